@@ -162,6 +162,8 @@ struct Plot_State {
     // Scratch of the contour drawing, kept between drawings.
     LTCX_Math::Matrix<float> contour_points;
     std::vector<float> axis_h, axis_v;
+    // The last file name of each export, kept for the run.
+    std::string export_pdf_name, export_wmf_name, export_ps_name, export_asc_name;
 };
 
 struct Settings {
@@ -305,7 +307,10 @@ extern const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1, Colour_S
 void Limits_Dialog(Jorren_State& s);
 void Levels_Dialog(Jorren_State& s);
 
-// Exports (plot/exports.cpp).
+// Exports (plot/exports.cpp): the printer is a PDF file, the metafile an SVG file.
+void Print_View(Jorren_State& s);
+void Export_WMF(Jorren_State& s);
+void Export_PS(Jorren_State& s);
 void Export_ASC(Jorren_State& s);
 
 }  // namespace Jorren

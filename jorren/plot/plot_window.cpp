@@ -313,10 +313,10 @@ bool Plot_Command_Dispatch(Jorren_State& s, int command) {
         case Cmd_Fill_Contour_2D: Set_Mode(s, 2); break;
         case Cmd_Limits: Limits_Dialog(s); break;
         case Cmd_Levels: Levels_Dialog(s); break;
+        case Cmd_Print_View: Print_View(s); break;
+        case Cmd_Export_WMF: Export_WMF(s); break;
+        case Cmd_Export_PS: Export_PS(s); break;
         case Cmd_Define_Plane:
-        case Cmd_Print_View:
-        case Cmd_Export_WMF:
-        case Cmd_Export_PS:
         case Cmd_Contour_3D:
         case Cmd_Isosurface: Not_Here(s, Text_Of(command)); break;
         default: break;

@@ -84,6 +84,11 @@ TEST(QtPlot, ContourLevelsOnTheirCirclesAndBackgroundOutside) {
         const auto p = pixel_of(x, y);
         EXPECT_EQ(img.pixel(int(p.x), int(p.y)) & 0xFFFFFF, 0u) << x << " " << y;
     }
+    // The hard copies of the same view.
+    for (const char* name : {"plot.pdf", "plot.svg", "plot.ps"}) {
+        ASSERT_TRUE(kit.Save_Hard_Copy(s.plot.bitmap, (dir / name).string())) << name;
+        EXPECT_GT(fs::file_size(dir / name), 1000u) << name;
+    }
     kit.Destroy_Image(s.plot.bitmap);
     kit.Close();
     fs::remove_all(dir);

@@ -183,7 +183,7 @@ TEST_F(PlotWindow, ScriptThroughTheCommandsLeavesWithTheMainWindowBack) {
                     cmd(Cmd_Legends),     cmd(Cmd_Add_Layers),    cmd(Cmd_Export_ASC), cmd(Cmd_Reset_Graphics),
                     cmd(Cmd_Exit_Plot)};
     kit.dialog_steps.push_back({{{1115, "0.8"}, {1173, "1.3"}}, {}, 1});
-    kit.save_choices.push_back({true, (dir / "layer.asc").string()});
+    kit.save_choices.push_back({true, (dir / "layer").string()});  // ".asc" added
     const std::size_t draws_before = kit.Calls_Named("Copy_Image").size();
     Plot_Fourier_Map(s);
     EXPECT_FALSE(kit.script_ran_out);
@@ -206,6 +206,8 @@ TEST_F(PlotWindow, ScriptThroughTheCommandsLeavesWithTheMainWindowBack) {
     Jorren_State back{kit};
     back.map.map_file_name = s.map.map_file_name;
     ASSERT_TRUE(Read_Ascii_Map(back)) << ::testing::PrintToString(Errors());
+    EXPECT_NE(kit.Calls_Named("Select_Save_File")[0].find("\"Graphics File\", \"Fourier Graphic File|*.asc|\", \"jorren.asc\""),
+              std::string::npos);
     // The layer shown at the export: z layer 3 (two steps up from 1); the
     // reader keeps one cell of the closed 11 x 11 layer.
     ASSERT_EQ(back.map.nx, 10);
@@ -268,6 +270,33 @@ TEST_F(PlotWindow, LimitsDialogRebuildsTheMapAndAskAgainOnABadField) {
     // The plotted map now runs over half the cell along x and y: its last
     // node along x is the map's value at x = 0.5.
     EXPECT_NEAR(s.map.plot_map[10], s.map.rho[5], 1e-5);
+}
+
+}  // namespace
+}  // namespace Jorren_Test
+
+namespace Jorren_Test {
+namespace {
+
+TEST_F(PlotWindow, HardCopiesGoToPdfSvgAndPostScriptFilesByTheChosenNames) {
+    Load_Map(10, 2);
+    s.map.code_file = "mgo";
+    kit.save_choices = {{true, (dir / "view").string()}, {true, (dir / "map.out").string()},
+                        {true, (dir / "pic.x.y").string()}, {false, ""}};
+    Jorren::Print_View(s);
+    Jorren::Export_PS(s);
+    Jorren::Export_WMF(s);
+    Jorren::Export_PS(s);  // cancelled: nothing written
+    for (const char* name : {"view.pdf", "map.ps", "pic.svg"}) {
+        ASSERT_TRUE(fs::exists(dir / name)) << name;
+        EXPECT_GT(fs::file_size(dir / name), 0u) << name;
+    }
+    const auto selectors = kit.Calls_Named("Select_Save_File");
+    ASSERT_EQ(selectors.size(), 4u);
+    EXPECT_NE(selectors[1].find("\"mgo.ps\""), std::string::npos) << selectors[1];
+    EXPECT_NE(selectors[2].find("SVG in place of a Windows metafile"), std::string::npos);
+    EXPECT_NE(selectors[3].find((dir / "map.ps").string()), std::string::npos);  // the last name kept
+    EXPECT_EQ(kit.Calls_Named("Save_Hard_Copy").size(), 3u);
 }
 
 }  // namespace
