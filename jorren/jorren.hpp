@@ -155,8 +155,14 @@ struct Plot_State {
     std::array<float, 2> layer_from{}, layer_to{};
     float add_from = 0.0f, add_to = 0.0f;
     int sum_rule = 1;
-    // The section, reused while its size holds.
+    // The section, reused while its size holds, and the plot position of
+    // its first node and its steps.
     LTCX_Math::Matrix<float> section;
+    std::array<float, 2> section_origin{}, section_step{1.0f, 1.0f};
+    // The plane through three points: angles of its normal (degrees), the
+    // in-plane window (A).
+    float plane_theta = 0.0f, plane_phi = 0.0f, plane_u_min = 0.0f, plane_u_max = 0.0f, plane_v_min = 0.0f,
+          plane_v_max = 0.0f;
     float level_min = 0.0f, level_max = 0.0f;
     std::array<float, 20> level_values{};
     // Scratch of the contour drawing, kept between drawings.
@@ -293,6 +299,16 @@ LTCX_Math::Vec3<double> Frac_To_Cart(const Jorren_State& s, const LTCX_Math::Vec
 LTCX_Math::Vec3<double> Cart_To_Frac(const Jorren_State& s, const LTCX_Math::Vec3<double>& c);
 // The message that refuses three points as a plane, empty when they define one.
 std::string Plane_Points_Message(const Jorren_State& s, const std::array<LTCX_Math::Vec3<double>, 3>& frac);
+
+// Planes (plot/plane.cpp).
+LTCX_Math::Vec3<double> Rotate_To_Plane_Frame(const Plot_State& p, const LTCX_Math::Vec3<double>& cart);
+LTCX_Math::Vec3<double> Rotate_From_Plane_Frame(const Plot_State& p, const LTCX_Math::Vec3<double>& uvw);
+// Sets the plane through three fractional points with the window radius
+// (A); false with the refusing message.
+bool Set_Plane(Jorren_State& s, const std::array<LTCX_Math::Vec3<double>, 3>& frac, double radius,
+               std::string& message);
+void Define_Plane_Dialog(Jorren_State& s);
+void Plane_Section(Jorren_State& s);
 
 // Drawing (plot/draw_map.cpp).
 void Draw_Map(Jorren_State& s);

@@ -45,11 +45,11 @@ const char* Axis_Title(int axis) { return axis == 0 ? "x/a" : axis == 1 ? "y/b" 
 
 void Line_Contours(Jorren_State& s, int n) {
     Plot_State& p = s.plot;
-    const int nh = p.frame_points_h, nv = p.frame_points_v;
+    const int nh = int(p.section.rows()), nv = int(p.section.cols());
     p.axis_h.resize(std::size_t(nh));
     p.axis_v.resize(std::size_t(nv));
-    for (int i = 0; i < nh; ++i) p.axis_h[std::size_t(i)] = p.frame_min[0] + float(i) * p.frame_step[0];
-    for (int j = 0; j < nv; ++j) p.axis_v[std::size_t(j)] = p.frame_min[1] + float(j) * p.frame_step[1];
+    for (int i = 0; i < nh; ++i) p.axis_h[std::size_t(i)] = p.section_origin[0] + float(i) * p.section_step[0];
+    for (int j = 0; j < nv; ++j) p.axis_v[std::size_t(j)] = p.section_origin[1] + float(j) * p.section_step[1];
     if (p.contour_points.rows() != 3 || p.contour_points.cols() != std::size_t(LTCX_Maps_Calculations::Max_Points))
         p.contour_points.resize(3, std::size_t(LTCX_Maps_Calculations::Max_Points));
     int npoints = 0;
@@ -86,12 +86,12 @@ void Filled_Contours(Jorren_State& s, int n) {
         colours[std::size_t(k) + 1] = Level_Colour(p, k + 1);
     }
     const LTCX_UI::Grid_Values grid{std::span<const float>(p.section.data(), p.section.size()),
-                                    p.frame_points_h,
-                                    p.frame_points_v,
-                                    p.frame_min[0],
-                                    p.frame_min[1],
-                                    p.frame_step[0],
-                                    p.frame_step[1]};
+                                    int(p.section.rows()),
+                                    int(p.section.cols()),
+                                    p.section_origin[0],
+                                    p.section_origin[1],
+                                    p.section_step[0],
+                                    p.section_step[1]};
     LTCX_UI::Polygon_Batch batch;
     s.kit.Plot_Filled_Contours(grid, levels, colours, batch);
 }
@@ -133,14 +133,21 @@ void Draw_Map(Jorren_State& s) {
     if (size.width < 1 || size.height < 1) size = {640, 480};
     const double usable_w = (p.legends_on ? 0.68 : 0.75) * size.width, usable_h = 0.68 * size.height;
     const double cx = p.legends_on ? 0.45 : 0.5, cy = 0.5;
-    const double lh = s.map.cell.lengths[std::size_t(p.frame_axis[0])] * std::max(p.frame_max[0] - p.frame_min[0], 1e-6f);
-    const double lv = s.map.cell.lengths[std::size_t(p.frame_axis[1])] * std::max(p.frame_max[1] - p.frame_min[1], 1e-6f);
+    // Lengths in A of the two plot axes: the frame's fractions of the cell
+    // edges, or the plane's window.
+    double lh = s.map.cell.lengths[std::size_t(p.frame_axis[0])] * std::max(p.frame_max[0] - p.frame_min[0], 1e-6f);
+    double lv = s.map.cell.lengths[std::size_t(p.frame_axis[1])] * std::max(p.frame_max[1] - p.frame_min[1], 1e-6f);
+    if (p.plane_mode) {
+        lh = std::max(p.plane_u_max - p.plane_u_min, 1e-6f);
+        lv = std::max(p.plane_v_max - p.plane_v_min, 1e-6f);
+    }
     const double scale = std::min(usable_w / std::max(std::fabs(lh), 1e-6), usable_h / std::max(std::fabs(lv), 1e-6));
     const double hw = 0.5 * scale * std::fabs(lh) / size.width, hh = 0.5 * scale * std::fabs(lv) / size.height;
     k.Set_Area(cx - hw, cy - hh, cx + hw, cy + hh);
     k.Set_Units(0, 0, 1, 1);
     k.Set_Plot_Area(0, 1, 0, 1);
-    k.Set_Plot_Units(p.frame_min[0], p.frame_max[0], p.frame_min[1], p.frame_max[1]);
+    if (p.plane_mode) k.Set_Plot_Units(p.plane_u_min, p.plane_u_max, p.plane_v_min, p.plane_v_max);
+    else k.Set_Plot_Units(p.frame_min[0], p.frame_max[0], p.frame_min[1], p.frame_max[1]);
     Build_Section(s);
     float lo = s.map.rho_min, hi = s.map.rho_max;
     if (!s.map.rho.empty() && !p.user_levels) {
@@ -162,8 +169,13 @@ void Draw_Map(Jorren_State& s) {
     if (p.mode == 1) Line_Contours(s, n);
     else Filled_Contours(s, n);
     k.Set_Colour_RGB(p.foreground_colour);
-    k.Plot_Axes({p.frame_min[1], p.frame_min[0], LTCX_UI::Axis_Style::Ticks_And_Numbers});
-    k.Axis_Titles(Axis_Title(p.frame_axis[0]), Axis_Title(p.frame_axis[1]));
+    if (p.plane_mode) {
+        // Planes carry their frame alone, without titles.
+        k.Plot_Axes({p.plane_v_min, p.plane_u_min, LTCX_UI::Axis_Style::Ticks});
+    } else {
+        k.Plot_Axes({p.frame_min[1], p.frame_min[0], LTCX_UI::Axis_Style::Ticks_And_Numbers});
+        k.Axis_Titles(Axis_Title(p.frame_axis[0]), Axis_Title(p.frame_axis[1]));
+    }
     k.Set_Fill(LTCX_UI::Fill_Mode::Outline);
     if (p.legends_on) Draw_Legend(s);
     k.Select_Window(LTCX_UI::Main_Window);

@@ -316,7 +316,7 @@ bool Plot_Command_Dispatch(Jorren_State& s, int command) {
         case Cmd_Print_View: Print_View(s); break;
         case Cmd_Export_WMF: Export_WMF(s); break;
         case Cmd_Export_PS: Export_PS(s); break;
-        case Cmd_Define_Plane:
+        case Cmd_Define_Plane: Define_Plane_Dialog(s); break;
         case Cmd_Contour_3D:
         case Cmd_Isosurface: Not_Here(s, Text_Of(command)); break;
         default: break;

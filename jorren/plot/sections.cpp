@@ -43,7 +43,13 @@ void Set_Section_Frame(Jorren_State& s) {
 void Build_Section(Jorren_State& s) {
     Plot_State& p = s.plot;
     const Fourier_Map& m = s.map;
+    if (p.plane_mode) {
+        Plane_Section(s);
+        return;
+    }
     const std::size_t nh = std::size_t(p.frame_points_h), nv = std::size_t(p.frame_points_v);
+    p.section_origin = {p.frame_min[0], p.frame_min[1]};
+    p.section_step = {p.frame_step[0], p.frame_step[1]};
     // Matrix::resize keeps its storage when the size does not grow.
     p.section.resize(nh, nv, 0.0f);
     const int n = Grid_Count(m, p.frame_axis[2]);
@@ -80,8 +86,8 @@ void Build_Section(Jorren_State& s) {
 
 bool Section_Value_At(const Jorren_State& s, float h, float v, float& value) {
     const Plot_State& p = s.plot;
-    if (p.section.empty() || p.frame_step[0] <= 0 || p.frame_step[1] <= 0) return false;
-    const float th = (h - p.frame_min[0]) / p.frame_step[0], tv = (v - p.frame_min[1]) / p.frame_step[1];
+    if (p.section.empty() || p.section_step[0] <= 0 || p.section_step[1] <= 0) return false;
+    const float th = (h - p.section_origin[0]) / p.section_step[0], tv = (v - p.section_origin[1]) / p.section_step[1];
     const int nh = int(p.section.rows()), nv = int(p.section.cols());
     if (th < -1e-4f || tv < -1e-4f || th > float(nh - 1) + 1e-4f || tv > float(nv - 1) + 1e-4f) return false;
     const int i = std::clamp(int(std::floor(th)), 0, std::max(nh - 2, 0));
@@ -95,14 +101,19 @@ bool Section_Value_At(const Jorren_State& s, float h, float v, float& value) {
 
 void Pointer_Move(Jorren_State& s, double gx, double gy) {
     Plot_State& p = s.plot;
-    if (p.mode > 2 || !p.pointer_on || p.plane_mode) return;
+    if (p.mode > 2 || !p.pointer_on) return;
     const LTCX_UI::Point u = s.kit.Graphics_To_Plot(gx, gy);
     float value = 0.0f;
     if (!Section_Value_At(s, float(u.x), float(u.y), value)) return;
     std::array<float, 3> f{};
-    f[std::size_t(p.frame_axis[0])] = float(u.x);
-    f[std::size_t(p.frame_axis[1])] = float(u.y);
-    f[std::size_t(p.frame_axis[2])] = p.frame_min[2] + float(Current_Layer(p) - 1) * p.frame_step[2];
+    if (p.plane_mode) {
+        const Vec3<double> fr = Cart_To_Frac(s, Rotate_From_Plane_Frame(p, {u.x, u.y, p.plane_offset}));
+        f = {float(fr[0]), float(fr[1]), float(fr[2])};
+    } else {
+        f[std::size_t(p.frame_axis[0])] = float(u.x);
+        f[std::size_t(p.frame_axis[1])] = float(u.y);
+        f[std::size_t(p.frame_axis[2])] = p.frame_min[2] + float(Current_Layer(p) - 1) * p.frame_step[2];
+    }
     s.kit.Set_Status_Text(1, "X:" + Fmt_F(f[0], 7, 3) + " Y:" + Fmt_F(f[1], 7, 3) + " Z:" + Fmt_F(f[2], 7, 3) +
                                  " Density:" + Fmt_F(value, 9, 3));
 }
@@ -113,7 +124,9 @@ void Show_View_Text(Jorren_State& s) {
     const int k = Current_Layer(p);
     const float c = p.frame_min[2] + float(k - 1) * p.frame_step[2];
     std::string text;
-    if (p.adding_layers) {
+    if (p.plane_mode) {
+        text = " Plane at " + Fmt_F(p.plane_offset, 8, 3) + " A";
+    } else if (p.adding_layers) {
         text = " Adding layers along " + std::string(Axis_Letter(a));
     } else {
         text = " Layer " + std::string(Axis_Letter(a)) + ": " + Fmt_I(k, 3) + "/" + Fmt_I(Grid_Count(s.map, a) + 1, 3) +

@@ -301,3 +301,72 @@ TEST_F(PlotWindow, HardCopiesGoToPdfSvgAndPostScriptFilesByTheChosenNames) {
 
 }  // namespace
 }  // namespace Jorren_Test
+
+namespace Jorren_Test {
+namespace {
+
+double Wave(const LTCX_Math::Vec3<double>& f) {
+    const double t = 2.0 * M_PI;
+    return std::cos(t * f[0]) + 0.5 * std::cos(t * f[1]) + 0.3 * std::cos(t * (f[2] + f[0]));
+}
+
+TEST_F(PlotWindow, PlaneThroughThreePointsOnAMonoclinicCellFollowsTheMap) {
+    Fourier_Map& m = s.map;
+    const int n = 48;
+    m.nx = m.ny = m.nz = n;
+    ASSERT_TRUE(Allocate_Map_Arrays(s));
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                m.rho[std::size_t(i + n * (j + n * k))] = float(Wave({double(i) / n, double(j) / n, double(k) / n}));
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 6, 7}, {90, 100, 90}, m.cell));
+    const std::array<LTCX_Math::Vec3<double>, 3> points{{{0.1, 0.2, 0.3}, {0.6, 0.1, 0.4}, {0.2, 0.7, 0.8}}};
+    std::string message;
+    ASSERT_TRUE(Set_Plane(s, points, 3.0, message)) << message;
+    EXPECT_TRUE(s.plot.plane_mode);
+    EXPECT_EQ(s.plot.plane_points[0], "0.1000   0.2000   0.3000");
+    // The three points lie in the plane at its offset, and the rotations undo each other.
+    for (const auto& f : points) {
+        const auto c = Frac_To_Cart(s, f);
+        const auto r = Rotate_To_Plane_Frame(s.plot, c);
+        EXPECT_NEAR(r[2], s.plot.plane_offset, 1e-4);
+        const auto back = Rotate_From_Plane_Frame(s.plot, r);
+        for (std::size_t a = 0; a < 3; ++a) EXPECT_NEAR(back[a], c[a], 1e-9);
+    }
+    EXPECT_NEAR(s.plot.plane_u_max - s.plot.plane_u_min, 6.0, 1e-5);
+    Plane_Section(s);
+    ASSERT_EQ(s.plot.section.rows(), 50u);
+    // Trilinear interpolation on a 1/48 grid: error below h^2/8 |f''| < 0.01.
+    double worst = 0;
+    for (int j = 0; j < 50; j += 7)
+        for (int i = 0; i < 50; i += 7) {
+            const double u = s.plot.plane_u_min + i * (s.plot.plane_u_max - s.plot.plane_u_min) / 49.0;
+            const double v = s.plot.plane_v_min + j * (s.plot.plane_v_max - s.plot.plane_v_min) / 49.0;
+            const auto f = Cart_To_Frac(s, Rotate_From_Plane_Frame(s.plot, {u, v, s.plot.plane_offset}));
+            worst = std::max(worst, std::fabs(s.plot.section(std::size_t(i), std::size_t(j)) - Wave(f)));
+            float at = 0;
+            ASSERT_TRUE(Section_Value_At(s, float(u), float(v), at));
+            EXPECT_NEAR(at, s.plot.section(std::size_t(i), std::size_t(j)), 1e-4);
+        }
+    EXPECT_LT(worst, 0.01);
+}
+
+TEST_F(PlotWindow, PlaneDialogRefusesCollinearPointsAndLeavesTheView) {
+    Load_Map(10, 2);
+    kit.dialog_steps.push_back({{{1095, "0 0 0"}, {1096, "0.5 0.5 0.5"}, {1097, "1 1 1"}}, {}, 1});
+    Define_Plane_Dialog(s);
+    EXPECT_FALSE(s.plot.plane_mode);
+    bool told = false;
+    for (const std::string& c : kit.Calls_Named("Show_Message_Box"))
+        told = told || c.find("The points aren't defining a plane") != std::string::npos;
+    EXPECT_TRUE(told);
+    // A good plane is drawn: the contours come from the 50 x 50 section.
+    kit.dialog_steps.push_back({{{1095, "0 0 0"}, {1096, "1 0 0"}, {1097, "0 0 1"}}, {}, 1});
+    Define_Plane_Dialog(s);
+    EXPECT_TRUE(s.plot.plane_mode);
+    EXPECT_EQ(s.plot.section.rows(), 50u);
+    EXPECT_FALSE(kit.contour_levels.empty());
+}
+
+}  // namespace
+}  // namespace Jorren_Test
