@@ -133,19 +133,23 @@ void Fill_Polygon(Raster& r, Pixel_Box clip, std::span<const Point> p, std::uint
     }
 }
 
-std::string Image_File_Kind(const std::string& path) {
+namespace {
+std::string Lower_Extension(const std::string& path) {
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos) return {};
     std::string ext = path.substr(dot + 1);
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+}  // namespace
+
+std::string Image_File_Kind(const std::string& path) {
+    const std::string ext = Lower_Extension(path);
     return ext == "png" || ext == "bmp" ? ext : std::string();
 }
 
 std::string Hard_Copy_Kind(const std::string& path) {
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos) return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = Lower_Extension(path);
     return ext == "pdf" || ext == "svg" || ext == "ps" ? ext : std::string();
 }
 
