@@ -159,6 +159,12 @@ struct Plot_State {
     // its first node and its steps.
     LTCX_Math::Matrix<float> section;
     std::array<float, 2> section_origin{}, section_step{1.0f, 1.0f};
+    // Oblique sections: the plot window in Cartesian A and the outline of
+    // the frame (four corners, plot units).
+    bool oblique_view = false;
+    float cart_x_min = 0.0f, cart_x_max = 0.0f, cart_x_step = 1.0f, cart_y_min = 0.0f, cart_y_max = 0.0f,
+          cart_y_step = 1.0f;
+    std::array<std::array<float, 2>, 4> outline{};
     // The plane through three points: angles of its normal (degrees), the
     // in-plane window (A).
     float plane_theta = 0.0f, plane_phi = 0.0f, plane_u_min = 0.0f, plane_u_max = 0.0f, plane_v_min = 0.0f,
@@ -287,6 +293,10 @@ int Layer_Axis_Count(const Jorren_State& s);
 // Sections (plot/sections.cpp).
 void Set_Section_Frame(Jorren_State& s);
 void Build_Section(Jorren_State& s);
+// Adds layer k of an oblique direction into the section, resampled on the
+// Cartesian plot grid.
+void Oblique_Layer_Section(Jorren_State& s, int k);
+void Draw_Section_Frame(Jorren_State& s);
 // Bilinear value of the section at plot position (h, v); false outside.
 bool Section_Value_At(const Jorren_State& s, float h, float v, float& value);
 void Pointer_Move(Jorren_State& s, double gx, double gy);

@@ -137,6 +137,10 @@ void Draw_Map(Jorren_State& s) {
     // edges, or the plane's window.
     double lh = s.map.cell.lengths[std::size_t(p.frame_axis[0])] * std::max(p.frame_max[0] - p.frame_min[0], 1e-6f);
     double lv = s.map.cell.lengths[std::size_t(p.frame_axis[1])] * std::max(p.frame_max[1] - p.frame_min[1], 1e-6f);
+    if (p.oblique_view) {
+        lh = std::max(p.cart_x_max - p.cart_x_min, 1e-6f);
+        lv = std::max(p.cart_y_max - p.cart_y_min, 1e-6f);
+    }
     if (p.plane_mode) {
         lh = std::max(p.plane_u_max - p.plane_u_min, 1e-6f);
         lv = std::max(p.plane_v_max - p.plane_v_min, 1e-6f);
@@ -147,6 +151,7 @@ void Draw_Map(Jorren_State& s) {
     k.Set_Units(0, 0, 1, 1);
     k.Set_Plot_Area(0, 1, 0, 1);
     if (p.plane_mode) k.Set_Plot_Units(p.plane_u_min, p.plane_u_max, p.plane_v_min, p.plane_v_max);
+    else if (p.oblique_view) k.Set_Plot_Units(p.cart_x_min, p.cart_x_max, p.cart_y_min, p.cart_y_max);
     else k.Set_Plot_Units(p.frame_min[0], p.frame_max[0], p.frame_min[1], p.frame_max[1]);
     Build_Section(s);
     float lo = s.map.rho_min, hi = s.map.rho_max;
@@ -169,9 +174,10 @@ void Draw_Map(Jorren_State& s) {
     if (p.mode == 1) Line_Contours(s, n);
     else Filled_Contours(s, n);
     k.Set_Colour_RGB(p.foreground_colour);
-    if (p.plane_mode) {
-        // Planes carry their frame alone, without titles.
-        k.Plot_Axes({p.plane_v_min, p.plane_u_min, LTCX_UI::Axis_Style::Ticks});
+    if (p.plane_mode || p.oblique_view) {
+        // Planes and oblique sections carry the outline of their frame.
+        Draw_Section_Frame(s);
+        if (!p.plane_mode) k.Axis_Titles(Axis_Title(p.frame_axis[0]), Axis_Title(p.frame_axis[1]));
     } else {
         k.Plot_Axes({p.frame_min[1], p.frame_min[0], LTCX_UI::Axis_Style::Ticks_And_Numbers});
         k.Axis_Titles(Axis_Title(p.frame_axis[0]), Axis_Title(p.frame_axis[1]));

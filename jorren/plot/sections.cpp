@@ -38,6 +38,104 @@ void Set_Section_Frame(Jorren_State& s) {
     }
     p.frame_points_h = Grid_Count(s.map, p.frame_axis[0]) + 1;
     p.frame_points_v = Grid_Count(s.map, p.frame_axis[1]) + 1;
+    p.oblique_view = !p.plane_mode && s.map.oblique[std::size_t(d - 1)];
+    if (p.plane_mode) {
+        p.outline = {{{p.plane_u_min, p.plane_v_min}, {p.plane_u_min, p.plane_v_max}, {p.plane_u_max, p.plane_v_max},
+                      {p.plane_u_max, p.plane_v_min}}};
+        return;
+    }
+    if (!p.oblique_view) return;
+    // The frame's corners at the current layer, in the Cartesian plot axes.
+    const float c = p.frame_min[2] + float(Current_Layer(p) - 1) * p.frame_step[2];
+    const std::array<std::array<float, 2>, 4> corners{{{p.frame_min[0], p.frame_min[1]},
+                                                       {p.frame_min[0], p.frame_max[1]},
+                                                       {p.frame_max[0], p.frame_max[1]},
+                                                       {p.frame_max[0], p.frame_min[1]}}};
+    p.cart_x_min = p.cart_y_min = 1e30f;
+    p.cart_x_max = p.cart_y_max = -1e30f;
+    for (std::size_t q = 0; q < 4; ++q) {
+        Vec3<double> f{};
+        f[std::size_t(p.frame_axis[0])] = corners[q][0];
+        f[std::size_t(p.frame_axis[1])] = corners[q][1];
+        f[std::size_t(p.frame_axis[2])] = c;
+        const Vec3<double> cart = Frac_To_Cart(s, f);
+        p.outline[q] = {float(cart[std::size_t(p.frame_axis[0])]), float(cart[std::size_t(p.frame_axis[1])])};
+        p.cart_x_min = std::min(p.cart_x_min, p.outline[q][0]);
+        p.cart_x_max = std::max(p.cart_x_max, p.outline[q][0]);
+        p.cart_y_min = std::min(p.cart_y_min, p.outline[q][1]);
+        p.cart_y_max = std::max(p.cart_y_max, p.outline[q][1]);
+    }
+    p.cart_x_step = std::fabs(p.cart_x_max - p.cart_x_min) / float(std::max(2 * p.frame_points_h - 2, 1));
+    p.cart_y_step = std::fabs(p.cart_y_max - p.cart_y_min) / float(std::max(2 * p.frame_points_v - 2, 1));
+}
+
+namespace {
+// Cell m (from 0) of n steps holding f in [0, 1), a node within 1e-4
+// counting as the lower end; t the fraction within it.
+int Axis_Cell(double f, int n, double& t) {
+    const double g = f * n;
+    const int m = std::clamp(int(std::floor(g + 1.0e-4 * n)), 0, n - 1);
+    t = std::max(0.0, g - m);
+    return m;
+}
+}  // namespace
+
+void Oblique_Layer_Section(Jorren_State& s, int k) {
+    Plot_State& p = s.plot;
+    const Fourier_Map& m = s.map;
+    const std::array<int, 3> ax = p.frame_axis;
+    const std::array<int, 3> n{m.nx, m.ny, m.nz};
+    const int nl = n[std::size_t(ax[2])];
+    const float c = float(k - 1) * p.frame_step[2] + p.frame_min[2];
+    int layer = k % (nl + 1);
+    if (layer == 0) layer = 1;
+    Vec3<double> f0{};
+    f0[std::size_t(ax[0])] = p.frame_min[0];
+    f0[std::size_t(ax[1])] = p.frame_min[1];
+    f0[std::size_t(ax[2])] = c;
+    const double fixed = Frac_To_Cart(s, f0)[std::size_t(ax[2])];
+    const int nh = n[std::size_t(ax[0])], nv = n[std::size_t(ax[1])];
+    const auto rho = [&](int ih, int iv) {
+        std::array<int, 3> g{};
+        g[std::size_t(ax[0])] = ih;
+        g[std::size_t(ax[1])] = iv;
+        g[std::size_t(ax[2])] = layer - 1;
+        return m.rho[std::size_t(g[0]) + std::size_t(m.nx) * (std::size_t(g[1]) + std::size_t(m.ny) * std::size_t(g[2]))];
+    };
+    const int ni = int(p.section.rows()), nj = int(p.section.cols());
+    for (int j = 0; j < nj; ++j) {
+        for (int i = 0; i < ni; ++i) {
+            Vec3<double> cart{};
+            cart[std::size_t(ax[0])] = p.cart_x_min + i * p.cart_x_step;
+            cart[std::size_t(ax[1])] = p.cart_y_min + j * p.cart_y_step;
+            cart[std::size_t(ax[2])] = fixed;
+            Vec3<double> f = Cart_To_Frac(s, cart);
+            double th = 0, tv = 0;
+            auto wrap = [](double x) {
+                if (std::fabs(x) <= 1.0e-4) x = 0.0;
+                x += 10.0;
+                return x - std::floor(x);
+            };
+            const int ih = Axis_Cell(wrap(f[std::size_t(ax[0])]), nh, th);
+            const int iv = Axis_Cell(wrap(f[std::size_t(ax[1])]), nv, tv);
+            const int jh = (ih + 1) % nh, jv = (iv + 1) % nv;
+            const float v = LTCX_Maps_Calculations::Bilinear_Interpolation(float(th), float(tv), rho(ih, iv),
+                                                                             rho(ih, jv), rho(jh, iv), rho(jh, jv));
+            if (p.sum_rule == 1 || (p.sum_rule == 2 && v >= 0.0f) || (p.sum_rule == 3 && v < 0.0f))
+                p.section(std::size_t(i), std::size_t(j)) += v;
+        }
+    }
+}
+
+void Draw_Section_Frame(Jorren_State& s) {
+    const Plot_State& p = s.plot;
+    std::array<LTCX_UI::Segment, 4> edges{};
+    for (std::size_t q = 0; q < 4; ++q) {
+        const auto& a = p.outline[q];
+        const auto& b = p.outline[(q + 1) % 4];
+        edges[q] = {a[0], a[1], b[0], b[1]};
+    }
+    s.kit.Plot_Segments(edges);
 }
 
 void Build_Section(Jorren_State& s) {
@@ -47,9 +145,15 @@ void Build_Section(Jorren_State& s) {
         Plane_Section(s);
         return;
     }
-    const std::size_t nh = std::size_t(p.frame_points_h), nv = std::size_t(p.frame_points_v);
+    std::size_t nh = std::size_t(p.frame_points_h), nv = std::size_t(p.frame_points_v);
     p.section_origin = {p.frame_min[0], p.frame_min[1]};
     p.section_step = {p.frame_step[0], p.frame_step[1]};
+    if (p.oblique_view) {
+        nh = 2 * nh - 1;
+        nv = 2 * nv - 1;
+        p.section_origin = {p.cart_x_min, p.cart_y_min};
+        p.section_step = {p.cart_x_step, p.cart_y_step};
+    }
     // Matrix::resize keeps its storage when the size does not grow.
     p.section.resize(nh, nv, 0.0f);
     const int n = Grid_Count(m, p.frame_axis[2]);
@@ -71,6 +175,10 @@ void Build_Section(Jorren_State& s) {
     const std::size_t sh = stride[std::size_t(ax[0])], sv = stride[std::size_t(ax[1])], sl = stride[std::size_t(ax[2])];
     for (int r = 0; r < ranges; ++r) {
         for (int k = first[std::size_t(r)]; k <= last[std::size_t(r)]; ++k) {
+            if (p.oblique_view) {
+                Oblique_Layer_Section(s, k);
+                continue;
+            }
             const std::size_t base = std::size_t(k - 1) * sl;
             if (base + (nh - 1) * sh + (nv - 1) * sv >= m.plot_map.size()) continue;
             for (std::size_t j = 0; j < nv; ++j) {
@@ -108,6 +216,22 @@ void Pointer_Move(Jorren_State& s, double gx, double gy) {
     std::array<float, 3> f{};
     if (p.plane_mode) {
         const Vec3<double> fr = Cart_To_Frac(s, Rotate_From_Plane_Frame(p, {u.x, u.y, p.plane_offset}));
+        f = {float(fr[0]), float(fr[1]), float(fr[2])};
+    } else if (p.oblique_view) {
+        // The third Cartesian coordinate of the layer: that of the point
+        // with 0 on both section axes.
+        Vec3<double> f0{};
+        f0[std::size_t(p.frame_axis[2])] = p.frame_min[2] + float(Current_Layer(p) - 1) * p.frame_step[2];
+        Vec3<double> cart{};
+        cart[std::size_t(p.frame_axis[0])] = u.x;
+        cart[std::size_t(p.frame_axis[1])] = u.y;
+        cart[std::size_t(p.frame_axis[2])] = Frac_To_Cart(s, f0)[std::size_t(p.frame_axis[2])];
+        const Vec3<double> fr = Cart_To_Frac(s, cart);
+        for (std::size_t a = 0; a < 2; ++a) {
+            const float g = float(fr[std::size_t(p.frame_axis[a])]);
+            if (g < std::min(p.frame_min[a], p.frame_max[a]) - 1e-4f || g > std::max(p.frame_min[a], p.frame_max[a]) + 1e-4f)
+                return;  // outside the frame
+        }
         f = {float(fr[0]), float(fr[1]), float(fr[2])};
     } else {
         f[std::size_t(p.frame_axis[0])] = float(u.x);

@@ -370,3 +370,53 @@ TEST_F(PlotWindow, PlaneDialogRefusesCollinearPointsAndLeavesTheView) {
 
 }  // namespace
 }  // namespace Jorren_Test
+
+namespace Jorren_Test {
+namespace {
+
+TEST_F(PlotWindow, ObliqueLayerIsResampledOnTheCartesianGridAndThePointerReadsIt) {
+    Fourier_Map& m = s.map;
+    const int n = 48;
+    m.nx = m.ny = n;
+    m.nz = 4;
+    ASSERT_TRUE(Allocate_Map_Arrays(s));
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                m.rho[std::size_t(i + n * (j + n * k))] = float(Wave({double(i) / n, double(j) / n, double(k) / 4}));
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 6, 7}, {90, 90, 115}, m.cell));
+    for (std::size_t a = 0; a < 3; ++a) s.plot.limit_min[a] = 0.0f, s.plot.limit_max[a] = 1.0f;
+    s.plot.limit_step = {1.0f / n, 1.0f / n, 0.25f};
+    Build_Plot_Map(s);
+    ASSERT_TRUE(m.oblique[0]);  // gamma: the x-y section is oblique
+    m.map_loaded = true;
+    kit.Open_Main_Window({"Jorren Program", 0.7, true, Main_Menu(), 800, 600});
+    s.plot.bitmap = kit.Create_Image({800, 600});
+    s.plot.layer_z = 2;  // z = 0.25
+    Draw_Map(s);
+    ASSERT_TRUE(s.plot.oblique_view);
+    ASSERT_EQ(s.plot.section.rows(), std::size_t(2 * (n + 1) - 1));
+    double worst = 0;
+    for (std::size_t j = 0; j < s.plot.section.cols(); j += 9)
+        for (std::size_t i = 0; i < s.plot.section.rows(); i += 9) {
+            const double x = s.plot.cart_x_min + double(i) * s.plot.cart_x_step;
+            const double y = s.plot.cart_y_min + double(j) * s.plot.cart_y_step;
+            const double z = Frac_To_Cart(s, {0, 0, 0.25})[2];
+            const auto f = Cart_To_Frac(s, {x, y, z});
+            worst = std::max(worst, std::fabs(s.plot.section(i, j) - Wave(f)));
+        }
+    EXPECT_LT(worst, 0.01);  // bilinear within the layer on a 1/48 grid
+    // The pointer over a Cartesian point inside the frame reports its
+    // fractional coordinates and the density there.
+    s.plot.pointer_on = true;
+    const auto c = Frac_To_Cart(s, {0.3, 0.6, 0.25});
+    const auto g = kit.State().Plot_To_Graphics({c[0], c[1]});
+    Pointer_Move(s, g.x, g.y);
+    const std::string status = kit.Calls_Named("Set_Status_Text").back();
+    EXPECT_NE(status.find("X:  0.300 Y:  0.600 Z:  0.250"), std::string::npos) << status;
+    const double density = std::stod(status.substr(status.find("Density:") + 8));
+    EXPECT_NEAR(density, Wave({0.3, 0.6, 0.25}), 0.01);
+}
+
+}  // namespace
+}  // namespace Jorren_Test
