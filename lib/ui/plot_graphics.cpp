@@ -133,6 +133,61 @@ void Fill_Polygon(Raster& r, Pixel_Box clip, std::span<const Point> p, std::uint
     }
 }
 
+Surface_Projection::Surface_Projection(const Grid_Values& g, const Surface_View& v) {
+    const double w = (g.nx - 1) * g.dx, h = (g.ny - 1) * g.dy;
+    x0_ = g.x0 + 0.5 * w;
+    y0_ = g.y0 + 0.5 * h;
+    sx_ = w != 0 ? 1.0 / w : 1.0;
+    sy_ = h != 0 ? 1.0 / h : 1.0;
+    z0_ = 0.5 * (v.z_min + v.z_max);
+    sz_ = v.z_max != v.z_min ? 1.0 / (v.z_max - v.z_min) : 1.0;
+    const double d = std::acos(-1.0) / 180.0;
+    ca_ = std::cos(v.azimuth * d);
+    sa_ = std::sin(v.azimuth * d);
+    ce_ = std::cos(v.elevation * d);
+    se_ = std::sin(v.elevation * d);
+}
+
+Point Surface_Projection::Project(double x, double y, double z, double& depth) const {
+    const double u = (x - x0_) * sx_, v = (y - y0_) * sy_, w = (z - z0_) * sz_;
+    // Turn about the vertical axis, then tip: the viewer stands at -y of
+    // the turned frame, raised by the elevation.
+    const double xr = u * ca_ - v * sa_, yr = u * sa_ + v * ca_;
+    depth = w * se_ - yr * ce_;
+    // The cube's half diagonal (sqrt 3 / 2) fits inside -1..1.
+    constexpr double k = 1.1547;
+    return {k * xr, k * (w * ce_ + yr * se_)};
+}
+
+void Surface_Polygons(const Grid_Values& g, const Surface_View& view, std::span<const double> levels,
+                      std::span<const Colour> colours, Polygon_Batch& batch, std::vector<std::pair<double, int>>& order) {
+    if (g.nx < 2 || g.ny < 2 || g.values.size() < std::size_t(g.nx) * std::size_t(g.ny) ||
+        colours.size() < levels.size() + 1)
+        return;
+    const Surface_Projection proj(g, view);
+    const auto value = [&](int i, int j) { return g.values[std::size_t(i) + std::size_t(j) * g.nx]; };
+    order.clear();
+    for (int j = 0; j + 1 < g.ny; ++j)
+        for (int i = 0; i + 1 < g.nx; ++i) {
+            double depth = 0;
+            const double mean = 0.25 * (value(i, j) + value(i + 1, j) + value(i + 1, j + 1) + value(i, j + 1));
+            proj.Project(g.x0 + (i + 0.5) * g.dx, g.y0 + (j + 0.5) * g.dy, mean, depth);
+            order.push_back({depth, i + j * g.nx});
+        }
+    std::sort(order.begin(), order.end());
+    for (const auto& [depth, cell] : order) {
+        const int i = cell % g.nx, j = cell / g.nx;
+        double d = 0, sum = 0;
+        for (const auto& [di, dj] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+            const double z = value(i + di, j + dj);
+            sum += z;
+            batch.points.push_back(proj.Project(g.x0 + (i + di) * g.dx, g.y0 + (j + dj) * g.dy, z, d));
+        }
+        batch.counts.push_back(4);
+        batch.colours.push_back(colours[std::size_t(Level_Band(0.25 * sum, levels))]);
+    }
+}
+
 namespace {
 std::string Lower_Extension(const std::string& path) {
     const auto dot = path.find_last_of('.');

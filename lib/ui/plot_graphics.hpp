@@ -72,6 +72,32 @@ void Fill_Polygon(Raster& r, Pixel_Box clip, std::span<const Point> pixel_points
 // case); empty for another.
 std::string Image_File_Kind(const std::string& path);
 
+// A 3D surface view of a grid: the grid's x, y and the values from z_min
+// to z_max fill a unit cube about the origin, turned by the azimuth about
+// the vertical axis and tipped by the elevation towards the viewer, and
+// projected orthographically onto plot units -1 to 1 (both ways).
+struct Surface_View {
+    double azimuth = -90, elevation = 22.5;  // degrees
+    double z_min = 0, z_max = 1;
+};
+
+// The projection of a point (grid x, grid y, value) and its depth (larger
+// is nearer the viewer).
+struct Surface_Projection {
+    Surface_Projection(const Grid_Values& grid, const Surface_View& view);
+    Point Project(double x, double y, double z, double& depth) const;
+
+  private:
+    double x0_, y0_, sx_, sy_, z0_, sz_, ca_, sa_, ce_, se_;
+};
+
+// The surface as one quadrilateral per grid cell, coloured by the band of
+// the cell's mean value among `levels` (levels.size() + 1 colours), drawn
+// from the farthest to the nearest so nearer cells cover farther ones.
+// `order` is scratch kept by the caller.
+void Surface_Polygons(const Grid_Values& grid, const Surface_View& view, std::span<const double> levels,
+                      std::span<const Colour> colours, Polygon_Batch& batch, std::vector<std::pair<double, int>>& order);
+
 // The hard-copy kind by the name's extension (".pdf", ".svg" or ".ps", any
 // case); empty for another.
 std::string Hard_Copy_Kind(const std::string& path);

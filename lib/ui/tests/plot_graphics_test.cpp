@@ -102,5 +102,40 @@ TEST(Plot_Graphics, RecordKeepsLevelsPolygonsAndLegendInOrder) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Plot_Graphics, SurfaceProjectionAndFarthestCellsFirst) {
+    // f = x + y on a 3 x 3 grid from 0 to 2: the cube spans x, y 0..2, z 0..4.
+    std::vector<double> f;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) f.push_back(i + j);
+    const Grid_Values g{f, 3, 3, 0, 0, 1, 1};
+    double depth = 0;
+    // Seen from straight above at azimuth 0 the grid is the plot, scaled by
+    // 2 / sqrt 3 about its centre; the value does not move a point.
+    const Surface_Projection top(g, {0, 90, 0, 4});
+    const Point a = top.Project(2, 0, 3, depth);
+    EXPECT_NEAR(a.x, 0.5 * 1.1547, 1e-9);
+    EXPECT_NEAR(a.y, -0.5 * 1.1547, 1e-9);
+    EXPECT_NEAR(depth, 0.25, 1e-9);  // (3 - 2) / 4 above the centre
+    // From the side (elevation 0, azimuth 0) the value is the height and y the depth.
+    const Surface_Projection side(g, {0, 0, 0, 4});
+    const Point b = side.Project(1, 2, 4, depth);
+    EXPECT_NEAR(b.x, 0, 1e-9);
+    EXPECT_NEAR(b.y, 0.5 * 1.1547, 1e-9);
+    EXPECT_NEAR(depth, -0.5, 1e-9);  // the far edge
+    // Cells come far to near: at elevation 0 the row at y = 0 is nearest, last.
+    Polygon_Batch batch;
+    std::vector<std::pair<double, int>> order;
+    const std::vector<double> levels{1.5, 2.5};
+    const std::vector<Colour> colours{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    Surface_Polygons(g, {0, 0, 0, 4}, levels, colours, batch, order);
+    ASSERT_EQ(batch.counts.size(), 4u);
+    for (std::size_t k = 1; k < order.size(); ++k) EXPECT_LE(order[k - 1].first, order[k].first);
+    EXPECT_LT(order.back().second, 3);  // a cell of the first row
+    // Cell means 1, 2, 2, 3 in bands 0, 1, 1, 2.
+    int bands = 0;
+    for (const Colour& c : batch.colours) bands += c.red - 1;
+    EXPECT_EQ(bands, 0 + 1 + 1 + 2);
+}
+
 }  // namespace
 }  // namespace LTCX_UI
