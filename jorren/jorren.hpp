@@ -174,6 +174,8 @@ struct Plot_State {
     // Scratch of the contour drawing, kept between drawings.
     LTCX_Math::Matrix<float> contour_points;
     std::vector<float> axis_h, axis_v;
+    std::vector<float> surface_values;                   // the section transposed for the 3D view
+    std::vector<std::pair<double, int>> surface_order;  // depth order of its cells
     // The last file name of each export, kept for the run.
     std::string export_pdf_name, export_wmf_name, export_ps_name, export_asc_name;
 };
@@ -326,6 +328,8 @@ void Draw_Map(Jorren_State& s);
 void Compute_Levels(Plot_State& p, float lo, float hi);
 LTCX_UI::Colour Level_Colour(const Plot_State& p, int k);  // k from 1
 void Draw_Legend(Jorren_State& s);
+// Mouse moves with a button held turn the 3D contour view.
+void Rotate_3D_View(Jorren_State& s, double gx, double gy);
 extern const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1, Colour_Set_2;
 
 // Dialogs (plot/dialogs.cpp): limits 110, levels 114 (the range read in

@@ -96,7 +96,64 @@ void Filled_Contours(Jorren_State& s, int n) {
     s.kit.Plot_Filled_Contours(grid, levels, colours, batch);
 }
 
+// Mode 3: the section transposed (x the vertical axis, y the horizontal
+// one) as a surface from lo to hi, coloured by level band.
+void Surface_3D(Jorren_State& s, int n, float lo, float hi) {
+    Plot_State& p = s.plot;
+    const int nh = int(p.section.rows()), nv = int(p.section.cols());
+    p.surface_values.resize(std::size_t(nh) * std::size_t(nv));
+    for (int i = 0; i < nh; ++i)
+        for (int j = 0; j < nv; ++j) p.surface_values[std::size_t(j) + std::size_t(nv) * std::size_t(i)] = p.section(std::size_t(i), std::size_t(j));
+    const LTCX_UI::Grid_Values grid{p.surface_values, nv, nh, p.section_origin[1], p.section_origin[0],
+                                    p.section_step[1], p.section_step[0]};
+    std::vector<double> levels(static_cast<std::size_t>(n));
+    std::vector<LTCX_UI::Colour> colours(static_cast<std::size_t>(n) + 1);
+    colours[0] = Level_Colour(p, 1);
+    for (int k = 0; k < n; ++k) {
+        levels[std::size_t(k)] = p.level_values[std::size_t(k)];
+        colours[std::size_t(k) + 1] = Level_Colour(p, k + 1);
+    }
+    const LTCX_UI::Surface_View view{p.view_azimuth, p.view_elevation, lo, hi};
+    LTCX_UI::Polygon_Batch batch;
+    LTCX_UI::Surface_Polygons(grid, view, levels, colours, batch, p.surface_order);
+    LTCX_UI::Kit& k = s.kit;
+    k.Set_Plot_Units(-1, 1, -1, 1);
+    k.Plot_Polygons(batch);
+    // The base of the box and the z scale, with the axis titles at their ends.
+    const LTCX_UI::Surface_Projection proj(grid, view);
+    const double x0 = grid.x0, x1 = grid.x0 + (nv - 1) * grid.dx, y0 = grid.y0, y1 = grid.y0 + (nh - 1) * grid.dy;
+    double d = 0;
+    const std::array<LTCX_UI::Point, 5> base{proj.Project(x0, y0, lo, d), proj.Project(x1, y0, lo, d),
+                                             proj.Project(x1, y1, lo, d), proj.Project(x0, y1, lo, d),
+                                             proj.Project(x0, y0, hi, d)};
+    std::array<LTCX_UI::Segment, 5> edges{};
+    for (std::size_t q = 0; q < 4; ++q)
+        edges[q] = {base[q].x, base[q].y, base[(q + 1) % 4].x, base[(q + 1) % 4].y};
+    k.Set_Colour_RGB(p.foreground_colour);
+    k.Plot_Segments(std::span<const LTCX_UI::Segment>(edges.data(), 4));
+    k.Set_Colour(Level_Colour(p, 10));
+    edges[4] = {base[0].x, base[0].y, base[4].x, base[4].y};
+    k.Plot_Segments(std::span<const LTCX_UI::Segment>(edges.data() + 4, 1));
+    k.Set_Colour_RGB(p.foreground_colour);
+    const auto at = [&](LTCX_UI::Point q) { return k.Plot_To_Graphics(q.x, q.y); };
+    const LTCX_UI::Point tx = at(base[1]), ty = at(base[3]), tz = at(base[4]);
+    // Titles by direction: the horizontal axis of the section runs along y here.
+    k.Text(tx.x, tx.y, Axis_Title(p.frame_axis[1]));
+    k.Text(ty.x, ty.y, Axis_Title(p.frame_axis[0]));
+    k.Text(tz.x, tz.y, "Density");
+}
+
 }  // namespace
+
+void Rotate_3D_View(Jorren_State& s, double gx, double gy) {
+    Plot_State& p = s.plot;
+    if (p.mode != 3 || p.mouse_button == 0) return;
+    p.view_azimuth += float((gx - p.mouse_x) * 180.0);
+    p.view_elevation = std::clamp(p.view_elevation + float((gy - p.mouse_y) * 90.0), -90.0f, 90.0f);
+    p.mouse_x = float(gx);
+    p.mouse_y = float(gy);
+    Draw_Map(s);
+}
 
 void Draw_Legend(Jorren_State& s) {
     Plot_State& p = s.plot;
@@ -124,7 +181,7 @@ void Draw_Map(Jorren_State& s) {
     Plot_State& p = s.plot;
     LTCX_UI::Kit& k = s.kit;
     if (s.map.plot_map.empty() || !p.bitmap) return;
-    if (p.mode > 2) return;  // the 3D views have drawings of their own
+    if (p.mode > 3) return;  // the isosurface has a drawing of its own
     k.Select_Image(p.bitmap);
     k.Clear_To_Colour(LTCX_UI::Colour_From_RGB(p.background_colour));
     Set_Section_Frame(s);
@@ -171,6 +228,14 @@ void Draw_Map(Jorren_State& s) {
     }
     Compute_Levels(p, lo, hi);
     const int n = std::clamp(p.n_levels, 1, 20);
+    if (p.mode == 3) {
+        Surface_3D(s, n, lo, hi);
+        if (p.legends_on) Draw_Legend(s);
+        k.Select_Window(LTCX_UI::Main_Window);
+        k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);
+        Show_View_Text(s);
+        return;
+    }
     if (p.mode == 1) Line_Contours(s, n);
     else Filled_Contours(s, n);
     k.Set_Colour_RGB(p.foreground_colour);

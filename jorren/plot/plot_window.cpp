@@ -317,7 +317,7 @@ bool Plot_Command_Dispatch(Jorren_State& s, int command) {
         case Cmd_Export_WMF: Export_WMF(s); break;
         case Cmd_Export_PS: Export_PS(s); break;
         case Cmd_Define_Plane: Define_Plane_Dialog(s); break;
-        case Cmd_Contour_3D:
+        case Cmd_Contour_3D: Set_Mode(s, 3); break;
         case Cmd_Isosurface: Not_Here(s, Text_Of(command)); break;
         default: break;
     }
@@ -360,7 +360,10 @@ void Plot_Fourier_Map(Jorren_State& s) {
                 p.mouse_y = float(m.y);
                 break;
             case LTCX_UI::Message_Type::Mouse_Up: p.mouse_button = 0; break;
-            case LTCX_UI::Message_Type::Mouse_Move: Pointer_Move(s, m.x, m.y); break;
+            case LTCX_UI::Message_Type::Mouse_Move:
+                if (p.mode == 3) Rotate_3D_View(s, m.x, m.y);
+                else Pointer_Move(s, m.x, m.y);
+                break;
             case LTCX_UI::Message_Type::Expose:
             case LTCX_UI::Message_Type::Resize:
                 if (m.window != LTCX_UI::Main_Window) break;

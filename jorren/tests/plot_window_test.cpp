@@ -420,3 +420,38 @@ TEST_F(PlotWindow, ObliqueLayerIsResampledOnTheCartesianGridAndThePointerReadsIt
 
 }  // namespace
 }  // namespace Jorren_Test
+
+namespace Jorren_Test {
+namespace {
+
+TEST_F(PlotWindow, Contour3DViewTurnsWithTheMouseAndLeavingRestoresTheMenus) {
+    Load_Map(10, 2);
+    kit.Destroy_Image(s.plot.bitmap);
+    s.plot.bitmap = 0;
+    using LTCX_UI::Message;
+    using LTCX_UI::Message_Type;
+    auto cmd = [](int id) { return Message{Message_Type::Menu_Command, LTCX_UI::Main_Window, id}; };
+    Message down{Message_Type::Mouse_Down, LTCX_UI::Main_Window, 0, LTCX_UI::Mouse_Button::Left, 0.5, 0.5};
+    Message move{Message_Type::Mouse_Move, LTCX_UI::Main_Window, 0, LTCX_UI::Mouse_Button::Left, 0.6, 0.4};
+    Message up{Message_Type::Mouse_Up, LTCX_UI::Main_Window, 0, LTCX_UI::Mouse_Button::Left, 0.6, 0.4};
+    Message after{Message_Type::Mouse_Move, LTCX_UI::Main_Window, 0, LTCX_UI::Mouse_Button::None, 0.9, 0.9};
+    kit.messages = {cmd(Cmd_Contour_3D), down, move, up, after, cmd(Cmd_Contour_2D), cmd(Cmd_Exit_Plot)};
+    Plot_Fourier_Map(s);
+    EXPECT_FALSE(kit.script_ran_out);
+    // One move with the button held: 0.1 across is 18 degrees, 0.1 down -9.
+    EXPECT_NEAR(s.plot.view_azimuth, -90.0f + 18.0f, 1e-4);
+    EXPECT_NEAR(s.plot.view_elevation, 22.5f - 9.0f, 1e-4);
+    EXPECT_EQ(s.plot.mode, 1);
+    // The surface: one quadrilateral per cell of the 11 x 11 section, twice
+    // (entering mode 3 and the turn).
+    EXPECT_EQ(kit.polygons.counts.size(), 2u * 10u * 10u);
+    // Mouse moves were switched on for mode 3 and off when it was left.
+    const auto mouse = kit.Calls_Named("Report_Mouse");
+    ASSERT_GE(mouse.size(), 2u);
+    EXPECT_NE(mouse.front().find("move on"), std::string::npos) << mouse.front();
+    EXPECT_NE(mouse.back().find("move off"), std::string::npos) << mouse.back();
+    EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Top), 30101);
+}
+
+}  // namespace
+}  // namespace Jorren_Test
