@@ -18,6 +18,7 @@
 #include "crystal/cell.hpp"
 #include "math/matrix.hpp"
 #include "symmetry/symmetry_records.hpp"
+#include "ui/plot_graphics.hpp"
 #include "ui/ui.hpp"
 
 namespace Jorren {
@@ -176,6 +177,15 @@ struct Plot_State {
     std::vector<float> axis_h, axis_v;
     std::vector<float> surface_values;                   // the section transposed for the 3D view
     std::vector<std::pair<double, int>> surface_order;  // depth order of its cells
+    // The isosurface: mesh points in Cartesian A about iso_centre (x, y, z
+    // a point), the type code of each point's group, the scene's turns.
+    LTCX_Math::Matrix<float> mesh_points;  // Calculate_Mesh's output, kept between builds
+    std::vector<float> mesh_cart;
+    std::vector<std::int8_t> mesh_types;
+    int mesh_count = 0;
+    std::array<double, 3> iso_centre{};
+    LTCX_Math::Mat3<double> view_matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    LTCX_UI::Polygon_Batch iso_batch;
     // The last file name of each export, kept for the run.
     std::string export_pdf_name, export_wmf_name, export_ps_name, export_asc_name;
 };
@@ -336,6 +346,19 @@ extern const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1, Colour_S
 // sigma units is stored as densities).
 void Limits_Dialog(Jorren_State& s);
 void Levels_Dialog(Jorren_State& s);
+
+// The isosurface view (plot/isosurface.cpp).
+void Start_IsoSurface(Jorren_State& s);
+// The mesh at iso_sigma sigma above the mean, in Cartesian A about its centre;
+// false (the library's message shown) when it had to stop short.
+bool Build_Iso_Mesh(Jorren_State& s);
+void Draw_IsoSurface(Jorren_State& s);
+int Depth_Colour(float z, float z_min, float z_max);
+void Rotate_X(Jorren_State& s, double degrees);
+void Rotate_Y(Jorren_State& s, double degrees);
+void Rotate_Z(Jorren_State& s, double degrees);
+// Mouse moves of mode 4: button 1 turns about Y and X, button 3 about Z and zooms.
+void Iso_Pointer_Move(Jorren_State& s, double gx, double gy);
 
 // Exports (plot/exports.cpp): the printer is a PDF file, the metafile an SVG file.
 void Print_View(Jorren_State& s);

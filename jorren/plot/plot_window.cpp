@@ -74,7 +74,8 @@ LTCX_UI::Toolbar Make_Toolbar(int id, const std::vector<int>& commands) {
 }
 
 void Redraw(Jorren_State& s) {
-    if (s.plot.mode != 4) Draw_Map(s);
+    if (s.plot.mode == 4) Draw_IsoSurface(s);
+    else Draw_Map(s);
 }
 
 void Set_Mouse(Jorren_State& s, bool on) { s.kit.Report_Mouse(true, on, on); }
@@ -147,10 +148,6 @@ void Simulation_Show(Jorren_State& s) {
         Draw_Map(s);
         s.kit.Process_Pending();
     }
-}
-
-void Not_Here(Jorren_State& s, std::string_view what) {
-    Show_Info_Message(s, std::string(what) + " is not available in this version");
 }
 
 void Leave(Jorren_State& s) {
@@ -269,6 +266,8 @@ void Reset_Graphics(Jorren_State& s) {
     p.layer_x = p.layer_y = p.layer_z = 1;
     if (p.mode == 4) {
         p.iso_limits_set = false;
+        Build_Iso_Mesh(s);
+        Draw_IsoSurface(s);
         return;
     }
     for (int id : {Cmd_Perspective, Cmd_Layer_Up, Cmd_Layer_Down, Cmd_Add_Layers, Cmd_Simulation, Cmd_Pointer,
@@ -318,7 +317,7 @@ bool Plot_Command_Dispatch(Jorren_State& s, int command) {
         case Cmd_Export_PS: Export_PS(s); break;
         case Cmd_Define_Plane: Define_Plane_Dialog(s); break;
         case Cmd_Contour_3D: Set_Mode(s, 3); break;
-        case Cmd_Isosurface: Not_Here(s, Text_Of(command)); break;
+        case Cmd_Isosurface: Start_IsoSurface(s); break;
         default: break;
     }
     return true;
@@ -361,7 +360,8 @@ void Plot_Fourier_Map(Jorren_State& s) {
                 break;
             case LTCX_UI::Message_Type::Mouse_Up: p.mouse_button = 0; break;
             case LTCX_UI::Message_Type::Mouse_Move:
-                if (p.mode == 3) Rotate_3D_View(s, m.x, m.y);
+                if (p.mode == 4) Iso_Pointer_Move(s, m.x, m.y);
+                else if (p.mode == 3) Rotate_3D_View(s, m.x, m.y);
                 else Pointer_Move(s, m.x, m.y);
                 break;
             case LTCX_UI::Message_Type::Expose:

@@ -455,3 +455,77 @@ TEST_F(PlotWindow, Contour3DViewTurnsWithTheMouseAndLeavingRestoresTheMenus) {
 
 }  // namespace
 }  // namespace Jorren_Test
+
+namespace Jorren_Test {
+namespace {
+
+TEST(PlotIso, DepthColourRunsFromTheBackToTheFront) {
+    EXPECT_EQ(Depth_Colour(-2.0f, -2.0f, 3.0f), 95);
+    EXPECT_EQ(Depth_Colour(3.0f, -2.0f, 3.0f), 83);
+    EXPECT_EQ(Depth_Colour(0.5f, -2.0f, 3.0f), 89);
+}
+
+TEST_F(PlotWindow, IsosurfaceOfASphereLiesOnItAndTurnsWithTheMouse) {
+    Fourier_Map& m = s.map;
+    const int n = 32;
+    m.nx = m.ny = m.nz = n;
+    ASSERT_TRUE(Allocate_Map_Arrays(s));
+    // exp(-r^2 / 2) about the cell's centre (r in A, cell 10 A): the level
+    // 0.5 lies on the sphere r = sqrt(2 ln 2).
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const double x = 10.0 * (double(i) / n - 0.5), y = 10.0 * (double(j) / n - 0.5),
+                             z = 10.0 * (double(k) / n - 0.5);
+                m.rho[std::size_t(i + n * (j + n * k))] = float(std::exp(-(x * x + y * y + z * z) / 2));
+            }
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, m.cell));
+    for (std::size_t a = 0; a < 3; ++a) s.plot.limit_min[a] = 0.0f, s.plot.limit_max[a] = 1.0f;
+    s.plot.limit_step = {1.0f / n, 1.0f / n, 1.0f / n};
+    Build_Plot_Map(s);
+    m.map_loaded = true;
+    m.rho_mean = 0.1f;
+    m.rho_sigma = 0.2f;
+    s.plot.iso_sigma = 2.0f;  // 2 * 0.2 + 0.1 = 0.5
+    kit.Open_Main_Window({"Jorren Program", 0.7, true, Main_Menu(), 800, 600});
+    s.plot.bitmap = kit.Create_Image({800, 600});
+    Start_IsoSurface(s);
+    ASSERT_EQ(s.plot.mode, 4);
+    ASSERT_GT(s.plot.mesh_count, 300);
+    EXPECT_EQ(s.plot.mesh_count % 3, 0);  // triangles
+    const double radius = std::sqrt(2.0 * std::log(2.0)), half_step = 0.5 * 10.0 / n;
+    auto worst_distance = [&] {
+        double worst = 0;
+        for (int q = 0; q < s.plot.mesh_count; ++q) {
+            double r2 = 0;
+            for (std::size_t a = 0; a < 3; ++a) {
+                // The scene is centred on the mesh's mean, the sphere's centre
+                // at (5, 5, 5) A before.
+                const double c = s.plot.mesh_cart[std::size_t(q) * 3 + a] + s.plot.iso_centre[a] - 5.0;
+                r2 += c * c;
+            }
+            worst = std::max(worst, std::fabs(std::sqrt(r2) - radius));
+        }
+        return worst;
+    };
+    // Edge midpoints: within half a grid step of the surface.
+    EXPECT_LE(worst_distance(), half_step + 1e-5);
+    EXPECT_FALSE(kit.polygons.counts.empty());
+    EXPECT_FALSE(kit.Menu_Enabled(Cmd_Layer_Up));
+    // A drag with the left button turns the scene about Y: the mesh keeps its
+    // distances from the centre, the view matrix turns with it.
+    using LTCX_UI::Message;
+    s.plot.mouse_button = int(LTCX_UI::Mouse_Button::Left);
+    s.plot.mouse_x = 0.5f;
+    s.plot.mouse_y = 0.5f;
+    Iso_Pointer_Move(s, 0.6, 0.5);
+    EXPECT_LE(worst_distance(), half_step + 1e-4);
+    EXPECT_LT(s.plot.view_matrix[0][0], 1.0 - 1e-6);
+    EXPECT_NEAR(s.plot.view_matrix[1][1], 1.0, 1e-12);
+    // Back to contours: the disabled commands come back.
+    Set_Mode(s, 1);
+    EXPECT_TRUE(kit.Menu_Enabled(Cmd_Layer_Up));
+}
+
+}  // namespace
+}  // namespace Jorren_Test
