@@ -51,6 +51,36 @@ void Draw(benchmark::State& state, int mode) {
     kit.Close();
 }
 
+// The isosurface redraw during a mouse turn: a sphere whose mesh holds
+// about 200,000 points, turned by 2 degrees and drawn each time.
+void BM_IsoSurface_Turn(benchmark::State& state) {
+    LTCX_UI::Kit& kit = Bench_Kit();
+    Jorren::Jorren_State s(kit);
+    const int n = 128;
+    s.map.nx = s.map.ny = s.map.nz = n;
+    Jorren::Allocate_Map_Arrays(s);
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const double x = double(i) / n - 0.5, y = double(j) / n - 0.5, z = double(k) / n - 0.5;
+                s.map.rho[std::size_t(i + n * (j + n * k))] = float(std::exp(-(x * x + y * y + z * z) / 0.02));
+            }
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({20, 20, 20}, {90, 90, 90}, s.map.cell);
+    s.map.rho_mean = 0.0f;
+    s.map.rho_sigma = 0.1f;
+    s.plot.iso_sigma = 0.004f;  // level 0.0004: a sphere of radius 0.4 cells
+    kit.Open_Main_Window({"bench", 0.7, true, {}, 1000, 800});
+    s.plot.bitmap = kit.Create_Image({1000, 800});
+    Jorren::Build_Iso_Mesh(s);
+    state.counters["points"] = s.plot.mesh_count;
+    for (auto _ : state) {
+        Jorren::Rotate_Y(s, 2.0);
+        Jorren::Draw_IsoSurface(s);
+    }
+    kit.Destroy_Image(s.plot.bitmap);
+    kit.Close();
+}
+
 void BM_Draw_Map_Lines(benchmark::State& state) { Draw(state, 1); }
 void BM_Draw_Map_Filled(benchmark::State& state) { Draw(state, 2); }
 
@@ -58,3 +88,4 @@ void BM_Draw_Map_Filled(benchmark::State& state) { Draw(state, 2); }
 
 BENCHMARK(BM_Draw_Map_Lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw_Map_Filled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsoSurface_Turn)->Unit(benchmark::kMillisecond);

@@ -529,3 +529,26 @@ TEST_F(PlotWindow, IsosurfaceOfASphereLiesOnItAndTurnsWithTheMouse) {
 
 }  // namespace
 }  // namespace Jorren_Test
+
+namespace Jorren_Test {
+namespace {
+
+TEST_F(PlotWindow, AMeshBeyondTheRoomOfThePointArrayIsSaidSo) {
+    Fourier_Map& m = s.map;
+    const int n = 64;
+    m.nx = m.ny = m.nz = n;
+    ASSERT_TRUE(Allocate_Map_Arrays(s));
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (float& v : m.rho) v = noise(random);
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, m.cell));
+    m.rho_mean = 0.0f;
+    m.rho_sigma = 1.0f;
+    s.plot.iso_sigma = 0.0f;
+    EXPECT_FALSE(Build_Iso_Mesh(s));
+    EXPECT_LE(s.plot.mesh_count, 500000);
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
+}  // namespace
+}  // namespace Jorren_Test
