@@ -186,6 +186,15 @@ struct Plot_State {
     std::array<double, 3> iso_centre{};
     LTCX_Math::Mat3<double> view_matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     LTCX_UI::Polygon_Batch iso_batch;
+    // The .enl atom list: per entry the atom, the operator, its bonded
+    // entries (as many as its line holds) and its Cartesian position about
+    // iso_centre (x, y, z an entry).
+    struct Enl_Entry {
+        int atom = 0, operator_number = 1;
+        std::vector<int> bonded;
+    };
+    std::vector<Enl_Entry> enl;
+    std::vector<float> enl_cart;
     // The last file name of each export, kept for the run.
     std::string export_pdf_name, export_wmf_name, export_ps_name, export_asc_name;
 };
@@ -349,6 +358,11 @@ void Levels_Dialog(Jorren_State& s);
 
 // The isosurface view (plot/isosurface.cpp).
 void Start_IsoSurface(Jorren_State& s);
+// Reads <code file>.enl (every entry the file holds, comment lines "!"
+// anywhere or none); fewer than 2 lines keep the earlier list. A line
+// naming an atom or operator the document lacks is an error with its line.
+bool Read_Enl_List(Jorren_State& s);
+void Centre_Enl_Atoms(Jorren_State& s);
 // The mesh at iso_sigma sigma above the mean, in Cartesian A about its centre;
 // false (the library's message shown) when it had to stop short.
 bool Build_Iso_Mesh(Jorren_State& s);

@@ -5,6 +5,8 @@
 
 #include "fixture.hpp"
 #include "crystal/cell.hpp"
+#include "symmetry/space_group_builder.hpp"
+#include <random>
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "ui/plot_graphics.hpp"
@@ -548,6 +550,39 @@ TEST_F(PlotWindow, AMeshBeyondTheRoomOfThePointArrayIsSaidSo) {
     EXPECT_FALSE(Build_Iso_Mesh(s));
     EXPECT_LE(s.plot.mesh_count, 500000);
     EXPECT_EQ(Errors().size(), 1u);
+}
+
+}  // namespace
+}  // namespace Jorren_Test
+
+namespace Jorren_Test {
+namespace {
+
+TEST_F(PlotWindow, EnlListKeepsEveryEntryAndEveryBond) {
+    Load_Map(10, 2);
+    s.map.code_file = "mgo";
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 1", s.map.space_group);
+    ASSERT_FALSE(s.map.space_group.SymOp.empty());
+    s.map.atoms.Atom.resize(1);
+    s.map.atoms.N_Atoms = 1;
+    s.map.atoms.Atom[0].X = {0.1f, 0.2f, 0.3f};
+    // No comment line, and an entry with twelve bonds.
+    std::string text = "1 1 12 2 2 2 2 2 2 2 2 2 2 2 2\n1 1 1 1\n";
+    Write(dir / "mgo.enl", text);
+    ASSERT_TRUE(Read_Enl_List(s)) << ::testing::PrintToString(Errors());
+    ASSERT_EQ(s.plot.enl.size(), 2u);
+    EXPECT_EQ(s.plot.enl[0].bonded.size(), 12u);
+    // Both entries at the same place: centred, they sit at the origin.
+    for (float v : s.plot.enl_cart) EXPECT_NEAR(v, 0.0f, 1e-5);
+    EXPECT_NEAR(s.plot.iso_centre[0], 0.5, 1e-5);  // 0.1 of a 5 A edge
+    // A one-line file keeps the list; an unknown atom is named with its line.
+    Write(dir / "mgo.enl", "1 1 0\n");
+    EXPECT_FALSE(Read_Enl_List(s));
+    EXPECT_EQ(s.plot.enl.size(), 2u);
+    Write(dir / "mgo.enl", "! list\n7 1 0\n");
+    EXPECT_FALSE(Read_Enl_List(s));
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("mgo.enl, line 2"), std::string::npos) << Errors()[0];
 }
 
 }  // namespace
