@@ -24,7 +24,8 @@ int Grid_Cell(double f, int n, double& t) {
     const double g = f * n;
     int m = int(std::floor(g + 1.0e-4 * n));
     m = std::clamp(m, 0, n - 1);
-    t = std::max(0.0, g - m);
+    t = g - m;  // slightly below 0 when snapped up to a node: the same line on
+                // across it
     return m;
 }
 

@@ -75,7 +75,8 @@ namespace {
 int Axis_Cell(double f, int n, double& t) {
     const double g = f * n;
     const int m = std::clamp(int(std::floor(g + 1.0e-4 * n)), 0, n - 1);
-    t = std::max(0.0, g - m);
+    t = g - m;  // slightly below 0 when snapped up to a node: the same line on
+                // across it
     return m;
 }
 }  // namespace
