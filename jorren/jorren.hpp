@@ -318,6 +318,11 @@ void Build_Section(Jorren_State& s);
 // Cartesian plot grid.
 void Oblique_Layer_Section(Jorren_State& s, int k);
 void Draw_Section_Frame(Jorren_State& s);
+// The periodic grid: a fractional coordinate folded into [0, 1) (within
+// 1e-4 of 0 taken as 0), and its cell m (from 0) of n steps with the
+// fraction t within it (a node within 1e-4 counts as the cell's lower end).
+double Wrap_Fraction(double x);
+int Grid_Cell(double f, int n, double& t);
 // Bilinear value of the section at plot position (h, v); false outside.
 bool Section_Value_At(const Jorren_State& s, float h, float v, float& value);
 void Pointer_Move(Jorren_State& s, double gx, double gy);

@@ -18,26 +18,9 @@ namespace {
 
 constexpr double Deg = std::numbers::pi / 180.0;
 
-// Cell m (from 0) along an axis of n steps holding the fractional
-// coordinate f in [0, 1): a node within 1e-4 counts as the cell's lower end.
-int Grid_Cell(double f, int n, double& t) {
-    const double g = f * n;
-    int m = int(std::floor(g + 1.0e-4 * n));
-    m = std::clamp(m, 0, n - 1);
-    t = g - m;  // slightly below 0 when snapped up to a node: the same line on
-                // across it
-    return m;
-}
-
 std::string Left_Trimmed(const std::string& t) {
     const std::size_t b = t.find_first_not_of(' ');
     return b == std::string::npos ? std::string() : t.substr(b);
-}
-
-double Wrap(double x) {
-    if (std::fabs(x) <= 1.0e-4) x = 0.0;
-    x += 10.0;
-    return x - std::floor(x);
 }
 
 const LTCX_UI::Dialog_Template& Plane_Template() {
@@ -178,8 +161,8 @@ void Plane_Section(Jorren_State& s) {
                 const Vec3<double> c = Rotate_From_Plane_Frame(p, {p.plane_u_min + i * du, p.plane_v_min + j * dv, w});
                 const Vec3<double> f = Cart_To_Frac(s, c);
                 double tx = 0, ty = 0, tz = 0;
-                const int ix = Grid_Cell(Wrap(f[0]), m.nx, tx), iy = Grid_Cell(Wrap(f[1]), m.ny, ty),
-                          iz = Grid_Cell(Wrap(f[2]), m.nz, tz);
+                const int ix = Grid_Cell(Wrap_Fraction(f[0]), m.nx, tx), iy = Grid_Cell(Wrap_Fraction(f[1]), m.ny, ty),
+                          iz = Grid_Cell(Wrap_Fraction(f[2]), m.nz, tz);
                 const int jx = (ix + 1) % m.nx, jy = (iy + 1) % m.ny, jz = (iz + 1) % m.nz;
                 // Corners with x the highest digit, z the lowest.
                 const std::array<float, 8> corner = {rho(ix, iy, iz), rho(ix, iy, jz), rho(ix, jy, iz), rho(ix, jy, jz),

@@ -69,17 +69,20 @@ void Set_Section_Frame(Jorren_State& s) {
     p.cart_y_step = std::fabs(p.cart_y_max - p.cart_y_min) / float(std::max(2 * p.frame_points_v - 2, 1));
 }
 
-namespace {
 // Cell m (from 0) of n steps holding f in [0, 1), a node within 1e-4
 // counting as the lower end; t the fraction within it.
-int Axis_Cell(double f, int n, double& t) {
+int Grid_Cell(double f, int n, double& t) {
     const double g = f * n;
     const int m = std::clamp(int(std::floor(g + 1.0e-4 * n)), 0, n - 1);
-    t = g - m;  // slightly below 0 when snapped up to a node: the same line on
-                // across it
+    t = g - m;  // slightly below 0 when snapped up to a node: the same line on across it
     return m;
 }
-}  // namespace
+
+double Wrap_Fraction(double x) {
+    if (std::fabs(x) <= 1.0e-4) x = 0.0;
+    x += 10.0;
+    return x - std::floor(x);
+}
 
 void Oblique_Layer_Section(Jorren_State& s, int k) {
     Plot_State& p = s.plot;
@@ -112,13 +115,8 @@ void Oblique_Layer_Section(Jorren_State& s, int k) {
             cart[std::size_t(ax[2])] = fixed;
             Vec3<double> f = Cart_To_Frac(s, cart);
             double th = 0, tv = 0;
-            auto wrap = [](double x) {
-                if (std::fabs(x) <= 1.0e-4) x = 0.0;
-                x += 10.0;
-                return x - std::floor(x);
-            };
-            const int ih = Axis_Cell(wrap(f[std::size_t(ax[0])]), nh, th);
-            const int iv = Axis_Cell(wrap(f[std::size_t(ax[1])]), nv, tv);
+            const int ih = Grid_Cell(Wrap_Fraction(f[std::size_t(ax[0])]), nh, th);
+            const int iv = Grid_Cell(Wrap_Fraction(f[std::size_t(ax[1])]), nv, tv);
             const int jh = (ih + 1) % nh, jv = (iv + 1) % nv;
             const float v = LTCX_Maps_Calculations::Bilinear_Interpolation(float(th), float(tv), rho(ih, iv),
                                                                              rho(ih, jv), rho(jh, iv), rho(jh, jv));
