@@ -185,7 +185,7 @@ struct Plot_State {
     int mesh_count = 0;
     std::array<double, 3> iso_centre{};
     LTCX_Math::Mat3<double> view_matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    LTCX_UI::Polygon_Batch iso_batch;
+    LTCX_UI::Polygon_Batch iso_batch;  // the polygons of every drawing, storage kept
     // The .enl atom list: per entry the atom, the operator, its bonded
     // entries (as many as its line holds) and its Cartesian position about
     // iso_centre (x, y, z an entry).

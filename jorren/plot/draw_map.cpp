@@ -92,8 +92,7 @@ void Filled_Contours(Jorren_State& s, int n) {
                                     p.section_origin[1],
                                     p.section_step[0],
                                     p.section_step[1]};
-    LTCX_UI::Polygon_Batch batch;
-    s.kit.Plot_Filled_Contours(grid, levels, colours, batch);
+    s.kit.Plot_Filled_Contours(grid, levels, colours, p.iso_batch);
 }
 
 // Mode 3: the section transposed (x the vertical axis, y the horizontal
@@ -114,7 +113,8 @@ void Surface_3D(Jorren_State& s, int n, float lo, float hi) {
         colours[std::size_t(k) + 1] = Level_Colour(p, k + 1);
     }
     const LTCX_UI::Surface_View view{p.view_azimuth, p.view_elevation, lo, hi};
-    LTCX_UI::Polygon_Batch batch;
+    LTCX_UI::Polygon_Batch& batch = p.iso_batch;
+    batch.Clear();
     LTCX_UI::Surface_Polygons(grid, view, levels, colours, batch, p.surface_order);
     LTCX_UI::Kit& k = s.kit;
     k.Set_Plot_Units(-1, 1, -1, 1);
