@@ -18,6 +18,7 @@
 #include "crystal/cell.hpp"
 #include "math/matrix.hpp"
 #include "symmetry/symmetry_records.hpp"
+#include "ui/plot_graphics.hpp"
 #include "ui/ui.hpp"
 
 namespace Jorren {
@@ -53,6 +54,34 @@ enum Command : int {
     Cmd_Save = 40027,
     Cmd_Print_File = 40028,
     Cmd_Help = 40029,
+};
+
+// Command numbers of the plot window (menu 30002, toolbars 30102 and 30103).
+enum Plot_Command : int {
+    Cmd_Background = 40002,
+    Cmd_Foreground = 40003,
+    Cmd_Simulation = 40004,
+    Cmd_No_Handler = 40006,
+    Cmd_Pointer = 40030,
+    Cmd_Atoms_On = 40032,
+    Cmd_Exit_Plot = 40033,
+    Cmd_Perspective = 40034,
+    Cmd_Limits = 40035,
+    Cmd_Layer_Up = 40036,
+    Cmd_Layer_Down = 40037,
+    Cmd_Define_Plane = 40038,
+    Cmd_Print_View = 40040,
+    Cmd_Export_WMF = 40041,
+    Cmd_Export_PS = 40042,
+    Cmd_Export_ASC = 40043,
+    Cmd_Reset_Graphics = 40044,
+    Cmd_Levels = 40047,
+    Cmd_Add_Layers = 40048,
+    Cmd_Legends = 40049,
+    Cmd_Contour_2D = 40072,
+    Cmd_Fill_Contour_2D = 40074,
+    Cmd_Contour_3D = 40075,
+    Cmd_Isosurface = 40076,
 };
 
 // The document: input settings and, once read, the map. Texts without
@@ -112,6 +141,62 @@ struct Plot_State {
     int colour_set = 1;
     std::array<int, 20> level_line_type{}, level_line_width{};
     std::array<long, 20> user_colours{};
+
+    // The plot window (jorren/plot).
+    float plane_offset = 0.0f;
+    LTCX_UI::Image_Id bitmap = 0;
+    int mouse_button = 0;
+    float mouse_x = 0.0f, mouse_y = 0.0f;
+    // Section frame of the current view: horizontal, vertical, layer axis.
+    std::array<float, 3> frame_min{}, frame_max{}, frame_step{};
+    std::array<int, 3> frame_axis{0, 1, 2};
+    int frame_points_h = 0, frame_points_v = 0;
+    // Layer ranges of adding mode (fractional) and the sum rule: 1 all,
+    // 2 positive values only, 3 negative values only.
+    std::array<float, 2> layer_from{}, layer_to{};
+    float add_from = 0.0f, add_to = 0.0f;
+    int sum_rule = 1;
+    // The section, reused while its size holds, and the plot position of
+    // its first node and its steps.
+    LTCX_Math::Matrix<float> section;
+    std::array<float, 2> section_origin{}, section_step{1.0f, 1.0f};
+    // Oblique sections: the plot window in Cartesian A and the outline of
+    // the frame (four corners, plot units).
+    bool oblique_view = false;
+    float cart_x_min = 0.0f, cart_x_max = 0.0f, cart_x_step = 1.0f, cart_y_min = 0.0f, cart_y_max = 0.0f,
+          cart_y_step = 1.0f;
+    std::array<std::array<float, 2>, 4> outline{};
+    // The plane through three points: angles of its normal (degrees), the
+    // in-plane window (A).
+    float plane_theta = 0.0f, plane_phi = 0.0f, plane_u_min = 0.0f, plane_u_max = 0.0f, plane_v_min = 0.0f,
+          plane_v_max = 0.0f;
+    float level_min = 0.0f, level_max = 0.0f;
+    std::array<float, 20> level_values{};
+    // Scratch of the contour drawing, kept between drawings.
+    LTCX_Math::Matrix<float> contour_points;
+    std::vector<float> axis_h, axis_v;
+    std::vector<float> surface_values;                   // the section transposed for the 3D view
+    std::vector<std::pair<double, int>> surface_order;  // depth order of its cells
+    // The isosurface: mesh points in Cartesian A about iso_centre (x, y, z
+    // a point), the type code of each point's group, the scene's turns.
+    LTCX_Math::Matrix<float> mesh_points;  // Calculate_Mesh's output, kept between builds
+    std::vector<float> mesh_cart;
+    std::vector<std::int8_t> mesh_types;
+    int mesh_count = 0;
+    std::array<double, 3> iso_centre{};
+    LTCX_Math::Mat3<double> view_matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    LTCX_UI::Polygon_Batch iso_batch;  // the polygons of every drawing, storage kept
+    // The .enl atom list: per entry the atom, the operator, its bonded
+    // entries (as many as its line holds) and its Cartesian position about
+    // iso_centre (x, y, z an entry).
+    struct Enl_Entry {
+        int atom = 0, operator_number = 1;
+        std::vector<int> bonded;
+    };
+    std::vector<Enl_Entry> enl;
+    std::vector<float> enl_cart;
+    // The last file name of each export, kept for the run.
+    std::string export_pdf_name, export_wmf_name, export_ps_name, export_asc_name;
 };
 
 struct Settings {
@@ -209,5 +294,95 @@ bool Write_Input_Lines(Jorren_State& s, const std::string& path);
 // Reads the directive file `path` (relative to the current folder) into the document.
 bool Read_Input_File(Jorren_State& s, const std::string& path);
 std::string Column_Text(const std::array<int, 9>& columns);
+
+// ---- the plot window (plot/) ----------------------------------------------
+void Plot_Fourier_Map(Jorren_State& s);
+const LTCX_UI::Menu& Plot_Menu();
+const LTCX_UI::Toolbar& Plot_Toolbar_1();
+const LTCX_UI::Toolbar& Plot_Toolbar_2();
+// Handles one command of the plot window; false when it leaves the window.
+bool Plot_Command_Dispatch(Jorren_State& s, int command);
+void Reset_Graphics(Jorren_State& s);
+void Set_Mode(Jorren_State& s, int mode);
+void Layer_Up(Jorren_State& s);
+void Layer_Down(Jorren_State& s);
+void Next_View_Direction(Jorren_State& s);
+// Current layer index of the view direction (1 to n+1), and its n.
+int& Current_Layer(Plot_State& p);
+int Layer_Axis_Count(const Jorren_State& s);
+
+// Sections (plot/sections.cpp).
+void Set_Section_Frame(Jorren_State& s);
+void Build_Section(Jorren_State& s);
+// Adds layer k of an oblique direction into the section, resampled on the
+// Cartesian plot grid.
+void Oblique_Layer_Section(Jorren_State& s, int k);
+void Draw_Section_Frame(Jorren_State& s);
+// The periodic grid: a fractional coordinate folded into [0, 1) (within
+// 1e-4 of 0 taken as 0), and its cell m (from 0) of n steps with the
+// fraction t within it (a node within 1e-4 counts as the cell's lower end).
+double Wrap_Fraction(double x);
+int Grid_Cell(double f, int n, double& t);
+// Bilinear value of the section at plot position (h, v); false outside.
+bool Section_Value_At(const Jorren_State& s, float h, float v, float& value);
+void Pointer_Move(Jorren_State& s, double gx, double gy);
+void Show_View_Text(Jorren_State& s);
+// The layer ranges of adding mode from the dialog's From and To; the
+// message when they are refused (empty when accepted).
+std::string Layer_Ranges(Plot_State& p, float a, float b);
+void Add_Layers_Dialog(Jorren_State& s);
+LTCX_Math::Vec3<double> Frac_To_Cart(const Jorren_State& s, const LTCX_Math::Vec3<double>& f);
+LTCX_Math::Vec3<double> Cart_To_Frac(const Jorren_State& s, const LTCX_Math::Vec3<double>& c);
+// The message that refuses three points as a plane, empty when they define one.
+std::string Plane_Points_Message(const Jorren_State& s, const std::array<LTCX_Math::Vec3<double>, 3>& frac);
+
+// Planes (plot/plane.cpp).
+LTCX_Math::Vec3<double> Rotate_To_Plane_Frame(const Plot_State& p, const LTCX_Math::Vec3<double>& cart);
+LTCX_Math::Vec3<double> Rotate_From_Plane_Frame(const Plot_State& p, const LTCX_Math::Vec3<double>& uvw);
+// Sets the plane through three fractional points with the window radius
+// (A); false with the refusing message.
+bool Set_Plane(Jorren_State& s, const std::array<LTCX_Math::Vec3<double>, 3>& frac, double radius,
+               std::string& message);
+void Define_Plane_Dialog(Jorren_State& s);
+void Plane_Section(Jorren_State& s);
+
+// Drawing (plot/draw_map.cpp).
+void Draw_Map(Jorren_State& s);
+// level_values(k) = lo + (hi - lo) k / (n + 1), k = 1..n.
+void Compute_Levels(Plot_State& p, float lo, float hi);
+LTCX_UI::Colour Level_Colour(const Plot_State& p, int k);  // k from 1
+void Draw_Legend(Jorren_State& s);
+// Mouse moves with a button held turn the 3D contour view.
+void Rotate_3D_View(Jorren_State& s, double gx, double gy);
+extern const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1, Colour_Set_2;
+
+// Dialogs (plot/dialogs.cpp): limits 110, levels 114 (the range read in
+// sigma units is stored as densities).
+void Limits_Dialog(Jorren_State& s);
+void Levels_Dialog(Jorren_State& s);
+
+// The isosurface view (plot/isosurface.cpp).
+void Start_IsoSurface(Jorren_State& s);
+// Reads <code file>.enl (every entry the file holds, comment lines "!"
+// anywhere or none); fewer than 2 lines keep the earlier list. A line
+// naming an atom or operator the document lacks is an error with its line.
+bool Read_Enl_List(Jorren_State& s);
+void Centre_Enl_Atoms(Jorren_State& s);
+// The mesh at iso_sigma sigma above the mean, in Cartesian A about its centre;
+// false (the library's message shown) when it had to stop short.
+bool Build_Iso_Mesh(Jorren_State& s);
+void Draw_IsoSurface(Jorren_State& s);
+int Depth_Colour(float z, float z_min, float z_max);
+void Rotate_X(Jorren_State& s, double degrees);
+void Rotate_Y(Jorren_State& s, double degrees);
+void Rotate_Z(Jorren_State& s, double degrees);
+// Mouse moves of mode 4: button 1 turns about Y and X, button 3 about Z and zooms.
+void Iso_Pointer_Move(Jorren_State& s, double gx, double gy);
+
+// Exports (plot/exports.cpp): the printer is a PDF file, the metafile an SVG file.
+void Print_View(Jorren_State& s);
+void Export_WMF(Jorren_State& s);
+void Export_PS(Jorren_State& s);
+void Export_ASC(Jorren_State& s);
 
 }  // namespace Jorren

@@ -315,7 +315,10 @@ bool Dispatch_Command(Jorren_State& s, int command) {
             After_Map_Command(s);
             break;
         case Cmd_Output_Fourier: View_Output(s); break;
-        case Cmd_Plot: After_Map_Command(s); break;
+        case Cmd_Plot:
+            Plot_Fourier_Map(s);
+            After_Map_Command(s);
+            break;
         case Cmd_Help: Show_Help(s); break;
         case Cmd_About: Show_About(s); break;
         default: break;

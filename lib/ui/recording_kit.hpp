@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/ui.hpp"
+#include "ui/plot_graphics.hpp"
 
 namespace LTCX_UI {
 
@@ -290,6 +291,21 @@ class Recording_Kit : public Kit {
     void Plot_Arrow(double x1, double y1, double x2, double y2, double head = 0.02) override;
     // The interval of a running timer, 0 when it is not running.
     int Timer_Interval(int id) const;
+
+    // Contours, polygons and image files (recording_kit_plot_graphics.cpp):
+    // the record keeps every contour level drawn (segments and colours) and
+    // every filled polygon with its colour; Save_Image writes a text file
+    // naming the image's size and the drawing counts, standing in for the
+    // picture.
+    void Plot_Contours(std::span<const Contour_Level> levels) override;
+    void Plot_Polygons(const Polygon_Batch& batch) override;
+    bool Save_Image(Image_Id image, const std::string& path) override;
+    bool Save_Hard_Copy(Image_Id image, const std::string& path) override;
+    void Replace_Menu(const Menu& menu) override;
+    void Set_Title(std::string_view title) override;
+    std::string title;  // the main window's title as last set
+    std::vector<Contour_Level> contour_levels;
+    Polygon_Batch polygons;
 
   protected:
     void Model_Note(const Model_Command& cmd) override;

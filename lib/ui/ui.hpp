@@ -39,6 +39,12 @@
 
 namespace LTCX_UI {
 
+// Types of the contour and polygon block (plot_graphics.hpp).
+struct Contour_Level;
+struct Grid_Values;
+struct Polygon_Batch;
+struct Legend_Entry;
+
 LTCX_MODULE_ERR_STATE(ERR_UI, ERR_UI_Mess, Init_Err_UI)
 
 using Window_Id = int;  // Main_Window, or a pane or child window the kit opened
@@ -600,6 +606,38 @@ class Kit {
     // second point with sides `head` graphics units long, drawn as three
     // segments in the current colour (and exclusive-or state).
     virtual void Plot_Arrow(double x1, double y1, double x2, double y2, double head = 0.02);
+
+    // ------------------------------------------------ contours, polygons and image files
+    // Contour plots, filled polygons, legend keys and image files of the
+    // presentation plots (plot_graphics.hpp), in plot units.
+
+    // Each level's segments in its colour and line style (the current ones
+    // are kept).
+    virtual void Plot_Contours(std::span<const Contour_Level> levels);
+    // Filled polygons of any vertex count, each in its own colour, clipped
+    // to the plot area.
+    virtual void Plot_Polygons(const Polygon_Batch& batch) = 0;
+    // The filled contours of a grid between increasing levels, band k in
+    // colours[k] (levels + 1 colours); `scratch` keeps its storage between
+    // drawings.
+    void Plot_Filled_Contours(const Grid_Values& grid, std::span<const double> levels,
+                              std::span<const Colour> colours, Polygon_Batch& scratch);
+    // A legend key in the box (graphics units): one swatch and label per
+    // entry, the first at the bottom, outlines and labels in the current
+    // colour.
+    void Legend_Key(double x1, double y1, double x2, double y2, std::span<const Legend_Entry> entries);
+    // An off-screen image written as a PNG or BMP file (by the name's
+    // extension) through Output_File; false (and ERR_UI) when it cannot be.
+    virtual bool Save_Image(Image_Id image, const std::string& path) = 0;
+    // Hard copy of an off-screen image into a page file by the name's
+    // extension: ".pdf" (standing in for the printer), ".svg" or ".ps"
+    // (Encapsulated PostScript), through Output_File; false (and ERR_UI)
+    // when it cannot be.
+    virtual bool Save_Hard_Copy(Image_Id image, const std::string& path) = 0;
+    // The main window's menu bar replaced at run time (check marks as the
+    // items give them, every item enabled), and its title.
+    virtual void Replace_Menu(const Menu& menu) = 0;
+    virtual void Set_Title(std::string_view title) = 0;
 
   protected:
     Line_Style line_style_;

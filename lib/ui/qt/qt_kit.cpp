@@ -1376,4 +1376,41 @@ void Qt_Kit::Shrink_To_Frame() {
     m->setFixedSize(w, h);
 }
 
+// The selected target for the plot-graphics block (qt_kit_plot_graphics.cpp).
+QImage* Qt_Kit::Selected_Target(const char* caller) { return d_->Target(caller); }
+void Qt_Kit::Target_Drawn() { d_->Drawn(); }
+
+// A new menu bar in place of the old one (QMainWindow deletes the old bar
+// with its menus and actions, so their entries are dropped first).
+void Qt_Kit::Replace_Menu(const Menu& menu) {
+    Impl& d = *d_;
+    if (!d.main) return;
+    QMenuBar* old = d.main->menuBar();
+    for (auto it = d.actions.begin(); it != d.actions.end();) {
+        bool in_old = false;
+        for (QObject* p = it->second->parent(); p && !in_old; p = p->parent()) in_old = p == old;
+        it = in_old ? d.actions.erase(it) : std::next(it);
+    }
+    for (auto it = d.popups.begin(); it != d.popups.end();) {
+        bool in_old = false;
+        for (QObject* p = it->second->parent(); p && !in_old; p = p->parent()) in_old = p == old;
+        it = in_old ? d.popups.erase(it) : std::next(it);
+    }
+    auto* bar = new QMenuBar(d.main);
+    d.main->setMenuBar(bar);
+    for (const Menu_Item& item : menu) {
+        if (item.items.empty()) {
+            d.Add_Menu_Item(bar, item, false);
+        } else {
+            QMenu* popup = bar->addMenu(Q(item.text));
+            d.popups[item.text] = popup;
+            for (const Menu_Item& sub : item.items) d.Add_Menu_Item(popup, sub, true);
+        }
+    }
+}
+
+void Qt_Kit::Set_Title(std::string_view title) {
+    if (d_->main) d_->main->setWindowTitle(Q(title));
+}
+
 }  // namespace LTCX_UI

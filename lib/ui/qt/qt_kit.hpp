@@ -206,6 +206,21 @@ class Qt_Kit : public Kit {
     void Redraw_Window(Window_Id w) override;
     void Dialog_Integer_Range(int id, int lo, int hi) override;
 
+    // Contours, polygons and image files (qt_kit_plot_graphics.cpp).
+    void Plot_Polygons(const Polygon_Batch& batch) override;
+    bool Save_Image(Image_Id image, const std::string& path) override;
+    bool Save_Hard_Copy(Image_Id image, const std::string& path) override;
+    void Replace_Menu(const Menu& menu) override;
+    void Set_Title(std::string_view title) override;
+    // The selected target (null, with ERR_UI, when none) and the repaint
+    // after drawing into it.
+    QImage* Selected_Target(const char* caller);
+    void Target_Drawn();
+
+  private:
+    std::vector<double> polygon_crossings_;  // scratch of the polygon fill
+
+  public:
     struct Impl;
     struct Forms;
     struct Modeless_Set;

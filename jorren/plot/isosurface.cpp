@@ -1,0 +1,279 @@
+// The isosurface view: lib/maps' mesh at a sigma level, turned and shaded
+// by depth.
+#include <cmath>
+#include <numbers>
+
+#include "jorren/jorren.hpp"
+#include "maps/maps_calculations.hpp"
+#include "math/fixed_text.hpp"
+#include "math/files.hpp"
+#include "math/string_numbers.hpp"
+#include "symmetry/operator_algebra.hpp"
+
+#include <fstream>
+
+namespace Jorren {
+
+namespace {
+
+constexpr double Deg = std::numbers::pi / 180.0;
+
+// Palette entries 83 (front) to 95 (back) as greys, lighter in front.
+LTCX_UI::Colour Depth_Shade(int entry) {
+    const int t = std::clamp(entry, 83, 95) - 83;
+    const auto g = static_cast<unsigned char>(250 - 14 * t);
+    return {g, g, g};
+}
+
+// Turns the mesh points by the rotation m (rows), and the view matrix with it.
+void Turn(Jorren_State& s, const LTCX_Math::Mat3<double>& m) {
+    Plot_State& p = s.plot;
+    for (std::size_t k = 0; k + 2 < p.mesh_cart.size(); k += 3) {
+        const double x = p.mesh_cart[k], y = p.mesh_cart[k + 1], z = p.mesh_cart[k + 2];
+        p.mesh_cart[k] = float(m[0][0] * x + m[0][1] * y + m[0][2] * z);
+        p.mesh_cart[k + 1] = float(m[1][0] * x + m[1][1] * y + m[1][2] * z);
+        p.mesh_cart[k + 2] = float(m[2][0] * x + m[2][1] * y + m[2][2] * z);
+    }
+    for (std::size_t k = 0; k + 2 < p.enl_cart.size(); k += 3) {
+        const double x = p.enl_cart[k], y = p.enl_cart[k + 1], z = p.enl_cart[k + 2];
+        p.enl_cart[k] = float(m[0][0] * x + m[0][1] * y + m[0][2] * z);
+        p.enl_cart[k + 1] = float(m[1][0] * x + m[1][1] * y + m[1][2] * z);
+        p.enl_cart[k + 2] = float(m[2][0] * x + m[2][1] * y + m[2][2] * z);
+    }
+    LTCX_Math::Mat3<double> v{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t q = 0; q < 3; ++q) v[i][j] += m[i][q] * p.view_matrix[q][j];
+    p.view_matrix = v;
+}
+
+// The plot window over the least to the greatest x and y of the points,
+// widened by a fifth of each range on both sides.
+void Window_From(Plot_State& p, const std::vector<float>& xyz) {
+    if (xyz.size() < 3) return;
+    float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+    for (std::size_t k = 0; k + 2 < xyz.size(); k += 3) {
+        x0 = std::min(x0, xyz[k]);
+        x1 = std::max(x1, xyz[k]);
+        y0 = std::min(y0, xyz[k + 1]);
+        y1 = std::max(y1, xyz[k + 1]);
+    }
+    const float wx = 0.2f * (x1 - x0), wy = 0.2f * (y1 - y0);
+    p.cart_x_min = x0 - wx, p.cart_x_max = x1 + wx;
+    p.cart_y_min = y0 - wy, p.cart_y_max = y1 + wy;
+}
+
+void Window_From_Mesh(Plot_State& p) {
+    if (p.iso_limits_set || p.mesh_count == 0 || p.enl_loaded) return;
+    Window_From(p, p.mesh_cart);
+}
+
+}  // namespace
+
+int Depth_Colour(float z, float z_min, float z_max) {
+    if (z_max == z_min) return 95;
+    return int(std::min(95.0f, ((z - z_min) * 83.0f - (z - z_max) * 95.0f) / (z_max - z_min)));
+}
+
+bool Build_Iso_Mesh(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    const Fourier_Map& m = s.map;
+    const float level = p.iso_sigma * m.rho_sigma + m.rho_mean;
+    const std::size_t room = std::size_t(LTCX_Maps_Calculations::Max_Points);
+    if (p.mesh_points.rows() != 4 || p.mesh_points.cols() != room) p.mesh_points.resize(4, room);
+    std::array<int, 1> count{};
+    const std::array<float, 1> levels{level};
+    LTCX_Maps_Calculations::Init_Err_Maps();
+    const bool complete = LTCX_Maps_Calculations::Calculate_Mesh(m.rho, {m.nx, m.ny, m.nz}, 1, levels, "TT", count,
+                                                                 p.mesh_points);
+    p.mesh_count = std::min(count[0], int(room));
+    p.mesh_cart.resize(std::size_t(p.mesh_count) * 3);
+    p.mesh_types.resize(std::size_t(p.mesh_count));
+    std::array<double, 3> sum{};
+    for (int k = 0; k < p.mesh_count; ++k) {
+        const auto c = Frac_To_Cart(s, {p.mesh_points(0, std::size_t(k)), p.mesh_points(1, std::size_t(k)),
+                                        p.mesh_points(2, std::size_t(k))});
+        for (std::size_t a = 0; a < 3; ++a) {
+            p.mesh_cart[std::size_t(k) * 3 + a] = float(c[a]);
+            sum[a] += c[a];
+        }
+        p.mesh_types[std::size_t(k)] = std::int8_t(std::lround(p.mesh_points(3, std::size_t(k))));
+    }
+    // With an atom list the scene is centred on the atoms (Centre_Enl_Atoms).
+    if (!p.enl_loaded)
+        for (std::size_t a = 0; a < 3; ++a) p.iso_centre[a] = p.mesh_count ? sum[a] / p.mesh_count : 0.0;
+    for (std::size_t k = 0; k < p.mesh_cart.size(); ++k) p.mesh_cart[k] -= float(p.iso_centre[k % 3]);
+    p.view_matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    Window_From_Mesh(p);
+    // A mesh cut short at the room of the point array is said so, not drawn silently short.
+    if (!complete) Show_Error_Message(s, LTCX_Text::Trimmed(LTCX_Maps_Calculations::ERR_Maps_Mess));
+    return complete;
+}
+
+void Start_IsoSurface(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    LTCX_UI::Kit& k = s.kit;
+    if (p.mode == 4) return;
+    p.mode = 4;
+    k.Set_Menu_Check(Cmd_Contour_2D, false);
+    k.Set_Menu_Check(Cmd_Fill_Contour_2D, false);
+    k.Set_Menu_Check(Cmd_Contour_3D, false);
+    k.Set_Menu_Check(Cmd_Isosurface, true);
+    for (int id : {Cmd_Perspective, Cmd_Layer_Up, Cmd_Layer_Down, Cmd_Add_Layers, Cmd_Simulation, Cmd_Pointer,
+                   Cmd_Atoms_On, Cmd_Export_ASC, Cmd_Legends, Cmd_Define_Plane, Cmd_Foreground})
+        k.Set_Menu_Enabled(id, false);
+    k.Set_Status_Text(1, "");
+    k.Report_Mouse(true, true, true);
+    Read_Enl_List(s);
+    Build_Iso_Mesh(s);
+    Draw_IsoSurface(s);
+}
+
+void Draw_IsoSurface(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    LTCX_UI::Kit& k = s.kit;
+    if (!p.bitmap) return;
+    k.Select_Image(p.bitmap);
+    k.Clear_To_Colour(LTCX_UI::Colour_From_RGB(p.background_colour));
+    k.Set_Area(0, 0, 1, 1);
+    k.Set_Units(0, 0, 1, 1);
+    k.Set_Plot_Area(0, 1, 0, 1);
+    k.Set_Plot_Units(p.cart_x_min, p.cart_x_max, p.cart_y_min, p.cart_y_max);
+    // Bonds, from the back: each entry to its bonded entries not behind it.
+    if (p.enl_loaded) {
+        std::vector<std::pair<float, std::size_t>> order;
+        for (std::size_t e = 0; e < p.enl.size(); ++e) order.push_back({p.enl_cart[e * 3 + 2], e});
+        std::sort(order.begin(), order.end());
+        std::vector<LTCX_UI::Segment> bonds;
+        for (const auto& [z, e] : order)
+            for (int b : p.enl[e].bonded) {
+                if (b < 1 || std::size_t(b) > p.enl.size()) continue;
+                const std::size_t o = std::size_t(b - 1);
+                if (p.enl_cart[o * 3 + 2] < z) continue;
+                bonds.push_back({p.enl_cart[e * 3], p.enl_cart[e * 3 + 1], p.enl_cart[o * 3], p.enl_cart[o * 3 + 1]});
+            }
+        k.Set_Colour_RGB(p.foreground_colour);
+        k.Plot_Segments(bonds);
+    }
+    float z0 = 1e30f, z1 = -1e30f;
+    for (std::size_t q = 2; q < p.mesh_cart.size(); q += 3) {
+        z0 = std::min(z0, p.mesh_cart[q]);
+        z1 = std::max(z1, p.mesh_cart[q]);
+    }
+    LTCX_UI::Polygon_Batch& b = p.iso_batch;
+    b.Clear();
+    int q = 0;
+    while (q < p.mesh_count) {
+        const int type = p.mesh_types[std::size_t(q)];
+        const int size = type >= 1 && type <= 6 ? LTCX_Maps_Calculations::Mesh_Group_Size[std::size_t(type)] : 3;
+        if (q + size > p.mesh_count) break;
+        // Triangles (type 1) as they are; the polygon forms as one polygon.
+        for (int v = 0; v < size; ++v)
+            b.points.push_back({p.mesh_cart[std::size_t(q + v) * 3], p.mesh_cart[std::size_t(q + v) * 3 + 1]});
+        b.counts.push_back(size);
+        b.colours.push_back(Depth_Shade(Depth_Colour(p.mesh_cart[std::size_t(q) * 3 + 2], z0, z1)));
+        q += size;
+    }
+    k.Plot_Polygons(b);
+    k.Set_Colour_RGB(p.foreground_colour);
+    k.Select_Window(LTCX_UI::Main_Window);
+    k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);
+}
+
+bool Read_Enl_List(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    const Fourier_Map& m = s.map;
+    const std::string name = std::string(LTCX_Text::Trimmed(m.code_file)) + ".enl";
+    std::ifstream in(LTCX_Files::To_Path(name));
+    if (!in) return false;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() < 2) return false;
+    std::vector<Plot_State::Enl_Entry> entries;
+    std::vector<float> frac;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        if (!line.empty() && line[0] == '!') continue;
+        if (LTCX_Text::Trimmed(line).empty()) continue;
+        std::array<float, 64> v{};
+        std::array<int, 64> iv{};
+        int count = 0;
+        LTCX_String_Utilities::GetNum(line, v, iv, count);
+        auto fail = [&](const std::string& what) {
+            Show_Error_Message(s, what + " in " + name + ", line " + std::to_string(n + 1));
+            return false;
+        };
+        if (count < 3) return fail("An entry needs an atom, an operator and a bond count");
+        Plot_State::Enl_Entry e;
+        e.atom = iv[0];
+        e.operator_number = iv[1];
+        const int bonded = std::clamp(iv[2], 0, count - 3);  // as many as the line holds
+        for (int b = 0; b < bonded; ++b) e.bonded.push_back(iv[std::size_t(3 + b)]);
+        if (e.atom < 1 || e.atom > int(m.atoms.Atom.size())) return fail("No atom " + std::to_string(e.atom));
+        const auto& ops = m.space_group.SymOp;
+        if (e.operator_number < 1 || e.operator_number > int(ops.size()))
+            return fail("No symmetry operator " + std::to_string(e.operator_number));
+        const auto x = LTCX_Crystallographic_Symmetry::ApplySO(ops[std::size_t(e.operator_number - 1)],
+                                                              m.atoms.Atom[std::size_t(e.atom - 1)].X);
+        frac.insert(frac.end(), x.begin(), x.end());
+        entries.push_back(std::move(e));
+    }
+    if (entries.empty()) return false;
+    p.enl = std::move(entries);
+    p.enl_cart.resize(frac.size());
+    for (std::size_t e = 0; e < p.enl.size(); ++e) {
+        const auto c = Frac_To_Cart(s, {frac[e * 3], frac[e * 3 + 1], frac[e * 3 + 2]});
+        for (std::size_t a = 0; a < 3; ++a) p.enl_cart[e * 3 + a] = std::fabs(c[a]) <= 1.0e-4 ? 0.0f : float(c[a]);
+    }
+    p.enl_loaded = true;
+    Centre_Enl_Atoms(s);
+    return true;
+}
+
+void Centre_Enl_Atoms(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    const std::size_t n = p.enl_cart.size() / 3;
+    if (n == 0) return;
+    std::array<double, 3> sum{};
+    for (std::size_t k = 0; k < p.enl_cart.size(); ++k) sum[k % 3] += p.enl_cart[k];
+    for (std::size_t a = 0; a < 3; ++a) p.iso_centre[a] = sum[a] / double(n);
+    for (std::size_t k = 0; k < p.enl_cart.size(); ++k) p.enl_cart[k] -= float(p.iso_centre[k % 3]);
+    Window_From(p, p.enl_cart);
+}
+
+void Rotate_X(Jorren_State& s, double d) {
+    const double c = std::cos(d * Deg), n = std::sin(d * Deg);
+    Turn(s, {{{1, 0, 0}, {0, c, -n}, {0, n, c}}});
+}
+void Rotate_Y(Jorren_State& s, double d) {
+    const double c = std::cos(d * Deg), n = std::sin(d * Deg);
+    Turn(s, {{{c, 0, n}, {0, 1, 0}, {-n, 0, c}}});
+}
+void Rotate_Z(Jorren_State& s, double d) {
+    const double c = std::cos(d * Deg), n = std::sin(d * Deg);
+    Turn(s, {{{c, -n, 0}, {n, c, 0}, {0, 0, 1}}});
+}
+
+void Iso_Pointer_Move(Jorren_State& s, double gx, double gy) {
+    Plot_State& p = s.plot;
+    const LTCX_UI::Point u = s.kit.Graphics_To_Plot(gx, gy);
+    const LTCX_UI::Point last = s.kit.Graphics_To_Plot(p.mouse_x, p.mouse_y);
+    const double dx = u.x - last.x, dy = u.y - last.y;
+    p.mouse_x = float(gx);
+    p.mouse_y = float(gy);
+    const double a = 45.0 * dx / std::max(1e-6f, p.cart_x_max - p.cart_x_min);
+    const double b = 45.0 * dy / std::max(1e-6f, p.cart_y_max - p.cart_y_min);
+    if (p.mouse_button == int(LTCX_UI::Mouse_Button::Left)) {
+        if (dx != 0) Rotate_Y(s, a);
+        if (dy != 0) Rotate_X(s, b);
+    } else if (p.mouse_button == int(LTCX_UI::Mouse_Button::Right)) {
+        if (dx != 0) Rotate_Z(s, -a);
+        if (dy != 0)
+            for (float& v : p.mesh_cart) v *= dy > 0 ? 1.05f : 0.95f;
+    } else {
+        return;
+    }
+    Draw_IsoSurface(s);
+}
+
+}  // namespace Jorren

@@ -1,0 +1,386 @@
+// The plot window: it takes over the main window's menu, toolbars, title
+// and message loop, runs the commands of the view and gives the main
+// window back when left.
+#include <cmath>
+
+#include "jorren/jorren.hpp"
+#include "math/fixed_text.hpp"
+
+namespace Jorren {
+
+using LTCX_UI::Command;
+using LTCX_UI::Popup;
+using LTCX_UI::Separator;
+
+namespace {
+
+// Tool tips of the window's string table.
+const std::vector<std::pair<int, const char*>>& Command_Texts() {
+    static const std::vector<std::pair<int, const char*>> texts = {
+        {Cmd_Background, "Background colours"},
+        {Cmd_Foreground, "Foreground Colours"},
+        {Cmd_Simulation, "Simulation Show"},
+        {Cmd_Pointer, "Active the Pointer"},
+        {Cmd_Atoms_On, "Active the Atoms Representation"},
+        {Cmd_Exit_Plot, "Exit on Graphics part"},
+        {Cmd_Perspective, "X, Y, Z Perspective"},
+        {Cmd_Limits, "Limits of the Fourier Map"},
+        {Cmd_Layer_Up, "Actual Layer +1"},
+        {Cmd_Layer_Down, "Actual Layer -1"},
+        {Cmd_Define_Plane, "Defining a Plane"},
+        {Cmd_Print_View, "Print the actual view"},
+        {Cmd_Export_WMF, "Create a Windows Metafile of the actual vision"},
+        {Cmd_Export_PS, "Create a Postscript File of the actual vision"},
+        {Cmd_Export_ASC, "Create an ASCII File of the actual vision"},
+        {Cmd_Reset_Graphics, "Initialize all graphics parameters"},
+        {Cmd_Levels, "Defining Levels on Maps"},
+        {Cmd_Add_Layers, "Adding layers to one"},
+        {Cmd_Legends, "On/OFF Legends"},
+        {Cmd_Contour_2D, "Contour 2D"},
+        {Cmd_Fill_Contour_2D, "Fill Contour 2D"},
+        {Cmd_Contour_3D, "Contour 3D"},
+        {Cmd_Isosurface, "Isosurface"},
+    };
+    return texts;
+}
+
+std::string Text_Of(int id) {
+    for (const auto& [k, t] : Command_Texts())
+        if (k == id) return t;
+    return {};
+}
+
+// A plain 16 x 16 picture for each button: a frame with the command's
+// number in its bits, so buttons differ without pictures of their own.
+LTCX_UI::Toolbar_Icon Plot_Icon(int id) {
+    LTCX_UI::Toolbar_Icon icon;
+    icon.palette = {{'f', 0}, {'c', 16711680}};
+    for (int r = 0; r < 16; ++r) {
+        std::string row(16, '.');
+        for (int c = 0; c < 16; ++c) {
+            if (r == 1 || r == 14 || c == 1 || c == 14) row[std::size_t(c)] = 'f';
+            else if (r >= 4 && r < 12 && c >= 4 && c < 12 && ((id >> ((r - 4) / 2 * 4 + (c - 4) / 2)) & 1))
+                row[std::size_t(c)] = 'c';
+        }
+        icon.rows[std::size_t(r)] = row;
+    }
+    return icon;
+}
+
+LTCX_UI::Toolbar Make_Toolbar(int id, const std::vector<int>& commands) {
+    LTCX_UI::Toolbar t{id, {}};
+    for (int c : commands) t.buttons.push_back({c, c ? Plot_Icon(c) : LTCX_UI::Toolbar_Icon{}, c ? Text_Of(c) : ""});
+    return t;
+}
+
+void Redraw(Jorren_State& s) {
+    if (s.plot.mode == 4) Draw_IsoSurface(s);
+    else Draw_Map(s);
+}
+
+void Set_Mouse(Jorren_State& s, bool on) { s.kit.Report_Mouse(true, on, on); }
+
+void Check_Mode_Items(Jorren_State& s) {
+    const int m = s.plot.mode;
+    s.kit.Set_Menu_Check(Cmd_Contour_2D, m == 1);
+    s.kit.Set_Menu_Check(Cmd_Fill_Contour_2D, m == 2);
+    s.kit.Set_Menu_Check(Cmd_Contour_3D, m == 3);
+    s.kit.Set_Menu_Check(Cmd_Isosurface, m == 4);
+}
+
+// One layer range, the current layer; "Sum All".
+void Single_Layer(Plot_State& p) {
+    p.adding_layers = false;
+    p.layer_range_count = 1;
+    p.sum_rule = 1;
+}
+
+void New_Bitmap(Jorren_State& s) {
+    if (s.plot.bitmap) s.kit.Destroy_Image(s.plot.bitmap);
+    LTCX_UI::Pixel_Size size = s.kit.Window_Size(LTCX_UI::Main_Window);
+    if (size.width < 1 || size.height < 1) size = {640, 480};
+    s.plot.bitmap = s.kit.Create_Image(size);
+}
+
+void Choose_Colour(Jorren_State& s, long& rgb) {
+    const LTCX_UI::Colour_Choice c = s.kit.Choose_Colour(LTCX_UI::Colour_From_RGB(rgb));
+    if (!c.confirmed) return;
+    rgb = LTCX_UI::RGB_Number(c.colour);
+    s.settings.settings_changed = true;
+    Redraw(s);
+}
+
+void Toggle_Pointer(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    p.pointer_on = !p.pointer_on;
+    s.kit.Set_Cursor(p.pointer_on ? LTCX_UI::Cursor_Shape::Cross : LTCX_UI::Cursor_Shape::Arrow);
+    s.kit.Set_Menu_Check(Cmd_Pointer, p.pointer_on);
+    if (!p.atoms_on) s.kit.Set_Menu_Enabled(Cmd_Contour_3D, !p.pointer_on);
+    Set_Mouse(s, p.pointer_on);
+}
+
+void Toggle_Atoms(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    p.atoms_on = !p.atoms_on;
+    if (p.atoms_on) {
+        const LTCX_UI::Answer a = s.kit.Show_Message_Box(
+            {"Do you want plot also Peaks? ", "Showing Peaks", LTCX_UI::Buttons::Yes_No, LTCX_UI::Icon::Question});
+        p.peaks_too = a == LTCX_UI::Answer::Yes;
+    }
+    s.kit.Set_Menu_Check(Cmd_Atoms_On, p.atoms_on);
+    if (!p.pointer_on) s.kit.Set_Menu_Enabled(Cmd_Contour_3D, !p.atoms_on);
+    Redraw(s);
+}
+
+void Toggle_Legends(Jorren_State& s) {
+    s.plot.legends_on = !s.plot.legends_on;
+    s.kit.Set_Menu_Check(Cmd_Legends, s.plot.legends_on);
+    Redraw(s);
+}
+
+void Simulation_Show(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    Single_Layer(p);
+    p.legends_on = false;
+    const int n = Layer_Axis_Count(s);
+    for (int k = 1; k <= n + 1; ++k) {
+        Current_Layer(p) = k;
+        Draw_Map(s);
+        s.kit.Process_Pending();
+    }
+}
+
+void Leave(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    if (p.bitmap) s.kit.Destroy_Image(p.bitmap);
+    p.bitmap = 0;
+    s.kit.Set_Cursor(LTCX_UI::Cursor_Shape::Arrow);
+    s.kit.Remove_Toolbar(LTCX_UI::Toolbar_Place::Top);
+    s.kit.Remove_Toolbar(LTCX_UI::Toolbar_Place::Bottom);
+    s.kit.Replace_Menu(Main_Menu());
+    s.kit.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, Main_Toolbar());
+    Restore_Menu_States(s);
+    s.kit.Set_Title("Jorren Program");
+    s.kit.Set_Status_Text(1, "");
+}
+
+}  // namespace
+
+const LTCX_UI::Menu& Plot_Menu() {
+    static const LTCX_UI::Menu menu = [] {
+        auto c = [](int id) { return Command(id, Text_Of(id)); };
+        return LTCX_UI::Menu{
+            Popup("&File", {c(Cmd_Print_View), c(Cmd_Export_WMF), c(Cmd_Export_PS), c(Cmd_Export_ASC), Separator(),
+                            c(Cmd_Exit_Plot)}),
+            Popup("&Options", {c(Cmd_Contour_2D), c(Cmd_Fill_Contour_2D), c(Cmd_Contour_3D), c(Cmd_Isosurface),
+                               Separator(), c(Cmd_Levels), c(Cmd_Limits), c(Cmd_Add_Layers), c(Cmd_Define_Plane),
+                               Separator(), c(Cmd_Background), c(Cmd_Foreground), c(Cmd_Legends)}),
+            Popup("&View", {c(Cmd_Perspective), c(Cmd_Layer_Up), c(Cmd_Layer_Down), c(Cmd_Simulation), Separator(),
+                            c(Cmd_Pointer), c(Cmd_Atoms_On), c(Cmd_Reset_Graphics)}),
+        };
+    }();
+    return menu;
+}
+
+const LTCX_UI::Toolbar& Plot_Toolbar_1() {
+    static const LTCX_UI::Toolbar bar =
+        Make_Toolbar(30102, {Cmd_Print_View, Cmd_Export_WMF, Cmd_Export_PS, Cmd_Export_ASC, 0, Cmd_Perspective,
+                             Cmd_Layer_Up, Cmd_Layer_Down, Cmd_Simulation, 0, Cmd_Reset_Graphics, 0, Cmd_Exit_Plot});
+    return bar;
+}
+
+const LTCX_UI::Toolbar& Plot_Toolbar_2() {
+    static const LTCX_UI::Toolbar bar =
+        Make_Toolbar(30103, {Cmd_Contour_2D, Cmd_Fill_Contour_2D, Cmd_Contour_3D, Cmd_Isosurface, 0, Cmd_Levels,
+                             Cmd_Limits, Cmd_Add_Layers, Cmd_Define_Plane, 0, Cmd_Background, Cmd_Foreground,
+                             Cmd_Legends, 0, Cmd_Pointer, Cmd_Atoms_On});
+    return bar;
+}
+
+int& Current_Layer(Plot_State& p) {
+    return p.view_direction == 2 ? p.layer_x : p.view_direction == 3 ? p.layer_y : p.layer_z;
+}
+
+int Layer_Axis_Count(const Jorren_State& s) {
+    const int d = s.plot.view_direction;
+    return d == 2 ? s.map.nx : d == 3 ? s.map.ny : s.map.nz;
+}
+
+void Layer_Up(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    p.adding_layers = false;
+    p.layer_range_count = 1;
+    if (p.plane_mode) {
+        p.plane_offset += 0.1f;
+    } else {
+        int& k = Current_Layer(p);
+        k = std::min(k + 1, Layer_Axis_Count(s) + 1);
+    }
+    Redraw(s);
+}
+
+void Layer_Down(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    p.adding_layers = false;
+    p.layer_range_count = 1;
+    if (p.plane_mode) {
+        p.plane_offset -= 0.1f;
+    } else {
+        int& k = Current_Layer(p);
+        k = std::max(k - 1, 1);
+    }
+    Redraw(s);
+}
+
+void Next_View_Direction(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    p.view_direction = p.view_direction % 3 + 1;
+    p.plane_mode = false;
+    Single_Layer(p);
+    Redraw(s);
+}
+
+void Set_Mode(Jorren_State& s, int mode) {
+    Plot_State& p = s.plot;
+    if (mode == p.mode) return;
+    if (p.mode == 4) {
+        Clear_Graphics_Area(s);
+        for (int id : {Cmd_Perspective, Cmd_Layer_Up, Cmd_Layer_Down, Cmd_Add_Layers, Cmd_Simulation, Cmd_Atoms_On,
+                       Cmd_Export_ASC, Cmd_Legends, Cmd_Foreground})
+            s.kit.Set_Menu_Enabled(id, true);
+        p.iso_limits_set = false;
+    }
+    const bool left_3d = p.mode >= 3;
+    p.mode = mode;
+    Check_Mode_Items(s);
+    s.kit.Set_Menu_Enabled(Cmd_Pointer, mode != 3);
+    if (mode == 3) Set_Mouse(s, true);
+    else if (left_3d) Set_Mouse(s, false);
+    Draw_Map(s);
+}
+
+void Reset_Graphics(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    p.adding_layers = p.atoms_on = p.legends_on = p.plane_mode = p.user_levels = false;
+    Single_Layer(p);
+    p.layer_x = p.layer_y = p.layer_z = 1;
+    if (p.mode == 4) {
+        p.iso_limits_set = false;
+        Build_Iso_Mesh(s);
+        Draw_IsoSurface(s);
+        return;
+    }
+    for (int id : {Cmd_Perspective, Cmd_Layer_Up, Cmd_Layer_Down, Cmd_Add_Layers, Cmd_Simulation, Cmd_Pointer,
+                   Cmd_Atoms_On, Cmd_Export_ASC})
+        s.kit.Set_Menu_Enabled(id, true);
+    if (p.mode != 3) Set_Mouse(s, false);
+    p.view_azimuth = -90.0f;
+    p.view_elevation = 22.5f;
+    Clear_Graphics_Area(s);
+    bool whole = true;
+    for (std::size_t a = 0; a < 3; ++a)
+        whole = whole && std::fabs(p.limit_min[a]) <= Tolerance && std::fabs(p.limit_max[a] - 1.0f) <= Tolerance;
+    if (!whole) {
+        const std::array<int, 3> n{s.map.nx, s.map.ny, s.map.nz};
+        for (std::size_t a = 0; a < 3; ++a) {
+            p.limit_min[a] = 0.0f;
+            p.limit_max[a] = 1.0f;
+            const float step = n[a] > 0 ? 1.0f / float(n[a]) : 1.0f;
+            p.limit_step[a] = step <= Tolerance ? 1.0f : step;
+        }
+        Build_Plot_Map(s);
+    }
+    Draw_Map(s);
+}
+
+bool Plot_Command_Dispatch(Jorren_State& s, int command) {
+    switch (command) {
+        case Cmd_Background: Choose_Colour(s, s.plot.background_colour); break;
+        case Cmd_Foreground: Choose_Colour(s, s.plot.foreground_colour); break;
+        case Cmd_Simulation: Simulation_Show(s); break;
+        case Cmd_Pointer: Toggle_Pointer(s); break;
+        case Cmd_Atoms_On: Toggle_Atoms(s); break;
+        case Cmd_Exit_Plot: return false;
+        case Cmd_Perspective: Next_View_Direction(s); break;
+        case Cmd_Layer_Up: Layer_Up(s); break;
+        case Cmd_Layer_Down: Layer_Down(s); break;
+        case Cmd_Export_ASC: Export_ASC(s); break;
+        case Cmd_Reset_Graphics: Reset_Graphics(s); break;
+        case Cmd_Add_Layers: Add_Layers_Dialog(s); break;
+        case Cmd_Legends: Toggle_Legends(s); break;
+        case Cmd_Contour_2D: Set_Mode(s, 1); break;
+        case Cmd_Fill_Contour_2D: Set_Mode(s, 2); break;
+        case Cmd_Limits: Limits_Dialog(s); break;
+        case Cmd_Levels: Levels_Dialog(s); break;
+        case Cmd_Print_View: Print_View(s); break;
+        case Cmd_Export_WMF: Export_WMF(s); break;
+        case Cmd_Export_PS: Export_PS(s); break;
+        case Cmd_Define_Plane: Define_Plane_Dialog(s); break;
+        case Cmd_Contour_3D: Set_Mode(s, 3); break;
+        case Cmd_Isosurface: Start_IsoSurface(s); break;
+        default: break;
+    }
+    return true;
+}
+
+void Plot_Fourier_Map(Jorren_State& s) {
+    if (!s.map.map_loaded || s.map.plot_map.empty()) {
+        Show_Error_Message(s, "No Fourier map in memory");
+        return;
+    }
+    LTCX_UI::Kit& k = s.kit;
+    Plot_State& p = s.plot;
+    Save_Menu_States(s);
+    k.Remove_Toolbar(LTCX_UI::Toolbar_Place::Top);
+    k.Replace_Menu(Plot_Menu());
+    k.Set_Title("Jorren Program: " + std::string(LTCX_Text::Trimmed(s.map.title.substr(0, 80))));
+    k.Show_Toolbar(LTCX_UI::Toolbar_Place::Top, Plot_Toolbar_1());
+    k.Show_Toolbar(LTCX_UI::Toolbar_Place::Bottom, Plot_Toolbar_2());
+    k.Set_Menu_Enabled(Cmd_No_Handler, false);
+    if (p.mode < 1 || p.mode > 4) p.mode = 1;
+    Check_Mode_Items(s);
+    p.background_colour = 0;
+    p.foreground_colour = 16777215;
+    New_Bitmap(s);
+    Redraw(s);
+    for (;;) {
+        const LTCX_UI::Message m = k.Wait_Message();
+        switch (m.type) {
+            case LTCX_UI::Message_Type::Menu_Command:
+                if (m.window != LTCX_UI::Main_Window) break;  // push buttons of other windows
+                if (!Plot_Command_Dispatch(s, m.command)) {
+                    Leave(s);
+                    return;
+                }
+                break;
+            case LTCX_UI::Message_Type::Mouse_Down:
+                p.mouse_button = int(m.button);
+                p.mouse_x = float(m.x);
+                p.mouse_y = float(m.y);
+                break;
+            case LTCX_UI::Message_Type::Mouse_Up: p.mouse_button = 0; break;
+            case LTCX_UI::Message_Type::Mouse_Move:
+                if (p.mode == 4) Iso_Pointer_Move(s, m.x, m.y);
+                else if (p.mode == 3) Rotate_3D_View(s, m.x, m.y);
+                else Pointer_Move(s, m.x, m.y);
+                break;
+            case LTCX_UI::Message_Type::Expose:
+            case LTCX_UI::Message_Type::Resize:
+                if (m.window != LTCX_UI::Main_Window) break;
+                Clear_Graphics_Area(s);
+                New_Bitmap(s);
+                Redraw(s);
+                break;
+            case LTCX_UI::Message_Type::Close_Request:
+                if (m.window == LTCX_UI::Main_Window) {
+                    Leave(s);
+                    return;
+                }
+                k.Close_Child_Window(m.window);
+                if (m.window == s.session.output_window) s.session.output_window = -1;
+                break;
+        }
+    }
+}
+
+}  // namespace Jorren
