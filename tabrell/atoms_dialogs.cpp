@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "math/fixed_format.hpp"
 #include "state/pattern_slots.hpp"
+#include "state/slot_tables.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {
@@ -647,13 +649,412 @@ void Edit_Atoms_Magnetic(Editor& e, int phase) {
     Run_Row_Atoms_Dialog(e, phase, Atoms_Magnetic_Form(phase, codes.Jbt, codes.Isy), L);
 }
 
+namespace {
+
+constexpr int Rigid_Dialog = 167, Free_Grid = 1361, Block_Grid = 1407, Internal_Grid = 1408;
+constexpr int Free_Spin = 1411, Block_Spin = 1409, Z_Matrix_Box = 1311;
+// The block record: X0, Y0, Z0, THETA, PHI, CHI in grid 1407's columns 3 to 13.
+constexpr std::array<int, 6> Block_Params{12, 13, 14, 7, 8, 15};
+// Grid 1408: the internal coordinates, then B and Occ.
+constexpr std::array<int, 5> Internal_Params{9, 10, 11, 4, 5};
+
+// The number a label spells for the grouping into blocks: characters 2 to 4
+// when the 2nd is a digit, else 3 and 4 when the 3rd is; -1 for none. Only
+// the leading digits count ("C1a" is 1).
+int Block_Number(const std::string& label) {
+    std::size_t from = 0;
+    const auto digit = [&](std::size_t i) { return i < label.size() && label[i] >= '0' && label[i] <= '9'; };
+    if (digit(1)) from = 1;
+    else if (digit(2)) from = 2;
+    else return -1;
+    int n = 0;
+    for (std::size_t i = from; i < std::min<std::size_t>(label.size(), 4) && digit(i); ++i) n = 10 * n + (label[i] - '0');
+    return n;
+}
+
+struct Rigid_Block {
+    std::string name;
+    std::vector<int> atoms;  // atom indices, the block's first atom first
+};
+
+// What the dialog showed on opening, by row: the atom each row stands for.
+struct Rigid_View {
+    Editor& e;
+    int phase = 0, first = 0, old_nat = 0, limit = Max_Atoms;
+    Shown_Fields fields;
+    std::vector<int> free_atoms, internal_atoms;  // rows of grids 1361 and 1408
+    std::vector<Rigid_Block> blocks;              // rows of grid 1407
+    std::vector<int> internal_block;              // block of each row of 1408 on opening (0-based)
+    std::vector<int> counts;                      // the working table: atoms by block
+    Rigid_View(Editor& ed, int p) : e(ed), phase(p), fields(ed.kit) {}
+    Korvel::Atom_Tables& A() { return e.job->atoms; }
+    float Value(int atom, int k) { return atom ? A().value[Korvel::Atom_Tables::Index(atom, k)] : 0.0f; }
+    float Code(int atom, int k) { return atom ? A().code[Korvel::Atom_Tables::Index(atom, k)] : 0.0f; }
+    std::string Label(int atom) { return atom ? A().Label[std::size_t(atom - 1)] : ""; }
+    std::string Species(int atom) { return atom ? A().Species[std::size_t(atom - 1)] : ""; }
+};
+
+// The phase's atoms into free atoms and blocks. An atom numbered 2 or more
+// before any block is opened belongs to none: it is shown as a free atom.
+void Group_Atoms(Rigid_View& v) {
+    for (int i = v.first + 1; i <= v.first + v.old_nat; ++i) {
+        const std::string& label = v.A().Label[std::size_t(i - 1)];
+        const int n = Block_Number(label);
+        if (n == 1) {
+            Rigid_Block b;
+            b.name = label.substr(0, std::min(label.find('1'), std::size_t(6)));
+            b.atoms.push_back(i);
+            v.blocks.push_back(b);
+        } else if (n >= 2 && !v.blocks.empty()) {
+            v.blocks.back().atoms.push_back(i);
+        } else {
+            v.free_atoms.push_back(i);
+        }
+    }
+    for (std::size_t b = 0; b < v.blocks.size(); ++b)
+        for (int i : v.blocks[b].atoms) v.internal_atoms.push_back(i), v.internal_block.push_back(int(b));
+}
+
+std::string Block_Row_Label(int b) { return "#" + std::to_string(b); }
+
+// The block counts read from grid 1407 (unreadable ones 0); grid 1408 sized
+// to their sum and relabelled by block. Cells are not refilled.
+int Recount_Blocks(Rigid_View& v, int blocks) {
+    Kit& kit = v.e.kit;
+    v.counts.assign(std::size_t(blocks), 0);
+    int sum = 0;
+    for (int b = 1; b <= blocks; ++b) {
+        int n = 0;
+        if (!kit.Grid_Get_Integer(Block_Grid, 2, b, n) || n < 0) n = 0;
+        kit.Form_Read_Failed();
+        v.counts[std::size_t(b - 1)] = std::min(n, v.limit);
+        sum += v.counts[std::size_t(b - 1)];
+    }
+    sum = std::min(sum, v.limit);
+    kit.Grid_Rows(Internal_Grid, sum);
+    kit.Form_Field_State(Internal_Grid, sum > 0 ? Field_State::Enabled : Field_State::Disabled);
+    int row = 0;
+    for (int b = 1; b <= blocks; ++b)
+        for (int m = 1; m <= v.counts[std::size_t(b - 1)] && row < sum; ++m) kit.Grid_Label_Row(Internal_Grid, ++row, Block_Row_Label(b));
+    return sum;
+}
+
+void Fill_Atoms_Rigid(Rigid_View& v) {
+    Kit& kit = v.e.kit;
+    const Code_Counts counts = Count_Codes(*v.e.job);
+    const auto put = [&](int grid, int column, int row, int atom, int k) {
+        Put_Code_Cell(kit, grid, column, row, v.Value(atom, k), Code_State(counts, v.Code(atom, k)), Cell_Format);
+        v.fields.Note_Cell(grid, column, row);
+    };
+    const int nfree = int(v.free_atoms.size()), nblocks = int(v.blocks.size());
+    kit.Form_Put_Integer(Free_Spin, nfree);
+    kit.Grid_Rows(Free_Grid, nfree);
+    kit.Form_Field_State(Free_Grid, nfree > 0 ? Field_State::Enabled : Field_State::Disabled);
+    for (int r = 1; r <= nfree; ++r) {
+        const int i = v.free_atoms[std::size_t(r - 1)];
+        kit.Grid_Label_Row(Free_Grid, r, Row_Label(r));
+        kit.Grid_Put_Text(Free_Grid, 1, r, v.Label(i));
+        kit.Grid_Put_Text(Free_Grid, 2, r, v.Species(i));
+        for (int k = 1; k <= 5; ++k) put(Free_Grid, 2 * k + 1, r, i, k);
+    }
+    kit.Form_Put_Integer(Block_Spin, nblocks);
+    kit.Grid_Rows(Block_Grid, nblocks);
+    const Field_State blocks_state = nblocks > 0 ? Field_State::Enabled : Field_State::Disabled;
+    for (int id : {Block_Grid, Z_Matrix_Box}) kit.Form_Field_State(id, blocks_state);
+    for (int b = 1; b <= nblocks; ++b) {
+        const Rigid_Block& blk = v.blocks[std::size_t(b - 1)];
+        kit.Grid_Label_Row(Block_Grid, b, Block_Row_Label(b));
+        kit.Grid_Put_Text(Block_Grid, 1, b, blk.name);
+        kit.Grid_Put_Integer(Block_Grid, 2, b, int(blk.atoms.size()));
+        for (std::size_t k = 0; k < Block_Params.size(); ++k) put(Block_Grid, 3 + 2 * int(k), b, blk.atoms[0], Block_Params[k]);
+    }
+    kit.Form_Put_Check(Z_Matrix_Box, false);
+    Recount_Blocks(v, nblocks);
+    for (std::size_t j = 0; j < v.internal_atoms.size(); ++j) {
+        const int row = int(j) + 1, i = v.internal_atoms[j];
+        kit.Grid_Put_Text(Internal_Grid, 1, row, v.Species(i));
+        for (std::size_t k = 0; k < Internal_Params.size(); ++k) put(Internal_Grid, 2 + 2 * int(k), row, i, Internal_Params[k]);
+    }
+}
+
+// One atom of the new list: where it comes from (0 for a new one) and what OK sets.
+struct Rigid_Atom {
+    int source = 0;
+    std::string label, species;
+    std::vector<std::pair<int, std::pair<float, float>>> set;  // parameter -> value, code
+};
+
+// Every slot of the phase's atoms from `order` (sources, 0 for blank) in
+// every per-atom table, the old slots read from `saved`.
+struct Atom_Placer {
+    std::size_t first;
+    const std::vector<int>& order;
+    template <class T>
+    void operator()(const char*, Korvel::Slot_Axis ax, Korvel::Compare_As, T& table, const T& saved) const {
+        if (ax.inner == 0 || table.size() <= ax.first) return;
+        const std::size_t slots = ax.slots ? ax.slots : (table.size() - ax.first) / ax.inner;
+        const std::size_t outer = (table.size() - ax.first) / (ax.inner * slots);
+        for (std::size_t o = 0; o < outer; ++o)
+            for (std::size_t k = 0; k < order.size() && first + k < slots; ++k)
+                for (std::size_t i = 0; i < ax.inner; ++i) {
+                    const std::size_t to = ax.first + i + ax.inner * (first + k + slots * o);
+                    table[to] = order[k] ? saved[ax.first + i + ax.inner * (std::size_t(order[k] - 1) + slots * o)]
+                                         : typename T::value_type{};
+                }
+    }
+};
+
+// The tables the placer visits, as they were before OK.
+struct Saved_Atoms {
+    Korvel::Atom_Tables atoms;
+    decltype(Korvel::Job_State::formf) formf;
+};
+
+// Reads the three grids; false with the message shown when a cell does not read.
+bool Read_Atoms_Rigid(Rigid_View& v, std::vector<Rigid_Atom>& out) {
+    Kit& kit = v.e.kit;
+    out.clear();
+    int nfree = 0, nblocks = 0;
+    if (!kit.Form_Get_Integer(Free_Spin, nfree)) nfree = 0;
+    if (!kit.Form_Get_Integer(Block_Spin, nblocks)) nblocks = 0;
+    kit.Form_Read_Failed();
+    nfree = std::clamp(nfree, 0, v.limit), nblocks = std::clamp(nblocks, 0, v.limit);
+    const auto get = [&](int grid, int column, int row, int atom, int k, Rigid_Atom& a, bool& ok) {
+        float value = v.Value(atom, k), code = v.Code(atom, k);
+        ok = v.fields.Get_Cell(grid, column, row, v.Value(atom, k), value) && ok;
+        Get_Code_Cell(kit, grid, column + 1, row, code);
+        a.set.push_back({k, {value, code}});
+    };
+    bool ok = true;
+    kit.Form_Read_Failed();
+    for (int r = 1; r <= nfree; ++r) {
+        Rigid_Atom a;
+        a.source = r <= int(v.free_atoms.size()) ? v.free_atoms[std::size_t(r - 1)] : 0;
+        a.label = Read_Text(kit, Free_Grid, 1, r, v.Label(a.source), a.source > 0, 6);
+        a.species = Read_Text(kit, Free_Grid, 2, r, v.Species(a.source), a.source > 0, 4);
+        for (int k = 1; k <= 5; ++k) get(Free_Grid, 2 * k + 1, r, a.source, k, a, ok);
+        out.push_back(std::move(a));
+    }
+    if (kit.Form_Read_Failed() || !ok) {
+        MW::Show_Error_Message(kit, v.e.boxes, "Some Cells are undefined in free atoms area");
+        return false;
+    }
+    const bool z_matrix = kit.Form_Get_Check(Z_Matrix_Box);
+    const int rows = kit.Grid_Row_Count(Internal_Grid);
+    int row = 0;
+    for (int b = 1; b <= nblocks; ++b) {
+        const Rigid_Block* old = b <= int(v.blocks.size()) ? &v.blocks[std::size_t(b - 1)] : nullptr;
+        const int head = old ? old->atoms[0] : 0;
+        int n = 0;
+        if (!kit.Grid_Get_Integer(Block_Grid, 2, b, n) || n < 0) ok = false;
+        const std::string name_text = kit.Grid_Get_Text(Block_Grid, 1, b);
+        const bool same_name = old && name_text == old->name;
+        std::string key = same_name ? old->name : name_text;
+        key.erase(0, std::min(key.find_first_not_of(' '), key.size()));
+        key = key.substr(0, 3);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        // The block record, as the block's first atom held it when unchanged.
+        std::array<float, 6> value{}, code{};
+        std::array<bool, 6> changed{};
+        for (std::size_t k = 0; k < Block_Params.size(); ++k) {
+            const int column = 3 + 2 * int(k);
+            value[k] = v.Value(head, Block_Params[k]), code[k] = v.Code(head, Block_Params[k]);
+            ok = v.fields.Get_Cell(Block_Grid, column, b, v.Value(head, Block_Params[k]), value[k]) && ok;
+            Get_Code_Cell(kit, Block_Grid, column + 1, b, code[k]);
+            changed[k] = value[k] != v.Value(head, Block_Params[k]) || code[k] != v.Code(head, Block_Params[k]);
+        }
+        for (int m = 1; m <= n; ++m) {
+            if (++row > rows) {
+                ok = false;
+                break;
+            }
+            const std::size_t j = std::size_t(row - 1);
+            Rigid_Atom a;
+            a.source = j < v.internal_atoms.size() ? v.internal_atoms[j] : 0;
+            // The same atom at the same place of a block of the same name keeps its label.
+            const bool same_place = same_name && old && m <= int(old->atoms.size()) &&
+                                    old->atoms[std::size_t(m - 1)] == a.source;
+            a.label = same_place ? v.Label(a.source) : (key + std::to_string(m)).substr(0, 6);
+            a.species = Read_Text(kit, Internal_Grid, 1, row, v.Species(a.source), a.source > 0, 4);
+            const int last = z_matrix ? 3 : 5;  // B and Occ are not shown with the Z matrix
+            for (int k = 0; k < last; ++k) get(Internal_Grid, 2 + 2 * k, row, a.source, Internal_Params[std::size_t(k)], a, ok);
+            // The block's centre and angles: its first atom always, the others when
+            // they are edited or the atom is new to the block.
+            for (std::size_t k = 0; k < Block_Params.size(); ++k)
+                if (m == 1 || changed[k] || !same_place) a.set.push_back({Block_Params[k], {value[k], code[k]}});
+            out.push_back(std::move(a));
+        }
+    }
+    if (kit.Form_Read_Failed() || !ok) {
+        MW::Show_Error_Message(kit, v.e.boxes, "Some Cells are undefined in ridig blocks area");
+        return false;
+    }
+    return true;
+}
+
+// The phase's atoms written anew: free atoms, then the blocks' atoms. Every
+// per-atom record goes with its atom; a list of the same atoms as before
+// keeps the file's order.
+bool Store_Atoms_Rigid(Rigid_View& v, std::vector<Rigid_Atom>& list) {
+    Korvel::Job_State& job = *v.e.job;
+    std::vector<int> sources;
+    for (const Rigid_Atom& a : list) sources.push_back(a.source);
+    std::vector<int> sorted = sources;
+    std::sort(sorted.begin(), sorted.end());
+    bool same_atoms = int(sorted.size()) == v.old_nat;
+    for (std::size_t k = 0; same_atoms && k < sorted.size(); ++k) same_atoms = sorted[k] == v.first + int(k) + 1;
+    if (same_atoms)
+        std::sort(list.begin(), list.end(), [](const Rigid_Atom& a, const Rigid_Atom& b) { return a.source < b.source; });
+    auto saved = std::make_unique<Saved_Atoms>();
+    saved->atoms = job.atoms, saved->formf = job.formf;
+    if (!Set_Atom_Count(v.e, v.phase, int(list.size()))) return false;
+    std::vector<int> order;
+    for (const Rigid_Atom& a : list) order.push_back(a.source);
+    Korvel::Visit_Atom_Tables(Atom_Placer{std::size_t(v.first), order}, job, *saved);
+    Korvel::Atom_Tables& A = job.atoms;
+    for (std::size_t r = 0; r < list.size(); ++r) {
+        const Rigid_Atom& a = list[r];
+        const int i = v.first + int(r) + 1;
+        A.Label[std::size_t(i - 1)] = a.label;
+        A.Species[std::size_t(i - 1)] = a.species;
+        for (const auto& [k, vc] : a.set) {
+            A.value[Korvel::Atom_Tables::Index(i, k)] = vc.first;
+            A.code[Korvel::Atom_Tables::Index(i, k)] = vc.second;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Form_Template Atoms_Rigid_Form(int phase) {
+    Form_Template t;
+    t.id = Rigid_Dialog;
+    t.caption = Atoms_Caption("Atoms Information: ", phase);
+    t.width = 560;
+    t.height = 470;
+    Form_Control free = Form_Item(Free_Grid, K::Grid, "Free Atoms", 6, 30, 548, 110);
+    free.columns = {Column("Label", Grid_Column_Kind::Text, 40), Column("Ntyp", Grid_Column_Kind::Text, 34)};
+    Add_Code_Columns(free, {"X", "Y", "Z", "B", "Occ"});
+    Form_Control blocks = Form_Item(Block_Grid, K::Grid, "", 6, 166, 548, 110);
+    blocks.columns = {Column("Name", Grid_Column_Kind::Text, 40), Column("N. Atoms", Grid_Column_Kind::Integer, 34)};
+    Add_Code_Columns(blocks, {"X", "Y", "Z", "Theta", "Phi", "Chi"});
+    Form_Control internal = Form_Item(Internal_Grid, K::Grid, "Internal Coordinates", 6, 300, 548, 140);
+    internal.columns = {Column("Type", Grid_Column_Kind::Text, 34)};
+    Add_Code_Columns(internal, {"R", "Theta", "Phi", "B", "Occ"});
+    internal.columns.push_back(Column("N", Grid_Column_Kind::Integer, 24));
+    t.controls = {Form_Item(1410, K::Label, "Number of free Atoms:", 6, 10, 80, 10),
+                  Form_Item(Free_Spin, K::Integer_Spin, "", 90, 8, 40, 14),
+                  Form_Item(1269, K::Push_Button, "Refine Positions", 140, 8, 70, 16),
+                  Form_Item(1509, K::Push_Button, "Refine B_iso", 214, 8, 60, 16),
+                  free,
+                  Form_Item(1412, K::Label, "Number of rigid blocks:", 6, 148, 80, 10),
+                  Form_Item(Block_Spin, K::Integer_Spin, "", 90, 146, 40, 14),
+                  blocks,
+                  Form_Item(Z_Matrix_Box, K::Check_Box, "Z Matrix Representation", 6, 282, 120, 12),
+                  internal,
+                  Form_Item(1343, K::Push_Button, "Fix All", 6, 448, 56, 16)};
+    Add_Ok_Cancel(t, 448);
+    return t;
+}
+
+// Dialog 167: free atoms, rigid blocks and the blocks' atoms, the blocks told by the labels.
+void Edit_Atoms_Rigid(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    Kit& kit = e.kit;
+    Rigid_View v(e, phase);
+    v.first = First_Atom(*e.job, phase);
+    v.old_nat = std::clamp(e.job->phase.phase[std::size_t(phase - 1)].Nat, 0, Korvel::NATS - v.first);
+    v.limit = std::max(Max_Atoms, v.old_nat);
+    Group_Atoms(v);
+    if (!kit.Form_Load(Atoms_Rigid_Form(phase))) return;
+    for (int spin : {Free_Spin, Block_Spin}) {
+        kit.Form_Field_Colour(spin, Count_Spin_Colour);
+        kit.Form_Integer_Range(spin, 0, v.limit);
+    }
+    Fill_Atoms_Rigid(v);
+    const auto block_count = [&] {
+        int n = 0;
+        if (!kit.Form_Get_Integer(Block_Spin, n)) n = 0;
+        kit.Form_Read_Failed();
+        return std::clamp(n, 0, v.limit);
+    };
+    Frame_Handlers h;
+    h.field = [&](const Form_Message& m) {
+        const int column = LTCX_UI::Cell_Column(m.value1);
+        if (m.control == Free_Grid && column >= 4) {
+            Grid_Code_Click(e, m, 2, Cell_Format);
+        } else if (m.control == Block_Grid) {
+            if (column >= 4) Grid_Code_Click(e, m, 2, Cell_Format);
+            else if (column == 2) Recount_Blocks(v, block_count());
+        } else if (m.control == Internal_Grid && column >= 3 && column % 2 == 1 && m.value1 == m.value2) {
+            // The boxes of this grid follow their values (odd columns).
+            const int row = LTCX_UI::Cell_Row(m.value1);
+            kit.Form_Read_Failed();
+            double value = 0;
+            if (kit.Grid_Get_Real(Internal_Grid, column - 1, row, value) && !kit.Form_Read_Failed())
+                Put_Code_Cell(kit, Internal_Grid, column - 1, row, value,
+                              kit.Grid_Get_Check(Internal_Grid, column, row) ? "refin" : "fixed", Cell_Format);
+            kit.Form_Read_Failed();
+        } else if (m.control == 0 && m.value1 == Free_Spin) {
+            int n = 0;
+            if (!kit.Form_Get_Integer(Free_Spin, n)) n = 0;
+            kit.Form_Read_Failed();
+            n = std::clamp(n, 0, v.limit);
+            kit.Grid_Rows(Free_Grid, n);
+            kit.Form_Field_State(Free_Grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+            for (int r = 1; r <= n; ++r) kit.Grid_Label_Row(Free_Grid, r, "Atom #" + std::to_string(r));
+        } else if (m.control == 0 && m.value1 == Block_Spin) {
+            const int n = block_count();
+            kit.Grid_Rows(Block_Grid, n);
+            kit.Form_Field_State(Block_Grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+            for (int b = 1; b <= n; ++b) kit.Grid_Label_Row(Block_Grid, b, Block_Row_Label(b));
+            if (n == 0) kit.Form_Field_State(Internal_Grid, Field_State::Disabled);
+            else Recount_Blocks(v, n);
+        } else if (m.control == 0 && m.value1 == Z_Matrix_Box) {
+            Recount_Blocks(v, block_count());
+        }
+    };
+    const auto internal_rows = [&] { return kit.Grid_Row_Count(Internal_Grid); };
+    h.set_all = [&](bool refine) {
+        if (refine) return;
+        Refine_Columns(kit, Free_Grid, 1, kit.Grid_Row_Count(Free_Grid), {3, 5, 7, 9, 11}, "fixed");
+        Refine_Columns(kit, Block_Grid, 1, kit.Grid_Row_Count(Block_Grid), {3, 5, 7, 9, 11, 13}, "fixed");
+        if (kit.Form_Get_Check(Z_Matrix_Box)) Refine_Columns(kit, Internal_Grid, 1, internal_rows(), {2, 4, 6}, "fixed");
+        else Refine_Columns(kit, Internal_Grid, 1, internal_rows(), {2, 4, 6, 8, 10}, "fixed");
+    };
+    h.button = [&](int id) {
+        if (id == 1269) {
+            Refine_Columns(kit, Free_Grid, 1, kit.Grid_Row_Count(Free_Grid), {3, 5, 7});
+            Refine_Columns(kit, Block_Grid, 1, kit.Grid_Row_Count(Block_Grid), {3, 5, 7, 9, 11, 13});
+            Refine_Columns(kit, Internal_Grid, 1, internal_rows(), {2, 4, 6});
+        } else if (id == 1509) {
+            Refine_Columns(kit, Free_Grid, 1, kit.Grid_Row_Count(Free_Grid), {9});
+            if (kit.Form_Get_Check(Z_Matrix_Box)) Refine_Columns(kit, Internal_Grid, 1, internal_rows(), {2, 4, 6});
+            else Refine_Columns(kit, Internal_Grid, 1, internal_rows(), {8});
+        }
+    };
+    h.ok = [&] {
+        std::vector<Rigid_Atom> list;
+        if (!Read_Atoms_Rigid(v, list)) {
+            kit.Form_Select(Rigid_Dialog);
+            return false;
+        }
+        if (!Store_Atoms_Rigid(v, list)) return false;
+        e.st.modified = true;
+        return true;
+    };
+    Run_Dialog_Frame(e, Rigid_Dialog, "dialog_refphaatm3.htm", h);
+}
+
 void Atoms_Dialog(Editor& e, int phase) {
     if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
     const int j = std::abs(e.job->stfac.phase[std::size_t(phase - 1)].Jbt);
     if (j == 0 || j == 2) Edit_Atoms_Nuclear(e, phase);
     else if (j == 5) Edit_Atoms_Conical(e, phase);
     else if (j == 1) Edit_Atoms_Magnetic(e, phase);
-    else if (j == 4 || j == 6 || j == 10 || j == 15) Not_Yet_Built(e);
+    else if (j == 4) Edit_Atoms_Rigid(e, phase);
+    else if (j == 6 || j == 10 || j == 15) Not_Yet_Built(e);
 }
 
 }  // namespace Tabrell

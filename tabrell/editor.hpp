@@ -362,6 +362,9 @@ LTCX_UI::Form_Template Atoms_Conical_Form(int phase);
 void Edit_Atoms_Magnetic(Editor& e, int phase);
 LTCX_UI::Form_Template Atoms_Magnetic_Form(int phase, int jbt, int isy);
 // The dialog for the phase's |Jbt| (none for kinds without atoms dialogs).
+// Dialog 167: free atoms and rigid blocks (Jbt 4).
+void Edit_Atoms_Rigid(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Rigid_Form(int phase);
 void Atoms_Dialog(Editor& e, int phase);
 
 // Dialog 139: the soft distance, angle and moment restraints of each phase

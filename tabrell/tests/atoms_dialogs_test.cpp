@@ -265,3 +265,167 @@ TEST_F(Atoms_Test, AtomsButtonOpensTheDialogOfTheStructureKind) {
 
 }  // namespace
 }  // namespace Tabrell::Testing
+
+namespace Tabrell::Testing {
+namespace {
+
+// A rigid-body phase "O", "C1", "C2", "C3", "N1", "N2" (Ca and C0 free
+// beside them in the second case), its group records on the first atoms.
+class Rigid_Test : public Editor_Test {
+  protected:
+    void Prepare(Editor& x, const std::vector<std::string>& labels) {
+        ASSERT_TRUE(Read_Control_File(x, Example("corundum_neutron.kvc")));
+        ASSERT_EQ(Korvel::RESIZE_PHASE_ATOMS(*x.job, 1, int(labels.size())), Korvel::Slot_Status::done);
+        x.job->stfac.phase[0].Jbt = 4;
+        Atom_Tables& A = x.job->atoms;
+        for (int i = 1; i <= int(labels.size()); ++i) {
+            A.Label[std::size_t(i - 1)] = labels[std::size_t(i - 1)];
+            A.Species[std::size_t(i - 1)] = labels[std::size_t(i - 1)].substr(0, 1);
+            for (int k = 1; k <= 15; ++k) A.value[Atom_Tables::Index(i, k)] = float(i) + 0.01f * float(k);
+            A.Spc[std::size_t(i - 1)] = 10 * i;  // a field the dialog does not show
+        }
+        x.st.modified = false;
+    }
+    void Setup(const std::vector<std::string>& labels) {
+        Prepare(e, labels);
+        Prepare(second, labels);
+    }
+    std::vector<std::string> Labels() const {
+        std::vector<std::string> r;
+        for (int i = 1; i <= e.job->phase.phase[0].Nat; ++i) r.push_back(e.job->atoms.Label[std::size_t(i - 1)]);
+        return r;
+    }
+    float Value(int i, int k) const { return e.job->atoms.value[Atom_Tables::Index(i, k)]; }
+    Editor second{kit};
+};
+
+TEST_F(Rigid_Test, LabelsGroupTheAtomsIntoFreeAtomsAndBlocks) {
+    Setup({"O", "C1", "C2", "C3", "N1", "N2"});
+    kit.form_steps = {Button(167, 1)};
+    Atoms_Dialog(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(Count("Grid_Rows(1361, 1)"), 1);
+    EXPECT_EQ(Count("Grid_Rows(1407, 2)"), 1);
+    EXPECT_EQ(Count("Grid_Rows(1408, 5)"), 1);
+    EXPECT_EQ(Count("Grid_Put_Text(1407, 1, 2, \"N\")"), 1);
+    EXPECT_EQ(Count("Grid_Put_Integer(1407, 2, 1, 3)"), 1);
+    EXPECT_EQ(Count("Grid_Label_Row(1408, 4, \"#2\")"), 1);
+    // Closed unchanged: the model as it was.
+    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *second.job).empty());
+}
+
+TEST_F(Rigid_Test, LabelRuleForFreeAtomsAndBlockNames) {
+    // "Ca" and "C0" free, "Ph1" opens block "Ph", "C2x" continues it, "Ph1a" opens another.
+    Setup({"Ca", "Ph1", "C2x", "C0", "Ph1a", "X12"});
+    kit.form_steps = {Button(167, 1)};
+    Atoms_Dialog(e, 1);
+    EXPECT_EQ(Count("Grid_Rows(1361, 2)"), 1);
+    EXPECT_EQ(Count("Grid_Put_Text(1361, 1, 2, \"C0\")"), 1);
+    EXPECT_EQ(Count("Grid_Rows(1407, 2)"), 1);
+    EXPECT_EQ(Count("Grid_Put_Text(1407, 1, 1, \"Ph\")"), 1);
+    EXPECT_EQ(Count("Grid_Put_Integer(1407, 2, 2, 2)"), 1);
+    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *second.job).empty());
+}
+
+TEST_F(Rigid_Test, OkWritesFreeAtomsFirstWithEveryRecordMovedAndBlocksRelabelled) {
+    // A free atom after the blocks; block N's X0 typed, block C renamed "Q":
+    // the same atoms keep their order, the block's atoms all get the new X0.
+    Setup({"C1", "C2", "N1", "N2", "O"});
+    kit.form_steps = {Button(167, 1, {{167, 1407, "0.75", 3, 2}, {167, 1407, "Q", 1, 1}})};
+    Atoms_Dialog(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"Q1", "Q2", "N1", "N2", "O"}));
+    EXPECT_FLOAT_EQ(Value(3, 12), 0.75f);
+    EXPECT_FLOAT_EQ(Value(4, 12), 0.75f);
+    EXPECT_FLOAT_EQ(Value(4, 13), 4.13f);  // not typed: its own
+    EXPECT_FLOAT_EQ(Value(2, 12), 1.12f);  // renamed: its atoms take the block's record
+    EXPECT_TRUE(e.st.modified);
+    // A second free atom: the list is written anew, free atoms first, every
+    // record going with its atom (Spc 50 was the last atom's).
+    kit.form_steps = {{{{167, 1411, "2"}}, {Form_Message_Kind::Field_Changed, 167, 1411, 1411}},
+                      Button(167, 1, {{167, 1361, "S", 1, 2}, {167, 1361, "S", 2, 2}, {167, 1361, "0.1", 3, 2},
+                                      {167, 1361, "0.2", 5, 2}, {167, 1361, "0.3", 7, 2}, {167, 1361, "1", 9, 2},
+                                      {167, 1361, "1", 11, 2}})};
+    Atoms_Dialog(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"O", "S", "Q1", "Q2", "N1", "N2"}));
+    const Atom_Tables& A = e.job->atoms;
+    EXPECT_EQ(e.job->phase.phase[0].Nat, 6);
+    EXPECT_EQ(A.Spc[0], 50);
+    EXPECT_EQ(A.Spc[1], 0);
+    EXPECT_EQ(A.Spc[2], 10);
+    EXPECT_EQ(A.Spc[5], 40);
+    EXPECT_FLOAT_EQ(Value(1, 1), 5.01f);
+    EXPECT_FLOAT_EQ(Value(2, 3), 0.3f);
+    EXPECT_FLOAT_EQ(Value(6, 12), 0.75f);
+    EXPECT_FLOAT_EQ(Value(6, 9), 4.09f);
+}
+
+TEST_F(Rigid_Test, UndefinedCellsKeepTheDialogOpenAndStoreNothing) {
+    Setup({"O", "C1", "C2", "C3", "N1", "N2"});
+    kit.box_answers = {LTCX_UI::Answer::Ok, LTCX_UI::Answer::Ok};
+    // Block N raised to 3 atoms: the new row of grid 1408 is empty; then an
+    // empty free cell; then Cancel.
+    const int cell = LTCX_UI::Pack_Cell(2, 2);
+    kit.form_steps = {{{{167, 1407, "3", 2, 2}}, {Form_Message_Kind::Field_Changed, 167, cell, cell, 1407}},
+                      Button(167, 1),
+                      Button(167, 1, {{167, 1361, "", 3, 1}}),
+                      Button(167, 2)};
+    Atoms_Dialog(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(Count("Grid_Rows(1408, 6)"), 1);
+    EXPECT_TRUE(Box_Said("Some Cells are undefined in ridig blocks area"));
+    EXPECT_TRUE(Box_Said("Some Cells are undefined in free atoms area"));
+    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *second.job).empty());
+    EXPECT_FALSE(e.st.modified);
+    // The new row filled: N3 stored after N2, with the block's record.
+    kit.form_steps = {{{{167, 1407, "3", 2, 2}}, {Form_Message_Kind::Field_Changed, 167, cell, cell, 1407}},
+                      Button(167, 1, {{167, 1408, "N", 1, 6}, {167, 1408, "1.5", 2, 6}, {167, 1408, "90", 4, 6},
+                                      {167, 1408, "120", 6, 6}, {167, 1408, "0.5", 8, 6}, {167, 1408, "1", 10, 6}})};
+    Atoms_Dialog(e, 1);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"O", "C1", "C2", "C3", "N1", "N2", "N3"}));
+    EXPECT_FLOAT_EQ(Value(7, 9), 1.5f);
+    EXPECT_FLOAT_EQ(Value(7, 12), Value(5, 12));
+    EXPECT_EQ(e.job->atoms.Spc[6], 0);
+}
+
+TEST_F(Rigid_Test, SavedJobRoundTripUnchanged) {
+    // Free atoms after the blocks, a third atom numbered 11: written, read,
+    // opened and closed with OK, the model and the saved file stay.
+    Setup({"O", "OW", "C1", "C2", "C11", "N1", "N2", "Fe"});
+    const std::string path = Here("corundum_neutron.kvc");
+    ASSERT_TRUE(Write_Control_File(e, path));
+    Editor a(kit), b(kit);
+    ASSERT_TRUE(Read_Control_File(a, path));
+    ASSERT_TRUE(Read_Control_File(b, path));
+    ASSERT_EQ(a.job->stfac.phase[0].Jbt, 4);
+    ASSERT_TRUE(Write_Control_File(a, path));
+    const std::string before = Read_All(path);
+    kit.form_steps = {Button(167, 1)};
+    Atoms_Dialog(a, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    std::string all;
+    for (const std::string& d : Korvel::Compare_Job_States(*a.job, *b.job)) all += d + "\n";
+    EXPECT_EQ(all, "");
+    ASSERT_TRUE(Write_Control_File(a, path));
+    EXPECT_EQ(Read_All(path), before);
+}
+
+TEST_F(Rigid_Test, FixAllAndRefineButtons) {
+    Setup({"O", "C1", "C2"});
+    kit.form_steps = {Button(167, 1269), Button(167, 1509), Button(167, 1)};
+    Atoms_Dialog(e, 1);
+    const Atom_Tables& A = e.job->atoms;
+    for (int k : {1, 2, 3, 4}) EXPECT_NE(A.code[Atom_Tables::Index(1, k)], 0.0f) << k;
+    for (int k : {9, 10, 11, 12, 7, 4}) EXPECT_NE(A.code[Atom_Tables::Index(2, k)], 0.0f) << k;
+    EXPECT_EQ(A.code[Atom_Tables::Index(2, 5)], 0.0f);
+    kit.form_steps = {Button(167, 1343), Button(167, 1)};
+    Atoms_Dialog(e, 1);
+    // Every code the dialog shows (the block atoms' X, Y, Z follow from the block).
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(A.code[Atom_Tables::Index(1, k)], 0.0f) << k;
+    for (int i = 2; i <= 3; ++i)
+        for (int k : {4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15}) EXPECT_EQ(A.code[Atom_Tables::Index(i, k)], 0.0f) << i << " " << k;
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
