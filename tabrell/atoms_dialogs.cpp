@@ -778,10 +778,11 @@ void Fill_Atoms_Rigid(Rigid_View& v) {
 }
 
 // One atom of the new list: where it comes from (0 for a new one) and what OK sets.
-struct Rigid_Atom {
+struct Atom_Entry {
     int source = 0;
     std::string label, species;
     std::vector<std::pair<int, std::pair<float, float>>> set;  // parameter -> value, code
+    std::vector<std::pair<int, std::pair<int, int>>> waves;   // wave -> Dep, Dvek
 };
 
 // Every slot of the phase's atoms from `order` (sources, 0 for blank) in
@@ -811,7 +812,7 @@ struct Saved_Atoms {
 };
 
 // Reads the three grids; false with the message shown when a cell does not read.
-bool Read_Atoms_Rigid(Rigid_View& v, std::vector<Rigid_Atom>& out) {
+bool Read_Atoms_Rigid(Rigid_View& v, std::vector<Atom_Entry>& out) {
     Kit& kit = v.e.kit;
     out.clear();
     int nfree = 0, nblocks = 0;
@@ -819,7 +820,7 @@ bool Read_Atoms_Rigid(Rigid_View& v, std::vector<Rigid_Atom>& out) {
     if (!kit.Form_Get_Integer(Block_Spin, nblocks)) nblocks = 0;
     kit.Form_Read_Failed();
     nfree = std::clamp(nfree, 0, v.limit), nblocks = std::clamp(nblocks, 0, v.limit);
-    const auto get = [&](int grid, int column, int row, int atom, int k, Rigid_Atom& a, bool& ok) {
+    const auto get = [&](int grid, int column, int row, int atom, int k, Atom_Entry& a, bool& ok) {
         float value = v.Value(atom, k), code = v.Code(atom, k);
         ok = v.fields.Get_Cell(grid, column, row, v.Value(atom, k), value) && ok;
         Get_Code_Cell(kit, grid, column + 1, row, code);
@@ -828,7 +829,7 @@ bool Read_Atoms_Rigid(Rigid_View& v, std::vector<Rigid_Atom>& out) {
     bool ok = true;
     kit.Form_Read_Failed();
     for (int r = 1; r <= nfree; ++r) {
-        Rigid_Atom a;
+        Atom_Entry a;
         a.source = r <= int(v.free_atoms.size()) ? v.free_atoms[std::size_t(r - 1)] : 0;
         a.label = Read_Text(kit, Free_Grid, 1, r, v.Label(a.source), a.source > 0, 6);
         a.species = Read_Text(kit, Free_Grid, 2, r, v.Species(a.source), a.source > 0, 4);
@@ -869,7 +870,7 @@ bool Read_Atoms_Rigid(Rigid_View& v, std::vector<Rigid_Atom>& out) {
                 break;
             }
             const std::size_t j = std::size_t(row - 1);
-            Rigid_Atom a;
+            Atom_Entry a;
             a.source = j < v.internal_atoms.size() ? v.internal_atoms[j] : 0;
             // The same atom at the same place of a block of the same name keeps its label.
             const bool same_place = same_name && old && m <= int(old->atoms.size()) &&
@@ -895,25 +896,25 @@ bool Read_Atoms_Rigid(Rigid_View& v, std::vector<Rigid_Atom>& out) {
 // The phase's atoms written anew: free atoms, then the blocks' atoms. Every
 // per-atom record goes with its atom; a list of the same atoms as before
 // keeps the file's order.
-bool Store_Atoms_Rigid(Rigid_View& v, std::vector<Rigid_Atom>& list) {
+bool Store_Atoms_Rigid(Rigid_View& v, std::vector<Atom_Entry>& list) {
     Korvel::Job_State& job = *v.e.job;
     std::vector<int> sources;
-    for (const Rigid_Atom& a : list) sources.push_back(a.source);
+    for (const Atom_Entry& a : list) sources.push_back(a.source);
     std::vector<int> sorted = sources;
     std::sort(sorted.begin(), sorted.end());
     bool same_atoms = int(sorted.size()) == v.old_nat;
     for (std::size_t k = 0; same_atoms && k < sorted.size(); ++k) same_atoms = sorted[k] == v.first + int(k) + 1;
     if (same_atoms)
-        std::sort(list.begin(), list.end(), [](const Rigid_Atom& a, const Rigid_Atom& b) { return a.source < b.source; });
+        std::sort(list.begin(), list.end(), [](const Atom_Entry& a, const Atom_Entry& b) { return a.source < b.source; });
     auto saved = std::make_unique<Saved_Atoms>();
     saved->atoms = job.atoms, saved->formf = job.formf;
     if (!Set_Atom_Count(v.e, v.phase, int(list.size()))) return false;
     std::vector<int> order;
-    for (const Rigid_Atom& a : list) order.push_back(a.source);
+    for (const Atom_Entry& a : list) order.push_back(a.source);
     Korvel::Visit_Atom_Tables(Atom_Placer{std::size_t(v.first), order}, job, *saved);
     Korvel::Atom_Tables& A = job.atoms;
     for (std::size_t r = 0; r < list.size(); ++r) {
-        const Rigid_Atom& a = list[r];
+        const Atom_Entry& a = list[r];
         const int i = v.first + int(r) + 1;
         A.Label[std::size_t(i - 1)] = a.label;
         A.Species[std::size_t(i - 1)] = a.species;
@@ -1035,7 +1036,7 @@ void Edit_Atoms_Rigid(Editor& e, int phase) {
         }
     };
     h.ok = [&] {
-        std::vector<Rigid_Atom> list;
+        std::vector<Atom_Entry> list;
         if (!Read_Atoms_Rigid(v, list)) {
             kit.Form_Select(Rigid_Dialog);
             return false;
@@ -1047,6 +1048,370 @@ void Edit_Atoms_Rigid(Editor& e, int phase) {
     Run_Dialog_Frame(e, Rigid_Dialog, "dialog_refphaatm3.htm", h);
 }
 
+namespace {
+
+// Dialogs 185 and 189: the kind of each atom (column 15) tells which rows
+// it has in the moments, betas (or form-factor) and, in 189, waves grids.
+constexpr int Nuc_Mag_Dialog = 185, Modulated_Dialog = 189;
+const std::array<const char*, 6> Mag_Kind_Texts{"Isotropic",   "Magnetic",    "Anisotropic",
+                                                "Mag + Aniso", "Form Factor", "Biso -> BAniso"};
+const std::array<int, 6> Mag_Kind_Values{0, 1, 2, 3, 4, 5};
+// A wave w of a modulated atom: parameters Wave_Param(w) to Wave_Param(w) + 6.
+int Wave_Param(int w) { return 19 + 7 * (w - 1); }
+
+struct Kind_Layout {
+    int form = 0;
+    std::string help;
+    int main_grid = 0, moment_grid = 0, beta_grid = 0, wave_grid = 0;
+    bool form_factors = false;  // 185: kind "Form Factor" has F1..F14 in the betas grid
+};
+
+// A row of a secondary grid: the main-grid row it belongs to, its first
+// parameter, its count, and (waves) the wave number.
+struct Secondary_Row {
+    int row, param, count, wave;
+    bool operator==(const Secondary_Row&) const = default;
+};
+
+struct Kind_View {
+    Editor& e;
+    const Kind_Layout& L;
+    int phase = 0, first = 0, old_nat = 0, rows = 0, limit = Max_Atoms;
+    Shown_Fields fields;
+    std::vector<std::string> shown_kind;
+    std::vector<Secondary_Row> moments, betas, waves;
+    Kind_View(Editor& ed, const Kind_Layout& l, int p) : e(ed), L(l), phase(p), fields(ed.kit) {}
+    Korvel::Atom_Tables& A() { return e.job->atoms; }
+    int Atom(int r) const { return r >= 1 && r <= old_nat ? first + r : 0; }
+    float Value(int r, int k) { return Atom(r) ? A().value[Korvel::Atom_Tables::Index(Atom(r), k)] : 0.0f; }
+    float Code(int r, int k) { return Atom(r) ? A().code[Korvel::Atom_Tables::Index(Atom(r), k)] : 0.0f; }
+    int Model_Nt(int r) { return Atom(r) ? A().N_t[std::size_t(Atom(r) - 1)] : 0; }
+    int Model_Extra(int r) {
+        if (!Atom(r)) return 0;
+        return L.wave_grid ? A().Nki[std::size_t(Atom(r) - 1)] : A().Spc[std::size_t(Atom(r) - 1)];
+    }
+    int Row_Nt(int r) {
+        const std::string t = e.kit.Grid_Get_Text(L.main_grid, 15, r);
+        if (r <= int(shown_kind.size()) && t == shown_kind[std::size_t(r - 1)]) return Model_Nt(r);
+        for (std::size_t o = 0; o < Mag_Kind_Texts.size(); ++o)
+            if (t == Mag_Kind_Texts[o]) return Mag_Kind_Values[o];
+        return 0;
+    }
+    // The waves of row r: -1 when column 16 does not read or holds more than fit.
+    int Row_Waves(int r) {
+        int n = 0;
+        e.kit.Form_Read_Failed();
+        if (!e.kit.Grid_Get_Integer(L.main_grid, 16, r, n) || e.kit.Form_Read_Failed()) return -1;
+        return n >= 0 && n <= Korvel::MAX_NKI ? n : -1;
+    }
+};
+
+void Kind_Rows(Kind_View& v, std::vector<Secondary_Row>& moments, std::vector<Secondary_Row>& betas,
+               std::vector<Secondary_Row>& waves) {
+    moments.clear(), betas.clear(), waves.clear();
+    for (int r = 1; r <= v.rows; ++r) {
+        const int nt = v.Row_Nt(r);
+        if (nt == 1 || nt == 3) moments.push_back({r, 6, 7, 0});
+        if (nt == 2 || nt == 3) betas.push_back({r, 13, 6, 0});
+        else if (nt == 4 && v.L.form_factors) betas.push_back({r, 19, 14, 0});
+        if (v.L.wave_grid)
+            for (int w = 1; w <= std::max(v.Row_Waves(r), 0); ++w) waves.push_back({r, Wave_Param(w), 7, w});
+    }
+}
+
+// The secondary grids laid out for the kinds shown and filled from the
+// model (typed values of a row that moves are not carried).
+void Fill_Secondary(Kind_View& v) {
+    Kit& kit = v.e.kit;
+    const Code_Counts counts = Count_Codes(*v.e.job);
+    Kind_Rows(v, v.moments, v.betas, v.waves);
+    const auto fill = [&](int grid, const std::vector<Secondary_Row>& list, int width) {
+        if (!grid) return;
+        const int n = int(list.size());
+        kit.Grid_Rows(grid, n);
+        kit.Form_Field_State(grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+        for (int k = 1; k <= n; ++k) {
+            const Secondary_Row& s = list[std::size_t(k - 1)];
+            kit.Grid_Label_Row(grid, k, "Atom #" + std::to_string(s.row));
+            for (int m = 1; m <= width; ++m) {
+                const bool used = m <= s.count;
+                if (used && v.Atom(s.row)) {
+                    Put_Code_Cell(kit, grid, 2 * m - 1, k, v.Value(s.row, s.param + m - 1),
+                                  Code_State(counts, v.Code(s.row, s.param + m - 1)), Cell_Format);
+                    v.fields.Note_Cell(grid, 2 * m - 1, k);
+                } else {
+                    kit.Grid_Put_Text(grid, 2 * m - 1, k, "");
+                    kit.Grid_Put_Check(grid, 2 * m, k, false);
+                }
+                const Field_State st = used ? Field_State::Enabled : Field_State::Read_Only;
+                kit.Grid_Cell_State(grid, 2 * m - 1, k, st);
+                kit.Grid_Cell_State(grid, 2 * m, k, st);
+            }
+            if (s.wave) {
+                const int i = v.Atom(s.row);
+                const std::size_t c = Korvel::Atom_Tables::Component_Index(std::max(i, 1), s.wave);
+                kit.Grid_Put_Integer(grid, 15, k, i ? v.A().Dep[c] : 0);
+                kit.Grid_Put_Integer(grid, 16, k, i ? v.A().Dvek[c] : 0);
+            }
+        }
+    };
+    fill(v.L.moment_grid, v.moments, 7);
+    fill(v.L.beta_grid, v.betas, v.L.form_factors ? 14 : 7);
+    fill(v.L.wave_grid, v.waves, 7);
+}
+
+void Fill_Kind_Rows(Kind_View& v, int from, int n) {
+    Kit& kit = v.e.kit;
+    const Code_Counts counts = Count_Codes(*v.e.job);
+    auto& A = v.A();
+    kit.Grid_Rows(v.L.main_grid, n);
+    kit.Form_Field_State(v.L.main_grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+    v.shown_kind.resize(std::size_t(std::max(n, int(v.shown_kind.size()))));
+    for (int r = 1; r <= n; ++r) kit.Grid_Label_Row(v.L.main_grid, r, Row_Label(r));
+    for (int r = from; r <= n; ++r) {
+        const int i = v.Atom(r);
+        kit.Grid_Put_Text(v.L.main_grid, 1, r, i ? A.Label[std::size_t(i - 1)] : "");
+        kit.Grid_Put_Text(v.L.main_grid, 2, r, i ? A.Species[std::size_t(i - 1)] : "");
+        kit.Grid_Put_Integer(v.L.main_grid, 3, r, i ? A.Mag[std::size_t(i - 1)] : 0);
+        kit.Grid_Put_Integer(v.L.main_grid, 4, r, i ? A.Vek[std::size_t(i - 1)] : 0);
+        for (int k = 1; k <= 5; ++k) {
+            if (i) {
+                Put_Code_Cell(kit, v.L.main_grid, 2 * k + 3, r, v.Value(r, k), Code_State(counts, v.Code(r, k)), Cell_Format);
+                v.fields.Note_Cell(v.L.main_grid, 2 * k + 3, r);
+            } else {
+                kit.Grid_Put_Text(v.L.main_grid, 2 * k + 3, r, ""), kit.Grid_Put_Check(v.L.main_grid, 2 * k + 4, r, false);
+            }
+        }
+        const int option = i ? Option_Of(Mag_Kind_Values, v.Model_Nt(r)) : 1;
+        // N_t 5 (and others) open without an option, as the model holds them.
+        kit.Grid_Put_Text(v.L.main_grid, 15, r, option > 0 && option <= 5 ? Mag_Kind_Texts[std::size_t(option - 1)] : "");
+        if (r <= v.old_nat) v.shown_kind[std::size_t(r - 1)] = kit.Grid_Get_Text(v.L.main_grid, 15, r);
+        else v.shown_kind[std::size_t(r - 1)] = "\x01";  // a new row: its kind is what it shows
+        kit.Grid_Put_Integer(v.L.main_grid, 16, r, v.Model_Extra(r));
+    }
+    v.rows = n;
+    Fill_Secondary(v);
+}
+
+bool Read_Secondary(Kind_View& v, int grid, const std::vector<Secondary_Row>& list, std::vector<Atom_Entry>& out) {
+    Kit& kit = v.e.kit;
+    bool ok = true;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const Secondary_Row& s = list[k];
+        const int row = int(k) + 1;
+        Atom_Entry& a = out[std::size_t(s.row - 1)];
+        for (int m = 0; m < s.count; ++m) {
+            const int p = s.param + m;
+            float value = v.Value(s.row, p), code = v.Code(s.row, p);
+            ok = v.fields.Get_Cell(grid, 2 * m + 1, row, v.Value(s.row, p), value) && ok;
+            Get_Code_Cell(kit, grid, 2 * m + 2, row, code);
+            a.set.push_back({p, {value, code}});
+        }
+        if (s.wave) {
+            int dep = 0, dvek = 0;
+            ok = kit.Grid_Get_Integer(grid, 15, row, dep) && kit.Grid_Get_Integer(grid, 16, row, dvek) && ok;
+            ok = ok && dep >= 0 && dep <= 100 && dvek >= 0 && dvek <= 100;
+            a.waves.push_back({s.wave, {dep, dvek}});
+        }
+    }
+    return ok;
+}
+
+void Run_Kind_Atoms_Dialog(Editor& e, int phase, const Form_Template& form, const Kind_Layout& L) {
+    Kit& kit = e.kit;
+    Kind_View v(e, L, phase);
+    v.first = First_Atom(*e.job, phase);
+    v.old_nat = std::clamp(e.job->phase.phase[std::size_t(phase - 1)].Nat, 0, Korvel::NATS - v.first);
+    v.limit = std::max(Max_Atoms, v.old_nat);
+    if (!kit.Form_Load(form)) return;
+    kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
+    kit.Form_Integer_Range(Count_Spin, 0, v.limit);
+    kit.Form_Put_Integer(Count_Spin, v.old_nat);
+    Fill_Kind_Rows(v, 1, v.old_nat);
+    const auto relayout = [&] {
+        std::vector<Secondary_Row> m, b, w;
+        Kind_Rows(v, m, b, w);
+        if (m != v.moments || b != v.betas || w != v.waves) Fill_Secondary(v);
+    };
+    Frame_Handlers h;
+    h.field = [&](const Form_Message& m) {
+        const int column = LTCX_UI::Cell_Column(m.value1);
+        if (m.control == L.main_grid) {
+            if (column < 15) Grid_Code_Click(e, m, 2, Cell_Format);
+            else relayout();
+        } else if (m.control != 0 && (m.control == L.moment_grid || m.control == L.beta_grid || m.control == L.wave_grid)) {
+            if (column < 15) Grid_Code_Click(e, m, 2, Cell_Format);
+        } else if (m.control == 0 && m.value1 == Count_Spin) {
+            if (const int n = Spin_Count(kit, v.limit); n != v.rows) Fill_Kind_Rows(v, v.rows + 1, n);
+        }
+    };
+    const auto rows_of = [&](int grid, const std::vector<Secondary_Row>& list, const char* state) {
+        if (!grid || kit.Form_Get_Field_State(grid) != Field_State::Enabled) return;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            std::vector<int> columns;
+            for (int c = 1; c <= list[k].count; ++c) columns.push_back(2 * c - 1);
+            Refine_Columns(kit, grid, int(k) + 1, int(k) + 1, columns, state);
+        }
+    };
+    h.set_all = [&](bool refine) {
+        if (refine) return;
+        Refine_Columns(kit, L.main_grid, 1, v.rows, {5, 7, 9, 11, 13}, "fixed");
+        rows_of(L.moment_grid, v.moments, "fixed");
+        rows_of(L.beta_grid, v.betas, "fixed");
+        rows_of(L.wave_grid, v.waves, "fixed");
+    };
+    h.button = [&](int id) {
+        if (id == 1269) Refine_Columns(kit, L.main_grid, 1, v.rows, {5, 7, 9});
+        else if (id == 1509) Refine_Columns(kit, L.main_grid, 1, v.rows, {11});
+        else if (id == 1510) rows_of(L.beta_grid, v.betas, "refin");
+    };
+    h.ok = [&] {
+        const int n = Spin_Count(kit, v.limit);
+        auto& A = e.job->atoms;
+        std::vector<Atom_Entry> rows(static_cast<std::size_t>(n));
+        std::vector<int> mag(rows.size()), vek(rows.size()), nt(rows.size()), extra(rows.size());
+        kit.Form_Read_Failed();
+        bool ok = n == v.rows;
+        for (int r = 1; r <= n && ok; ++r) {
+            const std::size_t at = std::size_t(r - 1);
+            const int i = v.Atom(r);
+            Atom_Entry& a = rows[at];
+            a.label = Read_Text(kit, L.main_grid, 1, r, i ? A.Label[std::size_t(i - 1)] : "", i > 0, 6);
+            a.species = Read_Text(kit, L.main_grid, 2, r, i ? A.Species[std::size_t(i - 1)] : "", i > 0, 4);
+            ok = kit.Grid_Get_Integer(L.main_grid, 3, r, mag[at]) && ok;
+            ok = kit.Grid_Get_Integer(L.main_grid, 4, r, vek[at]) && ok;
+            for (int k = 1; k <= 5; ++k) {
+                float value = v.Value(r, k), code = v.Code(r, k);
+                ok = v.fields.Get_Cell(L.main_grid, 2 * k + 3, r, v.Value(r, k), value) && ok;
+                Get_Code_Cell(kit, L.main_grid, 2 * k + 4, r, code);
+                a.set.push_back({k, {value, code}});
+            }
+            nt[at] = v.Row_Nt(r);
+            if (L.wave_grid) {
+                extra[at] = v.Row_Waves(r);
+                // More waves than an atom's parameters hold, or waves over form factors: refused.
+                ok = extra[at] >= 0 && !(extra[at] > 0 && (nt[at] == 4 || nt[at] == 5)) && ok;
+            } else {
+                ok = kit.Grid_Get_Integer(L.main_grid, 16, r, extra[at]) && ok;
+            }
+        }
+        std::vector<Secondary_Row> m, b, w;
+        if (ok) Kind_Rows(v, m, b, w);
+        // The secondary grids must show the rows these kinds ask for.
+        ok = ok && m == v.moments && b == v.betas && w == v.waves;
+        ok = ok && Read_Secondary(v, L.moment_grid, m, rows) && Read_Secondary(v, L.beta_grid, b, rows);
+        ok = ok && (!L.wave_grid || Read_Secondary(v, L.wave_grid, w, rows));
+        if (kit.Form_Read_Failed() || !ok) {
+            MW::Show_Error_Message(kit, e.boxes, "Some Cells are undefined");
+            kit.Form_Select(L.form);
+            return false;
+        }
+        if (!Set_Atom_Count(e, phase, n)) return false;
+        for (int r = 1; r <= n; ++r) {
+            const std::size_t at = std::size_t(r - 1);
+            const int i = v.first + r;
+            const Atom_Entry& a = rows[at];
+            A.Label[std::size_t(i - 1)] = a.label;
+            A.Species[std::size_t(i - 1)] = a.species;
+            A.Mag[std::size_t(i - 1)] = mag[at], A.Vek[std::size_t(i - 1)] = vek[at];
+            A.N_t[std::size_t(i - 1)] = nt[at];
+            (L.wave_grid ? A.Nki : A.Spc)[std::size_t(i - 1)] = extra[at];
+            for (const auto& [k, vc] : a.set) {
+                A.value[Korvel::Atom_Tables::Index(i, k)] = vc.first;
+                A.code[Korvel::Atom_Tables::Index(i, k)] = vc.second;
+            }
+            for (const auto& [wave, dd] : a.waves) {
+                A.Dep[Korvel::Atom_Tables::Component_Index(i, wave)] = dd.first;
+                A.Dvek[Korvel::Atom_Tables::Component_Index(i, wave)] = dd.second;
+            }
+        }
+        e.st.modified = true;
+        return true;
+    };
+    Run_Dialog_Frame(e, L.form, L.help, h);
+}
+
+Form_Control Kind_Main_Grid(int id, const char* last) {
+    Form_Control g = Atom_Grid(id, "List of Atoms", 30, 130, true);
+    Grid_Column kind = Column("Therm. Fact.", Grid_Column_Kind::Combo, 70);
+    kind.items.assign(Mag_Kind_Texts.begin(), Mag_Kind_Texts.end());
+    g.columns.push_back(kind);
+    g.columns.push_back(Column(last, Grid_Column_Kind::Integer, 36));
+    return g;
+}
+
+std::vector<std::string> Moment_Titles(int jbt, int isy) {
+    if (jbt > 0) return {"Re[x]", "Re[y]", "Re[z]", "Im[x]", "Im[y]", "Im[z]", "MPhase"};
+    if (isy == -2 && jbt == -10) return {"C1", "C2", "C3", "C4", "C5", "C6", "MPhase"};
+    return {"Re[m]", "Re[Phi]", "Re[Thet]", "Im[m]", "Im[Phi]", "Im[Thet]", "MPhase"};
+}
+
+Form_Template Kind_Atoms_Form(int id, int phase, const char* last, int main_grid, int moment_grid, int beta_grid,
+                              const std::vector<std::string>& moment_titles, const std::vector<std::string>& beta_titles,
+                              int wave_grid) {
+    Form_Template t;
+    t.id = id;
+    t.caption = Atoms_Caption("Atoms Information: ", phase);
+    t.width = 560;
+    t.height = wave_grid ? 560 : 450;
+    Form_Control moments = Form_Item(moment_grid, K::Grid, "Magnetic Parameters", 6, 166, 548, 110);
+    Add_Code_Columns(moments, moment_titles);
+    Form_Control betas = Form_Item(beta_grid, K::Grid, "", 6, 282, 548, 110);
+    Add_Code_Columns(betas, beta_titles);
+    t.controls = {Form_Item(1359, K::Label, "Number of Atoms:", 6, 10, 70, 10),
+                  Form_Item(Count_Spin, K::Integer_Spin, "", 80, 8, 40, 14),
+                  Form_Item(1269, K::Push_Button, "Refine Positions", 140, 8, 70, 16),
+                  Form_Item(1509, K::Push_Button, "Refine B_iso", 214, 8, 60, 16),
+                  Form_Item(1510, K::Push_Button, "Refine B_aniso", 278, 8, 64, 16),
+                  Kind_Main_Grid(main_grid, last),
+                  moments,
+                  betas};
+    if (wave_grid) {
+        Form_Control waves = Form_Item(wave_grid, K::Grid, "", 6, 398, 548, 110);
+        Add_Code_Columns(waves, {"Dx", "Dy", "Dz", "Dxi", "Dyi", "Dzi", "DPhas"});
+        waves.columns.push_back(Column("Dep", Grid_Column_Kind::Integer, 30));
+        waves.columns.push_back(Column("Dvek", Grid_Column_Kind::Integer, 30));
+        t.controls.push_back(waves);
+    }
+    const int y = t.height - 22;
+    t.controls.push_back(Form_Item(1343, K::Push_Button, "Fix All", 6, y, 56, 16));
+    Add_Ok_Cancel(t, y);
+    return t;
+}
+
+}  // namespace
+
+Form_Template Atoms_Nuc_Mag_Form(int phase, int jbt, int isy) {
+    return Kind_Atoms_Form(Nuc_Mag_Dialog, phase, "Species", 1362, 1363, 1364, Moment_Titles(jbt, isy),
+                           {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6", "F7", "F8", "F9", "F10",
+                            "F11", "F12", "F13", "F14"},
+                           0);
+}
+
+Form_Template Atoms_Modulated_Form(int phase, int jbt) {
+    return Kind_Atoms_Form(Modulated_Dialog, phase, "Ndvk", 1365, 1366, 1367, Moment_Titles(jbt, 0),
+                           {"B11", "B22", "B33", "B12", "B13", "B23", " "}, 1368);
+}
+
+// Dialog 185: nuclear and magnetic structure together (|Jbt| 10).
+void Edit_Atoms_Nuc_Mag(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    const Korvel::Stfac_Codes& codes = e.job->stfac.phase[std::size_t(phase - 1)];
+    Kind_Layout L;
+    L.form = Nuc_Mag_Dialog, L.help = "dialog_refphaatm5.htm";
+    L.main_grid = 1362, L.moment_grid = 1363, L.beta_grid = 1364, L.form_factors = true;
+    Run_Kind_Atoms_Dialog(e, phase, Atoms_Nuc_Mag_Form(phase, codes.Jbt, codes.Isy), L);
+}
+
+// Dialog 189: modulated magnetic structures with their displacement waves (|Jbt| 15).
+void Edit_Atoms_Modulated(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    Kind_Layout L;
+    L.form = Modulated_Dialog, L.help = "dialog_refphaatm6.htm";
+    L.main_grid = 1365, L.moment_grid = 1366, L.beta_grid = 1367, L.wave_grid = 1368;
+    Run_Kind_Atoms_Dialog(e, phase, Atoms_Modulated_Form(phase, e.job->stfac.phase[std::size_t(phase - 1)].Jbt), L);
+}
+
 void Atoms_Dialog(Editor& e, int phase) {
     if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
     const int j = std::abs(e.job->stfac.phase[std::size_t(phase - 1)].Jbt);
@@ -1054,7 +1419,9 @@ void Atoms_Dialog(Editor& e, int phase) {
     else if (j == 5) Edit_Atoms_Conical(e, phase);
     else if (j == 1) Edit_Atoms_Magnetic(e, phase);
     else if (j == 4) Edit_Atoms_Rigid(e, phase);
-    else if (j == 6 || j == 10 || j == 15) Not_Yet_Built(e);
+    else if (j == 10) Edit_Atoms_Nuc_Mag(e, phase);
+    else if (j == 15) Edit_Atoms_Modulated(e, phase);
+    else if (j == 6) Not_Yet_Built(e);
 }
 
 }  // namespace Tabrell

@@ -237,6 +237,81 @@ TEST_F(Atoms_Test, MagneticAtomsMomentsOrBasisCoefficients) {
     for (int i = 3; i <= 6; ++i) Expect_Same_Atom(i, i);
 }
 
+// A field-change message of cell (column, row) of a grid.
+Recording_Kit::Form_Step Cell_Changed(int form, int grid, int column, int row, const std::string& text) {
+    const int cell = LTCX_UI::Pack_Cell(column, row);
+    return {{{form, grid, text, column, row}}, {Form_Message_Kind::Field_Changed, form, cell, cell, grid}};
+}
+
+TEST_F(Atoms_Test, NuclearMagneticAtomsKindsPickTheirRows) {
+    Three_Phases();
+    for (Editor* x : {&e, &second}) {
+        x->job->stfac.phase[0].Jbt = 10;
+        x->job->atoms.N_t[0] = 5;  // Biso -> BAniso: no secondary row, kept
+        for (int k = 6; k <= 18; ++k) x->job->atoms.value[Atom_Tables::Index(2, k)] = 0.5f * float(k);
+    }
+    // Unchanged: the model as it was.
+    kit.form_steps = {Button(185, 1)};
+    Atoms_Dialog(e, 1);
+    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *original).empty());
+    EXPECT_EQ(Count("Form_Field_State(1363, disabled)"), 1);
+    // Atom 2 made "Mag + Aniso": a row in both grids; its Mag, a moment and a beta typed.
+    kit.form_steps = {Cell_Changed(185, 1362, 15, 2, "Mag + Aniso"),
+                      Button(185, 1, {{185, 1362, "3", 3, 2}, {185, 1363, "2.5", 1, 1}, {185, 1363, "1", 2, 1},
+                                      {185, 1364, "0.004", 11, 1}})};
+    Atoms_Dialog(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    const Atom_Tables& A = e.job->atoms;
+    EXPECT_EQ(Count("Grid_Label_Row(1363, 1, \"Atom #2\")"), 1);
+    EXPECT_EQ(A.N_t[1], 3);
+    EXPECT_EQ(A.N_t[0], 5);
+    EXPECT_EQ(A.Mag[1], 3);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 6)], 2.5f);
+    EXPECT_FLOAT_EQ(A.code[Atom_Tables::Index(2, 6)], 1.0f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 7)], 3.5f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 18)], 0.004f);
+    for (int i = 3; i <= 6; ++i) Expect_Same_Atom(i, i);
+    // Form factors: F1..F14 in the second grid; an empty cell keeps the dialog.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Cell_Changed(185, 1362, 15, 1, "Form Factor"), Button(185, 1, {{185, 1364, "", 27, 1}}),
+                      Button(185, 1, {{185, 1364, "7", 27, 1}})};
+    Atoms_Dialog(e, 1);
+    EXPECT_TRUE(Box_Said("Some Cells are undefined"));
+    EXPECT_EQ(A.N_t[0], 4);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(1, 32)], 7.0f);
+    EXPECT_FALSE(kit.script_ran_out);
+}
+
+TEST_F(Atoms_Test, ModulatedAtomsWavesWithDepAndDvek) {
+    Three_Phases();
+    for (Editor* x : {&e, &second}) x->job->stfac.phase[0].Jbt = 15;
+    // Two waves for atom 1: the second into parameters 26 to 32 with its Dep and Dvek.
+    kit.form_steps = {Cell_Changed(189, 1365, 16, 1, "2"),
+                      Button(189, 1, {{189, 1368, "0.3", 1, 2}, {189, 1368, "0.7", 13, 2}, {189, 1368, "1", 15, 2},
+                                      {189, 1368, "1", 16, 2}})};
+    Atoms_Dialog(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    const Atom_Tables& A = e.job->atoms;
+    EXPECT_EQ(Count("Grid_Rows(1368, 2)"), 1);
+    EXPECT_EQ(A.Nki[0], 2);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(1, 26)], 0.3f);
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(1, 32)], 0.7f);
+    EXPECT_EQ(A.Dep[Atom_Tables::Component_Index(1, 2)], 1);
+    EXPECT_EQ(A.Dvek[Atom_Tables::Component_Index(1, 2)], 1);
+    EXPECT_EQ(A.Dep[Atom_Tables::Component_Index(1, 1)], 0);
+    for (int i = 3; i <= 6; ++i) Expect_Same_Atom(i, i);
+    // Seven waves run past the atom's parameters, and waves over form
+    // factors share them: both refused, the dialog stays; Cancel.
+    const Atom_Tables kept = e.job->atoms;
+    kit.box_answers = {LTCX_UI::Answer::Ok, LTCX_UI::Answer::Ok};
+    kit.form_steps = {Cell_Changed(189, 1365, 16, 2, "7"), Button(189, 1),
+                      Cell_Changed(189, 1365, 15, 1, "Form Factor"), Button(189, 1), Button(189, 2)};
+    Atoms_Dialog(e, 1);
+    EXPECT_EQ(Count("Show_Message_Box"), 2);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_TRUE(e.job->atoms == kept);
+}
+
 TEST_F(Atoms_Test, APhaseOfMoreAtomsThanTheGridIsMadeForKeepsThemAll) {
     Three_Phases();
     for (Editor* x : {&e, &second}) {
