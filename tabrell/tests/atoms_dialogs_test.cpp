@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "control_file/compare_states.hpp"
+#include "control_file/phase/tests/phase_reading.hpp"
 #include "state/pattern_slots.hpp"
 #include "tabrell/tests/fixture.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 using Korvel::Atom_Tables;
 using LTCX_UI::Field_State;
 using Edit = Recording_Kit::Form_Edit;
+namespace fs = std::filesystem;
 
 Recording_Kit::Form_Step Atom_Count(int n) {
     return {{{174, 1356, std::to_string(n)}}, {Form_Message_Kind::Field_Changed, 174, 1356, 1356}};
@@ -284,21 +286,33 @@ TEST_F(Atoms_Test, NuclearMagneticAtomsKindsPickTheirRows) {
 
 TEST_F(Atoms_Test, ModulatedAtomsWavesWithDepAndDvek) {
     Three_Phases();
-    for (Editor* x : {&e, &second}) x->job->stfac.phase[0].Jbt = 15;
+    for (Editor* x : {&e, &second}) {
+        x->job->stfac.phase[0].Jbt = 15;
+        x->job->atoms.N_t[1] = 3;
+        x->job->atoms.Nki[1] = 1;
+        x->job->atoms.Dep[Atom_Tables::Component_Index(2, 1)] = 1;
+    }
+    kit.form_steps = {Button(189, 1)};
+    Atoms_Dialog(e, 1);
+    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *original).empty());
+    EXPECT_EQ(Count("Grid_Rows(1368, 1)"), 1);
     // Two waves for atom 1: the second into parameters 26 to 32 with its Dep and Dvek.
     kit.form_steps = {Cell_Changed(189, 1365, 16, 1, "2"),
                       Button(189, 1, {{189, 1368, "0.3", 1, 2}, {189, 1368, "0.7", 13, 2}, {189, 1368, "1", 15, 2},
-                                      {189, 1368, "1", 16, 2}})};
+                                      {189, 1368, "1", 16, 2}, {189, 1368, "0.9", 1, 3}})};
     Atoms_Dialog(e, 1);
     EXPECT_FALSE(kit.script_ran_out);
     const Atom_Tables& A = e.job->atoms;
-    EXPECT_EQ(Count("Grid_Rows(1368, 2)"), 1);
+    EXPECT_EQ(Count("Grid_Rows(1368, 3)"), 1);
     EXPECT_EQ(A.Nki[0], 2);
     EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(1, 26)], 0.3f);
     EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(1, 32)], 0.7f);
     EXPECT_EQ(A.Dep[Atom_Tables::Component_Index(1, 2)], 1);
     EXPECT_EQ(A.Dvek[Atom_Tables::Component_Index(1, 2)], 1);
     EXPECT_EQ(A.Dep[Atom_Tables::Component_Index(1, 1)], 0);
+    // Atom 2's wave moved down a row and is still its own.
+    EXPECT_FLOAT_EQ(A.value[Atom_Tables::Index(2, 19)], 0.9f);
+    EXPECT_EQ(A.Dep[Atom_Tables::Component_Index(2, 1)], 1);
     for (int i = 3; i <= 6; ++i) Expect_Same_Atom(i, i);
     // Seven waves run past the atom's parameters, and waves over form
     // factors share them: both refused, the dialog stays; Cancel.
@@ -484,6 +498,37 @@ TEST_F(Rigid_Test, SavedJobRoundTripUnchanged) {
     EXPECT_EQ(all, "");
     ASSERT_TRUE(Write_Control_File(a, path));
     EXPECT_EQ(Read_All(path), before);
+}
+
+// The rigid-body phase of korvel's tests (every kind of block) put into a whole job: each atoms dialog closed
+// with OK leaves the model and the saved file as they were.
+TEST_F(Rigid_Test, NoChangeRoundTripOfThePhaseFragments) {
+    const fs::path data = fs::path(KORVEL_SOURCE_ROOT) / "korvel/control_file/phase/tests/data";
+    int k = 0;
+    for (const char* name : {"rigid_phase.kvc"}) {
+        SCOPED_TRACE(name);
+        Editor x(kit);
+        ASSERT_TRUE(Read_Control_File(x, Example("corundum_neutron.kvc")));
+        ASSERT_TRUE(Korvel::Testing::Read_Phases(*x.job, Read_All(data / name)));
+        const std::string path = Here("job" + std::to_string(k++) + ".kvc");
+        ASSERT_TRUE(Write_Control_File(x, path));
+        Editor a(kit), b(kit);
+        ASSERT_TRUE(Read_Control_File(a, path)) << ::testing::PrintToString(Box_Texts());
+        ASSERT_TRUE(Read_Control_File(b, path));
+        ASSERT_TRUE(Write_Control_File(a, path));
+        ASSERT_TRUE(Write_Control_File(b, path));
+        const std::string before = Read_All(path);
+        const int j = std::abs(a.job->stfac.phase[0].Jbt);
+        ASSERT_EQ(j, 4);
+        kit.form_steps = {Button(167, 1)};
+        Atoms_Dialog(a, 1);
+        EXPECT_FALSE(kit.script_ran_out);
+        std::string all;
+        for (const std::string& d : Korvel::Compare_Job_States(*a.job, *b.job)) all += d + "\n";
+        EXPECT_EQ(all, "");
+        ASSERT_TRUE(Write_Control_File(a, path));
+        EXPECT_EQ(Read_All(path), before);
+    }
 }
 
 TEST_F(Rigid_Test, FixAllAndRefineButtons) {
