@@ -81,6 +81,7 @@ std::string Read_Text(Kit& kit, int grid, int column, int row, const std::string
 struct Atoms_View {
     Editor& e;
     int phase = 0, first = 0, old_nat = 0, rows = 0, limit = Max_Atoms;
+    int atoms_grid = Atoms_Grid, aniso_grid = Aniso_Grid;  // dialog 115 shows the atoms in grids of its own
     Shown_Fields fields;
     std::vector<std::string> shown_kind;   // by row, what column 13 was given
     std::vector<int> aniso_atoms;          // rows of grid 1354: atom rows of kind 2 or 4
@@ -94,7 +95,7 @@ struct Atoms_View {
     // The N_t row r stands for: the option chosen, or the model's when the
     // cell is as shown (an N_t without an option stays).
     int Row_Nt(int r) {
-        const std::string t = e.kit.Grid_Get_Text(Atoms_Grid, 13, r);
+        const std::string t = e.kit.Grid_Get_Text(atoms_grid, 13, r);
         if (r <= int(shown_kind.size()) && t == shown_kind[std::size_t(r - 1)]) return Model_Nt(r);
         for (std::size_t o = 0; o < Kind_Texts.size(); ++o)
             if (t == Kind_Texts[o]) return Kind_Values[o];
@@ -108,19 +109,19 @@ void Put_Value(Atoms_View& v, const Code_Counts& counts, int grid, int column, i
 }
 
 // The B cell of an anisotropic atom is locked at 0; others are editable.
-void Lock_B(Kit& kit, int row, bool aniso) {
+void Lock_B(Kit& kit, int grid, int row, bool aniso) {
     if (aniso) {
-        kit.Grid_Put_Real(Atoms_Grid, 9, row, 0.0, Cell_Format);
-        kit.Grid_Put_Check(Atoms_Grid, 10, row, false);
+        kit.Grid_Put_Real(grid, 9, row, 0.0, Cell_Format);
+        kit.Grid_Put_Check(grid, 10, row, false);
     }
     const Field_State s = aniso ? Field_State::Read_Only : Field_State::Enabled;
-    kit.Grid_Cell_State(Atoms_Grid, 9, row, s);
-    kit.Grid_Cell_State(Atoms_Grid, 10, row, s);
+    kit.Grid_Cell_State(grid, 9, row, s);
+    kit.Grid_Cell_State(grid, 10, row, s);
 }
 
 void Species_State(Atoms_View& v, int row) {
     const bool bvs = Bond_Valence_Species(v.e.job->phase.phase[std::size_t(v.phase - 1)]);
-    v.e.kit.Grid_Cell_State(Atoms_Grid, 14, row, bvs ? Field_State::Enabled : Field_State::Read_Only);
+    v.e.kit.Grid_Cell_State(v.atoms_grid, 14, row, bvs ? Field_State::Enabled : Field_State::Read_Only);
 }
 
 // Grid 1354 for the rows whose N_t is 2 or 4 (in row order), from the model.
@@ -130,24 +131,24 @@ void Fill_Second_Grid(Atoms_View& v, const Code_Counts& counts) {
     for (int r = 1; r <= v.rows; ++r)
         if (const int nt = std::abs(v.Row_Nt(r)); nt == 2 || nt == 4) v.aniso_atoms.push_back(r);
     const int n = int(v.aniso_atoms.size());
-    kit.Grid_Rows(Aniso_Grid, n);
-    kit.Form_Field_State(Aniso_Grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+    kit.Grid_Rows(v.aniso_grid, n);
+    kit.Form_Field_State(v.aniso_grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
     for (int k = 1; k <= n; ++k) {
         const int r = v.aniso_atoms[std::size_t(k - 1)];
         const bool betas = std::abs(v.Row_Nt(r)) == 2;
-        kit.Grid_Label_Row(Aniso_Grid, k, Row_Label(r));
+        kit.Grid_Label_Row(v.aniso_grid, k, Row_Label(r));
         const int count = betas ? 6 : 14, first_param = betas ? 13 : 19;
         for (int m = 1; m <= 14; ++m) {
             const Field_State s = m <= count ? Field_State::Enabled : Field_State::Read_Only;
             if (m <= count) {
-                Put_Value(v, counts, Aniso_Grid, 2 * m - 1, k, v.Value(r, first_param + m - 1),
+                Put_Value(v, counts, v.aniso_grid, 2 * m - 1, k, v.Value(r, first_param + m - 1),
                           v.Code(r, first_param + m - 1));
             } else {
-                kit.Grid_Put_Text(Aniso_Grid, 2 * m - 1, k, "");
-                kit.Grid_Put_Check(Aniso_Grid, 2 * m, k, false);
+                kit.Grid_Put_Text(v.aniso_grid, 2 * m - 1, k, "");
+                kit.Grid_Put_Check(v.aniso_grid, 2 * m, k, false);
             }
-            kit.Grid_Cell_State(Aniso_Grid, 2 * m - 1, k, s);
-            kit.Grid_Cell_State(Aniso_Grid, 2 * m, k, s);
+            kit.Grid_Cell_State(v.aniso_grid, 2 * m - 1, k, s);
+            kit.Grid_Cell_State(v.aniso_grid, 2 * m, k, s);
         }
     }
 }
@@ -156,25 +157,25 @@ void Fill_Atoms_Nuclear(Atoms_View& v) {
     Kit& kit = v.e.kit;
     const Code_Counts counts = Count_Codes(*v.e.job);
     const bool bvs = Bond_Valence_Species(v.e.job->phase.phase[std::size_t(v.phase - 1)]);
-    kit.Form_Field_State(Special_Grid, Field_State::Disabled);
-    kit.Form_Field_State(Aniso_Grid, Field_State::Disabled);
+    if (v.atoms_grid == Atoms_Grid) kit.Form_Field_State(Special_Grid, Field_State::Disabled);
+    kit.Form_Field_State(v.aniso_grid, Field_State::Disabled);
     kit.Form_Put_Integer(Count_Spin, v.rows);
-    kit.Grid_Rows(Atoms_Grid, v.rows);
-    kit.Form_Field_State(Atoms_Grid, v.rows > 0 ? Field_State::Enabled : Field_State::Disabled);
+    kit.Grid_Rows(v.atoms_grid, v.rows);
+    kit.Form_Field_State(v.atoms_grid, v.rows > 0 ? Field_State::Enabled : Field_State::Disabled);
     v.shown_kind.assign(std::size_t(v.rows), "");
     for (int r = 1; r <= v.rows; ++r) {
         const int i = v.Atom(r);
-        kit.Grid_Label_Row(Atoms_Grid, r, Row_Label(r));
-        kit.Grid_Put_Text(Atoms_Grid, 1, r, v.A().Label[std::size_t(i - 1)]);
-        kit.Grid_Put_Text(Atoms_Grid, 2, r, v.A().Species[std::size_t(i - 1)]);
-        for (int k = 1; k <= 5; ++k) Put_Value(v, counts, Atoms_Grid, 2 * k + 1, r, v.Value(r, k), v.Code(r, k));
+        kit.Grid_Label_Row(v.atoms_grid, r, Row_Label(r));
+        kit.Grid_Put_Text(v.atoms_grid, 1, r, v.A().Label[std::size_t(i - 1)]);
+        kit.Grid_Put_Text(v.atoms_grid, 2, r, v.A().Species[std::size_t(i - 1)]);
+        for (int k = 1; k <= 5; ++k) Put_Value(v, counts, v.atoms_grid, 2 * k + 1, r, v.Value(r, k), v.Code(r, k));
         const int option = Option_Of(Kind_Values, v.Model_Nt(r));
         const std::string kind = option > 0 ? Kind_Texts[std::size_t(option - 1)] : "";
-        kit.Grid_Put_Text(Atoms_Grid, 13, r, kind);
-        v.shown_kind[std::size_t(r - 1)] = kit.Grid_Get_Text(Atoms_Grid, 13, r);
-        Lock_B(kit, r, v.Model_Nt(r) == 2);
+        kit.Grid_Put_Text(v.atoms_grid, 13, r, kind);
+        v.shown_kind[std::size_t(r - 1)] = kit.Grid_Get_Text(v.atoms_grid, 13, r);
+        Lock_B(kit, v.atoms_grid, r, v.Model_Nt(r) == 2);
         Species_State(v, r);
-        if (bvs) kit.Grid_Put_Integer(Atoms_Grid, 14, r, v.A().Spc[std::size_t(i - 1)]);
+        if (bvs) kit.Grid_Put_Integer(v.atoms_grid, 14, r, v.A().Spc[std::size_t(i - 1)]);
     }
     Fill_Second_Grid(v, counts);
 }
@@ -182,18 +183,18 @@ void Fill_Atoms_Nuclear(Atoms_View& v) {
 // A new count: rows added blank, rows after it deleted.
 void Atom_Count_Changed(Atoms_View& v, int n) {
     Kit& kit = v.e.kit;
-    kit.Grid_Rows(Atoms_Grid, n);
+    kit.Grid_Rows(v.atoms_grid, n);
     for (int r = v.rows + 1; r <= n; ++r) {
-        kit.Grid_Label_Row(Atoms_Grid, r, Row_Label(r));
+        kit.Grid_Label_Row(v.atoms_grid, r, Row_Label(r));
         for (int c = 1; c <= 12; ++c) {
-            if (c >= 4 && c % 2 == 0) kit.Grid_Put_Check(Atoms_Grid, c, r, false);
-            else kit.Grid_Put_Text(Atoms_Grid, c, r, "");
+            if (c >= 4 && c % 2 == 0) kit.Grid_Put_Check(v.atoms_grid, c, r, false);
+            else kit.Grid_Put_Text(v.atoms_grid, c, r, "");
         }
-        kit.Grid_Put_Text(Atoms_Grid, 13, r, Kind_Texts[0]);
+        kit.Grid_Put_Text(v.atoms_grid, 13, r, Kind_Texts[0]);
         Species_State(v, r);
     }
     v.rows = n;
-    kit.Form_Field_State(Atoms_Grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+    kit.Form_Field_State(v.atoms_grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
     Fill_Second_Grid(v, Count_Codes(*v.e.job));
 }
 
@@ -203,7 +204,7 @@ void Kinds_Changed(Atoms_View& v) {
     std::vector<int> listed;
     for (int r = 1; r <= v.rows; ++r) {
         const int nt = v.Row_Nt(r);
-        Lock_B(v.e.kit, r, nt == 2);
+        Lock_B(v.e.kit, v.atoms_grid, r, nt == 2);
         if (std::abs(nt) == 2 || std::abs(nt) == 4) listed.push_back(r);
     }
     if (listed != v.aniso_atoms) Fill_Second_Grid(v, Count_Codes(*v.e.job));
@@ -227,19 +228,19 @@ bool Read_Atoms_Nuclear(Atoms_View& v, int n, std::vector<Atom_Row>& rows) {
     for (int r = 1; r <= n; ++r) {
         Atom_Row& a = rows[std::size_t(r - 1)];
         const int i = v.Atom(r);
-        a.label = Read_Text(kit, Atoms_Grid, 1, r, i ? v.A().Label[std::size_t(i - 1)] : "", i > 0, 6);
-        a.species = Read_Text(kit, Atoms_Grid, 2, r, i ? v.A().Species[std::size_t(i - 1)] : "", i > 0, 4);
+        a.label = Read_Text(kit, v.atoms_grid, 1, r, i ? v.A().Label[std::size_t(i - 1)] : "", i > 0, 6);
+        a.species = Read_Text(kit, v.atoms_grid, 2, r, i ? v.A().Species[std::size_t(i - 1)] : "", i > 0, 4);
         a.nt = v.Row_Nt(r);
         for (int k = 1; k <= 5; ++k) {
             a.value[std::size_t(k - 1)] = v.Value(r, k);
             a.code[std::size_t(k - 1)] = v.Code(r, k);
             // The locked B of an anisotropic atom is not the user's: kept.
             if (k == 4 && a.nt == 2) continue;
-            ok = v.fields.Get_Cell(Atoms_Grid, 2 * k + 1, r, v.Value(r, k), a.value[std::size_t(k - 1)]) && ok;
-            Get_Code_Cell(kit, Atoms_Grid, 2 * k + 2, r, a.code[std::size_t(k - 1)]);
+            ok = v.fields.Get_Cell(v.atoms_grid, 2 * k + 1, r, v.Value(r, k), a.value[std::size_t(k - 1)]) && ok;
+            Get_Code_Cell(kit, v.atoms_grid, 2 * k + 2, r, a.code[std::size_t(k - 1)]);
         }
         a.spc = i ? v.A().Spc[std::size_t(i - 1)] : 0;
-        if (bvs) ok = kit.Grid_Get_Integer(Atoms_Grid, 14, r, a.spc) && ok;
+        if (bvs) ok = kit.Grid_Get_Integer(v.atoms_grid, 14, r, a.spc) && ok;
         const int kind = std::abs(a.nt);
         if (kind != 2 && kind != 4) continue;
         ++second;
@@ -251,8 +252,8 @@ bool Read_Atoms_Nuclear(Atoms_View& v, int n, std::vector<Atom_Row>& rows) {
         for (int m = 1; m <= count; ++m) {
             const int k = first_param + m - 1;
             a.extra_code[std::size_t(m - 1)] = v.Code(r, k);
-            ok = v.fields.Get_Cell(Aniso_Grid, 2 * m - 1, second, v.Value(r, k), a.extra[std::size_t(m - 1)]) && ok;
-            Get_Code_Cell(kit, Aniso_Grid, 2 * m, second, a.extra_code[std::size_t(m - 1)]);
+            ok = v.fields.Get_Cell(v.aniso_grid, 2 * m - 1, second, v.Value(r, k), a.extra[std::size_t(m - 1)]) && ok;
+            Get_Code_Cell(kit, v.aniso_grid, 2 * m, second, a.extra_code[std::size_t(m - 1)]);
         }
     }
     return !kit.Form_Read_Failed() && ok;
@@ -1412,6 +1413,264 @@ void Edit_Atoms_Modulated(Editor& e, int phase) {
     Run_Kind_Atoms_Dialog(e, phase, Atoms_Modulated_Form(phase, e.job->stfac.phase[std::size_t(phase - 1)].Jbt), L);
 }
 
+namespace {
+
+constexpr int Modes_Dialog = 115, Modes_Atoms_Grid = 1028, Modes_Aniso_Grid = 1064;
+constexpr int Vector_Grid = 1065, Amplitude_Grid = 1066, Vector_Spin = 1062, Amplitude_Spin = 1061;
+constexpr int Mode_Rows = 500;
+const char* const Mode_Format = "(f11.6)";
+
+float& Phase_Value(Korvel::Job_State& job, int p, int k) { return job.phase_params.value[Korvel::Phase_Params::Index(p, k, 1)]; }
+float& Phase_Code(Korvel::Job_State& job, int p, int k) { return job.phase_params.code[Korvel::Phase_Params::Index(p, k, 1)]; }
+
+int Spin_Value(Kit& kit, int id, int hi) {
+    int n = 0;
+    if (!kit.Form_Get_Integer(id, n)) n = 0;
+    kit.Form_Read_Failed();
+    return std::clamp(n, 0, hi);
+}
+
+// A real cell read as shown keeps the model's value.
+bool Mode_Real(Kit& kit, int grid, int column, int row, const std::string& shown, float model, float& out) {
+    if (kit.Grid_Get_Text(grid, column, row) == shown && !shown.empty()) {
+        out = model;
+        return true;
+    }
+    double x = 0;
+    kit.Form_Read_Failed();
+    if (!kit.Grid_Get_Real(grid, column, row, x) || kit.Form_Read_Failed() || !std::isfinite(x)) return false;
+    out = float(x);
+    return true;
+}
+
+}  // namespace
+
+Form_Template Atoms_Modes_Form(int phase) {
+    Form_Template t = Atoms_Nuclear_Form(phase);
+    t.id = Modes_Dialog;
+    t.caption = Atoms_Caption("Atoms Information (Symmetry Modes): ", phase);
+    t.height = 640;
+    std::vector<Form_Control> kept;
+    for (Form_Control c : t.controls) {
+        if (c.id == Special_Grid || c.id == 1 || c.id == 2 || c.id == 1343) continue;
+        if (c.id == Atoms_Grid) c.id = Modes_Atoms_Grid;
+        if (c.id == Aniso_Grid) c.id = Modes_Aniso_Grid;
+        kept.push_back(c);
+    }
+    Form_Control vectors = Form_Item(Vector_Grid, K::Grid, "", 6, 330, 628, 120);
+    vectors.columns = {Column("Mode Number", Grid_Column_Kind::Integer, 40), Column("Atom Label", Grid_Column_Kind::Text, 40),
+                       Column("Irrep Label", Grid_Column_Kind::Text, 60)};
+    for (const char* title : {"Vx", "Vy", "Vz", "Coefficient"}) {
+        Grid_Column c = Column(title, Grid_Column_Kind::Real, 50);
+        c.format = Mode_Format;
+        vectors.columns.push_back(c);
+    }
+    Form_Control modes = Form_Item(Amplitude_Grid, K::Grid, "", 6, 480, 628, 120);
+    Grid_Column amplitude = Column("Amplitude", Grid_Column_Kind::Real, 50);
+    amplitude.format = Mode_Format;
+    modes.columns = {Column("Label Amplitude", Grid_Column_Kind::Text, 70), amplitude,
+                     Column("", Grid_Column_Kind::Check_Box, 12), Column("KVW Output", Grid_Column_Kind::Integer, 40)};
+    kept.push_back(Form_Item(1343, K::Push_Button, "Fix All", 346, 8, 56, 16));
+    kept.push_back(Form_Item(1067, K::Label, "Number of Polarisation Vectors", 6, 314, 120, 10));
+    kept.push_back(Form_Item(Vector_Spin, K::Integer_Spin, "", 130, 312, 40, 14));
+    kept.push_back(vectors);
+    kept.push_back(Form_Item(1068, K::Label, "Number of Symmetry Modes", 6, 464, 120, 10));
+    kept.push_back(Form_Item(Amplitude_Spin, K::Integer_Spin, "", 130, 462, 40, 14));
+    kept.push_back(Form_Item(1060, K::Push_Button, "Refine Mode Amplitudes", 180, 462, 90, 16));
+    kept.push_back(Form_Item(1063, K::Push_Button, "Fix All", 274, 462, 56, 16));
+    kept.push_back(modes);
+    t.controls = kept;
+    Add_Ok_Cancel(t, 618);
+    return t;
+}
+
+// Dialog 115 (|Jbt| 6): the atoms as in dialog 174, the polarisation
+// vectors and the mode amplitudes with their output switches.
+void Edit_Atoms_Modes(Editor& e, int phase) {
+    if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
+    Kit& kit = e.kit;
+    Korvel::Job_State& job = *e.job;
+    Atoms_View v(e, phase);
+    v.atoms_grid = Modes_Atoms_Grid, v.aniso_grid = Modes_Aniso_Grid;
+    v.first = First_Atom(job, phase);
+    v.old_nat = std::clamp(job.phase.phase[std::size_t(phase - 1)].Nat, 0, Korvel::NATS - v.first);
+    v.limit = std::max(Max_Atoms, v.old_nat);
+    v.rows = v.old_nat;
+    Korvel::Phase_Modes& pm = job.modes.phase[std::size_t(phase - 1)];
+    const int nv = std::clamp(int(pm.Vector_Modes.size()), 0, Mode_Rows);
+    const int nm = std::clamp(pm.N_amplitudes, 0, Mode_Rows);
+    if (!kit.Form_Load(Atoms_Modes_Form(phase))) return;
+    kit.Form_Field_Colour(Count_Spin, Count_Spin_Colour);
+    kit.Form_Integer_Range(Count_Spin, 0, v.limit);
+    Fill_Atoms_Nuclear(v);
+    // The vectors and amplitudes as shown, for reading back unchanged cells.
+    std::vector<std::array<std::string, 4>> shown_vectors(static_cast<std::size_t>(nv));
+    std::vector<std::string> shown_amplitude(static_cast<std::size_t>(nm)), shown_flag(static_cast<std::size_t>(nm));
+    const Code_Counts counts = Count_Codes(job);
+    kit.Form_Integer_Range(Vector_Spin, 0, Mode_Rows);
+    kit.Form_Integer_Range(Amplitude_Spin, 0, Mode_Rows);
+    kit.Form_Put_Integer(Vector_Spin, nv);
+    kit.Grid_Rows(Vector_Grid, Mode_Rows);
+    kit.Grid_Rows(Amplitude_Grid, Mode_Rows);
+    for (int r = 1; r <= Mode_Rows; ++r) {
+        kit.Grid_Label_Row(Vector_Grid, r, "Vector #" + LTCX_Format::Fmt_I(r, 3));
+        kit.Grid_Label_Row(Amplitude_Grid, r, "Mode #" + LTCX_Format::Fmt_I(r, 3));
+    }
+    for (int r = 1; r <= nv; ++r) {
+        const Korvel::Mode_Vector& m = pm.Vector_Modes[std::size_t(r - 1)];
+        kit.Grid_Put_Integer(Vector_Grid, 1, r, m.Nm);
+        kit.Grid_Put_Text(Vector_Grid, 2, r, m.Atm);
+        kit.Grid_Put_Text(Vector_Grid, 3, r, m.Irrep);
+        const std::array<float, 4> x{m.V[0], m.V[1], m.V[2], m.Coeff};
+        for (int c = 0; c < 4; ++c) {
+            kit.Grid_Put_Real(Vector_Grid, 4 + c, r, x[std::size_t(c)], Mode_Format);
+            shown_vectors[std::size_t(r - 1)][std::size_t(c)] = kit.Grid_Get_Text(Vector_Grid, 4 + c, r);
+        }
+    }
+    kit.Form_Put_Integer(Amplitude_Spin, nm);
+    const auto flag = [&](int m) { return m <= int(pm.Mode_Output_Flags.size()) ? int(pm.Mode_Output_Flags[std::size_t(m - 1)]) : 0; };
+    const auto label = [&](int m) { return m <= int(pm.Further_Param_Labels.size()) ? pm.Further_Param_Labels[std::size_t(m - 1)] : ""; };
+    for (int m = 1; m <= nm; ++m) {
+        kit.Grid_Put_Text(Amplitude_Grid, 1, m, label(m));
+        Put_Code_Cell(kit, Amplitude_Grid, 2, m, Phase_Value(job, phase, 97 + m), Code_State(counts, Phase_Code(job, phase, 97 + m)),
+                      Mode_Format);
+        shown_amplitude[std::size_t(m - 1)] = kit.Grid_Get_Text(Amplitude_Grid, 2, m);
+        kit.Grid_Put_Integer(Amplitude_Grid, 4, m, flag(m));
+        shown_flag[std::size_t(m - 1)] = kit.Grid_Get_Text(Amplitude_Grid, 4, m);
+    }
+    const auto amplitude_codes = [&](int rows, int box_rule) {  // 1 refine, 0 fix, -1 as the boxes say
+        for (int m = 1; m <= rows; ++m) {
+            kit.Form_Read_Failed();
+            double x = 0;
+            if (kit.Grid_Get_Real(Amplitude_Grid, 2, m, x) && !kit.Form_Read_Failed()) {
+                const bool refine = box_rule < 0 ? kit.Grid_Get_Check(Amplitude_Grid, 3, m) : box_rule == 1;
+                Put_Code_Cell(kit, Amplitude_Grid, 2, m, x, refine ? "refin" : "fixed", Mode_Format);
+            }
+            kit.Form_Read_Failed();
+        }
+    };
+    Frame_Handlers h;
+    h.field = [&](const Form_Message& m) {
+        if (m.control == Modes_Atoms_Grid || m.control == Modes_Aniso_Grid) {
+            Grid_Code_Click(e, m, 2, Cell_Format);
+            if (m.control == Modes_Atoms_Grid) Kinds_Changed(v);
+        } else if (m.control == Amplitude_Grid) {
+            amplitude_codes(nm, -1);
+        } else if (m.control == 0 && m.value1 == Count_Spin) {
+            if (const int n = Spin_Count(kit, v.limit); n != v.rows) Atom_Count_Changed(v, n);
+        }
+    };
+    h.set_all = [&](bool refine) {
+        if (refine) return;
+        Set_All_Codes(kit, Modes_Atoms_Grid, 2, 12, false, Cell_Format);
+        if (kit.Form_Get_Field_State(Modes_Aniso_Grid) == Field_State::Enabled)
+            Set_All_Codes(kit, Modes_Aniso_Grid, 2, 28, false, Cell_Format);
+    };
+    h.button = [&](int id) {
+        if (id == 1509) {
+            for (int r = 1; r <= v.rows; ++r)
+                if (const int nt = v.Row_Nt(r); nt == 0 || nt == -2) Refine_Columns(kit, Modes_Atoms_Grid, r, r, {9});
+        } else if (id == 1510 && kit.Form_Get_Field_State(Modes_Aniso_Grid) == Field_State::Enabled) {
+            Set_All_Codes(kit, Modes_Aniso_Grid, 2, 28, true, Cell_Format);
+        } else if (id == 1060 || id == 1063) {
+            amplitude_codes(Spin_Value(kit, Amplitude_Spin, Mode_Rows), id == 1060 ? 1 : 0);
+        }
+    };
+    h.ok = [&] {
+        const int n = Spin_Count(kit, v.limit);
+        std::vector<Atom_Row> rows;
+        if (!Read_Atoms_Nuclear(v, n, rows)) {
+            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (II)");
+            kit.Form_Select(Modes_Dialog);
+            return false;
+        }
+        const int new_nv = Spin_Value(kit, Vector_Spin, Mode_Rows), new_nm = Spin_Value(kit, Amplitude_Spin, Mode_Rows);
+        std::vector<Korvel::Mode_Vector> vectors(static_cast<std::size_t>(new_nv));
+        bool ok = true;
+        for (int r = 1; r <= new_nv && ok; ++r) {
+            Korvel::Mode_Vector& m = vectors[std::size_t(r - 1)];
+            const bool old = r <= nv;
+            const Korvel::Mode_Vector model = old ? pm.Vector_Modes[std::size_t(r - 1)] : Korvel::Mode_Vector{};
+            kit.Form_Read_Failed();
+            ok = kit.Grid_Get_Integer(Vector_Grid, 1, r, m.Nm) && !kit.Form_Read_Failed();
+            m.Atm = Read_Text(kit, Vector_Grid, 2, r, model.Atm, old, 6);
+            m.Irrep = Read_Text(kit, Vector_Grid, 3, r, model.Irrep, old, 12);
+            const std::array<float, 4> was{model.V[0], model.V[1], model.V[2], model.Coeff};
+            std::array<float, 4> x{};
+            for (int c = 0; c < 4; ++c)
+                ok = Mode_Real(kit, Vector_Grid, 4 + c, r, old ? shown_vectors[std::size_t(r - 1)][std::size_t(c)] : "",
+                               was[std::size_t(c)], x[std::size_t(c)]) && ok;
+            m.V = {x[0], x[1], x[2]}, m.Coeff = x[3];
+        }
+        if (!ok) {
+            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (III)");
+            kit.Form_Select(Modes_Dialog);
+            return false;
+        }
+        std::vector<std::string> labels(static_cast<std::size_t>(new_nm));
+        std::vector<float> values(labels.size()), codes(labels.size());
+        std::vector<int> flags(labels.size());
+        for (int m = 1; m <= new_nm && ok; ++m) {
+            const std::size_t at = std::size_t(m - 1);
+            const bool old = m <= nm;
+            labels[at] = Read_Text(kit, Amplitude_Grid, 1, m, label(m), old, 14);
+            const float value = old ? Phase_Value(job, phase, 97 + m) : 0.0f;
+            ok = Mode_Real(kit, Amplitude_Grid, 2, m, old ? shown_amplitude[at] : "", value, values[at]);
+            codes[at] = old ? Phase_Code(job, phase, 97 + m) : 0.0f;
+            Get_Code_Cell(kit, Amplitude_Grid, 3, m, codes[at]);
+            if (old && kit.Grid_Get_Text(Amplitude_Grid, 4, m) == shown_flag[at]) {
+                flags[at] = flag(m);
+            } else {
+                kit.Form_Read_Failed();
+                ok = kit.Grid_Get_Integer(Amplitude_Grid, 4, m, flags[at]) && !kit.Form_Read_Failed() && ok;
+                ok = ok && flags[at] >= 0 && flags[at] <= 2;
+            }
+        }
+        Korvel::Phase_Entry& ph = job.phase.phase[std::size_t(phase - 1)];
+        // The magnetic and occupational amplitudes follow the displacive ones.
+        const int later = std::max(ph.Furth - pm.N_amplitudes, 0);
+        if (ok && 97 + new_nm + later > Korvel::MPAR) ok = false;
+        if (!ok) {
+            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (IV)");
+            kit.Form_Select(Modes_Dialog);
+            return false;
+        }
+        if (!Set_Atom_Count(e, phase, n)) return false;
+        Store_Atoms_Nuclear(v, rows);
+        pm.Vector_Modes = vectors;
+        pm.N_vector_modes = new_nv;
+        if (new_nm != pm.N_amplitudes && later > 0) {
+            const int from = 97 + pm.N_amplitudes, to = 97 + new_nm;
+            std::vector<float> lv, lc;
+            std::vector<std::string> ll;
+            for (int k = 1; k <= later; ++k) {
+                lv.push_back(Phase_Value(job, phase, from + k)), lc.push_back(Phase_Code(job, phase, from + k));
+                ll.push_back(label(pm.N_amplitudes + k));
+            }
+            if (int(pm.Further_Param_Labels.size()) < new_nm + later) pm.Further_Param_Labels.resize(std::size_t(new_nm + later));
+            for (int k = 1; k <= later; ++k) {
+                Phase_Value(job, phase, to + k) = lv[std::size_t(k - 1)], Phase_Code(job, phase, to + k) = lc[std::size_t(k - 1)];
+                pm.Further_Param_Labels[std::size_t(new_nm + k - 1)] = ll[std::size_t(k - 1)];
+            }
+            for (int k = to + later + 1; k <= from + later; ++k) Phase_Value(job, phase, k) = 0, Phase_Code(job, phase, k) = 0;
+        }
+        if (int(pm.Further_Param_Labels.size()) < new_nm) pm.Further_Param_Labels.resize(std::size_t(new_nm));
+        if (int(pm.Mode_Output_Flags.size()) < new_nm) pm.Mode_Output_Flags.resize(std::size_t(new_nm), 0);
+        for (int m = 1; m <= new_nm; ++m) {
+            const std::size_t at = std::size_t(m - 1);
+            pm.Further_Param_Labels[at] = labels[at];
+            Phase_Value(job, phase, 97 + m) = values[at], Phase_Code(job, phase, 97 + m) = codes[at];
+            pm.Mode_Output_Flags[at] = flags[at];
+        }
+        pm.N_amplitudes = new_nm;
+        ph.Furth = new_nm + later;
+        ph.N_phase_params = 97 + ph.Furth;
+        e.st.modified = true;
+        return true;
+    };
+    Run_Dialog_Frame(e, Modes_Dialog, "", h);
+}
+
 void Atoms_Dialog(Editor& e, int phase) {
     if (phase < 1 || phase > std::min(e.job->kvc.Nph, Korvel::NPHT)) return;
     const int j = std::abs(e.job->stfac.phase[std::size_t(phase - 1)].Jbt);
@@ -1421,7 +1680,7 @@ void Atoms_Dialog(Editor& e, int phase) {
     else if (j == 4) Edit_Atoms_Rigid(e, phase);
     else if (j == 10) Edit_Atoms_Nuc_Mag(e, phase);
     else if (j == 15) Edit_Atoms_Modulated(e, phase);
-    else if (j == 6) Not_Yet_Built(e);
+    else if (j == 6) Edit_Atoms_Modes(e, phase);
 }
 
 }  // namespace Tabrell

@@ -370,6 +370,9 @@ void Edit_Atoms_Nuc_Mag(Editor& e, int phase);
 LTCX_UI::Form_Template Atoms_Nuc_Mag_Form(int phase, int jbt, int isy);
 void Edit_Atoms_Modulated(Editor& e, int phase);
 LTCX_UI::Form_Template Atoms_Modulated_Form(int phase, int jbt);
+// Dialog 115 (|Jbt| 6): atoms, polarisation vectors and mode amplitudes.
+void Edit_Atoms_Modes(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Modes_Form(int phase);
 void Atoms_Dialog(Editor& e, int phase);
 
 // Dialog 139: the soft distance, angle and moment restraints of each phase

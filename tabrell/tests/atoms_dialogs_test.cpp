@@ -500,12 +500,13 @@ TEST_F(Rigid_Test, SavedJobRoundTripUnchanged) {
     EXPECT_EQ(Read_All(path), before);
 }
 
-// The rigid-body phase of korvel's tests (every kind of block) put into a whole job: each atoms dialog closed
+// The rigid-body phase (every kind of block) and the symmetry-mode phase of
+// korvel's tests put into a whole job: each atoms dialog closed
 // with OK leaves the model and the saved file as they were.
 TEST_F(Rigid_Test, NoChangeRoundTripOfThePhaseFragments) {
     const fs::path data = fs::path(KORVEL_SOURCE_ROOT) / "korvel/control_file/phase/tests/data";
     int k = 0;
-    for (const char* name : {"rigid_phase.kvc"}) {
+    for (const char* name : {"rigid_phase.kvc", "mode_phase.kvc"}) {
         SCOPED_TRACE(name);
         Editor x(kit);
         ASSERT_TRUE(Read_Control_File(x, Example("corundum_neutron.kvc")));
@@ -519,8 +520,8 @@ TEST_F(Rigid_Test, NoChangeRoundTripOfThePhaseFragments) {
         ASSERT_TRUE(Write_Control_File(b, path));
         const std::string before = Read_All(path);
         const int j = std::abs(a.job->stfac.phase[0].Jbt);
-        ASSERT_EQ(j, 4);
-        kit.form_steps = {Button(167, 1)};
+        ASSERT_TRUE(j == 4 || j == 6);
+        kit.form_steps = {Button(j == 4 ? 167 : 115, 1)};
         Atoms_Dialog(a, 1);
         EXPECT_FALSE(kit.script_ran_out);
         std::string all;

@@ -700,8 +700,8 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
         kit.form_steps = {Button(139, 1)};
         Restraints_Dialog(a);
         for (int p = 1; p <= nph; ++p)
-            if (const int j = std::abs(a.job->stfac.phase[std::size_t(p - 1)].Jbt); j == 5 || j == 1 || j == 4 || j == 10 || j == 15) {
-                kit.form_steps = {Button(j == 5 ? 183 : j == 1 ? 178 : j == 4 ? 167 : j == 10 ? 185 : 189, 1)};
+            if (const int j = std::abs(a.job->stfac.phase[std::size_t(p - 1)].Jbt); j == 5 || j == 1 || j == 4 || j == 10 || j == 15 || j == 6) {
+                kit.form_steps = {Button(j == 5 ? 183 : j == 1 ? 178 : j == 4 ? 167 : j == 10 ? 185 : j == 15 ? 189 : 115, 1)};
                 rigid_opened += j == 4;
                 Atoms_Dialog(a, p);
                 ++opened, ++atoms_opened;
