@@ -5,6 +5,7 @@
 
 #include "control_file/compare_states.hpp"
 #include "control_file/phase/tests/phase_reading.hpp"
+#include "state/job_state.hpp"
 #include "state/pattern_slots.hpp"
 #include "tabrell/tests/fixture.hpp"
 
@@ -530,6 +531,47 @@ TEST_F(Rigid_Test, NoChangeRoundTripOfThePhaseFragments) {
         ASSERT_TRUE(Write_Control_File(a, path));
         EXPECT_EQ(Read_All(path), before);
     }
+}
+
+TEST_F(Rigid_Test, SymmetryModesAmplitudesAddedAndVectorsRefused) {
+    const fs::path data = fs::path(KORVEL_SOURCE_ROOT) / "korvel/control_file/phase/tests/data";
+    ASSERT_TRUE(Read_Control_File(e, Example("corundum_neutron.kvc")));
+    ASSERT_TRUE(Korvel::Testing::Read_Phases(*e.job, Read_All(data / "mode_phase.kvc")));
+    const auto value = [&](int k) { return e.job->phase_params.value[Korvel::Phase_Params::Index(1, k, 1)]; };
+    const auto code = [&](int k) { return e.job->phase_params.code[Korvel::Phase_Params::Index(1, k, 1)]; };
+    const Korvel::Phase_Modes& pm = e.job->modes.phase[0];
+    ASSERT_EQ(pm.N_amplitudes, 3);
+    ASSERT_EQ(e.job->phase.phase[0].Furth, 5);  // two occupational amplitudes after the three
+    // An empty Vx in vector row 2 keeps the dialog; then a fourth amplitude.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    kit.form_steps = {Button(115, 1, {{115, 1065, "", 4, 2}}),
+                      Button(115, 1, {{115, 1065, "0.000000", 4, 2}, {115, 1061, "4"}, {115, 1066, "A4", 1, 4},
+                                      {115, 1066, "0.5", 2, 4}, {115, 1066, "1", 3, 4}, {115, 1066, "2", 4, 4}})};
+    Atoms_Dialog(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_TRUE(Box_Said("Some cells are undefined (III)"));
+    EXPECT_EQ(pm.N_amplitudes, 4);
+    EXPECT_EQ(e.job->phase.phase[0].Furth, 6);
+    EXPECT_EQ(e.job->phase.phase[0].N_phase_params, 103);
+    EXPECT_EQ(pm.Further_Param_Labels[3], "A4");
+    EXPECT_FLOAT_EQ(value(101), 0.5f);
+    EXPECT_FLOAT_EQ(code(101), 1.0f);
+    EXPECT_EQ(pm.Mode_Output_Flags[3], 2);
+    EXPECT_FLOAT_EQ(value(98), 0.125f);
+    // The occupational amplitudes moved up one with their codes and labels.
+    EXPECT_FLOAT_EQ(value(102), 0.01f);
+    EXPECT_FLOAT_EQ(code(102), 31.0f);
+    EXPECT_EQ(pm.Further_Param_Labels[4], "O1");
+    EXPECT_EQ(pm.Vector_Modes.size(), 3u);
+    EXPECT_FLOAT_EQ(pm.Vector_Modes[1].V[2], -1.0f);
+    // Saved and read again: the same model.
+    const std::string path = Here("corundum_neutron.kvc");  // the job's own name
+    ASSERT_TRUE(Write_Control_File(e, path));
+    Editor b(kit);
+    ASSERT_TRUE(Read_Control_File(b, path));
+    std::string all;
+    for (const std::string& d : Korvel::Compare_Job_States(*e.job, *b.job)) all += d + "\n";
+    EXPECT_EQ(all, "");
 }
 
 TEST_F(Rigid_Test, FixAllAndRefineButtons) {
