@@ -85,6 +85,9 @@ struct Atoms_View {
     Shown_Fields fields;
     std::vector<std::string> shown_kind;   // by row, what column 13 was given
     std::vector<int> aniso_atoms;          // rows of grid 1354: atom rows of kind 2 or 4
+    std::vector<int> sash_rows, sash_record;  // atom rows of grid 1355; the model's description of a row
+    std::vector<std::string> sash_kind_shown;
+    int sash_first = 0, sash_old = 0;         // descriptions before the phase's, and its own
     Atoms_View(Editor& ed, int p) : e(ed), phase(p), fields(ed.kit) {}
     Korvel::Atom_Tables& A() { return e.job->atoms; }
     // Atom index (1-based) of row r when the model holds it, else 0.
@@ -153,6 +156,142 @@ void Fill_Second_Grid(Atoms_View& v, const Code_Counts& counts) {
     }
 }
 
+// ---- grid 1355: the harmonics descriptions of SASH atoms, three rows each.
+// The descriptions of all phases form one list in atom order.
+bool Sash_Atom(const std::string& species, int nt) {
+    return species.substr(0, 4) == "SASH" && (std::abs(nt) == 4 || std::abs(nt) == 5);
+}
+
+constexpr int Max_Sash_Rows = 60, Max_Harmonics = 12;
+const char* const Sash_Format = "(f8.4)";
+
+// The descriptions before the phase's and the phase's own, by atom row.
+void Number_Sash(Atoms_View& v) {
+    const Korvel::Atom_Tables& A = v.A();
+    v.sash_first = 0;
+    for (int i = 1; i <= v.first; ++i) v.sash_first += Sash_Atom(A.Species[std::size_t(i - 1)], A.N_t[std::size_t(i - 1)]);
+    v.sash_record.assign(std::size_t(v.old_nat), -1);
+    v.sash_old = 0;
+    for (int r = 1; r <= v.old_nat; ++r)
+        if (Sash_Atom(A.Species[std::size_t(v.first + r - 1)], A.N_t[std::size_t(v.first + r - 1)]))
+            v.sash_record[std::size_t(r - 1)] = v.sash_first + v.sash_old++;
+}
+
+std::vector<int> Sash_Rows(Atoms_View& v) {
+    std::vector<int> rows;
+    for (int r = 1; r <= v.rows; ++r)
+        if (Sash_Atom(v.e.kit.Grid_Get_Text(v.atoms_grid, 2, r), v.Row_Nt(r))) rows.push_back(r);
+    return rows;
+}
+
+const Korvel::Sash_Description* Model_Sash(Atoms_View& v, int r) {
+    if (r < 1 || r > v.old_nat) return nullptr;
+    const int k = v.sash_record[std::size_t(r - 1)];
+    return k >= 0 && k < Korvel::N_SASH ? &v.e.job->formf.Sash[std::size_t(k)] : nullptr;
+}
+
+void Fill_Special(Atoms_View& v) {
+    Kit& kit = v.e.kit;
+    v.sash_rows = Sash_Rows(v);
+    const int n = std::min(int(v.sash_rows.size()) * 3, Max_Sash_Rows);
+    kit.Grid_Rows(Special_Grid, n);
+    kit.Form_Field_State(Special_Grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
+    v.sash_kind_shown.assign(v.sash_rows.size(), "");
+    for (std::size_t a = 0; 3 * a + 3 <= std::size_t(n); ++a) {
+        const int r = v.sash_rows[a], top = int(3 * a) + 1;
+        const Korvel::Sash_Description* d = Model_Sash(v, r);
+        const bool ylmp = !d || d->Kind != "klj";
+        const int count = d ? std::clamp(d->N_Harm, 0, Max_Harmonics) : 0;
+        kit.Grid_Label_Row(Special_Grid, top, Row_Label(r));
+        for (int j = 0; j < 3; ++j) {
+            const int row = top + j;
+            if (j > 0) kit.Grid_Label_Row(Special_Grid, row, "");
+            const std::string kind = !d ? "" : d->Kind == "ylmp" ? "Spherical" : d->Kind == "klj" ? "Cubic" : "";
+            kit.Grid_Put_Text(Special_Grid, 1, row, kind);
+            kit.Grid_Put_Text(Special_Grid, 2, row, "");
+            kit.Grid_Cell_State(Special_Grid, 2, row, Field_State::Read_Only);
+            for (int c = 0; c < 3; ++c) {
+                if (d) v.fields.Put_Cell(Special_Grid, 3 + c, row, d->Matrix[std::size_t(j)][std::size_t(c)], Sash_Format);
+                else kit.Grid_Put_Text(Special_Grid, 3 + c, row, "");
+            }
+            if (j == 0) {
+                kit.Grid_Put_Integer(Special_Grid, 6, row, count);
+                v.sash_kind_shown[a] = kit.Grid_Get_Text(Special_Grid, 1, row);
+            } else {
+                kit.Grid_Put_Text(Special_Grid, 6, row, "");
+                for (int c : {1, 6}) kit.Grid_Cell_State(Special_Grid, c, row, Field_State::Read_Only);
+            }
+            kit.Grid_Put_Text(Special_Grid, 7, row, j == 0 ? "l" : j == 1 ? (ylmp ? "m" : "j") : (ylmp ? "m" : ""));
+            kit.Grid_Cell_State(Special_Grid, 7, row, Field_State::Read_Only);
+            const bool used_row = ylmp || j < 2;
+            for (int m = 1; m <= Max_Harmonics; ++m) {
+                if (d && m <= count && used_row) kit.Grid_Put_Integer(Special_Grid, 7 + m, row, d->Indices[std::size_t(m - 1)][std::size_t(j)]);
+                else kit.Grid_Put_Text(Special_Grid, 7 + m, row, "");
+                kit.Grid_Cell_State(Special_Grid, 7 + m, row,
+                                    d && m <= count && used_row ? Field_State::Enabled : Field_State::Read_Only);
+            }
+        }
+    }
+}
+
+// The phase's descriptions read from grid 1355; false when a cell does not read.
+bool Read_Special(Atoms_View& v, std::vector<Korvel::Sash_Description>& out) {
+    Kit& kit = v.e.kit;
+    out.clear();
+    if (Sash_Rows(v) != v.sash_rows || int(v.sash_rows.size()) * 3 > Max_Sash_Rows) return v.sash_rows.empty();
+    bool ok = true;
+    kit.Form_Read_Failed();
+    for (std::size_t a = 0; a < v.sash_rows.size(); ++a) {
+        const int r = v.sash_rows[a], top = int(3 * a) + 1;
+        const Korvel::Sash_Description* model = Model_Sash(v, r);
+        Korvel::Sash_Description d = model ? *model : Korvel::Sash_Description{"ylmp", 0, {}, {}};
+        const std::string kind = kit.Grid_Get_Text(Special_Grid, 1, top);
+        if (kind != v.sash_kind_shown[a]) {
+            if (kind == "Spherical") d.Kind = "ylmp";
+            else if (kind == "Cubic") d.Kind = "klj";
+        }
+        int count = 0;
+        ok = kit.Grid_Get_Integer(Special_Grid, 6, top, count) && ok;
+        // The record holds twelve index sets; a cubic line at most eleven.
+        ok = ok && count >= 0 && count <= (d.Kind == "klj" ? Max_Harmonics - 1 : Max_Harmonics);
+        if (!ok) break;
+        d.N_Harm = count;
+        for (int j = 0; j < 3; ++j) {
+            for (int c = 0; c < 3; ++c) {
+                float& x = d.Matrix[std::size_t(j)][std::size_t(c)];
+                ok = v.fields.Get_Cell(Special_Grid, 3 + c, top + j, model ? x : 0.0f, x) && ok;
+            }
+            if (j == 2 && d.Kind != "ylmp") continue;
+            for (int m = 1; m <= count; ++m)
+                ok = kit.Grid_Get_Integer(Special_Grid, 7 + m, top + j, d.Indices[std::size_t(m - 1)][std::size_t(j)]) && ok;
+        }
+        out.push_back(d);
+    }
+    return !kit.Form_Read_Failed() && ok;
+}
+
+// The phase's descriptions replaced by `recs`: the later phases' follow and
+// every SASH atom's Spc numbers its description again. False when the list is full.
+bool Store_Special(Atoms_View& v, const std::vector<Korvel::Sash_Description>& recs) {
+    Korvel::Formf_Tables& f = v.e.job->formf;
+    const int total = f.N_Sash - v.sash_old + int(recs.size());
+    if (total > Korvel::N_SASH || v.sash_first + v.sash_old > f.N_Sash) return int(recs.size()) == v.sash_old && recs.empty();
+    std::vector<Korvel::Sash_Description> all(f.Sash.begin(), f.Sash.begin() + f.N_Sash);
+    all.erase(all.begin() + v.sash_first, all.begin() + v.sash_first + v.sash_old);
+    all.insert(all.begin() + v.sash_first, recs.begin(), recs.end());
+    std::copy(all.begin(), all.end(), f.Sash.begin());
+    for (std::size_t k = all.size(); k < std::size_t(f.N_Sash); ++k) f.Sash[k] = {};
+    f.N_Sash = total;
+    return true;
+}
+
+void Renumber_Sash(Korvel::Job_State& job) {
+    int k = 0;
+    for (int i = 1; i <= Korvel::NATS; ++i)
+        if (Sash_Atom(job.atoms.Species[std::size_t(i - 1)], job.atoms.N_t[std::size_t(i - 1)]) && k < job.formf.N_Sash)
+            job.atoms.Spc[std::size_t(i - 1)] = ++k;
+}
+
 void Fill_Atoms_Nuclear(Atoms_View& v) {
     Kit& kit = v.e.kit;
     const Code_Counts counts = Count_Codes(*v.e.job);
@@ -178,6 +317,7 @@ void Fill_Atoms_Nuclear(Atoms_View& v) {
         if (bvs) kit.Grid_Put_Integer(v.atoms_grid, 14, r, v.A().Spc[std::size_t(i - 1)]);
     }
     Fill_Second_Grid(v, counts);
+    if (v.atoms_grid == Atoms_Grid) Number_Sash(v), Fill_Special(v);
 }
 
 // A new count: rows added blank, rows after it deleted.
@@ -196,6 +336,7 @@ void Atom_Count_Changed(Atoms_View& v, int n) {
     v.rows = n;
     kit.Form_Field_State(v.atoms_grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
     Fill_Second_Grid(v, Count_Codes(*v.e.job));
+    if (v.atoms_grid == Atoms_Grid) Fill_Special(v);
 }
 
 // A change in grid 1353: the B cells follow the kinds; grid 1354 is built
@@ -208,6 +349,7 @@ void Kinds_Changed(Atoms_View& v) {
         if (std::abs(nt) == 2 || std::abs(nt) == 4) listed.push_back(r);
     }
     if (listed != v.aniso_atoms) Fill_Second_Grid(v, Count_Codes(*v.e.job));
+    if (v.atoms_grid == Atoms_Grid && Sash_Rows(v) != v.sash_rows) Fill_Special(v);
 }
 
 struct Atom_Row {
@@ -412,8 +554,19 @@ void Edit_Atoms_Nuclear(Editor& e, int phase) {
             kit.Form_Select(Nuclear_Dialog);
             return false;
         }
+        std::vector<Korvel::Sash_Description> sash;
+        if (!Read_Special(v, sash)) {
+            MW::Show_Error_Message(kit, e.boxes, "Some cells are undefined (III)");
+            kit.Form_Select(Nuclear_Dialog);
+            return false;
+        }
+        if (int(sash.size()) != v.sash_old && e.job->formf.N_Sash - v.sash_old + int(sash.size()) > Korvel::N_SASH) {
+            MW::Show_Error_Message(kit, e.boxes, "Too many SASH atoms");
+            return false;
+        }
         if (!Set_Atom_Count(e, phase, n)) return false;
         Store_Atoms_Nuclear(v, rows);
+        if (Store_Special(v, sash)) Renumber_Sash(*e.job);
         e.st.modified = true;
         return true;
     };

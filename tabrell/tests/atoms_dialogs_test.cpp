@@ -327,6 +327,57 @@ TEST_F(Atoms_Test, ModulatedAtomsWavesWithDepAndDvek) {
     EXPECT_TRUE(e.job->atoms == kept);
 }
 
+TEST_F(Atoms_Test, SashDescriptionsFollowTheirAtomsAcrossPhases) {
+    Three_Phases();
+    for (Editor* x : {&e, &second}) {
+        Atom_Tables& X = x->job->atoms;
+        auto& f = x->job->formf;
+        for (int i : {2, 4}) X.Species[std::size_t(i - 1)] = "SASH", X.N_t[std::size_t(i - 1)] = 4;
+        f.Sash[0] = {"ylmp", 2, {}, {}};
+        f.Sash[0].Indices[1] = {3, 2, -1};
+        f.Sash[1] = {"klj", 1, {}, {}};
+        f.Sash[1].Indices[0] = {4, 1, 0};
+        for (auto* d : {&f.Sash[0], &f.Sash[1]})
+            for (int k = 0; k < 3; ++k) d->Matrix[std::size_t(k)][std::size_t(k)] = 1.0f;
+        f.N_Sash = 2;
+        X.Spc[1] = 1, X.Spc[3] = 2;
+    }
+    kit.form_steps = {Button(174, 1)};
+    Edit_Atoms_Nuclear(e, 2);  // phase 2 shows the second description
+    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *original).empty());
+    EXPECT_EQ(Count("Grid_Rows(1355, 3)"), 1);
+    EXPECT_EQ(Count("Grid_Put_Text(1355, 1, 1, \"Cubic\")"), 1);
+    EXPECT_EQ(Count("Grid_Put_Text(1355, 7, 2, \"j\")"), 1);
+    EXPECT_EQ(Count("Grid_Cell_State(1355, 8, 3, read-only)"), 1);
+    // Atom 1 of phase 1 made a SASH atom: three new rows before atom 2's; a
+    // count of 13 is refused, then a cubic description of one harmonic.
+    kit.box_answers = {LTCX_UI::Answer::Ok};
+    const int cell = LTCX_UI::Pack_Cell(13, 1);
+    std::vector<Edit> rows = {{174, 1355, "Cubic", 1, 1}, {174, 1355, "13", 6, 1}};
+    for (int j = 1; j <= 3; ++j)
+        for (int c = 3; c <= 5; ++c) rows.push_back({174, 1355, c - 2 == j ? "1" : "0", c, j});
+    rows.push_back({174, 1355, "6", 8, 1});
+    rows.push_back({174, 1355, "2", 8, 2});
+    kit.form_steps = {{{{174, 1353, "SASH", 2, 1}, {174, 1353, "SpecFormFactor", 13, 1}},
+                       {Form_Message_Kind::Field_Changed, 174, cell, cell, 1353}},
+                      Button(174, 1, rows), Button(174, 1, {{174, 1355, "1", 6, 1}})};
+    Edit_Atoms_Nuclear(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_TRUE(Box_Said("Some cells are undefined (III)"));
+    EXPECT_EQ(Count("Grid_Rows(1355, 6)"), 1);
+    const auto& f = e.job->formf;
+    ASSERT_EQ(f.N_Sash, 3);
+    EXPECT_EQ(f.Sash[0].Kind, "klj");
+    EXPECT_EQ(f.Sash[0].N_Harm, 1);
+    EXPECT_EQ(f.Sash[0].Indices[0], (std::array<int, 3>{6, 2, 0}));
+    EXPECT_FLOAT_EQ(f.Sash[0].Matrix[2][2], 1.0f);
+    EXPECT_EQ(f.Sash[1], original->formf.Sash[0]);
+    EXPECT_EQ(f.Sash[2], original->formf.Sash[1]);
+    EXPECT_EQ(e.job->atoms.Spc[0], 1);
+    EXPECT_EQ(e.job->atoms.Spc[1], 2);
+    EXPECT_EQ(e.job->atoms.Spc[3], 3);
+}
+
 TEST_F(Atoms_Test, APhaseOfMoreAtomsThanTheGridIsMadeForKeepsThemAll) {
     Three_Phases();
     for (Editor* x : {&e, &second}) {
