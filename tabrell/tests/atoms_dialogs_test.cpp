@@ -437,6 +437,26 @@ class Rigid_Test : public Editor_Test {
         return r;
     }
     float Value(int i, int k) const { return e.job->atoms.value[Atom_Tables::Index(i, k)]; }
+    // The job saved at `path` read twice; dialog `form` on phase 1 closed
+    // with OK leaves the model equal and the saved file byte-identical.
+    void Expect_Closed_Unchanged(const std::string& path, int form) {
+        Editor a(kit), b(kit);
+        ASSERT_TRUE(Read_Control_File(a, path)) << ::testing::PrintToString(Box_Texts());
+        ASSERT_TRUE(Read_Control_File(b, path));
+        ASSERT_TRUE(Write_Control_File(a, path));
+        ASSERT_TRUE(Write_Control_File(b, path));
+        const std::string before = Read_All(path);
+        kit.form_steps = {Button(form, 1)};
+        Atoms_Dialog(a, 1);
+        EXPECT_FALSE(kit.script_ran_out);
+        EXPECT_EQ(Count("Form_Load(" + std::to_string(form)), 1);
+        std::string all;
+        for (const std::string& d : Korvel::Compare_Job_States(*a.job, *b.job)) all += d + "\n";
+        EXPECT_EQ(all, "");
+        ASSERT_TRUE(Write_Control_File(a, path));
+        EXPECT_EQ(Read_All(path), before);
+        kit.calls.clear();
+    }
     Editor second{kit};
 };
 
@@ -536,20 +556,7 @@ TEST_F(Rigid_Test, SavedJobRoundTripUnchanged) {
     Setup({"O", "OW", "C1", "C2", "C11", "N1", "N2", "Fe"});
     const std::string path = Here("corundum_neutron.kvc");
     ASSERT_TRUE(Write_Control_File(e, path));
-    Editor a(kit), b(kit);
-    ASSERT_TRUE(Read_Control_File(a, path));
-    ASSERT_TRUE(Read_Control_File(b, path));
-    ASSERT_EQ(a.job->stfac.phase[0].Jbt, 4);
-    ASSERT_TRUE(Write_Control_File(a, path));
-    const std::string before = Read_All(path);
-    kit.form_steps = {Button(167, 1)};
-    Atoms_Dialog(a, 1);
-    EXPECT_FALSE(kit.script_ran_out);
-    std::string all;
-    for (const std::string& d : Korvel::Compare_Job_States(*a.job, *b.job)) all += d + "\n";
-    EXPECT_EQ(all, "");
-    ASSERT_TRUE(Write_Control_File(a, path));
-    EXPECT_EQ(Read_All(path), before);
+    Expect_Closed_Unchanged(path, 167);
 }
 
 // The rigid-body phase (every kind of block) and the symmetry-mode phase of
@@ -565,22 +572,9 @@ TEST_F(Rigid_Test, NoChangeRoundTripOfThePhaseFragments) {
         ASSERT_TRUE(Korvel::Testing::Read_Phases(*x.job, Read_All(data / name)));
         const std::string path = Here("job" + std::to_string(k++) + ".kvc");
         ASSERT_TRUE(Write_Control_File(x, path));
-        Editor a(kit), b(kit);
-        ASSERT_TRUE(Read_Control_File(a, path)) << ::testing::PrintToString(Box_Texts());
-        ASSERT_TRUE(Read_Control_File(b, path));
-        ASSERT_TRUE(Write_Control_File(a, path));
-        ASSERT_TRUE(Write_Control_File(b, path));
-        const std::string before = Read_All(path);
-        const int j = std::abs(a.job->stfac.phase[0].Jbt);
+        const int j = std::abs(x.job->stfac.phase[0].Jbt);
         ASSERT_TRUE(j == 4 || j == 6);
-        kit.form_steps = {Button(j == 4 ? 167 : 115, 1)};
-        Atoms_Dialog(a, 1);
-        EXPECT_FALSE(kit.script_ran_out);
-        std::string all;
-        for (const std::string& d : Korvel::Compare_Job_States(*a.job, *b.job)) all += d + "\n";
-        EXPECT_EQ(all, "");
-        ASSERT_TRUE(Write_Control_File(a, path));
-        EXPECT_EQ(Read_All(path), before);
+        Expect_Closed_Unchanged(path, j == 4 ? 167 : 115);
     }
 }
 
