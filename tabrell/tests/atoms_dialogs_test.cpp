@@ -461,31 +461,31 @@ class Rigid_Test : public Editor_Test {
 };
 
 TEST_F(Rigid_Test, LabelsGroupTheAtomsIntoFreeAtomsAndBlocks) {
-    Setup({"O", "C1", "C2", "C3", "N1", "N2"});
-    kit.form_steps = {Button(167, 1)};
-    Atoms_Dialog(e, 1);
-    EXPECT_FALSE(kit.script_ran_out);
-    EXPECT_EQ(Count("Grid_Rows(1361, 1)"), 1);
-    EXPECT_EQ(Count("Grid_Rows(1407, 2)"), 1);
-    EXPECT_EQ(Count("Grid_Rows(1408, 5)"), 1);
-    EXPECT_EQ(Count("Grid_Put_Text(1407, 1, 2, \"N\")"), 1);
-    EXPECT_EQ(Count("Grid_Put_Integer(1407, 2, 1, 3)"), 1);
-    EXPECT_EQ(Count("Grid_Label_Row(1408, 4, \"#2\")"), 1);
-    // Closed unchanged: the model as it was.
-    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *second.job).empty());
-}
-
-TEST_F(Rigid_Test, LabelRuleForFreeAtomsAndBlockNames) {
-    // "Ca" and "C0" free, "Ph1" opens block "Ph", "C2x" continues it, "Ph1a" opens another.
-    Setup({"Ca", "Ph1", "C2x", "C0", "Ph1a", "X12"});
-    kit.form_steps = {Button(167, 1)};
-    Atoms_Dialog(e, 1);
-    EXPECT_EQ(Count("Grid_Rows(1361, 2)"), 1);
-    EXPECT_EQ(Count("Grid_Put_Text(1361, 1, 2, \"C0\")"), 1);
-    EXPECT_EQ(Count("Grid_Rows(1407, 2)"), 1);
-    EXPECT_EQ(Count("Grid_Put_Text(1407, 1, 1, \"Ph\")"), 1);
-    EXPECT_EQ(Count("Grid_Put_Integer(1407, 2, 2, 2)"), 1);
-    EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *second.job).empty());
+    struct Case {
+        std::vector<std::string> labels;
+        std::vector<std::string> calls;  // each made once
+    };
+    const Case cases[] = {
+        {{"O", "C1", "C2", "C3", "N1", "N2"},
+         {"Grid_Rows(1361, 1)", "Grid_Rows(1407, 2)", "Grid_Rows(1408, 5)", "Grid_Put_Text(1407, 1, 2, \"N\")",
+          "Grid_Put_Integer(1407, 2, 1, 3)", "Grid_Label_Row(1408, 4, \"#2\")"}},
+        // "Ca" and "C0" free, "Ph1" opens block "Ph", "C2x" continues it, "Ph1a" opens another.
+        {{"Ca", "Ph1", "C2x", "C0", "Ph1a", "X12"},
+         {"Grid_Rows(1361, 2)", "Grid_Put_Text(1361, 1, 2, \"C0\")", "Grid_Rows(1407, 2)",
+          "Grid_Put_Text(1407, 1, 1, \"Ph\")", "Grid_Put_Integer(1407, 2, 2, 2)"}},
+    };
+    for (const Case& c : cases) {
+        Editor a(kit), b(kit);
+        Prepare(a, c.labels);
+        Prepare(b, c.labels);
+        kit.calls.clear();
+        kit.form_steps = {Button(167, 1)};
+        Atoms_Dialog(a, 1);
+        EXPECT_FALSE(kit.script_ran_out);
+        for (const std::string& call : c.calls) EXPECT_EQ(Count(call), 1) << call;
+        // Closed unchanged: the model as it was.
+        EXPECT_TRUE(Korvel::Compare_Job_States(*a.job, *b.job).empty());
+    }
 }
 
 TEST_F(Rigid_Test, OkWritesFreeAtomsFirstWithEveryRecordMovedAndBlocksRelabelled) {
