@@ -362,6 +362,17 @@ LTCX_UI::Form_Template Atoms_Conical_Form(int phase);
 void Edit_Atoms_Magnetic(Editor& e, int phase);
 LTCX_UI::Form_Template Atoms_Magnetic_Form(int phase, int jbt, int isy);
 // The dialog for the phase's |Jbt| (none for kinds without atoms dialogs).
+// Dialog 167: free atoms and rigid blocks (Jbt 4).
+void Edit_Atoms_Rigid(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Rigid_Form(int phase);
+// Dialogs 185 (|Jbt| 10) and 189 (|Jbt| 15): the kind of each atom picks its moments, betas or form factors, waves.
+void Edit_Atoms_Nuc_Mag(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Nuc_Mag_Form(int phase, int jbt, int isy);
+void Edit_Atoms_Modulated(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Modulated_Form(int phase, int jbt);
+// Dialog 115 (|Jbt| 6): atoms, polarisation vectors and mode amplitudes.
+void Edit_Atoms_Modes(Editor& e, int phase);
+LTCX_UI::Form_Template Atoms_Modes_Form(int phase);
 void Atoms_Dialog(Editor& e, int phase);
 
 // Dialog 139: the soft distance, angle and moment restraints of each phase

@@ -670,7 +670,7 @@ std::string Copy_With_Its_Folder(const fs::path& f, const fs::path& dir) {
 // and closed with OK leaves the model equal and the saved file unchanged.
 TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
     const std::vector<fs::path> files = Bundled_Control_Files();
-    int opened = 0, k = 0, atoms_opened = 0;
+    int opened = 0, k = 0, atoms_opened = 0, rigid_opened = 0;
     for (const fs::path& f : files) {
         SCOPED_TRACE(f.string());
         const fs::path dir = folder.Path() / ("f" + std::to_string(k++));
@@ -700,8 +700,9 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
         kit.form_steps = {Button(139, 1)};
         Restraints_Dialog(a);
         for (int p = 1; p <= nph; ++p)
-            if (const int j = std::abs(a.job->stfac.phase[std::size_t(p - 1)].Jbt); j == 5 || j == 1) {
-                kit.form_steps = {Button(j == 5 ? 183 : 178, 1)};
+            if (const int j = std::abs(a.job->stfac.phase[std::size_t(p - 1)].Jbt); j == 5 || j == 1 || j == 4 || j == 10 || j == 15 || j == 6) {
+                kit.form_steps = {Button(j == 5 ? 183 : j == 1 ? 178 : j == 4 ? 167 : j == 10 ? 185 : j == 15 ? 189 : 115, 1)};
+                rigid_opened += j == 4;
                 Atoms_Dialog(a, p);
                 ++opened, ++atoms_opened;
             }
@@ -779,6 +780,7 @@ TEST_F(Editor_Test, NoChangeRoundTripOfTheDialogsOverEveryControlFile) {
     }
     EXPECT_GE(opened, 20);
     EXPECT_GE(atoms_opened, 5);
+    (void)rigid_opened;  // no bundled job has rigid blocks yet: see the rigid-body tests
 }
 
 // Refine All then Fix All then OK on every parameter dialog: the values stay
