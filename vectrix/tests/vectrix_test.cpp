@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "vectrix/vectrix.hpp"
+
+namespace fs = std::filesystem;
+using namespace Vectrix;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Run_Result {
+    int code = 0;
+    std::string console, kup;
+    std::unique_ptr<Vectrix_State> s = std::make_unique<Vectrix_State>();
+};
+
+// Runs the program on a .sat text in a fresh folder.
+Run_Result Run_Text(const std::string& name, const std::string& text, int threads = 0, std::string typed = "") {
+    fs::path dir = fs::temp_directory_path() / ("vectrix_test_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "in.sat") << text;
+    Run_Result r;
+    std::ostringstream con;
+    std::istringstream in(typed);
+    r.s->console = &con;
+    r.s->console_in = &in;
+    r.s->threads = threads;
+    r.code = Vectrix_Main({(dir / "in.sat").string()}, *r.s, false);
+    r.console = con.str();
+    if (fs::exists(dir / "in.kup")) r.kup = Slurp(dir / "in.kup");
+    return r;
+}
+
+Run_Result Run_Fixture(const std::string& file, int threads = 0) {
+    return Run_Text(file, Slurp(fs::path(KORVEL_TEST_DATA) / file), threads);
+}
+
+std::string Without_Cpu(const std::string& kup) { return kup.substr(0, kup.find("Total CPU-Time")); }
+
+const std::string Cell = "CELL 5 6 7 90 90 90\n";
+
+}  // namespace
+
+TEST(Reader, ConversionOfTwoTheta) {
+    // 2 sin(15 deg) / 1.5406 = 0.33600; 0.05 (pi/180) cos(15 deg) / 1.5406 = 0.000547.
+    Run_Result r = Run_Text("conv", Cell + "cwtol 1.5406 0.05\n2theta_list 1\n30.0\n K_COMMENSURATE\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    EXPECT_NEAR(r.s->input.dstar[0], 0.33600f, 5e-6);
+    EXPECT_NEAR(r.s->input.window[0], 0.000547f, 5e-7);
+    EXPECT_NEAR(r.s->input.lambda, 1.5406f, 1e-6);
+}
+
+TEST(Reader, KeywordCases) {
+    struct Case {
+        std::string text;
+        int lattice;
+        float tolerance, first_dstar;
+    };
+    // d*(q) = q / 2 pi; d = 1/d*; defaults 0.3 and 20.0 with one value.
+    const Case cases[] = {
+        {"spgr i 41/a m d\ncwtol 1.5406\nd*_list 2\n0.1\n0.2\n", 4, 0.3f, 0.1f},
+        {"SPGR P 1\nTOFTOL 5000\nD_LIST 2\n4.0\n8.0\n", 1, 20.0f, 0.125f},   // d small to large: reversed
+        {"SPGR C 2/m\nSPGR X\nCWTOL 1.0 0.1\nQ_LIST 2\n0.6283185\n1.2566371\n", 5, 0.1f, 0.1f},
+        {"SPGR R -3\n2THETA_LIST 2\n40.0\n20.0\nCWTOL 2.0 0.5\n", 2, 0.5f, 2.0f * std::sin(10.0f * 0.017453292f)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Run_Result r = Run_Text("case" + std::to_string(n++), Cell + "K_COMMENSURATE\n" + c.text);
+        ASSERT_EQ(r.code, 0) << c.text << r.console;
+        EXPECT_EQ(r.s->input.lattice, c.lattice) << c.text;
+        EXPECT_NEAR(r.s->input.tolerance, c.tolerance, 1e-6) << c.text;
+        EXPECT_NEAR(r.s->input.dstar[0], c.first_dstar, 1e-5) << c.text;
+    }
+    // The list converted with the defaults in force at its line (lambda 1).
+    Run_Result late = Run_Text("late", Cell + "2THETA_LIST 1\n30.0\nCWTOL 2.0 0.5\nK_COMMENSURATE\n");
+    EXPECT_NEAR(late.s->input.dstar[0], 2.0f * std::sin(15.0f * 0.017453292f), 1e-6);
+    EXPECT_NE(late.kup.find("     Wavelength= 2.00000"), std::string::npos);
+}
+
+TEST(Reader, ErrorsKeepTheOldResultsFile) {
+    struct Case {
+        std::string text, message;
+    };
+    const Case cases[] = {
+        {"CELL 5 6\nD*_LIST 1\n0.1\n", " => Error reading the cell parameters"},
+        {"HARMONIC x\n" + Cell + "D*_LIST 1\n0.1\n", " => Error reading the HARMONIC value"},
+        {Cell + "D*_LIST x\n", " => Error reading the number of observation in D*_LIST"},
+        {Cell + "D*_LIST 0\n", "must be positive"},
+        {Cell + "D*_LIST 81\n", "More than 80"},
+        {Cell + "D*_LIST 3\n0.1\n0.2\n", "Fewer value lines"},
+        {Cell + "D*_LIST 2\n0.1\nabc\n", "line 4: \"abc\""},
+        {Cell + "NSOL 6001\nD*_LIST 1\n0.1\n", "NSOL above 6000"},
+        {Cell + "K_RANGE 0 1\nD*_LIST 1\n0.1\n", " => Error reading the k-vectors range values"},
+        {Cell + "K_DIV 1 2\nD*_LIST 1\n0.1\n", " => Error reading number of divisions of k-vector ranges"},
+        {Cell + "K_DIV 0 2 2\nD*_LIST 1\n0.1\n", "must be positive on a range"},
+        {Cell + "CWTOL 1.5406\nD*_LIST 1\n1.5\n", "beyond the reach of the wavelength"},
+        {"D*_LIST 1\n0.1\n", " => No unit cell parameters have been provided!"},
+        {Cell, " => No list of satellite peak positions has been provided!"},
+        {"CELL 50 50 50 90 90 90\nHARMONIC 2\nD*_LIST 1\n0.5\n", "exceed 50000"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        fs::path dir = fs::temp_directory_path() / ("vectrix_test_err" + std::to_string(n++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "in.sat") << c.text;
+        std::ofstream(dir / "in.kup") << "old results\n";
+        Vectrix_State s;
+        std::ostringstream con;
+        s.console = &con;
+        EXPECT_EQ(Vectrix_Main({(dir / "in.sat").string()}, s, false), 1) << c.text;
+        EXPECT_NE(con.str().find(c.message), std::string::npos) << c.text << con.str();
+        EXPECT_NE(con.str().find(" => Some errors have been found "), std::string::npos);
+        EXPECT_EQ(Slurp(dir / "in.kup"), "old results\n");
+    }
+    Vectrix_State s;
+    std::ostringstream con;
+    s.console = &con;
+    EXPECT_EQ(Vectrix_Main({"/nonexistent_dir_x/none.sat"}, s, false), 2);
+}
+
+TEST(Program, FileNames) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string typed, in, out;
+    };
+    const Case cases[] = {{{"vectrix"}, "", "vectrix.sat", "vectrix.kup"},
+                          {{"run1.dat"}, "", "run1.dat", "run1.kup"},
+                          {{"../x"}, "", "../x", "..kup"},
+                          {{}, "\n\n", "vectrix.sat", "vectrix.kup"},
+                          {{}, "a.b\nc\n", "a.b", "c"}};
+    for (const auto& c : cases) {
+        Vectrix_State s;
+        std::ostringstream con;
+        std::istringstream in(c.typed);
+        s.console = &con, s.console_in = &in;
+        fs::path dir = fs::temp_directory_path() / "vectrix_test_names";
+        fs::create_directories(dir);
+        auto keep = fs::current_path();
+        fs::current_path(dir);
+        Vectrix_Main(c.args, s, false);
+        fs::current_path(keep);
+        EXPECT_EQ(s.input_name, c.in);
+        EXPECT_EQ(s.output_name, c.out);
+    }
+}
+
+TEST(Search, SpecialVectorsAndGridSize) {
+    int tried = 0;
+    for (bool skip : Special_Skipped_For_P) tried += !skip;
+    EXPECT_EQ(tried, 76);
+    EXPECT_FLOAT_EQ(Special_K_Vectors[27][0], 1.5f);
+    Run_Result r = Run_Text("grid121", Cell + "NO-OUTPUT\nK_RANGE 0 0.5 0 0 0 0.5\nK_DIV 10 10 10\nD*_LIST 1\n0.3\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    EXPECT_EQ(r.s->grid_points, 121);
+    EXPECT_NE(r.kup.find(" =>  Total number of points in the grid :         121"), std::string::npos);
+}
+
+TEST(Search, ParentsHoldEverySphereReflectionInObliqueCells) {
+    // Triclinic cell: the reciprocal metric from the direct metric inverse.
+    const double a = 4.1, b = 5.3, c = 6.7, al = 71, be = 112, ga = 64, smax = 0.9;
+    Run_Result r = Run_Text("tric", "CELL 4.1 5.3 6.7 71 112 64\nK_COMMENSURATE\nD*_LIST 2\n0.2\n0.9\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    const double d2r = M_PI / 180, ca = std::cos(al * d2r), cb = std::cos(be * d2r), cg = std::cos(ga * d2r);
+    const double G[3][3] = {{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}};
+    // Inverse by cofactors.
+    const double det = G[0][0] * (G[1][1] * G[2][2] - G[1][2] * G[2][1]) - G[0][1] * (G[1][0] * G[2][2] - G[1][2] * G[2][0]) +
+                       G[0][2] * (G[1][0] * G[2][1] - G[1][1] * G[2][0]);
+    double R[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+            R[i][j] = (G[i1][j1] * G[i2][j2] - G[i1][j2] * G[i2][j1]) / det;
+        }
+    std::set<std::array<int, 3>> have(r.s->parents.begin(), r.s->parents.end());
+    int inside = 0;
+    for (int h = -15; h <= 15; ++h)
+        for (int k = -15; k <= 15; ++k)
+            for (int l = -15; l <= 15; ++l) {
+                const double x[3] = {double(h), double(k), double(l)};
+                double q = 0;
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) q += x[i] * R[i][j] * x[j];
+                if (std::sqrt(q) <= smax) {
+                    ++inside;
+                    EXPECT_TRUE(have.count({h, k, l})) << h << ' ' << k << ' ' << l;
+                }
+            }
+    EXPECT_GT(inside, 100);
+}
+
+TEST(Search, PlantedVectorsAreFound) {
+    Run_Result half = Run_Fixture("ortho_half.sat");
+    ASSERT_EQ(half.code, 0) << half.console;
+    EXPECT_NE(half.kup.find("A probable solution is the special kvector ks =(  0.5000  0.0000  0.5000)"),
+              std::string::npos);
+    EXPECT_NEAR(half.s->solutions[0].k[0], 0.5f, 1e-6);
+    EXPECT_NEAR(half.s->solutions[0].k[2], 0.5f, 1e-6);
+
+    Run_Result mono = Run_Fixture("mono_grid.sat");
+    ASSERT_EQ(mono.code, 0) << mono.console;
+    EXPECT_NEAR(mono.s->solutions[0].k[0], 0.137f, 1.5e-3);
+    EXPECT_NEAR(mono.s->solutions[0].k[1], 0.0f, 1e-6);
+    EXPECT_NEAR(mono.s->solutions[0].k[2], 0.262f, 1.5e-3);
+    EXPECT_NE(mono.kup.find("k  = (  0.1370  0.0000  0.2620)"), std::string::npos) << mono.kup;
+}
+
+TEST(Search, SameResultsForOneAndEightThreads) {
+    Run_Result one = Run_Fixture("mono_grid.sat", 1);
+    Run_Result eight = Run_Fixture("mono_grid.sat", 8);
+    ASSERT_FALSE(one.kup.empty());
+    EXPECT_EQ(Without_Cpu(one.kup), Without_Cpu(eight.kup));
+    EXPECT_EQ(one.console.substr(0, one.console.find("Total CPU")), eight.console.substr(0, eight.console.find("Total CPU")));
+}
