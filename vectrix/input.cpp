@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <istream>
 #include <ostream>
 #include <sstream>
 
@@ -76,13 +77,17 @@ constexpr float Deg = 0.017453292f, Half_Deg = 0.008726646f, Two_Pi = 6.2831855f
 }  // namespace
 
 bool Read_Sat_Input(Vectrix_State& s) {
-    std::ostream& con = *s.console;
-    Reader rd{s, con};
     std::ifstream in(s.input_name);
     if (!in) {
-        con << " => Warning! ... File: " << s.input_name << ", not found! \n";
+        *s.console << " => Warning! ... File: " << s.input_name << ", not found! \n";
         return true;
     }
+    return Read_Sat_Stream(s, in);
+}
+
+bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
+    std::ostream& con = *s.console;
+    Reader rd{s, con};
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();

@@ -55,9 +55,11 @@ std::string K_Text(const float k[3], int w, int d) {
 void Generate_Parents(Vectrix_State& s) {
     const Search_Input& in = s.input;
     const float smax = in.dstar[in.n_obs - 1];
-    s.hmax = int(smax * in.cell[0]);
-    s.kmax = int(smax * in.cell[1]);
-    s.lmax = int(smax * in.cell[2]);
+    // Beyond 50000 on an axis the list is full before the axis ends anyway.
+    auto bound = [&](float length) { return int(std::min(smax * length, float(Max_Satellites))); };
+    s.hmax = bound(in.cell[0]);
+    s.kmax = bound(in.cell[1]);
+    s.lmax = bound(in.cell[2]);
     s.parents.clear();
     for (int h = -s.hmax; h <= s.hmax; ++h)
         for (int k = -s.kmax; k <= s.kmax; ++k)

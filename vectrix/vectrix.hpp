@@ -87,6 +87,8 @@ float Satellite_Distance(const Metric& g, float x, float y, float z);
 
 // Reads the .sat file; true when the run must stop (messages on the console).
 bool Read_Sat_Input(Vectrix_State& s);
+// The same on an open text (input_name names it in messages).
+bool Read_Sat_Stream(Vectrix_State& s, std::istream& in);
 void Generate_Parents(Vectrix_State& s);
 void Compute_Satellites(const Vectrix_State& s, const float k[3], bool harmonics, Trial_Work& w);
 bool Match_Satellites(const Vectrix_State& s, int m, Trial_Work& w);

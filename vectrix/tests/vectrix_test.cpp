@@ -45,7 +45,8 @@ Run_Result Run_Text(const std::string& name, const std::string& text, int thread
 }
 
 Run_Result Run_Fixture(const std::string& file, int threads = 0) {
-    return Run_Text(file, Slurp(fs::path(KORVEL_TEST_DATA) / file), threads);
+    const std::string tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return Run_Text(tag + std::to_string(threads) + file, Slurp(fs::path(KORVEL_TEST_DATA) / file), threads);
 }
 
 std::string Without_Cpu(const std::string& kup) { return kup.substr(0, kup.find("Total CPU-Time")); }
@@ -147,7 +148,7 @@ TEST(Program, FileNames) {
         std::ostringstream con;
         std::istringstream in(c.typed);
         s.console = &con, s.console_in = &in;
-        fs::path dir = fs::temp_directory_path() / "vectrix_test_names";
+        fs::path dir = fs::temp_directory_path() / ("vectrix_test_names_" + std::to_string(&c - cases));
         fs::create_directories(dir);
         auto keep = fs::current_path();
         fs::current_path(dir);
