@@ -226,3 +226,49 @@ TEST(Search, SameResultsForOneAndEightThreads) {
     EXPECT_EQ(Without_Cpu(one.kup), Without_Cpu(eight.kup));
     EXPECT_EQ(one.console.substr(0, one.console.find("Total CPU")), eight.console.substr(0, eight.console.find("Total CPU")));
 }
+
+TEST(Search, HarmonicAndTimeOfFlight) {
+    Run_Result h = Run_Fixture("harmonic.sat");
+    ASSERT_EQ(h.code, 0) << h.console;
+    EXPECT_NEAR(h.s->solutions[0].k[0], 0.3f, 1e-5);
+    // 0.08889 = |(1,0,0) - 2k| / 4.5 has no first-order satellite near it.
+    EXPECT_NE(h.kup.find("\n     1  0  0   2      0.0889      0.0889"), std::string::npos) << h.kup;
+    EXPECT_NE(h.kup.find("     and its harmonic of order  2, kn = (  0.6000  0.0000  0.0000) "), std::string::npos);
+
+    Run_Result t = Run_Fixture("tof.sat");
+    ASSERT_EQ(t.code, 0) << t.console;
+    EXPECT_NE(t.kup.find("             TOF       Dstar      Error(Dstar)"), std::string::npos);
+    EXPECT_NE(t.kup.find("A probable solution is the special kvector ks =(  0.0000  0.5000  0.0000)"), std::string::npos);
+    EXPECT_NE(t.kup.find("     H  K  L   n      D*(cal)     D*(obs)     TOF(cal)      TOF(obs)  TOF(obs-cal) "),
+              std::string::npos);
+    // d* = dtt1 / TOF, the first at 50000 us: 0.1.
+    EXPECT_NEAR(t.s->input.dstar[0], 0.1f, 1e-6);
+    EXPECT_NEAR(t.s->input.window[0], 5.0f * 5000.0f / (50000.0f * 50000.0f), 1e-9);
+}
+
+TEST(Search, GridAgreesWithAPlainSerialScan) {
+    Run_Result r = Run_Fixture("mono_grid.sat", 8);
+    ASSERT_EQ(r.code, 0);
+    // A plain scan of the same grid: every point in order, the lowest R (a
+    // later equal one replacing it) and the number accepted.
+    const Vectrix_State& s = *r.s;
+    Trial_Work w;
+    w.calc.assign(s.parents.size() + 1, 0.0f);
+    long long accepted = 0;
+    float best = 30.0f, best_k[3] = {0, 0, 0};
+    for (int i = 0; i <= 100; ++i)
+        for (int l = 0; l <= 100; ++l) {
+            const float step_x = (0.2f - 0.1f) / 100.0f, step_z = (0.3f - 0.2f) / 100.0f;
+            const float k[3] = {0.1f + float(i) * step_x, 0.0f, 0.2f + float(l) * step_z};
+            Compute_Satellites(s, k, false, w);
+            if (!Match_Satellites(s, int(s.parents.size()), w)) continue;
+            const float rf = Satellite_R_Factor(s, w);
+            if (rf > s.input.threshold) continue;
+            ++accepted;
+            if (rf <= best) best = rf, best_k[0] = k[0], best_k[2] = k[2];
+        }
+    EXPECT_EQ(r.s->a_count, accepted);  // no special vector matches these satellites
+    EXPECT_FLOAT_EQ(r.s->r_best, best);
+    EXPECT_FLOAT_EQ(r.s->solutions[0].k[0], best_k[0]);
+    EXPECT_FLOAT_EQ(r.s->solutions[0].k[2], best_k[2]);
+}
