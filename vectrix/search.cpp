@@ -25,11 +25,6 @@ Metric Reciprocal_Metric(const float cell[6]) {
     return g;
 }
 
-float Satellite_Distance(const Metric& g, float x, float y, float z) {
-    float q = g.g11 * x * x + g.g22 * y * y + g.g33 * z * z + 2.0f * (g.g12 * x * y + g.g13 * x * z + g.g23 * y * z);
-    return std::sqrt(std::max(q, 0.0f));
-}
-
 namespace {
 
 bool Centring_Allows(int code, int h, int k, int l) {
@@ -50,6 +45,13 @@ std::string K_Text(const float k[3], int w, int d) {
 
 }  // namespace
 
+namespace {
+void Fill_Float_Parents(Vectrix_State& s) {
+    s.px.clear(), s.py.clear(), s.pz.clear();
+    for (const auto& H : s.parents) s.px.push_back(float(H[0])), s.py.push_back(float(H[1])), s.pz.push_back(float(H[2]));
+}
+}  // namespace
+
 // Bounds from the direct lengths: every H with |H| <= Smax has |h| <= Smax a
 // (and likewise for k, l) in any cell.
 void Generate_Parents(Vectrix_State& s) {
@@ -64,26 +66,34 @@ void Generate_Parents(Vectrix_State& s) {
     for (int h = -s.hmax; h <= s.hmax; ++h)
         for (int k = -s.kmax; k <= s.kmax; ++k)
             for (int l = -s.lmax; l <= s.lmax; ++l) {
-                if (int(s.parents.size()) >= Max_Satellites) return;
+                if (int(s.parents.size()) >= Max_Satellites) return Fill_Float_Parents(s);
                 if (Centring_Allows(in.lattice, h, k, l)) s.parents.push_back({h, k, l});
             }
+    Fill_Float_Parents(s);
 }
+
+// Squared distances: the search compares them with squared window bounds
+// and takes roots only for the matches.
+namespace {
+inline void Squared_Satellites(const Metric& g, const float* hx, const float* hy, const float* hz, int n,
+                               float kx, float ky, float kz, float* out) {
+    const float g11 = g.g11, g22 = g.g22, g33 = g.g33, g12 = 2 * g.g12, g13 = 2 * g.g13, g23 = 2 * g.g23;
+#pragma omp simd
+    for (int j = 0; j < n; ++j) {
+        const float x = hx[j] - kx, y = hy[j] - ky, z = hz[j] - kz;
+        out[j] = g11 * x * x + g22 * y * y + g33 * z * z + g12 * x * y + g13 * x * z + g23 * y * z;
+    }
+}
+}  // namespace
 
 void Compute_Satellites(const Vectrix_State& s, const float k[3], bool harmonics, Trial_Work& w) {
     const int nref = int(s.parents.size());
-    const Metric& g = s.metric;
     float* c = w.calc.data();
-    for (int j = 0; j < nref; ++j) {
-        const auto& H = s.parents[j];
-        c[j] = Satellite_Distance(g, float(H[0]) - k[0], float(H[1]) - k[1], float(H[2]) - k[2]);
-    }
+    Squared_Satellites(s.metric, s.px.data(), s.py.data(), s.pz.data(), nref, k[0], k[1], k[2], c);
     if (harmonics) {
         const float n = float(s.input.harmonic);
-        for (int j = 0; j < nref; ++j) {
-            const auto& H = s.parents[j];
-            c[nref + j] =
-                Satellite_Distance(g, float(H[0]) - n * k[0], float(H[1]) - n * k[1], float(H[2]) - n * k[2]);
-        }
+        Squared_Satellites(s.metric, s.px.data(), s.py.data(), s.pz.data(), nref, n * k[0], n * k[1], n * k[2],
+                           c + nref);
     }
 }
 
@@ -92,9 +102,10 @@ bool Match_Satellites(const Vectrix_State& s, int m, Trial_Work& w) {
     const float* c = w.calc.data();
     for (int i = 0; i < in.n_obs; ++i) {
         const float d = in.dstar[i], e = in.window[i];
+        const float lo = std::max(d - e, 0.0f), hi = d + e, lo2 = lo * lo, hi2 = hi * hi;
         int mi = 0;
         for (int j = 0; j < m; ++j)
-            if (std::fabs(c[j] - d) <= e) {
+            if (c[j] <= hi2 && c[j] >= lo2) {
                 if (mi == Max_Matches) break;
                 w.match[i][mi++] = j;
             }
@@ -112,7 +123,7 @@ float Satellite_R_Factor(const Vectrix_State& s, Trial_Work& w) {
         int at = w.match[i][0];
         for (int m = 0; m < w.matches[i]; ++m) {
             int j = w.match[i][m];
-            float ri = std::fabs(in.dstar[i] - w.calc[j]) / in.dstar[i];
+            float ri = std::fabs(in.dstar[i] - std::sqrt(std::max(w.calc[j], 0.0f))) / in.dstar[i];
             if (ri < best) best = ri, at = j;
         }
         w.closest[i] = at;
@@ -131,7 +142,7 @@ void Update_Solution_List(Vectrix_State& s, const float k[3], float r, bool grid
         list[0] = entry;
         for (int i = 0; i < s.input.n_obs; ++i) {
             s.snapshot.closest[i] = w.closest[i];
-            s.snapshot.value[i] = w.calc[w.closest[i]];
+            s.snapshot.value[i] = std::sqrt(std::max(w.calc[w.closest[i]], 0.0f));
         }
         return;
     }

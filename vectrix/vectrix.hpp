@@ -56,7 +56,7 @@ struct Best_Solution_Snapshot {
 
 // Per-thread scratch of one trial vector.
 struct Trial_Work {
-    std::vector<float> calc;                 // Calculated_Satellites
+    std::vector<float> calc;                 // Calculated_Satellites, squared
     int matches[Max_Observations] = {};      // Match_Table counts
     int match[Max_Observations][Max_Matches] = {};
     int closest[Max_Observations] = {};
@@ -69,6 +69,7 @@ struct Vectrix_State {
     Metric metric;
     int hmax = 0, kmax = 0, lmax = 0;
     std::vector<std::array<int, 3>> parents;  // Parent_Reflection_List
+    std::vector<float> px, py, pz;            // the same as floats, for the kernel
     std::vector<Solution> solutions;          // Solution_List
     Best_Solution_Snapshot snapshot;
     float r_best = 30.0f;
@@ -83,7 +84,6 @@ struct Vectrix_State {
 };
 
 Metric Reciprocal_Metric(const float cell[6]);
-float Satellite_Distance(const Metric& g, float x, float y, float z);
 
 // Reads the .sat file; true when the run must stop (messages on the console).
 bool Read_Sat_Input(Vectrix_State& s);
