@@ -272,3 +272,63 @@ TEST(Search, GridAgreesWithAPlainSerialScan) {
     EXPECT_FLOAT_EQ(r.s->solutions[0].k[0], best_k[0]);
     EXPECT_FLOAT_EQ(r.s->solutions[0].k[2], best_k[2]);
 }
+
+TEST(Reader, WindowsAreTheToleranceTimesTheSlopeOfEachConversion) {
+    // The window is the d* step that moves the observed position by the
+    // tolerance: compared with a central difference of each conversion.
+    struct Case {
+        std::string mode, list;
+        double value, tol, scale;  // scale: lambda or dtt1
+        double (*dstar_of_position)(double, double);
+        double (*position_of_value)(double, double);
+    };
+    auto tt_to_d = [](double tt, double lam) { return 2 * std::sin(tt * M_PI / 360) / lam; };
+    auto tof_to_d = [](double t, double dtt1) { return dtt1 / t; };
+    const Case cases[] = {
+        {"CWTOL 1.5406 0.05", "2THETA_LIST", 30.0, 0.05, 1.5406, tt_to_d, [](double v, double) { return v; }},
+        {"CWTOL 2.4 0.1", "D*_LIST", 0.5, 0.1, 2.4, tt_to_d,
+         [](double v, double lam) { return 360 / M_PI * std::asin(lam * v / 2); }},
+        {"CWTOL 1.2 0.2", "D_LIST", 2.5, 0.2, 1.2, tt_to_d,
+         [](double v, double lam) { return 360 / M_PI * std::asin(lam / v / 2); }},
+        {"TOFTOL 6000 7", "TOF_LIST", 4000.0, 7.0, 6000, tof_to_d, [](double v, double) { return v; }},
+        {"TOFTOL 6000 7", "Q_LIST", 3.0, 7.0, 6000, tof_to_d,
+         [](double v, double dtt1) { return dtt1 / (v / (2 * M_PI)); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Run_Result r = Run_Text("slope" + std::to_string(n++),
+                                Cell + "K_COMMENSURATE\n" + c.mode + "\n" + c.list + " 1\n" + std::to_string(c.value) + "\n");
+        ASSERT_EQ(r.code, 0) << c.list << r.console;
+        const double p = c.position_of_value(c.value, c.scale), h = 1e-4 * p;
+        const double slope = (c.dstar_of_position(p + h, c.scale) - c.dstar_of_position(p - h, c.scale)) / (2 * h);
+        EXPECT_NEAR(r.s->input.window[0], c.tol * std::fabs(slope), 2e-4 * c.tol * std::fabs(slope)) << c.list;
+        EXPECT_NEAR(r.s->input.position[0], p, 1e-4 * p) << c.list;
+    }
+}
+
+TEST(Search, MetricAndReportEdges) {
+    // d*(111) in a 4 x 5 x 6 A cell: sqrt(1/16 + 1/25 + 1/36) = 0.36094.
+    const float cell[6] = {4, 5, 6, 90, 90, 90};
+    const Metric g = Reciprocal_Metric(cell);
+    EXPECT_NEAR(std::sqrt(g.g11 + g.g22 + g.g33 + 2 * (g.g12 + g.g13 + g.g23)), 0.36094f, 2e-5);
+    // NSOL 100 in an I2 field; the commensurate search without a match.
+    Run_Result r = Run_Text("edges", Cell + "NSOL 100\nK_COMMENSURATE\nCWTOL 1.0 0.001\nD*_LIST 2\n0.1234\n0.2345\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    EXPECT_NE(r.kup.find(" => Number of solutions to be retained: **"), std::string::npos);
+    EXPECT_NE(r.kup.find(" => No solutions found! for commensurate special k-vectors\n"
+                         "    Remove the keyword K_COMMENSURATE in the input file and give k_range & k_ndiv!"),
+              std::string::npos);
+    EXPECT_EQ(r.kup.find("Total number of points in the grid"), std::string::npos);
+}
+
+TEST(Program, ClosingWaitEndsOnEndOfInput) {
+    fs::path dir = fs::temp_directory_path() / "vectrix_test_wait";
+    fs::create_directories(dir);
+    Vectrix_State s;
+    std::ostringstream con;
+    std::istringstream none("");
+    s.console = &con, s.console_in = &none;
+    EXPECT_EQ(Vectrix_Main({(dir / "missing.sat").string()}, s, true), 1);
+    EXPECT_NE(con.str().find("\n => Press <enter> to finish "), std::string::npos);
+    EXPECT_NE(con.str().find(" => Warning! ... File: "), std::string::npos);
+}
