@@ -332,3 +332,20 @@ TEST(Program, ClosingWaitEndsOnEndOfInput) {
     EXPECT_NE(con.str().find("\n => Press <enter> to finish "), std::string::npos);
     EXPECT_NE(con.str().find(" => Warning! ... File: "), std::string::npos);
 }
+
+TEST(Search, A51CubedGridIsTheSameOnOneAndEightThreads) {
+    // A wide tolerance so that many points match: the short-output lines,
+    // the ties and the list all depend on the scan order.
+    std::string text = Slurp(fs::path(KORVEL_TEST_DATA) / "mono_grid.sat");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"LONG-OUTPUT", "SHORT-OUTPUT"},
+                            {"CWTOL 1.5406 0.01", "CWTOL 1.5406 0.3"},
+                            {"K_RANGE 0.1 0.2 0 0 0.2 0.3", "K_RANGE 0.1 0.2 0 0.1 0.2 0.3"},
+                            {"K_DIV 100 1 100", "K_DIV 50 50 50"}})
+        text.replace(text.find(from), from.size(), to);
+    Run_Result one = Run_Text("g51one", text, 1), eight = Run_Text("g51eight", text, 8);
+    ASSERT_EQ(one.code, 0) << one.console;
+    EXPECT_EQ(one.s->grid_points, 51 * 51 * 51);
+    EXPECT_GT(one.s->a_count, 200);
+    EXPECT_NE(one.kup.find("  Solution: "), std::string::npos);
+    EXPECT_EQ(Without_Cpu(one.kup), Without_Cpu(eight.kup));
+}
