@@ -19,8 +19,7 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-// Free-format values of a text: blank- or comma-separated; stops at the
-// first field that is no number (its text in `bad`).
+// The fields of a free-format value text, blank- or comma-separated.
 std::vector<std::string> Fields(const std::string& text) {
     std::vector<std::string> out;
     std::string cur;
@@ -214,12 +213,10 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
         } else if (key == "K_RANGE") {
             if (!Values(rest, 6, in_.k_range)) return rd.Fail(" => Error reading the k-vectors range values", line_no, rest);
         } else if (key == "K_DIV") {
-            float v[3];
             auto f = Fields(rest);
             int d[3];
             if (f.size() < 3 || !To_Int(f[0], d[0]) || !To_Int(f[1], d[1]) || !To_Int(f[2], d[2]))
                 return rd.Fail(" => Error reading number of divisions of k-vector ranges", line_no, rest);
-            (void)v;
             std::copy(d, d + 3, in_.k_div);
         }
     }
