@@ -1,0 +1,298 @@
+// The keyword .sat reader: keywords, lists converted to d* with their
+// positions and tolerance windows, and the expected R-factor.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "math/fixed_format.hpp"
+#include "math/string_utilities.hpp"
+#include "vectrix/vectrix.hpp"
+
+namespace Vectrix {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+
+namespace {
+
+// The fields of a free-format value text, blank- or comma-separated.
+std::vector<std::string> Fields(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : text) {
+        if (c == ' ' || c == ',' || c == '\t' || c == '\r') {
+            if (!cur.empty()) out.push_back(cur), cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+bool To_Float(const std::string& t, float& v) {
+    if (t.empty()) return false;
+    char* end = nullptr;
+    double d = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || !std::isfinite(d)) return false;
+    v = float(d);
+    return true;
+}
+
+bool To_Int(const std::string& t, int& v) {
+    if (t.empty()) return false;
+    char* end = nullptr;
+    long d = std::strtol(t.c_str(), &end, 10);
+    if (end != t.c_str() + t.size() || d < -1000000000L || d > 1000000000L) return false;
+    v = int(d);
+    return true;
+}
+
+// Reads `count` floats from the value text; false when fewer are there.
+bool Values(const std::string& text, int count, float* out) {
+    auto f = Fields(text);
+    if (int(f.size()) < count) return false;
+    for (int i = 0; i < count; ++i)
+        if (!To_Float(f[i], out[i])) return false;
+    return true;
+}
+
+struct Reader {
+    Vectrix_State& s;
+    std::ostream& con;
+    bool Fail(const std::string& message, int line, const std::string& value) {
+        con << message << '\n'
+            << "    (file " << s.input_name << ", line " << line << ": \"" << value << "\")\n";
+        return true;
+    }
+};
+
+constexpr float Deg = 0.017453292f, Half_Deg = 0.008726646f, Two_Pi = 6.2831855f;
+
+}  // namespace
+
+bool Read_Sat_Input(Vectrix_State& s) {
+    std::ifstream in(s.input_name);
+    if (!in) {
+        *s.console << " => Warning! ... File: " << s.input_name << ", not found! \n";
+        return true;
+    }
+    return Read_Sat_Stream(s, in);
+}
+
+bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
+    std::ostream& con = *s.console;
+    Reader rd{s, con};
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l.size() > 132) l.resize(132);
+        lines.push_back(l);
+    }
+    if (lines.empty()) {
+        con << " => The file " << s.input_name << " contains nothing\n";
+        return true;
+    }
+    Search_Input& in_ = s.input;
+    in_ = Search_Input{};
+    bool have_cell = false, have_list = false;
+    s.input_line_of_harmonic = 0;
+    const int nlines = int(lines.size());
+    for (int li = 0; li < nlines; ++li) {
+        const int line_no = li + 1;
+        std::string line = LTCX_String_Utilities::U_Case(lines[li]);
+        auto first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        line.erase(0, first);
+        auto blank = line.find(' ');
+        std::string key = line.substr(0, std::min<std::size_t>(blank, 15));
+        std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        if (key == "TITLE") {
+            in_.title = rest;
+        } else if (key == "SPGR") {
+            auto p = rest.find_first_not_of(' ');
+            const std::string codes = "PRFICAB";
+            if (p != std::string::npos) {
+                auto c = codes.find(rest[p]);
+                if (c != std::string::npos) in_.lattice = int(c) + 1;
+            }
+        } else if (key == "CELL") {
+            float v[6];
+            if (!Values(rest, 6, v) || v[0] <= 0 || v[1] <= 0 || v[2] <= 0 || v[3] <= 0 || v[4] <= 0 || v[5] <= 0 ||
+                v[3] >= 180 || v[4] >= 180 || v[5] >= 180)
+                return rd.Fail(" => Error reading the cell parameters", line_no, rest);
+            std::copy(v, v + 6, in_.cell);
+            Metric g = Reciprocal_Metric(in_.cell);
+            if (!(g.g11 > 0 && g.g22 > 0 && g.g33 > 0) || !std::isfinite(g.g11 + g.g22 + g.g33))
+                return rd.Fail(" => Error reading the cell parameters", line_no, rest);
+            have_cell = true;
+        } else if (key == "LONG-OUTPUT") {
+            in_.long_output = true, in_.short_output = false;
+        } else if (key == "SHORT-OUTPUT") {
+            in_.long_output = false, in_.short_output = true;
+        } else if (key == "NO-OUTPUT") {
+            in_.long_output = false, in_.short_output = false;
+        } else if (key == "NSOL") {
+            auto f = Fields(rest);
+            int n = 10;
+            if (f.empty() || !To_Int(f[0], n) || n < 1) n = 10;
+            if (n > Max_Solutions) return rd.Fail(" => NSOL above 6000", line_no, rest);
+            in_.nsol = n;
+        } else if (key == "K_COMMENSURATE") {
+            in_.commensurate_only = true;
+        } else if (key == "CWTOL" || key == "TOFTOL") {
+            const bool cw = key == "CWTOL";
+            auto f = Fields(rest);
+            float first_value = 0, tol = cw ? 0.3f : 20.0f;
+            if (f.empty() || !To_Float(f[0], first_value) || first_value <= 0)
+                return rd.Fail(cw ? " => Error reading the wavelength in CWTOL" : " => Error reading dtt1 in TOFTOL",
+                               line_no, rest);
+            if (f.size() > 1 && !To_Float(f[1], tol)) tol = cw ? 0.3f : 20.0f;
+            in_.constant_wavelength = cw, in_.time_of_flight = !cw;
+            (cw ? in_.lambda : in_.dtt1) = first_value;
+            in_.tolerance = tol;
+        } else if (key == "HARMONIC") {
+            auto f = Fields(rest);
+            int n = 0;
+            if (f.empty() || !To_Int(f[0], n)) return rd.Fail(" => Error reading the HARMONIC value", line_no, rest);
+            in_.harmonic = n;
+            s.input_line_of_harmonic = line_no;
+        } else if (key == "2THETA_LIST" || key == "D*_LIST" || key == "Q_LIST" || key == "D_LIST" ||
+                   key == "TOF_LIST") {
+            const std::string count_message = " => Error reading the number of observation in " + key;
+            auto f = Fields(rest);
+            int n = 0;
+            if (f.empty() || !To_Int(f[0], n)) return rd.Fail(count_message, line_no, rest);
+            if (n <= 0) return rd.Fail(" => The number of observations in " + key + " must be positive", line_no, rest);
+            if (n > Max_Observations)
+                return rd.Fail(" => More than 80 observations in " + key, line_no, rest);
+            if (li + n >= nlines)
+                return rd.Fail(" => Fewer value lines than the count of " + key, line_no, rest);
+            float v[Max_Observations];
+            for (int i = 0; i < n; ++i) {
+                auto vf = Fields(lines[li + 1 + i]);
+                if (vf.empty() || !To_Float(vf[0], v[i]) || v[i] <= 0)
+                    return rd.Fail(" => Error reading a value of " + key, line_no + 1 + i, lines[li + 1 + i]);
+            }
+            const bool inverse = key == "D_LIST" || key == "TOF_LIST";
+            if (inverse ? v[n - 1] > v[0] : v[0] > v[n - 1]) std::reverse(v, v + n);
+            const float lam = in_.lambda, dtt1 = in_.dtt1, tol = in_.tolerance;
+            for (int i = 0; i < n; ++i) {
+                float d = 0, p = 0, e = 0;
+                if (key == "2THETA_LIST") {
+                    float th = 0.5f * v[i] * Deg;
+                    d = 2.0f * std::sin(th) / lam, p = v[i], e = tol * Deg * std::cos(th) / lam;
+                } else if (key == "TOF_LIST") {
+                    d = dtt1 / v[i], p = v[i], e = tol * dtt1 / (v[i] * v[i]);
+                } else {
+                    d = key == "D*_LIST" ? v[i] : key == "Q_LIST" ? v[i] / Two_Pi : 1.0f / v[i];
+                    if (in_.constant_wavelength) {
+                        float x = lam * d;
+                        if (x * 0.5f > 1.0f)
+                            return rd.Fail(" => Observation beyond the reach of the wavelength (lambda d*/2 > 1)",
+                                           line_no + 1 + i, lines[li + 1 + i]);
+                        p = 2.0f * std::asin(0.5f * x) / Deg;
+                        e = tol * Half_Deg * std::sqrt(4.0f - x * x) / lam;
+                    } else {
+                        if (dtt1 <= 0)
+                            return rd.Fail(" => TOFTOL must stand before " + key, line_no, rest);
+                        p = dtt1 / d, e = tol * d * d / dtt1;
+                    }
+                }
+                if (!(d > 0) || !std::isfinite(d) || !std::isfinite(e))
+                    return rd.Fail(" => Error reading a value of " + key, line_no + 1 + i, lines[li + 1 + i]);
+                in_.dstar[i] = d, in_.position[i] = p, in_.window[i] = e;
+            }
+            in_.n_obs = n;
+            have_list = true;
+            li += n;
+        } else if (key == "K_RANGE") {
+            if (!Values(rest, 6, in_.k_range)) return rd.Fail(" => Error reading the k-vectors range values", line_no, rest);
+        } else if (key == "K_DIV") {
+            auto f = Fields(rest);
+            int d[3];
+            if (f.size() < 3 || !To_Int(f[0], d[0]) || !To_Int(f[1], d[1]) || !To_Int(f[2], d[2]))
+                return rd.Fail(" => Error reading number of divisions of k-vector ranges", line_no, rest);
+            std::copy(d, d + 3, in_.k_div);
+        }
+    }
+    if (!have_cell) {
+        con << " => No unit cell parameters have been provided!\n";
+        return true;
+    }
+    if (!have_list) {
+        con << " => No list of satellite peak positions has been provided!\n";
+        return true;
+    }
+    if (!in_.commensurate_only)
+        for (int a = 0; a < 3; ++a)
+            if (in_.k_range[2 * a + 1] - in_.k_range[2 * a] >= 1e-6f && in_.k_div[a] <= 0) {
+                con << " => The number of divisions of a k-vector range must be positive on a range\n"
+                    << "    (file " << s.input_name << ", K_DIV " << in_.k_div[a] << ")\n";
+                return true;
+            }
+    s.metric = Reciprocal_Metric(in_.cell);
+    Generate_Parents(s);
+    if (in_.harmonic != 0 && 2 * s.parents.size() > std::size_t(Max_Satellites)) {
+        con << " => The harmonic satellites would exceed 50000 calculated positions\n"
+            << "    (file " << s.input_name << ", line " << s.input_line_of_harmonic << ": HARMONIC " << in_.harmonic
+            << ", " << s.parents.size() << " parents)\n";
+        return true;
+    }
+    float sum = 0;
+    for (int i = 0; i < in_.n_obs; ++i) sum += in_.window[i] / in_.dstar[i];
+    in_.r_exp = 100.0f * sum;
+    in_.threshold = 2.0f * in_.r_exp;
+
+    std::ostream& o = *s.kup;
+    const bool cw = in_.constant_wavelength;
+    o << "\n\n   *********************************************\n"
+      << "   *            PROGRAM VECTRIX               *\n"
+      << "   *********************************************\n"
+      << "   (Korvel suite, propagation-vector search, January 2009)\n\n";
+    o << " => Title: " << in_.title << '\n';
+    o << " => NO. of observations:" << Fmt_I(in_.n_obs, 5) << '\n';
+    if (cw) o << " => Angular tolerance (degrees 2theta):" << Fmt_F(in_.tolerance, 8, 4) << '\n';
+    else o << " => TOF tolerance (micro-seconds):" << Fmt_F(in_.tolerance, 12, 4) << '\n';
+    o << " => Cell parameters\n"
+      << "              a=" << Fmt_F(in_.cell[0], 10, 4) << "    b=" << Fmt_F(in_.cell[1], 10, 4) << "      c="
+      << Fmt_F(in_.cell[2], 10, 4) << '\n'
+      << "          alpha=" << Fmt_F(in_.cell[3], 10, 4) << " beta=" << Fmt_F(in_.cell[4], 10, 4) << "  gamma="
+      << Fmt_F(in_.cell[5], 10, 4) << '\n';
+    if (cw) o << "     Wavelength=" << Fmt_F(in_.lambda, 8, 5) << '\n';
+    else o << "     TOF = dtt1 * d,  dtt1=" << Fmt_F(in_.dtt1, 12, 3) << '\n';
+    o << "\n => Number of solutions to be retained: " << Fmt_I(in_.nsol, 2) << '\n';
+    o << " => Input superstructure reflections:\n\n";
+    o << (cw ? "     2*Theta      Dstar      Error(Dstar)\n" : "             TOF       Dstar      Error(Dstar)\n");
+    for (int i = 0; i < in_.n_obs; ++i)
+        o << "     " << Fmt_F(in_.position[i], cw ? 7 : 12, 3) << "    " << Fmt_F(in_.dstar[i], 7, 4) << "    "
+          << Fmt_F(in_.window[i], 7, 4) << Fmt_I(i + 1, 5) << '\n';
+    o << "\n => The R_factor used below is defined as:\n"
+      << "    R_factor= Sum[abs{Sobs-Scal(closest)}/Sobs]    S=2sin(Theta)/Lambda=1/d\n"
+      << "    (where the sum is extended to" << Fmt_I(in_.n_obs, 3) << " terms)\n";
+    std::string rexp = " => The expected maximum R-factor for a solution is: " + Fmt_F(in_.r_exp, 10, 4);
+    o << rexp << '\n';
+    con << rexp << '\n';
+    static const char* lattice_lines[7] = {" => Primitive lattice", " => Rhombohedral lattice on hexagonal indices",
+                                           " => F-Centered lattice", " => I-Centered lattice",
+                                           " => C-Centered lattice", " => A-Centered lattice",
+                                           " => B-Centered lattice"};
+    o << "\n => Lattice = " << Fmt_I(in_.lattice, 2) << " => Harmonic index = " << Fmt_I(in_.harmonic, 2) << '\n'
+      << lattice_lines[in_.lattice - 1] << '\n';
+    if (!in_.commensurate_only) {
+        o << "\n => Propagation vector to be searched between:\n";
+        const char* labels[3] = {"     (Kxmin, Kxmax) =  (", "     (Kymin, Kymax) =  (", "     (Kzmin, Kzmax) =  ("};
+        for (int a = 0; a < 3; ++a)
+            o << labels[a] << Fmt_F(in_.k_range[2 * a], 8, 4) << Fmt_F(in_.k_range[2 * a + 1], 8, 4) << ")\n";
+        o << '\n';
+    }
+    o << "\n => Writing partial results ...\n\n";
+    con << "\n => Writing partial results ...\n\n";
+    return false;
+}
+
+}  // namespace Vectrix

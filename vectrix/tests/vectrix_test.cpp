@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "vectrix/vectrix.hpp"
+
+namespace fs = std::filesystem;
+using namespace Vectrix;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Run_Result {
+    int code = 0;
+    std::string console, kup;
+    std::unique_ptr<Vectrix_State> s = std::make_unique<Vectrix_State>();
+};
+
+// Runs the program on a .sat text in a fresh folder.
+Run_Result Run_Text(const std::string& name, const std::string& text, int threads = 0, std::string typed = "") {
+    fs::path dir = fs::temp_directory_path() / ("vectrix_test_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "in.sat") << text;
+    Run_Result r;
+    std::ostringstream con;
+    std::istringstream in(typed);
+    r.s->console = &con;
+    r.s->console_in = &in;
+    r.s->threads = threads;
+    r.code = Vectrix_Main({(dir / "in.sat").string()}, *r.s, false);
+    r.console = con.str();
+    if (fs::exists(dir / "in.kup")) r.kup = Slurp(dir / "in.kup");
+    return r;
+}
+
+Run_Result Run_Fixture(const std::string& file, int threads = 0) {
+    const std::string tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return Run_Text(tag + std::to_string(threads) + file, Slurp(fs::path(KORVEL_TEST_DATA) / file), threads);
+}
+
+std::string Without_Cpu(const std::string& kup) { return kup.substr(0, kup.find("Total CPU-Time")); }
+
+const std::string Cell = "CELL 5 6 7 90 90 90\n";
+
+}  // namespace
+
+TEST(Reader, ConversionOfTwoTheta) {
+    // 2 sin(15 deg) / 1.5406 = 0.33600; 0.05 (pi/180) cos(15 deg) / 1.5406 = 0.000547.
+    Run_Result r = Run_Text("conv", Cell + "cwtol 1.5406 0.05\n2theta_list 1\n30.0\n K_COMMENSURATE\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    EXPECT_NEAR(r.s->input.dstar[0], 0.33600f, 5e-6);
+    EXPECT_NEAR(r.s->input.window[0], 0.000547f, 5e-7);
+    EXPECT_NEAR(r.s->input.lambda, 1.5406f, 1e-6);
+}
+
+TEST(Reader, KeywordCases) {
+    struct Case {
+        std::string text;
+        int lattice;
+        float tolerance, first_dstar;
+    };
+    // d*(q) = q / 2 pi; d = 1/d*; defaults 0.3 and 20.0 with one value.
+    const Case cases[] = {
+        {"spgr i 41/a m d\ncwtol 1.5406\nd*_list 2\n0.1\n0.2\n", 4, 0.3f, 0.1f},
+        {"SPGR P 1\nTOFTOL 5000\nD_LIST 2\n4.0\n8.0\n", 1, 20.0f, 0.125f},   // d small to large: reversed
+        {"SPGR C 2/m\nSPGR X\nCWTOL 1.0 0.1\nQ_LIST 2\n0.6283185\n1.2566371\n", 5, 0.1f, 0.1f},
+        {"SPGR R -3\n2THETA_LIST 2\n40.0\n20.0\nCWTOL 2.0 0.5\n", 2, 0.5f, 2.0f * std::sin(10.0f * 0.017453292f)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Run_Result r = Run_Text("case" + std::to_string(n++), Cell + "K_COMMENSURATE\n" + c.text);
+        ASSERT_EQ(r.code, 0) << c.text << r.console;
+        EXPECT_EQ(r.s->input.lattice, c.lattice) << c.text;
+        EXPECT_NEAR(r.s->input.tolerance, c.tolerance, 1e-6) << c.text;
+        EXPECT_NEAR(r.s->input.dstar[0], c.first_dstar, 1e-5) << c.text;
+    }
+    // The list converted with the defaults in force at its line (lambda 1).
+    Run_Result late = Run_Text("late", Cell + "2THETA_LIST 1\n30.0\nCWTOL 2.0 0.5\nK_COMMENSURATE\n");
+    EXPECT_NEAR(late.s->input.dstar[0], 2.0f * std::sin(15.0f * 0.017453292f), 1e-6);
+    EXPECT_NE(late.kup.find("     Wavelength= 2.00000"), std::string::npos);
+}
+
+TEST(Reader, ErrorsKeepTheOldResultsFile) {
+    struct Case {
+        std::string text, message;
+    };
+    const Case cases[] = {
+        {"CELL 5 6\nD*_LIST 1\n0.1\n", " => Error reading the cell parameters"},
+        {"HARMONIC x\n" + Cell + "D*_LIST 1\n0.1\n", " => Error reading the HARMONIC value"},
+        {Cell + "D*_LIST x\n", " => Error reading the number of observation in D*_LIST"},
+        {Cell + "D*_LIST 0\n", "must be positive"},
+        {Cell + "D*_LIST 81\n", "More than 80"},
+        {Cell + "D*_LIST 3\n0.1\n0.2\n", "Fewer value lines"},
+        {Cell + "D*_LIST 2\n0.1\nabc\n", "line 4: \"abc\""},
+        {Cell + "NSOL 6001\nD*_LIST 1\n0.1\n", "NSOL above 6000"},
+        {Cell + "K_RANGE 0 1\nD*_LIST 1\n0.1\n", " => Error reading the k-vectors range values"},
+        {Cell + "K_DIV 1 2\nD*_LIST 1\n0.1\n", " => Error reading number of divisions of k-vector ranges"},
+        {Cell + "K_DIV 0 2 2\nD*_LIST 1\n0.1\n", "must be positive on a range"},
+        {Cell + "CWTOL 1.5406\nD*_LIST 1\n1.5\n", "beyond the reach of the wavelength"},
+        {"D*_LIST 1\n0.1\n", " => No unit cell parameters have been provided!"},
+        {Cell, " => No list of satellite peak positions has been provided!"},
+        {"CELL 50 50 50 90 90 90\nHARMONIC 2\nD*_LIST 1\n0.5\n", "exceed 50000"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        fs::path dir = fs::temp_directory_path() / ("vectrix_test_err" + std::to_string(n++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "in.sat") << c.text;
+        std::ofstream(dir / "in.kup") << "old results\n";
+        Vectrix_State s;
+        std::ostringstream con;
+        s.console = &con;
+        EXPECT_EQ(Vectrix_Main({(dir / "in.sat").string()}, s, false), 1) << c.text;
+        EXPECT_NE(con.str().find(c.message), std::string::npos) << c.text << con.str();
+        EXPECT_NE(con.str().find(" => Some errors have been found "), std::string::npos);
+        EXPECT_EQ(Slurp(dir / "in.kup"), "old results\n");
+    }
+    Vectrix_State s;
+    std::ostringstream con;
+    s.console = &con;
+    EXPECT_EQ(Vectrix_Main({"/nonexistent_dir_x/none.sat"}, s, false), 2);
+}
+
+TEST(Program, FileNames) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string typed, in, out;
+    };
+    const Case cases[] = {{{"vectrix"}, "", "vectrix.sat", "vectrix.kup"},
+                          {{"run1.dat"}, "", "run1.dat", "run1.kup"},
+                          {{"../x"}, "", "../x", "..kup"},
+                          {{}, "\n\n", "vectrix.sat", "vectrix.kup"},
+                          {{}, "a.b\nc\n", "a.b", "c"}};
+    for (const auto& c : cases) {
+        Vectrix_State s;
+        std::ostringstream con;
+        std::istringstream in(c.typed);
+        s.console = &con, s.console_in = &in;
+        fs::path dir = fs::temp_directory_path() / ("vectrix_test_names_" + std::to_string(&c - cases));
+        fs::create_directories(dir);
+        auto keep = fs::current_path();
+        fs::current_path(dir);
+        Vectrix_Main(c.args, s, false);
+        fs::current_path(keep);
+        EXPECT_EQ(s.input_name, c.in);
+        EXPECT_EQ(s.output_name, c.out);
+    }
+}
+
+TEST(Search, SpecialVectorsAndGridSize) {
+    int tried = 0;
+    for (bool skip : Special_Skipped_For_P) tried += !skip;
+    EXPECT_EQ(tried, 76);
+    EXPECT_FLOAT_EQ(Special_K_Vectors[27][0], 1.5f);
+    Run_Result r = Run_Text("grid121", Cell + "NO-OUTPUT\nK_RANGE 0 0.5 0 0 0 0.5\nK_DIV 10 10 10\nD*_LIST 1\n0.3\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    EXPECT_EQ(r.s->grid_points, 121);
+    EXPECT_NE(r.kup.find(" =>  Total number of points in the grid :         121"), std::string::npos);
+}
+
+TEST(Search, ParentsHoldEverySphereReflectionInObliqueCells) {
+    // Triclinic cell: the reciprocal metric from the direct metric inverse.
+    const double a = 4.1, b = 5.3, c = 6.7, al = 71, be = 112, ga = 64, smax = 0.9;
+    Run_Result r = Run_Text("tric", "CELL 4.1 5.3 6.7 71 112 64\nK_COMMENSURATE\nD*_LIST 2\n0.2\n0.9\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    const double d2r = M_PI / 180, ca = std::cos(al * d2r), cb = std::cos(be * d2r), cg = std::cos(ga * d2r);
+    const double G[3][3] = {{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}};
+    // Inverse by cofactors.
+    const double det = G[0][0] * (G[1][1] * G[2][2] - G[1][2] * G[2][1]) - G[0][1] * (G[1][0] * G[2][2] - G[1][2] * G[2][0]) +
+                       G[0][2] * (G[1][0] * G[2][1] - G[1][1] * G[2][0]);
+    double R[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+            R[i][j] = (G[i1][j1] * G[i2][j2] - G[i1][j2] * G[i2][j1]) / det;
+        }
+    std::set<std::array<int, 3>> have(r.s->parents.begin(), r.s->parents.end());
+    int inside = 0;
+    for (int h = -15; h <= 15; ++h)
+        for (int k = -15; k <= 15; ++k)
+            for (int l = -15; l <= 15; ++l) {
+                const double x[3] = {double(h), double(k), double(l)};
+                double q = 0;
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) q += x[i] * R[i][j] * x[j];
+                if (std::sqrt(q) <= smax) {
+                    ++inside;
+                    EXPECT_TRUE(have.count({h, k, l})) << h << ' ' << k << ' ' << l;
+                }
+            }
+    EXPECT_GT(inside, 100);
+}
+
+TEST(Search, PlantedVectorsAreFound) {
+    Run_Result half = Run_Fixture("ortho_half.sat");
+    ASSERT_EQ(half.code, 0) << half.console;
+    EXPECT_NE(half.kup.find("A probable solution is the special kvector ks =(  0.5000  0.0000  0.5000)"),
+              std::string::npos);
+    EXPECT_NEAR(half.s->solutions[0].k[0], 0.5f, 1e-6);
+    EXPECT_NEAR(half.s->solutions[0].k[2], 0.5f, 1e-6);
+
+    Run_Result mono = Run_Fixture("mono_grid.sat");
+    ASSERT_EQ(mono.code, 0) << mono.console;
+    EXPECT_NEAR(mono.s->solutions[0].k[0], 0.137f, 1.5e-3);
+    EXPECT_NEAR(mono.s->solutions[0].k[1], 0.0f, 1e-6);
+    EXPECT_NEAR(mono.s->solutions[0].k[2], 0.262f, 1.5e-3);
+    EXPECT_NE(mono.kup.find("k  = (  0.1370  0.0000  0.2620)"), std::string::npos) << mono.kup;
+}
+
+TEST(Search, SameResultsForOneAndEightThreads) {
+    Run_Result one = Run_Fixture("mono_grid.sat", 1);
+    Run_Result eight = Run_Fixture("mono_grid.sat", 8);
+    ASSERT_FALSE(one.kup.empty());
+    EXPECT_EQ(Without_Cpu(one.kup), Without_Cpu(eight.kup));
+    EXPECT_EQ(one.console.substr(0, one.console.find("Total CPU")), eight.console.substr(0, eight.console.find("Total CPU")));
+}
+
+TEST(Search, HarmonicAndTimeOfFlight) {
+    Run_Result h = Run_Fixture("harmonic.sat");
+    ASSERT_EQ(h.code, 0) << h.console;
+    EXPECT_NEAR(h.s->solutions[0].k[0], 0.3f, 1e-5);
+    // 0.08889 = |(1,0,0) - 2k| / 4.5 has no first-order satellite near it.
+    EXPECT_NE(h.kup.find("\n     1  0  0   2      0.0889      0.0889"), std::string::npos) << h.kup;
+    EXPECT_NE(h.kup.find("     and its harmonic of order  2, kn = (  0.6000  0.0000  0.0000) "), std::string::npos);
+
+    Run_Result t = Run_Fixture("tof.sat");
+    ASSERT_EQ(t.code, 0) << t.console;
+    EXPECT_NE(t.kup.find("             TOF       Dstar      Error(Dstar)"), std::string::npos);
+    EXPECT_NE(t.kup.find("A probable solution is the special kvector ks =(  0.0000  0.5000  0.0000)"), std::string::npos);
+    EXPECT_NE(t.kup.find("     H  K  L   n      D*(cal)     D*(obs)     TOF(cal)      TOF(obs)  TOF(obs-cal) "),
+              std::string::npos);
+    // d* = dtt1 / TOF, the first at 50000 us: 0.1.
+    EXPECT_NEAR(t.s->input.dstar[0], 0.1f, 1e-6);
+    EXPECT_NEAR(t.s->input.window[0], 5.0f * 5000.0f / (50000.0f * 50000.0f), 1e-9);
+}
+
+TEST(Search, GridAgreesWithAPlainSerialScan) {
+    Run_Result r = Run_Fixture("mono_grid.sat", 8);
+    ASSERT_EQ(r.code, 0);
+    // A plain scan of the same grid: every point in order, the lowest R (a
+    // later equal one replacing it) and the number accepted.
+    const Vectrix_State& s = *r.s;
+    Trial_Work w;
+    w.calc.assign(s.parents.size() + 1, 0.0f);
+    long long accepted = 0;
+    float best = 30.0f, best_k[3] = {0, 0, 0};
+    for (int i = 0; i <= 100; ++i)
+        for (int l = 0; l <= 100; ++l) {
+            const float step_x = (0.2f - 0.1f) / 100.0f, step_z = (0.3f - 0.2f) / 100.0f;
+            const float k[3] = {0.1f + float(i) * step_x, 0.0f, 0.2f + float(l) * step_z};
+            Compute_Satellites(s, k, false, w);
+            if (!Match_Satellites(s, int(s.parents.size()), w)) continue;
+            const float rf = Satellite_R_Factor(s, w);
+            if (rf > s.input.threshold) continue;
+            ++accepted;
+            if (rf <= best) best = rf, best_k[0] = k[0], best_k[2] = k[2];
+        }
+    EXPECT_EQ(r.s->a_count, accepted);  // no special vector matches these satellites
+    EXPECT_FLOAT_EQ(r.s->r_best, best);
+    EXPECT_FLOAT_EQ(r.s->solutions[0].k[0], best_k[0]);
+    EXPECT_FLOAT_EQ(r.s->solutions[0].k[2], best_k[2]);
+}
+
+TEST(Reader, WindowsAreTheToleranceTimesTheSlopeOfEachConversion) {
+    // The window is the d* step that moves the observed position by the
+    // tolerance: compared with a central difference of each conversion.
+    struct Case {
+        std::string mode, list;
+        double value, tol, scale;  // scale: lambda or dtt1
+        double (*dstar_of_position)(double, double);
+        double (*position_of_value)(double, double);
+    };
+    auto tt_to_d = [](double tt, double lam) { return 2 * std::sin(tt * M_PI / 360) / lam; };
+    auto tof_to_d = [](double t, double dtt1) { return dtt1 / t; };
+    const Case cases[] = {
+        {"CWTOL 1.5406 0.05", "2THETA_LIST", 30.0, 0.05, 1.5406, tt_to_d, [](double v, double) { return v; }},
+        {"CWTOL 2.4 0.1", "D*_LIST", 0.5, 0.1, 2.4, tt_to_d,
+         [](double v, double lam) { return 360 / M_PI * std::asin(lam * v / 2); }},
+        {"CWTOL 1.2 0.2", "D_LIST", 2.5, 0.2, 1.2, tt_to_d,
+         [](double v, double lam) { return 360 / M_PI * std::asin(lam / v / 2); }},
+        {"TOFTOL 6000 7", "TOF_LIST", 4000.0, 7.0, 6000, tof_to_d, [](double v, double) { return v; }},
+        {"TOFTOL 6000 7", "Q_LIST", 3.0, 7.0, 6000, tof_to_d,
+         [](double v, double dtt1) { return dtt1 / (v / (2 * M_PI)); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Run_Result r = Run_Text("slope" + std::to_string(n++),
+                                Cell + "K_COMMENSURATE\n" + c.mode + "\n" + c.list + " 1\n" + std::to_string(c.value) + "\n");
+        ASSERT_EQ(r.code, 0) << c.list << r.console;
+        const double p = c.position_of_value(c.value, c.scale), h = 1e-4 * p;
+        const double slope = (c.dstar_of_position(p + h, c.scale) - c.dstar_of_position(p - h, c.scale)) / (2 * h);
+        EXPECT_NEAR(r.s->input.window[0], c.tol * std::fabs(slope), 2e-4 * c.tol * std::fabs(slope)) << c.list;
+        EXPECT_NEAR(r.s->input.position[0], p, 1e-4 * p) << c.list;
+    }
+}
+
+TEST(Search, MetricAndReportEdges) {
+    // d*(111) in a 4 x 5 x 6 A cell: sqrt(1/16 + 1/25 + 1/36) = 0.36094.
+    const float cell[6] = {4, 5, 6, 90, 90, 90};
+    const Metric g = Reciprocal_Metric(cell);
+    EXPECT_NEAR(std::sqrt(g.g11 + g.g22 + g.g33 + 2 * (g.g12 + g.g13 + g.g23)), 0.36094f, 2e-5);
+    // NSOL 100 in an I2 field; the commensurate search without a match.
+    Run_Result r = Run_Text("edges", Cell + "NSOL 100\nK_COMMENSURATE\nCWTOL 1.0 0.001\nD*_LIST 2\n0.1234\n0.2345\n");
+    ASSERT_EQ(r.code, 0) << r.console;
+    EXPECT_NE(r.kup.find(" => Number of solutions to be retained: **"), std::string::npos);
+    EXPECT_NE(r.kup.find(" => No solutions found! for commensurate special k-vectors\n"
+                         "    Remove the keyword K_COMMENSURATE in the input file and give k_range & k_ndiv!"),
+              std::string::npos);
+    EXPECT_EQ(r.kup.find("Total number of points in the grid"), std::string::npos);
+}
+
+TEST(Program, ClosingWaitEndsOnEndOfInput) {
+    fs::path dir = fs::temp_directory_path() / "vectrix_test_wait";
+    fs::create_directories(dir);
+    Vectrix_State s;
+    std::ostringstream con;
+    std::istringstream none("");
+    s.console = &con, s.console_in = &none;
+    EXPECT_EQ(Vectrix_Main({(dir / "missing.sat").string()}, s, true), 1);
+    EXPECT_NE(con.str().find("\n => Press <enter> to finish "), std::string::npos);
+    EXPECT_NE(con.str().find(" => Warning! ... File: "), std::string::npos);
+}
+
+TEST(Search, A51CubedGridIsTheSameOnOneAndEightThreads) {
+    // A wide tolerance so that many points match: the short-output lines,
+    // the ties and the list all depend on the scan order.
+    std::string text = Slurp(fs::path(KORVEL_TEST_DATA) / "mono_grid.sat");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"LONG-OUTPUT", "SHORT-OUTPUT"},
+                            {"CWTOL 1.5406 0.01", "CWTOL 1.5406 0.3"},
+                            {"K_RANGE 0.1 0.2 0 0 0.2 0.3", "K_RANGE 0.1 0.2 0 0.1 0.2 0.3"},
+                            {"K_DIV 100 1 100", "K_DIV 50 50 50"}})
+        text.replace(text.find(from), from.size(), to);
+    Run_Result one = Run_Text("g51one", text, 1), eight = Run_Text("g51eight", text, 8);
+    ASSERT_EQ(one.code, 0) << one.console;
+    EXPECT_EQ(one.s->grid_points, 51 * 51 * 51);
+    EXPECT_GT(one.s->a_count, 200);
+    EXPECT_NE(one.kup.find("  Solution: "), std::string::npos);
+    EXPECT_EQ(Without_Cpu(one.kup), Without_Cpu(eight.kup));
+}
