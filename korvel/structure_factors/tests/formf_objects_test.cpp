@@ -1,0 +1,123 @@
+// Shape functions of the scattering objects: the limits, the box against a
+// numerical integral over its volume, and the derivatives against central
+// differences.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+#include "structure_factors/formf_objects.hpp"
+
+namespace Korvel {
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+double Central(const std::function<double(double)>& f, double x, double h) {
+    return (f(x - 2 * h) - 8 * f(x - h) + 8 * f(x + h) - f(x + 2 * h)) / (12 * h);
+}
+
+// The closed forms in extended precision (their cancellation near 0 then
+// stays far below the tolerances).
+Function_Slope Phi1_Reference(long double x) {
+    const long double f = 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+    return {double(f), double(3 / x * (std::sin(x) / x - f))};
+}
+Function_Slope Phi2_Reference(long double x) {
+    const long double g = x * std::cos(x) - 3 * std::sin(x) + 2 * x, dg = 2 - 2 * std::cos(x) - x * std::sin(x);
+    const long double x5 = x * x * x * x * x;
+    return {double(60 * g / x5), double((60 * dg - 300 * g / x) / x5)};
+}
+
+TEST(FormfObjects, SphereFunctionsAreOneAtZeroAndTheirClosedFormsElsewhere) {
+    const std::array<Function_Slope (*)(double), 2> phi = {Sphere_Phi1, Sphere_Phi2};
+    const std::array<Function_Slope (*)(long double), 2> ref = {Phi1_Reference, Phi2_Reference};
+    for (std::size_t n = 0; n < 2; ++n) {
+        EXPECT_EQ(phi[n](0.0).f, 1.0);
+        EXPECT_EQ(phi[n](0.0).df, 0.0);
+        // Either side of the switch to the series, and beyond.
+        for (double x : {0.05, 0.3, 0.9999999, 1.0000001, 1.7, 4.4934, 9.0}) {
+            EXPECT_NEAR(phi[n](x).f, ref[n](x).f, 1e-10) << n << " " << x;
+            EXPECT_NEAR(phi[n](x).df, ref[n](x).df, 1e-9) << n << " " << x;
+        }
+    }
+    // Phi1 vanishes at the first root of tan x = x.
+    EXPECT_NEAR(Sphere_Phi1(4.493409457909064).f, 0.0, 1e-12);
+}
+
+// The volume integral of cos(q.r) over the box by the midpoint rule: it
+// factorises into three one-dimensional integrals.
+double Box_Integral(double Q, double a, double b, double c, double theta, double phi) {
+    const std::array<double, 3> q = {Q * std::sin(theta) * std::cos(phi), Q * std::sin(theta) * std::sin(phi),
+                                     Q * std::cos(theta)};
+    const std::array<double, 3> half = {a, b, c};
+    double B = 1;
+    constexpr int n = 4000;
+    for (int i = 0; i < 3; ++i) {
+        double s = 0;
+        const double h = 2 * half[std::size_t(i)] / n;
+        for (int k = 0; k < n; ++k) s += std::cos(q[std::size_t(i)] * (-half[std::size_t(i)] + (k + 0.5) * h)) * h;
+        B *= s;
+    }
+    return B;
+}
+
+struct Box_Case {
+    double Q, a, b, c, theta, phi;
+};
+
+TEST(FormfObjects, BoxIsItsVolumeIntegralAlongAxesAndPlanesToo) {
+    const std::vector<Box_Case> cases = {{1.3, 2.0, 3.0, 1.5, 0.7, 0.4},      // general
+                                         {1.3, 2.0, 3.0, 1.5, 0.0, 0.0},      // along z
+                                         {1.3, 2.0, 3.0, 1.5, PI / 2, 0.0},   // along x
+                                         {1.3, 2.0, 3.0, 1.5, PI / 2, 0.9},   // in the xy plane
+                                         {0.9, 2.0, 3.0, 1.5, 1.1, PI / 2},   // in the yz plane
+                                         {0.0, 2.0, 3.0, 1.5, 0.7, 0.4}};     // Q = 0: 8abc
+    for (const Box_Case& k : cases) {
+        const double B = FORMF_BOX(k.Q, k.a, k.b, k.c, k.theta, k.phi, false).B;
+        EXPECT_NEAR(B, Box_Integral(k.Q, k.a, k.b, k.c, k.theta, k.phi), 1e-5 * 8 * k.a * k.b * k.c)
+            << k.theta << " " << k.phi;
+    }
+    EXPECT_DOUBLE_EQ(FORMF_BOX(0.0, 2.0, 3.0, 1.5, 0.7, 0.4, false).B, 72.0);
+    // A box with an edge of zero has no volume.
+    EXPECT_EQ(FORMF_BOX(1.3, 0.0, 3.0, 1.5, 0.7, 0.4, true).B, 0.0);
+}
+
+TEST(FormfObjects, BoxDerivativesMatchCentralDifferences) {
+    const std::vector<Box_Case> cases = {{1.3, 2.0, 3.0, 1.5, 0.7, 0.4}, {1.3, 2.0, 3.0, 1.5, 0.0, 0.0},
+                                         {1.3, 2.0, 3.0, 1.5, PI / 2, 0.9}, {2.1, 0.5, 1.0, 2.5, 2.2, -1.3}};
+    for (const Box_Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.theta << " " << k.phi);
+        const Box_Factor d = FORMF_BOX(k.Q, k.a, k.b, k.c, k.theta, k.phi, true);
+        const double h = 1e-4, tol = 1e-6 * 8 * k.a * k.b * k.c;
+        EXPECT_NEAR(d.da, Central([&](double v) { return FORMF_BOX(k.Q, v, k.b, k.c, k.theta, k.phi, false).B; }, k.a, h), tol);
+        EXPECT_NEAR(d.db, Central([&](double v) { return FORMF_BOX(k.Q, k.a, v, k.c, k.theta, k.phi, false).B; }, k.b, h), tol);
+        EXPECT_NEAR(d.dc, Central([&](double v) { return FORMF_BOX(k.Q, k.a, k.b, v, k.theta, k.phi, false).B; }, k.c, h), tol);
+        EXPECT_NEAR(d.dtheta, Central([&](double v) { return FORMF_BOX(k.Q, k.a, k.b, k.c, v, k.phi, false).B; }, k.theta, h), tol);
+        EXPECT_NEAR(d.dphi, Central([&](double v) { return FORMF_BOX(k.Q, k.a, k.b, k.c, k.theta, v, false).B; }, k.phi, h), tol);
+    }
+    const Box_Factor off = FORMF_BOX(1.3, 2.0, 3.0, 1.5, 0.7, 0.4, false);
+    EXPECT_EQ(off.da, 0.0);
+    EXPECT_EQ(off.dtheta, 0.0);
+}
+
+TEST(FormfObjects, SpheroidIsTheSphereFunctionOfItsEffectiveRadius) {
+    // A sphere (epsilon 1) at any angle; Q = 0 gives 1.
+    for (double theta : {0.0, 0.6, PI / 2}) EXPECT_NEAR(FORMF_SPHEROID(0.8, 3.0, 1.0, theta, false).F, Sphere_Phi1(2.4).f, 1e-14);
+    EXPECT_EQ(FORMF_SPHEROID(0.0, 3.0, 0.5, 0.4, true).F, 1.0);
+    // Along its axis a spheroid is seen with its polar semi-axis eps R.
+    EXPECT_NEAR(FORMF_SPHEROID(0.8, 3.0, 0.5, 0.0, false).F, Sphere_Phi1(0.8 * 1.5).f, 1e-14);
+    for (double theta : {0.0, 0.5, 1.2}) {
+        const double Q = 0.9, R = 2.5, eps = 0.6, h = 1e-5;
+        const Spheroid_Factor s = FORMF_SPHEROID(Q, R, eps, theta, true);
+        EXPECT_NEAR(s.dR, Central([&](double v) { return FORMF_SPHEROID(Q, v, eps, theta, false).F; }, R, h), 1e-8);
+        EXPECT_NEAR(s.deps, Central([&](double v) { return FORMF_SPHEROID(Q, R, v, theta, false).F; }, eps, h), 1e-8);
+        EXPECT_NEAR(s.dtheta, Central([&](double v) { return FORMF_SPHEROID(Q, R, eps, v, false).F; }, theta, h), 1e-8);
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
