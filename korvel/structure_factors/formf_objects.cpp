@@ -1,7 +1,9 @@
 // Shape functions of the scattering objects.
 #include "structure_factors/formf_objects.hpp"
 
+#include <algorithm>
 #include <cmath>
+
 
 namespace Korvel {
 
@@ -40,6 +42,21 @@ Function_Slope Sinc(double x) {
     const double s = std::sin(x) / x;
     return {s, (std::cos(x) - s) / x};
 }
+
+// 2 J1(x) / x (1 at 0) and its slope.
+Function_Slope Bessel_Ratio(double x) {
+    if (std::abs(x) < SERIES_BELOW)
+        return Even_Series(x, [](int k) {
+            double v = Signed_Inverse_Factorial(k, k) * Signed_Inverse_Factorial(0, k + 1);
+            for (int i = 0; i < k; ++i) v /= 4;
+            return v;
+        });
+    // Double precision: the slopes of the shells difference these.
+    const double j0 = std::cyl_bessel_j(0.0, x), j1 = std::cyl_bessel_j(1.0, x);
+    return {2 * j1 / x, 2 * (x * j0 - 2 * j1) / (x * x)};
+}
+
+constexpr double PI = 3.14159265358979323846;
 
 }  // namespace
 
@@ -94,6 +111,103 @@ Spheroid_Factor FORMF_SPHEROID(double Q, double R, double eps, double theta, boo
         s.dtheta = p.df * Q * R * (1 - eps * eps) * st * ct / r;
     }
     return s;
+}
+
+void Object_Rotation(Object_Setup& o) {
+    const double c1 = std::cos(o.Phi), s1 = std::sin(o.Phi), c2 = std::cos(o.Th), s2 = std::sin(o.Th);
+    const double c3 = std::cos(o.Chi), s3 = std::sin(o.Chi);
+    o.R = {c1 * c2 * c3 - s1 * s3, s1 * c2 * c3 + c1 * s3, -s2 * c3,
+           -c1 * c2 * s3 - s1 * c3, c1 * c3 - s1 * c2 * s3, s2 * s3,
+           c1 * s2, s1 * s2, c2};
+}
+
+double FORMF_SHAPE(const Object_Setup& o, const std::array<double, 3>& q, bool derivatives,
+                   std::array<double, 12>& V) {
+    V.fill(0.0);
+    const double Q = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    std::array<double, 3> qr{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) qr[std::size_t(i)] += o.R[std::size_t(3 * i + j)] * q[std::size_t(j)];
+    // Angles of q in the object frame (any, at Q = 0: every shape is then
+    // independent of them).
+    const double theta = Q > 0 ? std::acos(std::clamp(qr[2] / Q, -1.0, 1.0)) : 0.0;
+    const double phi = std::atan2(qr[1], qr[0]);
+    double F = 1, dtheta = 0, dphi = 0;
+    const auto& p = o.p;
+    switch (o.shape) {
+    case Object_Shape::Ellipsoid: {
+        constexpr double V3 = 4 * PI / 3;
+        F = 0;
+        for (int j = 0; j < 3; ++j) {
+            const double Rj = p[std::size_t(j)], D = o.Dsh[std::size_t(j)], R3 = Rj * Rj * Rj;
+            const Spheroid_Factor s = FORMF_SPHEROID(Q, Rj, o.Exc, theta, derivatives);
+            F += V3 * o.Exc * D * R3 * s.F;
+            V[3 + std::size_t(j)] = V3 * o.Exc * D * (3 * Rj * Rj * s.F + R3 * s.dR);
+            V[6] += V3 * D * R3 * (s.F + o.Exc * s.deps);
+            V[9 + std::size_t(j)] = V3 * o.Exc * R3 * s.F;
+            dtheta += V3 * o.Exc * D * R3 * s.dtheta;
+        }
+        break;
+    }
+    case Object_Shape::Cylinder: {
+        const double H = p[2], st = std::sin(theta), ct = std::cos(theta);
+        const Function_Slope z = Sinc(Q * H * ct);
+        F = 0;
+        double radial = 0, dradial = 0;   // sum D R^2 Lambda and its theta slope
+        for (int j = 0; j < 2; ++j) {
+            const double Rj = p[std::size_t(j)], D = o.Dsh[std::size_t(j)];
+            const Function_Slope L = Bessel_Ratio(Q * Rj * st);
+            radial += D * Rj * Rj * L.f;
+            dradial += D * Rj * Rj * L.df * Q * Rj * ct;
+            V[3 + std::size_t(j)] = PI * H * D * z.f * (2 * Rj * L.f + Rj * Rj * L.df * Q * st);
+            V[9 + std::size_t(j)] = PI * H * Rj * Rj * z.f * L.f;
+        }
+        F = PI * H * z.f * radial;
+        V[5] = PI * radial * (z.f + Q * H * ct * z.df);
+        dtheta = PI * H * (-z.df * Q * H * st * radial + z.f * dradial);
+        break;
+    }
+    case Object_Shape::Boxes: {
+        F = 0;
+        for (int b = 0; b < 2; ++b) {
+            const double D = o.Dsh[std::size_t(b)];
+            const Box_Factor x = FORMF_BOX(Q, p[3 * std::size_t(b)], p[3 * std::size_t(b) + 1],
+                                           p[3 * std::size_t(b) + 2], theta, phi, derivatives);
+            F += D * x.B;
+            V[3 + 3 * std::size_t(b)] = D * x.da;
+            V[4 + 3 * std::size_t(b)] = D * x.db;
+            V[5 + 3 * std::size_t(b)] = D * x.dc;
+            V[9 + std::size_t(b)] = x.B;
+            dtheta += D * x.dtheta;
+            dphi += D * x.dphi;
+        }
+        break;
+    }
+    case Object_Shape::Other: break;
+    }
+    if (!derivatives) {
+        V.fill(0.0);
+        return F;
+    }
+    // The angles of q by the Euler angles: theta_q and phi_q = atan2(u2, u1) - Chi.
+    if (Q > 0) {
+        const double ex = q[0] / Q, ey = q[1] / Q, ez = q[2] / Q;
+        const double cP = std::cos(o.Phi), sP = std::sin(o.Phi), cT = std::cos(o.Th), sT = std::sin(o.Th);
+        const double a = ex * cP + ey * sP, u1 = a * cT - ez * sT, u2 = ey * cP - ex * sP, c = a * sT + ez * cT;
+        const double s2 = u1 * u1 + u2 * u2;
+        double dt_dPhi = 0, dt_dTh = 0, dp_dPhi = 0, dp_dTh = 0;
+        if (s2 > 1e-16) {
+            const double st = std::sqrt(s2);
+            dt_dPhi = -sT * u2 / st;
+            dt_dTh = -u1 / st;
+            dp_dPhi = -(a * u1 + cT * u2 * u2) / s2;
+            dp_dTh = u2 * c / s2;
+        }
+        V[0] = dtheta * dt_dPhi + dphi * dp_dPhi;
+        V[1] = dtheta * dt_dTh + dphi * dp_dTh;
+        V[2] = -dphi;
+    }
+    return F;
 }
 
 }  // namespace Korvel

@@ -4,6 +4,8 @@
 // object) is the value the continuous function takes there.
 #pragma once
 
+#include <array>
+
 namespace Korvel {
 
 // The sphere functions of x = Q R and their derivatives by x:
@@ -32,5 +34,32 @@ struct Spheroid_Factor {
     double F = 1, dR = 0, deps = 0, dtheta = 0;
 };
 Spheroid_Factor FORMF_SPHEROID(double Q, double R, double eps, double theta, bool derivatives);
+
+// An oriented object of up to three shells as its set-up copies it: Euler
+// angles Phi, Th, Chi (radians; row 3 of the rotation, polar angle Th and
+// azimuth Phi, is the object's axis), the parameters of slots 19 to 24, the
+// eccentricity and the shell weights D.sh1..3.
+enum class Object_Shape { Other, Ellipsoid, Cylinder, Boxes };
+struct Object_Setup {
+    Object_Shape shape = Object_Shape::Other;
+    double Phi = 0, Th = 0, Chi = 0;
+    std::array<double, 6> p{};   // slots 19..24
+    double Exc = 1;
+    std::array<double, 3> Dsh{};
+    std::array<double, 9> R{};   // rows of the rotation
+};
+// The rotation of Euler angles Phi, Th, Chi into o.R.
+void Object_Rotation(Object_Setup& o);
+
+// F of the object at the Cartesian scattering vector q (1/angstrom, modulus
+// Q) and, with `derivatives`, V: dF by Phi, Th, Chi, the slots 19..24 and
+// D.sh1..3 (the slots 26, 27, 28, 19..24, 29, 30, 31).
+//   "ELLI": (4 pi / 3) Exc sum D.sh_j R_j^3 Phi1(Q R_j r), r^2 = sin^2 + Exc^2 cos^2
+//   "CYLI": pi H sum D.sh_j R_j^2 sinc(Q H cos) 2 J1(x_j) / x_j, x_j = Q R_j sin
+//           (R_1 = Rint, R_2 = Rext, H the height parameter)
+//   "PARA": D.sh1 B(box 1) + D.sh2 B(box 2)
+// with the angles of q to the object's axis; an object of no known shape is 1.
+double FORMF_SHAPE(const Object_Setup& o, const std::array<double, 3>& q, bool derivatives,
+                   std::array<double, 12>& V);
 
 }  // namespace Korvel

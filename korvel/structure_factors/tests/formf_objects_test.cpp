@@ -3,6 +3,7 @@
 // differences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -117,6 +118,95 @@ TEST(FormfObjects, SpheroidIsTheSphereFunctionOfItsEffectiveRadius) {
         EXPECT_NEAR(s.deps, Central([&](double v) { return FORMF_SPHEROID(Q, R, v, theta, false).F; }, eps, h), 1e-8);
         EXPECT_NEAR(s.dtheta, Central([&](double v) { return FORMF_SPHEROID(Q, R, eps, v, false).F; }, theta, h), 1e-8);
     }
+}
+
+Object_Setup Object(Object_Shape shape) {
+    Object_Setup o;
+    o.shape = shape;
+    o.Phi = 0.4;
+    o.Th = 0.9;
+    o.Chi = -0.3;
+    switch (shape) {
+    case Object_Shape::Ellipsoid: o.p = {2.0, 3.0, 4.5, 0, 0, 0}, o.Exc = 1.4, o.Dsh = {0.5, -0.3, 0.8}; break;
+    case Object_Shape::Cylinder: o.p = {1.5, 3.0, 4.0, 0, 0, 0}, o.Dsh = {-1.0, 1.0, 0}; break;
+    case Object_Shape::Boxes: o.p = {2.0, 3.0, 1.5, 1.0, 1.2, 0.7}, o.Dsh = {1.0, -0.6, 0}; break;
+    case Object_Shape::Other: break;
+    }
+    Object_Rotation(o);
+    return o;
+}
+
+// The parameter behind V[n].
+double& Parameter(Object_Setup& o, int n) {
+    if (n == 0) return o.Phi;
+    if (n == 1) return o.Th;
+    if (n == 2) return o.Chi;
+    if (n == 6 && o.shape == Object_Shape::Ellipsoid) return o.Exc;
+    if (n < 9) return o.p[std::size_t(n - 3)];
+    return o.Dsh[std::size_t(n - 9)];
+}
+
+TEST(FormfObjects, EveryObjectSlotMatchesCentralDifferences) {
+    const std::vector<std::array<double, 3>> qs = {{0.31, -0.52, 0.44}, {0.9, 0.1, -0.2}, {-0.05, 0.6, 0.7}};
+    for (Object_Shape shape : {Object_Shape::Ellipsoid, Object_Shape::Cylinder, Object_Shape::Boxes})
+        for (const auto& q : qs) {
+            SCOPED_TRACE(::testing::Message() << int(shape) << " q " << q[0] << " " << q[1] << " " << q[2]);
+            Object_Setup o = Object(shape);
+            std::array<double, 12> V{}, scratch{};
+            const double F = FORMF_SHAPE(o, q, true, V);
+            EXPECT_NE(F, 0.0);
+            for (int n = 0; n < 12; ++n) {
+                const double keep = Parameter(o, n);
+                const double d = Central(
+                    [&](double v) {
+                        Object_Setup t = o;
+                        Parameter(t, n) = v;
+                        Object_Rotation(t);
+                        return FORMF_SHAPE(t, q, false, scratch);
+                    },
+                    keep, 1e-5);
+                EXPECT_NEAR(V[std::size_t(n)], d, 2e-4 * std::max(1.0, std::abs(F))) << "slot " << n;
+            }
+        }
+}
+
+// Half the volume integral of cos(q.r) over a solid cylinder of radius R
+// and height 2H along z (midpoint rule over the height and a chord of the disc).
+double Cylinder_Integral(double R, double H, double q_axial, double q_across) {
+    constexpr int n = 4000;
+    double axial = 0, disc = 0;
+    for (int k = 0; k < n; ++k) {
+        const double z = -H + (k + 0.5) * 2 * H / n, x = -R + (k + 0.5) * 2 * R / n;
+        axial += std::cos(q_axial * z) * 2 * H / n;
+        disc += std::cos(q_across * x) * 2 * std::sqrt(R * R - x * x) * 2 * R / n;
+    }
+    return axial * disc / 2;
+}
+
+TEST(FormfObjects, HollowCylinderIsItsVolumeIntegralAlongAndAcrossItsAxis) {
+    Object_Setup o = Object(Object_Shape::Cylinder);
+    o.Phi = o.Th = o.Chi = 0;   // axis along z
+    Object_Rotation(o);
+    std::array<double, 12> V{};
+    const double Rint = o.p[0], Rext = o.p[1], H = o.p[2];
+    for (const auto& q : std::vector<std::array<double, 2>>{{0.4, 0.7}, {0.9, 0.0}, {0.0, 1.1}, {0.0, 0.0}}) {
+        const double F = FORMF_SHAPE(o, {q[1], 0.0, q[0]}, false, V);
+        const double ref = Cylinder_Integral(Rext, H, q[0], q[1]) - Cylinder_Integral(Rint, H, q[0], q[1]);
+        EXPECT_NEAR(F, ref, 1e-4 * PI * H * Rext * Rext) << q[0] << " " << q[1];
+    }
+    EXPECT_NEAR(FORMF_SHAPE(o, {0, 0, 0}, true, V), PI * H * (Rext * Rext - Rint * Rint), 1e-12);
+}
+
+TEST(FormfObjects, EllipsoidAtZeroIsItsWeightedVolume) {
+    Object_Setup o = Object(Object_Shape::Ellipsoid);
+    std::array<double, 12> V{};
+    double sum = 0;
+    for (int j = 0; j < 3; ++j) sum += o.Dsh[std::size_t(j)] * std::pow(o.p[std::size_t(j)], 3);
+    EXPECT_NEAR(FORMF_SHAPE(o, {0, 0, 0}, true, V), 4 * PI / 3 * o.Exc * sum, 1e-12);
+    // An object of no known shape scatters as 1, with no derivatives.
+    Object_Setup other = Object(Object_Shape::Other);
+    EXPECT_EQ(FORMF_SHAPE(other, {0.3, 0.2, 0.1}, true, V), 1.0);
+    for (double v : V) EXPECT_EQ(v, 0.0);
 }
 
 }  // namespace
