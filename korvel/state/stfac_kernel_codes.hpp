@@ -38,6 +38,21 @@ struct Mode_Derivative {
     bool operator==(const Mode_Derivative&) const = default;
 };
 
+// An oriented object of up to three shells as its set-up copies it: Euler
+// angles Phi, Th, Chi (radians; row 3 of the rotation, polar angle Th and
+// azimuth Phi, is the object's axis), the parameters of slots 19 to 24, the
+// eccentricity and the shell weights D.sh1..3.
+enum class Object_Shape { Other, Ellipsoid, Cylinder, Boxes };
+struct Object_Setup {
+    Object_Shape shape = Object_Shape::Other;
+    double Phi = 0, Th = 0, Chi = 0;
+    std::array<double, 6> p{};   // slots 19..24
+    double Exc = 1;
+    std::array<double, 3> Dsh{};
+    std::array<double, 9> R{};   // rows of the rotation
+    bool operator==(const Object_Setup&) const = default;
+};
+
 // What the crystal kernels need of a phase, gathered once per cycle: the
 // operators as reals (R(i, j) row i, column j) and translations, the atoms.
 struct Stfac_Phase_Cache {
@@ -59,6 +74,11 @@ struct Stfac_Phase_Cache {
     // mode_d[mode_first[j] .. mode_first[j + 1]) (empty for other phases).
     std::vector<int> mode_first;
     std::vector<Mode_Derivative> mode_d;
+    // Objects with a special form factor (not "SASH"), numbered at set-up:
+    // object_of[j] is atom j's index into objects, or -1.
+    std::vector<int> object_of;
+    std::vector<Object_Setup> objects;
+    int objects_stamp = -1;              // the cycle counter of the last listing
     // Magnetic phases, rebuilt when the moments-converted flag is clear: per
     // atom the Fourier component R + iI along the cell axes and the axis
     // derivative vectors of R and I by their three parameters (slots 6..8,

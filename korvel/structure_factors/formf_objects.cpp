@@ -1,6 +1,13 @@
 // Shape functions of the scattering objects.
 #include "structure_factors/formf_objects.hpp"
 
+#include <string>
+#include <string_view>
+
+#include "math/fixed_format.hpp"
+#include "state/messages.hpp"
+#include "structure_factors/scattering_factor.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -208,6 +215,172 @@ double FORMF_SHAPE(const Object_Setup& o, const std::array<double, 3>& q, bool d
         V[2] = -dphi;
     }
     return F;
+}
+
+namespace {
+
+constexpr int LISTING = 7;
+
+std::string_view Label_Of(const Job_State& job, int A) {
+    std::string_view t = job.atoms.Species[std::size_t(A - 1)];
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+}
+
+bool Density_Label(std::string_view t) {
+    for (const char* d : {"MPOL", "DIPO", "QUAD", "HXAP", "OCTU", "DISP", "MULT"})
+        if (t == d) return true;
+    return false;
+}
+
+// Labels evaluated from the live parameters, without a set-up.
+bool Direct_Label(std::string_view t) { return t == "SASH" || t == "SPHS" || t == "ANOM" || t == "SPHE" || Density_Label(t); }
+
+float Slot(const Job_State& job, int A, int q) { return job.atoms.value[Atom_Tables::Index(A, q)]; }
+
+}  // namespace
+
+void OBJECT_SETUP(Job_State& job, Stfac_Phase_Cache& c) {
+    using LTCX_Format::Fmt_F;
+    const int nat = int(c.atoms.size());
+    c.object_of.assign(std::size_t(nat), -1);
+    c.objects.clear();
+    const bool listing = c.objects_stamp != job.cycle.ICYCLE;
+    bool header = false;
+    for (int j = 0; j < nat; ++j) {
+        const int A = c.atoms[std::size_t(j)].A;
+        bool special = false;
+        for (int p = 1; p <= job.npatt; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
+        const std::string_view label = Label_Of(job, A);
+        if (!special || Direct_Label(label)) continue;
+        if (int(c.objects.size()) == MAX_OBJECTS) {
+            WRITE_MESSAGE(job, " => Number of objects greater than the maximum:" + LTCX_Format::Fmt_I(MAX_OBJECTS, 3));
+            STOP_WARNING(job, " Too many form factors ", true);
+            return;
+        }
+        Object_Setup o;
+        o.shape = label == "ELLI"   ? Object_Shape::Ellipsoid
+                  : label == "CYLI" ? Object_Shape::Cylinder
+                  : label == "PARA" ? Object_Shape::Boxes
+                                    : Object_Shape::Other;
+        o.Phi = Slot(job, A, 26);
+        o.Th = Slot(job, A, 27);
+        o.Chi = Slot(job, A, 28);
+        for (int q = 0; q < 6; ++q) o.p[std::size_t(q)] = Slot(job, A, 19 + q);
+        o.Exc = Slot(job, A, 22);
+        for (int q = 0; q < 3; ++q) o.Dsh[std::size_t(q)] = Slot(job, A, 29 + q);
+        Object_Rotation(o);
+        c.object_of[std::size_t(j)] = int(c.objects.size());
+        c.objects.push_back(o);
+        if (!listing) continue;
+        auto out = [&](const std::string& line) { job.run.files.Out(LISTING) << line << '\n'; };
+        if (!header) {
+            out("Form factor option");
+            out(" Scattering objects: spheres, ellipsoids, cylinders and parallelepipeds");
+            out(std::string(52, '='));
+            header = true;
+        }
+        if (o.shape == Object_Shape::Other) continue;
+        std::string name = job.atoms.Label[std::size_t(A - 1)];
+        name.resize(6, ' ');
+        out("");
+        out(" ==> " + name + "    " + Fmt_F(c.atoms[std::size_t(j)].x, 8, 5) + Fmt_F(c.atoms[std::size_t(j)].y, 8, 5) +
+            Fmt_F(c.atoms[std::size_t(j)].z, 8, 5));
+        const auto& p = o.p;
+        const std::string angles = "   Phi=" + Fmt_F(o.Phi, 6, 3) + "   Chi=" + Fmt_F(o.Chi, 6, 3);
+        switch (o.shape) {
+        case Object_Shape::Ellipsoid:
+            out("       R1=" + Fmt_F(p[0], 6, 3) + "   R2=" + Fmt_F(p[1], 6, 3) + "   R3=" + Fmt_F(p[2], 6, 3) +
+                "   Exc.=" + Fmt_F(o.Exc, 7, 3));
+            out("       Th.=" + Fmt_F(o.Th, 6, 3) + angles);
+            out("       D.sh1.=" + Fmt_F(o.Dsh[0], 8, 3) + "   D.sh2=" + Fmt_F(o.Dsh[1], 8, 3) + "   D.sh3=" +
+                Fmt_F(o.Dsh[2], 8, 3));
+            break;
+        case Object_Shape::Cylinder:
+            out("         Rint.=" + Fmt_F(p[0], 7, 3) + "   Rext.=" + Fmt_F(p[1], 7, 3) + "   Height=" + Fmt_F(p[2], 7, 3));
+            out("         Th.=" + Fmt_F(o.Th, 6, 3) + angles);
+            out("         D.Sh1=" + Fmt_F(o.Dsh[0], 8, 3) + "   D.sh2=" + Fmt_F(o.Dsh[1], 8, 3));
+            break;
+        case Object_Shape::Boxes:
+            out("         XL1=" + Fmt_F(p[0], 6, 3) + "   YL1=" + Fmt_F(p[1], 6, 3) + "   ZL1=" + Fmt_F(p[2], 6, 3));
+            out("         XL2=" + Fmt_F(p[3], 6, 3) + "   YL2=" + Fmt_F(p[4], 6, 3) + "   ZL2=" + Fmt_F(p[5], 6, 3));
+            out("         Th.=" + Fmt_F(o.Th, 6, 3) + angles);
+            out("         D.Sh1=" + Fmt_F(o.Dsh[0], 8, 3) + "   D.sh2=" + Fmt_F(o.Dsh[1], 8, 3));
+            break;
+        case Object_Shape::Other: break;
+        }
+    }
+    c.objects_stamp = job.cycle.ICYCLE;
+}
+
+void Object_Form_Factors::Evaluate(int pattern, int phase, int species, int atom, float ss,
+                                   const std::array<float, 3>& hr, float& fr, float& fi,
+                                   std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const {
+    const Job_State& job = job_;
+    std::fill(dfr.begin(), dfr.end(), 0.0f);
+    std::fill(dfi.begin(), dfi.end(), 0.0f);
+    fr = 1.0f;
+    fi = 0.0f;
+    const std::string_view label = Label_Of(job, atom);
+    const double Q = 4 * PI * std::sqrt(double(ss));
+    const bool deriv = job.codes.NUM_LSQ_PARAMS != 0 && std::abs(job.kvc.Cry) < 2 &&
+                       !job.codes.Fixed_Structure[std::size_t(phase - 1)];
+    const auto refined = [&](int q) { return deriv && job.atoms.number[Atom_Tables::Index(atom, q)] != 0; };
+    const int k = -species;
+    const bool known = k >= 1 && k <= N_SPE;
+    const Pattern_Entry& pe = job.patt.pattern[std::size_t(pattern - 1)];
+    const bool electrons = std::abs(job.phase.In_Pattern(phase, pattern).Jtyp) == 4;
+    if (Density_Label(label)) return;
+    if (label == "SPHS") {
+        // A shell of n scatterers of radius R: f_X n sin(QR) / (QR).
+        const double fX = known ? Scattering_Factor(job.formf, pattern, k, pe.Nsc, electrons, ss, true).f : 1.0;
+        const double R = Slot(job, atom, 19), n = Slot(job, atom, 20);
+        const Function_Slope s = Sinc(Q * R);
+        fr = float(fX * n * s.f);
+        fi = known ? job.formf.Species(k, pattern).Dfpp : 0.0f;
+        if (refined(19)) dfr[18] = float(fX * n * s.df * Q);
+        if (refined(20)) dfr[19] = float(fX * s.f);
+        return;
+    }
+    if (label == "ANOM") {
+        // The species' own f' and the electron conversion do not apply.
+        const double f0 = known ? Scattering_Factor(job.formf, pattern, k, pe.Nsc, false, ss, true).f -
+                                      job.formf.Species(k, pattern).Dfp
+                                : 0.0;
+        fr = float(f0 + Slot(job, atom, 19));
+        fi = Slot(job, atom, 20);
+        if (refined(19)) dfr[18] = 1.0f;
+        if (refined(20)) dfi[19] = 1.0f;
+        return;
+    }
+    if (label == "SPHE") {
+        const double R = Slot(job, atom, 19), A = Slot(job, atom, 20);
+        const int option = int(Slot(job, atom, 21));
+        if (option != 1 && option != 2) return;
+        const Function_Slope s = option == 1 ? Sphere_Phi1(Q * R) : Sphere_Phi2(Q * R);
+        fr = float(A * s.f);
+        if (refined(20)) dfr[19] = float(s.f);
+        if (refined(19)) dfr[18] = float(A * s.df * Q);
+        return;
+    }
+    // Set-up objects; an atom the set-up did not number scatters as 1.
+    const Stfac_Phase_Cache& c = job.stfac.cache[std::size_t(phase - 1)];
+    int object = -1;
+    for (std::size_t j = 0; j < c.atoms.size() && j < c.object_of.size(); ++j)
+        if (c.atoms[j].A == atom) object = c.object_of[j];
+    if (object < 0) return;
+    // The Cartesian direction of the scattering vector, of modulus Q.
+    const auto& M = job.crystal.phase[std::size_t(phase - 1)].Cell.Orth_Cr_cel;
+    std::array<double, 3> q{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q[std::size_t(i)] += double(M[std::size_t(i)][std::size_t(j)]) * hr[std::size_t(j)];
+    const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    for (double& v : q) v = n > 0 ? v * Q / n : 0.0;
+    std::array<double, 12> V{};
+    fr = float(FORMF_SHAPE(c.objects[std::size_t(object)], q, deriv, V));
+    if (!deriv) return;
+    constexpr int slots[12] = {26, 27, 28, 19, 20, 21, 22, 23, 24, 29, 30, 31};
+    for (int i = 0; i < 12; ++i) dfr[std::size_t(slots[i] - 1)] = float(V[std::size_t(i)]);
 }
 
 }  // namespace Korvel

@@ -6,6 +6,10 @@
 
 #include <array>
 
+#include "state/job_state.hpp"
+#include "state/stfac_kernel_codes.hpp"
+#include "structure_factors/stfac_contract.hpp"
+
 namespace Korvel {
 
 // The sphere functions of x = Q R and their derivatives by x:
@@ -35,19 +39,6 @@ struct Spheroid_Factor {
 };
 Spheroid_Factor FORMF_SPHEROID(double Q, double R, double eps, double theta, bool derivatives);
 
-// An oriented object of up to three shells as its set-up copies it: Euler
-// angles Phi, Th, Chi (radians; row 3 of the rotation, polar angle Th and
-// azimuth Phi, is the object's axis), the parameters of slots 19 to 24, the
-// eccentricity and the shell weights D.sh1..3.
-enum class Object_Shape { Other, Ellipsoid, Cylinder, Boxes };
-struct Object_Setup {
-    Object_Shape shape = Object_Shape::Other;
-    double Phi = 0, Th = 0, Chi = 0;
-    std::array<double, 6> p{};   // slots 19..24
-    double Exc = 1;
-    std::array<double, 3> Dsh{};
-    std::array<double, 9> R{};   // rows of the rotation
-};
 // The rotation of Euler angles Phi, Th, Chi into o.R.
 void Object_Rotation(Object_Setup& o);
 
@@ -61,5 +52,28 @@ void Object_Rotation(Object_Setup& o);
 // with the angles of q to the object's axis; an object of no known shape is 1.
 double FORMF_SHAPE(const Object_Setup& o, const std::array<double, 3>& q, bool derivatives,
                    std::array<double, 12>& V);
+
+// At most this many objects in a phase.
+inline constexpr int MAX_OBJECTS = 100;
+
+// The objects of a phase into c (c.atoms read): numbered in atom order,
+// their parameters copied and rotations built; when the run's cycle counter
+// moved since the last set-up, the header and a block per "ELLI", "CYLI"
+// and "PARA" object go to the run listing. More than MAX_OBJECTS stop the run.
+void OBJECT_SETUP(Job_State& job, Stfac_Phase_Cache& c);
+
+// The complex form factor of the special atoms that are not "SASH" from the
+// prepared phase: shells of scatterers ("SPHS"), refinable anomalous terms
+// ("ANOM"), spheres ("SPHE"), the set-up objects; (1, 0) for the
+// magnetisation-density labels.
+class Object_Form_Factors : public Special_Form_Factor {
+public:
+    explicit Object_Form_Factors(const Job_State& job) : job_(job) {}
+    void Evaluate(int pattern, int phase, int species, int atom, float ss, const std::array<float, 3>& hr, float& fr,
+                  float& fi, std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const override;
+
+private:
+    const Job_State& job_;
+};
 
 }  // namespace Korvel
