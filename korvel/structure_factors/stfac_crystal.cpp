@@ -15,6 +15,7 @@
 #include "math/fixed_text.hpp"
 #include "state/messages.hpp"
 #include "state/pending.hpp"
+#include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
@@ -256,11 +257,12 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
         s.N_t = at.N_t[std::size_t(A - 1)];
         bool special = false;
         for (int p = 1; p <= job.npatt; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
-        // Their form factors come with their own issue; until then the run
-        // ends with the routine's name rather than a silent (1, 0).
-        if (special) Note_Pending(job, at.Species[std::size_t(A - 1)] == "SASH" ? "FORMF_SASH" : "FORMF_OBJECTS");
+        // Harmonic atoms come with their own issue; until then the run ends
+        // with the routine's name rather than a silent (1, 0).
+        if (special && at.Species[std::size_t(A - 1)] == "SASH") Note_Pending(job, "FORMF_SASH");
         c.any_special = c.any_special || special;
     }
+    if (c.any_special) OBJECT_SETUP(job, c);
     Fill_Equivalent_Positions(c);
     job.stfac.Structure_Ready[std::size_t(phase - 1)] = true;
 }
@@ -901,12 +903,28 @@ Crystal_Result Crystal_F2_Of_Sums(Job_State& job, const Stfac_Args& a, const Cry
     return res;
 }
 
-void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
-    const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, a.IPH);
+namespace {
+
+// A caller that passes no form factors of special atoms gets the objects'.
+void Crystal_Kernel(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, float& F2) {
     const bool derivatives = Derivative_Gate(job, a);
     const Crystal_Result r = Crystal_Sum_F2(job, cache, a, derivatives);
     F2 = r.F2;
     if (derivatives) Crystal_Derivatives(job, cache, a, r.s, r.A, r.B, r.averaged, r.M);
+}
+
+}  // namespace
+
+void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
+    const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, a.IPH);
+    if (cache.any_special && a.special == nullptr && a.form_factors == nullptr) {
+        const Object_Form_Factors objects(job);
+        Stfac_Args b = a;
+        b.special = &objects;
+        Crystal_Kernel(job, cache, b, F2);
+        return;
+    }
+    Crystal_Kernel(job, cache, a, F2);
 }
 
 void STFAC_CRYSTAL_ND(Job_State& job, const Stfac_Args& a, float& value) {

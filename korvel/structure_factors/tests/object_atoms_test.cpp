@@ -2,6 +2,7 @@
 // the set-up of the oriented objects (listing, limit) and their slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -153,6 +154,46 @@ TEST(ObjectAtoms, AHundredObjectsRunAndTheHundredAndFirstStops) {
     ASSERT_FALSE(hooks->messages.empty());
     EXPECT_EQ(hooks->messages[0], " => Number of objects greater than the maximum:100");
     ASSERT_EQ(hooks->stop_boxes.size(), 1u);
+}
+
+TEST(ObjectAtoms, CrystalKernelDerivativesOfObjectSlotsMatchCentralDifferences) {
+    for (const char* label : {"ELLI", "CYLI", "PARA"}) {
+        SCOPED_TRACE(label);
+        auto cj = Object_Job(label, 1);
+        cj->job.atoms.N_t[0] = 2;
+        auto& M = cj->job.crystal.phase[0].Cell.Orth_Cr_cel;
+        M = {{{0.2f, 0.0f, 0.0f}, {0.0f, 1.0f / 6, 0.0f}, {0.0f, 0.0f, 1.0f / 7}}};
+        const std::vector<std::pair<int, float>> values = {{19, 1.5f}, {20, 3.0f}, {21, 2.0f}, {22, 1.2f}, {23, 0.8f},
+                                                           {24, 1.1f}, {26, 0.4f}, {27, 0.9f}, {28, -0.3f},
+                                                           {29, 0.7f}, {30, -0.4f}, {31, 0.5f}};
+        int p = 0;
+        for (const auto& [q, v] : values) {
+            cj->Value(1, q) = v;
+            cj->Refine(1, q, ++p);
+        }
+        std::vector<float> d(20, 0.0f);
+        const Stfac_Args a = cj->Args(1, 1, 2, 1, d);
+        const float f2 = cj->F2(a);
+        // The orientation and shape slots reach F2 (the comparison means something).
+        EXPECT_GT(std::abs(d[6]) + std::abs(d[7]), 1e-2 * std::abs(f2));
+        EXPECT_GT(std::abs(d[9]), 1e-2 * std::abs(f2));
+        for (std::size_t n = 0; n < values.size(); ++n) {
+            float& v = cj->Value(1, values[n].first);
+            const float keep = v;
+            auto at = [&](double x) {
+                v = float(x);
+                Clear_Structure_Cache(cj->job, 1);
+                Stfac_Args b = a;
+                b.DERIV = {};
+                return double(cj->F2(b));
+            };
+            const double h = 1e-2;
+            const double numeric = (at(keep - 2 * h) - 8 * at(keep - h) + 8 * at(keep + h) - at(keep + 2 * h)) / (12 * h);
+            v = keep;
+            Clear_Structure_Cache(cj->job, 1);
+            EXPECT_NEAR(d[n], numeric, 3e-3 * std::max(1.0, std::abs(double(f2)))) << "slot " << values[n].first;
+        }
+    }
 }
 
 }  // namespace
