@@ -178,19 +178,9 @@ TEST(ObjectAtoms, CrystalKernelDerivativesOfObjectSlotsMatchCentralDifferences) 
         EXPECT_GT(std::abs(d[6]) + std::abs(d[7]), 1e-2 * std::abs(f2));
         EXPECT_GT(std::abs(d[9]), 1e-2 * std::abs(f2));
         for (std::size_t n = 0; n < values.size(); ++n) {
-            float& v = cj->Value(1, values[n].first);
-            const float keep = v;
-            auto at = [&](double x) {
-                v = float(x);
-                Clear_Structure_Cache(cj->job, 1);
-                Stfac_Args b = a;
-                b.DERIV = {};
-                return double(cj->F2(b));
-            };
-            const double h = 1e-2;
-            const double numeric = (at(keep - 2 * h) - 8 * at(keep - h) + 8 * at(keep + h) - at(keep + 2 * h)) / (12 * h);
-            v = keep;
-            Clear_Structure_Cache(cj->job, 1);
+            Stfac_Args b = a;
+            b.DERIV = {};
+            const double numeric = Five_Point_In(cj->job, cj->Value(1, values[n].first), 1e-2, [&] { return cj->F2(b); });
             EXPECT_NEAR(d[n], numeric, 3e-3 * std::max(1.0, std::abs(double(f2)))) << "slot " << values[n].first;
         }
     }

@@ -65,20 +65,9 @@ struct Mode_Job {
     }
     // Five-point central difference in amplitude m (the cache rebuilt each time).
     double Numerical(const Stfac_Args& a0, int m, double step) {
-        float& v = Amplitude(m);
-        const float keep = v;
-        auto at = [&](double x) {
-            v = float(x);
-            Clear_Structure_Cache(cj->job, 1);
-            Stfac_Args a = a0;
-            a.DERIV = {};
-            return double(F2(a));
-        };
-        const double d = (at(keep - 2 * step) - 8 * at(keep - step) + 8 * at(keep + step) - at(keep + 2 * step)) /
-                         (12 * step);
-        v = keep;
-        Clear_Structure_Cache(cj->job, 1);
-        return d;
+        Stfac_Args a = a0;
+        a.DERIV = {};
+        return Five_Point_In(cj->job, Amplitude(m), step, [&] { return F2(a); });
     }
 };
 
