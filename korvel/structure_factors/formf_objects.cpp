@@ -365,9 +365,12 @@ void Object_Form_Factors::Evaluate(int pattern, int phase, int species, int atom
     }
     // Set-up objects; an atom the set-up did not number scatters as 1.
     const Stfac_Phase_Cache& c = job.stfac.cache[std::size_t(phase - 1)];
+    // The phase's atoms are consecutive rows of the atom tables.
     int object = -1;
-    for (std::size_t j = 0; j < c.atoms.size() && j < c.object_of.size(); ++j)
-        if (c.atoms[j].A == atom) object = c.object_of[j];
+    if (!c.atoms.empty()) {
+        const std::size_t j = std::size_t(atom - c.atoms.front().A);
+        if (atom >= c.atoms.front().A && j < c.object_of.size() && c.atoms[j].A == atom) object = c.object_of[j];
+    }
     if (object < 0) return;
     // The Cartesian direction of the scattering vector, of modulus Q.
     const auto& M = job.crystal.phase[std::size_t(phase - 1)].Cell.Orth_Cr_cel;
