@@ -90,6 +90,47 @@ void Run(benchmark::State& state, bool derivatives) {
     Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { STFAC_CRYSTAL(job, a, f); });
 }
 
+// A symmetry-mode phase: 40 atoms in P m -3 m (24 operators summed), each
+// moved by three of 60 refined amplitudes, the coordinates refined through
+// the amplitudes only.
+void BM_StfacModes(benchmark::State& state) {
+    const int n_threads = int(state.range(0));
+    constexpr int atoms_n = 40, amplitudes = 60;
+    std::vector<Test_Atom> atoms;
+    const char* el[] = {"Fe", "O", "Si", "Ca", "Mg"};
+    for (int j = 0; j < atoms_n; ++j)
+        atoms.push_back({std::string(el[j % 5]) + std::to_string(j + 1), el[j % 5], 0.013 + 0.019 * j,
+                         0.071 + 0.013 * j, 0.29 + 0.007 * j, 0.3, 1.0, {}, 0});
+    Crystal_Job cj("P m -3 m", atoms, std::vector<Test_Species>{}, 0, N_REFL);
+    cj.cell = {12.1, 12.1, 12.1, 90, 90, 90};
+    Job_State& job = cj.job;
+    job.stfac.phase[0].Jbt = 6;
+    Phase_Modes& pm = job.modes.phase[0];
+    for (int j = 0; j < atoms_n; ++j)
+        for (int r = 0; r < 3; ++r) {
+            const int m = 1 + (j * 3 + r) % amplitudes;
+            pm.Vector_Modes.push_back({m, atoms[std::size_t(j)].label, "GM4-", 0.5f,
+                                       {0.01f * float(r + 1), -0.005f * float(r), 0.007f}});
+        }
+    pm.N_vector_modes = int(pm.Vector_Modes.size());
+    pm.N_amplitudes = amplitudes;
+    for (int m = 1; m <= amplitudes; ++m) {
+        const std::size_t k = Phase_Params::Index(1, 97 + m, 1);
+        job.phase_params.value[k] = 0.1f * float(m % 7);
+        job.phase_params.number[k] = m;
+        job.phase_params.code[k] = 1.0f;
+    }
+    job.codes.NUM_LSQ_PARAMS = amplitudes;
+    PREPARE_STFAC_PHASE(job, 1);
+    const auto refl = Reflections();
+    std::vector<Stfac_Args> args;
+    for (std::size_t n = 0; n < refl.size(); ++n) args.push_back(cj.Args(int(n) + 1, refl[n][0], refl[n][1], refl[n][2]));
+    std::vector<Stfac_Workspace> ws(MAX_THREADS);
+    for (auto& w : ws) Size_Stfac_Workspace(w, atoms_n, 48);
+    std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(amplitudes, 0.0f));
+    Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { STFAC_MODES(job, a, f); });
+}
+
 void BM_StfacCrystal(benchmark::State& state) { Run(state, true); }
 void BM_StfacCrystal_ValueOnly(benchmark::State& state) { Run(state, false); }
 
@@ -286,6 +327,7 @@ void BM_StfacRigid_ValueOnly(benchmark::State& state) { Run_Rigid(state, false);
 BENCHMARK(BM_StfacCrystalMag)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystalMag_Nuclear)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacMag)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StfacModes)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal_ValueOnly)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacRigid)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -28,6 +28,31 @@ struct Stfac_Atom {
     bool operator==(const Stfac_Atom&) const = default;
 };
 
+// A refined symmetry-mode amplitude that moves an atom: its amplitude
+// number m (phase parameter 97 + m), parameter number p, the sign of its
+// code, and the change of the atom's coordinates per unit amplitude.
+struct Mode_Derivative {
+    int m = 0, p = 0;
+    float sign = 1.0f;
+    std::array<float, 3> t{};
+    bool operator==(const Mode_Derivative&) const = default;
+};
+
+// An oriented object of up to three shells as its set-up copies it: Euler
+// angles Phi, Th, Chi (radians; row 3 of the rotation, polar angle Th and
+// azimuth Phi, is the object's axis), the parameters of slots 19 to 24, the
+// eccentricity and the shell weights D.sh1..3.
+enum class Object_Shape { Other, Ellipsoid, Cylinder, Boxes };
+struct Object_Setup {
+    Object_Shape shape = Object_Shape::Other;
+    double Phi = 0, Th = 0, Chi = 0;
+    std::array<double, 6> p{};   // slots 19..24
+    double Exc = 1;
+    std::array<double, 3> Dsh{};
+    std::array<double, 9> R{};   // rows of the rotation
+    bool operator==(const Object_Setup&) const = default;
+};
+
 // What the crystal kernels need of a phase, gathered once per cycle: the
 // operators as reals (R(i, j) row i, column j) and translations, the atoms.
 struct Stfac_Phase_Cache {
@@ -45,6 +70,15 @@ struct Stfac_Phase_Cache {
     std::vector<float> pos;    // [(s * 6 + c) * n_atoms + j]: x_hi, y_hi, z_hi, x_lo, y_lo, z_lo
     std::vector<float> beta;   // [(s * 6 + c) * n_atoms + j]
     bool any_special = false;           // an atom with a special form factor in some pattern
+    // Symmetry-mode phases: the refined amplitudes of atom j are
+    // mode_d[mode_first[j] .. mode_first[j + 1]) (empty for other phases).
+    std::vector<int> mode_first;
+    std::vector<Mode_Derivative> mode_d;
+    // Objects with a special form factor (not "SASH"), numbered at set-up:
+    // object_of[j] is atom j's index into objects, or -1.
+    std::vector<int> object_of;
+    std::vector<Object_Setup> objects;
+    int objects_stamp = -1;              // the cycle counter of the last listing
     // Magnetic phases, rebuilt when the moments-converted flag is clear: per
     // atom the Fourier component R + iI along the cell axes and the axis
     // derivative vectors of R and I by their three parameters (slots 6..8,

@@ -4,7 +4,6 @@
 
 namespace Korvel {
 
-void STFAC_MODES(Job_State& job, const Stfac_Args&, float&) { Note_Pending(job, "STFAC_MODES"); }
 void MOD_STFAC(Job_State& job, const Stfac_Args&, float&) { Note_Pending(job, "MOD_STFAC"); }
 void STFAC_NUC_MAG_MODES(Job_State& job, const Stfac_Args&, float&, float&) {
     Note_Pending(job, "STFAC_NUC_MAG_MODES");

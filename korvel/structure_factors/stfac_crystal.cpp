@@ -7,13 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "math/fast_exp_trig.hpp"
+#include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "state/messages.hpp"
 #include "state/pending.hpp"
+#include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_crystal.hpp"
+#include "structure_factors/stfac_kernels.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {
@@ -123,15 +128,28 @@ void Fill_Equivalent_Positions(Stfac_Phase_Cache& c, int j) {
     }
 }
 
-std::array<double, 3> Mode_Displaced_Position(const Job_State& job, int phase, int A) {
+std::array<double, 3> Mode_Displaced_Position(const Job_State& job, int phase, int A,
+                                              std::vector<Mode_Derivative>* derivatives) {
     const Atom_Tables& at = job.atoms;
+    const Phase_Params& pp = job.phase_params;
     std::array<double, 3> x{};
     for (int c = 0; c < 3; ++c) x[std::size_t(c)] = Atom_Value(at, A, c + 1);
     const std::string_view label = Trimmed(at.Label[std::size_t(A - 1)]);
+    const std::size_t first = derivatives ? derivatives->size() : 0;
     for (const Mode_Vector& m : job.modes.phase[std::size_t(phase - 1)].Vector_Modes) {
         if (m.Nm < 1 || 97 + m.Nm > MPAR || Trimmed(m.Atm) != label) continue;
-        const float amp = job.phase_params.value[Phase_Params::Index(phase, 97 + m.Nm, 1)];
+        const std::size_t k = Phase_Params::Index(phase, 97 + m.Nm, 1);
+        const float amp = pp.value[k];
         for (int c = 0; c < 3; ++c) x[std::size_t(c)] += amp * m.Coeff * m.V[std::size_t(c)];
+        if (!derivatives || pp.number[k] < 1) continue;
+        // One entry per amplitude: records of the same amplitude add.
+        auto e = std::find_if(derivatives->begin() + std::ptrdiff_t(first), derivatives->end(),
+                              [&](const Mode_Derivative& d) { return d.m == m.Nm; });
+        if (e == derivatives->end()) {
+            derivatives->push_back({m.Nm, pp.number[k], Crystal_Derivative_Sign(pp.code[k]), {}});
+            e = derivatives->end() - 1;
+        }
+        for (int c = 0; c < 3; ++c) e->t[std::size_t(c)] += m.Coeff * m.V[std::size_t(c)];
     }
     return x;
 }
@@ -149,11 +167,12 @@ namespace {
 
 // Position, displacements and occupancy of atom A; a symmetry-mode phase
 // takes its mode-displaced position.
-void Read_Cache_Atom(const Job_State& job, int phase, int A, Stfac_Atom& s) {
+void Read_Cache_Atom(const Job_State& job, int phase, int A, Stfac_Atom& s,
+                     std::vector<Mode_Derivative>* derivatives = nullptr) {
     const Atom_Tables& at = job.atoms;
     s.A = A;
     if (std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 6) {
-        const std::array<double, 3> x = Mode_Displaced_Position(job, phase, A);
+        const std::array<double, 3> x = Mode_Displaced_Position(job, phase, A, derivatives);
         s.x = float(x[0]);
         s.y = float(x[1]);
         s.z = float(x[2]);
@@ -165,6 +184,30 @@ void Read_Cache_Atom(const Job_State& job, int phase, int A, Stfac_Atom& s) {
     s.Biso = Atom_Value(at, A, 4);
     s.Occ = Atom_Value(at, A, 5);
     for (int q = 0; q < 6; ++q) s.beta[std::size_t(q)] = Atom_Value(at, A, BETA_FIRST + q);
+}
+
+// A symmetry-mode phase whose records name amplitudes it does not have, or
+// whose atoms run past the atom tables, stops the run before its first
+// structure factor, naming phase and record.
+bool Mode_Tables_Sound(Job_State& job, int phase, int ioff, int nat) {
+    const Phase_Modes& pm = job.modes.phase[std::size_t(phase - 1)];
+    auto refuse = [&](const std::string& what) {
+        WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(phase, 3) + ": " + what);
+        STOP_WARNING(job, " Symmetry-mode limits exceeded", true);
+        return false;
+    };
+    if (ioff + nat > NATS)
+        return refuse("atoms " + std::to_string(ioff + 1) + " to " + std::to_string(ioff + nat) + " (at most " +
+                      std::to_string(NATS) + " atoms in all phases)");
+    // Tables filled without their counts (a program's own) take the slots' bound.
+    const int amplitudes = pm.N_amplitudes > 0 ? std::min(pm.N_amplitudes, MPAR - 97) : MPAR - 97;
+    for (std::size_t r = 0; r < pm.Vector_Modes.size(); ++r) {
+        const Mode_Vector& m = pm.Vector_Modes[r];
+        if (m.Nm < 1 || m.Nm > amplitudes)
+            return refuse("mode record " + std::to_string(r + 1) + " (atom " + std::string(Trimmed(m.Atm)) +
+                          ") names amplitude " + std::to_string(m.Nm) + " of " + std::to_string(amplitudes));
+    }
+    return true;
 }
 
 void Prepare_Crystal_Phase(Job_State& job, int phase) {
@@ -196,12 +239,17 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
     }
     const int nat = job.phase.phase[std::size_t(phase - 1)].Nat, ioff = Atom_Offset(job, phase);
     const Atom_Tables& at = job.atoms;
+    const bool modes = std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 6;
+    if (modes && !Mode_Tables_Sound(job, phase, ioff, nat)) return;
     c.atoms.resize(std::size_t(std::max(nat, 0)));
     c.any_special = false;
+    c.mode_first.assign(modes ? std::size_t(std::max(nat, 0)) + 1 : 0, 0);
+    c.mode_d.clear();
     for (int j = 1; j <= nat; ++j) {
         const int A = ioff + j;
         Stfac_Atom& s = c.atoms[std::size_t(j - 1)];
-        Read_Cache_Atom(job, phase, A, s);
+        Read_Cache_Atom(job, phase, A, s, modes ? &c.mode_d : nullptr);
+        if (modes) c.mode_first[std::size_t(j)] = int(c.mode_d.size());
         const int in = at.In[std::size_t(A - 1)], fin = at.Fin[std::size_t(A - 1)];
         s.all_ops = in == 0 || fin == 0;
         s.first = in;
@@ -209,11 +257,12 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
         s.N_t = at.N_t[std::size_t(A - 1)];
         bool special = false;
         for (int p = 1; p <= job.npatt; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
-        // Their form factors come with their own issue; until then the run
-        // ends with the routine's name rather than a silent (1, 0).
-        if (special) Note_Pending(job, at.Species[std::size_t(A - 1)] == "SASH" ? "FORMF_SASH" : "FORMF_OBJECTS");
+        // Harmonic atoms come with their own issue; until then the run ends
+        // with the routine's name rather than a silent (1, 0).
+        if (special && at.Species[std::size_t(A - 1)] == "SASH") Note_Pending(job, "FORMF_SASH");
         c.any_special = c.any_special || special;
     }
+    if (c.any_special) OBJECT_SETUP(job, c);
     Fill_Equivalent_Positions(c);
     job.stfac.Structure_Ready[std::size_t(phase - 1)] = true;
 }
@@ -765,6 +814,7 @@ void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, c
         a.DERIV[std::size_t(p - 1)] += Crystal_Derivative_Sign(at.code[Atom_Tables::Index(A_row, q)]) * float(value);
     };
     std::array<double, NAT_P> g{};
+    const bool modes = cache.mode_first.size() > std::size_t(nat);
     for (int j = 0; j < nat; ++j) {
         const Stfac_Atom& atom = cache.atoms[std::size_t(j)];
         const int A_row = atom.A;
@@ -773,6 +823,18 @@ void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, c
         Crystal_Atom_Gradient(ws, j, s, A, B, averaged, M, a.SS, last, g);
         for (int q = 1; q <= 5; ++q) add(A_row, q, g[std::size_t(q - 1)]);
         for (int q = BETA_FIRST; q <= last; ++q) add(A_row, q, g[std::size_t(q - 1)]);
+        if (!modes) continue;
+        // Coordinates without a number of their own: the chain rule through
+        // the amplitudes that move them.
+        for (int e = cache.mode_first[std::size_t(j)]; e < cache.mode_first[std::size_t(j) + 1]; ++e) {
+            const Mode_Derivative& md = cache.mode_d[std::size_t(e)];
+            if (md.p < 1 || md.p > nderiv) continue;
+            double d = 0;
+            for (int q = 1; q <= 3; ++q)
+                if (at.number[Atom_Tables::Index(A_row, q)] < 1)
+                    d += g[std::size_t(q - 1)] * double(md.t[std::size_t(q - 1)]);
+            a.DERIV[std::size_t(md.p - 1)] += md.sign * float(d);
+        }
     }
 }
 
@@ -841,12 +903,28 @@ Crystal_Result Crystal_F2_Of_Sums(Job_State& job, const Stfac_Args& a, const Cry
     return res;
 }
 
-void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
-    const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, a.IPH);
+namespace {
+
+// A caller that passes no form factors of special atoms gets the objects'.
+void Crystal_Kernel(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, float& F2) {
     const bool derivatives = Derivative_Gate(job, a);
     const Crystal_Result r = Crystal_Sum_F2(job, cache, a, derivatives);
     F2 = r.F2;
     if (derivatives) Crystal_Derivatives(job, cache, a, r.s, r.A, r.B, r.averaged, r.M);
+}
+
+}  // namespace
+
+void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
+    const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, a.IPH);
+    if (cache.any_special && a.special == nullptr && a.form_factors == nullptr) {
+        const Object_Form_Factors objects(job);
+        Stfac_Args b = a;
+        b.special = &objects;
+        Crystal_Kernel(job, cache, b, F2);
+        return;
+    }
+    Crystal_Kernel(job, cache, a, F2);
 }
 
 void STFAC_CRYSTAL_ND(Job_State& job, const Stfac_Args& a, float& value) {
@@ -858,5 +936,8 @@ void STFAC_CRYSTAL_ND(Job_State& job, const Stfac_Args& a, float& value) {
 // preparation reads them), rebuilt whenever the structure-ready flag is
 // cleared: by each cycle and by each cost call.
 void STFAC_MODES_ND(Job_State& job, const Stfac_Args& a, float& value) { STFAC_CRYSTAL_ND(job, a, value); }
+
+// The chain to the amplitudes rides on the cache's lists (Crystal_Derivatives).
+void STFAC_MODES(Job_State& job, const Stfac_Args& a, float& F2) { STFAC_CRYSTAL(job, a, F2); }
 
 }  // namespace Korvel

@@ -107,8 +107,11 @@ void Refresh_Cache_Atom(Job_State& job, int phase, int j);
 // The one builder of mode-displaced positions: atom A (row of the atom
 // tables) of `phase` plus, for every vector-mode record of the phase whose
 // atom label is A's, coefficient x displacement x amplitude (phase parameter
-// 97 + mode number of pattern 1), in record order.
-std::array<double, 3> Mode_Displaced_Position(const Job_State& job, int phase, int A);
+// 97 + mode number of pattern 1), in record order. With `derivatives`, the
+// refined amplitudes that move A are appended there, one entry per
+// amplitude (its records' coefficient x displacement summed).
+std::array<double, 3> Mode_Displaced_Position(const Job_State& job, int phase, int A,
+                                              std::vector<Mode_Derivative>* derivatives = nullptr);
 // The phase's positions whole, atoms in parallel above a size threshold
 // (each writes its own entry, so the result does not depend on threads).
 void Mode_Displaced_Positions(const Job_State& job, int phase, std::span<std::array<double, 3>> out);

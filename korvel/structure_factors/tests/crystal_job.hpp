@@ -249,4 +249,21 @@ struct Crystal_Job {
     }
 };
 
+// dF2/dv by five-point central differences in a value v of the job's tables,
+// phase 1's cache rebuilt for each F2 (f2(), without derivatives); v restored.
+template <typename F2_Of>
+double Five_Point_In(Job_State& job, float& v, double step, F2_Of f2) {
+    const float keep = v;
+    auto at = [&](double x) {
+        v = float(x);
+        Clear_Structure_Cache(job, 1);
+        return double(f2());
+    };
+    const double d = (at(keep - 2 * step) - 8 * at(keep - step) + 8 * at(keep + step) - at(keep + 2 * step)) /
+                     (12 * step);
+    v = keep;
+    Clear_Structure_Cache(job, 1);
+    return d;
+}
+
 }  // namespace Korvel::Testing

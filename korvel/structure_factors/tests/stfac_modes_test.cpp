@@ -1,0 +1,168 @@
+// The structure factor of a phase described by symmetry-mode amplitudes:
+// the same as the crystal kernel on the displaced structure written out by
+// hand, the amplitude derivatives against central differences, and the
+// refusal of records that name amplitudes the phase does not have.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "state/fatal.hpp"
+#include "state/tests/recording.hpp"
+#include "structure_factors/stfac_crystal.hpp"
+#include "structure_factors/stfac_kernels.hpp"
+#include "structure_factors/tests/crystal_job.hpp"
+
+namespace Korvel {
+namespace {
+
+using namespace Testing;
+
+// A distorted perovskite in a low-symmetry setting: Sr, Ti and two oxygens.
+const std::vector<Test_Atom> Atoms = {{"Sr1", "SR", 0.02, 0.25, 0.51, 0.4, 1.0, {}, 0},
+                                      {"Ti1", "TI", 0.5, 0.03, 0.0, 0.3, 1.0, {}, 0},
+                                      {"O1", "O", 0.47, 0.25, 0.06, 0.6, 1.0, {}, 0},
+                                      {"O2", "O", 0.26, 0.51, 0.73, 0.5, 1.0, {}, 0}};
+const std::vector<Test_Species> Species = {{"SR", {}, 0.702f, 0}, {"TI", {}, -0.3438f, 0}, {"O", {}, 0.5803f, 0}};
+
+struct Mode_Job {
+    std::unique_ptr<Crystal_Job> cj;
+    explicit Mode_Job(const char* group) : cj(std::make_unique<Crystal_Job>(group, Atoms, Species, 1)) {
+        cj->cell = {5.5, 5.6, 7.8, 90, 90, 90};
+        Job_State& job = cj->job;
+        job.stfac.phase[0].Jbt = 6;
+        Phase_Modes& pm = job.modes.phase[0];
+        // Amplitude 1 moves Ti1 (two records: they add) and O1; amplitude 2
+        // moves O2; amplitude 3 is not refined but still moves Sr1.
+        pm.Vector_Modes = {{1, "Ti1", "GM4-", 0.5f, {0.02f, 0.0f, 0.01f}},
+                           {1, "Ti1", "GM4-", 0.25f, {0.0f, 0.04f, 0.0f}},
+                           {1, "O1", "GM4-", -0.7f, {0.01f, 0.03f, -0.02f}},
+                           {2, "O2", "X5+", 1.1f, {0.03f, -0.01f, 0.02f}},
+                           {3, "Sr1", "R4+", 0.9f, {0.0f, 0.02f, 0.01f}}};
+        pm.N_vector_modes = int(pm.Vector_Modes.size());
+        pm.N_amplitudes = 3;
+        Amplitude(1) = 0.8f;
+        Amplitude(2) = -0.6f;
+        Amplitude(3) = 1.3f;
+        Refine_Amplitude(1, 1, 1.0f);
+        Refine_Amplitude(2, 2, 1.0f);
+        job.codes.NUM_LSQ_PARAMS = 2;
+    }
+    float& Amplitude(int m) { return cj->job.phase_params.value[Phase_Params::Index(1, 97 + m, 1)]; }
+    void Refine_Amplitude(int m, int p, float code) {
+        cj->job.phase_params.number[Phase_Params::Index(1, 97 + m, 1)] = p;
+        cj->job.phase_params.code[Phase_Params::Index(1, 97 + m, 1)] = code;
+    }
+    float F2(Stfac_Args a) {
+        PREPARE_STFAC_PHASE(cj->job, 1);
+        float f2 = 0;
+        STFAC_MODES(cj->job, a, f2);
+        return f2;
+    }
+    // Five-point central difference in amplitude m (the cache rebuilt each time).
+    double Numerical(const Stfac_Args& a0, int m, double step) {
+        Stfac_Args a = a0;
+        a.DERIV = {};
+        return Five_Point_In(cj->job, Amplitude(m), step, [&] { return F2(a); });
+    }
+};
+
+const std::vector<std::array<int, 3>> Reflections = {{1, 2, 1}, {2, -1, 3}, {-3, 1, 2}, {0, 2, 4}};
+
+TEST(StfacModes, EqualsTheCrystalKernelOnTheDisplacedStructure) {
+    for (const char* group : {"P 21", "P 21/c"}) {
+        SCOPED_TRACE(group);
+        Mode_Job mj(group);
+        // The displaced structure by hand, as a crystal phase.
+        std::vector<Test_Atom> moved = Atoms;
+        const auto add = [&](int atom, double amp, double coeff, std::array<double, 3> v) {
+            moved[std::size_t(atom)].x += amp * coeff * v[0];
+            moved[std::size_t(atom)].y += amp * coeff * v[1];
+            moved[std::size_t(atom)].z += amp * coeff * v[2];
+        };
+        add(1, 0.8, 0.5, {0.02, 0, 0.01});
+        add(1, 0.8, 0.25, {0, 0.04, 0});
+        add(2, 0.8, -0.7, {0.01, 0.03, -0.02});
+        add(3, -0.6, 1.1, {0.03, -0.01, 0.02});
+        add(0, 1.3, 0.9, {0, 0.02, 0.01});
+        Crystal_Job plain(group, moved, Species, 1);
+        plain.cell = mj.cj->cell;
+        int iref = 0;
+        for (const auto& h : Reflections) {
+            ++iref;
+            const float f2 = mj.F2(mj.cj->Args(iref, h[0], h[1], h[2]));
+            const float ref = plain.F2(plain.Args(iref, h[0], h[1], h[2]));
+            EXPECT_NEAR(f2, ref, 1e-5 * std::max(1.0f, ref));
+            EXPECT_NEAR(std::abs(mj.cj->F(iref) - plain.F(iref)), 0.0, 1e-5);
+        }
+    }
+}
+
+TEST(StfacModes, AmplitudeDerivativesMatchCentralDifferences) {
+    for (const char* group : {"P 21", "P 21/c"})
+        for (int irf : {0, 4}) {
+            SCOPED_TRACE(::testing::Message() << group << " Irf " << irf);
+            Mode_Job mj(group);
+            mj.cj->job.phase.In_Pattern(1, 1).Irf = irf;
+            int iref = 0;
+            double largest = 0;
+            for (const auto& h : Reflections) {
+                ++iref;
+                std::vector<float> d(4, 0.0f);
+                mj.F2(mj.cj->Args(iref, h[0], h[1], h[2], d));
+                const Stfac_Args a = mj.cj->Args(iref, h[0], h[1], h[2]);
+                for (int m = 1; m <= 2; ++m) {
+                    const double numeric = mj.Numerical(a, m, 1e-2);
+                    largest = std::max(largest, std::abs(numeric));
+                    EXPECT_NEAR(d[std::size_t(m - 1)], numeric, 2e-3 * std::max(1.0, std::abs(numeric)))
+                        << "amplitude " << m << " hkl " << h[0] << h[1] << h[2];
+                }
+                // The unrefined amplitude leaves nothing behind.
+                EXPECT_EQ(d[2], 0.0f);
+            }
+            // Far above the tolerance: the comparison means something.
+            EXPECT_GT(largest, 0.1);
+        }
+}
+
+TEST(StfacModes, OwnCoordinateCodesAndNegativeAmplitudeCodes) {
+    Mode_Job mj("P 21");
+    const auto deriv = [&] {
+        std::vector<float> d(4, 0.0f);
+        Clear_Structure_Cache(mj.cj->job, 1);
+        mj.F2(mj.cj->Args(1, 2, -1, 3, d));
+        return d;
+    };
+    const std::vector<float> base = deriv();
+    // A negative code negates the chain derivative.
+    mj.Refine_Amplitude(2, 2, -1.0f);
+    EXPECT_FLOAT_EQ(deriv()[1], -base[1]);
+    mj.Refine_Amplitude(2, 2, 1.0f);
+    // O2 (moved by amplitude 2 alone) refines its own x: that coordinate's
+    // whole derivative goes to parameter 3, the amplitude keeps y and z.
+    mj.cj->Refine(4, 1, 3);
+    const std::vector<float> own = deriv();
+    const double tx = 1.1 * 0.03;
+    EXPECT_NEAR(own[1], base[1] - own[2] * tx, 1e-4 * std::max(1.0f, std::abs(base[1])));
+    EXPECT_FLOAT_EQ(own[0], base[0]);
+}
+
+TEST(StfacModes, RecordsNamingMissingAmplitudesStopThePreparation) {
+    for (int nm : {0, 4}) {
+        Mode_Job mj("P 21");
+        mj.cj->job.modes.phase[0].Vector_Modes[3].Nm = nm;
+        Recording_Hooks* hooks = Record_Messages(mj.cj->job);
+        EXPECT_THROW(PREPARE_STFAC_PHASE(mj.cj->job, 1), Run_Stop);
+        ASSERT_EQ(hooks->stop_boxes.size(), 1u);
+        bool named = false;
+        for (const std::string& m : hooks->messages) named = named || m.find("mode record 4 (atom O2)") != std::string::npos;
+        EXPECT_TRUE(named);
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
