@@ -1,0 +1,186 @@
+// Ferrisk on the recording kit: look-ups, the log, the cell metrics and
+// the reports of the current group.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ferrisk/ferrisk.hpp"
+#include "magnetic/magnetic_database.hpp"
+#include "magnetic/magnetic_database_report.hpp"
+#include "ui/recording_kit.hpp"
+
+namespace Ferrisk {
+namespace {
+
+namespace fs = std::filesystem;
+using LTCX_UI::Recording_Kit;
+
+class Ferrisk_Test : public ::testing::Test {
+  protected:
+    Recording_Kit kit;
+    Ferrisk_State s;
+    fs::path dir_, old_;
+    void SetUp() override {
+        const fs::path data = fs::path(KORVEL_TEST_DATA).parent_path().parent_path().parent_path() / "data";
+        setenv("KORVEL", data.string().c_str(), 1);
+        LTCX_Magnetic_Database::Read_Magnetic_Data();
+        ASSERT_FALSE(LTCX_Magnetic_Database::ERR_MagDB);
+        dir_ = fs::temp_directory_path() / ("ferrisk_test_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+        kit.Open_Main_Window({});
+        ASSERT_TRUE(kit.Form_Load(Ferrisk_Dialog()));
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    void Type(int id, std::string text) { kit.Form_Put_Text(id, text); }
+    void Press(int id) {
+        Poll_Log(kit, s);
+        Handle_Ferrisk_Button(kit, s, id);
+    }
+    std::string Field(int id) { return kit.Form_Text(Id::Dialog, id); }
+    std::string Pane() { return Field(Id::Text_Pane); }
+    std::size_t Errors() { return kit.Calls_Named("Show_Message_Box").size(); }
+    std::string Log_Text() {
+        Close_Log(s);
+        std::ifstream f(Log_File_Name);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    static int Count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(Ferrisk_Test, GoShowsTheGroupAndKeepsItOnAnUnknownSymbol) {
+    Press(Id::Go);  // empty field: the message only
+    EXPECT_EQ(Errors(), 1u);
+    EXPECT_EQ(Pane(), "");
+    Type(Id::Symbol, "P2_1/c");
+    Press(Id::Go);
+    EXPECT_EQ(Errors(), 1u);
+    EXPECT_EQ(Field(Id::Number), "82");
+    EXPECT_EQ(Field(Id::BNS_Symbol), "P2_1/c");
+    EXPECT_EQ(Field(Id::Multiplicity), "4");
+    EXPECT_EQ(Field(Id::Trf_To_Standard), "a,b,c;0,0,0");
+    EXPECT_NE(Pane().find("Setting: "), std::string::npos);
+    Type(Id::Symbol, "P2_1/q");
+    Press(Id::Go);
+    EXPECT_EQ(Errors(), 2u);
+    EXPECT_EQ(Field(Id::Number), "82");
+    EXPECT_EQ(Field(Id::BNS_Symbol), "P2_1/c");
+}
+
+TEST_F(Ferrisk_Test, AntiCentringVectorsOfATypeFourGroup) {
+    Type(Id::Symbol, "P_a2_1/c");  // BNS 14.80, anti-translation a/2
+    Press(Id::Go);
+    EXPECT_EQ(Field(Id::Number), "87");
+    EXPECT_NE(Pane().find("   Anti-centring vector #   1   "), std::string::npos);
+}
+
+TEST_F(Ferrisk_Test, LogOpensOnceAndTakesThePreviousReport) {
+    kit.Form_Put_Check(Id::Log, true);
+    Type(Id::Symbol, "1");
+    Press(Id::Go);
+    const std::string first = s.text;
+    Type(Id::Symbol, "C2/c");  // a centring line: a text unlike the first
+    Press(Id::Go);
+    const std::string second = s.text;
+    kit.Form_Put_Check(Id::Log, false);
+    Press(Id::Symbol_Operators);  // not logged: the log is closed
+    kit.Form_Put_Check(Id::Log, true);
+    Press(Id::Go);  // closed for good
+    const std::string log = Log_Text();
+    EXPECT_EQ(log.rfind("  ---------------------------------------------\n        Output of the program Ferrisk\n", 0),
+              0u);
+    EXPECT_EQ(Count(log, "Output of the program Ferrisk"), 1);
+    // Go! appends the previous pane and then the new information.
+    EXPECT_EQ(Count(log, std::string(LTCX_Text::Trimmed(first)) + "\n"), 2);
+    EXPECT_EQ(Count(log, "Full List of Symmetry Operators"), 0);
+    EXPECT_NE(log.find(std::string(LTCX_Text::Trimmed(second))), std::string::npos);
+}
+
+TEST_F(Ferrisk_Test, MetricsData) {
+    Press(Id::Metrics);
+    EXPECT_EQ(Errors(), 1u);  // no cell
+    Type(Id::Cell_Axes, "5 6 7");
+    Press(Id::Metrics);  // angles empty: nothing
+    EXPECT_EQ(Errors(), 1u);
+    EXPECT_EQ(Pane(), "");
+    Type(Id::Cell_Angles, "90 90 90");
+    Type(Id::Setting, "a,b,c ; 0,0,0");
+    Press(Id::Metrics);
+    EXPECT_EQ(Errors(), 1u);
+    EXPECT_FALSE(s.cell_transformed);
+    EXPECT_NEAR(s.cell.lengths[0], 5.0, 1e-5);
+    Type(Id::Setting, "a,b,q;0,0,0");
+    Press(Id::Metrics);  // the error, then the report of the cell as it stands
+    EXPECT_EQ(Errors(), 2u);
+    EXPECT_NEAR(s.cell.lengths[0], 5.0, 1e-5);
+    EXPECT_NE(Pane(), "");
+    Type(Id::Setting, "2a,b,c;0,0,0");
+    Press(Id::Metrics);
+    EXPECT_TRUE(s.cell_transformed);
+    EXPECT_NEAR(s.cell.lengths[0], 10.0, 1e-4);
+}
+
+TEST_F(Ferrisk_Test, OperatorsWithPrimes) {
+    Type(Id::Symbol, "P-1'");  // BNS 2.6: 1 and -1'
+    Press(Id::Go);
+    Press(Id::Symbol_Operators);
+    const std::string p = Pane();
+    EXPECT_NE(p.find(" Full List of Symmetry Operators and Symbols of Group: P-1'"), std::string::npos);
+    EXPECT_NE(p.find(",-1"), std::string::npos);
+    EXPECT_NE(p.find("Symbol: -1'"), std::string::npos);
+    EXPECT_NE(p.find("SymmOp   1:"), std::string::npos);
+}
+
+TEST_F(Ferrisk_Test, FullInformationInBothDescriptions) {
+    Type(Id::Symbol, "87");
+    Press(Id::Go);
+    Press(Id::Full_Info);
+    std::ostringstream bns, og;
+    LTCX_Magnetic_Database::write_magnetic_data(87, &bns);
+    LTCX_Magnetic_Database::write_magnetic_data(87, &og, std::nullopt, std::nullopt, std::nullopt, "OG");
+    const std::string first_line = bns.str().substr(0, bns.str().find('\n'));
+    EXPECT_NE(Pane().find(" Full information on Magnetic Space Group: 14.80"), std::string::npos);
+    EXPECT_NE(Pane().find(std::string(LTCX_Text::Trimmed(first_line))), std::string::npos);
+    const std::string p_bns = Pane();
+    kit.Form_Put_Check(Id::Full_Info_OG, true);
+    Press(Id::Full_Info);
+    EXPECT_NE(Pane(), p_bns);
+    kit.Form_Put_Integer(Id::Number, 0);
+    Press(Id::Full_Info);
+    EXPECT_EQ(Errors(), 1u);
+}
+
+TEST_F(Ferrisk_Test, OrbitWithMoments) {
+    // P-1': the inversion carries time reversal, m' = theta det(R) R m = -(-1)(-m) = -m.
+    Type(Id::Symbol, "P-1'");
+    Press(Id::Go);
+    Type(Id::Atom, "0.1 0.2 0.3 1 0 0");
+    Press(Id::Orbit);
+    const std::string p = Pane();
+    EXPECT_NE(p.find("  1:   0.100000  0.200000  0.300000  M=   1.000000  0.000000  0.000000"), std::string::npos) << p;
+    EXPECT_NE(p.find("  2:   0.900000  0.800000  0.700000  M=  -1.000000  0.000000  0.000000"), std::string::npos) << p;
+    // At the centre the moment must be its own opposite: zero.
+    Type(Id::Atom, "0 0 0 1 2 3");
+    Press(Id::Orbit);
+    EXPECT_NE(Pane().find("M=   0.000000  0.000000  0.000000"), std::string::npos) << Pane();
+    Type(Id::Atom, "0 0 zero 1 2 3");
+    Press(Id::Orbit);
+    EXPECT_EQ(Errors(), 1u);
+}
+
+}  // namespace
+}  // namespace Ferrisk
