@@ -32,6 +32,7 @@ inline constexpr int Number = 1011, BNS_Symbol = 1017, OG_Symbol = 1021, Trf_To_
                      Crystal_System = 1005, Point_Group = 1030, Lattice = 1024, Multiplicity = 1025,
                      Centrosymmetry = 1028;
 inline constexpr int Cell_Axes = 1045, Cell_Angles = 1048, Exit = 1055;
+inline constexpr int Selection = 103;
 }  // namespace Id
 
 inline constexpr const char* Log_File_Name = "Magsgi.txt";
@@ -49,6 +50,7 @@ struct Ferrisk_State {
     std::unique_ptr<LTCX_Files::Output_File> log_file;
     LTCX_Message_Windows::Message_Windows_State messages;
     bool exit_requested = false;
+    int selection_system = 0, selection_type = 0;  // dialog 103 as last left
 };
 
 LTCX_UI::Form_Template Ferrisk_Dialog();
@@ -73,5 +75,13 @@ void List_Magnetic_Operators(LTCX_UI::Kit& kit, Ferrisk_State& s);
 void Full_Info(LTCX_UI::Kit& kit, Ferrisk_State& s);
 void Show_Magnetic_Orbit(LTCX_UI::Kit& kit, Ferrisk_State& s);
 void Show_Text(LTCX_UI::Kit& kit, Ferrisk_State& s);
+
+// The lists: a family by the symbol text (BNS or OG numbering), dialog 103
+// and the groups of a crystal system (1..7) of one type (1: all, 2..5:
+// types 1..4).
+LTCX_UI::Form_Template Selection_Dialog();
+void List_Family_Groups(LTCX_UI::Kit& kit, Ferrisk_State& s, bool og);
+void List_Groups_By_Class(LTCX_UI::Kit& kit, Ferrisk_State& s, int system, int type_choice);
+void Select_And_List(LTCX_UI::Kit& kit, Ferrisk_State& s);
 
 }  // namespace Ferrisk

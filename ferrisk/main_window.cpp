@@ -198,6 +198,16 @@ void Handle_Ferrisk_Button(Kit& kit, Ferrisk_State& s, int id) {
             return Full_Info(kit, s);
         case Id::Orbit:
             return Show_Magnetic_Orbit(kit, s);
+        case Id::Family_BNS:
+        case Id::Family_OG:
+            s.symbol_text = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Symbol), 180);
+            if (Blank(s.symbol_text))
+                return Error(kit, s, "The symbol of a Crystallographic Space Group must be given!");
+            List_Family_Groups(kit, s, id == Id::Family_OG);
+            if (id == Id::Family_OG) Append_To_Log(s);
+            return;
+        case Id::List_Groups:
+            return Select_And_List(kit, s);
         case Id::Exit:
             s.exit_requested = true;
             return;

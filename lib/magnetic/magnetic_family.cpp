@@ -32,12 +32,14 @@ std::optional<int> Read_Free_Integer(std::string_view text) {
     return v;
 }
 
-std::optional<int> Family_Number(std::string_view answer) {
+std::optional<int> Family_Number(std::string_view answer, Family_Side symbols) {
     if (auto v = Read_Free_Integer(answer)) return v;
     const std::string_view key = Trim_Right(answer);
     const int n = Group_Count();
+    const bool og = symbols == Family_Side::OG;
     for (int g = 1; g <= n; ++g)
-        if (Trim_Right(MagDB_BNS_Symbol(g)) == key) return MagDB_BNS_Number_Parts(1, g);
+        if (Trim_Right(og ? MagDB_OG_Symbol(g) : MagDB_BNS_Symbol(g)) == key)
+            return og ? MagDB_OG_Number_Parts(1, g) : MagDB_BNS_Number_Parts(1, g);
     return std::nullopt;
 }
 

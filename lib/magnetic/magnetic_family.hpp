@@ -13,10 +13,10 @@ namespace LTCX_Magnetic_Database {
 enum class Family_Side { BNS, OG };
 
 // The family number of an answer: an integer read in free format (no range
-// check), else the space-group number (first BNS number part) of the first
-// group whose BNS symbol is the answer, trailing blanks removed, exactly.
-// Empty when nothing matches.
-std::optional<int> Family_Number(std::string_view answer);
+// check), else the first BNS (or OG, by `symbols`) number part of the first
+// group whose BNS (or OG) symbol is the answer, trailing blanks removed,
+// exactly. Empty when nothing matches.
+std::optional<int> Family_Number(std::string_view answer, Family_Side symbols = Family_Side::BNS);
 
 // Database numbers, in order, of the groups whose first BNS (or OG) number
 // part is v. Empty when no database is visible.
