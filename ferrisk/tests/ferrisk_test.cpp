@@ -182,5 +182,42 @@ TEST_F(Ferrisk_Test, OrbitWithMoments) {
     EXPECT_EQ(Errors(), 1u);
 }
 
+TEST_F(Ferrisk_Test, FamilyLists) {
+    Press(Id::Family_BNS);
+    EXPECT_EQ(Errors(), 1u);
+    Type(Id::Symbol, "14");
+    Press(Id::Family_BNS);
+    // BNS 14.75 to 14.84, five of them of type 4.
+    EXPECT_EQ(Count(Pane(), " -> Group Number: "), 10);
+    EXPECT_EQ(Count(Pane(), "OG-BNS transformation: "), 5);
+    EXPECT_NE(Pane().find("  #  10 -> Group Number:   91 BNS: 14.84"), std::string::npos);
+    // OG numbering of 14: P2_1/c, its grey group and primed forms plus the
+    // type-4 groups whose OG symbol belongs to family 14.
+    Press(Id::Family_OG);
+    EXPECT_NE(Pane().find(" List of the OG Family of Magnetic Space Group: 14"), std::string::npos);
+    EXPECT_NE(Pane().find("  OG: 14.6.91      P_2a2_1/c"), std::string::npos);
+    Type(Id::Symbol, "P 21/c");  // not spelt as the database does: the title alone
+    Press(Id::Family_BNS);
+    EXPECT_EQ(Count(Pane(), " -> Group Number: "), 0);
+}
+
+TEST_F(Ferrisk_Test, SelectionDialogListsEvenWhenCancelled) {
+    Recording_Kit::Form_Step step;
+    step.edits.push_back({Id::Selection, 1039, "1"});  // Cubic
+    step.message = LTCX_UI::Form_Message{LTCX_UI::Form_Message_Kind::Push_Button, Id::Selection, 2, 0, 0};
+    kit.form_steps.push_back(step);
+    Press(Id::List_Groups);
+    EXPECT_NE(Pane().find(" List of Magnetic Space Group of all types for Crystal System: Cubic"),
+              std::string::npos);
+    // Groups 1503 to 1651, counted from 1.
+    EXPECT_EQ(Count(Pane(), " -> Number: "), 149);
+    EXPECT_NE(Pane().find("  #   1 -> Number: 1503"), std::string::npos);
+    EXPECT_NE(Pane().find("  # 149 -> Number: 1651"), std::string::npos);
+    EXPECT_EQ(kit.Form_Selected(), Id::Dialog);
+    // The triclinic type-4 groups: P_S1 and P_S-1.
+    List_Groups_By_Class(kit, s, 1, 5);
+    EXPECT_EQ(Count(Pane(), " -> Number: "), 2);
+}
+
 }  // namespace
 }  // namespace Ferrisk
