@@ -54,6 +54,9 @@ struct Ferrisk_State {
 };
 
 LTCX_UI::Form_Template Ferrisk_Dialog();
+// One control appended to a form template (dialog units).
+void Add_Control(LTCX_UI::Form_Template& t, int id, LTCX_UI::Form_Control_Kind kind, std::string text, int x,
+                 int y, int width, int height);
 
 // Opens the window, reads the database and runs the event loop until the
 // window is closed or Exit is pressed; returns the exit code.

@@ -11,7 +11,6 @@
 
 namespace Ferrisk {
 
-using LTCX_UI::Form_Control;
 using LTCX_UI::Form_Control_Kind;
 using LTCX_UI::Form_Message_Kind;
 using LTCX_UI::Kit;
@@ -59,12 +58,7 @@ LTCX_UI::Form_Template Selection_Dialog() {
     t.width = 260;
     t.height = 150;
     auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {
-        Form_Control c;
-        c.id = id;
-        c.kind = k;
-        c.text = std::move(text);
-        c.x = x, c.y = y, c.width = w, c.height = h;
-        t.controls.push_back(std::move(c));
+        Add_Control(t, id, k, std::move(text), x, y, w, h);
     };
     using K = Form_Control_Kind;
     add(1007, K::Label, "Selection of the Crystal System", 8, 6, 120, 10);

@@ -55,18 +55,23 @@ bool Read_Reals(std::string_view text, std::array<float, N>& v) {
 
 bool Read_Six_Reals(std::string_view text, std::array<float, 6>& v) { return Read_Reals(text, v); }
 
+void Add_Control(LTCX_UI::Form_Template& t, int id, Form_Control_Kind kind, std::string text, int x, int y,
+                 int width, int height) {
+    Form_Control c;
+    c.id = id;
+    c.kind = kind;
+    c.text = std::move(text);
+    c.x = x, c.y = y, c.width = width, c.height = height;
+    t.controls.push_back(std::move(c));
+}
+
 LTCX_UI::Form_Template Ferrisk_Dialog() {
     LTCX_UI::Form_Template t;
     t.id = Id::Dialog;
     t.width = 520;
     t.height = 345;
     auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {
-        Form_Control c;
-        c.id = id;
-        c.kind = k;
-        c.text = std::move(text);
-        c.x = x, c.y = y, c.width = w, c.height = h;
-        t.controls.push_back(std::move(c));
+        Add_Control(t, id, k, std::move(text), x, y, w, h);
     };
     using K = Form_Control_Kind;
     add(1007, K::Label, "Magnetic Space Group:", 10, 10, 80, 10);
