@@ -6,7 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <array>
+#include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "ferrisk/ferrisk.hpp"
 #include "magnetic/magnetic_database.hpp"
@@ -180,6 +183,51 @@ TEST_F(Ferrisk_Test, OrbitWithMoments) {
     Type(Id::Atom, "0 0 zero 1 2 3");
     Press(Id::Orbit);
     EXPECT_EQ(Errors(), 1u);
+}
+
+TEST_F(Ferrisk_Test, OrbitOfATypeFourGroup) {
+    // P_S1: the identity and one anti-translation, which reverses the moment.
+    Type(Id::Symbol, "P_S1");
+    Press(Id::Go);
+    Type(Id::Atom, "0.1 0.2 0.3 0 1 0");
+    Press(Id::Orbit);
+    std::stringstream in(s.text);
+    std::vector<std::array<float, 6>> rows;
+    for (std::string l; std::getline(in, l);) {
+        std::array<float, 6> v{};
+        int i = 0;
+        if (std::sscanf(l.c_str(), "%d: %f %f %f M= %f %f %f", &i, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 7)
+            rows.push_back(v);
+    }
+    ASSERT_EQ(rows.size(), 2u) << s.text;
+    int halves = 0;
+    for (int k = 0; k < 3; ++k) {
+        float d = rows[1][std::size_t(k)] - rows[0][std::size_t(k)];
+        d -= std::floor(d);
+        EXPECT_TRUE(std::fabs(d) < 1e-5f || std::fabs(d - 0.5f) < 1e-5f) << d;
+        halves += std::fabs(d - 0.5f) < 1e-5f;
+        EXPECT_NEAR(rows[1][std::size_t(k) + 3], -rows[0][std::size_t(k) + 3], 1e-6);
+    }
+    EXPECT_EQ(halves, 1);
+    EXPECT_NEAR(rows[0][4], 1.0f, 1e-6);
+}
+
+TEST_F(Ferrisk_Test, MainLoopOpensTheLogBeforeTheButton) {
+    Recording_Kit run;
+    Ferrisk_State st;
+    Recording_Kit::Form_Step go;
+    go.edits.push_back({Id::Dialog, Id::Log, "1"});
+    go.edits.push_back({Id::Dialog, Id::Symbol, "1"});
+    go.message = LTCX_UI::Form_Message{LTCX_UI::Form_Message_Kind::Push_Button, Id::Dialog, Id::Go, 0, 0};
+    Recording_Kit::Form_Step exit;
+    exit.message = LTCX_UI::Form_Message{LTCX_UI::Form_Message_Kind::Push_Button, Id::Dialog, Id::Exit, 0, 0};
+    run.form_steps = {go, exit};
+    EXPECT_EQ(Ferrisk_Main(run, st), 0);
+    EXPECT_EQ(st.current.Shubnikov_Number, 1);
+    std::ifstream f(Log_File_Name);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    EXPECT_NE(ss.str().find("Setting: "), std::string::npos) << ss.str();
 }
 
 TEST_F(Ferrisk_Test, FamilyLists) {

@@ -98,6 +98,7 @@ TEST_F(MagsgiRun, MenuAnswersAndEndOfInput) {
     ASSERT_GT(g, 0);
     EXPECT_EQ(r.results, Report(g));
     EXPECT_EQ(Count(r.out, " => Enter a new OG setting"), 1);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);  // not a terminal: no clearing
 }
 
 TEST_F(MagsgiRun, LabelTypedWithABlankIsNotFound) {
