@@ -230,6 +230,25 @@ TEST_F(Ferrisk_Test, MainLoopOpensTheLogBeforeTheButton) {
     EXPECT_NE(ss.str().find("Setting: "), std::string::npos) << ss.str();
 }
 
+TEST_F(Ferrisk_Test, CrystalSystemRangesFollowTheSpaceGroupNumbers) {
+    // Each system's list holds exactly the groups of its space-group numbers
+    // (1-2, 3-15, 16-74, 75-142, 143-167, 168-194, 195-230).
+    const std::array<std::pair<int, int>, 7> numbers = {
+        {{1, 2}, {3, 15}, {16, 74}, {75, 142}, {143, 167}, {168, 194}, {195, 230}}};
+    int total = 0;
+    for (int sys = 1; sys <= 7; ++sys) {
+        List_Groups_By_Class(kit, s, sys, 1);
+        int expected = 0;
+        for (int g = 1; g <= 1651; ++g) {
+            const int n = LTCX_Magnetic_Database::MagDB_BNS_Number_Parts(1, g);
+            expected += n >= numbers[std::size_t(sys - 1)].first && n <= numbers[std::size_t(sys - 1)].second;
+        }
+        EXPECT_EQ(Count(s.text, " -> Number: "), expected) << sys;
+        total += expected;
+    }
+    EXPECT_EQ(total, 1651);
+}
+
 TEST_F(Ferrisk_Test, FamilyLists) {
     Press(Id::Family_BNS);
     EXPECT_EQ(Errors(), 1u);
