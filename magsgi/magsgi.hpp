@@ -1,0 +1,51 @@
+// Magsgi: the console menu on the magnetic space-group database. The whole
+// run's state is one Magsgi_State; the menu reads its answers line by line
+// from `in` and writes to `out` (the group reports of the console go to
+// standard output, where the database's report writes them).
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "math/files.hpp"
+#include "math/matrix.hpp"
+
+namespace Magsgi {
+
+struct Magsgi_State {
+    std::istream* in = nullptr;
+    std::ostream* out = nullptr;
+    bool no_wait = false;        // pauses return at once
+    bool clear_screen = false;   // standard output is a terminal
+    std::unique_ptr<LTCX_Files::Output_File> results;  // magsgi_results.txt
+    bool notation_asked = false;
+    std::string menu;      // 4 characters at most
+    std::string answer;    // 14
+    std::string setting;   // 80
+    bool found = false;
+    int group = 0;
+    LTCX_Math::Mat3<float> trans{};
+    LTCX_Math::Vec3<float> origin{};
+    bool direct = true;
+};
+
+inline constexpr const char* Results_File_Name = "magsgi_results.txt";
+
+// The whole program; 0 at a normal end (the exit answers or the end of
+// input), 1 when the database or the results file cannot be had.
+int Magsgi_Main(Magsgi_State& s);
+
+// Menu choices 6 and 7 (og: choice 6) and 8.
+void List_OG_Family(Magsgi_State& s);
+void List_BNS_Family(Magsgi_State& s);
+void List_Type4_Transformations(Magsgi_State& s);
+
+// Thrown by a prompt at the end of input; Magsgi_Main ends normally on it.
+struct End_Of_Input {};
+
+// Writes the prompt (no line end) and reads one line cut to `width`.
+std::string Ask(Magsgi_State& s, const std::string& prompt, std::size_t width);
+void Pause(Magsgi_State& s);
+
+}  // namespace Magsgi
