@@ -78,4 +78,9 @@ bool Generate_Supercell_Atoms(Dunmoor_State& st);
 // Fills the pattern from the reflections (Fc and SinTh_Lda used).
 void Calc_Profile(const Powder_Conditions& cond, const Refl_List_Type& reflections, Diffraction_Pattern& pat);
 
+// The profile file (title, grid, intensities plus background eight to a
+// line) under st.profile_file, written whole or not at all. False with
+// command_state 1 and st.message when it cannot be written.
+bool Write_Profile_File(Dunmoor_State& st);
+
 }  // namespace Dunmoor
