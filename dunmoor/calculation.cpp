@@ -281,6 +281,7 @@ void Calc_Powder_Pattern(Dunmoor_State& st) {
     Calc_Profile(st.cond, st.reflections, st.pattern);
     st.command_state = 0;
     st.calculated = true;
+    if (Write_Profile_File(st)) Write_Powder_Report(st);
 }
 
 }  // namespace Dunmoor

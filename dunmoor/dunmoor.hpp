@@ -69,8 +69,8 @@ struct Dunmoor_State {
     bool calculated = false;
 };
 
-// Whole calculation; failure: command_state 1 and message set, nothing
-// written. Writers of the output files are called by the caller on success.
+// Whole calculation, then the profile file and the report; failure:
+// command_state 1 and message set, nothing written.
 void Calc_Powder_Pattern(Dunmoor_State& st);
 // The supercell atoms into st.work_atoms (also st.super_cell, st.p1, st.box).
 // Returns false with st.message on failure.
@@ -82,5 +82,8 @@ void Calc_Profile(const Powder_Conditions& cond, const Refl_List_Type& reflectio
 // line) under st.profile_file, written whole or not at all. False with
 // command_state 1 and st.message when it cannot be written.
 bool Write_Profile_File(Dunmoor_State& st);
+// The report code.powder: banner, cell, group, the supercell section, the
+// atoms used, the conditions and, under the flag, the reflections.
+bool Write_Powder_Report(Dunmoor_State& st);
 
 }  // namespace Dunmoor

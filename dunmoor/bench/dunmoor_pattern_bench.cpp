@@ -1,6 +1,6 @@
 // A 4 x 4 x 4 supercell of SrTiO3 (320 atoms, displacements of 0.2 A) to
 // sin(theta)/lambda 0.62: supercell, reflections, structure factors and
-// profile, the whole calculation. Threads from OMP_NUM_THREADS.
+// profile, the whole calculation with its two files. Threads from OMP_NUM_THREADS.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -23,6 +23,8 @@ void BM_Supercell_Pattern(benchmark::State& state) {
     st.seed_set = true;
     st.seed = 7;
     st.cond.sintlmax = 0.62f;
+    st.profile_file = "/tmp/dunmoor_bench_dunmoor.dat";
+    st.job_code = "/tmp/dunmoor_bench";
     for (auto _ : state) {
         Dunmoor::Calc_Powder_Pattern(st);
         benchmark::DoNotOptimize(st.pattern.ycalc.data());

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <complex>
 #include <map>
 #include <numbers>
@@ -23,6 +25,11 @@ Dunmoor_State SrTiO3(int radiation = 1) {
                                       "ATOM Sr Sr 0.0 0.0 0.0 0.50", "ATOM Ti Ti 0.5 0.5 0.5 0.30",
                                       "ATOM O O 0.5 0.5 0.0 0.60"};
     LTCX_Structure_Files::Read_LCF_Structure(lines, int(lines.size()), st.cell, st.spg, st.atoms);
+    // Each calculation writes its two files; they go to a scratch folder.
+    auto dir = std::filesystem::temp_directory_path() / "dunmoor_calculation_test";
+    std::filesystem::create_directories(dir);
+    st.profile_file = (dir / "srtio3_dunmoor.dat").string();
+    st.job_code = (dir / "srtio3").string();
     st.cond.radiation = radiation;
     if (radiation == 0) {
         st.cond.lambda = 1.5406f;
@@ -46,6 +53,12 @@ TEST(Calculation, PlainPatternMatchesHandValues) {
     Calc_Powder_Pattern(st);
     ASSERT_EQ(st.command_state, 0) << st.message;
     EXPECT_EQ(st.pattern.npts, 2781);
+    // The report ends with the limit of the reflections when no list is asked.
+    std::ifstream report(st.job_code + ".powder");
+    std::string line, last;
+    while (std::getline(report, line)) last = line;
+    EXPECT_EQ(last, " => Maximum sin(Theta)/Lambda (for generating reflections): " +
+                        std::string("   0.61918"));
     ASSERT_GE(st.reflections.NRef, 20);
     const double a = 3.905;
     EXPECT_NEAR(st.cond.scale, 1.0 / (a * a * a), 1e-7);
