@@ -86,4 +86,15 @@ bool Write_Profile_File(Dunmoor_State& st);
 // atoms used, the conditions and, under the flag, the reflections.
 bool Write_Powder_Report(Dunmoor_State& st);
 
+// The file named in the state (cif or lcf; a name without extension takes
+// name.cif, then name.lcf). command_state 0, 1 (st.message) or -1 for a
+// blank name.
+void Read_Input_File(Dunmoor_State& st);
+// The state as an LCF file under `path` (chosen by the caller); the file
+// name follows it. False with command_state 1 when it cannot be written.
+bool Write_Input_File(Dunmoor_State& st, const std::string& path);
+// The SrTiO3 example with the current conditions under `path`; sets the
+// file name, job code and profile file name.
+bool Write_Template(Dunmoor_State& st, const std::string& path);
+
 }  // namespace Dunmoor
