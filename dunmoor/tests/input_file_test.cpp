@@ -86,9 +86,7 @@ TEST(InputFile, KeywordRules) {
     auto dir = Scratch("keys");
     for (const Case& c : cases) {
         Dunmoor_State st;
-        st.cond.radiation = 1;
-        if (std::string(c.line).starts_with("JOBTYPE x") || std::string(c.line).starts_with("Jobtype"))
-            st.cond.radiation = 1;
+        st.cond.radiation = 1;  // so that X-rays show
         st.job_code = "job";
         Write(dir / "k.lcf", std::string(Structure) + c.line + "\n" + Atoms);
         st.file_name = (dir / "k.lcf").string();
