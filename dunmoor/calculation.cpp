@@ -234,6 +234,15 @@ void Calc_Powder_Pattern(Dunmoor_State& st) {
         st.message = Trimmed(std::move(text));
         st.command_state = 1;
     };
+    // The form checks these; a state filled otherwise (a file, a caller)
+    // must not reach the generators with them.
+    if (!(st.cell.volume > 0.0f) || st.spg.Multiplicity < 1) return fail("The cell or the space group is not set");
+    if (!(st.cond.step > 0.0f) || !(st.cond.thmax >= st.cond.thmin) || !(st.cond.lambda > 0.0f) ||
+        !(st.cond.sintlmax > 0.0f))
+        return fail("The pattern range, step or wavelength is not valid");
+    if (st.supercell && (st.multipliers[0] < 1 || st.multipliers[1] < 1 || st.multipliers[2] < 1 ||
+                         !(st.distortion >= 0.0f)))
+        return fail("The supercell multipliers must be at least 1 and the distortion not negative");
     if (st.supercell) {
         bool ok = Generate_Supercell_Atoms(st);
         if (ok) {

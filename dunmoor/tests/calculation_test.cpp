@@ -190,6 +190,22 @@ TEST(Calculation, TitleCarriesTheConditions) {
     EXPECT_NEAR(cond.sintlmax, std::sin(75.0 * std::numbers::pi / 180) / 1.56, 1e-6);
 }
 
+TEST(Calculation, UnsoundStateIsRefused) {
+    Dunmoor_State empty;
+    Calc_Powder_Pattern(empty);
+    EXPECT_EQ(empty.command_state, 1);
+    EXPECT_FALSE(empty.message.empty());
+    Dunmoor_State st = SrTiO3();
+    st.supercell = true;
+    st.multipliers = {2, 0, 2};
+    Calc_Powder_Pattern(st);
+    EXPECT_EQ(st.command_state, 1);
+    st = SrTiO3();
+    st.cond.step = 0.0f;
+    Calc_Powder_Pattern(st);
+    EXPECT_EQ(st.command_state, 1);
+}
+
 TEST(Supercell, OneByOneUndisplacedEqualsThePlainPattern) {
     Dunmoor_State plain = SrTiO3();
     Calc_Powder_Pattern(plain);
