@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dunmoor/dunmoor.hpp"
+#include "formats/structure_files.hpp"
 
 namespace {
 
@@ -39,6 +41,36 @@ TEST(ProfileFile, UncreatableFileIsAnError) {
     EXPECT_FALSE(Write_Profile_File(st));
     EXPECT_EQ(st.command_state, 1);
     EXPECT_NE(st.message.find("x.dat"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Report, SupercellSectionAndReflectionList) {
+    auto dir = std::filesystem::temp_directory_path() / "dunmoor_report_test";
+    std::filesystem::create_directories(dir);
+    Dunmoor::Dunmoor_State st;
+    std::vector<std::string> lines = {"SPGR P m -3 m", "CELL 3.905 3.905 3.905 90 90 90", "ATOM Sr Sr 0 0 0 0.5",
+                                      "ATOM Ti Ti 0.5 0.5 0.5 0.3", "ATOM O O 0.5 0.5 0 0.6"};
+    LTCX_Structure_Files::Read_LCF_Structure(lines, int(lines.size()), st.cell, st.spg, st.atoms);
+    st.supercell = true, st.multipliers = {2, 1, 1}, st.distortion = 0.1f, st.seed_set = true;
+    st.reflection_list_flag = true;
+    st.profile_file = (dir / "r_dunmoor.dat").string();
+    st.job_code = (dir / "r").string();
+    Dunmoor::Calc_Powder_Pattern(st);
+    ASSERT_EQ(st.command_state, 0) << st.message;
+    std::ifstream in(st.job_code + ".powder");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("    SuperCell :   2 x   1 x   1\n"), std::string::npos);
+    EXPECT_NE(text.find(" -- Box side for atom generation in angstroms:   0.1000\n"), std::string::npos);
+    EXPECT_NE(text.find("    Fractional (Subcell) Box Values for atom generation:   0.01280  0.01280  0.01280\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("Sr_000000"), std::string::npos);
+    EXPECT_NE(text.find("Sr_010000"), std::string::npos);
+    EXPECT_NE(text.find("LIST OF REFLECTIONS AND STRUCTURE FACTORS"), std::string::npos);
+    EXPECT_NE(text.find(" => CALCULATION OF NEUTRON POWDER DIFFRACTION PATTERN\n"), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
