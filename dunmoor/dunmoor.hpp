@@ -1,0 +1,100 @@
+// Dunmoor's working state and the powder-pattern calculation: the atoms
+// (optionally a randomly displaced P 1 supercell), the unique reflections
+// with their structure factors, and the pseudo-Voigt profile on a constant
+// 2theta grid.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "crystal/atoms.hpp"
+#include "crystal/cell.hpp"
+#include "crystal/reflections.hpp"
+#include "patterns/diffraction_patterns.hpp"
+#include "symmetry/symmetry_records.hpp"
+
+namespace Dunmoor {
+
+using LTCX_Atom_Lists::Atom_List_Type;
+using LTCX_Crystal_Metrics::Cell_Type;
+using LTCX_Crystallographic_Symmetry::Space_Group_Type;
+using LTCX_Diffraction_Patterns::Diffraction_Pattern;
+using LTCX_Reflections_Utilities::Refl_List_Type;
+
+struct Powder_Conditions {
+    std::string title = "Default Powder Pattern (neutrons)";
+    int radiation = 1;  // 0 X-rays, 1 neutrons
+    float lambda = 1.56f;
+    float U = 0.02f, V = -0.02f, W = 0.12f, X = 0.0015f;
+    float Ls = 4900.0f, Gs = 4900.0f;
+    float thmin = 1.0f, thmax = 140.0f, step = 0.05f;
+    float scale = 0.0f;
+    float bkg = 20.0f;
+    float sintlmax = 0.0f;  // set by Set_Sintl_Max
+};
+
+// sin(theta)/lambda max from 2theta max and lambda: theta limit the smaller
+// of (2theta max + 10)/2 and 90 degrees.
+void Set_Sintl_Max(Powder_Conditions& cond);
+Powder_Conditions Default_Conditions();
+
+struct Dunmoor_State {
+    std::string file_name, job_code, profile_file, work_folder;
+    int command_state = 0;     // 0 ok, 1 failed (message shown), -1 end
+    std::string message;       // the text of the last failure
+    Powder_Conditions cond = Default_Conditions();
+    Cell_Type cell;
+    Space_Group_Type spg;
+    Atom_List_Type atoms;
+    bool supercell = false;
+    float distortion = 0.0f;  // R, Angstrom
+    std::array<int, 3> multipliers{};
+    bool atom_list_flag = false, reflection_list_flag = false;
+    char path_separator = '/';
+
+    // The random generator of the supercell displacements. Seeded from the
+    // clock unless a seed was set, so a run can be repeated.
+    bool seed_set = false;
+    std::uint64_t seed = 0;
+
+    // Results of the last calculation.
+    Atom_List_Type work_atoms;
+    Cell_Type super_cell;
+    Space_Group_Type p1;
+    std::array<float, 3> box{};
+    Refl_List_Type reflections;
+    Diffraction_Pattern pattern;
+    bool calculated = false;
+};
+
+// Whole calculation, then the profile file and the report; failure:
+// command_state 1 and message set, nothing written.
+void Calc_Powder_Pattern(Dunmoor_State& st);
+// The supercell atoms into st.work_atoms (also st.super_cell, st.p1, st.box).
+// Returns false with st.message on failure.
+bool Generate_Supercell_Atoms(Dunmoor_State& st);
+// Fills the pattern from the reflections (Fc and SinTh_Lda used).
+void Calc_Profile(const Powder_Conditions& cond, const Refl_List_Type& reflections, Diffraction_Pattern& pat);
+
+// The profile file (title, grid, intensities plus background eight to a
+// line) under st.profile_file, written whole or not at all. False with
+// command_state 1 and st.message when it cannot be written.
+bool Write_Profile_File(Dunmoor_State& st);
+// The report code.powder: banner, cell, group, the supercell section, the
+// atoms used, the conditions and, under the flag, the reflections.
+bool Write_Powder_Report(Dunmoor_State& st);
+
+// The file named in the state (cif or lcf; a name without extension takes
+// name.cif, then name.lcf). command_state 0, 1 (st.message) or -1 for a
+// blank name.
+void Read_Input_File(Dunmoor_State& st);
+// The state as an LCF file under `path` (chosen by the caller); the file
+// name follows it. False with command_state 1 when it cannot be written.
+bool Write_Input_File(Dunmoor_State& st, const std::string& path);
+// The SrTiO3 example with the current conditions under `path`; sets the
+// file name, job code and profile file name.
+bool Write_Template(Dunmoor_State& st, const std::string& path);
+
+}  // namespace Dunmoor

@@ -1,0 +1,201 @@
+// Dunmoor's input file: an LCF structure file with Dunmoor's own keyword
+// lines above the atoms, or a CIF file for the structure alone; its writer
+// and the built-in SrTiO3 template.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "dunmoor/dunmoor.hpp"
+#include "formats/structure_frame.hpp"
+#include "math/data_lines.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+
+namespace Dunmoor {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+std::string Left_Adjusted(const std::string& s) {
+    auto p = s.find_first_not_of(" \t");
+    return p == std::string::npos ? std::string() : s.substr(p);
+}
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+// Columns from `col` (counted from 1) on.
+std::string From_Column(const std::string& s, std::size_t col) { return s.size() >= col ? s.substr(col - 1) : ""; }
+
+template <class... T>
+bool Read_Values(const std::string& text, T&... v) {
+    LTCX_Lines::Text_List list(text);
+    return (list.Next(v) && ...);
+}
+
+bool Fail(Dunmoor_State& st, std::string text) {
+    st.message = std::move(text);
+    st.command_state = 1;
+    return false;
+}
+
+// The lines 5 to 9 of the input file, shared with the template.
+void Condition_Lines(std::ostream& out, const Powder_Conditions& c) {
+    using LTCX_Format::Fmt_F;
+    out << "Lambda " << Fmt_F(c.lambda, 12, 5) << '\n'
+        << "UVWX " << Fmt_F(c.U, 15, 5) << Fmt_F(c.V, 15, 5) << Fmt_F(c.W, 15, 5) << Fmt_F(c.X, 15, 5) << '\n'
+        << "Pattern " << Fmt_F(c.thmin, 12, 2) << Fmt_F(c.step, 12, 2) << Fmt_F(c.thmax, 12, 2) << '\n'
+        << "Backgd " << Fmt_F(c.bkg, 12, 3) << '\n'
+        << "Size_LG " << Fmt_F(c.Ls, 10, 2) << Fmt_F(c.Gs, 10, 2) << '\n';
+}
+
+}  // namespace
+
+void Read_Input_File(Dunmoor_State& st) {
+    st.command_state = 0;
+    if (Trimmed(st.file_name).empty()) {
+        st.command_state = -1;
+        return;
+    }
+    std::string name = Trimmed(st.file_name);
+    std::string mode;
+    const auto base = std::filesystem::path(name).filename().string();
+    if (base.find('.') == std::string::npos) {
+        if (std::filesystem::exists(name + ".cif"))
+            mode = "CIF", name += ".cif";
+        else if (std::filesystem::exists(name + ".lcf"))
+            mode = "LCF", name += ".lcf";
+        else
+            return (void)Fail(st, "Extention file unknown!");
+        st.file_name = name;
+    } else {
+        std::string ext = Upper(From_Column(name, name.rfind('.') + 2).substr(0, 3));
+        if (ext == "CIF")
+            mode = "CIF";
+        else if (ext == "LCF")
+            mode = "LCF";
+        else
+            return (void)Fail(st, "Extention file unknown!");
+    }
+    namespace SF = LTCX_Structure_Files;
+    SF::File_Lines_Type lines;
+    SF::Init_Err_Files();
+    SF::Readn_set_Xtal_Structure(name, st.cell, st.spg, st.atoms, mode, 1, nullptr, mode == "LCF" ? &lines : nullptr);
+    if (SF::ERR_Files) return (void)Fail(st, Trimmed(SF::ERR_Files_Mess));
+
+    auto& c = st.cond;
+    for (int n = 0; mode == "LCF" && n < lines.nlines && n < int(lines.line.size()); ++n) {
+        const std::string& raw = lines.line[std::size_t(n)];
+        const std::string line = Left_Adjusted(Upper(raw));
+        if (line.substr(0, 4) == "ATOM") break;
+        const std::string key = Trimmed(line.substr(0, 7));
+        const std::string stored = Left_Adjusted(raw);
+        if (key == "TITLE") {
+            c.title = Left_Adjusted(From_Column(stored, 6)).substr(0, 140);
+            c.title = Trimmed(c.title);
+        } else if (key == "JOBTYPE") {
+            std::string word = Left_Adjusted(From_Column(stored, 8));
+            c.radiation = (!word.empty() && (word[0] == 'N' || word[0] == 'n')) ? 1 : 0;
+        } else if (key == "POWFILE") {
+            std::string f = Trimmed(Left_Adjusted(From_Column(stored, 8)).substr(0, 80));
+            st.profile_file = f.empty() ? Trimmed(st.job_code) + "_dunmoor.dat" : f;
+        } else if (key == "REFLIST") {
+            st.reflection_list_flag = true;
+        } else if (key == "SUPCEL") {
+            int n1 = 0, n2 = 0, n3 = 0;
+            const std::string rest = Left_Adjusted(From_Column(line, 7));
+            LTCX_Lines::Text_List list(rest);  // holds a view: rest outlives it
+            if (list.Next(n1) && list.Next(n2) && list.Next(n3)) {
+                // The fourth item's first character.
+                std::size_t items = 0, i = 0;
+                while (i < rest.size() && items < 3) {
+                    while (i < rest.size() && !LTCX_Lines::Is_List_Separator(rest[i])) ++i;
+                    while (i < rest.size() && LTCX_Lines::Is_List_Separator(rest[i])) ++i;
+                    ++items;
+                }
+                if (i < rest.size()) {
+                    st.supercell = true;
+                    st.multipliers = {n1, n2, n3};
+                    if (rest[i] == 'Y') st.atom_list_flag = true;
+                }
+            }
+        } else if (key == "UVWX") {
+            if (!Read_Values(From_Column(line, 7), c.U, c.V, c.W, c.X))
+                c.U = 0.02f, c.V = -0.02f, c.W = 0.12f, c.X = 0.0015f;
+        } else if (key == "LAMBDA") {
+            if (!Read_Values(From_Column(line, 7), c.lambda)) c.lambda = 1.56f;
+        } else if (key == "BACKGD") {
+            if (!Read_Values(From_Column(line, 7), c.bkg)) c.bkg = 20.0f;
+        } else if (key == "RANDOMB") {
+            if (!Read_Values(From_Column(line, 8), st.distortion)) st.distortion = 0.5f;
+        } else if (key == "PATTERN") {
+            if (!Read_Values(From_Column(line, 8), c.thmin, c.step, c.thmax))
+                c.thmin = 1.0f, c.step = 0.05f, c.thmax = 140.0f;
+        } else if (key == "SIZE_LG") {
+            if (!Read_Values(From_Column(line, 8), c.Ls, c.Gs)) c.Ls = 4900.0f, c.Gs = 4900.0f;
+        }
+    }
+    Set_Sintl_Max(c);
+}
+
+bool Write_Input_File(Dunmoor_State& st, const std::string& path) {
+    using LTCX_Format::Fmt_F;
+    LTCX_Files::Output_File file(path);
+    if (!file) return Fail(st, "Cannot create the file " + path + ": " + file.Error());
+    auto& out = file.Stream();
+    const auto& c = st.cond;
+    out << "Title  " << Trimmed(c.title) << '\n' << "Cell ";
+    for (int i = 0; i < 3; ++i) out << Fmt_F(st.cell.lengths[i], 10, 4);
+    for (int i = 0; i < 3; ++i) out << Fmt_F(st.cell.angles[i], 10, 2);
+    out << '\n' << "Spgr " << Trimmed(st.spg.HM_Symbol.substr(0, 20)) << '\n'
+        << (c.radiation == 1 ? "Jobtype   Neutrons" : "Jobtype   X-rays") << '\n';
+    Condition_Lines(out, c);
+    if (st.reflection_list_flag) out << "Reflist \n";
+    if (st.supercell) {
+        out << "SupCel " << LTCX_Format::Fmt_I(st.multipliers[0], 4) << LTCX_Format::Fmt_I(st.multipliers[1], 4)
+            << LTCX_Format::Fmt_I(st.multipliers[2], 4) << "    " << (st.atom_list_flag ? 'Y' : 'N') << '\n'
+            << "RandomB " << Fmt_F(st.distortion, 12, 3) << '\n';
+    }
+    for (int a = 0; a < st.atoms.N_Atoms; ++a) {
+        const auto& at = st.atoms.Atom[std::size_t(a)];
+        std::string label = at.Label.substr(0, 8);
+        label.resize(8, ' ');
+        std::string sym = at.Chem_Symbol.substr(0, 4);
+        out << "Atom " << label << std::string(4 - sym.size(), ' ') << sym << Fmt_F(at.X[0], 14, 4)
+            << Fmt_F(at.X[1], 14, 4) << Fmt_F(at.X[2], 14, 4) << Fmt_F(at.Biso, 12, 4) << Fmt_F(at.Occ, 12, 4)
+            << '\n';
+    }
+    if (!file.Commit()) return Fail(st, "Cannot write the file " + path + ": " + file.Error());
+    st.file_name = std::filesystem::path(path).filename().string();
+    return true;
+}
+
+bool Write_Template(Dunmoor_State& st, const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const auto dot = name.find('.');
+    LTCX_Files::Output_File file(path);
+    if (!file) return Fail(st, "Cannot create the file " + path + ": " + file.Error());
+    auto& out = file.Stream();
+    const std::string code = dot == std::string::npos ? std::string() : name.substr(0, dot);
+    const std::string profile = code + "_dunmoor.dat";
+    out << "Title  Powder diffraction pattern calculation for SrTiO3\n"
+        << "Cell     3.900   3.900  3.900   90.0  90.0  90.0\n"
+        << "Spgr  P m -3 m\n"
+        << "Jobtype   neutrons\n";
+    Condition_Lines(out, st.cond);
+    out << "POWfile " << profile << '\n'
+        << "Atom   Sr   Sr   0.5000  0.5000  0.5000  0.4400   1.000\n"
+        << "Atom   Ti   Ti   0.0000  0.0000  0.0000  0.3400   1.000\n"
+        << "Atom   O    O    0.5000  0.0000  0.0000  0.5300   3.000\n";
+    if (!file.Commit()) return Fail(st, "Cannot write the file " + path + ": " + file.Error());
+    st.file_name = name;
+    st.job_code = code;
+    st.profile_file = profile;
+    return true;
+}
+
+}  // namespace Dunmoor

@@ -1,0 +1,139 @@
+// The input file: Save then Read, the keyword rules, the kinds of file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dunmoor/dunmoor.hpp"
+
+namespace {
+
+using namespace Dunmoor;
+namespace fs = std::filesystem;
+
+fs::path Scratch(const std::string& name) {
+    auto dir = fs::temp_directory_path() / ("dunmoor_input_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void Write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
+
+const char* const Structure = "Cell 3.905 3.905 3.905 90 90 90\nSpgr P m -3 m\n";
+const char* const Atoms = "Atom Sr Sr 0 0 0 0.5\nAtom Ti Ti 0.5 0.5 0.5 0.3\nAtom O O 0.5 0.5 0 0.6\n";
+
+TEST(InputFile, TemplateThenSaveThenReadGivesTheStateBack) {
+    auto dir = Scratch("round");
+    Dunmoor_State st;
+    st.cond.lambda = 1.5406f;
+    ASSERT_TRUE(Write_Template(st, (dir / "SrTiO3_Template.lcf").string()));
+    EXPECT_EQ(st.job_code, "SrTiO3_Template");
+    EXPECT_EQ(st.profile_file, "SrTiO3_Template_dunmoor.dat");
+    st.file_name = (dir / st.file_name).string();
+    Read_Input_File(st);
+    ASSERT_EQ(st.command_state, 0) << st.message;
+    ASSERT_EQ(st.atoms.N_Atoms, 3);
+    EXPECT_EQ(st.cond.radiation, 1);
+    EXPECT_FLOAT_EQ(st.cond.lambda, 1.5406f);
+
+    st.cond.title = "Saved";
+    st.cond.radiation = 0;
+    st.cond.U = 0.12345f, st.cond.bkg = 33.125f, st.cond.thmax = 120.25f;
+    st.supercell = true, st.multipliers = {2, 3, 4}, st.distortion = 0.125f;
+    st.reflection_list_flag = true, st.atom_list_flag = true;
+    ASSERT_TRUE(Write_Input_File(st, (dir / "saved.lcf").string()));
+    Dunmoor_State back;
+    back.file_name = (dir / "saved.lcf").string();
+    Read_Input_File(back);
+    ASSERT_EQ(back.command_state, 0) << back.message;
+    EXPECT_EQ(back.cond.title, "Saved");
+    EXPECT_EQ(back.cond.radiation, 0);
+    EXPECT_NEAR(back.cond.U, 0.12345f, 1e-5f);
+    EXPECT_NEAR(back.cond.bkg, 33.125f, 1e-3f);
+    EXPECT_NEAR(back.cond.thmax, 120.25f, 1e-2f);
+    EXPECT_NEAR(back.cond.lambda, 1.5406f, 1e-5f);
+    EXPECT_TRUE(back.supercell);
+    EXPECT_TRUE(back.atom_list_flag);
+    EXPECT_TRUE(back.reflection_list_flag);
+    EXPECT_EQ(back.multipliers, (std::array<int, 3>{2, 3, 4}));
+    EXPECT_NEAR(back.distortion, 0.125f, 1e-3f);
+    ASSERT_EQ(back.atoms.N_Atoms, 3);
+    for (int a = 0; a < 3; ++a)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(back.atoms.Atom[std::size_t(a)].X[i], st.atoms.Atom[std::size_t(a)].X[i], 1e-4f);
+}
+
+TEST(InputFile, KeywordRules) {
+    struct Case {
+        const char* line;
+        bool (*check)(const Dunmoor_State&);
+    };
+    const Case cases[] = {
+        {"PATTERN 5.0 0.1 90.0", [](const Dunmoor_State& s) { return s.cond.thmin == 5.0f && s.cond.thmax == 90.0f; }},
+        {"UVWX 0.5 0.5 0.5 0.5", [](const Dunmoor_State& s) { return s.cond.U == 0.02f; }},  // one blank: not taken
+        {"UVWX   0.5 0.5 0.5 0.5", [](const Dunmoor_State& s) { return s.cond.U == 0.5f; }},
+        {"JOBTYPE n", [](const Dunmoor_State& s) { return s.cond.radiation == 1; }},
+        {"JOBTYPE xray", [](const Dunmoor_State& s) { return s.cond.radiation == 0; }},
+        {"Jobtype Electrons", [](const Dunmoor_State& s) { return s.cond.radiation == 0; }},
+        {"SUPCEL 2 2 2", [](const Dunmoor_State& s) { return !s.supercell && s.multipliers[0] == 0; }},
+        {"SUPCEL 2 2 2 y", [](const Dunmoor_State& s) { return s.supercell && s.atom_list_flag; }},
+        {"SUPCEL 2 2 2 N", [](const Dunmoor_State& s) { return s.supercell && !s.atom_list_flag; }},
+        {"LAMBDA x", [](const Dunmoor_State& s) { return s.cond.lambda == 1.56f; }},
+        {"POWFILE", [](const Dunmoor_State& s) { return s.profile_file == "job_dunmoor.dat"; }},
+    };
+    auto dir = Scratch("keys");
+    for (const Case& c : cases) {
+        Dunmoor_State st;
+        st.cond.radiation = 1;  // so that X-rays show
+        st.job_code = "job";
+        Write(dir / "k.lcf", std::string(Structure) + c.line + "\n" + Atoms);
+        st.file_name = (dir / "k.lcf").string();
+        Read_Input_File(st);
+        ASSERT_EQ(st.command_state, 0) << c.line << st.message;
+        EXPECT_TRUE(c.check(st)) << c.line;
+    }
+    // Below the first atom line a keyword is not read.
+    Dunmoor_State st;
+    Write(dir / "below.lcf", std::string(Structure) + Atoms + "LAMBDA 2.0\n");
+    st.file_name = (dir / "below.lcf").string();
+    Read_Input_File(st);
+    EXPECT_EQ(st.command_state, 0);
+    EXPECT_FLOAT_EQ(st.cond.lambda, 1.56f);
+}
+
+TEST(InputFile, KindsOfFile) {
+    auto dir = Scratch("kinds");
+    Dunmoor_State st;
+    Read_Input_File(st);
+    EXPECT_EQ(st.command_state, -1);  // blank name: nothing read
+    st.file_name = (dir / "abc.txt").string();
+    Read_Input_File(st);
+    EXPECT_EQ(st.command_state, 1);
+    EXPECT_EQ(st.message, "Extention file unknown!");
+    st.file_name = (dir / "abc").string();
+    Read_Input_File(st);
+    EXPECT_EQ(st.command_state, 1);
+    // With both abc.cif and abc.lcf the CIF is taken.
+    Write(dir / "abc.lcf", std::string(Structure) + Atoms);
+    Write(dir / "abc.cif",
+          "data_x\n_cell_length_a 4.0\n_cell_length_b 4.0\n_cell_length_c 4.0\n_cell_angle_alpha 90\n"
+          "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P m -3 m'\n"
+          "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+          "_atom_site_fract_z\nSr Sr 0 0 0\n");
+    st.file_name = (dir / "abc").string();
+    Read_Input_File(st);
+    EXPECT_EQ(st.command_state, 0) << st.message;
+    EXPECT_EQ(fs::path(st.file_name).filename(), "abc.cif");
+    EXPECT_NEAR(st.cell.lengths[0], 4.0f, 1e-5f);
+}
+
+TEST(InputFile, UncreatableFileIsAnError) {
+    Dunmoor_State st;
+    EXPECT_FALSE(Write_Input_File(st, "/nonexistent_dir_for_dunmoor/a.lcf"));
+    EXPECT_EQ(st.command_state, 1);
+    EXPECT_FALSE(Write_Template(st, "/nonexistent_dir_for_dunmoor/t.lcf"));
+}
+
+}  // namespace
