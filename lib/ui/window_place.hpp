@@ -11,7 +11,7 @@ struct Pixel_Size;
 
 // Left, top, width and height of the window's frame as fractions of the
 // screen. Fractions outside 0..1 are brought into it; a width or height of
-// 0 keeps the spec's own size rule.
+// 0 keeps the size already set in the Main_Window_Spec.
 struct Screen_Place {
     double left = 0, top = 0, width = 0.7, height = 0.7;
 };
