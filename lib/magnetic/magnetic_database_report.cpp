@@ -6,6 +6,7 @@
 #include <string>
 
 #include "magnetic/magnetic_database.hpp"
+#include "magnetic/magnetic_family.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/jacobi3.hpp"
@@ -95,16 +96,7 @@ std::string Group_Text(std::string_view tag, const std::string& number, const st
            Trim(symbol);
 }
 
-std::string BNS_OG_Transformation(int g) {
-    Mat3<int> rot{};
-    Vec3<float> origin{};
-    const float den = float(MagDB_BNS_OG_Origin_Den(g));
-    for (int i = 1; i <= 3; ++i) {
-        origin[i - 1] = float(MagDB_BNS_OG_Origin(i, g)) / den;
-        for (int j = 1; j <= 3; ++j) rot[i - 1][j - 1] = MagDB_BNS_OG_Rot(i, j, g);
-    }
-    return LTCX_Crystallographic_Symmetry::Get_Trasfm_Symbol(rot, origin);
-}
+std::string BNS_OG_Transformation(int g) { return OG_BNS_Transformation_Text(g); }
 
 // The setting text with the basis in exact fractions ("(0,0,0; a/2+b/2,...)"):
 // rounding the matrix to integers would misprint a centring change.

@@ -58,8 +58,10 @@ std::string OG_BNS_Transformation_Text(int g) {
     LTCX_Math::Mat3<int> m{};
     LTCX_Math::Vec3<float> o{};
     const int den = MagDB_BNS_OG_Origin_Den(g);
+    // The database holds the matrix with the BNS axes as its columns (in
+    // the OG basis); the setting text lists one axis a row.
     for (int i = 1; i <= 3; ++i) {
-        for (int j = 1; j <= 3; ++j) m[i - 1][j - 1] = MagDB_BNS_OG_Rot(i, j, g);
+        for (int j = 1; j <= 3; ++j) m[j - 1][i - 1] = MagDB_BNS_OG_Rot(i, j, g);
         o[i - 1] = den != 0 ? static_cast<float>(MagDB_BNS_OG_Origin(i, g)) / static_cast<float>(den) : 0.0f;
     }
     return std::string(Trim_Right(LTCX_Crystallographic_Symmetry::Get_Trasfm_Symbol(m, o)));

@@ -12,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from pymatgen_magnetic import og_bns_transform, setting  # noqa: E402
+
 
 def table():
     for folder in sys.path + ["/usr/lib/python3/dist-packages"]:
@@ -58,15 +61,22 @@ def main():
                 print(" got", a, "\n want", b)
                 break
         bad = 1
-    type4 = re.compile(r"(\d+)  BNS:(\S+)\s+(\S+)\s+OG:(\S+)\s+(\S+)\s+\(")
-    got4 = [m.groups() for m in map(type4.search, out.splitlines()) if m]
+    type4 = re.compile(r"(\d+)  BNS:(\S+)\s+(\S+)\s+OG:(\S+)\s+(\S+)\s+(\(.*\))")
+    listed4 = [m.groups() for m in map(type4.search, out.splitlines()) if m]
+    got4 = [g[:5] for g in listed4]
     want4 = [(str(i), "%d.%d" % (r[1], r[2]), r[3], "%d.%d.%d" % (r[4], r[5], r[6]), r[7])
              for i, r in enumerate(rows, 1) if r[0] == 4]
     if got4 != want4:
         print("type-4 list differs: %d lines listed, %d expected" % (len(got4), len(want4)))
         bad = 1
+    # Each transformation as pymatgen gives it (the same axes and origin).
+    wrong = [g for g in listed4 if setting(g[5]) != setting(og_bns_transform(g[2]))]
+    if wrong:
+        print("%d type-4 transformations differ, the first %s: %s, pymatgen %s" %
+              (len(wrong), wrong[0][2], wrong[0][5], og_bns_transform(wrong[0][2])))
+        bad = 1
     if not bad:
-        print("%d family lines and %d type-4 groups agree" % (len(listed), len(got4)))
+        print("%d family lines and %d type-4 groups with their transformations agree" % (len(listed), len(got4)))
     return bad
 
 

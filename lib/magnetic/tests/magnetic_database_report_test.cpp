@@ -188,7 +188,7 @@ std::map<std::string, std::vector<std::string>> Reference() {
             groups[current];
             continue;
         }
-        if (line.rfind("transform ", 0) == 0) line = "transform " + Transform_Key(line.substr(10), true);
+        if (line.rfind("transform ", 0) == 0) line = "transform " + Transform_Key(line.substr(10), false);
         if (line.find("_lat ") != std::string::npos) {
             const auto sp = line.find(' ');
             line = line.substr(0, sp) + " " + Translation_Key(Fractions(line.substr(sp + 1)));
