@@ -69,8 +69,6 @@ void Get_Time_Unit(double seconds, double& factor, std::string& unit) {
     else factor = 1.0 / 60.0, unit = " minutes";
 }
 
-namespace {
-// A timing line: the text, the processor time in its unit.
 std::string Time_Text(const char* text, double t, const char* format) {
     double f = 1.0;
     std::string unit;
@@ -79,8 +77,31 @@ std::string Time_Text(const char* text, double t, const char* format) {
     std::snprintf(buf, sizeof buf, format, t * f, unit.c_str());
     return text + std::string(buf);
 }
+
+namespace {
 std::string Time_Line(const char* text, std::clock_t start, const char* format) {
     return Time_Text(text, double(std::clock() - start) / CLOCKS_PER_SEC, format);
+}
+}  // namespace
+
+namespace {
+// Each phase's restraints with their targets and the values of the final
+// model, and their costs.
+void Write_Restraint_Tables(Job& job, std::ostream& lst) {
+    for (int p = 0; p < job.N_Phases; ++p) {
+        if (!job.Phases[std::size_t(p)].Has_Restraints) continue;
+        const std::array<int, 3> first =
+            std::size_t(p) < job.Restraint_First.size() ? job.Restraint_First[std::size_t(p)] : std::array<int, 3>{};
+        const std::array<int, 3> count = {job.N_Dist_Restraints[std::size_t(p)], job.N_Angle_Restraints[std::size_t(p)],
+                                          job.N_Torsion_Restraints[std::size_t(p)]};
+        std::vector<float> scratch(std::size_t(std::max({count[0], count[1], count[2], 1})));
+        std::span<float> f(scratch);
+        float cost = 0.0f;
+        if (count[0] > 0) Distance_Restraint_Terms(job, p, first[0], first[0] + count[0] - 1, 0, &f, &cost, nullptr);
+        if (count[1] > 0) Angle_Restraint_Terms(job, p, first[1], first[1] + count[1] - 1, 0, &f, &cost, nullptr);
+        if (count[2] > 0) Torsion_Restraint_Terms(job, p, first[2], first[2] + count[2] - 1, 0, &f, &cost, nullptr);
+        LTCX_Refcodes::Write_Restraint_Costs(job.Asym_Atoms[std::size_t(p)], &lst, first, count);
+    }
 }
 }  // namespace
 
@@ -272,6 +293,7 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
             if (!(chi2 < best) || k >= job.Global_Iterations) break;
             best = chi2;
         }
+        if (restraints > 0) Write_Restraint_Tables(job, lst);
         LTCX_Optimization_LSQ::Info_LSQ_LM_V(st, chi2, lst, c, v, sv, names);
     }
     // The final model for the result files.

@@ -90,6 +90,10 @@ bool Any_Restraints(const Job& job) {
 }
 
 int Count_At(const std::vector<int>& v, int p) { return std::size_t(p) < v.size() ? v[std::size_t(p)] : 0; }
+// Where phase p's restraints begin in the lists.
+std::array<int, 3> Restraint_Start(const Job& job, int p) {
+    return std::size_t(p) < job.Restraint_First.size() ? job.Restraint_First[std::size_t(p)] : std::array<int, 3>{};
+}
 
 }  // namespace
 
@@ -144,10 +148,10 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
         }
         double Dsum = 0.0, Asum = 0.0;
         if (Any_Restraints(job)) {
-            int di = 0, ai = 0, ti = 0;
             for (int p = 0; p < job.N_Phases; ++p) {
                 const int nd = Count_At(job.N_Dist_Restraints, p), na = Count_At(job.N_Angle_Restraints, p);
                 const int nt = Count_At(job.N_Torsion_Restraints, p);
+                const auto [di, ai, ti] = Restraint_Start(job, p);
                 if (job.Phases[std::size_t(p)].Has_Restraints) {
                     float cost = 0.0f;
                     if (nd > 0) {
@@ -171,9 +175,6 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
                         row += nt;
                     }
                 }
-                di += nd;
-                ai += na;
-                ti += nt;
             }
         }
         const int dof = Np + Nd + Na + Nt - n;
@@ -222,10 +223,10 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
                             -job.Work.Jacobian(std::size_t(drow), std::size_t(c)) * pat.Weight / pat.Sigma[std::size_t(j)];
             }
             if (Any_Restraints(job)) {
-                int di = 0, ai = 0, ti = 0;
                 for (int p = 0; p < job.N_Phases; ++p) {
                     const int nd = Count_At(job.N_Dist_Restraints, p), na = Count_At(job.N_Angle_Restraints, p);
                     const int nt = Count_At(job.N_Torsion_Restraints, p);
+                    const auto [di, ai, ti] = Restraint_Start(job, p);
                     if (job.Phases[std::size_t(p)].Has_Restraints) {
                         if (nd > 0) Distance_Restraint_Terms(job, p, di, di + nd - 1, row, nullptr, nullptr, &fjac);
                         row += nd;
@@ -234,9 +235,6 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
                         if (nt > 0) Torsion_Restraint_Terms(job, p, ti, ti + nt - 1, row, nullptr, nullptr, &fjac);
                         row += nt;
                     }
-                    di += nd;
-                    ai += na;
-                    ti += nt;
                 }
             }
         }

@@ -110,6 +110,13 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
                 texts[std::size_t(p)] = job.Restr_Lines[std::size_t(p)];
         RC::Allocate_Restraints_Arrays_Multi(texts, job.N_Dist_Restraints, job.N_Angle_Restraints, job.N_Torsion_Restraints);
     }
+    job.Restraint_First.assign(std::size_t(job.N_Phases), {0, 0, 0});
+    for (int p = 1; p < job.N_Phases; ++p) {
+        const auto q = std::size_t(p - 1);
+        job.Restraint_First[std::size_t(p)] = {job.Restraint_First[q][0] + job.N_Dist_Restraints[q],
+                                               job.Restraint_First[q][1] + job.N_Angle_Restraints[q],
+                                               job.Restraint_First[q][2] + job.N_Torsion_Restraints[q]};
+    }
     // The codes: one pattern and phase read the whole file; else block by block.
     auto read_atoms = [&](int p, int first, int last) {
         RC::Clear_RefCodes_Objects(&job.Asym_Atoms[std::size_t(p)]);

@@ -70,6 +70,8 @@ struct Pair_Scatts {
     int nA = 0;
     std::vector<int> Kind;        // nA x nA, kind of (i, j), from 0
     std::vector<Pair_Scatt> Kinds;
+    // Per kind W11, W22, W33, W12, W13, W23 (Calc_Width_Tensors).
+    std::vector<std::array<float, 6>> Width_Tensor;
 };
 
 // One accepted pair of the last G(r) calculation.
@@ -161,6 +163,10 @@ struct Job {
     } Fit;
     std::vector<int> N_Angle_Restraints;  // per phase (0 after NOREST_ANGL)
     std::vector<int> N_Torsion_Restraints;
+    // Per phase, where its distance, angle and torsion restraints begin in
+    // the library's lists (the phases before it hold the entries ahead,
+    // switched off or not).
+    std::vector<std::array<int, 3>> Restraint_First;
     int Threads = 0;                      // 0: as many as OpenMP gives
     // The non-atomic refinable parameters: 3 per pattern, then 11 per phase.
     LTCX_Refcodes::NonAtomic_Parameter_List_Type NA_Params;
@@ -368,6 +374,50 @@ std::vector<std::vector<float>> Outer_Product(const std::vector<float>& a, const
 
 // Factor and unit word of an elapsed time: seconds below 60 s, hours above 3600 s, else minutes.
 void Get_Time_Unit(double seconds, double& factor, std::string& unit);
+// The text and the processor time t in its unit, by a printf format of a
+// double and a string ("%10.2f%-8s").
+std::string Time_Text(const char* text, double t, const char* format);
+
+// A work state of one pattern, phase and pair-kind table, filled by the
+// caller of Update_PDF (the run itself uses none of it).
+struct PDF_Work_State {
+    PDF_Pattern Pattern;
+    PDF_Phase Phase;
+    Pair_Scatts Scatt;                 // Amp and Width_Tensor of each kind
+    Atom_List_Type Supercell_Atoms, Asym_Atoms;
+    LTCX_Math::Mat3<float> Cr_Orth{};  // fractional to Cartesian (Angstrom)
+};
+// G_Calc of the work pattern again from the pair histogram `pairs` of the
+// same phase: one Gaussian a distance group, its distance from the current
+// positions, its width from the kind's width tensor. One timing line on
+// the console.
+void Update_PDF(PDF_Work_State& work, const Pairs_PDF& pairs, const std::vector<Vec3f>& translations,
+                std::ostream* console);
+// Width_Tensor of every kind (i <= j) of `atoms`: W = G N (U_i + U_j) N G,
+// so that (d/r)T W (d/r) is the mean-square width along a pair of
+// fractional difference d and length r.
+void Calc_Width_Tensors(const Atom_List_Type& atoms, const Cell_Type& cell, Pair_Scatts& scatt);
+// Releases the arrays G_Obs, G_Calc, R and Sigma of a pattern.
+void Release_PDF_Pattern(PDF_Pattern& pat);
+// Adds into G_Calc of the work pattern one unit-area Gaussian of each pair
+// p < count[g] of each kind g: centre[g][p], fwhm[g][p], weight
+// mult[g][p] amp[g], over the points within 5 FWHM of the centre (never
+// none); with Debug_On of the phase, one timing line.
+void Calc_All_Gaussians(PDF_Work_State& work, const std::vector<std::vector<float>>& centre,
+                        const std::vector<std::vector<float>>& fwhm, const std::vector<float>& amp,
+                        const std::vector<std::vector<int>>& mult, const std::vector<int>& count,
+                        std::ostream* console);
+// The unit-area Gaussian of FWHM F at the offsets x.
+std::vector<float> Gaussian_Profile(const std::vector<float>& x, float F);
+// The supercell of `ph` (Supcel) from atoms given as arrays: every atom
+// once a cell, labels with the cell suffix, the operator numbers `oper`
+// as phase p's Gen_Operator entries. Returns the number of atoms.
+int Replicate_Supercell_Atoms(Job& job, int p, const std::vector<std::string>& labels,
+                              const std::vector<std::string>& chem, const std::vector<std::string>& sfac,
+                              const std::vector<std::string>& thtype, const std::vector<float>& occ,
+                              const std::vector<Vec3f>& x, const std::vector<float>& biso,
+                              const std::vector<std::array<float, 6>>& u, const std::vector<int>& oper, int n,
+                              const PDF_Phase& ph, Atom_List_Type& list);
 
 // The console program: exit 0, 1 on a failed run, 2 for a wrong command line.
 int Pairwell_Main(const std::vector<std::string>& args);

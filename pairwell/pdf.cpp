@@ -209,6 +209,46 @@ void Expand_Supercell(Job& job, int iph) {
     out.N_Atoms = int(out.Atom.size());
 }
 
+int Replicate_Supercell_Atoms(Job& job, int p, const std::vector<std::string>& labels,
+                              const std::vector<std::string>& chem, const std::vector<std::string>& sfac,
+                              const std::vector<std::string>& thtype, const std::vector<float>& occ,
+                              const std::vector<Vec3f>& x, const std::vector<float>& biso,
+                              const std::vector<std::array<float, 6>>& u, const std::vector<int>& oper, int n,
+                              const PDF_Phase& ph, Atom_List_Type& list) {
+    const auto s = ph.Supcel;
+    const int ncell = std::max(s[0], 0) * std::max(s[1], 0) * std::max(s[2], 0);
+    const int total = n > 0 ? ncell * n : 0;
+    list = Atom_List_Type{};
+    LTCX_Atom_Lists::Allocate_Atom_List(total, list);
+    if (job.Gen_Operator.size() <= std::size_t(p)) job.Gen_Operator.resize(std::size_t(p) + 1);
+    auto& gen = job.Gen_Operator[std::size_t(p)];
+    if (total > 0) gen.assign(std::size_t(total), 0);
+    const float fa = 1.0f / float(std::max(s[0], 1)), fb = 1.0f / float(std::max(s[1], 1)),
+                fc = 1.0f / float(std::max(s[2], 1));
+    int c = 0;
+    for (int i = 0; i < s[0]; ++i)
+        for (int j = 0; j < s[1]; ++j)
+            for (int k = 0; k < s[2]; ++k)
+                for (int a = 0; a < n; ++a, ++c) {
+                    auto& at = list.Atom[std::size_t(c)];
+                    const std::size_t q = std::size_t(a);
+                    std::string label = labels[q];
+                    label.erase(label.find_last_not_of(' ') + 1);
+                    at.Label = label + "_" + Two_Digits(i, 2) + Two_Digits(j, 2) + Two_Digits(k, 2);
+                    at.Chem_Symbol = chem[q];
+                    at.Scatt_Symbol = sfac[q];
+                    at.Thermal_Kind = thtype[q];
+                    at.X = {(float(i) + x[q][0]) * fa, (float(j) + x[q][1]) * fb, (float(k) + x[q][2]) * fc};
+                    at.Biso = biso[q];
+                    at.Aniso = u[q];
+                    at.Occ = occ[q];
+                    at.Mult = 1;
+                    gen[std::size_t(c)] = oper[q];
+                }
+    list.N_Atoms = c;
+    return c;
+}
+
 void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list, float* Dout) {
     static constexpr int diag[4][3] = {{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}, {1, 1, -1}};
     float D = 0.0f;

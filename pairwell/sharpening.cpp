@@ -86,7 +86,9 @@ bool Write_Sharpened_Distances(Job& job, const std::vector<int>& modes, const st
         sharp.assign(A.size() * B.size(), 0);
         const int mode = p < modes.size() ? modes[p] : ph.Dist_Mode;
         const int nr = n_rest(p);
-        const int base = first_restraint;
+        // The phase's entries stand after every entry of the phases before
+        // it, those switched off included.
+        const int base = p < job.Restraint_First.size() ? job.Restraint_First[p][0] : first_restraint;
         first_restraint += nr;
         // A supercell atom's asymmetric atom is the one recorded by the
         // expansion (its label is the parent's short label).

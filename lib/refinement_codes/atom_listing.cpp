@@ -1,5 +1,6 @@
 // Refined values back into atoms, the listing of refinable parameters,
 // constraints and restraints, and the restraint cost report.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -209,13 +210,14 @@ std::string Cost_Atom(const Atom_List_Type& atoms, int n, std::string_view code)
 }
 
 template <class Rec>
-void Cost_Section(std::ostream& os, const Atom_List_Type& atoms, const std::vector<Rec>& list, int num,
+void Cost_Section(std::ostream& os, const Atom_List_Type& atoms, const std::vector<Rec>& list, int first, int num,
                   const char* rule, const char* title, const char* header, const char* cost_title) {
-    if (num < 1) return;
+    num = std::min(num, int(list.size()) - first);
+    if (num < 1 || first < 0) return;
     os << '\n' << rule << '\n' << title << '\n' << rule << "\n\n" << header << '\n';
     float cost = 0.0f;
     for (int k = 0; k < num; ++k) {
-        const Rec& r = list[std::size_t(k)];
+        const Rec& r = list[std::size_t(first + k)];
         std::string line = Fmt_I(k + 1, 6) + "    " + Cost_Atom(atoms, r.Atom_Numbers[0], {});
         for (std::size_t j = 1; j < r.Atom_Numbers.size(); ++j)
             line += Cost_Atom(atoms, r.Atom_Numbers[j], r.Sym_Codes[j - 1]);
@@ -231,20 +233,26 @@ void Cost_Section(std::ostream& os, const Atom_List_Type& atoms, const std::vect
 }  // namespace
 
 void Write_Restraint_Costs(const Atom_List_Type& atoms, std::ostream* out) {
+    const Restraint_Sets& rs = Restraints;
+    Write_Restraint_Costs(atoms, out, {0, 0, 0}, {rs.Num_DFIX, rs.Num_AFIX, rs.Num_TFIX});
+}
+
+void Write_Restraint_Costs(const Atom_List_Type& atoms, std::ostream* out, const std::array<int, 3>& first,
+                           const std::array<int, 3>& count) {
     std::ostream& os = Channel(out);
     const Restraint_Sets& rs = Restraints;
-    Cost_Section(os, atoms, rs.DFIX_Restraints, rs.Num_DFIX,
+    Cost_Section(os, atoms, rs.DFIX_Restraints, first[0], count[0],
                  " ============================================================",
                  "   Distance Restraints: Atoms, Dobs, Dcalc, Sigma, delt/Sigma",
                  " Rest#    Atom1         Atom2              Dobs        Dcalc       Sigma   (Do-Dc)/Sigma",
                  "   Distance Restraints Cost = Sum{[(dobs-dcalc)/Sigma]^2} = ");
-    Cost_Section(os, atoms, rs.AFIX_Restraints, rs.Num_AFIX,
+    Cost_Section(os, atoms, rs.AFIX_Restraints, first[1], count[1],
                  " =============================================================",
                  "   Angle Restraints: Atoms, Angobs, Angcalc, Sigma, delt/Sigma",
                  " Rest#    Atom1         Atom2          Atom3            Ang_obs    Ang_calc      Sigma   "
                  "(Ao-Ac)/Sigma",
                  "   Angle Restraints Cost = Sum{[(Ang_obs-Ang_calc)/Sigma]^2} = ");
-    Cost_Section(os, atoms, rs.TFIX_Restraints, rs.Num_TFIX,
+    Cost_Section(os, atoms, rs.TFIX_Restraints, first[2], count[2],
                  " =====================================================================",
                  "   Torsion Angle Restraints: Atoms, Angobs, Angcalc, Sigma, delt/Sigma",
                  " Rest#    Atom1         Atom2          Atom3          Atom4            Ang_obs    Ang_calc      "

@@ -188,6 +188,11 @@ void Write_Refinable_Params(const LTCX_Atom_Lists::Atom_List_Type& atoms,
                             const LTCX_Crystallographic_Symmetry::Space_Group_Type& group,
                             std::ostream* out = nullptr);
 void Write_Restraint_Costs(const LTCX_Atom_Lists::Atom_List_Type& atoms, std::ostream* out = nullptr);
+// The same for one phase's share of the lists: its distance, angle and
+// torsion restraints from first[k] (from 0), count[k] of each, numbered
+// from 1.
+void Write_Restraint_Costs(const LTCX_Atom_Lists::Atom_List_Type& atoms, std::ostream* out,
+                           const std::array<int, 3>& first, const std::array<int, 3>& count);
 
 // ---- non-atomic parameters -------------------------------------------------
 
