@@ -230,6 +230,28 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
             for (int q = 0; q < 6; ++q)
                 for (int k = 0; k < 6; ++k) dlnV[std::size_t(q)] += moves[std::size_t(q)][std::size_t(k)] * dlnV0[std::size_t(k)];
         }
+        // The reciprocal lengths by the cell (a* = b c sin(alpha) / V), for
+        // the widths of anisotropic pairs: s2 = D'G N S N G D / D'G D with
+        // N = diag(a*, b*, c*) and S the two atoms' U summed.
+        double dN[6][3]{};
+        {
+            double dN0[6][3]{};
+            for (int k = 0; k < 3; ++k) {
+                const double rl = cell.rlengths[std::size_t(k)];
+                const double cot = std::cos(double(cell.angles[std::size_t(k)]) * Deg) /
+                                   std::sin(double(cell.angles[std::size_t(k)]) * Deg);
+                for (int c = 0; c < 6; ++c) {
+                    double dl = -dlnV0[std::size_t(c)];
+                    if (c < 3 && c != k) dl += 1.0 / double(cell.lengths[std::size_t(c)]);
+                    if (c == 3 + k) dl += cot * Deg;
+                    dN0[c][k] = rl * dl;
+                }
+            }
+            const auto moves = Cell_Moves(spg);
+            for (int q = 0; q < 6; ++q)
+                for (int c = 0; c < 6; ++c)
+                    for (int k = 0; k < 3; ++k) dN[q][k] += moves[std::size_t(q)][std::size_t(c)] * dN0[c][k];
+        }
         const bool any_cell = std::any_of(cell_code, cell_code + 6, [](int c) { return c != 0; });
         const bool exponent = ph.Sharp_Model == "EXPONENT";
         const char* sharp = any_sharp && std::size_t(p) < job.Sharp_Pairs.size() && !job.Sharp_Pairs[std::size_t(p)].empty()
@@ -349,14 +371,37 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
                             if (sh_code && sharpened)
                                 terms.push_back({sh_code - 1, 0.0, W * (exponent ? r * e / s : 1.0 / sf) * na_mult(NA_Phase_Entry(job, p, NA_Sharpf)), 0.0});
                             if (any_cell) {
-                                // Cell parameters: r^2 = D' G D in unit-cell fractions (isotropic widths).
+                                // Cell parameters: r^2 = D' G D in unit-cell fractions; an
+                                // anisotropic pair's s2 = D'G N S N G D / r^2 moves too.
+                                double h[3] = {}, u[3] = {}, vv[3] = {};
+                                if (!iso && s2 > 0.0) {
+                                    const auto& Ui = ai.Aniso;
+                                    const auto& Uj = aj.Aniso;
+                                    const double Sf[3][3] = {{double(Ui[0]) + Uj[0], double(Ui[3]) + Uj[3], double(Ui[4]) + Uj[4]},
+                                                             {double(Ui[3]) + Uj[3], double(Ui[1]) + Uj[1], double(Ui[5]) + Uj[5]},
+                                                             {double(Ui[4]) + Uj[4], double(Ui[5]) + Uj[5], double(Ui[2]) + Uj[2]}};
+                                    for (int a1 = 0; a1 < 3; ++a1)
+                                        for (int b1 = 0; b1 < 3; ++b1) h[a1] += double(cell.GD[std::size_t(a1)][std::size_t(b1)]) * D[b1];
+                                    for (int a1 = 0; a1 < 3; ++a1)
+                                        for (int b1 = 0; b1 < 3; ++b1) u[a1] += Sf[a1][b1] * double(cell.rlengths[std::size_t(b1)]) * h[b1];
+                                    for (int a1 = 0; a1 < 3; ++a1) vv[a1] = double(cell.rlengths[std::size_t(a1)]) * u[a1];
+                                }
                                 for (int c = 0; c < 6; ++c) {
                                     if (!cell_code[c]) continue;
-                                    double v = 0.0;
+                                    double v = 0.0, dnum = 0.0;
                                     for (int a1 = 0; a1 < 3; ++a1)
-                                        for (int b1 = 0; b1 < 3; ++b1) v += D[a1] * dGm[c][a1][b1] * D[b1];
-                                    const double dr = 0.5 * v / r * na_mult(NA_Phase_Entry(job, p, NA_Cell + c));
-                                    terms.push_back({cell_code[c] - 1, dr, W * dlnW_dr * dr, 0.0});
+                                        for (int b1 = 0; b1 < 3; ++b1) {
+                                            v += D[a1] * dGm[c][a1][b1] * D[b1];
+                                            dnum += 2.0 * D[a1] * dGm[c][a1][b1] * vv[b1];
+                                        }
+                                    const double mult = na_mult(NA_Phase_Entry(job, p, NA_Cell + c));
+                                    const double dr = 0.5 * v / r * mult;
+                                    double ds2 = 0.0;
+                                    if (!iso && s2 > 0.0) {
+                                        for (int k2 = 0; k2 < 3; ++k2) dnum += 2.0 * h[k2] * dN[c][k2] * u[k2];
+                                        ds2 = (dnum - s2 * v) / r2 * mult;
+                                    }
+                                    terms.push_back({cell_code[c] - 1, dr, W * (dlnW_dr * dr + lnW_s2 * ds2), 0.0});
                                 }
                             }
                             // Atoms i and the parent of j.

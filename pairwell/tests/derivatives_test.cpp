@@ -59,15 +59,15 @@ void Shift(Job& job, int c, double h) {
         if (entry(NA_delta2).Code == c) ph.delta2 += float(entry(NA_delta2).Multiplier * h);
         if (entry(NA_Size).Code == c) ph.Size += float(entry(NA_Size).Multiplier * h);
         if (entry(NA_Sharpf).Code == c) ph.Sharpf += float(entry(NA_Sharpf).Multiplier * h);
-        auto len = job.Cells[std::size_t(p)].lengths;
-        auto ang = job.Cells[std::size_t(p)].angles;
+        // The cell moves as the refinement moves it: the records, then the
+        // relations the crystal system forces.
         bool moved = false;
         for (int q = 0; q < 6; ++q)
             if (entry(NA_Cell + q).Code == c) {
-                (q < 3 ? len[std::size_t(q)] : ang[std::size_t(q - 3)]) += float(entry(NA_Cell + q).Multiplier * h);
+                na[std::size_t(NA_Phase_Entry(job, p, NA_Cell + q))].Value += float(entry(NA_Cell + q).Multiplier * h);
                 moved = true;
             }
-        if (moved) Set_Phase_Cell(job, p, len, ang);
+        if (moved) Apply_Phase_Cell_Constraint(job, p);
         for (auto& a : job.Asym_Atoms[std::size_t(p)].Atom) {
             for (int m = 0; m < 3; ++m)
                 if (a.X_Code[std::size_t(m)] == c) a.X[std::size_t(m)] += float(a.X_Mult[std::size_t(m)] * h);
@@ -186,6 +186,8 @@ TEST(Derivatives, ColumnsMatchCentralDifferences) {
     na_code(NA_Phase_Entry(job, 0, NA_xfract), "xfract_01", 1e-3);
     na_code(NA_Phase_Entry(job, 0, NA_Cell + 0), "Cell-a_01", 1e-3);
     na_code(NA_Phase_Entry(job, 0, NA_Cell + 3), "Cell-alpha_01", 1e-2);
+    na_code(NA_Phase_Entry(job, 1, NA_Cell + 0), "Cell-a_02 (anisotropic atoms)", 1e-3);
+    na_code(NA_Phase_Entry(job, 1, NA_Cell + 2), "Cell-c_02 (anisotropic atoms)", 1e-3);
     na_code(NA_Phase_Entry(job, 0, NA_Size), "Size_01", 0.1);
     na_code(NA_Phase_Entry(job, 0, NA_Sharpf), "Sharpf_01 (factor)", 1e-3);
     auto& fe = job.Asym_Atoms[0].Atom[0];
