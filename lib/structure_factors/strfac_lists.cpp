@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -149,52 +150,105 @@ void Symmetry_Sums(const Atom_Columns& c, int na, int nops, std::size_t i, bool 
     }
 }
 
-// Per-thread work of the update: the operators' indices of one reflection
-// as reals, and the operators' terms of one atom.
-struct Operator_Work {
-    std::vector<float> h1, h2, h3, tc, ts;
-    explicit Operator_Work(int nops) {
-        for (auto* v : {&h1, &h2, &h3, &tc, &ts}) v->assign(std::size_t(std::max(nops, 0)), 0.0f);
+// Atom j's terms of A and B at reflection i from the tables.
+inline std::array<float, 2> Atom_Terms(Radiation_Kind kind, int centring, std::size_t j, std::size_t i) {
+    const float w = Occ_DW(j, i), ac = Aj(j, i);
+    if (kind == Radiation_Kind::Neutrons) {
+        const float bl = AFP[j];
+        return {bl * ac * w, centring == 2 ? 0.0f : bl * Bj(j, i) * w};
     }
-    void Load(int nops, std::size_t i) {
-        for (int k = 0; k < nops; ++k) {
-            const auto& hr = HR(std::size_t(k), i);
-            h1[std::size_t(k)] = float(hr[0]), h2[std::size_t(k)] = float(hr[1]), h3[std::size_t(k)] = float(hr[2]);
-        }
+    const float f = AF0(j, i), fpp = AFPP[j];
+    if (centring == 2) return {f * ac * w, fpp * ac * w};
+    const float as = Bj(j, i);
+    return {w * (f * ac - fpp * as), w * (f * as + fpp * ac)};
+}
+
+
+// An update's change of one atom's terms into the double sums: the terms
+// after the change (from the tables as they now are) less those before.
+struct Term_Change {
+    bool on = false;
+    Radiation_Kind kind = Radiation_Kind::Xrays;
+    int centring = 0;
+    void Add(std::size_t j, std::size_t i, const std::array<float, 2>& old) const {
+        const auto t = Atom_Terms(kind, centring, j, i);
+        Sum_A[i] += double(t[0]) - double(old[0]);
+        Sum_B[i] += double(t[1]) - double(old[1]);
     }
 };
 
-// Aj and Bj of one atom at reflection i (indices in w, Load first), from
-// zero. The operators' terms are formed side by side, then summed in
-// operator order: the same operations, in the same order, as Symmetry_Sums,
-// so an updated column equals the one a full calculation gives.
-void Atom_Symmetry_Sums(const Atom_Type& a, std::size_t j, int nops, std::size_t i, bool centric, Operator_Work& w) {
+// One atom's operator terms T cos and T sin over n reflections from i0,
+// added into ac and as in operator order. An isotropic atom has T = 1
+// exactly (as Exp_Fast(0) is), so its exponential is left out.
+struct Atom_Position_Terms {
+    float x1, x2, x3, l1, l2, l3;
+    float b11, b22, b33, b12, b13, b23;
+    bool aniso;
+};
+__attribute__((target_clones("avx2", "default")))
+void Block_Terms(const Atom_Position_Terms& p, int nops, int i0, int n, float* ac, float* as) {
+    const std::size_t no = HR.rows();
+    const std::array<int, 3>* hr = HR.data();
+    const float* htr = HTR.data();
+    for (int k = 0; k < nops; ++k) {
+        if (p.aniso) {
+#pragma omp simd
+            for (int t = 0; t < n; ++t) {
+                const std::size_t e = std::size_t(i0 + t) * no + std::size_t(k);
+                const float h1 = float(hr[e][0]), h2 = float(hr[e][1]), h3 = float(hr[e][2]);
+                float whole = h1 * p.x1 + h2 * p.x2 + h3 * p.x3;
+                whole -= LTCX_Math_General::Nearest_Fast(whole);
+                const auto cs = Cos_Sin_Cycles((whole + htr[e]) + (h1 * p.l1 + h2 * p.l2 + h3 * p.l3));
+                const float T = Exp_Fast(-(p.b11 * (h1 * h1) + p.b22 * (h2 * h2) + p.b33 * (h3 * h3) +
+                                           p.b12 * (h1 * h2) + p.b13 * (h1 * h3) + p.b23 * (h2 * h3)));
+                ac[t] += T * cs.c;
+                as[t] += T * cs.s;
+            }
+        } else {
+#pragma omp simd
+            for (int t = 0; t < n; ++t) {
+                const std::size_t e = std::size_t(i0 + t) * no + std::size_t(k);
+                const float h1 = float(hr[e][0]), h2 = float(hr[e][1]), h3 = float(hr[e][2]);
+                float whole = h1 * p.x1 + h2 * p.x2 + h3 * p.x3;
+                whole -= LTCX_Math_General::Nearest_Fast(whole);
+                const auto cs = Cos_Sin_Cycles((whole + htr[e]) + (h1 * p.l1 + h2 * p.l2 + h3 * p.l3));
+                ac[t] += cs.c;
+                as[t] += cs.s;
+            }
+        }
+    }
+}
+
+// Aj and Bj of one atom at every reflection, from zero: the same
+// operations, in the same order, as Symmetry_Sums (the operators' terms
+// summed in operator order), so an updated column equals the one a full
+// calculation gives. The reflections run in vector lanes, in blocks.
+void Atom_Symmetry_Sums(const Atom_Type& a, std::size_t j, int nops, int nr, bool centric, const Term_Change& change) {
     const bool aniso = Is_Aniso(a);
     const auto& be = a.Aniso;
-    const float b11 = aniso ? be[0] : 0.0f, b22 = aniso ? be[1] : 0.0f, b33 = aniso ? be[2] : 0.0f;
-    const float b12 = aniso ? 2.0f * be[3] : 0.0f, b13 = aniso ? 2.0f * be[4] : 0.0f, b23 = aniso ? 2.0f * be[5] : 0.0f;
     const Detail::Split_Position x = Detail::Split(a.X);
-    const float x1 = x.hi[0], x2 = x.hi[1], x3 = x.hi[2], l1 = x.lo[0], l2 = x.lo[1], l3 = x.lo[2];
-    const float *p1 = w.h1.data(), *p2 = w.h2.data(), *p3 = w.h3.data(), *ht = &HTR(0, i);
-    float *tc = w.tc.data(), *ts = w.ts.data();
-#pragma omp simd
-    for (int k = 0; k < nops; ++k) {
-        const float h1 = p1[k], h2 = p2[k], h3 = p3[k];
-        float whole = h1 * x1 + h2 * x2 + h3 * x3;
-        whole -= LTCX_Math_General::Nearest_Fast(whole);
-        const auto cs = Cos_Sin_Cycles((whole + ht[k]) + (h1 * l1 + h2 * l2 + h3 * l3));
-        const float T = Exp_Fast(-(b11 * (h1 * h1) + b22 * (h2 * h2) + b33 * (h3 * h3) + b12 * (h1 * h2) +
-                                   b13 * (h1 * h3) + b23 * (h2 * h3)));
-        tc[k] = T * cs.c;
-        ts[k] = T * cs.s;
+    const Atom_Position_Terms p{x.hi[0], x.hi[1], x.hi[2], x.lo[0], x.lo[1], x.lo[2],
+                                aniso ? be[0] : 0.0f, aniso ? be[1] : 0.0f, aniso ? be[2] : 0.0f,
+                                aniso ? 2.0f * be[3] : 0.0f, aniso ? 2.0f * be[4] : 0.0f, aniso ? 2.0f * be[5] : 0.0f,
+                                aniso};
+    const std::size_t na = Aj.rows();
+    float *aj = Aj.data() + j, *bj = Bj.data() + j;
+    constexpr int Block = 256;
+    const int nblocks = (nr + Block - 1) / Block;
+#pragma omp parallel for schedule(static) if (long(nr) * long(nops) * 40 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(nops) * 40))
+    for (int blk = 0; blk < nblocks; ++blk) {
+        const int i0 = blk * Block, n = std::min(Block, nr - i0);
+        float ac[Block], as[Block];
+        for (int t = 0; t < n; ++t) ac[t] = as[t] = 0.0f;
+        Block_Terms(p, nops, i0, n, ac, as);
+        for (int t = 0; t < n; ++t) {
+            const std::size_t i = std::size_t(i0 + t);
+            const auto old = change.on ? Atom_Terms(change.kind, change.centring, j, i) : std::array<float, 2>{};
+            aj[i * na] = ac[t];
+            if (!centric) bj[i * na] = as[t];
+            if (change.on) change.Add(j, i, old);
+        }
     }
-    float ac = 0, as = 0;
-    for (int k = 0; k < nops; ++k) {
-        ac += tc[k];
-        as += ts[k];
-    }
-    Aj(j, i) = ac;
-    if (!centric) Bj(j, i) = as;
 }
 
 void Occ_DW_Column(const Atom_Columns& c, int na, std::size_t i, float s) {
@@ -212,6 +266,22 @@ float Phase_Degrees(float b, float a) {
     if (p < 0.0f) p += 360.0f;
     if (p >= 360.0f) p -= 360.0f;
     return p;
+}
+
+// |F|, phase, A and B of a reflection from its sums.
+void Store_Sums(LTCX_Reflections_Utilities::Reflection_Type& r, double ad, double bd, int centring,
+                Radiation_Kind kind) {
+    const float a = float(ad), b = float(bd);
+    r.A = a;
+    if (kind == Radiation_Kind::Neutrons && centring == 2) {
+        r.Fc = std::abs(a);
+        r.Phase = a < 0.0f ? 180.0f : 0.0f;
+        r.B = 0.0f;
+        return;
+    }
+    r.Fc = std::sqrt(a * a + b * b);
+    r.Phase = Phase_Degrees(b, a);
+    r.B = b;
 }
 
 bool Sum_Tables_Fit(const char* routine, int na, int nr) {
@@ -236,6 +306,11 @@ struct Print {
         const auto* p = reinterpret_cast<const unsigned char*>(&v);
         for (std::size_t k = 0; k < sizeof(T); ++k) h = (h ^ p[k]) * 1099511628211ull;
     }
+    // A 64-bit word at a time (the reflection list is hashed at every update).
+    void add_word(std::uint64_t w) {
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
     void add_text(std::string_view t) {
         for (char c : t) add(c);
         add('|');
@@ -250,8 +325,11 @@ std::uint64_t Print_Of(int n, Item item) {
 }
 std::uint64_t Reflection_Print(const Refl_List_Type& refl, int nr) {
     return Print_Of(nr, [&](Print& p, std::size_t i) {
-        p.add(refl.Ref[i].H);
-        p.add(refl.Ref[i].SinTh_Lda);
+        const auto& r = refl.Ref[i];
+        std::uint32_t s = 0;
+        std::memcpy(&s, &r.SinTh_Lda, sizeof s);
+        p.add_word(std::uint64_t(std::uint32_t(r.H[0])) << 32 | std::uint32_t(r.H[1]));
+        p.add_word(std::uint64_t(std::uint32_t(r.H[2])) << 32 | s);
     });
 }
 std::uint64_t Operator_Print(const Space_Group_Type& group, int nops) {
@@ -520,54 +598,40 @@ void INIT_CALC_STRFACTORS(const Refl_List_Type& reflections, const Atom_List_Typ
 void Sum_Xray_Structure_Factors(Refl_List_Type& reflections, const Atom_List_Type& atoms, int centring) {
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
     if (!Sum_Tables_Fit("Sum_Xray_Structure_Factors", na, nr)) return;
-    const float* fpp = AFPP.data();
+    Sum_A.assign(std::size_t(nr), 0.0);
+    Sum_B.assign(std::size_t(nr), 0.0);
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) * 8 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * 8))
     for (int i = 0; i < nr; ++i) {
         const std::size_t u = std::size_t(i);
-        const float *f = AF0.col(u).data(), *w = Occ_DW.col(u).data(), *ac = Aj.col(u).data(), *as = Bj.col(u).data();
-        float a = 0, b = 0;
-        if (centring == 2) {
-            for (int j = 0; j < na; ++j) {
-                a += f[j] * ac[j] * w[j];
-                b += fpp[j] * ac[j] * w[j];
-            }
-        } else {
-            for (int j = 0; j < na; ++j) {
-                a += w[j] * (f[j] * ac[j] - fpp[j] * as[j]);
-                b += w[j] * (f[j] * as[j] + fpp[j] * ac[j]);
-            }
+        double a = 0, b = 0;
+        for (int j = 0; j < na; ++j) {
+            const auto t = Atom_Terms(Radiation_Kind::Xrays, centring, std::size_t(j), u);
+            a += double(t[0]);
+            b += double(t[1]);
         }
-        auto& r = reflections.Ref[u];
-        r.Fc = std::sqrt(a * a + b * b);
-        r.Phase = Phase_Degrees(b, a);
-        r.A = a;
-        r.B = b;
+        Sum_A[u] = a;
+        Sum_B[u] = b;
+        Store_Sums(reflections.Ref[u], a, b, centring, Radiation_Kind::Xrays);
     }
 }
 
 void Sum_Neutron_Structure_Factors(Refl_List_Type& reflections, const Atom_List_Type& atoms, int centring) {
     const int na = Atom_Count(atoms), nr = Refl_Count(reflections);
     if (!Sum_Tables_Fit("Sum_Neutron_Structure_Factors", na, nr)) return;
-    const float* b_len = AFP.data();
+    Sum_A.assign(std::size_t(nr), 0.0);
+    Sum_B.assign(std::size_t(nr), 0.0);
 #pragma omp parallel for schedule(static) if (long(nr) * long(na) * 6 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(na) * 6))
     for (int i = 0; i < nr; ++i) {
         const std::size_t u = std::size_t(i);
-        const float *w = Occ_DW.col(u).data(), *ac = Aj.col(u).data(), *as = Bj.col(u).data();
-        float a = 0, b = 0;
-        for (int j = 0; j < na; ++j) a += b_len[j] * ac[j] * w[j];
-        auto& r = reflections.Ref[u];
-        if (centring == 2) {
-            r.Fc = std::abs(a);
-            r.Phase = a < 0.0f ? 180.0f : 0.0f;
-            r.A = a;
-            r.B = 0.0f;
-            continue;
+        double a = 0, b = 0;
+        for (int j = 0; j < na; ++j) {
+            const auto t = Atom_Terms(Radiation_Kind::Neutrons, centring, std::size_t(j), u);
+            a += double(t[0]);
+            b += double(t[1]);
         }
-        for (int j = 0; j < na; ++j) b += b_len[j] * as[j] * w[j];
-        r.Fc = std::sqrt(a * a + b * b);
-        r.Phase = Phase_Degrees(b, a);
-        r.A = a;
-        r.B = b;
+        Sum_A[u] = a;
+        Sum_B[u] = b;
+        Store_Sums(reflections.Ref[u], a, b, centring, Radiation_Kind::Neutrons);
     }
 }
 
@@ -630,31 +694,36 @@ void MODIFY_SF(Refl_List_Type& reflections, const Atom_List_Type& atoms, const S
     std::string what = LTCX_Text::Fixed_Text(k, 2);
     for (char& ch : what) ch = ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
     const bool centric = group.Centre_Code == 2;
+    // Each changed atom once; their terms before the change, so that the
+    // sums move by the difference alone.
+    std::vector<std::size_t> atoms_changed;
+    for (int n = 0; n < count; ++n) {
+        const std::size_t j = std::size_t(changed[std::size_t(n)] - 1);
+        if (std::find(atoms_changed.begin(), atoms_changed.end(), j) == atoms_changed.end()) atoms_changed.push_back(j);
+    }
+    const std::size_t nu = atoms_changed.size();
+    const bool incremental = (what == "CO" || what == "TH") && Sum_A.size() == std::size_t(nr) &&
+                             Sum_B.size() == std::size_t(nr) && nu * 4 < std::size_t(std::max(na, 1));
+    const int code = group.Centre_Code;
+    // With `incremental` each table update adds the atom's change of terms
+    // into Sum_A and Sum_B as it goes.
+    const Term_Change change{incremental, kind, code};
     if (what == "CO") {
-#pragma omp parallel if (long(nr) * long(count) * long(nops) * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(count) * long(nops) * 20))
-        {
-            Operator_Work w(nops);
-#pragma omp for schedule(static)
-            for (int i = 0; i < nr; ++i) {
-                w.Load(nops, std::size_t(i));
-                for (int n = 0; n < count; ++n) {
-                    const std::size_t j = std::size_t(changed[std::size_t(n)] - 1);
-                    Atom_Symmetry_Sums(atoms.Atom[j], j, nops, std::size_t(i), centric, w);
-                }
-            }
-        }
+        for (std::size_t j : atoms_changed) Atom_Symmetry_Sums(atoms.Atom[j], j, nops, nr, centric, change);
     } else if (what == "TH") {
-#pragma omp parallel for schedule(static) if (long(nr) * long(count) * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(count) * 20))
+#pragma omp parallel for schedule(static) if (long(nr) * long(nu) * 20 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nr) * long(nu) * 20))
         for (int i = 0; i < nr; ++i) {
             const float s = reflections.Ref[std::size_t(i)].SinTh_Lda, s2 = s * s;
-            for (int n = 0; n < count; ++n) {
-                const std::size_t j = std::size_t(changed[std::size_t(n)] - 1);
+            for (std::size_t j : atoms_changed) {
                 const Atom_Type& a = atoms.Atom[j];
+                const auto old = incremental ? Atom_Terms(kind, code, j, std::size_t(i)) : std::array<float, 2>{};
                 Occ_DW(j, std::size_t(i)) = a.Occ * Exp_Fast(-a.Biso * s2);  // as Occ_DW_Column
+                if (incremental) change.Add(j, std::size_t(i), old);
             }
         }
     }
-    Run_Sums(reflections, atoms, group.Centre_Code, kind);
+    if (!incremental) return Run_Sums(reflections, atoms, group.Centre_Code, kind);
+    for (int i = 0; i < nr; ++i) Store_Sums(reflections.Ref[std::size_t(i)], Sum_A[std::size_t(i)], Sum_B[std::size_t(i)], code, kind);
 }
 
 }  // namespace LTCX_Structure_Factors

@@ -68,6 +68,10 @@ inline LTCX_Math::Matrix<std::array<int, 3>> HR;   // operators x reflections: h
 inline LTCX_Math::Matrix<float> HTR;               // operators x reflections: h . t_k in cycles, whole cycles removed
 inline LTCX_Math::Matrix<float> Occ_DW;            // atoms x reflections: occ exp(-B s^2)
 inline LTCX_Math::Matrix<float> Aj, Bj;            // atoms x reflections: sums of T cos, T sin over the operators
+// The atoms' sums A and B of each reflection in double precision, as the
+// last full sum or update left them: an update of a few atoms adds their
+// change to these instead of summing every atom again.
+inline std::vector<double> Sum_A, Sum_B;
 
 // ---- what the tables describe ------------------------------------------------
 
