@@ -91,7 +91,14 @@ void Renumber_Codes(Korvel::Job_State& job, const Number_Anchors& anchors) {
                             held(l.Number) ? pa.VLIM2(std::size_t(l.Number - 1)) : l.High);
     int work = 0;
     Korvel::SYMMETRY_CONSTRAINTS(job, work);
+    // The numbers are closed up and an untied parameter gets one of its own
+    // even in a file of given numbers: a number no quantity carries, or a
+    // refined code without one, would leave the refinement a parameter too
+    // many or too few.
+    const int aut = job.kvc.Aut;
+    job.kvc.Aut = 1;
     Korvel::SET_PARAMETER_CODES(job);
+    job.kvc.Aut = aut;
     Korvel::RESTORE_CODES(job);
     auto moved = [&](int n) {
         for (const auto& [old, code] : anchors.of)
