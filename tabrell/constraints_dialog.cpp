@@ -115,14 +115,22 @@ void Fill_Tree(Constraints_View& v, int category) {
     }
 }
 
-// The selected item as relation r (from 1) and member k (0 the head); r 0 for none.
-void Selected(Constraints_View& v, int category, int& r, int& k) {
+// The relation of the selected item, r its place (from 1) and k the member
+// (0 the head); null without a selection or with a stale one ("Not found
+// the Parent" when `complain`).
+Constraint_Relation* Selected(Constraints_View& v, int category, bool complain, int& r, int& k) {
     v.e.kit.Form_Select(Pages[std::size_t(category)]);
     const int item = v.e.kit.Tree_Selected(Trees[std::size_t(category)]);
     const auto& ids = v.item_ids[std::size_t(category)];
     const int id = item >= 1 && item < int(ids.size()) ? ids[std::size_t(item)] : 0;
     r = id > 1000 ? id / 1000 : id;
     k = id > 1000 ? id % 1000 : 0;
+    auto& list = v.relations[std::size_t(category)];
+    if (r < 1 || r > int(list.size()) || k > int(list[std::size_t(r - 1)].members.size())) {
+        if (complain) MW::Show_Error_Message(v.e.kit, v.e.boxes, "Not found the Parent");
+        return nullptr;
+    }
+    return &list[std::size_t(r - 1)];
 }
 
 // Dialog 246: a parameter of the category (or `fixed_entry`, not to be
@@ -210,11 +218,9 @@ void New_Relation(Constraints_View& v, int category) {
 
 void Modify_Factor(Constraints_View& v, int category) {
     int r = 0, k = 0;
-    Selected(v, category, r, k);
-    auto& list = v.relations[std::size_t(category)];
-    if (r < 1 || r > int(list.size())) return;
-    Constraint_Relation& rel = list[std::size_t(r - 1)];
-    if (k > int(rel.members.size())) return;
+    Constraint_Relation* sel = Selected(v, category, false, r, k);
+    if (!sel) return;
+    Constraint_Relation& rel = *sel;
     const int entry = k == 0 ? rel.head : rel.members[std::size_t(k - 1)];
     int chosen = entry;
     float f = v.Factor(entry);
@@ -226,13 +232,9 @@ void Modify_Factor(Constraints_View& v, int category) {
 
 void Add_Member(Constraints_View& v, int category) {
     int r = 0, k = 0;
-    Selected(v, category, r, k);
-    auto& list = v.relations[std::size_t(category)];
-    if (r < 1 || r > int(list.size())) {
-        MW::Show_Error_Message(v.e.kit, v.e.boxes, "Not found the Parent");
-        return;
-    }
-    Constraint_Relation& rel = list[std::size_t(r - 1)];
+    Constraint_Relation* sel = Selected(v, category, true, r, k);
+    if (!sel) return;
+    Constraint_Relation& rel = *sel;
     if (int(rel.members.size()) >= Max_Members) {
         MW::Show_Error_Message(v.e.kit, v.e.boxes, "A relation holds at most 50 members");
         return;
@@ -254,14 +256,10 @@ void Add_Member(Constraints_View& v, int category) {
 
 void Delete_Constraint(Constraints_View& v, int category) {
     int r = 0, k = 0;
-    Selected(v, category, r, k);
+    Constraint_Relation* sel = Selected(v, category, true, r, k);
+    if (!sel) return;
+    Constraint_Relation& rel = *sel;
     auto& list = v.relations[std::size_t(category)];
-    if (r < 1 || r > int(list.size())) {
-        MW::Show_Error_Message(v.e.kit, v.e.boxes, "Not found the Parent");
-        return;
-    }
-    Constraint_Relation& rel = list[std::size_t(r - 1)];
-    if (k > int(rel.members.size())) return;
     // The parameter stays refined, on a number of its own at the renumbering.
     *v.names.walk[std::size_t(k == 0 ? rel.head : rel.members[std::size_t(k - 1)])].code = 1.0f;
     v.changed = true;
