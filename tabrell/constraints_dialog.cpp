@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "codes/refinement_code.hpp"
@@ -54,7 +56,9 @@ struct Constraints_View {
     Editor& e;
     Param_Name_List names;
     std::array<std::vector<Constraint_Relation>, 4> relations;
-    std::array<std::vector<int>, 4> item_ids;  // per tree item (from 1): relation r or r * 1000 + k
+    // Per tree item (from 1): its relation (from 1) and member (0 the head),
+    // kept apart so that no count of relations is too large for the items.
+    std::array<std::vector<std::pair<int, int>>, 4> items;
     bool changed = false;
     int nparam = 0;
     explicit Constraints_View(Editor& ed) : e(ed) {}
@@ -102,15 +106,15 @@ void Fill_Tree(Constraints_View& v, int category) {
     kit.Form_Select(Pages[std::size_t(category)]);
     const int tree = Trees[std::size_t(category)];
     kit.Tree_Clear(tree);
-    auto& ids = v.item_ids[std::size_t(category)];
-    ids.assign(1, 0);
+    auto& ids = v.items[std::size_t(category)];
+    ids.assign(1, {0, 0});
     const auto& list = v.relations[std::size_t(category)];
     for (std::size_t r = 0; r < list.size(); ++r) {
         const int head = kit.Tree_Add(tree, 0, list[r].head_text);
-        ids.push_back(int(r) + 1);
+        ids.emplace_back(int(r) + 1, 0);
         for (std::size_t k = 0; k < list[r].members.size(); ++k) {
             kit.Tree_Add(tree, head, list[r].member_text[k]);
-            ids.push_back((int(r) + 1) * 1000 + int(k) + 1);
+            ids.emplace_back(int(r) + 1, int(k) + 1);
         }
     }
 }
@@ -121,10 +125,8 @@ void Fill_Tree(Constraints_View& v, int category) {
 Constraint_Relation* Selected(Constraints_View& v, int category, bool complain, int& r, int& k) {
     v.e.kit.Form_Select(Pages[std::size_t(category)]);
     const int item = v.e.kit.Tree_Selected(Trees[std::size_t(category)]);
-    const auto& ids = v.item_ids[std::size_t(category)];
-    const int id = item >= 1 && item < int(ids.size()) ? ids[std::size_t(item)] : 0;
-    r = id > 1000 ? id / 1000 : id;
-    k = id > 1000 ? id % 1000 : 0;
+    const auto& ids = v.items[std::size_t(category)];
+    std::tie(r, k) = item >= 1 && item < int(ids.size()) ? ids[std::size_t(item)] : std::pair{0, 0};
     auto& list = v.relations[std::size_t(category)];
     if (r < 1 || r > int(list.size()) || k > int(list[std::size_t(r - 1)].members.size())) {
         if (complain) MW::Show_Error_Message(v.e.kit, v.e.boxes, "Not found the Parent");
@@ -199,7 +201,7 @@ bool Any_Names(Constraints_View& v, int category) {
 
 void New_Relation(Constraints_View& v, int category) {
     auto& list = v.relations[std::size_t(category)];
-    if (int(list.size()) >= v.nparam || int(list.size()) >= 999) {
+    if (int(list.size()) >= v.nparam) {
         MW::Show_Error_Message(v.e.kit, v.e.boxes, "Exceed limits on List Constraints");
         return;
     }
