@@ -3,6 +3,7 @@
 // following its parameter and going into the code, the limits following
 // their parameters through the renumbering, and refusals.
 #include <set>
+#include <tuple>
 
 #include "codes/refinement_code.hpp"
 #include "setup/param_names.hpp"
@@ -166,6 +167,29 @@ TEST_F(Constraints_Test, EditsWithoutASelectionAndAJobWithoutRefinedParameters) 
     Constraints_Dialog(e);
     EXPECT_TRUE(Box_Said("Nor refinable parameters were found!"));
     EXPECT_EQ(Count("Form_Load(129"), 0);
+}
+
+TEST_F(Constraints_Test, PropagationVectorsOfAPlusMinusPhaseKeepTheirCountOverTwoOpenings) {
+    auto& ph = e.job->phase.phase[0];
+    ph.Nvk = 4;
+    ph.Nvk_Sign = "Y";
+    e.job->crystal.phase[0].Kvec = {{0.5f, 0, 0}, {0, 0.5f, 0}, {-0.5f, 0, 0}, {0, -0.5f, 0}};
+    auto& kc = e.job->codes.Kvec[0];
+    kc.code = {{151.0f, 0, 0}, {0, 0, 0}, {-151.0f, 0, 0}, {0, 0, 0}};  // the x of k and -k tied
+    kc.number.resize(4);
+    for (int round = 0; round < 2; ++round) {
+        kit.calls.clear();
+        kit.form_steps = {Button(129, 1)};
+        Constraints_Dialog(e);
+        EXPECT_FALSE(kit.script_ran_out);
+        EXPECT_EQ(std::tuple(ph.Nvk, ph.Nvk_Sign), std::tuple(4, std::string("Y")));
+        // The x of k and of -k share one number, factors 1 and -1: a
+        // relation on the vectors page.
+        EXPECT_EQ(Count("Form_Tab_Page_Enabled(1443, 281, off)"), 0);
+        EXPECT_TRUE(Called("Tree_Add(1445, 0, ", "Kx_1_ph1"));
+        EXPECT_TRUE(Called("Tree_Add(1445, 1, ", "Factor:     -1.0000"));
+        EXPECT_EQ(N(&kc.code[0][0]), N(&kc.code[2][0]));
+    }
 }
 
 }  // namespace
