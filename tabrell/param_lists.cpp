@@ -108,6 +108,10 @@ void Renumber_Codes(Korvel::Job_State& job, const Number_Anchors& anchors) {
             }
         return n;
     };
+    // The user's cell limits are found by the numbers of their lines.
+    for (Korvel::User_Cell_Limits& u : job.setup.user_cell_limits)
+        for (int& n : u.Number)
+            if (n > 0) n = moved(n);
     for (std::size_t i = 0; i < job.closing.limits.size(); ++i) {
         Korvel::Limit_Line& l = job.closing.limits[i];
         l.Number = moved(l.Number);

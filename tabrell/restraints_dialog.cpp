@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control_file/closing_blocks.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "symmetry/tabulated_rotations.hpp"
@@ -356,10 +357,19 @@ int Limit_Rows(const Korvel::Job_State& job) {
     return std::clamp(std::min(job.dims.MaxPARAM, int(job.work.param.VLIM1.size())), 0, Max_Rows);
 }
 
+// The limits of a line as the file is written from them: by number, the
+// user's own for a cell parameter.
+std::pair<float, float> Shown_Limits(const Korvel::Job_State& job, const Korvel::Limit_Line& l) {
+    const auto& pa = job.work.param;
+    const bool held = l.Number >= 1 && std::size_t(l.Number) <= pa.VLIM1.size() && std::size_t(l.Number) <= pa.VLIM2.size();
+    float low = held ? pa.VLIM1(std::size_t(l.Number - 1)) : l.Low, high = held ? pa.VLIM2(std::size_t(l.Number - 1)) : l.High;
+    Korvel::COPY_CELL_LIMITS(job, l.Number, low, high);
+    return {low, high};
+}
+
 void Fill_Limits(Restraints_View& v) {
     Kit& kit = v.e.kit;
     const Korvel::Job_State& job = *v.e.job;
-    const auto& pa = job.work.param;
     kit.Form_Select(Limits_Page);
     const auto& limits = job.closing.limits;
     const int n = int(limits.size());
@@ -370,10 +380,10 @@ void Fill_Limits(Restraints_View& v) {
     Label_Rows(kit, Limit_Grid, 1, n);
     for (int r = 1; r <= n; ++r) {
         const Korvel::Limit_Line& l = limits[std::size_t(r - 1)];
-        const bool held = l.Number >= 1 && std::size_t(l.Number) <= pa.VLIM1.size() && std::size_t(l.Number) <= pa.VLIM2.size();
+        const auto [low, high] = Shown_Limits(job, l);
         v.Put_Text(Limits_Page, Limit_Grid, 1, r, v.Variable_Of(l.Number));
-        v.fields.Put_Cell(Limit_Grid, 2, r, held ? pa.VLIM1(std::size_t(l.Number - 1)) : l.Low, "(f10.5)");
-        v.fields.Put_Cell(Limit_Grid, 3, r, held ? pa.VLIM2(std::size_t(l.Number - 1)) : l.High, "(f10.5)");
+        v.fields.Put_Cell(Limit_Grid, 2, r, low, "(f10.5)");
+        v.fields.Put_Cell(Limit_Grid, 3, r, high, "(f10.5)");
         v.fields.Put_Cell(Limit_Grid, 4, r, l.Negative_Step ? -l.Step : l.Step, "(f10.5)");
         kit.Grid_Put_Check(Limit_Grid, 5, r, l.Bound_Cond == 1);
         v.shown[{Limits_Page, Limit_Grid, 5, r}] = kit.Grid_Get_Check(Limit_Grid, 5, r) ? "1" : "0";
@@ -421,30 +431,30 @@ int Variable_Number(Restraints_View& v, int page, int grid, int column, int row,
     return it == v.variable_number.end() ? 0 : it->second;
 }
 
-// The limits page into `out` (the model untouched); false with the message shown.
-bool Read_Limits(Restraints_View& v, std::vector<Korvel::Limit_Line>& out) {
+// The limits page into `out` (the model untouched), `edited` marking the
+// lines whose parameter or limits changed; false with the message shown.
+bool Read_Limits(Restraints_View& v, std::vector<Korvel::Limit_Line>& out, std::vector<char>& edited) {
     Kit& kit = v.e.kit;
     const Korvel::Job_State& job = *v.e.job;
-    const auto& pa = job.work.param;
     const auto& old = job.closing.limits;
     const int n = std::min(Count_Of(kit, Limits_Page, Limit_Count), std::max(Limit_Rows(job), int(old.size())));
     out.assign(old.begin(), old.begin() + std::min<std::ptrdiff_t>(n, std::ptrdiff_t(old.size())));
     out.resize(std::size_t(n));
+    edited.assign(std::size_t(n), 1);
     bool ok = true;
     for (int r = 1; r <= n && ok; ++r) {
         Korvel::Limit_Line& l = out[std::size_t(r - 1)];
         const bool existing = r <= int(old.size());
         const int number = Variable_Number(v, Limits_Page, Limit_Grid, 1, r, existing, l.Number);
-        const bool held = existing && l.Number >= 1 && std::size_t(l.Number) <= pa.VLIM1.size() &&
-                          std::size_t(l.Number) <= pa.VLIM2.size();
-        const float low = held ? pa.VLIM1(std::size_t(l.Number - 1)) : l.Low;
-        const float high = held ? pa.VLIM2(std::size_t(l.Number - 1)) : l.High;
+        const auto [low, high] = existing ? Shown_Limits(job, l) : std::pair{0.0f, 0.0f};
         const float step = l.Negative_Step ? -l.Step : l.Step;
         float s = 0.0f;
         ok = number > 0 && v.fields.Get_Cell(Limit_Grid, 2, r, existing ? low : 0.0f, l.Low) &&
              v.fields.Get_Cell(Limit_Grid, 3, r, existing ? high : 0.0f, l.High) &&
              v.fields.Get_Cell(Limit_Grid, 4, r, existing ? step : 0.0f, s);
         if (!ok) break;
+        edited[std::size_t(r - 1)] = !existing || number != l.Number || l.Low != low || l.High != high;
+        if (!edited[std::size_t(r - 1)]) l.Low = old[std::size_t(r - 1)].Low, l.High = old[std::size_t(r - 1)].High;
         if (number != l.Number || !existing) {
             l.Number = number;
             l.Name = std::string(LTCX_Text::Trimmed(v.Variable_Of(number))).substr(0, 8);
@@ -495,11 +505,13 @@ bool Read_Linear(Restraints_View& v, std::vector<Korvel::Linear_Restraint>& out)
     return true;
 }
 
-// The limits into the model: the lines, the limits by number and the cell
-// limits the file is written from.
-void Store_Limits(Korvel::Job_State& job, std::vector<Korvel::Limit_Line> limits) {
+// The limits into the model: the lines and, for the lines edited, the limits
+// by number and the user's cell limits the file is written from.
+void Store_Limits(Korvel::Job_State& job, std::vector<Korvel::Limit_Line> limits, const std::vector<char>& edited) {
     auto& pa = job.work.param;
-    for (const Korvel::Limit_Line& l : limits) {
+    for (std::size_t k = 0; k < limits.size(); ++k) {
+        if (!edited[k]) continue;
+        const Korvel::Limit_Line& l = limits[k];
         const std::size_t i = std::size_t(l.Number - 1);
         if (i < pa.VLIM1.size() && i < pa.VLIM2.size()) pa.VLIM1(i) = l.Low, pa.VLIM2(i) = l.High;
         if (i < pa.ILI.size()) pa.ILI(i) = 1;
@@ -651,10 +663,11 @@ void Restraints_Dialog(Editor& e) {
     };
     h.ok = [&] {
         std::vector<Korvel::Limit_Line> limits;
+        std::vector<char> edited;
         std::vector<Korvel::Linear_Restraint> linear;
-        if (!Read_Limits(v, limits) || !Read_Linear(v, linear)) return false;
+        if (!Read_Limits(v, limits, edited) || !Read_Linear(v, linear)) return false;
         if (nph >= 1 && !Read_Phase(v)) return false;
-        Store_Limits(*e.job, std::move(limits));
+        Store_Limits(*e.job, std::move(limits), edited);
         e.job->kvc.NLI = int(linear.size());
         e.job->closing.restraints = std::move(linear);
         e.job->closing.soft = v.work;

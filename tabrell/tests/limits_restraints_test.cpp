@@ -129,5 +129,40 @@ TEST_F(Corundum_Limits, CountSpinsStayWithinTheModelsTables) {
     EXPECT_FALSE(kit.script_ran_out);
 }
 
+TEST_F(Corundum_Limits, ACellLimitShowsAndKeepsTheUsersOwnLimits) {
+    // After a run the cell limits by number are internal ones; the file
+    // holds the user's.
+    const int n = N(&e.job->phase_params.code[Korvel::Phase_Params::Index(1, 1, 1)]);
+    ASSERT_GT(n, 0);
+    Korvel::Limit_Line lim;
+    lim.Number = n, lim.Low = 4.7f, lim.High = 4.9f, lim.Name = "Cell_A";
+    e.job->closing.limits = {lim};
+    e.job->kvc.Nre = 1;
+    e.job->work.param.VLIM1(std::size_t(n - 1)) = 0.04f;
+    e.job->work.param.VLIM2(std::size_t(n - 1)) = 0.05f;
+    auto& u = e.job->setup.user_cell_limits[0];
+    u.Number[0] = n, u.Low[0] = 4.7f, u.High[0] = 4.9f;
+    const auto limits = e.job->closing.limits;
+    const auto cells = e.job->setup.user_cell_limits;
+    kit.form_steps = {Button(139, 1)};
+    Restraints_Dialog(e);
+    EXPECT_EQ(Count("Grid_Put_Real(1215, 2, 1, \"   4.70000\")"), 1);
+    EXPECT_EQ(e.job->closing.limits, limits);
+    EXPECT_EQ(e.job->setup.user_cell_limits, cells);
+    EXPECT_FLOAT_EQ(e.job->work.param.VLIM1(std::size_t(n - 1)), 0.04f);
+    // The high limit edited: written as typed.
+    kit.form_steps = {Button(139, 1, {{294, 1215, "5.0", 3, 1}})};
+    Restraints_Dialog(e);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_FLOAT_EQ(u.High[0], 5.0f);
+    EXPECT_FLOAT_EQ(u.Low[0], 4.7f);
+    ASSERT_TRUE(Write_Control_File(e, Here("corundum_neutron.kvc")));
+    Editor b(kit);
+    ASSERT_TRUE(Read_Control_File(b, Here("corundum_neutron.kvc")));
+    ASSERT_EQ(b.job->closing.limits.size(), 1u);
+    EXPECT_FLOAT_EQ(b.job->closing.limits[0].Low, 4.7f);
+    EXPECT_FLOAT_EQ(b.job->closing.limits[0].High, 5.0f);
+}
+
 }  // namespace
 }  // namespace Tabrell::Testing
