@@ -375,16 +375,57 @@ void Edit_Atoms_Modes(Editor& e, int phase);
 LTCX_UI::Form_Template Atoms_Modes_Form(int phase);
 void Atoms_Dialog(Editor& e, int phase);
 
-// Dialog 139: the soft distance, angle and moment restraints of each phase
-// (pages 297, 311, 312; the phase spin picks the phase); the range-limit and
-// linear-restraint pages keep what the file holds.
+// Dialog 139: the range limits and linear restraints of refined parameters
+// (pages 294, 296: `variables` are the names offered, blank first), the soft
+// distance, angle and moment restraints of each phase (pages 297, 311, 312;
+// the phase spin picks the phase).
 void Restraints_Dialog(Editor& e);
 LTCX_UI::Form_Template Restraints_Form();
-std::vector<LTCX_UI::Form_Template> Restraints_Pages();
+std::vector<LTCX_UI::Form_Template> Restraints_Pages(const std::vector<std::string>& variables = {});
 // The rotation parts of restrained atoms by code (1-24 cubic, 25-36
 // hexagonal frames; empty for other codes) and the options of their combo cells.
 std::string Rotation_Part_Text(int code);
 std::vector<std::string> Rotation_Part_Options();
+
+// The refined parameters of the model by kind, for the constraints tree and
+// the restraints dialog: every code with a parameter number, named as the
+// refinement program names it (20 characters at most).
+enum Param_Category { Global_Params = 0, Atom_Params = 1, Phase_Params = 2, Vector_Params = 3 };
+struct Param_Entry {
+    std::string name;
+    float* code = nullptr;  // into the model's tables
+    int category = 0, number = 0;
+};
+struct Param_Name_List {
+    // Every refined code in one walk: per pattern the phases' parameters and
+    // the globals, then per phase its atoms and propagation vectors.
+    std::vector<Param_Entry> walk;
+    // Per category the indices into `walk` in the category's own order.
+    std::array<std::vector<int>, 4> names;
+    // Per parameter number the indices into `walk` refined under it.
+    std::vector<std::vector<int>> by_number;
+    int Sharing(int n) const {  // the other codes refined under n
+        return n > 0 && n < int(by_number.size()) ? int(by_number[std::size_t(n)].size()) - 1 : -1;
+    }
+};
+Param_Name_List Build_Name_Lists(Korvel::Job_State& job);
+
+// The codes numbered as a save numbers them (the opposite vectors of "Y"
+// phases halved first), the parameter numbers the limits and linear
+// restraints name following the quantity they named when `anchors` was
+// taken (Take_Number_Anchors, before any edit).
+struct Number_Anchors {
+    std::vector<std::pair<int, const float*>> of;  // number -> the first code refined under it
+};
+Number_Anchors Take_Number_Anchors(const Korvel::Job_State& job, const Param_Name_List& names);
+void Renumber_Codes(Korvel::Job_State& job, const Number_Anchors& anchors);
+
+// Dialog 129: the parameters tied by a shared number, in four trees; its
+// edits change the codes at once, OK renumbers after a change.
+void Constraints_Dialog(Editor& e);
+LTCX_UI::Form_Template Constraints_Form();
+std::vector<LTCX_UI::Form_Template> Constraints_Pages();
+LTCX_UI::Form_Template Parameter_Choice_Form();  // dialog 246
 
 // Section dialog frame: shows the help page of a topic.
 void Show_Help(Editor& e, const std::string& topic);

@@ -286,6 +286,8 @@ bool Handle_Message(Editor& e, const Form_Message& m) {
                         Restraints_Dialog(e);
                         break;
                     case 1457:
+                        Constraints_Dialog(e);
+                        break;
                     case 1008:
                         Not_Yet_Built(e);
                         break;

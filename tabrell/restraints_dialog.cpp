@@ -1,9 +1,10 @@
-// Dialog 139, the restraints of the job: on the pages 297, 311 and 312 the
-// soft distance, angle and moment restraints of the phase the phase spin
-// shows. The pages of the phases are read into a copy as the spin moves
-// and stored together on OK; the angle and moment pages are read only when
-// enabled for the phase's structure kind. The range-limit and linear
-// restraint pages (294, 296) keep what the file holds.
+// Dialog 139, the restraints of the job: the range limits (294) and linear
+// restraints (296) of refined parameters, chosen by their names, and on the
+// pages 297, 311 and 312 the soft distance, angle and moment restraints of
+// the phase the phase spin shows. The pages of the phases are read into a
+// copy as the spin moves; everything is stored together on OK, once every
+// page reads; the angle and moment pages are read only when enabled for the
+// phase's structure kind.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "control_file/closing_blocks.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 #include "tabrell/editor.hpp"
 
@@ -55,6 +58,7 @@ constexpr int Phase_Spin = 1507, Phase_Name = 1254;
 constexpr int Distance_Count = 1256, Angle_Count = 1257, Moment_Count = 1258;
 constexpr int Distance_Grid = 1320, Angle_Grid = 1319, Moment_Grid = 1261;
 constexpr int Max_Rows = 100;
+constexpr int Limit_Count = 1214, Limit_Grid = 1215, Linear_Count = 1371, Linear_Grid = 1427;
 
 Grid_Column Col(const std::string& title, C kind, int width, const std::string& format = {}) {
     Grid_Column c;
@@ -114,7 +118,16 @@ struct Restraints_View {
     Shown_Fields fields;
     std::map<std::array<int, 4>, std::string> shown;
     int phase = 1;
+    // The variable options: blank, then the refined parameters by kind.
+    Param_Name_List names;
+    std::vector<std::string> variables;
+    std::map<std::string, int> variable_number;
     explicit Restraints_View(Editor& ed) : e(ed), fields(ed.kit) {}
+    std::map<int, std::string> variable_of;  // the first option of each number
+    std::string Variable_Of(int n) const {
+        const auto it = variable_of.find(n);
+        return it == variable_of.end() ? std::string() : it->second;
+    }
     bool Moments(int p) const {
         const int j = std::abs(e.job->stfac.phase[std::size_t(p - 1)].Jbt);
         return j == 1 || j == 5;
@@ -137,7 +150,8 @@ void Rows(Kit& kit, int grid, int n) {
 void Fill_Phase(Restraints_View& v, int p) {
     Kit& kit = v.e.kit;
     v.phase = p;
-    v.shown.clear();
+    // What the phase pages showed goes; the limit and linear pages keep theirs.
+    std::erase_if(v.shown, [](const auto& x) { return x.first[0] != Limits_Page && x.first[0] != Linear_Page; });
     const Korvel::Soft_Constraints& s = v.work[std::size_t(p - 1)];
     const int nph = std::min(v.e.job->kvc.Nph, Korvel::NPHT);
     for (int page : {Distance_Page, Angle_Page, Moment_Page}) {
@@ -314,6 +328,201 @@ bool Read_Phase(Restraints_View& v) {
     return true;
 }
 
+// "Relation #" and the row number, two places left-adjusted.
+std::string Relation_Label(int row) {
+    std::string n = std::to_string(row);
+    if (n.size() < 2) n += ' ';
+    return "Relation #" + n;
+}
+
+void Label_Rows(Kit& kit, int grid, int from, int to) {
+    for (int r = from; r <= to; ++r) kit.Grid_Label_Row(grid, r, Relation_Label(r));
+}
+
+void Build_Variables(Restraints_View& v) {
+    v.names = Build_Name_Lists(*v.e.job);
+    v.variables.assign(1, std::string());
+    for (int c : {Global_Params, Atom_Params, Phase_Params, Vector_Params})
+        for (int i : v.names.names[std::size_t(c)]) {
+            const Param_Entry& p = v.names.walk[std::size_t(i)];
+            // A name fitted to its length may repeat: its first parameter is offered.
+            if (!v.variable_number.emplace(p.name, p.number).second) continue;
+            v.variables.push_back(p.name);
+            v.variable_of.emplace(p.number, p.name);
+        }
+}
+
+// The most rows the model holds.
+int Limit_Rows(const Korvel::Job_State& job) {
+    return std::clamp(std::min(job.dims.MaxPARAM, int(job.work.param.VLIM1.size())), 0, Max_Rows);
+}
+
+// The limits of a line as the file is written from them: by number, the
+// user's own for a cell parameter.
+std::pair<float, float> Shown_Limits(const Korvel::Job_State& job, const Korvel::Limit_Line& l) {
+    const auto& pa = job.work.param;
+    const bool held = l.Number >= 1 && std::size_t(l.Number) <= pa.VLIM1.size() && std::size_t(l.Number) <= pa.VLIM2.size();
+    float low = held ? pa.VLIM1(std::size_t(l.Number - 1)) : l.Low, high = held ? pa.VLIM2(std::size_t(l.Number - 1)) : l.High;
+    Korvel::COPY_CELL_LIMITS(job, l.Number, low, high);
+    return {low, high};
+}
+
+void Fill_Limits(Restraints_View& v) {
+    Kit& kit = v.e.kit;
+    const Korvel::Job_State& job = *v.e.job;
+    kit.Form_Select(Limits_Page);
+    const auto& limits = job.closing.limits;
+    const int n = int(limits.size());
+    kit.Form_Field_Colour(Limit_Count, Count_Spin_Colour);
+    kit.Form_Integer_Range(Limit_Count, 0, std::max(Limit_Rows(job), n));
+    kit.Form_Put_Integer(Limit_Count, n);
+    Rows(kit, Limit_Grid, n);
+    Label_Rows(kit, Limit_Grid, 1, n);
+    for (int r = 1; r <= n; ++r) {
+        const Korvel::Limit_Line& l = limits[std::size_t(r - 1)];
+        const auto [low, high] = Shown_Limits(job, l);
+        v.Put_Text(Limits_Page, Limit_Grid, 1, r, v.Variable_Of(l.Number));
+        v.fields.Put_Cell(Limit_Grid, 2, r, low, "(f10.5)");
+        v.fields.Put_Cell(Limit_Grid, 3, r, high, "(f10.5)");
+        v.fields.Put_Cell(Limit_Grid, 4, r, l.Negative_Step ? -l.Step : l.Step, "(f10.5)");
+        kit.Grid_Put_Check(Limit_Grid, 5, r, l.Bound_Cond == 1);
+        v.shown[{Limits_Page, Limit_Grid, 5, r}] = kit.Grid_Get_Check(Limit_Grid, 5, r) ? "1" : "0";
+    }
+}
+
+// The cells of the terms a linear restraint of `n` coefficients does not use are read-only.
+void Linear_Term_States(Kit& kit, int row, int n) {
+    for (int k = 1; k <= Korvel::Max_Restraint_Terms; ++k)
+        for (int c : {2 * k + 3, 2 * k + 4})
+            kit.Grid_Cell_State(Linear_Grid, c, row, k <= n ? Field_State::Enabled : Field_State::Read_Only);
+}
+
+void Fill_Linear(Restraints_View& v) {
+    Kit& kit = v.e.kit;
+    const auto& list = v.e.job->closing.restraints;
+    kit.Form_Select(Linear_Page);
+    const int n = int(list.size());
+    kit.Form_Field_Colour(Linear_Count, Count_Spin_Colour);
+    kit.Form_Integer_Range(Linear_Count, 0, std::max(Korvel::Max_Linear_Restraints, n));
+    kit.Form_Put_Integer(Linear_Count, n);
+    Rows(kit, Linear_Grid, n);
+    Label_Rows(kit, Linear_Grid, 1, n);
+    for (int r = 1; r <= n; ++r) {
+        const Korvel::Linear_Restraint& l = list[std::size_t(r - 1)];
+        v.Put_Text(Linear_Page, Linear_Grid, 1, r, l.Id);
+        kit.Grid_Put_Integer(Linear_Grid, 2, r, l.N);
+        v.fields.Note_Cell(Linear_Grid, 2, r);
+        v.fields.Put_Cell(Linear_Grid, 3, r, l.Value, "(f10.5)");
+        v.fields.Put_Cell(Linear_Grid, 4, r, l.Sigma, "(f10.5)");
+        const int terms = std::clamp(l.N, 0, Korvel::Max_Restraint_Terms);
+        for (int k = 1; k <= terms; ++k) {
+            v.fields.Put_Cell(Linear_Grid, 2 * k + 3, r, l.Coeff[std::size_t(k - 1)], "(f10.5)");
+            v.Put_Text(Linear_Page, Linear_Grid, 2 * k + 4, r, v.Variable_Of(l.Param[std::size_t(k - 1)]));
+        }
+        Linear_Term_States(kit, r, terms);
+    }
+}
+
+// The parameter number of a variable cell: the model's when the cell shows
+// what it was given, else that of the name chosen; 0 for none.
+int Variable_Number(Restraints_View& v, int page, int grid, int column, int row, bool existing, int model) {
+    if (existing && v.Shown(page, grid, column, row)) return model;
+    const auto it = v.variable_number.find(v.e.kit.Grid_Get_Text(grid, column, row));
+    return it == v.variable_number.end() ? 0 : it->second;
+}
+
+// The limits page into `out` (the model untouched), `edited` marking the
+// lines whose parameter or limits changed; false with the message shown.
+bool Read_Limits(Restraints_View& v, std::vector<Korvel::Limit_Line>& out, std::vector<char>& edited) {
+    Kit& kit = v.e.kit;
+    const Korvel::Job_State& job = *v.e.job;
+    const auto& old = job.closing.limits;
+    const int n = std::min(Count_Of(kit, Limits_Page, Limit_Count), std::max(Limit_Rows(job), int(old.size())));
+    out.assign(old.begin(), old.begin() + std::min<std::ptrdiff_t>(n, std::ptrdiff_t(old.size())));
+    out.resize(std::size_t(n));
+    edited.assign(std::size_t(n), 1);
+    bool ok = true;
+    for (int r = 1; r <= n && ok; ++r) {
+        Korvel::Limit_Line& l = out[std::size_t(r - 1)];
+        const bool existing = r <= int(old.size());
+        const int number = Variable_Number(v, Limits_Page, Limit_Grid, 1, r, existing, l.Number);
+        const auto [low, high] = existing ? Shown_Limits(job, l) : std::pair{0.0f, 0.0f};
+        const float step = l.Negative_Step ? -l.Step : l.Step;
+        float s = 0.0f;
+        ok = number > 0 && v.fields.Get_Cell(Limit_Grid, 2, r, existing ? low : 0.0f, l.Low) &&
+             v.fields.Get_Cell(Limit_Grid, 3, r, existing ? high : 0.0f, l.High) &&
+             v.fields.Get_Cell(Limit_Grid, 4, r, existing ? step : 0.0f, s);
+        if (!ok) break;
+        edited[std::size_t(r - 1)] = !existing || number != l.Number || l.Low != low || l.High != high;
+        if (!edited[std::size_t(r - 1)]) l.Low = old[std::size_t(r - 1)].Low, l.High = old[std::size_t(r - 1)].High;
+        if (number != l.Number || !existing) {
+            l.Number = number;
+            l.Name = std::string(LTCX_Text::Trimmed(v.Variable_Of(number))).substr(0, 8);
+        }
+        l.Negative_Step = s < 0.0f;
+        l.Step = std::fabs(s);
+        const bool bp = kit.Grid_Get_Check(Limit_Grid, 5, r);
+        if (!(existing && v.shown[{Limits_Page, Limit_Grid, 5, r}] == (bp ? "1" : "0"))) l.Bound_Cond = bp ? 1 : 0;
+    }
+    if (kit.Form_Read_Failed() || !ok) {
+        MW::Show_Info_Message(kit, v.e.boxes, "There are some fields undefined");
+        return false;
+    }
+    return true;
+}
+
+bool Read_Linear(Restraints_View& v, std::vector<Korvel::Linear_Restraint>& out) {
+    Kit& kit = v.e.kit;
+    const auto& old = v.e.job->closing.restraints;
+    const int n = std::min(Count_Of(kit, Linear_Page, Linear_Count), std::max(Korvel::Max_Linear_Restraints, int(old.size())));
+    out.assign(old.begin(), old.begin() + std::min<std::ptrdiff_t>(n, std::ptrdiff_t(old.size())));
+    out.resize(std::size_t(n));
+    bool ok = true;
+    for (int r = 1; r <= n && ok; ++r) {
+        Korvel::Linear_Restraint& l = out[std::size_t(r - 1)];
+        const bool existing = r <= int(old.size());
+        l.Id = Label_Of(v, Linear_Page, Linear_Grid, 1, r, l.Id, existing, 14);
+        float terms = 0.0f;
+        ok = v.fields.Get_Cell(Linear_Grid, 2, r, existing ? float(l.N) : 0.0f, terms) &&
+             terms == std::floor(terms) && terms >= 0.0f && terms <= float(Korvel::Max_Restraint_Terms) &&
+             v.fields.Get_Cell(Linear_Grid, 3, r, existing ? l.Value : 0.0f, l.Value) &&
+             v.fields.Get_Cell(Linear_Grid, 4, r, existing ? l.Sigma : 0.0f, l.Sigma);
+        if (!ok) break;
+        const int was = existing ? std::clamp(old[std::size_t(r - 1)].N, 0, Korvel::Max_Restraint_Terms) : 0;
+        l.N = int(terms);
+        for (int k = 1; k <= l.N && ok; ++k) {
+            const bool term = k <= was;
+            const std::size_t i = std::size_t(k - 1);
+            ok = v.fields.Get_Cell(Linear_Grid, 2 * k + 3, r, term ? l.Coeff[i] : 0.0f, l.Coeff[i]);
+            l.Param[i] = Variable_Number(v, Linear_Page, Linear_Grid, 2 * k + 4, r, term, term ? l.Param[i] : 0);
+            ok = ok && l.Param[i] > 0;
+        }
+    }
+    if (kit.Form_Read_Failed() || !ok) {
+        MW::Show_Info_Message(kit, v.e.boxes, "There are some fields undefined");
+        return false;
+    }
+    return true;
+}
+
+// The limits into the model: the lines and, for the lines edited, the limits
+// by number and the user's cell limits the file is written from.
+void Store_Limits(Korvel::Job_State& job, std::vector<Korvel::Limit_Line> limits, const std::vector<char>& edited) {
+    auto& pa = job.work.param;
+    for (std::size_t k = 0; k < limits.size(); ++k) {
+        if (!edited[k]) continue;
+        const Korvel::Limit_Line& l = limits[k];
+        const std::size_t i = std::size_t(l.Number - 1);
+        if (i < pa.VLIM1.size() && i < pa.VLIM2.size()) pa.VLIM1(i) = l.Low, pa.VLIM2(i) = l.High;
+        if (i < pa.ILI.size()) pa.ILI(i) = 1;
+        for (Korvel::User_Cell_Limits& u : job.setup.user_cell_limits)
+            for (std::size_t s = 0; s < 6; ++s)
+                if (u.Number[s] == l.Number) u.Low[s] = l.Low, u.High[s] = l.High;
+    }
+    job.kvc.Nre = int(limits.size());
+    job.closing.limits = std::move(limits);
+}
+
 }  // namespace
 
 Form_Template Restraints_Form() {
@@ -329,13 +538,13 @@ Form_Template Restraints_Form() {
     return t;
 }
 
-std::vector<Form_Template> Restraints_Pages() {
+std::vector<Form_Template> Restraints_Pages(const std::vector<std::string>& variables) {
     Form_Template limits;
     limits.id = Limits_Page;
     limits.caption = "Range Limits  Relations";
     limits.controls = {Form_Item(2214, K::Label, "Number of  Range Limiting relations:", 6, 8, 160, 10),
                        Form_Item(1214, K::Integer_Spin, "", 170, 6, 40, 14),
-                       Grid_Of(1215, {Col("Variable", C::Text, 90), Col("Low Limit", C::Real, 50, "(f10.5)"),
+                       Grid_Of(1215, {Col("Variable", C::Combo, 90), Col("Low Limit", C::Real, 50, "(f10.5)"),
                                       Col("High Limit", C::Real, 50, "(f10.5)"), Col("Step", C::Real, 50, "(f10.5)"),
                                       Col("BP", C::Check_Box, 16)},
                                26)};
@@ -346,7 +555,7 @@ std::vector<Form_Template> Restraints_Pages() {
                                    Col("Value", C::Real, 50, "(f10.5)"), Col("Sigma", C::Real, 50, "(f10.5)")};
     for (int k = 1; k <= 10; ++k) {
         lc.push_back(Col("Coeff " + std::to_string(k), C::Real, 50, "(f10.5)"));
-        lc.push_back(Col("Variable " + std::to_string(k), C::Text, 90));
+        lc.push_back(Col("Variable " + std::to_string(k), C::Combo, 90));
     }
     linear.controls = {Form_Item(2371, K::Label, "Number of linear restrains:", 6, 8, 160, 10),
                        Form_Item(1371, K::Integer_Spin, "", 170, 6, 40, 14), Grid_Of(1427, lc, 26)};
@@ -371,11 +580,16 @@ std::vector<Form_Template> Restraints_Pages() {
                                            {Col("Atom", C::Text, 40), Col("Moment", C::Real, 50, "(f8.5)"),
                                             Col("Sigma", C::Real, 50, "(f8.5)")},
                                            44));
-    // The rotation columns offer the codes' texts.
+    // The rotation columns offer the codes' texts, the variable columns the
+    // refined parameters.
     for (Form_Template* t : {&dist, &ang})
         for (Form_Control& c : t->controls)
             for (Grid_Column& g : c.columns)
                 if (g.kind == C::Combo) g.items = Rotation_Part_Options();
+    for (Form_Template* t : {&limits, &linear})
+        for (Form_Control& c : t->controls)
+            for (Grid_Column& g : c.columns)
+                if (g.kind == C::Combo) g.items = variables.empty() ? std::vector<std::string>{""} : variables;
     return {limits, linear, dist, ang, mom};
 }
 
@@ -384,11 +598,11 @@ void Restraints_Dialog(Editor& e) {
     Restraints_View v(e);
     const int nph = std::min(e.job->kvc.Nph, Korvel::NPHT);
     v.work = e.job->closing.soft;
-    if (!kit.Form_Load(Restraints_Form(), Restraints_Pages())) return;
-    // The limits and linear restraints are chosen by the refined parameters'
-    // names: their pages stay as the file holds them.
-    kit.Form_Tab_Page_Enabled(Tabs, Limits_Page, false);
-    kit.Form_Tab_Page_Enabled(Tabs, Linear_Page, false);
+    Build_Variables(v);
+    if (!kit.Form_Load(Restraints_Form(), Restraints_Pages(v.variables))) return;
+    Fill_Limits(v);
+    Fill_Linear(v);
+    kit.Form_Select(Dialog);
     if (nph < 1) {
         for (int page : {Distance_Page, Angle_Page, Moment_Page}) kit.Form_Tab_Page_Enabled(Tabs, page, false);
     } else {
@@ -398,8 +612,33 @@ void Restraints_Dialog(Editor& e) {
     }
     Frame_Handlers h;
     h.field = [&](const Form_Message& m) {
-        if (m.control != 0 || m.value1 != m.value2 || nph < 1) return;
+        if (m.control == Linear_Grid) {
+            // A row's coefficient count opens or closes its terms.
+            const int row = Cell_Row(m.value1);
+            if (Cell_Column(m.value1) != 2 || row < 1 || row > kit.Grid_Row_Count(Linear_Grid)) return;
+            int n = 0;
+            if (!kit.Grid_Get_Integer(Linear_Grid, 2, row, n)) n = Korvel::Max_Restraint_Terms;
+            kit.Form_Read_Failed();
+            Linear_Term_States(kit, row, std::clamp(n, 0, Korvel::Max_Restraint_Terms));
+            return;
+        }
+        if (m.control != 0 || m.value1 != m.value2) return;
         const int id = m.value1;
+        if (id == Limit_Count || id == Linear_Count) {
+            // New rows are labelled; the rows kept keep their cells.
+            const int grid = id == Limit_Count ? Limit_Grid : Linear_Grid;
+            const int was = kit.Grid_Row_Count(grid);
+            int n = 0;
+            if (!kit.Form_Get_Integer(id, n)) n = 0;
+            kit.Form_Read_Failed();
+            n = std::max(n, 0);
+            Rows(kit, grid, n);
+            Label_Rows(kit, grid, was + 1, n);
+            if (grid == Linear_Grid)
+                for (int r = was + 1; r <= n; ++r) Linear_Term_States(kit, r, 0);
+            return;
+        }
+        if (nph < 1) return;
         if (id == Distance_Count || id == Angle_Count || id == Moment_Count) {
             const int grid = id == Distance_Count ? Distance_Grid : id == Angle_Count ? Angle_Grid : Moment_Grid;
             kit.Form_Select(m.form);
@@ -423,7 +662,14 @@ void Restraints_Dialog(Editor& e) {
         }
     };
     h.ok = [&] {
+        std::vector<Korvel::Limit_Line> limits;
+        std::vector<char> edited;
+        std::vector<Korvel::Linear_Restraint> linear;
+        if (!Read_Limits(v, limits, edited) || !Read_Linear(v, linear)) return false;
         if (nph >= 1 && !Read_Phase(v)) return false;
+        Store_Limits(*e.job, std::move(limits), edited);
+        e.job->kvc.NLI = int(linear.size());
+        e.job->closing.restraints = std::move(linear);
         e.job->closing.soft = v.work;
         // The phase lines count what the lists hold.
         for (int p = 1; p <= nph; ++p) {

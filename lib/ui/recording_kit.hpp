@@ -210,6 +210,7 @@ class Recording_Kit : public Kit {
     bool Grid_Get_Check(int id, int column, int row) override;
     void Grid_Cell_Colour(int id, int column, int row, Colour text) override;
     void Grid_Cell_State(int id, int column, int row, Field_State state) override;
+    bool Grid_Column_Title(int id, int column, std::string_view title) override;
     void Tree_Clear(int id) override;
     int Tree_Add(int id, int parent, std::string_view text) override;
     void Tree_Select(int id, int item) override;
@@ -228,6 +229,8 @@ class Recording_Kit : public Kit {
     Field_State Form_State(int form, int id) const;
     std::vector<int> Forms_Loaded() const;
     std::string Form_Caption_Of(int form) const;
+    // The headings of a grid of a loaded form, as they stand now.
+    std::vector<std::string> Grid_Column_Titles(int form, int id) const;
     // Background colour of a form field.
     void Form_Field_Colour(int id, Colour background) override;
     Colour Form_Field_Colour_Of(int id);

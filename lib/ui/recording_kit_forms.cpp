@@ -489,6 +489,28 @@ void Recording_Kit::Grid_Cell_State(int id, int column, int row, Field_State sta
     if (Form_Cell* c = Cell_Of(id, column, row, "Grid_Cell_State")) c->state = state;
 }
 
+bool Recording_Kit::Grid_Column_Title(int id, int column, std::string_view title) {
+    Record("Grid_Column_Title(" + Id(id) + ", " + Id(column) + ", " + Record_Text(title) + ")");
+    Form_Field* g = Form_Field_Of(id, "Grid_Column_Title");
+    if (!g) return false;
+    if (g->kind != Form_Control_Kind::Grid || column < 1 || column > int(g->columns.size())) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Grid_Column_Title: grid " + Id(id) + " has no column " + Id(column));
+        return false;
+    }
+    g->columns[std::size_t(column - 1)].title = std::string(title);
+    return true;
+}
+
+std::vector<std::string> Recording_Kit::Grid_Column_Titles(int form, int id) const {
+    std::vector<std::string> titles;
+    const Form* f = Find_Form(form);
+    if (!f) return titles;
+    const auto it = f->fields.find(id);
+    if (it == f->fields.end()) return titles;
+    for (const Grid_Column& c : it->second.columns) titles.push_back(c.title);
+    return titles;
+}
+
 void Recording_Kit::Tree_Clear(int id) {
     Record("Tree_Clear(" + Id(id) + ")");
     if (Form_Field* f = Form_Field_Of(id, "Tree_Clear")) f->tree.clear(), f->tree_selected = 0;

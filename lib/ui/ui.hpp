@@ -516,6 +516,9 @@ class Kit {
     virtual bool Grid_Get_Check(int id, int column, int row) = 0;
     virtual void Grid_Cell_Colour(int id, int column, int row, Colour text) = 0;
     virtual void Grid_Cell_State(int id, int column, int row, Field_State state) = 0;
+    // The heading of a column of a loaded grid (the cells keep their
+    // contents); false (and ERR_UI) for no such column.
+    virtual bool Grid_Column_Title(int id, int column, std::string_view title) = 0;
     // Tree views: items numbered from 1 in the order added; 0 is the root.
     virtual void Tree_Clear(int id) = 0;
     virtual int Tree_Add(int id, int parent, std::string_view text) = 0;  // 0 (and ERR_UI) for no parent

@@ -816,6 +816,22 @@ void Qt_Kit::Grid_Cell_Colour(int id, int column, int row, Colour text) {
         it->setForeground(QColor(text.red, text.green, text.blue));
 }
 
+bool Qt_Kit::Grid_Column_Title(int id, int column, std::string_view title) {
+    auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Column_Title") : nullptr;
+    if (!g) return false;
+    if (column < 1 || column > g->columnCount()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Grid_Column_Title: grid " + std::to_string(id) + " has no column " +
+                                           std::to_string(column));
+        return false;
+    }
+    g->setHorizontalHeaderItem(column - 1, new QTableWidgetItem(Q(title)));
+    if (Forms::Form* f = f_->Find(f_->selected)) {
+        auto& cols = f->columns[id];
+        if (std::size_t(column) <= cols.size()) cols[std::size_t(column - 1)].title = std::string(title);
+    }
+    return true;
+}
+
 void Qt_Kit::Grid_Cell_State(int id, int column, int row, Field_State state) {
     auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Cell_State") : nullptr;
     if (!g) return;

@@ -159,6 +159,32 @@ TEST(Recording_Forms, TreeViewsAndCaptions) {
     EXPECT_EQ(kit.Form_Caption_Of(129), "Constraints of job 2");
 }
 
+// A heading retitled while the form is open: the cells stay, a column the
+// grid lacks is refused.
+TEST(Recording_Forms, GridColumnsRetitledWhileOpen) {
+    Recording_Kit kit;
+    Form_Template t;
+    t.id = 185;
+    Form_Control grid;
+    grid.id = 1029;
+    grid.kind = Form_Control_Kind::Grid;
+    grid.columns.resize(3);
+    grid.columns[0].title = "X";
+    grid.columns[1].title = "Y";
+    grid.columns[2].title = "Z";
+    t.controls = {grid};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Grid_Rows(1029, 2);
+    kit.Grid_Put_Text(1029, 2, 2, "0.25");
+    EXPECT_TRUE(kit.Grid_Column_Title(1029, 2, "Angle"));
+    EXPECT_EQ(kit.Grid_Column_Titles(185, 1029), (std::vector<std::string>{"X", "Angle", "Z"}));
+    EXPECT_EQ(kit.Grid_Get_Text(1029, 2, 2), "0.25");
+    Init_Err_UI();
+    EXPECT_FALSE(kit.Grid_Column_Title(1029, 4, "none"));
+    EXPECT_TRUE(ERR_UI);
+    EXPECT_EQ(kit.Grid_Column_Titles(185, 1029).size(), 3u);
+}
+
 // Pages with tab controls of their own: the nested pages are loaded with
 // the form, filled by number, scripted, and unloaded with it.
 TEST(Recording_Forms, NestedTabPages) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -102,6 +103,30 @@ TEST(Qt_Forms, MessagesFieldsAndPages) {
     kit.Form_Unload();
     EXPECT_EQ(kit.Form_Widget(210), nullptr);
     EXPECT_FALSE(kit.Form_Select(211));
+}
+
+TEST(Qt_Forms, GridColumnsRetitledWhileOpen) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 231;
+    Form_Control grid = Ctl(1029, Form_Control_Kind::Grid);
+    grid.columns.resize(2);
+    grid.columns[0].title = "X";
+    grid.columns[1].title = "Y";
+    t.controls = {grid};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Grid_Rows(1029, 1);
+    kit.Grid_Put_Text(1029, 2, 1, "0.25");
+    EXPECT_TRUE(kit.Grid_Column_Title(1029, 2, "Angle"));
+    auto* table = kit.Form_Widget(231)->findChild<QTableWidget*>("1029");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Angle");
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "X");
+    EXPECT_EQ(kit.Grid_Get_Text(1029, 2, 1), "0.25");
+    Init_Err_UI();
+    EXPECT_FALSE(kit.Grid_Column_Title(1029, 3, "none"));
+    EXPECT_TRUE(ERR_UI);
+    kit.Form_Unload();
 }
 
 TEST(Qt_Forms, TreeViewsAndClosingAFormWindow) {
