@@ -17,10 +17,12 @@
 namespace GQuillane {
 
 using LTCX_Format::Fmt_E;
-using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 namespace {
+
+constexpr std::size_t Record_Length = 512;
 
 std::string Left(std::string_view s) {
     const std::size_t p = s.find_first_not_of(' ');
@@ -69,15 +71,21 @@ bool First_Numbers(std::string_view text, std::span<float> v) {
 
 std::string Matrix_Text(const Mat9& m, int w) {
     std::string s;
-    for (float x : m) s += Fmt_F(x, w, 4);
+    for (float x : m) s += Fmt_F_Wide(x, w, 4);
     return s;
 }
 
 // The twin block after a TWIN line; `k` is the index of that line. Reading
-// stops at TWIN_end or the end of the lines.
+// stops at TWIN_end or the end of the lines. The domain lines of a block
+// of rotations (kind 4) are also kept as they stand, to be written back.
 bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Settings& job, std::string& error) {
     job.domain_count = 0;
     job.rotation_lines.clear();
+    bool typed = false;
+    auto fail = [&](const std::string& what) {
+        error = "Error reading the TWIN law file, item: " + what;
+        return false;
+    };
     for (++k; k < lines.size(); ++k) {
         const std::string line = Left(lines[k]);
         if (line.empty() || line[0] == '!' || line[0] == '#') continue;
@@ -85,20 +93,17 @@ bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Set
         const std::string effective(LTCX_Text::Trimmed(std::string_view(line).substr(0, bang)));
         const std::string item = Columns(line, 1, 8);
         const std::string values = effective.size() > 8 ? effective.substr(8) : std::string();
-        auto fail = [&](const std::string& what) {
-            error = "Error reading the TWIN law file, item: " + what;
-            return false;
-        };
         if (item == "TWIN_nam") {
             job.twin_name = Cut(Left(line.size() > 8 ? line.substr(8) : std::string()), 80);
         } else if (item == "TWIN_typ") {
             std::array<float, 1> v{};
             if (!First_Numbers(values, v)) return fail("TWIN_typ");
-            job.twin_kind = int(v[0]);
-            if (job.twin_kind < 1 || job.twin_kind > 4 || float(job.twin_kind) != v[0]) {
+            if (v[0] != std::floor(v[0]) || v[0] < 1 || v[0] > 4) {
                 error = "Illegal TWIN_typ: It should be 1,2,3 or 4!";
                 return false;
             }
+            job.twin_kind = int(v[0]);
+            typed = true;
         } else if (item == "TWIN_trf") {
             if (!First_Numbers(values, job.ub_transformation)) return fail("TWIN_trf");
             job.has_trf = true;
@@ -109,6 +114,7 @@ bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Set
             }
             if (!First_Numbers(values, job.domains[std::size_t(job.domain_count)])) return fail("TWIN_mat");
             ++job.domain_count;
+            job.rotation_lines.push_back(std::string(LTCX_Text::Trimmed(line)));
         } else if (item == "TWIN_ubm") {
             if (!First_Numbers(values, job.ub)) return fail("TWIN_ubm");
             job.has_ub = true;
@@ -120,9 +126,12 @@ bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Set
         } else if (item == "TWIN_rot" || item == "TWIN_uma") {
             job.rotation_lines.push_back(std::string(LTCX_Text::Trimmed(line)));
         } else if (item == "TWIN_end") {
-            return true;
+            break;
         }
     }
+    // A law without its kind could be saved but never read again.
+    if (!typed) return fail("TWIN_typ (missing)");
+    if (job.twin_kind != 4) job.rotation_lines.clear();
     return true;
 }
 
@@ -133,7 +142,8 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
     lines.reserve(raw.size());
     for (std::string s : raw) {
         if (!s.empty() && s.back() == '\r') s.pop_back();
-        if (s.size() > 132) s.resize(132);
+        // Records of 512 characters: quillane takes file names of 256.
+        if (s.size() > Record_Length) s.resize(Record_Length);
         lines.push_back(std::move(s));
     }
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -151,7 +161,7 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
             return false;
         };
         if (key == "TITLE") {
-            job.title = Cut(Left(Columns(line, 6, 132)), 80);
+            job.title = Cut(Left(Columns(line, 6, Record_Length)), 80);
         } else if (key == "INPFI") {
             job.input_file = Cut(after_blank(), 256);
         } else if (key == "OUTFI") {
@@ -159,7 +169,7 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
             // The dialog's code is what the next save writes as OUTFIL.
             job.code = Cut(job.output_code, 40);
         } else if (key == "KVEC ") {
-            if (!First_Numbers(Columns(line, 6, 132), job.kvec)) {
+            if (!First_Numbers(Columns(line, 6, Record_Length), job.kvec)) {
                 error = "Error reading the propagation vector!" + where;
                 return false;
             }
@@ -169,31 +179,31 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
             job.has_matrix = true;
         } else if (key == "SCALE") {
             std::array<float, 1> v{};
-            if (!First_Numbers(Columns(line, 7, 132), v)) return bad("scale factor");
+            if (!First_Numbers(Columns(line, 7, Record_Length), v)) return bad("scale factor");
             job.scale = v[0], job.has_scale = true;
         } else if (key == "SPGR ") {
-            job.space_group = Cut(Left(Columns(line, 6, 132)), 60);
+            job.space_group = Cut(Left(Columns(line, 6, Record_Length)), 60);
         } else if (key == "EPSIL") {
             std::array<float, 1> v{};
-            if (!First_Numbers(Columns(line, 7, 132), v)) return bad("epsilon");
+            if (!First_Numbers(Columns(line, 7, Record_Length), v)) return bad("epsilon");
             job.epsilon = v[0], job.has_eps = true;
         } else if (key == "NFRDL") {
             job.friedel = false;
         } else if (key == "CELL ") {
-            if (!First_Numbers(Columns(line, 6, 132), job.cell)) return bad("cell parameters");
+            if (!First_Numbers(Columns(line, 6, Record_Length), job.cell)) return bad("cell parameters");
             job.has_cell = true;
         } else if (key == "WAVE ") {
             std::array<float, 1> v{};
-            if (!First_Numbers(Columns(line, 6, 132), v)) return bad("wavelength");
+            if (!First_Numbers(Columns(line, 6, Record_Length), v)) return bad("wavelength");
             job.wavelength = v[0], job.has_wave = true;
         } else if (key == "HKL_T") {
             std::array<float, 1> v{};
-            if (!First_Numbers(Columns(line, 6, 132), v) || v[0] != std::floor(v[0]) || v[0] < 0 || v[0] > 10)
+            if (!First_Numbers(Columns(line, 6, Record_Length), v) || v[0] != std::floor(v[0]) || v[0] < 0 || v[0] > 10)
                 return bad("HKL_T value");
             job.hkl_type = int(v[0]);
         } else if (key == "WARN ") {
             std::array<float, 1> v{};
-            if (!First_Numbers(Columns(line, 6, 132), v)) return bad("WARN value");
+            if (!First_Numbers(Columns(line, 6, Record_Length), v)) return bad("WARN value");
             job.warn = v[0], job.has_warn = true;
         } else if (key == "STATI") {
             job.statistics = true;
@@ -220,12 +230,12 @@ std::string Control_File_Text(const Job_Settings& job) {
     line("OUTFIL " + job.code);
     if (job.has_cell) {
         std::string c;
-        for (int k = 0; k < 3; ++k) c += Fmt_F(job.cell[std::size_t(k)], 12, 6);
-        for (int k = 3; k < 6; ++k) c += Fmt_F(job.cell[std::size_t(k)], 12, 4);
+        for (int k = 0; k < 3; ++k) c += Fmt_F_Wide(job.cell[std::size_t(k)], 12, 6);
+        for (int k = 3; k < 6; ++k) c += Fmt_F_Wide(job.cell[std::size_t(k)], 12, 4);
         line("CELL " + c);
     }
     if (!LTCX_Text::Trimmed(job.space_group).empty()) line("SPGR " + job.space_group);
-    if (job.has_wave) line("WAVE " + Fmt_F(job.wavelength, 12, 5));
+    if (job.has_wave) line("WAVE " + Fmt_F_Wide(job.wavelength, 12, 5));
     line("HKL_T " + Fmt_I(job.hkl_type, 4));
     if (job.has_matrix) line("TRANSF " + Matrix_Text(job.matrix, 12));
     if (!job.friedel) o << "NFRDL \n";
@@ -237,7 +247,7 @@ std::string Control_File_Text(const Job_Settings& job) {
     if (job.has_warn) line("WARN " + Fmt_E(job.warn, 12, 4));
     if (job.has_k) {
         std::string k;
-        for (float x : job.kvec) k += Fmt_F(x, 12, 4);
+        for (float x : job.kvec) k += Fmt_F_Wide(x, 12, 4);
         line("KVEC " + k);
     }
     if (job.domain_average) o << "DOMAIN \n";
@@ -245,7 +255,7 @@ std::string Control_File_Text(const Job_Settings& job) {
         o << "TWIN \n";
         line("TWIN_nam " + job.twin_name);
         line("TWIN_typ " + Fmt_I(job.twin_kind, 4));
-        if (job.twin_kind == 4) {
+        if (job.twin_kind == 4 && !job.rotation_lines.empty()) {
             for (const std::string& r : job.rotation_lines) line(r);
         } else {
             if (job.has_trf) line("TWIN_trf " + Matrix_Text(job.ub_transformation, 12));

@@ -9,7 +9,7 @@
 
 namespace GQuillane {
 
-using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_UI::Field_State;
 using LTCX_UI::Form_Control;
 using LTCX_UI::Form_Control_Kind;
@@ -39,7 +39,7 @@ bool Blank(std::string_view s) { return LTCX_Text::Trimmed(LTCX_Text::Stripped(s
 
 std::string Numbers_Text(std::span<const float> v, int w, int d) {
     std::string s;
-    for (float x : v) s += Fmt_F(x, w, d);
+    for (float x : v) s += Fmt_F_Wide(x, w, d);
     return s;
 }
 

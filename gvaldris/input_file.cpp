@@ -17,7 +17,6 @@
 namespace GValdris {
 
 namespace fs = std::filesystem;
-using LTCX_Format::Fmt_F;
 
 namespace {
 
@@ -52,8 +51,8 @@ bool Reals_From(std::string_view u, std::size_t col, std::span<float> v) {
 // Two values in fixed fields, kept apart by a blank when the second fills
 // its field (an angle of 10 or more in F6.3), so they read back as two.
 std::string Two_Fields(float a, float b, int w, int d) {
-    const std::string second = Fmt_F(b, w, d);
-    return Fmt_F(a, w, d) + (second[0] == ' ' ? "" : " ") + second;
+    const std::string second = LTCX_Format::Fmt_F_Wide(b, w, d);
+    return LTCX_Format::Fmt_F_Wide(a, w, d) + (second[0] == ' ' ? "" : " ") + second;
 }
 
 std::string First_Word(std::string_view u) { return std::string(u.substr(0, u.find(' '))); }
@@ -115,7 +114,7 @@ void Take_File_Lines(LTCX_UI::Kit& kit, GValdris_Data& d) {
         } else if (key == "TOL") {
             std::array<float, 1> v{};
             if (!Reals_From(u, 4, v)) v = {30.0f};  // Valdris's own fallback
-            d.tolerance = Fmt_F(v[0], 8, 3);
+            d.tolerance = LTCX_Format::Fmt_F_Wide(v[0], 8, 3);
         } else if (key == "DIST" || key == "DISTANCE") {
             d.distances = 1;
         } else if (key == "RESTRAINTS") {

@@ -127,12 +127,21 @@ TEST(GQuillane_File, LineCases) {
     EXPECT_TRUE(k4.twin);
     const std::string back = Control_File_Text(k4);
     EXPECT_NE(back.find("TWIN_typ    4\nTWIN_rot 0 0 1 180\nTWIN_rot 1 0 0 90\n"), std::string::npos) << back;
+    // quillane reads the block written back as a law of two rotations.
+    Quillane::Quillane_State q;
+    std::ostringstream console;
+    q.Console = &console;
+    std::istringstream in("INPFIL d.hkl\nOUTFIL d\nCELL 5 5 5 90 90 90\n" + back.substr(back.find("TWIN \n")));
+    ASSERT_NO_THROW(Quillane::Read_Control_File(q, in, "k4.red")) << console.str();
+    EXPECT_EQ(q.Twin.Law.Twin_Type, 4);
+    EXPECT_EQ(q.Twin.Law.N_Twin, 3);  // the identity and the two rotations
     // Refusals name the item and the line.
     struct Bad {
         const char* text;
         const char* message;
     };
     for (const Bad& b : {Bad{"TWIN\nTWIN_typ 7\n", "Illegal TWIN_typ"},
+                         Bad{"TWIN\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n", "item: TWIN_typ (missing)"},
                          Bad{"TWIN\nTWIN_typ x\n", "Error reading the TWIN law file, item: TWIN_typ"},
                          Bad{"TWIN\nTWIN_mat 1 2\n", "item: TWIN_mat"},
                          Bad{"KVEC 0.5 a\n", "Error reading the propagation vector!"},
