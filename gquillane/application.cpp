@@ -17,14 +17,6 @@ namespace {
 
 constexpr const char* Control_Filter = "Quillane Input Files (*.red) |*.red|";
 
-LTCX_UI::Toolbar_Icon Icon(long colour) {
-    LTCX_UI::Toolbar_Icon icon;
-    for (std::size_t r = 0; r < 16; ++r)
-        icon.rows[r] = r < 3 || r > 12 ? std::string(16, '.') : "...##########...";
-    icon.palette = {{'#', colour}};
-    return icon;
-}
-
 void Show_Status(LTCX_UI::Kit& kit, const GQuillane_State& st) {
     kit.Set_Status_Text(2, st.working_directory);
     kit.Set_Status_Text(4, st.code);
@@ -234,7 +226,7 @@ bool Start_Up(LTCX_UI::Kit& kit, GQuillane_State& st, std::span<const std::strin
     LTCX_UI::Toolbar bar;
     bar.id = Id::Toolbar;
     auto button = [&](int id, long colour, std::string tip, LTCX_UI::Standard_Picture p = {}) {
-        bar.buttons.push_back({id, Icon(colour), std::move(tip), p});
+        bar.buttons.push_back({id, LTCX_UI::Plain_Icon(colour), std::move(tip), p});
     };
     button(Id::New, 0x808080, "New Data");
     button(Id::Open, 0x808080, "Open", LTCX_UI::Standard_Picture::Open);

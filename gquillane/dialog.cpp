@@ -76,11 +76,7 @@ Form_Template Reduction_Dialog() {
     t.width = 383;
     t.height = 351;
     auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) -> Form_Control& {
-        Form_Control c;
-        c.id = id, c.kind = k, c.text = std::move(text);
-        c.x = x, c.y = y, c.width = w, c.height = h;
-        t.controls.push_back(std::move(c));
-        return t.controls.back();
+        return LTCX_UI::Add_Form_Control(t, id, k, std::move(text), x, y, w, h);
     };
     using K = Form_Control_Kind;
     add(1003, K::Group_Box, "CodeFile", 4, 2, 120, 28);

@@ -20,14 +20,6 @@ namespace {
 constexpr const char* Title = "Valdris GU-Interface";
 constexpr const char* Lcf_Filter = "Valdris Input File|*.lcf|";
 
-LTCX_UI::Toolbar_Icon Icon(long colour) {
-    LTCX_UI::Toolbar_Icon icon;
-    for (std::size_t r = 0; r < 16; ++r)
-        icon.rows[r] = r < 3 || r > 12 ? std::string(16, '.') : "...##########...";
-    icon.palette = {{'#', colour}};
-    return icon;
-}
-
 void Show_Help(LTCX_UI::Kit& kit, const GValdris_Data& d) {
     if (LTCX_Text::Trimmed(d.suite_folder).empty()) return;
     const std::string sep(1, d.separator);
@@ -264,7 +256,7 @@ bool Start_Up(LTCX_UI::Kit& kit, GValdris_Data& d, std::span<const std::string> 
     LTCX_UI::Toolbar bar;
     bar.id = Id::Toolbar;
     auto button = [&](int id, long colour, std::string tip, LTCX_UI::Standard_Picture p = {}) {
-        bar.buttons.push_back({id, Icon(colour), std::move(tip), p});
+        bar.buttons.push_back({id, LTCX_UI::Plain_Icon(colour), std::move(tip), p});
     };
     button(Id::New, 0x808080, "New Data");
     button(Id::Open, 0x808080, "Open File", LTCX_UI::Standard_Picture::Open);

@@ -1,6 +1,7 @@
 // The GValdris form: its layout, the data put into it, read back with
 // their checks, the grids resized to their counts, and the data cleared.
 #include <algorithm>
+#include <filesystem>
 
 #include "gvaldris/gvaldris.hpp"
 #include "math/fixed_format.hpp"
@@ -69,11 +70,7 @@ Form_Template Valdris_Form() {
     t.width = 560;
     t.height = 420;
     auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) -> Form_Control& {
-        Form_Control c;
-        c.id = id, c.kind = k, c.text = std::move(text);
-        c.x = x, c.y = y, c.width = w, c.height = h;
-        t.controls.push_back(std::move(c));
-        return t.controls.back();
+        return LTCX_UI::Add_Form_Control(t, id, k, std::move(text), x, y, w, h);
     };
     using K = Form_Control_Kind;
     auto grid = [&](int id, const char* heading, int y, int h) {
@@ -182,7 +179,9 @@ void Fill_Form(LTCX_UI::Kit& kit, GValdris_Data& d) {
     kit.Form_Put_Text(Id::Code, d.code);
     kit.Form_Put_Text(Id::Restraints_File, d.restraints_file);
     kit.Form_Put_Check(Id::User_Symmetry, d.user_symmetry);
-    kit.Form_Put_Text(Id::Working_Directory, d.working_directory);
+    std::error_code ec;
+    kit.Form_Put_Text(Id::Working_Directory,
+                      d.working_directory.empty() ? std::filesystem::current_path(ec).string() : d.working_directory);
     kit.Form_Put_Text(Id::Title, d.title);
     kit.Form_Put_Text(Id::Space_Group, d.space_group);
     kit.Form_Put_Text(Id::Cell, d.cell);
