@@ -44,6 +44,7 @@ void Take_Path(GQuillane_State& st, const std::string& path) {
 void Open_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     const GQuillane_State before = st;
     Clear_Settings(st);
+    st.code.clear();
     LTCX_UI::File_Request r;
     r.title = "Open Quillane Files";
     r.filter = Control_Filter;

@@ -204,6 +204,13 @@ TEST_F(Folder, AFileThatCannotBeReadKeepsTheProgramAndItsSettings) {
     EXPECT_EQ(a.st.code, "good");
     EXPECT_EQ(a.st.settings.title, "Twinned test crystal");
     EXPECT_EQ(a.kit.Calls_Named("Edit_File").size(), 1u);  // the program went on
+    // Open cancelled: the job is cleared, the dialog keeps showing it.
+    a.kit.file_choices.push_back({false, ""});
+    a.Command(Id::Open);
+    a.Loop();
+    EXPECT_TRUE(a.st.code.empty());
+    EXPECT_TRUE(a.st.settings.title.empty());
+    EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Title), "Twinned test crystal");
     // A missing file on the command line: the message, and an empty job.
     App b;
     b.Start({(dir / "none.red").string()});
