@@ -191,6 +191,26 @@ TEST_F(Folder, StartUpReadsTheFileAndShowsFolderCodeAndDate) {
     EXPECT_NE(a.kit.Form_Text(Id::Dialog, Id::Domain_Grid, 1, 2).find("-1.0000"), std::string::npos);
 }
 
+TEST_F(Folder, BareNameKeepsTheFolderBrowseFillsTheFileAndPrintMakesAPage) {
+    App a;
+    a.Start({"nothere.red"});
+    EXPECT_EQ(a.st.working_directory, fs::current_path().string());
+    EXPECT_EQ(a.st.code, "nothere");
+    a.kit.file_choices.push_back({true, "/data/run 1.hkl"});
+    a.Step({}, {Form_Message_Kind::Push_Button, Id::Dialog, Id::Browse, 0, 0});
+    a.Loop();
+    EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Input_File), "/data/run 1.hkl");
+    EXPECT_TRUE(a.kit.Menu_Enabled(Id::Save));
+    EXPECT_FALSE(a.kit.Menu_Enabled(Id::Print));
+    Write(dir / "p.red", Twin_Red);
+    App b;
+    b.Start({(dir / "p.red").string()});
+    b.Command(Id::Print);
+    b.Loop();
+    ASSERT_EQ(b.kit.Calls_Named("Print_Text_File").size(), 1u);
+    EXPECT_NE(b.kit.Calls_Named("Print_Text_File")[0].find("p_red.pdf"), std::string::npos);
+}
+
 TEST_F(Folder, AFileThatCannotBeReadKeepsTheProgramAndItsSettings) {
     Write(dir / "good.red", Twin_Red);
     Write(dir / "bad.red", "TITLE bad\nTWIN\nTWIN_typ 9\n");

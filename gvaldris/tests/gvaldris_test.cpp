@@ -340,6 +340,25 @@ TEST_F(Folder, SaveAsCancelledWritesNothingAndImportMakesTheLcfFile) {
     EXPECT_EQ(a.kit.Form_Text(Id::Form, Id::Code), "abc_lcf");
 }
 
+TEST_F(Folder, BrowsePutsTheFolderAndResultsShowTheirFiles) {
+    fs::copy_file(Data / "mgo.lcf", dir / "mgo.lcf");
+    Write(dir / "mgo_sum.bvs", "summary\n");
+    App a;
+    a.Start({(dir / "mgo.lcf").string()});
+    a.kit.folder_choices.push_back({true, "/tmp/elsewhere"});
+    a.Step({}, {Form_Message_Kind::Push_Button, Id::Form, Id::Browse, 0, 0});
+    a.Command(Id::View_Summary);
+    a.Command(Id::View_Restraints);
+    a.Command(Id::Edit_Input);
+    a.Loop();
+    EXPECT_EQ(a.kit.Form_Text(Id::Form, Id::Working_Directory), "/tmp/elsewhere");
+    const auto edits = a.kit.Calls_Named("Edit_File");
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_NE(edits[0].find("mgo_sum.bvs"), std::string::npos);
+    EXPECT_NE(edits[1].find("mgo.lcf"), std::string::npos);
+    EXPECT_EQ(a.Boxes("The file LTCX_Restraints.tkvc does not exist!"), 1);
+}
+
 TEST(GValdris_App, HelpNeedsKorvelAndViewListShowsTheOperators) {
     unsetenv("KORVEL");
     App a;
