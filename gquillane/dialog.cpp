@@ -171,6 +171,9 @@ void Fill_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
     else if (j.has_k)
         kit.Form_Put_Check(Id::Domain_Average, true);
     kit.Grid_Rows(Id::Domain_Grid, std::max(j.domain_count, 3));
+    // Rows of an earlier job show nothing.
+    for (int d = j.twin ? j.domain_count + 1 : 1; d <= std::max(j.domain_count, 3); ++d)
+        kit.Grid_Put_Text(Id::Domain_Grid, 1, d, "");
     if (!j.twin) {
         kit.Form_Put_Check(Id::Twin, false);
         Twin_Controls_State(kit, false);
