@@ -191,6 +191,11 @@ TEST(GValdris_Names, CommandLinePathsAndVESTAWords) {
     Take_Name(d, "/data/NaCl.lcf", true);
     EXPECT_EQ(d.path, "/data/NaCl");
     EXPECT_EQ(d.code, "NaCl");
+    GValdris_Data w;
+    w.separator = '\\';
+    Take_Name(w, "C:\\data\\NaCl.lcf", true);
+    EXPECT_EQ(w.path, "C:\\data\\NaCl");
+    EXPECT_EQ(w.code, "NaCl");
     Take_Name(d, "data.old/x.lcf", true);
     EXPECT_EQ(d.path, "data");
     EXPECT_EQ(d.code, "data");
