@@ -55,6 +55,12 @@ inline std::string Fmt_G(double x, int w, int d, int e = 0) { std::string s; Put
 inline std::string Fmt_A(std::string_view s, int w = -1) { std::string t; Put_A(t, s, w); return t; }
 inline std::string Fmt_L(bool b, int w) { std::string s; Put_L(s, b, w); return s; }
 inline std::string Fmt_X(int n) { return std::string(n > 0 ? std::size_t(n) : 0, ' '); }
+// Fw.d, or a blank and F0.d when the value does not fit the width, so a
+// number written in a free-format file always reads back.
+inline std::string Fmt_F_Wide(double x, int w, int d) {
+    std::string s = Fmt_F(x, w, d);
+    return s.find('*') == std::string::npos ? s : " " + Fmt_F(x, 0, d);
+}
 
 // Tab descriptors for a Record.
 struct Fmt_T { int column; };   // Tn: next field starts at column n (from 1)

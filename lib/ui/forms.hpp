@@ -66,6 +66,17 @@ struct Form_Template {
     std::vector<Form_Control> controls;
 };
 
+// A control appended to a template; the caller may fill in its items,
+// pages or columns through the reference returned.
+inline Form_Control& Add_Form_Control(Form_Template& t, int id, Form_Control_Kind kind, std::string text, int x,
+                                      int y, int width, int height) {
+    Form_Control c;
+    c.id = id, c.kind = kind, c.text = std::move(text);
+    c.x = x, c.y = y, c.width = width, c.height = height;
+    t.controls.push_back(std::move(c));
+    return t.controls.back();
+}
+
 enum class Field_State { Enabled, Disabled, Read_Only };
 
 // Where a shown form lives: in a window of its own with the main window

@@ -22,6 +22,14 @@ struct Toolbar_Icon {
     std::vector<std::pair<char, long>> palette;
 };
 
+// A button picture of one colour: a bar across the middle of the button.
+inline Toolbar_Icon Plain_Icon(long colour) {
+    Toolbar_Icon icon;
+    for (std::size_t r = 0; r < 16; ++r) icon.rows[r] = r < 3 || r > 12 ? std::string(16, '.') : "...##########...";
+    icon.palette = {{'#', colour}};
+    return icon;
+}
+
 // The pictures a kit has of its own, by meaning (window_place.hpp).
 enum class Standard_Picture { None, Open, Save, Delete, Print, Preview, Find };
 

@@ -167,6 +167,12 @@ TEST(FixedFormat, InfinityAndNan) {
     EXPECT_EQ(Fmt_F(inf, 2, 1), "**");
 }
 
+TEST(FixedFormat, WideFallbackKeepsTheNumberReadable) {
+    EXPECT_EQ(Fmt_F_Wide(3.5, 6, 3), " 3.500");
+    EXPECT_EQ(Fmt_F_Wide(123.25, 6, 3), " 123.250");  // F6.3 would be stars
+    EXPECT_EQ(Fmt_F_Wide(-1.0e7, 12, 4), " -10000000.0000");
+}
+
 TEST(FixedFormat, RecordTabsPositionAndOverwrite) {
     Record r;
     r << "abc" << Fmt_T{10} << "x";

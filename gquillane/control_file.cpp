@@ -1,0 +1,315 @@
+// The .red control file: GQuillane's own reader and the writer whose lines
+// quillane's reader expects (title, input file and output code first).
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "formats/structure_files.hpp"
+#include "gquillane/gquillane.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/string_numbers.hpp"
+#include "math/string_utilities.hpp"
+
+namespace GQuillane {
+
+using LTCX_Format::Fmt_E;
+using LTCX_Format::Fmt_F_Wide;
+using LTCX_Format::Fmt_I;
+
+namespace {
+
+constexpr std::size_t Record_Length = 512;
+
+std::string Left(std::string_view s) {
+    const std::size_t p = s.find_first_not_of(' ');
+    return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
+}
+
+std::string Cut(std::string s, std::size_t n) {
+    if (s.size() > n) s.resize(n);
+    return std::string(LTCX_Text::Trimmed(s));
+}
+
+std::string Columns(std::string_view line, std::size_t from, std::size_t to) {
+    if (line.size() < from) return {};
+    return std::string(line.substr(from - 1, to - from + 1));
+}
+
+}  // namespace
+
+bool Exact_Numbers(std::string_view text, std::span<float> v) {
+    std::array<float, 32> f{};
+    std::array<int, 32> iv{};
+    int n = 0;
+    LTCX_String_Utilities::GetNum(text, f, iv, n);
+    if (LTCX_String_Utilities::ERR_String || n != int(v.size())) return false;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (!std::isfinite(f[k])) return false;
+        v[k] = f[k];
+    }
+    return true;
+}
+
+namespace {
+
+bool First_Numbers(std::string_view text, std::span<float> v) {
+    std::array<float, 32> f{};
+    std::array<int, 32> iv{};
+    int n = 0;
+    LTCX_String_Utilities::GetNum(text.substr(0, std::min<std::size_t>(text.size(), 512)), f, iv, n);
+    if (n < int(v.size())) return false;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (!std::isfinite(f[k])) return false;
+        v[k] = f[k];
+    }
+    return true;
+}
+
+std::string Matrix_Text(const Mat9& m, int w) {
+    std::string s;
+    for (float x : m) s += Fmt_F_Wide(x, w, 4);
+    return s;
+}
+
+// The twin block after a TWIN line; `k` is the index of that line. Reading
+// stops at TWIN_end or the end of the lines. The domain lines of a block
+// of rotations (kind 4) are also kept as they stand, to be written back.
+bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Settings& job, std::string& error) {
+    job.domain_count = 0;
+    job.rotation_lines.clear();
+    bool typed = false;
+    auto fail = [&](const std::string& what) {
+        error = "Error reading the TWIN law file, item: " + what;
+        return false;
+    };
+    for (++k; k < lines.size(); ++k) {
+        const std::string line = Left(lines[k]);
+        if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+        const std::size_t bang = line.find('!');
+        const std::string effective(LTCX_Text::Trimmed(std::string_view(line).substr(0, bang)));
+        const std::string item = Columns(line, 1, 8);
+        const std::string values = effective.size() > 8 ? effective.substr(8) : std::string();
+        if (item == "TWIN_nam") {
+            job.twin_name = Cut(Left(line.size() > 8 ? line.substr(8) : std::string()), 80);
+        } else if (item == "TWIN_typ") {
+            std::array<float, 1> v{};
+            if (!First_Numbers(values, v)) return fail("TWIN_typ");
+            if (v[0] != std::floor(v[0]) || v[0] < 1 || v[0] > 4) {
+                error = "Illegal TWIN_typ: It should be 1,2,3 or 4!";
+                return false;
+            }
+            job.twin_kind = int(v[0]);
+            typed = true;
+        } else if (item == "TWIN_trf") {
+            if (!First_Numbers(values, job.ub_transformation)) return fail("TWIN_trf");
+            job.has_trf = true;
+        } else if (item == "TWIN_mat") {
+            if (job.domain_count >= Max_Domains) {
+                error = "More than 24 TWIN_mat lines in the TWIN law";
+                return false;
+            }
+            if (!First_Numbers(values, job.domains[std::size_t(job.domain_count)])) return fail("TWIN_mat");
+            ++job.domain_count;
+            job.rotation_lines.push_back(std::string(LTCX_Text::Trimmed(line)));
+        } else if (item == "TWIN_ubm") {
+            if (!First_Numbers(values, job.ub)) return fail("TWIN_ubm");
+            job.has_ub = true;
+        } else if (item == "TWIN_mac") {
+            job.diffractometer = Cut(Left(values), 20);
+        } else if (item == "TWIN_spg") {
+            job.domain_group = Cut(Left(values), 40);
+            job.has_group = true;
+        } else if (item == "TWIN_rot" || item == "TWIN_uma") {
+            job.rotation_lines.push_back(std::string(LTCX_Text::Trimmed(line)));
+        } else if (item == "TWIN_end") {
+            break;
+        }
+    }
+    // A law without its kind could be saved but never read again.
+    if (!typed) return fail("TWIN_typ (missing)");
+    if (job.twin_kind != 4) job.rotation_lines.clear();
+    return true;
+}
+
+}  // namespace
+
+bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std::string& error) {
+    std::vector<std::string> lines;
+    lines.reserve(raw.size());
+    for (std::string s : raw) {
+        if (!s.empty() && s.back() == '\r') s.pop_back();
+        // Records of 512 characters: quillane takes file names of 256.
+        if (s.size() > Record_Length) s.resize(Record_Length);
+        lines.push_back(std::move(s));
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        // quillane reads indented keyword lines, so they are read here too.
+        const std::string line = Left(lines[k]);
+        if (line.empty() || line[0] == '!') continue;
+        const std::string key = LTCX_String_Utilities::U_Case(Columns(line + "     ", 1, 5));
+        const std::string where = " (line " + std::to_string(k + 1) + ")";
+        auto after_blank = [&] {
+            const std::size_t b = line.find(' ');
+            return b == std::string::npos ? std::string() : Left(line.substr(b + 1));
+        };
+        auto bad = [&](const std::string& what) {
+            error = "Error reading the " + what + "!" + where;
+            return false;
+        };
+        if (key == "TITLE") {
+            job.title = Cut(Left(Columns(line, 6, Record_Length)), 80);
+        } else if (key == "INPFI") {
+            job.input_file = Cut(after_blank(), 256);
+        } else if (key == "OUTFI") {
+            job.output_code = Cut(after_blank(), 256);
+            // The dialog's code is what the next save writes as OUTFIL.
+            job.code = Cut(job.output_code, 40);
+        } else if (key == "KVEC ") {
+            if (!First_Numbers(Columns(line, 6, Record_Length), job.kvec)) {
+                error = "Error reading the propagation vector!" + where;
+                return false;
+            }
+            job.has_k = true;
+        } else if (key == "TRANS") {
+            if (!First_Numbers(after_blank(), job.matrix)) return bad("transformation matrix");
+            job.has_matrix = true;
+        } else if (key == "SCALE") {
+            std::array<float, 1> v{};
+            if (!First_Numbers(Columns(line, 7, Record_Length), v)) return bad("scale factor");
+            job.scale = v[0], job.has_scale = true;
+        } else if (key == "SPGR ") {
+            job.space_group = Cut(Left(Columns(line, 6, Record_Length)), 60);
+        } else if (key == "EPSIL") {
+            std::array<float, 1> v{};
+            if (!First_Numbers(Columns(line, 7, Record_Length), v)) return bad("epsilon");
+            job.epsilon = v[0], job.has_eps = true;
+        } else if (key == "NFRDL") {
+            job.friedel = false;
+        } else if (key == "CELL ") {
+            if (!First_Numbers(Columns(line, 6, Record_Length), job.cell)) return bad("cell parameters");
+            job.has_cell = true;
+        } else if (key == "WAVE ") {
+            std::array<float, 1> v{};
+            if (!First_Numbers(Columns(line, 6, Record_Length), v)) return bad("wavelength");
+            job.wavelength = v[0], job.has_wave = true;
+        } else if (key == "HKL_T") {
+            std::array<float, 1> v{};
+            if (!First_Numbers(Columns(line, 6, Record_Length), v) || v[0] != std::floor(v[0]) || v[0] < 0 || v[0] > 10)
+                return bad("HKL_T value");
+            job.hkl_type = int(v[0]);
+        } else if (key == "WARN ") {
+            std::array<float, 1> v{};
+            if (!First_Numbers(Columns(line, 6, Record_Length), v)) return bad("WARN value");
+            job.warn = v[0], job.has_warn = true;
+        } else if (key == "STATI") {
+            job.statistics = true;
+        } else if (key == "POWDE") {
+            job.powder = true;
+        } else if (key == "TWIN ") {
+            if (!Load_Twin_Block(lines, k, job, error)) {
+                error += where;
+                return false;
+            }
+            job.twin = true;
+        } else if (key == "DOMAI") {
+            job.domain_average = true;
+        }
+    }
+    return true;
+}
+
+std::string Control_File_Text(const Job_Settings& job) {
+    std::ostringstream o;
+    auto line = [&](std::string s) { o << LTCX_Text::Trimmed(s) << '\n'; };
+    line("TITLE " + job.title);
+    line("INPFIL " + job.input_file);
+    line("OUTFIL " + job.code);
+    if (job.has_cell) {
+        std::string c;
+        for (int k = 0; k < 3; ++k) c += Fmt_F_Wide(job.cell[std::size_t(k)], 12, 6);
+        for (int k = 3; k < 6; ++k) c += Fmt_F_Wide(job.cell[std::size_t(k)], 12, 4);
+        line("CELL " + c);
+    }
+    if (!LTCX_Text::Trimmed(job.space_group).empty()) line("SPGR " + job.space_group);
+    if (job.has_wave) line("WAVE " + Fmt_F_Wide(job.wavelength, 12, 5));
+    line("HKL_T " + Fmt_I(job.hkl_type, 4));
+    if (job.has_matrix) line("TRANSF " + Matrix_Text(job.matrix, 12));
+    if (!job.friedel) o << "NFRDL \n";
+    if (job.has_scale) line("SCALE " + Fmt_E(job.scale, 12, 4));
+    if (job.statistics) o << "STATI \n";
+    if (job.powder) o << "POWDER \n";
+    // E format: an epsilon below 0.00005 must not come back as 0.
+    if (job.has_eps) line("EPSIL " + Fmt_E(job.epsilon, 12, 4));
+    if (job.has_warn) line("WARN " + Fmt_E(job.warn, 12, 4));
+    if (job.has_k) {
+        std::string k;
+        for (float x : job.kvec) k += Fmt_F_Wide(x, 12, 4);
+        line("KVEC " + k);
+    }
+    if (job.domain_average) o << "DOMAIN \n";
+    if (job.twin) {
+        o << "TWIN \n";
+        line("TWIN_nam " + job.twin_name);
+        line("TWIN_typ " + Fmt_I(job.twin_kind, 4));
+        if (job.twin_kind == 4 && !job.rotation_lines.empty()) {
+            for (const std::string& r : job.rotation_lines) line(r);
+        } else {
+            if (job.has_trf) line("TWIN_trf " + Matrix_Text(job.ub_transformation, 12));
+            for (int d = 0; d < job.domain_count; ++d)
+                line("TWIN_mat " + Matrix_Text(job.domains[std::size_t(d)], 12));
+        }
+        if (job.has_ub) line("TWIN_ubm " + Matrix_Text(job.ub, 12));
+        line("TWIN_mac " + job.diffractometer);
+        if (job.has_group) line("TWIN_spg " + job.domain_group);
+        o << "TWIN_end \n";
+    }
+    return o.str();
+}
+
+std::string Path_In_Work(const GQuillane_State& st, const std::string& name) {
+    if (st.working_directory.empty()) return name;
+    return (std::filesystem::path(st.working_directory) / name).string();
+}
+
+bool Load_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
+    const std::string path = Path_In_Work(st, st.control_name);
+    auto fail = [&](const std::string& message) {
+        LTCX_Message_Windows::Show_Error_Message(kit, st.messages, message);
+        return false;
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return fail("Cannot Found the Input Quillane File!");
+    LTCX_Structure_Files::Init_Err_Files();
+    LTCX_Structure_Files::File_Lines_Type file;
+    LTCX_Structure_Files::Get_File_Lines(path, file);
+    if (LTCX_Structure_Files::ERR_Files)
+        return fail("Open procedure was impossible for the Input Quillane File!");
+    Job_Settings job = st.settings;
+    std::string error;
+    if (!Parse_Control_File(std::span<const std::string>(file.line.data(), std::size_t(file.nlines)), job, error))
+        return fail(error + " in " + path);
+    st.settings = job;
+    st.saved_text = Control_File_Text(st.settings);
+    return true;
+}
+
+bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
+    const std::string text = Control_File_Text(st.settings);
+    LTCX_Files::Output_File out(LTCX_Files::To_Path(Path_In_Work(st, st.control_name)));
+    if (out) out.Stream() << text;
+    if (!out || !out.Commit()) {
+        LTCX_Message_Windows::Show_Error_Message(kit, st.messages,
+                                                 "Save procedure was impossible for the Input Quillane File!");
+        return false;
+    }
+    st.saved_text = text;
+    // The run's files are named after the code written as OUTFIL.
+    st.settings.output_code = st.settings.code;
+    return true;
+}
+
+}  // namespace GQuillane

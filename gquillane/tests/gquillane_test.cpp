@@ -1,0 +1,378 @@
+// GQuillane on the recording kit: the .red file it writes read back by
+// quillane's own reader and by its own, the dialog's checks and domain
+// rows, and the commands with a stand-in for quillane.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gquillane/gquillane.hpp"
+#include "quillane/quillane.hpp"
+#include "ui/recording_kit.hpp"
+
+namespace GQuillane {
+namespace {
+
+namespace fs = std::filesystem;
+using LTCX_UI::Form_Message;
+using LTCX_UI::Form_Message_Kind;
+using LTCX_UI::Recording_Kit;
+
+std::vector<std::string> Lines_Of(const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string s; std::getline(in, s);) v.push_back(s);
+    return v;
+}
+
+Job_Settings Parsed(const std::string& text) {
+    Job_Settings j;
+    std::string error;
+    const auto lines = Lines_Of(text);
+    EXPECT_TRUE(Parse_Control_File(lines, j, error)) << error;
+    return j;
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Folder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("gquillane_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    fs::path dir;
+};
+
+const std::string Twin_Red = Slurp(fs::path(KORVEL_TEST_DATA) / "twin.red");
+
+TEST(GQuillane_File, WrittenFileGivesTheSettingsToQuillanesReader) {
+    Job_Settings j = Parsed(Twin_Red);
+    j.code = "twin";
+    const std::string text = Control_File_Text(j);
+    std::istringstream in(text);
+    std::string title;
+    std::getline(in, title);
+    EXPECT_EQ(title, "TITLE Twinned test crystal");
+    Quillane::Quillane_State q;
+    std::ostringstream console;
+    q.Console = &console;
+    ASSERT_NO_THROW(Quillane::Read_Control_File(q, in, "twin.red")) << console.str();
+    const Quillane::Reduction_Job& r = q.Job;
+    EXPECT_EQ(r.Input_Name, "data.hkl");
+    EXPECT_EQ(r.Output_Code, "twin");
+    EXPECT_TRUE(r.Cell_Given);
+    EXPECT_FLOAT_EQ(r.Cell.lengths[1], 6.0f);
+    EXPECT_FLOAT_EQ(r.Cell.angles[1], 100.0f);
+    EXPECT_EQ(r.Spg_Symbol, "P 21/c");
+    EXPECT_FLOAT_EQ(r.Wavelength, 0.8f);
+    EXPECT_EQ(r.Hkl_Type, 1);
+    EXPECT_FLOAT_EQ(r.Warn, 0.3f);
+    EXPECT_TRUE(r.Statistics);
+    // A small epsilon survives the trip (F12.4 would have written 0).
+    EXPECT_TRUE(r.Epsil_Given);
+    EXPECT_NEAR(r.Epsilon, 0.00002f, 1e-9f);
+    EXPECT_TRUE(r.Kvec_Given);
+    EXPECT_FLOAT_EQ(r.Kvec[0], 0.5f);
+    EXPECT_TRUE(r.Twin_Given);
+    EXPECT_EQ(q.Twin.Law.Twin_Type, 1);
+    EXPECT_EQ(q.Twin.Law.N_Twin, 2);
+    EXPECT_FLOAT_EQ(q.Twin.Law.Twin_Mat[1][0][0], -1.0f);
+    EXPECT_NE(q.Twin.Diffractometer.find("D10"), std::string::npos);
+}
+
+TEST(GQuillane_File, LoadSaveLoadKeepsEverything) {
+    const Job_Settings a = Parsed(Twin_Red);
+    EXPECT_EQ(a.code, "twin");
+    const Job_Settings b = Parsed(Control_File_Text(a));
+    EXPECT_EQ(Control_File_Text(b), Control_File_Text(a));
+    EXPECT_EQ(b.title, "Twinned test crystal");
+    EXPECT_EQ(b.twin_name, "Two domains ! kept");  // a comment is part of the name
+    EXPECT_EQ(b.diffractometer, "D10");            // but not of the diffractometer
+    EXPECT_TRUE(b.statistics);
+    EXPECT_TRUE(b.has_warn);
+    EXPECT_FLOAT_EQ(b.warn, 0.3f);
+    EXPECT_NEAR(b.epsilon, 0.00002f, 1e-9f);
+    EXPECT_EQ(b.domain_count, 2);
+    EXPECT_TRUE(b.has_k);  // KVEC after TWIN_end
+}
+
+TEST(GQuillane_File, LineCases) {
+    struct Case {
+        const char* text;
+        std::string input;
+    };
+    for (const Case& c : {Case{"INPFIL data.hkl\n", "data.hkl"}, Case{"INPFI   data.hkl\n", "data.hkl"},
+                          Case{"INPFIL\n", ""}, Case{"   INPFIL data.hkl\n", "data.hkl"}})
+        EXPECT_EQ(Parsed(c.text).input_file, c.input) << c.text;
+    // No TWIN_end: the block runs to the end; twin is set.
+    const Job_Settings open = Parsed("TWIN\nTWIN_typ 2\nTWIN_mat 1 0 0 0 1 0 0 0 1\n");
+    EXPECT_TRUE(open.twin);
+    EXPECT_EQ(open.twin_kind, 2);
+    EXPECT_EQ(open.domain_count, 1);
+    // A block of rotations is kept and written back as read.
+    const std::string rot = "TWIN\nTWIN_typ 4\nTWIN_rot 0 0 1 180\nTWIN_rot 1 0 0 90\nTWIN_end\n";
+    const Job_Settings k4 = Parsed(rot);
+    EXPECT_TRUE(k4.twin);
+    const std::string back = Control_File_Text(k4);
+    EXPECT_NE(back.find("TWIN_typ    4\nTWIN_rot 0 0 1 180\nTWIN_rot 1 0 0 90\n"), std::string::npos) << back;
+    // quillane reads the block written back as a law of two rotations.
+    Quillane::Quillane_State q;
+    std::ostringstream console;
+    q.Console = &console;
+    std::istringstream in("INPFIL d.hkl\nOUTFIL d\nCELL 5 5 5 90 90 90\n" + back.substr(back.find("TWIN \n")));
+    ASSERT_NO_THROW(Quillane::Read_Control_File(q, in, "k4.red")) << console.str();
+    EXPECT_EQ(q.Twin.Law.Twin_Type, 4);
+    EXPECT_EQ(q.Twin.Law.N_Twin, 3);  // the identity and the two rotations
+    // Refusals name the item and the line.
+    struct Bad {
+        const char* text;
+        const char* message;
+    };
+    for (const Bad& b : {Bad{"TWIN\nTWIN_typ 7\n", "Illegal TWIN_typ"},
+                         Bad{"TWIN\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_end\n", "item: TWIN_typ (missing)"},
+                         Bad{"TWIN\nTWIN_typ x\n", "Error reading the TWIN law file, item: TWIN_typ"},
+                         Bad{"TWIN\nTWIN_mat 1 2\n", "item: TWIN_mat"},
+                         Bad{"KVEC 0.5 a\n", "Error reading the propagation vector!"},
+                         Bad{"CELL 1 2\n", "cell parameters"}, Bad{"HKL_T 11\n", "HKL_T"}}) {
+        Job_Settings j;
+        std::string error;
+        const auto lines = Lines_Of(b.text);
+        EXPECT_FALSE(Parse_Control_File(lines, j, error)) << b.text;
+        EXPECT_NE(error.find(b.message), std::string::npos) << error;
+        EXPECT_NE(error.find("(line "), std::string::npos) << error;
+    }
+}
+
+// ---------------------------------------------------------------- the window
+
+struct App {
+    Recording_Kit kit;
+    GQuillane_State st;
+    void Start(const std::vector<std::string>& args = {}) { ASSERT_TRUE(Start_Up(kit, st, args)); }
+    void Step(std::vector<Recording_Kit::Form_Edit> edits, Form_Message m) {
+        kit.form_steps.push_back({std::move(edits), m});
+    }
+    void Changed(int id) { Step({}, {Form_Message_Kind::Field_Changed, Id::Dialog, id, id, 0}); }
+    void Command(int c) { Step({}, {Form_Message_Kind::Menu_Command, 0, c, 0, 0}); }
+    void Loop() {
+        for (bool done = false; !done && !kit.form_steps.empty();)
+            Handle_Message(kit, st, kit.Wait_Form_Message(), done);
+    }
+    int Boxes(const std::string& text) {
+        int n = 0;
+        for (const std::string& c : kit.Calls_Named("Show_Message_Box")) n += c.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(Folder, StartUpReadsTheFileAndShowsFolderCodeAndDate) {
+    Write(dir / "job.a.red", Twin_Red);
+    App a;
+    a.Start({(dir / "job.a.red").string()});
+    EXPECT_EQ(a.st.code, "job");
+    EXPECT_EQ(a.kit.Status_Text(2), (dir / "").string());
+    EXPECT_EQ(a.kit.Status_Text(4), "job");
+    EXPECT_EQ(a.kit.Status_Text(6), "20/12/2026");
+    EXPECT_TRUE(a.kit.Menu_Enabled(Id::Run));
+    EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Title), "Twinned test crystal");
+    EXPECT_EQ(a.kit.Form_State(Id::Dialog, Id::Twin_Name), LTCX_UI::Field_State::Enabled);
+    EXPECT_NE(a.kit.Form_Text(Id::Dialog, Id::Domain_Grid, 1, 2).find("-1.0000"), std::string::npos);
+}
+
+TEST_F(Folder, BareNameKeepsTheFolderBrowseFillsTheFileAndPrintMakesAPage) {
+    App a;
+    a.Start({"nothere.red"});
+    EXPECT_EQ(a.st.working_directory, fs::current_path().string());
+    EXPECT_EQ(a.st.code, "nothere");
+    a.kit.file_choices.push_back({true, "/data/run 1.hkl"});
+    a.Step({}, {Form_Message_Kind::Push_Button, Id::Dialog, Id::Browse, 0, 0});
+    a.Loop();
+    EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Input_File), "/data/run 1.hkl");
+    EXPECT_TRUE(a.kit.Menu_Enabled(Id::Save));
+    EXPECT_FALSE(a.kit.Menu_Enabled(Id::Print));
+    Write(dir / "p.red", Twin_Red);
+    App b;
+    b.Start({(dir / "p.red").string()});
+    b.Command(Id::Print);
+    b.Loop();
+    ASSERT_EQ(b.kit.Calls_Named("Print_Text_File").size(), 1u);
+    EXPECT_NE(b.kit.Calls_Named("Print_Text_File")[0].find("p_red.pdf"), std::string::npos);
+}
+
+TEST_F(Folder, AFileThatCannotBeReadKeepsTheProgramAndItsSettings) {
+    Write(dir / "good.red", Twin_Red);
+    Write(dir / "bad.red", "TITLE bad\nTWIN\nTWIN_typ 9\n");
+    App a;
+    a.Start({(dir / "good.red").string()});
+    a.kit.file_choices.push_back({true, (dir / "bad.red").string()});
+    a.Command(Id::Open);
+    a.Command(Id::View_Red);
+    a.Loop();
+    EXPECT_EQ(a.Boxes("Illegal TWIN_typ"), 1);
+    EXPECT_EQ(a.st.code, "good");
+    EXPECT_EQ(a.st.settings.title, "Twinned test crystal");
+    EXPECT_EQ(a.kit.Calls_Named("Edit_File").size(), 1u);  // the program went on
+    // Open cancelled: the job is cleared, the dialog keeps showing it.
+    a.kit.file_choices.push_back({false, ""});
+    a.Command(Id::Open);
+    a.Loop();
+    EXPECT_TRUE(a.st.code.empty());
+    EXPECT_TRUE(a.st.settings.title.empty());
+    EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Title), "Twinned test crystal");
+    // A missing file on the command line: the message, and an empty job.
+    App b;
+    b.Start({(dir / "none.red").string()});
+    EXPECT_EQ(b.Boxes("Cannot Found the Input Quillane File!"), 1);
+    EXPECT_FALSE(b.kit.Menu_Enabled(Id::Run));
+}
+
+TEST(GQuillane_Dialog, DomainRowsFollowTheSpinField) {
+    App a;
+    a.Start();
+    a.Step({{0, Id::Twin, "1"}}, {Form_Message_Kind::Field_Changed, Id::Dialog, Id::Twin, Id::Twin, 0});
+    const auto count = [&](int n) {
+        a.Step({{0, Id::Domain_Count, std::to_string(n)}},
+               {Form_Message_Kind::Field_Changed, Id::Dialog, Id::Domain_Count, Id::Domain_Count, 0});
+        a.Loop();
+    };
+    a.Loop();
+    count(1);
+    count(2);
+    count(3);
+    EXPECT_EQ(a.kit.Grid_Row_Count(Id::Domain_Grid), 3);
+    EXPECT_TRUE(a.kit.Calls_Named("Grid_Label_Row").back().find("Domain 3") != std::string::npos);
+    count(4);
+    EXPECT_EQ(a.kit.Grid_Row_Count(Id::Domain_Grid), 4);
+    count(3);
+    EXPECT_EQ(a.kit.Grid_Row_Count(Id::Domain_Grid), 3);
+    count(2);
+    count(1);
+    EXPECT_EQ(a.kit.Grid_Row_Count(Id::Domain_Grid), 3);  // row 2 blanked, not deleted
+    EXPECT_EQ(a.st.settings.domain_count, 1);
+    EXPECT_TRUE(a.kit.Menu_Enabled(Id::Save));  // editing enables Save and Run after New
+}
+
+TEST(GQuillane_Dialog, ReadChecksAndTwinBlock) {
+    App a;
+    a.Start();
+    a.kit.Form_Select(Id::Dialog);
+    // No cell: refused.
+    EXPECT_FALSE(Read_Dialog(a.kit, a.st));
+    EXPECT_EQ(a.Boxes("Bad Cell Parameters were introduced!"), 1);
+    EXPECT_EQ(a.st.exit_code, 1);
+    a.kit.Form_Put_Text(Id::Cell, "5 5 5 90 90 90");
+    a.kit.Form_Put_Text(Id::Code, "c1");
+    // Average K-domains without a k-vector is unticked at once.
+    a.Step({{0, Id::Domain_Average, "1"}},
+           {Form_Message_Kind::Field_Changed, Id::Dialog, Id::Domain_Average, Id::Domain_Average, 0});
+    a.Loop();
+    EXPECT_FALSE(a.kit.Form_Get_Check(Id::Domain_Average));
+    a.Step({{0, Id::Kvec, "0.5 0 0"}}, {Form_Message_Kind::Field_Changed, Id::Dialog, Id::Kvec, Id::Domain_Average, 0});
+    a.Step({{0, Id::Domain_Average, "1"}},
+           {Form_Message_Kind::Field_Changed, Id::Dialog, Id::Domain_Average, Id::Domain_Average, 0});
+    a.Loop();
+    EXPECT_TRUE(a.kit.Form_Get_Check(Id::Domain_Average));
+    // Twin with three domains, the second row blank: zeros.
+    a.kit.Form_Put_Check(Id::Twin, true);
+    a.kit.Form_Put_Integer(Id::Domain_Count, 3);
+    a.kit.Grid_Put_Text(Id::Domain_Grid, 1, 1, "1 0 0 0 1 0 0 0 1");
+    a.kit.Grid_Put_Text(Id::Domain_Grid, 1, 3, "0 1 0 1 0 0 0 0 -1");
+    ASSERT_TRUE(Read_Dialog(a.kit, a.st));
+    std::string text = Control_File_Text(a.st.settings);
+    EXPECT_NE(text.find("TWIN_mat       0.0000      0.0000"), std::string::npos) << text;
+    EXPECT_NE(text.find("DOMAIN"), std::string::npos);
+    EXPECT_NE(text.find("WAVE      1.00000"), std::string::npos);  // the field shows 1.0 after New
+    a.kit.Grid_Put_Text(Id::Domain_Grid, 1, 3, "0 1 0");
+    EXPECT_FALSE(Read_Dialog(a.kit, a.st));
+    EXPECT_EQ(a.Boxes("Bad TWIN Matrix parameters!"), 1);
+    // Twin unticked drops the block; the fields keep their contents.
+    a.kit.Form_Put_Check(Id::Twin, false);
+    ASSERT_TRUE(Read_Dialog(a.kit, a.st));
+    text = Control_File_Text(a.st.settings);
+    EXPECT_EQ(text.find("TWIN"), std::string::npos) << text;
+    EXPECT_EQ(a.kit.Grid_Get_Text(Id::Domain_Grid, 1, 1), "1 0 0 0 1 0 0 0 1");
+}
+
+// The stand-in's record: its folder, then its arguments.
+std::vector<std::string> Child_Record(const fs::path& folder) { return Lines_Of(Slurp(folder / "child_record.txt")); }
+
+TEST_F(Folder, RunSavesEditsStartsQuillaneInTheJobFolderAndShowsTheOutput) {
+    const std::string odd = "my job; $(touch x) 'q\"";
+    const fs::path job = dir / "a folder; $(echo)";
+    fs::create_directories(job);
+    Write(job / (odd + ".red"), Twin_Red);
+    App a;
+    a.st.program = {GQUILLANE_CHILD};
+    a.Start({(job / (odd + ".red")).string()});
+    // An edit not saved reaches quillane: Run saves it first.
+    a.Step({{0, Id::Title, "Edited title"}}, {Form_Message_Kind::Menu_Command, 0, Id::Run, 0, 0});
+    a.Loop();
+    const auto rec = Child_Record(job);
+    ASSERT_EQ(rec.size(), 2u);
+    EXPECT_EQ(fs::path(rec[0].substr(4)), fs::canonical(job));
+    EXPECT_EQ(rec[1], std::to_string(odd.size()) + ":" + odd);
+    EXPECT_EQ(Slurp(job / (odd + ".red")).substr(0, 19), "TITLE Edited title\n");
+    EXPECT_FALSE(fs::exists(job / "x"));
+    // The .out named by the output code is shown; the cursor was busy meanwhile.
+    ASSERT_EQ(a.kit.Calls_Named("Edit_File").size(), 1u);
+    EXPECT_NE(a.kit.Calls_Named("Edit_File")[0].find("twin.out"), std::string::npos);
+    const auto cursors = a.kit.Calls_Named("Set_Cursor");
+    ASSERT_EQ(cursors.size(), 2u);
+    EXPECT_EQ(cursors[0], "Set_Cursor(busy)");
+}
+
+TEST_F(Folder, NewAndSaveNameTheOutputsAfterTheCodeAndMissingOutputsAreReported) {
+    App a;
+    a.st.program = {GQUILLANE_CHILD};
+    a.Start();
+    a.Command(Id::View_Out);  // blank output code: ".out" does not exist
+    a.Step({{0, Id::Code, "fresh"}, {0, Id::Cell, "4 4 4 90 90 90"}, {0, Id::Input_File, "f.hkl"}},
+           {Form_Message_Kind::Menu_Command, 0, Id::Save, 0, 0});
+    a.kit.save_choices.push_back({true, (dir / "fresh.red").string()});
+    a.Loop();
+    EXPECT_EQ(a.Boxes("The file .out does not exist!"), 1);
+    ASSERT_TRUE(fs::exists(dir / "fresh.red"));
+    EXPECT_EQ(a.st.settings.output_code, "fresh");
+    setenv("CHILD_NO_OUTPUT", "1", 1);
+    a.Command(Id::Run);
+    a.Loop();
+    unsetenv("CHILD_NO_OUTPUT");
+    EXPECT_EQ(a.Boxes("The file fresh.out does not exist!"), 1);
+    EXPECT_EQ(Child_Record(dir).size(), 2u);
+}
+
+TEST(GQuillane_App, ManualNeedsTheSuiteFolderAndRunNeedsACode) {
+    unsetenv("KORVEL");
+    App a;
+    a.Start();
+    a.Command(Id::Manual);
+    a.Step({}, {Form_Message_Kind::Push_Button, Id::Dialog, Id::Help_Button, 0, 0});
+    a.Command(Id::Run);
+    a.Command(Id::About_Box);
+    a.Loop();
+    EXPECT_TRUE(a.kit.Calls_Named("Show_Document").empty());
+    EXPECT_EQ(a.Boxes("The input file passed to Quillane program was empty!"), 1);
+    a.st.suite_folder = "/opt/korvel";
+    a.Command(Id::Manual);
+    a.Loop();
+    ASSERT_EQ(a.kit.Calls_Named("Show_Document").size(), 1u);
+    EXPECT_NE(a.kit.Calls_Named("Show_Document")[0].find("/opt/korvel/Html/quillane.html"), std::string::npos);
+    bool version = false;
+    for (const std::string& c : a.kit.calls) version |= c.find("Version: July - 2010") != std::string::npos;
+    EXPECT_TRUE(version);
+}
+
+}  // namespace
+}  // namespace GQuillane
