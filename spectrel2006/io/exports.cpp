@@ -147,6 +147,11 @@ void Export_Xys_File(Kit& kit, S_State& s) {
         kit.Form_Select(183);
         kit.Form_Get_Real(1674, lo);
         kit.Form_Get_Real(1681, hi);
+        // A limit left as shown stands for the profile's own end, which the
+        // four decimals of the field may have rounded inwards.
+        auto shown = [](double v) { return std::stod(Fmt_F(v, 12, 4)); };
+        if (lo == shown(pd.x_min)) lo = std::min(lo, double(pd.x_min));
+        if (hi == shown(pd.x_max)) hi = std::max(hi, double(pd.x_max));
         kit.Form_Get_Real(1685, a);
         kit.Form_Get_Real(1686, b);
         kit.Form_Read_Failed();
