@@ -361,9 +361,14 @@ void Open_Buffer_File(Kit& kit, S_State& s, std::string_view name_in) {
         const std::string path = Trim(part).empty() ? (fs::path(dir) / file).string() : Trim(t);
         Diffraction_Pattern& pd = st.Data(n);
         Init_Profile_Data(pd);
-        LTCX_Diffraction_Patterns::Read_Pattern(path, pd, keyword);
-        if (ERR_Patterns) {
-            Show_Error_Message(kit, s.messages, "ERROR Opening file: " + file + "\r" + Trim(ERR_Patterns_Mess));
+        // Only regular files: a device or a folder named in a list would
+        // never end or never read.
+        std::error_code fe;
+        const bool regular = fs::is_regular_file(LTCX_Files::To_Path(path), fe);
+        if (regular) LTCX_Diffraction_Patterns::Read_Pattern(path, pd, keyword);
+        if (!regular || ERR_Patterns) {
+            const std::string why = regular ? Trim(ERR_Patterns_Mess) : " The file " + path + " doesn't exist";
+            Show_Error_Message(kit, s.messages, "ERROR Opening file: " + file + "\r" + why);
             Give_Back(s, n);
             break;
         }
