@@ -121,30 +121,34 @@ std::string Uncompress_Numor(const S_State& s, const std::string& path, const fs
     const std::size_t z = name.rfind(".Z");
     const std::string plain = z == std::string::npos ? name + ".txt" : name.substr(0, z);
     const fs::path target = folder / plain;
-    const std::string program = Trim(s.config.Compression_Program);
-    if (program.empty()) {
-        // The library's own decoder.
+    // The library's own decoder.
+    auto decode = [&](std::string& reason) -> std::string {
         std::ifstream in(source, std::ios::binary);
         if (!in) {
-            why = " Cannot read the compressed numor " + path;
+            reason = " Cannot read the compressed numor " + path;
             return {};
         }
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string text;
-        if (!VI::Decode_Z(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), text, why)) {
-            why = " Cannot uncompress " + path + ": " + why;
+        if (!VI::Decode_Z(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), text,
+                          reason)) {
+            reason = " Cannot uncompress " + path + ": " + reason;
             return {};
         }
         LTCX_Files::Output_File out(target);
         if (out) out.Stream().write(text.data(), std::streamsize(text.size()));
         if (!out || !out.Commit()) {
-            why = " Cannot write the uncompressed numor " + target.string();
+            reason = " Cannot write the uncompressed numor " + target.string();
             return {};
         }
         return target.string();
-    }
+    };
+    const std::string program = Trim(s.config.Compression_Program);
+    if (program.empty()) return decode(why);
     // The user's program on a copy in our folder: it may leave the file
     // without ".Z" beside the copy, or write it on its standard output.
+    // When it does neither (a compressor named without its option to
+    // uncompress, say), the library's decoder has its turn.
     const fs::path copy = folder / name;
     std::error_code ec;
     fs::copy_file(source, copy, ec);
@@ -157,15 +161,16 @@ std::string Uncompress_Numor(const S_State& s, const std::string& path, const fs
     for (std::string w; words >> w;) argv.push_back(w);
     argv.push_back(copy.string());
     const fs::path captured = folder / (plain + ".out");
-    const auto r = LTCX_Process::Start_Program(argv, LTCX_Process::Wait_Mode::Wait, captured.string(),
-                                               folder.string());
-    if (!r.started || !r.exited || r.exit_code != 0) {
-        why = " Cannot uncompress " + path + ": " + r.message;
-        return {};
+    const auto r =
+        LTCX_Process::Start_Program(argv, LTCX_Process::Wait_Mode::Wait, captured.string(), folder.string());
+    if (r.started && r.exited && r.exit_code == 0) {
+        if (fs::is_regular_file(target, ec)) return target.string();
+        if (fs::file_size(captured, ec) > 0 && !ec) return captured.string();
     }
-    if (fs::is_regular_file(target, ec)) return target.string();
-    if (fs::file_size(captured, ec) > 0 && !ec) return captured.string();
-    why = " Cannot uncompress " + path + ": the program left no uncompressed file";
+    std::string reason;
+    const std::string decoded = decode(reason);
+    if (!decoded.empty()) return decoded;
+    why = " Cannot uncompress " + path + " with " + program + (r.message.empty() ? "" : ": " + r.message);
     return {};
 }
 

@@ -164,6 +164,31 @@ TEST_F(Numors, SaveOnlyWritesTheNumfetchFileAndAsksBeforeReplacing) {
     EXPECT_EQ(Read(file), "mine\n");
 }
 
+TEST_F(Numors, HeaderViewListsTheChosenRunsAndLeavesTheStore) {
+    Add_Slot();
+    const fs::path vr2 = root_ / "runs" / "073" / "vr2", vra = root_ / "runs" / "073" / "VRA";
+    fs::create_directories(vr2);
+    fs::create_directories(vra);
+    fs::copy_file(Numor_Fixtures() / "vr2_l1_102576", vr2 / "102576");
+    fs::copy_file(Numor_Fixtures() / "vr2_l1_102576.Z", vr2 / "102577.Z");
+    fs::copy_file(Numor_Fixtures() / "vr2_l1_102576", vra / "102576");
+    kit.files_choices.push_back({true, {(vr2 / "102576").string(), (vr2 / "102577.Z").string()}});
+    Command(40210);
+    const auto shown = kit.Calls_Named("Edit_File");
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(Boxes());
+    EXPECT_NE(shown[0].find("\"Internal Viewer Window\""), std::string::npos);
+    EXPECT_EQ(shown[0].find("new file"), std::string::npos);  // the listing was there when shown
+    const std::size_t at = shown[0].find(", \"") + 3;
+    EXPECT_FALSE(fs::exists(shown[0].substr(at, shown[0].rfind('"') - at)));  // and is gone now
+    EXPECT_TRUE(Boxes().empty()) << testing::PrintToString(Boxes());
+    EXPECT_EQ(s->store.nperfiles, 1);
+    EXPECT_EQ(s->store.Data(1).npts, 5);
+    kit.calls.clear();
+    kit.files_choices.push_back({true, {(vra / "102576").string()}});
+    Command(40210);
+    EXPECT_TRUE(Box_Shown("Impossible to read Numor of Instrument VRA"));
+}
+
 // A raw file of ndet detectors: the twelve header lines, then `points`
 // data lines (angle 10 + t, detector k counts 100 k + t, temperature 4.2).
 std::string Raw_File(int ndet, int points, const std::string& eff, const std::string& shift) {
