@@ -38,7 +38,8 @@ std::string Upper(std::string_view t) {
     return u;
 }
 
-bool Ends_Z(const std::string& path) { return path.find(".Z") != std::string::npos; }
+// A compressed run: ".Z" in its name (a folder's name does not count).
+bool Ends_Z(const std::string& path) { return fs::path(path).filename().string().find(".Z") != std::string::npos; }
 
 // A folder of our own under the system's temporary folder, removed with
 // everything in it when the object goes: never a folder the user owns.
@@ -537,6 +538,21 @@ void Final_Steps(S_State& s, const Numor_Load& load) {
     st.Profiles_Uniform = true;
 }
 
+// The runs `path_of(0 .. n-1)` in order, one profile each; a run that the
+// library cannot read ends the load at once, a full store ends it with the
+// final steps. A ".Z" name is uncompressed first.
+template <class Path_Of>
+void Load_Numor_Files(Kit& kit, S_State& s, long long n, std::string_view instrument, Path_Of path_of) {
+    Numor_Load load;
+    for (long long k = 0; k < n; ++k) {
+        const std::string path = path_of(k);
+        const Numor_Outcome o = Add_Numor(kit, s, load, path, instrument, Ends_Z(path));
+        if (o == Numor_Outcome::Failed) return;
+        if (o == Numor_Outcome::Full) break;
+    }
+    Final_Steps(s, load);
+}
+
 // The selector of numor files: the folder, the names and the instrument
 // (blank: cancelled).
 bool Choose_Numors(Kit& kit, S_State& s, std::string& dir, std::vector<std::string>& names, std::string& instrument) {
@@ -566,16 +582,11 @@ void Load_Numors_TwoAxis(Kit& kit, S_State& s) {
     Numor_Range r;
     Numor_Range_Dialog(kit, s, r);
     if (Trim(r.instrument).empty() || r.save_only) return;
-    Numor_Load load;
-    for (int i = r.first; i <= r.last; ++i) {
-        std::string name = Fmt_I(i, 6, 6);
+    Load_Numor_Files(kit, s, (long long)r.last - r.first + 1, r.instrument, [&](long long k) {
+        std::string name = Fmt_I(r.first + k, 6, 6);
         if (r.compressed) name += ".Z";
-        const std::string path = (fs::path(LTCX_Files::To_Path(r.data_dir)) / name).string();
-        const Numor_Outcome o = Add_Numor(kit, s, load, path, r.instrument, r.compressed);
-        if (o == Numor_Outcome::Failed) return;
-        if (o == Numor_Outcome::Full) break;
-    }
-    Final_Steps(s, load);
+        return (fs::path(LTCX_Files::To_Path(r.data_dir)) / name).string();
+    });
 }
 
 void Open_Numors(Kit& kit, S_State& s) {
@@ -583,14 +594,8 @@ void Open_Numors(Kit& kit, S_State& s) {
     std::string dir, instrument;
     std::vector<std::string> names;
     if (!Choose_Numors(kit, s, dir, names, instrument)) return;
-    Numor_Load load;
-    for (const std::string& n : names) {
-        const std::string path = (fs::path(dir) / n).string();
-        const Numor_Outcome o = Add_Numor(kit, s, load, path, instrument, Ends_Z(path));
-        if (o == Numor_Outcome::Failed) return;
-        if (o == Numor_Outcome::Full) break;
-    }
-    Final_Steps(s, load);
+    Load_Numor_Files(kit, s, (long long)names.size(), instrument,
+                     [&](long long k) { return (fs::path(dir) / names[std::size_t(k)]).string(); });
 }
 
 void View_Numor_Header(Kit& kit, S_State& s) {

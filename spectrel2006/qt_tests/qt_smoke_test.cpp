@@ -234,15 +234,15 @@ TEST(QtSmoke, TwoDataFilesAreDrawnInTheirCurveStyles) {
     EXPECT_GE(l.xmax, 45.0 - 1e-3);
     EXPECT_GT(l.xmin, 20.0 - 0.5 * 25);
     EXPECT_LT(l.xmax, 45.0 + 0.5 * 25);
+    // Pixels of a colour within r pixels of a plot point.
     auto near = [&](double x, double y, QRgb c, int r = 3) {
-        const double gx = p.Frame_X1 + (p.Frame_X2 - p.Frame_X1) * (x - l.xmin) / (l.xmax - l.xmin);
-        const double gy = p.Frame_Y1 + (p.Frame_Y2 - p.Frame_Y1) * (y - l.ymin) / (l.ymax - l.ymin);
-        const QPoint q(int(gx * W), int((1 - gy) * H));
+        const QPoint q(int((p.Frame_X1 + (p.Frame_X2 - p.Frame_X1) * (x - l.xmin) / (l.xmax - l.xmin)) * W),
+                       int((1 - (p.Frame_Y1 + (p.Frame_Y2 - p.Frame_Y1) * (y - l.ymin) / (l.ymax - l.ymin))) * H));
+        QRect box(q.x() - r, q.y() - r, 2 * r + 1, 2 * r + 1);
+        box &= img.rect();
         int k = 0;
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-                if (img.valid(q.x() + dx, q.y() + dy) && (img.pixel(q.x() + dx, q.y() + dy) & 0xFFFFFF) == (c & 0xFFFFFF))
-                    ++k;
+        for (int yy = box.top(); yy <= box.bottom(); ++yy)
+            for (int xx = box.left(); xx <= box.right(); ++xx) k += (img.pixel(xx, yy) & 0xFFFFFF) == (c & 0xFFFFFF);
         return k;
     };
     auto colour = [](long c) { return qRgb(int(c & 255), int((c >> 8) & 255), int((c >> 16) & 255)); };

@@ -9,17 +9,7 @@
 namespace Spectrel2006::Testing {
 namespace {
 
-using LTCX_UI::Form_Message;
-using LTCX_UI::Form_Message_Kind;
 using Step = LTCX_UI::Recording_Kit::Form_Step;
-
-Form_Message Press(int form, int button) {
-    Form_Message m;
-    m.kind = Form_Message_Kind::Push_Button;
-    m.form = form;
-    m.value1 = button;
-    return m;
-}
 
 // An XYDATA file of n points from x0 with step 0.02: y = 100 + 10 i, sigma 2.
 std::string Xy_File(int n, double x0, const std::string& title = "sample") {

@@ -12,17 +12,7 @@ namespace Spectrel2006::Testing {
 namespace {
 
 namespace VI = LTCX_Vintor_Instrm_Data;
-using LTCX_UI::Form_Message;
-using LTCX_UI::Form_Message_Kind;
 using Step = LTCX_UI::Recording_Kit::Form_Step;
-
-Form_Message Press(int form, int button) {
-    Form_Message m;
-    m.kind = Form_Message_Kind::Push_Button;
-    m.form = form;
-    m.value1 = button;
-    return m;
-}
 
 fs::path Numor_Fixtures() { return fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "lib" / "instruments" / "tests" / "data"; }
 
