@@ -60,6 +60,8 @@ void Show_Refusal(Kit& kit, S_State& s, const std::string& msg) {
 void Give_Back(S_State& s, int slot) {
     Init_Profile_Data(s.store.Data(slot));
     Init_Profile_Info(s.store.Info(slot));
+    s.store.Profile_Calc_Style[std::size_t(slot - 1)] = 0;
+    s.store.Profile_Diff_Style[std::size_t(slot - 1)] = 0;
     s.store.nperfiles = slot - 1;
 }
 
@@ -89,15 +91,7 @@ bool Admit_Data_Profile(Kit& kit, S_State& s, int n, const std::string& dir, con
     pi.refl_phase.clear();
     pi.refl_pos.clear();
     pi.refl_label.clear();
-    bool err = true;
-    std::string msg;
-    Add_Profile(kit, s, pd, pi, err, msg);
-    if (err) {
-        Show_Refusal(kit, s, msg);
-        Give_Back(s, n);
-        return false;
-    }
-    st.Profile_Shown[std::size_t(n - 1)] = 1;
+    if (!Admit_Slot(kit, s, n)) return false;
     Add_Recent_File(s, (fs::path(dir) / name).string());
     Update_Recent_Files(kit, s);
     return true;
@@ -171,6 +165,19 @@ void End_Of_Load(S_State& s, int at_entry) {
 }
 
 }  // namespace
+
+bool Admit_Slot(Kit& kit, S_State& s, int slot) {
+    bool err = true;
+    std::string msg;
+    Add_Profile(kit, s, s.store.Data(slot), s.store.Info(slot), err, msg);
+    if (err) {
+        Show_Refusal(kit, s, msg);
+        Give_Back(s, slot);
+        return false;
+    }
+    s.store.Profile_Shown[std::size_t(slot - 1)] = 1;
+    return true;
+}
 
 std::string_view Data_Format_Keyword(int format) {
     if (format < 1 || format > Data_Format_Count) return Formats[0].keyword;
@@ -379,15 +386,7 @@ void Open_Buffer_File(Kit& kit, S_State& s, std::string_view name_in) {
         pi.file_name = file;
         pi.file_dir = Trim(part);
         pi.profile_kind = "DATA";
-        bool err = true;
-        std::string msg;
-        Add_Profile(kit, s, pd, pi, err, msg);
-        if (err) {
-            Show_Refusal(kit, s, msg);
-            Give_Back(s, n);
-        } else {
-            st.Profile_Shown[std::size_t(n - 1)] = 1;
-        }
+        Admit_Slot(kit, s, n);
         have_line = static_cast<bool>(std::getline(in, line));
         if (have_line && !line.empty() && line.back() == '\r') line.pop_back();
     }

@@ -52,6 +52,9 @@ void Open_Data_Files(Kit& kit, S_State& s, const std::vector<std::string>& paths
 void Open_Buffer_File(Kit& kit, S_State& s, std::string_view name = {});
 void Save_Buffer_File(Kit& kit, S_State& s);
 void Open_File_By_Extension(Kit& kit, S_State& s, std::string_view name);
+// The last slot (nperfiles) admitted by Add_Profile and shown; refused, its
+// message shown (unless the user cancelled) and the slot given back blank.
+bool Admit_Slot(Kit& kit, S_State& s, int slot);
 // Yes/No box "The file exist, ..." (No the default); true when the file is
 // new or the user agreed to replace it.
 bool May_Replace(Kit& kit, const std::string& path, std::string_view title);

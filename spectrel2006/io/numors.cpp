@@ -512,18 +512,8 @@ Numor_Outcome Add_Numor(Kit& kit, S_State& s, Numor_Load& load, const std::strin
     Init_Profile_Info(pi);
     pi.file_name = path;
     pi.profile_kind = "DATA      " + num[0].Instrument;
-    bool err = true;
-    std::string msg;
     st.nperfiles = n;
-    Add_Profile(kit, s, slot, pi, err, msg);
-    if (err) {
-        if (msg != "Cancelled" && msg != "Load profile cancelled") Show_Error_Message(kit, s.messages, Trim(msg));
-        Init_Profile_Data(slot);
-        Init_Profile_Info(pi);
-        st.nperfiles = n - 1;
-        return Numor_Outcome::Skipped;
-    }
-    st.Profile_Shown[std::size_t(n - 1)] = 1;
+    if (!Admit_Slot(kit, s, n)) return Numor_Outcome::Skipped;
     Add_Recent_File(s, path);
     Update_Recent_Files(kit, s);
     return Numor_Outcome::Added;

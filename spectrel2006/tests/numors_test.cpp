@@ -137,6 +137,25 @@ TEST_F(Numors, RangeReplacesTheStoreAndAnEmptyRangeLeavesIt) {
     EXPECT_TRUE(s->store.Profiles_Uniform);
 }
 
+TEST_F(Numors, BrowsingFoldersWidensTheRunRange) {
+    for (const char* f : {"a/001200", "a/001210", "a/notes", "a/012345.Z", "b/001100", "b/001205"}) {
+        fs::create_directories((root_ / "data" / f).parent_path());
+        Write(root_ / "data" / f, "x\n");
+    }
+    kit.folder_choices.push_back({true, (root_ / "data" / "a").string()});
+    kit.folder_choices.push_back({true, (root_ / "data" / "b").string()});
+    kit.form_steps.push_back(Step{{}, Press(182, 1660)});
+    kit.form_steps.push_back(Step{{}, Press(182, 1660)});
+    kit.form_steps.push_back(Step{{}, Press(182, 1)});
+    Numor_Range r;
+    Numor_Range_Dialog(kit, *s, r);
+    EXPECT_EQ(r.first, 1100);
+    EXPECT_EQ(r.last, 1210);
+    EXPECT_EQ(r.data_dir, (root_ / "data" / "b").string());
+    EXPECT_EQ(r.instrument, "VR2");
+    EXPECT_FALSE(r.compressed);
+}
+
 TEST_F(Numors, SaveOnlyWritesTheNumfetchFileAndAsksBeforeReplacing) {
     Add_Slot();
     const std::vector<LTCX_UI::Recording_Kit::Form_Edit> edits = {
