@@ -97,6 +97,23 @@ TEST_F(Data_Files, MultiBankFileNeedsSevenFreeSlots) {
     EXPECT_TRUE(Box_Shown("The maximum number of profiles has been attained!"));
 }
 
+TEST_F(Data_Files, BanksOfOneFileBecomeProfilesAndABadBankIsDropped) {
+    // Bank 2 has no x range (a single point).
+    Write(root_ / "data" / "banks.dat",
+          "t\nfac_y 1\nBANK 1\n1000 10 1\n1010 20 2\n1020 30 3\nBANK 2\n2000 1 1\nBANK 3\n3000 5 1\n3005 6 1\n");
+    Choose({"banks.dat"});
+    kit.form_steps.push_back(Step{{{104, 1602, "1"}}, Press(104, 1)});
+    Command(40014);
+    ASSERT_EQ(s->store.nperfiles, 2) << testing::PrintToString(Boxes());
+    EXPECT_TRUE(Box_Shown("ERROR Opening file: banks.dat\rxmin value >= xmax value"));
+    EXPECT_EQ(s->store.Data(1).npts, 3);
+    EXPECT_EQ(s->store.Data(2).npts, 2);
+    EXPECT_EQ(s->store.Data(2).file_name, "banks.dat");
+    EXPECT_EQ(s->store.Info(2).profile_kind.substr(10), "ISIS");
+    EXPECT_EQ(s->store.Data(3).npts, 0);  // the dropped bank's slot is blank
+    EXPECT_TRUE(s->store.Profiles_Uniform);
+}
+
 TEST_F(Data_Files, BufferRoundTripKeepsTheDataProfilesOnly) {
     for (const char* n : {"a.xys", "c.xys"}) Write(root_ / "data" / n, Xy_File(10, 20.0));
     const std::string dir = (root_ / "data").string();
