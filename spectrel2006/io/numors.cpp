@@ -295,18 +295,24 @@ void Numor_Range_Dialog(Kit& kit, S_State& s, Numor_Range& r) {
             ok = m.value1 == 1;
             break;
         }
-        if (m.value1 == 1660) {
+        // The folder selector started from the field's text; its answer
+        // back into the field, "" when the user left it.
+        auto browse = [&](const char* title, int field) {
             LTCX_UI::File_Request fr;
-            fr.title = "Select Data Directory";
-            fr.folder = Trim(kit.Form_Get_Text(1659));
+            fr.title = title;
+            fr.folder = Trim(kit.Form_Get_Text(field));
             const LTCX_UI::File_Choice c = kit.Select_Folder(fr);
             kit.Form_Select(182);
-            if (!c.confirmed) continue;
-            kit.Form_Put_Text(1659, c.path);
+            if (c.confirmed) kit.Form_Put_Text(field, c.path);
+            return c.confirmed ? c.path : std::string();
+        };
+        if (m.value1 == 1660) {
+            const std::string folder = browse("Select Data Directory", 1659);
+            if (folder.empty()) continue;
             // Names that read as integers are run numbers.
             std::error_code ec;
             int seen = 0;
-            for (fs::directory_iterator it(LTCX_Files::To_Path(c.path), ec), end; !ec && it != end && seen < 90000;
+            for (fs::directory_iterator it(LTCX_Files::To_Path(folder), ec), end; !ec && it != end && seen < 90000;
                  it.increment(ec), ++seen) {
                 const std::string n = it->path().filename().string().substr(0, 10);
                 int v = 0;
@@ -317,14 +323,8 @@ void Numor_Range_Dialog(Kit& kit, S_State& s, Numor_Range& r) {
             kit.Form_Put_Integer(1661, first);
             kit.Form_Put_Integer(1662, last);
         } else if (m.value1 == 1678) {
-            LTCX_UI::File_Request fr;
-            fr.title = "Select Directory to store dat files and Numfetch input file";
-            fr.folder = Trim(kit.Form_Get_Text(1679));
-            const LTCX_UI::File_Choice c = kit.Select_Folder(fr);
-            kit.Form_Select(182);
-            if (!c.confirmed) continue;
-            kit.Form_Put_Text(1679, c.path);
-            s.io.Numfetch_Save_Dir = c.path;
+            const std::string folder = browse("Select Directory to store dat files and Numfetch input file", 1679);
+            if (!folder.empty()) s.io.Numfetch_Save_Dir = folder;
         }
     }
     if (ok) {
