@@ -304,7 +304,7 @@ void Open_Command_Line_File(Kit& kit, S_State& s) {
         Plot_ReMake(kit, s);
     } else if (ext == "dat" || ext == "xys" || ext == "xy" || ext == "uxd" || ext == "xrdml" || ext == "csv" ||
                ext == "xye" || ext == "udf") {
-        Pending(kit, s, "Open_Data_Files");
+        Open_Data_Files(kit, s, std::vector<std::string>{c.Cmd_File});
         Plot_ReMake(kit, s);
     }
 }

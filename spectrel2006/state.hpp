@@ -260,8 +260,16 @@ struct Environment {
     static Environment From_Process();
 };
 
+// What the data, numor and raw-file loaders keep between calls.
+struct Io_State {
+    int Data_Format = 1;          // 1 to 15, the row of the format table
+    std::string Numfetch_Save_Dir;  // chosen with the browse button of the numor dialog
+    bool Efficiency_On = false;   // raw files: divide by the detector efficiencies
+};
+
 struct Spectrel2006_State {
     Profile_Store store;
+    Io_State io;
     Plot_State plot;
     Config config;
     Preferences prefs;

@@ -134,6 +134,7 @@ void Close_All_Profiles(Kit& kit, S_State& s) {
     p.Mouse_Selection = {};
     p.Shift_Last_X = p.Shift_Last_Y = 0;
     p.Raw_Data_Option = 0;
+    s.io.Efficiency_On = false;
     p.Load_Numors_2D = false;
     p.Refresh_QuickView = false;
     p.Handler_Counter = 0;

@@ -298,46 +298,46 @@ void Exit_Sequence(Kit& kit, S_State& s) {
 
 bool Run_Command(Kit& kit, S_State& s, int c) {
     Plot_State& p = s.plot;
-    auto pending_remake = [&](const char* name) {
-        Pending(kit, s, name);
-        Plot_ReMake(kit, s);
-    };
     switch (c) {
         // File
         case 40014:
-            pending_remake("Open_Data_Files");
+            Open_Data_Files(kit, s);
+            Plot_ReMake(kit, s);
             return true;
         case 40016:
             Open_With_Selector(kit, s, "Input PRF File (*.prf)|*.prf;*.qtf|", "Select PRF files to open",
                                "Open_Prf_File", Open_Prf_File);
             return true;
         case 40015:
-            pending_remake("Open_Buffer_File");
+            Open_Buffer_File(kit, s);
+            Plot_ReMake(kit, s);
             return true;
         case 40157:
             Open_With_Selector(kit, s, "Input RawData File (*.tz1,*.tz2,*.tz1o)|*.tz1;*.tz2|",
-                               "Select RawData file to open", "Open_Raw_Data_File");
+                               "Select RawData file to open", "Open_Raw_Data_File", Open_Raw_Data_File);
             return true;
         case 40212:
             Numor_Directory(s);
-            pending_remake("Open_Numors");
+            Open_Numors(kit, s);
+            Plot_ReMake(kit, s);
             return true;
         case 40211:
             Numor_Directory(s);
-            pending_remake("Load_Numors_TwoAxis");
+            Load_Numors_TwoAxis(kit, s);
+            Plot_ReMake(kit, s);
             return true;
         case 40210:
             Numor_Directory(s);
-            Pending(kit, s, "View_Numor_Header");
+            View_Numor_Header(kit, s);
             return true;
         case 40208:
-            Pending(kit, s, "Export_Dat_File");
+            Export_Dat_File(kit, s);
             return true;
         case 40209:
-            Pending(kit, s, "Export_Xys_File");
+            Export_Xys_File(kit, s);
             return true;
         case 40009:
-            Pending(kit, s, "Save_Buffer_File");
+            Save_Buffer_File(kit, s);
             return true;
         case 40044:
             Pending(kit, s, "Export_Graphics");
@@ -368,9 +368,12 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
         case 40067:
         case 40068:
         case 40069:
-        case 40070:
-            pending_remake("Open_File_By_Extension");
+        case 40070: {
+            const int k = c == 40038 ? 0 : c - 40066;
+            Open_File_By_Extension(kit, s, s.config.Recent_File[std::size_t(k)]);
+            Plot_ReMake(kit, s);
             return true;
+        }
         case 40005:
             Exit_Sequence(kit, s);
             return true;

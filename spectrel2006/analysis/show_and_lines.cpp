@@ -5,6 +5,7 @@
 
 #include "spectrel2006/analysis/analysis.hpp"
 #include "spectrel2006/analysis/dialog_forms.hpp"
+#include "spectrel2006/io/io.hpp"
 
 namespace Spectrel2006 {
 
@@ -77,7 +78,7 @@ void ShowProfile_Config(Kit& kit, S_State& s) {
         if (m.kind == Form_Message_Kind::Close_Request) break;
         if (m.kind != Form_Message_Kind::Push_Button) continue;
         if (m.value1 == 40009) {
-            Pending(kit, s, "Save_Buffer_File");
+            Save_Buffer_File(kit, s);
             continue;
         }
         if (m.form != 119) continue;

@@ -2,8 +2,10 @@
 // file into the store.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "spectrel2006/spectrel2006.hpp"
 
@@ -34,5 +36,77 @@ void Read_Prf_File(const S_State& s, const std::string& file, Diffraction_Patter
 // One profile file into the store (at most one profile-file profile at a
 // time; the user chooses whether a second replaces the first).
 void Open_Prf_File(Kit& kit, S_State& s, std::string_view file);
+
+// ---- data files through the library's pattern readers (data_files.cpp)
+inline constexpr int Data_Format_Count = 15;
+// The reader keyword of format 1..15.
+std::string_view Data_Format_Keyword(int format);
+// The format the extension (with its dot, any case) decides; 0: ask.
+int Format_By_Extension(std::string_view extension);
+// Dialog 104: true with the chosen format in s.io.Data_Format, false on Cancel.
+bool Data_Format_Dialog(Kit& kit, S_State& s);
+// `file_list`: blank (the selector asks), one path, or a directory and
+// names separated by NUL characters. Every name is read in one format.
+void Open_Data_Files(Kit& kit, S_State& s, std::string_view file_list = {});
+void Open_Data_Files(Kit& kit, S_State& s, const std::vector<std::string>& paths);
+void Open_Buffer_File(Kit& kit, S_State& s, std::string_view name = {});
+void Save_Buffer_File(Kit& kit, S_State& s);
+void Open_File_By_Extension(Kit& kit, S_State& s, std::string_view name);
+// The last slot (nperfiles) admitted by Add_Profile and shown; refused, its
+// message shown (unless the user cancelled) and the slot given back blank.
+bool Admit_Slot(Kit& kit, S_State& s, int slot);
+// Yes/No box "The file exist, ..." (No the default); true when the file is
+// new or the user agreed to replace it.
+bool May_Replace(Kit& kit, const std::string& path, std::string_view title);
+
+// ---- exports (exports.cpp)
+void Export_Dat_File(Kit& kit, S_State& s);
+void Export_Xys_File(Kit& kit, S_State& s);
+// The .dat text of one profile (resampled at a constant step); empty with
+// `why` when it cannot be written.
+std::string Dat_File_Text(const Diffraction_Pattern& pd, std::string& why);
+
+// ---- instrument runs (numors.cpp)
+enum class Numor_Outcome { Added, Skipped, Full, Failed };
+struct Numor_Range {
+    std::string instrument, data_dir;
+    int first = 999999, last = 0;
+    bool compressed = false, save_only = false;
+};
+// The Numfetch option line of the dialog's values.
+struct Numfetch_Options {
+    std::string instrument, data_dir;
+    int first = 0, last = 0;
+    double monitor = 10000;
+    bool xys_format = true;  // radio 1669; false: 1023
+    bool code_file = false;
+    std::string code;
+    bool label_temperature = false;
+    int add_mode = 1;  // 1 to 4: radios 1673, 1682, 1683, 1684
+    int block = 0;
+    double dT = 0.5;
+};
+std::string Numfetch_Line(const Numfetch_Options& o);
+void Load_Numors_TwoAxis(Kit& kit, S_State& s);
+void Numor_Range_Dialog(Kit& kit, S_State& s, Numor_Range& r);
+void Open_Numors(Kit& kit, S_State& s);
+std::string Select_Instrument_Dialog(Kit& kit, S_State& s);
+// The instrument from a folder path (the component after "data", "data-1"
+// or a three-digit component), blank when none.
+std::string Instrument_From_Path(std::string_view folder, std::string_view sep);
+Numor_Outcome Add_Numor_Profile(Kit& kit, S_State& s, const std::string& path, std::string_view instrument,
+                                bool compressed);
+// A ".Z" run uncompressed into `folder` (a temporary folder of our own,
+// which the caller removes): by the Compression_Program setting when one is
+// given, else by the instrument library's decoder. The path of the
+// uncompressed copy, or "" with `why`.
+std::string Uncompress_Numor(const S_State& s, const std::string& path, const std::filesystem::path& folder,
+                             std::string& why);
+void View_Numor_Header(Kit& kit, S_State& s);
+
+// ---- raw multi-detector files (raw_files.cpp)
+int Raw_Detector_Count(std::string_view file_name);
+void Open_Raw_Data_File(Kit& kit, S_State& s, std::string_view name);
+void Read_Raw_TwoAxis(S_State& s, std::string_view file, int ndet, int& count, bool& error, std::string& message);
 
 }  // namespace Spectrel2006

@@ -193,3 +193,68 @@ TEST(QtSmoke, ProfileConvertedToDSpacingShowsItsPeakAtTheBraggSpacing) {
 }
 
 }  // namespace
+
+#include "spectrel2006/io/io.hpp"
+
+namespace {
+
+// Two data files opened together: each drawn in the colour of its curve
+// style (1 red, 2 blue by default) at its own points; the x axis spans both.
+TEST(QtSmoke, TwoDataFilesAreDrawnInTheirCurveStyles) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_data";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
+    // a: a peak at 30 on 20..40; b: a peak at 40 on 25..45, both one line of
+    // title then x y sigma.
+    auto write = [&](const std::string& name, double x0, double peak) {
+        std::ofstream out(home / name);
+        out << name << "\n";
+        for (int i = 0; i <= 200; ++i) {
+            const double x = x0 + 0.1 * i;
+            out << x << ' ' << 100 + 900 * std::exp(-0.5 * std::pow((x - peak) / 0.5, 2)) << " 10\n";
+        }
+    };
+    write("a.xye", 20, 30);
+    write("b.xye", 25, 40);
+    Open_Data_Files(kit, *s, std::vector<std::string>{(home / "a.xye").string(), (home / "b.xye").string()});
+    ASSERT_EQ(s->store.nperfiles, 2);
+    Plot_ReMake(kit, *s);
+    ASSERT_EQ(s->plot.Plot_Mode, "multi");
+
+    const std::string png = (home / "two_files.png").string();
+    ASSERT_TRUE(kit.Window_Image(LTCX_UI::Main_Window)->save(QString::fromStdString(png), "PNG"));
+    QImage img(QString::fromStdString(png));
+    ASSERT_FALSE(img.isNull());
+    const Plot_State& p = s->plot;
+    const double W = img.width(), H = img.height();
+    const Limits& l = p.Graph_Window;
+    EXPECT_LE(l.xmin, 20.0 + 1e-3);
+    EXPECT_GE(l.xmax, 45.0 - 1e-3);
+    EXPECT_GT(l.xmin, 20.0 - 0.5 * 25);
+    EXPECT_LT(l.xmax, 45.0 + 0.5 * 25);
+    // Pixels of a colour within r pixels of a plot point.
+    auto near = [&](double x, double y, QRgb c, int r = 3) {
+        const QPoint q(int((p.Frame_X1 + (p.Frame_X2 - p.Frame_X1) * (x - l.xmin) / (l.xmax - l.xmin)) * W),
+                       int((1 - (p.Frame_Y1 + (p.Frame_Y2 - p.Frame_Y1) * (y - l.ymin) / (l.ymax - l.ymin))) * H));
+        QRect box(q.x() - r, q.y() - r, 2 * r + 1, 2 * r + 1);
+        box &= img.rect();
+        int k = 0;
+        for (int yy = box.top(); yy <= box.bottom(); ++yy)
+            for (int xx = box.left(); xx <= box.right(); ++xx) k += (img.pixel(xx, yy) & 0xFFFFFF) == (c & 0xFFFFFF);
+        return k;
+    };
+    auto colour = [](long c) { return qRgb(int(c & 255), int((c >> 8) & 255), int((c >> 16) & 255)); };
+    // Slot 1 holds the last name of the selection (read first).
+    ASSERT_EQ(s->store.Info(1).file_name, "b.xye");
+    const QRgb style1 = colour(s->prefs.Curve_Style[0].line_colour), style2 = colour(s->prefs.Curve_Style[1].line_colour);
+    const Diffraction_Pattern& b = s->store.Data(1);
+    const Diffraction_Pattern& a = s->store.Data(2);
+    EXPECT_GT(near(40, b.y[150], style1, 4), 2);  // b's peak top
+    EXPECT_GT(near(30, a.y[100], style2, 4), 2);  // a's peak top
+    EXPECT_EQ(near(30, a.y[100], style1, 2), 0);  // nothing of b up there
+    kit.Close();
+}
+
+}  // namespace

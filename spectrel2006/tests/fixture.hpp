@@ -17,6 +17,15 @@ namespace Spectrel2006::Testing {
 
 namespace fs = std::filesystem;
 
+// A push button of a form pressed by the scripted user.
+inline LTCX_UI::Form_Message Press(int form, int button) {
+    LTCX_UI::Form_Message m;
+    m.kind = LTCX_UI::Form_Message_Kind::Push_Button;
+    m.form = form;
+    m.value1 = button;
+    return m;
+}
+
 class Spectrel_Test : public ::testing::Test {
   protected:
     void SetUp() override {

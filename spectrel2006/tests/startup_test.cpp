@@ -132,8 +132,8 @@ TEST_F(Spectrel_Test, CommandLineFileIsOpenedByItsExtension) {
         s->env.home = (root_ / "home").string();
         s->env.korvel = (root_ / "suite").string();
         Start({c.arg, "1200", "word"});
-        // The profile-file reader is reached: the file is not there.
-        const bool prf = Box_Shown("ERROR 00: File not found"), dat = Box_Shown("Not yet built: Open_Data_Files");
+        // The reader is reached: the file is not there.
+        const bool prf = Box_Shown("ERROR 00: File not found"), dat = Box_Shown("ERROR in file: a.xrdml");
         const bool err = Box_Shown("ERROR: Unkown Data File format");
         EXPECT_EQ(prf, c.opener == "Open_Prf_File") << c.arg;
         EXPECT_EQ(dat, c.opener == "Open_Data_Files") << c.arg;
