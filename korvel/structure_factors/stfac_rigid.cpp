@@ -214,13 +214,85 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
     for (int k = g_lo; k < g_hi; ++k) gg[std::size_t(k)] = {};
     // Cartesian gradients handed to the reference atoms of oriented satellites.
     std::array<std::array<double, 3>, NATS> extra;
+    // The Cartesian gradient of each group atom of the pass (by its position
+    // and its TLS arm), carried to its placement once the centres of mass
+    // have theirs.
+    std::array<std::array<double, 3>, NATS> gcart;
     for (int j = 0; j < nat; ++j) extra[std::size_t(cache.atoms[std::size_t(j)].A - 1)] = {};
     const auto& O = job.crystal.phase[std::size_t(a.IPH - 1)].Cell.Cr_Orth_cel;
-    // A Cartesian gradient gc of group atom A carried to what places it:
-    // its group's angles (a satellite: its reference group's, its own CHI and
-    // its reference atoms) and the internal coordinates of its kind.
-    auto place_chain = [&](int A, const Rigid_Atom& ra, const Rigid_Group& grp, int tg,
-                           const std::array<double, 3>& gc) {
+    for (int j = 0; j < nat; ++j) {
+        const Stfac_Atom& atom = cache.atoms[std::size_t(j)];
+        const int A = atom.A;
+        const Rigid_Atom& ra = rb.atom[std::size_t(A - 1)];
+        const bool special = job.formf.ISPC(A, 1, a.IPAT) < 0 && a.special != nullptr;
+        if (ra.flag == 0) {
+            const int last = atom.N_t > 1 ? (special ? NAT_P : 18) : 5;
+            Crystal_Atom_Gradient(ws, j, res.s, res.A, res.B, res.averaged, res.M, a.SS, last, g);
+            for (int q = 1; q <= 5; ++q) slot(A, q, g[std::size_t(q - 1)]);
+            for (int q = 13; q <= last; ++q) slot(A, q, g[std::size_t(q - 1)]);
+            continue;
+        }
+        const Rigid_Group& grp = rb.group[std::size_t(ra.group - 1)];
+        const bool satellite = std::abs(grp.option) == 2;
+        const Rigid_Group& owner = satellite ? rb.group[std::size_t(std::max(grp.IPG, 1) - 1)] : grp;
+        const bool tls = owner.tls;
+        // An object in a group keeps its own form-factor slots (19 on); the
+        // slots between are the group's.
+        const bool own_slots = special && atom.N_t > 1;
+        Crystal_Atom_Gradient(ws, j, res.s, res.A, res.B, res.averaged, res.M, a.SS, own_slots ? NAT_P : tls ? 18 : 5, g);
+        slot(A, 4, g[3]);
+        slot(A, 5, g[4]);
+        if (own_slots)
+            for (int q = 19; q <= NAT_P; ++q) slot(A, q, g[std::size_t(q - 1)]);
+        // The fractional gradient; its Cartesian form C^T g.
+        std::array<double, 3> gc{};
+        for (int i = 0; i < 3; ++i)
+            for (int m = 0; m < 3; ++m) gc[std::size_t(i)] += double(C[std::size_t(m)][std::size_t(i)]) * g[std::size_t(m)];
+        // A TLS atom's betas follow its arm, offset minus the owner's centre
+        // of mass: the arm moves with the atom, and against the centre.
+        const int tg = satellite ? std::max(grp.IPG, 1) : ra.group;
+        if (tls)
+            for (int m = 0; m < 3; ++m) {
+                double ga = 0;
+                for (int q = 0; q < 6; ++q) ga += g[std::size_t(12 + q)] * ra.tls_arm[std::size_t(q)][std::size_t(m)];
+                gc[std::size_t(m)] += ga;
+                if (owner.mass > 0) gg[std::size_t(tg - 1)].com[std::size_t(m)] -= ga;
+            }
+        for (int m = 0; m < 3; ++m) gg[std::size_t(tg - 1)].trans[std::size_t(m)] += g[std::size_t(m)];
+        gcart[std::size_t(j)] = gc;
+        // TLS: the beta gradient to the 21 values of the group's block.
+        if (tls) {
+            TLS_Values& v = gg[std::size_t((satellite ? std::max(grp.IPG, 1) : ra.group) - 1)].tls;
+            const double g1 = g[12], g2 = g[13], g3 = g[14], g4 = g[15], g5 = g[16], g6 = g[17];
+            const auto& m = ra.tls_betas;
+            double acc[21];
+#pragma omp simd
+            for (int k = 0; k < 21; ++k)
+                acc[k] = g1 * m[0][std::size_t(k)] + g2 * m[1][std::size_t(k)] + g3 * m[2][std::size_t(k)] +
+                         g4 * m[3][std::size_t(k)] + g5 * m[4][std::size_t(k)] + g6 * m[5][std::size_t(k)];
+            for (int k = 0; k < 21; ++k) v[std::size_t(k)] += acc[k];
+        }
+    }
+    // The centre of mass of an IPG 1 group is the mass-weighted mean of its
+    // members' and its satellites' offsets: its gradient goes to each of
+    // them by its share of the mass and on through all that places it (not
+    // the translation, which moves the centre of mass with the group).
+    for (int j = 0; j < nat; ++j) {
+        const int A = cache.atoms[std::size_t(j)].A;
+        const Rigid_Atom& ra = rb.atom[std::size_t(A - 1)];
+        if (ra.flag == 0) continue;
+        const Rigid_Group& grp = rb.group[std::size_t(ra.group - 1)];
+        const int tg = std::abs(grp.option) == 2 ? std::max(grp.IPG, 1) : ra.group;
+        std::array<double, 3> gc = gcart[std::size_t(j)];
+        const Rigid_Group& owner = rb.group[std::size_t(tg - 1)];
+        if (ra.mass > 0 && owner.mass > 0) {
+            const auto& gcm = gg[std::size_t(tg - 1)].com;
+            const double w = ra.mass / owner.mass;
+            for (int m = 0; m < 3; ++m) gc[std::size_t(m)] += w * gcm[std::size_t(m)];
+        }
+        // The gradient carried to what places the atom: its group's angles
+        // (a satellite: its reference group's, its own CHI and its reference
+        // atoms) and the internal coordinates of its kind.
         const bool satellite = std::abs(grp.option) == 2;
         const auto& d = ra.place;
         auto dot = [&](const std::array<double, 3>& v) { return gc[0] * v[0] + gc[1] * v[1] + gc[2] * v[2]; };
@@ -271,75 +343,6 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
         // Internal coordinates of their kind; Z-matrix members have none here.
         if (at.KIND[std::size_t(A - 1)] <= 2 && std::abs(grp.option) != 4)
             for (int k = 0; k < 3; ++k) slot(A, 9 + k, dot(d[std::size_t(3 + k)]));
-    };
-    for (int j = 0; j < nat; ++j) {
-        const Stfac_Atom& atom = cache.atoms[std::size_t(j)];
-        const int A = atom.A;
-        const Rigid_Atom& ra = rb.atom[std::size_t(A - 1)];
-        const bool special = job.formf.ISPC(A, 1, a.IPAT) < 0 && a.special != nullptr;
-        if (ra.flag == 0) {
-            const int last = atom.N_t > 1 ? (special ? NAT_P : 18) : 5;
-            Crystal_Atom_Gradient(ws, j, res.s, res.A, res.B, res.averaged, res.M, a.SS, last, g);
-            for (int q = 1; q <= 5; ++q) slot(A, q, g[std::size_t(q - 1)]);
-            for (int q = 13; q <= last; ++q) slot(A, q, g[std::size_t(q - 1)]);
-            continue;
-        }
-        const Rigid_Group& grp = rb.group[std::size_t(ra.group - 1)];
-        const bool satellite = std::abs(grp.option) == 2;
-        const Rigid_Group& owner = satellite ? rb.group[std::size_t(std::max(grp.IPG, 1) - 1)] : grp;
-        const bool tls = owner.tls;
-        // An object in a group keeps its own form-factor slots (19 on); the
-        // slots between are the group's.
-        const bool own_slots = special && atom.N_t > 1;
-        Crystal_Atom_Gradient(ws, j, res.s, res.A, res.B, res.averaged, res.M, a.SS, own_slots ? NAT_P : tls ? 18 : 5, g);
-        slot(A, 4, g[3]);
-        slot(A, 5, g[4]);
-        if (own_slots)
-            for (int q = 19; q <= NAT_P; ++q) slot(A, q, g[std::size_t(q - 1)]);
-        // The fractional gradient; its Cartesian form C^T g.
-        std::array<double, 3> gc{};
-        for (int i = 0; i < 3; ++i)
-            for (int m = 0; m < 3; ++m) gc[std::size_t(i)] += double(C[std::size_t(m)][std::size_t(i)]) * g[std::size_t(m)];
-        // A TLS atom's betas follow its arm, offset minus the owner's centre
-        // of mass: the arm moves with the atom, and against the centre.
-        const int tg = satellite ? std::max(grp.IPG, 1) : ra.group;
-        if (tls)
-            for (int m = 0; m < 3; ++m) {
-                double ga = 0;
-                for (int q = 0; q < 6; ++q) ga += g[std::size_t(12 + q)] * ra.tls_arm[std::size_t(q)][std::size_t(m)];
-                gc[std::size_t(m)] += ga;
-                if (owner.mass > 0) gg[std::size_t(tg - 1)].com[std::size_t(m)] -= ga;
-            }
-        for (int m = 0; m < 3; ++m) gg[std::size_t(tg - 1)].trans[std::size_t(m)] += g[std::size_t(m)];
-        place_chain(A, ra, grp, tg, gc);
-        // TLS: the beta gradient to the 21 values of the group's block.
-        if (tls) {
-            TLS_Values& v = gg[std::size_t((satellite ? std::max(grp.IPG, 1) : ra.group) - 1)].tls;
-            const double g1 = g[12], g2 = g[13], g3 = g[14], g4 = g[15], g5 = g[16], g6 = g[17];
-            const auto& m = ra.tls_betas;
-            double acc[21];
-#pragma omp simd
-            for (int k = 0; k < 21; ++k)
-                acc[k] = g1 * m[0][std::size_t(k)] + g2 * m[1][std::size_t(k)] + g3 * m[2][std::size_t(k)] +
-                         g4 * m[3][std::size_t(k)] + g5 * m[4][std::size_t(k)] + g6 * m[5][std::size_t(k)];
-            for (int k = 0; k < 21; ++k) v[std::size_t(k)] += acc[k];
-        }
-    }
-    // The centre of mass of an IPG 1 group is the mass-weighted mean of its
-    // members' and its satellites' offsets: its gradient goes to each of
-    // them by its share of the mass and on through all that places it (not
-    // the translation, which moves the centre of mass with the group).
-    for (int j = 0; j < nat; ++j) {
-        const int A = cache.atoms[std::size_t(j)].A;
-        const Rigid_Atom& ra = rb.atom[std::size_t(A - 1)];
-        if (ra.flag == 0 || ra.mass <= 0) continue;
-        const Rigid_Group& grp = rb.group[std::size_t(ra.group - 1)];
-        const int tg = std::abs(grp.option) == 2 ? std::max(grp.IPG, 1) : ra.group;
-        const Rigid_Group& owner = rb.group[std::size_t(tg - 1)];
-        const auto& gcm = gg[std::size_t(tg - 1)].com;
-        if (owner.mass <= 0 || (gcm[0] == 0 && gcm[1] == 0 && gcm[2] == 0)) continue;
-        const double w = ra.mass / owner.mass;
-        place_chain(A, ra, grp, tg, {w * gcm[0], w * gcm[1], w * gcm[2]});
     }
     // The reference atoms of oriented satellites: their Cartesian gradients
     // through their own group's placement.
