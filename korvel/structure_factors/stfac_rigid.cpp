@@ -239,7 +239,8 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
         // An object in a group keeps its own form-factor slots (19 on); the
         // slots between are the group's.
         const bool own_slots = special && atom.N_t > 1;
-        Crystal_Atom_Gradient(ws, j, res.s, res.A, res.B, res.averaged, res.M, a.SS, own_slots ? NAT_P : tls ? 18 : 5, g);
+        const int last = own_slots ? NAT_P : tls ? 18 : 5;
+        Crystal_Atom_Gradient(ws, j, res.s, res.A, res.B, res.averaged, res.M, a.SS, last, g);
         slot(A, 4, g[3]);
         slot(A, 5, g[4]);
         if (own_slots)
@@ -401,7 +402,8 @@ namespace {
 // A caller that passes no form factors of special atoms gets the objects'
 // (the crystal preparation set them up on the same atom rows).
 template <class Kernel>
-void With_Special_Atoms(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a, Kernel&& kernel) {
+void With_Special_Atoms(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
+                        Kernel&& kernel) {
     if (cache.any_special && a.special == nullptr && a.form_factors == nullptr) {
         const Object_Form_Factors objects(job);
         Stfac_Args b = a;
@@ -428,7 +430,8 @@ void STFAC_RIGID(Job_State& job, const Stfac_Args& a, float& F2) {
 // scatter as in the kernel with derivatives, so both give one value.
 void STFAC_RIGID_ND(Job_State& job, const Stfac_Args& a, float& F2) {
     const Stfac_Phase_Cache& cache = Rigid_Cache(job, a, false);
-    With_Special_Atoms(job, cache, a, [&](const Stfac_Args& b) { F2 = Crystal_Sum_F2(job, cache, b, false).F2; });
+    With_Special_Atoms(job, cache, a,
+                       [&](const Stfac_Args& b) { F2 = Crystal_Sum_F2(job, cache, b, false).F2; });
 }
 
 }  // namespace Korvel

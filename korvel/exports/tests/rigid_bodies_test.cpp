@@ -392,28 +392,30 @@ TEST(Stfac_Rigid, SatellitesMoveTheCentreOfMassOfTheirTlsGroup) {
         float p16;
         std::vector<Slot> more;
     };
-    for (const Case& c : {Case{3.0f, {}}, Case{3.02f, {{2, 9, 2e-3}, {2, 10, 2e-3}, {2, 11, 2e-3}}}}) {
-        SCOPED_TRACE(c.p16);
-        Rigid_Job rj("P -1", 5);
-        rj.V(1, 6) = 5.01f;
-        // Atoms 4 and 5: a satellite of group 1 on atom 3, with its own CHI.
-        rj.job().atoms.Label[3] = "C1";
-        rj.job().atoms.Label[4] = "C2";
-        rj.job().atoms.KIND[3] = rj.job().atoms.KIND[4] = 0;
-        rj.V(4, 6) = 2.01f;
-        rj.V(4, 16) = c.p16;
-        rj.V(4, 15) = 0.7f;
-        rj.V(4, 9) = 1.1f, rj.V(4, 10) = 0.8f, rj.V(4, 11) = 0.3f;
-        rj.V(5, 9) = 1.45f, rj.V(5, 10) = 1.9f, rj.V(5, 11) = -0.6f;
-        // Large librations, so that the arms weigh in the betas.
-        Set_TLS(rj, {0.012f, 0.018f, 0.009f, 0.002f, -0.001f, 0.003f, 0.03f, 0.025f, 0.035f, 0.008f, -0.006f, 0.005f,
-                     0.012f, 0.0f, -0.008f, 0.01f, -0.006f, 0.009f, 0.007f, -0.011f, 0.005f});
-        std::vector<Slot> slots = common;
-        slots.insert(slots.end(), c.more.begin(), c.more.end());
-        Check_Derivatives(rj, slots, 0);
-        // Three C, Gd and O.
-        EXPECT_NEAR(rj.job().rigid.group[0].mass, 3 * 12.01 + 157.25 + 16.0, 0.1);
-    }
+    const std::vector<Case> cases = {{3.0f, {}}, {3.02f, {{2, 9, 2e-3}, {2, 10, 2e-3}, {2, 11, 2e-3}}}};
+    for (const int irf : {0, 4})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.p16) + " Irf " + std::to_string(irf));
+            Rigid_Job rj("P -1", 5);
+            rj.V(1, 6) = 5.01f;
+            // Atoms 4 and 5: a satellite of group 1 on atom 3, with its own CHI.
+            rj.job().atoms.Label[3] = "C1";
+            rj.job().atoms.Label[4] = "C2";
+            rj.job().atoms.KIND[3] = rj.job().atoms.KIND[4] = 0;
+            rj.V(4, 6) = 2.01f;
+            rj.V(4, 16) = c.p16;
+            rj.V(4, 15) = 0.7f;
+            rj.V(4, 9) = 1.1f, rj.V(4, 10) = 0.8f, rj.V(4, 11) = 0.3f;
+            rj.V(5, 9) = 1.45f, rj.V(5, 10) = 1.9f, rj.V(5, 11) = -0.6f;
+            // Large librations, so that the arms weigh in the betas.
+            Set_TLS(rj, {0.012f, 0.018f, 0.009f, 0.002f, -0.001f, 0.003f, 0.03f, 0.025f, 0.035f, 0.008f, -0.006f,
+                         0.005f, 0.012f, 0.0f, -0.008f, 0.01f, -0.006f, 0.009f, 0.007f, -0.011f, 0.005f});
+            std::vector<Slot> slots = common;
+            slots.insert(slots.end(), c.more.begin(), c.more.end());
+            Check_Derivatives(rj, slots, irf);
+            // Three C, Gd and O.
+            EXPECT_NEAR(rj.job().rigid.group[0].mass, 3 * 12.01 + 157.25 + 16.0, 0.1);
+        }
 }
 
 // A homogeneous sphere ("SPHE", option 1: amplitude A times Phi1(QR),

@@ -91,7 +91,8 @@ TEST(Rigid_Molecule, ChainAndBodyFrameAgreeWithNumpy) {
             int i = 0;
             double x[3];
             w >> i >> x[0] >> x[1] >> x[2];
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(c.coord[std::size_t(i - 1)][std::size_t(k)], x[k], 2e-5) << i;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(c.coord[std::size_t(i - 1)][std::size_t(k)], x[k], 2e-5) << i;
             ++atoms;
         } else if (key == "frac") {
             double x[3];
