@@ -598,11 +598,6 @@ void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
         Rigid_Group& g = rb.group[std::size_t(ra.group - 1)];
         Rigid_Atom_Derivatives(job, a.A, g);
         const bool satellite = std::abs(g.option) == 2;
-        if (ra.flag == 1) g.com_turn = {};
-        if (!satellite && g.mass > 0 && ra.mass > 0)
-            for (int k = 0; k < 3; ++k)
-                for (int m = 0; m < 3; ++m)
-                    g.com_turn[std::size_t(k)][std::size_t(m)] += ra.mass / g.mass * ra.place[std::size_t(k)][std::size_t(m)];
         const Rigid_Group& owner = satellite ? rb.group[std::size_t(std::max(g.IPG, 1) - 1)] : g;
         if (!full || !owner.tls) continue;
         std::array<double, 3> arm{};

@@ -25,8 +25,6 @@ struct Rigid_Group {
     int ref_atom1 = 0, ref_atom2 = 0;   // satellites, run numbering
     double mass = 0;
     std::array<double, 3> com{};    // Cartesian centre of mass relative to the centre
-    // IPG 1: the centre of mass by THETA, PHI, CHI (its own members; it turns with the group).
-    std::array<std::array<double, 3>, 3> com_turn{};
     bool tls = false;
     int tls_first = 0;              // phase parameter before the group's 21 TLS values
     std::array<float, 6> T{}, L{};  // 11 22 33 12 13 23
@@ -65,7 +63,9 @@ struct Rigid_Atom {
     std::array<std::array<double, 21>, 6> tls_betas{};
     // A TLS atom's betas by the Cartesian components of its arm.
     std::array<std::array<double, 3>, 6> tls_arm{};
-    double mass = 0;   // its mass in its group's centre of mass (IPG 1), else 0
+    // Its mass in the centre of mass of its group or, for a satellite, of
+    // the reference group (IPG 1); else 0.
+    double mass = 0;
 };
 
 // The state of one kernel's set-up: the phases set up since the structure

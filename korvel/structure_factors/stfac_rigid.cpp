@@ -12,6 +12,7 @@
 
 #include "crystal/geometry_primitives.hpp"
 #include "state/pending.hpp"
+#include "structure_factors/formf_objects.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 
@@ -213,6 +214,10 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
     for (int k = g_lo; k < g_hi; ++k) gg[std::size_t(k)] = {};
     // Cartesian gradients handed to the reference atoms of oriented satellites.
     std::array<std::array<double, 3>, NATS> extra;
+    // The Cartesian gradient of each group atom of the pass (by its position
+    // and its TLS arm), carried to its placement once the centres of mass
+    // have theirs.
+    std::array<std::array<double, 3>, NATS> gcart;
     for (int j = 0; j < nat; ++j) extra[std::size_t(cache.atoms[std::size_t(j)].A - 1)] = {};
     const auto& O = job.crystal.phase[std::size_t(a.IPH - 1)].Cell.Cr_Orth_cel;
     for (int j = 0; j < nat; ++j) {
@@ -231,9 +236,15 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
         const bool satellite = std::abs(grp.option) == 2;
         const Rigid_Group& owner = satellite ? rb.group[std::size_t(std::max(grp.IPG, 1) - 1)] : grp;
         const bool tls = owner.tls;
-        Crystal_Atom_Gradient(ws, j, res.s, res.A, res.B, res.averaged, res.M, a.SS, tls ? 18 : 5, g);
+        // An object in a group keeps its own form-factor slots (19 on); the
+        // slots between are the group's.
+        const bool own_slots = special && atom.N_t > 1;
+        const int last = own_slots ? NAT_P : tls ? 18 : 5;
+        Crystal_Atom_Gradient(ws, j, res.s, res.A, res.B, res.averaged, res.M, a.SS, last, g);
         slot(A, 4, g[3]);
         slot(A, 5, g[4]);
+        if (own_slots)
+            for (int q = 19; q <= NAT_P; ++q) slot(A, q, g[std::size_t(q - 1)]);
         // The fractional gradient; its Cartesian form C^T g.
         std::array<double, 3> gc{};
         for (int i = 0; i < 3; ++i)
@@ -249,6 +260,41 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
                 if (owner.mass > 0) gg[std::size_t(tg - 1)].com[std::size_t(m)] -= ga;
             }
         for (int m = 0; m < 3; ++m) gg[std::size_t(tg - 1)].trans[std::size_t(m)] += g[std::size_t(m)];
+        gcart[std::size_t(j)] = gc;
+        // TLS: the beta gradient to the 21 values of the group's block.
+        if (tls) {
+            TLS_Values& v = gg[std::size_t((satellite ? std::max(grp.IPG, 1) : ra.group) - 1)].tls;
+            const double g1 = g[12], g2 = g[13], g3 = g[14], g4 = g[15], g5 = g[16], g6 = g[17];
+            const auto& m = ra.tls_betas;
+            double acc[21];
+#pragma omp simd
+            for (int k = 0; k < 21; ++k)
+                acc[k] = g1 * m[0][std::size_t(k)] + g2 * m[1][std::size_t(k)] + g3 * m[2][std::size_t(k)] +
+                         g4 * m[3][std::size_t(k)] + g5 * m[4][std::size_t(k)] + g6 * m[5][std::size_t(k)];
+            for (int k = 0; k < 21; ++k) v[std::size_t(k)] += acc[k];
+        }
+    }
+    // The centre of mass of an IPG 1 group is the mass-weighted mean of its
+    // members' and its satellites' offsets: its gradient goes to each of
+    // them by its share of the mass and on through all that places it (not
+    // the translation, which moves the centre of mass with the group).
+    for (int j = 0; j < nat; ++j) {
+        const int A = cache.atoms[std::size_t(j)].A;
+        const Rigid_Atom& ra = rb.atom[std::size_t(A - 1)];
+        if (ra.flag == 0) continue;
+        const Rigid_Group& grp = rb.group[std::size_t(ra.group - 1)];
+        const int tg = std::abs(grp.option) == 2 ? std::max(grp.IPG, 1) : ra.group;
+        std::array<double, 3> gc = gcart[std::size_t(j)];
+        const Rigid_Group& owner = rb.group[std::size_t(tg - 1)];
+        if (ra.mass > 0 && owner.mass > 0) {
+            const auto& gcm = gg[std::size_t(tg - 1)].com;
+            const double w = ra.mass / owner.mass;
+            for (int m = 0; m < 3; ++m) gc[std::size_t(m)] += w * gcm[std::size_t(m)];
+        }
+        // The gradient carried to what places the atom: its group's angles
+        // (a satellite: its reference group's, its own CHI and its reference
+        // atoms) and the internal coordinates of its kind.
+        const bool satellite = std::abs(grp.option) == 2;
         const auto& d = ra.place;
         auto dot = [&](const std::array<double, 3>& v) { return gc[0] * v[0] + gc[1] * v[1] + gc[2] * v[2]; };
         if (!satellite) {
@@ -298,18 +344,6 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
         // Internal coordinates of their kind; Z-matrix members have none here.
         if (at.KIND[std::size_t(A - 1)] <= 2 && std::abs(grp.option) != 4)
             for (int k = 0; k < 3; ++k) slot(A, 9 + k, dot(d[std::size_t(3 + k)]));
-        // TLS: the beta gradient to the 21 values of the group's block.
-        if (tls) {
-            TLS_Values& v = gg[std::size_t((satellite ? std::max(grp.IPG, 1) : ra.group) - 1)].tls;
-            const double g1 = g[12], g2 = g[13], g3 = g[14], g4 = g[15], g5 = g[16], g6 = g[17];
-            const auto& m = ra.tls_betas;
-            double acc[21];
-#pragma omp simd
-            for (int k = 0; k < 21; ++k)
-                acc[k] = g1 * m[0][std::size_t(k)] + g2 * m[1][std::size_t(k)] + g3 * m[2][std::size_t(k)] +
-                         g4 * m[3][std::size_t(k)] + g5 * m[4][std::size_t(k)] + g6 * m[5][std::size_t(k)];
-            for (int k = 0; k < 21; ++k) v[std::size_t(k)] += acc[k];
-        }
     }
     // The reference atoms of oriented satellites: their Cartesian gradients
     // through their own group's placement.
@@ -334,32 +368,12 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
         if (at.KIND[std::size_t(A - 1)] <= 2 && std::abs(grp.option) != 4)
             for (int k = 0; k < 3; ++k) slot(A, 9 + k, dot(ra.place[std::size_t(3 + k)]));
     }
-    // The centre of mass of an IPG 1 group moves with its members' internal
-    // coordinates (by their share of the mass) and turns with the group.
-    for (int j = 0; j < nat; ++j) {
-        const int A = cache.atoms[std::size_t(j)].A;
-        const Rigid_Atom& ra = rb.atom[std::size_t(A - 1)];
-        if (ra.flag == 0 || ra.mass <= 0) continue;
-        const Rigid_Group& grp = rb.group[std::size_t(ra.group - 1)];
-        if (std::abs(grp.option) == 2 || std::abs(grp.option) == 4 || at.KIND[std::size_t(A - 1)] > 2) continue;
-        const auto& gcm = gg[std::size_t(ra.group - 1)].com;
-        if (gcm[0] == 0 && gcm[1] == 0 && gcm[2] == 0) continue;
-        const double w = ra.mass / grp.mass;
-        for (int k = 0; k < 3; ++k) {
-            const auto& v = ra.place[std::size_t(3 + k)];
-            slot(A, 9 + k, w * (gcm[0] * v[0] + gcm[1] * v[1] + gcm[2] * v[2]));
-        }
-    }
     // X0, Y0, Z0 and the angles of each group at its first atom (satellites
     // move with their reference), its TLS block.
     const Phase_Params& pp = job.phase_params;
     for (int k = g_lo; k < g_hi; ++k) {
         const Rigid_Group& grp = rb.group[std::size_t(k)];
         Group_Gradient& G = gg[std::size_t(k)];
-        for (int q = 0; q < 3; ++q) {
-            const auto& t = grp.com_turn[std::size_t(q)];
-            G.angles[std::size_t(q)] += G.com[0] * t[0] + G.com[1] * t[1] + G.com[2] * t[2];
-        }
         if (std::abs(grp.option) != 2 && grp.first_atom > 0) {
             for (int m = 0; m < 3; ++m) slot(grp.first_atom, 12 + m, G.trans[std::size_t(m)]);
             slot(grp.first_atom, 7, G.angles[0]);
@@ -383,17 +397,41 @@ KORVEL_SIMD_CLONES void Rigid_Derivatives(const Job_State& job, const Stfac_Phas
 
 }  // namespace
 
-void STFAC_RIGID(Job_State& job, const Stfac_Args& a, float& F2) {
-    const Stfac_Phase_Cache& cache = Rigid_Cache(job, a, true);
-    const bool derivatives = Derivative_Gate(job, a);
-    const Crystal_Result r = Crystal_Sum_F2(job, cache, a, derivatives);
-    F2 = r.F2;
-    if (derivatives) Rigid_Derivatives(job, cache, a, r);
+namespace {
+
+// A caller that passes no form factors of special atoms gets the objects'
+// (the crystal preparation set them up on the same atom rows).
+template <class Kernel>
+void With_Special_Atoms(Job_State& job, const Stfac_Phase_Cache& cache, const Stfac_Args& a,
+                        Kernel&& kernel) {
+    if (cache.any_special && a.special == nullptr && a.form_factors == nullptr) {
+        const Object_Form_Factors objects(job);
+        Stfac_Args b = a;
+        b.special = &objects;
+        kernel(b);
+        return;
+    }
+    kernel(a);
 }
 
+}  // namespace
+
+void STFAC_RIGID(Job_State& job, const Stfac_Args& a, float& F2) {
+    const Stfac_Phase_Cache& cache = Rigid_Cache(job, a, true);
+    With_Special_Atoms(job, cache, a, [&](const Stfac_Args& b) {
+        const bool derivatives = Derivative_Gate(job, b);
+        const Crystal_Result r = Crystal_Sum_F2(job, cache, b, derivatives);
+        F2 = r.F2;
+        if (derivatives) Rigid_Derivatives(job, cache, b, r);
+    });
+}
+
+// Special atoms (free ones: the value-only set-up refuses them in groups)
+// scatter as in the kernel with derivatives, so both give one value.
 void STFAC_RIGID_ND(Job_State& job, const Stfac_Args& a, float& F2) {
     const Stfac_Phase_Cache& cache = Rigid_Cache(job, a, false);
-    F2 = Crystal_Sum_F2(job, cache, a, false).F2;
+    With_Special_Atoms(job, cache, a,
+                       [&](const Stfac_Args& b) { F2 = Crystal_Sum_F2(job, cache, b, false).F2; });
 }
 
 }  // namespace Korvel

@@ -37,7 +37,8 @@ TLS_Values TLS_DERIVS(const std::array<double, 3>& hr, const LTCX_Math::Mat3<flo
 std::array<double, 6> Betas_From_U(const std::array<double, 6>& U, const LTCX_Math::Mat3<float>& C);
 std::array<std::array<double, 6>, 6> Betas_By_U(const LTCX_Math::Mat3<float>& C);
 
-// The value-only kernel (its own reduced set-up, no TLS, no derivatives).
+// The value-only kernel (its own reduced set-up, no TLS, no derivatives);
+// free special atoms scatter as in STFAC_RIGID.
 void STFAC_RIGID_ND(Job_State& job, const Stfac_Args& a, float& F2);
 
 }  // namespace Korvel

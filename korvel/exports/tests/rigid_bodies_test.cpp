@@ -380,6 +380,101 @@ TEST(Stfac_Rigid, TlsArmsFromTheCentreOfMassMatchCentralDifferences) {
     EXPECT_GT(rj.job().rigid.group[0].mass, 100.0);   // Gd and three C
 }
 
+// Satellites of an IPG 1 TLS group add their mass to its centre of mass,
+// which then also moves with the satellite's own CHI and internal
+// coordinates and with its reference atoms (one, or two that orient it).
+TEST(Stfac_Rigid, SatellitesMoveTheCentreOfMassOfTheirTlsGroup) {
+    const std::vector<Slot> common = {{1, 12, 1e-3}, {1, 13, 1e-3}, {1, 7, 2e-3},  {1, 8, 2e-3},  {1, 15, 2e-3},
+                                      {3, 9, 2e-3},  {3, 10, 2e-3}, {3, 11, 2e-3}, {4, 15, 2e-3}, {4, 9, 2e-3},
+                                      {4, 10, 2e-3}, {4, 11, 2e-3}, {5, 9, 2e-3},  {5, 10, 2e-3}, {5, 11, 2e-3},
+                                      {0, 98, 1e-4}, {0, 104, 1e-4}, {0, 111, 1e-4}, {0, 116, 1e-4}};
+    struct Case {
+        float p16;
+        std::vector<Slot> more;
+    };
+    const std::vector<Case> cases = {{3.0f, {}}, {3.02f, {{2, 9, 2e-3}, {2, 10, 2e-3}, {2, 11, 2e-3}}}};
+    for (const int irf : {0, 4})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.p16) + " Irf " + std::to_string(irf));
+            Rigid_Job rj("P -1", 5);
+            rj.V(1, 6) = 5.01f;
+            // Atoms 4 and 5: a satellite of group 1 on atom 3, with its own CHI.
+            rj.job().atoms.Label[3] = "C1";
+            rj.job().atoms.Label[4] = "C2";
+            rj.job().atoms.KIND[3] = rj.job().atoms.KIND[4] = 0;
+            rj.V(4, 6) = 2.01f;
+            rj.V(4, 16) = c.p16;
+            rj.V(4, 15) = 0.7f;
+            rj.V(4, 9) = 1.1f, rj.V(4, 10) = 0.8f, rj.V(4, 11) = 0.3f;
+            rj.V(5, 9) = 1.45f, rj.V(5, 10) = 1.9f, rj.V(5, 11) = -0.6f;
+            // Large librations, so that the arms weigh in the betas.
+            Set_TLS(rj, {0.012f, 0.018f, 0.009f, 0.002f, -0.001f, 0.003f, 0.03f, 0.025f, 0.035f, 0.008f, -0.006f,
+                         0.005f, 0.012f, 0.0f, -0.008f, 0.01f, -0.006f, 0.009f, 0.007f, -0.011f, 0.005f});
+            std::vector<Slot> slots = common;
+            slots.insert(slots.end(), c.more.begin(), c.more.end());
+            Check_Derivatives(rj, slots, irf);
+            // Three C, Gd and O.
+            EXPECT_NEAR(rj.job().rigid.group[0].mass, 3 * 12.01 + 157.25 + 16.0, 0.1);
+        }
+}
+
+// A homogeneous sphere ("SPHE", option 1: amplitude A times Phi1(QR),
+// Phi1(x) = 3 (sin x - x cos x) / x^3) in a group and as a free atom: the
+// kernel equals the free atoms with that atom's scattering length set to the
+// closed form at each reflection; its slots and the group's against central
+// differences.
+TEST(Stfac_Rigid, ObjectAtomsScatterWithTheirFormFactor) {
+    struct Case {
+        int atom;
+        std::vector<Slot> slots;
+    };
+    for (const Case& c : {Case{2, {{2, 19, 1e-3}, {2, 20, 1e-3}, {1, 7, 2e-3}, {1, 12, 1e-3}, {2, 9, 2e-3}}},
+                          Case{5, {{5, 19, 1e-3}, {5, 20, 1e-3}, {5, 1, 1e-3}, {1, 8, 2e-3}}}}) {
+        SCOPED_TRACE(c.atom);
+        const double R = 1.3, amplitude = 2.0;
+        auto make = [&] {
+            auto rj = std::make_unique<Rigid_Job>("P 21/c");
+            Job_State& job = rj->job();
+            job.atoms.Species[std::size_t(c.atom - 1)] = "SPHE";
+            job.formf.ISPC(c.atom, 1, 1) = -1;
+            job.atoms.N_t[std::size_t(c.atom - 1)] = 2;
+            rj->V(c.atom, 19) = float(R);
+            rj->V(c.atom, 20) = float(amplitude);
+            rj->V(c.atom, 21) = 1.0f;
+            return rj;
+        };
+        auto rj = make();
+        int iref = 0;
+        for (const auto& h : Reflections) {
+            const Stfac_Args a = rj->cj->Args(++iref, h[0], h[1], h[2]);
+            const float rigid = rj->F2(a);
+            const double x = 4 * M_PI * std::sqrt(double(a.SS)) * R;
+            const double b = amplitude * 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+            std::vector<Test_Atom> free;
+            const char* types[5] = {"C", "C", "Gd", "C", "O"};
+            for (int j = 1; j <= 5; ++j)
+                free.push_back({"A", j == c.atom ? "X" : types[j - 1], rj->V(j, 1), rj->V(j, 2), rj->V(j, 3),
+                                rj->V(j, 4), rj->V(j, 5), {}, 0});
+            Crystal_Job cj("P 21/c", free,
+                           {{"C", {}, 0.6646f, 0.0f}, {"Gd", {}, 0.95f, 0.6f}, {"O", {}, 0.5803f, 0.0f},
+                            {"X", {}, float(b), 0.0f}},
+                           1);
+            cj.cell = rj->cj->cell;
+            const float f2 = cj.F2(cj.Args(iref, h[0], h[1], h[2]));
+            EXPECT_NEAR(rigid, f2, 2e-5f * f2 + 1e-6f) << h[0] << h[1] << h[2];
+            // The value-only kernel (free objects: its set-up takes no
+            // special atoms in groups) gives the same value.
+            if (c.atom == 5) {
+                float nd = 0;
+                STFAC_RIGID_ND(rj->job(), a, nd);
+                EXPECT_NEAR(nd, rigid, 1e-5f * rigid + 1e-6f);
+            }
+        }
+        auto fd = make();
+        Check_Derivatives(*fd, c.slots, 0);
+    }
+}
+
 TEST(Stfac_Rigid, TlsTensorIdentities) {
     // T only: U = T wherever the atom is; an atom at the centre of mass sees T.
     const std::array<double, 3> arm{0.7, -1.2, 0.4}, origin{};

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
+#include <string>
 
 #include "crystal/cell.hpp"
+#include "crystal/geometry_primitives.hpp"
 #include "exports/rigid_molecule.hpp"
 
 namespace Korvel {
@@ -61,6 +64,45 @@ TEST(Rigid_Molecule, ChainMeasuresBackItsZMatrix) {
         const double want = -z.coord[std::size_t(i - 1)][2];
         EXPECT_NEAR(std::remainder(t - want, 360.0), 0.0, 1e-2) << i;
     }
+}
+
+// The chain and a triclinic body-frame point against numpy
+// (tools/gen_rigid_zmatrix_reference.py: NeRF placement; x = centre + O^-1 E u).
+TEST(Rigid_Molecule, ChainAndBodyFrameAgreeWithNumpy) {
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/rigid_zmatrix.txt");
+    ASSERT_TRUE(in.good());
+    RB_Molecule c = Chain(12);
+    RB_ZMATRIX_TO_CART(c);
+    LTCX_Crystal_Metrics::Cell_Type tric;
+    // The program's frame: x along a, y in the ab plane.
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({6.3f, 7.7f, 8.9f}, {81, 97, 112}, tric, 'A');
+    RB_Molecule t;
+    RB_INIT_MOLECULE(t, 1);
+    t.coord[0] = {0.4f, -1.2f, 0.9f};
+    t.centre = {0.2f, 0.3f, 0.4f};
+    t.Euler = LTCX_Distances_Angles::Matrix_From_PhiTheChi(0.7f, 1.1f, -0.4f);
+    RB_MOLECULE_TO_FRAC(t, tric);
+    std::string line, key;
+    int atoms = 0, points = 0;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        w >> key;
+        if (key == "chain") {
+            int i = 0;
+            double x[3];
+            w >> i >> x[0] >> x[1] >> x[2];
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(c.coord[std::size_t(i - 1)][std::size_t(k)], x[k], 2e-5) << i;
+            ++atoms;
+        } else if (key == "frac") {
+            double x[3];
+            w >> x[0] >> x[1] >> x[2];
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(t.coord[0][std::size_t(k)], x[k], 1e-6);
+            ++points;
+        }
+    }
+    EXPECT_EQ(atoms, 12);
+    EXPECT_EQ(points, 1);
 }
 
 TEST(Rigid_Molecule, FirstAtomsMirrorsAndKeptAtoms) {
