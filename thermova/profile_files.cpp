@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "math/data_lines.hpp"
+#include "formats/spr_file.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -15,26 +15,6 @@ namespace Thermova {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
-using LTCX_Lines::Data_Lines;
-
-namespace {
-
-// A coefficient field: as written when it holds a point, else an integer
-// of 1.0e-4 units; blank reads 0. False when it is no number.
-bool Coefficient(std::string_view field, float& value) {
-    const std::string_view f = LTCX_Text::Stripped(field);
-    if (f.empty()) {
-        value = 0.0f;
-        return true;
-    }
-    if (f.find('.') != std::string_view::npos) return LTCX_Lines::List_Value(f, value);
-    long long n = 0;
-    if (!LTCX_Lines::List_Value(f, n)) return false;
-    value = float(double(n) * 1.0e-4);
-    return true;
-}
-
-}  // namespace
 
 void Read_Profile_File(Thermova_Job& job, std::string_view filename) {
     std::string name(LTCX_Text::Trimmed(filename));
@@ -49,48 +29,51 @@ void Read_Profile_File(Thermova_Job& job, std::string_view filename) {
 }
 
 void Read_Profile_Lines(Thermova_Job& job, std::istream& in, const std::string& name) {
-    Data_Lines lines(in, name);
-    using S = Data_Lines::Status;
-    auto fail = [&](const std::string& what) {
+    namespace SF = LTCX_Structure_Files;
+    std::vector<SF::Spr_Point_Data> points;
+    // Without a cut the file's count of reflections is the limit; a point
+    // beyond the reflection list would read past its end.
+    const SF::Spr_Read_Result r = SF::Read_Spr_Points(
+        in,
+        [&](int, int neff) {
+            if (job.Nref_Cut == 0) job.Nref_Cut = neff;
+            return std::min(job.Nref_Cut, job.Hkl.NRef);
+        },
+        points);
+    auto fail = [&](const std::string& what, int line) {
         job.ERR_Obs = true;
-        job.ERR_Obs_Mess = " Error reading the " + what + " in the profile intensity file: " + name + lines.Where();
+        job.ERR_Obs_Mess =
+            " Error reading the " + what + " in the profile intensity file: " + name + " (" + name + ", line " +
+            std::to_string(line) + ")";
     };
-    std::string text;
-    int n = 0, m = 0;
-    if (!lines.Get(text)) return fail("title");
-    if (lines.Read_List(n, m) != S::ok || n < 0 || m < 0) return fail("numbers of points and reflections");
-    if (!lines.Get(text) || !lines.Get(text)) return fail("heading lines");
-    if (job.Nref_Cut == 0) job.Nref_Cut = m;
+    using E = SF::Spr_Error;
+    const std::string point = std::to_string(r.point);
+    switch (r.error) {
+        case E::None: break;
+        case E::Ends_Title: return fail("title", r.line);
+        case E::Ends_Counts:
+        case E::Bad_Counts: return fail("numbers of points and reflections", r.line);
+        case E::Ends_Headers: return fail("heading lines", r.line);
+        case E::Ends_Point:
+        case E::Bad_Point:
+        case E::Bad_Range: return fail("point " + point, r.line);
+        case E::Ends_Contributions:
+        case E::Bad_Contributions: return fail("coefficients of point " + point, r.line);
+    }
+    if (r.npoi < 0 || r.neff < 0) return fail("numbers of points and reflections", 2);
     Profile_Obs_Type prof;
-    prof.Npts = n;
-    prof.Pt.resize(std::size_t(n));
     double var_sum = 0.0, y_sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        Profile_Point_Type& p = prof.Pt[std::size_t(i)];
-        int skip1 = 0, skip2 = 0;
-        float skip3 = 0.0f;
-        if (lines.Read_List(skip1, skip2, p.Ir1, p.Ir2, p.Yobs, p.Var, p.Ycal, skip3, p.X) != S::ok)
-            return fail("point " + std::to_string(i + 1));
-        p.Nc = p.Ir2 - p.Ir1 + 1;
-        p.Coef.assign(std::size_t(std::max(p.Nc, 0)), 0.0f);
-        // A reflection index outside the list would be read past its end.
-        if (p.Ir2 > job.Nref_Cut || p.Ir2 > job.Hkl.NRef || (p.Nc > 0 && p.Ir1 < 1)) {
-            prof.Npts = i;
-            break;
-        }
+    for (SF::Spr_Point_Data& d : points) {
+        Profile_Point_Type p;
+        p.X = d.x, p.Yobs = d.yobs, p.Ycal = d.ycal, p.Var = d.sigma2;
+        p.Ir1 = d.nref1, p.Ir2 = d.nref2;
+        p.Nc = int(d.contribution.size());
+        p.Coef = std::move(d.contribution);
         var_sum += p.Var;
         y_sum += p.Yobs;
-        for (int k = 0; k < p.Nc; k += 8) {
-            if (!lines.Get(text)) return fail("coefficients of point " + std::to_string(i + 1));
-            for (int j = k; j < std::min(k + 8, p.Nc); ++j) {
-                const std::size_t col = 24 + std::size_t(j - k) * 12;
-                const std::string_view field =
-                    col < text.size() ? std::string_view(text).substr(col, 12) : std::string_view{};
-                if (!Coefficient(field, p.Coef[std::size_t(j)]))
-                    return fail("coefficients of point " + std::to_string(i + 1));
-            }
-        }
+        prof.Pt.push_back(std::move(p));
     }
+    prof.Npts = int(prof.Pt.size());
     prof.Sum_Yobs = float(y_sum);
     prof.Mean_Var = prof.Npts > 0 ? float(var_sum / prof.Npts) : 1.0f;
     job.Profile_Obs = std::move(prof);

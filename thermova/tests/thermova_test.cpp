@@ -669,6 +669,8 @@ TEST(ProfileFile, UnreadableLinesAreErrorsNamingFileAndLine) {
         {"title\n n m\n", "bad.spr, line 2"},
         {"title\n 1 5\nheading\n", "bad.spr, line 3"},
         {"title\n 1 5\nh\nh\n" + Point_Line(1, 2, 1, 1, 1, 1) + std::string(24, ' ') + "        abc\n", "bad.spr, line 6"},
+        // A reflection range that starts below 1 is no range (it was cut silently).
+        {"title\n 1 5\nh\nh\n" + Point_Line(0, 2, 1, 1, 1, 1) + "\n", "bad.spr, line 5"},
     };
     for (const Case& c : cases) {
         w.Write("bad.spr", c.text);
