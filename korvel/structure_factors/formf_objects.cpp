@@ -372,11 +372,13 @@ void Object_Form_Factors::Evaluate(int pattern, int phase, int species, int atom
         if (atom >= c.atoms.front().A && j < c.object_of.size() && c.atoms[j].A == atom) object = c.object_of[j];
     }
     if (object < 0) return;
-    // The Cartesian direction of the scattering vector, of modulus Q.
+    // The Cartesian direction of the scattering vector, of modulus Q: h is a
+    // row against the fractional coordinates, so its Cartesian form is the
+    // transpose of the Cartesian-to-fractional matrix times h.
     const auto& M = job.crystal.phase[std::size_t(phase - 1)].Cell.Orth_Cr_cel;
     std::array<double, 3> q{};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) q[std::size_t(i)] += double(M[std::size_t(i)][std::size_t(j)]) * hr[std::size_t(j)];
+        for (int j = 0; j < 3; ++j) q[std::size_t(i)] += double(M[std::size_t(j)][std::size_t(i)]) * hr[std::size_t(j)];
     const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
     for (double& v : q) v = n > 0 ? v * Q / n : 0.0;
     std::array<double, 12> V{};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/cell.hpp"
 #include "state/fatal.hpp"
 #include "state/tests/recording.hpp"
 #include "state/tests/temp_folder.hpp"
@@ -183,6 +184,55 @@ TEST(ObjectAtoms, CrystalKernelDerivativesOfObjectSlotsMatchCentralDifferences) 
             const double numeric = Five_Point_In(cj->job, cj->Value(1, values[n].first), 1e-2, [&] { return cj->F2(b); });
             EXPECT_NEAR(d[n], numeric, 3e-3 * std::max(1.0, std::abs(double(f2)))) << "slot " << values[n].first;
         }
+    }
+}
+
+TEST(ObjectAtoms, AnOrientedObjectSeesTheScatteringVectorOfAnObliqueCell) {
+    // The same ellipsoid (Cartesian axes, turned by Th) in a monoclinic cell
+    // and in an orthogonal one: a reflection of the first and the indices of
+    // the second that give the same Cartesian scattering vector must give
+    // one form factor. The vector of h is (Cr_Orth^T)^-1 h, solved here from
+    // the fractional-to-Cartesian matrix.
+    auto make = [](const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<float>& angles) {
+        auto cj = Object_Job("ELLI", 1);
+        const float R[3] = {2.0f, 3.0f, 1.5f};
+        for (int j = 0; j < 3; ++j) cj->Value(1, 19 + j) = R[j], cj->Value(1, 29 + j) = 1.0f;
+        cj->Value(1, 22) = 1.6f;  // Exc: a spheroid, not a sphere
+        cj->Value(1, 26) = 0.3f;
+        cj->Value(1, 27) = 0.5f;
+        cj->Value(1, 28) = -0.2f;
+        LTCX_Crystal_Metrics::Set_Crystal_Cell(lengths, angles, cj->job.crystal.phase[0].Cell);
+        Fill_Atoms(*cj);
+        cj->job.cycle.ICYCLE = 1;
+        OBJECT_SETUP(cj->job, cj->job.stfac.cache[0]);
+        return cj;
+    };
+    auto mono = make({5, 6, 7}, {90, 112, 90}), ortho = make({5, 6, 7}, {90, 90, 90});
+    const auto& C = mono->job.crystal.phase[0].Cell.Cr_Orth_cel;
+    // Columns of C are the cell vectors; q . (C t) = h . t for every t.
+    double A[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) A[i][j] = C[std::size_t(j)][std::size_t(i)];  // C^T
+    const double det = A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1]) - A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0]) +
+                       A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0]);
+    const auto& O = ortho->job.crystal.phase[0].Cell.Cr_Orth_cel;
+    for (const std::array<float, 3> h : {std::array<float, 3>{1, 0, 0}, {0, 1, 1}, {2, -1, 3}, {1, 0, -2}}) {
+        // Cramer's rule for C^T q = h.
+        double q[3];
+        for (int c = 0; c < 3; ++c) {
+            double M[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) M[i][j] = j == c ? double(h[std::size_t(i)]) : A[i][j];
+            q[c] = (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                    M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0])) / det;
+        }
+        // The orthogonal cell's indices of that vector: h_o = C_o^T q.
+        std::array<float, 3> ho{};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) ho[std::size_t(i)] += float(double(O[std::size_t(k)][std::size_t(i)]) * q[k]);
+        const float ss = float(0.25 * (q[0] * q[0] + q[1] * q[1] + q[2] * q[2]));
+        const Form fm = Evaluate(*mono, 1, ss, h), fo = Evaluate(*ortho, 1, ss, ho);
+        EXPECT_NEAR(fm.fr, fo.fr, 1e-4 * std::max(1.0f, std::abs(fo.fr))) << h[0] << " " << h[1] << " " << h[2];
     }
 }
 
