@@ -53,20 +53,6 @@ float Observed_Sum(const Job_State& job, int pattern, int phase, int h_hi, int h
     return float(s);
 }
 
-// A trial value kept inside the limits: clamped, or wrapped into [lo, hi)
-// by the width however far it went.
-float Bounded(float x, float lo, float hi, int bcond) {
-    if (bcond == 0) return std::min(std::max(x, lo), hi);
-    const float w = hi - lo;
-    if (!(w > 0.0f)) return lo;
-    if (x < lo || x >= hi) {
-        x -= w * std::floor((x - lo) / w);
-        if (x >= hi) x -= w;
-        if (x < lo) x = lo;
-    }
-    return x;
-}
-
 Mag_Domain_Set* Phase_Domains(Job_State& job, int phase) {
     const int d = job.phase.phase[std::size_t(phase - 1)].Domain_Set;
     if (d < 1 || d > N_DOMAIN_SETS) return nullptr;
@@ -204,7 +190,7 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
             for (int i = 0; i < n; ++i) {
                 const std::size_t u = std::size_t(i);
                 const Limit_Line& l = job.closing.limits[u];
-                x[u] = Bounded(xc[u] + (2.0f * random.Uniform() - 1.0f) * v[u], lo[u], hi[u], l.Bound_Cond);
+                x[u] = Bounded_Trial(xc[u] + (2.0f * random.Uniform() - 1.0f) * v[u], lo[u], hi[u], l.Bound_Cond);
                 float shift = x[u] - xc[u];
                 const int P = overflow;
                 bool halved = false;
@@ -225,9 +211,7 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
                         r_sum += trial, sum_abs += std::fabs(d), sum_d += d, sum_d2 += double(d) * d;
                     }
                 } else {
-                    int back = P;
-                    float undo = -shift;
-                    APPLY_PARAM_SHIFT(job, p, t, i, back, pl, undo, halved);
+                    Undo_Param_Shift(job, p, t, i, P, pl);
                     Rejected();
                 }
             }

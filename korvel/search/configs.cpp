@@ -19,7 +19,6 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_I;
 
 bool Config_Code(int n, float m, float& code) {
     if (n == 0) {
@@ -80,9 +79,12 @@ void WRITE_CONFIGS(Job_State& job, int pattern) {
             } else {
                 LOAD_BEST_CONFIG(job, pattern, t, Atom_Offset(job, t), d);
             }
-            out << "!\n!  Data for PHASE number: " << Fmt_I(t, 3) << "  ==> Current R_Bragg: "
-                << Fmt_F(job.closing.RF2_LIST[std::size_t(d - 1)], 8, 2) << '\n';
+            // The phase's head shows the cost of the configuration as its R_Bragg.
+            float& r_bragg = job.kvc_frame.Bragg_R(t, pattern);
+            const float kept = r_bragg;
+            r_bragg = job.closing.RF2_LIST[std::size_t(d - 1)];
             WRITE_KVC_PHASE_HEAD(job, out, t);
+            r_bragg = kept;
         }
         if (!file.Commit()) WRITE_MESSAGE(job, " => Error writing file: " + file.Error());
     }

@@ -223,23 +223,26 @@ void Start_Configuration(Job_State& job, int pattern, int phase, int atom_offset
     for (int i = 0; i < n; ++i) Set_Number_Value(job, pattern, phase, atom_offset, Search_Number(job, i), xc[std::size_t(i)]);
 }
 
-bool APPLY_PARAM_SHIFT(Job_State& job, int pattern, int phase, int i, int& overflow, const Param_Places& pl,
+bool APPLY_PARAM_SHIFT(Job_State& job, int pattern, int phase, int i, int& overflow, Param_Places& pl,
                        float& shift, bool& halved) {
     halved = false;
     const int c = pl.count[std::size_t(i)], further = std::max(std::abs(c) - 1, 0);
     const int P = overflow;
     overflow = P + further;
+    pl.saved.clear();
     if (c == 0) return true;
     auto place = [&](const std::vector<int>& list, int e) { return e == 0 ? list[std::size_t(i)] : list[std::size_t(P + e - 1)]; };
     if (pl.atom[std::size_t(i)] != 0) {
         for (int e = 0; e <= further; ++e) {
             const int code = place(pl.atom, e), a = code / 65, s = code % 65;
             const std::size_t x = Atom_Tables::Index(a, s);
+            pl.saved.push_back(job.atoms.value[x]);
             job.atoms.value[x] += shift * job.atoms.code[x];
         }
     } else if (pl.phase[std::size_t(i)] != 0) {
         for (int e = 0; e <= further; ++e) {
             const std::size_t x = Phase_Params::Index(phase, place(pl.phase, e), pattern);
+            pl.saved.push_back(job.phase_params.value[x]);
             job.phase_params.value[x] += shift * job.phase_params.code[x];
         }
     } else if (pl.domain[std::size_t(i)] != 0) {
@@ -260,10 +263,45 @@ bool APPLY_PARAM_SHIFT(Job_State& job, int pattern, int phase, int i, int& overf
             delta = shift * f.mult;
             halved = true;
         }
+        pl.saved = {fa, *f.value};
         fa -= delta;
         *f.value += delta;
     }
     return true;
+}
+
+void Undo_Param_Shift(Job_State& job, int pattern, int phase, int i, int position, const Param_Places& pl) {
+    const int c = pl.count[std::size_t(i)], further = std::max(std::abs(c) - 1, 0);
+    if (c == 0 || pl.saved.empty()) return;
+    auto place = [&](const std::vector<int>& list, int e) {
+        return e == 0 ? list[std::size_t(i)] : list[std::size_t(position + e - 1)];
+    };
+    if (pl.atom[std::size_t(i)] != 0) {
+        for (int e = 0; e <= further && std::size_t(e) < pl.saved.size(); ++e) {
+            const int code = place(pl.atom, e);
+            job.atoms.value[Atom_Tables::Index(code / 65, code % 65)] = pl.saved[std::size_t(e)];
+        }
+    } else if (pl.phase[std::size_t(i)] != 0) {
+        for (int e = 0; e <= further && std::size_t(e) < pl.saved.size(); ++e)
+            job.phase_params.value[Phase_Params::Index(phase, place(pl.phase, e), pattern)] = pl.saved[std::size_t(e)];
+    } else if (pl.domain[std::size_t(i)] != 0 && pl.saved.size() == 2) {
+        if (Mag_Domain_Set* set = Domain_Set_Of(job, phase)) {
+            Absorbing(*set) = pl.saved[0];
+            *Fraction_Of(*set, pl.domain[std::size_t(i)]).value = pl.saved[1];
+        }
+    }
+}
+
+float Bounded_Trial(float x, float lo, float hi, int bcond) {
+    if (bcond == 0) return std::min(std::max(x, lo), hi);
+    const float w = hi - lo;
+    if (!(w > 0.0f)) return lo;
+    if (x < lo || x >= hi) {
+        x -= w * std::floor((x - lo) / w);
+        if (x >= hi) x -= w;
+        if (x < lo) x = lo;
+    }
+    return x;
 }
 
 void STORE_CONFIG(Job_State& job, int pattern, int rank, int phase, int atom_offset, int nsolu, float cost) {

@@ -27,6 +27,9 @@ struct Param_Places {
     // The phase's atoms (0-based) that each parameter moves, for the
     // incremental cost: moved_begin[i] .. moved_begin[i + 1].
     std::vector<int> moved, moved_begin;
+    // The values the last move replaced, so that an undo restores them bit
+    // for bit (a shift taken back by subtraction could round).
+    std::vector<float> saved;
 };
 
 // Most halvings of a domain move before it is refused.
@@ -57,8 +60,15 @@ void Start_Configuration(Job_State& job, int pattern, int phase, int atom_offset
 // places. A domain move is halved until the absorbing fraction stays in
 // [0, 1] (`halved`); after Max_Domain_Halvings it is refused: nothing moves,
 // shift comes back 0 and the result is false.
-bool APPLY_PARAM_SHIFT(Job_State& job, int pattern, int phase, int i, int& overflow, const Param_Places& pl,
+bool APPLY_PARAM_SHIFT(Job_State& job, int pattern, int phase, int i, int& overflow, Param_Places& pl,
                        float& shift, bool& halved);
+// Undoes the last APPLY_PARAM_SHIFT, of parameter i from overflow position
+// `position` (its value on entry there): the places get back their values.
+void Undo_Param_Shift(Job_State& job, int pattern, int phase, int i, int position, const Param_Places& pl);
+
+// A trial value kept inside [lo, hi]: clamped (bcond 0), otherwise wrapped
+// into [lo, hi) by the width however far it went.
+float Bounded_Trial(float x, float lo, float hi, int bcond);
 
 // The kept configurations: rank `rank` (1-based) takes the current values
 // of every searched number of the phase (from its first place) and `cost`;

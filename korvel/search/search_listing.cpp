@@ -11,7 +11,6 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
@@ -26,7 +25,8 @@ std::string Search_Name(const Job_State& job, int i) {
     const auto& names = job.work.param.NAMPAR;
     std::string name = k >= 1 && std::size_t(k - 1) < names.size() ? names(std::size_t(k - 1)) : "";
     if (name.empty()) name = job.closing.limits[std::size_t(i)].Name;
-    return Fmt_A(name, 8);
+    name.resize(8, ' ');
+    return name;
 }
 
 void Parameter_Blocks(Job_State& job, std::span<const std::span<const float>> values, Line_Targets to) {
