@@ -5,12 +5,14 @@
 // run's seed, so a fixed seed repeats a search with any thread count.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "annealing/simulated_annealing.hpp"
 #include "magnetic_output/magnetic_output.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "output/scene_file.hpp"
 #include "search/cost.hpp"
 #include "search/places.hpp"
@@ -19,10 +21,10 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/stfac_contract.hpp"
+#include "symmetry/orbits.hpp"
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_E;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
@@ -81,6 +83,12 @@ struct Annealing {
     std::vector<int> stale;    // atoms whose kept sums hold a rejected move
     bool stale_full = false;   // a rejected move was evaluated in full
     std::string label = "<R-factor(F2)> ";
+    // The structure frames (.snl, Ls2 6): the file, the frames written and
+    // whether this job's first crystal frame (the one with labels) is out.
+    std::unique_ptr<Search_Log> snl;
+    long frames = 0;
+    bool frame_cap_warned = false, labelled_frame = false;
+    std::vector<LTCX_Math::Vec3<float>> orbit = std::vector<LTCX_Math::Vec3<float>>(192);
     bool switching = true;
     long evaluations = 0;
 
@@ -118,6 +126,8 @@ struct Annealing {
     }
     void Run();
     void Phase(int t, Search_Log& anl, Search_Log& cfg);
+    void Snl_Header(int t);
+    void Snl_Frame(int t, int off);
 };
 
 void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
@@ -129,9 +139,10 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
     // Headers of the logs.
     std::string names;
     for (int i = 0; i < std::min(n, Log_Columns); ++i) names += "  " + Search_Name(job, i);
-    anl.Out() << "! " << Fmt_A(ph.Name, 30) << '\n'
+    anl.Out() << "! " << LTCX_Text::Fixed_Text(ph.Name, 30) << '\n'
               << "! NT    Temp  <R-Factor>   %Accpt     <Step>     Cp   " << names << '\n';
     cfg.Out() << "! NT    Temp   R-optimum" << names << '\n';
+    if (snl) Snl_Header(t);
 
     // The reflections of the search: the first Num_Ref of the phase (a
     // working value; the control file keeps what the user gave).
@@ -221,6 +232,7 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
                 rec.insert(rec.end(), xc.begin(), xc.begin() + std::min(n, Log_Columns));
                 cfg.Out() << Log_Record(nT, rec) << '\n';
             }
+            if (snl) Snl_Frame(t, off);
             if (listing_frames && (abs_jbt == 0 || abs_jbt == 4 || abs_jbt == 1 || abs_jbt == 5 || abs_jbt == 10)) {
                 // The current structure for the 3D viewer; a scene that cannot be written is skipped.
                 LTCX_Files::Output_File scene(LTCX_Files::To_Path("simann.kvw"));
@@ -342,6 +354,67 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
     for (int i = 0; i < n; ++i) job.closing.limits[std::size_t(i)].Step = v[std::size_t(i)];
 }
 
+constexpr long Max_Frames = 9999;
+
+void Annealing::Snl_Header(int t) {
+    const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(t - 1)];
+    const int abs_jbt = std::abs(job.stfac.phase[std::size_t(t - 1)].Jbt);
+    std::string title = job.kvc.Title;
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    std::ostream& out = snl->Out();
+    out << "   Korvel Simulated Annealing for: " << title << '\n'
+        << "NFRAMES " << Fmt_I(std::min<long>(long(s.NumTemps) * s.Nconfg, Max_Frames), 4) << '\n' << "CELL ";
+    for (int q = 0; q < 3; ++q) out << Fmt_F(cr.Cell.lengths[std::size_t(q)], 12, 7);
+    for (int q = 0; q < 3; ++q) out << Fmt_F(cr.Cell.angles[std::size_t(q)], 12, 7);
+    out << "\nLATT " << (cr.SpG.Lattice_Type.empty() ? std::string("P") : cr.SpG.Lattice_Type.substr(0, 1)) << '\n';
+    if (abs_jbt == 0 || abs_jbt == 4) {
+        out << "Crystal Structure \n";
+    } else if (abs_jbt == 1 || abs_jbt == 5) {
+        const Phase_Entry& ph = job.phase.phase[std::size_t(t - 1)];
+        int nv = std::abs(ph.Nvk);
+        if (ph.Nvk_Sign == "Y") nv /= 2;
+        out << "Magnetic Structure \nVECK " << Fmt_I(nv, 3) << '\n';
+        for (int v = 1; v <= nv && std::size_t(v) <= cr.Kvec.size(); ++v) {
+            out << "Vk_" << v % 10 << ' ';
+            for (int q = 0; q < 3; ++q) out << Fmt_F(cr.Kvec[std::size_t(v - 1)][std::size_t(q)], 9, 5);
+            out << '\n';
+        }
+    }
+}
+
+// One frame per cycle. Crystal phases: every atom's orbit in the cell, the
+// labels in the job's first frame only. Past the announced count of 9999
+// no frame is written, so the count stays true.
+void Annealing::Snl_Frame(int t, int off) {
+    const int abs_jbt = std::abs(job.stfac.phase[std::size_t(t - 1)].Jbt);
+    if (abs_jbt != 0 && abs_jbt != 4) return;
+    if (frames >= Max_Frames) {
+        if (!frame_cap_warned) {
+            frame_cap_warned = true;
+            WRITE_MESSAGE(job, " => The .snl file holds 9999 frames: no further frame is written");
+        }
+        return;
+    }
+    ++frames;
+    std::ostream& out = snl->Out();
+    out << "   \n";
+    const auto& g = job.crystal.phase[std::size_t(t - 1)].SpG;
+    const int nat = std::max(job.phase.phase[std::size_t(t - 1)].Nat, 0);
+    for (int a = off + 1; a <= off + nat && a <= NATS; ++a) {
+        const LTCX_Math::Vec3<float> x{job.atoms.value[Atom_Tables::Index(a, 1)], job.atoms.value[Atom_Tables::Index(a, 2)],
+                                       job.atoms.value[Atom_Tables::Index(a, 3)]};
+        int mult = 0;
+        LTCX_Crystallographic_Symmetry::Get_Orbit(x, g, mult, orbit);
+        std::string text(16, ' ');
+        if (!labelled_frame) text = LTCX_Text::Fixed_Text(job.atoms.Species[std::size_t(a - 1)], 4) + "  " +
+                   LTCX_Text::Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) + "    ";
+        for (int q = 0; q < std::min(mult, 192); ++q)
+            out << Fmt_F(orbit[std::size_t(q)][0], 14, 8) << Fmt_F(orbit[std::size_t(q)][1], 14, 8)
+                << Fmt_F(orbit[std::size_t(q)][2], 14, 8) << std::string(10, ' ') << text << '\n';
+    }
+    labelled_frame = true;
+}
+
 void Annealing::Run() {
     SET_RANDOM_SEED(job, s.Seed_Random);
     random.Seed(job.run.random_seed);
@@ -350,6 +423,7 @@ void Annealing::Run() {
     const int ipr = job.patt.pattern[std::size_t(p - 1)].Ipr;
     if (ipr == -1 || ipr == -2) label = "<Rp-Factor(y)> ";
     const std::string code = Job_Code(job);
+    if (job.patt.pattern[std::size_t(p - 1)].Ls2 == 6) snl = std::make_unique<Search_Log>(job, code + ".snl");
     Search_Log anl(job, code + ".anl"), cfg(job, code + ".cfg");
     anl.Out() << "! Simulated Anneling Run from Korvel 2000\n";
     cfg.Out() << "! Simulated Anneling Run from Korvel 2000\n";
@@ -361,6 +435,7 @@ void Annealing::Run() {
     }
     anl.Commit(job);
     cfg.Commit(job);
+    if (snl) snl->Commit(job);
     WRITE_CONFIGS(job, p);
     if (ipr == -1 || ipr == -2) {
         std::ostream& out = job.run.files.Out(7);

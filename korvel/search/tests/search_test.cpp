@@ -261,6 +261,78 @@ TEST(SearchAnnealing, OneAtomInPMinusOneIsFoundWithEverySeed) {
     }
 }
 
+// The layout of the files and listing blocks of a 3-temperature run with
+// crystal frames (Ls2 6).
+TEST(SearchAnnealing, ThreeTemperaturesWriteTheirRecordsFramesAndBlocks) {
+    In_Folder here("layout");
+    Anneal_Job a;
+    Job_State& job = *a.job;
+    a.t->cj->Open_Listing();
+    job.patt.pattern[0].Ls2 = 6;
+    job.kvc.Title = "Known structure";
+    Search_Params& s = job.closing.search;
+    s.NumTemps = 3, s.Nconfg = 8, s.NumThCyc = 2, s.Accept = 0.0f, s.NAlgor = 2;
+    a.Scramble();
+    SIMULATED_ANNEALING(job, 1, 15);
+    std::istringstream anl(Read("job.anl")), cfg(Read("job.cfg"));
+    std::string line;
+    std::vector<std::string> records;
+    while (std::getline(anl, line))
+        if (line[0] != '!') records.push_back(line);
+    ASSERT_EQ(records.size(), 3u);
+    // (I4, 51F10.4): n, T, <R>, %Acc, <Step>, Cp and 15 means.
+    for (const std::string& r : records) EXPECT_EQ(r.size(), 4u + 10u * 20u) << r;
+    EXPECT_EQ(records[2].substr(0, 14), "   3    8.1000");
+    int cycles = 0;
+    while (std::getline(cfg, line))
+        if (line[0] != '!') {
+            EXPECT_EQ(line.size(), 4u + 10u * 17u) << line;
+            ++cycles;
+        }
+    EXPECT_EQ(cycles, 24);
+    // The frames: header, then per cycle a blank line and the four images of each atom.
+    std::istringstream snl(Read("job.snl"));
+    std::vector<std::string> l;
+    while (std::getline(snl, line)) l.push_back(line);
+    ASSERT_GE(l.size(), 5u);
+    EXPECT_EQ(l[0], "   Korvel Simulated Annealing for: Known structure");
+    EXPECT_EQ(l[1], "NFRAMES   24");
+    EXPECT_EQ(l[3], "LATT P");
+    EXPECT_EQ(l[4], "Crystal Structure ");
+    EXPECT_EQ(l.size(), 5u + 24u * (1u + 5u * 4u));
+    EXPECT_EQ(l[5], "   ");
+    EXPECT_EQ(l[6].substr(42), std::string(10, ' ') + "Fe    Fe1       ");   // the first frame is labelled
+    EXPECT_EQ(l[6 + 21].substr(42), std::string(26, ' '));                // the next is not
+    // The blocks of 8 parameters: names, numbers, values.
+    const std::string listing = a.t->cj->Listing();
+    EXPECT_NE(listing.find(" => Initial configuration state vector: \n   x_Fe1    y_Fe1    z_Fe1    x_O1     y_O1 "
+                           "    z_O1     x_O2     y_O2    \n          1        2        3        4        5        6"
+                           "        7        8\n"),
+              std::string::npos);
+    EXPECT_NE(listing.find(" => NT:   3 Temp:  8.1000 (%Acc):"), std::string::npos);
+    EXPECT_NE(listing.find(" => Average value of parameters, sigmas and steps:"), std::string::npos);
+}
+
+TEST(SearchAnnealing, FramesStopAtTheAnnouncedCountWithOneWarning) {
+    In_Folder here("cap");
+    Anneal_Job a("P -1", {{"Fe1", "Fe", 0.2134, 0.0871, 0.3382, 0.5}}, 0.25);
+    Job_State& job = *a.job;
+    Recording_Hooks* hooks = a.t->cj->Open_Listing();
+    job.patt.pattern[0].Ls2 = 6;
+    Search_Params& s = job.closing.search;
+    s.NumTemps = 200, s.Nconfg = 100, s.NumThCyc = 0, s.Accept = 0.0f, s.NAlgor = 2, s.Anneal = 1.0f;
+    for (Limit_Line& l : job.closing.limits) l.Step = 0.05f;
+    SIMULATED_ANNEALING(job, 1, 3);
+    const std::string snl = Read("job.snl");
+    EXPECT_NE(snl.find("NFRAMES 9999\n"), std::string::npos);
+    std::size_t frames = 0;
+    for (std::size_t q = snl.find("\n   \n"); q != std::string::npos; q = snl.find("\n   \n", q + 1)) ++frames;
+    EXPECT_EQ(frames, 9999u);
+    int warnings = 0;
+    for (const std::string& m : hooks->messages) warnings += m.find("9999 frames") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+}
+
 TEST(SearchMonteCarlo, KeepsTheBestDrawsAndWritesTheirFiles) {
     In_Folder here("mc");
     Anneal_Job a("P -1", {{"Fe1", "Fe", 0.2134, 0.0871, 0.3382, 0.5}});
