@@ -270,10 +270,10 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
                 }
         }
         // Statistics of the temperature.
-        const float pct = 100.0f * float(n_acc) / float(std::max(n * nth, 1));
-        if (100.0f * float(n_sw) / float(std::max(n * nth, 1)) < 5.0f) switching = false;
-        int na = n_acc;
-        if (n_acc == 0) na = 1, r_sum = cost, sum_abs = std::fabs(d), sum_d = d, sum_d2 = double(d) * d;
+        Temperature_Sums sums{n_acc, n_sw, r_sum, sum_abs, sum_d, sum_d2};
+        const Temperature_Statistics st = Temperature_Stats(sums, n, nth, T, cost, d);
+        const float pct = st.pct_acc;
+        if (st.stop_switching) switching = false;
         double step_sum = 0.0;
         for (int i = 0; i < n; ++i) {
             const std::size_t u = std::size_t(i);
@@ -282,8 +282,7 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
             step_sum += v[u];
         }
         const float step = n > 0 ? float(step_sum / n) : 0.0f;
-        const float r_mean = float(r_sum / na), abs_rf = float(sum_abs / na);
-        const float cp = float((sum_d2 / na - (sum_d / na) * (sum_d / na)) / (double(T) * T));
+        const float r_mean = st.r_mean, abs_rf = st.abs_rf, cp = st.cp;
         const std::string line = " => NT:" + Fmt_I(nT, 4) + " Temp:" + Fmt_F(T, 8, 4) + " (%Acc):" + Fmt_F(pct, 8, 4) +
                                  "  <Step>:" + Fmt_F(step, 8, 4) + "  " + label + ":" + Fmt_F(r_mean, 8, 4);
         CONSOLE_LINE(job, line);
@@ -450,6 +449,20 @@ void Annealing::Run() {
 }
 
 }  // namespace
+
+Temperature_Statistics Temperature_Stats(const Temperature_Sums& s, int n, int nth, float T, float cost, float last_d) {
+    Temperature_Statistics st;
+    const float moves = float(std::max(n * nth, 1));
+    st.pct_acc = 100.0f * float(s.n_acc) / moves;
+    st.stop_switching = 100.0f * float(s.n_sw) / moves < 5.0f;
+    // Without an accepted move the current cost and the last change stand in.
+    double na = s.n_acc, r = s.r_sum, a = s.sum_abs, d = s.sum_d, d2 = s.sum_d2;
+    if (s.n_acc == 0) na = 1, r = cost, a = std::fabs(last_d), d = last_d, d2 = double(last_d) * last_d;
+    st.r_mean = float(r / na);
+    st.abs_rf = float(a / na);
+    st.cp = float((d2 / na - (d / na) * (d / na)) / (double(T) * T));
+    return st;
+}
 
 void SIMULATED_ANNEALING(Job_State& job, int pattern, int nre) {
     const int n = std::min<int>(nre, int(job.closing.limits.size()));

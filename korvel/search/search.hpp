@@ -11,6 +11,21 @@ struct Job_State;
 void SIMULATED_ANNEALING(Job_State& job, int pattern, int nre);
 void MONTECARLO_SEARCH(Job_State& job, int pattern);
 
+// The statistics of one temperature of the annealing from the sums over
+// its accepted moves after the thermalisation cycles (n parameters, nth
+// counted cycles): %Acc, <R>, Abs|R-F|, Cp = (<d^2> - <d>^2) / T^2, and
+// whether the switch moves stop (under 5 % accepted). Without an accepted
+// move the current cost and the last change d stand in.
+struct Temperature_Sums {
+    int n_acc = 0, n_sw = 0;
+    double r_sum = 0, sum_abs = 0, sum_d = 0, sum_d2 = 0;
+};
+struct Temperature_Statistics {
+    float pct_acc = 0, r_mean = 0, abs_rf = 0, cp = 0;
+    bool stop_switching = false;
+};
+Temperature_Statistics Temperature_Stats(const Temperature_Sums& s, int n, int nth, float T, float cost, float last_d);
+
 // The rank (from 1) a configuration of cost rf2 takes in the kept list: the
 // first whose cost is strictly greater; -1 when none is.
 int Kept_Rank(std::span<const float> list, float rf2);

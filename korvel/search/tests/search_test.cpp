@@ -152,6 +152,28 @@ TEST(SearchMetropolis, AcceptanceOfFallsRisesAndHugeRises) {
     EXPECT_EQ(huge, 0);
 }
 
+TEST(SearchStatistics, TemperatureFiguresAndStepsAgainstHandValues) {
+    // Accepted changes 1, -2, 3 at T 2 on 2 parameters x 5 cycles.
+    Temperature_Sums s{3, 0, 10.0 + 8.0 + 11.0, 6.0, 2.0, 14.0};
+    Temperature_Statistics st = Temperature_Stats(s, 2, 5, 2.0f, 11.0f, 3.0f);
+    EXPECT_FLOAT_EQ(st.pct_acc, 30.0f);
+    EXPECT_FLOAT_EQ(st.r_mean, 29.0f / 3.0f);
+    EXPECT_FLOAT_EQ(st.abs_rf, 2.0f);
+    EXPECT_FLOAT_EQ(st.cp, float((14.0 / 3 - (2.0 / 3) * (2.0 / 3)) / 4.0));
+    EXPECT_TRUE(st.stop_switching);
+    // Nothing accepted: 0 %, the current cost, Cp 0 from the last change alone.
+    st = Temperature_Stats(Temperature_Sums{}, 2, 5, 2.0f, 11.0f, 0.5f);
+    EXPECT_EQ(st.pct_acc, 0.0f);
+    EXPECT_EQ(st.r_mean, 11.0f);
+    EXPECT_EQ(st.cp, 0.0f);
+    // Corana's steps: ratio 0.8 doubles a step (c 2), 0.1 divides it by 2.5,
+    // 0.5 keeps it, and no step exceeds the range.
+    EXPECT_FLOAT_EQ(LTCX_Simulated_Annealing::Corana_Step(0.1f, 0.8f, 2.0f, 1.0f), 0.2f);
+    EXPECT_FLOAT_EQ(LTCX_Simulated_Annealing::Corana_Step(0.1f, 0.1f, 2.0f, 1.0f), 0.04f);
+    EXPECT_FLOAT_EQ(LTCX_Simulated_Annealing::Corana_Step(0.1f, 0.5f, 2.0f, 1.0f), 0.1f);
+    EXPECT_FLOAT_EQ(LTCX_Simulated_Annealing::Corana_Step(0.7f, 1.0f, 2.0f, 1.0f), 1.0f);
+}
+
 TEST(SearchKept, RankedInsertKeepsTheBestAndTiesGoAfter) {
     Anneal_Job a;
     Job_State& job = *a.job;
