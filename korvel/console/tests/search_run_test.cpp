@@ -8,7 +8,9 @@
 
 #include "math/fixed_format.hpp"
 #include "math/process.hpp"
+#include "control_file/phase/tests/phase_reading.hpp"
 #include "search/tests/anneal_job.hpp"
+#include "state/tests/recording.hpp"
 
 namespace Korvel {
 namespace {
@@ -50,6 +52,31 @@ TEST(SearchRun, Kv2kAnnealsTheKnownStructureAndWritesItsFiles) {
     const std::string listing = Read(dir / "known_search.out");
     EXPECT_NE(listing.find(" **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****"), std::string::npos);
     EXPECT_NE(listing.find(" Sol#: 1 <R-factor(F2)>: "), std::string::npos);
+    // job.so1 read back by the phase reader holds the best configuration the
+    // listing gives (F9.4 there).
+    std::vector<float> best;
+    {
+        std::istringstream in(listing.substr(listing.find(" Sol#: 1 ")));
+        std::string line;
+        std::getline(in, line);
+        for (int b = 0; b < 2; ++b) {
+            std::getline(in, line), std::getline(in, line), std::getline(in, line);
+            std::istringstream v(line);
+            for (float x; v >> x;) best.push_back(x);
+        }
+    }
+    ASSERT_EQ(best.size(), 15u);
+    Job_State back;
+    Testing::Record_Messages(back);
+    back.dims.NumPATT = 1;
+    ALLOCATE_WORK_ARRAYS(back);
+    ASSERT_TRUE(Testing::Read_Phases(back, Read(dir / "known_search.so1"))) << Read(dir / "known_search.so1");
+    ASSERT_EQ(back.phase.phase[0].Nat, 5);
+    for (int a = 1; a <= 5; ++a)
+        for (int q = 1; q <= 3; ++q) {
+            EXPECT_NEAR(back.atoms.value[Atom_Tables::Index(a, q)], best[std::size_t(3 * (a - 1) + q - 1)], 6e-5f);
+            EXPECT_EQ(back.atoms.code[Atom_Tables::Index(a, q)], float(10 * (3 * (a - 1) + q) + 1));
+        }
     if (!HasFailure()) fs::remove_all(dir);
 }
 
