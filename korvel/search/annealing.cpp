@@ -36,31 +36,7 @@ constexpr float Empty_Rank = 9.9999e34f;
 constexpr int Log_Columns = 46;
 const char* const SA_Title = " **** SIMULATED ANNEALING SEARCH FOR STARTING CONFIGURATION ****";
 
-std::string Job_Code(const Job_State& job) {
-    std::string c = job.shell.CODEFIL[0];
-    while (!c.empty() && c.back() == ' ') c.pop_back();
-    return c;
-}
 
-// The observed total of rows h_hi down to h_lo that the cost compares with.
-float Observed_Sum(const Job_State& job, int pattern, int phase, int h_hi, int h_lo) {
-    const auto& R = job.work.refl;
-    const std::size_t col = std::size_t(pattern - 1);
-    const float rmub = job.phase.In_Pattern(phase, pattern).RMub;
-    double s = 0.0;
-    for (int h = h_hi; h >= h_lo; --h) {
-        const float fo = R.FOBS(std::size_t(h - 1), col);
-        if (fo > 0.0f && fo >= rmub * R.SIGM(std::size_t(h - 1), col)) s += fo;
-    }
-    return float(s);
-}
-
-Mag_Domain_Set* Phase_Domains(Job_State& job, int phase) {
-    const int d = job.phase.phase[std::size_t(phase - 1)].Domain_Set;
-    if (d < 1 || d > N_DOMAIN_SETS) return nullptr;
-    Mag_Domain_Set& set = job.domains.Set[std::size_t(d - 1)];
-    return set.N_Dom >= 1 ? &set : nullptr;
-}
 
 // The rows of phase t in pattern p: its first reflection h_hi and its last h_lo.
 void Phase_Rows(const Job_State& job, int p, int t, int& h_hi, int& h_lo, int& nref) {
@@ -185,7 +161,7 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
     const int nth = s.Nconfg - s.NumThCyc;
     const bool listing_frames = job.patt.pattern[std::size_t(p - 1)].Ls2 == 4 || job.patt.pattern[std::size_t(p - 1)].Ls2 == 5;
     const int abs_jbt = std::abs(job.stfac.phase[std::size_t(t - 1)].Jbt);
-    Mag_Domain_Set* set = Phase_Domains(job, t);
+    Mag_Domain_Set* set = Phase_Domain_Set(job, t);
     bool zero_sum_warned = false;
     float T = s.T_ini / s.Anneal;
     for (int nT = 1; nT <= s.NumTemps; ++nT) {
@@ -421,7 +397,7 @@ void Annealing::Run() {
                          std::to_string(job.run.random_seed[1]), {false, true});
     const int ipr = job.patt.pattern[std::size_t(p - 1)].Ipr;
     if (ipr == -1 || ipr == -2) label = "<Rp-Factor(y)> ";
-    const std::string code = Job_Code(job);
+    const std::string code = Search_Job_Code(job);
     if (job.patt.pattern[std::size_t(p - 1)].Ls2 == 6) snl = std::make_unique<Search_Log>(job, code + ".snl");
     Search_Log anl(job, code + ".anl"), cfg(job, code + ".cfg");
     anl.Out() << "! Simulated Anneling Run from Korvel 2000\n";

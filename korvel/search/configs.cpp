@@ -35,8 +35,7 @@ bool Config_Code(int n, float m, float& code) {
 
 void WRITE_CONFIGS(Job_State& job, int pattern) {
     const int nfiles = std::min(job.closing.search.Nsolu, 9);
-    std::string code = job.shell.CODEFIL[0];
-    while (!code.empty() && code.back() == ' ') code.pop_back();
+    const std::string code = Search_Job_Code(job);
     Atom_Tables& at = job.atoms;
     // While the blocks are written the atom table holds packed codes, as the
     // control-file writer expects; the split pairs come back bit for bit.

@@ -25,43 +25,6 @@ namespace {
 
 constexpr float Empty_Rank = 9.9999e24f;
 
-bool Searched_Number(const Job_State& job, int k) {
-    if (k <= 0) return false;
-    for (const Limit_Line& l : job.closing.limits)
-        if (l.Number == k) return true;
-    return false;
-}
-
-// A random configuration: the first place of each searched number drawn
-// between its limits, the other places following by their multipliers.
-void Draw_Configuration(Job_State& job, int pattern, int phase, int off, LTCX_Simulated_Annealing::SimAnn_Random& r) {
-    auto& pa = job.work.param;
-    std::fill(pa.IANA.data.begin(), pa.IANA.data.end(), 0);
-    auto place = [&](float& value, int k, float mult) {
-        if (!Searched_Number(job, k) || std::size_t(k - 1) >= pa.IANA.size()) return;
-        const std::size_t x = std::size_t(k - 1);
-        if (pa.IANA(x) == 0) {
-            const float lo = pa.VLIM1(x), hi = pa.VLIM2(x);
-            const float v = lo + (hi - lo) * r.Uniform();
-            pa.SHF(x) = v - value;
-            value = v;
-            pa.IANA(x) = 1;
-        } else {
-            value += mult * pa.SHF(x);
-        }
-    };
-    const int nat = std::max(job.phase.phase[std::size_t(phase - 1)].Nat, 0);
-    for (int a = off + 1; a <= off + nat && a <= NATS; ++a)
-        for (int s = 1; s <= NAT_P; ++s) {
-            const std::size_t x = Atom_Tables::Index(a, s);
-            place(job.atoms.value[x], job.atoms.number[x], job.atoms.code[x]);
-        }
-    for (int q = 1; q <= MPAR; ++q) {
-        const std::size_t x = Phase_Params::Index(phase, q, pattern);
-        place(job.phase_params.value[x], job.phase_params.number[x], job.phase_params.code[x]);
-    }
-}
-
 void Message_Blocks(Job_State& job, int column) {
     const int n = int(job.closing.limits.size());
     const auto& S = job.work.lsq.SOLUC;
@@ -111,16 +74,7 @@ void MONTECARLO_SEARCH(Job_State& job, int pattern) {
         const int num_ref = s.Num_Ref <= 0 || s.Num_Ref > nref ? nref : s.Num_Ref;
         const int P = std::max(0, O - num_ref) + 1;
         SETUP_SEARCH_COST(job, sc, p, t, O, P, n);
-        const float rmub = job.phase.In_Pattern(t, p).RMub;
-        auto observed = [&](int hi, int lo) {
-            double sum = 0.0;
-            for (int h = hi; h >= lo; --h) {
-                const float fo = job.work.refl.FOBS(std::size_t(h - 1), std::size_t(p - 1));
-                if (fo > 0.0f && fo >= rmub * job.work.refl.SIGM(std::size_t(h - 1), std::size_t(p - 1))) sum += fo;
-            }
-            return float(sum);
-        };
-        const float s_obs = observed(O, P);
+        const float s_obs = Observed_Sum(job, p, t, O, P);
         auto& list = job.closing.RF2_LIST;
         std::fill(list.begin(), list.end(), Empty_Rank);
         job.cycle.ICYCLE = 0;
@@ -149,7 +103,7 @@ void MONTECARLO_SEARCH(Job_State& job, int pattern) {
         ++job.cycle.ICYCLE;
         const int first = O - nref + 1;
         float rf2 = 0.0f;
-        CALC_COST(job, sc, p, t, off, O, first, observed(O, first), rf2);
+        CALC_COST(job, sc, p, t, off, O, first, Observed_Sum(job, p, t, O, first), rf2);
         job.kvc_frame.Bragg_R(t, p) = rf2;
         WRITE_MESSAGE(job, " ");
         WRITE_MESSAGE(job, " => RF2-Factor for the best solution (all reflections): " + Fmt_F(rf2, 8, 3));

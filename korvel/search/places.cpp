@@ -14,12 +14,7 @@ namespace {
 
 int Nat_Of(const Job_State& job, int phase) { return std::max(job.phase.phase[std::size_t(phase - 1)].Nat, 0); }
 
-Mag_Domain_Set* Domain_Set_Of(Job_State& job, int phase) {
-    const int d = job.phase.phase[std::size_t(phase - 1)].Domain_Set;
-    if (d < 1 || d > N_DOMAIN_SETS) return nullptr;
-    Mag_Domain_Set& set = job.domains.Set[std::size_t(d - 1)];
-    return set.N_Dom >= 1 ? &set : nullptr;
-}
+Mag_Domain_Set* Domain_Set_Of(Job_State& job, int phase) { return Phase_Domain_Set(job, phase); }
 
 // Fraction j (1..2m) of a set: j <= m the first of domain j, else the second
 // of domain j - m.
@@ -38,7 +33,7 @@ float& Absorbing(Mag_Domain_Set& set) {
 }
 
 // Every place of the phase in the search order: f(value, number, multiplier).
-template <class F> void Each_Place(Job_State& job, int pattern, int phase, int atom_offset, F&& f) {
+template <class F> void Each_Place(Job_State& job, int pattern, int phase, int atom_offset, F&& f, bool domains = true) {
     Atom_Tables& at = job.atoms;
     const int nat = Nat_Of(job, phase);
     for (int a = atom_offset + 1; a <= atom_offset + nat && a <= NATS; ++a)
@@ -51,7 +46,7 @@ template <class F> void Each_Place(Job_State& job, int pattern, int phase, int a
         const std::size_t x = Phase_Params::Index(phase, q, pattern);
         f(pp.value[x], pp.number[x], pp.code[x]);
     }
-    if (Mag_Domain_Set* set = Domain_Set_Of(job, phase))
+    if (Mag_Domain_Set* set = domains ? Domain_Set_Of(job, phase) : nullptr)
         for (int d = 0; d < set->N_Dom; ++d)
             for (int c = 0; c < 2; ++c) {
                 Mag_Domain& dom = set->Domain[std::size_t(d)];
@@ -59,15 +54,59 @@ template <class F> void Each_Place(Job_State& job, int pattern, int phase, int a
             }
 }
 
-// The numbers the search varies are those of the limit lines.
-bool Searched(const Job_State& job, int k) {
+}  // namespace
+
+Mag_Domain_Set* Phase_Domain_Set(Job_State& job, int phase) {
+    const int d = job.phase.phase[std::size_t(phase - 1)].Domain_Set;
+    if (d < 1 || d > N_DOMAIN_SETS) return nullptr;
+    Mag_Domain_Set& set = job.domains.Set[std::size_t(d - 1)];
+    return set.N_Dom >= 1 ? &set : nullptr;
+}
+
+std::string Search_Job_Code(const Job_State& job) {
+    std::string c = job.shell.CODEFIL[0];
+    while (!c.empty() && c.back() == ' ') c.pop_back();
+    return c;
+}
+
+bool Searched_Number(const Job_State& job, int k) {
     if (k <= 0) return false;
     for (const Limit_Line& l : job.closing.limits)
         if (l.Number == k) return true;
     return false;
 }
 
-}  // namespace
+float Observed_Sum(const Job_State& job, int pattern, int phase, int h_hi, int h_lo) {
+    const auto& R = job.work.refl;
+    const std::size_t col = std::size_t(pattern - 1);
+    const float rmub = job.phase.In_Pattern(phase, pattern).RMub;
+    double s = 0.0;
+    for (int h = h_hi; h >= h_lo; --h) {
+        const float fo = R.FOBS(std::size_t(h - 1), col);
+        if (fo > 0.0f && fo >= rmub * R.SIGM(std::size_t(h - 1), col)) s += fo;
+    }
+    return float(s);
+}
+
+void Draw_Configuration(Job_State& job, int pattern, int phase, int atom_offset,
+                        LTCX_Simulated_Annealing::SimAnn_Random& random) {
+    auto& pa = job.work.param;
+    std::fill(pa.IANA.data.begin(), pa.IANA.data.end(), 0);
+    // The domain fractions are not drawn.
+    Each_Place(job, pattern, phase, atom_offset, [&](float& value, int k, float mult) {
+        if (!Searched_Number(job, k) || std::size_t(k - 1) >= pa.IANA.size()) return;
+        const std::size_t x = std::size_t(k - 1);
+        if (pa.IANA(x) == 0) {
+            const float lo = pa.VLIM1(x), hi = pa.VLIM2(x);
+            const float v = lo + (hi - lo) * random.Uniform();
+            pa.SHF(x) = v - value;
+            value = v;
+            pa.IANA(x) = 1;
+        } else {
+            value += mult * pa.SHF(x);
+        }
+    }, false);
+}
 
 int Search_Number(const Job_State& job, int i) { return job.closing.limits[std::size_t(i)].Number; }
 
@@ -318,7 +357,7 @@ void STORE_CONFIG(Job_State& job, int pattern, int rank, int phase, int atom_off
     }
     list[std::size_t(rank - 1)] = cost;
     Each_Place(job, pattern, phase, atom_offset, [&](float& value, int k, float) {
-        if (!Searched(job, k) || std::size_t(k - 1) >= npar || pa.IANA(std::size_t(k - 1)) != 0) return;
+        if (!Searched_Number(job, k) || std::size_t(k - 1) >= npar || pa.IANA(std::size_t(k - 1)) != 0) return;
         S(std::size_t(k - 1), std::size_t(rank - 1)) = value;
         pa.IANA(std::size_t(k - 1)) = 1;
     });
@@ -330,7 +369,7 @@ void LOAD_BEST_CONFIG(Job_State& job, int pattern, int phase, int atom_offset, i
     const std::size_t npar = S.extent[0];
     std::fill(pa.IANA.data.begin(), pa.IANA.data.end(), 0);
     Each_Place(job, pattern, phase, atom_offset, [&](float& value, int k, float mult) {
-        if (!Searched(job, k) || std::size_t(k - 1) >= npar) return;
+        if (!Searched_Number(job, k) || std::size_t(k - 1) >= npar) return;
         const std::size_t x = std::size_t(k - 1);
         if (pa.IANA(x) == 0) {
             pa.SHF(x) = S(x, std::size_t(rank - 1)) - value;

@@ -6,6 +6,7 @@
 // multiplier times the change.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "annealing/simulated_annealing.hpp"
@@ -13,6 +14,12 @@
 namespace Korvel {
 
 struct Job_State;
+struct Mag_Domain_Set;
+
+// The domain set of a phase, null when it has none (or an empty one).
+Mag_Domain_Set* Phase_Domain_Set(Job_State& job, int phase);
+// The job code without trailing blanks, the stem of the search's files.
+std::string Search_Job_Code(const Job_State& job);
 
 // The places of the N search parameters of one phase. count[i]: n > 0 atom
 // slots, -n phase parameters or domain fractions, 0 none. Entry i of the
@@ -39,6 +46,17 @@ inline constexpr int Max_Domain_Halvings = 30;
 // the run's limits of that number.
 int Search_Number(const Job_State& job, int i);
 void Search_Limits(const Job_State& job, int i, float& lo, float& hi);
+
+// Whether refinement number k is searched (stands on a limit line).
+bool Searched_Number(const Job_State& job, int k);
+// The observed total of rows h_hi down to h_lo that a search compares with:
+// FOBS > 0 and FOBS >= RMub SIGM.
+float Observed_Sum(const Job_State& job, int pattern, int phase, int h_hi, int h_lo);
+// A random configuration of the Monte-Carlo search: the first place of each
+// searched number drawn between its limits, the others following by their
+// multipliers; the domain fractions are not drawn.
+void Draw_Configuration(Job_State& job, int pattern, int phase, int atom_offset,
+                        LTCX_Simulated_Annealing::SimAnn_Random& random);
 
 // Builds the place lists of the N search parameters (the limit lines) of the phase.
 void PARAM_PLACES(Job_State& job, Param_Places& pl, int pattern, int phase, int atom_offset, int n);
