@@ -209,11 +209,15 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
                 cfg.Out() << Log_Record(nT, rec) << '\n';
             }
             if (snl) Snl_Frame(t, off);
-            if (listing_frames && (abs_jbt == 0 || abs_jbt == 4 || abs_jbt == 1 || abs_jbt == 5 || abs_jbt == 10)) {
+            if (listing_frames && (abs_jbt == 0 || abs_jbt == 4 || abs_jbt == 1 || abs_jbt == 5 || abs_jbt == 10 ||
+                                   abs_jbt == 6)) {
                 // The current structure for the 3D viewer; a scene that cannot be written is skipped.
                 LTCX_Files::Output_File scene(LTCX_Files::To_Path("simann.kvw"));
                 if (scene) {
-                    GEN_KVW_FILE(job, t, off, scene.Stream(), abs_jbt == 0 || abs_jbt == 4 ? 0 : abs_jbt == 10 ? -10 : -1);
+                    if (abs_jbt == 6)
+                        WRITE_SIMANN_SCENE(job, t, scene.Stream());
+                    else
+                        GEN_KVW_FILE(job, t, off, scene.Stream(), abs_jbt == 0 || abs_jbt == 4 ? 0 : abs_jbt == 10 ? -10 : -1);
                     scene.Commit();
                 }
             }

@@ -2,6 +2,7 @@
 // the places of their parameters: search/places.hpp).
 #pragma once
 
+#include <iosfwd>
 #include <span>
 
 namespace Korvel {
@@ -33,6 +34,11 @@ int Kept_Rank(std::span<const float> list, float rf2);
 // The control-file code of number n with multiplier m, sign(m)(10 n + |m|);
 // false when |m| >= 10 would read back as another number.
 bool Config_Code(int n, float m, float& code);
+
+// The current structure of a symmetry-mode phase as a scene for the 3D
+// viewer: the positions with the current mode displacements, the display
+// texts of the atoms and their bond lines.
+void WRITE_SIMANN_SCENE(Job_State& job, int phase, std::ostream& out);
 
 // The kept configurations (at most 9) as control-file phase blocks in
 // job.so1 (the best) to job.so9.

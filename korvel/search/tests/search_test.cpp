@@ -355,6 +355,32 @@ TEST(SearchAnnealing, FramesStopAtTheAnnouncedCountWithOneWarning) {
     EXPECT_EQ(warnings, 1);
 }
 
+TEST(SearchScene, CurrentStructureWithDisplayTextsAndBonds) {
+    Anneal_Job a;
+    Job_State& job = *a.job;
+    job.phase.phase[0].SpaceGroup_Symbol = "P 1 21/c 1";
+    job.crystal.phase[0].Cell.lengths = {5.52f, 6.21f, 7.14f};
+    job.crystal.phase[0].Cell.angles = {90.0f, 104.5f, 90.0f};
+    job.atoms.Comment_Text[0] = "# COLOR deeppink BOND Fe O 2.1";
+    std::ostringstream out;
+    WRITE_SIMANN_SCENE(job, 1, out);
+    std::istringstream in(out.str());
+    std::vector<std::string> l;
+    for (std::string line; std::getline(in, line);) l.push_back(line);
+    ASSERT_EQ(l.size(), 4u + 5u + 1u);
+    EXPECT_EQ(l[0], "!Title: Current Structure output by Simulated Annealing");
+    EXPECT_EQ(l[1], LTCX_Text::Fixed_Text("SPACEG P 1 21/c 1", 80));
+    EXPECT_EQ(l[2].substr(0, 41), "CELL      5.52000     6.21000     7.14000");
+    EXPECT_EQ(l[2].size(), 80u);
+    EXPECT_EQ(l[3], "box -0.29 1.29  -0.31 1.31 -0.25 1.25");
+    EXPECT_EQ(l[4].substr(0, 16), "Atom Fe1    Fe  ");
+    EXPECT_NEAR(std::stod(l[4].substr(16, 12)), 0.2134, 1e-4);
+    EXPECT_NEAR(std::stod(l[4].substr(28, 12)), 0.0871, 1e-4);
+    EXPECT_NEAR(std::stod(l[4].substr(40, 10)), 0.3382, 1e-4);
+    EXPECT_NE(l[4].find("  COLOR  1.00 0.08 0.57 1.00"), std::string::npos) << l[4];
+    EXPECT_EQ(l[9], "BOND Fe O 2.1");
+}
+
 TEST(SearchMonteCarlo, KeepsTheBestDrawsAndWritesTheirFiles) {
     In_Folder here("mc");
     Anneal_Job a("P -1", {{"Fe1", "Fe", 0.2134, 0.0871, 0.3382, 0.5}});
