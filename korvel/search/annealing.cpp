@@ -109,7 +109,6 @@ struct Annealing {
 void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
     const Phase_Entry& ph = job.phase.phase[std::size_t(t - 1)];
     const int off = Atom_Offset(job, t);
-    const int nat = std::max(ph.Nat, 0);
     int h_hi = 0, h_lo = 0, nref = 0;
     Phase_Rows(job, p, t, h_hi, h_lo, nref);
     // Headers of the logs.
@@ -328,7 +327,6 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
     Kept_Configurations(job, "BEST CONFIGURATIONS FOUND BY Simulated Annealing FOR PHASE:", t, num_ref,
                         " " + cost_text + ": ", nsolu);
     if (job.stfac.phase[std::size_t(t - 1)].Jbt < 0) WRITE_MAG_FOURIER(job, p, t, off);
-    (void)nat;
     // The adapted steps go back with the control file.
     for (int i = 0; i < n; ++i) job.closing.limits[std::size_t(i)].Step = v[std::size_t(i)];
 }

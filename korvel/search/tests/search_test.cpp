@@ -253,6 +253,35 @@ TEST(SearchAnnealing, FindsTheKnownStructureAndWritesItsFiles) {
     (void)hooks;
 }
 
+TEST(SearchAnnealing, StartFromTheTablesWithoutTemperaturesKeepsTheStart) {
+    In_Folder here("start");
+    Anneal_Job a;
+    Job_State& job = *a.job;
+    a.t->cj->Open_Listing();
+    job.closing.search.InitConf = 1;
+    job.closing.search.NumTemps = 0;
+    job.closing.search.Num_Ref = 40;
+    const std::vector<Limit_Line> given = job.closing.limits;
+    SIMULATED_ANNEALING(job, 1, 15);
+    for (int at = 1; at <= 5; ++at)
+        for (int q = 1; q <= 3; ++q) {
+            EXPECT_EQ(a.X(at, q), float(a.truth[std::size_t(at - 1)].x * (q == 1) + a.truth[std::size_t(at - 1)].y * (q == 2) +
+                                        a.truth[std::size_t(at - 1)].z * (q == 3)));
+            EXPECT_EQ(job.work.lsq.SOLUC(std::size_t(3 * (at - 1) + q - 1), 0), a.X(at, q));
+        }
+    // The start is the true structure: its cost is the noise alone.
+    EXPECT_LT(job.closing.RF2_LIST[0], 3.0f);
+    EXPECT_EQ(job.closing.RF2_LIST[1], 9.9999e34f);
+    // The search's reflection count is its own; the control file keeps the user's.
+    EXPECT_EQ(job.closing.search.Num_Ref, 40);
+    // The steps go back as the search left them: with NAlgor 0 the ranges.
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        Limit_Line l = given[i];
+        l.Step = 1.0f;
+        EXPECT_EQ(job.closing.limits[i], l);
+    }
+}
+
 TEST(SearchAnnealing, OneSeedGivesTheSameLogTwice) {
     std::string first;
     for (int run = 0; run < 2; ++run) {
