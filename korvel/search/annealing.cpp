@@ -4,6 +4,7 @@
 // Every draw is made on the calling thread from one generator seeded by the
 // run's seed, so a fixed seed repeats a search with any thread count.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -64,6 +65,7 @@ struct Annealing {
     std::unique_ptr<Search_Log> snl;
     long frames = 0;
     bool frame_cap_warned = false, labelled_frame = false;
+    std::array<bool, NPHT> snl_header{};
     std::vector<LTCX_Math::Vec3<float>> orbit = std::vector<LTCX_Math::Vec3<float>>(192);
     bool switching = true;
     long evaluations = 0;
@@ -364,7 +366,8 @@ void Annealing::Snl_Header(int t) {
 // no frame is written, so the count stays true.
 void Annealing::Snl_Frame(int t, int off) {
     const int abs_jbt = std::abs(job.stfac.phase[std::size_t(t - 1)].Jbt);
-    if (abs_jbt != 0 && abs_jbt != 4) return;
+    const bool magnetic = abs_jbt == 1 || abs_jbt == 5 || abs_jbt == 10;
+    if (abs_jbt != 0 && abs_jbt != 4 && !magnetic) return;
     if (frames >= Max_Frames) {
         if (!frame_cap_warned) {
             frame_cap_warned = true;
@@ -374,6 +377,13 @@ void Annealing::Snl_Frame(int t, int off) {
     }
     ++frames;
     std::ostream& out = snl->Out();
+    if (magnetic) {
+        // The operator header once per phase and job.
+        const bool header = !snl_header[std::size_t(t - 1)];
+        snl_header[std::size_t(t - 1)] = true;
+        WRITE_SNL_FRAME(job, t, off, out, header);
+        return;
+    }
     out << "   \n";
     const auto& g = job.crystal.phase[std::size_t(t - 1)].SpG;
     const int nat = std::max(job.phase.phase[std::size_t(t - 1)].Nat, 0);

@@ -40,6 +40,11 @@ bool Config_Code(int n, float m, float& code);
 // texts of the atoms and their bond lines.
 void WRITE_SIMANN_SCENE(Job_State& job, int phase, std::ostream& out);
 
+// One frame of a magnetic phase for the .snl file (with the MULT and SYMM
+// header when `header`): the images in the cell of its atoms with N_type 1
+// and the Fourier components of their moments.
+void WRITE_SNL_FRAME(Job_State& job, int phase, int atom_offset, std::ostream& out, bool header);
+
 // The kept configurations (at most 9) as control-file phase blocks in
 // job.so1 (the best) to job.so9.
 void WRITE_CONFIGS(Job_State& job, int pattern);

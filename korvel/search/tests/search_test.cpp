@@ -410,6 +410,35 @@ TEST(SearchScene, CurrentStructureWithDisplayTextsAndBonds) {
     EXPECT_EQ(l[9], "BOND Fe O 2.1");
 }
 
+TEST(SearchSnl, MagneticFrameWithTheInvertedImagesAndTheirPhases) {
+    Anneal_Job a("P -1", {{"Fe1", "Fe", 0.2, 0.3, 1.4, 0.5}});
+    Job_State& job = *a.job;
+    job.stfac.phase[0].Jbt = 1;
+    job.phase.phase[0].Nvk = 1;
+    job.crystal.phase[0].Kvec = {{0.0f, 0.0f, 0.5f}};
+    job.atoms.N_t[0] = 1, job.atoms.Vek[0] = 1, job.atoms.Mag[0] = 0;
+    for (int q = 6; q <= 8; ++q) a.t->cj->Value(1, q) = float(q - 5);
+    a.t->cj->Value(1, 12) = 0.1f;
+    std::ostringstream out;
+    WRITE_SNL_FRAME(job, 1, 0, out, true);
+    WRITE_SNL_FRAME(job, 1, 0, out, false);
+    std::istringstream in(out.str());
+    std::vector<std::string> l;
+    for (std::string line; std::getline(in, line);) l.push_back(line);
+    ASSERT_EQ(l.size(), 2u + 2u * 5u) << out.str();
+    EXPECT_EQ(l[0], "MULT   2  1");
+    EXPECT_EQ(l[1].substr(0, 5), "SYMM ");
+    EXPECT_EQ(l[2], "     2");
+    // z 1.4 comes into the cell with T0 -1: phase 0.1 - 0.5; the inverted
+    // image takes n' (1, 1, 1): phase -0.4 + 0.5.
+    EXPECT_EQ(l[3], "ATOM Fe1         0.20000     0.30000     0.40000     Fe  ");
+    EXPECT_EQ(l[4], "Sk_j           1.00000     2.00000     3.00000     0.00000     0.00000     0.00000 -0.40000");
+    EXPECT_EQ(l[5], "ATOM Fe1         0.80000     0.70000     0.60000     Fe  ");
+    EXPECT_EQ(l[6], "Sk_j           1.00000     2.00000     3.00000     0.00000     0.00000     0.00000  0.10000");
+    // The second frame has no header and the same lines: MagPh is not changed.
+    EXPECT_EQ(std::vector<std::string>(l.begin() + 7, l.end()), std::vector<std::string>(l.begin() + 2, l.begin() + 7));
+}
+
 TEST(SearchMonteCarlo, KeepsTheBestDrawsAndWritesTheirFiles) {
     In_Folder here("mc");
     Anneal_Job a("P -1", {{"Fe1", "Fe", 0.2134, 0.0871, 0.3382, 0.5}});
