@@ -160,6 +160,9 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
     }
 
     const int nth = s.Nconfg - s.NumThCyc;
+    // The control-file reader refuses these; a job built otherwise is stopped too.
+    if (nth <= 0)
+        STOP_WARNING(job, " => NCyclM must exceed the thermalisation cycles NumThCyc for the annealing", true);
     const bool listing_frames = job.patt.pattern[std::size_t(p - 1)].Ls2 == 4 || job.patt.pattern[std::size_t(p - 1)].Ls2 == 5;
     const int abs_jbt = std::abs(job.stfac.phase[std::size_t(t - 1)].Jbt);
     Mag_Domain_Set* set = Phase_Domain_Set(job, t);
