@@ -2,6 +2,7 @@
 // kept configurations, a known structure found from a scrambled start, the
 // log and configuration files and bad search settings.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <filesystem>
@@ -282,9 +283,11 @@ TEST(SearchAnnealing, StartFromTheTablesWithoutTemperaturesKeepsTheStart) {
     }
 }
 
-TEST(SearchAnnealing, OneSeedGivesTheSameLogTwice) {
+TEST(SearchAnnealing, OneSeedGivesTheSameLogTwiceWithAnyThreadCount) {
     std::string first;
+    const int saved = omp_get_max_threads();
     for (int run = 0; run < 2; ++run) {
+        omp_set_num_threads(run == 0 ? 1 : 4);
         In_Folder here("seed" + std::to_string(run));
         Anneal_Job a;
         a.t->cj->Open_Listing();
@@ -296,6 +299,7 @@ TEST(SearchAnnealing, OneSeedGivesTheSameLogTwice) {
         if (run == 0) first = anl;
         else EXPECT_EQ(anl, first);
     }
+    omp_set_num_threads(saved);
 }
 
 TEST(SearchAnnealing, OneAtomInPMinusOneIsFoundWithEverySeed) {
