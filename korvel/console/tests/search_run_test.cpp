@@ -1,12 +1,11 @@
 // kv2k on an annealing job end to end: the known P 1 21/c 1 structure, its
-// intensities in known_search.int, searched from a scrambled start.
+// intensities (cctbx's F2 with 2 % noise) in known_search.int, searched from a scrambled start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "math/fixed_format.hpp"
 #include "math/process.hpp"
 #include "control_file/phase/tests/phase_reading.hpp"
 #include "search/tests/anneal_job.hpp"
@@ -16,8 +15,6 @@ namespace Korvel {
 namespace {
 
 namespace fs = std::filesystem;
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_I;
 
 std::string Read(const fs::path& p) {
     std::ifstream in(p);
@@ -31,18 +28,8 @@ TEST(SearchRun, Kv2kAnnealsTheKnownStructureAndWritesItsFiles) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(fs::path(KORVEL_TEST_DATA) / "known_search.kvc", dir / "known_search.kvc");
-    {
-        // The observations of the known structure (the search tests' job).
-        Testing::Anneal_Job a;
-        std::ofstream out(dir / "known_search.int");
-        out << "Known P 1 21/c 1 structure\n(3i4,2f14.4,i3,3f8.4)\n!  Lambda  Itypdata  iPow\n  0.7107  0  0\n";
-        const auto& R = a.job->work.refl;
-        for (int j = 1; j <= a.t->nref; ++j) {
-            const Reflection_Identity id = Unpack_Int_Reflection(R.IREFS(a.t->Row(j), 0));
-            out << Fmt_I(id.h, 4) << Fmt_I(id.k, 4) << Fmt_I(id.l, 4) << Fmt_F(R.FOBS(a.t->Row(j), 0), 14, 4)
-                << Fmt_F(R.SIGM(a.t->Row(j), 0), 14, 4) << Fmt_I(1, 3) << "\n";
-        }
-    }
+    // The observations of the known structure: cctbx's F2 with 2 % noise.
+    fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "korvel/search/tests/data/known_structure.int", dir / "known_search.int");
     const fs::path old = fs::current_path();
     fs::current_path(dir);
     const auto r = LTCX_Process::Start_Program({KV2K_PROGRAM, "known_search"}, LTCX_Process::Wait_Mode::Wait);
