@@ -6,9 +6,12 @@
 
 #include <omp.h>
 
+#include <filesystem>
 #include <memory>
 
+#include "search/tests/anneal_job.hpp"
 #include "search/tests/search_job.hpp"
+#include "state/tests/recording.hpp"
 
 namespace {
 
@@ -81,5 +84,34 @@ void BM_StfacCrystalND(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * nref);
 }
 BENCHMARK(BM_StfacCrystalND)->Unit(benchmark::kMillisecond);
+
+// The whole annealing of the known P 1 21/c 1 structure (one heavy and four
+// light atoms, 15 coordinates, 40 temperatures x 60 cycles) on one thread,
+// from a scrambled start; its log files go to the temporary folder.
+void BM_AnnealKnownStructure(benchmark::State& state) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    long trials = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto a = std::make_unique<Anneal_Job>();
+        Record_Messages(*a->job);
+        a->job->shell.CODEFIL[0] = "korvel_bench_anneal";
+        a->Scramble();
+        state.ResumeTiming();
+        SIMULATED_ANNEALING(*a->job, 1, 15);
+        trials += a->job->cycle.ICYCLE;
+        benchmark::DoNotOptimize(a->job->kvc_frame.Bragg_R(1, 1));
+    }
+    for (const char* ext : {".anl", ".cfg", ".so1", ".so2", ".so3"})
+        std::filesystem::remove(std::string("korvel_bench_anneal") + ext);
+    std::filesystem::current_path(old);
+    omp_set_num_threads(saved);
+    state.SetItemsProcessed(trials);
+    state.SetLabel("items: cost evaluations");
+}
+BENCHMARK(BM_AnnealKnownStructure)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

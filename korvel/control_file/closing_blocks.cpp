@@ -137,12 +137,23 @@ int Largest_Limit_Number(const Job_State& job) {
     return n;
 }
 
+// The searches keep 1 to NSOL configurations.
+bool Kept_Count_Fits(Kvc_Lines& in, int nsolu) {
+    if (nsolu >= 1 && nsolu <= NSOL) return true;
+    return in.Fail({" => Nsolu " + std::to_string(nsolu) + " outside 1 to " + std::to_string(NSOL) +
+                    " (the configurations a search keeps)"});
+}
+
 bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
     Run_Scalars& k = job.kvc;
     Search_Params& s = job.closing.search;
     if (k.Cry == 2) {
         k.Num_Refined = Largest_Limit_Number(job);
-        return in.Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef);
+        if (!in.Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef)) return false;
+        // No configuration drawn would leave the kept list empty.
+        if (s.Nconfg <= 0)
+            return in.Fail({" => Nconfg " + std::to_string(s.Nconfg) + ": the search needs at least one configuration"});
+        return Kept_Count_Fits(in, s.Nsolu);
     }
     if (k.Cry == 3) {
         k.Num_Refined = Largest_Limit_Number(job);
@@ -154,6 +165,11 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
             s.Accept_Negative = true;
         }
         if (!in.Items("iiiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef, s.NAlgor)) return false;
+        // The statistics of a temperature are taken over NCyclM - NumThCyc cycles.
+        if (s.Nconfg <= s.NumThCyc)
+            return in.Fail({" => NCyclM " + std::to_string(s.Nconfg) + " must exceed the thermalisation cycles NumThCyc " +
+                            std::to_string(s.NumThCyc)});
+        if (!Kept_Count_Fits(in, s.Nsolu)) return false;
         int unused[3]{};
         if (!in.Items("iiiii", s.ISwap, s.Var_Real_Imag, unused[0], unused[1], unused[2])) return false;
         if (s.Var_Real_Imag != 0 && job.stfac.phase[0].Isy == -2) {
@@ -168,7 +184,9 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
         }
         const int ipr = job.patt.pattern[0].Ipr;
         if (ipr == -1 || ipr == -2) {
-            READ_SPR(job, 1, s.Num_Ref);
+            // The count of the search is a working value: the file keeps the user's.
+            int num_ref = s.Num_Ref;
+            READ_SPR(job, 1, num_ref);
             return !in.Failed();
         }
         return true;

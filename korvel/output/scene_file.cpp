@@ -102,6 +102,18 @@ void Scene_Cell_Tail_Box(std::string_view cell_info, std::string& tail, std::str
     }
 }
 
+void Scene_Keyword_Lines(const Job_State& job, int offset, int nat, std::ostream& out) {
+    // The comment from each keyword on, as written.
+    const auto& at = job.atoms;
+    for (int i = offset + 1; i <= offset + nat && i <= NATS; ++i) {
+        const std::string& comment = at.Comment_Text[std::size_t(i - 1)];
+        if (Trim(comment).empty()) continue;
+        const std::string a = Fixed_Text(comment, 80), ua = U_Case(a);
+        for (const char* key : {"BOND", "CONN", "POLY"})
+            if (const auto p = ua.find(key); p != std::string::npos) out << Trim(a.substr(p)) << '\n';
+    }
+}
+
 std::string Scene_Display_Text(std::string_view comment) {
     const std::string a = Fixed_Text(comment, 80), ua = U_Case(a);
     const std::size_t h = Pos(ua, "#");
@@ -202,14 +214,7 @@ void Atom_Lines(Job_State& job, int n, int offset, bool crystal_and_magnetic, st
             << Fmt_F(float(x[0]), 9, 5) << Fmt_F(float(x[1]), 9, 5) << Fmt_F(float(x[2]), 9, 5) << "  "
             << Scene_Display_Text(at.Comment_Text[a]) << '\n';
     }
-    // Bond lines: the comment from each keyword on, as written.
-    for (int i = offset + 1; i <= offset + nat; ++i) {
-        const std::string& comment = at.Comment_Text[std::size_t(i - 1)];
-        if (Trim(comment).empty()) continue;
-        const std::string a = Fixed_Text(comment, 80), ua = U_Case(a);
-        for (const char* key : {"BOND", "CONN", "POLY"})
-            if (const auto p = ua.find(key); p != std::string::npos) out << Trim(a.substr(p)) << '\n';
-    }
+    Scene_Keyword_Lines(job, offset, nat, out);
 }
 
 }  // namespace

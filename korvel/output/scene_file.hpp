@@ -37,6 +37,9 @@ int Find_Colour(std::string_view text, std::size_t width, std::size_t& position)
 void Scene_View_Texts(std::string_view title, std::string& view, std::string& background);
 // The cell line's tail and the box line of a cell-information text.
 void Scene_Cell_Tail_Box(std::string_view cell_info, std::string& tail, std::string& box);
+// The bond, connection and polyhedron lines of the atoms offset+1 ..
+// offset+nat: each comment from its keyword on.
+void Scene_Keyword_Lines(const Job_State& job, int offset, int nat, std::ostream& out);
 // The display text of an atom's comment, colour name replaced.
 std::string Scene_Display_Text(std::string_view comment);
 

@@ -118,6 +118,9 @@ struct Closing_Blocks {
     std::array<Soft_Results, NPHT> soft_calc{};  // the last cycle's values of soft[p - 1]
     std::vector<Limit_Line> limits;
     Search_Params search;
+    // The costs of the configurations a search keeps, best first (SOLUC
+    // holds their values); an empty rank holds a huge value.
+    std::array<float, NSOL> RF2_LIST{};
     Sxtal_Calc_Params sxtal;
     std::vector<Linear_Restraint> restraints;
     // The linear restraints' share of chi2 in the last cycle, sum w (t - v)^2.

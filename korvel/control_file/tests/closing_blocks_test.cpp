@@ -78,5 +78,23 @@ TEST(ClosingBlocks, LimitLineOutsideTheParameterTablesIsAnError) {
     EXPECT_NE(Testing::Report_Text().find("closing.kvc, line 1"), std::string::npos) << Testing::Report_Text();
 }
 
+TEST(ClosingBlocks, SearchCountsThatCannotWorkAreRefusedWithTheirLine) {
+    struct Case {
+        int cry;
+        std::string text, what;
+    };
+    const std::string sa = "  1.0 0.95 0.5 10 5 0 0\n";
+    for (const Case& c : {Case{3, sa + "     5  1  100  0  1\n  0  0\n", "NCyclM 5 must exceed the thermalisation cycles NumThCyc 5"},
+                          Case{3, sa + "    10 11  100  0  1\n  0  0\n", "Nsolu 11 outside 1 to 10"},
+                          Case{2, "     0  3  100  1\n", "Nconfg 0: the search needs at least one configuration"},
+                          Case{2, "   100  0  100  1\n", "Nsolu 0 outside 1 to 10"}}) {
+        auto job = Closing_Job(c.cry);
+        EXPECT_FALSE(Read_Closing(*job, c.text)) << c.what;
+        const std::string report = Testing::Report_Text();
+        EXPECT_NE(report.find(c.what), std::string::npos) << report;
+        EXPECT_NE(report.find(c.cry == 3 ? "closing.kvc, line 2" : "closing.kvc, line 1"), std::string::npos) << report;
+    }
+}
+
 }  // namespace
 }  // namespace Korvel
