@@ -91,8 +91,7 @@ void Open_Command(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     LTCX_UI::File_Request r;
     r.title = Input_Title;
     r.filter = Input_Filter;
-    r.folder = Current_Folder();
-    r.initial_name = r.folder + st.path_separator + "*.lcf";
+    r.folder = Current_Folder();  // the filter shows the *.lcf files there
     const LTCX_UI::File_Choice c = kit.Select_Open_File(r);
     // A cancelled selector leaves everything as it was.
     if (!c.confirmed || Trim(Name_Of(st, c.path)).empty()) return;
@@ -265,7 +264,7 @@ bool Start_Up(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     kit.Form_Show(LTCX_UI::Form_Place::In_Main_Window);
     for (int id : {Id::Cell, Id::UVWX, Id::Range, Id::Multipliers}) kit.Grid_Rows(id, 1);
     kit.Grid_Rows(Id::Atoms, 5);
-    kit.Form_Integer_Range(Id::Atom_Count, 0, 100);
+    kit.Form_Integer_Range(Id::Atom_Count, 0, 100);  // more after a larger file
 
     st.cond = Default_Conditions();
     st.command_state = 0;

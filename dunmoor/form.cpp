@@ -18,6 +18,8 @@ using LTCX_UI::Grid_Column_Kind;
 
 namespace {
 
+// The atom count takes 0 to 100, or as many as a file brought, so a
+// larger structure is shown and saved whole.
 constexpr int Atom_Rows_Max = 100;
 
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Stripped(s)); }
@@ -185,7 +187,6 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
         kit.Form_Read_Failed();
         return Fail(kit, st, "No atoms was defined!");
     }
-    n = std::min(n, Atom_Rows_Max);
     // Read whole before it replaces the atoms held, so a bad row loses nothing.
     Atom_List_Type atoms;
     LTCX_Atom_Lists::Allocate_Atom_List(n, atoms);
@@ -264,7 +265,8 @@ void Fill_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     } else {
         Supercell_Fields(kit, false);
     }
-    const int n = std::clamp(st.atoms.N_Atoms, 0, Atom_Rows_Max);
+    const int n = std::max(st.atoms.N_Atoms, 0);
+    kit.Form_Integer_Range(Id::Atom_Count, 0, std::max(n, Atom_Rows_Max));
     kit.Form_Put_Integer(Id::Atom_Count, n);
     kit.Grid_Rows(Id::Atoms, std::max(n, 5));
     if (n > 0) {
@@ -339,8 +341,7 @@ void Main_Form_Field_Changed(LTCX_UI::Kit& kit, Dunmoor_State& st, int left, int
             kit.Form_Read_Failed();
             return;
         }
-        n = std::clamp(n, 0, Atom_Rows_Max);
-        if (n == 0) {
+        if (n <= 0) {
             kit.Form_Field_State(Id::Atoms, Field_State::Disabled);
             return;
         }

@@ -329,6 +329,12 @@ TEST_F(Window, FailedCalculationAndMissingReport) {
     ASSERT_EQ(kit.Calls_Named("Show_Message_Box").size(), 2u);
     EXPECT_FALSE(fs::exists(dir / "SrTiO3_Template_dunmoor.dat"));
     EXPECT_EQ(st.spg.HM_Symbol, "P m -3 m");  // the group held is kept
+    // A profile file that cannot be created: its message, no plotter.
+    fs::create_directories(dir / "pdir.dat");
+    Command(Id::Calculate, {{0, Id::Space_Group, "P m -3 m"}, {0, Id::Profile_File, "pdir.dat"}});
+    EXPECT_FALSE(Loop());
+    EXPECT_EQ(Boxes("the file pdir.dat"), 1);
+    EXPECT_FALSE(fs::exists(dir / "plotter_record.txt"));
     // A blank job code looks for ".powder".
     st.job_code.clear();
     Command(Id::View_Results);
@@ -447,6 +453,23 @@ TEST_F(Window, ProfileNameAndThetaLimit) {
     kit.Grid_Put_Real(Id::Range, 3, 1, 175.0, "(f12.2)");
     ASSERT_TRUE(Read_Main_Form(kit, st));
     EXPECT_NEAR(st.cond.sintlmax, 1.0f / st.cond.lambda, 1e-6f);  // theta limit 90
+}
+
+TEST_F(Window, AFileOfMoreThanAHundredAtomsIsShownAndSavedWhole) {
+    std::ofstream f(dir / "big.lcf");
+    f << "Title  Big\nCell 20 20 20 90 90 90\nSpgr P 1\n";
+    for (int a = 1; a <= 120; ++a) f << "Atom C" << a << " C " << a / 200.0 << " 0.1 0.2 0.5\n";
+    f.close();
+    kit.file_choices.push_back({true, (dir / "big.lcf").string()});
+    Command(Id::Open);
+    Command(Id::Save, {{0, Id::Title, "Big again"}});
+    EXPECT_FALSE(Loop());
+    EXPECT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
+    EXPECT_EQ(kit.Grid_Row_Count(Id::Atoms), 120);
+    const std::string saved = Slurp(dir / "big.lcf");
+    EXPECT_NE(saved.find("Title  Big again"), std::string::npos);
+    EXPECT_NE(saved.find("Atom C120"), std::string::npos);
+    EXPECT_EQ(st.atoms.N_Atoms, 120);
 }
 
 TEST_F(Window, BrowseShowsTheChosenFolderOrTheCurrentOne) {
