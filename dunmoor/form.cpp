@@ -269,6 +269,8 @@ void Fill_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     kit.Form_Integer_Range(Id::Atom_Count, 0, std::max(n, Atom_Rows_Max));
     kit.Form_Put_Integer(Id::Atom_Count, n);
     kit.Grid_Rows(Id::Atoms, std::max(n, 5));
+    for (int r = n + 1; r <= 5; ++r)  // no atom of an earlier structure left in view
+        for (int k = 1; k <= 7; ++k) kit.Grid_Put_Text(Id::Atoms, k, r, "");
     if (n > 0) {
         kit.Form_Field_State(Id::Atoms, Field_State::Enabled);
         for (int i = 1; i <= n; ++i) {
