@@ -245,6 +245,7 @@ bool Start_Up(LTCX_UI::Kit& kit, Dunmoor_State& st) {
         kit.Set_Menu_Prompt(id, prompt);
     LTCX_UI::Toolbar bar;
     bar.id = Id::Toolbar;
+    bar.button_pixels = 24;
     auto button = [&](int id, long colour, std::string tip, LTCX_UI::Standard_Picture p = {}) {
         bar.buttons.push_back({id, LTCX_UI::Plain_Icon(colour), std::move(tip), p});
     };

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QWidget>
 #include <filesystem>
 
@@ -43,6 +44,9 @@ TEST(Dunmoor_Qt, TemplateShowsTheAtomsAndGreySupercellFields) {
     top->resize(1250, 620);
     QApplication::processEvents();
 
+    auto* bar = top->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->iconSize(), QSize(24, 24));
     QWidget* form = kit.Form_Widget(Id::Dialog);
     ASSERT_NE(form, nullptr);
     auto* atoms = form->findChild<QTableWidget*>(QString::number(Id::Atoms));

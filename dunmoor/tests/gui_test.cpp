@@ -89,6 +89,9 @@ TEST_F(Window, StartNewAndExitWithoutChanges) {
     EXPECT_NE(kit.Calls_Named("Open_Main_Window")[0].find("Powder Pattern Calculator"), std::string::npos);
     EXPECT_EQ(kit.Menu_Prompt(Id::Calculate), "Pattern calculation");
     EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Top), Id::Toolbar);
+    EXPECT_EQ(kit.Toolbar_At(LTCX_UI::Toolbar_Place::Top)->button_pixels, 24);
+    EXPECT_EQ(kit.Calls_Named("Show_Toolbar")[0],
+              "Show_Toolbar(top, 30101: 40004 40002=open 40005 40003=save 40007=print | 40009 | 40011 | 40008)");
     for (int id : Structure_Commands) EXPECT_FALSE(kit.Menu_Enabled(id)) << id;
     for (int id : {Id::New, Id::Template, Id::Open}) EXPECT_TRUE(kit.Menu_Enabled(id)) << id;
     for (int id : Plain_Fields) EXPECT_EQ(State(id), Field_State::Disabled) << id;
