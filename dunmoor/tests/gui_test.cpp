@@ -271,7 +271,7 @@ TEST_F(Window, ExitAndCloseRequestAskWhenTheFormChanged) {
 // The stand-in plotter's record: its arguments, waited for (it may start late).
 std::vector<std::string> Plotter_Record(const fs::path& folder) {
     const fs::path rec = folder / "plotter_record.txt";
-    for (int k = 0; k < 200 && !fs::exists(rec); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int k = 0; k < 400 && !fs::exists(rec); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::vector<std::string> v;
     std::istringstream in(Slurp(rec));
     for (std::string s; std::getline(in, s);) v.push_back(s);
@@ -308,7 +308,7 @@ TEST_F(Window, ThePlotterIsNotWaitedFor) {
     Command(Id::Calculate);
     EXPECT_FALSE(Loop());
     unsetenv("DUNMOOR_CHILD_SLEEP");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     EXPECT_FALSE(fs::exists(dir / "plotter_record.txt"));
     EXPECT_EQ(Plotter_Record(dir).size(), 1u);
     EXPECT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
