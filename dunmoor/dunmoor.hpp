@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "crystal/atoms.hpp"
 #include "crystal/cell.hpp"
 #include "crystal/reflections.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "symmetry/symmetry_records.hpp"
+#include "ui/message_windows.hpp"
 
 namespace Dunmoor {
 
@@ -67,6 +69,14 @@ struct Dunmoor_State {
     Refl_List_Type reflections;
     Diffraction_Pattern pattern;
     bool calculated = false;
+
+    // The window program's own: its message boxes, the plotter it starts on
+    // the profile file (tests put a stand-in there) and the form's contents
+    // when they were last read from or written to a file, so leaving can
+    // tell whether anything would be lost.
+    LTCX_Message_Windows::Message_Windows_State messages;
+    std::vector<std::string> plotter = {"spectrel-2006"};
+    std::string saved_form;
 };
 
 // Whole calculation, then the profile file and the report; failure:

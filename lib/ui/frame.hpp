@@ -45,6 +45,9 @@ struct Toolbar_Button {
 struct Toolbar {
     int id = 0;
     std::vector<Toolbar_Button> buttons;
+    // Side of the buttons' pictures in pixels; the 16 x 16 pictures are
+    // enlarged to it.
+    int button_pixels = 16;
 };
 
 enum class Toolbar_Place { Top, Bottom };

@@ -1108,7 +1108,7 @@ std::string Qt_Kit::Menu_Text(int id) {
 
 namespace {
 
-QIcon Icon_Of(const Toolbar_Icon& icon) {
+QIcon Icon_Of(const Toolbar_Icon& icon, int pixels = 16) {
     QImage img(16, 16, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     for (int r = 0; r < 16; ++r)
@@ -1120,6 +1120,7 @@ QIcon Icon_Of(const Toolbar_Icon& icon) {
                     img.setPixel(c, r, qRgb(k.red, k.green, k.blue));
                 }
         }
+    if (pixels > 0 && pixels != 16) img = img.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return QIcon(QPixmap::fromImage(img));
 }
 
@@ -1131,7 +1132,8 @@ void Qt_Kit::Show_Toolbar(Toolbar_Place place, const Toolbar& bar) {
     Remove_Toolbar(place);
     const int k = place == Toolbar_Place::Top ? 0 : 1;
     auto* tb = new QToolBar(d.main);
-    tb->setIconSize(QSize(16, 16));
+    const int pixels = bar.button_pixels > 0 ? bar.button_pixels : 16;
+    tb->setIconSize(QSize(pixels, pixels));
     tb->setMovable(false);
     d.main->addToolBar(k == 0 ? Qt::TopToolBarArea : Qt::BottomToolBarArea, tb);
     for (const Toolbar_Button& b : bar.buttons) {
@@ -1140,7 +1142,8 @@ void Qt_Kit::Show_Toolbar(Toolbar_Place place, const Toolbar& bar) {
             continue;
         }
         QAction* a = tb->addAction(
-            Icon_Of(b.picture == Standard_Picture::None ? b.icon : Standard_Toolbar_Icon(b.picture)), Q(b.tooltip));
+            Icon_Of(b.picture == Standard_Picture::None ? b.icon : Standard_Toolbar_Icon(b.picture), pixels),
+            Q(b.tooltip));
         a->setToolTip(Q(b.tooltip));
         a->setEnabled(Menu_Enabled(b.id));
         if (d.checks.count(b.id) && d.checks[b.id]) {

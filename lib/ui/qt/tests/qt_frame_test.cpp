@@ -68,6 +68,17 @@ TEST(QtFrame, ToolbarButtonsShareTheMenuItemState) {
         if (menu->title() == "Recent") found = !menu->isEnabled();
     EXPECT_TRUE(found);
 
+    // Larger buttons: the picture enlarged to their size, its colour kept.
+    Toolbar large{30102, {{10, icon, "Open it"}}};
+    large.button_pixels = 24;
+    kit.Show_Toolbar(Toolbar_Place::Top, large);
+    auto bars = main->findChildren<QToolBar*>();
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars.front()->iconSize(), QSize(24, 24));
+    const QImage big = Button(main, 0)->icon().pixmap(24, 24).toImage();
+    EXPECT_EQ(big.size(), QSize(24, 24));
+    EXPECT_EQ(big.pixel(3, 20) & 0xFFFFFF, 0xFF0000u);
+
     kit.Remove_Toolbar(Toolbar_Place::Top);
     EXPECT_EQ(kit.Toolbar_Shown(Toolbar_Place::Top), 0);
     EXPECT_TRUE(main->findChildren<QToolBar*>().isEmpty());
