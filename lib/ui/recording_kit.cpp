@@ -401,6 +401,7 @@ Message Recording_Kit::Wait_Message() {
     while (!messages.empty()) {
         m = messages.front();
         messages.pop_front();
+        if (m.window == Time_Out_Window) continue;
         const bool quiet = (m.type == Message_Type::Mouse_Move && !report_moves_) ||
                            (m.type == Message_Type::Mouse_Up && !report_releases_) ||
                            (m.type == Message_Type::Mouse_Down && !report_presses_);
@@ -436,6 +437,7 @@ void Recording_Kit::Process_Pending() { Record("Process_Pending()"); }
 void Recording_Kit::Select_Window(Window_Id w) {
     Record("Select_Window(" + std::to_string(w) + ")");
     Find_Window(w, "Select_Window");
+    view_window_ = w, view_image_ = 0;
 }
 
 Image_Id Recording_Kit::Create_Image(Pixel_Size size) {
@@ -452,6 +454,7 @@ Image_Id Recording_Kit::Create_Image(Pixel_Size size) {
 
 void Recording_Kit::Select_Image(Image_Id image) {
     Record("Select_Image(" + std::to_string(image) + ")");
+    view_image_ = image;
     if (!images_.count(image))
         Set_Error(ERR_UI, ERR_UI_Mess, "Select_Image: no image " + std::to_string(image));
 }

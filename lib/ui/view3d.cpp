@@ -1,0 +1,397 @@
+#include "ui/view3d.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "math/threads.hpp"
+#include "ui/raster.hpp"
+
+namespace LTCX_UI {
+
+// One thing the rasteriser fills: a triangle (lit or not) or an exact
+// sphere, already in pixels and depth.
+struct View_Scratch::Item {
+    bool sphere = false, lit = true;
+    float alpha = 1;
+    double key = 0;        // mean eye z, for the back-to-front order
+    double x[3], y[3], z[3];  // pixel positions and depths (sphere: centre, radii x, y in x[1], y[1], depth radius z[1])
+    Vec3d n[3];            // eye-space normals of the corners
+    float rgb[3];          // lit: the diffuse colour; unlit: the colour
+    float spec[3];
+    float shininess = 0;
+};
+
+View_Scratch::View_Scratch() : items(new std::vector<Item>) {}
+View_Scratch::~View_Scratch() { delete items; }
+
+std::uint8_t Channel_Byte(double v) {
+    v = std::clamp(v, 0.0, 1.0);
+    return std::uint8_t(std::lround(v * 255));
+}
+
+namespace {
+
+using Item = View_Scratch::Item;
+
+struct Projector {
+    double sx, ox, sy, oy, sz, oz;  // pixel = s * eye + o
+    int height;
+    Projector(const View_3D& v, int h) : height(h) {
+        sx = v.viewport_width / (v.right - v.left);
+        ox = v.viewport_x - v.left * sx;
+        sy = v.viewport_height / (v.top - v.bottom);
+        oy = v.viewport_y - v.bottom * sy;
+        sz = -1 / (v.far - v.near);
+        oz = -v.near / (v.far - v.near);
+    }
+    void To_Pixel(const Vec3d& p, double& x, double& y, double& z) const {
+        x = sx * p[0] + ox;
+        y = height - (sy * p[1] + oy);
+        z = sz * p[2] + oz;
+    }
+};
+
+Vec3d Unit(Vec3d v) {
+    double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (n > 0)
+        for (double& c : v) c /= n;
+    return v;
+}
+
+Vec3d Cross(const Vec3d& a, const Vec3d& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+Vec3d Normal_Of(const Matrix4& m, const Vec3d& n) {
+    double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
+    return Unit({(e * i - f * h) * n[0] - (d * i - f * g) * n[1] + (d * h - e * g) * n[2],
+                 -(b * i - c * h) * n[0] + (a * i - c * g) * n[1] - (a * h - b * g) * n[2],
+                 (b * f - c * e) * n[0] - (a * f - c * d) * n[1] + (a * e - b * d) * n[2]});
+}
+
+struct Builder {
+    const View_3D& view;
+    const Projector& proj;
+    std::vector<Item>& items;
+    View_Result& result;
+    Item base;
+
+    void Surface_Of(const Flat_Primitive& p) {
+        const Material& m = p.material;
+        base.lit = true;
+        base.alpha = m.ambient_diffuse.alpha;
+        base.rgb[0] = m.ambient_diffuse.red, base.rgb[1] = m.ambient_diffuse.green,
+        base.rgb[2] = m.ambient_diffuse.blue;
+        const bool own = m.specular.red > 0 || m.specular.green > 0 || m.specular.blue > 0;
+        const RGBA& s = own ? m.specular : view.specular;
+        base.spec[0] = s.red * view.light_specular.red, base.spec[1] = s.green * view.light_specular.green,
+        base.spec[2] = s.blue * view.light_specular.blue;
+        base.shininess = own ? m.shininess : view.shininess;
+    }
+    void Unlit_Of(const Flat_Primitive& p) {
+        base.lit = false;
+        base.alpha = p.colour.alpha;
+        base.rgb[0] = p.colour.red, base.rgb[1] = p.colour.green, base.rgb[2] = p.colour.blue;
+    }
+
+    void Triangle(const Vec3d& a, const Vec3d& b, const Vec3d& c, const Vec3d& na, const Vec3d& nb,
+                  const Vec3d& nc) {
+        Item t = base;
+        t.sphere = false;
+        const Vec3d* p[3] = {&a, &b, &c};
+        for (int k = 0; k < 3; ++k) proj.To_Pixel(*p[k], t.x[k], t.y[k], t.z[k]);
+        t.n[0] = na, t.n[1] = nb, t.n[2] = nc;
+        t.key = (a[2] + b[2] + c[2]) / 3;
+        items.push_back(t);
+        ++result.triangles;
+    }
+    void Flat_Triangle(const Vec3d& a, const Vec3d& b, const Vec3d& c) {
+        Vec3d n = Unit(Cross({b[0] - a[0], b[1] - a[1], b[2] - a[2]}, {c[0] - a[0], c[1] - a[1], c[2] - a[2]}));
+        Triangle(a, b, c, n, n, n);
+    }
+
+    // A screen-space band of `width` pixels along the segment.
+    void Segment(const Vec3d& a, const Vec3d& b, double width) {
+        double x0, y0, z0, x1, y1, z1;
+        proj.To_Pixel(a, x0, y0, z0);
+        proj.To_Pixel(b, x1, y1, z1);
+        double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
+        double hw = std::max(width, 1.0) / 2;
+        double px = len > 0 ? -dy / len * hw : hw, py = len > 0 ? dx / len * hw : 0;
+        Item t = base;
+        t.sphere = false;
+        t.key = (a[2] + b[2]) / 2;
+        auto put = [&](double xa, double ya, double za, double xb, double yb, double zb, double xc, double yc,
+                       double zc) {
+            t.x[0] = xa, t.y[0] = ya, t.z[0] = za, t.x[1] = xb, t.y[1] = yb, t.z[1] = zb;
+            t.x[2] = xc, t.y[2] = yc, t.z[2] = zc;
+            items.push_back(t);
+        };
+        put(x0 + px, y0 + py, z0, x0 - px, y0 - py, z0, x1 + px, y1 + py, z1);
+        put(x1 + px, y1 + py, z1, x0 - px, y0 - py, z0, x1 - px, y1 - py, z1);
+        ++result.lines;
+    }
+
+    void Sphere(const Flat_Primitive& p) {
+        const Matrix4& m = p.transform;
+        Vec3d c0{m[0], m[1], m[2]}, c1{m[4], m[5], m[6]}, c2{m[8], m[9], m[10]};
+        auto dot = [](const Vec3d& u, const Vec3d& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+        double s0 = dot(c0, c0), s1 = dot(c1, c1), s2 = dot(c2, c2);
+        double tol = 1e-9 * std::max({s0, s1, s2, 1e-300});
+        const bool exact = std::abs(s0 - s1) <= tol * 1e3 && std::abs(s0 - s2) <= tol * 1e3 &&
+                           std::abs(dot(c0, c1)) <= tol * 1e3 && std::abs(dot(c0, c2)) <= tol * 1e3 &&
+                           std::abs(dot(c1, c2)) <= tol * 1e3;
+        if (exact) {
+            double r = p.a * std::sqrt(s0);
+            Item t = base;
+            t.sphere = true;
+            proj.To_Pixel(p.origin, t.x[0], t.y[0], t.z[0]);
+            t.x[1] = r * proj.sx, t.y[1] = r * proj.sy, t.z[1] = r * proj.sz;  // sz < 0: nearer is smaller
+            t.key = p.origin[2];
+            items.push_back(t);
+            ++result.spheres;
+            return;
+        }
+        const int slices = std::max(p.slices, view.min_slices), stacks = std::max(p.stacks, view.min_slices / 2);
+        auto at = [&](int i, int j, Vec3d& pt, Vec3d& n) {
+            double th = std::numbers::pi * j / stacks, ph = 2 * std::numbers::pi * i / slices;
+            Vec3d u{std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
+            pt = Transform_Point(m, {u[0] * p.a, u[1] * p.a, u[2] * p.a});
+            n = Normal_Of(m, u);
+        };
+        for (int j = 0; j < stacks; ++j)
+            for (int i = 0; i < slices; ++i) {
+                Vec3d a, b, c, d, na, nb, nc, nd;
+                at(i, j, a, na), at(i + 1, j, b, nb), at(i + 1, j + 1, c, nc), at(i, j + 1, d, nd);
+                Triangle(a, d, c, na, nd, nc);
+                Triangle(a, c, b, na, nc, nb);
+            }
+    }
+
+    void Cylinder(const Flat_Primitive& p) {
+        const Matrix4& m = p.transform;
+        const int slices = std::max(p.slices, 3);
+        double slope = p.c != 0 ? (p.a - p.b) / p.c : 0;
+        auto at = [&](int i, double r, double z, Vec3d& pt, Vec3d& n) {
+            double ph = 2 * std::numbers::pi * i / slices, cs = std::cos(ph), sn = std::sin(ph);
+            pt = Transform_Point(m, {r * cs, r * sn, z});
+            n = Normal_Of(m, {cs, sn, slope});
+        };
+        for (int i = 0; i < slices; ++i) {
+            Vec3d a0, a1, b0, b1, n0, n1, m0, m1;
+            at(i, p.a, 0, a0, n0), at(i + 1, p.a, 0, a1, n1);
+            at(i, p.b, p.c, b0, m0), at(i + 1, p.b, p.c, b1, m1);
+            Triangle(a0, a1, b1, n0, n1, m1);
+            Triangle(a0, b1, b0, n0, m1, m0);
+        }
+    }
+
+    void Disk(const Flat_Primitive& p) {
+        const Matrix4& m = p.transform;
+        const int slices = std::max(p.slices, 3);
+        Vec3d n = Normal_Of(m, {0, 0, 1});
+        for (int i = 0; i < slices; ++i) {
+            double p0 = 2 * std::numbers::pi * i / slices, p1 = 2 * std::numbers::pi * (i + 1) / slices;
+            Vec3d a = Transform_Point(m, {p.a * std::cos(p0), p.a * std::sin(p0), 0});
+            Vec3d b = Transform_Point(m, {p.b * std::cos(p0), p.b * std::sin(p0), 0});
+            Vec3d c = Transform_Point(m, {p.b * std::cos(p1), p.b * std::sin(p1), 0});
+            Vec3d d = Transform_Point(m, {p.a * std::cos(p1), p.a * std::sin(p1), 0});
+            Triangle(a, b, c, n, n, n);
+            if (p.a > 0) Triangle(a, c, d, n, n, n);
+        }
+    }
+
+    void Add(const Flat_Primitive& p) {
+        ++result.primitives;
+        switch (p.op) {
+            case Model_Op::Sphere: Surface_Of(p), Sphere(p); break;
+            case Model_Op::Cylinder: Surface_Of(p), Cylinder(p); break;
+            case Model_Op::Disk: Surface_Of(p), Disk(p); break;
+            case Model_Op::Triangles:
+            case Model_Op::Fan: {
+                Surface_Of(p);
+                const auto& q = p.points;
+                const bool normals = p.normals.size() == q.size();
+                auto tri = [&](std::size_t i, std::size_t j, std::size_t k) {
+                    if (normals) Triangle(q[i], q[j], q[k], p.normals[i], p.normals[j], p.normals[k]);
+                    else Flat_Triangle(q[i], q[j], q[k]);
+                };
+                if (p.op == Model_Op::Triangles)
+                    for (std::size_t i = 0; i + 2 < q.size(); i += 3) tri(i, i + 1, i + 2);
+                else
+                    for (std::size_t i = 1; i + 1 < q.size(); ++i) tri(0, i, i + 1);
+                break;
+            }
+            case Model_Op::Lines:
+                Unlit_Of(p);
+                for (std::size_t i = 0; i + 1 < p.points.size(); i += 2)
+                    Segment(p.points[i], p.points[i + 1], p.line_width);
+                break;
+            case Model_Op::Line_Strip:
+                Unlit_Of(p);
+                for (std::size_t i = 0; i + 1 < p.points.size(); ++i)
+                    Segment(p.points[i], p.points[i + 1], p.line_width);
+                break;
+            case Model_Op::Text: {
+                Placed_Text t;
+                double z;
+                proj.To_Pixel(p.origin, t.x, t.y, z);
+                t.depth = z;
+                t.colour = p.colour;
+                t.text = p.text;
+                result.texts.push_back(std::move(t));
+                break;
+            }
+            default: break;
+        }
+    }
+};
+
+struct Shader {
+    Vec3d light, half;
+    float ambient[3];
+    float diffuse[3];
+    Shader(const View_3D& v) {
+        light = Unit(v.light_direction);
+        half = Unit({light[0], light[1], light[2] + 1});
+        ambient[0] = v.ambient.red + v.global_ambient.red, ambient[1] = v.ambient.green + v.global_ambient.green,
+        ambient[2] = v.ambient.blue + v.global_ambient.blue;
+        diffuse[0] = v.diffuse.red, diffuse[1] = v.diffuse.green, diffuse[2] = v.diffuse.blue;
+    }
+    void Shade(const Item& t, double nx, double ny, double nz, float out[3]) const {
+        double nl = nx * light[0] + ny * light[1] + nz * light[2];
+        double d = nl > 0 ? nl : 0;
+        double s = 0;
+        if (nl > 0 && t.shininess >= 0) {
+            double nh = nx * half[0] + ny * half[1] + nz * half[2];
+            s = nh > 0 ? (t.shininess > 0 ? std::pow(nh, double(t.shininess)) : 1.0) : 0;
+        }
+        for (int c = 0; c < 3; ++c) out[c] = float(t.rgb[c] * (ambient[c] + diffuse[c] * d) + t.spec[c] * s);
+    }
+};
+
+inline void Put(std::uint32_t& px, const float rgb[3], float alpha) {
+    if (alpha >= 1) {
+        px = 0xFF000000u | (std::uint32_t(Channel_Byte(rgb[0])) << 16) | (std::uint32_t(Channel_Byte(rgb[1])) << 8) |
+             Channel_Byte(rgb[2]);
+        return;
+    }
+    const double a = std::max(0.0f, alpha);
+    double r = ((px >> 16) & 255) / 255.0, g = ((px >> 8) & 255) / 255.0, b = (px & 255) / 255.0;
+    r = std::clamp(double(rgb[0]), 0.0, 1.0) * a + r * (1 - a);
+    g = std::clamp(double(rgb[1]), 0.0, 1.0) * a + g * (1 - a);
+    b = std::clamp(double(rgb[2]), 0.0, 1.0) * a + b * (1 - a);
+    px = 0xFF000000u | (std::uint32_t(Channel_Byte(r)) << 16) | (std::uint32_t(Channel_Byte(g)) << 8) | Channel_Byte(b);
+}
+
+void Fill_Item(const Item& t, const Shader& sh, Raster& r, float* depth, int y0, int y1) {
+    float rgb[3] = {t.rgb[0], t.rgb[1], t.rgb[2]};
+    if (t.sphere) {
+        const double cx = t.x[0], cy = t.y[0], rx = t.x[1], ry = t.y[1];
+        if (rx <= 0 || ry <= 0) return;
+        int ya = std::max(y0, int(std::floor(cy - ry))), yb = std::min(y1, int(std::ceil(cy + ry)) + 1);
+        int xa = std::max(0, int(std::floor(cx - rx))), xb = std::min(r.width, int(std::ceil(cx + rx)) + 1);
+        for (int y = ya; y < yb; ++y) {
+            const double v = (y + 0.5 - cy) / ry;
+            std::uint32_t* row = r.pixels + std::ptrdiff_t(y) * r.stride;
+            float* drow = depth + std::ptrdiff_t(y) * r.width;
+            for (int x = xa; x < xb; ++x) {
+                const double u = (x + 0.5 - cx) / rx, q = u * u + v * v;
+                if (q > 1) continue;
+                const double nz = std::sqrt(1 - q);
+                const double z = t.z[0] + t.z[1] * nz;
+                if (z < 0 || z > 1 || z >= drow[x]) continue;
+                drow[x] = float(z);
+                sh.Shade(t, u, -v, nz, rgb);
+                Put(row[x], rgb, t.alpha);
+            }
+        }
+        return;
+    }
+    const double area = (t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
+    if (area == 0 || !std::isfinite(area)) return;
+    const double inv = 1 / area;
+    int ya = std::max(y0, int(std::floor(std::min({t.y[0], t.y[1], t.y[2]}))));
+    int yb = std::min(y1, int(std::ceil(std::max({t.y[0], t.y[1], t.y[2]}))) + 1);
+    int xa = std::max(0, int(std::floor(std::min({t.x[0], t.x[1], t.x[2]}))));
+    int xb = std::min(r.width, int(std::ceil(std::max({t.x[0], t.x[1], t.x[2]}))) + 1);
+    // Barycentric weights as linear functions of the pixel centre.
+    double ax[3], ay[3], ac[3];
+    for (int k = 0; k < 3; ++k) {
+        int i = (k + 1) % 3, j = (k + 2) % 3;
+        ax[k] = (t.y[i] - t.y[j]) * inv;
+        ay[k] = (t.x[j] - t.x[i]) * inv;
+        ac[k] = (t.x[i] * t.y[j] - t.x[j] * t.y[i]) * inv;
+    }
+    constexpr double edge = -1e-9;
+    for (int y = ya; y < yb; ++y) {
+        const double py = y + 0.5;
+        std::uint32_t* row = r.pixels + std::ptrdiff_t(y) * r.stride;
+        float* drow = depth + std::ptrdiff_t(y) * r.width;
+        for (int x = xa; x < xb; ++x) {
+            const double px = x + 0.5;
+            const double w0 = ax[0] * px + ay[0] * py + ac[0];
+            if (w0 < edge) continue;
+            const double w1 = ax[1] * px + ay[1] * py + ac[1];
+            if (w1 < edge) continue;
+            const double w2 = 1 - w0 - w1;
+            if (w2 < edge) continue;
+            const double z = w0 * t.z[0] + w1 * t.z[1] + w2 * t.z[2];
+            if (z < 0 || z > 1 || z >= drow[x]) continue;
+            drow[x] = float(z);
+            if (t.lit) {
+                double nx = w0 * t.n[0][0] + w1 * t.n[1][0] + w2 * t.n[2][0];
+                double ny = w0 * t.n[0][1] + w1 * t.n[1][1] + w2 * t.n[2][1];
+                double nz = w0 * t.n[0][2] + w1 * t.n[1][2] + w2 * t.n[2][2];
+                double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+                if (len > 0) nx /= len, ny /= len, nz /= len;
+                sh.Shade(t, nx, ny, nz, rgb);
+            }
+            Put(row[x], rgb, t.alpha);
+        }
+    }
+}
+
+}  // namespace
+
+View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& view, Raster& target,
+                         View_Scratch& scratch) {
+    View_Result result;
+    if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) return result;
+    const std::size_t n = std::size_t(target.width) * std::size_t(target.height);
+    scratch.depth.assign(n, 1.0f);
+    if (view.clear) {
+        RGBA b = view.background;
+        const std::uint32_t value = 0xFF000000u | (std::uint32_t(Channel_Byte(b.red)) << 16) |
+                                    (std::uint32_t(Channel_Byte(b.green)) << 8) | Channel_Byte(b.blue);
+        for (int y = 0; y < target.height; ++y)
+            std::fill_n(target.pixels + std::ptrdiff_t(y) * target.stride, target.width, value);
+    }
+    if (list == 0) return result;
+    scratch.primitives = Flatten_Model(lists, list, view.model_view);
+    std::vector<Item>& items = *scratch.items;
+    items.clear();
+    const Projector proj(view, target.height);
+    Builder b{view, proj, items, result, Item{}};
+    for (const Flat_Primitive& p : scratch.primitives) b.Add(p);
+    // Opaque items first in their own order, then the transparent ones
+    // from the farthest (lowest eye z) to the nearest.
+    auto mid = std::stable_partition(items.begin(), items.end(), [](const Item& t) { return t.alpha >= 1; });
+    std::stable_sort(mid, items.end(), [](const Item& a, const Item& c) { return a.key < c.key; });
+
+    const Shader sh(view);
+    // Bands of rows, each filled by one thread with every item in order.
+    const int band = 16, bands = (target.height + band - 1) / band;
+    const long work = long(items.size()) * 64 + long(n);
+    float* depth = scratch.depth.data();
+#pragma omp parallel for schedule(dynamic) if (work >= LTCX_Threads::Min_Parallel_Work) \
+    num_threads(LTCX_Threads::Threads_For(work))
+    for (int k = 0; k < bands; ++k) {
+        const int y0 = k * band, y1 = std::min(target.height, y0 + band);
+        for (const Item& t : items) Fill_Item(t, sh, target, depth, y0, y1);
+    }
+    return result;
+}
+
+}  // namespace LTCX_UI
