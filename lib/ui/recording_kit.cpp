@@ -254,10 +254,15 @@ Answer Recording_Kit::Show_Message_Box(const Message_Box& box) {
         box_answers.pop_front();
     } else {
         script_ran_out = true;
-        a = box.buttons == Buttons::Ok ? Answer::Ok : box.buttons == Buttons::Ok_Cancel ? Answer::Cancel : Answer::No;
+        a = box.buttons == Buttons::Ok                                                    ? Answer::Ok
+            : box.buttons == Buttons::Ok_Cancel                                        ? Answer::Cancel
+                                                                                         : Answer::No;
     }
     Record("Show_Message_Box(" + Record_Text(box.text) + ", " + Record_Text(box.caption) + ", " +
-           (box.buttons == Buttons::Ok ? "OK" : box.buttons == Buttons::Ok_Cancel ? "OK/Cancel" : "Yes/No") + ", " + Name(box.icon) + ", default " +
+           (box.buttons == Buttons::Ok                ? "OK"
+            : box.buttons == Buttons::Ok_Cancel   ? "OK/Cancel"
+            : box.buttons == Buttons::Yes_No_Cancel ? "Yes/No/Cancel"
+                                                  : "Yes/No") + ", " + Name(box.icon) + ", default " +
            std::to_string(box.default_button) + ") -> " + Name(a));
     return a;
 }

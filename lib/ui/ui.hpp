@@ -127,7 +127,7 @@ enum class Split_Direction { Stacked, Side_By_Side };
 
 // ---------------------------------------------------------------- boxes and selectors
 
-enum class Buttons { Ok, Yes_No, Ok_Cancel };
+enum class Buttons { Ok, Yes_No, Ok_Cancel, Yes_No_Cancel };  // Yes_No_Cancel: a save question
 enum class Icon { Stop, Question, Exclamation, Information };
 enum class Answer { Ok, Yes, No, Cancel };
 
