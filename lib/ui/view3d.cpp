@@ -14,9 +14,10 @@ namespace LTCX_UI {
 struct View_Scratch::Item {
     bool sphere = false, lit = true;
     float alpha = 1;
-    double key = 0;        // mean eye z, for the back-to-front order
-    double x[3], y[3], z[3];  // pixel positions and depths (sphere: centre, radii x, y in x[1], y[1], depth radius z[1])
-    Vec3d n[3];            // eye-space normals of the corners
+    float key = 0;           // mean eye z, for the back-to-front order
+    int row0 = 0, row1 = 0;  // the rows it may cover
+    float x[3], y[3], z[3];  // pixel positions and depths (sphere: centre, radii x, y in x[1], y[1], depth radius z[1])
+    float n[3][3];           // eye-space normals of the corners
     float rgb[3];          // lit: the diffuse colour; unlit: the colour
     float spec[3];
     float shininess = 0;
@@ -50,6 +51,11 @@ struct Projector {
         y = height - (sy * p[1] + oy);
         z = sz * p[2] + oz;
     }
+    void To_Pixel(const Vec3d& p, float& x, float& y, float& z) const {
+        x = float(sx * p[0] + ox);
+        y = float(height - (sy * p[1] + oy));
+        z = float(sz * p[2] + oz);
+    }
 };
 
 Vec3d Unit(Vec3d v) {
@@ -63,18 +69,76 @@ Vec3d Cross(const Vec3d& a, const Vec3d& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-Vec3d Normal_Of(const Matrix4& m, const Vec3d& n) {
+// The normal matrix (the cofactors of the linear part) applied to n.
+Vec3d Raw_Normal(const Matrix4& m, const Vec3d& n) {
     double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
-    return Unit({(e * i - f * h) * n[0] - (d * i - f * g) * n[1] + (d * h - e * g) * n[2],
-                 -(b * i - c * h) * n[0] + (a * i - c * g) * n[1] - (a * h - b * g) * n[2],
-                 (b * f - c * e) * n[0] - (a * f - c * d) * n[1] + (a * e - b * d) * n[2]});
+    return {(e * i - f * h) * n[0] - (d * i - f * g) * n[1] + (d * h - e * g) * n[2],
+            -(b * i - c * h) * n[0] + (a * i - c * g) * n[1] - (a * h - b * g) * n[2],
+            (b * f - c * e) * n[0] - (a * f - c * d) * n[1] + (a * e - b * d) * n[2]};
+}
+Vec3d Normal_Of(const Matrix4& m, const Vec3d& n) { return Unit(Raw_Normal(m, n)); }
+
+bool Exact_Sphere(const Matrix4& m) {
+    const Vec3d c0{m[0], m[1], m[2]}, c1{m[4], m[5], m[6]}, c2{m[8], m[9], m[10]};
+    auto dot = [](const Vec3d& u, const Vec3d& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+    const double s0 = dot(c0, c0), s1 = dot(c1, c1), s2 = dot(c2, c2);
+    const double tol = 1e-6 * std::max({s0, s1, s2, 1e-300});
+    return std::abs(s0 - s1) <= tol && std::abs(s0 - s2) <= tol && std::abs(dot(c0, c1)) <= tol &&
+           std::abs(dot(c0, c2)) <= tol && std::abs(dot(c1, c2)) <= tol;
 }
 
+// No more slices than the projected width shows: a bond a pixel wide needs
+// three or four, one of 10 pixels the full count (the outline then departs
+// from a circle by under a fifth of a pixel).
+int Cylinder_Slices(const Flat_Primitive& p, const Projector& proj) {
+    const Matrix4& m = p.transform;
+    const double r_px = std::max(p.a, p.b) * std::max(std::hypot(m[0] * proj.sx, m[1] * proj.sy),
+                                                      std::hypot(m[4] * proj.sx, m[5] * proj.sy));
+    return std::clamp(int(std::ceil(2 * r_px)) + 3, 3, std::max(p.slices, 3));
+}
+
+// The items a primitive makes; the counts of the result go up, texts are placed.
+std::size_t Item_Count(const Flat_Primitive& p, const View_3D& view, const Projector& proj, View_Result& result) {
+    ++result.primitives;
+    const std::size_t n = p.points.size();
+    std::size_t k = 0;
+    switch (p.op) {
+        case Model_Op::Sphere:
+            if (Exact_Sphere(p.transform)) {
+                ++result.spheres;
+                return 1;
+            }
+            k = 2 * std::size_t(std::max(p.slices, view.min_slices)) *
+                std::size_t(std::max(p.stacks, view.min_slices / 2));
+            break;
+        case Model_Op::Cylinder: k = 2 * std::size_t(Cylinder_Slices(p, proj)); break;
+        case Model_Op::Disk: k = std::size_t(std::max(p.slices, 3)) * (p.a > 0 ? 2 : 1); break;
+        case Model_Op::Triangles: k = n / 3; break;
+        case Model_Op::Fan: k = n >= 3 ? n - 2 : 0; break;
+        case Model_Op::Lines: result.lines += n / 2; return 2 * (n / 2);
+        case Model_Op::Line_Strip: result.lines += n >= 2 ? n - 1 : 0; return n >= 2 ? 2 * (n - 1) : 0;
+        case Model_Op::Text: {
+            Placed_Text t;
+            double z;
+            proj.To_Pixel(p.origin, t.x, t.y, z);
+            t.depth = z;
+            t.colour = p.colour;
+            t.text = p.text;
+            result.texts.push_back(std::move(t));
+            return 0;
+        }
+        default: return 0;
+    }
+    result.triangles += k;
+    return k;
+}
+
+// Fills the items of primitives at their places (Item_Count's), so that
+// the primitives can be taken by several threads.
 struct Builder {
     const View_3D& view;
     const Projector& proj;
-    std::vector<Item>& items;
-    View_Result& result;
+    Item* out = nullptr;
     Item base;
 
     void Surface_Of(const Flat_Primitive& p) {
@@ -101,10 +165,11 @@ struct Builder {
         t.sphere = false;
         const Vec3d* p[3] = {&a, &b, &c};
         for (int k = 0; k < 3; ++k) proj.To_Pixel(*p[k], t.x[k], t.y[k], t.z[k]);
-        t.n[0] = na, t.n[1] = nb, t.n[2] = nc;
-        t.key = (a[2] + b[2] + c[2]) / 3;
-        items.push_back(t);
-        ++result.triangles;
+        const Vec3d* n[3] = {&na, &nb, &nc};
+        for (int k = 0; k < 3; ++k)
+            for (int c2 = 0; c2 < 3; ++c2) t.n[k][c2] = float((*n[k])[c2]);
+        t.key = float((a[2] + b[2] + c[2]) / 3);
+        *out++ = t;
     }
     void Flat_Triangle(const Vec3d& a, const Vec3d& b, const Vec3d& c) {
         Vec3d n = Unit(Cross({b[0] - a[0], b[1] - a[1], b[2] - a[2]}, {c[0] - a[0], c[1] - a[1], c[2] - a[2]}));
@@ -121,36 +186,28 @@ struct Builder {
         double px = len > 0 ? -dy / len * hw : hw, py = len > 0 ? dx / len * hw : 0;
         Item t = base;
         t.sphere = false;
-        t.key = (a[2] + b[2]) / 2;
+        t.key = float((a[2] + b[2]) / 2);
         auto put = [&](double xa, double ya, double za, double xb, double yb, double zb, double xc, double yc,
                        double zc) {
-            t.x[0] = xa, t.y[0] = ya, t.z[0] = za, t.x[1] = xb, t.y[1] = yb, t.z[1] = zb;
-            t.x[2] = xc, t.y[2] = yc, t.z[2] = zc;
-            items.push_back(t);
+            t.x[0] = float(xa), t.y[0] = float(ya), t.z[0] = float(za), t.x[1] = float(xb), t.y[1] = float(yb);
+            t.z[1] = float(zb), t.x[2] = float(xc), t.y[2] = float(yc), t.z[2] = float(zc);
+            *out++ = t;
         };
         put(x0 + px, y0 + py, z0, x0 - px, y0 - py, z0, x1 + px, y1 + py, z1);
         put(x1 + px, y1 + py, z1, x0 - px, y0 - py, z0, x1 - px, y1 - py, z1);
-        ++result.lines;
     }
 
     void Sphere(const Flat_Primitive& p) {
         const Matrix4& m = p.transform;
-        Vec3d c0{m[0], m[1], m[2]}, c1{m[4], m[5], m[6]}, c2{m[8], m[9], m[10]};
-        auto dot = [](const Vec3d& u, const Vec3d& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
-        double s0 = dot(c0, c0), s1 = dot(c1, c1), s2 = dot(c2, c2);
-        double tol = 1e-9 * std::max({s0, s1, s2, 1e-300});
-        const bool exact = std::abs(s0 - s1) <= tol * 1e3 && std::abs(s0 - s2) <= tol * 1e3 &&
-                           std::abs(dot(c0, c1)) <= tol * 1e3 && std::abs(dot(c0, c2)) <= tol * 1e3 &&
-                           std::abs(dot(c1, c2)) <= tol * 1e3;
-        if (exact) {
-            double r = p.a * std::sqrt(s0);
+        if (Exact_Sphere(m)) {
+            const double r = p.a * std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
             Item t = base;
             t.sphere = true;
             proj.To_Pixel(p.origin, t.x[0], t.y[0], t.z[0]);
-            t.x[1] = r * proj.sx, t.y[1] = r * proj.sy, t.z[1] = r * proj.sz;  // sz < 0: nearer is smaller
-            t.key = p.origin[2];
-            items.push_back(t);
-            ++result.spheres;
+            // sz < 0: nearer is smaller.
+            t.x[1] = float(r * proj.sx), t.y[1] = float(r * proj.sy), t.z[1] = float(r * proj.sz);
+            t.key = float(p.origin[2]);
+            *out++ = t;
             return;
         }
         const int slices = std::max(p.slices, view.min_slices), stacks = std::max(p.stacks, view.min_slices / 2);
@@ -169,14 +226,36 @@ struct Builder {
             }
     }
 
+    // Angles of the last slice count used, so that thousands of bonds of
+    // one quality share one table.
+    std::vector<double> cosines, sines;
+    int table_slices = 0;
+    void Slice_Table(int slices) {
+        if (slices == table_slices) return;
+        table_slices = slices;
+        cosines.resize(std::size_t(slices) + 1), sines.resize(std::size_t(slices) + 1);
+        for (int i = 0; i <= slices; ++i) {
+            const double ph = 2 * std::numbers::pi * i / slices;
+            cosines[std::size_t(i)] = std::cos(ph), sines[std::size_t(i)] = std::sin(ph);
+        }
+        cosines[std::size_t(slices)] = 1, sines[std::size_t(slices)] = 0;
+    }
+
     void Cylinder(const Flat_Primitive& p) {
         const Matrix4& m = p.transform;
-        const int slices = std::max(p.slices, 3);
-        double slope = p.c != 0 ? (p.a - p.b) / p.c : 0;
+        const int slices = Cylinder_Slices(p, proj);
+        Slice_Table(slices);
+        const double slope = p.c != 0 ? (p.a - p.b) / p.c : 0;
+        const Vec3d ex{m[0], m[1], m[2]}, ey{m[4], m[5], m[6]}, ez{m[8], m[9], m[10]}, o{m[12], m[13], m[14]};
+        // The normal matrix once: normals (cs, sn, slope) map linearly.
+        const Vec3d nx = Raw_Normal(m, {1, 0, 0}), ny = Raw_Normal(m, {0, 1, 0}), nz = Raw_Normal(m, {0, 0, 1});
         auto at = [&](int i, double r, double z, Vec3d& pt, Vec3d& n) {
-            double ph = 2 * std::numbers::pi * i / slices, cs = std::cos(ph), sn = std::sin(ph);
-            pt = Transform_Point(m, {r * cs, r * sn, z});
-            n = Normal_Of(m, {cs, sn, slope});
+            const double cs = cosines[std::size_t(i)], sn = sines[std::size_t(i)];
+            for (int c = 0; c < 3; ++c) {
+                pt[c] = o[c] + r * cs * ex[c] + r * sn * ey[c] + z * ez[c];
+                n[c] = cs * nx[c] + sn * ny[c] + slope * nz[c];
+            }
+            n = Unit(n);
         };
         for (int i = 0; i < slices; ++i) {
             Vec3d a0, a1, b0, b1, n0, n1, m0, m1;
@@ -203,7 +282,6 @@ struct Builder {
     }
 
     void Add(const Flat_Primitive& p) {
-        ++result.primitives;
         switch (p.op) {
             case Model_Op::Sphere: Surface_Of(p), Sphere(p); break;
             case Model_Op::Cylinder: Surface_Of(p), Cylinder(p); break;
@@ -233,16 +311,6 @@ struct Builder {
                 for (std::size_t i = 0; i + 1 < p.points.size(); ++i)
                     Segment(p.points[i], p.points[i + 1], p.line_width);
                 break;
-            case Model_Op::Text: {
-                Placed_Text t;
-                double z;
-                proj.To_Pixel(p.origin, t.x, t.y, z);
-                t.depth = z;
-                t.colour = p.colour;
-                t.text = p.text;
-                result.texts.push_back(std::move(t));
-                break;
-            }
             default: break;
         }
     }
@@ -287,6 +355,7 @@ inline void Put(std::uint32_t& px, const float rgb[3], float alpha) {
 
 void Fill_Item(const Item& t, const Shader& sh, Raster& r, float* depth, int y0, int y1) {
     float rgb[3] = {t.rgb[0], t.rgb[1], t.rgb[2]};
+    if (t.row1 < y0 || t.row0 >= y1) return;
     if (t.sphere) {
         const double cx = t.x[0], cy = t.y[0], rx = t.x[1], ry = t.y[1];
         if (rx <= 0 || ry <= 0) return;
@@ -371,25 +440,57 @@ View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& 
     if (list == 0) return result;
     scratch.primitives = Flatten_Model(lists, list, view.model_view);
     std::vector<Item>& items = *scratch.items;
-    items.clear();
     const Projector proj(view, target.height);
-    Builder b{view, proj, items, result, Item{}};
-    for (const Flat_Primitive& p : scratch.primitives) b.Add(p);
+    const auto& prims = scratch.primitives;
+    auto& offsets = scratch.offsets;
+    offsets.resize(prims.size() + 1);
+    offsets[0] = 0;
+    for (std::size_t i = 0; i < prims.size(); ++i) offsets[i + 1] = offsets[i] + Item_Count(prims[i], view, proj, result);
+    items.resize(offsets.back());
+    const long build_work = long(items.size()) * 40;
+#pragma omp parallel if (build_work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(build_work))
+    {
+        Builder b{view, proj, nullptr, Item{}, {}, {}, 0};
+#pragma omp for schedule(dynamic, 64)
+        for (std::size_t i = 0; i < prims.size(); ++i) {
+            b.out = items.data() + offsets[i];
+            b.Add(prims[i]);
+        }
+    }
     // Opaque items first in their own order, then the transparent ones
     // from the farthest (lowest eye z) to the nearest.
-    auto mid = std::stable_partition(items.begin(), items.end(), [](const Item& t) { return t.alpha >= 1; });
-    std::stable_sort(mid, items.end(), [](const Item& a, const Item& c) { return a.key < c.key; });
+    if (std::any_of(items.begin(), items.end(), [](const Item& t) { return t.alpha < 1; })) {
+        auto mid = std::stable_partition(items.begin(), items.end(), [](const Item& t) { return t.alpha >= 1; });
+        std::stable_sort(mid, items.end(), [](const Item& a, const Item& c) { return a.key < c.key; });
+    }
 
     const Shader sh(view);
-    // Bands of rows, each filled by one thread with every item in order.
+    // Bands of rows, each filled by one thread with the items that reach
+    // into it, in their order.
     const int band = 16, bands = (target.height + band - 1) / band;
+    auto& bins = scratch.bins;
+    bins.resize(std::size_t(bands));
+    for (auto& bin : bins) bin.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Item& t = items[i];
+        float lo, hi;
+        if (t.sphere) lo = t.y[0] - t.y[1], hi = t.y[0] + t.y[1];
+        else lo = std::min({t.y[0], t.y[1], t.y[2]}), hi = std::max({t.y[0], t.y[1], t.y[2]});
+        if (!(hi >= 0) || !(lo < float(target.height))) {
+            t.row0 = 1, t.row1 = 0;  // off the picture (or no number)
+            continue;
+        }
+        t.row0 = std::max(0, int(std::floor(lo)));
+        t.row1 = std::min(target.height - 1, int(std::ceil(hi)));
+        for (int k = t.row0 / band; k <= t.row1 / band; ++k) bins[std::size_t(k)].push_back(std::uint32_t(i));
+    }
     const long work = long(items.size()) * 64 + long(n);
     float* depth = scratch.depth.data();
 #pragma omp parallel for schedule(dynamic) if (work >= LTCX_Threads::Min_Parallel_Work) \
     num_threads(LTCX_Threads::Threads_For(work))
     for (int k = 0; k < bands; ++k) {
         const int y0 = k * band, y1 = std::min(target.height, y0 + band);
-        for (const Item& t : items) Fill_Item(t, sh, target, depth, y0, y1);
+        for (std::uint32_t i : bins[std::size_t(k)]) Fill_Item(items[i], sh, target, depth, y0, y1);
     }
     return result;
 }
