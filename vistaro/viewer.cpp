@@ -140,12 +140,13 @@ void Open_Scene(Program_State& p) {
     if (!c.confirmed) return;
     p.scene_file_name = c.path;
     Read_Into_Scene(p, p.scene_file_name, true);
-    Set_Status(p, p.scene_file_name);
+    Refresh_Dialogs(p);
 }
 
 void Reload_Scene(Program_State& p) {
     if (Trim(p.scene_file_name).empty()) return;
     Read_Into_Scene(p, p.scene_file_name, false);
+    Refresh_Dialogs(p);
 }
 
 bool Save_Scene(Program_State& p) {
@@ -326,6 +327,10 @@ void Mouse_Move(Program_State& p, double x, double y) {
 
 void Handle_Command(Program_State& p, Window_Id from, int command) {
     Viewer_State& s = p.scene;
+    if (const int n = Dialog_Of(p, from); n != 0 && from != Main_Window) {
+        Edit_Dialog_Button(p, n, command);
+        return;
+    }
     if (from == p.panel && p.panel != No_Window) {
         switch (command) {
             case Field_Rotate: p.mouse_mode = 1; Set_Status(p, "Mouse: rotate"); return;
@@ -364,6 +369,13 @@ void Handle_Command(Program_State& p, Window_Id from, int command) {
         case Cmd_Export: Export_Graphics(p); break;
         case Cmd_List_Moments: Show_Magnetic_List(p); break;
         case Cmd_Manual: Show_Help(p); break;
+        case Cmd_Symmetry: Show_Edit_Dialog(p, 102); break;
+        case Cmd_Lattice: Show_Edit_Dialog(p, 105); break;
+        case Cmd_Atoms: Show_Edit_Dialog(p, 107); break;
+        case Cmd_Bonds: Show_Edit_Dialog(p, 112); break;
+        case Cmd_K_Vectors: Show_Edit_Dialog(p, 110); break;
+        case Cmd_Lamp: Show_Edit_Dialog(p, 118); break;
+        case Cmd_Box_Limits: Show_Edit_Dialog(p, 103); break;
         case Cmd_About:
             p.kit->Show_Message_Box({std::string(Viewer_Title) + "\nThe structure viewer of the Korvel suite", "About...",
                                      Buttons::Ok, Icon::Information, 1});
@@ -391,12 +403,12 @@ void Handle_Command(Program_State& p, Window_Id from, int command) {
         case Tb_Multiple_Cells: cell_command(false, true); break;
         case Tb_Hide_Axes: axes_command(true); break;
         case Tb_Show_Axes: axes_command(false); break;
-        case Tb_Hide_Atoms: Set_Atoms_Hidden(s, true), p.changed = true; break;
-        case Tb_Show_Atoms: Set_Atoms_Hidden(s, false), p.changed = true; break;
-        case Tb_Hide_H: Set_Hydrogens_Hidden(s, true), p.changed = true; break;
-        case Tb_Show_H: Set_Hydrogens_Hidden(s, false), p.changed = true; break;
-        case Tb_Hide_Bonds: Set_Bond_Rules_Hidden(s, true), p.changed = true; break;
-        case Tb_Show_Bonds: Set_Bond_Rules_Hidden(s, false), p.changed = true; break;
+        case Tb_Hide_Atoms: Set_Atoms_Hidden(s, true), p.changed = true, Refresh_Atom_Pages(p); break;
+        case Tb_Show_Atoms: Set_Atoms_Hidden(s, false), p.changed = true, Refresh_Atom_Pages(p); break;
+        case Tb_Hide_H: Set_Hydrogens_Hidden(s, true), p.changed = true, Refresh_Atom_Pages(p); break;
+        case Tb_Show_H: Set_Hydrogens_Hidden(s, false), p.changed = true, Refresh_Atom_Pages(p); break;
+        case Tb_Hide_Bonds: Set_Bond_Rules_Hidden(s, true), p.changed = true, Refresh_Bond_Pages(p); break;
+        case Tb_Show_Bonds: Set_Bond_Rules_Hidden(s, false), p.changed = true, Refresh_Bond_Pages(p); break;
         case Tb_Hide_Moments: Set_Mag_Atoms_Hidden(s, true), p.changed = true; break;
         case Tb_Show_Moments: Set_Mag_Atoms_Hidden(s, false), p.changed = true; break;
         default: break;  // New, Polyhedra, Magnetic atoms: no action
@@ -429,6 +441,8 @@ void Handle_Message(Program_State& p, const Message& m) {
             } else if (m.window == p.child_window) {
                 p.kit->Close_Child_Window(m.window);
                 p.child_window = No_Window;
+            } else if (const int n = Dialog_Of(p, m.window); n != 0) {
+                Hide_Edit_Dialog(p, n);
             }
             break;
     }

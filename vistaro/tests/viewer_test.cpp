@@ -331,3 +331,126 @@ TEST_F(Viewer, HelpOpensTheManualOfTheSuiteFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Dialogs : Viewer {
+    LTCX_UI::Window_Id Show(int command, int dialog) {
+        Handle_Command(p, LTCX_UI::Main_Window, command);
+        return p.dialogs.at(dialog);
+    }
+    void Type(LTCX_UI::Window_Id w, std::initializer_list<std::pair<int, const char*>> fields) {
+        for (const auto& [id, text] : fields) kit.User_Types(w, id, text);
+    }
+    void Press(LTCX_UI::Window_Id w, int button) {
+        kit.messages = {Menu(button, w)};
+        Handle_Message(p, kit.Wait_Message());
+        Redraw_Scene(p.scene, p.view);
+    }
+};
+
+TEST_F(Dialogs, AtomInsertAndDeleteChangeTheListAndTheDrawing) {
+    Start({rutile});
+    const auto spheres = kit.last_view.spheres;
+    const auto w = Show(Cmd_Atoms, 107);
+    EXPECT_EQ(kit.Modeless_Get_String(w, 1069), "  1  Ti Ti1\n  2  O O1\n  3  -New atom-");
+    // Entry 3, the new atom: an atom at the cell centre of P 42/m n m (two sites in the box: centre and none other).
+    Type(w, {{1074, "3"}, {1080, "Fe9"}, {1081, "Fe"}, {1082, "0.5"}, {1083, "0"}, {1084, "0.5"}, {1103, "1.2"},
+             {1101, "1"}});
+    Press(w, 1070);
+    ASSERT_EQ(p.scene.atoms.size(), 3u);
+    EXPECT_EQ(Trim(p.scene.atoms[2].label), "Fe9");
+    EXPECT_GT(kit.last_view.spheres, spheres);
+    EXPECT_NE(kit.Modeless_Get_String(w, 1069).find("Fe Fe9"), std::string::npos);
+    EXPECT_TRUE(p.changed);
+    // Delete entry 1 (Ti1): its spheres go.
+    const auto with_fe = kit.last_view.spheres;
+    Type(w, {{1074, "1"}});
+    Press(w, 1071);
+    ASSERT_EQ(p.scene.atoms.size(), 2u);
+    EXPECT_EQ(Trim(p.scene.atoms[0].label), "O1");
+    EXPECT_LT(kit.last_view.spheres, with_fe);
+    // The "-New atom-" entry deletes nothing; Enter in this dialog does nothing.
+    Type(w, {{1074, "3"}});
+    Press(w, 1071);
+    Press(w, 1);
+    EXPECT_EQ(p.scene.atoms.size(), 2u);
+    // Close hides it.
+    Press(w, 2);
+    EXPECT_FALSE(p.dialogs.count(107));
+}
+
+TEST_F(Dialogs, BondRuleAndKVectorInsertAndDelete) {
+    Start({rutile});
+    const auto triangles = kit.last_view.triangles;
+    ASSERT_GT(triangles, 0u);
+    const auto w = Show(Cmd_Bonds, 112);
+    // Entry 1 is the CONN rule of the file: Insert with it selected changes nothing.
+    Type(w, {{1147, "1"}, {1144, "0"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
+    Press(w, 1142);
+    EXPECT_EQ(p.scene.bond_rules.size(), 1u);
+    // A BOND rule Ti1-Ti1 up to 3.1 A (the c edge 2.959) as entry 2 (the
+    // fields were filled anew from rule 1 after the Insert).
+    Type(w, {{1147, "2"}, {1144, "0"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
+    Press(w, 1142);
+    ASSERT_EQ(p.scene.bond_rules.size(), 2u);
+    EXPECT_FALSE(p.scene.bond_rules[1].by_species);
+    EXPECT_GT(kit.last_view.triangles, triangles);
+    EXPECT_NE(kit.Modeless_Get_String(w, 1139).find("Ti1--Ti1"), std::string::npos);
+    Type(w, {{1147, "1"}});
+    Press(w, 1140);
+    ASSERT_EQ(p.scene.bond_rules.size(), 1u);
+    EXPECT_EQ(Trim(p.scene.bond_rules[0].from_name), "Ti1");
+
+    const auto k = Show(Cmd_K_Vectors, 110);
+    EXPECT_EQ(kit.Modeless_Get_String(k, 1113), "  1  -New k vector-");
+    Type(k, {{1114, "1"}, {1117, "0.5"}, {1118, "0"}, {1119, "0"}});
+    Press(k, 1120);
+    Type(k, {{1114, "2"}, {1117, "0"}, {1118, "0"}, {1119, "0.25"}});
+    Press(k, 1120);
+    ASSERT_TRUE(p.scene.mag_symmetry);
+    ASSERT_EQ(p.scene.mag_symmetry->k_vectors.size(), 2u);
+    EXPECT_EQ(kit.Modeless_Get_String(k, 1113),
+              "  1  1-   0.500  0.000  0.000\n  2  2-   0.000  0.000  0.250\n  3  -New k vector-");
+    Type(k, {{1114, "1"}, {1117, "0.25"}});
+    Press(k, 1120);  // replaces vector 1
+    EXPECT_EQ(p.scene.mag_symmetry->k_vectors[0][0], 0.25f);
+    Type(k, {{1114, "1"}});
+    Press(k, 1112);
+    ASSERT_EQ(p.scene.mag_symmetry->k_vectors.size(), 1u);
+    EXPECT_EQ(p.scene.mag_symmetry->k_vectors[0][2], 0.25f);
+}
+
+TEST_F(Dialogs, EnterAppliesSymmetryBoxCellAndLamp) {
+    Start({rutile});
+    const auto sym = Show(Cmd_Symmetry, 102);
+    EXPECT_EQ(kit.Modeless_Get_String(sym, 1008), "P 42/m n m");
+    Type(sym, {{1008, "P 1"}});
+    Press(sym, 1);
+    EXPECT_EQ(Trim(p.scene.space_group->HM_Symbol), "P 1");
+    EXPECT_EQ(kit.Modeless_Get_String(sym, 1012), "  1  x,y,z");
+
+    const auto box = Show(Cmd_Box_Limits, 103);
+    EXPECT_EQ(kit.Modeless_Get_String(box, 1015), "-0.15");
+    Type(box, {{1015, "0"}, {1017, "2"}, {1019, "0"}, {1021, "1"}, {1023, "0"}, {1025, "1"}});
+    Press(box, 1);
+    EXPECT_EQ(*p.scene.box, (std::array<float, 6>{0, 2, 0, 1, 0, 1}));
+
+    const auto cell = Show(Cmd_Lattice, 105);
+    Type(cell, {{1029, "0"}});
+    Press(cell, 1);  // a = 0: nothing
+    EXPECT_FLOAT_EQ(p.scene.cell->a, 4.594f);
+    Type(cell, {{1029, "5"}});
+    Press(cell, 1);
+    EXPECT_FLOAT_EQ(p.scene.cell->a, 5.0f);
+    EXPECT_NEAR(p.scene.box_centre[0], 5.0, 1e-5);  // the middle of 0..2 cells of 5 A
+
+    const auto lamp = Show(Cmd_Lamp, 118);
+    Type(lamp, {{1189, "1"}, {1190, "2"}, {1191, "30"}, {1196, "50"}});
+    Press(lamp, 1);
+    EXPECT_EQ(p.view.lighting.lamp_position, (std::array<float, 4>{1, 2, 30, 0}));
+    EXPECT_FLOAT_EQ(p.view.lighting.lamp_colour.red, 0.5f);
+    EXPECT_EQ(Frame_View(p.scene, p.view).light_direction, (LTCX_UI::Vec3d{1, 2, 30}));
+}
+
+}  // namespace
