@@ -31,8 +31,18 @@ TEST(QtSmoke, RutileAtomsBondAndBackground) {
     Start_Viewer(p, std::vector<std::string>{scene}, false);
     ASSERT_EQ(p.scene.atoms.size(), 2u);
     ASSERT_EQ(p.scene.bond_rules.size(), 1u);
-    // The main window is on the screen with its drawing area.
+    // The main window is on the screen with the scene drawn into its area:
+    // some pixels in the red of oxygen.
     EXPECT_GT(kit.Window_Size(LTCX_UI::Main_Window).width, 0);
+    const QImage* pane = kit.Window_Image(LTCX_UI::Main_Window);
+    ASSERT_NE(pane, nullptr);
+    int red = 0;
+    for (int y = 0; y < pane->height(); y += 2)
+        for (int x = 0; x < pane->width(); x += 2) {
+            const QColor c = pane->pixelColor(x, y);
+            red += c.red() > 120 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_GT(red, 50);
 
     const LTCX_UI::Image_Id image = kit.Create_Image({800, 600});
     kit.Select_Image(image);
