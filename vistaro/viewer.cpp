@@ -110,12 +110,14 @@ bool Write_To(Program_State& p, const std::string& name) {
     return true;
 }
 
-// The save question of Close and of Exit: Cancel keeps everything.
+// The save question of Close and of Exit: Cancel keeps everything, and so
+// does a Yes whose save failed or whose Save as was cancelled (the scene
+// would be lost otherwise).
 bool Ask_Save(Program_State& p) {
     const Answer a = p.kit->Show_Message_Box(
         {"Do you want to save the changes ?", "Save", Buttons::Yes_No_Cancel, Icon::Question, 1});
     if (a == Answer::Cancel) return false;
-    if (a == Answer::Yes) Save_Scene(p);
+    if (a == Answer::Yes) return Save_Scene(p);
     return true;
 }
 }  // namespace

@@ -171,6 +171,24 @@ TEST_F(Viewer, CloseCancelKeepsTheSceneYesAndNoEmptyAllOfIt) {
     EXPECT_NE(Read_All(rutile).find("Ti1"), std::string::npos);
 }
 
+TEST_F(Viewer, AFailedSaveAfterYesKeepsTheScene) {
+    // A scene without a name: Yes opens Save as; cancelling it keeps the
+    // scene and the program running.
+    Start({});
+    Add_Atom(p.scene, "Fe1", "Fe", {0, 0, 0}, 0.5f, 1, false);
+    p.changed = true;
+    kit.box_answers = {Answer::Yes};
+    kit.save_choices = {{false, ""}};
+    EXPECT_FALSE(Exit_Viewer(p));
+    EXPECT_TRUE(p.running);
+    // A file that cannot be written: the writer's message, the scene stays.
+    p.scene_file_name = (dir / "no such folder" / "x.kvw").string();
+    kit.box_answers = {Answer::Yes, Answer::Ok};
+    EXPECT_FALSE(Close_Scene(p));
+    EXPECT_EQ(p.scene.atoms.size(), 1u);
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), 3u);
+}
+
 TEST_F(Viewer, ExitAsksOnlyWhenTheSceneChanged) {
     Start({rutile});
     Run({Close()});
