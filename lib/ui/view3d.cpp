@@ -438,7 +438,7 @@ View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& 
             std::fill_n(target.pixels + std::ptrdiff_t(y) * target.stride, target.width, value);
     }
     if (list == 0) return result;
-    scratch.primitives = Flatten_Model(lists, list, view.model_view);
+    Flatten_Model_Into(lists, list, view.model_view, scratch.primitives);
     std::vector<Item>& items = *scratch.items;
     const Projector proj(view, target.height);
     const auto& prims = scratch.primitives;
