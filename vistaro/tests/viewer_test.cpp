@@ -472,3 +472,24 @@ TEST_F(Dialogs, EnterAppliesSymmetryBoxCellAndLamp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Moment_List, WithoutACellTheComponentsStandAlone) {
+    LTCX_UI::Recording_Kit kit;
+    kit.record_model_calls = false;
+    Viewer_State s(kit);
+    Set_Mag_Symmetry(s, 'P', {{0.5f, 0, 0}}, {"x,y,z"}, {{"u,v,w,0.0"}});
+    Moment_Term_Type t;
+    t.coef = {std::complex<float>(1, 0), 0.0f, 0.0f};
+    Add_Mag_Atom(s, "Fe1", "Fe", {0.5f, 0.5f, 0.5f}, {t}, {});
+    std::ostringstream out;
+    Write_Magnetic_List(s, out);
+    const std::string text = out.str();
+    EXPECT_NE(text.find(" Magnetic lattice type : P"), std::string::npos);
+    EXPECT_NE(text.find("SYMM x,y,z"), std::string::npos);
+    EXPECT_NE(text.find("(Mtot needs a cell)"), std::string::npos);
+    EXPECT_NE(text.find("    1    1    1.000    0.000    0.000"), std::string::npos);
+}
+
+}  // namespace
