@@ -69,6 +69,14 @@ Vec3d Cross(const Vec3d& a, const Vec3d& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
+// A pixel index of a position, clamped before the conversion (a position
+// far off the picture, or no number, is no integer).
+inline int Pixel_Of(double v, int lo, int hi) {
+    if (!(v >= lo)) return lo;
+    if (!(v <= hi)) return hi;
+    return int(v);
+}
+
 // The normal matrix (the cofactors of the linear part) applied to n.
 Vec3d Raw_Normal(const Matrix4& m, const Vec3d& n) {
     double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
@@ -94,7 +102,7 @@ int Cylinder_Slices(const Flat_Primitive& p, const Projector& proj) {
     const Matrix4& m = p.transform;
     const double r_px = std::max(p.a, p.b) * std::max(std::hypot(m[0] * proj.sx, m[1] * proj.sy),
                                                       std::hypot(m[4] * proj.sx, m[5] * proj.sy));
-    return std::clamp(int(std::ceil(2 * r_px)) + 3, 3, std::max(p.slices, 3));
+    return Pixel_Of(std::ceil(2 * r_px) + 3, 3, std::max(p.slices, 3));
 }
 
 // The items a primitive makes; the counts of the result go up, texts are placed.
@@ -359,8 +367,8 @@ void Fill_Item(const Item& t, const Shader& sh, Raster& r, float* depth, int y0,
     if (t.sphere) {
         const double cx = t.x[0], cy = t.y[0], rx = t.x[1], ry = t.y[1];
         if (rx <= 0 || ry <= 0) return;
-        int ya = std::max(y0, int(std::floor(cy - ry))), yb = std::min(y1, int(std::ceil(cy + ry)) + 1);
-        int xa = std::max(0, int(std::floor(cx - rx))), xb = std::min(r.width, int(std::ceil(cx + rx)) + 1);
+        int ya = Pixel_Of(std::floor(cy - ry), y0, y1), yb = Pixel_Of(std::ceil(cy + ry) + 1, y0, y1);
+        int xa = Pixel_Of(std::floor(cx - rx), 0, r.width), xb = Pixel_Of(std::ceil(cx + rx) + 1, 0, r.width);
         for (int y = ya; y < yb; ++y) {
             const double v = (y + 0.5 - cy) / ry;
             std::uint32_t* row = r.pixels + std::ptrdiff_t(y) * r.stride;
@@ -381,10 +389,10 @@ void Fill_Item(const Item& t, const Shader& sh, Raster& r, float* depth, int y0,
     const double area = (t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
     if (area == 0 || !std::isfinite(area)) return;
     const double inv = 1 / area;
-    int ya = std::max(y0, int(std::floor(std::min({t.y[0], t.y[1], t.y[2]}))));
-    int yb = std::min(y1, int(std::ceil(std::max({t.y[0], t.y[1], t.y[2]}))) + 1);
-    int xa = std::max(0, int(std::floor(std::min({t.x[0], t.x[1], t.x[2]}))));
-    int xb = std::min(r.width, int(std::ceil(std::max({t.x[0], t.x[1], t.x[2]}))) + 1);
+    int ya = Pixel_Of(std::floor(std::min({t.y[0], t.y[1], t.y[2]})), y0, y1);
+    int yb = Pixel_Of(std::ceil(std::max({t.y[0], t.y[1], t.y[2]})) + 1, y0, y1);
+    int xa = Pixel_Of(std::floor(std::min({t.x[0], t.x[1], t.x[2]})), 0, r.width);
+    int xb = Pixel_Of(std::ceil(std::max({t.x[0], t.x[1], t.x[2]})) + 1, 0, r.width);
     // Barycentric weights as linear functions of the pixel centre.
     double ax[3], ay[3], ac[3];
     for (int k = 0; k < 3; ++k) {
@@ -480,8 +488,8 @@ View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& 
             t.row0 = 1, t.row1 = 0;  // off the picture (or no number)
             continue;
         }
-        t.row0 = std::max(0, int(std::floor(lo)));
-        t.row1 = std::min(target.height - 1, int(std::ceil(hi)));
+        t.row0 = Pixel_Of(std::floor(lo), 0, target.height - 1);
+        t.row1 = Pixel_Of(std::ceil(hi), 0, target.height - 1);
         for (int k = t.row0 / band; k <= t.row1 / band; ++k) bins[std::size_t(k)].push_back(std::uint32_t(i));
     }
     const long work = long(items.size()) * 64 + long(n);

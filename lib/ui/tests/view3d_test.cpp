@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "ui/recording_kit.hpp"
@@ -162,6 +163,21 @@ TEST_F(View3D, ViewportAndBoxPlaceTheView) {
     EXPECT_EQ(Rgb(px.At(400, 200)), 0x0000FFu);
     EXPECT_EQ(Rgb(px.At(400 + 52, 200)), 0xFFFFFFu);  // 0.5 is 50 pixels
     EXPECT_EQ(Rgb(px.At(400 + 48, 200)), 0x0000FFu);
+}
+
+TEST_F(View3D, FarOffAndUndefinedGeometryDrawsNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const List_Id id = kit.New_Model_List();
+    kit.Begin_Model_List(id);
+    kit.Model_Material({{1, 0, 0, 1}, {0, 0, 0, 1}, 0});
+    kit.Model_Triangles({{-1e30, -3, 0}, {1e30, -3, 0}, {0, nan, 0}});
+    kit.Model_Lines({{nan, 0, 0}, {1e300, 0, 0}});
+    kit.Model_Translate(1e30, 0, 0);
+    kit.Model_Sphere(1e29, 10, 10);
+    kit.Model_Cylinder(1e30, 1e30, 1, 20, 1);
+    kit.End_Model_List();
+    kit.Draw_Model_View(id, view);
+    for (std::uint32_t px : Pixels().pixels) ASSERT_EQ(Rgb(px), 0xFFFFFFu);
 }
 
 TEST(Wait_With_Time_Out, TimeOutsComeBackAsNoMessage) {
