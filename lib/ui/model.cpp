@@ -14,6 +14,16 @@ Matrix4 Identity_Matrix() {
 
 Matrix4 Matrix_Product(const Matrix4& l, const Matrix4& r) {
     Matrix4 p{};
+    if (l[3] == 0 && l[7] == 0 && l[11] == 0 && l[15] == 1 && r[3] == 0 && r[7] == 0 && r[11] == 0 && r[15] == 1) {
+        // Both affine (every transform of a model but a projection): the
+        // last row stays 0 0 0 1.
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 3; ++row)
+                p[col * 4 + row] = l[row] * r[col * 4] + l[4 + row] * r[col * 4 + 1] + l[8 + row] * r[col * 4 + 2] +
+                                   (col == 3 ? l[12 + row] : 0.0);
+        p[15] = 1;
+        return p;
+    }
     for (int col = 0; col < 4; ++col)
         for (int row = 0; row < 4; ++row) {
             double s = 0;
@@ -129,21 +139,25 @@ void Flatten(const Model_Lists& lists, List_Id id, Flat_State& s, int depth, std
             case Model_Op::Multiply: top = Matrix_Product(top, c.matrix); break;
             case Model_Op::Call: Flatten(lists, c.list, s, depth + 1, out); break;
             default: {
-                Flat_Primitive p;
+                // Filled in place: a frame of thousands of primitives copies no more than it must.
+                Flat_Primitive& p = out.emplace_back();
                 p.op = c.op;
                 p.transform = top;
-                p.origin = Transform_Point(top, {0, 0, 0});
+                p.origin = {top[12], top[13], top[14]};
                 p.a = c.a, p.b = c.b, p.c = c.c;
                 p.slices = c.slices, p.stacks = c.stacks;
-                p.points.reserve(c.points.size());
-                for (const Vec3d& q : c.points) p.points.push_back(Transform_Point(top, q));
-                p.normals.reserve(c.normals.size());
-                for (const Vec3d& n : c.normals) p.normals.push_back(Transform_Normal(top, n));
+                if (!c.points.empty()) {
+                    p.points.reserve(c.points.size());
+                    for (const Vec3d& q : c.points) p.points.push_back(Transform_Point(top, q));
+                }
+                if (!c.normals.empty()) {
+                    p.normals.reserve(c.normals.size());
+                    for (const Vec3d& n : c.normals) p.normals.push_back(Transform_Normal(top, n));
+                }
                 p.colour = s.colour;
                 p.material = s.material;
                 p.line_width = s.line_width;
-                p.text = c.text;
-                out.push_back(std::move(p));
+                if (!c.text.empty()) p.text = c.text;
             }
         }
     }
@@ -152,11 +166,17 @@ void Flatten(const Model_Lists& lists, List_Id id, Flat_State& s, int depth, std
 }  // namespace
 
 std::vector<Flat_Primitive> Flatten_Model(const Model_Lists& lists, List_Id list, const Matrix4& start) {
+    std::vector<Flat_Primitive> out;
+    Flatten_Model_Into(lists, list, start, out);
+    return out;
+}
+
+void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& start,
+                        std::vector<Flat_Primitive>& out) {
     Flat_State s;
     s.stack.push_back(start);
-    std::vector<Flat_Primitive> out;
+    out.clear();
     Flatten(lists, list, s, 0, out);
-    return out;
 }
 
 }  // namespace LTCX_UI

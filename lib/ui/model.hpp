@@ -110,5 +110,8 @@ class Model_Lists {
 // nothing; a call cycle is cut at depth 64) under `start`.
 std::vector<Flat_Primitive> Flatten_Model(const Model_Lists& lists, List_Id list,
                                           const Matrix4& start = Identity_Matrix());
+// The same into `out` (emptied first), whose room is kept from frame to frame.
+void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& start,
+                        std::vector<Flat_Primitive>& out);
 
 }  // namespace LTCX_UI

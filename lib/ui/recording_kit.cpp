@@ -254,10 +254,15 @@ Answer Recording_Kit::Show_Message_Box(const Message_Box& box) {
         box_answers.pop_front();
     } else {
         script_ran_out = true;
-        a = box.buttons == Buttons::Ok ? Answer::Ok : box.buttons == Buttons::Ok_Cancel ? Answer::Cancel : Answer::No;
+        a = box.buttons == Buttons::Ok                                                    ? Answer::Ok
+            : box.buttons == Buttons::Ok_Cancel                                        ? Answer::Cancel
+                                                                                         : Answer::No;
     }
     Record("Show_Message_Box(" + Record_Text(box.text) + ", " + Record_Text(box.caption) + ", " +
-           (box.buttons == Buttons::Ok ? "OK" : box.buttons == Buttons::Ok_Cancel ? "OK/Cancel" : "Yes/No") + ", " + Name(box.icon) + ", default " +
+           (box.buttons == Buttons::Ok                ? "OK"
+            : box.buttons == Buttons::Ok_Cancel   ? "OK/Cancel"
+            : box.buttons == Buttons::Yes_No_Cancel ? "Yes/No/Cancel"
+                                                  : "Yes/No") + ", " + Name(box.icon) + ", default " +
            std::to_string(box.default_button) + ") -> " + Name(a));
     return a;
 }
@@ -401,6 +406,7 @@ Message Recording_Kit::Wait_Message() {
     while (!messages.empty()) {
         m = messages.front();
         messages.pop_front();
+        if (m.window == Time_Out_Window) continue;
         const bool quiet = (m.type == Message_Type::Mouse_Move && !report_moves_) ||
                            (m.type == Message_Type::Mouse_Up && !report_releases_) ||
                            (m.type == Message_Type::Mouse_Down && !report_presses_);
@@ -436,6 +442,7 @@ void Recording_Kit::Process_Pending() { Record("Process_Pending()"); }
 void Recording_Kit::Select_Window(Window_Id w) {
     Record("Select_Window(" + std::to_string(w) + ")");
     Find_Window(w, "Select_Window");
+    view_window_ = w, view_image_ = 0;
 }
 
 Image_Id Recording_Kit::Create_Image(Pixel_Size size) {
@@ -452,6 +459,7 @@ Image_Id Recording_Kit::Create_Image(Pixel_Size size) {
 
 void Recording_Kit::Select_Image(Image_Id image) {
     Record("Select_Image(" + std::to_string(image) + ")");
+    view_image_ = image;
     if (!images_.count(image))
         Set_Error(ERR_UI, ERR_UI_Mess, "Select_Image: no image " + std::to_string(image));
 }

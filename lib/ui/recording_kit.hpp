@@ -8,7 +8,9 @@
 // in `script_ran_out`, so a program under test never hangs.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -310,6 +312,26 @@ class Recording_Kit : public Kit {
     std::vector<Contour_Level> contour_levels;
     Polygon_Batch polygons;
 
+    // ------------------------------------------------ 3D views (recording_kit_view3d.cpp)
+    // A message of Time_Out_Window in `messages` stands for a wait that
+    // timed out: Wait_Message_For returns none for it (after running
+    // `on_time_out`, the test's stand-in for the world going on meanwhile),
+    // Wait_Message passes over it.
+    static constexpr Window_Id Time_Out_Window = -2;
+    static Message Time_Out() { return Message{Message_Type::Close_Request, Time_Out_Window}; }
+    std::function<void()> on_time_out;
+    View_Result Draw_Model_View(List_Id list, const View_3D& view) override;
+    std::optional<Message> Wait_Message_For(int timeout_ms) override;
+    // The pixels of the last 3D view drawn into a window or an image.
+    struct View_Pixels {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, rows from the top
+        std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    };
+    std::map<Window_Id, View_Pixels> window_views;
+    std::map<Image_Id, View_Pixels> image_views;
+    View_Result last_view;
+
   protected:
     void Model_Note(const Model_Command& cmd) override;
     void Model_List_Note(std::string_view what, List_Id id) override;
@@ -412,6 +434,11 @@ class Recording_Kit : public Kit {
     void Redraw_For(const Message& m);
     // Timers running: id -> interval.
     std::map<int, int> timers_;
+
+    // The target of the 3D views: a window, or an image when not 0.
+    Window_Id view_window_ = Main_Window;
+    Image_Id view_image_ = 0;
+    View_Scratch view_scratch_;
 
     // Launcher frame.
     Large_Toolbar large_bar_;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@
 #include "ui/line_style.hpp"
 #include "ui/modeless.hpp"
 #include "ui/run_time_frame.hpp"
+#include "ui/view3d.hpp"
 
 namespace LTCX_UI {
 
@@ -125,7 +127,7 @@ enum class Split_Direction { Stacked, Side_By_Side };
 
 // ---------------------------------------------------------------- boxes and selectors
 
-enum class Buttons { Ok, Yes_No, Ok_Cancel };
+enum class Buttons { Ok, Yes_No, Ok_Cancel, Yes_No_Cancel };  // Yes_No_Cancel: a save question
 enum class Icon { Stop, Question, Exclamation, Information };
 enum class Answer { Ok, Yes, No, Cancel };
 
@@ -641,6 +643,15 @@ class Kit {
     // items give them, every item enabled), and its title.
     virtual void Replace_Menu(const Menu& menu) = 0;
     virtual void Set_Title(std::string_view title) = 0;
+
+    // ------------------------------------------------ 3D views
+    // A model list drawn into the selected target (a window or an off-screen
+    // image) by the shared rasteriser (view3d.hpp), texts lettered by the
+    // backend; what was drawn comes back.
+    virtual View_Result Draw_Model_View(List_Id list, const View_3D& view) = 0;
+    // The next message as Wait_Message gives it, waiting at most
+    // `timeout_ms`; none ("no message") when the time ran out first.
+    virtual std::optional<Message> Wait_Message_For(int timeout_ms) = 0;
 
   protected:
     Line_Style line_style_;

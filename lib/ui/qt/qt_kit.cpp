@@ -540,6 +540,13 @@ Answer Qt_Kit::Show_Message_Box(const Message_Box& box) {
         mb.setEscapeButton(QMessageBox::Cancel);
         return mb.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
     }
+    if (box.buttons == Buttons::Yes_No_Cancel) {
+        mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        mb.setDefaultButton(box.default_button == 2 ? QMessageBox::No : QMessageBox::Yes);
+        mb.setEscapeButton(QMessageBox::Cancel);
+        const int r = mb.exec();
+        return r == QMessageBox::Yes ? Answer::Yes : r == QMessageBox::No ? Answer::No : Answer::Cancel;
+    }
     mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     mb.setDefaultButton(box.default_button == 2 ? QMessageBox::No : QMessageBox::Yes);
     mb.setEscapeButton(QMessageBox::No);

@@ -213,6 +213,9 @@ class Qt_Kit : public Kit {
     bool Save_Hard_Copy(Image_Id image, const std::string& path) override;
     void Replace_Menu(const Menu& menu) override;
     void Set_Title(std::string_view title) override;
+    // 3D views and waits with a time-out (qt_kit_view3d.cpp).
+    View_Result Draw_Model_View(List_Id list, const View_3D& view) override;
+    std::optional<Message> Wait_Message_For(int timeout_ms) override;
     // The selected target (null, with ERR_UI, when none) and the repaint
     // after drawing into it.
     QImage* Selected_Target(const char* caller);
@@ -220,6 +223,7 @@ class Qt_Kit : public Kit {
 
   private:
     std::vector<double> polygon_crossings_;  // scratch of the polygon fill
+    View_Scratch view_scratch_;  // of the 3D views
 
   public:
     struct Impl;

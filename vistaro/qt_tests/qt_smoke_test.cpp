@@ -1,0 +1,102 @@
+// The viewer on the Qt kit (offscreen): rutile drawn into an 800 x 600
+// view, saved as PNG, and its pixels checked where the atoms and a bond
+// project.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+#include "ui/qt/shared_kit.hpp"
+#include "vistaro/viewer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Vistaro;
+
+// Shares of red, green and blue: the hue and saturation, whatever the shading.
+std::array<double, 3> Shares(double r, double g, double b) {
+    const double s = r + g + b;
+    return {r / s, g / s, b / s};
+}
+
+TEST(QtSmoke, RutileAtomsBondAndBackground) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const fs::path dir = fs::temp_directory_path() / ("vistaro_qt_smoke_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Program_State p(kit);
+    const std::string scene = (fs::path(KORVEL_TEST_DATA) / "rutile.kvw").string();
+    Start_Viewer(p, std::vector<std::string>{scene}, false);
+    ASSERT_EQ(p.scene.atoms.size(), 2u);
+    ASSERT_EQ(p.scene.bond_rules.size(), 1u);
+    // The main window is on the screen with the scene drawn into its area:
+    // some pixels in the red of oxygen.
+    EXPECT_GT(kit.Window_Size(LTCX_UI::Main_Window).width, 0);
+    const QImage* pane = kit.Window_Image(LTCX_UI::Main_Window);
+    ASSERT_NE(pane, nullptr);
+    int red = 0;
+    for (int y = 0; y < pane->height(); y += 2)
+        for (int x = 0; x < pane->width(); x += 2) {
+            const QColor c = pane->pixelColor(x, y);
+            red += c.red() > 120 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_GT(red, 50);
+
+    const LTCX_UI::Image_Id image = kit.Create_Image({800, 600});
+    kit.Select_Image(image);
+    p.view.view.draw_width = 800, p.view.view.draw_height = 600;
+    Redraw_Scene(p.scene, p.view);
+    const std::string png = (dir / "rutile.png").string();
+    ASSERT_TRUE(kit.Save_Image(image, png));
+    QImage shot(QString::fromStdString(png));
+    ASSERT_EQ(shot.width(), 800);
+    ASSERT_EQ(shot.height(), 600);
+
+    // Where a point of the model lands (identity rotation: eye = point - box centre).
+    const auto f = Frame_View(p.scene, p.view);
+    auto pixel = [&](const Vec3f& frac) {
+        const auto c = Frac_To_Cart(p.scene, frac);
+        const double ex = c[0] - p.scene.box_centre[0], ey = c[1] - p.scene.box_centre[1];
+        const double x = f.viewport_x + (ex - f.left) / (f.right - f.left) * f.viewport_width;
+        const double y = 600 - (f.viewport_y + (ey - f.bottom) / (f.top - f.bottom) * f.viewport_height);
+        return QPoint(int(std::floor(x)), int(std::floor(y)));
+    };
+    auto expect_colour = [&](QPoint at, const Colour& c, const char* what) {
+        const QColor q = shot.pixelColor(at);
+        const auto got = Shares(q.redF(), q.greenF(), q.blueF()), want = Shares(c.red, c.green, c.blue);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 0.01) << what << " at " << at.x() << "," << at.y();
+        // Ti's grey has nearly the background's hue: the shaded item is darker.
+        EXPECT_LT(q.red() + q.green() + q.blue(), 3 * 220) << what;
+    };
+    const Colour ti = Element_Colour("Ti"), o = Element_Colour("O");
+    // Half a radius beside the centre (the highlight sits on the centre),
+    // away from the bonds, which run along the diagonals here.
+    const double px_per_a = f.viewport_width / (f.right - f.left);
+    const int ti_off = int(0.5 * p.scene.atoms[0].radius * p.scene.primitives.sphere_radius * px_per_a);
+    const int o_off = int(0.5 * p.scene.atoms[1].radius * p.scene.primitives.sphere_radius * px_per_a);
+    ASSERT_GT(ti_off, 2);
+    expect_colour(pixel({0.5f, 0.5f, 0.5f}) + QPoint(ti_off, 0), ti, "Ti");
+    expect_colour(pixel({0.3053f, 0.3053f, 0}) + QPoint(o_off, 0), o, "O");
+    // The corner: the background.
+    const QColor corner = shot.pixelColor(2, 2);
+    EXPECT_EQ(corner.red(), LTCX_UI::Channel_Byte(p.scene.background_colour.red));
+    EXPECT_EQ(corner.green(), LTCX_UI::Channel_Byte(p.scene.background_colour.green));
+    EXPECT_EQ(corner.blue(), LTCX_UI::Channel_Byte(p.scene.background_colour.blue));
+    // The Ti-O bond from (1/2, 1/2, 1/2) to (0.8053, 0.1947, 1/2) changes colour at its middle.
+    // Off the bond's axis, where the lamp's highlight runs, by half its radius.
+    const auto& rule = p.scene.bond_rules[0];
+    const double r_px = rule.radius * p.scene.primitives.bond_radius * px_per_a;
+    ASSERT_GT(r_px, 2);
+    const int side = int(std::lround(0.5 * r_px / std::sqrt(2.0)));
+    auto along = [&](float t) {
+        return pixel({0.5f + t * 0.3053f, 0.5f - t * 0.3053f, 0.5f}) + QPoint(side, -side);
+    };
+    expect_colour(along(0.42f), ti, "bond, Ti half");
+    expect_colour(along(0.58f), o, "bond, O half");
+    kit.Destroy_Image(image);
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);  // the picture stays for a look
+}
+
+}  // namespace

@@ -1,0 +1,495 @@
+// The viewer program on the recording kit: start-up names, the file
+// commands with their questions, the mouse in each mode, the tool bar,
+// the continuous read, exports and the moment list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "math/files.hpp"
+#include "ui/recording_kit.hpp"
+#include "vistaro/viewer.hpp"
+
+using namespace Vistaro;
+using LTCX_UI::Answer;
+using LTCX_UI::Message;
+using LTCX_UI::Message_Type;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read_All(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Viewer : ::testing::Test {
+    LTCX_UI::Recording_Kit kit;
+    Program_State p{kit};
+    fs::path dir;
+    std::string rutile;
+
+    void SetUp() override {
+        kit.record_model_calls = false;
+        dir = fs::temp_directory_path() /
+              ("vistaro_viewer_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        rutile = (dir / "rutile.kvw").string();
+        fs::copy_file(fs::path(KORVEL_TEST_DATA) / "rutile.kvw", rutile);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void Start(std::vector<std::string> args) { Start_Viewer(p, args, false); }
+    void Run(std::vector<Message> messages) {
+        for (const auto& m : messages) kit.messages.push_back(m);
+        Run_Loop(p);
+    }
+    static Message Menu(int command, LTCX_UI::Window_Id w = LTCX_UI::Main_Window) {
+        return Message{Message_Type::Menu_Command, w, command};
+    }
+    // A mouse message at a window pixel.
+    Message Mouse(Message_Type t, double x, double y) {
+        const auto g = kit.State().Pixel_To_Graphics({x, y}, {p.view.view.draw_width, p.view.view.draw_height});
+        Message m{t, LTCX_UI::Main_Window};
+        m.x = g.x, m.y = g.y;
+        m.button = LTCX_UI::Mouse_Button::Left;
+        return m;
+    }
+    static Message Close() { return Message{Message_Type::Close_Request, LTCX_UI::Main_Window}; }
+};
+
+TEST(Viewer_Names, CommandLineArgument) {
+    struct Case {
+        const char* argument;
+        const char* name;
+    } cases[] = {
+        {"si", "si.kvw"},           {"si.lcf", "si.lcf"},         {"model.KvW", "model.KvW"},
+        {"\"si\"", "si.kvw"},       {"\"my model.LCF\"", "my model.LCF"}, {"  x.kvw", "x.kvw"},
+        {"a.kvw.bak", "a.kvw.bak"},  // the test looks anywhere in the name
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Scene_Name_From_Argument(c.argument), c.name) << c.argument;
+}
+
+TEST_F(Viewer, StartsOnTheNamedSceneWithoutTheExtension) {
+    Start({"\"" + rutile.substr(0, rutile.size() - 4) + "\""});
+    EXPECT_EQ(p.scene_file_name, rutile);
+    ASSERT_EQ(p.scene.atoms.size(), 2u);
+    EXPECT_EQ(kit.title, "");  // the recording kit keeps titles set later only
+    ASSERT_FALSE(kit.Calls_Named("Open_Main_Window").empty());
+    EXPECT_NE(kit.Calls_Named("Open_Main_Window")[0].find("Vistaro Ver-2.0"), std::string::npos);
+    EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Top), 30102);
+    EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Bottom), 30101);
+    EXPECT_EQ(kit.Modeless_Get_String(p.panel, Field_Status), rutile);
+    EXPECT_GT(kit.last_view.spheres, 0u);
+    Run({});
+    EXPECT_FALSE(p.running);
+}
+
+TEST_F(Viewer, WithoutArgumentSaveAsksForAName) {
+    Start({});
+    EXPECT_EQ(p.scene_file_name, "");
+    EXPECT_EQ(kit.Modeless_Get_String(p.panel, Field_Status), "");
+    kit.save_choices.push_back({false, ""});
+    Run({Menu(Cmd_Save), Close()});
+    ASSERT_EQ(kit.Calls_Named("Select_Save_File").size(), 1u);
+    EXPECT_NE(kit.Calls_Named("Select_Save_File")[0].find("Save Vistaro files"), std::string::npos);
+}
+
+TEST_F(Viewer, OpenReloadAndSaveAs) {
+    Start({});
+    kit.file_choices.push_back({true, rutile});
+    // Save as an .lcf name writes the scene under the .kvw name.
+    const std::string lcf = (dir / "copy.lcf").string();
+    kit.save_choices.push_back({true, lcf});
+    Run({Menu(Cmd_Open), Menu(Tb_Save_As), Close()});
+    EXPECT_EQ(p.scene.atoms.size(), 2u);
+    EXPECT_FALSE(fs::exists(lcf));
+    EXPECT_TRUE(fs::exists(dir / "copy.kvw"));
+    EXPECT_EQ(p.scene_file_name, (dir / "copy.kvw").string());
+    EXPECT_NE(Read_All(dir / "copy.kvw").find("Ti1"), std::string::npos);
+}
+
+TEST_F(Viewer, ReloadKeepsTheOrientationAndSaveOfAnLcfGoesThroughSaveAs) {
+    Start({rutile});
+    p.scene.view_quaternion = {0, 1, 0, 0};
+    Run({Menu(Tb_Reload), Close()});
+    EXPECT_EQ(p.scene.view_quaternion, (Quaternion{0, 1, 0, 0}));
+    EXPECT_EQ(p.reads, 2);
+
+    LTCX_UI::Recording_Kit k2;
+    k2.record_model_calls = false;
+    Program_State q(k2);
+    Start_Viewer(q, {}, false);
+    q.scene_file_name = (dir / "structure.lcf").string();
+    std::ofstream(q.scene_file_name) << "structure\n";
+    k2.save_choices.push_back({false, ""});
+    Save_Scene(q);
+    EXPECT_EQ(k2.Calls_Named("Select_Save_File").size(), 1u);
+    EXPECT_EQ(Read_All(q.scene_file_name), "structure\n");
+}
+
+TEST_F(Viewer, CloseCancelKeepsTheSceneYesAndNoEmptyAllOfIt) {
+    Start({rutile});
+    ASSERT_TRUE(Add_Poly_Rule(p.scene, "Ti1", false));
+    const auto before = Read_All(rutile);
+    kit.box_answers = {Answer::Cancel, Answer::No};
+    Run({Menu(Cmd_Close), Close()});
+    // Cancel first: nothing changed; the Exit question did not come (unchanged).
+    EXPECT_EQ(p.scene.atoms.size(), 2u);
+    EXPECT_EQ(p.scene.poly_rules.size(), 1u);
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), 1u);
+
+    LTCX_UI::Recording_Kit k2;
+    k2.record_model_calls = false;
+    Program_State q(k2);
+    Start_Viewer(q, std::vector<std::string>{rutile}, false);
+    ASSERT_TRUE(Add_Poly_Rule(q.scene, "Ti1", false));
+    k2.box_answers = {Answer::No};
+    EXPECT_TRUE(Close_Scene(q));
+    EXPECT_TRUE(q.scene.atoms.empty());
+    EXPECT_TRUE(q.scene.bond_rules.empty());
+    EXPECT_TRUE(q.scene.poly_rules.empty());
+    EXPECT_EQ(Read_All(rutile), before);
+
+    // Yes writes the scene first, then empties it.
+    Start_Viewer(q, std::vector<std::string>{rutile}, false);
+    q.scene.background_colour = {0, 0, 0.5f, 1};
+    k2.box_answers = {Answer::Yes};
+    EXPECT_TRUE(Close_Scene(q));
+    EXPECT_TRUE(q.scene.atoms.empty());
+    EXPECT_NE(Read_All(rutile), before);
+    EXPECT_NE(Read_All(rutile).find("Ti1"), std::string::npos);
+}
+
+TEST_F(Viewer, AFailedSaveAfterYesKeepsTheScene) {
+    // A scene without a name: Yes opens Save as; cancelling it keeps the
+    // scene and the program running.
+    Start({});
+    Add_Atom(p.scene, "Fe1", "Fe", {0, 0, 0}, 0.5f, 1, false);
+    p.changed = true;
+    kit.box_answers = {Answer::Yes};
+    kit.save_choices = {{false, ""}};
+    EXPECT_FALSE(Exit_Viewer(p));
+    EXPECT_TRUE(p.running);
+    // A file that cannot be written: the writer's message, the scene stays.
+    p.scene_file_name = (dir / "no such folder" / "x.kvw").string();
+    kit.box_answers = {Answer::Yes, Answer::Ok};
+    EXPECT_FALSE(Close_Scene(p));
+    EXPECT_EQ(p.scene.atoms.size(), 1u);
+    EXPECT_EQ(kit.Calls_Named("Show_Message_Box").size(), 3u);
+}
+
+TEST_F(Viewer, ExitAsksOnlyWhenTheSceneChanged) {
+    Start({rutile});
+    Run({Close()});
+    EXPECT_FALSE(p.running);
+    EXPECT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
+
+    LTCX_UI::Recording_Kit k2;
+    k2.record_model_calls = false;
+    Program_State q(k2);
+    Start_Viewer(q, std::vector<std::string>{rutile}, false);
+    const auto before = Read_All(rutile);
+    // Hiding the atoms changes the scene: Cancel stays, Yes saves and ends.
+    k2.box_answers = {Answer::Cancel, Answer::Yes};
+    k2.messages = {Menu(Tb_Hide_Atoms), Menu(Cmd_Exit), Menu(Cmd_Exit)};
+    Run_Loop(q);
+    EXPECT_FALSE(q.running);
+    EXPECT_EQ(k2.Calls_Named("Show_Message_Box").size(), 2u);
+    EXPECT_FALSE(k2.script_ran_out);
+    EXPECT_NE(Read_All(rutile), before);
+    EXPECT_NE(Read_All(rutile).find("NODISPLAY"), std::string::npos);
+}
+
+TEST_F(Viewer, MouseInEachMode) {
+    Start({rutile});
+    const int w = p.view.view.draw_width, h = p.view.view.draw_height;
+    // Rotate: from the centre a tenth of the width to the right turns about +y.
+    kit.messages = {Mouse(Message_Type::Mouse_Down, w / 2.0, h / 2.0),
+                    Mouse(Message_Type::Mouse_Move, w / 2.0 + w / 20.0, h / 2.0)};
+    Handle_Message(p, kit.Wait_Message());
+    EXPECT_FALSE(p.scene.primitives.fine_quality);  // coarse while dragging
+    EXPECT_TRUE(p.button_held);
+    Handle_Message(p, kit.Wait_Message());
+    const Quaternion expected = Trackball_Rotation({0, 0, 1}, Trackball_Point(w / 2.0 + w / 20.0, h / 2.0, w, h));
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(p.scene.view_quaternion[i], expected[i], 1e-6);
+    EXPECT_GT(p.scene.view_quaternion[2], 0);
+    EXPECT_DOUBLE_EQ(p.view.view.rotation_matrix[8], Quat_To_Matrix(p.scene.view_quaternion)[8]);
+    kit.messages = {Mouse(Message_Type::Mouse_Up, 0, 0)};
+    Handle_Message(p, kit.Wait_Message());
+    EXPECT_TRUE(p.scene.primitives.fine_quality);
+    EXPECT_FALSE(p.button_held);
+
+    // Zoom: down grows the factor, sideways shrinks it; moves without a button do nothing.
+    const auto turned = p.scene.view_quaternion;
+    kit.messages = {Menu(Field_Zoom, p.panel),
+                    Mouse(Message_Type::Mouse_Move, 100, 300),
+                    Mouse(Message_Type::Mouse_Down, 100, 100),
+                    Mouse(Message_Type::Mouse_Move, 100, 110),
+                    Mouse(Message_Type::Mouse_Move, 140, 110),
+                    Mouse(Message_Type::Mouse_Up, 140, 110)};
+    for (int i = 0; i < 6; ++i) Handle_Message(p, kit.Wait_Message());
+    EXPECT_EQ(p.mouse_mode, 2);
+    EXPECT_NEAR(p.view.view.zoom_factor, 1.05 * 0.95, 1e-12);
+    EXPECT_EQ(p.scene.view_quaternion, turned);
+
+    // Translate: right 15 and down 6 pixels move the view right 15 and down 6.
+    kit.messages = {Menu(Field_Translate, p.panel), Mouse(Message_Type::Mouse_Down, 200, 200),
+                    Mouse(Message_Type::Mouse_Move, 215, 206), Mouse(Message_Type::Mouse_Up, 215, 206)};
+    for (int i = 0; i < 4; ++i) Handle_Message(p, kit.Wait_Message());
+    EXPECT_EQ(p.view.view.pan_offset, (std::array<int, 2>{15, -6}));
+    Handle_Command(p, p.panel, Field_Recentre);
+    EXPECT_EQ(p.view.view.pan_offset, (std::array<int, 2>{0, 0}));
+}
+
+TEST_F(Viewer, ToolBarChangesWhatIsDrawn) {
+    Start({rutile});
+    const auto spheres = kit.last_view.spheres;
+    const auto lines = kit.last_view.lines;
+    ASSERT_GT(spheres, 0u);
+    ASSERT_GT(lines, 0u);
+    for (int c : {Tb_Hide_Atoms, Tb_Hide_Cell, Tb_Hide_Axes, Tb_Hide_Bonds}) Handle_Command(p, LTCX_UI::Main_Window, c);
+    Redraw_Scene(p.scene, p.view);
+    EXPECT_EQ(kit.last_view.spheres, 0u);
+    EXPECT_EQ(kit.last_view.lines, 0u);
+    EXPECT_EQ(kit.last_view.triangles, 0u);
+    EXPECT_TRUE(p.changed);
+    Handle_Command(p, LTCX_UI::Main_Window, Tb_Show_Atoms);
+    Redraw_Scene(p.scene, p.view);
+    EXPECT_EQ(kit.last_view.spheres, spheres);
+}
+
+TEST_F(Viewer, ContinuousReadFollowsTheFileOnlyWhenItChanged) {
+    Start({rutile});
+    p.scene.view_quaternion = {0, 0, 1, 0};
+    ASSERT_TRUE(Set_Box_Limits(p.scene, 0, 2, 0, 1, 0, 1));
+    int idle = 0;
+    kit.on_time_out = [&] {
+        // The second time-out finds the file rewritten whole by another writer.
+        if (++idle != 2) return;
+        std::thread writer([&] {
+            LTCX_Files::Output_File out(rutile);
+            out.Stream() << Read_All(fs::path(KORVEL_TEST_DATA) / "rutile.kvw") << "ATOM O2 O 0.5 0.5 0.5\n";
+            out.Commit();
+        });
+        writer.join();
+    };
+    const auto T = LTCX_UI::Recording_Kit::Time_Out();
+    Run({Menu(Field_Continuous, p.panel), T, T, T, Close()});
+    EXPECT_EQ(idle, 3);
+    EXPECT_EQ(p.reads, 2);  // at start and after the rewrite only
+    EXPECT_EQ(p.scene.atoms.size(), 3u);
+    EXPECT_EQ(p.scene.view_quaternion, (Quaternion{0, 0, 1, 0}));
+    EXPECT_EQ(*p.scene.box, (std::array<float, 6>{0, 2, 0, 1, 0, 1}));
+    EXPECT_EQ(kit.Modeless_Get_String(p.panel, Field_Status), "READ CONTINUOUS");
+    EXPECT_EQ(kit.Calls_Named("Wait_Message_For").size(), 3u);
+}
+
+TEST_F(Viewer, ExportWritesTheChosenFilesAndCancelEndsIt) {
+    Start({rutile});
+    const std::string bmp = (dir / "view.bmp").string(), png = (dir / "view.png").string();
+    kit.save_choices = {{true, bmp}, {true, png}};
+    kit.dialog_steps = {LTCX_UI::Dialog_Step{{}, {}, 1023}};
+    Export_Graphics(p);
+    EXPECT_TRUE(fs::exists(bmp));
+    EXPECT_TRUE(fs::exists(png));
+    EXPECT_NE(kit.Calls_Named("Create_Image")[0].find("600"), std::string::npos);
+    // Back on the window at its size.
+    EXPECT_EQ(p.view.view.draw_width, kit.Window_Size(LTCX_UI::Main_Window).width);
+
+    // Cancel in the format dialog: no further selector, nothing written.
+    const std::string svg = (dir / "view.svg").string();
+    kit.save_choices = {{false, ""}, {true, svg}};
+    kit.dialog_steps = {LTCX_UI::Dialog_Step{{}, {}, 2}};
+    const auto selectors = kit.Calls_Named("Select_Save_File").size();
+    Export_Graphics(p);
+    EXPECT_EQ(kit.Calls_Named("Select_Save_File").size(), selectors + 1);
+    EXPECT_FALSE(fs::exists(svg));
+
+    // A vector format goes to a hard copy.
+    kit.save_choices = {{false, ""}, {true, svg}};
+    kit.dialog_steps = {LTCX_UI::Dialog_Step{{}, {}, 1022}};
+    Export_Graphics(p);
+    EXPECT_TRUE(fs::exists(svg));
+    EXPECT_FALSE(kit.Calls_Named("Save_Hard_Copy").empty());
+}
+
+TEST_F(Viewer, MomentListGoesToAFileOfItsOwn) {
+    Start({rutile});
+    const auto cwd = fs::current_path();
+    fs::current_path(dir);
+    Handle_Command(p, LTCX_UI::Main_Window, Cmd_List_Moments);
+    fs::current_path(cwd);
+    EXPECT_FALSE(fs::exists(dir / "temp.dat"));
+    ASSERT_NE(p.child_window, LTCX_UI::No_Window);
+    EXPECT_EQ(kit.Pane_Text(p.child_window), "No moments found");
+    EXPECT_EQ(Read_All(p.moment_list_file), "No moments found\n");
+    Run({Close()});
+    EXPECT_FALSE(fs::exists(p.moment_list_file));  // removed at the end
+}
+
+TEST_F(Viewer, HelpOpensTheManualOfTheSuiteFolder) {
+    Start({});
+    Show_Help(p);
+    EXPECT_TRUE(kit.Calls_Named("Show_Document").empty());
+    p.suite_folder = "/opt/korvel";
+    Show_Help(p);
+    ASSERT_EQ(kit.Calls_Named("Show_Document").size(), 1u);
+    EXPECT_NE(kit.Calls_Named("Show_Document")[0].find("/opt/korvel/Html/vistaro.html"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct Dialogs : Viewer {
+    LTCX_UI::Window_Id Show(int command, int dialog) {
+        Handle_Command(p, LTCX_UI::Main_Window, command);
+        return p.dialogs.at(dialog);
+    }
+    void Type(LTCX_UI::Window_Id w, std::initializer_list<std::pair<int, const char*>> fields) {
+        for (const auto& [id, text] : fields) kit.User_Types(w, id, text);
+    }
+    void Press(LTCX_UI::Window_Id w, int button) {
+        kit.messages = {Menu(button, w)};
+        Handle_Message(p, kit.Wait_Message());
+        Redraw_Scene(p.scene, p.view);
+    }
+};
+
+TEST_F(Dialogs, AtomInsertAndDeleteChangeTheListAndTheDrawing) {
+    Start({rutile});
+    const auto spheres = kit.last_view.spheres;
+    const auto w = Show(Cmd_Atoms, 107);
+    EXPECT_EQ(kit.Modeless_Get_String(w, 1069), "  1  Ti Ti1\n  2  O O1\n  3  -New atom-");
+    // Entry 3, the new atom: an atom at the cell centre of P 42/m n m (two sites in the box: centre and none other).
+    Type(w, {{1074, "3"}, {1080, "Fe9"}, {1081, "Fe"}, {1082, "0.5"}, {1083, "0"}, {1084, "0.5"}, {1103, "1.2"},
+             {1101, "1"}});
+    Press(w, 1070);
+    ASSERT_EQ(p.scene.atoms.size(), 3u);
+    EXPECT_EQ(Trim(p.scene.atoms[2].label), "Fe9");
+    EXPECT_GT(kit.last_view.spheres, spheres);
+    EXPECT_NE(kit.Modeless_Get_String(w, 1069).find("Fe Fe9"), std::string::npos);
+    EXPECT_TRUE(p.changed);
+    // Delete entry 1 (Ti1): its spheres go.
+    const auto with_fe = kit.last_view.spheres;
+    Type(w, {{1074, "1"}});
+    Press(w, 1071);
+    ASSERT_EQ(p.scene.atoms.size(), 2u);
+    EXPECT_EQ(Trim(p.scene.atoms[0].label), "O1");
+    EXPECT_LT(kit.last_view.spheres, with_fe);
+    // The "-New atom-" entry deletes nothing; Enter in this dialog does nothing.
+    Type(w, {{1074, "3"}});
+    Press(w, 1071);
+    Press(w, 1);
+    EXPECT_EQ(p.scene.atoms.size(), 2u);
+    // Close hides it.
+    Press(w, 2);
+    EXPECT_FALSE(p.dialogs.count(107));
+}
+
+TEST_F(Dialogs, BondRuleAndKVectorInsertAndDelete) {
+    Start({rutile});
+    const auto triangles = kit.last_view.triangles;
+    ASSERT_GT(triangles, 0u);
+    const auto w = Show(Cmd_Bonds, 112);
+    // Entry 1 is the CONN rule of the file: Insert with it selected changes nothing.
+    Type(w, {{1147, "1"}, {1144, "0"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
+    Press(w, 1142);
+    EXPECT_EQ(p.scene.bond_rules.size(), 1u);
+    // A BOND rule Ti1-Ti1 up to 3.1 A (the c edge 2.959) as entry 2 (the
+    // fields were filled anew from rule 1 after the Insert).
+    Type(w, {{1147, "2"}, {1144, "0"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
+    Press(w, 1142);
+    ASSERT_EQ(p.scene.bond_rules.size(), 2u);
+    EXPECT_FALSE(p.scene.bond_rules[1].by_species);
+    EXPECT_GT(kit.last_view.triangles, triangles);
+    EXPECT_NE(kit.Modeless_Get_String(w, 1139).find("Ti1--Ti1"), std::string::npos);
+    Type(w, {{1147, "1"}});
+    Press(w, 1140);
+    ASSERT_EQ(p.scene.bond_rules.size(), 1u);
+    EXPECT_EQ(Trim(p.scene.bond_rules[0].from_name), "Ti1");
+
+    const auto k = Show(Cmd_K_Vectors, 110);
+    EXPECT_EQ(kit.Modeless_Get_String(k, 1113), "  1  -New k vector-");
+    Type(k, {{1114, "1"}, {1117, "0.5"}, {1118, "0"}, {1119, "0"}});
+    Press(k, 1120);
+    Type(k, {{1114, "2"}, {1117, "0"}, {1118, "0"}, {1119, "0.25"}});
+    Press(k, 1120);
+    ASSERT_TRUE(p.scene.mag_symmetry);
+    ASSERT_EQ(p.scene.mag_symmetry->k_vectors.size(), 2u);
+    EXPECT_EQ(kit.Modeless_Get_String(k, 1113),
+              "  1  1-   0.500  0.000  0.000\n  2  2-   0.000  0.000  0.250\n  3  -New k vector-");
+    Type(k, {{1114, "1"}, {1117, "0.25"}});
+    Press(k, 1120);  // replaces vector 1
+    EXPECT_EQ(p.scene.mag_symmetry->k_vectors[0][0], 0.25f);
+    Type(k, {{1114, "1"}});
+    Press(k, 1112);
+    ASSERT_EQ(p.scene.mag_symmetry->k_vectors.size(), 1u);
+    EXPECT_EQ(p.scene.mag_symmetry->k_vectors[0][2], 0.25f);
+}
+
+TEST_F(Dialogs, EnterAppliesSymmetryBoxCellAndLamp) {
+    Start({rutile});
+    const auto sym = Show(Cmd_Symmetry, 102);
+    EXPECT_EQ(kit.Modeless_Get_String(sym, 1008), "P 42/m n m");
+    Type(sym, {{1008, "P 1"}});
+    Press(sym, 1);
+    EXPECT_EQ(Trim(p.scene.space_group->HM_Symbol), "P 1");
+    EXPECT_EQ(kit.Modeless_Get_String(sym, 1012), "  1  x,y,z");
+
+    const auto box = Show(Cmd_Box_Limits, 103);
+    EXPECT_EQ(kit.Modeless_Get_String(box, 1015), "-0.15");
+    Type(box, {{1015, "0"}, {1017, "2"}, {1019, "0"}, {1021, "1"}, {1023, "0"}, {1025, "1"}});
+    Press(box, 1);
+    EXPECT_EQ(*p.scene.box, (std::array<float, 6>{0, 2, 0, 1, 0, 1}));
+
+    const auto cell = Show(Cmd_Lattice, 105);
+    Type(cell, {{1029, "0"}});
+    Press(cell, 1);  // a = 0: nothing
+    EXPECT_FLOAT_EQ(p.scene.cell->a, 4.594f);
+    Type(cell, {{1029, "5"}});
+    Press(cell, 1);
+    EXPECT_FLOAT_EQ(p.scene.cell->a, 5.0f);
+    EXPECT_NEAR(p.scene.box_centre[0], 5.0, 1e-5);  // the middle of 0..2 cells of 5 A
+
+    const auto lamp = Show(Cmd_Lamp, 118);
+    Type(lamp, {{1189, "1"}, {1190, "2"}, {1191, "30"}, {1196, "50"}});
+    Press(lamp, 1);
+    EXPECT_EQ(p.view.lighting.lamp_position, (std::array<float, 4>{1, 2, 30, 0}));
+    EXPECT_FLOAT_EQ(p.view.lighting.lamp_colour.red, 0.5f);
+    EXPECT_EQ(Frame_View(p.scene, p.view).light_direction, (LTCX_UI::Vec3d{1, 2, 30}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Moment_List, WithoutACellTheComponentsStandAlone) {
+    LTCX_UI::Recording_Kit kit;
+    kit.record_model_calls = false;
+    Viewer_State s(kit);
+    Set_Mag_Symmetry(s, 'P', {{0.5f, 0, 0}}, {"x,y,z"}, {{"u,v,w,0.0"}});
+    Moment_Term_Type t;
+    t.coef = {std::complex<float>(1, 0), 0.0f, 0.0f};
+    Add_Mag_Atom(s, "Fe1", "Fe", {0.5f, 0.5f, 0.5f}, {t}, {});
+    std::ostringstream out;
+    Write_Magnetic_List(s, out);
+    const std::string text = out.str();
+    EXPECT_NE(text.find(" Magnetic lattice type : P"), std::string::npos);
+    EXPECT_NE(text.find("SYMM x,y,z"), std::string::npos);
+    EXPECT_NE(text.find("(Mtot needs a cell)"), std::string::npos);
+    EXPECT_NE(text.find("    1    1    1.000    0.000    0.000"), std::string::npos);
+}
+
+}  // namespace
