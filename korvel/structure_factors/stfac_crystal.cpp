@@ -14,7 +14,6 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/messages.hpp"
-#include "state/pending.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_crystal.hpp"
@@ -257,9 +256,6 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
         s.N_t = at.N_t[std::size_t(A - 1)];
         bool special = false;
         for (int p = 1; p <= job.npatt; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
-        // Harmonic atoms come with their own issue; until then the run ends
-        // with the routine's name rather than a silent (1, 0).
-        if (special && at.Species[std::size_t(A - 1)] == "SASH") Note_Pending(job, "FORMF_SASH");
         c.any_special = c.any_special || special;
     }
     if (c.any_special) OBJECT_SETUP(job, c);
