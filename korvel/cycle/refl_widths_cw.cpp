@@ -109,10 +109,9 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
         case 0: return Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, variant == Cw_Variant::Reduced);
         case 2: case 3: case -2: case -3: return F2;   // profile matching keeps FF
         case 4: return Rigid_F2(job, k, n, ph, hkl, ss, deriv, derivatives);
-        case 6: Pending_Kernel(job, "STFAC_MODES"); return F2;
-        case -6: Pending_Kernel(job, "STFAC_NUC_MAG_MODES"); return F2;
+        case 6: return Modes_F2(job, k, n, ph, hkl, ss, deriv, derivatives);
         case 15: case -15: Pending_Kernel(job, "MOD_STFAC"); return F2;
-        case 1: case -1: case 5: case -5: case 10: case -10: break;
+        case 1: case -1: case 5: case -5: case 10: case -10: case -6: break;
         default: return F2;
     }
     // Magnetic phases go by the kernel choice; the magnetic part is kept
@@ -190,6 +189,13 @@ float Rigid_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>&
                std::vector<float>& deriv, bool derivatives) {
     float F2 = 0.0f;
     STFAC_RIGID(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
+    return F2;
+}
+
+float Modes_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+               std::vector<float>& deriv, bool derivatives) {
+    float F2 = 0.0f;
+    STFAC_MODES(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
     return F2;
 }
 

@@ -74,6 +74,13 @@ struct Stfac_Phase_Cache {
     // mode_d[mode_first[j] .. mode_first[j + 1]) (empty for other phases).
     std::vector<int> mode_first;
     std::vector<Mode_Derivative> mode_d;
+    // Nuclear and magnetic mode phases (Jbt -6) alike: the refined
+    // occupational amplitudes of atom j, occ_d[occ_first[j] ..
+    // occ_first[j + 1]) (t[0] the occupancy per unit amplitude), and the
+    // refined magnetic amplitudes, magm_d[magm_first[j] .. magm_first[j + 1])
+    // (t the moment along the axes per unit amplitude).
+    std::vector<int> occ_first, magm_first;
+    std::vector<Mode_Derivative> occ_d, magm_d;
     // Objects with a special form factor (not "SASH"), numbered at set-up:
     // object_of[j] is atom j's index into objects, or -1.
     std::vector<int> object_of;

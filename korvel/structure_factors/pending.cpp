@@ -5,8 +5,5 @@
 namespace Korvel {
 
 void MOD_STFAC(Job_State& job, const Stfac_Args&, float&) { Note_Pending(job, "MOD_STFAC"); }
-void STFAC_NUC_MAG_MODES(Job_State& job, const Stfac_Args&, float&, float&) {
-    Note_Pending(job, "STFAC_NUC_MAG_MODES");
-}
 
 }  // namespace Korvel

@@ -51,10 +51,19 @@ struct Stfac_Parts {
     float nuclear = 0.0f, magnetic = 0.0f;
 };
 // Runs a magnetic route entry (Mag, Mag_Basis, Mag_Helix, Conical,
-// Crystal_Mag) on `a`; ihkl are the integer indices (the cone's phase).
+// Crystal_Mag, Nuc_Mag_Modes) on `a`; ihkl are the integer indices (the cone's phase).
 // False for any other kernel, which the caller runs itself.
 bool Run_Magnetic_Kernel(Job_State& job, Stfac_Kernel kernel, const Stfac_Args& a, const std::array<int, 3>& ihkl,
                          Stfac_Parts& result, const Mag_Kernel_Options& o = {});
-void STFAC_NUC_MAG_MODES(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag);
+// A Jbt -6 phase: STFAC_CRYSTAL_MAG on the prepared structure of its
+// structural, occupational and magnetic mode amplitudes (moments of atoms
+// whose slot 12 is above 1 given as modulus and angles, without magnetic
+// modes); the derivatives of atom quantities without a code of their own go
+// to the refined amplitudes, the phase angle by the arc sine rule.
+// _ND: the value-only twin of the search (no derivatives, no phase angle).
+void STFAC_NUC_MAG_MODES(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag,
+                         const Mag_Kernel_Options& o = {});
+void STFAC_MAG_MODES_ND(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag,
+                        const Mag_Kernel_Options& o = {});
 
 }  // namespace Korvel
