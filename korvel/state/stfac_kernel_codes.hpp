@@ -109,6 +109,8 @@ struct Stfac_Phase_Cache {
     // The same matrices by their nonzero elements (all are +-1): per set and
     // operator [(m * mag_ops + s) * 10] the count, then +-(e + 1) each.
     std::vector<signed char> mag_nz;
+    // Modulated phases: the commensurate supercell N1, N2, N3.
+    std::array<int, 3> mod_N{1, 1, 1};
     bool operator==(const Stfac_Phase_Cache&) const = default;
 };
 

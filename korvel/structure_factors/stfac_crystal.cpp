@@ -305,6 +305,7 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
         c.any_special = c.any_special || special;
     }
     if (c.any_special) OBJECT_SETUP(job, c);
+    if (std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 15 && !Prepare_Modulated_Phase(job, phase)) return;
     Fill_Equivalent_Positions(c);
     job.stfac.Structure_Ready[std::size_t(phase - 1)] = true;
 }
