@@ -109,8 +109,13 @@ struct Stfac_Phase_Cache {
     // The same matrices by their nonzero elements (all are +-1): per set and
     // operator [(m * mag_ops + s) * 10] the count, then +-(e + 1) each.
     std::vector<signed char> mag_nz;
-    // Modulated phases: the commensurate supercell N1, N2, N3.
+    // Modulated phases: the commensurate supercell N1, N2, N3, and (when it
+    // fits in MAX_MOD_TABLE) per atom j, operator s, partner p (x, -x), cell
+    // and wave w the cosine and sine of the wave's phase 2 pi (k.L + psi),
+    // [((((j * mod_ops + s) * 2 + p) * cells + cell) * mod_waves + w) * 2].
     std::array<int, 3> mod_N{1, 1, 1};
+    int mod_ops = 0, mod_waves = 0;
+    std::vector<float> mod_cs;
     bool operator==(const Stfac_Phase_Cache&) const = default;
 };
 

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 
+#include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/scattering_factor.hpp"
@@ -21,6 +22,11 @@ namespace {
 constexpr double TWO_PI = 6.283185307179586;
 
 float Slot(const Atom_Tables& at, int A, int q) { return at.value[Atom_Tables::Index(A, q)]; }
+
+// cos and sin of 2 pi r: the whole turns taken off in double precision,
+// the rest by the library's branch-free single-precision form.
+using LTCX_Math_General::Cos_Sin;
+inline Cos_Sin Cycles(double r) { return LTCX_Math_General::Cos_Sin_Cycles(float(r - double(static_cast<long long>(r)))); }
 
 }  // namespace
 
@@ -59,6 +65,63 @@ bool MOD_SUPERCELL(const Job_State& job, int phase, int nk, std::array<int, 3>& 
     }
     return true;
 }
+
+namespace {
+
+// The phase of wave w of atom A under operator s (0-based) in cycles, without k.L.
+double Wave_Psi(const Job_State& job, int phase, int A, int w, int s) {
+    const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(phase - 1)];
+    const int dm = job.phase.phase[std::size_t(phase - 1)].DepMat;
+    const int m = job.atoms.Dep[Atom_Tables::Component_Index(A, w)];
+    double phd = 0;
+    const std::size_t e = std::size_t(s) * std::size_t(std::max(dm, 0)) + std::size_t(m - 1);
+    if (m >= 1 && m <= dm && e < cr.Dep_Phase.size()) phd = cr.Dep_Phase[e];
+    return Slot(job.atoms, A, 18 + 7 * w) + phd;
+}
+
+// cos and sin of the waves' phases in every cell, once per preparation
+// (they do not depend on the reflection); left empty when too large.
+bool Mod_Wave_Table(const Job_State& job, int phase, Stfac_Phase_Cache& c) {
+    const Phase_Entry& pe = job.phase.phase[std::size_t(phase - 1)];
+    const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(phase - 1)];
+    const int ioff = Atom_Offset(job, phase), nat = std::max(pe.Nat, 0);
+    const int ns = std::min<int>(std::max(pe.Nsym, 1), int(c.R.size()));
+    int waves = 0;
+    for (int j = 1; j <= nat; ++j) waves = std::max(waves, std::min(job.atoms.Nki[std::size_t(ioff + j - 1)], MAX_NKI));
+    const std::array<int, 3> N = c.mod_N;
+    const long long cells = 1LL * N[0] * N[1] * N[2];
+    const long long size = 1LL * nat * ns * 2 * cells * waves * 2;
+    c.mod_ops = ns;
+    c.mod_waves = waves;
+    c.mod_cs.clear();
+    if (waves == 0 || size > MAX_MOD_TABLE) return true;
+    c.mod_cs.assign(std::size_t(size), 0.0f);
+    for (int j = 0; j < nat; ++j) {
+        const int A = ioff + j + 1, nki = std::min(job.atoms.Nki[std::size_t(A - 1)], MAX_NKI);
+        for (int w = 1; w <= nki; ++w) {
+            const int v = job.atoms.Dvek[Atom_Tables::Component_Index(A, w)];
+            if (v < 1 || v > int(cr.Kvec.size())) return false;
+            const auto& k = cr.Kvec[std::size_t(v - 1)];
+            for (int s = 0; s < ns; ++s)
+                for (int part = 0; part < 2; ++part) {
+                    const double psi = Wave_Psi(job, phase, A, w, s) - (part ? double(k[0]) + k[1] + k[2] : 0.0);
+                    long long cell = 0;
+                    for (int l1 = 0; l1 < N[0]; ++l1)
+                        for (int l2 = 0; l2 < N[1]; ++l2)
+                            for (int l3 = 0; l3 < N[2]; ++l3, ++cell) {
+                                const Cos_Sin t = Cycles(double(k[0]) * l1 + double(k[1]) * l2 + double(k[2]) * l3 + psi);
+                                const std::size_t at =
+                                    std::size_t(((((1LL * j * ns + s) * 2 + part) * cells + cell) * waves + (w - 1)) * 2);
+                                c.mod_cs[at] = t.c;
+                                c.mod_cs[at + 1] = t.s;
+                            }
+                }
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 bool Prepare_Modulated_Phase(Job_State& job, int phase) {
     Stfac_Phase_Cache& c = job.stfac.cache[std::size_t(phase - 1)];
@@ -104,6 +167,7 @@ bool Prepare_Modulated_Phase(Job_State& job, int phase) {
                               std::to_string(K.size()) + ")");
         }
     }
+    if (!Mod_Wave_Table(job, phase, c)) return refuse("the displacement matrices do not cover every operator");
     if (pe.DepMat > 0 && (cr.Dep_Index.size() < std::size_t(std::max(pe.Nsym, 1)) * std::size_t(pe.DepMat) ||
                           cr.Dep_Phase.size() < cr.Dep_Index.size()))
         return refuse("the displacement matrices do not cover every operator");
@@ -143,14 +207,16 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
     const Atom_Tables& at = job.atoms;
     const Phase_Entry& pe = job.phase.phase[std::size_t(ip - 1)];
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(ip - 1)];
-    const auto& table = LTCX_Crystallographic_Symmetry::Rotation_Table();
+    const auto& rotations = LTCX_Crystallographic_Symmetry::Rotation_Table();
     const bool derivatives = Derivative_Gate(job, a);
     // The preparation saw displacement matrices for every one of these.
     const int ns = std::min<int>({a.NS, int(cache.R.size()), std::max(pe.Nsym, 1)});
     const int dm = std::clamp(pe.DepMat, 0, 8);
     const int ic = a.ICENT == 2 ? 2 : 1;
     const std::array<int, 3> N = cache.mod_N;
-    const double inv = 1.0 / (double(N[0]) * N[1] * N[2] * ic);
+    const long long cells = 1LL * N[0] * N[1] * N[2];
+    const double inv = 1.0 / (double(cells) * ic);
+    const float* table = cache.mod_cs.empty() || cache.mod_ops < ns ? nullptr : cache.mod_cs.data();
     const auto& len = cr.Cell.lengths;
     const std::array<float, 3>& H = a.HKL;
     const int nsc = job.patt.pattern[std::size_t(a.IPAT - 1)].Nsc;
@@ -181,7 +247,7 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
                 for (int jj = 0; jj < 3; ++jj) h[std::size_t(jj)] = H[0] * R[std::size_t(jj)] + H[1] * R[std::size_t(3 + jj)] + H[2] * R[std::size_t(6 + jj)];
                 ht = H[0] * cache.t[std::size_t(s)][0] + H[1] * cache.t[std::size_t(s)][1] + H[2] * cache.t[std::size_t(s)][2];
             }
-            const double phi0 = TWO_PI * (h[0] * x[0] + h[1] * x[1] + h[2] * x[2] + ht);
+            const double cyc0 = h[0] * x[0] + h[1] * x[1] + h[2] * x[2] + ht;   // the phase in cycles
             const double hb[6] = {h[0] * h[0], h[1] * h[1], h[2] * h[2], 2 * h[0] * h[1], 2 * h[0] * h[2], 2 * h[1] * h[2]};
             double arg = 0;
             for (int q = 0; q < 6; ++q) arg += beta[std::size_t(q)] * hb[q];
@@ -199,44 +265,52 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
                 const int v = at.Dvek[Atom_Tables::Component_Index(A, w)];
                 W.k = cr.Kvec[std::size_t(v - 1)];
                 std::array<double, 3> Hm{H[0], H[1], H[2]};
-                double phd = 0;
                 if (s > 0 && m >= 1 && m <= dm) {
                     const std::size_t e = std::size_t(s) * std::size_t(dm) + std::size_t(m - 1);
                     const int code = cr.Dep_Index[e];
-                    const auto& M = table[std::size_t(std::max(std::abs(code), 1) - 1)];
+                    const auto& M = rotations[std::size_t(std::max(std::abs(code), 1) - 1)];
                     const double sg = code < 0 ? -1.0 : 1.0;
                     for (int c = 0; c < 3; ++c)
                         Hm[std::size_t(c)] = sg * (H[0] * M[0][std::size_t(c)] + H[1] * M[1][std::size_t(c)] + H[2] * M[2][std::size_t(c)]);
-                    phd = cr.Dep_Phase[e];
-                } else if (m >= 1 && m <= dm && !cr.Dep_Phase.empty()) {
-                    phd = cr.Dep_Phase[std::size_t(m - 1)];
                 }
                 for (int c = 0; c < 3; ++c) {
                     W.G[std::size_t(c)] = Hm[std::size_t(c)] / len[std::size_t(c)];
                     W.R[std::size_t(c)] = Slot(at, A, 12 + 7 * w + c);
                     W.I[std::size_t(c)] = Slot(at, A, 15 + 7 * w + c);
                 }
-                W.psi = Slot(at, A, 18 + 7 * w) + phd;
+                W.psi = Wave_Psi(job, ip, A, w, s);
             }
             // The two partners of a centred phase: +x (sign 1) and -x.
             for (int part = 0; part < ic; ++part) {
                 const double sg = part == 0 ? 1.0 : -1.0;
+                long long cell = 0;
                 for (int l1 = 0; l1 < N[0]; ++l1)
                     for (int l2 = 0; l2 < N[1]; ++l2)
-                        for (int l3 = 0; l3 < N[2]; ++l3) {
+                        for (int l3 = 0; l3 < N[2]; ++l3, ++cell) {
+                            const float* tab =
+                                table ? table + ((((std::size_t(j) * std::size_t(cache.mod_ops) + std::size_t(s)) * 2 +
+                                                   std::size_t(part)) * std::size_t(cells) + std::size_t(cell)) *
+                                                 std::size_t(cache.mod_waves) * 2)
+                                      : nullptr;
                             double delta = 0;
                             std::array<double, MAX_NKI> cw{}, sw{};
                             for (int w = 0; w < nki; ++w) {
                                 const Wave& W = wv[std::size_t(w)];
-                                const double theta = W.k[0] * l1 + W.k[1] * l2 + W.k[2] * l3;
-                                const double psi = part == 0 ? W.psi : W.psi - (W.k[0] + W.k[1] + W.k[2]);
-                                cw[std::size_t(w)] = std::cos(TWO_PI * (theta + psi));
-                                sw[std::size_t(w)] = std::sin(TWO_PI * (theta + psi));
+                                if (tab) {
+                                    cw[std::size_t(w)] = tab[2 * w];
+                                    sw[std::size_t(w)] = tab[2 * w + 1];
+                                } else {
+                                    const double theta = double(W.k[0]) * l1 + double(W.k[1]) * l2 + double(W.k[2]) * l3;
+                                    const double psi = part == 0 ? W.psi : W.psi - (double(W.k[0]) + W.k[1] + W.k[2]);
+                                    const Cos_Sin t = Cycles(theta + psi);
+                                    cw[std::size_t(w)] = t.c;
+                                    sw[std::size_t(w)] = t.s;
+                                }
                                 for (int c = 0; c < 3; ++c)
                                     delta += W.G[std::size_t(c)] * (W.R[std::size_t(c)] * cw[std::size_t(w)] + W.I[std::size_t(c)] * sw[std::size_t(w)]);
                             }
-                            const double phi = sg * phi0 + TWO_PI * (H[0] * l1 + H[1] * l2 + H[2] * l3) + sg * TWO_PI * delta;
-                            const double c = T * std::cos(phi) * inv, sn = T * std::sin(phi) * inv;
+                            const Cos_Sin e = Cycles(sg * (cyc0 + delta) + H[0] * l1 + H[1] * l2 + H[2] * l3);
+                            const double c = T * e.c * inv, sn = T * e.s * inv;
                             Aj += c;
                             Bj += sn;
                             if (!derivatives) continue;

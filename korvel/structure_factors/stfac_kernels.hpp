@@ -44,6 +44,8 @@ bool MOD_SUPERCELL(const Job_State& job, int phase, int nk, std::array<int, 3>& 
 void MOD_DISPLACEMENT(const Job_State& job, std::array<float, 3>& u, int phase, int A, int s, int l1, int l2, int l3);
 // At most this many cells in a modulated phase's supercell.
 inline constexpr long long MAX_MOD_CELLS = 1000000;
+// The wave phases of a modulated phase are tabulated up to this many values.
+inline constexpr long long MAX_MOD_TABLE = 8000000;
 // The supercell of a modulated phase into its cache; refuses (naming the
 // vector and component, or the atom and wave) a failed fraction search, a
 // supercell above MAX_MOD_CELLS and waves naming sets or vectors the phase

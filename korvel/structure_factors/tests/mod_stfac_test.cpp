@@ -28,19 +28,6 @@ const std::vector<Test_Atom> Atoms = {{"Sr1", "SR", 0.02, 0.25, 0.51, 0.4, 1.0, 
                                       {"O1", "O", 0.47, 0.25, 0.06, 0.6, 1.0, {}, 0}};
 const std::vector<Test_Species> Species = {{"SR", {}, 0.702f, 0}, {"TI", {}, -0.3438f, 0}, {"O", {}, 0.5803f, 0}};
 
-// The signed row of rotation r in the table of 36.
-int Table_Row(const LTCX_Math::Mat3<int>& r) {
-    const auto& t = LTCX_Crystallographic_Symmetry::Rotation_Table();
-    for (int k = 0; k < 36; ++k) {
-        if (t[std::size_t(k)] == r) return k + 1;
-        LTCX_Math::Mat3<int> m = t[std::size_t(k)];
-        for (auto& row : m)
-            for (int& v : row) v = -v;
-        if (m == r) return -(k + 1);
-    }
-    return 0;
-}
-
 // A modulated phase (Jbt 15) of the atoms with propagation vector k and
 // one displacement set: each operator's own rotation, phases `phd`.
 struct Mod_Job {
@@ -57,7 +44,7 @@ struct Mod_Job {
         const auto& ops = job.crystal.phase[0].SpG.SymOp;
         const int ns = job.phase.phase[0].Nsym;
         for (int s = 0; s < ns; ++s) {
-            job.crystal.phase[0].Dep_Index.push_back(Table_Row(ops[std::size_t(s)].Rotation));
+            job.crystal.phase[0].Dep_Index.push_back(LTCX_Crystallographic_Symmetry::SearchOp(ops[std::size_t(s)].Rotation, 1, 36));
             job.crystal.phase[0].Dep_Phase.push_back(std::size_t(s) < phd.size() ? phd[std::size_t(s)] : 0.0f);
         }
         job.setup.phase[0].UsedKvec.assign(1, 0);
