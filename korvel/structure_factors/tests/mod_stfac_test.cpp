@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +157,43 @@ TEST(ModStfac, DisplaciveWaveEqualsTheDirectSumOfTheSupercell) {
         EXPECT_NEAR(f2, std::norm(ref), 2e-5 * std::max(1.0, std::norm(ref))) << H[0] << " " << H[1] << " " << H[2];
         EXPECT_NEAR(std::abs(mj.cj->F(1) - ref), 0.0, 2e-5);
     }
+}
+
+// With KORVEL_MOD_TABLE set: the modulated P 1 structure ("cell", "atom
+// label b x y z biso occ" and "wave label Rx Ry Rz Ix Iy Iz phase") and its
+// F at main reflections and satellites ("refl h k l A B"), for
+// mod_stfac_cctbx_check.py.
+TEST(ModStfac, ReferenceTable) {
+    const char* path = std::getenv("KORVEL_MOD_TABLE");
+    if (path == nullptr) GTEST_SKIP() << "written for the cctbx comparison only";
+    Mod_Job mj("P 1", {1.0f / 3, 0.0f, 0.0f});
+    mj.Wave(1, {0.05f, 0.02f, 0.0f}, {0.0f, 0.03f, 0.01f}, 0.1f);
+    mj.Wave(3, {0.0f, -0.04f, 0.02f}, {0.03f, 0.0f, 0.0f}, -0.2f);
+    std::ofstream out(path);
+    out.precision(9);
+    out << "cell";
+    for (double v : mj.cj->cell) out << ' ' << v;
+    out << '\n';
+    const double b[3] = {0.702, -0.3438, 0.5803};
+    for (int j = 1; j <= 3; ++j) {
+        out << "atom " << Atoms[std::size_t(j - 1)].label << ' ' << b[j - 1];
+        for (int q : {1, 2, 3, 4, 5}) out << ' ' << mj.cj->Value(j, q);
+        out << '\n';
+        if (mj.cj->job.atoms.Nki[std::size_t(j - 1)] == 0) continue;
+        out << "wave " << Atoms[std::size_t(j - 1)].label;
+        for (int q = 19; q <= 25; ++q) out << ' ' << mj.cj->Value(j, q);
+        out << '\n';
+    }
+    for (int h = -2; h <= 2; ++h)
+        for (int k = -1; k <= 2; ++k)
+            for (int l = 0; l <= 2; ++l)
+                for (int sat : {0, 1, -1}) {
+                    const double H = h + sat / 3.0;
+                    if (H == 0 && k == 0 && l == 0) continue;
+                    mj.F2(mj.cj->Args(1, H, k, l));
+                    const std::complex<double> F = mj.cj->F(1);
+                    out << "refl " << 3 * h + sat << "/3 " << k << ' ' << l << ' ' << F.real() << ' ' << F.imag() << '\n';
+                }
 }
 
 TEST(ModStfac, DerivativesMatchCentralDifferences) {
