@@ -621,7 +621,8 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
         const Stfac_Atom& at = cache.atoms[std::size_t(j)];
         const int species = job.formf.ISPC(at.A, 1, a.IPAT);
         Species_Factor sf;
-        if (table) {
+        // A special atom's factor is its own: f = 1 beside it, as evaluated.
+        if (table && !(species < 0 && a.special != nullptr)) {
             sf.f = table[j];
             sf.fpp = Tabled_Fpp(job, a, species);
         } else {
@@ -972,6 +973,14 @@ void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
 
 void STFAC_CRYSTAL_ND(Job_State& job, const Stfac_Args& a, float& value) {
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, a.IPH);
+    // Special atoms take their own form factor here too, not the table's f.
+    if (cache.any_special && a.special == nullptr) {
+        const Object_Form_Factors objects(job);
+        Stfac_Args b = a;
+        b.special = &objects;
+        value = Crystal_F2_Of_Sums(job, b, Crystal_Atom_Operator_Sum(job, cache, b, false), true).F2;
+        return;
+    }
     value = Crystal_F2_Of_Sums(job, a, Crystal_Atom_Operator_Sum(job, cache, a, false), true).F2;
 }
 
