@@ -91,17 +91,23 @@ void Run(benchmark::State& state, bool derivatives) {
     Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { STFAC_CRYSTAL(job, a, f); });
 }
 
+// n isotropic atoms of five species spread over the cell.
+std::vector<Test_Atom> Isotropic_Atoms(int n) {
+    std::vector<Test_Atom> atoms;
+    const char* el[] = {"Fe", "O", "Si", "Ca", "Mg"};
+    for (int j = 0; j < n; ++j)
+        atoms.push_back({std::string(el[j % 5]) + std::to_string(j + 1), el[j % 5], 0.013 + 0.019 * j,
+                         0.071 + 0.013 * j, 0.29 + 0.007 * j, 0.3, 1.0, {}, 0});
+    return atoms;
+}
+
 // A symmetry-mode phase: 40 atoms in P m -3 m (24 operators summed), each
 // moved by three of 60 refined amplitudes, the coordinates refined through
 // the amplitudes only.
 void BM_StfacModes(benchmark::State& state) {
     const int n_threads = int(state.range(0));
     constexpr int atoms_n = 40, amplitudes = 60;
-    std::vector<Test_Atom> atoms;
-    const char* el[] = {"Fe", "O", "Si", "Ca", "Mg"};
-    for (int j = 0; j < atoms_n; ++j)
-        atoms.push_back({std::string(el[j % 5]) + std::to_string(j + 1), el[j % 5], 0.013 + 0.019 * j,
-                         0.071 + 0.013 * j, 0.29 + 0.007 * j, 0.3, 1.0, {}, 0});
+    const std::vector<Test_Atom> atoms = Isotropic_Atoms(atoms_n);
     Crystal_Job cj("P m -3 m", atoms, std::vector<Test_Species>{}, 0, N_REFL);
     cj.cell = {12.1, 12.1, 12.1, 90, 90, 90};
     Job_State& job = cj.job;
@@ -138,11 +144,7 @@ void BM_StfacModes(benchmark::State& state) {
 void BM_ModStfac(benchmark::State& state) {
     const int n_threads = int(state.range(0));
     constexpr int atoms_n = 20;
-    std::vector<Test_Atom> atoms;
-    const char* el[] = {"Fe", "O", "Si", "Ca", "Mg"};
-    for (int j = 0; j < atoms_n; ++j)
-        atoms.push_back({std::string(el[j % 5]) + std::to_string(j + 1), el[j % 5], 0.013 + 0.019 * j,
-                         0.071 + 0.013 * j, 0.29 + 0.007 * j, 0.3, 1.0, {}, 0});
+    const std::vector<Test_Atom> atoms = Isotropic_Atoms(atoms_n);
     Crystal_Job cj("P 4/m m m", atoms, std::vector<Test_Species>{}, 0, N_REFL);
     cj.cell = {12.1, 12.1, 9.3, 90, 90, 90};
     Job_State& job = cj.job;

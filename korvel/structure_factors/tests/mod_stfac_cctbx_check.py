@@ -13,9 +13,10 @@ is cctbx's F(3h + s, k, l) of the supercell over 3.
 """
 import math
 import os
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from reference_table import table_rows  # noqa: E402
 
 try:
     from cctbx import crystal, miller, xray
@@ -27,16 +28,9 @@ except ImportError:
 
 
 def main(program):
-    program = os.path.abspath(program)
-    with tempfile.TemporaryDirectory() as folder:
-        table = os.path.join(folder, "mod.txt")
-        env = dict(os.environ, KORVEL_MOD_TABLE=table)
-        run = subprocess.run([program, "--gtest_filter=ModStfac.ReferenceTable"], env=env, cwd=folder,
-                             capture_output=True, text=True)
-        if run.returncode != 0 or not os.path.exists(table):
-            print(run.stdout, run.stderr)
-            return 1
-        rows = [line.split() for line in open(table, encoding="utf-8")]
+    rows = table_rows(program, "ModStfac.ReferenceTable", "KORVEL_MOD_TABLE")
+    if rows is None:
+        return 1
     cell = [float(v) for v in rows[0][1:7]]
     atoms, waves = [], {}
     for r in rows:

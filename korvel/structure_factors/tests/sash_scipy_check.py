@@ -12,9 +12,10 @@ Condon-Shortley phase in both) and j_l from scipy.special.spherical_jn.
 """
 import math
 import os
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from reference_table import table_rows  # noqa: E402
 
 try:
     import numpy as np
@@ -24,7 +25,6 @@ except ImportError:
     sys.exit(77)
 
 L = np.array([[0.8, 0.6, 0.0], [-0.6, 0.8, 0.0], [0.0, 0.0, 1.0]])
-EDGE = 5.0
 
 
 def real_harmonic(l, m, p, u):
@@ -37,16 +37,9 @@ def real_harmonic(l, m, p, u):
 
 
 def main(program):
-    program = os.path.abspath(program)
-    with tempfile.TemporaryDirectory() as folder:
-        table = os.path.join(folder, "sash.txt")
-        env = dict(os.environ, KORVEL_SASH_TABLE=table)
-        run = subprocess.run([program, "--gtest_filter=SashAtoms.ReferenceTable"], env=env, cwd=folder,
-                             capture_output=True, text=True)
-        if run.returncode != 0 or not os.path.exists(table):
-            print(run.stdout, run.stderr)
-            return 1
-        rows = [line.split() for line in open(table, encoding="utf-8")]
+    rows = table_rows(program, "SashAtoms.ReferenceTable", "KORVEL_SASH_TABLE")
+    if rows is None:
+        return 1
     if len(rows) < 100:
         print(f"{len(rows)} rows, at least 100 expected")
         return 1
