@@ -280,6 +280,12 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
                 }
                 W.psi = Wave_Psi(job, ip, A, w, s);
             }
+            // The operator's derivative sums over its cells and partners.
+            double Sc = 0, Ss = 0, Tc = 0, Ts = 0;
+            struct Wsum {
+                double cc = 0, sc = 0, cs = 0, ss = 0;
+            };
+            std::array<Wsum, MAX_NKI> ws_{};
             // The two partners of a centred phase: +x (sign 1) and -x.
             for (int part = 0; part < ic; ++part) {
                 const double sg = part == 0 ? 1.0 : -1.0;
@@ -314,30 +320,45 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
                             Aj += c;
                             Bj += sn;
                             if (!derivatives) continue;
-                            // d phi / d slot times (-sin, cos) into dA, dB.
-                            auto by_phase = [&](int q, double dphi) {
-                                dA[std::size_t(q - 1)] -= sn * dphi;
-                                dB[std::size_t(q - 1)] += c * dphi;
-                            };
-                            for (int q = 0; q < 3; ++q) by_phase(q + 1, sg * TWO_PI * h[std::size_t(q)]);
-                            if (nt >= 2)
-                                for (int q = 0; q < 6; ++q) {
-                                    dA[std::size_t(12 + q)] -= hb[q] * c;
-                                    dB[std::size_t(12 + q)] -= hb[q] * sn;
-                                }
+                            // The operator's derivative sums: the phase moves by sg x
+                            // (its slope), the waves' slopes carry cos and sin of the wave.
+                            Sc += sg * c, Ss += sg * sn;
+                            Tc += c, Ts += sn;
                             for (int w = 0; w < nki; ++w) {
-                                const Wave& W = wv[std::size_t(w)];
-                                const int s0 = 19 + 7 * w;
-                                double dpsi = 0;
-                                for (int cc = 0; cc < 3; ++cc) {
-                                    const double g = sg * TWO_PI * W.G[std::size_t(cc)];
-                                    by_phase(s0 + cc, g * cw[std::size_t(w)]);
-                                    by_phase(s0 + 3 + cc, g * sw[std::size_t(w)]);
-                                    dpsi += g * TWO_PI * (W.I[std::size_t(cc)] * cw[std::size_t(w)] - W.R[std::size_t(cc)] * sw[std::size_t(w)]);
-                                }
-                                by_phase(s0 + 6, dpsi);
+                                Wsum& q = ws_[std::size_t(w)];
+                                q.cc += sg * c * cw[std::size_t(w)], q.sc += sg * sn * cw[std::size_t(w)];
+                                q.cs += sg * c * sw[std::size_t(w)], q.ss += sg * sn * sw[std::size_t(w)];
                             }
                         }
+            }
+            if (!derivatives) continue;
+            // d phi / d slot times (-sin, cos), summed over the cells: into dA, dB.
+            for (int q = 0; q < 3; ++q) {
+                dA[std::size_t(q)] -= TWO_PI * h[std::size_t(q)] * Ss;
+                dB[std::size_t(q)] += TWO_PI * h[std::size_t(q)] * Sc;
+            }
+            if (nt >= 2)
+                for (int q = 0; q < 6; ++q) {
+                    dA[std::size_t(12 + q)] -= hb[q] * Tc;
+                    dB[std::size_t(12 + q)] -= hb[q] * Ts;
+                }
+            for (int w = 0; w < nki; ++w) {
+                const Wave& W = wv[std::size_t(w)];
+                const Wsum& q = ws_[std::size_t(w)];
+                const std::size_t s0 = std::size_t(18 + 7 * w);
+                double GR = 0, GI = 0;
+                for (int cc = 0; cc < 3; ++cc) {
+                    const double g = TWO_PI * W.G[std::size_t(cc)];
+                    dA[s0 + std::size_t(cc)] -= g * q.sc;
+                    dB[s0 + std::size_t(cc)] += g * q.cc;
+                    dA[s0 + 3 + std::size_t(cc)] -= g * q.ss;
+                    dB[s0 + 3 + std::size_t(cc)] += g * q.cs;
+                    GR += g * W.R[std::size_t(cc)];
+                    GI += g * W.I[std::size_t(cc)];
+                }
+                // The wave's phase: d phi = sg 2 pi (GI cos - GR sin).
+                dA[s0 + 6] -= TWO_PI * (GI * q.sc - GR * q.ss);
+                dB[s0 + 6] += TWO_PI * (GI * q.cc - GR * q.cs);
             }
         }
         const double Occ = Slot(at, A, 5);
