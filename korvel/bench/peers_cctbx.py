@@ -23,7 +23,12 @@ P 21 21 21, the first 1,000 reflections h, k, l >= 0) and BM_StfacCrystalND
 a full evaluation and the kernel on one thread (positions differ, the work
 does not).
 
-    korvel/bench/peers_cctbx.py [path/to/single_crystal_bench [path/to/search_bench]]
+The symmetry-mode and modulated kernels (korvel/bench/structure_factors_bench.cpp):
+cctbx's direct F of the distorted structure of BM_StfacModes and of the
+sevenfold supercell of BM_ModStfac beside those benchmarks on one thread.
+
+    korvel/bench/peers_cctbx.py [path/to/single_crystal_bench [path/to/search_bench
+                                 [path/to/structure_factors_bench]]]
 """
 import math
 import re
@@ -198,6 +203,49 @@ def search_peers(bench):
         print("korvel STFAC_CRYSTAL_ND, one thread: %.1f ms" % (1000 * mine))
 
 
+def modulated_structure():
+    """The sevenfold supercell of BM_ModStfac: 20 atoms in P 4/m m m, each
+    in seven cells along a, displaced by its wave; 2,000 reflections. The
+    wave along a keeps only P m m m of the supercell: the 4-fold's images of
+    the atoms are listed as atoms of their own (the same 2,240 terms a
+    reflection)."""
+    cs = crystal.symmetry(unit_cell=(7 * 12.1, 12.1, 9.3, 90, 90, 90), space_group_symbol="P m m m")
+    sc = flex.xray_scatterer()
+    for j in range(20):
+        x, y, z = (0.013 + 0.019 * j) % 1, (0.071 + 0.013 * j) % 1, (0.29 + 0.007 * j) % 1
+        for image, (u, v) in enumerate(((x, y), (y, -x % 1))):
+            for l in range(7):
+                arg = 2 * math.pi * (l / 7.0 + 0.07)
+                site = (((u + 0.01 * math.cos(arg) / 12.1) % 1 + l) / 7.0, v, z)
+                sc.append(xray.scatterer(label="M%d_%d_%d" % (j, image, l), site=site, u=0.3 / (8 * math.pi ** 2),
+                                         occupancy=1.0, scattering_type=ELEMENTS[j % 5]))
+    xs = xray.structure(special_position_settings=cs.special_position_settings(min_distance_sym_equiv=0.0),
+                        scatterers=sc)
+    xs.scattering_type_registry(table="it1992")
+    indices = flex.miller_index()
+    for h in range(140):
+        for k in range(20):
+            for l in range(20):
+                if len(indices) < 2000 and h + k + l > 0:
+                    indices.append((h, k, l))
+    return xs, miller.set(cs, indices, anomalous_flag=False)
+
+
+def mode_peers(bench):
+    """cctbx's direct F of the distorted structure of BM_StfacModes and of the
+    sevenfold supercell of BM_ModStfac, beside those benchmarks on one thread."""
+    distorted = f_only_time(*search_structure("P m -3 m", (12.1, 12.1, 12.1, 90, 90, 90), 40, 2000, None))
+    print("cctbx direct F, 40 atoms P m -3 m, 2,000 reflections (BM_StfacModes's peer): %.2f ms" % (1000 * distorted))
+    modulated = f_only_time(*modulated_structure())
+    print("cctbx direct F, sevenfold supercell of 280 atoms, 2,000 reflections (BM_ModStfac's peer): %.2f ms"
+          % (1000 * modulated))
+    if bench:
+        modes = median_of(bench, "BM_StfacModes/1/", r"BM_StfacModes/1/real_time_median")
+        mod = median_of(bench, "BM_ModStfac/1/0/", r"BM_ModStfac/1/0/real_time_median")
+        print("korvel STFAC_MODES with 60 amplitude derivatives, one thread: %.1f ms" % (1000 * modes))
+        print("korvel MOD_STFAC values only, one thread: %.1f ms" % (1000 * mod))
+
+
 def main():
     peer = cctbx_time()
     print("cctbx direct F + gradients of 400 parameters, 10,000 reflections: %.1f ms" % (1000 * peer))
@@ -212,6 +260,7 @@ def main():
         mine = ours_laue(sys.argv[1])
         print("korvel CALC_INTINT_LAUE (80 parameters, 20,000 observations), one thread: %.1f ms" % (1000 * mine))
     search_peers(sys.argv[2] if len(sys.argv) > 2 else None)
+    mode_peers(sys.argv[3] if len(sys.argv) > 3 else None)
     return 0
 
 

@@ -14,6 +14,7 @@
 #include "structure_factors/stfac_rigid.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 #include "structure_factors/tests/mag_job.hpp"
+#include "symmetry/tabulated_rotations.hpp"
 
 namespace {
 
@@ -90,17 +91,23 @@ void Run(benchmark::State& state, bool derivatives) {
     Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { STFAC_CRYSTAL(job, a, f); });
 }
 
+// n isotropic atoms of five species spread over the cell.
+std::vector<Test_Atom> Isotropic_Atoms(int n) {
+    std::vector<Test_Atom> atoms;
+    const char* el[] = {"Fe", "O", "Si", "Ca", "Mg"};
+    for (int j = 0; j < n; ++j)
+        atoms.push_back({std::string(el[j % 5]) + std::to_string(j + 1), el[j % 5], 0.013 + 0.019 * j,
+                         0.071 + 0.013 * j, 0.29 + 0.007 * j, 0.3, 1.0, {}, 0});
+    return atoms;
+}
+
 // A symmetry-mode phase: 40 atoms in P m -3 m (24 operators summed), each
 // moved by three of 60 refined amplitudes, the coordinates refined through
 // the amplitudes only.
 void BM_StfacModes(benchmark::State& state) {
     const int n_threads = int(state.range(0));
     constexpr int atoms_n = 40, amplitudes = 60;
-    std::vector<Test_Atom> atoms;
-    const char* el[] = {"Fe", "O", "Si", "Ca", "Mg"};
-    for (int j = 0; j < atoms_n; ++j)
-        atoms.push_back({std::string(el[j % 5]) + std::to_string(j + 1), el[j % 5], 0.013 + 0.019 * j,
-                         0.071 + 0.013 * j, 0.29 + 0.007 * j, 0.3, 1.0, {}, 0});
+    const std::vector<Test_Atom> atoms = Isotropic_Atoms(atoms_n);
     Crystal_Job cj("P m -3 m", atoms, std::vector<Test_Species>{}, 0, N_REFL);
     cj.cell = {12.1, 12.1, 12.1, 90, 90, 90};
     Job_State& job = cj.job;
@@ -129,6 +136,104 @@ void BM_StfacModes(benchmark::State& state) {
     for (auto& w : ws) Size_Stfac_Workspace(w, atoms_n, 48);
     std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(amplitudes, 0.0f));
     Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { STFAC_MODES(job, a, f); });
+}
+
+// A modulated phase: 20 atoms in P 4/m m m (16 operators: 8 and their
+// centred partners), each with one displacement wave of q = (1/7, 0, 0)
+// (seven cells), its coordinates, Biso and wave refined.
+void BM_ModStfac(benchmark::State& state) {
+    const int n_threads = int(state.range(0));
+    constexpr int atoms_n = 20;
+    const std::vector<Test_Atom> atoms = Isotropic_Atoms(atoms_n);
+    Crystal_Job cj("P 4/m m m", atoms, std::vector<Test_Species>{}, 0, N_REFL);
+    cj.cell = {12.1, 12.1, 9.3, 90, 90, 90};
+    Job_State& job = cj.job;
+    job.stfac.phase[0].Jbt = 15;
+    auto& cr = job.crystal.phase[0];
+    cr.Kvec = {{1.0f / 7, 0.0f, 0.0f}};
+    job.phase.phase[0].Nvk = 1;
+    job.phase.phase[0].DepMat = 1;
+    for (int s = 0; s < job.phase.phase[0].Nsym; ++s) {
+        cr.Dep_Index.push_back(LTCX_Crystallographic_Symmetry::SearchOp(cr.SpG.SymOp[std::size_t(s)].Rotation, 1, 36));
+        cr.Dep_Phase.push_back(0.0f);
+    }
+    job.setup.phase[0].UsedKvec.assign(1, 0);
+    int p = 0;
+    for (int j = 1; j <= atoms_n; ++j) {
+        job.atoms.Nki[std::size_t(j - 1)] = 1;
+        job.atoms.Dep[Atom_Tables::Component_Index(j, 1)] = 1;
+        job.atoms.Dvek[Atom_Tables::Component_Index(j, 1)] = 1;
+        for (int q = 19; q <= 25; ++q) cj.Value(j, q) = 0.01f * float(q - 18);
+        for (int q : {1, 2, 3, 4, 19, 20, 21, 22, 23, 24, 25}) cj.Refine(j, q, ++p);
+    }
+    PREPARE_STFAC_PHASE(job, 1);
+    std::vector<Stfac_Args> args;
+    for (const auto& h : Reflections()) {
+        // Main reflections and first-order satellites alternately.
+        const float dh = args.size() % 2 ? 1.0f / 7 : 0.0f;
+        args.push_back(cj.Args(int(args.size()) + 1, h[0] + dh, h[1], h[2]));
+    }
+    std::vector<Stfac_Workspace> ws(MAX_THREADS);
+    for (auto& w : ws) Size_Stfac_Workspace(w, atoms_n, 48);
+    std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(std::size_t(p), 0.0f));
+    if (state.range(1) == 0) deriv.clear();
+    Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) { MOD_STFAC(job, a, f); });
+    state.counters["operators"] = double(job.phase.phase[0].Nsym * args[0].ICENT);
+    state.counters["cells"] = double(job.stfac.cache[0].mod_N[0] * job.stfac.cache[0].mod_N[1] * job.stfac.cache[0].mod_N[2]);
+}
+
+// The nuclear and magnetic mode kernel: 40 atoms in P 4/m m m' (16
+// operators), each moved by one of 30 structural amplitudes and its moment
+// by one of 30 magnetic amplitudes, all 60 refined.
+void BM_StfacNucMagModes(benchmark::State& state) {
+    const int n_threads = int(state.range(0));
+    constexpr int atoms_n = 40, amplitudes = 30;
+    std::vector<Mag_Atom> atoms;
+    for (int j = 0; j < atoms_n; ++j)
+        atoms.push_back({"Fe" + std::to_string(j + 1), {0.013 + 0.019 * j, 0.071 + 0.013 * j, 0.29 + 0.007 * j},
+                         {1.0, 0.5, -0.3}, {}, 0, 0.3, 1.0});
+    Mag_Job mj("P 1", {12.1, 12.1, 9.3, 90, 90, 90}, -6, 1, {1}, {}, atoms, N_REFL);
+    Job_State& job = mj.job;
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 4/m m m", g);
+    auto& mg = job.crystal.phase[0].MGp;
+    mg.Multip = g.Multiplicity;
+    mg.SymOp.assign(g.SymOp.begin(), g.SymOp.begin() + g.Multiplicity);
+    mg.MSymOp.assign(std::size_t(g.Multiplicity), {});
+    for (int s = 0; s < g.Multiplicity; ++s) mg.MSymOp[std::size_t(s)].Rotation = g.SymOp[std::size_t(s)].Rotation;
+    job.stfac.phase[0].Isy = 2;
+    auto& sp = job.formf.Species(2, 1);
+    sp.FFV = {};
+    sp.FFV[8] = 0.945f;
+    Phase_Modes& pm = job.modes.phase[0];
+    for (int j = 0; j < atoms_n; ++j) {
+        const std::string label = "Fe" + std::to_string(j + 1);
+        pm.Vector_Modes.push_back({1 + j % amplitudes, label, "GM1", 0.5f, {0.01f, -0.005f, 0.007f}});
+        pm.Magnetic_Modes.push_back({1 + j % amplitudes, label, "mGM1", 0.5f, {0.02f, 0.01f, 0.0f}});
+        job.formf.ISPC(j + 1, 1, 1) = 2;
+    }
+    pm.N_amplitudes = pm.N_magnetic_amplitudes = amplitudes;
+    for (int m = 1; m <= 2 * amplitudes; ++m) {
+        const std::size_t k = Phase_Params::Index(1, 97 + m, 1);
+        job.phase_params.value[k] = 0.1f * float(m % 7);
+        job.phase_params.number[k] = m;
+        job.phase_params.code[k] = 1.0f;
+    }
+    job.codes.NUM_LSQ_PARAMS = 2 * amplitudes;
+    Clear_Structure_Cache(job, 1);
+    PREPARE_STFAC_PHASE(job, 1);
+    std::vector<Stfac_Args> args;
+    for (const auto& h : Reflections()) {
+        args.push_back(mj.Args(int(args.size()) + 1, {double(h[0]), double(h[1]), double(h[2])}, 2));
+    }
+    std::vector<Stfac_Workspace> ws(MAX_THREADS);
+    for (auto& w : ws) Size_Stfac_Workspace(w, atoms_n, MAX_MAG_OPERATORS);
+    std::vector<std::vector<float>> deriv(MAX_THREADS, std::vector<float>(2 * amplitudes, 0.0f));
+    Time_Reflections(state, n_threads, args, ws, deriv, [&](const Stfac_Args& a, float& f) {
+        float m = 0;
+        STFAC_NUC_MAG_MODES(job, a, f, m);
+        f += m;
+    });
 }
 
 void BM_StfacCrystal(benchmark::State& state) { Run(state, true); }
@@ -328,6 +433,9 @@ BENCHMARK(BM_StfacCrystalMag)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_StfacCrystalMag_Nuclear)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacMag)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacModes)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StfacNucMagModes)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: threads, derivatives (1) or values only (0).
+BENCHMARK(BM_ModStfac)->Args({8, 1})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacCrystal_ValueOnly)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StfacRigid)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

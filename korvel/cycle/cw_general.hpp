@@ -99,6 +99,9 @@ float Magnetic_F2(Job_State& job, int k, int n, int ph, const std::array<float, 
                   std::vector<float>& deriv, bool derivatives);
 float Rigid_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
                std::vector<float>& deriv, bool derivatives);
+// A symmetry-mode phase (Jbt 6) by STFAC_MODES.
+float Modes_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+               std::vector<float>& deriv, bool derivatives);
 
 // The sample correction of a reflection with its derivatives: the kernel's
 // derivatives are put into the job's DERIV, `correct` runs the correction

@@ -109,10 +109,8 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
         case 0: return Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, variant == Cw_Variant::Reduced);
         case 2: case 3: case -2: case -3: return F2;   // profile matching keeps FF
         case 4: return Rigid_F2(job, k, n, ph, hkl, ss, deriv, derivatives);
-        case 6: Pending_Kernel(job, "STFAC_MODES"); return F2;
-        case -6: Pending_Kernel(job, "STFAC_NUC_MAG_MODES"); return F2;
-        case 15: case -15: Pending_Kernel(job, "MOD_STFAC"); return F2;
-        case 1: case -1: case 5: case -5: case 10: case -10: break;
+        case 6: return Modes_F2(job, k, n, ph, hkl, ss, deriv, derivatives);
+        case 1: case -1: case 5: case -5: case 10: case -10: case -6: case 15: case -15: break;
         default: return F2;
     }
     // Magnetic phases go by the kernel choice; the magnetic part is kept
@@ -121,6 +119,10 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
     Stfac_Reflection_Kind kind;
     kind.satellite = job.work.refl.IHKL(row, col) != 0;
     kind.magnetic_k0 = pe.Nvk == 0 && pe.MagMat > 0;
+    // A satellite of a vector a magnetic atom uses (the modulated phases).
+    const int kv = std::abs(job.work.refl.IHKL(row, col));
+    const auto& used = job.setup.phase[std::size_t(ph - 1)].UsedKvec;
+    kind.magnetic_vector = kv >= 1 && std::size_t(kv) <= used.size() && used[std::size_t(kv - 1)] != 0;
     const Stfac_Route route = Select_Stfac_Kernel(Stfac_Caller::Constant_Wavelength, job.stfac.phase[std::size_t(ph - 1)], kind);
     // The magnetic part of what each entry gives (all of it but for the
     // crystal kernel; the Shubnikov kernel gives both parts).
@@ -128,6 +130,11 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
     auto run = [&](Stfac_Kernel kk, float* mag_part) -> float {
         if (kk == Stfac_Kernel::None) return 0.0f;
         if (kk == Stfac_Kernel::Crystal) return Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, false);
+        if (kk == Stfac_Kernel::Mod_Stfac) {
+            float f2 = 0.0f;
+            MOD_STFAC(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), f2);
+            return f2;
+        }
         Stfac_Parts parts;
         if (!Run_Magnetic_Kernel(job, kk, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), ihkl, parts)) {
             Pending_Kernel(job, std::string(Kernel_Name(kk)).c_str());
@@ -138,7 +145,8 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
     };
     const float nuclear = run(route.nuclear, &mag_of_nuclear);
     const bool magnetic_part = route.magnetic != Stfac_Kernel::None ||
-                               (route.nuclear != Stfac_Kernel::Crystal && route.nuclear != Stfac_Kernel::None);
+                               (route.nuclear != Stfac_Kernel::Crystal && route.nuclear != Stfac_Kernel::Mod_Stfac &&
+                                route.nuclear != Stfac_Kernel::None);
     const float magnetic = route.magnetic != Stfac_Kernel::None ? run(route.magnetic, nullptr) : 0.0f;
     const float mag_total = route.magnetic != Stfac_Kernel::None ? magnetic : mag_of_nuclear;
     const int bk_row = job.dims.MaxPOINT - job.dims.MaxREFLX + k;
@@ -190,6 +198,13 @@ float Rigid_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>&
                std::vector<float>& deriv, bool derivatives) {
     float F2 = 0.0f;
     STFAC_RIGID(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
+    return F2;
+}
+
+float Modes_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
+               std::vector<float>& deriv, bool derivatives) {
+    float F2 = 0.0f;
+    STFAC_MODES(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), F2);
     return F2;
 }
 

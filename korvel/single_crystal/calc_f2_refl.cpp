@@ -50,6 +50,7 @@ float Call(Job_State& job, K k, const Stfac_Args& a, const std::array<int, 3>& i
             case K::Rigid: STFAC_RIGID_ND(job, b, F2); return F2;
             case K::Mag: F2 = 0.0f, STFAC_MAG_ND(job, b, F2, fm, o); return F2;
             case K::Mag_Basis: F2 = 0.0f, STFAC_MAG_BASIS_ND(job, b, F2, fm, o); return F2;
+            case K::Nuc_Mag_Modes: STFAC_MAG_MODES_ND(job, b, F2, mag, o); return F2;
             default: break;
         }
     }
@@ -62,8 +63,8 @@ float Call(Job_State& job, K k, const Stfac_Args& a, const std::array<int, 3>& i
         case K::Mag_Basis: F2 = 0.0f, STFAC_MAG_BASIS(job, a, F2, o); break;
         case K::Mag_Helix: F2 = 0.0f, STFAC_MAG_HELIX(job, a, F2, o); break;
         case K::Conical: STFAC_CONICAL(job, a, ihkl, F2); break;
-        case K::Crystal_Mag: STFAC_CRYSTAL_MAG(job, a, F2, mag); break;
-        case K::Nuc_Mag_Modes: STFAC_NUC_MAG_MODES(job, a, F2, mag); break;
+        case K::Crystal_Mag: STFAC_CRYSTAL_MAG(job, a, F2, mag, o); break;
+        case K::Nuc_Mag_Modes: STFAC_NUC_MAG_MODES(job, a, F2, mag, o); break;
         default: break;
     }
     return F2;

@@ -39,6 +39,11 @@ struct Phase_Crystal_Entry {
     // rotation in the table of 36 rotations, and its translation.
     std::vector<int> Op_Index;
     std::vector<LTCX_Math::Vec3<float>> Op_Trans;
+    // Modulated phases: per operator s and displacement set m
+    // ([s * DepMat + m], 0-based) the signed row of its displacement matrix
+    // among the 36 tabulated rotations and its phase in cycles.
+    std::vector<int> Dep_Index;
+    std::vector<float> Dep_Phase;
 };
 
 struct Phase_Crystal {

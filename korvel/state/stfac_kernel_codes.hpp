@@ -74,6 +74,13 @@ struct Stfac_Phase_Cache {
     // mode_d[mode_first[j] .. mode_first[j + 1]) (empty for other phases).
     std::vector<int> mode_first;
     std::vector<Mode_Derivative> mode_d;
+    // Nuclear and magnetic mode phases (Jbt -6) alike: the refined
+    // occupational amplitudes of atom j, occ_d[occ_first[j] ..
+    // occ_first[j + 1]) (t[0] the occupancy per unit amplitude), and the
+    // refined magnetic amplitudes, magm_d[magm_first[j] .. magm_first[j + 1])
+    // (t the moment along the axes per unit amplitude).
+    std::vector<int> occ_first, magm_first;
+    std::vector<Mode_Derivative> occ_d, magm_d;
     // Objects with a special form factor (not "SASH"), numbered at set-up:
     // object_of[j] is atom j's index into objects, or -1.
     std::vector<int> object_of;
@@ -102,6 +109,13 @@ struct Stfac_Phase_Cache {
     // The same matrices by their nonzero elements (all are +-1): per set and
     // operator [(m * mag_ops + s) * 10] the count, then +-(e + 1) each.
     std::vector<signed char> mag_nz;
+    // Modulated phases: the commensurate supercell N1, N2, N3, and (when it
+    // fits in MAX_MOD_TABLE) per atom j, operator s, partner p (x, -x), cell
+    // and wave w the cosine and sine of the wave's phase 2 pi (k.L + psi),
+    // [((((j * mod_ops + s) * 2 + p) * cells + cell) * mod_waves + w) * 2].
+    std::array<int, 3> mod_N{1, 1, 1};
+    int mod_ops = 0, mod_waves = 0;
+    std::vector<float> mod_cs;
     bool operator==(const Stfac_Phase_Cache&) const = default;
 };
 

@@ -317,6 +317,10 @@ void Object_Form_Factors::Evaluate(int pattern, int phase, int species, int atom
                                    const std::array<float, 3>& hr, float& fr, float& fi,
                                    std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const {
     const Job_State& job = job_;
+    if (Label_Of(job, atom) == "SASH") {
+        FORMF_SASH(job, pattern, phase, species, atom, ss, hr, fr, fi, dfr, dfi);
+        return;
+    }
     std::fill(dfr.begin(), dfr.end(), 0.0f);
     std::fill(dfi.begin(), dfi.end(), 0.0f);
     fr = 1.0f;

@@ -62,7 +62,16 @@ inline constexpr int MAX_OBJECTS = 100;
 // and "PARA" object go to the run listing. More than MAX_OBJECTS stop the run.
 void OBJECT_SETUP(Job_State& job, Stfac_Phase_Cache& c);
 
-// The complex form factor of the special atoms that are not "SASH" from the
+// The complex form factor of a "SASH" atom (species: minus its X-ray
+// species) at the rotated indices hr: 2 sqrt(pi) K (f_X + i f'') times
+// sum_j P_j Y_j(L u) j_l(Q rho) i^l over the harmonics of its description
+// (slots 19 rho, 20 K, 21.. P_j), with the derivatives by the refined slots
+// 19..32 (a description it has not: (1, 0)).
+void FORMF_SASH(const Job_State& job, int pattern, int phase, int species, int atom, float ss,
+                const std::array<float, 3>& hr, float& fr, float& fi, std::span<float, NAT_P> dfr,
+                std::span<float, NAT_P> dfi);
+
+// The complex form factor of the special atoms: "SASH" atoms, and from the
 // prepared phase: shells of scatterers ("SPHS"), refinable anomalous terms
 // ("ANOM"), spheres ("SPHE"), the set-up objects; (1, 0) for the
 // magnetisation-density labels.

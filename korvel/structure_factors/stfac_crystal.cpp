@@ -14,7 +14,6 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/messages.hpp"
-#include "state/pending.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_crystal.hpp"
@@ -141,17 +140,39 @@ std::array<double, 3> Mode_Displaced_Position(const Job_State& job, int phase, i
         const std::size_t k = Phase_Params::Index(phase, 97 + m.Nm, 1);
         const float amp = pp.value[k];
         for (int c = 0; c < 3; ++c) x[std::size_t(c)] += amp * m.Coeff * m.V[std::size_t(c)];
-        if (!derivatives || pp.number[k] < 1) continue;
-        // One entry per amplitude: records of the same amplitude add.
-        auto e = std::find_if(derivatives->begin() + std::ptrdiff_t(first), derivatives->end(),
-                              [&](const Mode_Derivative& d) { return d.m == m.Nm; });
-        if (e == derivatives->end()) {
-            derivatives->push_back({m.Nm, pp.number[k], Crystal_Derivative_Sign(pp.code[k]), {}});
-            e = derivatives->end() - 1;
-        }
-        for (int c = 0; c < 3; ++c) e->t[std::size_t(c)] += m.Coeff * m.V[std::size_t(c)];
+        if (!derivatives) continue;
+        if (Mode_Derivative* e = Mode_Entry(job, *derivatives, first, m.Nm, k))
+            for (int c = 0; c < 3; ++c) e->t[std::size_t(c)] += m.Coeff * m.V[std::size_t(c)];
     }
     return x;
+}
+
+Mode_Derivative* Mode_Entry(const Job_State& job, std::vector<Mode_Derivative>& derivatives, std::size_t first, int m,
+                            std::size_t k) {
+    const Phase_Params& pp = job.phase_params;
+    if (pp.number[k] < 1) return nullptr;
+    // One entry per amplitude: records of the same amplitude add.
+    auto e = std::find_if(derivatives.begin() + std::ptrdiff_t(first), derivatives.end(),
+                          [&](const Mode_Derivative& d) { return d.m == m; });
+    if (e != derivatives.end()) return &*e;
+    derivatives.push_back({m, pp.number[k], Crystal_Derivative_Sign(pp.code[k]), {}});
+    return &derivatives.back();
+}
+
+double Mode_Occupancy(const Job_State& job, int phase, int A, std::vector<Mode_Derivative>* derivatives) {
+    const Phase_Modes& pm = job.modes.phase[std::size_t(phase - 1)];
+    double occ = Atom_Value(job.atoms, A, 5);
+    const std::string_view label = Trimmed(job.atoms.Label[std::size_t(A - 1)]);
+    const std::size_t first = derivatives ? derivatives->size() : 0;
+    const int base = 97 + pm.N_amplitudes + pm.N_magnetic_amplitudes;
+    for (const Mode_Scalar& m : pm.Scalar_Modes) {
+        if (m.No < 1 || base + m.No > MPAR || Trimmed(m.Atm) != label) continue;
+        const std::size_t k = Phase_Params::Index(phase, base + m.No, 1);
+        occ += double(job.phase_params.value[k]) * m.Occ_funct;
+        if (!derivatives) continue;
+        if (Mode_Derivative* e = Mode_Entry(job, *derivatives, first, m.No, k)) e->t[0] += m.Occ_funct;
+    }
+    return occ;
 }
 
 void Mode_Displaced_Positions(const Job_State& job, int phase, std::span<std::array<double, 3>> out) {
@@ -207,6 +228,23 @@ bool Mode_Tables_Sound(Job_State& job, int phase, int ioff, int nat) {
             return refuse("mode record " + std::to_string(r + 1) + " (atom " + std::string(Trimmed(m.Atm)) +
                           ") names amplitude " + std::to_string(m.Nm) + " of " + std::to_string(amplitudes));
     }
+    if (job.stfac.phase[std::size_t(phase - 1)].Jbt != -6) return true;
+    // The magnetic and occupational amplitudes follow the structural ones.
+    const int total = pm.N_amplitudes + pm.N_magnetic_amplitudes + pm.N_scalar_amplitudes;
+    if (97 + total > MPAR)
+        return refuse(std::to_string(total) + " amplitudes (at most " + std::to_string(MPAR - 97) + ")");
+    for (std::size_t r = 0; r < pm.Magnetic_Modes.size(); ++r) {
+        const Mode_Vector& m = pm.Magnetic_Modes[r];
+        if (m.Nm < 1 || m.Nm > pm.N_magnetic_amplitudes)
+            return refuse("magnetic mode record " + std::to_string(r + 1) + " (atom " + std::string(Trimmed(m.Atm)) +
+                          ") names amplitude " + std::to_string(m.Nm) + " of " + std::to_string(pm.N_magnetic_amplitudes));
+    }
+    for (std::size_t r = 0; r < pm.Scalar_Modes.size(); ++r) {
+        const Mode_Scalar& m = pm.Scalar_Modes[r];
+        if (m.No < 1 || m.No > pm.N_scalar_amplitudes)
+            return refuse("occupation mode record " + std::to_string(r + 1) + " (atom " + std::string(Trimmed(m.Atm)) +
+                          ") names amplitude " + std::to_string(m.No) + " of " + std::to_string(pm.N_scalar_amplitudes));
+    }
     return true;
 }
 
@@ -245,11 +283,18 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
     c.any_special = false;
     c.mode_first.assign(modes ? std::size_t(std::max(nat, 0)) + 1 : 0, 0);
     c.mode_d.clear();
+    const bool occupations = job.stfac.phase[std::size_t(phase - 1)].Jbt == -6;
+    c.occ_first.assign(occupations ? std::size_t(std::max(nat, 0)) + 1 : 0, 0);
+    c.occ_d.clear();
     for (int j = 1; j <= nat; ++j) {
         const int A = ioff + j;
         Stfac_Atom& s = c.atoms[std::size_t(j - 1)];
         Read_Cache_Atom(job, phase, A, s, modes ? &c.mode_d : nullptr);
         if (modes) c.mode_first[std::size_t(j)] = int(c.mode_d.size());
+        if (occupations) {
+            s.Occ = float(Mode_Occupancy(job, phase, A, &c.occ_d));
+            c.occ_first[std::size_t(j)] = int(c.occ_d.size());
+        }
         const int in = at.In[std::size_t(A - 1)], fin = at.Fin[std::size_t(A - 1)];
         s.all_ops = in == 0 || fin == 0;
         s.first = in;
@@ -257,12 +302,10 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
         s.N_t = at.N_t[std::size_t(A - 1)];
         bool special = false;
         for (int p = 1; p <= job.npatt; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
-        // Harmonic atoms come with their own issue; until then the run ends
-        // with the routine's name rather than a silent (1, 0).
-        if (special && at.Species[std::size_t(A - 1)] == "SASH") Note_Pending(job, "FORMF_SASH");
         c.any_special = c.any_special || special;
     }
     if (c.any_special) OBJECT_SETUP(job, c);
+    if (std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 15 && !Prepare_Modulated_Phase(job, phase)) return;
     Fill_Equivalent_Positions(c);
     job.stfac.Structure_Ready[std::size_t(phase - 1)] = true;
 }
@@ -578,7 +621,8 @@ Crystal_Sums Crystal_Atom_Operator_Sum(const Job_State& job, const Stfac_Phase_C
         const Stfac_Atom& at = cache.atoms[std::size_t(j)];
         const int species = job.formf.ISPC(at.A, 1, a.IPAT);
         Species_Factor sf;
-        if (table) {
+        // A special atom's factor is its own: f = 1 beside it, as evaluated.
+        if (table && !(species < 0 && a.special != nullptr)) {
             sf.f = table[j];
             sf.fpp = Tabled_Fpp(job, a, species);
         } else {
@@ -929,6 +973,14 @@ void STFAC_CRYSTAL(Job_State& job, const Stfac_Args& a, float& F2) {
 
 void STFAC_CRYSTAL_ND(Job_State& job, const Stfac_Args& a, float& value) {
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, a.IPH);
+    // Special atoms take their own form factor here too, not the table's f.
+    if (cache.any_special && a.special == nullptr) {
+        const Object_Form_Factors objects(job);
+        Stfac_Args b = a;
+        b.special = &objects;
+        value = Crystal_F2_Of_Sums(job, b, Crystal_Atom_Operator_Sum(job, cache, b, false), true).F2;
+        return;
+    }
     value = Crystal_F2_Of_Sums(job, a, Crystal_Atom_Operator_Sum(job, cache, a, false), true).F2;
 }
 

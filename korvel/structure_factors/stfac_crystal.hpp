@@ -112,6 +112,16 @@ void Refresh_Cache_Atom(Job_State& job, int phase, int j);
 // amplitude (its records' coefficient x displacement summed).
 std::array<double, 3> Mode_Displaced_Position(const Job_State& job, int phase, int A,
                                               std::vector<Mode_Derivative>* derivatives = nullptr);
+// The entry of amplitude m (phase parameter slot k of the phase
+// parameters) in an atom's list derivatives[first ..): found, or appended
+// when the amplitude is refined; null when it is not.
+Mode_Derivative* Mode_Entry(const Job_State& job, std::vector<Mode_Derivative>& derivatives, std::size_t first, int m,
+                            std::size_t k);
+// A nuclear and magnetic mode phase (Jbt -6): Occ of atom A plus, for every
+// occupational record naming A, Occ_funct x its amplitude (phase parameter
+// 97 + N_amplitudes + N_magnetic_amplitudes + No); the refined amplitudes
+// appended to `derivatives` as above (t[0] the occupancy per amplitude).
+double Mode_Occupancy(const Job_State& job, int phase, int A, std::vector<Mode_Derivative>* derivatives = nullptr);
 // The phase's positions whole, atoms in parallel above a size threshold
 // (each writes its own entry, so the result does not depend on threads).
 void Mode_Displaced_Positions(const Job_State& job, int phase, std::span<std::array<double, 3>> out);

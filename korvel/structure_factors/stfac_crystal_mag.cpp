@@ -1,6 +1,7 @@
 // STFAC_CRYSTAL_MAG: the nuclear and the magnetic structure factor of one
 // reflection of a phase described by a Shubnikov group, in one pass over
 // the atoms and the group's full operator list.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <new>
@@ -71,9 +72,27 @@ struct Atom_Pass {
 static_assert(sizeof(Atom_Pass) <= sizeof(Stfac_Workspace::Atom_Row) && std::is_trivially_copyable_v<Atom_Pass> &&
               alignof(Atom_Pass) <= alignof(Stfac_Workspace::Atom_Row));
 
-}  // namespace
+// The phase angle of A + iB by the arc sine of B / |F| (the mode phases'
+// rule: the same angle as atan2 up to rounding, 0 or pi at |F|^2 < 1e-6).
+void Store_Arcsine_Phase(Job_State& job, const Stfac_Args& a, double A, double B) {
+    const std::size_t ir = std::size_t(a.IREF - 1), pt = std::size_t(a.IPAT - 1);
+    const int fou = job.patt.pattern[pt].Fou, rpa = job.kvc.Rpa;
+    if (fou == 0 && rpa != -5 && rpa != -4 && rpa != -1) return;
+    const double q = A * A + B * B;
+    const double s = q >= 1e-5 ? std::clamp(B / std::sqrt(q), -1.0, 1.0) : 0.0;
+    double phase = q >= 1e-6 ? std::asin(s) : 0.0;
+    if (A < 0) phase = 3.14159265358979323846 - phase;
+    if (phase < 0) phase += 2 * 3.14159265358979323846;
+    job.work.refl.FHASEN(ir, pt) = float(phase);
+}
 
-void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag, const Mag_Kernel_Options& o) {
+// Both kernels of a Shubnikov group: the crystal-and-magnetic one on the
+// atoms' own values, and with `modes` the nuclear-and-magnetic mode kernel on
+// the prepared positions, occupancies and moments, whose atom quantities
+// without a refinement code of their own pass their derivatives on to the
+// amplitudes that drive them.
+void Crystal_Mag_Kernel(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag, const Mag_Kernel_Options& o,
+                        bool modes) {
     const int ip = a.IPH;
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip, true);
     const Phase_Entry& pe = job.phase.phase[std::size_t(ip - 1)];
@@ -113,7 +132,15 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
     // themselves, F is wanted along their unit vectors.
     float scale[9];
     for (int e = 0; e < 9; ++e) scale[e] = mc.len[std::size_t(e / 3)] / mc.len[std::size_t(e % 3)];
-    const int nat = std::min<int>(a.Nat, int(cache.mag_R.size()));
+    const int nat = std::min<int>(a.Nat, int(std::min(cache.mag_R.size(), cache.atoms.size())));
+    // A mode phase's atoms stand at their prepared (mode-displaced) places.
+    auto position = [&](int j, int A) -> std::array<float, 3> {
+        if (modes) {
+            const Stfac_Atom& s = cache.atoms[std::size_t(j)];
+            return {s.x, s.y, s.z};
+        }
+        return {at.value[Atom_Tables::Index(A, 1)], at.value[Atom_Tables::Index(A, 2)], at.value[Atom_Tables::Index(A, 3)]};
+    };
     const int nsc = job.patt.pattern[pt].Nsc;
     double An = 0, Bn = 0, Ap = 0, Bp = 0;   // nuclear sums: f and f''
     std::array<std::complex<float>, 3> F{};
@@ -124,8 +151,7 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
         const int nt = at.N_t[std::size_t(A - 1)];
         P.mag = magnetic && (nt == 1 || nt == 3);
         if (!nuclear && !P.mag) continue;
-        const std::array<float, 3> x = Domain_Position(
-            {at.value[Atom_Tables::Index(A, 1)], at.value[Atom_Tables::Index(A, 2)], at.value[Atom_Tables::Index(A, 3)]}, o);
+        const std::array<float, 3> x = Domain_Position(position(j, A), o);
         std::array<float, 6> beta{};
         for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = V(13 + q);
         float* out = &ws.mag[std::size_t(j) * MAG_STRIDE];
@@ -134,7 +160,7 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
         if (P.mag) Mag_Operator_Sums(cache, mc, x, beta, 0.0f, 0, derivatives, ws, out);
         else Mag_Phase_Factors(cache, mc, x, beta, 0.0f, 0, ws);
         const float tau = std::exp(-V(4) * a.SS);
-        const float occ = V(5);
+        const float occ = modes ? cache.atoms[std::size_t(j)].Occ : V(5);
         if (nuclear) {
             P.ns = Sum_Nuclear(ws, ns, derivatives, nt >= 2);
             if (!acentric) P.ns.s = 0;   // the sine sums stay for the cosine sums' derivatives
@@ -165,7 +191,8 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
     if (nuclear) {
         refl.ASFA(ir, pt) = float(asfa);
         refl.BSFA(ir, pt) = float(bsfa);
-        Store_Nuclear_Phase(job, a, asfa, bsfa);
+        if (modes) Store_Arcsine_Phase(job, a, asfa, bsfa);
+        else Store_Nuclear_Phase(job, a, asfa, bsfa);
         F_nuc = float(averaged ? An * An + Bn * Bn + Ap * Ap + Bp * Bp : asfa * asfa + bsfa * bsfa);
     }
     // Magnetic results: the imaginary part enters only an acentric phase's
@@ -184,9 +211,25 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
     }
     if (!derivatives) return;
     const int nderiv = int(a.DERIV.size());
+    const Phase_Modes& pm = job.modes.phase[std::size_t(ip - 1)];
+    // The amplitudes of atom j's list (first, d) by component c.
+    auto chain = [&](const std::vector<int>& first, const std::vector<Mode_Derivative>& d, int j, int c, float value) {
+        if (std::size_t(j) + 1 >= first.size()) return;
+        for (int e = first[std::size_t(j)]; e < first[std::size_t(j) + 1]; ++e) {
+            const Mode_Derivative& m = d[std::size_t(e)];
+            if (m.p >= 1 && m.p <= nderiv) a.DERIV[std::size_t(m.p - 1)] += m.sign * m.t[std::size_t(c)] * value;
+        }
+    };
+    int j_now = 0;   // the atom of the derivatives being added
     auto add = [&](int A, int q, float value, bool mag) {
         const std::size_t idx = Atom_Tables::Index(A, q);
         const int P = at.number[idx];
+        if (P == 0 && modes) {
+            if (q <= 3) chain(cache.mode_first, cache.mode_d, j_now, q - 1, value);
+            else if (q == 5 && pm.Scalar_Amplitudes_Refined) chain(cache.occ_first, cache.occ_d, j_now, 0, value);
+            else if (q >= 6 && q <= 8 && mag) chain(cache.magm_first, cache.magm_d, j_now, q - 6, value);
+            return;
+        }
         if (P < 1 || P > nderiv) return;
         a.DERIV[std::size_t(P - 1)] += (mag ? Magnetic_Derivative_Factor(at.code[idx]) : Crystal_Derivative_Sign(at.code[idx])) * value;
     };
@@ -197,6 +240,7 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
     };
     for (int j = 0; j < nat; ++j) {
         const int A = a.IOFF + j + 1;
+        j_now = j;
         const Atom_Pass& P = *std::launder(reinterpret_cast<const Atom_Pass*>(&ws.atom_pass[std::size_t(j)]));
         if (nuclear) {
             // The gradient of F2N by each atom's cosine and sine sums.
@@ -255,8 +299,7 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
         if (at.N_t[std::size_t(A - 1)] < 2) continue;
         // The anisotropic factor scales the moment's terms too: the matrix
         // sums weighted by h'_k h'_l, formed here for these atoms only.
-        const std::array<float, 3> x = Domain_Position(
-            {at.value[Atom_Tables::Index(A, 1)], at.value[Atom_Tables::Index(A, 2)], at.value[Atom_Tables::Index(A, 3)]}, o);
+        const std::array<float, 3> x = Domain_Position(position(j, A), o);
         std::array<float, 6> beta{};
         for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = at.value[Atom_Tables::Index(A, 13 + q)];
         Mag_Phase_Factors(cache, mc, x, beta, 0.0f, 0, ws);
@@ -290,9 +333,26 @@ void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float&
     }
 }
 
+}  // namespace
+
+void STFAC_CRYSTAL_MAG(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag, const Mag_Kernel_Options& o) {
+    Crystal_Mag_Kernel(job, a, F_nuc, F_mag, o, false);
+}
+
 void STFAC_CRYSTAL_MAG_SA(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag,
                           const Mag_Kernel_Options& o) {
     STFAC_CRYSTAL_MAG(job, a, F_nuc, F_mag, o);
+}
+
+void STFAC_NUC_MAG_MODES(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag, const Mag_Kernel_Options& o) {
+    Crystal_Mag_Kernel(job, a, F_nuc, F_mag, o, true);
+}
+
+void STFAC_MAG_MODES_ND(Job_State& job, const Stfac_Args& a, float& F_nuc, float& F_mag, const Mag_Kernel_Options& o) {
+    // The same prepared structure; no derivative span, so none are formed.
+    Stfac_Args b = a;
+    b.DERIV = {};
+    Crystal_Mag_Kernel(job, b, F_nuc, F_mag, o, true);
 }
 
 }  // namespace Korvel

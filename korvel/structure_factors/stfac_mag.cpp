@@ -8,6 +8,7 @@
 
 #include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
@@ -30,7 +31,7 @@ float Atom_Value(const Atom_Tables& at, int a, int q) { return at.value[Atom_Tab
 
 bool Magnetic_Type(int jbt) {
     const int aj = std::abs(jbt);
-    return aj == 1 || aj == 5 || aj == 10 || aj == 15;
+    return aj == 1 || aj == 5 || aj == 10 || aj == 15 || jbt == -6;
 }
 
 // Moments along the cell axes (Jbt 1, 10, 15) or as modulus and angles.
@@ -56,6 +57,32 @@ void Index_Magnetic_Matrices(Stfac_Phase_Cache& c) {
         }
 }
 
+namespace {
+
+// The magnetic modes of a Jbt -6 phase on the axis components R of atom A:
+// for every record naming A, amplitude (phase parameter 97 + N_amplitudes +
+// Nm) x Coeff x V scaled by the axis lengths (V is a fraction of the axes,
+// R in Bohr magnetons along them); the refined amplitudes into d.
+void Add_Magnetic_Modes(const Job_State& job, int phase, int A, std::array<float, 3>& R,
+                        std::vector<Mode_Derivative>& d) {
+    const Phase_Modes& pm = job.modes.phase[std::size_t(phase - 1)];
+    const auto& len = job.crystal.phase[std::size_t(phase - 1)].Cell.lengths;
+    const std::string_view label = LTCX_Text::Trimmed(job.atoms.Label[std::size_t(A - 1)]);
+    const std::size_t first = d.size();
+    for (const Mode_Vector& m : pm.Magnetic_Modes) {
+        const int slot = 97 + pm.N_amplitudes + m.Nm;
+        if (m.Nm < 1 || slot > MPAR || LTCX_Text::Trimmed(m.Atm) != label) continue;
+        const std::size_t k = Phase_Params::Index(phase, slot, 1);
+        std::array<float, 3> t{};
+        for (int i = 0; i < 3; ++i) t[std::size_t(i)] = len[std::size_t(i)] * m.V[std::size_t(i)] * m.Coeff;
+        for (int i = 0; i < 3; ++i) R[std::size_t(i)] += job.phase_params.value[k] * t[std::size_t(i)];
+        if (Mode_Derivative* e = Mode_Entry(job, d, first, m.Nm, k))
+            for (int i = 0; i < 3; ++i) e->t[std::size_t(i)] += t[std::size_t(i)];
+    }
+}
+
+}  // namespace
+
 void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     const std::size_t ip = std::size_t(phase - 1);
     Stfac_Phase_Cache& c = job.stfac.cache[ip];
@@ -68,7 +95,10 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     const Phase_Entry& pe = job.phase.phase[ip];
     const Phase_Crystal_Entry& cr = job.crystal.phase[ip];
     const int nat = std::max(pe.Nat, 0), ioff = Atom_Offset(job, phase);
-    const bool shubnikov = std::abs(jbt) == 10 && codes.Isy == 2;
+    // Nuclear and magnetic modes (Jbt -6) take their symmetry from a
+    // magnetic space group as well.
+    const bool modes = jbt == -6;
+    const bool shubnikov = (std::abs(jbt) == 10 && codes.Isy == 2) || modes;
     // A helix code wins over basis functions, as in the choice of kernel.
     const bool conical = std::abs(jbt) == 5;
     const bool helix = codes.Hel == 2 && !conical && !shubnikov;
@@ -99,6 +129,8 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     c.mag_I.assign(std::size_t(nat), {});
     c.mag_dM.assign(std::size_t(nat), {});
     c.mag_dI.assign(std::size_t(nat), {});
+    c.magm_first.assign(modes ? std::size_t(nat) + 1 : 0, 0);
+    c.magm_d.clear();
     const auto& cell = cr.Cell;
     const auto& Q = cell.Orth_Cr_cel;
     // Cartesian vector to components along the unit cell axes (or, with
@@ -167,15 +199,21 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
             dI[4] = to_axes(scaled({cp * st * sc, sp * st * sc, ct * sc}, Mi * DEG));
             continue;
         }
-        if (!Spherical_Moments(jbt)) {
+        // A mode phase's atom gives modulus and angles when its slot 12 is
+        // above 1.
+        const bool spherical = modes ? Atom_Value(at, A, 12) > 1.0f : Spherical_Moments(jbt);
+        if (!spherical) {
             for (int l = 0; l < 3; ++l) {
                 c.mag_R[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, 6 + l);
                 c.mag_I[std::size_t(j - 1)][std::size_t(l)] = Atom_Value(at, A, 9 + l);
                 dM[std::size_t(l)][std::size_t(l)] = 1.0f;
                 dI[std::size_t(3 + l)][std::size_t(l)] = 1.0f;
             }
+            if (modes && magnetic) Add_Magnetic_Modes(job, phase, A, c.mag_R[std::size_t(j - 1)], c.magm_d);
+            if (modes) c.magm_first[std::size_t(j)] = int(c.magm_d.size());
             continue;
         }
+        if (modes) c.magm_first[std::size_t(j)] = int(c.magm_d.size());
         for (int part = 0; part < 2; ++part) {
             const double M = Atom_Value(at, A, 6 + 3 * part), phi = Atom_Value(at, A, 7 + 3 * part) * DEG,
                          th = Atom_Value(at, A, 8 + 3 * part) * DEG;

@@ -13,6 +13,7 @@ bool Run_Magnetic_Kernel(Job_State& job, Stfac_Kernel kernel, const Stfac_Args& 
         case Stfac_Kernel::Mag_Helix: STFAC_MAG_HELIX(job, a, result.magnetic, o); return true;
         case Stfac_Kernel::Conical: STFAC_CONICAL(job, a, ihkl, result.magnetic, o.kvec); return true;
         case Stfac_Kernel::Crystal_Mag: STFAC_CRYSTAL_MAG(job, a, result.nuclear, result.magnetic, o); return true;
+        case Stfac_Kernel::Nuc_Mag_Modes: STFAC_NUC_MAG_MODES(job, a, result.nuclear, result.magnetic, o); return true;
         default: return false;
     }
 }

@@ -430,6 +430,50 @@ TEST_F(Magnetic_Sums, DomainPopulationsAndTheListingLine) {
     EXPECT_EQ(line, want);
 }
 
+// A Shubnikov phase's domains reach its kernel: each domain's matrices turn
+// the moments, the magnetic parts add by population.
+TEST(Shubnikov_Domains, EachDomainTurnsTheMoments) {
+    Mag_Job mj{"P 1", {5, 6, 7, 90, 90, 90}, 10, 1, {1}, {}, {Mag_Atom{"Fe", {0.13, 0.27, 0.41}, {2, 0.5, 0.3}, {}, 0}}};
+    Job_State& job = mj.job;
+    auto& mg = job.crystal.phase[0].MGp;
+    mg.Multip = 1;
+    mg.SymOp.assign(1, {});
+    mg.SymOp[0].Rotation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    mg.MSymOp.assign(1, {});
+    mg.MSymOp[0].Rotation = mg.SymOp[0].Rotation;
+    job.stfac.phase[0].Isy = 2;
+    job.int_data.At(1, 1).Itypdata = 0;
+    job.domains.N_Sets = 1;
+    Mag_Domain_Set& set = job.domains.Set[0];
+    set.N_Dom = 2;
+    set.Domain[0].Rot = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    set.Domain[1].Rot = {{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}};
+    set.Domain[0].Pop[0] = 0.6f;
+    set.Domain[1].Pop[0] = 0.4f;
+    job.phase.phase[0].Domain_Set = 1;
+    F2_Refl_Work w;
+    w.Size(job, 10);
+    const std::array<double, 3> H{1, 2, 1};
+    std::array<float, 2> nuc{}, mag{};
+    for (int d = 0; d < 2; ++d) {
+        Mag_Kernel_Options o;
+        o.domain_mode = 'N';
+        LTCX_Math::Mat3<float> r{};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) r[std::size_t(i)][std::size_t(k)] = float(set.Domain[std::size_t(d)].Rot[std::size_t(i)][std::size_t(k)]);
+        o.domain_matrix = r;
+        Clear_Structure_Caches(job);
+        PREPARE_STFAC_PHASE(job, 1);
+        STFAC_CRYSTAL_MAG(job, mj.Args(1, H, 2), nuc[std::size_t(d)], mag[std::size_t(d)], o);
+    }
+    ASSERT_GT(std::abs(mag[0] - mag[1]), 1e-3f * mag[0]);
+    Clear_Structure_Caches(job);
+    PREPARE_STFAC_PHASE(job, 1);
+    Stfac_Args a = mj.Args(1, H, 2);
+    const float F2 = CALC_F2_REFL(job, a, {1, 2, 1}, 0.0f, w);
+    EXPECT_NEAR(F2, nuc[1] + 0.6f * mag[0] + 0.4f * mag[1], 1e-4f * F2);
+}
+
 // The cycle's magnetic-domain lines: one per reflection, in reflection
 // order, in the first cycle only.
 TEST_F(Magnetic_Sums, CycleWritesTheDomainLinesInReflectionOrder) {

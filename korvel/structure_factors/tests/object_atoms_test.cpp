@@ -157,6 +157,25 @@ TEST(ObjectAtoms, AHundredObjectsRunAndTheHundredAndFirstStops) {
     ASSERT_EQ(hooks->stop_boxes.size(), 1u);
 }
 
+TEST(ObjectAtoms, ValueOnlyKernelTakesTheObjectsFormFactor) {
+    auto cj = Object_Job("SPHE", 2);
+    for (int j = 1; j <= 2; ++j) {
+        cj->Value(j, 19) = 2.0f + float(j);
+        cj->Value(j, 20) = 1.5f;
+        cj->Value(j, 21) = float(j);
+    }
+    // The search's per-atom row holds the species' f, which a sphere ignores.
+    const std::vector<float> row = {0.95f, 0.95f};
+    for (const std::array<int, 3>& h : std::vector<std::array<int, 3>>{{1, 0, 0}, {1, 2, 1}, {0, 3, 2}}) {
+        Stfac_Args a = cj->Args(1, h[0], h[1], h[2]);
+        const float full = cj->F2(a);
+        a.form_factors = row.data();
+        float value = 0;
+        STFAC_CRYSTAL_ND(cj->job, a, value);
+        EXPECT_NEAR(value, full, 1e-5f * std::max(1.0f, full));
+    }
+}
+
 TEST(ObjectAtoms, CrystalKernelDerivativesOfObjectSlotsMatchCentralDifferences) {
     for (const char* label : {"ELLI", "CYLI", "PARA"}) {
         SCOPED_TRACE(label);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "state/fatal.hpp"
+#include "state/tests/recording.hpp"
 #include "structure_factors/tests/mag_job.hpp"
 
 namespace Korvel {
@@ -342,6 +343,138 @@ TEST(StfacCrystalMag, EveryDerivativeFollowsTheValue) {
             Check_Against_Differences(mj, slots, value, std::string(c.name), step);
         }
     }
+}
+
+// ------------------------------------------------- nuclear and magnetic modes
+
+// Two axis-moment atoms and a spherical one (slot 12 above 1) moved by one
+// structural, one magnetic and one occupational amplitude (slots 98, 99, 100).
+const std::vector<Mag_Atom> Mode_Atoms = {{"Fe1", {0.11, 0.23, 0.37}, {2.1, -0.7, 1.3}, {}, 0, 0.3, 0.9},
+                                          {"Fe2", {0.61, 0.08, 0.79}, {-1.2, 0.5, 0.9}, {}, 0, 0.5, 0.7},
+                                          {"Fe3", {0.31, 0.66, 0.12}, {1.8, 30, 70}, {}, 2.0, 0.4, 1.0}};
+constexpr std::array<double, 6> Mode_Cell = {9.2, 6.1, 7.3, 90, 111, 90};
+
+float& Amplitude(Mag_Job& mj, int slot) { return mj.job.phase_params.value[Phase_Params::Index(1, slot, 1)]; }
+
+void Set_Modes(Mag_Job& mj) {
+    Phase_Modes& pm = mj.job.modes.phase[0];
+    pm.Vector_Modes = {{1, "Fe1", "GM1", 0.5f, {0.02f, 0.0f, 0.01f}}, {1, "Fe2", "GM1", -0.3f, {0.0f, 0.03f, 0.0f}}};
+    // Fe3 gives modulus and angles: its record moves nothing.
+    pm.Magnetic_Modes = {{1, "Fe1", "mGM1", 1.0f, {0.2f, 0.0f, 0.1f}},
+                         {1, "Fe2", "mGM1", 0.7f, {0.0f, 0.1f, 0.05f}},
+                         {1, "Fe3", "mGM1", 0.7f, {0.3f, 0.1f, 0.05f}}};
+    pm.Scalar_Modes = {{1, "Fe2", "GM1", 0.4f}};
+    pm.N_vector_modes = 2, pm.N_magnetic_modes = 3, pm.N_scalar_modes = 1;
+    pm.N_amplitudes = pm.N_magnetic_amplitudes = pm.N_scalar_amplitudes = 1;
+    pm.Scalar_Amplitudes_Refined = true;
+    Amplitude(mj, 98) = 0.8f;
+    Amplitude(mj, 99) = 1.5f;
+    Amplitude(mj, 100) = -0.5f;
+}
+
+TEST(StfacNucMagModes, EqualsTheCrystalMagKernelOnTheExplicitStructure) {
+    const std::vector<Mag_Atom> axes(Mode_Atoms.begin(), Mode_Atoms.begin() + 2);
+    // The structure the amplitudes make, written out.
+    std::vector<Mag_Atom> explicit_atoms = axes;
+    for (int i = 0; i < 3; ++i) {
+        explicit_atoms[0].x[std::size_t(i)] += 0.8 * 0.5 * std::array<double, 3>{0.02, 0, 0.01}[std::size_t(i)];
+        explicit_atoms[1].x[std::size_t(i)] += 0.8 * -0.3 * std::array<double, 3>{0, 0.03, 0}[std::size_t(i)];
+        explicit_atoms[0].R[std::size_t(i)] += 1.5 * Mode_Cell[std::size_t(i)] * std::array<double, 3>{0.2, 0, 0.1}[std::size_t(i)];
+        explicit_atoms[1].R[std::size_t(i)] += 1.5 * 0.7 * Mode_Cell[std::size_t(i)] * std::array<double, 3>{0, 0.1, 0.05}[std::size_t(i)];
+    }
+    explicit_atoms[1].occ += -0.5 * 0.4;
+    for (const char* group : {"P 1 21/c 1", "C 1 2/c 1"}) {
+        SCOPED_TRACE(group);
+        Mag_Job ref("P 1", Mode_Cell, 10, 1, {1}, {}, explicit_atoms);
+        Set_Shubnikov(ref, group, {1});
+        Mag_Job mj("P 1", Mode_Cell, -6, 1, {1}, {}, axes);
+        Set_Shubnikov(mj, group, {1}, -6);
+        Set_Modes(mj);
+        float seen_nuc = 0, seen_mag = 0;
+        for (int code : {0, 1, 2})
+            for (const std::array<double, 3>& H : std::vector<std::array<double, 3>>{{1, 1, 1}, {2, 0, -3}, {0, 2, 1}}) {
+                SCOPED_TRACE(code);
+                const Two_Results r0 = Crystal_Mag(ref, ref.Args(1, H, code));
+                seen_nuc = std::max(seen_nuc, r0.nuc);
+                seen_mag = std::max(seen_mag, r0.mag);
+                PREPARE_STFAC_PHASE(mj.job, 1);
+                Two_Results r, nd;
+                STFAC_NUC_MAG_MODES(mj.job, mj.Args(1, H, code), r.nuc, r.mag);
+                EXPECT_NEAR(r.nuc, r0.nuc, 2e-5 * std::max(1.0f, r0.nuc));
+                EXPECT_NEAR(r.mag, r0.mag, 2e-5 * std::max(1.0f, r0.mag));
+                if (code != 1) {
+                    EXPECT_NEAR(std::abs(mj.cj->F(1) - ref.cj->F(1)), 0.0, 2e-5);
+                }
+                for (int i = 1; i <= 3; ++i) EXPECT_NEAR(std::abs(mj.Mhv(1, i) - ref.Mhv(1, i)), 0.0f, 2e-5f);
+                // The value-only twin on the same prepared structure.
+                STFAC_MAG_MODES_ND(mj.job, mj.Args(1, H, code), nd.nuc, nd.mag);
+                EXPECT_EQ(nd.nuc, r.nuc);
+                EXPECT_EQ(nd.mag, r.mag);
+            }
+        // Both parts were there to compare.
+        EXPECT_GT(std::min(seen_nuc, seen_mag), 1e-2f);
+    }
+}
+
+TEST(StfacNucMagModes, AmplitudeAndOwnDerivativesMatchCentralDifferences) {
+    Mag_Job mj("P 1", Mode_Cell, -6, 1, {1}, {}, Mode_Atoms);
+    Set_Shubnikov(mj, "P 1 21/c 1", {1}, -6);
+    Set_Modes(mj);
+    mj.job.formf.Species(2, 1).Dfpp = 0.3f;
+    // Amplitudes as parameters 1..3 (the magnetic one with a negative code);
+    // own codes: Biso of Fe1, Rx of Fe2 (its magnetic chain then stops
+    // there), Rm and Rphi of the spherical Fe3.
+    const std::array<int, 3> amp_slots = {98, 99, 100};
+    for (int m = 0; m < 3; ++m) {
+        mj.job.phase_params.number[Phase_Params::Index(1, amp_slots[std::size_t(m)], 1)] = m + 1;
+        mj.job.phase_params.code[Phase_Params::Index(1, amp_slots[std::size_t(m)], 1)] = m == 1 ? -1.0f : 1.0f;
+    }
+    mj.cj->Refine(1, 4, 4);
+    mj.cj->Refine(2, 6, 5, 0.5f);
+    mj.cj->Refine(3, 6, 6);
+    mj.cj->Refine(3, 7, 7);
+    const std::vector<std::pair<int, int>> own = {{1, 4}, {2, 6}, {3, 6}, {3, 7}};
+    for (const std::array<double, 3>& H : std::vector<std::array<double, 3>>{{1, 1, 1}, {2, 0, -3}, {-1, 2, 2}}) {
+        std::vector<float> d(7, 0.0f);
+        auto value = [&](std::span<float> deriv) {
+            PREPARE_STFAC_PHASE(mj.job, 1);
+            Two_Results r;
+            STFAC_NUC_MAG_MODES(mj.job, mj.Args(1, H, 2, deriv), r.nuc, r.mag);
+            return r.nuc + r.mag;
+        };
+        const float f = value(d);
+        EXPECT_GT(std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2]), 1e-3f * f);
+        for (int m = 0; m < 3; ++m) {
+            const double num = Five_Point_In(mj.job, Amplitude(mj, amp_slots[std::size_t(m)]), 1e-2,
+                                             [&] { return value({}); });
+            EXPECT_NEAR(d[std::size_t(m)], (m == 1 ? -1 : 1) * num, 2e-3 * std::max(1.0f, f)) << "amplitude " << m + 1;
+        }
+        for (std::size_t n = 0; n < own.size(); ++n) {
+            const auto [j, q] = own[n];
+            const double factor = j == 2 ? 0.5 : 1.0;   // a magnetic slot's multiplier itself
+            const double num = Five_Point_In(mj.job, mj.V(j, q), q == 7 ? 0.2 : 1e-2, [&] { return value({}); });
+            EXPECT_NEAR(d[3 + n], factor * num, 2e-3 * std::max(1.0f, f)) << "atom " << j << " slot " << q;
+        }
+    }
+    // Without the occupational flag the occupancy amplitude gets nothing.
+    mj.job.modes.phase[0].Scalar_Amplitudes_Refined = false;
+    std::vector<float> d(7, 0.0f);
+    PREPARE_STFAC_PHASE(mj.job, 1);
+    Two_Results r;
+    STFAC_NUC_MAG_MODES(mj.job, mj.Args(1, {1, 1, 1}, 2, d), r.nuc, r.mag);
+    EXPECT_EQ(d[2], 0.0f);
+}
+
+TEST(StfacNucMagModes, RecordsNamingMissingAmplitudesStopThePreparation) {
+    Mag_Job mj("P 1", Mode_Cell, -6, 1, {1}, {}, Mode_Atoms);
+    Set_Shubnikov(mj, "P 1 21/c 1", {1}, -6);
+    Set_Modes(mj);
+    mj.job.modes.phase[0].Magnetic_Modes[1].Nm = 2;
+    Recording_Hooks* hooks = Record_Messages(mj.job);
+    EXPECT_THROW(PREPARE_STFAC_PHASE(mj.job, 1), Run_Stop);
+    bool named = false;
+    for (const std::string& m : hooks->messages) named = named || m.find("magnetic mode record 2 (atom Fe2)") != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 // ------------------------------------------------------------ conical

@@ -1,0 +1,19 @@
+"""Runs one test of the structure-factor test program that writes a table
+for a reference comparison (its path in the environment variable `env`)
+and returns the table's rows, split into words; None (after printing the
+program's output) when the test failed or wrote nothing."""
+import os
+import subprocess
+import tempfile
+
+
+def table_rows(program, test, env_name):
+    program = os.path.abspath(program)
+    with tempfile.TemporaryDirectory() as folder:
+        table = os.path.join(folder, "table.txt")
+        env = dict(os.environ, **{env_name: table})
+        run = subprocess.run([program, "--gtest_filter=" + test], env=env, cwd=folder, capture_output=True, text=True)
+        if run.returncode != 0 or not os.path.exists(table):
+            print(run.stdout, run.stderr)
+            return None
+        return [line.split() for line in open(table, encoding="utf-8")]
