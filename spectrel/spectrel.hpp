@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <string_view>
@@ -426,6 +427,30 @@ bool recherche(std::istream& in, std::string_view title);
 int nombre_de_colonnes(Session& s, std::string_view line);
 
 // Text and value utilities.
+// Case: lower_case in place over the whole text; l_case and u_case copies
+// (ASCII letters only, other bytes never change).
+void lower_case(std::string& text);
+std::string l_case(std::string_view text);
+std::string u_case(std::string_view text);
+// Leading c characters dropped, the text left-adjusted after each one
+// ("# # title" with c '#' gives "title").
+void remove_character_left(char c, std::string& text);
+// Every occurrence of the character c removed.
+void without_car(std::string& text, char c);
+// Every occurrence of `old_piece` replaced by `new_piece` (which must not
+// hold it); the text keeps its length when it has one to keep.
+void replace_car(std::string& text, std::string_view old_piece, std::string_view new_piece);
+// 1 when the first character is an ASCII letter, else 0.
+int test_alpha_character(std::string_view text);
+char verif_logical_item(bool flag);
+// The next line not beginning with "!" (left-adjusted); false at the end
+// of the file (the line is then blank).
+bool get_texte(std::istream& in, std::string& line);
+// The width a value needs: integer kind (decimals 0) or fixed point.
+struct Write_Format {
+    int width = 1, decimals = 0;
+};
+Write_Format format_ecriture(float x, int decimals);
 std::string remove_car(std::string_view text, std::string_view piece);
 void get_name_directory(std::string_view path, std::string& name, std::string& folder);
 void test_extension(std::string& file_name, std::string_view extension);
