@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
-#include <iosfwd>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,7 +33,7 @@ enum class Y_Scale { Linear, Sqrt, Log, Y_Q2 };
 // One pattern's source file.
 struct Data_File_Features {
     int format = 0;
-    std::string file_name, title, path_name;
+    std::string file_name, title, path_name, label;
     bool operator==(const Data_File_Features&) const = default;
 };
 // The plot record of one curve, in the order the settings file lists it.
@@ -178,6 +178,23 @@ struct Spectrel_Params {
     std::vector<float>& X_Of(int pattern) { return Slot(X, pattern); }
     std::vector<float>& Y_Of(int pattern) { return Slot(Y, pattern); }
 
+    // Loading (the frame of every data file and its readers).
+    bool multi_column_xy = false, scan_sequence = false, scan_mode = false, fixed_legends = false,
+         keep_labels = false, user_x_legend = false, philips_multi_scans = false, isis_data_loaded = false,
+         same_wavelength = true, single_crystal_prf = false, distance_prf = false, fwhm_shown = false,
+         dql_file = false, uxd_file = false;
+    double default_wavelength = 1.540598, default_wavelength2 = 1.54439, default_intensity_ratio = 0.5,
+           common_wavelength = 0;
+    int npts_read = 0;
+    // The first pattern as loaded, restored after a profile fit.
+    struct Saved_Pattern {
+        std::vector<float> x, y, sigma;
+        bool cw = true, tof = false;
+        std::string main_title, file_name, selected_name;
+        int format = 0;
+        bool operator==(const Saved_Pattern&) const = default;
+    } saved_first;
+
     // Start-up: folders, settings and directory files.
     std::string settings_file, spectrel_dir_file, dicvol_ini_file, treor_ini_file;
     bool spectrel_env_defined = false, follow_tkr_folder = false;
@@ -273,6 +290,8 @@ struct Menu_Module {
     // tooltips it had when it was last on the window.
     Spectrel_Toolbar powder_toolbar, single_crystal_toolbar;
     bool toolbar_on_window = false;
+    // The modeless box shown while a file is read.
+    LTCX_UI::Window_Id reading_box = LTCX_UI::No_Window;
 };
 
 struct Session;
@@ -287,7 +306,7 @@ struct Program_End {
 };
 
 struct Session {
-    explicit Session(LTCX_UI::Kit& k) : kit(k) {}
+    explicit Session(LTCX_UI::Kit& k);
     // The process environment (tests put their own).
     std::function<std::string(const std::string&)> environment = [](const std::string& name) {
         const char* v = std::getenv(name.c_str());
@@ -305,6 +324,8 @@ struct Session {
     Menu_Module menus;
     // Routines by name; a name without an entry shows " => Not yet built: NAME".
     std::map<std::string, Routine, std::less<>> routines;
+    // The data file being loaded, open for its reader.
+    std::ifstream unit1;
     bool quit = false;       // set by the exit: the message loop ends
     bool main_open = false;  // the main window is built
 };

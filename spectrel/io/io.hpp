@@ -1,0 +1,59 @@
+// The readers of the plotter: the loading frame of every data file, the
+// support routines its readers share, the free X-Y reader and the profile
+// files of the refinement program.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spectrel/spectrel.hpp"
+
+namespace Spectrel {
+
+// One entry of a format list: its number, label and file filter.
+struct Format_Entry {
+    int number;
+    const char* label;
+    const char* filter;
+};
+// The data-file (1-16), raw-data (51-58), profile (100-106) and
+// microstructure (201-204) lists.
+const std::vector<Format_Entry>& Data_Formats();
+const std::vector<Format_Entry>& Raw_Formats();
+const std::vector<Format_Entry>& Profile_Formats();
+const std::vector<Format_Entry>& Mic_Formats();
+// The entry of a format number in any list; nullptr when none.
+const Format_Entry* Find_Format(int number);
+
+// The loading frame: the file `file_name` read with `format_number` into
+// the next free slot (read_ok tells); a failure gives the slots back.
+void lecture_fichier(Session& s);
+// The comment lines at the head of unit 1 (those beginning with "!" or "#"
+// and blank ones), each scanned for WAVE and DIFFRACTOMETER; the unit is
+// left at the first other line. False (read_ok cleared) for a file of
+// comments only.
+bool lecture_lignes_commentaires(Session& s, std::istream& in, const std::string& file);
+void get_header_info(Session& s, std::string_view line);
+void increase_maxpoints(Session& s, int npts);
+void info_erroneous_format(Session& s);
+// The axis legends from the X space of the data loaded.
+void definition_legendes(Session& s);
+// Slot 1 back as the first data file was loaded.
+void numfetch_file_features(Session& s);
+
+// The free X-Y reader (formats 1 and 16) on unit 1.
+void lecture_fichier_format1(Session& s);
+
+// The shape of a refused data file: box titled with the file name.
+void Refuse_File(Session& s, const std::string& text);
+// The slot being filled by a reader (nb_patterns, at least 1).
+int Current_Slot(const Spectrel_Params& st);
+// Puts the slot's points; the point count is their number.
+void Set_Slot(Session& s, int slot, std::vector<float> x, std::vector<float> y);
+
+// The routines built so far, put into the session's table by name.
+void Install_Built_Routines(Session& s);
+
+}  // namespace Spectrel
