@@ -186,6 +186,12 @@ struct Spectrel_Params {
     double default_wavelength = 1.540598, default_wavelength2 = 1.54439, default_intensity_ratio = 0.5,
            common_wavelength = 0;
     int npts_read = 0;
+    // The X-space conversions: the zoom limits beside the plot's (Xmin,
+    // Xmax) and the data's, the zero-shift or calibration coefficients, and
+    // the answers of the wavelength and p1 questions.
+    double x_zoom_min = 0, x_zoom_max = 1;
+    double zero_z1 = 0, zero_z2 = 0, zero_z3 = 0;
+    bool wavelength_ok = false, p1_confirmed = false;
     // The first pattern as loaded, restored after a profile fit.
     struct Saved_Pattern {
         std::vector<float> x, y, sigma;

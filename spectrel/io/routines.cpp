@@ -1,4 +1,5 @@
 // The routines built so far, by the names the commands call them.
+#include "spectrel/calc/calc.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -15,6 +16,15 @@ void Install_Built_Routines(Session& s) {
     plain("definition_legendes", definition_legendes);
     plain("numfetch_file_features", numfetch_file_features);
     plain("info_erroneous_format", info_erroneous_format);
+    using Step = std::pair<const char*, void (*)(Session&)>;
+    for (const auto& [name, f] : {Step{"passage_2theta_q", passage_2theta_q}, {"passage_q_2theta", passage_q_2theta},
+                                  {"passage_2theta_d", passage_2theta_d}, {"passage_d_2theta", passage_d_2theta},
+                                  {"passage_d_q_q_d", passage_d_q_q_d}, {"passage_q_stl", passage_q_stl},
+                                  {"passage_stl_q", passage_stl_q}, {"passage_stl_d_d_stl", passage_stl_d_d_stl},
+                                  {"passage_q_energy", passage_q_energy}, {"passage_energy_q", passage_energy_q},
+                                  {"passage_energy_d_d_energy", passage_energy_d_d_energy},
+                                  {"passage_d_tof", passage_d_tof}, {"passage_tof_d", passage_tof_d}})
+        plain(name, f);
     s.routines["create_reading_data_box"] = [](Session& ss, std::string_view kind) { create_reading_data_box(ss, kind); };
 }
 
