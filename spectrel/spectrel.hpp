@@ -46,8 +46,12 @@ struct Pattern_Features {
 // One entry of the reflection list.
 struct Reflection {
     int i[5] = {};
-    std::string hkl_label;
+    std::string hkl_label;  // "(  h  k  l)"
     float r[6] = {};
+    // Of a profile file: the tick row, the propagation vector (0 none), the
+    // wavelength number and its value.
+    int phase = 0, k_index = 0, wave_index = 0, h = 0, k = 0, l = 0;
+    float lambda = 0;
     bool operator==(const Reflection&) const = default;
 };
 
@@ -186,6 +190,12 @@ struct Spectrel_Params {
     double default_wavelength = 1.540598, default_wavelength2 = 1.54439, default_intensity_ratio = 0.5,
            common_wavelength = 0;
     int npts_read = 0;
+    // Profile files of the refinement program.
+    float prf_glb1 = 0, prf_glb8 = 0, prf_glb9 = 0;
+    int prf_layout = 0;
+    std::string prf_title, prf_cell_text, prf_space_group_text;
+    bool exclude_cell_from_title = false, wavelength_from_file = false, tof_coefficients_from_file = false,
+         keep_x_range = false;
     // The X-space conversions: the zoom limits beside the plot's (Xmin,
     // Xmax) and the data's, the zero-shift or calibration coefficients, and
     // the answers of the wavelength and p1 questions.

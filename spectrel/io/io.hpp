@@ -46,6 +46,14 @@ void numfetch_file_features(Session& s);
 // The free X-Y reader (formats 1 and 16) on unit 1.
 void lecture_fichier_format1(Session& s);
 
+// The profile-file frame (formats 100 to 106), the .prf recogniser and the
+// current .prf layout; the last two report through read_ok.
+void lecture_rietveld_file(Session& s);
+bool lecture_fichier_prf(Session& s);
+bool lecture_fichier_prf_3(Session& s);
+// Runs a reader of the table; one not built yet reads nothing.
+void Run_Or_Refuse(Session& s, std::string_view reader);
+
 // The shape of a refused data file: box titled with the file name.
 void Refuse_File(Session& s, const std::string& text);
 // The slot being filled by a reader (nb_patterns, at least 1).

@@ -1,0 +1,163 @@
+#include "patterns/refinement_profile.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "math/data_lines.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+
+namespace LTCX_Diffraction_Patterns {
+
+namespace {
+
+int Words(std::string_view t) {
+    int n = 0;
+    bool in = false;
+    for (const char c : t) {
+        const bool blank = c == ' ' || c == '\t';
+        if (!blank && !in) ++n;
+        in = !blank;
+    }
+    return n;
+}
+
+struct Prf_Reader {
+    LTCX_Lines::Data_Lines lines;
+    std::string file;
+    std::string& message;
+    std::string line, err;
+
+    Prf_Reader(std::istream& in, std::string_view f, std::string& m) : lines(in, std::string(f)), file(f), message(m) {}
+
+    bool Fail(const std::string& what) {
+        message = what + " (" + file + ", line " + std::to_string(lines.Line_Number()) + ")";
+        return false;
+    }
+    bool Next(const char* what) { return lines.Get(line) || Fail(what); }
+    // n integers in free format from as many lines as they need.
+    bool Integers(std::size_t n, std::vector<int>& out, const char* what) {
+        out.clear();
+        while (out.size() < n) {
+            if (!Next(what)) return false;
+            const char* p = line.c_str();
+            for (;;) {
+                while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+                if (!*p) break;
+                char* end = nullptr;
+                const long v = std::strtol(p, &end, 10);
+                if (end == p || (*end && *end != ' ' && *end != '\t' && *end != ',')) return Fail(what);
+                out.push_back(int(v));
+                p = end;
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message) {
+    prf = Prf_Profile{};
+    Prf_Reader r(in, file, message);
+    if (!r.Next("Error reading Title")) return false;
+    prf.title = std::string(LTCX_Text::Trimmed(r.line.substr(0, std::min<std::size_t>(r.line.size(), 128))));
+    if (!r.Next("Error reading second line !")) return false;
+    const int fields = Words(r.line);
+    if (fields != 7 && fields != 8) return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");
+    int code = 0;
+    const bool ok = fields == 8 ? LTCX_Format::Read_Formatted(r.line, "(I3,I7,5F12.5,I5)", r.err, prf.nphases,
+                                                              prf.npts, prf.lambda1, prf.lambda2, prf.glb1,
+                                                              prf.glb8, prf.glb9, code)
+                                : LTCX_Format::Read_Formatted(r.line, "(I3,I7,5F12.5)", r.err, prf.nphases, prf.npts,
+                                                              prf.lambda1, prf.lambda2, prf.glb1, prf.glb8, prf.glb9);
+    if (!ok) return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");
+    prf.space_code = fields == 8 ? code : -1;
+    if (prf.nphases < 1 || prf.nphases > Prf_Max_Phases)
+        return r.Fail("! " + std::to_string(prf.nphases) + " phases: at most " + std::to_string(Prf_Max_Phases) + " !");
+    if (prf.npts < 0) return r.Fail("Error reading NPHASE,NPTS,LAMDA1,LAMDA2, GLB1,GLB8,GLB9");
+
+    // The counts: one record up to 8 phases, two beyond.
+    const std::size_t np = std::size_t(prf.nphases);
+    std::vector<int> a, b;
+    const char* counts = "Error reading num. of reflections & Propagation vectors";
+    int nexcl = 0;
+    if (np <= 8) {
+        if (!r.Integers(2 * np + 1, a, counts)) return false;
+        prf.reflections.assign(a.begin(), a.begin() + long(np));
+        prf.vectors.assign(a.begin() + long(np), a.begin() + long(2 * np));
+        nexcl = a[2 * np];
+    } else {
+        if (!r.Integers(16, a, counts) || !r.Integers(2 * (np - 8) + 1, b, counts)) return false;
+        prf.reflections.assign(a.begin(), a.begin() + 8);
+        prf.reflections.insert(prf.reflections.end(), b.begin(), b.begin() + long(np - 8));
+        prf.vectors.assign(a.begin() + 8, a.begin() + 16);
+        prf.vectors.insert(prf.vectors.end(), b.begin() + long(np - 8), b.begin() + long(2 * (np - 8)));
+        nexcl = b[2 * (np - 8)];
+    }
+    long total = 0;
+    for (std::size_t p = 0; p < np; ++p) {
+        if (prf.reflections[p] < 0 || prf.vectors[p] < 0) return r.Fail(counts);
+        if (prf.vectors[p] > Prf_Max_Vectors)
+            return r.Fail("! " + std::to_string(prf.vectors[p]) + " propagation vectors in phase " +
+                          std::to_string(p + 1) + ": at most " + std::to_string(Prf_Max_Vectors) + " !");
+        total += prf.reflections[p];
+    }
+    if (nexcl < 0 || nexcl > Prf_Max_Excluded)
+        return r.Fail("! " + std::to_string(nexcl) + " excluded regions: at most " + std::to_string(Prf_Max_Excluded) + " !");
+    for (std::size_t p = 0; p < np; ++p)
+        for (int j = 0; j < prf.vectors[p]; ++j) {
+            if (!r.Next("Error reading propagation vectors")) return false;
+            prf.vector_lines.push_back(r.line.substr(0, std::min<std::size_t>(r.line.size(), 128)));
+        }
+    for (int j = 0; j < nexcl; ++j) {
+        float lo = 0, hi = 0;
+        if (!r.Next("Error reading excluded regions") ||
+            !LTCX_Format::Read_Formatted(r.line, "(2F14.5)", r.err, lo, hi))
+            return r.Fail("Error reading excluded regions");
+        prf.excluded.emplace_back(lo, hi);
+    }
+    if (!r.Next("Error reading comment line !")) return false;
+    const std::size_t title_length = LTCX_Text::Len_Trim(r.line);
+    if (title_length == 46) prf.form = 3;
+    else if (title_length == 52) prf.form = -3;
+    else return r.Fail("! Column titles of neither profile form (" + std::to_string(title_length) + " characters) !");
+
+    const std::size_t n = std::size_t(prf.npts), nr = std::size_t(total);
+    prf.x.resize(n), prf.yobs.resize(n), prf.ycalc.resize(n), prf.diff.resize(n), prf.back.resize(n);
+    prf.refl.resize(nr);
+    auto point = [&](std::size_t i) {
+        return LTCX_Format::Read_Formatted(r.line, "(F12.4,4(1X,F8.0))", r.err, prf.x[i], prf.yobs[i], prf.ycalc[i],
+                                           prf.diff[i], prf.back[i]);
+    };
+    const char* bad_point = "Error reading the profile points";
+    const char* bad_refl = "Error reading the reflections";
+    if (prf.form == 3) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!r.Next(bad_point) || !point(i)) return r.Fail(bad_point);
+        for (std::size_t j = 0; j < nr; ++j) {
+            Prf_Reflection& f = prf.refl[j];
+            if (!r.Next(bad_refl) || !LTCX_Format::Read_Formatted(r.line, "(F12.4,37X,F8.0,2X,3I3,2X,2I3)", r.err,
+                                                                  f.position, f.height, f.h, f.k, f.l, f.k_index,
+                                                                  f.wave_index))
+                return r.Fail(bad_refl);
+        }
+    } else {
+        const std::size_t m = std::min(n, nr);
+        for (std::size_t i = 0; i < m; ++i) {
+            Prf_Reflection& f = prf.refl[i];
+            if (!r.Next(bad_point) ||
+                !LTCX_Format::Read_Formatted(r.line, "(F12.4,4(1X,F8.0),1X,F12.4,1X,F8.0,2X,3I3,2X,I3)", r.err,
+                                             prf.x[i], prf.yobs[i], prf.ycalc[i], prf.diff[i], prf.back[i],
+                                             f.position, f.height, f.h, f.k, f.l, f.k_index))
+                return r.Fail(bad_point);
+        }
+        for (std::size_t i = m; i < n; ++i)
+            if (!r.Next(bad_point) || !point(i)) return r.Fail(bad_point);
+        // More reflections than points: the rows beyond have no place here.
+        if (nr > n) prf.refl.resize(n);
+    }
+    return true;
+}
+
+}  // namespace LTCX_Diffraction_Patterns

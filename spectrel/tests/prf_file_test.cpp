@@ -1,0 +1,145 @@
+// Profile files of the refinement program in the current layout: the
+// slots, the axis correction, the tick rows and the refusals, on small
+// files written here column by column.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "spectrel/io/io.hpp"
+#include "spectrel/tests/fixture.hpp"
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+
+std::string Fixed(const char* format, double v) {
+    char t[64];
+    std::snprintf(t, sizeof t, format, v);
+    return t;
+}
+
+struct Prf_Text {
+    int phases = 2;
+    double glb1 = 0.01, glb8 = 0, glb9 = 0;
+    int form = 3;
+    int extra_points = 0;  // form -3: points beyond the reflections
+    std::vector<double> heights = {-20, -20.5};  // of the reflections, one per phase here
+    int nexcl = 1;
+
+    std::string Text() const {
+        const int nr = int(heights.size()), npts = form == 3 ? 3 : nr + extra_points;
+        std::string t = "Corundum  CELL: 4.75 4.75 12.99   SPGR: R -3 c\n";
+        char l2[128];
+        std::snprintf(l2, sizeof l2, "%3d%7d%12.5f%12.5f%12.5f%12.5f%12.5f%5d\n", phases, npts, 1.5406, 1.5444, glb1,
+                      glb8, glb9, 0);
+        t += l2;
+        for (int p = 0; p < phases; ++p) t += Fixed("%5.0f", p == 0 ? nr : 0);  // all in phase 1's count
+        for (int p = 0; p < phases; ++p) t += "    0";
+        t += Fixed("%5.0f", nexcl) + "\n";
+        for (int e = 0; e < nexcl; ++e) t += Fixed("%14.5f", 0.0) + Fixed("%14.5f", 5.0) + "\n";
+        t += form == 3 ? " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n"
+                       : " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK\n";
+        auto point = [&](int i) {
+            return Fixed("%12.4f", 10.0 + i) + "\t" + Fixed("%8.2f", 100.0 + i) + "\t" + Fixed("%8.2f", 90.0 + i) +
+                   "\t" + Fixed("%8.2f", -5.0) + "\t" + Fixed("%8.2f", 1.0);
+        };
+        auto refl = [&](int j) {
+            return Fixed("%12.4f", 20.0 + j) + "\t" + Fixed("%8.0f", heights[std::size_t(j)]) + "\t(  1  0" +
+                   Fixed("%3.0f", j) + ")\t  0  1";
+        };
+        if (form == 3) {
+            for (int i = 0; i < npts; ++i) t += point(i) + "\n";
+            for (int j = 0; j < nr; ++j)
+                t += Fixed("%12.4f", 20.0 + j) + "\t        \t        \t        \t        \t" +
+                     Fixed("%8.0f", heights[std::size_t(j)]) + "\t(  1  0" + Fixed("%3.0f", j) + ")\t  0" +
+                     Fixed("%3.0f", j == 0 ? 1 : 2) + "\n";
+        } else {
+            for (int i = 0; i < npts; ++i) t += point(i) + (i < nr ? "\t" + refl(i) : std::string()) + "\n";
+        }
+        return t;
+    }
+};
+
+bool Load(Fixture& f, const std::string& path) {
+    f.s.st.file_name = path;
+    f.s.st.format_number = 101;
+    lecture_rietveld_file(f.s);
+    return f.s.st.read_ok;
+}
+
+TEST(Prf_File, FormThreeSlotsCorrectionAndTickRows) {
+    Fixture f("prf_3");
+    Prf_Text p;
+    p.glb8 = 0.02, p.glb9 = 0.03;
+    p.heights = {-20, -20.5, -20.0000001, -40};  // 2.00 and 2.05 one row; 1e-7 apart counts once
+    ASSERT_TRUE(Load(f, f.Write("a.prf", p.Text()))) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.nb_patterns, 4);
+    ASSERT_EQ(st.X[0].size(), 3u);
+    const double rad = std::numbers::pi / 180;
+    auto corrected = [&](double x) { return x - (0.01 + 0.02 * std::cos(x / 2 * rad) + 0.03 * std::sin(x * rad)); };
+    EXPECT_NEAR(st.X[0][1], corrected(11), 1e-5);
+    EXPECT_EQ(st.X[1], st.X[0]);
+    EXPECT_EQ(st.Y[0][2], 102.0f);
+    EXPECT_EQ(st.Y[1][2], 92.0f);
+    ASSERT_EQ(st.X[3].size(), 4u);
+    EXPECT_NEAR(st.X[3][0], corrected(20), 1e-5);
+    EXPECT_EQ(st.H_ref[0].hkl_label, "(  1  0  0)");
+    EXPECT_EQ(st.H_ref[1].wave_index, 2);
+    EXPECT_FLOAT_EQ(st.H_ref[1].lambda, 1.5444f);
+    EXPECT_EQ(st.H_ref[0].phase, 1);
+    EXPECT_EQ(st.H_ref[1].phase, 1);
+    EXPECT_EQ(st.H_ref[2].phase, 1);
+    EXPECT_EQ(st.H_ref[3].phase, 2);
+    EXPECT_EQ(st.data_file[0].label, "Yobs");
+    EXPECT_EQ(st.data_file[3].label, "Bragg_position");
+    EXPECT_EQ(st.prf_title, "Corundum  ");
+    EXPECT_EQ(st.prf_space_group_text, " R -3 c");
+    ASSERT_EQ(st.excluded.size(), 1u);
+    EXPECT_NEAR(st.excluded[0].second, corrected(5), 1e-5);
+    EXPECT_EQ(st.x_legend, "2 Theta (deg.)");
+}
+
+TEST(Prf_File, FormMinusThreeWithOnePointMore) {
+    Fixture f("prf_m3");
+    Prf_Text p;
+    p.form = -3, p.extra_points = 1, p.heights = {-20, -40};
+    ASSERT_TRUE(Load(f, f.Write("b.prf", p.Text())));
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.X[0].size(), 3u);
+    EXPECT_EQ(st.Y[0][2], 102.0f);
+    EXPECT_EQ(st.X[3].size(), 2u);
+    EXPECT_EQ(st.H_ref[1].hkl_label, "(  1  0  1)");
+    EXPECT_EQ(st.H_ref[1].phase, 2);
+    EXPECT_EQ(st.H_ref[1].wave_index, 0);
+}
+
+TEST(Prf_File, RefusalsNameTheFileAndLeaveNoSlot) {
+    Fixture f("prf_bad");
+    Prf_Text many;
+    many.phases = 17;
+    EXPECT_FALSE(Load(f, f.Write("p17.prf", many.Text())));
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    bool named = false;
+    for (const std::string& b : f.Boxes()) named = named || (b.find("17 phases") != std::string::npos && b.find("p17.prf, line 2") != std::string::npos);
+    EXPECT_TRUE(named);
+    std::string text = Prf_Text{}.Text();
+    text.replace(text.find("\tK\n"), 3, "\tKK\n");  // a column-title line of neither length
+    EXPECT_FALSE(Load(f, f.Write("t.prf", text)));
+    EXPECT_NE(f.Boxes().at(f.Boxes().size() - 3).find("t.prf, line 5"), std::string::npos) << f.Boxes().at(f.Boxes().size() - 3);
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    // Seventeen distinct tick heights overrun the rows.
+    Prf_Text ticks;
+    ticks.heights.clear();
+    for (int k = 0; k < 17; ++k) ticks.heights.push_back(-20.0 * (k + 1));
+    ticks.phases = 2;
+    EXPECT_FALSE(Load(f, f.Write("h.prf", ticks.Text())));
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    EXPECT_FALSE(Load(f, (f.dir / "none.prf").string()));
+}
+
+}  // namespace
+}  // namespace Spectrel
