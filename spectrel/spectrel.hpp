@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,6 +191,10 @@ struct Spectrel_Params {
     double default_wavelength = 1.540598, default_wavelength2 = 1.54439, default_intensity_ratio = 0.5,
            common_wavelength = 0;
     int npts_read = 0;
+    // The format lists: the last choice of each, and the label and file
+    // patterns of the format chosen.
+    int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;
+    std::string format_filter[2];
     // Profile files of the refinement program.
     float prf_glb1 = 0, prf_glb8 = 0, prf_glb9 = 0;
     int prf_layout = 0;
@@ -340,6 +345,8 @@ struct Session {
     Menu_Module menus;
     // Routines by name; a name without an entry shows " => Not yet built: NAME".
     std::map<std::string, Routine, std::less<>> routines;
+    // The item tables of the dialogs, by routine (built at their first call).
+    std::map<std::string, std::shared_ptr<void>, std::less<>> dialog_tables;
     // The data file being loaded, open for its reader.
     std::ifstream unit1;
     bool quit = false;       // set by the exit: the message loop ends

@@ -26,6 +26,15 @@ void Install_Built_Routines(Session& s) {
                                   {"passage_energy_d_d_energy", passage_energy_d_d_energy},
                                   {"passage_d_tof", passage_d_tof}, {"passage_tof_d", passage_tof_d}})
         plain(name, f);
+    // The format lists end with the chosen format in dialog_ok as every
+    // dialog of the command routine does.
+    for (const auto& [name, f] : {Step{"dialog_box_format", dialog_box_format},
+                                  Step{"dialog_box_format_raw_data", dialog_box_format_raw_data}})
+        s.routines[name] = [f](Session& ss, std::string_view) {
+            f(ss);
+            ss.st.dialog_ok = ss.st.format_number != 0;
+        };
+    plain("select_rietveld_format", select_rietveld_format);
     s.routines["create_reading_data_box"] = [](Session& ss, std::string_view kind) { create_reading_data_box(ss, kind); };
 }
 
