@@ -22,6 +22,78 @@ int Words(std::string_view t) {
     return n;
 }
 
+// Fixed columns read straight from the line (the rules of the formatted
+// reader: a blank field is 0, a short line is blank beyond its end).
+struct Columns {
+    std::string_view line;
+    std::size_t at = 0;
+    bool ok = true;
+    std::string_view Take(std::size_t width) {
+        const std::string_view f = at < line.size() ? line.substr(at, width) : std::string_view();
+        at += width;
+        return f;
+    }
+    void Skip(std::size_t n) { at += n; }
+    void Real(std::size_t width, int decimals, float& v) {
+        const std::string_view f = Take(width);
+        double d = 0;
+        if (Plain_Fixed(f, decimals, d)) {
+            v = float(d);
+            return;
+        }
+        if (!LTCX_Format::Read_Real_Field(f, decimals, d)) ok = false;
+        v = float(d);
+    }
+    // The common field, [sign]digits[.digits] between blanks with at most 15
+    // digits: exact mantissa over an exact power of ten. Anything else
+    // (exponents, odd blanks) goes to the formatted reader's own rule.
+    static bool Plain_Fixed(std::string_view f, int decimals, double& d) {
+        static constexpr double Ten[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::size_t i = 0, n = f.size();
+        while (i < n && f[i] == ' ') ++i;
+        while (n > i && f[n - 1] == ' ') --n;
+        if (i == n) return false;  // a blank field: the reader's rule
+        bool negative = false;
+        if (f[i] == '-' || f[i] == '+') negative = f[i++] == '-';
+        long long m = 0;
+        int digits = 0, after = -1;
+        for (; i < n; ++i) {
+            const char c = f[i];
+            if (c == '.' && after < 0) {
+                after = 0;
+            } else if (c >= '0' && c <= '9') {
+                m = 10 * m + (c - '0');
+                if (++digits > 15) return false;
+                if (after >= 0) ++after;
+            } else {
+                return false;
+            }
+        }
+        if (digits == 0) return false;
+        const int k = after >= 0 ? after : decimals;
+        if (k > 15) return false;
+        d = double(m) / Ten[k];
+        if (negative) d = -d;
+        return true;
+    }
+    void Integer(std::size_t width, int& v) {
+        long n = 0;
+        bool digits = false, negative = false, sign = false;
+        for (const char c : Take(width)) {
+            if (c == ' ') continue;
+            if ((c == '-' || c == '+') && !digits && !sign) {
+                negative = c == '-', sign = true;
+            } else if (c >= '0' && c <= '9' && n < 100000000) {
+                n = 10 * n + (c - '0'), digits = true;
+            } else {
+                ok = false;
+            }
+        }
+        if (sign && !digits) ok = false;
+        v = int(negative ? -n : n);
+    }
+};
+
 struct Prf_Reader {
     LTCX_Lines::Data_Lines lines;
     std::string file;
@@ -126,34 +198,50 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
     const std::size_t n = std::size_t(prf.npts), nr = std::size_t(total);
     prf.x.resize(n), prf.yobs.resize(n), prf.ycalc.resize(n), prf.diff.resize(n), prf.back.resize(n);
     prf.refl.resize(nr);
+    // (F12.4,4(1X,F8.0)): the abscissa and four intensities.
+    auto point_columns = [&](Columns& c, std::size_t i) {
+        c.Real(12, 4, prf.x[i]);
+        c.Skip(1), c.Real(8, 0, prf.yobs[i]);
+        c.Skip(1), c.Real(8, 0, prf.ycalc[i]);
+        c.Skip(1), c.Real(8, 0, prf.diff[i]);
+        c.Skip(1), c.Real(8, 0, prf.back[i]);
+    };
     auto point = [&](std::size_t i) {
-        return LTCX_Format::Read_Formatted(r.line, "(F12.4,4(1X,F8.0))", r.err, prf.x[i], prf.yobs[i], prf.ycalc[i],
-                                           prf.diff[i], prf.back[i]);
+        Columns c{r.line};
+        point_columns(c, i);
+        return c.ok;
     };
     const char* bad_point = "Error reading the profile points";
     const char* bad_refl = "Error reading the reflections";
     if (prf.form == 3) {
         for (std::size_t i = 0; i < n; ++i)
-            if (!r.Next(bad_point) || !point(i)) return r.Fail(bad_point);
+            if (!r.Next(bad_point)) return false;
+            else if (!point(i)) return r.Fail(bad_point);
         for (std::size_t j = 0; j < nr; ++j) {
             Prf_Reflection& f = prf.refl[j];
-            if (!r.Next(bad_refl) || !LTCX_Format::Read_Formatted(r.line, "(F12.4,37X,F8.0,2X,3I3,2X,2I3)", r.err,
-                                                                  f.position, f.height, f.h, f.k, f.l, f.k_index,
-                                                                  f.wave_index))
-                return r.Fail(bad_refl);
+            if (!r.Next(bad_refl)) return false;
+            // (F12.4,37X,F8.0,2X,3I3,2X,2I3)
+            Columns c{r.line};
+            c.Real(12, 4, f.position), c.Skip(37), c.Real(8, 0, f.height), c.Skip(2);
+            c.Integer(3, f.h), c.Integer(3, f.k), c.Integer(3, f.l), c.Skip(2);
+            c.Integer(3, f.k_index), c.Integer(3, f.wave_index);
+            if (!c.ok) return r.Fail(bad_refl);
         }
     } else {
         const std::size_t m = std::min(n, nr);
         for (std::size_t i = 0; i < m; ++i) {
             Prf_Reflection& f = prf.refl[i];
-            if (!r.Next(bad_point) ||
-                !LTCX_Format::Read_Formatted(r.line, "(F12.4,4(1X,F8.0),1X,F12.4,1X,F8.0,2X,3I3,2X,I3)", r.err,
-                                             prf.x[i], prf.yobs[i], prf.ycalc[i], prf.diff[i], prf.back[i],
-                                             f.position, f.height, f.h, f.k, f.l, f.k_index))
-                return r.Fail(bad_point);
+            if (!r.Next(bad_point)) return false;
+            // (F12.4,4(1X,F8.0),1X,F12.4,1X,F8.0,2X,3I3,2X,I3)
+            Columns c{r.line};
+            point_columns(c, i);
+            c.Skip(1), c.Real(12, 4, f.position), c.Skip(1), c.Real(8, 0, f.height), c.Skip(2);
+            c.Integer(3, f.h), c.Integer(3, f.k), c.Integer(3, f.l), c.Skip(2), c.Integer(3, f.k_index);
+            if (!c.ok) return r.Fail(bad_point);
         }
         for (std::size_t i = m; i < n; ++i)
-            if (!r.Next(bad_point) || !point(i)) return r.Fail(bad_point);
+            if (!r.Next(bad_point)) return false;
+            else if (!point(i)) return r.Fail(bad_point);
         // More reflections than points: the rows beyond have no place here.
         if (nr > n) prf.refl.resize(n);
     }

@@ -147,9 +147,9 @@ bool lecture_fichier_prf_3(Session& s) {
         for (std::size_t k = 0; k < order.size(); ++k)
             if (std::fabs(heights[std::size_t(j)] - order[k]) <= 0.1f) st.H_ref[std::size_t(j)].phase = int(k) + 1;
 
-    Set_Slot(s, 1, x, prf.yobs);
-    Set_Slot(s, 2, x, prf.ycalc);
-    Set_Slot(s, 3, x, prf.diff);
+    Set_Slot(s, 1, x, std::move(prf.yobs));
+    Set_Slot(s, 2, x, std::move(prf.ycalc));
+    Set_Slot(s, 3, std::move(x), std::move(prf.diff));
     Set_Slot(s, 4, std::move(refl_x), std::move(heights));
     return true;
 }
