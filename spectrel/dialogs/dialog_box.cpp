@@ -53,7 +53,7 @@ Dialog_Table& Dialog_Of(Session& s, const std::string& name) {
     return *static_cast<Dialog_Table*>(slot.get());
 }
 
-int dialog_box(Session& s, Dialog_Table& d) {
+bool Show_Dialog(Session& s, Dialog_Table& d) {
     LTCX_UI::Kit& k = s.kit;
     LTCX_UI::Form_Template t;
     t.id = d.form;
@@ -74,7 +74,7 @@ int dialog_box(Session& s, Dialog_Table& d) {
         c.items = i.entries;
         t.controls.push_back(std::move(c));
     }
-    if (!k.Form_Load(t)) return 0;
+    if (!k.Form_Load(t)) return false;
     for (const Dialog_Item& i : d.items) {
         if (i.kind == Item_Kind::Edit) k.Form_Put_Text(i.id, LTCX_Text::Trimmed(i.text));
         if (i.kind == Item_Kind::Check) k.Form_Put_Check(i.id, i.value != 0);
@@ -82,6 +82,12 @@ int dialog_box(Session& s, Dialog_Table& d) {
         if (i.kind == Item_Kind::List || i.kind == Item_Kind::Combo) k.Form_Put_Options(i.id, i.entries, i.value);
     }
     k.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
+    return true;
+}
+
+int dialog_box(Session& s, Dialog_Table& d) {
+    LTCX_UI::Kit& k = s.kit;
+    if (!Show_Dialog(s, d)) return 0;
     int result = 2;
     for (;;) {
         const LTCX_UI::Form_Message m = k.Wait_Form_Message();

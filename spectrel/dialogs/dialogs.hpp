@@ -45,6 +45,8 @@ Dialog_Table& Dialog_Of(Session& s, const std::string& name);
 // another button. OK and the other buttons store the fields into the
 // items; Cancel stores nothing. A blank edit text becomes its default.
 int dialog_box(Session& s, Dialog_Table& d);
+// Its first half: the form loaded with the items' values and shown.
+bool Show_Dialog(Session& s, Dialog_Table& d);
 
 // The numbers of the named edit fields in free format, every one or none:
 // false, with a box naming the first field that does not read, and the
@@ -54,6 +56,8 @@ bool Read_Dialog_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& id
 // The format lists: the chosen format in format_number (0 on Cancel) and
 // its label and file patterns in format_filter.
 void dialog_box_format(Session& s);
+// The table of the data-format list (built at its first use).
+Dialog_Table& Data_Format_Table(Session& s);
 void dialog_box_format_raw_data(Session& s);
 void select_rietveld_format(Session& s);
 // Normalised (true) or raw counts of an INSTRM=11 file; dialog_ok false on Cancel.

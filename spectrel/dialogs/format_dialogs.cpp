@@ -59,11 +59,15 @@ void Give(Session& s, const Format_Entry& e) {
 
 }  // namespace
 
+Dialog_Table& Data_Format_Table(Session& s) {
+    return Format_List(s, {"dialog_box_format", 3501, "Format of data file:", "Format of the data file", 150, 150, 218, 170},
+                       Data_Formats(), s.st.last_data_format);
+}
+
 void dialog_box_format(Session& s) {
     Spectrel_Params& st = s.st;
     if (st.help_files_on) Call(s, "spectrel_ins_text", "the data files format:");
-    Dialog_Table& d = Format_List(s, {"dialog_box_format", 3501, "Format of data file:", "Format of the data file", 150, 150, 218, 170},
-                                  Data_Formats(), st.last_data_format);
+    Dialog_Table& d = Data_Format_Table(s);
     st.format_number = 0;
     if (const Format_Entry* e = Choice(s, d, Data_Formats())) {
         Give(s, *e);
