@@ -54,6 +54,9 @@ bool lecture_fichier_prf_3(Session& s);
 // Runs a reader of the table; one not built yet reads nothing.
 void Run_Or_Refuse(Session& s, std::string_view reader);
 
+// A line of `file` that did not read: the error box and log lines, read_ok
+// cleared; false.
+bool Read_Error(Session& s, const std::string& file, const std::string& text);
 // The shape of a refused data file: box titled with the file name.
 void Refuse_File(Session& s, const std::string& text);
 // The slot being filled by a reader (nb_patterns, at least 1).

@@ -86,6 +86,14 @@ void Set_Slot(Session& s, int slot, std::vector<float> x, std::vector<float> y) 
     st.Y_Of(slot) = std::move(y);
 }
 
+bool Read_Error(Session& s, const std::string& file, const std::string& text) {
+    s.st.io_status = 1;
+    gestion_des_erreurs(s, file, &text);
+    s.st.io_status = 0;
+    s.st.read_ok = false;
+    return false;
+}
+
 void Refuse_File(Session& s, const std::string& text) {
     s.st.read_ok = false;
     Box(s, text, "Spectrel message: " + std::string(Stripped(s.st.file_name)), true);
@@ -99,12 +107,7 @@ bool lecture_lignes_commentaires(Session& s, std::istream& in, const std::string
         const std::streampos at = in.tellg();
         if (!std::getline(in, line)) {
             if (in.bad()) {
-                st.io_status = 1;
-                const std::string text = "Error reading comment line";
-                gestion_des_erreurs(s, file, &text);
-                st.io_status = 0;
-                st.read_ok = false;
-                return false;
+                return Read_Error(s, file, "Error reading comment line");
             }
             Box(s, std::string(Stripped(file)) + " file contains no data !!", "Spectrel message: ");
             st.read_ok = false;

@@ -44,13 +44,7 @@ bool lecture_fichier_prf_3(Session& s) {
     s.unit1.seekg(0);
     LTCX_Diffraction_Patterns::Prf_Profile prf;
     std::string message;
-    if (!LTCX_Diffraction_Patterns::Read_Prf_Profile(s.unit1, file, prf, message)) {
-        st.io_status = 1;
-        gestion_des_erreurs(s, file, &message);
-        st.io_status = 0;
-        st.read_ok = false;
-        return false;
-    }
+    if (!LTCX_Diffraction_Patterns::Read_Prf_Profile(s.unit1, file, prf, message)) return Read_Error(s, file, message);
     std::string title = prf.title;
     if (st.exclude_cell_from_title)
         if (const std::size_t c = title.find("CELL"); c != std::string::npos) title.resize(c);
@@ -131,12 +125,7 @@ bool lecture_fichier_prf_3(Session& s) {
         for (const float l : level) known = known || std::fabs(hgt - l) <= float(st.eps);
         if (known) continue;
         if (level.size() == 16) {
-            st.io_status = 1;
-            const std::string text = "! More than 16 tick heights in the reflection list !";
-            gestion_des_erreurs(s, file, &text);
-            st.io_status = 0;
-            st.read_ok = false;
-            return false;
+            return Read_Error(s, file, "! More than 16 tick heights in the reflection list !");
         }
         level.push_back(hgt);
     }
@@ -166,12 +155,7 @@ bool lecture_fichier_prf(Session& s) {
     }
     std::string line1, line2;
     if (!std::getline(s.unit1, line1)) {
-        st.io_status = 1;
-        const std::string text = "Error reading first line !";
-        gestion_des_erreurs(s, file, &text);
-        st.io_status = 0;
-        st.read_ok = false;
-        return false;
+        return Read_Error(s, file, "Error reading first line !");
     }
     if (!line1.empty() && line1.back() == '\r') line1.pop_back();
     st.prf_cell_text.clear(), st.prf_space_group_text.clear();
@@ -192,12 +176,7 @@ bool lecture_fichier_prf(Session& s) {
     }
     st.main_title = line1;
     if (!std::getline(s.unit1, line2)) {
-        st.io_status = 1;
-        const std::string text = "Error reading second line !";
-        gestion_des_erreurs(s, file, &text);
-        st.io_status = 0;
-        st.read_ok = false;
-        return false;
+        return Read_Error(s, file, "Error reading second line !");
     }
     if (line2.starts_with("3111")) {
         st.prf_layout = 1;

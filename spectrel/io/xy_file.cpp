@@ -45,12 +45,7 @@ struct Xy_Reading {
     std::string file;
 
     bool Error(const std::string& text, std::size_t index) {
-        s.st.io_status = 1;
-        const std::string message = text + " (line " + std::to_string(first_line + int(index)) + ")";
-        gestion_des_erreurs(s, file, &message);
-        s.st.io_status = 0;
-        s.st.read_ok = false;
-        return false;
+        return Read_Error(s, file, text + " (line " + std::to_string(first_line + int(index)) + ")");
     }
     bool Too_Many() {
         increase_maxpoints(s, s.st.Max_Points + 1);
