@@ -195,6 +195,7 @@ struct Spectrel_Params {
     // patterns of the format chosen.
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;
     std::string format_filter[2];
+    bool show_reflection_positions = false;
     // Profile files of the refinement program.
     float prf_glb1 = 0, prf_glb8 = 0, prf_glb9 = 0;
     int prf_layout = 0;

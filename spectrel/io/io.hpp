@@ -43,6 +43,13 @@ void definition_legendes(Session& s);
 // Slot 1 back as the first data file was loaded.
 void numfetch_file_features(Session& s);
 
+// A buffer file's list of data files (list_file_names, buffer_title); a
+// reflections file's positions and labels into the slot after those
+// plotted; the command that asks for one.
+void lecture_fichier_tampon(Session& s);
+void read_reflections_file(Session& s);
+void open_reflections_file(Session& s);
+
 // The free X-Y reader (formats 1 and 16) on unit 1.
 void lecture_fichier_format1(Session& s);
 

@@ -248,6 +248,8 @@ void lecture_fichier(Session& s) {
     const int patterns_before = st.nb_patterns, plotted_before = st.nb_plotted;
     auto give_back = [&] {
         if (st.list_read) {
+            // The caller keeps the slots read before this one.
+            if (st.nb_patterns >= 1 && st.nb_patterns <= int(st.X.size())) Set_Slot(s, st.nb_patterns, {}, {});
             st.read_ok = false;
             return;
         }

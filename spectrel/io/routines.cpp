@@ -15,6 +15,9 @@ void Install_Built_Routines(Session& s) {
     plain("lecture_fichier_format1", lecture_fichier_format1);
     plain("definition_legendes", definition_legendes);
     plain("lecture_rietveld_file", lecture_rietveld_file);
+    plain("lecture_fichier_tampon", lecture_fichier_tampon);
+    plain("open_reflections_file", open_reflections_file);
+    plain("read_reflections_file", read_reflections_file);
     plain("numfetch_file_features", numfetch_file_features);
     plain("info_erroneous_format", info_erroneous_format);
     using Step = std::pair<const char*, void (*)(Session&)>;
