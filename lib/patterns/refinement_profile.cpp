@@ -248,4 +248,143 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
     return true;
 }
 
+Prf_Code Decode_Prf_Code(int code) {
+    const long long a = code < 0 ? -(long long)code : code;
+    Prf_Code c;
+    c.l = int(a % 256) - 128;
+    c.k = int(a / 256 % 256) - 128;
+    c.h = int(a / 65536 % 256) - 128;
+    c.wave_index = int(a / 16777216 % 8);
+    const int p = code / 134217728;  // truncated toward zero
+    c.phase = p >= 0 ? p : 8 - p;
+    return c;
+}
+
+bool Read_Prf_Old_Layout(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message) {
+    prf = Prf_Profile{};
+    prf.form = 1;
+    Prf_Reader r(in, file, message);
+    if (!r.Next("Error reading Title")) return false;
+    prf.title = std::string(LTCX_Text::Trimmed(r.line.substr(0, std::min<std::size_t>(r.line.size(), 128))));
+    if (!r.Next("Error reading second line !")) return false;
+    const char* header = "Error reading: THMAX,THMIN,STEP,IVERS";
+    if (!r.Next(header)) return false;
+    {
+        Columns c{r.line};
+        int version = 0;
+        c.Real(8, 3, prf.x_end), c.Real(8, 3, prf.x_start), c.Real(8, 6, prf.x_step), c.Integer(8, version);
+        if (!c.ok) return r.Fail(header);
+    }
+    const char* numbers = "Error reading: Nphase, NPTS, Lambda1, ....";
+    if (!r.Next(numbers)) return false;
+    {
+        Columns c{r.line};
+        c.Integer(3, prf.nphases), c.Integer(7, prf.npts);
+        c.Real(10, 5, prf.lambda1), c.Real(10, 5, prf.lambda2), c.Real(10, 5, prf.glb1), c.Real(10, 5, prf.glb8),
+            c.Real(10, 5, prf.glb9);
+        if (!c.ok || prf.npts < 0) return r.Fail(numbers);
+    }
+    if (prf.nphases < 1 || prf.nphases > Prf_Max_Phases)
+        return r.Fail("! " + std::to_string(prf.nphases) + " phases: at most " + std::to_string(Prf_Max_Phases) + " !");
+    const std::size_t np = std::size_t(prf.nphases);
+    const char* counts = "Error reading reflexions and K numbers for each phase";
+    // I5 fields: one line up to 8 phases; beyond, 16 then the rest.
+    auto i5 = [&](std::size_t n, std::vector<int>& out) {
+        if (!r.Next(counts)) return false;
+        Columns c{r.line};
+        out.assign(n, 0);
+        for (int& v : out) c.Integer(5, v);
+        return c.ok || r.Fail(counts);
+    };
+    std::vector<int> a, b;
+    if (np <= 8) {
+        if (!i5(2 * np, a)) return false;
+    } else {
+        if (!i5(16, a) || !i5(2 * (np - 8) + 1, b)) return false;
+    }
+    for (std::size_t p = 0; p < np; ++p) {
+        const std::size_t at = p < 8 ? p : 0;
+        prf.reflections.push_back(p < 8 ? a[at] : b[p - 8]);
+        prf.vectors.push_back(p < 8 ? a[std::min<std::size_t>(np, 8) + p] : b[(np - 8) + (p - 8)]);
+    }
+    long total = 0;
+    for (std::size_t p = 0; p < np; ++p) {
+        if (prf.reflections[p] < 0 || prf.vectors[p] < 0) return r.Fail(counts);
+        if (prf.vectors[p] > Prf_Max_Vectors)
+            return r.Fail("! " + std::to_string(prf.vectors[p]) + " propagation vectors in phase " +
+                          std::to_string(p + 1) + ": at most " + std::to_string(Prf_Max_Vectors) + " !");
+        total += prf.reflections[p];
+    }
+    if (total > 10000000 || prf.npts > 10000000) return r.Fail(counts);
+    // Lists of fixed fields, a given number a line.
+    auto reals = [&](std::size_t n, std::size_t per_line, std::size_t width, int decimals, std::size_t skip,
+                     std::vector<float>& out, const char* what) {
+        out.assign(n, 0.0f);
+        for (std::size_t i = 0; i < n;) {
+            if (!r.Next(what)) return false;
+            Columns c{r.line};
+            for (std::size_t j = 0; j < per_line && i < n; ++j, ++i) c.Real(width, decimals, out[i]), c.Skip(skip);
+            if (!c.ok) return r.Fail(what);
+        }
+        return true;
+    };
+    auto integers = [&](std::size_t n, std::size_t per_line, std::size_t width, std::vector<int>& out, const char* what) {
+        out.assign(n, 0);
+        for (std::size_t i = 0; i < n;) {
+            if (!r.Next(what)) return false;
+            Columns c{r.line};
+            for (std::size_t j = 0; j < per_line && i < n; ++j, ++i) c.Integer(width, out[i]);
+            if (!c.ok) return r.Fail(what);
+        }
+        return true;
+    };
+    const std::size_t n = std::size_t(prf.npts), nr = std::size_t(total);
+    if (!reals(n, 8, 7, 0, 1, prf.yobs, "Error reading observed pattern: scale factor problem ?") ||
+        !reals(n, 8, 7, 0, 1, prf.ycalc, "Error reading calculated pattern: scale factor problem ?"))
+        return false;
+    std::vector<float> positions;
+    if (!integers(nr, 8, 10, prf.codes, "Error reading the reflection codes") ||
+        !reals(nr, 10, 8, 3, 0, positions, "Error reading the reflection positions"))
+        return false;
+    const char* excl = "Error reading number of excluded regions";
+    if (!r.Next(excl)) return false;
+    int nexcl = 0;
+    {
+        Columns c{r.line};
+        c.Integer(8, nexcl);
+        if (!c.ok || nexcl < 0) return r.Fail(excl);
+    }
+    if (nexcl > Prf_Max_Excluded)
+        return r.Fail("! " + std::to_string(nexcl) + " excluded regions: at most " + std::to_string(Prf_Max_Excluded) + " !");
+    for (int j = 0; j < nexcl; ++j) {
+        float lo = 0, hi = 0;
+        if (!r.Next("Error reading excluded regions")) return false;
+        Columns c{r.line};
+        c.Real(8, 2, lo), c.Real(8, 2, hi);
+        if (!c.ok) return r.Fail("Error reading excluded regions");
+        prf.excluded.emplace_back(lo, hi);
+    }
+    int nvk = 0;
+    for (const int v : prf.vectors) nvk += v;
+    std::vector<int> kindex(nr, 0);
+    if (nvk > 0) {
+        for (int j = 0; j < nvk; ++j) {
+            if (!r.Next("Error reading propagation vectors")) return false;
+            prf.vector_lines.push_back(r.line.substr(0, std::min<std::size_t>(r.line.size(), 128)));
+        }
+        if (!integers(nr, 24, 3, kindex, "Error reading indicators of propagation vectors")) return false;
+    }
+    prf.refl.resize(nr);
+    for (std::size_t j = 0; j < nr; ++j) {
+        const Prf_Code c = Decode_Prf_Code(prf.codes[j]);
+        Prf_Reflection& f = prf.refl[j];
+        f.position = positions[j], f.h = c.h, f.k = c.k, f.l = c.l, f.wave_index = c.wave_index;
+        f.k_index = kindex[j];
+    }
+    prf.x.resize(n);
+    for (std::size_t i = 0; i < n; ++i) prf.x[i] = prf.x_start + float(i) * prf.x_step;
+    prf.diff.assign(n, 0.0f), prf.back.assign(n, 0.0f);
+    return true;
+}
+
 }  // namespace LTCX_Diffraction_Patterns

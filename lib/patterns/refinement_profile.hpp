@@ -31,11 +31,29 @@ struct Prf_Profile {
     int form = 0;  // 3 or -3, by the length of the column-title line
     std::vector<float> x, yobs, ycalc, diff, back;
     std::vector<Prf_Reflection> refl;
+    // The older layout (form 1) only: the grid of the abscissae and the
+    // packed reflection codes.
+    float x_start = 0, x_end = 0, x_step = 0;
+    std::vector<int> codes;
 };
+
+// The packed code of a reflection of the older layout: l + 128, k + 128,
+// h + 128 a byte each from the lowest, the wavelength number in the next
+// three bits and the phase above; a negative code marks phases 9 on.
+struct Prf_Code {
+    int h = 0, k = 0, l = 0, wave_index = 0, phase = 0;
+};
+Prf_Code Decode_Prf_Code(int code);
 
 // Reads the file from its first line. False with `message` (naming the file
 // and the line) on a line that does not read, more phases, vectors or
 // regions than the tables hold, or a column-title line of neither form.
 bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message);
+
+// The older fixed-column layout, whose second line begins "3111": the
+// points on a grid (x_start, x_step), observed and calculated intensities,
+// the packed codes and positions of the reflections, excluded regions and
+// propagation vectors. Reads from the first line.
+bool Read_Prf_Old_Layout(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message);
 
 }  // namespace LTCX_Diffraction_Patterns

@@ -58,6 +58,8 @@ void lecture_fichier_format1(Session& s);
 void lecture_rietveld_file(Session& s);
 bool lecture_fichier_prf(Session& s);
 bool lecture_fichier_prf_3(Session& s);
+// The older layout whose second line begins "3111" (packed reflection codes).
+bool lecture_fichier_prf_1(Session& s);
 // Runs a reader of the table; one not built yet reads nothing.
 void Run_Or_Refuse(Session& s, std::string_view reader);
 

@@ -37,14 +37,14 @@ void Fit(std::vector<T>& v, int n, T fill = T()) {
 }  // namespace
 
 // The current layout, forms 3 and -3.
-bool lecture_fichier_prf_3(Session& s) {
+namespace {
+
+// A profile read into slots 1 to 4: the axis correction of the abscissae
+// (and of the reflection positions, unless the older layout's), the
+// reflection records and their tick rows.
+bool Install_Profile(Session& s, LTCX_Diffraction_Patterns::Prf_Profile& prf, const std::string& file) {
     Spectrel_Params& st = s.st;
-    const std::string file(Stripped(st.file_name));
-    s.unit1.clear();
-    s.unit1.seekg(0);
-    LTCX_Diffraction_Patterns::Prf_Profile prf;
-    std::string message;
-    if (!LTCX_Diffraction_Patterns::Read_Prf_Profile(s.unit1, file, prf, message)) return Read_Error(s, file, message);
+    const bool old_layout = prf.form == 1;
     std::string title = prf.title;
     if (st.exclude_cell_from_title)
         if (const std::size_t c = title.find("CELL"); c != std::string::npos) title.resize(c);
@@ -52,7 +52,7 @@ bool lecture_fichier_prf_3(Session& s) {
     st.prf_glb1 = prf.glb1, st.prf_glb8 = prf.glb8, st.prf_glb9 = prf.glb9;
     st.prf_nb_phases = prf.nphases;
     st.prf_layout = prf.form;
-    const int code = prf.space_code >= 0 ? prf.space_code : (prf.glb8 > 10.0f ? 1 : 0);
+    const int code = old_layout ? 0 : prf.space_code >= 0 ? prf.space_code : (prf.glb8 > 10.0f ? 1 : 0);
     st.cw_data = code == 0, st.tof_data = code == 1, st.energy_data = code == 2;
     st.npts_read = prf.npts;
     const int nr = int(prf.refl.size());
@@ -103,7 +103,7 @@ bool lecture_fichier_prf_3(Session& s) {
     st.nb_excluded = int(st.excluded.size());
     for (int j = 0; j < nr; ++j) {
         const auto& r = prf.refl[std::size_t(j)];
-        refl_x[std::size_t(j)] = correct(r.position);
+        refl_x[std::size_t(j)] = old_layout ? r.position : correct(r.position);
         heights[std::size_t(j)] = r.height;
         Reflection& h = st.H_ref[std::size_t(j)];
         h = Reflection{};
@@ -111,13 +111,21 @@ bool lecture_fichier_prf_3(Session& s) {
         char t[32];
         std::snprintf(t, sizeof t, "(%3d%3d%3d)", r.h, r.k, r.l);
         h.hkl_label = t;
-        if (prf.form == 3) {
+        if (old_layout) h.phase = LTCX_Diffraction_Patterns::Decode_Prf_Code(prf.codes[std::size_t(j)]).phase;
+        if (prf.form != -3) {
             h.wave_index = r.wave_index;
             h.lambda = r.wave_index <= 1 ? prf.lambda1 : prf.lambda2;
         }
     }
     st.zero_z1 = saved[0], st.zero_z2 = saved[1], st.zero_z3 = saved[2];
 
+    if (old_layout) {
+        Set_Slot(s, 1, x, std::move(prf.yobs));
+        Set_Slot(s, 2, x, std::move(prf.ycalc));
+        Set_Slot(s, 3, std::move(x), std::move(prf.diff));
+        Set_Slot(s, 4, std::move(refl_x), std::move(heights));
+        return true;
+    }
     // Tick rows: the distinct heights (at most 16), highest first.
     std::vector<float> level;
     for (const float hgt : heights) {
@@ -140,6 +148,30 @@ bool lecture_fichier_prf_3(Session& s) {
     Set_Slot(s, 2, x, std::move(prf.ycalc));
     Set_Slot(s, 3, std::move(x), std::move(prf.diff));
     Set_Slot(s, 4, std::move(refl_x), std::move(heights));
+    return true;
+}
+
+}  // namespace
+
+bool lecture_fichier_prf_3(Session& s) {
+    const std::string file(Stripped(s.st.file_name));
+    s.unit1.clear();
+    s.unit1.seekg(0);
+    LTCX_Diffraction_Patterns::Prf_Profile prf;
+    std::string message;
+    if (!LTCX_Diffraction_Patterns::Read_Prf_Profile(s.unit1, file, prf, message)) return Read_Error(s, file, message);
+    return Install_Profile(s, prf, file);
+}
+
+bool lecture_fichier_prf_1(Session& s) {
+    const std::string file(Stripped(s.st.file_name));
+    s.unit1.clear();
+    s.unit1.seekg(0);
+    LTCX_Diffraction_Patterns::Prf_Profile prf;
+    std::string message;
+    if (!LTCX_Diffraction_Patterns::Read_Prf_Old_Layout(s.unit1, file, prf, message)) return Read_Error(s, file, message);
+    if (!Install_Profile(s, prf, file)) return false;
+    s.st.same_wavelength = true, s.st.common_wavelength = prf.lambda1;
     return true;
 }
 
@@ -180,8 +212,7 @@ bool lecture_fichier_prf(Session& s) {
     }
     if (line2.starts_with("3111")) {
         st.prf_layout = 1;
-        Run_Or_Refuse(s, "lecture_fichier_prf_1");
-        if (!st.read_ok) return warn("      file (IPL2 = 1)");
+        if (!lecture_fichier_prf_1(s)) return warn("      file (IPL2 = 1)");
     } else if (line2.starts_with(" Sinthet/lamb")) {
         st.single_crystal_prf = true;
         Run_Or_Refuse(s, "lecture_fichier_prf_cristal");

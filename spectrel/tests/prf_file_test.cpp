@@ -141,5 +141,39 @@ TEST(Prf_File, RefusalsNameTheFileAndLeaveNoSlot) {
     EXPECT_FALSE(Load(f, (f.dir / "none.prf").string()));
 }
 
+TEST(Prf_File, OlderLayoutWithPackedCodes) {
+    // Bytes 17, 128, 128, 128 from the highest: hkl 000, wavelength 1,
+    // phase 2; the same code negated marks phase 10.
+    const int code = (17 << 24) | (128 << 16) | (128 << 8) | 128;
+    Fixture f("prf_1");
+    std::string t = "Old title\n3111\n";
+    t += Fixed("%8.3f", 12.0) + Fixed("%8.3f", 10.0) + Fixed("%8.6f", 0.5) + "       4       0\n";
+    char l[128];
+    std::snprintf(l, sizeof l, "%3d%7d%10.5f%10.5f%10.5f%10.5f%10.5f\n", 10, 5, 1.5406, 1.5444, 0.1, 0.0, 0.0);
+    t += l;
+    // Ten phases: 16 counts, then phases 9 and 10 and the regions.
+    t += "    1    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0\n";
+    t += "    0    1    0    0    0\n";
+    for (const char* row : {"  100.0   101.0   102.0   103.0   104.0 \n", "   90.0    91.0    92.0    93.0    94.0 \n"}) t += row;
+    t += Fixed("%10.0f", code) + Fixed("%10.0f", -code) + "\n";
+    t += Fixed("%8.3f", 10.5) + Fixed("%8.3f", 11.0) + "\n";
+    t += "       1\n";
+    t += Fixed("%8.2f", 10.0) + Fixed("%8.2f", 10.2) + "\n";
+    ASSERT_TRUE(Load(f, f.Write("old.prf", t))) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.prf_layout, 1);
+    ASSERT_EQ(st.X[0].size(), 5u);
+    EXPECT_NEAR(st.X[0][1], 10.5 - 0.1, 1e-5);  // the grid, corrected by the zero
+    EXPECT_EQ(st.Y[1][4], 94.0f);
+    ASSERT_EQ(st.X[3].size(), 2u);
+    EXPECT_FLOAT_EQ(st.X[3][0], 10.5f);  // positions as read
+    EXPECT_EQ(st.H_ref[0].hkl_label, "(  0  0  0)");
+    EXPECT_EQ(st.H_ref[0].wave_index, 1);
+    EXPECT_EQ(st.H_ref[0].phase, 2);
+    EXPECT_EQ(st.H_ref[1].phase, 10);
+    EXPECT_FLOAT_EQ(st.H_ref[0].lambda, 1.5406f);
+    EXPECT_NEAR(st.excluded[0].first, 9.9, 1e-5);
+}
+
 }  // namespace
 }  // namespace Spectrel
