@@ -196,6 +196,12 @@ struct Spectrel_Params {
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;
     std::string format_filter[2];
     bool show_reflection_positions = false;
+    // The peaks of the fitter's last .qtf file.
+    struct Fitted_Peak {
+        float intensity = 0, fwhm = 0, eta = 0;
+        bool operator==(const Fitted_Peak&) const = default;
+    };
+    std::vector<Fitted_Peak> fitted_peaks;
     // Profile files of the refinement program.
     float prf_glb1 = 0, prf_glb8 = 0, prf_glb9 = 0;
     int prf_layout = 0;

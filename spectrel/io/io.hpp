@@ -58,6 +58,8 @@ void lecture_fichier_format1(Session& s);
 void lecture_rietveld_file(Session& s);
 bool lecture_fichier_prf(Session& s);
 bool lecture_fichier_prf_3(Session& s);
+// The fitter's .qtf file into slots 1 to 5 and fitted_peaks.
+void lecture_fichier_qtf(Session& s);
 // The older layout whose second line begins "3111" (packed reflection codes).
 bool lecture_fichier_prf_1(Session& s);
 // Runs a reader of the table; one not built yet reads nothing.

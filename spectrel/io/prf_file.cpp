@@ -270,7 +270,8 @@ void lecture_rietveld_file(Session& s) {
     switch (f) {
         case 100:
             Run_Or_Refuse(s, "lecture_fichier_qtf");
-            st.raw_data = false, st.profile_loaded = st.qtf_loaded = true;
+            st.raw_data = false;
+            st.profile_loaded = st.qtf_loaded = st.read_ok;
             added = 4;
             break;
         case 101:

@@ -16,6 +16,7 @@ void Install_Built_Routines(Session& s) {
     plain("definition_legendes", definition_legendes);
     plain("lecture_rietveld_file", lecture_rietveld_file);
     plain("lecture_fichier_tampon", lecture_fichier_tampon);
+    plain("lecture_fichier_qtf", lecture_fichier_qtf);
     plain("open_reflections_file", open_reflections_file);
     plain("read_reflections_file", read_reflections_file);
     plain("numfetch_file_features", numfetch_file_features);

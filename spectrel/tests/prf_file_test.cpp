@@ -175,5 +175,42 @@ TEST(Prf_File, OlderLayoutWithPackedCodes) {
     EXPECT_NEAR(st.excluded[0].first, 9.9, 1e-5);
 }
 
+TEST(Prf_File, FitterFileFillsFiveSlotsAndThePeaks) {
+    Fixture f("qtf");
+    std::string t = " => TITLE: fit\n => Data file name: a.xy\n => Instrm        :  1\n"
+                    " => Lambda(1&2)   :  1.5406 1.5444\n => Numb.of.points:     3\n => Numb.of.peaks :     2\n"
+                    "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n";
+    for (int i = 0; i < 3; ++i) {
+        t += Fixed("%10.4f", 10 + i) + Fixed("%10.2f", 100 + i) + Fixed("%10.2f", 90 + i) + Fixed("%10.2f", 10.0) +
+             Fixed("%10.2f", 5.0);
+        if (i < 2) t += Fixed("%10.4f", 10.5 + i) + Fixed("%10.2f", -3.0) + " " + Fixed("%10.2f", 500.0 + i) +
+                        Fixed("%8.4f", 0.1) + Fixed("%8.4f", 0.5);
+        t += "\n";
+    }
+    f.s.st.file_name = f.Write("a.qtf", t);
+    f.s.st.format_number = 100;
+    lecture_rietveld_file(f.s);
+    ASSERT_TRUE(f.s.st.read_ok) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.nb_patterns, 5);
+    EXPECT_EQ(st.X[3], (std::vector<float>{10, 11, 12}));
+    EXPECT_EQ(st.Y[3][0], 5.0f);
+    EXPECT_EQ(st.X[4], (std::vector<float>{10.5f, 11.5f}));
+    ASSERT_EQ(st.fitted_peaks.size(), 2u);
+    EXPECT_FLOAT_EQ(st.fitted_peaks[1].intensity, 501.0f);
+    EXPECT_FLOAT_EQ(st.fitted_peaks[0].eta, 0.5f);
+    EXPECT_EQ(st.data_file[3].label, "Background_points");
+    EXPECT_EQ(st.data_file[4].label, "Bragg_position");
+    // Line 5 without its colon: nothing loaded.
+    std::string bad = t;
+    bad.replace(bad.find("points:"), 7, "points ");
+    f.s.st.file_name = f.Write("b.qtf", bad);
+    const int before = f.s.st.nb_patterns;
+    lecture_rietveld_file(f.s);
+    EXPECT_FALSE(f.s.st.read_ok);
+    EXPECT_EQ(f.s.st.nb_patterns, before);
+    EXPECT_NE(f.Boxes().at(f.Boxes().size() - 2).find("! Erroneous format !"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace Spectrel
