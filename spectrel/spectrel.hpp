@@ -196,6 +196,11 @@ struct Spectrel_Params {
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;
     std::string format_filter[2];
     bool show_reflection_positions = false;
+    // Single-crystal profile files: the plot kind (1 F2calc against F2obs,
+    // 2 intensity against sin(theta)/lambda, 3 flipping ratios; negative in
+    // the settings: sorted too) and the sort by X.
+    int sx_plot = 1;
+    bool sx_sort_by_x = false;
     // The peaks of the fitter's last .qtf file.
     struct Fitted_Peak {
         float intensity = 0, fwhm = 0, eta = 0;

@@ -58,6 +58,12 @@ void lecture_fichier_format1(Session& s);
 void lecture_rietveld_file(Session& s);
 bool lecture_fichier_prf(Session& s);
 bool lecture_fichier_prf_3(Session& s);
+// Single-crystal profile files: the plot kind asked (dialog_ok false on
+// Cancel), the reflections read, sorted by X on request (equal X keep
+// their order).
+void lecture_fichier_prf_cristal(Session& s);
+void select_plot_type(Session& s);
+void sort_single_crystal_data(Session& s);
 // The fitter's .qtf file into slots 1 to 5 and fitted_peaks.
 void lecture_fichier_qtf(Session& s);
 // The older layout whose second line begins "3111" (packed reflection codes).

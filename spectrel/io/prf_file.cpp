@@ -215,7 +215,7 @@ bool lecture_fichier_prf(Session& s) {
         if (!lecture_fichier_prf_1(s)) return warn("      file (IPL2 = 1)");
     } else if (line2.starts_with(" Sinthet/lamb")) {
         st.single_crystal_prf = true;
-        Run_Or_Refuse(s, "lecture_fichier_prf_cristal");
+        lecture_fichier_prf_cristal(s);
         if (!st.dialog_ok) {
             st.nb_patterns = 0;
             st.read_ok = false;
@@ -287,7 +287,8 @@ void lecture_rietveld_file(Session& s) {
                 return;
             }
             st.raw_data = false, st.profile_loaded = st.prf_file_loaded = true;
-            added = st.single_crystal_prf ? 2 : 3;
+            // A single-crystal file: three slots, or one for F2calc against F2obs.
+            added = !st.single_crystal_prf ? 3 : std::abs(st.sx_plot) == 1 ? 0 : 2;
             break;
         case 102: Run_Or_Refuse(s, "lecture_fichier_jana2000_2006_prf"), st.jana_prf_loaded = true, added = 3; break;
         case 103: Run_Or_Refuse(s, "lecture_fichier_rietan2000_pat"), added = 3; break;
@@ -322,7 +323,14 @@ void lecture_rietveld_file(Session& s) {
     const std::size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
     const int n = st.nb_patterns;
-    if (f == 101 || f == 102 || f == 103 || f == 105) {
+    if (f == 101 && st.single_crystal_prf) {
+        const int kind = std::clamp(std::abs(st.sx_plot), 1, 3);
+        static const char* labels[3][3] = {{"F2calc", "", ""},
+                                           {"F2obs", "F2calc", "F2obs-F2calc"},
+                                           {"R+/-_obs", "R+/-_calc", "R+/-_obs - R+/-_calc"}};
+        for (int p = 1; p <= (kind == 1 ? 1 : 3); ++p) Label(st, p, labels[kind - 1][p - 1], f);
+        st.X_space = kind == 1 ? -1 : kind == 2 ? 4 : -2;
+    } else if (f == 101 || f == 102 || f == 103 || f == 105) {
         if (n == 3 || n == 4) {
             Label(st, 1, "Yobs", f), Label(st, 2, "Ycalc", f), Label(st, 3, "Yobs-Ycalc", f);
             if (n == 4) Label(st, 4, st.distance_prf ? "Distance r (A)" : "Bragg_position", f);
@@ -339,7 +347,11 @@ void lecture_rietveld_file(Session& s) {
         Fit(st.data_file, p);
         st.data_file[std::size_t(p - 1)].file_name = file;
     }
-    if (!st.fixed_legends) {
+    if (!st.fixed_legends && st.single_crystal_prf) {
+        const int kind = std::clamp(std::abs(st.sx_plot), 1, 3);
+        st.x_legend = kind == 1 ? "F2obs" : kind == 2 ? "sinTheta / lambda (\u00C5-1)" : "reflection number";
+        st.y_legend = kind == 1 ? "F2calc" : kind == 2 ? "Intensity (arb. units)" : "Flipping ratio I+/I-";
+    } else if (!st.fixed_legends) {
         st.x_legend = st.tof_data ? "t.o.f. (microsec.)" : st.energy_data ? "Energy (Kev)" : "2 Theta (deg.)";
         st.y_legend = "Intensity (arb. units)";
         if (st.distance_prf) st.x_legend = "Distance (r) (\u00C5)", st.y_legend = "G(r) * 1000";

@@ -212,5 +212,58 @@ TEST(Prf_File, FitterFileFillsFiveSlotsAndThePeaks) {
     EXPECT_NE(f.Boxes().at(f.Boxes().size() - 2).find("! Erroneous format !"), std::string::npos);
 }
 
+std::string Sxtal_Text() {
+    std::string t = "Crystal\n Sinthet/lamb    F2obs   F2calc\n";
+    const double stl[4] = {0.30, 0.10, 0.20, 0.10};
+    for (int i = 0; i < 4; ++i) {
+        char l[128];
+        std::snprintf(l, sizeof l, "%12.5f%12.2f%12.2f%12.2f%12.2f%4d%4d%4d  r%d\n", stl[i], 100.0 + i, 90.0 + i, 1.0, 1.0,
+                      i, 0, 1, i);
+        t += l;
+    }
+    return t;
+}
+
+LTCX_UI::Recording_Kit::Form_Step Plot_Kind(int kind, bool sort, int button = 1) {
+    LTCX_UI::Recording_Kit::Form_Step st;
+    st.edits = {{0, 200 + kind, "1"}, {0, 204, sort ? "1" : "0"}};
+    st.message.kind = LTCX_UI::Form_Message_Kind::Push_Button;
+    st.message.form = 3505;
+    st.message.value1 = button;
+    return st;
+}
+
+TEST(Prf_File, SingleCrystalPlotKindsSortAndCancel) {
+    Fixture f("sxtal");
+    const std::string file = f.Write("sx.prf", Sxtal_Text());
+    // Cancel: no slot, no box.
+    f.kit.form_steps.push_back(Plot_Kind(1, false, 2));
+    EXPECT_FALSE(Load(f, file));
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    EXPECT_TRUE(f.Boxes().empty());
+    // F2calc against F2obs: one slot.
+    f.kit.form_steps.push_back(Plot_Kind(1, false));
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_EQ(f.s.st.nb_patterns, 1);
+    EXPECT_EQ(f.s.st.X[0], (std::vector<float>{100, 101, 102, 103}));
+    EXPECT_EQ(f.s.st.data_file[0].label, "F2calc");
+    EXPECT_EQ(f.s.st.H_ref[1].hkl_label, "(  1  0  1)r1");
+    // Flipping ratios: X is the reflection number.
+    reinitialisation(f.s);
+    f.kit.form_steps.push_back(Plot_Kind(3, false));
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_EQ(f.s.st.nb_patterns, 3);
+    EXPECT_EQ(f.s.st.X[0], (std::vector<float>{1, 2, 3, 4}));
+    // Against sin(theta)/lambda, sorted: equal X keep their order.
+    reinitialisation(f.s);
+    f.kit.form_steps.push_back(Plot_Kind(2, true));
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_EQ(f.s.st.X[0], (std::vector<float>{0.1f, 0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(f.s.st.Y[0], (std::vector<float>{101, 103, 102, 100}));
+    EXPECT_EQ(f.s.st.H_ref[1].hkl_label, "(  3  0  1)r3");
+    EXPECT_EQ(f.s.st.X[3], f.s.st.X[0]);
+    EXPECT_EQ(f.s.st.data_file[2].label, "F2obs-F2calc");
+}
+
 }  // namespace
 }  // namespace Spectrel
