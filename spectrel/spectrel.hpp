@@ -200,6 +200,11 @@ struct Spectrel_Params {
     // 2 intensity against sin(theta)/lambda, 3 flipping ratios; negative in
     // the settings: sorted too) and the sort by X.
     int sx_plot = 1;
+    // The profile files of the opened one's folder, for the previous and
+    // next commands; the reflections a powder-CIF profile keeps.
+    std::vector<std::string> folder_file_list;
+    int folder_prf_count = 0, prf_position = 0, cif_nb_reflections = 0;
+    bool folder_stepping = false;
     bool sx_sort_by_x = false;
     // The peaks of the fitter's last .qtf file.
     struct Fitted_Peak {

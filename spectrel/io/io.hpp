@@ -64,6 +64,12 @@ bool lecture_fichier_prf_3(Session& s);
 void lecture_fichier_prf_cristal(Session& s);
 void select_plot_type(Session& s);
 void sort_single_crystal_data(Session& s);
+// The profile files of the opened one's folder and its place among them;
+// the powder-CIF switch of abscissae; the binary GSAS profile (refused).
+void dir_prf_files(Session& s);
+void passage_tof_d_cif(Session& s);
+void passage_d_tof_cif(Session& s);
+void lecture_fichier_binaire_gsas(Session& s);
 // The fitter's .qtf file into slots 1 to 5 and fitted_peaks.
 void lecture_fichier_qtf(Session& s);
 // The older layout whose second line begins "3111" (packed reflection codes).

@@ -17,6 +17,9 @@ void Install_Built_Routines(Session& s) {
     plain("lecture_rietveld_file", lecture_rietveld_file);
     plain("lecture_fichier_tampon", lecture_fichier_tampon);
     plain("lecture_fichier_qtf", lecture_fichier_qtf);
+    plain("dir_prf_files", dir_prf_files);
+    plain("passage_tof_d_cif", passage_tof_d_cif);
+    plain("passage_d_tof_cif", passage_d_tof_cif);
     plain("open_reflections_file", open_reflections_file);
     plain("read_reflections_file", read_reflections_file);
     plain("numfetch_file_features", numfetch_file_features);

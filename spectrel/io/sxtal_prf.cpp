@@ -41,6 +41,7 @@ void select_plot_type(Session& s) {
 
 void sort_single_crystal_data(Session& s) {
     Spectrel_Params& st = s.st;
+    st.X_Of(4), st.Y_Of(2);  // every slot there before a reference into the tables is taken
     std::vector<float>& x = st.X_Of(1);
     const std::size_t n = x.size();
     // An index sort: equal X keep their file order.

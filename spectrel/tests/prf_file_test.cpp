@@ -265,5 +265,35 @@ TEST(Prf_File, SingleCrystalPlotKindsSortAndCancel) {
     EXPECT_EQ(f.s.st.data_file[2].label, "F2obs-F2calc");
 }
 
+TEST(Prf_File, FolderListAndTheCifSwitch) {
+    Fixture f("prf_folder");
+    const std::string b = f.Write("b.prf", Prf_Text{}.Text());
+    f.s.st.file_name = b;
+    dir_prf_files(f.s);
+    EXPECT_FALSE(f.s.st.folder_stepping);  // alone in its folder
+    f.Write("a.prf", "x");
+    f.Write("c.PRF", "x");
+    f.Write("d.dat", "x");
+    dir_prf_files(f.s);
+    EXPECT_EQ(f.s.st.folder_prf_count, 3);
+    EXPECT_EQ(f.s.st.prf_position, 2);
+    EXPECT_TRUE(f.s.st.folder_stepping);
+    // The CIF switch: two switches restore the first abscissae.
+    Spectrel_Params& st = f.s.st;
+    Set_Slot(f.s, 1, {1000, 2000}, {1, 2});
+    st.tmp_X = {1.0f, 2.0f};
+    st.cif_nb_reflections = 7;
+    st.nombre_de_points.assign(4, 0);
+    passage_tof_d_cif(f.s);
+    EXPECT_EQ(st.X[0], (std::vector<float>{1, 2}));
+    EXPECT_EQ(st.nb_patterns, 4);
+    EXPECT_EQ(st.nombre_de_points[3], 7);
+    passage_d_tof_cif(f.s);
+    EXPECT_EQ(st.X[0], (std::vector<float>{1000, 2000}));
+    EXPECT_EQ(st.nb_patterns, 3);
+    lecture_fichier_binaire_gsas(f.s);
+    EXPECT_FALSE(st.read_ok);
+}
+
 }  // namespace
 }  // namespace Spectrel
