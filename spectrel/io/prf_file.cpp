@@ -203,7 +203,10 @@ bool lecture_fichier_prf(Session& s) {
         return false;
     };
     if (line1.starts_with("IGOR")) {
-        Run_Or_Refuse(s, "lecture_fichier_prf2");
+        lecture_fichier_prf2(s);
+        if (st.read_ok && !st.keep_x_range && !st.list_read && !st.X_Of(1).empty())
+            st.Xmin = st.X_Of(1).front(), st.Xmax = st.X_Of(1).back();
+        if (st.read_ok) Call_If_Built(s, "position_y3y4");
         return st.read_ok;
     }
     st.main_title = line1;

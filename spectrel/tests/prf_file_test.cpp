@@ -295,5 +295,26 @@ TEST(Prf_File, FolderListAndTheCifSwitch) {
     EXPECT_FALSE(st.read_ok);
 }
 
+TEST(Prf_File, WaveBlockLayout) {
+    Fixture f("prf_igor");
+    const std::string t = "IGOR\nWAVES     TwoTheta,       Iobs,   Icalc,  Diff\nBEGIN\n 10.0 100 90 10\n 10.5 101 91 10\nEND\n"
+                          "WAVES     Phase1\nBEGIN\n 10.2 -5\nEND\nWAVES Excrg1\nBEGIN\n 12 0\n 11 0\nEND\nX done\n";
+    ASSERT_TRUE(Load(f, f.Write("w.prf", t))) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.X[0], (std::vector<float>{10, 10.5f}));
+    EXPECT_EQ(st.Y[1], (std::vector<float>{90, 91}));
+    EXPECT_EQ(st.X[3], (std::vector<float>{10.2f}));
+    EXPECT_EQ(st.H_ref[0].phase, 1);
+    EXPECT_EQ(st.H_ref[0].hkl_label, "(  ?  ?  ?)");
+    ASSERT_EQ(st.excluded.size(), 1u);
+    EXPECT_EQ(st.excluded[0].first, 11);
+    EXPECT_EQ(st.nb_patterns, 4);
+    // A data line that does not read refuses the file, naming its line.
+    EXPECT_FALSE(Load(f, f.Write("v.prf", "IGOR\nWAVES     TwoTheta,       Icalc\nBEGIN\n 10 x\nEND\n")));
+    bool named = false;
+    for (const std::string& b : f.Boxes()) named = named || b.find("line 4") != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
 }  // namespace
 }  // namespace Spectrel
