@@ -107,6 +107,18 @@ struct Prf_Reader {
         return false;
     }
     bool Next(const char* what) { return lines.Get(line) || Fail(what); }
+    // The per-phase counts within the tables; their total of reflections.
+    bool Counts(const Prf_Profile& prf, const char* what, long& total) {
+        total = 0;
+        for (std::size_t p = 0; p < prf.reflections.size(); ++p) {
+            if (prf.reflections[p] < 0 || prf.vectors[p] < 0) return Fail(what);
+            if (prf.vectors[p] > Prf_Max_Vectors)
+                return Fail("! " + std::to_string(prf.vectors[p]) + " propagation vectors in phase " +
+                            std::to_string(p + 1) + ": at most " + std::to_string(Prf_Max_Vectors) + " !");
+            total += prf.reflections[p];
+        }
+        return true;
+    }
     // n integers in free format from as many lines as they need.
     bool Integers(std::size_t n, std::vector<int>& out, const char* what) {
         out.clear();
@@ -168,13 +180,7 @@ bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf,
         nexcl = b[2 * (np - 8)];
     }
     long total = 0;
-    for (std::size_t p = 0; p < np; ++p) {
-        if (prf.reflections[p] < 0 || prf.vectors[p] < 0) return r.Fail(counts);
-        if (prf.vectors[p] > Prf_Max_Vectors)
-            return r.Fail("! " + std::to_string(prf.vectors[p]) + " propagation vectors in phase " +
-                          std::to_string(p + 1) + ": at most " + std::to_string(Prf_Max_Vectors) + " !");
-        total += prf.reflections[p];
-    }
+    if (!r.Counts(prf, counts, total)) return false;
     if (nexcl < 0 || nexcl > Prf_Max_Excluded)
         return r.Fail("! " + std::to_string(nexcl) + " excluded regions: at most " + std::to_string(Prf_Max_Excluded) + " !");
     for (std::size_t p = 0; p < np; ++p)
@@ -308,13 +314,7 @@ bool Read_Prf_Old_Layout(std::istream& in, std::string_view file, Prf_Profile& p
         prf.vectors.push_back(p < 8 ? a[std::min<std::size_t>(np, 8) + p] : b[(np - 8) + (p - 8)]);
     }
     long total = 0;
-    for (std::size_t p = 0; p < np; ++p) {
-        if (prf.reflections[p] < 0 || prf.vectors[p] < 0) return r.Fail(counts);
-        if (prf.vectors[p] > Prf_Max_Vectors)
-            return r.Fail("! " + std::to_string(prf.vectors[p]) + " propagation vectors in phase " +
-                          std::to_string(p + 1) + ": at most " + std::to_string(Prf_Max_Vectors) + " !");
-        total += prf.reflections[p];
-    }
+    if (!r.Counts(prf, counts, total)) return false;
     if (total > 10000000 || prf.npts > 10000000) return r.Fail(counts);
     // Lists of fixed fields, a given number a line.
     auto reals = [&](std::size_t n, std::size_t per_line, std::size_t width, int decimals, std::size_t skip,
