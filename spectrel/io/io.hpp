@@ -72,6 +72,9 @@ void passage_d_tof_cif(Session& s);
 void lecture_fichier_binaire_gsas(Session& s);
 // The wave-block layout whose first line begins "IGOR".
 void lecture_fichier_prf2(Session& s);
+// The distance profile (second line "# R") and the distances of its pairs
+// file (a missing pairs file is a warning only).
+void lecture_fichier_prf_gr(Session& s);
 // The fitter's .qtf file into slots 1 to 5 and fitted_peaks.
 void lecture_fichier_qtf(Session& s);
 // The older layout whose second line begins "3111" (packed reflection codes).

@@ -227,7 +227,7 @@ bool lecture_fichier_prf(Session& s) {
         if (!st.read_ok) return warn("      file (crystal DATA)");
     } else if (line2.starts_with("# R")) {
         st.distance_prf = true;
-        Run_Or_Refuse(s, "lecture_fichier_prf_gr");
+        lecture_fichier_prf_gr(s);
         if (!st.read_ok) return false;
     } else if (!lecture_fichier_prf_3(s)) {
         return warn("      file (IPL2=+/- 3)");
@@ -278,6 +278,7 @@ void lecture_rietveld_file(Session& s) {
             added = 4;
             break;
         case 101:
+            st.distance_prf = st.single_crystal_prf = false;
             if (!st.command_line_mode) Call_If_Built(s, "dir_prf_files");
             lecture_fichier_prf(s);
             if (st.single_crystal_prf && !st.dialog_ok) {
@@ -292,6 +293,7 @@ void lecture_rietveld_file(Session& s) {
             st.raw_data = false, st.profile_loaded = st.prf_file_loaded = true;
             // A single-crystal file: three slots, or one for F2calc against F2obs.
             added = !st.single_crystal_prf ? 3 : std::abs(st.sx_plot) == 1 ? 0 : 2;
+            st.distance_prf = st.distance_prf && st.read_ok;
             break;
         case 102: Run_Or_Refuse(s, "lecture_fichier_jana2000_2006_prf"), st.jana_prf_loaded = true, added = 3; break;
         case 103: Run_Or_Refuse(s, "lecture_fichier_rietan2000_pat"), added = 3; break;
@@ -337,6 +339,7 @@ void lecture_rietveld_file(Session& s) {
         if (n == 3 || n == 4) {
             Label(st, 1, "Yobs", f), Label(st, 2, "Ycalc", f), Label(st, 3, "Yobs-Ycalc", f);
             if (n == 4) Label(st, 4, st.distance_prf ? "Distance r (A)" : "Bragg_position", f);
+            if (st.distance_prf) st.X_space = -10, st.write_y_negative_graduations = false;
         } else {
             Label(st, n, name, f);
         }

@@ -316,5 +316,26 @@ TEST(Prf_File, WaveBlockLayout) {
     EXPECT_TRUE(named);
 }
 
+TEST(Prf_File, DistanceProfileAndItsPairsFile) {
+    Fixture f("prf_gr");
+    const std::string t = "G(r)\n# R G(r)\nPairs file: p.pairs\nNPOINTS: 3\nLegend_X r\nLegend_Y G\n"
+                          "1.0 0.001 0 0.002\n1.5 0.003 0 0.004\n2.0 0.005 0 0.006\n";
+    const std::string file = f.Write("g.prf", t);
+    // Without its pairs file: the curves and a warning.
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_EQ(f.s.st.nb_patterns, 4);
+    EXPECT_NEAR(f.s.st.Y[1][2], 6.0f, 1e-4);
+    EXPECT_NE(f.Boxes().back().find("p.pairs does not exist"), std::string::npos);
+    EXPECT_EQ(f.s.st.x_legend, "Distance (r) (\u00C5)");
+    f.Write("p.pairs", "pairs\ntypes: 2\nx\n       1\n       2\nLabel    bi\nAl-O  x\nNum   Rij\n 1 1.8571 0 6\n"
+                       "Label    bi\nO-O  x\nNum   Rij\n 1 2.5 0 3\n 2 2.7 0 1\n");
+    reinitialisation(f.s);
+    ASSERT_TRUE(Load(f, file));
+    ASSERT_EQ(f.s.st.X[3].size(), 3u);
+    EXPECT_EQ(f.s.st.H_ref[0].hkl_label, " d=  1.8571 Al-O mult=   6");
+    EXPECT_EQ(f.s.st.H_ref[2].phase, 2);
+    EXPECT_EQ(f.s.st.data_file[3].label, "Distance r (A)");
+}
+
 }  // namespace
 }  // namespace Spectrel
