@@ -112,7 +112,8 @@ bool Install_Profile(Session& s, LTCX_Diffraction_Patterns::Prf_Profile& prf, co
         std::snprintf(t, sizeof t, "(%3d%3d%3d)", r.h, r.k, r.l);
         h.hkl_label = t;
         if (old_layout) h.phase = LTCX_Diffraction_Patterns::Decode_Prf_Code(prf.codes[std::size_t(j)]).phase;
-        if (prf.form != -3) {
+        // A packed code without a wavelength number leaves the record's own.
+        if (prf.form != -3 && !(old_layout && r.wave_index == 0)) {
             h.wave_index = r.wave_index;
             h.lambda = r.wave_index <= 1 ? prf.lambda1 : prf.lambda2;
         }
