@@ -137,7 +137,10 @@ void Open_Data_File(Session& s, bool raw) {
     }
     std::string& field = st.command_file_names[cmd];
     if (field.empty()) field = raw ? st.last_data_file : std::string();
-    LTCX_UI::File_Request req{"Select a data file:", "", field, st.working_directory};
+    // The selector offers the files of the chosen format.
+    const std::string filter = st.format_filter[1].empty() ? std::string()
+                                                           : st.format_filter[0] + "|" + st.format_filter[1] + "|";
+    LTCX_UI::File_Request req{"Select a data file:", filter, field, st.working_directory};
     const LTCX_UI::File_Choice choice = s.kit.Select_Open_File(req);
     if (!choice.confirmed) {
         if (!raw) field.clear();

@@ -1,13 +1,17 @@
 // Text and value utilities: file-name parts, value(esd) texts, colour
 // texts, the shortest text of a value, the error report of a failed file
 // operation, the range helpers and the pause.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <istream>
 #include <sstream>
 #include <thread>
 
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -37,6 +41,59 @@ bool Read_Int(std::string_view t, long& v) {
 }
 
 }  // namespace
+
+void lower_case(std::string& text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+}
+std::string l_case(std::string_view text) { return LTCX_String_Utilities::L_Case(text); }
+std::string u_case(std::string_view text) { return LTCX_String_Utilities::U_Case(text); }
+
+void remove_character_left(char c, std::string& text) {
+    while (!text.empty() && text.front() == c) {
+        text.erase(0, 1);
+        text.push_back(' ');
+        LTCX_Text::Adjust_Left(text);
+    }
+}
+
+void without_car(std::string& text, char c) { std::erase(text, c); }
+
+void replace_car(std::string& text, std::string_view old_piece, std::string_view new_piece) {
+    const std::string_view old_t = LTCX_Text::Trimmed(old_piece);
+    if (old_t.empty() || new_piece.find(old_t) != std::string_view::npos) return;  // would never end
+    for (std::size_t k = 0; (k = text.find(old_t, k)) != std::string::npos && k < LTCX_Text::Len_Trim(text);) {
+        text.replace(k, old_t.size(), new_piece);
+        k += new_piece.size();
+    }
+}
+
+int test_alpha_character(std::string_view text) {
+    return !text.empty() && ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z')) ? 1 : 0;
+}
+
+char verif_logical_item(bool flag) { return flag ? 'T' : 'F'; }
+
+bool get_texte(std::istream& in, std::string& line) {
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = Left(line);
+        if (line.empty() || line[0] != '!') return true;
+    }
+    line.clear();
+    return false;
+}
+
+Write_Format format_ecriture(float x, int decimals) {
+    decimals = std::clamp(decimals, 0, 8);
+    char t[64];
+    int n = 0;
+    if (decimals == 0)
+        n = std::snprintf(t, sizeof t, "%ld", long(std::trunc(double(x))));
+    else
+        n = std::snprintf(t, sizeof t, "%.*f", decimals, double(x));
+    return {std::clamp(n, 1, 16), decimals};
+}
 
 std::string remove_car(std::string_view text, std::string_view piece) {
     std::string r = Trim(text);
@@ -121,12 +178,12 @@ int determ_format(float x, int nmax) {
 }
 
 std::string transf_variable_text_formate(float x) {
-    const int decimals = determ_format(x);
+    const Write_Format f = format_ecriture(x, determ_format(x));
     char t[64];
-    if (decimals == 0)
-        std::snprintf(t, sizeof t, "%ld", long(std::trunc(double(x))));
+    if (f.decimals == 0)
+        std::snprintf(t, sizeof t, "%*ld", f.width, long(std::trunc(double(x))));
     else
-        std::snprintf(t, sizeof t, "%.*f", decimals, double(x));
+        std::snprintf(t, sizeof t, "%*.*f", f.width, f.decimals, double(x));
     return t;
 }
 

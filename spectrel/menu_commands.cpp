@@ -41,7 +41,8 @@ void Profile_File(Session& s) {
     if (!s.st.dialog_ok) return;
     const int format = s.st.format_number;
     File_Choice c;
-    if (!Choose(s, 103, "Select a Rietveld file:", "", true, c)) return;
+    const std::string filter = s.st.format_filter[0] + "|" + s.st.format_filter[1] + "|";
+    if (!Choose(s, 103, "Select a Rietveld file:", filter.size() > 2 ? filter.c_str() : "", true, c)) return;
     s.st.format_number = format;
     s.st.read_ok = false;
     Call(s, "lecture_rietveld_file");

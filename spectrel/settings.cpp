@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/latin1.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -36,7 +37,32 @@ bool Read_Line(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > Line_Width) line.resize(Line_Width);
+    // The files are written in Latin-1; the texts are held as UTF-8.
+    line = LTCX_Latin1::File_Text_To_Utf8(line);
     return true;
+}
+
+// The four colours of the screen: background, text, plot background and
+// frame, one line each in that order; the label before ":" plays no part.
+void Background_Screen(Session& s, std::ifstream& in, bool found) {
+    Spectrel_Params& st = s.st;
+    const long defaults[4] = {15780518, 16711680, 16777215, 0};
+    LTCX_UI::Colour* target[4] = {&st.background_brush, &st.background_text, &st.plot_background, &st.frame_colour};
+    for (int k = 0; k < 4; ++k) *target[k] = LTCX_UI::Colour_From_RGB(defaults[k]);
+    if (!found) return;
+    std::string line;
+    for (int k = 0; k < 4 && Read_Line(in, line); ++k) {
+        const std::size_t colon = line.find(':');
+        const std::string v = Left(colon == std::string::npos ? std::string_view(line)
+                                                              : std::string_view(line).substr(colon + 1));
+        if (v.empty()) continue;
+        char* end = nullptr;
+        long c = std::strtol(v.c_str(), &end, 10);
+        if (end == v.c_str() || *end != '\0') {
+            if (!decode_rgb_color(v, c)) c = defaults[k];
+        }
+        *target[k] = LTCX_UI::Colour_From_RGB(c);
+    }
 }
 
 bool Yes(std::string_view line) {
@@ -302,8 +328,9 @@ void read_spectrel_set(Session& s, bool report_errors) {
         double v[1];
         if (Read_Reals(in, "", v, false)) st.background_threshold = v[0];
     }
-    // The plot appearance, file and instrument sections and the later ones
-    // keep their defaults until their readers come.
+    Background_Screen(s, in, found("BACKGROUND SCREEN"));
+    // The other plot appearance, file and instrument sections and the later
+    // ones keep their defaults until their readers come.
 }
 
 }  // namespace Spectrel

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,7 @@ enum class Y_Scale { Linear, Sqrt, Log, Y_Q2 };
 // One pattern's source file.
 struct Data_File_Features {
     int format = 0;
-    std::string file_name, title, path_name;
+    std::string file_name, title, path_name, label;
     bool operator==(const Data_File_Features&) const = default;
 };
 // The plot record of one curve, in the order the settings file lists it.
@@ -45,8 +47,12 @@ struct Pattern_Features {
 // One entry of the reflection list.
 struct Reflection {
     int i[5] = {};
-    std::string hkl_label;
+    std::string hkl_label;  // "(  h  k  l)"
     float r[6] = {};
+    // Of a profile file: the tick row, the propagation vector (0 none), the
+    // wavelength number and its value.
+    int phase = 0, k_index = 0, wave_index = 0, h = 0, k = 0, l = 0;
+    float lambda = 0;
     bool operator==(const Reflection&) const = default;
 };
 
@@ -177,6 +183,56 @@ struct Spectrel_Params {
     std::vector<float>& X_Of(int pattern) { return Slot(X, pattern); }
     std::vector<float>& Y_Of(int pattern) { return Slot(Y, pattern); }
 
+    // Loading (the frame of every data file and its readers).
+    bool multi_column_xy = false, scan_sequence = false, scan_mode = false, fixed_legends = false,
+         keep_labels = false, user_x_legend = false, philips_multi_scans = false, isis_data_loaded = false,
+         same_wavelength = true, single_crystal_prf = false, distance_prf = false, fwhm_shown = false,
+         dql_file = false, uxd_file = false;
+    double default_wavelength = 1.540598, default_wavelength2 = 1.54439, default_intensity_ratio = 0.5,
+           common_wavelength = 0;
+    int npts_read = 0;
+    // The format lists: the last choice of each, and the label and file
+    // patterns of the format chosen.
+    int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;
+    std::string format_filter[2];
+    bool show_reflection_positions = false;
+    // Single-crystal profile files: the plot kind (1 F2calc against F2obs,
+    // 2 intensity against sin(theta)/lambda, 3 flipping ratios; negative in
+    // the settings: sorted too) and the sort by X.
+    int sx_plot = 1;
+    // The profile files of the opened one's folder, for the previous and
+    // next commands; the reflections a powder-CIF profile keeps.
+    std::vector<std::string> folder_file_list;
+    int folder_prf_count = 0, prf_position = 0, cif_nb_reflections = 0;
+    bool folder_stepping = false;
+    bool sx_sort_by_x = false;
+    // The peaks of the fitter's last .qtf file.
+    struct Fitted_Peak {
+        float intensity = 0, fwhm = 0, eta = 0;
+        bool operator==(const Fitted_Peak&) const = default;
+    };
+    std::vector<Fitted_Peak> fitted_peaks;
+    // Profile files of the refinement program.
+    float prf_glb1 = 0, prf_glb8 = 0, prf_glb9 = 0;
+    int prf_layout = 0;
+    std::string prf_title, prf_cell_text, prf_space_group_text;
+    bool exclude_cell_from_title = false, wavelength_from_file = false, tof_coefficients_from_file = false,
+         keep_x_range = false;
+    // The X-space conversions: the zoom limits beside the plot's (Xmin,
+    // Xmax) and the data's, the zero-shift or calibration coefficients, and
+    // the answers of the wavelength and p1 questions.
+    double x_zoom_min = 0, x_zoom_max = 1;
+    double zero_z1 = 0, zero_z2 = 0, zero_z3 = 0;
+    bool wavelength_ok = false, p1_confirmed = false;
+    // The first pattern as loaded, restored after a profile fit.
+    struct Saved_Pattern {
+        std::vector<float> x, y, sigma;
+        bool cw = true, tof = false;
+        std::string main_title, file_name, selected_name;
+        int format = 0;
+        bool operator==(const Saved_Pattern&) const = default;
+    } saved_first;
+
     // Start-up: folders, settings and directory files.
     std::string settings_file, spectrel_dir_file, dicvol_ini_file, treor_ini_file;
     bool spectrel_env_defined = false, follow_tkr_folder = false;
@@ -272,6 +328,8 @@ struct Menu_Module {
     // tooltips it had when it was last on the window.
     Spectrel_Toolbar powder_toolbar, single_crystal_toolbar;
     bool toolbar_on_window = false;
+    // The modeless box shown while a file is read.
+    LTCX_UI::Window_Id reading_box = LTCX_UI::No_Window;
 };
 
 struct Session;
@@ -286,7 +344,7 @@ struct Program_End {
 };
 
 struct Session {
-    explicit Session(LTCX_UI::Kit& k) : kit(k) {}
+    explicit Session(LTCX_UI::Kit& k);
     // The process environment (tests put their own).
     std::function<std::string(const std::string&)> environment = [](const std::string& name) {
         const char* v = std::getenv(name.c_str());
@@ -304,6 +362,10 @@ struct Session {
     Menu_Module menus;
     // Routines by name; a name without an entry shows " => Not yet built: NAME".
     std::map<std::string, Routine, std::less<>> routines;
+    // The item tables of the dialogs, by routine (built at their first call).
+    std::map<std::string, std::shared_ptr<void>, std::less<>> dialog_tables;
+    // The data file being loaded, open for its reader.
+    std::ifstream unit1;
     bool quit = false;       // set by the exit: the message loop ends
     bool main_open = false;  // the main window is built
 };
@@ -426,6 +488,30 @@ bool recherche(std::istream& in, std::string_view title);
 int nombre_de_colonnes(Session& s, std::string_view line);
 
 // Text and value utilities.
+// Case: lower_case in place over the whole text; l_case and u_case copies
+// (ASCII letters only, other bytes never change).
+void lower_case(std::string& text);
+std::string l_case(std::string_view text);
+std::string u_case(std::string_view text);
+// Leading c characters dropped, the text left-adjusted after each one
+// ("# # title" with c '#' gives "title").
+void remove_character_left(char c, std::string& text);
+// Every occurrence of the character c removed.
+void without_car(std::string& text, char c);
+// Every occurrence of `old_piece` replaced by `new_piece` (which must not
+// hold it); the text keeps its length when it has one to keep.
+void replace_car(std::string& text, std::string_view old_piece, std::string_view new_piece);
+// 1 when the first character is an ASCII letter, else 0.
+int test_alpha_character(std::string_view text);
+char verif_logical_item(bool flag);
+// The next line not beginning with "!" (left-adjusted); false at the end
+// of the file (the line is then blank).
+bool get_texte(std::istream& in, std::string& line);
+// The width a value needs: integer kind (decimals 0) or fixed point.
+struct Write_Format {
+    int width = 1, decimals = 0;
+};
+Write_Format format_ecriture(float x, int decimals);
 std::string remove_car(std::string_view text, std::string_view piece);
 void get_name_directory(std::string_view path, std::string& name, std::string& folder);
 void test_extension(std::string& file_name, std::string_view extension);

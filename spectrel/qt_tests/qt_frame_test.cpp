@@ -26,7 +26,8 @@ TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
     const fs::path dir = fs::temp_directory_path() / "spectrel_qt_frame";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::ofstream(dir / "spectrel.set") << "[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.2 0.5 0.6\n";
+    std::ofstream(dir / "spectrel.set") << "[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.2 0.5 0.6\n"
+                                           "[BACKGROUND SCREEN]\n  background screen color: RGB( 40,120,200)\n";
     s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };
     Spectrel::read_dimensions(s);
     Spectrel::allocate_arrays(s);
@@ -34,7 +35,6 @@ TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
     Spectrel::init_param(s);
     Spectrel::read_spectrel_set(s, true);
     Spectrel::definition_couleurs(s);
-    s.st.background_brush = {40, 120, 200};
     Spectrel::rw_main(s, false);
     kit.Process_Pending();
     QWidget* main = kit.Frame_Widget();

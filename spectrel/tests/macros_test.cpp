@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
+
+#include "math/fixed_text.hpp"
 
 #include "spectrel/tests/fixture.hpp"
 
@@ -146,6 +149,41 @@ TEST(Macros, RangesAlwaysAscendingIndicesAndThePause) {
     const auto t0 = std::chrono::steady_clock::now();
     wait(f.s, 0.05);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+}
+
+TEST(Macros, TextRoutines) {
+    std::string t = "AbC \xC5 Z";
+    lower_case(t);
+    EXPECT_EQ(t, "abc \xC5 z");  // bytes beyond ASCII never change
+    EXPECT_EQ(u_case("abc "), "ABC ");
+    EXPECT_EQ(l_case("X.Dat"), "x.dat");
+    std::string title = "# # Corundum";
+    remove_character_left('#', title);
+    EXPECT_EQ(LTCX_Text::Trimmed(title), "Corundum");
+    std::string path = "\"c:\\korvel\\kv2k.exe\"";
+    without_car(path, '"');
+    EXPECT_EQ(path, "c:\\korvel\\kv2k.exe");
+    std::string line = "1.0,2.0,,3";
+    replace_car(line, ",", " ");
+    EXPECT_EQ(line, "1.0 2.0  3");
+    replace_car(line, " ", "  ");  // a new piece holding the old one: left alone
+    EXPECT_EQ(line, "1.0 2.0  3");
+    EXPECT_EQ(test_alpha_character("x1"), 1);
+    EXPECT_EQ(test_alpha_character("1x"), 0);
+    EXPECT_EQ(verif_logical_item(true), 'T');
+    EXPECT_EQ(verif_logical_item(false), 'F');
+    std::istringstream in("! a\n   !b\n  value 1\n\n");
+    std::string got;
+    ASSERT_TRUE(get_texte(in, got));
+    EXPECT_EQ(got, "value 1");
+    ASSERT_TRUE(get_texte(in, got));
+    EXPECT_EQ(got, "");  // a blank line ends the search
+    EXPECT_FALSE(get_texte(in, got));
+    // Widths: -2.7 truncates to -2 (2 characters); 1500.25 with 2 decimals.
+    EXPECT_EQ(format_ecriture(-2.7f, 0).width, 2);
+    EXPECT_EQ(format_ecriture(1500.25f, 2).width, 7);
+    EXPECT_EQ(transf_variable_text_formate(-2.0f), "-2");
+    EXPECT_EQ(transf_variable_text_formate(1500.25f), "1500.25");
 }
 
 }  // namespace

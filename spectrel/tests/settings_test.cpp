@@ -171,5 +171,21 @@ TEST(Settings_File, TheLogSurvivesTwoResetsAndResetsGiveEqualStates) {
     EXPECT_EQ(t.s.st.fit_peak_int[2999], 0);
 }
 
+TEST(Settings_File, BackgroundScreenColoursAndLatin1Texts) {
+    // Screen black, text red, plot "xyz" back to its default white, the
+    // blank fourth line leaves the frame black.
+    Settings t("background", "[BACKGROUND SCREEN]\nscreen: 0\ntext: RGB(255,0,0)\nplot: xyz\n\n");
+    EXPECT_EQ(t.s.st.background_brush, (LTCX_UI::Colour{0, 0, 0}));
+    EXPECT_EQ(t.s.st.background_text, (LTCX_UI::Colour{255, 0, 0}));
+    EXPECT_EQ(t.s.st.plot_background, (LTCX_UI::Colour{255, 255, 255}));
+    EXPECT_EQ(t.s.st.frame_colour, (LTCX_UI::Colour{0, 0, 0}));
+    Settings none("background_none", "", false);
+    EXPECT_EQ(none.s.st.background_brush, (LTCX_UI::Colour{166, 202, 240}));
+    EXPECT_EQ(none.s.st.background_text, (LTCX_UI::Colour{0, 0, 255}));
+    // A section title written with a Latin-1 byte is still found by its text.
+    Settings latin("background_latin", "! r\xE9glages\n[BACKGROUND SCREEN] \xB0\n 255\n");
+    EXPECT_EQ(latin.s.st.background_brush, (LTCX_UI::Colour{255, 0, 0}));
+}
+
 }  // namespace
 }  // namespace Spectrel

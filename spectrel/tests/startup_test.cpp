@@ -233,7 +233,8 @@ TEST(Start_Up, TheStepsInOrderThenTheMainWindowAtTheSettingsPlace) {
     const std::string sp = t.Folder("sp");
     t.env["SPECTREL"] = sp;
     t.Write(fs::path(sp) / "spectrel.set",
-            "[MAIN WINDOW POSITION AND SIZE]\n 0.25 0.2 0.5 0.6\n[LOG FILE]\n yes\n[OPTIONS]\nskip_exit_message=y\n");
+            "[MAIN WINDOW POSITION AND SIZE]\n 0.25 0.2 0.5 0.6\n[LOG FILE]\n yes\n[OPTIONS]\nskip_exit_message=y\n"
+            "\n[BACKGROUND SCREEN]\n  background screen color: 15780518\n");
     std::vector<std::string> steps;
     t.s.on_step = [&steps](std::string_view n) { steps.emplace_back(n); };
     EXPECT_EQ(Start_Spectrel(t.s, {}), 0);
@@ -243,7 +244,7 @@ TEST(Start_Up, TheStepsInOrderThenTheMainWindowAtTheSettingsPlace) {
     const std::string open = t.kit.Calls_Named("Open_Main_Window").at(0);
     // 1920 x 1080 screen: 480, 216, 960 x 648.
     EXPECT_NE(open.find("-> 960x648 at 480,216"), std::string::npos) << open;
-    EXPECT_NE(open.find("background 255,255,255"), std::string::npos) << open;
+    EXPECT_NE(open.find("background 166,202,240"), std::string::npos) << open;
     const std::size_t q = open.find('"'), r = open.find('"', q + 1);
     EXPECT_EQ(r - q - 1, 46u) << open;  // the title and its bracketed credit
     std::ifstream log(fs::path(sp) / "spectrel.log");

@@ -1,0 +1,22 @@
+// Texts of files written in the single-byte Latin-1 (Windows 1252) page
+// and the UTF-8 the programs hold in memory: the angstrom and degree signs
+// of axis titles, accented names in settings files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace LTCX_Latin1 {
+
+// True when the bytes form well-made UTF-8 (plain ASCII included).
+bool Is_Utf8(std::string_view text);
+// Each byte 0x80-0xFF becomes its two-byte UTF-8 form.
+std::string Latin1_To_Utf8(std::string_view text);
+// A line read from a file: kept when it already is UTF-8, else taken as
+// Latin-1 (a file saved by a newer editor reads as well as an old one).
+std::string File_Text_To_Utf8(std::string_view text);
+// Characters U+0080-U+00FF become their single byte; any other character
+// beyond ASCII (and any malformed byte) becomes '?'.
+std::string Utf8_To_Latin1(std::string_view text);
+
+}  // namespace LTCX_Latin1

@@ -1,0 +1,59 @@
+// The profile file of a refinement in its current layout (the refinement
+// program's "Prf 3" and "Prf -3" forms): the header, the counts of
+// reflections, propagation vectors and excluded regions, the points and the
+// reflection rows, as written; the reader corrects nothing.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace LTCX_Diffraction_Patterns {
+
+inline constexpr int Prf_Max_Phases = 16, Prf_Max_Vectors = 64, Prf_Max_Excluded = 100;
+
+struct Prf_Reflection {
+    float position = 0, height = 0;
+    int h = 0, k = 0, l = 0, k_index = 0, wave_index = 0;  // wave_index 0 in the -3 form
+    bool operator==(const Prf_Reflection&) const = default;
+};
+
+struct Prf_Profile {
+    std::string title;
+    int nphases = 0, npts = 0;
+    float lambda1 = 0, lambda2 = 0, glb1 = 0, glb8 = 0, glb9 = 0;
+    int space_code = -1;  // -1 when the second line has seven fields
+    std::vector<int> reflections, vectors;  // per phase
+    std::vector<std::string> vector_lines;  // phase by phase
+    std::vector<std::pair<float, float>> excluded;
+    int form = 0;  // 3 or -3, by the length of the column-title line
+    std::vector<float> x, yobs, ycalc, diff, back;
+    std::vector<Prf_Reflection> refl;
+    // The older layout (form 1) only: the grid of the abscissae and the
+    // packed reflection codes.
+    float x_start = 0, x_end = 0, x_step = 0;
+    std::vector<int> codes;
+};
+
+// The packed code of a reflection of the older layout: l + 128, k + 128,
+// h + 128 a byte each from the lowest, the wavelength number in the next
+// three bits and the phase above; a negative code marks phases 9 on.
+struct Prf_Code {
+    int h = 0, k = 0, l = 0, wave_index = 0, phase = 0;
+};
+Prf_Code Decode_Prf_Code(int code);
+
+// Reads the file from its first line. False with `message` (naming the file
+// and the line) on a line that does not read, more phases, vectors or
+// regions than the tables hold, or a column-title line of neither form.
+bool Read_Prf_Profile(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message);
+
+// The older fixed-column layout, whose second line begins "3111": the
+// points on a grid (x_start, x_step), observed and calculated intensities,
+// the packed codes and positions of the reflections, excluded regions and
+// propagation vectors. Reads from the first line.
+bool Read_Prf_Old_Layout(std::istream& in, std::string_view file, Prf_Profile& prf, std::string& message);
+
+}  // namespace LTCX_Diffraction_Patterns

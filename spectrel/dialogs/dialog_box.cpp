@@ -1,0 +1,141 @@
+// The one way every dialog of the plotter runs: its items as a form, the
+// values in and back, OK and Cancel, blank fields and the reading of
+// numbers.
+#include <cmath>
+#include <cstdlib>
+
+#include "math/fixed_text.hpp"
+#include "spectrel/dialogs/dialogs.hpp"
+
+namespace Spectrel {
+
+namespace {
+
+using LTCX_UI::Form_Control_Kind;
+
+Form_Control_Kind Control_Kind(Item_Kind k) {
+    switch (k) {
+        case Item_Kind::Group: return Form_Control_Kind::Group_Box;
+        case Item_Kind::Radio: return Form_Control_Kind::Radio_Button;
+        case Item_Kind::Check: return Form_Control_Kind::Check_Box;
+        case Item_Kind::Edit: return Form_Control_Kind::Edit_Field;
+        case Item_Kind::List: return Form_Control_Kind::List_Box;
+        case Item_Kind::Combo: return Form_Control_Kind::Combo_Box;
+        case Item_Kind::Text: return Form_Control_Kind::Label;
+        default: return Form_Control_Kind::Push_Button;
+    }
+}
+
+const char* Button_Label(Item_Kind k) {
+    switch (k) {
+        case Item_Kind::OK: return "OK";
+        case Item_Kind::Cancel: return "Cancel";
+        case Item_Kind::Abort: return "ABORT";
+        case Item_Kind::Yes: return "YES";
+        case Item_Kind::No: return "NO";
+        default: return "";
+    }
+}
+
+bool Is_Button(Item_Kind k) {
+    return k == Item_Kind::OK || k == Item_Kind::Cancel || k == Item_Kind::Abort || k == Item_Kind::Yes ||
+           k == Item_Kind::No || k == Item_Kind::Button;
+}
+
+// The result a button gives: its kind's number, or its id for kind 9.
+int Result_Of(const Dialog_Item& i) { return i.kind == Item_Kind::Button ? i.id : int(i.kind); }
+
+}  // namespace
+
+Dialog_Table& Dialog_Of(Session& s, const std::string& name) {
+    auto& slot = s.dialog_tables[name];
+    if (!slot) slot = std::make_shared<Dialog_Table>();
+    return *static_cast<Dialog_Table*>(slot.get());
+}
+
+bool Show_Dialog(Session& s, Dialog_Table& d) {
+    LTCX_UI::Kit& k = s.kit;
+    LTCX_UI::Form_Template t;
+    t.id = d.form;
+    t.caption = d.title;
+    t.width = d.width, t.height = d.height;
+    int y = 4;
+    for (const Dialog_Item& i : d.items) {
+        LTCX_UI::Form_Control c;
+        c.id = i.id;
+        c.kind = Control_Kind(i.kind);
+        c.text = Is_Button(i.kind) && i.label.empty() ? Button_Label(i.kind) : i.label;
+        const bool button = Is_Button(i.kind);
+        c.width = i.width ? i.width : button ? 40 : i.kind == Item_Kind::Radio ? 56 : 80;
+        c.height = i.height ? i.height : button || i.kind == Item_Kind::Edit ? 12 : 8;
+        c.x = i.x == -4 ? 5 : i.x;
+        c.y = i.y == -4 ? y : i.y;
+        y = c.y + c.height + 2;
+        c.items = i.entries;
+        t.controls.push_back(std::move(c));
+    }
+    if (!k.Form_Load(t)) return false;
+    for (const Dialog_Item& i : d.items) {
+        if (i.kind == Item_Kind::Edit) k.Form_Put_Text(i.id, LTCX_Text::Trimmed(i.text));
+        if (i.kind == Item_Kind::Check) k.Form_Put_Check(i.id, i.value != 0);
+        if (i.kind == Item_Kind::Radio && i.value != 0) k.Form_Put_Radio(i.id);
+        if (i.kind == Item_Kind::List || i.kind == Item_Kind::Combo) k.Form_Put_Options(i.id, i.entries, i.value);
+    }
+    k.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
+    return true;
+}
+
+int dialog_box(Session& s, Dialog_Table& d) {
+    LTCX_UI::Kit& k = s.kit;
+    if (!Show_Dialog(s, d)) return 0;
+    int result = 2;
+    for (;;) {
+        const LTCX_UI::Form_Message m = k.Wait_Form_Message();
+        if (m.kind == LTCX_UI::Form_Message_Kind::Close_Request && (m.form == d.form || m.form == 0)) break;
+        if (m.kind != LTCX_UI::Form_Message_Kind::Push_Button || m.form != d.form) continue;
+        const Dialog_Item* b = d.Find(m.value1);
+        result = b ? Result_Of(*b) : m.value1 == 1 ? 1 : 2;
+        break;
+    }
+    if (result != 2) {
+        for (Dialog_Item& i : d.items) {
+            if (i.kind == Item_Kind::Edit) i.text = k.Form_Get_Text(i.id);
+            if (i.kind == Item_Kind::Check) i.value = k.Form_Get_Check(i.id) ? 1 : 0;
+            if (i.kind == Item_Kind::List || i.kind == Item_Kind::Combo) {
+                i.value = k.Form_Get_Option(i.id);
+                i.text = i.value >= 1 && i.value <= int(i.entries.size()) ? i.entries[std::size_t(i.value - 1)] : "";
+            }
+        }
+        for (Dialog_Item& i : d.items)
+            if (i.kind == Item_Kind::Radio) {
+                const int set = k.Form_Get_Radio(i.id);
+                i.value = set == i.id ? 1 : 0;
+            }
+    }
+    k.Form_Unload();
+    for (Dialog_Item& i : d.items)
+        if (i.kind == Item_Kind::Edit && LTCX_Text::Stripped(i.text).empty()) i.text = i.default_text;
+    return result;
+}
+
+bool Read_Dialog_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& ids, const std::vector<double*>& out) {
+    std::vector<double> v(ids.size());
+    for (std::size_t n = 0; n < ids.size(); ++n) {
+        const Dialog_Item* i = d.Find(ids[n]);
+        const std::string t(i ? LTCX_Text::Stripped(i->text) : std::string_view());
+        char* end = nullptr;
+        v[n] = std::strtod(t.c_str(), &end);
+        const bool ok = !t.empty() && end && LTCX_Text::Stripped(end).empty() && std::isfinite(v[n]);
+        if (!ok) {
+            s.st.io_status = 1;
+            Box(s, "! \"" + t + "\" is not a number: " + std::string(i ? LTCX_Text::Stripped(i->label) : "") + " !",
+                "Spectrel message: ");
+            s.st.io_status = 0;
+            return false;
+        }
+    }
+    for (std::size_t n = 0; n < ids.size(); ++n) *out[n] = v[n];
+    return true;
+}
+
+}  // namespace Spectrel

@@ -1,0 +1,70 @@
+// The dialogs of the plotter: one routine runs every dialog table, the
+// format lists, and the reading box.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spectrel/spectrel.hpp"
+
+namespace Spectrel {
+
+// The items of a dialog table, by the kinds every dialog of the plotter
+// uses; the number of each kind is its button result where it has one.
+enum class Item_Kind { OK = 1, Cancel = 2, Abort = 3, Yes = 6, No = 7, Group = 8, Button = 9, Radio = 11,
+                       Check = 12, Edit = 15, List = 16, Combo = 17, Text = 20 };
+struct Dialog_Item {
+    Item_Kind kind = Item_Kind::Text;
+    int id = 0;
+    std::string label;         // static text, button, check, radio or group title
+    std::string text;          // an edit field's contents; a list's chosen entry
+    int value = 0;             // check and radio: 1 set; list: the entry from 1
+    int x = -4, y = -4, width = 0, height = 0;  // -4: below the previous item
+    std::string default_text = "0.0";           // an edit field left blank
+    std::vector<std::string> entries;           // list and combo boxes
+};
+// One dialog: its items live as long as the program (built at the first
+// call), so it reopens as the last OK left it.
+struct Dialog_Table {
+    int form = 0;
+    std::string title;
+    int width = 0, height = 0;
+    std::vector<Dialog_Item> items;
+    bool built = false;
+    Dialog_Item* Find(int id) {
+        for (Dialog_Item& i : items)
+            if (i.id == id) return &i;
+        return nullptr;
+    }
+};
+// The table of a dialog routine, kept in the session by name.
+Dialog_Table& Dialog_Of(Session& s, const std::string& name);
+
+// Shows the dialog and waits: 1 OK, 2 Cancel (and closing it), the id of
+// another button. OK and the other buttons store the fields into the
+// items; Cancel stores nothing. A blank edit text becomes its default.
+int dialog_box(Session& s, Dialog_Table& d);
+// Its first half: the form loaded with the items' values and shown.
+bool Show_Dialog(Session& s, Dialog_Table& d);
+
+// The numbers of the named edit fields in free format, every one or none:
+// false, with a box naming the first field that does not read, and the
+// targets as they were.
+bool Read_Dialog_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& ids, const std::vector<double*>& out);
+
+// The format lists: the chosen format in format_number (0 on Cancel) and
+// its label and file patterns in format_filter.
+void dialog_box_format(Session& s);
+// The table of the data-format list (built at its first use).
+Dialog_Table& Data_Format_Table(Session& s);
+void dialog_box_format_raw_data(Session& s);
+void select_rietveld_format(Session& s);
+// Normalised (true) or raw counts of an INSTRM=11 file; dialog_ok false on Cancel.
+bool instrm11_data_type(Session& s, bool& normalised);
+
+// The modeless box shown while a file is read ("read") and then prepared
+// for the plot ("process"); a second call replaces the first.
+void create_reading_data_box(Session& s, std::string_view kind);
+
+}  // namespace Spectrel

@@ -1,0 +1,98 @@
+// The readers of the plotter: the loading frame of every data file, the
+// support routines its readers share, the free X-Y reader and the profile
+// files of the refinement program.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spectrel/spectrel.hpp"
+
+namespace Spectrel {
+
+// One entry of a format list: its number, label and file filter.
+struct Format_Entry {
+    int number;
+    const char* label;
+    const char* filter;
+};
+// The data-file (1-16), raw-data (51-58), profile (100-106) and
+// microstructure (201-204) lists.
+const std::vector<Format_Entry>& Data_Formats();
+const std::vector<Format_Entry>& Raw_Formats();
+const std::vector<Format_Entry>& Profile_Formats();
+const std::vector<Format_Entry>& Mic_Formats();
+// The entry of a format number in any list; nullptr when none.
+const Format_Entry* Find_Format(int number);
+
+// The loading frame: the file `file_name` read with `format_number` into
+// the next free slot (read_ok tells); a failure gives the slots back.
+void lecture_fichier(Session& s);
+// The comment lines at the head of unit 1 (those beginning with "!" or "#"
+// and blank ones), each scanned for WAVE and DIFFRACTOMETER; the unit is
+// left at the first other line. False (read_ok cleared) for a file of
+// comments only.
+bool lecture_lignes_commentaires(Session& s, std::istream& in, const std::string& file);
+void get_header_info(Session& s, std::string_view line);
+void increase_maxpoints(Session& s, int npts);
+void info_erroneous_format(Session& s);
+// The axis legends from the X space of the data loaded.
+void definition_legendes(Session& s);
+// Slot 1 back as the first data file was loaded.
+void numfetch_file_features(Session& s);
+
+// A buffer file's list of data files (list_file_names, buffer_title); a
+// reflections file's positions and labels into the slot after those
+// plotted; the command that asks for one.
+void lecture_fichier_tampon(Session& s);
+void read_reflections_file(Session& s);
+void open_reflections_file(Session& s);
+
+// The free X-Y reader (formats 1 and 16) on unit 1.
+void lecture_fichier_format1(Session& s);
+
+// The profile-file frame (formats 100 to 106), the .prf recogniser and the
+// current .prf layout; the last two report through read_ok.
+void lecture_rietveld_file(Session& s);
+bool lecture_fichier_prf(Session& s);
+bool lecture_fichier_prf_3(Session& s);
+// Single-crystal profile files: the plot kind asked (dialog_ok false on
+// Cancel), the reflections read, sorted by X on request (equal X keep
+// their order).
+void lecture_fichier_prf_cristal(Session& s);
+void select_plot_type(Session& s);
+void sort_single_crystal_data(Session& s);
+// The profile files of the opened one's folder and its place among them;
+// the powder-CIF switch of abscissae; the binary GSAS profile (refused).
+void dir_prf_files(Session& s);
+void passage_tof_d_cif(Session& s);
+void passage_d_tof_cif(Session& s);
+void lecture_fichier_binaire_gsas(Session& s);
+// The wave-block layout whose first line begins "IGOR".
+void lecture_fichier_prf2(Session& s);
+// The distance profile (second line "# R") and the distances of its pairs
+// file (a missing pairs file is a warning only).
+void lecture_fichier_prf_gr(Session& s);
+// The fitter's .qtf file into slots 1 to 5 and fitted_peaks.
+void lecture_fichier_qtf(Session& s);
+// The older layout whose second line begins "3111" (packed reflection codes).
+bool lecture_fichier_prf_1(Session& s);
+// Runs a reader of the table; one not built yet reads nothing.
+void Run_Or_Refuse(Session& s, std::string_view reader);
+
+// A line of `file` that did not read: the error box and log lines, read_ok
+// cleared; false.
+bool Read_Error(Session& s, const std::string& file, const std::string& text);
+// The shape of a refused data file: box titled with the file name.
+void Refuse_File(Session& s, const std::string& text);
+// The slot being filled by a reader (nb_patterns, at least 1).
+int Current_Slot(const Spectrel_Params& st);
+// Puts the slot's points; the point count is their number.
+void Set_Slot(Session& s, int slot, std::vector<float> x, std::vector<float> y);
+
+// The routines built so far, put into the session's table by name.
+void Install_Built_Routines(Session& s);
+
+}  // namespace Spectrel

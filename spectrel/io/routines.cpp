@@ -1,0 +1,48 @@
+// The routines built so far, by the names the commands call them.
+#include "spectrel/calc/calc.hpp"
+#include "spectrel/dialogs/dialogs.hpp"
+#include "spectrel/io/io.hpp"
+
+namespace Spectrel {
+
+Session::Session(LTCX_UI::Kit& k) : kit(k) { Install_Built_Routines(*this); }
+
+void Install_Built_Routines(Session& s) {
+    auto plain = [&s](const char* name, void (*f)(Session&)) {
+        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+    };
+    plain("lecture_fichier", lecture_fichier);
+    plain("lecture_fichier_format1", lecture_fichier_format1);
+    plain("definition_legendes", definition_legendes);
+    plain("lecture_rietveld_file", lecture_rietveld_file);
+    plain("lecture_fichier_tampon", lecture_fichier_tampon);
+    plain("lecture_fichier_qtf", lecture_fichier_qtf);
+    plain("dir_prf_files", dir_prf_files);
+    plain("passage_tof_d_cif", passage_tof_d_cif);
+    plain("passage_d_tof_cif", passage_d_tof_cif);
+    plain("open_reflections_file", open_reflections_file);
+    plain("read_reflections_file", read_reflections_file);
+    plain("numfetch_file_features", numfetch_file_features);
+    plain("info_erroneous_format", info_erroneous_format);
+    using Step = std::pair<const char*, void (*)(Session&)>;
+    for (const auto& [name, f] : {Step{"passage_2theta_q", passage_2theta_q}, {"passage_q_2theta", passage_q_2theta},
+                                  {"passage_2theta_d", passage_2theta_d}, {"passage_d_2theta", passage_d_2theta},
+                                  {"passage_d_q_q_d", passage_d_q_q_d}, {"passage_q_stl", passage_q_stl},
+                                  {"passage_stl_q", passage_stl_q}, {"passage_stl_d_d_stl", passage_stl_d_d_stl},
+                                  {"passage_q_energy", passage_q_energy}, {"passage_energy_q", passage_energy_q},
+                                  {"passage_energy_d_d_energy", passage_energy_d_d_energy},
+                                  {"passage_d_tof", passage_d_tof}, {"passage_tof_d", passage_tof_d}})
+        plain(name, f);
+    // The format lists end with the chosen format in dialog_ok as every
+    // dialog of the command routine does.
+    for (const auto& [name, f] : {Step{"dialog_box_format", dialog_box_format},
+                                  Step{"dialog_box_format_raw_data", dialog_box_format_raw_data}})
+        s.routines[name] = [f](Session& ss, std::string_view) {
+            f(ss);
+            ss.st.dialog_ok = ss.st.format_number != 0;
+        };
+    plain("select_rietveld_format", select_rietveld_format);
+    s.routines["create_reading_data_box"] = [](Session& ss, std::string_view kind) { create_reading_data_box(ss, kind); };
+}
+
+}  // namespace Spectrel

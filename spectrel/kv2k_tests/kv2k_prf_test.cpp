@@ -1,0 +1,154 @@
+// The plotter reads what the refinement program writes: kv2k runs in this
+// process on a copy of the bundled corundum example, in both profile
+// forms, and the loaded slots are checked against the columns of the file
+// and the job's own reflection list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "console/kv2k_main.hpp"
+#include "spectrel/io/io.hpp"
+#include "state/console_hooks.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/temp_folder.hpp"
+#include "ui/recording_kit.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The fields of a line between tabs.
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+        out.push_back(line.substr(from, tab - from));
+    out.push_back(line.substr(from));
+    return out;
+}
+
+TEST(Kv2k_Profile, TheRefinementsProfileFileInBothForms) {
+    for (const char* form : {"  3", " -3"}) {
+        SCOPED_TRACE(form);
+        Korvel::Testing::Temp_Folder folder{std::string("spectrel_kv2k_prf") + (form[1] == '-' ? "m" : "p")};
+        const fs::path ex = Korvel::Testing::Examples_Folder();
+        fs::copy_file(ex / "corundum_xray.dat", "corundum_xray.dat", fs::copy_options::overwrite_existing);
+        std::string kvc = Korvel::Testing::Read_File((ex / "corundum_xray.kvc").string());
+        kvc.replace(kvc.find("\n 15  0.10"), 4, "\n  1");  // one cycle is enough
+        const std::string flags = "   0   0   1   0   1   0   0   0   0   3  10";
+        const std::size_t at = kvc.find(flags);
+        ASSERT_NE(at, std::string::npos);
+        kvc.replace(at + flags.size() - 7, 3, form);
+        Korvel::Testing::Write_File("corundum_xray.kvc", kvc);
+        Korvel::Job_State job;
+        std::ostringstream console;
+        std::istringstream closed;
+        job.run.hooks = std::make_unique<Korvel::Console_Hooks>(console, closed);
+        ASSERT_EQ(Korvel::KV2K_MAIN(job, std::vector<std::string>{"corundum_xray"}, console,
+                                    Korvel::Kv2k_Options{"LIN", true}),
+                  0)
+            << console.str();
+
+        LTCX_UI::Recording_Kit kit;
+        Spectrel::Session s(kit);
+        s.st.file_name = (fs::current_path() / "corundum_xray.prf").string();
+        s.st.format_number = 101;
+        Spectrel::lecture_rietveld_file(s);
+        ASSERT_TRUE(s.st.read_ok) << (kit.Calls_Named("Show_Message_Box").empty() ? "" : kit.Calls_Named("Show_Message_Box").back());
+        EXPECT_EQ(s.st.prf_layout, form[1] == '-' ? -3 : 3);
+
+        std::ifstream in("corundum_xray.prf");
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        const double glb1 = std::stod(lines[1].substr(34, 12)), glb8 = std::stod(lines[1].substr(46, 12)),
+                     glb9 = std::stod(lines[1].substr(58, 12));
+        const double rad = std::numbers::pi / 180;
+        auto corrected = [&](double t) { return t - (glb1 + glb8 * std::cos(t / 2 * rad) + glb9 * std::sin(t * rad)); };
+        std::size_t first = 2;
+        while (lines[first].find("2Theta") == std::string::npos) ++first;
+        ++first;
+        const int npts = job.setup.pattern[0].NPTS;
+        ASSERT_EQ(int(s.st.X[0].size()), npts);
+        for (int i = 0; i < npts; ++i) {
+            const auto f = Fields(lines[first + std::size_t(i)]);
+            EXPECT_NEAR(s.st.X[0][std::size_t(i)], corrected(std::stod(f[0])), 2e-4) << i;
+            EXPECT_FLOAT_EQ(s.st.Y[0][std::size_t(i)], std::stof(f[1])) << i;
+            EXPECT_FLOAT_EQ(s.st.Y[1][std::size_t(i)], std::stof(f[2])) << i;
+        }
+        // The reflections of the job, one phase: hkl from the packed codes.
+        const int total = job.data.NREF(1, 1);
+        ASSERT_GT(total, 10);
+        ASSERT_EQ(int(s.st.X[3].size()), total);
+        for (int j = 0; j < total; ++j) {
+            const std::int64_t c = job.work.refl.IREFS(std::size_t(j), 0);
+            const std::int64_t u = c < 0 ? -c : c;
+            const Spectrel::Reflection& r = s.st.H_ref[std::size_t(j)];
+            EXPECT_EQ(r.h, int((u >> 16) % 256) - 128) << j;
+            EXPECT_EQ(r.k, int((u >> 8) % 256) - 128) << j;
+            EXPECT_EQ(r.l, int(u % 256) - 128) << j;
+            EXPECT_EQ(r.phase, 1) << j;
+            if (form[1] != '-') {
+                EXPECT_EQ(r.wave_index, int((u >> 24) % 8)) << j;
+            }
+        }
+        EXPECT_EQ(s.st.data_file[0].label, "Yobs");
+        EXPECT_EQ(s.st.nb_patterns, 4);
+    }
+}
+
+// Every point of pattern `n` of the job against the columns of its file.
+void Check_Points(const Korvel::Job_State& job, int n, const Spectrel::Session& s, const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GT(lines.size(), 5u) << path;
+    const double glb1 = std::stod(lines[1].substr(34, 12)), glb8 = std::stod(lines[1].substr(46, 12)),
+                 glb9 = std::stod(lines[1].substr(58, 12));
+    const double rad = std::numbers::pi / 180;
+    auto corrected = [&](double t) { return t - (glb1 + glb8 * std::cos(t / 2 * rad) + glb9 * std::sin(t * rad)); };
+    std::size_t first = 2;
+    while (lines[first].find("2Theta") == std::string::npos && lines[first].find("T.O.F.") == std::string::npos) ++first;
+    ++first;
+    const int npts = job.setup.pattern[std::size_t(n - 1)].NPTS;
+    ASSERT_EQ(int(s.st.X[0].size()), npts) << path;
+    for (int i = 0; i < npts; ++i) {
+        const auto f = Fields(lines[first + std::size_t(i)]);
+        EXPECT_NEAR(s.st.X[0][std::size_t(i)], corrected(std::stod(f[0])), 2e-4) << i;
+        EXPECT_FLOAT_EQ(s.st.Y[0][std::size_t(i)], std::stof(f[1])) << i;
+        EXPECT_FLOAT_EQ(s.st.Y[1][std::size_t(i)], std::stof(f[2])) << i;
+    }
+}
+
+TEST(Kv2k_Profile, BothPatternsOfTheJointJob) {
+    Korvel::Testing::Temp_Folder folder{"spectrel_kv2k_both"};
+    const fs::path ex = Korvel::Testing::Examples_Folder();
+    for (const char* f : {"corundum_xray.dat", "corundum_neutron.dat"})
+        fs::copy_file(ex / f, f, fs::copy_options::overwrite_existing);
+    std::string kvc = Korvel::Testing::Read_File((ex / "corundum_both.kvc").string());
+    kvc.replace(kvc.find("\n 15  0.10"), 4, "\n  1");
+    Korvel::Testing::Write_File("corundum_both.kvc", kvc);
+    Korvel::Job_State job;
+    std::ostringstream console;
+    std::istringstream closed;
+    job.run.hooks = std::make_unique<Korvel::Console_Hooks>(console, closed);
+    ASSERT_EQ(Korvel::KV2K_MAIN(job, std::vector<std::string>{"corundum_both"}, console, Korvel::Kv2k_Options{"LIN", true}), 0)
+        << console.str();
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        const std::string path = (fs::current_path() / ("corundum_both_" + std::to_string(n) + ".prf")).string();
+        LTCX_UI::Recording_Kit kit;
+        Spectrel::Session s(kit);
+        s.st.file_name = path;
+        s.st.format_number = 101;
+        Spectrel::lecture_rietveld_file(s);
+        ASSERT_TRUE(s.st.read_ok) << (kit.Calls_Named("Show_Message_Box").empty() ? "" : kit.Calls_Named("Show_Message_Box").back());
+        Check_Points(job, n, s, path);
+        EXPECT_EQ(int(s.st.X[3].size()), job.data.NREF(1, n));
+        EXPECT_EQ(s.st.H_ref[0].phase, 1);
+    }
+}
+
+}  // namespace

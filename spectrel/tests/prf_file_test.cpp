@@ -1,0 +1,341 @@
+// Profile files of the refinement program in the current layout: the
+// slots, the axis correction, the tick rows and the refusals, on small
+// files written here column by column.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "spectrel/io/io.hpp"
+#include "spectrel/tests/fixture.hpp"
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+
+std::string Fixed(const char* format, double v) {
+    char t[64];
+    std::snprintf(t, sizeof t, format, v);
+    return t;
+}
+
+struct Prf_Text {
+    int phases = 2;
+    double glb1 = 0.01, glb8 = 0, glb9 = 0;
+    int form = 3;
+    int extra_points = 0;  // form -3: points beyond the reflections
+    std::vector<double> heights = {-20, -20.5};  // of the reflections, one per phase here
+    int nexcl = 1;
+
+    std::string Text() const {
+        const int nr = int(heights.size()), npts = form == 3 ? 3 : nr + extra_points;
+        std::string t = "Corundum  CELL: 4.75 4.75 12.99   SPGR: R -3 c\n";
+        char l2[128];
+        std::snprintf(l2, sizeof l2, "%3d%7d%12.5f%12.5f%12.5f%12.5f%12.5f%5d\n", phases, npts, 1.5406, 1.5444, glb1,
+                      glb8, glb9, 0);
+        t += l2;
+        for (int p = 0; p < phases; ++p) t += Fixed("%5.0f", p == 0 ? nr : 0);  // all in phase 1's count
+        for (int p = 0; p < phases; ++p) t += "    0";
+        t += Fixed("%5.0f", nexcl) + "\n";
+        for (int e = 0; e < nexcl; ++e) t += Fixed("%14.5f", 0.0) + Fixed("%14.5f", 5.0) + "\n";
+        t += form == 3 ? " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tK\n"
+                       : " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tBragg\tPosr\t(hkl)\tK\n";
+        auto point = [&](int i) {
+            return Fixed("%12.4f", 10.0 + i) + "\t" + Fixed("%8.2f", 100.0 + i) + "\t" + Fixed("%8.2f", 90.0 + i) +
+                   "\t" + Fixed("%8.2f", -5.0) + "\t" + Fixed("%8.2f", 1.0);
+        };
+        auto refl = [&](int j) {
+            return Fixed("%12.4f", 20.0 + j) + "\t" + Fixed("%8.0f", heights[std::size_t(j)]) + "\t(  1  0" +
+                   Fixed("%3.0f", j) + ")\t  0  1";
+        };
+        if (form == 3) {
+            for (int i = 0; i < npts; ++i) t += point(i) + "\n";
+            for (int j = 0; j < nr; ++j)
+                t += Fixed("%12.4f", 20.0 + j) + "\t        \t        \t        \t        \t" +
+                     Fixed("%8.0f", heights[std::size_t(j)]) + "\t(  1  0" + Fixed("%3.0f", j) + ")\t  0" +
+                     Fixed("%3.0f", j == 0 ? 1 : 2) + "\n";
+        } else {
+            for (int i = 0; i < npts; ++i) t += point(i) + (i < nr ? "\t" + refl(i) : std::string()) + "\n";
+        }
+        return t;
+    }
+};
+
+bool Load(Fixture& f, const std::string& path) {
+    f.s.st.file_name = path;
+    f.s.st.format_number = 101;
+    lecture_rietveld_file(f.s);
+    return f.s.st.read_ok;
+}
+
+TEST(Prf_File, FormThreeSlotsCorrectionAndTickRows) {
+    Fixture f("prf_3");
+    Prf_Text p;
+    p.glb8 = 0.02, p.glb9 = 0.03;
+    p.heights = {-20, -20.5, -20.0000001, -40};  // 2.00 and 2.05 one row; 1e-7 apart counts once
+    ASSERT_TRUE(Load(f, f.Write("a.prf", p.Text()))) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.nb_patterns, 4);
+    ASSERT_EQ(st.X[0].size(), 3u);
+    const double rad = std::numbers::pi / 180;
+    auto corrected = [&](double x) { return x - (0.01 + 0.02 * std::cos(x / 2 * rad) + 0.03 * std::sin(x * rad)); };
+    EXPECT_NEAR(st.X[0][1], corrected(11), 1e-5);
+    EXPECT_EQ(st.X[1], st.X[0]);
+    EXPECT_EQ(st.Y[0][2], 102.0f);
+    EXPECT_EQ(st.Y[1][2], 92.0f);
+    ASSERT_EQ(st.X[3].size(), 4u);
+    EXPECT_NEAR(st.X[3][0], corrected(20), 1e-5);
+    EXPECT_EQ(st.H_ref[0].hkl_label, "(  1  0  0)");
+    EXPECT_EQ(st.H_ref[1].wave_index, 2);
+    EXPECT_FLOAT_EQ(st.H_ref[1].lambda, 1.5444f);
+    EXPECT_EQ(st.H_ref[0].phase, 1);
+    EXPECT_EQ(st.H_ref[1].phase, 1);
+    EXPECT_EQ(st.H_ref[2].phase, 1);
+    EXPECT_EQ(st.H_ref[3].phase, 2);
+    EXPECT_EQ(st.data_file[0].label, "Yobs");
+    EXPECT_EQ(st.data_file[3].label, "Bragg_position");
+    EXPECT_EQ(st.prf_title, "Corundum  ");
+    EXPECT_EQ(st.prf_space_group_text, " R -3 c");
+    ASSERT_EQ(st.excluded.size(), 1u);
+    EXPECT_NEAR(st.excluded[0].second, corrected(5), 1e-5);
+    EXPECT_EQ(st.x_legend, "2 Theta (deg.)");
+}
+
+TEST(Prf_File, FormMinusThreeWithOnePointMore) {
+    Fixture f("prf_m3");
+    Prf_Text p;
+    p.form = -3, p.extra_points = 1, p.heights = {-20, -40};
+    ASSERT_TRUE(Load(f, f.Write("b.prf", p.Text())));
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.X[0].size(), 3u);
+    EXPECT_EQ(st.Y[0][2], 102.0f);
+    EXPECT_EQ(st.X[3].size(), 2u);
+    EXPECT_EQ(st.H_ref[1].hkl_label, "(  1  0  1)");
+    EXPECT_EQ(st.H_ref[1].phase, 2);
+    EXPECT_EQ(st.H_ref[1].wave_index, 0);
+}
+
+TEST(Prf_File, RefusalsNameTheFileAndLeaveNoSlot) {
+    Fixture f("prf_bad");
+    Prf_Text many;
+    many.phases = 17;
+    EXPECT_FALSE(Load(f, f.Write("p17.prf", many.Text())));
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    bool named = false;
+    for (const std::string& b : f.Boxes()) named = named || (b.find("17 phases") != std::string::npos && b.find("p17.prf, line 2") != std::string::npos);
+    EXPECT_TRUE(named);
+    std::string text = Prf_Text{}.Text();
+    text.replace(text.find("\tK\n"), 3, "\tKK\n");  // a column-title line of neither length
+    EXPECT_FALSE(Load(f, f.Write("t.prf", text)));
+    EXPECT_NE(f.Boxes().at(f.Boxes().size() - 3).find("t.prf, line 5"), std::string::npos) << f.Boxes().at(f.Boxes().size() - 3);
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    // Seventeen distinct tick heights overrun the rows.
+    Prf_Text ticks;
+    ticks.heights.clear();
+    for (int k = 0; k < 17; ++k) ticks.heights.push_back(-20.0 * (k + 1));
+    ticks.phases = 2;
+    EXPECT_FALSE(Load(f, f.Write("h.prf", ticks.Text())));
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    EXPECT_FALSE(Load(f, (f.dir / "none.prf").string()));
+}
+
+TEST(Prf_File, OlderLayoutWithPackedCodes) {
+    // Bytes 17, 128, 128, 128 from the highest: hkl 000, wavelength 1,
+    // phase 2; the same code negated marks phase 10.
+    const int code = (17 << 24) | (128 << 16) | (128 << 8) | 128;
+    Fixture f("prf_1");
+    std::string t = "Old title\n3111\n";
+    t += Fixed("%8.3f", 12.0) + Fixed("%8.3f", 10.0) + Fixed("%8.6f", 0.5) + "       4       0\n";
+    char l[128];
+    std::snprintf(l, sizeof l, "%3d%7d%10.5f%10.5f%10.5f%10.5f%10.5f\n", 10, 5, 1.5406, 1.5444, 0.1, 0.0, 0.0);
+    t += l;
+    // Ten phases: 16 counts, then phases 9 and 10 and the regions.
+    t += "    1    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0\n";
+    t += "    0    1    0    0    0\n";
+    for (const char* row : {"  100.0   101.0   102.0   103.0   104.0 \n", "   90.0    91.0    92.0    93.0    94.0 \n"}) t += row;
+    t += Fixed("%10.0f", code) + Fixed("%10.0f", -code) + "\n";
+    t += Fixed("%8.3f", 10.5) + Fixed("%8.3f", 11.0) + "\n";
+    t += "       1\n";
+    t += Fixed("%8.2f", 10.0) + Fixed("%8.2f", 10.2) + "\n";
+    ASSERT_TRUE(Load(f, f.Write("old.prf", t))) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.prf_layout, 1);
+    ASSERT_EQ(st.X[0].size(), 5u);
+    EXPECT_NEAR(st.X[0][1], 10.5 - 0.1, 1e-5);  // the grid, corrected by the zero
+    EXPECT_EQ(st.Y[1][4], 94.0f);
+    ASSERT_EQ(st.X[3].size(), 2u);
+    EXPECT_FLOAT_EQ(st.X[3][0], 10.5f);  // positions as read
+    EXPECT_EQ(st.H_ref[0].hkl_label, "(  0  0  0)");
+    EXPECT_EQ(st.H_ref[0].wave_index, 1);
+    EXPECT_EQ(st.H_ref[0].phase, 2);
+    EXPECT_EQ(st.H_ref[1].phase, 10);
+    EXPECT_FLOAT_EQ(st.H_ref[0].lambda, 1.5406f);
+    EXPECT_NEAR(st.excluded[0].first, 9.9, 1e-5);
+}
+
+TEST(Prf_File, FitterFileFillsFiveSlotsAndThePeaks) {
+    Fixture f("qtf");
+    std::string t = " => TITLE: fit\n => Data file name: a.xy\n => Instrm        :  1\n"
+                    " => Lambda(1&2)   :  1.5406 1.5444\n => Numb.of.points:     3\n => Numb.of.peaks :     2\n"
+                    "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n";
+    for (int i = 0; i < 3; ++i) {
+        t += Fixed("%10.4f", 10 + i) + Fixed("%10.2f", 100 + i) + Fixed("%10.2f", 90 + i) + Fixed("%10.2f", 10.0) +
+             Fixed("%10.2f", 5.0);
+        if (i < 2) t += Fixed("%10.4f", 10.5 + i) + Fixed("%10.2f", -3.0) + " " + Fixed("%10.2f", 500.0 + i) +
+                        Fixed("%8.4f", 0.1) + Fixed("%8.4f", 0.5);
+        t += "\n";
+    }
+    f.s.st.file_name = f.Write("a.qtf", t);
+    f.s.st.format_number = 100;
+    lecture_rietveld_file(f.s);
+    ASSERT_TRUE(f.s.st.read_ok) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.nb_patterns, 5);
+    EXPECT_EQ(st.X[3], (std::vector<float>{10, 11, 12}));
+    EXPECT_EQ(st.Y[3][0], 5.0f);
+    EXPECT_EQ(st.X[4], (std::vector<float>{10.5f, 11.5f}));
+    ASSERT_EQ(st.fitted_peaks.size(), 2u);
+    EXPECT_FLOAT_EQ(st.fitted_peaks[1].intensity, 501.0f);
+    EXPECT_FLOAT_EQ(st.fitted_peaks[0].eta, 0.5f);
+    EXPECT_EQ(st.data_file[3].label, "Background_points");
+    EXPECT_EQ(st.data_file[4].label, "Bragg_position");
+    // Line 5 without its colon: nothing loaded.
+    std::string bad = t;
+    bad.replace(bad.find("points:"), 7, "points ");
+    f.s.st.file_name = f.Write("b.qtf", bad);
+    const int before = f.s.st.nb_patterns;
+    lecture_rietveld_file(f.s);
+    EXPECT_FALSE(f.s.st.read_ok);
+    EXPECT_EQ(f.s.st.nb_patterns, before);
+    EXPECT_NE(f.Boxes().at(f.Boxes().size() - 2).find("! Erroneous format !"), std::string::npos);
+}
+
+std::string Sxtal_Text() {
+    std::string t = "Crystal\n Sinthet/lamb    F2obs   F2calc\n";
+    const double stl[4] = {0.30, 0.10, 0.20, 0.10};
+    for (int i = 0; i < 4; ++i) {
+        char l[128];
+        std::snprintf(l, sizeof l, "%12.5f%12.2f%12.2f%12.2f%12.2f%4d%4d%4d  r%d\n", stl[i], 100.0 + i, 90.0 + i, 1.0, 1.0,
+                      i, 0, 1, i);
+        t += l;
+    }
+    return t;
+}
+
+LTCX_UI::Recording_Kit::Form_Step Plot_Kind(int kind, bool sort, int button = 1) {
+    LTCX_UI::Recording_Kit::Form_Step st;
+    st.edits = {{0, 200 + kind, "1"}, {0, 204, sort ? "1" : "0"}};
+    st.message.kind = LTCX_UI::Form_Message_Kind::Push_Button;
+    st.message.form = 3505;
+    st.message.value1 = button;
+    return st;
+}
+
+TEST(Prf_File, SingleCrystalPlotKindsSortAndCancel) {
+    Fixture f("sxtal");
+    const std::string file = f.Write("sx.prf", Sxtal_Text());
+    // Cancel: no slot, no box.
+    f.kit.form_steps.push_back(Plot_Kind(1, false, 2));
+    EXPECT_FALSE(Load(f, file));
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    EXPECT_TRUE(f.Boxes().empty());
+    // F2calc against F2obs: one slot.
+    f.kit.form_steps.push_back(Plot_Kind(1, false));
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_EQ(f.s.st.nb_patterns, 1);
+    EXPECT_EQ(f.s.st.X[0], (std::vector<float>{100, 101, 102, 103}));
+    EXPECT_EQ(f.s.st.data_file[0].label, "F2calc");
+    EXPECT_EQ(f.s.st.H_ref[1].hkl_label, "(  1  0  1)r1");
+    // Flipping ratios: X is the reflection number.
+    reinitialisation(f.s);
+    f.kit.form_steps.push_back(Plot_Kind(3, false));
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_EQ(f.s.st.nb_patterns, 3);
+    EXPECT_EQ(f.s.st.X[0], (std::vector<float>{1, 2, 3, 4}));
+    // Against sin(theta)/lambda, sorted: equal X keep their order.
+    reinitialisation(f.s);
+    f.kit.form_steps.push_back(Plot_Kind(2, true));
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_EQ(f.s.st.X[0], (std::vector<float>{0.1f, 0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(f.s.st.Y[0], (std::vector<float>{101, 103, 102, 100}));
+    EXPECT_EQ(f.s.st.H_ref[1].hkl_label, "(  3  0  1)r3");
+    EXPECT_EQ(f.s.st.X[3], f.s.st.X[0]);
+    EXPECT_EQ(f.s.st.data_file[2].label, "F2obs-F2calc");
+}
+
+TEST(Prf_File, FolderListAndTheCifSwitch) {
+    Fixture f("prf_folder");
+    const std::string b = f.Write("b.prf", Prf_Text{}.Text());
+    f.s.st.file_name = b;
+    dir_prf_files(f.s);
+    EXPECT_FALSE(f.s.st.folder_stepping);  // alone in its folder
+    f.Write("a.prf", "x");
+    f.Write("c.PRF", "x");
+    f.Write("d.dat", "x");
+    dir_prf_files(f.s);
+    EXPECT_EQ(f.s.st.folder_prf_count, 3);
+    EXPECT_EQ(f.s.st.prf_position, 2);
+    EXPECT_TRUE(f.s.st.folder_stepping);
+    // The CIF switch: two switches restore the first abscissae.
+    Spectrel_Params& st = f.s.st;
+    Set_Slot(f.s, 1, {1000, 2000}, {1, 2});
+    st.tmp_X = {1.0f, 2.0f};
+    st.cif_nb_reflections = 7;
+    st.nombre_de_points.assign(4, 0);
+    passage_tof_d_cif(f.s);
+    EXPECT_EQ(st.X[0], (std::vector<float>{1, 2}));
+    EXPECT_EQ(st.nb_patterns, 4);
+    EXPECT_EQ(st.nombre_de_points[3], 7);
+    passage_d_tof_cif(f.s);
+    EXPECT_EQ(st.X[0], (std::vector<float>{1000, 2000}));
+    EXPECT_EQ(st.nb_patterns, 3);
+    lecture_fichier_binaire_gsas(f.s);
+    EXPECT_FALSE(st.read_ok);
+}
+
+TEST(Prf_File, WaveBlockLayout) {
+    Fixture f("prf_igor");
+    const std::string t = "IGOR\nWAVES     TwoTheta,       Iobs,   Icalc,  Diff\nBEGIN\n 10.0 100 90 10\n 10.5 101 91 10\nEND\n"
+                          "WAVES     Phase1\nBEGIN\n 10.2 -5\nEND\nWAVES Excrg1\nBEGIN\n 12 0\n 11 0\nEND\nX done\n";
+    ASSERT_TRUE(Load(f, f.Write("w.prf", t))) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    const Spectrel_Params& st = f.s.st;
+    EXPECT_EQ(st.X[0], (std::vector<float>{10, 10.5f}));
+    EXPECT_EQ(st.Y[1], (std::vector<float>{90, 91}));
+    EXPECT_EQ(st.X[3], (std::vector<float>{10.2f}));
+    EXPECT_EQ(st.H_ref[0].phase, 1);
+    EXPECT_EQ(st.H_ref[0].hkl_label, "(  ?  ?  ?)");
+    ASSERT_EQ(st.excluded.size(), 1u);
+    EXPECT_EQ(st.excluded[0].first, 11);
+    EXPECT_EQ(st.nb_patterns, 4);
+    // A data line that does not read refuses the file, naming its line.
+    EXPECT_FALSE(Load(f, f.Write("v.prf", "IGOR\nWAVES     TwoTheta,       Icalc\nBEGIN\n 10 x\nEND\n")));
+    bool named = false;
+    for (const std::string& b : f.Boxes()) named = named || b.find("line 4") != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+TEST(Prf_File, DistanceProfileAndItsPairsFile) {
+    Fixture f("prf_gr");
+    const std::string t = "G(r)\n# R G(r)\nPairs file: p.pairs\nNPOINTS: 3\nLegend_X r\nLegend_Y G\n"
+                          "1.0 0.001 0 0.002\n1.5 0.003 0 0.004\n2.0 0.005 0 0.006\n";
+    const std::string file = f.Write("g.prf", t);
+    // Without its pairs file: the curves and a warning.
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_EQ(f.s.st.nb_patterns, 4);
+    EXPECT_NEAR(f.s.st.Y[1][2], 6.0f, 1e-4);
+    EXPECT_NE(f.Boxes().back().find("p.pairs does not exist"), std::string::npos);
+    EXPECT_EQ(f.s.st.x_legend, "Distance (r) (\u00C5)");
+    f.Write("p.pairs", "pairs\ntypes: 2\nx\n       1\n       2\nLabel    bi\nAl-O  x\nNum   Rij\n 1 1.8571 0 6\n"
+                       "Label    bi\nO-O  x\nNum   Rij\n 1 2.5 0 3\n 2 2.7 0 1\n");
+    reinitialisation(f.s);
+    ASSERT_TRUE(Load(f, file));
+    ASSERT_EQ(f.s.st.X[3].size(), 3u);
+    EXPECT_EQ(f.s.st.H_ref[0].hkl_label, " d=  1.8571 Al-O mult=   6");
+    EXPECT_EQ(f.s.st.H_ref[2].phase, 2);
+    EXPECT_EQ(f.s.st.data_file[3].label, "Distance r (A)");
+}
+
+}  // namespace
+}  // namespace Spectrel
