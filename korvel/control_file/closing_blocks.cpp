@@ -147,7 +147,7 @@ bool Kept_Count_Fits(Kvc_Lines& in, int nsolu) {
 bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
     Run_Scalars& k = job.kvc;
     Search_Params& s = job.closing.search;
-    if (k.Cry == 2) {
+    if (std::abs(k.Cry) == 2) {
         k.Num_Refined = Largest_Limit_Number(job);
         if (!in.Items("iiii", s.Nconfg, s.Nsolu, s.Num_Ref, s.Nscalef)) return false;
         // No configuration drawn would leave the kept list empty.
@@ -155,7 +155,7 @@ bool Read_Search_Block(Job_State& job, Kvc_Lines& in) {
             return in.Fail({" => Nconfg " + std::to_string(s.Nconfg) + ": the search needs at least one configuration"});
         return Kept_Count_Fits(in, s.Nsolu);
     }
-    if (k.Cry == 3) {
+    if (std::abs(k.Cry) == 3) {
         k.Num_Refined = Largest_Limit_Number(job);
         if (!in.Items("fffiiii", s.T_ini, s.Anneal, s.Accept, s.NumTemps, s.NumThCyc, s.InitConf, s.Seed_Random[0]))
             return false;
@@ -256,10 +256,10 @@ void WRITE_KVC_CLOSING(Job_State& job, std::ostream& out) {
         }
     }
     const Search_Params& s = cb.search;
-    if (k.Cry == 2) {
+    if (std::abs(k.Cry) == 2) {
         out << "! Nconfg   Nsolu  Num_Ref  Nscalef\n"
             << Kvc_I(s.Nconfg, 8) << Kvc_I(s.Nsolu, 8) << Kvc_I(s.Num_Ref, 8) << Kvc_I(s.Nscalef, 8) << '\n';
-    } else if (k.Cry == 3) {
+    } else if (std::abs(k.Cry) == 3) {
         const bool seed = s.Seed_Random[0] != 0;
         out << (seed ? "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random\n"
                      : "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf\n")

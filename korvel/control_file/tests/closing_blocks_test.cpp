@@ -70,6 +70,21 @@ TEST(ClosingBlocks, MonteCarloBlockTakesTheLargestLimitNumber) {
                          "     500      10     200       1\n");
 }
 
+TEST(ClosingBlocks, NegativeSearchModesReadAndWriteTheirBlocks) {
+    // The run takes |Cry| for the engine, so -2 and -3 have their blocks too.
+    auto mc = Closing_Job(-2);
+    ASSERT_TRUE(Read_Closing(*mc, "  500  10  200  1\n")) << Testing::Report_Text();
+    EXPECT_EQ(mc->closing.search.Nconfg, 500);
+    EXPECT_EQ(mc->closing.search.Num_Ref, 200);
+    std::ostringstream out;
+    WRITE_KVC_CLOSING(*mc, out);
+    EXPECT_NE(out.str().find("     500      10     200       1\n"), std::string::npos) << out.str();
+    auto sa = Closing_Job(-3);
+    ASSERT_TRUE(Read_Closing(*sa, "  1.0 0.95 0.5 10 5 0 0\n    10  1  100  0  1\n  1  0\n")) << Testing::Report_Text();
+    EXPECT_EQ(sa->closing.search.NumTemps, 10);
+    EXPECT_FLOAT_EQ(sa->closing.search.Anneal, 0.95f);
+}
+
 TEST(ClosingBlocks, LimitLineOutsideTheParameterTablesIsAnError) {
     auto job = Closing_Job(0);
     job->kvc.Nre = 1;
