@@ -28,6 +28,7 @@ struct Editor_State {
     bool modified = false;  // set by every accepted edit, cleared by a load or a complete write
     bool half_read = false;  // the model holds a file whose reading stopped: never written over it
     bool new_file = false;   // the model was made by New, not read from a file
+    bool imported = false;   // the model came from a structure file: <code>.kvc is not replaced unasked
     File_Info stored{};   // <code>.kvc at the last load or save
 };
 
@@ -86,10 +87,42 @@ void View_Unsaved_KVC(Editor& e);
 void Run_Korvel(Editor& e);
 // Reads <path> into the job (reset first); false with the error text shown.
 bool Read_Control_File(Editor& e, const std::string& path);
+// Reads the lines of a control file named `path` (read in its folder).
+bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path);
 // Writes the job to <path> completely or not at all; false with the error shown.
 bool Write_Control_File(Editor& e, const std::string& path);
+// The lines of the control file of the job, as Write_Control_File writes them.
+void Write_Control_Lines(Editor& e, std::ostream& out);
 // Asks whether to save edits before they would be lost; false: stop the command.
 bool Keep_Edits(Editor& e);
+// The model reset to its defaults (the editor's message hooks installed).
+void Reset_Model(Editor& e);
+// True when `path` does not exist or the user agrees to replace it (default No).
+bool Ask_Overwrite(Editor& e, const std::string& path);
+std::string Without_Extension(const std::string& path);  // the last extension off
+std::string Folder_Of(const std::string& path);          // empty for a bare name
+
+// Structure imports into a new one-pattern, one-phase model: <code>.cif,
+// <code>.ins (else .res), or a keyword file by its path. Every reader
+// error is shown with its file and line and leaves the model as it was;
+// true when the model holds the structure.
+bool Import_CIF(Editor& e);
+bool Import_SHELX(Editor& e);
+bool Import_LCF(Editor& e, const std::string& path);
+// The Conversions commands: a file chosen, imported, shown in the template dialog.
+void Select_CIF_File(Editor& e);
+void Select_SHELX_File(Editor& e);
+// Dialog 213: a simple calculation of one phase (`structure_given`: the
+// model already holds an imported structure).
+void Template_Dialog(Editor& e, bool structure_given);
+LTCX_UI::Form_Template Template_Form();
+std::vector<LTCX_UI::Form_Template> Template_Pages();
+// The number after "ireso" on the first line of a resolution file, else 0
+// (also for a file that cannot be read).
+int Read_IRF_Ireso(const std::string& path);
+// The phase parameters a resolution file replaces (U, V, W; Asy1, X, Y;
+// GauSiz, Asy2 to Asy4; U2 to Etar0, LStr; 60 to 63) set to 0 in a pattern.
+void Zero_Irf_Params(Korvel::Job_State& job, int phase, int pattern);
 
 // Settings and external programs.
 void Read_Settings(Editor& e);

@@ -235,8 +235,17 @@ void Command(Editor& e, int c) {
             Set_View_Menus(e);
             break;
         case 40015:
+            Select_CIF_File(e);
+            kit.Form_Select(181);
+            break;
         case 40017:
+            Select_SHELX_File(e);
+            kit.Form_Select(181);
+            break;
         case 40018:
+            Template_Dialog(e, false);
+            kit.Form_Select(181);
+            break;
         case 40045:
             Not_Yet_Built(e);
             kit.Form_Select(181);
