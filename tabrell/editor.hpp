@@ -112,6 +112,12 @@ bool Import_LCF(Editor& e, const std::string& path);
 // The Conversions commands: a file chosen, imported, shown in the template dialog.
 void Select_CIF_File(Editor& e);
 void Select_SHELX_File(Editor& e);
+// Dialog 326: the output switches of the job, its patterns (pages 108,
+// 327) and its phases (page 328); an unchanged switch keeps its value.
+void Output_Dialog(Editor& e);
+LTCX_UI::Form_Template Output_Form();
+std::vector<LTCX_UI::Form_Template> Output_Pages();  // all but the distance page
+LTCX_UI::Form_Template Output_Distance_Page(int cations, int anions);
 // Dialog 213: a simple calculation of one phase (`structure_given`: the
 // model already holds an imported structure).
 void Template_Dialog(Editor& e, bool structure_given);

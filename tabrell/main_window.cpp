@@ -298,7 +298,7 @@ bool Handle_Message(Editor& e, const Form_Message& m) {
                         Constraints_Dialog(e);
                         break;
                     case 1008:
-                        Not_Yet_Built(e);
+                        Output_Dialog(e);
                         break;
                     default:
                         break;
