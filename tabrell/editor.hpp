@@ -8,6 +8,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,32 @@ bool Import_LCF(Editor& e, const std::string& path);
 // The Conversions commands: a file chosen, imported, shown in the template dialog.
 void Select_CIF_File(Editor& e);
 void Select_SHELX_File(Editor& e);
+// The values of the resolution-file wizard (dialog 305) between the dialog
+// and a file: `seen` holds the keywords present (ticked), "UVW" for the
+// resolution rows.
+inline constexpr int IRF_Max_Points = 60;
+struct IRF_Template_Values {
+    std::string title;
+    int ireso = 0, job = 0, profile = 0, geometry = 0, rows = 0, points = 0, read_points = 0;
+    std::array<float, 3> shape{}, wave{}, range{};
+    float geometry_value = 0, cthm = 0, rkk = 0, twoth = 0;
+    std::array<float, 2> asym{}, dtt{};
+    std::array<std::array<float, 6>, 2> uvw{};
+    std::array<std::array<float, 3>, IRF_Max_Points> table{};
+    std::array<float, 3> sigma{}, gamma{};
+    std::array<float, 4> d2tot{}, alfbe{}, alfbt{};
+    std::set<std::string> seen;
+};
+// The lines of <name>.irf for the values.
+std::vector<std::string> Write_IRF_Lines(const IRF_Template_Values& v);
+// A resolution file read into the values (IRESO from its first line);
+// false with `error` (naming the file and line) for an empty file, a 61st
+// table point or a third resolution row.
+bool Load_IRF_Lines(std::istream& in, const std::string& path, int ireso, IRF_Template_Values& v, std::string& error);
+void IRF_Wizard(Editor& e);
+LTCX_UI::Form_Template IRF_Wizard_Form();
+std::vector<LTCX_UI::Form_Template> IRF_Wizard_Pages();
+
 // Dialog 326: the output switches of the job, its patterns (pages 108,
 // 327) and its phases (page 328); an unchanged switch keeps its value.
 void Output_Dialog(Editor& e);

@@ -247,7 +247,7 @@ void Command(Editor& e, int c) {
             kit.Form_Select(181);
             break;
         case 40045:
-            Not_Yet_Built(e);
+            IRF_Wizard(e);
             kit.Form_Select(181);
             break;
         case 40020:
