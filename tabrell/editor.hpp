@@ -73,7 +73,6 @@ void Show_About(Editor& e);
 void Check_Outside_Change(Editor& e);
 bool Handle_Message(Editor& e, const LTCX_UI::Form_Message& m);  // false after exit
 void Exit_Editor(Editor& e);
-void Not_Yet_Built(Editor& e);
 
 // Control-file operations.
 void New_KVC(Editor& e);
@@ -110,6 +109,9 @@ std::string Folder_Of(const std::string& path);          // empty for a bare nam
 bool Import_CIF(Editor& e);
 bool Import_SHELX(Editor& e);
 bool Import_LCF(Editor& e, const std::string& path);
+// A chosen CIF or SHELX file imported under its code, the main form
+// showing it (its picture, the counts); false when nothing was imported.
+bool Convert_Structure_File(Editor& e, const std::string& path, bool shelx);
 // The Conversions commands: a file chosen, imported, shown in the template dialog.
 void Select_CIF_File(Editor& e);
 void Select_SHELX_File(Editor& e);

@@ -228,19 +228,12 @@ bool Import_LCF(Editor& e, const std::string& path) {
     return Store_Structure(e, s);
 }
 
-namespace {
-
-// A structure file chosen and imported under its code; true when imported.
-bool Choose_And_Import(Editor& e, const std::string& pattern, const std::string& filter, bool (*import)(Editor&)) {
-    const std::string sep(1, e.set.separator);
-    const std::string initial = e.set.last_folder.empty() ? pattern : e.set.last_folder + sep + pattern;
-    const File_Choice c = e.kit.Select_Open_File({"Korvel Editor Files", filter, initial, e.set.last_folder});
-    if (!c.confirmed) return false;
+bool Convert_Structure_File(Editor& e, const std::string& path, bool shelx) {
     if (!Keep_Edits(e)) return false;
-    e.set.last_folder = Folder_Of(c.path);
+    e.set.last_folder = Folder_Of(path);
     const std::string before = e.st.code;
-    e.st.code = Without_Extension(c.path);
-    if (!import(e)) {
+    e.st.code = Without_Extension(path);
+    if (!(shelx ? Import_SHELX(e) : Import_CIF(e))) {
         e.st.code = before;  // the model still holds the earlier job
         return false;
     }
@@ -250,14 +243,24 @@ bool Choose_And_Import(Editor& e, const std::string& pattern, const std::string&
     return true;
 }
 
+namespace {
+
+// A structure file chosen and imported under its code; true when imported.
+bool Choose_And_Import(Editor& e, const std::string& pattern, const std::string& filter, bool shelx) {
+    const std::string sep(1, e.set.separator);
+    const std::string initial = e.set.last_folder.empty() ? pattern : e.set.last_folder + sep + pattern;
+    const File_Choice c = e.kit.Select_Open_File({"Korvel Editor Files", filter, initial, e.set.last_folder});
+    return c.confirmed && Convert_Structure_File(e, c.path, shelx);
+}
+
 }  // namespace
 
 void Select_CIF_File(Editor& e) {
-    if (Choose_And_Import(e, "*.cif", "Crystallographic Input File|*.cif|", Import_CIF)) Template_Dialog(e, true);
+    if (Choose_And_Import(e, "*.cif", "Crystallographic Input File|*.cif|", false)) Template_Dialog(e, true);
 }
 
 void Select_SHELX_File(Editor& e) {
-    if (Choose_And_Import(e, "*.ins", "SHELX Input File|*.ins;*.res|", Import_SHELX)) Template_Dialog(e, true);
+    if (Choose_And_Import(e, "*.ins", "SHELX Input File|*.ins;*.res|", true)) Template_Dialog(e, true);
 }
 
 }  // namespace Tabrell

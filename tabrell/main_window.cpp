@@ -139,8 +139,6 @@ void Open_Main_Window(Editor& e) {
     Show_Preview_Image(e);
 }
 
-void Not_Yet_Built(Editor& e) { MW::Show_Error_Message(e.kit, e.boxes, "Not yet built"); }
-
 void Show_Help(Editor& e, const std::string& topic) {
     // The help pages open in the browser of the settings, without a shell.
     const std::string page = e.set.help_folder + topic;
