@@ -159,18 +159,23 @@ bool Store_Structure(Editor& e, const Structure& s) {
     return true;
 }
 
-}  // namespace
-
-bool Import_CIF(Editor& e) {
-    if (e.st.code.empty()) return false;
-    const std::string path = e.st.code + ".cif";
+// The lines of the structure file of the code; a missing file blanks the code.
+bool Structure_Lines(Editor& e, const std::string& path, SF::File_Lines_Type& file) {
     if (!Exists(path)) {
         MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found");
         e.st.code.clear();
         return false;
     }
+    return File_Lines(e, path, file);
+}
+
+}  // namespace
+
+bool Import_CIF(Editor& e) {
+    if (e.st.code.empty()) return false;
+    const std::string path = e.st.code + ".cif";
     SF::File_Lines_Type file;
-    if (!File_Lines(e, path, file)) return false;
+    if (!Structure_Lines(e, path, file)) return false;
     Structure s;
     s.cif = true;
     SF::Init_Err_Files();
@@ -186,13 +191,8 @@ bool Import_SHELX(Editor& e) {
     if (e.st.code.empty()) return false;
     std::string path = e.st.code + ".ins";
     if (!Exists(path)) path = e.st.code + ".res";
-    if (!Exists(path)) {
-        MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found");
-        e.st.code.clear();
-        return false;
-    }
     SF::File_Lines_Type file;
-    if (!File_Lines(e, path, file)) return false;
+    if (!Structure_Lines(e, path, file)) return false;
     Structure s;
     s.shelx = true;
     SF::Init_Err_Files();
