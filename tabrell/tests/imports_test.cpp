@@ -300,3 +300,32 @@ TEST_F(Import_Test, IresoNumberOfTheFirstLine) {
 
 }  // namespace
 }  // namespace Tabrell::Testing
+
+namespace Tabrell::Testing {
+namespace {
+
+// A time-of-flight resolution file with "ireso 5": Res 5, Npr 9 and the
+// instrumental widths of the phase zeroed; read by the refinement
+// program's reader.
+TEST_F(Import_Test, TemplateTimeOfFlightResolutionFile) {
+    Copy(Formats_Data("rutile_aniso.cif"), "x.cif");
+    std::string tof = Read_All(fs::path(KORVEL_SOURCE_ROOT) / "korvel" / "resolution" / "tests" / "data" / "tof.irf");
+    tof = "Backscattering bank  ireso 5" + tof.substr(tof.find('\n'));
+    Write_All(Here("bank.irf"), tof);
+    kit.file_choices = {File_Choice{true, Here("x.cif")}};
+    kit.form_steps = {Menu(40015),
+                      Button(213, 1, {{213, 1384, "1"}, {213, 1450, "1"}, {213, 1370, Here("bank.irf")}}),
+                      Close_Window()};
+    kit.box_answers = {Answer::No};
+    Editor_Main(e);
+    const Korvel::Job_State& job = *e.job;
+    EXPECT_EQ(job.patt.pattern[0].Res, 5);
+    EXPECT_EQ(job.patt.pattern[0].Job, -3);
+    EXPECT_EQ(job.phase.In_Pattern(1, 1).Npr, 9);
+    for (int k : {3, 4, 5, 14, 15, 16, 33, 37, 43, 49, 60, 63})
+        EXPECT_EQ(job.phase_params.value[Korvel::Phase_Params::Index(1, k, 1)], 0.0f) << k;
+    EXPECT_FLOAT_EQ(job.irf.pattern[0].Dtt1_i, 6000.0f);
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing

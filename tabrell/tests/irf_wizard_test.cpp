@@ -213,3 +213,31 @@ TEST(IRF_Lines, TitleAndSpecialLines) {
 
 }  // namespace
 }  // namespace Tabrell::Testing
+
+namespace Tabrell::Testing {
+namespace {
+
+// Every job type its page takes: written, read back into the same type.
+TEST(IRF_Lines, JobTypesRoundTripOnTheirPages) {
+    for (const int ireso : {-1, 1, 2, 3, 5, 6})
+        for (int job = 1; job <= 6; ++job) {
+            const bool tof = ireso >= 5;
+            if ((job >= 5) != tof) continue;
+            IRF_Template_Values v;
+            v.title = "t";
+            v.ireso = ireso;
+            v.job = job;
+            v.seen = {"JOBT"};
+            std::string text;
+            for (const std::string& l : Write_IRF_Lines(v)) text += l + "\n";
+            std::istringstream in(text);
+            IRF_Template_Values w;
+            std::string error;
+            ASSERT_TRUE(Load_IRF_Lines(in, "t.irf", ireso, w, error)) << error;
+            EXPECT_EQ(w.job, job) << ireso << " " << text;
+            EXPECT_EQ(w.seen.count("JOBT"), 1u);
+        }
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
