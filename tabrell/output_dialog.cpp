@@ -435,9 +435,12 @@ struct Output_Run {
                             ph.N_cations = kit.Grid_Get_Integer(1524, 5, p, n) ? std::clamp(n, 0, 30) : 0;
                             ph.N_anions = kit.Grid_Get_Integer(1524, 6, p, n) ? std::clamp(n, 0, 30) : 0;
                             ph.BV_Tolerance = std::max(Cell_Real(1524, 7, p), 0.0f);
+                            // A name beyond the grid's columns (a count raised in the
+                            // dialog) keeps what the model held, blank for a new one.
                             auto names = [&](std::vector<std::string>& out, int count, int first, int columns) {
-                                out.assign(std::size_t(count), "    ");
+                                out.resize(std::size_t(count), "    ");
                                 for (int h = 1; h <= std::min(count, columns); ++h) {
+                                    out[std::size_t(h - 1)] = "    ";
                                     std::string t = kit.Grid_Get_Text(1524, first + h, p);
                                     while (!t.empty() && t.back() == ' ') t.pop_back();
                                     if (!t.empty()) out[std::size_t(h - 1)] = t.substr(0, 4);
@@ -462,6 +465,13 @@ struct Output_Run {
                 if (grid == 1523) Alternatives(1523, c, r, 2);
                 else if (grid == 1522) Alternatives(1522, c, r, 3);
                 else if (grid == 1524 && (c == 1 || c == 4)) Dis_Row_Fixed(r, Check(1524, 1, r), Check(1524, 4, r));
+                else if (grid == 1524 && (c == 5 || c == 6) && Check(1524, 4, r)) {
+                    // The name cells of the row follow its counts, within the columns the grid has.
+                    int n = 0;
+                    const int count = kit.Grid_Get_Integer(1524, c, r, n) ? std::clamp(n, 0, 30) : 0;
+                    const int first = c == 5 ? 7 : 7 + cations, columns = c == 5 ? cations : anions;
+                    for (int h = 1; h <= columns; ++h) h <= count ? Open(1524, first + h, r) : Lock(1524, first + h, r);
+                }
                 break;
             default: break;
         }

@@ -166,3 +166,34 @@ TEST_F(Editor_Test, OutputSavBoxTicksEveryPattern) {
 
 }  // namespace
 }  // namespace Tabrell::Testing
+
+namespace Tabrell::Testing {
+namespace {
+
+// Geometric and bond-valence calculations: GC and BVS both shown, the
+// names in their columns; a typed cation name is stored, the anion kept.
+TEST_F(Editor_Test, OutputDistanceGridKeepsTheBondValenceNames) {
+    const std::string kvc = Example("corundum_xray.kvc");
+    Example("corundum_xray.dat");
+    ASSERT_TRUE(Read_Control_File(e, kvc));
+    Korvel::Phase_Entry& ph = e.job->phase.phase[0];
+    ph.Jdi = 3, ph.More = 1, ph.BV_Calc = "BVS", ph.N_cations = 1, ph.N_anions = 1;
+    ph.Cation_Names = {"AL+3"}, ph.Anion_Names = {"O-2"};
+    ph.Max_dst = 3.0f, ph.Max_ang = 2.5f, ph.BV_Tolerance = 20.0f;
+    const Korvel::Phase_Entry before = ph;
+    kit.form_steps = {Button(326, 1)};
+    Output_Dialog(e);
+    EXPECT_EQ(e.job->phase.phase[0], before);
+    EXPECT_GE(Count("Grid_Put_Check(1524, 1, 1, checked)"), 1);  // GC
+    EXPECT_GE(Count("Grid_Put_Check(1524, 4, 1, checked)"), 1);  // BVS
+    kit.form_steps = {Button(326, 1, {{318, 1524, "FE+3", 8, 1}})};
+    Output_Dialog(e);
+    EXPECT_EQ(e.job->phase.phase[0].Cation_Names, std::vector<std::string>{"FE+3"});
+    EXPECT_EQ(e.job->phase.phase[0].Anion_Names, std::vector<std::string>{"O-2"});
+    EXPECT_EQ(e.job->phase.phase[0].Jdi, 3);
+    EXPECT_EQ(e.job->phase.phase[0].BV_Calc, "BVS");
+    EXPECT_FLOAT_EQ(e.job->phase.phase[0].Max_dst, 3.0f);
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
