@@ -154,6 +154,7 @@ bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path) {
     LTCX_String_Utilities::FindFMT_State.report_count = 0;
     e.st.half_read = true;
     e.st.new_file = false;
+    e.st.imported = false;
     Korvel::Read_Kvc_Stream(job, in, path);
     if (job.run.RUN_ERROR) {
         MW::Show_Error_Message(e.kit, e.boxes, path + ": " + job.run.RUN_ERROR_TEXT);
@@ -226,6 +227,7 @@ void New_KVC(Editor& e) {
     e.st.code.clear();
     e.st.stored = {};
     e.st.half_read = false;
+    e.st.imported = false;
     Reset_Model(e);
     e.st.new_file = true;
     job.shell.CODEFIL[1].clear();

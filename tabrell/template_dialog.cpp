@@ -154,7 +154,7 @@ void Template_Dialog(Editor& e, bool structure_given) {
     const std::string folder = e.set.last_folder.empty() ? std::string() : e.set.last_folder + sep;
     auto import = [&](const std::string& pattern, const std::string& filter, int which) {
         const File_Choice c = kit.Select_Open_File({"Korvel Editor Files", filter, folder + pattern, e.set.last_folder});
-        if (c.confirmed) {
+        if (c.confirmed && Keep_Edits(e)) {
             e.set.last_folder = Folder_Of(c.path);
             const std::string before = e.st.code;
             bool ok = false;
@@ -231,6 +231,7 @@ void Template_Dialog(Editor& e, bool structure_given) {
         }
         if (!given) {
             // A templated model is a new file: Save asks for its name.
+            if (!Keep_Edits(e)) return false;
             Reset_Model(e);
             job.shell.CODEFIL[1].clear();
             job.kvc.Nph = 1;

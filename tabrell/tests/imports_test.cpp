@@ -329,3 +329,24 @@ TEST_F(Import_Test, TemplateTimeOfFlightResolutionFile) {
 
 }  // namespace
 }  // namespace Tabrell::Testing
+
+namespace Tabrell::Testing {
+namespace {
+
+// After an import, opening a control file makes Save plain again: no
+// question about replacing the file just read.
+TEST_F(Import_Test, OpenAfterImportSavesWithoutAsking) {
+    Copy(Formats_Data("rutile_aniso.cif"), "x.cif");
+    const std::string kvc = Example("corundum_xray.kvc");
+    Example("corundum_xray.dat");
+    kit.file_choices = {File_Choice{true, Here("x.cif")}, File_Choice{true, kvc}};
+    kit.box_answers = {Answer::No};  // the import's unsaved model: not saved
+    kit.form_steps = {Menu(40015), Button(213, 2), Menu(40007), Menu(40008), Close_Window()};
+    Editor_Main(e);
+    EXPECT_FALSE(Box_Said("exists already"));
+    EXPECT_EQ(e.st.code, Here("corundum_xray"));
+    EXPECT_TRUE(e.st.saved);
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
