@@ -8,6 +8,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Editor_State {
     bool modified = false;  // set by every accepted edit, cleared by a load or a complete write
     bool half_read = false;  // the model holds a file whose reading stopped: never written over it
     bool new_file = false;   // the model was made by New, not read from a file
+    bool imported = false;   // the model came from a structure file: <code>.kvc is not replaced unasked
     File_Info stored{};   // <code>.kvc at the last load or save
 };
 
@@ -71,7 +73,6 @@ void Show_About(Editor& e);
 void Check_Outside_Change(Editor& e);
 bool Handle_Message(Editor& e, const LTCX_UI::Form_Message& m);  // false after exit
 void Exit_Editor(Editor& e);
-void Not_Yet_Built(Editor& e);
 
 // Control-file operations.
 void New_KVC(Editor& e);
@@ -86,10 +87,77 @@ void View_Unsaved_KVC(Editor& e);
 void Run_Korvel(Editor& e);
 // Reads <path> into the job (reset first); false with the error text shown.
 bool Read_Control_File(Editor& e, const std::string& path);
+// Reads the lines of a control file named `path` (read in its folder).
+bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path);
 // Writes the job to <path> completely or not at all; false with the error shown.
 bool Write_Control_File(Editor& e, const std::string& path);
+// The lines of the control file of the job, as Write_Control_File writes them.
+void Write_Control_Lines(Editor& e, std::ostream& out);
 // Asks whether to save edits before they would be lost; false: stop the command.
 bool Keep_Edits(Editor& e);
+// The model reset to its defaults (the editor's message hooks installed).
+void Reset_Model(Editor& e);
+// True when `path` does not exist or the user agrees to replace it (default No).
+bool Ask_Overwrite(Editor& e, const std::string& path);
+std::string Without_Extension(const std::string& path);  // the last extension off
+std::string Folder_Of(const std::string& path);          // empty for a bare name
+
+// Structure imports into a new one-pattern, one-phase model: <code>.cif,
+// <code>.ins (else .res), or a keyword file by its path. Every reader
+// error is shown with its file and line and leaves the model as it was;
+// true when the model holds the structure.
+bool Import_CIF(Editor& e);
+bool Import_SHELX(Editor& e);
+bool Import_LCF(Editor& e, const std::string& path);
+// A chosen CIF or SHELX file imported under its code, the main form
+// showing it (its picture, the counts); false when nothing was imported.
+bool Convert_Structure_File(Editor& e, const std::string& path, bool shelx);
+// The Conversions commands: a file chosen, imported, shown in the template dialog.
+void Select_CIF_File(Editor& e);
+void Select_SHELX_File(Editor& e);
+// The values of the resolution-file wizard (dialog 305) between the dialog
+// and a file: `seen` holds the keywords present (ticked), "UVW" for the
+// resolution rows.
+inline constexpr int IRF_Max_Points = 60;
+struct IRF_Template_Values {
+    std::string title;
+    int ireso = 0, job = 0, profile = 0, geometry = 0, rows = 0, points = 0, read_points = 0;
+    std::array<float, 3> shape{}, wave{}, range{};
+    float geometry_value = 0, cthm = 0, rkk = 0, twoth = 0;
+    std::array<float, 2> asym{}, dtt{};
+    std::array<std::array<float, 6>, 2> uvw{};
+    std::array<std::array<float, 3>, IRF_Max_Points> table{};
+    std::array<float, 3> sigma{}, gamma{};
+    std::array<float, 4> d2tot{}, alfbe{}, alfbt{};
+    std::set<std::string> seen;
+};
+// The lines of <name>.irf for the values.
+std::vector<std::string> Write_IRF_Lines(const IRF_Template_Values& v);
+// A resolution file read into the values (IRESO from its first line);
+// false with `error` (naming the file and line) for an empty file, a 61st
+// table point or a third resolution row.
+bool Load_IRF_Lines(std::istream& in, const std::string& path, int ireso, IRF_Template_Values& v, std::string& error);
+void IRF_Wizard(Editor& e);
+LTCX_UI::Form_Template IRF_Wizard_Form();
+std::vector<LTCX_UI::Form_Template> IRF_Wizard_Pages();
+
+// Dialog 326: the output switches of the job, its patterns (pages 108,
+// 327) and its phases (page 328); an unchanged switch keeps its value.
+void Output_Dialog(Editor& e);
+LTCX_UI::Form_Template Output_Form();
+std::vector<LTCX_UI::Form_Template> Output_Pages();  // all but the distance page
+LTCX_UI::Form_Template Output_Distance_Page(int cations, int anions);
+// Dialog 213: a simple calculation of one phase (`structure_given`: the
+// model already holds an imported structure).
+void Template_Dialog(Editor& e, bool structure_given);
+LTCX_UI::Form_Template Template_Form();
+std::vector<LTCX_UI::Form_Template> Template_Pages();
+// The number after "ireso" on the first line of a resolution file, else 0
+// (also for a file that cannot be read).
+int Read_IRF_Ireso(const std::string& path);
+// The phase parameters a resolution file replaces (U, V, W; Asy1, X, Y;
+// GauSiz, Asy2 to Asy4; U2 to Etar0, LStr; 60 to 63) set to 0 in a pattern.
+void Zero_Irf_Params(Korvel::Job_State& job, int phase, int pattern);
 
 // Settings and external programs.
 void Read_Settings(Editor& e);

@@ -50,26 +50,9 @@ class Editor_Hooks : public Korvel::Message_Hooks {
 
 void Install_Hooks(Editor& e) { e.job->run.hooks = std::make_unique<Editor_Hooks>(e.kit, e.boxes); }
 
-std::string Without_Extension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-    return path.substr(0, dot);
-}
-
-std::string Folder_Of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 bool Exists(const std::string& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
-}
-
-void Reset_Model(Editor& e) {
-    Install_Hooks(e);
-    Korvel::INIT_ALL_VALUES(*e.job);
 }
 
 // After a read: the codes are numbered as the dialogs show them.
@@ -122,7 +105,44 @@ class In_Folder_Of {
 
 }  // namespace
 
+std::string Without_Extension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+std::string Folder_Of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void Reset_Model(Editor& e) {
+    Install_Hooks(e);
+    Korvel::INIT_ALL_VALUES(*e.job);
+}
+
+bool Ask_Overwrite(Editor& e, const std::string& path) {
+    if (!Exists(path)) return true;
+    Message_Box box;
+    box.text = "The file " + path + " exists already.\r\nOverwrite it?";
+    box.buttons = Buttons::Yes_No;
+    box.icon = Icon::Question;
+    box.default_button = 2;  // an overwrite is never the easy answer
+    return e.kit.Show_Message_Box(box) == Answer::Yes;
+}
+
 bool Read_Control_File(Editor& e, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Reset_Model(e);
+        MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found");
+        return false;
+    }
+    return Read_Control_Lines(e, in, path);
+}
+
+bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path) {
     Korvel::Job_State& job = *e.job;
     const In_Folder_Of here(path);
     Reset_Model(e);
@@ -132,13 +152,9 @@ bool Read_Control_File(Editor& e, const std::string& path) {
     job.run.RUN_ERROR_TEXT.clear();
     LTCX_String_Utilities::FindFMT_State.code = 0;
     LTCX_String_Utilities::FindFMT_State.report_count = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        MW::Show_Error_Message(e.kit, e.boxes, "The required input file wasn't found");
-        return false;
-    }
     e.st.half_read = true;
     e.st.new_file = false;
+    e.st.imported = false;
     Korvel::Read_Kvc_Stream(job, in, path);
     if (job.run.RUN_ERROR) {
         MW::Show_Error_Message(e.kit, e.boxes, path + ": " + job.run.RUN_ERROR_TEXT);
@@ -163,13 +179,8 @@ bool Read_Control_File(Editor& e, const std::string& path) {
     return true;
 }
 
-bool Write_Control_File(Editor& e, const std::string& path) {
+void Write_Control_Lines(Editor& e, std::ostream& out) {
     Korvel::Job_State& job = *e.job;
-    if (e.st.half_read) {
-        MW::Show_Error_Message(e.kit, e.boxes,
-                               "The control file was not read completely: it is not written over " + path);
-        return false;
-    }
     job.kvc.Kvc = 1;
     // The opposite vectors -k are added again by the symmetry constraints.
     for (int p = 1; p <= job.kvc.Nph && p <= Korvel::NPHT; ++p) {
@@ -179,13 +190,22 @@ bool Write_Control_File(Editor& e, const std::string& path) {
     int work = 0;
     Korvel::SYMMETRY_CONSTRAINTS(job, work);
     Korvel::SET_PARAMETER_CODES(job);
+    Korvel::Write_Kvc_Lines(job, out);
+    if (job.codes.Codes_Split) Korvel::RESTORE_CODES(job);
+}
+
+bool Write_Control_File(Editor& e, const std::string& path) {
+    if (e.st.half_read) {
+        MW::Show_Error_Message(e.kit, e.boxes,
+                               "The control file was not read completely: it is not written over " + path);
+        return false;
+    }
     LTCX_Files::Output_File out{LTCX_Files::To_Path(path)};
     if (!out) {
         MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + path + ": " + out.Error());
         return false;
     }
-    Korvel::Write_Kvc_Lines(job, out.Stream());
-    if (job.codes.Codes_Split) Korvel::RESTORE_CODES(job);
+    Write_Control_Lines(e, out.Stream());
     if (!out.Commit()) {
         MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the control file " + path + ": " + out.Error());
         return false;
@@ -207,6 +227,7 @@ void New_KVC(Editor& e) {
     e.st.code.clear();
     e.st.stored = {};
     e.st.half_read = false;
+    e.st.imported = false;
     Reset_Model(e);
     e.st.new_file = true;
     job.shell.CODEFIL[1].clear();
@@ -281,6 +302,12 @@ void Close_KVC(Editor& e) {
 }
 
 bool Save_KVC(Editor& e) {
+    if (e.st.imported && !e.st.code.empty() && !Ask_Overwrite(e, e.st.code + ".kvc")) {
+        // An import's code names the structure file, not a control file of
+        // the user's choice: an existing one is replaced only when asked.
+        Save_KVC_As(e);
+        return e.st.saved;
+    }
     if (e.st.code.empty()) {
         const std::string sep(1, e.set.separator);
         const File_Choice c = e.kit.Select_Save_File(
@@ -293,6 +320,7 @@ bool Save_KVC(Editor& e) {
     if (!Write_Control_File(e, path)) return false;
     e.st.saved = true;
     e.st.modified = false;
+    e.st.imported = false;
     e.st.stored = File_Information(path);
     Show_Status_Bar(e);
     return true;
@@ -305,19 +333,13 @@ void Save_KVC_As(Editor& e) {
     if (!c.confirmed) return;
     const std::string code = Without_Extension(c.path);
     const std::string path = code + ".kvc";
-    if (Exists(path)) {
-        Message_Box box;
-        box.text = "The file " + path + " exists already.\r\nOverwrite it?";
-        box.buttons = Buttons::Yes_No;
-        box.icon = Icon::Question;
-        box.default_button = 2;  // an overwrite is never the easy answer
-        if (e.kit.Show_Message_Box(box) != Answer::Yes) return;
-    }
+    if (!Ask_Overwrite(e, path)) return;
     if (!Write_Control_File(e, path)) return;
     e.set.last_folder = Folder_Of(c.path);
     e.st.code = code;
     e.st.saved = true;
     e.st.modified = false;
+    e.st.imported = false;
     e.st.stored = File_Information(path);
     Show_Status_Bar(e);
 }

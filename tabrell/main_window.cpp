@@ -139,8 +139,6 @@ void Open_Main_Window(Editor& e) {
     Show_Preview_Image(e);
 }
 
-void Not_Yet_Built(Editor& e) { MW::Show_Error_Message(e.kit, e.boxes, "Not yet built"); }
-
 void Show_Help(Editor& e, const std::string& topic) {
     // The help pages open in the browser of the settings, without a shell.
     const std::string page = e.set.help_folder + topic;
@@ -235,10 +233,19 @@ void Command(Editor& e, int c) {
             Set_View_Menus(e);
             break;
         case 40015:
+            Select_CIF_File(e);
+            kit.Form_Select(181);
+            break;
         case 40017:
+            Select_SHELX_File(e);
+            kit.Form_Select(181);
+            break;
         case 40018:
+            Template_Dialog(e, false);
+            kit.Form_Select(181);
+            break;
         case 40045:
-            Not_Yet_Built(e);
+            IRF_Wizard(e);
             kit.Form_Select(181);
             break;
         case 40020:
@@ -289,7 +296,7 @@ bool Handle_Message(Editor& e, const Form_Message& m) {
                         Constraints_Dialog(e);
                         break;
                     case 1008:
-                        Not_Yet_Built(e);
+                        Output_Dialog(e);
                         break;
                     default:
                         break;

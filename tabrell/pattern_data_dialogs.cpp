@@ -83,13 +83,15 @@ struct Radio_Group {
     bool picked = false;
 };
 
-// The phase parameters a new job's resolution file replaces: U, V, W; Asy1,
-// X, Y; the Lorentzian strain, GauSiz, Asy2 to Asy4; U2 to Etar0; 60 to 63.
-constexpr std::array<std::pair<int, int>, 5> Irf_Rows = {{{3, 5}, {14, 16}, {33, 37}, {43, 49}, {60, 63}}};
-
 const char* const Theta_Min = "Theta_min:", *const Theta_Max = "Theta_max:";
 
 }  // namespace
+
+void Zero_Irf_Params(Korvel::Job_State& job, int phase, int pattern) {
+    constexpr std::array<std::pair<int, int>, 5> Irf_Rows = {{{3, 5}, {14, 16}, {33, 37}, {43, 49}, {60, 63}}};
+    for (const auto& [a, b] : Irf_Rows)
+        for (int k = a; k <= b; ++k) job.phase_params.value[Korvel::Phase_Params::Index(phase, k, pattern)] = 0.0f;
+}
 
 const std::array<int, 14> Npr_Values = {1, 0, 2, 3, 8, 6, 5, 12, 11, 7, 4, 9, 10, 13};
 const std::array<int, 5> Ilo_Values = {0, 1, -1, 2, 3};
@@ -535,9 +537,7 @@ void Geometry_Dialog(Editor& e, int pattern) {
                 MW::Show_Error_Message(kit, e.boxes, job.run.RUN_ERROR_TEXT);
                 job.run.RUN_ERROR = false;
             }
-            for (int ph = 1; ph <= std::min(job.kvc.Nph, Korvel::NPHT); ++ph)
-                for (const auto& [a, b] : Irf_Rows)
-                    for (int k = a; k <= b; ++k) job.phase_params.value[Korvel::Phase_Params::Index(ph, k, pattern)] = 0.0f;
+            for (int ph = 1; ph <= std::min(job.kvc.Nph, Korvel::NPHT); ++ph) Zero_Irf_Params(job, ph, pattern);
         }
         return true;
     };

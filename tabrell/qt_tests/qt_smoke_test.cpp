@@ -273,4 +273,45 @@ TEST(QtSmoke, AtomsDialogColoursTheCodesAndMarksTheCount) {
     fs::remove(png, ec);
 }
 
+
+// Tools > CIF -> KVC on x.cif with a green x.png beside it, the template
+// dialog built and closed: the picture green, one pattern and one phase.
+TEST(QtSmoke, CifConversionShowsThePictureAndTheCounts) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const fs::path dir = fs::temp_directory_path() / ("tabrell_qt_cif_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "lib" / "formats" / "tests" / "data" / "rutile_aniso.cif",
+                  dir / "x.cif", fs::copy_options::overwrite_existing);
+    QImage green(64, 64, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(green.save(QString::fromStdString((dir / "x.png").string()), "PNG"));
+    Editor e(kit);
+    e.home = dir.string();
+    Read_Settings(e);
+    Open_Main_Window(e);
+    ASSERT_TRUE(Convert_Structure_File(e, (dir / "x.cif").string(), false));
+    ASSERT_TRUE(kit.Form_Load(Template_Form(), Template_Pages()));
+    kit.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
+    QCoreApplication::processEvents();
+    kit.Form_Select(213);
+    kit.Form_Unload();
+    kit.Form_Select(181);
+
+    QWidget* main = kit.Window_Widget(LTCX_UI::Main_Window);
+    ASSERT_NE(main, nullptr);
+    main->resize(900, 650);
+    main->show();
+    auto* picture = kit.Form_Widget(181)->findChild<QLabel*>("1287");
+    ASSERT_NE(picture, nullptr);
+    const QImage shot = Saved(main, dir / "converted.png");
+    const QRect inside(picture->mapTo(main, QPoint(0, 0)), picture->size());
+    const int greens = Count_Pixels(shot, inside.adjusted(4, 4, -4, -4),
+                                    [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; });
+    EXPECT_GT(greens, (inside.width() - 8) * (inside.height() - 8) * 9 / 10);
+    EXPECT_EQ(kit.Status_Text(2), "Profiles:  1");
+    EXPECT_EQ(kit.Status_Text(3), "Phases:  1");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 }  // namespace
