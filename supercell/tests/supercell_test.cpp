@@ -450,3 +450,15 @@ TEST(Kgrid, AxisConditionAndFixedRange) {
     EXPECT_EQ(f->s->supercell_var.points, 5);
     EXPECT_TRUE(Has(f->sup, "     (Kxmin, Kxmax) =  (  0.2000  0.2000)\n"));
 }
+
+TEST(Kgrid, HarmonicLineListedWithOrderTwoAndItsParent) {
+    // k = (0.2, 0, 0) in a 5 x 6 x 7 A cell: |0 - k| = 0.04, |-1 0 0 - k| =
+    // 0.24, and 0.12 is reached only by (1 0 0) - 2k.
+    const std::string text = Kgrid_File("0.0400\n0.1200\n0.2400\n", 3, 0.0005f, "5 6 7 90 90 90 1.5406",
+                                        "1 2\n0 0 0 0 0 0 0 1\n0.2 0.2 0 0 0 0\n1 1 1\n5\n");
+    auto r = Run_Text("harmonic", text);
+    ASSERT_EQ(r->code, 0) << r->window;
+    EXPECT_EQ(r->s->supercell_var.listed, 1);
+    EXPECT_TRUE(Has(r->sup, "\n     1  0  0   2      0.1200      0.1200")) << r->sup;
+    EXPECT_TRUE(Has(r->sup, "     and its harmonic of order  2, kn = (  0.4000  0.0000  0.0000) "));
+}
