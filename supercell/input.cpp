@@ -123,7 +123,7 @@ bool input_data(Supercell_State& s, std::istream& in) {
         if (!rd.Line(list_msg, "F", &v.value[i])) return false;
         if (v.Idat == 1) {
             v.two_theta[i] = v.value[i];
-            if (!(v.value[i] > 0 && v.value[i] <= 180))
+            if (!(v.value[i] > 0 && v.value[i] < 180))
                 return rd.Fail(list_msg, "2theta " + rd.Quoted() + " is outside 0 to 180 degrees");
             v.dstar[i] = 2 * std::sin(Rad * v.two_theta[i] / 2) / v.lambda;
             v.window[i] = Rad * v.TOL * std::cos(Rad * v.two_theta[i] / 2) / v.lambda;
@@ -134,6 +134,8 @@ bool input_data(Supercell_State& s, std::istream& in) {
                 return rd.Fail(list_msg, "d* " + rd.Quoted() + " is not reached at this wavelength");
             v.two_theta[i] = 2 * std::asin(v.lambda * v.dstar[i] / 2) * Deg;
         }
+        if (!(std::isfinite(v.dstar[i]) && std::isfinite(v.window[i]) && v.window[i] > 0))
+            return rd.Fail(list_msg, "no tolerance window for " + rd.Quoted() + " at this wavelength");
     }
     v.R_exp = 0, v.S_max = 0;
     for (int i = 0; i < v.NOBS; ++i) {
@@ -145,6 +147,8 @@ bool input_data(Supercell_State& s, std::istream& in) {
 
     if (v.Kvt == 0) {
         if (!rd.Line(" => IaMax, IbMax & IcMax", "III", &v.IaMax, &v.IbMax, &v.IcMax)) return false;
+        if (v.IaMax < 1 || v.IaMax > 99 || v.IbMax < 1 || v.IbMax > 99 || v.IcMax < 1 || v.IcMax > 99)
+            return rd.Fail(" => IaMax, IbMax & IcMax", "each multiple must be 1 to 99 in " + rd.Quoted());
         v.NTRIALS = 1;
         int nt = 1, cs = 0;
         float d[6];

@@ -206,6 +206,10 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n2 0.05 3 1 1 0\n" + cell + "30\nabc\n", " => Error reading list of input data", "line 5: values missing"},
         {"t\n1 0.01 3 2 1 0\n" + cell + "1.5\n", " => Error reading list of input data", "line 4: d* \"1.5\" is not reached"},
         {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1\n", " => IaMax, IbMax & IcMax... press", "line 5"},
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 100 1\n", " => IaMax, IbMax & IcMax... press", "line 5: each multiple"},
+        {"t\n1 0.05 3 1 1 0\n" + cell + "180\n", " => Error reading list of input data", "line 4: 2theta"},
+        {"t\n1 3e38 3 1 1 0\n4 5 6 90 90 90 1e-30\n30\n", " => Error reading list of input data",
+         "line 4: no tolerance window"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1\n", " => Error reading lattice and harmonic index... press", "line 5"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0\n", " => Error reading conditions on k-vector search",
          "line 6"},
@@ -385,7 +389,44 @@ TEST(Commensurate, DrawnCellsFollowTheCrystalSystemAndTheSeed) {
         EXPECT_EQ(row.cell[3], 90.0f);
         EXPECT_EQ(row.cell[5], 90.0f);
     }
-    for (int sys = 1; sys <= 7; ++sys) EXPECT_EQ(Cell_Draw_Table[sys - 1].system, sys);
+}
+
+TEST(Commensurate, EveryCrystalSystemTiesItsDrawnCell) {
+    // The parameters that stay equal and the fixed angles of each system.
+    struct Case {
+        int system;
+        bool b_is_a, c_is_a, beta_gamma_are_alpha;
+        float alpha, beta, gamma;  // 0: drawn
+    } cases[] = {{1, false, false, false, 0, 0, 0},   {2, false, false, false, 90, 0, 90},
+                 {3, false, false, false, 90, 90, 90}, {4, true, false, false, 90, 90, 90},
+                 {5, true, true, true, 0, 0, 0},       {6, true, false, false, 90, 90, 120},
+                 {7, true, true, false, 90, 90, 90}};
+    for (const auto& c : cases) {
+        Supercell_State s;
+        Supercell_Var& v = s.supercell_var;
+        v.NTRIALS = 2, v.CSYSTEM = c.system;
+        const float lo[6] = {4, 5, 6, 80, 95, 100}, hi[6] = {4.5f, 5.5f, 6.5f, 85, 100, 110};
+        std::copy(lo, lo + 6, v.cell_min);
+        std::copy(hi, hi + 6, v.cell_max);
+        cell_setup(s);
+        const float* b = v.basic;
+        EXPECT_EQ(Cell_Draw_Table[c.system - 1].system, c.system);
+        EXPECT_GE(b[0], 4.0f) << c.system;
+        EXPECT_LT(b[0], 4.5f) << c.system;
+        if (c.b_is_a) EXPECT_EQ(b[1], b[0]) << c.system;
+        else EXPECT_TRUE(b[1] >= 5.0f && b[1] < 5.5f) << c.system;
+        if (c.c_is_a) EXPECT_EQ(b[2], b[0]) << c.system;
+        else EXPECT_TRUE(b[2] >= 6.0f && b[2] < 6.5f) << c.system;
+        if (c.beta_gamma_are_alpha) EXPECT_TRUE(b[4] == b[3] && b[5] == b[3]) << c.system;
+        const float fixed[3] = {c.alpha, c.beta, c.gamma};
+        for (int p = 0; p < 3; ++p) {
+            if (fixed[p] > 0) {
+                EXPECT_EQ(b[3 + p], fixed[p]) << c.system << " angle " << p;
+            } else if (p == 0 || !c.beta_gamma_are_alpha) {
+                EXPECT_TRUE(b[3 + p] >= lo[3 + p] && b[3 + p] < hi[3 + p]) << c.system << " angle " << p;
+            }
+        }
+    }
 }
 
 TEST(Kgrid, PlantedIncommensurateVectorWithinOneGridStep) {
