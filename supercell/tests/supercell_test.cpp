@@ -413,11 +413,9 @@ TEST(Commensurate, EveryCrystalSystemTiesItsDrawnCell) {
         EXPECT_EQ(Cell_Draw_Table[c.system - 1].system, c.system);
         EXPECT_GE(b[0], 4.0f) << c.system;
         EXPECT_LT(b[0], 4.5f) << c.system;
-        if (c.b_is_a) EXPECT_EQ(b[1], b[0]) << c.system;
-        else EXPECT_TRUE(b[1] >= 5.0f && b[1] < 5.5f) << c.system;
-        if (c.c_is_a) EXPECT_EQ(b[2], b[0]) << c.system;
-        else EXPECT_TRUE(b[2] >= 6.0f && b[2] < 6.5f) << c.system;
-        if (c.beta_gamma_are_alpha) EXPECT_TRUE(b[4] == b[3] && b[5] == b[3]) << c.system;
+        EXPECT_TRUE(c.b_is_a ? b[1] == b[0] : b[1] >= 5.0f && b[1] < 5.5f) << c.system;
+        EXPECT_TRUE(c.c_is_a ? b[2] == b[0] : b[2] >= 6.0f && b[2] < 6.5f) << c.system;
+        EXPECT_TRUE(!c.beta_gamma_are_alpha || (b[4] == b[3] && b[5] == b[3])) << c.system;
         const float fixed[3] = {c.alpha, c.beta, c.gamma};
         for (int p = 0; p < 3; ++p) {
             if (fixed[p] > 0) {
