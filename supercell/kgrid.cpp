@@ -28,7 +28,7 @@ void Fill_Parent_State(Supercell_Var& v) {
     Vectrix::Vectrix_State& p = v.parents;
     Vectrix::Search_Input& in = p.input;
     std::copy(v.cell, v.cell + 6, in.cell);
-    in.lattice = v.Lattice_Type;
+    in.lattice = v.Lattice_Type >= 1 && v.Lattice_Type <= 5 ? v.Lattice_Type : 1;  // others: no condition
     in.harmonic = v.Harmonics;
     in.n_obs = v.NOBS;
     for (int i = 0; i < v.NOBS; ++i) in.dstar[i] = v.dstar[i], in.window[i] = v.window[i];

@@ -488,6 +488,16 @@ TEST(Kgrid, AxisConditionAndFixedRange) {
     EXPECT_EQ(f->s->supercell_var.nx, 0);
     EXPECT_EQ(f->s->supercell_var.points, 5);
     EXPECT_TRUE(Has(f->sup, "     (Kxmin, Kxmax) =  (  0.2000  0.2000)\n"));
+    // Lattice codes beyond 5 put no condition on the parents; 4 (I) keeps
+    // h + k + l even: 63 of the 125 triples up to |h| = 2.
+    auto parents = [&](int lattice) {
+        const std::string t = Kgrid_File("0.5000\n", 1, 0.01f, "4 4 4 90 90 90 1.5406",
+                                         std::to_string(lattice) + " 0\n0 0 0 0 0 0 0 1\n0 0 0 0 0 0\n1 1 1\n5\n");
+        return Run_Text("lattice" + std::to_string(lattice), t)->s->supercell_var.parents.parents.size();
+    };
+    EXPECT_EQ(parents(1), 125u);
+    EXPECT_EQ(parents(6), 125u);
+    EXPECT_EQ(parents(4), 63u);
 }
 
 TEST(Kgrid, HarmonicLineListedWithOrderTwoAndItsParent) {
