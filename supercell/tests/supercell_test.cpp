@@ -451,6 +451,35 @@ TEST(Kgrid, PlantedIncommensurateVectorWithinOneGridStep) {
     auto r1 = Run_Text("planted1", text, {}, 1);
     EXPECT_EQ(r1->sup, r8->sup);
     EXPECT_EQ(r1->sup, r->sup);
+    // A plain serial scan of the same grid gives the same solution lines.
+    const Vectrix::Vectrix_State& P = v.parents;
+    const int m = int(P.parents.size());
+    Vectrix::Trial_Work w;
+    w.calc.assign(std::size_t(m) + 1, 0.0f);
+    std::string expected;
+    long long accepted = 0;
+    for (int i = 0; i <= v.nx; ++i)
+        for (int j = 0; j <= v.ny; ++j)
+            for (int l = 0; l <= v.nz; ++l) {
+                const float kk[3] = {(v.Kx_max - v.Kx_min) * float(i) / float(v.ndiv_a) + v.Kx_min,
+                                     (v.Ky_max - v.Ky_min) * float(j) / float(v.ndiv_b) + v.Ky_min,
+                                     (v.Kz_max - v.Kz_min) * float(l) / float(v.ndiv_c) + v.Kz_min};
+                Vectrix::Compute_Satellites(P, kk, false, w);
+                if (!Vectrix::Match_Satellites(P, m, w)) continue;
+                const float rf = Vectrix::Satellite_R_Factor(P, w);
+                ++accepted;
+                if (rf <= v.R_admis)
+                    expected += "  Solution: " + LTCX_Format::Fmt_I(accepted, 5) + "   k =(" +
+                                LTCX_Format::Fmt_F(kk[0], 7, 4) + LTCX_Format::Fmt_F(kk[1], 7, 4) +
+                                LTCX_Format::Fmt_F(kk[2], 7, 4) + ")    R-Factor: " + LTCX_Format::Fmt_F(rf, 8, 4) + "\n";
+            }
+    ASSERT_FALSE(expected.empty());
+    std::string listed;
+    std::istringstream sup8(r8->sup);
+    for (std::string line; std::getline(sup8, line);)
+        if (line.rfind("  Solution: ", 0) == 0) listed += line + "\n";
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(accepted, v.accepted);
 }
 
 TEST(Kgrid, PrimitiveGridSizesAndTheToleranceDialogue) {
