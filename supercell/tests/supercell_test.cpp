@@ -540,3 +540,21 @@ TEST(Kgrid, HarmonicLineListedWithOrderTwoAndItsParent) {
     EXPECT_TRUE(Has(r->sup, "\n     1  0  0   2      0.1200      0.1200")) << r->sup;
     EXPECT_TRUE(Has(r->sup, "     and its harmonic of order  2, kn = (  0.4000  0.0000  0.0000) "));
 }
+
+TEST(Names, ChosenFileOpensInTheLastDirectoryAndNamesTheResults) {
+    const fs::path dir = Fresh_Dir("chosen");
+    std::ofstream(dir / "tkr.set") << "Other=1\nLastDirectory=  " << dir.string() << "\n";
+    std::ofstream(dir / "x.y.sat") << "t\n1 0.05 3 1 1 2\n4 5 6 90 90 90 1.5406\n30\n";
+    LTCX_UI::Recording_Kit kit;
+    kit.file_choices.push_back({true, (dir / "x.y.sat").string()});
+    Supercell_State s;
+    s.korvel_folder = dir.string();
+    EXPECT_EQ(Supercell_Main(kit, {}, s), 0);
+    const auto open = kit.Calls_Named("Select_Open_File");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_TRUE(Has(open[0], dir.string() + "/")) << open[0];
+    EXPECT_TRUE(fs::exists(dir / "x.sup"));
+    EXPECT_EQ(s.last_directory, dir.string() + "/");
+    EXPECT_TRUE(Has(kit.Pane_Text(LTCX_UI::Main_Window),
+                    " ==> Results stored in the " + (dir / "x.sup").string() + " file ... press <enter> to close"));
+}
