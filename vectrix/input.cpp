@@ -17,8 +17,6 @@ namespace Vectrix {
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
-namespace {
-
 // The fields of a free-format value text, blank- or comma-separated.
 std::vector<std::string> Fields(const std::string& text) {
     std::vector<std::string> out;
@@ -51,6 +49,8 @@ bool To_Int(const std::string& t, int& v) {
     v = int(d);
     return true;
 }
+
+namespace {
 
 // Reads `count` floats from the value text; false when fewer are there.
 bool Values(const std::string& text, int count, float* out) {

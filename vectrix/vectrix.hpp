@@ -85,6 +85,12 @@ struct Vectrix_State {
 
 Metric Reciprocal_Metric(const float cell[6]);
 
+// Free-format values: the fields of a text separated by blanks or commas,
+// and one field as a finite real or an integer (false when it is none).
+std::vector<std::string> Fields(const std::string& text);
+bool To_Float(const std::string& t, float& v);
+bool To_Int(const std::string& t, int& v);
+
 // Reads the .sat file; true when the run must stop (messages on the console).
 bool Read_Sat_Input(Vectrix_State& s);
 // The same on an open text (input_name names it in messages).
