@@ -15,14 +15,6 @@ void Not_Yet_Built(Visualiser& v, const std::string& name) {
     *v.console << " => Not yet built: " << name << '\n';
 }
 
-void Reset_Graphics(Visualiser& v) { Not_Yet_Built(v, "Reset_Graphics"); }
-void Draw_Title_Screen(Visualiser& v) { Not_Yet_Built(v, "Draw_Title_Screen"); }
-void Fit_Plot_To_Window(Visualiser& v) { Not_Yet_Built(v, "Fit_Plot_To_Window"); }
-void Draw_Reciprocal_Plane(Visualiser& v) { Not_Yet_Built(v, "Draw_Reciprocal_Plane"); }
-void Draw_Lattice_3D(Visualiser& v) { Not_Yet_Built(v, "Draw_Lattice_3D"); }
-void Set_Spot_Rotation(Visualiser& v) { Not_Yet_Built(v, "Set_Spot_Rotation"); }
-void Plot_Node_Data(Visualiser& v, const Vec3<int>&, int) { Not_Yet_Built(v, "Plot_Node_Data"); }
-void Mouse_Move(Visualiser& v, const LTCX_UI::Message&) { Not_Yet_Built(v, "Mouse_Move"); }
 bool Dialog_Intensity_Levels(Visualiser& v) { return Not_Yet_Built(v, "Dialog_Intensity_Levels"), true; }
 bool Dialog_Resolution_Circles(Visualiser& v) { return Not_Yet_Built(v, "Dialog_Resolution_Circles"), true; }
 bool Dialog_Unit_Cell(Visualiser& v) { return Not_Yet_Built(v, "Dialog_Unit_Cell"), true; }
