@@ -558,10 +558,7 @@ void Menu_Command(Visualiser& v, int command) {
             if (!cancelled) Refresh_Active_View(v);
             break;
         }
-        case Cmd::ED_Angles:
-            Dialog_ED_Angles(v);
-            s.ED_Dialog_Open = true;
-            break;
+        case Cmd::ED_Angles: Dialog_ED_Angles(v); break;  // open while it is served
         case Cmd::Tolerances:
             if (!Dialog_Tolerances(v)) Refresh_Active_View(v);
             break;

@@ -206,6 +206,15 @@ struct Settings {
     std::string Suite_Folder, Start_Directory, Last_Directory;
 };
 
+// The working values of the dynamic-cell dialog, one entry per parameter
+// a, b, c, alpha, beta, gamma: the values edited, those a slider at 0
+// gives and the divisors of the slider positions.
+struct Dynamic_Cell_Data {
+    std::array<float, 6> Cell_Edit{}, Cell_Reference{};
+    std::array<float, 6> Slider_Scale{100, 100, 100, 100, 100, 100};
+    std::string Crystal_System_Text, Range_Text_Lengths = "100%", Range_Text_Angles = "100%";
+};
+
 // Work arrays of the 3D view, kept between repaints so a mouse step
 // allocates nothing.
 struct Lattice_Scratch {
@@ -239,11 +248,11 @@ struct Visualiser {
     ED_Plane_Data ed;
     View_State view;
     Plot_Settings plot;
+    Dynamic_Cell_Data dynamic;
     Settings settings;
     Lattice_Scratch scratch;
     Node_Plot_Work node_plot;
     std::vector<std::string> command_line;  // the arguments after the program name
-    std::vector<std::string> pending_reached;
 };
 
 // ---- main program and commands
@@ -315,7 +324,6 @@ inline Mat3f Product(const Mat3f& a, const Mat3f& b) {
 }
 
 // ---- drawing, dialogs and mouse
-void Not_Yet_Built(Visualiser& v, const std::string& name);
 void Reset_Graphics(Visualiser& v);
 void Draw_Title_Screen(Visualiser& v);
 void Fit_Plot_To_Window(Visualiser& v);
@@ -350,5 +358,13 @@ void Dialog_ED_Angles(Visualiser& v);
 bool Dialog_Tolerances(Visualiser& v);
 void Dialog_Cells_Settings(Visualiser& v);
 int Dialog_Zone_Axis(Visualiser& v);
+void Read_Cell_Ranges(Visualiser& v);
+void Apply_ED_Angles(Visualiser& v);
+void Set_Cell_Field_States(Visualiser& v);
+// Status -1 while working, 0 when done; the message names a refused cell.
+void Apply_Dynamic_Cell(Visualiser& v, int& status, std::string& message);
+// A change of a field of the dialogs that stay open, by its two field
+// numbers (both the grid's for a grid cell); different numbers do nothing.
+void Field_Changed(Visualiser& v, int field1, int field2);
 
 }  // namespace Orvane

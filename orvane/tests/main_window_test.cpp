@@ -149,7 +149,7 @@ TEST(MainWindow, SettingsCommandLineAndSelector) {
     }
 }
 
-TEST(MainWindow, EditorWindowsAndPendingDialogs) {
+TEST(MainWindow, EditorWindowsAndDialogsClosedUnanswered) {
     Scratch dir("editor");
     dir.Write("job.lcf", Cubic_LCF(""));
     dir.Write("notes.txt", "old\n");
@@ -163,11 +163,15 @@ TEST(MainWindow, EditorWindowsAndPendingDialogs) {
     EXPECT_EQ(Read_File(dir.Dir() / "job.lcf"), "edited input\n");
     EXPECT_EQ(Read_File(dir.Dir() / "notes.txt"), "new notes\n");
     EXPECT_NE(s.kit.Calls_Named("Select_Open_File")[0].find("Editing-a-File"), std::string::npos);
-    // The dialogs of later work report themselves.
+    // The dialogs are forms; closed without an answer they change nothing,
+    // and the plane dialog is no longer open.
+    const Orvane::Cell_Type before = s.v.crystal.Cells[0];
     Orvane::Menu_Command(s.v, Cmd::Change_Cells);
     Orvane::Menu_Command(s.v, Cmd::ED_Angles);
-    EXPECT_TRUE(s.v.view.ED_Dialog_Open);
-    EXPECT_NE(s.console.str().find(" => Not yet built: Dialog_Unit_Cell"), std::string::npos);
+    EXPECT_FALSE(s.v.view.ED_Dialog_Open);
+    EXPECT_EQ(s.v.crystal.Cells[0].lengths, before.lengths);
+    EXPECT_TRUE(Has(s.kit.calls, "Form_Unload(111)"));
+    EXPECT_TRUE(Has(s.kit.calls, "Form_Unload(112)"));
     // The About box: dialog 122 with its three fields.
     Orvane::Menu_Command(s.v, Cmd::About);
     EXPECT_FALSE(s.kit.Calls_Named("Dialog_Load").empty());
