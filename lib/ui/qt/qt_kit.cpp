@@ -1293,7 +1293,10 @@ void Qt_Kit::Plot_Disc(double x, double y, double x_radius, double aspect) {
     if (state_.exclusive_or) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.setPen(d_->Pen());
     if (state_.fill == Fill_Mode::Solid) p.setBrush(d_->Pen());
-    p.drawEllipse(QPointF(cv.plot.X(x), cv.plot.Y(y)), rx, ry);
+    if (rx < 0.5 && ry < 0.5)  // under a pixel: the pixel holding the centre, so the point shows
+        p.fillRect(QRectF(std::floor(cv.plot.X(x)), std::floor(cv.plot.Y(y)), 1, 1), d_->Pen());
+    else
+        p.drawEllipse(QPointF(cv.plot.X(x), cv.plot.Y(y)), rx, ry);
     d_->Drawn();
 }
 
