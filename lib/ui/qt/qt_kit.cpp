@@ -1300,25 +1300,14 @@ void Qt_Kit::Plot_Disc(double x, double y, double x_radius, double aspect) {
     d_->Drawn();
 }
 
-// One painter for the whole batch: a picture of many thousand points
-// is drawn in one pass.
+// Straight into the pixels, one span a row: a picture of many thousand
+// points is drawn in one pass.
 void Qt_Kit::Plot_Discs(std::span<const Disc> discs) {
     Canvas cv;
     if (!Open_Canvas(*d_, "Plot_Discs", cv)) return;
-    QPainter p(cv.image);
-    p.setClipRect(QRect(cv.plot_box.x0, cv.plot_box.y0, cv.plot_box.x1 - cv.plot_box.x0,
-                        cv.plot_box.y1 - cv.plot_box.y0));
-    if (state_.exclusive_or) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.setPen(Qt::NoPen);
-    for (const Disc& d : discs) {
-        const double r = std::fabs(cv.plot.ax * d.radius);
-        p.setBrush(QColor(d.colour.red, d.colour.green, d.colour.blue));
-        // Below a pixel a disc is still one pixel, so a point never vanishes.
-        if (r < 0.5)
-            p.drawRect(QRectF(std::floor(cv.plot.X(d.x)), std::floor(cv.plot.Y(d.y)), 1, 1));
-        else
-            p.drawEllipse(QPointF(cv.plot.X(d.x), cv.plot.Y(d.y)), r, r);
-    }
+    for (const Disc& d : discs)
+        Fill_Disc(cv.raster, cv.plot_box, cv.plot.X(d.x), cv.plot.Y(d.y), std::fabs(cv.plot.ax * d.radius),
+                  Pixel_Value(d.colour), state_.exclusive_or);
     d_->Drawn();
 }
 
