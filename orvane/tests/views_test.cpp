@@ -339,3 +339,38 @@ TEST(NodePlot, SpotsNearTheNodeAndTheirGridding) {
     // Node (1, 0.5): no point inside its window.
     EXPECT_EQ(out[5], LTCX_UI::Missing_Grid_Value);
 }
+
+// Moves over the node-plot window turn its surface (a step left from
+// azimuth 0 gives -2; no rise lowers the elevation, down to 0); moves over
+// the main window only follow the node under the pointer.
+TEST(NodePlot, DragsInTheChildWindowTurnTheSurface) {
+    Scratch dir("child");
+    Session s;
+    Open_Plane(s, dir, "5 5 5 90 90 90", "P m -3 m", 1.0f);
+    Orvane::Visualiser& v = s.v;
+    v.refl.Spot_List = {{0.1f, 0.2f, 0.0f, 0, 0, 0, 10}, {-0.2f, 0.1f, 0.01f, 0, 0, 0, 30},
+                        {0.3f, -0.3f, 0.0f, 0, 0, 0, 20}};
+    v.refl.Num_Observations = 3;
+    Orvane::Plot_Node_Data(v, {0, 0, 0}, 0);
+    ASSERT_GT(v.view.Child_Window, 0);
+    // Ten levels between the smallest and largest intensity, with lines.
+    ASSERT_EQ(s.kit.contour_levels.size(), 10u);
+    std::size_t segments = 0;
+    for (const auto& level : s.kit.contour_levels) segments += level.segments.size();
+    EXPECT_GT(segments, 0u);
+    v.view.Drag_Active = true;
+    LTCX_UI::Message m{LTCX_UI::Message_Type::Mouse_Move, v.view.Child_Window};
+    m.x = 0.5, m.y = 0.5;
+    v.view.Drag_Start = Orvane::Drag_Point(v, m);
+    for (int k = 0; k < 12; ++k) Orvane::Mouse_Move(v, m);
+    EXPECT_FLOAT_EQ(v.plot.Surface_Azimuth, -24);
+    EXPECT_FLOAT_EQ(v.plot.Surface_Elevation, 0);
+    EXPECT_FALSE(s.kit.Calls_Named("Plot_Polygons").empty());  // the surface drawn
+    const float azimuth = v.plot.Surface_Azimuth;
+    LTCX_UI::Message main{LTCX_UI::Message_Type::Mouse_Move, LTCX_UI::Main_Window};
+    Orvane::Mouse_Move(v, main);
+    EXPECT_EQ(v.plot.Surface_Azimuth, azimuth);
+    EXPECT_EQ(v.view.Hover_HKL, (Vec3<int>{0, 0, 0}));
+    // The main window's drawing frame is back after the child's plot.
+    EXPECT_EQ(s.kit.State().units_x1, s.kit.State().user_x1);
+}
