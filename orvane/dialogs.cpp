@@ -178,6 +178,28 @@ void Fine_Box_Changed(Visualiser& v, int field) {
     Kit(v).Form_Put_Text(row.right_label, "+" + t);
 }
 
+// The end of a modal dialog: unloaded; true (cancelled) unless OK.
+bool Close_Form(Visualiser& v, int id, bool ok) {
+    Kit(v).Form_Select(id);
+    Kit(v).Form_Unload();
+    return !ok;
+}
+
+// A dialog of real fields only: shown with the values, read back after OK.
+struct Real_Field {
+    int id;
+    float* value;
+    const char* format;
+};
+bool Real_Fields_Dialog(Visualiser& v, int id, std::initializer_list<Real_Field> fields) {
+    if (!Load(v, id)) return true;
+    for (const Real_Field& f : fields) Kit(v).Form_Put_Real(f.id, *f.value, f.format);
+    const bool ok = Wait_For_OK(v);
+    if (ok)
+        for (const Real_Field& f : fields) *f.value = Get_Real(v, f.id, *f.value);
+    return Close_Form(v, id, ok);
+}
+
 void Check_Plane_Column(Visualiser& v, int row, bool on) { Kit(v).Grid_Put_Check(1043, 3, row, on); }
 
 }  // namespace
@@ -241,9 +263,7 @@ bool Dialog_Resolution_Circles(Visualiser& v) {
                 p.Circle_List[p.Circle_Count++] = {work[group * 5 + row - 1], float(d)};
             }
     }
-    kit.Form_Select(103);
-    kit.Form_Unload();
-    return !ok;
+    return Close_Form(v, 103, ok);
 }
 
 int Dialog_Zone_Axis(Visualiser& v) {
@@ -348,23 +368,11 @@ bool Dialog_XYZ_Limits(Visualiser& v) {
                 }
         }
     }
-    kit.Form_Select(116);
-    kit.Form_Unload();
-    return !ok;
+    return Close_Form(v, 116, ok);
 }
 
 bool Dialog_Intensity_Levels(Visualiser& v) {
-    if (!Load(v, 118)) return true;
-    Kit(v).Form_Put_Real(1067, v.crystal.Int_Min, "(g12.4)");
-    Kit(v).Form_Put_Real(1068, v.crystal.Int_Max, "(g12.4)");
-    const bool ok = Wait_For_OK(v);
-    if (ok) {
-        v.crystal.Int_Min = Get_Real(v, 1067, v.crystal.Int_Min);
-        v.crystal.Int_Max = Get_Real(v, 1068, v.crystal.Int_Max);
-    }
-    Kit(v).Form_Select(118);
-    Kit(v).Form_Unload();
-    return !ok;
+    return Real_Fields_Dialog(v, 118, {{1067, &v.crystal.Int_Min, "(g12.4)"}, {1068, &v.crystal.Int_Max, "(g12.4)"}});
 }
 
 // ---------------------------------------------------------------- crystal dialogs
@@ -385,30 +393,19 @@ bool Dialog_Space_Group(Visualiser& v) {
         }
     }
     Show_Space_Group_Status(v, v.crystal.SpG);
-    Kit(v).Form_Select(109);
-    Kit(v).Form_Unload();
-    return !ok;
+    return Close_Form(v, 109, ok);
 }
 
 bool Dialog_Resolution(Visualiser& v) {
-    if (!Load(v, 110)) return true;
     Crystal_Data& c = v.crystal;
-    Kit(v).Form_Put_Real(1040, c.D_Min, "(f8.4)");
-    Kit(v).Form_Put_Real(1065, c.D_Max, "(f8.4)");
-    Kit(v).Form_Put_Real(1041, c.Wavelength, "(f8.5)");
-    const bool ok = Wait_For_OK(v);
-    if (ok) {
-        const float old = c.D_Min;
-        c.D_Min = Get_Real(v, 1040, c.D_Min);
-        c.D_Max = Get_Real(v, 1065, c.D_Max);
-        c.Wavelength = Get_Real(v, 1041, c.Wavelength);
-        if (c.D_Min < old && c.D_Min > 0)
-            for (int axis = 0; axis < 3; ++axis)
-                c.XYZ_Limits[2 * axis] = -1.0f / c.D_Min, c.XYZ_Limits[2 * axis + 1] = 1.0f / c.D_Min;
-    }
-    Kit(v).Form_Select(110);
-    Kit(v).Form_Unload();
-    return !ok;
+    const float old = c.D_Min;
+    const bool cancelled = Real_Fields_Dialog(
+        v, 110, {{1040, &c.D_Min, "(f8.4)"}, {1065, &c.D_Max, "(f8.4)"}, {1041, &c.Wavelength, "(f8.5)"}});
+    // A finer resolution widens the limits to the new sphere.
+    if (!cancelled && c.D_Min < old && c.D_Min > 0)
+        for (int axis = 0; axis < 3; ++axis)
+            c.XYZ_Limits[2 * axis] = -1.0f / c.D_Min, c.XYZ_Limits[2 * axis + 1] = 1.0f / c.D_Min;
+    return cancelled;
 }
 
 bool Dialog_Unit_Cell(Visualiser& v) {
@@ -438,26 +435,12 @@ bool Dialog_Unit_Cell(Visualiser& v) {
     }
     Set_Cell_Axes(v);
     Show_Cell_Status(v, c.Cells[0]);
-    Kit(v).Form_Select(111);
-    Kit(v).Form_Unload();
-    return !ok;
+    return Close_Form(v, 111, ok);
 }
 
 bool Dialog_Tolerances(Visualiser& v) {
-    if (!Load(v, 119)) return true;
     Crystal_Data& c = v.crystal;
-    Kit(v).Form_Put_Real(1070, c.Ang_Tol, "(f8.3)");
-    Kit(v).Form_Put_Real(1073, c.D_Tol, "(f8.4)");
-    Kit(v).Form_Put_Real(1072, c.Rec_Tol, "(f8.5)");
-    const bool ok = Wait_For_OK(v);
-    if (ok) {
-        c.Ang_Tol = Get_Real(v, 1070, c.Ang_Tol);
-        c.D_Tol = Get_Real(v, 1073, c.D_Tol);
-        c.Rec_Tol = Get_Real(v, 1072, c.Rec_Tol);
-    }
-    Kit(v).Form_Select(119);
-    Kit(v).Form_Unload();
-    return !ok;
+    return Real_Fields_Dialog(v, 119, {{1070, &c.Ang_Tol, "(f8.3)"}, {1073, &c.D_Tol, "(f8.4)"}, {1072, &c.Rec_Tol, "(f8.5)"}});
 }
 
 void Set_Cell_Field_States(Visualiser& v) {

@@ -74,6 +74,18 @@ bool Has(const std::vector<std::string>& calls, const std::string& line) {
     return std::find(calls.begin(), calls.end(), line) != calls.end();
 }
 
+// The cubic crystal in the 3D view with these points, all visible.
+void Points_View(Session& s, Scratch& dir, std::vector<std::array<float, 5>> points) {
+    Open_Plane(s, dir, "5 5 5 90 90 90", "P m -3 m", 1.0f);
+    Orvane::Visualiser& v = s.v;
+    v.view.Mode_2D = false, v.view.Mode_3D = true;
+    Orvane::Set_Cell_Axes(v);
+    v.points.Num_Points = int(points.size());
+    v.points.Point_Table = std::move(points);
+    v.points.Point_Visible.assign(v.points.Point_Table.size(), true);
+    v.view.Show_Intensities = true;
+}
+
 }  // namespace
 
 // A hexagonal cell (gamma* = 60 degrees): the node (h, k, 0) lies at
@@ -205,15 +217,9 @@ TEST(PlaneView, NoNodeGivesTheTitleScreenWithANote) {
 TEST(LatticeView, DiscsFarToNearAxesAndCellEdges) {
     Scratch dir("3d");
     Session s;
-    Open_Plane(s, dir, "5 5 5 90 90 90", "P m -3 m", 1.0f);
+    Points_View(s, dir, {{0.1f, 0, 0.3f, 1, 2}, {0.2f, 0, -0.5f, 2, 2}, {0.3f, 0, 0.9f, 3, 2},
+                         {0.4f, 0, 0.0f, 4, 2}, {0.5f, 0, 0.1f, 5, 0.5f}});
     Orvane::Visualiser& v = s.v;
-    v.view.Mode_2D = false, v.view.Mode_3D = true;
-    Orvane::Set_Cell_Axes(v);
-    v.points.Num_Points = 5;
-    v.points.Point_Table = {{0.1f, 0, 0.3f, 1, 2}, {0.2f, 0, -0.5f, 2, 2}, {0.3f, 0, 0.9f, 3, 2},
-                            {0.4f, 0, 0.0f, 4, 2}, {0.5f, 0, 0.1f, 5, 0.5f}};
-    v.points.Point_Visible.assign(5, true);
-    v.view.Show_Intensities = true;
     v.view.Cell_Plot_Flags[0] = true;
     s.kit.calls.clear();
     Orvane::Draw_Lattice_3D(v);
@@ -244,14 +250,8 @@ TEST(LatticeView, DiscsFarToNearAxesAndCellEdges) {
 TEST(LatticeView, MouseStepsRotateZoomAndTranslate) {
     Scratch dir("mouse3d");
     Session s;
-    Open_Plane(s, dir, "5 5 5 90 90 90", "P m -3 m", 1.0f);
+    Points_View(s, dir, {{0.3f, -0.2f, 0.5f, 1, 2}});
     Orvane::Visualiser& v = s.v;
-    v.view.Mode_2D = false, v.view.Mode_3D = true;
-    Orvane::Set_Cell_Axes(v);
-    v.points.Num_Points = 1;
-    v.points.Point_Table = {{0.3f, -0.2f, 0.5f, 1, 2}};
-    v.points.Point_Visible.assign(1, true);
-    v.view.Show_Intensities = true;
     Orvane::Fit_Plot_To_Window(v);
     v.view.Plot_Bitmap = s.kit.Create_Image(s.kit.Window_Size(LTCX_UI::Main_Window));
     v.view.Mouse_Tool = {true, false, false, false};
