@@ -4,9 +4,14 @@
 //   orvane_probe absences FILE lines "a b c alpha beta gamma d_min direction layer SYMBOL"
 //                             -> per node of that plane "h k l 1" when the drawing rings it as
 //                             absent, "h k l 0" when it draws its dot
+//   orvane_probe node FILE    line "H K L direction azimuth elevation", then spot lines
+//                             "h k l intensity" -> "grid nx ny x0 y0 dx dy hx hy", the
+//                             grid values (x fastest), then "corner x y value px py" for
+//                             the four corners of the surface
 //   orvane_probe cells        the cell search on four simulated tilt series:
 //                             "known ...", "niggli ..." lines, "best ..."
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -135,6 +140,37 @@ int Absences(Orvane::Visualiser& v, LTCX_UI::Recording_Kit& kit, std::istream& i
     return 0;
 }
 
+// The node plot's grid as drawn, and where the surface puts its corners.
+int Node(Orvane::Visualiser& v, std::istream& in) {
+    int h, k, l, direction;
+    float azimuth, elevation;
+    if (!(in >> h >> k >> l >> direction >> azimuth >> elevation)) return 2;
+    float x, y, z, value;
+    while (in >> x >> y >> z >> value) v.refl.Spot_List.push_back({x, y, z, 0, 0, 0, value});
+    v.refl.Num_Observations = int(v.refl.Spot_List.size());
+    v.view.View_Direction = direction;
+    v.plot.Surface_Azimuth = azimuth, v.plot.Surface_Elevation = elevation;
+    Orvane::Plot_Node_Data(v, {h, k, l}, 0);
+    const Orvane::Node_Plot_Work& w = v.node_plot;
+    const LTCX_UI::Grid_Values& g = w.grid;
+    const double sx = (g.dx * (g.nx - 1)), sy = (g.dy * (g.ny - 1));
+    std::printf("grid %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", g.nx, g.ny, g.x0, g.y0, g.dx, g.dy,
+                std::max(0.2, sx / 20) / 2, std::max(0.2, sy / 20) / 2);
+    for (double value : w.values) std::printf("%.17g\n", value);
+    const auto [z0, z1] = std::minmax_element(w.z.begin(), w.z.end());
+    LTCX_UI::Surface_View view;
+    view.azimuth = azimuth, view.elevation = elevation, view.z_min = *z0, view.z_max = *z1;
+    const LTCX_UI::Surface_Projection proj(g, view);
+    for (int j : {0, g.ny - 1})
+        for (int i : {0, g.nx - 1}) {
+            double value = w.values[std::size_t(i + j * g.nx)], depth = 0;
+            if (value == LTCX_UI::Missing_Grid_Value) value = *z0;
+            const LTCX_UI::Point p = proj.Project(g.x0 + i * g.dx, g.y0 + j * g.dy, value, depth);
+            std::printf("corner %.17g %.17g %.17g %.17g %.17g\n", g.x0 + i * g.dx, g.y0 + j * g.dy, value, p.x, p.y);
+        }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +184,10 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[2]);
     if (mode == "frame") return Frames(v, in);
     if (mode == "angles") return Angles(v, in);
+    if (mode == "node") {
+        Orvane::Open_Main_Window(v);
+        return Node(v, in);
+    }
     if (mode == "absences") {
         Orvane::Open_Main_Window(v);
         return Absences(v, kit, in);
