@@ -374,3 +374,36 @@ TEST(NodePlot, DragsInTheChildWindowTurnTheSurface) {
     // The main window's drawing frame is back after the child's plot.
     EXPECT_EQ(s.kit.State().units_x1, s.kit.State().user_x1);
 }
+
+// Along a* on layer 2 the reflection (2 1 0) is drawn at the node k = 1,
+// l = 0 and (1 1 0) nowhere; the labels of a layer and of a zone axis.
+TEST(PlaneView, LayerAlongAStarAndTheLabels) {
+    Scratch dir("layer");
+    Session s;
+    Open_Plane(s, dir, "5 5 5 90 90 90", "P m -3 m", 1.0f);
+    Orvane::Visualiser& v = s.v;
+    v.view.View_Direction = 1;
+    v.view.Plane_Basis = {Vec3f{0, 1, 0}, Vec3f{0, 0, 1}};
+    Orvane::Generate_Plane_Nodes(v, v.view.Plane_Basis[0], v.view.Plane_Basis[1]);
+    Orvane::Fit_Plot_To_Window(v);
+    v.view.Layer[0] = 2;
+    v.refl.Reflections = {};
+    Add_Reflection(v, {2, 1, 0}, 10), Add_Reflection(v, {1, 1, 0}, 20);
+    v.view.Show_Intensities = true;
+    s.kit.calls.clear();
+    Orvane::Draw_Reciprocal_Plane(v);
+    const auto discs = Discs(s.kit);
+    const double z = v.view.Zoom, r1 = 0.7 * 0.2 / 36 * z;
+    EXPECT_NE(Disc_At(discs, 0.2 * z, 0, r1, true), nullptr);  // level 1: the smallest value
+    int level_discs = 0;
+    for (const Drawn_Disc& d : discs) level_discs += d.solid && d.r > 0.2;
+    EXPECT_EQ(level_discs, 1);
+    EXPECT_TRUE(Has(s.kit.calls, "Text(0.95, 0.95, \"H= 2\")"));
+    EXPECT_TRUE(Has(s.kit.calls, "Text(0.09, 0.02, \"b*\")"));
+    v.view.View_Direction = 4;
+    v.plot.Zone_UVW = {1, -1, 0};
+    s.kit.calls.clear();
+    Orvane::Draw_Reciprocal_Plane(v);
+    EXPECT_TRUE(Has(s.kit.calls, "Text(0.95, 0.95, \"View [uvw]= 1  -1   0\")"));
+    EXPECT_TRUE(Has(s.kit.calls, "Text(0.09, 0.02, \"   1   0   0\")"));
+}
