@@ -29,4 +29,23 @@ inline constexpr std::array<Dynamic_Cell_Row, 6> Dynamic_Cell_Rows = {{
     {1062, 1056, 1512, 1517, 1519, "20%", 200},
 }};
 
+// What a crystal system leaves free in the dynamic-cell dialog and the
+// values it fixes, per parameter a, b, c, alpha, beta, gamma: Keep leaves
+// the value, Same_As_A copies a, another number is the value itself.
+inline constexpr float Keep = -1, Same_As_A = -2;
+struct Crystal_System_Row {
+    const char* name;
+    std::array<bool, 6> free;
+    std::array<float, 6> fixed;
+};
+inline constexpr std::array<Crystal_System_Row, 7> Crystal_System_Rows = {{
+    {"Triclinic", {true, true, true, true, true, true}, {Keep, Keep, Keep, Keep, Keep, Keep}},
+    {"Monoclinic", {true, true, true, false, true, false}, {Keep, Keep, Keep, 90, Keep, 90}},
+    {"Orthorhombic", {true, true, true, false, false, false}, {Keep, Keep, Keep, 90, 90, 90}},
+    {"Tetragonal", {true, false, true, false, false, false}, {Keep, Same_As_A, Keep, 90, 90, 90}},
+    {"Trigonal", {true, false, true, false, false, false}, {Keep, Same_As_A, Keep, 90, 90, 120}},
+    {"Hexagonal", {true, false, true, false, false, false}, {Keep, Same_As_A, Keep, 90, 90, 120}},
+    {"Cubic", {true, false, false, false, false, false}, {Keep, Same_As_A, Same_As_A, 90, 90, 90}},
+}};
+
 }  // namespace Orvane

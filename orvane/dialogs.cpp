@@ -102,32 +102,21 @@ bool Set_Cell(Visualiser& v, const std::array<float, 20>& x, Cell_Type& cell, co
     return false;
 }
 
-// Dialog 115: which parameters the crystal system leaves free and the
-// values it fixes.
-void Fix_Values(const std::string& system, std::array<float, 6>& e) {
-    if (system == "Monoclinic") {
-        e[3] = e[5] = 90;
-    } else if (system == "Orthorhombic") {
-        e[3] = e[4] = e[5] = 90;
-    } else if (system == "Tetragonal") {
-        e[1] = e[0], e[3] = e[4] = e[5] = 90;
-    } else if (system == "Trigonal" || system == "Hexagonal") {
-        e[1] = e[0], e[3] = e[4] = 90, e[5] = 120;
-    } else if (system == "Cubic") {
-        e[1] = e[2] = e[0], e[3] = e[4] = e[5] = 90;
-    }
+// Dialog 115: the row of a crystal system, none for another text.
+const Crystal_System_Row* System_Row(const std::string& system) {
+    for (const Crystal_System_Row& row : Crystal_System_Rows)
+        if (system == row.name) return &row;
+    return nullptr;
 }
 
-std::array<bool, 6> Free_Parameters(const std::string& system, bool& known) {
-    known = true;
-    if (system == "Triclinic") return {true, true, true, true, true, true};
-    if (system == "Monoclinic") return {true, true, true, false, true, false};
-    if (system == "Orthorhombic") return {true, true, true, false, false, false};
-    if (system == "Tetragonal" || system == "Trigonal" || system == "Hexagonal")
-        return {true, false, true, false, false, false};
-    if (system == "Cubic") return {true, false, false, false, false, false};
-    known = false;
-    return {};
+void Fix_Values(const std::string& system, std::array<float, 6>& e) {
+    const Crystal_System_Row* row = System_Row(system);
+    if (!row) return;
+    for (int q = 0; q < 6; ++q)
+        if (row->fixed[q] == Same_As_A)
+            e[q] = e[0];
+        else if (row->fixed[q] != Keep)
+            e[q] = row->fixed[q];
 }
 
 void Put_Parameter(Visualiser& v, int q, float value) {
@@ -142,20 +131,17 @@ void Slider_Moved(Visualiser& v, int field) {
     Kit(v).Form_Get_Integer(field, s);
     Dynamic_Cell_Data& d = v.dynamic;
     auto value = [&](int p) { return (float(s) / d.Slider_Scale[p] + 1.0f) * d.Cell_Reference[p]; };
-    const std::string system = Trimmed(d.Crystal_System_Text);
-    const bool lengths_only = system == "Tetragonal" || system == "Trigonal" || system == "Hexagonal";
-    if (system == "Triclinic" || ((system == "Monoclinic" || system == "Orthorhombic") && q < 3) ||
-        (system == "Monoclinic" && q == 4) || (lengths_only && q == 2)) {
+    // A free parameter follows its slider; the lengths tied to a follow
+    // a's, sliders and all.
+    const Crystal_System_Row* row = System_Row(Trimmed(d.Crystal_System_Text));
+    if (row && row->free[q]) {
         Put_Parameter(v, q, value(q));
-    } else if ((lengths_only || system == "Cubic") && q == 0) {
-        const float a = value(0);
-        Put_Parameter(v, 0, a);
-        Kit(v).Form_Put_Integer(1058, s);
-        Put_Parameter(v, 1, a);
-        if (system == "Cubic") {
-            Kit(v).Form_Put_Integer(1059, s);
-            Put_Parameter(v, 2, a);
-        }
+        if (q == 0)
+            for (int p = 1; p < 3; ++p)
+                if (row->fixed[p] == Same_As_A) {
+                    Kit(v).Form_Put_Integer(Dynamic_Cell_Rows[p].slider, s);
+                    Put_Parameter(v, p, d.Cell_Edit[0]);
+                }
     }
     int status = 0;
     std::string message;
@@ -453,15 +439,15 @@ void Set_Cell_Field_States(Visualiser& v) {
         kit.Form_Field_State(row.slider, Field_State::Disabled);
         kit.Form_Field_State(row.fine, Field_State::Read_Only);
     }
-    bool known = false;
     const std::string system = Trimmed(d.Crystal_System_Text);
-    const std::array<bool, 6> free = Free_Parameters(system, known);
+    const Crystal_System_Row* known = System_Row(system);
     if (!known) return;
     Fix_Values(system, d.Cell_Edit);
     for (int q = 0; q < 6; ++q) {
         const Dynamic_Cell_Row& row = Dynamic_Cell_Rows[q];
-        kit.Form_Field_State(row.value, free[q] ? Field_State::Enabled : Field_State::Read_Only);
-        if (free[q]) kit.Form_Field_State(row.slider, Field_State::Enabled), kit.Form_Field_State(row.fine, Field_State::Enabled);
+        const bool free = known->free[q];
+        kit.Form_Field_State(row.value, free ? Field_State::Enabled : Field_State::Read_Only);
+        if (free) kit.Form_Field_State(row.slider, Field_State::Enabled), kit.Form_Field_State(row.fine, Field_State::Enabled);
         Put_Parameter(v, q, d.Cell_Edit[q]);
     }
 }
