@@ -1,5 +1,6 @@
 // Instrument runs (numors), the Numfetch option line and raw multi-detector
 // files, through the main window's commands on a recording kit.
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -82,6 +83,21 @@ TEST_F(Numors, ProfileEqualsTheLibrarySumAndCompressedRunsLeaveTheOriginal) {
     fs::copy_file(Numor_Fixtures() / "vr2_l1_102576.Z", packed);
     const std::string packed_bytes = Read(packed);
     const Diffraction_Pattern want = Library_Pattern(plain);
+    // A temporary folder of this test's own, so that other tests running
+    // at the same time cannot add or remove folders in it.
+    const fs::path tmp = root_ / "tmp";
+    fs::create_directories(tmp);
+    const char* old_tmp = std::getenv("TMPDIR");
+    const std::string kept = old_tmp ? old_tmp : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    struct Restore {
+        bool had;
+        std::string value;
+        ~Restore() {
+            if (had) setenv("TMPDIR", value.c_str(), 1);
+            else unsetenv("TMPDIR");
+        }
+    } restore{old_tmp != nullptr, kept};
     // Our scratch folders in the temporary folder, before and after.
     auto scratch = [] {
         std::set<std::string> v;
