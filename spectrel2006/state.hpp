@@ -215,7 +215,7 @@ struct Quenta_Peak_Work {
 };
 // The time-of-flight model's per-peak values of its set-up pass.
 struct Quentor_Peak_Work {
-    float sig2 = 0, f0 = 0, f1 = 0, f2 = 0, inten = 0;
+    float sig2 = 0, f0 = 0, f1 = 0, f2 = 0, dsig2_dpos = 0, inten = 0;
 };
 
 // The work of the embedded peak fits: the fit points, the selection data

@@ -232,8 +232,10 @@ void Quentor_Model(Peak_Fit_Work& w, int i, float x, float& ycalc, LSQ_State_Vec
                 pk.f0 = 1.0f;
                 pk.f1 = d2;
                 pk.f2 = d2 * d2;
+                // The width moves with the position too.
+                pk.dsig2_dpos = (4.0f * pv[2] * d2 * dj + 2.0f * pv[3] * dj) / w.Dtt1;
             } else {
-                pk.f0 = pk.f1 = pk.f2 = 0.0f;
+                pk.f0 = pk.f1 = pk.f2 = pk.dsig2_dpos = 0.0f;
             }
             pk.inten = pv[std::size_t(first + 6 * j + 1)];
         }
@@ -274,7 +276,7 @@ void Quentor_Model(Peak_Fit_Work& w, int i, float x, float& ycalc, LSQ_State_Vec
         d[2] += I * td.D_Sigma2 * pk.f2;
         d[3] += I * td.D_Sigma2 * pk.f1;
         d[4] += I * td.D_Sigma2 * pk.f0;
-        dp[0] -= I * td.D_Dt;
+        dp[0] += I * (pk.dsig2_dpos * td.D_Sigma2 - td.D_Dt);
         dp[1] += val;
         dp[2] += I * td.D_Sigma2;
         dp[3] += I * td.D_Alpha;
