@@ -2,6 +2,7 @@
 // routines and the width split of a fitted pseudo-Voigt.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "math/fixed_format.hpp"
 #include "math/profile_finger.hpp"
@@ -156,6 +157,14 @@ void Quenta_Model(Peak_Fit_Work& w, int i, float x, float& ycalc, LSQ_State_Vect
         float* dp = d ? d + first + 4 * j : nullptr;
         // Kalpha1
         const Quenta_Line& l1 = pk.ka1;
+        // A width or eta that is no number (a negative square root) makes
+        // the model none either, so that the fit stops instead of going on
+        // without the peak.
+        if (!std::isfinite(l1.fwhm) || !std::isfinite(l1.eta) || !std::isfinite(l1.inten) ||
+            (doublet && !(std::isfinite(pk.ka2.fwhm) && std::isfinite(pk.ka2.eta)))) {
+            sum = std::numeric_limits<float>::quiet_NaN();
+            continue;
+        }
         w.Fit_Eta = std::max(l1.eta, 1.0e-6f);
         if (std::fabs(2.0f * (x - l1.tth) / l1.fwhm) < 80.0f) {
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, p = 0;

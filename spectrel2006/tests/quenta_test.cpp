@@ -1,0 +1,280 @@
+// The embedded constant-wavelength fit on the generated pattern (a): what
+// it recovers, the files it writes, the store it leaves, its edge cases
+// and the faults it must not have.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "spectrel2006/analysis/peak_fit.hpp"
+#include "spectrel2006/tests/fixture.hpp"
+
+namespace Spectrel2006::Testing {
+namespace {
+
+class Quenta_Test : public Spectrel_Test {
+  protected:
+    // Pattern (a) in slot 1 as sample.dat; the selection of the fityk
+    // check (the two ends and three peaks refined).
+    void Load_A(int peaks = 3) {
+        s->store.nperfiles = 1;
+        Diffraction_Pattern& d = s->store.Data(1);
+        std::ifstream in(std::string(KORVEL_TEST_DATA) + "/quenta/pattern_a.dat");
+        ASSERT_TRUE(in);
+        std::getline(in, d.title);
+        float x, y, sg;
+        while (in >> x >> y >> sg) {
+            d.x.push_back(x);
+            d.y.push_back(y);
+            d.sigma.push_back(sg * sg);
+        }
+        d.npts = int(d.x.size());
+        d.scattering_variable = "2theta";
+        s->store.Info(1).file_name = "sample.dat";
+        s->store.Info(1).profile_kind = "DATA";
+        Fit_Selection& f = s->fit;
+        f.Fit_Lambda = {1.54056f, 1.54056f};
+        f.Fit_Shape = {0, 0, 0.09f, 0, 0.5f, 0};
+        f.x_ini = 20.005f;
+        f.x_fin = 49.995f;
+        f.Fit_Cycles = 3000;
+        f.Fit_Background_Count = f.Picked_Background_Count = 2;
+        f.Fit_Background[0] = {21.0f, 95.0f};  // the ends are pinned to the range
+        f.Fit_Background[1] = {48.0f, 170.0f};
+        f.Fit_Background_Refine = {1, 1};
+        const float start[3][4] = {{28.02f, 2700, -0.03f, -0.1f}, {34.98f, 5400, 0.02f, 0.05f}, {42.03f, 1800, 0.02f, 0.1f}};
+        f.Fit_Peak_Count = peaks;
+        for (int j = 0; j < peaks; ++j) {
+            Fit_Peak& p = f.Fit_Peaks[std::size_t(j)];
+            p = Fit_Peak{};
+            const float* v = start[j % 3];
+            p.position = v[0] + 0.8f * float(j / 3);
+            p.intensity = j < 3 ? v[1] : 1.0f;
+            p.shift_width = v[2];
+            p.shift_eta = v[3];
+            p.refine = j < 3 ? std::array<int, 6>{1, 1, 1, 1, 0, 0} : std::array<int, 6>{};
+        }
+    }
+    void Fit() {
+        Fill_Quenta_State(*s);
+        int status = 0;
+        Run_Quenta(kit, *s, status);
+        EXPECT_EQ(status, 0);
+    }
+    std::vector<std::string> Lines(const fs::path& p) {
+        std::ifstream in(p);
+        std::vector<std::string> v;
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    }
+    std::vector<std::string> Info_Lines() {
+        std::vector<std::string> v;
+        for (const auto& c : kit.Calls_Named("Append_Line")) v.push_back(c);
+        return v;
+    }
+    int Iteration_Lines() {
+        int n = 0;
+        for (const auto& l : Info_Lines()) n += l.find("Iteration number") != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(Quenta_Test, FitsPatternAAndWritesItsFiles) {
+    Load_A();
+    Fit();
+    const Fit_Selection& f = s->fit;
+    ASSERT_TRUE(f.Fit_Conditions.reached);
+    // The generator's values within four standard deviations (noise only).
+    const LSQ_State_Vector& v = f.Fit_State;
+    const float truth[3][4] = {{28.0f, 3000, -0.05f, -0.2f}, {35.0f, 5000, 0.0f, 0.0f}, {42.0f, 2000, 0.05f, 0.2f}};
+    for (int j = 0; j < 3; ++j)
+        for (int q = 0; q < 4; ++q) {
+            const std::size_t k = std::size_t(11 + 4 * j + q);
+            EXPECT_NEAR(v.pv[k], truth[j][q], 4.0f * v.spv[k] * std::sqrt(s->peakfit.Fit_Chi2)) << v.nampar[k];
+        }
+    EXPECT_NEAR(v.pv[9], 100.0f + 2.0f * 0.005f, 4.0f * v.spv[9]);
+    EXPECT_NEAR(s->peakfit.Fit_Chi2, 1.0f, 0.1f);
+    // The ends pinned; the result is the next start.
+    EXPECT_FLOAT_EQ(f.Fit_Background[0].x, 20.005f);
+    EXPECT_FLOAT_EQ(f.Fit_Background[1].x, 49.995f);
+    EXPECT_FLOAT_EQ(f.Fit_Peaks[1].intensity, v.pv[16]);
+    EXPECT_FLOAT_EQ(f.bkg_fin, v.pv[10]);
+    EXPECT_TRUE(f.Fit_Done && f.Fit_Integrated);
+    // Slot 1 carries the fit as its own state: its kind stays "DATA", so
+    // the store's profile-file invariant holds, and it is drawn with its
+    // calculated curve and a tick per peak.
+    Profile_Store& st = s->store;
+    EXPECT_FALSE(st.PRF_Loaded);
+    EXPECT_EQ(st.ProfilePRFactive, 0);
+    EXPECT_EQ(st.Info(1).profile_kind, "DATA");
+    EXPECT_TRUE(st.Fit_Shown);
+    EXPECT_EQ(st.Calc_Drawn_Slot(), 1);
+    EXPECT_EQ(st.Info(1).nrefl, 3);
+    EXPECT_EQ(st.Info(1).refl_label[0], "Peak #   1");
+    EXPECT_FLOAT_EQ(st.Info(1).refl_pos[2], v.pv[19]);
+    const Diffraction_Pattern& d = st.Data(1);
+    ASSERT_EQ(d.ycalc.size(), d.x.size());
+    EXPECT_FLOAT_EQ(d.ycalc.front(), d.y.front());  // outside the range: the observed value
+    EXPECT_EQ(st.nperfiles, 1);
+    // The files.
+    const auto out = Lines("sample_pf.out");
+    ASSERT_GT(out.size(), 40u);
+    EXPECT_EQ(out[3], "     --- PROGRAM: Quenta (Embedded in Spectrel-2006 ---");
+    EXPECT_EQ(out[10], " => 2Theta(init)    :    20.004999");
+    EXPECT_NE(Read("sample_pf.out").find(" => Final   Chi2:"), std::string::npos);
+    const auto pik = Lines("sample-0200-0499.pik");
+    ASSERT_EQ(pik.size(), 24u);
+    EXPECT_EQ(pik[0], "Quenta test pattern (a) seed 11");
+    EXPECT_EQ(pik[2], "   20.0050   49.9950     2     3  3000     0     0     0     0    70     0     0");
+    EXPECT_EQ(pik[14], "!  Background Parameters:");
+    EXPECT_EQ(pik.back().substr(0, 10), "!  Chi2 = ");
+    // The report in the Info Window.
+    const std::string info = kit.Pane_Text(s->messages.Info_Window_Handle);
+    EXPECT_NE(info.find("  Final parameters and Standard Deviations"), std::string::npos);
+    EXPECT_EQ(info.find("Scale factor"), std::string::npos);
+}
+
+TEST_F(Quenta_Test, SecondFitShowsItsIterationsAgain) {
+    Load_A();
+    Fit();
+    const int first = Iteration_Lines();
+    EXPECT_GT(first, 2);
+    Load_A();
+    kit.calls.clear();
+    Fit();
+    EXPECT_GT(Iteration_Lines(), 2);
+    EXPECT_LE(s->fit.Fit_Conditions.iter_count, first + 5);  // counted from this fit
+}
+
+TEST_F(Quenta_Test, SingleWavelengthAndAsymmetryEdges) {
+    Load_A();
+    s->fit.Fit_Ka_Ratio = 0.5f;  // flagged, but there is one wavelength
+    s->fit.Fit_Ka_Ratio_Refine = 1;
+    s->fit.Fit_Asym = {0.0f, 5.0e-6f};
+    Fit();
+    const auto pik = Lines("sample-0200-0499.pik");
+    ASSERT_GT(pik.size(), 8u);
+    EXPECT_EQ(pik[5].substr(0, 20), "      0.000000     0");
+    EXPECT_EQ(pik[7].substr(0, 20), "      0.000000     0");  // D_L at most 1e-5 is 0
+    EXPECT_FALSE(s->peakfit.Use_Asym);
+    EXPECT_TRUE(s->peakfit.Use_Hps);
+}
+
+TEST_F(Quenta_Test, ZeroVarianceWeighsAHundredth) {
+    Load_A();
+    s->store.Data(1).sigma[100] = 0.0f;
+    Fill_Quenta_State(*s);
+    s->fit.Fit_Cycles = 1;
+    s->fit.Fit_Conditions.maxfun = 1;
+    int status = 0;
+    Run_Quenta(kit, *s, status);
+    // x(100) = 22.0 is the 100th fit point (the first, 20.0, is outside).
+    EXPECT_FLOAT_EQ(s->peakfit.sigma[99], 10.0f);
+    EXPECT_FLOAT_EQ(s->peakfit.x[99], 22.0f);
+}
+
+TEST_F(Quenta_Test, NoToTheConvergenceQuestionStillWritesTheResult) {
+    Load_A();
+    s->fit.Fit_Cycles = 2;
+    Fill_Quenta_State(*s);
+    int status = 0;
+    kit.box_answers = {LTCX_UI::Answer::No};
+    Run_Quenta(kit, *s, status);
+    EXPECT_FALSE(s->fit.Fit_Conditions.reached);
+    EXPECT_TRUE(Box_Shown("Convergence not reached!. Do you want continue?"));
+    EXPECT_TRUE(fs::exists("sample_pf.out"));
+    EXPECT_TRUE(fs::exists("sample-0200-0499.pik"));
+    EXPECT_TRUE(s->store.Fit_Shown);
+}
+
+TEST_F(Quenta_Test, NonFiniteModelStopsBeforeAnythingIsWritten) {
+    Load_A();
+    s->fit.Fit_Shape[2] = -0.09f;  // W < 0: the width is not a number
+    s->fit.Fit_Shape_Refine[2] = 1;
+    Fit();
+    EXPECT_TRUE(Box_Shown("NaN has been detected, the initial parameters are surely wrong!"));
+    EXPECT_FALSE(fs::exists("sample_pf.out"));
+    EXPECT_FALSE(fs::exists("sample-0200-0499.pik"));
+    EXPECT_FALSE(s->store.Fit_Shown);
+    EXPECT_FALSE(s->fit.Fit_Done);
+}
+
+TEST_F(Quenta_Test, ResolutionFileIsAppendedByASecondFit) {
+    Load_A();
+    s->fit.Fit_Make_IRF = true;
+    Fit();
+    Load_A();
+    s->fit.Fit_Make_IRF = true;
+    s->fit.Fit_Peaks[2].selected = 0;  // two peaks this time
+    Fit();
+    const auto irf = Lines("sample_pf.irf");
+    ASSERT_EQ(irf.size(), 2u + 3u + 2u);
+    EXPECT_EQ(irf[0], "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L");
+    EXPECT_EQ(irf[1], "       3    <<<< Include number of points in the following list");
+    // Each peak line recombines to the fitted width of its Kalpha1 line.
+    std::istringstream ls(irf[2]);
+    float pos, hg, hl;
+    ls >> pos >> hg >> hl;
+    const float fwhm = std::sqrt(0.09f) + s->fit.Fit_Peaks[0].shift_width;
+    EXPECT_NEAR(std::pow(std::pow(hg, 5.f) + 2.69269f * std::pow(hg, 4.f) * hl + 2.42843f * std::pow(hg, 3.f) * hl * hl +
+                             4.47163f * hg * hg * hl * hl * hl + 0.07842f * hg * std::pow(hl, 4.f) + std::pow(hl, 5.f),
+                         0.2f),
+                std::sqrt(0.09f) - 0.05f, 0.01f);
+    (void)fwhm;
+}
+
+TEST_F(Quenta_Test, ScaleOfTheShownIntensities) {
+    Load_A();
+    Fill_Quenta_State(*s);
+    s->fit.Fit_State.pv[12] = 25000.0f;
+    Write_Quenta_Report(kit, *s);
+    const std::string info = kit.Pane_Text(s->messages.Info_Window_Handle);
+    EXPECT_NE(info.find("  Scale factor applied to all integrated intensities:   0.4000000"), std::string::npos);
+    EXPECT_NE(info.find("10000"), std::string::npos);  // 25000 x 0.4 shown
+    EXPECT_FLOAT_EQ(s->fit.Fit_State.pv[12], 25000.0f);  // the vector keeps it
+}
+
+TEST_F(Quenta_Test, AllPeaksDeselectedFitsTheBackground) {
+    Load_A();
+    for (int j = 0; j < 3; ++j) s->fit.Fit_Peaks[std::size_t(j)].selected = 0;
+    Fit();
+    EXPECT_EQ(s->fit.Fit_State.np, 11);
+    EXPECT_EQ(s->store.Info(1).nrefl, 0);
+    const auto pik = Lines("sample-0200-0499.pik");
+    ASSERT_EQ(pik.size(), 21u);
+    EXPECT_EQ(pik[2].substr(20, 12), "     2     0");
+}
+
+TEST_F(Quenta_Test, PeakCurvesUpToFifteenAndBlankedSlots) {
+    for (int peaks : {15, 16}) {
+        SCOPED_TRACE(peaks);
+        // Two further profiles in the store before the fit.
+        Load_A(peaks);
+        Add_Slot();
+        Add_Slot();
+        s->fit.Fit_Plot_Peaks = true;
+        s->fit.Fit_Cycles = 400;
+        Fit();
+        Profile_Store& st = s->store;
+        if (peaks == 15) {
+            EXPECT_EQ(st.nperfiles, 16);
+            EXPECT_EQ(st.Info(2).file_name, "Peak_number:  1");
+            const auto xyy = Lines("quenta_obscalc.xyy");
+            ASSERT_EQ(xyy.size(), st.Data(1).x.size());
+            EXPECT_EQ(xyy[500].size(), 12u * 18u);
+            // A peak curve is its line over the fitted background.
+            const std::size_t i = 400;  // 28.0
+            EXPECT_NEAR(st.Data(2).y[i], st.Data(1).ycalc[i], 0.02f * st.Data(1).ycalc[i]);
+            fs::remove("quenta_obscalc.xyy");
+        } else {
+            EXPECT_EQ(st.nperfiles, 1);
+            EXPECT_FALSE(fs::exists("quenta_obscalc.xyy"));
+            // The slots the store gave up hold nothing of before.
+            EXPECT_EQ(s->store.Data(2).npts, 0);
+            EXPECT_TRUE(s->store.Data(2).x.empty());
+            EXPECT_TRUE(s->store.Info(3).file_name.empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
