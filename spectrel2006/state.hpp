@@ -175,6 +175,7 @@ struct XY_Point {
 };
 
 struct Fit_Selection {
+    std::string Fit_Title;  // of the last .pik read
     int Fit_Cycles = 30;
     float x_ini = 0, bkg_ini = 0, x_fin = 0, bkg_fin = 0;
     bool ini_placed = false, fin_placed = false;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "math/data_lines.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -80,5 +81,14 @@ bool Write_Pik_CW(const S_State& s, const LSQ_State_Vector& v, int np, const std
                   std::string& why);
 bool Write_Pik_TOF(const S_State& s, const LSQ_State_Vector& v, int np, const std::filesystem::path& path,
                    std::string& why);
+
+// A .pik file into the fit selection (either layout, told apart by its
+// second line); false, with the error box shown, when it cannot be read.
+bool Read_Pik_File(Kit& kit, S_State& s, const std::filesystem::path& path);
+// The next line whose left-adjusted text does not start with "!" (blank
+// lines count), left-adjusted; false at the end of the file.
+bool Next_Data_Line(LTCX_Lines::Data_Lines& in, std::string& line);
+// The time-of-flight name: base.pik, else the first base_NN.pik not there.
+std::string Pik_File_Name_TOF(std::string_view base);
 
 }  // namespace Spectrel2006

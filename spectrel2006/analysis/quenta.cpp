@@ -126,7 +126,7 @@ std::string Pik_File_Name(std::string_view base, float x_ini, float x_fin) {
     // Four digits at least; a wider range keeps all of its digits.
     auto field = [](float v) {
         const long long n = static_cast<long long>(std::trunc(v));
-        return n < 0 ? Fmt_I(n, 0) : Fmt_I(n, 4, 4).find('*') == std::string::npos ? Fmt_I(n, 4, 4) : Fmt_I(n, 0);
+        return n >= 0 && n < 10000 ? Fmt_I(n, 4, 4) : std::to_string(n);
     };
     return std::string(base) + "-" + field(x_ini * m) + "-" + field(x_fin * m) + ".pik";
 }

@@ -276,5 +276,88 @@ TEST_F(Quenta_Test, PeakCurvesUpToFifteenAndBlankedSlots) {
     }
 }
 
+TEST_F(Quenta_Test, PikWrittenThenReadGivesTheSameSelection) {
+    Load_A();
+    s->fit.Fit_Peaks[1].refine = {1, 1, 0, 1, 0, 0};
+    Fit();
+    const Fit_Selection before = s->fit;
+    s->fit = Fit_Selection{};
+    ASSERT_TRUE(Read_Pik_File(kit, *s, "sample-0200-0499.pik"));
+    const Fit_Selection& a = s->fit;
+    EXPECT_EQ(a.Fit_Title, "Quenta test pattern (a) seed 11");
+    EXPECT_NEAR(a.x_ini, before.x_ini, 1e-4f);
+    EXPECT_NEAR(a.x_fin, before.x_fin, 1e-4f);
+    EXPECT_EQ(a.Fit_Cycles, 3000);
+    EXPECT_EQ(a.Fit_Conditions.corrmax, 70);
+    ASSERT_EQ(a.Fit_Background_Count, 2);
+    ASSERT_EQ(a.Fit_Peak_Count, 3);
+    EXPECT_EQ(a.Picked_Peak_Count, 3);
+    EXPECT_TRUE(a.Pik_Integrated);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(a.Fit_Background[k].y, before.Fit_Background[k].y, 1e-4f);
+        EXPECT_EQ(a.Fit_Background_Refine[k], before.Fit_Background_Refine[k]);
+    }
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_NEAR(a.Fit_Shape[k], before.Fit_Shape[k], 1e-6f);
+        EXPECT_EQ(a.Fit_Shape_Refine[k], before.Fit_Shape_Refine[k]);
+    }
+    for (int j = 0; j < 3; ++j) {
+        const Fit_Peak &p = a.Fit_Peaks[j], &q = before.Fit_Peaks[j];
+        EXPECT_NEAR(p.position, q.position, 1e-5f);
+        EXPECT_NEAR(p.intensity, q.intensity, 1e-3f);
+        EXPECT_NEAR(p.shift_width, q.shift_width, 1e-6f);
+        EXPECT_NEAR(p.shift_eta, q.shift_eta, 1e-6f);
+        EXPECT_EQ(p.selected, 1);
+        for (int r = 0; r < 4; ++r) EXPECT_EQ(p.refine[r], q.refine[r]) << j << r;
+    }
+    // The same vector again from what was read.
+    const LSQ_State_Vector v0 = s->fit.Fit_State;
+    s->fit.Fit_Lambda = before.Fit_Lambda;
+    Fill_Quenta_State(*s);
+    EXPECT_EQ(s->fit.Fit_State.np, before.Fit_State.np);
+}
+
+TEST_F(Quenta_Test, PikReaderRefusals) {
+    const std::string head = "T\n! Ang_init\n";
+    const std::string tail = "1.5406 1.5406\n0 0\n0 0\n0 0\n0 0\n0 0\n0.01 0\n0 0\n0.5 0\n0 0\n";
+    struct Case {
+        std::string text, error;  // empty error: read
+    } cases[] = {
+        {"Title only\n", " => End of pik-file at reading, title in file: bad.pik (bad.pik, line 1)"},
+        {head + "10 20 2 401 30 0 0 0 0 70 0 0\n" + tail, " => Error: too many peaks ! "},
+        {head + "10 20 121 1 30 0 0 0 0 70 0 0\n" + tail, " => Error: too many background parameters ! "},
+        {head + "10 20 2 0 30 0 0 0 0 0 0 0\n" + tail + "10 5 1\n! note\n20 6 1\n", ""},
+        {head + "10 20 2 0 30 0 0 0 0 0 0 0\n" + tail + "10 5 1\n\n20 6 1\n",
+         " => Error at reading background parameter:  (bad.pik, line 15)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write("bad.pik", c.text);
+        kit.calls.clear();
+        s->fit = Fit_Selection{};
+        const bool ok = Read_Pik_File(kit, *s, "bad.pik");
+        EXPECT_EQ(ok, c.error.empty());
+        if (!c.error.empty()) {
+            EXPECT_TRUE(Box_Shown(c.error)) << testing::PrintToString(Boxes());
+        } else {
+            // Correlation 0 became 50, the comment line was skipped.
+            EXPECT_EQ(s->fit.Fit_Conditions.corrmax, 50);
+            EXPECT_FLOAT_EQ(s->fit.Fit_Background[1].y, 6.0f);
+        }
+    }
+    // A second line without "Ang_init" is the time-of-flight layout.
+    Write("tof.pik", "T\n! other\n9000 11000 0 1 30 0 0 0 0 70 0 0\n6000\n0.2 1\n0.05 1\n1 0\n2 0\n3 0\n0 0\n"
+                     "9800 3000 5 0.01 0.002 0 1 1 0 0 0 0\n");
+    ASSERT_TRUE(Read_Pik_File(kit, *s, "tof.pik"));
+    EXPECT_FLOAT_EQ(s->fit.Fit_D2TOF, 6000.0f);
+    EXPECT_FLOAT_EQ(s->fit.Fit_Peaks[0].shift_beta, 0.002f);
+    // Written names of the time-of-flight fit: base, base_01, base_02.
+    EXPECT_EQ(Pik_File_Name_TOF("run"), "run.pik");
+    Write("run.pik", "");
+    EXPECT_EQ(Pik_File_Name_TOF("run"), "run_01.pik");
+    Write("run_01.pik", "");
+    EXPECT_EQ(Pik_File_Name_TOF("run"), "run_02.pik");
+}
+
 }  // namespace
 }  // namespace Spectrel2006::Testing
