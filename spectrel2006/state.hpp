@@ -148,6 +148,10 @@ struct Plot_State {
         int View_First = 1, View_Last = 0;              // pattern range as drawn
     } drag;
     bool Fit_Peaks_From_Picked = false;
+    // The calculation sub-modes: what a click does, and what was prepared.
+    bool Peak_Add = false, Peak_Remove = false, Backgr_Add = false, Backgr_Remove = false;
+    bool Peaks_Detected = false, Fit_Peaks_Ready = false, Fit_Reset_Pending = true;
+    bool Fit_Auto_Detection = false;  // item 40194 marked
     // The shifts and multipliers the multiply dialog applied, per slot.
     std::vector<double> XShift_Sum = std::vector<double>(Max_Profiles, 0.0);
     std::vector<double> YMult_Prod = std::vector<double>(Max_Profiles, 1.0);

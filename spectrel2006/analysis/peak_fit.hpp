@@ -65,6 +65,14 @@ bool Split_Pseudo_Voigt(Peak_Fit_Work& w, float fwhm, float eta, float& hg, floa
 // selected peaks in table order, flags as codes, the names; the wavelength
 // ratio and Fit_Inst from the two wavelengths, the cycles from Fit_Cycles.
 void Fill_Quenta_State(S_State& s);
+// The start of a constant-wavelength fit: the background line and the peaks
+// checked, the background points made from the line and the picked peaks
+// when only the line was picked, the vector filled; true when cancelled
+// or refused (the box shown).
+bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s);
+// The commands of the profile-fitting, peak-detection, background and
+// save-peaks sub-menus; false for any other command.
+bool Calculation_Command(Kit& kit, S_State& s, int command);
 // The constant-wavelength fit of slot 1 over the chosen range; status 1
 // when the fit arrays cannot be had, else unchanged.
 void Run_Quenta(Kit& kit, S_State& s, int& status);

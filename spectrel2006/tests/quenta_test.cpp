@@ -359,5 +359,54 @@ TEST_F(Quenta_Test, PikReaderRefusals) {
     EXPECT_EQ(Pik_File_Name_TOF("run"), "run_02.pik");
 }
 
+TEST_F(Quenta_Test, SubModeCommandsAndTheFitStart) {
+    Start();
+    Load_A();
+    // The line and three peaks as picked on screen: heights and widths.
+    Fit_Selection& f = s->fit;
+    f.Picked_Background_Count = 2;
+    f.bkg_ini = 100.0f;
+    f.bkg_fin = 160.0f;
+    f.Picked_Peak_Count = 3;
+    const float picked[3][3] = {{28.0f, 9000, 0.25f}, {35.0f, 12000, 0.3f}, {42.0f, 4500, 0.35f}};
+    for (int j = 0; j < 3; ++j) {
+        f.Picked_Peaks[j] = {picked[j][0], picked[j][1], 110.0f};
+        f.Fit_Peaks[j].intensity = picked[j][1];
+        f.Fit_Peaks[j].shift_width = 0.0f;
+        f.Fit_Peaks[j].refine = {1, 1, 1, 1, 0, 0};
+    }
+    for (int j = 0; j < 3; ++j) f.Fit_Peaks[j].shift_width = picked[j][2] - 0.3f;
+    s->plot.Fit_Peaks_Ready = true;
+    Command(40150);
+    // Only the line: its ends and the background under the first peak.
+    EXPECT_EQ(f.Fit_Background_Count, 3);
+    EXPECT_FLOAT_EQ(f.Fit_Background[1].x, 28.0f);
+    EXPECT_TRUE(f.Fit_Conditions.reached);
+    EXPECT_TRUE(s->store.Fit_Shown);
+    EXPECT_NEAR(f.Fit_Peaks[1].intensity, 5000.0f, 100.0f);
+    // "Disabled" takes the fit's drawing away.
+    Command(40099);
+    EXPECT_FALSE(s->store.Fit_Shown);
+    EXPECT_FALSE(f.Fit_Done);
+    // The switches of peak detection.
+    Command(40096);
+    EXPECT_EQ(s->plot.Calc_Mode, 2);
+    Command(40093);
+    Command(40094);
+    EXPECT_FALSE(s->plot.Peak_Add);
+    EXPECT_TRUE(s->plot.Peak_Remove);
+    EXPECT_EQ(kit.Status_Text(1), "Peaks allocation: Delete peak");
+    // A profile in d space cannot be fitted.
+    s->store.Data(1).scattering_variable = "d-spacing";
+    Command(40150);
+    EXPECT_TRUE(Box_Shown("Fitting procedure is not available for this type of data"));
+    // Without the line the start refuses.
+    s->store.Data(1).scattering_variable = "2theta";
+    Command(40146);
+    EXPECT_EQ(s->store.nperfiles, 1);
+    Command(40150);
+    EXPECT_TRUE(Box_Shown("ERROR: The background line is not yet selected!"));
+}
+
 }  // namespace
 }  // namespace Spectrel2006::Testing
