@@ -73,6 +73,12 @@ bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s);
 // The commands of the profile-fitting, peak-detection, background and
 // save-peaks sub-menus; false for any other command.
 bool Calculation_Command(Kit& kit, S_State& s, int command);
+// The clicks of the calculation sub-modes 1 to 3 (x, y in plot units).
+void Select_Fit_Peak(Kit& kit, S_State& s, float x, float y, bool add, bool remove, bool tof);
+void Edit_Peak(Kit& kit, S_State& s, float x, float y, bool add, bool remove);
+void Edit_Background_Point(Kit& kit, S_State& s, float x, float y, bool add, bool remove);
+// Ascending x with y (and z when given) moved along; equal x keep their order.
+void Sort_Points_X(std::span<float> x, std::span<float> y, int n, std::span<float> z = {});
 // The constant-wavelength fit of slot 1 over the chosen range; status 1
 // when the fit arrays cannot be had, else unchanged.
 void Run_Quenta(Kit& kit, S_State& s, int& status);

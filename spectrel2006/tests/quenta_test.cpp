@@ -408,5 +408,59 @@ TEST_F(Quenta_Test, SubModeCommandsAndTheFitStart) {
     EXPECT_TRUE(Box_Shown("ERROR: The background line is not yet selected!"));
 }
 
+TEST_F(Quenta_Test, ScriptedPicksAndTheFitOnTheRecordingKit) {
+    using LTCX_UI::Message;
+    using LTCX_UI::Message_Type;
+    using LTCX_UI::Mouse_Button;
+    Write_Default_Preferences();
+    Start();
+    Load_A();
+    s->fit = Fit_Selection{};
+    Diffraction_Pattern& d = s->store.Data(1);
+    d.x_min = d.x.front();
+    d.x_max = d.x.back();
+    d.y_min = *std::min_element(d.y.begin(), d.y.end());
+    d.y_max = *std::max_element(d.y.begin(), d.y.end());
+    Plot_ReMake(kit, *s);
+    Command(40095);  // "Enable"
+    ASSERT_EQ(s->plot.Plot_Mode, "calculation");
+    Command(40093);  // clicks add peaks
+    auto click = [&](double x, double y) {
+        const Plot_State& p = s->plot;
+        kit.Set_Plot_Area(p.Frame_X1, p.Frame_X2, p.Frame_Y1, p.Frame_Y2);
+        kit.Set_Plot_Units(p.Graph_Window.xmin, p.Graph_Window.xmax, p.Graph_Window.ymin, p.Graph_Window.ymax);
+        const LTCX_UI::Point g = kit.Plot_To_Graphics(x, y);
+        Send(Message{Message_Type::Mouse_Move, LTCX_UI::Main_Window, 0, Mouse_Button::None, g.x, g.y});
+        Send(Message{Message_Type::Mouse_Down, LTCX_UI::Main_Window, 0, Mouse_Button::Left, g.x, g.y});
+        Send(Message{Message_Type::Mouse_Up, LTCX_UI::Main_Window, 0, Mouse_Button::Left, g.x, g.y});
+    };
+    click(20.1, 100.0);
+    click(49.9, 160.0);
+    for (float x : {28.0f, 35.0f, 42.0f}) {
+        const std::size_t i = std::size_t(std::lround((x - 20.0f) / 0.02f));
+        click(x, d.y[i]);
+    }
+    const Fit_Selection& f = s->fit;
+    ASSERT_TRUE(f.ini_placed && f.fin_placed);
+    EXPECT_NEAR(f.x_ini, 20.1f, 0.05f);
+    ASSERT_EQ(f.Fit_Peak_Count, 3);
+    EXPECT_NEAR(f.Fit_Peaks[0].shift_width, 0.25f, 0.03f);  // measured on screen
+    kit.calls.clear();
+    Command(40150);  // "Start/Repeat Refinement"
+    EXPECT_TRUE(f.Fit_Done);
+    EXPECT_NEAR(f.Fit_Peaks[1].position, 35.0f, 0.005f);
+    EXPECT_TRUE(fs::exists("sample_pf.out"));
+    EXPECT_EQ(Lines(Pik_File_Name("sample", f.x_ini, f.x_fin)).size(), 24u);
+    // The drawing after the fit: the calculated curve and a tick per peak.
+    int curves = 0;
+    bool ticks = false;
+    for (const auto& c : kit.calls) {
+        curves += c.rfind("Plot_Data(", 0) == 0;
+        ticks = ticks || c == "Plot_Segments(3 segments)";
+    }
+    EXPECT_GE(curves, 3);  // observed, calculated, difference
+    EXPECT_TRUE(ticks);
+}
+
 }  // namespace
 }  // namespace Spectrel2006::Testing
