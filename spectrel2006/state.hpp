@@ -178,8 +178,24 @@ struct XY_Point {
     float x = 0, y = 0;
 };
 
+// An instrument resolution file as the fit dialogs take start values from
+// it; `given` per source: JOBT, PROF, GEOM, THRG, six-number lines, WAVE,
+// CTHM, RKK, ASYM, TOFRG, SIGMA, D2TOT, ALFBE, ALFBT, TWOTH, D2TOF, GAMMA.
+struct Resolution_Record {
+    std::array<bool, 17> given{};
+    std::string title;
+    int ireso = 0, job = 0, prof_kind = 0, geom = 0, single_value = 0, n_six_rows = 0, n_three_rows = 0;
+    std::array<float, 3> prof_par{}, range{}, wave{}, sigma{}, gamma{};
+    float geom_par = 0, cthm = 0, rkk = 0, twoth = 0;
+    std::array<std::array<float, 6>, 2> six_rows{};
+    std::array<std::array<float, 3>, 60> three_rows{};
+    std::array<float, 2> asym{}, d2tof{};
+    std::array<float, 4> d2tot{}, alfbe{}, alfbt{};
+};
+
 struct Fit_Selection {
     std::string Fit_Title;  // of the last .pik read
+    Resolution_Record Fit_IRF;
     int Fit_Cycles = 30;
     float x_ini = 0, bkg_ini = 0, x_fin = 0, bkg_fin = 0;
     bool ini_placed = false, fin_placed = false;

@@ -96,6 +96,10 @@ bool Write_Pik_CW(const S_State& s, const LSQ_State_Vector& v, int np, const std
 bool Write_Pik_TOF(const S_State& s, const LSQ_State_Vector& v, int np, const std::filesystem::path& path,
                    std::string& why);
 
+// An instrument resolution file into s.fit.Fit_IRF (emptied first): 0, or
+// 1 when it cannot be opened, its first line read, or a line of six or
+// three numbers goes beyond the 2 and 60 rows (the box shown).
+int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name);
 // A .pik file into the fit selection (either layout, told apart by its
 // second line); false, with the error box shown, when it cannot be read.
 bool Read_Pik_File(Kit& kit, S_State& s, const std::filesystem::path& path);

@@ -462,5 +462,49 @@ TEST_F(Quenta_Test, ScriptedPicksAndTheFitOnTheRecordingKit) {
     EXPECT_TRUE(ticks);
 }
 
+TEST_F(Quenta_Test, ResolutionFileKeywords) {
+    Write("inst6.irf",
+          "Instrument   ireso 6\n"
+          "! a comment\n"
+          "jobt tof\n"
+          "GEOM DSP 30.0\n"
+          "THRG  10 120 0.05\n"
+          "TOFRG 1000 20000 5\n"
+          "WAVE 1.54056 1.54439 0.5\n"
+          "ASYM 0.02 0.01\n"
+          "D2TOF 6000 -1.5\n"
+          "   0.01 -0.02 0.03 0.004 0.3 0.001\n"
+          "1 2 3\n"
+          "1 2 3 4\n"
+          "7\n");
+    ASSERT_EQ(Read_IRF_File(kit, *s, "inst6.irf"), 0);
+    const Resolution_Record& r = s->fit.Fit_IRF;
+    EXPECT_EQ(r.title, "Instrument   ireso 6");
+    EXPECT_EQ(r.ireso, 6);
+    EXPECT_EQ(r.job, 5);
+    EXPECT_EQ(r.geom, 4);
+    EXPECT_FLOAT_EQ(r.geom_par, 30.0f);
+    EXPECT_FLOAT_EQ(r.range[0], 1000.0f);  // the later of THRG and TOFRG
+    EXPECT_TRUE(r.given[3] && r.given[9]);
+    EXPECT_FLOAT_EQ(r.wave[1], 1.54439f);
+    EXPECT_FLOAT_EQ(r.asym[1], 0.01f);
+    EXPECT_FLOAT_EQ(r.d2tof[1], -1.5f);
+    EXPECT_EQ(r.n_six_rows, 1);
+    EXPECT_FLOAT_EQ(r.six_rows[0][4], 0.3f);
+    EXPECT_EQ(r.n_three_rows, 1);
+    EXPECT_EQ(r.single_value, 7);
+    // GEOM with a word it does not know keeps the geometry and is given.
+    Write("flat.irf", "t\nGEOM BRAG\nGEOM FLAT\n");
+    ASSERT_EQ(Read_IRF_File(kit, *s, "flat.irf"), 0);
+    EXPECT_EQ(s->fit.Fit_IRF.geom, 1);
+    EXPECT_TRUE(s->fit.Fit_IRF.given[2]);
+    // A missing file, and a third line of six numbers.
+    EXPECT_EQ(Read_IRF_File(kit, *s, "inst"), 1);
+    EXPECT_TRUE(Box_Shown("Error when openning the IRF File: inst.irf"));
+    Write("six.irf", "t\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n");
+    EXPECT_EQ(Read_IRF_File(kit, *s, "six.irf"), 1);
+    EXPECT_TRUE(Box_Shown("More than 2 lines of six numbers (six.irf, line 4)"));
+}
+
 }  // namespace
 }  // namespace Spectrel2006::Testing
