@@ -106,6 +106,9 @@ bool Read_Pik_File(Kit& kit, S_State& s, const std::filesystem::path& path);
 // The next line whose left-adjusted text does not start with "!" (blank
 // lines count), left-adjusted; false at the end of the file.
 bool Next_Data_Line(LTCX_Lines::Data_Lines& in, std::string& line);
+// The ten counts of line 3 of both layouts (I6 each): Nbac, Npeak, cycles,
+// three zeros, weighting, correlation threshold, constraints, box percent.
+std::string Pik_Count_Fields(const Fit_Selection& f, int nb, int np);
 // The time-of-flight name: base.pik, else the first base_NN.pik not there.
 std::string Pik_File_Name_TOF(std::string_view base);
 

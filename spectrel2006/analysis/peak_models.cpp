@@ -97,6 +97,30 @@ float Fit_Background_At(const Peak_Fit_Work& w, std::span<const float> b, float 
     return b[0] + (b[1] - b[0]) * t;
 }
 
+namespace {
+
+// The background of point i at x from the values after the `globals`
+// parameters, kept for the point when asked, with its derivatives.
+float Background_Point(Peak_Fit_Work& w, LSQ_State_Vector& v, int globals, int i, float x, bool want, bool record) {
+    const int nb = w.Nbac;
+    int kb = 0;
+    float tb = 0.0f;
+    const float bkg = Fit_Background_At(w, std::span<const float>(v.pv).subspan(std::size_t(globals), std::size_t(nb)), x,
+                                        kb, tb);
+    if (record && i >= 1 && i <= w.nobs && std::size_t(i) <= w.bkg.size()) w.bkg[std::size_t(i - 1)] = bkg;
+    if (want && nb >= 1) {
+        if (nb == 1) {
+            v.deriv[std::size_t(globals)] = 1.0f;
+        } else {
+            v.deriv[std::size_t(globals + kb)] += 1.0f - tb;
+            v.deriv[std::size_t(globals + kb + 1)] += tb;
+        }
+    }
+    return bkg;
+}
+
+}  // namespace
+
 void Quenta_Model(Peak_Fit_Work& w, int i, float x, float& ycalc, LSQ_State_Vector& v, bool want_derivatives,
                   float* peak_sum, bool record_bkg) {
     using LTCX_PowderProfiles_Finger::Prof_Val;
@@ -136,18 +160,7 @@ void Quenta_Model(Peak_Fit_Work& w, int i, float x, float& ycalc, LSQ_State_Vect
     }
     if (want_derivatives) std::fill_n(v.deriv.begin(), v.np, 0.0f);
 
-    int kb = 0;
-    float tb = 0.0f;
-    const float bkg = Fit_Background_At(w, pv.subspan(Quenta_Globals, std::size_t(nb)), x, kb, tb);
-    if (record_bkg && i >= 1 && i <= w.nobs && std::size_t(i) <= w.bkg.size()) w.bkg[std::size_t(i - 1)] = bkg;
-    if (want_derivatives && nb >= 1) {
-        if (nb == 1) {
-            v.deriv[std::size_t(Quenta_Globals)] = 1.0f;
-        } else {
-            v.deriv[std::size_t(Quenta_Globals + kb)] += 1.0f - tb;
-            v.deriv[std::size_t(Quenta_Globals + kb + 1)] += tb;
-        }
-    }
+    const float bkg = Background_Point(w, v, Quenta_Globals, i, x, want_derivatives, record_bkg);
 
     float sum = 0.0f;
     float* d = want_derivatives ? v.deriv.data() : nullptr;
@@ -250,18 +263,7 @@ void Quentor_Model(Peak_Fit_Work& w, int i, float x, float& ycalc, LSQ_State_Vec
         }
     }
     if (want_derivatives) std::fill_n(v.deriv.begin(), v.np, 0.0f);
-    int kb = 0;
-    float tb = 0.0f;
-    const float bkg = Fit_Background_At(w, pv.subspan(Quentor_Globals, std::size_t(nb)), x, kb, tb);
-    if (i >= 1 && i <= w.nobs && std::size_t(i) <= w.bkg.size()) w.bkg[std::size_t(i - 1)] = bkg;
-    if (want_derivatives && nb >= 1) {
-        if (nb == 1) {
-            v.deriv[std::size_t(Quentor_Globals)] = 1.0f;
-        } else {
-            v.deriv[std::size_t(Quentor_Globals + kb)] += 1.0f - tb;
-            v.deriv[std::size_t(Quentor_Globals + kb + 1)] += tb;
-        }
-    }
+    const float bkg = Background_Point(w, v, Quentor_Globals, i, x, want_derivatives, true);
     float sum = 0.0f;
     float* d = want_derivatives ? v.deriv.data() : nullptr;
     tof_profiles::Tof_Derivatives td;

@@ -33,6 +33,12 @@ bool Line_Values(const std::string& line, T&... values) {
 
 }  // namespace
 
+std::string Pik_Count_Fields(const Fit_Selection& f, int nb, int np) {
+    const auto& c = f.Fit_Conditions;
+    return Fmt_I(nb, 6) + Fmt_I(np, 6) + Fmt_I(c.maxfun, 6) + Fmt_I(0, 6) + Fmt_I(0, 6) + Fmt_I(0, 6) +
+           Fmt_I(c.weighting, 6) + Fmt_I(c.corrmax, 6) + Fmt_I(c.constr ? 1 : 0, 6) + Fmt_I(std::lround(c.boxp), 6);
+}
+
 bool Next_Data_Line(LTCX_Lines::Data_Lines& in, std::string& line) {
     std::string raw;
     while (in.Get(raw)) {
@@ -138,7 +144,6 @@ std::string Pik_File_Name_TOF(std::string_view base) {
 bool Write_Pik_TOF(const S_State& s, const LSQ_State_Vector& v, int np, const fs::path& path, std::string& why) {
     const Fit_Selection& f = s.fit;
     const int nb = f.Fit_Background_Count;
-    const auto& c = f.Fit_Conditions;
     LTCX_Files::Output_File out(path);
     if (!out) {
         why = out.Error();
@@ -147,9 +152,7 @@ bool Write_Pik_TOF(const S_State& s, const LSQ_State_Vector& v, int np, const fs
     std::ostream& o = out.Stream();
     o << Trim_Right(s.store.nperfiles >= 1 ? s.store.data[0]->title : std::string()) << '\n';
     o << "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent " << '\n';
-    o << Fmt_F(f.x_ini, 15, 4) << Fmt_F(f.x_fin, 15, 4) << Fmt_I(nb, 6) << Fmt_I(np, 6) << Fmt_I(c.maxfun, 6)
-      << Fmt_I(0, 6) << Fmt_I(0, 6) << Fmt_I(0, 6) << Fmt_I(c.weighting, 6) << Fmt_I(c.corrmax, 6)
-      << Fmt_I(c.constr ? 1 : 0, 6) << Fmt_I(std::lround(c.boxp), 6) << '\n';
+    o << Fmt_F(f.x_ini, 15, 4) << Fmt_F(f.x_fin, 15, 4) << Pik_Count_Fields(f, nb, np) << '\n';
     o << Fmt_F(s.peakfit.Dtt1, 14, 6) << "  <=  d to T.O.F. coefficient" << '\n';
     o << "!  Global Profile Parameters:" << '\n';
     static const char* const labels[6] = {" <= Global-Alpha &  Flag ", " <= Global-Beta  &       ",

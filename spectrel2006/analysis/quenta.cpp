@@ -179,7 +179,6 @@ void Fill_Quenta_State(S_State& s) {
 bool Write_Pik_CW(const S_State& s, const LSQ_State_Vector& v, int np, const fs::path& path, std::string& why) {
     const Fit_Selection& f = s.fit;
     const int nb = f.Fit_Background_Count;
-    const auto& c = f.Fit_Conditions;
     LTCX_Files::Output_File out(path);
     if (!out) {
         why = out.Error();
@@ -188,9 +187,7 @@ bool Write_Pik_CW(const S_State& s, const LSQ_State_Vector& v, int np, const fs:
     std::ostream& o = out.Stream();
     o << Trim_Right(s.store.nperfiles >= 1 ? s.store.data[0]->title : std::string()) << '\n';
     o << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr   Percent" << '\n';
-    o << Fmt_F(f.x_ini, 10, 4) << Fmt_F(f.x_fin, 10, 4) << Fmt_I(nb, 6) << Fmt_I(np, 6) << Fmt_I(c.maxfun, 6)
-      << Fmt_I(0, 6) << Fmt_I(0, 6) << Fmt_I(0, 6) << Fmt_I(c.weighting, 6) << Fmt_I(c.corrmax, 6)
-      << Fmt_I(c.constr ? 1 : 0, 6) << Fmt_I(std::lround(c.boxp), 6) << '\n';
+    o << Fmt_F(f.x_ini, 10, 4) << Fmt_F(f.x_fin, 10, 4) << Pik_Count_Fields(f, nb, np) << '\n';
     o << Fmt_F(f.Fit_Lambda[0], 12, 6) << Fmt_F(f.Fit_Lambda[1], 12, 6) << "  <=  Lambda1 & Lambda2" << '\n';
     o << "!  Global Profile Parameters:" << '\n';
     for (int k = 0; k < 9; ++k)
