@@ -170,9 +170,9 @@ void Plot_ReMake(Kit& kit, S_State& s) {
 
     kit.Set_Menu_Enabled(40016, true);
     Find_PRF_Active(st);
-    if (st.PRF_Loaded) {
+    if (st.Calc_Drawn_Slot() != 0) {
         p.Plot_Limits.ymin = p.Low_Margin;
-        p.Phase_Count = std::clamp(st.Info(st.ProfilePRFactive).nphases, 0, Max_Phases);
+        p.Phase_Count = std::clamp(st.Info(st.Calc_Drawn_Slot()).nphases, 0, Max_Phases);
         if (p.Phase_Count > 0) {
             p.Tick_Unit = p.Diff_Band / (8.0 * p.Phase_Count + 20.0);
             for (int k = 1; k <= p.Phase_Count; ++k) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "optimization/lsq.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "ui/message_windows.hpp"
 #include "ui/ui.hpp"
@@ -48,6 +49,9 @@ struct Profile_Store {
     int nperfiles = 0;
     int ProfilePRFactive = 0;
     bool PRF_Loaded = false;
+    // Slot 1 holds an embedded fit's result: drawn like a profile file
+    // while its kind stays its own.
+    bool Fit_Shown = false;
     std::vector<char> Profile_Shown, Profile_Calc_Style, Profile_Diff_Style;
     bool Show_Ycalc = true, Show_Diff = true, Show_Refl = true, Show_Bgr = false;
     // Set by the data-file loaders: the last load into an empty store
@@ -57,6 +61,12 @@ struct Profile_Store {
     Profile_Store();
     Diffraction_Pattern& Data(int slot) { return *data[std::size_t(slot - 1)]; }
     Profile_Info& Info(int slot) { return *info[std::size_t(slot - 1)]; }
+    // The slot drawn with its calculated curve, difference and ticks: the
+    // profile file's, else a fit's slot 1; 0 for none.
+    int Calc_Drawn_Slot() const {
+        if (PRF_Loaded) return ProfilePRFactive;
+        return Fit_Shown && nperfiles >= 1 ? 1 : 0;
+    }
 };
 
 struct Limits {
@@ -138,6 +148,10 @@ struct Plot_State {
         int View_First = 1, View_Last = 0;              // pattern range as drawn
     } drag;
     bool Fit_Peaks_From_Picked = false;
+    // The calculation sub-modes: what a click does, and what was prepared.
+    bool Peak_Add = false, Peak_Remove = false, Backgr_Add = false, Backgr_Remove = false;
+    bool Peaks_Detected = false, Fit_Peaks_Ready = false, Fit_Reset_Pending = true;
+    bool Fit_Auto_Detection = false;  // item 40194 marked
     // The shifts and multipliers the multiply dialog applied, per slot.
     std::vector<double> XShift_Sum = std::vector<double>(Max_Profiles, 0.0);
     std::vector<double> YMult_Prod = std::vector<double>(Max_Profiles, 1.0);
@@ -164,7 +178,24 @@ struct XY_Point {
     float x = 0, y = 0;
 };
 
+// An instrument resolution file as the fit dialogs take start values from
+// it; `given` per source: JOBT, PROF, GEOM, THRG, six-number lines, WAVE,
+// CTHM, RKK, ASYM, TOFRG, SIGMA, D2TOT, ALFBE, ALFBT, TWOTH, D2TOF, GAMMA.
+struct Resolution_Record {
+    std::array<bool, 17> given{};
+    std::string title;
+    int ireso = 0, job = 0, prof_kind = 0, geom = 0, single_value = 0, n_six_rows = 0, n_three_rows = 0;
+    std::array<float, 3> prof_par{}, range{}, wave{}, sigma{}, gamma{};
+    float geom_par = 0, cthm = 0, rkk = 0, twoth = 0;
+    std::array<std::array<float, 6>, 2> six_rows{};
+    std::array<std::array<float, 3>, 60> three_rows{};
+    std::array<float, 2> asym{}, d2tof{};
+    std::array<float, 4> d2tot{}, alfbe{}, alfbt{};
+};
+
 struct Fit_Selection {
+    std::string Fit_Title;  // of the last .pik read
+    Resolution_Record Fit_IRF;
     int Fit_Cycles = 30;
     float x_ini = 0, bkg_ini = 0, x_fin = 0, bkg_fin = 0;
     bool ini_placed = false, fin_placed = false;
@@ -188,6 +219,54 @@ struct Fit_Selection {
     float Fit_D2TOF = 0;
     bool Fit_Make_IRF = false, Fit_Make_IPC = false, Fit_Plot_Peaks = false, Fit_Save_Calc = false;
     bool Fit_Integrated = false, Pik_Integrated = false, Fit_Done = false, Fit_TOF_Fresh = false;
+    LTCX_Optimization_LSQ::LSQ_Conditions Fit_Conditions;
+    LTCX_Optimization_LSQ::LSQ_State_Vector Fit_State{LTCX_Optimization_LSQ::LSQ_Max_Param};
+};
+
+// What the constant-wavelength model keeps per peak between the set-up pass
+// (the first point) and the later points: its Kalpha1 and Kalpha2 lines.
+struct Quenta_Line {
+    float tth = 0, fwhm = 0, eta = 0, inten = 0;
+    float dhdu = 0, dhdv = 0, dhdw = 0, dhdz = 0;
+};
+struct Quenta_Peak_Work {
+    Quenta_Line ka1, ka2;
+    float dtth2 = 1;            // d(2theta2) / d(2theta1)
+    float ka1_dh = 0, ka2_dh = 0;  // d fwhm / d(2theta) of each line
+};
+// The time-of-flight model's per-peak values of its set-up pass.
+struct Quentor_Peak_Work {
+    float sig2 = 0, f0 = 0, f1 = 0, f2 = 0, dsig2_dpos = 0, inten = 0;
+};
+
+// The work of the embedded peak fits: the fit points, the selection data
+// the models read, their per-peak tables and best chi-square cells, the
+// width-split values and the least-squares module state of the fits.
+struct Peak_Fit_Work {
+    // Fit points: nobs entries each.
+    int nobs = 0;
+    std::vector<float> x, y, sigma, ycalc, bkg, weight;
+    float Fit_Chi2 = 0;
+    // Selection data of the models.
+    int Nbac = 0;
+    std::vector<float> xb;  // background x, Nbac entries
+    int Jobt = 0;
+    float Lambda_Ratio = 1, Dtt1 = 1;
+    bool Use_Asym = false, Use_Hps = false;
+    float Fit_Eta = 0, Split_FWHM = 0, Split_HL = 0;
+    // Per-peak tables of the last set-up pass.
+    int npeaks = 0, first_peak = 0;  // first_peak: 0-based index of the first peak parameter
+    std::vector<Quenta_Peak_Work> cw;
+    std::vector<Quentor_Peak_Work> tof;
+    bool Tof_Lorentz_Switch = false;
+    // Residual routines: their own work vectors and best chi-square cells,
+    // reset at the start of each fit.
+    LTCX_Optimization_LSQ::LSQ_State_Vector work_cw, work_tof;
+    float best_chi2_cw = 1e30f, best_chi2_tof = 1e30f;
+    bool Nonfinite = false;  // a residual was not a finite number
+    LTCX_Optimization_LSQ::LSQ_Module_State lsq;
+    // Where the progress lines go; none when null.
+    std::ostream* Console = nullptr;
 };
 
 // What the start-up learns from the system and fixes for the run.
@@ -274,6 +353,7 @@ struct Spectrel2006_State {
     Config config;
     Preferences prefs;
     Fit_Selection fit;
+    Peak_Fit_Work peakfit;
     LTCX_Message_Windows::Message_Windows_State messages;
     Environment env;
     LTCX_UI::Message Msg;

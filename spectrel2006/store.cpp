@@ -120,6 +120,7 @@ void Close_All_Profiles(Kit& kit, S_State& s) {
         Init_Profile_Info(st.Info(i));
     }
     st.nperfiles = 0;
+    st.Fit_Shown = false;
     st.PRF_Loaded = false;
     st.ProfilePRFactive = 0;
     std::fill(st.Profile_Shown.begin(), st.Profile_Shown.end(), 1);

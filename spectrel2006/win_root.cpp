@@ -11,6 +11,7 @@
 #include "spectrel2006/analysis/xspace.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/plot.hpp"
+#include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -530,17 +531,10 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Plot_Graph(kit, s);
             return true;
         case 40095: case 40099: case 40194: case 40225: case 40224: case 40146: case 40150:
-            Pending(kit, s, "Profile_Fitting_Command");
-            return true;
         case 40096: case 40097: case 40092: case 40180: case 40147: case 40093: case 40094:
-            Pending(kit, s, "Peak_Detection_Command");
-            return true;
         case 40010: case 40098: case 40160: case 40177: case 40191:
-            Pending(kit, s, "Save_Peaks_File");
-            return true;
         case 40138: case 40139: case 40159: case 40148: case 40144: case 40145: case 40002:
-            Pending(kit, s, "Background_Command");
-            return true;
+            return Calculation_Command(kit, s, c);
         // Outside programs and documents
         case 40128: case 40132: case 40107: case 40213: case 40135: case 40117: case 40129: case 40142:
         case 40134: case 40108: case 40188: case 40192: case 40178: case 40193: case 40197: case 40207:

@@ -2,12 +2,14 @@
 // zoom by a rubber band (or the wavelength lines), reset by a right click,
 // and the reflections near the cursor marked, labelled and listed.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
 #include "spectrel2006/analysis/analysis.hpp"
+#include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/plot/plot.hpp"
 
 namespace Spectrel2006 {
@@ -185,8 +187,16 @@ void Left_Release(Kit& kit, S_State& s) {
             kit.Set_Status_Text(2, "Pointed Pattern " + std::to_string(k));
         }
     } else if (m == "calculation" && c.Cursor_In_Plot) {
-        static const char* const edits[] = {"Select_Fit_Peak", "Edit_Fit_Peak", "Edit_Background_Point"};
-        if (p.Calc_Mode >= 1 && p.Calc_Mode <= 3) Pending(kit, s, edits[p.Calc_Mode - 1]);
+        const float x = float(c.Last_X), y = float(c.Last_Y);
+        if (p.Calc_Mode == 1) {
+            std::string xs = Trim_Right(s.store.nperfiles >= 1 ? s.store.Data(1).scattering_variable : std::string());
+            for (char& ch : xs) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            if (xs == "2theta" || xs == "tof") Select_Fit_Peak(kit, s, x, y, p.Peak_Add, p.Peak_Remove, xs == "tof");
+        } else if (p.Calc_Mode == 2) {
+            Edit_Peak(kit, s, x, y, p.Peak_Add, p.Peak_Remove);
+        } else if (p.Calc_Mode == 3) {
+            Edit_Background_Point(kit, s, x, y, p.Backgr_Add, p.Backgr_Remove);
+        }
         Plot_Graph(kit, s);
     }
 }

@@ -160,6 +160,7 @@ void Compact_Profiles(Profile_Store& st, std::span<const char> del) {
     std::vector<std::unique_ptr<Profile_Info>> gone_i;
     for (int i = 0; i < n; ++i) {
         if (del[std::size_t(i)]) {
+            if (i == 0) st.Fit_Shown = false;  // the fitted slot leaves
             gone_d.push_back(std::move(st.data[std::size_t(i)]));
             gone_i.push_back(std::move(st.info[std::size_t(i)]));
             continue;

@@ -225,7 +225,7 @@ void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double 
     kit.Set_Colour(Colour_From_RGB(pr.ScaleY_Font.colour));
     kit.Set_Text_Size(Get_Font_Width(pr.ScaleY_Font.size), Get_Font_Height(pr.ScaleY_Font.size));
     kit.Plot_Axes(LTCX_UI::Axes{ymin, xmin, LTCX_UI::Axis_Style::Ticks_And_Numbers});
-    if (st.PRF_Loaded && pr.Hide_Negative && ymax > ymin) {
+    if (st.Calc_Drawn_Slot() != 0 && pr.Hide_Negative && ymax > ymin) {
         const double z = fy1 + (0.0 - ymin) / (ymax - ymin) * (fy2 - fy1);
         if (fy1 < z) {
             kit.Set_Fill(LTCX_UI::Fill_Mode::Solid);
@@ -235,14 +235,14 @@ void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double 
     }
 
     // 9-10. The axis labels.
-    if (pr.LabelY_Font.position != 1 && n >= 1 && !Trim(st.Data(1).y_legend).empty() && !st.PRF_Loaded)
+    if (pr.LabelY_Font.position != 1 && n >= 1 && !Trim(st.Data(1).y_legend).empty() && st.Calc_Drawn_Slot() == 0)
         p.Y_Axis_Label = st.Data(1).y_legend;
     Y_Label(kit, pr.LabelY_Font, fx1 - 0.1 * W, fy1, fy2, Trim(p.Y_Axis_Label));
     Placed_Text(kit, pr.LabelX_Font, fx1, fx2, fy1 - 0.09 * H, Trim(p.X_Axis_Label));
 
     // 11. The profile-file block.
-    if (st.PRF_Loaded) {
-        const int k = st.ProfilePRFactive;
+    if (st.Calc_Drawn_Slot() != 0 || st.PRF_Loaded) {
+        const int k = st.PRF_Loaded ? st.ProfilePRFactive : st.Calc_Drawn_Slot();
         if (k < 1 || n < k) {
             Report_Fault(kit, s, k < 1 ? "Fault /spxg_graphics/plot_graph2d/034" : "Fault /spxg_graphics/plot_graph2d/035");
         } else {
@@ -380,7 +380,7 @@ void Get_YRange_Visible(S_State& s) {
     if (bottom >= top) return;
     const double dd = 0.05 * (top - bottom);
     p.Plot_Limits.ymax = top + dd;
-    if (!st.PRF_Loaded) {
+    if (st.Calc_Drawn_Slot() == 0) {
         p.Plot_Limits.ymin = bottom - dd;
         return;
     }

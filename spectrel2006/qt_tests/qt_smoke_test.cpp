@@ -258,3 +258,106 @@ TEST(QtSmoke, TwoDataFilesAreDrawnInTheirCurveStyles) {
 }
 
 }  // namespace
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "spectrel2006/analysis/peak_fit.hpp"
+
+namespace {
+
+// Pattern (b) of the fit tests fitted by the embedded fit: the calculated
+// line over the observed peak tops, the difference band below, a tick at
+// each fitted position.
+TEST(QtSmoke, FittedDoubletPatternShowsCalculatedLineDifferenceAndTicks) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_fit";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
+    std::filesystem::current_path(home);
+    s->store.nperfiles = 1;
+    Diffraction_Pattern& d = s->store.Data(1);
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/quenta/pattern_b.dat");
+    ASSERT_TRUE(in);
+    std::getline(in, d.title);
+    float x, y, sg;
+    while (in >> x >> y >> sg) {
+        d.x.push_back(x);
+        d.y.push_back(y);
+        d.sigma.push_back(sg * sg);
+    }
+    d.npts = int(d.x.size());
+    d.scattering_variable = "2theta";
+    d.x_min = d.x.front();
+    d.x_max = d.x.back();
+    d.y_min = *std::min_element(d.y.begin(), d.y.end());
+    d.y_max = *std::max_element(d.y.begin(), d.y.end());
+    s->store.Info(1).file_name = "pattern_b.dat";
+    s->store.Info(1).profile_kind = "DATA";
+    Plot_ReMake(kit, *s);
+    Fit_Selection& f = s->fit;
+    f.Fit_Lambda = {1.540560f, 1.544390f};
+    f.Fit_Ka_Ratio = 0.5f;
+    f.Fit_Shape = {0.025f, -0.012f, 0.012f, 0.0f, 0.35f, 0.0015f};
+    f.Fit_Shape_Refine = {1, 1, 1, 0, 1, 1};
+    f.x_ini = 15.005f;
+    f.x_fin = 124.995f;
+    f.Fit_Cycles = 3000;
+    f.Fit_Background_Count = f.Picked_Background_Count = 2;
+    f.Fit_Background[0] = {f.x_ini, 45.0f};
+    f.Fit_Background[1] = {f.x_fin, 85.0f};
+    f.Fit_Background_Refine = {1, 1};
+    const float area[10] = {1500, 4000, 2500, 5000, 1800, 3500, 2200, 3000, 1200, 2600};
+    f.Fit_Peak_Count = 10;
+    for (int j = 0; j < 10; ++j) {
+        Fit_Peak& p = f.Fit_Peaks[std::size_t(j)];
+        p.position = 22.5f + 10.0f * float(j) + (j % 2 ? 0.01f : -0.01f);
+        p.intensity = 0.92f * area[j];
+        p.refine = {1, 1, 0, 0, 0, 0};
+    }
+    Fill_Quenta_State(*s);
+    // The fit's closing message box, answered as the user would.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) mb->done(QMessageBox::Ok);
+    });
+    closer.start(20);
+    int status = 0;
+    Run_Quenta(kit, *s, status);
+    closer.stop();
+    ASSERT_TRUE(f.Fit_Conditions.reached);
+    ASSERT_TRUE(s->store.Fit_Shown);
+
+    const std::string png = (home / "fit_plot.png").string();
+    ASSERT_TRUE(kit.Window_Image(LTCX_UI::Main_Window)->save(QString::fromStdString(png), "PNG"));
+    QImage img(QString::fromStdString(png));
+    ASSERT_FALSE(img.isNull());
+    const Plot_State& p = s->plot;
+    const double W = img.width(), H = img.height();
+    const Limits& l = p.Graph_Window;
+    auto near = [&](double px, double py, QRgb c, int r) {
+        const QPoint q(int((p.Frame_X1 + (p.Frame_X2 - p.Frame_X1) * (px - l.xmin) / (l.xmax - l.xmin)) * W),
+                       int((1 - (p.Frame_Y1 + (p.Frame_Y2 - p.Frame_Y1) * (py - l.ymin) / (l.ymax - l.ymin))) * H));
+        int k = 0;
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (img.valid(q.x() + dx, q.y() + dy) && (img.pixel(q.x() + dx, q.y() + dy) & 0xFFFFFF) == (c & 0xFFFFFF))
+                    ++k;
+        return k;
+    };
+    const QRgb black = qRgb(0, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 128, 0);
+    const LSQ_State_Vector& v = f.Fit_State;
+    for (int j = 0; j < 10; ++j) {
+        const float pos = v.pv[std::size_t(11 + 2 * 0 + 4 * j)];
+        // The calculated top of the Kalpha1 line at its fitted position.
+        const std::size_t i = std::size_t(std::lround((pos - 15.0f) / 0.02f));
+        EXPECT_GT(near(pos, d.ycalc[i], black, 4), 2) << j;
+        EXPECT_GT(near(pos, p.Diff_Offset + 0.5 * (p.Tick_Top[0] + p.Tick_Bottom[0]), green, 2), 1) << j;
+    }
+    EXPECT_GT(near(60.0, p.Diff_Offset, blue, 3), 2);  // the difference band between peaks
+    kit.Close();
+}
+
+}  // namespace

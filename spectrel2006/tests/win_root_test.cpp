@@ -31,8 +31,10 @@ TEST_F(Spectrel_Test, EveryCommandOfTheMenuAndToolbarsHasAnEntry) {
         const bool built = std::any_of(kit.calls.begin(), kit.calls.end(), [](const std::string& c) {
             return c.rfind("Show_Message_Box", 0) != 0;
         });
-        // Two profiles of a plain load cannot be normalised: its refusal is its work.
-        EXPECT_TRUE(built || Box_Shown("Not yet built") || (id == 40026 && Box_Shown("Normalization impossible")))
+        // Two profiles of a plain load cannot be normalised, nor fitted
+        // without a background line: their refusals are their work.
+        EXPECT_TRUE(built || Box_Shown("Not yet built") || (id == 40026 && Box_Shown("Normalization impossible")) ||
+                    (id == 40150 && Box_Shown("ERROR: The background line is not yet selected!")))
             << id;
     }
     for (int id : {40140, 40112, 40143, 40153}) EXPECT_TRUE(Run_Command(kit, *s, id));

@@ -1,0 +1,115 @@
+// The embedded peak fits: the constant-wavelength (Quenta) and
+// time-of-flight (Quentor) models with their analytic derivatives, their
+// residual routines for LM_Der, the width split of a fitted pseudo-Voigt,
+// the constant-wavelength fit itself and the .pik writer of both fits.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "math/data_lines.hpp"
+#include "spectrel2006/spectrel2006.hpp"
+
+namespace Spectrel2006 {
+
+using LTCX_Optimization_LSQ::LSQ_State_Vector;
+
+// Index (from 0) of the first peak parameter and the parameter counts.
+inline constexpr int Quenta_Globals = 9;
+inline constexpr int Quentor_Globals = 6;
+inline int Quenta_Param_Count(int nbac, int npeaks) { return Quenta_Globals + nbac + 4 * npeaks; }
+inline int Quentor_Param_Count(int nbac, int npeaks) { return Quentor_Globals + nbac + 6 * npeaks; }
+
+// Names of both layouts; codes plain flags, the other names blank.
+void Set_Param_Names_CW(LSQ_State_Vector& v, int nbac, int npeaks);
+void Set_Param_Names_TOF(LSQ_State_Vector& v, int nbac, int npeaks);
+
+// The straight-line background between w.xb at point x from the values
+// b (Nbac entries); k (from 0) the left point of the interval used and t
+// its fraction.
+float Fit_Background_At(const Peak_Fit_Work& w, std::span<const float> b, float x, int& k, float& t);
+
+// The model at point i (from 1; i = 1 is the set-up pass of the per-peak
+// tables) of 2theta x (degrees): ycalc, with the derivatives in v.deriv
+// when want_derivatives, the sum of the peaks without background in
+// *peak_sum when given. The point's background goes to w.bkg(i) when
+// record_bkg and i lies within the fit points.
+void Quenta_Model(Peak_Fit_Work& w, int i, float x, float& ycalc, LSQ_State_Vector& v, bool want_derivatives,
+                  float* peak_sum = nullptr, bool record_bkg = true);
+// The same for time of flight (x in the profile's unit).
+void Quentor_Model(Peak_Fit_Work& w, int i, float x, float& ycalc, LSQ_State_Vector& v, bool want_derivatives);
+
+// Residual routines of LM_Der on w's fit points and the vector v (not
+// changed); iteration lines into the Info Window. A residual that is not
+// finite sets w.Nonfinite and stops the fit (iflag -1).
+void Quenta_Fcn(Kit& kit, S_State& s, int m, int n, std::span<const float> x, std::span<float> fvec,
+                LTCX_Math::Matrix<float>& fjac, int& iflag);
+void Quentor_Fcn(Kit& kit, S_State& s, int m, int n, std::span<const float> x, std::span<float> fvec,
+                 LTCX_Math::Matrix<float>& fjac, int& iflag);
+// The best chi-square cells and the call counters, cleared for a new fit.
+void Reset_Fit_Counters(S_State& s);
+
+// Split of a pseudo-Voigt into Lorentzian share and Gaussian width.
+float PV_Eta_Residual(const Peak_Fit_Work& w, float q);
+float PV_FWHM_Residual(const Peak_Fit_Work& w, float hg);
+// A root of f in [x1, x2] to tol (Brent); bracketed tells whether the
+// ends were not of the same strict sign.
+float Find_Root(const std::function<float(float)>& f, float x1, float x2, float tol, bool& bracketed);
+// Gaussian and Lorentzian widths of a pseudo-Voigt of fwhm and eta; false
+// when it cannot be split (fwhm < 1e-6, eta outside [1e-6, 1]).
+bool Split_Pseudo_Voigt(Peak_Fit_Work& w, float fwhm, float eta, float& hg, float& hl);
+
+// The vector of the constant-wavelength fit from the fit selection: the
+// selected peaks in table order, flags as codes, the names; the wavelength
+// ratio and Fit_Inst from the two wavelengths, the cycles from Fit_Cycles.
+void Fill_Quenta_State(S_State& s);
+// The start of a constant-wavelength fit: the background line and the peaks
+// checked, the background points made from the line and the picked peaks
+// when only the line was picked, the vector filled; true when cancelled
+// or refused (the box shown).
+bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s);
+// The commands of the profile-fitting, peak-detection, background and
+// save-peaks sub-menus; false for any other command.
+bool Calculation_Command(Kit& kit, S_State& s, int command);
+// The clicks of the calculation sub-modes 1 to 3 (x, y in plot units).
+void Select_Fit_Peak(Kit& kit, S_State& s, float x, float y, bool add, bool remove, bool tof);
+void Edit_Peak(Kit& kit, S_State& s, float x, float y, bool add, bool remove);
+void Edit_Background_Point(Kit& kit, S_State& s, float x, float y, bool add, bool remove);
+// Ascending x with y (and z when given) moved along; equal x keep their order.
+void Sort_Points_X(std::span<float> x, std::span<float> y, int n, std::span<float> z = {});
+// The constant-wavelength fit of slot 1 over the chosen range; status 1
+// when the fit arrays cannot be had, else unchanged.
+void Run_Quenta(Kit& kit, S_State& s, int& status);
+void Write_Quenta_Report(Kit& kit, S_State& s);
+
+// The base name of a profile's file: up to its last "." (not a leading one).
+std::string Fit_Base_Name(std::string_view file_name);
+// "base-0105-0800.pik": the range in tenths of a degree up to 180, as it
+// stands above.
+std::string Pik_File_Name(std::string_view base, float x_ini, float x_fin);
+// The .pik of a fit from the vector v (np peak lines): false with why when
+// the file cannot be written.
+bool Write_Pik_CW(const S_State& s, const LSQ_State_Vector& v, int np, const std::filesystem::path& path,
+                  std::string& why);
+bool Write_Pik_TOF(const S_State& s, const LSQ_State_Vector& v, int np, const std::filesystem::path& path,
+                   std::string& why);
+
+// An instrument resolution file into s.fit.Fit_IRF (emptied first): 0, or
+// 1 when it cannot be opened, its first line read, or a line of six or
+// three numbers goes beyond the 2 and 60 rows (the box shown).
+int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name);
+// A .pik file into the fit selection (either layout, told apart by its
+// second line); false, with the error box shown, when it cannot be read.
+bool Read_Pik_File(Kit& kit, S_State& s, const std::filesystem::path& path);
+// The next line whose left-adjusted text does not start with "!" (blank
+// lines count), left-adjusted; false at the end of the file.
+bool Next_Data_Line(LTCX_Lines::Data_Lines& in, std::string& line);
+// The ten counts of line 3 of both layouts (I6 each): Nbac, Npeak, cycles,
+// three zeros, weighting, correlation threshold, constraints, box percent.
+std::string Pik_Count_Fields(const Fit_Selection& f, int nb, int np);
+// The time-of-flight name: base.pik, else the first base_NN.pik not there.
+std::string Pik_File_Name_TOF(std::string_view base);
+
+}  // namespace Spectrel2006

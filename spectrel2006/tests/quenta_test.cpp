@@ -1,0 +1,510 @@
+// The embedded constant-wavelength fit on the generated pattern (a): what
+// it recovers, the files it writes, the store it leaves, its edge cases
+// and the faults it must not have.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "spectrel2006/analysis/peak_fit.hpp"
+#include "spectrel2006/tests/fixture.hpp"
+
+namespace Spectrel2006::Testing {
+namespace {
+
+class Quenta_Test : public Spectrel_Test {
+  protected:
+    // Pattern (a) in slot 1 as sample.dat; the selection of the fityk
+    // check (the two ends and three peaks refined).
+    void Load_A(int peaks = 3) {
+        s->store.nperfiles = 1;
+        Diffraction_Pattern& d = s->store.Data(1);
+        std::ifstream in(std::string(KORVEL_TEST_DATA) + "/quenta/pattern_a.dat");
+        ASSERT_TRUE(in);
+        std::getline(in, d.title);
+        float x, y, sg;
+        while (in >> x >> y >> sg) {
+            d.x.push_back(x);
+            d.y.push_back(y);
+            d.sigma.push_back(sg * sg);
+        }
+        d.npts = int(d.x.size());
+        d.scattering_variable = "2theta";
+        s->store.Info(1).file_name = "sample.dat";
+        s->store.Info(1).profile_kind = "DATA";
+        Fit_Selection& f = s->fit;
+        f.Fit_Lambda = {1.54056f, 1.54056f};
+        f.Fit_Shape = {0, 0, 0.09f, 0, 0.5f, 0};
+        f.x_ini = 20.005f;
+        f.x_fin = 49.995f;
+        f.Fit_Cycles = 3000;
+        f.Fit_Background_Count = f.Picked_Background_Count = 2;
+        f.Fit_Background[0] = {21.0f, 95.0f};  // the ends are pinned to the range
+        f.Fit_Background[1] = {48.0f, 170.0f};
+        f.Fit_Background_Refine = {1, 1};
+        const float start[3][4] = {{28.02f, 2700, -0.03f, -0.1f}, {34.98f, 5400, 0.02f, 0.05f}, {42.03f, 1800, 0.02f, 0.1f}};
+        f.Fit_Peak_Count = peaks;
+        for (int j = 0; j < peaks; ++j) {
+            Fit_Peak& p = f.Fit_Peaks[std::size_t(j)];
+            p = Fit_Peak{};
+            const float* v = start[j % 3];
+            p.position = v[0] + 0.8f * float(j / 3);
+            p.intensity = j < 3 ? v[1] : 1.0f;
+            p.shift_width = v[2];
+            p.shift_eta = v[3];
+            p.refine = j < 3 ? std::array<int, 6>{1, 1, 1, 1, 0, 0} : std::array<int, 6>{};
+        }
+    }
+    void Fit() {
+        Fill_Quenta_State(*s);
+        int status = 0;
+        Run_Quenta(kit, *s, status);
+        EXPECT_EQ(status, 0);
+    }
+    std::vector<std::string> Lines(const fs::path& p) {
+        std::ifstream in(p);
+        std::vector<std::string> v;
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    }
+    std::vector<std::string> Info_Lines() {
+        std::vector<std::string> v;
+        for (const auto& c : kit.Calls_Named("Append_Line")) v.push_back(c);
+        return v;
+    }
+    int Iteration_Lines() {
+        int n = 0;
+        for (const auto& l : Info_Lines()) n += l.find("Iteration number") != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(Quenta_Test, FitsPatternAAndWritesItsFiles) {
+    Load_A();
+    Fit();
+    const Fit_Selection& f = s->fit;
+    ASSERT_TRUE(f.Fit_Conditions.reached);
+    // The generator's values within four standard deviations (noise only).
+    const LSQ_State_Vector& v = f.Fit_State;
+    const float truth[3][4] = {{28.0f, 3000, -0.05f, -0.2f}, {35.0f, 5000, 0.0f, 0.0f}, {42.0f, 2000, 0.05f, 0.2f}};
+    for (int j = 0; j < 3; ++j)
+        for (int q = 0; q < 4; ++q) {
+            const std::size_t k = std::size_t(11 + 4 * j + q);
+            EXPECT_NEAR(v.pv[k], truth[j][q], 4.0f * v.spv[k] * std::sqrt(s->peakfit.Fit_Chi2)) << v.nampar[k];
+        }
+    EXPECT_NEAR(v.pv[9], 100.0f + 2.0f * 0.005f, 4.0f * v.spv[9]);
+    EXPECT_NEAR(s->peakfit.Fit_Chi2, 1.0f, 0.1f);
+    // The ends pinned; the result is the next start.
+    EXPECT_FLOAT_EQ(f.Fit_Background[0].x, 20.005f);
+    EXPECT_FLOAT_EQ(f.Fit_Background[1].x, 49.995f);
+    EXPECT_FLOAT_EQ(f.Fit_Peaks[1].intensity, v.pv[16]);
+    EXPECT_FLOAT_EQ(f.bkg_fin, v.pv[10]);
+    EXPECT_TRUE(f.Fit_Done && f.Fit_Integrated);
+    // Slot 1 carries the fit as its own state: its kind stays "DATA", so
+    // the store's profile-file invariant holds, and it is drawn with its
+    // calculated curve and a tick per peak.
+    Profile_Store& st = s->store;
+    EXPECT_FALSE(st.PRF_Loaded);
+    EXPECT_EQ(st.ProfilePRFactive, 0);
+    EXPECT_EQ(st.Info(1).profile_kind, "DATA");
+    EXPECT_TRUE(st.Fit_Shown);
+    EXPECT_EQ(st.Calc_Drawn_Slot(), 1);
+    EXPECT_EQ(st.Info(1).nrefl, 3);
+    EXPECT_EQ(st.Info(1).refl_label[0], "Peak #   1");
+    EXPECT_FLOAT_EQ(st.Info(1).refl_pos[2], v.pv[19]);
+    const Diffraction_Pattern& d = st.Data(1);
+    ASSERT_EQ(d.ycalc.size(), d.x.size());
+    EXPECT_FLOAT_EQ(d.ycalc.front(), d.y.front());  // outside the range: the observed value
+    EXPECT_EQ(st.nperfiles, 1);
+    // The files.
+    const auto out = Lines("sample_pf.out");
+    ASSERT_GT(out.size(), 40u);
+    EXPECT_EQ(out[3], "     --- PROGRAM: Quenta (Embedded in Spectrel-2006 ---");
+    EXPECT_EQ(out[10], " => 2Theta(init)    :    20.004999");
+    EXPECT_NE(Read("sample_pf.out").find(" => Final   Chi2:"), std::string::npos);
+    const auto pik = Lines("sample-0200-0499.pik");
+    ASSERT_EQ(pik.size(), 24u);
+    EXPECT_EQ(pik[0], "Quenta test pattern (a) seed 11");
+    EXPECT_EQ(pik[2], "   20.0050   49.9950     2     3  3000     0     0     0     0    70     0     0");
+    EXPECT_EQ(pik[14], "!  Background Parameters:");
+    EXPECT_EQ(pik.back().substr(0, 10), "!  Chi2 = ");
+    // The report in the Info Window.
+    const std::string info = kit.Pane_Text(s->messages.Info_Window_Handle);
+    EXPECT_NE(info.find("  Final parameters and Standard Deviations"), std::string::npos);
+    EXPECT_EQ(info.find("Scale factor"), std::string::npos);
+}
+
+TEST_F(Quenta_Test, SecondFitShowsItsIterationsAgain) {
+    Load_A();
+    Fit();
+    const int first = Iteration_Lines();
+    EXPECT_GT(first, 2);
+    Load_A();
+    kit.calls.clear();
+    Fit();
+    EXPECT_GT(Iteration_Lines(), 2);
+    EXPECT_LE(s->fit.Fit_Conditions.iter_count, first + 5);  // counted from this fit
+}
+
+TEST_F(Quenta_Test, SingleWavelengthAndAsymmetryEdges) {
+    Load_A();
+    s->fit.Fit_Ka_Ratio = 0.5f;  // flagged, but there is one wavelength
+    s->fit.Fit_Ka_Ratio_Refine = 1;
+    s->fit.Fit_Asym = {0.0f, 5.0e-6f};
+    Fit();
+    const auto pik = Lines("sample-0200-0499.pik");
+    ASSERT_GT(pik.size(), 8u);
+    EXPECT_EQ(pik[5].substr(0, 20), "      0.000000     0");
+    EXPECT_EQ(pik[7].substr(0, 20), "      0.000000     0");  // D_L at most 1e-5 is 0
+    EXPECT_FALSE(s->peakfit.Use_Asym);
+    EXPECT_TRUE(s->peakfit.Use_Hps);
+}
+
+TEST_F(Quenta_Test, ZeroVarianceWeighsAHundredth) {
+    Load_A();
+    s->store.Data(1).sigma[100] = 0.0f;
+    Fill_Quenta_State(*s);
+    s->fit.Fit_Cycles = 1;
+    s->fit.Fit_Conditions.maxfun = 1;
+    int status = 0;
+    Run_Quenta(kit, *s, status);
+    // x(100) = 22.0 is the 100th fit point (the first, 20.0, is outside).
+    EXPECT_FLOAT_EQ(s->peakfit.sigma[99], 10.0f);
+    EXPECT_FLOAT_EQ(s->peakfit.x[99], 22.0f);
+}
+
+TEST_F(Quenta_Test, NoToTheConvergenceQuestionStillWritesTheResult) {
+    Load_A();
+    s->fit.Fit_Cycles = 2;
+    Fill_Quenta_State(*s);
+    int status = 0;
+    kit.box_answers = {LTCX_UI::Answer::No};
+    Run_Quenta(kit, *s, status);
+    EXPECT_FALSE(s->fit.Fit_Conditions.reached);
+    EXPECT_TRUE(Box_Shown("Convergence not reached!. Do you want continue?"));
+    EXPECT_TRUE(fs::exists("sample_pf.out"));
+    EXPECT_TRUE(fs::exists("sample-0200-0499.pik"));
+    EXPECT_TRUE(s->store.Fit_Shown);
+}
+
+TEST_F(Quenta_Test, NonFiniteModelStopsBeforeAnythingIsWritten) {
+    Load_A();
+    s->fit.Fit_Shape[2] = -0.09f;  // W < 0: the width is not a number
+    s->fit.Fit_Shape_Refine[2] = 1;
+    Fit();
+    EXPECT_TRUE(Box_Shown("NaN has been detected, the initial parameters are surely wrong!"));
+    EXPECT_FALSE(fs::exists("sample_pf.out"));
+    EXPECT_FALSE(fs::exists("sample-0200-0499.pik"));
+    EXPECT_FALSE(s->store.Fit_Shown);
+    EXPECT_FALSE(s->fit.Fit_Done);
+}
+
+TEST_F(Quenta_Test, ResolutionFileIsAppendedByASecondFit) {
+    Load_A();
+    s->fit.Fit_Make_IRF = true;
+    Fit();
+    Load_A();
+    s->fit.Fit_Make_IRF = true;
+    s->fit.Fit_Peaks[2].selected = 0;  // two peaks this time
+    Fit();
+    const auto irf = Lines("sample_pf.irf");
+    ASSERT_EQ(irf.size(), 2u + 3u + 2u);
+    EXPECT_EQ(irf[0], "! Resolution function (IRESO=8) : 2theta(deg.)   HG(deg.)   HL(deg.)   S_L   D_L");
+    EXPECT_EQ(irf[1], "       3    <<<< Include number of points in the following list");
+    // Each peak line recombines to the fitted width of its Kalpha1 line.
+    std::istringstream ls(irf[2]);
+    float pos, hg, hl;
+    ls >> pos >> hg >> hl;
+    const float fwhm = std::sqrt(0.09f) + s->fit.Fit_Peaks[0].shift_width;
+    EXPECT_NEAR(std::pow(std::pow(hg, 5.f) + 2.69269f * std::pow(hg, 4.f) * hl + 2.42843f * std::pow(hg, 3.f) * hl * hl +
+                             4.47163f * hg * hg * hl * hl * hl + 0.07842f * hg * std::pow(hl, 4.f) + std::pow(hl, 5.f),
+                         0.2f),
+                std::sqrt(0.09f) - 0.05f, 0.01f);
+    (void)fwhm;
+}
+
+TEST_F(Quenta_Test, ScaleOfTheShownIntensities) {
+    Load_A();
+    Fill_Quenta_State(*s);
+    s->fit.Fit_State.pv[12] = 25000.0f;
+    Write_Quenta_Report(kit, *s);
+    const std::string info = kit.Pane_Text(s->messages.Info_Window_Handle);
+    EXPECT_NE(info.find("  Scale factor applied to all integrated intensities:   0.4000000"), std::string::npos);
+    EXPECT_NE(info.find("10000"), std::string::npos);  // 25000 x 0.4 shown
+    EXPECT_FLOAT_EQ(s->fit.Fit_State.pv[12], 25000.0f);  // the vector keeps it
+}
+
+TEST_F(Quenta_Test, AllPeaksDeselectedFitsTheBackground) {
+    Load_A();
+    for (int j = 0; j < 3; ++j) s->fit.Fit_Peaks[std::size_t(j)].selected = 0;
+    Fit();
+    EXPECT_EQ(s->fit.Fit_State.np, 11);
+    EXPECT_EQ(s->store.Info(1).nrefl, 0);
+    const auto pik = Lines("sample-0200-0499.pik");
+    ASSERT_EQ(pik.size(), 21u);
+    EXPECT_EQ(pik[2].substr(20, 12), "     2     0");
+}
+
+TEST_F(Quenta_Test, PeakCurvesUpToFifteenAndBlankedSlots) {
+    for (int peaks : {15, 16}) {
+        SCOPED_TRACE(peaks);
+        // Two further profiles in the store before the fit.
+        Load_A(peaks);
+        Add_Slot();
+        Add_Slot();
+        s->fit.Fit_Plot_Peaks = true;
+        s->fit.Fit_Cycles = 400;
+        Fit();
+        Profile_Store& st = s->store;
+        if (peaks == 15) {
+            EXPECT_EQ(st.nperfiles, 16);
+            EXPECT_EQ(st.Info(2).file_name, "Peak_number:  1");
+            const auto xyy = Lines("quenta_obscalc.xyy");
+            ASSERT_EQ(xyy.size(), st.Data(1).x.size());
+            EXPECT_EQ(xyy[500].size(), 12u * 18u);
+            // A peak curve is its line over the fitted background.
+            const std::size_t i = 400;  // 28.0
+            EXPECT_NEAR(st.Data(2).y[i], st.Data(1).ycalc[i], 0.02f * st.Data(1).ycalc[i]);
+            fs::remove("quenta_obscalc.xyy");
+        } else {
+            EXPECT_EQ(st.nperfiles, 1);
+            EXPECT_FALSE(fs::exists("quenta_obscalc.xyy"));
+            // The slots the store gave up hold nothing of before.
+            EXPECT_EQ(s->store.Data(2).npts, 0);
+            EXPECT_TRUE(s->store.Data(2).x.empty());
+            EXPECT_TRUE(s->store.Info(3).file_name.empty());
+        }
+    }
+}
+
+TEST_F(Quenta_Test, PikWrittenThenReadGivesTheSameSelection) {
+    Load_A();
+    s->fit.Fit_Peaks[1].refine = {1, 1, 0, 1, 0, 0};
+    Fit();
+    const Fit_Selection before = s->fit;
+    s->fit = Fit_Selection{};
+    ASSERT_TRUE(Read_Pik_File(kit, *s, "sample-0200-0499.pik"));
+    const Fit_Selection& a = s->fit;
+    EXPECT_EQ(a.Fit_Title, "Quenta test pattern (a) seed 11");
+    EXPECT_NEAR(a.x_ini, before.x_ini, 1e-4f);
+    EXPECT_NEAR(a.x_fin, before.x_fin, 1e-4f);
+    EXPECT_EQ(a.Fit_Cycles, 3000);
+    EXPECT_EQ(a.Fit_Conditions.corrmax, 70);
+    ASSERT_EQ(a.Fit_Background_Count, 2);
+    ASSERT_EQ(a.Fit_Peak_Count, 3);
+    EXPECT_EQ(a.Picked_Peak_Count, 3);
+    EXPECT_TRUE(a.Pik_Integrated);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(a.Fit_Background[k].y, before.Fit_Background[k].y, 1e-4f);
+        EXPECT_EQ(a.Fit_Background_Refine[k], before.Fit_Background_Refine[k]);
+    }
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_NEAR(a.Fit_Shape[k], before.Fit_Shape[k], 1e-6f);
+        EXPECT_EQ(a.Fit_Shape_Refine[k], before.Fit_Shape_Refine[k]);
+    }
+    for (int j = 0; j < 3; ++j) {
+        const Fit_Peak &p = a.Fit_Peaks[j], &q = before.Fit_Peaks[j];
+        EXPECT_NEAR(p.position, q.position, 1e-5f);
+        EXPECT_NEAR(p.intensity, q.intensity, 1e-3f);
+        EXPECT_NEAR(p.shift_width, q.shift_width, 1e-6f);
+        EXPECT_NEAR(p.shift_eta, q.shift_eta, 1e-6f);
+        EXPECT_EQ(p.selected, 1);
+        for (int r = 0; r < 4; ++r) EXPECT_EQ(p.refine[r], q.refine[r]) << j << r;
+    }
+    // The same vector again from what was read.
+    const LSQ_State_Vector v0 = s->fit.Fit_State;
+    s->fit.Fit_Lambda = before.Fit_Lambda;
+    Fill_Quenta_State(*s);
+    EXPECT_EQ(s->fit.Fit_State.np, before.Fit_State.np);
+}
+
+TEST_F(Quenta_Test, PikReaderRefusals) {
+    const std::string head = "T\n! Ang_init\n";
+    const std::string tail = "1.5406 1.5406\n0 0\n0 0\n0 0\n0 0\n0 0\n0.01 0\n0 0\n0.5 0\n0 0\n";
+    struct Case {
+        std::string text, error;  // empty error: read
+    } cases[] = {
+        {"Title only\n", " => End of pik-file at reading, title in file: bad.pik (bad.pik, line 1)"},
+        {head + "10 20 2 401 30 0 0 0 0 70 0 0\n" + tail, " => Error: too many peaks ! "},
+        {head + "10 20 121 1 30 0 0 0 0 70 0 0\n" + tail, " => Error: too many background parameters ! "},
+        {head + "10 20 2 0 30 0 0 0 0 0 0 0\n" + tail + "10 5 1\n! note\n20 6 1\n", ""},
+        {head + "10 20 2 0 30 0 0 0 0 0 0 0\n" + tail + "10 5 1\n\n20 6 1\n",
+         " => Error at reading background parameter:  (bad.pik, line 15)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write("bad.pik", c.text);
+        kit.calls.clear();
+        s->fit = Fit_Selection{};
+        const bool ok = Read_Pik_File(kit, *s, "bad.pik");
+        EXPECT_EQ(ok, c.error.empty());
+        if (!c.error.empty()) {
+            EXPECT_TRUE(Box_Shown(c.error)) << testing::PrintToString(Boxes());
+        } else {
+            // Correlation 0 became 50, the comment line was skipped.
+            EXPECT_EQ(s->fit.Fit_Conditions.corrmax, 50);
+            EXPECT_FLOAT_EQ(s->fit.Fit_Background[1].y, 6.0f);
+        }
+    }
+    // A second line without "Ang_init" is the time-of-flight layout.
+    Write("tof.pik", "T\n! other\n9000 11000 0 1 30 0 0 0 0 70 0 0\n6000\n0.2 1\n0.05 1\n1 0\n2 0\n3 0\n0 0\n"
+                     "9800 3000 5 0.01 0.002 0 1 1 0 0 0 0\n");
+    ASSERT_TRUE(Read_Pik_File(kit, *s, "tof.pik"));
+    EXPECT_FLOAT_EQ(s->fit.Fit_D2TOF, 6000.0f);
+    EXPECT_FLOAT_EQ(s->fit.Fit_Peaks[0].shift_beta, 0.002f);
+    // Written names of the time-of-flight fit: base, base_01, base_02.
+    EXPECT_EQ(Pik_File_Name_TOF("run"), "run.pik");
+    Write("run.pik", "");
+    EXPECT_EQ(Pik_File_Name_TOF("run"), "run_01.pik");
+    Write("run_01.pik", "");
+    EXPECT_EQ(Pik_File_Name_TOF("run"), "run_02.pik");
+}
+
+TEST_F(Quenta_Test, SubModeCommandsAndTheFitStart) {
+    Start();
+    Load_A();
+    // The line and three peaks as picked on screen: heights and widths.
+    Fit_Selection& f = s->fit;
+    f.Picked_Background_Count = 2;
+    f.bkg_ini = 100.0f;
+    f.bkg_fin = 160.0f;
+    f.Picked_Peak_Count = 3;
+    const float picked[3][3] = {{28.0f, 9000, 0.25f}, {35.0f, 12000, 0.3f}, {42.0f, 4500, 0.35f}};
+    for (int j = 0; j < 3; ++j) {
+        f.Picked_Peaks[j] = {picked[j][0], picked[j][1], 110.0f};
+        f.Fit_Peaks[j].intensity = picked[j][1];
+        f.Fit_Peaks[j].shift_width = 0.0f;
+        f.Fit_Peaks[j].refine = {1, 1, 1, 1, 0, 0};
+    }
+    for (int j = 0; j < 3; ++j) f.Fit_Peaks[j].shift_width = picked[j][2] - 0.3f;
+    s->plot.Fit_Peaks_Ready = true;
+    Command(40150);
+    // Only the line: its ends and the background under the first peak.
+    EXPECT_EQ(f.Fit_Background_Count, 3);
+    EXPECT_FLOAT_EQ(f.Fit_Background[1].x, 28.0f);
+    EXPECT_TRUE(f.Fit_Conditions.reached);
+    EXPECT_TRUE(s->store.Fit_Shown);
+    EXPECT_NEAR(f.Fit_Peaks[1].intensity, 5000.0f, 100.0f);
+    // "Disabled" takes the fit's drawing away.
+    Command(40099);
+    EXPECT_FALSE(s->store.Fit_Shown);
+    EXPECT_FALSE(f.Fit_Done);
+    // The switches of peak detection.
+    Command(40096);
+    EXPECT_EQ(s->plot.Calc_Mode, 2);
+    Command(40093);
+    Command(40094);
+    EXPECT_FALSE(s->plot.Peak_Add);
+    EXPECT_TRUE(s->plot.Peak_Remove);
+    EXPECT_EQ(kit.Status_Text(1), "Peaks allocation: Delete peak");
+    // A profile in d space cannot be fitted.
+    s->store.Data(1).scattering_variable = "d-spacing";
+    Command(40150);
+    EXPECT_TRUE(Box_Shown("Fitting procedure is not available for this type of data"));
+    // Without the line the start refuses.
+    s->store.Data(1).scattering_variable = "2theta";
+    Command(40146);
+    EXPECT_EQ(s->store.nperfiles, 1);
+    Command(40150);
+    EXPECT_TRUE(Box_Shown("ERROR: The background line is not yet selected!"));
+}
+
+TEST_F(Quenta_Test, ScriptedPicksAndTheFitOnTheRecordingKit) {
+    using LTCX_UI::Message;
+    using LTCX_UI::Message_Type;
+    using LTCX_UI::Mouse_Button;
+    Write_Default_Preferences();
+    Start();
+    Load_A();
+    s->fit = Fit_Selection{};
+    Diffraction_Pattern& d = s->store.Data(1);
+    d.x_min = d.x.front();
+    d.x_max = d.x.back();
+    d.y_min = *std::min_element(d.y.begin(), d.y.end());
+    d.y_max = *std::max_element(d.y.begin(), d.y.end());
+    Plot_ReMake(kit, *s);
+    Command(40095);  // "Enable"
+    ASSERT_EQ(s->plot.Plot_Mode, "calculation");
+    Command(40093);  // clicks add peaks
+    auto click = [&](double x, double y) {
+        const Plot_State& p = s->plot;
+        kit.Set_Plot_Area(p.Frame_X1, p.Frame_X2, p.Frame_Y1, p.Frame_Y2);
+        kit.Set_Plot_Units(p.Graph_Window.xmin, p.Graph_Window.xmax, p.Graph_Window.ymin, p.Graph_Window.ymax);
+        const LTCX_UI::Point g = kit.Plot_To_Graphics(x, y);
+        Send(Message{Message_Type::Mouse_Move, LTCX_UI::Main_Window, 0, Mouse_Button::None, g.x, g.y});
+        Send(Message{Message_Type::Mouse_Down, LTCX_UI::Main_Window, 0, Mouse_Button::Left, g.x, g.y});
+        Send(Message{Message_Type::Mouse_Up, LTCX_UI::Main_Window, 0, Mouse_Button::Left, g.x, g.y});
+    };
+    click(20.1, 100.0);
+    click(49.9, 160.0);
+    for (float x : {28.0f, 35.0f, 42.0f}) {
+        const std::size_t i = std::size_t(std::lround((x - 20.0f) / 0.02f));
+        click(x, d.y[i]);
+    }
+    const Fit_Selection& f = s->fit;
+    ASSERT_TRUE(f.ini_placed && f.fin_placed);
+    EXPECT_NEAR(f.x_ini, 20.1f, 0.05f);
+    ASSERT_EQ(f.Fit_Peak_Count, 3);
+    EXPECT_NEAR(f.Fit_Peaks[0].shift_width, 0.25f, 0.03f);  // measured on screen
+    kit.calls.clear();
+    Command(40150);  // "Start/Repeat Refinement"
+    EXPECT_TRUE(f.Fit_Done);
+    EXPECT_NEAR(f.Fit_Peaks[1].position, 35.0f, 0.005f);
+    EXPECT_TRUE(fs::exists("sample_pf.out"));
+    EXPECT_EQ(Lines(Pik_File_Name("sample", f.x_ini, f.x_fin)).size(), 24u);
+    // The drawing after the fit: the calculated curve and a tick per peak.
+    int curves = 0;
+    bool ticks = false;
+    for (const auto& c : kit.calls) {
+        curves += c.rfind("Plot_Data(", 0) == 0;
+        ticks = ticks || c == "Plot_Segments(3 segments)";
+    }
+    EXPECT_GE(curves, 3);  // observed, calculated, difference
+    EXPECT_TRUE(ticks);
+}
+
+TEST_F(Quenta_Test, ResolutionFileKeywords) {
+    Write("inst6.irf",
+          "Instrument   ireso 6\n"
+          "! a comment\n"
+          "jobt tof\n"
+          "GEOM DSP 30.0\n"
+          "THRG  10 120 0.05\n"
+          "TOFRG 1000 20000 5\n"
+          "WAVE 1.54056 1.54439 0.5\n"
+          "ASYM 0.02 0.01\n"
+          "D2TOF 6000 -1.5\n"
+          "   0.01 -0.02 0.03 0.004 0.3 0.001\n"
+          "1 2 3\n"
+          "1 2 3 4\n"
+          "7\n");
+    ASSERT_EQ(Read_IRF_File(kit, *s, "inst6.irf"), 0);
+    const Resolution_Record& r = s->fit.Fit_IRF;
+    EXPECT_EQ(r.title, "Instrument   ireso 6");
+    EXPECT_EQ(r.ireso, 6);
+    EXPECT_EQ(r.job, 5);
+    EXPECT_EQ(r.geom, 4);
+    EXPECT_FLOAT_EQ(r.geom_par, 30.0f);
+    EXPECT_FLOAT_EQ(r.range[0], 1000.0f);  // the later of THRG and TOFRG
+    EXPECT_TRUE(r.given[3] && r.given[9]);
+    EXPECT_FLOAT_EQ(r.wave[1], 1.54439f);
+    EXPECT_FLOAT_EQ(r.asym[1], 0.01f);
+    EXPECT_FLOAT_EQ(r.d2tof[1], -1.5f);
+    EXPECT_EQ(r.n_six_rows, 1);
+    EXPECT_FLOAT_EQ(r.six_rows[0][4], 0.3f);
+    EXPECT_EQ(r.n_three_rows, 1);
+    EXPECT_EQ(r.single_value, 7);
+    // GEOM with a word it does not know keeps the geometry and is given.
+    Write("flat.irf", "t\nGEOM BRAG\nGEOM FLAT\n");
+    ASSERT_EQ(Read_IRF_File(kit, *s, "flat.irf"), 0);
+    EXPECT_EQ(s->fit.Fit_IRF.geom, 1);
+    EXPECT_TRUE(s->fit.Fit_IRF.given[2]);
+    // A missing file, and a third line of six numbers.
+    EXPECT_EQ(Read_IRF_File(kit, *s, "inst"), 1);
+    EXPECT_TRUE(Box_Shown("Error when openning the IRF File: inst.irf"));
+    Write("six.irf", "t\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n");
+    EXPECT_EQ(Read_IRF_File(kit, *s, "six.irf"), 1);
+    EXPECT_TRUE(Box_Shown("More than 2 lines of six numbers (six.irf, line 4)"));
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
