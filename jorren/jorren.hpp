@@ -195,6 +195,10 @@ struct Plot_State {
     };
     std::vector<Enl_Entry> enl;
     std::vector<float> enl_cart;
+    // Atoms and peaks over the 2D views: the document's atoms expanded to
+    // the whole cell once a visit of the window.
+    bool atoms_expanded = false;
+    LTCX_Atom_Lists::Atom_List_Type cell_atoms;
     // The last file name of each export, kept for the run.
     std::string export_pdf_name, export_wmf_name, export_ps_name, export_asc_name;
 };
@@ -352,6 +356,17 @@ void Draw_Map(Jorren_State& s);
 void Compute_Levels(Plot_State& p, float lo, float hi);
 LTCX_UI::Colour Level_Colour(const Plot_State& p, int k);  // k from 1
 void Draw_Legend(Jorren_State& s);
+// Atoms (and peaks when asked) near the section as discs with their labels.
+void Draw_Atoms_And_Peaks(Jorren_State& s);
+// Paints the background over the corners of the sampled rectangle that lie
+// outside an oblique section's parallelogram.
+void Mask_Outside_Section(Jorren_State& s);
+// Plot units of one pixel along x and y of the current plot.
+LTCX_UI::Point Plot_Units_Per_Pixel(Jorren_State& s);
+// Palette colours of atoms on, below and above the section.
+// The z scale of the 3D contour view.
+inline constexpr long Z_Scale_Colour = 65280;
+inline constexpr long Atom_On_Colour = 65535, Atom_Below_Colour = 16744448, Atom_Above_Colour = 255;
 // Mouse moves with a button held turn the 3D contour view.
 void Rotate_3D_View(Jorren_State& s, double gx, double gy);
 extern const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1, Colour_Set_2;

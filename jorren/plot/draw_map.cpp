@@ -126,15 +126,42 @@ void Surface_3D(Jorren_State& s, int n, float lo, float hi) {
     const std::array<LTCX_UI::Point, 5> base{proj.Project(x0, y0, lo, d), proj.Project(x1, y0, lo, d),
                                              proj.Project(x1, y1, lo, d), proj.Project(x0, y1, lo, d),
                                              proj.Project(x0, y0, hi, d)};
-    std::array<LTCX_UI::Segment, 5> edges{};
+    std::array<LTCX_UI::Segment, 4> edges{};
     for (std::size_t q = 0; q < 4; ++q)
         edges[q] = {base[q].x, base[q].y, base[(q + 1) % 4].x, base[(q + 1) % 4].y};
     k.Set_Colour_RGB(p.foreground_colour);
-    k.Plot_Segments(std::span<const LTCX_UI::Segment>(edges.data(), 4));
-    k.Set_Colour(Level_Colour(p, 10));
-    edges[4] = {base[0].x, base[0].y, base[4].x, base[4].y};
-    k.Plot_Segments(std::span<const LTCX_UI::Segment>(edges.data() + 4, 1));
+    k.Plot_Segments(edges);
+    // Eleven ticks on each axis at max - k range / 10, every second one
+    // numbered: x and y along the base's near edges, z up its first corner
+    // (the z scale, in a colour of its own). Ticks point away from the box.
+    const double tick_x = 0.04 * (y1 - y0), tick_y = 0.04 * (x1 - x0);
+    const auto axis = [&](int which, double from, double to) {
+        std::array<LTCX_UI::Segment, 11> marks{};
+        double step = 0.1 * (to - from);
+        for (int q = 0; q <= 10; ++q) {
+            const double v = to - 0.1 * q * (to - from);
+            double d0 = 0;
+            LTCX_UI::Point a, b;
+            if (which == 0) a = proj.Project(v, y0, lo, d0), b = proj.Project(v, y0 - tick_x, lo, d0);
+            else if (which == 1) a = proj.Project(x0, v, lo, d0), b = proj.Project(x0 - tick_y, v, lo, d0);
+            else a = proj.Project(x0, y0, v, d0), b = proj.Project(x0 - tick_y, y0 - tick_x, v, d0);
+            marks[std::size_t(q)] = {a.x, a.y, b.x, b.y};
+            if (q % 2 == 0) {
+                const LTCX_UI::Point g = k.Plot_To_Graphics(b.x, b.y);
+                const std::string label = LTCX_UI::Tick_Label(v, std::fabs(step) > 0 ? std::fabs(step) : 1.0);
+                k.Text(b.x < a.x ? g.x - k.Text_Width(label) : g.x, g.y, label);
+            }
+        }
+        k.Plot_Segments(marks);
+    };
+    axis(0, x0, x1);
+    axis(1, y0, y1);
+    k.Set_Colour_RGB(Z_Scale_Colour);
+    const std::array<LTCX_UI::Segment, 1> z_line{{{base[0].x, base[0].y, base[4].x, base[4].y}}};
+    k.Plot_Segments(z_line);
+    axis(2, lo, hi);
     k.Set_Colour_RGB(p.foreground_colour);
+    if (p.plane_mode) return;  // a plane's axes are not the cell's
     const auto at = [&](LTCX_UI::Point q) { return k.Plot_To_Graphics(q.x, q.y); };
     const LTCX_UI::Point tx = at(base[1]), ty = at(base[3]), tz = at(base[4]);
     // Titles by direction: the horizontal axis of the section runs along y here.
@@ -238,6 +265,8 @@ void Draw_Map(Jorren_State& s) {
     }
     if (p.mode == 1) Line_Contours(s, n);
     else Filled_Contours(s, n);
+    if (p.atoms_on) Draw_Atoms_And_Peaks(s);
+    if (p.oblique_view) Mask_Outside_Section(s);
     k.Set_Colour_RGB(p.foreground_colour);
     if (p.plane_mode || p.oblique_view) {
         // Planes and oblique sections carry the outline of their frame.

@@ -331,6 +331,7 @@ void Plot_Fourier_Map(Jorren_State& s) {
     LTCX_UI::Kit& k = s.kit;
     Plot_State& p = s.plot;
     Save_Menu_States(s);
+    p.atoms_expanded = false;  // the document's atoms may have changed since the last visit
     k.Remove_Toolbar(LTCX_UI::Toolbar_Place::Top);
     k.Replace_Menu(Plot_Menu());
     k.Set_Title("Jorren Program: " + std::string(LTCX_Text::Trimmed(s.map.title.substr(0, 80))));
