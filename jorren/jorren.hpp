@@ -184,6 +184,11 @@ struct Plot_State {
     std::vector<std::int8_t> mesh_types;
     int mesh_count = 0;
     std::array<double, 3> iso_centre{};
+    // The box of dialog 121: its central point (fractional), its range (A)
+    // and the fractional window x, y, z min and max handed to the mesh.
+    std::array<double, 3> iso_point{};
+    float iso_range = 3.0f;
+    std::array<float, 6> iso_box{0, 1, 0, 1, 0, 1};
     LTCX_Math::Mat3<double> view_matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     LTCX_UI::Polygon_Batch iso_batch;  // the polygons of every drawing, storage kept
     // The .enl atom list: per entry the atom, the operator, its bonded
@@ -375,6 +380,10 @@ extern const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1, Colour_S
 // sigma units is stored as densities).
 void Limits_Dialog(Jorren_State& s);
 void Levels_Dialog(Jorren_State& s);
+// The colour set of the levels and the user's 20 colours (112); the line
+// type (1 solid, 2 dots, 3 dashes, 4 dot/dash) and width of each level (117).
+void Colours_Dialog(Jorren_State& s);
+void Level_Style_Dialog(Jorren_State& s);
 
 // The isosurface view (plot/isosurface.cpp).
 void Start_IsoSurface(Jorren_State& s);
@@ -383,10 +392,15 @@ void Start_IsoSurface(Jorren_State& s);
 // naming an atom or operator the document lacks is an error with its line.
 bool Read_Enl_List(Jorren_State& s);
 void Centre_Enl_Atoms(Jorren_State& s);
-// The mesh at iso_sigma sigma above the mean, in Cartesian A about its centre;
+// The mesh at iso_sigma sigma above the mean (over iso_box when asked), in
+// Cartesian A about its centre, the scene unturned;
 // false (the library's message shown) when it had to stop short.
-bool Build_Iso_Mesh(Jorren_State& s);
+bool Build_Iso_Mesh(Jorren_State& s, bool in_box = false);
 void Draw_IsoSurface(Jorren_State& s);
+// Mode 4's branches of the levels and limits commands: the isosurface's
+// level in sigma (120), and a box about a central point (121).
+void Iso_Sigma_Dialog(Jorren_State& s);
+void Iso_Limits_Dialog(Jorren_State& s);
 int Depth_Colour(float z, float z_min, float z_max);
 void Rotate_X(Jorren_State& s, double degrees);
 void Rotate_Y(Jorren_State& s, double degrees);

@@ -62,8 +62,10 @@ void Line_Contours(Jorren_State& s, int n) {
         levels[std::size_t(k)].value = p.level_values[std::size_t(k)];
         levels[std::size_t(k)].colour = Level_Colour(p, k + 1);
         levels[std::size_t(k)].style.width = std::max(1, p.level_line_width[std::size_t(k)]);
+        // Types 0 (never chosen) and 1 are solid; dots, dashes and dot/dash
+        // are all the kit's one broken pattern.
         levels[std::size_t(k)].style.pattern =
-            p.level_line_type[std::size_t(k)] == 0 ? LTCX_UI::Line_Pattern::Solid : LTCX_UI::Line_Pattern::Dashed;
+            p.level_line_type[std::size_t(k)] <= 1 ? LTCX_UI::Line_Pattern::Solid : LTCX_UI::Line_Pattern::Dashed;
     }
     for (int c = 0; c + 1 < npoints; c += 2) {
         const int level = int(std::lround(p.contour_points(2, std::size_t(c))));
