@@ -204,6 +204,9 @@ struct Plot_State {
     // the whole cell once a visit of the window.
     bool atoms_expanded = false;
     LTCX_Atom_Lists::Atom_List_Type cell_atoms;
+    // A hard copy is drawn into an image of the page's size (page_size not
+    // empty meanwhile), left off the screen.
+    LTCX_UI::Pixel_Size page_size{};
     // The last file name of each export, kept for the run.
     std::string export_pdf_name, export_wmf_name, export_ps_name, export_asc_name;
 };
@@ -357,6 +360,9 @@ void Plane_Section(Jorren_State& s);
 
 // Drawing (plot/draw_map.cpp).
 void Draw_Map(Jorren_State& s);
+// The drawn bitmap copied into the window with the status text (not while
+// a hard copy's page is drawn).
+void Show_Drawing(Jorren_State& s);
 // level_values(k) = lo + (hi - lo) k / (n + 1), k = 1..n.
 void Compute_Levels(Plot_State& p, float lo, float hi);
 LTCX_UI::Colour Level_Colour(const Plot_State& p, int k);  // k from 1
@@ -366,6 +372,9 @@ void Draw_Atoms_And_Peaks(Jorren_State& s);
 // Paints the background over the corners of the sampled rectangle that lie
 // outside an oblique section's parallelogram.
 void Mask_Outside_Section(Jorren_State& s);
+// Pixel size of what the view is drawn for: the page of a hard copy being
+// made, else the window.
+LTCX_UI::Pixel_Size View_Size(Jorren_State& s);
 // Plot units of one pixel along x and y of the current plot.
 LTCX_UI::Point Plot_Units_Per_Pixel(Jorren_State& s);
 // Palette colours of atoms on, below and above the section.
@@ -408,7 +417,10 @@ void Rotate_Z(Jorren_State& s, double degrees);
 // Mouse moves of mode 4: button 1 turns about Y and X, button 3 about Z and zooms.
 void Iso_Pointer_Move(Jorren_State& s, double gx, double gy);
 
-// Exports (plot/exports.cpp): the printer is a PDF file, the metafile an SVG file.
+// Exports (plot/exports.cpp): the printer is a PDF file, the metafile an SVG
+// file; the page files are drawn at the size of an A4 landscape page, a
+// point a pixel.
+inline constexpr LTCX_UI::Pixel_Size Hard_Copy_Page{842, 595};
 void Print_View(Jorren_State& s);
 void Export_WMF(Jorren_State& s);
 void Export_PS(Jorren_State& s);

@@ -215,8 +215,7 @@ void Draw_Map(Jorren_State& s) {
     k.Clear_To_Colour(LTCX_UI::Colour_From_RGB(p.background_colour));
     Set_Section_Frame(s);
     // Drawing area with the true aspect of the cell's section.
-    LTCX_UI::Pixel_Size size = k.Window_Size(LTCX_UI::Main_Window);
-    if (size.width < 1 || size.height < 1) size = {640, 480};
+    const LTCX_UI::Pixel_Size size = View_Size(s);
     const double usable_w = (p.legends_on ? 0.68 : 0.75) * size.width, usable_h = 0.68 * size.height;
     const double cx = p.legends_on ? 0.45 : 0.5, cy = 0.5;
     // Lengths in A of the two plot axes: the frame's fractions of the cell
@@ -260,9 +259,7 @@ void Draw_Map(Jorren_State& s) {
     if (p.mode == 3) {
         Surface_3D(s, n, lo, hi);
         if (p.legends_on) Draw_Legend(s);
-        k.Select_Window(LTCX_UI::Main_Window);
-        k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);
-        Show_View_Text(s);
+        Show_Drawing(s);
         return;
     }
     if (p.mode == 1) Line_Contours(s, n);
@@ -280,8 +277,14 @@ void Draw_Map(Jorren_State& s) {
     }
     k.Set_Fill(LTCX_UI::Fill_Mode::Outline);
     if (p.legends_on) Draw_Legend(s);
+    Show_Drawing(s);
+}
+
+void Show_Drawing(Jorren_State& s) {
+    LTCX_UI::Kit& k = s.kit;
     k.Select_Window(LTCX_UI::Main_Window);
-    k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);
+    if (s.plot.page_size.width > 0) return;  // a page being made stays off the screen
+    k.Copy_Image(s.plot.bitmap, LTCX_UI::Main_Window);
     Show_View_Text(s);
 }
 

@@ -21,10 +21,25 @@ std::string Export_Name(Jorren_State& s, std::string& last, std::string_view ext
     return last;
 }
 
+// The view drawn again into an image of the page's size, so the page's
+// layout, texts and lines are those of the page and not the window's
+// picture stretched.
 void Hard_Copy(Jorren_State& s, const std::string& path) {
-    Draw_Map(s);
-    if (!s.plot.bitmap || !s.kit.Save_Hard_Copy(s.plot.bitmap, path))
-        Show_Error_Message(s, "The picture cannot be written to " + path);
+    Plot_State& p = s.plot;
+    LTCX_UI::Kit& k = s.kit;
+    const LTCX_UI::Image_Id screen = p.bitmap, page = k.Create_Image(Hard_Copy_Page);
+    bool ok = page != 0 && screen != 0;
+    if (ok) {
+        p.bitmap = page;
+        p.page_size = Hard_Copy_Page;
+        if (p.mode == 4) Draw_IsoSurface(s);
+        else Draw_Map(s);
+        ok = k.Save_Hard_Copy(page, path);
+        p.bitmap = screen;
+        p.page_size = {};
+    }
+    if (page) k.Destroy_Image(page);
+    if (!ok) Show_Error_Message(s, "The picture cannot be written to " + path);
 }
 
 }  // namespace

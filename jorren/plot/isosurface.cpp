@@ -190,7 +190,7 @@ void Draw_IsoSurface(Jorren_State& s) {
     k.Plot_Polygons(b);
     k.Set_Colour_RGB(p.foreground_colour);
     k.Select_Window(LTCX_UI::Main_Window);
-    k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);
+    if (p.page_size.width == 0) k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);  // a page stays off the screen
 }
 
 bool Read_Enl_List(Jorren_State& s) {

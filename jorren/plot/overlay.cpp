@@ -11,10 +11,15 @@ namespace Jorren {
 
 using LTCX_Math::Vec3;
 
+LTCX_UI::Pixel_Size View_Size(Jorren_State& s) {
+    if (s.plot.page_size.width > 0 && s.plot.page_size.height > 0) return s.plot.page_size;
+    const LTCX_UI::Pixel_Size size = s.kit.Window_Size(LTCX_UI::Main_Window);
+    return size.width < 1 || size.height < 1 ? LTCX_UI::Pixel_Size{640, 480} : size;
+}
+
 LTCX_UI::Point Plot_Units_Per_Pixel(Jorren_State& s) {
     LTCX_UI::Kit& k = s.kit;
-    LTCX_UI::Pixel_Size size = k.Window_Size(LTCX_UI::Main_Window);
-    if (size.width < 1 || size.height < 1) size = {640, 480};
+    const LTCX_UI::Pixel_Size size = View_Size(s);
     const LTCX_UI::Drawing_State& st = k.State();
     const double ux = st.user_x2 - st.user_x1, uy = st.user_y2 - st.user_y1;
     const LTCX_UI::Point a = st.Graphics_To_Pixel(k.Plot_To_Graphics(st.user_x1, st.user_y1), size);

@@ -237,5 +237,34 @@ TEST_F(PlotDialogs, SimulationShowSweepsTheLayersOnItsTimerAndACommandEndsIt) {
     EXPECT_FALSE(Plot_Command_Dispatch(s, Cmd_Simulation));
 }
 
+TEST_F(PlotDialogs, HardCopiesAreDrawnAtThePageSizeOffTheScreen) {
+    Load_Layers(10, 2);
+    s.plot.legends_on = true;
+    const LTCX_UI::Image_Id screen = s.plot.bitmap;
+    kit.save_choices = {{true, (dir / "view").string()}, {true, (dir / "view").string()}};
+    const std::size_t from = kit.calls.size();
+    Print_View(s);
+    EXPECT_TRUE(Errors().empty());
+    // The recording kit's page file names the image it was made from.
+    EXPECT_EQ(Read(dir / "view.pdf"), "recorded pdf page of image 842 x 595\n");
+    std::size_t copies = 0, drawn_legend = 0;
+    for (std::size_t i = from; i < kit.calls.size(); ++i) {
+        copies += kit.calls[i].rfind("Copy_Image(", 0) == 0;
+        drawn_legend += kit.calls[i].find("\"Bumps\"") != std::string::npos ||
+                        kit.calls[i].find("Set_Area(0, 0, 1, 1)") != std::string::npos;
+    }
+    EXPECT_EQ(copies, 0u);  // the window keeps its picture
+    EXPECT_GT(drawn_legend, 0u);
+    EXPECT_EQ(s.plot.bitmap, screen);
+    EXPECT_EQ(s.plot.page_size.width, 0);
+    EXPECT_EQ(kit.Calls_Named("Destroy_Image").size(), 1u);
+    // The layout follows the page: the square cell 0.68 of its 595 points
+    // high, beside the legend centred at 0.45 of its 842 across.
+    bool page_area = false;
+    for (std::size_t i = from; i < kit.calls.size(); ++i)
+        page_area = page_area || kit.calls[i].rfind("Set_Area(" + LTCX_UI::Record_Number(0.45 - 0.5 * 0.68 * 595 / 842), 0) == 0;
+    EXPECT_TRUE(page_area);
+}
+
 }  // namespace
 }  // namespace Jorren_Test
