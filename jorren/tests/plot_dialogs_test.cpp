@@ -2,6 +2,7 @@
 // box dialogs and the animated sweep through the layers.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "fixture.hpp"
 #include "crystal/cell.hpp"
@@ -237,33 +238,44 @@ TEST_F(PlotDialogs, SimulationShowSweepsTheLayersOnItsTimerAndACommandEndsIt) {
     EXPECT_FALSE(Plot_Command_Dispatch(s, Cmd_Simulation));
 }
 
-TEST_F(PlotDialogs, HardCopiesAreDrawnAtThePageSizeOffTheScreen) {
+TEST_F(PlotDialogs, HardCopiesAreVectorPagesDrawnAtThePageSizeOffTheScreen) {
     Load_Layers(10, 2);
+    s.map.title = "Bumps";
     s.plot.legends_on = true;
+    s.plot.n_levels = 4;
     const LTCX_UI::Image_Id screen = s.plot.bitmap;
-    kit.save_choices = {{true, (dir / "view").string()}, {true, (dir / "view").string()}};
+    kit.save_choices = {{true, (dir / "view").string()}, {true, (dir / "pic").string()}};
     const std::size_t from = kit.calls.size();
     Print_View(s);
+    Export_WMF(s);
     EXPECT_TRUE(Errors().empty());
-    // The recording kit's page file names the image it was made from.
-    EXPECT_EQ(Read(dir / "view.pdf"), "recorded pdf page of image 842 x 595\n");
-    std::size_t copies = 0, drawn_legend = 0;
-    for (std::size_t i = from; i < kit.calls.size(); ++i) {
-        copies += kit.calls[i].rfind("Copy_Image(", 0) == 0;
-        drawn_legend += kit.calls[i].find("\"Bumps\"") != std::string::npos ||
-                        kit.calls[i].find("Set_Area(0, 0, 1, 1)") != std::string::npos;
-    }
-    EXPECT_EQ(copies, 0u);  // the window keeps its picture
-    EXPECT_GT(drawn_legend, 0u);
+    for (std::size_t i = from; i < kit.calls.size(); ++i) EXPECT_NE(kit.calls[i].rfind("Copy_Image(", 0), 0u);
     EXPECT_EQ(s.plot.bitmap, screen);
     EXPECT_EQ(s.plot.page_size.width, 0);
-    EXPECT_EQ(kit.Calls_Named("Destroy_Image").size(), 1u);
-    // The layout follows the page: the square cell 0.68 of its 595 points
-    // high, beside the legend centred at 0.45 of its 842 across.
-    bool page_area = false;
-    for (std::size_t i = from; i < kit.calls.size(); ++i)
-        page_area = page_area || kit.calls[i].rfind("Set_Area(" + LTCX_UI::Record_Number(0.45 - 0.5 * 0.68 * 595 / 842), 0) == 0;
-    EXPECT_TRUE(page_area);
+    EXPECT_EQ(s.map.nx, 10);  // the document is back
+    // An A4 landscape page in points.
+    const std::string pdf = Read(dir / "view.pdf"), svg = Read(dir / "pic.svg");
+    EXPECT_NE(pdf.find("/MediaBox [0 0 842.00 595.00]"), std::string::npos);
+    EXPECT_NE(svg.find("width=\"842.00pt\" height=\"595.00pt\""), std::string::npos);
+    // Vectors: each level's lines in its colour (levels -0.4, 0.2, 0.8 and
+    // 1.4 of the map's -1 to 2; layer 1 runs from -1 to 1, so the fourth has
+    // none), the legend's texts.
+    for (int k = 1; k <= 3; ++k) {
+        const LTCX_UI::Colour c = Level_Colour(s.plot, k);
+        char rgb[8];
+        std::snprintf(rgb, sizeof rgb, "#%02x%02x%02x", c.red, c.green, c.blue);
+        EXPECT_NE(svg.find("<polyline points=\""), std::string::npos);
+        EXPECT_NE(svg.find(std::string("stroke=\"") + rgb + "\""), std::string::npos) << rgb;
+    }
+    EXPECT_NE(svg.find(">Bumps</text>"), std::string::npos);
+    EXPECT_NE(pdf.find("(Bumps) Tj"), std::string::npos);
+    EXPECT_EQ(svg.find("<image"), std::string::npos);
+    // The square cell takes 0.68 of the page's height: the section's frame
+    // (the axes) spans 0.68 x 595 points from x = 0.45 x 842 - half of it.
+    const double left = 0.45 * 842 - 0.5 * 0.68 * 595;
+    char want[32];
+    std::snprintf(want, sizeof want, "<polyline points=\"%.2f,", left);
+    EXPECT_NE(svg.find(want), std::string::npos) << want;
 }
 
 }  // namespace

@@ -298,7 +298,10 @@ TEST_F(PlotWindow, HardCopiesGoToPdfSvgAndPostScriptFilesByTheChosenNames) {
     EXPECT_NE(selectors[1].find("\"mgo.ps\""), std::string::npos) << selectors[1];
     EXPECT_NE(selectors[2].find("SVG in place of a Windows metafile"), std::string::npos);
     EXPECT_NE(selectors[3].find((dir / "map.ps").string()), std::string::npos);  // the last name kept
-    EXPECT_EQ(kit.Calls_Named("Save_Hard_Copy").size(), 3u);
+    // Each is a page of its kind.
+    EXPECT_EQ(Read(dir / "view.pdf").rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(Read(dir / "map.ps").rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+    EXPECT_NE(Read(dir / "pic.svg").find("<svg"), std::string::npos);
 }
 
 }  // namespace
