@@ -174,13 +174,17 @@ void Surface_3D(Jorren_State& s, int n, float lo, float hi) {
 
 }  // namespace
 
+// Each move with the left button held turns the view a degree about the
+// vertical (by the sign of the move across) and tips it by 0.75 degrees
+// within 0 to 45 (by the sign of the move up or down).
 void Rotate_3D_View(Jorren_State& s, double gx, double gy) {
     Plot_State& p = s.plot;
-    if (p.mode != 3 || p.mouse_button == 0) return;
-    p.view_azimuth += float((gx - p.mouse_x) * 180.0);
-    p.view_elevation = std::clamp(p.view_elevation + float((gy - p.mouse_y) * 90.0), -90.0f, 90.0f);
+    const double dx = gx - p.mouse_x, dy = gy - p.mouse_y;
     p.mouse_x = float(gx);
     p.mouse_y = float(gy);
+    if (p.mode != 3 || p.mouse_button != int(LTCX_UI::Mouse_Button::Left)) return;
+    p.view_azimuth = std::fmod(p.view_azimuth + (dx > 0 ? 1.0f : -1.0f), 360.0f);
+    p.view_elevation = dy > 0 ? std::min(p.view_elevation + 0.75f, 45.0f) : std::max(p.view_elevation - 0.75f, 0.0f);
     Draw_Map(s);
 }
 

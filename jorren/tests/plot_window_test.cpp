@@ -443,9 +443,9 @@ TEST_F(PlotWindow, Contour3DViewTurnsWithTheMouseAndLeavingRestoresTheMenus) {
     kit.messages = {cmd(Cmd_Contour_3D), down, move, up, after, cmd(Cmd_Contour_2D), cmd(Cmd_Exit_Plot)};
     Plot_Fourier_Map(s);
     EXPECT_FALSE(kit.script_ran_out);
-    // One move with the button held: 0.1 across is 18 degrees, 0.1 down -9.
-    EXPECT_NEAR(s.plot.view_azimuth, -90.0f + 18.0f, 1e-4);
-    EXPECT_NEAR(s.plot.view_elevation, 22.5f - 9.0f, 1e-4);
+    // One move with the button held, right and down: a degree round, 0.75 lower.
+    EXPECT_NEAR(s.plot.view_azimuth, -90.0f + 1.0f, 1e-4);
+    EXPECT_NEAR(s.plot.view_elevation, 22.5f - 0.75f, 1e-4);
     EXPECT_EQ(s.plot.mode, 1);
     // The surface: one quadrilateral per cell of the 11 x 11 section, twice
     // (entering mode 3 and the turn).
@@ -456,6 +456,24 @@ TEST_F(PlotWindow, Contour3DViewTurnsWithTheMouseAndLeavingRestoresTheMenus) {
     EXPECT_NE(mouse.front().find("move on"), std::string::npos) << mouse.front();
     EXPECT_NE(mouse.back().find("move off"), std::string::npos) << mouse.back();
     EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Top), 30101);
+}
+
+TEST_F(PlotWindow, Contour3DElevationStaysWithinNoughtAndFortyFiveDegrees) {
+    Load_Map(6, 2);
+    s.plot.mode = 3;
+    s.plot.mouse_button = int(LTCX_UI::Mouse_Button::Left);
+    s.plot.mouse_x = s.plot.mouse_y = 0.5f;
+    double y = 0.5;
+    for (int k = 0; k < 40; ++k) Rotate_3D_View(s, 0.5, y += 0.001);  // up, no move across
+    EXPECT_FLOAT_EQ(s.plot.view_elevation, 45.0f);
+    EXPECT_FLOAT_EQ(s.plot.view_azimuth, -130.0f);
+    for (int k = 0; k < 70; ++k) Rotate_3D_View(s, 0.5 + 0.001 * (k + 1), y -= 0.001);
+    EXPECT_FLOAT_EQ(s.plot.view_elevation, 0.0f);
+    EXPECT_FLOAT_EQ(s.plot.view_azimuth, -60.0f);
+    // Without the left button nothing turns.
+    s.plot.mouse_button = 0;
+    Rotate_3D_View(s, 0.9, 0.9);
+    EXPECT_FLOAT_EQ(s.plot.view_azimuth, -60.0f);
 }
 
 }  // namespace
