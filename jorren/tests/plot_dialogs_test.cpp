@@ -26,20 +26,12 @@ class PlotDialogs : public Scratch {
         Whole_Cell(n, n, nz);
         Open();
     }
-    // exp(-r^2 / 2) about the middle of a 10 A cubic cell, 32 points an edge.
+    // The sphere map of the fixture, its level 0.5 shown.
     void Load_Sphere() {
         Fourier_Map& m = s.map;
         const int n = 32;
-        m.nx = m.ny = m.nz = n;
-        ASSERT_TRUE(Allocate_Map_Arrays(s));
-        for (int k = 0; k < n; ++k)
-            for (int j = 0; j < n; ++j)
-                for (int i = 0; i < n; ++i) {
-                    const double x = 10.0 * (double(i) / n - 0.5), y = 10.0 * (double(j) / n - 0.5),
-                                 z = 10.0 * (double(k) / n - 0.5);
-                    m.rho[std::size_t(i + n * (j + n * k))] = float(std::exp(-(x * x + y * y + z * z) / 2));
-                }
-        ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, m.cell));
+        Fill_Sphere_Map(s, n);
+        if (HasFatalFailure()) return;
         Whole_Cell(n, n, n);
         m.rho_mean = 0.1f;
         m.rho_sigma = 0.2f;

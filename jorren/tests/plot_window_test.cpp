@@ -491,18 +491,8 @@ TEST(PlotIso, DepthColourRunsFromTheBackToTheFront) {
 TEST_F(PlotWindow, IsosurfaceOfASphereLiesOnItAndTurnsWithTheMouse) {
     Fourier_Map& m = s.map;
     const int n = 32;
-    m.nx = m.ny = m.nz = n;
-    ASSERT_TRUE(Allocate_Map_Arrays(s));
-    // exp(-r^2 / 2) about the cell's centre (r in A, cell 10 A): the level
-    // 0.5 lies on the sphere r = sqrt(2 ln 2).
-    for (int k = 0; k < n; ++k)
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const double x = 10.0 * (double(i) / n - 0.5), y = 10.0 * (double(j) / n - 0.5),
-                             z = 10.0 * (double(k) / n - 0.5);
-                m.rho[std::size_t(i + n * (j + n * k))] = float(std::exp(-(x * x + y * y + z * z) / 2));
-            }
-    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, m.cell));
+    Fill_Sphere_Map(s, n);
+    if (HasFatalFailure()) return;
     for (std::size_t a = 0; a < 3; ++a) s.plot.limit_min[a] = 0.0f, s.plot.limit_max[a] = 1.0f;
     s.plot.limit_step = {1.0f / n, 1.0f / n, 1.0f / n};
     Build_Plot_Map(s);
