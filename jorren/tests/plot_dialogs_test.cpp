@@ -228,6 +228,17 @@ TEST_F(PlotDialogs, SimulationShowSweepsTheLayersOnItsTimerAndACommandEndsIt) {
     EXPECT_EQ(kit.Timer_Interval(40004), 0);
     kit.form_steps.push_back({{}, Form_Message{Form_Message_Kind::Menu_Command, 0, Cmd_Exit_Plot}});
     EXPECT_FALSE(Plot_Command_Dispatch(s, Cmd_Simulation));
+    // A plane is swept from 1 A below to 1 A above itself in 21 frames, and
+    // stays where it was.
+    std::string message;
+    ASSERT_TRUE(Set_Plane(s, {{{0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.7}}}, 3.0, message)) << message;
+    const float offset = s.plot.plane_offset;
+    for (int t = 0; t < 20; ++t) kit.form_steps.push_back({{}, tick});
+    const std::size_t before = kit.Calls_Named("Copy_Image").size();
+    EXPECT_TRUE(Plot_Command_Dispatch(s, Cmd_Simulation));
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(kit.Calls_Named("Copy_Image").size() - before, 22u);  // 21 frames and the plane again
+    EXPECT_FLOAT_EQ(s.plot.plane_offset, offset);
 }
 
 TEST_F(PlotDialogs, HardCopiesAreVectorPagesDrawnAtThePageSizeOffTheScreen) {
