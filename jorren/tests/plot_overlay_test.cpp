@@ -209,5 +209,37 @@ TEST_F(PlotOverlay, SurfaceViewNumbersElevenTicksOnEachAxisAndItsZScale) {
     EXPECT_NE(kit.Calls_Named("Text").back().find("Density"), std::string::npos);
 }
 
+TEST_F(PlotOverlay, AtomsOnAnObliqueSectionAtTheirCartesianPlaceAndOnAPlaneInItsFrame) {
+    Load_Map(12, 4, {5, 6, 7}, 115);
+    Add_Atom("O1", 0.3f, 0.6f, 0.25f);
+    s.plot.atoms_on = true;
+    s.plot.layer_z = 2;  // z = 0.25
+    Draw_Map(s);
+    auto discs = Discs();
+    ASSERT_EQ(discs.size(), 1u);
+    const auto c = Frac_To_Cart(s, {0.3, 0.6, 0.25});
+    EXPECT_NEAR(discs[0].x, c[0], 1e-5);
+    EXPECT_NEAR(discs[0].y, c[1], 1e-5);
+    EXPECT_EQ(discs[0].colour, Colour_Call(Atom_On_Colour));
+    // A plane through the atom and two more points: the atom lies on it, at
+    // its in-plane coordinates; 0.05 A off the plane it shows above or below.
+    std::string message;
+    ASSERT_TRUE(Set_Plane(s, {{{0.3, 0.6, 0.25}, {0.8, 0.6, 0.25}, {0.3, 0.9, 0.75}}}, 4.0, message)) << message;
+    const std::size_t from = kit.calls.size();
+    Draw_Map(s);
+    discs = Discs(from);
+    ASSERT_EQ(discs.size(), 1u);
+    const auto w = Rotate_To_Plane_Frame(s.plot, c);
+    EXPECT_NEAR(discs[0].x, w[0], 1e-5);
+    EXPECT_NEAR(discs[0].y, w[1], 1e-5);
+    EXPECT_EQ(discs[0].colour, Colour_Call(Atom_On_Colour));
+    s.plot.plane_offset += 0.05f;
+    const std::size_t again = kit.calls.size();
+    Draw_Map(s);
+    discs = Discs(again);
+    ASSERT_EQ(discs.size(), 1u);
+    EXPECT_EQ(discs[0].colour, Colour_Call(Atom_Below_Colour));
+}
+
 }  // namespace
 }  // namespace Jorren_Test
