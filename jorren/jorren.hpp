@@ -184,6 +184,11 @@ struct Plot_State {
     std::vector<std::int8_t> mesh_types;
     int mesh_count = 0;
     std::array<double, 3> iso_centre{};
+    // The box of dialog 121: its central point (fractional), its range (A)
+    // and the fractional window x, y, z min and max handed to the mesh.
+    std::array<double, 3> iso_point{};
+    float iso_range = 3.0f;
+    std::array<float, 6> iso_box{0, 1, 0, 1, 0, 1};
     LTCX_Math::Mat3<double> view_matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     LTCX_UI::Polygon_Batch iso_batch;  // the polygons of every drawing, storage kept
     // The .enl atom list: per entry the atom, the operator, its bonded
@@ -195,6 +200,13 @@ struct Plot_State {
     };
     std::vector<Enl_Entry> enl;
     std::vector<float> enl_cart;
+    // Atoms and peaks over the 2D views: the document's atoms expanded to
+    // the whole cell once a visit of the window.
+    bool atoms_expanded = false;
+    LTCX_Atom_Lists::Atom_List_Type cell_atoms;
+    // A hard copy is drawn into an image of the page's size (page_size not
+    // empty meanwhile), left off the screen.
+    LTCX_UI::Pixel_Size page_size{};
     // The last file name of each export, kept for the run.
     std::string export_pdf_name, export_wmf_name, export_ps_name, export_asc_name;
 };
@@ -348,10 +360,27 @@ void Plane_Section(Jorren_State& s);
 
 // Drawing (plot/draw_map.cpp).
 void Draw_Map(Jorren_State& s);
+// The drawn bitmap copied into the window with the status text (not while
+// a hard copy's page is drawn).
+void Show_Drawing(Jorren_State& s);
 // level_values(k) = lo + (hi - lo) k / (n + 1), k = 1..n.
 void Compute_Levels(Plot_State& p, float lo, float hi);
 LTCX_UI::Colour Level_Colour(const Plot_State& p, int k);  // k from 1
 void Draw_Legend(Jorren_State& s);
+// Atoms (and peaks when asked) near the section as discs with their labels.
+void Draw_Atoms_And_Peaks(Jorren_State& s);
+// Paints the background over the corners of the sampled rectangle that lie
+// outside an oblique section's parallelogram.
+void Mask_Outside_Section(Jorren_State& s);
+// Pixel size of what the view is drawn for: the page of a hard copy being
+// made, else the window.
+LTCX_UI::Pixel_Size View_Size(Jorren_State& s);
+// Plot units of one pixel along x and y of the current plot.
+LTCX_UI::Point Plot_Units_Per_Pixel(Jorren_State& s);
+// Palette colours of atoms on, below and above the section.
+// The z scale of the 3D contour view.
+inline constexpr long Z_Scale_Colour = 65280;
+inline constexpr long Atom_On_Colour = 65535, Atom_Below_Colour = 16744448, Atom_Above_Colour = 255;
 // Mouse moves with a button held turn the 3D contour view.
 void Rotate_3D_View(Jorren_State& s, double gx, double gy);
 extern const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1, Colour_Set_2;
@@ -360,6 +389,10 @@ extern const std::array<std::array<unsigned char, 3>, 20> Colour_Set_1, Colour_S
 // sigma units is stored as densities).
 void Limits_Dialog(Jorren_State& s);
 void Levels_Dialog(Jorren_State& s);
+// The colour set of the levels and the user's 20 colours (112); the line
+// type (1 solid, 2 dots, 3 dashes, 4 dot/dash) and width of each level (117).
+void Colours_Dialog(Jorren_State& s);
+void Level_Style_Dialog(Jorren_State& s);
 
 // The isosurface view (plot/isosurface.cpp).
 void Start_IsoSurface(Jorren_State& s);
@@ -368,10 +401,15 @@ void Start_IsoSurface(Jorren_State& s);
 // naming an atom or operator the document lacks is an error with its line.
 bool Read_Enl_List(Jorren_State& s);
 void Centre_Enl_Atoms(Jorren_State& s);
-// The mesh at iso_sigma sigma above the mean, in Cartesian A about its centre;
+// The mesh at iso_sigma sigma above the mean (over iso_box when asked), in
+// Cartesian A about its centre, the scene unturned;
 // false (the library's message shown) when it had to stop short.
-bool Build_Iso_Mesh(Jorren_State& s);
+bool Build_Iso_Mesh(Jorren_State& s, bool in_box = false);
 void Draw_IsoSurface(Jorren_State& s);
+// Mode 4's branches of the levels and limits commands: the isosurface's
+// level in sigma (120), and a box about a central point (121).
+void Iso_Sigma_Dialog(Jorren_State& s);
+void Iso_Limits_Dialog(Jorren_State& s);
 int Depth_Colour(float z, float z_min, float z_max);
 void Rotate_X(Jorren_State& s, double degrees);
 void Rotate_Y(Jorren_State& s, double degrees);
@@ -379,7 +417,10 @@ void Rotate_Z(Jorren_State& s, double degrees);
 // Mouse moves of mode 4: button 1 turns about Y and X, button 3 about Z and zooms.
 void Iso_Pointer_Move(Jorren_State& s, double gx, double gy);
 
-// Exports (plot/exports.cpp): the printer is a PDF file, the metafile an SVG file.
+// Exports (plot/exports.cpp): the printer is a PDF file, the metafile an SVG
+// file; the page files are drawn at the size of an A4 landscape page, a
+// point a pixel.
+inline constexpr LTCX_UI::Pixel_Size Hard_Copy_Page{842, 595};
 void Print_View(Jorren_State& s);
 void Export_WMF(Jorren_State& s);
 void Export_PS(Jorren_State& s);

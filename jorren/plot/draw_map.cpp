@@ -62,8 +62,10 @@ void Line_Contours(Jorren_State& s, int n) {
         levels[std::size_t(k)].value = p.level_values[std::size_t(k)];
         levels[std::size_t(k)].colour = Level_Colour(p, k + 1);
         levels[std::size_t(k)].style.width = std::max(1, p.level_line_width[std::size_t(k)]);
+        // Types 0 (never chosen) and 1 are solid; dots, dashes and dot/dash
+        // are all the kit's one broken pattern.
         levels[std::size_t(k)].style.pattern =
-            p.level_line_type[std::size_t(k)] == 0 ? LTCX_UI::Line_Pattern::Solid : LTCX_UI::Line_Pattern::Dashed;
+            p.level_line_type[std::size_t(k)] <= 1 ? LTCX_UI::Line_Pattern::Solid : LTCX_UI::Line_Pattern::Dashed;
     }
     for (int c = 0; c + 1 < npoints; c += 2) {
         const int level = int(std::lround(p.contour_points(2, std::size_t(c))));
@@ -126,15 +128,42 @@ void Surface_3D(Jorren_State& s, int n, float lo, float hi) {
     const std::array<LTCX_UI::Point, 5> base{proj.Project(x0, y0, lo, d), proj.Project(x1, y0, lo, d),
                                              proj.Project(x1, y1, lo, d), proj.Project(x0, y1, lo, d),
                                              proj.Project(x0, y0, hi, d)};
-    std::array<LTCX_UI::Segment, 5> edges{};
+    std::array<LTCX_UI::Segment, 4> edges{};
     for (std::size_t q = 0; q < 4; ++q)
         edges[q] = {base[q].x, base[q].y, base[(q + 1) % 4].x, base[(q + 1) % 4].y};
     k.Set_Colour_RGB(p.foreground_colour);
-    k.Plot_Segments(std::span<const LTCX_UI::Segment>(edges.data(), 4));
-    k.Set_Colour(Level_Colour(p, 10));
-    edges[4] = {base[0].x, base[0].y, base[4].x, base[4].y};
-    k.Plot_Segments(std::span<const LTCX_UI::Segment>(edges.data() + 4, 1));
+    k.Plot_Segments(edges);
+    // Eleven ticks on each axis at max - k range / 10, every second one
+    // numbered: x and y along the base's near edges, z up its first corner
+    // (the z scale, in a colour of its own). Ticks point away from the box.
+    const double tick_x = 0.04 * (y1 - y0), tick_y = 0.04 * (x1 - x0);
+    const auto axis = [&](int which, double from, double to) {
+        std::array<LTCX_UI::Segment, 11> marks{};
+        double step = 0.1 * (to - from);
+        for (int q = 0; q <= 10; ++q) {
+            const double v = to - 0.1 * q * (to - from);
+            double d0 = 0;
+            LTCX_UI::Point a, b;
+            if (which == 0) a = proj.Project(v, y0, lo, d0), b = proj.Project(v, y0 - tick_x, lo, d0);
+            else if (which == 1) a = proj.Project(x0, v, lo, d0), b = proj.Project(x0 - tick_y, v, lo, d0);
+            else a = proj.Project(x0, y0, v, d0), b = proj.Project(x0 - tick_y, y0 - tick_x, v, d0);
+            marks[std::size_t(q)] = {a.x, a.y, b.x, b.y};
+            if (q % 2 == 0) {
+                const LTCX_UI::Point g = k.Plot_To_Graphics(b.x, b.y);
+                const std::string label = LTCX_UI::Tick_Label(v, std::fabs(step) > 0 ? std::fabs(step) : 1.0);
+                k.Text(b.x < a.x ? g.x - k.Text_Width(label) : g.x, g.y, label);
+            }
+        }
+        k.Plot_Segments(marks);
+    };
+    axis(0, x0, x1);
+    axis(1, y0, y1);
+    k.Set_Colour_RGB(Z_Scale_Colour);
+    const std::array<LTCX_UI::Segment, 1> z_line{{{base[0].x, base[0].y, base[4].x, base[4].y}}};
+    k.Plot_Segments(z_line);
+    axis(2, lo, hi);
     k.Set_Colour_RGB(p.foreground_colour);
+    if (p.plane_mode) return;  // a plane's axes are not the cell's
     const auto at = [&](LTCX_UI::Point q) { return k.Plot_To_Graphics(q.x, q.y); };
     const LTCX_UI::Point tx = at(base[1]), ty = at(base[3]), tz = at(base[4]);
     // Titles by direction: the horizontal axis of the section runs along y here.
@@ -145,13 +174,17 @@ void Surface_3D(Jorren_State& s, int n, float lo, float hi) {
 
 }  // namespace
 
+// Each move with the left button held turns the view a degree about the
+// vertical (by the sign of the move across) and tips it by 0.75 degrees
+// within 0 to 45 (by the sign of the move up or down).
 void Rotate_3D_View(Jorren_State& s, double gx, double gy) {
     Plot_State& p = s.plot;
-    if (p.mode != 3 || p.mouse_button == 0) return;
-    p.view_azimuth += float((gx - p.mouse_x) * 180.0);
-    p.view_elevation = std::clamp(p.view_elevation + float((gy - p.mouse_y) * 90.0), -90.0f, 90.0f);
+    const double dx = gx - p.mouse_x, dy = gy - p.mouse_y;
     p.mouse_x = float(gx);
     p.mouse_y = float(gy);
+    if (p.mode != 3 || p.mouse_button != int(LTCX_UI::Mouse_Button::Left)) return;
+    p.view_azimuth = std::fmod(p.view_azimuth + (dx > 0 ? 1.0f : -1.0f), 360.0f);
+    p.view_elevation = dy > 0 ? std::min(p.view_elevation + 0.75f, 45.0f) : std::max(p.view_elevation - 0.75f, 0.0f);
     Draw_Map(s);
 }
 
@@ -186,8 +219,7 @@ void Draw_Map(Jorren_State& s) {
     k.Clear_To_Colour(LTCX_UI::Colour_From_RGB(p.background_colour));
     Set_Section_Frame(s);
     // Drawing area with the true aspect of the cell's section.
-    LTCX_UI::Pixel_Size size = k.Window_Size(LTCX_UI::Main_Window);
-    if (size.width < 1 || size.height < 1) size = {640, 480};
+    const LTCX_UI::Pixel_Size size = View_Size(s);
     const double usable_w = (p.legends_on ? 0.68 : 0.75) * size.width, usable_h = 0.68 * size.height;
     const double cx = p.legends_on ? 0.45 : 0.5, cy = 0.5;
     // Lengths in A of the two plot axes: the frame's fractions of the cell
@@ -231,13 +263,13 @@ void Draw_Map(Jorren_State& s) {
     if (p.mode == 3) {
         Surface_3D(s, n, lo, hi);
         if (p.legends_on) Draw_Legend(s);
-        k.Select_Window(LTCX_UI::Main_Window);
-        k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);
-        Show_View_Text(s);
+        Show_Drawing(s);
         return;
     }
     if (p.mode == 1) Line_Contours(s, n);
     else Filled_Contours(s, n);
+    if (p.atoms_on) Draw_Atoms_And_Peaks(s);
+    if (p.oblique_view) Mask_Outside_Section(s);
     k.Set_Colour_RGB(p.foreground_colour);
     if (p.plane_mode || p.oblique_view) {
         // Planes and oblique sections carry the outline of their frame.
@@ -249,8 +281,14 @@ void Draw_Map(Jorren_State& s) {
     }
     k.Set_Fill(LTCX_UI::Fill_Mode::Outline);
     if (p.legends_on) Draw_Legend(s);
+    Show_Drawing(s);
+}
+
+void Show_Drawing(Jorren_State& s) {
+    LTCX_UI::Kit& k = s.kit;
     k.Select_Window(LTCX_UI::Main_Window);
-    k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);
+    if (s.plot.page_size.width > 0) return;  // a page being made stays off the screen
+    k.Copy_Image(s.plot.bitmap, LTCX_UI::Main_Window);
     Show_View_Text(s);
 }
 

@@ -5,6 +5,7 @@
 // Write_Ascii_Section's).
 #include "jorren/jorren.hpp"
 #include "math/fixed_text.hpp"
+#include "ui/page_kit.hpp"
 
 namespace Jorren {
 
@@ -21,10 +22,29 @@ std::string Export_Name(Jorren_State& s, std::string& last, std::string_view ext
     return last;
 }
 
+// The view drawn again on a page of vectors of the page's size (texts,
+// lines and polygons, not the window's picture), off the screen. The
+// document is lent to the page's state for the drawing and taken back.
 void Hard_Copy(Jorren_State& s, const std::string& path) {
-    Draw_Map(s);
-    if (!s.plot.bitmap || !s.kit.Save_Hard_Copy(s.plot.bitmap, path))
+    if (!s.plot.bitmap) {
         Show_Error_Message(s, "The picture cannot be written to " + path);
+        return;
+    }
+    LTCX_UI::Page_Kit page(Hard_Copy_Page);
+    Jorren_State on_page{page};
+    on_page.settings = s.settings;
+    on_page.map = std::move(s.map);
+    on_page.plot = std::move(s.plot);
+    const LTCX_UI::Image_Id screen = on_page.plot.bitmap;
+    on_page.plot.bitmap = page.Create_Image(Hard_Copy_Page);
+    on_page.plot.page_size = Hard_Copy_Page;
+    if (on_page.plot.mode == 4) Draw_IsoSurface(on_page);
+    else Draw_Map(on_page);
+    on_page.plot.bitmap = screen;
+    on_page.plot.page_size = {};
+    s.map = std::move(on_page.map);
+    s.plot = std::move(on_page.plot);
+    if (!page.Save_Page(path)) Show_Error_Message(s, "The picture cannot be written to " + path);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // by depth.
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "jorren/jorren.hpp"
 #include "maps/maps_calculations.hpp"
@@ -75,9 +76,21 @@ int Depth_Colour(float z, float z_min, float z_max) {
     return int(std::min(95.0f, ((z - z_min) * 83.0f - (z - z_max) * 95.0f) / (z_max - z_min)));
 }
 
-bool Build_Iso_Mesh(Jorren_State& s) {
+bool Build_Iso_Mesh(Jorren_State& s, bool in_box) {
     Plot_State& p = s.plot;
     const Fourier_Map& m = s.map;
+    // The scene starts unturned: the atoms are turned back with the view.
+    const LTCX_Math::Mat3<double>& v = p.view_matrix;
+    for (std::size_t k = 0; k + 2 < p.enl_cart.size(); k += 3) {
+        const double x = p.enl_cart[k], y = p.enl_cart[k + 1], z = p.enl_cart[k + 2];
+        p.enl_cart[k] = float(v[0][0] * x + v[1][0] * y + v[2][0] * z);
+        p.enl_cart[k + 1] = float(v[0][1] * x + v[1][1] * y + v[2][1] * z);
+        p.enl_cart[k + 2] = float(v[0][2] * x + v[1][2] * y + v[2][2] * z);
+    }
+    std::optional<LTCX_Maps_Calculations::Map_Limits> window;
+    if (in_box)
+        window = LTCX_Maps_Calculations::Map_Limits{
+            {{p.iso_box[0], p.iso_box[1]}, {p.iso_box[2], p.iso_box[3]}, {p.iso_box[4], p.iso_box[5]}}};
     const float level = p.iso_sigma * m.rho_sigma + m.rho_mean;
     const std::size_t room = std::size_t(LTCX_Maps_Calculations::Max_Points);
     if (p.mesh_points.rows() != 4 || p.mesh_points.cols() != room) p.mesh_points.resize(4, room);
@@ -85,7 +98,7 @@ bool Build_Iso_Mesh(Jorren_State& s) {
     const std::array<float, 1> levels{level};
     LTCX_Maps_Calculations::Init_Err_Maps();
     const bool complete = LTCX_Maps_Calculations::Calculate_Mesh(m.rho, {m.nx, m.ny, m.nz}, 1, levels, "TT", count,
-                                                                 p.mesh_points);
+                                                                 p.mesh_points, window);
     p.mesh_count = std::min(count[0], int(room));
     p.mesh_cart.resize(std::size_t(p.mesh_count) * 3);
     p.mesh_types.resize(std::size_t(p.mesh_count));
@@ -177,7 +190,7 @@ void Draw_IsoSurface(Jorren_State& s) {
     k.Plot_Polygons(b);
     k.Set_Colour_RGB(p.foreground_colour);
     k.Select_Window(LTCX_UI::Main_Window);
-    k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);
+    if (p.page_size.width == 0) k.Copy_Image(p.bitmap, LTCX_UI::Main_Window);  // a page stays off the screen
 }
 
 bool Read_Enl_List(Jorren_State& s) {
@@ -272,6 +285,140 @@ void Iso_Pointer_Move(Jorren_State& s, double gx, double gy) {
             for (float& v : p.mesh_cart) v *= dy > 0 ? 1.05f : 0.95f;
     } else {
         return;
+    }
+    Draw_IsoSurface(s);
+}
+
+namespace {
+
+using LTCX_UI::Control_Kind;
+
+const LTCX_UI::Dialog_Template& Sigma_Level_Template() {
+    static const LTCX_UI::Dialog_Template t{120,
+                                            "Isosurface Level",
+                                            "MS Sans Serif",
+                                            8,
+                                            150,
+                                            60,
+                                            {{1318, Control_Kind::Label, "Sigma Level:", 10, 12, 50, 10},
+                                             {1256, Control_Kind::Edit_Field, "", 65, 10, 50, 12},
+                                             {1, Control_Kind::Default_Push_Button, "OK", 15, 36, 50, 14},
+                                             {2, Control_Kind::Push_Button, "Cancel", 85, 36, 50, 14}},
+                                            2};
+    return t;
+}
+
+const LTCX_UI::Dialog_Template& Iso_Limits_Template() {
+    static const LTCX_UI::Dialog_Template t{121,
+                                            "Limits of the Isosurface",
+                                            "MS Sans Serif",
+                                            8,
+                                            180,
+                                            110,
+                                            {{1319, Control_Kind::Group_Box, "Central Point", 5, 5, 170, 44},
+                                             {1320, Control_Kind::Label, "x/a", 15, 16, 40, 10},
+                                             {1321, Control_Kind::Label, "y/b", 65, 16, 40, 10},
+                                             {1322, Control_Kind::Label, "z/c", 115, 16, 40, 10},
+                                             {1261, Control_Kind::Edit_Field, "", 12, 28, 45, 12},
+                                             {1262, Control_Kind::Edit_Field, "", 62, 28, 45, 12},
+                                             {1263, Control_Kind::Edit_Field, "", 112, 28, 45, 12},
+                                             {1323, Control_Kind::Label, "Range (Å)", 15, 60, 50, 10},
+                                             {1260, Control_Kind::Edit_Field, "", 70, 58, 45, 12},
+                                             {1, Control_Kind::Default_Push_Button, "OK", 25, 86, 50, 14},
+                                             {2, Control_Kind::Push_Button, "Cancel", 105, 86, 50, 14}},
+                                            2};
+    return t;
+}
+
+}  // namespace
+
+void Iso_Sigma_Dialog(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    LTCX_UI::Kit& k = s.kit;
+    double value = p.iso_sigma;
+    for (;;) {
+        k.Dialog_Load(Sigma_Level_Template());
+        k.Dialog_Put_Real(1256, p.iso_sigma, "F4.1");
+        k.Dialog_Show();
+        const int pressed = k.Dialog_Wait();
+        const bool ok = pressed == 1 && k.Dialog_Get_Real(1256, value);
+        k.Dialog_Unload();
+        if (pressed != 1) return;
+        if (ok) break;  // shown again while the field is not a number
+    }
+    if (std::fabs(value - p.iso_sigma) < 1.0e-4) return;
+    p.iso_sigma = float(value);
+    // The new level over the whole cell, seen as the scene was turned.
+    const LTCX_Math::Mat3<double> view = p.view_matrix;
+    Build_Iso_Mesh(s);
+    Turn(s, view);
+    Draw_IsoSurface(s);
+}
+
+void Iso_Limits_Dialog(Jorren_State& s) {
+    Plot_State& p = s.plot;
+    LTCX_UI::Kit& k = s.kit;
+    std::array<double, 4> v{0, 0, 0, 3.0};
+    for (;;) {
+        k.Dialog_Load(Iso_Limits_Template());
+        for (int f = 0; f < 3; ++f) k.Dialog_Put_Real(1261 + f, 0.0, "F8.4");
+        k.Dialog_Put_Real(1260, 3.0, "F4.2");
+        k.Dialog_Show();
+        const int pressed = k.Dialog_Wait();
+        bool ok = true;
+        if (pressed == 1) {
+            for (int f = 0; f < 3; ++f) ok = k.Dialog_Get_Real(1261 + f, v[std::size_t(f)]) && ok;
+            ok = k.Dialog_Get_Real(1260, v[3]) && ok;
+        }
+        k.Dialog_Unload();
+        if (pressed != 1) return;
+        if (ok) break;
+    }
+    const Fourier_Map& m = s.map;
+    p.iso_point = {v[0], v[1], v[2]};
+    p.iso_range = float(v[3]);
+    for (std::size_t a = 0; a < 3; ++a) {
+        const double half = v[3] / (2.0 * std::max(double(m.cell.lengths[a]), 1e-6));
+        p.iso_box[2 * a] = float(v[a] - half);
+        p.iso_box[2 * a + 1] = float(v[a] + half);
+    }
+    p.iso_limits_set = true;
+    const LTCX_Math::Vec3<double> centre = Frac_To_Cart(s, {v[0], v[1], v[2]});
+    if (p.enl_loaded && p.enl_cart.size() >= 3) {
+        // The atoms about the dialog's point; the box then spans them.
+        const LTCX_Math::Mat3<double>& w = p.view_matrix;
+        std::array<float, 6> box{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+        for (std::size_t q = 0; q + 2 < p.enl_cart.size(); q += 3) {
+            // Unturned position about the old centre, then about the new one.
+            const double x = p.enl_cart[q], y = p.enl_cart[q + 1], z = p.enl_cart[q + 2];
+            LTCX_Math::Vec3<double> c{w[0][0] * x + w[1][0] * y + w[2][0] * z, w[0][1] * x + w[1][1] * y + w[2][1] * z,
+                                      w[0][2] * x + w[1][2] * y + w[2][2] * z};
+            for (std::size_t a = 0; a < 3; ++a) c[a] += p.iso_centre[a];
+            const LTCX_Math::Vec3<double> f = Cart_To_Frac(s, c);
+            for (std::size_t a = 0; a < 3; ++a) {
+                box[2 * a] = std::min(box[2 * a], float(f[a]));
+                box[2 * a + 1] = std::max(box[2 * a + 1], float(f[a]));
+                c[a] -= centre[a];
+            }
+            // Stored turned as the view stands (Build_Iso_Mesh turns them back).
+            for (std::size_t a = 0; a < 3; ++a)
+                p.enl_cart[q + a] = float(w[a][0] * c[0] + w[a][1] * c[1] + w[a][2] * c[2]);
+        }
+        p.iso_box = box;
+    }
+    p.iso_centre = {centre[0], centre[1], centre[2]};
+    Build_Iso_Mesh(s, true);
+    // The plot window: the exact extent of the mesh, or of the atoms.
+    const std::vector<float>& xyz = p.enl_loaded ? p.enl_cart : p.mesh_cart;
+    if (xyz.size() >= 3) {
+        p.cart_x_min = p.cart_y_min = 1e30f;
+        p.cart_x_max = p.cart_y_max = -1e30f;
+        for (std::size_t q = 0; q + 2 < xyz.size(); q += 3) {
+            p.cart_x_min = std::min(p.cart_x_min, xyz[q]);
+            p.cart_x_max = std::max(p.cart_x_max, xyz[q]);
+            p.cart_y_min = std::min(p.cart_y_min, xyz[q + 1]);
+            p.cart_y_max = std::max(p.cart_y_max, xyz[q + 1]);
+        }
     }
     Draw_IsoSurface(s);
 }

@@ -138,16 +138,47 @@ void Toggle_Legends(Jorren_State& s) {
     Redraw(s);
 }
 
-void Simulation_Show(Jorren_State& s) {
+// The animation: one frame a tick of its timer, so the window keeps
+// answering between frames. A command given meanwhile ends the sweep and
+// is carried out; false when it leaves the window.
+constexpr int Simulation_Timer = 40004, Simulation_Interval_Ms = 150;
+
+bool Simulation_Show(Jorren_State& s) {
     Plot_State& p = s.plot;
+    LTCX_UI::Kit& k = s.kit;
     Single_Layer(p);
     p.legends_on = false;
-    const int n = Layer_Axis_Count(s);
-    for (int k = 1; k <= n + 1; ++k) {
-        Current_Layer(p) = k;
+    k.Set_Menu_Check(Cmd_Legends, false);
+    const float offset = p.plane_offset;
+    const int frames = p.plane_mode ? 21 : Layer_Axis_Count(s) + 1;
+    const auto frame = [&](int f) {
+        if (p.plane_mode) p.plane_offset = offset + 0.1f * float(f - 10);
+        else Current_Layer(p) = f + 1;
         Draw_Map(s);
-        s.kit.Process_Pending();
+    };
+    int next = 0;
+    frame(next++);
+    bool keep_window = true;
+    k.Start_Timer(Simulation_Timer, Simulation_Interval_Ms);
+    while (next < frames) {
+        const LTCX_UI::Form_Message m = k.Wait_Form_Message();
+        if (m.kind == LTCX_UI::Form_Message_Kind::Timer && m.value1 == Simulation_Timer) {
+            frame(next++);
+        } else if (m.kind == LTCX_UI::Form_Message_Kind::Menu_Command) {
+            k.Stop_Timer(Simulation_Timer);
+            if (p.plane_mode) p.plane_offset = offset;
+            return Plot_Command_Dispatch(s, m.value1);
+        } else if (m.kind == LTCX_UI::Form_Message_Kind::Close_Request && m.form == 0) {
+            keep_window = false;
+            break;
+        }
     }
+    k.Stop_Timer(Simulation_Timer);
+    if (p.plane_mode) {
+        p.plane_offset = offset;
+        if (keep_window) Draw_Map(s);
+    }
+    return keep_window;
 }
 
 void Leave(Jorren_State& s) {
@@ -297,7 +328,7 @@ bool Plot_Command_Dispatch(Jorren_State& s, int command) {
     switch (command) {
         case Cmd_Background: Choose_Colour(s, s.plot.background_colour); break;
         case Cmd_Foreground: Choose_Colour(s, s.plot.foreground_colour); break;
-        case Cmd_Simulation: Simulation_Show(s); break;
+        case Cmd_Simulation: return Simulation_Show(s);
         case Cmd_Pointer: Toggle_Pointer(s); break;
         case Cmd_Atoms_On: Toggle_Atoms(s); break;
         case Cmd_Exit_Plot: return false;
@@ -331,6 +362,7 @@ void Plot_Fourier_Map(Jorren_State& s) {
     LTCX_UI::Kit& k = s.kit;
     Plot_State& p = s.plot;
     Save_Menu_States(s);
+    p.atoms_expanded = false;  // the document's atoms may have changed since the last visit
     k.Remove_Toolbar(LTCX_UI::Toolbar_Place::Top);
     k.Replace_Menu(Plot_Menu());
     k.Set_Title("Jorren Program: " + std::string(LTCX_Text::Trimmed(s.map.title.substr(0, 80))));

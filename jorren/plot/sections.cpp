@@ -135,6 +135,35 @@ void Draw_Section_Frame(Jorren_State& s) {
         edges[q] = {a[0], a[1], b[0], b[1]};
     }
     s.kit.Plot_Segments(edges);
+    // Eleven ticks of 4 pixels along the bottom edge (corner 1 to 4, ticks
+    // up into the frame) and along the left edge (1 to 2, ticks to the right).
+    const LTCX_UI::Point unit = Plot_Units_Per_Pixel(s);
+    const auto& c1 = p.outline[0];
+    const auto& c2 = p.outline[1];
+    const auto& c4 = p.outline[3];
+    const double up = (c2[1] >= c1[1] ? 4.0 : -4.0) * unit.y, right = (c4[0] >= c1[0] ? 4.0 : -4.0) * unit.x;
+    std::array<LTCX_UI::Segment, 22> ticks{};
+    for (int i = 0; i <= 10; ++i) {
+        const double f = 0.1 * i;
+        const double hx = c1[0] + f * (c4[0] - c1[0]), hy = c1[1] + f * (c4[1] - c1[1]);
+        const double vx = c1[0] + f * (c2[0] - c1[0]), vy = c1[1] + f * (c2[1] - c1[1]);
+        ticks[std::size_t(i)] = {hx, hy, hx, hy + up};
+        ticks[std::size_t(11 + i)] = {vx, vy, vx + right, vy};
+    }
+    s.kit.Plot_Segments(ticks);
+    if (p.plane_mode) return;
+    // The frame's fractional limits by its corners, 15 pixels off.
+    LTCX_UI::Kit& k = s.kit;
+    const auto put = [&](const std::array<float, 2>& c, double dx_px, double dy_px, float value, bool left) {
+        const std::string text = Fmt_F(value, 4, 1);
+        LTCX_UI::Point g = k.Plot_To_Graphics(c[0] + dx_px * unit.x, c[1] + dy_px * unit.y);
+        if (left) g.x -= k.Text_Width(text);
+        k.Text(g.x, g.y, text);
+    };
+    put(c1, 0, -15, p.frame_min[0], false);
+    put(c4, 0, -15, p.frame_max[0], false);
+    put(c1, -15, 0, p.frame_min[1], true);
+    put(c2, -15, 0, p.frame_max[1], true);
 }
 
 void Build_Section(Jorren_State& s) {

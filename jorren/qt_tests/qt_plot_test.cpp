@@ -94,4 +94,27 @@ TEST(QtPlot, ContourLevelsOnTheirCirclesAndBackgroundOutside) {
     fs::remove_all(dir);
 }
 
+// The layer sweep runs on the Qt kit's timer: every layer shown in turn,
+// the last kept, the timer stopped.
+TEST(QtPlot, SimulationShowSweepsTheLayersOnTheKitsTimer) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    Jorren::Jorren_State s(kit);
+    Jorren::Fourier_Map& m = s.map;
+    const int n = 8;
+    m.nx = n, m.ny = n, m.nz = 4;
+    ASSERT_TRUE(Jorren::Allocate_Map_Arrays(s));
+    for (std::size_t q = 0; q < m.rho.size(); ++q) m.rho[q] = float(q % 7);
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 5, 5}, {90, 90, 90}, m.cell));
+    for (std::size_t a = 0; a < 3; ++a) s.plot.limit_min[a] = 0.0f, s.plot.limit_max[a] = 1.0f;
+    s.plot.limit_step = {1.0f / n, 1.0f / n, 0.25f};
+    Jorren::Build_Plot_Map(s);
+    m.map_loaded = true;
+    kit.Open_Main_Window({"Jorren Program", 0.7, true, Jorren::Main_Menu(), 400, 300});
+    s.plot.bitmap = kit.Create_Image(kit.Window_Size(LTCX_UI::Main_Window));
+    EXPECT_TRUE(Jorren::Plot_Command_Dispatch(s, Jorren::Cmd_Simulation));
+    EXPECT_EQ(s.plot.layer_z, 5);
+    kit.Destroy_Image(s.plot.bitmap);
+    kit.Close();
+}
+
 }  // namespace

@@ -3,18 +3,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "crystal/cell.hpp"
 #include "jorren/jorren.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace Jorren_Test {
 
 namespace fs = std::filesystem;
+
+// exp(-r^2 / 2) about the middle of a 10 A cubic cell of n points an edge
+// (r in A): the level 0.5 lies on the sphere r = sqrt(2 ln 2).
+inline void Fill_Sphere_Map(Jorren::Jorren_State& s, int n) {
+    Jorren::Fourier_Map& m = s.map;
+    m.nx = m.ny = m.nz = n;
+    ASSERT_TRUE(Jorren::Allocate_Map_Arrays(s));
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const double x = 10.0 * (double(i) / n - 0.5), y = 10.0 * (double(j) / n - 0.5),
+                             z = 10.0 * (double(k) / n - 0.5);
+                m.rho[std::size_t(i + n * (j + n * k))] = float(std::exp(-(x * x + y * y + z * z) / 2));
+            }
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, m.cell));
+}
 
 class Scratch : public ::testing::Test {
   protected:

@@ -298,7 +298,10 @@ TEST_F(PlotWindow, HardCopiesGoToPdfSvgAndPostScriptFilesByTheChosenNames) {
     EXPECT_NE(selectors[1].find("\"mgo.ps\""), std::string::npos) << selectors[1];
     EXPECT_NE(selectors[2].find("SVG in place of a Windows metafile"), std::string::npos);
     EXPECT_NE(selectors[3].find((dir / "map.ps").string()), std::string::npos);  // the last name kept
-    EXPECT_EQ(kit.Calls_Named("Save_Hard_Copy").size(), 3u);
+    // Each is a page of its kind.
+    EXPECT_EQ(Read(dir / "view.pdf").rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(Read(dir / "map.ps").rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+    EXPECT_NE(Read(dir / "pic.svg").find("<svg"), std::string::npos);
 }
 
 }  // namespace
@@ -440,9 +443,9 @@ TEST_F(PlotWindow, Contour3DViewTurnsWithTheMouseAndLeavingRestoresTheMenus) {
     kit.messages = {cmd(Cmd_Contour_3D), down, move, up, after, cmd(Cmd_Contour_2D), cmd(Cmd_Exit_Plot)};
     Plot_Fourier_Map(s);
     EXPECT_FALSE(kit.script_ran_out);
-    // One move with the button held: 0.1 across is 18 degrees, 0.1 down -9.
-    EXPECT_NEAR(s.plot.view_azimuth, -90.0f + 18.0f, 1e-4);
-    EXPECT_NEAR(s.plot.view_elevation, 22.5f - 9.0f, 1e-4);
+    // One move with the button held, right and down: a degree round, 0.75 lower.
+    EXPECT_NEAR(s.plot.view_azimuth, -90.0f + 1.0f, 1e-4);
+    EXPECT_NEAR(s.plot.view_elevation, 22.5f - 0.75f, 1e-4);
     EXPECT_EQ(s.plot.mode, 1);
     // The surface: one quadrilateral per cell of the 11 x 11 section, twice
     // (entering mode 3 and the turn).
@@ -453,6 +456,24 @@ TEST_F(PlotWindow, Contour3DViewTurnsWithTheMouseAndLeavingRestoresTheMenus) {
     EXPECT_NE(mouse.front().find("move on"), std::string::npos) << mouse.front();
     EXPECT_NE(mouse.back().find("move off"), std::string::npos) << mouse.back();
     EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Top), 30101);
+}
+
+TEST_F(PlotWindow, Contour3DElevationStaysWithinNoughtAndFortyFiveDegrees) {
+    Load_Map(6, 2);
+    s.plot.mode = 3;
+    s.plot.mouse_button = int(LTCX_UI::Mouse_Button::Left);
+    s.plot.mouse_x = s.plot.mouse_y = 0.5f;
+    double y = 0.5;
+    for (int k = 0; k < 40; ++k) Rotate_3D_View(s, 0.5, y += 0.001);  // up, no move across
+    EXPECT_FLOAT_EQ(s.plot.view_elevation, 45.0f);
+    EXPECT_FLOAT_EQ(s.plot.view_azimuth, -130.0f);
+    for (int k = 0; k < 70; ++k) Rotate_3D_View(s, 0.5 + 0.001 * (k + 1), y -= 0.001);
+    EXPECT_FLOAT_EQ(s.plot.view_elevation, 0.0f);
+    EXPECT_FLOAT_EQ(s.plot.view_azimuth, -60.0f);
+    // Without the left button nothing turns.
+    s.plot.mouse_button = 0;
+    Rotate_3D_View(s, 0.9, 0.9);
+    EXPECT_FLOAT_EQ(s.plot.view_azimuth, -60.0f);
 }
 
 }  // namespace
@@ -470,18 +491,8 @@ TEST(PlotIso, DepthColourRunsFromTheBackToTheFront) {
 TEST_F(PlotWindow, IsosurfaceOfASphereLiesOnItAndTurnsWithTheMouse) {
     Fourier_Map& m = s.map;
     const int n = 32;
-    m.nx = m.ny = m.nz = n;
-    ASSERT_TRUE(Allocate_Map_Arrays(s));
-    // exp(-r^2 / 2) about the cell's centre (r in A, cell 10 A): the level
-    // 0.5 lies on the sphere r = sqrt(2 ln 2).
-    for (int k = 0; k < n; ++k)
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const double x = 10.0 * (double(i) / n - 0.5), y = 10.0 * (double(j) / n - 0.5),
-                             z = 10.0 * (double(k) / n - 0.5);
-                m.rho[std::size_t(i + n * (j + n * k))] = float(std::exp(-(x * x + y * y + z * z) / 2));
-            }
-    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, m.cell));
+    Fill_Sphere_Map(s, n);
+    if (HasFatalFailure()) return;
     for (std::size_t a = 0; a < 3; ++a) s.plot.limit_min[a] = 0.0f, s.plot.limit_max[a] = 1.0f;
     s.plot.limit_step = {1.0f / n, 1.0f / n, 1.0f / n};
     Build_Plot_Map(s);

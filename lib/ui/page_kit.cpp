@@ -1,0 +1,381 @@
+// The page kit: drawing calls as vector items, and the three page writers.
+#include "ui/page_kit.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <cstdio>
+#include <sstream>
+
+#include "math/error_state.hpp"
+#include "math/files.hpp"
+#include "ui/plot_graphics.hpp"
+
+namespace LTCX_UI {
+
+using LTCX_Error::Set_Error;
+
+namespace {
+
+// Helvetica's mean advance, as a fraction of the text height.
+constexpr double Mean_Advance = 0.5;
+
+std::string Num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", std::fabs(v) < 0.005 ? 0.0 : v);
+    return b;
+}
+
+std::string Rgb_Unit(Colour c) {
+    return Num(c.red / 255.0) + " " + Num(c.green / 255.0) + " " + Num(c.blue / 255.0);
+}
+
+std::string Xml(std::string_view t) {
+    std::string r;
+    for (char c : t) {
+        if (c == '<') r += "&lt;";
+        else if (c == '>') r += "&gt;";
+        else if (c == '&') r += "&amp;";
+        else if (c == '"') r += "&quot;";
+        else r += c;
+    }
+    return r;
+}
+
+// A PostScript and PDF string: brackets and backslashes escaped, bytes
+// outside printable ASCII as octal.
+std::string Ps_String(std::string_view t) {
+    std::string r = "(";
+    for (unsigned char c : t) {
+        if (c == '(' || c == ')' || c == '\\') {
+            r += '\\';
+            r += char(c);
+        } else if (c < 32 || c > 126) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\%03o", unsigned(c));
+            r += b;
+        } else {
+            r += char(c);
+        }
+    }
+    return r + ")";
+}
+
+// Drawing operators shared by PostScript and PDF (y up from the bottom).
+void Vector_Body(std::ostream& o, const Page& page, bool pdf) {
+    const auto y = [&](double v) { return Num(page.height - v); };
+    const std::string move = pdf ? " m\n" : " moveto\n", line = pdf ? " l\n" : " lineto\n";
+    o << Rgb_Unit(page.background) << (pdf ? " rg\n" : " setrgbcolor\n");
+    o << "0 0 " << Num(page.width) << " " << Num(page.height) << (pdf ? " re f\n" : " rectfill\n");
+    for (const Page_Item& it : page.items) {
+        if (it.points.empty()) continue;
+        if (it.kind == Page_Item::Kind::Text) {
+            o << Rgb_Unit(it.colour) << (pdf ? " rg\n" : " setrgbcolor\n");
+            if (pdf)
+                o << "BT /F1 " << Num(it.size) << " Tf " << Num(it.points[0].x) << " " << y(it.points[0].y) << " Td "
+                  << Ps_String(it.text) << " Tj ET\n";
+            else
+                o << "/Helvetica findfont " << Num(it.size) << " scalefont setfont " << Num(it.points[0].x) << " "
+                  << y(it.points[0].y) << " moveto " << Ps_String(it.text) << " show\n";
+            continue;
+        }
+        const bool fill = it.kind == Page_Item::Kind::Polygon;
+        o << Rgb_Unit(it.colour) << (fill ? (pdf ? " rg\n" : " setrgbcolor\n") : (pdf ? " RG\n" : " setrgbcolor\n"));
+        if (!fill) {
+            o << Num(it.width) << (pdf ? " w " : " setlinewidth ");
+            o << (it.dashed ? "[4 3] 0" : "[] 0") << (pdf ? " d\n" : " setdash\n");
+        }
+        if (!pdf) o << "newpath\n";
+        o << Num(it.points[0].x) << " " << y(it.points[0].y) << move;
+        for (std::size_t k = 1; k < it.points.size(); ++k) o << Num(it.points[k].x) << " " << y(it.points[k].y) << line;
+        if (fill) o << (pdf ? "h f\n" : "closepath fill\n");
+        else o << (pdf ? "S\n" : "stroke\n");
+    }
+}
+
+}  // namespace
+
+void Write_Page_SVG(std::ostream& o, const Page& page) {
+    o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
+      << Num(page.width) << "pt\" height=\"" << Num(page.height) << "pt\" viewBox=\"0 0 " << Num(page.width) << " "
+      << Num(page.height) << "\">\n";
+    const auto rgb = [](Colour c) {
+        char b[8];
+        std::snprintf(b, sizeof b, "#%02x%02x%02x", c.red, c.green, c.blue);
+        return std::string(b);
+    };
+    o << "<rect width=\"100%\" height=\"100%\" fill=\"" << rgb(page.background) << "\"/>\n";
+    for (const Page_Item& it : page.items) {
+        if (it.points.empty()) continue;
+        if (it.kind == Page_Item::Kind::Text) {
+            o << "<text x=\"" << Num(it.points[0].x) << "\" y=\"" << Num(it.points[0].y)
+              << "\" font-family=\"Helvetica\" font-size=\"" << Num(it.size) << "\" fill=\"" << rgb(it.colour) << "\">"
+              << Xml(it.text) << "</text>\n";
+            continue;
+        }
+        std::string pts;
+        for (const Point& q : it.points) pts += Num(q.x) + "," + Num(q.y) + " ";
+        if (!pts.empty()) pts.pop_back();
+        if (it.kind == Page_Item::Kind::Polygon)
+            o << "<polygon points=\"" << pts << "\" fill=\"" << rgb(it.colour) << "\"/>\n";
+        else
+            o << "<polyline points=\"" << pts << "\" fill=\"none\" stroke=\"" << rgb(it.colour) << "\" stroke-width=\""
+              << Num(it.width) << "\"" << (it.dashed ? " stroke-dasharray=\"4 3\"" : "") << "/>\n";
+    }
+    o << "</svg>\n";
+}
+
+void Write_Page_EPS(std::ostream& o, const Page& page) {
+    o << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 " << long(std::ceil(page.width)) << " "
+      << long(std::ceil(page.height)) << "\n%%Pages: 1\n%%EndComments\n";
+    Vector_Body(o, page, false);
+    o << "showpage\n%%EOF\n";
+}
+
+void Write_Page_PDF(std::ostream& o, const Page& page) {
+    std::ostringstream content;
+    Vector_Body(content, page, true);
+    const std::string body = content.str();
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(page.width) + " " + Num(page.height) +
+            "] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string file = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        offsets.push_back(file.size());
+        file += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+    }
+    const std::size_t xref = file.size();
+    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char b[24];
+        std::snprintf(b, sizeof b, "%010zu 00000 n \n", off);
+        file += b;
+    }
+    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    o << file;
+}
+
+Page_Kit::Page_Kit(Pixel_Size size) : size_(size) {
+    page_.width = size.width;
+    page_.height = size.height;
+}
+
+bool Page_Kit::Save_Page(const std::string& path) const {
+    const std::string kind = Hard_Copy_Kind(path);
+    if (kind.empty()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Save_Page: not a PDF, SVG or PostScript name: " + path);
+        return false;
+    }
+    LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
+    if (out) {
+        if (kind == "pdf") Write_Page_PDF(out.Stream(), page_);
+        else if (kind == "svg") Write_Page_SVG(out.Stream(), page_);
+        else Write_Page_EPS(out.Stream(), page_);
+    }
+    if (!out || !out.Commit()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Save_Page: cannot write " + path + ": " + out.Error());
+        return false;
+    }
+    return true;
+}
+
+Point Page_Kit::At(double gx, double gy) const { return state_.Graphics_To_Pixel({gx, gy}, size_); }
+Point Page_Kit::At_Plot(double x, double y) const {
+    const Point g = state_.Plot_To_Graphics({x, y});
+    return At(g.x, g.y);
+}
+
+void Page_Kit::Add_Line(Point a, Point b) {
+    Page_Item it;
+    it.kind = Page_Item::Kind::Polyline;
+    it.colour = state_.colour;
+    it.points = {a, b};
+    it.width = std::max(1, Current_Line_Style().width);
+    it.dashed = Current_Line_Style().pattern != Line_Pattern::Solid;
+    // Joined to the previous line when it goes on from its end in the same style.
+    if (!page_.items.empty()) {
+        Page_Item& last = page_.items.back();
+        if (last.kind == it.kind && last.colour == it.colour && last.width == it.width && last.dashed == it.dashed &&
+            std::fabs(last.points.back().x - a.x) < 1e-9 && std::fabs(last.points.back().y - a.y) < 1e-9) {
+            last.points.push_back(b);
+            return;
+        }
+    }
+    page_.items.push_back(std::move(it));
+}
+
+void Page_Kit::Add_Box(Point a, Point b) {
+    Page_Item it;
+    it.colour = state_.colour;
+    it.points = {a, {b.x, a.y}, b, {a.x, b.y}};
+    if (state_.fill == Fill_Mode::Solid) {
+        it.kind = Page_Item::Kind::Polygon;
+    } else {
+        it.kind = Page_Item::Kind::Polyline;
+        it.points.push_back(a);
+        it.width = std::max(1, Current_Line_Style().width);
+    }
+    page_.items.push_back(std::move(it));
+}
+
+double Page_Kit::Text_Size() const {
+    return std::max(1.0, state_.text_height * std::fabs(state_.area_y2 - state_.area_y1) * size_.height);
+}
+
+void Page_Kit::Add_Text(Point at, std::string_view text) {
+    Page_Item it;
+    it.kind = Page_Item::Kind::Text;
+    it.colour = state_.colour;
+    it.size = Text_Size();
+    const double w = Mean_Advance * it.size * double(text.size());
+    const Text_Justify j = Current_Text_Style().justify;
+    if (j == Text_Justify::Centre) at.x -= 0.5 * w;
+    else if (j == Text_Justify::Right) at.x -= w;
+    it.points = {at};
+    it.text = std::string(text);
+    page_.items.push_back(std::move(it));
+}
+
+Pixel_Size Page_Kit::Window_Size(Window_Id w) {
+    Recording_Kit::Window_Size(w);
+    return size_;
+}
+
+void Page_Kit::Clear() {
+    Recording_Kit::Clear();
+    page_.items.clear();
+    page_.background = {255, 255, 255};
+}
+
+void Page_Kit::Clear_To_Colour(Colour c) {
+    Recording_Kit::Clear_To_Colour(c);
+    page_.items.clear();
+    page_.background = c;
+}
+
+void Page_Kit::Rectangle(double x1, double y1, double x2, double y2) {
+    Recording_Kit::Rectangle(x1, y1, x2, y2);
+    Add_Box(At(x1, y1), At(x2, y2));
+}
+
+void Page_Kit::Line(double x1, double y1, double x2, double y2) {
+    Recording_Kit::Line(x1, y1, x2, y2);
+    Add_Line(At(x1, y1), At(x2, y2));
+}
+
+void Page_Kit::Text(double x, double y, std::string_view text) {
+    Recording_Kit::Text(x, y, text);
+    Add_Text(At(x, y), text);
+}
+
+void Page_Kit::Plot_Segments(std::span<const Segment> segments) {
+    Recording_Kit::Plot_Segments(segments);
+    for (const Segment& s : segments) Add_Line(At_Plot(s.x1, s.y1), At_Plot(s.x2, s.y2));
+}
+
+void Page_Kit::Plot_Rectangle(double x1, double y1, double x2, double y2) {
+    Recording_Kit::Plot_Rectangle(x1, y1, x2, y2);
+    Add_Box(At_Plot(x1, y1), At_Plot(x2, y2));
+}
+
+void Page_Kit::Plot_Axes(const Axes& axes) {
+    Recording_Kit::Plot_Axes(axes);
+    const Drawing_State& s = state_;
+    Add_Line(At_Plot(s.user_x1, axes.x_axis_at), At_Plot(s.user_x2, axes.x_axis_at));
+    Add_Line(At_Plot(axes.y_axis_at, s.user_y1), At_Plot(axes.y_axis_at, s.user_y2));
+    if (axes.style == Axis_Style::Line_Only) return;
+    const double tick = 0.01 * size_.height, size = Text_Size();
+    const bool numbers = axes.style == Axis_Style::Ticks_And_Numbers;
+    double step = 0;
+    for (double v : Axis_Ticks(s.user_x1, s.user_x2, 8, step)) {
+        const Point a = At_Plot(v, axes.x_axis_at);
+        Add_Line(a, {a.x, a.y + tick});
+        if (!numbers) continue;
+        const std::string label = Tick_Label(v, step);
+        Add_Text({a.x - 0.5 * Mean_Advance * size * double(label.size()), a.y + tick + size}, label);
+    }
+    for (double v : Axis_Ticks(s.user_y1, s.user_y2, 6, step)) {
+        const Point a = At_Plot(axes.y_axis_at, v);
+        Add_Line({a.x - tick, a.y}, a);
+        if (!numbers) continue;
+        const std::string label = Tick_Label(v, step);
+        Add_Text({a.x - tick - 3 - Mean_Advance * size * double(label.size()), a.y + 0.35 * size}, label);
+    }
+}
+
+void Page_Kit::Axis_Titles(std::string_view x_title, std::string_view y_title) {
+    Recording_Kit::Axis_Titles(x_title, y_title);
+    const Drawing_State& s = state_;
+    const double size = Text_Size();
+    const Point bottom = At_Plot(0.5 * (s.user_x1 + s.user_x2), s.user_y1);
+    Add_Text({bottom.x - 0.5 * Mean_Advance * size * double(x_title.size()), bottom.y + 0.01 * size_.height + 2.2 * size},
+             x_title);
+    const Point left = At_Plot(s.user_x1, 0.5 * (s.user_y1 + s.user_y2));
+    Add_Text({left.x - 0.01 * size_.height - 6 * Mean_Advance * size - Mean_Advance * size * double(y_title.size()),
+              left.y},
+             y_title);
+}
+
+void Page_Kit::Plot_Title(std::string_view title) {
+    Recording_Kit::Plot_Title(title);
+    const Drawing_State& s = state_;
+    const double size = Text_Size();
+    const Point top = At_Plot(0.5 * (s.user_x1 + s.user_x2), s.user_y2);
+    Add_Text({top.x - 0.5 * Mean_Advance * size * double(title.size()), top.y - 4}, title);
+}
+
+void Page_Kit::Plot_Contours(std::span<const Contour_Level> levels) {
+    Recording_Kit::Plot_Contours(levels);
+    const Colour keep_colour = state_.colour;
+    const Line_Style keep_style = Current_Line_Style();
+    for (const Contour_Level& level : levels) {
+        state_.colour = level.colour;
+        line_style_ = level.style;
+        for (const Segment& s : level.segments) Add_Line(At_Plot(s.x1, s.y1), At_Plot(s.x2, s.y2));
+    }
+    state_.colour = keep_colour;
+    line_style_ = keep_style;
+}
+
+void Page_Kit::Plot_Polygons(const Polygon_Batch& batch) {
+    Recording_Kit::Plot_Polygons(batch);
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < batch.counts.size(); ++k) {
+        Page_Item it;
+        it.kind = Page_Item::Kind::Polygon;
+        it.colour = k < batch.colours.size() ? batch.colours[k] : state_.colour;
+        for (int v = 0; v < batch.counts[k] && first + std::size_t(v) < batch.points.size(); ++v)
+            it.points.push_back(At_Plot(batch.points[first + std::size_t(v)].x, batch.points[first + std::size_t(v)].y));
+        first += std::size_t(std::max(batch.counts[k], 0));
+        if (it.points.size() >= 3) page_.items.push_back(std::move(it));
+    }
+}
+
+void Page_Kit::Plot_Disc(double x, double y, double x_radius, double aspect) {
+    Recording_Kit::Plot_Disc(x, y, x_radius, aspect);
+    const Point c = At_Plot(x, y), e = At_Plot(x + x_radius, y);
+    const double rx = std::fabs(e.x - c.x), ry = aspect * rx;
+    Page_Item it;
+    it.kind = state_.fill == Fill_Mode::Solid ? Page_Item::Kind::Polygon : Page_Item::Kind::Polyline;
+    it.colour = state_.colour;
+    constexpr int n = 36;
+    for (int k = 0; k <= n; ++k) {
+        const double a = 2 * std::numbers::pi * k / n;
+        it.points.push_back({c.x + rx * std::cos(a), c.y + ry * std::sin(a)});
+    }
+    page_.items.push_back(std::move(it));
+}
+
+double Page_Kit::Text_Width(std::string_view text) {
+    Recording_Kit::Text_Width(text);
+    const double per_point = std::fabs(state_.units_x2 - state_.units_x1) /
+                             std::max(1e-9, std::fabs(state_.area_x2 - state_.area_x1) * size_.width);
+    return Mean_Advance * Text_Size() * double(text.size()) * per_point;
+}
+
+}  // namespace LTCX_UI

@@ -1,0 +1,113 @@
+// Pages of vector drawing: items in points from the drawing calls, and the
+// PDF, SVG and PostScript files they make.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <random>
+
+#include "ui/page_kit.hpp"
+
+namespace {
+
+using namespace LTCX_UI;
+
+std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+}
+
+// A page 200 x 100 points: plot units 0..10 both ways over the whole page.
+void Draw(Page_Kit& k) {
+    k.Clear_To_Colour({0, 0, 0});
+    k.Set_Area(0, 0, 1, 1);
+    k.Set_Units(0, 0, 1, 1);
+    k.Set_Plot_Area(0, 1, 0, 1);
+    k.Set_Plot_Units(0, 10, 0, 10);
+    Polygon_Batch b;
+    b.points = {{0, 0}, {10, 0}, {5, 10}};
+    b.counts = {3};
+    b.colours = {{255, 0, 0}};
+    k.Plot_Polygons(b);
+    Line_Style dashed;
+    dashed.pattern = Line_Pattern::Dashed;
+    dashed.width = 2;
+    k.Set_Line_Style(dashed);
+    k.Set_Colour({0, 255, 0});
+    const Segment s[2] = {{0, 5, 5, 5}, {5, 5, 10, 5}};  // one line on from the other's end
+    k.Plot_Segments(s);
+    k.Set_Colour({255, 255, 255});
+    k.Text(0.5, 0.5, "a (b) <c>");
+}
+
+TEST(PageKit, DrawingCallsBecomeItemsInPointsFromTheTopLeft) {
+    Page_Kit k({200, 100});
+    Draw(k);
+    const Page& p = k.Drawn_Page();
+    EXPECT_EQ(p.background, (Colour{0, 0, 0}));
+    ASSERT_EQ(p.items.size(), 3u);
+    const Page_Item& tri = p.items[0];
+    ASSERT_EQ(tri.kind, Page_Item::Kind::Polygon);
+    ASSERT_EQ(tri.points.size(), 3u);
+    // Plot (0, 0) is the bottom left corner, (5, 10) the top middle.
+    EXPECT_NEAR(tri.points[0].x, 0, 1e-9);
+    EXPECT_NEAR(tri.points[0].y, 100, 1e-9);
+    EXPECT_NEAR(tri.points[2].x, 100, 1e-9);
+    EXPECT_NEAR(tri.points[2].y, 0, 1e-9);
+    const Page_Item& line = p.items[1];
+    ASSERT_EQ(line.kind, Page_Item::Kind::Polyline);
+    EXPECT_EQ(line.points.size(), 3u);  // the two segments joined
+    EXPECT_TRUE(line.dashed);
+    EXPECT_EQ(line.width, 2);
+    EXPECT_NEAR(line.points[2].x, 200, 1e-9);
+    EXPECT_NEAR(line.points[2].y, 50, 1e-9);
+    EXPECT_EQ(p.items[2].text, "a (b) <c>");
+}
+
+TEST(PageKit, PdfSvgAndPostScriptPagesAreWholeAndEscapeTheirTexts) {
+    const auto dir = std::filesystem::temp_directory_path() / ("page_kit_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    Page_Kit k({200, 100});
+    Draw(k);
+    ASSERT_TRUE(k.Save_Page((dir / "p.pdf").string()));
+    ASSERT_TRUE(k.Save_Page((dir / "p.svg").string()));
+    ASSERT_TRUE(k.Save_Page((dir / "p.ps").string()));
+    EXPECT_FALSE(k.Save_Page((dir / "p.wmf").string()));
+    const std::string pdf = Read(dir / "p.pdf"), svg = Read(dir / "p.svg"), ps = Read(dir / "p.ps");
+    // The cross-reference table points at every object and at itself.
+    const std::size_t start = pdf.rfind("startxref\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t xref = std::stoul(pdf.substr(start + 10));
+    EXPECT_EQ(pdf.compare(xref, 4, "xref"), 0);
+    std::istringstream table(pdf.substr(xref));
+    std::string word;
+    int first = 0, count = 0;
+    table >> word >> first >> count;
+    ASSERT_EQ(count, 6);
+    std::string offset, gen, flag;
+    table >> offset >> gen >> flag;  // the free entry
+    for (int n = 1; n < count; ++n) {
+        table >> offset >> gen >> flag;
+        EXPECT_EQ(pdf.compare(std::stoul(offset), std::to_string(n).size() + 6, std::to_string(n) + " 0 obj"), 0) << n;
+    }
+    // The content stream's length is what it holds.
+    const std::size_t len_at = pdf.find("/Length ");
+    const std::size_t length = std::stoul(pdf.substr(len_at + 8));
+    const std::size_t body = pdf.find("stream\n", len_at) + 7;
+    EXPECT_EQ(pdf.compare(body + length, 9, "endstream"), 0);
+    EXPECT_NE(pdf.find("/MediaBox [0 0 200.00 100.00]"), std::string::npos);
+    EXPECT_NE(pdf.find("(a \\(b\\) <c>) Tj"), std::string::npos);
+    EXPECT_NE(svg.find(">a (b) &lt;c&gt;</text>"), std::string::npos);
+    EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
+    EXPECT_NE(svg.find("<polygon points=\"0.00,100.00 200.00,100.00 100.00,0.00\" fill=\"#ff0000\"/>"),
+              std::string::npos);
+    EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n", 0), 0u);
+    EXPECT_NE(ps.find("(a \\(b\\) <c>) show"), std::string::npos);
+    EXPECT_NE(ps.find("showpage"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
