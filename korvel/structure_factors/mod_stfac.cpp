@@ -131,17 +131,21 @@ constexpr int MOD_LANES = 128;
 
 // cos and sin of each lane's phase sg (x0 + sum_w G.R_w cos + G.I_w sin) + H.L,
 // zero in the padding lanes (weight 0).
-KORVEL_SIMD_CLONES void Mod_Lane_Phases(int np, int nki, float x0, const float* gr, const float* gi, const float* tab,
-                                        long long row, const float* sgl, const float* hl, const float* wl, float* ec,
-                                        float* es) {
+KORVEL_SIMD_CLONES void Mod_Lane_Phases(int np, int nki, float x0, const float* gr, const float* gi,
+                                        const float* __restrict tab, long long row, const float* __restrict sgl,
+                                        const float* __restrict hl, const float* __restrict wl, float* __restrict ec,
+                                        float* __restrict es) {
     alignas(32) float d[MOD_LANES];
+#pragma omp simd
     for (int n = 0; n < np; ++n) d[n] = x0;
     for (int w = 0; w < nki; ++w) {
-        const float* cw = tab + 2 * w * row;
-        const float* sw = cw + row;
+        const float* __restrict cw = tab + 2 * w * row;
+        const float* __restrict sw = cw + row;
         const float g = gr[w], h = gi[w];
+#pragma omp simd
         for (int n = 0; n < np; ++n) d[n] += g * cw[n] + h * sw[n];
     }
+#pragma omp simd
     for (int n = 0; n < np; ++n) {
         const Cos_Sin t = LTCX_Math_General::Cos_Sin_Cycles(sgl[n] * d[n] + hl[n]);
         ec[n] = wl[n] * t.c;
@@ -152,11 +156,13 @@ KORVEL_SIMD_CLONES void Mod_Lane_Phases(int np, int nki, float x0, const float* 
 // The sums over the lanes, in lane accumulators: [0] of cos, [1] of sin and,
 // with derivatives, [2], [3] signed by the partner, then per wave the signed
 // cos and sin times the wave's cos, and times its sin.
-KORVEL_SIMD_CLONES void Mod_Lane_Sums(int np, int nki, bool derivatives, const float* ec, const float* es,
-                                      const float* sgl, const float* tab, long long row, double* out) {
+KORVEL_SIMD_CLONES void Mod_Lane_Sums(int np, int nki, bool derivatives, const float* __restrict ec,
+                                      const float* __restrict es, const float* __restrict sgl,
+                                      const float* __restrict tab, long long row, double* __restrict out) {
     constexpr int NS = 4 + 4 * MAX_NKI;
     float acc[NS][LANE_PAD] = {};
     for (int n0 = 0; n0 < np; n0 += LANE_PAD)
+#pragma omp simd
         for (int l = 0; l < LANE_PAD; ++l) {
             acc[0][l] += ec[n0 + l];
             acc[1][l] += es[n0 + l];
@@ -164,15 +170,17 @@ KORVEL_SIMD_CLONES void Mod_Lane_Sums(int np, int nki, bool derivatives, const f
     const int used = derivatives ? 4 + 4 * nki : 2;
     if (derivatives) {
         for (int n0 = 0; n0 < np; n0 += LANE_PAD)
+#pragma omp simd
             for (int l = 0; l < LANE_PAD; ++l) {
                 acc[2][l] += sgl[n0 + l] * ec[n0 + l];
                 acc[3][l] += sgl[n0 + l] * es[n0 + l];
             }
         for (int w = 0; w < nki; ++w) {
-            const float* cw = tab + 2 * w * row;
-            const float* sw = cw + row;
-            float* q = acc[4 + 4 * w];
+            const float* __restrict cw = tab + 2 * w * row;
+            const float* __restrict sw = cw + row;
+            float* __restrict q = acc[4 + 4 * w];
             for (int n0 = 0; n0 < np; n0 += LANE_PAD)
+#pragma omp simd
                 for (int l = 0; l < LANE_PAD; ++l) {
                     const int n = n0 + l;
                     const float c = sgl[n] * ec[n], s = sgl[n] * es[n];

@@ -122,26 +122,30 @@ TEST(ModStfac, UnmodulatedPhaseIsTheCrystalPhaseAndItsSatellitesVanish) {
     }
 }
 
-// F of the modulated P 1 structure by the direct sum over the threefold
-// supercell, per nuclear cell: (1/3) sum_l sum_j b_j T_j occ_j e^(2 pi i H (x_j + l + u_j(l))).
-std::complex<double> Direct_Sum(Mod_Job& mj, const std::array<double, 3>& H) {
+// F of the modulated P 1 structure by the direct sum over the supercell of
+// N cells (vector k, by default the threefold one), per nuclear cell:
+// (1/N) sum_L sum_j b_j T_j occ_j e^(2 pi i H (x_j + L + u_j(L))).
+std::complex<double> Direct_Sum(Mod_Job& mj, const std::array<double, 3>& H,
+                                const std::array<double, 3>& k = {1.0 / 3, 0, 0}, const std::array<int, 3>& N = {3, 1, 1}) {
     const Job_State& job = mj.cj->job;
     std::complex<double> F;
     const double ss = Sin_Theta_Over_Lambda_Sq(mj.cj->cell, H[0], H[1], H[2]);
     const double b[3] = {0.702, -0.3438, 0.5803};
-    for (int l = 0; l < 3; ++l)
+    const double cells = double(N[0]) * N[1] * N[2];
+    for (int cell = 0; cell < N[0] * N[1] * N[2]; ++cell)
         for (int j = 1; j <= 3; ++j) {
+            const int l1 = cell / (N[1] * N[2]), l2 = cell / N[2] % N[1], l3 = cell % N[2];
             std::array<double, 3> x{};
             for (int c = 0; c < 3; ++c) x[std::size_t(c)] = mj.cj->Value(j, c + 1);
-            x[0] += l;
+            x[0] += l1, x[1] += l2, x[2] += l3;
             if (job.atoms.Nki[std::size_t(j - 1)] > 0) {
-                const double arg = TWO_PI * (l / 3.0 + mj.cj->Value(j, 25));
+                const double arg = TWO_PI * (k[0] * l1 + k[1] * l2 + k[2] * l3 + mj.cj->Value(j, 25));
                 for (int c = 0; c < 3; ++c)
                     x[std::size_t(c)] += (mj.cj->Value(j, 19 + c) * std::cos(arg) + mj.cj->Value(j, 22 + c) * std::sin(arg)) /
                                          mj.cj->cell[std::size_t(c)];
             }
             const double w = b[j - 1] * mj.cj->Value(j, 5) * std::exp(-mj.cj->Value(j, 4) * ss);
-            F += w * std::polar(1.0, TWO_PI * (H[0] * x[0] + H[1] * x[1] + H[2] * x[2])) / 3.0;
+            F += w * std::polar(1.0, TWO_PI * (H[0] * x[0] + H[1] * x[1] + H[2] * x[2])) / cells;
         }
     return F;
 }
@@ -156,6 +160,29 @@ TEST(ModStfac, DisplaciveWaveEqualsTheDirectSumOfTheSupercell) {
         const std::complex<double> ref = Direct_Sum(mj, H);
         EXPECT_NEAR(f2, std::norm(ref), 2e-5 * std::max(1.0, std::norm(ref))) << H[0] << " " << H[1] << " " << H[2];
         EXPECT_NEAR(std::abs(mj.cj->F(1) - ref), 0.0, 2e-5);
+    }
+}
+
+// Supercells of 42 cells (the vector lanes of one operator) and of 168
+// (more than the lanes hold: the cell-by-cell path) against the direct sum.
+TEST(ModStfac, LargeSupercellsEqualTheDirectSum) {
+    struct Case {
+        std::array<float, 3> k;
+        std::array<int, 3> N;
+    };
+    for (const Case& c : {Case{{0.5f, 1.0f / 3, 1.0f / 7}, {2, 3, 7}}, Case{{1.0f / 3, 1.0f / 7, 0.125f}, {3, 7, 8}}}) {
+        SCOPED_TRACE(c.N[0] * c.N[1] * c.N[2]);
+        Mod_Job mj("P 1", c.k);
+        mj.Wave(1, {0.05f, 0.02f, 0.0f}, {0.0f, 0.03f, 0.01f}, 0.1f);
+        mj.Wave(3, {0.0f, -0.04f, 0.02f}, {0.03f, 0.0f, 0.0f}, -0.2f);
+        const std::array<double, 3> k = {c.k[0], c.k[1], c.k[2]};
+        for (const std::array<double, 3>& H : std::vector<std::array<double, 3>>{
+                 {1, 1, 0}, {1 + k[0], 2, 1}, {2, -k[1], 1}, {-1, 3, 2 + k[2]}, {3 - k[0], -1 + k[1], 1 - k[2]}}) {
+            const float f2 = mj.F2(mj.cj->Args(1, H[0], H[1], H[2]));
+            const std::complex<double> ref = Direct_Sum(mj, H, k, c.N);
+            EXPECT_NEAR(f2, std::norm(ref), 2e-5 * std::max(1.0, std::norm(ref))) << H[0] << " " << H[1] << " " << H[2];
+            EXPECT_NEAR(std::abs(mj.cj->F(1) - ref), 0.0, 2e-5);
+        }
     }
 }
 
