@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <string>
 
 #include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
 #include "state/messages.hpp"
+#include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
@@ -234,6 +236,12 @@ bool Prepare_Modulated_Phase(Job_State& job, int phase) {
         if (nki < 0 || nki > MAX_NKI)
             return refuse("atom " + job.atoms.Label[std::size_t(A - 1)] + " has " + std::to_string(nki) +
                           " modulation waves (at most " + std::to_string(MAX_NKI) + ")");
+        // Slots 19 on hold either the waves or the special form factor.
+        bool special = false;
+        for (int p = 1; p <= job.npatt; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
+        if (special && nki > 0)
+            return refuse("atom " + job.atoms.Label[std::size_t(A - 1)] + " has a special form factor and " +
+                          std::to_string(nki) + " modulation waves in the same parameters");
         for (int w = 1; w <= nki; ++w) {
             const int dep = job.atoms.Dep[Atom_Tables::Component_Index(A, w)];
             const int vek = job.atoms.Dvek[Atom_Tables::Component_Index(A, w)];
@@ -281,6 +289,11 @@ void MOD_DISPLACEMENT(const Job_State& job, std::array<float, 3>& u, int phase, 
 void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
     const int ip = a.IPH;
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip, true);
+    // Special atoms take their own form factor; a caller that passes none
+    // gets the objects'.
+    std::optional<Object_Form_Factors> objects;
+    const Special_Form_Factor* special = a.special;
+    if (cache.any_special && special == nullptr) special = &objects.emplace(job);
     const Atom_Tables& at = job.atoms;
     const Phase_Entry& pe = job.phase.phase[std::size_t(ip - 1)];
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(ip - 1)];
@@ -323,8 +336,11 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
         const int A = a.IOFF + j + 1;
         const int nki = std::min(at.Nki[std::size_t(A - 1)], MAX_NKI);
         const int nt = at.N_t[std::size_t(A - 1)];
-        const Species_Factor sf =
-            Scattering_Factor(job.formf, a.IPAT, job.formf.ISPC(A, 1, a.IPAT), nsc, electrons, a.SS, a.NO_FPP);
+        const int species = job.formf.ISPC(A, 1, a.IPAT);
+        const Species_Factor sf = Scattering_Factor(job.formf, a.IPAT, species, nsc, electrons, a.SS, a.NO_FPP);
+        // A special atom (no waves: the preparation saw to it) scatters
+        // with its complex factor at each operator's rotated indices.
+        const bool own = species < 0 && special != nullptr && nki == 0;
         const float tau = std::exp(-Slot(at, A, 4) * a.SS);
         const std::array<double, 3> x = {Slot(at, A, 1), Slot(at, A, 2), Slot(at, A, 3)};
         std::array<double, 6> beta{};
@@ -332,6 +348,7 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
         double Aj = 0, Bj = 0;
         std::array<double, NAT_P> dA{}, dB{};
         for (int s = 0; s < ns; ++s) {
+            const double Aj0 = Aj, Bj0 = Bj;
             // h' = H R_s and H.t_s; operator 1 the identity.
             std::array<double, 3> h{H[0], H[1], H[2]};
             double ht = 0;
@@ -449,16 +466,34 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
                             }
                         }
             }
+            // The operator's sums times the factor fr + i fi (1 for a plain atom).
+            double fr = 1, fi = 0;
+            if (own) {
+                std::array<float, 3> hr = {float(h[0]), float(h[1]), float(h[2])};
+                float r = 1.0f, i = 0.0f;
+                std::fill(ws.dfr.begin(), ws.dfr.end(), 0.0f);
+                std::fill(ws.dfi.begin(), ws.dfi.end(), 0.0f);
+                special->Evaluate(a.IPAT, ip, species, A, a.SS, hr, r, i, ws.dfr, ws.dfi);
+                fr = r, fi = i;
+                const double Ec = Aj - Aj0, Es = Bj - Bj0;
+                Aj = Aj0 + fr * Ec - fi * Es;
+                Bj = Bj0 + fr * Es + fi * Ec;
+            }
             if (!derivatives) continue;
             // d phi / d slot times (-sin, cos), summed over the cells: into dA, dB.
             for (int q = 0; q < 3; ++q) {
-                dA[std::size_t(q)] -= TWO_PI * h[std::size_t(q)] * Ss;
-                dB[std::size_t(q)] += TWO_PI * h[std::size_t(q)] * Sc;
+                dA[std::size_t(q)] -= TWO_PI * h[std::size_t(q)] * (fr * Ss + fi * Sc);
+                dB[std::size_t(q)] += TWO_PI * h[std::size_t(q)] * (fr * Sc - fi * Ss);
             }
             if (nt >= 2)
                 for (int q = 0; q < 6; ++q) {
-                    dA[std::size_t(12 + q)] -= hb[q] * Tc;
-                    dB[std::size_t(12 + q)] -= hb[q] * Ts;
+                    dA[std::size_t(12 + q)] -= hb[q] * (fr * Tc - fi * Ts);
+                    dB[std::size_t(12 + q)] -= hb[q] * (fr * Ts + fi * Tc);
+                }
+            if (own)
+                for (int q = 18; q < NAT_P; ++q) {
+                    dA[std::size_t(q)] += ws.dfr[std::size_t(q)] * Tc - ws.dfi[std::size_t(q)] * Ts;
+                    dB[std::size_t(q)] += ws.dfr[std::size_t(q)] * Ts + ws.dfi[std::size_t(q)] * Tc;
                 }
             for (int w = 0; w < nki; ++w) {
                 const Wave& W = wv[std::size_t(w)];
@@ -527,7 +562,8 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
         const float* K1 = &ws.K1[std::size_t(j) * NAT_P];
         const float* K2 = &ws.K2[std::size_t(j) * NAT_P];
         const int nki = std::min(at.Nki[std::size_t(A - 1)], MAX_NKI);
-        const int last = std::max(at.N_t[std::size_t(A - 1)] >= 2 ? 18 : 5, 18 + 7 * nki);
+        const bool own = job.formf.ISPC(A, 1, a.IPAT) < 0 && special != nullptr && nki == 0;
+        const int last = own ? NAT_P : std::max(at.N_t[std::size_t(A - 1)] >= 2 ? 18 : 5, 18 + 7 * nki);
         for (int q = 1; q <= last; ++q) {
             const std::size_t idx = Atom_Tables::Index(A, q);
             const int P = at.number[idx];

@@ -34,8 +34,9 @@ const std::vector<Test_Species> Species = {{"SR", {}, 0.702f, 0}, {"TI", {}, -0.
 // one displacement set: each operator's own rotation, phases `phd`.
 struct Mod_Job {
     std::unique_ptr<Crystal_Job> cj;
-    Mod_Job(const char* group, std::array<float, 3> k, const std::vector<float>& phd = {})
-        : cj(std::make_unique<Crystal_Job>(group, Atoms, Species, 1)) {
+    Mod_Job(const char* group, std::array<float, 3> k, const std::vector<float>& phd = {},
+            const std::vector<Test_Atom>& atoms = Atoms)
+        : cj(std::make_unique<Crystal_Job>(group, atoms, Species, 1)) {
         cj->cell = {5.5, 5.6, 7.8, 90, 90, 90};
         Job_State& job = cj->job;
         LTCX_Crystal_Metrics::Set_Crystal_Cell({5.5f, 5.6f, 7.8f}, {90, 90, 90}, job.crystal.phase[0].Cell);
@@ -184,6 +185,69 @@ TEST(ModStfac, LargeSupercellsEqualTheDirectSum) {
             EXPECT_NEAR(std::abs(mj.cj->F(1) - ref), 0.0, 2e-5);
         }
     }
+}
+
+// A sphere ("SPHE") among the atoms: without waves the modulated kernel
+// gives the crystal kernel's F2 and derivatives (its own factor at each
+// operator's indices, not 1); beside a wave its slots match central
+// differences; with waves of its own it is refused.
+TEST(ModStfac, SpecialAtomsScatterWithTheirOwnFormFactor) {
+    std::vector<Test_Atom> atoms = Atoms;
+    atoms[2].typ = "SPHE";
+    atoms[2].n_t = 2;
+    for (int q = 0; q < 6; ++q) atoms[2].beta[std::size_t(q)] = 0.003 - 0.0004 * q;
+    const auto sphere = [](Mod_Job& mj) {
+        mj.cj->Value(3, 19) = 0.7f;
+        mj.cj->Value(3, 20) = 0.4f;
+        mj.cj->Value(3, 21) = 1.0f;   // the solid sphere
+        Clear_Structure_Cache(mj.cj->job, 1);
+    };
+    const std::vector<int> slots = {1, 2, 3, 4, 5, 13, 16, 19, 20};
+    for (const char* group : {"P 21", "P 21/c"}) {
+        SCOPED_TRACE(group);
+        Mod_Job mj(group, {1.0f / 3, 0.0f, 0.5f}, {0.0f, 0.25f}, atoms);
+        sphere(mj);
+        ASSERT_LT(mj.cj->job.formf.ISPC(3, 1, 1), 0);
+        int p = 0;
+        for (int q : slots) mj.cj->Refine(3, q, ++p);
+        for (const std::array<double, 3>& H : std::vector<std::array<double, 3>>{{1, 2, 1}, {2, -1, 3}, {-3, 1, 2}}) {
+            std::vector<float> d(std::size_t(p), 0.0f), ref(std::size_t(p), 0.0f);
+            const float f2 = mj.F2(mj.cj->Args(1, H[0], H[1], H[2], d));
+            mj.cj->job.stfac.phase[0].Jbt = 0;
+            Clear_Structure_Cache(mj.cj->job, 1);
+            const float f2c = mj.cj->F2(mj.cj->Args(1, H[0], H[1], H[2], ref));
+            mj.cj->job.stfac.phase[0].Jbt = 15;
+            Clear_Structure_Cache(mj.cj->job, 1);
+            EXPECT_NEAR(f2, f2c, 2e-5f * std::max(1.0f, f2c));
+            for (int n = 0; n < p; ++n)
+                EXPECT_NEAR(d[std::size_t(n)], ref[std::size_t(n)], 1e-4f * std::max(1.0f, std::abs(ref[std::size_t(n)])))
+                    << "slot " << slots[std::size_t(n)];
+        }
+        // A wave on Ti1: main reflections and satellites, the sphere's slots
+        // by central differences.
+        mj.Wave(2, {0.05f, 0.02f, -0.03f}, {0.01f, 0.03f, 0.02f}, 0.1f);
+        for (const std::array<double, 3>& H : std::vector<std::array<double, 3>>{{1 + 1.0 / 3, 2, 1.5}, {2, 1, -1}}) {
+            std::vector<float> d(std::size_t(p), 0.0f);
+            const Stfac_Args a = mj.cj->Args(1, H[0], H[1], H[2], d);
+            const float f2 = mj.F2(a);
+            Stfac_Args b = a;
+            b.DERIV = {};
+            for (int n = 0; n < p; ++n) {
+                const int q = slots[std::size_t(n)];
+                const double step = q >= 13 && q <= 18 ? 2e-4 : 1e-3;
+                const double num = Five_Point_In(mj.cj->job, mj.cj->Value(3, q), step, [&] { return mj.F2(b); });
+                EXPECT_NEAR(d[std::size_t(n)], num, 2e-3 * std::max(1.0f, f2)) << "slot " << q;
+            }
+        }
+    }
+    Mod_Job mj("P 1", {1.0f / 3, 0.0f, 0.0f}, {}, atoms);
+    sphere(mj);
+    mj.Wave(3, {0.05f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f);
+    Recording_Hooks* hooks = Record_Messages(mj.cj->job);
+    EXPECT_THROW(PREPARE_STFAC_PHASE(mj.cj->job, 1), Run_Stop);
+    bool named = false;
+    for (const std::string& m : hooks->messages) named = named || m.find("O1 has a special form factor") != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 // With KORVEL_MOD_TABLE set: the modulated P 1 structure ("cell", "atom
