@@ -2,7 +2,7 @@
 """The symmetry-mode kernel against cctbx's direct sum.
 
 The structure-factor test program writes, for a distorted perovskite in
-P 21, the structure its mode amplitudes make, written out,
+P 21 and in P 21/c, the structure its mode amplitudes make, written out,
 and the modes kernel's F at a set of reflections (test
 StfacModes.ReferenceTable); cctbx computes F of the written-out structure
 in the same group, with the neutron lengths as constant gaussians.
@@ -33,7 +33,10 @@ def compare(group, cell, atoms, refl):
         registry[label] = xray_scattering.gaussian(b)
         scatterers.append(xray.scatterer(label=label, site=x, u=biso / (8 * math.pi ** 2), occupancy=occ,
                                          scattering_type=label))
-    xs = xray.structure(crystal_symmetry=cs, scatterers=scatterers)
+    # Atoms near a centre (Ti1 is 0.34 A from its image) stay where they are:
+    # cctbx would move them onto the special position.
+    sps = cs.special_position_settings(min_distance_sym_equiv=0.0)
+    xs = xray.structure(special_position_settings=sps, scatterers=scatterers)
     xs.scattering_type_registry(custom_dict=registry)
     indices = flex.miller_index([tuple(int(v) for v in r[1:4]) for r in refl])
     ms = miller.set(cs, indices, anomalous_flag=True)

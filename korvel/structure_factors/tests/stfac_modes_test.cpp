@@ -110,15 +110,15 @@ TEST(StfacModes, EqualsTheCrystalKernelOnTheDisplacedStructure) {
     }
 }
 
-// With KORVEL_MODES_TABLE set: the displaced structure written out ("atom
-// label b x y z biso occ") and the modes kernel's F ("refl h k l A B"), for
-// stfac_modes_cctbx_check.py.
+// With KORVEL_MODES_TABLE set: per group the displaced structure written
+// out ("atom label b x y z biso occ") and the modes kernel's F ("refl h k l
+// A B"), for stfac_modes_cctbx_check.py.
 TEST(StfacModes, ReferenceTable) {
     const char* path = std::getenv("KORVEL_MODES_TABLE");
     if (path == nullptr) GTEST_SKIP() << "written for the cctbx comparison only";
     std::ofstream out(path);
     out.precision(9);
-    for (const char* group : {"P 21"}) {
+    for (const char* group : {"P 21", "P 21/c"}) {
         Mode_Job mj(group);
         const std::vector<Test_Atom> moved = Displaced_Atoms();
         out << "group " << group << "\ncell";
