@@ -162,14 +162,16 @@ KORVEL_SIMD_CLONES void Mod_Lane_Sums(int np, int nki, bool derivatives, const f
                                       const float* __restrict es, const float* __restrict sgl,
                                       const float* __restrict tab, long long row, double* __restrict out) {
     constexpr int NS = 4 + 4 * MAX_NKI;
-    float acc[NS][LANE_PAD] = {};
+    const int used = derivatives ? 4 + 4 * nki : 2;
+    float acc[NS][LANE_PAD];   // the rows in use zeroed: a call is short
+    for (int k = 0; k < used; ++k)
+        for (int l = 0; l < LANE_PAD; ++l) acc[k][l] = 0.0f;
     for (int n0 = 0; n0 < np; n0 += LANE_PAD)
 #pragma omp simd
         for (int l = 0; l < LANE_PAD; ++l) {
             acc[0][l] += ec[n0 + l];
             acc[1][l] += es[n0 + l];
         }
-    const int used = derivatives ? 4 + 4 * nki : 2;
     if (derivatives) {
         for (int n0 = 0; n0 < np; n0 += LANE_PAD)
 #pragma omp simd
@@ -332,6 +334,18 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
     // slot derivatives of A_j and B_j, kept in the workspace's rows.
     Stfac_Workspace& ws = *a.work;
     double Asum = 0, Bsum = 0, App = 0, Bpp = 0;
+    // Per atom and operator, filled for the waves in use (set up once here).
+    struct Wave {
+        std::array<double, 3> G{}, R{}, I{};
+        std::array<float, 3> k{};
+        double psi = 0;
+    };
+    struct Wsum {
+        double cc = 0, sc = 0, cs = 0, ss = 0;
+    };
+    std::array<Wave, MAX_NKI> wv{};
+    std::array<Wsum, MAX_NKI> ws_{};
+    std::array<double, NAT_P> dA{}, dB{};
     for (int j = 0; j < nat; ++j) {
         const int A = a.IOFF + j + 1;
         const int nki = std::min(at.Nki[std::size_t(A - 1)], MAX_NKI);
@@ -346,7 +360,7 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
         std::array<double, 6> beta{};
         for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = Slot(at, A, 13 + q);
         double Aj = 0, Bj = 0;
-        std::array<double, NAT_P> dA{}, dB{};
+        if (derivatives) dA.fill(0.0), dB.fill(0.0);
         for (int s = 0; s < ns; ++s) {
             const double Aj0 = Aj, Bj0 = Bj;
             // h' = H R_s and H.t_s; operator 1 the identity.
@@ -363,12 +377,6 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
             for (int q = 0; q < 6; ++q) arg += beta[std::size_t(q)] * hb[q];
             const double T = std::exp(-arg);
             // Per wave: H M(m, s) / a_c, its vector, phase and amplitudes.
-            struct Wave {
-                std::array<double, 3> G{}, R{}, I{};
-                std::array<float, 3> k{};
-                double psi = 0;
-            };
-            std::array<Wave, MAX_NKI> wv{};
             for (int w = 1; w <= nki; ++w) {
                 Wave& W = wv[std::size_t(w - 1)];
                 const int m = at.Dep[Atom_Tables::Component_Index(A, w)];
@@ -392,10 +400,7 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
             }
             // The operator's derivative sums over its cells and partners.
             double Sc = 0, Ss = 0, Tc = 0, Ts = 0;
-            struct Wsum {
-                double cc = 0, sc = 0, cs = 0, ss = 0;
-            };
-            std::array<Wsum, MAX_NKI> ws_{};
+            for (int w = 0; w < nki; ++w) ws_[std::size_t(w)] = Wsum{};
             if (fast) {
                 float gr[MAX_NKI], gi[MAX_NKI];
                 for (int w = 0; w < nki; ++w) {
