@@ -651,6 +651,21 @@ bool Phase_Reader::Operators() {
         ph.Magnetic_SG_Lines.push_back(Cut(line, 256));
         return true;
     };
+    // One matrix line of an operator: nine integers and the phase (Isy 1), or
+    // a text after its keyword.
+    const auto matrix_line = [&](const char* key, const char* what, Mat3<int>& m, float& phase) {
+        if (codes.Isy == 1)
+            return in.Items("iiiiiiiiif", m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2],
+                            phase);
+        std::string line;
+        if (!next(line)) return false;
+        Init_Err_Symm();
+        const std::string u = U_Case(line);
+        Read_Msymm(u.rfind(key, 0) == 0 ? std::string_view(line).substr(4) : std::string_view(line), m, phase);
+        if (ERR_Symm)
+            return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the " + std::string(what) + " of phase " + Fmt_I(p, 2)});
+        return true;
+    };
     for (int k = 1; k <= ph.Nsym; ++k) {
         Mat3<int> r{};
         Vec3<float> t{};
@@ -744,38 +759,14 @@ bool Phase_Reader::Operators() {
         for (int m = 1; m <= ph.DepMat; ++m) {
             Mat3<int> dr{};
             float phase = 0;
-            if (codes.Isy == 1) {
-                if (!in.Items("iiiiiiiiif", dr[0][0], dr[0][1], dr[0][2], dr[1][0], dr[1][1], dr[1][2], dr[2][0], dr[2][1],
-                              dr[2][2], phase))
-                    return false;
-            } else {
-                std::string line;
-                if (!next(line)) return false;
-                Init_Err_Symm();
-                Read_Msymm(line, dr, phase);   // it skips a leading "DSYM"
-                if (ERR_Symm)
-                    return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)),
-                                 " Error in the displacement matrices of phase " + Fmt_I(p, 2)});
-            }
+            if (!matrix_line("DSYM", "displacement matrices", dr, phase)) return false;
             dep_rot.push_back(dr);
             cr.Dep_Phase.push_back(phase);
         }
         for (int m = 1; m <= ph.MagMat; ++m) {
             Mat3<int> mr{};
             float phase = 0;
-            if (codes.Isy == 1) {
-                if (!in.Items("iiiiiiiiif", mr[0][0], mr[0][1], mr[0][2], mr[1][0], mr[1][1], mr[1][2], mr[2][0], mr[2][1],
-                              mr[2][2], phase))
-                    return false;
-            } else {
-                std::string line;
-                if (!next(line)) return false;
-                Init_Err_Symm();
-                const std::string u = U_Case(line);
-                Read_Msymm(u.rfind("MSYM", 0) == 0 ? std::string_view(line).substr(4) : std::string_view(line), mr, phase);
-                if (ERR_Symm)
-                    return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the magnetic matrices of phase " + Fmt_I(p, 2)});
-            }
+            if (!matrix_line("MSYM", "magnetic matrices", mr, phase)) return false;
             cr.Mag_Rot.push_back(mr);
             cr.Mag_Phase.push_back(phase);
         }

@@ -73,6 +73,27 @@ struct Mod_Job {
     }
 };
 
+// The derivatives of the refined (atom, slot) pairs, parameters 1, 2, ... in
+// that order, at the main reflection and satellite of the derivative tests
+// against five-point central differences (a negative code turns the sign).
+void Expect_Central_Differences(Mod_Job& mj, const std::vector<std::pair<int, int>>& refined) {
+    const int p = int(refined.size());
+    for (const std::array<double, 3>& H : std::vector<std::array<double, 3>>{{1 + 1.0 / 3, 2, 1.5}, {2, 1, -1}}) {
+        std::vector<float> d(std::size_t(p), 0.0f);
+        const Stfac_Args a = mj.cj->Args(1, H[0], H[1], H[2], d);
+        const float f2 = mj.F2(a);
+        Stfac_Args b = a;
+        b.DERIV = {};
+        for (int n = 0; n < p; ++n) {
+            const auto [atom, q] = refined[std::size_t(n)];
+            const double step = q >= 13 && q <= 18 ? 2e-4 : 1e-3;
+            const double sign = mj.cj->job.atoms.code[Atom_Tables::Index(atom, q)] < 0 ? -1 : 1;
+            const double num = Five_Point_In(mj.cj->job, mj.cj->Value(atom, q), step, [&] { return mj.F2(b); });
+            EXPECT_NEAR(d[std::size_t(n)], sign * num, 2e-3 * std::max(1.0f, f2)) << "atom " << atom << " slot " << q;
+        }
+    }
+}
+
 TEST(ModStfac, SupercellDenominators) {
     const std::vector<std::pair<float, int>> cases = {{0.3334f, 3}, {0.35f, 20}, {1.000001f, 1}, {0.5f, 2},
                                                       {2.0f / 3, 3}, {-0.25f, 4}, {0.0f, 1}, {300.3f, 0}};
@@ -226,19 +247,9 @@ TEST(ModStfac, SpecialAtomsScatterWithTheirOwnFormFactor) {
         // A wave on Ti1: main reflections and satellites, the sphere's slots
         // by central differences.
         mj.Wave(2, {0.05f, 0.02f, -0.03f}, {0.01f, 0.03f, 0.02f}, 0.1f);
-        for (const std::array<double, 3>& H : std::vector<std::array<double, 3>>{{1 + 1.0 / 3, 2, 1.5}, {2, 1, -1}}) {
-            std::vector<float> d(std::size_t(p), 0.0f);
-            const Stfac_Args a = mj.cj->Args(1, H[0], H[1], H[2], d);
-            const float f2 = mj.F2(a);
-            Stfac_Args b = a;
-            b.DERIV = {};
-            for (int n = 0; n < p; ++n) {
-                const int q = slots[std::size_t(n)];
-                const double step = q >= 13 && q <= 18 ? 2e-4 : 1e-3;
-                const double num = Five_Point_In(mj.cj->job, mj.cj->Value(3, q), step, [&] { return mj.F2(b); });
-                EXPECT_NEAR(d[std::size_t(n)], num, 2e-3 * std::max(1.0f, f2)) << "slot " << q;
-            }
-        }
+        std::vector<std::pair<int, int>> refined;
+        for (int q : slots) refined.emplace_back(3, q);
+        Expect_Central_Differences(mj, refined);
     }
     Mod_Job mj("P 1", {1.0f / 3, 0.0f, 0.0f}, {}, atoms);
     sphere(mj);
@@ -295,23 +306,14 @@ TEST(ModStfac, DerivativesMatchCentralDifferences) {
         mj.cj->job.atoms.N_t[1] = 2;
         for (int q = 0; q < 6; ++q) mj.cj->Value(2, 13 + q) = 0.002f + 0.0005f * float(q);
         const std::vector<int> slots = {1, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
-        int p = 0;
-        for (int q : slots) mj.cj->Refine(2, q, ++p, q == 2 ? -1.0f : 1.0f);
-        mj.cj->Refine(1, 1, ++p);
-        for (const std::array<double, 3>& H : std::vector<std::array<double, 3>>{{1 + 1.0 / 3, 2, 1.5}, {2, 1, -1}}) {
-            std::vector<float> d(std::size_t(p), 0.0f);
-            const Stfac_Args a = mj.cj->Args(1, H[0], H[1], H[2], d);
-            const float f2 = mj.F2(a);
-            Stfac_Args b = a;
-            b.DERIV = {};
-            for (int n = 0; n < p; ++n) {
-                const int atom = n < int(slots.size()) ? 2 : 1, q = n < int(slots.size()) ? slots[std::size_t(n)] : 1;
-                const double step = q >= 13 && q <= 18 ? 2e-4 : 1e-3;
-                const double num = Five_Point_In(mj.cj->job, mj.cj->Value(atom, q), step, [&] { return mj.F2(b); });
-                EXPECT_NEAR(d[std::size_t(n)], (q == 2 && atom == 2 ? -1 : 1) * num, 2e-3 * std::max(1.0f, f2))
-                    << "atom " << atom << " slot " << q;
-            }
+        std::vector<std::pair<int, int>> refined;
+        for (int q : slots) {
+            refined.emplace_back(2, q);
+            mj.cj->Refine(2, q, int(refined.size()), q == 2 ? -1.0f : 1.0f);
         }
+        refined.emplace_back(1, 1);
+        mj.cj->Refine(1, 1, int(refined.size()));
+        Expect_Central_Differences(mj, refined);
     }
 }
 
