@@ -602,6 +602,8 @@ bool Phase_Reader::Operators() {
     const bool basis = codes.Isy == -2;
     ph.DepMat = 0;
     if (jbt == 15) {
+        // Its header has no room for the number of basis functions.
+        if (basis) return Fail({" A modulated phase takes no basis functions (Isy -2). Phase: " + P3()});
         if (!in.Items("iiiii", ph.Nsym, ph.Cen, ph.Laue, ph.DepMat, ph.MagMat)) return false;
     } else if (basis) {
         if (!in.Items("iiiii", ph.Nsym, ph.Cen, ph.Laue, ph.MagMat, ph.N_Bas)) return false;

@@ -200,6 +200,13 @@ TEST(ModulatedPhase, BadDisplacementLinesStopTheReading) {
         ASSERT_FALSE(rep.empty()) << c.symmetry;
         EXPECT_EQ(rep[0], LTCX_Text::Trimmed(c.first)) << c.symmetry;
     }
+    // Basis functions (Isy -2): the header of a modulated phase cannot say how many.
+    std::string basis = Head(-1);
+    basis.replace(basis.find("  -1   0   0          0.000"), 4, "  -2");
+    Read_Job r(basis + "P 1                  <--Space group symbol\n   1   1   1   1   0\n");
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(Report().empty());
+    EXPECT_EQ(Report()[0], " A modulated phase takes no basis functions (Isy -2). Phase:   1");
 }
 
 }  // namespace
