@@ -138,9 +138,12 @@ std::vector<std::string> Compare_Job_States(const Job_State& a, const Job_State&
     // The job-wide rest of the tables the registry walks in part.
     d.Whole("phase", a.phase, b.phase);
     d.Whole("closing", a.closing, b.closing);
-    for (int p = 1; p <= NPHT; ++p)
-        d("crystal[" + std::to_string(p) + "].Kvec", a.crystal.phase[std::size_t(p - 1)].Kvec,
-          b.crystal.phase[std::size_t(p - 1)].Kvec);
+    for (int p = 1; p <= NPHT; ++p) {
+        const Phase_Crystal_Entry &ca = a.crystal.phase[std::size_t(p - 1)], &cb = b.crystal.phase[std::size_t(p - 1)];
+        d("crystal[" + std::to_string(p) + "].Kvec", ca.Kvec, cb.Kvec);
+        d("crystal[" + std::to_string(p) + "].Dep_Index", ca.Dep_Index, cb.Dep_Index);
+        d("crystal[" + std::to_string(p) + "].Dep_Phase", ca.Dep_Phase, cb.Dep_Phase);
+    }
     d.Whole("domains", a.domains, b.domains);
     d.Whole("modes", a.modes, b.modes);
     d.Whole("special_refl", a.special_refl, b.special_refl);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "cycle/cw_general.hpp"
@@ -16,6 +17,7 @@
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/pending.hpp"
+#include "structure_factors/formf_objects.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_mag.hpp"
 #include "structure_factors/stfac_nx.hpp"
@@ -167,11 +169,14 @@ Stfac_Args Kernel_Args(Job_State& job, int k, int n, int ph, const std::array<fl
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
     if (ws.max_atoms < pe.Nat || int(ws.T.size()) < MAX_MAG_OPERATORS)
         Size_Stfac_Workspace(ws, std::max(pe.Nat, 1), MAX_MAG_OPERATORS);
+    // The special atoms' form factors, beside the workspace of the thread.
+    thread_local std::optional<Object_Form_Factors> objects;
     Stfac_Args a = Phase_Args(job, n, ph);
     a.IREF = k;
     a.HKL = hkl;
     a.SS = ss;
     a.work = &ws;
+    a.special = &objects.emplace(job);
     if (derivatives) a.DERIV = deriv;
     return a;
 }

@@ -17,6 +17,7 @@
 #include "single_crystal/intint_context.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "structure_factors/formf_objects.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 
 namespace Korvel {
@@ -154,7 +155,10 @@ void Evaluate_Row(Job_State& job, Search_Cost& sc, F2_Refl_Work& w, int h, const
 void Keep_Atom_Rows(Job_State& job, Search_Cost& sc, std::span<const int> atoms, bool full, bool parallel, int threads) {
     const int P = sc.phase, n = sc.pattern, rows = std::max(0, sc.h_hi - sc.h_lo + 1);
     const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(P - 1)];
-    const Stfac_Args a = Phase_Args(job, n, P);
+    // Special atoms take their own form factor (in the rows, not the lanes).
+    const Object_Form_Factors objects(job);
+    Stfac_Args a = Phase_Args(job, n, P);
+    a.special = &objects;
     const std::size_t N = std::size_t(rows);
     float* r = sc.lane_rows.data();
     // The rows' indices and s2 change with no move of atoms.
@@ -321,7 +325,9 @@ void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom
     const int threads = LTCX_Threads::Threads_For(ops);
     if (sc.kept_sums)
         Keep_Atom_Rows(job, sc, full ? std::span<const int>(sc.all_atoms) : moved, full, parallel, threads);
-    const Stfac_Args args = Phase_Args(job, n, P);
+    const Object_Form_Factors objects(job);
+    Stfac_Args args = Phase_Args(job, n, P);
+    args.special = &objects;
 #pragma omp parallel for schedule(static) if (parallel) num_threads(threads)
     for (int i = 0; i < rows; ++i) Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i, args);
     sc.sums_valid = sc.kept_sums;

@@ -32,7 +32,7 @@ constexpr std::string_view Column_Header =
 // The moment form of a matrix code: in the hexagonal setting a hexagonal
 // code takes the 6/mmm entry, in 19 columns; otherwise the m-3m entry, in 19
 // columns (hexagonal setting) or its first 13. Empty when the code has none.
-std::string Moment_Form(int code, bool hex) {
+std::string Moment_Form(int code, bool hex, bool displacement = false) {
     const int a = std::abs(code);
     int row = 0;   // of Moment_Texts: 48 cubic, then 24 hexagonal
     if (hex && a > 24)
@@ -40,7 +40,8 @@ std::string Moment_Form(int code, bool hex) {
     else if (a >= 1 && a <= 24)
         row = code > 0 ? code : 24 + a;
     const bool known = (row >= 1 && row <= 48) || (row >= 49 && row <= 72 && hex && a > 24);
-    const std::string_view text = known ? S::Moment_Texts[std::size_t(row - 1)] : std::string_view("(?)");
+    const auto& texts = displacement ? S::Displacement_Texts : S::Moment_Texts;
+    const std::string_view text = known ? texts[std::size_t(row - 1)] : std::string_view("(?)");
     return hex ? Fixed_Text(text, 19) : Fixed_Text(text, 13);
 }
 
@@ -89,8 +90,15 @@ void Operator_Lines(const Job_State& job, int ph, std::ostream& out, bool hex) {
             }
             continue;
         }
-        // Displacement matrices belong to modulated phases, which the
-        // control file does not read yet: only the magnetic lines follow.
+        // A modulated phase's displacement matrices, then the magnetic ones.
+        const int dm = jbt == 15 ? std::clamp(pe.DepMat, 0, 8) : 0;
+        for (int i = 1; i <= dm; ++i) {
+            const std::size_t at = std::size_t(l - 1) * std::size_t(dm) + std::size_t(i - 1);
+            const int code = at < cr.Dep_Index.size() ? cr.Dep_Index[at] : 0;
+            const float phase = at < cr.Dep_Phase.size() ? cr.Dep_Phase[at] : 0.0f;
+            out << "    " << "  (" << Fmt_I(i, 2) << "): " << Moment_Form(code, hex, true) << " DPhas: "
+                << Fmt_F(phase, 12, 4) << '\n';
+        }
         if (!magnetic) continue;
         for (int i = 1; i <= std::clamp(pe.MagMat, 0, 8); ++i) {
             const std::size_t at = std::size_t(l - 1) * std::size_t(pe.MagMat) + std::size_t(i - 1);

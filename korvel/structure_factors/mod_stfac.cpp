@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <string>
 
 #include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
 #include "state/messages.hpp"
+#include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
@@ -79,6 +81,10 @@ double Wave_Psi(const Job_State& job, int phase, int A, int w, int s) {
     return Slot(job.atoms, A, 18 + 7 * w) + phd;
 }
 
+// The wave table holds, per atom, operator, wave and cos|sin, a row over
+// (partner, cell), padded to whole vectors so that the lanes read no further.
+long long Mod_Row(long long cells) { return (2 * cells + LANE_PAD - 1) / LANE_PAD * LANE_PAD; }
+
 // cos and sin of the waves' phases in every cell, once per preparation
 // (they do not depend on the reflection); left empty when too large.
 bool Mod_Wave_Table(const Job_State& job, int phase, Stfac_Phase_Cache& c) {
@@ -90,7 +96,8 @@ bool Mod_Wave_Table(const Job_State& job, int phase, Stfac_Phase_Cache& c) {
     for (int j = 1; j <= nat; ++j) waves = std::max(waves, std::min(job.atoms.Nki[std::size_t(ioff + j - 1)], MAX_NKI));
     const std::array<int, 3> N = c.mod_N;
     const long long cells = 1LL * N[0] * N[1] * N[2];
-    const long long size = 1LL * nat * ns * 2 * cells * waves * 2;
+    const long long row = Mod_Row(cells);
+    const long long size = 1LL * nat * ns * waves * 2 * row;
     c.mod_ops = ns;
     c.mod_waves = waves;
     c.mod_cs.clear();
@@ -111,14 +118,88 @@ bool Mod_Wave_Table(const Job_State& job, int phase, Stfac_Phase_Cache& c) {
                             for (int l3 = 0; l3 < N[2]; ++l3, ++cell) {
                                 const Cos_Sin t = Cycles(double(k[0]) * l1 + double(k[1]) * l2 + double(k[2]) * l3 + psi);
                                 const std::size_t at =
-                                    std::size_t(((((1LL * j * ns + s) * 2 + part) * cells + cell) * waves + (w - 1)) * 2);
+                                    std::size_t(((1LL * j * ns + s) * waves + (w - 1)) * 2 * row + part * cells + cell);
                                 c.mod_cs[at] = t.c;
-                                c.mod_cs[at + 1] = t.s;
+                                c.mod_cs[at + std::size_t(row)] = t.s;
                             }
                 }
         }
     }
     return true;
+}
+
+// The lanes of the fast path: one per (partner, cell) of an operator.
+constexpr int MOD_LANES = 128;
+
+// cos and sin of each lane's phase sg (x0 + sum_w G.R_w cos + G.I_w sin) + H.L,
+// zero in the padding lanes (weight 0).
+KORVEL_SIMD_CLONES void Mod_Lane_Phases(int np, int nki, float x0, const float* gr, const float* gi,
+                                        const float* __restrict tab, long long row, const float* __restrict sgl,
+                                        const float* __restrict hl, const float* __restrict wl, float* __restrict ec,
+                                        float* __restrict es) {
+    alignas(32) float d[MOD_LANES];
+#pragma omp simd
+    for (int n = 0; n < np; ++n) d[n] = x0;
+    for (int w = 0; w < nki; ++w) {
+        const float* __restrict cw = tab + 2 * w * row;
+        const float* __restrict sw = cw + row;
+        const float g = gr[w], h = gi[w];
+#pragma omp simd
+        for (int n = 0; n < np; ++n) d[n] += g * cw[n] + h * sw[n];
+    }
+#pragma omp simd
+    for (int n = 0; n < np; ++n) {
+        const Cos_Sin t = LTCX_Math_General::Cos_Sin_Cycles(sgl[n] * d[n] + hl[n]);
+        ec[n] = wl[n] * t.c;
+        es[n] = wl[n] * t.s;
+    }
+}
+
+// The sums over the lanes, in lane accumulators: [0] of cos, [1] of sin and,
+// with derivatives, [2], [3] signed by the partner, then per wave the signed
+// cos and sin times the wave's cos, and times its sin.
+KORVEL_SIMD_CLONES void Mod_Lane_Sums(int np, int nki, bool derivatives, const float* __restrict ec,
+                                      const float* __restrict es, const float* __restrict sgl,
+                                      const float* __restrict tab, long long row, double* __restrict out) {
+    constexpr int NS = 4 + 4 * MAX_NKI;
+    const int used = derivatives ? 4 + 4 * nki : 2;
+    float acc[NS][LANE_PAD];   // the rows in use zeroed: a call is short
+    for (int k = 0; k < used; ++k)
+        for (int l = 0; l < LANE_PAD; ++l) acc[k][l] = 0.0f;
+    for (int n0 = 0; n0 < np; n0 += LANE_PAD)
+#pragma omp simd
+        for (int l = 0; l < LANE_PAD; ++l) {
+            acc[0][l] += ec[n0 + l];
+            acc[1][l] += es[n0 + l];
+        }
+    if (derivatives) {
+        for (int n0 = 0; n0 < np; n0 += LANE_PAD)
+#pragma omp simd
+            for (int l = 0; l < LANE_PAD; ++l) {
+                acc[2][l] += sgl[n0 + l] * ec[n0 + l];
+                acc[3][l] += sgl[n0 + l] * es[n0 + l];
+            }
+        for (int w = 0; w < nki; ++w) {
+            const float* __restrict cw = tab + 2 * w * row;
+            const float* __restrict sw = cw + row;
+            float* __restrict q = acc[4 + 4 * w];
+            for (int n0 = 0; n0 < np; n0 += LANE_PAD)
+#pragma omp simd
+                for (int l = 0; l < LANE_PAD; ++l) {
+                    const int n = n0 + l;
+                    const float c = sgl[n] * ec[n], s = sgl[n] * es[n];
+                    q[l] += c * cw[n];
+                    q[LANE_PAD + l] += s * cw[n];
+                    q[2 * LANE_PAD + l] += c * sw[n];
+                    q[3 * LANE_PAD + l] += s * sw[n];
+                }
+        }
+    }
+    for (int k = 0; k < used; ++k) {
+        double t = 0;
+        for (int l = 0; l < LANE_PAD; ++l) t += acc[k][l];
+        out[k] = t;
+    }
 }
 
 }  // namespace
@@ -157,6 +238,12 @@ bool Prepare_Modulated_Phase(Job_State& job, int phase) {
         if (nki < 0 || nki > MAX_NKI)
             return refuse("atom " + job.atoms.Label[std::size_t(A - 1)] + " has " + std::to_string(nki) +
                           " modulation waves (at most " + std::to_string(MAX_NKI) + ")");
+        // Slots 19 on hold either the waves or the special form factor.
+        bool special = false;
+        for (int p = 1; p <= job.npatt; ++p) special = special || job.formf.ISPC(A, 1, p) < 0;
+        if (special && nki > 0)
+            return refuse("atom " + job.atoms.Label[std::size_t(A - 1)] + " has a special form factor and " +
+                          std::to_string(nki) + " modulation waves in the same parameters");
         for (int w = 1; w <= nki; ++w) {
             const int dep = job.atoms.Dep[Atom_Tables::Component_Index(A, w)];
             const int vek = job.atoms.Dvek[Atom_Tables::Component_Index(A, w)];
@@ -204,6 +291,11 @@ void MOD_DISPLACEMENT(const Job_State& job, std::array<float, 3>& u, int phase, 
 void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
     const int ip = a.IPH;
     const Stfac_Phase_Cache& cache = Prepared_Phase_Cache(job, ip, true);
+    // Special atoms take their own form factor; a caller that passes none
+    // gets the objects'.
+    std::optional<Object_Form_Factors> objects;
+    const Special_Form_Factor* special = a.special;
+    if (cache.any_special && special == nullptr) special = &objects.emplace(job);
     const Atom_Tables& at = job.atoms;
     const Phase_Entry& pe = job.phase.phase[std::size_t(ip - 1)];
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(ip - 1)];
@@ -217,6 +309,22 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
     const long long cells = 1LL * N[0] * N[1] * N[2];
     const double inv = 1.0 / (double(cells) * ic);
     const float* table = cache.mod_cs.empty() || cache.mod_ops < ns ? nullptr : cache.mod_cs.data();
+    const long long row = Mod_Row(cells);
+    // The fast path: the (partner, cell) lanes of one operator in vectors,
+    // with the table's waves; H.L per lane once per reflection.
+    const int nl = int(std::min<long long>(ic * cells, MOD_LANES + 1));
+    const bool fast = table && nl <= MOD_LANES;
+    const int np = (nl + LANE_PAD - 1) / LANE_PAD * LANE_PAD;
+    alignas(32) float hl[MOD_LANES], sgl[MOD_LANES], wl[MOD_LANES], ec[MOD_LANES], es[MOD_LANES];
+    if (fast)
+        for (int n = 0; n < np; ++n) {
+            const long long cell = n < nl ? n % cells : 0;
+            const int l3 = int(cell % N[2]), l2 = int(cell / N[2] % N[1]), l1 = int(cell / (1LL * N[2] * N[1]));
+            const double hv = double(a.HKL[0]) * l1 + double(a.HKL[1]) * l2 + double(a.HKL[2]) * l3;
+            hl[n] = n < nl ? float(hv - std::floor(hv)) : 0.0f;
+            sgl[n] = n < nl && n >= cells ? -1.0f : 1.0f;
+            wl[n] = n < nl ? 1.0f : 0.0f;
+        }
     const auto& len = cr.Cell.lengths;
     const std::array<float, 3>& H = a.HKL;
     const int nsc = job.patt.pattern[std::size_t(a.IPAT - 1)].Nsc;
@@ -226,19 +334,35 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
     // slot derivatives of A_j and B_j, kept in the workspace's rows.
     Stfac_Workspace& ws = *a.work;
     double Asum = 0, Bsum = 0, App = 0, Bpp = 0;
+    // Per atom and operator, filled for the waves in use (set up once here).
+    struct Wave {
+        std::array<double, 3> G{}, R{}, I{};
+        std::array<float, 3> k{};
+        double psi = 0;
+    };
+    struct Wsum {
+        double cc = 0, sc = 0, cs = 0, ss = 0;
+    };
+    std::array<Wave, MAX_NKI> wv{};
+    std::array<Wsum, MAX_NKI> ws_{};
+    std::array<double, NAT_P> dA{}, dB{};
     for (int j = 0; j < nat; ++j) {
         const int A = a.IOFF + j + 1;
         const int nki = std::min(at.Nki[std::size_t(A - 1)], MAX_NKI);
         const int nt = at.N_t[std::size_t(A - 1)];
-        const Species_Factor sf =
-            Scattering_Factor(job.formf, a.IPAT, job.formf.ISPC(A, 1, a.IPAT), nsc, electrons, a.SS, a.NO_FPP);
+        const int species = job.formf.ISPC(A, 1, a.IPAT);
+        const Species_Factor sf = Scattering_Factor(job.formf, a.IPAT, species, nsc, electrons, a.SS, a.NO_FPP);
+        // A special atom (no waves: the preparation saw to it) scatters
+        // with its complex factor at each operator's rotated indices.
+        const bool own = species < 0 && special != nullptr && nki == 0;
         const float tau = std::exp(-Slot(at, A, 4) * a.SS);
         const std::array<double, 3> x = {Slot(at, A, 1), Slot(at, A, 2), Slot(at, A, 3)};
         std::array<double, 6> beta{};
         for (int q = 0; q < 6; ++q) beta[std::size_t(q)] = Slot(at, A, 13 + q);
         double Aj = 0, Bj = 0;
-        std::array<double, NAT_P> dA{}, dB{};
+        if (derivatives) dA.fill(0.0), dB.fill(0.0);
         for (int s = 0; s < ns; ++s) {
+            const double Aj0 = Aj, Bj0 = Bj;
             // h' = H R_s and H.t_s; operator 1 the identity.
             std::array<double, 3> h{H[0], H[1], H[2]};
             double ht = 0;
@@ -253,12 +377,6 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
             for (int q = 0; q < 6; ++q) arg += beta[std::size_t(q)] * hb[q];
             const double T = std::exp(-arg);
             // Per wave: H M(m, s) / a_c, its vector, phase and amplitudes.
-            struct Wave {
-                std::array<double, 3> G{}, R{}, I{};
-                std::array<float, 3> k{};
-                double psi = 0;
-            };
-            std::array<Wave, MAX_NKI> wv{};
             for (int w = 1; w <= nki; ++w) {
                 Wave& W = wv[std::size_t(w - 1)];
                 const int m = at.Dep[Atom_Tables::Component_Index(A, w)];
@@ -278,33 +396,55 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
                     W.R[std::size_t(c)] = Slot(at, A, 12 + 7 * w + c);
                     W.I[std::size_t(c)] = Slot(at, A, 15 + 7 * w + c);
                 }
-                W.psi = Wave_Psi(job, ip, A, w, s);
+                if (!table) W.psi = Wave_Psi(job, ip, A, w, s);
             }
             // The operator's derivative sums over its cells and partners.
             double Sc = 0, Ss = 0, Tc = 0, Ts = 0;
-            struct Wsum {
-                double cc = 0, sc = 0, cs = 0, ss = 0;
-            };
-            std::array<Wsum, MAX_NKI> ws_{};
+            for (int w = 0; w < nki; ++w) ws_[std::size_t(w)] = Wsum{};
+            if (fast) {
+                float gr[MAX_NKI], gi[MAX_NKI];
+                for (int w = 0; w < nki; ++w) {
+                    const Wave& W = wv[std::size_t(w)];
+                    double r = 0, i = 0;
+                    for (int c = 0; c < 3; ++c)
+                        r += W.G[std::size_t(c)] * W.R[std::size_t(c)], i += W.G[std::size_t(c)] * W.I[std::size_t(c)];
+                    gr[w] = float(r), gi[w] = float(i);
+                }
+                const float* tab = table + std::size_t((1LL * j * cache.mod_ops + s) * cache.mod_waves * 2 * row);
+                double sums[4 + 4 * MAX_NKI];
+                Mod_Lane_Phases(np, nki, float(cyc0 - std::floor(cyc0)), gr, gi, tab, row, sgl, hl, wl, ec, es);
+                Mod_Lane_Sums(np, nki, derivatives, ec, es, sgl, tab, row, sums);
+                const double f = T * inv;
+                Aj += f * sums[0];
+                Bj += f * sums[1];
+                if (derivatives) {
+                    Sc += f * sums[2], Ss += f * sums[3];
+                    Tc += f * sums[0], Ts += f * sums[1];
+                    for (int w = 0; w < nki; ++w) {
+                        Wsum& q = ws_[std::size_t(w)];
+                        const double* t = sums + 4 + 4 * w;
+                        q.cc += f * t[0], q.sc += f * t[1], q.cs += f * t[2], q.ss += f * t[3];
+                    }
+                }
+            }
             // The two partners of a centred phase: +x (sign 1) and -x.
-            for (int part = 0; part < ic; ++part) {
+            for (int part = 0; part < (fast ? 0 : ic); ++part) {
                 const double sg = part == 0 ? 1.0 : -1.0;
                 long long cell = 0;
                 for (int l1 = 0; l1 < N[0]; ++l1)
                     for (int l2 = 0; l2 < N[1]; ++l2)
                         for (int l3 = 0; l3 < N[2]; ++l3, ++cell) {
                             const float* tab =
-                                table ? table + ((((std::size_t(j) * std::size_t(cache.mod_ops) + std::size_t(s)) * 2 +
-                                                   std::size_t(part)) * std::size_t(cells) + std::size_t(cell)) *
-                                                 std::size_t(cache.mod_waves) * 2)
+                                table ? table + std::size_t((1LL * j * cache.mod_ops + s) * cache.mod_waves * 2 * row +
+                                                            part * cells + cell)
                                       : nullptr;
                             double delta = 0;
                             std::array<double, MAX_NKI> cw{}, sw{};
                             for (int w = 0; w < nki; ++w) {
                                 const Wave& W = wv[std::size_t(w)];
                                 if (tab) {
-                                    cw[std::size_t(w)] = tab[2 * w];
-                                    sw[std::size_t(w)] = tab[2 * w + 1];
+                                    cw[std::size_t(w)] = tab[2 * w * row];
+                                    sw[std::size_t(w)] = tab[(2 * w + 1) * row];
                                 } else {
                                     const double theta = double(W.k[0]) * l1 + double(W.k[1]) * l2 + double(W.k[2]) * l3;
                                     const double psi = part == 0 ? W.psi : W.psi - (double(W.k[0]) + W.k[1] + W.k[2]);
@@ -331,16 +471,34 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
                             }
                         }
             }
+            // The operator's sums times the factor fr + i fi (1 for a plain atom).
+            double fr = 1, fi = 0;
+            if (own) {
+                std::array<float, 3> hr = {float(h[0]), float(h[1]), float(h[2])};
+                float r = 1.0f, i = 0.0f;
+                std::fill(ws.dfr.begin(), ws.dfr.end(), 0.0f);
+                std::fill(ws.dfi.begin(), ws.dfi.end(), 0.0f);
+                special->Evaluate(a.IPAT, ip, species, A, a.SS, hr, r, i, ws.dfr, ws.dfi);
+                fr = r, fi = i;
+                const double Ec = Aj - Aj0, Es = Bj - Bj0;
+                Aj = Aj0 + fr * Ec - fi * Es;
+                Bj = Bj0 + fr * Es + fi * Ec;
+            }
             if (!derivatives) continue;
             // d phi / d slot times (-sin, cos), summed over the cells: into dA, dB.
             for (int q = 0; q < 3; ++q) {
-                dA[std::size_t(q)] -= TWO_PI * h[std::size_t(q)] * Ss;
-                dB[std::size_t(q)] += TWO_PI * h[std::size_t(q)] * Sc;
+                dA[std::size_t(q)] -= TWO_PI * h[std::size_t(q)] * (fr * Ss + fi * Sc);
+                dB[std::size_t(q)] += TWO_PI * h[std::size_t(q)] * (fr * Sc - fi * Ss);
             }
             if (nt >= 2)
                 for (int q = 0; q < 6; ++q) {
-                    dA[std::size_t(12 + q)] -= hb[q] * Tc;
-                    dB[std::size_t(12 + q)] -= hb[q] * Ts;
+                    dA[std::size_t(12 + q)] -= hb[q] * (fr * Tc - fi * Ts);
+                    dB[std::size_t(12 + q)] -= hb[q] * (fr * Ts + fi * Tc);
+                }
+            if (own)
+                for (int q = 18; q < NAT_P; ++q) {
+                    dA[std::size_t(q)] += ws.dfr[std::size_t(q)] * Tc - ws.dfi[std::size_t(q)] * Ts;
+                    dB[std::size_t(q)] += ws.dfr[std::size_t(q)] * Ts + ws.dfi[std::size_t(q)] * Tc;
                 }
             for (int w = 0; w < nki; ++w) {
                 const Wave& W = wv[std::size_t(w)];
@@ -409,7 +567,8 @@ void MOD_STFAC(Job_State& job, const Stfac_Args& a, float& F2) {
         const float* K1 = &ws.K1[std::size_t(j) * NAT_P];
         const float* K2 = &ws.K2[std::size_t(j) * NAT_P];
         const int nki = std::min(at.Nki[std::size_t(A - 1)], MAX_NKI);
-        const int last = std::max(at.N_t[std::size_t(A - 1)] >= 2 ? 18 : 5, 18 + 7 * nki);
+        const bool own = job.formf.ISPC(A, 1, a.IPAT) < 0 && special != nullptr && nki == 0;
+        const int last = own ? NAT_P : std::max(at.N_t[std::size_t(A - 1)] >= 2 ? 18 : 5, 18 + 7 * nki);
         for (int q = 1; q <= last; ++q) {
             const std::size_t idx = Atom_Tables::Index(A, q);
             const int P = at.number[idx];

@@ -599,9 +599,13 @@ bool Phase_Reader::Magnetic_Group_Lines() {
 bool Phase_Reader::Operators() {
     using namespace LTCX_Crystallographic_Symmetry;
     const int jbt = std::abs(codes.Jbt);
-    if (jbt == 15) return Fail({" Modulated magnetic phases are not read yet. Phase: " + P3()});
     const bool basis = codes.Isy == -2;
-    if (basis) {
+    ph.DepMat = 0;
+    if (jbt == 15) {
+        // Its header has no room for the number of basis functions.
+        if (basis) return Fail({" A modulated phase takes no basis functions (Isy -2). Phase: " + P3()});
+        if (!in.Items("iiiii", ph.Nsym, ph.Cen, ph.Laue, ph.DepMat, ph.MagMat)) return false;
+    } else if (basis) {
         if (!in.Items("iiiii", ph.Nsym, ph.Cen, ph.Laue, ph.MagMat, ph.N_Bas)) return false;
         if (ph.N_Bas < 0 || ph.N_Bas > 12) return Fail({" At most 12 basis functions. Phase: " + P3()});
         std::array<int, 12>& r = ph.Real_Imag_Ind;
@@ -624,9 +628,10 @@ bool Phase_Reader::Operators() {
         if (total > 9) return Fail({" Too many irreducible representations. Phase: " + P3()});
     }
     if (!magnetic) ph.MagMat = 0;
-    ph.DepMat = 0;
     if (std::abs(ph.MagMat) > 8 || (!basis && ph.MagMat < 0))
         return Fail({" Too many magnetic rotation matrices in phase " + Fmt_I(p, 2)});
+    if (ph.DepMat < 0 || ph.DepMat > 8)
+        return Fail({" Too many atomic shifts rotation matrices in phase " + Fmt_I(p, 2)});
     if (ph.Nsym < 1 || ph.Nsym > 384) return Fail({" The number of operators must be 1 to 384. Phase: " + P3()});
     Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
     std::vector<std::string> texts;
@@ -635,6 +640,9 @@ bool Phase_Reader::Operators() {
     cr.Mag_Index.clear();
     cr.Basis_Real.clear();
     cr.Basis_Imag.clear();
+    cr.Dep_Index.clear();
+    cr.Dep_Phase.clear();
+    std::vector<Mat3<int>> dep_rot;
     ph.Magnetic_SG_Lines.clear();
     bool generators = false, integer_form = false;
     // The next data line, kept as a group line.
@@ -643,6 +651,21 @@ bool Phase_Reader::Operators() {
         if (int(ph.Magnetic_SG_Lines.size()) >= N_MAG_SG_LINES)
             return Fail({" Too many symmetry lines (at most " + std::to_string(N_MAG_SG_LINES) + "). Phase: " + P3()});
         ph.Magnetic_SG_Lines.push_back(Cut(line, 256));
+        return true;
+    };
+    // One matrix line of an operator: nine integers and the phase (Isy 1), or
+    // a text after its keyword.
+    const auto matrix_line = [&](const char* key, const char* what, Mat3<int>& m, float& phase) {
+        if (codes.Isy == 1)
+            return in.Items("iiiiiiiiif", m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2],
+                            phase);
+        std::string line;
+        if (!next(line)) return false;
+        Init_Err_Symm();
+        const std::string u = U_Case(line);
+        Read_Msymm(u.rfind(key, 0) == 0 ? std::string_view(line).substr(4) : std::string_view(line), m, phase);
+        if (ERR_Symm)
+            return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the " + std::string(what) + " of phase " + Fmt_I(p, 2)});
         return true;
     };
     for (int k = 1; k <= ph.Nsym; ++k) {
@@ -733,22 +756,19 @@ bool Phase_Reader::Operators() {
                 }
             continue;
         }
+        // The displacement matrices of a modulated phase come before the
+        // magnetic ones, DepMat per operator.
+        for (int m = 1; m <= ph.DepMat; ++m) {
+            Mat3<int> dr{};
+            float phase = 0;
+            if (!matrix_line("DSYM", "displacement matrices", dr, phase)) return false;
+            dep_rot.push_back(dr);
+            cr.Dep_Phase.push_back(phase);
+        }
         for (int m = 1; m <= ph.MagMat; ++m) {
             Mat3<int> mr{};
             float phase = 0;
-            if (codes.Isy == 1) {
-                if (!in.Items("iiiiiiiiif", mr[0][0], mr[0][1], mr[0][2], mr[1][0], mr[1][1], mr[1][2], mr[2][0], mr[2][1],
-                              mr[2][2], phase))
-                    return false;
-            } else {
-                std::string line;
-                if (!next(line)) return false;
-                Init_Err_Symm();
-                const std::string u = U_Case(line);
-                Read_Msymm(u.rfind("MSYM", 0) == 0 ? std::string_view(line).substr(4) : std::string_view(line), mr, phase);
-                if (ERR_Symm)
-                    return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the magnetic matrices of phase " + Fmt_I(p, 2)});
-            }
+            if (!matrix_line("MSYM", "magnetic matrices", mr, phase)) return false;
             cr.Mag_Rot.push_back(mr);
             cr.Mag_Phase.push_back(phase);
         }
@@ -765,6 +785,19 @@ bool Phase_Reader::Operators() {
             }
             cr.Mag_Index.push_back(isl);
         }
+    // Each displacement matrix by its signed row among the 36 tabulated
+    // rotations; one that is none of them would move the atoms by another
+    // matrix, so it stops the reading.
+    for (std::size_t e = 0; e < dep_rot.size(); ++e) {
+        int isl = 0;
+        Init_Err_Symm();
+        SearchOp(dep_rot[e], 1, 36, isl);
+        if (ERR_Symm || isl == 0)
+            return Fail({" Displacement matrix" + Fmt_I(int(e) % ph.DepMat + 1, 2) + " of operator" +
+                             Fmt_I(int(e) / ph.DepMat + 1, 4) + " is not a tabulated rotation",
+                         " Error in the displacement matrices of phase " + Fmt_I(p, 2)});
+        cr.Dep_Index.push_back(isl);
+    }
     Init_Err_Symm();
     Set_SpaceGroup(ph.SpaceGroup_Symbol, cr.SpG, texts, int(texts.size()), generators ? "GEN" : "FIX");
     if (ERR_Symm)

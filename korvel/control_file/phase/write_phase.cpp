@@ -1,5 +1,6 @@
 // Writes the head, the symmetry lines and the atom block of a phase in the
 // form its readers take back.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "state/job_state.hpp"
 #include "state/pending.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {
 
@@ -61,6 +63,10 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
             << "\n! Real(0)-Imaginary(1) indicator for Ci\n";
         for (int k = 0; k < ph.N_Bas; ++k) out << Kvc_I(ph.Real_Imag_Ind[std::size_t(k)], 3);
         out << '\n';
+    } else if (jbt == 15) {
+        out << "!Nsym Cen Laue DepMat MagMat\n"
+            << Kvc_I(ph.Nsym, 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4) << Kvc_I(ph.DepMat, 4) << Kvc_I(ph.MagMat, 4)
+            << '\n';
     } else {
         out << "!Nsym Cen Laue MagMat\n"
             << Kvc_I(ph.Nsym, 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4) << Kvc_I(codes.Isy == 2 ? 0 : ph.MagMat, 4)
@@ -75,6 +81,9 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
     if (ph.Nsym == 0) return;
     out << "!S11 S12 S13     T1        S21 S22 S23     T2    S31 S32 S33       T3\n";
     if (ph.MagMat != 0) out << "!M11 M12 M13  M21 M22 M23  M31 M32 M33     Ph\n";
+    const int dm = jbt == 15 ? ph.DepMat : 0;
+    if (dm != 0) out << "!D11 D12 D13  D21 D22 D23  D31 D32 D33     Ph\n";
+    const auto& rotations = LTCX_Crystallographic_Symmetry::Rotation_Table();
     for (int k = 1; k <= ph.Nsym; ++k) {
         LTCX_Math::Mat3<int> r{};
         LTCX_Math::Vec3<float> t{};
@@ -84,6 +93,15 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
             out << Kvc_F(t[std::size_t(i)], 12, 6);
         }
         out << '\n';
+        // Each displacement matrix rebuilt from its signed table row.
+        for (int m = 0; m < dm; ++m) {
+            const std::size_t e = std::size_t((k - 1) * dm + m);
+            const int code = e < cr.Dep_Index.size() ? cr.Dep_Index[e] : 1;
+            const int sg = code < 0 ? -1 : 1;
+            for (const auto& row : rotations[std::size_t(std::clamp(std::abs(code), 1, 36) - 1)])
+                for (int x : row) out << Kvc_I(sg * x, 4);
+            out << Kvc_F(e < cr.Dep_Phase.size() ? cr.Dep_Phase[e] : 0.0f, 12, 6) << '\n';
+        }
         for (int m = 0; m < ph.MagMat; ++m) {
             const std::size_t e = std::size_t((k - 1) * ph.MagMat + m);
             for (const auto& row : cr.Mag_Rot[e])

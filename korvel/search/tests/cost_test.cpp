@@ -434,3 +434,44 @@ TEST(CalcCostReference, AgreesWithCctbxAndNumpy) {
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// A sphere ("SPHE") among the atoms: the cost's F2 of every row is the
+// crystal kernel's, the sphere with its own form factor, on the first
+// evaluation and after a move of another atom.
+TEST(CalcCostSpecial, ASphereScattersWithItsOwnFormFactor) {
+    std::vector<Test_Atom> atoms = Random_Atoms(6, 7);
+    atoms[1].typ = "SPHE";
+    Search_Job s("P 21 21 21", atoms, 30);
+    ASSERT_LT(s.job->formf.ISPC(2, 1, 1), 0);
+    s.Atom(2, 19) = 0.7f;
+    s.Atom(2, 20) = 0.4f;
+    s.Atom(2, 21) = 1.0f;   // the solid sphere
+    Clear_Structure_Cache(*s.job, 1);
+    s.Setup();
+    for (int j = 1; j <= s.t->nref; ++j) s.FOBS(j) = 100.0f;
+    const float sum_obs = s.Sum_Obs();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const int moved[1] = {3};
+        if (pass == 1) s.Atom(4, 1) += 0.02f;
+        s.Cost(sum_obs, pass == 1 ? std::span<const int>(moved) : std::span<const int>());
+        std::vector<float> ff;
+        for (int j = 1; j <= s.t->nref; ++j) ff.push_back(s.FF(j));
+        Clear_Structure_Cache(*s.job, 1);
+        int j = 0;
+        for (int h = 0; h < 40 && j < s.t->nref; ++h)
+            for (int k = 0; k < 40 && j < s.t->nref; ++k)
+                for (int l = 0; l < 40 && j < s.t->nref; ++l) {
+                    if (h + k + l == 0) continue;
+                    ++j;
+                    const float ref = s.t->cj->F2(s.t->cj->Args(int(s.t->Row(j)) + 1, h, k, l));
+                    EXPECT_NEAR(ff[std::size_t(j - 1)], ref, 2e-4f * std::max(1.0f, ref)) << h << " " << k << " " << l;
+                }
+    }
+}
+
+}  // namespace
+}  // namespace Korvel

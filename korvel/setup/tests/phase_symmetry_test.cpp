@@ -92,6 +92,39 @@ TEST_F(Phase_Symmetry_Test, HexagonalOperatorsWithTheirMomentMatrices) {
     EXPECT_NE(r.find(expected), std::string::npos) << r;
 }
 
+// Entry e of a 19-character text table in the 13 columns of the cubic setting.
+std::string Cubic(const std::array<std::string_view, 72>& t, int e) { return std::string(t[std::size_t(e - 1)].substr(0, 13)); }
+
+TEST_F(Phase_Symmetry_Test, ModulatedPhaseListsItsDisplacementBeforeItsMagneticMatrices) {
+    sc.Isy = 1;
+    sc.Jbt = 15;
+    pe.Laue = 2;
+    pe.Cen = 1;
+    pe.Nsym = 2;
+    pe.DepMat = 2;
+    pe.MagMat = 1;
+    cr.Op_Index = {1, 3};
+    cr.Op_Trans = {{0, 0, 0}, {0, 0.5f, 0}};
+    cr.Dep_Index = {1, 1, 3, -3};
+    cr.Dep_Phase = {0.0f, 0.5f, 0.25f, 0.75f};
+    cr.Mag_Index = {1, -3};
+    cr.Mag_Phase = {0.0f, 0.125f};
+    const std::string r = Report();
+    // Per operator its displacement lines, then its magnetic one; a negative
+    // code is the second half of the table.
+    const auto& D = S::Displacement_Texts;
+    const auto& M = S::Moment_Texts;
+    EXPECT_NE(r.find("      ( 1): " + Cubic(D, 1) + " DPhas:       0.0000\n      ( 2): " + Cubic(D, 1) +
+                     " DPhas:       0.5000\n      ( 1): " + Cubic(M, 1) + " MPhas:       0.0000\n   2: ( 3)"),
+              std::string::npos)
+        << r;
+    EXPECT_NE(r.find("      ( 1): " + Cubic(D, 3) + " DPhas:       0.2500\n      ( 2): " + Cubic(D, 27) +
+                     " DPhas:       0.7500\n      ( 1): " + Cubic(M, 27) + " MPhas:       0.1250\n"),
+              std::string::npos)
+        << r;
+    EXPECT_EQ(Cubic(D, 1).substr(0, 4), "( Dx");
+}
+
 TEST_F(Phase_Symmetry_Test, ComplexBasisFunctionsAndTheirIndicators) {
     sc.Isy = -2;
     sc.Jbt = 1;

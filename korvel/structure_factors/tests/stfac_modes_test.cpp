@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,22 +76,27 @@ struct Mode_Job {
 
 const std::vector<std::array<int, 3>> Reflections = {{1, 2, 1}, {2, -1, 3}, {-3, 1, 2}, {0, 2, 4}};
 
+// The displaced structure of Mode_Job by hand.
+std::vector<Test_Atom> Displaced_Atoms() {
+    std::vector<Test_Atom> moved = Atoms;
+    const auto add = [&](int atom, double amp, double coeff, std::array<double, 3> v) {
+        moved[std::size_t(atom)].x += amp * coeff * v[0];
+        moved[std::size_t(atom)].y += amp * coeff * v[1];
+        moved[std::size_t(atom)].z += amp * coeff * v[2];
+    };
+    add(1, 0.8, 0.5, {0.02, 0, 0.01});
+    add(1, 0.8, 0.25, {0, 0.04, 0});
+    add(2, 0.8, -0.7, {0.01, 0.03, -0.02});
+    add(3, -0.6, 1.1, {0.03, -0.01, 0.02});
+    add(0, 1.3, 0.9, {0, 0.02, 0.01});
+    return moved;
+}
+
 TEST(StfacModes, EqualsTheCrystalKernelOnTheDisplacedStructure) {
     for (const char* group : {"P 21", "P 21/c"}) {
         SCOPED_TRACE(group);
         Mode_Job mj(group);
-        // The displaced structure by hand, as a crystal phase.
-        std::vector<Test_Atom> moved = Atoms;
-        const auto add = [&](int atom, double amp, double coeff, std::array<double, 3> v) {
-            moved[std::size_t(atom)].x += amp * coeff * v[0];
-            moved[std::size_t(atom)].y += amp * coeff * v[1];
-            moved[std::size_t(atom)].z += amp * coeff * v[2];
-        };
-        add(1, 0.8, 0.5, {0.02, 0, 0.01});
-        add(1, 0.8, 0.25, {0, 0.04, 0});
-        add(2, 0.8, -0.7, {0.01, 0.03, -0.02});
-        add(3, -0.6, 1.1, {0.03, -0.01, 0.02});
-        add(0, 1.3, 0.9, {0, 0.02, 0.01});
+        const std::vector<Test_Atom> moved = Displaced_Atoms();
         Crystal_Job plain(group, moved, Species, 1);
         plain.cell = mj.cj->cell;
         int iref = 0;
@@ -99,6 +107,39 @@ TEST(StfacModes, EqualsTheCrystalKernelOnTheDisplacedStructure) {
             EXPECT_NEAR(f2, ref, 1e-5 * std::max(1.0f, ref));
             EXPECT_NEAR(std::abs(mj.cj->F(iref) - plain.F(iref)), 0.0, 1e-5);
         }
+    }
+}
+
+// With KORVEL_MODES_TABLE set: per group the displaced structure written
+// out ("atom label b x y z biso occ") and the modes kernel's F ("refl h k l
+// A B"), for stfac_modes_cctbx_check.py.
+TEST(StfacModes, ReferenceTable) {
+    const char* path = std::getenv("KORVEL_MODES_TABLE");
+    if (path == nullptr) GTEST_SKIP() << "written for the cctbx comparison only";
+    std::ofstream out(path);
+    out.precision(9);
+    for (const char* group : {"P 21", "P 21/c"}) {
+        Mode_Job mj(group);
+        const std::vector<Test_Atom> moved = Displaced_Atoms();
+        out << "group " << group << "\ncell";
+        for (double v : mj.cj->cell) out << ' ' << v;
+        out << '\n';
+        for (const Test_Atom& t : moved) {
+            float b = 0;
+            for (const Test_Species& sp : Species)
+                if (sp.name == t.typ) b = sp.fp;
+            out << "atom " << t.label << ' ' << b << ' ' << t.x << ' ' << t.y << ' ' << t.z << ' ' << t.biso << ' ' << t.occ
+                << '\n';
+        }
+        for (int h = -2; h <= 2; ++h)
+            for (int k = 0; k <= 2; ++k)
+                for (int l = 0; l <= 3; ++l) {
+                    if (h == 0 && k == 0 && l == 0) continue;
+                    mj.F2(mj.cj->Args(1, h, k, l));
+                    const std::complex<double> F = mj.cj->F(1);
+                    out << "refl " << h << ' ' << k << ' ' << l << ' ' << F.real() << ' ' << F.imag() << '\n';
+                }
+        out << "end\n";
     }
 }
 
