@@ -185,15 +185,18 @@ void Undo_3D_Zoom(Visualiser& v) {
     v.view.View_Scale = 1.0f;
 }
 
-// Print and the two file exports draw the plane into a hardcopy; the
-// files are named after the job.
+// Print and the two file exports draw the plane into a page of its own
+// (a PDF stands in for the printer), named after the job.
 void Export_Command(Visualiser& v, int command) {
     const std::string base(LTCX_Text::Trimmed(v.files.Export_Base_Name));
-    switch (command) {
-        case Cmd::Print: Not_Yet_Built(v, "Hardcopy (printer)"); break;
-        case Cmd::PostScript: Not_Yet_Built(v, "Hardcopy (" + base + ".ps)"); break;
-        default: Not_Yet_Built(v, "Hardcopy (" + base + ".svg)"); break;
-    }
+    const std::string path = base + (command == Cmd::Print ? ".pdf" : command == Cmd::PostScript ? ".ps" : ".svg");
+    const LTCX_UI::Image_Id page = v.kit.Create_Image(v.kit.Window_Size(LTCX_UI::Main_Window));
+    if (page == 0) return;
+    v.kit.Select_Image(page);
+    Draw_Reciprocal_Plane(v);
+    if (!v.kit.Save_Hard_Copy(page, path)) Show_Error(v, std::string(LTCX_Text::Trimmed(LTCX_UI::ERR_UI_Mess)));
+    v.kit.Select_Window(LTCX_UI::Main_Window);
+    v.kit.Destroy_Image(page);
 }
 
 }  // namespace
@@ -555,10 +558,7 @@ void Menu_Command(Visualiser& v, int command) {
             if (!cancelled) Refresh_Active_View(v);
             break;
         }
-        case Cmd::ED_Angles:
-            Dialog_ED_Angles(v);
-            s.ED_Dialog_Open = true;
-            break;
+        case Cmd::ED_Angles: Dialog_ED_Angles(v); break;  // open while it is served
         case Cmd::Tolerances:
             if (!Dialog_Tolerances(v)) Refresh_Active_View(v);
             break;
@@ -632,11 +632,11 @@ void Event_Loop(Visualiser& v) {
                 break;
             case Message_Type::Mouse_Down:
                 if (m.button == Mouse_Button::Left || (m.button == Mouse_Button::Right && s.Mode_3D)) {
-                    const LTCX_UI::Point p = v.kit.Graphics_To_Plot(m.x, m.y);
                     if (s.Mode_3D || (s.Mode_2D && m.window == s.Child_Window)) {
                         v.kit.Report_Mouse(true, true, true);
                         s.Drag_Active = true;
-                        s.Drag_Start = {float(m.x), float(m.y), float(p.x), float(p.y)};
+                        s.Drag_Start = Drag_Point(v, m);
+                        s.Drag_Code = Drag_Code(m);
                     }
                 }
                 if (m.button == Mouse_Button::Left && s.Mode_2D) {

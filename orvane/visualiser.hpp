@@ -15,6 +15,7 @@
 #include "math/matrix.hpp"
 #include "symmetry/symmetry_records.hpp"
 #include "ui/message_windows.hpp"
+#include "ui/plot_graphics.hpp"
 #include "ui/ui.hpp"
 
 namespace Orvane {
@@ -95,6 +96,9 @@ struct Axes_Data {
     std::array<std::array<float, 12>, Max_Cells> Cell_Axes{};
     std::array<std::array<float, 12>, Max_Cells> Cell_Axes_View{};
     float Max_Symbol_Size = 0;
+    // The first cell's record as the cell dialogs left it; the spots of
+    // the planes turn with it.
+    std::array<float, 12> Spot_Axes{};
 };
 
 struct Instrument_Data {
@@ -131,9 +135,12 @@ struct View_State {
     std::array<Vec3f, 2> Plane_Basis{};
     std::array<bool, 4> Mouse_Tool{};
     bool Drag_Active = false;
-    // Where a drag began: graphics units (the kit's pointer position), plot units.
+    // Where the last drag step ended: pixels (x right, y down), then plot
+    // units (graphics units in the node-plot window).
     std::array<float, 4> Drag_Start{};
+    int Drag_Code = 4;  // what a 3D rotation turns: 4 all, 5 the drawn cells, 6 the points
     float Zoom = 1, Pan_X = 0, Pan_Y = 0, View_Scale = 1;
+    std::array<float, 4> Plot_Limits{};  // x min, x max, y min, y max (reciprocal Angstrom)
     Mat3f View_Rotation{}, Spot_Rotation{};
     Vec3<int> Selected_HKL{}, Hover_HKL{};
     LTCX_UI::Window_Id Child_Window = -1;
@@ -142,10 +149,89 @@ struct View_State {
     bool ED_Dialog_Open = false, Cell_Dialog_Open = false;
 };
 
+// An RGB number r + 256 g + 65536 b, components 0 to 255.
+constexpr long RGB(int r, int g, int b) { return long(r) + 256L * g + 65536L * b; }
+
+// The intensity levels of both views, level 1 first.
+inline constexpr std::array<long, 20> Level_Colour_Table = {
+    RGB(0, 255, 0),     RGB(0, 0, 251),     RGB(23, 23, 255),   RGB(62, 62, 255),   RGB(31, 131, 184),
+    RGB(78, 176, 214),  RGB(128, 128, 255), RGB(3, 222, 222),   RGB(103, 254, 213), RGB(10, 245, 169),
+    RGB(10, 245, 128),  RGB(16, 248, 33),   RGB(135, 222, 18),  RGB(199, 247, 53),  RGB(234, 234, 0),
+    RGB(255, 255, 0),   RGB(255, 62, 62),   RGB(255, 60, 60),   RGB(255, 0, 0),     RGB(223, 0, 0)};
+inline constexpr std::array<long, 10> Circle_Colour_Table = {
+    RGB(0, 0, 255),   RGB(0, 128, 255), RGB(0, 255, 255), RGB(128, 255, 128), RGB(0, 255, 64),
+    RGB(255, 128, 0), RGB(255, 0, 0),   RGB(255, 255, 0), RGB(0, 0, 0),       RGB(255, 255, 255)};
+// Per cell the colours of its three line families (a*, b*, c*).
+inline constexpr std::array<std::array<long, 3>, Max_Cells> Cell_Line_Colour_Table = {
+    {{RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 255, 0)},
+     {RGB(255, 255, 0), RGB(0, 255, 255), RGB(255, 0, 255)},
+     {RGB(0, 0, 191), RGB(0, 0, 251), RGB(3, 222, 222)}}};
+// The seven bands of the node surface, lowest first.
+inline constexpr std::array<long, 7> Surface_Colour_Table = {RGB(255, 0, 0),   RGB(255, 255, 0), RGB(0, 255, 0),
+                                                             RGB(0, 0, 255),   RGB(0, 255, 255), RGB(255, 0, 255),
+                                                             RGB(255, 255, 255)};
+
+struct Resolution_Circle {
+    long Colour = 0;
+    float D = -1;  // Angstrom; -1 unset
+};
+
+// What the drawings of both views take besides the crystal: colours,
+// circles, the zone axis, the cells' ranges and the node-plot angles.
+struct Plot_Settings {
+    long Grid_Colour = RGB(255, 0, 0), Node_Colour = RGB(255, 255, 255), Absence_Colour = RGB(255, 0, 255);
+    std::array<long, 20> Level_Colours = Level_Colour_Table;
+    std::array<Resolution_Circle, 10> Circle_List = [] {
+        std::array<Resolution_Circle, 10> c{};
+        for (int k = 0; k < 10; ++k) c[k].Colour = Circle_Colour_Table[k];
+        return c;
+    }();
+    int Circle_Count = 0;
+    std::array<float, 18> Level_Radii{};
+    std::string Layer_Label;
+    Vec3<int> Zone_UVW{0, 0, 1}, Zone_Vector_1{1, 0, 0}, Zone_Vector_2{0, 1, 0};
+    // Per cell and axis the lowest and highest lattice index drawn.
+    std::array<std::array<std::array<int, 2>, 3>, Max_Cells> Cell_Ranges = {
+        {{{{0, 1}, {0, 1}, {0, 1}}}, {{{0, 1}, {0, 1}, {0, 1}}}, {{{0, 1}, {0, 1}, {0, 1}}}}};
+    std::array<std::array<long, 3>, Max_Cells> Cell_Line_Colours = Cell_Line_Colour_Table;
+    float Surface_Elevation = 22.5f, Surface_Azimuth = 0;
+    std::string Child_Title;  // of the node-plot window
+    // The plane could not be fitted (no node, or all on one line).
+    bool Plane_Unfit = false;
+};
+
 struct Settings {
     std::string OS_Tag = "UNIX";
     char Separator = '/';
     std::string Suite_Folder, Start_Directory, Last_Directory;
+};
+
+// The working values of the dynamic-cell dialog, one entry per parameter
+// a, b, c, alpha, beta, gamma: the values edited, those a slider at 0
+// gives and the divisors of the slider positions.
+struct Dynamic_Cell_Data {
+    std::array<float, 6> Cell_Edit{}, Cell_Reference{};
+    std::array<float, 6> Slider_Scale{100, 100, 100, 100, 100, 100};
+    std::string Crystal_System_Text, Range_Text_Lengths = "100%", Range_Text_Angles = "100%";
+};
+
+// Work arrays of the 3D view, kept between repaints so a mouse step
+// allocates nothing.
+struct Lattice_Scratch {
+    std::vector<float> depth;
+    std::vector<int> order;
+    std::vector<LTCX_UI::Disc> discs;
+};
+
+// Work arrays of the node plot: the gathered spots, the grid and what the
+// contour and surface drawings build from it.
+struct Node_Plot_Work {
+    std::vector<double> x, y, z, values;
+    LTCX_UI::Grid_Values grid;
+    LTCX_Math::Matrix<float> section, points;
+    std::vector<float> axis_x, axis_y;
+    LTCX_UI::Polygon_Batch batch;
+    std::vector<std::pair<double, int>> order;
 };
 
 struct Visualiser {
@@ -161,9 +247,12 @@ struct Visualiser {
     Instrument_Data instrument;
     ED_Plane_Data ed;
     View_State view;
+    Plot_Settings plot;
+    Dynamic_Cell_Data dynamic;
     Settings settings;
+    Lattice_Scratch scratch;
+    Node_Plot_Work node_plot;
     std::vector<std::string> command_line;  // the arguments after the program name
-    std::vector<std::string> pending_reached;
 };
 
 // ---- main program and commands
@@ -234,16 +323,30 @@ inline Mat3f Product(const Mat3f& a, const Mat3f& b) {
     return c;
 }
 
-// ---- drawing, dialogs and mouse (built later; each reports itself pending)
-void Not_Yet_Built(Visualiser& v, const std::string& name);
+// ---- drawing, dialogs and mouse
 void Reset_Graphics(Visualiser& v);
 void Draw_Title_Screen(Visualiser& v);
 void Fit_Plot_To_Window(Visualiser& v);
 void Draw_Reciprocal_Plane(Visualiser& v);
+void Draw_Plane_Axes_Legend(Visualiser& v);
+// The level (1 to levels) of a value in steps of `step` above vmin; a zero
+// step gives level 1.
+int Intensity_Level(float value, float vmin, float step, int levels);
+// Graphics units and plot units made one: the rectangle spans the whole
+// graphics area, so lines, discs and arrows share the same numbers.
+void Set_User_Units(LTCX_UI::Kit& kit, double x1, double y1, double x2, double y2);
+void Restore_User_Units(LTCX_UI::Kit& kit, const LTCX_UI::Drawing_State& saved);
 void Draw_Lattice_3D(Visualiser& v);
 void Set_Spot_Rotation(Visualiser& v);
 void Plot_Node_Data(Visualiser& v, const Vec3<int>& hkl, int mode);
+// The spots of the layer near the node into w.x, w.y (the two in-plane
+// indices) and w.z (the intensity), at most 1000; their number.
+int Gather_Node_Spots(Visualiser& v, const Vec3<int>& hkl, Node_Plot_Work& w);
 void Mouse_Move(Visualiser& v, const LTCX_UI::Message& m);
+// A drag's selection code from the keys held: Shift 5, Control 6, else 4.
+int Drag_Code(const LTCX_UI::Message& m);
+// The pointer of a mouse message as Drag_Start keeps it.
+std::array<float, 4> Drag_Point(Visualiser& v, const LTCX_UI::Message& m);
 bool Dialog_Intensity_Levels(Visualiser& v);
 bool Dialog_Resolution_Circles(Visualiser& v);
 bool Dialog_Unit_Cell(Visualiser& v);
@@ -255,5 +358,13 @@ void Dialog_ED_Angles(Visualiser& v);
 bool Dialog_Tolerances(Visualiser& v);
 void Dialog_Cells_Settings(Visualiser& v);
 int Dialog_Zone_Axis(Visualiser& v);
+void Read_Cell_Ranges(Visualiser& v);
+void Apply_ED_Angles(Visualiser& v);
+void Set_Cell_Field_States(Visualiser& v);
+// Status -1 while working, 0 when done; the message names a refused cell.
+void Apply_Dynamic_Cell(Visualiser& v, int& status, std::string& message);
+// A change of a field of the dialogs that stay open, by its two field
+// numbers (both the grid's for a grid cell); different numbers do nothing.
+void Field_Changed(Visualiser& v, int field1, int field2);
 
 }  // namespace Orvane

@@ -203,6 +203,31 @@ std::string Image_File_Kind(const std::string& path) {
     return ext == "png" || ext == "bmp" ? ext : std::string();
 }
 
+void Grid_Scattered_Points(std::span<const double> x, std::span<const double> y, std::span<const double> value,
+                           double hx, double hy, Grid_Values& grid, std::vector<double>& out) {
+    const std::size_t n = std::min({x.size(), y.size(), value.size(), Max_Scattered_Points});
+    const int nx = std::max(grid.nx, 0), ny = std::max(grid.ny, 0);
+    out.assign(std::size_t(nx) * std::size_t(ny), Missing_Grid_Value);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const double gx = grid.x0 + i * grid.dx, gy = grid.y0 + j * grid.dy;
+            double sum = 0, weight = 0;
+            bool exact = false;
+            for (std::size_t k = 0; k < n && !exact; ++k) {
+                const double ex = x[k] - gx, ey = y[k] - gy;
+                if (std::abs(ex) > hx || std::abs(ey) > hy) continue;
+                const double d2 = ex * ex + ey * ey;
+                if (d2 == 0) {
+                    sum = value[k], weight = 1, exact = true;
+                } else {
+                    sum += value[k] / d2, weight += 1 / d2;
+                }
+            }
+            if (weight > 0) out[std::size_t(i) + std::size_t(j) * std::size_t(nx)] = sum / weight;
+        }
+    grid.values = Values(std::span<const double>(out));
+}
+
 std::string Hard_Copy_Kind(const std::string& path) {
     const std::string ext = Lower_Extension(path);
     return ext == "pdf" || ext == "svg" || ext == "ps" ? ext : std::string();

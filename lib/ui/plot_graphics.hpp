@@ -98,6 +98,19 @@ struct Surface_Projection {
 void Surface_Polygons(const Grid_Values& grid, const Surface_View& view, std::span<const double> levels,
                       std::span<const Colour> colours, Polygon_Batch& batch, std::vector<std::pair<double, int>>& order);
 
+// The value the gridding gives a node with no point near it.
+inline constexpr double Missing_Grid_Value = -100000;
+inline constexpr std::size_t Max_Scattered_Points = 1000;
+
+// Scattered points (x, y, value) onto the nodes of grid (its nx, ny, x0, y0,
+// dx, dy given): each node takes the mean of the points within half-widths
+// hx and hy of it, weighted by the inverse square of their distance (a point
+// on the node gives its own value), or Missing_Grid_Value when none lies in
+// that window. Only the first Max_Scattered_Points points count. The nx * ny
+// values go into `out` (x fastest), which grid.values is then set to.
+void Grid_Scattered_Points(std::span<const double> x, std::span<const double> y, std::span<const double> value,
+                           double hx, double hy, Grid_Values& grid, std::vector<double>& out);
+
 // The hard-copy kind by the name's extension (".pdf", ".svg" or ".ps", any
 // case); empty for another.
 std::string Hard_Copy_Kind(const std::string& path);

@@ -42,6 +42,26 @@ void Fill_Box(Raster& r, Pixel_Box clip, Pixel_Box box, std::uint32_t value, boo
     }
 }
 
+void Fill_Disc(Raster& r, Pixel_Box clip, double cx, double cy, double radius, std::uint32_t value,
+               bool exclusive_or) {
+    const Pixel_Box c = Intersect(clip, Whole(r));
+    if (radius < 0.5) {
+        const int x = int(std::floor(cx)), y = int(std::floor(cy));
+        Fill_Box(r, c, {x, y, x + 1, y + 1}, value, exclusive_or);
+        return;
+    }
+    const int y0 = std::max(c.y0, int(std::ceil(cy - radius - 0.5))), y1 = std::min(c.y1, int(std::floor(cy + radius - 0.5)) + 1);
+    const double r2 = radius * radius;
+    for (int y = y0; y < y1; ++y) {
+        const double dy = y + 0.5 - cy, half = r2 - dy * dy;
+        if (half < 0) continue;
+        const double w = std::sqrt(half);
+        // Pixel x is covered when its centre x + 0.5 lies in [cx - w, cx + w].
+        const int x0 = int(std::ceil(cx - w - 0.5)), x1 = int(std::floor(cx + w - 0.5)) + 1;
+        Fill_Box(r, c, {x0, y, x1, y + 1}, value, exclusive_or);
+    }
+}
+
 void Outline_Box(Raster& r, Pixel_Box clip, Pixel_Box box, std::uint32_t value, bool exclusive_or) {
     if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
     // Four edges that share no pixel.

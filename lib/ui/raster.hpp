@@ -40,6 +40,12 @@ void Outline_Box(Raster& r, Pixel_Box clip, Pixel_Box box, std::uint32_t value, 
 void Draw_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1, double y1, std::uint32_t value,
                bool exclusive_or, bool skip_first = false);
 
+// The pixels whose centres lie within radius r of the pixel position
+// (cx, cy), one span a row; a disc smaller than a pixel is the pixel
+// holding its centre, so a point never vanishes.
+void Fill_Disc(Raster& r, Pixel_Box clip, double cx, double cy, double radius, std::uint32_t value,
+               bool exclusive_or);
+
 // The pixel holding position p, a position on the far edge of the raster
 // counting as its last pixel.
 int Pixel_Index(double p, int size);

@@ -418,6 +418,8 @@ Message Recording_Kit::Wait_Message() {
             if (m.type == Message_Type::Mouse_Down || m.type == Message_Type::Mouse_Up ||
                 m.type == Message_Type::Mouse_Move)
                 detail += ", " + Numbers({m.x, m.y});
+            if (m.shift) detail += ", shift";
+            if (m.control) detail += ", control";
             if (m.type == Message_Type::Resize) detail += ", " + Size_Text({m.width, m.height});
             Record(std::string("Wait_Message() -> ") + Name(m.type) + " " + detail);
             Redraw_For(m);

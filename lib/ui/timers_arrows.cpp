@@ -7,6 +7,18 @@
 
 namespace LTCX_UI {
 
+void Kit::Plot_Discs(std::span<const Disc> discs) {
+    const Colour colour = state_.colour;
+    const Fill_Mode fill = state_.fill;
+    Set_Fill(Fill_Mode::Solid);
+    for (const Disc& d : discs) {
+        Set_Colour(d.colour);
+        Plot_Disc(d.x, d.y, d.radius, 1);
+    }
+    Set_Colour(colour);
+    Set_Fill(fill);
+}
+
 void Kit::Plot_Arrow(double x1, double y1, double x2, double y2, double head) {
     const Point a = state_.Plot_To_Graphics({x1, y1});
     const Point b = state_.Plot_To_Graphics({x2, y2});

@@ -204,6 +204,9 @@ struct Message {
     Mouse_Button button = Mouse_Button::None;
     double x = 0, y = 0;        // mouse position in graphics units
     int width = 0, height = 0;  // Resize: new pixel size
+    // Mouse messages: the modifier keys held (a drag's kind may depend on
+    // them).
+    bool shift = false, control = false;
 };
 
 // ---------------------------------------------------------------- drawing
@@ -258,6 +261,13 @@ struct Data_Set {
 
 struct Segment {
     double x1, y1, x2, y2;
+};
+
+// A filled disc of a batch (Kit::Plot_Discs): centre and radius in plot
+// units, its own colour.
+struct Disc {
+    double x = 0, y = 0, radius = 0;
+    Colour colour;
 };
 
 struct Axes {
@@ -611,6 +621,10 @@ class Kit {
     // second point with sides `head` graphics units long, drawn as three
     // segments in the current colour (and exclusive-or state).
     virtual void Plot_Arrow(double x1, double y1, double x2, double y2, double head = 0.02);
+    // Filled round discs (Plot_Disc with aspect 1) in the order given, so a
+    // later disc covers an earlier one; the current colour and fill are
+    // kept. One call for a whole picture of points.
+    virtual void Plot_Discs(std::span<const Disc> discs);
 
     // ------------------------------------------------ contours, polygons and image files
     // Contour plots, filled polygons, legend keys and image files of the

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMainWindow>
+#include <cmath>
 #include <QKeySequence>
 #include <QStatusBar>
 #include <QToolBar>
@@ -12,6 +14,7 @@
 #include <sstream>
 
 #include "orvane/visualiser.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -102,4 +105,82 @@ TEST(VisualiserWindow, OpenAndHelpHaveTheirAccelerators) {
     }
     EXPECT_TRUE(open);
     EXPECT_TRUE(help);
+}
+
+// The l = 0 layer of an F-centred cubic cell with absences, in a drawing
+// area of 1000 x 800: the node colour at every allowed node (h, k even),
+// the absence colour on the ring of every absent one, the black background
+// between nodes.
+TEST(VisualiserWindow, FCentredLayerWithAbsencesOnScreen) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    Orvane::Visualiser v(kit);
+    std::ostringstream console;
+    v.console = &console;
+    Orvane::Open_Main_Window(v);
+    QWidget* main = kit.Frame_Widget();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
+    // The drawing area made 1000 x 800 whatever the frame takes.
+    const LTCX_UI::Pixel_Size first = kit.Window_Size(LTCX_UI::Main_Window);
+    main->resize(main->width() + 1000 - first.width, main->height() + 800 - first.height);
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
+    const LTCX_UI::Pixel_Size size = kit.Window_Size(LTCX_UI::Main_Window);
+    ASSERT_EQ(size.width, 1000);
+    ASSERT_EQ(size.height, 800);
+
+    Orvane::Reset_Graphics(v);  // as the message loop starts
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 5, 5}, {90, 90, 90}, v.crystal.Cells[0]);
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("F m -3 m", v.crystal.SpG);
+    v.crystal.Num_Cells = 1;
+    v.crystal.D_Min = 1.0f;
+    v.view.Mode_2D = true;
+    v.view.View_Direction = 3;
+    v.view.Show_Absences = true;
+    v.view.Plane_Basis = {Orvane::Vec3f{1, 0, 0}, Orvane::Vec3f{0, 1, 0}};
+    Orvane::Generate_Plane_Nodes(v, v.view.Plane_Basis[0], v.view.Plane_Basis[1]);
+    ASSERT_FALSE(v.view.Input_Error);
+    Orvane::Fit_Plot_To_Window(v);
+    Orvane::Draw_Reciprocal_Plane(v);
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
+    QWidget* area = static_cast<QMainWindow*>(main)->centralWidget();
+    ASSERT_NE(area, nullptr);
+    const QImage shot = area->grab().toImage();
+    ASSERT_TRUE(shot.save("orvane_f_centred_layer.png", "PNG"));
+
+    const LTCX_UI::Drawing_State& st = kit.State();
+    auto pixel_of = [&](double x, double y) {
+        const LTCX_UI::Point g = st.Plot_To_Graphics({x, y});
+        const LTCX_UI::Point p = st.Graphics_To_Pixel(g, size);
+        return QPoint(int(std::floor(p.x)), int(std::floor(p.y)));
+    };
+    const QRgb node = qRgb(255, 255, 255), ring = qRgb(255, 0, 255), black = qRgb(0, 0, 0);
+    const double z = v.view.Zoom, radius = 0.15 * v.axes.Max_Symbol_Size * z;
+    ASSERT_GT(radius, 3.0);
+    int allowed = 0, absent = 0;
+    for (int n = 0; n < v.refl.Plane_Nodes.NRef; ++n) {
+        const Orvane::Vec3<int> h = v.refl.Plane_Nodes.Ref[n].H;
+        if (v.refl.Plane_Nodes.Ref[n].SinTh_Lda < v.crystal.D_Min) continue;
+        const double x = 0.2 * h[0] * z, y = 0.2 * h[1] * z;
+        const QPoint c = pixel_of(x, y);
+        if (h[0] % 2 == 0 && h[1] % 2 == 0) {
+            EXPECT_GT(Pixels_Of(shot, QRect(c.x() - 1, c.y() - 1, 3, 3), node), 0) << h[0] << " " << h[1];
+            ++allowed;
+        } else {
+            // The ring passes through the four points at its radius.
+            const int r = int(std::lround(radius));
+            int hits = 0;
+            for (const QPoint d : {QPoint(r, 0), QPoint(-r, 0), QPoint(0, r), QPoint(0, -r)})
+                hits += Pixels_Of(shot, QRect(c.x() + d.x() - 1, c.y() + d.y() - 1, 3, 3), ring) > 0;
+            EXPECT_GE(hits, 3) << h[0] << " " << h[1];
+            EXPECT_EQ(Pixels_Of(shot, QRect(c.x() - 1, c.y() - 1, 3, 3), node), 0) << h[0] << " " << h[1];
+            ++absent;
+        }
+        // Half-way between this node and the next along a* (outside every
+        // ring and dot) lies the background.
+        const QPoint m = pixel_of(x + 0.1 * z, y + 0.1 * z);
+        EXPECT_EQ(shot.pixel(m) & 0xFFFFFF, black & 0xFFFFFF) << h[0] << " " << h[1];
+    }
+    EXPECT_GT(allowed, 10);
+    EXPECT_GT(absent, 30);
 }

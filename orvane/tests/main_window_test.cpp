@@ -58,15 +58,17 @@ TEST(MainWindow, OpenSwitchViewsAndClose) {
         << s.kit.Calls_Named("Show_Toolbar")[0];
     EXPECT_TRUE(Has(calls, "Set_Status_Text(2, \"      5.0000      5.0000      5.0000   90.00   90.00   90.00\")"));
     EXPECT_TRUE(Has(calls, "Set_Status_Text(4, \"P m -3 m\")"));
-    // Both views reach their drawing.
-    EXPECT_NE(out.find(" => Not yet built: Draw_Reciprocal_Plane"), std::string::npos);
-    EXPECT_NE(out.find(" => Not yet built: Draw_Lattice_3D"), std::string::npos);
+    // Both views draw: the plane into the window, the lattice into its
+    // bitmap, copied to the window.
+    EXPECT_FALSE(s.kit.Calls_Named("Plot_Disc").empty());
+    EXPECT_FALSE(s.kit.Calls_Named("Copy_Image").empty());
     EXPECT_TRUE(Has(calls, "Show_Toolbar(bottom, 30103: 40105 40109 | 40118 40116 | 40120 40122 | 40119)"));
-    EXPECT_EQ(s.kit.Calls_Named("Create_Image").size(), 1u);
-    EXPECT_EQ(s.kit.Calls_Named("Destroy_Image").size(), 1u);  // by the 2D switch
-    // The exports are named after the job.
-    EXPECT_NE(out.find(" => Not yet built: Hardcopy (job.v1.ps)"), std::string::npos) << out;
-    EXPECT_NE(out.find(" => Not yet built: Hardcopy (job.v1.svg)"), std::string::npos);
+    // One bitmap for the 3D view, one page for each export, all destroyed.
+    EXPECT_EQ(s.kit.Calls_Named("Create_Image").size(), 3u);
+    EXPECT_EQ(s.kit.Calls_Named("Destroy_Image").size(), 3u);
+    // The exports are named after the job, written in its folder.
+    EXPECT_NE(Read_File(data / "job.v1.ps").find("ps page"), std::string::npos) << out;
+    EXPECT_NE(Read_File(data / "job.v1.svg").find("svg page"), std::string::npos);
     // Close: the second toolbar removed, the status parts blank, the title screen.
     EXPECT_TRUE(Has(calls, "Remove_Toolbar(bottom)"));
     EXPECT_TRUE(Has(calls, "Set_Status_Text(6, \"\")"));
@@ -147,7 +149,7 @@ TEST(MainWindow, SettingsCommandLineAndSelector) {
     }
 }
 
-TEST(MainWindow, EditorWindowsAndPendingDialogs) {
+TEST(MainWindow, EditorWindowsAndDialogsClosedUnanswered) {
     Scratch dir("editor");
     dir.Write("job.lcf", Cubic_LCF(""));
     dir.Write("notes.txt", "old\n");
@@ -161,11 +163,15 @@ TEST(MainWindow, EditorWindowsAndPendingDialogs) {
     EXPECT_EQ(Read_File(dir.Dir() / "job.lcf"), "edited input\n");
     EXPECT_EQ(Read_File(dir.Dir() / "notes.txt"), "new notes\n");
     EXPECT_NE(s.kit.Calls_Named("Select_Open_File")[0].find("Editing-a-File"), std::string::npos);
-    // The dialogs of later work report themselves.
+    // The dialogs are forms; closed without an answer they change nothing,
+    // and the plane dialog is no longer open.
+    const Orvane::Cell_Type before = s.v.crystal.Cells[0];
     Orvane::Menu_Command(s.v, Cmd::Change_Cells);
     Orvane::Menu_Command(s.v, Cmd::ED_Angles);
-    EXPECT_TRUE(s.v.view.ED_Dialog_Open);
-    EXPECT_NE(s.console.str().find(" => Not yet built: Dialog_Unit_Cell"), std::string::npos);
+    EXPECT_FALSE(s.v.view.ED_Dialog_Open);
+    EXPECT_EQ(s.v.crystal.Cells[0].lengths, before.lengths);
+    EXPECT_TRUE(Has(s.kit.calls, "Form_Unload(111)"));
+    EXPECT_TRUE(Has(s.kit.calls, "Form_Unload(112)"));
     // The About box: dialog 122 with its three fields.
     Orvane::Menu_Command(s.v, Cmd::About);
     EXPECT_FALSE(s.kit.Calls_Named("Dialog_Load").empty());
@@ -178,18 +184,21 @@ TEST(MainWindow, MouseButtonsInThePlaneView) {
     Session s;
     s.kit.file_choices = {{true, (dir.Dir() / "job.lcf").string()}};
     Message left{Message_Type::Mouse_Down};
-    left.button = LTCX_UI::Mouse_Button::Left, left.x = 0.5, left.y = 0.5;
+    // At the origin of the fitted plane (user units are the plot units).
+    left.button = LTCX_UI::Mouse_Button::Left, left.x = 0, left.y = 0;
     Message right = left;
     right.button = LTCX_UI::Mouse_Button::Right;
     s.kit.messages = {Menu(Cmd::Open), left, right, Message{Message_Type::Close_Request, 7}, Menu(Cmd::Exit)};
     Orvane::Visualiser_Main(s.v);
     // The first node within reach (in list order) is picked, its index along
-    // c* set to the current layer; the right button plots its data.
+    // c* set to the current layer; the right button plots its data, here
+    // none, in the child window titled with its indices.
     ASSERT_GT(s.v.refl.Plane_Nodes.NRef, 0);
-    Orvane::Vec3<int> first = s.v.refl.Plane_Nodes.Ref[0].H;
-    first[2] = s.v.view.Layer[2];
-    EXPECT_EQ(s.v.view.Selected_HKL, first);
-    EXPECT_NE(s.console.str().find(" => Not yet built: Plot_Node_Data"), std::string::npos);
+    EXPECT_EQ(s.v.view.Selected_HKL, (Orvane::Vec3<int>{0, 0, s.v.view.Layer[2]}));
+    ASSERT_EQ(s.kit.Calls_Named("Open_Child_Window").size(), 1u);
+    EXPECT_NE(s.kit.Calls_Named("Open_Child_Window")[0].find("HKL 0  0  0"), std::string::npos)
+        << s.kit.Calls_Named("Open_Child_Window")[0];
+    EXPECT_TRUE(Has(s.kit.calls, "Text(0.5, 0.5, \"No data lie near this node\")"));
     EXPECT_FALSE(s.v.view.Drag_Active);  // no drag in the plane view outside the node plot
     EXPECT_TRUE(s.kit.messages.empty());  // the close of another window did not end the loop
     EXPECT_FALSE(s.kit.script_ran_out);

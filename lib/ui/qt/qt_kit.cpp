@@ -260,20 +260,32 @@ void Pane::closeEvent(QCloseEvent* e) {
     e->ignore();
     kit_->Post(Message{Message_Type::Close_Request, id_});
 }
+namespace {
+void Modifiers_Of(const QMouseEvent* e, Message& m) {
+    m.shift = (e->modifiers() & Qt::ShiftModifier) != 0;
+    m.control = (e->modifiers() & Qt::ControlModifier) != 0;
+}
+}  // namespace
 void Pane::mousePressEvent(QMouseEvent* e) {
     if (!kit_->report_presses) return;
     const Point g = kit_->Mouse_Position(this, e->position());
-    kit_->Post(Message{Message_Type::Mouse_Down, id_, 0, Button_Of(e->button()), g.x, g.y});
+    Message m{Message_Type::Mouse_Down, id_, 0, Button_Of(e->button()), g.x, g.y};
+    Modifiers_Of(e, m);
+    kit_->Post(m);
 }
 void Pane::mouseReleaseEvent(QMouseEvent* e) {
     if (!kit_->report_releases) return;
     const Point g = kit_->Mouse_Position(this, e->position());
-    kit_->Post(Message{Message_Type::Mouse_Up, id_, 0, Button_Of(e->button()), g.x, g.y});
+    Message m{Message_Type::Mouse_Up, id_, 0, Button_Of(e->button()), g.x, g.y};
+    Modifiers_Of(e, m);
+    kit_->Post(m);
 }
 void Pane::mouseMoveEvent(QMouseEvent* e) {
     if (!kit_->report_moves) return;
     const Point g = kit_->Mouse_Position(this, e->position());
-    kit_->Post(Message{Message_Type::Mouse_Move, id_, 0, Mouse_Button::None, g.x, g.y});
+    Message m{Message_Type::Mouse_Move, id_, 0, Mouse_Button::None, g.x, g.y};
+    Modifiers_Of(e, m);
+    kit_->Post(m);
 }
 
 void Main_Frame::closeEvent(QCloseEvent* e) {
@@ -1291,7 +1303,21 @@ void Qt_Kit::Plot_Disc(double x, double y, double x_radius, double aspect) {
     if (state_.exclusive_or) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.setPen(d_->Pen());
     if (state_.fill == Fill_Mode::Solid) p.setBrush(d_->Pen());
-    p.drawEllipse(QPointF(cv.plot.X(x), cv.plot.Y(y)), rx, ry);
+    if (rx < 0.5 && ry < 0.5)  // under a pixel: the pixel holding the centre, so the point shows
+        p.fillRect(QRectF(std::floor(cv.plot.X(x)), std::floor(cv.plot.Y(y)), 1, 1), d_->Pen());
+    else
+        p.drawEllipse(QPointF(cv.plot.X(x), cv.plot.Y(y)), rx, ry);
+    d_->Drawn();
+}
+
+// Straight into the pixels, one span a row: a picture of many thousand
+// points is drawn in one pass.
+void Qt_Kit::Plot_Discs(std::span<const Disc> discs) {
+    Canvas cv;
+    if (!Open_Canvas(*d_, "Plot_Discs", cv)) return;
+    for (const Disc& d : discs)
+        Fill_Disc(cv.raster, cv.plot_box, cv.plot.X(d.x), cv.plot.Y(d.y), std::fabs(cv.plot.ax * d.radius),
+                  Pixel_Value(d.colour), state_.exclusive_or);
     d_->Drawn();
 }
 

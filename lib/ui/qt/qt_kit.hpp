@@ -105,6 +105,7 @@ class Qt_Kit : public Kit {
     bool Dialog_Get_Real(int id, double& value) override;
     void Clear_To_Colour(Colour c) override;
     void Plot_Disc(double x, double y, double x_radius, double aspect) override;
+    void Plot_Discs(std::span<const Disc> discs) override;
     double Text_Width(std::string_view text) override;
 
     // Editor forms (qt_kit_forms.cpp).

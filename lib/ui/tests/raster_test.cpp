@@ -101,3 +101,30 @@ TEST(Raster, LinesIncludeBothEndsAndPolylineJointsOnce) {
     Draw_Line(b.r, Whole(b.r), 4, 0, 4, 4, Red, true, true);
     EXPECT_EQ(b.Changed(before), 9);  // the corner flipped once, not twice
 }
+
+// A disc covers the pixels whose centres lie within its radius: about a
+// pixel corner with radius 2, the 4 centres at sqrt(0.5) and the 8 at
+// sqrt(2.5); under a pixel it is the one pixel holding the centre; clipped
+// at the edge, drawn twice in exclusive-or it leaves the buffer as before.
+TEST(Raster, DiscCoversTheCentresWithinItsRadius) {
+    Buffer b(20, 20);
+    const std::vector<std::uint32_t> before = b.data;
+    Fill_Disc(b.r, Whole(b.r), 10, 10, 2, Red, false);
+    int n = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const double dx = x + 0.5 - 10, dy = y + 0.5 - 10;
+            const bool inside = dx * dx + dy * dy <= 4;
+            EXPECT_EQ(b.data[std::size_t(y * 20 + x)] == Red, inside) << x << " " << y;
+            n += inside;
+        }
+    EXPECT_EQ(n, 12);
+    b.data = before;
+    Fill_Disc(b.r, Whole(b.r), 3.7, 4.2, 0.1, Red, false);
+    EXPECT_EQ(b.Changed(before), 1);
+    EXPECT_EQ(b.data[4 * 20 + 3], Red);
+    b.data = before;
+    Fill_Disc(b.r, Whole(b.r), 0, 0, 3, Red, true);
+    Fill_Disc(b.r, Whole(b.r), 0, 0, 3, Red, true);
+    EXPECT_EQ(b.Changed(before), 0);
+}

@@ -205,6 +205,52 @@ for blk in blocks:
     check(abs(vol_best - abs(np.linalg.det(conv))) < 0.03 * abs(np.linalg.det(conv)),
           "the best cell of %s has its volume (%g)" % (blk["cell"], vol_best))
 
+# The node plot: spots of the layer near (1 0 2) viewed along b*, gridded
+# onto 50 x 50 points by inverse-square weights inside the search window,
+# and the surface corners projected at azimuth 30, elevation 20.
+rng = np.random.default_rng(5)
+spots = []
+for _ in range(300):
+    h, k, l = 1 + rng.uniform(-0.5, 0.5), 0 + rng.uniform(-0.04, 0.04), 2 + rng.uniform(-0.5, 0.5)
+    spots.append((h, k, l, 100 * np.exp(-((h - 1) ** 2 + (l - 2) ** 2) * 8)))
+spots.append((1.2, 0.06, 2.0, 999.0))  # beyond the layer's 0.05: left out
+out = probe("node", ["1 0 2 2 30 20"] + ["%.6f %.6f %.6f %.6f" % s for s in spots])
+head = out[0].split()
+nx, ny = int(head[1]), int(head[2])
+x0, y0, dx, dy, hx, hy = (float(t) for t in head[3:9])
+grid = np.array([float(t) for t in out[1:1 + nx * ny]]).reshape(ny, nx)
+taken = np.array([s for s in spots if abs(s[1]) <= 0.05], dtype=np.float32).astype(float)
+px, py, pv = taken[:, 0], taken[:, 2], taken[:, 3]
+check(abs(hx - max(0.2, (px.max() - px.min()) / 20) / 2) < 1e-6, "search half-width in x")
+check(abs(x0 - px.min()) < 1e-6 and abs(x0 + (nx - 1) * dx - px.max()) < 1e-5, "grid spans the spots in x")
+ref = np.full((ny, nx), -100000.0)
+for j in range(ny):
+    for i in range(nx):
+        ex, ey = px - (x0 + i * dx), py - (y0 + j * dy)
+        inside = (np.abs(ex) <= hx) & (np.abs(ey) <= hy)
+        if not inside.any():
+            continue
+        d2 = ex[inside] ** 2 + ey[inside] ** 2
+        if (d2 == 0).any():
+            ref[j, i] = pv[inside][np.argmax(d2 == 0)]
+        else:
+            ref[j, i] = np.sum(pv[inside] / d2) / np.sum(1 / d2)
+# A spot on the very edge of a window (the spot list is single precision)
+# may fall either side of it; so far from the node it weighs next to nothing.
+check(np.allclose(grid, ref, rtol=1e-6, atol=1e-3), "gridding against numpy (largest difference %g)"
+      % np.abs(grid - ref).max())
+zmin, zmax = pv.min(), pv.max()
+az, el = np.radians(30.0), np.radians(20.0)
+for line in out[1 + nx * ny:]:
+    _, x, y, z, sx, sy = line.split()
+    x, y, z, sx, sy = float(x), float(y), float(z), float(sx), float(sy)
+    u = (x - (x0 + 0.5 * (nx - 1) * dx)) / ((nx - 1) * dx)
+    v = (y - (y0 + 0.5 * (ny - 1) * dy)) / ((ny - 1) * dy)
+    w = (z - 0.5 * (zmin + zmax)) / (zmax - zmin)
+    turned = np.array([[np.cos(az), -np.sin(az)], [np.sin(az), np.cos(az)]]) @ [u, v]
+    want = 1.1547 * np.array([turned[0], w * np.cos(el) + turned[1] * np.sin(el)])
+    check(np.allclose([sx, sy], want, atol=1e-9), "surface corner (%g, %g) at %s, numpy %s" % (x, y, (sx, sy), want))
+
 for f in failures[:20]:
     print("FAIL:", f)
 print("%d failures" % len(failures))
