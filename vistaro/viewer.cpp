@@ -329,10 +329,6 @@ void Mouse_Move(Program_State& p, double x, double y) {
 
 void Handle_Command(Program_State& p, Window_Id from, int command) {
     Viewer_State& s = p.scene;
-    if (const int n = Dialog_Of(p, from); n != 0 && from != Main_Window) {
-        Edit_Dialog_Button(p, n, command);
-        return;
-    }
     if (from == p.panel && p.panel != No_Window) {
         switch (command) {
             case Field_Rotate: p.mouse_mode = 1; Set_Status(p, "Mouse: rotate"); return;
@@ -443,8 +439,6 @@ void Handle_Message(Program_State& p, const Message& m) {
             } else if (m.window == p.child_window) {
                 p.kit->Close_Child_Window(m.window);
                 p.child_window = No_Window;
-            } else if (const int n = Dialog_Of(p, m.window); n != 0) {
-                Hide_Edit_Dialog(p, n);
             }
             break;
     }
@@ -495,18 +489,18 @@ void Start_Viewer(Program_State& p, std::span<const std::string> args, bool spla
 }
 
 void Run_Loop(Program_State& p) {
+    // One wait on the windows and the edit dialogs beside them; with the
+    // continuous read it times out to look at the file.
     while (p.running) {
-        std::optional<Message> m;
-        if (p.continuous_read) {
-            m = p.kit->Wait_Message_For(Continuous_Wait_ms);
-            if (!m) {
-                if (Continuous_Read(p)) Redraw(p);
-                continue;
-            }
-        } else {
-            m = p.kit->Wait_Message();
+        const Any_Message m = p.kit->Wait_Any_Message(p.continuous_read ? Continuous_Wait_ms : Wait_Forever);
+        if (m.source == Any_Source::None) {
+            if (p.continuous_read && Continuous_Read(p)) Redraw(p);
+            continue;
         }
-        Handle_Message(p, *m);
+        if (m.source == Any_Source::Form)
+            Edit_Dialog_Message(p, m.form);
+        else
+            Handle_Message(p, m.window);
         if (p.running) Redraw(p);
     }
 }

@@ -334,6 +334,8 @@ class Recording_Kit : public Kit {
     void Modeless_Form_Show(int x, int y) override;
     Any_Message Wait_Any_Message(int timeout_ms) override;
     bool Form_Is_Modeless(int form) const;  // shown by Modeless_Form_Show and loaded
+    // The items of a combo or list box now, for tests (none for no such box).
+    std::vector<std::string> Form_Items(int form, int id) const;
     // The pixels of the last 3D view drawn into a window or an image.
     struct View_Pixels {
         int width = 0, height = 0;

@@ -21,6 +21,13 @@ bool Recording_Kit::Form_Is_Modeless(int form) const {
     return f && f->modeless;
 }
 
+std::vector<std::string> Recording_Kit::Form_Items(int form, int id) const {
+    const Form* f = Find_Form(form);
+    if (!f) return {};
+    auto it = f->fields.find(id);
+    return it == f->fields.end() ? std::vector<std::string>() : it->second.items;
+}
+
 Any_Message Recording_Kit::Wait_Any_Message(int timeout_ms) {
     Any_Message a;
     while (!messages.empty()) {
