@@ -3,8 +3,9 @@
 // live). Their lists are list boxes of numbered entries; the entry chosen
 // is the one an Insert or Delete acts on (the last, "-New ...-", adds), and
 // choosing one fills the fields from it. Enter (button 1) applies 102,
-// 103, 105 and 118; button 2 hides a dialog; the lamp's colour acts as it
-// is changed.
+// 103, 105 and 118; button 2 hides a dialog. The box, the lamp, the
+// graphics and moment sliders and the chosen atom's display act as they
+// are changed; the axes and magnetic-operator dialogs are shown but inert.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,26 @@ void Fields(Form_Template& t, std::initializer_list<std::pair<int, const char*>>
         y += 16;
     }
 }
+
+// Labelled sliders one under the other, from y = 8.
+void Slider_Fields(Form_Template& t, std::initializer_list<std::pair<int, const char*>> fields) {
+    int label = 4000 + int(t.controls.size()), y = 8;
+    for (const auto& [id, text] : fields) {
+        Label(t, label++, text, 8, y + 2);
+        Add_Form_Control(t, id, Form_Control_Kind::Trackbar, "", 72, y, 120, 12);
+        y += 16;
+    }
+}
+
+// The sliders' ranges (colours 0 to 100, as the component times 100).
+struct Slider_Range {
+    int id, lo, hi;
+};
+constexpr Slider_Range Slider_Ranges[] = {{1171, 0, 60},  {1175, 0, 128}, {1181, 0, 100}, {1182, 0, 100},
+                                          {1183, 0, 100}, {1196, 0, 100}, {1197, 0, 100}, {1198, 0, 100},
+                                          {1202, 0, 100}, {1203, 0, 100}, {1207, 0, 100}};
+
+int Percent(float x) { return int(x * 100); }  // truncated, as the sliders show it
 
 std::string Number(double v, int decimals) {
     char buf[64];
@@ -152,9 +173,44 @@ Form_Template Edit_Dialog_Template(int n) {
             break;
         case 118:
             t.caption = "Lamp...";
-            Fields(t, {{1189, "X"}, {1190, "Y"}, {1191, "Z"}, {1196, "Red"}, {1197, "Green"}, {1198, "Blue"}}, 8, 8, {},
-                   {1196, 1197, 1198});
+            Fields(t, {{1189, "X"}, {1190, "Y"}, {1191, "Z"}});
+            for (const auto& [id, text] : {std::pair{1196, "Red"}, {1197, "Green"}, {1198, "Blue"}}) {
+                Label(t, 4100 + id, text, 8, 58 + 16 * (id - 1196));
+                Add_Form_Control(t, id, Form_Control_Kind::Trackbar, "", 72, 56 + 16 * (id - 1196), 120, 12);
+            }
             t.height = 130;
+            break;
+        case 106:  // shown for the user's eye; never filled or read
+            t.caption = "Axes...";
+            Fields(t, {{1041, "x :"}, {1043, "y :"}, {1062, "z :"}});
+            Add_Form_Control(t, 1064, Form_Control_Kind::Check_Box, "Show labels", 8, 58, 80, 12);
+            Add_Form_Control(t, 1066, Form_Control_Kind::Radio_Button, "RGB", 8, 74, 40, 12);
+            Add_Form_Control(t, 1067, Form_Control_Kind::Radio_Button, "Single", 52, 74, 40, 12);
+            Button(t, 1068, "Change", 100, 72);
+            t.height = 112;
+            break;
+        case 111:  // the operators come from the scene file only: inert
+            t.caption = "Magnetic symmetry operators ...";
+            Add_Form_Control(t, 1127, Form_Control_Kind::List_Box, "", 8, 8, 184, 40);
+            Fields(t, {{1130, "SYMM :"}}, 8, 52);
+            Button(t, 1131, "Insert", 8, 68);
+            Button(t, 1132, "Delete", 64, 68);
+            Add_Form_Control(t, 1134, Form_Control_Kind::List_Box, "", 8, 88, 184, 40);
+            Fields(t, {{1136, "MSYM :"}}, 8, 132);
+            Button(t, 1137, "Insert", 8, 148);
+            Button(t, 1138, "Delete", 64, 148);
+            t.height = 190;
+            break;
+        case 117:
+            t.caption = "Graphics...";
+            Slider_Fields(t, {{1171, "Graphic quality"}, {1175, "Shininess"}, {1181, "Red"}, {1182, "Green"},
+                              {1183, "Blue"}});
+            t.height = 112;
+            break;
+        case 120:
+            t.caption = "Magnetic moment...";
+            Slider_Fields(t, {{1202, "Arrow length"}, {1203, "Arrow width"}, {1207, "Moment radius"}});
+            t.height = 80;
             break;
         default: return t;
     }
@@ -243,7 +299,24 @@ void Refresh_Dialogs(Program_State& p) {
                 const auto& l = p.view.lighting;
                 for (int i = 0; i < 3; ++i) Put(p, n, 1189 + i, Number(l.lamp_position[std::size_t(i)], 2));
                 const float c[3] = {l.lamp_colour.red, l.lamp_colour.green, l.lamp_colour.blue};
-                for (int i = 0; i < 3; ++i) p.kit->Form_Put_Integer(1196 + i, int(std::lround(c[i] * 100)));
+                for (int i = 0; i < 3; ++i) p.kit->Form_Put_Integer(1196 + i, Percent(c[i]));
+                break;
+            }
+            case 117: {
+                const auto& l = p.view.lighting;
+                p.kit->Form_Select(n);
+                p.kit->Form_Put_Integer(1171, s.primitives.sphere_slices);
+                p.kit->Form_Put_Integer(1175, l.shininess);
+                const float c[3] = {l.specular_colour.red, l.specular_colour.green, l.specular_colour.blue};
+                for (int i = 0; i < 3; ++i) p.kit->Form_Put_Integer(1181 + i, Percent(c[i]));
+                break;
+            }
+            case 120: {
+                const auto& q = s.primitives;
+                p.kit->Form_Select(n);
+                p.kit->Form_Put_Integer(1203, int(q.head_radius * 100));
+                p.kit->Form_Put_Integer(1202, int((1 - q.shaft_length) * 100));
+                p.kit->Form_Put_Integer(1207, int(q.shaft_radius * 100));
                 break;
             }
             default: break;
@@ -256,9 +329,13 @@ void Refresh_Dialogs(Program_State& p) {
 
 void Show_Edit_Dialog(Program_State& p, int n) {
     if (!p.dialogs.count(n)) {
-        if (!p.kit->Form_Load(Edit_Dialog_Template(n))) return;
-        if (n == 118)
-            for (int id : {1196, 1197, 1198}) p.kit->Form_Integer_Range(id, 0, 100);
+        const Form_Template t = Edit_Dialog_Template(n);
+        if (t.controls.empty() || !p.kit->Form_Load(t)) return;
+        for (const Slider_Range& r : Slider_Ranges)
+            if (std::any_of(t.controls.begin(), t.controls.end(), [&r](const Form_Control& c) { return c.id == r.id; }))
+                p.kit->Form_Integer_Range(r.id, r.lo, r.hi);
+        if (n == 103)
+            for (int i = 0; i < 6; ++i) p.kit->Form_Real_Range(1015 + 2 * i, -50, 50, 0.1, 0.5);
         p.kit->Modeless_Form_Show(-1, -1);
         p.dialogs.insert(n);
     }
@@ -275,22 +352,53 @@ void Hide_Edit_Dialog(Program_State& p, int n) {
 }
 
 void Edit_Dialog_Field_Changed(Program_State& p, int n, int field) {
+    Viewer_State& s = p.scene;
+    auto position = [&p](int id, int& v) { return p.kit->Form_Get_Integer(id, v); };  // of the form selected
+    p.kit->Form_Select(n);
+    int v = 0;
     if (n == 107 && field == 1069) {
         Refresh_Atom_Pages(p);
+    } else if (n == 107 && (field == 1101 || field == 1103)) {
+        // The display of the atom chosen changes at once; the new entry
+        // waits for Insert.
+        const int e = Entry(p, 107, 1069, int(s.atoms.size()));
+        double radius = 0;
+        if (e == 0) return;
+        Atom_Change c;
+        if (field == 1101) c.nodisplay = !Checked(p, 107, 1101);
+        else if (Read_Number(p, 107, 1103, radius) && radius >= 0) c.radius = float(radius);
+        else return;
+        Set_Atom(s, e, c);
+        p.changed = true;
     } else if (n == 112 && field == 1139) {
         Refresh_Bond_Pages(p);
     } else if (n == 110 && field == 1113) {
         Refresh_K_Vector_Fields(p);
-    } else if (n == 118 && field >= 1196 && field <= 1198) {
-        // The lamp's colour shows as it is changed.
-        p.kit->Form_Select(118);
-        float c[3];
-        for (int i = 0; i < 3; ++i) {
-            int v = 0;
-            if (!p.kit->Form_Get_Integer(1196 + i, v)) return;
-            c[i] = float(std::clamp(v, 0, 100)) / 100;
-        }
-        p.view.lighting.lamp_colour = {c[0], c[1], c[2], 1};
+    } else if (n == 103) {
+        double b[6];
+        for (int i = 0; i < 6; ++i)
+            if (!Read_Number(p, 103, 1015 + 2 * i, b[i])) return;
+        if (Set_Box_Limits(s, float(b[0]), float(b[1]), float(b[2]), float(b[3]), float(b[4]), float(b[5])))
+            p.changed = true;
+    } else if (n == 118 && field >= 1189 && field <= 1191) {
+        double x = 0;
+        if (Read_Number(p, 118, field, x)) p.view.lighting.lamp_position[std::size_t(field - 1189)] = float(x);
+    } else if (n == 118 && field >= 1196 && field <= 1198 && position(field, v)) {
+        float* c[3] = {&p.view.lighting.lamp_colour.red, &p.view.lighting.lamp_colour.green,
+                       &p.view.lighting.lamp_colour.blue};
+        *c[field - 1196] = float(v) / 100;
+    } else if (n == 117 && field == 1171 && position(field, v)) {
+        Set_Tessellation(s, v);
+    } else if (n == 117 && field == 1175 && position(field, v)) {
+        p.view.lighting.shininess = std::clamp(v, 0, 128);
+    } else if (n == 117 && field >= 1181 && field <= 1183 && position(field, v)) {
+        float* c[3] = {&p.view.lighting.specular_colour.red, &p.view.lighting.specular_colour.green,
+                       &p.view.lighting.specular_colour.blue};
+        *c[field - 1181] = float(v) / 100;
+    } else if (n == 120 && position(field, v)) {
+        if (field == 1202) Set_Head_Length(s, v);
+        if (field == 1203) Set_Head_Radius(s, v);
+        if (field == 1207) Set_Shaft_Radius(s, v);
     }
 }
 
@@ -345,7 +453,6 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
             case 118:
                 if (read({1189, 1190, 1191}))
                     for (int i = 0; i < 3; ++i) p.view.lighting.lamp_position[std::size_t(i)] = float(v[i]);
-                Edit_Dialog_Field_Changed(p, 118, 1196);
                 break;
             default: break;
         }

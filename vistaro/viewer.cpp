@@ -374,10 +374,24 @@ void Handle_Command(Program_State& p, Window_Id from, int command) {
         case Cmd_K_Vectors: Show_Edit_Dialog(p, 110); break;
         case Cmd_Lamp: Show_Edit_Dialog(p, 118); break;
         case Cmd_Box_Limits: Show_Edit_Dialog(p, 103); break;
-        case Cmd_About:
-            p.kit->Show_Message_Box({std::string(Viewer_Title) + "\nThe structure viewer of the Korvel suite", "About...",
-                                     Buttons::Ok, Icon::Information, 1});
+        case Cmd_Axes: Show_Edit_Dialog(p, 106); break;
+        case Cmd_Mag_Operators: Show_Edit_Dialog(p, 111); break;
+        case Cmd_Graphics: Show_Edit_Dialog(p, 117); break;
+        case Cmd_Moment_Options: Show_Edit_Dialog(p, 120); break;
+        case Cmd_About: {  // dialog 108, modal
+            Dialog_Template t;
+            t.id = 108, t.caption = "About...", t.width = 220, t.height = 84;
+            t.controls = {{1054, Control_Kind::Label, Viewer_Title, 12, 10, 196, 12},
+                          {1055, Control_Kind::Label, "The structure viewer of the Korvel suite", 12, 26, 196, 12},
+                          {1, Control_Kind::Default_Push_Button, "OK", 85, 58, 50, 14}};
+            t.cancel_id = 1;
+            if (p.kit->Dialog_Load(t)) {
+                p.kit->Dialog_Show();
+                p.kit->Dialog_Wait();
+                p.kit->Dialog_Unload();
+            }
             break;
+        }
         case Tb_Edit:
             if (!Trim(p.scene_file_name).empty() && !p.editor_open) {
                 p.editor_open = true;

@@ -485,7 +485,9 @@ TEST_F(Dialogs, EnterAppliesSymmetryBoxCellAndLamp) {
     EXPECT_NEAR(p.scene.box_centre[0], 5.0, 1e-5);  // the middle of 0..2 cells of 5 A
 
     const auto lamp = Show(Cmd_Lamp, 118);
-    Type(lamp, {{1189, "1"}, {1190, "2"}, {1191, "30"}, {1196, "50"}});
+    Type(lamp, {{1196, "50"}});
+    Changed(lamp, 1196);  // the colour acts as its slider moves
+    Type(lamp, {{1189, "1"}, {1190, "2"}, {1191, "30"}});
     Press(lamp, 1);
     EXPECT_EQ(p.view.lighting.lamp_position, (std::array<float, 4>{1, 2, 30, 0}));
     EXPECT_FLOAT_EQ(p.view.lighting.lamp_colour.red, 0.5f);
@@ -530,6 +532,66 @@ TEST_F(Dialogs, FieldChangesFillTheFieldsAndColourTheLampAtOnce) {
     Press(lamp, 2);
     Press(w, 2);
     EXPECT_EQ(p.dialogs, (std::set<int>{105, 112}));
+}
+
+// The sliders of the graphics and moment dialogs and the box limits act as
+// they change; a radius typed for an atom of the list changes it at once,
+// for the new entry only with Insert; the axes and operator dialogs are
+// shown and inert; About is a modal dialog.
+TEST_F(Dialogs, SlidersBoxAndAtomDisplayActAtOnce) {
+    Start({rutile});
+    const auto g = Show(Cmd_Graphics, 117);
+    EXPECT_EQ(Text(g, 1171), std::to_string(p.scene.primitives.sphere_slices));
+    const int slices = p.scene.primitives.sphere_slices;
+    Type(g, {{1171, "5"}});
+    Changed(g, 1171);
+    EXPECT_EQ(p.scene.primitives.sphere_slices, slices);  // below 6: ignored
+    Type(g, {{1171, "6"}});
+    Changed(g, 1171);
+    EXPECT_EQ(p.scene.primitives.sphere_slices, 6);
+    Type(g, {{1175, "200"}});  // past the slider's end: 128
+    Changed(g, 1175);
+    EXPECT_EQ(p.view.lighting.shininess, 128);
+    Type(g, {{1182, "40"}});
+    Changed(g, 1182);
+    EXPECT_FLOAT_EQ(p.view.lighting.specular_colour.green, 0.4f);
+
+    const auto m = Show(Cmd_Moment_Options, 120);
+    Type(m, {{1207, "12"}});
+    Changed(m, 1207);
+    EXPECT_NEAR(p.scene.primitives.shaft_radius, 0.12, 1e-6);
+
+    const auto box = Show(Cmd_Box_Limits, 103);
+    Type(box, {{1017, "2"}});
+    Changed(box, 1017);
+    EXPECT_FLOAT_EQ((*p.scene.box)[1], 2.0f);
+
+    const auto a = Show(Cmd_Atoms, 107);
+    Type(a, {{1069, "1"}});
+    Changed(a, 1069);
+    Type(a, {{1103, "0.25"}});
+    Changed(a, 1103);
+    EXPECT_FLOAT_EQ(p.scene.atoms[0].radius, 0.25f);
+    Type(a, {{1069, "3"}});
+    Changed(a, 1069);
+    Type(a, {{1103, "2"}});
+    Changed(a, 1103);
+    EXPECT_EQ(p.scene.atoms.size(), 2u);
+    EXPECT_FLOAT_EQ(p.scene.atoms[1].radius, Get_Atom(p.scene, 2).radius);
+    EXPECT_NE(p.scene.atoms[1].radius, 2.0f);
+
+    const auto axes = Show(Cmd_Axes, 106), ops = Show(Cmd_Mag_Operators, 111);
+    const auto atoms_before = p.scene.atoms.size();
+    Type(axes, {{1041, "3"}});
+    Changed(axes, 1041);
+    Press(ops, 1131);
+    EXPECT_EQ(p.scene.atoms.size(), atoms_before);
+    EXPECT_TRUE(p.dialogs.count(106) && p.dialogs.count(111));
+
+    kit.dialog_steps = {LTCX_UI::Dialog_Step{{}, {}, 1}};
+    Handle_Command(p, LTCX_UI::Main_Window, Cmd_About);
+    ASSERT_EQ(kit.Calls_Named("Dialog_Load").size(), 1u);
+    EXPECT_NE(kit.Calls_Named("Dialog_Load")[0].find("108"), std::string::npos);
 }
 
 // The loop serves the view and the dialogs beside it through one wait: a
