@@ -60,7 +60,8 @@ struct Slider_Range {
 };
 constexpr Slider_Range Slider_Ranges[] = {{1171, 0, 60},  {1175, 0, 128}, {1181, 0, 100}, {1182, 0, 100},
                                           {1183, 0, 100}, {1196, 0, 100}, {1197, 0, 100}, {1198, 0, 100},
-                                          {1202, 0, 100}, {1203, 0, 100}, {1207, 0, 100}};
+                                          {1202, 0, 100}, {1203, 0, 100}, {1207, 0, 100}, {1124, 0, 100},
+                                          {1125, 0, 100}, {1126, 0, 100}, {1105, 0, 100}};
 
 int Percent(float x) { return int(x * 100); }  // truncated, as the sliders show it
 
@@ -129,8 +130,10 @@ Form_Template Edit_Dialog_Template(int n) {
             t.caption = "Symmetry...";
             Fields(t, {{1008, "Space group symbol :"}, {1061, "Herman-Mauguin Symbol :"}, {1057, "Hall Symbol :"},
                        {1059, "System :"}});
-            Add_Form_Control(t, 1012, Form_Control_Kind::Text_Box, "", 8, 74, 184, 60);
-            t.height = 160;
+            Add_Form_Control(t, 1009, Form_Control_Kind::Radio_Button, "Symbol", 8, 74, 50, 12);
+            Add_Form_Control(t, 1010, Form_Control_Kind::Radio_Button, "Generators", 64, 74, 60, 12);
+            Add_Form_Control(t, 1012, Form_Control_Kind::Text_Box, "", 8, 90, 184, 60);
+            t.height = 176;
             break;
         case 103:
             t.caption = "Box limits...";
@@ -149,24 +152,38 @@ Form_Template Edit_Dialog_Template(int n) {
             Fields(t, {{1080, "Label:"}, {1081, "Symbol :"}, {1082, "x :"}, {1083, "y :"}, {1084, "z :"},
                        {1103, "Radius"}, {1101, "Show atom"}, {1085, "Multiplicity :"}},
                    8, 74, {1101});
-            Button(t, 1070, "Insert", 8, 206);
-            Button(t, 1071, "Delete", 64, 206);
-            t.height = 228;
+            Add_Form_Control(t, 1107, Form_Control_Kind::Radio_Button, "From table", 8, 204, 60, 12);
+            Add_Form_Control(t, 1108, Form_Control_Kind::Radio_Button, "User defined", 72, 204, 60, 12);
+            for (const auto& [id, text] :
+                 {std::pair{1124, "Red"}, {1125, "Green"}, {1126, "Blue"}, {1105, "Transparency"}}) {
+                const int row = id == 1105 ? 3 : id - 1124;
+                Label(t, 4100 + id, text, 8, 222 + 16 * row);
+                Add_Form_Control(t, id, Form_Control_Kind::Trackbar, "", 72, 220 + 16 * row, 120, 12);
+            }
+            Button(t, 1070, "Insert", 8, 286);
+            Button(t, 1071, "Delete", 64, 286);
+            t.height = 308;
             break;
         case 110:
             t.caption = "Magnetic phase...";
-            Add_Form_Control(t, 1113, Form_Control_Kind::List_Box, "", 8, 8, 184, 50);
-            Fields(t, {{1117, "kx :"}, {1118, "ky :"}, {1119, "kz :"}}, 8, 64);
-            Button(t, 1120, "Insert", 8, 116);
-            Button(t, 1112, "Delete", 64, 116);
-            t.height = 138;
+            Label(t, 1109, "Lattice type :", 8, 10);
+            Add_Form_Control(t, 1110, Form_Control_Kind::Combo_Box, "", 72, 8, 40, 60).items = {"P", "A", "B", "C",
+                                                                                                 "I", "R", "F"};
+            Add_Form_Control(t, 1113, Form_Control_Kind::List_Box, "", 8, 24, 184, 50);
+            Fields(t, {{1117, "kx :"}, {1118, "ky :"}, {1119, "kz :"}}, 8, 80);
+            Button(t, 1120, "Insert", 8, 132);
+            Button(t, 1112, "Delete", 64, 132);
+            t.height = 154;
             break;
         case 112:
             t.caption = "Bonds...";
             Add_Form_Control(t, 1139, Form_Control_Kind::List_Box, "", 8, 8, 184, 50);
-            Fields(t, {{1144, "By symbol"}, {1168, "Atom 1"}, {1169, "Atom 2"}, {1149, "Min distance"},
-                       {1150, "Max distance"}, {1156, "Radius"}, {1154, "Show bond"}},
-                   8, 64, {1144, 1154});
+            Label(t, 1143, "Connect by ...", 8, 66);
+            Add_Form_Control(t, 1144, Form_Control_Kind::Radio_Button, "Symbol", 72, 64, 50, 12);
+            Add_Form_Control(t, 1145, Form_Control_Kind::Radio_Button, "Label", 128, 64, 50, 12);
+            Fields(t, {{1168, "Atom 1"}, {1169, "Atom 2"}, {1149, "Min distance"}, {1150, "Max distance"},
+                       {1156, "Radius"}, {1154, "Show bond"}},
+                   8, 80, {1154});
             Button(t, 1142, "Insert", 8, 180);
             Button(t, 1140, "Delete", 64, 180);
             t.height = 202;
@@ -231,6 +248,13 @@ void Refresh_Atom_Pages(Program_State& p) {
     Put(p, 107, 1103, Number(a.radius, 4));
     p.kit->Form_Put_Check(1101, !a.nodisplay);
     Put(p, 107, 1085, std::to_string(a.multiplicity));
+    const float c[4] = {a.colour.red, a.colour.green, a.colour.blue, a.colour.alpha};
+    const int ids[4] = {1124, 1125, 1126, 1105};
+    for (int i = 0; i < 4; ++i) {
+        p.kit->Form_Put_Integer(ids[i], Percent(c[i]));
+        p.kit->Form_Field_State(ids[i], a.default_colour ? Field_State::Disabled : Field_State::Enabled);
+    }
+    p.kit->Form_Put_Radio(a.default_colour ? 1107 : 1108);
 }
 
 void Refresh_Bond_Pages(Program_State& p) {
@@ -243,7 +267,7 @@ void Refresh_Bond_Pages(Program_State& p) {
     Put(p, 112, 1149, Number(r.dmin, 4));
     Put(p, 112, 1150, Number(r.dmax, 4));
     Put(p, 112, 1156, Number(r.radius, 4));
-    p.kit->Form_Put_Check(1144, r.by_species);
+    p.kit->Form_Put_Radio(r.by_species ? 1144 : 1145);
     p.kit->Form_Put_Check(1154, !r.nodisplay);
 }
 
@@ -281,6 +305,16 @@ void Refresh_Dialogs(Program_State& p) {
                         ops += LTCX_Format::Fmt_I(i + 1, 3) + "  " + Trim(std::string(g.SymopSymb[std::size_t(i)])) +
                                (i + 1 < g.Multiplicity ? "\n" : "");
                     Put(p, n, 1012, valid ? ops : "  1  X,Y,Z");
+                    p.kit->Form_Put_Radio(1009);
+                    p.kit->Form_Field_State(1012, Field_State::Disabled);
+                }
+                break;
+            case 110:
+                if (s.mag_symmetry) {
+                    static constexpr std::string_view lattices = "PABCIRF";
+                    const auto k = lattices.find(s.mag_symmetry->lattice);
+                    p.kit->Form_Select(n);
+                    if (k != std::string_view::npos) p.kit->Form_Put_Option(1110, int(k) + 1);
                 }
                 break;
             case 103:
@@ -370,6 +404,28 @@ void Edit_Dialog_Field_Changed(Program_State& p, int n, int field) {
         else return;
         Set_Atom(s, e, c);
         p.changed = true;
+    } else if (n == 107 && (field == 1124 || field == 1125 || field == 1126 || field == 1105 || field == 1107)) {
+        const int e = Entry(p, 107, 1069, int(s.atoms.size()));
+        if (e == 0) return;
+        Atom_Change c;
+        if (field == 1107) {
+            c.element_colour = true;
+        } else {
+            int rgba[4];
+            const int ids[4] = {1124, 1125, 1126, 1105};
+            for (int i = 0; i < 4; ++i)
+                if (!position(ids[i], rgba[i])) return;
+            c.colour = Colour{float(rgba[0]) / 100, float(rgba[1]) / 100, float(rgba[2]) / 100, float(rgba[3]) / 100};
+        }
+        Set_Atom(s, e, c);
+        p.changed = true;
+        if (field == 1107) Refresh_Atom_Pages(p);
+    } else if (n == 107 && field == 1108) {
+        for (int id : {1124, 1125, 1126, 1105}) p.kit->Form_Field_State(id, Field_State::Enabled);
+    } else if (n == 102 && (field == 1009 || field == 1010)) {
+        const bool symbol = p.kit->Form_Get_Radio(1009) == 1009;
+        p.kit->Form_Field_State(1008, symbol ? Field_State::Enabled : Field_State::Disabled);
+        p.kit->Form_Field_State(1012, symbol ? Field_State::Disabled : Field_State::Enabled);
     } else if (n == 112 && field == 1139) {
         Refresh_Bond_Pages(p);
     } else if (n == 110 && field == 1113) {
@@ -487,7 +543,8 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
         } else if (e == count + 1) {
             double radius;
             if (!read({1149, 1150}) || !Read_Number(p, n, 1156, radius)) return;
-            const bool by_symbol = Checked(p, n, 1144), hidden = !Checked(p, n, 1154);
+            p.kit->Form_Select(n);
+            const bool by_symbol = p.kit->Form_Get_Radio(1144) == 1144, hidden = !Checked(p, n, 1154);
             if (Add_Bond_Rule(s, Trim(Get(p, n, 1168)), Trim(Get(p, n, 1169)), float(v[0]), float(v[1]),
                               float(radius), hidden, by_symbol))
                 p.changed = true;

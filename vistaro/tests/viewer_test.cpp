@@ -425,12 +425,12 @@ TEST_F(Dialogs, BondRuleAndKVectorInsertAndDelete) {
     ASSERT_GT(triangles, 0u);
     const auto w = Show(Cmd_Bonds, 112);
     // Entry 1 is the CONN rule of the file: Insert with it selected changes nothing.
-    Type(w, {{1139, "1"}, {1144, "0"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
+    Type(w, {{1139, "1"}, {1145, "1"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
     Press(w, 1142);
     EXPECT_EQ(p.scene.bond_rules.size(), 1u);
     // A BOND rule Ti1-Ti1 up to 3.1 A (the c edge 2.959) as entry 2 (the
     // fields were filled anew from rule 1 after the Insert).
-    Type(w, {{1139, "2"}, {1144, "0"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
+    Type(w, {{1139, "2"}, {1145, "1"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
     Press(w, 1142);
     ASSERT_EQ(p.scene.bond_rules.size(), 2u);
     EXPECT_FALSE(p.scene.bond_rules[1].by_species);
@@ -579,6 +579,35 @@ TEST_F(Dialogs, SlidersBoxAndAtomDisplayActAtOnce) {
     EXPECT_EQ(p.scene.atoms.size(), 2u);
     EXPECT_FLOAT_EQ(p.scene.atoms[1].radius, Get_Atom(p.scene, 2).radius);
     EXPECT_NE(p.scene.atoms[1].radius, 2.0f);
+
+    // The colour sliders of the atom chosen: "Transparency" at 0 an
+    // invisible atom, at 100 an opaque one; "From table" puts the element's
+    // colour back and shows it.
+    Type(a, {{1069, "1"}});
+    Changed(a, 1069);
+    EXPECT_EQ(Text(a, 1107), "1");
+    const auto table_colour = p.scene.atoms[0].colour;
+    Type(a, {{1108, "1"}, {1124, "100"}, {1125, "0"}, {1126, "0"}, {1105, "0"}});
+    Changed(a, 1105);
+    EXPECT_FLOAT_EQ(p.scene.atoms[0].colour.red, 1.0f);
+    EXPECT_FLOAT_EQ(p.scene.atoms[0].colour.alpha, 0.0f);
+    EXPECT_FALSE(p.scene.atoms[0].default_colour);
+    Type(a, {{1105, "100"}});
+    Changed(a, 1105);
+    EXPECT_FLOAT_EQ(p.scene.atoms[0].colour.alpha, 1.0f);
+    Type(a, {{1107, "1"}});
+    Changed(a, 1107);
+    EXPECT_TRUE(p.scene.atoms[0].default_colour);
+    EXPECT_EQ(p.scene.atoms[0].colour, table_colour);
+    EXPECT_EQ(Text(a, 1124), std::to_string(int(table_colour.red * 100)));
+
+    // The symmetry dialog's modes switch which controls are enabled.
+    const auto sym = Show(Cmd_Symmetry, 102);
+    EXPECT_EQ(Text(sym, 1009), "1");
+    Type(sym, {{1010, "1"}});
+    Changed(sym, 1010);
+    EXPECT_EQ(kit.Form_State(sym, 1008), LTCX_UI::Field_State::Disabled);
+    EXPECT_EQ(kit.Form_State(sym, 1012), LTCX_UI::Field_State::Enabled);
 
     const auto axes = Show(Cmd_Axes, 106), ops = Show(Cmd_Mag_Operators, 111);
     const auto atoms_before = p.scene.atoms.size();
