@@ -116,11 +116,6 @@ TEST(Modeless, TypedLinesOfATextWindow) {
     EXPECT_EQ(kit.Calls_Named("Read_Line").front(), "Read_Line(" + std::to_string(w) + ") -> ok \"P 21/c\"");
 }
 
-}  // namespace
-}  // namespace LTCX_UI
-
-namespace LTCX_UI {
-namespace {
 
 // A modeless form beside the main window: a check box, a radio pair, a real
 // spin, a slider, a list and a Close button.

@@ -3,7 +3,12 @@
 // and error bars by their pixels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QSlider>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -149,17 +154,6 @@ TEST(Qt_Modeless, TypedLineOfATextWindow) {
     kit.Close_Child_Window(w);
 }
 
-}  // namespace
-}  // namespace LTCX_UI
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QListWidget>
-#include <QMouseEvent>
-#include <QSlider>
-
-namespace LTCX_UI {
-namespace {
 
 TEST(Qt_Modeless, FormBesideALiveMainWindow) {
     Qt_Kit& kit = Shared_Kit();
