@@ -254,9 +254,14 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
             case Form_Control_Kind::List_Box: {
                 auto* e = new QListWidget(w);
                 for (const std::string& s : c.items) e->addItem(Q(s));
-                // The user's choice only: items put by the program send nothing.
+                // In a modeless form the user's choice (items put by the
+                // program send nothing) is a field change; the semi-modeless
+                // forms keep reading their lists on their buttons.
                 QObject::connect(e, &QListWidget::itemClicked, [&fs, fid, id](QListWidgetItem*) {
-                    if (fs.Reports_Fields(fid)) fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
+                    const Qt_Kit::Forms::Form* f = fs.Find(fid);
+                    while (f && f->owner) f = fs.Find(f->owner);
+                    if (f && f->modeless && fs.Reports_Fields(fid))
+                        fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
                 });
                 x = e;
                 break;
