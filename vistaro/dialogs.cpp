@@ -89,14 +89,11 @@ bool Read_Number(Program_State& p, int n, int id, double& v) {
     return Read_Real_Text(Get(p, n, id), v) && std::isfinite(v);
 }
 
-// A list's entries numbered from 1, the one chosen kept where it still is
-// (the last, the new entry, otherwise).
-void Put_List(Program_State& p, int n, int id, const std::vector<std::string>& names) {
+// A list's entries numbered from 1 with entry `chosen` selected (0: none).
+void Put_List(Program_State& p, int n, int id, const std::vector<std::string>& names, int chosen) {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < names.size(); ++i) lines.push_back(LTCX_Format::Fmt_I(long(i) + 1, 3) + "  " + Trim(names[i]));
     p.kit->Form_Select(n);
-    int chosen = p.kit->Form_Get_Option(id);
-    if (chosen < 1 || chosen > int(lines.size())) chosen = int(lines.size());
     p.kit->Form_Put_Options(id, lines, chosen);
 }
 
@@ -273,7 +270,8 @@ void Refresh_Bond_Pages(Program_State& p) {
 
 void Refresh_K_Vector_List(Program_State& p) {
     if (!p.dialogs.count(110)) return;
-    Put_List(p, 110, 1113, K_Vector_Names(p.scene));
+    const auto names = K_Vector_Names(p.scene);
+    Put_List(p, 110, 1113, names, int(names.size()));  // the new entry
     Refresh_K_Vector_Fields(p);
 }
 
@@ -327,8 +325,9 @@ void Refresh_Dialogs(Program_State& p) {
                     for (int i = 0; i < 6; ++i) Put(p, n, 1029 + 2 * i, Number(v[i], 4));
                 }
                 break;
-            case 107: Put_List(p, n, 1069, Atom_Names(s)); break;
-            case 112: Put_List(p, n, 1139, Bond_Rule_Names(s)); break;
+            // The last atom and the last rule selected (none when there is none).
+            case 107: Put_List(p, n, 1069, Atom_Names(s), int(s.atoms.size())); break;
+            case 112: Put_List(p, n, 1139, Bond_Rule_Names(s), int(s.bond_rules.size())); break;
             case 118: {
                 const auto& l = p.view.lighting;
                 for (int i = 0; i < 3; ++i) Put(p, n, 1189 + i, Number(l.lamp_position[std::size_t(i)], 2));
