@@ -44,9 +44,9 @@ void Fields(Form_Template& t, std::initializer_list<std::pair<int, const char*>>
     }
 }
 
-// Labelled sliders one under the other, from y = 8.
-void Slider_Fields(Form_Template& t, std::initializer_list<std::pair<int, const char*>> fields) {
-    int label = 4000 + int(t.controls.size()), y = 8;
+// Labelled sliders one under the other, from y.
+void Slider_Fields(Form_Template& t, std::initializer_list<std::pair<int, const char*>> fields, int y = 8) {
+    int label = 4000 + int(t.controls.size());
     for (const auto& [id, text] : fields) {
         Label(t, label++, text, 8, y + 2);
         Add_Form_Control(t, id, Form_Control_Kind::Trackbar, "", 72, y, 120, 12);
@@ -151,12 +151,7 @@ Form_Template Edit_Dialog_Template(int n) {
                    8, 74, {1101});
             Add_Form_Control(t, 1107, Form_Control_Kind::Radio_Button, "From table", 8, 204, 60, 12);
             Add_Form_Control(t, 1108, Form_Control_Kind::Radio_Button, "User defined", 72, 204, 60, 12);
-            for (const auto& [id, text] :
-                 {std::pair{1124, "Red"}, {1125, "Green"}, {1126, "Blue"}, {1105, "Transparency"}}) {
-                const int row = id == 1105 ? 3 : id - 1124;
-                Label(t, 4100 + id, text, 8, 222 + 16 * row);
-                Add_Form_Control(t, id, Form_Control_Kind::Trackbar, "", 72, 220 + 16 * row, 120, 12);
-            }
+            Slider_Fields(t, {{1124, "Red"}, {1125, "Green"}, {1126, "Blue"}, {1105, "Transparency"}}, 220);
             Button(t, 1070, "Insert", 8, 286);
             Button(t, 1071, "Delete", 64, 286);
             t.height = 308;
@@ -188,10 +183,7 @@ Form_Template Edit_Dialog_Template(int n) {
         case 118:
             t.caption = "Lamp...";
             Fields(t, {{1189, "X"}, {1190, "Y"}, {1191, "Z"}});
-            for (const auto& [id, text] : {std::pair{1196, "Red"}, {1197, "Green"}, {1198, "Blue"}}) {
-                Label(t, 4100 + id, text, 8, 58 + 16 * (id - 1196));
-                Add_Form_Control(t, id, Form_Control_Kind::Trackbar, "", 72, 56 + 16 * (id - 1196), 120, 12);
-            }
+            Slider_Fields(t, {{1196, "Red"}, {1197, "Green"}, {1198, "Blue"}}, 56);
             t.height = 130;
             break;
         case 106:  // shown for the user's eye; never filled or read
