@@ -27,11 +27,23 @@ std::string Trimmed(const std::string& s) { return std::string(LTCX_Text::Trimme
 
 bool Load(Visualiser& v, int id) { return Kit(v).Form_Load(Dialog_Template(id)) && Kit(v).Form_Select(id); }
 
+// The next message of a form shown semi-modeless: those of the dialogs left
+// open beside it are served on the way, the form reselected after them.
+LTCX_UI::Form_Message Next_Form_Message(Visualiser& v) {
+    const int form = Kit(v).Form_Selected();
+    for (;;) {
+        const LTCX_UI::Form_Message m = Kit(v).Wait_Form_Message();
+        if (m.form == form || !Is_Live_Dialog(m.form)) return m;
+        Live_Dialog_Message(v, m);
+        Kit(v).Form_Select(form);
+    }
+}
+
 // A form shown semi-modeless and served until OK (true), Cancel or a close.
 bool Wait_For_OK(Visualiser& v) {
     Kit(v).Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
     for (;;) {
-        const LTCX_UI::Form_Message m = Kit(v).Wait_Form_Message();
+        const LTCX_UI::Form_Message m = Next_Form_Message(v);
         if (m.kind == Form_Message_Kind::Push_Button && (m.value1 == 1 || m.value1 == 2)) return m.value1 == 1;
         if (m.kind == Form_Message_Kind::Close_Request) return false;
     }
@@ -51,22 +63,26 @@ void Dispatch_Field_Change(Visualiser& v, const LTCX_UI::Form_Message& m) {
         Field_Changed(v, m.value1, m.value2);
 }
 
-// The dialogs that act while open (106, 112, 115): their changes go to the
-// handler as they come, until Exit, Close or the frame's close button.
-void Serve_Open_Dialog(Visualiser& v, int id) {
+// The dialogs that act while open (106, 112, 115) stand beside the main
+// window, which stays live; their messages come through the main loop
+// (Live_Dialog_Message).
+bool& Live_Shown(Visualiser& v, int form) {
+    return v.view.Live_Shown[form == 106 ? 0 : form == 112 ? 1 : 2];
+}
+
+void Open_Live_Dialog(Visualiser& v) {
+    Live_Shown(v, Kit(v).Form_Selected()) = true;
     Kit(v).Form_Report_Changes(true, false);
-    Kit(v).Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
-    for (;;) {
-        const LTCX_UI::Form_Message m = Kit(v).Wait_Form_Message();
-        if (m.kind == Form_Message_Kind::Field_Changed) {
-            Dispatch_Field_Change(v, m);
-        } else if (m.kind == Form_Message_Kind::Push_Button && m.value1 == 1066) {
-            Calculate_Cell_Button(v);
-        } else if ((m.kind == Form_Message_Kind::Push_Button && (m.value1 == 1 || m.value1 == 2 || m.value1 == 1037)) ||
-                   m.kind == Form_Message_Kind::Close_Request) {
-            break;
-        }
-    }
+    Kit(v).Modeless_Form_Show(-1, -1);
+}
+
+}  // namespace
+
+bool Is_Live_Dialog(int form) { return form == 106 || form == 112 || form == 115; }
+
+void Close_Live_Dialog(Visualiser& v, int id) {
+    if (!Is_Live_Dialog(id) || !Live_Shown(v, id)) return;
+    Live_Shown(v, id) = false;
     Kit(v).Form_Select(id);
     Kit(v).Form_Unload();
     View_State& s = v.view;
@@ -77,6 +93,22 @@ void Serve_Open_Dialog(Visualiser& v, int id) {
         for (int c = 0; c < v.crystal.Num_Cells && c < Max_Cells; ++c) s.Cell_Move_Flags[c] = true;
     }
 }
+
+bool Live_Dialog_Message(Visualiser& v, const LTCX_UI::Form_Message& m) {
+    if (!Is_Live_Dialog(m.form) || !Live_Shown(v, m.form)) return false;
+    Kit(v).Form_Select(m.form);
+    if (m.kind == Form_Message_Kind::Field_Changed) {
+        Dispatch_Field_Change(v, m);
+    } else if (m.kind == Form_Message_Kind::Push_Button && m.value1 == 1066) {
+        Calculate_Cell_Button(v);
+    } else if ((m.kind == Form_Message_Kind::Push_Button && (m.value1 == 1 || m.value1 == 2 || m.value1 == 1037)) ||
+               m.kind == Form_Message_Kind::Close_Request) {
+        Close_Live_Dialog(v, m.form);
+    }
+    return true;
+}
+
+namespace {
 
 std::string Cell_Text(const Cell_Type& c) {
     char buf[96];
@@ -215,7 +247,7 @@ bool Dialog_Resolution_Circles(Visualiser& v) {
     kit.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
     bool ok = false;
     for (;;) {
-        const LTCX_UI::Form_Message m = kit.Wait_Form_Message();
+        const LTCX_UI::Form_Message m = Next_Form_Message(v);
         if (m.kind == Form_Message_Kind::Push_Button && (m.value1 == 1 || m.value1 == 2)) {
             ok = m.value1 == 1;
             break;
@@ -282,6 +314,11 @@ int Dialog_Zone_Axis(Visualiser& v) {
 }
 
 void Dialog_Cells_Settings(Visualiser& v) {
+    if (Live_Shown(v, 106)) {  // open already: shown again in front
+        Kit(v).Form_Select(106);
+        Kit(v).Modeless_Form_Show(-1, -1);
+        return;
+    }
     if (!Load(v, 106)) return;
     LTCX_UI::Kit& kit = Kit(v);
     for (int b = 0; b < v.crystal.Num_Cells && b < Max_Cells; ++b) {
@@ -293,7 +330,7 @@ void Dialog_Cells_Settings(Visualiser& v) {
         for (int axis = 0; axis < 3; ++axis)
             for (int m = 0; m < 2; ++m) kit.Grid_Put_Integer(1046, axis + 1, 2 * c + m + 1, v.plot.Cell_Ranges[c][axis][m]);
     v.view.Cell_Dialog_Open = true;
-    Serve_Open_Dialog(v, 106);
+    Open_Live_Dialog(v);
 }
 
 void Read_Cell_Ranges(Visualiser& v) {
@@ -306,6 +343,11 @@ void Read_Cell_Ranges(Visualiser& v) {
 }
 
 void Dialog_ED_Angles(Visualiser& v) {
+    if (Live_Shown(v, 112)) {  // open already: shown again in front
+        Kit(v).Form_Select(112);
+        Kit(v).Modeless_Form_Show(-1, -1);
+        return;
+    }
     if (!Load(v, 112)) return;
     LTCX_UI::Kit& kit = Kit(v);
     const int n = std::min(v.ed.Num_Planes, Max_Planes);
@@ -320,7 +362,7 @@ void Dialog_ED_Angles(Visualiser& v) {
         kit.Grid_Put_Real(1043, 4, i + 1, p.Ref_Angle, "(f8.2)");
     }
     v.view.ED_Dialog_Open = true;
-    Serve_Open_Dialog(v, 112);
+    Open_Live_Dialog(v);
 }
 
 void Apply_ED_Angles(Visualiser& v) {
@@ -453,6 +495,11 @@ void Set_Cell_Field_States(Visualiser& v) {
 }
 
 void Dialog_Dynamic_Cell(Visualiser& v) {
+    if (Live_Shown(v, 115)) {  // open already: shown again in front
+        Kit(v).Form_Select(115);
+        Kit(v).Modeless_Form_Show(-1, -1);
+        return;
+    }
     if (!Load(v, 115)) return;
     LTCX_UI::Kit& kit = Kit(v);
     Dynamic_Cell_Data& d = v.dynamic;
@@ -471,7 +518,7 @@ void Dialog_Dynamic_Cell(Visualiser& v) {
         kit.Form_Put_Real(row.value, d.Cell_Edit[q], q < 3 ? "(f12.4)" : "(f10.3)");
     }
     Set_Cell_Field_States(v);
-    Serve_Open_Dialog(v, 115);
+    Open_Live_Dialog(v);
 }
 
 void Apply_Dynamic_Cell(Visualiser& v, int& status, std::string& message) {

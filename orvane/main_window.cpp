@@ -583,7 +583,10 @@ void Menu_Command(Visualiser& v, int command) {
             s.Show_Cell = Toggle(v, Cmd::Plot_Cell);
             if (s.Mode_3D) {
                 s.Cell_Plot_Flags[0] = s.Cell_Dialog_Open = s.Show_Cell;
-                if (s.Show_Cell) Dialog_Cells_Settings(v);
+                if (s.Show_Cell)
+                    Dialog_Cells_Settings(v);
+                else
+                    Close_Live_Dialog(v, 106);  // unticked: its dialog goes
             }
             Redraw_Active_View(v);
             break;
@@ -619,14 +622,25 @@ void Event_Loop(Visualiser& v) {
     Draw_Title_Screen(v);
     for (int id : {Cmd::Close, Cmd::Print, Cmd::View_2D, Cmd::View_3D}) Enable(v, id, false);
     s.Drag_Active = false;
+    // The dialogs left open beside the window end with it.
+    auto leave = [&v] {
+        for (int id : {106, 112, 115}) Close_Live_Dialog(v, id);
+        v.kit.Report_Mouse(false, false, false);
+        v.kit.Form_Report_Changes(false, false);
+    };
     for (;;) {
-        const LTCX_UI::Message m = v.kit.Wait_Message();
+        const LTCX_UI::Any_Message any = v.kit.Wait_Any_Message(LTCX_UI::Wait_Forever);
+        if (any.source == LTCX_UI::Any_Source::Form) {
+            Live_Dialog_Message(v, any.form);
+            continue;
+        }
+        if (any.source != LTCX_UI::Any_Source::Window) continue;
+        const LTCX_UI::Message& m = any.window;
         switch (m.type) {
             case Message_Type::Menu_Command:
                 Menu_Command(v, m.command);
                 if (s.Exit_Requested) {
-                    v.kit.Report_Mouse(false, false, false);
-                    v.kit.Form_Report_Changes(false, false);
+                    leave();
                     return;
                 }
                 break;
@@ -689,8 +703,7 @@ void Event_Loop(Visualiser& v) {
                            m.window == v.windows.Info_Window_Handle) {
                     LTCX_Message_Windows::Close_Info_Window(v.kit, v.windows);
                 } else if (m.window == LTCX_UI::Main_Window) {
-                    v.kit.Report_Mouse(false, false, false);
-                    v.kit.Form_Report_Changes(false, false);
+                    leave();
                     return;
                 }  // a window of the kit's own (an editor) closes by itself
                 break;

@@ -147,6 +147,8 @@ struct View_State {
     LTCX_UI::Image_Id Plot_Bitmap = 0;
     bool Exit_Requested = false, Input_Error = false, Angles_Loaded = false, ED_Loaded = false;
     bool ED_Dialog_Open = false, Cell_Dialog_Open = false;
+    // The dialogs 106, 112 and 115 shown beside the main window now.
+    std::array<bool, 3> Live_Shown{};
 };
 
 // An RGB number r + 256 g + 65536 b, components 0 to 255.
@@ -366,5 +368,10 @@ void Apply_Dynamic_Cell(Visualiser& v, int& status, std::string& message);
 // A change of a field of the dialogs that stay open, by its two field
 // numbers (both the grid's for a grid cell); different numbers do nothing.
 void Field_Changed(Visualiser& v, int field1, int field2);
+// The dialogs that stay open beside the main window (106, 112, 115): a
+// message of one of them served (false for another form's), and one closed.
+bool Is_Live_Dialog(int form);
+bool Live_Dialog_Message(Visualiser& v, const LTCX_UI::Form_Message& m);
+void Close_Live_Dialog(Visualiser& v, int id);
 
 }  // namespace Orvane

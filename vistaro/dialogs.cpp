@@ -1,8 +1,12 @@
 // The edit dialogs beside the view: symmetry, box, cell, atoms, bond rules,
-// propagation vectors and the lamp, as modeless dialogs. Their lists are
-// text boxes of numbered entries; the entry an Insert or Delete acts on is
-// the number in the dialog's "Entry" field (the last, "-New ...-", adds).
-// Enter (button 1) applies 102, 103, 105 and 118; button 2 hides a dialog.
+// propagation vectors and the lamp, as modeless forms (the view stays
+// live). Their lists are list boxes of numbered entries; the entry chosen
+// is the one an Insert or Delete acts on (the last, "-New ...-", adds), and
+// choosing one fills the fields from it. Enter (button 1) applies 102,
+// 103, 105 and 118; button 2 hides a dialog. The box, the lamp, the
+// graphics and moment sliders and the chosen atom's display act as they
+// are changed; the axes and magnetic-operator dialogs are shown but inert.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -15,24 +19,51 @@ using namespace LTCX_UI;
 
 namespace {
 
-Dialog_Control Label(int id, std::string text, int x, int y, int w = 60) {
-    return {id, Control_Kind::Label, std::move(text), x, y, w, 10};
+Form_Control& Label(Form_Template& t, int id, std::string text, int x, int y, int w = 60) {
+    return Add_Form_Control(t, id, Form_Control_Kind::Label, std::move(text), x, y, w, 10);
 }
-Dialog_Control Edit(int id, int x, int y, int w = 50) { return {id, Control_Kind::Edit_Field, "", x, y, w, 12}; }
-Dialog_Control Button(int id, std::string text, int x, int y, bool default_button = false) {
-    return {id, default_button ? Control_Kind::Default_Push_Button : Control_Kind::Push_Button, std::move(text), x, y,
-            50, 14};
+void Button(Form_Template& t, int id, std::string text, int x, int y) {
+    Add_Form_Control(t, id, Form_Control_Kind::Push_Button, std::move(text), x, y, 50, 14);
 }
 
-// Labelled edit fields one under the other, from y = 8.
-void Fields(Dialog_Template& t, std::initializer_list<std::pair<int, const char*>> fields, int x = 8, int y = 8) {
+// Labelled fields one under the other, from y = 8: edit fields, or check
+// boxes for the ids in `checks`, integer spins for those in `spins`.
+void Fields(Form_Template& t, std::initializer_list<std::pair<int, const char*>> fields, int x = 8, int y = 8,
+            std::initializer_list<int> checks = {}, std::initializer_list<int> spins = {}) {
     int label = 4000 + int(t.controls.size());
     for (const auto& [id, text] : fields) {
-        t.controls.push_back(Label(label++, text, x, y + 2));
-        t.controls.push_back(Edit(id, x + 64, y));
+        if (std::find(checks.begin(), checks.end(), id) != checks.end()) {
+            Add_Form_Control(t, id, Form_Control_Kind::Check_Box, text, x, y, 110, 12);
+        } else {
+            Label(t, label++, text, x, y + 2);
+            const bool spin = std::find(spins.begin(), spins.end(), id) != spins.end();
+            Add_Form_Control(t, id, spin ? Form_Control_Kind::Integer_Spin : Form_Control_Kind::Edit_Field, "",
+                             x + 64, y, 50, 12);
+        }
         y += 16;
     }
 }
+
+// Labelled sliders one under the other, from y.
+void Slider_Fields(Form_Template& t, std::initializer_list<std::pair<int, const char*>> fields, int y = 8) {
+    int label = 4000 + int(t.controls.size());
+    for (const auto& [id, text] : fields) {
+        Label(t, label++, text, 8, y + 2);
+        Add_Form_Control(t, id, Form_Control_Kind::Trackbar, "", 72, y, 120, 12);
+        y += 16;
+    }
+}
+
+// The sliders' ranges (colours 0 to 100, as the component times 100).
+struct Slider_Range {
+    int id, lo, hi;
+};
+constexpr Slider_Range Slider_Ranges[] = {{1171, 0, 60},  {1175, 0, 128}, {1181, 0, 100}, {1182, 0, 100},
+                                          {1183, 0, 100}, {1196, 0, 100}, {1197, 0, 100}, {1198, 0, 100},
+                                          {1202, 0, 100}, {1203, 0, 100}, {1207, 0, 100}, {1124, 0, 100},
+                                          {1125, 0, 100}, {1126, 0, 100}, {1105, 0, 100}};
+
+int Percent(float x) { return int(x * 100); }  // truncated, as the sliders show it
 
 std::string Number(double v, int decimals) {
     char buf[64];
@@ -40,15 +71,30 @@ std::string Number(double v, int decimals) {
     return buf;
 }
 
-bool Read_Number(Program_State& p, Window_Id w, int id, double& v) {
-    return Read_Real_Text(p.kit->Modeless_Get_String(w, id), v) && std::isfinite(v);
+// The fields of dialog n (selected first: the calls act on the selected form).
+std::string Get(Program_State& p, int n, int id) {
+    p.kit->Form_Select(n);
+    return p.kit->Form_Get_Text(id);
+}
+void Put(Program_State& p, int n, int id, std::string_view text) {
+    p.kit->Form_Select(n);
+    p.kit->Form_Put_Text(id, text);
+}
+bool Checked(Program_State& p, int n, int id) {
+    p.kit->Form_Select(n);
+    return p.kit->Form_Get_Check(id);
 }
 
-std::string Lines_Of(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += LTCX_Format::Fmt_I(long(i) + 1, 3) + "  " + Trim(names[i]) + (i + 1 < names.size() ? "\n" : "");
-    return text;
+bool Read_Number(Program_State& p, int n, int id, double& v) {
+    return Read_Real_Text(Get(p, n, id), v) && std::isfinite(v);
+}
+
+// A list's entries numbered from 1 with entry `chosen` selected (0: none).
+void Put_List(Program_State& p, int n, int id, const std::vector<std::string>& names, int chosen) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < names.size(); ++i) lines.push_back(LTCX_Format::Fmt_I(long(i) + 1, 3) + "  " + Trim(names[i]));
+    p.kit->Form_Select(n);
+    p.kit->Form_Put_Options(id, lines, chosen);
 }
 
 std::vector<std::string> K_Vector_Names(const Viewer_State& s) {
@@ -63,17 +109,17 @@ std::vector<std::string> K_Vector_Names(const Viewer_State& s) {
     return names;
 }
 
-// The entry chosen in a list dialog: 1 to count; anything else is none.
-int Entry(Program_State& p, Window_Id w, int id, int count) {
-    double v = 0;
-    if (!Read_Number(p, w, id, v) || v != std::floor(v) || v < 1 || v > count) return 0;
-    return int(v);
+// The entry chosen in a list: 1 to count; anything else is none.
+int Entry(Program_State& p, int n, int list, int count) {
+    p.kit->Form_Select(n);
+    const int e = p.kit->Form_Get_Option(list);
+    return e >= 1 && e <= count ? e : 0;
 }
 
 }  // namespace
 
-Dialog_Template Edit_Dialog_Template(int n) {
-    Dialog_Template t;
+Form_Template Edit_Dialog_Template(int n) {
+    Form_Template t;
     t.id = n;
     t.width = 200;
     switch (n) {
@@ -81,8 +127,10 @@ Dialog_Template Edit_Dialog_Template(int n) {
             t.caption = "Symmetry...";
             Fields(t, {{1008, "Space group symbol :"}, {1061, "Herman-Mauguin Symbol :"}, {1057, "Hall Symbol :"},
                        {1059, "System :"}});
-            t.controls.push_back({1012, Control_Kind::Text_Box, "", 8, 74, 184, 60});
-            t.height = 160;
+            Add_Form_Control(t, 1009, Form_Control_Kind::Radio_Button, "Symbol", 8, 74, 50, 12);
+            Add_Form_Control(t, 1010, Form_Control_Kind::Radio_Button, "Generators", 64, 74, 60, 12);
+            Add_Form_Control(t, 1012, Form_Control_Kind::Text_Box, "", 8, 90, 184, 60);
+            t.height = 176;
             break;
         case 103:
             t.caption = "Box limits...";
@@ -97,137 +145,203 @@ Dialog_Template Edit_Dialog_Template(int n) {
             break;
         case 107:
             t.caption = "Atoms...";
-            t.controls.push_back({1069, Control_Kind::Text_Box, "", 8, 8, 184, 60});
-            Fields(t, {{1074, "Entry :"}, {1080, "Label:"}, {1081, "Symbol :"}, {1082, "x :"}, {1083, "y :"},
-                       {1084, "z :"}, {1103, "Radius"}, {1101, "Show atom (1/0)"}, {1085, "Multiplicity :"}},
-                   8, 74);
-            t.controls.push_back(Button(1070, "Insert", 8, 222));
-            t.controls.push_back(Button(1071, "Delete", 64, 222));
-            t.height = 244;
+            Add_Form_Control(t, 1069, Form_Control_Kind::List_Box, "", 8, 8, 184, 60);
+            Fields(t, {{1080, "Label:"}, {1081, "Symbol :"}, {1082, "x :"}, {1083, "y :"}, {1084, "z :"},
+                       {1103, "Radius"}, {1101, "Show atom"}, {1085, "Multiplicity :"}},
+                   8, 74, {1101});
+            Add_Form_Control(t, 1107, Form_Control_Kind::Radio_Button, "From table", 8, 204, 60, 12);
+            Add_Form_Control(t, 1108, Form_Control_Kind::Radio_Button, "User defined", 72, 204, 60, 12);
+            Slider_Fields(t, {{1124, "Red"}, {1125, "Green"}, {1126, "Blue"}, {1105, "Transparency"}}, 220);
+            Button(t, 1070, "Insert", 8, 286);
+            Button(t, 1071, "Delete", 64, 286);
+            t.height = 308;
             break;
         case 110:
             t.caption = "Magnetic phase...";
-            t.controls.push_back({1113, Control_Kind::Text_Box, "", 8, 8, 184, 50});
-            Fields(t, {{1114, "Entry :"}, {1117, "kx :"}, {1118, "ky :"}, {1119, "kz :"}}, 8, 64);
-            t.controls.push_back(Button(1120, "Insert", 8, 132));
-            t.controls.push_back(Button(1112, "Delete", 64, 132));
+            Label(t, 1109, "Lattice type :", 8, 10);
+            Add_Form_Control(t, 1110, Form_Control_Kind::Combo_Box, "", 72, 8, 40, 60).items = {"P", "A", "B", "C",
+                                                                                                 "I", "R", "F"};
+            Add_Form_Control(t, 1113, Form_Control_Kind::List_Box, "", 8, 24, 184, 50);
+            Fields(t, {{1117, "kx :"}, {1118, "ky :"}, {1119, "kz :"}}, 8, 80);
+            Button(t, 1120, "Insert", 8, 132);
+            Button(t, 1112, "Delete", 64, 132);
             t.height = 154;
             break;
         case 112:
             t.caption = "Bonds...";
-            t.controls.push_back({1139, Control_Kind::Text_Box, "", 8, 8, 184, 50});
-            Fields(t, {{1147, "Entry :"}, {1144, "By symbol (1/0)"}, {1168, "Atom 1"}, {1169, "Atom 2"},
-                       {1149, "Min distance"}, {1150, "Max distance"}, {1156, "Radius"}, {1154, "Show bond (1/0)"}},
-                   8, 64);
-            t.controls.push_back(Button(1142, "Insert", 8, 196));
-            t.controls.push_back(Button(1140, "Delete", 64, 196));
-            t.height = 218;
+            Add_Form_Control(t, 1139, Form_Control_Kind::List_Box, "", 8, 8, 184, 50);
+            Label(t, 1143, "Connect by ...", 8, 66);
+            Add_Form_Control(t, 1144, Form_Control_Kind::Radio_Button, "Symbol", 72, 64, 50, 12);
+            Add_Form_Control(t, 1145, Form_Control_Kind::Radio_Button, "Label", 128, 64, 50, 12);
+            Fields(t, {{1168, "Atom 1"}, {1169, "Atom 2"}, {1149, "Min distance"}, {1150, "Max distance"},
+                       {1156, "Radius"}, {1154, "Show bond"}},
+                   8, 80, {1154});
+            Button(t, 1142, "Insert", 8, 180);
+            Button(t, 1140, "Delete", 64, 180);
+            t.height = 202;
             break;
         case 118:
             t.caption = "Lamp...";
-            Fields(t, {{1189, "X"}, {1190, "Y"}, {1191, "Z"}, {1196, "Red"}, {1197, "Green"}, {1198, "Blue"}});
+            Fields(t, {{1189, "X"}, {1190, "Y"}, {1191, "Z"}});
+            Slider_Fields(t, {{1196, "Red"}, {1197, "Green"}, {1198, "Blue"}}, 56);
             t.height = 130;
+            break;
+        case 106:  // shown for the user's eye; never filled or read
+            t.caption = "Axes...";
+            Fields(t, {{1041, "x :"}, {1043, "y :"}, {1062, "z :"}});
+            Add_Form_Control(t, 1064, Form_Control_Kind::Check_Box, "Show labels", 8, 58, 80, 12);
+            Add_Form_Control(t, 1066, Form_Control_Kind::Radio_Button, "RGB", 8, 74, 40, 12);
+            Add_Form_Control(t, 1067, Form_Control_Kind::Radio_Button, "Single", 52, 74, 40, 12);
+            Button(t, 1068, "Change", 100, 72);
+            t.height = 112;
+            break;
+        case 111:  // the operators come from the scene file only: inert
+            t.caption = "Magnetic symmetry operators ...";
+            Add_Form_Control(t, 1127, Form_Control_Kind::List_Box, "", 8, 8, 184, 40);
+            Fields(t, {{1130, "SYMM :"}}, 8, 52);
+            Button(t, 1131, "Insert", 8, 68);
+            Button(t, 1132, "Delete", 64, 68);
+            Add_Form_Control(t, 1134, Form_Control_Kind::List_Box, "", 8, 88, 184, 40);
+            Fields(t, {{1136, "MSYM :"}}, 8, 132);
+            Button(t, 1137, "Insert", 8, 148);
+            Button(t, 1138, "Delete", 64, 148);
+            t.height = 190;
+            break;
+        case 117:
+            t.caption = "Graphics...";
+            Slider_Fields(t, {{1171, "Graphic quality"}, {1175, "Shininess"}, {1181, "Red"}, {1182, "Green"},
+                              {1183, "Blue"}});
+            t.height = 112;
+            break;
+        case 120:
+            t.caption = "Magnetic moment...";
+            Slider_Fields(t, {{1202, "Arrow length"}, {1203, "Arrow width"}, {1207, "Moment radius"}});
+            t.height = 80;
             break;
         default: return t;
     }
     const int y = t.height - 20;
     const bool enter = n == 102 || n == 103 || n == 105 || n == 118;
-    if (enter) t.controls.push_back(Button(1, "OK", 90, y, true));
-    t.controls.push_back(Button(2, "Close", 144, y));
+    if (enter) Button(t, 1, "OK", 90, y);
+    Button(t, 2, "Close", 144, y);
     return t;
 }
 
 void Refresh_Atom_Pages(Program_State& p) {
-    auto it = p.dialogs.find(107);
-    if (it == p.dialogs.end()) return;
-    const Window_Id w = it->second;
-    Kit& k = *p.kit;
-    const int n = Entry(p, w, 1074, int(p.scene.atoms.size()) + 1);
+    if (!p.dialogs.count(107)) return;
+    const int n = Entry(p, 107, 1069, int(p.scene.atoms.size()) + 1);
     const Scene_Atom_Type a = Get_Atom(p.scene, n);
-    k.Modeless_Put_String(w, 1080, Trim(a.label));
-    k.Modeless_Put_String(w, 1081, Trim(a.symbol));
-    for (int c = 0; c < 3; ++c) k.Modeless_Put_String(w, 1082 + c, Number(a.xyz[std::size_t(c)], 4));
-    k.Modeless_Put_String(w, 1103, Number(a.radius, 4));
-    k.Modeless_Put_String(w, 1101, a.nodisplay ? "0" : "1");
-    k.Modeless_Put_String(w, 1085, std::to_string(a.multiplicity));
+    Put(p, 107, 1080, Trim(a.label));
+    Put(p, 107, 1081, Trim(a.symbol));
+    for (int c = 0; c < 3; ++c) Put(p, 107, 1082 + c, Number(a.xyz[std::size_t(c)], 4));
+    Put(p, 107, 1103, Number(a.radius, 4));
+    p.kit->Form_Put_Check(1101, !a.nodisplay);
+    Put(p, 107, 1085, std::to_string(a.multiplicity));
+    const float c[4] = {a.colour.red, a.colour.green, a.colour.blue, a.colour.alpha};
+    const int ids[4] = {1124, 1125, 1126, 1105};
+    for (int i = 0; i < 4; ++i) {
+        p.kit->Form_Put_Integer(ids[i], Percent(c[i]));
+        p.kit->Form_Field_State(ids[i], a.default_colour ? Field_State::Disabled : Field_State::Enabled);
+    }
+    p.kit->Form_Put_Radio(a.default_colour ? 1107 : 1108);
 }
 
 void Refresh_Bond_Pages(Program_State& p) {
-    auto it = p.dialogs.find(112);
-    if (it == p.dialogs.end()) return;
-    const Window_Id w = it->second;
-    Kit& k = *p.kit;
-    const int n = Entry(p, w, 1147, int(p.scene.bond_rules.size()) + 1);
+    if (!p.dialogs.count(112)) return;
+    const int n = Entry(p, 112, 1139, int(p.scene.bond_rules.size()) + 1);
     Colour c;
     const Bond_Rule_Type r = Get_Bond_Rule(p.scene, n, c);
-    k.Modeless_Put_String(w, 1144, r.by_species ? "1" : "0");
-    k.Modeless_Put_String(w, 1168, Trim(r.from_name));
-    k.Modeless_Put_String(w, 1169, Trim(r.to_name));
-    k.Modeless_Put_String(w, 1149, Number(r.dmin, 4));
-    k.Modeless_Put_String(w, 1150, Number(r.dmax, 4));
-    k.Modeless_Put_String(w, 1156, Number(r.radius, 4));
-    k.Modeless_Put_String(w, 1154, r.nodisplay ? "0" : "1");
+    Put(p, 112, 1168, Trim(r.from_name));
+    Put(p, 112, 1169, Trim(r.to_name));
+    Put(p, 112, 1149, Number(r.dmin, 4));
+    Put(p, 112, 1150, Number(r.dmax, 4));
+    Put(p, 112, 1156, Number(r.radius, 4));
+    p.kit->Form_Put_Radio(r.by_species ? 1144 : 1145);
+    p.kit->Form_Put_Check(1154, !r.nodisplay);
 }
 
 void Refresh_K_Vector_List(Program_State& p) {
-    auto it = p.dialogs.find(110);
-    if (it == p.dialogs.end()) return;
+    if (!p.dialogs.count(110)) return;
     const auto names = K_Vector_Names(p.scene);
-    p.kit->Modeless_Put_String(it->second, 1113, Lines_Of(names));
-    p.kit->Modeless_Put_String(it->second, 1114, std::to_string(names.size()));
+    Put_List(p, 110, 1113, names, int(names.size()));  // the new entry
+    Refresh_K_Vector_Fields(p);
+}
+
+void Refresh_K_Vector_Fields(Program_State& p) {
+    if (!p.dialogs.count(110)) return;
+    const Viewer_State& s = p.scene;
+    const int count = s.mag_symmetry ? int(s.mag_symmetry->k_vectors.size()) : 0;
+    const int e = Entry(p, 110, 1113, count);
+    for (int c = 0; c < 3; ++c)
+        Put(p, 110, 1117 + c, e ? Number(s.mag_symmetry->k_vectors[std::size_t(e - 1)][std::size_t(c)], 4) : "0");
 }
 
 void Refresh_Dialogs(Program_State& p) {
     Set_Status(p, p.scene_file_name);
-    Kit& k = *p.kit;
     const Viewer_State& s = p.scene;
-    for (const auto& [n, w] : p.dialogs) {
+    for (const int n : p.dialogs) {
         switch (n) {
             case 102:
                 if (s.space_group) {
                     const auto& g = *s.space_group;
                     const bool valid = g.Multiplicity > 0;
-                    k.Modeless_Put_String(w, 1008, valid ? Trim(g.HM_Symbol).empty() ? Trim(g.Hall_Symbol)
-                                                                                       : Trim(g.HM_Symbol)
-                                                         : "--Non valid--");
-                    k.Modeless_Put_String(w, 1061, valid ? Trim(g.HM_Symbol) : "-NA-");
-                    k.Modeless_Put_String(w, 1057, valid ? Trim(g.Hall_Symbol) : "-NA-");
-                    k.Modeless_Put_String(w, 1059, valid ? Trim(g.Crystal_System) : "-NA-");
+                    Put(p, n, 1008, valid ? Trim(g.HM_Symbol).empty() ? Trim(g.Hall_Symbol) : Trim(g.HM_Symbol)
+                                          : "--Non valid--");
+                    Put(p, n, 1061, valid ? Trim(g.HM_Symbol) : "-NA-");
+                    Put(p, n, 1057, valid ? Trim(g.Hall_Symbol) : "-NA-");
+                    Put(p, n, 1059, valid ? Trim(g.Crystal_System) : "-NA-");
                     std::string ops;
                     for (int i = 0; i < g.Multiplicity; ++i)
                         ops += LTCX_Format::Fmt_I(i + 1, 3) + "  " + Trim(std::string(g.SymopSymb[std::size_t(i)])) +
                                (i + 1 < g.Multiplicity ? "\n" : "");
-                    k.Modeless_Put_String(w, 1012, valid ? ops : "  1  X,Y,Z");
+                    Put(p, n, 1012, valid ? ops : "  1  X,Y,Z");
+                    p.kit->Form_Put_Radio(1009);
+                    p.kit->Form_Field_State(1012, Field_State::Disabled);
+                }
+                break;
+            case 110:
+                if (s.mag_symmetry) {
+                    static constexpr std::string_view lattices = "PABCIRF";
+                    const auto k = lattices.find(s.mag_symmetry->lattice);
+                    p.kit->Form_Select(n);
+                    if (k != std::string_view::npos) p.kit->Form_Put_Option(1110, int(k) + 1);
                 }
                 break;
             case 103:
                 if (s.box)
-                    for (int i = 0; i < 6; ++i) k.Modeless_Put_String(w, 1015 + 2 * i, Number((*s.box)[std::size_t(i)], 2));
+                    for (int i = 0; i < 6; ++i) Put(p, n, 1015 + 2 * i, Number((*s.box)[std::size_t(i)], 2));
                 break;
             case 105:
                 if (s.cell) {
                     const float v[6] = {s.cell->a, s.cell->b, s.cell->c, s.cell->alpha, s.cell->beta, s.cell->gamma};
-                    for (int i = 0; i < 6; ++i) k.Modeless_Put_String(w, 1029 + 2 * i, Number(v[i], 4));
+                    for (int i = 0; i < 6; ++i) Put(p, n, 1029 + 2 * i, Number(v[i], 4));
                 }
                 break;
-            case 107: {
-                const auto names = Atom_Names(s);
-                k.Modeless_Put_String(w, 1069, Lines_Of(names));
-                k.Modeless_Put_String(w, 1074, std::to_string(std::max<std::size_t>(s.atoms.size(), 1)));
-                break;
-            }
-            case 112: {
-                const auto names = Bond_Rule_Names(s);
-                k.Modeless_Put_String(w, 1139, Lines_Of(names));
-                k.Modeless_Put_String(w, 1147, std::to_string(std::max<std::size_t>(s.bond_rules.size(), 1)));
-                break;
-            }
+            // The last atom and the last rule selected (none when there is none).
+            case 107: Put_List(p, n, 1069, Atom_Names(s), int(s.atoms.size())); break;
+            case 112: Put_List(p, n, 1139, Bond_Rule_Names(s), int(s.bond_rules.size())); break;
             case 118: {
                 const auto& l = p.view.lighting;
-                for (int i = 0; i < 3; ++i) k.Modeless_Put_String(w, 1189 + i, Number(l.lamp_position[std::size_t(i)], 2));
-                k.Modeless_Put_String(w, 1196, std::to_string(int(l.lamp_colour.red * 100)));
-                k.Modeless_Put_String(w, 1197, std::to_string(int(l.lamp_colour.green * 100)));
-                k.Modeless_Put_String(w, 1198, std::to_string(int(l.lamp_colour.blue * 100)));
+                for (int i = 0; i < 3; ++i) Put(p, n, 1189 + i, Number(l.lamp_position[std::size_t(i)], 2));
+                const float c[3] = {l.lamp_colour.red, l.lamp_colour.green, l.lamp_colour.blue};
+                for (int i = 0; i < 3; ++i) p.kit->Form_Put_Integer(1196 + i, Percent(c[i]));
+                break;
+            }
+            case 117: {
+                const auto& l = p.view.lighting;
+                p.kit->Form_Select(n);
+                p.kit->Form_Put_Integer(1171, s.primitives.sphere_slices);
+                p.kit->Form_Put_Integer(1175, l.shininess);
+                const float c[3] = {l.specular_colour.red, l.specular_colour.green, l.specular_colour.blue};
+                for (int i = 0; i < 3; ++i) p.kit->Form_Put_Integer(1181 + i, Percent(c[i]));
+                break;
+            }
+            case 120: {
+                const auto& q = s.primitives;
+                p.kit->Form_Select(n);
+                p.kit->Form_Put_Integer(1203, int(q.head_radius * 100));
+                p.kit->Form_Put_Integer(1202, int((1 - q.shaft_length) * 100));
+                p.kit->Form_Put_Integer(1207, int(q.shaft_radius * 100));
                 break;
             }
             default: break;
@@ -240,35 +354,119 @@ void Refresh_Dialogs(Program_State& p) {
 
 void Show_Edit_Dialog(Program_State& p, int n) {
     if (!p.dialogs.count(n)) {
-        const Window_Id w = p.kit->Modeless_Load(Edit_Dialog_Template(n), -1, -1);
-        if (w == No_Window) return;
-        p.dialogs[n] = w;
+        const Form_Template t = Edit_Dialog_Template(n);
+        if (t.controls.empty() || !p.kit->Form_Load(t)) return;
+        for (const Slider_Range& r : Slider_Ranges)
+            if (std::any_of(t.controls.begin(), t.controls.end(), [&r](const Form_Control& c) { return c.id == r.id; }))
+                p.kit->Form_Integer_Range(r.id, r.lo, r.hi);
+        if (n == 103)
+            for (int i = 0; i < 6; ++i) p.kit->Form_Real_Range(1015 + 2 * i, -50, 50, 0.1, 0.5);
+        p.kit->Modeless_Form_Show(-1, -1);
+        p.dialogs.insert(n);
     }
     Refresh_Dialogs(p);
 }
 
-int Dialog_Of(const Program_State& p, Window_Id w) {
-    for (const auto& [n, id] : p.dialogs)
-        if (id == w) return n;
-    return 0;
-}
+bool Is_Edit_Dialog(const Program_State& p, int form) { return form != 0 && p.dialogs.count(form) != 0; }
 
 void Hide_Edit_Dialog(Program_State& p, int n) {
-    auto it = p.dialogs.find(n);
-    if (it == p.dialogs.end()) return;
-    p.kit->Modeless_Unload(it->second);
-    p.dialogs.erase(it);
+    if (!p.dialogs.count(n)) return;
+    p.kit->Form_Select(n);
+    p.kit->Form_Unload();
+    p.dialogs.erase(n);
+}
+
+void Edit_Dialog_Field_Changed(Program_State& p, int n, int field) {
+    Viewer_State& s = p.scene;
+    auto position = [&p](int id, int& v) { return p.kit->Form_Get_Integer(id, v); };  // of the form selected
+    p.kit->Form_Select(n);
+    int v = 0;
+    if (n == 107 && field == 1069) {
+        Refresh_Atom_Pages(p);
+    } else if (n == 107 && (field == 1101 || field == 1103)) {
+        // The display of the atom chosen changes at once; the new entry
+        // waits for Insert.
+        const int e = Entry(p, 107, 1069, int(s.atoms.size()));
+        double radius = 0;
+        if (e == 0) return;
+        Atom_Change c;
+        if (field == 1101) c.nodisplay = !Checked(p, 107, 1101);
+        else if (Read_Number(p, 107, 1103, radius) && radius >= 0) c.radius = float(radius);
+        else return;
+        Set_Atom(s, e, c);
+        p.changed = true;
+    } else if (n == 107 && (field == 1124 || field == 1125 || field == 1126 || field == 1105 || field == 1107)) {
+        const int e = Entry(p, 107, 1069, int(s.atoms.size()));
+        if (e == 0) return;
+        Atom_Change c;
+        if (field == 1107) {
+            c.element_colour = true;
+        } else {
+            int rgba[4];
+            const int ids[4] = {1124, 1125, 1126, 1105};
+            for (int i = 0; i < 4; ++i)
+                if (!position(ids[i], rgba[i])) return;
+            c.colour = Colour{float(rgba[0]) / 100, float(rgba[1]) / 100, float(rgba[2]) / 100, float(rgba[3]) / 100};
+        }
+        Set_Atom(s, e, c);
+        p.changed = true;
+        if (field == 1107) Refresh_Atom_Pages(p);
+    } else if (n == 107 && field == 1108) {
+        for (int id : {1124, 1125, 1126, 1105}) p.kit->Form_Field_State(id, Field_State::Enabled);
+    } else if (n == 102 && (field == 1009 || field == 1010)) {
+        const bool symbol = p.kit->Form_Get_Radio(1009) == 1009;
+        p.kit->Form_Field_State(1008, symbol ? Field_State::Enabled : Field_State::Disabled);
+        p.kit->Form_Field_State(1012, symbol ? Field_State::Disabled : Field_State::Enabled);
+    } else if (n == 112 && field == 1139) {
+        Refresh_Bond_Pages(p);
+    } else if (n == 110 && field == 1113) {
+        Refresh_K_Vector_Fields(p);
+    } else if (n == 103) {
+        double b[6];
+        for (int i = 0; i < 6; ++i)
+            if (!Read_Number(p, 103, 1015 + 2 * i, b[i])) return;
+        if (Set_Box_Limits(s, float(b[0]), float(b[1]), float(b[2]), float(b[3]), float(b[4]), float(b[5])))
+            p.changed = true;
+    } else if (n == 118 && field >= 1189 && field <= 1191) {
+        double x = 0;
+        if (Read_Number(p, 118, field, x)) p.view.lighting.lamp_position[std::size_t(field - 1189)] = float(x);
+    } else if (n == 118 && field >= 1196 && field <= 1198 && position(field, v)) {
+        float* c[3] = {&p.view.lighting.lamp_colour.red, &p.view.lighting.lamp_colour.green,
+                       &p.view.lighting.lamp_colour.blue};
+        *c[field - 1196] = float(v) / 100;
+    } else if (n == 117 && field == 1171 && position(field, v)) {
+        Set_Tessellation(s, v);
+    } else if (n == 117 && field == 1175 && position(field, v)) {
+        p.view.lighting.shininess = std::clamp(v, 0, 128);
+    } else if (n == 117 && field >= 1181 && field <= 1183 && position(field, v)) {
+        float* c[3] = {&p.view.lighting.specular_colour.red, &p.view.lighting.specular_colour.green,
+                       &p.view.lighting.specular_colour.blue};
+        *c[field - 1181] = float(v) / 100;
+    } else if (n == 120 && position(field, v)) {
+        if (field == 1202) Set_Head_Length(s, v);
+        if (field == 1203) Set_Head_Radius(s, v);
+        if (field == 1207) Set_Shaft_Radius(s, v);
+    }
+}
+
+void Edit_Dialog_Message(Program_State& p, const Form_Message& m) {
+    if (!Is_Edit_Dialog(p, m.form)) return;
+    if (m.kind == Form_Message_Kind::Push_Button)
+        Edit_Dialog_Button(p, m.form, m.value1);
+    else if (m.kind == Form_Message_Kind::Field_Changed && m.value1 == m.value2)
+        Edit_Dialog_Field_Changed(p, m.form, m.value1);
+    else if (m.kind == Form_Message_Kind::Close_Request)
+        Hide_Edit_Dialog(p, m.form);
 }
 
 void Edit_Dialog_Button(Program_State& p, int n, int button) {
-    const Window_Id w = p.dialogs.at(n);
+    if (!Is_Edit_Dialog(p, n)) return;
     Viewer_State& s = p.scene;
-    Kit& k = *p.kit;
     double v[6];
     auto read = [&](std::initializer_list<int> ids) {
         int i = 0;
         for (int id : ids)
-            if (!Read_Number(p, w, id, v[i++])) return false;
+            if (!Read_Number(p, n, id, v[i++])) return false;
         return true;
     };
     if (button == 2) {
@@ -282,7 +480,7 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
     if (button == 1) {
         switch (n) {
             case 102: {
-                const std::string symbol = Trim(k.Modeless_Get_String(w, 1008));
+                const std::string symbol = Trim(Get(p, n, 1008));
                 if (!symbol.empty() && Set_Scene_Group(s, symbol)) p.changed = true;
                 Refresh_Dialogs(p);
                 break;
@@ -300,14 +498,8 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
                 }
                 break;
             case 118:
-                // The kit's modeless dialogs send no field changes: the colour
-                // is applied with the position.
                 if (read({1189, 1190, 1191}))
                     for (int i = 0; i < 3; ++i) p.view.lighting.lamp_position[std::size_t(i)] = float(v[i]);
-                if (read({1196, 1197, 1198})) {
-                    auto c = [](double x) { return float(std::clamp(x, 0.0, 100.0) / 100); };
-                    p.view.lighting.lamp_colour = {c(v[0]), c(v[1]), c(v[2]), 1};
-                }
                 break;
             default: break;
         }
@@ -315,19 +507,17 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
     }
     if (n == 107 && (button == 1070 || button == 1071)) {
         const int count = int(s.atoms.size());
-        const int e = Entry(p, w, 1074, count + 1);
+        const int e = Entry(p, n, 1069, count + 1);
         if (button == 1071) {
             if (e >= 1 && e <= count) Remove_Atom(s, e), p.changed = true;
         } else if (e >= 1) {
-            double x[3], radius;
-            const std::string label = Trim(k.Modeless_Get_String(w, 1080)), symbol = Trim(k.Modeless_Get_String(w, 1081));
-            if (label.empty() || symbol.empty() || !read({1082, 1083, 1084}) || !Read_Number(p, w, 1103, radius))
+            double radius;
+            const std::string label = Trim(Get(p, n, 1080)), symbol = Trim(Get(p, n, 1081));
+            if (label.empty() || symbol.empty() || !read({1082, 1083, 1084}) || !Read_Number(p, n, 1103, radius))
                 return;
-            for (int i = 0; i < 3; ++i) x[i] = v[i];
-            const Vec3f xyz{float(x[0]), float(x[1]), float(x[2])};
+            const Vec3f xyz{float(v[0]), float(v[1]), float(v[2])};
             if (e == count + 1) {
-                Add_Atom(s, Pad(label, 10), Pad(symbol, 2), xyz, 0.5f, float(radius),
-                         Trim(k.Modeless_Get_String(w, 1101)) == "0");
+                Add_Atom(s, Pad(label, 10), Pad(symbol, 2), xyz, 0.5f, float(radius), !Checked(p, n, 1101));
             } else {
                 Atom_Change c;
                 c.label = Pad(label, 10), c.symbol = Pad(symbol, 2), c.xyz = xyz, c.radius = float(radius);
@@ -338,22 +528,22 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
         Refresh_Dialogs(p);
     } else if (n == 112 && (button == 1142 || button == 1140)) {
         const int count = int(s.bond_rules.size());
-        const int e = Entry(p, w, 1147, count + 1);
+        const int e = Entry(p, n, 1139, count + 1);
         if (button == 1140) {
             if (e >= 1 && e <= count) Remove_Bond_Rule(s, e), p.changed = true;
         } else if (e == count + 1) {
             double radius;
-            if (!read({1149, 1150}) || !Read_Number(p, w, 1156, radius)) return;
-            const bool by_symbol = Trim(k.Modeless_Get_String(w, 1144)) != "0";
-            if (Add_Bond_Rule(s, Trim(k.Modeless_Get_String(w, 1168)), Trim(k.Modeless_Get_String(w, 1169)),
-                              float(v[0]), float(v[1]), float(radius), Trim(k.Modeless_Get_String(w, 1154)) == "0",
-                              by_symbol))
+            if (!read({1149, 1150}) || !Read_Number(p, n, 1156, radius)) return;
+            p.kit->Form_Select(n);
+            const bool by_symbol = p.kit->Form_Get_Radio(1144) == 1144, hidden = !Checked(p, n, 1154);
+            if (Add_Bond_Rule(s, Trim(Get(p, n, 1168)), Trim(Get(p, n, 1169)), float(v[0]), float(v[1]),
+                              float(radius), hidden, by_symbol))
                 p.changed = true;
         }
         Refresh_Dialogs(p);
     } else if (n == 110 && (button == 1120 || button == 1112)) {
         const int count = s.mag_symmetry ? int(s.mag_symmetry->k_vectors.size()) : 0;
-        const int e = Entry(p, w, 1114, count + 1);
+        const int e = Entry(p, n, 1113, count + 1);
         if (button == 1112) {
             if (e >= 1 && e <= count) Remove_K_Vector(s, e), p.changed = true;
         } else if (e >= 1 && read({1117, 1118, 1119})) {

@@ -329,10 +329,6 @@ void Mouse_Move(Program_State& p, double x, double y) {
 
 void Handle_Command(Program_State& p, Window_Id from, int command) {
     Viewer_State& s = p.scene;
-    if (const int n = Dialog_Of(p, from); n != 0 && from != Main_Window) {
-        Edit_Dialog_Button(p, n, command);
-        return;
-    }
     if (from == p.panel && p.panel != No_Window) {
         switch (command) {
             case Field_Rotate: p.mouse_mode = 1; Set_Status(p, "Mouse: rotate"); return;
@@ -378,10 +374,24 @@ void Handle_Command(Program_State& p, Window_Id from, int command) {
         case Cmd_K_Vectors: Show_Edit_Dialog(p, 110); break;
         case Cmd_Lamp: Show_Edit_Dialog(p, 118); break;
         case Cmd_Box_Limits: Show_Edit_Dialog(p, 103); break;
-        case Cmd_About:
-            p.kit->Show_Message_Box({std::string(Viewer_Title) + "\nThe structure viewer of the Korvel suite", "About...",
-                                     Buttons::Ok, Icon::Information, 1});
+        case Cmd_Axes: Show_Edit_Dialog(p, 106); break;
+        case Cmd_Mag_Operators: Show_Edit_Dialog(p, 111); break;
+        case Cmd_Graphics: Show_Edit_Dialog(p, 117); break;
+        case Cmd_Moment_Options: Show_Edit_Dialog(p, 120); break;
+        case Cmd_About: {  // dialog 108, modal
+            Dialog_Template t;
+            t.id = 108, t.caption = "About...", t.width = 220, t.height = 84;
+            t.controls = {{1054, Control_Kind::Label, Viewer_Title, 12, 10, 196, 12},
+                          {1055, Control_Kind::Label, "The structure viewer of the Korvel suite", 12, 26, 196, 12},
+                          {1, Control_Kind::Default_Push_Button, "OK", 85, 58, 50, 14}};
+            t.cancel_id = 1;
+            if (p.kit->Dialog_Load(t)) {
+                p.kit->Dialog_Show();
+                p.kit->Dialog_Wait();
+                p.kit->Dialog_Unload();
+            }
             break;
+        }
         case Tb_Edit:
             if (!Trim(p.scene_file_name).empty() && !p.editor_open) {
                 p.editor_open = true;
@@ -443,8 +453,6 @@ void Handle_Message(Program_State& p, const Message& m) {
             } else if (m.window == p.child_window) {
                 p.kit->Close_Child_Window(m.window);
                 p.child_window = No_Window;
-            } else if (const int n = Dialog_Of(p, m.window); n != 0) {
-                Hide_Edit_Dialog(p, n);
             }
             break;
     }
@@ -495,18 +503,18 @@ void Start_Viewer(Program_State& p, std::span<const std::string> args, bool spla
 }
 
 void Run_Loop(Program_State& p) {
+    // One wait on the windows and the edit dialogs beside them; with the
+    // continuous read it times out to look at the file.
     while (p.running) {
-        std::optional<Message> m;
-        if (p.continuous_read) {
-            m = p.kit->Wait_Message_For(Continuous_Wait_ms);
-            if (!m) {
-                if (Continuous_Read(p)) Redraw(p);
-                continue;
-            }
-        } else {
-            m = p.kit->Wait_Message();
+        const Any_Message m = p.kit->Wait_Any_Message(p.continuous_read ? Continuous_Wait_ms : Wait_Forever);
+        if (m.source == Any_Source::None) {
+            if (p.continuous_read && Continuous_Read(p)) Redraw(p);
+            continue;
         }
-        Handle_Message(p, *m);
+        if (m.source == Any_Source::Form)
+            Edit_Dialog_Message(p, m.form);
+        else
+            Handle_Message(p, m.window);
         if (p.running) Redraw(p);
     }
 }

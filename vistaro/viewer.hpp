@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ struct Program_State {
     std::filesystem::path moment_list_file;  // the listing's own temporary file
     bool running = true;
     int reads = 0;  // scene files read (the continuous read's tests count them)
-    std::map<int, LTCX_UI::Window_Id> dialogs;  // the edit dialogs shown, by number
+    std::set<int> dialogs;  // the edit dialogs shown (modeless forms), by number
 };
 
 // The scene-file name of a command-line argument: surrounding double
@@ -117,17 +118,24 @@ void Mouse_Up(Program_State& p);
 void Mouse_Pixels(const Program_State& p, const LTCX_UI::Message& m, double& x, double& y);
 void Set_Status(Program_State& p, std::string_view text);
 
-// The edit dialogs (102, 103, 105, 107, 110, 112, 118), modeless.
-LTCX_UI::Dialog_Template Edit_Dialog_Template(int n);
+// The edit dialogs (102, 103, 105, 107, 110, 112, 118), modeless forms
+// beside the live view; their messages come through the loop's one wait.
+LTCX_UI::Form_Template Edit_Dialog_Template(int n);
 void Show_Edit_Dialog(Program_State& p, int n);
 void Hide_Edit_Dialog(Program_State& p, int n);
-int Dialog_Of(const Program_State& p, LTCX_UI::Window_Id w);  // 0 for none
+bool Is_Edit_Dialog(const Program_State& p, int form);
+// A message of an edit dialog's form: its buttons, field changes, close.
+void Edit_Dialog_Message(Program_State& p, const LTCX_UI::Form_Message& m);
 // A push button of an edit dialog: Enter, Close, Insert and Delete.
 void Edit_Dialog_Button(Program_State& p, int n, int button);
+// A field changed: a list entry chosen fills the fields from it, the
+// lamp's colour acts at once; the other fields wait for Enter.
+void Edit_Dialog_Field_Changed(Program_State& p, int n, int field);
 void Refresh_Dialogs(Program_State& p);
 void Refresh_Atom_Pages(Program_State& p);
 void Refresh_Bond_Pages(Program_State& p);
 void Refresh_K_Vector_List(Program_State& p);
+void Refresh_K_Vector_Fields(Program_State& p);  // from the vector chosen
 
 // The listing of the moments in the box.
 void Write_Magnetic_List(Viewer_State& s, std::ostream& out);

@@ -400,17 +400,20 @@ void Recording_Kit::Dialog_Unload() {
 
 // ---------------------------------------------------------------- messages
 
+bool Recording_Kit::Quiet(const Message& m) const {
+    return (m.type == Message_Type::Mouse_Move && !report_moves_) ||
+           (m.type == Message_Type::Mouse_Up && !report_releases_) ||
+           (m.type == Message_Type::Mouse_Down && !report_presses_);
+}
+
 Message Recording_Kit::Wait_Message() {
     Message m;
     // Moves and releases the program has not asked for are never delivered.
     while (!messages.empty()) {
         m = messages.front();
         messages.pop_front();
-        if (m.window == Time_Out_Window) continue;
-        const bool quiet = (m.type == Message_Type::Mouse_Move && !report_moves_) ||
-                           (m.type == Message_Type::Mouse_Up && !report_releases_) ||
-                           (m.type == Message_Type::Mouse_Down && !report_presses_);
-        if (!quiet) {
+        if (m.window == Time_Out_Window || m.window == Form_Turn_Window) continue;
+        if (!Quiet(m)) {
             std::string detail = std::to_string(m.window);
             if (m.type == Message_Type::Menu_Command) detail += ", " + std::to_string(m.command);
             if (m.type == Message_Type::Mouse_Down || m.type == Message_Type::Mouse_Up)

@@ -322,6 +322,20 @@ class Recording_Kit : public Kit {
     std::function<void()> on_time_out;
     View_Result Draw_Model_View(List_Id list, const View_3D& view) override;
     std::optional<Message> Wait_Message_For(int timeout_ms) override;
+    // ------------------------------------------------ modeless forms
+    // (recording_kit_modeless_forms.cpp). Wait_Any_Message takes `messages`
+    // in order; a Form_Turn() in them hands the turn to the next of
+    // `form_steps` (the user working in a modeless form between mouse
+    // moves), a Time_Out() is a wait that timed out. With no messages left
+    // the form steps come next, then the end of the script as Wait_Message
+    // gives it.
+    static constexpr Window_Id Form_Turn_Window = -3;
+    static Message Form_Turn() { return Message{Message_Type::Close_Request, Form_Turn_Window}; }
+    void Modeless_Form_Show(int x, int y) override;
+    Any_Message Wait_Any_Message(int timeout_ms) override;
+    bool Form_Is_Modeless(int form) const;  // shown by Modeless_Form_Show and loaded
+    // The items of a combo or list box now, for tests (none for no such box).
+    std::vector<std::string> Form_Items(int form, int id) const;
     // The pixels of the last 3D view drawn into a window or an image.
     struct View_Pixels {
         int width = 0, height = 0;
@@ -406,6 +420,7 @@ class Recording_Kit : public Kit {
         std::map<int, Form_Field> fields;
         bool report_fields = false, report_tabs = false;
         std::string caption;
+        bool modeless = false;  // shown by Modeless_Form_Show
     };
     Form* Find_Form(int id);
     const Form* Find_Form(int id) const;
@@ -432,6 +447,9 @@ class Recording_Kit : public Kit {
     std::map<int, std::pair<int, int>> spin_ranges_;
     void Clamp_Spins();
     void Redraw_For(const Message& m);
+    // A mouse message the program has not asked for (never delivered).
+    bool Quiet(const Message& m) const;
+    Form_Message Next_Form_Step(const char* caller);
     // Timers running: id -> interval.
     std::map<int, int> timers_;
 

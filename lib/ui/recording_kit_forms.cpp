@@ -233,7 +233,7 @@ void Recording_Kit::Apply_Edit(const Form_Edit& e) {
     selected_form_ = keep;
 }
 
-Form_Message Recording_Kit::Wait_Form_Message() {
+Form_Message Recording_Kit::Next_Form_Step(const char* caller) {
     Form_Message m;
     if (form_steps.empty()) {
         script_ran_out = true;
@@ -241,16 +241,18 @@ Form_Message Recording_Kit::Wait_Form_Message() {
         const Form_Step step = form_steps.front();
         form_steps.pop_front();
         if (step.message.kind == Form_Message_Kind::Timer && !timers_.count(step.message.value1)) {
-            Record("Wait_Form_Message() drops a tick of timer " + Id(step.message.value1) + " (not running)");
-            return Wait_Form_Message();
+            Record(std::string(caller) + " drops a tick of timer " + Id(step.message.value1) + " (not running)");
+            return Next_Form_Step(caller);
         }
         for (const Form_Edit& e : step.edits) Apply_Edit(e);
         m = step.message;
     }
-    Record("Wait_Form_Message() -> " + std::string(Kind_Name(m.kind)) + " " + Id(m.form) + " " + Id(m.value1) +
-           " " + Id(m.value2));
+    Record(std::string(caller) + " -> " + Kind_Name(m.kind) + " " + Id(m.form) + " " + Id(m.value1) + " " +
+           Id(m.value2));
     return m;
 }
+
+Form_Message Recording_Kit::Wait_Form_Message() { return Next_Form_Step("Wait_Form_Message()"); }
 
 bool Recording_Kit::Form_Read_Failed() {
     const bool r = read_failed_;

@@ -209,6 +209,19 @@ struct Message {
     bool shift = false, control = false;
 };
 
+// ---------------------------------------------------------------- modeless forms
+// What the wait on the windows and the modeless forms together gives
+// (Kit::Wait_Any_Message): a window's message (mouse, menu, the buttons of
+// the Modeless_Load dialogs), a form's message, or none when the time ran
+// out.
+enum class Any_Source { None, Window, Form };
+struct Any_Message {
+    Any_Source source = Any_Source::None;
+    Message window;     // Any_Source::Window
+    Form_Message form;  // Any_Source::Form
+};
+inline constexpr int Wait_Forever = -1;
+
 // ---------------------------------------------------------------- drawing
 
 enum class Fill_Mode { Outline, Solid };
@@ -666,6 +679,19 @@ class Kit {
     // The next message as Wait_Message gives it, waiting at most
     // `timeout_ms`; none ("no message") when the time ran out first.
     virtual std::optional<Message> Wait_Message_For(int timeout_ms) = 0;
+
+    // ------------------------------------------------ modeless forms
+    // A loaded form (Form_Load, with all the form controls: check boxes,
+    // radio groups, spin fields, trackbars, lists, grids, tabs) shown beside
+    // the main window at screen position (x, y) (-1: the kit's choice); the
+    // main window and its views stay live. Its field and tab changes are
+    // reported; they, its buttons and its frame's close button (Push_Button
+    // 2) come as form messages through Wait_Any_Message, and it is read and
+    // written by the Form_* calls after Form_Select. Form_Unload ends it.
+    virtual void Modeless_Form_Show(int x, int y) = 0;
+    // The next message of either kind, the forms' first; after `timeout_ms`
+    // (Wait_Forever: no end) without one, Any_Source::None.
+    virtual Any_Message Wait_Any_Message(int timeout_ms) = 0;
 
   protected:
     Line_Style line_style_;

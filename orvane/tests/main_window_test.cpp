@@ -168,6 +168,10 @@ TEST(MainWindow, EditorWindowsAndDialogsClosedUnanswered) {
     const Orvane::Cell_Type before = s.v.crystal.Cells[0];
     Orvane::Menu_Command(s.v, Cmd::Change_Cells);
     Orvane::Menu_Command(s.v, Cmd::ED_Angles);
+    // The plane dialog stays open beside the window until its frame is closed.
+    EXPECT_TRUE(s.v.view.ED_Dialog_Open);
+    EXPECT_TRUE(Orvane::Live_Dialog_Message(
+        s.v, LTCX_UI::Form_Message{LTCX_UI::Form_Message_Kind::Push_Button, 112, 2, 0, 0}));
     EXPECT_FALSE(s.v.view.ED_Dialog_Open);
     EXPECT_EQ(s.v.crystal.Cells[0].lengths, before.lengths);
     EXPECT_TRUE(Has(s.kit.calls, "Form_Unload(111)"));
@@ -201,5 +205,64 @@ TEST(MainWindow, MouseButtonsInThePlaneView) {
     EXPECT_TRUE(Has(s.kit.calls, "Text(0.5, 0.5, \"No data lie near this node\")"));
     EXPECT_FALSE(s.v.view.Drag_Active);  // no drag in the plane view outside the node plot
     EXPECT_TRUE(s.kit.messages.empty());  // the close of another window did not end the loop
+    EXPECT_FALSE(s.kit.script_ran_out);
+}
+
+// The dynamic-cell dialog stands beside the 3D view: a slider moved in it
+// changes the cell at once, and the view goes on turning under the mouse
+// and taking menu commands until the dialog's frame is closed.
+TEST(MainWindow, DynamicCellDialogBesideALiveView) {
+    Scratch dir("live");
+    dir.Write("job.lcf", Cubic_LCF(""));
+    Session s;
+    s.kit.file_choices = {{true, (dir.Dir() / "job.lcf").string()}};
+    auto mouse = [&](Message_Type type, double x, double y) {  // graphics units
+        Message m{type};
+        m.button = type == Message_Type::Mouse_Move ? LTCX_UI::Mouse_Button::None : LTCX_UI::Mouse_Button::Left;
+        m.x = x, m.y = y;
+        return m;
+    };
+    using LTCX_UI::Form_Message_Kind;
+    using Turn = LTCX_UI::Recording_Kit;
+    s.kit.messages = {Menu(Cmd::Open),
+                      Menu(Cmd::View_3D),
+                      Menu(Cmd::Dynamic_Cell),
+                      Turn::Form_Turn(),  // the slider of a to +50
+                      mouse(Message_Type::Mouse_Down, 0.4, 0.5),
+                      mouse(Message_Type::Mouse_Move, 0.45, 0.52),
+                      mouse(Message_Type::Mouse_Up, 0.45, 0.52),
+                      Menu(Cmd::View_2D),
+                      Turn::Form_Turn(),  // the frame's close button
+                      Menu(Cmd::Exit)};
+    s.kit.form_steps = {
+        {{{115, 1057, "50"}}, LTCX_UI::Form_Message{Form_Message_Kind::Field_Changed, 115, 1057, 1057, 0}},
+        {{}, LTCX_UI::Form_Message{Form_Message_Kind::Push_Button, 115, 2, 0, 0}}};
+    Orvane::Visualiser_Main(s.v);
+    const auto& calls = s.kit.calls;
+    auto first = [&calls](const std::string& prefix) {
+        for (std::size_t k = 0; k < calls.size(); ++k)
+            if (calls[k].rfind(prefix, 0) == 0) return k;
+        return calls.size();
+    };
+    const std::size_t shown = first("Modeless_Form_Show(115"), down = first("Wait_Message() -> mouse down"),
+                      slid = first("Form_Put_Integer(1058, 50)"), gone = first("Form_Unload(115)");
+    ASSERT_LT(shown, calls.size());
+    ASSERT_LT(down, calls.size()) << s.kit.Calls_Named("Wait_Message")[0];
+    // The cubic pattern followed at once (b's slider with a's), before the
+    // mouse went down; the dialog closed only after the view's commands.
+    EXPECT_LT(shown, slid);
+    EXPECT_LT(slid, down);
+    EXPECT_LT(first("Wait_Message() -> menu 0, " + std::to_string(Cmd::View_2D)), gone);
+    EXPECT_LT(down, gone);
+    EXPECT_NEAR(s.v.crystal.Cells[0].lengths[0], 7.5f, 1e-3);
+    EXPECT_NEAR(s.v.crystal.Cells[0].lengths[2], 7.5f, 1e-3);
+    // The drag redrew the turned view while the dialog was open.
+    const std::size_t to_2d = first("Wait_Message() -> menu 0, " + std::to_string(Cmd::View_2D));
+    int redrawn = 0;
+    for (std::size_t k = down; k < to_2d && k < calls.size(); ++k) redrawn += calls[k].rfind("Copy_Image", 0) == 0;
+    EXPECT_GE(redrawn, 1);
+    EXPECT_TRUE(s.v.view.Mode_2D);
+    EXPECT_FALSE(s.v.view.Live_Shown[2]);
+    EXPECT_TRUE(s.kit.messages.empty());
     EXPECT_FALSE(s.kit.script_ran_out);
 }

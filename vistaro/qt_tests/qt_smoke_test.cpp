@@ -3,7 +3,9 @@
 // project.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QImage>
+#include <QListWidget>
 #include <cmath>
 #include <filesystem>
 #include <unistd.h>
@@ -97,6 +99,53 @@ TEST(QtSmoke, RutileAtomsBondAndBackground) {
     expect_colour(along(0.58f), o, "bond, O half");
     kit.Destroy_Image(image);
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);  // the picture stays for a look
+}
+
+// The atoms dialog on the Qt kit: a modeless form beside the enabled main
+// window; the user's click on an entry comes through the loop's one wait
+// as a field change and fills the fields, a click on "Show atom" hides the
+// atom at once.
+TEST(QtSmoke, AtomsDialogBesideTheLiveView) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    Program_State p(kit);
+    Start_Viewer(p, std::vector<std::string>{(fs::path(KORVEL_TEST_DATA) / "rutile.kvw").string()}, false);
+    Handle_Command(p, LTCX_UI::Main_Window, Cmd_Atoms);
+    QWidget* form = kit.Form_Widget(107);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(kit.Frame_Widget()->isEnabled());
+    auto* list = form->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);  // Ti1, O1, -New atom-
+    auto next_form_message = [&] {
+        for (int k = 0; k < 100; ++k) {
+            const LTCX_UI::Any_Message m = kit.Wait_Any_Message(50);
+            if (m.source == LTCX_UI::Any_Source::Form) return m.form;
+            if (m.source == LTCX_UI::Any_Source::None) break;
+        }
+        return LTCX_UI::Form_Message{};
+    };
+    while (kit.Wait_Any_Message(20).source != LTCX_UI::Any_Source::None) {
+    }
+    list->setCurrentRow(0);
+    emit list->itemClicked(list->item(0));
+    const LTCX_UI::Form_Message m = next_form_message();
+    EXPECT_EQ(m.kind, LTCX_UI::Form_Message_Kind::Field_Changed);
+    EXPECT_EQ(m.form, 107);
+    Edit_Dialog_Message(p, m);
+    kit.Form_Select(107);
+    EXPECT_EQ(kit.Form_Get_Text(1080), "Ti1");
+    QCheckBox* show = nullptr;
+    for (QCheckBox* c : form->findChildren<QCheckBox*>())
+        if (c->text() == "Show atom") show = c;
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isChecked());
+    show->click();
+    Edit_Dialog_Message(p, next_form_message());
+    EXPECT_TRUE(p.scene.atoms[0].nodisplay);
+    Hide_Edit_Dialog(p, 107);
+    EXPECT_EQ(kit.Form_Widget(107), nullptr);
+    kit.Close();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the continuous read, exports and the moment list.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -292,7 +294,9 @@ TEST_F(Viewer, ContinuousReadFollowsTheFileOnlyWhenItChanged) {
     EXPECT_EQ(p.scene.view_quaternion, (Quaternion{0, 0, 1, 0}));
     EXPECT_EQ(*p.scene.box, (std::array<float, 6>{0, 2, 0, 1, 0, 1}));
     EXPECT_EQ(kit.Modeless_Get_String(p.panel, Field_Status), "READ CONTINUOUS");
-    EXPECT_EQ(kit.Calls_Named("Wait_Message_For").size(), 3u);
+    // Three waits that timed out after the half second.
+    const auto waits = kit.Calls_Named("Wait_Any_Message");
+    EXPECT_EQ(std::count(waits.begin(), waits.end(), "Wait_Any_Message(500) -> none"), 3);
 }
 
 TEST_F(Viewer, ExportWritesTheChosenFilesAndCancelEndsIt) {
@@ -353,17 +357,34 @@ TEST_F(Viewer, HelpOpensTheManualOfTheSuiteFolder) {
 namespace {
 
 struct Dialogs : Viewer {
-    LTCX_UI::Window_Id Show(int command, int dialog) {
+    // The edit dialogs are modeless forms, known by their numbers.
+    int Show(int command, int dialog) {
         Handle_Command(p, LTCX_UI::Main_Window, command);
-        return p.dialogs.at(dialog);
+        EXPECT_TRUE(p.dialogs.count(dialog));
+        return dialog;
     }
-    void Type(LTCX_UI::Window_Id w, std::initializer_list<std::pair<int, const char*>> fields) {
-        for (const auto& [id, text] : fields) kit.User_Types(w, id, text);
+    // What the user does in a form before the button that ends the step:
+    // typed texts, "1"/"0" for a check box, the entry chosen in a list.
+    std::vector<LTCX_UI::Recording_Kit::Form_Edit> typed;
+    void Type(int n, std::initializer_list<std::pair<int, const char*>> fields) {
+        for (const auto& [id, text] : fields) typed.push_back({n, id, text, 0, 0});
     }
-    void Press(LTCX_UI::Window_Id w, int button) {
-        kit.messages = {Menu(button, w)};
-        Handle_Message(p, kit.Wait_Message());
+    void Step(LTCX_UI::Form_Message m) {
+        kit.messages = {LTCX_UI::Recording_Kit::Form_Turn()};
+        kit.form_steps = {{typed, m}};
+        typed.clear();
+        const LTCX_UI::Any_Message a = kit.Wait_Any_Message(LTCX_UI::Wait_Forever);
+        ASSERT_EQ(a.source, LTCX_UI::Any_Source::Form);
+        Edit_Dialog_Message(p, a.form);
         Redraw_Scene(p.scene, p.view);
+    }
+    void Press(int n, int button) { Step({LTCX_UI::Form_Message_Kind::Push_Button, n, button, 0, 0}); }
+    void Changed(int n, int field) { Step({LTCX_UI::Form_Message_Kind::Field_Changed, n, field, field, 0}); }
+    std::string Text(int n, int id) const { return kit.Form_Text(n, id); }
+    std::string List(int n, int id) const {
+        std::string text;
+        for (const std::string& item : kit.Form_Items(n, id)) text += (text.empty() ? "" : "\n") + item;
+        return text;
     }
 };
 
@@ -371,25 +392,25 @@ TEST_F(Dialogs, AtomInsertAndDeleteChangeTheListAndTheDrawing) {
     Start({rutile});
     const auto spheres = kit.last_view.spheres;
     const auto w = Show(Cmd_Atoms, 107);
-    EXPECT_EQ(kit.Modeless_Get_String(w, 1069), "  1  Ti Ti1\n  2  O O1\n  3  -New atom-");
-    // Entry 3, the new atom: an atom at the cell centre of P 42/m n m (two sites in the box: centre and none other).
-    Type(w, {{1074, "3"}, {1080, "Fe9"}, {1081, "Fe"}, {1082, "0.5"}, {1083, "0"}, {1084, "0.5"}, {1103, "1.2"},
+    EXPECT_EQ(List(w, 1069), "  1  Ti Ti1\n  2  O O1\n  3  -New atom-");
+    // Entry 3 chosen, the new atom: an atom at the cell centre of P 42/m n m (two sites in the box: centre and none other).
+    Type(w, {{1069, "3"}, {1080, "Fe9"}, {1081, "Fe"}, {1082, "0.5"}, {1083, "0"}, {1084, "0.5"}, {1103, "1.2"},
              {1101, "1"}});
     Press(w, 1070);
     ASSERT_EQ(p.scene.atoms.size(), 3u);
     EXPECT_EQ(Trim(p.scene.atoms[2].label), "Fe9");
     EXPECT_GT(kit.last_view.spheres, spheres);
-    EXPECT_NE(kit.Modeless_Get_String(w, 1069).find("Fe Fe9"), std::string::npos);
+    EXPECT_NE(List(w, 1069).find("Fe Fe9"), std::string::npos);
     EXPECT_TRUE(p.changed);
     // Delete entry 1 (Ti1): its spheres go.
     const auto with_fe = kit.last_view.spheres;
-    Type(w, {{1074, "1"}});
+    Type(w, {{1069, "1"}});
     Press(w, 1071);
     ASSERT_EQ(p.scene.atoms.size(), 2u);
     EXPECT_EQ(Trim(p.scene.atoms[0].label), "O1");
     EXPECT_LT(kit.last_view.spheres, with_fe);
     // The "-New atom-" entry deletes nothing; Enter in this dialog does nothing.
-    Type(w, {{1074, "3"}});
+    Type(w, {{1069, "3"}});
     Press(w, 1071);
     Press(w, 1);
     EXPECT_EQ(p.scene.atoms.size(), 2u);
@@ -404,36 +425,36 @@ TEST_F(Dialogs, BondRuleAndKVectorInsertAndDelete) {
     ASSERT_GT(triangles, 0u);
     const auto w = Show(Cmd_Bonds, 112);
     // Entry 1 is the CONN rule of the file: Insert with it selected changes nothing.
-    Type(w, {{1147, "1"}, {1144, "0"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
+    Type(w, {{1139, "1"}, {1145, "1"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
     Press(w, 1142);
     EXPECT_EQ(p.scene.bond_rules.size(), 1u);
     // A BOND rule Ti1-Ti1 up to 3.1 A (the c edge 2.959) as entry 2 (the
     // fields were filled anew from rule 1 after the Insert).
-    Type(w, {{1147, "2"}, {1144, "0"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
+    Type(w, {{1139, "2"}, {1145, "1"}, {1168, "Ti1"}, {1169, "Ti1"}, {1149, "0"}, {1150, "3.1"}, {1156, "1"}});
     Press(w, 1142);
     ASSERT_EQ(p.scene.bond_rules.size(), 2u);
     EXPECT_FALSE(p.scene.bond_rules[1].by_species);
     EXPECT_GT(kit.last_view.triangles, triangles);
-    EXPECT_NE(kit.Modeless_Get_String(w, 1139).find("Ti1--Ti1"), std::string::npos);
-    Type(w, {{1147, "1"}});
+    EXPECT_NE(List(w, 1139).find("Ti1--Ti1"), std::string::npos);
+    Type(w, {{1139, "1"}});
     Press(w, 1140);
     ASSERT_EQ(p.scene.bond_rules.size(), 1u);
     EXPECT_EQ(Trim(p.scene.bond_rules[0].from_name), "Ti1");
 
     const auto k = Show(Cmd_K_Vectors, 110);
-    EXPECT_EQ(kit.Modeless_Get_String(k, 1113), "  1  -New k vector-");
-    Type(k, {{1114, "1"}, {1117, "0.5"}, {1118, "0"}, {1119, "0"}});
+    EXPECT_EQ(List(k, 1113), "  1  -New k vector-");
+    Type(k, {{1113, "1"}, {1117, "0.5"}, {1118, "0"}, {1119, "0"}});
     Press(k, 1120);
-    Type(k, {{1114, "2"}, {1117, "0"}, {1118, "0"}, {1119, "0.25"}});
+    Type(k, {{1113, "2"}, {1117, "0"}, {1118, "0"}, {1119, "0.25"}});
     Press(k, 1120);
     ASSERT_TRUE(p.scene.mag_symmetry);
     ASSERT_EQ(p.scene.mag_symmetry->k_vectors.size(), 2u);
-    EXPECT_EQ(kit.Modeless_Get_String(k, 1113),
+    EXPECT_EQ(List(k, 1113),
               "  1  1-   0.500  0.000  0.000\n  2  2-   0.000  0.000  0.250\n  3  -New k vector-");
-    Type(k, {{1114, "1"}, {1117, "0.25"}});
+    Type(k, {{1113, "1"}, {1117, "0.25"}});
     Press(k, 1120);  // replaces vector 1
     EXPECT_EQ(p.scene.mag_symmetry->k_vectors[0][0], 0.25f);
-    Type(k, {{1114, "1"}});
+    Type(k, {{1113, "1"}});
     Press(k, 1112);
     ASSERT_EQ(p.scene.mag_symmetry->k_vectors.size(), 1u);
     EXPECT_EQ(p.scene.mag_symmetry->k_vectors[0][2], 0.25f);
@@ -442,14 +463,14 @@ TEST_F(Dialogs, BondRuleAndKVectorInsertAndDelete) {
 TEST_F(Dialogs, EnterAppliesSymmetryBoxCellAndLamp) {
     Start({rutile});
     const auto sym = Show(Cmd_Symmetry, 102);
-    EXPECT_EQ(kit.Modeless_Get_String(sym, 1008), "P 42/m n m");
+    EXPECT_EQ(Text(sym, 1008), "P 42/m n m");
     Type(sym, {{1008, "P 1"}});
     Press(sym, 1);
     EXPECT_EQ(Trim(p.scene.space_group->HM_Symbol), "P 1");
-    EXPECT_EQ(kit.Modeless_Get_String(sym, 1012), "  1  x,y,z");
+    EXPECT_EQ(Text(sym, 1012), "  1  x,y,z");
 
     const auto box = Show(Cmd_Box_Limits, 103);
-    EXPECT_EQ(kit.Modeless_Get_String(box, 1015), "-0.15");
+    EXPECT_EQ(Text(box, 1015), "-0.15");
     Type(box, {{1015, "0"}, {1017, "2"}, {1019, "0"}, {1021, "1"}, {1023, "0"}, {1025, "1"}});
     Press(box, 1);
     EXPECT_EQ(*p.scene.box, (std::array<float, 6>{0, 2, 0, 1, 0, 1}));
@@ -464,11 +485,161 @@ TEST_F(Dialogs, EnterAppliesSymmetryBoxCellAndLamp) {
     EXPECT_NEAR(p.scene.box_centre[0], 5.0, 1e-5);  // the middle of 0..2 cells of 5 A
 
     const auto lamp = Show(Cmd_Lamp, 118);
-    Type(lamp, {{1189, "1"}, {1190, "2"}, {1191, "30"}, {1196, "50"}});
+    Type(lamp, {{1196, "50"}});
+    Changed(lamp, 1196);  // the colour acts as its slider moves
+    Type(lamp, {{1189, "1"}, {1190, "2"}, {1191, "30"}});
     Press(lamp, 1);
     EXPECT_EQ(p.view.lighting.lamp_position, (std::array<float, 4>{1, 2, 30, 0}));
     EXPECT_FLOAT_EQ(p.view.lighting.lamp_colour.red, 0.5f);
     EXPECT_EQ(Frame_View(p.scene, p.view).light_direction, (LTCX_UI::Vec3d{1, 2, 30}));
+}
+
+// Field changes: choosing a list entry fills the fields from it, the
+// lamp's colour acts at once, a typed cell waits for Enter.
+TEST_F(Dialogs, FieldChangesFillTheFieldsAndColourTheLampAtOnce) {
+    Start({rutile});
+    const auto w = Show(Cmd_Atoms, 107);
+    Type(w, {{1069, "2"}});
+    Changed(w, 1069);
+    EXPECT_EQ(Text(w, 1080), "O1");
+    EXPECT_EQ(Text(w, 1081), "O");
+    EXPECT_EQ(Text(w, 1101), "1");  // shown: the box ticked
+    Type(w, {{1069, "3"}});
+    Changed(w, 1069);  // the new entry: the fields of a new atom
+    EXPECT_EQ(Text(w, 1080), Trim(Get_Atom(p.scene, 3).label));
+    EXPECT_NE(Text(w, 1080), "O1");
+
+    const auto b = Show(Cmd_Bonds, 112);
+    Type(b, {{1139, "1"}});
+    Changed(b, 1139);
+    EXPECT_EQ(Text(b, 1168), Trim(p.scene.bond_rules[0].from_name));
+    EXPECT_EQ(Text(b, 1154), p.scene.bond_rules[0].nodisplay ? "0" : "1");
+
+    const auto lamp = Show(Cmd_Lamp, 118);
+    Type(lamp, {{1197, "25"}});
+    Changed(lamp, 1197);
+    EXPECT_FLOAT_EQ(p.view.lighting.lamp_colour.green, 0.25f);
+    Type(lamp, {{1196, "250"}});  // past the spin's range: 100
+    Changed(lamp, 1196);
+    EXPECT_FLOAT_EQ(p.view.lighting.lamp_colour.red, 1.0f);
+
+    const auto cell = Show(Cmd_Lattice, 105);
+    Type(cell, {{1029, "6"}});
+    Changed(cell, 1029);
+    EXPECT_FLOAT_EQ(p.scene.cell->a, 4.594f);
+    EXPECT_FALSE(p.changed);
+    // Two dialogs open at once, each closed by its own frame (button 2).
+    Press(lamp, 2);
+    Press(w, 2);
+    EXPECT_EQ(p.dialogs, (std::set<int>{105, 112}));
+}
+
+// The sliders of the graphics and moment dialogs and the box limits act as
+// they change; a radius typed for an atom of the list changes it at once,
+// for the new entry only with Insert; the axes and operator dialogs are
+// shown and inert; About is a modal dialog.
+TEST_F(Dialogs, SlidersBoxAndAtomDisplayActAtOnce) {
+    Start({rutile});
+    const auto g = Show(Cmd_Graphics, 117);
+    EXPECT_EQ(Text(g, 1171), std::to_string(p.scene.primitives.sphere_slices));
+    const int slices = p.scene.primitives.sphere_slices;
+    Type(g, {{1171, "5"}});
+    Changed(g, 1171);
+    EXPECT_EQ(p.scene.primitives.sphere_slices, slices);  // below 6: ignored
+    Type(g, {{1171, "6"}});
+    Changed(g, 1171);
+    EXPECT_EQ(p.scene.primitives.sphere_slices, 6);
+    Type(g, {{1175, "200"}});  // past the slider's end: 128
+    Changed(g, 1175);
+    EXPECT_EQ(p.view.lighting.shininess, 128);
+    Type(g, {{1182, "40"}});
+    Changed(g, 1182);
+    EXPECT_FLOAT_EQ(p.view.lighting.specular_colour.green, 0.4f);
+
+    const auto m = Show(Cmd_Moment_Options, 120);
+    Type(m, {{1207, "12"}});
+    Changed(m, 1207);
+    EXPECT_NEAR(p.scene.primitives.shaft_radius, 0.12, 1e-6);
+
+    const auto box = Show(Cmd_Box_Limits, 103);
+    Type(box, {{1017, "2"}});
+    Changed(box, 1017);
+    EXPECT_FLOAT_EQ((*p.scene.box)[1], 2.0f);
+
+    const auto a = Show(Cmd_Atoms, 107);
+    Type(a, {{1069, "1"}});
+    Changed(a, 1069);
+    Type(a, {{1103, "0.25"}});
+    Changed(a, 1103);
+    EXPECT_FLOAT_EQ(p.scene.atoms[0].radius, 0.25f);
+    Type(a, {{1069, "3"}});
+    Changed(a, 1069);
+    Type(a, {{1103, "2"}});
+    Changed(a, 1103);
+    EXPECT_EQ(p.scene.atoms.size(), 2u);
+    EXPECT_FLOAT_EQ(p.scene.atoms[1].radius, Get_Atom(p.scene, 2).radius);
+    EXPECT_NE(p.scene.atoms[1].radius, 2.0f);
+
+    // The colour sliders of the atom chosen: "Transparency" at 0 an
+    // invisible atom, at 100 an opaque one; "From table" puts the element's
+    // colour back and shows it.
+    Type(a, {{1069, "1"}});
+    Changed(a, 1069);
+    EXPECT_EQ(Text(a, 1107), "1");
+    const auto table_colour = p.scene.atoms[0].colour;
+    Type(a, {{1108, "1"}, {1124, "100"}, {1125, "0"}, {1126, "0"}, {1105, "0"}});
+    Changed(a, 1105);
+    EXPECT_FLOAT_EQ(p.scene.atoms[0].colour.red, 1.0f);
+    EXPECT_FLOAT_EQ(p.scene.atoms[0].colour.alpha, 0.0f);
+    EXPECT_FALSE(p.scene.atoms[0].default_colour);
+    Type(a, {{1105, "100"}});
+    Changed(a, 1105);
+    EXPECT_FLOAT_EQ(p.scene.atoms[0].colour.alpha, 1.0f);
+    Type(a, {{1107, "1"}});
+    Changed(a, 1107);
+    EXPECT_TRUE(p.scene.atoms[0].default_colour);
+    EXPECT_EQ(p.scene.atoms[0].colour, table_colour);
+    EXPECT_EQ(Text(a, 1124), std::to_string(int(table_colour.red * 100)));
+
+    // The symmetry dialog's modes switch which controls are enabled.
+    const auto sym = Show(Cmd_Symmetry, 102);
+    EXPECT_EQ(Text(sym, 1009), "1");
+    Type(sym, {{1010, "1"}});
+    Changed(sym, 1010);
+    EXPECT_EQ(kit.Form_State(sym, 1008), LTCX_UI::Field_State::Disabled);
+    EXPECT_EQ(kit.Form_State(sym, 1012), LTCX_UI::Field_State::Enabled);
+
+    const auto axes = Show(Cmd_Axes, 106), ops = Show(Cmd_Mag_Operators, 111);
+    const auto atoms_before = p.scene.atoms.size();
+    Type(axes, {{1041, "3"}});
+    Changed(axes, 1041);
+    Press(ops, 1131);
+    EXPECT_EQ(p.scene.atoms.size(), atoms_before);
+    EXPECT_TRUE(p.dialogs.count(106) && p.dialogs.count(111));
+
+    kit.dialog_steps = {LTCX_UI::Dialog_Step{{}, {}, 1}};
+    Handle_Command(p, LTCX_UI::Main_Window, Cmd_About);
+    ASSERT_EQ(kit.Calls_Named("Dialog_Load").size(), 1u);
+    EXPECT_NE(kit.Calls_Named("Dialog_Load")[0].find("108"), std::string::npos);
+}
+
+// The loop serves the view and the dialogs beside it through one wait: a
+// drag turns the view while the atoms dialog is open, an entry chosen there
+// fills its fields, and the view's commands still come.
+TEST_F(Dialogs, TheViewStaysLiveBesideTheDialogs) {
+    Start({rutile});
+    Show(Cmd_Atoms, 107);
+    const auto before = p.view.view.rotation_matrix;
+    const double cx = p.view.view.draw_width / 2.0, cy = p.view.view.draw_height / 2.0;
+    kit.messages = {Mouse(Message_Type::Mouse_Down, cx, cy), LTCX_UI::Recording_Kit::Form_Turn(),
+                    Mouse(Message_Type::Mouse_Move, cx + 60, cy), Mouse(Message_Type::Mouse_Up, cx + 60, cy),
+                    Menu(Cmd_Exit)};
+    kit.form_steps = {{{{107, 1069, "2", 0, 0}}, {LTCX_UI::Form_Message_Kind::Field_Changed, 107, 1069, 1069, 0}}};
+    Run_Loop(p);
+    EXPECT_EQ(Text(107, 1080), "O1");
+    EXPECT_NE(p.view.view.rotation_matrix, before);
+    EXPECT_FALSE(p.running);
+    EXPECT_FALSE(kit.script_ran_out);
 }
 
 }  // namespace

@@ -217,6 +217,9 @@ class Qt_Kit : public Kit {
     // 3D views and waits with a time-out (qt_kit_view3d.cpp).
     View_Result Draw_Model_View(List_Id list, const View_3D& view) override;
     std::optional<Message> Wait_Message_For(int timeout_ms) override;
+    // Modeless forms (qt_kit_forms.cpp, a block of its own).
+    void Modeless_Form_Show(int x, int y) override;
+    Any_Message Wait_Any_Message(int timeout_ms) override;
     // The selected target (null, with ERR_UI, when none) and the repaint
     // after drawing into it.
     QImage* Selected_Target(const char* caller);

@@ -71,6 +71,7 @@ struct Qt_Kit::Forms {
         std::map<int, std::vector<Grid_Column>> columns;
         std::map<int, std::vector<QTreeWidgetItem*>> tree_items;  // item k + 1 of each tree
         bool report_fields = false, report_tabs = false;
+        bool modeless = false;  // shown by Modeless_Form_Show: the main window stays live
     };
     std::vector<Form> forms;
     int selected = 0;
@@ -253,6 +254,15 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
             case Form_Control_Kind::List_Box: {
                 auto* e = new QListWidget(w);
                 for (const std::string& s : c.items) e->addItem(Q(s));
+                // In a modeless form the user's choice (items put by the
+                // program send nothing) is a field change; the semi-modeless
+                // forms keep reading their lists on their buttons.
+                QObject::connect(e, &QListWidget::itemClicked, [&fs, fid, id](QListWidgetItem*) {
+                    const Qt_Kit::Forms::Form* f = fs.Find(fid);
+                    while (f && f->owner) f = fs.Find(f->owner);
+                    if (f && f->modeless && fs.Reports_Fields(fid))
+                        fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
+                });
                 x = e;
                 break;
             }
@@ -477,7 +487,7 @@ void Qt_Kit::Form_Unload() {
     // The main window is disabled while any form of its own window is up.
     bool others = false;
     for (const Forms::Form& x : f_->forms)
-        if (x.owner == 0 && x.widget && x.widget->isWindow() && x.widget->isVisible()) others = true;
+        if (x.owner == 0 && !x.modeless && x.widget && x.widget->isWindow() && x.widget->isVisible()) others = true;
     if (!embedded && !others)
         if (QWidget* m = Main_Widget()) m->setEnabled(true);
 }
@@ -1001,6 +1011,40 @@ QWidget* Qt_Kit::Form_Widget(int form) const {
     for (const Forms::Form& f : f_->forms)
         if (f.id == form) return f.widget;
     return nullptr;
+}
+
+// ---------------------------------------------------------------- modeless forms
+
+void Qt_Kit::Modeless_Form_Show(int x, int y) {
+    Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr;
+    if (!f || !f->widget || f->owner != 0) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Modeless_Form_Show: no form is selected");
+        return;
+    }
+    f->modeless = true;
+    f->report_fields = f->report_tabs = true;
+    if (x >= 0 && y >= 0) f->widget->move(x, y);
+    f->widget->show();
+    f->widget->raise();
+}
+
+Any_Message Qt_Kit::Wait_Any_Message(int timeout_ms) {
+    if (!f_) f_ = new Forms;
+    QTimer wake;
+    wake.setSingleShot(true);
+    if (timeout_ms >= 0) wake.start(timeout_ms);
+    while (f_->queue.empty() && !Message_Pending() && (timeout_ms < 0 || wake.isActive()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Any_Message a;
+    if (!f_->queue.empty()) {
+        a.source = Any_Source::Form;
+        a.form = f_->queue.front();
+        f_->queue.pop_front();
+    } else if (Message_Pending()) {
+        a.source = Any_Source::Window;
+        a.window = Wait_Message();
+    }
+    return a;
 }
 
 }  // namespace LTCX_UI

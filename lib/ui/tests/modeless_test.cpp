@@ -116,5 +116,99 @@ TEST(Modeless, TypedLinesOfATextWindow) {
     EXPECT_EQ(kit.Calls_Named("Read_Line").front(), "Read_Line(" + std::to_string(w) + ") -> ok \"P 21/c\"");
 }
 
+
+// A modeless form beside the main window: a check box, a radio pair, a real
+// spin, a slider, a list and a Close button.
+Form_Template Live_Form() {
+    Form_Template t;
+    t.id = 400;
+    t.caption = "Live";
+    t.width = 160;
+    t.height = 120;
+    Add_Form_Control(t, 401, Form_Control_Kind::Check_Box, "Shown", 5, 5, 60, 10);
+    Add_Form_Control(t, 402, Form_Control_Kind::Radio_Button, "a", 5, 20, 30, 10);
+    Add_Form_Control(t, 403, Form_Control_Kind::Radio_Button, "b", 40, 20, 30, 10);
+    Add_Form_Control(t, 404, Form_Control_Kind::Real_Spin, "", 5, 35, 50, 12);
+    Add_Form_Control(t, 405, Form_Control_Kind::Trackbar, "", 5, 50, 100, 12);
+    Add_Form_Control(t, 406, Form_Control_Kind::List_Box, "", 5, 65, 80, 40).items = {"one", "two", "three"};
+    Add_Form_Control(t, 2, Form_Control_Kind::Push_Button, "Close", 110, 100, 40, 14);
+    return t;
+}
+
+TEST(Modeless_Forms, MouseMessagesAndFieldChangesInTheScriptsOrder) {
+    Recording_Kit kit;
+    ASSERT_TRUE(kit.Form_Load(Live_Form()));
+    kit.Form_Real_Range(404, 0, 10, 0.1, 1);
+    kit.Form_Integer_Range(405, 0, 100);
+    kit.Modeless_Form_Show(-1, -1);
+    EXPECT_TRUE(kit.Form_Is_Modeless(400));
+    kit.Report_Mouse_Moves(true);
+    kit.messages = {Message{Message_Type::Mouse_Down, Main_Window, 0, Mouse_Button::Left, 0.2, 0.3},
+                    Recording_Kit::Form_Turn(),
+                    Message{Message_Type::Mouse_Move, Main_Window, 0, Mouse_Button::None, 0.4, 0.5},
+                    Recording_Kit::Form_Turn(),
+                    Recording_Kit::Time_Out(),
+                    Recording_Kit::Form_Turn()};
+    using Step = Recording_Kit::Form_Step;
+    kit.form_steps = {Step{{{400, 401, "1"}, {400, 403, "1"}}, {Form_Message_Kind::Field_Changed, 400, 401, 401}},
+                      Step{{{400, 404, "25"}, {400, 406, "3"}, {400, 405, "40"}},
+                           {Form_Message_Kind::Field_Changed, 400, 404, 404}},
+                      Step{{}, {Form_Message_Kind::Push_Button, 400, 2, 0}}};
+    Any_Message m = kit.Wait_Any_Message(Wait_Forever);
+    ASSERT_EQ(m.source, Any_Source::Window);
+    EXPECT_EQ(m.window.type, Message_Type::Mouse_Down);
+    m = kit.Wait_Any_Message(Wait_Forever);
+    ASSERT_EQ(m.source, Any_Source::Form);
+    EXPECT_EQ(m.form.kind, Form_Message_Kind::Field_Changed);
+    EXPECT_EQ(m.form.value1, 401);
+    ASSERT_TRUE(kit.Form_Select(400));
+    EXPECT_TRUE(kit.Form_Get_Check(401));
+    EXPECT_EQ(kit.Form_Get_Radio(402), 403);
+    m = kit.Wait_Any_Message(Wait_Forever);
+    ASSERT_EQ(m.source, Any_Source::Window);
+    EXPECT_EQ(m.window.type, Message_Type::Mouse_Move);
+    EXPECT_DOUBLE_EQ(m.window.x, 0.4);
+    m = kit.Wait_Any_Message(Wait_Forever);
+    ASSERT_EQ(m.source, Any_Source::Form);
+    double x = 0;
+    int n = 0;
+    ASSERT_TRUE(kit.Form_Get_Real(404, x));
+    EXPECT_DOUBLE_EQ(x, 10);  // typed past the range: clamped
+    EXPECT_EQ(kit.Form_Get_Option(406), 3);
+    ASSERT_TRUE(kit.Form_Get_Integer(405, n));
+    EXPECT_EQ(n, 40);
+    // A time-out is none for a wait with an end, passed over by one without.
+    EXPECT_EQ(kit.Wait_Any_Message(500).source, Any_Source::None);
+    m = kit.Wait_Any_Message(500);
+    ASSERT_EQ(m.source, Any_Source::Form);
+    EXPECT_EQ(m.form.kind, Form_Message_Kind::Push_Button);
+    EXPECT_EQ(m.form.value1, 2);
+    kit.Form_Select(400);
+    kit.Form_Unload();
+    EXPECT_FALSE(kit.Form_Is_Modeless(400));
+    EXPECT_FALSE(kit.script_ran_out);
+    // Past the script: the close request of the end, never a hang.
+    m = kit.Wait_Any_Message(Wait_Forever);
+    EXPECT_EQ(m.source, Any_Source::Window);
+    EXPECT_EQ(m.window.type, Message_Type::Close_Request);
+    EXPECT_TRUE(kit.script_ran_out);
+}
+
+TEST(Modeless_Forms, UnaskedMovesAreNotDeliveredAndWaitMessagePassesTheTurns) {
+    Recording_Kit kit;
+    ASSERT_TRUE(kit.Form_Load(Live_Form()));
+    kit.Modeless_Form_Show(10, 20);
+    kit.messages = {Message{Message_Type::Mouse_Move, Main_Window}, Recording_Kit::Form_Turn(),
+                    Message{Message_Type::Menu_Command, Main_Window, 7}};
+    kit.form_steps = {Recording_Kit::Form_Step{{}, {Form_Message_Kind::Push_Button, 400, 2, 0}}};
+    Any_Message m = kit.Wait_Any_Message(Wait_Forever);
+    EXPECT_EQ(m.source, Any_Source::Form);  // the move was not asked for
+    m = kit.Wait_Any_Message(Wait_Forever);
+    ASSERT_EQ(m.source, Any_Source::Window);
+    EXPECT_EQ(m.window.command, 7);
+    kit.messages = {Recording_Kit::Form_Turn(), Message{Message_Type::Menu_Command, Main_Window, 8}};
+    EXPECT_EQ(kit.Wait_Message().command, 8);
+}
+
 }  // namespace
 }  // namespace LTCX_UI

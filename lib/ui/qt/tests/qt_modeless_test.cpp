@@ -3,7 +3,12 @@
 // and error bars by their pixels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QSlider>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -147,6 +152,92 @@ TEST(Qt_Modeless, TypedLineOfATextWindow) {
     QTimer::singleShot(0, pane, [pane] { pane->close(); });
     EXPECT_EQ(kit.Read_Line(w).status, Line_Status::Closed);
     kit.Close_Child_Window(w);
+}
+
+
+TEST(Qt_Modeless, FormBesideALiveMainWindow) {
+    Qt_Kit& kit = Shared_Kit();
+    Main_Window_Spec spec;
+    spec.title = "modeless forms";
+    spec.screen_fraction = 0.4;
+    ASSERT_TRUE(kit.Open_Main_Window(spec));
+    Form_Template t;
+    t.id = 420;
+    t.caption = "Live";
+    t.width = 160;
+    t.height = 120;
+    Add_Form_Control(t, 421, Form_Control_Kind::Check_Box, "Shown", 5, 5, 60, 10);
+    Add_Form_Control(t, 422, Form_Control_Kind::Trackbar, "", 5, 20, 100, 12);
+    Add_Form_Control(t, 423, Form_Control_Kind::List_Box, "", 5, 35, 80, 40).items = {"one", "two"};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Integer_Range(422, 0, 50);
+    kit.Modeless_Form_Show(300, 100);
+    QWidget* form = kit.Form_Widget(420);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(kit.Frame_Widget()->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // What opening the windows sent first; then nothing waits and the time runs out.
+    int earlier = 0;
+    Any_Message m = kit.Wait_Any_Message(20);
+    for (; m.source != Any_Source::None && earlier < 100; ++earlier) m = kit.Wait_Any_Message(20);
+    EXPECT_EQ(m.source, Any_Source::None);
+
+    // A check box toggled and a slider moved: field changes of the form.
+    auto* check = form->findChild<QCheckBox*>();
+    ASSERT_NE(check, nullptr);
+    check->click();
+    m = kit.Wait_Any_Message(1000);
+    ASSERT_EQ(m.source, Any_Source::Form);
+    EXPECT_EQ(m.form.kind, Form_Message_Kind::Field_Changed);
+    EXPECT_EQ(m.form.form, 420);
+    EXPECT_EQ(m.form.value1, 421);
+    form->findChild<QSlider*>()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    m = kit.Wait_Any_Message(1000);
+    ASSERT_EQ(m.source, Any_Source::Form);
+    EXPECT_EQ(m.form.value1, 422);
+    auto* list = form->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    kit.Form_Select(420);
+    kit.Form_Put_Option(423, 1);  // the program's own choice sends nothing
+    EXPECT_EQ(kit.Wait_Any_Message(20).source, Any_Source::None);
+    emit list->itemClicked(list->item(1));
+    list->setCurrentRow(1);
+    m = kit.Wait_Any_Message(1000);
+    ASSERT_EQ(m.source, Any_Source::Form);
+    EXPECT_EQ(m.form.value1, 423);
+    ASSERT_TRUE(kit.Form_Select(420));
+    EXPECT_EQ(kit.Form_Get_Option(423), 2);
+    int n = 0;
+    EXPECT_TRUE(kit.Form_Get_Integer(422, n));
+    EXPECT_GT(n, 0);
+    EXPECT_TRUE(kit.Form_Get_Check(421));
+
+    // The main window is live beside it: its messages come through the same wait.
+    const std::vector<Window_Id> panes = kit.Split_Window(Main_Window, Split_Direction::Stacked, 2);
+    QWidget* pane = kit.Window_Widget(panes[0]);
+    ASSERT_NE(pane, nullptr);
+    const QPointF at(pane->width() / 2.0, pane->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, pane->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(pane, &press);
+    m = kit.Wait_Any_Message(1000);
+    while (m.source == Any_Source::Window && m.window.type != Message_Type::Mouse_Down) m = kit.Wait_Any_Message(1000);
+    ASSERT_EQ(m.source, Any_Source::Window);
+    EXPECT_EQ(m.window.button, Mouse_Button::Left);
+    EXPECT_EQ(m.window.window, panes[0]);
+
+    // The frame's close button asks the program (Cancel, button 2).
+    form->close();
+    m = kit.Wait_Any_Message(1000);
+    while (m.source == Any_Source::Window) m = kit.Wait_Any_Message(1000);
+    ASSERT_EQ(m.source, Any_Source::Form);
+    EXPECT_EQ(m.form.kind, Form_Message_Kind::Push_Button);
+    EXPECT_EQ(m.form.value1, 2);
+    kit.Form_Select(420);
+    kit.Form_Unload();
+    kit.Close();
 }
 
 }  // namespace

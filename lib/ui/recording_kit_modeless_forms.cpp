@@ -1,0 +1,66 @@
+// The recording kit's modeless forms: the form shown beside the main
+// window, and the one wait on the script's window messages and form steps.
+#include "ui/recording_kit.hpp"
+
+namespace LTCX_UI {
+
+void Recording_Kit::Modeless_Form_Show(int x, int y) {
+    Record("Modeless_Form_Show(" + std::to_string(selected_form_) + ", at " + std::to_string(x) + " " +
+           std::to_string(y) + ")");
+    Form* f = Find_Form(selected_form_);
+    if (!f) {
+        LTCX_Error::Set_Error(ERR_UI, ERR_UI_Mess, "Modeless_Form_Show: no form is selected");
+        return;
+    }
+    f->modeless = true;
+    f->report_fields = f->report_tabs = true;
+}
+
+bool Recording_Kit::Form_Is_Modeless(int form) const {
+    const Form* f = Find_Form(form);
+    return f && f->modeless;
+}
+
+std::vector<std::string> Recording_Kit::Form_Items(int form, int id) const {
+    const Form* f = Find_Form(form);
+    if (!f) return {};
+    auto it = f->fields.find(id);
+    return it == f->fields.end() ? std::vector<std::string>() : it->second.items;
+}
+
+Any_Message Recording_Kit::Wait_Any_Message(int timeout_ms) {
+    Any_Message a;
+    while (!messages.empty()) {
+        const Message& m = messages.front();
+        if (m.window == Form_Turn_Window) {
+            messages.pop_front();
+            a.source = Any_Source::Form;
+            a.form = Next_Form_Step("Wait_Any_Message()");
+            return a;
+        }
+        if (m.window == Time_Out_Window) {
+            messages.pop_front();
+            if (timeout_ms < 0) continue;  // a wait without end does not time out
+            Record("Wait_Any_Message(" + std::to_string(timeout_ms) + ") -> none");
+            if (on_time_out) on_time_out();
+            return a;
+        }
+        if (Quiet(m)) {
+            messages.pop_front();
+            continue;
+        }
+        a.source = Any_Source::Window;
+        a.window = Wait_Message();
+        return a;
+    }
+    if (!form_steps.empty()) {
+        a.source = Any_Source::Form;
+        a.form = Next_Form_Step("Wait_Any_Message()");
+        return a;
+    }
+    a.source = Any_Source::Window;
+    a.window = Wait_Message();  // the end of the script
+    return a;
+}
+
+}  // namespace LTCX_UI
