@@ -20,8 +20,12 @@ seconds=${1:-60}
 jobs=${2:-4}
 build=build-fuzz
 
+# The standard library's code is left out of the coverage (fuzz/coverage_ignorelist.txt):
+# libFuzzer sorts through every feature after every run, and those of the
+# library's own branches took the korvel_* targets half their time.
 CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_FUZZ=ON \
-    -DKORVEL_BUILD_BENCHMARKS=OFF >/dev/null || exit 1
+    -DKORVEL_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="-fsanitize-coverage-ignorelist=$PWD/fuzz/coverage_ignorelist.txt" \
+    >/dev/null || exit 1
 cmake --build "$build" -j"$jobs" || exit 1
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
