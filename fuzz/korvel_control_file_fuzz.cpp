@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One job state for every input: each reading starts from the reset.
     static Job_State* job = [] {
         const auto& dir = Korvel_Fuzz::Scratch();
-        Korvel_Fuzz::Use_Small_Dimension_File(dir);
-        Job_State* j = Korvel_Fuzz::Small_Job().release();
+        Korvel_Fuzz::Use_Small_Dimension_File(dir, Korvel_Fuzz::Control_File_Dimensions);
+        Job_State* j = Korvel_Fuzz::Small_Job(Korvel_Fuzz::Control_File_Dimensions).release();
         // The job's own data file: the writer names it in the pattern list,
         // and the reader wants every listed data file to exist.
         const std::string base = (dir / "fuzz").string();

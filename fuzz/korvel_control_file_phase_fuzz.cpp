@@ -36,22 +36,37 @@ bool Read(Job_State& job, const std::string& text) {
     return true;
 }
 
-// One of two small jobs (the input's and the read-back's), reset.
-Job_State& Fresh(int which) {
+// One of two small jobs (the input's and the read-back's), each reset when
+// made and again at the end of every input that used it (Used_Job): the
+// reset frees what the reading allocated within the same input, which
+// libFuzzer otherwise takes for a possible leak and runs again.
+Job_State& Job(int which) {
     static Job_State* jobs[2] = {Korvel_Fuzz::Small_Job().release(), Korvel_Fuzz::Small_Job().release()};
+    static const bool reset = [] {
+        for (Job_State* j : jobs) Korvel_Fuzz::Reset(*j);
+        return true;
+    }();
+    (void)reset;
     Job_State& j = *jobs[which];
-    Korvel_Fuzz::Reset(j);
     j.kvc.Nph = 2;
     return j;
 }
+
+struct Used_Job {
+    Job_State& job;
+    ~Used_Job() {
+        Korvel_Fuzz::Reset(job);
+        Korvel_Fuzz::End_Input(job);
+    }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 20000) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    Job_State& job = Fresh(0);
-    const Korvel_Fuzz::Input_End end{job};
+    Job_State& job = Job(0);
+    const Used_Job end{job};
     try {
         if (!Read(job, text)) {
             Korvel_Fuzz::Check(LTCX_String_Utilities::FindFMT_State.report_count != 0, "an error without its message");
@@ -61,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int p = 1; p <= job.kvc.Nph; ++p) WRITE_KVC_PHASE_HEAD(job, out, p);
         // In a whole control file more lines follow the phases; one stands for
         // them, so a reader that looks ahead for an optional line finds it.
-        Job_State& again = Fresh(1);
-        const Korvel_Fuzz::Input_End end_again{again};
+        Job_State& again = Job(1);
+        const Used_Job end_again{again};
         Korvel_Fuzz::Check(Read(again, out.str() + "END\n"), "a written phase does not read back");
     } catch (const Run_Stop&) {
         // A FILE_HKL file that cannot be read stops the run: a clean end.

@@ -28,6 +28,13 @@ struct Small_Dimensions {
     int MaxPOINT = 2000, MaxREFLX = 500, MaxPARAM = 60, MaxOVERL = 20;
 };
 
+// The control-file readers bound nothing by the point and reflection
+// dimensions (only the reset and the allocation touch those arrays), and
+// the arrays sized by the pattern count are made again whenever an input
+// has another number of patterns than the one before: the control-file
+// targets keep them at a few rows.
+inline constexpr Small_Dimensions Control_File_Dimensions{100, 50, 60, 20};
+
 // The scratch folder of the target's process, in memory where the system
 // has such a folder: the targets hand each input to the readers as a file,
 // and a file rewritten in place on a disk is sent to the disk at every

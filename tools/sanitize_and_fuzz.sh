@@ -20,8 +20,12 @@ seconds=${1:-60}
 jobs=${2:-4}
 build=build-fuzz
 
+# The standard library's code is left out of the coverage (fuzz/coverage_ignorelist.txt):
+# libFuzzer sorts through every feature after every run, and those of the
+# library's own branches took the korvel_* targets half their time.
 CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_FUZZ=ON \
-    -DKORVEL_BUILD_BENCHMARKS=OFF >/dev/null || exit 1
+    -DKORVEL_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="-fsanitize-coverage-ignorelist=$PWD/fuzz/coverage_ignorelist.txt" \
+    >/dev/null || exit 1
 cmake --build "$build" -j"$jobs" || exit 1
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -37,8 +41,10 @@ run_one() {
     local name
     name=$(basename "$target" _fuzz)
     mkdir -p "$runs/$name/corpus"
-    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$runs/$name/" "$runs/$name/corpus" "fuzz/corpus/$name" >"$runs/$name/log" 2>&1
+    # Each target runs in its own folder: what a reader writes beside its
+    # input (the control file's debug listing) stays out of the tree.
+    (cd "$runs/$name" && "$root/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$root/$runs/$name/" corpus "$root/fuzz/corpus/$name" >log 2>&1)
     local executions rate failures
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$runs/$name/log" | tail -1)
     rate=$(sed -n 's/^#[0-9]*[[:space:]]*DONE.*exec\/s: *\([0-9]*\).*/\1/p' "$runs/$name/log" | tail -1)
@@ -46,6 +52,8 @@ run_one() {
         -o -maxdepth 1 -name 'timeout-*' -o -maxdepth 1 -name 'oom-*' | wc -l)
     printf '%-32s executions %12s  per second %8s  failures %s\n' "$name" "${executions:-?}" "${rate:-?}" "$failures"
 }
+root=$PWD
+export root
 export -f run_one
 ls "$build"/fuzz/*_fuzz | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$runs" | sort |
     tee "$runs/summary.txt"

@@ -140,6 +140,9 @@ void Write_Sash_Lines(Job_State& job, std::ostream& out) {
         for (int row = 0; row < 3; ++row) out << F(d.Matrix[std::size_t(row)][std::size_t(col)], 8, 4);
     out << '\n';
     if (d.Kind != "ylmp" && d.Kind != "klj") return;
+    // The index line is read even without terms: a zero keeps it from
+    // being a blank line, which the reader passes over.
+    if (d.N_Harm <= 0) out << I(0, 3);
     for (int k = 0; k < d.N_Harm; ++k) {
         const auto& e = d.Indices[std::size_t(k)];
         if (d.Kind == "ylmp") out << ' ' << I(e[0], 3) << I(e[1], 3) << I(e[2], 3);

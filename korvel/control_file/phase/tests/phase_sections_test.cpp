@@ -119,6 +119,12 @@ const char* const Plain_Atoms =
 
 TEST(PhaseRoundTrip, PlainAtomsOfEveryKindReadBack) {
     Round_Trip(Plain_Atoms);
+    // A harmonic description without terms keeps its (empty) index line.
+    std::string no_terms = Plain_Atoms;
+    const std::string klj = "klj   2\n     4  1     6  1\n";
+    ASSERT_NE(no_terms.find(klj), std::string::npos);
+    no_terms.replace(no_terms.find(klj), klj.size(), "klj   0\n   0\n");
+    Round_Trip(no_terms);
     Phase_Job a = Fresh();
     ASSERT_TRUE(Read_Phases(*a, Plain_Atoms));
     const Phase_Entry& ph = a->phase.phase[0];
