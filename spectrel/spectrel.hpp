@@ -150,6 +150,9 @@ struct Spectrel_Params {
     // Programs.
     std::string korvel_program, kvc_file, last_command, redo_new_name, redo_kvc_name;
     bool redo_refinement = false, redo_copy = false, help_files_on = false, sigma_arrays = false;
+    // The REDO button's program: its arguments and the folder it runs in.
+    std::vector<std::string> redo_arguments;
+    std::string redo_folder;
 
     // Sequential runs.
     std::string seq_data_code, seq_extension, seq_temperatures_file, seq_file, seq_hkl_file, seq_dis_file,
