@@ -153,6 +153,10 @@ struct Spectrel_Params {
     // The REDO button's program: its arguments and the folder it runs in.
     std::vector<std::string> redo_arguments;
     std::string redo_folder;
+    // The programs of the suite the menus start, as the settings name them.
+    std::string program_dicvol = "Wdicvol06", program_treor = "wtreor90", program_ito = "wito15",
+                program_supercell = "supercell", program_tabrell = "tabrell", program_gvaldris = "gvaldris",
+                program_jorren = "jorren";
 
     // Sequential runs.
     std::string seq_data_code, seq_extension, seq_temperatures_file, seq_file, seq_hkl_file, seq_dis_file,
@@ -388,6 +392,9 @@ bool Special_Command(Session& s, int command);
 bool Calculation_Command(Session& s, int command);
 // Those of the Plot, Options and X space menus that change a setting.
 bool Plot_Command(Session& s, int command);
+// Those of the External applications, Tools and Help menus and of the
+// toolbar that start programs or move the plot window.
+bool Tool_Command(Session& s, int command);
 // The bare name (`short_name`) and the folder (`working_directory`, with its
 // separator) of a chosen path.
 void Split_Path(Session& s, const std::string& path);
