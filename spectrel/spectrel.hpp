@@ -222,7 +222,7 @@ struct Spectrel_Params {
     // Profile files of the refinement program.
     float prf_glb1 = 0, prf_glb8 = 0, prf_glb9 = 0;
     int prf_layout = 0;
-    std::string prf_title, prf_cell_text, prf_space_group_text;
+    std::string prf_title, prf_cell_text, prf_space_group_text, prf_file_name;
     bool exclude_cell_from_title = false, wavelength_from_file = false, tof_coefficients_from_file = false,
          keep_x_range = false;
     // The X-space conversions: the zoom limits beside the plot's (Xmin,
@@ -301,6 +301,21 @@ struct Spectrel_Params {
     std::string help_viewer = "winhlp32";
     double screen_width = 1024, screen_height = 768, shift_x = 0, shift_y = 0, offset_x = 0, offset_y = 0;
     double peak_threshold = 0.02, shoulder_threshold = 2.0, background_threshold = 0.05;
+
+    // The peak list of the plot (position, intensity, background), and the
+    // propagation-vector search's settings kept from one file to the next.
+    struct Peak {
+        float position = 0, intensity = 0, background = 0;
+        bool operator==(const Peak&) const = default;
+    };
+    std::vector<Peak> peak_list;
+    struct Vectrix_Module {
+        std::string title, tolerance = "0.3", k_range = "0.0  0.5   0.0  0.5   0.0  0.5", k_div = "100  100  100",
+                                       wavelength_text, file_name;
+        float wavelength = 0, base_level = 0;
+        bool short_output = false, long_output = false, no_output = false, special_k = false;
+        bool operator==(const Vectrix_Module&) const = default;
+    } vectrix;
 
     // Files this run wrote where the shell deletes them at exit (the
     // reflection lists of the profile commands): only these are deleted.
