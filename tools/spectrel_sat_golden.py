@@ -6,6 +6,7 @@ C++ writers are checked against an independent writer.
     spectrel_sat_golden.py OUT_DIR      writes the files
     spectrel_sat_golden.py --check DIR  fails when a committed file differs
 """
+import math
 import os
 import sys
 
@@ -40,7 +41,48 @@ def vectrix_3peaks():
     return "\n".join(lines) + "\n"
 
 
-FILES = {"vectrix_3peaks.sat": vectrix_3peaks}
+def supercell(kvt, icond, idat):
+    lam = 2.4
+    two_theta = [20.0, 35.5, 41.25]
+    if idat == 1:
+        pos = two_theta
+    else:
+        pos = [2 * math.sin(math.radians(t / 2)) / lam for t in two_theta]
+    out = ["MnO at 2 K",
+           "! Nobser  TOL  Nsol  Idat(=1 2th,=2 1/d)  Ind(1=tri,2=mon,3=orth)   K_VT",
+           " %4d %7.3f %3d%s%1d%s%1d%s%1d" % (3, 0.5, 5, " " * 7, idat, " " * 22, 2, " " * 21, kvt),
+           "!    a          b         c         alpha       beta      gamma   Wavelength",
+           " %9.5f" % 4.445 + "".join("  %9.5f" % v for v in (4.445, 4.445, 90, 90, 90)) + "  %8.5f" % lam,
+           "! 2*theta (deg.)" if idat == 1 else "! 1/d (A-1)"]
+    out += ["%9.5f" % x for x in pos]
+    r_admis = 0.0
+    if kvt == 0:
+        out += ["!     IAmax   IBmax   ICmax",
+                "     %3d     %3d     %3d" % (5, 5, 5),
+                "!     NTRIALS  CSYSTEM",
+                "     %4d     %4d" % (1, 6),
+                "! delta_A  delta_B  delta_C  delta_ALFA  delta_BETA  delta_GAMMA",
+                "".join("  %7.4f" % v for v in (0.05, 0, 0)) + "".join("     %7.4f" % v for v in (0, 0, 0))]
+    else:
+        # lattice 3, harmonic 2, axis 2, Kx = 0 and Kz = 0 ticked
+        out += ["!     Lattice_Type   Harmonics",
+                "          %2d          %2d" % (3, 2),
+                "!  axe,x=y,z=0,y=z,x=0,x=z,y=0, Conditions",
+                "  " + "".join("%2d" % v for v in (2, 0, 1, 0, 1, 0, 0, icond))]
+        if icond:
+            out += ["! Kx_min  Kx_max      Ky_min  Ky_max      Kz_min  Kz_max",
+                    "%8.2f%8.2f    %8.2f%8.2f    %8.2f%8.2f" % (0, 0.5, 0, 1, 0.25, 1),
+                    "!    ndiv_a  ndiv_b  ndiv_c",
+                    "    %4d    %4d    %4d" % (50, 1, 0)]
+        r_admis = 1.0
+    out += ["! R_admis (max. value)", "  %6.3f" % r_admis]
+    return "\n".join(out) + "\n"
+
+
+FILES = {"vectrix_3peaks.sat": vectrix_3peaks,
+         "supercell_kvt0.sat": lambda: supercell(0, 0, 1),
+         "supercell_kvt1.sat": lambda: supercell(1, 0, 2),
+         "supercell_kvt1_ranges.sat": lambda: supercell(1, 1, 1)}
 
 
 def main(argv):

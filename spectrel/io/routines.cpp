@@ -45,6 +45,7 @@ void Install_Built_Routines(Session& s) {
         };
     plain("select_rietveld_format", select_rietveld_format);
     plain("save_as_vectrix_file", save_as_vectrix_file);
+    plain("save_as_supercell_file", save_as_supercell_file);
     plain("lecture_seq_file", lecture_seq_file);
     s.routines["create_reading_data_box"] = [](Session& ss, std::string_view kind) { create_reading_data_box(ss, kind); };
 }
