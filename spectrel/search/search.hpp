@@ -44,6 +44,9 @@ Supercell_Module& Supercell_Of(Session& s);
 // Command 415: the two dialogs, then the file.
 void save_as_supercell_file(Session& s);
 void dialog_box_supercell(Session& s);
+// The first dialog's 36 items (built at the first use).
+struct Dialog_Table;
+Dialog_Table& Supercell_Table(Session& s);
 void dialog_box_kvt_0(Session& s);
 void dialog_box_kvt_1(Session& s);
 // 1 when the text is blank, not a number or below 0.0001, else 0.

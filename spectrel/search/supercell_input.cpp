@@ -113,10 +113,7 @@ void verif_edit_box(std::string_view text, int& error) {
     error = !Read_Real(text, v) || v < 0.0001f ? 1 : 0;
 }
 
-void dialog_box_supercell(Session& s) {
-    Spectrel_Params& st = s.st;
-    Supercell_Module& m = Supercell_Of(s);
-    st.dialog_ok = false;
+Dialog_Table& Supercell_Table(Session& s) {
     Dialog_Table& d = Dialog_Of(s, "dialog_box_supercell");
     using K = Item_Kind;
     if (!d.built) {
@@ -142,6 +139,14 @@ void dialog_box_supercell(Session& s) {
                    Item(K::OK, 35, "OK", 150, 165),                 Item(K::Cancel, 36, "Cancel", 250, 165)};
         d.built = true;
     }
+    return d;
+}
+
+void dialog_box_supercell(Session& s) {
+    Spectrel_Params& st = s.st;
+    Supercell_Module& m = Supercell_Of(s);
+    st.dialog_ok = false;
+    Dialog_Table& d = Supercell_Table(s);
     m.wavelength = Search_Wavelength(st, m.wavelength);
     Text(d, 2) = Trim(st.main_title.substr(0, std::min<std::size_t>(64, st.main_title.size())));
     Text(d, 5) = std::to_string(st.nb_selected), Text(d, 7) = Num(m.TOL), Text(d, 9) = std::to_string(m.NSOL);
