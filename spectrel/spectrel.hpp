@@ -575,6 +575,17 @@ void plot_from_cmd(Session& s, bool ok);
 // a code that has none.
 int Instrument_Format(int code);
 
+// The viewers, the PDF reader and the browser of the settings, started
+// without waiting (viewer_paths: browser, PostScript, PDF, bitmap, HPGL,
+// CIF; kind_file_names: PDF, PostScript, bitmap, HPGL, CIF).
+void launch_appli(Session& s, std::string_view kind);
+void run_ps_viewer(Session& s);
+void run_bmp_viewer(Session& s);
+void run_hgl_viewer(Session& s);
+void run_viewer(Session& s, std::string_view kind);
+void run_pdf_reader(Session& s, std::string_view document);
+void launch_browser(Session& s, std::string_view key);
+
 // Command files: every keyword line through the routines of the menus in
 // their "CMD" mode.
 void run_command_file(Session& s, const std::string& path);
