@@ -58,14 +58,6 @@ bool Read_Real(std::string_view text, float& v) {
     return true;
 }
 
-Dialog_Item Item(Item_Kind kind, int id, std::string label, int x, int y, int width = 0, int height = 0) {
-    Dialog_Item i;
-    i.kind = kind, i.id = id, i.label = std::move(label), i.x = x, i.y = y, i.height = height;
-    i.width = width ? width : kind == Item_Kind::Edit ? 40 : 0;
-    if (kind == Item_Kind::Edit && !height) i.height = 10;
-    i.default_text.clear();
-    return i;
-}
 std::string Num(float v) { return transf_variable_text_formate(v); }
 std::string& Text(Dialog_Table& d, int id) { return d.Find(id)->text; }
 bool On(Dialog_Table& d, int id) { return d.Find(id)->value != 0; }
@@ -118,25 +110,25 @@ Dialog_Table& Supercell_Table(Session& s) {
     using K = Item_Kind;
     if (!d.built) {
         d.form = 415, d.title = "Input parameters for SuperCell", d.width = 400, d.height = 185;
-        d.items = {Item(K::Text, 1, "* line_1: TITLE", 10, 10, 60), Item(K::Edit, 2, "", 70, 10, 200),
-                   Item(K::Text, 3, "* line_2:", 10, 32, 60),       Item(K::Text, 4, "NOBS:", 20, 43, 30),
-                   Item(K::Edit, 5, "", 50, 43),                    Item(K::Text, 6, "TOL:", 100, 43, 30),
-                   Item(K::Edit, 7, "", 130, 43),                   Item(K::Text, 8, "NSOL:", 180, 43, 30),
-                   Item(K::Edit, 9, "", 210, 43),                   Item(K::Group, 10, "IDAT:", 20, 54, 120, 45),
-                   Item(K::Radio, 11, "1: 2Theta (deg)", 50, 65, 80), Item(K::Radio, 12, "2: 1/d (A-1)", 50, 75, 80),
-                   Item(K::Group, 13, "IND:", 150, 54, 120, 45),    Item(K::Radio, 14, "triclinic", 180, 65, 80),
-                   Item(K::Radio, 15, "monoclinic", 180, 75, 80),   Item(K::Radio, 16, "orthorhombic", 180, 85, 80),
-                   Item(K::Group, 17, "KVT:", 280, 54, 110, 45),    Item(K::Radio, 18, "0: commensurate", 310, 65, 80),
-                   Item(K::Radio, 19, "1: incommensurate", 310, 75, 80),
-                   Item(K::Text, 20, "* line_3: Cell parameters and wavelength:", 10, 107, 250),
-                   Item(K::Text, 21, "a (A):", 20, 118, 50),        Item(K::Edit, 22, "", 70, 118),
-                   Item(K::Text, 23, "b (A):", 120, 118, 50),       Item(K::Edit, 24, "", 170, 118),
-                   Item(K::Text, 25, "c (A):", 220, 118, 50),       Item(K::Edit, 26, "", 270, 118),
-                   Item(K::Text, 27, "Alfa (\u00b0):", 20, 129, 50),  Item(K::Edit, 28, "", 70, 129),
-                   Item(K::Text, 29, "Beta (\u00b0):", 120, 129, 50), Item(K::Edit, 30, "", 170, 129),
-                   Item(K::Text, 31, "Gamma (\u00b0):", 220, 129, 50), Item(K::Edit, 32, "", 270, 129),
-                   Item(K::Text, 33, "wavelength (A):", 20, 140, 50), Item(K::Edit, 34, "", 70, 140),
-                   Item(K::OK, 35, "OK", 150, 165),                 Item(K::Cancel, 36, "Cancel", 250, 165)};
+        d.items = {Placed_Item(K::Text, 1, "* line_1: TITLE", 10, 10, 60), Placed_Item(K::Edit, 2, "", 70, 10, 200),
+                   Placed_Item(K::Text, 3, "* line_2:", 10, 32, 60),       Placed_Item(K::Text, 4, "NOBS:", 20, 43, 30),
+                   Placed_Item(K::Edit, 5, "", 50, 43),                    Placed_Item(K::Text, 6, "TOL:", 100, 43, 30),
+                   Placed_Item(K::Edit, 7, "", 130, 43),                   Placed_Item(K::Text, 8, "NSOL:", 180, 43, 30),
+                   Placed_Item(K::Edit, 9, "", 210, 43),                   Placed_Item(K::Group, 10, "IDAT:", 20, 54, 120, 45),
+                   Placed_Item(K::Radio, 11, "1: 2Theta (deg)", 50, 65, 80), Placed_Item(K::Radio, 12, "2: 1/d (A-1)", 50, 75, 80),
+                   Placed_Item(K::Group, 13, "IND:", 150, 54, 120, 45),    Placed_Item(K::Radio, 14, "triclinic", 180, 65, 80),
+                   Placed_Item(K::Radio, 15, "monoclinic", 180, 75, 80),   Placed_Item(K::Radio, 16, "orthorhombic", 180, 85, 80),
+                   Placed_Item(K::Group, 17, "KVT:", 280, 54, 110, 45),    Placed_Item(K::Radio, 18, "0: commensurate", 310, 65, 80),
+                   Placed_Item(K::Radio, 19, "1: incommensurate", 310, 75, 80),
+                   Placed_Item(K::Text, 20, "* line_3: Cell parameters and wavelength:", 10, 107, 250),
+                   Placed_Item(K::Text, 21, "a (A):", 20, 118, 50),        Placed_Item(K::Edit, 22, "", 70, 118),
+                   Placed_Item(K::Text, 23, "b (A):", 120, 118, 50),       Placed_Item(K::Edit, 24, "", 170, 118),
+                   Placed_Item(K::Text, 25, "c (A):", 220, 118, 50),       Placed_Item(K::Edit, 26, "", 270, 118),
+                   Placed_Item(K::Text, 27, "Alfa (\u00b0):", 20, 129, 50),  Placed_Item(K::Edit, 28, "", 70, 129),
+                   Placed_Item(K::Text, 29, "Beta (\u00b0):", 120, 129, 50), Placed_Item(K::Edit, 30, "", 170, 129),
+                   Placed_Item(K::Text, 31, "Gamma (\u00b0):", 220, 129, 50), Placed_Item(K::Edit, 32, "", 270, 129),
+                   Placed_Item(K::Text, 33, "wavelength (A):", 20, 140, 50), Placed_Item(K::Edit, 34, "", 70, 140),
+                   Placed_Item(K::OK, 35, "OK", 150, 165),                 Placed_Item(K::Cancel, 36, "Cancel", 250, 165)};
         d.built = true;
     }
     return d;
@@ -209,23 +201,23 @@ void dialog_box_kvt_0(Session& s) {
     using K = Item_Kind;
     if (!d.built) {
         d.form = 4150, d.title = "Input parameters for SuperCell", d.width = 350, d.height = 246;
-        d.items = {Item(K::Text, 1, "", 10, 10, 300), Item(K::Text, 2, "* line_5:", 10, 32, 60),
-                   Item(K::Text, 3, "i_Amax:", 20, 43, 30), Item(K::Edit, 4, "", 50, 43),
-                   Item(K::Text, 5, "i_Bmax:", 100, 43, 30), Item(K::Edit, 6, "", 130, 43),
-                   Item(K::Text, 7, "i_Cmax:", 180, 43, 30), Item(K::Edit, 8, "", 210, 43),
-                   Item(K::Text, 9, "* line_6:", 10, 65, 60), Item(K::Text, 10, "NTRIALS:", 20, 76, 35),
-                   Item(K::Edit, 11, "", 55, 76), Item(K::Group, 12, "CSYSTEM:", 105, 76, 150, 85)};
+        d.items = {Placed_Item(K::Text, 1, "", 10, 10, 300), Placed_Item(K::Text, 2, "* line_5:", 10, 32, 60),
+                   Placed_Item(K::Text, 3, "i_Amax:", 20, 43, 30), Placed_Item(K::Edit, 4, "", 50, 43),
+                   Placed_Item(K::Text, 5, "i_Bmax:", 100, 43, 30), Placed_Item(K::Edit, 6, "", 130, 43),
+                   Placed_Item(K::Text, 7, "i_Cmax:", 180, 43, 30), Placed_Item(K::Edit, 8, "", 210, 43),
+                   Placed_Item(K::Text, 9, "* line_6:", 10, 65, 60), Placed_Item(K::Text, 10, "NTRIALS:", 20, 76, 35),
+                   Placed_Item(K::Edit, 11, "", 55, 76), Placed_Item(K::Group, 12, "CSYSTEM:", 105, 76, 150, 85)};
         const char* systems[7] = {"1: triclinic", "2: monoclinic", "3: orthorhombic", "4: tetragonal",
                                   "5: rhomboedric", "6: hexagonal", "7: cubic"};
-        for (int k = 0; k < 7; ++k) d.items.push_back(Item(K::Radio, 13 + k, systems[k], 145, 87 + 10 * k, 100));
-        d.items.push_back(Item(K::Text, 20, "* line_7:", 10, 179, 60));
+        for (int k = 0; k < 7; ++k) d.items.push_back(Placed_Item(K::Radio, 13 + k, systems[k], 145, 87 + 10 * k, 100));
+        d.items.push_back(Placed_Item(K::Text, 20, "* line_7:", 10, 179, 60));
         const char* dl[6] = {"delta_A:", "delta_B:", "delta_C:", "delta_Alfa:", "delta_Beta:", "delta_Gamma:"};
         for (int k = 0; k < 6; ++k) {
-            d.items.push_back(Item(K::Text, 21 + 2 * k, dl[k], 20 + 100 * (k % 3), k < 3 ? 190 : 201, 50));
-            d.items.push_back(Item(K::Edit, 22 + 2 * k, "", 70 + 100 * (k % 3), k < 3 ? 190 : 201));
+            d.items.push_back(Placed_Item(K::Text, 21 + 2 * k, dl[k], 20 + 100 * (k % 3), k < 3 ? 190 : 201, 50));
+            d.items.push_back(Placed_Item(K::Edit, 22 + 2 * k, "", 70 + 100 * (k % 3), k < 3 ? 190 : 201));
         }
-        d.items.push_back(Item(K::OK, 33, "OK", 100, 226));
-        d.items.push_back(Item(K::Cancel, 34, "Cancel", 200, 226));
+        d.items.push_back(Placed_Item(K::OK, 33, "OK", 100, 226));
+        d.items.push_back(Placed_Item(K::Cancel, 34, "Cancel", 200, 226));
         d.built = true;
     }
     d.Find(1)->label = Trim(m.heading);
@@ -255,38 +247,38 @@ void dialog_box_kvt_1(Session& s) {
     using K = Item_Kind;
     if (!d.built) {
         d.form = 4151, d.title = "Input parameters for SuperCell", d.width = 350, d.height = 310;
-        d.items = {Item(K::Text, 1, "", 10, 10, 300), Item(K::Text, 2, "* line_5:", 10, 32, 60),
-                   Item(K::Group, 3, "ILAT:", 20, 43, 195, 65)};
+        d.items = {Placed_Item(K::Text, 1, "", 10, 10, 300), Placed_Item(K::Text, 2, "* line_5:", 10, 32, 60),
+                   Placed_Item(K::Group, 3, "ILAT:", 20, 43, 195, 65)};
         const char* lat[5] = {"1. primitive lattice", "2. rhomboedral lattice on hexagonal indices",
                               "3. F-centered lattice", "4. I-centered lattice", "5. C-centered lattice"};
-        for (int k = 0; k < 5; ++k) d.items.push_back(Item(K::Radio, 4 + k, lat[k], 50, 54 + 10 * k, 160));
-        d.items.push_back(Item(K::Text, 9, "N_harmonic:", 225, 43, 50));
-        d.items.push_back(Item(K::Edit, 10, "", 275, 43));
-        d.items.push_back(Item(K::Text, 11, "* line_6:", 10, 115, 60));
-        d.items.push_back(Item(K::Group, 12, "IAXE:", 20, 126, 195, 45));
+        for (int k = 0; k < 5; ++k) d.items.push_back(Placed_Item(K::Radio, 4 + k, lat[k], 50, 54 + 10 * k, 160));
+        d.items.push_back(Placed_Item(K::Text, 9, "N_harmonic:", 225, 43, 50));
+        d.items.push_back(Placed_Item(K::Edit, 10, "", 275, 43));
+        d.items.push_back(Placed_Item(K::Text, 11, "* line_6:", 10, 115, 60));
+        d.items.push_back(Placed_Item(K::Group, 12, "IAXE:", 20, 126, 195, 45));
         const char* axes[3] = {"1. K // a*", "2. K // b*", "3. K // c*"};
-        for (int k = 0; k < 3; ++k) d.items.push_back(Item(K::Radio, 13 + k, axes[k], 50, 137 + 10 * k, 150));
+        for (int k = 0; k < 3; ++k) d.items.push_back(Placed_Item(K::Radio, 13 + k, axes[k], 50, 137 + 10 * k, 150));
         const char* checks[6] = {"Kx = Ky", "Ky = Kz", "Kx = Kz", "Kx = 0.", "Ky = 0.", "Kz = 0."};
         for (int k = 0; k < 6; ++k)
-            d.items.push_back(Item(K::Check, 16 + k, checks[k], k < 3 ? 100 : 150, 136 + 10 * (k % 3), 50));
-        d.items.push_back(Item(K::Check, 22, "ICOND", 225, 125, 50));
-        d.items.push_back(Item(K::Text, 23, "* line_7:", 10, 177, 60));
+            d.items.push_back(Placed_Item(K::Check, 16 + k, checks[k], k < 3 ? 100 : 150, 136 + 10 * (k % 3), 50));
+        d.items.push_back(Placed_Item(K::Check, 22, "ICOND", 225, 125, 50));
+        d.items.push_back(Placed_Item(K::Text, 23, "* line_7:", 10, 177, 60));
         const char* lim[6] = {"Kx_min:", "Ky_min:", "Kz_min:", "Kx_max:", "Ky_max:", "Kz_max:"};
         for (int k = 0; k < 6; ++k) {
-            d.items.push_back(Item(K::Text, 24 + 2 * k, lim[k], 20 + 80 * (k % 3), k < 3 ? 188 : 199, 30));
-            d.items.push_back(Item(K::Edit, 25 + 2 * k, "", 50 + 80 * (k % 3), k < 3 ? 188 : 199));
+            d.items.push_back(Placed_Item(K::Text, 24 + 2 * k, lim[k], 20 + 80 * (k % 3), k < 3 ? 188 : 199, 30));
+            d.items.push_back(Placed_Item(K::Edit, 25 + 2 * k, "", 50 + 80 * (k % 3), k < 3 ? 188 : 199));
         }
-        d.items.push_back(Item(K::Text, 36, "* line_8:", 10, 221, 60));
+        d.items.push_back(Placed_Item(K::Text, 36, "* line_8:", 10, 221, 60));
         const char* dv[3] = {"N_div_a:", "N_div_b:", "N_div_c:"};
         for (int k = 0; k < 3; ++k) {
-            d.items.push_back(Item(K::Text, 37 + 2 * k, dv[k], 20 + 80 * k, 232, 30));
-            d.items.push_back(Item(K::Edit, 38 + 2 * k, "", 50 + 80 * k, 232));
+            d.items.push_back(Placed_Item(K::Text, 37 + 2 * k, dv[k], 20 + 80 * k, 232, 30));
+            d.items.push_back(Placed_Item(K::Edit, 38 + 2 * k, "", 50 + 80 * k, 232));
         }
-        d.items.push_back(Item(K::Text, 43, "* line_9:", 10, 254, 60));
-        d.items.push_back(Item(K::Text, 44, "R_admis:", 20, 265, 30));
-        d.items.push_back(Item(K::Edit, 45, "", 50, 265));
-        d.items.push_back(Item(K::OK, 46, "OK", 100, 290));
-        d.items.push_back(Item(K::Cancel, 47, "Cancel", 200, 290));
+        d.items.push_back(Placed_Item(K::Text, 43, "* line_9:", 10, 254, 60));
+        d.items.push_back(Placed_Item(K::Text, 44, "R_admis:", 20, 265, 30));
+        d.items.push_back(Placed_Item(K::Edit, 45, "", 50, 265));
+        d.items.push_back(Placed_Item(K::OK, 46, "OK", 100, 290));
+        d.items.push_back(Placed_Item(K::Cancel, 47, "Cancel", 200, 290));
         d.built = true;
     }
     d.Find(1)->label = Trim(m.heading);

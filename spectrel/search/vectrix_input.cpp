@@ -33,13 +33,6 @@ std::string Now_Stamp() {
     return b;
 }
 
-Dialog_Item Item(Item_Kind kind, int id, std::string label, int x, int y, int width, int height = 0) {
-    Dialog_Item i;
-    i.kind = kind, i.id = id, i.label = std::move(label), i.x = x, i.y = y, i.width = width, i.height = height;
-    i.default_text.clear();
-    return i;
-}
-
 bool Yes(Session& s, const std::string& question) {
     const LTCX_UI::Answer a =
         s.kit.Show_Message_Box({question, "", LTCX_UI::Buttons::Yes_No, LTCX_UI::Icon::Question, 1});
@@ -75,26 +68,26 @@ void dialog_box_vectrix(Session& s) {
     if (!d.built) {
         using K = Item_Kind;
         d.form = 416, d.title = "Input parameters for Vectrix", d.width = 400, d.height = 183;
-        d.items = {Item(K::Text, 1, "Title", 10, 10, 80),
-                   Item(K::Edit, 2, "", 100, 10, 200, 10),
-                   Item(K::Text, 3, "Lattice type", 10, 26, 80),
-                   Item(K::Edit, 4, "", 100, 26, 200, 10),
-                   Item(K::Text, 5, "Cell parameters", 10, 42, 80),
-                   Item(K::Edit, 6, "", 100, 42, 200, 10),
-                   Item(K::Text, 7, "Tolerance (TOF/2theta)", 10, 58, 80),
-                   Item(K::Edit, 8, "", 100, 58, 200, 10),
-                   Item(K::Text, 9, "K range (kx_min, kx_max, ky_min ...)", 10, 74, 80),
-                   Item(K::Edit, 10, "", 100, 74, 200, 10),
-                   Item(K::Text, 11, "Number of points (Na*Nb*Nc)", 10, 90, 80),
-                   Item(K::Edit, 12, "", 100, 90, 200, 10),
-                   Item(K::Text, 13, "Wavelength (CW) / dtt1 (TOF)", 10, 106, 80),
-                   Item(K::Edit, 14, "", 100, 106, 40, 10),
-                   Item(K::Radio, 15, "Short output", 10, 122, 130),
-                   Item(K::Radio, 16, "Long output", 110, 122, 130),
-                   Item(K::Radio, 17, "No ouput of intermediate calculations", 210, 122, 130),
-                   Item(K::Check, 18, "Search of special k-vectors", 10, 138, 100),
-                   Item(K::OK, 19, "OK", 150, 163, 0),
-                   Item(K::Cancel, 20, "Cancel", 250, 163, 0)};
+        d.items = {Placed_Item(K::Text, 1, "Title", 10, 10, 80),
+                   Placed_Item(K::Edit, 2, "", 100, 10, 200, 10),
+                   Placed_Item(K::Text, 3, "Lattice type", 10, 26, 80),
+                   Placed_Item(K::Edit, 4, "", 100, 26, 200, 10),
+                   Placed_Item(K::Text, 5, "Cell parameters", 10, 42, 80),
+                   Placed_Item(K::Edit, 6, "", 100, 42, 200, 10),
+                   Placed_Item(K::Text, 7, "Tolerance (TOF/2theta)", 10, 58, 80),
+                   Placed_Item(K::Edit, 8, "", 100, 58, 200, 10),
+                   Placed_Item(K::Text, 9, "K range (kx_min, kx_max, ky_min ...)", 10, 74, 80),
+                   Placed_Item(K::Edit, 10, "", 100, 74, 200, 10),
+                   Placed_Item(K::Text, 11, "Number of points (Na*Nb*Nc)", 10, 90, 80),
+                   Placed_Item(K::Edit, 12, "", 100, 90, 200, 10),
+                   Placed_Item(K::Text, 13, "Wavelength (CW) / dtt1 (TOF)", 10, 106, 80),
+                   Placed_Item(K::Edit, 14, "", 100, 106, 40, 10),
+                   Placed_Item(K::Radio, 15, "Short output", 10, 122, 130),
+                   Placed_Item(K::Radio, 16, "Long output", 110, 122, 130),
+                   Placed_Item(K::Radio, 17, "No ouput of intermediate calculations", 210, 122, 130),
+                   Placed_Item(K::Check, 18, "Search of special k-vectors", 10, 138, 100),
+                   Placed_Item(K::OK, 19, "OK", 150, 163, 0),
+                   Placed_Item(K::Cancel, 20, "Cancel", 250, 163, 0)};
         d.built = true;
     }
     d.Find(2)->text = Trim(v.title), d.Find(4)->text = Trim(st.prf_space_group_text);

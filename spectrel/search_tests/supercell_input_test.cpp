@@ -15,12 +15,7 @@ namespace fs = std::filesystem;
 using Testing::Fixture;
 using Edit = LTCX_UI::Recording_Kit::Form_Edit;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Testing::Slurp;
 
 LTCX_UI::Recording_Kit::Form_Step Press(int form, int button, std::vector<Edit> edits = {}) {
     LTCX_UI::Recording_Kit::Form_Step st;

@@ -20,12 +20,7 @@ namespace fs = std::filesystem;
 using Testing::Fixture;
 using LTCX_UI::Answer;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Testing::Slurp;
 
 LTCX_UI::Recording_Kit::Form_Step Press(int button, std::vector<LTCX_UI::Recording_Kit::Form_Edit> edits = {}) {
     LTCX_UI::Recording_Kit::Form_Step st;

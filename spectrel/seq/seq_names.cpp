@@ -34,46 +34,39 @@ std::string Right(int n, int width) {
     return b;
 }
 
-Dialog_Item Item(Item_Kind kind, int id, std::string label, int x, int y, int width, int height = 0) {
-    Dialog_Item i;
-    i.kind = kind, i.id = id, i.label = std::move(label), i.x = x, i.y = y, i.width = width, i.height = height;
-    i.default_text.clear();
-    return i;
-}
-
 Dialog_Table& Options_Table(Session& s) {
     Dialog_Table& d = Dialog_Of(s, "get_kvseq_arguments");
     if (d.built) return d;
     using K = Item_Kind;
     d.form = 918, d.title = "Sequential mode of Korvel: ", d.width = 320, d.height = 305;
     d.items = {
-        Item(K::Text, 1, "Enter KVC file: ", 10, 10, 100),
-        Item(K::Edit, 2, "", 160, 10, 80, 10),
-        Item(K::Text, 3, "Enter data file code [.extension]: ", 10, 25, 100),
-        Item(K::Edit, 4, "", 160, 25, 80, 10),
-        Item(K::Text, 5, "      (or \"multi_pattern\") ", 10, 33, 100),
-        Item(K::Text, 6, "Enter first numor  : ", 10, 48, 100),
-        Item(K::Edit, 7, "", 160, 48, 35),
-        Item(K::Text, 8, "Enter last numor   : ", 10, 63, 100),
-        Item(K::Edit, 9, "", 160, 63, 35),
-        Item(K::Check, 10, "Save .PRF files ", 10, 78, 120),
-        Item(K::Check, 11, "Save .HKL files ", 10, 93, 120),
-        Item(K::Check, 12, "Save .MIC/SIZ/STR files ", 10, 108, 120),
-        Item(K::Check, 13, "Save .DIS files ", 10, 123, 120),
-        Item(K::Check, 14, "Generate .CALC files ", 10, 138, 120),
-        Item(K::Radio, 15, "Plot sequential Korvel results ", 10, 153, 120),
-        Item(K::Radio, 16, "Plot interatomic distances", 10, 168, 120),
-        Item(K::Radio, 17, "Plot HKL features  ", 10, 183, 120),
-        Item(K::Radio, 18, "Plot microstructural feastures", 10, 198, 120),
-        Item(K::Check, 19, "Run Korvel", 10, 213, 120),
-        Item(K::Check, 20, "Create script .bat file for sequential mode (for wkv2k)", 10, 228, 250),
-        Item(K::Text, 21, "Variable external parameter (Temperature. ...): ", 10, 243, 150),
-        Item(K::Edit, 22, "", 160, 243, 80, 10),
-        Item(K::Text, 23, "Temperatures file: ", 10, 258, 150),
-        Item(K::Edit, 24, "", 160, 258, 80, 10),
-        Item(K::Button, 25, "Browse", 260, 258, 40),
-        Item(K::OK, 26, "OK", 15, 283, 0),
-        Item(K::Cancel, 27, "Cancel", 75, 283, 0),
+        Placed_Item(K::Text, 1, "Enter KVC file: ", 10, 10, 100),
+        Placed_Item(K::Edit, 2, "", 160, 10, 80, 10),
+        Placed_Item(K::Text, 3, "Enter data file code [.extension]: ", 10, 25, 100),
+        Placed_Item(K::Edit, 4, "", 160, 25, 80, 10),
+        Placed_Item(K::Text, 5, "      (or \"multi_pattern\") ", 10, 33, 100),
+        Placed_Item(K::Text, 6, "Enter first numor  : ", 10, 48, 100),
+        Placed_Item(K::Edit, 7, "", 160, 48, 35),
+        Placed_Item(K::Text, 8, "Enter last numor   : ", 10, 63, 100),
+        Placed_Item(K::Edit, 9, "", 160, 63, 35),
+        Placed_Item(K::Check, 10, "Save .PRF files ", 10, 78, 120),
+        Placed_Item(K::Check, 11, "Save .HKL files ", 10, 93, 120),
+        Placed_Item(K::Check, 12, "Save .MIC/SIZ/STR files ", 10, 108, 120),
+        Placed_Item(K::Check, 13, "Save .DIS files ", 10, 123, 120),
+        Placed_Item(K::Check, 14, "Generate .CALC files ", 10, 138, 120),
+        Placed_Item(K::Radio, 15, "Plot sequential Korvel results ", 10, 153, 120),
+        Placed_Item(K::Radio, 16, "Plot interatomic distances", 10, 168, 120),
+        Placed_Item(K::Radio, 17, "Plot HKL features  ", 10, 183, 120),
+        Placed_Item(K::Radio, 18, "Plot microstructural feastures", 10, 198, 120),
+        Placed_Item(K::Check, 19, "Run Korvel", 10, 213, 120),
+        Placed_Item(K::Check, 20, "Create script .bat file for sequential mode (for wkv2k)", 10, 228, 250),
+        Placed_Item(K::Text, 21, "Variable external parameter (Temperature. ...): ", 10, 243, 150),
+        Placed_Item(K::Edit, 22, "", 160, 243, 80, 10),
+        Placed_Item(K::Text, 23, "Temperatures file: ", 10, 258, 150),
+        Placed_Item(K::Edit, 24, "", 160, 258, 80, 10),
+        Placed_Item(K::Button, 25, "Browse", 260, 258, 40),
+        Placed_Item(K::OK, 26, "OK", 15, 283, 0),
+        Placed_Item(K::Cancel, 27, "Cancel", 75, 283, 0),
     };
     d.built = true;
     return d;

@@ -17,12 +17,7 @@ using Testing::Fixture;
 using Step = LTCX_UI::Recording_Kit::Form_Step;
 using ::testing::HasSubstr;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Testing::Slurp;
 std::string Joined(const std::vector<std::string>& v) {
     std::string s;
     for (const auto& l : v) s += l + "\n";

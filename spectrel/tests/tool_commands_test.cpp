@@ -15,12 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using Testing::Fixture;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Testing::Slurp;
 
 TEST(Tool_Commands, TheWindowMovesByTenthsOfItsRange) {
     Fixture f("tool_moves");

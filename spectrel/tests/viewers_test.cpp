@@ -16,12 +16,7 @@ namespace fs = std::filesystem;
 using Testing::Fixture;
 using ::testing::HasSubstr;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Testing::Slurp;
 
 struct Viewers {
     Fixture f;
