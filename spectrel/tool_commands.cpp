@@ -7,6 +7,7 @@
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
+#include "spectrel/io/io.hpp"
 #include "spectrel/seq/seq.hpp"
 
 namespace Spectrel {
@@ -94,6 +95,71 @@ void Move_Window(Session& s, int command) {
     if (command != 2011 && (st.point_mode == 3 || st.point_mode == 4)) clear_status(s);
     s.kit.Report_Mouse(true, false, false);
     Call(s, "dessin");
+}
+
+// 2015 and 2016: the previous or next profile file of the series by name
+// (code_1.prf, code_2.prf ...) or of the folder's list.
+void Step_Profile(Session& s, int command) {
+    Spectrel_Params& st = s.st;
+    const bool next = command == 2016, folder = st.folder_stepping;
+    const int count = folder ? int(st.folder_file_list.size()) : st.folder_prf_count;
+    int n = st.prf_position;
+    if (next ? n >= count : n <= 1) return;
+    Log(s, next ? "> Load next PRF file" : "> Load previous PRF file");
+    n += next ? 1 : -1;
+    std::string name;
+    if (folder) {
+        name = st.working_directory + st.folder_file_list[std::size_t(n - 1)];
+    } else {
+        const std::string first = st.data_file.empty() || st.data_file[0].path_name.empty()
+                                      ? Trim(st.file_name)
+                                      : Trim(st.data_file[0].path_name);
+        const std::size_t us = first.find_last_of('_'), dot = first.find_last_of('.');
+        if (us == std::string::npos || n > 99) return;
+        name = first.substr(0, us + 1) + std::to_string(n) + (dot != std::string::npos && dot > us ? first.substr(dot) : "");
+    }
+    const std::vector<std::string> list = st.folder_file_list;
+    const std::string folder_kept = st.working_directory;
+    const int files = st.folder_prf_count;
+    reinitialisation(s);
+    st.folder_file_list = list, st.folder_prf_count = files, st.prf_position = n, st.working_directory = folder_kept;
+    st.folder_stepping = folder;
+    st.format_number = 101;
+    if (folder && next && st.last_rietveld_format == 102) st.format_number = 102, st.jana_prf_loaded = true;
+    else if (folder && next) st.korvel_prf_loaded = true;
+    st.file_name = name;
+    Log(s, "format   : " + std::to_string(st.format_number));
+    Log(s, "file name: " + name);
+    std::error_code ec;
+    if (!std::filesystem::exists(LTCX_Files::To_Path(name), ec))
+        return Box(s, " ! The " + name + "doesn't exist !", "Spectrel message: ");
+    Call(s, "lecture_rietveld_file");
+    if (!st.read_ok) return;
+    Call(s, "dessin");
+    modification_menus(s);
+}
+
+// 2017: a profile file of the default kind chosen and read on a clean plot.
+void Open_Profile(Session& s) {
+    Spectrel_Params& st = s.st;
+    Log(s, "> Open a .PRF file:");
+    reinitialisation(s);
+    const bool jana = st.last_rietveld_format == 102;
+    (jana ? st.jana_prf_loaded : st.korvel_prf_loaded) = true;
+    st.format_number = jana ? 102 : 101;
+    const Format_Entry* f = Find_Format(st.format_number);
+    const std::string filter = f ? std::string(f->label) + "|" + f->filter + "|" : std::string();
+    const LTCX_UI::File_Choice c =
+        s.kit.Select_Open_File({jana ? "Select a Jana2000/2006 .PRF file :" : "Select a Korvel .PRF file :", filter,
+                                st.command_file_names[2017], st.working_directory});
+    if (!c.confirmed) return;
+    st.command_file_names[2017] = c.path;
+    Split_Path(s, c.path);
+    st.file_name = st.file_name_copy = c.path;
+    Call(s, "lecture_rietveld_file");
+    if (st.read_ok) Call(s, "dessin");
+    st.calc_curve = st.peaks_shown = st.backgr_shown = false;
+    modification_menus(s);
 }
 
 const char* Ordinal(int k) {
@@ -255,6 +321,8 @@ bool Tool_Command(Session& s, int command) {
             Start_Remembered(s, {"sievra"});
             return true;
         case 2023: Redo(s); return true;
+        case 2015: case 2016: Step_Profile(s, command); return true;
+        case 2017: Open_Profile(s); return true;
         default: return false;
     }
 }

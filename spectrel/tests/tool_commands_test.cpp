@@ -139,3 +139,43 @@ TEST(Tool_Commands, HelpSwitchViewersAndRoutines) {
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+TEST(Tool_Commands, SteppingThroughTheProfileFilesOfASeries) {
+    Testing::Fixture f("tool_prf_steps");
+    f.Fake_All();
+    Spectrel_Params& st = f.s.st;
+    std::vector<std::string> read;
+    f.Fake("lecture_rietveld_file", [&read](Session& s, std::string_view) {
+        read.push_back(s.st.file_name);
+        s.st.read_ok = true;
+    });
+    const std::string code = (f.dir / "code_").string();
+    for (int n : {9, 10}) std::ofstream(code + std::to_string(n) + ".prf") << "x\n";
+    auto at = [&](int n) {
+        st.data_file.assign(std::size_t(st.Max_Patterns), Data_File_Features{});
+        st.data_file[0].path_name = code + std::to_string(n) + ".prf";
+        st.prf_position = n, st.folder_prf_count = 12, st.folder_stepping = false;
+    };
+    at(10);
+    rw_control(f.s, 2015);
+    at(9);
+    rw_control(f.s, 2016);
+    EXPECT_EQ(read, (std::vector<std::string>{code + "9.prf", code + "10.prf"}));
+    EXPECT_EQ(st.prf_position, 10);
+    // The ends of the list: nothing, not even the log line.
+    at(1);
+    st.log_file_on = true;
+    rw_control(f.s, 2015);
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_EQ(f.Log_File().find("previous PRF"), std::string::npos);
+    // A file of the series that is not there.
+    at(10);
+    rw_control(f.s, 2016);
+    EXPECT_THAT(f.Boxes().back(), ::testing::HasSubstr(" ! The " + code + "11.prfdoesn't exist !"));
+}
+
+}  // namespace
+}  // namespace Spectrel
