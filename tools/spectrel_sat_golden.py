@@ -18,7 +18,7 @@ def f15_5(v):
     return "*" * 15 if len(t) > 15 else t
 
 
-def vectrix_3peaks():
+def vectrix_3peaks(output="SHORT-OUTPUT", special=True):
     peaks = [(12.5, 1000.0, 50.25), (25.125, 250.5, 40.0), (33.0625, 12.0, 30.5)]
     base = 10.0
     lines = [
@@ -28,8 +28,8 @@ def vectrix_3peaks():
         "TITLE MnO at 2 K",
         "SPGR  F m -3 m",
         "CELL  4.445 4.445 4.445 90 90 90",
-        "SHORT-OUTPUT",
-        "K_COMMENSURATE",
+        output,
+    ] + (["K_COMMENSURATE"] if special else []) + [
         "CWTOL 2.4    0.3",
         "K_RANGE 0.0  0.5   0.0  0.5   0.0  0.5",
         "K_DIV   100  100  100",
@@ -80,6 +80,8 @@ def supercell(kvt, icond, idat):
 
 
 FILES = {"vectrix_3peaks.sat": vectrix_3peaks,
+         "vectrix_long.sat": lambda: vectrix_3peaks("LONG-OUTPUT", False),
+         "vectrix_none.sat": lambda: vectrix_3peaks("NO-OUTPUT", True),
          "supercell_kvt0.sat": lambda: supercell(0, 0, 1),
          "supercell_kvt1.sat": lambda: supercell(1, 0, 2),
          "supercell_kvt1_ranges.sat": lambda: supercell(1, 1, 1)}

@@ -78,6 +78,30 @@ TEST(Vectrix_Input, TheFirstDialogAndTheFileAsTheIndependentWriterHasIt) {
     EXPECT_THAT(error, ::testing::HasSubstr("3 points but 2 peaks"));
 }
 
+TEST(Vectrix_Input, TheOtherOutputOptions) {
+    const struct {
+        const char* golden;
+        int radio;
+        bool special;
+    } cases[] = {{"vectrix_long.sat", 16, false}, {"vectrix_none.sat", 17, true}};
+    for (const auto& c : cases) {
+        Fixture f(std::string("vectrix_") + c.golden);
+        Mno(f);
+        f.kit.form_steps.push_back(Press(19, {{0, c.radio, "1"}, {0, 18, c.special ? "1" : "0"}}));
+        dialog_box_vectrix(f.s);
+        std::string text, error;
+        ASSERT_TRUE(Vectrix_Lines(f.s.st, "20-12-2026  at 04:05:06", text, error));
+        EXPECT_EQ(text, Slurp(fs::path(KORVEL_TEST_DATA) / c.golden)) << c.golden;
+        Vectrix::Vectrix_State vs;
+        std::ostringstream console, listing;
+        vs.console = &console, vs.kup = &listing;
+        std::istringstream in(text);
+        ASSERT_FALSE(Vectrix::Read_Sat_Stream(vs, in)) << console.str();
+        EXPECT_EQ(vs.input.long_output, c.radio == 16) << c.golden;
+        EXPECT_EQ(vs.input.n_obs, 3);
+    }
+}
+
 TEST(Vectrix_Input, NamesQuestionsAndTheStartOfTheProgram) {
     Fixture f("vectrix_start");
     Mno(f);
