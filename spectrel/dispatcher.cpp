@@ -306,6 +306,7 @@ int rw_control(Session& s, int command) {
             default: break;
         }
         if (Special_Command(s, command)) return 1;
+        if (Tool_Command(s, command)) return 1;
         if (const Command_Row* row = Find_Command(command)) {
             Run_Row(s, *row);
             return 1;

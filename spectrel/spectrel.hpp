@@ -150,6 +150,13 @@ struct Spectrel_Params {
     // Programs.
     std::string korvel_program, kvc_file, last_command, redo_new_name, redo_kvc_name;
     bool redo_refinement = false, redo_copy = false, help_files_on = false, sigma_arrays = false;
+    // The REDO button's program: its arguments and the folder it runs in.
+    std::vector<std::string> redo_arguments;
+    std::string redo_folder;
+    // The programs of the suite the menus start, as the settings name them.
+    std::string program_dicvol = "Wdicvol06", program_treor = "wtreor90", program_ito = "wito15",
+                program_supercell = "supercell", program_tabrell = "tabrell", program_gvaldris = "gvaldris",
+                program_jorren = "jorren";
 
     // Sequential runs.
     std::string seq_data_code, seq_extension, seq_temperatures_file, seq_file, seq_hkl_file, seq_dis_file,
@@ -215,7 +222,7 @@ struct Spectrel_Params {
     // Profile files of the refinement program.
     float prf_glb1 = 0, prf_glb8 = 0, prf_glb9 = 0;
     int prf_layout = 0;
-    std::string prf_title, prf_cell_text, prf_space_group_text;
+    std::string prf_title, prf_cell_text, prf_space_group_text, prf_file_name;
     bool exclude_cell_from_title = false, wavelength_from_file = false, tof_coefficients_from_file = false,
          keep_x_range = false;
     // The X-space conversions: the zoom limits beside the plot's (Xmin,
@@ -294,6 +301,21 @@ struct Spectrel_Params {
     std::string help_viewer = "winhlp32";
     double screen_width = 1024, screen_height = 768, shift_x = 0, shift_y = 0, offset_x = 0, offset_y = 0;
     double peak_threshold = 0.02, shoulder_threshold = 2.0, background_threshold = 0.05;
+
+    // The peak list of the plot (position, intensity, background), and the
+    // propagation-vector search's settings kept from one file to the next.
+    struct Peak {
+        float position = 0, intensity = 0, background = 0;
+        bool operator==(const Peak&) const = default;
+    };
+    std::vector<Peak> peak_list;
+    struct Vectrix_Module {
+        std::string title, tolerance = "0.3", k_range = "0.0  0.5   0.0  0.5   0.0  0.5", k_div = "100  100  100",
+                                       wavelength_text, file_name;
+        float wavelength = 0, base_level = 0;
+        bool short_output = false, long_output = false, no_output = false, special_k = false;
+        bool operator==(const Vectrix_Module&) const = default;
+    } vectrix;
 
     // Files this run wrote where the shell deletes them at exit (the
     // reflection lists of the profile commands): only these are deleted.
@@ -385,6 +407,9 @@ bool Special_Command(Session& s, int command);
 bool Calculation_Command(Session& s, int command);
 // Those of the Plot, Options and X space menus that change a setting.
 bool Plot_Command(Session& s, int command);
+// Those of the External applications, Tools and Help menus and of the
+// toolbar that start programs or move the plot window.
+bool Tool_Command(Session& s, int command);
 // The bare name (`short_name`) and the folder (`working_directory`, with its
 // separator) of a chosen path.
 void Split_Path(Session& s, const std::string& path);
@@ -549,6 +574,17 @@ void plot_from_cmd(Session& s, bool ok);
 // The instrument codes of the refinement program as format numbers; 0 for
 // a code that has none.
 int Instrument_Format(int code);
+
+// The viewers, the PDF reader and the browser of the settings, started
+// without waiting (viewer_paths: browser, PostScript, PDF, bitmap, HPGL,
+// CIF; kind_file_names: PDF, PostScript, bitmap, HPGL, CIF).
+void launch_appli(Session& s, std::string_view kind);
+void run_ps_viewer(Session& s);
+void run_bmp_viewer(Session& s);
+void run_hgl_viewer(Session& s);
+void run_viewer(Session& s, std::string_view kind);
+void run_pdf_reader(Session& s, std::string_view document);
+void launch_browser(Session& s, std::string_view key);
 
 // Command files: every keyword line through the routines of the menus in
 // their "CMD" mode.

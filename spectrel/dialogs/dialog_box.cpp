@@ -47,6 +47,15 @@ int Result_Of(const Dialog_Item& i) { return i.kind == Item_Kind::Button ? i.id 
 
 }  // namespace
 
+Dialog_Item Placed_Item(Item_Kind kind, int id, std::string label, int x, int y, int width, int height) {
+    Dialog_Item i;
+    i.kind = kind, i.id = id, i.label = std::move(label), i.x = x, i.y = y;
+    i.width = width ? width : kind == Item_Kind::Edit ? 40 : 0;
+    i.height = height ? height : kind == Item_Kind::Edit ? 10 : 0;
+    i.default_text.clear();
+    return i;
+}
+
 Dialog_Table& Dialog_Of(Session& s, const std::string& name) {
     auto& slot = s.dialog_tables[name];
     if (!slot) slot = std::make_shared<Dialog_Table>();

@@ -38,6 +38,9 @@ struct Dialog_Table {
         return nullptr;
     }
 };
+// An item at its place in dialog units; an edit box is 40 wide and 10
+// high unless given, and a blank one stays blank.
+Dialog_Item Placed_Item(Item_Kind kind, int id, std::string label, int x, int y, int width = 0, int height = 0);
 // The table of a dialog routine, kept in the session by name.
 Dialog_Table& Dialog_Of(Session& s, const std::string& name);
 

@@ -2,6 +2,8 @@
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
+#include "spectrel/search/search.hpp"
+#include "spectrel/seq/seq.hpp"
 
 namespace Spectrel {
 
@@ -42,6 +44,13 @@ void Install_Built_Routines(Session& s) {
             ss.st.dialog_ok = ss.st.format_number != 0;
         };
     plain("select_rietveld_format", select_rietveld_format);
+    plain("save_as_vectrix_file", save_as_vectrix_file);
+    plain("save_as_supercell_file", save_as_supercell_file);
+    using With = void (*)(Session&, std::string_view);
+    for (const auto& [name, f] : {std::pair<const char*, With>{"launch_appli", launch_appli}, {"run_viewer", run_viewer},
+                                  {"run_pdf_reader", run_pdf_reader}, {"launch_browser", launch_browser}})
+        s.routines[name] = [f](Session& ss, std::string_view arg) { f(ss, arg); };
+    plain("lecture_seq_file", lecture_seq_file);
     s.routines["create_reading_data_box"] = [](Session& ss, std::string_view kind) { create_reading_data_box(ss, kind); };
 }
 

@@ -13,6 +13,14 @@
 
 namespace Spectrel::Testing {
 
+// A whole file as bytes.
+inline std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 struct Fixture {
     LTCX_UI::Recording_Kit kit;
     Session s{kit};
