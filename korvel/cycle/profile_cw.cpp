@@ -110,11 +110,26 @@ void Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int 
 
 }  // namespace
 
+namespace {
+
+inline float Asymmetry_Correction(float fa, float fb, float tann, float tann2, const std::array<float, 4>& asy) {
+    return (asy[0] * fa + asy[1] * fb) / tann + (asy[2] * fa + asy[3] * fb) / tann2;
+}
+
+}  // namespace
+
+float Asymmetry_Factor(float delta, float h, float tann, float tann2, const std::array<float, 4>& asy) {
+    float fa = 0.0f, fb = 0.0f;
+    ASYM_TERMS(delta / h, fa, fb);
+    const float A = 1.0f - Asymmetry_Correction(fa, fb, tann, tann2, asy);
+    return A > 0.0f ? A : 1.0e-4f;
+}
+
 Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std::array<float, 4>& asy) {
     Asym_Point a;
     const float z = delta / h;
     ASYM_TERMS(z, a.Fa, a.Fb);
-    a.corr = (asy[0] * a.Fa + asy[1] * a.Fb) / tann + (asy[2] * a.Fa + asy[3] * a.Fb) / tann2;
+    a.corr = Asymmetry_Correction(a.Fa, a.Fb, tann, tann2, asy);
     a.A = 1.0f - a.corr;
     if (!(a.A > 0.0f)) {
         // The floor keeps the profile positive; A is then constant.
