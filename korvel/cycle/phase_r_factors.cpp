@@ -11,12 +11,14 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "data/data.hpp"
+#include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
 #include "math/threads.hpp"
 #include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -71,6 +73,27 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
     }
 }
 
+// The pseudo-Voigt of full width h and mixing eta at the points x[0..m) of
+// a peak at pos, values only, in vector lanes (a branch-free exponential):
+// the same terms as the profile of codes 7 and 12 without asymmetry, the
+// Gaussian left out beyond six widths. Returns false, writing nothing
+// usable, when a point or the peak is not finite.
+KORVEL_SIMD_CLONES bool Plain_Pseudo_Voigt(const float* x, int m, float pos, float eta, float h, float* v) {
+    const float inv_f = 1.0f / h, f2 = h * h, ce = 1.0f - eta;
+    bool finite = true;
+    for (int j = 0; j < m; ++j) {
+        const float d = x[j] - pos;
+        finite = finite && d - d == 0.0f;
+        const float t = 1.6651093f * d * inv_f;
+        const float g0 = 0.93943727f * LTCX_Math_General::Exp_Fast(-(t * t)) * inv_f;
+        const float g = std::fabs(d) * inv_f <= 6.0f ? g0 : 0.0f;
+        const float is = 1.0f / (f2 + 4.0f * d * d);
+        const float l = 0.63661975f * h * is;
+        v[j] = ce * g + eta * l;
+    }
+    return finite;
+}
+
 void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms& terms, Sums& s) {
     const Pattern_Entry& pf = Pattern(job, n);
     auto& refl = job.work.refl;
@@ -101,7 +124,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
         double Io = 0, Ic = 0, ratio = 1;
         double Sw = 0, So = 0, base = 0;   // profile and observed sums, the intensity factor
     };
-    auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh) {
+    auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh, std::vector<float>& values) {
         Intensities r;
         const std::size_t row = std::size_t(k - 1);
         const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
@@ -184,7 +207,25 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
         }
         const std::array<float, 4> asy{P(14), P(35), P(36), P(37)};
         double Sw = 0.0, So = 0.0;
-        for (int i = i1; i <= i2 && i >= 1; ++i) {
+        // Codes 7 and 12 without asymmetry: the values of all the points
+        // of the window at once.
+        const float eta = sh.ETA_CUR[si];
+        const bool lanes = (code == 7 || code == 12) && !pp.USE_ASYM && std::isfinite(eta) && std::isfinite(pos) &&
+                           std::isfinite(H) && i1 >= 1 && i2 >= i1 &&
+                           Plain_Pseudo_Voigt(TXV + (i1 - 1), i2 - i1 + 1, pos, eta, H, values.data());
+        if (lanes) {
+            const float* const V = values.data() - i1;
+            for (int i = i1; i <= i2; ++i) {
+                const std::int64_t kr = KR[i - 1];
+                if (kr == 0 || kr == maxr) continue;
+                const float d = TXV[i - 1] - pos;
+                if (d * d / (H * H) > wdt * wdt) continue;
+                const double w = double(DX[i - 1]) * V[i];
+                Sw += w;
+                So += w * Q[i - 1];
+            }
+        }
+        for (int i = i1; i <= i2 && i >= 1 && !lanes; ++i) {
             const std::int64_t kr = KR[i - 1];
             if (kr == 0 || kr == maxr) continue;
             const float x = TXV[i - 1];
@@ -270,7 +311,8 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;
-        for (int k = 1; k <= nref; ++k) add(k, one(k, pp, sh));
+        std::vector<float> values(std::size_t(std::max(npts, 1)));
+        for (int k = 1; k <= nref; ++k) add(k, one(k, pp, sh, values));
         return;
     }
     std::vector<Intensities> all(static_cast<std::size_t>(nref));
@@ -279,13 +321,14 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;
+        std::vector<float> values(std::size_t(std::max(npts, 1)));
         // The last reflections are the widest (at the highest angles, some
         // reaching most of the pattern): taken first and one at a time, so
         // no thread is left with a run of them at the end.
 #pragma omp for schedule(dynamic, 1)
         for (int t = 0; t < nref; ++t) {
             const int k = nref - t;
-            all[std::size_t(k - 1)] = one(k, pp, sh);
+            all[std::size_t(k - 1)] = one(k, pp, sh, values);
         }
     }
     for (int k = 1; k <= nref; ++k) add(k, all[std::size_t(k - 1)]);
