@@ -11,14 +11,12 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "data/data.hpp"
-#include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
 #include "math/sorting.hpp"
 #include "math/threads.hpp"
 #include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
-#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -71,27 +69,6 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
         const double o = Y[i - 1] - double(BACKGROUND_AT_POINT(job, i, n));
         t.q[std::size_t(i - 1)] = std::fabs(YC[i - 1]) <= tiny ? o : o / YC[i - 1];
     }
-}
-
-// The pseudo-Voigt of full width h and mixing eta at the points x[0..m) of
-// a peak at pos, values only, in vector lanes (a branch-free exponential):
-// the same terms as the profile of codes 7 and 12 without asymmetry, the
-// Gaussian left out beyond six widths. Returns false, writing nothing
-// usable, when a point or the peak is not finite.
-KORVEL_SIMD_CLONES bool Plain_Pseudo_Voigt(const float* x, int m, float pos, float eta, float h, float* v) {
-    const float inv_f = 1.0f / h, f2 = h * h, ce = 1.0f - eta;
-    bool finite = true;
-    for (int j = 0; j < m; ++j) {
-        const float d = x[j] - pos;
-        finite = finite && d - d == 0.0f;
-        const float t = 1.6651093f * d * inv_f;
-        const float g0 = 0.93943727f * LTCX_Math_General::Exp_Fast(-(t * t)) * inv_f;
-        const float g = std::fabs(d) * inv_f <= 6.0f ? g0 : 0.0f;
-        const float is = 1.0f / (f2 + 4.0f * d * d);
-        const float l = 0.63661975f * h * is;
-        v[j] = ce * g + eta * l;
-    }
-    return finite;
 }
 
 void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms& terms, Sums& s) {
@@ -212,7 +189,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
         const float eta = sh.ETA_CUR[si];
         const bool lanes = (code == 7 || code == 12) && !pp.USE_ASYM && std::isfinite(eta) && std::isfinite(pos) &&
                            std::isfinite(H) && i1 >= 1 && i2 >= i1 &&
-                           Plain_Pseudo_Voigt(TXV + (i1 - 1), i2 - i1 + 1, pos, eta, H, values.data());
+                           Pseudo_Voigt_Window(TXV + (i1 - 1), i2 - i1 + 1, pos, eta, H, values.data());
         if (lanes) {
             const float* const V = values.data() - i1;
             for (int i = i1; i <= i2; ++i) {

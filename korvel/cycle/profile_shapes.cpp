@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
 #include "math/profile_finger.hpp"
 #include "math/sorting.hpp"
@@ -13,6 +14,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -61,6 +63,45 @@ inline void Add_Pseudo_Voigt(float w, float eta, float t, float& s, float& sd) {
 }
 
 }  // namespace
+
+KORVEL_SIMD_CLONES bool Pseudo_Voigt_Window(const float* x, int m, float pos, float eta, float h, float* v) {
+    const float inv_f = 1.0f / h, f2 = h * h, ce = 1.0f - eta;
+    bool finite = true;
+    for (int j = 0; j < m; ++j) {
+        const float d = x[j] - pos;
+        finite = finite && d - d == 0.0f;
+        const float t = 1.6651093f * d * inv_f;
+        const float g0 = Gauss_Peak * LTCX_Math_General::Exp_Fast(-(t * t)) * inv_f;
+        const float g = std::fabs(d) * inv_f <= 6.0f ? g0 : 0.0f;
+        const float l = Lorentz_Peak * h * (1.0f / (f2 + 4.0f * d * d));
+        v[j] = ce * g + eta * l;
+    }
+    return finite;
+}
+
+KORVEL_SIMD_CLONES void Pseudo_Voigt_Pairs(Pseudo_Voigt_Lanes& l, int m) {
+    for (int j = 0; j < m; ++j) {
+        const float d = l.d[j], h = l.h[j], eta = l.eta[j];
+        const float inv_f = 1.0f / h;
+        const bool inside = std::fabs(d) * inv_f <= 6.0f;
+        const float t = 1.6651093f * d * inv_f;
+        const float e = t * t;
+        const float g0 = Gauss_Peak * LTCX_Math_General::Exp_Fast(-e) * inv_f;
+        const float g = inside ? g0 : 0.0f;
+        const float dgx = 5.545178f * d * g * inv_f * inv_f;
+        const float dgf = (2.0f * e - 1.0f) * g * inv_f;
+        const float d2 = 4.0f * d * d, f2 = h * h;
+        const float is = 1.0f / (f2 + d2);
+        const float lo = Lorentz_Peak * h * is;
+        const float dlx = 5.092958f * h * d * is * is;
+        const float dlf = Lorentz_Peak * (d2 - f2) * is * is;
+        const float ce = 1.0f - eta;
+        l.p[j] = ce * g + eta * lo;
+        l.dpos[j] = ce * dgx + eta * dlx;
+        l.dh[j] = ce * dgf + eta * dlf;
+        l.deta[j] = lo - g;
+    }
+}
 
 bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_Tables& shapes, int pattern,
                    int code, float x2, float pos, float& value) {
