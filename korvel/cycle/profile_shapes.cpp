@@ -66,28 +66,27 @@ inline void Add_Pseudo_Voigt(float w, float eta, float t, float& s, float& sd) {
 
 KORVEL_SIMD_CLONES bool Pseudo_Voigt_Window(const float* x, int m, float pos, float eta, float h, float* v) {
     const float inv_f = 1.0f / h, f2 = h * h, ce = 1.0f - eta;
-    bool finite = true;
+    float nan = 0.0f;   // stays 0 while every distance is finite
+#pragma omp simd reduction(+ : nan)
     for (int j = 0; j < m; ++j) {
         const float d = x[j] - pos;
-        finite = finite && d - d == 0.0f;
+        nan += d * 0.0f;
         const float t = 1.6651093f * d * inv_f;
-        const float g0 = Gauss_Peak * LTCX_Math_General::Exp_Fast(-(t * t)) * inv_f;
-        const float g = std::fabs(d) * inv_f <= 6.0f ? g0 : 0.0f;
+        const float g = Gauss_Peak * LTCX_Math_General::Exp_Fast(-(t * t)) * inv_f;
         const float l = Lorentz_Peak * h * (1.0f / (f2 + 4.0f * d * d));
         v[j] = ce * g + eta * l;
     }
-    return finite;
+    return nan == 0.0f;
 }
 
 KORVEL_SIMD_CLONES void Pseudo_Voigt_Pairs(Pseudo_Voigt_Lanes& l, int m) {
+#pragma omp simd
     for (int j = 0; j < m; ++j) {
         const float d = l.d[j], h = l.h[j], eta = l.eta[j];
         const float inv_f = 1.0f / h;
-        const bool inside = std::fabs(d) * inv_f <= 6.0f;
         const float t = 1.6651093f * d * inv_f;
         const float e = t * t;
-        const float g0 = Gauss_Peak * LTCX_Math_General::Exp_Fast(-e) * inv_f;
-        const float g = inside ? g0 : 0.0f;
+        const float g = Gauss_Peak * LTCX_Math_General::Exp_Fast(-e) * inv_f;
         const float dgx = 5.545178f * d * g * inv_f * inv_f;
         const float dgf = (2.0f * e - 1.0f) * g * inv_f;
         const float d2 = 4.0f * d * d, f2 = h * h;

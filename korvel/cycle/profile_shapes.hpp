@@ -43,7 +43,8 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
                    int code, float x2, float pos, float& value);
 // The pseudo-Voigt of codes 7 and 12 without asymmetry in vector lanes, with
 // a branch-free exponential (relative error near 2e-7): the terms of the
-// library's profile, the Gaussian left out beyond six widths.
+// library's profile. Beyond six widths, where the library leaves the
+// Gaussian out, the exponential is already 0 (below its normal range).
 //
 // Values only, at the points x[0..m) of one peak at pos of width h and
 // mixing eta; false (the values unusable) when a point or the peak is not
