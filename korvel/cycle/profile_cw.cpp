@@ -153,19 +153,31 @@ void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, 
     DERIV_WIDTHS_TCH(pp, hg, tch, omega, a, f);
 }
 
+namespace {
+
+// The TCH factors from the profile's derivatives divided by its value (r_):
+// with respect to its width, eta, the position, S_L and D_L.
+inline void Tch_Factors(float hg, const std::array<float, 4>& tch, float r_gamma, float r_eta, float r_pos,
+                        float r_sl, float r_dl, const Asym_Point& a, Role_Factors& f) {
+    const float dhdhg = tch[0], dhdhl = tch[1], detadhg = tch[2], detadhl = tch[3];
+    const float dH = r_gamma + a.dlnA_dH, dE = r_eta;
+    if (hg > 0.0f) F(f, Cw_Role::Gauss2) = (dH * dhdhg + dE * detadhg) / (2.0f * hg);
+    F(f, Cw_Role::Lorentz) = dH * dhdhl + dE * detadhl;
+    F(f, Cw_Role::Position) = r_pos + a.dlnA_dP;
+    F(f, Cw_Role::Asym_SL) = r_sl;
+    F(f, Cw_Role::Asym_DL) = r_dl;
+    Asym_Factors(a, f);
+}
+
+}  // namespace
+
 void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
                       const Asym_Point& a, Role_Factors& f) {
     f.fill(0.0f);
     F(f, Cw_Role::Intensity) = 1.0f;
     if (!(omega * a.A > Tch_Floor)) return;
-    const float dhdhg = tch[0], dhdhl = tch[1], detadhg = tch[2], detadhl = tch[3];
-    const float dH = pp.DP_GAMMA / omega + a.dlnA_dH, dE = pp.DP_ETA / omega;
-    if (hg > 0.0f) F(f, Cw_Role::Gauss2) = (dH * dhdhg + dE * detadhg) / (2.0f * hg);
-    F(f, Cw_Role::Lorentz) = dH * dhdhl + dE * detadhl;
-    F(f, Cw_Role::Position) = pp.DP_POS / omega + a.dlnA_dP;
-    F(f, Cw_Role::Asym_SL) = pp.DP_SL / omega;
-    F(f, Cw_Role::Asym_DL) = pp.DP_DL / omega;
-    Asym_Factors(a, f);
+    Tch_Factors(hg, tch, pp.DP_GAMMA / omega, pp.DP_ETA / omega, pp.DP_POS / omega, pp.DP_SL / omega,
+                pp.DP_DL / omega, a, f);
 }
 
 void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f) {
@@ -352,7 +364,15 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             if (!derivs) continue;
             switch (code) {
                 case 7:
-                    if (wr.tch_set)
+                    if (const std::size_t j = std::size_t(t - t0); in_lanes[j] && wr.tch_set) {
+                        // The ratios came from the lanes (no asymmetry: S_L
+                        // and D_L do not act).
+                        f.fill(0.0f);
+                        F(f, Cw_Role::Intensity) = 1.0f;
+                        if (omega * a.A > Tch_Floor)
+                            Tch_Factors(refl.HALFG(row, col), wr.tch, lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j],
+                                        0.0f, 0.0f, a, f);
+                    } else if (wr.tch_set)
                         DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), wr.tch, omega, a, f);
                     else
                         DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f);

@@ -95,10 +95,14 @@ KORVEL_SIMD_CLONES void Pseudo_Voigt_Pairs(Pseudo_Voigt_Lanes& l, int m) {
         const float dlx = 5.092958f * h * d * is * is;
         const float dlf = Lorentz_Peak * (d2 - f2) * is * is;
         const float ce = 1.0f - eta;
-        l.p[j] = ce * g + eta * lo;
-        l.dpos[j] = ce * dgx + eta * dlx;
-        l.dh[j] = ce * dgf + eta * dlf;
-        l.deta[j] = lo - g;
+        const float p = ce * g + eta * lo, dpos = ce * dgx + eta * dlx, dh = ce * dgf + eta * dlf, de = lo - g;
+        l.p[j] = p;
+        l.dpos[j] = dpos;
+        l.dh[j] = dh;
+        l.deta[j] = de;
+        l.r_pos[j] = dpos / p;
+        l.r_h[j] = dh / p;
+        l.r_eta[j] = de / p;
     }
 }
 

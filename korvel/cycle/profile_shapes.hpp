@@ -51,12 +51,14 @@ bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_
 // finite.
 bool Pseudo_Voigt_Window(const float* x, int m, float pos, float eta, float h, float* v);
 // Pairs j of m, each its own distance d, width h and mixing eta: the value
-// and its derivatives with respect to the position, the width and eta.
+// and its derivatives with respect to the position, the width and eta, and
+// those divided by the value (r_, of use where the value is above 1e-6).
 // Every input finite and h > 0.
 struct Pseudo_Voigt_Lanes {
     static constexpr int Size = 64;
     std::array<float, Size> d, h, eta;
     std::array<float, Size> p, dpos, dh, deta;
+    std::array<float, Size> r_pos, r_h, r_eta;
 };
 void Pseudo_Voigt_Pairs(Pseudo_Voigt_Lanes& l, int m);
 // Derivatives of the undivided three-pseudo-Voigt sum: mode 1 eta, 2 W1,

@@ -363,6 +363,10 @@ TEST(PseudoVoigtLanes, PairsAndWindowMatchTheLibraryProfile) {
         near(l.dpos[u], dt, "position");
         near(l.dh[u], dg, "width");
         near(l.deta[u], de, "eta");
+        if (v <= 1e-6f) continue;   // the ratios serve only above the floor of the TCH factors
+        near(l.r_pos[u], dt / v, "position ratio");
+        near(l.r_h[u], dg / v, "width ratio");
+        near(l.r_eta[u], de / v, "eta ratio");
     }
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = pos + 0.05f * (float(i) - 10.0f);
     std::array<float, 20> v{};
