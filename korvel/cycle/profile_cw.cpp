@@ -260,10 +260,12 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     // the pairs are then taken in order as before.
     Pseudo_Voigt_Lanes lanes;
     std::array<bool, Pseudo_Voigt_Lanes::Size> in_lanes{};
+    bool tch = false;   // a phase of the pattern has such pairs
+    for (int ph = 1; ph <= NPHT; ++ph) tch = tch || job.phase.In_Pattern(ph, n).Npr == 7;
     for (int t0 = 0; t0 < count; t0 += Pseudo_Voigt_Lanes::Size) {
         const int t1 = std::min(count, t0 + Pseudo_Voigt_Lanes::Size);
         bool any = false;
-        for (int t = t0; t < t1; ++t) {
+        for (int t = t0; t < t1 && tch; ++t) {
             const std::size_t j = std::size_t(t - t0);
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
             const Width_Result& wr = ctx.widths[k - 1];
