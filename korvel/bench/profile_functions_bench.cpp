@@ -49,6 +49,36 @@ void BM_Profile_Value(benchmark::State& state) {
 }
 BENCHMARK(BM_Profile_Value)->ArgName("code")->DenseRange(0, 7)->Arg(11);
 
+// The TCH pseudo-Voigt without asymmetry in vector lanes: 64 pairs with their
+// derivatives (the point pass), and 64 points of one window (the phase
+// agreement), set as BM_Profile_Value's.
+void BM_Pseudo_Voigt_Pairs(benchmark::State& state) {
+    Pseudo_Voigt_Lanes l;
+    for (std::size_t i = 0; i < l.d.size(); ++i) {
+        l.d[i] = (float(i) - 32.0f) * 0.015f;
+        l.h[i] = 0.12f;
+        l.eta[i] = 0.4f;
+    }
+    for (auto _ : state) {
+        Pseudo_Voigt_Pairs(l, Pseudo_Voigt_Lanes::Size);
+        benchmark::DoNotOptimize(l.p.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * Pseudo_Voigt_Lanes::Size);
+}
+BENCHMARK(BM_Pseudo_Voigt_Pairs);
+
+void BM_Pseudo_Voigt_Window(benchmark::State& state) {
+    std::array<float, 64> x{}, v{};
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 40.0f + (float(i) - 32.0f) * 0.015f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Pseudo_Voigt_Window(x.data(), int(x.size()), 40.0f, 0.4f, 0.12f, v.data()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(x.size()));
+}
+BENCHMARK(BM_Pseudo_Voigt_Window);
+
 // TCH width, mixing and all four derivatives of one reflection.
 void BM_Tch(benchmark::State& state) {
     float hg = 0.1f, hl = 0.05f;

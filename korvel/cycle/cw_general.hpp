@@ -63,6 +63,8 @@ struct Asym_Point {
 // A = 1 - (a1 Fa + a2 Fb)/tan(theta) - (a3 Fa + a4 Fb)/tan(2 theta) at
 // z = delta/h, floored at 1.0e-4.
 Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std::array<float, 4>& asy);
+// The factor A alone, for the passes that need no derivatives.
+float Asymmetry_Factor(float delta, float h, float tann, float tann2, const std::array<float, 4>& asy);
 
 // Relative derivatives of the TCH pseudo-Voigt through Prof_Val (code 7)
 // with respect to every quantity, from the DP_ fields of the point, the

@@ -2,9 +2,11 @@
 #include "cycle/phase_r_factors.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ostream>
 #include <span>
+#include <vector>
 
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
@@ -42,15 +44,42 @@ void Value_Lines(Job_State& job, bool to_listing, int ph, std::initializer_list<
 
 // Phase ph of pattern n: constant wavelength (Uni 0), time of flight (1) or
 // energy (2).
-void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums& s) {
-    const Pattern_Entry& pf = Pattern(job, n);
-    auto& refl = job.work.refl;
-    const std::size_t col = std::size_t(n - 1);
+// What a point adds to the sums of the reflections reaching it, the same for
+// every phase: its step (0 where no reflection lies), and its observed
+// intensity above the background divided by the calculated one.
+struct Point_Terms {
+    std::vector<float> dx;
+    std::vector<double> q;
+};
+
+void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
     const int npts = Npts(job, n), maxr = job.dims.MaxREFLX;
     const float* const TXV = Column(job.work.point.TXV, n);
     const float* const Y = Column(job.work.point.Y, n);
     const float* const YC = Column(job.work.point.YC, n);
     const std::int64_t* const KR = Column(job.work.point.KR, n);
+    t.dx.assign(std::size_t(std::max(npts, 0)), 0.0f);
+    t.q.assign(std::size_t(std::max(npts, 0)), 0.0);
+    for (int i = 1; i <= npts; ++i) {
+        const std::int64_t kr = KR[i - 1];
+        if (kr == 0 || kr == maxr) continue;
+        // The last point has no next one: it takes the previous step.
+        const float x = TXV[i - 1];
+        t.dx[std::size_t(i - 1)] = i < npts ? TXV[i] - x : (npts > 1 ? x - TXV[i - 2] : 0.0f);
+        const double o = Y[i - 1] - double(BACKGROUND_AT_POINT(job, i, n));
+        t.q[std::size_t(i - 1)] = std::fabs(YC[i - 1]) <= tiny ? o : o / YC[i - 1];
+    }
+}
+
+void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms& terms, Sums& s) {
+    const Pattern_Entry& pf = Pattern(job, n);
+    auto& refl = job.work.refl;
+    const std::size_t col = std::size_t(n - 1);
+    const int npts = Npts(job, n), maxr = job.dims.MaxREFLX;
+    const float* const TXV = Column(job.work.point.TXV, n);
+    const std::int64_t* const KR = Column(job.work.point.KR, n);
+    const float* const DX = terms.dx.data();
+    const double* const Q = terms.q.data();
     const int code = job.phase.In_Pattern(ph, n).Npr;
     const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
     const bool shubnikov = job.phase.phase[std::size_t(ph - 1)].Magnetic_SG_Phase;
@@ -72,7 +101,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         double Io = 0, Ic = 0, ratio = 1;
         double Sw = 0, So = 0, base = 0;   // profile and observed sums, the intensity factor
     };
-    auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh) {
+    auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh, std::vector<float>& values) {
         Intensities r;
         const std::size_t row = std::size_t(k - 1);
         const Decoded_Reflection id = Decode_Reflection(refl.IREFS(row, col));
@@ -153,26 +182,41 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
             pp.W1 = P(15);
             sh.ETA_CUR[si] = P(17);
         }
+        const std::array<float, 4> asy{P(14), P(35), P(36), P(37)};
         double Sw = 0.0, So = 0.0;
-        for (int i = i1; i <= i2 && i >= 1; ++i) {
+        // Codes 7 and 12 without asymmetry: the values of all the points
+        // of the window at once.
+        const float eta = sh.ETA_CUR[si];
+        const bool lanes = (code == 7 || code == 12) && !pp.USE_ASYM && std::isfinite(eta) && std::isfinite(pos) &&
+                           std::isfinite(H) && i1 >= 1 && i2 >= i1 &&
+                           Pseudo_Voigt_Window(TXV + (i1 - 1), i2 - i1 + 1, pos, eta, H, values.data());
+        if (lanes) {
+            const float* const V = values.data() - i1;
+            for (int i = i1; i <= i2; ++i) {
+                const std::int64_t kr = KR[i - 1];
+                if (kr == 0 || kr == maxr) continue;
+                const float d = TXV[i - 1] - pos;
+                if (d * d / (H * H) > wdt * wdt) continue;
+                const double w = double(DX[i - 1]) * V[i];
+                Sw += w;
+                So += w * Q[i - 1];
+            }
+        }
+        for (int i = i1; i <= i2 && i >= 1 && !lanes; ++i) {
             const std::int64_t kr = KR[i - 1];
             if (kr == 0 || kr == maxr) continue;
             const float x = TXV[i - 1];
             pp.TWOTH = x;
-            // The last point has no next one: it takes the previous step.
-            const float dx = i < npts ? TXV[i] - x : (npts > 1 ? x - TXV[i - 2] : 0.0f);
             pp.DELTA = x - pos;
             const float h2 = code == 11 && pp.DELTA > 0.0f ? HR * HR : H * H;
             const float xx = pp.DELTA * pp.DELTA / h2;
             if (xx > wdt * wdt) continue;
             float v = 0.0f;
             if (!PROFILE_VALUE(job, pp, sh, n, code, xx, x, v)) PROFILE_CODE_STOP(job);
-            if (pp.USE_ASYM) v *= Asymmetry_At(pp.DELTA, H, th, t2, {P(14), P(35), P(36), P(37)}).A;
-            const double w = double(dx) * v;
+            if (pp.USE_ASYM) v *= Asymmetry_Factor(pp.DELTA, H, th, t2, asy);
+            const double w = double(DX[i - 1]) * v;
             Sw += w;
-            const double b = BACKGROUND_AT_POINT(job, i, n);
-            if (std::fabs(YC[i - 1]) <= tiny) So += w * (Y[i - 1] - b);
-            else So += w * (Y[i - 1] - b) / YC[i - 1];
+            So += w * Q[i - 1];
         }
         double Ic = Sw * Icalc;
         double Io = Icalc > 1.0e-4f ? So * Icalc : So;
@@ -244,7 +288,8 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;
-        for (int k = 1; k <= nref; ++k) add(k, one(k, pp, sh));
+        std::vector<float> values(std::size_t(std::max(npts, 1)));
+        for (int k = 1; k <= nref; ++k) add(k, one(k, pp, sh, values));
         return;
     }
     std::vector<Intensities> all(static_cast<std::size_t>(nref));
@@ -253,13 +298,14 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;
+        std::vector<float> values(std::size_t(std::max(npts, 1)));
         // The last reflections are the widest (at the highest angles, some
         // reaching most of the pattern): taken first and one at a time, so
         // no thread is left with a run of them at the end.
 #pragma omp for schedule(dynamic, 1)
         for (int t = 0; t < nref; ++t) {
             const int k = nref - t;
-            all[std::size_t(k - 1)] = one(k, pp, sh);
+            all[std::size_t(k - 1)] = one(k, pp, sh, values);
         }
     }
     for (int k = 1; k <= nref; ++k) add(k, all[std::size_t(k - 1)]);
@@ -269,6 +315,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, Sums&
 
 void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
     Phase_R_Table& t = job.cycle.phase_r;
+    Point_Terms terms;
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
         if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 0) continue;
         if (to_listing) job.run.files.Out(7) << "\n => ---------> Pattern#" << Fmt_I(n, 3) << '\n';
@@ -276,6 +323,7 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
         int nref = 0;
         for (int q = 1; q <= NPHT; ++q) nref += job.data.NREF(q, n);
         const float tiny = 1.0e-6f * job.data.pattern[std::size_t(n - 1)].YMAX;
+        bool terms_filled = false;
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
             const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
             if ((std::abs(pp.Irf) == 4 && pp.Contribution != 0) || job.kvc.Cry == 4) {
@@ -288,7 +336,11 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
             }
             if (pp.Contribution == 0) continue;
             Sums s;
-            if (Pattern(job, n).Uni <= 2) Phase_Of_Pattern(job, n, ph, nref, tiny, s);
+            if (Pattern(job, n).Uni <= 2) {
+                if (!terms_filled) Fill_Point_Terms(job, n, tiny, terms);
+                terms_filled = true;
+                Phase_Of_Pattern(job, n, ph, nref, terms, s);
+            }
             const std::size_t ix = Phase_R_Table::Index(ph, n);
             t.RBRAGG[ix] = float(100.0 * s.SdI / std::max(1.0, s.SIo));
             t.RF[ix] = float(100.0 * s.SdF / std::max(1.0, s.SFo));

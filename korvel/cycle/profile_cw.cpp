@@ -110,11 +110,26 @@ void Plain_Factors(const PROFILE_POINT& pp, const Profile_Shape_Tables& sh, int 
 
 }  // namespace
 
+namespace {
+
+inline float Asymmetry_Correction(float fa, float fb, float tann, float tann2, const std::array<float, 4>& asy) {
+    return (asy[0] * fa + asy[1] * fb) / tann + (asy[2] * fa + asy[3] * fb) / tann2;
+}
+
+}  // namespace
+
+float Asymmetry_Factor(float delta, float h, float tann, float tann2, const std::array<float, 4>& asy) {
+    float fa = 0.0f, fb = 0.0f;
+    ASYM_TERMS(delta / h, fa, fb);
+    const float A = 1.0f - Asymmetry_Correction(fa, fb, tann, tann2, asy);
+    return A > 0.0f ? A : 1.0e-4f;
+}
+
 Asym_Point Asymmetry_At(float delta, float h, float tann, float tann2, const std::array<float, 4>& asy) {
     Asym_Point a;
     const float z = delta / h;
     ASYM_TERMS(z, a.Fa, a.Fb);
-    a.corr = (asy[0] * a.Fa + asy[1] * a.Fb) / tann + (asy[2] * a.Fa + asy[3] * a.Fb) / tann2;
+    a.corr = Asymmetry_Correction(a.Fa, a.Fb, tann, tann2, asy);
     a.A = 1.0f - a.corr;
     if (!(a.A > 0.0f)) {
         // The floor keeps the profile positive; A is then constant.
@@ -138,19 +153,31 @@ void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, float hl, float omega, 
     DERIV_WIDTHS_TCH(pp, hg, tch, omega, a, f);
 }
 
+namespace {
+
+// The TCH factors from the profile's derivatives divided by its value (r_):
+// with respect to its width, eta, the position, S_L and D_L.
+inline void Tch_Factors(float hg, const std::array<float, 4>& tch, float r_gamma, float r_eta, float r_pos,
+                        float r_sl, float r_dl, const Asym_Point& a, Role_Factors& f) {
+    const float dhdhg = tch[0], dhdhl = tch[1], detadhg = tch[2], detadhl = tch[3];
+    const float dH = r_gamma + a.dlnA_dH, dE = r_eta;
+    if (hg > 0.0f) F(f, Cw_Role::Gauss2) = (dH * dhdhg + dE * detadhg) / (2.0f * hg);
+    F(f, Cw_Role::Lorentz) = dH * dhdhl + dE * detadhl;
+    F(f, Cw_Role::Position) = r_pos + a.dlnA_dP;
+    F(f, Cw_Role::Asym_SL) = r_sl;
+    F(f, Cw_Role::Asym_DL) = r_dl;
+    Asym_Factors(a, f);
+}
+
+}  // namespace
+
 void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
                       const Asym_Point& a, Role_Factors& f) {
     f.fill(0.0f);
     F(f, Cw_Role::Intensity) = 1.0f;
     if (!(omega * a.A > Tch_Floor)) return;
-    const float dhdhg = tch[0], dhdhl = tch[1], detadhg = tch[2], detadhl = tch[3];
-    const float dH = pp.DP_GAMMA / omega + a.dlnA_dH, dE = pp.DP_ETA / omega;
-    if (hg > 0.0f) F(f, Cw_Role::Gauss2) = (dH * dhdhg + dE * detadhg) / (2.0f * hg);
-    F(f, Cw_Role::Lorentz) = dH * dhdhl + dE * detadhl;
-    F(f, Cw_Role::Position) = pp.DP_POS / omega + a.dlnA_dP;
-    F(f, Cw_Role::Asym_SL) = pp.DP_SL / omega;
-    F(f, Cw_Role::Asym_DL) = pp.DP_DL / omega;
-    Asym_Factors(a, f);
+    Tch_Factors(hg, tch, pp.DP_GAMMA / omega, pp.DP_ETA / omega, pp.DP_POS / omega, pp.DP_SL / omega,
+                pp.DP_DL / omega, a, f);
 }
 
 void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f) {
@@ -228,87 +255,149 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     float ycalc = 0.0f;
     Role_Factors f{};
     const int count = ctx.reaching ? ctx.nreaching : std::min(last, ctx.nwidths) - first + 1;
-    for (int t = 0; t < count; ++t) {
-        const int k = ctx.reaching ? ctx.reaching[t] : first + t;
-        const Width_Result& wr = ctx.widths[k - 1];
-        if (!wr.computed) continue;
-        const std::size_t row = std::size_t(k - 1);
-        // The width pass decoded the phase and placed the peak once per
-        // reflection; a pair that does not is decoded here.
-        const int ph = wr.phase != 0 ? wr.phase : Decode_Reflection(refl.IREFS(row, col)).phase;
-        if (ph < 1 || ph > NPHT) continue;
-        auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
-        const int code = job.phase.In_Pattern(ph, n).Npr;
-        pp.IPH = ph;
-        const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
-        if (!(H > 0.0f)) continue;
-        const std::size_t si = Profile_Shape_Tables::Index(ph, n);
-        const float lorstr = P(33);
-        switch (code) {
-            case 5: case 11: case 12:
-                sh.ETA_CUR[si] = P(17) + P(15) * T + lorstr * H;
-                if (code == 11) sh.ETA_RIGHT[si] = P(50) * T + P(49);
-                break;
-            case 6: {
-                const float m = P(17) + 100.0f * P(15) / T + 10000.0f * P(16) / (T * T);
-                sh.ETA_CUR[si] = m;
-                // The width pass stopped the run for a refused m.
-                if (!Pearson_VII_Coefs(m, sh.PV7[si])) continue;
-                break;
+    // The TCH pseudo-Voigts without asymmetry (the pairs that reach the
+    // library's plain profile) of a run of pairs at once, in vector lanes;
+    // the pairs are then taken in order as before.
+    Pseudo_Voigt_Lanes lanes;
+    std::array<bool, Pseudo_Voigt_Lanes::Size> in_lanes{};
+    bool tch = false;   // a phase of the pattern has such pairs
+    for (int ph = 1; ph <= NPHT; ++ph) tch = tch || job.phase.In_Pattern(ph, n).Npr == 7;
+    for (int t0 = 0; t0 < count; t0 += Pseudo_Voigt_Lanes::Size) {
+        const int t1 = std::min(count, t0 + Pseudo_Voigt_Lanes::Size);
+        bool any = false;
+        for (int t = t0; t < t1 && tch; ++t) {
+            const std::size_t j = std::size_t(t - t0);
+            const int k = ctx.reaching ? ctx.reaching[t] : first + t;
+            const Width_Result& wr = ctx.widths[k - 1];
+            const std::size_t row = std::size_t(k - 1);
+            bool ok = wr.computed && wr.phase >= 1 && wr.phase <= NPHT &&
+                      job.phase.In_Pattern(wr.phase, n).Npr == 7;
+            float d = 0.0f, h = 1.0f, eta = 0.0f;
+            if (ok) {
+                d = x - wr.position;
+                h = refl.REFS(row, 0, col);
+                eta = refl.GAM(row, col);
+                ok = !(refl.REFS(row, 1, col) <= pf.AsyLim) && std::isfinite(d) && std::isfinite(h) &&
+                     h > 0.0f && std::isfinite(eta);
             }
-            case 7: sh.ETA_CUR[si] = refl.GAM(row, col); break;
-            default: break;
+            in_lanes[j] = ok;
+            any = any || ok;
+            lanes.d[j] = ok ? d : 0.0f;
+            lanes.h[j] = ok ? h : 1.0f;
+            lanes.eta[j] = ok ? eta : 0.0f;
         }
-        pp.USE_ASYM = T <= pf.AsyLim;
-        pp.FWHM = H;
-        const float pos = wr.phase != 0 ? wr.position : Peak_Position(job, ph, n, T);
-        pp.DELTA = x - pos;
-        pp.TWOTH0 = pos;
-        float H2 = H * H;
-        if (code == 7 || code == 12) {
-            pp.ASYM_SL = refl.SL_I(row, col) + P(41);
-            pp.ASYM_DL = refl.DL_I(row, col) + P(42);
-            // The pseudo-Voigt modes take a D_L below 1.0e-5 as 0, with
-            // the switch of the sum and difference form, per reflection.
-            pp.USE_HPS = variant == Cw_Variant::Pseudo_Voigt && pp.ASYM_DL < 1.0e-5f;
-            if (pp.USE_HPS) pp.ASYM_DL = 0.0f;
-        } else if (code == 11) {
-            pp.FWHM_R = refl.HALFL(row, col);
-            if (pp.DELTA > 0.0f) H2 = pp.FWHM_R * pp.FWHM_R;
-        }
-        const float x2 = pp.DELTA * pp.DELTA / H2;
-        if (x2 > wdt2) continue;
-        if (code == 4) {
-            pp.SEP = P(41) * wr.TANN * Rad;
-            pp.W2 = P(42) * wr.TANN + P(16);
-            sh.ETA_CUR[si] = P(17);
-            pp.W1 = P(15);
-        }
-        Asym_Point a;
-        if (pp.USE_ASYM) a = Asymmetry_At(pp.DELTA, H, wr.TANN, wr.TANN2, {P(14), P(35), P(36), P(37)});
-        float omega = 0.0f;
-        if (!PROFILE_VALUE(job, pp, sh, n, code, x2, x, omega)) continue;
-        const float c = omega * refl.REFS(row, 2, col) * a.A * P(1);
-        ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
-        if (!derivs) continue;
-        switch (code) {
-            case 7:
-                if (wr.tch_set) DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), wr.tch, omega, a, f);
-                else DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f);
-                break;
-            case 12: DERIV_WIDTHS(pp, omega, a, lorstr, f); break;
-            default:
-                f.fill(0.0f);
-                F(f, Cw_Role::Intensity) = 1.0f;
-                if (omega * a.A > Shape_Floor) {
-                    if (code == 4) Three_PV_Factors(pp, sh, n, omega, a, f);
-                    else if (code == 11) Split_PV_Factors(pp, sh, n, x2, lorstr, a, f);
-                    else Plain_Factors(pp, sh, n, code, x2, omega, lorstr, a, f);
-                    Asym_Factors(a, f);
+        if (any) Pseudo_Voigt_Pairs(lanes, t1 - t0);
+        for (int t = t0; t < t1; ++t) {
+            const int k = ctx.reaching ? ctx.reaching[t] : first + t;
+            const Width_Result& wr = ctx.widths[k - 1];
+            if (!wr.computed) continue;
+            const std::size_t row = std::size_t(k - 1);
+            // The width pass decoded the phase and placed the peak once per
+            // reflection; a pair that does not is decoded here.
+            const int ph = wr.phase != 0 ? wr.phase : Decode_Reflection(refl.IREFS(row, col)).phase;
+            if (ph < 1 || ph > NPHT) continue;
+            auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
+            const int code = job.phase.In_Pattern(ph, n).Npr;
+            pp.IPH = ph;
+            const float T = refl.REFS(row, 1, col), H = refl.REFS(row, 0, col);
+            if (!(H > 0.0f)) continue;
+            const std::size_t si = Profile_Shape_Tables::Index(ph, n);
+            const float lorstr = P(33);
+            switch (code) {
+                case 5:
+                case 11:
+                case 12:
+                    sh.ETA_CUR[si] = P(17) + P(15) * T + lorstr * H;
+                    if (code == 11) sh.ETA_RIGHT[si] = P(50) * T + P(49);
+                    break;
+                case 6: {
+                    const float m = P(17) + 100.0f * P(15) / T + 10000.0f * P(16) / (T * T);
+                    sh.ETA_CUR[si] = m;
+                    // The width pass stopped the run for a refused m.
+                    if (!Pearson_VII_Coefs(m, sh.PV7[si])) continue;
+                    break;
                 }
-                break;
+                case 7:
+                    sh.ETA_CUR[si] = refl.GAM(row, col);
+                    break;
+                default:
+                    break;
+            }
+            pp.USE_ASYM = T <= pf.AsyLim;
+            pp.FWHM = H;
+            const float pos = wr.phase != 0 ? wr.position : Peak_Position(job, ph, n, T);
+            pp.DELTA = x - pos;
+            pp.TWOTH0 = pos;
+            float H2 = H * H;
+            if (code == 7 || code == 12) {
+                pp.ASYM_SL = refl.SL_I(row, col) + P(41);
+                pp.ASYM_DL = refl.DL_I(row, col) + P(42);
+                // The pseudo-Voigt modes take a D_L below 1.0e-5 as 0, with
+                // the switch of the sum and difference form, per reflection.
+                pp.USE_HPS = variant == Cw_Variant::Pseudo_Voigt && pp.ASYM_DL < 1.0e-5f;
+                if (pp.USE_HPS) pp.ASYM_DL = 0.0f;
+            } else if (code == 11) {
+                pp.FWHM_R = refl.HALFL(row, col);
+                if (pp.DELTA > 0.0f) H2 = pp.FWHM_R * pp.FWHM_R;
+            }
+            const float x2 = pp.DELTA * pp.DELTA / H2;
+            if (x2 > wdt2) continue;
+            if (code == 4) {
+                pp.SEP = P(41) * wr.TANN * Rad;
+                pp.W2 = P(42) * wr.TANN + P(16);
+                sh.ETA_CUR[si] = P(17);
+                pp.W1 = P(15);
+            }
+            Asym_Point a;
+            if (pp.USE_ASYM) a = Asymmetry_At(pp.DELTA, H, wr.TANN, wr.TANN2, {P(14), P(35), P(36), P(37)});
+            float omega = 0.0f;
+            if (const std::size_t j = std::size_t(t - t0); in_lanes[j]) {
+                pp.DSHAPE = 0.0f;
+                omega = lanes.p[j];
+                pp.DP_POS = lanes.dpos[j];
+                pp.DP_GAMMA = lanes.dh[j];
+                pp.DP_ETA = lanes.deta[j];
+                pp.DP_SL = pp.DP_DL = 0.0f;
+            } else if (!PROFILE_VALUE(job, pp, sh, n, code, x2, x, omega)) {
+                continue;
+            }
+            const float c = omega * refl.REFS(row, 2, col) * a.A * P(1);
+            ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
+            if (!derivs) continue;
+            switch (code) {
+                case 7:
+                    if (const std::size_t j = std::size_t(t - t0); in_lanes[j] && wr.tch_set) {
+                        // The ratios came from the lanes (no asymmetry: S_L
+                        // and D_L do not act).
+                        f.fill(0.0f);
+                        F(f, Cw_Role::Intensity) = 1.0f;
+                        if (omega * a.A > Tch_Floor)
+                            Tch_Factors(refl.HALFG(row, col), wr.tch, lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j],
+                                        0.0f, 0.0f, a, f);
+                    } else if (wr.tch_set)
+                        DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), wr.tch, omega, a, f);
+                    else
+                        DERIV_WIDTHS_TCH(pp, refl.HALFG(row, col), refl.HALFL(row, col), omega, a, f);
+                    break;
+                case 12:
+                    DERIV_WIDTHS(pp, omega, a, lorstr, f);
+                    break;
+                default:
+                    f.fill(0.0f);
+                    F(f, Cw_Role::Intensity) = 1.0f;
+                    if (omega * a.A > Shape_Floor) {
+                        if (code == 4)
+                            Three_PV_Factors(pp, sh, n, omega, a, f);
+                        else if (code == 11)
+                            Split_PV_Factors(pp, sh, n, x2, lorstr, a, f);
+                        else
+                            Plain_Factors(pp, sh, n, code, x2, omega, lorstr, a, f);
+                        Asym_Factors(a, f);
+                    }
+                    break;
+            }
+            Add_Role_Derivatives(wr, c, f, ctx.deriv);
         }
-        Add_Role_Derivatives(wr, c, f, ctx.deriv);
     }
     return ycalc;
 }

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "math/fast_exp_trig.hpp"
 #include "math/fixed_format.hpp"
 #include "math/profile_finger.hpp"
 #include "math/sorting.hpp"
@@ -13,6 +14,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/pattern_flags.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -61,6 +63,48 @@ inline void Add_Pseudo_Voigt(float w, float eta, float t, float& s, float& sd) {
 }
 
 }  // namespace
+
+KORVEL_SIMD_CLONES bool Pseudo_Voigt_Window(const float* x, int m, float pos, float eta, float h, float* v) {
+    const float inv_f = 1.0f / h, f2 = h * h, ce = 1.0f - eta;
+    float nan = 0.0f;   // stays 0 while every distance is finite
+#pragma omp simd reduction(+ : nan)
+    for (int j = 0; j < m; ++j) {
+        const float d = x[j] - pos;
+        nan += d * 0.0f;
+        const float t = 1.6651093f * d * inv_f;
+        const float g = Gauss_Peak * LTCX_Math_General::Exp_Fast(-(t * t)) * inv_f;
+        const float l = Lorentz_Peak * h * (1.0f / (f2 + 4.0f * d * d));
+        v[j] = ce * g + eta * l;
+    }
+    return nan == 0.0f;
+}
+
+KORVEL_SIMD_CLONES void Pseudo_Voigt_Pairs(Pseudo_Voigt_Lanes& l, int m) {
+#pragma omp simd
+    for (int j = 0; j < m; ++j) {
+        const float d = l.d[j], h = l.h[j], eta = l.eta[j];
+        const float inv_f = 1.0f / h;
+        const float t = 1.6651093f * d * inv_f;
+        const float e = t * t;
+        const float g = Gauss_Peak * LTCX_Math_General::Exp_Fast(-e) * inv_f;
+        const float dgx = 5.545178f * d * g * inv_f * inv_f;
+        const float dgf = (2.0f * e - 1.0f) * g * inv_f;
+        const float d2 = 4.0f * d * d, f2 = h * h;
+        const float is = 1.0f / (f2 + d2);
+        const float lo = Lorentz_Peak * h * is;
+        const float dlx = 5.092958f * h * d * is * is;
+        const float dlf = Lorentz_Peak * (d2 - f2) * is * is;
+        const float ce = 1.0f - eta;
+        const float p = ce * g + eta * lo, dpos = ce * dgx + eta * dlx, dh = ce * dgf + eta * dlf, de = lo - g;
+        l.p[j] = p;
+        l.dpos[j] = dpos;
+        l.dh[j] = dh;
+        l.deta[j] = de;
+        l.r_pos[j] = dpos / p;
+        l.r_h[j] = dh / p;
+        l.r_eta[j] = de / p;
+    }
+}
 
 bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_Tables& shapes, int pattern,
                    int code, float x2, float pos, float& value) {

@@ -41,6 +41,26 @@ inline constexpr bool Profile_Code_Valid(int code) { return code >= 0 && code <=
 // false, with value and DSHAPE 0, for a code outside 0..13.
 bool PROFILE_VALUE(const Job_State& job, PROFILE_POINT& pp, const Profile_Shape_Tables& shapes, int pattern,
                    int code, float x2, float pos, float& value);
+// The pseudo-Voigt of codes 7 and 12 without asymmetry in vector lanes, with
+// a branch-free exponential (relative error near 2e-7): the terms of the
+// library's profile. Beyond six widths, where the library leaves the
+// Gaussian out, the exponential is already 0 (below its normal range).
+//
+// Values only, at the points x[0..m) of one peak at pos of width h and
+// mixing eta; false (the values unusable) when a point or the peak is not
+// finite.
+bool Pseudo_Voigt_Window(const float* x, int m, float pos, float eta, float h, float* v);
+// Pairs j of m, each its own distance d, width h and mixing eta: the value
+// and its derivatives with respect to the position, the width and eta, and
+// those divided by the value (r_, of use where the value is above 1e-6).
+// Every input finite and h > 0.
+struct Pseudo_Voigt_Lanes {
+    static constexpr int Size = 64;
+    std::array<float, Size> d, h, eta;
+    std::array<float, Size> p, dpos, dh, deta;
+    std::array<float, Size> r_pos, r_h, r_eta;
+};
+void Pseudo_Voigt_Pairs(Pseudo_Voigt_Lanes& l, int m);
 // Derivatives of the undivided three-pseudo-Voigt sum: mode 1 eta, 2 W1,
 // 3 W2, 4 SEP. Other modes leave out unchanged.
 void PV3_DERIVATIVE(const PROFILE_POINT& pp, const Profile_Shape_Tables& shapes, int pattern, int mode,

@@ -93,6 +93,38 @@ TEST(PhaseRFactors, WrongScaleOfOnePhaseGivesTwentyPercentWhateverTheWindow) {
     }
 }
 
+// The TCH pseudo-Voigt (code 7) with a Lorentzian part: without asymmetry
+// the window of a reflection is evaluated at once, with the asymmetry limit
+// above the peaks (and no asymmetry to apply) point by point. Observed peaks
+// narrower than the calculated ones make the agreement depend on the shape:
+// both paths give the same R-factors and profile-matching intensities.
+TEST(PhaseRFactors, TchPeaksGiveTheSameAgreementWithAndWithoutTheAsymmetryPath) {
+    float ff[2][4] = {}, r[2][2] = {};
+    for (int pass = 0; pass < 2; ++pass) {
+        Two_Phases t;
+        t.j.patt.pattern[0].AsyLim = pass == 0 ? 0.0f : 180.0f;
+        for (int ph = 1; ph <= 2; ++ph) {
+            t.j.phase.In_Pattern(ph, 1).Npr = 7;
+            t.P(ph, 15) = 0.02f;   // X, Lorentzian width
+        }
+        t.Pattern_Into(true);
+        for (int ph = 1; ph <= 2; ++ph) {
+            t.P(ph, 5) = 0.02f;
+            t.P(ph, 15) = 0.05f;
+        }
+        t.P(2, 1) = 1.2f;
+        t.Pattern_Into(false);
+        PHASE_R_FACTORS(t.j, false, 0);
+        r[pass][0] = t.R(1);
+        r[pass][1] = t.R(2);
+        for (int k = 1; k <= t.nref; ++k) ff[pass][k - 1] = t.cj.Refl(t.j.work.refl.FF, k, 1);
+    }
+    EXPECT_GT(r[1][0], 0.05f);
+    EXPECT_GT(r[1][1], r[1][0]);
+    for (int ph = 0; ph < 2; ++ph) EXPECT_NEAR(r[0][ph], r[1][ph], 1e-4f * r[1][ph]) << ph;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(ff[0][k], ff[1][k], 1e-5f * ff[1][k]) << k;
+}
+
 // A Shubnikov phase: (111) magnetic only (IHKL 1, F^2 all magnetic), (220)
 // nuclear and magnetic (IHKL 2, 100 of its 300 magnetic). A perfect fit gives
 // 0 everywhere; 20 % too much observed on the magnetic-only peak gives a pure

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
+#include "math/profile_finger.hpp"
 #include "math/tof_profiles.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
@@ -322,6 +324,62 @@ TEST_F(Shapes, RefusedRequestsReturnFalseAndStopWithTheirTexts) {
     EXPECT_EQ(hooks->stop_boxes.back(), " Pearson VII M-value unacceptable!");
     EXPECT_THROW(PROFILE_CODE_STOP(job), Run_Stop);
     EXPECT_EQ(hooks->stop_boxes.back(), " Illegal profile function request");
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The vector-lane pseudo-Voigts against the library's plain profile (one
+// point at a time, its own exponential), inside and beyond the six widths of
+// the Gaussian, pure and mixed shapes: the same value and derivatives to the
+// exponential's error. The window refuses a point that is not finite.
+TEST(PseudoVoigtLanes, PairsAndWindowMatchTheLibraryProfile) {
+    Pseudo_Voigt_Lanes l;
+    const float pos = 41.3f;
+    std::array<float, 20> x{};
+    int m = 0;
+    for (float eta : {0.0f, 0.35f, 1.0f})
+        for (float h : {0.05f, 0.4f})
+            for (float r : {0.0f, -0.3f, 1.7f, -5.9f, 6.5f}) {
+                if (m == Pseudo_Voigt_Lanes::Size) break;
+                l.d[std::size_t(m)] = (pos + r * h) - pos;   // as the library forms it
+                l.h[std::size_t(m)] = h;
+                l.eta[std::size_t(m)] = eta;
+                ++m;
+            }
+    Pseudo_Voigt_Pairs(l, m);
+    for (int j = 0; j < m; ++j) {
+        const std::size_t u = std::size_t(j);
+        float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
+        ASSERT_TRUE(LTCX_PowderProfiles_Finger::Prof_Val(l.eta[u], l.h[u], 0.0f, 0.0f, pos + l.d[u], pos, dt, dg, de,
+                                                        ds, dd, v, false, false));
+        auto near = [&](float a, float b, const char* what) {
+            EXPECT_NEAR(a, b, 1e-6f * std::fabs(b) + 1e-9f) << what << " pair " << j;
+        };
+        near(l.p[u], v, "value");
+        near(l.dpos[u], dt, "position");
+        near(l.dh[u], dg, "width");
+        near(l.deta[u], de, "eta");
+        if (v <= 1e-6f) continue;   // the ratios serve only above the floor of the TCH factors
+        near(l.r_pos[u], dt / v, "position ratio");
+        near(l.r_h[u], dg / v, "width ratio");
+        near(l.r_eta[u], de / v, "eta ratio");
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = pos + 0.05f * (float(i) - 10.0f);
+    std::array<float, 20> v{};
+    ASSERT_TRUE(Pseudo_Voigt_Window(x.data(), int(x.size()), pos, 0.35f, 0.2f, v.data()));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, p = 0;
+        LTCX_PowderProfiles_Finger::Prof_Val(0.35f, 0.2f, 0.0f, 0.0f, x[i], pos, dt, dg, de, ds, dd, p, false, false);
+        EXPECT_NEAR(v[i], p, 1e-6f * p) << i;
+    }
+    x[7] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(Pseudo_Voigt_Window(x.data(), int(x.size()), pos, 0.35f, 0.2f, v.data()));
+    x[7] = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(Pseudo_Voigt_Window(x.data(), int(x.size()), pos, 0.35f, 0.2f, v.data()));
 }
 
 }  // namespace
