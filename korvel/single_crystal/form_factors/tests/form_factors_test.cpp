@@ -1,0 +1,510 @@
+// Radial integrals, the spherical and multipole form factors, and the
+// flipping ratio with its extinction factors, against quadratures, closed
+// forms and central differences.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "math/radial_integrals.hpp"
+#include "single_crystal/form_factors/form_factors.hpp"
+#include "state/fatal.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/recording.hpp"
+#include "structure_factors/tests/crystal_job.hpp"
+
+namespace Korvel {
+namespace {
+
+using LTCX_Math::Vec3;
+constexpr double A0 = 0.52917725;
+
+// Spherical Bessel j_l(x) by upward recurrence from j0, j1 (x not small)
+// or the series (x small), in double precision.
+double Sph_Bessel(int l, double x) {
+    if (x < 1e-3 * (l + 1)) {
+        double f = 1.0;
+        for (int k = 1; k <= l; ++k) f *= x / double(2 * k + 1);
+        return f * (1.0 - x * x / (2.0 * (2 * l + 3)));
+    }
+    if (x < double(l)) {   // downward (Miller) recurrence, normalised by j0
+        const int start = l + 40;
+        double jp = 0.0, j = 1e-30, jl = 0.0;
+        for (int k = start; k >= 1; --k) {
+            const double jm = double(2 * k + 1) / x * j - jp;
+            jp = j;
+            j = jm;
+            if (k - 1 == l) jl = j;
+        }
+        return jl * (std::sin(x) / x) / j;
+    }
+    double j0 = std::sin(x) / x, j1 = std::sin(x) / (x * x) - std::cos(x) / x;
+    if (l == 0) return j0;
+    for (int k = 1; k < l; ++k) {
+        const double j2 = double(2 * k + 1) / x * j1 - j0;
+        j0 = j1;
+        j1 = j2;
+    }
+    return j1;
+}
+
+// Integral of g(r) over [0, rmax] by composite Simpson.
+double Simpson(const std::function<double(double)>& g, double rmax, int n = 20000) {
+    const double h = rmax / n;
+    double s = g(0.0) + g(rmax);
+    for (int i = 1; i < n; ++i) s += (i % 2 ? 4.0 : 2.0) * g(i * h);
+    return s * h / 3.0;
+}
+
+// Hydrogen-like R_nl(r)^2 from the associated Laguerre polynomial.
+double Hydrogen_R2(int n, int l, double Z, double r) {
+    const double f = 2.0 * Z / (n * A0), rho = f * r;
+    // L_{n-l-1}^{2l+1}(rho) by recurrence.
+    const int k = n - l - 1, alpha = 2 * l + 1;
+    double L0 = 1.0, L1 = 1.0 + alpha - rho, L = k == 0 ? L0 : L1;
+    for (int i = 1; i < k; ++i) {
+        L = ((2 * i + 1 + alpha - rho) * L1 - (i + alpha) * L0) / (i + 1);
+        L0 = L1;
+        L1 = L;
+    }
+    const double N2 = f * f * f * std::tgamma(n - l) / (2.0 * n * std::tgamma(n + l + 1));
+    return N2 * std::pow(rho, 2 * l) * std::exp(-rho) * L * L;
+}
+
+TEST(Radial_Integrals, HydrogenLikeAgainstQuadratureOfTheLaguerreDensity) {
+    Job_State job;
+    struct Case {
+        int n, l;
+        float Z;
+    };
+    for (const Case c : {Case{1, 0, 1.0f}, {2, 0, 3.0f}, {2, 1, 4.0f}, {3, 2, 7.5f}, {4, 3, 11.0f}, {5, 2, 6.0f},
+                         {7, 3, 12.0f}}) {
+        for (float Q : {0.0f, 1.3f, 4.0f, 9.0f}) {
+            std::array<float, 4> jl{}, djl{};
+            HYDROGEN_RADIAL(job, c.n, c.l, 6, c.Z, Q, jl, djl);
+            // The orders an orbital of this l has: L <= 2l.
+            for (int k = 0; k <= std::min(c.l, 3); ++k) {
+                const double ref = Simpson(
+                    [&](double r) { return Hydrogen_R2(c.n, c.l, c.Z, r) * Sph_Bessel(2 * k, Q * r) * r * r; },
+                    60.0 * c.n * A0 / c.Z);
+                // Single-precision transforms: the alternating sum of the
+                // highest n loses about four digits.
+                const double tol = c.n >= 6 ? 3e-4 : 2e-5 + 1e-4 * std::abs(ref);
+                EXPECT_NEAR(jl[std::size_t(k)], ref, tol)
+                    << "n " << c.n << " l " << c.l << " Q " << Q << " L " << 2 * k;
+            }
+            if (Q == 0.0f) {
+                EXPECT_NEAR(jl[0], 1.0f, c.n >= 6 ? 3e-4f : 1e-5f);
+                EXPECT_NEAR(djl[0], 0.0f, 1e-4f);
+                for (int k = 1; k < 4; ++k) EXPECT_EQ(jl[std::size_t(k)], 0.0f);
+            }
+        }
+    }
+}
+
+TEST(Radial_Integrals, OrbitalsOfHighestLEqualSlaterFunctions) {
+    Job_State job;
+    for (auto [n, l] : {std::pair{1, 0}, {3, 2}, {4, 3}})
+        for (float Q : {0.5f, 2.0f, 6.0f}) {
+            const float Z = 5.0f, zeta = Z / (float(n) * 0.52917725f);
+            std::array<float, 4> h{}, dh{}, s{}, ds{};
+            HYDROGEN_RADIAL(job, n, l, 6, Z, Q, h, dh);
+            SLATER_RADIAL(n - 1, 6, zeta, Q, s, ds);
+            for (int k = 0; k <= l; ++k) EXPECT_NEAR(h[std::size_t(k)], s[std::size_t(k)], 1e-6f + 1e-5f * std::abs(s[std::size_t(k)]));
+        }
+}
+
+TEST(Radial_Integrals, DerivativesAgainstCentralDifferences) {
+    Job_State job;
+    const float Q = 3.1f;
+    std::array<float, 4> j{}, dj{}, jp{}, jm{}, d{};
+    HYDROGEN_RADIAL(job, 4, 2, 6, 6.0f, Q, j, dj);
+    const float h = 1e-2f;
+    HYDROGEN_RADIAL(job, 4, 2, 6, 6.0f + h, Q, jp, d);
+    HYDROGEN_RADIAL(job, 4, 2, 6, 6.0f - h, Q, jm, d);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(dj[std::size_t(k)], (jp[std::size_t(k)] - jm[std::size_t(k)]) / (2 * h), 2e-3f) << k;
+    SLATER_RADIAL(3, 6, 4.0f, Q, j, dj);
+    SLATER_RADIAL(3, 6, 4.0f + h, Q, jp, d);
+    SLATER_RADIAL(3, 6, 4.0f - h, Q, jm, d);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(dj[std::size_t(k)], (jp[std::size_t(k)] - jm[std::size_t(k)]) / (2 * h), 2e-3f) << k;
+}
+
+TEST(Radial_Integrals, PowersBeyondTwelveFactorialAreNormalised) {
+    // (2n+2)! = 16! for n = 7: the integer factorial would give 0.
+    std::array<float, 2> j{}, dj{};
+    SLATER_RADIAL(7, 2, 3.0f, 0.0f, j, dj);
+    EXPECT_NEAR(j[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(j[1], 0.0f, 1e-6f);
+    // An odd Lmax is the even one below; the arrays are cleared past it.
+    std::array<float, 4> a{9, 9, 9, 9}, b{9, 9, 9, 9};
+    SLATER_RADIAL(2, 3, 3.0f, 1.0f, a, b);
+    EXPECT_EQ(a[2], 0.0f);
+    EXPECT_EQ(a[3], 0.0f);
+    EXPECT_NE(a[1], 0.0f);
+    // A non-positive exponent gives zeros, not a division by zero.
+    SLATER_RADIAL(2, 2, 0.0f, 1.0f, a, b);
+    EXPECT_EQ(a[0], 0.0f);
+}
+
+TEST(Radial_Integrals, InvalidHydrogenLikeChoicesStopTheRun) {
+    for (auto [l, Z, text] : {std::tuple{2, 3.0f, " Invalid n in hydrogen-like radial function"},
+                              {1, 0.0f, "Zeff smaller or equal zero in hydrogen-like radial function"}}) {
+        Job_State job;
+        Recording_Hooks* hooks = Testing::Record_Messages(job);
+        std::array<float, 2> j{5, 5}, dj{5, 5};
+        EXPECT_THROW(HYDROGEN_RADIAL(job, 2, l, 2, Z, 1.0f, j, dj), Run_Stop);
+        EXPECT_EQ(j[0], 0.0f);
+        bool seen = false;
+        for (const auto& m : hooks->messages) seen = seen || m.find(text) != std::string::npos;
+        for (const auto& m : hooks->stop_boxes) seen = seen || m.find(text) != std::string::npos;
+        EXPECT_TRUE(seen) << text;
+    }
+}
+
+TEST(Radial_Integrals, TableAtZero) {
+    Job_State job;
+    auto& f = job.formf.Species(2, 1).FFV;
+    for (int i = 0; i < 28; ++i) f[std::size_t(i)] = 0.1f * float(i + 1);
+    std::array<float, 4> j{}, dj{};
+    TABLE_RADIAL(job, 1, 2, 0.0f, j, dj);
+    EXPECT_NEAR(j[0], 0.1f + 0.3f + 0.5f + 0.7f, 1e-6f);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(j[std::size_t(k)], 0.0f);
+    for (float d : dj) EXPECT_EQ(d, 0.0f);
+}
+
+// ------------------------------------------------------------ MPOL and MULT
+
+struct Model_Job {
+    Job_State job;
+    Model_Job() {
+        job.formf.Species(1, 1).FFV = {0.4f, 13.0f, 0.6f, 4.9f, -0.03f, 0.35f, 0.004f,   // <j0>
+                                       0.1f, 10.0f, 0.4f, 3.0f, 0.05f, 1.0f, 0.002f,     // <j2>
+                                       0.2f, 9.0f, 0.3f, 2.0f, 0.02f, 0.8f, 0.001f,      // <j4>
+                                       0.3f, 8.0f, 0.2f, 1.5f, 0.01f, 0.6f, 0.003f};     // <j6>
+    }
+    float& V(int a, int k) { return job.atoms.value[Atom_Tables::Index(a, k)]; }
+    void Refine(int a, int k, int p) { job.atoms.number[Atom_Tables::Index(a, k)] = p; }
+};
+
+TEST(Magnetic_Form_Factors, SphericalModelAtZeroAndItsWeights) {
+    Model_Job m;
+    m.job.atoms.Species[0] = "MPOL";
+    for (int k = 0; k < 4; ++k) m.V(1, 19 + k) = 1.5f - 0.5f * float(k);
+    m.Refine(1, 19, 1), m.Refine(1, 21, 2);
+    float ff = 0, ff2 = 7;
+    std::array<float, NAT_P> G1{}, G2{};
+    G2.fill(3.0f);
+    MAG_FORMF(m.job, 1, 1, 1, 0.0f, ff, ff2, G1.data(), G2.data());
+    EXPECT_NEAR(ff, 0.269542f * 1.5f * (0.4f + 0.6f - 0.03f + 0.004f), 1e-6f);
+    EXPECT_EQ(ff2, 0.0f);
+    const float s2 = 0.09f;
+    MAG_FORMF(m.job, 1, 1, 1, s2, ff, ff2, G1.data(), G2.data());
+    const float j2 = s2 * (0.1f * std::exp(-10.0f * s2) + 0.4f * std::exp(-3.0f * s2) + 0.05f * std::exp(-s2) + 0.002f);
+    EXPECT_NEAR(G1[18], 0.269542f * (0.4f * std::exp(-13.0f * s2) + 0.6f * std::exp(-4.9f * s2) - 0.03f * std::exp(-0.35f * s2) + 0.004f), 1e-6f);
+    EXPECT_EQ(G1[19], 0.0f);   // W2 not refined
+    const float j4 = s2 * (0.2f * std::exp(-9.0f * s2) + 0.3f * std::exp(-2.0f * s2) + 0.02f * std::exp(-0.8f * s2) + 0.001f);
+    EXPECT_NEAR(G1[20], 0.269542f * j4, 1e-7f);
+    EXPECT_EQ(G1[21], 0.0f);
+    for (float g : G2) EXPECT_EQ(g, 0.0f);
+    const float j6 = s2 * (0.3f * std::exp(-8.0f * s2) + 0.2f * std::exp(-1.5f * s2) + 0.01f * std::exp(-0.6f * s2) + 0.003f);
+    EXPECT_NEAR(ff, 0.269542f * (1.5f * G1[18] / 0.269542f + 1.0f * j2 + 0.5f * j4 + 0.0f * j6), 1e-6f);
+}
+
+TEST(Magnetic_Form_Factors, MultipoleIdentitiesAndDerivatives) {
+    Model_Job m;
+    m.job.atoms.Species[0] = "MULT";
+    m.job.atoms.Spc[0] = 1;
+    m.job.formf.N_Multipole = 1;
+    m.job.formf.Multipole[0].Radial = {2, 3, 3, 4, 4, 4};
+    const float p[32] = {0.8f, 3.2f, 0.4f, 2.1f, 0.1f, -0.2f, 0.15f, 2.9f, 0.05f, -0.1f, 0.2f, 0.07f, -0.03f, 3.1f,
+                         0.02f, 0.01f, -0.04f, 0.06f, 0.03f, -0.02f, 0.05f, 3.3f, 0.01f, 0.02f, 0.03f, -0.01f, 0.04f,
+                         0.02f, -0.03f, 0.01f, 0.05f, 3.5f};
+    for (int k = 0; k < 32; ++k) {
+        m.V(1, 19 + k) = p[k];
+        m.Refine(1, 19 + k, k + 1);
+    }
+    Vec3<float> u{0.48f, -0.6f, 0.64f};
+    float Fr = 0, Fi = 0;
+    FORMF_MULT(m.job, 1, 0.0f, u, Fr, Fi);
+    EXPECT_NEAR(Fr, 0.8f + 0.4f, 1e-5f);   // A00 + B00
+    EXPECT_NEAR(Fi, 0.0f, 1e-6f);
+    const float s2 = 0.06f;
+    std::array<float, NAT_P> dr{}, di{};
+    FORMF_MULT(m.job, 1, s2, u, Fr, Fi, dr.data(), di.data());
+    float Frm = 0, Fim = 0;
+    FORMF_MULT(m.job, 1, s2, {-u[0], -u[1], -u[2]}, Frm, Fim);
+    EXPECT_NEAR(Frm, Fr, 1e-5f);
+    EXPECT_NEAR(Fim, -Fi, 1e-5f);   // odd orders change sign with u
+    for (int k = 19; k <= 50; ++k) {
+        float& v = m.V(1, k);
+        const float keep = v, h = 1e-2f * std::max(1.0f, std::abs(keep));
+        float r1, i1, r2, i2;
+        v = keep + h;
+        FORMF_MULT(m.job, 1, s2, u, r1, i1);
+        v = keep - h;
+        FORMF_MULT(m.job, 1, s2, u, r2, i2);
+        v = keep;
+        EXPECT_NEAR(dr[std::size_t(k - 1)], (r1 - r2) / (2 * h), 2e-3f) << k;
+        EXPECT_NEAR(di[std::size_t(k - 1)], (i1 - i2) / (2 * h), 2e-3f) << k;
+    }
+    // The dispatcher scales by 0.269542 and clears unrefined slots, 33..64 too.
+    m.job.atoms.number[Atom_Tables::Index(1, 45)] = 0;
+    std::array<float, NAT_P> G1{}, G2{};
+    float re = 0, im = 0;
+    FORMF_MODEL(m.job, 1, 1, s2, u, re, im, G1.data(), G2.data());
+    EXPECT_NEAR(re, 0.269542f * Fr, 1e-6f);
+    EXPECT_NEAR(im, 0.269542f * Fi, 1e-6f);
+    EXPECT_EQ(G1[44], 0.0f);
+    EXPECT_NEAR(G1[28], 0.269542f * dr[28], 1e-6f);
+    // A keyword without a model keeps the caller's values, scaled.
+    m.job.atoms.Species[0] = "OCTU";
+    re = 2.0f, im = 1.0f;
+    FORMF_MODEL(m.job, 1, 1, s2, u, re, im);
+    EXPECT_NEAR(re, 2.0f * 0.269542f, 1e-7f);
+}
+
+// ------------------------------------------------------------ flipping ratio
+
+struct Flipr_Job {
+    std::unique_ptr<Testing::Crystal_Job> cj;
+    Job_State& job;
+    Flipr_Work w;
+    std::vector<float> deriv = std::vector<float>(40);
+
+    Flipr_Job(const std::string& group, const std::array<double, 6>& cell, const std::vector<Testing::Test_Atom>& atoms)
+        : cj(std::make_unique<Testing::Crystal_Job>(group, atoms, std::vector<Testing::Test_Species>{}, 1, 50, false)),
+          job(cj->job) {
+        cj->cell = cell;
+        LTCX_Crystal_Metrics::Set_Crystal_Cell({float(cell[0]), float(cell[1]), float(cell[2])},
+                                              {float(cell[3]), float(cell[4]), float(cell[5])},
+                                              job.crystal.phase[0].Cell, 'A');
+        job.patt.pattern[0].Nsc = 0;
+        job.formf.Species(3, 1).FFV = {0.3972f, 13.2442f, 0.6295f, 4.9034f, -0.0314f, 0.3496f, 0.0044f};
+        job.int_data.polarp = 0.95f;
+        job.int_data.polarm = 0.9f;
+        job.int_data.At(1, 1).Lambda = 0.84f;
+        job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+    }
+    // Atom j: nuclear species k with length b; magnetic (MPOL, weight W0) when W0 != 0.
+    void Species(int j, int k, float b, float W0) {
+        job.formf.Species(k, 1).Dfp = b;
+        job.formf.ISPC(j, 1, 1) = k;
+        if (W0 != 0.0f) {
+            job.formf.ISPC(j, 2, 1) = 3;
+            job.atoms.Species[std::size_t(j - 1)] = "MPOL";
+            cj->Value(j, 19) = W0;
+        }
+    }
+    float R(int iref, std::array<double, 3> h, float q2, bool derivs = false) {
+        job.work.refl.GAM(std::size_t(iref - 1), 0) = q2;
+        if (job.work.refl.ICOD(std::size_t(iref - 1), 0) == 0) job.work.refl.ICOD(std::size_t(iref - 1), 0) = 1;
+        std::fill(deriv.begin(), deriv.end(), 0.0f);
+        Stfac_Args a = cj->Args(iref, h[0], h[1], h[2], derivs ? std::span<float>(deriv) : std::span<float>{});
+        float r = 0;
+        FLIPR(job, a, r, w);
+        return r;
+    }
+};
+
+double Ratio(double FN2, double FM2, double X, double q2, double Pp, double Pm) {
+    return (FN2 + q2 * FM2 + 2 * Pp * q2 * X) / (FN2 + q2 * FM2 - 2 * Pm * q2 * X);
+}
+double J0(double s2) {
+    return 0.3972 * std::exp(-13.2442 * s2) + 0.6295 * std::exp(-4.9034 * s2) - 0.0314 * std::exp(-0.3496 * s2) + 0.0044;
+}
+
+TEST(Flipping_Ratio, BccFerromagnetAgainstTheClosedForm) {
+    Flipr_Job f("I m -3 m", {2.87, 2.87, 2.87, 90, 90, 90}, {{"Fe", "MPOL", 0, 0, 0, 0.35, 1.0}});
+    f.Species(1, 1, 0.945f, 2.2f);
+    for (auto h : {std::array<double, 3>{1, 1, 0}, {2, 0, 0}, {2, 1, 1}, {3, 1, 0}})
+        for (double q2 : {1.0, 0.7}) {
+            const double s2 = Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, h[0], h[1], h[2]);
+            // One atom at the origin: FM / FN = 0.269542 W0 <j0> / b.
+            const double g = 0.26954200863838196 * 2.2 * J0(s2) / 0.945;
+            const double ref = Ratio(1.0, g * g, g, q2, 0.95, 0.9);
+            EXPECT_NEAR(f.R(1, h, float(q2)), ref, 2e-5 * ref) << h[0] << h[1] << h[2] << " q2 " << q2;
+        }
+    // Stored amplitudes: FM / 0.269542 and FN per centring and operator.
+    const auto& RA = f.job.work.refl;
+    const float ratio = RA.ASFA(0, 0) * 0.269542f / RA.GGI(0, 0);
+    const double s2 = Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, 3, 1, 0);
+    EXPECT_NEAR(ratio, 0.26954200863838196 * 2.2 * J0(s2) / 0.945, 1e-5);
+}
+
+TEST(Flipping_Ratio, TwoSiteFerrimagnetInPMinusOne) {
+    Flipr_Job f("P -1", {4.1, 5.3, 6.2, 92, 101, 88},
+                {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "MPOL", 0.61, 0.17, 0.82, 0.6, 0.8}});
+    f.Species(1, 1, 0.945f, 3.0f);
+    f.Species(2, 2, -0.373f, -1.8f);
+    for (auto h : {std::array<double, 3>{1, 0, 0}, {1, 2, -1}, {0, 3, 2}, {2, -1, 1}})
+        for (double q2 : {1.0, 0.55}) {
+            const double s2 = Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, h[0], h[1], h[2]);
+            double FN = 0, FM = 0;
+            const double x[2][3] = {{0.11, 0.23, 0.37}, {0.61, 0.17, 0.82}};
+            const double b[2] = {0.945, -0.373}, W[2] = {3.0, -1.8}, B[2] = {0.4, 0.6}, occ[2] = {1.0, 0.8};
+            for (int j = 0; j < 2; ++j) {
+                const double c = std::cos(2 * M_PI * (h[0] * x[j][0] + h[1] * x[j][1] + h[2] * x[j][2])) *
+                                 std::exp(-B[j] * s2) * occ[j];
+                FN += b[j] * c;
+                FM += 0.26954200863838196 * W[j] * J0(s2) * c;
+            }
+            const double ref = Ratio(FN * FN, FM * FM, FN * FM, q2, 0.95, 0.9);
+            EXPECT_NEAR(f.R(1, h, float(q2)), ref, 1e-4 * std::abs(ref)) << h[0] << h[1] << h[2];
+            EXPECT_EQ(f.job.work.refl.BSFA(0, 0), 0.0f);   // centric
+        }
+}
+
+TEST(Flipping_Ratio, EdgeCases) {
+    Flipr_Job f("P 1", {4, 4, 4, 90, 90, 90}, {{"Ni", "MPOL", 0.1, 0.2, 0.3, 0, 1.0}});
+    f.Species(1, 1, 1.03f, 0.0f);   // no magnetic atom
+    EXPECT_FLOAT_EQ(f.R(1, {1, 0, 0}, 0.8f), 1.0f);
+    f.Species(1, 1, 1.03f, 1.0f);
+    // A data-set code without a scale factor: a purely nuclear ratio of 1,
+    // and the message in the error box.
+    Recording_Hooks* hooks = Testing::Record_Messages(f.job);
+    f.job.work.refl.ICOD(0, 0) = 7;
+    EXPECT_FLOAT_EQ(f.R(1, {1, 0, 0}, 0.8f), 1.0f);
+    ASSERT_EQ(hooks->error_titles.size(), 1u);
+    EXPECT_EQ(hooks->error_titles[0], "Error Message");
+    // ICOD -3 selects Scale3 by its absolute value.
+    f.job.work.refl.ICOD(0, 0) = -3;
+    f.job.phase_params.value[Phase_Params::Index(1, 3, 1)] = 1.0f;
+    const float r3 = f.R(1, {1, 0, 0}, 0.8f);
+    f.job.work.refl.ICOD(0, 0) = 1;
+    EXPECT_FLOAT_EQ(r3, f.R(1, {1, 0, 0}, 0.8f));
+    // A zero nuclear and magnetic amplitude (zero scattering): R = 1, not NaN.
+    f.job.formf.Species(1, 1).Dfp = 0.0f;
+    f.cj->Value(1, 19) = 0.0f;
+    EXPECT_FLOAT_EQ(f.R(1, {1, 0, 0}, 0.8f), 1.0f);
+    // Given nuclear amplitudes replace the atoms'.
+    f.cj->Value(1, 19) = 1.0f;
+    f.job.int_data.iNucSF = 1;
+    f.job.work.refl.REFS(0, 4, 0) = 2.0f;
+    f.job.work.refl.REFS(0, 5, 0) = 0.0f;
+    const float rg = f.R(1, {1, 0, 0}, 1.0f);
+    const float AM = f.job.work.refl.ASFA(0, 0) * 0.269542f, BM = f.job.work.refl.BSFA(0, 0) * 0.269542f;
+    EXPECT_NEAR(rg, Ratio(4.0, AM * AM + BM * BM, 2.0 * AM, 1.0, 0.95, 0.9), 1e-5);
+}
+
+TEST(Flipping_Ratio, ExtinctionFactorsOfOneGiveThePlainRatioAndSpinFlipPart) {
+    Flipr_Job f("P -1", {4.1, 5.3, 6.2, 90, 90, 90}, {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}});
+    f.Species(1, 1, 0.5f, 3.0f);
+    const float plain = f.R(1, {1, 2, 1}, 0.6f);
+    f.job.crystal.phase[0].Ext_Model = 1;   // Ext1 = 0: factors of 1
+    EXPECT_NEAR(f.R(1, {1, 2, 1}, 0.6f), plain, 1e-6f * plain);
+    EXPECT_FLOAT_EQ(f.job.work.refl.HALFL(0, 0), 1.0f);
+    // Extinction of the spin-flip part alone: ysf enters num and den with
+    // q2 (1 - q2) |FM|^2.
+    Flipr_Extinction e;
+    f.job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.3f;
+    const auto& RA = f.job.work.refl;
+    (void)f.R(1, {1, 2, 1}, 0.6f);
+    const float AN = RA.GGI(0, 0) / 2, AM = RA.ASFA(0, 0) * 0.269542f / 2;   // Cen 2 in the norm
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, float(Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, 1, 2, 1)), AN, 0,
+                     AM, 0, e);
+    const double q2 = 0.6, Pp = 0.95, Pm = 0.9, FN2 = AN * AN, FM2 = AM * AM, X = AN * AM;
+    const double Q = FN2 + q2 * q2 * FM2, SF = q2 * (1 - q2) * FM2;
+    const double U1 = (e.yp * (1 + Pp) + e.ym * (1 - Pp)) / 2, U2 = (e.yp * (1 + Pp) - e.ym * (1 - Pp)) / 2;
+    const double V1 = (e.yp * (1 - Pm) + e.ym * (1 + Pm)) / 2, V2 = (e.yp * (1 - Pm) - e.ym * (1 + Pm)) / 2;
+    const double ref = (Q * U1 + 2 * q2 * U2 * X + e.ysf * SF) / (Q * V1 + 2 * q2 * V2 * X + e.ysf * SF);
+    EXPECT_NEAR(f.R(1, {1, 2, 1}, 0.6f), ref, 1e-5 * ref);
+    EXPECT_LT(e.yp, 1.0f);
+    EXPECT_LT(e.ysf, 1.0f);
+    // 000, and |iPow| = 2: factors of 1.
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {0, 0, 0}, 0.1f, AN, 0, AM, 0, e);
+    EXPECT_EQ(e.yp, 1.0f);
+    f.job.int_data.At(1, 1).iPow = 2;
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.1f, AN, 0, AM, 0, e);
+    EXPECT_EQ(e.ysf, 1.0f);
+}
+
+TEST(Flipping_Ratio, ExtinctionDerivativesAgainstCentralDifferences) {
+    for (int model : {1, 4}) {
+        Flipr_Job f("P 1", {4, 5, 6, 90, 90, 90}, {});
+        f.job.crystal.phase[0].Ext_Model = model;
+        f.job.work.refl.GAM(0, 0) = 0.7f;
+        for (int k = 1; k <= 6; ++k) f.job.phase_params.value[Phase_Params::Index(1, 12 + k, 1)] = 0.02f * float(k);
+        const std::array<float, 3> h{1, 2, 1};
+        const float s2 = 0.05f;
+        float v[4] = {3.0f, 1.0f, 1.5f, -0.7f};   // AN BN AM BM
+        Flipr_Extinction e, ep, em;
+        FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], e);
+        for (int c = 0; c < 4; ++c) {
+            const float keep = v[c], d = 1e-2f;
+            v[c] = keep + d;
+            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], ep);
+            v[c] = keep - d;
+            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], em);
+            v[c] = keep;
+            const float cd[3] = {(ep.yp - em.yp) / (2 * d), (ep.ym - em.ym) / (2 * d), (ep.ysf - em.ysf) / (2 * d)};
+            for (int y = 0; y < 3; ++y) {
+                const float an = c < 2 ? e.dN[std::size_t(2 * y + c)] : e.dF[std::size_t(2 * y + c - 2)];
+                EXPECT_NEAR(an, cd[y], 1e-4f) << "model " << model << " component " << c << " factor " << y;
+            }
+        }
+        const int np = model == 1 ? 1 : 6;
+        for (int k = 1; k <= np; ++k) {
+            float& p = f.job.phase_params.value[Phase_Params::Index(1, 12 + k, 1)];
+            const float keep = p, d = 1e-3f;
+            p = keep + d;
+            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], ep);
+            p = keep - d;
+            FLIPR_EXTINCTION(f.job, 1, 1, 1, h, s2, v[0], v[1], v[2], v[3], em);
+            p = keep;
+            EXPECT_NEAR(e.dEp[std::size_t(k - 1)], (ep.yp - em.yp) / (2 * d), 1e-4f) << model << " Ext" << k;
+            EXPECT_NEAR(e.dEs[std::size_t(k - 1)], (ep.ysf - em.ysf) / (2 * d), 1e-4f) << model << " Ext" << k;
+        }
+    }
+}
+
+TEST(Flipping_Ratio, DerivativesAgainstCentralDifferences) {
+    for (int model : {0, 1}) {
+        Flipr_Job f("P 1", {4.1, 5.3, 6.2, 90, 95, 90},
+                    {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "MPOL", 0.61, 0.17, 0.82, 0.6, 0.8}});
+        f.Species(1, 1, 0.945f, 3.0f);
+        f.Species(2, 2, -0.373f, -1.8f);
+        f.job.crystal.phase[0].Ext_Model = model;
+        f.job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.2f;
+        f.job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.3f;
+        struct Slot {
+            float* v;
+            int p;
+        };
+        std::vector<Slot> slots;
+        int p = 0;
+        for (int j = 1; j <= 2; ++j)
+            for (int k : {1, 2, 3, 4, 5, 19}) {
+                f.cj->Refine(j, k, ++p);
+                slots.push_back({&f.cj->Value(j, k), p});
+            }
+        const auto q = [&](int k) { return Phase_Params::Index(1, k, 1); };
+        f.job.phase_params.number[q(1)] = ++p;
+        slots.push_back({&f.job.phase_params.value[q(1)], p});
+        if (model == 1) {
+            f.job.phase_params.number[q(13)] = ++p;
+            slots.push_back({&f.job.phase_params.value[q(13)], p});
+        }
+        const std::array<double, 3> h{1, 2, -1};
+        f.R(1, h, 0.6f, true);
+        const std::vector<float> d = f.deriv;
+        for (const Slot& s : slots) {
+            const float keep = *s.v, e = 1e-3f * std::max(1.0f, std::abs(keep));
+            *s.v = keep + e;
+            Clear_Structure_Cache(f.job, 1);
+            const float r1 = f.R(1, h, 0.6f);
+            *s.v = keep - e;
+            Clear_Structure_Cache(f.job, 1);
+            const float r2 = f.R(1, h, 0.6f);
+            *s.v = keep;
+            const float cd = (r1 - r2) / (2 * e);
+            EXPECT_NEAR(d[std::size_t(s.p - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << "model " << model << " param " << s.p;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
