@@ -46,6 +46,13 @@ void MAG_FORMF(const Job_State& job, int pattern, int species, int atom, float s
 void FORMF_MULT(const Job_State& job, int atom, float s2, const LTCX_Math::Vec3<float>& u, float& Fr, float& Fi,
                 float* dFr = nullptr, float* dFi = nullptr);
 
+// The orbital models "DIPO", "QUAD", "HXAP" (l = 1, 2, 3), in Bohr
+// magnetons; phases are reduced modulo 360 in the atom table. Fi = 0.
+void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const LTCX_Math::Vec3<float>& u,
+                   float& Fr, float& Fi, float* dFr = nullptr, float* dFi = nullptr);
+// <j_L>, L = 0..2l, and d<j_L>/dZeff of an orbital atom's radial model.
+void Orbital_Radial(Job_State& job, int pattern, int atom, int l, float s2, std::span<float> jl, std::span<float> djl);
+
 // The aspherical models by the atom's keyword; v is the unit scattering
 // vector in the atom's local frame. re and im are scaled by 0.269542 (a
 // keyword without a model leaves the caller's values, scaled).

@@ -2,6 +2,7 @@
 // model (MULT) and the dispatcher of the aspherical models by keyword.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "math/bessel_erf.hpp"
@@ -108,7 +109,6 @@ void FORMF_MULT(const Job_State& job, int atom, float s2, const LTCX_Math::Vec3<
 
 void FORMF_MODEL(Job_State& job, int pattern, int atom, float s2, const LTCX_Math::Vec3<float>& v, float& re,
                  float& im, float* G1, float* G2) {
-    (void)pattern;
     const bool deriv = G1 && G2;
     if (G1) std::fill(G1, G1 + NAT_P, 0.0f);
     if (G2) std::fill(G2, G2 + NAT_P, 0.0f);
@@ -117,8 +117,12 @@ void FORMF_MODEL(Job_State& job, int pattern, int atom, float s2, const LTCX_Mat
     if (key == "MULT") {
         FORMF_MULT(job, atom, s2, v, re, im, deriv ? G1 : nullptr, deriv ? G2 : nullptr);
         ran = true;
-    } else if (key == "DIPO" || key == "QUAD" || key == "HXAP" || key == "DISP") {
-        Note_Pending(job, key == "DISP" ? "FORMF_DISP" : "FORMF_" + std::string(key));
+    } else if (key == "DIPO" || key == "QUAD" || key == "HXAP") {
+        Orbital_Model(job, pattern, atom, key == "DIPO" ? 1 : key == "QUAD" ? 2 : 3, s2, v, re, im,
+                      deriv ? G1 : nullptr, deriv ? G2 : nullptr);
+        ran = true;
+    } else if (key == "DISP") {
+        Note_Pending(job, "FORMF_DISP");
         re = im = 0.0f;
         ran = true;
     }

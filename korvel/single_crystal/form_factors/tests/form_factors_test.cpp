@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <span>
 #include <vector>
 
 #include "math/radial_integrals.hpp"
+#include "math/harmonics.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
+#include "single_crystal/form_factors/real_gaunt_table.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/tests/recording.hpp"
@@ -176,6 +180,23 @@ TEST(Radial_Integrals, TableAtZero) {
     for (float d : dj) EXPECT_EQ(d, 0.0f);
 }
 
+// The transforms for the scipy check (radial_scipy_check.py): only with
+// KORVEL_RADIAL_CASES set.
+TEST(Radial_Integrals, WritesTransformCases) {
+    const char* path = std::getenv("KORVEL_RADIAL_CASES");
+    if (!path) GTEST_SKIP() << "run by radial_scipy_check.py";
+    std::ofstream out(path);
+    out.precision(10);
+    for (int N = 0; N <= 10; ++N)
+        for (int l = 0; l <= std::min(6, N + 1); ++l)
+            for (double a : {1.5, 4.0, 9.0})
+                for (double b : {0.5, 3.0, 8.0}) {
+                    const double v = double(LTCX_Harmonic_Functions::Slater_Bessel_Integral(N, l, 1.0f, float(b / a))) /
+                                     std::pow(a, N + 3);
+                    out << N << ' ' << l << ' ' << a << ' ' << b << ' ' << v << '\n';
+                }
+}
+
 // ------------------------------------------------------------ MPOL and MULT
 
 struct Model_Job {
@@ -265,6 +286,153 @@ TEST(Magnetic_Form_Factors, MultipoleIdentitiesAndDerivatives) {
     re = 2.0f, im = 1.0f;
     FORMF_MODEL(m.job, 1, 1, s2, u, re, im);
     EXPECT_NEAR(re, 2.0f * 0.269542f, 1e-7f);
+}
+
+// ------------------------------------------------------------ orbital models
+
+// Gauss-Legendre nodes and weights on [-1, 1] by Newton's iteration.
+void Gauss_Legendre(int n, std::vector<double>& x, std::vector<double>& w) {
+    x.resize(std::size_t(n));
+    w.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        double z = std::cos(M_PI * (i + 0.75) / (n + 0.5)), dp = 0;
+        for (int it = 0; it < 100; ++it) {
+            double p0 = 1, p1 = z;
+            for (int k = 2; k <= n; ++k) {
+                const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = n * (z * p1 - p0) / (z * z - 1);
+            const double dz = p1 / dp;
+            z -= dz;
+            if (std::abs(dz) < 1e-15) break;
+        }
+        x[std::size_t(i)] = z;
+        w[std::size_t(i)] = 2 / ((1 - z * z) * dp * dp);
+    }
+}
+
+TEST(Orbital_Models, GauntTableFollowsOurHarmonics) {
+    // Products of three harmonics of degree at most 3l = 9: 12 Gauss points
+    // in cos(theta) and 24 angles are exact.
+    std::vector<double> x, w;
+    Gauss_Legendre(12, x, w);
+    const auto orb = [](int l, int k) { return std::pair{l - k / 2, k % 2 ? -1 : 1}; };
+    int checked = 0;
+    for (int l = 1; l <= 3; ++l)
+        for (int k = 0; k <= 2 * l; ++k)
+            for (int kp = k; kp <= 2 * l; ++kp)
+                for (int L = 0; L <= 2 * l; L += 2)
+                    for (int M = -L; M <= L; ++M) {
+                        double G = 0;
+                        for (std::size_t i = 0; i < x.size(); ++i)
+                            for (int j = 0; j < 24; ++j) {
+                                const double ph = 2 * M_PI * (j + 0.5) / 24, st = std::sqrt(1 - x[i] * x[i]);
+                                const Vec3<float> u{float(st * std::cos(ph)), float(st * std::sin(ph)), float(x[i])};
+                                const auto [m1, p1] = orb(l, k);
+                                const auto [m2, p2] = orb(l, kp);
+                                G += w[i] * (2 * M_PI / 24) *
+                                     LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(l, m1, p1, u) *
+                                     LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(l, m2, p2, u) *
+                                     LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(L, std::abs(M), M < 0 ? -1 : 1, u);
+                            }
+                        double table = 0;
+                        for (const Real_Gaunt_Entry& e : REAL_GAUNT)
+                            if (e.l == l && e.k == k && e.kp == kp && e.L == L && e.M == M) table = e.G;
+                        EXPECT_NEAR(table, G, 2e-6) << l << " " << k << " " << kp << " " << L << " " << M;
+                        ++checked;
+                    }
+    EXPECT_GT(checked, 1000);
+}
+
+struct Orbital_Job : Model_Job {
+    // Atom 1 with keyword `key`, Slater radial function r^2 exp(-zeta r).
+    explicit Orbital_Job(const char* key, int v = -2) {
+        job.atoms.Species[0] = key;
+        job.atoms.Spc[0] = 1;
+        job.formf.N_Multipole = 1;
+        job.formf.Multipole[0].Radial = {0, v, 0, 0, 0, 0};
+    }
+};
+
+TEST(Orbital_Models, PzOrbitalAlongAndAcrossItsAxis) {
+    Orbital_Job m("DIPO");
+    m.V(1, 19) = 1.3f;   // Occ
+    m.V(1, 23) = 2.0f;   // A(10+) only
+    m.V(1, 25) = 3.0f;   // zeta
+    const float s2 = 0.04f, Q = 4.0f * float(M_PI) * 0.2f;
+    std::array<float, 2> j{}, dj{};
+    SLATER_RADIAL(2, 2, 3.0f, Q, j, dj);
+    float Fr = 0, Fi = 5;
+    Orbital_Model(m.job, 1, 1, 1, s2, {0, 0, 1}, Fr, Fi);
+    EXPECT_NEAR(Fr, 1.3f * (j[0] - 2 * j[1]), 1e-5f);
+    EXPECT_EQ(Fi, 0.0f);
+    Orbital_Model(m.job, 1, 1, 1, s2, {0.6f, 0.8f, 0}, Fr, Fi);
+    EXPECT_NEAR(Fr, 1.3f * (j[0] + j[1]), 1e-5f);
+    // At Q = 0 the occupation.
+    Orbital_Model(m.job, 1, 1, 1, 0.0f, {0.6f, 0.8f, 0}, Fr, Fi);
+    EXPECT_NEAR(Fr, 1.3f, 1e-5f);
+}
+
+TEST(Orbital_Models, DerivativesPhasesAndScaleInvariance) {
+    for (const char* key : {"DIPO", "QUAD", "HXAP"}) {
+        const int l = std::string(key) == "DIPO" ? 1 : std::string(key) == "QUAD" ? 2 : 3, last = 19 + 2 * (2 * l + 1);
+        for (int v : {-3, 5}) {   // Slater and hydrogen-like radial functions
+            Orbital_Job m(key, v);
+            m.V(1, 19) = 1.1f;
+            for (int k = 20; k < last; ++k) m.V(1, k) = 0.3f + 0.17f * float(k % 7) + (k % 2 ? 25.0f * float(k) : 0.0f);
+            m.V(1, last) = v < 0 ? 3.5f : 6.0f;
+            const Vec3<float> u{0.36f, -0.48f, 0.8f};
+            const float s2 = 0.07f;
+            std::array<float, NAT_P> dr{}, di{};
+            float Fr = 0, Fi = 0;
+            Orbital_Model(m.job, 1, 1, l, s2, u, Fr, Fi, dr.data(), di.data());
+            for (int k = 19; k <= last; ++k) {
+                float& p = m.V(1, k);
+                const float keep = p, h = (k > 20 && k % 2 == 0 && k < last) ? 0.5f : 1e-2f;
+                float r1, r2, i0;
+                p = keep + h;
+                Orbital_Model(m.job, 1, 1, l, s2, u, r1, i0);
+                p = keep - h;
+                Orbital_Model(m.job, 1, 1, l, s2, u, r2, i0);
+                p = keep;
+                EXPECT_NEAR(dr[std::size_t(k - 1)], (r1 - r2) / (2 * h), 2e-4f + 2e-3f * std::abs(dr[std::size_t(k - 1)]))
+                    << key << " v " << v << " slot " << k;
+            }
+            // Scaling every amplitude changes nothing; sum A dF/dA = 0.
+            float sum = 0;
+            for (int k = 0; k < 2 * l + 1; ++k) {
+                const int slot = k == 0 ? 20 : 21 + 2 * (k - 1);
+                sum += m.V(1, slot) * dr[std::size_t(slot - 1)];
+                m.V(1, slot) *= 2.5f;
+            }
+            EXPECT_NEAR(sum, 0.0f, 1e-4f) << key;
+            float F2 = 0;
+            Orbital_Model(m.job, 1, 1, l, s2, u, F2, Fi);
+            EXPECT_NEAR(F2, Fr, 1e-5f * std::max(1.0f, std::abs(Fr))) << key;
+        }
+    }
+}
+
+TEST(Orbital_Models, PhasesReducedAndZeroNormShownOnce) {
+    Orbital_Job m("QUAD");
+    m.V(1, 19) = 1.0f;
+    m.V(1, 20) = 1.0f, m.V(1, 21) = 0.5f, m.V(1, 22) = 370.0f, m.V(1, 24) = -370.0f, m.V(1, 29) = 3.0f;
+    float Fr = 0, Fi = 0;
+    Orbital_Model(m.job, 1, 1, 2, 0.05f, {0, 0.6f, 0.8f}, Fr, Fi);
+    EXPECT_FLOAT_EQ(m.V(1, 22), 10.0f);
+    EXPECT_FLOAT_EQ(m.V(1, 24), -10.0f);
+    Recording_Hooks* hooks = Testing::Record_Messages(m.job);
+    for (int k = 20; k <= 28; ++k) m.V(1, k) = 0.0f;
+    std::array<float, NAT_P> dr{}, di{};
+    dr.fill(1.0f), di.fill(1.0f);
+    for (int call = 0; call < 3; ++call) Orbital_Model(m.job, 1, 1, 2, 0.05f, {0, 0.6f, 0.8f}, Fr, Fi, dr.data(), di.data());
+    EXPECT_EQ(Fr, 0.0f);
+    for (float d : dr) EXPECT_EQ(d, 0.0f);
+    for (float d : di) EXPECT_EQ(d, 0.0f);
+    ASSERT_EQ(hooks->error_boxes.size(), 1u);
+    EXPECT_EQ(hooks->error_boxes[0], "Zero norm of an orbital, nothing is calculated");
 }
 
 // ------------------------------------------------------------ flipping ratio
