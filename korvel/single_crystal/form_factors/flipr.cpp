@@ -180,6 +180,14 @@ void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
                      ? Mul(job.formf.Multipole[std::size_t(spc - 1)].Rotation, u)
                      : u;
         }
+        // The orbital models: amplitudes and radial integrals once, the
+        // harmonics per operator; their sums give the parameter derivatives.
+        const int lorb = key == "DIPO" ? 1 : key == "QUAD" ? 2 : key == "HXAP" ? 3 : 0;
+        const bool fast = per_op_model && lorb > 0;
+        Orbital_Coefficients& oc = w.orbital;
+        if (fast) Orbital_Prepare(job, n, A, lorb, a.SS, oc);
+        std::array<cplx, 28> Ys{};
+        std::array<float, 28> y{};
         const float b11 = V(13), b22 = V(14), b33 = V(15), b12 = V(16), b13 = V(17), b23 = V(18);
         cplx Ns{}, Ms{};
         std::array<cplx, 3> dNs{}, dMs{};
@@ -214,10 +222,21 @@ void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
                 const float nv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
                 if (nv > 0.0f)
                     for (float& x : v) x /= nv;
-                float mr = 0.0f, mi = 0.0f;
-                FORMF_MODEL(job, n, A, a.SS, v, mr, mi, deriv ? w.G1.data() : nullptr, deriv ? w.G2.data() : nullptr);
-                m_op = {mr, mi};
-                if (deriv)
+                if (fast) {
+                    float mr = 0.0f;
+                    if (!oc.zero) {
+                        Orbital_Harmonics(2 * lorb, v, y);
+                        for (int q = 0; q < oc.n; ++q) mr += oc.K[std::size_t(q)] * y[std::size_t(q)];
+                        if (deriv)
+                            for (int q = 0; q < oc.n; ++q) Ys[std::size_t(q)] += (D * y[std::size_t(q)]) * e;
+                    }
+                    m_op = {MAG_FACTOR * mr, 0.0f};
+                } else {
+                    float mr = 0.0f, mi = 0.0f;
+                    FORMF_MODEL(job, n, A, a.SS, v, mr, mi, deriv ? w.G1.data() : nullptr, deriv ? w.G2.data() : nullptr);
+                    m_op = {mr, mi};
+                }
+                if (deriv && !fast)
                     for (int j = 19; j <= NAT_P; ++j)
                         dM[j - 1] += cplx{w.G1[std::size_t(j - 1)], w.G2[std::size_t(j - 1)]} * D * e;
             }
@@ -234,6 +253,12 @@ void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
         if (!deriv) continue;
         // Orbital models: dM holds the derivative of the operator sum; the
         // atom's factor P multiplies it. The spherical model: its weights.
+        if (fast && !oc.zero)
+            for (int q = 0; q < oc.np; ++q) {
+                cplx d{};
+                for (int t = 0; t < oc.n; ++t) d += oc.dK[std::size_t(q)][std::size_t(t)] * Ys[std::size_t(t)];
+                dM[oc.slot[std::size_t(q)] - 1] = MAG_FACTOR * d;
+            }
         for (int j = 19; j <= NAT_P; ++j) dM[j - 1] *= P;
         if (key == "MPOL")
             for (int j = 19; j <= NAT_P; ++j)

@@ -50,6 +50,22 @@ void FORMF_MULT(const Job_State& job, int atom, float s2, const LTCX_Math::Vec3<
 // magnetons; phases are reduced modulo 360 in the atom table. Fi = 0.
 void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const LTCX_Math::Vec3<float>& u,
                    float& Fr, float& Fi, float* dFr = nullptr, float* dFi = nullptr);
+// An orbital model reduced to its angular part: F(v) = sum_i K_i y_i(v)
+// over the real harmonics y_i of even order L <= 2l (index L(L-1)/2 + L + M),
+// with dK[p] the derivatives of K by parameter slot[p]. Radial integrals
+// and amplitudes depend on the reflection only, so callers form these once
+// per atom and reflection and evaluate the harmonics per operator.
+struct Orbital_Coefficients {
+    int l = 0, n = 0, np = 0;
+    bool zero = false;   // amplitudes of zero norm: nothing is calculated
+    std::array<float, 28> K{};
+    std::array<std::array<float, 28>, 15> dK{};
+    std::array<int, 15> slot{};
+};
+inline int Orbital_Terms(int l) { return l == 1 ? 6 : l == 2 ? 15 : 28; }
+void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o);
+// The real harmonics y_i(v) of even order up to Lmax (v need not be unit).
+void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y);
 // <j_L>, L = 0..2l, and d<j_L>/dZeff of an orbital atom's radial model.
 void Orbital_Radial(Job_State& job, int pattern, int atom, int l, float s2, std::span<float> jl, std::span<float> djl);
 
@@ -78,6 +94,7 @@ void FLIPR_EXTINCTION(const Job_State& job, int pattern, int reflection, int pha
 struct Flipr_Work {
     std::vector<std::complex<float>> dFM, dFN;
     std::array<float, NAT_P> G1{}, G2{}, sr{}, si{};
+    Orbital_Coefficients orbital;
 };
 
 // The flipping ratio R of reflection a.IREF of phase a.IPH in pattern

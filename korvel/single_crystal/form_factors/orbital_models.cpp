@@ -4,14 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "math/harmonics.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
 #include "single_crystal/form_factors/real_gaunt_table.hpp"
 #include "state/job_state.hpp"
 
 namespace Korvel {
 
-using LTCX_Harmonic_Functions::Real_Harmonic_Ylmp;
 
 namespace {
 
@@ -55,10 +53,65 @@ bool Orbital_Norm_Shown(Job_State& job, int atom) {
     return was;
 }
 
-void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const LTCX_Math::Vec3<float>& u,
-                   float& Fr, float& Fi, float* dFr, float* dFi) {
+void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y) {
+    // Norms of the real harmonics: sqrt((2L+1)/(4 pi)) for M = 0,
+    // sqrt((2L+1)/(2 pi) (L-M)!/(L+M)!) otherwise; index base(L) + L + M.
+    static const std::array<float, 49> norm = [] {
+        std::array<float, 49> t{};
+        for (int L = 0; L <= 6; ++L)
+            for (int m = 0; m <= L; ++m) {
+                double r = 1.0;
+                for (int i = L - m + 1; i <= L + m; ++i) r /= double(i);
+                const double n = m == 0 ? std::sqrt((2 * L + 1) / (4 * M_PI)) : std::sqrt((2 * L + 1) / (2 * M_PI) * r);
+                t[std::size_t(L * L + L + m)] = float(n);
+                t[std::size_t(L * L + L - m)] = float(n);
+            }
+        return t;
+    }();
+    float x = v[0], yy = v[1], z = v[2];
+    const float s = x * x + yy * yy + z * z;
+    if (s <= 1e-10f) {
+        std::fill(y.begin(), y.end(), 0.0f);
+        return;
+    }
+    const float r = 1.0f / std::sqrt(s);
+    x *= r, yy *= r, z *= r;
+    // (x + i y)^m = sin^m(theta) exp(i m phi).
+    std::array<float, 7> C{}, S{};
+    C[0] = 1.0f;
+    for (int m = 1; m <= Lmax; ++m) {
+        C[std::size_t(m)] = C[std::size_t(m - 1)] * x - S[std::size_t(m - 1)] * yy;
+        S[std::size_t(m)] = C[std::size_t(m - 1)] * yy + S[std::size_t(m - 1)] * x;
+    }
+    // Q(L, m) = P(L, m)(z) / sin^m(theta), Condon-Shortley phase, by recurrence in L.
+    for (int m = 0; m <= Lmax; ++m) {
+        float qmm = 1.0f;
+        for (int i = 1; i <= m; ++i) qmm *= -float(2 * i - 1);
+        float q2 = 0.0f, q1 = qmm;
+        for (int L = m; L <= Lmax; ++L) {
+            float q = qmm;
+            if (L == m + 1) q = z * float(2 * m + 1) * qmm;
+            else if (L > m + 1) q = (z * float(2 * L - 1) * q1 - float(L + m - 1) * q2) / float(L - m);
+            if (L > m) q2 = q1, q1 = q;
+            if (L % 2) continue;
+            const std::size_t base = std::size_t(L * (L - 1) / 2 + L);
+            if (base + std::size_t(m) >= y.size()) continue;
+            const float nq = norm[std::size_t(L * L + L + m)] * q;
+            y[base + std::size_t(m)] = nq * C[std::size_t(m)];
+            if (m > 0) y[base - std::size_t(m)] = nq * S[std::size_t(m)];
+        }
+    }
+}
+
+void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o) {
     const int na = 2 * l + 1;
     auto V = [&](int k) -> float& { return job.atoms.value[Atom_Tables::Index(atom, k)]; };
+    o.l = l;
+    o.n = Orbital_Terms(l);
+    o.np = 2 * na + 1;
+    for (int p = 0; p < o.np; ++p) o.slot[std::size_t(p)] = 19 + p;
+    std::fill(o.K.begin(), o.K.end(), 0.0f);
+    for (auto& d : o.dK) std::fill(d.begin(), d.end(), 0.0f);
     std::array<float, 7> A{}, a{}, phi{};
     float N2 = 0.0f;
     for (int k = 0; k < na; ++k) {
@@ -70,54 +123,74 @@ void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const
             phi[std::size_t(k)] = p * DEG;
         }
     }
-    Fi = 0.0f;
     const float N = std::sqrt(N2);
-    if (N <= 1e-5f) {
+    o.zero = N <= 1e-5f;
+    if (o.zero) {
         if (!Orbital_Norm_Shown(job, atom)) Show_Error_Message(job, "Zero norm of an orbital, nothing is calculated");
-        Fr = 0.0f;
-        if (dFr) std::fill(dFr, dFr + NAT_P, 0.0f);
-        if (dFi) std::fill(dFi, dFi + NAT_P, 0.0f);
         return;
     }
     for (int k = 0; k < na; ++k) a[std::size_t(k)] = A[std::size_t(k)] / N;
     std::array<float, 4> jl{}, djl{};
     Orbital_Radial(job, pattern, atom, l, s2, std::span<float>(jl.data(), std::size_t(l + 1)),
                    std::span<float>(djl.data(), std::size_t(l + 1)));
-    // i^L <j_L> y_LM(u) and i^L d<j_L> y_LM(u) of every entry.
-    const float occ = V(19);
-    float bracket = 0.0f, dz = 0.0f;
-    std::array<float, 7> g{}, gphi{};
+    const float occ = V(19), c = FOUR_PI * occ;
+    // ga[j]: derivatives by the normalised amplitude a_j at fixed phases.
+    std::array<std::array<float, 28>, 7> ga{};
+    auto& dOcc = o.dK[0];
+    auto& dZ = o.dK[std::size_t(o.np - 1)];
     const auto [b, e] = Entries(l);
     for (std::size_t i = b; i < e; ++i) {
         const Real_Gaunt_Entry& t = REAL_GAUNT[i];
         const float sgn = (t.L / 2) % 2 ? -1.0f : 1.0f;
-        const float y = Real_Harmonic_Ylmp(t.L, std::abs(t.M), t.M < 0 ? -1 : 1, u);
-        const float S = sgn * jl[std::size_t(t.L / 2)] * y * t.G, dS = sgn * djl[std::size_t(t.L / 2)] * y * t.G;
+        const std::size_t idx = std::size_t(t.L * (t.L - 1) / 2 + t.L + t.M);
+        const float S = sgn * jl[std::size_t(t.L / 2)] * t.G, dS = sgn * djl[std::size_t(t.L / 2)] * t.G;
         const std::size_t k = std::size_t(t.k), kp = std::size_t(t.kp);
+        float w = 0.0f;
         if (k == kp) {
-            bracket += a[k] * a[k] * S;
-            dz += a[k] * a[k] * dS;
-            g[k] += 2.0f * a[k] * S;
+            w = a[k] * a[k];
+            ga[k][idx] += 2.0f * a[k] * S * c;
         } else {
-            const float c = std::cos(phi[k] - phi[kp]), s = std::sin(phi[k] - phi[kp]);
-            bracket += 2.0f * a[k] * a[kp] * c * S;
-            dz += 2.0f * a[k] * a[kp] * c * dS;
-            g[k] += 2.0f * a[kp] * c * S;
-            g[kp] += 2.0f * a[k] * c * S;
-            gphi[k] -= 2.0f * a[k] * a[kp] * s * S;
-            gphi[kp] += 2.0f * a[k] * a[kp] * s * S;
+            const float cs = std::cos(phi[k] - phi[kp]), sn = std::sin(phi[k] - phi[kp]);
+            w = 2.0f * a[k] * a[kp] * cs;
+            ga[k][idx] += 2.0f * a[kp] * cs * S * c;
+            ga[kp][idx] += 2.0f * a[k] * cs * S * c;
+            const float dp = 2.0f * a[k] * a[kp] * sn * S * c * DEG;
+            if (k > 0) o.dK[std::size_t(Amp_Slot(int(k)) + 1 - 19)][idx] -= dp;
+            if (kp > 0) o.dK[std::size_t(Amp_Slot(int(kp)) + 1 - 19)][idx] += dp;
         }
+        o.K[idx] += c * w * S;
+        dOcc[idx] += FOUR_PI * w * S;
+        dZ[idx] += c * w * dS;
     }
-    Fr = FOUR_PI * occ * bracket;
+    for (int i = 0; i < o.n; ++i) {
+        float ag = 0.0f;
+        for (int j = 0; j < na; ++j) ag += a[std::size_t(j)] * ga[std::size_t(j)][std::size_t(i)];
+        for (int k = 0; k < na; ++k)
+            o.dK[std::size_t(Amp_Slot(k) - 19)][std::size_t(i)] = (ga[std::size_t(k)][std::size_t(i)] - ag * a[std::size_t(k)]) / N;
+    }
+}
+
+void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const LTCX_Math::Vec3<float>& u,
+                   float& Fr, float& Fi, float* dFr, float* dFi) {
+    Orbital_Coefficients o;
+    Orbital_Prepare(job, pattern, atom, l, s2, o);
+    Fi = 0.0f;
+    if (o.zero) {
+        Fr = 0.0f;
+        if (dFr) std::fill(dFr, dFr + NAT_P, 0.0f);
+        if (dFi) std::fill(dFi, dFi + NAT_P, 0.0f);
+        return;
+    }
+    std::array<float, 28> y{};
+    Orbital_Harmonics(2 * l, u, y);
+    Fr = 0.0f;
+    for (int i = 0; i < o.n; ++i) Fr += o.K[std::size_t(i)] * y[std::size_t(i)];
     if (!dFr) return;
-    dFr[18] = FOUR_PI * bracket;
-    float ag = 0.0f;
-    for (int j = 0; j < na; ++j) ag += a[std::size_t(j)] * g[std::size_t(j)];
-    for (int k = 0; k < na; ++k) {
-        dFr[Amp_Slot(k) - 1] = FOUR_PI * occ * (g[std::size_t(k)] - ag * a[std::size_t(k)]) / N;
-        if (k > 0) dFr[Amp_Slot(k)] = FOUR_PI * occ * gphi[std::size_t(k)] * DEG;
+    for (int p = 0; p < o.np; ++p) {
+        float d = 0.0f;
+        for (int i = 0; i < o.n; ++i) d += o.dK[std::size_t(p)][std::size_t(i)] * y[std::size_t(i)];
+        dFr[o.slot[std::size_t(p)] - 1] = d;
     }
-    dFr[Zeff_Slot(l) - 1] = FOUR_PI * occ * dz;
 }
 
 }  // namespace Korvel

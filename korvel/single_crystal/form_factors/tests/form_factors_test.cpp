@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "math/radial_integrals.hpp"
+#include "crystal/reflections.hpp"
 #include "math/harmonics.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
 #include "single_crystal/form_factors/real_gaunt_table.hpp"
@@ -346,6 +347,18 @@ TEST(Orbital_Models, GauntTableFollowsOurHarmonics) {
     EXPECT_GT(checked, 1000);
 }
 
+TEST(Orbital_Models, FastHarmonicsEqualTheLibrarys) {
+    for (const Vec3<float>& v : {Vec3<float>{0.3f, -0.5f, 0.81f}, {0, 0, 1}, {0, 0, -2}, {1, 0, 0}, {-0.2f, 0.9f, -0.4f}}) {
+        std::array<float, 28> y{};
+        Orbital_Harmonics(6, v, y);
+        for (int L = 0; L <= 6; L += 2)
+            for (int M = -L; M <= L; ++M)
+                EXPECT_NEAR(y[std::size_t(L * (L - 1) / 2 + L + M)],
+                            LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(L, std::abs(M), M < 0 ? -1 : 1, v), 2e-6f)
+                    << L << " " << M;
+    }
+}
+
 struct Orbital_Job : Model_Job {
     // Atom 1 with keyword `key`, Slater radial function r^2 exp(-zeta r).
     explicit Orbital_Job(const char* key, int v = -2) {
@@ -671,6 +684,80 @@ TEST(Flipping_Ratio, DerivativesAgainstCentralDifferences) {
             const float cd = (r1 - r2) / (2 * e);
             EXPECT_NEAR(d[std::size_t(s.p - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << "model " << model << " param " << s.p;
         }
+    }
+}
+
+TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
+    Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90},
+                {{"Cu", "QUAD", 0.11, 0.23, 0.37, 0.4, 1.0}, {"O", "O", 0.61, 0.17, 0.82, 0.6, 1.0}});
+    f.Species(1, 1, 0.77f, 0.0f);
+    f.Species(2, 2, 0.58f, 0.0f);
+    Job_State& job = f.job;
+    job.formf.ISPC(1, 2, 1) = 3;
+    job.atoms.Spc[0] = 1;
+    job.formf.N_Multipole = 1;
+    job.formf.Multipole[0].Radial = {0, -2, 0, 0, 0, 0};
+    job.formf.Multipole[0].Rotation = {{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}};
+    f.cj->Value(1, 19) = 0.9f;
+    for (int k = 20; k <= 28; ++k) f.cj->Value(1, k) = k % 2 ? 15.0f * float(k) : 0.3f + 0.1f * float(k % 5);
+    f.cj->Value(1, 29) = 3.2f;
+    int p = 0;
+    for (int k : {1, 2, 3, 4, 5, 19, 20, 21, 22, 25, 26, 29}) f.cj->Refine(1, k, ++p);
+    f.cj->Refine(2, 1, ++p);
+    const std::array<double, 3> h{1, 2, -1};
+    const float R = f.R(1, h, 0.6f, true);
+    // The value: FM from the model at each operator's rotated direction.
+    const auto& cell = job.crystal.phase[0].Cell;
+    const Vec3<float> u = LTCX_Reflections_Utilities::Unit_Cart_Hklr({1, 2, -1}, cell);
+    const float s2 = float(Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, 1, 2, -1));
+    const auto& cache = job.stfac.cache[0];
+    std::complex<double> FN = 0, FM = 0;
+    const double x[2][3] = {{0.11, 0.23, 0.37}, {0.61, 0.17, 0.82}}, b[2] = {0.77, 0.58}, B[2] = {0.4, 0.6};
+    for (std::size_t o = 0; o < cache.R.size(); ++o) {
+        const auto& Rm = cache.R[o];
+        for (int j = 0; j < 2; ++j) {
+            double hp[3];
+            for (int c = 0; c < 3; ++c) hp[c] = h[0] * Rm[std::size_t(c)] + h[1] * Rm[std::size_t(3 + c)] + h[2] * Rm[std::size_t(6 + c)];
+            const double phi = 2 * M_PI * (hp[0] * x[j][0] + hp[1] * x[j][1] + hp[2] * x[j][2] + h[0] * cache.t[o][0] +
+                                           h[1] * cache.t[o][1] + h[2] * cache.t[o][2]);
+            const std::complex<double> e = std::polar(std::exp(-B[j] * s2), phi);
+            FN += b[j] * e;
+            if (j == 1) continue;
+            Vec3<float> m{};
+            const auto& M = job.formf.Multipole[0].Rotation;
+            for (int r = 0; r < 3; ++r) m[std::size_t(r)] = M[std::size_t(r)][0] * u[0] + M[std::size_t(r)][1] * u[1] + M[std::size_t(r)][2] * u[2];
+            Vec3<float> fr{}, g{}, v{};
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) fr[std::size_t(r)] += cell.Orth_Cr_cel[std::size_t(r)][std::size_t(c)] * m[std::size_t(c)];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) g[std::size_t(r)] += Rm[std::size_t(3 * r + c)] * fr[std::size_t(c)];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) v[std::size_t(r)] += cell.Cr_Orth_cel[std::size_t(r)][std::size_t(c)] * g[std::size_t(c)];
+            float mr = 0, mi = 0;
+            FORMF_MODEL(job, 1, 1, s2, v, mr, mi);
+            FM += double(mr) * e;   // the model holds its Occ, the site Occ is 1
+        }
+    }
+    const double ref = (std::norm(FN) + 0.6 * 0.6 * std::norm(FM) + 2 * 0.95 * 0.6 * (FN.real() * FM.real() + FN.imag() * FM.imag()) +
+                        0.6 * 0.4 * std::norm(FM)) /
+                       (std::norm(FN) + 0.6 * 0.6 * std::norm(FM) - 2 * 0.9 * 0.6 * (FN.real() * FM.real() + FN.imag() * FM.imag()) +
+                        0.6 * 0.4 * std::norm(FM));
+    EXPECT_NEAR(R, ref, 1e-4 * ref);
+    const std::vector<float> d = f.deriv;
+    int q = 0;
+    for (auto [atom, k] : {std::pair{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 19}, {1, 20}, {1, 21}, {1, 22}, {1, 25}, {1, 26}, {1, 29}, {2, 1}}) {
+        ++q;
+        float& v = f.cj->Value(atom, k);
+        const float keep = v, e = (k == 22 || k == 26) ? 0.5f : 1e-3f * std::max(1.0f, std::abs(keep));
+        v = keep + e;
+        Clear_Structure_Cache(job, 1);
+        const float r1 = f.R(1, h, 0.6f);
+        v = keep - e;
+        Clear_Structure_Cache(job, 1);
+        const float r2 = f.R(1, h, 0.6f);
+        v = keep;
+        const float cd = (r1 - r2) / (2 * e);
+        EXPECT_NEAR(d[std::size_t(q - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << "atom " << atom << " slot " << k;
     }
 }
 
