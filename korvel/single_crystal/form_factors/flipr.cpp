@@ -128,30 +128,26 @@ void FLIPR_EXTINCTION(const Job_State& job, int n, int r, int ph, const std::arr
     }
 }
 
-void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
-    const int n = a.IPAT, r = a.IREF, ph = a.IPH, natm = a.Nat, c = a.ICENT;
-    const std::size_t row = std::size_t(r - 1), col = std::size_t(n - 1);
-    auto& RA = job.work.refl;
+// The nuclear (when `nuclear`) and magnetic amplitudes FN and FM0 of the
+// phase's atoms, with, when `deriv`, each atom's derivative columns in w.
+void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool deriv, bool nuclear, cplx& FN,
+                      cplx& FM0) {
+    const int n = a.IPAT, ph = a.IPH, natm = a.Nat;
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(ph - 1)];
     const auto& cell = cr.Cell;
     PREPARE_STFAC_PHASE(job, ph);
     const Stfac_Phase_Cache& cache = job.stfac.cache[std::size_t(ph - 1)];
     const int nops = std::min(a.NS, int(cache.R.size()));
-    const bool deriv = Derivative_Gate(job, a, false);
-    const bool acentric = c == 1;
-    const bool nuclear = job.int_data.iNucSF == 0;
+    const bool acentric = a.ICENT == 1;
     const Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
-
     if (w.dFM.size() < std::size_t(natm) * NAT_P) w.dFM.resize(std::size_t(natm) * NAT_P);
     if (w.dFN.size() < std::size_t(natm) * 5) w.dFN.resize(std::size_t(natm) * 5);
     if (deriv) {
         std::fill_n(w.dFM.begin(), std::size_t(natm) * NAT_P, cplx{});
         std::fill_n(w.dFN.begin(), std::size_t(natm) * 5, cplx{});
     }
-    const float f_norm = float(std::max(cr.SpG.Num_Lattice, 1) * c) / job.output.PN[std::size_t(ph - 1)];
     const LTCX_Math::Vec3<float> u = LTCX_Reflections_Utilities::Unit_Cart_Hklr({a.HKL[0], a.HKL[1], a.HKL[2]}, cell);
-
-    cplx FN{}, FM0{};
+    FN = FM0 = cplx{};
     for (int i = 1; i <= natm; ++i) {
         const int A = a.IOFF + i;
         const auto V = [&](int k) { return job.atoms.value[Atom_Tables::Index(A, k)]; };
@@ -273,6 +269,21 @@ void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
         dN[4] = b0 * T * Ns;
         dM[4] = p0 * T * Ms;
     }
+
+}
+
+void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
+    const int n = a.IPAT, r = a.IREF, ph = a.IPH, natm = a.Nat, c = a.ICENT;
+    const std::size_t row = std::size_t(r - 1), col = std::size_t(n - 1);
+    auto& RA = job.work.refl;
+    const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(ph - 1)];
+    const bool deriv = Derivative_Gate(job, a, false);
+    const bool acentric = c == 1;
+    const bool nuclear = job.int_data.iNucSF == 0;
+    const Pattern_Entry& pe = job.patt.pattern[std::size_t(n - 1)];
+    const float f_norm = float(std::max(cr.SpG.Num_Lattice, 1) * c) / job.output.PN[std::size_t(ph - 1)];
+    cplx FN{}, FM0{};
+    Flipr_Amplitudes(job, a, w, deriv, nuclear, FN, FM0);
 
     float AN = FN.real(), BN = FN.imag();
     if (!nuclear) {
@@ -411,6 +422,31 @@ void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
 void FLIPR(Job_State& job, const Stfac_Args& a, float& R) {
     Flipr_Work w;
     FLIPR(job, a, R, w);
+}
+
+}  // namespace Korvel
+
+namespace Korvel {
+
+void DENSITY_FCOEF(Job_State& job, const Stfac_Args& a, std::array<float, 2>& out, std::array<float, 2>* ab) {
+    Flipr_Work w;
+    cplx FN{}, FM0{};
+    Flipr_Amplitudes(job, a, w, false, false, FN, FM0);
+    const int c = a.ICENT;
+    const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(a.IPH - 1)];
+    const float f = float(std::max(cr.SpG.Num_Lattice, 1) * c) / job.output.PN[std::size_t(a.IPH - 1)] / MAG_FACTOR;
+    const float A = f * FM0.real(), B = f * FM0.imag(), m2 = A * A + B * B;
+    out[0] = std::sqrt(m2);
+    if (c == 1) {
+        const float x = std::clamp(m2 >= 1e-5f ? B / std::sqrt(m2) : 0.0f, -1.0f, 1.0f);
+        double phase = m2 >= 1e-6f ? std::asin(double(x)) : double(out[1]);
+        if (A < 0.0f) phase = M_PI - phase;
+        if (phase < 0.0) phase += 2.0 * M_PI;
+        out[1] = float(phase);
+    } else {
+        out[1] = A >= 0.0f ? 0.0f : 3.1415927f;
+    }
+    if (ab) *ab = {A, B};
 }
 
 }  // namespace Korvel

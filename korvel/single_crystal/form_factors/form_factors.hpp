@@ -102,6 +102,11 @@ struct Flipr_Work {
 // operators, atoms and centric factor).
 void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w);
 
+// The magnetisation-density Fourier coefficient of reflection a.HKL of the
+// phase, in Bohr magnetons: out = (modulus, phase in radians; a weak
+// coefficient keeps the phase given), ab = (A, B) when given.
+void DENSITY_FCOEF(Job_State& job, const Stfac_Args& a, std::array<float, 2>& out, std::array<float, 2>* ab = nullptr);
+
 // A message that does not stop the run: between lines of stars in the
 // listing and in the job's error box titled "Error Message".
 void Show_Error_Message(Job_State& job, std::string_view text);

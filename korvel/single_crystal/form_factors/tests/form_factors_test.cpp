@@ -761,5 +761,33 @@ TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
     }
 }
 
+TEST(Density_Coefficients, ModulusIsTheMagneticAmplitudeInBohrMagnetons) {
+    Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90},
+                {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "MPOL", 0.61, 0.17, 0.82, 0.6, 0.8}});
+    f.Species(1, 1, 0.945f, 3.0f);
+    f.Species(2, 2, -0.373f, -1.8f);
+    (void)f.R(1, {1, 2, -1}, 0.6f);
+    const auto& RA = f.job.work.refl;
+    std::array<float, 2> out{0, 0.5f}, ab{};
+    Stfac_Args a = f.cj->Args(1, 1, 2, -1);
+    DENSITY_FCOEF(f.job, a, out, &ab);
+    EXPECT_NEAR(out[0], std::hypot(RA.ASFA(0, 0), RA.BSFA(0, 0)), 1e-5f);
+    EXPECT_NEAR(ab[0], RA.ASFA(0, 0), 1e-5f);
+    EXPECT_NEAR(std::atan2(ab[1], ab[0]), std::remainder(out[1], 2 * float(M_PI)), 1e-5f);
+    // One MPOL atom at the origin of P 1: W0 <j0>, phase pi for a negative sum.
+    Flipr_Job g("P 1", {4, 4, 4, 90, 90, 90}, {{"A", "MPOL", 0, 0, 0, 0, 1.0}});
+    g.Species(1, 1, 0.5f, -2.0f);
+    Stfac_Args b = g.cj->Args(1, 1, 0, 0);
+    DENSITY_FCOEF(g.job, b, out, &ab);
+    EXPECT_NEAR(out[0], 2.0 * J0(1.0 / 64), 1e-5);
+    EXPECT_NEAR(out[1], float(M_PI), 1e-6f);
+    // No magnetic atom: modulus 0 and the incoming phase kept.
+    g.job.formf.ISPC(1, 2, 1) = 0;
+    out = {0, 0.5f};
+    DENSITY_FCOEF(g.job, b, out);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[1], 0.5f);
+}
+
 }  // namespace
 }  // namespace Korvel
