@@ -69,6 +69,15 @@ void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<floa
 // <j_L>, L = 0..2l, and d<j_L>/dZeff of an orbital atom's radial model.
 void Orbital_Radial(Job_State& job, int pattern, int atom, int l, float s2, std::span<float> jl, std::span<float> djl);
 
+// The sp-hybrid model "DISP": complex, in Bohr magnetons.
+void FORMF_DISP(Job_State& job, int atom, float s2, const LTCX_Math::Vec3<float>& u, float& Fr, float& Fi,
+                float* dFr = nullptr, float* dFi = nullptr);
+// <j1> of R_s R_p (Slater functions r^n exp(-zeta r), or hydrogen-like
+// functions with principal numbers ns and np) and its derivatives by the
+// p and s exponents.
+void SP_OVERLAP(Job_State& job, int np, int ns, bool slater, float Zp, float Zs, float Q, float& j1, float& dj_p,
+                float& dj_s);
+
 // The aspherical models by the atom's keyword; v is the unit scattering
 // vector in the atom's local frame. re and im are scaled by 0.269542 (a
 // keyword without a model leaves the caller's values, scaled).

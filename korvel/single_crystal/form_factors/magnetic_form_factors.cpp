@@ -10,7 +10,6 @@
 #include "math/radial_integrals.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
 #include "state/job_state.hpp"
-#include "state/pending.hpp"
 
 namespace Korvel {
 
@@ -122,8 +121,7 @@ void FORMF_MODEL(Job_State& job, int pattern, int atom, float s2, const LTCX_Mat
                       deriv ? G1 : nullptr, deriv ? G2 : nullptr);
         ran = true;
     } else if (key == "DISP") {
-        Note_Pending(job, "FORMF_DISP");
-        re = im = 0.0f;
+        FORMF_DISP(job, atom, s2, v, re, im, deriv ? G1 : nullptr, deriv ? G2 : nullptr);
         ran = true;
     }
     if (ran && deriv)

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/bessel_erf.hpp"
+#include "math/harmonics.hpp"
+#include "math/radial_integrals.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
 #include "single_crystal/form_factors/real_gaunt_table.hpp"
 #include "state/job_state.hpp"
+#include "state/messages.hpp"
 
 namespace Korvel {
 
@@ -191,6 +195,177 @@ void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const
         for (int i = 0; i < o.n; ++i) d += o.dK[std::size_t(p)][std::size_t(i)] * y[std::size_t(i)];
         dFr[o.slot[std::size_t(p)] - 1] = d;
     }
+}
+
+
+namespace {
+
+// Coefficients of P(rho) of R_nl = N rho^l exp(-rho/2) P(rho), and N^2 / f^3.
+double Hydrogen_P(int n, int l, int k) {
+    return (k % 2 ? -1.0 : 1.0) / (LTCX_Math_General::Factorial_dp(k) * LTCX_Math_General::Factorial_dp(2 * l + 1 + k) *
+                                   LTCX_Math_General::Factorial_dp(n - l - 1 - k));
+}
+double Hydrogen_N2(int n, int l) {
+    return LTCX_Math_General::Factorial_dp(n - l - 1) * LTCX_Math_General::Factorial_dp(n + l) / (2.0 * n);
+}
+double Scaled_Transform(int N, int L, double a, double Q) {
+    return double(LTCX_Harmonic_Functions::Slater_Bessel_Integral(N, L, 1.0f, float(Q / a))) / std::pow(a, N + 3);
+}
+
+}  // namespace
+
+void SP_OVERLAP(Job_State& job, int np, int ns, bool slater, float Zp, float Zs, float Q, float& j1, float& dj_p,
+                float& dj_s) {
+    j1 = dj_p = dj_s = 0.0f;
+    const double q = Q;
+    if (slater) {
+        const double zp = Zp, zs = Zs;
+        if (!(zp > 0.0) || !(zs > 0.0)) return;   // refused when the control file is read
+        const double K = std::pow(2 * zs, ns + 1.5) * std::pow(2 * zp, np + 1.5) /
+                         std::sqrt(LTCX_Math_General::Factorial_dp(2 * ns + 2) * LTCX_Math_General::Factorial_dp(2 * np + 2));
+        const int N = ns + np;
+        const double j = K * Scaled_Transform(N, 1, zs + zp, q), j2 = K * Scaled_Transform(N + 1, 1, zs + zp, q);
+        j1 = float(j);
+        if (zp > 1e-4) dj_p = float((np + 1.5) / zp * j - j2);
+        if (zs > 1e-4) dj_s = float((ns + 1.5) / zs * j - j2);
+        return;
+    }
+    // Hydrogen-like s function (ns, 0) and p function (np, 1), each with its
+    // own principal number.
+    if (ns < 1 || np < 2) {
+        STOP_WARNING(job, " Invalid n in hydrogen-like radial function ", true);
+        return;
+    }
+    const double fs = 2.0 * Zs / (ns * BOHR_RADIUS), fp = 2.0 * Zp / (np * BOHR_RADIUS);
+    if (!(fs > 0.0) || !(fp > 0.0)) {
+        STOP_WARNING(job, "Zeff smaller or equal zero in hydrogen-like radial function", true);
+        return;
+    }
+    const double Ns = std::sqrt(Hydrogen_N2(ns, 0) * fs * fs * fs), Np = std::sqrt(Hydrogen_N2(np, 1) * fp * fp * fp);
+    const double a = 0.5 * (fs + fp);
+    double j = 0.0, dfp = 0.0, dfs = 0.0;
+    for (int i = 0; i <= ns - 1; ++i)
+        for (int k = 0; k <= np - 2; ++k) {
+            // rho_s^i rho_p^(k+1) = fs^i fp^(k+1) r^(i+k+1)
+            const int N = i + k + 1;
+            const double c = Ns * Np * Hydrogen_P(ns, 0, i) * Hydrogen_P(np, 1, k) * std::pow(fs, i) * std::pow(fp, k + 1);
+            const double I0 = Scaled_Transform(N, 1, a, q), I1 = Scaled_Transform(N + 1, 1, a, q);
+            j += c * I0;
+            dfp += c * ((1.5 + k + 1) / fp * I0 - 0.5 * I1);
+            dfs += c * ((1.5 + i) / fs * I0 - 0.5 * I1);
+        }
+    j1 = float(j);
+    dj_p = float(dfp * 2.0 / (np * BOHR_RADIUS));
+    dj_s = float(dfs * 2.0 / (ns * BOHR_RADIUS));
+}
+
+void FORMF_DISP(Job_State& job, int atom, float s2, const LTCX_Math::Vec3<float>& u, float& Fr, float& Fi, float* dFr,
+                float* dFi) {
+    auto V = [&](int k) -> float& { return job.atoms.value[Atom_Tables::Index(atom, k)]; };
+    // Amplitudes x, y, z, s at 20, 21, 23, 25; phases of y, z, s at 22, 24, 26.
+    constexpr int amp[4] = {20, 21, 23, 25}, pha[4] = {0, 22, 24, 26};
+    std::array<float, 4> A{}, a{}, phi{};
+    float N2 = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+        A[std::size_t(k)] = V(amp[k]);
+        N2 += A[std::size_t(k)] * A[std::size_t(k)];
+        if (k > 0) {
+            float& p = V(pha[k]);
+            p = std::fmod(p, 360.0f);
+            phi[std::size_t(k)] = p * DEG;
+        }
+    }
+    const float N = std::sqrt(N2);
+    if (N <= 1e-5f) {
+        if (!Orbital_Norm_Shown(job, atom)) Show_Error_Message(job, "Zero norm of an orbital, nothing is calculated");
+        Fr = Fi = 0.0f;
+        if (dFr) std::fill(dFr, dFr + NAT_P, 0.0f);
+        if (dFi) std::fill(dFi, dFi + NAT_P, 0.0f);
+        return;
+    }
+    for (int k = 0; k < 4; ++k) a[std::size_t(k)] = A[std::size_t(k)] / N;
+    const int spc = job.atoms.Spc[std::size_t(atom - 1)];
+    std::array<int, 6> rec{};
+    if (spc >= 1 && spc <= job.formf.N_Multipole) rec = job.formf.Multipole[std::size_t(spc - 1)].Radial;
+    const int np = std::abs(rec[0]), ns = std::abs(rec[1]);
+    const bool slater = rec[2] < 0;
+    const float Q = 4.0f * float(M_PI) * std::sqrt(std::max(s2, 0.0f)), Zp = V(27), Zs = V(28);
+    std::array<float, 2> jp{}, djp{};
+    std::array<float, 1> js{}, djs{};
+    if (slater) {
+        SLATER_RADIAL(np, 2, Zp, Q, jp, djp);
+        SLATER_RADIAL(ns, 0, Zs, Q, js, djs);
+    } else {
+        HYDROGEN_RADIAL(job, np, 1, 2, Zp, Q, jp, djp);
+        HYDROGEN_RADIAL(job, ns, 0, 0, Zs, Q, js, djs);
+    }
+    float j1 = 0, dj1p = 0, dj1s = 0;
+    SP_OVERLAP(job, np, ns, slater, Zp, Zs, Q, j1, dj1p, dj1s);
+    std::array<float, 28> y{};
+    Orbital_Harmonics(2, u, y);
+    const float occ = V(19), c = FOUR_PI * occ;
+    // The p-p part over the p entries of the Gaunt table.
+    float br = 0.0f, bz = 0.0f;
+    std::array<float, 4> gr{}, gi{}, pr{}, pi{};
+    const auto [b, e] = Entries(1);
+    for (std::size_t i = b; i < e; ++i) {
+        const Real_Gaunt_Entry& t = REAL_GAUNT[i];
+        const std::size_t idx = std::size_t(t.L * (t.L - 1) / 2 + t.L + t.M);
+        const float sgn = t.L == 2 ? -1.0f : 1.0f;
+        const float S = sgn * jp[std::size_t(t.L / 2)] * t.G * y[idx], dS = sgn * djp[std::size_t(t.L / 2)] * t.G * y[idx];
+        const std::size_t k = std::size_t(t.k), kp = std::size_t(t.kp);
+        if (k == kp) {
+            br += a[k] * a[k] * S;
+            bz += a[k] * a[k] * dS;
+            gr[k] += 2.0f * a[k] * S;
+        } else {
+            const float cs = std::cos(phi[k] - phi[kp]), sn = std::sin(phi[k] - phi[kp]);
+            br += 2.0f * a[k] * a[kp] * cs * S;
+            bz += 2.0f * a[k] * a[kp] * cs * dS;
+            gr[k] += 2.0f * a[kp] * cs * S;
+            gr[kp] += 2.0f * a[k] * cs * S;
+            pr[k] -= 2.0f * a[k] * a[kp] * sn * S;
+            pr[kp] += 2.0f * a[k] * a[kp] * sn * S;
+        }
+    }
+    // The s-s part, and the s-p interference: y_11 cosine (x), sine (y), y_10 (z).
+    const float ys = 1.0f / FOUR_PI;
+    br += a[3] * a[3] * js[0] * ys;
+    gr[3] += 2.0f * a[3] * js[0] * ys;
+    const float ym[3] = {LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(1, 1, 1, u),
+                         LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(1, 1, -1, u),
+                         LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(1, 0, 1, u)};
+    float bi = 0.0f;
+    for (int m = 0; m < 3; ++m) {
+        const std::size_t k = std::size_t(m);
+        const float cs = std::cos(phi[k] - phi[3]), sn = std::sin(phi[k] - phi[3]);
+        const float C = 0.56418955f * a[3] * a[k] * cs * ym[m];
+        bi += C;
+        gi[k] += 0.56418955f * a[3] * cs * ym[m] * j1;
+        gi[3] += 0.56418955f * a[k] * cs * ym[m] * j1;
+        pi[k] -= 0.56418955f * a[3] * a[k] * sn * ym[m] * j1;
+        pi[3] += 0.56418955f * a[3] * a[k] * sn * ym[m] * j1;
+    }
+    Fr = c * br;
+    Fi = c * j1 * bi;
+    if (!dFr || !dFi) return;
+    dFr[18] = FOUR_PI * br;
+    dFi[18] = FOUR_PI * j1 * bi;
+    float agr = 0.0f, agi = 0.0f;
+    for (int j = 0; j < 4; ++j) agr += a[std::size_t(j)] * gr[std::size_t(j)], agi += a[std::size_t(j)] * gi[std::size_t(j)];
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t q = std::size_t(k);
+        dFr[amp[k] - 1] = c * (gr[q] - agr * a[q]) / N;
+        dFi[amp[k] - 1] = c * (gi[q] - agi * a[q]) / N;
+        if (k > 0) {
+            dFr[pha[k] - 1] = c * pr[q] * DEG;
+            dFi[pha[k] - 1] = c * pi[q] * DEG;
+        }
+    }
+    dFr[26] = c * bz;
+    dFi[26] = c * dj1p * bi;
+    dFr[27] = c * a[3] * a[3] * djs[0] * ys;
+    dFi[27] = c * dj1s * bi;
 }
 
 }  // namespace Korvel

@@ -448,6 +448,124 @@ TEST(Orbital_Models, PhasesReducedAndZeroNormShownOnce) {
     EXPECT_EQ(hooks->error_boxes[0], "Zero norm of an orbital, nothing is calculated");
 }
 
+double Hydrogen_R(int n, int l, double Z, double r) {
+    const double f = 2.0 * Z / (n * A0), rho = f * r;
+    const int k = n - l - 1, alpha = 2 * l + 1;
+    double L0 = 1.0, L1 = 1.0 + alpha - rho, L = k == 0 ? L0 : L1;
+    for (int i = 1; i < k; ++i) {
+        L = ((2 * i + 1 + alpha - rho) * L1 - (i + alpha) * L0) / (i + 1);
+        L0 = L1;
+        L1 = L;
+    }
+    const double N = std::sqrt(f * f * f * std::tgamma(n - l) / (2.0 * n * std::tgamma(n + l + 1)));
+    return N * std::pow(rho, l) * std::exp(-rho / 2) * L;
+}
+
+TEST(Sp_Hybrid, OverlapAgainstQuadrature) {
+    Job_State job;
+    for (auto [np, ns, Zp, Zs] : {std::tuple{2, 2, 3.0, 2.5}, {3, 2, 5.0, 3.0}, {2, 3, 4.0, 6.0}, {4, 1, 7.0, 2.0}})
+        for (float Q : {0.0f, 2.0f, 6.0f}) {
+            float j1 = 0, djp = 0, djs = 0;
+            SP_OVERLAP(job, np, ns, false, float(Zp), float(Zs), Q, j1, djp, djs);
+            const double ref = Simpson([&](double r) { return Hydrogen_R(ns, 0, Zs, r) * Hydrogen_R(np, 1, Zp, r) *
+                                                              Sph_Bessel(1, Q * r) * r * r; },
+                                       40.0 * std::max(np, ns) * A0 / std::min(Zp, Zs));
+            EXPECT_NEAR(j1, ref, 2e-5 + 1e-4 * std::abs(ref)) << np << " " << ns << " Q " << Q;
+            float a, b, c, d, e, g;
+            SP_OVERLAP(job, np, ns, false, float(Zp) + 0.01f, float(Zs), Q, a, b, c);
+            SP_OVERLAP(job, np, ns, false, float(Zp) - 0.01f, float(Zs), Q, d, e, g);
+            EXPECT_NEAR(djp, (a - d) / 0.02f, 2e-3f);
+            SP_OVERLAP(job, np, ns, false, float(Zp), float(Zs) + 0.01f, Q, a, b, c);
+            SP_OVERLAP(job, np, ns, false, float(Zp), float(Zs) - 0.01f, Q, d, e, g);
+            EXPECT_NEAR(djs, (a - d) / 0.02f, 2e-3f);
+        }
+    // Slater functions (2 zeta)^(n+3/2) / sqrt((2n+2)!) r^n exp(-zeta r).
+    const auto slater = [](int n, double z, double r) {
+        return std::pow(2 * z, n + 1.5) / std::sqrt(std::tgamma(2 * n + 3)) * std::pow(r, n) * std::exp(-z * r);
+    };
+    float j1 = 0, djp = 0, djs = 0;
+    SP_OVERLAP(job, 2, 1, true, 3.0f, 2.0f, 3.0f, j1, djp, djs);
+    const double ref = Simpson([&](double r) { return slater(1, 2.0, r) * slater(2, 3.0, r) * Sph_Bessel(1, 3.0 * r) * r * r; }, 40.0);
+    EXPECT_NEAR(j1, ref, 1e-5);
+    SP_OVERLAP(job, 2, 1, true, 0.0f, 2.0f, 3.0f, j1, djp, djs);
+    EXPECT_EQ(djp, 0.0f);
+}
+
+struct Disp_Job : Model_Job {
+    explicit Disp_Job(int third) {
+        job.atoms.Species[0] = "DISP";
+        job.atoms.Spc[0] = 1;
+        job.formf.N_Multipole = 1;
+        job.formf.Multipole[0].Radial = {2, 3, third, 0, 0, 0};
+        V(1, 19) = 1.2f;
+        V(1, 27) = 3.0f, V(1, 28) = 4.0f;
+    }
+};
+
+TEST(Sp_Hybrid, LimitsAndOddImaginaryPart) {
+    Disp_Job m(-1);
+    const Vec3<float> u{0.36f, -0.48f, 0.8f}, mu{-0.36f, 0.48f, -0.8f};
+    const float s2 = 0.05f, Q = 4.0f * float(M_PI) * std::sqrt(s2);
+    // No s amplitude: the p-orbital model with the same amplitudes.
+    m.V(1, 20) = 0.5f, m.V(1, 21) = 0.7f, m.V(1, 22) = 30.0f, m.V(1, 23) = 0.4f, m.V(1, 24) = -50.0f;
+    float Fr = 0, Fi = 0;
+    FORMF_DISP(m.job, 1, s2, u, Fr, Fi);
+    EXPECT_NEAR(Fi, 0.0f, 1e-7f);
+    Orbital_Job d("DIPO", -2);
+    for (int k = 19; k <= 24; ++k) d.V(1, k) = m.V(1, k);
+    d.V(1, 25) = 3.0f;
+    float Dr = 0, Di = 0;
+    Orbital_Model(d.job, 1, 1, 1, s2, u, Dr, Di);
+    EXPECT_NEAR(Fr, Dr, 1e-6f);
+    // Only the s amplitude: Occ <j0>_s.
+    for (int k = 20; k <= 24; ++k) m.V(1, k) = 0.0f;
+    m.V(1, 25) = 2.0f;
+    std::array<float, 1> js{}, dj{};
+    SLATER_RADIAL(3, 0, 4.0f, Q, js, dj);
+    FORMF_DISP(m.job, 1, s2, u, Fr, Fi);
+    EXPECT_NEAR(Fr, 1.2f * js[0], 1e-6f);
+    EXPECT_NEAR(Fi, 0.0f, 1e-7f);
+    // Equal s and z amplitudes: Fi = 4 pi Occ <j1> y00 y10(u), odd in u.
+    m.V(1, 23) = 2.0f;
+    float j1 = 0, a = 0, b = 0;
+    SP_OVERLAP(m.job, 2, 3, true, 3.0f, 4.0f, Q, j1, a, b);
+    FORMF_DISP(m.job, 1, s2, u, Fr, Fi);
+    EXPECT_NEAR(Fi, 4 * float(M_PI) * 1.2f * j1 * 0.28209479f * LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(1, 0, 1, u), 1e-6f);
+    float Fr2 = 0, Fi2 = 0;
+    FORMF_DISP(m.job, 1, s2, mu, Fr2, Fi2);
+    EXPECT_NEAR(Fi2, -Fi, 1e-6f);
+    EXPECT_NEAR(Fr2, Fr, 1e-6f);
+    m.V(1, 26) = 90.0f;
+    FORMF_DISP(m.job, 1, s2, u, Fr, Fi);
+    EXPECT_NEAR(Fi, 0.0f, 1e-6f);
+}
+
+TEST(Sp_Hybrid, DerivativesAgainstCentralDifferences) {
+    for (int third : {-1, 0}) {
+        Disp_Job m(third);
+        const float init[10] = {1.2f, 0.5f, 0.7f, 30.0f, 0.4f, -50.0f, 0.6f, 20.0f, 3.0f, 4.0f};
+        for (int k = 0; k < 10; ++k) m.V(1, 19 + k) = init[k];
+        const Vec3<float> u{0.36f, -0.48f, 0.8f};
+        const float s2 = 0.05f;
+        std::array<float, NAT_P> dr{}, di{};
+        float Fr = 0, Fi = 0;
+        FORMF_DISP(m.job, 1, s2, u, Fr, Fi, dr.data(), di.data());
+        EXPECT_NE(Fi, 0.0f);
+        for (int k = 19; k <= 28; ++k) {
+            float& p = m.V(1, k);
+            const float keep = p, h = (k == 22 || k == 24 || k == 26) ? 0.5f : 1e-2f;
+            float r1, i1, r2, i2;
+            p = keep + h;
+            FORMF_DISP(m.job, 1, s2, u, r1, i1);
+            p = keep - h;
+            FORMF_DISP(m.job, 1, s2, u, r2, i2);
+            p = keep;
+            EXPECT_NEAR(dr[std::size_t(k - 1)], (r1 - r2) / (2 * h), 3e-4f) << "model " << third << " slot " << k;
+            EXPECT_NEAR(di[std::size_t(k - 1)], (i1 - i2) / (2 * h), 3e-4f) << "model " << third << " slot " << k;
+        }
+    }
+}
+
 // ------------------------------------------------------------ flipping ratio
 
 struct Flipr_Job {
