@@ -63,10 +63,9 @@ double Simpson(const std::function<double(double)>& g, double rmax, int n = 2000
     return s * h / 3.0;
 }
 
-// Hydrogen-like R_nl(r)^2 from the associated Laguerre polynomial.
-double Hydrogen_R2(int n, int l, double Z, double r) {
+// Hydrogen-like R_nl(r) from the associated Laguerre polynomial.
+double Hydrogen_R(int n, int l, double Z, double r) {
     const double f = 2.0 * Z / (n * A0), rho = f * r;
-    // L_{n-l-1}^{2l+1}(rho) by recurrence.
     const int k = n - l - 1, alpha = 2 * l + 1;
     double L0 = 1.0, L1 = 1.0 + alpha - rho, L = k == 0 ? L0 : L1;
     for (int i = 1; i < k; ++i) {
@@ -74,8 +73,13 @@ double Hydrogen_R2(int n, int l, double Z, double r) {
         L0 = L1;
         L1 = L;
     }
-    const double N2 = f * f * f * std::tgamma(n - l) / (2.0 * n * std::tgamma(n + l + 1));
-    return N2 * std::pow(rho, 2 * l) * std::exp(-rho) * L * L;
+    const double N = std::sqrt(f * f * f * std::tgamma(n - l) / (2.0 * n * std::tgamma(n + l + 1)));
+    return N * std::pow(rho, l) * std::exp(-rho / 2) * L;
+}
+
+double Hydrogen_R2(int n, int l, double Z, double r) {
+    const double R = Hydrogen_R(n, l, Z, r);
+    return R * R;
 }
 
 TEST(Radial_Integrals, HydrogenLikeAgainstQuadratureOfTheLaguerreDensity) {
@@ -315,8 +319,9 @@ void Gauss_Legendre(int n, std::vector<double>& x, std::vector<double>& w) {
 }
 
 TEST(Orbital_Models, GauntTableFollowsOurHarmonics) {
-    // Products of three harmonics of degree at most 3l = 9: 12 Gauss points
-    // in cos(theta) and 24 angles are exact.
+    // Products of three harmonics are polynomials of degree at most 4l = 12
+    // in cos(theta) times trigonometric ones of degree 12 in phi: 12 Gauss
+    // points and 24 angles are exact.
     std::vector<double> x, w;
     Gauss_Legendre(12, x, w);
     const auto orb = [](int l, int k) { return std::pair{l - k / 2, k % 2 ? -1 : 1}; };
@@ -446,19 +451,6 @@ TEST(Orbital_Models, PhasesReducedAndZeroNormShownOnce) {
     for (float d : di) EXPECT_EQ(d, 0.0f);
     ASSERT_EQ(hooks->error_boxes.size(), 1u);
     EXPECT_EQ(hooks->error_boxes[0], "Zero norm of an orbital, nothing is calculated");
-}
-
-double Hydrogen_R(int n, int l, double Z, double r) {
-    const double f = 2.0 * Z / (n * A0), rho = f * r;
-    const int k = n - l - 1, alpha = 2 * l + 1;
-    double L0 = 1.0, L1 = 1.0 + alpha - rho, L = k == 0 ? L0 : L1;
-    for (int i = 1; i < k; ++i) {
-        L = ((2 * i + 1 + alpha - rho) * L1 - (i + alpha) * L0) / (i + 1);
-        L0 = L1;
-        L1 = L;
-    }
-    const double N = std::sqrt(f * f * f * std::tgamma(n - l) / (2.0 * n * std::tgamma(n + l + 1)));
-    return N * std::pow(rho, l) * std::exp(-rho / 2) * L;
 }
 
 TEST(Sp_Hybrid, OverlapAgainstQuadrature) {
