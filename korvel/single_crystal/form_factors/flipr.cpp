@@ -49,6 +49,12 @@ void Add(std::span<float> deriv, int p, float v) {
     if (p >= 1 && std::size_t(p) <= deriv.size()) deriv[std::size_t(p - 1)] += v;
 }
 
+// A complex product without the library's infinity and NaN recovery (the
+// factors are finite), which the inner loops cannot afford.
+inline cplx Mul(cplx a, cplx b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 LTCX_Math::Vec3<float> Mul(const LTCX_Math::Mat3<float>& m, const LTCX_Math::Vec3<float>& v) {
     LTCX_Math::Vec3<float> r{};
     for (int i = 0; i < 3; ++i)
@@ -206,9 +212,12 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
                                         Formf_Derivs(w.si));
                     fN = {fr, fi};
                 }
-                Ns += fN * D * e;
-                if (deriv)
-                    for (int j = 0; j < 3; ++j) dNs[std::size_t(j)] += fN * (D * TWO_PI * hp[j]) * de;
+                const cplx t = Mul(fN, e) * D;
+                Ns += t;
+                if (deriv) {
+                    const cplx td = Mul(fN, de) * (D * TWO_PI);
+                    for (int j = 0; j < 3; ++j) dNs[std::size_t(j)] += td * hp[j];
+                }
             }
             if (per_op_model) {
                 // The scattering vector in the local frame of this operator's atom.
@@ -237,9 +246,11 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
                         dM[j - 1] += cplx{w.G1[std::size_t(j - 1)], w.G2[std::size_t(j - 1)]} * D * e;
             }
             if (magnetic) {
-                Ms += m_op * D * e;
-                if (deriv)
-                    for (int j = 0; j < 3; ++j) dMs[std::size_t(j)] += m_op * (D * TWO_PI * hp[j]) * de;
+                Ms += Mul(m_op, e) * D;
+                if (deriv) {
+                    const cplx td = Mul(m_op, de) * (D * TWO_PI);
+                    for (int j = 0; j < 3; ++j) dMs[std::size_t(j)] += td * hp[j];
+                }
             }
         }
         const cplx b0{b.f, b.fpp}, p0{ff, ff2};

@@ -72,14 +72,34 @@ void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<floa
             }
         return t;
     }();
+    // Recurrence factors (2L-1)/(L-m) and (L+m-1)/(L-m), and (-1)^m (2m-1)!!.
+    struct Rec {
+        std::array<float, 49> a{}, b{};
+        std::array<float, 7> qmm{};
+    };
+    static const Rec rec = [] {
+        Rec t;
+        for (int m = 0; m <= 6; ++m) {
+            float q = 1.0f;
+            for (int i = 1; i <= m; ++i) q *= -float(2 * i - 1);
+            t.qmm[std::size_t(m)] = q;
+            for (int L = m + 2; L <= 6; ++L) {
+                t.a[std::size_t(7 * L + m)] = float(2 * L - 1) / float(L - m);
+                t.b[std::size_t(7 * L + m)] = float(L + m - 1) / float(L - m);
+            }
+        }
+        return t;
+    }();
     float x = v[0], yy = v[1], z = v[2];
     const float s = x * x + yy * yy + z * z;
     if (s <= 1e-10f) {
         std::fill(y.begin(), y.end(), 0.0f);
         return;
     }
-    const float r = 1.0f / std::sqrt(s);
-    x *= r, yy *= r, z *= r;
+    if (std::abs(s - 1.0f) > 1e-6f) {
+        const float r = 1.0f / std::sqrt(s);
+        x *= r, yy *= r, z *= r;
+    }
     // (x + i y)^m = sin^m(theta) exp(i m phi).
     std::array<float, 7> C{}, S{};
     C[0] = 1.0f;
@@ -88,18 +108,17 @@ void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<floa
         S[std::size_t(m)] = C[std::size_t(m - 1)] * yy + S[std::size_t(m - 1)] * x;
     }
     // Q(L, m) = P(L, m)(z) / sin^m(theta), Condon-Shortley phase, by recurrence in L.
+    const std::size_t room = y.size();
     for (int m = 0; m <= Lmax; ++m) {
-        float qmm = 1.0f;
-        for (int i = 1; i <= m; ++i) qmm *= -float(2 * i - 1);
-        float q2 = 0.0f, q1 = qmm;
+        float q2 = 0.0f, q1 = rec.qmm[std::size_t(m)];
         for (int L = m; L <= Lmax; ++L) {
-            float q = qmm;
-            if (L == m + 1) q = z * float(2 * m + 1) * qmm;
-            else if (L > m + 1) q = (z * float(2 * L - 1) * q1 - float(L + m - 1) * q2) / float(L - m);
+            float q = q1;
+            if (L == m + 1) q = z * float(2 * m + 1) * q1;
+            else if (L > m + 1) q = rec.a[std::size_t(7 * L + m)] * z * q1 - rec.b[std::size_t(7 * L + m)] * q2;
             if (L > m) q2 = q1, q1 = q;
             if (L % 2) continue;
             const std::size_t base = std::size_t(L * (L - 1) / 2 + L);
-            if (base + std::size_t(m) >= y.size()) continue;
+            if (base + std::size_t(m) >= room) continue;
             const float nq = norm[std::size_t(L * L + L + m)] * q;
             y[base + std::size_t(m)] = nq * C[std::size_t(m)];
             if (m > 0) y[base - std::size_t(m)] = nq * S[std::size_t(m)];
