@@ -304,7 +304,11 @@ void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
     const int s = std::abs(RA.ICOD(row, col));
     const int slot = s >= 1 && s <= 5 ? s : s == 6 ? 12 : 0;
     const float S = slot ? Phase_Param(job, ph, slot, n) : 0.0f;
-    if (!slot) Show_Error_Message(job, "  Warning!!, Integer identifying scale factor larger than 6. A zero is assumed.");
+    // Code 0 marks a reflection left out of the fit: no scale, no message.
+    if (s > 6) {
+#pragma omp critical(korvel_formf_message)
+        Show_Error_Message(job, "  Warning!!, Integer identifying scale factor larger than 6. A zero is assumed.");
+    }
     const float AM0 = FM0.real(), BM0 = FM0.imag(), AM = S * AM0, BM = S * BM0;
 
     RA.GGI(row, col) = f_norm * AN;

@@ -142,13 +142,17 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
         N2 += A[std::size_t(k)] * A[std::size_t(k)];
         if (k > 0) {
             float& p = V(Amp_Slot(k) + 1);
-            p = std::fmod(p, 360.0f);   // the sign kept: -370 gives -10
+            // The sign kept: -370 gives -10. Written only when it changes, so
+            // the threads of a cycle read a table nobody writes.
+            if (std::abs(p) >= 360.0f) p = std::fmod(p, 360.0f);
             phi[std::size_t(k)] = p * DEG;
         }
     }
     const float N = std::sqrt(N2);
     o.zero = N <= 1e-5f;
     if (o.zero) {
+        // Reflections may run on threads: one of them reports, once a run.
+#pragma omp critical(korvel_formf_message)
         if (!Orbital_Norm_Shown(job, atom)) Show_Error_Message(job, "Zero norm of an orbital, nothing is calculated");
         return;
     }
@@ -290,12 +294,14 @@ void FORMF_DISP(Job_State& job, int atom, float s2, const LTCX_Math::Vec3<float>
         N2 += A[std::size_t(k)] * A[std::size_t(k)];
         if (k > 0) {
             float& p = V(pha[k]);
-            p = std::fmod(p, 360.0f);
+            if (std::abs(p) >= 360.0f) p = std::fmod(p, 360.0f);
             phi[std::size_t(k)] = p * DEG;
         }
     }
     const float N = std::sqrt(N2);
     if (N <= 1e-5f) {
+        // Reflections may run on threads: one of them reports, once a run.
+#pragma omp critical(korvel_formf_message)
         if (!Orbital_Norm_Shown(job, atom)) Show_Error_Message(job, "Zero norm of an orbital, nothing is calculated");
         Fr = Fi = 0.0f;
         if (dFr) std::fill(dFr, dFr + NAT_P, 0.0f);

@@ -579,6 +579,7 @@ struct Flipr_Job {
         job.int_data.polarm = 0.9f;
         job.int_data.At(1, 1).Lambda = 0.84f;
         job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+        for (std::size_t r = 0; r < 50; ++r) job.work.refl.ICOD(r, 0) = 1;
     }
     // Atom j: nuclear species k with length b; magnetic (MPOL, weight W0) when W0 != 0.
     void Species(int j, int k, float b, float W0) {
@@ -592,7 +593,6 @@ struct Flipr_Job {
     }
     float R(int iref, std::array<double, 3> h, float q2, bool derivs = false) {
         job.work.refl.GAM(std::size_t(iref - 1), 0) = q2;
-        if (job.work.refl.ICOD(std::size_t(iref - 1), 0) == 0) job.work.refl.ICOD(std::size_t(iref - 1), 0) = 1;
         std::fill(deriv.begin(), deriv.end(), 0.0f);
         Stfac_Args a = cj->Args(iref, h[0], h[1], h[2], derivs ? std::span<float>(deriv) : std::span<float>{});
         float r = 0;
@@ -661,6 +661,10 @@ TEST(Flipping_Ratio, EdgeCases) {
     EXPECT_FLOAT_EQ(f.R(1, {1, 0, 0}, 0.8f), 1.0f);
     ASSERT_EQ(hooks->error_titles.size(), 1u);
     EXPECT_EQ(hooks->error_titles[0], "Error Message");
+    // Code 0 (a reflection left out): the nuclear ratio, without a message.
+    f.job.work.refl.ICOD(0, 0) = 0;
+    EXPECT_FLOAT_EQ(f.R(1, {1, 0, 0}, 0.8f), 1.0f);
+    EXPECT_EQ(hooks->error_titles.size(), 1u);
     // ICOD -3 selects Scale3 by its absolute value.
     f.job.work.refl.ICOD(0, 0) = -3;
     f.job.phase_params.value[Phase_Params::Index(1, 3, 1)] = 1.0f;
