@@ -756,6 +756,44 @@ TEST(Flipping_Ratio, ExtinctionDerivativesAgainstCentralDifferences) {
     }
 }
 
+TEST(Flipping_Ratio, MosaicExtinctionAndCycleGates) {
+    Flipr_Job f("P 1", {4, 5, 6, 90, 90, 90}, {});
+    f.job.crystal.phase[0].Ext_Model = 2;
+    f.job.work.refl.GAM(0, 0) = 0.7f;
+    for (int k = 0; k < 3; ++k) f.job.work.refl.REFS(0, std::size_t(k), 0) = 0.5f + 0.2f * float(k);
+    auto& ext1 = f.job.phase_params.value[Phase_Params::Index(1, 13, 1)];
+    f.job.phase_params.value[Phase_Params::Index(1, 14, 1)] = 0.3f;
+    ext1 = 0.4f;
+    Flipr_Extinction e, ep, em;
+    // Neither parameter refined: factors without derivatives.
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, e);
+    EXPECT_LT(e.yp, 1.0f);
+    for (float d : e.dEp) EXPECT_EQ(d, 0.0f);
+    f.job.phase_params.number[Phase_Params::Index(1, 13, 1)] = 1;
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, e);
+    const float keep = ext1, h = 1e-3f;
+    ext1 = keep + h;
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, ep);
+    ext1 = keep - h;
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, em);
+    ext1 = keep;
+    EXPECT_NEAR(e.dEm[0], (ep.ym - em.ym) / (2 * h), 1e-3f);
+    for (float d : e.dF) EXPECT_EQ(d, 0.0f);
+    // q2 = 1: no spin-flip part, ysf = 1.
+    f.job.work.refl.GAM(0, 0) = 1.0f;
+    FLIPR_EXTINCTION(f.job, 1, 1, 1, {1, 2, 1}, 0.05f, 30.0f, 0.0f, 5.0f, 0.0f, e);
+    EXPECT_EQ(e.ysf, 1.0f);
+
+    // A search or simulation run (|Cry| >= 2) adds no derivative.
+    Flipr_Job g("P 1", {4, 5, 6, 90, 90, 90}, {{"A", "MPOL", 0.1, 0.2, 0.3, 0.4, 1.0}});
+    g.Species(1, 1, 0.9f, 2.0f);
+    g.cj->Refine(1, 1, 1);
+    g.cj->Refine(1, 19, 2);
+    g.job.kvc.Cry = 2;
+    g.R(1, {1, 1, 0}, 0.6f, true);
+    for (float d : g.deriv) EXPECT_EQ(d, 0.0f);
+}
+
 TEST(Flipping_Ratio, DerivativesAgainstCentralDifferences) {
     for (int model : {0, 1}) {
         Flipr_Job f("P 1", {4.1, 5.3, 6.2, 90, 95, 90},
