@@ -10,6 +10,7 @@
 #include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "structure_factors/stfac_crystal.hpp"
@@ -154,6 +155,10 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
     }
     const LTCX_Math::Vec3<float> u = LTCX_Reflections_Utilities::Unit_Cart_Hklr({a.HKL[0], a.HKL[1], a.HKL[2]}, cell);
     FN = FM0 = cplx{};
+    // Atoms of a special nuclear form factor (objects, harmonics) take it
+    // at each operator's rotated indices.
+    const Object_Form_Factors objects(job);
+    const Special_Form_Factor* special = a.special ? a.special : &objects;
     for (int i = 1; i <= natm; ++i) {
         const int A = a.IOFF + i;
         const auto V = [&](int k) { return job.atoms.value[Atom_Tables::Index(A, k)]; };
@@ -206,9 +211,9 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
             const cplx e{cs, acentric ? sn : 0.0f}, de{-sn, acentric ? cs : 0.0f};
             if (nuclear) {
                 cplx fN{1.0f, 0.0f};
-                if (ks < 0 && a.special) {
+                if (ks < 0) {
                     float fr = 1.0f, fi = 0.0f;
-                    a.special->Evaluate(n, ph, ks, A, a.SS, {hp[0], hp[1], hp[2]}, fr, fi, Formf_Derivs(w.sr),
+                    special->Evaluate(n, ph, ks, A, a.SS, {hp[0], hp[1], hp[2]}, fr, fi, Formf_Derivs(w.sr),
                                         Formf_Derivs(w.si));
                     fN = {fr, fi};
                 }
