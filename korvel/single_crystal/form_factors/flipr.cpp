@@ -193,7 +193,7 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
         const bool fast = per_op_model && lorb > 0;
         Orbital_Coefficients& oc = w.orbital;
         if (fast) Orbital_Prepare(job, n, A, lorb, a.SS, oc);
-        std::array<cplx, 28> Ys{};
+        std::array<float, 28> Ysr{}, Ysi{};   // split for vector lanes
         std::array<float, 28> y{};
         const float b11 = V(13), b22 = V(14), b33 = V(15), b12 = V(16), b13 = V(17), b23 = V(18);
         cplx Ns{}, Ms{};
@@ -236,9 +236,14 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
                     float mr = 0.0f;
                     if (!oc.zero) {
                         Orbital_Harmonics(2 * lorb, v, y);
-                        for (int q = 0; q < oc.n; ++q) mr += oc.K[std::size_t(q)] * y[std::size_t(q)];
-                        if (deriv)
-                            for (int q = 0; q < oc.n; ++q) Ys[std::size_t(q)] += (D * y[std::size_t(q)]) * e;
+                        for (std::size_t q = 0; q < 28; ++q) mr += oc.K[q] * y[q];
+                        if (deriv) {
+                            const float er = D * e.real(), ei = D * e.imag();
+                            for (std::size_t q = 0; q < 28; ++q) {
+                                Ysr[q] += er * y[q];
+                                Ysi[q] += ei * y[q];
+                            }
+                        }
                     }
                     m_op = {MAG_FACTOR * mr, 0.0f};
                 } else {
@@ -268,7 +273,8 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
         if (fast && !oc.zero)
             for (int q = 0; q < oc.np; ++q) {
                 cplx d{};
-                for (int t = 0; t < oc.n; ++t) d += oc.dK[std::size_t(q)][std::size_t(t)] * Ys[std::size_t(t)];
+                for (int t = 0; t < oc.n; ++t)
+                    d += oc.dK[std::size_t(q)][std::size_t(t)] * cplx{Ysr[std::size_t(t)], Ysi[std::size_t(t)]};
                 dM[oc.slot[std::size_t(q)] - 1] = MAG_FACTOR * d;
             }
         for (int j = 19; j <= NAT_P; ++j) dM[j - 1] *= P;
