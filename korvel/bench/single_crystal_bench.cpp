@@ -236,3 +236,71 @@ void BM_CalcIntintLaue(benchmark::State& state) {
 BENCHMARK(BM_CalcIntintLaue)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// ---- flipping ratios: 2,000 reflections, 8 magnetic atoms with d-orbital
+// models and 48 operators, derivatives on, one thread.
+#include "single_crystal/form_factors/form_factors.hpp"
+#include "structure_factors/tests/crystal_job.hpp"
+
+namespace {
+
+void BM_Flipr(benchmark::State& state) {
+    using namespace Korvel;
+    std::vector<Testing::Test_Atom> atoms;
+    for (int j = 0; j < 8; ++j)
+        atoms.push_back({"M" + std::to_string(j + 1), "QUAD", 0.05 + 0.11 * j, 0.13 + 0.07 * j, 0.21 + 0.05 * j, 0.3, 1.0});
+    auto cj = std::make_unique<Testing::Crystal_Job>("P m -3 m", atoms, std::vector<Testing::Test_Species>{}, 1, 2000,
+                                                     false);
+    Job_State& job = cj->job;
+    cj->cell = {8.3, 8.3, 8.3, 90, 90, 90};
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({8.3f, 8.3f, 8.3f}, {90, 90, 90}, job.crystal.phase[0].Cell, 'A');
+    job.patt.pattern[0].Nsc = 0;
+    job.formf.Species(1, 1).Dfp = 0.945f;
+    job.int_data.polarp = 0.95f;
+    job.int_data.polarm = 0.9f;
+    job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
+    job.formf.N_Multipole = 8;
+    int p = 0;
+    for (int j = 1; j <= 8; ++j) {
+        job.formf.ISPC(j, 1, 1) = 1;
+        job.formf.ISPC(j, 2, 1) = 2;
+        job.atoms.Spc[std::size_t(j - 1)] = j;
+        job.formf.Multipole[std::size_t(j - 1)].Radial = {0, -2, 0, 0, 0, 0};
+        job.formf.Multipole[std::size_t(j - 1)].Rotation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        cj->Value(j, 19) = 1.0f;
+        for (int k = 20; k <= 28; ++k) cj->Value(j, k) = k % 2 ? 20.0f * float(k) : 0.4f + 0.05f * float(k);
+        cj->Value(j, 29) = 3.5f;
+        for (int k : {1, 2, 3, 4, 5})
+            cj->Refine(j, k, ++p);
+        for (int k = 19; k <= 29; ++k) cj->Refine(j, k, ++p);
+    }
+    std::vector<std::array<double, 3>> hkl;
+    for (int h = 0; hkl.size() < 2000; ++h)
+        for (int k = 0; k <= h && hkl.size() < 2000; ++k)
+            for (int l = 0; l <= k && hkl.size() < 2000; ++l)
+                if (h + k + l > 0) hkl.push_back({double(h), double(k), double(l)});
+    for (std::size_t r = 0; r < hkl.size(); ++r) {
+        job.work.refl.GAM(r, 0) = 0.8f;
+        job.work.refl.ICOD(r, 0) = 1;
+    }
+    std::vector<float> deriv(std::size_t(p) + 8);
+    Flipr_Work w;
+    PREPARE_STFAC_PHASE(job, 1);
+    const int nops = int(job.stfac.cache[0].R.size());
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (std::size_t r = 0; r < hkl.size(); ++r) {
+            Stfac_Args a = cj->Args(int(r) + 1, hkl[r][0], hkl[r][1], hkl[r][2], deriv);
+            a.NS = nops;
+            a.ICENT = 1;
+            float R = 0.0f;
+            FLIPR(job, a, R, w);
+            sum += R;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["operators"] = nops;
+}
+BENCHMARK(BM_Flipr)->Unit(benchmark::kMillisecond);
+
+}  // namespace

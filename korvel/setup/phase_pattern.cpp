@@ -13,6 +13,7 @@
 #include "setup/listing.hpp"
 #include "setup/setup.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "single_crystal/form_factors/form_factors.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/structure_factors.hpp"
@@ -57,9 +58,11 @@ void Initial_Magnetic_Form_Factors(Job_State& job, int ph, int n) {
         const bool mpol = LTCX_Text::Trimmed(species) == "MPOL";
         for (int i = 1; i <= 100; ++i) {
             const float s = 0.01f * float(i), s2 = s * s;
-            float second = 0.0f;
-            const float f = mpol ? MAG_FORMF(job, n, -job.atoms.Spc[std::size_t(a - 1)], a, s2, second)
-                                 : FORMF_MODEL(job, n, a, s2, 1.0f, second);
+            float f = 0.0f, second = 0.0f;
+            if (mpol)
+                MAG_FORMF(job, n, job.formf.ISPC(a, 2, n), a, s2, f, second);
+            else
+                FORMF_MODEL(job, n, a, s2, {1.0f, 0.0f, 0.0f}, f, second);
             out << Fmt_F(f, 12, 5);
             if (i % 10 == 0) out << '\n';
         }

@@ -206,7 +206,7 @@ float CALC_F2_REFL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>
 
     if (aj == 10 && idata.Itypdata == 2) {
         float R = previous;
-        FLIPR(job, a, R);
+        FLIPR(job, a, R, w.flipr);
         return R;
     }
     Stfac_Reflection_Kind kind;

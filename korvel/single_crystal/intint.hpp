@@ -18,6 +18,7 @@
 
 #include "state/int_data.hpp"
 #include "structure_factors/stfac_contract.hpp"
+#include "single_crystal/form_factors/form_factors.hpp"
 
 namespace Korvel {
 
@@ -34,6 +35,7 @@ struct F2_Refl_Work {
     const Atom_Refl_Table* tables = nullptr;
     std::vector<float> scratch;
     std::array<float, N_DOMAINS> f2_dom{}, f2_chir{};
+    Flipr_Work flipr;   // the flipping ratio's tables, grown once per thread
     void Size(const Job_State& job, int nderiv);
 };
 

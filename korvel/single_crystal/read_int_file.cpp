@@ -359,6 +359,9 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         if (powder && cod == 0) cod = 1;
         if (cod < 0) cod = 0;
         if (cod > 24 && !powder) cod = 0;
+        // A flipping ratio scales by one of Scale1..Scale6.
+        if (flipping && cod > 6)
+            stop(" Data-set code larger than 6 in the flipping-ratio file" + lines.Where() + ": " + Fmt_I(cod, 3));
         refl.IREFS(slot, col) = Pack_Int_Reflection(h, k, l, phase_code);
         refl.FOBS(slot, col) = value;
         refl.extraSXinfo(slot, col) = record.size() > extra_column ? record.substr(extra_column, 60) : std::string();

@@ -11,7 +11,5 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase);
 void READ_LAUE_INTENS(Job_State& job, int pattern, int phase);
 void SET_LAUE_WAVELENGTHS(Job_State& job);
 void CALC_INTINT_PATT(Job_State& job, int pattern, std::span<float> ratios);
-float FORMF_MODEL(Job_State& job, int pattern, int atom, float s2, float scale, float& second);
-float MAG_FORMF(Job_State& job, int pattern, int index, int atom, float s2, float& second);
 
 }  // namespace Korvel

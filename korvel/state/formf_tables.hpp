@@ -69,6 +69,8 @@ struct Formf_Tables {
     int N_Sash = 0;
     std::array<Multipole_Model_Record, N_MULTIPOLE> Multipole{};
     int N_Multipole = 0;
+    // Atoms whose orbital amplitudes were reported as of zero norm (once a run).
+    std::vector<char> ZERO_NORM_SHOWN;
 
     static std::size_t Ispc_Index(int atom, int kind, int p) {
         return std::size_t(atom - 1) + std::size_t(NATS) * (std::size_t(kind - 1) + 2 * std::size_t(p - 1));

@@ -62,6 +62,44 @@ bool Read_Multipole_Lines(Job_State& job, Kvc_Lines& in, int i) {
     return true;
 }
 
+// The radial functions of the density models are normalised with exact
+// factorials: quantum numbers beyond them, a model without a routine and a
+// non-positive exponent are refused here, before the first cycle.
+std::string Model_Refusal(const Job_State& job, int i) {
+    const Atom_Tables& at = job.atoms;
+    const std::string typ(Trimmed(at.Species[std::size_t(i - 1)]));
+    const std::string who = " => Atom " + std::string(Trimmed(at.Label[std::size_t(i - 1)])) + " (" + typ + "): ";
+    if (typ == "OCTU") return who + "no form-factor model is available for OCTU";
+    if (!Is_Multipole(typ)) return {};
+    const int spc = at.Spc[std::size_t(i - 1)];
+    if (spc < 1 || spc > job.formf.N_Multipole) return {};
+    const auto& r = job.formf.Multipole[std::size_t(spc - 1)].Radial;
+    const auto value = [&](int k) { return at.value[Atom_Tables::Index(i, k)]; };
+    const auto radial = [&](int n, int l, bool slater, int slot) -> std::string {
+        if (slater && (n < 0 || n > 5)) return who + "Slater power n outside 0..5: " + std::to_string(n);
+        if (!slater && (n <= l || n + l > 12))
+            return who + "hydrogen-like n outside " + std::to_string(l + 1) + ".." + std::to_string(12 - l) + ": " +
+                   std::to_string(n);
+        if (!(value(slot) > 0.0f)) return who + "exponent (Zeff) smaller or equal zero in parameter " + std::to_string(slot);
+        return {};
+    };
+    if (typ == "MULT") {
+        for (int k = 0; k < 6; ++k)
+            if (r[std::size_t(k)] < 0 || r[std::size_t(k)] > 10)
+                return who + "power of a Slater function outside 0..10: " + std::to_string(r[std::size_t(k)]);
+        return {};
+    }
+    if (typ == "DISP") {
+        const bool slater = r[2] < 0;
+        std::string e = radial(std::abs(r[0]), 1, slater, 27);
+        if (e.empty()) e = radial(std::abs(r[1]), slater ? 0 : 1, slater, 28);   // the s-p overlap needs ns >= 2
+        return e;
+    }
+    const int l = typ == "DIPO" ? 1 : typ == "QUAD" ? 2 : 3, v = r[1];
+    if (v >= 0 && v <= l) return {};   // the tabulated radial function
+    return radial(v < 0 ? -v : v, l, v < 0, 19 + 2 * (2 * l + 1));
+}
+
 struct Model_Lines {
     const char* comment;   // before the values line, or null
     int count;             // values the line holds
@@ -162,6 +200,10 @@ void READ_KVC_NUCMAG_ATOMS(Job_State& job, Kvc_Lines& in, int p, int first) {
             if (!Atom_Lines::Read_Form_Factor_Groups(in, at, i, Model_Groups(typ))) return;
             if (Is_Multipole(typ) && !Read_Multipole_Lines(job, in, i)) return;
             if (typ == "SASH" && !Atom_Lines::Read_Sash_Lines(job, in, p, i)) return;
+            if (const std::string why = Model_Refusal(job, i); !why.empty()) {
+                in.Fail({why});
+                return;
+            }
             if (n_type == 5 && !Atom_Lines::Read_Beta_Lines(job, in, i)) return;
         }
         Atom_Lines::Mark_Moment_Vector(job, p, i);

@@ -186,7 +186,7 @@ TEST_F(Phase_Pattern_Test, MagneticFormFactorsOfDensityModelAtoms) {
                        "    100 values starting at sinTheta/Lambda=0.01 and ending at sinTheta/Lambda=1.00 (step=0.01): \n\n"),
               std::string::npos) << out;
     EXPECT_EQ(out.find("atom: O1"), std::string::npos);
-    EXPECT_TRUE(Pending("FORMF_MODEL"));
+    EXPECT_FALSE(Pending("FORMF_MODEL"));   // the multipole model is built
     // Ten lines of ten values.
     const std::size_t from = out.find("(step=0.01): \n\n") + 16;
     EXPECT_EQ(std::count(out.begin() + long(from), out.end(), '\n'), 10);

@@ -191,6 +191,17 @@ TEST_F(Int_Reader, StopsAndWarnings) {
             EXPECT_EQ(std::string(e.what()).rfind(c.stop, 0), 0u) << e.what();
         }
     }
+    // A flipping ratio with a data-set code above 6 has no scale factor.
+    job.stfac.phase[0].Jbt = 10;
+    Write_File("data.int", "title\n(3i4,2f13.4,i3,3f8.4)\n  1.0 2 0 0.9 0.9\n   1   0   0       1.2000       0.0100  7\n");
+    try {
+        READ_INT_FILE(job, 1, 1);
+        ADD_FAILURE() << "no stop for a data-set code of 7";
+    } catch (const Run_Stop& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(" Data-set code larger than 6 in the flipping-ratio file", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find("data.int"), std::string::npos) << e.what();
+    }
+    job.stfac.phase[0].Jbt = 0;
     // Too many reflections: the run stops before any slot below 1 is written.
     std::string many = "title\n" + fmt + "  1.0 0 0\n";
     for (int i = 0; i < 120; ++i) many += "   1   0   0      10.0000       1.0000  1\n";

@@ -436,6 +436,25 @@ TEST(AtomFormatErrors, EachMessageNamesItsLine) {
     }
 }
 
+TEST(AtomFormatErrors, DensityModelsOutsideTheirRadialFunctions) {
+    struct Case { std::string typ, values, radial, line; };
+    const std::string place = " => Control file: test.kvc, line ";
+    const Case cases[] = {
+        {"OCTU", " 1 2 3 4 5 6 7\n", "", " => Atom Co1 (OCTU): no form-factor model is available for OCTU"},
+        {"DIPO", " 1 2 3 4 5 6 0\n", " 2 2\n", " => Atom Co1 (DIPO): exponent (Zeff) smaller or equal zero in parameter 25"},
+        {"DIPO", " 1 2 3 4 5 6 7\n", " 2 -6\n", " => Atom Co1 (DIPO): Slater power n outside 0..5: 6"},
+        {"DIPO", " 1 2 3 4 5 6 7\n", " 2 12\n", " => Atom Co1 (DIPO): hydrogen-like n outside 2..11: 12"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Head(1, 10) + "Co1   " + c.typ + "  0 0 0.1 0.2 0.3 0.5 1.0 4 1\n 0 0 0 0 0\n" + c.values +
+                                 " 0 0 0 0 0 0 0\n 1 2 3 4 5 6 7\n 0 0 0 0 0 0 0\n" + c.radial +
+                                 (c.radial.empty() ? "" : " 30.0 0.0 0.0 1.0\n");
+        Test_Job j;
+        EXPECT_FALSE(Read_Phases(*j, text));
+        EXPECT_EQ(Report(), (std::vector<std::string>{c.line, place + (c.radial.empty() ? "9" : "11")})) << text;
+    }
+}
+
 TEST(AtomFormatErrors, ModeBlockMessages) {
     struct Case { std::string text; int jbt; std::vector<std::string> last; };
     std::string many = Modes_Text("1704", 1704);

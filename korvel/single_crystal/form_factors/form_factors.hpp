@@ -1,0 +1,123 @@
+// Magnetic form factors of single-crystal data: the radial integrals <j_L>
+// of orbital densities, the spherical (MPOL) and multipole (MULT) models
+// with the dispatcher of the aspherical models, the extinction factors of
+// a flipping-ratio reflection and the flipping ratio itself.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "math/matrix.hpp"
+#include "state/bounds.hpp"
+
+namespace Korvel {
+
+struct Job_State;
+struct Stfac_Args;
+
+// Magnetic scattering length of one Bohr magneton, in 10^-12 cm.
+inline constexpr float MAG_FACTOR = 0.26954200863838196f;
+inline constexpr float BOHR_RADIUS = 0.52917725f;
+
+// Derivative buffer of one atom's form factor: element j - 1 is atom parameter j.
+using Formf_Derivs = std::span<float, NAT_P>;
+
+// <j_L>(Q) for L = 0, 2, .., Lmax (jl[L/2]) of the squared hydrogen-like
+// radial function R_nl with effective charge Zeff, and d<j_L>/dZeff. Both
+// arrays are cleared over their whole length first. l >= n or Zeff <= 0
+// stop the run.
+void HYDROGEN_RADIAL(Job_State& job, int n, int l, int Lmax, float Zeff, float Q, std::span<float> jl,
+                     std::span<float> djl);
+// The same for the Slater-type function r^n exp(-zeta r), d/dzeta.
+void SLATER_RADIAL(int n, int Lmax, float zeta, float Q, std::span<float> jl, std::span<float> djl);
+// The tabulated approximation of magnetic species m of pattern n (L = 0..6).
+void TABLE_RADIAL(const Job_State& job, int pattern, int species, float s2, std::span<float> jl,
+                  std::span<float> djl);
+
+// The spherical model "MPOL": 0.269542 (W0<j0> + W2<j2> + W4<j4> + W6<j6>);
+// ff2 = 0. The buffers (both or neither) receive the weights' derivatives.
+void MAG_FORMF(const Job_State& job, int pattern, int species, int atom, float s2, float& ff, float& ff2,
+               float* G1 = nullptr, float* G2 = nullptr);
+
+// The multipole model "MULT", in Bohr magnetons (not scaled).
+void FORMF_MULT(const Job_State& job, int atom, float s2, const LTCX_Math::Vec3<float>& u, float& Fr, float& Fi,
+                float* dFr = nullptr, float* dFi = nullptr);
+
+// The orbital models "DIPO", "QUAD", "HXAP" (l = 1, 2, 3), in Bohr
+// magnetons; phases are reduced modulo 360 in the atom table. Fi = 0.
+void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const LTCX_Math::Vec3<float>& u,
+                   float& Fr, float& Fi, float* dFr = nullptr, float* dFi = nullptr);
+// An orbital model reduced to its angular part: F(v) = sum_i K_i y_i(v)
+// over the real harmonics y_i of even order L <= 2l (index L(L-1)/2 + L + M),
+// with dK[p] the derivatives of K by parameter slot[p]. Radial integrals
+// and amplitudes depend on the reflection only, so callers form these once
+// per atom and reflection and evaluate the harmonics per operator.
+struct Orbital_Coefficients {
+    int l = 0, n = 0, np = 0;
+    bool zero = false;   // amplitudes of zero norm: nothing is calculated
+    std::array<float, 28> K{};
+    std::array<std::array<float, 28>, 15> dK{};
+    std::array<int, 15> slot{};
+};
+inline int Orbital_Terms(int l) { return l == 1 ? 6 : l == 2 ? 15 : 28; }
+void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o);
+// The real harmonics y_i(v) of even order up to Lmax (v need not be unit).
+void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y);
+// <j_L>, L = 0..2l, and d<j_L>/dZeff of an orbital atom's radial model.
+void Orbital_Radial(Job_State& job, int pattern, int atom, int l, float s2, std::span<float> jl, std::span<float> djl);
+
+// The sp-hybrid model "DISP": complex, in Bohr magnetons.
+void FORMF_DISP(Job_State& job, int atom, float s2, const LTCX_Math::Vec3<float>& u, float& Fr, float& Fi,
+                float* dFr = nullptr, float* dFi = nullptr);
+// <j1> of R_s R_p (Slater functions r^n exp(-zeta r), or hydrogen-like
+// functions with principal numbers ns and np) and its derivatives by the
+// p and s exponents.
+void SP_OVERLAP(Job_State& job, int np, int ns, bool slater, float Zp, float Zs, float Q, float& j1, float& dj_p,
+                float& dj_s);
+
+// The aspherical models by the atom's keyword; v is the unit scattering
+// vector in the atom's local frame. re and im are scaled by 0.269542 (a
+// keyword without a model leaves the caller's values, scaled).
+void FORMF_MODEL(Job_State& job, int pattern, int atom, float s2, const LTCX_Math::Vec3<float>& v, float& re,
+                 float& im, float* G1 = nullptr, float* G2 = nullptr);
+
+// Extinction factors y+, y- and ysf of a flipping-ratio reflection with
+// their derivatives: dEp/dEm/dEs by Ext1..Ext6, dF = (dy+/dAM, dy+/dBM,
+// dy-/dAM, dy-/dBM, dysf/dAM, dysf/dBM).
+struct Flipr_Extinction {
+    float yp = 1.0f, ym = 1.0f, ysf = 1.0f;
+    std::array<float, 6> dEp{}, dEm{}, dEs{}, dF{};
+    // dy+/dAN, dy+/dBN, dy-/dAN, dy-/dBN, dysf/dAN, dysf/dBN (models 1 and 4).
+    std::array<float, 6> dN{};
+};
+void FLIPR_EXTINCTION(const Job_State& job, int pattern, int reflection, int phase, const std::array<float, 3>& hkl,
+                      float s2, float AN, float BN, float AM, float BM, Flipr_Extinction& e);
+
+// The work tables of FLIPR, one per thread: per atom the derivatives of its
+// magnetic amplitude by each of its 64 parameters and of its nuclear
+// amplitude by x, y, z, Biso and Occ. Grown, never shrunk, so a thread's
+// reflections allocate nothing after the first.
+struct Flipr_Work {
+    std::vector<std::complex<float>> dFM, dFN;
+    std::array<float, NAT_P> G1{}, G2{}, sr{}, si{};
+    Orbital_Coefficients orbital;
+};
+
+// The flipping ratio R of reflection a.IREF of phase a.IPH in pattern
+// a.IPAT, with its stores and derivatives (Stfac_Args names the phase's
+// operators, atoms and centric factor).
+void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w);
+
+// The magnetisation-density Fourier coefficient of reflection a.HKL of the
+// phase, in Bohr magnetons: out = (modulus, phase in radians; a weak
+// coefficient keeps the phase given), ab = (A, B) when given.
+void DENSITY_FCOEF(Job_State& job, const Stfac_Args& a, std::array<float, 2>& out, std::array<float, 2>* ab = nullptr);
+
+// A message that does not stop the run: between lines of stars in the
+// listing and in the job's error box titled "Error Message".
+void Show_Error_Message(Job_State& job, std::string_view text);
+
+}  // namespace Korvel

@@ -1,0 +1,6 @@
+# Magnetic form factors: the real Gaunt table against sympy, and the radial
+# transforms against scipy's quadrature.
+latticore_add_python_test(gen_real_gaunt_check "${CMAKE_CURRENT_LIST_DIR}/gen_real_gaunt.py" ARGS --check)
+latticore_add_python_test(korvel_radial_scipy
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/single_crystal/form_factors/tests/radial_scipy_check.py"
+                          ARGS $<TARGET_FILE:korvel_single_crystal_form_factors_tests>)
