@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "state/tests/temp_folder.hpp"
 #include "magnetic_output/magnetic_output.hpp"
 #include "structure_factors/tests/mag_job.hpp"
 
@@ -42,6 +43,7 @@ std::vector<std::array<double, 7>> Listed(const std::string& text) {
 }
 
 TEST(WriteMagFourier, AxisComponentsInOrthogonalAndHexagonalCells) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     struct Case {
         const char* name;
         std::array<double, 6> cell;
@@ -74,6 +76,7 @@ TEST(WriteMagFourier, AxisComponentsInOrthogonalAndHexagonalCells) {
 }
 
 TEST(WriteMagFourier, SigmaPropagatesTheRefinedParameters) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     // A hexagonal cell and a general moment; sigma against the Jacobian of
     // the listed components by central differences.
     const std::array<double, 3> R{1.7, 37, 64}, s{0.05, 2.0, 3.0};   // Rm, Rphi, Rtheta and their sigmas
@@ -105,6 +108,7 @@ TEST(WriteMagFourier, SigmaPropagatesTheRefinedParameters) {
 }
 
 TEST(WriteMagFourier, EveryAtomListedAndAtMost48Entered) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     std::vector<Mag_Atom> atoms(50, Mag_Atom{"Fe", {0.1, 0.2, 0.3}, {1, 0, 90}, {}});
     for (std::size_t j = 0; j < atoms.size(); ++j) atoms[j].label = "M" + std::to_string(j + 1);
     Mag_Job mj("P 1", {5, 6, 7, 90, 90, 90}, -1, 1, {1}, {}, atoms);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "state/tests/temp_folder.hpp"
 #include "annealing/simulated_annealing.hpp"
 #include "codes/refinement_code.hpp"
 #include "math/fixed_format.hpp"
@@ -208,6 +209,7 @@ TEST(SearchConfigs, CodesRoundTripAndLargeMultipliersAreRefused) {
 
 // The annealing of the known structure from a scrambled start.
 TEST(SearchAnnealing, FindsTheKnownStructureAndWritesItsFiles) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     In_Folder here("known");
     Anneal_Job a;
     Job_State& job = *a.job;
@@ -255,6 +257,7 @@ TEST(SearchAnnealing, FindsTheKnownStructureAndWritesItsFiles) {
 }
 
 TEST(SearchAnnealing, StartFromTheTablesWithoutTemperaturesKeepsTheStart) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     In_Folder here("start");
     Anneal_Job a;
     Job_State& job = *a.job;
@@ -284,6 +287,7 @@ TEST(SearchAnnealing, StartFromTheTablesWithoutTemperaturesKeepsTheStart) {
 }
 
 TEST(SearchAnnealing, OneSeedGivesTheSameLogTwiceWithAnyThreadCount) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     std::string first;
     const int saved = omp_get_max_threads();
     for (int run = 0; run < 2; ++run) {
@@ -303,6 +307,7 @@ TEST(SearchAnnealing, OneSeedGivesTheSameLogTwiceWithAnyThreadCount) {
 }
 
 TEST(SearchAnnealing, OneAtomInPMinusOneIsFoundWithEverySeed) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     for (int seed = 1; seed <= 10; ++seed) {
         In_Folder here("p1_" + std::to_string(seed));
         Anneal_Job a("P -1", {{"Fe1", "Fe", 0.2134, 0.0871, 0.3382, 0.5}});
@@ -319,6 +324,7 @@ TEST(SearchAnnealing, OneAtomInPMinusOneIsFoundWithEverySeed) {
 // The layout of the files and listing blocks of a 3-temperature run with
 // crystal frames (Ls2 6).
 TEST(SearchAnnealing, ThreeTemperaturesWriteTheirRecordsFramesAndBlocks) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     In_Folder here("layout");
     Anneal_Job a;
     Job_State& job = *a.job;
@@ -369,6 +375,7 @@ TEST(SearchAnnealing, ThreeTemperaturesWriteTheirRecordsFramesAndBlocks) {
 }
 
 TEST(SearchAnnealing, FramesStopAtTheAnnouncedCountWithOneWarning) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     In_Folder here("cap");
     Anneal_Job a("P -1", {{"Fe1", "Fe", 0.2134, 0.0871, 0.3382, 0.5}}, 0.25);
     Job_State& job = *a.job;
@@ -444,6 +451,7 @@ TEST(SearchSnl, MagneticFrameWithTheInvertedImagesAndTheirPhases) {
 }
 
 TEST(SearchMonteCarlo, KeepsTheBestDrawsAndWritesTheirFiles) {
+    Testing::Temp_Folder listing_dir("listing");  // the listing job.out of this test alone
     In_Folder here("mc");
     Anneal_Job a("P -1", {{"Fe1", "Fe", 0.2134, 0.0871, 0.3382, 0.5}});
     Job_State& job = *a.job;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "state/tests/temp_folder.hpp"
 #include "state/fatal.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/tests/crystal_job.hpp"

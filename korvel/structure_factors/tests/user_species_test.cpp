@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "state/tests/temp_folder.hpp"
 #include "setup/setup.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
 
@@ -20,6 +21,7 @@ Test_Atom Atom(const std::string& label, const std::string& typ) { return {label
 // A job whose one user species is given as the control file gives it, set
 // up in the order of a run: the listing of the species, then the phase.
 struct User_Species_Job {
+    Temp_Folder dir{"user_species"};  // first: its job.out is this test's alone
     Crystal_Job cj;
     User_Species_Job(const std::string& atom_type, const std::string& label, int type, std::array<float, 9> coeff,
                      float fp, float fpp)
