@@ -93,7 +93,7 @@ TEST(Supercell_Input, ReadBackByTheSearchProgram) {
         {"kvt1", true, true, {{0, 6, "1"}, {0, 10, "2"}, {0, 14, "1"}, {0, 19, "1"}, {0, 21, "1"}, {0, 45, "0.7"}}, 0},
         {"kvt1_ranges", true, false,
          {{0, 6, "1"}, {0, 10, "2"}, {0, 14, "1"}, {0, 19, "1"}, {0, 21, "1"}, {0, 22, "1"}, {0, 31, "0.5"},
-          {0, 29, "0.25"}, {0, 38, "50"}, {0, 40, ""}, {0, 42, "4"}, {0, 45, ""}},
+          {0, 29, "0.25"}, {0, 38, "50"}, {0, 40, ""}, {0, 42, "0"}, {0, 45, ""}},
          1},
     };
     for (const auto& c : cases) {
@@ -147,7 +147,7 @@ TEST(Supercell_Input, ReadBackByTheSearchProgram) {
             EXPECT_FLOAT_EQ(v.Kx_min, 0); EXPECT_FLOAT_EQ(v.Kx_max, 0.5f);
             EXPECT_FLOAT_EQ(v.Ky_min, 0); EXPECT_FLOAT_EQ(v.Ky_max, 1);
             EXPECT_FLOAT_EQ(v.Kz_min, 0.25f); EXPECT_FLOAT_EQ(v.Kz_max, 1);
-            EXPECT_EQ(v.ndiv_a, 50); EXPECT_EQ(v.ndiv_b, 1); EXPECT_EQ(v.ndiv_c, 4);
+            EXPECT_EQ(v.ndiv_a, 50); EXPECT_EQ(v.ndiv_b, 1); EXPECT_EQ(v.ndiv_c, 1);  // blank and 0 count as 1
         }
     }
 }
