@@ -162,6 +162,7 @@ void plot_from_cmd(Session& s, bool ok) {
     if (s.st.profile_kind[5] && s.st.nb_plotted > 1) {
         s.menus.prf_buttons_shown = false;
         modif_toolbar(s, "prf");
+        s.st.prf_position = 1, s.st.folder_stepping = false;
     } else if (s.st.profile_loaded) {
         Call(s, "dir_prf_files");
     }

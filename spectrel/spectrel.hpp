@@ -211,6 +211,9 @@ struct Spectrel_Params {
     // next commands; the reflections a powder-CIF profile keeps.
     std::vector<std::string> folder_file_list;
     int folder_prf_count = 0, prf_position = 0, cif_nb_reflections = 0;
+    // Data blocks read from the open powder CIF profile since it was last
+    // rewound (its reader counts them; 2015 and 2016 step through them).
+    int cif_block = 0;
     bool folder_stepping = false;
     bool sx_sort_by_x = false;
     // The peaks of the fitter's last .qtf file.
@@ -388,6 +391,8 @@ struct Session {
     std::map<std::string, std::shared_ptr<void>, std::less<>> dialog_tables;
     // The data file being loaded, open for its reader.
     std::ifstream unit1;
+    // The powder CIF profile, kept open between its data blocks.
+    std::ifstream cif_unit;
     bool quit = false;       // set by the exit: the message loop ends
     bool main_open = false;  // the main window is built
 };

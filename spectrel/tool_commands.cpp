@@ -97,6 +97,37 @@ void Move_Window(Session& s, int command) {
     Call(s, "dessin");
 }
 
+// The data block n of the open powder CIF profile, read in place (no reset:
+// the reflections and settings of the file stay). Stepping back rewinds and
+// reads the blocks up to n; so does a step forward when the file is not just
+// before block n (a block that failed to read). The reading stops at the
+// first block that fails or does not move the counter on, so a short or
+// broken file never loops, and the position moves only when block n is in.
+void Step_Cif_Block(Session& s, int n) {
+    Spectrel_Params& st = s.st;
+    if (st.cif_block != n - 1) {
+        if (s.cif_unit.is_open()) {
+            s.cif_unit.clear();
+            s.cif_unit.seekg(0);
+        } else {
+            s.cif_unit.open(LTCX_Files::To_Path(Trim(st.file_name)), std::ios::binary);
+        }
+        st.cif_block = 0;
+    }
+    st.read_ok = true;
+    while (st.read_ok && st.cif_block < n) {
+        const int before = st.cif_block;
+        Call(s, "lecture_fichier_cif_profile");
+        if (st.cif_block == before) st.read_ok = false;
+    }
+    if (!st.read_ok || st.cif_block != n) {
+        st.cif_block = -1;  // where the file stands is unknown: rewind next time
+        return;
+    }
+    st.prf_position = n;
+    Call(s, "dessin");
+}
+
 // 2015 and 2016: the previous or next profile file of the series by name
 // (code_1.prf, code_2.prf ...) or of the folder's list.
 void Step_Profile(Session& s, int command) {
@@ -107,6 +138,7 @@ void Step_Profile(Session& s, int command) {
     if (next ? n >= count : n <= 1) return;
     Log(s, next ? "> Load next PRF file" : "> Load previous PRF file");
     n += next ? 1 : -1;
+    if (st.profile_kind[5] && !folder) return Step_Cif_Block(s, n);
     std::string name;
     if (folder) {
         name = st.working_directory + st.folder_file_list[std::size_t(n - 1)];

@@ -73,7 +73,7 @@ def supercell(kvt, icond, idat):
             out += ["! Kx_min  Kx_max      Ky_min  Ky_max      Kz_min  Kz_max",
                     "%8.2f%8.2f    %8.2f%8.2f    %8.2f%8.2f" % (0, 0.5, 0, 1, 0.25, 1),
                     "!    ndiv_a  ndiv_b  ndiv_c",
-                    "    %4d    %4d    %4d" % (50, 1, 0)]
+                    "    %4d    %4d    %4d" % (50, 1, 1)]
         r_admis = 1.0
     out += ["! R_admis (max. value)", "  %6.3f" % r_admis]
     return "\n".join(out) + "\n"

@@ -306,8 +306,10 @@ void dialog_box_kvt_1(Session& s) {
     if (m.ICOND == 1) {
         for (int k = 0; k < 6; ++k)
             if (!Read_Real(Text(d, 25 + 2 * k), *limits[k])) *limits[k] = 0;
+        // Fewer than one division (the boxes start at 0) is no grid: the
+        // search program refuses such a file, so it counts as one.
         for (int k = 0; k < 3; ++k)
-            if (!Read_Int(Text(d, 38 + 2 * k), *divs[k])) *divs[k] = 1;
+            if (!Read_Int(Text(d, 38 + 2 * k), *divs[k]) || *divs[k] < 1) *divs[k] = 1;
     }
     if (!Read_Real(Text(d, 45), m.R_admis)) m.R_admis = 1.0f;
     s.st.dialog_ok = true;

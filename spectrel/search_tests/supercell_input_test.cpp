@@ -5,7 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
 #include "spectrel/search/search.hpp"
+#include "supercell/supercell.hpp"
 #include "spectrel/tests/fixture.hpp"
 
 namespace Spectrel {
@@ -69,6 +74,81 @@ TEST(Supercell_Input, EachKindOfSearchAsTheIndependentWriterHasIt) {
         EXPECT_EQ(Slurp(out), Slurp(fs::path(KORVEL_TEST_DATA) / c.golden)) << c.golden;
         EXPECT_THAT(f.Boxes().back(), ::testing::HasSubstr("mno has been created "));
         EXPECT_EQ(Supercell_Of(f.s).IAmax, c.kvt1 ? 0 : 5);
+    }
+}
+
+// Each kind of file as the search program itself reads it back: the values
+// typed in the dialogs (positions as d* = 2 sin(theta) / lambda when IDAT is
+// 2), the search flags ticked, the k ranges and their divisions.
+TEST(Supercell_Input, ReadBackByTheSearchProgram) {
+    const float rad = 3.14159265f / 180;
+    const struct {
+        const char* name;
+        bool kvt1, inverse_d;
+        std::vector<Edit> second;
+        int conditions;
+    } cases[] = {
+        {"kvt0", false, false, {{0, 11, ""}, {0, 18, "1"}, {0, 22, "0.05"}}, 0},
+        {"kvt0_inverse_d", false, true, {{0, 11, ""}, {0, 18, "1"}, {0, 22, "0.05"}}, 0},
+        {"kvt1", true, true, {{0, 6, "1"}, {0, 10, "2"}, {0, 14, "1"}, {0, 19, "1"}, {0, 21, "1"}, {0, 45, "0.7"}}, 0},
+        {"kvt1_ranges", true, false,
+         {{0, 6, "1"}, {0, 10, "2"}, {0, 14, "1"}, {0, 19, "1"}, {0, 21, "1"}, {0, 22, "1"}, {0, 31, "0.5"},
+          {0, 29, "0.25"}, {0, 38, "50"}, {0, 40, ""}, {0, 42, "0"}, {0, 45, ""}},
+         1},
+    };
+    for (const auto& c : cases) {
+        Fixture f(std::string("supercell_read_") + c.name);
+        Plot(f);
+        f.kit.form_steps.push_back(Press(415, 35, First(c.kvt1, c.inverse_d)));
+        f.kit.form_steps.push_back(Press(c.kvt1 ? 4151 : 4150, c.kvt1 ? 46 : 33, c.second));
+        const fs::path out = f.dir / "mno.sat";
+        f.kit.save_choices = {LTCX_UI::File_Choice{true, out.string()}};
+        save_as_supercell_file(f.s);
+        std::ifstream in(out);
+        ASSERT_TRUE(in) << c.name;
+        Supercell::Supercell_State sc;
+        std::ostringstream sup;
+        sc.sup = &sup;
+        sc.supercell_var.input_name = out.string();
+        ASSERT_TRUE(Supercell::input_data(sc, in)) << c.name << "\n" << Slurp(out);
+        const Supercell::Supercell_Var& v = sc.supercell_var;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(v.title, "MnO at 2 K");
+        EXPECT_EQ(v.NOBS, 3);
+        EXPECT_FLOAT_EQ(v.TOL, 0.5f);
+        EXPECT_EQ(v.Nsol, 5);
+        EXPECT_EQ(v.Idat, c.inverse_d ? 2 : 1);
+        EXPECT_EQ(v.Ind, 2);
+        EXPECT_EQ(v.Kvt, c.kvt1 ? 1 : 0);
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_FLOAT_EQ(v.cell[p], 4.445f);
+            EXPECT_FLOAT_EQ(v.cell[3 + p], 90.0f);
+        }
+        EXPECT_FLOAT_EQ(v.lambda, 2.4f);
+        const float two_theta[3] = {20.0f, 35.5f, 41.25f};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(v.two_theta[i], two_theta[i], c.inverse_d ? 2e-3f : 1e-5f) << i;
+            EXPECT_NEAR(v.dstar[i], 2 * std::sin(rad * two_theta[i] / 2) / 2.4f, 1e-5f) << i;
+        }
+        if (!c.kvt1) {
+            EXPECT_EQ(v.IaMax, 5); EXPECT_EQ(v.IbMax, 5); EXPECT_EQ(v.IcMax, 5);
+            EXPECT_EQ(v.NTRIALS, 1); EXPECT_EQ(v.CSYSTEM, 6);
+            EXPECT_NEAR(v.cell_min[0], 4.395f, 1e-5f); EXPECT_NEAR(v.cell_max[0], 4.495f, 1e-5f);
+            EXPECT_FLOAT_EQ(v.cell_min[1], 4.445f);
+            continue;
+        }
+        EXPECT_EQ(v.Lattice_Type, 3); EXPECT_EQ(v.Harmonics, 2);
+        EXPECT_EQ(v.axe, 2);
+        EXPECT_EQ(v.x_zero, 1); EXPECT_EQ(v.z_zero, 1);
+        EXPECT_EQ(v.x_eq_y + v.y_eq_z + v.x_eq_z + v.y_zero, 0);
+        EXPECT_EQ(v.Conditions, c.conditions);
+        EXPECT_FLOAT_EQ(v.R_admis, c.conditions ? 1.0f : 0.7f);
+        if (c.conditions) {
+            EXPECT_FLOAT_EQ(v.Kx_min, 0); EXPECT_FLOAT_EQ(v.Kx_max, 0.5f);
+            EXPECT_FLOAT_EQ(v.Ky_min, 0); EXPECT_FLOAT_EQ(v.Ky_max, 1);
+            EXPECT_FLOAT_EQ(v.Kz_min, 0.25f); EXPECT_FLOAT_EQ(v.Kz_max, 1);
+            EXPECT_EQ(v.ndiv_a, 50); EXPECT_EQ(v.ndiv_b, 1); EXPECT_EQ(v.ndiv_c, 1);  // blank and 0 count as 1
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "formats/cif_tokenizer.hpp"
 #include "spectrel/tests/fixture.hpp"
 
 namespace Spectrel {
@@ -143,6 +144,96 @@ TEST(Tool_Commands, HelpSwitchViewersAndRoutines) {
 namespace Spectrel {
 namespace {
 
+// A stand-in for the powder CIF profile reader: the next data block of the
+// open file into pattern 1 (2theta, counts), its name as the title.
+void Read_Next_Cif_Block(Session& s, const std::string& refuse) {
+    std::vector<std::string> lines;
+    std::string l;
+    while (std::getline(s.cif_unit, l) && l.rfind("data_", 0) != 0) {
+    }
+    if (!s.cif_unit) return void(s.st.read_ok = false);
+    lines.push_back(l);
+    for (auto at = s.cif_unit.tellg(); std::getline(s.cif_unit, l); at = s.cif_unit.tellg()) {
+        if (l.rfind("data_", 0) == 0) {
+            s.cif_unit.seekg(at);
+            break;
+        }
+        lines.push_back(l);
+    }
+    s.cif_unit.clear();
+    LTCX_CIF::CIF_Document doc;
+    LTCX_CIF::CIF_Syntax_Error error;
+    s.st.read_ok = LTCX_CIF::Parse_CIF(lines, 1, int(lines.size()), doc, error) && doc.blocks.size() == 1 &&
+                   doc.blocks[0].name != refuse;
+    if (!s.st.read_ok) return;
+    const LTCX_CIF::CIF_Block& b = doc.blocks[0];
+    int x = -1, y = -1;
+    const LTCX_CIF::CIF_Loop* loop = b.Find_Loop("_pd_meas_2theta_scan", x);
+    ASSERT_NE(loop, nullptr);
+    b.Find_Loop("_pd_meas_intensity_total", y);
+    s.st.X_Of(1).clear(), s.st.Y_Of(1).clear();
+    for (int r = 0; r < loop->Rows(); ++r) {
+        s.st.X_Of(1).push_back(std::stof(std::string(doc.Text(loop->At(r, x)))));
+        s.st.Y_Of(1).push_back(std::stof(std::string(doc.Text(loop->At(r, y)))));
+    }
+    s.st.main_title = b.name;
+    ++s.st.cif_block;
+}
+
+TEST(Tool_Commands, SteppingThroughTheDataBlocksOfAPowderCif) {
+    Testing::Fixture f("tool_cif_blocks");
+    f.Fake_All();
+    Spectrel_Params& st = f.s.st;
+    std::string refuse;
+    f.Fake("lecture_fichier_cif_profile", [&refuse](Session& s, std::string_view) { Read_Next_Cif_Block(s, refuse); });
+    std::vector<std::string> drawn;
+    f.Fake("dessin", [&drawn](Session& s, std::string_view) { drawn.push_back(s.st.main_title); });
+    // The file as its reader leaves it after the first block.
+    st.file_name = std::string(KORVEL_TEST_DATA) + "/two_blocks.cif";
+    st.format_number = 105, st.profile_kind[5] = true, st.profile_loaded = true;
+    f.s.cif_unit.open(st.file_name);
+    Read_Next_Cif_Block(f.s, refuse);
+    ASSERT_TRUE(st.read_ok);
+    st.folder_prf_count = 2, st.prf_position = 1, st.folder_stepping = false;
+    st.log_file_on = true;
+
+    rw_control(f.s, 2016);
+    EXPECT_EQ(drawn, std::vector<std::string>{"bank_2"});
+    EXPECT_EQ(st.prf_position, 2);
+    EXPECT_EQ(st.X_Of(1), (std::vector<float>{20.0f, 20.1f}));
+    EXPECT_EQ(st.Y_Of(1), (std::vector<float>{410, 432}));
+    // No file name is built and no reset made: the file and the plot kind stay.
+    EXPECT_EQ(st.file_name, std::string(KORVEL_TEST_DATA) + "/two_blocks.cif");
+    EXPECT_TRUE(st.profile_kind[5]);
+    EXPECT_EQ(f.Log_File().find("file name:"), std::string::npos);
+    // The last block: nothing.
+    rw_control(f.s, 2016);
+    EXPECT_EQ(drawn.size(), 1u);
+    // Back: the file rewound and read up to block 1.
+    rw_control(f.s, 2015);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"bank_2", "bank_1"}));
+    EXPECT_EQ(st.prf_position, 1);
+    EXPECT_EQ(st.cif_block, 1);
+    EXPECT_EQ(st.Y_Of(1), (std::vector<float>{120, 131, 125}));
+    EXPECT_NE(f.Log_File().find("> Load previous PRF file"), std::string::npos);
+    EXPECT_NE(f.Log_File().find("> Load next PRF file"), std::string::npos);
+    // A block that does not read: no redraw, the position stays; the next
+    // step reads it again from the start of the file, not the block after it.
+    refuse = "bank_2";
+    rw_control(f.s, 2016);
+    EXPECT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(st.prf_position, 1);
+    refuse.clear();
+    rw_control(f.s, 2016);
+    EXPECT_EQ(drawn.back(), "bank_2");
+    EXPECT_EQ(st.prf_position, 2);
+    // A count beyond the blocks the file holds: the reading stops at its end.
+    st.folder_prf_count = 3;
+    rw_control(f.s, 2016);
+    EXPECT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(st.prf_position, 2);
+}
+
 TEST(Tool_Commands, SteppingThroughTheProfileFilesOfASeries) {
     Testing::Fixture f("tool_prf_steps");
     f.Fake_All();
@@ -175,6 +266,27 @@ TEST(Tool_Commands, SteppingThroughTheProfileFilesOfASeries) {
     at(10);
     rw_control(f.s, 2016);
     EXPECT_THAT(f.Boxes().back(), ::testing::HasSubstr(" ! The " + code + "11.prfdoesn't exist !"));
+}
+
+}  // namespace
+}  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+// A powder CIF profile of several patterns given on the command line: its
+// block stepping starts at block 1 with the buttons shown.
+TEST(Tool_Commands, CommandLineCifProfileStartsItsStepping) {
+    Testing::Fixture f("tool_cif_cmd");
+    f.Fake_All();
+    Spectrel_Params& st = f.s.st;
+    st.profile_kind[5] = true, st.profile_loaded = true, st.nb_plotted = 3;
+    st.prf_position = 7, st.folder_stepping = true;
+    f.s.menus.prf_buttons_shown = true;
+    plot_from_cmd(f.s, true);
+    EXPECT_EQ(st.prf_position, 1);
+    EXPECT_FALSE(st.folder_stepping);
+    EXPECT_TRUE(f.s.menus.prf_buttons_shown);
 }
 
 }  // namespace
