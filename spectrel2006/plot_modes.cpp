@@ -106,6 +106,7 @@ void Reset_Fit_Selection(S_State& s) {
     f.Fit_Shape = {};
     f.Fit_Asym_Refine = {};
     f.Fit_Shape_Refine = {};
+    f.Fit_TOF_Fresh = true;
 }
 
 void Plot_ReMake(Kit& kit, S_State& s) {

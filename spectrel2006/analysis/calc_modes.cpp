@@ -4,56 +4,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "math/profile_finger.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 
 namespace Spectrel2006 {
 
 using LTCX_Message_Windows::Show_Error_Message;
 using LTCX_UI::Cursor_Shape;
-
-bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s) {
-    Fit_Selection& f = s.fit;
-    if (f.Picked_Background_Count < 1) {
-        Show_Error_Message(kit, s.messages, "ERROR: The background line is not yet selected!");
-        return true;
-    }
-    if (f.Picked_Peak_Count != 0) f.Fit_Peak_Count = f.Picked_Peak_Count;
-    if (f.Fit_Peak_Count == 0) {
-        Show_Error_Message(kit, s.messages, "ERROR: No peak has been selected!");
-        return true;
-    }
-    LTCX_PowderProfiles_Finger::Init_Prof_Val();
-    if (f.Picked_Background_Count > 2) {
-        const int n = f.Picked_Background_Count;
-        f.Fit_Background_Count = n;
-        f.x_ini = f.Fit_Background[0].x;
-        f.bkg_ini = f.Fit_Background[0].y;
-        f.x_fin = f.Fit_Background[std::size_t(n - 1)].x;
-        f.bkg_fin = f.Fit_Background[std::size_t(n - 1)].y;
-    } else {
-        // Only the line: its ends and the background under every other
-        // picked peak.
-        const int m = f.Picked_Peak_Count / 2;
-        f.Fit_Background[0] = {f.x_ini, f.bkg_ini};
-        for (int i = 1; i <= m; ++i) {
-            const Picked_Peak& p = f.Picked_Peaks[std::size_t(2 * i - 2)];
-            f.Fit_Background[std::size_t(i)] = {p.position, p.background};
-        }
-        f.Fit_Background[std::size_t(m + 1)] = {f.x_fin, f.bkg_fin};
-        f.Fit_Background_Count = f.Picked_Background_Count = m + 2;
-    }
-    f.Fit_Make_IRF = f.Fit_Make_IPC = false;
-    // The shown intensity is the integrated one, or the estimate from the
-    // picked height and width.
-    if (!f.Fit_Integrated && !f.Pik_Integrated)
-        for (int j = 0; j < f.Fit_Peak_Count; ++j) {
-            Fit_Peak& p = f.Fit_Peaks[std::size_t(j)];
-            p.intensity = 1.6064467f * p.intensity * p.shift_width;
-        }
-    Fill_Quenta_State(s);
-    return false;
-}
 
 namespace {
 
@@ -73,7 +29,8 @@ void Start_Fit(Kit& kit, S_State& s) {
         int status = 0;
         Run_Quenta(kit, s, status);
     } else if (xs == "tof") {
-        Pending(kit, s, "TOF_Fit_Start_Parameters");
+        if (TOF_Fit_Start_Parameters(kit, s)) return;
+        Pending(kit, s, "Run_Quentor");
     } else {
         Show_Error_Message(kit, s.messages, "Fitting procedure is not available for this type of data");
     }
@@ -155,6 +112,8 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
             return true;
         }
         p.Fit_Peaks_Ready = true;
+        // The file's widths are fit values, not widths measured on screen.
+        f.Fit_TOF_Fresh = false;
         if (s.store.nperfiles >= 1) Start_Fit(kit, s);
         return true;
     }

@@ -65,11 +65,15 @@ bool Split_Pseudo_Voigt(Peak_Fit_Work& w, float fwhm, float eta, float& hg, floa
 // selected peaks in table order, flags as codes, the names; the wavelength
 // ratio and Fit_Inst from the two wavelengths, the cycles from Fit_Cycles.
 void Fill_Quenta_State(S_State& s);
-// The start of a constant-wavelength fit: the background line and the peaks
-// checked, the background points made from the line and the picked peaks
-// when only the line was picked, the vector filled; true when cancelled
-// or refused (the box shown).
+// The same for the time-of-flight fit.
+void Fill_Quentor_State(S_State& s);
+// The start-parameter dialogs of the two fits (170 and 178): the
+// background line and the peaks checked, the background points made from
+// the line and the picked peaks when only the line was picked, the
+// selection shown and edited, the vector filled on OK; true when
+// cancelled or refused (the box shown).
 bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s);
+bool TOF_Fit_Start_Parameters(Kit& kit, S_State& s);
 // The commands of the profile-fitting, peak-detection, background and
 // save-peaks sub-menus; false for any other command.
 bool Calculation_Command(Kit& kit, S_State& s, int command);
@@ -82,6 +86,9 @@ void Sort_Points_X(std::span<float> x, std::span<float> y, int n, std::span<floa
 // The constant-wavelength fit of slot 1 over the chosen range; status 1
 // when the fit arrays cannot be had, else unchanged.
 void Run_Quenta(Kit& kit, S_State& s, int& status);
+// The fit-point arrays of w for m points, those of the last run released
+// first; false (and none kept) when they cannot be had.
+bool Allocate_Fit_Points(Peak_Fit_Work& w, std::size_t m);
 void Write_Quenta_Report(Kit& kit, S_State& s);
 
 // The base name of a profile's file: up to its last "." (not a leading one).

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -342,8 +344,13 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
     int m = 0;
     for (std::size_t i = 0; i < d.x.size(); ++i)
         if (f.x_ini < d.x[i] && d.x[i] < f.x_fin) ++m;
-    w.nobs = m;
-    for (auto* a : {&w.x, &w.y, &w.sigma, &w.ycalc, &w.bkg, &w.weight}) a->assign(std::size_t(m), 0.0f);
+    if (!Allocate_Fit_Points(w, std::size_t(m))) {
+        Show_Error_Message(kit, s.messages, "Error allocating Space for Fitting Procedure!");
+        status = 1;
+        // The report keeps what it says of the start.
+        if (!report.Commit()) Show_Error_Message(kit, s.messages, "Error writing file " + base + "_pf.out: " + report.Error());
+        return;
+    }
     m = 0;
     for (std::size_t i = 0; i < d.x.size(); ++i) {
         if (!(f.x_ini < d.x[i] && d.x[i] < f.x_fin)) continue;
@@ -540,7 +547,23 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
 
     // 23.
     w.weight.clear();
-    (void)status;
+}
+
+bool Allocate_Fit_Points(Peak_Fit_Work& w, std::size_t m) {
+    const auto arrays = {&w.x, &w.y, &w.sigma, &w.ycalc, &w.bkg, &w.weight};
+    for (auto* a : arrays) std::vector<float>().swap(*a);
+    bool ok = true;
+    try {
+        for (auto* a : arrays) a->assign(m, 0.0f);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    } catch (const std::length_error&) {
+        ok = false;
+    }
+    if (!ok)
+        for (auto* a : arrays) std::vector<float>().swap(*a);
+    w.nobs = ok ? int(m) : 0;
+    return ok;
 }
 
 }  // namespace Spectrel2006

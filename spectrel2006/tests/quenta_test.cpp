@@ -377,6 +377,7 @@ TEST_F(Quenta_Test, SubModeCommandsAndTheFitStart) {
     }
     for (int j = 0; j < 3; ++j) f.Fit_Peaks[j].shift_width = picked[j][2] - 0.3f;
     s->plot.Fit_Peaks_Ready = true;
+    kit.form_steps = {{{}, Press(170, 1)}};  // dialog 170 answered with OK
     Command(40150);
     // Only the line: its ends and the background under the first peak.
     EXPECT_EQ(f.Fit_Background_Count, 3);
@@ -446,6 +447,7 @@ TEST_F(Quenta_Test, ScriptedPicksAndTheFitOnTheRecordingKit) {
     ASSERT_EQ(f.Fit_Peak_Count, 3);
     EXPECT_NEAR(f.Fit_Peaks[0].shift_width, 0.25f, 0.03f);  // measured on screen
     kit.calls.clear();
+    kit.form_steps = {{{}, Press(170, 1)}};  // dialog 170 answered with OK
     Command(40150);  // "Start/Repeat Refinement"
     EXPECT_TRUE(f.Fit_Done);
     EXPECT_NEAR(f.Fit_Peaks[1].position, 35.0f, 0.005f);
