@@ -25,13 +25,22 @@ using K = Form_Control_Kind;
 using G = Grid_Column_Kind;
 
 // Cell formats: enough decimals that a value shown and read back starts
-// the fit where it was.
+// the fit where it was. The cells show the number without the field's
+// leading blanks, so that narrow columns show all of it.
 constexpr const char* F_Pos = "(F12.5)";
 constexpr const char* F_Int = "(F14.3)";
 constexpr const char* F_Par = "(F12.6)";
 constexpr const char* F_Bkg_X = "(F12.4)";
 constexpr const char* F_Bkg_Y = "(F14.4)";
 constexpr const char* F_Lambda = "(F10.6)";
+
+// A real into a cell in its format (wide enough for any value).
+void Put_Cell(Kit& kit, int grid, int column, int row, double value, std::string_view format) {
+    int d = 6;
+    if (const std::size_t dot = format.find('.'); dot != std::string_view::npos)
+        d = format[dot + 1] - '0';
+    kit.Grid_Put_Text(grid, column, row, Trim(LTCX_Format::Fmt_F(value, 24, d)));
+}
 constexpr int Min_Peak_Rows = 5;
 
 enum class Fit_Kind { CW, TOF };
@@ -70,31 +79,31 @@ Form_Template CW_Template() {
     c.push_back(Form_Ctl(1621, K::Radio_Button, "None", 126, 11, 40, 10));
     c.push_back(Form_Ctl(1622, K::Radio_Button, "Create .IRF File", 170, 11, 80, 10));
     c.push_back(Form_Ctl(1623, K::Radio_Button, "Create .IPC File", 258, 11, 80, 10));
-    c.push_back(Form_Ctl(1019, K::Group_Box, "Background Information", 6, 28, 160, 112));
-    c.push_back(Form_Grid(1624, Background_Columns(), 10, 38, 152, 70));
-    c.push_back(Form_Ctl(1718, K::Push_Button, "Vary all backg. points", 10, 112, 74, 12));
-    c.push_back(Form_Ctl(1719, K::Push_Button, "Fix all backg. points", 88, 112, 74, 12));
-    c.push_back(Form_Ctl(1056, K::Group_Box, "Wavelength", 172, 28, 164, 34));
+    c.push_back(Form_Ctl(1019, K::Group_Box, "Background Information", 6, 28, 160, 126));
+    c.push_back(Form_Grid(1624, Background_Columns(), 10, 38, 152, 84));
+    c.push_back(Form_Ctl(1718, K::Push_Button, "Vary all backg. points", 10, 126, 74, 12));
+    c.push_back(Form_Ctl(1719, K::Push_Button, "Fix all backg. points", 88, 126, 74, 12));
+    c.push_back(Form_Ctl(1056, K::Group_Box, "Wavelength", 172, 28, 164, 44));
     c.push_back(Form_Grid(1614,
                           {Real("Lambda1", F_Lambda), Real("Lambda2", F_Lambda), Real("I (Ka2/Ka1)", F_Par), Box()},
-                          176, 38, 156, 20));
-    c.push_back(Form_Ctl(1382, K::Group_Box, "Asymmetry Parameters", 340, 28, 156, 34));
+                          176, 38, 156, 30));
+    c.push_back(Form_Ctl(1382, K::Group_Box, "Asymmetry Parameters", 340, 28, 156, 44));
     c.push_back(
-        Form_Grid(1619, {Real("S_L", F_Par), Box(), Real("D_L", F_Par), Box()}, 344, 38, 148, 20));
-    c.push_back(Form_Ctl(1111, K::Group_Box, "General Profile Parameters", 172, 66, 324, 34));
+        Form_Grid(1619, {Real("S_L", F_Par), Box(), Real("D_L", F_Par), Box()}, 344, 38, 148, 30));
+    c.push_back(Form_Ctl(1111, K::Group_Box, "General Profile Parameters", 172, 76, 324, 44));
     c.push_back(Form_Grid(1615,
-                          {Real("U", F_Par), Box(), Real("V", F_Par), Box(), Real("W", F_Par), Box(), Real("Z", F_Par),
-                           Box(), Real("Eta", F_Par), Box(), Real("X", F_Par), Box()},
-                          176, 76, 316, 20));
-    c.push_back(Form_Ctl(1385, K::Group_Box, "IRF  File", 172, 104, 324, 36));
-    c.push_back(Form_Ctl(1632, K::Edit_Field, "", 176, 116, 250, 12));
-    c.push_back(Form_Ctl(1050, K::Push_Button, "Load IRF file", 430, 116, 62, 12));
-    c.push_back(Form_Ctl(1113, K::Group_Box, "Peaks Parameters", 6, 144, 490, 196));
+                          {Real("U", F_Par, 36), Box(), Real("V", F_Par, 36), Box(), Real("W", F_Par, 36), Box(),
+                           Real("Z", F_Par, 36), Box(), Real("Eta", F_Par, 36), Box(), Real("X", F_Par, 36), Box()},
+                          176, 86, 316, 30));
+    c.push_back(Form_Ctl(1385, K::Group_Box, "IRF  File", 172, 124, 324, 30));
+    c.push_back(Form_Ctl(1632, K::Edit_Field, "", 176, 136, 250, 12));
+    c.push_back(Form_Ctl(1050, K::Push_Button, "Load IRF file", 430, 136, 62, 12));
+    c.push_back(Form_Ctl(1113, K::Group_Box, "Peaks Parameters", 6, 158, 490, 186));
     c.push_back(Form_Grid(1625,
                           {Grid_Col("Sel", G::Check_Box, 16), Real("Position", F_Pos, 50), Box(),
                            Real("Intensity", F_Int, 56), Box(), Real("Shift-FWHM", F_Par, 46), Box(),
                            Real("Shift-Eta", F_Par, 46), Box()},
-                          10, 154, 482, 140));
+                          10, 168, 482, 124));
     c.push_back(Form_Ctl(1727, K::Push_Button, "Vary all 2Theta_Positions", 10, 298, 96, 12));
     c.push_back(Form_Ctl(1728, K::Push_Button, "Fix all 2Theta_Positions", 10, 312, 96, 12));
     c.push_back(Form_Ctl(1729, K::Push_Button, "Vary all Shift-FWHM", 110, 298, 80, 12));
@@ -125,14 +134,15 @@ Form_Template TOF_Template() {
     c.push_back(Form_Grid(1052, Background_Columns(), 10, 34, 152, 74));
     c.push_back(Form_Ctl(1718, K::Push_Button, "Vary all backg. points", 10, 112, 74, 12));
     c.push_back(Form_Ctl(1719, K::Push_Button, "Fix all backg. points", 88, 112, 74, 12));
-    c.push_back(Form_Ctl(1111, K::Group_Box, "Global Profile Parameters", 172, 24, 336, 34));
+    c.push_back(Form_Ctl(1111, K::Group_Box, "Global Profile Parameters", 172, 24, 336, 44));
     c.push_back(Form_Grid(1053,
-                          {Real("Alpha", F_Par), Box(), Real("Beta", F_Par), Box(), Real("Sig_2", F_Par), Box(),
-                           Real("Sig_1", F_Par), Box(), Real("Sig_0", F_Par), Box(), Real("Eta", F_Par), Box()},
-                          176, 34, 328, 20));
-    c.push_back(Form_Ctl(1383, K::Group_Box, "IRF  File", 172, 62, 336, 36));
-    c.push_back(Form_Ctl(1035, K::Edit_Field, "", 176, 74, 262, 12));
-    c.push_back(Form_Ctl(1050, K::Push_Button, "Load IRF file", 442, 74, 62, 12));
+                          {Real("Alpha", F_Par, 38), Box(), Real("Beta", F_Par, 38), Box(), Real("Sig_2", F_Par, 38),
+                           Box(), Real("Sig_1", F_Par, 38), Box(), Real("Sig_0", F_Par, 38), Box(),
+                           Real("Eta", F_Par, 38), Box()},
+                          176, 34, 328, 30));
+    c.push_back(Form_Ctl(1383, K::Group_Box, "IRF  File", 172, 72, 336, 34));
+    c.push_back(Form_Ctl(1035, K::Edit_Field, "", 176, 86, 262, 12));
+    c.push_back(Form_Ctl(1050, K::Push_Button, "Load IRF file", 442, 86, 62, 12));
     c.push_back(Form_Ctl(1113, K::Group_Box, "Peaks Parameters", 6, 144, 502, 224));
     c.push_back(Form_Grid(1630,
                           {Grid_Col("Sel", G::Check_Box, 16), Real("Position", F_Pos, 50), Box(),
@@ -195,8 +205,8 @@ void Put_Background(Kit& kit, const Fit_Selection& f, int grid) {
     for (int k = 1; k <= n; ++k) {
         const XY_Point& b = f.Fit_Background[std::size_t(k - 1)];
         kit.Grid_Label_Row(grid, k, std::to_string(k));
-        kit.Grid_Put_Real(grid, 1, k, b.x, F_Bkg_X);
-        kit.Grid_Put_Real(grid, 2, k, b.y, F_Bkg_Y);
+        Put_Cell(kit, grid, 1, k, b.x, F_Bkg_X);
+        Put_Cell(kit, grid, 2, k, b.y, F_Bkg_Y);
         kit.Grid_Put_Check(grid, 3, k, f.Fit_Background_Refine[std::size_t(k - 1)] != 0);
     }
 }
@@ -205,7 +215,7 @@ void Put_Background(Kit& kit, const Fit_Selection& f, int grid) {
 void Put_Pairs(Kit& kit, int grid, int first, std::span<const float> values, std::span<const int> flags) {
     if (kit.Grid_Row_Count(grid) < 1) kit.Grid_Rows(grid, 1);
     for (std::size_t k = 0; k < values.size(); ++k) {
-        kit.Grid_Put_Real(grid, first + 2 * int(k), 1, values[k], F_Par);
+        Put_Cell(kit, grid, first + 2 * int(k), 1, values[k], F_Par);
         kit.Grid_Put_Check(grid, first + 2 * int(k) + 1, 1, flags[k] != 0);
     }
 }
@@ -248,7 +258,7 @@ void Put_Peaks(Kit& kit, Fit_Selection& f, const Ids& ids, Fit_Kind kind) {
             // intensity of a pseudo-Voigt of that height and width.
             if (q == 1 && estimate) v = 1.6064467f * p.intensity * p.shift_width;
             const char* fmt = q == 0 ? F_Pos : q == 1 ? F_Int : F_Par;
-            kit.Grid_Put_Real(ids.peaks, 2 + 2 * int(q), i, v, fmt);
+            Put_Cell(kit, ids.peaks, 2 + 2 * int(q), i, v, fmt);
             kit.Grid_Put_Check(ids.peaks, 3 + 2 * int(q), i, p.refine[q] != 0);
         }
     }
@@ -306,7 +316,7 @@ void Tick_Column(Kit& kit, int grid, int column, int rows, bool on) {
     for (int i = 1; i <= rows; ++i) kit.Grid_Put_Check(grid, column, i, on);
 }
 void Zero_Column(Kit& kit, int grid, int column, int rows) {
-    for (int i = 1; i <= rows; ++i) kit.Grid_Put_Real(grid, column, i, 0.0, F_Par);
+    for (int i = 1; i <= rows; ++i) Put_Cell(kit, grid, column, i, 0.0, F_Par);
 }
 
 // The buttons both dialogs share; true when m was one of them.
@@ -369,9 +379,9 @@ bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s) {
     Put_Background(kit, f, ids.bkg);
     kit.Grid_Rows(1614, 1);
     auto put_wave = [&] {
-        kit.Grid_Put_Real(1614, 1, 1, f.Fit_Lambda[0], F_Lambda);
-        kit.Grid_Put_Real(1614, 2, 1, f.Fit_Lambda[1], F_Lambda);
-        kit.Grid_Put_Real(1614, 3, 1, f.Fit_Ka_Ratio, F_Par);
+        Put_Cell(kit, 1614, 1, 1, f.Fit_Lambda[0], F_Lambda);
+        Put_Cell(kit, 1614, 2, 1, f.Fit_Lambda[1], F_Lambda);
+        Put_Cell(kit, 1614, 3, 1, f.Fit_Ka_Ratio, F_Par);
         kit.Grid_Put_Check(1614, 4, 1, f.Fit_Ka_Ratio_Refine != 0);
     };
     put_wave();
@@ -419,7 +429,7 @@ bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s) {
                 if (r.given[8]) {  // ASYM
                     for (int k = 0; k < 2; ++k) {
                         f.Fit_Asym[std::size_t(k)] = r.asym[std::size_t(k)];
-                        kit.Grid_Put_Real(1619, 1 + 2 * k, 1, f.Fit_Asym[std::size_t(k)], F_Par);
+                        Put_Cell(kit, 1619, 1 + 2 * k, 1, f.Fit_Asym[std::size_t(k)], F_Par);
                     }
                 }
                 if (r.given[4] && r.n_six_rows >= 1) {  // U, V, W, X, Eta0, Z in the file's order
@@ -427,7 +437,7 @@ bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s) {
                     const float shape[6] = {l[0], l[1], l[2], l[5], l[4], l[3]};
                     for (int k = 0; k < 6; ++k) {
                         f.Fit_Shape[std::size_t(k)] = shape[k];
-                        kit.Grid_Put_Real(1615, 1 + 2 * k, 1, shape[k], F_Par);
+                        Put_Cell(kit, 1615, 1 + 2 * k, 1, shape[k], F_Par);
                     }
                 }
                 continue;
@@ -534,7 +544,7 @@ bool TOF_Fit_Start_Parameters(Kit& kit, S_State& s) {
     kit.Form_Load(TOF_Template());
     kit.Form_Integer_Range(ids.cycles, 0, 1000000);
     kit.Form_Put_Integer(ids.cycles, f.Fit_Cycles);
-    kit.Form_Put_Real(1631, f.Fit_D2TOF, "(F12.4)");
+    kit.Form_Put_Text(1631, Trim(LTCX_Format::Fmt_F(f.Fit_D2TOF, 24, 4)));
     kit.Form_Put_Check(1737, f.Fit_Save_Calc);
     kit.Form_Put_Check(1738, f.Fit_Plot_Peaks);
     Put_Background(kit, f, ids.bkg);
@@ -578,7 +588,7 @@ bool TOF_Fit_Start_Parameters(Kit& kit, S_State& s) {
                 const Resolution_Record& r = f.Fit_IRF;
                 if (r.given[15]) {  // D2TOF
                     f.Fit_D2TOF = r.d2tof[0];
-                    kit.Form_Put_Real(1631, f.Fit_D2TOF, "(F12.4)");
+                    kit.Form_Put_Text(1631, Trim(LTCX_Format::Fmt_F(f.Fit_D2TOF, 24, 4)));
                 }
                 if (r.given[10])  // SIGMA: Sig-2, Sig-1, Sig-0
                     for (int k = 0; k < 3; ++k) f.Fit_Shape[std::size_t(2 + k)] = r.sigma[std::size_t(k)];

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QToolBar>
 #include <cmath>
 #include <filesystem>
@@ -357,6 +359,84 @@ TEST(QtSmoke, FittedDoubletPatternShowsCalculatedLineDifferenceAndTicks) {
         EXPECT_GT(near(pos, p.Diff_Offset + 0.5 * (p.Tick_Top[0] + p.Tick_Bottom[0]), green, 2), 1) << j;
     }
     EXPECT_GT(near(60.0, p.Diff_Offset, blue, 3), 2);  // the difference band between peaks
+    kit.Close();
+}
+
+// Dialog 170 on the Qt kit: the picked selection in its grids, rows beyond
+// the peaks locked, a button that clears a column, and OK writing the vector.
+TEST(QtSmoke, StartParameterDialogShowsTheSelectionAndWritesTheVector) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_dialog170";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
+    std::filesystem::current_path(home);
+    Fit_Selection& f = s->fit;
+    f.x_ini = 20.0f, f.bkg_ini = 10.0f, f.x_fin = 50.0f, f.bkg_fin = 20.0f;
+    f.Picked_Background_Count = 2;
+    f.Picked_Peak_Count = 3;
+    f.Fit_Lambda = {1.54056f, 1.54439f};
+    f.Fit_Ka_Ratio = 0.5f;
+    f.Fit_Shape = {0.001f, -0.002f, 0.01f, 0.0f, 0.4f, 0.001f};
+    for (int j = 0; j < 3; ++j) {
+        f.Picked_Peaks[std::size_t(j)] = {25.0f + 8.0f * float(j), 100.0f, 12.0f};
+        f.Fit_Peaks[std::size_t(j)].position = 25.0f + 8.0f * float(j);
+        f.Fit_Peaks[std::size_t(j)].intensity = 100.0f;
+        f.Fit_Peaks[std::size_t(j)].shift_width = 0.2f;
+    }
+    QString intensity, locked;
+    bool editable_row3 = false, shot = false;
+    const std::string png = (home / "dialog170.png").string();
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* form = kit.Form_Widget(170);
+        if (!form || !form->isVisible()) return;
+        auto* grid = form->findChild<QTableWidget*>("1625");
+        if (!grid) return;
+        user.stop();
+        intensity = grid->item(0, 3) ? grid->item(0, 3)->text().trimmed() : QString();
+        editable_row3 = grid->item(2, 1) && (grid->item(2, 1)->flags() & Qt::ItemIsEditable);
+        const QTableWidgetItem* r5 = grid->item(4, 1);
+        locked = r5 && !(r5->flags() & Qt::ItemIsEditable) ? "locked" : "open";
+        shot = form->window()->grab().toImage().save(QString::fromStdString(png), "PNG");
+        form->findChild<QPushButton*>("1728")->click();  // fix all positions
+        form->findChild<QPushButton*>("1")->click();
+    });
+    user.start(20);
+    EXPECT_FALSE(CWL_Fit_Start_Parameters(kit, *s));
+    user.stop();
+    EXPECT_EQ(intensity, "32.129");
+    EXPECT_TRUE(editable_row3);
+    EXPECT_EQ(locked, "locked");
+    EXPECT_TRUE(shot);
+    EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
+    EXPECT_EQ(f.Fit_State.np, 9 + 3 + 4 * 3);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(f.Fit_Peaks[std::size_t(j)].refine[0], 0) << j;
+    EXPECT_NEAR(f.Fit_Peaks[0].intensity, 32.129f, 1e-3f);
+    EXPECT_EQ(f.Fit_State.nampar[12 + 8], "Bragg_Pos_3");
+
+    // Dialog 178 on the same selection: its wider peak rows, OK as shown.
+    const std::string png178 = (home / "dialog178.png").string();
+    int columns = 0;
+    shot = false;
+    QObject::disconnect(&user, nullptr, nullptr, nullptr);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* form = kit.Form_Widget(178);
+        if (!form || !form->isVisible()) return;
+        auto* grid = form->findChild<QTableWidget*>("1630");
+        if (!grid) return;
+        user.stop();
+        columns = grid->columnCount();
+        shot = form->window()->grab().toImage().save(QString::fromStdString(png178), "PNG");
+        form->findChild<QPushButton*>("1")->click();
+    });
+    user.start(20);
+    EXPECT_FALSE(TOF_Fit_Start_Parameters(kit, *s));
+    user.stop();
+    EXPECT_EQ(columns, 13);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(f.Fit_State.np, 6 + 3 + 6 * 3);
+    EXPECT_FLOAT_EQ(f.Fit_D2TOF, 6000.0f);  // none given: below 10
     kit.Close();
 }
 

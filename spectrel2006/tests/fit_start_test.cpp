@@ -47,7 +47,7 @@ class Fit_Start_Test : public Spectrel_Test {
         const std::string head = std::to_string(grid) + ", " + std::to_string(column) + ", " + std::to_string(row) + ", ";
         std::string text;
         for (const auto& c : kit.calls)
-            for (const char* call : {"Grid_Put_Real(", "Grid_Put_Check("})
+            for (const char* call : {"Grid_Put_Text(", "Grid_Put_Check("})
                 if (c.rfind(call + head, 0) == 0) text = c.substr(std::string(call).size() + head.size());
         return text;
     }
@@ -73,7 +73,7 @@ TEST_F(Fit_Start_Test, LineOnlyGivesPointsUnderEveryOtherPeakAndTheEstimatedInte
     EXPECT_FLOAT_EQ(f.Fit_Background[2].y, 13.0f);
     EXPECT_FLOAT_EQ(f.Fit_Background[3].x, 50.0f);
     // Height 100 and width 0.2 are shown, and taken, as 1.6064467 x 100 x 0.2.
-    EXPECT_EQ(Shown(1625, 4, 1), "\"        32.129\")");
+    EXPECT_EQ(Shown(1625, 4, 1), "\"32.129\")");
     EXPECT_NEAR(f.Fit_Peaks[0].intensity, 32.128934f, 1e-3f);
     // The vector: nine globals, four backgrounds, four values per peak.
     const LSQ_State_Vector& v = f.Fit_State;
@@ -94,7 +94,7 @@ TEST_F(Fit_Start_Test, LineOnlyGivesPointsUnderEveryOtherPeakAndTheEstimatedInte
     kit.calls.clear();
     kit.form_steps = {OK(170)};
     ASSERT_FALSE(CWL_Fit_Start_Parameters(kit, *s));
-    EXPECT_EQ(Shown(1625, 4, 1), "\"        32.129\")");
+    EXPECT_EQ(Shown(1625, 4, 1), "\"32.129\")");
 }
 
 TEST_F(Fit_Start_Test, RowsBeyondThePeaksCannotBeEdited) {
