@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "spectrel2006/analysis/peak_fit.hpp"
+#include "spectrel2006/io/io.hpp"
 
 namespace Spectrel2006 {
 
@@ -34,6 +35,11 @@ void Start_Fit(Kit& kit, S_State& s) {
     } else {
         Show_Error_Message(kit, s.messages, "Fitting procedure is not available for this type of data");
     }
+}
+
+// A service's refusal in the error box; a cancel by the user says nothing.
+void Report_Unless_Cancelled(Kit& kit, S_State& s, bool error, const std::string& message) {
+    if (error && Trim(message) != "Cancelled") Show_Error_Message(kit, s.messages, message);
 }
 
 void Unmark_Auto(Kit& kit, S_State& s) {
@@ -153,9 +159,21 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
         kit.Set_Cursor(Cursor_Shape::Cross);
         Status(kit, c == 40093 ? "Peaks allocation: Insert peak" : "Peaks allocation: Delete peak");
         return true;
-    case 40010: case 40098: case 40160: case 40177: case 40191:
-        Pending(kit, s, "Save_Peaks_File");
+    case 40010: case 40098: case 40160: case 40177: case 40191: {
+        static constexpr std::pair<int, const char*> forms[] = {{40010, "FreeFormat"},
+                                                                {40098, "DicvolFormat"},
+                                                                {40160, "ItoFormat"},
+                                                                {40177, "vectrixFormat"},
+                                                                {40191, "TreorFormat"}};
+        const char* form = "";
+        for (const auto& [id, name] : forms)
+            if (id == c) form = name;
+        bool error = true;
+        std::string message, written;
+        Save_Peaks_File(kit, s, form, error, message, &written);
+        Report_Unless_Cancelled(kit, s, error, message);
         return true;
+    }
     case 40138:
         p.Backgr_Add = p.Backgr_Remove = false;
         Set_Calculation_Mode(kit, s, 3);
@@ -176,9 +194,13 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
         kit.Set_Cursor(Cursor_Shape::Cross);
         Status(kit, c == 40144 ? "Background allocation: Insert point" : "Background allocation: Delete point");
         return true;
-    case 40002:
-        Pending(kit, s, "Save_Background_File");
+    case 40002: {
+        bool error = true;
+        std::string message;
+        Save_Background_File(kit, s, error, message);
+        Report_Unless_Cancelled(kit, s, error, message);
         return true;
+    }
     default:
         return false;
     }

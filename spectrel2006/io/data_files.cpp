@@ -293,14 +293,14 @@ void Open_Data_Files(Kit& kit, S_State& s, const std::vector<std::string>& paths
     End_Of_Load(s, at_entry);
 }
 
-bool May_Replace(Kit& kit, const std::string& path, std::string_view title) {
+bool May_Replace(Kit& kit, const std::string& path, std::string_view title, LTCX_UI::Icon icon) {
     std::error_code ec;
     if (!fs::exists(LTCX_Files::To_Path(path), ec)) return true;
     LTCX_UI::Message_Box box;
     box.text = "The file exist,\rDo you want overwrite it?";
     box.caption = std::string(title);
     box.buttons = LTCX_UI::Buttons::Yes_No;
-    box.icon = LTCX_UI::Icon::Stop;
+    box.icon = icon;
     box.default_button = 2;
     return LTCX_UI::Button_Number(kit.Show_Message_Box(box)) == 1;
 }

@@ -57,7 +57,19 @@ void Open_File_By_Extension(Kit& kit, S_State& s, std::string_view name);
 bool Admit_Slot(Kit& kit, S_State& s, int slot);
 // Yes/No box "The file exist, ..." (No the default); true when the file is
 // new or the user agreed to replace it.
-bool May_Replace(Kit& kit, const std::string& path, std::string_view title);
+bool May_Replace(Kit& kit, const std::string& path, std::string_view title,
+                 LTCX_UI::Icon icon = LTCX_UI::Icon::Stop);
+
+// ---- peak and background lists (peak_lists.cpp)
+// The picked peaks in the form of `format` ("FreeFormat": the plain list;
+// the input files of the indexing and propagation-vector programs), the
+// picked background points as a list. error false and message the name of
+// the file written; otherwise error true and the message ("Cancelled" when
+// the user left a selector or refused to replace a file). written_name,
+// when given, gets the name of a program input written.
+void Save_Peaks_File(Kit& kit, S_State& s, std::string_view format, bool& error, std::string& message,
+                     std::string* written_name = nullptr);
+void Save_Background_File(Kit& kit, S_State& s, bool& error, std::string& message);
 
 // ---- exports (exports.cpp)
 void Export_Dat_File(Kit& kit, S_State& s);

@@ -32,9 +32,13 @@ TEST_F(Spectrel_Test, EveryCommandOfTheMenuAndToolbarsHasAnEntry) {
             return c.rfind("Show_Message_Box", 0) != 0;
         });
         // Two profiles of a plain load cannot be normalised, nor fitted
-        // without a background line: their refusals are their work.
+        // without a background line, nor give lists of nothing picked:
+        // their refusals are their work.
+        const bool list = id == 40010 || id == 40098 || id == 40160 || id == 40177 || id == 40191;
         EXPECT_TRUE(built || Box_Shown("Not yet built") || (id == 40026 && Box_Shown("Normalization impossible")) ||
-                    (id == 40150 && Box_Shown("ERROR: The background line is not yet selected!")))
+                    (id == 40150 && Box_Shown("ERROR: The background line is not yet selected!")) ||
+                    (list && Box_Shown("No peaks has been selected")) ||
+                    (id == 40002 && Box_Shown("No background points has been selected")))
             << id;
     }
     for (int id : {40140, 40112, 40143, 40153}) EXPECT_TRUE(Run_Command(kit, *s, id));

@@ -1,0 +1,112 @@
+// The picked peaks and background points written as plain lists, headed
+// by the file and format of the profile in slot 1.
+#include <string>
+
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "spectrel2006/io/io.hpp"
+
+namespace Spectrel2006 {
+
+using LTCX_Format::Fmt_F;
+
+namespace {
+
+// The save selector with a proposed name; "" when the user left it.
+std::string Ask_List_Name(Kit& kit, const char* title, const char* filter, const char* name) {
+    LTCX_UI::File_Request r;
+    r.title = title;
+    r.filter = filter;
+    r.initial_name = name;
+    const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
+    return c.confirmed ? Trim(c.path) : std::string();
+}
+
+// The two header lines: the file and the format of slot 1.
+void Header(std::ostream& o, const S_State& s) {
+    const Profile_Info& pi = *s.store.info[0];
+    o << "! Data file : " << Trim(pi.file_dir) << s.config.Sep << Trim(pi.file_name) << '\n';
+    o << "! Format    : " << Trim(s.store.data[0]->instrument) << '\n';
+}
+
+// The list replaced only once it is written whole.
+template <class Body>
+void Write_List(const S_State& s, const std::string& name, const char* unable, Body body, bool& error,
+                std::string& message) {
+    LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
+    if (out) {
+        Header(out.Stream(), s);
+        body(out.Stream());
+    }
+    if (!out || !out.Commit()) {
+        message = unable;
+        return;
+    }
+    error = false;
+    message = name;
+}
+
+}  // namespace
+
+void Save_Peaks_File(Kit& kit, S_State& s, std::string_view format, bool& error, std::string& message,
+                     std::string* written_name) {
+    error = true;
+    if (written_name) written_name->clear();
+    const Fit_Selection& f = s.fit;
+    if (f.Picked_Peak_Count == 0) {
+        message = "No peaks has been selected";
+        return;
+    }
+    const std::string form = Trim_Right(format);
+    if (form == "vectrixFormat" || form == "DicvolFormat" || form == "ItoFormat" || form == "TreorFormat") {
+        // The input files of the outside programs come with their dialogs.
+        message = " => Not yet built: the " + form + " input file";
+        return;
+    }
+    if (form != "FreeFormat") {
+        message = "File format unknow!";
+        return;
+    }
+    const std::string name = Ask_List_Name(kit, "Save Peaks Data File", "Peaks data file (*.*)|*.*|", "peak.aps");
+    if (name.empty() || !May_Replace(kit, name, "Over Write this file?", LTCX_UI::Icon::Question)) {
+        message = "Cancelled";
+        return;
+    }
+    Write_List(
+        s, name, "Unable to write peaks data file!",
+        [&](std::ostream& o) {
+            o << "! peak_position   peak_intensity    peak_background" << '\n';
+            for (int i = 0; i < f.Picked_Peak_Count; ++i) {
+                const Picked_Peak& p = f.Picked_Peaks[std::size_t(i)];
+                o << Fmt_F(p.position, 15, 5) << Fmt_F(p.intensity, 15, 5) << Fmt_F(p.background, 15, 5) << '\n';
+            }
+        },
+        error, message);
+}
+
+void Save_Background_File(Kit& kit, S_State& s, bool& error, std::string& message) {
+    error = true;
+    const Fit_Selection& f = s.fit;
+    if (f.Picked_Background_Count == 0) {
+        message = "No background points has been selected";
+        return;
+    }
+    const std::string name = Ask_List_Name(kit, "Save Background Points Data File",
+                                           "Background points data file (*.bgr)|*.bgr|", "background.bgr");
+    if (name.empty() || !May_Replace(kit, name, "Over Write this file?")) {
+        message = "Cancelled";
+        return;
+    }
+    Write_List(
+        s, name, "Unable to write background points data file!",
+        [&](std::ostream& o) {
+            o << "! Position      Background_value" << '\n';
+            for (int i = 0; i < f.Picked_Background_Count; ++i) {
+                const XY_Point& b = f.Fit_Background[std::size_t(i)];
+                o << Fmt_F(b.x, 15, 5) << Fmt_F(b.y, 15, 5) << '\n';
+            }
+        },
+        error, message);
+}
+
+}  // namespace Spectrel2006
