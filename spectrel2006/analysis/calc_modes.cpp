@@ -77,7 +77,7 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
         p.Fit_Auto_Detection = true;
         kit.Set_Menu_Check(40194, true);
         Status(kit, "Insert or delete peaks can be done before fitting procedure");
-        Pending(kit, s, "Peaks_For_Fitting");
+        Peaks_For_Fitting(kit, s);
         p.Fit_Peaks_Ready = p.Peaks_Detected = true;
         Plot_Graph(kit, s);
         return true;
@@ -102,8 +102,8 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
     case 40150:
         if (s.store.nperfiles < 1) return true;
         if (!p.Fit_Peaks_Ready && f.Picked_Background_Count >= 2 && f.Picked_Peak_Count >= 1) {
-            Pending(kit, s, "Peaks_For_Fitting");
-            p.Fit_Peaks_Ready = true;
+            Peaks_For_Fitting(kit, s);
+            p.Fit_Peaks_Ready = p.Fit_Peaks_From_Picked = true;
         }
         Start_Fit(kit, s);
         return true;

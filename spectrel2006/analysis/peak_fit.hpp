@@ -81,6 +81,10 @@ bool Calculation_Command(Kit& kit, S_State& s, int command);
 void Select_Fit_Peak(Kit& kit, S_State& s, float x, float y, bool add, bool remove, bool tof);
 void Edit_Peak(Kit& kit, S_State& s, float x, float y, bool add, bool remove);
 void Edit_Background_Point(Kit& kit, S_State& s, float x, float y, bool add, bool remove);
+// The fit range from the background points (the view's limits when none
+// was picked) and one fit peak per picked peak with its measured width;
+// the peak search of the range when no peak was picked.
+void Peaks_For_Fitting(Kit& kit, S_State& s);
 // Ascending x with y (and z when given) moved along; equal x keep their order.
 void Sort_Points_X(std::span<float> x, std::span<float> y, int n, std::span<float> z = {});
 // The constant-wavelength fit of slot 1 over the chosen range; status 1

@@ -1,5 +1,7 @@
 // The clicks of the calculation sub-modes: the range and peaks of the
 // embedded fit, the peak list and the background-point list.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -145,6 +147,74 @@ void Edit_Background_Point(Kit& kit, S_State& s, float x, float y, bool add, boo
         }
         Show_Error_Message(kit, s.messages, "No background point found in this position for removing");
     }
+}
+
+
+void Peaks_For_Fitting(Kit& kit, S_State& s) {
+    Fit_Selection& f = s.fit;
+    if (s.store.nperfiles < 1) return;
+    const Diffraction_Pattern& d = s.store.Data(1);
+    const int n = std::min(d.npts, int(std::min(d.x.size(), d.y.size())));
+    if (n < 1) return;
+    // 1. The fit range: the background points picked, else the view's
+    // x limits at the observed counts there.
+    if (f.Picked_Background_Count == 0) {
+        const Limits& l = s.plot.Plot_Limits;
+        auto at = [&](double x) {
+            const int i = LTCX_Math_General::Locate_R(d.x, n, float(x));
+            return std::clamp(i, 1, n);
+        };
+        f.x_ini = float(l.xmin), f.bkg_ini = d.y[std::size_t(at(l.xmin) - 1)];
+        f.x_fin = float(l.xmax), f.bkg_fin = d.y[std::size_t(at(l.xmax) - 1)];
+        f.Fit_Background[0] = {f.x_ini, f.bkg_ini};
+        f.Fit_Background[1] = {f.x_fin, f.bkg_fin};
+        f.Picked_Background_Count = 2;
+    } else {
+        const XY_Point& a = f.Fit_Background[0];
+        const XY_Point& b = f.Fit_Background[std::size_t(f.Picked_Background_Count - 1)];
+        f.x_ini = a.x, f.bkg_ini = a.y, f.x_fin = b.x, f.bkg_fin = b.y;
+    }
+    f.ini_placed = f.fin_placed = true;
+    // 2. Without picked peaks the search finds them.
+    if (f.Picked_Peak_Count <= 0) {
+        Pending(kit, s, "the peak search of the fit range");
+        return;
+    }
+    // 3.
+    if (f.Picked_Peak_Count > Max_Fit_Peaks) {
+        LTCX_Message_Windows::Show_Info_Message(kit, s.messages, "The maximum number of peaks to fit was reached!");
+        f.Picked_Peak_Count = Max_Fit_Peaks;
+    }
+    // 4, 5. One fit peak per picked peak, with the width measured around it.
+    const float w0 = 10.0f * (d.step > 0.0f ? d.step : (n >= 2 ? d.x[1] - d.x[0] : 0.0f));
+    std::string xs = Trim_Right(d.scattering_variable);
+    for (char& c : xs) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (int k = 0; k < f.Picked_Peak_Count; ++k) {
+        const Picked_Peak& q = f.Picked_Peaks[std::size_t(k)];
+        Fit_Peak& p = f.Fit_Peaks[std::size_t(k)];
+        p.position = q.position;
+        p.intensity = q.intensity;
+        p.placed = true;
+        if (xs != "2theta" && xs != "tof") continue;
+        const float fwhm = LTCX_Diffraction_Patterns::Calc_FWHM_Peak(d, q.position, q.intensity, q.background, w0);
+        p.shift_width = fwhm;
+        p.width_placed = true;
+        if (xs == "2theta") {
+            p.shift_alpha = q.position - 0.5f * fwhm;
+            p.shift_beta = (q.intensity - q.background) * 0.5f + q.background;
+        } else {
+            p.shift_alpha = p.shift_beta = 0.0f;
+        }
+    }
+    // 6, 7. Widths not found take the mean of those found.
+    f.Fit_Peak_Count = f.Picked_Peak_Count;
+    double sum = 0.0;
+    int found = 0;
+    for (int k = 0; k < f.Fit_Peak_Count; ++k)
+        if (f.Fit_Peaks[std::size_t(k)].shift_width > 0.0f) sum += f.Fit_Peaks[std::size_t(k)].shift_width, ++found;
+    const float mean = float(sum / double(std::max(found, 1)));
+    for (int k = 0; k < f.Fit_Peak_Count; ++k)
+        if (f.Fit_Peaks[std::size_t(k)].shift_width <= 0.0f) f.Fit_Peaks[std::size_t(k)].shift_width = mean;
 }
 
 }  // namespace Spectrel2006

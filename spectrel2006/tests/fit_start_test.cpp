@@ -332,3 +332,102 @@ TEST(Fit_Points, ArraysThatCannotBeHadAreRefused) {
 
 }  // namespace
 }  // namespace Spectrel2006::Testing
+
+namespace Spectrel2006::Testing {
+namespace {
+
+// Peaks for fitting: a flat background of 10 under Gaussians of FWHM 0.1
+// at 25 and 0.3 at 32 (height 1000), 2theta 20 to 40 in steps of 0.02.
+class Peaks_For_Fitting_Test : public Fit_Start_Test {
+  protected:
+    void Load() {
+        Start();
+        s->store.nperfiles = 1;
+        Diffraction_Pattern& d = s->store.Data(1);
+        d.scattering_variable = "2theta";
+        d.step = 0.02f;
+        for (int i = 0; i <= 1000; ++i) {
+            const double x = 20.0 + 0.02 * i;
+            double y = 10.0;
+            for (auto [c, w] : {std::pair{25.0, 0.1}, std::pair{32.0, 0.3}})
+                y += 1000.0 * std::exp(-4.0 * std::log(2.0) * (x - c) * (x - c) / (w * w));
+            d.x.push_back(float(x));
+            d.y.push_back(float(y));
+        }
+        d.npts = int(d.x.size());
+        s->store.Info(1).file_name = "g.dat";
+        s->fit = Fit_Selection{};
+        s->plot.Plot_Limits = {21.0, 39.0, 0.0, 1100.0};
+    }
+};
+
+TEST_F(Peaks_For_Fitting_Test, WidthsMeasuredAndTheMissingOneTheirMean) {
+    Load();
+    Fit_Selection& f = s->fit;
+    f.Picked_Peak_Count = 3;
+    f.Picked_Peaks[0] = {25.0f, 1010.0f, 10.0f};
+    f.Picked_Peaks[1] = {28.0f, 500.0f, 10.0f};  // nothing there: no width
+    f.Picked_Peaks[2] = {32.0f, 1010.0f, 10.0f};
+    Peaks_For_Fitting(kit, *s);
+    // No background points: the view's limits at the observed counts.
+    EXPECT_EQ(f.Picked_Background_Count, 2);
+    EXPECT_FLOAT_EQ(f.x_ini, 21.0f);
+    EXPECT_FLOAT_EQ(f.x_fin, 39.0f);
+    EXPECT_NEAR(f.bkg_ini, 10.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(f.Fit_Background[1].x, 39.0f);
+    EXPECT_TRUE(f.ini_placed && f.fin_placed);
+    ASSERT_EQ(f.Fit_Peak_Count, 3);
+    EXPECT_NEAR(f.Fit_Peaks[0].shift_width, 0.1f, 0.01f);
+    EXPECT_NEAR(f.Fit_Peaks[2].shift_width, 0.3f, 0.01f);
+    EXPECT_FLOAT_EQ(f.Fit_Peaks[1].shift_width, 0.5f * (f.Fit_Peaks[0].shift_width + f.Fit_Peaks[2].shift_width));
+    // The left half-height point of a 2theta peak.
+    EXPECT_FLOAT_EQ(f.Fit_Peaks[0].shift_alpha, 25.0f - 0.5f * f.Fit_Peaks[0].shift_width);
+    EXPECT_FLOAT_EQ(f.Fit_Peaks[0].shift_beta, 510.0f);
+    EXPECT_FLOAT_EQ(f.Fit_Peaks[2].intensity, 1010.0f);
+
+    // Picked background points give the range; another x space only the
+    // positions and intensities.
+    f.Picked_Background_Count = 3;
+    f.Fit_Background[0] = {22.0f, 11.0f};
+    f.Fit_Background[2] = {38.0f, 9.0f};
+    f.Fit_Peaks[0].shift_width = 7.0f;
+    f.Picked_Peaks[0].position = 25.5f;
+    s->store.Data(1).scattering_variable = "Q-space";
+    Peaks_For_Fitting(kit, *s);
+    EXPECT_FLOAT_EQ(f.x_ini, 22.0f);
+    EXPECT_FLOAT_EQ(f.bkg_fin, 9.0f);
+    EXPECT_EQ(f.Picked_Background_Count, 3);
+    EXPECT_FLOAT_EQ(f.Fit_Peaks[0].position, 25.5f);
+    EXPECT_FLOAT_EQ(f.Fit_Peaks[0].shift_width, 7.0f);
+}
+
+TEST_F(Peaks_For_Fitting_Test, TheFitCommandPreparesPeaksOnlyFromALineAndAPeak) {
+    Load();
+    Fit_Selection& f = s->fit;
+    f.Picked_Peak_Count = 1;
+    f.Picked_Peaks[0] = {25.0f, 1010.0f, 10.0f};
+    // One background point: no peak is prepared (the dialog opens on what
+    // there is and is cancelled).
+    f.Picked_Background_Count = 1;
+    f.Fit_Background[0] = {21.0f, 10.0f};
+    kit.form_steps = {{{}, Press(170, 2)}};
+    Command(40150);
+    EXPECT_FALSE(s->plot.Fit_Peaks_Ready);
+    EXPECT_FLOAT_EQ(f.Fit_Peaks[0].shift_width, 0.0f);
+    // The line and a peak: the peak is prepared before the dialog opens.
+    f.Picked_Background_Count = 2;
+    f.Fit_Background[1] = {39.0f, 10.0f};
+    kit.form_steps = {{{}, Press(170, 2)}};
+    Command(40150);
+    EXPECT_TRUE(s->plot.Fit_Peaks_Ready && s->plot.Fit_Peaks_From_Picked);
+    EXPECT_NEAR(f.Fit_Peaks[0].shift_width, 0.1f, 0.01f);
+    EXPECT_TRUE(kit.form_steps.empty());  // dialog 170 was shown
+    // "Auto detection" without picked peaks leaves the search to come.
+    f.Picked_Peak_Count = 0;
+    Command(40194);
+    EXPECT_TRUE(Box_Shown("Not yet built: the peak search of the fit range"));
+    EXPECT_TRUE(kit.Menu_Check(40194));
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
