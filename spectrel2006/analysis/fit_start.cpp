@@ -357,6 +357,33 @@ std::string Choose_IRF(Kit& kit, const Ids& ids, std::string title) {
     return Trim(path);
 }
 
+// "Load IRF file": true when a resolution file was chosen and read into
+// Fit_IRF (a file that cannot be read has shown why).
+bool Load_IRF(Kit& kit, S_State& s, const Ids& ids, std::string title) {
+    const std::string path = Choose_IRF(kit, ids, std::move(title));
+    const bool read = !path.empty() && Read_IRF_File(kit, s, path) == 0;
+    kit.Form_Select(ids.form);
+    return read;
+}
+
+// The next push button of the dialog for its own handling, 0 when the
+// dialog is cancelled or closed; exposures of the plot and the buttons
+// both dialogs share are handled on the way.
+int Next_Button(Kit& kit, S_State& s, const Ids& ids) {
+    for (;;) {
+        const Form_Message m = kit.Wait_Form_Message();
+        kit.Form_Select(ids.form);
+        if (m.kind == Form_Message_Kind::Expose && m.form == 0) {
+            Plot_Refresh(kit, s);
+            kit.Form_Select(ids.form);
+            continue;
+        }
+        if (m.kind == Form_Message_Kind::Close_Request || Is_Button(m, ids.form, 2)) return 0;
+        if (Common_Button(kit, s.fit, ids, m)) continue;
+        if (m.kind == Form_Message_Kind::Push_Button && m.form == ids.form) return m.value1;
+    }
+}
+
 void Close(Kit& kit, int form) {
     kit.Form_Select(form);
     kit.Form_Unload();
@@ -392,34 +419,21 @@ bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s) {
 
     const int np_rows = f.Fit_Peak_Count;
     for (;;) {
-        const Form_Message m = kit.Wait_Form_Message();
-        kit.Form_Select(ids.form);
-        if (m.kind == Form_Message_Kind::Expose && m.form == 0) {
-            Plot_Refresh(kit, s);
-            kit.Form_Select(ids.form);
-            continue;
-        }
-        if (m.kind == Form_Message_Kind::Close_Request || Is_Button(m, ids.form, 2)) {
+        const int button = Next_Button(kit, s, ids);
+        if (button == 0) {
             Close(kit, ids.form);
             return true;
         }
-        if (Common_Button(kit, f, ids, m)) continue;
-        if (m.kind != Form_Message_Kind::Push_Button || m.form != ids.form) continue;
-        switch (m.value1) {
-            case 1727: case 1728: Tick_Column(kit, ids.peaks, 3, np_rows, m.value1 == 1727); continue;
-            case 1729: case 1730: Tick_Column(kit, ids.peaks, 7, np_rows, m.value1 == 1729); continue;
-            case 1731: case 1732: Tick_Column(kit, ids.peaks, 9, np_rows, m.value1 == 1731); continue;
+        switch (button) {
+            case 1727: case 1728: Tick_Column(kit, ids.peaks, 3, np_rows, button == 1727); continue;
+            case 1729: case 1730: Tick_Column(kit, ids.peaks, 7, np_rows, button == 1729); continue;
+            case 1731: case 1732: Tick_Column(kit, ids.peaks, 9, np_rows, button == 1731); continue;
             case 1733:
                 Tick_Column(kit, ids.peaks, 7, np_rows, false);
                 Tick_Column(kit, ids.peaks, 9, np_rows, false);
                 continue;
             case 1050: {
-                const std::string path = Choose_IRF(kit, ids, "Load Instrumental Resolution File");
-                if (path.empty() || Read_IRF_File(kit, s, path) != 0) {
-                    kit.Form_Select(ids.form);
-                    continue;
-                }
-                kit.Form_Select(ids.form);
+                if (!Load_IRF(kit, s, ids, "Load Instrumental Resolution File")) continue;
                 const Resolution_Record& r = f.Fit_IRF;
                 if (r.given[5]) {  // WAVE
                     f.Fit_Lambda = {r.wave[0], r.wave[1]};
@@ -445,7 +459,7 @@ bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s) {
             default:
                 break;
         }
-        if (m.value1 != 1) continue;
+        if (button != 1) continue;
 
         // OK: everything read back in the dialog's order.
         Get_Cycles_And_Options(kit, f, ids);
@@ -555,22 +569,14 @@ bool TOF_Fit_Start_Parameters(Kit& kit, S_State& s) {
 
     const int np_rows = f.Fit_Peak_Count;
     for (;;) {
-        const Form_Message m = kit.Wait_Form_Message();
-        kit.Form_Select(ids.form);
-        if (m.kind == Form_Message_Kind::Expose && m.form == 0) {
-            Plot_Refresh(kit, s);
-            kit.Form_Select(ids.form);
-            continue;
-        }
-        if (m.kind == Form_Message_Kind::Close_Request || Is_Button(m, ids.form, 2)) {
+        const int button = Next_Button(kit, s, ids);
+        if (button == 0) {
             Close(kit, ids.form);
             return true;
         }
-        if (Common_Button(kit, f, ids, m)) continue;
-        if (m.kind != Form_Message_Kind::Push_Button || m.form != ids.form) continue;
-        switch (m.value1) {
-            case 1723: case 1724: Tick_Column(kit, ids.peaks, 3, np_rows, m.value1 == 1723); continue;
-            case 1720: case 1721: Tick_Column(kit, ids.peaks, 7, np_rows, m.value1 == 1720); continue;
+        switch (button) {
+            case 1723: case 1724: Tick_Column(kit, ids.peaks, 3, np_rows, button == 1723); continue;
+            case 1720: case 1721: Tick_Column(kit, ids.peaks, 7, np_rows, button == 1720); continue;
             case 1722:
                 for (int c : {7, 9, 11, 13}) Tick_Column(kit, ids.peaks, c, np_rows, false);
                 continue;
@@ -579,12 +585,7 @@ bool TOF_Fit_Start_Parameters(Kit& kit, S_State& s) {
                 for (int c : {3, 5, 7, 9, 11, 13}) Tick_Column(kit, ids.peaks, c, np_rows, false);
                 continue;
             case 1050: {
-                const std::string path = Choose_IRF(kit, ids, "Spectrel: TOF Fitting Procedure");
-                if (path.empty() || Read_IRF_File(kit, s, path) != 0) {
-                    kit.Form_Select(ids.form);
-                    continue;
-                }
-                kit.Form_Select(ids.form);
+                if (!Load_IRF(kit, s, ids, "Spectrel: TOF Fitting Procedure")) continue;
                 const Resolution_Record& r = f.Fit_IRF;
                 if (r.given[15]) {  // D2TOF
                     f.Fit_D2TOF = r.d2tof[0];
@@ -604,7 +605,7 @@ bool TOF_Fit_Start_Parameters(Kit& kit, S_State& s) {
             default:
                 break;
         }
-        if (m.value1 != 1) continue;
+        if (button != 1) continue;
 
         // OK; an unreadable global row keeps the dialog open.
         Get_Cycles_And_Options(kit, f, ids);
