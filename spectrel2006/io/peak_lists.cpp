@@ -12,12 +12,14 @@ using LTCX_Format::Fmt_F;
 
 namespace {
 
-// The save selector with a proposed name; "" when the user left it.
-std::string Ask_List_Name(Kit& kit, const char* title, const char* filter, const char* name) {
+// The save selector with a proposed name, opened in the folder of the
+// profile's file; "" when the user left it.
+std::string Ask_List_Name(Kit& kit, const S_State& s, const char* title, const char* filter, const char* name) {
     LTCX_UI::File_Request r;
     r.title = title;
     r.filter = filter;
     r.initial_name = name;
+    r.folder = Trim(s.store.info[0]->file_dir);
     const LTCX_UI::File_Choice c = kit.Select_Save_File(r);
     return c.confirmed ? Trim(c.path) : std::string();
 }
@@ -67,7 +69,7 @@ void Save_Peaks_File(Kit& kit, S_State& s, std::string_view format, bool& error,
         message = "File format unknow!";
         return;
     }
-    const std::string name = Ask_List_Name(kit, "Save Peaks Data File", "Peaks data file (*.*)|*.*|", "peak.aps");
+    const std::string name = Ask_List_Name(kit, s, "Save Peaks Data File", "Peaks data file (*.*)|*.*|", "peak.aps");
     if (name.empty() || !May_Replace(kit, name, "Over Write this file?", LTCX_UI::Icon::Question)) {
         message = "Cancelled";
         return;
@@ -91,7 +93,7 @@ void Save_Background_File(Kit& kit, S_State& s, bool& error, std::string& messag
         message = "No background points has been selected";
         return;
     }
-    const std::string name = Ask_List_Name(kit, "Save Background Points Data File",
+    const std::string name = Ask_List_Name(kit, s, "Save Background Points Data File",
                                            "Background points data file (*.bgr)|*.bgr|", "background.bgr");
     if (name.empty() || !May_Replace(kit, name, "Over Write this file?")) {
         message = "Cancelled";

@@ -60,7 +60,9 @@ TEST_F(Peak_Lists_Test, PeakListLayoutAndTheOverwriteQuestion) {
     Save_Peaks_File(kit, *s, "FreeFormat  ", error, message);
     ASSERT_FALSE(error) << message;
     EXPECT_EQ(message, "peaks.aps");
-    EXPECT_NE(kit.Calls_Named("Select_Save_File").at(0).find("peak.aps"), std::string::npos);
+    const std::string selector = kit.Calls_Named("Select_Save_File").at(0);
+    EXPECT_NE(selector.find("peak.aps"), std::string::npos);
+    EXPECT_NE(selector.find("/data/run7"), std::string::npos);  // opened in the profile's folder
     const std::vector<std::string> want = {"! Data file : /data/run7/sample.dat", "! Format    : D1B",
                                            "! peak_position   peak_intensity    peak_background",
                                            "       28.44312     1234.50000       56.25000"};
