@@ -37,8 +37,7 @@ constexpr const char* F_Lambda = "(F10.6)";
 // A real into a cell in its format (wide enough for any value).
 void Put_Cell(Kit& kit, int grid, int column, int row, double value, std::string_view format) {
     int d = 6;
-    if (const std::size_t dot = format.find('.'); dot != std::string_view::npos)
-        d = format[dot + 1] - '0';
+    if (const std::size_t dot = format.find('.'); dot != std::string_view::npos) d = format[dot + 1] - '0';
     kit.Grid_Put_Text(grid, column, row, Trim(LTCX_Format::Fmt_F(value, 24, d)));
 }
 constexpr int Min_Peak_Rows = 5;
@@ -84,26 +83,26 @@ Form_Template CW_Template() {
     c.push_back(Form_Ctl(1718, K::Push_Button, "Vary all backg. points", 10, 126, 74, 12));
     c.push_back(Form_Ctl(1719, K::Push_Button, "Fix all backg. points", 88, 126, 74, 12));
     c.push_back(Form_Ctl(1056, K::Group_Box, "Wavelength", 172, 28, 164, 44));
-    c.push_back(Form_Grid(1614,
-                          {Real("Lambda1", F_Lambda), Real("Lambda2", F_Lambda), Real("I (Ka2/Ka1)", F_Par), Box()},
-                          176, 38, 156, 30));
+    c.push_back(Form_Grid(
+        1614, {Real("Lambda1", F_Lambda), Real("Lambda2", F_Lambda), Real("I (Ka2/Ka1)", F_Par), Box()}, 176,
+        38, 156, 30));
     c.push_back(Form_Ctl(1382, K::Group_Box, "Asymmetry Parameters", 340, 28, 156, 44));
-    c.push_back(
-        Form_Grid(1619, {Real("S_L", F_Par), Box(), Real("D_L", F_Par), Box()}, 344, 38, 148, 30));
+    c.push_back(Form_Grid(1619, {Real("S_L", F_Par), Box(), Real("D_L", F_Par), Box()}, 344, 38, 148, 30));
     c.push_back(Form_Ctl(1111, K::Group_Box, "General Profile Parameters", 172, 76, 324, 44));
-    c.push_back(Form_Grid(1615,
-                          {Real("U", F_Par, 36), Box(), Real("V", F_Par, 36), Box(), Real("W", F_Par, 36), Box(),
-                           Real("Z", F_Par, 36), Box(), Real("Eta", F_Par, 36), Box(), Real("X", F_Par, 36), Box()},
-                          176, 86, 316, 30));
+    c.push_back(
+        Form_Grid(1615,
+                  {Real("U", F_Par, 36), Box(), Real("V", F_Par, 36), Box(), Real("W", F_Par, 36), Box(),
+                   Real("Z", F_Par, 36), Box(), Real("Eta", F_Par, 36), Box(), Real("X", F_Par, 36), Box()},
+                  176, 86, 316, 30));
     c.push_back(Form_Ctl(1385, K::Group_Box, "IRF  File", 172, 124, 324, 30));
     c.push_back(Form_Ctl(1632, K::Edit_Field, "", 176, 136, 250, 12));
     c.push_back(Form_Ctl(1050, K::Push_Button, "Load IRF file", 430, 136, 62, 12));
     c.push_back(Form_Ctl(1113, K::Group_Box, "Peaks Parameters", 6, 158, 490, 186));
-    c.push_back(Form_Grid(1625,
-                          {Grid_Col("Sel", G::Check_Box, 16), Real("Position", F_Pos, 50), Box(),
-                           Real("Intensity", F_Int, 56), Box(), Real("Shift-FWHM", F_Par, 46), Box(),
-                           Real("Shift-Eta", F_Par, 46), Box()},
-                          10, 168, 482, 124));
+    c.push_back(Form_Grid(
+        1625,
+        {Grid_Col("Sel", G::Check_Box, 16), Real("Position", F_Pos, 50), Box(), Real("Intensity", F_Int, 56),
+         Box(), Real("Shift-FWHM", F_Par, 46), Box(), Real("Shift-Eta", F_Par, 46), Box()},
+        10, 168, 482, 124));
     c.push_back(Form_Ctl(1727, K::Push_Button, "Vary all 2Theta_Positions", 10, 298, 96, 12));
     c.push_back(Form_Ctl(1728, K::Push_Button, "Fix all 2Theta_Positions", 10, 312, 96, 12));
     c.push_back(Form_Ctl(1729, K::Push_Button, "Vary all Shift-FWHM", 110, 298, 80, 12));
@@ -135,21 +134,21 @@ Form_Template TOF_Template() {
     c.push_back(Form_Ctl(1718, K::Push_Button, "Vary all backg. points", 10, 112, 74, 12));
     c.push_back(Form_Ctl(1719, K::Push_Button, "Fix all backg. points", 88, 112, 74, 12));
     c.push_back(Form_Ctl(1111, K::Group_Box, "Global Profile Parameters", 172, 24, 336, 44));
-    c.push_back(Form_Grid(1053,
-                          {Real("Alpha", F_Par, 38), Box(), Real("Beta", F_Par, 38), Box(), Real("Sig_2", F_Par, 38),
-                           Box(), Real("Sig_1", F_Par, 38), Box(), Real("Sig_0", F_Par, 38), Box(),
-                           Real("Eta", F_Par, 38), Box()},
-                          176, 34, 328, 30));
+    c.push_back(Form_Grid(
+        1053,
+        {Real("Alpha", F_Par, 38), Box(), Real("Beta", F_Par, 38), Box(), Real("Sig_2", F_Par, 38), Box(),
+         Real("Sig_1", F_Par, 38), Box(), Real("Sig_0", F_Par, 38), Box(), Real("Eta", F_Par, 38), Box()},
+        176, 34, 328, 30));
     c.push_back(Form_Ctl(1383, K::Group_Box, "IRF  File", 172, 72, 336, 34));
     c.push_back(Form_Ctl(1035, K::Edit_Field, "", 176, 86, 262, 12));
     c.push_back(Form_Ctl(1050, K::Push_Button, "Load IRF file", 442, 86, 62, 12));
     c.push_back(Form_Ctl(1113, K::Group_Box, "Peaks Parameters", 6, 144, 502, 224));
-    c.push_back(Form_Grid(1630,
-                          {Grid_Col("Sel", G::Check_Box, 16), Real("Position", F_Pos, 50), Box(),
-                           Real("Intensity", F_Int, 56), Box(), Real("Shift-Sigma", F_Par, 40), Box(),
-                           Real("Shift-Alpha", F_Par, 40), Box(), Real("Shift-Beta", F_Par, 40), Box(),
-                           Real("Shift-Eta", F_Par, 40), Box()},
-                          10, 154, 494, 166));
+    c.push_back(Form_Grid(
+        1630,
+        {Grid_Col("Sel", G::Check_Box, 16), Real("Position", F_Pos, 50), Box(), Real("Intensity", F_Int, 56),
+         Box(), Real("Shift-Sigma", F_Par, 40), Box(), Real("Shift-Alpha", F_Par, 40), Box(),
+         Real("Shift-Beta", F_Par, 40), Box(), Real("Shift-Eta", F_Par, 40), Box()},
+        10, 154, 494, 166));
     c.push_back(Form_Ctl(1723, K::Push_Button, "Vary all TOF_Positions", 10, 324, 90, 12));
     c.push_back(Form_Ctl(1724, K::Push_Button, "Fix all TOF_Positions", 10, 338, 90, 12));
     c.push_back(Form_Ctl(1720, K::Push_Button, "Vary all Shift-Sigma", 104, 324, 80, 12));
@@ -227,7 +226,8 @@ bool Get_Pairs(Kit& kit, int grid, std::span<float> values, std::span<int> flags
         v[k] = float(x);
     }
     std::copy(v.begin(), v.end(), values.begin());
-    for (std::size_t k = 0; k < flags.size(); ++k) flags[k] = kit.Grid_Get_Check(grid, 2 + 2 * int(k), 1) ? 1 : 0;
+    for (std::size_t k = 0; k < flags.size(); ++k)
+        flags[k] = kit.Grid_Get_Check(grid, 2 + 2 * int(k), 1) ? 1 : 0;
     return true;
 }
 
@@ -246,7 +246,8 @@ void Put_Peaks(Kit& kit, Fit_Selection& f, const Ids& ids, Fit_Kind kind) {
     for (int i = 1; i <= rows; ++i) {
         kit.Grid_Label_Row(ids.peaks, i, std::to_string(i));
         if (i > n) {
-            for (int c = 1; c <= ids.peak_cells; ++c) kit.Grid_Cell_State(ids.peaks, c, i, Field_State::Disabled);
+            for (int c = 1; c <= ids.peak_cells; ++c)
+                kit.Grid_Cell_State(ids.peaks, c, i, Field_State::Disabled);
             continue;
         }
         Fit_Peak& p = f.Fit_Peaks[std::size_t(i - 1)];
@@ -273,7 +274,8 @@ void Get_Background(Kit& kit, S_State& s, int grid) {
         double x = 0, y = 0;
         const bool ok = kit.Grid_Get_Real(grid, 1, k, x) && kit.Grid_Get_Real(grid, 2, k, y);
         if (!ok) {
-            Show_Error_Message(kit, s.messages, " Error in the Background parameters on line: " + Fmt_I(k, 4) + "!");
+            Show_Error_Message(kit, s.messages,
+                               " Error in the Background parameters on line: " + Fmt_I(k, 4) + "!");
             f.Fit_Background_Refine[std::size_t(k - 1)] = 0;
             kit.Form_Read_Failed();
             continue;
@@ -297,7 +299,8 @@ void Get_Peaks(Kit& kit, S_State& s, const Ids& ids, Fit_Kind kind) {
             read[q] = float(v);
         }
         if (!ok) {
-            Show_Error_Message(kit, s.messages, " Error in the Peak parameters on line: " + Fmt_I(i, 4) + "!");
+            Show_Error_Message(kit, s.messages,
+                               " Error in the Peak parameters on line: " + Fmt_I(i, 4) + "!");
             p.selected = 0;
             p.refine = {};
             kit.Form_Read_Failed();
@@ -425,9 +428,18 @@ bool CWL_Fit_Start_Parameters(Kit& kit, S_State& s) {
             return true;
         }
         switch (button) {
-            case 1727: case 1728: Tick_Column(kit, ids.peaks, 3, np_rows, button == 1727); continue;
-            case 1729: case 1730: Tick_Column(kit, ids.peaks, 7, np_rows, button == 1729); continue;
-            case 1731: case 1732: Tick_Column(kit, ids.peaks, 9, np_rows, button == 1731); continue;
+            case 1727:
+            case 1728:
+                Tick_Column(kit, ids.peaks, 3, np_rows, button == 1727);
+                continue;
+            case 1729:
+            case 1730:
+                Tick_Column(kit, ids.peaks, 7, np_rows, button == 1729);
+                continue;
+            case 1731:
+            case 1732:
+                Tick_Column(kit, ids.peaks, 9, np_rows, button == 1731);
+                continue;
             case 1733:
                 Tick_Column(kit, ids.peaks, 7, np_rows, false);
                 Tick_Column(kit, ids.peaks, 9, np_rows, false);
@@ -575,8 +587,14 @@ bool TOF_Fit_Start_Parameters(Kit& kit, S_State& s) {
             return true;
         }
         switch (button) {
-            case 1723: case 1724: Tick_Column(kit, ids.peaks, 3, np_rows, button == 1723); continue;
-            case 1720: case 1721: Tick_Column(kit, ids.peaks, 7, np_rows, button == 1720); continue;
+            case 1723:
+            case 1724:
+                Tick_Column(kit, ids.peaks, 3, np_rows, button == 1723);
+                continue;
+            case 1720:
+            case 1721:
+                Tick_Column(kit, ids.peaks, 7, np_rows, button == 1720);
+                continue;
             case 1722:
                 for (int c : {7, 9, 11, 13}) Tick_Column(kit, ids.peaks, c, np_rows, false);
                 continue;

@@ -14,7 +14,8 @@ namespace {
 
 // The save selector with a proposed name, opened in the folder of the
 // profile's file; "" when the user left it.
-std::string Ask_List_Name(Kit& kit, const S_State& s, const char* title, const char* filter, const char* name) {
+std::string Ask_List_Name(Kit& kit, const S_State& s, const char* title, const char* filter,
+                          const char* name) {
     LTCX_UI::File_Request r;
     r.title = title;
     r.filter = filter;
@@ -69,7 +70,8 @@ void Save_Peaks_File(Kit& kit, S_State& s, std::string_view format, bool& error,
         message = "File format unknow!";
         return;
     }
-    const std::string name = Ask_List_Name(kit, s, "Save Peaks Data File", "Peaks data file (*.*)|*.*|", "peak.aps");
+    const std::string name =
+        Ask_List_Name(kit, s, "Save Peaks Data File", "Peaks data file (*.*)|*.*|", "peak.aps");
     if (name.empty() || !May_Replace(kit, name, "Over Write this file?", LTCX_UI::Icon::Question)) {
         message = "Cancelled";
         return;
@@ -80,7 +82,8 @@ void Save_Peaks_File(Kit& kit, S_State& s, std::string_view format, bool& error,
             o << "! peak_position   peak_intensity    peak_background" << '\n';
             for (int i = 0; i < f.Picked_Peak_Count; ++i) {
                 const Picked_Peak& p = f.Picked_Peaks[std::size_t(i)];
-                o << Fmt_F(p.position, 15, 5) << Fmt_F(p.intensity, 15, 5) << Fmt_F(p.background, 15, 5) << '\n';
+                o << Fmt_F(p.position, 15, 5) << Fmt_F(p.intensity, 15, 5) << Fmt_F(p.background, 15, 5)
+                  << '\n';
             }
         },
         error, message);

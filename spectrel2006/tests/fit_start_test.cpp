@@ -44,7 +44,8 @@ class Fit_Start_Test : public Spectrel_Test {
     }
     // The text last put into a cell of a grid.
     std::string Shown(int grid, int column, int row) const {
-        const std::string head = std::to_string(grid) + ", " + std::to_string(column) + ", " + std::to_string(row) + ", ";
+        const std::string head =
+            std::to_string(grid) + ", " + std::to_string(column) + ", " + std::to_string(row) + ", ";
         std::string text;
         for (const auto& c : kit.calls)
             for (const char* call : {"Grid_Put_Text(", "Grid_Put_Check("})
@@ -154,8 +155,9 @@ TEST_F(Fit_Start_Test, EqualWavelengthsAndRefusedRows) {
     // Lambda1 = Lambda2: single wavelength whatever the ratio says; a
     // peak row that cannot be read leaves the peak out, a background row
     // stays fixed.
-    kit.form_steps = {OK(170, {Cell(170, 1614, 2, 1, "1.54056"), Cell(170, 1614, 3, 1, "0.5"),
-                               Cell(170, 1625, 4, 2, "lots"), Cell(170, 1624, 2, 2, "?"), Cell(170, 1624, 3, 2, "1")})};
+    kit.form_steps = {
+        OK(170, {Cell(170, 1614, 2, 1, "1.54056"), Cell(170, 1614, 3, 1, "0.5"),
+                 Cell(170, 1625, 4, 2, "lots"), Cell(170, 1624, 2, 2, "?"), Cell(170, 1624, 3, 2, "1")})};
     ASSERT_FALSE(CWL_Fit_Start_Parameters(kit, *s));
     const Fit_Selection& f = s->fit;
     EXPECT_EQ(f.Fit_Inst, 0);
@@ -278,11 +280,9 @@ TEST_F(Fit_Start_Test, TimeOfFlightButtonsResolutionFileAndAnUnreadableGlobalRow
           "ALFBE 0.1 0.2 0.3 0.4\n"
           "ALFBT 0.5 0.6 0.7 0.8\n");
     kit.file_choices = {LTCX_UI::File_Choice{true, "tof.irf"}};
-    kit.form_steps = {Button(178, 1050),
-                      Button(178, 1722),  // fix all shifts
-                      Button(178, 1726),  // nullify all shifts
-                      OK(178, {Cell(178, 1053, 1, 1, "alpha")}),
-                      OK(178, {Cell(178, 1053, 1, 1, "0.65")})};
+    kit.form_steps = {Button(178, 1050), Button(178, 1722),  // fix all shifts
+                      Button(178, 1726),                     // nullify all shifts
+                      OK(178, {Cell(178, 1053, 1, 1, "alpha")}), OK(178, {Cell(178, 1053, 1, 1, "0.65")})};
     ASSERT_FALSE(TOF_Fit_Start_Parameters(kit, *s));
     // The global row refused once, the dialog kept open, the next OK read.
     EXPECT_TRUE(Box_Shown("Profiles values were undefined! Please check it!"));
@@ -379,7 +379,8 @@ TEST_F(Peaks_For_Fitting_Test, WidthsMeasuredAndTheMissingOneTheirMean) {
     ASSERT_EQ(f.Fit_Peak_Count, 3);
     EXPECT_NEAR(f.Fit_Peaks[0].shift_width, 0.1f, 0.01f);
     EXPECT_NEAR(f.Fit_Peaks[2].shift_width, 0.3f, 0.01f);
-    EXPECT_FLOAT_EQ(f.Fit_Peaks[1].shift_width, 0.5f * (f.Fit_Peaks[0].shift_width + f.Fit_Peaks[2].shift_width));
+    EXPECT_FLOAT_EQ(f.Fit_Peaks[1].shift_width,
+                    0.5f * (f.Fit_Peaks[0].shift_width + f.Fit_Peaks[2].shift_width));
     // The left half-height point of a 2theta peak.
     EXPECT_FLOAT_EQ(f.Fit_Peaks[0].shift_alpha, 25.0f - 0.5f * f.Fit_Peaks[0].shift_width);
     EXPECT_FLOAT_EQ(f.Fit_Peaks[0].shift_beta, 510.0f);

@@ -36,7 +36,8 @@ class Peak_Lists_Test : public Spectrel_Test {
 };
 
 TEST_F(Peak_Lists_Test, RefusalsBeforeAnythingIsAsked) {
-    for (const char* form : {"FreeFormat", "DicvolFormat", "ItoFormat", "vectrixFormat", "TreorFormat", "Other"}) {
+    for (const char* form :
+         {"FreeFormat", "DicvolFormat", "ItoFormat", "vectrixFormat", "TreorFormat", "Other"}) {
         std::string written = "old";
         Save_Peaks_File(kit, *s, form, error, message, &written);
         EXPECT_TRUE(error) << form;
@@ -99,10 +100,10 @@ TEST_F(Peak_Lists_Test, BackgroundList) {
     Save_Background_File(kit, *s, error, message);
     ASSERT_FALSE(error) << message;
     EXPECT_EQ(message, "bg.bgr");
-    EXPECT_EQ(Lines("bg.bgr"), (std::vector<std::string>{"! Data file : /data/run7/sample.dat", "! Format    : D1B",
-                                                          "! Position      Background_value",
-                                                          "       20.00000      101.25000",
-                                                          "       80.50000       99.00000"}));
+    EXPECT_EQ(Lines("bg.bgr"),
+              (std::vector<std::string>{"! Data file : /data/run7/sample.dat", "! Format    : D1B",
+                                        "! Position      Background_value", "       20.00000      101.25000",
+                                        "       80.50000       99.00000"}));
     // The overwrite question of the background list carries the stop icon.
     kit.save_choices = {File_Choice{true, "bg.bgr"}};
     kit.box_answers = {Answer::No};
