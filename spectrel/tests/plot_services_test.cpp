@@ -424,8 +424,20 @@ TEST(Small_Services, BufferFileListsMatchingNamesWithoutCase) {
 }
 
 TEST(Small_Services, BufferFileRunsNothingThatIsTyped) {
+    // A name that holds the whole typed text is the only one that matches
+    // it; the text itself is never run.
+    {
+        Buffer f("buffer_literal");
+        f.Write("z.dat; rm -rf x", "1 2\n");
+        f.Typed("*.dat; rm -rf x");
+        Call(f.s, "create_buffer_file");
+        EXPECT_TRUE(std::filesystem::is_directory(f.dir / "x"));
+        EXPECT_EQ(Testing::Slurp(f.dir / "data_dat; rm -rf x.buf"), "z.dat; rm -rf x\n");
+        EXPECT_THAT(f.Boxes()[0], HasSubstr("(   1 with files extension = *.dat; rm -rf x)."));
+    }
     for (const char* typed : {"*.dat; rm -rf x", "$(touch y)", "*.$(touch y)", "*.xyz"}) {
         Buffer f("buffer_unsafe");
+        if (typed == std::string("*.xyz")) f.Write("data_xyz.buf", "old.xyz\n");  // a stale list goes too
         f.Typed(typed);
         Call(f.s, "create_buffer_file");
         EXPECT_TRUE(std::filesystem::is_directory(f.dir / "x")) << typed;
