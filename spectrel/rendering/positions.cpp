@@ -61,7 +61,10 @@ void position_y3y4(Session& s) {
     for (std::size_t j = 0; j < n; ++j) y3[j] = y1[j] - y2[j];
 
     const long double range = ymax - ymin, mean = sum / count, base = ymin - 0.05L * range;
-    const long double shift = st.prf_tics[0], interval = st.prf_tics[1];
+    // A tics shift of 0 (or none read) has no rows to divide the range
+    // into: the usual 20 stands for it.
+    const long double shift = std::isfinite(st.prf_tics[0]) && st.prf_tics[0] > 0 ? st.prf_tics[0] : 20.0L;
+    const long double interval = st.prf_tics[1];
     const bool gra = st.profile_kind[4], xnd = st.profile_kind[6];
     const bool ticks = (!st.single_crystal_prf && !gra) || (xnd && st.xnd_reflections_found);
     if (ticks) {

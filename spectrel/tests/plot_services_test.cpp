@@ -181,6 +181,7 @@ TEST(Position_Y3Y4, TickRowsAndTheDifferenceLevel) {
         bool gr, sxtal;
         std::vector<float> ticks;
         float level;
+        double shift = 20;
     };
     // base - 1.2 range / 20 = -11 (0.06 range below base); the next rows
     // 1.2 p interval range / 20 below base; the level interval (phases + 1)
@@ -191,14 +192,15 @@ TEST(Position_Y3Y4, TickRowsAndTheDifferenceLevel) {
         {"interval 2", 2, 2, false, false, {-11, -29, -29}, -35},
         {"G(r), three phases", 3, 1, true, false, {-11, -11, -11}, -25},
         {"single crystal", 1, 1, false, true, {7, 7, 7}, -15},
+        {"no tics shift read", 1, 1, false, false, {-11, -11, -11}, -15, 0},  // as 20, not a division by 0
     };
     for (const Case& c : cases) {
         Fixture f("rows");
         Spectrel_Params& st = f.s.st;
         Profile p;
-        if (c.name == std::string("one phase")) p.phases = {1, 1, 1};
+        if (c.nb_phases == 1) p.phases = {1, 1, 1};
         Load(f, p, c.nb_phases);
-        st.prf_tics[1] = c.interval, st.distance_prf = c.gr, st.single_crystal_prf = c.sxtal;
+        st.prf_tics[0] = c.shift, st.prf_tics[1] = c.interval, st.distance_prf = c.gr, st.single_crystal_prf = c.sxtal;
         Call(f.s, "position_y3y4");
         for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(st.Y[3][j], c.ticks[j], 1e-4) << c.name << " tick " << j;
         // Observed = calculated: the difference is the line at the level.
