@@ -415,7 +415,7 @@ TEST(Small_Services, BufferFileListsMatchingNamesWithoutCase) {
     Buffer f("buffer");
     f.Typed("*.dat");
     f.kit.box_answers = {LTCX_UI::Answer::Ok, LTCX_UI::Answer::Yes};
-    Call(f.s, "create_buffer_file");
+    rw_control(f.s, 1001);  // "Create buffer file"
     EXPECT_EQ(Testing::Slurp(f.dir / "data_dat.buf"), "a.dat\nB.DAT\nc.dat\n");
     const auto boxes = f.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
@@ -480,7 +480,7 @@ TEST(Small_Services, BlankLinesRemovedIntoACopy) {
         Fixture f("blank");
         const std::string path = f.Write(c.name, c.text);
         f.kit.file_choices = {{true, path}};
-        Call(f.s, "remove_empty_lines");
+        rw_control(f.s, 1009);  // "Remove blank lines in a file"
         EXPECT_EQ(Testing::Slurp(f.dir / c.copy), c.expected) << c.name;
         EXPECT_EQ(Testing::Slurp(path), c.text) << c.name;
         ASSERT_EQ(f.Boxes().size(), 1u);
