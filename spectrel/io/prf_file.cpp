@@ -207,7 +207,7 @@ bool lecture_fichier_prf(Session& s) {
         lecture_fichier_prf2(s);
         if (st.read_ok && !st.keep_x_range && !st.list_read && !st.X_Of(1).empty())
             st.Xmin = st.X_Of(1).front(), st.Xmax = st.X_Of(1).back();
-        if (st.read_ok) Call_If_Built(s, "position_y3y4");
+        if (st.read_ok) Call(s, "position_y3y4");
         return st.read_ok;
     }
     st.main_title = line1;
@@ -234,7 +234,7 @@ bool lecture_fichier_prf(Session& s) {
         return warn("      file (IPL2=+/- 3)");
     }
     if (!st.keep_x_range && !st.list_read && !st.X_Of(1).empty()) st.Xmin = st.X_Of(1).front(), st.Xmax = st.X_Of(1).back();
-    Call_If_Built(s, "position_y3y4");
+    Call(s, "position_y3y4");
     return st.read_ok;
 }
 

@@ -93,7 +93,7 @@ void lecture_fichier_qtf(Session& s) {
     Set_Slot(s, 5, std::move(xp), std::move(yp));
     st.prf_nb_phases = 1;
     st.read_ok = true;
-    if (s.routines.find("position_y3y4") != s.routines.end()) Call(s, "position_y3y4");
+    Call(s, "position_y3y4");
 }
 
 }  // namespace Spectrel
