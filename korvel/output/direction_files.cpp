@@ -25,9 +25,7 @@ using LTCX_Format::Put_F_Float;
 
 namespace {
 
-constexpr float Sqrt_Pi_Ln2 = 2.1289341f;
-constexpr float dD_deta = 0.15140873f;        // |d/d eta (eta/pi + (1 - eta)/sqrt(pi/ln2))|
-constexpr float Half_Deg_Rad = 0.008726646f;  // pi/360
+using namespace Mic_Constants;
 
 struct Param {
     float value = 0, sigma = 0;
@@ -218,14 +216,14 @@ std::vector<float> GEN_STRAINF(Job_State& job, int phase, int pattern) {
         Ug = Phase_Param(job, phase, Phase_Params::U, pattern);
         Xl = Phase_Param(job, phase, Phase_Params::X, pattern);
         c = 1.0f;
-        K = 21.816616f;  // (pi/180) 10000/8
+        K = Strain_K;
     } else {
         const Param g1 = Phase_Param(job, phase, 47, pattern), ls = Phase_Param(job, phase, 49, pattern);
         Xl.value = g1.value + ls.value;
         Xl.sigma = Refined(job, phase, 49, pattern) ? ls.sigma : g1.sigma;
         if (uni == 1) {
             Ug = Phase_Param(job, phase, 4, pattern);  // Sig-1
-            c = 2.35482f;
+            c = Fwhm_Sigma;
             K = 1250.0f;
         }
     }

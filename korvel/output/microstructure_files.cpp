@@ -25,12 +25,9 @@ using LTCX_Text::Fixed_Text;
 
 namespace {
 
+using namespace Mic_Constants;
+
 constexpr int Mic_Channel = 29;
-constexpr float Sqrt_Pi_Ln2 = 2.1289341f;    // sqrt(pi/ln2)
-constexpr float Deg_Half = 0.027415568f;     // (pi/180)(pi/2)
-constexpr float Deg_Gauss = 0.018578455f;    // (pi/180) 0.5 sqrt(pi/ln2)
-constexpr float Deg_Rad = 0.017453292f;      // pi/180
-constexpr float Sqrt_Pi = 1.7724539f;
 constexpr float Size_Cap_Limit = 15000.0f;   // larger sizes are taken as no size broadening
 
 std::string Mic_Header(const Job_State& job, int phase, int pattern) {
@@ -115,7 +112,7 @@ float Pseudo_Voigt_Breadth(float h, float eta) { return 0.5f * h / (eta / float(
 float Voigt_Breadth(float bg, float bl) {
     if (!(bg > 1.0e-8f)) return bl;
     const float k = std::fabs(bl / (Sqrt_Pi * bg));
-    return bg / ((-0.88622695f - 0.234f * std::exp(-2.176f * k)) * k + 0.5f * std::sqrt(float(M_PI) * k * k + 4.0f));
+    return bg / ((-Half_Sqrt_Pi - 0.234f * std::exp(-2.176f * k)) * k + 0.5f * std::sqrt(float(M_PI) * k * k + 4.0f));
 }
 
 Mic_Breadths Mic_Breadths_Of(const Mic_Widths& w) {
@@ -201,8 +198,8 @@ void WRITE_MIC_REFLECTION(Job_State& job, int phase, int pattern, int r, float I
         w.HGi = std::sqrt(std::max(R.GGI(rr, nn), 0.0f));
         w.HLi = R.CCI(rr, nn);
     } else if (pf.Uni == 1) {
-        w.HGo = 2.35482f * std::sqrt(std::max(R.HALFG(rr, nn), 0.0f));
-        w.HGi = 2.35482f * std::sqrt(std::max((irf.Sig2_i * d * d + irf.Sig1_i) * d * d + irf.Sig0_i, 0.0f));
+        w.HGo = Fwhm_Sigma * std::sqrt(std::max(R.HALFG(rr, nn), 0.0f));
+        w.HGi = Fwhm_Sigma * std::sqrt(std::max((irf.Sig2_i * d * d + irf.Sig1_i) * d * d + irf.Sig0_i, 0.0f));
         w.HLi = irf.Gamma1_i * d + irf.Gamma0_i + irf.Gamma2_i * d * d;
     } else {
         w.HGo = R.HALFG(rr, nn);
@@ -242,7 +239,7 @@ void WRITE_MIC_REFLECTION(Job_State& job, int phase, int pattern, int r, float I
     const Mic_Breadths b = Mic_Breadths_Of(w);
     if (!b.no_size) {
         m.size_sum += b.size;
-        m.size_sq_sum += b.size * b.size;
+        m.size_sq_sum += double(b.size) * b.size;
         ++m.n_size;
         // The cap of the direction file: the largest single size that still
         // counts as broadening.
@@ -250,7 +247,7 @@ void WRITE_MIC_REFLECTION(Job_State& job, int phase, int pattern, int r, float I
     }
     if (!b.no_strain) {
         m.strain_sum += b.strain;
-        m.strain_sq_sum += b.strain * b.strain;
+        m.strain_sq_sum += double(b.strain) * b.strain;
         ++m.n_strain;
     }
     for (float v : {s, w.HGo, w.HGi, w.HLo, w.HLi, 1000.0f * b.betaG, 1000.0f * b.betaL, 1000.0f * b.beta,
@@ -272,13 +269,13 @@ void WRITE_MIC_SUMMARY(Job_State& job, int phase, int pattern) {
     if (job.phase.In_Pattern(phase, pattern).Npr == 7) {
         std::string t;
         const std::string pad(20, ' ');
-        auto spread = [](float sum, float sq, int n, float& a) {
-            a = sum / float(n);
-            return std::sqrt(std::fabs(sq / float(n) - a * a));
+        auto spread = [](double sum, double sq, int n, double& a) {
+            a = sum / double(n);
+            return std::sqrt(std::fabs(sq / double(n) - a * a));
         };
         if (m.n_size >= 1) {
-            float a = 0;
-            const float sd = spread(m.size_sum, m.size_sq_sum, m.n_size, a);
+            double a = 0;
+            const double sd = spread(m.size_sum, m.size_sq_sum, m.n_size, a);
             t += "\n  Average apparent size   and standard deviation (anisotropy): " + Fmt_F(a, 9, 2) + " (" +
                  Fmt_F(sd, 9, 2) + ")\n";
         } else {
@@ -288,8 +285,8 @@ void WRITE_MIC_SUMMARY(Job_State& job, int phase, int pattern) {
                  "(3) The resolution function is not properly given\n";
         }
         if (m.n_strain >= 1) {
-            float a = 0;
-            const float sd = spread(m.strain_sum, m.strain_sq_sum, m.n_strain, a);
+            double a = 0;
+            const double sd = spread(m.strain_sum, m.strain_sq_sum, m.n_strain, a);
             t += "  Average maximum strain and standard deviation (anisotropy): " + Fmt_F(a, 9, 4) + " (" +
                  Fmt_F(sd, 9, 4) + ")\n";
         } else {

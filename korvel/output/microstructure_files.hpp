@@ -18,6 +18,21 @@ namespace Korvel {
 
 struct Job_State;
 
+// The conversion factors of the breadths, each the value of the expression
+// beside it in single precision.
+namespace Mic_Constants {
+inline constexpr float Sqrt_Pi_Ln2 = 2.1289341f;    // sqrt(pi/ln2): FWHM to Gaussian breadth
+inline constexpr float Deg_Half = 0.027415568f;     // (pi/180)(pi/2): Lorentzian breadth in radians
+inline constexpr float Deg_Gauss = 0.018578455f;    // (pi/180) 0.5 sqrt(pi/ln2): Gaussian breadth in radians
+inline constexpr float Deg_Rad = 0.017453292f;      // pi/180
+inline constexpr float Half_Deg_Rad = 0.008726646f; // pi/360: a 2theta FWHM to half its angle in radians
+inline constexpr float Sqrt_Pi = 1.7724539f;
+inline constexpr float Half_Sqrt_Pi = 0.88622695f;  // sqrt(pi)/2
+inline constexpr float dD_deta = 0.15140873f;       // 1/sqrt(pi/ln2) - 1/pi
+inline constexpr float Strain_K = 21.816616f;       // (pi/180) 10000/8
+inline constexpr float Fwhm_Sigma = 2.35482f;       // sqrt(8 ln2): Gaussian sigma to FWHM
+}  // namespace Mic_Constants
+
 // Widths of one reflection turned into breadths (reciprocal Angstroms), an
 // apparent size and a maximum strain. Pure, so it can be checked alone.
 struct Mic_Widths {
