@@ -154,8 +154,9 @@ void GEN_FOURIER_DENSITY(Job_State& job, int pattern, int phase) {
         return;
     }
     list.resize(std::size_t(std::max(count, 0)));
-    Stfac_Workspace ws;
     Stfac_Args a = Phase_Args(job, pattern, phase);
+    Stfac_Workspace ws;
+    Size_Stfac_Workspace(ws, std::max(a.Nat, 1), std::max(cr.SpG.Multiplicity, 1));
     a.IREF = 1;
     a.work = &ws;
     std::string fou;
