@@ -24,6 +24,7 @@ namespace Korvel {
 namespace {
 
 constexpr float Inside = 20.0f;
+constexpr float Deg_Per_Rad = 57.29578f;
 
 // Little-endian 4-byte integers and reals, as the binary map readers take them.
 void Put(std::string& b, std::int32_t v) {
@@ -45,20 +46,31 @@ std::vector<float> Diagram_Voxels(std::span<const float> grid) {
     std::vector<float> vox(std::size_t(n) * n * n, 0.0f);
     if (grid.size() < std::size_t(Dir_Cells)) return vox;
     const float step = 2.0f / float(n - 1);
+    // A voxel below the equatorial plane takes the value of its mirror
+    // image above it: only the upper half (z >= 0) is computed. The azimuth
+    // is the same along a column of voxels: it is taken once per column.
+    const int half = n / 2;
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k < n; ++k) {
-                const LTCX_Math::Vec3<float> x{float(i) * step - 1.0f, float(j) * step - 1.0f, float(k) * step - 1.0f};
-                float r, th, ph;
-                LTCX_Math_3D::Get_Spheric_Coord_Sp(x, r, th, ph, "D");
-                // Directions below the equator take their mirror image.
-                if (th > 90.0f) th = 180.0f - th;
-                if (ph < 0.0f) ph += 360.0f;
+        for (int j = 0; j < n; ++j) {
+            const float x = float(i) * step - 1.0f, y = float(j) * step - 1.0f;
+            float r, th, ph;
+            LTCX_Math_3D::Get_Spheric_Coord_Sp({x, y, 1.0f}, r, th, ph, "D");
+            if (ph < 0.0f) ph += 360.0f;
+            const std::size_t col = std::size_t(std::min(int(std::lround(ph)), Dir_Phi - 1)) * Dir_Theta;
+            for (int k = half; k < n; ++k) {
+                const float z = float(k) * step - 1.0f;
+                // The polar angle as the spherical coordinates give it
+                // (z >= 0 here, so it is at most 90 degrees).
+                r = std::sqrt(x * x + y * y + z * z);
+                th = r > 0.0f ? std::acos(std::min(z / r, 1.0f)) * Deg_Per_Rad : 0.0f;
+                // On the axis the azimuth is 0, as the direction grid has it.
+                const std::size_t c = (x == 0.0f && y == 0.0f) ? 0 : col;
                 const int it = std::min(int(std::lround(th)), Dir_Theta - 1);
-                const int ip = std::min(int(std::lround(ph)), Dir_Phi - 1);
-                const float v = grid[std::size_t(it + Dir_Theta * ip)];
-                vox[std::size_t(i + n * (j + n * k))] = r <= v ? Inside : 0.0f;
+                const float value = r <= grid[std::size_t(it) + c] ? Inside : 0.0f;
+                vox[std::size_t(i + n * (j + n * k))] = value;
+                vox[std::size_t(i + n * (j + n * (n - 1 - k)))] = value;
             }
+        }
     return vox;
 }
 

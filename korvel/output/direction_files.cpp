@@ -95,24 +95,44 @@ std::string P_Line(int i, const Param& p) {
            "    " + p.name + '\n';
 }
 
-// One direction line; the text grows by a fixed 93 characters.
-void Direction_Line(std::string& t, int th, int ph, float v, float sv, const LTCX_Math::Vec3<float>& h,
-                    const LTCX_Math::Vec3<float>& u) {
-    Put_F_Float(t, float(th), 8, 2);
-    Put_F_Float(t, float(ph), 8, 2);
-    Put_F_Float(t, v, 10, 4);
-    Put_F_Float(t, sv, 10, 4);
-    for (int i = 0; i < 3; ++i) Put_F_Float(t, h[std::size_t(i)], 8, 3);
-    t += "      ";
-    for (int i = 0; i < 3; ++i) Put_F_Float(t, u[std::size_t(i)], 9, 5);
-    t += '\n';
+// The directions of the grid: sines and cosines of whole degrees and the
+// F8.2 texts of the angles, made once per file.
+struct Direction_Table {
+    std::array<float, Dir_Phi> sin{}, cos{};
+    std::array<std::array<char, 8>, Dir_Phi> text{};
+    Direction_Table() {
+        for (int a = 0; a < Dir_Phi; ++a) {
+            sin[std::size_t(a)] = LTCX_Math_General::Sind_sp(float(a));
+            cos[std::size_t(a)] = LTCX_Math_General::Cosd_sp(float(a));
+            std::string t;
+            Put_F_Float(t, float(a), 8, 2);
+            std::copy(t.begin(), t.begin() + 8, text[std::size_t(a)].begin());
+        }
+    }
+};
+
+// One direction line of 94 characters, written in place at the end of t.
+constexpr std::size_t Direction_Line_Length = 94;
+void Direction_Line(std::string& t, const Direction_Table& tab, int th, int ph, float v, float sv,
+                    const LTCX_Math::Vec3<float>& h, const LTCX_Math::Vec3<float>& u) {
+    const std::size_t at = t.size();
+    t.resize(at + Direction_Line_Length, ' ');
+    char* p = t.data() + at;
+    std::copy_n(tab.text[std::size_t(th)].data(), 8, p);
+    std::copy_n(tab.text[std::size_t(ph)].data(), 8, p + 8);
+    Put_F_Float(p + 16, v, 10, 4);
+    Put_F_Float(p + 26, sv, 10, 4);
+    for (int i = 0; i < 3; ++i) Put_F_Float(p + 36 + 8 * i, h[std::size_t(i)], 8, 3);
+    for (int i = 0; i < 3; ++i) Put_F_Float(p + 66 + 9 * i, u[std::size_t(i)], 9, 5);
+    p[93] = '\n';
 }
 
 // Direction (theta, phi) in degrees: the Cartesian unit vector and its
 // reciprocal components.
-void Direction(const Direction_Setup& d, int th, int ph, LTCX_Math::Vec3<float>& u, LTCX_Math::Vec3<float>& h) {
-    const float st = LTCX_Math_General::Sind_sp(float(th)), ct = LTCX_Math_General::Cosd_sp(float(th));
-    u = {st * LTCX_Math_General::Cosd_sp(float(ph)), st * LTCX_Math_General::Sind_sp(float(ph)), ct};
+void Direction(const Direction_Setup& d, const Direction_Table& tab, int th, int ph, LTCX_Math::Vec3<float>& u,
+               LTCX_Math::Vec3<float>& h) {
+    const float st = tab.sin[std::size_t(th)], ct = tab.cos[std::size_t(th)];
+    u = {st * tab.cos[std::size_t(ph)], st * tab.sin[std::size_t(ph)], ct};
     for (int i = 0; i < 3; ++i)
         h[std::size_t(i)] = d.M[std::size_t(i)][0] * u[0] + d.M[std::size_t(i)][1] * u[1] + d.M[std::size_t(i)][2] * u[2];
 }
@@ -165,7 +185,7 @@ std::vector<float> GEN_SIZEF(Job_State& job, int phase, int pattern, float size_
                          params);
     t += "\n  Theta     Phi    Size       Sigma      h       k       l             Hc       Kc       Lc\n ";
     t += std::string(92, '-') + '\n';
-    t.reserve(t.size() + std::size_t(Dir_Cells) * 94);
+    t.reserve(t.size() + std::size_t(Dir_Cells) * Direction_Line_Length);
 
     std::vector<float> grid(std::size_t(Dir_Cells), 0.0f);
     const float Gz = std::sqrt(std::fabs(IG.value));
@@ -174,9 +194,10 @@ std::vector<float> GEN_SIZEF(Job_State& job, int phase, int pattern, float size_
     float last_F = 10.0f, largest = 0.0f;
     std::array<float, N_Micro_Derivatives> der{};
     LTCX_Math::Vec3<float> u{}, h{};
+    const Direction_Table tab;
     for (int th = 0; th < Dir_Theta; ++th)
         for (int ph = 0; ph < Dir_Phi; ++ph) {
-            Direction(d, th, ph, u, h);
+            Direction(d, tab, th, ph, u, h);
             float F = 0.0f;
             SIZE_BROADENING(d.model, 1, 1, h[0], h[1], h[2], F, 1.0f, d.Mu, der.data());
             if (F < 0.0f) F = last_F;
@@ -196,7 +217,7 @@ std::vector<float> GEN_SIZEF(Job_State& job, int phase, int pattern, float size_
                 ssize = std::sqrt(vH * a * a + veta * b * b);
             }
             if (size_cap < size) size = ssize = size_cap;
-            Direction_Line(t, th, ph, size, ssize, h, u);
+            Direction_Line(t, tab, th, ph, size, ssize, h, u);
             grid[std::size_t(th + Dir_Theta * ph)] = size;
             largest = std::max(largest, size);
         }
@@ -245,16 +266,17 @@ std::vector<float> GEN_STRAINF(Job_State& job, int phase, int pattern) {
                          params);
     t += "\n  Theta     Phi    Strain      Sigma     h       k       l            Hc       Kc       Lc\n ";
     t += std::string(92, '-') + '\n';
-    t.reserve(t.size() + std::size_t(Dir_Cells) * 94);
+    t.reserve(t.size() + std::size_t(Dir_Cells) * Direction_Line_Length);
 
     std::vector<float> grid(std::size_t(Dir_Cells), 0.0f);
     const float zz = z.value, sz2 = z.sigma * z.sigma, w = 1.0f - zz;
     float largest = 0.0f;
     std::array<float, N_Micro_Derivatives> der{};
     LTCX_Math::Vec3<float> u{}, h{};
+    const Direction_Table tab;
     for (int th = 0; th < Dir_Theta; ++th)
         for (int ph = 0; ph < Dir_Phi; ++ph) {
-            Direction(d, th, ph, u, h);
+            Direction(d, tab, th, ph, u, h);
             float S = 0.0f;
             STRAIN(d.model, 1, h[0], h[1], h[2], S, 1.0f, d.Mu, der.data());
             float sum = 0.0f;
@@ -272,7 +294,7 @@ std::vector<float> GEN_STRAINF(Job_State& job, int phase, int pattern) {
             const float strain = H * K / D;
             const float a = K / D, b = dD_deta * K * H / (D * D);
             const float sstrain = std::sqrt(a * a * vH + b * b * veta);
-            Direction_Line(t, th, ph, strain, sstrain, h, u);
+            Direction_Line(t, tab, th, ph, strain, sstrain, h, u);
             grid[std::size_t(th + Dir_Theta * ph)] = strain;
             largest = std::max(largest, strain);
         }
