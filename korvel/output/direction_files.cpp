@@ -27,6 +27,8 @@ namespace {
 
 using namespace Mic_Constants;
 
+constexpr std::size_t Direction_Line_Length = 94;  // with its newline
+
 struct Param {
     float value = 0, sigma = 0;
     std::string name;  // 20 characters, blank when not refined
@@ -73,8 +75,10 @@ Direction_Setup Setup(const Job_State& job, int phase, int pattern) {
     return d;
 }
 
+// The file's head: title, cell, parameters, matrix and the column lines;
+// room is made for the direction lines.
 std::string Head(const Job_State& job, int phase, const Direction_Setup& d, const std::string& title,
-                 const std::string& params) {
+                 const std::string& params, const std::string& columns) {
     const auto& cell = job.crystal.phase[std::size_t(phase - 1)].Cell;
     std::string t = title;
     t += "  \n => Unit cell parameters: \n";
@@ -87,6 +91,8 @@ std::string Head(const Job_State& job, int phase, const Direction_Setup& d, cons
         for (int j = 0; j < 3; ++j) t += Fmt_F(d.M[std::size_t(i)][std::size_t(j)], 14, 6);
         t += '\n';
     }
+    t += "\n" + columns + "\n " + std::string(92, '-') + '\n';
+    t.reserve(t.size() + std::size_t(Dir_Cells) * Direction_Line_Length);
     return t;
 }
 
@@ -111,8 +117,21 @@ struct Direction_Table {
     }
 };
 
-// One direction line of 94 characters, written in place at the end of t.
-constexpr std::size_t Direction_Line_Length = 94;
+// The n anisotropic coefficients from `first` on, their lines, and their
+// sigmas in the slots of the model's derivatives.
+std::string Anisotropic(const Job_State& job, int phase, int pattern, int first, int n,
+                        std::array<float, N_Micro_Derivatives>& sigma) {
+    sigma.fill(0.0f);
+    std::string t;
+    for (int i = 0; i < n; ++i) {
+        const Param p = Phase_Param(job, phase, first + i, pattern);
+        sigma[std::size_t(i)] = p.sigma;
+        t += P_Line(i + 1, p);
+    }
+    return t;
+}
+
+// One direction line, written in place at the end of t.
 void Direction_Line(std::string& t, const Direction_Table& tab, int th, int ph, float v, float sv,
                     const LTCX_Math::Vec3<float>& h, const LTCX_Math::Vec3<float>& u) {
     const std::size_t at = t.size();
@@ -165,27 +184,32 @@ std::string Direction_File_Base(const Job_State& job, std::string_view kind, int
     return std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + "_" + std::string(kind) + "_" + std::to_string(phase);
 }
 
+namespace {
+
+// The file written, the grid normalised and its diagram maps.
+void Finish(Job_State& job, int phase, std::string_view kind, std::string_view ext, const std::string& text,
+            std::vector<float>& grid, float largest) {
+    const std::string base = Direction_File_Base(job, kind, phase);
+    Save_Output_File(job, base + std::string(ext), text);
+    Normalise(grid, largest);
+    WRITE_DIAGRAM_MAPS(job, phase, grid, base, kind);
+}
+
+}  // namespace
+
 std::vector<float> GEN_SIZEF(Job_State& job, int phase, int pattern, float size_cap) {
     const Direction_Setup d = Setup(job, phase, pattern);
     const Param IG = Phase_Param(job, phase, 34, pattern), Y = Phase_Param(job, phase, 16, pattern);
-    std::array<Param, 9> P;
     std::array<float, N_Micro_Derivatives> sP{};
-    for (int i = 0; i < 9; ++i) {
-        P[std::size_t(i)] = Phase_Param(job, phase, 51 + i, pattern);
-        sP[std::size_t(i)] = P[std::size_t(i)].sigma;
-    }
     std::string params = " => Size parameters:  \n";
     params += "        Isotropic   Gaussian size parameter: " + Fmt_F(IG.value, 10, 6) + "   +/-" + Fmt_F(IG.sigma, 10, 6) + '\n';
     params += "        Isotropic Lorentzian size parameter: " + Fmt_F(Y.value, 10, 6) + "   +/-" + Fmt_F(Y.sigma, 10, 6) + '\n';
     params += "    Anisotropic size parameters  : \n";
-    for (int i = 1; i <= 9; ++i) params += P_Line(i, P[std::size_t(i - 1)]);
+    params += Anisotropic(job, phase, pattern, 51, 9, sP);
     std::string t = Head(job, phase, d,
                          "  FILE containing size/correlation length (Angstroms) along any direction in space\n  " +
                              std::string(80, '-') + '\n',
-                         params);
-    t += "\n  Theta     Phi    Size       Sigma      h       k       l             Hc       Kc       Lc\n ";
-    t += std::string(92, '-') + '\n';
-    t.reserve(t.size() + std::size_t(Dir_Cells) * Direction_Line_Length);
+                         params, "  Theta     Phi    Size       Sigma      h       k       l             Hc       Kc       Lc");
 
     std::vector<float> grid(std::size_t(Dir_Cells), 0.0f);
     const float Gz = std::sqrt(std::fabs(IG.value));
@@ -221,10 +245,7 @@ std::vector<float> GEN_SIZEF(Job_State& job, int phase, int pattern, float size_
             grid[std::size_t(th + Dir_Theta * ph)] = size;
             largest = std::max(largest, size);
         }
-    const std::string base = Direction_File_Base(job, "size", phase);
-    Save_Output_File(job, base + ".siz", t);
-    Normalise(grid, largest);
-    WRITE_DIAGRAM_MAPS(job, phase, grid, base, "size");
+    Finish(job, phase, "size", ".siz", t, grid, largest);
     return grid;
 }
 
@@ -249,24 +270,16 @@ std::vector<float> GEN_STRAINF(Job_State& job, int phase, int pattern) {
         }
     }
     const Param z = Phase_Param(job, phase, 33, pattern);
-    std::array<Param, 15> P;
     std::array<float, N_Micro_Derivatives> sP{};
-    for (int i = 0; i < 15; ++i) {
-        P[std::size_t(i)] = Phase_Param(job, phase, 18 + i, pattern);
-        sP[std::size_t(i)] = P[std::size_t(i)].sigma;
-    }
     std::string params = " => Strain parameters:  \n";
     params += "        Isotropic   Gaussian strain: " + Fmt_F(Ug.value, 10, 6) + "   +/-" + Fmt_F(Ug.sigma, 10, 6) + '\n';
     params += "        Isotropic Lorentzian strain: " + Fmt_F(Xl.value, 10, 6) + "   +/-" + Fmt_F(Xl.sigma, 10, 6) + '\n';
     params += "    Anisotropic mixing parameter Xi: " + Fmt_F(z.value, 10, 6) + "   +/-" + Fmt_F(z.sigma, 10, 6) + '\n';
     params += "    Anisotropic strain parameters  : \n";
-    for (int i = 1; i <= 15; ++i) params += P_Line(i, P[std::size_t(i - 1)]);
+    params += Anisotropic(job, phase, pattern, 18, 15, sP);
     std::string t = Head(job, phase, d,
                          "  FILE containing strain along any direction in space\n  " + std::string(51, '-') + '\n',
-                         params);
-    t += "\n  Theta     Phi    Strain      Sigma     h       k       l            Hc       Kc       Lc\n ";
-    t += std::string(92, '-') + '\n';
-    t.reserve(t.size() + std::size_t(Dir_Cells) * Direction_Line_Length);
+                         params, "  Theta     Phi    Strain      Sigma     h       k       l            Hc       Kc       Lc");
 
     std::vector<float> grid(std::size_t(Dir_Cells), 0.0f);
     const float zz = z.value, sz2 = z.sigma * z.sigma, w = 1.0f - zz;
@@ -298,10 +311,7 @@ std::vector<float> GEN_STRAINF(Job_State& job, int phase, int pattern) {
             grid[std::size_t(th + Dir_Theta * ph)] = strain;
             largest = std::max(largest, strain);
         }
-    const std::string base = Direction_File_Base(job, "strain", phase);
-    Save_Output_File(job, base + ".str", t);
-    Normalise(grid, largest);
-    WRITE_DIAGRAM_MAPS(job, phase, grid, base, "strain");
+    Finish(job, phase, "strain", ".str", t, grid, largest);
     return grid;
 }
 

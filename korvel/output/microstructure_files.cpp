@@ -267,34 +267,23 @@ void WRITE_MIC_SUMMARY(Job_State& job, int phase, int pattern) {
     auto& m = job.output.mic;
     if (!m.open) return;
     if (job.phase.In_Pattern(phase, pattern).Npr == 7) {
-        std::string t;
         const std::string pad(20, ' ');
-        auto spread = [](double sum, double sq, int n, double& a) {
-            a = sum / double(n);
-            return std::sqrt(std::fabs(sq / double(n) - a * a));
+        // The average and spread of one quantity, or why there is none.
+        auto block = [&](int n, double sum, double sq, const std::string& label, int digits, const std::string& none,
+                         const std::string& what, bool blank) {
+            if (n < 1)
+                return "\n" + none + "\n  Possible reasons: (1) The broadening of reflections is resolution limited\n" +
+                       pad + "(2) No " + what + " parameter has been refined\n" + pad +
+                       "(3) The resolution function is not properly given\n";
+            const double a = sum / double(n), sd = std::sqrt(std::fabs(sq / double(n) - a * a));
+            return std::string(blank ? "\n" : "") + label + Fmt_F(a, 9, digits) + " (" + Fmt_F(sd, 9, digits) + ")\n";
         };
-        if (m.n_size >= 1) {
-            double a = 0;
-            const double sd = spread(m.size_sum, m.size_sq_sum, m.n_size, a);
-            t += "\n  Average apparent size   and standard deviation (anisotropy): " + Fmt_F(a, 9, 2) + " (" +
-                 Fmt_F(sd, 9, 2) + ")\n";
-        } else {
-            t += "\n  Average apparent size cannot be calculated (no size broadening)! \n"
-                 "  Possible reasons: (1) The broadening of reflections is resolution limited\n" +
-                 pad + "(2) No size parameter has been refined\n" + pad +
-                 "(3) The resolution function is not properly given\n";
-        }
-        if (m.n_strain >= 1) {
-            double a = 0;
-            const double sd = spread(m.strain_sum, m.strain_sq_sum, m.n_strain, a);
-            t += "  Average maximum strain and standard deviation (anisotropy): " + Fmt_F(a, 9, 4) + " (" +
-                 Fmt_F(sd, 9, 4) + ")\n";
-        } else {
-            t += "\n  Average apparent strain cannot be calculated! \n"
-                 "  Possible reasons: (1) The broadening of reflections is resolution limited\n" +
-                 pad + "(2) No strain parameter has been refined\n" + pad +
-                 "(3) The resolution function is not properly given\n";
-        }
+        std::string t = block(m.n_size, m.size_sum, m.size_sq_sum,
+                              "  Average apparent size   and standard deviation (anisotropy): ", 2,
+                              "  Average apparent size cannot be calculated (no size broadening)! ", "size", true);
+        t += block(m.n_strain, m.strain_sum, m.strain_sq_sum,
+                   "  Average maximum strain and standard deviation (anisotropy): ", 4,
+                   "  Average apparent strain cannot be calculated! ", "strain", false);
         job.run.files.Out(Mic_Channel) << t;
     }
     CLOSE_RUN_FILE(job, Mic_Channel);
