@@ -234,6 +234,23 @@ TEST(Direction_Files, CapReplacesLargerSizesWithTheirSigma) {
     EXPECT_EQ(*std::max_element(z.begin(), z.end()), 0.0f);
 }
 
+TEST(Direction_Files, SigmaOfAPureLorentzianSizeIsRelativeToY) {
+    Temp_Folder tmp("sigma");
+    Mic_Job m;
+    m.P(16) = 0.05f;
+    m.job.phase_params.number[Phase_Params::Index(1, 16, 1)] = 2;
+    m.job.work.param.SVALX(2) = 0.004f;
+    GEN_SIZEF(m.job, 1, 1, 1.0e6f);
+    const auto S = Lines(Read_File("job_size_1.siz"));
+    // H = Y and eta = 1: size = 1/(pi k Y) with k = (pi/360)/lambda, and
+    // sigma(size) = size sigma(Y)/Y.
+    const double size = 360 * 1.54056 / (Pi * Pi * 0.05);
+    for (std::size_t i : {std::size_t(26), std::size_t(26 + 5000), S.size() - 1}) {
+        EXPECT_NEAR(std::stod(S[i].substr(16, 10)), size, 0.01) << S[i];
+        EXPECT_NEAR(std::stod(S[i].substr(26, 10)), size * 0.004 / 0.05, 0.01) << S[i];
+    }
+}
+
 // The .bin file read back by the library's readers, then its fixed values
 // and voxels; the .ggrid header and values.
 TEST(Diagram_Maps, BinaryMapAndGridFileReadBack) {
@@ -372,6 +389,17 @@ TEST(Density_Grid, PointsPerAxis) {
     EXPECT_EQ(Density_Grid_Points(30.0f, 0.2f, 10), 256);  // 150: 128 would alias nothing but be coarser than asked
     EXPECT_EQ(Density_Grid_Points(10.0f, 0.2f, 100), 256); // 201
     EXPECT_EQ(Density_Grid_Points(10.0f, 0.2f, 200), 256); // at most 256: the rest is left out
+}
+
+TEST(Density_Grid, AGridTheTransformRefusesGivesNoDensity) {
+    LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 1", spg);
+    std::vector<LTCX_Reflections_Utilities::Reflection_Type> list(1);
+    list[0].H = {1, 0, 0};
+    std::vector<float> rho(5, 1.0f);
+    int left = 0;
+    EXPECT_EQ(DO_FFT(list, 1.0f, spg, {10, 16, 16}, rho, nullptr, left), Density_Bad_Grid);
+    EXPECT_TRUE(rho.empty());
 }
 
 TEST(Density_Grid, ReflectionsBeyondTheGridAreLeftOutNotAliased) {
