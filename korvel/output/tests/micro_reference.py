@@ -38,7 +38,8 @@ def pseudo_voigt_breadth(h, eta):
     lor = 2.0 / (np.pi * h) / (1.0 + 4.0 * (x / h) ** 2)
     gau = 2.0 / h * np.sqrt(np.log(2.0) / np.pi) * np.exp(-4.0 * np.log(2.0) * (x / h) ** 2)
     pv = eta * lor + (1.0 - eta) * gau
-    area = np.trapz(pv, x) + eta * (1.0 - 2.0 / np.pi * np.arctan(2.0 * 2000.0))
+    trapezoid = getattr(np, "trapezoid", None) or np.trapz
+    area = trapezoid(pv, x) + eta * (1.0 - 2.0 / np.pi * np.arctan(2.0 * 2000.0))
     return area / pv[len(x) // 2]
 
 
