@@ -151,6 +151,25 @@ TEST(Microstructure_File, HeaderLinesAndLorentzianSizeAndStrainByScherrer) {
     EXPECT_FALSE(std::filesystem::exists("job_size_1.siz"));   // Jvi is not 5
 }
 
+TEST(Microstructure_File, ASatelliteShowsFractionalIndicesButIntegersWhenResolutionLimited) {
+    Temp_Folder tmp("mic_k");
+    Mic_Job m;
+    m.job.phase.phase[0].Nvk = 1;
+    m.job.crystal.phase[0].Kvec = {{0.5f, 0.0f, 0.0f}};
+    m.P(16) = 0.05f;
+    const int r = m.Add(1, 0, 0, 0.0f, 0.3f);
+    m.cj.Refl(m.job.work.refl.IHKL, r, 1) = 1;
+    // Its angle from d of (1.5 0 0).
+    m.cj.REFS(r, 2, 1) = float(2.0 * std::asin(1.54056 / (2.0 * 4.0 / 1.5)) * 180.0 / Pi);
+    const int q = m.Add(1, 0, 0, 0.0f, 0.01f, 0.0f, 0.05f);
+    m.cj.Refl(m.job.work.refl.IHKL, q, 1) = 1;
+    const auto L = m.Run();
+    EXPECT_EQ(L[51].substr(110, 18), "  1.50  0.00  0.00");
+    EXPECT_NEAR(Field(L[51], 0), 1.5 / 4.0, 1e-4);
+    EXPECT_NEAR(Field(L[51], 9), 360 * 1.54056 / (Pi * Pi * 0.05), 0.006);
+    EXPECT_EQ(L[52].substr(56, 24), "     1     0     0     1");
+}
+
 TEST(Microstructure_File, TimeOfFlightCountsNothingItDidNotCompute) {
     Temp_Folder tmp("mic_tof");
     Mic_Job m(1);
