@@ -13,7 +13,9 @@
 #include "crystal/cell.hpp"
 #include "cycle/cycle.hpp"
 #include "data/data.hpp"
+#include "output/fourier_density.hpp"
 #include "output/fourier_filter.hpp"
+#include "output/microstructure_files.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "state/cycle_tables.hpp"
@@ -21,6 +23,7 @@
 #include "state/message_hooks.hpp"
 #include "state/work_arrays.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "crystal/reflections.hpp"
 
 namespace {
 
@@ -210,5 +213,87 @@ void BM_WritePhaseContributions(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * npts);
 }
 BENCHMARK(BM_WritePhaseContributions)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The size and strain direction files of an anisotropic phase (32,851
+// directions each, with their diagram maps written too: the maps are part of
+// both calls).
+std::unique_ptr<Job_State> Micro_Phase() {
+    auto job = std::make_unique<Job_State>();
+    Job_State& j = *job;
+    j.dims.NumPATT = 1, j.dims.MaxPOINT = 20, j.dims.MaxREFLX = 20, j.dims.MaxPARAM = 10, j.dims.MaxOVERL = 5;
+    ALLOCATE_WORK_ARRAYS(j);
+    j.kvc.Nph = 1;
+    j.shell.CODEFIL[0] = "bench";
+    j.patt.pattern[0].Lambda1 = 1.54056f;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({5.1f, 5.9f, 7.3f}, {90.0f, 101.0f, 90.0f}, j.crystal.phase[0].Cell, 'A');
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 21/c", j.crystal.phase[0].SpG);
+    j.phase.phase[0].Str = 1;
+    auto P = [&](int k) -> float& { return j.phase_params.value[Phase_Params::Index(1, k, 1)]; };
+    const auto& c = j.crystal.phase[0].Cell;
+    P(6) = c.GR[0][0], P(7) = c.GR[1][1], P(8) = c.GR[2][2], P(10) = c.GR[0][2];
+    P(15) = 0.05f, P(16) = 0.03f, P(33) = 0.4f, P(34) = 0.002f, P(3) = 0.01f;
+    for (int k = 18; k <= 32; ++k) P(k) = 0.01f * float(k - 17);
+    for (int k = 51; k <= 59; ++k) P(k) = 0.001f * float(k - 50);
+    return job;
+}
+
+void BM_DirectionFiles(benchmark::State& state) {
+    omp_set_num_threads(1);
+    auto job = Micro_Phase();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_bench_dirs";
+    std::filesystem::create_directories(folder);
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GEN_SIZEF(*job, 1, 1, 5000.0f));
+        benchmark::DoNotOptimize(GEN_STRAINF(*job, 1, 1));
+    }
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(folder);
+    state.SetItemsProcessed(state.iterations() * 2 * Dir_Cells);
+}
+BENCHMARK(BM_DirectionFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DiagramMaps(benchmark::State& state) {
+    omp_set_num_threads(1);
+    auto job = Micro_Phase();
+    std::vector<float> grid(static_cast<std::size_t>(Dir_Cells));
+    for (int i = 0; i < Dir_Cells; ++i) grid[std::size_t(i)] = 0.5f + 0.4f * std::sin(0.001f * float(i));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_bench_maps";
+    std::filesystem::create_directories(folder);
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    for (auto _ : state) WRITE_DIAGRAM_MAPS(*job, 1, grid, "bench_size_1", "size");
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(folder);
+    state.SetItemsProcessed(state.iterations() * Map_Points * Map_Points * Map_Points);
+}
+BENCHMARK(BM_DiagramMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The density transform on 128^3 with its diagnostic text (every operator
+// line and the 2,097,152 grid values), on the run's threads.
+void BM_DensityTransform(benchmark::State& state) {
+    LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 21/c", spg);
+    std::vector<LTCX_Reflections_Utilities::Reflection_Type> list;
+    for (int h = 0; h <= 40; ++h)
+        for (int k = -20; k <= 20; k += 2)
+            for (int l = -20; l <= 20; l += 2) {
+                LTCX_Reflections_Utilities::Reflection_Type r;
+                r.H = {h, k, l};
+                r.A = std::cos(0.1f * float(h + k + l));
+                r.B = std::sin(0.07f * float(h - l));
+                list.push_back(r);
+            }
+    std::vector<float> rho;
+    for (auto _ : state) {
+        std::string inf;
+        int left = 0;
+        DO_FFT(list, 1000.0f, spg, {128, 128, 128}, rho, &inf, left);
+        benchmark::DoNotOptimize(inf.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 128 * 128 * 128);
+}
+BENCHMARK(BM_DensityTransform)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/threads.hpp"
+#include "output/fourier_density.hpp"
 #include "output/listings.hpp"
+#include "output/microstructure_files.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "single_crystal/mem_files.hpp"
@@ -301,7 +303,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
             for (int j = 0; j < 3; ++j) lv.H[std::size_t(j)] += kv[std::size_t(lv.ivk - 1)][std::size_t(j)];
         Write_Listing_Line(out, layout, pf.Uni, lv);
         if (layout == Listing_Layout::A3 && pf.Uni == 1 && job.output.TOF_MARK[nn]) WRITE_TOF_IRF_REFLECTION(job, n, r);
-        if ((npr == 7 || npr == 9 || npr == 10 || npr == 13) && pf.Res != 0) WRITE_MIC_REFLECTION(job, ph, n, r);
+        if ((npr == 7 || npr == 9 || npr == 10 || npr == 13) && pf.Res != 0) WRITE_MIC_REFLECTION(job, ph, n, r, res.Icalc, res.Iobs);
         // The measured F2 beside the calculated one: FF Iobs / Icalc.
         if (std::abs(jbt) != 2) refl.FOBS(rr, nn) = res.N > 0.0f ? lv.ff * res.R / res.N : 0.0f;
     }

@@ -18,13 +18,9 @@ void WRITE_SAV_HEAD(Job_State& job, int) { Note_Pending(job, "WRITE_SAV_HEAD"); 
 void WRITE_SAV_END(Job_State& job, int) { Note_Pending(job, "WRITE_SAV_END"); }
 void WRITE_HKL_PHASE_HEAD(Job_State& job, int, int) { Note_Pending(job, "WRITE_HKL_PHASE_HEAD"); }
 void WRITE_HKL_REFLECTION(Job_State& job, int, int, int) { Note_Pending(job, "WRITE_HKL_REFLECTION"); }
-void WRITE_MIC_HEAD(Job_State& job, int, int) { Note_Pending(job, "WRITE_MIC_HEAD"); }
-void WRITE_MIC_REFLECTION(Job_State& job, int, int, int) { Note_Pending(job, "WRITE_MIC_REFLECTION"); }
-void WRITE_MIC_SUMMARY(Job_State& job, int, int) { Note_Pending(job, "WRITE_MIC_SUMMARY"); }
 void WRITE_TOF_IRF_REFLECTION(Job_State& job, int, int) { Note_Pending(job, "WRITE_TOF_IRF_REFLECTION"); }
 void WRITE_TOF_IRF_END(Job_State& job, int) { Note_Pending(job, "WRITE_TOF_IRF_END"); }
 void WRITE_EXTRACTED_INT(Job_State& job, int, int) { Note_Pending(job, "WRITE_EXTRACTED_INT"); }
-void GEN_FOURIER_DENSITY(Job_State& job, int, int) { Note_Pending(job, "GEN_FOURIER_DENSITY"); }
 void WRITE_ATM_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_ATM_FILE"); }
 void WRITE_MSTF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MSTF"); }
 void WRITE_SEQUENTIAL_SUMMARY(Job_State& job) { Note_Pending(job, "WRITE_SEQUENTIAL_SUMMARY"); }

@@ -36,14 +36,10 @@ void WRITE_SAV_HEAD(Job_State& job, int pattern);
 void WRITE_SAV_END(Job_State& job, int pattern);
 void WRITE_HKL_PHASE_HEAD(Job_State& job, int phase, int pattern);
 void WRITE_HKL_REFLECTION(Job_State& job, int phase, int pattern, int r);
-void WRITE_MIC_HEAD(Job_State& job, int phase, int pattern);
-void WRITE_MIC_REFLECTION(Job_State& job, int phase, int pattern, int r);
-void WRITE_MIC_SUMMARY(Job_State& job, int phase, int pattern);
 void WRITE_TOF_IRF_REFLECTION(Job_State& job, int pattern, int r);
 void WRITE_TOF_IRF_END(Job_State& job, int pattern);
 void WRITE_EXTRACTED_INT(Job_State& job, int phase, int pattern);
 void WRITE_SIMULATED_NOISE(Job_State& job, int pattern);
-void GEN_FOURIER_DENSITY(Job_State& job, int pattern, int phase);
 void WRITE_ATM_FILE(Job_State& job, int phase);
 void WRITE_CALC_FILE(Job_State& job, int pattern);
 void WRITE_OTHER_PROFILE_FILE(Job_State& job, int pattern, int prf);  // Prf 1, 2, 4 to 7

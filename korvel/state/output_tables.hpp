@@ -66,6 +66,18 @@ struct Output_Tables {
     // The seed of the counting noise of simulated patterns (.sim, anomalous
     // simulations): zeros ask for a fresh seed, which the listing records.
     std::array<int, 8> NOISE_SEED{};
+    // The microstructure pass of one phase in one pattern: the .mic file is
+    // open, the sums of apparent sizes and maximum strains (and of their
+    // squares), the counts of reflections that gave them, and the size cap
+    // handed to the direction file. The sums are doubles: in single
+    // precision the spread of equal sizes of 1000 A comes out near 0.4.
+    struct Mic_Pass {
+        bool open = false;
+        double size_sum = 0, size_sq_sum = 0, strain_sum = 0, strain_sq_sum = 0;
+        float size_cap = 0;
+        int n_size = 0, n_strain = 0;
+        bool operator==(const Mic_Pass&) const = default;
+    } mic;
 
     bool operator==(const Output_Tables&) const = default;
 };
