@@ -55,6 +55,13 @@ struct Output_Tables {
     // anomalous reference pattern (0: none).
     std::vector<float> YMAX, BMIN;
     std::vector<bool> TOF_MARK;
+    // The rows of the time-of-flight table of the bank being written (d,
+    // sigma^2, gamma, alpha, beta, shift), of every phase: sorted by d and
+    // merged at the bank's end.
+    std::vector<std::array<float, 6>> TOF_ROWS;
+    // Entries of the extracted-intensity list of the phase being written
+    // (held in FHASEN, FOBS and SIGM of the pattern).
+    int EXTRACTED_COUNT = 0;
     bool ANOMALOUS = false;
     int ANOMALOUS_REF = 0;
     // The no-simulation flag of the job (false once some pattern is simulated).
