@@ -8,7 +8,7 @@
 #include "math/fixed_format.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
-#include "output/tof_irf_file.hpp"
+#include "output/result_files.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
