@@ -195,7 +195,10 @@ void Write_Spr(Job_State& job, int n, std::ostream& out) {
 }
 
 void WRITE_SPR(Job_State& job, int n) {
-    std::string name(LTCX_Text::Trimmed(job.shell.TEMP_FILE[std::size_t(n)]));
+    std::string name(LTCX_Text::Trimmed(n >= 1 && std::size_t(n) < job.shell.TEMP_FILE.size() ? job.shell.TEMP_FILE[std::size_t(n)]
+                                                                                             : std::string()));
+    // Ipr -1 names the file after the job.
+    if (name.empty()) name = LTCX_Text::Trimmed(job.shell.CODEFIL[0]);
     if (name.find('.') == std::string::npos) name += ".spr";
     LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
     if (file) {

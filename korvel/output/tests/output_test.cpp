@@ -473,7 +473,9 @@ TEST(Exput, StepsRunInTheirOrder) {
     e.job.kvc.Mat = 1;
     e.job.codes.NUM_LSQ_PARAMS = 2;
     const std::string out = e.Listing();
-    EXPECT_EQ(e.job.run.pending, (std::vector<std::string>{"WRITE_SPR"}));
+    EXPECT_TRUE(e.job.run.pending.empty()) << e.job.run.pending.front();
+    // Ipr -1: the profile-points file (step 8), named after the job.
+    EXPECT_EQ(Testing::Read_File("job.spr").rfind("! Npoi  Neff x-unit\n", 0), 0u);
     // The background file (step 2), the fixed-column profile file (step 10)
     // and the structure-drawing file (Jvi 1) are built writers now.
     EXPECT_NE(Testing::Read_File("job.bac").find("  Background of: "), std::string::npos);
