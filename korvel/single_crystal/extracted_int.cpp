@@ -215,7 +215,8 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
         out << Fmt_F(pf.Lambda1, 9, 5) << Fmt_I(1, 4) << Fmt_I(1, 4) << Fmt_F(pf.muR, 10, 4) << '\n';
     } else {
         out << Fmt_F(pf.Lambda1, 9, 5) << Fmt_I(0, 4) << Fmt_I(2, 4) << Fmt_F(pf.muR, 10, 4) << '\n';
-        if (pe.Jtyp == 0) out << Fmt_F(pf.Cthm, 10, 4) << Fmt_F(pf.Rpolarz, 10, 4) << '\n';
+        // The X-ray line as the integrated-intensity reader takes it: with muR.
+        if (pe.Jtyp == 0) out << Fmt_F(pf.Cthm, 10, 4) << Fmt_F(pf.Rpolarz, 10, 4) << Fmt_F(pf.muR, 10, 4) << '\n';
     }
     if (nvk != 0) {
         out << Fmt_I(nvk, 4) << '\n';
