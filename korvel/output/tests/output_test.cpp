@@ -13,6 +13,7 @@
 #include "cycle/tests/cycle_job.hpp"
 #include "math/fixed_format.hpp"
 #include "output/output.hpp"
+#include "output/tests/output_cases.hpp"
 #include "state/fatal.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "update/update.hpp"
@@ -487,6 +488,46 @@ TEST(Exput, StepsRunInTheirOrder) {
     ASSERT_NE(dims, std::string::npos);
     EXPECT_LT(corr, table);
     EXPECT_LT(table, dims);
+}
+
+TEST(Exput, ProfileMatchingPhaseLeavesItsReflectionFilesAndExtractedIntensities) {
+    Exput_Job e(4, 0);
+    auto& pf = e.job.patt.pattern[0];
+    pf.Fou = 1;
+    pf.Hkl = 4;
+    pf.Plot_Low = 0.0f;
+    pf.Plot_High = 90.0f;
+    e.job.kvc.Rpa = 2;
+    e.job.stfac.phase[0].Jbt = 2;
+    e.job.phase.phase[0].Jvi = 11;
+    e.job.phase.In_Pattern(1, 1).Jtyp = 2;   // neutron data
+    for (int r : {0, 2, 3}) e.job.work.refl.IREFS(std::size_t(r), 0) = Pack_IREFS({1, 1, r + 1, 1, 1});
+    e.Listing();
+    // Three reflections of code 1 (one of the four has code 2) in every file.
+    const auto count_lines = [](const std::string& name) {
+        return Testing::Lines(Testing::Read_File(name)).size();
+    };
+    EXPECT_EQ(count_lines("job.fou"), 1u + 3u);
+    EXPECT_EQ(count_lines("job.hkl"), 4u + 3u);
+    EXPECT_EQ(count_lines("job1.hkl"), 2u + 3u);
+    EXPECT_EQ(count_lines("job.sav"), 2u + 3u + 1u);
+    EXPECT_EQ(count_lines("job1_cltr.int"), 3u + 3u);
+    EXPECT_EQ(e.job.output.EXTRACTED_COUNT, 3);
+    EXPECT_TRUE(e.job.run.pending.empty()) << e.job.run.pending.front();
+}
+
+TEST(Exput, SequentialRunsStartTheirSummaryThenAppend) {
+    Exput_Job first(3, 0);
+    first.job.kvc.Rpa = -3;
+    first.Listing();
+    EXPECT_EQ(first.job.kvc.Rpa, -2);
+    const std::string one = Testing::Read_File("job.seq");
+    EXPECT_EQ(one.rfind("NEW_REFINEMENT       data1\n", 0), 0u);
+    Exput_Job second(3, 0);
+    std::filesystem::copy_file(first.dir.Path() / "job.seq", "job.seq");
+    second.job.kvc.Rpa = -2;
+    second.Listing();
+    EXPECT_EQ(Testing::Read_File("job.seq"), one + one);
 }
 
 TEST(Exput, ReportCifOfTheDataFileNameKeepsTheUsersFile) {
