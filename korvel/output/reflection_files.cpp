@@ -13,6 +13,9 @@
 #include "output/pending_writers.hpp"
 #include "single_crystal/mem_files.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/formf_objects.hpp"
+#include "structure_factors/stfac_crystal.hpp"
+#include "structure_factors/stfac_mag.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
 
@@ -104,9 +107,29 @@ Fourier_Values Fourier_Of(const Job_State& job, int ph, int n, int r, const Refl
     return v;
 }
 
-void Fourier_Line(Job_State& job, int ph, int n, int r, const Reflection_Result& res, const Reflection_Identity& id) {
+// The phase of reflection r formed again from the final atoms, for the
+// maximum-entropy data (left in FHASEN with ASFA and BSFA).
+void Final_Phase(Job_State& job, int ph, int n, int r, const std::array<float, 3>& H, float d) {
+    const int nat = job.phase.phase[std::size_t(ph - 1)].Nat;
+    if (nat <= 0 || d <= 0.0f) return;
+    Stfac_Workspace ws;
+    Size_Stfac_Workspace(ws, nat, MAX_MAG_OPERATORS);
+    const Object_Form_Factors objects(job);
+    Stfac_Args a = Phase_Args(job, n, ph);
+    a.IREF = r;
+    a.HKL = H;
+    a.SS = 0.25f / (d * d);
+    a.work = &ws;
+    a.special = &objects;
+    float F2 = job.work.refl.FF(std::size_t(r - 1), std::size_t(n - 1));
+    STFAC_CRYSTAL(job, a, F2);
+}
+
+void Fourier_Line(Job_State& job, int ph, int n, int r, const Reflection_Result& res, const Reflection_Identity& id,
+                  const std::array<float, 3>& H, float d) {
     const int fou = job.patt.pattern[std::size_t(n - 1)].Fou;
     if (fou == 0 || fou == 5 || fou < -6 || fou > 7 || fou == -5) return;
+    if (fou == 6) Final_Phase(job, ph, n, r, H, d);
     const auto& refl = job.work.refl;
     const std::size_t rr = std::size_t(r - 1), nn = std::size_t(n - 1);
     const Fourier_Values v = Fourier_Of(job, ph, n, r, res);
@@ -352,7 +375,7 @@ void WRITE_HKL_REFLECTION(Job_State& job, int ph, int n, int r, const Reflection
     auto& refl = job.work.refl;
     const Reflection_Identity id = Unpack_IREFS(refl.IREFS(rr, nn));
     const Line_Values v = Values_Of(job, ph, n, r, res, id);
-    if (id.code == 1) Fourier_Line(job, ph, n, r, res, id);
+    if (id.code == 1) Fourier_Line(job, ph, n, r, res, id, v.HH, v.d);
     Reflection_Line(job, ph, n, r, res, id, v);
     // A magnetic phase: BSFA takes the observed F2 that the magnetic
     // structure-factor file reads.

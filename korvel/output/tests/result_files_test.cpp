@@ -24,6 +24,7 @@
 #include "state/run_files.hpp"
 #include "state/tests/golden_file.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "structure_factors/tests/crystal_job.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {
@@ -282,6 +283,35 @@ TEST(ReflectionFiles, ProfileMatchingFileIsReadBackAsReflections) {
                           std::to_string(f.job.work.refl.MLT(std::size_t(r), 0)));
     }
     EXPECT_EQ(got, (std::vector<std::string>{"104 6", "110 6"}));
+}
+
+TEST(ReflectionFiles, MaximumEntropyLinesTakeThePhaseOfTheFinalAtoms) {
+    // One iron atom at x = 0.1 in P 1 (neutrons): F(1 0 0) = b exp(2 pi i 0.1),
+    // whatever phase the cycles left.
+    Testing::Temp_Folder dir{"fou6"};
+    Testing::Crystal_Job c("P 1", {{"Fe", "FE", 0.1, 0.0, 0.0}}, {}, 1);
+    Job_State& job = c.job;
+    job.shell.CODEFIL[0] = "job";
+    job.profile.In_Pattern(1, 1).Cell = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
+    auto& refl = job.work.refl;
+    refl.IREFS(0, 0) = Pack_IREFS({1, 0, 0, 1, 1});
+    refl.REFS(0, 3, 0) = 5.0f;
+    refl.FHASEN(0, 0) = 3.0f;
+    job.data.NREF(1, 1) = 1;
+    job.patt.pattern[0].Fou = 6;
+    OPEN_RUN_FILE(job, 7, 1, 1);
+    ASSERT_FALSE(job.run.RUN_ERROR) << job.run.RUN_ERROR_TEXT;
+    Reflection_Result res;
+    WRITE_HKL_PHASE_HEAD(job, 1, 1);
+    WRITE_HKL_REFLECTION(job, 1, 1, 1, res);
+    CLOSE_RUN_FILE(job, 9);
+    const double phi = 2.0 * std::numbers::pi * 0.1;
+    EXPECT_NEAR(refl.FHASEN(0, 0), phi, 1e-5);
+    const auto l = Lines(Testing::Read_File("job.fou"));
+    ASSERT_EQ(l.size(), 2u);
+    const double re = std::stod(l[1].substr(12, 12)), im = std::stod(l[1].substr(24, 12));
+    EXPECT_NEAR(im / re, std::tan(phi), 1e-3);
+    EXPECT_NEAR(std::hypot(re, im), std::hypot(refl.ASFA(0, 0), refl.BSFA(0, 0)), 1e-3);
 }
 
 // ---- the time-of-flight table -----------------------------------------------------------
