@@ -26,12 +26,6 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-// The first w characters of a text, padded with blanks to w.
-std::string Left(std::string_view s, std::size_t w) {
-    std::string t(s.substr(0, std::min(w, s.size())));
-    t.resize(w, ' ');
-    return t;
-}
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
 
 bool Hkl_File(int hkl) { return hkl != 0 && hkl != 10; }
@@ -310,13 +304,13 @@ void WRITE_HKL_PHASE_HEAD(Job_State& job, int ph, int n) {
     const std::array<float, 6> cell = Phase_Cell(job, ph, n);
     const std::string sg = Trim(phase.SpaceGroup_Symbol);
     if (pf.Fou != 0 && pf.Fou != 7)
-        job.run.files.Out(9) << " Phase No.: " << Fmt_I(ph, 3) << ' ' << Left(phase.Name, 30) << '\n';
+        job.run.files.Out(9) << " Phase No.: " << Fmt_I(ph, 3) << ' ' << LTCX_Text::Fixed_Text(phase.Name, 30) << '\n';
     if (Hkl_File(pf.Hkl)) {
         std::ostream& out = job.run.files.Out(10);
         if (pf.Hkl == -2) {
             out << ">  h   k   l          Fwhm         F2 \n";
         } else {
-            out << " Pattern#" << Fmt_I(n, 3) << " Phase No.:" << Fmt_I(ph, 3) << ' ' << Left(phase.Name, 15) << ' '
+            out << " Pattern#" << Fmt_I(n, 3) << " Phase No.:" << Fmt_I(ph, 3) << ' ' << LTCX_Text::Fixed_Text(phase.Name, 15) << ' '
                 << Fmt_I(Phase_Reflections(job, ph, n), 6) << " reflections, N&T: " << Fmt_I(data.NUMOR, 8)
                 << Fmt_F(data.TSAMP, 8, 2) << "    (The # of eff. reflections may be lower)\n";
             out << "!  SPGR: " << sg << ";  CELL: ";
@@ -357,7 +351,7 @@ void WRITE_HKL_PHASE_HEAD(Job_State& job, int ph, int n) {
     }
     if (std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt) == 2 && job.run.files.Is_Open(16)) {
         std::ostream& out = job.run.files.Out(16);
-        out << " Pattern#" << Fmt_I(n, 3) << " Phase No.: " << Fmt_I(ph, 3) << ' ' << Left(phase.Name, 20)
+        out << " Pattern#" << Fmt_I(n, 3) << " Phase No.: " << Fmt_I(ph, 3) << ' ' << LTCX_Text::Fixed_Text(phase.Name, 20)
             << " Lambda: " << Fmt_F(pf.Lambda1, 9, 6) << " CELL: ";
         for (float c : cell) out << Fmt_F(c, 10, 4);
         out << '\n'

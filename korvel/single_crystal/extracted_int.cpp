@@ -29,12 +29,6 @@ namespace {
 
 constexpr int Cluster_Channel = 26;
 
-std::string Left(std::string_view s, std::size_t w) {
-    std::string t(s.substr(0, std::min(w, s.size())));
-    t.resize(w, ' ');
-    return t;
-}
-
 void Open_Or_Stop(Job_State& job, std::unique_ptr<Run_Channel> file) {
     if (!file->Open()) STOP_WARNING(job, " => Error opening file: " + file->Name(), true);
     job.run.files.Attach(Cluster_Channel, std::move(file));
@@ -69,7 +63,7 @@ void Write_Cdr(Job_State& job, int ph, int n, std::ostream& out) {
     for (int k = 0; k < nops; ++k) {
         std::string s(crys.SpG.SymopSymb[std::size_t(k)]);
         for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        out << Left(s, 50) << '\n';
+        out << LTCX_Text::Fixed_Text(s, 50) << '\n';
     }
     out << "CONTENT\n";
     if (phase.Content_Given && !job.phase.Cell_Content.empty()) {
@@ -203,10 +197,10 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
         return;
     }
 
-    out << "! Phase No.: " << Fmt_I(ph, 3) << ' ' << Left(phase.Name, 30) << "  Overlapped reflections re-grouped "
-        << Left(jvi == -11 ? " -> Obs = |F|" : " -> Obs = j LP F^2", 40) << '\n';
+    out << "! Phase No.: " << Fmt_I(ph, 3) << ' ' << LTCX_Text::Fixed_Text(phase.Name, 30) << "  Overlapped reflections re-grouped "
+        << LTCX_Text::Fixed_Text(jvi == -11 ? " -> Obs = |F|" : " -> Obs = j LP F^2", 40) << '\n';
     std::string format = std::string("(") + (nvk != 0 ? "4i4" : "3i4") + ",2f16.5,i4," + (pe.Jtyp == -1 ? "4f14.4" : "3f14.4") + ")";
-    out << Left(format, 40) << '\n';
+    out << LTCX_Text::Fixed_Text(format, 40) << '\n';
     if (pe.Jtyp == -1) {
         const float half = 0.5f * job.globals.value[Pattern_Globals::Index(9, n)] * 0.017453292f;
         out << Fmt_F(std::sin(half), 9, 5) << Fmt_I(0, 4) << Fmt_I(-2, 4) << '\n';
