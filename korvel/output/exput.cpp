@@ -456,11 +456,13 @@ void EXPUT(Job_State& job, int nphases) {
         std::array<float, NPHT> W{}, sW{};
         WEIGHT_FRACTIONS(job, n, W, sW);
         Phase_Loop_A(job);
-        if (pf.Fou != 0) {
+        // One Fourier file and one reflection file hold the phases of all
+        // patterns: opened before the first pattern that needs them.
+        if (pf.Fou != 0 && !job.run.files.Is_Open(9)) {
             const bool msf = std::abs(pf.Fou) == 6 && job.phase.In_Pattern(1, n).Jtyp == 2;
             Open_Or_Stop(job, 7, n, 1, msf ? std::optional<std::string_view>(".msf") : std::nullopt);
         }
-        if (pf.Hkl != 0 && pf.Hkl != 10) Open_Or_Stop(job, 8, n);
+        if (pf.Hkl != 0 && pf.Hkl != 10 && !job.run.files.Is_Open(10)) Open_Or_Stop(job, 8, n);
         if (job.kvc.Rpa == 2) Open_Or_Stop(job, 9, n);
         if (std::abs(pf.Fou) >= 2) WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
         if (job.kvc.Rpa == 2) WRITE_SAV_HEAD(job, n);

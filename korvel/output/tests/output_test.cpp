@@ -516,6 +516,39 @@ TEST(Exput, ProfileMatchingPhaseLeavesItsReflectionFilesAndExtractedIntensities)
     EXPECT_TRUE(e.job.run.pending.empty()) << e.job.run.pending.front();
 }
 
+TEST(Exput, OneReflectionFileHoldsThePhasesOfEveryPattern) {
+    Testing::Temp_Folder dir{"exput_two"};
+    Cycle_Job cj{2, 100, 0, 50};
+    Job_State& job = *cj;
+    job.kvc.Kvc = 0;
+    job.kvc.Nph = 1;
+    job.phase.phase[0].Jvi = 1;
+    job.stfac.phase[0].Jbt = 3;
+    for (int n = 1; n <= 2; ++n) {
+        job.patt.pattern[std::size_t(n - 1)].Prf = 0;
+        job.patt.pattern[std::size_t(n - 1)].Hkl = 2;
+        job.patt.pattern[std::size_t(n - 1)].Fou = 2;
+        job.phase.In_Pattern(1, n).Contribution = 1;
+        job.phase.In_Pattern(1, n).Npr = 5;
+        ++job.data.NREF(1, n);
+        cj.REFS(1, 1, n) = 0.2f;
+        cj.REFS(1, 2, n) = 15.0f;
+        cj.REFS(1, 3, n) = 1.0f;
+        cj.REFS(1, 4, n) = 3.0f;
+        cj.Refl(job.work.refl.FF, 1, n) = 10.0f;
+        cj.Refl(job.work.refl.CORR, 1, n) = 1.0f;
+        cj.Refl(job.work.refl.MLT, 1, n) = 2;
+        cj.Refl(job.work.refl.IREFS, 1, n) = Pack_IREFS({n, 0, 0, 1, 1});
+    }
+    EXPUT(job, NPHT);
+    const auto hkl = Testing::Lines(Testing::Read_File("job.hkl"));
+    ASSERT_EQ(hkl.size(), 2u * 4u);
+    EXPECT_EQ(hkl[0].substr(0, 12), " Pattern#  1");
+    EXPECT_EQ(hkl[4].substr(0, 12), " Pattern#  2");
+    EXPECT_EQ(hkl[7].substr(0, 4), "   2");
+    EXPECT_EQ(Testing::Lines(Testing::Read_File("job.fou")).size(), 2u * 2u);
+}
+
 TEST(Exput, SequentialRunsStartTheirSummaryThenAppend) {
     Exput_Job first(3, 0);
     first.job.kvc.Rpa = -3;
