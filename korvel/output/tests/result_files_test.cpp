@@ -20,6 +20,7 @@
 #include "output/pending_writers.hpp"
 #include "output/result_files.hpp"
 #include "output/tests/output_cases.hpp"
+#include "single_crystal/mem_files.hpp"
 #include "resolution/resolution.hpp"
 #include "state/run_files.hpp"
 #include "state/tests/golden_file.hpp"
@@ -301,9 +302,15 @@ TEST(ReflectionFiles, MaximumEntropyLinesTakeThePhaseOfTheFinalAtoms) {
     job.patt.pattern[0].Fou = 6;
     OPEN_RUN_FILE(job, 7, 1, 1);
     ASSERT_FALSE(job.run.RUN_ERROR) << job.run.RUN_ERROR_TEXT;
+    // The maximum-entropy data set of the phase, as WRITE_MEM_DATA leaves it open.
+    auto mem = std::make_unique<Run_Channel>("job_dys_01.mem", Run_Channel::Kind::write_committed);
+    ASSERT_TRUE(mem->Open());
+    job.run.files.Attach(Mem_Data_Channel(1), std::move(mem));
     Reflection_Result res;
     WRITE_HKL_PHASE_HEAD(job, 1, 1);
     WRITE_HKL_REFLECTION(job, 1, 1, 1, res);
+    WRITE_HKL_PHASE_END(job, 1, 1);   // closes the data set
+    EXPECT_FALSE(job.run.files.Is_Open(Mem_Data_Channel(1)));
     CLOSE_RUN_FILE(job, 9);
     const double phi = 2.0 * std::numbers::pi * 0.1;
     EXPECT_NEAR(refl.FHASEN(0, 0), phi, 1e-5);
@@ -312,6 +319,9 @@ TEST(ReflectionFiles, MaximumEntropyLinesTakeThePhaseOfTheFinalAtoms) {
     const double re = std::stod(l[1].substr(12, 12)), im = std::stod(l[1].substr(24, 12));
     EXPECT_NEAR(im / re, std::tan(phi), 1e-3);
     EXPECT_NEAR(std::hypot(re, im), std::hypot(refl.ASFA(0, 0), refl.BSFA(0, 0)), 1e-3);
+    const auto m = Lines(Testing::Read_File("job_dys_01.mem"));
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_NEAR(std::stod(m[0].substr(26, 14)) / std::stod(m[0].substr(12, 14)), std::tan(phi), 1e-4);
 }
 
 // ---- the time-of-flight table -----------------------------------------------------------
@@ -423,6 +433,26 @@ TEST(SequentialSummary, ThirtyPatternsGiveParvalLinesOf25And5AndPatternOneWeight
     EXPECT_EQ(l[5].substr(l[5].size() - 9), "       30");
     // The only phase holds 100 % of pattern 1.
     EXPECT_NE(l[9].find("    Weight_Fraction:     100.00000"), std::string::npos) << l[9];
+}
+
+TEST(SequentialSummary, WeightFractionsAreThoseOfPatternOne) {
+    // Two equal phases in pattern 1 (50 % each); pattern 2 holds phase 1 only.
+    Cycle_Job cj{2, 10, 0};
+    Job_State& job = *cj;
+    job.kvc.Nph = 2;
+    for (int ph = 1; ph <= 2; ++ph) {
+        job.stfac.phase[std::size_t(ph - 1)].Jbt = 0;
+        job.phase.phase[std::size_t(ph - 1)].ATZ = 100.0f;
+        for (int n = 1; n <= 2; ++n) {
+            job.phase.In_Pattern(ph, n).Contribution = ph == 1 || n == 1;
+            job.phase_params.value[Phase_Params::Index(ph, Phase_Params::Scale, n)] = 1.0f;
+            job.output.VOL[Output_Tables::Index(ph, n)] = 50.0f;
+        }
+    }
+    const auto l = Lines(Sequential_Block(job));
+    ASSERT_EQ(l.size(), 12u);
+    EXPECT_NE(l[8].find("    Weight_Fraction:     50.000000"), std::string::npos) << l[8];
+    EXPECT_NE(l[11].find("    Weight_Fraction:     50.000000"), std::string::npos) << l[11];
 }
 
 // ---- the profile-points file ----------------------------------------------------------------
@@ -543,6 +573,37 @@ TEST(SprFile, SeventeenWeightsOnThreeLinesAndPointsOfTheChosenPhase) {
     l = Lines(Testing::Read_File("job.spr"));
     ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(l[1], "     0     0     0");
+}
+
+TEST(SprFile, TimeOfFlightColumnsByThePhasesOfTheRun) {
+    // One phase: column 5 the net count and column 7 YC; with a second phase
+    // in the run, column 5 the calculated Bragg intensity and column 7 the net count.
+    for (int nph : {1, 2}) {
+        Spr_Job s;
+        s.job.kvc.Nph = nph;
+        auto& pf = s.job.patt.pattern[0];
+        pf.Uni = 1;
+        s.job.phase.In_Pattern(1, 1).Npr = 9;
+        const int r = s.Add(20.0f, 0.3f);
+        s.cj.REFS(r, 5, 1) = 2.0f;   // alpha
+        s.cj.REFS(r, 6, 1) = 1.0f;   // beta
+        for (int i = 100; i <= 102; ++i) s.cj.YC(i, 1) = 77.0f;
+        s.Range(100, 102, 1, 1);
+        WRITE_SPR(s.job, 1);
+        const auto l = Lines(Testing::Read_File("job.spr"));
+        ASSERT_GE(l.size(), 6u);
+        EXPECT_EQ(l[2].substr(l[2].size() - 30), "   TOF        TOF1        TOF2");
+        const double w = std::stod(l[5].substr(24, 12)), col5 = std::stod(l[4].substr(24, 12)),
+                     col7 = std::stod(l[4].substr(48, 12));
+        EXPECT_GT(w, 0.0);
+        if (nph == 1) {
+            EXPECT_EQ(col5, 40.0);
+            EXPECT_EQ(col7, 77.0);
+        } else {
+            EXPECT_NEAR(col5, 2.0 * 100.0 * w, 0.01 + 1e-4 * col5);
+            EXPECT_EQ(col7, 40.0);
+        }
+    }
 }
 
 TEST(SprFile, PeakBelowTheFirstPointHasNoPoint) {
