@@ -250,13 +250,7 @@ void Reflection_Line(Job_State& job, int ph, int n, int r, const Reflection_Resu
 }
 
 // One entry of the extracted-intensity list.
-void Extracted_Entry(Job_State& job, int ph, int n, int r, const Reflection_Result& res, const Line_Values& v) {
-    auto& refl = job.work.refl;
-    const std::size_t nn = std::size_t(n - 1);
-    const int k = job.output.EXTRACTED_COUNT + 1;
-    if (std::size_t(k) > refl.FOBS.extent[0]) return;
-    job.output.EXTRACTED_COUNT = k;
-    const std::size_t kk = std::size_t(k - 1);
+void Add_Extracted_Entry(Job_State& job, int ph, int n, int r, const Reflection_Result& res, const Line_Values& v) {
     const int jvi = job.phase.phase[std::size_t(ph - 1)].Jvi;
     const float rf = res.rf != 0.0f ? res.rf : 1.0f;
     const float val = std::max(v.F2 / rf, 1.0e-4f), sig = std::max(v.sF2, 2.0e-4f);
@@ -274,15 +268,13 @@ void Extracted_Entry(Job_State& job, int ph, int n, int r, const Reflection_Resu
         f = std::max(res.Icalc0 / rf, 1.0e-4f);
         s = std::max(res.sIobs, 2.0e-4f);
     }
-    refl.FHASEN(kk, nn) = float(r);
-    refl.FOBS(kk, nn) = f;
-    refl.SIGM(kk, nn) = s;
+    job.output.EXTRACTED.push_back({r, f, s});
 }
 
 void Profile_Matching_Lines(Job_State& job, int ph, int n, int r, const Reflection_Result& res,
                             const Reflection_Identity& id, const Line_Values& v) {
     const auto& phase = job.phase.phase[std::size_t(ph - 1)];
-    if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) Extracted_Entry(job, ph, n, r, res, v);
+    if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) Add_Extracted_Entry(job, ph, n, r, res, v);
     std::string line = HKL(id, 4) + (phase.Nvk != 0 ? Fmt_I(v.ivk, 4) : std::string()) + Fmt_I(v.mult, 5) +
                        Fmt_F(res.V <= 0.001f ? 0.001f : res.V, 15, 3) + Fmt_F(res.sV <= 0.002f ? 0.002f : res.sV, 15, 3) +
                        " " + Fmt_F(v.x0, 12, 4) + " " + Fmt_F(v.H, 12, 4);
@@ -299,7 +291,7 @@ void WRITE_HKL_PHASE_HEAD(Job_State& job, int ph, int n) {
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     const auto& phase = job.phase.phase[std::size_t(ph - 1)];
     const int nvk = phase.Nvk;
-    job.output.EXTRACTED_COUNT = 0;
+    job.output.EXTRACTED.clear();
     const auto& data = job.data.pattern[std::size_t(n - 1)];
     const std::array<float, 6> cell = Phase_Cell(job, ph, n);
     const std::string sg = Trim(phase.SpaceGroup_Symbol);

@@ -141,10 +141,11 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
     const auto& phase = job.phase.phase[std::size_t(ph - 1)];
     const auto& pe = job.phase.In_Pattern(ph, n);
     const int jvi = phase.Jvi, nvk = phase.Nvk;
-    const int count = std::clamp(job.output.EXTRACTED_COUNT, 0, int(refl.FOBS.extent[0]));
+    const auto& list = job.output.EXTRACTED;
+    const int count = int(list.size());
     const int nref_slots = int(refl.IREFS.extent[0]);
 
-    // The list is grouped in a work copy: FOBS and SIGM keep the extracted values.
+    // The list is grouped in a work copy: the list keeps the extracted values.
     Extracted_Groups g;
     const std::size_t m = std::size_t(count);
     std::vector<int> r(m);
@@ -153,9 +154,9 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
     g.sigma.resize(m);
     for (int k = 0; k < count; ++k) {
         const std::size_t kk = std::size_t(k);
-        r[kk] = std::clamp(int(refl.FHASEN(kk, nn)), 1, std::max(nref_slots, 1));
-        g.value[kk] = refl.FOBS(kk, nn);
-        g.sigma[kk] = refl.SIGM(kk, nn);
+        r[kk] = std::clamp(list[kk].reflection, 1, std::max(nref_slots, 1));
+        g.value[kk] = list[kk].value;
+        g.sigma[kk] = list[kk].sigma;
         pos[kk] = refl.REFS(std::size_t(r[kk] - 1), 1, nn);
         fwhm[kk] = refl.REFS(std::size_t(r[kk] - 1), 0, nn);
     }

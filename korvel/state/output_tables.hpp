@@ -59,9 +59,16 @@ struct Output_Tables {
     // sigma^2, gamma, alpha, beta, shift), of every phase: sorted by d and
     // merged at the bank's end.
     std::vector<std::array<float, 6>> TOF_ROWS;
-    // Entries of the extracted-intensity list of the phase being written
-    // (held in FHASEN, FOBS and SIGM of the pattern).
-    int EXTRACTED_COUNT = 0;
+    // The extracted-intensity list of the profile-matching phase being
+    // written, in increasing peak position: the reflection (1-based), its
+    // extracted value and sigma. Kept apart from the reflection arrays,
+    // whose FOBS, SIGM and FHASEN other phases' results occupy.
+    struct Extracted_Entry {
+        int reflection = 0;
+        float value = 0.0f, sigma = 0.0f;
+        bool operator==(const Extracted_Entry&) const = default;
+    };
+    std::vector<Extracted_Entry> EXTRACTED;
     bool ANOMALOUS = false;
     int ANOMALOUS_REF = 0;
     // The no-simulation flag of the job (false once some pattern is simulated).

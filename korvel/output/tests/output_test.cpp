@@ -512,7 +512,7 @@ TEST(Exput, ProfileMatchingPhaseLeavesItsReflectionFilesAndExtractedIntensities)
     EXPECT_EQ(count_lines("job1.hkl"), 2u + 3u);
     EXPECT_EQ(count_lines("job.sav"), 2u + 3u + 1u);
     EXPECT_EQ(count_lines("job1_cltr.int"), 3u + 3u);
-    EXPECT_EQ(e.job.output.EXTRACTED_COUNT, 3);
+    EXPECT_EQ(e.job.output.EXTRACTED.size(), 3u);
     EXPECT_TRUE(e.job.run.pending.empty()) << e.job.run.pending.front();
 }
 

@@ -254,10 +254,10 @@ TEST(ReflectionFiles, ProfileMatchingFileSavLinesAndExtractedList) {
     EXPECT_EQ(Testing::Read_File("job.sav"), "Corundum test\n       1    1234  295.00\n"
                                              "   1   1   0   6         0.001     37.7800    2.380000\n -100\n");
     // Jvi 12: Mult x FF / rf and Mult x sigma(F2), with the reflection number.
-    EXPECT_EQ(f.job.output.EXTRACTED_COUNT, 2);
-    EXPECT_FLOAT_EQ(f.job.work.refl.FHASEN(1, 0), 2.0f);
-    EXPECT_FLOAT_EQ(f.job.work.refl.FOBS(0, 0), 600.0f);
-    EXPECT_FLOAT_EQ(f.job.work.refl.SIGM(1, 0), 12.0f);
+    using E = Output_Tables::Extracted_Entry;
+    EXPECT_EQ(f.job.output.EXTRACTED, (std::vector<E>{{1, 600.0f, 12.0f}, {2, 294.0f, 12.0f}}));
+    // The reflection arrays keep what the other phases left there.
+    EXPECT_FLOAT_EQ(f.job.work.refl.FHASEN(1, 0), 3.1415927f);
 }
 
 TEST(ReflectionFiles, ProfileMatchingFileIsReadBackAsReflections) {

@@ -109,16 +109,14 @@ struct Extracted_Job : ::testing::Test {
     // Reflection r = entry number, at its place in the list.
     void Entry(std::array<int, 3> hkl, float pos, float fwhm, float value, float sigma, int mult) {
         auto& r = job.work.refl;
-        const std::size_t k = std::size_t(job.output.EXTRACTED_COUNT++);
+        const std::size_t k = job.output.EXTRACTED.size();
         r.IREFS(k, 0) = Pack_IREFS({hkl[0], hkl[1], hkl[2], 1, 1});
         r.REFS(k, 0, 0) = fwhm;
         r.REFS(k, 1, 0) = pos;
         r.REFS(k, 3, 0) = 4.0f / std::sqrt(float(hkl[0] * hkl[0] + hkl[1] * hkl[1] + hkl[2] * hkl[2]));
         r.MLT(k, 0) = mult;
         r.ASFA(k, 0) = 1.5f;
-        r.FHASEN(k, 0) = float(k + 1);
-        r.FOBS(k, 0) = value;
-        r.SIGM(k, 0) = sigma;
+        job.output.EXTRACTED.push_back({int(k + 1), value, sigma});
     }
     std::string Listing() {
         job.run.files.Close_All(true);
@@ -130,7 +128,7 @@ TEST_F(Extracted_Job, ClusterFileIsReadBackAsIntegratedIntensities) {
     job.phase.phase[0].Jvi = 11;
     WRITE_EXTRACTED_INT(job, 1, 1);
     // The list itself is left as extracted.
-    EXPECT_EQ(job.work.refl.FOBS(0, 0), 100.0f);
+    EXPECT_EQ(job.output.EXTRACTED[0].value, 100.0f);
     const std::string file = Read_File("job1_cltr.int");
     const std::string want =
         "! Phase No.:   1 Cubic" + std::string(25, ' ') + "  Overlapped reflections re-grouped  -> Obs = j LP F^2" +
