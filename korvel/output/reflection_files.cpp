@@ -295,7 +295,7 @@ void WRITE_HKL_PHASE_HEAD(Job_State& job, int ph, int n) {
     const auto& data = job.data.pattern[std::size_t(n - 1)];
     const std::array<float, 6> cell = Phase_Cell(job, ph, n);
     const std::string sg = Trim(phase.SpaceGroup_Symbol);
-    if (pf.Fou != 0 && pf.Fou != 7)
+    if (pf.Fou != 0 && std::abs(pf.Fou) != 7)
         job.run.files.Out(9) << " Phase No.: " << Fmt_I(ph, 3) << ' ' << LTCX_Text::Fixed_Text(phase.Name, 30) << '\n';
     if (Hkl_File(pf.Hkl)) {
         std::ostream& out = job.run.files.Out(10);

@@ -163,9 +163,10 @@ TEST(ReflectionFiles, HandValuesOfTheFourierLines) {
     Files_Job h;
     EXPECT_EQ(Lines(h.Fou(4))[2], "   1   1   0      5.0000      5.0000    180.0000");
     // Fou 5 writes the phase header only; Fou 7 the lines without header.
-    Files_Job a, b;
+    Files_Job a, b, c;
     EXPECT_EQ(Lines(a.Fou(5)).size(), 1u);
     EXPECT_EQ(Lines(b.Fou(7)).size(), 2u);
+    EXPECT_EQ(c.Fou(-7), "");
 }
 
 TEST(ReflectionFiles, ProfileMatchingPhasesWriteZeroComponentsNotThoseOfAnEarlierReflection) {
