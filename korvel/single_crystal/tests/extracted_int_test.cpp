@@ -158,6 +158,24 @@ TEST_F(Extracted_Job, ClusterFileIsReadBackAsIntegratedIntensities) {
     EXPECT_FLOAT_EQ(job.work.refl.FOBS(top - 3, 0), 80.0f);
 }
 
+TEST_F(Extracted_Job, TimeOfFlightClustersFromTheLastEntry) {
+    // Time of flight (Jtyp -1, bank at 90 degrees): the entries from the last
+    // down, each cluster's member before its sum.
+    job.phase.phase[0].Jvi = 11;
+    job.patt.pattern[0].Uni = 1;
+    job.phase.In_Pattern(1, 1).Jtyp = -1;
+    job.globals.value[Pattern_Globals::Index(9, 1)] = 90.0f;
+    WRITE_EXTRACTED_INT(job, 1, 1);
+    const std::string file = Read_File("job1_cltr.int");
+    const std::size_t at = file.find('\n', file.find('\n') + 1) + 1;
+    EXPECT_EQ(file.substr(at),
+              "  0.70711   0  -2\n"
+              "   2   1   1        80.00000         2.00000   1        1.5000        0.0000       56.0000\n"
+              "   1   1   0        -1.00000         3.00000   1        1.5000        0.0000       31.6000\n"
+              "   2   0   0       150.00000         5.00000   1        1.5000        0.0000       31.6500\n");
+    EXPECT_NE(file.find("(3i4,2f16.5,i4,4f14.4)"), std::string::npos);
+}
+
 TEST_F(Extracted_Job, ModulusFileCarriesTheDataTypeOfModuli) {
     job.phase.phase[0].Jvi = -11;
     job.phase.In_Pattern(1, 1).Jtyp = 1;
