@@ -15,6 +15,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/sorting.hpp"
+#include "math/tof_profiles.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "output/result_files.hpp"
@@ -106,6 +107,7 @@ void Write_Spr(Job_State& job, int n, std::ostream& out) {
     const int npr = job.phase.In_Pattern(chosen, n).Npr;
     const auto P = [&](int slot) { return job.phase_params.value[Phase_Params::Index(chosen, slot, n)]; };
     const float tof_extra = job.irf.pattern[nn].Beta1_i + P(37);
+    const float bank = job.globals.value[Pattern_Globals::Index(9, n)];
     std::vector<float> weights(std::size_t(std::max(job.dims.MaxOVERL, 1)));
     const float* y = job.work.point.Y.data.data() + job.work.point.Y.extent[0] * nn;
     const float* var = job.work.point.VAR.data.data() + job.work.point.VAR.extent[0] * nn;
@@ -157,15 +159,16 @@ void Write_Spr(Job_State& job, int n, std::ostream& out) {
                 if (H > 0.0f) PROFILE_VALUE(job, pp, shapes, n, npr, delta * delta / (H * H), x, omega);
                 w = omega * A * refl.REFS(rr, 2, nn) * refl.CORR(rr, nn);
             } else {
-                pp.TOF_ALPHA = refl.REFS(rr, 4, nn);
-                pp.TOF_BETA = refl.REFS(rr, 5, nn);
-                pp.TOF_WIDTH = H;
-                pp.TOF_ETA = refl.GAM(rr, nn);
-                pp.TOF_D = refl.REFS(rr, 3, nn);
-                pp.TOF_EXTRA = tof_extra;
-                if (npr != 10) pp.DELTA = delta - job.irf.pattern[nn].Zero_i;
+                // The Lorentzian part only where the reflection has one.
+                const bool lorentzian = refl.HALFL(rr, nn) > 0.001f;
+                const float alpha = refl.REFS(rr, 4, nn), beta = refl.REFS(rr, 5, nn), eta = refl.GAM(rr, nn);
+                const float dt = npr == 10 ? delta : delta - job.irf.pattern[nn].Zero_i;
                 float T = 0.0f;
-                if (npr == 9 || npr == 10 || npr == 13) PROFILE_VALUE(job, pp, shapes, n, npr, 0.0f, x, T);
+                if (npr == 9 || npr == 10)
+                    tof_profiles::Tof_Jorgensen(dt, alpha, beta, H, eta, lorentzian, T, nullptr);
+                else if (npr == 13)
+                    tof_profiles::Tof_Jorgensen_Vondreele(dt, refl.REFS(rr, 3, nn), alpha, beta, H, eta, tof_extra,
+                                                          bank, lorentzian, T, nullptr);
                 w = T * refl.CORR(rr, nn) * refl.REFS(rr, 2, nn);
             }
             if (m == 0) {

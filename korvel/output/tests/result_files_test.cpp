@@ -607,6 +607,25 @@ TEST(SprFile, TimeOfFlightColumnsByThePhasesOfTheRun) {
     }
 }
 
+TEST(SprFile, TimeOfFlightLorentzianPartOnlyWithALorentzianWidth) {
+    // The mixing value counts only when the reflection has a Lorentzian width.
+    std::vector<double> w;
+    for (float halfl : {0.0f, 0.0005f, 0.5f}) {
+        Spr_Job s;
+        s.job.patt.pattern[0].Uni = 1;
+        s.job.phase.In_Pattern(1, 1).Npr = 9;
+        const int r = s.Add(20.0f, 0.3f);
+        s.cj.REFS(r, 5, 1) = 2.0f;
+        s.cj.REFS(r, 6, 1) = 1.0f;
+        s.cj.Refl(s.job.work.refl.HALFL, r, 1) = halfl;
+        s.Range(100, 102, 1, 1);
+        WRITE_SPR(s.job, 1);
+        w.push_back(std::stod(Lines(Testing::Read_File("job.spr"))[5].substr(24, 12)));
+    }
+    EXPECT_EQ(w[0], w[1]);
+    EXPECT_NE(w[0], w[2]);
+}
+
 TEST(SprFile, PeakBelowTheFirstPointHasNoPoint) {
     Spr_Job s;
     s.Add(9.0f, 0.3f);   // more than half a step below Thmin
