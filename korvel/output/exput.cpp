@@ -20,6 +20,7 @@
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "single_crystal/mem_files.hpp"
+#include "single_crystal/single_crystal.hpp"
 #include "setup/setup.hpp"
 #include "update/analysis.hpp"
 #include "update/update.hpp"
@@ -233,8 +234,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
         WRITE_MEM_DATA(job, ph, n);
     }
     if (pf.Res != 0) WRITE_MIC_HEAD(job, ph, n);
-    const bool files = pf.Fou != 0 || (pf.Hkl != 0 && pf.Hkl != 10);
-    if (files) WRITE_HKL_PHASE_HEAD(job, ph, n);
+    WRITE_HKL_PHASE_HEAD(job, ph, n);
 
     const Partition_Context c = Make_Partition_Context(job, ph, n, vS);
     const std::size_t k = Output_Tables::Index(ph, n);
@@ -263,7 +263,7 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
         Mixing_Values(job, ph, n, r, shapes, hwg, hwl);
         PARTITION_REFLECTION(job, c, bgd.data(), r, x, pp, shapes, res);
         Add_To_Phase_Sums(c, res, sums);
-        if (files) WRITE_HKL_REFLECTION(job, ph, n, r);
+        WRITE_HKL_REFLECTION(job, ph, n, r, res);
         if (id.code == 2 && pf.Ioc < 2) continue;
         ++admitted;
         if (pf.Ioc == 0) continue;
@@ -302,12 +302,13 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
         if (nvk != 0 && lv.ivk > 0 && std::size_t(lv.ivk) <= kv.size())
             for (int j = 0; j < 3; ++j) lv.H[std::size_t(j)] += kv[std::size_t(lv.ivk - 1)][std::size_t(j)];
         Write_Listing_Line(out, layout, pf.Uni, lv);
-        if (layout == Listing_Layout::A3 && pf.Uni == 1 && job.output.TOF_MARK[nn]) WRITE_TOF_IRF_REFLECTION(job, n, r);
+        if (layout == Listing_Layout::A3 && pf.Uni == 1 && job.output.TOF_MARK[nn]) WRITE_TOF_IRF_REFLECTION(job, n, r, res.x);
         if ((npr == 7 || npr == 9 || npr == 10 || npr == 13) && pf.Res != 0) WRITE_MIC_REFLECTION(job, ph, n, r, res.Icalc, res.Iobs);
         // The measured F2 beside the calculated one: FF Iobs / Icalc.
         if (std::abs(jbt) != 2) refl.FOBS(rr, nn) = res.N > 0.0f ? lv.ff * res.R / res.N : 0.0f;
     }
     PHASE_R_FACTORS_FINAL(job, ph, n, sums);
+    WRITE_HKL_PHASE_END(job, ph, n);
     if (std::abs(jbt) == 2) {
         Close_Or_Stop(job, 16);
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) WRITE_EXTRACTED_INT(job, ph, n);
@@ -457,11 +458,13 @@ void EXPUT(Job_State& job, int nphases) {
         std::array<float, NPHT> W{}, sW{};
         WEIGHT_FRACTIONS(job, n, W, sW);
         Phase_Loop_A(job);
-        if (pf.Fou != 0) {
+        // One Fourier file and one reflection file hold the phases of all
+        // patterns: opened before the first pattern that needs them.
+        if (pf.Fou != 0 && !job.run.files.Is_Open(9)) {
             const bool msf = std::abs(pf.Fou) == 6 && job.phase.In_Pattern(1, n).Jtyp == 2;
             Open_Or_Stop(job, 7, n, 1, msf ? std::optional<std::string_view>(".msf") : std::nullopt);
         }
-        if (pf.Hkl != 0 && pf.Hkl != 10) Open_Or_Stop(job, 8, n);
+        if (pf.Hkl != 0 && pf.Hkl != 10 && !job.run.files.Is_Open(10)) Open_Or_Stop(job, 8, n);
         if (job.kvc.Rpa == 2) Open_Or_Stop(job, 9, n);
         if (std::abs(pf.Fou) >= 2) WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
         if (job.kvc.Rpa == 2) WRITE_SAV_HEAD(job, n);

@@ -9,6 +9,7 @@
 namespace Korvel {
 
 struct Job_State;
+struct Reflection_Result;
 
 
 void WRITE_BACKGROUND_FILES(Job_State& job, int pattern, float zero);      // .bac, difference, XY
@@ -35,10 +36,15 @@ void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int pattern);
 void WRITE_SAV_HEAD(Job_State& job, int pattern);
 void WRITE_SAV_END(Job_State& job, int pattern);
 void WRITE_HKL_PHASE_HEAD(Job_State& job, int phase, int pattern);
-void WRITE_HKL_REFLECTION(Job_State& job, int phase, int pattern, int r);
-void WRITE_TOF_IRF_REFLECTION(Job_State& job, int pattern, int r);
+// The lines of reflection r in the Fourier, reflection, per-phase and .sav
+// files, its entry in the extracted-intensity list and the observed F2 of a
+// magnetic phase in BSFA; each file decides whether it takes the line.
+void WRITE_HKL_REFLECTION(Job_State& job, int phase, int pattern, int r, const Reflection_Result& res);
+// The end of a phase in those files.
+void WRITE_HKL_PHASE_END(Job_State& job, int phase, int pattern);
+// x: the reflection's computed position.
+void WRITE_TOF_IRF_REFLECTION(Job_State& job, int pattern, int r, float x);
 void WRITE_TOF_IRF_END(Job_State& job, int pattern);
-void WRITE_EXTRACTED_INT(Job_State& job, int phase, int pattern);
 void WRITE_SIMULATED_NOISE(Job_State& job, int pattern);
 void WRITE_ATM_FILE(Job_State& job, int phase);
 void WRITE_CALC_FILE(Job_State& job, int pattern);

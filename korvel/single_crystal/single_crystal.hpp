@@ -11,5 +11,10 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase);
 void READ_LAUE_INTENS(Job_State& job, int pattern, int phase);
 void SET_LAUE_WAVELENGTHS(Job_State& job);
 void CALC_INTINT_PATT(Job_State& job, int pattern, std::span<float> ratios);
+// The extracted intensities of a profile-matching phase (the list the final
+// output leaves in output.EXTRACTED),
+// overlapping peaks grouped: the cluster file for |Jvi| 11, <code>.pow and
+// the .cdr template for |Jvi| 12.
+void WRITE_EXTRACTED_INT(Job_State& job, int phase, int pattern);
 
 }  // namespace Korvel

@@ -55,6 +55,20 @@ struct Output_Tables {
     // anomalous reference pattern (0: none).
     std::vector<float> YMAX, BMIN;
     std::vector<bool> TOF_MARK;
+    // The rows of the time-of-flight table of the bank being written (d,
+    // sigma^2, gamma, alpha, beta, shift), of every phase: sorted by d and
+    // merged at the bank's end.
+    std::vector<std::array<float, 6>> TOF_ROWS;
+    // The extracted-intensity list of the profile-matching phase being
+    // written, in increasing peak position: the reflection (1-based), its
+    // extracted value and sigma. Kept apart from the reflection arrays,
+    // whose FOBS, SIGM and FHASEN other phases' results occupy.
+    struct Extracted_Entry {
+        int reflection = 0;
+        float value = 0.0f, sigma = 0.0f;
+        bool operator==(const Extracted_Entry&) const = default;
+    };
+    std::vector<Extracted_Entry> EXTRACTED;
     bool ANOMALOUS = false;
     int ANOMALOUS_REF = 0;
     // The no-simulation flag of the job (false once some pattern is simulated).

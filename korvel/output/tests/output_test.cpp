@@ -13,6 +13,7 @@
 #include "cycle/tests/cycle_job.hpp"
 #include "math/fixed_format.hpp"
 #include "output/output.hpp"
+#include "output/tests/output_cases.hpp"
 #include "state/fatal.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "update/update.hpp"
@@ -473,7 +474,9 @@ TEST(Exput, StepsRunInTheirOrder) {
     e.job.kvc.Mat = 1;
     e.job.codes.NUM_LSQ_PARAMS = 2;
     const std::string out = e.Listing();
-    EXPECT_EQ(e.job.run.pending, (std::vector<std::string>{"WRITE_SPR"}));
+    EXPECT_TRUE(e.job.run.pending.empty()) << e.job.run.pending.front();
+    // Ipr -1: the profile-points file (step 8), named after the job.
+    EXPECT_EQ(Testing::Read_File("job.spr").rfind("! Npoi  Neff x-unit\n", 0), 0u);
     // The background file (step 2), the fixed-column profile file (step 10)
     // and the structure-drawing file (Jvi 1) are built writers now.
     EXPECT_NE(Testing::Read_File("job.bac").find("  Background of: "), std::string::npos);
@@ -485,6 +488,79 @@ TEST(Exput, StepsRunInTheirOrder) {
     ASSERT_NE(dims, std::string::npos);
     EXPECT_LT(corr, table);
     EXPECT_LT(table, dims);
+}
+
+TEST(Exput, ProfileMatchingPhaseLeavesItsReflectionFilesAndExtractedIntensities) {
+    Exput_Job e(4, 0);
+    auto& pf = e.job.patt.pattern[0];
+    pf.Fou = 1;
+    pf.Hkl = 4;
+    pf.Plot_Low = 0.0f;
+    pf.Plot_High = 90.0f;
+    e.job.kvc.Rpa = 2;
+    e.job.stfac.phase[0].Jbt = 2;
+    e.job.phase.phase[0].Jvi = 11;
+    e.job.phase.In_Pattern(1, 1).Jtyp = 2;   // neutron data
+    for (int r : {0, 2, 3}) e.job.work.refl.IREFS(std::size_t(r), 0) = Pack_IREFS({1, 1, r + 1, 1, 1});
+    e.Listing();
+    // Three reflections of code 1 (one of the four has code 2) in every file.
+    const auto count_lines = [](const std::string& name) {
+        return Testing::Lines(Testing::Read_File(name)).size();
+    };
+    EXPECT_EQ(count_lines("job.fou"), 1u + 3u);
+    EXPECT_EQ(count_lines("job.hkl"), 4u + 3u);
+    EXPECT_EQ(count_lines("job1.hkl"), 2u + 3u);
+    EXPECT_EQ(count_lines("job.sav"), 2u + 3u + 1u);
+    EXPECT_EQ(count_lines("job1_cltr.int"), 3u + 3u);
+    EXPECT_EQ(e.job.output.EXTRACTED.size(), 3u);
+    EXPECT_TRUE(e.job.run.pending.empty()) << e.job.run.pending.front();
+}
+
+TEST(Exput, OneReflectionFileHoldsThePhasesOfEveryPattern) {
+    Testing::Temp_Folder dir{"exput_two"};
+    Cycle_Job cj{2, 100, 0, 50};
+    Job_State& job = *cj;
+    job.kvc.Kvc = 0;
+    job.kvc.Nph = 1;
+    job.phase.phase[0].Jvi = 1;
+    job.stfac.phase[0].Jbt = 3;
+    for (int n = 1; n <= 2; ++n) {
+        job.patt.pattern[std::size_t(n - 1)].Prf = 0;
+        job.patt.pattern[std::size_t(n - 1)].Hkl = 2;
+        job.patt.pattern[std::size_t(n - 1)].Fou = 2;
+        job.phase.In_Pattern(1, n).Contribution = 1;
+        job.phase.In_Pattern(1, n).Npr = 5;
+        ++job.data.NREF(1, n);
+        cj.REFS(1, 1, n) = 0.2f;
+        cj.REFS(1, 2, n) = 15.0f;
+        cj.REFS(1, 3, n) = 1.0f;
+        cj.REFS(1, 4, n) = 3.0f;
+        cj.Refl(job.work.refl.FF, 1, n) = 10.0f;
+        cj.Refl(job.work.refl.CORR, 1, n) = 1.0f;
+        cj.Refl(job.work.refl.MLT, 1, n) = 2;
+        cj.Refl(job.work.refl.IREFS, 1, n) = Pack_IREFS({n, 0, 0, 1, 1});
+    }
+    EXPUT(job, NPHT);
+    const auto hkl = Testing::Lines(Testing::Read_File("job.hkl"));
+    ASSERT_EQ(hkl.size(), 2u * 4u);
+    EXPECT_EQ(hkl[0].substr(0, 12), " Pattern#  1");
+    EXPECT_EQ(hkl[4].substr(0, 12), " Pattern#  2");
+    EXPECT_EQ(hkl[7].substr(0, 4), "   2");
+    EXPECT_EQ(Testing::Lines(Testing::Read_File("job.fou")).size(), 2u * 2u);
+}
+
+TEST(Exput, SequentialRunsStartTheirSummaryThenAppend) {
+    Exput_Job first(3, 0);
+    first.job.kvc.Rpa = -3;
+    first.Listing();
+    EXPECT_EQ(first.job.kvc.Rpa, -2);
+    const std::string one = Testing::Read_File("job.seq");
+    EXPECT_EQ(one.rfind("NEW_REFINEMENT       data1\n", 0), 0u);
+    Exput_Job second(3, 0);
+    std::filesystem::copy_file(first.dir.Path() / "job.seq", "job.seq");
+    second.job.kvc.Rpa = -2;
+    second.Listing();
+    EXPECT_EQ(Testing::Read_File("job.seq"), one + one);
 }
 
 TEST(Exput, ReportCifOfTheDataFileNameKeepsTheUsersFile) {

@@ -1,0 +1,641 @@
+// The per-reflection result files (Fourier, reflection, per-phase, .sav),
+// the time-of-flight resolution table, the sequential summary and the
+// profile-points file, read back where the program has a reader for them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control_file/spr_file.hpp"
+#include "crystal/cell.hpp"
+#include "cycle/tests/cycle_job.hpp"
+#include "data/data.hpp"
+#include "math/fixed_format.hpp"
+#include "output/output.hpp"
+#include "output/pending_writers.hpp"
+#include "output/result_files.hpp"
+#include "output/tests/output_cases.hpp"
+#include "single_crystal/mem_files.hpp"
+#include "resolution/resolution.hpp"
+#include "state/run_files.hpp"
+#include "state/tests/golden_file.hpp"
+#include "state/tests/temp_folder.hpp"
+#include "structure_factors/tests/crystal_job.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace Korvel {
+namespace {
+
+using Testing::Cycle_Job;
+using Testing::Lines;
+
+std::string Golden(const std::string& name) { return std::string(KORVEL_TEST_DATA) + "/" + name; }
+
+// One phase in one pattern with three reflections: 1 0 4 and 1 1 0 of code
+// 1, 0 0 6 of code 2, with their partition values given by hand.
+struct Files_Job {
+    Testing::Temp_Folder dir{"result_files"};
+    Cycle_Job cj{1, 400, 0, 200};
+    Job_State& job = *cj;
+    std::vector<Reflection_Result> res;
+    Files_Job() {
+        job.kvc.Nph = 1;
+        job.kvc.Title = "Corundum test";
+        auto& ph = job.phase.phase[0];
+        ph.Name = "Corundum";
+        ph.SpaceGroup_Symbol = "R -3 c";
+        ph.ATZ = 611.77f;
+        job.profile.In_Pattern(1, 1).Cell = {4.759f, 4.759f, 12.993f, 90.0f, 90.0f, 120.0f};
+        job.phase.In_Pattern(1, 1).Contribution = 1;
+        job.phase_params.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 2.0f;
+        job.data.pattern[0].TSAMP = 295.0f;
+        job.data.pattern[0].NUMOR = 1234;
+        job.stfac.phase[0].Jbt = 0;
+        Add({1, 0, 4}, 1, 35.15f, 0.10f, 2.551f, 100.0f, 3.0f, -4.0f, 0.5f);
+        Add({1, 1, 0}, 1, 37.78f, 0.11f, 2.380f, 49.0f, 5.0f, 0.0f, 3.1415927f);
+        Add({0, 0, 6}, 2, 41.68f, 0.12f, 2.165f, 4.0f, 0.0f, 2.0f, 0.0f);
+    }
+    void Add(std::array<int, 3> hkl, int code, float x0, float H, float d, float ff, float A, float B, float phi) {
+        int j = 0;
+        for (int q = 1; q <= NPHT; ++q) j += job.data.NREF(q, 1);
+        ++j;
+        ++job.data.NREF(1, 1);
+        cj.REFS(j, 1, 1) = H;
+        cj.REFS(j, 2, 1) = x0;
+        cj.REFS(j, 3, 1) = 1.5f;   // L
+        cj.REFS(j, 4, 1) = d;
+        cj.Refl(job.work.refl.FF, j, 1) = ff;
+        cj.Refl(job.work.refl.CORR, j, 1) = 1.0f;
+        cj.Refl(job.work.refl.MLT, j, 1) = 6;
+        cj.Refl(job.work.refl.ASFA, j, 1) = A;
+        cj.Refl(job.work.refl.BSFA, j, 1) = B;
+        cj.Refl(job.work.refl.FHASEN, j, 1) = phi;
+        cj.Refl(job.work.refl.ICOD, j, 1) = 1;
+        cj.Refl(job.work.refl.IREFS, j, 1) = Pack_IREFS({hkl[0], hkl[1], hkl[2], code, 1});
+        Reflection_Result r;
+        r.x = x0;
+        r.Icalc0 = 1.5f * 2.0f * ff;
+        r.Icalc = r.Icalc0;
+        r.Iobs = 1.1f * r.Icalc0;
+        r.sIobs = 6.0f;
+        r.Fcalc = std::sqrt(ff);
+        r.Fobs = std::sqrt(1.1f * ff);
+        r.sFobs = 0.25f;
+        r.rf = 1.0f;
+        r.sig_aux = 0.02f;
+        r.V = 1.1f * ff;
+        r.sV = 2.0f;
+        res.push_back(r);
+    }
+    // The phase's pass through the writers; the files closed afterwards.
+    void Pass() {
+        const Pattern_Entry& pf = job.patt.pattern[0];
+        if (pf.Fou != 0) OPEN_RUN_FILE(job, 7, 1, 1);
+        if (pf.Hkl != 0 && pf.Hkl != 10) OPEN_RUN_FILE(job, 8, 1);
+        if (job.kvc.Rpa == 2) {
+            OPEN_RUN_FILE(job, 9, 1);
+            WRITE_SAV_HEAD(job, 1);
+        }
+        if (std::abs(job.stfac.phase[0].Jbt) == 2) OPEN_RUN_FILE(job, 10, 1, 1);
+        ASSERT_FALSE(job.run.RUN_ERROR) << job.run.RUN_ERROR_TEXT;
+        WRITE_HKL_PHASE_HEAD(job, 1, 1);
+        for (int r = 1; r <= 3; ++r) WRITE_HKL_REFLECTION(job, 1, 1, r, res[std::size_t(r - 1)]);
+        WRITE_HKL_PHASE_END(job, 1, 1);
+        if (job.kvc.Rpa == 2) WRITE_SAV_END(job, 1);
+        for (int ch : {9, 10, 11, 16}) CLOSE_RUN_FILE(job, ch);
+    }
+    std::string Fou(int fou) {
+        job.patt.pattern[0].Fou = fou;
+        job.patt.pattern[0].Hkl = 0;
+        Pass();
+        return Testing::Read_File("job.fou");
+    }
+    std::string Hkl(int hkl) {
+        job.patt.pattern[0].Fou = 0;
+        job.patt.pattern[0].Hkl = hkl;
+        Pass();
+        return Testing::Read_File("job.hkl");
+    }
+};
+
+TEST(ReflectionFiles, EveryFourierAndReflectionLayoutMatchesItsGoldenFile) {
+    std::string all;
+    for (int fou : {1, -1, 2, -2, 3, -3, 4, -4, -6, 6, 7, 5}) {
+        Files_Job f;
+        all += "== Fou " + std::to_string(fou) + "\n" + f.Fou(fou);
+    }
+    for (int hkl : {1, 2, -2, 3, -3, 4, 5}) {
+        Files_Job f;
+        all += "== Hkl " + std::to_string(hkl) + "\n" + f.Hkl(hkl);
+    }
+    {
+        Files_Job f;
+        f.job.patt.pattern[0].Job = 2;   // a calculated pattern
+        all += "== Hkl 1 Job 2\n" + f.Hkl(1);
+    }
+    {
+        Files_Job f;
+        f.job.phase.phase[0].Nvk = 1;
+        f.job.crystal.phase[0].Kvec = {{0.5f, 0.0f, 0.25f}};
+        for (int r = 0; r < 3; ++r) f.job.work.refl.IHKL(std::size_t(r), 0) = 1;
+        all += "== Hkl 4 with a propagation vector\n" + f.Hkl(4);
+        Files_Job g;
+        g.job.phase.phase[0].Nvk = 1;
+        g.job.crystal.phase[0].Kvec = {{0.5f, 0.0f, 0.25f}};
+        all += "== Hkl 5 with a propagation vector\n" + g.Hkl(5);
+    }
+    Testing::Expect_Golden(Golden("reflection_files.golden"), all);
+}
+
+TEST(ReflectionFiles, HandValuesOfTheFourierLines) {
+    // Fou 1: Fcalc phi Fobs sigma; Fou -1: |A + iB| / Pn, phi, F' = Fc / rf,
+    // sigma' = a Fc: 5, 0.5, 5, 0.1 for 3 - 4i.
+    Files_Job f;
+    EXPECT_EQ(Lines(f.Fou(1))[1], "    1    0    4   10.0000    0.5000   10.4881    0.2500");
+    Files_Job g;
+    EXPECT_EQ(Lines(g.Fou(-1))[1], "    1    0    4    5.0000    0.5000    5.0000    0.1000");
+    // Fou 4: F', Fc and phi in degrees (pi gives 180).
+    Files_Job h;
+    EXPECT_EQ(Lines(h.Fou(4))[2], "   1   1   0      5.0000      5.0000    180.0000");
+    // Fou 5 writes the phase header only; Fou 7 the lines without header.
+    Files_Job a, b, c;
+    EXPECT_EQ(Lines(a.Fou(5)).size(), 1u);
+    EXPECT_EQ(Lines(b.Fou(7)).size(), 2u);
+    EXPECT_EQ(c.Fou(-7), "");
+}
+
+TEST(ReflectionFiles, ProfileMatchingPhasesWriteZeroComponentsNotThoseOfAnEarlierReflection) {
+    // A profile-matching phase forms no A', B': Fou 3 shows 0 for them, and
+    // F' = sqrt(FF / rf) / Pn; sigma' 0 becomes 1 only when F' < 0.01.
+    Files_Job f;
+    f.job.stfac.phase[0].Jbt = 2;
+    const auto l = Lines(f.Fou(3));
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[1], "   1   0   4      0.0000      0.0000     10.0000 0.19600");
+    EXPECT_EQ(l[2], "   1   1   0      0.0000      0.0000      7.0000 0.21008");
+}
+
+TEST(ReflectionFiles, FormatFourFileReadsBackWithItsOwnHeader) {
+    for (int nvk : {0, 1}) {
+        Files_Job f;
+        if (nvk) {
+            f.job.phase.phase[0].Nvk = 1;
+            f.job.crystal.phase[0].Kvec = {{0.5f, 0.0f, 0.0f}};
+            for (int r = 0; r < 3; ++r) f.job.work.refl.IHKL(std::size_t(r), 0) = 1;
+        }
+        const auto l = Lines(f.Hkl(4));
+        const std::string format = l[2];
+        EXPECT_EQ(format, nvk ? "(4i4,2f14.4,i4,3f8.0)" : "(3i4,2f14.4,i4,3f8.4)");
+        const std::size_t first = nvk ? 6 : 4;   // after the wavelength line (and the vector lines)
+        ASSERT_EQ(l.size(), first + 2);
+        // F2 = FF, sigma(F2) = sigma(Iobs) / (L S CORR) = 6 / 3.
+        const float want[2][2] = {{100.0f, 2.0f}, {49.0f, 2.0f}};
+        for (std::size_t q = 0; q < 2; ++q) {
+            int h = 0, k = 0, ll = 0, v = 0, code = 0;
+            float f2 = 0, s = 0;
+            std::string error;
+            const bool ok = nvk ? LTCX_Format::Read_Formatted(l[first + q], format, error, h, k, ll, v, f2, s, code)
+                                : LTCX_Format::Read_Formatted(l[first + q], format, error, h, k, ll, f2, s, code);
+            ASSERT_TRUE(ok) << error << ": " << l[first + q];
+            EXPECT_EQ(h, 1);
+            EXPECT_EQ(ll, q == 0 ? 4 : 0);
+            EXPECT_EQ(v, nvk);
+            EXPECT_FLOAT_EQ(f2, want[q][0]);
+            EXPECT_FLOAT_EQ(s, want[q][1]);
+            EXPECT_EQ(code, 1);
+        }
+    }
+}
+
+TEST(ReflectionFiles, ObservedDataReadForACalculationKeepTheObservedLayout) {
+    // Job 4: the header of observed data announces the lines that follow.
+    Files_Job f;
+    f.job.patt.pattern[0].Job = 4;
+    const auto l = Lines(f.Hkl(1));
+    EXPECT_EQ(l[2].substr(0, 10), " Code h   ");
+    ASSERT_EQ(l.size(), 7u);   // header 3, every code 3, the blank line of the phase end
+    EXPECT_EQ(l[3].substr(0, 15), "  1   1   0   4");
+    EXPECT_EQ(l[5].substr(0, 3), "  2");
+    EXPECT_EQ(l[6], "        ");
+}
+
+TEST(ReflectionFiles, MagneticPhaseLeavesObservedF2InBsfa) {
+    for (int irf : {0, -4}) {
+        Files_Job f;
+        f.job.stfac.phase[0].Isy = 1;
+        f.job.phase.In_Pattern(1, 1).Irf = irf;
+        f.Hkl(0);
+        // Iobs / (L S CORR) = 1.1 * 300 / 3.
+        EXPECT_FLOAT_EQ(f.job.work.refl.BSFA(0, 0), irf == 0 ? 110.0f : -4.0f) << irf;
+    }
+}
+
+TEST(ReflectionFiles, ProfileMatchingFileSavLinesAndExtractedList) {
+    Files_Job f;
+    f.job.stfac.phase[0].Jbt = 2;
+    f.job.phase.phase[0].Jvi = 12;
+    f.job.kvc.Rpa = 2;
+    auto& pf = f.job.patt.pattern[0];
+    pf.Plot_Low = 36.0f;
+    pf.Plot_High = 60.0f;
+    f.res[1].V = 0.0f;     // an extracted intensity of 0
+    f.res[1].Iobs = 0.0f;
+    f.Hkl(0);
+    const auto l = Lines(Testing::Read_File("job1.hkl"));
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0].substr(0, 27), " Pattern#  1 Phase No.:   1");
+    EXPECT_EQ(l[2], "   1   0   4    6        110.000          2.000      35.1500       0.1000");
+    EXPECT_EQ(l[3], "   1   1   0    6          0.001          2.000      37.7800       0.1100");
+    // Only the reflection within the plot range, its Iobs 0 as 0.001.
+    EXPECT_EQ(Testing::Read_File("job.sav"), "Corundum test\n       1    1234  295.00\n"
+                                             "   1   1   0   6         0.001     37.7800    2.380000\n -100\n");
+    // Jvi 12: Mult x FF / rf and Mult x sigma(F2), with the reflection number.
+    using E = Output_Tables::Extracted_Entry;
+    EXPECT_EQ(f.job.output.EXTRACTED, (std::vector<E>{{1, 600.0f, 12.0f}, {2, 294.0f, 12.0f}}));
+    // The reflection arrays keep what the other phases left there.
+    EXPECT_FLOAT_EQ(f.job.work.refl.FHASEN(1, 0), 3.1415927f);
+}
+
+TEST(ReflectionFiles, ProfileMatchingFileIsReadBackAsReflections) {
+    Files_Job f;
+    f.job.stfac.phase[0].Jbt = 2;
+    f.Hkl(0);
+    // The reflections read back from the phase's file: the job's own file
+    // of that phase, its lines from the third on.
+    auto& pe = f.job.phase.In_Pattern(1, 1);
+    pe.Irf = 2;
+    for (int q = 1; q <= NPHT; ++q) f.job.data.NREF(q, 1) = 0;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({4.759f, 4.759f, 12.993f}, {90.0f, 90.0f, 120.0f}, f.job.crystal.phase[0].Cell);
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("R -3 c", f.job.crystal.phase[0].SpG, {}, std::nullopt, "HM");
+    auto& pf = f.job.patt.pattern[0];
+    pf.Thmin = 5.0f;
+    pf.Thmax = 60.0f;
+    READ_REFLECTIONS(f.job, 1, f.job.dims.MaxREFLX, 1);
+    // Both lines back, each stored for the two wavelengths, with their multiplicities.
+    std::vector<std::string> got;
+    for (int r = 0; r < f.job.data.NREF(1, 1); ++r) {
+        const Reflection_Identity id = Unpack_IREFS(f.job.work.refl.IREFS(std::size_t(r), 0));
+        if (id.code == 1)
+            got.push_back(std::to_string(id.h) + std::to_string(id.k) + std::to_string(id.l) + " " +
+                          std::to_string(f.job.work.refl.MLT(std::size_t(r), 0)));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"104 6", "110 6"}));
+}
+
+TEST(ReflectionFiles, MaximumEntropyLinesTakeThePhaseOfTheFinalAtoms) {
+    // One iron atom at x = 0.1 in P 1 (neutrons): F(1 0 0) = b exp(2 pi i 0.1),
+    // whatever phase the cycles left.
+    Testing::Temp_Folder dir{"fou6"};
+    Testing::Crystal_Job c("P 1", {{"Fe", "FE", 0.1, 0.0, 0.0}}, {}, 1);
+    Job_State& job = c.job;
+    job.shell.CODEFIL[0] = "job";
+    job.profile.In_Pattern(1, 1).Cell = {5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
+    auto& refl = job.work.refl;
+    refl.IREFS(0, 0) = Pack_IREFS({1, 0, 0, 1, 1});
+    refl.REFS(0, 3, 0) = 5.0f;
+    refl.FHASEN(0, 0) = 3.0f;
+    job.data.NREF(1, 1) = 1;
+    job.patt.pattern[0].Fou = 6;
+    OPEN_RUN_FILE(job, 7, 1, 1);
+    ASSERT_FALSE(job.run.RUN_ERROR) << job.run.RUN_ERROR_TEXT;
+    // The maximum-entropy data set of the phase, as WRITE_MEM_DATA leaves it open.
+    auto mem = std::make_unique<Run_Channel>("job_dys_01.mem", Run_Channel::Kind::write_committed);
+    ASSERT_TRUE(mem->Open());
+    job.run.files.Attach(Mem_Data_Channel(1), std::move(mem));
+    Reflection_Result res;
+    WRITE_HKL_PHASE_HEAD(job, 1, 1);
+    WRITE_HKL_REFLECTION(job, 1, 1, 1, res);
+    WRITE_HKL_PHASE_END(job, 1, 1);   // closes the data set
+    EXPECT_FALSE(job.run.files.Is_Open(Mem_Data_Channel(1)));
+    CLOSE_RUN_FILE(job, 9);
+    const double phi = 2.0 * std::numbers::pi * 0.1;
+    EXPECT_NEAR(refl.FHASEN(0, 0), phi, 1e-5);
+    const auto l = Lines(Testing::Read_File("job.fou"));
+    ASSERT_EQ(l.size(), 2u);
+    const double re = std::stod(l[1].substr(12, 12)), im = std::stod(l[1].substr(24, 12));
+    EXPECT_NEAR(im / re, std::tan(phi), 1e-3);
+    EXPECT_NEAR(std::hypot(re, im), std::hypot(refl.ASFA(0, 0), refl.BSFA(0, 0)), 1e-3);
+    const auto m = Lines(Testing::Read_File("job_dys_01.mem"));
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_NEAR(std::stod(m[0].substr(26, 14)) / std::stod(m[0].substr(12, 14)), std::tan(phi), 1e-4);
+}
+
+// ---- the time-of-flight table -----------------------------------------------------------
+
+TEST(TofIrfFile, RowsOfAllPhasesSortedAndNearEqualSpacingsMerged) {
+    std::vector<std::array<float, 6>> rows = {{2.0f, 1, 0, 0, 0, 0},    {1.0f, 2, 0, 0, 0, 0},
+                                              {1.0008f, 3, 0, 0, 0, 0}, {1.5f, 4, 0, 0, 0, 0},
+                                              {0.0005f, 5, 0, 0, 0, 0}, {1.0015f, 6, 0, 0, 0, 0}};
+    EXPECT_EQ(Tof_Irf_Table(rows), 4);
+    // 1.0008 lies within 0.001 of 1.0 (kept first); 1.0015 does not; a d
+    // within 0.001 of 0 is no spacing.
+    std::vector<float> d, tag;
+    for (const auto& r : rows) d.push_back(r[0]), tag.push_back(r[1]);
+    EXPECT_EQ(d, (std::vector<float>{1.0f, 1.0015f, 1.5f, 2.0f}));
+    EXPECT_EQ(tag, (std::vector<float>{2, 6, 4, 1}));
+}
+
+TEST(TofIrfFile, TableOfTwoPhasesIsReadBackAsALookUpTable) {
+    Files_Job f;
+    auto& pf = f.job.patt.pattern[0];
+    pf.Uni = 1;
+    pf.Thmin = 1000.0f, pf.Step = 5.0f, pf.Thmax = 20000.0f;
+    f.cj.Global(1, 1) = -3.5f;
+    f.cj.Global(2, 1) = 6000.0f;
+    f.cj.Global(3, 1) = -1.2f;
+    f.cj.Global(9, 1) = 145.0f;
+    f.job.output.TOF_MARK[0] = true;
+    // Phase 1 at d 2.0 and 1.2, phase 2 at 1.5 and 1.2004 (merged into 1.2).
+    const float d[4] = {2.0f, 1.2f, 1.5f, 1.2004f};
+    for (int r = 1; r <= 4; ++r) {
+        if (r == 4) f.Add({2, 2, 0}, 1, 7000.0f, 10.0f, 1.0f, 1.0f, 0, 0, 0);
+        const std::size_t rr = std::size_t(r - 1);
+        f.cj.REFS(r, 4, 1) = d[rr];
+        f.job.work.refl.HALFG(rr, 0) = 10.0f * float(r);
+        f.job.work.refl.HALFL(rr, 0) = float(r);
+        f.cj.REFS(r, 5, 1) = 0.1f * float(r);
+        f.cj.REFS(r, 6, 1) = 0.01f * float(r);
+        f.job.work.refl.IREFS(rr, 0) = Pack_IREFS({1, 0, 0, 1, r <= 2 ? 1 : 2});
+    }
+    WRITE_TOF_IRF_HEAD(f.job);
+    WRITE_TOF_IRF_BANK(f.job, 1);
+    for (int r = 1; r <= 4; ++r) WRITE_TOF_IRF_REFLECTION(f.job, 1, r, 0.0f);
+    WRITE_TOF_IRF_END(f.job, 1);
+    const std::string text = Testing::Read_File("TOF_irf_file.irf");
+    const auto l = Lines(text);
+    ASSERT_EQ(l.size(), 18u);
+    EXPECT_EQ(l[6], "TOFRG    1000.00000       5.00000   20000.00000");
+    EXPECT_EQ(l[16], "NPOINTS     3   <- Remove this line and put NPOINTS in the item LIST_SIG_GAM_ALF_BET");
+    EXPECT_EQ(l[17], "END");
+    // The file's own instruction carried out: the count on the list line.
+    std::string edited;
+    for (const auto& line : l) {
+        if (line.rfind("NPOINTS ", 0) == 0) continue;
+        edited += line.rfind("LIST_SIG_GAM_ALF_BET_SHIFT", 0) == 0 ? "LIST_SIG_GAM_ALF_BET_SHIFT 3" : line;
+        edited += '\n';
+    }
+    Testing::Write_File("look_up.irf", edited);
+    f.job.shell.IRF_FILE_NAME[1] = "look_up.irf";
+    pf.Res = 5;
+    READ_IRF(f.job, 1);
+    ASSERT_FALSE(f.job.run.RUN_ERROR) << f.job.run.RUN_ERROR_TEXT;
+    const Irf_Entry& e = f.job.irf.pattern[0];
+    EXPECT_EQ(e.List_X, (std::vector<float>{1.2f, 1.5f, 2.0f}));
+    EXPECT_EQ(e.List_Sig2, (std::vector<float>{20.0f, 30.0f, 10.0f}));
+    EXPECT_EQ(e.List_Bet, (std::vector<float>{0.02f, 0.03f, 0.01f}));
+}
+
+// ---- the sequential summary ---------------------------------------------------------------
+
+TEST(SequentialSummary, FreshFileThenAppendedBlocks) {
+    Testing::Temp_Folder dir{"seq"};
+    Cycle_Job cj{1, 10, 2};
+    Job_State& job = *cj;
+    job.kvc.Nph = 1;
+    job.kvc.Rpa = -3;
+    job.shell.SEQ_COUNT = 7;
+    job.cycle.CHI2 = 1.25f;
+    job.data.pattern[0].TSAMP = 10.5f;
+    job.data.pattern[0].NUMOR = 4411;
+    job.output.RB[0] = 3.5f, job.output.RF[0] = 2.25f, job.output.VOL[0] = 254.8f, job.output.VAR_VOL[0] = 0.0004f;
+    // A value whose sigma is above twice its size stays as refined.
+    job.work.param.VALX(1) = 0.5f, job.work.param.SVALX(1) = 2.0f;
+    job.work.param.VALX(2) = 4.7589f, job.work.param.SVALX(2) = 0.0002f;
+    std::ofstream("job.seq") << "an older series\n";
+    WRITE_SEQUENTIAL_SUMMARY(job);
+    EXPECT_EQ(job.kvc.Rpa, -2);
+    Testing::Expect_Golden(Golden("sequential.golden"), Testing::Read_File("job.seq"));
+    const std::string one = Testing::Read_File("job.seq");
+    EXPECT_NE(one.find("     1Par_1" + std::string(19, ' ') + "0.50000000" + std::string(9, ' ') + "2.0000000    \n"), std::string::npos) << one;
+    WRITE_SEQUENTIAL_SUMMARY(job);
+    EXPECT_EQ(Testing::Read_File("job.seq"), one + one);
+}
+
+TEST(SequentialSummary, ThirtyPatternsGiveParvalLinesOf25And5AndPatternOneWeights) {
+    Testing::Temp_Folder dir{"seq30"};
+    Cycle_Job cj{30, 10, 0};
+    Job_State& job = *cj;
+    job.kvc.Nph = 1;
+    for (int n = 1; n <= 30; ++n) job.data.pattern[std::size_t(n - 1)].NUMOR = n;
+    job.stfac.phase[0].Jbt = 0;
+    job.phase.In_Pattern(1, 1).Contribution = 1;
+    job.phase.phase[0].ATZ = 100.0f;
+    job.phase_params.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 1.0f;
+    job.output.VOL[0] = 50.0f;
+    const auto l = Lines(Sequential_Block(job));
+    ASSERT_GE(l.size(), 7u);
+    EXPECT_EQ(l[4].size(), 7u + 5u + 2u + 25u * 19u);
+    EXPECT_EQ(l[5].size(), 7u + 5u + 2u + 5u * 19u);
+    EXPECT_EQ(l[5].substr(l[5].size() - 9), "       30");
+    // The only phase holds 100 % of pattern 1.
+    EXPECT_NE(l[9].find("    Weight_Fraction:     100.00000"), std::string::npos) << l[9];
+}
+
+TEST(SequentialSummary, WeightFractionsAreThoseOfPatternOne) {
+    // Two equal phases in pattern 1 (50 % each); pattern 2 holds phase 1 only.
+    Cycle_Job cj{2, 10, 0};
+    Job_State& job = *cj;
+    job.kvc.Nph = 2;
+    for (int ph = 1; ph <= 2; ++ph) {
+        job.stfac.phase[std::size_t(ph - 1)].Jbt = 0;
+        job.phase.phase[std::size_t(ph - 1)].ATZ = 100.0f;
+        for (int n = 1; n <= 2; ++n) {
+            job.phase.In_Pattern(ph, n).Contribution = ph == 1 || n == 1;
+            job.phase_params.value[Phase_Params::Index(ph, Phase_Params::Scale, n)] = 1.0f;
+            job.output.VOL[Output_Tables::Index(ph, n)] = 50.0f;
+        }
+    }
+    const auto l = Lines(Sequential_Block(job));
+    ASSERT_EQ(l.size(), 12u);
+    EXPECT_NE(l[8].find("    Weight_Fraction:     50.000000"), std::string::npos) << l[8];
+    EXPECT_NE(l[11].find("    Weight_Fraction:     50.000000"), std::string::npos) << l[11];
+}
+
+// ---- the profile-points file ----------------------------------------------------------------
+
+// A profile-matching phase of pseudo-Voigt peaks (eta 0.5) on 400 points
+// from 10 degrees at 0.1; reflections of kind 1 in increasing position.
+struct Spr_Job {
+    Testing::Temp_Folder dir{"spr"};
+    Cycle_Job cj{1, 400, 0, 200};
+    Job_State& job = *cj;
+    Spr_Job() {
+        job.kvc.Nph = 1;
+        job.stfac.phase[0].Jbt = 2;
+        job.phase.In_Pattern(1, 1).Npr = 5;
+        job.phase_params.value[Phase_Params::Index(1, Phase_Params::Scale, 1)] = 2.0f;
+        job.shell.TEMP_FILE[1] = "job";
+        for (int i = 1; i <= 400; ++i) {
+            cj.BK(i, 1) = 10.0f;
+            cj.Y(i, 1) = 50.0f;
+            cj.KR(i, 1) = Pack_KR(0, 0, job.dims.MaxREFLX);
+        }
+    }
+    int Add(float x0, float H, int phase = 1, int kind = 1) {
+        int j = 0;
+        for (int q = 1; q <= NPHT; ++q) j += job.data.NREF(q, 1);
+        ++j;
+        ++job.data.NREF(phase, 1);
+        cj.REFS(j, 1, 1) = H;
+        cj.REFS(j, 2, 1) = x0;
+        cj.REFS(j, 3, 1) = 1.5f;
+        cj.REFS(j, 4, 1) = 2.0f;
+        cj.Refl(job.work.refl.FF, j, 1) = 100.0f;
+        cj.Refl(job.work.refl.CORR, j, 1) = 1.0f;
+        cj.Refl(job.work.refl.GAM, j, 1) = 0.5f;
+        cj.Refl(job.work.refl.IREFS, j, 1) = Pack_IREFS({1, 0, j, kind, phase});
+        return j;
+    }
+    // Points i1..i2 see reflections first..last.
+    void Range(int i1, int i2, int first, int last) {
+        for (int i = i1; i <= i2; ++i) cj.KR(i, 1) = Pack_KR(first, last, job.dims.MaxREFLX);
+    }
+};
+
+// The pseudo-Voigt of unit area at its centre: eta 2/(pi H) + (1 - eta) 2 sqrt(ln 2 / pi) / H.
+double Peak_Top(double eta, double H) {
+    return eta * 2.0 / (std::numbers::pi * H) + (1.0 - eta) * 2.0 * std::sqrt(std::log(2.0) / std::numbers::pi) / H;
+}
+
+TEST(SprFile, EveryPointWrittenAndReadBack) {
+    Spr_Job s;
+    s.Add(20.0f, 0.3f);
+    s.Add(20.02f, 0.3f);   // the same nearest point as the first
+    s.Add(30.0f, 0.3f);
+    s.Add(60.0f, 0.3f);    // beyond Thmax: no point, but its running number
+    s.Add(40.0f, 0.3f);
+    s.Range(100, 102, 1, 2);
+    s.Range(200, 202, 3, 3);
+    s.Range(300, 302, 5, 5);
+    WRITE_SPR(s.job, 1);
+    const auto l = Lines(Testing::Read_File("job.spr"));
+    ASSERT_GE(l.size(), 4u);
+    // Three points (20, 30, 40 degrees), none dropped; Neff the last
+    // reflection of the last point.
+    EXPECT_EQ(l[1], "     3     5     0");
+    EXPECT_EQ(l[4].substr(0, 24), "     1   101     1     2");
+    EXPECT_EQ(l[6].substr(0, 24), "     2   201     3     3");
+    EXPECT_EQ(l[8].substr(0, 24), "     3   301     5     5");
+    // Columns 10 and 11: the positions of the point's own reflections.
+    EXPECT_EQ(l[8].substr(72), "      40.000      40.000      40.000");
+    // At its centre a weight is the peak top times L times CORR.
+    const double top = Peak_Top(0.5, 0.3) * 1.5;
+    EXPECT_NEAR(std::stod(l[7].substr(24, 12)), top, 2e-4);
+    // Column 5: Scale FF w; column 7 the net count.
+    EXPECT_NEAR(std::stod(l[8].substr(24, 12)), 2.0 * 100.0 * top, 0.05);
+    EXPECT_EQ(l[8].substr(48, 12), "      40.000");
+
+    int num_ref = 0;
+    READ_SPR(s.job, 1, num_ref);
+    ASSERT_EQ(s.job.spr.Npoi, 3);
+    EXPECT_EQ(num_ref, 5);
+    EXPECT_EQ(s.job.spr.point[0].n_contributions, 2);
+    EXPECT_NEAR(s.job.spr.point[2].contribution[0], top, 2e-4);
+    EXPECT_FLOAT_EQ(s.job.spr.point[2].x, 40.0f);
+}
+
+TEST(SprFile, SeventeenWeightsOnThreeLinesAndPointsOfTheChosenPhase) {
+    Spr_Job s;
+    for (int j = 0; j < 17; ++j) s.Add(20.0f + 0.001f * float(j), 0.5f);   // one point
+    s.Range(100, 104, 1, 17);
+    WRITE_SPR(s.job, 1);
+    auto l = Lines(Testing::Read_File("job.spr"));
+    EXPECT_EQ(l[1], "     1    17     0");
+    ASSERT_GE(l.size(), 8u);
+    EXPECT_EQ(l[5].size(), 24u + 8u * 12u);
+    EXPECT_EQ(l[6].size(), 24u + 8u * 12u);
+    EXPECT_EQ(l[7].size(), 24u + 12u);
+
+    // Two profile-matching phases: the later gives points and weights, its
+    // running numbers after those of the earlier.
+    Spr_Job t;
+    t.job.kvc.Nph = 2;
+    t.job.stfac.phase[1].Jbt = 2;
+    t.job.phase.In_Pattern(2, 1).Npr = 5;
+    t.Add(20.0f, 0.3f, 1);
+    t.Add(30.0f, 0.3f, 2);
+    t.Range(100, 102, 1, 1);
+    t.Range(200, 202, 2, 2);
+    WRITE_SPR(t.job, 1);
+    l = Lines(Testing::Read_File("job.spr"));
+    EXPECT_EQ(l[1], "     1     2     0");
+    EXPECT_EQ(l[4].substr(0, 24), "     1   201     2     2");
+
+    // No profile-matching phase: no point, Npoi and Neff 0.
+    Spr_Job u;
+    u.job.stfac.phase[0].Jbt = 0;
+    u.Add(20.0f, 0.3f);
+    WRITE_SPR(u.job, 1);
+    l = Lines(Testing::Read_File("job.spr"));
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[1], "     0     0     0");
+}
+
+TEST(SprFile, TimeOfFlightColumnsByThePhasesOfTheRun) {
+    // One phase: column 5 the net count and column 7 YC; with a second phase
+    // in the run, column 5 the calculated Bragg intensity and column 7 the net count.
+    for (int nph : {1, 2}) {
+        Spr_Job s;
+        s.job.kvc.Nph = nph;
+        auto& pf = s.job.patt.pattern[0];
+        pf.Uni = 1;
+        s.job.phase.In_Pattern(1, 1).Npr = 9;
+        const int r = s.Add(20.0f, 0.3f);
+        s.cj.REFS(r, 5, 1) = 2.0f;   // alpha
+        s.cj.REFS(r, 6, 1) = 1.0f;   // beta
+        for (int i = 100; i <= 102; ++i) s.cj.YC(i, 1) = 77.0f;
+        s.Range(100, 102, 1, 1);
+        WRITE_SPR(s.job, 1);
+        const auto l = Lines(Testing::Read_File("job.spr"));
+        ASSERT_GE(l.size(), 6u);
+        EXPECT_EQ(l[2].substr(l[2].size() - 30), "   TOF        TOF1        TOF2");
+        const double w = std::stod(l[5].substr(24, 12)), col5 = std::stod(l[4].substr(24, 12)),
+                     col7 = std::stod(l[4].substr(48, 12));
+        EXPECT_GT(w, 0.0);
+        if (nph == 1) {
+            EXPECT_EQ(col5, 40.0);
+            EXPECT_EQ(col7, 77.0);
+        } else {
+            EXPECT_NEAR(col5, 2.0 * 100.0 * w, 0.01 + 1e-4 * col5);
+            EXPECT_EQ(col7, 40.0);
+        }
+    }
+}
+
+TEST(SprFile, TimeOfFlightLorentzianPartOnlyWithALorentzianWidth) {
+    // The mixing value counts only when the reflection has a Lorentzian width.
+    std::vector<double> w;
+    for (float halfl : {0.0f, 0.0005f, 0.5f}) {
+        Spr_Job s;
+        s.job.patt.pattern[0].Uni = 1;
+        s.job.phase.In_Pattern(1, 1).Npr = 9;
+        const int r = s.Add(20.0f, 0.3f);
+        s.cj.REFS(r, 5, 1) = 2.0f;
+        s.cj.REFS(r, 6, 1) = 1.0f;
+        s.cj.Refl(s.job.work.refl.HALFL, r, 1) = halfl;
+        s.Range(100, 102, 1, 1);
+        WRITE_SPR(s.job, 1);
+        w.push_back(std::stod(Lines(Testing::Read_File("job.spr"))[5].substr(24, 12)));
+    }
+    EXPECT_EQ(w[0], w[1]);
+    EXPECT_NE(w[0], w[2]);
+}
+
+TEST(SprFile, PeakBelowTheFirstPointHasNoPoint) {
+    Spr_Job s;
+    s.Add(9.0f, 0.3f);   // more than half a step below Thmin
+    s.Add(25.0f, 0.3f);
+    s.Range(150, 152, 2, 2);
+    WRITE_SPR(s.job, 1);
+    const auto l = Lines(Testing::Read_File("job.spr"));
+    EXPECT_EQ(l[1], "     1     2     0");
+    EXPECT_EQ(l[4].substr(0, 24), "     1   151     2     2");
+}
+
+}  // namespace
+}  // namespace Korvel
