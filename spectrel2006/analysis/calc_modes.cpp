@@ -31,7 +31,8 @@ void Start_Fit(Kit& kit, S_State& s) {
         Run_Quenta(kit, s, status);
     } else if (xs == "tof") {
         if (TOF_Fit_Start_Parameters(kit, s)) return;
-        Pending(kit, s, "Run_Quentor");
+        bool error = false;
+        Run_Quentor(kit, s, error);
     } else {
         Show_Error_Message(kit, s.messages, "Fitting procedure is not available for this type of data");
     }

@@ -43,21 +43,8 @@ const char* const Global_Info_Labels[9] = {"Kalph2/Kalph1 ratio: ", "Asymmetry-1
                                            "  U-Caglioti       : ", "  V-Caglioti       : ", "  W-Caglioti       : ",
                                            "  Z-(Z/cosTheta)   : ", "  Eta0(PV-function): ", "X(Eta=Eta0+X 2Theta: "};
 
-int Selected_Peaks(const Fit_Selection& f) {
-    int np = 0;
-    for (int j = 0; j < f.Fit_Peak_Count; ++j)
-        if (f.Fit_Peaks[std::size_t(j)].selected >= 1) ++np;
-    return np;
-}
-
 std::string Info(const char* label, float v, float sd) {
     return label + LTCX_String_Utilities::SetNum_Std(v, sd);
-}
-
-// Right-aligned in 18 characters, or as it stands when longer.
-std::string Field18(const std::string& t) {
-    const std::string s = Trim(t);
-    return s.size() >= 18 ? " " + s : std::string(18 - s.size(), ' ') + s;
 }
 
 void Report_Start_Values(std::ostream& o, const Fit_Selection& f, const LSQ_State_Vector& v, int nb, int np) {
@@ -101,7 +88,26 @@ bool Read_Whole(const fs::path& p, std::string& text) {
     return true;
 }
 
-// The drawing layout of a fitted profile: one phase below the patterns.
+}  // namespace
+
+int Selected_Peaks(const Fit_Selection& f) {
+    int np = 0;
+    for (int j = 0; j < f.Fit_Peak_Count; ++j)
+        if (f.Fit_Peaks[std::size_t(j)].selected >= 1) ++np;
+    return np;
+}
+
+std::string Field18(const std::string& t) {
+    const std::string s = Trim(t);
+    return s.size() >= 18 ? " " + s : std::string(18 - s.size(), ' ') + s;
+}
+
+float Intensity_Scale(const LSQ_State_Vector& v, int first, int stride, int np) {
+    float e = 10000.0f;
+    for (int j = 0; j < np; ++j) e = std::max(e, v.pv[std::size_t(first + stride * j + 1)]);
+    return e > 10000.0f ? 10000.0f / e : 1.0f;
+}
+
 void Fit_Plot_Layout(S_State& s, double ymin, double ymax) {
     Plot_State& p = s.plot;
     const double dy = ymax - ymin;
@@ -114,8 +120,6 @@ void Fit_Plot_Layout(S_State& s, double ymin, double ymax) {
     p.Tick_Top[0] = p.Diff_Band - 10.0 * p.Diff_Band / 28.0;
     p.Tick_Bottom[0] = p.Diff_Band - 17.0 * p.Diff_Band / 28.0;
 }
-
-}  // namespace
 
 std::string Fit_Base_Name(std::string_view file_name) {
     const std::size_t dot = file_name.rfind('.');
@@ -235,11 +239,8 @@ void Write_Quenta_Report(Kit& kit, S_State& s) {
         put(Fmt_F(f.Fit_Background[std::size_t(k)].x, 14, 4) + "   " +
             LTCX_String_Utilities::SetNum_Std(v.pv[std::size_t(9 + k)], v.spv[std::size_t(9 + k)]));
     const int np = (v.np - 9 - nb) / 4;
-    float e = 10000.0f;
-    for (int j = 0; j < np; ++j) e = std::max(e, v.pv[std::size_t(9 + nb + 4 * j + 1)]);
-    float scale = 1.0f;
-    if (e > 10000.0f) {
-        scale = 10000.0f / e;
+    const float scale = Intensity_Scale(v, 9 + nb, 4, np);
+    if (scale != 1.0f) {
         put(" ");
         put("  Scale factor applied to all integrated intensities:" + Fmt_F(scale, 12, 7));
         put(" ");
