@@ -222,7 +222,6 @@ void Run_Quentor(Kit& kit, S_State& s, bool& error) {
         Show_Info_Message(kit, s.messages,
                           "NaN has been detected, the initial parameters are surely wrong! Re-start with less peaks "
                           "or new parameters ....");
-        commit_report();
         return;
     }
 

@@ -311,10 +311,11 @@ TEST_F(Fit_Start_Test, TimeOfFlightProfileGoesThroughDialog178) {
     kit.form_steps = {Step{{}, Press(178, 2)}};  // cancelled: no fit
     Command(40150);
     EXPECT_TRUE(kit.form_steps.empty());
-    EXPECT_FALSE(Box_Shown("Run_Quentor"));
+    EXPECT_FALSE(Box_Shown("has no positive variance"));
     kit.form_steps = {OK(178)};
     Command(40150);
-    EXPECT_TRUE(Box_Shown("Run_Quentor"));  // the time-of-flight fit comes later
+    // The fit runs: this profile has no variances, so it stops at once.
+    EXPECT_TRUE(Box_Shown("has no positive variance: the fit is stopped"));
     // A new selection is fresh again for the width estimate.
     Command(40146);
     EXPECT_TRUE(s->fit.Fit_TOF_Fresh);
