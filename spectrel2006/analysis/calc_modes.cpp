@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "spectrel2006/analysis/peak_fit.hpp"
+#include "spectrel2006/analysis/peak_search.hpp"
 #include "spectrel2006/io/io.hpp"
 
 namespace Spectrel2006 {
@@ -143,10 +144,22 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
         return true;
     case 40092:
         p.Peaks_Detected = true;
-        Pending(kit, s, "Peak_Detection");
+        {
+            bool error = true;
+            std::string message;
+            Peak_Detection(kit, s, error, message);
+            Report_Unless_Cancelled(kit, s, error, message);
+            if (!error || Trim(message) != "Cancelled") Plot_Graph(kit, s);
+        }
         return true;
     case 40180:
-        Pending(kit, s, "Satellite_Detection");
+        {
+            bool error = true;
+            std::string message;
+            Satellite_Detection(kit, s, error, message);
+            Report_Unless_Cancelled(kit, s, error, message);
+            if (!error || Trim(message) != "Cancelled") Plot_Graph(kit, s);
+        }
         return true;
     case 40147:
         f.Picked_Peak_Count = 0;
@@ -182,7 +195,13 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
         Plot_Graph(kit, s);
         return true;
     case 40159:
-        Pending(kit, s, "Background_Detection");
+        {
+            bool error = true;
+            std::string message;
+            Background_Detection(kit, s, error, message);
+            Report_Unless_Cancelled(kit, s, error, message);
+            if (!error || Trim(message) != "Cancelled") Plot_Graph(kit, s);
+        }
         return true;
     case 40148:
         f.Picked_Background_Count = 0;

@@ -424,10 +424,16 @@ TEST_F(Peaks_For_Fitting_Test, TheFitCommandPreparesPeaksOnlyFromALineAndAPeak) 
     EXPECT_TRUE(s->plot.Fit_Peaks_Ready && s->plot.Fit_Peaks_From_Picked);
     EXPECT_NEAR(f.Fit_Peaks[0].shift_width, 0.1f, 0.01f);
     EXPECT_TRUE(kit.form_steps.empty());  // dialog 170 was shown
-    // "Auto detection" without picked peaks leaves the search to come.
+    // "Auto detection" without picked peaks asks the search conditions;
+    // leaving the dialog ends the command without a box.
     f.Picked_Peak_Count = 0;
+    const std::size_t boxes = Boxes().size();
     Command(40194);
-    EXPECT_TRUE(Box_Shown("Not yet built: the peak search of the fit range"));
+    bool asked = false;
+    for (const auto& c : kit.calls) asked = asked || c == "Form_Load(148, \"Peaks detection condition\")";
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Boxes().size(), boxes);
+    EXPECT_EQ(f.Picked_Peak_Count, 0);
     EXPECT_TRUE(kit.Menu_Check(40194));
 }
 
