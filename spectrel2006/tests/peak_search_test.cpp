@@ -1,0 +1,229 @@
+// The automatic search on patterns of known peaks: positions, shoulders,
+// Cu Kalpha doublets, background points, its failures and its lists; the
+// detection commands with their dialogs on the recording kit.
+#include <cmath>
+#include <fstream>
+
+#include "math/fixed_format.hpp"
+
+#include "spectrel2006/analysis/peak_search.hpp"
+#include "spectrel2006/tests/fixture.hpp"
+
+namespace Spectrel2006::Testing {
+namespace {
+
+struct Peak {
+    float x, height, fwhm;
+};
+
+float Gauss(float x, const Peak& p) {
+    const float t = (x - p.x) / p.fwhm;
+    return p.height * std::exp(-4.0f * std::log(2.0f) * t * t);
+}
+
+// A constant-wavelength pattern on a sloping background, with a small
+// deterministic ripple standing for counting noise.
+Diffraction_Pattern Pattern(float x0, float x1, float step, const std::vector<Peak>& peaks, bool noise = true) {
+    Diffraction_Pattern d;
+    d.scattering_variable = "2theta";
+    unsigned seed = 12345u;
+    for (float x = x0; x <= x1 + 0.5f * step; x += step) {
+        float y = 100.0f + 0.5f * (x - x0);
+        for (const Peak& p : peaks) y += Gauss(x, p);
+        if (noise) {
+            seed = seed * 1664525u + 1013904223u;
+            y += 0.02f * std::sqrt(y) * (float(seed >> 8) / 16777216.0f - 0.5f);
+        }
+        d.x.push_back(x);
+        d.y.push_back(y);
+    }
+    d.npts = int(d.x.size());
+    d.step = step;
+    d.x_min = d.x.front(), d.x_max = d.x.back();
+    return d;
+}
+
+float Kalpha2(float tth1) {
+    const double r = 1.54439 / 1.540599, t = tth1 * std::acos(-1.0) / 360.0;
+    return float(360.0 / std::acos(-1.0) * std::asin(r * std::sin(t)));
+}
+
+class Search_Test : public Spectrel_Test {
+  protected:
+    Detected_Points Run(const Diffraction_Pattern& d, std::string_view mode, float lo = -1e9f, float hi = 1e9f) {
+        Detected_Points r;
+        Search_Background_Peaks(w, c, d, lo, hi, mode, r, files);
+        return r;
+    }
+    Peak_Search_Work w;
+    Search_Conditions c;
+    Search_Files files{".", "sample.dat", "XYSIGMA"};
+};
+
+std::vector<std::string> Lines(const fs::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> v;
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+// Five separate peaks and two shoulders (each a line that makes no
+// maximum of its own beside a stronger one), every 0.02 degrees.
+const std::vector<Peak> Separate = {{15.0f, 1000, 0.15f}, {22.5f, 400, 0.15f}, {31.0f, 2500, 0.15f},
+                                    {44.0f, 800, 0.15f}, {52.0f, 1500, 0.15f}};
+const std::vector<Peak> Shoulders = {{37.0f, 2000, 0.15f}, {37.16f, 700, 0.15f},
+                                     {48.0f, 2000, 0.15f}, {47.8f, 200, 0.15f}};
+
+TEST_F(Search_Test, PeaksAndShouldersAtTheirPositionsInAscendingOrder) {
+    std::vector<Peak> all = Separate;
+    all.insert(all.end(), Shoulders.begin(), Shoulders.end());
+    const Diffraction_Pattern d = Pattern(10, 60, 0.02f, all);
+    const Detected_Points r = Run(d, " ");
+    ASSERT_FALSE(w.Err_Search) << w.Err_Search_Mess;
+    ASSERT_EQ(r.np, 9);
+    for (int i = 1; i < r.np; ++i) EXPECT_LT(r.x[i - 1], r.x[i]);
+    auto found = [&](float x, float tol) {
+        for (int i = 0; i < r.np; ++i)
+            if (std::fabs(r.x[i] - x) <= tol) return i;
+        return -1;
+    };
+    for (const Peak& p : Separate) {
+        const int i = found(p.x, 0.02f);
+        ASSERT_GE(i, 0) << p.x;
+        const float bg = 100.0f + 0.5f * (p.x - 10.0f);
+        EXPECT_NEAR(r.y[i], p.height + bg, 0.01f * p.height) << p.x;
+        EXPECT_NEAR(r.bgr[i], bg, 1.0f) << p.x;
+    }
+    // The main lines within a step, the shoulders within three.
+    EXPECT_GE(found(37.0f, 0.02f), 0);
+    EXPECT_GE(found(48.0f, 0.02f), 0);
+    EXPECT_GE(found(37.16f, 0.06f), 0);
+    EXPECT_GE(found(47.8f, 0.06f), 0);
+    // The list in the folder of the data file.
+    const auto l = Lines("peak.aps");
+    ASSERT_EQ(l.size(), 3u + 9u);
+    EXPECT_EQ(l[0], "! Data file: sample.dat");
+    EXPECT_EQ(l[1], "! Format:    XYSIGMA");
+    EXPECT_EQ(l[2], "! peak_position   peak_intensity   background");
+    EXPECT_EQ(l[3].size(), 45u);
+    EXPECT_EQ(l[3].substr(0, 15), LTCX_Format::Fmt_F(r.x[0], 15, 5));
+}
+
+TEST_F(Search_Test, BackgroundPointsUnderTheCurveAndStrictlyIncreasing) {
+    const Diffraction_Pattern d = Pattern(10, 60, 0.02f, Separate);
+    const Detected_Points r = Run(d, "background");
+    ASSERT_FALSE(w.Err_Search) << w.Err_Search_Mess;
+    const int n = d.npts;
+    EXPECT_GE(r.np, 2);
+    EXPECT_LE(r.np, int(std::sqrt(double(n))));
+    for (int i = 0; i < r.np; ++i) {
+        if (i) {
+            EXPECT_GT(r.x[i], r.x[i - 1]);
+        }
+        EXPECT_GT(r.x[i], d.x.front());  // the ends are never candidates
+        EXPECT_LT(r.x[i], d.x.back());
+        // The three-point average at a flat minimum: on the background line.
+        EXPECT_NEAR(r.y[i], 100.0f + 0.5f * (r.x[i] - 10.0f), 0.5f) << r.x[i];
+        for (const Peak& p : Separate) EXPECT_GT(std::fabs(r.x[i] - p.x), p.fwhm) << r.x[i];
+    }
+    const auto l = Lines("background.xy");
+    ASSERT_EQ(l.size(), 3u + std::size_t(r.np));
+    EXPECT_EQ(l[2], "! position      background_value");
+    EXPECT_EQ(l[3], LTCX_Format::Fmt_F(r.x[0], 15, 5) + LTCX_Format::Fmt_F(r.y[0], 15, 5));
+    EXPECT_TRUE(r.bgr.empty());
+}
+
+TEST_F(Search_Test, CuDoubletsReportedOnceAtKalpha1) {
+    std::vector<Peak> peaks;
+    const float k1[4] = {70.0f, 85.0f, 100.0f, 115.0f};
+    for (float t : k1) peaks.push_back({t, 1000, 0.08f}), peaks.push_back({Kalpha2(t), 500, 0.08f});
+    const Diffraction_Pattern d = Pattern(60, 120, 0.01f, peaks);
+    c.peak_type = 2;
+    Detected_Points r = Run(d, " ");
+    ASSERT_EQ(r.np, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(r.x[i], k1[i], 0.01f);
+    // As single peaks both lines of every doublet stay.
+    c.peak_type = 1;
+    r = Run(d, " ");
+    ASSERT_EQ(r.np, 8);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(r.x[2 * i + 1], Kalpha2(k1[i]), 0.01f);
+}
+
+TEST_F(Search_Test, FailuresAndTheirMessages) {
+    const std::string too_low = " The number of determined background points is too low, peak search impossible!";
+    Detected_Points kept;
+    kept.np = 7;
+    // A zigzag has no flat minimum in any of its three intervals.
+    Diffraction_Pattern flat = Pattern(10, 10.8f, 0.1f, {}, false);
+    for (std::size_t i = 0; i < flat.y.size(); ++i) flat.y[i] = i % 2 ? 60.0f : 50.0f;
+    ASSERT_EQ(flat.npts, 9);
+    for (const char* mode : {" ", "background"}) {
+        Detected_Points r = kept;
+        Search_Background_Peaks(w, c, flat, -1e9f, 1e9f, mode, r, files);
+        EXPECT_TRUE(w.Err_Search);
+        EXPECT_EQ(w.Err_Search_Mess, too_low);
+        EXPECT_EQ(r.np, 7);
+    }
+    // Windows of fewer than four points, none at all included.
+    const Diffraction_Pattern d = Pattern(10, 60, 0.02f, Separate);
+    Run(d, " ", 30.0f, 30.05f);
+    EXPECT_EQ(w.Err_Search_Mess, too_low);
+    Run(Diffraction_Pattern{}, "background");
+    EXPECT_EQ(w.Err_Search_Mess, too_low);
+    // A straight line: background but no peak.
+    const Diffraction_Pattern line = Pattern(10, 60, 0.02f, {}, false);
+    Run(line, " ");
+    EXPECT_EQ(w.Err_Search_Mess, " ! No peak detected ! ");
+    // A new search clears the error state.
+    Run(line, "background");
+    EXPECT_FALSE(w.Err_Search);
+    EXPECT_TRUE(w.Err_Search_Mess.empty());
+    // Satellites need a calculated curve.
+    Run(d, "satellites");
+    EXPECT_TRUE(w.Err_Search);
+    EXPECT_NE(w.Err_Search_Mess.find("no calculated curve"), std::string::npos);
+    // A folder that cannot take the list.
+    files.folder = "no such folder";
+    Run(line, "background");
+    EXPECT_EQ(w.Err_Search_Mess, " Problem opening the 'background.xy' file");
+    Run(d, " ");
+    EXPECT_EQ(w.Err_Search_Mess, " Problem opening the 'peak.aps' file: please check the file properties. ");
+}
+
+TEST_F(Search_Test, WeakCandidatesGiveNothingWithoutAnError) {
+    // A line 2 % above its background fails a 10 % margin.
+    const Diffraction_Pattern d = Pattern(10, 60, 0.02f, {{30.0f, 2.0f, 0.3f}}, false);
+    c.peak_threshold = 0.1f;
+    Detected_Points r;
+    r.np = 3;
+    Search_Background_Peaks(w, c, d, -1e9f, 1e9f, " ", r, files);
+    EXPECT_FALSE(w.Err_Search) << w.Err_Search_Mess;
+    EXPECT_EQ(r.np, 3);
+    EXPECT_FALSE(fs::exists("peak.aps"));
+}
+
+TEST_F(Search_Test, WindowsAndSatellites) {
+    const Diffraction_Pattern d = Pattern(10, 60, 0.02f, Separate);
+    // A window from beyond the last point starts at the first one.
+    const Detected_Points all = Run(d, " ");
+    const Detected_Points beyond = Run(d, " ", 70.0f, 1e9f);
+    EXPECT_EQ(beyond.np, all.np);
+    // A window of part of the profile finds its own peaks only.
+    const Detected_Points part = Run(d, " ", 20.0f, 40.0f);
+    ASSERT_EQ(part.np, 2);
+    EXPECT_NEAR(part.x[0], 22.5f, 0.02f);
+    // Satellites: what the calculated curve leaves over its background.
+    Diffraction_Pattern prf = Pattern(10, 60, 0.02f, {{20.0f, 1000, 0.15f}, {33.0f, 300, 0.15f}});
+    const Diffraction_Pattern model = Pattern(10, 60, 0.02f, {{20.0f, 1000, 0.15f}}, false);
+    prf.ycalc = model.y;
+    prf.bgr.resize(prf.y.size());
+    for (std::size_t i = 0; i < prf.y.size(); ++i) prf.bgr[i] = 100.0f + 0.5f * (prf.x[i] - 10.0f);
+    prf.has_ycalc = prf.has_bgr = true;
+    const Detected_Points sat = Run(prf, "satellites");
+    ASSERT_FALSE(w.Err_Search) << w.Err_Search_Mess;
+    ASSERT_EQ(sat.np, 1);
+    EXPECT_NEAR(sat.x[0], 33.0f, 0.02f);
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
