@@ -1,6 +1,7 @@
 // The automatic search on patterns of known peaks: positions, shoulders,
 // Cu Kalpha doublets, background points, its failures and its lists; the
 // detection commands with their dialogs on the recording kit.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -223,6 +224,108 @@ TEST_F(Search_Test, WindowsAndSatellites) {
     ASSERT_FALSE(w.Err_Search) << w.Err_Search_Mess;
     ASSERT_EQ(sat.np, 1);
     EXPECT_NEAR(sat.x[0], 33.0f, 0.02f);
+}
+
+// The detection commands on the recording kit, from a started program.
+class Detection_Test : public Spectrel_Test {
+  protected:
+    void Load(const Diffraction_Pattern& d) {
+        Start();
+        s->config.Sep = "/";
+        const int slot = ++s->store.nperfiles;
+        s->store.Data(slot) = d;
+        s->store.Data(slot).y_min = *std::min_element(d.y.begin(), d.y.end());
+        s->store.Data(slot).y_max = *std::max_element(d.y.begin(), d.y.end());
+        s->store.Data(slot).instrument = "XYSIGMA";
+        s->store.Info(slot).file_name = "sample.dat";
+        s->store.Info(slot).file_dir = (root_ / "data").string();
+        s->store.Info(slot).profile_kind = "DATA";
+        Plot_ReMake(kit, *s);
+    }
+    static LTCX_UI::Recording_Kit::Form_Step OK(int form, std::vector<LTCX_UI::Recording_Kit::Form_Edit> e = {}) {
+        return {std::move(e), Press(form, 1)};
+    }
+    int Segments_Drawn(int n) const {
+        int k = 0;
+        for (const auto& c : kit.Calls_Named("Plot_Segments")) k += c == "Plot_Segments(" + std::to_string(n) + " segments)";
+        return k;
+    }
+};
+
+TEST_F(Detection_Test, ScriptedDetectionOverlayAndFreeFormatSave) {
+    Load(Pattern(10, 60, 0.02f, Separate));
+    Command(40096);  // peak detection on: sub-mode 2
+    kit.form_steps = {OK(148, {{148, 1356, "0.03"}, {148, 1359, "4"}, {148, 1022, "1"}})};
+    kit.calls.clear();
+    Command(40092);
+    EXPECT_TRUE(kit.form_steps.empty());
+    const Search_Conditions& c = s->search_conditions;
+    EXPECT_FLOAT_EQ(c.peak_threshold, 0.03f);
+    EXPECT_EQ(c.iterations, 4);
+    EXPECT_EQ(c.peak_type, 3);
+    // The Mo wavelengths for the constant-wavelength fit.
+    EXPECT_FLOAT_EQ(s->fit.Fit_Lambda[0], 0.70926f);
+    EXPECT_FLOAT_EQ(s->fit.Fit_Lambda[1], 0.71354f);
+    EXPECT_FLOAT_EQ(s->fit.Fit_Ka_Ratio, 0.5f);
+    ASSERT_EQ(s->fit.Picked_Peak_Count, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(s->fit.Picked_Peaks[i].position, Separate[i].x, 0.02f);
+    EXPECT_TRUE(s->plot.Peaks_Detected);
+    // The detected peaks drawn as the overlay of sub-mode 2.
+    EXPECT_GE(Segments_Drawn(5), 1);
+    // The search's list lies in the data folder; saving over it is asked.
+    const fs::path list = root_ / "data" / "peak.aps";
+    ASSERT_TRUE(fs::exists(list));
+    const std::string searched = Read(list);
+    kit.save_choices = {LTCX_UI::File_Choice{true, list.string()}};
+    kit.box_answers = {LTCX_UI::Answer::No};
+    Command(40010);
+    EXPECT_TRUE(Box_Shown("Over Write this file?"));
+    EXPECT_EQ(Read(list), searched);
+    kit.save_choices = {LTCX_UI::File_Choice{true, list.string()}};
+    kit.box_answers = {LTCX_UI::Answer::Yes};
+    Command(40010);
+    const std::string saved = Read(list);
+    EXPECT_NE(saved, searched);
+    EXPECT_EQ(saved.rfind("! Data file : " + (root_ / "data").string() + "/sample.dat\n", 0), 0u);
+    EXPECT_NE(saved.find("! peak_position   peak_intensity    peak_background"), std::string::npos);
+}
+
+TEST_F(Detection_Test, CancelFailuresBackgroundAndTheTableLimit) {
+    Load(Pattern(10, 60, 0.02f, Separate));
+    // Leaving the dialog changes nothing and shows nothing.
+    const std::size_t boxes = Boxes().size();
+    kit.form_steps = {{{}, Press(148, 2)}};
+    Command(40092);
+    EXPECT_EQ(Boxes().size(), boxes);
+    EXPECT_EQ(s->fit.Picked_Peak_Count, 0);
+    // Satellites of a data file: refused with the search's message.
+    kit.form_steps = {OK(148)};
+    Command(40180);
+    EXPECT_TRUE(Box_Shown("no calculated curve"));
+    // Background detection through dialog 149.
+    kit.form_steps = {OK(149, {{149, 1358, "0.04"}})};
+    Command(40159);
+    EXPECT_FLOAT_EQ(s->search_conditions.bkg_threshold, 0.04f);
+    EXPECT_GE(s->fit.Picked_Background_Count, 2);
+    for (int i = 1; i < s->fit.Picked_Background_Count; ++i)
+        EXPECT_GT(s->fit.Fit_Background[i].x, s->fit.Fit_Background[i - 1].x);
+    EXPECT_TRUE(fs::exists(root_ / "data" / "background.xy"));
+    // Thinning: peaks closer than three steps go to the first of them.
+    s->store.Data(1).step = 3.0f;  // as if the step were much coarser
+    kit.form_steps = {OK(148)};
+    Command(40092);
+    // 15 kept; 22.5 within 9 of it; 31 and 44 kept; 52 within 9 of 44.
+    ASSERT_EQ(s->fit.Picked_Peak_Count, 3);
+    EXPECT_NEAR(s->fit.Picked_Peaks[2].position, 44.0f, 0.02f);
+    // More peaks than the table holds: the first 400, with the message.
+    std::vector<Peak> many;
+    for (int k = 0; k < 450; ++k) many.push_back({10.5f + 0.1f * float(k), 500.0f, 0.02f});
+    Load(Pattern(10, 56, 0.005f, many, false));
+    kit.form_steps = {OK(148)};
+    Command(40092);
+    EXPECT_TRUE(Box_Shown("Maximum number of peaks reached!"));
+    EXPECT_EQ(s->fit.Picked_Peak_Count, 400);
+    EXPECT_NEAR(s->fit.Picked_Peaks[399].position, 10.5f + 39.9f, 0.01f);
 }
 
 }  // namespace
