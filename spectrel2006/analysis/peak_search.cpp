@@ -12,6 +12,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/interpolation.hpp"
+#include "math/threads.hpp"
 #include "spectrel2006/analysis/peak_search.hpp"
 
 namespace Spectrel2006 {
@@ -45,6 +46,22 @@ int First_Above(const std::vector<float>& v, float x, int lo, int hi, int none) 
 std::span<float> From1(std::vector<float>& v, int n) { return {v.data() + 1, std::size_t(n)}; }
 
 // A list of three columns headed by the profile's file and format.
+// The spline at x, the cubic of Splint between the two knots around it:
+// k (from 0, the lower knot) is walked from its last place, which for the
+// ascending abscissae of the resampling replaces a search per value. The
+// search runs over every point twice, so the cubic is written out here.
+inline float Spline_At(const std::vector<float>& xa, const std::vector<float>& ya, const std::vector<float>& y2,
+                       int n, float x, int& k) {
+    k = std::clamp(k, 0, n - 2);
+    while (k > 0 && xa[std::size_t(k) + 1] > x) --k;
+    while (k < n - 2 && xa[std::size_t(k) + 2] <= x) ++k;
+    const std::size_t lo = std::size_t(k) + 1, hi = lo + 1;
+    const float h = xa[hi] - xa[lo];
+    const float a = (xa[hi] - x) / h;
+    const float b = (x - xa[lo]) / h;
+    return a * ya[lo] + b * ya[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) / 6.0f;
+}
+
 // 0 written, 1 not opened, 2 not written whole (the old file kept).
 int Write_Three_Header_List(const Search_Files& files, const char* name, const char* column_line,
                             const float* x, const float* y, const float* z, int n) {
@@ -130,10 +147,16 @@ void Search_Background_Peaks(Peak_Search_Work& w, const Search_Conditions& c, co
     Size(w.der2, N2);
     LMG::Second_Derivative(From1(w.xw, n), From1(w.yw, n), n, From1(w.d2w, n));
     const float h = (xw[std::size_t(n)] - xw[1]) / float(n - 1), hs = h * 0.5f;
+    // Each value starts its walk at the knot it lies next to, so that the
+    // points are independent of each other. About 40 operations a point.
+    const long work = 40L * N2;
+#pragma omp parallel for schedule(static) if (work >= LTCX_Threads::Min_Parallel_Work) \
+    num_threads(LTCX_Threads::Threads_For(work))
     for (int k = 1; k <= P; ++k) {
         const float x = float(k - 1) * hs + xw[1];
+        int at = (k - 1) / 2;
         w.xr[std::size_t(k)] = x;
-        LMG::Splint(From1(w.xw, n), From1(w.yw, n), From1(w.d2w, n), n, x, w.yr[std::size_t(k)]);
+        w.yr[std::size_t(k)] = Spline_At(w.xw, w.yw, w.d2w, n, x, at);
     }
     w.xr[std::size_t(N2)] = xw[std::size_t(n)];
     w.yr[std::size_t(N2)] = yw[std::size_t(n)];
@@ -141,7 +164,17 @@ void Search_Background_Peaks(Peak_Search_Work& w, const Search_Conditions& c, co
 
     // 4. Derivatives of the resampled spline; the slope smoothed.
     LMG::Second_Derivative(From1(w.xr, N2), From1(w.yr, N2), N2, From1(w.der2, N2));
-    LMG::First_Derivative(From1(w.xr, N2), From1(w.yr, N2), N2, From1(w.der2, N2), From1(w.der1, N2));
+    // The slope at each knot over half a step on either side, as the
+    // library's First_Derivative takes it.
+#pragma omp parallel for schedule(static) if (2 * work >= LTCX_Threads::Min_Parallel_Work) \
+    num_threads(LTCX_Threads::Threads_For(2 * work))
+    for (int i = 1; i <= N2; ++i) {
+        int lo = i - 2, hi = i - 1;
+        const float hh = i < N2 ? xr[std::size_t(i + 1)] - xr[std::size_t(i)] : xr[std::size_t(N2)] - xr[std::size_t(N2 - 1)];
+        const float a = Spline_At(w.xr, w.yr, w.der2, N2, xr[std::size_t(i)] - hh / 2.0f, lo);
+        const float b = Spline_At(w.xr, w.yr, w.der2, N2, xr[std::size_t(i)] + hh / 2.0f, hi);
+        w.der1[std::size_t(i)] = (b - a) / hh;
+    }
     LMG::SmoothingVec(From1(w.der1, P), P, c.iterations);
     const std::vector<float>& d1 = w.der1;
     auto D1 = [&](int i) { return d1[std::size_t(i)]; };
