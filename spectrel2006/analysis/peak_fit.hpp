@@ -108,6 +108,11 @@ std::string Field18(const std::string& t);
 float Intensity_Scale(const LSQ_State_Vector& v, int first, int stride, int np);
 // The drawing layout of a fitted slot: one row of ticks below the curves.
 void Fit_Plot_Layout(S_State& s, double ymin, double ymax);
+// After a fit: the calculated curve of slot 1 (the model strictly inside
+// the range, the data elsewhere), the layout from the fitted points (their
+// y limits in ymin, ymax) and one tick per fitted peak (positions from
+// parameter first on, stride apart).
+void Publish_Fitted_Slot(S_State& s, int first, int stride, int np, double& ymin, double& ymax);
 
 // The base name of a profile's file: up to its last "." (not a leading one).
 std::string Fit_Base_Name(std::string_view file_name);

@@ -121,6 +121,49 @@ void Fit_Plot_Layout(S_State& s, double ymin, double ymax) {
     p.Tick_Bottom[0] = p.Diff_Band - 17.0 * p.Diff_Band / 28.0;
 }
 
+void Publish_Fitted_Slot(S_State& s, int first, int stride, int np, double& ymin, double& ymax) {
+    const Fit_Selection& f = s.fit;
+    const Peak_Fit_Work& w = s.peakfit;
+    Profile_Store& st = s.store;
+    Diffraction_Pattern& d = st.Data(1);
+    Profile_Info& pi = st.Info(1);
+    const int m = std::min(w.nobs, int(std::min(w.y.size(), w.ycalc.size())));
+    // The model inside the range, the data on and beyond its ends.
+    const std::size_t npts = d.x.size();
+    d.ycalc.resize(npts);
+    d.has_ycalc = d.ycalc_allocated = true;
+    for (std::size_t i = 0, q = 0; i < npts; ++i) {
+        if (f.x_ini < d.x[i] && d.x[i] < f.x_fin && q < std::size_t(m))
+            d.ycalc[i] = w.ycalc[q++];
+        else
+            d.ycalc[i] = i < d.y.size() ? d.y[i] : 0.0f;
+    }
+    // Drawn like a profile file, as its own state: its kind stays what it
+    // is. A range without points keeps the profile's own limits.
+    ymin = m >= 1 ? w.y[0] : d.y_min;
+    ymax = m >= 1 ? w.y[0] : d.y_max;
+    for (int i = 0; i < m; ++i) {
+        const double a = w.y[std::size_t(i)], b = w.ycalc[std::size_t(i)];
+        ymin = std::min({ymin, a, b});
+        ymax = std::max({ymax, a, b});
+    }
+    st.Fit_Shown = true;
+    Fit_Plot_Layout(s, ymin, ymax);
+    // The fitted peaks as the reflections of slot 1.
+    const LSQ_State_Vector& v = f.Fit_State;
+    pi.nphases = 1;
+    pi.nrefl = np;
+    pi.refl_phase.assign(std::size_t(np), 1);
+    pi.refl_code.assign(std::size_t(np), 1);
+    pi.refl_kvec.assign(std::size_t(np), 0);
+    pi.refl_pos.resize(std::size_t(np));
+    pi.refl_label.resize(std::size_t(np));
+    for (int j = 0; j < np; ++j) {
+        pi.refl_pos[std::size_t(j)] = v.pv[std::size_t(first + stride * j)];
+        pi.refl_label[std::size_t(j)] = "Peak #" + Fmt_I(j + 1, 4);
+    }
+}
+
 std::string Fit_Base_Name(std::string_view file_name) {
     const std::size_t dot = file_name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return Trim_Right(file_name);
@@ -432,45 +475,11 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
         Show_Error_Message(kit, s.messages, "Error writing file " + base + "_pf.irf: " + irf->Error());
     }
 
-    // 16. The calculated curve of slot 1.
-    const std::size_t npts = d.x.size();
-    d.ycalc.resize(npts);
-    d.has_ycalc = d.ycalc_allocated = true;
-    {
-        std::size_t q = 0;
-        for (std::size_t i = 0; i < npts; ++i) {
-            if (f.x_ini < d.x[i] && d.x[i] < f.x_fin && q < std::size_t(m))
-                d.ycalc[i] = w.ycalc[q++];
-            else
-                d.ycalc[i] = d.y[i];
-        }
-    }
-
-    // 17. The fitted slot is drawn like a profile file, as its own state:
-    // its kind stays what it is.
+    // 16 to 18. The curve, the layout and the ticks of slot 1.
     double ymin = 0.0, ymax = 0.0;
-    for (int i = 0; i < m; ++i) {
-        const double a = w.y[std::size_t(i)], b = w.ycalc[std::size_t(i)];
-        if (i == 0) ymin = ymax = a;
-        ymin = std::min({ymin, a, b});
-        ymax = std::max({ymax, a, b});
-    }
+    Publish_Fitted_Slot(s, 9 + nb, 4, np, ymin, ymax);
     const double dy = ymax - ymin;
-    st.Fit_Shown = true;
-    Fit_Plot_Layout(s, ymin, ymax);
-
-    // 18. The fitted peaks as the reflections of slot 1.
-    pi.nphases = 1;
-    pi.nrefl = np;
-    pi.refl_phase.assign(std::size_t(np), 1);
-    pi.refl_code.assign(std::size_t(np), 1);
-    pi.refl_kvec.assign(std::size_t(np), 0);
-    pi.refl_pos.resize(std::size_t(np));
-    pi.refl_label.resize(std::size_t(np));
-    for (int j = 0; j < np; ++j) {
-        pi.refl_pos[std::size_t(j)] = v.pv[std::size_t(9 + nb + 4 * j)];
-        pi.refl_label[std::size_t(j)] = "Peak #" + Fmt_I(j + 1, 4);
-    }
+    const std::size_t npts = d.x.size();
 
     // 19. The individual peaks; every slot the store gives up is blanked.
     const int old_n = st.nperfiles;

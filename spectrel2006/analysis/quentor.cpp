@@ -234,42 +234,10 @@ void Run_Quentor(Kit& kit, S_State& s, bool& error) {
     LTCX_Optimization_LSQ::Info_LSQ_Output(w.lsq, w.Fit_Chi2, 0.0f, m, w.x, w.y, w.ycalc, w.weight, o, c, v);
     commit_report();
 
-    // 16. The calculated curve of slot 1.
-    const std::size_t npts = d.x.size();
-    d.ycalc.resize(npts);
-    d.has_ycalc = d.ycalc_allocated = true;
-    {
-        std::size_t q = 0;
-        for (std::size_t i = 0; i < npts; ++i) {
-            if (f.x_ini < d.x[i] && d.x[i] < f.x_fin && q < std::size_t(m))
-                d.ycalc[i] = w.ycalc[q++];
-            else
-                d.ycalc[i] = i < d.y.size() ? d.y[i] : 0.0f;
-        }
-    }
-
-    // 17. Limits of the drawing; an empty range keeps the profile's own.
-    double ymin = m >= 1 ? w.y[0] : d.y_min, ymax = m >= 1 ? w.y[0] : d.y_max;
-    for (int i = 0; i < m; ++i) {
-        ymin = std::min({ymin, double(w.y[std::size_t(i)]), double(w.ycalc[std::size_t(i)])});
-        ymax = std::max({ymax, double(w.y[std::size_t(i)]), double(w.ycalc[std::size_t(i)])});
-    }
+    // 16 to 18. The curve, the layout and the ticks of slot 1.
+    double ymin = 0.0, ymax = 0.0;
+    Publish_Fitted_Slot(s, G + nb, 6, np, ymin, ymax);
     const double dy = ymax - ymin;
-    st.Fit_Shown = true;
-    Fit_Plot_Layout(s, ymin, ymax);
-
-    // 18. The fitted peaks as the reflections of slot 1.
-    pi.nphases = 1;
-    pi.nrefl = np;
-    pi.refl_phase.assign(std::size_t(np), 1);
-    pi.refl_code.assign(std::size_t(np), 1);
-    pi.refl_kvec.assign(std::size_t(np), 0);
-    pi.refl_pos.resize(std::size_t(np));
-    pi.refl_label.resize(std::size_t(np));
-    for (int j = 0; j < np; ++j) {
-        pi.refl_pos[std::size_t(j)] = v.pv[std::size_t(G + nb + 6 * j)];
-        pi.refl_label[std::size_t(j)] = "Peak #" + Fmt_I(j + 1, 4);
-    }
     Find_PRF_Active(st);
 
     // 19. Draw slot 1 over the range.
