@@ -9,15 +9,22 @@ a Gaussian of variance s2, in the published closed form
     y = (alpha s2 + dt) / sqrt(2 s2), z = (beta s2 - dt) / sqrt(2 s2)
     G(dt) = N (exp(u) erfc(y) + exp(v) erfc(z))
 
-with s2 = Sig-2 d^4 + Sig-1 d^2 + Sig-0 (d = position / dtt1) plus the
+and its Lorentzian counterpart of the same FWHM H,
+
+    p = alpha dt + i alpha H / 2,  q = -beta dt + i beta H / 2
+    L(dt) = -(2 N / pi) Im(exp(p) E1(p) + exp(q) E1(q))
+
+(E1 the exponential integral, scipy.special.exp1), mixed as
+(1 - eta) G + eta L; with s2 = Sig-2 d^4 + Sig-1 d^2 + Sig-0 (d = position / dtt1) plus the
 peak's own shift, alpha and beta the globals plus the peak's shifts, and a
 straight-line background between the background points. The fit sums a
 peak only within 15 (FWHM + ln 4 / alpha or beta) of its centre, so the
 reference does the same.
 
-1. The model of the program at start values (every shift non-zero) against
-   numpy: within 1e-5 of the largest peak height.
-2. A simulated pattern (three peaks, fixed seed, counting noise) fitted by
+1. The model of the program at start values (every shift non-zero, a
+   Lorentzian share) against numpy: within 1e-5 of the largest peak height.
+2. A simulated pattern (three peaks with a Lorentzian share of 0.2, fixed
+   seed, counting noise) fitted by
    the program and by scipy.optimize.least_squares from the same start on
    the same model and weights: every refined parameter within one standard
    deviation of scipy's, chi2 equal to 1e-4 relative.
@@ -33,7 +40,7 @@ import tempfile
 try:
     import numpy as np
     from scipy.optimize import least_squares
-    from scipy.special import erfc, erfcx
+    from scipy.special import erfc, erfcx, exp1
 except ImportError:
     print("numpy or scipy missing")
     sys.exit(77)
@@ -61,13 +68,20 @@ def b2b_gauss(dt, a, b, s2):
     return n * (term(u, y) + term(v, z))
 
 
+def b2b_lorentz(dt, a, b, h):
+    n = a * b / (2.0 * (a + b))
+    p = a * dt + 1j * a * h / 2.0
+    q = -b * dt + 1j * b * h / 2.0
+    return -(2.0 * n / math.pi) * np.imag(np.exp(p) * exp1(p) + np.exp(q) * exp1(q))
+
+
 def model(x, glob, bkg, peaks):
     x = np.asarray(x, dtype=float)
     bx = np.array([p[0] for p in bkg])
     by = np.array([p[1] for p in bkg])
     out = np.interp(x, bx, by)
-    A, B, S2, S1, S0, _ = glob
-    for pos, inten, ds2, da, db, _ in peaks:
+    A, B, S2, S1, S0, ETA = glob
+    for pos, inten, ds2, da, db, deta in peaks:
         d = pos / DTT1
         s2 = abs(S2 * d ** 4 + S1 * d ** 2 + S0 + ds2)
         # The FWHM the program carries, and back to the variance: the
@@ -77,7 +91,10 @@ def model(x, glob, bkg, peaks):
         a, b = A + da, B + db
         dt = x - pos
         reach = 15.0 * (h + LN4 / np.where(dt <= 0.0, a, b))
+        eta = ETA + deta
         val = b2b_gauss(dt, a, b, var)
+        if eta != 0.0:
+            val = (1.0 - eta) * val + eta * b2b_lorentz(dt, a, b, h)
         out = out + np.where(np.abs(dt) > reach, 0.0, inten * val)
     return out
 
@@ -118,7 +135,7 @@ def main():
 
     lo, hi = 9000.0, 11400.0
     x = np.arange(lo - 10.0, hi + 10.0, 2.0)
-    true_glob = [0.06, 0.03, 0.0, 30.0, 5.0, 0.0]
+    true_glob = [0.06, 0.03, 0.0, 30.0, 5.0, 0.2]
     true_bkg = [(lo, 100.0), (hi, 140.0)]
     true_peaks = [(9600.0, 50000.0, 0.0, 0.0, 0.0, 0.0), (10150.0, 30000.0, 0.0, 0.0, 0.0, 0.0),
                   (10800.0, 80000.0, 0.0, 0.0, 0.0, 0.0)]
@@ -126,8 +143,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         # 1. The model with every term at work.
-        glob1 = [0.05, 0.025, 2.0, 25.0, 8.0, 0.0]
-        peaks1 = [(9600.0, 50000.0, 12.0, 0.01, -0.005, 0.0), (10150.0, 30000.0, -20.0, -0.01, 0.004, 0.0),
+        glob1 = [0.05, 0.025, 2.0, 25.0, 8.0, 0.3]
+        peaks1 = [(9600.0, 50000.0, 12.0, 0.01, -0.005, 0.05), (10150.0, 30000.0, -20.0, -0.01, 0.004, -0.1),
                   (10800.0, 80000.0, 5.0, 0.02, 0.01, 0.0)]
         write_pattern(tmp / "grid.dat", x, np.ones_like(x), np.ones_like(x))
         write_start(tmp / "m.start", glob1, [0] * 6, (lo, hi), [(a, b, 0) for a, b in true_bkg], peaks1, [0] * 6)
@@ -150,7 +167,7 @@ def main():
         data = np.loadtxt(tmp / "sim.dat", skiprows=1)
         x, y, sg = data[:, 0], data[:, 1], data[:, 2]
         sg = np.float32(sg).astype(float)
-        start_glob = [0.05, 0.035, 0.0, 26.0, 5.0, 0.0]
+        start_glob = [0.05, 0.035, 0.0, 26.0, 5.0, 0.2]
         gcodes = [1, 1, 0, 1, 0, 0]
         start_bkg = [(lo, 90.0, 1), (hi, 150.0, 1)]
         start_peaks = [(9598.0, 45000.0, 0, 0, 0, 0), (10153.0, 33000.0, 0, 0, 0, 0), (10797.0, 75000.0, 0, 0, 0, 0)]
@@ -170,7 +187,7 @@ def main():
     xs, ys, ss = x[sel], y[sel], sg[sel]
 
     def unpack(p):
-        g = [p[0], p[1], 0.0, p[2], 5.0, 0.0]
+        g = [p[0], p[1], 0.0, p[2], 5.0, 0.2]
         b = [(lo, p[3]), (hi, p[4])]
         pk = [(p[5 + 2 * j], p[6 + 2 * j], 0.0, 0.0, 0.0, 0.0) for j in range(3)]
         return g, b, pk
