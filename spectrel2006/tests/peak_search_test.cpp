@@ -224,6 +224,21 @@ TEST_F(Search_Test, WindowsAndSatellites) {
     ASSERT_FALSE(w.Err_Search) << w.Err_Search_Mess;
     ASSERT_EQ(sat.np, 1);
     EXPECT_NEAR(sat.x[0], 33.0f, 0.02f);
+    // A calculated curve 50 above the data and no background: the
+    // difference is searched as 0 but for the satellite's top, which stands
+    // on a background of 0 (read as -50 it would fail the test for a
+    // background of at least 0).
+    const Diffraction_Pattern plain = Pattern(10, 60, 0.02f, {{20.0f, 1000, 0.15f}});
+    for (std::size_t i = 0; i < prf.y.size(); ++i) {
+        prf.ycalc[i] = plain.y[i] + 50.0f;
+        prf.bgr[i] = 0.0f;
+    }
+    const Detected_Points top = Run(prf, "satellites");
+    ASSERT_FALSE(w.Err_Search) << w.Err_Search_Mess;
+    ASSERT_EQ(top.np, 1);
+    EXPECT_NEAR(top.x[0], 33.0f, 0.02f);
+    EXPECT_NEAR(top.y[0], 250.0f, 10.0f);
+    EXPECT_NEAR(top.bgr[0], 0.0f, 1.0f);
 }
 
 // The detection commands on the recording kit, from a started program.
@@ -288,6 +303,28 @@ TEST_F(Detection_Test, ScriptedDetectionOverlayAndFreeFormatSave) {
     EXPECT_NE(saved, searched);
     EXPECT_EQ(saved.rfind("! Data file : " + (root_ / "data").string() + "/sample.dat\n", 0), 0u);
     EXPECT_NE(saved.find("! peak_position   peak_intensity    peak_background"), std::string::npos);
+}
+
+TEST_F(Detection_Test, AutoDetectionOfTheFitRangePreparesTheFitPeaks) {
+    Load(Pattern(10, 60, 0.02f, Separate));
+    s->store.Data(1).conversion[0] = 1.5406f;
+    kit.form_steps = {OK(148)};
+    Command(40194);
+    EXPECT_TRUE(kit.form_steps.empty());
+    const Fit_Selection& f = s->fit;
+    // The range of the view with its two background points.
+    EXPECT_EQ(f.Picked_Background_Count, 2);
+    EXPECT_FLOAT_EQ(f.x_ini, float(s->plot.Plot_Limits.xmin));
+    EXPECT_FLOAT_EQ(f.x_fin, float(s->plot.Plot_Limits.xmax));
+    // Single peaks: both fit wavelengths are the profile's.
+    EXPECT_FLOAT_EQ(f.Fit_Lambda[0], 1.5406f);
+    EXPECT_FLOAT_EQ(f.Fit_Lambda[1], 1.5406f);
+    ASSERT_EQ(f.Fit_Peak_Count, 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(f.Fit_Peaks[i].position, Separate[i].x, 0.02f);
+        // The measured width of the search's peak.
+        EXPECT_NEAR(f.Fit_Peaks[i].shift_width, 0.15f, 0.03f) << i;
+    }
 }
 
 TEST_F(Detection_Test, CancelFailuresBackgroundAndTheTableLimit) {
