@@ -132,6 +132,18 @@ TEST_F(Search_Test, BackgroundPointsUnderTheCurveAndStrictlyIncreasing) {
     EXPECT_EQ(l[2], "! position      background_value");
     EXPECT_EQ(l[3], LTCX_Format::Fmt_F(r.x[0], 15, 5) + LTCX_Format::Fmt_F(r.y[0], 15, 5));
     EXPECT_TRUE(r.bgr.empty());
+    // A gap wider than several intervals: its empty intervals add no
+    // point, so no abscissa is taken twice.
+    Diffraction_Pattern gap = Pattern(10, 20, 0.1f, {{15.0f, 500, 0.3f}});
+    const Diffraction_Pattern far = Pattern(40, 50, 0.1f, {{45.0f, 500, 0.3f}});
+    gap.x.insert(gap.x.end(), far.x.begin(), far.x.end());
+    gap.y.insert(gap.y.end(), far.y.begin(), far.y.end());
+    gap.npts = int(gap.x.size());
+    const Detected_Points g = Run(gap, "background");
+    ASSERT_FALSE(w.Err_Search) << w.Err_Search_Mess;
+    for (int i = 1; i < g.np; ++i) EXPECT_GT(g.x[i], g.x[i - 1]);
+    Run(gap, " ");  // the background spline of those points holds
+    EXPECT_FALSE(w.Err_Search) << w.Err_Search_Mess;
 }
 
 TEST_F(Search_Test, CuDoubletsReportedOnceAtKalpha1) {
