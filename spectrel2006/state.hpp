@@ -339,6 +339,31 @@ struct Environment {
     static Environment From_Process();
 };
 
+// Thresholds, peak type and smoothing passes of the automatic search; they
+// keep their values while the program runs.
+struct Search_Conditions {
+    float peak_threshold = 0.02f, shoulder_threshold = 2.0f, bkg_threshold = 0.05f;
+    int peak_type = 1;  // 1 single peaks; 2, 3, 4 Cu, Mo, Co Kalpha doublets
+    int iterations = 3;
+};
+
+// Points found by the search: positions, intensities (background values
+// in the background search) and the background under each peak.
+struct Detected_Points {
+    int np = 0;
+    std::vector<float> x, y, bgr;
+};
+
+// The search's error state and its work arrays, kept from call to call so
+// that a search allocates only when the window grows.
+struct Peak_Search_Work {
+    bool Err_Search = false;
+    std::string Err_Search_Mess;  // 120
+    std::vector<float> xw, yw, d2w, xr, yr, der1, der2;
+    std::vector<float> bx, by, b2;
+    std::vector<float> cx, cy, cb, ct;
+};
+
 // What the data, numor and raw-file loaders keep between calls.
 struct Io_State {
     int Data_Format = 1;          // 1 to 15, the row of the format table
@@ -354,6 +379,8 @@ struct Spectrel2006_State {
     Preferences prefs;
     Fit_Selection fit;
     Peak_Fit_Work peakfit;
+    Search_Conditions search_conditions;
+    Peak_Search_Work search;
     LTCX_Message_Windows::Message_Windows_State messages;
     Environment env;
     LTCX_UI::Message Msg;

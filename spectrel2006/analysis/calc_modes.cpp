@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "spectrel2006/analysis/peak_fit.hpp"
+#include "spectrel2006/analysis/peak_search.hpp"
 #include "spectrel2006/io/io.hpp"
 
 namespace Spectrel2006 {
@@ -31,7 +32,8 @@ void Start_Fit(Kit& kit, S_State& s) {
         Run_Quenta(kit, s, status);
     } else if (xs == "tof") {
         if (TOF_Fit_Start_Parameters(kit, s)) return;
-        Pending(kit, s, "Run_Quentor");
+        bool error = false;
+        Run_Quentor(kit, s, error);
     } else {
         Show_Error_Message(kit, s.messages, "Fitting procedure is not available for this type of data");
     }
@@ -142,10 +144,22 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
         return true;
     case 40092:
         p.Peaks_Detected = true;
-        Pending(kit, s, "Peak_Detection");
+        {
+            bool error = true;
+            std::string message;
+            Peak_Detection(kit, s, error, message);
+            Report_Unless_Cancelled(kit, s, error, message);
+            if (!error || Trim(message) != "Cancelled") Plot_Graph(kit, s);
+        }
         return true;
     case 40180:
-        Pending(kit, s, "Satellite_Detection");
+        {
+            bool error = true;
+            std::string message;
+            Satellite_Detection(kit, s, error, message);
+            Report_Unless_Cancelled(kit, s, error, message);
+            if (!error || Trim(message) != "Cancelled") Plot_Graph(kit, s);
+        }
         return true;
     case 40147:
         f.Picked_Peak_Count = 0;
@@ -181,7 +195,13 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
         Plot_Graph(kit, s);
         return true;
     case 40159:
-        Pending(kit, s, "Background_Detection");
+        {
+            bool error = true;
+            std::string message;
+            Background_Detection(kit, s, error, message);
+            Report_Unless_Cancelled(kit, s, error, message);
+            if (!error || Trim(message) != "Cancelled") Plot_Graph(kit, s);
+        }
         return true;
     case 40148:
         f.Picked_Background_Count = 0;

@@ -94,6 +94,25 @@ void Run_Quenta(Kit& kit, S_State& s, int& status);
 // first; false (and none kept) when they cannot be had.
 bool Allocate_Fit_Points(Peak_Fit_Work& w, std::size_t m);
 void Write_Quenta_Report(Kit& kit, S_State& s);
+// The time-of-flight fit of slot 1 over the chosen range: error true when
+// the fit arrays cannot be had or a fitted point has no usable variance.
+void Run_Quentor(Kit& kit, S_State& s, bool& error);
+// The final listing of the time-of-flight fit in the Info Window.
+void Write_Quentor_Report(Kit& kit, S_State& s);
+// The entries of Fit_Peaks in use.
+int Selected_Peaks(const Fit_Selection& f);
+// Right-aligned in 18 characters, or as it stands (after a blank) when longer.
+std::string Field18(const std::string& t);
+// The factor that brings the largest peak intensity (value 2 of each peak
+// from parameter first on, stride apart) down to 10000; 1 when none is above.
+float Intensity_Scale(const LSQ_State_Vector& v, int first, int stride, int np);
+// The drawing layout of a fitted slot: one row of ticks below the curves.
+void Fit_Plot_Layout(S_State& s, double ymin, double ymax);
+// After a fit: the calculated curve of slot 1 (the model strictly inside
+// the range, the data elsewhere), the layout from the fitted points (their
+// y limits in ymin, ymax) and one tick per fitted peak (positions from
+// parameter first on, stride apart).
+void Publish_Fitted_Slot(S_State& s, int first, int stride, int np, double& ymin, double& ymax);
 
 // The base name of a profile's file: up to its last "." (not a leading one).
 std::string Fit_Base_Name(std::string_view file_name);

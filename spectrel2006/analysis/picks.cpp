@@ -7,6 +7,7 @@
 
 #include "math/sorting.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
+#include "spectrel2006/analysis/peak_search.hpp"
 
 namespace Spectrel2006 {
 
@@ -177,8 +178,11 @@ void Peaks_For_Fitting(Kit& kit, S_State& s) {
     f.ini_placed = f.fin_placed = true;
     // 2. Without picked peaks the search finds them.
     if (f.Picked_Peak_Count <= 0) {
-        Pending(kit, s, "the peak search of the fit range");
-        return;
+        std::string message;
+        const bool took = Detect_Peaks_For_Fitting(kit, s, message);
+        const std::string shown = Trim(message);
+        if (!shown.empty() && shown != "Cancelled") Show_Error_Message(kit, s.messages, Trim_Right(message));
+        if (!took) return;
     }
     // 3.
     if (f.Picked_Peak_Count > Max_Fit_Peaks) {

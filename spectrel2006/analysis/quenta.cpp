@@ -43,21 +43,8 @@ const char* const Global_Info_Labels[9] = {"Kalph2/Kalph1 ratio: ", "Asymmetry-1
                                            "  U-Caglioti       : ", "  V-Caglioti       : ", "  W-Caglioti       : ",
                                            "  Z-(Z/cosTheta)   : ", "  Eta0(PV-function): ", "X(Eta=Eta0+X 2Theta: "};
 
-int Selected_Peaks(const Fit_Selection& f) {
-    int np = 0;
-    for (int j = 0; j < f.Fit_Peak_Count; ++j)
-        if (f.Fit_Peaks[std::size_t(j)].selected >= 1) ++np;
-    return np;
-}
-
 std::string Info(const char* label, float v, float sd) {
     return label + LTCX_String_Utilities::SetNum_Std(v, sd);
-}
-
-// Right-aligned in 18 characters, or as it stands when longer.
-std::string Field18(const std::string& t) {
-    const std::string s = Trim(t);
-    return s.size() >= 18 ? " " + s : std::string(18 - s.size(), ' ') + s;
 }
 
 void Report_Start_Values(std::ostream& o, const Fit_Selection& f, const LSQ_State_Vector& v, int nb, int np) {
@@ -101,7 +88,26 @@ bool Read_Whole(const fs::path& p, std::string& text) {
     return true;
 }
 
-// The drawing layout of a fitted profile: one phase below the patterns.
+}  // namespace
+
+int Selected_Peaks(const Fit_Selection& f) {
+    int np = 0;
+    for (int j = 0; j < f.Fit_Peak_Count; ++j)
+        if (f.Fit_Peaks[std::size_t(j)].selected >= 1) ++np;
+    return np;
+}
+
+std::string Field18(const std::string& t) {
+    const std::string s = Trim(t);
+    return s.size() >= 18 ? " " + s : std::string(18 - s.size(), ' ') + s;
+}
+
+float Intensity_Scale(const LSQ_State_Vector& v, int first, int stride, int np) {
+    float e = 10000.0f;
+    for (int j = 0; j < np; ++j) e = std::max(e, v.pv[std::size_t(first + stride * j + 1)]);
+    return e > 10000.0f ? 10000.0f / e : 1.0f;
+}
+
 void Fit_Plot_Layout(S_State& s, double ymin, double ymax) {
     Plot_State& p = s.plot;
     const double dy = ymax - ymin;
@@ -115,7 +121,48 @@ void Fit_Plot_Layout(S_State& s, double ymin, double ymax) {
     p.Tick_Bottom[0] = p.Diff_Band - 17.0 * p.Diff_Band / 28.0;
 }
 
-}  // namespace
+void Publish_Fitted_Slot(S_State& s, int first, int stride, int np, double& ymin, double& ymax) {
+    const Fit_Selection& f = s.fit;
+    const Peak_Fit_Work& w = s.peakfit;
+    Profile_Store& st = s.store;
+    Diffraction_Pattern& d = st.Data(1);
+    Profile_Info& pi = st.Info(1);
+    const int m = std::min(w.nobs, int(std::min(w.y.size(), w.ycalc.size())));
+    // The model inside the range, the data on and beyond its ends.
+    const std::size_t npts = d.x.size();
+    d.ycalc.resize(npts);
+    d.has_ycalc = d.ycalc_allocated = true;
+    for (std::size_t i = 0, q = 0; i < npts; ++i) {
+        if (f.x_ini < d.x[i] && d.x[i] < f.x_fin && q < std::size_t(m))
+            d.ycalc[i] = w.ycalc[q++];
+        else
+            d.ycalc[i] = i < d.y.size() ? d.y[i] : 0.0f;
+    }
+    // Drawn like a profile file, as its own state: its kind stays what it
+    // is. A range without points keeps the profile's own limits.
+    ymin = m >= 1 ? w.y[0] : d.y_min;
+    ymax = m >= 1 ? w.y[0] : d.y_max;
+    for (int i = 0; i < m; ++i) {
+        const double a = w.y[std::size_t(i)], b = w.ycalc[std::size_t(i)];
+        ymin = std::min({ymin, a, b});
+        ymax = std::max({ymax, a, b});
+    }
+    st.Fit_Shown = true;
+    Fit_Plot_Layout(s, ymin, ymax);
+    // The fitted peaks as the reflections of slot 1.
+    const LSQ_State_Vector& v = f.Fit_State;
+    pi.nphases = 1;
+    pi.nrefl = np;
+    pi.refl_phase.assign(std::size_t(np), 1);
+    pi.refl_code.assign(std::size_t(np), 1);
+    pi.refl_kvec.assign(std::size_t(np), 0);
+    pi.refl_pos.resize(std::size_t(np));
+    pi.refl_label.resize(std::size_t(np));
+    for (int j = 0; j < np; ++j) {
+        pi.refl_pos[std::size_t(j)] = v.pv[std::size_t(first + stride * j)];
+        pi.refl_label[std::size_t(j)] = "Peak #" + Fmt_I(j + 1, 4);
+    }
+}
 
 std::string Fit_Base_Name(std::string_view file_name) {
     const std::size_t dot = file_name.rfind('.');
@@ -235,11 +282,8 @@ void Write_Quenta_Report(Kit& kit, S_State& s) {
         put(Fmt_F(f.Fit_Background[std::size_t(k)].x, 14, 4) + "   " +
             LTCX_String_Utilities::SetNum_Std(v.pv[std::size_t(9 + k)], v.spv[std::size_t(9 + k)]));
     const int np = (v.np - 9 - nb) / 4;
-    float e = 10000.0f;
-    for (int j = 0; j < np; ++j) e = std::max(e, v.pv[std::size_t(9 + nb + 4 * j + 1)]);
-    float scale = 1.0f;
-    if (e > 10000.0f) {
-        scale = 10000.0f / e;
+    const float scale = Intensity_Scale(v, 9 + nb, 4, np);
+    if (scale != 1.0f) {
         put(" ");
         put("  Scale factor applied to all integrated intensities:" + Fmt_F(scale, 12, 7));
         put(" ");
@@ -431,45 +475,11 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
         Show_Error_Message(kit, s.messages, "Error writing file " + base + "_pf.irf: " + irf->Error());
     }
 
-    // 16. The calculated curve of slot 1.
-    const std::size_t npts = d.x.size();
-    d.ycalc.resize(npts);
-    d.has_ycalc = d.ycalc_allocated = true;
-    {
-        std::size_t q = 0;
-        for (std::size_t i = 0; i < npts; ++i) {
-            if (f.x_ini < d.x[i] && d.x[i] < f.x_fin && q < std::size_t(m))
-                d.ycalc[i] = w.ycalc[q++];
-            else
-                d.ycalc[i] = d.y[i];
-        }
-    }
-
-    // 17. The fitted slot is drawn like a profile file, as its own state:
-    // its kind stays what it is.
+    // 16 to 18. The curve, the layout and the ticks of slot 1.
     double ymin = 0.0, ymax = 0.0;
-    for (int i = 0; i < m; ++i) {
-        const double a = w.y[std::size_t(i)], b = w.ycalc[std::size_t(i)];
-        if (i == 0) ymin = ymax = a;
-        ymin = std::min({ymin, a, b});
-        ymax = std::max({ymax, a, b});
-    }
+    Publish_Fitted_Slot(s, 9 + nb, 4, np, ymin, ymax);
     const double dy = ymax - ymin;
-    st.Fit_Shown = true;
-    Fit_Plot_Layout(s, ymin, ymax);
-
-    // 18. The fitted peaks as the reflections of slot 1.
-    pi.nphases = 1;
-    pi.nrefl = np;
-    pi.refl_phase.assign(std::size_t(np), 1);
-    pi.refl_code.assign(std::size_t(np), 1);
-    pi.refl_kvec.assign(std::size_t(np), 0);
-    pi.refl_pos.resize(std::size_t(np));
-    pi.refl_label.resize(std::size_t(np));
-    for (int j = 0; j < np; ++j) {
-        pi.refl_pos[std::size_t(j)] = v.pv[std::size_t(9 + nb + 4 * j)];
-        pi.refl_label[std::size_t(j)] = "Peak #" + Fmt_I(j + 1, 4);
-    }
+    const std::size_t npts = d.x.size();
 
     // 19. The individual peaks; every slot the store gives up is blanked.
     const int old_n = st.nperfiles;

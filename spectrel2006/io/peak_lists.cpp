@@ -5,6 +5,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "spectrel2006/io/program_inputs.hpp"
 
 namespace Spectrel2006 {
 
@@ -62,8 +63,7 @@ void Save_Peaks_File(Kit& kit, S_State& s, std::string_view format, bool& error,
     }
     const std::string form = Trim_Right(format);
     if (form == "vectrixFormat" || form == "DicvolFormat" || form == "ItoFormat" || form == "TreorFormat") {
-        // The input files of the outside programs come with their dialogs.
-        message = " => Not yet built: the " + form + " input file";
+        Save_Program_Input(kit, s, form, error, message, written_name);
         return;
     }
     if (form != "FreeFormat") {

@@ -441,3 +441,85 @@ TEST(QtSmoke, StartParameterDialogShowsTheSelectionAndWritesTheVector) {
 }
 
 }  // namespace
+
+#include "spectrel2006/analysis/peak_search.hpp"
+
+namespace {
+
+// Peaks found by the search drawn in the peak sub-mode: a black segment at
+// each detected position from the plot's bottom to the peak's height.
+TEST(QtSmoke, DetectedPeaksAreDrawnAsSegmentsFromTheBottom) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_detect";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
+    std::filesystem::current_path(home);
+    s->store.nperfiles = 1;
+    Diffraction_Pattern& d = s->store.Data(1);
+    const float pos[4] = {20.0f, 32.0f, 41.0f, 53.0f}, height[4] = {900, 1500, 600, 1200};
+    for (float x = 10.0f; x <= 60.0f; x += 0.02f) {
+        float y = 100.0f + 0.5f * (x - 10.0f);
+        for (int j = 0; j < 4; ++j) {
+            const float t = (x - pos[j]) / 0.15f;
+            y += height[j] * std::exp(-2.7725887f * t * t);
+        }
+        d.x.push_back(x);
+        d.y.push_back(y);
+    }
+    d.npts = int(d.x.size());
+    d.step = 0.02f;
+    d.scattering_variable = "2theta";
+    d.x_min = d.x.front();
+    d.x_max = d.x.back();
+    d.y_min = *std::min_element(d.y.begin(), d.y.end());
+    d.y_max = *std::max_element(d.y.begin(), d.y.end());
+    s->store.Info(1).file_name = "detect.dat";
+    s->store.Info(1).file_dir = home.string();
+    s->store.Info(1).profile_kind = "DATA";
+    Plot_ReMake(kit, *s);
+    Detected_Points r;
+    Search_Background_Peaks(s->search, s->search_conditions, d, float(s->plot.Plot_Limits.xmin),
+                            float(s->plot.Plot_Limits.xmax), " ", r, Search_Files_Of_Slot1(*s));
+    ASSERT_FALSE(s->search.Err_Search) << s->search.Err_Search_Mess;
+    ASSERT_EQ(r.np, 4);
+    Fit_Selection& f = s->fit;
+    for (int i = 0; i < r.np; ++i) f.Picked_Peaks[std::size_t(i)] = {r.x[std::size_t(i)], r.y[std::size_t(i)], r.bgr[std::size_t(i)]};
+    f.Picked_Peak_Count = r.np;
+    ASSERT_TRUE(Calculation_Command(kit, *s, 40096));  // the peak sub-mode, drawn
+
+    const std::string png = (home / "detected_peaks.png").string();
+    ASSERT_TRUE(kit.Window_Image(LTCX_UI::Main_Window)->save(QString::fromStdString(png), "PNG"));
+    QImage img(QString::fromStdString(png));
+    ASSERT_FALSE(img.isNull());
+    const Plot_State& p = s->plot;
+    const double W = img.width(), H = img.height();
+    const Limits& l = p.Graph_Window;
+    auto px = [&](double x, double y) {
+        return QPoint(int((p.Frame_X1 + (p.Frame_X2 - p.Frame_X1) * (x - l.xmin) / (l.xmax - l.xmin)) * W),
+                      int((1 - (p.Frame_Y1 + (p.Frame_Y2 - p.Frame_Y1) * (y - l.ymin) / (l.ymax - l.ymin))) * H));
+    };
+    auto black_near = [&](QPoint q, int r2) {
+        int k = 0;
+        for (int dy = -r2; dy <= r2; ++dy)
+            for (int dx = -r2; dx <= r2; ++dx)
+                if (img.valid(q.x() + dx, q.y() + dy) && (img.pixel(q.x() + dx, q.y() + dy) & 0xFFFFFF) == 0) ++k;
+        return k;
+    };
+    const double bottom = p.Plot_Limits.ymin;
+    for (int i = 0; i < r.np; ++i) {
+        const double x = r.x[std::size_t(i)], top = r.y[std::size_t(i)];
+        // Below the curve only the segment is black: a quarter and three
+        // quarters of the way from the bottom to the background.
+        const double bg = r.bgr[std::size_t(i)];
+        for (double frac : {0.25, 0.75}) {
+            EXPECT_GT(black_near(px(x, bottom + frac * (bg - bottom)), 1), 0) << i << " " << frac;
+            EXPECT_EQ(black_near(px(x + 1.5, bottom + frac * (bg - bottom)), 1), 0) << i << " " << frac;
+        }
+        // It reaches the peak's height.
+        EXPECT_GT(black_near(px(x, top), 2), 0) << i;
+    }
+    kit.Close();
+}
+
+}  // namespace

@@ -311,10 +311,11 @@ TEST_F(Fit_Start_Test, TimeOfFlightProfileGoesThroughDialog178) {
     kit.form_steps = {Step{{}, Press(178, 2)}};  // cancelled: no fit
     Command(40150);
     EXPECT_TRUE(kit.form_steps.empty());
-    EXPECT_FALSE(Box_Shown("Run_Quentor"));
+    EXPECT_FALSE(Box_Shown("has no positive variance"));
     kit.form_steps = {OK(178)};
     Command(40150);
-    EXPECT_TRUE(Box_Shown("Run_Quentor"));  // the time-of-flight fit comes later
+    // The fit runs: this profile has no variances, so it stops at once.
+    EXPECT_TRUE(Box_Shown("has no positive variance: the fit is stopped"));
     // A new selection is fresh again for the width estimate.
     Command(40146);
     EXPECT_TRUE(s->fit.Fit_TOF_Fresh);
@@ -423,10 +424,16 @@ TEST_F(Peaks_For_Fitting_Test, TheFitCommandPreparesPeaksOnlyFromALineAndAPeak) 
     EXPECT_TRUE(s->plot.Fit_Peaks_Ready && s->plot.Fit_Peaks_From_Picked);
     EXPECT_NEAR(f.Fit_Peaks[0].shift_width, 0.1f, 0.01f);
     EXPECT_TRUE(kit.form_steps.empty());  // dialog 170 was shown
-    // "Auto detection" without picked peaks leaves the search to come.
+    // "Auto detection" without picked peaks asks the search conditions;
+    // leaving the dialog ends the command without a box.
     f.Picked_Peak_Count = 0;
+    const std::size_t boxes = Boxes().size();
     Command(40194);
-    EXPECT_TRUE(Box_Shown("Not yet built: the peak search of the fit range"));
+    bool asked = false;
+    for (const auto& c : kit.calls) asked = asked || c == "Form_Load(148, \"Peaks detection condition\")";
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Boxes().size(), boxes);
+    EXPECT_EQ(f.Picked_Peak_Count, 0);
     EXPECT_TRUE(kit.Menu_Check(40194));
 }
 

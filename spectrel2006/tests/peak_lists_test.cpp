@@ -122,8 +122,9 @@ TEST_F(Peak_Lists_Test, CommandsShowEverythingButACancel) {
     kit.save_choices = {File_Choice{false, ""}};
     Command(40010);
     EXPECT_EQ(Boxes().size(), boxes);  // "Cancelled" is not shown
-    Command(40191);                    // the program inputs come later
-    EXPECT_TRUE(Box_Shown("Not yet built: the TreorFormat input file"));
+    kit.form_steps = {{{}, Press(168, 2)}};
+    Command(40191);  // the TREOR90 dialog left: nothing shown
+    EXPECT_EQ(Boxes().size(), boxes);
     Command(40002);
     EXPECT_TRUE(Box_Shown("No background points has been selected"));
 }
