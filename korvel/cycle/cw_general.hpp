@@ -20,6 +20,7 @@ namespace Korvel {
 
 struct Job_State;
 struct Width_Result;
+struct Dense_Rows;
 struct Point_Context;
 struct Microstructure_Model;
 struct Decoded_Reflection;
@@ -81,6 +82,11 @@ void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float,
 void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f);
 // deriv[p - 1] += value c f(role) over the stored row of a reflection.
 void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f, float* deriv);
+// The same over the dense block of reflection j into the point's sums
+// (sum[u] for dense.numbers[u]); a non-finite factor takes the row entry by
+// entry into deriv instead, where the zeros of the block would add NaN.
+void Add_Dense_Derivatives(const Dense_Rows& dense, int j, const Width_Result& w, float c, const Role_Factors& f,
+                           float* sum, float* deriv);
 
 // The calculation modes that share the general pair: the general modes,
 // modes 1 and 5 (codes 5, 7, 12; no special reflections, propagation

@@ -17,6 +17,7 @@
 #include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -201,6 +202,31 @@ void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f,
     for (std::size_t j = 0; j < m; ++j) deriv[num[j] - 1] += val[j] * c * f[role[j]];
 }
 
+KORVEL_SIMD_CLONES void Add_Dense_Derivatives(const Dense_Rows& dense, int j, const Width_Result& w, float c,
+                                               const Role_Factors& f, float* sum, float* deriv) {
+    const int nr = int(dense.roles.size()), stride = dense.stride;
+    std::array<float, Cw_Role_Count> g{};
+    bool finite = true;
+    for (int q = 0; q < nr; ++q) {
+        g[std::size_t(q)] = c * f[dense.roles[std::size_t(q)]];
+        finite = finite && std::isfinite(g[std::size_t(q)]);
+    }
+    if (!finite) {
+        Add_Role_Derivatives(w, c, f, deriv);
+        return;
+    }
+    const float* const v = dense.values.data() + std::size_t(j - 1) * std::size_t(dense.block);
+    for (int u0 = 0; u0 < stride; u0 += 8) {
+        float t[8] = {};
+        for (int q = 0; q < nr; ++q) {
+            const float gq = g[std::size_t(q)];
+            const float* const vq = v + q * stride + u0;
+            for (int l = 0; l < 8; ++l) t[l] += gq * vq[l];
+        }
+        for (int l = 0; l < 8; ++l) sum[u0 + l] += t[l];
+    }
+}
+
 float Peak_Position(const Job_State& job, int ph, int n, float T) {
     const float zero = Global(job, 1, n), sycos = Global(job, 2, n), sysin = Global(job, 3, n);
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
@@ -255,6 +281,10 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     float ycalc = 0.0f;
     Role_Factors f{};
     const int count = ctx.reaching ? ctx.nreaching : std::min(last, ctx.nwidths) - first + 1;
+    // The point's sums over the dense rows, added to its row at the end.
+    const Dense_Rows* const dense = derivs ? ctx.dense : nullptr;
+    float* const dsum = dense ? ctx.dense_sum.data() : nullptr;
+    if (dense) std::fill(dsum, dsum + dense->stride, 0.0f);
     // The TCH pseudo-Voigts without asymmetry (the pairs that reach the
     // library's plain profile) of a run of pairs at once, in vector lanes;
     // the pairs are then taken in order as before.
@@ -396,9 +426,14 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                     }
                     break;
             }
-            Add_Role_Derivatives(wr, c, f, ctx.deriv);
+            if (dense)
+                Add_Dense_Derivatives(*dense, k, wr, c, f, dsum, ctx.deriv);
+            else
+                Add_Role_Derivatives(wr, c, f, ctx.deriv);
         }
     }
+    if (dense)
+        for (std::size_t u = 0; u < dense->numbers.size(); ++u) ctx.deriv[dense->numbers[u] - 1] += dsum[u];
     return ycalc;
 }
 
