@@ -468,9 +468,15 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         r.computed = true;
         return;
     }
-    Sample_Correction_Row(
-        job, kernel, nparam, [&] { PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 1); },
-        [&](int p, float value) { out.Add(p, value, Cw_Role::Intensity); });
+    {
+        // The kernel's row through the sample correction on this thread's
+        // copy, so reflections need not wait for one another.
+        thread_local std::vector<float> D;
+        D.assign(std::size_t(std::min<int>(nparam, int(job.work.param.DERIV.size()))), 0.0f);
+        std::copy_n(kernel.begin(), std::min(kernel.size(), D.size()), D.begin());
+        PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 1, D);
+        for (std::size_t p = 0; p < D.size(); ++p) out.Add(int(p + 1), D[p], Cw_Role::Intensity);
+    }
 
     // Step 21: intensity times the derivative of the quantity each
     // parameter acts on.
