@@ -39,49 +39,6 @@ constexpr int Reach_Block = 16;
 // zeros cost more than the entries (many parameters or roles per row).
 constexpr int Max_Dense_Block = 256;
 
-// The rows of the width results in dense form (see Dense_Rows); false when
-// a row is not tagged by role or the blocks would be too large.
-bool Build_Dense_Rows(const std::vector<Width_Result>& results, int nparam, std::vector<int>& slot,
-                      Dense_Rows& dense) {
-    dense.numbers.clear();
-    dense.roles.clear();
-    slot.assign(std::size_t(nparam) + 1, -1);
-    std::array<int, 256> role_row{};
-    role_row.fill(-1);
-    for (const Width_Result& r : results) {
-        if (r.deriv_role.size() != r.deriv_number.size() || r.deriv_value.size() != r.deriv_number.size())
-            return false;
-        for (std::size_t e = 0; e < r.deriv_number.size(); ++e) {
-            const int num = r.deriv_number[e];
-            if (num < 1 || num > nparam) return false;
-            if (slot[std::size_t(num)] < 0) {
-                slot[std::size_t(num)] = 0;
-                dense.numbers.push_back(num);
-            }
-            if (role_row[r.deriv_role[e]] < 0) {
-                role_row[r.deriv_role[e]] = 0;
-                dense.roles.push_back(r.deriv_role[e]);
-            }
-        }
-    }
-    if (dense.numbers.empty()) return false;
-    std::sort(dense.numbers.begin(), dense.numbers.end());
-    std::sort(dense.roles.begin(), dense.roles.end());
-    for (std::size_t u = 0; u < dense.numbers.size(); ++u) slot[std::size_t(dense.numbers[u])] = int(u);
-    for (std::size_t q = 0; q < dense.roles.size(); ++q) role_row[dense.roles[q]] = int(q);
-    dense.stride = int((dense.numbers.size() + 7) / 8 * 8);
-    dense.block = int(dense.roles.size()) * dense.stride;
-    if (dense.block > Max_Dense_Block) return false;
-    dense.values.assign(results.size() * std::size_t(dense.block), 0.0f);
-    for (std::size_t j = 0; j < results.size(); ++j) {
-        const Width_Result& r = results[j];
-        float* const v = dense.values.data() + j * std::size_t(dense.block);
-        for (std::size_t e = 0; e < r.deriv_number.size(); ++e)
-            v[std::size_t(role_row[r.deriv_role[e]] * dense.stride + slot[std::size_t(r.deriv_number[e])])] +=
-                r.deriv_value[e];
-    }
-    return true;
-}
 
 // The weight of a point, false when its denominator is not positive.
 bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, float& var, int iww, float& w) {
@@ -316,6 +273,48 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
 }
 
 }  // namespace
+
+bool Build_Dense_Rows(const std::vector<Width_Result>& results, int nparam, std::vector<int>& slot,
+                      Dense_Rows& dense) {
+    dense.numbers.clear();
+    dense.roles.clear();
+    slot.assign(std::size_t(nparam) + 1, -1);
+    std::array<int, 256> role_row{};
+    role_row.fill(-1);
+    for (const Width_Result& r : results) {
+        if (r.deriv_role.size() != r.deriv_number.size() || r.deriv_value.size() != r.deriv_number.size())
+            return false;
+        for (std::size_t e = 0; e < r.deriv_number.size(); ++e) {
+            const int num = r.deriv_number[e];
+            if (num < 1 || num > nparam) return false;
+            if (slot[std::size_t(num)] < 0) {
+                slot[std::size_t(num)] = 0;
+                dense.numbers.push_back(num);
+            }
+            if (role_row[r.deriv_role[e]] < 0) {
+                role_row[r.deriv_role[e]] = 0;
+                dense.roles.push_back(r.deriv_role[e]);
+            }
+        }
+    }
+    if (dense.numbers.empty()) return false;
+    std::sort(dense.numbers.begin(), dense.numbers.end());
+    std::sort(dense.roles.begin(), dense.roles.end());
+    for (std::size_t u = 0; u < dense.numbers.size(); ++u) slot[std::size_t(dense.numbers[u])] = int(u);
+    for (std::size_t q = 0; q < dense.roles.size(); ++q) role_row[dense.roles[q]] = int(q);
+    dense.stride = int((dense.numbers.size() + 7) / 8 * 8);
+    dense.block = int(dense.roles.size()) * dense.stride;
+    if (dense.block > Max_Dense_Block) return false;
+    dense.values.assign(results.size() * std::size_t(dense.block), 0.0f);
+    for (std::size_t j = 0; j < results.size(); ++j) {
+        const Width_Result& r = results[j];
+        float* const v = dense.values.data() + j * std::size_t(dense.block);
+        for (std::size_t e = 0; e < r.deriv_number.size(); ++e)
+            v[std::size_t(role_row[r.deriv_role[e]] * dense.stride + slot[std::size_t(r.deriv_number[e])])] +=
+                r.deriv_value[e];
+    }
+    return true;
+}
 
 const Profile_Pair& Pattern_Profile_Pair(const Job_State& job, int n) {
     const Cycle_Routines& r = job.cycle_routines;

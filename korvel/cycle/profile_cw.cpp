@@ -202,28 +202,34 @@ void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f,
     for (std::size_t j = 0; j < m; ++j) deriv[num[j] - 1] += val[j] * c * f[role[j]];
 }
 
-KORVEL_SIMD_CLONES void Add_Dense_Derivatives(const Dense_Rows& dense, int j, const Width_Result& w, float c,
-                                               const Role_Factors& f, float* sum, float* deriv) {
-    const int nr = int(dense.roles.size()), stride = dense.stride;
-    std::array<float, Cw_Role_Count> g{};
+bool Dense_Factors(const Dense_Rows& dense, float c, const Role_Factors& f, float* g) {
     bool finite = true;
-    for (int q = 0; q < nr; ++q) {
-        g[std::size_t(q)] = c * f[dense.roles[std::size_t(q)]];
-        finite = finite && std::isfinite(g[std::size_t(q)]);
+    for (std::size_t q = 0; q < dense.roles.size(); ++q) {
+        g[q] = c * f[dense.roles[q]];
+        finite = finite && std::isfinite(g[q]);
     }
-    if (!finite) {
-        Add_Role_Derivatives(w, c, f, deriv);
-        return;
-    }
-    const float* const v = dense.values.data() + std::size_t(j - 1) * std::size_t(dense.block);
+    return finite;
+}
+
+KORVEL_SIMD_CLONES void Add_Dense_Pairs(const Dense_Rows& dense, const int* rows, const float* g, int m,
+                                        float* sum) {
+    const int nr = int(dense.roles.size()), stride = dense.stride;
+    const float* const values = dense.values.data();
     for (int u0 = 0; u0 < stride; u0 += 8) {
-        float t[8] = {};
-        for (int q = 0; q < nr; ++q) {
-            const float gq = g[std::size_t(q)];
-            const float* const vq = v + q * stride + u0;
-            for (int l = 0; l < 8; ++l) t[l] += gq * vq[l];
+        float acc[8];
+        for (int l = 0; l < 8; ++l) acc[l] = sum[u0 + l];
+        for (int p = 0; p < m; ++p) {
+            const float* const v = values + std::size_t(rows[p] - 1) * std::size_t(dense.block) + u0;
+            const float* const gp = g + std::size_t(p) * Cw_Role_Count;
+            float t[8] = {};
+            for (int q = 0; q < nr; ++q) {
+                const float gq = gp[q];
+                const float* const vq = v + q * stride;
+                for (int l = 0; l < 8; ++l) t[l] += gq * vq[l];
+            }
+            for (int l = 0; l < 8; ++l) acc[l] += t[l];
         }
-        for (int l = 0; l < 8; ++l) sum[u0 + l] += t[l];
+        for (int l = 0; l < 8; ++l) sum[u0 + l] = acc[l];
     }
 }
 
@@ -285,6 +291,12 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     const Dense_Rows* const dense = derivs ? ctx.dense : nullptr;
     float* const dsum = dense ? ctx.dense_sum.data() : nullptr;
     if (dense) std::fill(dsum, dsum + dense->stride, 0.0f);
+    // The dense pairs of a run, added together once the run is through.
+    struct {
+        int m = 0;
+        std::array<int, Pseudo_Voigt_Lanes::Size> row;
+        std::array<float, Pseudo_Voigt_Lanes::Size * Cw_Role_Count> g;
+    } batch;
     // The TCH pseudo-Voigts without asymmetry (the pairs that reach the
     // library's plain profile) of a run of pairs at once, in vector lanes;
     // the pairs are then taken in order as before.
@@ -426,11 +438,13 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                     }
                     break;
             }
-            if (dense)
-                Add_Dense_Derivatives(*dense, k, wr, c, f, dsum, ctx.deriv);
+            if (dense && Dense_Factors(*dense, c, f, batch.g.data() + std::size_t(batch.m) * Cw_Role_Count))
+                batch.row[std::size_t(batch.m++)] = k;
             else
                 Add_Role_Derivatives(wr, c, f, ctx.deriv);
         }
+        if (batch.m > 0) Add_Dense_Pairs(*dense, batch.row.data(), batch.g.data(), batch.m, dsum);
+        batch.m = 0;
     }
     if (dense)
         for (std::size_t u = 0; u < dense->numbers.size(); ++u) ctx.deriv[dense->numbers[u] - 1] += dsum[u];
