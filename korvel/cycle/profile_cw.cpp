@@ -312,6 +312,16 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
             const Width_Result& wr = ctx.widths[k - 1];
             const std::size_t row = std::size_t(k - 1);
+            if (wr.lane) {
+                const float d = x - wr.position;
+                const bool ok = std::isfinite(d);
+                in_lanes[j] = ok;
+                any = any || ok;
+                lanes.d[j] = ok ? d : 0.0f;
+                lanes.h[j] = ok ? wr.lane_h : 1.0f;
+                lanes.eta[j] = ok ? wr.lane_eta : 0.0f;
+                continue;
+            }
             bool ok = wr.computed && wr.phase >= 1 && wr.phase <= NPHT &&
                       job.phase.In_Pattern(wr.phase, n).Npr == 7;
             float d = 0.0f, h = 1.0f, eta = 0.0f;
@@ -334,6 +344,27 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             const Width_Result& wr = ctx.widths[k - 1];
             if (!wr.computed) continue;
             const std::size_t row = std::size_t(k - 1);
+            if (const std::size_t j = std::size_t(t - t0); wr.lane && in_lanes[j]) {
+                // A lane pair as it is: the same values as the general path
+                // below takes for it (no asymmetry: A = 1, S_L and D_L do not act).
+                const float H = wr.lane_h, d = lanes.d[j];
+                const float x2 = d * d / (H * H);
+                if (x2 > wdt2) continue;
+                const float omega = lanes.p[j];
+                const float c = omega * refl.REFS(row, 2, col) * 1.0f * Phase_Param(job, wr.phase, 1, n);
+                ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
+                if (!derivs) continue;
+                f.fill(0.0f);
+                F(f, Cw_Role::Intensity) = 1.0f;
+                if (omega * 1.0f > Tch_Floor)
+                    Tch_Factors(refl.HALFG(row, col), wr.tch, lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j], 0.0f, 0.0f,
+                                Asym_Point{}, f);
+                if (dense && Dense_Factors(*dense, c, f, batch.g.data() + std::size_t(batch.m) * Cw_Role_Count))
+                    batch.row[std::size_t(batch.m++)] = k;
+                else
+                    Add_Role_Derivatives(wr, c, f, ctx.deriv);
+                continue;
+            }
             // The width pass decoded the phase and placed the peak once per
             // reflection; a pair that does not is decoded here.
             const int ph = wr.phase != 0 ? wr.phase : Decode_Reflection(refl.IREFS(row, col)).phase;

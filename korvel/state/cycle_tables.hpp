@@ -67,6 +67,11 @@ struct Width_Result {
     // reflection; tch_set false: not given by the width routine.
     std::array<float, 4> tch{};
     bool tch_set = false;
+    // A TCH pseudo-Voigt without asymmetry of finite width H and mixing eta
+    // (with tch set): its pairs with the points take the vector lanes
+    // without further tests (false: not known to).
+    bool lane = false;
+    float lane_h = 0.0f, lane_eta = 0.0f;
     // Back to a new result's values, keeping the room of its texts and rows
     // (a pass reuses the results of the last one).
     void Reset() {
@@ -82,6 +87,8 @@ struct Width_Result {
         position = 0.0f;
         tch = {};
         tch_set = false;
+        lane = false;
+        lane_h = lane_eta = 0.0f;
     }
     bool operator==(const Width_Result&) const = default;
 };
