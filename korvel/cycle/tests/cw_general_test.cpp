@@ -479,3 +479,56 @@ TEST(DenseRows, UntaggedRowsNumbersOutsideTheParametersAndLargeBlocksStayEntryBy
 
 }  // namespace
 }  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The short path of the TCH pairs marked for the lanes by the width pass
+// keeps every bit of the general path (the same results with the marks
+// taken off), in each variant; with asymmetry no reflection is marked.
+TEST(ProfileCw, LanePairsMarkedByTheWidthPassKeepEveryBit) {
+    for (Cw_Variant variant : {Cw_Variant::General, Cw_Variant::Reduced, Cw_Variant::Pseudo_Voigt})
+        for (bool asym : {false, true}) {
+            SCOPED_TRACE(Case_Name({7, asym, false, false, variant}));
+            Cw_Pattern pat(7, asym, false, false);
+            pat.variant = variant;
+            Job_State& j = pat.job();
+            const int nref = pat.nref, np = pat.Nparam();
+            std::vector<Width_Result> marked(static_cast<std::size_t>(nref));
+            int lanes = 0;
+            for (int k = 1; k <= nref; ++k) {
+                Refl_Widths_Cw_Variant(j, k, 1, marked[std::size_t(k - 1)], pat.variant);
+                lanes += marked[std::size_t(k - 1)].lane;
+            }
+            if (asym) {
+                EXPECT_EQ(lanes, 0);
+                continue;
+            }
+            EXPECT_EQ(lanes, nref);
+            std::vector<Width_Result> plain = marked;
+            for (Width_Result& w : plain) w.lane = false;
+            Point_Context a, b;
+            for (auto [c, w] : {std::pair{&a, &marked}, std::pair{&b, &plain}}) {
+                c->nparam = np;
+                c->widths = w->data();
+                c->nwidths = nref;
+            }
+            std::vector<float> da(static_cast<std::size_t>(np)), db(static_cast<std::size_t>(np));
+            for (int i = 1; i <= Cw_Pattern::Npts; ++i) {
+                std::fill(da.begin(), da.end(), 0.0f);
+                std::fill(db.begin(), db.end(), 0.0f);
+                a.deriv = da.data();
+                b.deriv = db.data();
+                const float x = pat.cj->TXV(i, 1);
+                const float ya = Profile_Cw_Variant(j, i, 1, x, 1, nref, a, pat.variant);
+                const float yb = Profile_Cw_Variant(j, i, 1, x, 1, nref, b, pat.variant);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(ya), std::bit_cast<std::uint32_t>(yb)) << i;
+                for (int p = 0; p < np; ++p)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(da[std::size_t(p)]), std::bit_cast<std::uint32_t>(db[std::size_t(p)]))
+                        << "point " << i << " parameter " << p + 1;
+            }
+        }
+}
+
+}  // namespace
+}  // namespace Korvel
