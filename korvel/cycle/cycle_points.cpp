@@ -38,6 +38,8 @@ constexpr int Reach_Block = 16;
 // The largest dense block of a reflection's row (floats): beyond it the
 // zeros cost more than the entries (many parameters or roles per row).
 constexpr int Max_Dense_Block = 256;
+// The most floats the blocks of a pass may hold (32 MB).
+constexpr std::size_t Max_Dense_Values = std::size_t(8) << 20;
 
 
 // The weight of a point, false when its denominator is not positive.
@@ -304,7 +306,7 @@ bool Build_Dense_Rows(const std::vector<Width_Result>& results, int nparam, std:
     for (std::size_t q = 0; q < dense.roles.size(); ++q) role_row[dense.roles[q]] = int(q);
     dense.stride = int((dense.numbers.size() + 7) / 8 * 8);
     dense.block = int(dense.roles.size()) * dense.stride;
-    if (dense.block > Max_Dense_Block) return false;
+    if (dense.block > Max_Dense_Block || results.size() * std::size_t(dense.block) > Max_Dense_Values) return false;
     dense.values.assign(results.size() * std::size_t(dense.block), 0.0f);
     for (std::size_t j = 0; j < results.size(); ++j) {
         const Width_Result& r = results[j];
