@@ -20,6 +20,7 @@ namespace Korvel {
 
 struct Job_State;
 struct Width_Result;
+struct Dense_Rows;
 struct Point_Context;
 struct Microstructure_Model;
 struct Decoded_Reflection;
@@ -81,6 +82,14 @@ void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float,
 void DERIV_WIDTHS(const PROFILE_POINT& pp, float omega, const Asym_Point& a, float lorstr, Role_Factors& f);
 // deriv[p - 1] += value c f(role) over the stored row of a reflection.
 void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f, float* deriv);
+// The factors c f(role) of the dense roles into g; false when one is not
+// finite (the zeros of a block would then add NaN: the row goes entry by
+// entry instead).
+bool Dense_Factors(const Dense_Rows& dense, float c, const Role_Factors& f, float* g);
+// sum[u] (for dense.numbers[u]) += the dense blocks of reflections rows[p]
+// times their factors g[p * Cw_Role_Count + q] (role q of dense.roles), p
+// from 0 to m in order.
+void Add_Dense_Pairs(const Dense_Rows& dense, const int* rows, const float* g, int m, float* sum);
 
 // The calculation modes that share the general pair: the general modes,
 // modes 1 and 5 (codes 5, 7, 12; no special reflections, propagation

@@ -1,11 +1,14 @@
 // The profile and the least-squares cycles.
 #pragma once
 
+#include <vector>
+
 namespace Korvel {
 
 struct Job_State;
 struct Width_Result;
 struct Profile_Pair;
+struct Dense_Rows;
 
 // The cycle loop; `abort` becomes 1 when the cycles end abnormally. `nref`
 // is the number of refined parameters.
@@ -31,6 +34,12 @@ void POINTS_PROFILE_EDX(Job_State& job, int n, bool& neg_gauss, bool& neg_lorent
 // The width and profile pair the point pass of pattern n runs (by its axis
 // and, at constant wavelength, its calculation mode).
 const Profile_Pair& Pattern_Profile_Pair(const Job_State& job, int n);
+
+// The stored rows of the width results in dense form (see Dense_Rows);
+// false when a row is not tagged by role or names a number outside
+// 1..nparam, or the blocks would be too large. `slot` is the caller's room.
+bool Build_Dense_Rows(const std::vector<Width_Result>& results, int nparam, std::vector<int>& slot,
+                      Dense_Rows& dense);
 
 // Background entries of the derivative row of point i of pattern n at x.
 void Background_Derivatives(const Job_State& job, int i, int n, float x, float* deriv);

@@ -7,6 +7,7 @@
 // the rows of the points are added with every matrix entry owned by one
 // thread and summed in point order.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -34,6 +35,12 @@ constexpr long Width_Work = 3000;
 constexpr long Point_Work = 2000;
 // Reflections per block of reach bounds.
 constexpr int Reach_Block = 16;
+// The largest dense block of a reflection's row (floats): beyond it the
+// zeros cost more than the entries (many parameters or roles per row).
+constexpr int Max_Dense_Block = 256;
+// The most floats the blocks of a pass may hold (32 MB).
+constexpr std::size_t Max_Dense_Values = std::size_t(8) << 20;
+
 
 // The weight of a point, false when its denominator is not positive.
 bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, float& var, int iww, float& w) {
@@ -104,7 +111,9 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // through blocks of reflections with the bounds of their reaches.
     Point_Pass_Room& room = job.cycle.room;
     std::vector<Width_Result> results;
+    results.swap(job.cycle.last_widths[std::size_t(n - 1)]);
     const bool cut = pair.width && pair.reach && max_last > 0;
+    if (!(pair.width && max_last > 0)) results.clear();
     if (pair.width && max_last > 0) {
         results.resize(std::size_t(max_last));
         if (cut) {
@@ -115,6 +124,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
 #pragma omp parallel for schedule(dynamic, 16) if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
         for (int j = 1; j <= max_last; ++j) {
             Width_Result& r = results[std::size_t(j - 1)];
+            r.Reset();
             pair.width(job, j, n, r);
             if (cut) pair.reach(job, j, n, r, room.low[std::size_t(j - 1)], room.high[std::size_t(j - 1)]);
         }
@@ -170,6 +180,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     std::vector<signed char>& state = room.state;   // 0 nothing to add, 1 a row, 2 a bad weight
     state.assign(std::size_t(std::max(npts, 1)), 0);
     int bad = 0;
+    const bool dense = accumulate && nparam > 0 && !results.empty() &&
+                       Build_Dense_Rows(results, nparam, room.slot, room.dense);
     const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam);
 #pragma omp parallel if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
     {
@@ -178,6 +190,10 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         ctx.widths = results.data();
         ctx.nwidths = int(results.size());
         std::vector<int> reaching(cut ? std::size_t(max_last) : 0);
+        if (dense) {
+            ctx.dense = &room.dense;
+            ctx.dense_sum.assign(std::size_t(room.dense.stride), 0.0f);
+        }
         // Chunks of points, handed out as threads come free: the points of
         // a crowded range cost many times those of a sparse one.
 #pragma omp for schedule(dynamic, 64)
@@ -240,21 +256,67 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     rows.r.swap(room.r);
     rows.active.swap(room.active);
     cp.Bad_Weights = bad;
-    // Kept for the writers after the cycles without their derivative rows
-    // and texts, which the pass alone needs.
-    for (Width_Result& r : results) {
-        r.deriv_number = {};
-        r.deriv_value = {};
-        r.deriv_role = {};
-        r.listing = {};
-        r.stop = {};
-    }
+    // Kept for the writers after the cycles (who read neither the rows nor
+    // the texts) and for the room of the next pass.
     job.cycle.last_widths[std::size_t(n - 1)] = std::move(results);
-    job.cycle.last_phase_params = job.phase_params.value;
-    job.cycle.last_globals = job.globals.value;
+    // Pattern n's slots only (the tables hold every pattern slot of the
+    // job): no update runs between the passes of a cycle, so after the last
+    // pass every slot holds what its own pass used.
+    auto keep = [&](const std::vector<float>& from, std::vector<float>& to, std::size_t slot) {
+        if (to.size() != from.size()) {
+            to = from;
+            return;
+        }
+        const std::size_t b = slot * std::size_t(n - 1), e = std::min(from.size(), b + slot);
+        if (b < e) std::copy(from.begin() + std::ptrdiff_t(b), from.begin() + std::ptrdiff_t(e), to.begin() + std::ptrdiff_t(b));
+    };
+    keep(job.phase_params.value, job.cycle.last_phase_params, Phase_Params::Slot_Size);
+    keep(job.globals.value, job.cycle.last_globals, std::size_t(NGL));
 }
 
 }  // namespace
+
+bool Build_Dense_Rows(const std::vector<Width_Result>& results, int nparam, std::vector<int>& slot,
+                      Dense_Rows& dense) {
+    dense.numbers.clear();
+    dense.roles.clear();
+    slot.assign(std::size_t(nparam) + 1, -1);
+    std::array<int, 256> role_row{};
+    role_row.fill(-1);
+    for (const Width_Result& r : results) {
+        if (r.deriv_role.size() != r.deriv_number.size() || r.deriv_value.size() != r.deriv_number.size())
+            return false;
+        for (std::size_t e = 0; e < r.deriv_number.size(); ++e) {
+            const int num = r.deriv_number[e];
+            if (num < 1 || num > nparam) return false;
+            if (slot[std::size_t(num)] < 0) {
+                slot[std::size_t(num)] = 0;
+                dense.numbers.push_back(num);
+            }
+            if (role_row[r.deriv_role[e]] < 0) {
+                role_row[r.deriv_role[e]] = 0;
+                dense.roles.push_back(r.deriv_role[e]);
+            }
+        }
+    }
+    if (dense.numbers.empty()) return false;
+    std::sort(dense.numbers.begin(), dense.numbers.end());
+    std::sort(dense.roles.begin(), dense.roles.end());
+    for (std::size_t u = 0; u < dense.numbers.size(); ++u) slot[std::size_t(dense.numbers[u])] = int(u);
+    for (std::size_t q = 0; q < dense.roles.size(); ++q) role_row[dense.roles[q]] = int(q);
+    dense.stride = int((dense.numbers.size() + 7) / 8 * 8);
+    dense.block = int(dense.roles.size()) * dense.stride;
+    if (dense.block > Max_Dense_Block || results.size() * std::size_t(dense.block) > Max_Dense_Values) return false;
+    dense.values.assign(results.size() * std::size_t(dense.block), 0.0f);
+    for (std::size_t j = 0; j < results.size(); ++j) {
+        const Width_Result& r = results[j];
+        float* const v = dense.values.data() + j * std::size_t(dense.block);
+        for (std::size_t e = 0; e < r.deriv_number.size(); ++e)
+            v[std::size_t(role_row[r.deriv_role[e]] * dense.stride + slot[std::size_t(r.deriv_number[e])])] +=
+                r.deriv_value[e];
+    }
+    return true;
+}
 
 const Profile_Pair& Pattern_Profile_Pair(const Job_State& job, int n) {
     const Cycle_Routines& r = job.cycle_routines;

@@ -17,6 +17,7 @@
 #include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -201,6 +202,37 @@ void Add_Role_Derivatives(const Width_Result& w, float c, const Role_Factors& f,
     for (std::size_t j = 0; j < m; ++j) deriv[num[j] - 1] += val[j] * c * f[role[j]];
 }
 
+bool Dense_Factors(const Dense_Rows& dense, float c, const Role_Factors& f, float* g) {
+    bool finite = true;
+    for (std::size_t q = 0; q < dense.roles.size(); ++q) {
+        g[q] = c * f[dense.roles[q]];
+        finite = finite && std::isfinite(g[q]);
+    }
+    return finite;
+}
+
+KORVEL_SIMD_CLONES void Add_Dense_Pairs(const Dense_Rows& dense, const int* rows, const float* g, int m,
+                                        float* sum) {
+    const int nr = int(dense.roles.size()), stride = dense.stride;
+    const float* const values = dense.values.data();
+    for (int u0 = 0; u0 < stride; u0 += 8) {
+        float acc[8];
+        for (int l = 0; l < 8; ++l) acc[l] = sum[u0 + l];
+        for (int p = 0; p < m; ++p) {
+            const float* const v = values + std::size_t(rows[p] - 1) * std::size_t(dense.block) + u0;
+            const float* const gp = g + std::size_t(p) * Cw_Role_Count;
+            float t[8] = {};
+            for (int q = 0; q < nr; ++q) {
+                const float gq = gp[q];
+                const float* const vq = v + q * stride;
+                for (int l = 0; l < 8; ++l) t[l] += gq * vq[l];
+            }
+            for (int l = 0; l < 8; ++l) acc[l] += t[l];
+        }
+        for (int l = 0; l < 8; ++l) sum[u0 + l] = acc[l];
+    }
+}
+
 float Peak_Position(const Job_State& job, int ph, int n, float T) {
     const float zero = Global(job, 1, n), sycos = Global(job, 2, n), sysin = Global(job, 3, n);
     auto P = [&](int slot) { return Phase_Param(job, ph, slot, n); };
@@ -255,6 +287,16 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     float ycalc = 0.0f;
     Role_Factors f{};
     const int count = ctx.reaching ? ctx.nreaching : std::min(last, ctx.nwidths) - first + 1;
+    // The point's sums over the dense rows, added to its row at the end.
+    const Dense_Rows* const dense = derivs ? ctx.dense : nullptr;
+    float* const dsum = dense ? ctx.dense_sum.data() : nullptr;
+    if (dense) std::fill(dsum, dsum + dense->stride, 0.0f);
+    // The dense pairs of a run, added together once the run is through.
+    struct {
+        int m = 0;
+        std::array<int, Pseudo_Voigt_Lanes::Size> row;
+        std::array<float, Pseudo_Voigt_Lanes::Size * Cw_Role_Count> g;
+    } batch;
     // The TCH pseudo-Voigts without asymmetry (the pairs that reach the
     // library's plain profile) of a run of pairs at once, in vector lanes;
     // the pairs are then taken in order as before.
@@ -270,6 +312,16 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
             const Width_Result& wr = ctx.widths[k - 1];
             const std::size_t row = std::size_t(k - 1);
+            if (wr.lane) {
+                const float d = x - wr.position;
+                const bool ok = std::isfinite(d);
+                in_lanes[j] = ok;
+                any = any || ok;
+                lanes.d[j] = ok ? d : 0.0f;
+                lanes.h[j] = ok ? wr.lane_h : 1.0f;
+                lanes.eta[j] = ok ? wr.lane_eta : 0.0f;
+                continue;
+            }
             bool ok = wr.computed && wr.phase >= 1 && wr.phase <= NPHT &&
                       job.phase.In_Pattern(wr.phase, n).Npr == 7;
             float d = 0.0f, h = 1.0f, eta = 0.0f;
@@ -292,6 +344,27 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             const Width_Result& wr = ctx.widths[k - 1];
             if (!wr.computed) continue;
             const std::size_t row = std::size_t(k - 1);
+            if (const std::size_t j = std::size_t(t - t0); wr.lane && in_lanes[j]) {
+                // A lane pair as it is: the same values as the general path
+                // below takes for it (no asymmetry: A = 1, S_L and D_L do not act).
+                const float H = wr.lane_h, d = lanes.d[j];
+                const float x2 = d * d / (H * H);
+                if (x2 > wdt2) continue;
+                const float omega = lanes.p[j];
+                const float c = omega * refl.REFS(row, 2, col) * 1.0f * Phase_Param(job, wr.phase, 1, n);
+                ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
+                if (!derivs) continue;
+                f.fill(0.0f);
+                F(f, Cw_Role::Intensity) = 1.0f;
+                if (omega * 1.0f > Tch_Floor)
+                    Tch_Factors(refl.HALFG(row, col), wr.tch, lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j], 0.0f, 0.0f,
+                                Asym_Point{}, f);
+                if (dense && Dense_Factors(*dense, c, f, batch.g.data() + std::size_t(batch.m) * Cw_Role_Count))
+                    batch.row[std::size_t(batch.m++)] = k;
+                else
+                    Add_Role_Derivatives(wr, c, f, ctx.deriv);
+                continue;
+            }
             // The width pass decoded the phase and placed the peak once per
             // reflection; a pair that does not is decoded here.
             const int ph = wr.phase != 0 ? wr.phase : Decode_Reflection(refl.IREFS(row, col)).phase;
@@ -396,9 +469,16 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
                     }
                     break;
             }
-            Add_Role_Derivatives(wr, c, f, ctx.deriv);
+            if (dense && Dense_Factors(*dense, c, f, batch.g.data() + std::size_t(batch.m) * Cw_Role_Count))
+                batch.row[std::size_t(batch.m++)] = k;
+            else
+                Add_Role_Derivatives(wr, c, f, ctx.deriv);
         }
+        if (batch.m > 0) Add_Dense_Pairs(*dense, batch.row.data(), batch.g.data(), batch.m, dsum);
+        batch.m = 0;
     }
+    if (dense)
+        for (std::size_t u = 0; u < dense->numbers.size(); ++u) ctx.deriv[dense->numbers[u] - 1] += dsum[u];
     return ycalc;
 }
 

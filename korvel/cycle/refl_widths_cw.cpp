@@ -280,6 +280,23 @@ bool Reflection_Microstructure(const Job_State& job, int ph, int n, int k, int k
     return true;
 }
 
+namespace {
+
+// Marks a computed result whose pairs take the vector lanes of the profile
+// as they are (the tests of the profile routine, once per reflection).
+void Mark_Lane(const Job_State& job, int k, int n, Width_Result& r) {
+    const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
+    const auto& refl = job.work.refl;
+    const float h = refl.REFS(row, 0, col), eta = refl.GAM(row, col);
+    r.lane = r.computed && r.tch_set && r.phase >= 1 && r.phase <= NPHT &&
+             job.phase.In_Pattern(r.phase, n).Npr == 7 && !(refl.REFS(row, 1, col) <= Pattern(job, n).AsyLim) &&
+             std::isfinite(h) && h > 0.0f && std::isfinite(eta);
+    r.lane_h = r.lane ? h : 0.0f;
+    r.lane_eta = r.lane ? eta : 0.0f;
+}
+
+}  // namespace
+
 void REFL_WIDTHS_CW(Job_State& job, int k, int n, Width_Result& r) {
     Refl_Widths_Cw_Variant(job, k, n, r, Cw_Variant::General);
 }
@@ -466,11 +483,18 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     if (nparam == 0) {
         PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 0);
         r.computed = true;
+        Mark_Lane(job, k, n, r);
         return;
     }
-    Sample_Correction_Row(
-        job, kernel, nparam, [&] { PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 1); },
-        [&](int p, float value) { out.Add(p, value, Cw_Role::Intensity); });
+    {
+        // The kernel's row through the sample correction on this thread's
+        // copy, so reflections need not wait for one another.
+        thread_local std::vector<float> D;
+        D.assign(std::size_t(std::min<int>(nparam, int(job.work.param.DERIV.size()))), 0.0f);
+        std::copy_n(kernel.begin(), std::min(kernel.size(), D.size()), D.begin());
+        PREF_ORIENT_CW(job, n, k, w, ph, Q, Q / 4.0f, g, M, sn, I, 1, D);
+        for (std::size_t p = 0; p < D.size(); ++p) out.Add(int(p + 1), D[p], Cw_Role::Intensity);
+    }
 
     // Step 21: intensity times the derivative of the quantity each
     // parameter acts on.
@@ -582,6 +606,7 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
         out.Add(N(37), -I / tan2t, Cw_Role::Asy_Fb);
     }
     r.computed = true;
+    Mark_Lane(job, k, n, r);
 }
 
 }  // namespace Korvel

@@ -79,6 +79,10 @@ float Cylinder_Model4(const std::array<float, 10>& a, float mu);
 // multiplies `product` by it and, with `derivatives`, updates DERIV.
 void PREF_ORIENT_CW(Job_State& job, int n, int i, int w, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
                     float sinth, float& product, int derivatives);
+// The same with the derivatives in `deriv` (the caller's, e.g. one thread's)
+// in place of the job's DERIV.
+void PREF_ORIENT_CW(Job_State& job, int n, int i, int w, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
+                    float sinth, float& product, int derivatives, std::span<float> deriv);
 void PREF_ORIENT_TOF(Job_State& job, int n, int i, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
                      float& product, int derivatives);
 void PREF_ORIENT_EDX(Job_State& job, int n, int i, int k, float q2, float s2, const Hkl3& h, const Metric3& M,

@@ -6,6 +6,7 @@
 // receives the terms of the parameters the factor holds.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "data/data.hpp"
 #include "state/fatal.hpp"
@@ -176,32 +177,33 @@ PO_Value Preferred_Orientation(Job_State& job, Kind kind, int k, int n, const Hk
     return r;
 }
 
-void Add(Job_State& job, int number, float term) {
-    if (number >= 1 && std::size_t(number) <= job.work.param.DERIV.size()) job.work.param.DERIV(std::size_t(number - 1)) += term;
+void Add(std::span<float> D, int number, float term) {
+    if (number >= 1 && std::size_t(number) <= D.size()) D[std::size_t(number - 1)] += term;
 }
 
 // Scales DERIV by the factor and adds the common terms (Bov, orientation).
-void Common_Derivatives(Job_State& job, Kind kind, int k, int n, float corr, float s2, float I, const PO_Value& po) {
+void Common_Derivatives(Job_State& job, std::span<float> D, Kind kind, int k, int n, float corr, float s2, float I,
+                        const PO_Value& po) {
     const Params par{job, k, n};
-    const int npar = std::min<int>(job.kvc.Num_Refined, int(job.work.param.DERIV.size()));
-    for (int j = 0; j < npar; ++j) job.work.param.DERIV(std::size_t(j)) *= corr;
-    Add(job, par.N(Bov), -2.0f * s2 * I);
+    const int npar = std::min<int>(job.kvc.Num_Refined, int(D.size()));
+    for (int j = 0; j < npar; ++j) D[std::size_t(j)] *= corr;
+    Add(D, par.N(Bov), -2.0f * s2 * I);
     const int nor = job.patt.pattern[std::size_t(n - 1)].Nor;
     if (kind == Kind::edx && nor != 0 && nor != 1) Stop(job, " P.Orient. Model not available ");
     if (nor < 0 || nor > 3) Stop(job, " Illegal value of NORI  ");
     if (po.t == 0.0f) return;
     const float p2 = par.V(Pref2);
     if (nor == 0) {
-        Add(job, par.N(Pref1), po.alpha2 * (1.0f - p2) * po.Pexp * I / po.t);
-        Add(job, par.N(Pref2), (1.0f - po.Pexp) * I / po.t);
+        Add(D, par.N(Pref1), po.alpha2 * (1.0f - p2) * po.Pexp * I / po.t);
+        Add(D, par.N(Pref2), (1.0f - po.Pexp) * I / po.t);
     } else if (nor == 1) {
-        Add(job, par.N(Pref1), (1.0f - p2) * po.dA * I / po.t);
-        Add(job, par.N(Pref2), (1.0f - po.A) * I / po.t);
+        Add(D, par.N(Pref1), (1.0f - p2) * po.dA * I / po.t);
+        Add(D, par.N(Pref2), (1.0f - po.A) * I / po.t);
     } else {
         for (int j = 1; j <= po.naxes; ++j) {
-            Add(job, par.N(83 + 2 * j), po.vj[std::size_t(j - 1)] * po.dAj[std::size_t(j - 1)] * I / po.t);
+            Add(D, par.N(83 + 2 * j), po.vj[std::size_t(j - 1)] * po.dAj[std::size_t(j - 1)] * I / po.t);
             if (j < po.naxes)
-                Add(job, par.N(84 + 2 * j), (po.Aj[std::size_t(j - 1)] - po.Aj[std::size_t(po.naxes - 1)]) * I / po.t);
+                Add(D, par.N(84 + 2 * j), (po.Aj[std::size_t(j - 1)] - po.Aj[std::size_t(po.naxes - 1)]) * I / po.t);
         }
     }
 }
@@ -212,6 +214,11 @@ bool Want_Derivatives(const Job_State& job, int derivatives) { return derivative
 
 void PREF_ORIENT_CW(Job_State& job, int n, int i, int w, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
                     float sinth, float& product, int derivatives) {
+    PREF_ORIENT_CW(job, n, i, w, k, q2, s2, h, M, sinth, product, derivatives, job.work.param.DERIV.data);
+}
+
+void PREF_ORIENT_CW(Job_State& job, int n, int i, int w, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
+                    float sinth, float& product, int derivatives, std::span<float> D) {
     const Params par{job, k, n};
     const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     const PO_Value po = Preferred_Orientation(job, Kind::cw, k, n, h, M, q2, sinth);
@@ -230,19 +237,20 @@ void PREF_ORIENT_CW(Job_State& job, int n, int i, int w, int k, float q2, float 
     product *= corr;
     if (!Want_Derivatives(job, derivatives)) return;
     const float I = product;
-    Common_Derivatives(job, Kind::cw, k, n, corr, s2, I, po);
+    Common_Derivatives(job, D, Kind::cw, k, n, corr, s2, I, po);
     auto N = [&](int g) { return job.globals.number[Pattern_Globals::Index(g, n)]; };
     // Only the second wavelength's factor holds the ratio.
-    if (w == 2 && L != 0.0f) Add(job, N(13), I / L);
+    if (w == 2 && L != 0.0f) Add(D, N(13), I / L);
     if (micro && F != 0.0f) {
-        Add(job, N(10), -I / F);
-        Add(job, N(11), -u * (1.0f - u) * I / F);
-        Add(job, N(12), -(G(11) / std::sqrt(sinth)) * (1.0f - 2.0f * u) * I / F);
+        Add(D, N(10), -I / F);
+        Add(D, N(11), -u * (1.0f - u) * I / F);
+        Add(D, N(12), -(G(11) / std::sqrt(sinth)) * (1.0f - 2.0f * u) * I / F);
     }
 }
 
 void PREF_ORIENT_TOF(Job_State& job, int n, int i, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
                      float& product, int derivatives) {
+    const std::span<float> D(job.work.param.DERIV.data);
     const Params par{job, k, n};
     const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
     auto& refl = job.work.refl;
@@ -319,21 +327,22 @@ void PREF_ORIENT_TOF(Job_State& job, int n, int i, int k, float q2, float s2, co
     product *= corr;
     if (!Want_Derivatives(job, derivatives)) return;
     const float I = product;
-    Common_Derivatives(job, Kind::tof, k, n, corr, s2, I, po);
-    Add(job, par.N(TOF_Abs1), g1 * I);
-    Add(job, par.N(TOF_Abs2), g2 * I);
-    Add(job, par.N(ExtTOF), dlogE * I);
+    Common_Derivatives(job, D, Kind::tof, k, n, corr, s2, I, po);
+    Add(D, par.N(TOF_Abs1), g1 * I);
+    Add(D, par.N(TOF_Abs2), g2 * I);
+    Add(D, par.N(ExtTOF), dlogE * I);
 }
 
 void PREF_ORIENT_EDX(Job_State& job, int n, int i, int k, float q2, float s2, const Hkl3& h, const Metric3& M,
                      float& product, int derivatives) {
+    const std::span<float> D(job.work.param.DERIV.data);
     const Params par{job, k, n};
     const PO_Value po = Preferred_Orientation(job, Kind::edx, k, n, h, M, q2, 0.0f);
     const float corr = std::exp(-2.0f * par.V(Bov) * s2) * po.t;
     job.work.refl.CORR(std::size_t(i - 1), std::size_t(n - 1)) = corr;
     product *= corr;
     if (!Want_Derivatives(job, derivatives)) return;
-    Common_Derivatives(job, Kind::edx, k, n, corr, s2, product, po);
+    Common_Derivatives(job, D, Kind::edx, k, n, corr, s2, product, po);
 }
 
 }  // namespace Korvel

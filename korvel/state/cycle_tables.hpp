@@ -67,7 +67,45 @@ struct Width_Result {
     // reflection; tch_set false: not given by the width routine.
     std::array<float, 4> tch{};
     bool tch_set = false;
+    // A TCH pseudo-Voigt without asymmetry of finite width H and mixing eta
+    // (with tch set): its pairs with the points take the vector lanes
+    // without further tests (false: not known to).
+    bool lane = false;
+    float lane_h = 0.0f, lane_eta = 0.0f;
+    // Back to a new result's values, keeping the room of its texts and rows
+    // (a pass reuses the results of the last one).
+    void Reset() {
+        neg_gauss = neg_lorentz = false;
+        listing.clear();
+        stop.clear();
+        deriv_number.clear();
+        deriv_value.clear();
+        deriv_role.clear();
+        computed = true;
+        TANN = TANN2 = HSS = 0.0f;
+        phase = 0;
+        position = 0.0f;
+        tch = {};
+        tch_set = false;
+        lane = false;
+        lane_h = lane_eta = 0.0f;
+    }
     bool operator==(const Width_Result&) const = default;
+};
+
+// The stored derivative rows of a pass as small dense blocks, so that a
+// point adds a reflection's row by whole vectors instead of entry by entry:
+// the distinct parameter numbers the rows name (`numbers`, rising) and the
+// roles they use (`roles`, rising); reflection j's block is roles.size()
+// runs of `stride` values from values[(j - 1) * block], zero where its row
+// has no entry (entries of one number and role summed).
+struct Dense_Rows {
+    std::vector<int> numbers;
+    std::vector<std::uint8_t> roles;
+    std::vector<float> values;
+    int stride = 0;   // numbers.size() rounded up to whole vectors of 8
+    int block = 0;    // roles.size() * stride
+    bool operator==(const Dense_Rows&) const { return true; }
 };
 
 // Room the point pass keeps from pass to pass so that a cycle allocates
@@ -77,6 +115,8 @@ struct Point_Pass_Room {
     std::vector<float> d, g, r, low, high, block_low, block_high;
     std::vector<int> active;
     std::vector<signed char> state;
+    std::vector<int> slot;
+    Dense_Rows dense;
     bool operator==(const Point_Pass_Room&) const { return true; }
 };
 
@@ -96,7 +136,8 @@ struct Cycle_State {
     Phase_R_Table phase_r;                     // PHASE_R_FACTORS
     // The width results of the last point pass of each pattern
     // (last_widths[n - 1][j - 1] for reflection j): the writers after the
-    // cycles rebuild a phase's profile from the very values the pass used.
+    // cycles rebuild a phase's profile from the very values the pass used
+    // (the next pass reuses their room).
     std::vector<std::vector<Width_Result>> last_widths;
     // The phase parameters and pattern globals that pass used: the update
     // after it moves them, and a profile drawn from its widths takes its
@@ -126,6 +167,10 @@ struct Point_Context {
     // Given only to the profile routine of a pair with a reach routine.
     const int* reaching = nullptr;
     int nreaching = 0;
+    // The pass's rows in dense form (null: add them entry by entry) and
+    // this thread's sums of the point over them, one per dense number.
+    const Dense_Rows* dense = nullptr;
+    std::vector<float> dense_sum;
 };
 
 // Width routine of reflection j (1-based) of pattern n. Called in parallel

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
+#include "cycle/cycle.hpp"
 #include "cycle/tests/cw_general_fixture.hpp"
 #include "resolution/pseudo_voigt.hpp"
 #include "state/pending.hpp"
@@ -387,6 +389,145 @@ TEST(ReflWidthsCw, NegativeLorentzianWidthAndRefusedPearsonM) {
         REFL_WIDTHS_CW(pat.job(), 1, 1, r);
         EXPECT_EQ(r.stop, std::string(PV7_M_Stop_Text));
     }
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+Width_Result Tagged_Row(std::initializer_list<std::tuple<int, float, Cw_Role>> entries) {
+    Width_Result r;
+    for (const auto& [number, value, role] : entries) {
+        r.deriv_number.push_back(number);
+        r.deriv_value.push_back(value);
+        r.deriv_role.push_back(std::uint8_t(role));
+    }
+    return r;
+}
+
+// The dense blocks of a pass add to a point the same sums as the rows entry
+// by entry: numbers repeated in a row and in two roles, a row without
+// entries, more distinct numbers than one vector holds.
+TEST(DenseRows, PairsAddWhatTheRowsAddEntryByEntry) {
+    constexpr int Nparam = 30;
+    std::vector<Width_Result> results;
+    results.push_back(Tagged_Row({{3, 0.5f, Cw_Role::Intensity}, {7, -2.0f, Cw_Role::Position},
+                                  {3, 0.25f, Cw_Role::Intensity}, {7, 1.5f, Cw_Role::Intensity}}));
+    results.push_back(Tagged_Row({}));
+    Width_Result wide;
+    for (int p = 1; p <= 12; ++p) {
+        wide.deriv_number.push_back(2 * p);
+        wide.deriv_value.push_back(0.1f * float(p) - 0.5f);
+        wide.deriv_role.push_back(std::uint8_t(p % 3 == 0 ? Cw_Role::Gauss2 : Cw_Role::Lorentz));
+    }
+    results.push_back(wide);
+    std::vector<int> slot;
+    Dense_Rows dense;
+    ASSERT_TRUE(Build_Dense_Rows(results, Nparam, slot, dense));
+    EXPECT_EQ(dense.numbers.size(), 14u);   // 3, 7 and the twelve even numbers 2 to 24
+    EXPECT_EQ(dense.stride, 16);
+    EXPECT_EQ(dense.roles.size(), 4u);
+
+    std::vector<float> entries(Nparam, 0.0f), sum(std::size_t(dense.stride), 0.0f);
+    std::vector<int> rows;
+    std::vector<float> g;
+    for (int pass = 0; pass < 3; ++pass)
+        for (int j = 1; j <= 3; ++j) {
+            Role_Factors f{};
+            for (int q = 0; q < Cw_Role_Count; ++q) f[std::size_t(q)] = 0.3f * float(q + 1) - 0.1f * float(pass + j);
+            const float c = 1.7f + 0.2f * float(j);
+            Add_Role_Derivatives(results[std::size_t(j - 1)], c, f, entries.data());
+            g.resize(std::size_t(rows.size() + 1) * Cw_Role_Count);
+            ASSERT_TRUE(Dense_Factors(dense, c, f, g.data() + rows.size() * Cw_Role_Count));
+            rows.push_back(j);
+        }
+    Add_Dense_Pairs(dense, rows.data(), g.data(), int(rows.size()), sum.data());
+    std::vector<float> from_dense(Nparam, 0.0f);
+    for (std::size_t u = 0; u < dense.numbers.size(); ++u) from_dense[std::size_t(dense.numbers[u] - 1)] += sum[u];
+    for (int p = 0; p < Nparam; ++p)
+        EXPECT_NEAR(from_dense[std::size_t(p)], entries[std::size_t(p)], 1e-5f * (1.0f + std::fabs(entries[std::size_t(p)])))
+            << "parameter " << p + 1;
+
+    // A factor that is not finite: the pair goes entry by entry.
+    Role_Factors inf{};
+    inf[std::size_t(Cw_Role::Position)] = std::numeric_limits<float>::infinity();
+    std::vector<float> room(Cw_Role_Count);
+    EXPECT_FALSE(Dense_Factors(dense, 1.0f, inf, room.data()));
+}
+
+TEST(DenseRows, UntaggedRowsNumbersOutsideTheParametersAndLargeBlocksStayEntryByEntry) {
+    std::vector<int> slot;
+    Dense_Rows dense;
+    std::vector<Width_Result> untagged(1);
+    untagged[0].deriv_number = {1};
+    untagged[0].deriv_value = {1.0f};
+    EXPECT_FALSE(Build_Dense_Rows(untagged, 5, slot, dense));
+    std::vector<Width_Result> outside{Tagged_Row({{6, 1.0f, Cw_Role::Intensity}})};
+    EXPECT_FALSE(Build_Dense_Rows(outside, 5, slot, dense));
+    // 40 numbers in 7 roles: 7 x 40 values a reflection, beyond the block.
+    Width_Result big;
+    for (int p = 1; p <= 40; ++p) {
+        big.deriv_number.push_back(p);
+        big.deriv_value.push_back(1.0f);
+        big.deriv_role.push_back(std::uint8_t(p % 7));
+    }
+    EXPECT_FALSE(Build_Dense_Rows({big}, 40, slot, dense));
+    EXPECT_FALSE(Build_Dense_Rows({Tagged_Row({})}, 5, slot, dense));
+}
+
+}  // namespace
+}  // namespace Korvel
+
+namespace Korvel {
+namespace {
+
+// The short path of the TCH pairs marked for the lanes by the width pass
+// keeps every bit of the general path (the same results with the marks
+// taken off), in each variant; with asymmetry no reflection is marked.
+TEST(ProfileCw, LanePairsMarkedByTheWidthPassKeepEveryBit) {
+    for (Cw_Variant variant : {Cw_Variant::General, Cw_Variant::Reduced, Cw_Variant::Pseudo_Voigt})
+        for (bool asym : {false, true}) {
+            SCOPED_TRACE(Case_Name({7, asym, false, false, variant}));
+            Cw_Pattern pat(7, asym, false, false);
+            pat.variant = variant;
+            Job_State& j = pat.job();
+            const int nref = pat.nref, np = pat.Nparam();
+            std::vector<Width_Result> marked(static_cast<std::size_t>(nref));
+            int lanes = 0;
+            for (int k = 1; k <= nref; ++k) {
+                Refl_Widths_Cw_Variant(j, k, 1, marked[std::size_t(k - 1)], pat.variant);
+                lanes += marked[std::size_t(k - 1)].lane;
+            }
+            if (asym) {
+                EXPECT_EQ(lanes, 0);
+                continue;
+            }
+            EXPECT_EQ(lanes, nref);
+            std::vector<Width_Result> plain = marked;
+            for (Width_Result& w : plain) w.lane = false;
+            Point_Context a, b;
+            for (auto [c, w] : {std::pair{&a, &marked}, std::pair{&b, &plain}}) {
+                c->nparam = np;
+                c->widths = w->data();
+                c->nwidths = nref;
+            }
+            std::vector<float> da(static_cast<std::size_t>(np)), db(static_cast<std::size_t>(np));
+            for (int i = 1; i <= Cw_Pattern::Npts; ++i) {
+                std::fill(da.begin(), da.end(), 0.0f);
+                std::fill(db.begin(), db.end(), 0.0f);
+                a.deriv = da.data();
+                b.deriv = db.data();
+                const float x = pat.cj->TXV(i, 1);
+                const float ya = Profile_Cw_Variant(j, i, 1, x, 1, nref, a, pat.variant);
+                const float yb = Profile_Cw_Variant(j, i, 1, x, 1, nref, b, pat.variant);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(ya), std::bit_cast<std::uint32_t>(yb)) << i;
+                for (int p = 0; p < np; ++p)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(da[std::size_t(p)]), std::bit_cast<std::uint32_t>(db[std::size_t(p)]))
+                        << "point " << i << " parameter " << p + 1;
+            }
+        }
 }
 
 }  // namespace
