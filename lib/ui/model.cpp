@@ -1,8 +1,11 @@
 #include "ui/model.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <numbers>
+
+#include "math/threads.hpp"
 
 namespace LTCX_UI {
 
@@ -120,48 +123,262 @@ struct Flat_State {
     double line_width = 1;
 };
 
-void Flatten(const Model_Lists& lists, List_Id id, Flat_State& s, int depth, std::vector<Flat_Primitive>& out) {
+// A primitive command under the state in force, into `p` (a slot that may
+// hold an earlier frame's primitive: every field is set, vectors keep their room).
+void Fill_Primitive(Flat_Primitive& p, const Model_Command& c, const Flat_State& s) {
+    const Matrix4& top = s.stack.back();
+    p.op = c.op;
+    p.transform = top;
+    p.origin = {top[12], top[13], top[14]};
+    p.a = c.a, p.b = c.b, p.c = c.c;
+    p.slices = c.slices, p.stacks = c.stacks;
+    p.points.clear();
+    p.normals.clear();
+    for (const Vec3d& q : c.points) p.points.push_back(Transform_Point(top, q));
+    for (const Vec3d& n : c.normals) p.normals.push_back(Transform_Normal(top, n));
+    p.colour = s.colour;
+    p.material = s.material;
+    p.line_width = s.line_width;
+    p.text = c.text;
+}
+
+// A state command applied; false for a primitive or a call.
+bool Apply_State(const Model_Command& c, Flat_State& s) {
+    Matrix4& top = s.stack.back();
+    switch (c.op) {
+        case Model_Op::Colour: s.colour = c.colour; return true;
+        case Model_Op::Material: s.material = c.material; return true;
+        case Model_Op::Line_Width: s.line_width = c.a; return true;
+        case Model_Op::Push: s.stack.push_back(top); return true;
+        case Model_Op::Pop:
+            if (s.stack.size() > 1) s.stack.pop_back();
+            return true;
+        case Model_Op::Translate: top = Matrix_Product(top, Translation(c.a, c.b, c.c)); return true;
+        case Model_Op::Rotate: top = Matrix_Product(top, Rotation(c.a, c.b, c.c, c.d)); return true;
+        case Model_Op::Scale: top = Matrix_Product(top, Scaling(c.a, c.b, c.c)); return true;
+        case Model_Op::Multiply: top = Matrix_Product(top, c.matrix); return true;
+        default: return false;
+    }
+}
+
+// The commands [b, e) of a list; each primitive goes to *out++ (in place)
+// or is appended to `grow` when it is given.
+void Flatten(const Model_Lists& lists, const std::vector<Model_Command>& cmds, std::size_t b, std::size_t e,
+             Flat_State& s, int depth, Flat_Primitive*& out, std::vector<Flat_Primitive>* grow) {
+    for (std::size_t i = b; i < e; ++i) {
+        const Model_Command& c = cmds[i];
+        if (Apply_State(c, s)) continue;
+        if (c.op == Model_Op::Call) {
+            const auto* callee = lists.Contents(c.list);
+            if (callee != nullptr && depth + 1 <= 64) Flatten(lists, *callee, 0, callee->size(), s, depth + 1, out, grow);
+            continue;
+        }
+        Fill_Primitive(grow ? grow->emplace_back() : *out++, c, s);
+    }
+}
+
+}  // namespace
+
+// What a list does to the state of its caller, found once per flattening,
+// so that the parts of a big model can be flattened side by side.
+struct Flatten_Scratch::Summary {
+    int visit = 0;  // 0 not yet, 1 in progress, 2 done
+    std::size_t primitives = 0;
+    bool balanced = true;  // never pops below its entry and ends there
+    bool moves = false;    // transforms outside every push and pop
+    Matrix4 net{};         // their product (when `moves`)
+    bool sets_colour = false, sets_material = false, sets_width = false;
+    RGBA colour;
+    Material material;
+    double width = 1;
+    int depth = 0;  // of its deepest call
+};
+
+// A piece of the model flattened by one thread: commands [b, e) of a list
+// under the state they start with (the whole matrix stack, so that a pop
+// inside the piece finds what it pops to), into the slots from `offset`.
+struct Flatten_Scratch::Task {
+    const std::vector<Model_Command>* cmds = nullptr;
+    std::size_t b = 0, e = 0, offset = 0;
+    int depth = 0;
+    std::vector<Matrix4> stack;
+    RGBA colour;
+    Material material;
+    double width = 1;
+};
+
+Flatten_Scratch::Flatten_Scratch() = default;
+Flatten_Scratch::~Flatten_Scratch() = default;
+
+namespace {
+
+using Summary = Flatten_Scratch::Summary;
+
+Matrix4 Local_Transform(const Model_Command& c) {
+    switch (c.op) {
+        case Model_Op::Translate: return Translation(c.a, c.b, c.c);
+        case Model_Op::Rotate: return Rotation(c.a, c.b, c.c, c.d);
+        case Model_Op::Scale: return Scaling(c.a, c.b, c.c);
+        default: return c.matrix;
+    }
+}
+
+// False when the lists call one another in a cycle or too deep, or when a
+// list pops below its entry: the model is flattened by one walk then.
+bool Summarise(const Model_Lists& lists, List_Id id, std::vector<Summary>& sums) {
+    if (id <= 0 || std::size_t(id) >= sums.size()) return true;  // missing: draws nothing
+    Summary& m = sums[std::size_t(id)];
+    if (m.visit == 2) return true;
+    if (m.visit == 1) return false;
+    m.visit = 1;
     const auto* cmds = lists.Contents(id);
-    if (cmds == nullptr || depth > 64) return;
-    for (const Model_Command& c : *cmds) {
-        Matrix4& top = s.stack.back();
-        switch (c.op) {
-            case Model_Op::Colour: s.colour = c.colour; break;
-            case Model_Op::Material: s.material = c.material; break;
-            case Model_Op::Line_Width: s.line_width = c.a; break;
-            case Model_Op::Push: s.stack.push_back(top); break;
-            case Model_Op::Pop:
-                if (s.stack.size() > 1) s.stack.pop_back();
-                break;
-            case Model_Op::Translate: top = Matrix_Product(top, Translation(c.a, c.b, c.c)); break;
-            case Model_Op::Rotate: top = Matrix_Product(top, Rotation(c.a, c.b, c.c, c.d)); break;
-            case Model_Op::Scale: top = Matrix_Product(top, Scaling(c.a, c.b, c.c)); break;
-            case Model_Op::Multiply: top = Matrix_Product(top, c.matrix); break;
-            case Model_Op::Call: Flatten(lists, c.list, s, depth + 1, out); break;
-            default: {
-                // Filled in place: a frame of thousands of primitives copies no more than it must.
-                Flat_Primitive& p = out.emplace_back();
-                p.op = c.op;
-                p.transform = top;
-                p.origin = {top[12], top[13], top[14]};
-                p.a = c.a, p.b = c.b, p.c = c.c;
-                p.slices = c.slices, p.stacks = c.stacks;
-                if (!c.points.empty()) {
-                    p.points.reserve(c.points.size());
-                    for (const Vec3d& q : c.points) p.points.push_back(Transform_Point(top, q));
+    Summary r;
+    int level = 0;
+    bool ok = true;
+    if (cmds != nullptr)
+        for (const Model_Command& c : *cmds) {
+            switch (c.op) {
+                case Model_Op::Colour: r.sets_colour = true, r.colour = c.colour; break;
+                case Model_Op::Material: r.sets_material = true, r.material = c.material; break;
+                case Model_Op::Line_Width: r.sets_width = true, r.width = c.a; break;
+                case Model_Op::Push: ++level; break;
+                case Model_Op::Pop:
+                    if (level == 0) ok = false;
+                    --level;
+                    break;
+                case Model_Op::Call: {
+                    if (!Summarise(lists, c.list, sums)) return false;
+                    if (c.list <= 0 || std::size_t(c.list) >= sums.size()) break;
+                    const Summary& k = sums[std::size_t(c.list)];
+                    r.primitives += k.primitives;
+                    r.depth = std::max(r.depth, k.depth + 1);
+                    if (k.sets_colour) r.sets_colour = true, r.colour = k.colour;
+                    if (k.sets_material) r.sets_material = true, r.material = k.material;
+                    if (k.sets_width) r.sets_width = true, r.width = k.width;
+                    if (k.moves && level == 0) r.net = r.moves ? Matrix_Product(r.net, k.net) : k.net, r.moves = true;
+                    break;
                 }
-                if (!c.normals.empty()) {
-                    p.normals.reserve(c.normals.size());
-                    for (const Vec3d& n : c.normals) p.normals.push_back(Transform_Normal(top, n));
+                case Model_Op::Translate:
+                case Model_Op::Rotate:
+                case Model_Op::Scale:
+                case Model_Op::Multiply:
+                    if (level == 0) {
+                        const Matrix4 t = Local_Transform(c);
+                        r.net = r.moves ? Matrix_Product(r.net, t) : t, r.moves = true;
+                    }
+                    break;
+                default: ++r.primitives; break;
+            }
+            if (!ok) return false;
+        }
+    r.balanced = level == 0;
+    if (!r.balanced || r.depth > 64) return false;
+    r.visit = 2;
+    m = r;
+    return true;
+}
+
+using Flat_Task = Flatten_Scratch::Task;
+
+struct Planner {
+    const Model_Lists& lists;
+    const std::vector<Summary>& sums;
+    std::vector<Flat_Task>& tasks;
+    std::size_t grain;
+
+    void Task(const std::vector<Model_Command>& cmds, std::size_t b, std::size_t e, const Flat_State& s,
+              std::size_t offset, int depth) {
+        if (b >= e) return;
+        tasks.push_back({&cmds, b, e, offset, depth, s.stack, s.colour, s.material, s.line_width});
+    }
+    // Splits the list into pieces of about `grain` primitives, cut only
+    // where no push of the list is open; a call of more than that is split
+    // in its turn. `s` leaves as the list leaves it. Inside a push the
+    // matrices are not worked out (the pieces' threads do that) unless a
+    // big call needs them: they are then replayed from the last point
+    // where they were known.
+    void Plan(const std::vector<Model_Command>& cmds, Flat_State& s, std::size_t& offset, int depth) {
+        std::size_t start = 0, start_offset = offset;
+        Flat_State at_start = s;
+        auto close = [&](std::size_t end) { Task(cmds, start, end, at_start, start_offset, depth); };
+        int level = 0;
+        std::vector<Matrix4> base;     // the stack where the first push was opened
+        bool exact = true;             // s.stack is the stack at this command
+        std::vector<Matrix4> known;    // and where it was known last
+        std::size_t known_at = 0;
+        for (std::size_t i = 0; i < cmds.size(); ++i) {
+            const Model_Command& c = cmds[i];
+            std::size_t n = 0;
+            switch (c.op) {
+                case Model_Op::Colour:
+                case Model_Op::Material:
+                case Model_Op::Line_Width: Apply_State(c, s); break;
+                case Model_Op::Push:
+                    if (level++ == 0) base = s.stack;
+                    if (exact) Apply_State(c, s);
+                    break;
+                case Model_Op::Pop:
+                    if (exact) Apply_State(c, s);
+                    if (--level == 0 && !exact) s.stack = base, exact = true;
+                    break;
+                case Model_Op::Translate:
+                case Model_Op::Rotate:
+                case Model_Op::Scale:
+                case Model_Op::Multiply:
+                    if (level == 0) {
+                        Apply_State(c, s);
+                    } else if (exact) {
+                        known = s.stack, known_at = i, exact = false;
+                    }
+                    break;
+                case Model_Op::Call: {
+                    const auto* callee = lists.Contents(c.list);
+                    if (callee == nullptr) break;
+                    const Summary& k = sums[std::size_t(c.list)];
+                    n = k.primitives;
+                    if (n > grain) {
+                        if (!exact) Replay(cmds, known_at, i, known, s), exact = true;
+                        close(i);
+                        Plan(*callee, s, offset, depth + 1);
+                        start = i + 1, start_offset = offset, at_start = s;
+                        continue;
+                    }
+                    if (k.moves && level > 0 && exact) known = s.stack, known_at = i, exact = false;
+                    Leave(k, s, exact);
+                    break;
                 }
-                p.colour = s.colour;
-                p.material = s.material;
-                p.line_width = s.line_width;
-                if (!c.text.empty()) p.text = c.text;
+                default: n = 1; break;
+            }
+            offset += n;
+            if (level == 0 && offset - start_offset >= grain) {
+                close(i + 1);
+                start = i + 1, start_offset = offset, at_start = s;
+            }
+        }
+        close(cmds.size());
+    }
+    // The matrix stack at command `end`, from `stack` as it was at `from`.
+    void Replay(const std::vector<Model_Command>& cmds, std::size_t from, std::size_t end,
+                const std::vector<Matrix4>& stack, Flat_State& s) const {
+        s.stack = stack;
+        for (std::size_t i = from; i < end; ++i) {
+            const Model_Command& c = cmds[i];
+            if (c.op == Model_Op::Call) {
+                if (lists.Contents(c.list) != nullptr && sums[std::size_t(c.list)].moves)
+                    s.stack.back() = Matrix_Product(s.stack.back(), sums[std::size_t(c.list)].net);
+            } else if (c.op != Model_Op::Colour && c.op != Model_Op::Material && c.op != Model_Op::Line_Width) {
+                Apply_State(c, s);
             }
         }
     }
-}
+    // The state after a call, from the callee's summary.
+    static void Leave(const Summary& k, Flat_State& s, bool matrices = true) {
+        if (k.sets_colour) s.colour = k.colour;
+        if (k.sets_material) s.material = k.material;
+        if (k.sets_width) s.line_width = k.width;
+        if (k.moves && matrices) s.stack.back() = Matrix_Product(s.stack.back(), k.net);
+    }
+};
 
 }  // namespace
 
@@ -173,10 +390,50 @@ std::vector<Flat_Primitive> Flatten_Model(const Model_Lists& lists, List_Id list
 
 void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& start,
                         std::vector<Flat_Primitive>& out) {
+    Flatten_Scratch scratch;
+    Flatten_Model_Into(lists, list, start, out, scratch);
+}
+
+void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& start, std::vector<Flat_Primitive>& out,
+                        Flatten_Scratch& scratch) {
     Flat_State s;
     s.stack.push_back(start);
-    out.clear();
-    Flatten(lists, list, s, 0, out);
+    const auto* cmds = lists.Contents(list);
+    if (cmds == nullptr) {
+        out.clear();
+        return;
+    }
+    auto& sums = scratch.summaries;
+    sums.assign(std::size_t(std::max(lists.Id_Limit(), 1)), Summary{});
+    if (!Summarise(lists, list, sums)) {
+        // One walk, as the lists say (a cycle is cut at its depth).
+        out.clear();
+        Flat_Primitive* none = nullptr;
+        Flatten(lists, *cmds, 0, cmds->size(), s, 0, none, &out);
+        return;
+    }
+    const std::size_t total = sums[std::size_t(list)].primitives;
+    out.resize(total);
+    // Pieces of a fixed size, so the primitives and their order are the
+    // same whatever the thread count.
+    auto& tasks = scratch.tasks;
+    tasks.clear();
+    std::size_t offset = 0;
+    Planner{lists, sums, tasks, 256}.Plan(*cmds, s, offset, 0);
+    const long work = long(total) * 200;
+#pragma omp parallel if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
+    {
+        Flat_State t;
+        t.stack.reserve(16);
+#pragma omp for schedule(dynamic)
+        for (std::size_t k = 0; k < tasks.size(); ++k) {
+            const Flat_Task& f = tasks[k];
+            t.stack.assign(f.stack.begin(), f.stack.end());
+            t.colour = f.colour, t.material = f.material, t.line_width = f.width;
+            Flat_Primitive* cursor = out.data() + f.offset;
+            Flatten(lists, *f.cmds, f.b, f.e, t, f.depth, cursor, nullptr);
+        }
+    }
 }
 
 }  // namespace LTCX_UI

@@ -98,6 +98,8 @@ class Model_Lists {
     void Add(Model_Command cmd);
     const std::vector<Model_Command>* Contents(List_Id id) const;
     std::size_t Count() const { return lists_.size(); }
+    // Every id handed out so far is below this.
+    List_Id Id_Limit() const { return next_; }
 
   private:
     std::map<List_Id, std::vector<Model_Command>> lists_;
@@ -113,5 +115,20 @@ std::vector<Flat_Primitive> Flatten_Model(const Model_Lists& lists, List_Id list
 // The same into `out` (emptied first), whose room is kept from frame to frame.
 void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& start,
                         std::vector<Flat_Primitive>& out);
+// What a flattening works with, kept by a caller that flattens every frame.
+// A big model is flattened in pieces on several threads, with the same
+// primitives in the same order as one walk gives.
+struct Flatten_Scratch {
+    struct Summary;
+    struct Task;
+    std::vector<Summary> summaries;  // by list id
+    std::vector<Task> tasks;
+    Flatten_Scratch();
+    ~Flatten_Scratch();
+    Flatten_Scratch(const Flatten_Scratch&) = delete;
+    Flatten_Scratch& operator=(const Flatten_Scratch&) = delete;
+};
+void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& start, std::vector<Flat_Primitive>& out,
+                        Flatten_Scratch& scratch);
 
 }  // namespace LTCX_UI

@@ -446,7 +446,7 @@ View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& 
             std::fill_n(target.pixels + std::ptrdiff_t(y) * target.stride, target.width, value);
     }
     if (list == 0) return result;
-    Flatten_Model_Into(lists, list, view.model_view, scratch.primitives);
+    Flatten_Model_Into(lists, list, view.model_view, scratch.primitives, scratch.flatten);
     std::vector<Item>& items = *scratch.items;
     const Projector proj(view, target.height);
     const auto& prims = scratch.primitives;

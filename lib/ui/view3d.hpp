@@ -55,6 +55,7 @@ struct Placed_Text {
 struct View_Scratch {
     std::vector<float> depth;
     std::vector<Flat_Primitive> primitives;
+    Flatten_Scratch flatten;
     std::vector<std::vector<std::uint32_t>> bins;  // items by band of rows
     std::vector<std::size_t> offsets;              // first item of each primitive
     struct Item;
