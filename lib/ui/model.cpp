@@ -395,9 +395,11 @@ void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& s
 }
 
 void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& start, std::vector<Flat_Primitive>& out,
-                        Flatten_Scratch& scratch) {
+                        Flatten_Scratch& scratch, const Piece_Work& work_on_piece, const Piece_Count& before) {
     Flat_State s;
     s.stack.push_back(start);
+    auto& pieces = scratch.pieces;
+    pieces.clear();
     const auto* cmds = lists.Contents(list);
     if (cmds == nullptr) {
         out.clear();
@@ -405,33 +407,42 @@ void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& s
     }
     auto& sums = scratch.summaries;
     sums.assign(std::size_t(std::max(lists.Id_Limit(), 1)), Summary{});
-    if (!Summarise(lists, list, sums)) {
-        // One walk, as the lists say (a cycle is cut at its depth).
+    auto& tasks = scratch.tasks;
+    tasks.clear();
+    constexpr std::size_t grain = 256;
+    const bool parts = Summarise(lists, list, sums);
+    if (!parts) {
+        // One walk, as the lists say (a cycle is cut at its depth), then
+        // pieces of the result for the caller's work.
         out.clear();
         Flat_Primitive* none = nullptr;
         Flatten(lists, *cmds, 0, cmds->size(), s, 0, none, &out);
-        return;
+        for (std::size_t b = 0; b < out.size(); b += grain) pieces.push_back({b, std::min(out.size(), b + grain)});
+    } else {
+        out.resize(sums[std::size_t(list)].primitives);
+        // Pieces of a fixed size, so the primitives and their order are the
+        // same whatever the thread count.
+        std::size_t offset = 0;
+        Planner{lists, sums, tasks, grain}.Plan(*cmds, s, offset, 0);
+        for (std::size_t k = 0; k < tasks.size(); ++k)
+            pieces.push_back({tasks[k].offset, k + 1 < tasks.size() ? tasks[k + 1].offset : out.size()});
     }
-    const std::size_t total = sums[std::size_t(list)].primitives;
-    out.resize(total);
-    // Pieces of a fixed size, so the primitives and their order are the
-    // same whatever the thread count.
-    auto& tasks = scratch.tasks;
-    tasks.clear();
-    std::size_t offset = 0;
-    Planner{lists, sums, tasks, 256}.Plan(*cmds, s, offset, 0);
-    const long work = long(total) * 200;
+    if (before) before(pieces.size());
+    const long work = long(out.size()) * (work_on_piece ? 400 : 200);
 #pragma omp parallel if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
     {
         Flat_State t;
         t.stack.reserve(16);
 #pragma omp for schedule(dynamic)
-        for (std::size_t k = 0; k < tasks.size(); ++k) {
-            const Flat_Task& f = tasks[k];
-            t.stack.assign(f.stack.begin(), f.stack.end());
-            t.colour = f.colour, t.material = f.material, t.line_width = f.width;
-            Flat_Primitive* cursor = out.data() + f.offset;
-            Flatten(lists, *f.cmds, f.b, f.e, t, f.depth, cursor, nullptr);
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            if (parts) {
+                const Flat_Task& f = tasks[k];
+                t.stack.assign(f.stack.begin(), f.stack.end());
+                t.colour = f.colour, t.material = f.material, t.line_width = f.width;
+                Flat_Primitive* cursor = out.data() + f.offset;
+                Flatten(lists, *f.cmds, f.b, f.e, t, f.depth, cursor, nullptr);
+            }
+            if (work_on_piece) work_on_piece(k, pieces[k].first, pieces[k].second);
         }
     }
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -123,12 +124,20 @@ struct Flatten_Scratch {
     struct Task;
     std::vector<Summary> summaries;  // by list id
     std::vector<Task> tasks;
+    // The pieces of the last flattening: primitives [first, second), in order.
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
     Flatten_Scratch();
     ~Flatten_Scratch();
     Flatten_Scratch(const Flatten_Scratch&) = delete;
     Flatten_Scratch& operator=(const Flatten_Scratch&) = delete;
 };
+// Work of the caller's on piece k (primitives [begin, end)), done by the
+// thread that flattened it, right after; pieces come in any order. The
+// caller learns the count of pieces first, before the threads start.
+using Piece_Work = std::function<void(std::size_t k, std::size_t begin, std::size_t end)>;
+using Piece_Count = std::function<void(std::size_t pieces)>;
 void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& start, std::vector<Flat_Primitive>& out,
-                        Flatten_Scratch& scratch);
+                        Flatten_Scratch& scratch, const Piece_Work& work_on_piece = {},
+                        const Piece_Count& before = {});
 
 }  // namespace LTCX_UI
