@@ -41,13 +41,18 @@ Vec3d Transform_Point(const Matrix4& m, const Vec3d& p) {
             m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
 }
 
-List_Id Model_Lists::Generate() { return next_++; }
+List_Id Model_Lists::Generate() {
+    lists_.emplace_back();
+    exists_.push_back(0);
+    stamps_.push_back(0);
+    return next_++;
+}
 
 bool Model_Lists::Begin(List_Id id) {
     if (id <= 0 || id >= next_ || compiling_ != 0) return false;
     compiling_ = id;
     pending_.clear();
-    if (auto it = lists_.find(id); it != lists_.end()) pending_.reserve(it->second.size());
+    if (Exists(id)) pending_.reserve(lists_[std::size_t(id)].size());
     return true;
 }
 
@@ -56,23 +61,31 @@ void Model_Lists::End() {
     // The list gets its commands in one allocation of its own size; the
     // compile buffer keeps its room for the next list, so compiling many
     // lists does not grow a vector from nothing each time.
-    std::vector<Model_Command>& list = lists_[compiling_];
+    const std::size_t id = std::size_t(compiling_);
+    std::vector<Model_Command>& list = lists_[id];
     list.clear();
     list.reserve(pending_.size());
     std::move(pending_.begin(), pending_.end(), std::back_inserter(list));
     pending_.clear();
+    if (!exists_[id]) exists_[id] = 1, ++count_;
+    stamps_[id] = ++clock_;
     compiling_ = 0;
 }
 
-void Model_Lists::Erase(List_Id id) { lists_.erase(id); }
+void Model_Lists::Erase(List_Id id) {
+    if (!Exists(id)) return;
+    const std::size_t k = std::size_t(id);
+    std::vector<Model_Command>().swap(lists_[k]);
+    exists_[k] = 0, --count_;
+    stamps_[k] = ++clock_;
+}
 
 void Model_Lists::Add(Model_Command cmd) {
     if (compiling_ != 0) pending_.push_back(std::move(cmd));
 }
 
 const std::vector<Model_Command>* Model_Lists::Contents(List_Id id) const {
-    auto it = lists_.find(id);
-    return it == lists_.end() ? nullptr : &it->second;
+    return Exists(id) ? &lists_[std::size_t(id)] : nullptr;
 }
 
 namespace {
@@ -182,11 +195,17 @@ void Flatten(const Model_Lists& lists, const std::vector<Model_Command>& cmds, s
 // What a list does to the state of its caller, found once per flattening,
 // so that the parts of a big model can be flattened side by side.
 struct Flatten_Scratch::Summary {
-    int visit = 0;  // 0 not yet, 1 in progress, 2 done
+    // Kept from frame to frame: good while the list is not compiled again
+    // and none of its callees' summaries is newer than it.
+    std::uint64_t stamp = 0;  // the list's stamp it was made from (0: never made)
+    std::uint64_t made = 0;   // when it was made, in the scratch's count
+    std::vector<List_Id> callees;
+    std::uint64_t checked = 0;  // the flattening that looked at it last
+    int visit = 0;              // in that flattening: 1 in progress, 2 done
+    bool ok = true;             // balanced and not too deep
     std::size_t primitives = 0;
-    bool balanced = true;  // never pops below its entry and ends there
-    bool moves = false;    // transforms outside every push and pop
-    Matrix4 net{};         // their product (when `moves`)
+    bool moves = false;  // transforms outside every push and pop
+    Matrix4 net{};       // their product (when `moves`)
     bool sets_colour = false, sets_material = false, sets_width = false;
     RGBA colour;
     Material material;
@@ -224,58 +243,70 @@ Matrix4 Local_Transform(const Model_Command& c) {
 }
 
 // False when the lists call one another in a cycle or too deep, or when a
-// list pops below its entry: the model is flattened by one walk then.
-bool Summarise(const Model_Lists& lists, List_Id id, std::vector<Summary>& sums) {
+// list pops below its entry: the model is flattened by one walk then. A
+// summary of an earlier frame is taken again when it is still good.
+bool Summarise(const Model_Lists& lists, List_Id id, Flatten_Scratch& scratch) {
+    auto& sums = scratch.summaries;
     if (id <= 0 || std::size_t(id) >= sums.size()) return true;  // missing: draws nothing
     Summary& m = sums[std::size_t(id)];
-    if (m.visit == 2) return true;
-    if (m.visit == 1) return false;
-    m.visit = 1;
-    const auto* cmds = lists.Contents(id);
-    Summary r;
-    int level = 0;
-    bool ok = true;
-    if (cmds != nullptr)
-        for (const Model_Command& c : *cmds) {
-            switch (c.op) {
-                case Model_Op::Colour: r.sets_colour = true, r.colour = c.colour; break;
-                case Model_Op::Material: r.sets_material = true, r.material = c.material; break;
-                case Model_Op::Line_Width: r.sets_width = true, r.width = c.a; break;
-                case Model_Op::Push: ++level; break;
-                case Model_Op::Pop:
-                    if (level == 0) ok = false;
-                    --level;
-                    break;
-                case Model_Op::Call: {
-                    if (!Summarise(lists, c.list, sums)) return false;
-                    if (c.list <= 0 || std::size_t(c.list) >= sums.size()) break;
-                    const Summary& k = sums[std::size_t(c.list)];
-                    r.primitives += k.primitives;
-                    r.depth = std::max(r.depth, k.depth + 1);
-                    if (k.sets_colour) r.sets_colour = true, r.colour = k.colour;
-                    if (k.sets_material) r.sets_material = true, r.material = k.material;
-                    if (k.sets_width) r.sets_width = true, r.width = k.width;
-                    if (k.moves && level == 0) r.net = r.moves ? Matrix_Product(r.net, k.net) : k.net, r.moves = true;
-                    break;
-                }
-                case Model_Op::Translate:
-                case Model_Op::Rotate:
-                case Model_Op::Scale:
-                case Model_Op::Multiply:
-                    if (level == 0) {
-                        const Matrix4 t = Local_Transform(c);
-                        r.net = r.moves ? Matrix_Product(r.net, t) : t, r.moves = true;
-                    }
-                    break;
-                default: ++r.primitives; break;
-            }
-            if (!ok) return false;
+    if (m.checked == scratch.frame) return m.visit == 2 && m.ok;  // in progress: a cycle
+    m.checked = scratch.frame, m.visit = 1;
+    bool fresh = m.stamp != 0 && m.stamp == lists.Stamp(id);
+    if (fresh)
+        for (List_Id c : m.callees) {
+            if (!Summarise(lists, c, scratch)) return false;
+            if (c > 0 && std::size_t(c) < sums.size() && sums[std::size_t(c)].made > m.made) fresh = false;
         }
-    r.balanced = level == 0;
-    if (!r.balanced || r.depth > 64) return false;
-    r.visit = 2;
-    m = r;
-    return true;
+    if (!fresh) {
+        m.callees.clear();
+        m.primitives = 0, m.moves = false, m.sets_colour = m.sets_material = m.sets_width = false, m.depth = 0;
+        const auto* cmds = lists.Contents(id);
+        int level = 0;
+        bool ok = true;
+        if (cmds != nullptr)
+            for (const Model_Command& c : *cmds) {
+                switch (c.op) {
+                    case Model_Op::Colour: m.sets_colour = true, m.colour = c.colour; break;
+                    case Model_Op::Material: m.sets_material = true, m.material = c.material; break;
+                    case Model_Op::Line_Width: m.sets_width = true, m.width = c.a; break;
+                    case Model_Op::Push: ++level; break;
+                    case Model_Op::Pop:
+                        if (level == 0) ok = false;
+                        --level;
+                        break;
+                    case Model_Op::Call: {
+                        if (!Summarise(lists, c.list, scratch)) return false;
+                        if (m.callees.empty() || m.callees.back() != c.list) m.callees.push_back(c.list);
+                        if (c.list <= 0 || std::size_t(c.list) >= sums.size()) break;
+                        const Summary& k = sums[std::size_t(c.list)];
+                        m.primitives += k.primitives;
+                        m.depth = std::max(m.depth, k.depth + 1);
+                        if (k.sets_colour) m.sets_colour = true, m.colour = k.colour;
+                        if (k.sets_material) m.sets_material = true, m.material = k.material;
+                        if (k.sets_width) m.sets_width = true, m.width = k.width;
+                        if (k.moves && level == 0)
+                            m.net = m.moves ? Matrix_Product(m.net, k.net) : k.net, m.moves = true;
+                        break;
+                    }
+                    case Model_Op::Translate:
+                    case Model_Op::Rotate:
+                    case Model_Op::Scale:
+                    case Model_Op::Multiply:
+                        if (level == 0) {
+                            const Matrix4 t = Local_Transform(c);
+                            m.net = m.moves ? Matrix_Product(m.net, t) : t, m.moves = true;
+                        }
+                        break;
+                    default: ++m.primitives; break;
+                }
+                if (!ok) break;
+            }
+        m.ok = ok && level == 0 && m.depth <= 64;
+        m.stamp = lists.Stamp(id);
+        m.made = ++scratch.made;
+    }
+    m.visit = 2;
+    return m.ok;
 }
 
 using Flat_Task = Flatten_Scratch::Task;
@@ -406,11 +437,12 @@ void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& s
         return;
     }
     auto& sums = scratch.summaries;
-    sums.assign(std::size_t(std::max(lists.Id_Limit(), 1)), Summary{});
+    sums.resize(std::size_t(std::max(lists.Id_Limit(), 1)));
+    ++scratch.frame;
     auto& tasks = scratch.tasks;
     tasks.clear();
     constexpr std::size_t grain = 256;
-    const bool parts = Summarise(lists, list, sums);
+    const bool parts = Summarise(lists, list, scratch);
     if (!parts) {
         // One walk, as the lists say (a cycle is cut at its depth), then
         // pieces of the result for the caller's work.

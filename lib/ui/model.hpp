@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -94,16 +95,23 @@ class Model_Lists {
     bool Begin(List_Id id);
     void End();
     void Erase(List_Id id);
-    bool Exists(List_Id id) const { return lists_.count(id) != 0; }
+    bool Exists(List_Id id) const { return id > 0 && id < next_ && exists_[std::size_t(id)]; }
     bool Compiling() const { return compiling_ != 0; }
     void Add(Model_Command cmd);
     const std::vector<Model_Command>* Contents(List_Id id) const;
-    std::size_t Count() const { return lists_.size(); }
+    std::size_t Count() const { return count_; }
     // Every id handed out so far is below this.
     List_Id Id_Limit() const { return next_; }
+    // Goes up whenever the list is compiled or erased (0 for no list).
+    std::uint64_t Stamp(List_Id id) const { return id > 0 && id < next_ ? stamps_[std::size_t(id)] : 0; }
 
   private:
-    std::map<List_Id, std::vector<Model_Command>> lists_;
+    // By id, so that the calls of a frame find their lists at once.
+    std::vector<std::vector<Model_Command>> lists_{1};
+    std::vector<char> exists_ = std::vector<char>(1, 0);
+    std::vector<std::uint64_t> stamps_ = std::vector<std::uint64_t>(1, 0);
+    std::uint64_t clock_ = 0;
+    std::size_t count_ = 0;
     std::vector<Model_Command> pending_;
     List_Id compiling_ = 0;
     List_Id next_ = 1;
@@ -122,7 +130,8 @@ void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& s
 struct Flatten_Scratch {
     struct Summary;
     struct Task;
-    std::vector<Summary> summaries;  // by list id
+    std::vector<Summary> summaries;  // by list id, kept while good
+    std::uint64_t frame = 0, made = 0;
     std::vector<Task> tasks;
     // The pieces of the last flattening: primitives [first, second), in order.
     std::vector<std::pair<std::size_t, std::size_t>> pieces;

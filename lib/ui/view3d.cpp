@@ -28,15 +28,17 @@ struct Counts {
     std::size_t triangles = 0, spheres = 0, lines = 0;
 };
 
-// The rows an item may cover, kept apart from the items so that a band's
-// thread looks through them without touching the items it does not fill.
+// The rows an item may cover.
 struct Rows {
     int first = 1, last = 0;  // none
 };
 
+// Bands of rows, each filled by one thread.
+constexpr int Band = 16;
+
 struct View_Scratch::Piece {
     std::vector<Item> items;
-    std::vector<Rows> rows;
+    std::vector<std::vector<std::uint32_t>> bins;  // its items by band of rows, in order
     std::vector<std::size_t> sizes;  // items of each primitive
     std::vector<Placed_Text> texts;
     Counts counts;
@@ -429,7 +431,19 @@ void Fill_Item(const Item& t, const Shader& sh, Raster& r, float* depth, int y0,
         const double py = y + 0.5;
         std::uint32_t* row = r.pixels + std::ptrdiff_t(y) * r.stride;
         float* drow = depth + std::ptrdiff_t(y) * r.width;
-        for (int x = xa; x < xb; ++x) {
+        // The pixels of the row inside all three edges, found from where
+        // each weight crosses zero, a pixel wider on either side (the
+        // tests below still decide each one): a thin triangle across the
+        // picture is not walked over its whole box.
+        double lo = xa, hi = xb;
+        for (int k = 0; k < 3; ++k) {
+            const double c = ay[k] * py + ac[k];
+            if (ax[k] > 0) lo = std::max(lo, (edge - c) / ax[k] - 1.5);
+            else if (ax[k] < 0) hi = std::min(hi, (edge - c) / ax[k] + 1.5);
+        }
+        if (!(lo < hi)) continue;
+        const int xs = Pixel_Of(std::floor(lo), xa, xb), xe = Pixel_Of(std::ceil(hi), xa, xb);
+        for (int x = xs; x < xe; ++x) {
             const double px = x + 0.5;
             const double w0 = ax[0] * px + ay[0] * py + ac[0];
             if (w0 < edge) continue;
@@ -484,6 +498,16 @@ View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& 
     };
     const Projector proj(view, target.height);
     auto& pieces = *scratch.pieces;
+    const int bands = (target.height + Band - 1) / Band;
+    auto Bin = [bands](Piece& piece) {
+        piece.bins.resize(std::size_t(bands));
+        for (auto& bin : piece.bins) bin.clear();
+        for (std::size_t j = 0; j < piece.items.size(); ++j) {
+            const Item& t = piece.items[j];
+            if (t.row0 > t.row1) continue;
+            for (int k = t.row0 / Band; k <= t.row1 / Band; ++k) piece.bins[std::size_t(k)].push_back(std::uint32_t(j));
+        }
+    };
     const auto& prims = scratch.primitives;
     // Each piece of the model, as its thread flattened it, made into the
     // items the rasteriser fills, with their rows; texts placed in order.
@@ -506,15 +530,14 @@ View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& 
             builder.Add(prims[i]);
             at += piece.sizes[i - begin];
         }
-        piece.rows.resize(total);
         piece.transparent = false;
         for (std::size_t j = 0; j < total; ++j) {
             Item& t = piece.items[j];
             const Rows r = Rows_Of(t, target.height);
             t.row0 = r.first, t.row1 = r.last;
-            piece.rows[j] = r;
             piece.transparent = piece.transparent || t.alpha < 1;
         }
+        Bin(piece);
     };
     if (list != 0) {
         Flatten_Model_Into(
@@ -553,15 +576,13 @@ View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& 
         std::stable_sort(mid, items.end(), [](const Item& a, const Item& c) { return a.key < c.key; });
         Piece& all = pieces[0];
         all.items.swap(items);
-        all.rows.resize(all.items.size());
-        for (std::size_t j = 0; j < all.items.size(); ++j) all.rows[j] = {all.items[j].row0, all.items[j].row1};
+        Bin(all);
         fill_pieces = 1;
     }
 
     const Shader sh(view);
     // Bands of rows, each cleared and filled by one thread with the items
     // that reach into it, in their order.
-    const int band = 16, bands = (target.height + band - 1) / band;
     std::size_t items = 0;
     for (std::size_t k = 0; k < fill_pieces; ++k) items += pieces[k].items.size();
     const long work = long(items) * 64 + long(n);
@@ -569,14 +590,10 @@ View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& 
 #pragma omp parallel for schedule(dynamic) if (work >= LTCX_Threads::Min_Parallel_Work) \
     num_threads(LTCX_Threads::Threads_For(work))
     for (int k = 0; k < bands; ++k) {
-        const int y0 = k * band, y1 = std::min(target.height, y0 + band);
+        const int y0 = k * Band, y1 = std::min(target.height, y0 + Band);
         clear_rows(y0, y1);
-        for (std::size_t p = 0; p < fill_pieces; ++p) {
-            const Piece& piece = pieces[p];
-            const Rows* rows = piece.rows.data();
-            for (std::size_t j = 0; j < piece.rows.size(); ++j)
-                if (rows[j].last >= y0 && rows[j].first < y1) Fill_Item(piece.items[j], sh, target, depth, y0, y1);
-        }
+        for (std::size_t p = 0; p < fill_pieces; ++p)
+            for (std::uint32_t j : pieces[p].bins[std::size_t(k)]) Fill_Item(pieces[p].items[j], sh, target, depth, y0, y1);
     }
     return result;
 }

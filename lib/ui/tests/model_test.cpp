@@ -145,4 +145,15 @@ TEST(Model, BigModelsFlattenAsTheWalkDownTheLists) {
         Expect_Near(line.points[1], {2, 0, 7}, 1e-12);
         EXPECT_EQ(line.material.ambient_diffuse, colour(n - 1 - (n - 1) % 3));
     }
+    // What the scratch keeps of the lists follows them: a shared list
+    // compiled anew, an item erased.
+    ASSERT_TRUE(kit.Begin_Model_List(sphere));
+    kit.Model_Sphere(1, 8, 8);
+    kit.Model_Disk(0, 1, 8, 1);
+    kit.End_Model_List();
+    kit.Delete_Model_List(items[1]);
+    Flatten_Model_Into(kit.Model(), frame, Identity_Matrix(), flat, scratch);
+    ASSERT_EQ(flat.size(), 2 * std::size_t(n - 1) + 1);
+    EXPECT_EQ(flat[1].op, Model_Op::Disk);
+    Expect_Near(flat[2].origin, {-0.5, 2, 7}, 1e-9);  // item 2 follows item 0 (moved by it)
 }
