@@ -436,11 +436,12 @@ void Refresh_Dialogs(Program_State& p) {
     Refresh_K_Vector_List(p);
 }
 
-void Show_Edit_Dialog(Program_State& p, int n) {
-    if (!p.dialogs.count(n)) {
+void Load_Dialogs(Program_State& p) {
+    for (const int n : {102, 103, 105, 106, 107, 112, 110, 111, 117, 118, 120}) {
+        if (p.dialogs.count(n)) continue;
         const Form_Template t = Edit_Dialog_Template(n);
         const std::vector<Form_Template> pages = Edit_Dialog_Pages(n);
-        if (t.controls.empty() || !p.kit->Form_Load(t, pages)) return;
+        if (t.controls.empty() || !p.kit->Form_Load(t, pages)) continue;
         // Ranges and steps of the sliders and spinners, on the form that holds each.
         auto forms = pages;
         forms.push_back(t);
@@ -456,23 +457,28 @@ void Show_Edit_Dialog(Program_State& p, int n) {
                     p.kit->Form_Field_State(c.id, Field_State::Read_Only);
             }
         }
-        p.kit->Form_Select(n);
-        p.kit->Modeless_Form_Show(-1, -1);
         p.dialogs.insert(n);
     }
-    Refresh_Dialogs(p);
+}
+
+void Show_Edit_Dialog(Program_State& p, int n) {
+    if (!p.dialogs.count(n)) return;
+    p.kit->Form_Select(n);
+    p.kit->Modeless_Form_Show(-1, -1);
+    p.shown.insert(n);
 }
 
 bool Is_Edit_Dialog(const Program_State& p, int form) { return form != 0 && p.dialogs.count(form) != 0; }
 
+// Hidden, not unloaded: the dialog keeps what it shows and is refreshed as before.
 void Hide_Edit_Dialog(Program_State& p, int n) {
-    if (!p.dialogs.count(n)) return;
+    if (!p.shown.count(n)) return;
     p.kit->Form_Select(n);
-    p.kit->Form_Unload();
-    p.dialogs.erase(n);
+    p.kit->Modeless_Form_Hide();
+    p.shown.erase(n);
 }
 
-void Edit_Dialog_Field_Changed(Program_State& p, int n, int field) {
+void Dialog_Field_Changed(Program_State& p, int n, int field) {
     Viewer_State& s = p.scene;
     auto position = [&p, n](int id, int& v) { return On(p, n, id).Form_Get_Integer(id, v); };
     p.kit->Form_Select(n);
@@ -552,7 +558,7 @@ void Edit_Dialog_Message(Program_State& p, const Form_Message& m) {
     if (m.kind == Form_Message_Kind::Push_Button)
         Edit_Dialog_Button(p, n, m.value1);
     else if (m.kind == Form_Message_Kind::Field_Changed && m.value1 == m.value2)
-        Edit_Dialog_Field_Changed(p, n, m.value1);
+        Dialog_Field_Changed(p, n, m.value1);
     else if (m.kind == Form_Message_Kind::Close_Request)
         Hide_Edit_Dialog(p, n);
 }

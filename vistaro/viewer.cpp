@@ -510,8 +510,10 @@ void Start_Viewer(Program_State& p, std::span<const std::string> args, bool spla
     }
     k.Report_Mouse(true, true, true);
     Init_View(p.scene, p.view);
+    Load_Dialogs(p);
+    Refresh_Dialogs(p);
     if (!Trim(p.scene_file_name).empty()) Read_Into_Scene(p, p.scene_file_name, true);
-    Set_Status(p, p.scene_file_name);
+    Refresh_Dialogs(p);
     Select_View(p);
     Redraw(p);
 }

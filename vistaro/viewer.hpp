@@ -73,7 +73,8 @@ struct Program_State {
     std::filesystem::path moment_list_file;  // the listing's own temporary file
     bool running = true;
     int reads = 0;  // scene files read (the continuous read's tests count them)
-    std::set<int> dialogs;  // the edit dialogs shown (modeless forms), by number
+    std::set<int> dialogs;  // the edit dialogs loaded (modeless forms), by number
+    std::set<int> shown;    // those shown now
 };
 
 // The scene-file name of a command-line argument: surrounding double
@@ -125,6 +126,8 @@ void Set_Status(Program_State& p, std::string_view text);
 // The atoms (107) and bonds (112) dialogs hold tab pages (109, 114, 113
 // and 115, 116), forms of their own that hold the fields of the entry.
 LTCX_UI::Form_Template Edit_Dialog_Template(int n);
+// Every edit dialog loaded once, at start, hidden until its menu command.
+void Load_Dialogs(Program_State& p);
 std::vector<LTCX_UI::Form_Template> Edit_Dialog_Pages(int n);
 // The dialog a form belongs to: a tab page's dialog, else the form itself.
 int Dialog_Of_Form(int form);
@@ -141,7 +144,7 @@ void Edit_Dialog_Message(Program_State& p, const LTCX_UI::Form_Message& m);
 void Edit_Dialog_Button(Program_State& p, int n, int button);
 // A field changed: a list entry chosen fills the fields from it, the
 // lamp's colour acts at once; the other fields wait for Enter.
-void Edit_Dialog_Field_Changed(Program_State& p, int n, int field);
+void Dialog_Field_Changed(Program_State& p, int n, int field);
 void Refresh_Dialogs(Program_State& p);
 void Refresh_Atom_Pages(Program_State& p);
 void Refresh_Bond_Pages(Program_State& p);

@@ -159,7 +159,10 @@ TEST(QtSmoke, AtomsDialogBesideTheLiveView) {
     Edit_Dialog_Message(p, next_form_message());
     EXPECT_TRUE(p.scene.atoms[0].nodisplay);
     Hide_Edit_Dialog(p, 107);
-    EXPECT_EQ(kit.Form_Widget(107), nullptr);
+    ASSERT_NE(kit.Form_Widget(107), nullptr);
+    EXPECT_FALSE(kit.Form_Widget(107)->isVisible());  // hidden, still loaded
+    Handle_Command(p, LTCX_UI::Main_Window, Cmd_Atoms);
+    EXPECT_TRUE(kit.Form_Widget(107)->isVisible());
 
     QWidget* panel = kit.Form_Widget(Panel_Dialog);
     ASSERT_NE(panel, nullptr);

@@ -376,7 +376,7 @@ struct Dialogs : Viewer {
     // The edit dialogs are modeless forms, known by their numbers.
     int Show(int command, int dialog) {
         Handle_Command(p, LTCX_UI::Main_Window, command);
-        EXPECT_TRUE(p.dialogs.count(dialog));
+        EXPECT_TRUE(p.shown.count(dialog));
         return dialog;
     }
     // What the user does in a form before the button that ends the step:
@@ -433,9 +433,13 @@ TEST_F(Dialogs, AtomInsertAndDeleteChangeTheListAndTheDrawing) {
     Press(w, 1071);
     Press(w, 1);
     EXPECT_EQ(p.scene.atoms.size(), 2u);
-    // Close hides it.
+    // Close hides it; it stays loaded and is kept up to date.
     Press(w, 2);
-    EXPECT_FALSE(p.dialogs.count(107));
+    EXPECT_FALSE(p.shown.count(107));
+    EXPECT_TRUE(kit.Form_Select(107));
+    EXPECT_FALSE(kit.Form_Is_Shown(107));
+    Handle_Command(p, LTCX_UI::Main_Window, Tb_Reload);
+    EXPECT_EQ(List(w, 1069), "  1  Ti Ti1\n  2  O O1\n  3  -New atom-");
 }
 
 TEST_F(Dialogs, BondRuleAndKVectorInsertAndDelete) {
@@ -553,7 +557,7 @@ TEST_F(Dialogs, FieldChangesFillTheFieldsAndColourTheLampAtOnce) {
     // Two dialogs open at once, each closed by its own frame (button 2).
     Press(lamp, 2);
     Press(w, 2);
-    EXPECT_EQ(p.dialogs, (std::set<int>{105, 112}));
+    EXPECT_EQ(p.shown, (std::set<int>{105, 112}));
 }
 
 // The sliders of the graphics and moment dialogs and the box limits act as
@@ -637,7 +641,7 @@ TEST_F(Dialogs, SlidersBoxAndAtomDisplayActAtOnce) {
     Changed(axes, 1041);
     Press(ops, 1131);
     EXPECT_EQ(p.scene.atoms.size(), atoms_before);
-    EXPECT_TRUE(p.dialogs.count(106) && p.dialogs.count(111));
+    EXPECT_TRUE(p.shown.count(106) && p.shown.count(111));
 
     kit.dialog_steps = {LTCX_UI::Dialog_Step{{}, {}, 1}};
     Handle_Command(p, LTCX_UI::Main_Window, Cmd_About);
