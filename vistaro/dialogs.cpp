@@ -584,6 +584,11 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
     if (button == 1) {
         switch (n) {
             case 102: {
+                // Enter also puts the controls of the mode chosen in force.
+                p.kit->Form_Select(n);
+                const bool by_symbol = p.kit->Form_Get_Radio(1009) == 1009;
+                p.kit->Form_Field_State(1008, by_symbol ? Field_State::Enabled : Field_State::Disabled);
+                p.kit->Form_Field_State(1012, by_symbol ? Field_State::Disabled : Field_State::Enabled);
                 const std::string symbol = Trim(Get(p, n, 1008));
                 if (!symbol.empty() && Set_Scene_Group(s, symbol)) p.changed = true;
                 Refresh_Dialogs(p);
