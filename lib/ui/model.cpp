@@ -211,7 +211,23 @@ struct Flatten_Scratch::Summary {
     Material material;
     double width = 1;
     int depth = 0;  // of its deepest call
+    // A flat list (no transform and no moving call outside its pushes, no
+    // call of a piece's size) is cut where no push is open, about every
+    // piece's worth of primitives, without a walk: where, with the
+    // primitives before and the colour, material and width set before.
+    struct Cut {
+        std::size_t index = 0, before = 0;
+        bool sets_colour = false, sets_material = false, sets_width = false;
+        RGBA colour;
+        Material material;
+        double width = 1;
+    };
+    bool flat = true;
+    std::vector<Cut> cuts;
 };
+
+// The primitives of a piece, about.
+constexpr std::size_t Piece_Grain = 256;
 
 // A piece of the model flattened by one thread: commands [b, e) of a list
 // under the state they start with (the whole matrix stack, so that a pop
@@ -260,11 +276,20 @@ bool Summarise(const Model_Lists& lists, List_Id id, Flatten_Scratch& scratch) {
     if (!fresh) {
         m.callees.clear();
         m.primitives = 0, m.moves = false, m.sets_colour = m.sets_material = m.sets_width = false, m.depth = 0;
+        m.flat = true;
+        m.cuts.clear();
+        std::size_t cut_at = 0;
         const auto* cmds = lists.Contents(id);
         int level = 0;
         bool ok = true;
         if (cmds != nullptr)
-            for (const Model_Command& c : *cmds) {
+            for (std::size_t i = 0; i < cmds->size(); ++i) {
+                const Model_Command& c = (*cmds)[i];
+                if (level == 0 && m.primitives >= cut_at + Piece_Grain) {
+                    m.cuts.push_back({i, m.primitives, m.sets_colour, m.sets_material, m.sets_width, m.colour,
+                                      m.material, m.width});
+                    cut_at = m.primitives;
+                }
                 switch (c.op) {
                     case Model_Op::Colour: m.sets_colour = true, m.colour = c.colour; break;
                     case Model_Op::Material: m.sets_material = true, m.material = c.material; break;
@@ -286,6 +311,7 @@ bool Summarise(const Model_Lists& lists, List_Id id, Flatten_Scratch& scratch) {
                         if (k.sets_width) m.sets_width = true, m.width = k.width;
                         if (k.moves && level == 0)
                             m.net = m.moves ? Matrix_Product(m.net, k.net) : k.net, m.moves = true;
+                        if ((k.moves && level == 0) || k.primitives > Piece_Grain) m.flat = false;
                         break;
                     }
                     case Model_Op::Translate:
@@ -295,6 +321,7 @@ bool Summarise(const Model_Lists& lists, List_Id id, Flatten_Scratch& scratch) {
                         if (level == 0) {
                             const Matrix4 t = Local_Transform(c);
                             m.net = m.moves ? Matrix_Product(m.net, t) : t, m.moves = true;
+                            m.flat = false;
                         }
                         break;
                     default: ++m.primitives; break;
@@ -328,7 +355,25 @@ struct Planner {
     // matrices are not worked out (the pieces' threads do that) unless a
     // big call needs them: they are then replayed from the last point
     // where they were known.
-    void Plan(const std::vector<Model_Command>& cmds, Flat_State& s, std::size_t& offset, int depth) {
+    void Plan(const std::vector<Model_Command>& cmds, const Summary& sum, Flat_State& s, std::size_t& offset,
+              int depth) {
+        if (sum.flat) {
+            // Pieces from the cuts the summary keeps; the matrices stand as they came.
+            const std::size_t first = offset;
+            std::size_t b = 0, before = 0;
+            Flat_State at = s;
+            for (const Summary::Cut& c : sum.cuts) {
+                Task(cmds, b, c.index, at, first + before, depth);
+                at.colour = c.sets_colour ? c.colour : s.colour;
+                at.material = c.sets_material ? c.material : s.material;
+                at.line_width = c.sets_width ? c.width : s.line_width;
+                b = c.index, before = c.before;
+            }
+            Task(cmds, b, cmds.size(), at, first + before, depth);
+            offset = first + sum.primitives;
+            Leave(sum, s);
+            return;
+        }
         std::size_t start = 0, start_offset = offset;
         Flat_State at_start = s;
         auto close = [&](std::size_t end) { Task(cmds, start, end, at_start, start_offset, depth); };
@@ -370,7 +415,7 @@ struct Planner {
                     if (n > grain) {
                         if (!exact) Replay(cmds, known_at, i, known, s), exact = true;
                         close(i);
-                        Plan(*callee, s, offset, depth + 1);
+                        Plan(*callee, k, s, offset, depth + 1);
                         start = i + 1, start_offset = offset, at_start = s;
                         continue;
                     }
@@ -441,7 +486,7 @@ void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& s
     ++scratch.frame;
     auto& tasks = scratch.tasks;
     tasks.clear();
-    constexpr std::size_t grain = 256;
+    constexpr std::size_t grain = Piece_Grain;
     const bool parts = Summarise(lists, list, scratch);
     if (!parts) {
         // One walk, as the lists say (a cycle is cut at its depth), then
@@ -455,7 +500,7 @@ void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& s
         // Pieces of a fixed size, so the primitives and their order are the
         // same whatever the thread count.
         std::size_t offset = 0;
-        Planner{lists, sums, tasks, grain}.Plan(*cmds, s, offset, 0);
+        Planner{lists, sums, tasks, grain}.Plan(*cmds, sums[std::size_t(list)], s, offset, 0);
         for (std::size_t k = 0; k < tasks.size(); ++k)
             pieces.push_back({tasks[k].offset, k + 1 < tasks.size() ? tasks[k + 1].offset : out.size()});
     }

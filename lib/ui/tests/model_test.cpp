@@ -145,6 +145,22 @@ TEST(Model, BigModelsFlattenAsTheWalkDownTheLists) {
         Expect_Near(line.points[1], {2, 0, 7}, 1e-12);
         EXPECT_EQ(line.material.ambient_diffuse, colour(n - 1 - (n - 1) % 3));
     }
+    // The items that move nothing make a list cut without a walk: the
+    // colour in force at each cut is the last one set before it.
+    const List_Id still = kit.New_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(still));
+    std::vector<int> kept;
+    for (int i = 0; i < n; ++i)
+        if (i % 50 != 0) kit.Call_Model_List(items[std::size_t(i)]), kept.push_back(i);
+    kit.End_Model_List();
+    Flatten_Model_Into(kit.Model(), still, Identity_Matrix(), flat, scratch);
+    ASSERT_EQ(flat.size(), kept.size());
+    RGBA in_force = Material{}.ambient_diffuse;
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+        if (kept[j] % 3 == 0) in_force = colour(kept[j]);
+        Expect_Near(flat[j].origin, {double(kept[j]), 0, 0}, 1e-12);
+        ASSERT_EQ(flat[j].material.ambient_diffuse, in_force) << kept[j];
+    }
     // What the scratch keeps of the lists follows them: a shared list
     // compiled anew, an item erased.
     ASSERT_TRUE(kit.Begin_Model_List(sphere));
