@@ -53,7 +53,7 @@ View_Scratch::~View_Scratch() {
 
 std::uint8_t Channel_Byte(double v) {
     v = std::clamp(v, 0.0, 1.0);
-    return std::uint8_t(std::lround(v * 255));
+    return std::uint8_t(v * 255 + 0.5);  // rounded, the value being positive
 }
 
 namespace {
@@ -263,6 +263,7 @@ struct Builder {
     // one quality share one table.
     std::vector<double> cosines, sines;
     int table_slices = 0;
+    std::vector<Vec3d> ring;  // a cylinder's base and top points and normals, by slice
     void Slice_Table(int slices) {
         if (slices == table_slices) return;
         table_slices = slices;
@@ -290,12 +291,18 @@ struct Builder {
             }
             n = Unit(n);
         };
+        // Each ring's points and normals once, shared by the slices beside them.
+        ring.resize(4 * std::size_t(slices + 1));
+        for (int i = 0; i <= slices; ++i) {
+            Vec3d* r = ring.data() + 4 * std::size_t(i);
+            at(i, p.a, 0, r[0], r[1]);
+            at(i, p.b, p.c, r[2], r[3]);
+        }
         for (int i = 0; i < slices; ++i) {
-            Vec3d a0, a1, b0, b1, n0, n1, m0, m1;
-            at(i, p.a, 0, a0, n0), at(i + 1, p.a, 0, a1, n1);
-            at(i, p.b, p.c, b0, m0), at(i + 1, p.b, p.c, b1, m1);
-            Triangle(a0, a1, b1, n0, n1, m1);
-            Triangle(a0, b1, b0, n0, m1, m0);
+            const Vec3d* r0 = ring.data() + 4 * std::size_t(i);
+            const Vec3d* r1 = r0 + 4;
+            Triangle(r0[0], r1[0], r1[2], r0[1], r1[1], r1[3]);
+            Triangle(r0[0], r1[2], r0[2], r0[1], r1[3], r0[3]);
         }
     }
 
@@ -522,7 +529,7 @@ View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& 
             total += piece.sizes.back();
         }
         piece.items.resize(total);
-        Builder builder{view, proj, nullptr, Item{}, {}, {}, 0};
+        Builder builder{view, proj, nullptr, Item{}, {}, {}, 0, {}};
         std::size_t at = 0;
         for (std::size_t i = begin; i < end; ++i) {
             if (prims[i].op == Model_Op::Text) Place_Text(prims[i], proj, piece.texts);
