@@ -438,18 +438,24 @@ void Fill_Item(const Item& t, const Shader& sh, Raster& r, float* depth, int y0,
         const double py = y + 0.5;
         std::uint32_t* row = r.pixels + std::ptrdiff_t(y) * r.stride;
         float* drow = depth + std::ptrdiff_t(y) * r.width;
-        // The pixels of the row inside all three edges, found from where
-        // each weight crosses zero, a pixel wider on either side (the
-        // tests below still decide each one): a thin triangle across the
-        // picture is not walked over its whole box.
-        double lo = xa, hi = xb;
+        // The pixels of the row inside all three edges, from where each
+        // weight crosses the edge (pixel centres at x + 1/2), with a hair
+        // of room for the rounding (the tests below still decide each
+        // pixel): a thin triangle is walked over its span only.
+        // The third weight as the tests take it, 1 - w0 - w1.
+        double lo = xa, hi = xb, size = 1;
+        const double c0 = ay[0] * py + ac[0], c1 = ay[1] * py + ac[1];
+        const double a[3] = {ax[0], ax[1], -(ax[0] + ax[1])}, c[3] = {c0, c1, 1 - c0 - c1};
+        for (int k = 0; k < 3; ++k) size += std::abs(c[k]) + std::abs(a[k]) * (r.width + 1);
+        // Room for the rounding of weights as large as the row makes them.
+        const double room = edge - 1e-9 * size;
         for (int k = 0; k < 3; ++k) {
-            const double c = ay[k] * py + ac[k];
-            if (ax[k] > 0) lo = std::max(lo, (edge - c) / ax[k] - 1.5);
-            else if (ax[k] < 0) hi = std::min(hi, (edge - c) / ax[k] + 1.5);
+            if (a[k] > 0) lo = std::max(lo, (room - c[k]) / a[k] - 0.5);
+            else if (a[k] < 0) hi = std::min(hi, (room - c[k]) / a[k] - 0.5);
+            else if (c[k] < room) hi = lo - 1;  // parallel to the row and outside
         }
-        if (!(lo < hi)) continue;
-        const int xs = Pixel_Of(std::floor(lo), xa, xb), xe = Pixel_Of(std::ceil(hi), xa, xb);
+        if (!(lo <= hi)) continue;
+        const int xs = Pixel_Of(std::floor(lo), xa, xb), xe = Pixel_Of(std::floor(hi) + 1, xa, xb);
         for (int x = xs; x < xe; ++x) {
             const double px = x + 0.5;
             const double w0 = ax[0] * px + ay[0] * py + ac[0];
