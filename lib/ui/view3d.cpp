@@ -434,6 +434,13 @@ void Fill_Item(const Item& t, const Shader& sh, Raster& r, float* depth, int y0,
         ac[k] = (t.x[i] * t.y[j] - t.x[j] * t.y[i]) * inv;
     }
     constexpr double edge = -1e-9;
+    // The weights along a row, the third as the tests take it (1 - w0 - w1).
+    const double a[3] = {ax[0], ax[1], -(ax[0] + ax[1])};
+    double inv_a[3], span_size = 1;
+    for (int k = 0; k < 3; ++k) {
+        inv_a[k] = a[k] != 0 ? 1 / a[k] : 0;
+        span_size += std::abs(a[k]) * (r.width + 1);
+    }
     for (int y = ya; y < yb; ++y) {
         const double py = y + 0.5;
         std::uint32_t* row = r.pixels + std::ptrdiff_t(y) * r.stride;
@@ -442,16 +449,14 @@ void Fill_Item(const Item& t, const Shader& sh, Raster& r, float* depth, int y0,
         // weight crosses the edge (pixel centres at x + 1/2), with a hair
         // of room for the rounding (the tests below still decide each
         // pixel): a thin triangle is walked over its span only.
-        // The third weight as the tests take it, 1 - w0 - w1.
-        double lo = xa, hi = xb, size = 1;
+        double lo = xa, hi = xb;
         const double c0 = ay[0] * py + ac[0], c1 = ay[1] * py + ac[1];
-        const double a[3] = {ax[0], ax[1], -(ax[0] + ax[1])}, c[3] = {c0, c1, 1 - c0 - c1};
-        for (int k = 0; k < 3; ++k) size += std::abs(c[k]) + std::abs(a[k]) * (r.width + 1);
+        const double c[3] = {c0, c1, 1 - c0 - c1};
         // Room for the rounding of weights as large as the row makes them.
-        const double room = edge - 1e-9 * size;
+        const double room = edge - 1e-9 * (span_size + std::abs(c[0]) + std::abs(c[1]) + std::abs(c[2]));
         for (int k = 0; k < 3; ++k) {
-            if (a[k] > 0) lo = std::max(lo, (room - c[k]) / a[k] - 0.5);
-            else if (a[k] < 0) hi = std::min(hi, (room - c[k]) / a[k] - 0.5);
+            if (a[k] > 0) lo = std::max(lo, (room - c[k]) * inv_a[k] - 0.5);
+            else if (a[k] < 0) hi = std::min(hi, (room - c[k]) * inv_a[k] - 0.5);
             else if (c[k] < room) hi = lo - 1;  // parallel to the row and outside
         }
         if (!(lo <= hi)) continue;
