@@ -80,8 +80,15 @@ void Model_Lists::Erase(List_Id id) {
     stamps_[k] = ++clock_;
 }
 
+namespace {
+Matrix4 Rotation(double angle, double x, double y, double z);
+}
+
 void Model_Lists::Add(Model_Command cmd) {
-    if (compiling_ != 0) pending_.push_back(std::move(cmd));
+    if (compiling_ == 0) return;
+    // A rotation's matrix once, not in every frame that draws it.
+    if (cmd.op == Model_Op::Rotate) cmd.matrix = Rotation(cmd.a, cmd.b, cmd.c, cmd.d);
+    pending_.push_back(std::move(cmd));
 }
 
 const std::vector<Model_Command>* Model_Lists::Contents(List_Id id) const {
@@ -155,6 +162,27 @@ void Fill_Primitive(Flat_Primitive& p, const Model_Command& c, const Flat_State&
     p.text = c.text;
 }
 
+bool Affine(const Matrix4& m) { return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; }
+
+// m times a translation or a scaling, with the sums Matrix_Product forms
+// for them (the terms of a zero left out).
+void Translate_Right(Matrix4& m, double x, double y, double z) {
+    if (!Affine(m)) {
+        m = Matrix_Product(m, Translation(x, y, z));
+        return;
+    }
+    for (int row = 0; row < 3; ++row) m[12 + row] = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row];
+}
+void Scale_Right(Matrix4& m, double x, double y, double z) {
+    if (!Affine(m)) {
+        m = Matrix_Product(m, Scaling(x, y, z));
+        return;
+    }
+    const double s[3] = {x, y, z};
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 3; ++row) m[col * 4 + row] *= s[col];
+}
+
 // A state command applied; false for a primitive or a call.
 bool Apply_State(const Model_Command& c, Flat_State& s) {
     Matrix4& top = s.stack.back();
@@ -166,9 +194,9 @@ bool Apply_State(const Model_Command& c, Flat_State& s) {
         case Model_Op::Pop:
             if (s.stack.size() > 1) s.stack.pop_back();
             return true;
-        case Model_Op::Translate: top = Matrix_Product(top, Translation(c.a, c.b, c.c)); return true;
-        case Model_Op::Rotate: top = Matrix_Product(top, Rotation(c.a, c.b, c.c, c.d)); return true;
-        case Model_Op::Scale: top = Matrix_Product(top, Scaling(c.a, c.b, c.c)); return true;
+        case Model_Op::Translate: Translate_Right(top, c.a, c.b, c.c); return true;
+        case Model_Op::Rotate: top = Matrix_Product(top, c.matrix); return true;
+        case Model_Op::Scale: Scale_Right(top, c.a, c.b, c.c); return true;
         case Model_Op::Multiply: top = Matrix_Product(top, c.matrix); return true;
         default: return false;
     }
@@ -252,7 +280,7 @@ using Summary = Flatten_Scratch::Summary;
 Matrix4 Local_Transform(const Model_Command& c) {
     switch (c.op) {
         case Model_Op::Translate: return Translation(c.a, c.b, c.c);
-        case Model_Op::Rotate: return Rotation(c.a, c.b, c.c, c.d);
+        case Model_Op::Rotate: return c.matrix;
         case Model_Op::Scale: return Scaling(c.a, c.b, c.c);
         default: return c.matrix;
     }
