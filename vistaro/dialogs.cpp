@@ -26,19 +26,32 @@ void Button(Form_Template& t, int id, std::string text, int x, int y) {
     Add_Form_Control(t, id, Form_Control_Kind::Push_Button, std::move(text), x, y, 50, 14);
 }
 
-// Labelled fields one under the other, from y = 8: edit fields, or check
-// boxes for the ids in `checks`, integer spins for those in `spins`.
+// The real spinners of the dialogs, with their ranges and steps.
+struct Spin_Range {
+    int id;
+    double lo, hi, small_step, large_step;
+};
+constexpr Spin_Range Real_Spins[] = {
+    {1015, -50, 50, 0.1, 0.5},  {1017, -50, 50, 0.1, 0.5},  {1019, -50, 50, 0.1, 0.5}, {1021, -50, 50, 0.1, 0.5},
+    {1023, -50, 50, 0.1, 0.5},  {1025, -50, 50, 0.1, 0.5},  {1103, 0, 1000, 0.1, 0.5}, {1149, 0, 20, 0.1, 0.5},
+    {1150, 0, 20, 0.1, 0.5},    {1156, 0, 1000, 0.1, 0.3},  {1189, -1000, 1000, 1, 10}, {1190, -1000, 1000, 1, 10},
+    {1191, -1000, 1000, 1, 10}, {1041, -50, 50, 0.1, 0.5},  {1043, -50, 50, 0.1, 0.5}, {1062, -50, 50, 0.1, 0.5}};
+bool Is_Real_Spin(int id) {
+    return std::any_of(std::begin(Real_Spins), std::end(Real_Spins), [id](const Spin_Range& r) { return r.id == id; });
+}
+
+// Labelled fields one under the other, from y = 8: edit fields, real
+// spinners for the ids of Real_Spins, check boxes for those in `checks`.
 void Fields(Form_Template& t, std::initializer_list<std::pair<int, const char*>> fields, int x = 8, int y = 8,
-            std::initializer_list<int> checks = {}, std::initializer_list<int> spins = {}) {
+            std::initializer_list<int> checks = {}) {
     int label = 4000 + int(t.controls.size());
     for (const auto& [id, text] : fields) {
         if (std::find(checks.begin(), checks.end(), id) != checks.end()) {
             Add_Form_Control(t, id, Form_Control_Kind::Check_Box, text, x, y, 110, 12);
         } else {
             Label(t, label++, text, x, y + 2);
-            const bool spin = std::find(spins.begin(), spins.end(), id) != spins.end();
-            Add_Form_Control(t, id, spin ? Form_Control_Kind::Integer_Spin : Form_Control_Kind::Edit_Field, "",
-                             x + 64, y, 50, 12);
+            Add_Form_Control(t, id, Is_Real_Spin(id) ? Form_Control_Kind::Real_Spin : Form_Control_Kind::Edit_Field,
+                             "", x + 64, y, 50, 12);
         }
         y += 16;
     }
@@ -61,7 +74,8 @@ struct Slider_Range {
 constexpr Slider_Range Slider_Ranges[] = {{1171, 0, 60},  {1175, 0, 128}, {1181, 0, 100}, {1182, 0, 100},
                                           {1183, 0, 100}, {1196, 0, 100}, {1197, 0, 100}, {1198, 0, 100},
                                           {1202, 0, 100}, {1203, 0, 100}, {1207, 0, 100}, {1124, 0, 100},
-                                          {1125, 0, 100}, {1126, 0, 100}, {1105, 0, 100}};
+                                          {1125, 0, 100}, {1126, 0, 100}, {1105, 0, 100}, {1163, 0, 100},
+                                          {1164, 0, 100}, {1165, 0, 100}, {1166, 0, 100}};
 
 int Percent(float x) { return int(x * 100); }  // truncated, as the sliders show it
 
@@ -71,22 +85,23 @@ std::string Number(double v, int decimals) {
     return buf;
 }
 
-// The fields of dialog n (selected first: the calls act on the selected form).
-std::string Get(Program_State& p, int n, int id) {
-    p.kit->Form_Select(n);
-    return p.kit->Form_Get_Text(id);
+// The fields of dialog n, each in the form (the dialog or its tab page)
+// that holds it, selected first: the calls act on the selected form.
+Kit& On(Program_State& p, int n, int id) {
+    p.kit->Form_Select(Form_Of_Field(n, id));
+    return *p.kit;
 }
-void Put(Program_State& p, int n, int id, std::string_view text) {
-    p.kit->Form_Select(n);
-    p.kit->Form_Put_Text(id, text);
-}
-bool Checked(Program_State& p, int n, int id) {
-    p.kit->Form_Select(n);
-    return p.kit->Form_Get_Check(id);
-}
+std::string Get(Program_State& p, int n, int id) { return On(p, n, id).Form_Get_Text(id); }
+void Put(Program_State& p, int n, int id, std::string_view text) { On(p, n, id).Form_Put_Text(id, text); }
+bool Checked(Program_State& p, int n, int id) { return On(p, n, id).Form_Get_Check(id); }
 
 bool Read_Number(Program_State& p, int n, int id, double& v) {
+    if (Is_Real_Spin(id)) return On(p, n, id).Form_Get_Real(id, v) && std::isfinite(v);
     return Read_Real_Text(Get(p, n, id), v) && std::isfinite(v);
+}
+void Put_Number(Program_State& p, int n, int id, double v, int decimals) {
+    if (Is_Real_Spin(id)) On(p, n, id).Form_Put_Real(id, v, "(f12." + std::to_string(decimals) + ")");
+    else Put(p, n, id, Number(v, decimals));
 }
 
 // A list's entries numbered from 1 with entry `chosen` selected (0: none).
@@ -123,15 +138,18 @@ Form_Template Edit_Dialog_Template(int n) {
     t.id = n;
     t.width = 200;
     switch (n) {
-        case 102:
+        case 102: {
             t.caption = "Symmetry...";
             Fields(t, {{1008, "Space group symbol :"}, {1061, "Herman-Mauguin Symbol :"}, {1057, "Hall Symbol :"},
                        {1059, "System :"}});
             Add_Form_Control(t, 1009, Form_Control_Kind::Radio_Button, "Symbol", 8, 74, 50, 12);
             Add_Form_Control(t, 1010, Form_Control_Kind::Radio_Button, "Generators", 64, 74, 60, 12);
-            Add_Form_Control(t, 1012, Form_Control_Kind::Text_Box, "", 8, 90, 184, 60);
-            t.height = 176;
+            // One row per operator, labelled by its number.
+            Add_Form_Control(t, 1012, Form_Control_Kind::Grid, "", 8, 90, 184, 80).columns = {
+                {" Generators", Grid_Column_Kind::Text, "", 160, {}}};
+            t.height = 196;
             break;
+        }
         case 103:
             t.caption = "Box limits...";
             Fields(t, {{1015, "Xmin :"}, {1017, "Xmax :"}, {1019, "Ymin :"}, {1021, "Ymax :"}, {1023, "Zmin :"},
@@ -146,15 +164,10 @@ Form_Template Edit_Dialog_Template(int n) {
         case 107:
             t.caption = "Atoms...";
             Add_Form_Control(t, 1069, Form_Control_Kind::List_Box, "", 8, 8, 184, 60);
-            Fields(t, {{1080, "Label:"}, {1081, "Symbol :"}, {1082, "x :"}, {1083, "y :"}, {1084, "z :"},
-                       {1103, "Radius"}, {1101, "Show atom"}, {1085, "Multiplicity :"}},
-                   8, 74, {1101});
-            Add_Form_Control(t, 1107, Form_Control_Kind::Radio_Button, "From table", 8, 204, 60, 12);
-            Add_Form_Control(t, 1108, Form_Control_Kind::Radio_Button, "User defined", 72, 204, 60, 12);
-            Slider_Fields(t, {{1124, "Red"}, {1125, "Green"}, {1126, "Blue"}, {1105, "Transparency"}}, 220);
-            Button(t, 1070, "Insert", 8, 286);
-            Button(t, 1071, "Delete", 64, 286);
-            t.height = 308;
+            Button(t, 1071, "Delete", 8, 72);
+            Button(t, 1070, "Insert", 64, 72);
+            Add_Form_Control(t, 1072, Form_Control_Kind::Tab_Control, "", 8, 90, 184, 150).pages = {109, 114, 113};
+            t.height = 266;
             break;
         case 110:
             t.caption = "Magnetic phase...";
@@ -170,15 +183,10 @@ Form_Template Edit_Dialog_Template(int n) {
         case 112:
             t.caption = "Bonds...";
             Add_Form_Control(t, 1139, Form_Control_Kind::List_Box, "", 8, 8, 184, 50);
-            Label(t, 1143, "Connect by ...", 8, 66);
-            Add_Form_Control(t, 1144, Form_Control_Kind::Radio_Button, "Symbol", 72, 64, 50, 12);
-            Add_Form_Control(t, 1145, Form_Control_Kind::Radio_Button, "Label", 128, 64, 50, 12);
-            Fields(t, {{1168, "Atom 1"}, {1169, "Atom 2"}, {1149, "Min distance"}, {1150, "Max distance"},
-                       {1156, "Radius"}, {1154, "Show bond"}},
-                   8, 80, {1154});
-            Button(t, 1142, "Insert", 8, 180);
-            Button(t, 1140, "Delete", 64, 180);
-            t.height = 202;
+            Button(t, 1140, "Delete", 8, 62);
+            Button(t, 1142, "Insert", 64, 62);
+            Add_Form_Control(t, 1141, Form_Control_Kind::Tab_Control, "", 8, 80, 184, 130).pages = {115, 116};
+            t.height = 236;
             break;
         case 118:
             t.caption = "Lamp...";
@@ -227,6 +235,66 @@ Form_Template Edit_Dialog_Template(int n) {
     return t;
 }
 
+std::vector<Form_Template> Edit_Dialog_Pages(int n) {
+    std::vector<Form_Template> pages;
+    auto page = [&pages](int id, const char* caption) -> Form_Template& {
+        Form_Template& t = pages.emplace_back();
+        t.id = id, t.caption = caption, t.width = 180, t.height = 140;
+        return t;
+    };
+    if (n == 107) {
+        Form_Template& general = page(109, "General");
+        Fields(general, {{1080, "Label:"}, {1081, "Symbol :"}, {1082, "x :"}, {1083, "y :"}, {1084, "z :"},
+                         {1085, "Multiplicity :"}});
+        Form_Template& display = page(114, "Display");
+        Fields(display, {{1101, "Show atom"}, {1103, "Radius"}}, 8, 8, {1101});
+        Add_Form_Control(display, 1107, Form_Control_Kind::Radio_Button, "From table", 8, 40, 60, 12);
+        Add_Form_Control(display, 1108, Form_Control_Kind::Radio_Button, "User defined", 72, 40, 60, 12);
+        Slider_Fields(display, {{1124, "Red"}, {1125, "Green"}, {1126, "Blue"}, {1105, "Transparency"}}, 56);
+        // Shown for the user's eye, every control disabled.
+        Form_Template& thermal = page(113, "Thermal par.");
+        Add_Form_Control(thermal, 1086, Form_Control_Kind::Radio_Button, "Isotropic", 8, 8, 60, 12);
+        Add_Form_Control(thermal, 1087, Form_Control_Kind::Radio_Button, "Anisotropic", 72, 8, 60, 12);
+        Fields(thermal, {{1090, "U11"}, {1092, "U22"}, {1094, "U33"}, {1096, "U12"}, {1098, "U13"}, {1100, "U23"}},
+               8, 24);
+    } else if (n == 112) {
+        Form_Template& general = page(115, "General");
+        Label(general, 1143, "Connect by ...", 8, 10);
+        Add_Form_Control(general, 1144, Form_Control_Kind::Radio_Button, "Symbol", 72, 8, 50, 12);
+        Add_Form_Control(general, 1145, Form_Control_Kind::Radio_Button, "Label", 128, 8, 50, 12);
+        Fields(general, {{1168, "Atom 1"}, {1169, "Atom 2"}, {1149, "Min distance"}, {1150, "Max distance"}}, 8, 24);
+        Form_Template& display = page(116, "Display");
+        Fields(display, {{1154, "Show bond"}, {1156, "Radius"}}, 8, 8, {1154});
+        Add_Form_Control(display, 1157, Form_Control_Kind::Radio_Button, "From atoms", 8, 40, 60, 12);
+        Add_Form_Control(display, 1158, Form_Control_Kind::Radio_Button, "User defined", 72, 40, 60, 12);
+        Slider_Fields(display, {{1163, "Red"}, {1164, "Green"}, {1165, "Blue"}, {1166, "Transparency"}}, 56);
+    }
+    return pages;
+}
+
+int Dialog_Of_Form(int form) {
+    switch (form) {
+        case 109:
+        case 113:
+        case 114: return 107;
+        case 115:
+        case 116: return 112;
+        default: return form;
+    }
+}
+
+int Form_Of_Field(int dialog, int field) {
+    if (dialog == 107) {
+        if (field >= 1080 && field <= 1085) return 109;
+        if (field >= 1086 && field <= 1100) return 113;
+        if ((field >= 1101 && field <= 1108) || (field >= 1121 && field <= 1126)) return 114;
+    } else if (dialog == 112) {
+        if ((field >= 1143 && field <= 1150) || field == 1168 || field == 1169) return 115;
+        if (field >= 1154 && field <= 1166) return 116;
+    }
+    return dialog;
+}
+
 void Refresh_Atom_Pages(Program_State& p) {
     if (!p.dialogs.count(107)) return;
     const int n = Entry(p, 107, 1069, int(p.scene.atoms.size()) + 1);
@@ -234,16 +302,17 @@ void Refresh_Atom_Pages(Program_State& p) {
     Put(p, 107, 1080, Trim(a.label));
     Put(p, 107, 1081, Trim(a.symbol));
     for (int c = 0; c < 3; ++c) Put(p, 107, 1082 + c, Number(a.xyz[std::size_t(c)], 4));
-    Put(p, 107, 1103, Number(a.radius, 4));
-    p.kit->Form_Put_Check(1101, !a.nodisplay);
     Put(p, 107, 1085, std::to_string(a.multiplicity));
+    Put_Number(p, 107, 1103, a.radius, 4);
+    Kit& k = On(p, 107, 1101);
+    k.Form_Put_Check(1101, !a.nodisplay);
     const float c[4] = {a.colour.red, a.colour.green, a.colour.blue, a.colour.alpha};
     const int ids[4] = {1124, 1125, 1126, 1105};
     for (int i = 0; i < 4; ++i) {
-        p.kit->Form_Put_Integer(ids[i], Percent(c[i]));
-        p.kit->Form_Field_State(ids[i], a.default_colour ? Field_State::Disabled : Field_State::Enabled);
+        k.Form_Put_Integer(ids[i], Percent(c[i]));
+        k.Form_Field_State(ids[i], a.default_colour ? Field_State::Disabled : Field_State::Enabled);
     }
-    p.kit->Form_Put_Radio(a.default_colour ? 1107 : 1108);
+    k.Form_Put_Radio(a.default_colour ? 1107 : 1108);
 }
 
 void Refresh_Bond_Pages(Program_State& p) {
@@ -253,11 +322,20 @@ void Refresh_Bond_Pages(Program_State& p) {
     const Bond_Rule_Type r = Get_Bond_Rule(p.scene, n, c);
     Put(p, 112, 1168, Trim(r.from_name));
     Put(p, 112, 1169, Trim(r.to_name));
-    Put(p, 112, 1149, Number(r.dmin, 4));
-    Put(p, 112, 1150, Number(r.dmax, 4));
-    Put(p, 112, 1156, Number(r.radius, 4));
-    p.kit->Form_Put_Radio(r.by_species ? 1144 : 1145);
-    p.kit->Form_Put_Check(1154, !r.nodisplay);
+    Put_Number(p, 112, 1149, r.dmin, 4);
+    Put_Number(p, 112, 1150, r.dmax, 4);
+    On(p, 112, 1144).Form_Put_Radio(r.by_species ? 1144 : 1145);
+    Put_Number(p, 112, 1156, r.radius, 4);
+    // The colour controls show the rule's own colour; they are never read.
+    Kit& k = On(p, 112, 1154);
+    k.Form_Put_Check(1154, !r.nodisplay);
+    const bool own = r.has_colour;
+    const float v[4] = {c.red, c.green, c.blue, c.alpha};
+    for (int i = 0; i < 4; ++i) {
+        k.Form_Put_Integer(1163 + i, Percent(v[i]));
+        k.Form_Field_State(1163 + i, own ? Field_State::Enabled : Field_State::Disabled);
+    }
+    k.Form_Put_Radio(own ? 1158 : 1157);
 }
 
 void Refresh_K_Vector_List(Program_State& p) {
@@ -290,13 +368,19 @@ void Refresh_Dialogs(Program_State& p) {
                     Put(p, n, 1061, valid ? Trim(g.HM_Symbol) : "-NA-");
                     Put(p, n, 1057, valid ? Trim(g.Hall_Symbol) : "-NA-");
                     Put(p, n, 1059, valid ? Trim(g.Crystal_System) : "-NA-");
-                    std::string ops;
-                    for (int i = 0; i < g.Multiplicity; ++i)
-                        ops += LTCX_Format::Fmt_I(i + 1, 3) + "  " + Trim(std::string(g.SymopSymb[std::size_t(i)])) +
-                               (i + 1 < g.Multiplicity ? "\n" : "");
-                    Put(p, n, 1012, valid ? ops : "  1  X,Y,Z");
+                    // The operators in the grid, read only: the group comes from the symbol.
+                    p.kit->Form_Select(n);
+                    p.kit->Grid_Rows(1012, valid ? g.Multiplicity : 1);
+                    for (int i = 0; i < std::max(valid ? g.Multiplicity : 1, 1); ++i) {
+                        p.kit->Grid_Label_Row(1012, i + 1, LTCX_Format::Fmt_I(i + 1, 3));
+                        p.kit->Grid_Put_Text(1012, 1, i + 1,
+                                             valid ? Trim(std::string(g.SymopSymb[std::size_t(i)])) : "X,Y,Z");
+                    }
                     p.kit->Form_Put_Radio(1009);
                     p.kit->Form_Field_State(1012, Field_State::Disabled);
+                } else {
+                    p.kit->Form_Select(n);
+                    p.kit->Grid_Rows(1012, 0);
                 }
                 break;
             case 110:
@@ -309,7 +393,7 @@ void Refresh_Dialogs(Program_State& p) {
                 break;
             case 103:
                 if (s.box)
-                    for (int i = 0; i < 6; ++i) Put(p, n, 1015 + 2 * i, Number((*s.box)[std::size_t(i)], 2));
+                    for (int i = 0; i < 6; ++i) Put_Number(p, n, 1015 + 2 * i, (*s.box)[std::size_t(i)], 2);
                 break;
             case 105:
                 if (s.cell) {
@@ -322,7 +406,7 @@ void Refresh_Dialogs(Program_State& p) {
             case 112: Put_List(p, n, 1139, Bond_Rule_Names(s), int(s.bond_rules.size())); break;
             case 118: {
                 const auto& l = p.view.lighting;
-                for (int i = 0; i < 3; ++i) Put(p, n, 1189 + i, Number(l.lamp_position[std::size_t(i)], 2));
+                for (int i = 0; i < 3; ++i) Put_Number(p, n, 1189 + i, l.lamp_position[std::size_t(i)], 2);
                 const float c[3] = {l.lamp_colour.red, l.lamp_colour.green, l.lamp_colour.blue};
                 for (int i = 0; i < 3; ++i) p.kit->Form_Put_Integer(1196 + i, Percent(c[i]));
                 break;
@@ -352,33 +436,51 @@ void Refresh_Dialogs(Program_State& p) {
     Refresh_K_Vector_List(p);
 }
 
-void Show_Edit_Dialog(Program_State& p, int n) {
-    if (!p.dialogs.count(n)) {
+void Load_Dialogs(Program_State& p) {
+    for (const int n : {102, 103, 105, 106, 107, 112, 110, 111, 117, 118, 120}) {
+        if (p.dialogs.count(n)) continue;
         const Form_Template t = Edit_Dialog_Template(n);
-        if (t.controls.empty() || !p.kit->Form_Load(t)) return;
-        for (const Slider_Range& r : Slider_Ranges)
-            if (std::any_of(t.controls.begin(), t.controls.end(), [&r](const Form_Control& c) { return c.id == r.id; }))
-                p.kit->Form_Integer_Range(r.id, r.lo, r.hi);
-        if (n == 103)
-            for (int i = 0; i < 6; ++i) p.kit->Form_Real_Range(1015 + 2 * i, -50, 50, 0.1, 0.5);
-        p.kit->Modeless_Form_Show(-1, -1);
+        const std::vector<Form_Template> pages = Edit_Dialog_Pages(n);
+        if (t.controls.empty() || !p.kit->Form_Load(t, pages)) continue;
+        // Ranges and steps of the sliders and spinners, on the form that holds each.
+        auto forms = pages;
+        forms.push_back(t);
+        for (const Form_Template& f : forms) {
+            p.kit->Form_Select(f.id);
+            for (const Form_Control& c : f.controls) {
+                for (const Slider_Range& r : Slider_Ranges)
+                    if (c.id == r.id) p.kit->Form_Integer_Range(r.id, r.lo, r.hi);
+                for (const Spin_Range& r : Real_Spins)
+                    if (c.id == r.id) p.kit->Form_Real_Range(r.id, r.lo, r.hi, r.small_step, r.large_step);
+                if (f.id == 113) p.kit->Form_Field_State(c.id, Field_State::Disabled);
+                if (c.id == 1057 || c.id == 1059 || c.id == 1061 || c.id == 1085)
+                    p.kit->Form_Field_State(c.id, Field_State::Read_Only);
+            }
+        }
         p.dialogs.insert(n);
     }
-    Refresh_Dialogs(p);
+}
+
+void Show_Edit_Dialog(Program_State& p, int n) {
+    if (!p.dialogs.count(n)) return;
+    p.kit->Form_Select(n);
+    p.kit->Modeless_Form_Show(-1, -1);
+    p.shown.insert(n);
 }
 
 bool Is_Edit_Dialog(const Program_State& p, int form) { return form != 0 && p.dialogs.count(form) != 0; }
 
+// Hidden, not unloaded: the dialog keeps what it shows and is refreshed as before.
 void Hide_Edit_Dialog(Program_State& p, int n) {
-    if (!p.dialogs.count(n)) return;
+    if (!p.shown.count(n)) return;
     p.kit->Form_Select(n);
-    p.kit->Form_Unload();
-    p.dialogs.erase(n);
+    p.kit->Modeless_Form_Hide();
+    p.shown.erase(n);
 }
 
-void Edit_Dialog_Field_Changed(Program_State& p, int n, int field) {
+void Dialog_Field_Changed(Program_State& p, int n, int field) {
     Viewer_State& s = p.scene;
-    auto position = [&p](int id, int& v) { return p.kit->Form_Get_Integer(id, v); };  // of the form selected
+    auto position = [&p, n](int id, int& v) { return On(p, n, id).Form_Get_Integer(id, v); };
     p.kit->Form_Select(n);
     int v = 0;
     if (n == 107 && field == 1069) {
@@ -412,7 +514,7 @@ void Edit_Dialog_Field_Changed(Program_State& p, int n, int field) {
         p.changed = true;
         if (field == 1107) Refresh_Atom_Pages(p);
     } else if (n == 107 && field == 1108) {
-        for (int id : {1124, 1125, 1126, 1105}) p.kit->Form_Field_State(id, Field_State::Enabled);
+        for (int id : {1124, 1125, 1126, 1105}) On(p, n, id).Form_Field_State(id, Field_State::Enabled);
     } else if (n == 102 && (field == 1009 || field == 1010)) {
         const bool symbol = p.kit->Form_Get_Radio(1009) == 1009;
         p.kit->Form_Field_State(1008, symbol ? Field_State::Enabled : Field_State::Disabled);
@@ -450,13 +552,15 @@ void Edit_Dialog_Field_Changed(Program_State& p, int n, int field) {
 }
 
 void Edit_Dialog_Message(Program_State& p, const Form_Message& m) {
-    if (!Is_Edit_Dialog(p, m.form)) return;
+    // A tab page speaks for its dialog.
+    const int n = Dialog_Of_Form(m.form);
+    if (!Is_Edit_Dialog(p, n)) return;
     if (m.kind == Form_Message_Kind::Push_Button)
-        Edit_Dialog_Button(p, m.form, m.value1);
+        Edit_Dialog_Button(p, n, m.value1);
     else if (m.kind == Form_Message_Kind::Field_Changed && m.value1 == m.value2)
-        Edit_Dialog_Field_Changed(p, m.form, m.value1);
+        Dialog_Field_Changed(p, n, m.value1);
     else if (m.kind == Form_Message_Kind::Close_Request)
-        Hide_Edit_Dialog(p, m.form);
+        Hide_Edit_Dialog(p, n);
 }
 
 void Edit_Dialog_Button(Program_State& p, int n, int button) {
@@ -480,6 +584,11 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
     if (button == 1) {
         switch (n) {
             case 102: {
+                // Enter also puts the controls of the mode chosen in force.
+                p.kit->Form_Select(n);
+                const bool by_symbol = p.kit->Form_Get_Radio(1009) == 1009;
+                p.kit->Form_Field_State(1008, by_symbol ? Field_State::Enabled : Field_State::Disabled);
+                p.kit->Form_Field_State(1012, by_symbol ? Field_State::Disabled : Field_State::Enabled);
                 const std::string symbol = Trim(Get(p, n, 1008));
                 if (!symbol.empty() && Set_Scene_Group(s, symbol)) p.changed = true;
                 Refresh_Dialogs(p);
@@ -534,8 +643,7 @@ void Edit_Dialog_Button(Program_State& p, int n, int button) {
         } else if (e == count + 1) {
             double radius;
             if (!read({1149, 1150}) || !Read_Number(p, n, 1156, radius)) return;
-            p.kit->Form_Select(n);
-            const bool by_symbol = p.kit->Form_Get_Radio(1144) == 1144, hidden = !Checked(p, n, 1154);
+            const bool by_symbol = On(p, n, 1144).Form_Get_Radio(1144) == 1144, hidden = !Checked(p, n, 1154);
             if (Add_Bond_Rule(s, Trim(Get(p, n, 1168)), Trim(Get(p, n, 1169)), float(v[0]), float(v[1]),
                               float(radius), hidden, by_symbol))
                 p.changed = true;

@@ -57,7 +57,29 @@ File_Stamp Stamp_Of(const std::string& path) {
 }
 
 void Set_Status(Program_State& p, std::string_view text) {
-    if (p.panel != No_Window) p.kit->Modeless_Put_String(p.panel, Field_Status, text);
+    if (!p.panel_shown) return;
+    p.kit->Form_Select(Panel_Dialog);
+    p.kit->Form_Put_Text(Field_Status, text);
+}
+
+void Panel_Message(Program_State& p, const Form_Message& m) {
+    Kit& k = *p.kit;
+    // A field changed, or Enter, takes the mode and the check box as they stand.
+    const bool apply = (m.kind == Form_Message_Kind::Field_Changed && m.value1 == m.value2) ||
+                       (m.kind == Form_Message_Kind::Push_Button && m.value1 == 1);
+    if (m.kind == Form_Message_Kind::Push_Button && m.value1 == Field_Recentre) {
+        p.view.view.pan_offset = {0, 0};
+    } else if (m.kind == Form_Message_Kind::Push_Button && m.value1 == 9) {
+        Show_Help(p);
+    } else if (apply) {
+        k.Form_Select(Panel_Dialog);
+        const int mode = k.Form_Get_Radio(Field_Rotate);
+        p.mouse_mode = mode == Field_Zoom ? 2 : mode == Field_Translate ? 3 : 1;
+        k.Form_Select(Panel_Dialog);
+        p.continuous_read = k.Form_Get_Check(Field_Continuous);
+        Set_Status(p, p.continuous_read ? "READ CONTINUOUS" : p.scene_file_name);
+    }
+    // The panel is part of the main window: its frame's close is not honoured.
 }
 
 namespace {
@@ -329,20 +351,7 @@ void Mouse_Move(Program_State& p, double x, double y) {
 
 void Handle_Command(Program_State& p, Window_Id from, int command) {
     Viewer_State& s = p.scene;
-    if (from == p.panel && p.panel != No_Window) {
-        switch (command) {
-            case Field_Rotate: p.mouse_mode = 1; Set_Status(p, "Mouse: rotate"); return;
-            case Field_Zoom: p.mouse_mode = 2; Set_Status(p, "Mouse: zoom"); return;
-            case Field_Translate: p.mouse_mode = 3; Set_Status(p, "Mouse: translate"); return;
-            case Field_Recentre: p.view.view.pan_offset = {0, 0}; return;
-            case Field_Continuous:
-                p.continuous_read = !p.continuous_read;
-                Set_Status(p, p.continuous_read ? "READ CONTINUOUS" : p.scene_file_name);
-                return;
-            case 9: Show_Help(p); return;
-            default: return;
-        }
-    }
+    if (from != Main_Window) return;
     auto cell_command = [&](bool nodisplay, bool multiple) {
         if (!s.cell) return;
         s.cell->nodisplay = nodisplay;
@@ -493,11 +502,18 @@ void Start_Viewer(Program_State& p, std::span<const std::string> args, bool spla
         }
         k.Modeless_Unload(w);
     }
-    p.panel = k.Modeless_Load(Panel_Template(), -1, -1);
+    if (k.Form_Load(Panel_Template())) {
+        k.Form_Put_Radio(Field_Rotate);
+        k.Form_Put_Check(Field_Continuous, false);
+        k.Modeless_Form_Show(-1, -1);
+        p.panel_shown = true;
+    }
     k.Report_Mouse(true, true, true);
     Init_View(p.scene, p.view);
+    Load_Dialogs(p);
+    Refresh_Dialogs(p);
     if (!Trim(p.scene_file_name).empty()) Read_Into_Scene(p, p.scene_file_name, true);
-    Set_Status(p, p.scene_file_name);
+    Refresh_Dialogs(p);
     Select_View(p);
     Redraw(p);
 }
@@ -511,7 +527,11 @@ void Run_Loop(Program_State& p) {
             if (p.continuous_read && Continuous_Read(p)) Redraw(p);
             continue;
         }
-        if (m.source == Any_Source::Form)
+        if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Menu_Command)
+            Handle_Command(p, Main_Window, m.form.value1);
+        else if (m.source == Any_Source::Form && m.form.form == Panel_Dialog)
+            Panel_Message(p, m.form);
+        else if (m.source == Any_Source::Form)
             Edit_Dialog_Message(p, m.form);
         else
             Handle_Message(p, m.window);

@@ -30,7 +30,9 @@ enum Viewer_Command : int {
     Tb_Hide_Moments = 40114, Tb_Show_Moments = 40113,
 };
 
-// The controls of the panel (dialog 101).
+// The controls of the panel (dialog 101), a form beside the view: the
+// mouse mode's radio group, re-centring, the status line and the
+// continuous read's check box.
 inline constexpr int Panel_Dialog = 101;
 inline constexpr int Field_Rotate = 1002, Field_Zoom = 1003, Field_Translate = 1004, Field_Recentre = 1005,
                      Field_Status = 1006, Field_Continuous = 1208;
@@ -63,7 +65,7 @@ struct Program_State {
     bool button_held = false;
     int last_x = 0, last_y = 0;
     LTCX_UI::Window_Id child_window = LTCX_UI::No_Window;
-    LTCX_UI::Window_Id panel = LTCX_UI::No_Window;
+    bool panel_shown = false;  // the panel's form is loaded
     std::string bitmap_file_name, export_file_name;
     // The scene differs from what was last read or saved.
     bool changed = false;
@@ -71,7 +73,8 @@ struct Program_State {
     std::filesystem::path moment_list_file;  // the listing's own temporary file
     bool running = true;
     int reads = 0;  // scene files read (the continuous read's tests count them)
-    std::set<int> dialogs;  // the edit dialogs shown (modeless forms), by number
+    std::set<int> dialogs;  // the edit dialogs loaded (modeless forms), by number
+    std::set<int> shown;    // those shown now
 };
 
 // The scene-file name of a command-line argument: surrounding double
@@ -84,7 +87,7 @@ bool Is_Lcf_Name(std::string_view name);
 LTCX_UI::Menu Viewer_Menu();
 LTCX_UI::Toolbar File_Toolbar();   // 30102
 LTCX_UI::Toolbar Scene_Toolbar();  // 30101
-LTCX_UI::Dialog_Template Panel_Template();
+LTCX_UI::Form_Template Panel_Template();
 LTCX_UI::Dialog_Template Export_Template();  // 122
 
 // The program: start-up, the loop, the end; `args` without the program name.
@@ -120,7 +123,18 @@ void Set_Status(Program_State& p, std::string_view text);
 
 // The edit dialogs (102, 103, 105, 107, 110, 112, 118), modeless forms
 // beside the live view; their messages come through the loop's one wait.
+// The atoms (107) and bonds (112) dialogs hold tab pages (109, 114, 113
+// and 115, 116), forms of their own that hold the fields of the entry.
 LTCX_UI::Form_Template Edit_Dialog_Template(int n);
+// Every edit dialog loaded once, at start, hidden until its menu command.
+void Load_Dialogs(Program_State& p);
+std::vector<LTCX_UI::Form_Template> Edit_Dialog_Pages(int n);
+// The dialog a form belongs to: a tab page's dialog, else the form itself.
+int Dialog_Of_Form(int form);
+// The form (the dialog or one of its tab pages) that holds a field.
+int Form_Of_Field(int dialog, int field);
+// A message of the panel: its mouse modes, check box and buttons.
+void Panel_Message(Program_State& p, const LTCX_UI::Form_Message& m);
 void Show_Edit_Dialog(Program_State& p, int n);
 void Hide_Edit_Dialog(Program_State& p, int n);
 bool Is_Edit_Dialog(const Program_State& p, int form);
@@ -130,7 +144,7 @@ void Edit_Dialog_Message(Program_State& p, const LTCX_UI::Form_Message& m);
 void Edit_Dialog_Button(Program_State& p, int n, int button);
 // A field changed: a list entry chosen fills the fields from it, the
 // lamp's colour acts at once; the other fields wait for Enter.
-void Edit_Dialog_Field_Changed(Program_State& p, int n, int field);
+void Dialog_Field_Changed(Program_State& p, int n, int field);
 void Refresh_Dialogs(Program_State& p);
 void Refresh_Atom_Pages(Program_State& p);
 void Refresh_Bond_Pages(Program_State& p);

@@ -117,20 +117,19 @@ Toolbar Scene_Toolbar() {
              {Tb_Show_Moments, Icon(Figure::Arrow, Red), "Display moments"}}};
 }
 
-// The panel beside the view: the mouse modes (one button each, the mode
-// in force named in the status line), re-centring, the continuous read
-// switched on and off, and the status line.
-Dialog_Template Panel_Template() {
-    Dialog_Template t;
+// The panel beside the view: the mouse mode (rotate at start),
+// re-centring, the status line and the continuous read (off at start).
+Form_Template Panel_Template() {
+    Form_Template t;
     t.id = Panel_Dialog;
     t.caption = "Vistaro";
     t.width = 300, t.height = 36;
-    t.controls = {{Field_Rotate, Control_Kind::Push_Button, "Rotate", 4, 4, 40, 12},
-                  {Field_Zoom, Control_Kind::Push_Button, "Zoom", 46, 4, 40, 12},
-                  {Field_Translate, Control_Kind::Push_Button, "Translate", 88, 4, 40, 12},
-                  {Field_Recentre, Control_Kind::Push_Button, "Centre", 130, 4, 40, 12},
-                  {Field_Continuous, Control_Kind::Push_Button, "Read continuous", 172, 4, 70, 12},
-                  {Field_Status, Control_Kind::Edit_Field, "", 4, 20, 292, 12}};
+    Add_Form_Control(t, Field_Rotate, Form_Control_Kind::Radio_Button, "Rotate", 4, 4, 44, 12);
+    Add_Form_Control(t, Field_Zoom, Form_Control_Kind::Radio_Button, "Zoom", 50, 4, 40, 12);
+    Add_Form_Control(t, Field_Translate, Form_Control_Kind::Radio_Button, "Translate", 92, 4, 48, 12);
+    Add_Form_Control(t, Field_Recentre, Form_Control_Kind::Push_Button, "Centre", 144, 4, 40, 12);
+    Add_Form_Control(t, Field_Continuous, Form_Control_Kind::Check_Box, "Read continuous", 188, 4, 80, 12);
+    Add_Form_Control(t, Field_Status, Form_Control_Kind::Edit_Field, "", 4, 20, 292, 12);
     return t;
 }
 

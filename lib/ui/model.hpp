@@ -8,6 +8,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -93,14 +95,23 @@ class Model_Lists {
     bool Begin(List_Id id);
     void End();
     void Erase(List_Id id);
-    bool Exists(List_Id id) const { return lists_.count(id) != 0; }
+    bool Exists(List_Id id) const { return id > 0 && id < next_ && exists_[std::size_t(id)]; }
     bool Compiling() const { return compiling_ != 0; }
     void Add(Model_Command cmd);
     const std::vector<Model_Command>* Contents(List_Id id) const;
-    std::size_t Count() const { return lists_.size(); }
+    std::size_t Count() const { return count_; }
+    // Every id handed out so far is below this.
+    List_Id Id_Limit() const { return next_; }
+    // Goes up whenever the list is compiled or erased (0 for no list).
+    std::uint64_t Stamp(List_Id id) const { return id > 0 && id < next_ ? stamps_[std::size_t(id)] : 0; }
 
   private:
-    std::map<List_Id, std::vector<Model_Command>> lists_;
+    // By id, so that the calls of a frame find their lists at once.
+    std::vector<std::vector<Model_Command>> lists_{1};
+    std::vector<char> exists_ = std::vector<char>(1, 0);
+    std::vector<std::uint64_t> stamps_ = std::vector<std::uint64_t>(1, 0);
+    std::uint64_t clock_ = 0;
+    std::size_t count_ = 0;
     std::vector<Model_Command> pending_;
     List_Id compiling_ = 0;
     List_Id next_ = 1;
@@ -113,5 +124,29 @@ std::vector<Flat_Primitive> Flatten_Model(const Model_Lists& lists, List_Id list
 // The same into `out` (emptied first), whose room is kept from frame to frame.
 void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& start,
                         std::vector<Flat_Primitive>& out);
+// What a flattening works with, kept by a caller that flattens every frame.
+// A big model is flattened in pieces on several threads, with the same
+// primitives in the same order as one walk gives.
+struct Flatten_Scratch {
+    struct Summary;
+    struct Task;
+    std::vector<Summary> summaries;  // by list id, kept while good
+    std::uint64_t frame = 0, made = 0;
+    std::vector<Task> tasks;
+    // The pieces of the last flattening: primitives [first, second), in order.
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    Flatten_Scratch();
+    ~Flatten_Scratch();
+    Flatten_Scratch(const Flatten_Scratch&) = delete;
+    Flatten_Scratch& operator=(const Flatten_Scratch&) = delete;
+};
+// Work of the caller's on piece k (primitives [begin, end)), done by the
+// thread that flattened it, right after; pieces come in any order. The
+// caller learns the count of pieces first, before the threads start.
+using Piece_Work = std::function<void(std::size_t k, std::size_t begin, std::size_t end)>;
+using Piece_Count = std::function<void(std::size_t pieces)>;
+void Flatten_Model_Into(const Model_Lists& lists, List_Id list, const Matrix4& start, std::vector<Flat_Primitive>& out,
+                        Flatten_Scratch& scratch, const Piece_Work& work_on_piece = {},
+                        const Piece_Count& before = {});
 
 }  // namespace LTCX_UI

@@ -332,8 +332,10 @@ class Recording_Kit : public Kit {
     static constexpr Window_Id Form_Turn_Window = -3;
     static Message Form_Turn() { return Message{Message_Type::Close_Request, Form_Turn_Window}; }
     void Modeless_Form_Show(int x, int y) override;
+    void Modeless_Form_Hide() override;
     Any_Message Wait_Any_Message(int timeout_ms) override;
     bool Form_Is_Modeless(int form) const;  // shown by Modeless_Form_Show and loaded
+    bool Form_Is_Shown(int form) const;     // and not hidden since
     // The items of a combo or list box now, for tests (none for no such box).
     std::vector<std::string> Form_Items(int form, int id) const;
     // The pixels of the last 3D view drawn into a window or an image.
@@ -421,6 +423,7 @@ class Recording_Kit : public Kit {
         bool report_fields = false, report_tabs = false;
         std::string caption;
         bool modeless = false;  // shown by Modeless_Form_Show
+        bool hidden = false;    // by Modeless_Form_Hide
     };
     Form* Find_Form(int id);
     const Form* Find_Form(int id) const;

@@ -13,7 +13,23 @@ void Recording_Kit::Modeless_Form_Show(int x, int y) {
         return;
     }
     f->modeless = true;
+    f->hidden = false;
     f->report_fields = f->report_tabs = true;
+}
+
+void Recording_Kit::Modeless_Form_Hide() {
+    Record("Modeless_Form_Hide(" + std::to_string(selected_form_) + ")");
+    Form* f = Find_Form(selected_form_);
+    if (!f || !f->modeless) {
+        LTCX_Error::Set_Error(ERR_UI, ERR_UI_Mess, "Modeless_Form_Hide: no form shown beside the main window is selected");
+        return;
+    }
+    f->hidden = true;
+}
+
+bool Recording_Kit::Form_Is_Shown(int form) const {
+    const Form* f = Find_Form(form);
+    return f && f->modeless && !f->hidden;
 }
 
 bool Recording_Kit::Form_Is_Modeless(int form) const {

@@ -689,6 +689,10 @@ class Kit {
     // 2) come as form messages through Wait_Any_Message, and it is read and
     // written by the Form_* calls after Form_Select. Form_Unload ends it.
     virtual void Modeless_Form_Show(int x, int y) = 0;
+    // Hides the selected form shown beside the main window; it stays
+    // loaded (read and written as before) and a Modeless_Form_Show shows
+    // it again.
+    virtual void Modeless_Form_Hide() = 0;
     // The next message of either kind, the forms' first; after `timeout_ms`
     // (Wait_Forever: no end) without one, Any_Source::None.
     virtual Any_Message Wait_Any_Message(int timeout_ms) = 0;

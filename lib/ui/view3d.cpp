@@ -23,17 +23,43 @@ struct View_Scratch::Item {
     float shininess = 0;
 };
 
-View_Scratch::View_Scratch() : items(new std::vector<Item>) {}
-View_Scratch::~View_Scratch() { delete items; }
+// What a frame drew, counted by several threads.
+struct Counts {
+    std::size_t triangles = 0, spheres = 0, lines = 0;
+};
+
+// The rows an item may cover.
+struct Rows {
+    int first = 1, last = 0;  // none
+};
+
+// Bands of rows, each filled by one thread.
+constexpr int Band = 16;
+
+struct View_Scratch::Piece {
+    std::vector<Item> items;
+    std::vector<std::vector<std::uint32_t>> bins;  // its items by band of rows, in order
+    std::vector<std::size_t> sizes;  // items of each primitive
+    std::vector<Placed_Text> texts;
+    Counts counts;
+    bool transparent = false;
+};
+
+View_Scratch::View_Scratch() : pieces(new std::vector<Piece>), items(new std::vector<Item>) {}
+View_Scratch::~View_Scratch() {
+    delete pieces;
+    delete items;
+}
 
 std::uint8_t Channel_Byte(double v) {
     v = std::clamp(v, 0.0, 1.0);
-    return std::uint8_t(std::lround(v * 255));
+    return std::uint8_t(v * 255 + 0.5);  // rounded, the value being positive
 }
 
 namespace {
 
 using Item = View_Scratch::Item;
+using Piece = View_Scratch::Piece;
 
 struct Projector {
     double sx, ox, sy, oy, sz, oz;  // pixel = s * eye + o
@@ -105,15 +131,14 @@ int Cylinder_Slices(const Flat_Primitive& p, const Projector& proj) {
     return Pixel_Of(std::ceil(2 * r_px) + 3, 3, std::max(p.slices, 3));
 }
 
-// The items a primitive makes; the counts of the result go up, texts are placed.
-std::size_t Item_Count(const Flat_Primitive& p, const View_3D& view, const Projector& proj, View_Result& result) {
-    ++result.primitives;
+// The items a primitive makes (texts are placed apart, in order).
+std::size_t Item_Count(const Flat_Primitive& p, const View_3D& view, const Projector& proj, Counts& counts) {
     const std::size_t n = p.points.size();
     std::size_t k = 0;
     switch (p.op) {
         case Model_Op::Sphere:
             if (Exact_Sphere(p.transform)) {
-                ++result.spheres;
+                ++counts.spheres;
                 return 1;
             }
             k = 2 * std::size_t(std::max(p.slices, view.min_slices)) *
@@ -123,22 +148,22 @@ std::size_t Item_Count(const Flat_Primitive& p, const View_3D& view, const Proje
         case Model_Op::Disk: k = std::size_t(std::max(p.slices, 3)) * (p.a > 0 ? 2 : 1); break;
         case Model_Op::Triangles: k = n / 3; break;
         case Model_Op::Fan: k = n >= 3 ? n - 2 : 0; break;
-        case Model_Op::Lines: result.lines += n / 2; return 2 * (n / 2);
-        case Model_Op::Line_Strip: result.lines += n >= 2 ? n - 1 : 0; return n >= 2 ? 2 * (n - 1) : 0;
-        case Model_Op::Text: {
-            Placed_Text t;
-            double z;
-            proj.To_Pixel(p.origin, t.x, t.y, z);
-            t.depth = z;
-            t.colour = p.colour;
-            t.text = p.text;
-            result.texts.push_back(std::move(t));
-            return 0;
-        }
+        case Model_Op::Lines: counts.lines += n / 2; return 2 * (n / 2);
+        case Model_Op::Line_Strip: counts.lines += n >= 2 ? n - 1 : 0; return n >= 2 ? 2 * (n - 1) : 0;
         default: return 0;
     }
-    result.triangles += k;
+    counts.triangles += k;
     return k;
+}
+
+void Place_Text(const Flat_Primitive& p, const Projector& proj, std::vector<Placed_Text>& texts) {
+    Placed_Text t;
+    double z;
+    proj.To_Pixel(p.origin, t.x, t.y, z);
+    t.depth = z;
+    t.colour = p.colour;
+    t.text = p.text;
+    texts.push_back(std::move(t));
 }
 
 // Fills the items of primitives at their places (Item_Count's), so that
@@ -238,6 +263,7 @@ struct Builder {
     // one quality share one table.
     std::vector<double> cosines, sines;
     int table_slices = 0;
+    std::vector<Vec3d> ring;  // a cylinder's base and top points and normals, by slice
     void Slice_Table(int slices) {
         if (slices == table_slices) return;
         table_slices = slices;
@@ -265,12 +291,18 @@ struct Builder {
             }
             n = Unit(n);
         };
+        // Each ring's points and normals once, shared by the slices beside them.
+        ring.resize(4 * std::size_t(slices + 1));
+        for (int i = 0; i <= slices; ++i) {
+            Vec3d* r = ring.data() + 4 * std::size_t(i);
+            at(i, p.a, 0, r[0], r[1]);
+            at(i, p.b, p.c, r[2], r[3]);
+        }
         for (int i = 0; i < slices; ++i) {
-            Vec3d a0, a1, b0, b1, n0, n1, m0, m1;
-            at(i, p.a, 0, a0, n0), at(i + 1, p.a, 0, a1, n1);
-            at(i, p.b, p.c, b0, m0), at(i + 1, p.b, p.c, b1, m1);
-            Triangle(a0, a1, b1, n0, n1, m1);
-            Triangle(a0, b1, b0, n0, m1, m0);
+            const Vec3d* r0 = ring.data() + 4 * std::size_t(i);
+            const Vec3d* r1 = r0 + 4;
+            Triangle(r0[0], r1[0], r1[2], r0[1], r1[1], r1[3]);
+            Triangle(r0[0], r1[2], r0[2], r0[1], r1[3], r0[3]);
         }
     }
 
@@ -402,11 +434,34 @@ void Fill_Item(const Item& t, const Shader& sh, Raster& r, float* depth, int y0,
         ac[k] = (t.x[i] * t.y[j] - t.x[j] * t.y[i]) * inv;
     }
     constexpr double edge = -1e-9;
+    // The weights along a row, the third as the tests take it (1 - w0 - w1).
+    const double a[3] = {ax[0], ax[1], -(ax[0] + ax[1])};
+    double inv_a[3], span_size = 1;
+    for (int k = 0; k < 3; ++k) {
+        inv_a[k] = a[k] != 0 ? 1 / a[k] : 0;
+        span_size += std::abs(a[k]) * (r.width + 1);
+    }
     for (int y = ya; y < yb; ++y) {
         const double py = y + 0.5;
         std::uint32_t* row = r.pixels + std::ptrdiff_t(y) * r.stride;
         float* drow = depth + std::ptrdiff_t(y) * r.width;
-        for (int x = xa; x < xb; ++x) {
+        // The pixels of the row inside all three edges, from where each
+        // weight crosses the edge (pixel centres at x + 1/2), with a hair
+        // of room for the rounding (the tests below still decide each
+        // pixel): a thin triangle is walked over its span only.
+        double lo = xa, hi = xb;
+        const double c0 = ay[0] * py + ac[0], c1 = ay[1] * py + ac[1];
+        const double c[3] = {c0, c1, 1 - c0 - c1};
+        // Room for the rounding of weights as large as the row makes them.
+        const double room = edge - 1e-9 * (span_size + std::abs(c[0]) + std::abs(c[1]) + std::abs(c[2]));
+        for (int k = 0; k < 3; ++k) {
+            if (a[k] > 0) lo = std::max(lo, (room - c[k]) * inv_a[k] - 0.5);
+            else if (a[k] < 0) hi = std::min(hi, (room - c[k]) * inv_a[k] - 0.5);
+            else if (c[k] < room) hi = lo - 1;  // parallel to the row and outside
+        }
+        if (!(lo <= hi)) continue;
+        const int xs = Pixel_Of(std::floor(lo), xa, xb), xe = Pixel_Of(std::floor(hi) + 1, xa, xb);
+        for (int x = xs; x < xe; ++x) {
             const double px = x + 0.5;
             const double w0 = ax[0] * px + ay[0] * py + ac[0];
             if (w0 < edge) continue;
@@ -430,6 +485,16 @@ void Fill_Item(const Item& t, const Shader& sh, Raster& r, float* depth, int y0,
     }
 }
 
+// The rows of an item in a picture `height` high (none when it is off the
+// picture or has no number).
+Rows Rows_Of(const Item& t, int height) {
+    float lo, hi;
+    if (t.sphere) lo = t.y[0] - t.y[1], hi = t.y[0] + t.y[1];
+    else lo = std::min({t.y[0], t.y[1], t.y[2]}), hi = std::max({t.y[0], t.y[1], t.y[2]});
+    if (!(hi >= 0) || !(lo < float(height))) return {};
+    return {Pixel_Of(std::floor(lo), 0, height - 1), Pixel_Of(std::ceil(hi), 0, height - 1)};
+}
+
 }  // namespace
 
 View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& view, Raster& target,
@@ -437,68 +502,116 @@ View_Result Render_Model(const Model_Lists& lists, List_Id list, const View_3D& 
     View_Result result;
     if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) return result;
     const std::size_t n = std::size_t(target.width) * std::size_t(target.height);
-    scratch.depth.assign(n, 1.0f);
-    if (view.clear) {
-        RGBA b = view.background;
-        const std::uint32_t value = 0xFF000000u | (std::uint32_t(Channel_Byte(b.red)) << 16) |
-                                    (std::uint32_t(Channel_Byte(b.green)) << 8) | Channel_Byte(b.blue);
-        for (int y = 0; y < target.height; ++y)
-            std::fill_n(target.pixels + std::ptrdiff_t(y) * target.stride, target.width, value);
-    }
-    if (list == 0) return result;
-    Flatten_Model_Into(lists, list, view.model_view, scratch.primitives);
-    std::vector<Item>& items = *scratch.items;
+    scratch.depth.resize(n);
+    const RGBA b = view.background;
+    const std::uint32_t background = 0xFF000000u | (std::uint32_t(Channel_Byte(b.red)) << 16) |
+                                     (std::uint32_t(Channel_Byte(b.green)) << 8) | Channel_Byte(b.blue);
+    // Rows y0 to y1 made ready for a frame: the depth far, the picture cleared.
+    auto clear_rows = [&](int y0, int y1) {
+        std::fill(scratch.depth.begin() + std::ptrdiff_t(y0) * target.width,
+                  scratch.depth.begin() + std::ptrdiff_t(y1) * target.width, 1.0f);
+        if (view.clear)
+            for (int y = y0; y < y1; ++y)
+                std::fill_n(target.pixels + std::ptrdiff_t(y) * target.stride, target.width, background);
+    };
     const Projector proj(view, target.height);
-    const auto& prims = scratch.primitives;
-    auto& offsets = scratch.offsets;
-    offsets.resize(prims.size() + 1);
-    offsets[0] = 0;
-    for (std::size_t i = 0; i < prims.size(); ++i) offsets[i + 1] = offsets[i] + Item_Count(prims[i], view, proj, result);
-    items.resize(offsets.back());
-    const long build_work = long(items.size()) * 40;
-#pragma omp parallel if (build_work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(build_work))
-    {
-        Builder b{view, proj, nullptr, Item{}, {}, {}, 0};
-#pragma omp for schedule(dynamic, 64)
-        for (std::size_t i = 0; i < prims.size(); ++i) {
-            b.out = items.data() + offsets[i];
-            b.Add(prims[i]);
+    auto& pieces = *scratch.pieces;
+    const int bands = (target.height + Band - 1) / Band;
+    auto Bin = [bands](Piece& piece) {
+        piece.bins.resize(std::size_t(bands));
+        for (auto& bin : piece.bins) bin.clear();
+        for (std::size_t j = 0; j < piece.items.size(); ++j) {
+            const Item& t = piece.items[j];
+            if (t.row0 > t.row1) continue;
+            for (int k = t.row0 / Band; k <= t.row1 / Band; ++k) piece.bins[std::size_t(k)].push_back(std::uint32_t(j));
         }
+    };
+    const auto& prims = scratch.primitives;
+    // Each piece of the model, as its thread flattened it, made into the
+    // items the rasteriser fills, with their rows; texts placed in order.
+    auto make_items = [&](std::size_t k, std::size_t begin, std::size_t end) {
+        Piece& piece = pieces[k];
+        piece.counts = {};
+        piece.texts.clear();
+        piece.sizes.clear();
+        std::size_t total = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            piece.sizes.push_back(Item_Count(prims[i], view, proj, piece.counts));
+            total += piece.sizes.back();
+        }
+        piece.items.resize(total);
+        Builder builder{view, proj, nullptr, Item{}, {}, {}, 0, {}};
+        std::size_t at = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (prims[i].op == Model_Op::Text) Place_Text(prims[i], proj, piece.texts);
+            builder.out = piece.items.data() + at;
+            builder.Add(prims[i]);
+            at += piece.sizes[i - begin];
+        }
+        piece.transparent = false;
+        for (std::size_t j = 0; j < total; ++j) {
+            Item& t = piece.items[j];
+            const Rows r = Rows_Of(t, target.height);
+            t.row0 = r.first, t.row1 = r.last;
+            piece.transparent = piece.transparent || t.alpha < 1;
+        }
+        Bin(piece);
+    };
+    if (list != 0) {
+        Flatten_Model_Into(
+            lists, list, view.model_view, scratch.primitives, scratch.flatten,
+            [&](std::size_t k, std::size_t begin, std::size_t end) { make_items(k, begin, end); },
+            [&](std::size_t count) {
+                if (pieces.size() < count) pieces.resize(count);
+            });
+    } else {
+        scratch.primitives.clear();
+        scratch.flatten.pieces.clear();
+    }
+    const std::size_t count = scratch.flatten.pieces.size();
+    if (prims.empty() || count == 0) {
+        clear_rows(0, target.height);
+        return result;
+    }
+    bool transparent = false;
+    result.primitives = prims.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Piece& piece = pieces[k];
+        result.triangles += piece.counts.triangles, result.spheres += piece.counts.spheres;
+        result.lines += piece.counts.lines;
+        result.texts.insert(result.texts.end(), piece.texts.begin(), piece.texts.end());
+        transparent = transparent || piece.transparent;
     }
     // Opaque items first in their own order, then the transparent ones
-    // from the farthest (lowest eye z) to the nearest.
-    if (std::any_of(items.begin(), items.end(), [](const Item& t) { return t.alpha < 1; })) {
+    // from the farthest (lowest eye z) to the nearest: all of them as one
+    // piece then.
+    std::size_t fill_pieces = count;
+    if (transparent) {
+        std::vector<Item>& items = *scratch.items;
+        items.clear();
+        for (std::size_t k = 0; k < count; ++k) items.insert(items.end(), pieces[k].items.begin(), pieces[k].items.end());
         auto mid = std::stable_partition(items.begin(), items.end(), [](const Item& t) { return t.alpha >= 1; });
         std::stable_sort(mid, items.end(), [](const Item& a, const Item& c) { return a.key < c.key; });
+        Piece& all = pieces[0];
+        all.items.swap(items);
+        Bin(all);
+        fill_pieces = 1;
     }
 
     const Shader sh(view);
-    // Bands of rows, each filled by one thread with the items that reach
-    // into it, in their order.
-    const int band = 16, bands = (target.height + band - 1) / band;
-    auto& bins = scratch.bins;
-    bins.resize(std::size_t(bands));
-    for (auto& bin : bins) bin.clear();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        Item& t = items[i];
-        float lo, hi;
-        if (t.sphere) lo = t.y[0] - t.y[1], hi = t.y[0] + t.y[1];
-        else lo = std::min({t.y[0], t.y[1], t.y[2]}), hi = std::max({t.y[0], t.y[1], t.y[2]});
-        if (!(hi >= 0) || !(lo < float(target.height))) {
-            t.row0 = 1, t.row1 = 0;  // off the picture (or no number)
-            continue;
-        }
-        t.row0 = Pixel_Of(std::floor(lo), 0, target.height - 1);
-        t.row1 = Pixel_Of(std::ceil(hi), 0, target.height - 1);
-        for (int k = t.row0 / band; k <= t.row1 / band; ++k) bins[std::size_t(k)].push_back(std::uint32_t(i));
-    }
-    const long work = long(items.size()) * 64 + long(n);
+    // Bands of rows, each cleared and filled by one thread with the items
+    // that reach into it, in their order.
+    std::size_t items = 0;
+    for (std::size_t k = 0; k < fill_pieces; ++k) items += pieces[k].items.size();
+    const long work = long(items) * 64 + long(n);
     float* depth = scratch.depth.data();
 #pragma omp parallel for schedule(dynamic) if (work >= LTCX_Threads::Min_Parallel_Work) \
     num_threads(LTCX_Threads::Threads_For(work))
     for (int k = 0; k < bands; ++k) {
-        const int y0 = k * band, y1 = std::min(target.height, y0 + band);
-        for (std::uint32_t i : bins[std::size_t(k)]) Fill_Item(items[i], sh, target, depth, y0, y1);
+        const int y0 = k * Band, y1 = std::min(target.height, y0 + Band);
+        clear_rows(y0, y1);
+        for (std::size_t p = 0; p < fill_pieces; ++p)
+            for (std::uint32_t j : pieces[p].bins[std::size_t(k)]) Fill_Item(pieces[p].items[j], sh, target, depth, y0, y1);
     }
     return result;
 }

@@ -55,10 +55,11 @@ struct Placed_Text {
 struct View_Scratch {
     std::vector<float> depth;
     std::vector<Flat_Primitive> primitives;
-    std::vector<std::vector<std::uint32_t>> bins;  // items by band of rows
-    std::vector<std::size_t> offsets;              // first item of each primitive
+    Flatten_Scratch flatten;
     struct Item;
-    std::vector<Item>* items = nullptr;
+    struct Piece;  // the items of a piece of the flattened model
+    std::vector<Piece>* pieces = nullptr;
+    std::vector<Item>* items = nullptr;  // all of them, when transparent ones are sorted
     View_Scratch();
     ~View_Scratch();
     View_Scratch(const View_Scratch&) = delete;

@@ -1,9 +1,11 @@
 // One frame of a 2,000-atom scene with 3,600 bonds into an 800 x 600
-// view: fine quality (the resting view) and coarse (while dragging).
+// view: fine quality (the resting view) and coarse (while dragging), with
+// the threads set up as the viewer sets them (waiting threads sleep).
 // Atoms on a 10 x 10 x 20 grid, 2 A apart along a and b and 2.5 A along c,
 // so that one CONN rule bonds each to its neighbours in the ab planes.
 #include <benchmark/benchmark.h>
 
+#include "math/threads.hpp"
 #include "ui/recording_kit.hpp"
 #include "vistaro/view.hpp"
 
@@ -58,3 +60,12 @@ static void BM_Redraw_Fine(benchmark::State& state) { Run(state, false); }
 static void BM_Redraw_Coarse(benchmark::State& state) { Run(state, true); }
 BENCHMARK(BM_Redraw_Fine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw_Coarse)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    LTCX_Threads::Prepare_Threads(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

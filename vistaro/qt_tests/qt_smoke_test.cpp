@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <cmath>
 #include <filesystem>
 #include <unistd.h>
@@ -102,9 +105,11 @@ TEST(QtSmoke, RutileAtomsBondAndBackground) {
 }
 
 // The atoms dialog on the Qt kit: a modeless form beside the enabled main
-// window; the user's click on an entry comes through the loop's one wait
-// as a field change and fills the fields, a click on "Show atom" hides the
-// atom at once.
+// window, its entry's fields on tab pages; the user's click on an entry
+// comes through the loop's one wait as a field change and fills the
+// fields, a click on "Show atom" (a page's) hides the atom at once. The
+// panel's mouse modes are radio buttons; the symmetry dialog's operators
+// stand in a grid.
 TEST(QtSmoke, AtomsDialogBesideTheLiveView) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Program_State p(kit);
@@ -133,8 +138,18 @@ TEST(QtSmoke, AtomsDialogBesideTheLiveView) {
     EXPECT_EQ(m.kind, LTCX_UI::Form_Message_Kind::Field_Changed);
     EXPECT_EQ(m.form, 107);
     Edit_Dialog_Message(p, m);
-    kit.Form_Select(107);
+    kit.Form_Select(109);
     EXPECT_EQ(kit.Form_Get_Text(1080), "Ti1");
+    auto* tabs = form->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0).toStdString(), "General");
+    EXPECT_EQ(tabs->tabText(1).toStdString(), "Display");
+    EXPECT_EQ(tabs->tabText(2).toStdString(), "Thermal par.");
+    tabs->setCurrentIndex(1);
+    const LTCX_UI::Form_Message turned = next_form_message();
+    EXPECT_EQ(turned.kind, LTCX_UI::Form_Message_Kind::Tab_Changed);
+    EXPECT_EQ(turned.value2, 114);
     QCheckBox* show = nullptr;
     for (QCheckBox* c : form->findChildren<QCheckBox*>())
         if (c->text() == "Show atom") show = c;
@@ -144,7 +159,32 @@ TEST(QtSmoke, AtomsDialogBesideTheLiveView) {
     Edit_Dialog_Message(p, next_form_message());
     EXPECT_TRUE(p.scene.atoms[0].nodisplay);
     Hide_Edit_Dialog(p, 107);
-    EXPECT_EQ(kit.Form_Widget(107), nullptr);
+    ASSERT_NE(kit.Form_Widget(107), nullptr);
+    EXPECT_FALSE(kit.Form_Widget(107)->isVisible());  // hidden, still loaded
+    Handle_Command(p, LTCX_UI::Main_Window, Cmd_Atoms);
+    EXPECT_TRUE(kit.Form_Widget(107)->isVisible());
+
+    QWidget* panel = kit.Form_Widget(Panel_Dialog);
+    ASSERT_NE(panel, nullptr);
+    QRadioButton* zoom = nullptr;
+    for (QRadioButton* r : panel->findChildren<QRadioButton*>())
+        if (r->text() == "Zoom") zoom = r;
+    ASSERT_NE(zoom, nullptr);
+    zoom->click();
+    const LTCX_UI::Form_Message z = next_form_message();
+    EXPECT_EQ(z.form, Panel_Dialog);
+    Panel_Message(p, z);
+    EXPECT_EQ(p.mouse_mode, 2);
+
+    Handle_Command(p, LTCX_UI::Main_Window, Cmd_Symmetry);
+    QWidget* sym = kit.Form_Widget(102);
+    ASSERT_NE(sym, nullptr);
+    auto* grid = sym->findChild<QTableWidget*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rowCount(), 16);  // P 42/m n m
+    ASSERT_NE(grid->item(0, 0), nullptr);
+    EXPECT_EQ(grid->item(0, 0)->text().toLower().toStdString(), "x,y,z");
+    Hide_Edit_Dialog(p, 102);
     kit.Close();
 }
 

@@ -67,6 +67,19 @@ struct Viewer : ::testing::Test {
         return m;
     }
     static Message Close() { return Message{Message_Type::Close_Request, LTCX_UI::Main_Window}; }
+    // The user sets a control of the panel: the step the next Form_Turn hands over.
+    static LTCX_UI::Recording_Kit::Form_Step Panel_Step(int field, const char* value) {
+        return {{{Panel_Dialog, field, value, 0, 0}},
+                {LTCX_UI::Form_Message_Kind::Field_Changed, Panel_Dialog, field, field, 0}};
+    }
+    void Panel_Change(int field, const char* value) {
+        kit.messages = {LTCX_UI::Recording_Kit::Form_Turn()};
+        kit.form_steps = {Panel_Step(field, value)};
+        const LTCX_UI::Any_Message a = kit.Wait_Any_Message(LTCX_UI::Wait_Forever);
+        ASSERT_EQ(a.source, LTCX_UI::Any_Source::Form);
+        Panel_Message(p, a.form);
+    }
+    std::string Status() const { return kit.Form_Text(Panel_Dialog, Field_Status); }
 };
 
 TEST(Viewer_Names, CommandLineArgument) {
@@ -91,7 +104,7 @@ TEST_F(Viewer, StartsOnTheNamedSceneWithoutTheExtension) {
     EXPECT_NE(kit.Calls_Named("Open_Main_Window")[0].find("Vistaro Ver-2.0"), std::string::npos);
     EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Top), 30102);
     EXPECT_EQ(kit.Toolbar_Shown(LTCX_UI::Toolbar_Place::Bottom), 30101);
-    EXPECT_EQ(kit.Modeless_Get_String(p.panel, Field_Status), rutile);
+    EXPECT_EQ(Status(), rutile);
     EXPECT_GT(kit.last_view.spheres, 0u);
     Run({});
     EXPECT_FALSE(p.running);
@@ -100,7 +113,7 @@ TEST_F(Viewer, StartsOnTheNamedSceneWithoutTheExtension) {
 TEST_F(Viewer, WithoutArgumentSaveAsksForAName) {
     Start({});
     EXPECT_EQ(p.scene_file_name, "");
-    EXPECT_EQ(kit.Modeless_Get_String(p.panel, Field_Status), "");
+    EXPECT_EQ(Status(), "");
     kit.save_choices.push_back({false, ""});
     Run({Menu(Cmd_Save), Close()});
     ASSERT_EQ(kit.Calls_Named("Select_Save_File").size(), 1u);
@@ -234,23 +247,25 @@ TEST_F(Viewer, MouseInEachMode) {
 
     // Zoom: down grows the factor, sideways shrinks it; moves without a button do nothing.
     const auto turned = p.scene.view_quaternion;
-    kit.messages = {Menu(Field_Zoom, p.panel),
-                    Mouse(Message_Type::Mouse_Move, 100, 300),
+    Panel_Change(Field_Zoom, "1");
+    kit.messages = {Mouse(Message_Type::Mouse_Move, 100, 300),
                     Mouse(Message_Type::Mouse_Down, 100, 100),
                     Mouse(Message_Type::Mouse_Move, 100, 110),
                     Mouse(Message_Type::Mouse_Move, 140, 110),
                     Mouse(Message_Type::Mouse_Up, 140, 110)};
-    for (int i = 0; i < 6; ++i) Handle_Message(p, kit.Wait_Message());
+    for (int i = 0; i < 5; ++i) Handle_Message(p, kit.Wait_Message());
     EXPECT_EQ(p.mouse_mode, 2);
     EXPECT_NEAR(p.view.view.zoom_factor, 1.05 * 0.95, 1e-12);
     EXPECT_EQ(p.scene.view_quaternion, turned);
 
     // Translate: right 15 and down 6 pixels move the view right 15 and down 6.
-    kit.messages = {Menu(Field_Translate, p.panel), Mouse(Message_Type::Mouse_Down, 200, 200),
-                    Mouse(Message_Type::Mouse_Move, 215, 206), Mouse(Message_Type::Mouse_Up, 215, 206)};
-    for (int i = 0; i < 4; ++i) Handle_Message(p, kit.Wait_Message());
+    Panel_Change(Field_Translate, "1");
+    kit.messages = {Mouse(Message_Type::Mouse_Down, 200, 200), Mouse(Message_Type::Mouse_Move, 215, 206),
+                    Mouse(Message_Type::Mouse_Up, 215, 206)};
+    for (int i = 0; i < 3; ++i) Handle_Message(p, kit.Wait_Message());
+    EXPECT_EQ(p.mouse_mode, 3);
     EXPECT_EQ(p.view.view.pan_offset, (std::array<int, 2>{15, -6}));
-    Handle_Command(p, p.panel, Field_Recentre);
+    Panel_Message(p, {LTCX_UI::Form_Message_Kind::Push_Button, Panel_Dialog, Field_Recentre, 0, 0});
     EXPECT_EQ(p.view.view.pan_offset, (std::array<int, 2>{0, 0}));
 }
 
@@ -287,13 +302,14 @@ TEST_F(Viewer, ContinuousReadFollowsTheFileOnlyWhenItChanged) {
         writer.join();
     };
     const auto T = LTCX_UI::Recording_Kit::Time_Out();
-    Run({Menu(Field_Continuous, p.panel), T, T, T, Close()});
+    kit.form_steps = {Panel_Step(Field_Continuous, "1")};
+    Run({LTCX_UI::Recording_Kit::Form_Turn(), T, T, T, Close()});
     EXPECT_EQ(idle, 3);
     EXPECT_EQ(p.reads, 2);  // at start and after the rewrite only
     EXPECT_EQ(p.scene.atoms.size(), 3u);
     EXPECT_EQ(p.scene.view_quaternion, (Quaternion{0, 0, 1, 0}));
     EXPECT_EQ(*p.scene.box, (std::array<float, 6>{0, 2, 0, 1, 0, 1}));
-    EXPECT_EQ(kit.Modeless_Get_String(p.panel, Field_Status), "READ CONTINUOUS");
+    EXPECT_EQ(Status(), "READ CONTINUOUS");
     // Three waits that timed out after the half second.
     const auto waits = kit.Calls_Named("Wait_Any_Message");
     EXPECT_EQ(std::count(waits.begin(), waits.end(), "Wait_Any_Message(500) -> none"), 3);
@@ -360,14 +376,14 @@ struct Dialogs : Viewer {
     // The edit dialogs are modeless forms, known by their numbers.
     int Show(int command, int dialog) {
         Handle_Command(p, LTCX_UI::Main_Window, command);
-        EXPECT_TRUE(p.dialogs.count(dialog));
+        EXPECT_TRUE(p.shown.count(dialog));
         return dialog;
     }
     // What the user does in a form before the button that ends the step:
     // typed texts, "1"/"0" for a check box, the entry chosen in a list.
     std::vector<LTCX_UI::Recording_Kit::Form_Edit> typed;
     void Type(int n, std::initializer_list<std::pair<int, const char*>> fields) {
-        for (const auto& [id, text] : fields) typed.push_back({n, id, text, 0, 0});
+        for (const auto& [id, text] : fields) typed.push_back({Form_Of_Field(n, id), id, text, 0, 0});
     }
     void Step(LTCX_UI::Form_Message m) {
         kit.messages = {LTCX_UI::Recording_Kit::Form_Turn()};
@@ -379,8 +395,11 @@ struct Dialogs : Viewer {
         Redraw_Scene(p.scene, p.view);
     }
     void Press(int n, int button) { Step({LTCX_UI::Form_Message_Kind::Push_Button, n, button, 0, 0}); }
-    void Changed(int n, int field) { Step({LTCX_UI::Form_Message_Kind::Field_Changed, n, field, field, 0}); }
-    std::string Text(int n, int id) const { return kit.Form_Text(n, id); }
+    // A field changed: the message comes from the form (or tab page) that holds it.
+    void Changed(int n, int field) {
+        Step({LTCX_UI::Form_Message_Kind::Field_Changed, Form_Of_Field(n, field), field, field, 0});
+    }
+    std::string Text(int n, int id) const { return Trim(kit.Form_Text(Form_Of_Field(n, id), id)); }
     std::string List(int n, int id) const {
         std::string text;
         for (const std::string& item : kit.Form_Items(n, id)) text += (text.empty() ? "" : "\n") + item;
@@ -414,9 +433,13 @@ TEST_F(Dialogs, AtomInsertAndDeleteChangeTheListAndTheDrawing) {
     Press(w, 1071);
     Press(w, 1);
     EXPECT_EQ(p.scene.atoms.size(), 2u);
-    // Close hides it.
+    // Close hides it; it stays loaded and is kept up to date.
     Press(w, 2);
-    EXPECT_FALSE(p.dialogs.count(107));
+    EXPECT_FALSE(p.shown.count(107));
+    EXPECT_TRUE(kit.Form_Select(107));
+    EXPECT_FALSE(kit.Form_Is_Shown(107));
+    Handle_Command(p, LTCX_UI::Main_Window, Tb_Reload);
+    EXPECT_EQ(List(w, 1069), "  1  Ti Ti1\n  2  O O1\n  3  -New atom-");
 }
 
 TEST_F(Dialogs, BondRuleAndKVectorInsertAndDelete) {
@@ -467,7 +490,10 @@ TEST_F(Dialogs, EnterAppliesSymmetryBoxCellAndLamp) {
     Type(sym, {{1008, "P 1"}});
     Press(sym, 1);
     EXPECT_EQ(Trim(p.scene.space_group->HM_Symbol), "P 1");
-    EXPECT_EQ(Text(sym, 1012), "  1  x,y,z");
+    // The operator grid: one row, the identity.
+    kit.Form_Select(sym);
+    EXPECT_EQ(kit.Grid_Row_Count(1012), 1);
+    EXPECT_EQ(kit.Form_Text(sym, 1012, 1, 1), "x,y,z");
 
     const auto box = Show(Cmd_Box_Limits, 103);
     EXPECT_EQ(Text(box, 1015), "-0.15");
@@ -531,7 +557,7 @@ TEST_F(Dialogs, FieldChangesFillTheFieldsAndColourTheLampAtOnce) {
     // Two dialogs open at once, each closed by its own frame (button 2).
     Press(lamp, 2);
     Press(w, 2);
-    EXPECT_EQ(p.dialogs, (std::set<int>{105, 112}));
+    EXPECT_EQ(p.shown, (std::set<int>{105, 112}));
 }
 
 // The sliders of the graphics and moment dialogs and the box limits act as
@@ -615,12 +641,53 @@ TEST_F(Dialogs, SlidersBoxAndAtomDisplayActAtOnce) {
     Changed(axes, 1041);
     Press(ops, 1131);
     EXPECT_EQ(p.scene.atoms.size(), atoms_before);
-    EXPECT_TRUE(p.dialogs.count(106) && p.dialogs.count(111));
+    EXPECT_TRUE(p.shown.count(106) && p.shown.count(111));
 
     kit.dialog_steps = {LTCX_UI::Dialog_Step{{}, {}, 1}};
     Handle_Command(p, LTCX_UI::Main_Window, Cmd_About);
     ASSERT_EQ(kit.Calls_Named("Dialog_Load").size(), 1u);
     EXPECT_NE(kit.Calls_Named("Dialog_Load")[0].find("108"), std::string::npos);
+}
+
+// The atoms and bonds dialogs hold their entry's fields on tab pages, whose
+// changes speak for the dialog; the thermal page is wholly disabled. The
+// panel's radio group and check box act as they change, and so does Enter.
+TEST_F(Dialogs, TabPagesAndThePanel) {
+    Start({rutile});
+    EXPECT_EQ(Text(Panel_Dialog, Field_Rotate), "1");
+    EXPECT_EQ(Text(Panel_Dialog, Field_Continuous), "0");
+    const auto a = Show(Cmd_Atoms, 107);
+    for (int page : {109, 113, 114}) EXPECT_TRUE(kit.Form_Select(page));
+    EXPECT_EQ(Form_Of_Field(a, 1080), 109);
+    EXPECT_EQ(Form_Of_Field(a, 1105), 114);
+    EXPECT_EQ(kit.Form_State(113, 1090), LTCX_UI::Field_State::Disabled);
+    EXPECT_EQ(kit.Form_State(109, 1085), LTCX_UI::Field_State::Read_Only);
+    Type(a, {{1069, "1"}});
+    Changed(a, 1069);
+    EXPECT_EQ(Text(a, 1080), "Ti1");
+    Type(a, {{1101, "0"}});
+    Changed(a, 1101);  // from page 114
+    EXPECT_TRUE(p.scene.atoms[0].nodisplay);
+    const auto b = Show(Cmd_Bonds, 112);
+    EXPECT_EQ(Form_Of_Field(b, 1168), 115);
+    EXPECT_EQ(Form_Of_Field(b, 1156), 116);
+    Type(b, {{1139, "1"}});
+    Changed(b, 1139);
+    EXPECT_EQ(Text(b, 1150), "2.1000");  // the rule of the file
+    EXPECT_EQ(Text(b, 1157), "1");       // colours from the atoms: the sliders disabled
+    EXPECT_EQ(kit.Form_State(116, 1163), LTCX_UI::Field_State::Disabled);
+
+    Panel_Change(Field_Continuous, "1");
+    EXPECT_TRUE(p.continuous_read);
+    EXPECT_EQ(Status(), "READ CONTINUOUS");
+    Panel_Change(Field_Continuous, "0");
+    EXPECT_FALSE(p.continuous_read);
+    EXPECT_EQ(Status(), rutile);
+    kit.messages = {LTCX_UI::Recording_Kit::Form_Turn()};
+    kit.form_steps = {{{{Panel_Dialog, Field_Zoom, "1", 0, 0}},
+                       {LTCX_UI::Form_Message_Kind::Push_Button, Panel_Dialog, 1, 0, 0}}};
+    Panel_Message(p, kit.Wait_Any_Message(LTCX_UI::Wait_Forever).form);  // Enter
+    EXPECT_EQ(p.mouse_mode, 2);
 }
 
 // The loop serves the view and the dialogs beside it through one wait: a

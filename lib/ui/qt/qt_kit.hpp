@@ -219,6 +219,7 @@ class Qt_Kit : public Kit {
     std::optional<Message> Wait_Message_For(int timeout_ms) override;
     // Modeless forms (qt_kit_forms.cpp, a block of its own).
     void Modeless_Form_Show(int x, int y) override;
+    void Modeless_Form_Hide() override;
     Any_Message Wait_Any_Message(int timeout_ms) override;
     // The selected target (null, with ERR_UI, when none) and the repaint
     // after drawing into it.

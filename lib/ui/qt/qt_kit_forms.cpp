@@ -1028,6 +1028,15 @@ void Qt_Kit::Modeless_Form_Show(int x, int y) {
     f->widget->raise();
 }
 
+void Qt_Kit::Modeless_Form_Hide() {
+    Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr;
+    if (!f || !f->widget || !f->modeless) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Modeless_Form_Hide: no form shown beside the main window is selected");
+        return;
+    }
+    f->widget->hide();
+}
+
 Any_Message Qt_Kit::Wait_Any_Message(int timeout_ms) {
     if (!f_) f_ = new Forms;
     QTimer wake;

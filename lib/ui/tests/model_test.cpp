@@ -89,3 +89,87 @@ TEST(Model, MatrixProductAgainstHandValues) {
     Expect_Near(Transform_Point(Matrix_Product(t, s), {1, 1, 1}), {3, 5, 7});
     Expect_Near(Transform_Point(Matrix_Product(s, t), {1, 1, 1}), {4, 9, 16});
 }
+
+// A model of hundreds of calls is flattened in pieces on several threads:
+// every primitive must carry the transform and material of the one walk
+// down the lists, also where a list leaves a colour or a translation to
+// the calls after it and where a big call stands inside a push.
+TEST(Model, BigModelsFlattenAsTheWalkDownTheLists) {
+    Recording_Kit kit;
+    kit.record_model_calls = false;
+    const int n = 600;
+    const List_Id sphere = kit.New_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(sphere));
+    kit.Model_Sphere(1, 8, 8);
+    kit.End_Model_List();
+    const auto colour = [](int i) { return RGBA{float(i) / n, 0, 1, 1}; };
+    std::vector<List_Id> items;
+    for (int i = 0; i < n; ++i) {
+        items.push_back(kit.New_Model_List());
+        ASSERT_TRUE(kit.Begin_Model_List(items.back()));
+        if (i % 3 == 0) kit.Model_Material({colour(i), {0, 0, 0, 1}, 0});  // kept by the next two
+        kit.Model_Push();
+        kit.Model_Translate(i, 0, 0);
+        kit.Call_Model_List(sphere);
+        kit.Model_Pop();
+        if (i % 50 == 0) kit.Model_Translate(0, 0.5, 0);  // moves every item after it
+        kit.End_Model_List();
+    }
+    const List_Id all = kit.New_Model_List(), frame = kit.New_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(all));
+    for (List_Id id : items) kit.Call_Model_List(id);
+    kit.End_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(frame));
+    kit.Model_Translate(0, 0, 7);
+    kit.Model_Push();
+    kit.Model_Rotate(90, 0, 0, 1);  // (x, y) onto (-y, x)
+    kit.Call_Model_List(all);
+    kit.Model_Pop();
+    kit.Model_Lines({{1, 0, 0}, {2, 0, 0}});
+    kit.End_Model_List();
+    Flatten_Scratch scratch;
+    std::vector<Flat_Primitive> flat;
+    for (int round = 0; round < 2; ++round) {  // the second into the slots of the first
+        Flatten_Model_Into(kit.Model(), frame, Identity_Matrix(), flat, scratch);
+        ASSERT_EQ(flat.size(), std::size_t(n) + 1);
+        double shift = 0;
+        for (int i = 0; i < n; ++i) {
+            Expect_Near(flat[std::size_t(i)].origin, {-shift, double(i), 7}, 1e-9);
+            EXPECT_EQ(flat[std::size_t(i)].material.ambient_diffuse, colour(i - i % 3)) << i;
+            EXPECT_TRUE(flat[std::size_t(i)].points.empty());
+            if (i % 50 == 0) shift += 0.5;
+        }
+        const Flat_Primitive& line = flat.back();
+        EXPECT_EQ(line.op, Model_Op::Lines);
+        ASSERT_EQ(line.points.size(), 2u);
+        Expect_Near(line.points[1], {2, 0, 7}, 1e-12);
+        EXPECT_EQ(line.material.ambient_diffuse, colour(n - 1 - (n - 1) % 3));
+    }
+    // The items that move nothing make a list cut without a walk: the
+    // colour in force at each cut is the last one set before it.
+    const List_Id still = kit.New_Model_List();
+    ASSERT_TRUE(kit.Begin_Model_List(still));
+    std::vector<int> kept;
+    for (int i = 0; i < n; ++i)
+        if (i % 50 != 0) kit.Call_Model_List(items[std::size_t(i)]), kept.push_back(i);
+    kit.End_Model_List();
+    Flatten_Model_Into(kit.Model(), still, Identity_Matrix(), flat, scratch);
+    ASSERT_EQ(flat.size(), kept.size());
+    RGBA in_force = Material{}.ambient_diffuse;
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+        if (kept[j] % 3 == 0) in_force = colour(kept[j]);
+        Expect_Near(flat[j].origin, {double(kept[j]), 0, 0}, 1e-12);
+        ASSERT_EQ(flat[j].material.ambient_diffuse, in_force) << kept[j];
+    }
+    // What the scratch keeps of the lists follows them: a shared list
+    // compiled anew, an item erased.
+    ASSERT_TRUE(kit.Begin_Model_List(sphere));
+    kit.Model_Sphere(1, 8, 8);
+    kit.Model_Disk(0, 1, 8, 1);
+    kit.End_Model_List();
+    kit.Delete_Model_List(items[1]);
+    Flatten_Model_Into(kit.Model(), frame, Identity_Matrix(), flat, scratch);
+    ASSERT_EQ(flat.size(), 2 * std::size_t(n - 1) + 1);
+    EXPECT_EQ(flat[1].op, Model_Op::Disk);
+    Expect_Near(flat[2].origin, {-0.5, 2, 7}, 1e-9);  // item 2 follows item 0 (moved by it)
+}

@@ -109,6 +109,55 @@ TEST_F(View3D, TransparentItemsBlendBackToFront) {
     EXPECT_NEAR(double(p & 255), 0.5 * 255, 1.5);
 }
 
+// A model of many pieces (more items than one thread takes) comes out as
+// drawn one by one: each sphere where it projects, a half-transparent one
+// half way over white, the texts in the order drawn; a transparent sphere
+// behind an opaque one it overlaps stays hidden whatever piece holds it.
+TEST_F(View3D, BigModelsDrawAsTheirItemsOneByOne) {
+    const int side = 30;  // 900 spheres of radius 0.1 (5 pixels) 0.25 apart
+    const List_Id all = kit.New_Model_List();
+    std::vector<List_Id> items;
+    for (int i = 0; i < side * side; ++i) {
+        const double x = -3.6 + 0.25 * (i % side), y = -3.6 + 0.25 * (i / side);
+        const bool red = i % 2 == 0;
+        items.push_back(Sphere_List(kit, red ? RGBA{1, 0, 0, 1} : RGBA{0, 1, 0, 0.5f}, x, y, 0, 0.1));
+        const List_Id label = kit.New_Model_List();
+        kit.Begin_Model_List(label);
+        kit.Model_Push();
+        kit.Model_Translate(x, y, 1);
+        kit.Model_Text(std::to_string(i));
+        kit.Model_Pop();
+        kit.End_Model_List();
+        items.push_back(label);
+    }
+    // An opaque blue sphere in front of item 1's place, given last.
+    items.push_back(Sphere_List(kit, {0, 0, 1, 1}, -3.35, -3.6, 2, 0.12));
+    kit.Begin_Model_List(all);
+    for (List_Id id : items) kit.Call_Model_List(id);
+    kit.End_Model_List();
+    const View_Result r = kit.Draw_Model_View(all, view);
+    EXPECT_EQ(r.spheres, std::size_t(side * side + 1));
+    ASSERT_EQ(r.texts.size(), std::size_t(side * side));
+    for (int i = 0; i < side * side; ++i) ASSERT_EQ(r.texts[std::size_t(i)].text, std::to_string(i));
+    const auto& px = Pixels();
+    for (int i = 2; i < side * side; ++i) {
+        // The centre (x, y) at pixel (200 + 50 x, 200 - 50 y).
+        const int cx = int(200 + 50 * (-3.6 + 0.25 * (i % side))), cy = int(200 - 50 * (-3.6 + 0.25 * (i / side)));
+        ASSERT_EQ(Rgb(px.At(cx, cy - 1)), i % 2 == 0 ? 0xFF0000u : 0x80FF80u) << i;
+    }
+    EXPECT_EQ(Rgb(px.At(int(200 + 50 * -3.35), int(200 - 50 * -3.6) - 1)), 0x0000FFu);
+    // The opaque ones alone (no sorting of transparent ones): the places between stay white.
+    const List_Id reds = kit.New_Model_List();
+    kit.Begin_Model_List(reds);
+    for (std::size_t k = 0; k < items.size() - 1; k += 4) kit.Call_Model_List(items[k]);
+    kit.End_Model_List();
+    EXPECT_EQ(kit.Draw_Model_View(reds, view).spheres, std::size_t(side * side / 2));
+    for (int i = 0; i < side * side; ++i) {
+        const int cx = int(200 + 50 * (-3.6 + 0.25 * (i % side))), cy = int(200 - 50 * (-3.6 + 0.25 * (i / side)));
+        ASSERT_EQ(Rgb(px.At(cx, cy - 1)), i % 2 == 0 ? 0xFF0000u : 0xFFFFFFu) << i;
+    }
+}
+
 TEST_F(View3D, BrightestPixelOfLitSphereFacesTheLamp) {
     view.ambient = {0, 0, 0, 1};
     view.diffuse = {1, 1, 1, 1};
