@@ -693,6 +693,19 @@ class Kit {
     // (Wait_Forever: no end) without one, Any_Source::None.
     virtual Any_Message Wait_Any_Message(int timeout_ms) = 0;
 
+    // ------------------------------------------------ plot texts
+    // The width (x) and height (y) in graphics units of a text written in
+    // the current text style and size on the selected target.
+    virtual Point Text_Extent(std::string_view text);
+    // A text written where the previous text of the target ended (along its
+    // base line, in the current style); at (0, 0) before any text.
+    virtual void Text_Continued(std::string_view text);
+
+  protected:
+    // Where the next continued text begins, in graphics units: each
+    // backend's Text sets it at the end of the text it wrote.
+    Point text_next_;
+
   protected:
     Line_Style line_style_;
     Text_Style text_style_;

@@ -107,6 +107,7 @@ class Qt_Kit : public Kit {
     void Plot_Disc(double x, double y, double x_radius, double aspect) override;
     void Plot_Discs(std::span<const Disc> discs) override;
     double Text_Width(std::string_view text) override;
+    Point Text_Extent(std::string_view text) override;
 
     // Editor forms (qt_kit_forms.cpp).
     bool Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages = {}) override;
