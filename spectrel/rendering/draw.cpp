@@ -190,6 +190,14 @@ void dessin(Session& s) {
     s.kit.Report_Mouse(true, true, m.moves);
 }
 
+void Draw_Plot_Image(Session& s, LTCX_UI::Image_Id image, LTCX_UI::Pixel_Size size) {
+    s.kit.Select_Image(image);
+    Begin_Plot_Units(s, size);
+    s.kit.Clear_To_Colour(s.st.background_brush);
+    plot_patterns(s);
+    if (!s.plot.kept_polygons.counts.empty()) s.kit.Plot_Polygons(s.plot.kept_polygons);
+}
+
 void plot_patterns(Session& s) {
     Spectrel_Params& st = s.st;
     Plot_State& g = s.plot;

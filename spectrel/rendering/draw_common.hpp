@@ -28,8 +28,13 @@ inline bool Has_Sigma(const Session& s, int p) {
 
 // The profile file shown: its format 100 to 106, or 0.
 inline int Profile_Format(const Session& s) {
+    const Spectrel_Params& st = s.st;
     for (int k = 0; k < 7; ++k)
-        if (s.st.profile_kind[k]) return 100 + k;
+        if (st.profile_kind[k]) return 100 + k;
+    if (st.prf_file_loaded) return 101;
+    if (st.jana_prf_loaded) return 102;
+    if (st.qtf_loaded) return 100;
+    if (st.profile_loaded && st.format_number >= 100 && st.format_number <= 106) return st.format_number;
     return 0;
 }
 inline bool Rietveld_File(const Session& s) {

@@ -23,6 +23,9 @@ void Begin_Plot_Units(Session& s, LTCX_UI::Pixel_Size target);
 // The redraw of the plot window, its body and the extrema.
 void dessin(Session& s);
 void plot_patterns(Session& s);
+// The plot the last redraw laid out, drawn again into an off-screen image
+// of that pixel size (as a bitmap export takes it).
+void Draw_Plot_Image(Session& s, LTCX_UI::Image_Id image, LTCX_UI::Pixel_Size size);
 void calcul_extrema(Session& s);
 void calcul_yextrema_range(Session& s);
 // 1 when X(i, p) (from 1) lies in an excluded region, bounds included.
