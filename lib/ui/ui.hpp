@@ -270,6 +270,9 @@ struct Data_Set {
     // the set's colour and the current line style; missing errors count 0.
     Values error = {};
     double error_scale = 1;
+    // Error bars: a cap across each end of this half width in plot units
+    // (0: none).
+    double error_cap = 0;
 };
 
 struct Segment {

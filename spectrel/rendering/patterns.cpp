@@ -1,7 +1,7 @@
 // The patterns in their styles: lines, sticks, filled areas and the hiding
 // of what lies behind, markers, error bars, pseudo-3D lines and the extra
 // lines of the plot. Lines go to the kit as one polyline per pen, markers
-// and bars as batches of segments, discs and polygons.
+// and error bars as batches of one shape and colour.
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +61,36 @@ bool Profile_Row(const Session& s, int p) { return Four_Row_Profile(s) && p >= 1
 
 }  // namespace
 
+namespace {
+
+void Flush_Batch(Session& s, Mark_Batch& b) {
+    if (b.x.empty()) return;
+    LTCX_UI::Data_Set set;
+    set.x = b.x;
+    set.y = b.y;
+    set.style = b.style;
+    set.colour = Colour_Of(b.colour);
+    set.marker = b.shape;
+    set.marker_width = b.width, set.marker_height = b.height;
+    if (b.style == LTCX_UI::Plot_Style::Error_Bars) {
+        set.error = b.error;
+        set.error_cap = b.width;
+    }
+    s.kit.Plot_Data(set);
+    b.x.clear(), b.y.clear(), b.error.clear();
+}
+
+// A mark into its batch; a batch of another colour or size is drawn first.
+void Add_Mark(Session& s, int slot, LTCX_UI::Marker_Shape shape, long colour, double w, double h) {
+    Mark_Batch& b = s.plot.scratch.marks[slot];
+    if (b.colour != colour || b.width != w || b.height != h) Flush_Batch(s, b);
+    b.shape = shape, b.colour = colour, b.width = w, b.height = h;
+    b.x.push_back(s.plot.x_point);
+    b.y.push_back(s.plot.y_point);
+}
+
+}  // namespace
+
 void Flush_Marks(Session& s) {
     Draw_Scratch& d = s.plot.scratch;
     if (!d.segments.empty()) {
@@ -68,10 +98,8 @@ void Flush_Marks(Session& s) {
         s.kit.Plot_Segments(d.segments);
         d.segments.clear();
     }
-    if (!d.discs.empty()) {
-        s.kit.Plot_Discs(d.discs);
-        d.discs.clear();
-    }
+    for (Mark_Batch& b : d.marks) Flush_Batch(s, b);
+    Flush_Batch(s, d.bars);
     if (!d.polygons.counts.empty()) {
         s.kit.Plot_Polygons(d.polygons);
         d.polygons.Clear();
@@ -95,55 +123,41 @@ void get_plot_features(Session& s, int p) {
 }
 
 void trace_symbole(Session& s, int type, float size, long color) {
+    using LTCX_UI::Marker_Shape;
     Plot_State& g = s.plot;
-    const double r = 0.002 * size, x = g.x_point, y = g.y_point, h = 0.8 * r;
+    const double r = 0.002 * size, x = g.x_point, y = g.y_point;
     // Portions across and down differ in pixels: round shapes stay round.
     const double aspect = double(g.target.width) / double(g.target.height);
     switch (type) {
         case 3:
-            Add_Segment(s, color, x - h, y - r, x + h, y + r);
-            Add_Segment(s, color, x - h, y + r, x + h, y - r);
+            Add_Mark(s, 1, Marker_Shape::Cross, color, 1.6 * r, 2 * r);
             [[fallthrough]];
         case 1:
-            Add_Segment(s, color, x, y + r, x, y - r);
-            Add_Segment(s, color, x + h, y, x - h, y);
+            Add_Mark(s, 0, Marker_Shape::Plus, color, 1.6 * r, 2 * r);
             break;
         case 2:
-            Add_Segment(s, color, x - h, y - r, x + h, y + r);
-            Add_Segment(s, color, x - h, y + r, x + h, y - r);
+            Add_Mark(s, 1, Marker_Shape::Cross, color, 1.6 * r, 2 * r);
             break;
-        case 4: {
-            constexpr int sides = 16;
-            double px = x + r, py = y;
-            for (int k = 1; k <= sides; ++k) {
-                const double a = 2 * 3.14159265358979323846 * k / sides;
-                const double qx = x + r * std::cos(a), qy = y + r * aspect * std::sin(a);
-                Add_Segment(s, color, px, py, qx, qy);
-                px = qx, py = qy;
-            }
+        case 4:
+            Flush_Marks(s);
+            s.kit.Set_Colour(Colour_Of(color));
+            s.kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+            s.kit.Plot_Disc(x, y, r, 1);
             break;
-        }
         case 5:
-            g.scratch.discs.push_back({x, y, r, Colour_Of(color)});
+            Add_Mark(s, 2, Marker_Shape::Filled_Circle, color, 2 * r, 2 * r * aspect);
             break;
-        case 6:
-        case 7: {
+        case 6: {
+            Flush_Marks(s);
             const double w = r / aspect;  // half width: as wide as high on the screen
-            if (type == 6) {
-                Add_Segment(s, color, x - w, y - r, x + w, y - r);
-                Add_Segment(s, color, x + w, y - r, x + w, y + r);
-                Add_Segment(s, color, x + w, y + r, x - w, y + r);
-                Add_Segment(s, color, x - w, y + r, x - w, y - r);
-            } else {
-                LTCX_UI::Polygon_Batch& b = g.scratch.polygons;
-                for (const LTCX_UI::Point& q : {LTCX_UI::Point{x - w, y - r}, {x + w, y - r}, {x + w, y + r},
-                                                LTCX_UI::Point{x - w, y + r}})
-                    b.points.push_back(q);
-                b.counts.push_back(4);
-                b.colours.push_back(Colour_Of(color));
-            }
+            s.kit.Set_Colour(Colour_Of(color));
+            s.kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+            s.kit.Rectangle(x - w, y + r, x + w, y - r);
             break;
         }
+        case 7:
+            Add_Mark(s, 3, Marker_Shape::Filled_Square, color, 2 * r / aspect, 2 * r);
+            break;
         case 8:
             Add_Segment(s, color, x, y + 2 * r, x, y - 2 * r);
             break;
@@ -154,11 +168,12 @@ void trace_symbole(Session& s, int type, float size, long color) {
 
 void plot_error_bar(Session& s, double h) {
     const Plot_State& g = s.plot;
-    const long c = s.plot.scratch.segment_colour;
-    const double x = g.x_point, y = g.y_point;
-    Add_Segment(s, c, x, y - h, x, y + h);
-    Add_Segment(s, c, x - 0.005, y + h, x + 0.005, y + h);
-    Add_Segment(s, c, x - 0.005, y - h, x + 0.005, y - h);
+    Mark_Batch& b = s.plot.scratch.bars;
+    b.style = LTCX_UI::Plot_Style::Error_Bars;
+    b.width = 0.005;
+    b.x.push_back(g.x_point);
+    b.y.push_back(g.y_point);
+    b.error.push_back(h);
 }
 
 void plot_polygone(Session& s, int count, int p) {
@@ -302,6 +317,7 @@ void trace_des_points(Session& s) {
             g.current_color = f.color;
             bool previous_out = true;
             long pen = f.color;
+            d.bars.colour = -1;
             for (int i = 0, m = Points(s, p); i < m; ++i) {
                 const double x = To_X(g, X[std::size_t(i)]);
                 if (!In_Frame_X(g, x)) continue;
@@ -310,10 +326,13 @@ void trace_des_points(Session& s) {
                     if (previous_out) pen = Region_Colour(s, p, excluded);
                     previous_out = !excluded;
                 }
-                k.Set_Line_Style({pen == f.color ? std::max(1, f.pen_width) : 1, LTCX_UI::Line_Pattern::Solid});
+                if (pen != d.bars.colour) {
+                    Flush_Marks(s);
+                    k.Set_Line_Style({pen == f.color ? std::max(1, f.pen_width) : 1, LTCX_UI::Line_Pattern::Solid});
+                    d.bars.colour = pen;
+                }
                 g.x_point = x;
                 g.y_point = Clamp_Y(g, To_Y(g, Y[std::size_t(i)]));
-                d.segment_colour = pen;
                 const double sigma = std::size_t(i) < sig.size() ? sig[std::size_t(i)] : 0;
                 plot_error_bar(s, g.y_scale * sigma);
             }

@@ -29,13 +29,23 @@ struct Legend_Place {
     bool operator==(const Legend_Place&) const = default;
 };
 
+// Marks of one shape, colour and size collected for one kit call.
+struct Mark_Batch {
+    LTCX_UI::Plot_Style style = LTCX_UI::Plot_Style::Markers;
+    LTCX_UI::Marker_Shape shape = LTCX_UI::Marker_Shape::Plus;
+    long colour = -1;
+    double width = 0, height = 0;  // markers: portions; error bars: the caps' half width
+    std::vector<double> x, y, error;
+};
+
 // What one redraw collects before handing it to the kit in few calls.
 struct Draw_Scratch {
     std::vector<double> line_x, line_y;
     std::vector<LTCX_UI::Segment> segments;
-    std::vector<LTCX_UI::Disc> discs;
     LTCX_UI::Polygon_Batch polygons;
     long segment_colour = -1;  // of the segments collected
+    // Plus, cross, filled circle, filled square; error bars.
+    Mark_Batch marks[4], bars;
 };
 
 struct Plot_State {

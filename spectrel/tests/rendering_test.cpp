@@ -108,8 +108,7 @@ TEST(Rendering, LimitsOfTheKindsOfPlot) {
     dessin(f.s);
     EXPECT_NEAR(f.s.st.Ymin, -6, 1e-9);
     EXPECT_NEAR(f.s.st.Ymax, 115 + 121 * 0.1, 1e-9);
-    EXPECT_EQ(Count(f, "Plot_Segments("), 1);  // three bars, one batch
-    EXPECT_EQ(Calls_Starting(f, "Plot_Segments(").back(), "Plot_Segments(9 segments)");
+    EXPECT_EQ(Count(f, "Plot_Data(error bars, 3 points, colour 1)"), 1);  // three bars, one batch
     f.s.st.error_bars = false;
     // The square F2 window with its red diagonal corner to corner.
     Patterns(f, 1, {0, 50, 100}, {10, 40, 80});
@@ -168,18 +167,18 @@ TEST(Rendering, StylesAndMarkersAsKitCalls) {
         dessin(f.s);
         EXPECT_EQ(Count(f, "Plot_Data("), 0);
     }
-    // Markers 1 to 8 on two points: strokes, circles as 16-sided outlines,
-    // discs, squares and ticks.
+    // Markers 1 to 8 on two points: plus, cross and filled shapes as marker
+    // sets, circles and squares as outlines, ticks as segments.
     struct Marker_Case {
         int type;
         const char* call;
         int count;
     };
     for (const Marker_Case& c :
-         {Marker_Case{1, "Plot_Segments(4 segments)", 1}, {2, "Plot_Segments(4 segments)", 1},
-          {3, "Plot_Segments(8 segments)", 1}, {4, "Plot_Segments(32 segments)", 1}, {5, "Plot_Disc(", 2},
-          {6, "Plot_Segments(8 segments)", 1}, {7, "Plot_Polygons(2 polygons)", 1},
-          {8, "Plot_Segments(2 segments)", 1}, {9, "Plot_Segments(", 0}}) {
+         {Marker_Case{1, "Plot_Data(markers, 2 points", 1}, {2, "Plot_Data(markers, 2 points", 1},
+          {3, "Plot_Data(markers, 2 points", 2}, {4, "Plot_Disc(", 2}, {5, "Plot_Data(markers, 2 points", 1},
+          {6, "Rectangle(", 1 + 2}, {7, "Plot_Data(markers, 2 points", 1}, {8, "Plot_Segments(2 segments)", 1},
+          {9, "Plot_Data(", 0}}) {
         Fixture f("render_marker");
         Patterns(f, 1, {10, 20}, {1, 2}, 0);
         f.s.st.pattern[0] = {255, c.type, 3.0f, 0, 1};
@@ -359,14 +358,14 @@ TEST(Rendering, LegendsInTheirFonts) {
     f.s.st.set_pattern.assign(1, Pattern_Features{0, 1, 3, 0, 1});
     f.kit.calls.clear();
     display_file_name(f.s);
-    EXPECT_EQ(Count(f, "Plot_Segments("), 0);
+    EXPECT_EQ(Count(f, "Plot_Data(markers"), 0);
     EXPECT_NE(std::find_if(f.kit.calls.begin(), f.kit.calls.end(),
                            [](const std::string& c) { return c.find("\"     1. _\"") != std::string::npos; }),
               f.kit.calls.end());
     f.s.st.data_file[0].file_name = "/data/sample.dat";
     f.kit.calls.clear();
     display_file_name(f.s);
-    EXPECT_EQ(Count(f, "Plot_Segments(2 segments)"), 1);
+    EXPECT_EQ(Count(f, "Plot_Data(markers, 1 points"), 1);
 }
 
 TEST(Rendering, ReflectionLabelsLeaveTheTickRows) {

@@ -961,7 +961,13 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
         const std::size_t ne = set.error.size();
         for (std::size_t k = 0; k < n; ++k) {
             const double e = k < ne ? set.error_scale * set.error[k] : 0.0, px = m.X(set.x[k]);
-            Draw_Styled_Line(r, clip, px, m.Y(set.y[k] - e), px, m.Y(set.y[k] + e), value, xor_mode, line_style_);
+            const double y0 = m.Y(set.y[k] - e), y1 = m.Y(set.y[k] + e);
+            Draw_Styled_Line(r, clip, px, y0, px, y1, value, xor_mode, line_style_);
+            if (set.error_cap > 0) {
+                const double a = m.X(set.x[k] - set.error_cap), b = m.X(set.x[k] + set.error_cap);
+                Draw_Styled_Line(r, clip, a, y0, b, y0, value, xor_mode, line_style_);
+                Draw_Styled_Line(r, clip, a, y1, b, y1, value, xor_mode, line_style_);
+            }
         }
     } else if (set.style == Plot_Style::Lines) {
         for (std::size_t k = 1; k < n; ++k)

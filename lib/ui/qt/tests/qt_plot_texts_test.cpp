@@ -106,3 +106,44 @@ TEST_F(Texts, OpaqueBackgroundAndContinuedText) {
 
 }  // namespace
 }  // namespace LTCX_UI
+
+namespace LTCX_UI {
+namespace {
+
+// Error bars with caps across their ends, and dotted lines, by their pixels.
+TEST(QtPlotMarks, ErrorBarCapsAndDottedLines) {
+    Qt_Kit& kit = Shared_Kit();
+    const Image_Id img = kit.Create_Image({200, 200});
+    kit.Select_Image(img);
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 0, 200, 200);
+    kit.Set_Plot_Area(0, 1, 0, 1);
+    kit.Set_Plot_Units(0, 200, 0, 200);
+    kit.Set_Line_Style({});
+    kit.Clear();
+    const std::vector<double> x{100.5}, y{100.5}, e{40};
+    Data_Set set;
+    set.x = x, set.y = y, set.error = e;
+    set.style = Plot_Style::Error_Bars;
+    set.error_cap = 10;
+    kit.Plot_Data(set);
+    const QImage& im = *kit.Image(img);
+    auto dark = [&](int px, int py) { return qGray(im.pixel(px, py)) < 128; };
+    // Plot y upwards: the bar from pixel row 59 to 139, caps 20 wide.
+    EXPECT_TRUE(dark(100, 100));
+    int top = 0, bottom = 0;
+    for (int px = 85; px <= 115; ++px) top += dark(px, 59), bottom += dark(px, 139);
+    EXPECT_NEAR(top, 21, 2);
+    EXPECT_NEAR(bottom, 21, 2);
+    kit.Clear();
+    kit.Set_Line_Style({1, Line_Pattern::Dotted});
+    kit.Line(10.5, 20.5, 190.5, 20.5);
+    kit.Set_Line_Style({});
+    int ink = 0;
+    for (int px = 11; px < 190; ++px) ink += dark(px, 179);
+    EXPECT_NEAR(ink, 179 * 2 / 5, 4);  // dots of 2 in every 5 pixels
+    kit.Destroy_Image(img);
+}
+
+}  // namespace
+}  // namespace LTCX_UI
