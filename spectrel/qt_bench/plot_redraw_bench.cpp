@@ -70,9 +70,11 @@ void Patterns_As_Lines(benchmark::State& state) {
         s.st.pattern[std::size_t(p - 1)] = {p * 4000, 0, 0, 1, 1};
     }
     s.st.nb_patterns = s.st.nb_plotted = np;
+    s.st.hidden_parts = state.range(0) != 0;
     for (auto _ : state) Spectrel::dessin(s);
 }
-BENCHMARK(Patterns_As_Lines)->Unit(benchmark::kMillisecond);
+// 1: every part drawn; 0: each pattern hides what lies behind it.
+BENCHMARK(Patterns_As_Lines)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

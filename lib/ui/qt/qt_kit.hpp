@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/plot_graphics.hpp"
 #include "ui/ui.hpp"
 
 class QImage;
@@ -227,7 +228,7 @@ class Qt_Kit : public Kit {
     void Target_Drawn();
 
   private:
-    std::vector<double> polygon_crossings_;  // scratch of the polygon fill
+    Polygon_Scratch polygon_scratch_;  // of the polygon fill
     View_Scratch view_scratch_;  // of the 3D views
 
   public:
