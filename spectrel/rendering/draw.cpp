@@ -166,8 +166,18 @@ void dessin(Session& s) {
             st.Ymax = g.y_max_init = st.data_ymax;
         }
     }
-    // The navigation buttons are shown while a zoom holds the window.
+    // The navigation buttons are shown while a zoom holds the window; the
+    // previous and next buttons of a folder of profiles and of the scans.
     if (g.zoom_active != s.menus.nav_buttons_shown) modif_powder_toolbar(s);
+    if (!st.folder_file_list.empty()) {
+        s.menus.prf_buttons_shown = false;
+        modif_toolbar(s, "prf");
+    }
+    if (st.sxtal_scan_file) {
+        s.menus.hkl_buttons_shown = false;
+        modif_toolbar(s, "hkl");
+        s.kit.Set_Menu_Enabled(220, true);
+    }
     if (st.sxtal_data) set_single_crystal_toolbar(s);
     g.frame_width_used = st.single_crystal_prf && g.plot_f2obs_f2calc ? 0.5 : std::clamp(st.frame_width, 0.2, 0.8);
     g.x_left_frame = 0.5 - 0.5 * g.frame_width_used;
