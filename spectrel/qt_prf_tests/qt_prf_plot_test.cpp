@@ -10,12 +10,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "console/kv2k_main.hpp"
 #include "spectrel/io/io.hpp"
+#include "spectrel/kv2k_tests/kv2k_run.hpp"
 #include "spectrel/rendering/rendering.hpp"
-#include "state/console_hooks.hpp"
-#include "state/job_state.hpp"
-#include "state/tests/temp_folder.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -65,19 +62,11 @@ bool Colour_Near(const QImage& im, double x, double y, QRgb c, int d) {
 
 TEST(SpectrelQtPlot, TheRefinementsProfileOnScreen) {
     Korvel::Testing::Temp_Folder folder{"spectrel_qt_prf_plot"};
-    const fs::path ex = Korvel::Testing::Examples_Folder();
-    fs::copy_file(ex / "corundum_xray.dat", "corundum_xray.dat", fs::copy_options::overwrite_existing);
-    std::string kvc = Korvel::Testing::Read_File((ex / "corundum_xray.kvc").string());
+    std::string kvc = Spectrel::Testing::Corundum_Control_File();
     kvc.replace(kvc.find("\n 15  0.10"), 4, "\n  1");  // one cycle is enough
-    Korvel::Testing::Write_File("corundum_xray.kvc", kvc);
     Korvel::Job_State job;
-    std::ostringstream console;
-    std::istringstream closed;
-    job.run.hooks = std::make_unique<Korvel::Console_Hooks>(console, closed);
-    ASSERT_EQ(Korvel::KV2K_MAIN(job, std::vector<std::string>{"corundum_xray"}, console,
-                                Korvel::Kv2k_Options{"LIN", true}),
-              0)
-        << console.str();
+    std::string console;
+    ASSERT_EQ(Spectrel::Testing::Run_Corundum(kvc, job, console), 0) << console;
 
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Session s(kit);

@@ -123,6 +123,18 @@ int Common_Decimals(double first, double step, int n) {
     return d;
 }
 
+// Where graduation i lies from the frame's first edge: evenly spaced when
+// the frame ends on graduations, else by its value in the window.
+struct Axis_Layout {
+    double first, step;
+    int n;
+    bool even;
+    double size, window_min, window_range;
+    double Value(int i) const { return first + i * step; }
+    double Offset(int i) const { return even ? i * size / n : (Value(i) - window_min) / window_range * size; }
+    double Interval() const { return even ? size / n : Offset(1) - Offset(0); }
+};
+
 void Pen(Session& s, const LTCX_UI::Colour& c, double portion) {
     s.kit.Set_Colour(c);
     s.kit.Set_Line_Style({Portion_Pixels(s.plot, portion), LTCX_UI::Line_Pattern::Solid});
@@ -157,14 +169,11 @@ void new_trace_cadre(Session& s) {
     // X.
     const long x_colour = LTCX_UI::RGB_Number(st.text_colours[3]), y_colour = LTCX_UI::RGB_Number(st.text_colours[4]);
     const int xd = Common_Decimals(g.x_first_grad, g.x_grad_step, g.nb_x_grad);
-    const bool x_even = g.x_grad_min_auto && g.x_grad_max_auto;
-    auto x_offset = [&](int i) {
-        const double v = g.x_first_grad + i * g.x_grad_step;
-        return x_even ? i * g.frame_width_used / g.nb_x_grad : (v - st.Xmin) / g.x_range_plot * g.frame_width_used;
-    };
-    const double x_interval = x_even ? g.frame_width_used / g.nb_x_grad : x_offset(1) - x_offset(0);
+    const Axis_Layout xa{g.x_first_grad, g.x_grad_step, g.nb_x_grad, g.x_grad_min_auto && g.x_grad_max_auto,
+                         g.frame_width_used, st.Xmin, g.x_range_plot};
+    const double x_interval = xa.Interval();
     for (int i = 0; i <= g.nb_x_grad; ++i) {
-        const double d = x_offset(i), x = g.x_left_frame + d, v = g.x_first_grad + i * g.x_grad_step;
+        const double d = xa.Offset(i), x = g.x_left_frame + d, v = xa.Value(i);
         if (g.x_major_tick_width != 0) {
             Pen(s, frame, 0.001 * g.x_major_tick_width);
             if (g.x_grid)
@@ -186,16 +195,13 @@ void new_trace_cadre(Session& s) {
     if (g.nb_x_minor != 1 && g.x_extra_minor_tics && g.x_minor_tick_width != 0) draw_extra_minor_tics(s, 'x', x_interval);
     // Y.
     const int yd = Common_Decimals(g.y_first_grad, g.y_grad_step, g.nb_y_grad);
-    const bool y_even = g.y_grad_min_auto && g.y_grad_max_auto;
-    auto y_offset = [&](int i) {
-        const double v = g.y_first_grad + i * g.y_grad_step;
-        return y_even ? i * g.frame_height / g.nb_y_grad : (v - st.Ymin) / g.y_range_plot * g.frame_height;
-    };
-    const double y_interval = y_even ? g.frame_height / g.nb_y_grad : y_offset(1) - y_offset(0);
+    const Axis_Layout ya{g.y_first_grad, g.y_grad_step, g.nb_y_grad, g.y_grad_min_auto && g.y_grad_max_auto,
+                         g.frame_height, st.Ymin, g.y_range_plot};
+    const double y_interval = ya.Interval();
     const int point_size = g.y_grad_font.size;
     g.x_min_y_labels = g.x_left_frame;
     for (int i = 0; i <= g.nb_y_grad; ++i) {
-        const double h = y_offset(i), y = g.y_bottom_frame - h, v = g.y_first_grad + i * g.y_grad_step;
+        const double h = ya.Offset(i), y = g.y_bottom_frame - h, v = ya.Value(i);
         if (st.write_Y_graduations && (v >= 0 || st.write_y_negative_graduations)) {
             use_font(s, g.y_grad_font, 0);
             const std::string t = Label(v, yd);
