@@ -234,6 +234,7 @@ void plot_patterns(Session& s) {
     const bool texts = g.write_hkl_text || g.write_positions || (g.peak_list_mode && g.peak_d_setting);
     if (texts) display_reflexion_text(s);
     k.Set_Menu_Enabled(820, texts);
+    if (st.centroid) Call(s, "calcul_centroide");
     if (s.menus.reading_box != LTCX_UI::No_Window && k.Modeless_Loaded(s.menus.reading_box)) {
         k.Modeless_Unload(s.menus.reading_box);
         s.menus.reading_box = LTCX_UI::No_Window;

@@ -124,6 +124,28 @@ void font_for_dialog_box(Session& s) {
     g.dialog_bold_font.bold = true;
 }
 
+void Read_Text_Fonts(Session& s, std::istream& in) {
+    for (const Role& r : Roles) {
+        std::string line;
+        if (!std::getline(in, line)) break;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 256) line.resize(256);
+        read_font_params(line, s.plot.*r.font);
+    }
+    font_for_dialog_box(s);
+}
+
+void Read_Legend_Places(Session& s, std::istream& in, bool settings_file) {
+    Plot_State& g = s.plot;
+    const Legend_Place starts[4] = {
+        {0.6, 0.92, 0}, {settings_file ? g.x_left_frame - 0.08 : 0.75 * g.x_left_frame, 0.5, 90}, {-1.0, 0.05, 0},
+        {0.7, 0.25, 0}};
+    Legend_Place* places[4] = {&g.x_legend_place, &g.y_legend_place, &g.main_title_place, &g.file_names_place};
+    for (int k = 0; k < 4; ++k)
+        if (!read_legende_positions(in, places[k]->x, places[k]->y, places[k]->rotation)) *places[k] = starts[k];
+    if (g.main_title_place.x < 0 && g.main_title_place.rotation > 0) g.main_title_place = starts[2];
+}
+
 void use_font(Session& s, const Plot_Font& font, double angle) {
     LTCX_UI::Text_Style ts;
     ts.face = font.face;

@@ -80,6 +80,14 @@ void read_font_params(std::string_view line, Plot_Font& font);
 bool read_legende_positions(std::istream& in, double& x, double& y, double& rotation);
 void write_text_fonts(const Session& s, std::ostream& out, std::string_view kind);
 void font_for_dialog_box(Session& s);
+// The eight font lines after a font header (a line that does not read
+// keeps its font), then the dialog fonts rebuilt.
+void Read_Text_Fonts(Session& s, std::istream& in);
+// The four legend-position lines after their header: a line that does not
+// read gives its legend's start place back, and so does a centred main
+// title with a rotation (the settings file's Y legend starts left of the
+// frame by 0.08, the plot-state file's at 0.75 of the frame's left edge).
+void Read_Legend_Places(Session& s, std::istream& in, bool settings_file);
 // Selects a font turned by the angle (degrees) for the texts that follow.
 void use_font(Session& s, const Plot_Font& font, double angle);
 // Writes a text whose top-left corner (before turning) is at (x, y), or

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "spectrel/io/io.hpp"
@@ -408,6 +409,39 @@ TEST(Rendering, MouseProcedureOfTheMode) {
     EXPECT_STREQ(Mouse_Procedure_For(f.s).procedure, "tof_quenta_proc");
     f.s.plot.background_mode = true;  // the first set wins
     EXPECT_STREQ(Mouse_Procedure_For(f.s).procedure, "mouse_background");
+}
+
+}  // namespace
+}  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+TEST(Rendering, SettingsFileFontsAndLegendPlaces) {
+    // Fonts written as the settings file writes them read back through the
+    // settings reader; a centred main title with a rotation and a line that
+    // does not read take their start places.
+    Testing::Fixture f("render_settings");
+    Plot_State& g = f.s.plot;
+    g.y_legend_font = {"Courier New", 11, false, true, true, false};
+    g.dialog_font = {"Arial", 10, true, false, false, false};
+    std::ostringstream fonts;
+    write_text_fonts(f.s, fonts, "set");
+    const Plot_State written = g;
+    f.s.plot = Plot_State{};
+    std::ofstream(f.dir / "spectrel.set")
+        << fonts.str() << "\n[LEGENDS POSITIONS AND ROTATION]\n   X legend:      0.550  0.900  0.0\n"
+        << "   Y legend:      0.050  0.400 abc\n main title:     -1.000  0.080 30.0\nfiles names:      0.650  0.300  0.0\n";
+    f.s.st.settings_file = (f.dir / "spectrel.set").string();
+    read_spectrel_set(f.s, false);
+    EXPECT_EQ(g.y_legend_font, written.y_legend_font);
+    EXPECT_EQ(g.main_title_font, written.main_title_font);
+    EXPECT_EQ(g.dialog_bold_font, (Plot_Font{"Arial", 10, true, false, false, true}));
+    EXPECT_EQ(g.x_legend_place, (Legend_Place{0.55, 0.9, 0}));
+    EXPECT_NEAR(g.y_legend_place.x, g.x_left_frame - 0.08, 1e-12);
+    EXPECT_EQ(g.y_legend_place.rotation, 90);
+    EXPECT_EQ(g.main_title_place, (Legend_Place{-1.0, 0.05, 0}));
+    EXPECT_EQ(g.file_names_place, (Legend_Place{0.65, 0.3, 0}));
 }
 
 }  // namespace
