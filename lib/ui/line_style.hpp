@@ -27,16 +27,22 @@ struct Text_Style {
     bool bold = false, italic = false;
     Text_Justify justify = Text_Justify::Left;
     double angle = 0;
-    // A typeface by name ("Times New Roman", "Courier", "Symbol"), matched by
-    // family among the system's fonts; a face the system lacks falls back to
-    // one of its kind (Face_Kind_Of). Empty: the family number above.
+    bool operator==(const Text_Style&) const = default;
+};
+
+// The font of the texts beside their style: a typeface by name ("Times New
+// Roman", "Courier", "Symbol"), matched by family among the system's fonts,
+// a face the system lacks falling back to one of its kind (Face_Kind_Of);
+// empty, the style's family number counts. Bold, italic and the angle are
+// the style's.
+struct Text_Font {
     std::string face;
     int point_size = 0;  // a point is 4/3 pixel; 0: the kit's text size
     bool underline = false, strike_out = false;
     // The box behind the text filled with this RGB number (red in the
     // lowest byte); -1 leaves it transparent.
     long background = -1;
-    bool operator==(const Text_Style&) const = default;
+    bool operator==(const Text_Font&) const = default;
 };
 
 // The kind of a typeface by its name, for the fallback of a face the

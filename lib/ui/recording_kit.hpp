@@ -142,6 +142,7 @@ class Recording_Kit : public Kit {
     double Text_Width(std::string_view text) override;
     // Plot texts: with a point size, half of it a character on a target
     // taken as 1000 pixels both ways.
+    void Set_Text_Font(const Text_Font& font) override;
     Point Text_Extent(std::string_view text) override;
     void Text_Continued(std::string_view text) override;
 

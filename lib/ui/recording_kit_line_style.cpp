@@ -3,19 +3,6 @@
 
 namespace LTCX_UI {
 
-namespace {
-// The font parts of a text style, written only when set so the lines of
-// styles by family read as before.
-std::string Font_Parts(const Text_Style& s) {
-    std::string t;
-    if (!s.face.empty()) t += ", face " + Record_Text(s.face);
-    if (s.point_size > 0) t += ", " + std::to_string(s.point_size) + " pt";
-    if (s.underline) t += ", underline";
-    if (s.strike_out) t += ", strike-out";
-    if (s.background >= 0) t += ", background " + std::to_string(s.background);
-    return t;
-}
-}  // namespace
 
 void Recording_Kit::Set_Line_Style(const Line_Style& style) {
     Record("Set_Line_Style(" + std::to_string(style.width) + ", " +
@@ -30,7 +17,7 @@ void Recording_Kit::Set_Text_Style(const Text_Style& style) {
     static const char* const justify[] = {"left", "centre", "right"};
     Record("Set_Text_Style(family " + std::to_string(style.family) + (style.bold ? ", bold" : "") +
            (style.italic ? ", italic" : "") + ", " + justify[int(style.justify)] + ", " +
-           Record_Number(style.angle) + Font_Parts(style) + ")");
+           Record_Number(style.angle) + ")");
     Kit::Set_Text_Style(style);
 }
 

@@ -8,11 +8,20 @@ namespace LTCX_UI {
 
 namespace {
 // Half the point size a character, as a fraction of a 1000-pixel target.
-double Char_Width_Fraction(const Text_Style& ts) { return 0.5 * ts.point_size * 4.0 / 3.0 / 1000.0; }
+double Char_Width_Fraction(const Text_Font& ts) { return 0.5 * ts.point_size * 4.0 / 3.0 / 1000.0; }
 }  // namespace
 
+void Recording_Kit::Set_Text_Font(const Text_Font& f) {
+    std::string t = Record_Text(f.face) + ", " + std::to_string(f.point_size) + " pt";
+    if (f.underline) t += ", underline";
+    if (f.strike_out) t += ", strike-out";
+    if (f.background >= 0) t += ", background " + std::to_string(f.background);
+    Record("Set_Text_Font(" + t + ")");
+    Kit::Set_Text_Font(f);
+}
+
 Point Recording_Kit::Text_Extent(std::string_view text) {
-    const Text_Style& ts = Current_Text_Style();
+    const Text_Font& ts = Current_Text_Font();
     const double ux = std::fabs(state_.units_x2 - state_.units_x1), uy = std::fabs(state_.units_y2 - state_.units_y1);
     if (ts.point_size <= 0) return {Text_Width(text), state_.text_height * uy};
     return {Char_Width_Fraction(ts) * double(text.size()) * ux, ts.point_size * 4.0 / 3.0 / 1000.0 * uy};

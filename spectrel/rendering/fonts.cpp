@@ -148,14 +148,16 @@ void Read_Legend_Places(Session& s, std::istream& in, bool settings_file) {
 
 void use_font(Session& s, const Plot_Font& font, double angle) {
     LTCX_UI::Text_Style ts;
-    ts.face = font.face;
-    ts.point_size = font.size;
     ts.bold = font.bold;
     ts.italic = font.italic;
-    ts.underline = font.underline;
-    ts.strike_out = font.strike_out;
     ts.angle = angle;
     s.kit.Set_Text_Style(ts);
+    LTCX_UI::Text_Font tf;
+    tf.face = font.face;
+    tf.point_size = font.size;
+    tf.underline = font.underline;
+    tf.strike_out = font.strike_out;
+    s.kit.Set_Text_Font(tf);
 }
 
 void Write_Text(Session& s, double x, double y, std::string_view text, long colour) {

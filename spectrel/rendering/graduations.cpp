@@ -39,9 +39,14 @@ Step_Choice Choose_Step(double vmin, double vmax, bool truncate) {
     return {m * p, p, vmin, vmax, k};
 }
 
+// A window without extent (or not a number) gets one interval of 1 from its
+// minimum, not an endless search for a step.
+bool Usable_Window(double vmin, double vmax) { return std::isfinite(vmin) && std::isfinite(vmax) && vmax > vmin; }
+
 }  // namespace
 
 Graduations graduations_automatiques(double vmin, double vmax) {
+    if (!Usable_Window(vmin, vmax)) return {1, 1, std::isfinite(vmin) ? vmin : 0, (std::isfinite(vmin) ? vmin : 0) + 1};
     const Step_Choice c = Choose_Step(vmin, vmax, false);
     Graduations g;
     g.step = c.step;
@@ -55,6 +60,7 @@ Graduations graduations_automatiques(double vmin, double vmax) {
 
 // The user's first graduation is kept; the intervals cover the window.
 Graduations new_graduations_automatiques(double vmin, double vmax, double first) {
+    if (!Usable_Window(vmin, vmax) || !std::isfinite(first)) return {1, 1, first, first + 1};
     const Step_Choice c = Choose_Step(vmin, vmax, true);
     Graduations g;
     const double f = std::pow(10.0, c.k);

@@ -58,6 +58,11 @@ TEST(Rendering, AutomaticGraduations) {
         EXPECT_NEAR(g.last, c.last, 1e-9) << c.lo;
         EXPECT_EQ(g.n, c.n) << c.lo;
     }
+    // A window without extent: one interval, no endless search.
+    const Graduations flat = graduations_automatiques(5, 5);
+    EXPECT_EQ(flat.n, 1);
+    EXPECT_EQ(flat.first, 5);
+    EXPECT_EQ(flat.last, 6);
     // The frame begins and ends on the rounded graduations: 10 .. 130.
     Fixture f("render_grad");
     Patterns(f, 1, {10, 60, 120}, {0, 50, 100});
@@ -333,7 +338,7 @@ TEST(Rendering, LegendsInTheirFonts) {
     f.s.plot.main_title_place = {-0.1, 0.05, 0};
     dessin(f.s);
     const auto symbol = std::find_if(f.kit.calls.begin(), f.kit.calls.end(), [](const std::string& c) {
-        return c.find("face \"Symbol\", 14 pt") != std::string::npos;
+        return c.find("Set_Text_Font(\"Symbol\", 14 pt") != std::string::npos;
     });
     ASSERT_NE(symbol, f.kit.calls.end());
     EXPECT_NE(std::find_if(symbol, f.kit.calls.end(),

@@ -233,10 +233,11 @@ struct Qt_Kit::Impl {
         f.setPixelSize(std::max(8, int(std::lround(kit->State().text_height * Area_Height_Px(t)))));
         // The text style of the plots (line_style.hpp).
         const Text_Style& ts = kit->Current_Text_Style();
+        const LTCX_UI::Text_Font& tf = kit->Current_Text_Font();
         static const char* const families[] = {"Courier", "Helvetica", "Times", "Symbol"};
-        if (!ts.face.empty()) {
-            const Face_Kind kind = Face_Kind_Of(ts.face);
-            f.setFamily(Face_Family(ts.face));
+        if (!tf.face.empty()) {
+            const Face_Kind kind = Face_Kind_Of(tf.face);
+            f.setFamily(Face_Family(tf.face));
             f.setStyleHint(kind == Face_Kind::Mono ? QFont::Monospace
                            : kind == Face_Kind::Sans ? QFont::SansSerif
                                                      : QFont::Serif);
@@ -244,11 +245,11 @@ struct Qt_Kit::Impl {
             f.setFamily(families[ts.family - 1]);
             f.setStyleHint(ts.family == 1 ? QFont::Monospace : ts.family == 3 ? QFont::Serif : QFont::SansSerif);
         }
-        if (ts.point_size > 0) f.setPixelSize(std::max(1, int(std::lround(ts.point_size * 4.0 / 3.0))));
+        if (tf.point_size > 0) f.setPixelSize(std::max(1, int(std::lround(tf.point_size * 4.0 / 3.0))));
         f.setBold(ts.bold);
         f.setItalic(ts.italic);
-        f.setUnderline(ts.underline);
-        f.setStrikeOut(ts.strike_out);
+        f.setUnderline(tf.underline);
+        f.setStrikeOut(tf.strike_out);
         return f;
     }
     // The system's family of a face: the face itself when a family of that
@@ -286,7 +287,7 @@ struct Qt_Kit::Impl {
     mutable std::map<std::string, QString> face_families;
     // The text as drawn: the Symbol font's Latin letters as Greek.
     QString Drawn_Text(std::string_view text) const {
-        const Text_Style& ts = kit->Current_Text_Style();
+        const LTCX_UI::Text_Font& ts = kit->Current_Text_Font();
         if (!ts.face.empty() && Face_Kind_Of(ts.face) == Face_Kind::Symbol)
             return QString::fromStdString(Symbol_To_Greek(text));
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -925,8 +926,8 @@ void Qt_Kit::Text(double x, double y, std::string_view text) {
     p.translate(a.x, a.y);
     if (ts.angle != 0) p.rotate(-ts.angle);
     const double base = -fm.descent();
-    if (ts.background >= 0) {
-        const Colour b = Colour_From_RGB(ts.background);
+    if (text_font_.background >= 0) {
+        const Colour b = Colour_From_RGB(text_font_.background);
         p.fillRect(QRectF(shift, base - fm.ascent(), advance, fm.ascent() + fm.descent()),
                    QColor(b.red, b.green, b.blue));
     }

@@ -90,8 +90,8 @@ namespace {
 
 TEST(Text_Style, RecordedAndKeptByTheKit) {
     Recording_Kit kit;
-    kit.Set_Text_Style({3, true, true, Text_Justify::Right, 90, {}, 0, false, false, -1});
-    EXPECT_EQ(kit.Current_Text_Style(), (Text_Style{3, true, true, Text_Justify::Right, 90, {}, 0, false, false, -1}));
+    kit.Set_Text_Style({3, true, true, Text_Justify::Right, 90});
+    EXPECT_EQ(kit.Current_Text_Style(), (Text_Style{3, true, true, Text_Justify::Right, 90}));
     EXPECT_EQ(kit.calls.back(), "Set_Text_Style(family 3, bold, italic, right, 90)");
 }
 

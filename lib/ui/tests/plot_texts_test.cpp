@@ -48,19 +48,18 @@ struct Probe_Kit : Recording_Kit {
 
 TEST(Plot_Texts, RecordedFontsAndContinuedTexts) {
     Probe_Kit kit;
-    Text_Style ts;
-    ts.face = "Times New Roman";
-    ts.point_size = 14;
-    ts.italic = ts.bold = ts.underline = ts.strike_out = true;
-    ts.angle = 90;
-    kit.Set_Text_Style(ts);
-    EXPECT_EQ(kit.calls.back(), "Set_Text_Style(family 0, bold, italic, left, 90, face \"Times New Roman\", 14 pt, "
-                                "underline, strike-out)");
-    ts = {};
-    ts.point_size = 15;  // 10 pixels a character on the 1000-pixel estimate
-    ts.background = 255;
-    kit.Set_Text_Style(ts);
-    EXPECT_EQ(kit.calls.back(), "Set_Text_Style(family 0, left, 0, 15 pt, background 255)");
+    Text_Font tf;
+    tf.face = "Times New Roman";
+    tf.point_size = 14;
+    tf.underline = tf.strike_out = true;
+    kit.Set_Text_Font(tf);
+    EXPECT_EQ(kit.calls.back(), "Set_Text_Font(\"Times New Roman\", 14 pt, underline, strike-out)");
+    EXPECT_EQ(kit.Current_Text_Font(), tf);
+    tf = {};
+    tf.point_size = 15;  // 10 pixels a character on the 1000-pixel estimate
+    tf.background = 255;
+    kit.Set_Text_Font(tf);
+    EXPECT_EQ(kit.calls.back(), "Set_Text_Font(\"\", 15 pt, background 255)");
     const Point e = kit.Text_Extent("abcd");
     EXPECT_NEAR(e.x, 0.04, 1e-12);
     EXPECT_NEAR(e.y, 0.02, 1e-12);
@@ -71,8 +70,9 @@ TEST(Plot_Texts, RecordedFontsAndContinuedTexts) {
     EXPECT_NEAR(kit.Next().x, 0.16, 1e-12);
     EXPECT_NEAR(kit.Next().y, 0.5, 1e-12);
     // Turned a quarter, a text continues upwards.
-    ts.angle = 90;
-    kit.Set_Text_Style(ts);
+    Text_Style turned;
+    turned.angle = 90;
+    kit.Set_Text_Style(turned);
     kit.Text(0.1, 0.5, "ab");
     EXPECT_NEAR(kit.Next().x, 0.1, 1e-12);
     EXPECT_NEAR(kit.Next().y, 0.52, 1e-12);

@@ -36,9 +36,9 @@ TEST(QtPlotStyles, TextIsJustifiedAndTurned) {
         kit.Text(200, 200, "Intensity");
         return Dark(*kit.Image(img));
     };
-    const Extent left = draw({}), right = draw({2, true, false, Text_Justify::Right, 0, {}, 0, false, false, -1}),
-                 centre = draw({2, false, false, Text_Justify::Centre, 0, {}, 0, false, false, -1}),
-                 turned = draw({3, false, true, Text_Justify::Centre, 90, {}, 0, false, false, -1});
+    const Extent left = draw({}), right = draw({2, true, false, Text_Justify::Right, 0}),
+                 centre = draw({2, false, false, Text_Justify::Centre, 0}),
+                 turned = draw({3, false, true, Text_Justify::Centre, 90});
     kit.Set_Text_Style({});
     EXPECT_GE(left.x0, 198);
     EXPECT_LE(right.x1, 202);

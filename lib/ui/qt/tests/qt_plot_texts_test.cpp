@@ -35,19 +35,19 @@ struct Texts : ::testing::Test {
         kit.Set_Colour(Colour{0, 0, 0});
     }
     void TearDown() override {
-        kit.Set_Text_Style({});
+        kit.Set_Text_Font({});
         kit.Destroy_Image(img);
     }
-    Box Draw(const Text_Style& ts, std::string_view text) {
+    Box Draw(const Text_Font& tf, std::string_view text) {
         kit.Clear();
-        kit.Set_Text_Style(ts);
+        kit.Set_Text_Font(tf);
         kit.Text(20, 100, text);
         return Ink(*kit.Image(img), qRgb(255, 255, 255));
     }
 };
 
 TEST_F(Texts, PointSizeSetsTheHeightAndAMissingFaceFallsBackByKind) {
-    Text_Style ts;
+    Text_Font ts;
     ts.face = "Times New Roman";
     ts.point_size = 30;  // 40 pixels
     const Box big = Draw(ts, "HHHH");
@@ -63,14 +63,14 @@ TEST_F(Texts, PointSizeSetsTheHeightAndAMissingFaceFallsBackByKind) {
 }
 
 TEST_F(Texts, SymbolDrawsGreekAndUnderlineStrikeOutAddInk) {
-    Text_Style ts;
+    Text_Font ts;
     ts.face = "Symbol";
     ts.point_size = 20;
-    kit.Set_Text_Style(ts);
+    kit.Set_Text_Font(ts);
     const double greek = kit.Text_Width("q");
-    Text_Style greek_style = ts;
-    greek_style.face = "DejaVu Serif";
-    kit.Set_Text_Style(greek_style);
+    Text_Font greek_font = ts;
+    greek_font.face = "DejaVu Serif";
+    kit.Set_Text_Font(greek_font);
     EXPECT_NEAR(greek, kit.Text_Width("\u03B8"), 1e-9);
     ts.face = "DejaVu Sans";
     const Box plain = Draw(ts, "ace");
@@ -80,7 +80,7 @@ TEST_F(Texts, SymbolDrawsGreekAndUnderlineStrikeOutAddInk) {
 }
 
 TEST_F(Texts, OpaqueBackgroundAndContinuedText) {
-    Text_Style ts;
+    Text_Font ts;
     ts.face = "DejaVu Sans";
     ts.point_size = 20;
     ts.background = RGB_Number(Colour{255, 0, 0});
@@ -93,7 +93,7 @@ TEST_F(Texts, OpaqueBackgroundAndContinuedText) {
     // "ab" then "cd" continued matches "abcd" written at once.
     ts.background = -1;
     kit.Clear();
-    kit.Set_Text_Style(ts);
+    kit.Set_Text_Font(ts);
     kit.Text(20, 100, "ab");
     kit.Text_Continued("cd");
     const Box two = Ink(*kit.Image(img), qRgb(255, 255, 255));
