@@ -224,7 +224,13 @@ TEST(Rendering, YScalesGiveTheDataBackExactly) {
     f.s.st.y_legend = "Intensity";
     f.s.st.order_positive = true;
     const auto before = f.s.st.Y;
-    for (int cmd : {304, 304, 303, 305, 302}) rw_control(f.s, cmd);
+    // The menu commands SQRT twice, log, Y.Q2, linear, then the exit, as
+    // the kit delivers them to the message loop.
+    for (int cmd : {304, 304, 303, 305, 302, Kit_Exit})
+        f.kit.messages.push_back({LTCX_UI::Message_Type::Menu_Command, LTCX_UI::Main_Window, cmd});
+    message_loop(f.s);
+    ASSERT_TRUE(f.s.quit);
+    f.s.quit = false;
     EXPECT_EQ(f.s.st.y_scale, Y_Scale::Linear);
     ASSERT_EQ(f.s.st.Y.size(), before.size());
     for (std::size_t p = 0; p < before.size(); ++p)
