@@ -2,15 +2,16 @@
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
-#include "spectrel/rendering/rendering.hpp"
 #include "spectrel/search/search.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "spectrel/rendering/rendering.hpp"
 
 namespace Spectrel {
 
 Session::Session(LTCX_UI::Kit& k) : kit(k) { Install_Built_Routines(*this); }
 
 void Install_Built_Routines(Session& s) {
+    Install_Rendering_Routines(s);
     auto plain = [&s](const char* name, void (*f)(Session&)) {
         s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
     };
@@ -53,7 +54,6 @@ void Install_Built_Routines(Session& s) {
         s.routines[name] = [f](Session& ss, std::string_view arg) { f(ss, arg); };
     plain("lecture_seq_file", lecture_seq_file);
     s.routines["create_reading_data_box"] = [](Session& ss, std::string_view kind) { create_reading_data_box(ss, kind); };
-    Install_Rendering_Routines(s);
 }
 
 }  // namespace Spectrel
