@@ -13,6 +13,7 @@
 
 #include "math/files.hpp"
 #include "math/latin1.hpp"
+#include "spectrel/rendering/rendering.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -329,6 +330,12 @@ void read_spectrel_set(Session& s, bool report_errors) {
         if (Read_Reals(in, "", v, false)) st.background_threshold = v[0];
     }
     Background_Screen(s, in, found("BACKGROUND SCREEN"));
+    // The fonts of the plot texts and the places of the legends.
+    if (found("TEXT FONTS"))
+        Read_Text_Fonts(s, in);
+    else
+        font_for_dialog_box(s);
+    if (found("LEGENDS POSITIONS AND ROTATION")) Read_Legend_Places(s, in, true);
     // The other plot appearance, file and instrument sections and the later
     // ones keep their defaults until their readers come.
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "spectrel/rendering/plot_state.hpp"
 #include "ui/ui.hpp"
 
 namespace Spectrel {
@@ -106,7 +107,9 @@ struct Spectrel_Params {
     int X_space = 1;
     bool x_space_relabelled = false;
     Y_Scale y_scale = Y_Scale::Linear, default_y_scale = Y_Scale::Linear;
-    bool hidden_parts = false, lines_3d = false, order_positive = true, error_bars = false, hide_excluded = false;
+    // hidden_parts: the parts behind each pattern are drawn (no hiding
+    // polygons), as at start.
+    bool hidden_parts = true, lines_3d = false, order_positive = true, error_bars = false, hide_excluded = false;
     double step_3d = 0, frame_width = 1;
     int nb_excluded = 0;
     std::vector<std::pair<double, double>> excluded;
@@ -393,6 +396,8 @@ struct Session {
     LTCX_UI::Kit& kit;
     Spectrel_Params st;
     Menu_Module menus;
+    // The plot's frame, graduations, drawing records and fonts.
+    Plot_State plot;
     // Routines by name; a name without an entry shows " => Not yet built: NAME".
     std::map<std::string, Routine, std::less<>> routines;
     // The item tables of the dialogs, by routine (built at their first call).

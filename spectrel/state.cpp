@@ -409,6 +409,7 @@ void reinitialisation(Session& s) {
     get_dimensions_arrays(s);
     allocate_arrays(s);
     init_param(s);
+    s.plot = Plot_State{};  // the plot as at start; its fonts come from the settings again
     read_spectrel_set(s, false);
     definition_couleurs(s);
     general_status_bar(s);

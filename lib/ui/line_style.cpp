@@ -1,7 +1,10 @@
 #include "ui/styled_line.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 namespace LTCX_UI {
 
@@ -29,7 +32,9 @@ void Draw_Styled_Line(Raster& r, Pixel_Box clip, double x0, double y0, double x1
     }
     const double length = std::hypot(x1 - x0, y1 - y0);
     if (!(length > 0) || !std::isfinite(length)) return;
-    constexpr double dash = 6, gap = 4;
+    // Dashes of 6 pixels with gaps of 4; dots of 2 with gaps of 3.
+    const bool dotted = style.pattern == Line_Pattern::Dotted;
+    const double dash = dotted ? 2 : 6, gap = dotted ? 3 : 4;
     const double ux = (x1 - x0) / length, uy = (y1 - y0) / length;
     for (double t = 0; t < length; t += dash + gap) {
         const double e = std::min(t + dash, length) - 1;
@@ -82,6 +87,42 @@ void Fill_Marker(Raster& r, Pixel_Box clip, Pixel_Box box, Marker_Shape shape, s
         const int xa = int(std::ceil(cx - w * hx - 0.5)), xb = int(std::floor(cx + w * hx - 0.5)) + 1;
         if (xb > xa) Fill_Box(r, clip, {xa, y, xb, y + 1}, value, exclusive_or);
     }
+}
+
+Face_Kind Face_Kind_Of(std::string_view face) {
+    std::string f;
+    for (char c : face) f += char(std::tolower(static_cast<unsigned char>(c)));
+    auto has = [&f](const char* w) { return f.find(w) != std::string::npos; };
+    if (has("symbol")) return Face_Kind::Symbol;
+    for (const char* w : {"courier", "mono", "console", "fixed", "typewriter", "terminal"})
+        if (has(w)) return Face_Kind::Mono;
+    for (const char* w : {"times", "roman", "georgia", "garamond", "book", "serif", "palatino", "century"})
+        if (has(w) && !has("sans")) return Face_Kind::Serif;
+    return Face_Kind::Sans;
+}
+
+std::string Symbol_To_Greek(std::string_view text) {
+    // Code points of the Greek letters at the Symbol font's Latin places, a to z.
+    static constexpr std::array<char32_t, 26> lower = {0x3B1, 0x3B2, 0x3C7, 0x3B4, 0x3B5, 0x3C6, 0x3B3, 0x3B7, 0x3B9,
+                                                       0x3D5, 0x3BA, 0x3BB, 0x3BC, 0x3BD, 0x3BF, 0x3C0, 0x3B8, 0x3C1,
+                                                       0x3C3, 0x3C4, 0x3C5, 0x3D6, 0x3C9, 0x3BE, 0x3C8, 0x3B6};
+    static constexpr std::array<char32_t, 26> upper = {0x391, 0x392, 0x3A7, 0x394, 0x395, 0x3A6, 0x393, 0x397, 0x399,
+                                                       0x3D1, 0x39A, 0x39B, 0x39C, 0x39D, 0x39F, 0x3A0, 0x398, 0x3A1,
+                                                       0x3A3, 0x3A4, 0x3A5, 0x3C2, 0x3A9, 0x39E, 0x3A8, 0x396};
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        char32_t g = 0;
+        if (c >= 'a' && c <= 'z') g = lower[std::size_t(c - 'a')];
+        if (c >= 'A' && c <= 'Z') g = upper[std::size_t(c - 'A')];
+        if (g == 0) {
+            out += c;
+            continue;
+        }
+        out += char(0xC0 | (g >> 6));  // all below U+0800: two bytes
+        out += char(0x80 | (g & 0x3F));
+    }
+    return out;
 }
 
 }  // namespace LTCX_UI

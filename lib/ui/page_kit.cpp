@@ -273,6 +273,12 @@ void Page_Kit::Text(double x, double y, std::string_view text) {
     Add_Text(At(x, y), text);
 }
 
+void Page_Kit::Text_Continued(std::string_view text) {
+    const Point at = text_next_;
+    Recording_Kit::Text_Continued(text);
+    Add_Text(At(at.x, at.y), text);
+}
+
 void Page_Kit::Plot_Segments(std::span<const Segment> segments) {
     Recording_Kit::Plot_Segments(segments);
     for (const Segment& s : segments) Add_Line(At_Plot(s.x1, s.y1), At_Plot(s.x2, s.y2));

@@ -105,29 +105,57 @@ void Filled_Contour_Polygons(const Grid_Values& g, std::span<const double> level
 
 void Fill_Polygon(Raster& r, Pixel_Box clip, std::span<const Point> p, std::uint32_t value,
                   std::vector<double>& crossings) {
+    Polygon_Scratch scratch;
+    scratch.crossings.swap(crossings);
+    Fill_Polygon(r, clip, p, value, scratch);
+    crossings.swap(scratch.crossings);
+}
+
+void Fill_Polygon(Raster& r, Pixel_Box clip, std::span<const Point> p, std::uint32_t value, Polygon_Scratch& w) {
     clip = Intersect(clip, Whole(r));
     const std::size_t n = p.size();
     if (n < 3 || clip.x1 <= clip.x0 || clip.y1 <= clip.y0) return;
-    double ymin = p[0].y, ymax = p[0].y;
-    for (const Point& q : p) {
-        ymin = std::min(ymin, q.y);
-        ymax = std::max(ymax, q.y);
+    // An edge crosses the centre line yc = y + 0.5 of the rows between its
+    // ends, its lower end counted, its upper not.
+    w.edges.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+        const Point& a = p[k];
+        const Point& b = p[(k + 1) % n];
+        if (!(a.y != b.y) || !std::isfinite(a.x + a.y + b.x + b.y)) continue;
+        const double lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+        const int first = std::max(clip.y0, int(std::ceil(lo - 0.5))), last = std::min(clip.y1 - 1, int(std::ceil(hi - 0.5)) - 1);
+        if (first > last) continue;
+        w.edges.push_back({first, last, a.x, a.y, (b.x - a.x) / (b.y - a.y)});
     }
-    const int row0 = std::max(clip.y0, int(std::ceil(ymin - 0.5)));
-    const int row1 = std::min(clip.y1 - 1, int(std::floor(ymax - 0.5)));
-    for (int y = row0; y <= row1; ++y) {
-        const double yc = y + 0.5;
-        crossings.clear();
-        for (std::size_t k = 0; k < n; ++k) {
-            const Point& a = p[k];
-            const Point& b = p[(k + 1) % n];
-            if ((a.y <= yc) != (b.y <= yc)) crossings.push_back(a.x + (yc - a.y) / (b.y - a.y) * (b.x - a.x));
+    if (w.edges.empty()) return;
+    std::sort(w.edges.begin(), w.edges.end(),
+              [](const Polygon_Scratch::Edge& a, const Polygon_Scratch::Edge& b) { return a.first_row < b.first_row; });
+    w.active.clear();
+    std::size_t next = 0;
+    for (int y = w.edges.front().first_row; y < clip.y1; ++y) {
+        while (next < w.edges.size() && w.edges[next].first_row <= y) w.active.push_back(int(next++));
+        for (std::size_t k = 0; k < w.active.size();)
+            if (w.edges[std::size_t(w.active[k])].last_row < y) {
+                w.active[k] = w.active.back();
+                w.active.pop_back();
+            } else {
+                ++k;
+            }
+        if (w.active.empty()) {
+            if (next == w.edges.size()) break;
+            continue;
         }
-        std::sort(crossings.begin(), crossings.end());
+        const double yc = y + 0.5;
+        w.crossings.clear();
+        for (int e : w.active) {
+            const Polygon_Scratch::Edge& d = w.edges[std::size_t(e)];
+            w.crossings.push_back(d.x + (yc - d.y) * d.slope);
+        }
+        std::sort(w.crossings.begin(), w.crossings.end());
         std::uint32_t* row = r.pixels + std::ptrdiff_t(y) * r.stride;
-        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
-            const int x0 = std::max(clip.x0, int(std::ceil(crossings[k] - 0.5)));
-            const int x1 = std::min(clip.x1 - 1, int(std::ceil(crossings[k + 1] - 0.5)) - 1);
+        for (std::size_t k = 0; k + 1 < w.crossings.size(); k += 2) {
+            const int x0 = std::max(clip.x0, int(std::ceil(w.crossings[k] - 0.5)));
+            const int x1 = std::min(clip.x1 - 1, int(std::ceil(w.crossings[k + 1] - 0.5)) - 1);
             for (int x = x0; x <= x1; ++x) row[x] = value;
         }
     }

@@ -67,6 +67,20 @@ void Filled_Contour_Polygons(const Grid_Values& grid, std::span<const double> le
 // within clip; `crossings` is scratch space the caller keeps between calls.
 void Fill_Polygon(Raster& r, Pixel_Box clip, std::span<const Point> pixel_points, std::uint32_t value,
                   std::vector<double>& crossings);
+// The same with all its scratch kept by the caller: the edges are taken
+// row by row as they begin and end, so a polygon of many vertices (the area
+// under a curve) fills in time of its edges and pixels.
+struct Polygon_Scratch {
+    struct Edge {
+        int first_row, last_row;
+        double x, y, slope;  // a point of the edge and dx / dy
+    };
+    std::vector<Edge> edges;
+    std::vector<int> active;
+    std::vector<double> crossings;
+};
+void Fill_Polygon(Raster& r, Pixel_Box clip, std::span<const Point> pixel_points, std::uint32_t value,
+                  Polygon_Scratch& scratch);
 
 // The image file kind by the name's extension (".png" or ".bmp", any
 // case); empty for another.

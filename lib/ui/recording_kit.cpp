@@ -515,6 +515,7 @@ void Recording_Kit::Set_Text_Size(double width, double height) {
 }
 void Recording_Kit::Text(double x, double y, std::string_view text) {
     Record("Text(" + Numbers({x, y}) + ", " + Record_Text(text) + ")");
+    Advance_Text({x, y}, text);
 }
 Point Recording_Kit::Graphics_To_Plot(double x, double y) {
     const Point p = Kit::Graphics_To_Plot(x, y);

@@ -140,6 +140,11 @@ class Recording_Kit : public Kit {
     void Clear_To_Colour(Colour c) override;
     void Plot_Disc(double x, double y, double x_radius, double aspect) override;
     double Text_Width(std::string_view text) override;
+    // Plot texts: with a point size, half of it a character on a target
+    // taken as 1000 pixels both ways.
+    void Set_Text_Font(const Text_Font& font) override;
+    Point Text_Extent(std::string_view text) override;
+    void Text_Continued(std::string_view text) override;
 
     // What the frame shows now, for tests.
     bool Popup_Enabled(std::string_view popup_text) const;
@@ -347,6 +352,10 @@ class Recording_Kit : public Kit {
     std::map<Window_Id, View_Pixels> window_views;
     std::map<Image_Id, View_Pixels> image_views;
     View_Result last_view;
+
+  protected:
+    // The end of a text just written, where a continued one begins.
+    void Advance_Text(Point from, std::string_view text);
 
   protected:
     void Model_Note(const Model_Command& cmd) override;

@@ -3,9 +3,13 @@
 
 namespace LTCX_UI {
 
+
 void Recording_Kit::Set_Line_Style(const Line_Style& style) {
     Record("Set_Line_Style(" + std::to_string(style.width) + ", " +
-           (style.pattern == Line_Pattern::Dashed ? "dashed" : "solid") + ")");
+           (style.pattern == Line_Pattern::Dashed   ? "dashed"
+            : style.pattern == Line_Pattern::Dotted ? "dotted"
+                                                    : "solid") +
+           ")");
     Kit::Set_Line_Style(style);
 }
 

@@ -270,6 +270,9 @@ struct Data_Set {
     // the set's colour and the current line style; missing errors count 0.
     Values error = {};
     double error_scale = 1;
+    // Error bars: a cap across each end of this half width in plot units
+    // (0: none).
+    double error_cap = 0;
 };
 
 struct Segment {
@@ -696,6 +699,24 @@ class Kit {
     // The next message of either kind, the forms' first; after `timeout_ms`
     // (Wait_Forever: no end) without one, Any_Source::None.
     virtual Any_Message Wait_Any_Message(int timeout_ms) = 0;
+
+    // ------------------------------------------------ plot texts
+    // The typeface, point size, underline, strike-out and background of the
+    // texts written after the call (line_style.hpp); none at the start.
+    virtual void Set_Text_Font(const Text_Font& font) { text_font_ = font; }
+    const Text_Font& Current_Text_Font() const { return text_font_; }
+    // The width (x) and height (y) in graphics units of a text written in
+    // the current text style, font and size on the selected target.
+    virtual Point Text_Extent(std::string_view text);
+    // A text written where the previous text of the target ended (along its
+    // base line, in the current style); at (0, 0) before any text.
+    virtual void Text_Continued(std::string_view text);
+
+  protected:
+    // Where the next continued text begins, in graphics units: each
+    // backend's Text sets it at the end of the text it wrote.
+    Point text_next_;
+    Text_Font text_font_;
 
   protected:
     Line_Style line_style_;

@@ -5,12 +5,14 @@
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/search/search.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "spectrel/rendering/rendering.hpp"
 
 namespace Spectrel {
 
 Session::Session(LTCX_UI::Kit& k) : kit(k) { Install_Built_Routines(*this); }
 
 void Install_Built_Routines(Session& s) {
+    Install_Rendering_Routines(s);
     auto plain = [&s](const char* name, void (*f)(Session&)) {
         s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
     };

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "console/kv2k_main.hpp"
+#include "spectrel/kv2k_tests/kv2k_run.hpp"
 #include "spectrel/io/io.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
@@ -34,23 +34,15 @@ TEST(Kv2k_Profile, TheRefinementsProfileFileInBothForms) {
     for (const char* form : {"  3", " -3"}) {
         SCOPED_TRACE(form);
         Korvel::Testing::Temp_Folder folder{std::string("spectrel_kv2k_prf") + (form[1] == '-' ? "m" : "p")};
-        const fs::path ex = Korvel::Testing::Examples_Folder();
-        fs::copy_file(ex / "corundum_xray.dat", "corundum_xray.dat", fs::copy_options::overwrite_existing);
-        std::string kvc = Korvel::Testing::Read_File((ex / "corundum_xray.kvc").string());
+        std::string kvc = Spectrel::Testing::Corundum_Control_File();
         kvc.replace(kvc.find("\n 15  0.10"), 4, "\n  1");  // one cycle is enough
         const std::string flags = "   0   0   1   0   1   0   0   0   0   3  10";
         const std::size_t at = kvc.find(flags);
         ASSERT_NE(at, std::string::npos);
         kvc.replace(at + flags.size() - 7, 3, form);
-        Korvel::Testing::Write_File("corundum_xray.kvc", kvc);
         Korvel::Job_State job;
-        std::ostringstream console;
-        std::istringstream closed;
-        job.run.hooks = std::make_unique<Korvel::Console_Hooks>(console, closed);
-        ASSERT_EQ(Korvel::KV2K_MAIN(job, std::vector<std::string>{"corundum_xray"}, console,
-                                    Korvel::Kv2k_Options{"LIN", true}),
-                  0)
-            << console.str();
+        std::string console;
+        ASSERT_EQ(Spectrel::Testing::Run_Corundum(kvc, job, console), 0) << console;
 
         LTCX_UI::Recording_Kit kit;
         Spectrel::Session s(kit);

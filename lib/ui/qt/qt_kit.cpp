@@ -233,14 +233,64 @@ struct Qt_Kit::Impl {
         f.setPixelSize(std::max(8, int(std::lround(kit->State().text_height * Area_Height_Px(t)))));
         // The text style of the plots (line_style.hpp).
         const Text_Style& ts = kit->Current_Text_Style();
+        const LTCX_UI::Text_Font& tf = kit->Current_Text_Font();
         static const char* const families[] = {"Courier", "Helvetica", "Times", "Symbol"};
-        if (ts.family >= 1 && ts.family <= 4) {
+        if (!tf.face.empty()) {
+            const Face_Kind kind = Face_Kind_Of(tf.face);
+            f.setFamily(Face_Family(tf.face));
+            f.setStyleHint(kind == Face_Kind::Mono ? QFont::Monospace
+                           : kind == Face_Kind::Sans ? QFont::SansSerif
+                                                     : QFont::Serif);
+        } else if (ts.family >= 1 && ts.family <= 4) {
             f.setFamily(families[ts.family - 1]);
             f.setStyleHint(ts.family == 1 ? QFont::Monospace : ts.family == 3 ? QFont::Serif : QFont::SansSerif);
         }
+        if (tf.point_size > 0) f.setPixelSize(std::max(1, int(std::lround(tf.point_size * 4.0 / 3.0))));
         f.setBold(ts.bold);
         f.setItalic(ts.italic);
+        f.setUnderline(tf.underline);
+        f.setStrikeOut(tf.strike_out);
         return f;
+    }
+    // The system's family of a face: the face itself when a family of that
+    // name (any case) is installed, else the first installed of its kind
+    // (the Greek of the Symbol font is drawn in a serif face).
+    QString Face_Family(const std::string& face) const {
+        const auto it = face_families.find(face);
+        if (it != face_families.end()) return it->second;
+        const QStringList installed = QFontDatabase::families();
+        const QString want = QString::fromStdString(face);
+        QString found;
+        const Face_Kind kind = Face_Kind_Of(face);
+        if (kind != Face_Kind::Symbol)
+            for (const QString& name : installed)
+                if (name.compare(want, Qt::CaseInsensitive) == 0) {
+                    found = name;
+                    break;
+                }
+        if (found.isEmpty()) {
+            static const char* const serif[] = {"DejaVu Serif", "Liberation Serif", "Times New Roman", "Times"};
+            static const char* const mono[] = {"DejaVu Sans Mono", "Liberation Mono", "Courier New", "Courier"};
+            static const char* const sans[] = {"DejaVu Sans", "Liberation Sans", "Arial", "Helvetica"};
+            const char* const* list = kind == Face_Kind::Mono ? mono : kind == Face_Kind::Sans ? sans : serif;
+            for (int k = 0; k < 4 && found.isEmpty(); ++k)
+                for (const QString& name : installed)
+                    if (name.compare(QString(list[k]), Qt::CaseInsensitive) == 0) {
+                        found = name;
+                        break;
+                    }
+        }
+        if (found.isEmpty()) found = want;  // left to Qt's own substitution
+        face_families.emplace(face, found);
+        return found;
+    }
+    mutable std::map<std::string, QString> face_families;
+    // The text as drawn: the Symbol font's Latin letters as Greek.
+    QString Drawn_Text(std::string_view text) const {
+        const LTCX_UI::Text_Font& ts = kit->Current_Text_Font();
+        if (!ts.face.empty() && Face_Kind_Of(ts.face) == Face_Kind::Symbol)
+            return QString::fromStdString(Symbol_To_Greek(text));
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
     int Tick_Length(Pixel_Size t) const { return std::max(3, int(std::lround(0.012 * Area_Height_Px(t)))); }
     QColor Pen() const {
@@ -868,12 +918,33 @@ void Qt_Kit::Text(double x, double y, std::string_view text) {
     Prepare_Text(*d_, p, c.size);
     // Justified along the base line, turned about the given point.
     const Text_Style& ts = text_style_;
-    const double w = ts.justify == Text_Justify::Left ? 0 : QFontMetricsF(p.font()).horizontalAdvance(Q(text));
+    const QString drawn = d_->Drawn_Text(text);
+    const QFontMetricsF fm(p.font());
+    const double advance = fm.horizontalAdvance(drawn);
+    const double w = ts.justify == Text_Justify::Left ? 0 : advance;
     const double shift = ts.justify == Text_Justify::Centre ? -0.5 * w : -w;
     p.translate(a.x, a.y);
     if (ts.angle != 0) p.rotate(-ts.angle);
-    p.drawText(QPointF(shift, -p.fontMetrics().descent()), Q(text));
+    const double base = -fm.descent();
+    if (text_font_.background >= 0) {
+        const Colour b = Colour_From_RGB(text_font_.background);
+        p.fillRect(QRectF(shift, base - fm.ascent(), advance, fm.ascent() + fm.descent()),
+                   QColor(b.red, b.green, b.blue));
+    }
+    p.drawText(QPointF(shift, base), drawn);
+    // The next continued text starts at the end of this one's base line.
+    const double t = ts.angle * 3.14159265358979323846 / 180, along = shift + advance;
+    text_next_ = state_.Pixel_To_Graphics({a.x + along * std::cos(t), a.y - along * std::sin(t)}, c.size);
     d_->Drawn();
+}
+
+Point Qt_Kit::Text_Extent(std::string_view text) {
+    Canvas cv;
+    if (!Open_Canvas(*d_, "Text_Extent", cv)) return {};
+    const QFontMetricsF m(d_->Text_Font(cv.size));
+    const double w = m.horizontalAdvance(d_->Drawn_Text(text)), h = m.ascent() + m.descent();
+    const Point a = state_.Pixel_To_Graphics({0, 0}, cv.size), b = state_.Pixel_To_Graphics({w, h}, cv.size);
+    return {std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
 // ---------------------------------------------------------------- presentation plots
@@ -891,7 +962,13 @@ void Qt_Kit::Plot_Data(const Data_Set& set) {
         const std::size_t ne = set.error.size();
         for (std::size_t k = 0; k < n; ++k) {
             const double e = k < ne ? set.error_scale * set.error[k] : 0.0, px = m.X(set.x[k]);
-            Draw_Styled_Line(r, clip, px, m.Y(set.y[k] - e), px, m.Y(set.y[k] + e), value, xor_mode, line_style_);
+            const double y0 = m.Y(set.y[k] - e), y1 = m.Y(set.y[k] + e);
+            Draw_Styled_Line(r, clip, px, y0, px, y1, value, xor_mode, line_style_);
+            if (set.error_cap > 0) {
+                const double a = m.X(set.x[k] - set.error_cap), b = m.X(set.x[k] + set.error_cap);
+                Draw_Styled_Line(r, clip, a, y0, b, y0, value, xor_mode, line_style_);
+                Draw_Styled_Line(r, clip, a, y1, b, y1, value, xor_mode, line_style_);
+            }
         }
     } else if (set.style == Plot_Style::Lines) {
         for (std::size_t k = 1; k < n; ++k)
@@ -1325,7 +1402,7 @@ double Qt_Kit::Text_Width(std::string_view text) {
     Canvas cv;
     if (!Open_Canvas(*d_, "Text_Width", cv)) return 0;
     const QFontMetricsF m(d_->Text_Font(cv.size));
-    const double px = m.horizontalAdvance(Q(text));
+    const double px = m.horizontalAdvance(d_->Drawn_Text(text));
     const Point a = state_.Pixel_To_Graphics({0, 0}, cv.size), b = state_.Pixel_To_Graphics({px, 0}, cv.size);
     return std::fabs(b.x - a.x);
 }

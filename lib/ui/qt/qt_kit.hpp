@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/plot_graphics.hpp"
 #include "ui/ui.hpp"
 
 class QImage;
@@ -107,6 +108,7 @@ class Qt_Kit : public Kit {
     void Plot_Disc(double x, double y, double x_radius, double aspect) override;
     void Plot_Discs(std::span<const Disc> discs) override;
     double Text_Width(std::string_view text) override;
+    Point Text_Extent(std::string_view text) override;
 
     // Editor forms (qt_kit_forms.cpp).
     bool Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages = {}) override;
@@ -227,7 +229,7 @@ class Qt_Kit : public Kit {
     void Target_Drawn();
 
   private:
-    std::vector<double> polygon_crossings_;  // scratch of the polygon fill
+    Polygon_Scratch polygon_scratch_;  // of the polygon fill
     View_Scratch view_scratch_;  // of the 3D views
 
   public:

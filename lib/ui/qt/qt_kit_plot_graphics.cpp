@@ -43,7 +43,7 @@ void Qt_Kit::Plot_Polygons(const Polygon_Batch& batch) {
         for (std::size_t v = 0; v < n; ++v)
             pixels[v] = {ax * batch.points[first + v].x + bx, ay * batch.points[first + v].y + by};
         Fill_Polygon(r, clip, pixels, Pixel_Value(k < batch.colours.size() ? batch.colours[k] : s.colour),
-                     polygon_crossings_);
+                     polygon_scratch_);
         first += n;
     }
     Target_Drawn();

@@ -37,6 +37,40 @@ TEST(Plot_Graphics, PolygonFillTakesThePixelsWhoseCentresLieInside) {
     for (auto v : data) EXPECT_NE(v, 2u);
 }
 
+TEST(Plot_Graphics, ManyVertexPolygonFillsByTheEvenOddRule) {
+    // The area under a jagged curve of 400 points with its two feet, and a
+    // star that crosses itself: every pixel centre against a direct
+    // even-odd count over all the edges.
+    std::vector<Point> area;
+    for (int k = 0; k < 400; ++k) area.push_back({2 + 0.15 * k, 30 + 20 * std::sin(0.37 * k) * std::cos(0.05 * k)});
+    area.push_back({area.back().x, 58});
+    area.push_back({2, 58});
+    std::vector<Point> star;
+    for (int k = 0; k < 5; ++k) {
+        const double a = 2 * 3.14159265358979 * (2 * k) / 5;
+        star.push_back({32 + 25 * std::cos(a), 30 + 25 * std::sin(a)});
+    }
+    for (const std::vector<Point>* poly : {&area, &star}) {
+        std::vector<std::uint32_t> data(64 * 64, 0);
+        Raster r{data.data(), 64, 64, 64};
+        Polygon_Scratch scratch;
+        Fill_Polygon(r, Whole(r), *poly, 1, scratch);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                bool inside = false;
+                const std::vector<Point>& p = *poly;
+                for (std::size_t k = 0; k < p.size(); ++k) {
+                    const Point& a = p[k];
+                    const Point& b = p[(k + 1) % p.size()];
+                    if ((a.y <= cy) != (b.y <= cy) && cx < a.x + (cy - a.y) / (b.y - a.y) * (b.x - a.x) + 1e-9)
+                        inside = !inside;
+                }
+                EXPECT_EQ(data[std::size_t(y * 64 + x)] == 1, inside) << x << " " << y;
+            }
+    }
+}
+
 TEST(Plot_Graphics, FilledContoursColourEveryPieceByTheBandOfItsValues) {
     // f = x on a 5 x 3 grid: the bands are vertical strips, so every piece
     // lies between the two levels of its band.
