@@ -323,9 +323,7 @@ struct Spectrel_Params {
         bool operator==(const Vectrix_Module&) const = default;
     } vectrix;
 
-    // The rows of a profile plot: the level of the difference curve's zero
-    // line, and whether the reflection file beside an XND profile was found.
-    float zero_diff_level = 0;
+    // Whether the reflection file beside an XND profile was found.
     bool xnd_reflections_found = false;
     // The file pattern of the buffer file ("*.dat") and the file last
     // chosen for the removal of blank lines.

@@ -20,7 +20,7 @@ bool Excluded(const Spectrel_Params& st, float x) {
 
 void position_y3y4(Session& s) {
     Spectrel_Params& st = s.st;
-    st.zero_diff_level = 0;
+    s.plot.zero_difference_offset = 0;
     const bool fitter = st.profile_kind[0] || st.qtf_loaded;
     const int k = fitter ? 5 : 4;
     // Every slot is there before a reference into the tables is taken.

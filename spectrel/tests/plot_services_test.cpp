@@ -205,7 +205,7 @@ TEST(Position_Y3Y4, TickRowsAndTheDifferenceLevel) {
         for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(st.Y[3][j], c.ticks[j], 1e-4) << c.name << " tick " << j;
         // Observed = calculated: the difference is the line at the level.
         for (float v : st.Y[2]) EXPECT_NEAR(v, c.level, 1e-4) << c.name;
-        EXPECT_EQ(st.zero_diff_level, 0.0f);
+        EXPECT_EQ(f.s.plot.zero_difference_offset, 0.0);
     }
 }
 
