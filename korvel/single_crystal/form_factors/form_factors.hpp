@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <complex>
 #include <span>
 #include <string_view>
@@ -66,6 +67,17 @@ inline int Orbital_Terms(int l) { return l == 1 ? 6 : l == 2 ? 15 : 28; }
 void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o);
 // The real harmonics y_i(v) of even order up to Lmax (v need not be unit).
 void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y);
+// 1 / sqrt(s) for s > 0 to the last bits of a float, without a library call
+// (so loops over vector lanes calling it vectorise): the exponent halved on
+// the bits, then three Newton steps.
+[[gnu::always_inline]] inline float Inv_Sqrt_Lane(float s) {
+    float y = std::bit_cast<float>(0x5f3759df - (std::bit_cast<int>(s) >> 1));
+    const float h = 0.5f * s;
+    y *= 1.5f - h * y * y;
+    y *= 1.5f - h * y * y;
+    y *= 1.5f - h * y * y;
+    return y;
+}
 // <j_L>, L = 0..2l, and d<j_L>/dZeff of an orbital atom's radial model.
 void Orbital_Radial(Job_State& job, int pattern, int atom, int l, float s2, std::span<float> jl, std::span<float> djl);
 
@@ -97,13 +109,18 @@ void FLIPR_EXTINCTION(const Job_State& job, int pattern, int reflection, int pha
                       float s2, float AN, float BN, float AM, float BM, Flipr_Extinction& e);
 
 // The work tables of FLIPR, one per thread: per atom the derivatives of its
-// magnetic amplitude by each of its 64 parameters and of its nuclear
-// amplitude by x, y, z, Biso and Occ. Grown, never shrunk, so a thread's
-// reflections allocate nothing after the first.
+// magnetic and of its nuclear amplitude by each of its 64 parameters.
+// Grown, never shrunk, so a thread's reflections allocate nothing after the
+// first.
 struct Flipr_Work {
-    std::vector<std::complex<float>> dFM, dFN;
+    std::vector<std::complex<float>> dFM, dFN;   // natm x NAT_P each
     std::array<float, NAT_P> G1{}, G2{}, sr{}, si{};
     Orbital_Coefficients orbital;
+    // The operators in vector lanes (`stride` of them, padded with zeros):
+    // rows of one reflection (rotated indices, h.t, the frame matrices) and
+    // of one atom (its phase factors, terms and harmonics).
+    std::vector<float> lanes;
+    int stride = 0;
 };
 
 // The flipping ratio R of reflection a.IREF of phase a.IPH in pattern

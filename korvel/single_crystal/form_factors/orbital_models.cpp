@@ -8,6 +8,7 @@
 #include "math/harmonics.hpp"
 #include "math/radial_integrals.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
+#include "single_crystal/form_factors/harmonic_lanes.hpp"
 #include "single_crystal/form_factors/real_gaunt_table.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -27,11 +28,19 @@ int Zeff_Slot(int l) { return 19 + 2 * (2 * l + 1); }
 
 // The entries of REAL_GAUNT of order l: [first, last).
 std::pair<std::size_t, std::size_t> Entries(int l) {
-    std::size_t b = 0;
-    while (b < REAL_GAUNT.size() && REAL_GAUNT[b].l != l) ++b;
-    std::size_t e = b;
-    while (e < REAL_GAUNT.size() && REAL_GAUNT[e].l == l) ++e;
-    return {b, e};
+    using Range = std::pair<std::size_t, std::size_t>;
+    static const std::array<Range, 4> ranges = [] {
+        std::array<Range, 4> r{};
+        for (int k = 1; k <= 3; ++k) {
+            std::size_t b = 0;
+            while (b < REAL_GAUNT.size() && REAL_GAUNT[b].l != k) ++b;
+            std::size_t e = b;
+            while (e < REAL_GAUNT.size() && REAL_GAUNT[e].l == k) ++e;
+            r[std::size_t(k)] = {b, e};
+        }
+        return r;
+    }();
+    return l >= 1 && l <= 3 ? ranges[std::size_t(l)] : Range{0, 0};
 }
 
 }  // namespace
@@ -57,39 +66,33 @@ bool Orbital_Norm_Shown(Job_State& job, int atom) {
     return was;
 }
 
-void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y) {
-    // Norms of the real harmonics: sqrt((2L+1)/(4 pi)) for M = 0,
-    // sqrt((2L+1)/(2 pi) (L-M)!/(L+M)!) otherwise; index base(L) + L + M.
-    static const std::array<float, 49> norm = [] {
-        std::array<float, 49> t{};
+const Harmonic_Tables& Harmonic_Table() {
+    static const Harmonic_Tables t = [] {
+        Harmonic_Tables h;
         for (int L = 0; L <= 6; ++L)
             for (int m = 0; m <= L; ++m) {
                 double r = 1.0;
                 for (int i = L - m + 1; i <= L + m; ++i) r /= double(i);
                 const double n = m == 0 ? std::sqrt((2 * L + 1) / (4 * M_PI)) : std::sqrt((2 * L + 1) / (2 * M_PI) * r);
-                t[std::size_t(L * L + L + m)] = float(n);
-                t[std::size_t(L * L + L - m)] = float(n);
+                h.norm[std::size_t(L * L + L + m)] = float(n);
+                h.norm[std::size_t(L * L + L - m)] = float(n);
             }
-        return t;
-    }();
-    // Recurrence factors (2L-1)/(L-m) and (L+m-1)/(L-m), and (-1)^m (2m-1)!!.
-    struct Rec {
-        std::array<float, 49> a{}, b{};
-        std::array<float, 7> qmm{};
-    };
-    static const Rec rec = [] {
-        Rec t;
         for (int m = 0; m <= 6; ++m) {
             float q = 1.0f;
             for (int i = 1; i <= m; ++i) q *= -float(2 * i - 1);
-            t.qmm[std::size_t(m)] = q;
+            h.qmm[std::size_t(m)] = q;
             for (int L = m + 2; L <= 6; ++L) {
-                t.a[std::size_t(7 * L + m)] = float(2 * L - 1) / float(L - m);
-                t.b[std::size_t(7 * L + m)] = float(L + m - 1) / float(L - m);
+                h.a[std::size_t(7 * L + m)] = float(2 * L - 1) / float(L - m);
+                h.b[std::size_t(7 * L + m)] = float(L + m - 1) / float(L - m);
             }
         }
-        return t;
+        return h;
     }();
+    return t;
+}
+
+void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y) {
+    const Harmonic_Tables& tab = Harmonic_Table();
     float x = v[0], yy = v[1], z = v[2];
     const float s = x * x + yy * yy + z * z;
     if (s <= 1e-10f) {
@@ -110,16 +113,16 @@ void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<floa
     // Q(L, m) = P(L, m)(z) / sin^m(theta), Condon-Shortley phase, by recurrence in L.
     const std::size_t room = y.size();
     for (int m = 0; m <= Lmax; ++m) {
-        float q2 = 0.0f, q1 = rec.qmm[std::size_t(m)];
+        float q2 = 0.0f, q1 = tab.qmm[std::size_t(m)];
         for (int L = m; L <= Lmax; ++L) {
             float q = q1;
             if (L == m + 1) q = z * float(2 * m + 1) * q1;
-            else if (L > m + 1) q = rec.a[std::size_t(7 * L + m)] * z * q1 - rec.b[std::size_t(7 * L + m)] * q2;
+            else if (L > m + 1) q = tab.a[std::size_t(7 * L + m)] * z * q1 - tab.b[std::size_t(7 * L + m)] * q2;
             if (L > m) q2 = q1, q1 = q;
             if (L % 2) continue;
             const std::size_t base = std::size_t(L * (L - 1) / 2 + L);
             if (base + std::size_t(m) >= room) continue;
-            const float nq = norm[std::size_t(L * L + L + m)] * q;
+            const float nq = tab.norm[std::size_t(L * L + L + m)] * q;
             y[base + std::size_t(m)] = nq * C[std::size_t(m)];
             if (m > 0) y[base - std::size_t(m)] = nq * S[std::size_t(m)];
         }
@@ -133,8 +136,9 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
     o.n = Orbital_Terms(l);
     o.np = 2 * na + 1;
     for (int p = 0; p < o.np; ++p) o.slot[std::size_t(p)] = 19 + p;
-    std::fill(o.K.begin(), o.K.end(), 0.0f);
-    for (auto& d : o.dK) std::fill(d.begin(), d.end(), 0.0f);
+    // Only the terms and parameters of this order are read: cleared alone.
+    std::fill_n(o.K.begin(), o.n, 0.0f);
+    for (int p = 0; p < o.np; ++p) std::fill_n(o.dK[std::size_t(p)].begin(), o.n, 0.0f);
     std::array<float, 7> A{}, a{}, phi{};
     float N2 = 0.0f;
     for (int k = 0; k < na; ++k) {
@@ -156,13 +160,20 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
         if (!Orbital_Norm_Shown(job, atom)) Show_Error_Message(job, "Zero norm of an orbital, nothing is calculated");
         return;
     }
-    for (int k = 0; k < na; ++k) a[std::size_t(k)] = A[std::size_t(k)] / N;
+    // cos and sin of each phase once; of the differences by the sum rules.
+    std::array<float, 7> cph{}, sph{};
+    for (int k = 0; k < na; ++k) {
+        a[std::size_t(k)] = A[std::size_t(k)] / N;
+        cph[std::size_t(k)] = std::cos(phi[std::size_t(k)]);
+        sph[std::size_t(k)] = std::sin(phi[std::size_t(k)]);
+    }
     std::array<float, 4> jl{}, djl{};
     Orbital_Radial(job, pattern, atom, l, s2, std::span<float>(jl.data(), std::size_t(l + 1)),
                    std::span<float>(djl.data(), std::size_t(l + 1)));
     const float occ = V(19), c = FOUR_PI * occ;
     // ga[j]: derivatives by the normalised amplitude a_j at fixed phases.
-    std::array<std::array<float, 28>, 7> ga{};
+    std::array<std::array<float, 28>, 7> ga;
+    for (int k = 0; k < na; ++k) std::fill_n(ga[std::size_t(k)].begin(), o.n, 0.0f);
     auto& dOcc = o.dK[0];
     auto& dZ = o.dK[std::size_t(o.np - 1)];
     const auto [b, e] = Entries(l);
@@ -177,7 +188,7 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
             w = a[k] * a[k];
             ga[k][idx] += 2.0f * a[k] * S * c;
         } else {
-            const float cs = std::cos(phi[k] - phi[kp]), sn = std::sin(phi[k] - phi[kp]);
+            const float cs = cph[k] * cph[kp] + sph[k] * sph[kp], sn = sph[k] * cph[kp] - cph[k] * sph[kp];
             w = 2.0f * a[k] * a[kp] * cs;
             ga[k][idx] += 2.0f * a[kp] * cs * S * c;
             ga[kp][idx] += 2.0f * a[k] * cs * S * c;
