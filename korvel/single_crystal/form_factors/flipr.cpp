@@ -469,38 +469,43 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
         const cplx Ns{sN[0], sN[1]}, Ms{sM[0], sM[1]};
         const cplx b0{b.f, b.fpp}, p0{ff, ff2};
         const cplx bN = b0 * T * occ, P = p0 * T * occ;
-        FN += bN * Ns;
-        FM0 += P * Ms;
+        FN += Mul(bN, Ns);
+        FM0 += Mul(P, Ms);
         if (!deriv) continue;
         // Orbital models: dM holds the derivative of the operator sum; the
         // atom's factor P multiplies it. The spherical model: its weights.
-        if (fast && !oc.zero)
+        if (fast && !oc.zero) {
+            // Four partial sums, so the additions do not wait on one another
+            // (the terms beyond oc.n are 0 in both factors).
+            const int n4 = (oc.n + 3) / 4 * 4;
             for (int q = 0; q < oc.np; ++q) {
-                float dr = 0.0f, di = 0.0f;
-                for (int t = 0; t < oc.n; ++t) {
-                    dr += oc.dK[std::size_t(q)][std::size_t(t)] * Ysr[std::size_t(t)];
-                    di += oc.dK[std::size_t(q)][std::size_t(t)] * Ysi[std::size_t(t)];
-                }
-                dM[oc.slot[std::size_t(q)] - 1] = MAG_FACTOR * cplx{dr, di};
+                const float* d = oc.dK[std::size_t(q)].data();
+                float r[4] = {}, m[4] = {};
+                for (int t = 0; t < n4; t += 4)
+                    for (int k = 0; k < 4; ++k) r[k] += d[t + k] * Ysr[std::size_t(t + k)], m[k] += d[t + k] * Ysi[std::size_t(t + k)];
+                dM[oc.slot[std::size_t(q)] - 1] = MAG_FACTOR * cplx{(r[0] + r[1]) + (r[2] + r[3]), (m[0] + m[1]) + (m[2] + m[3])};
             }
-        if (magnetic)
-            for (int j = 19; j <= NAT_P; ++j) dM[j - 1] *= P;
-        if (special_nuclear)
-            for (int j = 19; j <= NAT_P; ++j) dN[j - 1] *= bN;
-        if (key == "MPOL")
-            for (int j = 19; j <= NAT_P; ++j)
-                dM[j - 1] += cplx{w.G1[std::size_t(j - 1)], w.G2[std::size_t(j - 1)]} * T * occ * Ms;
-        for (int j = 0; j < 3; ++j) {
-            dN[j] = bN * cplx{sN[2 + 2 * j], sN[3 + 2 * j]} * TWO_PI;
-            dM[j] = P * cplx{sM[2 + 2 * j], sM[3 + 2 * j]} * TWO_PI;
         }
-        dN[3] = -a.SS * bN * Ns;
-        dM[3] = -a.SS * P * Ms;
-        dN[4] = b0 * T * Ns;
-        dM[4] = p0 * T * Ms;
+        if (magnetic)
+            for (int j = 19; j <= NAT_P; ++j) dM[j - 1] = Mul(dM[j - 1], P);
+        if (special_nuclear)
+            for (int j = 19; j <= NAT_P; ++j) dN[j - 1] = Mul(dN[j - 1], bN);
+        if (spherical) {
+            const cplx m = Ms * (T * occ);
+            for (int j = 19; j <= NAT_P; ++j)
+                dM[j - 1] += Mul(cplx{w.G1[std::size_t(j - 1)], w.G2[std::size_t(j - 1)]}, m);
+        }
+        for (int j = 0; j < 3; ++j) {
+            dN[j] = Mul(bN, cplx{sN[2 + 2 * j], sN[3 + 2 * j]}) * TWO_PI;
+            dM[j] = Mul(P, cplx{sM[2 + 2 * j], sM[3 + 2 * j]}) * TWO_PI;
+        }
+        dN[3] = -a.SS * Mul(bN, Ns);
+        dM[3] = -a.SS * Mul(P, Ms);
+        dN[4] = Mul(b0, Ns) * T;
+        dM[4] = Mul(p0, Ms) * T;
         for (int k = 0; k < 6; ++k) {
-            dN[12 + k] = bN * cplx{sN[8 + 2 * k], sN[9 + 2 * k]};
-            dM[12 + k] = P * cplx{sM[8 + 2 * k], sM[9 + 2 * k]};
+            dN[12 + k] = Mul(bN, cplx{sN[8 + 2 * k], sN[9 + 2 * k]});
+            dM[12 + k] = Mul(P, cplx{sM[8 + 2 * k], sM[9 + 2 * k]});
         }
     }
 }

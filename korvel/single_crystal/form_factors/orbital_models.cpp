@@ -138,7 +138,7 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
     for (int p = 0; p < o.np; ++p) o.slot[std::size_t(p)] = 19 + p;
     // Only the terms and parameters of this order are read: cleared alone.
     std::fill_n(o.K.begin(), o.n, 0.0f);
-    for (int p = 0; p < o.np; ++p) std::fill_n(o.dK[std::size_t(p)].begin(), o.n, 0.0f);
+    std::fill_n(o.dK[0].data(), std::size_t(o.np) * o.dK[0].size(), 0.0f);
     std::array<float, 7> A{}, a{}, phi{};
     float N2 = 0.0f;
     for (int k = 0; k < na; ++k) {
@@ -173,7 +173,7 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
     const float occ = V(19), c = FOUR_PI * occ;
     // ga[j]: derivatives by the normalised amplitude a_j at fixed phases.
     std::array<std::array<float, 28>, 7> ga;
-    for (int k = 0; k < na; ++k) std::fill_n(ga[std::size_t(k)].begin(), o.n, 0.0f);
+    std::fill_n(ga[0].data(), std::size_t(na) * ga[0].size(), 0.0f);
     auto& dOcc = o.dK[0];
     auto& dZ = o.dK[std::size_t(o.np - 1)];
     const auto [b, e] = Entries(l);
@@ -200,11 +200,12 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
         dOcc[idx] += FOUR_PI * w * S;
         dZ[idx] += c * w * dS;
     }
+    const float rN = 1.0f / N;
     for (int i = 0; i < o.n; ++i) {
         float ag = 0.0f;
         for (int j = 0; j < na; ++j) ag += a[std::size_t(j)] * ga[std::size_t(j)][std::size_t(i)];
         for (int k = 0; k < na; ++k)
-            o.dK[std::size_t(Amp_Slot(k) - 19)][std::size_t(i)] = (ga[std::size_t(k)][std::size_t(i)] - ag * a[std::size_t(k)]) / N;
+            o.dK[std::size_t(Amp_Slot(k) - 19)][std::size_t(i)] = (ga[std::size_t(k)][std::size_t(i)] - ag * a[std::size_t(k)]) * rN;
     }
 }
 
