@@ -17,10 +17,6 @@
 #include "structure_factors/stfac_contract.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 
-// The vector helpers are always inlined into their caller's clones: no
-// vector crosses a call, whatever the ABI note says.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace Korvel {
 
 using Cycle_Access::Phase_Param;

@@ -22,8 +22,8 @@ const Harmonic_Tables& Harmonic_Table();
 // Eight floats in one vector register (two in the portable clone); the
 // arithmetic is element by element, so both clones give the same bits. The
 // helpers are always inlined into their callers' clones: no vector crosses
-// a call, whatever the ABI note says.
-#pragma GCC diagnostic push
+// a call, whatever the ABI note says (the compiler gives it at the end of
+// the unit, so it is silenced for the unit that includes this).
 #pragma GCC diagnostic ignored "-Wpsabi"
 using Lanes8 = float __attribute__((vector_size(32)));
 using Lanes8i = int __attribute__((vector_size(32)));
@@ -83,7 +83,5 @@ static_assert(LANE_PAD == 8);
         }
     }
 }
-
-#pragma GCC diagnostic pop
 
 }  // namespace Korvel

@@ -14,6 +14,7 @@
 #include "crystal/reflections.hpp"
 #include "math/harmonics.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
+#include "single_crystal/form_factors/harmonic_lanes.hpp"
 #include "single_crystal/form_factors/real_gaunt_table.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
@@ -361,6 +362,28 @@ TEST(Orbital_Models, FastHarmonicsEqualTheLibrarys) {
                 EXPECT_NEAR(y[std::size_t(L * (L - 1) / 2 + L + M)],
                             LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(L, std::abs(M), M < 0 ? -1 : 1, v), 2e-6f)
                     << L << " " << M;
+    }
+}
+
+// The eight-lane harmonics of the flipping ratio against the library's, in
+// every lane: unit and longer directions, the poles, and a null direction
+// (no harmonics).
+TEST(Orbital_Models, LaneHarmonicsEqualTheLibrarys) {
+    const std::array<Vec3<float>, 8> v = {Vec3<float>{0.3f, -0.5f, 0.81f}, {0, 0, 1}, {0, 0, -2}, {1, 0, 0},
+                                          {-0.2f, 0.9f, -0.4f}, {0, 0, 0}, {2.5f, 1.5f, -0.5f}, {0, -1, 0}};
+    Lanes8 x, y, z;
+    for (int l = 0; l < 8; ++l) x[l] = v[std::size_t(l)][0], y[l] = v[std::size_t(l)][1], z[l] = v[std::size_t(l)][2];
+    for (int Lmax : {2, 4, 6}) {
+        Lanes8 out[28];
+        Harmonic_Block(Harmonic_Table(), Lmax, x, y, z, out);
+        for (int l = 0; l < 8; ++l)
+            for (int L = 0; L <= Lmax; L += 2)
+                for (int M = -L; M <= L; ++M) {
+                    const float want = l == 5 ? 0.0f
+                                              : LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(L, std::abs(M), M < 0 ? -1 : 1,
+                                                                                            v[std::size_t(l)]);
+                    EXPECT_NEAR(out[L * (L - 1) / 2 + L + M][l], want, 2e-6f) << "lane " << l << " L " << L << " M " << M;
+                }
     }
 }
 
@@ -835,6 +858,79 @@ TEST(Flipping_Ratio, DerivativesAgainstCentralDifferences) {
             *s.v = keep;
             const float cd = (r1 - r2) / (2 * e);
             EXPECT_NEAR(d[std::size_t(s.p - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << "model " << model << " param " << s.p;
+        }
+    }
+}
+
+// Anisotropic atoms and a refinable scattering length b' + i b'' ("ANOM",
+// slots 19 and 20) beside a magnetic atom in P 1: the ratio against the
+// closed form with each atom's D(h) = exp(-h'B h), and the betas' and the
+// lengths' derivatives against central differences.
+TEST(Flipping_Ratio, AnisotropicAtomsAndScatteringLengths) {
+    for (int model : {0, 1}) {
+        Flipr_Job f("P 1", {4.1, 5.3, 6.2, 90, 95, 90},
+                    {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "ANOM", 0.61, 0.17, 0.82, 0.6, 0.8}});
+        f.Species(1, 1, 0.945f, 3.0f);
+        f.job.formf.Species(2, 1).Dfp = 0.3f;   // the species' own length does not apply
+        f.job.formf.ISPC(2, 1, 1) = -2;
+        f.cj->Value(2, 19) = 0.58f;
+        f.cj->Value(2, 20) = 0.05f;
+        const float beta[2][6] = {{0.011f, 0.007f, 0.005f, 0.002f, -0.001f, 0.0015f},
+                                  {0.009f, 0.012f, 0.004f, -0.002f, 0.001f, 0.003f}};
+        for (int j = 1; j <= 2; ++j)
+            for (int k = 0; k < 6; ++k) f.cj->Value(j, 13 + k) = beta[j - 1][k];
+        f.job.crystal.phase[0].Ext_Model = model;
+        f.job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.2f;
+        const std::array<double, 3> h{1, 2, -1};
+        if (model == 0) {
+            const double s2 = Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, h[0], h[1], h[2]);
+            const double x[2][3] = {{0.11, 0.23, 0.37}, {0.61, 0.17, 0.82}}, B[2] = {0.4, 0.6}, occ[2] = {1.0, 0.8};
+            const std::complex<double> b[2] = {0.945, {0.58, 0.05}};
+            std::complex<double> FN = 0, FM = 0;
+            for (int j = 0; j < 2; ++j) {
+                double q = 0;
+                const double m[6] = {h[0] * h[0], h[1] * h[1], h[2] * h[2], 2 * h[0] * h[1], 2 * h[0] * h[2], 2 * h[1] * h[2]};
+                for (int k = 0; k < 6; ++k) q += double(beta[j][k]) * m[k];
+                const std::complex<double> e =
+                    std::polar(std::exp(-B[j] * s2 - q) * occ[j], 2 * M_PI * (h[0] * x[j][0] + h[1] * x[j][1] + h[2] * x[j][2]));
+                FN += b[j] * e;
+                if (j == 0) FM += 0.26954200863838196 * 3.0 * J0(s2) * e;
+            }
+            const double X = FN.real() * FM.real() + FN.imag() * FM.imag();
+            // q2 = 0.6: the spin-flip part q2 (1 - q2) |FM|^2 in both.
+            const double sf = 0.6 * 0.4 * std::norm(FM);
+            const double num = std::norm(FN) + 0.36 * std::norm(FM) + 2 * 0.95 * 0.6 * X + sf;
+            const double den = std::norm(FN) + 0.36 * std::norm(FM) - 2 * 0.9 * 0.6 * X + sf;
+            EXPECT_NEAR(f.R(1, h, 0.6f), num / den, 1e-4 * num / den);
+        }
+        struct Slot {
+            float* v;
+            int p;
+        };
+        std::vector<Slot> slots;
+        int p = 0;
+        for (int j = 1; j <= 2; ++j)
+            for (int k = 13; k <= 18; ++k) {
+                f.cj->Refine(j, k, ++p);
+                slots.push_back({&f.cj->Value(j, k), p});
+            }
+        for (int k : {19, 20}) {
+            f.cj->Refine(2, k, ++p);
+            slots.push_back({&f.cj->Value(2, k), p});
+        }
+        f.R(1, h, 0.6f, true);
+        const std::vector<float> d = f.deriv;
+        for (const Slot& s : slots) {
+            // Betas near 0.01 change D by about 1e-3 at this h with this step.
+            const float keep = *s.v, e = s.p <= 12 ? 5e-4f : 1e-3f * std::max(1.0f, std::abs(keep));
+            *s.v = keep + e;
+            const float r1 = f.R(1, h, 0.6f);
+            *s.v = keep - e;
+            const float r2 = f.R(1, h, 0.6f);
+            *s.v = keep;
+            const float cd = (r1 - r2) / (2 * e);
+            EXPECT_NEAR(d[std::size_t(s.p - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << "model " << model << " param " << s.p;
+            EXPECT_NE(d[std::size_t(s.p - 1)], 0.0f) << "param " << s.p;
         }
     }
 }
