@@ -407,7 +407,27 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
                                                   : u;
             f = Mul(cell.Orth_Cr_cel, mu);
         }
-        if (fast) Orbital_Prepare(job, n, A, lorb, a.SS, oc);
+        if (fast) {
+            // The angular part while the atom's slots keep their values; the
+            // radial integrals while the radial function and s2 stay.
+            if (w.angular.size() < std::size_t(natm)) w.angular.resize(std::size_t(natm));
+            Orbital_Angular& g = w.angular[std::size_t(i - 1)];
+            if (!Orbital_Angular_Current(job, A, lorb, g)) Orbital_Angular_Part(job, A, lorb, g);
+            if (!g.zero) {
+                const int spc = job.atoms.Spc[std::size_t(A - 1)];
+                const int kind = spc >= 1 && spc <= job.formf.N_Multipole ? job.formf.Multipole[std::size_t(spc - 1)].Radial[1] : 0;
+                const bool table = kind >= 0 && kind <= lorb;
+                const Flipr_Work::Radial_Key key{n, kind, lorb, table ? km : 0,
+                                                 table ? 0.0f : V(19 + 2 * (2 * lorb + 1)), a.SS};
+                if (!(key == w.radial_key)) {
+                    w.radial_key = {};
+                    Orbital_Radial(job, n, A, lorb, a.SS, std::span<float>(w.jl.data(), std::size_t(lorb + 1)),
+                                   std::span<float>(w.djl.data(), std::size_t(lorb + 1)));
+                    w.radial_key = key;
+                }
+            }
+            Orbital_Combine(g, w.jl.data(), w.djl.data(), oc);
+        }
         // Plain nuclear atoms and the spherical and orbital models in one
         // pass; special nuclear form factors and the other models by rows.
         float sN[20] = {}, sM[20] = {};

@@ -65,6 +65,21 @@ struct Orbital_Coefficients {
 };
 inline int Orbital_Terms(int l) { return l == 1 ? 6 : l == 2 ? 15 : 28; }
 void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o);
+// The same in two steps: the angular part, which depends on the atom's Occ,
+// amplitudes and phases alone (K = <j_L> A, the derivatives by Occ <j_L> A0,
+// by Zeff d<j_L>/dZeff A, by the others <j_L> D[p]), and its combination with
+// the radial integrals of a reflection. A caller may keep the angular part
+// while the slots it was formed from keep their values.
+struct Orbital_Angular {
+    int atom = 0, l = 0, n = 0, np = 0;
+    bool zero = false;
+    std::array<float, 28> A{}, A0{};
+    std::array<std::array<float, 28>, 15> D{};
+    std::array<float, 14> key{};   // the slots 19.. it was formed from
+};
+void Orbital_Angular_Part(Job_State& job, int atom, int l, Orbital_Angular& g);
+bool Orbital_Angular_Current(const Job_State& job, int atom, int l, const Orbital_Angular& g);
+void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl, Orbital_Coefficients& o);
 // The real harmonics y_i(v) of even order up to Lmax (v need not be unit).
 void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y);
 // 1 / sqrt(s) for s > 0 to the last bits of a float, without a library call
@@ -116,6 +131,16 @@ struct Flipr_Work {
     std::vector<std::complex<float>> dFM, dFN;   // natm x NAT_P each
     std::array<float, NAT_P> G1{}, G2{}, sr{}, si{};
     Orbital_Coefficients orbital;
+    // Per atom of the phase the angular part of its orbital model, and the
+    // radial integrals of the last orbital atom (atoms of one radial
+    // function share them at a reflection).
+    std::vector<Orbital_Angular> angular;
+    struct Radial_Key {
+        int pattern = 0, kind = 0, l = 0, species = 0;
+        float zeff = 0.0f, s2 = -1.0f;
+        bool operator==(const Radial_Key&) const = default;
+    } radial_key;
+    std::array<float, 4> jl{}, djl{};
     // The operators in vector lanes (`stride` of them, padded with zeros):
     // rows of one reflection (rotated indices, h.t, the frame matrices) and
     // of one atom (its phase factors, terms and harmonics).

@@ -129,16 +129,36 @@ void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<floa
     }
 }
 
-void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o) {
+namespace {
+
+// Index of the half order L/2 of each term L(L-1)/2 + L + M.
+constexpr std::array<int, 28> TERM_HALF_ORDER = {0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+                                                 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+
+// The slots 19.. the angular part of an orbital of order l is formed from:
+// Occ, the amplitudes and the phases.
+int Angular_Slots(int l) { return 2 * (2 * l + 1); }
+
+}  // namespace
+
+bool Orbital_Angular_Current(const Job_State& job, int atom, int l, const Orbital_Angular& g) {
+    if (g.atom != atom || g.l != l) return false;
+    for (int q = 0; q < Angular_Slots(l); ++q)
+        if (job.atoms.value[Atom_Tables::Index(atom, 19 + q)] != g.key[std::size_t(q)]) return false;
+    return true;
+}
+
+void Orbital_Angular_Part(Job_State& job, int atom, int l, Orbital_Angular& g) {
     const int na = 2 * l + 1;
     auto V = [&](int k) -> float& { return job.atoms.value[Atom_Tables::Index(atom, k)]; };
-    o.l = l;
-    o.n = Orbital_Terms(l);
-    o.np = 2 * na + 1;
-    for (int p = 0; p < o.np; ++p) o.slot[std::size_t(p)] = 19 + p;
+    g.atom = atom;
+    g.l = l;
+    g.n = Orbital_Terms(l);
+    g.np = 2 * na + 1;
     // Only the terms and parameters of this order are read: cleared alone.
-    std::fill_n(o.K.begin(), o.n, 0.0f);
-    std::fill_n(o.dK[0].data(), std::size_t(o.np) * o.dK[0].size(), 0.0f);
+    std::fill_n(g.A.begin(), g.n, 0.0f);
+    std::fill_n(g.A0.begin(), g.n, 0.0f);
+    std::fill_n(g.D[0].data(), std::size_t(g.np) * g.D[0].size(), 0.0f);
     std::array<float, 7> A{}, a{}, phi{};
     float N2 = 0.0f;
     for (int k = 0; k < na; ++k) {
@@ -152,9 +172,10 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
             phi[std::size_t(k)] = p * DEG;
         }
     }
+    for (int q = 0; q < Angular_Slots(l); ++q) g.key[std::size_t(q)] = V(19 + q);
     const float N = std::sqrt(N2);
-    o.zero = N <= 1e-5f;
-    if (o.zero) {
+    g.zero = N <= 1e-5f;
+    if (g.zero) {
         // Reflections may run on threads: one of them reports, once a run.
 #pragma omp critical(korvel_formf_message)
         if (!Orbital_Norm_Shown(job, atom)) Show_Error_Message(job, "Zero norm of an orbital, nothing is calculated");
@@ -167,21 +188,16 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
         cph[std::size_t(k)] = std::cos(phi[std::size_t(k)]);
         sph[std::size_t(k)] = std::sin(phi[std::size_t(k)]);
     }
-    std::array<float, 4> jl{}, djl{};
-    Orbital_Radial(job, pattern, atom, l, s2, std::span<float>(jl.data(), std::size_t(l + 1)),
-                   std::span<float>(djl.data(), std::size_t(l + 1)));
     const float occ = V(19), c = FOUR_PI * occ;
-    // ga[j]: derivatives by the normalised amplitude a_j at fixed phases.
+    // ga[j]: derivatives by the normalised amplitude a_j at fixed phases;
+    // every term here without its radial integral <j_L>.
     std::array<std::array<float, 28>, 7> ga;
     std::fill_n(ga[0].data(), std::size_t(na) * ga[0].size(), 0.0f);
-    auto& dOcc = o.dK[0];
-    auto& dZ = o.dK[std::size_t(o.np - 1)];
     const auto [b, e] = Entries(l);
     for (std::size_t i = b; i < e; ++i) {
         const Real_Gaunt_Entry& t = REAL_GAUNT[i];
-        const float sgn = (t.L / 2) % 2 ? -1.0f : 1.0f;
         const std::size_t idx = std::size_t(t.L * (t.L - 1) / 2 + t.L + t.M);
-        const float S = sgn * jl[std::size_t(t.L / 2)] * t.G, dS = sgn * djl[std::size_t(t.L / 2)] * t.G;
+        const float S = ((t.L / 2) % 2 ? -1.0f : 1.0f) * t.G;
         const std::size_t k = std::size_t(t.k), kp = std::size_t(t.kp);
         float w = 0.0f;
         if (k == kp) {
@@ -193,20 +209,48 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
             ga[k][idx] += 2.0f * a[kp] * cs * S * c;
             ga[kp][idx] += 2.0f * a[k] * cs * S * c;
             const float dp = 2.0f * a[k] * a[kp] * sn * S * c * DEG;
-            if (k > 0) o.dK[std::size_t(Amp_Slot(int(k)) + 1 - 19)][idx] -= dp;
-            if (kp > 0) o.dK[std::size_t(Amp_Slot(int(kp)) + 1 - 19)][idx] += dp;
+            if (k > 0) g.D[std::size_t(Amp_Slot(int(k)) + 1 - 19)][idx] -= dp;
+            if (kp > 0) g.D[std::size_t(Amp_Slot(int(kp)) + 1 - 19)][idx] += dp;
         }
-        o.K[idx] += c * w * S;
-        dOcc[idx] += FOUR_PI * w * S;
-        dZ[idx] += c * w * dS;
+        g.A[idx] += c * w * S;
+        g.A0[idx] += FOUR_PI * w * S;
     }
     const float rN = 1.0f / N;
-    for (int i = 0; i < o.n; ++i) {
+    for (int i = 0; i < g.n; ++i) {
         float ag = 0.0f;
         for (int j = 0; j < na; ++j) ag += a[std::size_t(j)] * ga[std::size_t(j)][std::size_t(i)];
         for (int k = 0; k < na; ++k)
-            o.dK[std::size_t(Amp_Slot(k) - 19)][std::size_t(i)] = (ga[std::size_t(k)][std::size_t(i)] - ag * a[std::size_t(k)]) * rN;
+            g.D[std::size_t(Amp_Slot(k) - 19)][std::size_t(i)] = (ga[std::size_t(k)][std::size_t(i)] - ag * a[std::size_t(k)]) * rN;
     }
+}
+
+void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl, Orbital_Coefficients& o) {
+    o.l = g.l;
+    o.n = g.n;
+    o.np = g.np;
+    o.zero = g.zero;
+    for (int p = 0; p < o.np; ++p) o.slot[std::size_t(p)] = 19 + p;
+    std::fill_n(o.K.begin(), o.n, 0.0f);
+    std::fill_n(o.dK[0].data(), std::size_t(o.np) * o.dK[0].size(), 0.0f);
+    if (g.zero) return;
+    // Occ (row 0) and Zeff (the last row) apart; between them the amplitudes and phases.
+    for (int i = 0; i < o.n; ++i) {
+        const float j = jl[TERM_HALF_ORDER[std::size_t(i)]], dj = djl[TERM_HALF_ORDER[std::size_t(i)]];
+        o.K[std::size_t(i)] = j * g.A[std::size_t(i)];
+        o.dK[0][std::size_t(i)] = j * g.A0[std::size_t(i)];
+        o.dK[std::size_t(o.np - 1)][std::size_t(i)] = dj * g.A[std::size_t(i)];
+        for (int p = 1; p < o.np - 1; ++p) o.dK[std::size_t(p)][std::size_t(i)] = j * g.D[std::size_t(p)][std::size_t(i)];
+    }
+}
+
+void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o) {
+    Orbital_Angular g;
+    Orbital_Angular_Part(job, atom, l, g);
+    std::array<float, 4> jl{}, djl{};
+    if (!g.zero)
+        Orbital_Radial(job, pattern, atom, l, s2, std::span<float>(jl.data(), std::size_t(l + 1)),
+                       std::span<float>(djl.data(), std::size_t(l + 1)));
+    Orbital_Combine(g, jl.data(), djl.data(), o);
 }
 
 void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const LTCX_Math::Vec3<float>& u,
