@@ -1,6 +1,8 @@
 // The flipping ratio of a polarised-neutron reflection and the extinction
 // factors of its two spin states and of the spin-flip scattering.
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cmath>
 #include <string>
 
@@ -142,9 +144,11 @@ void FLIPR_EXTINCTION(const Job_State& job, int n, int r, int ph, const std::arr
 // indices and the frame matrices Cr_Orth R; of an atom taken by rows D cos,
 // D sin (sine terms only for acentric phases), -D sin, D cos (the same),
 // the per-operator terms of a sum and of its position derivative, a complex
-// form factor and the local direction.
+// form factor and the local direction; the harmonics of the last orbital
+// atom's directions.
 enum Lane_Row : int {
-    H0, H1, H2, HT, ONE, MB, P0 = MB + 6, ER = P0 + 9, EI, NS, EC, TR, TI, DR, DI, FR, FI, VX, VY, VZ, LANE_ROWS
+    H0, H1, H2, HT, ONE, MB, P0 = MB + 6, ER = P0 + 9, EI, NS, EC, TR, TI, DR, DI, FR, FI, VX, VY, VZ, Y,
+    LANE_ROWS = Y + 28
 };
 
 // D and the phase factors of one atom over the operators.
@@ -242,6 +246,9 @@ struct Atom_Pass {
     int magnetic = 0;
     const Orbital_Coefficients* oc = nullptr;
     LTCX_Math::Vec3<float> f{};
+    // The harmonics rows Y hold those of f (an earlier atom of the same
+    // direction at this reflection): read, not formed; else formed and kept.
+    bool same_harmonics = false;
 };
 
 // The sums of the terms c t of eight operators (t: D cos, D sin, -D sin,
@@ -265,7 +272,7 @@ struct Atom_Pass {
 }
 
 KORVEL_SIMD_CLONES
-void Atom_Lanes(int n, const float* L, int st, const float* xb, const float* bb, float sine, const Atom_Pass& p,
+void Atom_Lanes(int n, float* L, int st, const float* xb, const float* bb, float sine, const Atom_Pass& p,
                 bool deriv, float* sN, float* sM, float* Ysr, float* Ysi) {
     constexpr int W = LANE_PAD;
     const Harmonic_Tables& tab = Harmonic_Table();
@@ -300,15 +307,23 @@ void Atom_Lanes(int n, const float* L, int st, const float* xb, const float* bb,
         if (p.nuclear) Add_Lane_Terms(aN, Splat8(1.0f), t, L, st, o0, positions, betas);
         if (p.magnetic == 1) Add_Lane_Terms(aM, Splat8(1.0f), t, L, st, o0, positions, betas);
         if (p.magnetic != 2) continue;
-        // The scattering vector in the local frame of each operator's atom.
-        const float* P = L + P0 * st + o0;
-        const Lanes8 vx = Load8(P) * f0 + Load8(P + st) * f1 + Load8(P + 2 * st) * f2;
-        const Lanes8 vy = Load8(P + 3 * st) * f0 + Load8(P + 4 * st) * f1 + Load8(P + 5 * st) * f2;
-        const Lanes8 vz = Load8(P + 6 * st) * f0 + Load8(P + 7 * st) * f1 + Load8(P + 8 * st) * f2;
         Lanes8 y[28];
-        Harmonic_Block(tab, Lmax, vx, vy, vz, y);
-        Lanes8 g = Splat8(0.0f);
-        for (int q = 0; q < nq; ++q) g += K[q] * y[q];
+        float* Yr = L + Y * st + o0;
+        if (p.same_harmonics) {
+            for (int q = 0; q < nq; ++q) y[q] = Load8(Yr + q * st);
+        } else {
+            // The scattering vector in the local frame of each operator's atom.
+            const float* P = L + P0 * st + o0;
+            const Lanes8 vx = Load8(P) * f0 + Load8(P + st) * f1 + Load8(P + 2 * st) * f2;
+            const Lanes8 vy = Load8(P + 3 * st) * f0 + Load8(P + 4 * st) * f1 + Load8(P + 5 * st) * f2;
+            const Lanes8 vz = Load8(P + 6 * st) * f0 + Load8(P + 7 * st) * f1 + Load8(P + 8 * st) * f2;
+            Harmonic_Block(tab, Lmax, vx, vy, vz, y);
+            for (int q = 0; q < nq; ++q) Store8(Yr + q * st, y[q]);
+        }
+        // Four partial sums, so the additions do not wait on one another.
+        Lanes8 gs[4] = {Splat8(0.0f), Splat8(0.0f), Splat8(0.0f), Splat8(0.0f)};
+        for (int q = 0; q < nq; ++q) gs[q & 3] += K[q] * y[q];
+        const Lanes8 g = (gs[0] + gs[1]) + (gs[2] + gs[3]);
         Add_Lane_Terms(aM, g, t, L, st, o0, positions, betas);
         if (!model) continue;
         for (int q = 0; q < nq; ++q) aYr[q] += t[0] * y[q], aYi[q] += t[1] * y[q];
@@ -377,6 +392,8 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
     // at each operator's rotated indices.
     const Object_Form_Factors objects(job);
     const Special_Form_Factor* special = a.special ? a.special : &objects;
+    // The direction and order whose harmonics the Y rows hold.
+    std::optional<std::pair<LTCX_Math::Vec3<float>, int>> harmonics_of;
     for (int i = 1; i <= natm; ++i) {
         const int A = a.IOFF + i;
         const auto V = [&](int k) { return job.atoms.value[Atom_Tables::Index(A, k)]; };
@@ -437,6 +454,10 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
         pass.magnetic = spherical ? 1 : fast && !oc.zero ? 2 : 0;
         pass.oc = &oc;
         pass.f = f;
+        if (pass.magnetic == 2) {
+            pass.same_harmonics = harmonics_of.has_value() && harmonics_of->first == f && harmonics_of->second == lorb;
+            harmonics_of = {f, lorb};
+        }
         const auto refined = [&](int k) { return job.atoms.number[Atom_Tables::Index(A, k)] != 0; };
         pass.positions = refined(1) || refined(2) || refined(3);
         pass.betas = false;
