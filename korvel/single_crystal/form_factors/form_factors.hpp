@@ -56,6 +56,8 @@ void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const
 // with dK[p] the derivatives of K by parameter slot[p]. Radial integrals
 // and amplitudes depend on the reflection only, so callers form these once
 // per atom and reflection and evaluate the harmonics per operator.
+// K and the rows of dK hold zeros after their n terms up to a whole number
+// of fours.
 struct Orbital_Coefficients {
     int l = 0, n = 0, np = 0;
     bool zero = false;   // amplitudes of zero norm: nothing is calculated

@@ -230,8 +230,12 @@ void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl
     o.np = g.np;
     o.zero = g.zero;
     for (int p = 0; p < o.np; ++p) o.slot[std::size_t(p)] = 19 + p;
-    std::fill_n(o.K.begin(), o.n, 0.0f);
-    std::fill_n(o.dK[0].data(), std::size_t(o.np) * o.dK[0].size(), 0.0f);
+    // The terms and, to a whole number of fours, the zeros after them.
+    const int n4 = std::min(28, (o.n + 3) / 4 * 4);
+    for (int i = 0; i < n4; ++i) {
+        o.K[std::size_t(i)] = 0.0f;
+        for (int p = 0; p < o.np; ++p) o.dK[std::size_t(p)][std::size_t(i)] = 0.0f;
+    }
     if (g.zero) return;
     // Occ (row 0) and Zeff (the last row) apart; between them the amplitudes and phases.
     for (int i = 0; i < o.n; ++i) {
