@@ -1009,6 +1009,67 @@ TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
     }
 }
 
+// With KORVEL_FLIPR_TABLE set: per structure its cell, the polarisations,
+// every site of the cell written out ("site x y z b' b'' W0 Biso Occ
+// beta11..beta23") and the ratio at reflections ("refl h k l q2 R"), for
+// flipr_numpy_check.py: a bcc ferromagnet (its one site: FN and FM share the
+// lattice's factor), a two-site ferrimagnet in P -1 and anisotropic atoms
+// beside a refinable scattering length in P 1.
+TEST(Flipping_Ratio, ReferenceTable) {
+    const char* path = std::getenv("KORVEL_FLIPR_TABLE");
+    if (path == nullptr) GTEST_SKIP() << "written for the numpy comparison only";
+    std::ofstream out(path);
+    out.precision(9);
+    struct Site {
+        std::array<double, 3> x;
+        double br, bi, W0, B, occ;
+        std::array<float, 6> beta;
+    };
+    // An I-centred cell leaves out h + k + l odd (no scattering).
+    const auto write = [&](Flipr_Job& f, const std::vector<Site>& sites, bool body_centred = false) {
+        out << "structure\ncell";
+        for (double v : f.cj->cell) out << ' ' << v;
+        out << "\npolar 0.95 0.9\n";
+        for (const Site& t : sites) {
+            out << "site " << t.x[0] << ' ' << t.x[1] << ' ' << t.x[2] << ' ' << t.br << ' ' << t.bi << ' ' << t.W0 << ' '
+                << t.B << ' ' << t.occ;
+            for (float b : t.beta) out << ' ' << b;
+            out << '\n';
+        }
+        for (auto h : std::vector<std::array<double, 3>>{{1, 1, 0}, {2, 0, 0}, {1, 2, -1}, {0, 3, 2}, {2, -1, 1}, {3, 1, 2}})
+            for (double q2 : {1.0, 0.55}) {
+                if (body_centred && std::lround(h[0] + h[1] + h[2]) % 2) continue;
+                out << "refl " << h[0] << ' ' << h[1] << ' ' << h[2] << ' ' << q2 << ' ' << f.R(1, h, float(q2)) << '\n';
+            }
+        out << "end\n";
+    };
+    {
+        Flipr_Job f("I m -3 m", {2.87, 2.87, 2.87, 90, 90, 90}, {{"Fe", "MPOL", 0, 0, 0, 0.35, 1.0}});
+        f.Species(1, 1, 0.945f, 2.2f);
+        write(f, {{{0, 0, 0}, 0.945, 0, 2.2, 0.35, 1.0, {}}}, true);
+    }
+    {
+        Flipr_Job f("P -1", {4.1, 5.3, 6.2, 92, 101, 88},
+                    {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "MPOL", 0.61, 0.17, 0.82, 0.6, 0.8}});
+        f.Species(1, 1, 0.945f, 3.0f);
+        f.Species(2, 2, -0.373f, -1.8f);
+        write(f, {{{0.11, 0.23, 0.37}, 0.945, 0, 3.0, 0.4, 1.0, {}}, {{-0.11, -0.23, -0.37}, 0.945, 0, 3.0, 0.4, 1.0, {}},
+                  {{0.61, 0.17, 0.82}, -0.373, 0, -1.8, 0.6, 0.8, {}}, {{-0.61, -0.17, -0.82}, -0.373, 0, -1.8, 0.6, 0.8, {}}});
+    }
+    {
+        Flipr_Job f("P 1", {4.1, 5.3, 6.2, 90, 95, 90},
+                    {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "ANOM", 0.61, 0.17, 0.82, 0.6, 0.8}});
+        f.Species(1, 1, 0.945f, 3.0f);
+        f.job.formf.ISPC(2, 1, 1) = -2;
+        f.cj->Value(2, 19) = 0.58f;
+        f.cj->Value(2, 20) = 0.05f;
+        const std::array<float, 6> b1 = {0.011f, 0.007f, 0.005f, 0.002f, -0.001f, 0.0015f};
+        const std::array<float, 6> b2 = {0.009f, 0.012f, 0.004f, -0.002f, 0.001f, 0.003f};
+        for (int k = 0; k < 6; ++k) f.cj->Value(1, 13 + k) = b1[std::size_t(k)], f.cj->Value(2, 13 + k) = b2[std::size_t(k)];
+        write(f, {{{0.11, 0.23, 0.37}, 0.945, 0, 3.0, 0.4, 1.0, b1}, {{0.61, 0.17, 0.82}, 0.58, 0.05, 0, 0.6, 0.8, b2}});
+    }
+}
+
 TEST(Density_Coefficients, ModulusIsTheMagneticAmplitudeInBohrMagnetons) {
     Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90},
                 {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "MPOL", 0.61, 0.17, 0.82, 0.6, 0.8}});
