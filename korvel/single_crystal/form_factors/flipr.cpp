@@ -281,6 +281,8 @@ void Atom_Lanes(int n, float* L, int st, const float* xb, const float* bb, float
     const float b0 = bb[0], b1 = bb[1], b2 = bb[2], b3 = bb[3], b4 = bb[4], b5 = bb[5];
     const float f0 = p.f[0], f1 = p.f[1], f2 = p.f[2];
     const bool positions = deriv && p.positions, betas = deriv && p.betas, model = deriv && nq > 0;
+    // An isotropic atom has no anisotropic factor to form.
+    const bool isotropic = b0 == 0.0f && b1 == 0.0f && b2 == 0.0f && b3 == 0.0f && b4 == 0.0f && b5 == 0.0f;
     // Only the sums this call forms are cleared and totalled.
     const int rows = betas ? 20 : positions ? 8 : 2;
     Lanes8 aN[20], aM[20], aYr[28], aYi[28];
@@ -293,15 +295,25 @@ void Atom_Lanes(int n, float* L, int st, const float* xb, const float* bb, float
                     *__restrict h2 = L + H2 * st + o0, *__restrict ht = L + HT * st + o0,
                     *__restrict one = L + ONE * st + o0;
         alignas(32) float tt[4][W];
+        if (isotropic) {
 #pragma omp simd
-        for (int l = 0; l < W; ++l) {
-            const float u = h0[l], v = h1[l], w = h2[l];
-            const float cyc = x0 * u + x1 * v + x2 * w + ht[l];
-            const float q = b0 * u * u + b1 * v * v + b2 * w * w + 2.0f * (b3 * u * v + b4 * u * w + b5 * v * w);
-            // The padding (one = 0) adds nothing.
-            const float D = one[l] * LTCX_Math_General::Exp_Fast(-q);
-            const LTCX_Math_General::Cos_Sin cs = LTCX_Math_General::Cos_Sin_Cycles(cyc);
-            tt[0][l] = D * cs.c, tt[1][l] = sine * D * cs.s, tt[2][l] = -D * cs.s, tt[3][l] = sine * D * cs.c;
+            for (int l = 0; l < W; ++l) {
+                const float cyc = x0 * h0[l] + x1 * h1[l] + x2 * h2[l] + ht[l];
+                const LTCX_Math_General::Cos_Sin cs = LTCX_Math_General::Cos_Sin_Cycles(cyc);
+                const float D = one[l];
+                tt[0][l] = D * cs.c, tt[1][l] = sine * D * cs.s, tt[2][l] = -D * cs.s, tt[3][l] = sine * D * cs.c;
+            }
+        } else {
+#pragma omp simd
+            for (int l = 0; l < W; ++l) {
+                const float u = h0[l], v = h1[l], w = h2[l];
+                const float cyc = x0 * u + x1 * v + x2 * w + ht[l];
+                const float q = b0 * u * u + b1 * v * v + b2 * w * w + 2.0f * (b3 * u * v + b4 * u * w + b5 * v * w);
+                // The padding (one = 0) adds nothing.
+                const float D = one[l] * LTCX_Math_General::Exp_Fast(-q);
+                const LTCX_Math_General::Cos_Sin cs = LTCX_Math_General::Cos_Sin_Cycles(cyc);
+                tt[0][l] = D * cs.c, tt[1][l] = sine * D * cs.s, tt[2][l] = -D * cs.s, tt[3][l] = sine * D * cs.c;
+            }
         }
         const Lanes8 t[4] = {Load8(tt[0]), Load8(tt[1]), Load8(tt[2]), Load8(tt[3])};
         if (p.nuclear) Add_Lane_Terms(aN, Splat8(1.0f), t, L, st, o0, positions, betas);
