@@ -156,8 +156,8 @@ void Orbital_Angular_Part(Job_State& job, int atom, int l, Orbital_Angular& g) {
     g.n = Orbital_Terms(l);
     g.np = 2 * na + 1;
     // Only the terms and parameters of this order are read: cleared alone.
-    std::fill_n(g.A.begin(), g.n, 0.0f);
-    std::fill_n(g.A0.begin(), g.n, 0.0f);
+    g.A.fill(0.0f);
+    g.A0.fill(0.0f);
     std::fill_n(g.D[0].data(), std::size_t(g.np) * g.D[0].size(), 0.0f);
     std::array<float, 7> A{}, a{}, phi{};
     float N2 = 0.0f;
@@ -230,21 +230,20 @@ void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl
     o.np = g.np;
     o.zero = g.zero;
     for (int p = 0; p < o.np; ++p) o.slot[std::size_t(p)] = 19 + p;
-    // The terms and, to a whole number of fours, the zeros after them.
-    const int n4 = std::min(28, (o.n + 3) / 4 * 4);
-    for (int i = 0; i < n4; ++i) {
-        o.K[std::size_t(i)] = 0.0f;
-        for (int p = 0; p < o.np; ++p) o.dK[std::size_t(p)][std::size_t(i)] = 0.0f;
-    }
     if (g.zero) return;
-    // Occ (row 0) and Zeff (the last row) apart; between them the amplitudes and phases.
-    for (int i = 0; i < o.n; ++i) {
-        const float j = jl[TERM_HALF_ORDER[std::size_t(i)]], dj = djl[TERM_HALF_ORDER[std::size_t(i)]];
-        o.K[std::size_t(i)] = j * g.A[std::size_t(i)];
-        o.dK[0][std::size_t(i)] = j * g.A0[std::size_t(i)];
-        o.dK[std::size_t(o.np - 1)][std::size_t(i)] = dj * g.A[std::size_t(i)];
-        for (int p = 1; p < o.np - 1; ++p) o.dK[std::size_t(p)][std::size_t(i)] = j * g.D[std::size_t(p)][std::size_t(i)];
+    // The terms and, to a whole number of fours, the zeros after them (the
+    // angular part holds zeros there). Occ (row 0) and Zeff (the last row)
+    // apart; between them the amplitudes and phases.
+    const std::size_t n4 = std::size_t(std::min(28, (o.n + 3) / 4 * 4));
+    std::array<float, 28> j{};
+    for (std::size_t i = 0; i < n4; ++i) {
+        j[i] = jl[TERM_HALF_ORDER[i]];
+        o.K[i] = j[i] * g.A[i];
+        o.dK[0][i] = j[i] * g.A0[i];
+        o.dK[std::size_t(o.np - 1)][i] = djl[TERM_HALF_ORDER[i]] * g.A[i];
     }
+    for (std::size_t p = 1; p + 1 < std::size_t(o.np); ++p)
+        for (std::size_t i = 0; i < n4; ++i) o.dK[p][i] = j[i] * g.D[p][i];
 }
 
 void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o) {
