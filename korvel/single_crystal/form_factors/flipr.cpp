@@ -647,16 +647,16 @@ void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
             Add(a.DERIV, job.phase_params.number[q],
                 sgn(job.phase_params.code[q]) * (dRyp * e.dEp[kk] + dRym * e.dEm[kk] + dRys * e.dEs[kk]));
         }
-        for (int i = 1; i <= natm; ++i) {
-            const int A = a.IOFF + i;
-            const cplx* dM = w.dFM.data() + std::size_t(i - 1) * NAT_P;
-            const cplx* dN = w.dFN.data() + std::size_t(i - 1) * NAT_P;
-            for (int j = 1; j <= NAT_P; ++j) {
-                const std::size_t q = Atom_Tables::Index(A, j);
+        // Slot by slot: the atoms of one slot are neighbours in the tables.
+        for (int j = 1; j <= NAT_P; ++j) {
+            if (j > 5 && j < 13) continue;
+            for (int i = 1; i <= natm; ++i) {
+                const std::size_t q = Atom_Tables::Index(a.IOFF + i, j);
                 const int p = job.atoms.number[q];
-                if (p == 0 || (j > 5 && j < 13)) continue;
-                const float d = S * (dR_AM * dM[j - 1].real() + dR_BM * dM[j - 1].imag()) +
-                                dR_AN * dN[j - 1].real() + dR_BN * dN[j - 1].imag();
+                if (p == 0) continue;
+                const cplx dM = w.dFM[std::size_t(i - 1) * NAT_P + std::size_t(j - 1)];
+                const cplx dN = w.dFN[std::size_t(i - 1) * NAT_P + std::size_t(j - 1)];
+                const float d = S * (dR_AM * dM.real() + dR_BM * dM.imag()) + dR_AN * dN.real() + dR_BN * dN.imag();
                 Add(a.DERIV, p, sgn(job.atoms.code[q]) * d);
             }
         }
