@@ -20,6 +20,7 @@
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
+#include "structure_factors/tests/mag_job.hpp"
 
 namespace Korvel {
 namespace {
@@ -102,20 +103,7 @@ struct Occupation_Job : Mode_Job {
         job.stfac.phase[0].Jbt = -6;
         job.stfac.phase[0].Isy = 2;
         // The magnetic group: the group's operators, none reversing time.
-        LTCX_Crystallographic_Symmetry::Space_Group_Type g;
-        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, g);
-        auto& mg = job.crystal.phase[0].MGp;
-        mg.Multip = g.Multiplicity;
-        mg.SymOp.assign(g.SymOp.begin(), g.SymOp.begin() + g.Multiplicity);
-        mg.MSymOp.assign(std::size_t(g.Multiplicity), {});
-        for (int o = 0; o < g.Multiplicity; ++o) {
-            const auto& r = g.SymOp[std::size_t(o)].Rotation;
-            const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-                            r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
-            for (int i = 0; i < 3; ++i)
-                for (int k = 0; k < 3; ++k)
-                    mg.MSymOp[std::size_t(o)].Rotation[std::size_t(i)][std::size_t(k)] = det * r[std::size_t(i)][std::size_t(k)];
-        }
+        Set_Magnetic_Group(job, group);
         Phase_Modes& pm = job.modes.phase[0];
         pm.Scalar_Modes = {{1, "Sr1", "GM1", -0.35f}, {1, "O2", "GM1", 0.2f}};
         pm.N_scalar_modes = 2;

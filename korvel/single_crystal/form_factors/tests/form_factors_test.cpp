@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "math/radial_integrals.hpp"
@@ -624,6 +625,33 @@ struct Flipr_Job {
     }
 };
 
+// A refined value and its parameter number.
+struct Flipr_Slot {
+    float* v;
+    int p;
+};
+// The analytic derivatives of R at h (q2 0.6) against central differences,
+// the step of each slot from `step`; returns the analytic ones.
+std::vector<float> Expect_Ratio_Derivatives(Flipr_Job& f, const std::vector<Flipr_Slot>& slots,
+                                            const std::array<double, 3>& h,
+                                            const std::function<float(const Flipr_Slot&)>& step, const std::string& what) {
+    f.R(1, h, 0.6f, true);
+    const std::vector<float> d = f.deriv;
+    for (const Flipr_Slot& s : slots) {
+        const float keep = *s.v, e = step(s);
+        *s.v = keep + e;
+        Clear_Structure_Cache(f.job, 1);
+        const float r1 = f.R(1, h, 0.6f);
+        *s.v = keep - e;
+        Clear_Structure_Cache(f.job, 1);
+        const float r2 = f.R(1, h, 0.6f);
+        *s.v = keep;
+        const float cd = (r1 - r2) / (2 * e);
+        EXPECT_NEAR(d[std::size_t(s.p - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << what << " param " << s.p;
+    }
+    return d;
+}
+
 double Ratio(double FN2, double FM2, double X, double q2, double Pp, double Pm) {
     return (FN2 + q2 * FM2 + 2 * Pp * q2 * X) / (FN2 + q2 * FM2 - 2 * Pm * q2 * X);
 }
@@ -826,11 +854,7 @@ TEST(Flipping_Ratio, DerivativesAgainstCentralDifferences) {
         f.job.crystal.phase[0].Ext_Model = model;
         f.job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.2f;
         f.job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.3f;
-        struct Slot {
-            float* v;
-            int p;
-        };
-        std::vector<Slot> slots;
+        std::vector<Flipr_Slot> slots;
         int p = 0;
         for (int j = 1; j <= 2; ++j)
             for (int k : {1, 2, 3, 4, 5, 19}) {
@@ -844,21 +868,9 @@ TEST(Flipping_Ratio, DerivativesAgainstCentralDifferences) {
             f.job.phase_params.number[q(13)] = ++p;
             slots.push_back({&f.job.phase_params.value[q(13)], p});
         }
-        const std::array<double, 3> h{1, 2, -1};
-        f.R(1, h, 0.6f, true);
-        const std::vector<float> d = f.deriv;
-        for (const Slot& s : slots) {
-            const float keep = *s.v, e = 1e-3f * std::max(1.0f, std::abs(keep));
-            *s.v = keep + e;
-            Clear_Structure_Cache(f.job, 1);
-            const float r1 = f.R(1, h, 0.6f);
-            *s.v = keep - e;
-            Clear_Structure_Cache(f.job, 1);
-            const float r2 = f.R(1, h, 0.6f);
-            *s.v = keep;
-            const float cd = (r1 - r2) / (2 * e);
-            EXPECT_NEAR(d[std::size_t(s.p - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << "model " << model << " param " << s.p;
-        }
+        Expect_Ratio_Derivatives(
+            f, slots, {1, 2, -1}, [](const Flipr_Slot& s) { return 1e-3f * std::max(1.0f, std::abs(*s.v)); },
+            "model " + std::to_string(model));
     }
 }
 
@@ -903,11 +915,7 @@ TEST(Flipping_Ratio, AnisotropicAtomsAndScatteringLengths) {
             const double den = std::norm(FN) + 0.36 * std::norm(FM) - 2 * 0.9 * 0.6 * X + sf;
             EXPECT_NEAR(f.R(1, h, 0.6f), num / den, 1e-4 * num / den);
         }
-        struct Slot {
-            float* v;
-            int p;
-        };
-        std::vector<Slot> slots;
+        std::vector<Flipr_Slot> slots;
         int p = 0;
         for (int j = 1; j <= 2; ++j)
             for (int k = 13; k <= 18; ++k) {
@@ -918,20 +926,12 @@ TEST(Flipping_Ratio, AnisotropicAtomsAndScatteringLengths) {
             f.cj->Refine(2, k, ++p);
             slots.push_back({&f.cj->Value(2, k), p});
         }
-        f.R(1, h, 0.6f, true);
-        const std::vector<float> d = f.deriv;
-        for (const Slot& s : slots) {
-            // Betas near 0.01 change D by about 1e-3 at this h with this step.
-            const float keep = *s.v, e = s.p <= 12 ? 5e-4f : 1e-3f * std::max(1.0f, std::abs(keep));
-            *s.v = keep + e;
-            const float r1 = f.R(1, h, 0.6f);
-            *s.v = keep - e;
-            const float r2 = f.R(1, h, 0.6f);
-            *s.v = keep;
-            const float cd = (r1 - r2) / (2 * e);
-            EXPECT_NEAR(d[std::size_t(s.p - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << "model " << model << " param " << s.p;
-            EXPECT_NE(d[std::size_t(s.p - 1)], 0.0f) << "param " << s.p;
-        }
+        // Betas near 0.01 change D by about 1e-3 at this h with their step.
+        const std::vector<float> d = Expect_Ratio_Derivatives(
+            f, slots, h,
+            [](const Flipr_Slot& s) { return s.p <= 12 ? 5e-4f : 1e-3f * std::max(1.0f, std::abs(*s.v)); },
+            "model " + std::to_string(model));
+        for (const Flipr_Slot& s : slots) EXPECT_NE(d[std::size_t(s.p - 1)], 0.0f) << "param " << s.p;
     }
 }
 
