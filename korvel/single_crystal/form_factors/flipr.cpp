@@ -375,6 +375,7 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
     if (st > w.stride || w.lanes.size() < std::size_t(LANE_ROWS) * std::size_t(st)) {
         w.stride = std::max(st, w.stride);
         w.lanes.assign(std::size_t(LANE_ROWS) * std::size_t(w.stride), 0.0f);
+        w.frame_stride = 0;
     }
     float* L = w.lanes.data();
     // The padding of every row holds zeros.
@@ -390,13 +391,29 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
         const float h1 = L[H0 * st + o], h2 = L[H1 * st + o], h3 = L[H2 * st + o];
         const float m[6] = {h1 * h1, h2 * h2, h3 * h3, 2.0f * h1 * h2, 2.0f * h1 * h3, 2.0f * h2 * h3};
         for (int k = 0; k < 6; ++k) L[(MB + k) * st + o] = -m[k];
-        // The frame of the operator's atom: Cr_Orth times R applied by rows
-        // (to Orth times the atom's direction).
-        for (int i = 0; i < 3; ++i)
-            for (int k = 0; k < 3; ++k)
-                L[(P0 + 3 * i + k) * st + o] = Co[std::size_t(i)][0] * Rm[std::size_t(k)] +
-                                               Co[std::size_t(i)][1] * Rm[std::size_t(3 + k)] +
-                                               Co[std::size_t(i)][2] * Rm[std::size_t(6 + k)];
+    }
+    // The frame of each operator's atom, Cr_Orth times R applied by rows (to
+    // Orth times the atom's direction): formed again only when the cell or
+    // the operators differ from those the rows hold.
+    std::vector<float>& key = w.frame_key;
+    const std::size_t key_size = 9 + 9 * std::size_t(nops);
+    bool same = w.frame_stride == st && key.size() == key_size;
+    for (std::size_t i = 0; same && i < 9; ++i) same = key[i] == Co[i / 3][i % 3];
+    for (int o = 0; same && o < nops; ++o)
+        same = std::equal(cache.R[std::size_t(o)].begin(), cache.R[std::size_t(o)].end(), key.begin() + 9 + 9 * o);
+    if (!same) {
+        key.resize(key_size);
+        for (std::size_t i = 0; i < 9; ++i) key[i] = Co[i / 3][i % 3];
+        for (int o = 0; o < nops; ++o) {
+            const auto& Rm = cache.R[std::size_t(o)];
+            std::copy(Rm.begin(), Rm.end(), key.begin() + 9 + 9 * std::ptrdiff_t(o));
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < 3; ++k)
+                    L[(P0 + 3 * i + k) * st + o] = Co[std::size_t(i)][0] * Rm[std::size_t(k)] +
+                                                   Co[std::size_t(i)][1] * Rm[std::size_t(3 + k)] +
+                                                   Co[std::size_t(i)][2] * Rm[std::size_t(6 + k)];
+        }
+        w.frame_stride = st;
     }
     const LTCX_Math::Vec3<float> u = LTCX_Reflections_Utilities::Unit_Cart_Hklr({a.HKL[0], a.HKL[1], a.HKL[2]}, cell);
     FN = FM0 = cplx{};

@@ -148,6 +148,10 @@ struct Flipr_Work {
     // of one atom (its phase factors, terms and harmonics).
     std::vector<float> lanes;
     int stride = 0;
+    // The cell matrix and operators the frame rows were formed from, and
+    // the row stride then (0: none formed).
+    std::vector<float> frame_key;
+    int frame_stride = 0;
 };
 
 // The flipping ratio R of reflection a.IREF of phase a.IPH in pattern

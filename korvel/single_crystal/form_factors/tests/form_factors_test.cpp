@@ -1070,6 +1070,46 @@ TEST(Flipping_Ratio, ReferenceTable) {
     }
 }
 
+// The work tables keep the operators' frames, an atom's angular part and
+// the radial integrals between reflections: a changed cell, Zeff or
+// amplitude gives what fresh tables give.
+TEST(Flipping_Ratio, KeptTablesFollowChangedValues) {
+    Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90}, {{"Cu", "QUAD", 0.11, 0.23, 0.37, 0.4, 1.0}});
+    f.Species(1, 1, 0.77f, 0.0f);
+    Job_State& job = f.job;
+    job.formf.ISPC(1, 2, 1) = 3;
+    job.atoms.Spc[0] = 1;
+    job.formf.N_Multipole = 1;
+    job.formf.Multipole[0].Radial = {0, -2, 0, 0, 0, 0};
+    job.formf.Multipole[0].Rotation = {{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}};
+    f.cj->Value(1, 19) = 0.9f;
+    for (int k = 20; k <= 28; ++k) f.cj->Value(1, k) = k % 2 ? 15.0f * float(k) : 0.3f + 0.1f * float(k % 5);
+    f.cj->Value(1, 29) = 3.2f;
+    const std::array<double, 3> h{1, 2, -1};
+    const auto fresh = [&] {
+        Flipr_Work w;
+        Stfac_Args a = f.cj->Args(1, h[0], h[1], h[2]);
+        float r = 0;
+        FLIPR(job, a, r, w);
+        return r;
+    };
+    const float before = f.R(1, h, 0.6f);
+    EXPECT_EQ(before, fresh());
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({4.1f, 5.3f, 6.2f}, {90, 111, 90}, job.crystal.phase[0].Cell, 'A');
+    const float cell = f.R(1, h, 0.6f);
+    EXPECT_EQ(cell, fresh());
+    f.cj->Value(1, 29) = 2.6f;   // Zeff
+    const float zeff = f.R(1, h, 0.6f);
+    EXPECT_EQ(zeff, fresh());
+    f.cj->Value(1, 22) = 40.0f;   // a phase
+    const float phase = f.R(1, h, 0.6f);
+    EXPECT_EQ(phase, fresh());
+    // Each change changed the ratio.
+    EXPECT_NE(before, cell);
+    EXPECT_NE(cell, zeff);
+    EXPECT_NE(zeff, phase);
+}
+
 TEST(Density_Coefficients, ModulusIsTheMagneticAmplitudeInBohrMagnetons) {
     Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90},
                 {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "MPOL", 0.61, 0.17, 0.82, 0.6, 0.8}});
