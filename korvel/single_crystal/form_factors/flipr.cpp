@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "crystal/reflections.hpp"
@@ -399,8 +400,8 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
     const std::size_t key_size = 9 + 9 * std::size_t(nops);
     bool same = w.frame_stride == st && key.size() == key_size;
     for (std::size_t i = 0; same && i < 9; ++i) same = key[i] == Co[i / 3][i % 3];
-    for (int o = 0; same && o < nops; ++o)
-        same = std::equal(cache.R[std::size_t(o)].begin(), cache.R[std::size_t(o)].end(), key.begin() + 9 + 9 * o);
+    static_assert(sizeof(cache.R[0]) == 9 * sizeof(float));
+    same = same && (nops == 0 || std::memcmp(key.data() + 9, cache.R.data(), sizeof(cache.R[0]) * std::size_t(nops)) == 0);
     if (!same) {
         key.resize(key_size);
         for (std::size_t i = 0; i < 9; ++i) key[i] = Co[i / 3][i % 3];
@@ -664,9 +665,14 @@ void FLIPR(Job_State& job, const Stfac_Args& a, float& R, Flipr_Work& w) {
             Add(a.DERIV, job.phase_params.number[q],
                 sgn(job.phase_params.code[q]) * (dRyp * e.dEp[kk] + dRym * e.dEm[kk] + dRys * e.dEs[kk]));
         }
-        // Slot by slot: the atoms of one slot are neighbours in the tables.
+        // Slot by slot: the atoms of one slot are neighbours in the tables,
+        // and a slot nobody refines is passed over at once.
         for (int j = 1; j <= NAT_P; ++j) {
             if (j > 5 && j < 13) continue;
+            const int* numbers = &job.atoms.number[Atom_Tables::Index(a.IOFF + 1, j)];
+            int any = 0;
+            for (int i = 0; i < natm; ++i) any |= numbers[i];
+            if (any == 0) continue;
             for (int i = 1; i <= natm; ++i) {
                 const std::size_t q = Atom_Tables::Index(a.IOFF + i, j);
                 const int p = job.atoms.number[q];
