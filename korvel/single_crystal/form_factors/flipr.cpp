@@ -473,7 +473,9 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
                     w.radial_key = key;
                 }
             }
-            Orbital_Combine(g, w.jl.data(), w.djl.data(), oc);
+            // The coefficients alone: the derivative sums take the angular
+            // part's rows directly.
+            Orbital_Combine(g, w.jl.data(), w.djl.data(), oc, false);
         }
         // Plain nuclear atoms and the spherical and orbital models in one
         // pass; special nuclear form factors and the other models by rows.
@@ -542,14 +544,26 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
         // Orbital models: dM holds the derivative of the operator sum; the
         // atom's factor P multiplies it. The spherical model: its weights.
         if (fast && !oc.zero) {
-            // Four partial sums, so the additions do not wait on one another
-            // (the terms beyond oc.n are 0 in both factors).
+            // d(sum_t K_t Y_t)/dp with K_t = <j_L> A_t: the angular rows
+            // against <j_L> Y (d<j_L>/dZeff Y for Zeff), in four partial sums
+            // so the additions do not wait on one another (the terms beyond
+            // oc.n are 0 in the angular part).
+            const Orbital_Angular& g = w.angular[std::size_t(i - 1)];
             const int n4 = (oc.n + 3) / 4 * 4;
+            std::array<float, 28> jr{}, ji{}, dr{}, di{};
+            for (int t = 0; t < n4; ++t) {
+                const std::size_t u = std::size_t(t);
+                const float j = w.jl[std::size_t(Term_Half_Order(t))], dj = w.djl[std::size_t(Term_Half_Order(t))];
+                jr[u] = j * Ysr[u], ji[u] = j * Ysi[u], dr[u] = dj * Ysr[u], di[u] = dj * Ysi[u];
+            }
             for (int q = 0; q < oc.np; ++q) {
-                const float* d = oc.dK[std::size_t(q)].data();
+                const bool zeff = q == oc.np - 1;
+                const float* row = q == 0 ? g.A0.data() : zeff ? g.A.data() : g.D[std::size_t(q)].data();
+                const float* yr = zeff ? dr.data() : jr.data();
+                const float* yi = zeff ? di.data() : ji.data();
                 float r[4] = {}, m[4] = {};
                 for (int t = 0; t < n4; t += 4)
-                    for (int k = 0; k < 4; ++k) r[k] += d[t + k] * Ysr[std::size_t(t + k)], m[k] += d[t + k] * Ysi[std::size_t(t + k)];
+                    for (int k = 0; k < 4; ++k) r[k] += row[t + k] * yr[t + k], m[k] += row[t + k] * yi[t + k];
                 dM[oc.slot[std::size_t(q)] - 1] = MAG_FACTOR * cplx{(r[0] + r[1]) + (r[2] + r[3]), (m[0] + m[1]) + (m[2] + m[3])};
             }
         }

@@ -224,7 +224,10 @@ void Orbital_Angular_Part(Job_State& job, int atom, int l, Orbital_Angular& g) {
     }
 }
 
-void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl, Orbital_Coefficients& o) {
+int Term_Half_Order(int i) { return TERM_HALF_ORDER[std::size_t(i)]; }
+
+void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl, Orbital_Coefficients& o,
+                     bool derivatives) {
     o.l = g.l;
     o.n = g.n;
     o.np = g.np;
@@ -239,6 +242,9 @@ void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl
     for (std::size_t i = 0; i < n4; ++i) {
         j[i] = jl[TERM_HALF_ORDER[i]];
         o.K[i] = j[i] * g.A[i];
+    }
+    if (!derivatives) return;
+    for (std::size_t i = 0; i < n4; ++i) {
         o.dK[0][i] = j[i] * g.A0[i];
         o.dK[std::size_t(o.np - 1)][i] = djl[TERM_HALF_ORDER[i]] * g.A[i];
     }
