@@ -346,8 +346,9 @@ void Atom_Lanes(int n, float* L, int st, const float* xb, const float* bb, float
         for (int l = 0; l < W; ++l) s += a[l];
         return s;
     };
-    for (int k = 0; k < rows; ++k) sN[k] = total(aN[k]), sM[k] = total(aM[k]);
-    for (int q = 0; q < (model ? nq : 0); ++q) Ysr[q] = total(aYr[q]), Ysi[q] = total(aYi[q]);
+    // Every sum a caller may read: those not formed are 0.
+    for (int k = 0; k < 20; ++k) sN[k] = k < rows ? total(aN[k]) : 0.0f, sM[k] = k < rows ? total(aM[k]) : 0.0f;
+    for (int q = 0; q < 28; ++q) Ysr[q] = model && q < nq ? total(aYr[q]) : 0.0f, Ysi[q] = model && q < nq ? total(aYi[q]) : 0.0f;
 }
 
 // The nuclear (when `nuclear`) and magnetic amplitudes FN and FM0 of the
@@ -479,8 +480,9 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
         }
         // Plain nuclear atoms and the spherical and orbital models in one
         // pass; special nuclear form factors and the other models by rows.
-        float sN[20] = {}, sM[20] = {};
-        std::array<float, 28> Ysr{}, Ysi{};
+        // Atom_Lanes writes all of them; without it they start at 0.
+        float sN[20], sM[20];
+        std::array<float, 28> Ysr, Ysi;
         Atom_Pass pass;
         pass.nuclear = nuclear && ks >= 0;
         pass.magnetic = spherical ? 1 : fast && !oc.zero ? 2 : 0;
@@ -494,7 +496,12 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
         pass.positions = refined(1) || refined(2) || refined(3);
         pass.betas = false;
         for (int k = 13; k <= 18; ++k) pass.betas = pass.betas || refined(k);
-        if (pass.nuclear || pass.magnetic) Atom_Lanes(st, L, st, x, beta, sine, pass, deriv, sN, sM, Ysr.data(), Ysi.data());
+        if (pass.nuclear || pass.magnetic) {
+            Atom_Lanes(st, L, st, x, beta, sine, pass, deriv, sN, sM, Ysr.data(), Ysi.data());
+        } else {
+            std::fill_n(sN, 20, 0.0f), std::fill_n(sM, 20, 0.0f);
+            Ysr.fill(0.0f), Ysi.fill(0.0f);
+        }
         const bool special_nuclear = nuclear && ks < 0;
         if (special_nuclear || per_op_model) {
             Phase_Lanes(st, L, st, x, beta, sine);
@@ -550,7 +557,7 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
             // oc.n are 0 in the angular part).
             const Orbital_Angular& g = w.angular[std::size_t(i - 1)];
             const int n4 = (oc.n + 3) / 4 * 4;
-            std::array<float, 28> jr{}, ji{}, dr{}, di{};
+            std::array<float, 28> jr, ji, dr, di;   // read below n4 only
             for (int t = 0; t < n4; ++t) {
                 const std::size_t u = std::size_t(t);
                 const float j = w.jl[std::size_t(Term_Half_Order(t))], dj = w.djl[std::size_t(Term_Half_Order(t))];
