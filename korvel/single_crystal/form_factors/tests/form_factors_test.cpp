@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "math/radial_integrals.hpp"
@@ -1006,6 +1007,84 @@ TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
         v = keep;
         const float cd = (r1 - r2) / (2 * e);
         EXPECT_NEAR(d[std::size_t(q - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << "atom " << atom << " slot " << k;
+    }
+}
+
+// Orbitals of every order (DIPO, QUAD, HXAP) in a group of twelve
+// operators (a whole vector of lanes and a padded one): the ratio against a
+// direct sum of the scalar model at each operator's direction, and every
+// model slot's derivative against central differences.
+TEST(Flipping_Ratio, OrbitalsOfEveryOrderThroughTheLanes) {
+    for (const char* key : {"DIPO", "QUAD", "HXAP"}) {
+        SCOPED_TRACE(key);
+        const int l = std::string_view(key) == "DIPO" ? 1 : std::string_view(key) == "QUAD" ? 2 : 3, na = 2 * l + 1;
+        Flipr_Job f("P 6/m", {4.1, 4.1, 6.2, 90, 90, 120},
+                    {{"M", key, 0.11, 0.23, 0.37, 0.4, 1.0}, {"O", "O", 0.61, 0.17, 0.82, 0.6, 1.0}});
+        f.Species(1, 1, 0.77f, 0.0f);
+        f.Species(2, 2, 0.58f, 0.0f);
+        Job_State& job = f.job;
+        job.formf.ISPC(1, 2, 1) = 3;
+        job.atoms.Spc[0] = 1;
+        job.formf.N_Multipole = 1;
+        // A Slater function r^n exp(-zeta r) with n >= l (the transforms of
+        // lower powers at the highest L are not those of the library).
+        job.formf.Multipole[0].Radial = {0, -std::max(2, l), 0, 0, 0, 0};
+        job.formf.Multipole[0].Rotation = {{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}};
+        f.cj->Value(1, 19) = 0.9f;
+        for (int k = 20; k < 19 + 2 * na; ++k) f.cj->Value(1, k) = k % 2 ? 15.0f * float(k) : 0.3f + 0.1f * float(k % 5);
+        f.cj->Value(1, 19 + 2 * na) = 3.2f;   // Zeff
+        std::vector<Flipr_Slot> slots;
+        for (int k = 19; k <= 19 + 2 * na; ++k) {
+            f.cj->Refine(1, k, k - 18);
+            slots.push_back({&f.cj->Value(1, k), k - 18});
+        }
+        const std::array<double, 3> h{1, 2, -1};
+        const float R = f.R(1, h, 0.6f);
+        const auto& cell = job.crystal.phase[0].Cell;
+        const Vec3<float> u = LTCX_Reflections_Utilities::Unit_Cart_Hklr({1, 2, -1}, cell);
+        const float s2 = float(Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, 1, 2, -1));
+        const auto& cache = job.stfac.cache[0];
+        ASSERT_EQ(cache.R.size(), 12u);
+        std::complex<double> FN = 0, FM = 0;
+        const double x[2][3] = {{0.11, 0.23, 0.37}, {0.61, 0.17, 0.82}}, b[2] = {0.77, 0.58}, B[2] = {0.4, 0.6};
+        const auto& M = job.formf.Multipole[0].Rotation;
+        const auto mul = [](const auto& m, const Vec3<float>& v) {
+            Vec3<float> r{};
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < 3; ++k) r[std::size_t(i)] += m[std::size_t(i)][std::size_t(k)] * v[std::size_t(k)];
+            return r;
+        };
+        for (std::size_t o = 0; o < cache.R.size(); ++o) {
+            const auto& Rm = cache.R[o];
+            for (int j = 0; j < 2; ++j) {
+                double hp[3];
+                for (int c = 0; c < 3; ++c) hp[c] = h[0] * Rm[std::size_t(c)] + h[1] * Rm[std::size_t(3 + c)] + h[2] * Rm[std::size_t(6 + c)];
+                const double phi = 2 * M_PI * (hp[0] * x[j][0] + hp[1] * x[j][1] + hp[2] * x[j][2] + h[0] * cache.t[o][0] +
+                                               h[1] * cache.t[o][1] + h[2] * cache.t[o][2]);
+                const std::complex<double> e = std::polar(std::exp(-B[j] * s2), phi);
+                FN += b[j] * e;
+                if (j == 1) continue;
+                const Vec3<float> fr = mul(cell.Orth_Cr_cel, mul(M, u));
+                Vec3<float> g{};
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) g[std::size_t(r)] += Rm[std::size_t(3 * r + c)] * fr[std::size_t(c)];
+                float mr = 0, mi = 0;
+                FORMF_MODEL(job, 1, 1, s2, mul(cell.Cr_Orth_cel, g), mr, mi);
+                FM += double(mr) * e;
+            }
+        }
+        const double X = FN.real() * FM.real() + FN.imag() * FM.imag(), Q = std::norm(FN) + 0.36 * std::norm(FM);
+        const double sf = 0.24 * std::norm(FM), ref = (Q + 2 * 0.95 * 0.6 * X + sf) / (Q - 2 * 0.9 * 0.6 * X + sf);
+        EXPECT_NEAR(R, ref, 1e-4 * ref);
+        EXPECT_GT(std::abs(ref - 1.0), 1e-3);   // the magnetic part counts
+        // Phases in degrees take a step of half a degree.
+        Expect_Ratio_Derivatives(
+            f, slots, h,
+            [&](const Flipr_Slot& s) {
+                const int k = s.p + 18;
+                return k >= 22 && k < 19 + 2 * na && k % 2 == 0 ? 0.5f : 1e-3f * std::max(1.0f, std::abs(*s.v));
+            },
+            key);
     }
 }
 
