@@ -1026,8 +1026,8 @@ TEST(Flipping_Ratio, OrbitalsOfEveryOrderThroughTheLanes) {
         job.formf.ISPC(1, 2, 1) = 3;
         job.atoms.Spc[0] = 1;
         job.formf.N_Multipole = 1;
-        // A Slater function r^n exp(-zeta r) with n >= l (the transforms of
-        // lower powers at the highest L are not those of the library).
+        // A Slater function r^n exp(-zeta r) with n >= l: lower powers need
+        // transforms with l > N + 1, which the library's integral gets wrong.
         job.formf.Multipole[0].Radial = {0, -std::max(2, l), 0, 0, 0, 0};
         job.formf.Multipole[0].Rotation = {{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}};
         f.cj->Value(1, 19) = 0.9f;
