@@ -254,7 +254,7 @@ struct Atom_Pass {
 
 // The sums of the terms c t of eight operators (t: D cos, D sin, -D sin,
 // D cos as in Phase_Lanes) into acc, in Operator_Sums' layout.
-[[gnu::always_inline]] inline void Add_Lane_Terms(Lanes8* acc, Lanes8 c, const Lanes8* t, const float* L, int st,
+[[gnu::always_inline]] inline void Add_Lane_Terms(Lanes8* acc, const Lanes8& c, const Lanes8* t, const float* L, int st,
                                                   int o0, bool positions, bool betas) {
     const Lanes8 r = c * t[0], i = c * t[1];
     acc[0] += r, acc[1] += i;
@@ -341,7 +341,7 @@ void Atom_Lanes(int n, float* L, int st, const float* xb, const float* bb, float
         if (!model) continue;
         for (int q = 0; q < nq; ++q) aYr[q] += t[0] * y[q], aYi[q] += t[1] * y[q];
     }
-    const auto total = [](Lanes8 a) {
+    const auto total = [](const Lanes8& a) {
         float s = 0.0f;
         for (int l = 0; l < W; ++l) s += a[l];
         return s;

@@ -33,10 +33,10 @@ static_assert(LANE_PAD == 8);
     __builtin_memcpy(&v, p, sizeof v);
     return v;
 }
-[[gnu::always_inline]] inline void Store8(float* p, Lanes8 v) { __builtin_memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline void Store8(float* p, const Lanes8& v) { __builtin_memcpy(p, &v, sizeof v); }
 [[gnu::always_inline]] inline Lanes8 Splat8(float x) { return Lanes8{} + x; }
 // Inv_Sqrt_Lane of each element.
-[[gnu::always_inline]] inline Lanes8 Inv_Sqrt8(Lanes8 s) {
+[[gnu::always_inline]] inline Lanes8 Inv_Sqrt8(const Lanes8& s) {
     Lanes8 y = (Lanes8)(0x5f3759df - ((Lanes8i)s >> 1));
     const Lanes8 h = 0.5f * s;
     y *= 1.5f - h * y * y;
@@ -48,8 +48,8 @@ static_assert(LANE_PAD == 8);
 // The harmonics y_i (index L(L-1)/2 + L + M, even L <= Lmax) of eight
 // directions (vx, vy, vz), need not be unit, into y[i]; a null direction has
 // none (all 0).
-[[gnu::always_inline]] inline void Harmonic_Block(const Harmonic_Tables& tab, int Lmax, Lanes8 vx, Lanes8 vy,
-                                                  Lanes8 vz, Lanes8* y) {
+[[gnu::always_inline]] inline void Harmonic_Block(const Harmonic_Tables& tab, int Lmax, const Lanes8& vx, const Lanes8& vy,
+                                                  const Lanes8& vz, Lanes8* y) {
     const int terms = Orbital_Terms(Lmax <= 2 ? 1 : Lmax <= 4 ? 2 : 3);
     const Lanes8 s = vx * vx + vy * vy + vz * vz;
     const Lanes8i live = s > 1e-10f;
