@@ -390,9 +390,16 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
             L[(H0 + j) * st + o] = a.HKL[0] * Rm[std::size_t(j)] + a.HKL[1] * Rm[std::size_t(3 + j)] + a.HKL[2] * Rm[std::size_t(6 + j)];
         L[HT * st + o] = a.HKL[0] * float(t[0]) + a.HKL[1] * float(t[1]) + a.HKL[2] * float(t[2]);
         L[ONE * st + o] = 1.0f;
-        const float h1 = L[H0 * st + o], h2 = L[H1 * st + o], h3 = L[H2 * st + o];
-        const float m[6] = {h1 * h1, h2 * h2, h3 * h3, 2.0f * h1 * h2, 2.0f * h1 * h3, 2.0f * h2 * h3};
-        for (int k = 0; k < 6; ++k) L[(MB + k) * st + o] = -m[k];
+    }
+    {
+        const float *__restrict h1 = L + H0 * st, *__restrict h2 = L + H1 * st, *__restrict h3 = L + H2 * st;
+        float* __restrict m = L + MB * st;
+#pragma omp simd
+        for (int o = 0; o < nops; ++o) {
+            m[o] = -h1[o] * h1[o], m[st + o] = -h2[o] * h2[o], m[2 * st + o] = -h3[o] * h3[o];
+            m[3 * st + o] = -2.0f * h1[o] * h2[o], m[4 * st + o] = -2.0f * h1[o] * h3[o];
+            m[5 * st + o] = -2.0f * h2[o] * h3[o];
+        }
     }
     // The frame of each operator's atom, Cr_Orth times R applied by rows (to
     // Orth times the atom's direction): formed again only when the cell or

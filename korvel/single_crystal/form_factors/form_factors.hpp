@@ -84,8 +84,8 @@ bool Orbital_Angular_Current(const Job_State& job, int atom, int l, const Orbita
 // Without `derivatives` only K (dK is left as it was).
 void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl, Orbital_Coefficients& o,
                      bool derivatives = true);
-// The half order L/2 of term i (index L(L-1)/2 + L + M).
-int Term_Half_Order(int i);
+// The half order L/2 of term i (index L(L-1)/2 + L + M, L even up to 6).
+inline int Term_Half_Order(int i) { return i < 1 ? 0 : i < 6 ? 1 : i < 15 ? 2 : 3; }
 // The real harmonics y_i(v) of even order up to Lmax (v need not be unit).
 void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y);
 // 1 / sqrt(s) for s > 0 to the last bits of a float, without a library call

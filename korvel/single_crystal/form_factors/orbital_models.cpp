@@ -131,10 +131,6 @@ void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<floa
 
 namespace {
 
-// Index of the half order L/2 of each term L(L-1)/2 + L + M.
-constexpr std::array<int, 28> TERM_HALF_ORDER = {0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-                                                 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
-
 // The slots 19.. the angular part of an orbital of order l is formed from:
 // Occ, the amplitudes and the phases.
 int Angular_Slots(int l) { return 2 * (2 * l + 1); }
@@ -224,8 +220,6 @@ void Orbital_Angular_Part(Job_State& job, int atom, int l, Orbital_Angular& g) {
     }
 }
 
-int Term_Half_Order(int i) { return TERM_HALF_ORDER[std::size_t(i)]; }
-
 void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl, Orbital_Coefficients& o,
                      bool derivatives) {
     o.l = g.l;
@@ -240,13 +234,13 @@ void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl
     const std::size_t n4 = std::size_t(std::min(28, (o.n + 3) / 4 * 4));
     std::array<float, 28> j{};
     for (std::size_t i = 0; i < n4; ++i) {
-        j[i] = jl[TERM_HALF_ORDER[i]];
+        j[i] = jl[Term_Half_Order(int(i))];
         o.K[i] = j[i] * g.A[i];
     }
     if (!derivatives) return;
     for (std::size_t i = 0; i < n4; ++i) {
         o.dK[0][i] = j[i] * g.A0[i];
-        o.dK[std::size_t(o.np - 1)][i] = djl[TERM_HALF_ORDER[i]] * g.A[i];
+        o.dK[std::size_t(o.np - 1)][i] = djl[Term_Half_Order(int(i))] * g.A[i];
     }
     for (std::size_t p = 1; p + 1 < std::size_t(o.np); ++p)
         for (std::size_t i = 0; i < n4; ++i) o.dK[p][i] = j[i] * g.D[p][i];
