@@ -936,30 +936,39 @@ TEST(Flipping_Ratio, AnisotropicAtomsAndScatteringLengths) {
     }
 }
 
-TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
-    Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90},
-                {{"Cu", "QUAD", 0.11, 0.23, 0.37, 0.4, 1.0}, {"O", "O", 0.61, 0.17, 0.82, 0.6, 1.0}});
-    f.Species(1, 1, 0.77f, 0.0f);
-    f.Species(2, 2, 0.58f, 0.0f);
+// Atom 1 an orbital of order l (magnetic species 3) with a Slater radial
+// function of power n, its local frame turned about z, Occ 0.9, amplitudes
+// and phases, Zeff 3.2.
+void Set_Orbital_Atom(Flipr_Job& f, int l, int n) {
     Job_State& job = f.job;
+    const int na = 2 * l + 1;
     job.formf.ISPC(1, 2, 1) = 3;
     job.atoms.Spc[0] = 1;
     job.formf.N_Multipole = 1;
-    job.formf.Multipole[0].Radial = {0, -2, 0, 0, 0, 0};
+    job.formf.Multipole[0].Radial = {0, -n, 0, 0, 0, 0};
     job.formf.Multipole[0].Rotation = {{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}};
     f.cj->Value(1, 19) = 0.9f;
-    for (int k = 20; k <= 28; ++k) f.cj->Value(1, k) = k % 2 ? 15.0f * float(k) : 0.3f + 0.1f * float(k % 5);
-    f.cj->Value(1, 29) = 3.2f;
-    int p = 0;
-    for (int k : {1, 2, 3, 4, 5, 19, 20, 21, 22, 25, 26, 29}) f.cj->Refine(1, k, ++p);
-    f.cj->Refine(2, 1, ++p);
-    const std::array<double, 3> h{1, 2, -1};
-    const float R = f.R(1, h, 0.6f, true);
-    // The value: FM from the model at each operator's rotated direction.
+    for (int k = 20; k < 19 + 2 * na; ++k) f.cj->Value(1, k) = k % 2 ? 15.0f * float(k) : 0.3f + 0.1f * float(k % 5);
+    f.cj->Value(1, 19 + 2 * na) = 3.2f;   // Zeff
+}
+
+// The ratio (q2 0.6) of an orbital atom 1 at (0.11, 0.23, 0.37), Biso 0.4,
+// length 0.77 and a plain atom 2 at (0.61, 0.17, 0.82), Biso 0.6, length
+// 0.58, by a direct sum over the prepared operators: FM from the scalar
+// model at each operator's direction of the atom's local frame.
+double Orbital_Direct_Ratio(Flipr_Job& f, const std::array<double, 3>& h) {
+    Job_State& job = f.job;
     const auto& cell = job.crystal.phase[0].Cell;
-    const Vec3<float> u = LTCX_Reflections_Utilities::Unit_Cart_Hklr({1, 2, -1}, cell);
-    const float s2 = float(Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, 1, 2, -1));
+    const Vec3<float> u = LTCX_Reflections_Utilities::Unit_Cart_Hklr({float(h[0]), float(h[1]), float(h[2])}, cell);
+    const float s2 = float(Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, h[0], h[1], h[2]));
     const auto& cache = job.stfac.cache[0];
+    const auto& M = job.formf.Multipole[0].Rotation;
+    const auto mul = [](const auto& m, const Vec3<float>& v) {
+        Vec3<float> r{};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) r[std::size_t(i)] += m[std::size_t(i)][std::size_t(k)] * v[std::size_t(k)];
+        return r;
+    };
     std::complex<double> FN = 0, FM = 0;
     const double x[2][3] = {{0.11, 0.23, 0.37}, {0.61, 0.17, 0.82}}, b[2] = {0.77, 0.58}, B[2] = {0.4, 0.6};
     for (std::size_t o = 0; o < cache.R.size(); ++o) {
@@ -972,25 +981,33 @@ TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
             const std::complex<double> e = std::polar(std::exp(-B[j] * s2), phi);
             FN += b[j] * e;
             if (j == 1) continue;
-            Vec3<float> m{};
-            const auto& M = job.formf.Multipole[0].Rotation;
-            for (int r = 0; r < 3; ++r) m[std::size_t(r)] = M[std::size_t(r)][0] * u[0] + M[std::size_t(r)][1] * u[1] + M[std::size_t(r)][2] * u[2];
-            Vec3<float> fr{}, g{}, v{};
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) fr[std::size_t(r)] += cell.Orth_Cr_cel[std::size_t(r)][std::size_t(c)] * m[std::size_t(c)];
+            const Vec3<float> fr = mul(cell.Orth_Cr_cel, mul(M, u));
+            Vec3<float> g{};
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) g[std::size_t(r)] += Rm[std::size_t(3 * r + c)] * fr[std::size_t(c)];
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) v[std::size_t(r)] += cell.Cr_Orth_cel[std::size_t(r)][std::size_t(c)] * g[std::size_t(c)];
             float mr = 0, mi = 0;
-            FORMF_MODEL(job, 1, 1, s2, v, mr, mi);
+            FORMF_MODEL(job, 1, 1, s2, mul(cell.Cr_Orth_cel, g), mr, mi);
             FM += double(mr) * e;   // the model holds its Occ, the site Occ is 1
         }
     }
-    const double ref = (std::norm(FN) + 0.6 * 0.6 * std::norm(FM) + 2 * 0.95 * 0.6 * (FN.real() * FM.real() + FN.imag() * FM.imag()) +
-                        0.6 * 0.4 * std::norm(FM)) /
-                       (std::norm(FN) + 0.6 * 0.6 * std::norm(FM) - 2 * 0.9 * 0.6 * (FN.real() * FM.real() + FN.imag() * FM.imag()) +
-                        0.6 * 0.4 * std::norm(FM));
+    const double X = FN.real() * FM.real() + FN.imag() * FM.imag(), Q = std::norm(FN) + 0.36 * std::norm(FM);
+    const double sf = 0.24 * std::norm(FM);
+    return (Q + 2 * 0.95 * 0.6 * X + sf) / (Q - 2 * 0.9 * 0.6 * X + sf);
+}
+
+TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
+    Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90},
+                {{"Cu", "QUAD", 0.11, 0.23, 0.37, 0.4, 1.0}, {"O", "O", 0.61, 0.17, 0.82, 0.6, 1.0}});
+    f.Species(1, 1, 0.77f, 0.0f);
+    f.Species(2, 2, 0.58f, 0.0f);
+    Job_State& job = f.job;
+    Set_Orbital_Atom(f, 2, 2);
+    int p = 0;
+    for (int k : {1, 2, 3, 4, 5, 19, 20, 21, 22, 25, 26, 29}) f.cj->Refine(1, k, ++p);
+    f.cj->Refine(2, 1, ++p);
+    const std::array<double, 3> h{1, 2, -1};
+    const float R = f.R(1, h, 0.6f, true);
+    const double ref = Orbital_Direct_Ratio(f, h);
     EXPECT_NEAR(R, ref, 1e-4 * ref);
     const std::vector<float> d = f.deriv;
     int q = 0;
@@ -1023,16 +1040,9 @@ TEST(Flipping_Ratio, OrbitalsOfEveryOrderThroughTheLanes) {
         f.Species(1, 1, 0.77f, 0.0f);
         f.Species(2, 2, 0.58f, 0.0f);
         Job_State& job = f.job;
-        job.formf.ISPC(1, 2, 1) = 3;
-        job.atoms.Spc[0] = 1;
-        job.formf.N_Multipole = 1;
         // A Slater function r^n exp(-zeta r) with n >= l: lower powers need
         // transforms with l > N + 1, which the library's integral gets wrong.
-        job.formf.Multipole[0].Radial = {0, -std::max(2, l), 0, 0, 0, 0};
-        job.formf.Multipole[0].Rotation = {{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}};
-        f.cj->Value(1, 19) = 0.9f;
-        for (int k = 20; k < 19 + 2 * na; ++k) f.cj->Value(1, k) = k % 2 ? 15.0f * float(k) : 0.3f + 0.1f * float(k % 5);
-        f.cj->Value(1, 19 + 2 * na) = 3.2f;   // Zeff
+        Set_Orbital_Atom(f, l, std::max(2, l));
         std::vector<Flipr_Slot> slots;
         for (int k = 19; k <= 19 + 2 * na; ++k) {
             f.cj->Refine(1, k, k - 18);
@@ -1040,41 +1050,8 @@ TEST(Flipping_Ratio, OrbitalsOfEveryOrderThroughTheLanes) {
         }
         const std::array<double, 3> h{1, 2, -1};
         const float R = f.R(1, h, 0.6f);
-        const auto& cell = job.crystal.phase[0].Cell;
-        const Vec3<float> u = LTCX_Reflections_Utilities::Unit_Cart_Hklr({1, 2, -1}, cell);
-        const float s2 = float(Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, 1, 2, -1));
-        const auto& cache = job.stfac.cache[0];
-        ASSERT_EQ(cache.R.size(), 12u);
-        std::complex<double> FN = 0, FM = 0;
-        const double x[2][3] = {{0.11, 0.23, 0.37}, {0.61, 0.17, 0.82}}, b[2] = {0.77, 0.58}, B[2] = {0.4, 0.6};
-        const auto& M = job.formf.Multipole[0].Rotation;
-        const auto mul = [](const auto& m, const Vec3<float>& v) {
-            Vec3<float> r{};
-            for (int i = 0; i < 3; ++i)
-                for (int k = 0; k < 3; ++k) r[std::size_t(i)] += m[std::size_t(i)][std::size_t(k)] * v[std::size_t(k)];
-            return r;
-        };
-        for (std::size_t o = 0; o < cache.R.size(); ++o) {
-            const auto& Rm = cache.R[o];
-            for (int j = 0; j < 2; ++j) {
-                double hp[3];
-                for (int c = 0; c < 3; ++c) hp[c] = h[0] * Rm[std::size_t(c)] + h[1] * Rm[std::size_t(3 + c)] + h[2] * Rm[std::size_t(6 + c)];
-                const double phi = 2 * M_PI * (hp[0] * x[j][0] + hp[1] * x[j][1] + hp[2] * x[j][2] + h[0] * cache.t[o][0] +
-                                               h[1] * cache.t[o][1] + h[2] * cache.t[o][2]);
-                const std::complex<double> e = std::polar(std::exp(-B[j] * s2), phi);
-                FN += b[j] * e;
-                if (j == 1) continue;
-                const Vec3<float> fr = mul(cell.Orth_Cr_cel, mul(M, u));
-                Vec3<float> g{};
-                for (int r = 0; r < 3; ++r)
-                    for (int c = 0; c < 3; ++c) g[std::size_t(r)] += Rm[std::size_t(3 * r + c)] * fr[std::size_t(c)];
-                float mr = 0, mi = 0;
-                FORMF_MODEL(job, 1, 1, s2, mul(cell.Cr_Orth_cel, g), mr, mi);
-                FM += double(mr) * e;
-            }
-        }
-        const double X = FN.real() * FM.real() + FN.imag() * FM.imag(), Q = std::norm(FN) + 0.36 * std::norm(FM);
-        const double sf = 0.24 * std::norm(FM), ref = (Q + 2 * 0.95 * 0.6 * X + sf) / (Q - 2 * 0.9 * 0.6 * X + sf);
+        ASSERT_EQ(job.stfac.cache[0].R.size(), 12u);
+        const double ref = Orbital_Direct_Ratio(f, h);
         EXPECT_NEAR(R, ref, 1e-4 * ref);
         EXPECT_GT(std::abs(ref - 1.0), 1e-3);   // the magnetic part counts
         // Phases in degrees take a step of half a degree.
@@ -1156,14 +1133,7 @@ TEST(Flipping_Ratio, KeptTablesFollowChangedValues) {
     Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90}, {{"Cu", "QUAD", 0.11, 0.23, 0.37, 0.4, 1.0}});
     f.Species(1, 1, 0.77f, 0.0f);
     Job_State& job = f.job;
-    job.formf.ISPC(1, 2, 1) = 3;
-    job.atoms.Spc[0] = 1;
-    job.formf.N_Multipole = 1;
-    job.formf.Multipole[0].Radial = {0, -2, 0, 0, 0, 0};
-    job.formf.Multipole[0].Rotation = {{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}};
-    f.cj->Value(1, 19) = 0.9f;
-    for (int k = 20; k <= 28; ++k) f.cj->Value(1, k) = k % 2 ? 15.0f * float(k) : 0.3f + 0.1f * float(k % 5);
-    f.cj->Value(1, 29) = 3.2f;
+    Set_Orbital_Atom(f, 2, 2);
     const std::array<double, 3> h{1, 2, -1};
     const auto fresh = [&] {
         Flipr_Work w;
