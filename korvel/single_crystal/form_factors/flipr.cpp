@@ -334,17 +334,21 @@ void Atom_Lanes(int n, float* L, int st, const float* xb, const float* bb, float
             for (int q = 0; q < nq; ++q) Store8(Yr + q * st, y[q]);
         }
         // Four partial sums, so the additions do not wait on one another.
-        Lanes8 gs[4] = {Splat8(0.0f), Splat8(0.0f), Splat8(0.0f), Splat8(0.0f)};
-        for (int q = 0; q < nq; ++q) gs[q & 3] += K[q] * y[q];
-        const Lanes8 g = (gs[0] + gs[1]) + (gs[2] + gs[3]);
+        Lanes8 g0 = Splat8(0.0f), g1 = g0, g2 = g0, g3 = g0;
+        int q = 0;
+        for (; q + 4 <= nq; q += 4)
+            g0 += K[q] * y[q], g1 += K[q + 1] * y[q + 1], g2 += K[q + 2] * y[q + 2], g3 += K[q + 3] * y[q + 3];
+        for (; q < nq; ++q) g0 += K[q] * y[q];
+        const Lanes8 g = (g0 + g1) + (g2 + g3);
         Add_Lane_Terms(aM, g, t, L, st, o0, positions, betas);
         if (!model) continue;
         for (int q = 0; q < nq; ++q) aYr[q] += t[0] * y[q], aYi[q] += t[1] * y[q];
     }
+    // The lanes of a sum added pairwise, halves first, in vector registers.
     const auto total = [](const Lanes8& a) {
-        float s = 0.0f;
-        for (int l = 0; l < W; ++l) s += a[l];
-        return s;
+        const Lanes8 h = a + __builtin_shuffle(a, Lanes8i{4, 5, 6, 7, 0, 1, 2, 3});
+        const Lanes8 p = h + __builtin_shuffle(h, Lanes8i{2, 3, 0, 1, 6, 7, 4, 5});
+        return p[0] + p[1];
     };
     // Every sum a caller may read: those not formed are 0.
     for (int k = 0; k < 20; ++k) sN[k] = k < rows ? total(aN[k]) : 0.0f, sM[k] = k < rows ? total(aM[k]) : 0.0f;
