@@ -8,6 +8,7 @@
 #include "math/fixed_format.hpp"
 #include "single_crystal/intint.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/formf_objects.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_mag.hpp"
@@ -196,6 +197,14 @@ void Mdom_Line(std::string& out, const Stfac_Args& a, float F2m, const F2_Refl_W
 
 float CALC_F2_REFL(Job_State& job, const Stfac_Args& a, const std::array<int, 3>& ihkl, float previous,
                    F2_Refl_Work& w, std::string* mdom) {
+    // Special atoms (objects, harmonic atoms) take their form factors from
+    // the objects unless the caller brings its own.
+    if (a.special == nullptr) {
+        const Object_Form_Factors objects(job);
+        Stfac_Args b = a;
+        b.special = &objects;
+        return CALC_F2_REFL(job, b, ihkl, previous, w, mdom);
+    }
     const int ph = a.IPH, n = a.IPAT;
     const std::size_t row = std::size_t(a.IREF - 1), col = std::size_t(n - 1);
     const Stfac_Codes& codes = job.stfac.phase[std::size_t(ph - 1)];

@@ -12,6 +12,7 @@
 #include "single_crystal/intint_context.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "structure_factors/formf_objects.hpp"
 #include "structure_factors/scattering_factor.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_mag.hpp"
@@ -89,6 +90,7 @@ void SIMUL_SX_INTENS(Job_State& job, int n) {
     const int nderiv = std::max(1, int(job.work.param.DERIV.size()));
     w.Size(job, nderiv);
     const std::span<float> scratch(w.scratch.data(), std::size_t(nderiv));
+    const Object_Form_Factors objects(job);
     for (int P = 1; P <= std::min(job.kvc.Nph, NPHT); ++P) {
         if (std::abs(job.phase.In_Pattern(P, n).Irf) != 4 && job.kvc.Cry != 4) continue;
         const Phase_Context c = Make_Context(job, n, P, false);
@@ -110,6 +112,7 @@ void SIMUL_SX_INTENS(Job_State& job, int n) {
             Int_Reflection_Vector(job, c, r, ihkl, H, s2);
             Stfac_Args a = c.base;
             a.work = &w.ws;
+            a.special = &objects;
             a.IREF = r;
             a.HKL = H;
             a.SS = s2;

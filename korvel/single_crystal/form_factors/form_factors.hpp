@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <complex>
 #include <span>
 #include <string_view>
@@ -55,6 +56,8 @@ void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const
 // with dK[p] the derivatives of K by parameter slot[p]. Radial integrals
 // and amplitudes depend on the reflection only, so callers form these once
 // per atom and reflection and evaluate the harmonics per operator.
+// K and the rows of dK hold zeros after their n terms up to a whole number
+// of fours.
 struct Orbital_Coefficients {
     int l = 0, n = 0, np = 0;
     bool zero = false;   // amplitudes of zero norm: nothing is calculated
@@ -64,8 +67,38 @@ struct Orbital_Coefficients {
 };
 inline int Orbital_Terms(int l) { return l == 1 ? 6 : l == 2 ? 15 : 28; }
 void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o);
+// The same in two steps: the angular part, which depends on the atom's Occ,
+// amplitudes and phases alone (K = <j_L> A, the derivatives by Occ <j_L> A0,
+// by Zeff d<j_L>/dZeff A, by the others <j_L> D[p]), and its combination with
+// the radial integrals of a reflection. A caller may keep the angular part
+// while the slots it was formed from keep their values.
+struct Orbital_Angular {
+    int atom = 0, l = 0, n = 0, np = 0;
+    bool zero = false;
+    std::array<float, 28> A{}, A0{};
+    std::array<std::array<float, 28>, 15> D{};
+    std::array<float, 14> key{};   // the slots 19.. it was formed from
+};
+void Orbital_Angular_Part(Job_State& job, int atom, int l, Orbital_Angular& g);
+bool Orbital_Angular_Current(const Job_State& job, int atom, int l, const Orbital_Angular& g);
+// Without `derivatives` only K (dK is left as it was).
+void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl, Orbital_Coefficients& o,
+                     bool derivatives = true);
+// The half order L/2 of term i (index L(L-1)/2 + L + M, L even up to 6).
+inline int Term_Half_Order(int i) { return i < 1 ? 0 : i < 6 ? 1 : i < 15 ? 2 : 3; }
 // The real harmonics y_i(v) of even order up to Lmax (v need not be unit).
 void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y);
+// 1 / sqrt(s) for s > 0 to the last bits of a float, without a library call
+// (so loops over vector lanes calling it vectorise): the exponent halved on
+// the bits, then three Newton steps.
+[[gnu::always_inline]] inline float Inv_Sqrt_Lane(float s) {
+    float y = std::bit_cast<float>(0x5f3759df - (std::bit_cast<int>(s) >> 1));
+    const float h = 0.5f * s;
+    y *= 1.5f - h * y * y;
+    y *= 1.5f - h * y * y;
+    y *= 1.5f - h * y * y;
+    return y;
+}
 // <j_L>, L = 0..2l, and d<j_L>/dZeff of an orbital atom's radial model.
 void Orbital_Radial(Job_State& job, int pattern, int atom, int l, float s2, std::span<float> jl, std::span<float> djl);
 
@@ -97,13 +130,32 @@ void FLIPR_EXTINCTION(const Job_State& job, int pattern, int reflection, int pha
                       float s2, float AN, float BN, float AM, float BM, Flipr_Extinction& e);
 
 // The work tables of FLIPR, one per thread: per atom the derivatives of its
-// magnetic amplitude by each of its 64 parameters and of its nuclear
-// amplitude by x, y, z, Biso and Occ. Grown, never shrunk, so a thread's
-// reflections allocate nothing after the first.
+// magnetic and of its nuclear amplitude by each of its 64 parameters.
+// Grown, never shrunk, so a thread's reflections allocate nothing after the
+// first.
 struct Flipr_Work {
-    std::vector<std::complex<float>> dFM, dFN;
+    std::vector<std::complex<float>> dFM, dFN;   // natm x NAT_P each
     std::array<float, NAT_P> G1{}, G2{}, sr{}, si{};
     Orbital_Coefficients orbital;
+    // Per atom of the phase the angular part of its orbital model, and the
+    // radial integrals of the last orbital atom (atoms of one radial
+    // function share them at a reflection).
+    std::vector<Orbital_Angular> angular;
+    struct Radial_Key {
+        int pattern = 0, kind = 0, l = 0, species = 0;
+        float zeff = 0.0f, s2 = -1.0f;
+        bool operator==(const Radial_Key&) const = default;
+    } radial_key;
+    std::array<float, 4> jl{}, djl{};
+    // The operators in vector lanes (`stride` of them, padded with zeros):
+    // rows of one reflection (rotated indices, h.t, the frame matrices) and
+    // of one atom (its phase factors, terms and harmonics).
+    std::vector<float> lanes;
+    int stride = 0;
+    // The cell matrix and operators the frame rows were formed from, and
+    // the row stride then (0: none formed).
+    std::vector<float> frame_key;
+    int frame_stride = 0;
 };
 
 // The flipping ratio R of reflection a.IREF of phase a.IPH in pattern

@@ -8,6 +8,7 @@
 #include "math/harmonics.hpp"
 #include "math/radial_integrals.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
+#include "single_crystal/form_factors/harmonic_lanes.hpp"
 #include "single_crystal/form_factors/real_gaunt_table.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -27,11 +28,19 @@ int Zeff_Slot(int l) { return 19 + 2 * (2 * l + 1); }
 
 // The entries of REAL_GAUNT of order l: [first, last).
 std::pair<std::size_t, std::size_t> Entries(int l) {
-    std::size_t b = 0;
-    while (b < REAL_GAUNT.size() && REAL_GAUNT[b].l != l) ++b;
-    std::size_t e = b;
-    while (e < REAL_GAUNT.size() && REAL_GAUNT[e].l == l) ++e;
-    return {b, e};
+    using Range = std::pair<std::size_t, std::size_t>;
+    static const std::array<Range, 4> ranges = [] {
+        std::array<Range, 4> r{};
+        for (int k = 1; k <= 3; ++k) {
+            std::size_t b = 0;
+            while (b < REAL_GAUNT.size() && REAL_GAUNT[b].l != k) ++b;
+            std::size_t e = b;
+            while (e < REAL_GAUNT.size() && REAL_GAUNT[e].l == k) ++e;
+            r[std::size_t(k)] = {b, e};
+        }
+        return r;
+    }();
+    return l >= 1 && l <= 3 ? ranges[std::size_t(l)] : Range{0, 0};
 }
 
 }  // namespace
@@ -57,39 +66,33 @@ bool Orbital_Norm_Shown(Job_State& job, int atom) {
     return was;
 }
 
-void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y) {
-    // Norms of the real harmonics: sqrt((2L+1)/(4 pi)) for M = 0,
-    // sqrt((2L+1)/(2 pi) (L-M)!/(L+M)!) otherwise; index base(L) + L + M.
-    static const std::array<float, 49> norm = [] {
-        std::array<float, 49> t{};
+const Harmonic_Tables& Harmonic_Table() {
+    static const Harmonic_Tables t = [] {
+        Harmonic_Tables h;
         for (int L = 0; L <= 6; ++L)
             for (int m = 0; m <= L; ++m) {
                 double r = 1.0;
                 for (int i = L - m + 1; i <= L + m; ++i) r /= double(i);
                 const double n = m == 0 ? std::sqrt((2 * L + 1) / (4 * M_PI)) : std::sqrt((2 * L + 1) / (2 * M_PI) * r);
-                t[std::size_t(L * L + L + m)] = float(n);
-                t[std::size_t(L * L + L - m)] = float(n);
+                h.norm[std::size_t(L * L + L + m)] = float(n);
+                h.norm[std::size_t(L * L + L - m)] = float(n);
             }
-        return t;
-    }();
-    // Recurrence factors (2L-1)/(L-m) and (L+m-1)/(L-m), and (-1)^m (2m-1)!!.
-    struct Rec {
-        std::array<float, 49> a{}, b{};
-        std::array<float, 7> qmm{};
-    };
-    static const Rec rec = [] {
-        Rec t;
         for (int m = 0; m <= 6; ++m) {
             float q = 1.0f;
             for (int i = 1; i <= m; ++i) q *= -float(2 * i - 1);
-            t.qmm[std::size_t(m)] = q;
+            h.qmm[std::size_t(m)] = q;
             for (int L = m + 2; L <= 6; ++L) {
-                t.a[std::size_t(7 * L + m)] = float(2 * L - 1) / float(L - m);
-                t.b[std::size_t(7 * L + m)] = float(L + m - 1) / float(L - m);
+                h.a[std::size_t(7 * L + m)] = float(2 * L - 1) / float(L - m);
+                h.b[std::size_t(7 * L + m)] = float(L + m - 1) / float(L - m);
             }
         }
-        return t;
+        return h;
     }();
+    return t;
+}
+
+void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<float> y) {
+    const Harmonic_Tables& tab = Harmonic_Table();
     float x = v[0], yy = v[1], z = v[2];
     const float s = x * x + yy * yy + z * z;
     if (s <= 1e-10f) {
@@ -110,31 +113,48 @@ void Orbital_Harmonics(int Lmax, const LTCX_Math::Vec3<float>& v, std::span<floa
     // Q(L, m) = P(L, m)(z) / sin^m(theta), Condon-Shortley phase, by recurrence in L.
     const std::size_t room = y.size();
     for (int m = 0; m <= Lmax; ++m) {
-        float q2 = 0.0f, q1 = rec.qmm[std::size_t(m)];
+        float q2 = 0.0f, q1 = tab.qmm[std::size_t(m)];
         for (int L = m; L <= Lmax; ++L) {
             float q = q1;
             if (L == m + 1) q = z * float(2 * m + 1) * q1;
-            else if (L > m + 1) q = rec.a[std::size_t(7 * L + m)] * z * q1 - rec.b[std::size_t(7 * L + m)] * q2;
+            else if (L > m + 1) q = tab.a[std::size_t(7 * L + m)] * z * q1 - tab.b[std::size_t(7 * L + m)] * q2;
             if (L > m) q2 = q1, q1 = q;
             if (L % 2) continue;
             const std::size_t base = std::size_t(L * (L - 1) / 2 + L);
             if (base + std::size_t(m) >= room) continue;
-            const float nq = norm[std::size_t(L * L + L + m)] * q;
+            const float nq = tab.norm[std::size_t(L * L + L + m)] * q;
             y[base + std::size_t(m)] = nq * C[std::size_t(m)];
             if (m > 0) y[base - std::size_t(m)] = nq * S[std::size_t(m)];
         }
     }
 }
 
-void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o) {
+namespace {
+
+// The slots 19.. the angular part of an orbital of order l is formed from:
+// Occ, the amplitudes and the phases.
+int Angular_Slots(int l) { return 2 * (2 * l + 1); }
+
+}  // namespace
+
+bool Orbital_Angular_Current(const Job_State& job, int atom, int l, const Orbital_Angular& g) {
+    if (g.atom != atom || g.l != l) return false;
+    for (int q = 0; q < Angular_Slots(l); ++q)
+        if (job.atoms.value[Atom_Tables::Index(atom, 19 + q)] != g.key[std::size_t(q)]) return false;
+    return true;
+}
+
+void Orbital_Angular_Part(Job_State& job, int atom, int l, Orbital_Angular& g) {
     const int na = 2 * l + 1;
     auto V = [&](int k) -> float& { return job.atoms.value[Atom_Tables::Index(atom, k)]; };
-    o.l = l;
-    o.n = Orbital_Terms(l);
-    o.np = 2 * na + 1;
-    for (int p = 0; p < o.np; ++p) o.slot[std::size_t(p)] = 19 + p;
-    std::fill(o.K.begin(), o.K.end(), 0.0f);
-    for (auto& d : o.dK) std::fill(d.begin(), d.end(), 0.0f);
+    g.atom = atom;
+    g.l = l;
+    g.n = Orbital_Terms(l);
+    g.np = 2 * na + 1;
+    // Only the terms and parameters of this order are read: cleared alone.
+    g.A.fill(0.0f);
+    g.A0.fill(0.0f);
+    std::fill_n(g.D[0].data(), std::size_t(g.np) * g.D[0].size(), 0.0f);
     std::array<float, 7> A{}, a{}, phi{};
     float N2 = 0.0f;
     for (int k = 0; k < na; ++k) {
@@ -148,53 +168,92 @@ void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orb
             phi[std::size_t(k)] = p * DEG;
         }
     }
+    for (int q = 0; q < Angular_Slots(l); ++q) g.key[std::size_t(q)] = V(19 + q);
     const float N = std::sqrt(N2);
-    o.zero = N <= 1e-5f;
-    if (o.zero) {
+    g.zero = N <= 1e-5f;
+    if (g.zero) {
         // Reflections may run on threads: one of them reports, once a run.
 #pragma omp critical(korvel_formf_message)
         if (!Orbital_Norm_Shown(job, atom)) Show_Error_Message(job, "Zero norm of an orbital, nothing is calculated");
         return;
     }
-    for (int k = 0; k < na; ++k) a[std::size_t(k)] = A[std::size_t(k)] / N;
-    std::array<float, 4> jl{}, djl{};
-    Orbital_Radial(job, pattern, atom, l, s2, std::span<float>(jl.data(), std::size_t(l + 1)),
-                   std::span<float>(djl.data(), std::size_t(l + 1)));
+    // cos and sin of each phase once; of the differences by the sum rules.
+    std::array<float, 7> cph{}, sph{};
+    for (int k = 0; k < na; ++k) {
+        a[std::size_t(k)] = A[std::size_t(k)] / N;
+        cph[std::size_t(k)] = std::cos(phi[std::size_t(k)]);
+        sph[std::size_t(k)] = std::sin(phi[std::size_t(k)]);
+    }
     const float occ = V(19), c = FOUR_PI * occ;
-    // ga[j]: derivatives by the normalised amplitude a_j at fixed phases.
-    std::array<std::array<float, 28>, 7> ga{};
-    auto& dOcc = o.dK[0];
-    auto& dZ = o.dK[std::size_t(o.np - 1)];
+    // ga[j]: derivatives by the normalised amplitude a_j at fixed phases;
+    // every term here without its radial integral <j_L>.
+    std::array<std::array<float, 28>, 7> ga;
+    std::fill_n(ga[0].data(), std::size_t(na) * ga[0].size(), 0.0f);
     const auto [b, e] = Entries(l);
     for (std::size_t i = b; i < e; ++i) {
         const Real_Gaunt_Entry& t = REAL_GAUNT[i];
-        const float sgn = (t.L / 2) % 2 ? -1.0f : 1.0f;
         const std::size_t idx = std::size_t(t.L * (t.L - 1) / 2 + t.L + t.M);
-        const float S = sgn * jl[std::size_t(t.L / 2)] * t.G, dS = sgn * djl[std::size_t(t.L / 2)] * t.G;
+        const float S = ((t.L / 2) % 2 ? -1.0f : 1.0f) * t.G;
         const std::size_t k = std::size_t(t.k), kp = std::size_t(t.kp);
         float w = 0.0f;
         if (k == kp) {
             w = a[k] * a[k];
             ga[k][idx] += 2.0f * a[k] * S * c;
         } else {
-            const float cs = std::cos(phi[k] - phi[kp]), sn = std::sin(phi[k] - phi[kp]);
+            const float cs = cph[k] * cph[kp] + sph[k] * sph[kp], sn = sph[k] * cph[kp] - cph[k] * sph[kp];
             w = 2.0f * a[k] * a[kp] * cs;
             ga[k][idx] += 2.0f * a[kp] * cs * S * c;
             ga[kp][idx] += 2.0f * a[k] * cs * S * c;
             const float dp = 2.0f * a[k] * a[kp] * sn * S * c * DEG;
-            if (k > 0) o.dK[std::size_t(Amp_Slot(int(k)) + 1 - 19)][idx] -= dp;
-            if (kp > 0) o.dK[std::size_t(Amp_Slot(int(kp)) + 1 - 19)][idx] += dp;
+            if (k > 0) g.D[std::size_t(Amp_Slot(int(k)) + 1 - 19)][idx] -= dp;
+            if (kp > 0) g.D[std::size_t(Amp_Slot(int(kp)) + 1 - 19)][idx] += dp;
         }
-        o.K[idx] += c * w * S;
-        dOcc[idx] += FOUR_PI * w * S;
-        dZ[idx] += c * w * dS;
+        g.A[idx] += c * w * S;
+        g.A0[idx] += FOUR_PI * w * S;
     }
-    for (int i = 0; i < o.n; ++i) {
+    const float rN = 1.0f / N;
+    for (int i = 0; i < g.n; ++i) {
         float ag = 0.0f;
         for (int j = 0; j < na; ++j) ag += a[std::size_t(j)] * ga[std::size_t(j)][std::size_t(i)];
         for (int k = 0; k < na; ++k)
-            o.dK[std::size_t(Amp_Slot(k) - 19)][std::size_t(i)] = (ga[std::size_t(k)][std::size_t(i)] - ag * a[std::size_t(k)]) / N;
+            g.D[std::size_t(Amp_Slot(k) - 19)][std::size_t(i)] = (ga[std::size_t(k)][std::size_t(i)] - ag * a[std::size_t(k)]) * rN;
     }
+}
+
+void Orbital_Combine(const Orbital_Angular& g, const float* jl, const float* djl, Orbital_Coefficients& o,
+                     bool derivatives) {
+    o.l = g.l;
+    o.n = g.n;
+    o.np = g.np;
+    o.zero = g.zero;
+    for (int p = 0; p < o.np; ++p) o.slot[std::size_t(p)] = 19 + p;
+    if (g.zero) return;
+    // The terms and, to a whole number of fours, the zeros after them (the
+    // angular part holds zeros there). Occ (row 0) and Zeff (the last row)
+    // apart; between them the amplitudes and phases.
+    const std::size_t n4 = std::size_t(std::min(28, (o.n + 3) / 4 * 4));
+    std::array<float, 28> j{};
+    for (std::size_t i = 0; i < n4; ++i) {
+        j[i] = jl[Term_Half_Order(int(i))];
+        o.K[i] = j[i] * g.A[i];
+    }
+    if (!derivatives) return;
+    for (std::size_t i = 0; i < n4; ++i) {
+        o.dK[0][i] = j[i] * g.A0[i];
+        o.dK[std::size_t(o.np - 1)][i] = djl[Term_Half_Order(int(i))] * g.A[i];
+    }
+    for (std::size_t p = 1; p + 1 < std::size_t(o.np); ++p)
+        for (std::size_t i = 0; i < n4; ++i) o.dK[p][i] = j[i] * g.D[p][i];
+}
+
+void Orbital_Prepare(Job_State& job, int pattern, int atom, int l, float s2, Orbital_Coefficients& o) {
+    Orbital_Angular g;
+    Orbital_Angular_Part(job, atom, l, g);
+    std::array<float, 4> jl{}, djl{};
+    if (!g.zero)
+        Orbital_Radial(job, pattern, atom, l, s2, std::span<float>(jl.data(), std::size_t(l + 1)),
+                       std::span<float>(djl.data(), std::size_t(l + 1)));
+    Orbital_Combine(g, jl.data(), djl.data(), o);
 }
 
 void Orbital_Model(Job_State& job, int pattern, int atom, int l, float s2, const LTCX_Math::Vec3<float>& u,

@@ -10,6 +10,8 @@
 #include "single_crystal/intint.hpp"
 #include "math/fixed_format.hpp"
 #include "single_crystal/tests/intint_job.hpp"
+#include "structure_factors/formf_objects.hpp"
+#include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/tests/mag_job.hpp"
 #include "state/run_files.hpp"
@@ -581,6 +583,52 @@ TEST(Calc_F2_Refl, NuclearPartOfTypeTen) {
         EXPECT_FLOAT_EQ(CALC_F2_REFL(job, a, {2, 1, 3}, 55.0f, w), c.want) << c.icod << " " << c.jbt;
         EXPECT_EQ(job.work.point.BK(std::size_t(bk - 1), 0), -7.0f);
     }
+}
+
+// A sphere atom: without a form factor of the caller the dispatcher gives
+// the kernel the objects' one (the sphere's A Phi1(QR), not the species' f),
+// and a caller's own form factor is the one the kernel uses.
+class Constant_Form_Factor : public Special_Form_Factor {
+public:
+    void Evaluate(int, int, int, int, float, const std::array<float, 3>&, float& fr, float& fi,
+                  std::span<float, NAT_P> dfr, std::span<float, NAT_P> dfi) const override {
+        fr = 4.0f;
+        fi = 0.0f;
+        std::fill(dfr.begin(), dfr.end(), 0.0f);
+        std::fill(dfi.begin(), dfi.end(), 0.0f);
+    }
+};
+
+TEST(Calc_F2_Refl, SpecialAtomsTakeTheObjectsFormFactor) {
+    Intint_Job t{"P 1 21/c 1", Cell, Atoms()};
+    Job_State& job = t.job;
+    job.atoms.Species[0] = "SPHE";
+    job.formf.ISPC(1, 1, 1) = -1;
+    t.cj->Value(1, 19) = 1.2f;   // R
+    t.cj->Value(1, 20) = 3.0f;   // A
+    t.cj->Value(1, 21) = 1.0f;   // homogeneous sphere
+    Clear_Structure_Caches(job);
+    F2_Refl_Work w;
+    w.Size(job, 200);
+    const int j = t.Add(2, 1, 3, 100.0f, 1.0f);
+    auto a = t.cj->Args(t.Slot(j), 2, 1, 3);
+    const Object_Form_Factors objects(job);
+    Stfac_Args b = a;
+    b.special = &objects;
+    float sphere = 0.0f, plain = 0.0f, constant = 0.0f;
+    STFAC_CRYSTAL(job, b, sphere);
+    const Constant_Form_Factor four;
+    b.special = &four;
+    STFAC_CRYSTAL(job, b, constant);
+    EXPECT_FLOAT_EQ(CALC_F2_REFL(job, a, {2, 1, 3}, 0.0f, w), sphere);
+    EXPECT_FLOAT_EQ(CALC_F2_REFL(job, b, {2, 1, 3}, 0.0f, w), constant);
+    // The sphere is no plain atom of the species.
+    job.atoms.Species[0] = "Fe";
+    job.formf.ISPC(1, 1, 1) = 1;
+    Clear_Structure_Caches(job);
+    STFAC_CRYSTAL(job, a, plain);
+    EXPECT_GT(std::abs(sphere - plain), 1e-3f * plain);
+    EXPECT_GT(std::abs(sphere - constant), 1e-3f * constant);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Shape functions of the scattering objects: the limits, the box against a
 // numerical integral over its volume, and the derivatives against central
-// differences.
+// differences (numpy's and scipy's values in objects_numpy_check.py).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -195,6 +197,30 @@ TEST(FormfObjects, HollowCylinderIsItsVolumeIntegralAlongAndAcrossItsAxis) {
         EXPECT_NEAR(F, ref, 1e-4 * PI * H * Rext * Rext) << q[0] << " " << q[1];
     }
     EXPECT_NEAR(FORMF_SHAPE(o, {0, 0, 0}, true, V), PI * H * (Rext * Rext - Rint * Rint), 1e-12);
+}
+
+// With KORVEL_OBJECTS_TABLE set: boxes ("box Q a b c theta phi B") and the
+// hollow cylinder with its axis along z ("cylinder Rint Rext H q_axial
+// q_across F"), along, across and oblique to the axes, for
+// objects_numpy_check.py.
+TEST(FormfObjects, ReferenceTable) {
+    const char* path = std::getenv("KORVEL_OBJECTS_TABLE");
+    if (path == nullptr) GTEST_SKIP() << "written for the numpy and scipy comparison only";
+    std::ofstream out(path);
+    out.precision(15);
+    for (double Q : {0.0, 0.4, 1.3, 2.9})
+        for (const auto& a : std::vector<std::array<double, 2>>{{0.7, 0.4}, {0.0, 0.0}, {PI / 2, 0.0}, {PI / 2, 0.9},
+                                                               {1.1, PI / 2}, {2.3, -1.2}})
+            out << "box " << Q << " 1.3 0.8 2.1 " << a[0] << ' ' << a[1] << ' '
+                << FORMF_BOX(Q, 1.3, 0.8, 2.1, a[0], a[1], false).B << '\n';
+    Object_Setup o = Object(Object_Shape::Cylinder);
+    o.Phi = o.Th = o.Chi = 0;   // axis along z
+    Object_Rotation(o);
+    std::array<double, 12> V{};
+    for (const auto& q : std::vector<std::array<double, 2>>{
+             {0.0, 0.0}, {0.4, 0.0}, {1.7, 0.0}, {0.0, 0.6}, {0.0, 2.2}, {0.4, 0.7}, {1.1, 1.3}, {2.5, 0.3}})
+        out << "cylinder " << o.p[0] << ' ' << o.p[1] << ' ' << o.p[2] << ' ' << q[0] << ' ' << q[1] << ' '
+            << FORMF_SHAPE(o, {q[1], 0.0, q[0]}, false, V) << '\n';
 }
 
 TEST(FormfObjects, EllipsoidAtZeroIsItsWeightedVolume) {

@@ -4,6 +4,7 @@
 // atoms with one <j0> species.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,26 @@
 #include "structure_factors/tests/crystal_job.hpp"
 
 namespace Korvel::Testing {
+
+// The magnetic group of phase 1 from the space group's operators; those
+// listed in `reversed` (0-based) reverse time. Moments turn by theta det(R) R.
+inline void Set_Magnetic_Group(Job_State& job, const std::string& group, const std::vector<int>& reversed = {}) {
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, g);
+    auto& mg = job.crystal.phase[0].MGp;
+    mg.Multip = g.Multiplicity;
+    mg.SymOp.assign(g.SymOp.begin(), g.SymOp.begin() + g.Multiplicity);
+    mg.MSymOp.assign(std::size_t(g.Multiplicity), {});
+    for (int s = 0; s < g.Multiplicity; ++s) {
+        const auto& r = g.SymOp[std::size_t(s)].Rotation;
+        const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                        r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+        const int theta = std::find(reversed.begin(), reversed.end(), s) != reversed.end() ? -1 : 1;
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                mg.MSymOp[std::size_t(s)].Rotation[std::size_t(i)][std::size_t(k)] = theta * det * r[std::size_t(i)][std::size_t(k)];
+    }
+}
 
 struct Mag_Atom {
     std::string label;

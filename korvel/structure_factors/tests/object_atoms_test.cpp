@@ -142,6 +142,43 @@ TEST(ObjectAtoms, EllipsoidThroughItsSetUpAndTheListing) {
     EXPECT_EQ(text.find("Form factor option"), text.rfind("Form factor option"));
 }
 
+// The listing blocks of a hollow cylinder and of two boxes, as the run
+// listing lays them out (text immediately followed by its value).
+TEST(ObjectAtoms, CylinderAndBoxListingBlocks) {
+    struct Case {
+        const char* label;
+        std::vector<std::pair<int, float>> slots;
+        std::string block;
+    };
+    const std::vector<Case> cases = {
+        {"CYLI",
+         {{19, 1.5f}, {20, 3.0f}, {21, 4.0f}, {27, 0.5f}, {26, 0.25f}, {28, -0.125f}, {29, -1.0f}, {30, 1.0f}},
+         "\n ==> Ob1        0.10000 0.20000 0.30000\n"
+         "         Rint.=  1.500   Rext.=  3.000   Height=  4.000\n"
+         "         Th.= 0.500   Phi= 0.250   Chi=-0.125\n"
+         "         D.Sh1=  -1.000   D.sh2=   1.000\n"},
+        {"PARA",
+         {{19, 2.0f}, {20, 3.0f}, {21, 1.5f}, {22, 1.0f}, {23, 1.2f}, {24, 0.7f}, {27, 0.5f}, {29, 1.0f}, {30, -0.6f}},
+         "\n ==> Ob1        0.10000 0.20000 0.30000\n"
+         "         XL1= 2.000   YL1= 3.000   ZL1= 1.500\n"
+         "         XL2= 1.000   YL2= 1.200   ZL2= 0.700\n"
+         "         Th.= 0.500   Phi= 0.000   Chi= 0.000\n"
+         "         D.Sh1=   1.000   D.sh2=  -0.600\n"},
+    };
+    for (const Case& c : cases) {
+        Temp_Folder dir("object_blocks");
+        auto cj = Object_Job(c.label, 1);
+        cj->Open_Listing();
+        for (const auto& [q, v] : c.slots) cj->Value(1, q) = v;
+        Fill_Atoms(*cj);
+        cj->job.cycle.ICYCLE = 1;
+        OBJECT_SETUP(cj->job, cj->job.stfac.cache[0]);
+        const std::string text = cj->Listing();
+        EXPECT_NE(text.find("Form factor option\n"), std::string::npos) << c.label;
+        EXPECT_NE(text.find(c.block), std::string::npos) << c.label << "\n" << text;
+    }
+}
+
 TEST(ObjectAtoms, AHundredObjectsRunAndTheHundredAndFirstStops) {
     auto ok = Object_Job("CYLI", MAX_OBJECTS);
     Fill_Atoms(*ok);

@@ -72,21 +72,7 @@ std::vector<std::pair<int, int>> Refine_All(Mag_Job& mj, int atoms, const std::v
 // A magnetic group from a space group's full operator list: theta_s = -1
 // for the operators listed in `reversed` (0-based), M_s = theta det(R) R.
 void Set_Shubnikov(Mag_Job& mj, const std::string& group, const std::vector<int>& reversed, int jbt = 10) {
-    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
-    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(group, g);
-    auto& mg = mj.job.crystal.phase[0].MGp;
-    mg.Multip = g.Multiplicity;
-    mg.SymOp.assign(g.SymOp.begin(), g.SymOp.begin() + g.Multiplicity);
-    mg.MSymOp.assign(std::size_t(g.Multiplicity), {});
-    for (int s = 0; s < g.Multiplicity; ++s) {
-        const Mat3i& r = g.SymOp[std::size_t(s)].Rotation;
-        const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-                        r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
-        const int theta = std::find(reversed.begin(), reversed.end(), s) != reversed.end() ? -1 : 1;
-        for (int i = 0; i < 3; ++i)
-            for (int k = 0; k < 3; ++k)
-                mg.MSymOp[std::size_t(s)].Rotation[std::size_t(i)][std::size_t(k)] = theta * det * r[std::size_t(i)][std::size_t(k)];
-    }
+    Set_Magnetic_Group(mj.job, group, reversed);
     mj.job.stfac.phase[0].Jbt = jbt;
     mj.job.stfac.phase[0].Isy = 2;
     // A nuclear species: a constant scattering length, and f''.

@@ -4,8 +4,11 @@
 The structure-factor test program writes, for a distorted perovskite in
 P 21 and in P 21/c, the structure its mode amplitudes make, written out,
 and the modes kernel's F at a set of reflections (test
-StfacModes.ReferenceTable); cctbx computes F of the written-out structure
-in the same group, with the neutron lengths as constant gaussians.
+StfacModes.ReferenceTable), once with displacive amplitudes alone and once
+as a nuclear-and-magnetic mode phase with an occupational amplitude too
+(the occupancies it makes written out); cctbx computes F of the
+written-out structure in the same group, with the neutron lengths as
+constant gaussians.
 
     stfac_modes_cctbx_check.py <korvel_structure_factors_tests>
 """

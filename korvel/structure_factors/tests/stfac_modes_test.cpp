@@ -1,6 +1,7 @@
 // The structure factor of a phase described by symmetry-mode amplitudes:
-// the same as the crystal kernel on the displaced structure written out by
-// hand, the amplitude derivatives against central differences, and the
+// the same as the crystal kernel on the displaced structure (and with an
+// occupational amplitude, the occupancies) written out by hand, the
+// amplitude derivatives against central differences, and the
 // refusal of records that name amplitudes the phase does not have.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/tests/crystal_job.hpp"
+#include "structure_factors/tests/mag_job.hpp"
 
 namespace Korvel {
 namespace {
@@ -92,6 +94,47 @@ std::vector<Test_Atom> Displaced_Atoms() {
     return moved;
 }
 
+// The same perovskite as a nuclear-and-magnetic mode phase without moments:
+// the two refined displacive amplitudes (the third kept), and one
+// occupational amplitude (slot 101) that empties Sr1 and fills O2.
+struct Occupation_Job : Mode_Job {
+    explicit Occupation_Job(const char* group) : Mode_Job(group) {
+        Job_State& job = cj->job;
+        job.stfac.phase[0].Jbt = -6;
+        job.stfac.phase[0].Isy = 2;
+        // The magnetic group: the group's operators, none reversing time.
+        Set_Magnetic_Group(job, group);
+        Phase_Modes& pm = job.modes.phase[0];
+        pm.Scalar_Modes = {{1, "Sr1", "GM1", -0.35f}, {1, "O2", "GM1", 0.2f}};
+        pm.N_scalar_modes = 2;
+        pm.N_scalar_amplitudes = 1;
+        pm.Scalar_Amplitudes_Refined = true;
+        Amplitude(4) = 0.6f;
+        Refine_Amplitude(4, 3, 1.0f);
+        job.codes.NUM_LSQ_PARAMS = 3;
+    }
+    // The nuclear part (the value-only kernel's, which must be the same).
+    float Nuclear(const Stfac_Args& a) {
+        PREPARE_STFAC_PHASE(cj->job, 1);
+        float nuc = 0, mag = 0, nd = 0, ndm = 0;
+        STFAC_NUC_MAG_MODES(cj->job, a, nuc, mag, {});
+        const std::complex<double> F = cj->F(a.IREF);
+        STFAC_MAG_MODES_ND(cj->job, a, nd, ndm, {});
+        EXPECT_EQ(nd, nuc);
+        EXPECT_EQ(mag, 0.0f);
+        EXPECT_NEAR(std::abs(cj->F(a.IREF) - F), 0.0, 1e-6 * std::max(1.0, std::abs(F)));
+        return nuc;
+    }
+};
+
+// Occupancies the occupational amplitude gives, by hand.
+std::vector<Test_Atom> Occupied_Atoms() {
+    std::vector<Test_Atom> moved = Displaced_Atoms();
+    moved[0].occ += 0.6 * -0.35;
+    moved[3].occ += 0.6 * 0.2;
+    return moved;
+}
+
 TEST(StfacModes, EqualsTheCrystalKernelOnTheDisplacedStructure) {
     for (const char* group : {"P 21", "P 21/c"}) {
         SCOPED_TRACE(group);
@@ -110,6 +153,39 @@ TEST(StfacModes, EqualsTheCrystalKernelOnTheDisplacedStructure) {
     }
 }
 
+// The occupational amplitude: F2 and F of the explicit structure with the
+// occupancies it makes, and its derivative with the displacive ones against
+// central differences.
+TEST(StfacModes, OccupationalAmplitudeEqualsTheExplicitOccupancies) {
+    for (const char* group : {"P 21", "P 21/c"}) {
+        SCOPED_TRACE(group);
+        Occupation_Job mj(group);
+        Crystal_Job plain(group, Occupied_Atoms(), Species, 1);
+        plain.cell = mj.cj->cell;
+        int iref = 0;
+        double largest = 0;
+        for (const auto& h : Reflections) {
+            ++iref;
+            const float nuc = mj.Nuclear(mj.cj->Args(iref, h[0], h[1], h[2]));
+            const float ref = plain.F2(plain.Args(iref, h[0], h[1], h[2]));
+            EXPECT_NEAR(nuc, ref, 1e-5 * std::max(1.0f, ref));
+            EXPECT_NEAR(std::abs(mj.cj->F(iref) - plain.F(iref)), 0.0, 1e-5);
+            std::vector<float> d(4, 0.0f);
+            mj.Nuclear(mj.cj->Args(iref, h[0], h[1], h[2], d));
+            const Stfac_Args a = mj.cj->Args(iref, h[0], h[1], h[2]);
+            for (int m : {1, 2, 4}) {
+                const double numeric =
+                    Five_Point_In(mj.cj->job, mj.Amplitude(m), 1e-2, [&] { return double(mj.Nuclear(a)); });
+                EXPECT_NEAR(d[std::size_t(m == 4 ? 2 : m - 1)], numeric, 2e-3 * std::max(1.0, std::abs(numeric)))
+                    << "amplitude " << m << " hkl " << h[0] << h[1] << h[2];
+                if (m == 4) largest = std::max(largest, std::abs(numeric));
+            }
+        }
+        // The occupancies change F2 well above the tolerance.
+        EXPECT_GT(largest, 0.05);
+    }
+}
+
 // With KORVEL_MODES_TABLE set: per group the displaced structure written
 // out ("atom label b x y z biso occ") and the modes kernel's F ("refl h k l
 // A B"), for stfac_modes_cctbx_check.py.
@@ -118,10 +194,14 @@ TEST(StfacModes, ReferenceTable) {
     if (path == nullptr) GTEST_SKIP() << "written for the cctbx comparison only";
     std::ofstream out(path);
     out.precision(9);
-    for (const char* group : {"P 21", "P 21/c"}) {
-        Mode_Job mj(group);
-        const std::vector<Test_Atom> moved = Displaced_Atoms();
-        out << "group " << group << "\ncell";
+    for (const char* group : {"P 21", "P 21/c", "P 21 occupational", "P 21/c occupational"}) {
+        const std::string name = group;
+        const bool occupational = name.find(" occupational") != std::string::npos;
+        const std::string symbol = name.substr(0, name.find(" occupational"));
+        Occupation_Job oj(symbol.c_str());
+        Mode_Job mj(symbol.c_str());
+        const std::vector<Test_Atom> moved = occupational ? Occupied_Atoms() : Displaced_Atoms();
+        out << "group " << symbol << "\ncell";
         for (double v : mj.cj->cell) out << ' ' << v;
         out << '\n';
         for (const Test_Atom& t : moved) {
@@ -135,8 +215,11 @@ TEST(StfacModes, ReferenceTable) {
             for (int k = 0; k <= 2; ++k)
                 for (int l = 0; l <= 3; ++l) {
                     if (h == 0 && k == 0 && l == 0) continue;
-                    mj.F2(mj.cj->Args(1, h, k, l));
-                    const std::complex<double> F = mj.cj->F(1);
+                    if (occupational)
+                        oj.Nuclear(oj.cj->Args(1, h, k, l));
+                    else
+                        mj.F2(mj.cj->Args(1, h, k, l));
+                    const std::complex<double> F = (occupational ? oj.cj : mj.cj)->F(1);
                     out << "refl " << h << ' ' << k << ' ' << l << ' ' << F.real() << ' ' << F.imag() << '\n';
                 }
         out << "end\n";

@@ -8,12 +8,15 @@
 #include <fstream>
 #include <functional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "math/radial_integrals.hpp"
 #include "crystal/reflections.hpp"
 #include "math/harmonics.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
+#include "single_crystal/form_factors/harmonic_lanes.hpp"
 #include "single_crystal/form_factors/real_gaunt_table.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
@@ -364,6 +367,28 @@ TEST(Orbital_Models, FastHarmonicsEqualTheLibrarys) {
     }
 }
 
+// The eight-lane harmonics of the flipping ratio against the library's, in
+// every lane: unit and longer directions, the poles, and a null direction
+// (no harmonics).
+TEST(Orbital_Models, LaneHarmonicsEqualTheLibrarys) {
+    const std::array<Vec3<float>, 8> v = {Vec3<float>{0.3f, -0.5f, 0.81f}, {0, 0, 1}, {0, 0, -2}, {1, 0, 0},
+                                          {-0.2f, 0.9f, -0.4f}, {0, 0, 0}, {2.5f, 1.5f, -0.5f}, {0, -1, 0}};
+    Lanes8 x, y, z;
+    for (int l = 0; l < 8; ++l) x[l] = v[std::size_t(l)][0], y[l] = v[std::size_t(l)][1], z[l] = v[std::size_t(l)][2];
+    for (int Lmax : {2, 4, 6}) {
+        Lanes8 out[28];
+        Harmonic_Block(Harmonic_Table(), Lmax, x, y, z, out);
+        for (int l = 0; l < 8; ++l)
+            for (int L = 0; L <= Lmax; L += 2)
+                for (int M = -L; M <= L; ++M) {
+                    const float want = l == 5 ? 0.0f
+                                              : LTCX_Harmonic_Functions::Real_Harmonic_Ylmp(L, std::abs(M), M < 0 ? -1 : 1,
+                                                                                            v[std::size_t(l)]);
+                    EXPECT_NEAR(out[L * (L - 1) / 2 + L + M][l], want, 2e-6f) << "lane " << l << " L " << L << " M " << M;
+                }
+    }
+}
+
 struct Orbital_Job : Model_Job {
     // Atom 1 with keyword `key`, Slater radial function r^2 exp(-zeta r).
     explicit Orbital_Job(const char* key, int v = -2) {
@@ -601,6 +626,33 @@ struct Flipr_Job {
     }
 };
 
+// A refined value and its parameter number.
+struct Flipr_Slot {
+    float* v;
+    int p;
+};
+// The analytic derivatives of R at h (q2 0.6) against central differences,
+// the step of each slot from `step`; returns the analytic ones.
+std::vector<float> Expect_Ratio_Derivatives(Flipr_Job& f, const std::vector<Flipr_Slot>& slots,
+                                            const std::array<double, 3>& h,
+                                            const std::function<float(const Flipr_Slot&)>& step, const std::string& what) {
+    f.R(1, h, 0.6f, true);
+    const std::vector<float> d = f.deriv;
+    for (const Flipr_Slot& s : slots) {
+        const float keep = *s.v, e = step(s);
+        *s.v = keep + e;
+        Clear_Structure_Cache(f.job, 1);
+        const float r1 = f.R(1, h, 0.6f);
+        *s.v = keep - e;
+        Clear_Structure_Cache(f.job, 1);
+        const float r2 = f.R(1, h, 0.6f);
+        *s.v = keep;
+        const float cd = (r1 - r2) / (2 * e);
+        EXPECT_NEAR(d[std::size_t(s.p - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << what << " param " << s.p;
+    }
+    return d;
+}
+
 double Ratio(double FN2, double FM2, double X, double q2, double Pp, double Pm) {
     return (FN2 + q2 * FM2 + 2 * Pp * q2 * X) / (FN2 + q2 * FM2 - 2 * Pm * q2 * X);
 }
@@ -803,11 +855,7 @@ TEST(Flipping_Ratio, DerivativesAgainstCentralDifferences) {
         f.job.crystal.phase[0].Ext_Model = model;
         f.job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.2f;
         f.job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.3f;
-        struct Slot {
-            float* v;
-            int p;
-        };
-        std::vector<Slot> slots;
+        std::vector<Flipr_Slot> slots;
         int p = 0;
         for (int j = 1; j <= 2; ++j)
             for (int k : {1, 2, 3, 4, 5, 19}) {
@@ -821,48 +869,106 @@ TEST(Flipping_Ratio, DerivativesAgainstCentralDifferences) {
             f.job.phase_params.number[q(13)] = ++p;
             slots.push_back({&f.job.phase_params.value[q(13)], p});
         }
-        const std::array<double, 3> h{1, 2, -1};
-        f.R(1, h, 0.6f, true);
-        const std::vector<float> d = f.deriv;
-        for (const Slot& s : slots) {
-            const float keep = *s.v, e = 1e-3f * std::max(1.0f, std::abs(keep));
-            *s.v = keep + e;
-            Clear_Structure_Cache(f.job, 1);
-            const float r1 = f.R(1, h, 0.6f);
-            *s.v = keep - e;
-            Clear_Structure_Cache(f.job, 1);
-            const float r2 = f.R(1, h, 0.6f);
-            *s.v = keep;
-            const float cd = (r1 - r2) / (2 * e);
-            EXPECT_NEAR(d[std::size_t(s.p - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << "model " << model << " param " << s.p;
-        }
+        Expect_Ratio_Derivatives(
+            f, slots, {1, 2, -1}, [](const Flipr_Slot& s) { return 1e-3f * std::max(1.0f, std::abs(*s.v)); },
+            "model " + std::to_string(model));
     }
 }
 
-TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
-    Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90},
-                {{"Cu", "QUAD", 0.11, 0.23, 0.37, 0.4, 1.0}, {"O", "O", 0.61, 0.17, 0.82, 0.6, 1.0}});
-    f.Species(1, 1, 0.77f, 0.0f);
-    f.Species(2, 2, 0.58f, 0.0f);
+// Anisotropic atoms and a refinable scattering length b' + i b'' ("ANOM",
+// slots 19 and 20) beside a magnetic atom in P 1: the ratio against the
+// closed form with each atom's D(h) = exp(-h'B h), and the betas' and the
+// lengths' derivatives against central differences.
+TEST(Flipping_Ratio, AnisotropicAtomsAndScatteringLengths) {
+    for (int model : {0, 1}) {
+        Flipr_Job f("P 1", {4.1, 5.3, 6.2, 90, 95, 90},
+                    {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "ANOM", 0.61, 0.17, 0.82, 0.6, 0.8}});
+        f.Species(1, 1, 0.945f, 3.0f);
+        f.job.formf.Species(2, 1).Dfp = 0.3f;   // the species' own length does not apply
+        f.job.formf.ISPC(2, 1, 1) = -2;
+        f.cj->Value(2, 19) = 0.58f;
+        f.cj->Value(2, 20) = 0.05f;
+        const float beta[2][6] = {{0.011f, 0.007f, 0.005f, 0.002f, -0.001f, 0.0015f},
+                                  {0.009f, 0.012f, 0.004f, -0.002f, 0.001f, 0.003f}};
+        for (int j = 1; j <= 2; ++j)
+            for (int k = 0; k < 6; ++k) f.cj->Value(j, 13 + k) = beta[j - 1][k];
+        f.job.crystal.phase[0].Ext_Model = model;
+        f.job.phase_params.value[Phase_Params::Index(1, 13, 1)] = 0.2f;
+        const std::array<double, 3> h{1, 2, -1};
+        if (model == 0) {
+            const double s2 = Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, h[0], h[1], h[2]);
+            const double x[2][3] = {{0.11, 0.23, 0.37}, {0.61, 0.17, 0.82}}, B[2] = {0.4, 0.6}, occ[2] = {1.0, 0.8};
+            const std::complex<double> b[2] = {0.945, {0.58, 0.05}};
+            std::complex<double> FN = 0, FM = 0;
+            for (int j = 0; j < 2; ++j) {
+                double q = 0;
+                const double m[6] = {h[0] * h[0], h[1] * h[1], h[2] * h[2], 2 * h[0] * h[1], 2 * h[0] * h[2], 2 * h[1] * h[2]};
+                for (int k = 0; k < 6; ++k) q += double(beta[j][k]) * m[k];
+                const std::complex<double> e =
+                    std::polar(std::exp(-B[j] * s2 - q) * occ[j], 2 * M_PI * (h[0] * x[j][0] + h[1] * x[j][1] + h[2] * x[j][2]));
+                FN += b[j] * e;
+                if (j == 0) FM += 0.26954200863838196 * 3.0 * J0(s2) * e;
+            }
+            const double X = FN.real() * FM.real() + FN.imag() * FM.imag();
+            // q2 = 0.6: the spin-flip part q2 (1 - q2) |FM|^2 in both.
+            const double sf = 0.6 * 0.4 * std::norm(FM);
+            const double num = std::norm(FN) + 0.36 * std::norm(FM) + 2 * 0.95 * 0.6 * X + sf;
+            const double den = std::norm(FN) + 0.36 * std::norm(FM) - 2 * 0.9 * 0.6 * X + sf;
+            EXPECT_NEAR(f.R(1, h, 0.6f), num / den, 1e-4 * num / den);
+        }
+        std::vector<Flipr_Slot> slots;
+        int p = 0;
+        for (int j = 1; j <= 2; ++j)
+            for (int k = 13; k <= 18; ++k) {
+                f.cj->Refine(j, k, ++p);
+                slots.push_back({&f.cj->Value(j, k), p});
+            }
+        for (int k : {19, 20}) {
+            f.cj->Refine(2, k, ++p);
+            slots.push_back({&f.cj->Value(2, k), p});
+        }
+        // Betas near 0.01 change D by about 1e-3 at this h with their step.
+        const std::vector<float> d = Expect_Ratio_Derivatives(
+            f, slots, h,
+            [](const Flipr_Slot& s) { return s.p <= 12 ? 5e-4f : 1e-3f * std::max(1.0f, std::abs(*s.v)); },
+            "model " + std::to_string(model));
+        for (const Flipr_Slot& s : slots) EXPECT_NE(d[std::size_t(s.p - 1)], 0.0f) << "param " << s.p;
+    }
+}
+
+// Atom 1 an orbital of order l (magnetic species 3) with a Slater radial
+// function of power n, its local frame turned about z, Occ 0.9, amplitudes
+// and phases, Zeff 3.2.
+void Set_Orbital_Atom(Flipr_Job& f, int l, int n) {
     Job_State& job = f.job;
+    const int na = 2 * l + 1;
     job.formf.ISPC(1, 2, 1) = 3;
     job.atoms.Spc[0] = 1;
     job.formf.N_Multipole = 1;
-    job.formf.Multipole[0].Radial = {0, -2, 0, 0, 0, 0};
+    job.formf.Multipole[0].Radial = {0, -n, 0, 0, 0, 0};
     job.formf.Multipole[0].Rotation = {{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}};
     f.cj->Value(1, 19) = 0.9f;
-    for (int k = 20; k <= 28; ++k) f.cj->Value(1, k) = k % 2 ? 15.0f * float(k) : 0.3f + 0.1f * float(k % 5);
-    f.cj->Value(1, 29) = 3.2f;
-    int p = 0;
-    for (int k : {1, 2, 3, 4, 5, 19, 20, 21, 22, 25, 26, 29}) f.cj->Refine(1, k, ++p);
-    f.cj->Refine(2, 1, ++p);
-    const std::array<double, 3> h{1, 2, -1};
-    const float R = f.R(1, h, 0.6f, true);
-    // The value: FM from the model at each operator's rotated direction.
+    for (int k = 20; k < 19 + 2 * na; ++k) f.cj->Value(1, k) = k % 2 ? 15.0f * float(k) : 0.3f + 0.1f * float(k % 5);
+    f.cj->Value(1, 19 + 2 * na) = 3.2f;   // Zeff
+}
+
+// The ratio (q2 0.6) of an orbital atom 1 at (0.11, 0.23, 0.37), Biso 0.4,
+// length 0.77 and a plain atom 2 at (0.61, 0.17, 0.82), Biso 0.6, length
+// 0.58, by a direct sum over the prepared operators: FM from the scalar
+// model at each operator's direction of the atom's local frame.
+double Orbital_Direct_Ratio(Flipr_Job& f, const std::array<double, 3>& h) {
+    Job_State& job = f.job;
     const auto& cell = job.crystal.phase[0].Cell;
-    const Vec3<float> u = LTCX_Reflections_Utilities::Unit_Cart_Hklr({1, 2, -1}, cell);
-    const float s2 = float(Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, 1, 2, -1));
+    const Vec3<float> u = LTCX_Reflections_Utilities::Unit_Cart_Hklr({float(h[0]), float(h[1]), float(h[2])}, cell);
+    const float s2 = float(Testing::Sin_Theta_Over_Lambda_Sq(f.cj->cell, h[0], h[1], h[2]));
     const auto& cache = job.stfac.cache[0];
+    const auto& M = job.formf.Multipole[0].Rotation;
+    const auto mul = [](const auto& m, const Vec3<float>& v) {
+        Vec3<float> r{};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) r[std::size_t(i)] += m[std::size_t(i)][std::size_t(k)] * v[std::size_t(k)];
+        return r;
+    };
     std::complex<double> FN = 0, FM = 0;
     const double x[2][3] = {{0.11, 0.23, 0.37}, {0.61, 0.17, 0.82}}, b[2] = {0.77, 0.58}, B[2] = {0.4, 0.6};
     for (std::size_t o = 0; o < cache.R.size(); ++o) {
@@ -875,25 +981,33 @@ TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
             const std::complex<double> e = std::polar(std::exp(-B[j] * s2), phi);
             FN += b[j] * e;
             if (j == 1) continue;
-            Vec3<float> m{};
-            const auto& M = job.formf.Multipole[0].Rotation;
-            for (int r = 0; r < 3; ++r) m[std::size_t(r)] = M[std::size_t(r)][0] * u[0] + M[std::size_t(r)][1] * u[1] + M[std::size_t(r)][2] * u[2];
-            Vec3<float> fr{}, g{}, v{};
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) fr[std::size_t(r)] += cell.Orth_Cr_cel[std::size_t(r)][std::size_t(c)] * m[std::size_t(c)];
+            const Vec3<float> fr = mul(cell.Orth_Cr_cel, mul(M, u));
+            Vec3<float> g{};
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) g[std::size_t(r)] += Rm[std::size_t(3 * r + c)] * fr[std::size_t(c)];
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) v[std::size_t(r)] += cell.Cr_Orth_cel[std::size_t(r)][std::size_t(c)] * g[std::size_t(c)];
             float mr = 0, mi = 0;
-            FORMF_MODEL(job, 1, 1, s2, v, mr, mi);
+            FORMF_MODEL(job, 1, 1, s2, mul(cell.Cr_Orth_cel, g), mr, mi);
             FM += double(mr) * e;   // the model holds its Occ, the site Occ is 1
         }
     }
-    const double ref = (std::norm(FN) + 0.6 * 0.6 * std::norm(FM) + 2 * 0.95 * 0.6 * (FN.real() * FM.real() + FN.imag() * FM.imag()) +
-                        0.6 * 0.4 * std::norm(FM)) /
-                       (std::norm(FN) + 0.6 * 0.6 * std::norm(FM) - 2 * 0.9 * 0.6 * (FN.real() * FM.real() + FN.imag() * FM.imag()) +
-                        0.6 * 0.4 * std::norm(FM));
+    const double X = FN.real() * FM.real() + FN.imag() * FM.imag(), Q = std::norm(FN) + 0.36 * std::norm(FM);
+    const double sf = 0.24 * std::norm(FM);
+    return (Q + 2 * 0.95 * 0.6 * X + sf) / (Q - 2 * 0.9 * 0.6 * X + sf);
+}
+
+TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
+    Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90},
+                {{"Cu", "QUAD", 0.11, 0.23, 0.37, 0.4, 1.0}, {"O", "O", 0.61, 0.17, 0.82, 0.6, 1.0}});
+    f.Species(1, 1, 0.77f, 0.0f);
+    f.Species(2, 2, 0.58f, 0.0f);
+    Job_State& job = f.job;
+    Set_Orbital_Atom(f, 2, 2);
+    int p = 0;
+    for (int k : {1, 2, 3, 4, 5, 19, 20, 21, 22, 25, 26, 29}) f.cj->Refine(1, k, ++p);
+    f.cj->Refine(2, 1, ++p);
+    const std::array<double, 3> h{1, 2, -1};
+    const float R = f.R(1, h, 0.6f, true);
+    const double ref = Orbital_Direct_Ratio(f, h);
     EXPECT_NEAR(R, ref, 1e-4 * ref);
     const std::vector<float> d = f.deriv;
     int q = 0;
@@ -911,6 +1025,138 @@ TEST(Flipping_Ratio, OrbitalAtomValueAndDerivatives) {
         const float cd = (r1 - r2) / (2 * e);
         EXPECT_NEAR(d[std::size_t(q - 1)], cd, 2e-3f + 2e-2f * std::abs(cd)) << "atom " << atom << " slot " << k;
     }
+}
+
+// Orbitals of every order (DIPO, QUAD, HXAP) in a group of twelve
+// operators (a whole vector of lanes and a padded one): the ratio against a
+// direct sum of the scalar model at each operator's direction, and every
+// model slot's derivative against central differences.
+TEST(Flipping_Ratio, OrbitalsOfEveryOrderThroughTheLanes) {
+    for (const char* key : {"DIPO", "QUAD", "HXAP"}) {
+        SCOPED_TRACE(key);
+        const int l = std::string_view(key) == "DIPO" ? 1 : std::string_view(key) == "QUAD" ? 2 : 3, na = 2 * l + 1;
+        Flipr_Job f("P 6/m", {4.1, 4.1, 6.2, 90, 90, 120},
+                    {{"M", key, 0.11, 0.23, 0.37, 0.4, 1.0}, {"O", "O", 0.61, 0.17, 0.82, 0.6, 1.0}});
+        f.Species(1, 1, 0.77f, 0.0f);
+        f.Species(2, 2, 0.58f, 0.0f);
+        Job_State& job = f.job;
+        // A Slater function r^n exp(-zeta r) with n >= l: lower powers need
+        // transforms with l > N + 1, which the library's integral gets wrong.
+        Set_Orbital_Atom(f, l, std::max(2, l));
+        std::vector<Flipr_Slot> slots;
+        for (int k = 19; k <= 19 + 2 * na; ++k) {
+            f.cj->Refine(1, k, k - 18);
+            slots.push_back({&f.cj->Value(1, k), k - 18});
+        }
+        const std::array<double, 3> h{1, 2, -1};
+        const float R = f.R(1, h, 0.6f);
+        ASSERT_EQ(job.stfac.cache[0].R.size(), 12u);
+        const double ref = Orbital_Direct_Ratio(f, h);
+        EXPECT_NEAR(R, ref, 1e-4 * ref);
+        EXPECT_GT(std::abs(ref - 1.0), 1e-3);   // the magnetic part counts
+        // Phases in degrees take a step of half a degree.
+        Expect_Ratio_Derivatives(
+            f, slots, h,
+            [&](const Flipr_Slot& s) {
+                const int k = s.p + 18;
+                return k >= 22 && k < 19 + 2 * na && k % 2 == 0 ? 0.5f : 1e-3f * std::max(1.0f, std::abs(*s.v));
+            },
+            key);
+    }
+}
+
+// With KORVEL_FLIPR_TABLE set: per structure its cell, the polarisations,
+// every site of the cell written out ("site x y z b' b'' W0 Biso Occ
+// beta11..beta23") and the ratio at reflections ("refl h k l q2 R"), for
+// flipr_numpy_check.py: a bcc ferromagnet (its one site: FN and FM share the
+// lattice's factor), a two-site ferrimagnet in P -1 and anisotropic atoms
+// beside a refinable scattering length in P 1.
+TEST(Flipping_Ratio, ReferenceTable) {
+    const char* path = std::getenv("KORVEL_FLIPR_TABLE");
+    if (path == nullptr) GTEST_SKIP() << "written for the numpy comparison only";
+    std::ofstream out(path);
+    out.precision(9);
+    struct Site {
+        std::array<double, 3> x;
+        double br, bi, W0, B, occ;
+        std::array<float, 6> beta;
+    };
+    // An I-centred cell leaves out h + k + l odd (no scattering).
+    const auto write = [&](Flipr_Job& f, const std::vector<Site>& sites, bool body_centred = false) {
+        out << "structure\ncell";
+        for (double v : f.cj->cell) out << ' ' << v;
+        out << "\npolar 0.95 0.9\n";
+        for (const Site& t : sites) {
+            out << "site " << t.x[0] << ' ' << t.x[1] << ' ' << t.x[2] << ' ' << t.br << ' ' << t.bi << ' ' << t.W0 << ' '
+                << t.B << ' ' << t.occ;
+            for (float b : t.beta) out << ' ' << b;
+            out << '\n';
+        }
+        for (auto h : std::vector<std::array<double, 3>>{{1, 1, 0}, {2, 0, 0}, {1, 2, -1}, {0, 3, 2}, {2, -1, 1}, {3, 1, 2}})
+            for (double q2 : {1.0, 0.55}) {
+                if (body_centred && std::lround(h[0] + h[1] + h[2]) % 2) continue;
+                out << "refl " << h[0] << ' ' << h[1] << ' ' << h[2] << ' ' << q2 << ' ' << f.R(1, h, float(q2)) << '\n';
+            }
+        out << "end\n";
+    };
+    {
+        Flipr_Job f("I m -3 m", {2.87, 2.87, 2.87, 90, 90, 90}, {{"Fe", "MPOL", 0, 0, 0, 0.35, 1.0}});
+        f.Species(1, 1, 0.945f, 2.2f);
+        write(f, {{{0, 0, 0}, 0.945, 0, 2.2, 0.35, 1.0, {}}}, true);
+    }
+    {
+        Flipr_Job f("P -1", {4.1, 5.3, 6.2, 92, 101, 88},
+                    {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "MPOL", 0.61, 0.17, 0.82, 0.6, 0.8}});
+        f.Species(1, 1, 0.945f, 3.0f);
+        f.Species(2, 2, -0.373f, -1.8f);
+        write(f, {{{0.11, 0.23, 0.37}, 0.945, 0, 3.0, 0.4, 1.0, {}}, {{-0.11, -0.23, -0.37}, 0.945, 0, 3.0, 0.4, 1.0, {}},
+                  {{0.61, 0.17, 0.82}, -0.373, 0, -1.8, 0.6, 0.8, {}}, {{-0.61, -0.17, -0.82}, -0.373, 0, -1.8, 0.6, 0.8, {}}});
+    }
+    {
+        Flipr_Job f("P 1", {4.1, 5.3, 6.2, 90, 95, 90},
+                    {{"A", "MPOL", 0.11, 0.23, 0.37, 0.4, 1.0}, {"B", "ANOM", 0.61, 0.17, 0.82, 0.6, 0.8}});
+        f.Species(1, 1, 0.945f, 3.0f);
+        f.job.formf.ISPC(2, 1, 1) = -2;
+        f.cj->Value(2, 19) = 0.58f;
+        f.cj->Value(2, 20) = 0.05f;
+        const std::array<float, 6> b1 = {0.011f, 0.007f, 0.005f, 0.002f, -0.001f, 0.0015f};
+        const std::array<float, 6> b2 = {0.009f, 0.012f, 0.004f, -0.002f, 0.001f, 0.003f};
+        for (int k = 0; k < 6; ++k) f.cj->Value(1, 13 + k) = b1[std::size_t(k)], f.cj->Value(2, 13 + k) = b2[std::size_t(k)];
+        write(f, {{{0.11, 0.23, 0.37}, 0.945, 0, 3.0, 0.4, 1.0, b1}, {{0.61, 0.17, 0.82}, 0.58, 0.05, 0, 0.6, 0.8, b2}});
+    }
+}
+
+// The work tables keep the operators' frames, an atom's angular part and
+// the radial integrals between reflections: a changed cell, Zeff or
+// amplitude gives what fresh tables give.
+TEST(Flipping_Ratio, KeptTablesFollowChangedValues) {
+    Flipr_Job f("P 2", {4.1, 5.3, 6.2, 90, 97, 90}, {{"Cu", "QUAD", 0.11, 0.23, 0.37, 0.4, 1.0}});
+    f.Species(1, 1, 0.77f, 0.0f);
+    Job_State& job = f.job;
+    Set_Orbital_Atom(f, 2, 2);
+    const std::array<double, 3> h{1, 2, -1};
+    const auto fresh = [&] {
+        Flipr_Work w;
+        Stfac_Args a = f.cj->Args(1, h[0], h[1], h[2]);
+        float r = 0;
+        FLIPR(job, a, r, w);
+        return r;
+    };
+    const float before = f.R(1, h, 0.6f);
+    EXPECT_EQ(before, fresh());
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({4.1f, 5.3f, 6.2f}, {90, 111, 90}, job.crystal.phase[0].Cell, 'A');
+    const float cell = f.R(1, h, 0.6f);
+    EXPECT_EQ(cell, fresh());
+    f.cj->Value(1, 29) = 2.6f;   // Zeff
+    const float zeff = f.R(1, h, 0.6f);
+    EXPECT_EQ(zeff, fresh());
+    f.cj->Value(1, 22) = 40.0f;   // a phase
+    const float phase = f.R(1, h, 0.6f);
+    EXPECT_EQ(phase, fresh());
+    // Each change changed the ratio.
+    EXPECT_NE(before, cell);
+    EXPECT_NE(cell, zeff);
+    EXPECT_NE(zeff, phase);
 }
 
 TEST(Density_Coefficients, ModulusIsTheMagneticAmplitudeInBohrMagnetons) {
