@@ -81,6 +81,8 @@ bool Show_Dialog(Session& s, Dialog_Table& d) {
         c.scroll_bar = i.kind == Item_Kind::Scroll;
         c.step = std::max(1, int(std::lround(i.step)));
         c.text = Is_Button(i.kind) && i.label.empty() ? Button_Label(i.kind) : i.label;
+        // An edit field shows its contents; its label only names it in messages.
+        if (i.kind == Item_Kind::Edit) c.text = LTCX_Text::Trimmed(i.text);
         const bool button = Is_Button(i.kind);
         c.width = i.width ? i.width : button ? 40 : i.kind == Item_Kind::Radio ? 56 : 80;
         c.height = i.height ? i.height : button || i.kind == Item_Kind::Edit ? 12 : i.kind == Item_Kind::Scroll ? 10 : 8;

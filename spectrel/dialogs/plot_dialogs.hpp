@@ -34,8 +34,6 @@ void dialog_box_grille(Session& s);
 void dialog_box_legende(Session& s);
 
 // Zero shift, shifts, offsets (pattern < 1: all patterns), tick rows.
-// The zero shift at x (degrees 2theta): z1 + z2 cos(x/2) + z3 sin(x).
-float decalage_angulaire(const Spectrel_Params& st, float x);
 void dialog_box_zero_shifts(Session& s);
 void dialog_box_shifts(Session& s);
 void dialog_box_offsets(Session& s, int pattern);

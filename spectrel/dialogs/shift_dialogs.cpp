@@ -1,8 +1,8 @@
 // The zero-shift, shift, offset and tick-position dialogs.
 #include <cmath>
-#include <numbers>
 
 #include "math/fixed_format.hpp"
+#include "spectrel/calc/calc.hpp"
 #include "spectrel/dialogs/dialog_parts.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/rendering/plot_services.hpp"
@@ -40,11 +40,6 @@ Dialog_Table& Rows_Dialog(Session& s, const char* name, int form, std::string ti
 std::string Log_Value(const char* label, double v) { return std::string(18, ' ') + label + Fmt_F(v, 10, 4); }
 
 }  // namespace
-
-float decalage_angulaire(const Spectrel_Params& st, float x) {
-    const double rad = std::numbers::pi / 180.0;
-    return float(st.zero_z1 + st.zero_z2 * std::cos(0.5 * x * rad) + st.zero_z3 * std::sin(x * rad));
-}
 
 void dialog_box_zero_shifts(Session& s) {
     Spectrel_Params& st = s.st;
