@@ -3,7 +3,9 @@
 
 The zero-shift dialog is confirmed twice with the same z1, z2, z3; every X
 must then be x - s(x) applied twice, s(x) = z1 + z2 cos(x/2) + z3 sin(x)
-(degrees), evaluated in double precision by numpy, to 1e-5 degrees.
+(degrees), evaluated in double precision by numpy; the plotter keeps its
+X values in single precision, so each step is rounded to float32 here too
+and the two must agree within one float32 spacing of the value.
 
 Usage: check_spectrel_zero_shift.py <zero_shift_dump program>
 Exit 0 when all agree, 1 when one does not, 77 when numpy is missing."""
@@ -27,12 +29,12 @@ def main():
     for z in ((0.1, 0.0, 0.0), (0.0, 0.0, 0.2), (-0.05, 0.03, 0.2), (0.2, -0.1, 0.05)):
         out = subprocess.run([dump] + [repr(v) for v in z], capture_output=True, text=True, check=True).stdout
         rows = np.array([[float(w) for w in line.split()] for line in out.splitlines() if line.strip()])
-        x = rows[:, 0]
-        once = x - shift(x, z)
-        want = once - shift(once, z)
-        err = np.max(np.abs(rows[:, 1] - want))
-        if err > 1e-5:
-            print(f"z = {z}: largest difference {err:.3g}")
+        x = rows[:, 0].astype(np.float32)
+        once = (x - shift(x.astype(np.float64), z).astype(np.float32)).astype(np.float32)
+        want = (once - shift(once.astype(np.float64), z).astype(np.float32)).astype(np.float32)
+        err = np.max(np.abs(rows[:, 1] - want) / np.spacing(np.abs(want)))
+        if err > 1.0:
+            print(f"z = {z}: largest difference {err:.3g} float32 spacings")
             bad += 1
     # z3 = 0.2 moves 90 by 0.2 and 180 by nothing (once): a plain check of
     # the formula itself.
