@@ -121,8 +121,7 @@ void reflexion_text_dialog_box3(Session& s, int phases) {
     Spectrel_Params& st = s.st;
     Plot_Values& pv = Plot_Of(s);
     phases = std::clamp(phases, 0, 16);
-    for (auto* v : {&st.write_indices_reflexion, &st.write_position_reflexion, &st.write_d_reflexion})
-        if (int(v->size()) < phases) v->resize(std::size_t(phases));
+    auto flag = [](const std::vector<bool>& v, std::size_t k) { return k < v.size() && v[k]; };
     Dialog_Table& d = Dialog_Of(s, "reflexion_text_dialog_box3");
     if (!d.built || int(d.items.size()) != 4 * phases + 3) {
         d.built = true;
@@ -133,15 +132,17 @@ void reflexion_text_dialog_box3(Session& s, int phases) {
             y = 20 + 10 * i;
             const std::size_t k = std::size_t(i - 1);
             d.items.push_back(Text(4 * i - 2, Fmt_I(i, 2) + ": ", 10, y, 10));
-            d.items.push_back(Check(4 * i - 1, "", st.write_indices_reflexion[k], 60, y, 10));
-            d.items.push_back(Check(4 * i, "", st.write_position_reflexion[k], 110, y, 10));
-            d.items.push_back(Check(4 * i + 1, "", st.write_d_reflexion[k], 160, y, 10));
+            d.items.push_back(Check(4 * i - 1, "", flag(st.write_indices_reflexion, k), 60, y, 10));
+            d.items.push_back(Check(4 * i, "", flag(st.write_position_reflexion, k), 110, y, 10));
+            d.items.push_back(Check(4 * i + 1, "", flag(st.write_d_reflexion, k), 160, y, 10));
         }
         d.items.push_back(Button(Item_Kind::OK, 4 * phases + 2, 100, y + 20, 30));
         d.items.push_back(Button(Item_Kind::Cancel, 4 * phases + 3, 150, y + 20, 30));
     }
     st.dialog_ok = false;
     if (dialog_box(s, d) != 1) return;
+    for (auto* v : {&st.write_indices_reflexion, &st.write_position_reflexion, &st.write_d_reflexion})
+        if (int(v->size()) < phases) v->resize(std::size_t(phases));
     bool indices = false, positions = false;
     for (int i = 1; i <= phases; ++i) {
         const std::size_t k = std::size_t(i - 1);

@@ -37,6 +37,8 @@ Dialog_Table& Rows_Dialog(Session& s, const char* name, int form, std::string ti
     return d;
 }
 
+double At(const std::vector<double>& v, std::size_t k) { return k < v.size() ? v[k] : 0.0; }
+
 std::string Log_Value(const char* label, double v) { return std::string(18, ' ') + label + Fmt_F(v, 10, 4); }
 
 }  // namespace
@@ -86,20 +88,20 @@ void dialog_box_shifts(Session& s) {
 void dialog_box_offsets(Session& s, int pattern) {
     Spectrel_Params& st = s.st;
     const int n = Slots(st);
-    for (auto* v : {&st.offset_X, &st.offset_Y, &st.total_offset_X, &st.total_offset_Y, &st.pattern_x_offset,
-                    &st.pattern_y_offset})
-        if (int(v->size()) < n) v->resize(std::size_t(n));
     const bool all = st.same_for_all || pattern < 1 || pattern > n;
     const std::size_t k = all ? 0 : std::size_t(pattern - 1);
     const std::string title = all ? "Same offset values for all curves:" : Pattern_Title(st, pattern);
     Dialog_Table& d =
         Rows_Dialog(s, "dialog_box_offsets", 3623, title, 150,
-                    {{"X offset:", all ? st.offset_x : st.offset_X[k]}, {"Y offset:", all ? st.offset_y : st.offset_Y[k]}},
+                    {{"X offset:", all ? st.offset_x : At(st.offset_X, k)}, {"Y offset:", all ? st.offset_y : At(st.offset_Y, k)}},
                     50, 50, 50, 100, 43);
     st.dialog_ok = false;
     if (dialog_box(s, d) != 1) return;
     double x = 0, y = 0;
     if (!Read_Numbers(s, d, {2, 4}, {&x, &y})) return;
+    for (auto* v : {&st.offset_X, &st.offset_Y, &st.total_offset_X, &st.total_offset_Y, &st.pattern_x_offset,
+                    &st.pattern_y_offset})
+        if (int(v->size()) < n) v->resize(std::size_t(n));
     if (!all) {
         st.offset_X[k] = st.pattern_x_offset[k] = x;
         st.offset_Y[k] = st.pattern_y_offset[k] = y;
