@@ -524,5 +524,44 @@ TEST(Plot_Dialogs, LegendPlacesReflexionTextsAndFirstCallDialogs) {
     EXPECT_FALSE(f.kit.script_ran_out);
 }
 
+TEST(Plot_Dialogs, ThroughTheCommandsWithTheirLogLines) {
+    Fixture f("commands_log");
+    Patterns(f);
+    int redraws = 0;
+    f.Fake("dessin", [&](Session&, std::string_view) { ++redraws; });
+    Spectrel_Params& st = f.s.st;
+    st.log_file_on = true;
+    // Patterns Style, one file one style: three dialogs in turn; the second
+    // cancelled keeps its style, the others change.
+    for (int p = 1; p <= 3; ++p) Record_Of(f.s, p).style = 1;
+    f.kit.form_steps.push_back(Press(3641, 4, {{0, 2, "1"}}));
+    f.kit.form_steps.push_back(Press(3601, 8, {{0, 6, "1"}}));
+    f.kit.form_steps.push_back(Press(3601, 9, {{0, 6, "1"}}));
+    f.kit.form_steps.push_back(Press(3601, 8, {{0, 7, "1"}}));
+    rw_control(f.s, 310);
+    EXPECT_EQ(std::tuple(Record_Of(f.s, 1).style, Record_Of(f.s, 2).style, Record_Of(f.s, 3).style), std::tuple(4, 1, 5));
+    EXPECT_EQ(f.kit.loaded_templates[1].caption, "  1- p1.dat");
+    EXPECT_EQ(f.kit.loaded_templates[3].caption, "  3- p3.dat");
+    // A vertical line at exactly the left frame edge is taken.
+    Plot_Of(f.s).x_origin = 10, Plot_Of(f.s).x_end = 180;
+    f.kit.form_steps.push_back(Press(3605, 4, {{0, 2, "10"}, {0, 3, "1"}}));
+    rw_control(f.s, 219);
+    EXPECT_EQ(std::tuple(Plot_Of(f.s).vertical_line_x, Plot_Of(f.s).vertical_line), std::tuple(10.0, true));
+    // Frame features and the zoom write their summaries.
+    f.kit.form_steps.push_back(Move(3613, 2, 6));
+    f.kit.form_steps.push_back(Press(3613, 32));
+    rw_control(f.s, 316);
+    f.kit.form_steps.push_back(Press(3656, 38));
+    rw_control(f.s, 202);
+    const std::string log = f.Log_Window();
+    for (const char* line : {"> New frame features:\n", "     Frame line thickness   :    6\n",
+                             "     Draw right Y line    : yes\n", "> Zoom on plot:\n",
+                             "          . Number of X minor intervals:   5\n",
+                             "          . Extra Y minor tics         : 0"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_NE(log.find("          3 p3.dat                  Filled area"), std::string::npos);
+    EXPECT_FALSE(f.kit.script_ran_out);
+}
+
 }  // namespace
 }  // namespace Spectrel
