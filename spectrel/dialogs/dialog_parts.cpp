@@ -101,6 +101,12 @@ Pattern_Features& Record_Of(Session& s, int p) {
     return (*table)[std::size_t(p - 1)];
 }
 
+std::string Padded(std::string_view text, int w) {
+    std::string t(text.substr(0, std::size_t(w)));
+    t.resize(std::size_t(w), ' ');
+    return t;
+}
+
 std::string Number_Text(double v) { return transf_variable_text_formate(float(v)); }
 
 bool Read_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& ids, const std::vector<double*>& out) {

@@ -34,6 +34,9 @@ bool Plotted(const Spectrel_Params& st, int pattern);
 // The plot record a dialog reads and writes for pattern k (the profile,
 // fit or microstructure rows where those plots stand).
 Pattern_Features& Record_Of(Session& s, int pattern);
+// A text in a field of w characters, left-adjusted (cut when longer), as a
+// long text variable is written in a shorter field.
+std::string Padded(std::string_view text, int w);
 // A number as the shortest field text.
 std::string Number_Text(double v);
 // Free-format numbers of the fields, every one or none (a box names the

@@ -11,7 +11,6 @@
 namespace Spectrel {
 
 using namespace Parts;
-using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
@@ -110,8 +109,8 @@ void dialog_box_select_marker(Session& s, int pattern) {
     for (int p = 1; p <= Slots(st); ++p) {
         const Pattern_Features& r = Record_Of(s, p);
         const std::string name = p <= int(st.data_file.size()) ? st.data_file[std::size_t(p - 1)].file_name : "";
-        Log(s, std::string(8, ' ') + Fmt_I(p, 3) + " " + Fmt_A(name, 24) +
-                   Fmt_A(r.marker >= 1 && r.marker <= 8 ? Marker_Names[r.marker - 1] : "", 16) + "   " +
+        Log(s, std::string(8, ' ') + Fmt_I(p, 3) + " " + Padded(name, 24) +
+                   Padded(r.marker >= 1 && r.marker <= 8 ? Marker_Names[r.marker - 1] : "", 16) + "   " +
                    Fmt_F(r.size, 4, 0));
     }
 }

@@ -10,7 +10,6 @@
 namespace Spectrel {
 
 using namespace Parts;
-using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
 
 namespace {
@@ -139,9 +138,9 @@ void dialog_box_tics_positions(Session& s) {
     st.dialog_ok = false;
     if (dialog_box(s, d) != 1) return;
     if (!Read_Numbers(s, d, {2, 4, 6}, {&st.prf_tics[0], &st.prf_tics[1], &st.prf_diff_shift})) return;
-    Log(s, std::string(18, ' ') + Fmt_A("Tics shift (for phase #1):", 26) + Fmt_F(st.prf_tics[0], 10, 4));
-    Log(s, std::string(18, ' ') + Fmt_A("Tics interval:", 26) + Fmt_F(st.prf_tics[1], 10, 4));
-    Log(s, std::string(18, ' ') + Fmt_A("Diff. shift coef.:", 26) + Fmt_F(st.prf_diff_shift, 10, 4));
+    Log(s, std::string(18, ' ') + Padded("Tics shift (for phase #1):", 26) + Fmt_F(st.prf_tics[0], 10, 4));
+    Log(s, std::string(18, ' ') + Padded("Tics interval:", 26) + Fmt_F(st.prf_tics[1], 10, 4));
+    Log(s, std::string(18, ' ') + Padded("Diff. shift coef.:", 26) + Fmt_F(st.prf_diff_shift, 10, 4));
     st.dialog_ok = true;
     position_y3y4(s);
     Call(s, "dessin");

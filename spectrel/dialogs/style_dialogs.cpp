@@ -13,7 +13,6 @@
 namespace Spectrel {
 
 using namespace Parts;
-using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_I;
 
 const char* const Style_Names[6] = {"Non-continuous line", "Continuous line", "Dashed line",
@@ -57,7 +56,7 @@ void dialog_box_select_style(Session& s, int pattern) {
     if (!st.log_file_on) return;
     for (int p = 1; p <= Slots(st); ++p) {
         const int k = std::clamp(Record_Of(s, p).style, 0, 5);
-        Log(s, std::string(8, ' ') + Fmt_I(p, 3) + " " + Fmt_A(File_Name(st, p), 24) + Fmt_A(Style_Names[k], 24));
+        Log(s, std::string(8, ' ') + Fmt_I(p, 3) + " " + Padded(File_Name(st, p), 24) + Padded(Style_Names[k], 24));
     }
 }
 
@@ -83,7 +82,7 @@ void dialog_box_select_pen_width(Session& s, int pattern) {
     } else {
         Record_Of(s, pattern).pen_width = width;
     }
-    Log(s, std::string(10, ' ') + Fmt_I(std::max(pattern, 1), 3) + " " + Fmt_A(File_Name(st, pattern), 24) +
+    Log(s, std::string(10, ' ') + Fmt_I(std::max(pattern, 1), 3) + " " + Padded(File_Name(st, pattern), 24) +
                " pen width: " + Fmt_I(width, 2));
 }
 

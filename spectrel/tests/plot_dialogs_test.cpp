@@ -559,7 +559,7 @@ TEST(Plot_Dialogs, ThroughTheCommandsWithTheirLogLines) {
                              "          . Number of X minor intervals:   5\n",
                              "          . Extra Y minor tics         : 0"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
-    EXPECT_NE(log.find("          3 p3.dat                  Filled area"), std::string::npos);
+    EXPECT_NE(log.find("          3 p3.dat" + std::string(18, ' ') + "Filled area"), std::string::npos) << log;
     EXPECT_FALSE(f.kit.script_ran_out);
 }
 
