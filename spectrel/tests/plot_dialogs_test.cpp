@@ -191,6 +191,17 @@ TEST(Plot_Dialogs, SelectionByCountHandsTheKitExactlyItsItems) {
               std::tuple(135, 11));  // 21: the second column
     EXPECT_EQ(std::tuple(f.kit.loaded_templates[19].controls[21].x, f.kit.loaded_templates[19].controls[21].y),
               std::tuple(135, 31));
+    // 45 patterns: three columns in both general lists (widths 450 and 600).
+    st.nb_patterns = 45;
+    st.trace_pattern.assign(45, true);
+    st.data_file.assign(45, {});
+    f.kit.form_steps.push_back(Press(3626, 47));
+    new_dialog_box_select_files(f.s);
+    EXPECT_EQ(std::tuple(f.kit.loaded_templates.back().width, f.kit.loaded_templates.back().controls[44].x), std::tuple(450, 260));
+    f.kit.form_steps.push_back(Press(3627, 92));
+    dialog_box_select_files(f.s);
+    EXPECT_EQ(f.kit.loaded_templates.back().width, 600);
+    f.kit.loaded_templates.pop_back(), f.kit.loaded_templates.pop_back();
     // Outside 4 to 28 nothing is shown.
     const std::size_t shown = f.kit.loaded_templates.size();
     st.nb_patterns = 1;
@@ -326,6 +337,21 @@ TEST(Plot_Dialogs, FrameWidthFocusAndFieldsThatDoNotRead) {
     EXPECT_FALSE(st.dialog_ok);
     EXPECT_TRUE(Shown(f, "upper limit 2"));
     EXPECT_EQ(st.excluded[0].first, 30);
+    // The same count reopens the texts accepted last, even after the limits
+    // changed elsewhere; another count rebuilds from the limits.
+    st.excluded[1] = {70, 80};
+    f.kit.form_steps.push_back(Press(3609, 10));
+    dialog_box_excluded_regions(f.s);
+    EXPECT_EQ(f.kit.loaded_templates.back().controls[6].text, "50");
+    st.nb_excluded = 1;
+    f.kit.form_steps.push_back(Press(3609, 7));
+    dialog_box_excluded_regions(f.s);
+    EXPECT_EQ(f.kit.loaded_templates.back().controls[3].text, "30");
+    st.nb_excluded = 2;
+    f.kit.form_steps.push_back(Press(3609, 10));
+    dialog_box_excluded_regions(f.s);
+    EXPECT_EQ(std::tuple(f.kit.loaded_templates.back().controls[6].text, f.kit.loaded_templates.back().controls[7].text),
+              std::tuple(std::string("70"), std::string("80")));
     // The integer: 25 regions are held at 10; a pattern number at the count.
     f.kit.form_steps.push_back(Press(3608, 3, {{0, 2, "25"}}));
     dialog_box_enter_integer(f.s, "excluded regions");
