@@ -1,7 +1,9 @@
 // The frame-features dialog on the Qt kit, offscreen, over the plot window:
 // the frame-line scroll bar moved while the dialog stays open, its value
 // label following, then OK; the frame line drawn before and after (PNG
-// files) is as many pixels thick as the value's portion of the width.
+// files) is as many pixels thick as the value's portion of the width. With
+// the plot's redraw in the tree the plot is a pattern drawn by it; without
+// it, the frame's left side drawn here as the redraw lays it out.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -9,12 +11,19 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/dialogs/plot_values.hpp"
 #include "ui/qt/qt_kit.hpp"
 #include "ui/qt/shared_kit.hpp"
+#if __has_include("spectrel/rendering/rendering.hpp")
+#include "spectrel/io/io.hpp"
+#include "spectrel/rendering/rendering.hpp"
+#define SPECTREL_PLOT_REDRAW 1
+#endif
 
 namespace {
 
@@ -37,11 +46,19 @@ void Draw_Frame(Spectrel::Session& s, LTCX_UI::Image_Id image) {
     kit.Set_Line_Style({});
 }
 
-// Dark pixels across the middle of the line.
-int Thickness(const QImage& shot) {
-    int dark = 0;
-    for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, shot.height() / 2)) < 128 ? 1 : 0;
-    return dark;
+// The run of dark pixels across the frame's left side, the thinnest over
+// the middle rows (a row through a tick mark runs on along the tick).
+int Thickness(const QImage& shot, double x_left) {
+    int thinnest = shot.width();
+    const int x0 = int(std::lround(x_left * shot.width()));
+    for (int y = shot.height() * 3 / 10; y <= shot.height() * 7 / 10; ++y) {
+        int a = x0, b = x0;
+        if (qGray(shot.pixel(x0, y)) >= 128) continue;
+        while (a > 0 && qGray(shot.pixel(a - 1, y)) < 128) --a;
+        while (b + 1 < shot.width() && qGray(shot.pixel(b + 1, y)) < 128) ++b;
+        thinnest = std::min(thinnest, b - a + 1);
+    }
+    return thinnest;
 }
 
 TEST(SpectrelQt, FrameFeaturesScrollBarMovesTheFrameLineThickness) {
@@ -65,12 +82,34 @@ TEST(SpectrelQt, FrameFeaturesScrollBarMovesTheFrameLineThickness) {
     ASSERT_NE(image, 0);
     int redraws = 0;
     std::vector<fs::path> pngs;
+#ifdef SPECTREL_PLOT_REDRAW
+    // A pattern in red over 10 to 100 degrees, drawn by the plot's redraw.
+    std::vector<float> x, y;
+    for (int i = 0; i <= 90; ++i) x.push_back(10.0f + float(i)), y.push_back(100.0f + 50.0f * float(std::sin(0.2 * i)));
+    s.st.nb_patterns = s.st.nb_plotted = 1;
+    s.st.trace_pattern.assign(16, false);
+    s.st.trace_pattern[0] = true;
+    s.st.pattern.assign(16, Spectrel::Pattern_Features{});
+    s.st.pattern[0] = {255, 0, 0, 1, 1};
+    Spectrel::Set_Slot(s, 1, x, y);
+    s.st.file_read_ok = true;
+    s.st.frame_width = 0.7;
+    const Spectrel::Routine redraw = s.routines["dessin"];
+    ASSERT_TRUE(bool(redraw));
+    s.routines["dessin"] = [&, redraw](Spectrel::Session& ss, std::string_view arg) {
+        redraw(ss, arg);
+        Spectrel::Draw_Plot_Image(ss, image, {Width, Height});
+        pngs.push_back(dir / ("plot_" + std::to_string(redraws++) + ".png"));
+        kit.Save_Image(image, pngs.back().string());
+    };
+#else
     s.routines["dessin"] = [&](Spectrel::Session& ss, std::string_view) {
         Draw_Frame(ss, image);
         pngs.push_back(dir / ("frame_" + std::to_string(redraws++) + ".png"));
         kit.Save_Image(image, pngs.back().string());
         kit.Copy_Image(image, LTCX_UI::Main_Window);
     };
+#endif
     Spectrel::Call(s, "dessin");
     ASSERT_EQ(Spectrel::Plot_Of(s).frame_pen_width, 3);
 
@@ -111,8 +150,9 @@ TEST(SpectrelQt, FrameFeaturesScrollBarMovesTheFrameLineThickness) {
     const QImage before(QString::fromStdString(pngs[0].string())), after(QString::fromStdString(pngs[1].string()));
     ASSERT_FALSE(before.isNull());
     ASSERT_FALSE(after.isNull());
-    EXPECT_NEAR(Thickness(before), 3, 1);
-    EXPECT_NEAR(Thickness(after), 8, 1);
+    const double left = Spectrel::Plot_Of(s).x_left_frame;
+    EXPECT_NEAR(Thickness(before, left), 3, 1);
+    EXPECT_NEAR(Thickness(after, left), 8, 1);
     kit.Destroy_Image(image);
 }
 
