@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int Width = 1000, Height = 700;
 
+#ifndef SPECTREL_PLOT_REDRAW
 // The frame's left side as the redraw lays it out: its pen width in
 // thousandths of the window width.
 void Draw_Frame(Spectrel::Session& s, LTCX_UI::Image_Id image) {
@@ -45,6 +46,7 @@ void Draw_Frame(Spectrel::Session& s, LTCX_UI::Image_Id image) {
     kit.Line(pv.x_left_frame, 0.15, pv.x_left_frame, 0.85);
     kit.Set_Line_Style({});
 }
+#endif
 
 // The run of dark pixels across the frame's left side, the thinnest over
 // the middle rows (a row through a tick mark runs on along the tick).
