@@ -57,6 +57,12 @@ struct Form_Control {
     std::vector<std::string> items;    // combo and list boxes
     std::vector<int> pages;            // tab control: form numbers of its pages
     std::vector<Grid_Column> columns;  // grid
+    // ---- plotter dialogs: a label (or group title) in the bold dialog
+    // font; a trackbar drawn as a horizontal scroll bar that reports every
+    // change of its position (not only the end of a drag), `step` a click.
+    bool bold = false;
+    bool scroll_bar = false;
+    int step = 1;
 };
 
 struct Form_Template {
@@ -64,6 +70,10 @@ struct Form_Template {
     std::string caption;
     int width = 0, height = 0;
     std::vector<Form_Control> controls;
+    // ---- where Form_Show puts a form of its own window: fractions (0 to 1)
+    // of the main window's width and height from its top-left corner;
+    // negative: the kit's choice.
+    double place_x = -1, place_y = -1;
 };
 
 // A control appended to a template; the caller may fill in its items,

@@ -171,6 +171,9 @@ class Recording_Kit : public Kit {
         Form_Message message;
     };
     std::deque<Form_Step> form_steps;
+    // ---- every template given to Form_Load, in order (tests compare a
+    // dialog's controls, places and sizes with its table).
+    std::vector<Form_Template> loaded_templates;
     // Texts the scripted user saves in an editor window, one per Edit_File
     // (none: the window is closed unchanged).
     std::deque<std::string> edited_texts;

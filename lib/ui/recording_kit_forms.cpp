@@ -104,6 +104,7 @@ Recording_Kit::Form_Cell* Recording_Kit::Cell_Of(int id, int column, int row, co
 
 bool Recording_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages) {
     Record("Form_Load(" + Id(t.id) + ", " + Record_Text(t.caption) + ")");
+    loaded_templates.push_back(t);
     if (Find_Form(t.id)) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Form_Load: form " + Id(t.id) + " is loaded already");
         return false;

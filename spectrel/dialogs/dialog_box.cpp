@@ -1,6 +1,7 @@
 // The one way every dialog of the plotter runs: its items as a form, the
 // values in and back, OK and Cancel, blank fields and the reading of
 // numbers.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,6 +20,7 @@ Form_Control_Kind Control_Kind(Item_Kind k) {
         case Item_Kind::Radio: return Form_Control_Kind::Radio_Button;
         case Item_Kind::Check: return Form_Control_Kind::Check_Box;
         case Item_Kind::Edit: return Form_Control_Kind::Edit_Field;
+        case Item_Kind::Scroll: return Form_Control_Kind::Trackbar;
         case Item_Kind::List: return Form_Control_Kind::List_Box;
         case Item_Kind::Combo: return Form_Control_Kind::Combo_Box;
         case Item_Kind::Text: return Form_Control_Kind::Label;
@@ -73,34 +75,78 @@ bool Show_Dialog(Session& s, Dialog_Table& d) {
         LTCX_UI::Form_Control c;
         c.id = i.id;
         c.kind = Control_Kind(i.kind);
+        if (i.kind == Item_Kind::Edit && i.spin == Spin_Kind::Integer) c.kind = Form_Control_Kind::Integer_Spin;
+        if (i.kind == Item_Kind::Edit && i.spin == Spin_Kind::Real) c.kind = Form_Control_Kind::Real_Spin;
+        c.bold = i.bold;
+        c.scroll_bar = i.kind == Item_Kind::Scroll;
+        c.step = std::max(1, int(std::lround(i.step)));
         c.text = Is_Button(i.kind) && i.label.empty() ? Button_Label(i.kind) : i.label;
+        // An edit field shows its contents; its label only names it in messages.
+        if (i.kind == Item_Kind::Edit) c.text = LTCX_Text::Trimmed(i.text);
         const bool button = Is_Button(i.kind);
         c.width = i.width ? i.width : button ? 40 : i.kind == Item_Kind::Radio ? 56 : 80;
-        c.height = i.height ? i.height : button || i.kind == Item_Kind::Edit ? 12 : 8;
+        c.height = i.height ? i.height : button || i.kind == Item_Kind::Edit ? 12 : i.kind == Item_Kind::Scroll ? 10 : 8;
         c.x = i.x == -4 ? 5 : i.x;
         c.y = i.y == -4 ? y : i.y;
         y = c.y + c.height + 2;
         c.items = i.entries;
         t.controls.push_back(std::move(c));
     }
+    t.place_x = d.place_x, t.place_y = d.place_y;
     if (!k.Form_Load(t)) return false;
+    bool callbacks = false;
     for (const Dialog_Item& i : d.items) {
-        if (i.kind == Item_Kind::Edit) k.Form_Put_Text(i.id, LTCX_Text::Trimmed(i.text));
+        callbacks = callbacks || bool(i.callback);
+        if (i.kind == Item_Kind::Edit && i.spin == Spin_Kind::Integer) {
+            k.Form_Integer_Range(i.id, int(i.minimum), int(i.maximum));
+            k.Form_Put_Integer(i.id, std::atoi(i.text.c_str()));
+        } else if (i.kind == Item_Kind::Edit && i.spin == Spin_Kind::Real) {
+            k.Form_Real_Range(i.id, i.minimum, i.maximum, i.step, 10 * i.step);
+            k.Form_Put_Real(i.id, std::atof(i.text.c_str()), i.format);
+        } else if (i.kind == Item_Kind::Edit) {
+            k.Form_Put_Text(i.id, LTCX_Text::Trimmed(i.text));
+        }
+        if (i.kind == Item_Kind::Scroll) {
+            k.Form_Integer_Range(i.id, int(i.minimum), int(i.maximum));
+            k.Form_Put_Integer(i.id, i.value);
+        }
         if (i.kind == Item_Kind::Check) k.Form_Put_Check(i.id, i.value != 0);
         if (i.kind == Item_Kind::Radio && i.value != 0) k.Form_Put_Radio(i.id);
         if (i.kind == Item_Kind::List || i.kind == Item_Kind::Combo) k.Form_Put_Options(i.id, i.entries, i.value);
     }
+    if (callbacks) k.Form_Report_Changes(true, false);
     k.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
     return true;
+}
+
+void update_dialog_item(Session& s, Dialog_Table& d, int index) {
+    if (index < 1 || index > int(d.items.size())) return;
+    const Dialog_Item& i = d.items[std::size_t(index - 1)];
+    if (i.kind == Item_Kind::Scroll) s.kit.Form_Put_Integer(i.id, i.value);
+    else if (i.kind == Item_Kind::Edit) s.kit.Form_Put_Text(i.id, LTCX_Text::Trimmed(i.text));
+    else s.kit.Form_Put_Text(i.id, i.label);
 }
 
 int dialog_box(Session& s, Dialog_Table& d) {
     LTCX_UI::Kit& k = s.kit;
     if (!Show_Dialog(s, d)) return 0;
+    // What a callback changes while the dialog is open, Cancel puts back.
+    const std::vector<Dialog_Item> before = d.items;
     int result = 2;
     for (;;) {
         const LTCX_UI::Form_Message m = k.Wait_Form_Message();
         if (m.kind == LTCX_UI::Form_Message_Kind::Close_Request && (m.form == d.form || m.form == 0)) break;
+        if (m.kind == LTCX_UI::Form_Message_Kind::Field_Changed && m.form == d.form) {
+            for (std::size_t n = 0; n < d.items.size(); ++n) {
+                Dialog_Item& i = d.items[n];
+                if (i.id != m.value1 || !i.callback) continue;
+                if (i.kind == Item_Kind::Scroll) k.Form_Get_Integer(i.id, i.value);
+                else if (i.kind == Item_Kind::Edit) i.text = k.Form_Get_Text(i.id);
+                i.callback(s, d, int(n) + 1);
+                break;
+            }
+            continue;
+        }
         if (m.kind != LTCX_UI::Form_Message_Kind::Push_Button || m.form != d.form) continue;
         const Dialog_Item* b = d.Find(m.value1);
         result = b ? Result_Of(*b) : m.value1 == 1 ? 1 : 2;
@@ -110,6 +156,7 @@ int dialog_box(Session& s, Dialog_Table& d) {
         for (Dialog_Item& i : d.items) {
             if (i.kind == Item_Kind::Edit) i.text = k.Form_Get_Text(i.id);
             if (i.kind == Item_Kind::Check) i.value = k.Form_Get_Check(i.id) ? 1 : 0;
+            if (i.kind == Item_Kind::Scroll) k.Form_Get_Integer(i.id, i.value);
             if (i.kind == Item_Kind::List || i.kind == Item_Kind::Combo) {
                 i.value = k.Form_Get_Option(i.id);
                 i.text = i.value >= 1 && i.value <= int(i.entries.size()) ? i.entries[std::size_t(i.value - 1)] : "";
@@ -121,6 +168,7 @@ int dialog_box(Session& s, Dialog_Table& d) {
                 i.value = set == i.id ? 1 : 0;
             }
     }
+    if (result == 2) d.items = before;
     k.Form_Unload();
     for (Dialog_Item& i : d.items)
         if (i.kind == Item_Kind::Edit && LTCX_Text::Stripped(i.text).empty()) i.text = i.default_text;

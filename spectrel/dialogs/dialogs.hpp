@@ -2,6 +2,7 @@
 // format lists, and the reading box.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,13 @@ namespace Spectrel {
 // The items of a dialog table, by the kinds every dialog of the plotter
 // uses; the number of each kind is its button result where it has one.
 enum class Item_Kind { OK = 1, Cancel = 2, Abort = 3, Yes = 6, No = 7, Group = 8, Button = 9, Radio = 11,
-                       Check = 12, Edit = 15, List = 16, Combo = 17, Text = 20 };
+                       Check = 12, Edit = 15, List = 16, Combo = 17, Text = 20, Scroll = 26 };
+struct Dialog_Table;
+// Run when its item is used without closing the dialog (a scroll bar
+// moved): the table and the item's number from 1; the dialog stays open.
+using Item_Callback = std::function<bool(Session&, Dialog_Table&, int index)>;
+// An edit field may be a spin field of integers or reals.
+enum class Spin_Kind { None, Integer, Real };
 struct Dialog_Item {
     Item_Kind kind = Item_Kind::Text;
     int id = 0;
@@ -23,6 +30,14 @@ struct Dialog_Item {
     int x = -4, y = -4, width = 0, height = 0;  // -4: below the previous item
     std::string default_text = "0.0";           // an edit field left blank
     std::vector<std::string> entries;           // list and combo boxes
+    bool bold = false;                          // in the bold dialog font
+    // Spin fields and scroll bars: the bounds the kit holds the value in,
+    // the step and a real's edit format ("(F4.2)"); a scroll bar's
+    // position is its value.
+    Spin_Kind spin = Spin_Kind::None;
+    double minimum = 0, maximum = 0, step = 1;
+    std::string format;
+    Item_Callback callback;
 };
 // One dialog: its items live as long as the program (built at the first
 // call), so it reopens as the last OK left it.
@@ -30,6 +45,8 @@ struct Dialog_Table {
     int form = 0;
     std::string title;
     int width = 0, height = 0;
+    // Where it opens: fractions of the main window from its top-left corner.
+    double place_x = 0, place_y = 0;
     std::vector<Dialog_Item> items;
     bool built = false;
     Dialog_Item* Find(int id) {
@@ -50,6 +67,9 @@ Dialog_Table& Dialog_Of(Session& s, const std::string& name);
 int dialog_box(Session& s, Dialog_Table& d);
 // Its first half: the form loaded with the items' values and shown.
 bool Show_Dialog(Session& s, Dialog_Table& d);
+// While the dialog is open: item `index` (from 1) shown again as its record
+// now holds it (a label's text, a scroll bar's position).
+void update_dialog_item(Session& s, Dialog_Table& d, int index);
 
 // The numbers of the named edit fields in free format, every one or none:
 // false, with a box naming the first field that does not read, and the

@@ -1,6 +1,7 @@
 // The routines built so far, by the names the commands call them.
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
+#include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/search/search.hpp"
@@ -56,6 +57,7 @@ void Install_Built_Routines(Session& s) {
     plain("lecture_seq_file", lecture_seq_file);
     s.routines["create_reading_data_box"] = [](Session& ss, std::string_view kind) { create_reading_data_box(ss, kind); };
     Install_Plot_Services(s);
+    Install_Dialog_Routines(s);
 }
 
 }  // namespace Spectrel

@@ -101,6 +101,7 @@ TEST(Dispatcher, CommandsThatNeedDataWarnWithoutThem) {
 TEST(Dispatcher, RoutinesNotYetBuiltSayTheirName) {
     Fixture f("stub");
     f.s.st.nb_patterns = 1;
+    f.s.routines.erase("dialog_box_focus");  // as before it was built
     rw_control(f.s, 201);
     ASSERT_EQ(f.Boxes().size(), 1u);
     EXPECT_NE(f.Boxes()[0].find("\" => Not yet built: dialog_box_focus\""), std::string::npos);

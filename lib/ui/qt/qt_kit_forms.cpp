@@ -26,6 +26,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -72,6 +73,7 @@ struct Qt_Kit::Forms {
         std::map<int, std::vector<QTreeWidgetItem*>> tree_items;  // item k + 1 of each tree
         bool report_fields = false, report_tabs = false;
         bool modeless = false;  // shown by Modeless_Form_Show: the main window stays live
+        double place_x = -1, place_y = -1;  // ---- Form_Show's place in the main window
     };
     std::vector<Form> forms;
     int selected = 0;
@@ -313,6 +315,17 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
                 break;
             }
             case Form_Control_Kind::Trackbar: {
+                if (c.scroll_bar) {
+                    // ---- a scroll bar: every change of position is reported
+                    auto* b = new QScrollBar(Qt::Horizontal, w);
+                    b->setSingleStep(std::max(1, c.step));
+                    b->setPageStep(std::max(1, c.step));
+                    QObject::connect(b, &QScrollBar::valueChanged, [&fs, fid, id](int) {
+                        if (fs.Reports_Fields(fid)) fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
+                    });
+                    x = b;
+                    break;
+                }
                 auto* e = new QSlider(Qt::Horizontal, w);
                 QObject::connect(e, &QSlider::sliderReleased, [&fs, fid, id] {
                     if (fs.Reports_Fields(fid)) fs.Post({Form_Message_Kind::Field_Changed, fid, id, id});
@@ -359,6 +372,11 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
                 break;
             }
         }
+        if (c.bold) {  // ---- headings in the bold dialog font
+            QFont bold = x->font();
+            bold.setBold(true);
+            x->setFont(bold);
+        }
         x->setObjectName(QString::number(c.id));
         x->setGeometry(px(c.x, fs.unit_x), px(c.y, fs.unit_y), px(c.width, fs.unit_x), px(c.height, fs.unit_y));
         if (c.kind == Form_Control_Kind::Group_Box) x->lower();
@@ -399,6 +417,7 @@ QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidge
     fs.forms[k].id = t.id;
     fs.forms[k].owner = owner;
     fs.forms[k].widget = w;
+    fs.forms[k].place_x = t.place_x, fs.forms[k].place_y = t.place_y;
     Qt_Kit::Forms::Form form = fs.forms[k];
     Fill_Form(fs, form, t, w, pages);
     // Filling may have added the pages behind this form: find it again.
@@ -461,6 +480,12 @@ void Qt_Kit::Form_Show(Form_Place place) {
         return;
     }
     if (main) main->setEnabled(false);
+    if (main && f->place_x >= 0 && f->place_y >= 0 && f->widget->isWindow()) {
+        // ---- at fractions of the main window, from its top-left corner
+        const QRect g = main->geometry();
+        f->widget->move(g.x() + int(std::lround(f->place_x * g.width())),
+                        g.y() + int(std::lround(f->place_y * g.height())));
+    }
     f->widget->show();
     f->widget->raise();
 }

@@ -223,3 +223,31 @@ TEST(Recording_Forms, NestedTabPages) {
 
 }  // namespace
 }  // namespace LTCX_UI
+
+// ---- plotter dialogs: the recording keeps every template loaded, and a
+// scroll bar moved by the script is held in its range.
+namespace {
+
+TEST(Recording_Forms, TemplatesKeptAndScrollBarsClamped) {
+    LTCX_UI::Recording_Kit kit;
+    LTCX_UI::Form_Template t;
+    t.id = 77, t.place_x = 0, t.place_y = 0;
+    LTCX_UI::Form_Control& bar = LTCX_UI::Add_Form_Control(t, 2, LTCX_UI::Form_Control_Kind::Trackbar, "", 85, 10, 50, 10);
+    bar.scroll_bar = true;
+    LTCX_UI::Add_Form_Control(t, 3, LTCX_UI::Form_Control_Kind::Label, "x", 5, 10, 80, 8).bold = true;
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Integer_Range(2, 0, 9);
+    kit.form_steps.push_back({{{0, 2, "12"}}, {LTCX_UI::Form_Message_Kind::Field_Changed, 77, 2, 2}});
+    const LTCX_UI::Form_Message m = kit.Wait_Form_Message();
+    EXPECT_EQ(m.kind, LTCX_UI::Form_Message_Kind::Field_Changed);
+    int v = 0;
+    ASSERT_TRUE(kit.Form_Get_Integer(2, v));
+    EXPECT_EQ(v, 9);
+    ASSERT_EQ(kit.loaded_templates.size(), 1u);
+    EXPECT_TRUE(kit.loaded_templates[0].controls[0].scroll_bar);
+    EXPECT_TRUE(kit.loaded_templates[0].controls[1].bold);
+    EXPECT_EQ(kit.loaded_templates[0].place_x, 0.0);
+    kit.Form_Unload();
+}
+
+}  // namespace
