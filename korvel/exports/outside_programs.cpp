@@ -124,7 +124,9 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     std::string unit = "UNIT ";
     for (float c : content.Count) unit += Fmt_I(Rounded_Count(c), 4);
     out << unit << '\n';
-    for (const char* l : {"HKLF 3", "OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ",
+    // HKLF ends the instructions a SHELX program reads, so it stands after
+    // the atoms, just before END.
+    for (const char* l : {"OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ",
                           "GRID -2  -2  -2   2   2   2", "FVAR  1.0"})
         out << l << '\n';
     // The first atom with an occupancy is the reference of the site factors.
@@ -154,6 +156,7 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
             out << line << Fmt_F(Atom_Value(job, a, 4) / 78.95683f, 12, 5) << '\n';
         }
     }
+    out << "HKLF 3" << '\n';
     out << "END  " << '\n';
     Close_Or_Stop(job, Channel_Ins);
 }

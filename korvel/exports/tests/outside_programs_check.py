@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""The SHELX instruction files of the refinement program read by cctbx.
+
+Usage: outside_programs_check.py <korvel_exports_tests>
+
+The test program leaves job.ins of phases in P-1, P1, C2/c, R-3 (hexagonal
+axes), Fm-3m and I41/amd with the inputs of each phase (.json). cctbx's
+SHELX reader must give the cell, the group of the phase's Hall symbol, the
+sites, the occupancies (sof - 10 over the site factor m/M, relative to the
+first atom), Uiso = B / 8 pi^2 and U_ij = beta_ij / (2 pi^2 a*_i a*_j).
+Exit 77 when cctbx is missing.
+"""
+import glob
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+try:
+    from cctbx import adptbx, sgtbx, xray
+except ImportError as e:
+    print("skipped:", e)
+    sys.exit(77)
+
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def main():
+    tests = sys.argv[1]
+    with tempfile.TemporaryDirectory() as samples:
+        env = dict(os.environ, KORVEL_EXPORT_SAMPLES=samples)
+        r = subprocess.run([tests, "--gtest_filter=Shelx_File.ReferencePhases"], env=env,
+                           capture_output=True, text=True)
+        check(r.returncode == 0, "the test program failed:\n" + r.stdout[-2000:])
+        files = sorted(glob.glob(os.path.join(samples, "*.ins")))
+        check(len(files) == 6, "six SHELX files, found %d" % len(files))
+        for ins in files:
+            name = os.path.basename(ins)
+            ref = json.load(open(ins[:-4] + ".json"))
+            s = xray.structure.from_shelx(filename=ins, strictly_shelxl=False)
+            uc = s.unit_cell()
+            for got, want in zip(uc.parameters(), ref["cell"]):
+                check(abs(got - want) < 1e-3, "%s: cell %s" % (name, uc.parameters()))
+            cell_line = [l for l in open(ins) if l.startswith("CELL")][0].split()
+            check(abs(float(cell_line[1]) - ref["lambda"]) < 1e-4, "%s: wavelength" % name)
+            want_group = sgtbx.space_group_info(symbol="Hall: " + ref["hall"]).group()
+            check(s.space_group() == want_group,
+                  "%s: group %s, not that of %s" % (name, s.space_group_info(), ref["hall"]))
+            sc = s.scatterers()
+            check(sc.size() == len(ref["atoms"]), "%s: %d atoms read" % (name, sc.size()))
+            a0 = ref["atoms"][0]
+            for got, want in zip(sc, ref["atoms"]):
+                what = "%s %s" % (name, want["label"])
+                check(got.label.upper() == want["label"].upper(), what + ": label " + got.label)
+                check(got.scattering_type.upper() == want["species"].upper(), what + ": type " + got.scattering_type)
+                for g, w in zip(got.site, want["x"]):
+                    check(abs(g - w) < 1e-5, what + ": site %s" % (got.site,))
+                # The site fraction relative to the first atom.
+                occ = want["occ"] * a0["mult"] / (a0["occ"] * want["mult"])
+                check(abs(got.occupancy - occ) < 2e-3 * max(1.0, occ), what + ": occupancy %g, want %g" % (got.occupancy, occ))
+                if want["aniso"]:
+                    rl = uc.reciprocal_parameters()[:3]
+                    ij = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
+                    u = [b / (2 * math.pi ** 2 * rl[i] * rl[j]) for b, (i, j) in zip(want["beta"], ij)]
+                    ucif = adptbx.u_star_as_u_cif(uc, got.u_star)
+                    for g, w in zip(ucif, u):
+                        check(abs(g - w) < 2e-5, what + ": U %s, want %s" % (ucif, u))
+                else:
+                    check(abs(got.u_iso - want["b"] / (8 * math.pi ** 2)) < 1e-5, what + ": Uiso %g" % got.u_iso)
+    if failures:
+        print(len(failures), "failures")
+        return 1
+    print("SHELX files read back by cctbx")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
