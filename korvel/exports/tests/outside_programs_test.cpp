@@ -212,5 +212,106 @@ TEST(Shelx_File, ZeroOccupanciesAndTooManySpecies) {
     EXPECT_FALSE(big.job.run.RUN_ERROR);
 }
 
+// ---- the files of a two-pattern job ------------------------------------------------------
+
+// A two-pattern job of a C-centred centrosymmetric phase (C 2/c: 16
+// operators in the symmetry block): pattern 1 asks for the Fourier
+// template (Fou 3), pattern 2 for the difference synthesis (Fou -6) and
+// then, in the second run, for Superflip and EDMA (Fou 7).
+struct Two_Patterns : Export_Job {
+    Two_Patterns() : Export_Job(2) {
+        job.run.PATTERN_SUFFIX_ON = true;
+        Phase(1, "C 1 2/c 1", {9.7f, 8.9f, 5.3f, 90.0f, 105.6f, 90.0f},
+              {{"Fe1", "FE3+", 0.0f, 0.1234f, 0.25f, 0.3f, 0.5f},
+               {"Co1", "CO", 0.0f, 0.1234f, 0.25f, 0.3f, 0.5f},
+               {"O1", "O2-", 0.11f, 0.37f, 0.41f, 0.7f, 1.0f},
+               {"Li1", "LI", 0.2f, 0.2f, 0.1f, 1.0f, 0.4875f}});
+    }
+    std::string Run(int n, int fou, const std::string& file) {
+        job.patt.pattern[std::size_t(n - 1)].Fou = fou;
+        OPEN_RUN_FILE(job, 7, 1);   // the Fourier file, opened for the first pattern that needs it
+        WRITE_OUTSIDE_PROGRAM_INPUTS(job, n);
+        CLOSE_RUN_FILE(job, 9);
+        return Read_File(file);
+    }
+};
+
+std::string Golden(const std::string& name, const std::string& got) {
+    return Testing::Golden_File(std::string(KORVEL_TEST_DATA) + "/" + name, got);
+}
+
+TEST(Outside_Inputs, FourierTemplatesOfTwoPatterns) {
+    Testing::Temp_Folder tmp("fourier_template");
+    Two_Patterns j;
+    const std::string one = j.Run(1, 3, "job_1.inp");
+    EXPECT_EQ(one, Golden("golden_job_1.inp", one));
+    const std::string two = j.Run(2, -6, "job_2.inp");
+    EXPECT_EQ(two, Golden("golden_job_2.inp", two));
+    // Li1: 0.4875 of a general site, the shared first site (Fe1 + Co1) the reference.
+    EXPECT_NE(one.find("Atom  Li1      0.20000   0.20000   0.10000   0.48750"), std::string::npos);
+    EXPECT_NE(one.find("Atom  Fe1      0.00000   0.12340   0.25000   0.50000"), std::string::npos);
+    // No atoms: no atom group, five peaks asked.
+    Export_Job empty;
+    empty.Phase(1, "P 1", {4, 4, 4, 90, 90, 90}, {});
+    empty.job.patt.pattern[0].Fou = 5;
+    WRITE_OUTSIDE_PROGRAM_INPUTS(empty.job, 1);
+    const std::string e = Read_File("job.inp");
+    EXPECT_NE(e.find("90.0000\n\n\n  ! Space group symbol\n"), std::string::npos);
+    EXPECT_NE(e.find("Scan   5\n"), std::string::npos);
+    EXPECT_EQ(e.find("Form "), std::string::npos);
+    EXPECT_NE(e.find("File  fou job.fou\n"), std::string::npos);
+}
+
+TEST(Outside_Inputs, SuperflipAndEdmaOfTwoPatterns) {
+    Testing::Temp_Folder tmp("superflip");
+    Two_Patterns j;
+    const std::string spf = j.Run(2, 7, "job.spf");
+    EXPECT_EQ(spf, Golden("golden_job.spf", spf));
+    const std::string edma = Read_File("edma.input");
+    EXPECT_EQ(edma, Golden("golden_edma.input", edma));
+    // The file the Fourier pass wrote, with its pattern suffix; amplitudes.
+    EXPECT_NE(spf.find("\nfbegin  job_1.fou\n"), std::string::npos);
+    EXPECT_NE(spf.find("\ndataformat amplitude sigma\n"), std::string::npos);
+    // 4 x 0.5 Fe, 4 x 0.5 Co, 8 O and 8 x 0.4875 = 3.9 Li: rounded, 4.
+    EXPECT_NE(spf.find("\ncomposition   Fe3+2  Co2  O2-8  Li4\n"), std::string::npos);
+    // The symmetry block: every operator of the group, read back.
+    const auto& g = j.job.crystal.phase[0].SpG;
+    for (const std::string* text : {&spf, &edma}) {
+        const auto l = Lines(*text);
+        auto at = std::find(l.begin(), l.end(), "symmetry");
+        ASSERT_NE(at, l.end());
+        std::vector<std::string> ops(at + 1, std::find(at, l.end(), "endsymmetry"));
+        ASSERT_EQ(int(ops.size()), g.Multiplicity);
+        ASSERT_EQ(g.Multiplicity, 8);
+        for (int k = 0; k < g.Multiplicity; ++k) {
+            EXPECT_EQ(ops[std::size_t(k)].size(), 48u);
+            std::istringstream in(ops[std::size_t(k)]);
+            std::string a, b, c;
+            in >> a >> b >> c;
+            LTCX_Math::Mat3<int> rot{};
+            LTCX_Math::Vec3<float> tr{};
+            LTCX_Crystallographic_Symmetry::Read_Xsym(a + "," + b + "," + c, 1, rot, tr);
+            const auto& op = g.SymOp[std::size_t(k)];
+            EXPECT_EQ(rot, op.Rotation) << ops[std::size_t(k)];
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(tr[i], op.Translation[i], 1e-6) << ops[std::size_t(k)];
+        }
+    }
+}
+
+TEST(Outside_Inputs, CompositionSymbols) {
+    Testing::Temp_Folder tmp("composition");
+    Export_Job j;
+    j.Phase(1, "P 1", {4, 4, 4, 90, 90, 90}, {});
+    j.job.patt.pattern[0].Fou = 7;
+    WRITE_OUTSIDE_PROGRAM_INPUTS(j.job, 1);
+    EXPECT_NE(Read_File("job.spf").find("\n#composition C62 H46 N14 (cell content !)\n"), std::string::npos);
+    Export_Job k;
+    k.Phase(1, "P 1", {4, 4, 4, 90, 90, 90},
+            {{"O1", "o", 0, 0, 0, 1, 0.55f}, {"Fe1", "FE3+", 0.5f, 0.5f, 0.5f, 1, 1.0f}});
+    k.job.patt.pattern[0].Fou = -7;
+    WRITE_OUTSIDE_PROGRAM_INPUTS(k.job, 1);
+    EXPECT_NE(Read_File("edma.input").find("\ncomposition   O1  Fe3+1\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace Korvel
