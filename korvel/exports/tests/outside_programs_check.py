@@ -8,7 +8,9 @@ axes), Fm-3m and I41/amd with the inputs of each phase (.json). cctbx's
 SHELX reader must give the cell, the group of the phase's Hall symbol, the
 sites, the occupancies (sof - 10 over the site factor m/M, relative to the
 first atom), Uiso = B / 8 pi^2 and U_ij = beta_ij / (2 pi^2 a*_i a*_j).
-Exit 77 when cctbx is missing.
+The atom files of a C-centred cell (C 2/c; Jdi 1 and 2) hold no position
+twice modulo 1 (numpy), and the whole cell holds each atom's orbit as cctbx
+counts it. Exit 77 when cctbx or numpy is missing.
 """
 import glob
 import json
@@ -19,7 +21,8 @@ import sys
 import tempfile
 
 try:
-    from cctbx import adptbx, sgtbx, xray
+    import numpy as np
+    from cctbx import adptbx, crystal, sgtbx, xray
 except ImportError as e:
     print("skipped:", e)
     sys.exit(77)
@@ -31,6 +34,37 @@ def check(cond, what):
     if not cond:
         failures.append(what)
         print("FAIL:", what)
+
+
+def atm_positions(path):
+    """label -> array of the positions of its images."""
+    out = {}
+    for line in open(path):
+        if "_" not in line[:8] or line.startswith(("TITLE", "CELL", "SPGR")):
+            continue
+        label = line[:8].split("_")[0]
+        out.setdefault(label, []).append([float(v) for v in line[9:].split()])
+    return {k: np.array(v) for k, v in out.items()}
+
+
+def check_atom_files(tests, samples, env):
+    r = subprocess.run([tests, "--gtest_filter=Atom_File.CentredCellWithoutDuplicates"], env=env,
+                       capture_output=True, text=True)
+    check(r.returncode == 0, "the atom-file test failed:\n" + r.stdout[-2000:])
+    sym = crystal.symmetry(unit_cell=(9.7, 8.9, 5.3, 90, 105.6, 90), space_group_symbol="C 1 2/c 1")
+    sites = {"Fe1": (0.0, 0.1234, 0.25), "O1": (0.11, 0.37, 0.41)}
+    for name in ("c2c_jdi1.atm", "c2c_jdi2.atm"):
+        pos = atm_positions(os.path.join(samples, name))
+        check(set(pos) == set(sites), "%s: labels %s" % (name, sorted(pos)))
+        for label, x in pos.items():
+            check(np.all((x >= 0) & (x < 1)), "%s %s: a position outside [0, 1)" % (name, label))
+            d = x[:, None, :] - x[None, :, :]
+            d -= np.round(d)
+            same = np.all(np.abs(d) < 2e-4, axis=2)
+            check(np.count_nonzero(same) == len(x), "%s %s: a position listed twice" % (name, label))
+            if name.endswith("jdi2.atm"):
+                m = sym.special_position_settings().site_symmetry(sites[label]).multiplicity()
+                check(len(x) == m, "%s %s: %d images, the orbit has %d" % (name, label, len(x), m))
 
 
 def main():
@@ -75,6 +109,7 @@ def main():
                         check(abs(g - w) < 2e-5, what + ": U %s, want %s" % (ucif, u))
                 else:
                     check(abs(got.u_iso - want["b"] / (8 * math.pi ** 2)) < 1e-5, what + ": Uiso %g" % got.u_iso)
+        check_atom_files(tests, samples, env)
     if failures:
         print(len(failures), "failures")
         return 1
