@@ -167,7 +167,7 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
     const Phase_Entry& pe = job.phase.phase[0];
     const auto& cr = job.crystal.phase[0];
     const int fou = job.patt.pattern[std::size_t(n - 1)].Fou;
-    const bool msf = fou == 6 && job.phase.In_Pattern(1, n).Jtyp == 2;
+    const bool msf = fou == 6 && job.int_data.At(n, 1).Itypdata == 2;   // flipping ratios
     std::ostream& out = Open_Or_Stop(job, 17, n, Channel_Ins);
     out << "  ! Template file to be used with the program FOURIER\n";
     out << "  ! Title of the job\n";

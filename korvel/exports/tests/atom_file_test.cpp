@@ -13,6 +13,7 @@
 #include "exports/atom_file.hpp"
 #include "exports/tests/export_job.hpp"
 #include "output/pending_writers.hpp"
+#include "state/fatal.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
@@ -135,6 +136,14 @@ TEST(Atom_File, PhaseNumbersInFull) {
     WRITE_ATM_FILE(j.job, 10);
     EXPECT_TRUE(Testing::Exists("job10.atm"));
     EXPECT_NE(Read_File("job10.atm").find("phase no: 10\n"), std::string::npos);
+    // A file that cannot be opened ends the run.
+    j.job.shell.CODEFIL[0] = "no_such_folder/job";
+    try {
+        WRITE_ATM_FILE(j.job, 3);
+        FAIL() << "no stop";
+    } catch (const Run_Stop& e) {
+        EXPECT_NE(std::string(e.what()).find("no_such_folder/job3.atm"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
