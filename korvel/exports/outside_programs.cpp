@@ -53,6 +53,8 @@ std::string Cell_Fields(const LTCX_Crystal_Metrics::Cell_Type& c, int w, int d) 
 
 }  // namespace
 
+int Run_Patterns(const Job_State& job) { return std::clamp(std::min(job.dims.NumPATT, job.npatt), 1, job.npatt); }
+
 std::string Export_Title(std::string_view title) {
     std::string_view t = title.substr(0, std::min<std::size_t>(title.size(), 150));
     if (t.substr(0, 4) == "COMM") t.remove_prefix(4);
@@ -210,7 +212,7 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
     out << "\n\n";
     out << "  ! Name of the Fourier-reflection file\n";
     std::string name(Trimmed(job.shell.CODEFIL[0]));
-    if (job.npatt > 1) name += "_" + std::to_string(n);
+    if (Run_Patterns(job) > 1) name += "_" + std::to_string(n);
     out << "File  fou " << name << (msf ? ".msf" : ".fou") << "\n\n";
     out << "  ! Format of the Fourier-reflection file\n";
     if (std::abs(fou) == 3) out << "Form    h k l   A  B  fo \n\n";
@@ -317,7 +319,7 @@ void WRITE_EDMA_INP(Job_State& job, int n) {
 }
 
 void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int pattern) {
-    if (pattern < 1 || pattern > job.npatt || job.kvc.Nph < 1) return;
+    if (pattern < 1 || pattern > Run_Patterns(job) || job.kvc.Nph < 1) return;
     const int fou = std::abs(job.patt.pattern[std::size_t(pattern - 1)].Fou);
     if (fou == 2) {
         WRITE_SHELX_INS(job, pattern);

@@ -16,6 +16,9 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int pattern);
 void WRITE_SUPERFLIP_INP(Job_State& job, int pattern);
 void WRITE_EDMA_INP(Job_State& job, int pattern);
 
+// The patterns of the run (at least 1).
+int Run_Patterns(const Job_State& job);
+
 // The job title of the exported files: a leading "COMM" left out, trailing
 // blanks removed.
 std::string Export_Title(std::string_view title);

@@ -42,10 +42,10 @@ std::string VESTA_Structure_Name(const Job_State& job, int phase) {
     // A magnetic phase: the magnetic CIF the run writes right after.
     if (phase > 0) return code + std::to_string(phase) + ".mcif";
     // The report CIF under the name the run gives it.
-    const int n = std::clamp(job.kvc.Pattern_to_plot, 1, std::max(1, job.npatt));
+    const int n = std::clamp(job.kvc.Pattern_to_plot, 1, Run_Patterns(job));
     if (job.kvc.Cry != 0) return code + ".cif";
     const bool by_data = job.kvc.Rpa == -4 || job.kvc.Rpa == -5;
-    if (job.npatt == 1) return (by_data ? std::string(Trimmed(job.shell.CODEFIL[1])) : code) + ".cif";
+    if (Run_Patterns(job) == 1) return (by_data ? std::string(Trimmed(job.shell.CODEFIL[1])) : code) + ".cif";
     return (by_data ? std::string(Trimmed(job.shell.CODEFIL[std::size_t(n)])) : code) + "_" + std::to_string(n) + ".cif";
 }
 
@@ -54,9 +54,9 @@ LTCX_Structure_Files::VESTA_Import VESTA_Project(const Job_State& job, int phase
     const std::string code(Trimmed(job.shell.CODEFIL[0]));
     v.Title = Export_Title(job.kvc.Title);
     v.Structure_File = VESTA_Structure_Name(job, phase);
-    const int n = std::clamp(job.kvc.Pattern_to_plot, 1, std::max(1, job.npatt));
+    const int n = std::clamp(job.kvc.Pattern_to_plot, 1, Run_Patterns(job));
     if (job.int_data.At(1, 1).Itypdata == 2) v.Density_File = code + "_dens.pgrid";
-    else if (job.npatt == 1) v.Density_File = code + ".pgrid";
+    else if (Run_Patterns(job) == 1) v.Density_File = code + ".pgrid";
     else v.Density_File = code + "_" + std::to_string(n) + ".pgrid";
     const std::string box_text = LTCX_Text::Fixed_Text(job.profile.phase[0].Cell_Info, 80);
     if (auto b = After_Keyword(box_text, "BOX")) v.Bound = *b;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The SHELX instruction files of the refinement program read by cctbx.
 
-Usage: outside_programs_check.py <korvel_exports_tests>
+Usage: outside_programs_check.py <korvel_exports_tests> <kv2k> <examples folder>
 
 The test program leaves job.ins of phases in P-1, P1, C2/c, R-3 (hexagonal
 axes), Fm-3m and I41/amd with the inputs of each phase (.json). cctbx's
@@ -10,9 +10,11 @@ sites, the occupancies (sof - 10 over the site factor m/M, relative to the
 first atom), Uiso = B / 8 pi^2 and U_ij = beta_ij / (2 pi^2 a*_i a*_j).
 The atom files of a C-centred cell (C 2/c; Jdi 1 and 2) hold no position
 twice modulo 1 (numpy), and the whole cell holds each atom's orbit as cctbx
-counts it. Exit 77 when cctbx or numpy is missing.
+counts it. kv2k runs of the bundled neutron job with Rpa -1 and -4 leave a
+VESTA file whose imported structure file exists. Exit 77 when cctbx or numpy is missing.
 """
 import glob
+import shutil
 import json
 import math
 import os
@@ -67,8 +69,40 @@ def check_atom_files(tests, samples, env):
                 check(len(x) == m, "%s %s: %d images, the orbit has %d" % (name, label, len(x), m))
 
 
+def with_rpa(kvc, rpa):
+    """The control file with the output flag Rpa set (both layouts of its line)."""
+    lines = open(kvc).read().split("\n")
+    heads = {"!Ipr Ppl Ioc Mat Kvc": 11, "!Mat Kvc NLI Rpa Sym Sho": 3}
+    for i, l in enumerate(lines):
+        for head, at in heads.items():
+            if l.startswith(head):
+                v = lines[i + 1].split()
+                v[at] = str(rpa)
+                lines[i + 1] = "".join("%4s" % x for x in v)
+    open(kvc, "w").write("\n".join(lines))
+
+
+def check_vesta_runs(kv2k, examples):
+    for rpa, cif in ((-1, "corundum_neutron.cif"), (-4, "corundum_neutron.cif")):
+        with tempfile.TemporaryDirectory() as run:
+            for f in ("corundum_neutron.kvc", "corundum_neutron.dat"):
+                shutil.copy(os.path.join(examples, f), run)
+            with_rpa(os.path.join(run, "corundum_neutron.kvc"), rpa)
+            r = subprocess.run([kv2k, "corundum_neutron"], cwd=run, stdin=subprocess.DEVNULL,
+                               capture_output=True, text=True)
+            check("Normal end" in r.stdout, "Rpa %d: kv2k did not end normally:\n%s" % (rpa, r.stdout[-1500:]))
+            vesta = os.path.join(run, "corundum_neutron.vesta")
+            check(os.path.exists(vesta), "Rpa %d: no VESTA file" % rpa)
+            if not os.path.exists(vesta):
+                continue
+            lines = open(vesta).read().split("\n")
+            imported = lines[lines.index("IMPORT_STRUCTURE") + 1]
+            check(imported == cif, "Rpa %d: imports %s" % (rpa, imported))
+            check(os.path.exists(os.path.join(run, imported)), "Rpa %d: %s does not exist" % (rpa, imported))
+
+
 def main():
-    tests = sys.argv[1]
+    tests, kv2k, examples = (os.path.abspath(a) for a in sys.argv[1:4])
     with tempfile.TemporaryDirectory() as samples:
         env = dict(os.environ, KORVEL_EXPORT_SAMPLES=samples)
         r = subprocess.run([tests, "--gtest_filter=Shelx_File.ReferencePhases"], env=env,
@@ -110,6 +144,7 @@ def main():
                 else:
                     check(abs(got.u_iso - want["b"] / (8 * math.pi ** 2)) < 1e-5, what + ": Uiso %g" % got.u_iso)
         check_atom_files(tests, samples, env)
+    check_vesta_runs(kv2k, examples)
     if failures:
         print(len(failures), "failures")
         return 1
