@@ -55,18 +55,22 @@ TEST(Look_Scatt, ThreeIterationsFromPerturbedCoefficients) {
         EXPECT_LT(SCATT_OBJECTIVE(d, t.coef), 1e-9) << species;
         std::array<double, 10> x = t.coef;
         for (int k = 0; k < 9; ++k) x[std::size_t(k)] *= (k % 2 == 0) ? 1.05 : 0.95;
-        // GRAD against central differences, at the start.
+        // GRAD against central differences.
         std::array<double, 10> g{};
-        GRAD(d, x, g);
-        for (int k = 0; k < 10; ++k) {
-            const double h = 1e-6 * std::max(1.0, std::fabs(x[std::size_t(k)]));
-            auto xp = x, xm = x;
-            xp[std::size_t(k)] += h;
-            xm[std::size_t(k)] -= h;
-            const double num = (SCATT_OBJECTIVE(d, xp) - SCATT_OBJECTIVE(d, xm)) / (2 * h);
-            EXPECT_NEAR(g[std::size_t(k)], num, 1e-5 * std::max(1.0, std::fabs(num))) << species << " x" << k + 1;
-        }
-        EXPECT_EQ(g[9], 0.0);   // the tenth entry never takes part
+        auto check_grad = [&](const char* where) {
+            GRAD(d, x, g);
+            for (int k = 0; k < 10; ++k) {
+                const double h = 1e-6 * std::max(1.0, std::fabs(x[std::size_t(k)]));
+                auto xp = x, xm = x;
+                xp[std::size_t(k)] += h;
+                xm[std::size_t(k)] -= h;
+                const double num = (SCATT_OBJECTIVE(d, xp) - SCATT_OBJECTIVE(d, xm)) / (2 * h);
+                EXPECT_NEAR(g[std::size_t(k)], num, 1e-5 * std::max(1.0, std::fabs(num)))
+                    << species << " " << where << " x" << k + 1;
+            }
+            EXPECT_EQ(g[9], 0.0);   // the tenth entry never takes part
+        };
+        check_grad("start");
         std::vector<double> history;
         STEEP(d, x, 3, 10, &history);
         ASSERT_EQ(history.size(), 4u) << species;
@@ -77,16 +81,7 @@ TEST(Look_Scatt, ThreeIterationsFromPerturbedCoefficients) {
         EXPECT_LT(worst, 0.01) << species;
         std::printf("%s: residual %.3g -> %.3g, largest deviation %.4f %% of f(0)\n", species, history[0], history[3],
                     100 * worst);
-        // And GRAD at the fitted point.
-        GRAD(d, x, g);
-        for (int k = 0; k < 9; ++k) {
-            const double h = 1e-6 * std::max(1.0, std::fabs(x[std::size_t(k)]));
-            auto xp = x, xm = x;
-            xp[std::size_t(k)] += h;
-            xm[std::size_t(k)] -= h;
-            const double num = (SCATT_OBJECTIVE(d, xp) - SCATT_OBJECTIVE(d, xm)) / (2 * h);
-            EXPECT_NEAR(g[std::size_t(k)], num, 1e-5 * std::max(1.0, std::fabs(num))) << species << " x" << k + 1;
-        }
+        check_grad("fitted");
     }
 }
 
