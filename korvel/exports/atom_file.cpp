@@ -264,8 +264,10 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
                                           Fmt_F(r[2], 9, 5) + Fmt_F(biso, 9, 5) + Fmt_F(1.0, 9, 5) + "     " + species;
             auto mk = [&](int v, const Vec3f& u, const Vec3f& w, float phase_angle) {
                 std::string s = "MK_P " + Fmt_I(v, 3) + ' ';
-                for (int i = 0; i < 3; ++i) s += Fmt_F(u[i], 9, 3);
-                for (int i = 0; i < 3; ++i) s += Fmt_F(w[i], 9, 3);
+                // Rounding residues of the cone frame are written as zeros, not -0.000.
+                auto clean = [](float v) { return std::fabs(v) < 1.0e-6f ? 0.0f : v; };
+                for (int i = 0; i < 3; ++i) s += Fmt_F(clean(u[i]), 9, 3);
+                for (int i = 0; i < 3; ++i) s += Fmt_F(clean(w[i]), 9, 3);
                 return s + Fmt_F(phase_angle, 9, 5);
             };
             if (jdi == -1) {

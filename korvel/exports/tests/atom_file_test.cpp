@@ -129,6 +129,51 @@ TEST(Atom_File, MomentsTurnWithTheMagneticMatrices) {
     EXPECT_EQ(j.job.crystal.phase[0].SpG.Num_Ops, 2);
 }
 
+// A conical phase (Jbt 5, Irf 0): the zero vector first, the cone axis
+// along c; Mom 2 at a cone angle of 30 degrees in a cubic cell of 4 A.
+TEST(Atom_File, ConicalPhase) {
+    Testing::Temp_Folder tmp("atm_cone");
+    Export_Job j;
+    j.Phase(1, "P 4/m m m", {4, 4, 4, 90, 90, 90}, {{"Co1", "MCO2", 0.1f, 0.2f, 0.3f, 0.4f, 1.0f}}, 5);
+    j.job.crystal.phase[0].Kvec = {{0.0f, 0.0f, 0.3f}};
+    j.job.phase.phase[0].Nvk = 1;
+    j.job.phase.phase[0].Jdi = -1;
+    const float v[7] = {2.0f, 30.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};   // Mom, Phic, Phase; Phi, Theta of the axis
+    for (int k = 0; k < 7; ++k) j.job.atoms.value[Atom_Tables::Index(1, 6 + k)] = v[k];
+    WRITE_ATM_FILE(j.job, 1);
+    const std::string t = Read_File("job1.atm");
+    EXPECT_NE(t.find("VECK   2\nVk_1   0.00000  0.00000  0.00000\nVk_2   0.00000  0.00000  0.30000\n"),
+              std::string::npos) << t;
+    // Jbt 5: the identity alone. Axial 2 cos 30 along c, the rotating
+    // parts along a and b; phase 0.5 - k.r = 0.41.
+    EXPECT_NE(t.find("ATOM Co1      0.10000  0.20000  0.30000  0.40000  1.00000     MCO2\n"
+                     "MK_P   1     0.000    0.000    1.732    0.000    0.000    0.000  0.00000\n"
+                     "MK_P   2     1.000    0.000    0.000    0.000    1.000    0.000  0.41000\n"),
+              std::string::npos) << t;
+    EXPECT_EQ(Count_Lines(t, "ATOM "), 1);
+}
+
+// The control-file layout of the magnetic atoms (Jdi other than -1).
+TEST(Atom_File, MagneticAtomBlocks) {
+    Testing::Temp_Folder tmp("atm_blocks");
+    Export_Job j;
+    j.Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, {{"Mn1", "MMN2", 0.1f, 0.2f, 0.3f, 0.4f, 1.0f}}, 1);
+    j.job.crystal.phase[0].Kvec = {{0.5f, 0.5f, 0.0f}};
+    j.job.phase.phase[0].Nvk = 1;
+    j.job.phase.phase[0].Jdi = 1;
+    j.job.atoms.Mag[0] = 0;
+    j.job.atoms.Vek[0] = 1;
+    for (int k = 0; k < 7; ++k) j.job.atoms.value[Atom_Tables::Index(1, 6 + k)] = 0.5f * float(k + 1);
+    j.job.atoms.code[Atom_Tables::Index(1, 6)] = 21.0f;
+    WRITE_ATM_FILE(j.job, 1);
+    const std::string t = Read_File("job1.atm");
+    EXPECT_NE(t.find("\nMn1    MMN2  0  1  0.10000 0.20000 0.30000 0.40000 1.00000   0.500   1.000   1.500\n"
+                     "                    0.00    0.00    0.00    0.00    0.00   21.00    0.00    0.00\n"
+                     "   2.000   2.500   3.000   0.000   0.000   0.000 3.50000\n"
+                     "    0.00    0.00    0.00    0.00    0.00    0.00    0.00\n"),
+              std::string::npos) << t;
+}
+
 TEST(Atom_File, PhaseNumbersInFull) {
     Testing::Temp_Folder tmp("atm_phase10");
     Export_Job j;
