@@ -53,6 +53,37 @@ std::string Cell_Fields(const LTCX_Crystal_Metrics::Cell_Type& c, int w, int d) 
 
 }  // namespace
 
+std::vector<int> Shelx_Operators(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
+    const int total = std::min<int>(g.Multiplicity, std::min<int>(int(g.SymOp.size()), int(g.SymopSymb.size())));
+    std::vector<int> ops;
+    if (g.Centre_Code != 0) {
+        for (int k = 1; k < std::min(g.Num_Ops, total); ++k) ops.push_back(k);
+        return ops;
+    }
+    // A centre off the origin cannot be implied by LATT: every operator of
+    // one lattice coset is listed, the inverted ones included.
+    auto same_coset = [&](int i, int j) {
+        const auto& a = g.SymOp[std::size_t(i)];
+        const auto& b = g.SymOp[std::size_t(j)];
+        if (a.Rotation != b.Rotation) return false;
+        for (int l = 0; l < std::max(1, int(g.Latt_trans.size())); ++l) {
+            bool all = true;
+            for (int c = 0; c < 3 && all; ++c) {
+                const float lc = l < int(g.Latt_trans.size()) ? g.Latt_trans[std::size_t(l)][c] : 0.0f;
+                const float d = a.Translation[c] - b.Translation[c] - lc;
+                all = std::fabs(d - std::round(d)) < 1.0e-4f;
+            }
+            if (all) return true;
+        }
+        return false;
+    };
+    std::vector<int> kept{0};
+    for (int k = 1; k < total; ++k)
+        if (std::none_of(kept.begin(), kept.end(), [&](int j) { return same_coset(k, j); })) kept.push_back(k);
+    ops.assign(kept.begin() + 1, kept.end());
+    return ops;
+}
+
 int Run_Patterns(const Job_State& job) { return std::clamp(std::min(job.dims.NumPATT, job.npatt), 1, job.npatt); }
 
 std::string Export_Title(std::string_view title) {
@@ -118,8 +149,7 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     // Only a centre at the origin is implied by a positive LATT; any other
     // group lists its inverted operators among the SYMM lines.
     out << "LATT " << Fmt_I(g.Centre_Code == 2 ? latt : -latt, 3) << '\n';
-    const int nops = std::min<int>(g.Num_Ops, int(g.SymopSymb.size()));
-    for (int k = 2; k <= nops; ++k) out << "SYMM " << Fixed_Text(g.SymopSymb[std::size_t(k - 1)], 50) << '\n';
+    for (int k : Shelx_Operators(g)) out << "SYMM " << Fixed_Text(g.SymopSymb[std::size_t(k)], 50) << '\n';
     std::string sfac = "SFAC";
     for (const std::string& s : content.Name) sfac += "  " + s;
     out << Trimmed(sfac) << '\n';

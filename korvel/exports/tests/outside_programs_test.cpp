@@ -70,6 +70,10 @@ std::vector<Shelx_Case> Reference_Phases() {
          {{"Al1", "AL", 0.0f, 0.0f, 0.3522f, 0.3f, 1.0f}, {"O1", "O", 0.3064f, 0.0f, 0.25f, 0.4f, 1.0f}}},
         {"fm-3m", "F m -3 m", {5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f},
          {{"Na1", "NA", 0.0f, 0.0f, 0.0f, 0.8f, 1.0f}, {"Cl1", "CL", 0.5f, 0.5f, 0.5f, 1.1f, 1.0f}}},
+        // Origin choice 1: the centre off the origin, so LATT -1 and every
+        // operator among the SYMM lines.
+        {"p4nmm", "P 4/n m m:1", {4.0f, 4.0f, 6.0f, 90.0f, 90.0f, 90.0f},
+         {{"Fe1", "FE", 0.0f, 0.0f, 0.0f, 0.4f, 1.0f}, {"Se1", "SE", 0.0f, 0.5f, 0.26f, 0.6f, 1.0f}}},
         {"i41amd", "I 41/a m d", {6.6f, 6.6f, 6.0f, 90.0f, 90.0f, 90.0f},
          {{"Zr1", "ZR", 0.0f, 0.75f, 0.125f, 0.4f, 1.0f}, {"O1", "O", 0.0f, 0.066f, 0.195f, 0.6f, 1.0f}}},
     };
@@ -92,8 +96,9 @@ TEST(Shelx_File, ReferencePhases) {
         ASSERT_GE(l.size(), 10u) << c.name;
         // SYMM lines: the operators other than the identity that neither a
         // centring point nor a centre at the origin stands for.
-        EXPECT_EQ(int(Starting(l, "SYMM ").size()), g.Num_Ops - 1) << c.name;
-        EXPECT_EQ(g.Multiplicity, g.Num_Ops * g.Num_Lattice * (g.Centre_Code == 2 ? 2 : 1)) << c.name;
+        const int listed = g.Centre_Code == 2 ? g.Multiplicity / (2 * g.Num_Lattice) : g.Multiplicity / g.Num_Lattice;
+        EXPECT_EQ(int(Starting(l, "SYMM ").size()), listed - 1) << c.name;
+        EXPECT_EQ(std::stoi(l[3].substr(5)) < 0, g.Centre_Code != 2) << c.name;
         if (Samples().empty()) continue;
         std::filesystem::create_directories(Samples());
         std::filesystem::copy_file("job.ins", Samples() / (std::string(c.name) + ".ins"),
@@ -131,7 +136,8 @@ TEST(Shelx_File, TitleLatticeAndSymmetryLines) {
                           {"Plain title   ", "P 1", "TITL Plain title", "LATT  -1", 0},
                           {"C job", "C 1 2/c 1", "TITL C job", "LATT   7", 1},
                           {"I job", "I 41/a m d", "TITL I job", "LATT   2", 7},
-                          {"F job", "F m -3 m", "TITL F job", "LATT   4", 23}}) {
+                          {"F job", "F m -3 m", "TITL F job", "LATT   4", 23},
+                          {"I1 job", "I 41/a m d:1", "TITL I1 job", "LATT  -2", 15}}) {
         Export_Job j;
         j.job.kvc.Title = c.title;
         ASSERT_TRUE(j.Phase(1, c.group, {5, 5, 5, 90, 90, 90}, {{"Si1", "SI", 0.1f, 0.2f, 0.3f, 0.5f, 1.0f}}));
