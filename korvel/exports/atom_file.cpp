@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exports/atom_file.hpp"
+#include "exports/outside_programs.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/jacobi3.hpp"
@@ -132,8 +133,15 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
     // The operators: the reduced set; a magnetic centric group adds the
     // inverted operators, built here so the phase's group stays as it is.
     std::vector<Atm_Operator> ops;
-    const int nred = std::min<int>(g.Num_Ops, int(g.SymOp.size()));
-    for (int k = 0; k < nred; ++k) {
+    // A centre off the origin is not among the reduced operators: its
+    // inverted operators are listed with them.
+    std::vector<int> listed;
+    if (g.Multiplicity > 0 && !g.SymOp.empty()) {
+        listed.push_back(0);
+        for (int k : Listed_Operators(g)) listed.push_back(k);
+    }
+    const int nred = int(listed.size());
+    for (int k : listed) {
         Atm_Operator o;
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) o.R[i][j] = float(g.SymOp[std::size_t(k)].Rotation[i][j]);

@@ -53,7 +53,7 @@ std::string Cell_Fields(const LTCX_Crystal_Metrics::Cell_Type& c, int w, int d) 
 
 }  // namespace
 
-std::vector<int> Shelx_Operators(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
+std::vector<int> Listed_Operators(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
     const int total = std::min<int>(g.Multiplicity, std::min<int>(int(g.SymOp.size()), int(g.SymopSymb.size())));
     std::vector<int> ops;
     if (g.Centre_Code != 0) {
@@ -149,7 +149,7 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     // Only a centre at the origin is implied by a positive LATT; any other
     // group lists its inverted operators among the SYMM lines.
     out << "LATT " << Fmt_I(g.Centre_Code == 2 ? latt : -latt, 3) << '\n';
-    for (int k : Shelx_Operators(g)) out << "SYMM " << Fixed_Text(g.SymopSymb[std::size_t(k)], 50) << '\n';
+    for (int k : Listed_Operators(g)) out << "SYMM " << Fixed_Text(g.SymopSymb[std::size_t(k)], 50) << '\n';
     std::string sfac = "SFAC";
     for (const std::string& s : content.Name) sfac += "  " + s;
     out << Trimmed(sfac) << '\n';

@@ -18,10 +18,11 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int pattern);
 void WRITE_SUPERFLIP_INP(Job_State& job, int pattern);
 void WRITE_EDMA_INP(Job_State& job, int pattern);
 
-// The operators after the identity that the SYMM lines list: the reduced
-// set, or for a centre off the origin one representative of every operator
-// modulo the centring translations (indices into SymOp).
-std::vector<int> Shelx_Operators(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g);
+// The operators after the identity that the exports list (SHELX SYMM
+// lines, atom-file images): the reduced set, or for a centre off the origin
+// one representative of every operator modulo the centring translations
+// (indices into SymOp).
+std::vector<int> Listed_Operators(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g);
 
 // The patterns of the run (at least 1).
 int Run_Patterns(const Job_State& job);

@@ -70,6 +70,20 @@ TEST(Atom_File, CentredCellWithoutDuplicates) {
               std::string::npos);
 }
 
+// A centre off the origin (P 4/n m m, origin 1) is not among the reduced
+// operators: a general atom still has its 16 images, Fe on 2a its 2.
+TEST(Atom_File, CentreOffTheOrigin) {
+    Testing::Temp_Folder tmp("atm_p4nmm");
+    Export_Job j;
+    j.Phase(1, "P 4/n m m:1", {4, 4, 6, 90, 90, 90},
+            {{"Fe1", "FE", 0, 0, 0, 0.4f, 1.0f}, {"X1", "C", 0.11f, 0.23f, 0.37f, 0.5f, 1.0f}});
+    j.job.phase.phase[0].Jdi = 1;
+    WRITE_ATM_FILE(j.job, 1);
+    const std::string t = Read_File("job1.atm");
+    EXPECT_EQ(Count_Lines(t, "Fe1_"), 2);
+    EXPECT_EQ(Count_Lines(t, "X1_"), 16);
+}
+
 TEST(Atom_File, LabelsAndImageNumbers) {
     Testing::Temp_Folder tmp("atm_labels");
     Export_Job j;
