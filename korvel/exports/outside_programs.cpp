@@ -243,7 +243,11 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
     out << "  ! Name of the Fourier-reflection file\n";
     std::string name(Trimmed(job.shell.CODEFIL[0]));
     if (Run_Patterns(job) > 1) name += "_" + std::to_string(n);
-    out << "File  fou " << name << (msf ? ".msf" : ".fou") << "\n\n";
+    name += msf ? ".msf" : ".fou";
+    // One Fourier file holds the phases of all patterns, under the name of
+    // the first pattern that asked for it: the template names that file.
+    if (const Run_Channel* f = job.run.files.Find(Channel_Fou)) name = f->Name();
+    out << "File  fou " << name << "\n\n";
     out << "  ! Format of the Fourier-reflection file\n";
     if (std::abs(fou) == 3) out << "Form    h k l   A  B  fo \n\n";
     else if (std::abs(fou) == 4 || fou == -6) out << "Form    h k l fo fc phase\n\n";

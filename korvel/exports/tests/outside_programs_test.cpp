@@ -253,6 +253,8 @@ TEST(Outside_Inputs, FourierTemplatesOfTwoPatterns) {
     EXPECT_EQ(one, Golden("golden_job_1.inp", one));
     const std::string two = j.Run(2, -6, "job_2.inp");
     EXPECT_EQ(two, Golden("golden_job_2.inp", two));
+    // The Fourier file of both patterns is the one opened for pattern 1.
+    EXPECT_NE(two.find("\nFile  fou job_1.fou\n"), std::string::npos);
     // Li1: 0.4875 of a general site, the shared first site (Fe1 + Co1) the reference.
     EXPECT_NE(one.find("Atom  Li1      0.20000   0.20000   0.10000   0.48750"), std::string::npos);
     EXPECT_NE(one.find("Atom  Fe1      0.00000   0.12340   0.25000   0.50000"), std::string::npos);
