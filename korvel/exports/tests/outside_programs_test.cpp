@@ -319,6 +319,17 @@ TEST(Outside_Inputs, CompositionSymbols) {
     k.job.patt.pattern[0].Fou = -7;
     WRITE_OUTSIDE_PROGRAM_INPUTS(k.job, 1);
     EXPECT_NE(Read_File("edma.input").find("\ncomposition   O1  Fe3+1\n"), std::string::npos);
+    // More species than the programs take: neither file, no stop.
+    std::vector<Export_Atom> many;
+    for (int n = 0; n < 17; ++n) many.push_back({"A" + std::to_string(n), "S" + std::to_string(n), 0.01f * n, 0, 0, 0.5f, 1.0f});
+    Testing::Temp_Folder other("composition_many");
+    Export_Job big;
+    big.Phase(1, "P 1", {5, 5, 5, 90, 90, 90}, many);
+    big.job.patt.pattern[0].Fou = 7;
+    WRITE_OUTSIDE_PROGRAM_INPUTS(big.job, 1);
+    EXPECT_FALSE(Testing::Exists("job.spf"));
+    EXPECT_FALSE(Testing::Exists("edma.input"));
+    EXPECT_FALSE(big.job.run.RUN_ERROR);
 }
 
 }  // namespace
