@@ -1,14 +1,18 @@
 // The search's hot path on one thread: one trial of CALC_COST (1,000
 // reflections of 24 atoms in P 21 21 21), a full evaluation and a move of
-// one atom; and STFAC_CRYSTAL_ND over 2,000 reflections of 50 atoms with 48
+// one atom; the scattering-factor fit of a 40-point table; and STFAC_CRYSTAL_ND over 2,000 reflections of 50 atoms with 48
 // operators (P m -3 m summed without its centre).
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "formats/element_tables.hpp"
+#include "search/look_scatt.hpp"
 #include "search/tests/anneal_job.hpp"
 #include "search/tests/search_job.hpp"
 #include "state/tests/recording.hpp"
@@ -113,5 +117,39 @@ void BM_AnnealKnownStructure(benchmark::State& state) {
     state.SetLabel("items: cost evaluations");
 }
 BENCHMARK(BM_AnnealKnownStructure)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+// Three variable-metric iterations of the scattering-factor fit on a table
+// of 40 points (the Fe row from 0 to 1.5 per angstrom), started 5 % off.
+#include "formats/element_tables.hpp"
+#include "search/look_scatt.hpp"
+
+namespace {
+
+void BM_LookScattFit(benchmark::State& state) {
+    namespace E = LTCX_Element_Tables;
+    E::Set_Xray_Form_Table();
+    const auto& row = E::Xray_Form_Coef[std::size_t(E::Find_Xray_Form_Row("Fe") - 1)];
+    std::vector<double> s, f;
+    for (int i = 0; i < 40; ++i) {
+        s.push_back(1.5 * i / 39.0);
+        f.push_back(E::Xray_Form_Factor(row, s.back()));
+    }
+    Korvel::Look_Scatt d;
+    d.Set_Table(s, f);
+    std::array<double, 10> start{};
+    for (int j = 0; j < 4; ++j) {
+        start[std::size_t(2 * j)] = 1.05 * row.a[std::size_t(j)];
+        start[std::size_t(2 * j + 1)] = 0.95 * row.b[std::size_t(j)];
+    }
+    start[8] = 1.05 * row.c;
+    for (auto _ : state) {
+        auto x = start;
+        Korvel::STEEP(d, x, 3, 10);
+        benchmark::DoNotOptimize(x);
+    }
+}
+BENCHMARK(BM_LookScattFit);
 
 }  // namespace

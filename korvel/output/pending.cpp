@@ -8,10 +8,7 @@ void WRITE_MODE_STRUCTURES(Job_State& job, int) { Note_Pending(job, "WRITE_MODE_
 void GEN_DOMAIN_KVW_FILES(Job_State& job, int) { Note_Pending(job, "GEN_DOMAIN_KVW_FILES"); }
 void GEN_KVW_MAGNETIC_BLOCK(Job_State& job, int, int, std::ostream&, int) { Note_Pending(job, "GEN_KVW_MAGNETIC_BLOCK"); }
 void GENERATE_P1_MCIF(Job_State& job, int, const int*) { Note_Pending(job, "GENERATE_P1_MCIF"); }
-void WRITE_VESTA_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_VESTA_FILE"); }
 void WRITE_LCF_DISTANCES(Job_State& job, int) { Note_Pending(job, "WRITE_LCF_DISTANCES"); }
-void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int) { Note_Pending(job, "WRITE_OUTSIDE_PROGRAM_INPUTS"); }
-void WRITE_ATM_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_ATM_FILE"); }
 void WRITE_MSTF(Job_State& job, int, int) { Note_Pending(job, "WRITE_MSTF"); }
 
 }  // namespace Korvel

@@ -1,0 +1,368 @@
+// Input files for outside programs prepared from the first phase of a run:
+// the SHELX instruction file, the template of the suite's Fourier program
+// and the Superflip and EDMA inputs of a charge-flipping solution.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "crystal/cell.hpp"
+#include "exports/outside_programs.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
+#include "output/pending_writers.hpp"
+#include "state/job_state.hpp"
+#include "state/messages.hpp"
+#include "state/run_files.hpp"
+#include "symmetry/orbits.hpp"
+
+namespace Korvel {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Fixed_Text;
+using LTCX_Text::Trimmed;
+
+namespace {
+
+constexpr int Max_Species = 16;
+constexpr int Channel_Fou = 9, Channel_Ins = 21, Channel_Spf = 31, Channel_Edma = 32;
+
+float Atom_Value(const Job_State& job, int a, int k) { return job.atoms.value[Atom_Tables::Index(a, k)]; }
+
+// Opens a file of the run; a file that cannot be opened ends the run.
+std::ostream& Open_Or_Stop(Job_State& job, int code, int pattern, int channel) {
+    OPEN_RUN_FILE(job, code, pattern, 1);
+    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+    return job.run.files.Out(channel);
+}
+
+void Close_Or_Stop(Job_State& job, int channel) {
+    CLOSE_RUN_FILE(job, channel);
+    if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
+}
+
+std::string Cell_Fields(const LTCX_Crystal_Metrics::Cell_Type& c, int w, int d) {
+    std::string s;
+    for (int i = 0; i < 3; ++i) s += Fmt_F(c.lengths[i], w, d);
+    for (int i = 0; i < 3; ++i) s += Fmt_F(c.angles[i], w, d);
+    return s;
+}
+
+}  // namespace
+
+std::vector<int> Listed_Operators(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
+    const int total = std::min<int>(g.Multiplicity, std::min<int>(int(g.SymOp.size()), int(g.SymopSymb.size())));
+    std::vector<int> ops;
+    if (g.Centre_Code != 0) {
+        for (int k = 1; k < std::min(g.Num_Ops, total); ++k) ops.push_back(k);
+        return ops;
+    }
+    // A centre off the origin cannot be implied by LATT: every operator of
+    // one lattice coset is listed, the inverted ones included.
+    auto same_coset = [&](int i, int j) {
+        const auto& a = g.SymOp[std::size_t(i)];
+        const auto& b = g.SymOp[std::size_t(j)];
+        if (a.Rotation != b.Rotation) return false;
+        for (int l = 0; l < std::max(1, int(g.Latt_trans.size())); ++l) {
+            bool all = true;
+            for (int c = 0; c < 3 && all; ++c) {
+                const float lc = l < int(g.Latt_trans.size()) ? g.Latt_trans[std::size_t(l)][c] : 0.0f;
+                const float d = a.Translation[c] - b.Translation[c] - lc;
+                all = std::fabs(d - std::round(d)) < 1.0e-4f;
+            }
+            if (all) return true;
+        }
+        return false;
+    };
+    std::vector<int> kept{0};
+    for (int k = 1; k < total; ++k)
+        if (std::none_of(kept.begin(), kept.end(), [&](int j) { return same_coset(k, j); })) kept.push_back(k);
+    ops.assign(kept.begin() + 1, kept.end());
+    return ops;
+}
+
+int Run_Patterns(const Job_State& job) { return std::clamp(std::min(job.dims.NumPATT, job.npatt), 1, job.npatt); }
+
+std::string Export_Title(std::string_view title) {
+    std::string_view t = title.substr(0, std::min<std::size_t>(title.size(), 150));
+    if (t.substr(0, 4) == "COMM") t.remove_prefix(4);
+    return std::string(Trimmed(t));
+}
+
+Cell_Content Phase_Cell_Content(const Job_State& job, int pattern) {
+    Cell_Content c;
+    const auto& g = job.crystal.phase[0].SpG;
+    const int nat = job.phase.phase[0].Nat;
+    for (int a = 1; a <= nat; ++a) {
+        const int k = std::abs(job.formf.ISPC(a, 1, pattern));
+        auto it = std::find(c.Code.begin(), c.Code.end(), k);
+        if (it == c.Code.end()) {
+            c.Code.push_back(k);
+            const bool known = k >= 1 && k <= N_SPE;
+            c.Name.push_back(known ? Fixed_Text(job.formf.Species(k, pattern).SYMB, 4) : std::string("    "));
+            c.Count.push_back(0.0f);
+            it = c.Code.end() - 1;
+        }
+        // The general multiplicity holds the centre and the centring points.
+        c.Count[std::size_t(it - c.Code.begin())] += float(g.Multiplicity) * Atom_Value(job, a, 5);
+    }
+    return c;
+}
+
+int Rounded_Count(float count) {
+    if (!(count > 0.0f)) return 0;
+    return std::max(1, int(std::lround(count)));
+}
+
+// ---- SHELX instruction file ----------------------------------------------------------
+
+void WRITE_SHELX_INS(Job_State& job, int n) {
+    const Phase_Entry& pe = job.phase.phase[0];
+    const auto& cr = job.crystal.phase[0];
+    const auto& g = cr.SpG;
+    const Cell_Content content = Phase_Cell_Content(job, n);
+    if (int(content.Code.size()) > Max_Species) {
+        WRITE_MESSAGE(job, " => SHELX file not written: phase 1 (" + std::string(Trimmed(pe.Name)) + ") has " +
+                               std::to_string(content.Code.size()) + " chemical species, at most 16 fit");
+        return;
+    }
+    std::ostream& out = Open_Or_Stop(job, 17, 0, Channel_Ins);
+    out << "TITL " << Export_Title(job.kvc.Title) << '\n';
+    const bool int_lambda = std::abs(job.phase.In_Pattern(1, n).Irf) == 4 || job.kvc.Cry == 4;
+    const float lambda = int_lambda ? job.int_data.At(n, 1).Lambda : job.patt.pattern[std::size_t(n - 1)].Lambda1;
+    out << "CELL " << Fmt_F(lambda, 8, 4) << Cell_Fields(cr.Cell, 10, 4) << '\n';
+    out << "ZERR " << Fmt_I(1, 4) << Fmt_F(0.001, 10, 4) << Fmt_F(0.001, 10, 4) << Fmt_F(0.001, 10, 4)
+        << Fmt_F(0.0, 10, 4) << Fmt_F(0.0, 10, 4) << Fmt_F(0.0, 10, 4) << '\n';
+    int latt = 1;
+    switch (g.Lattice_Type.empty() ? 'P' : g.Lattice_Type[0]) {
+        case 'I': latt = 2; break;
+        case 'R': latt = 3; break;
+        case 'F': latt = 4; break;
+        case 'A': latt = 5; break;
+        case 'B': latt = 6; break;
+        case 'C': latt = 7; break;
+        default: latt = 1;
+    }
+    // Only a centre at the origin is implied by a positive LATT; any other
+    // group lists its inverted operators among the SYMM lines.
+    out << "LATT " << Fmt_I(g.Centre_Code == 2 ? latt : -latt, 3) << '\n';
+    for (int k : Listed_Operators(g)) out << "SYMM " << Fixed_Text(g.SymopSymb[std::size_t(k)], 50) << '\n';
+    std::string sfac = "SFAC";
+    for (const std::string& s : content.Name) sfac += "  " + s;
+    out << Trimmed(sfac) << '\n';
+    std::string unit = "UNIT ";
+    for (float c : content.Count) unit += Fmt_I(Rounded_Count(c), 4);
+    out << unit << '\n';
+    // HKLF ends the instructions a SHELX program reads, so it stands after
+    // the atoms, just before END.
+    for (const char* l : {"OMIT  ", "L.S.  3 ", "WGHT  0.000 ", "FMAP  2  -3  28  60  0 ",
+                          "GRID -2  -2  -2   2   2   2", "FVAR  1.0"})
+        out << l << '\n';
+    // The first atom with an occupancy is the reference of the site factors.
+    int ref = 0;
+    for (int a = 1; a <= pe.Nat && ref == 0; ++a)
+        if (Atom_Value(job, a, 5) != 0.0f) ref = a;
+    if (ref == 0 && pe.Nat > 0)
+        WRITE_MESSAGE(job, " => Warning: no atom of phase 1 has an occupancy: the SHELX file fixes every sof at 1");
+    const int jbt = std::abs(job.stfac.phase[0].Jbt);
+    for (int a = 1; a <= pe.Nat; ++a) {
+        float sof = 1.0f;
+        if (ref != 0 && g.Multiplicity > 0)
+            sof = Atom_Value(job, a, 5) * float(job.atoms.Mult[std::size_t(ref - 1)]) /
+                  (float(g.Multiplicity) * Atom_Value(job, ref, 5));
+        const int sfac_no = std::abs(job.formf.ISPC(a, 1, n));
+        std::string line = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) + " " + Fmt_I(sfac_no, 2) + " ";
+        for (int k = 1; k <= 3; ++k) line += Fmt_F(Atom_Value(job, a, k), 12, 5);
+        line += Fmt_F(10.0f + sof, 12, 5);
+        if (job.atoms.N_t[std::size_t(a - 1)] == 2 && jbt != 4) {
+            LTCX_Crystal_Metrics::Six b{};
+            for (int k = 0; k < 6; ++k) b[std::size_t(k)] = Atom_Value(job, a, 6 + k);
+            const auto u = LTCX_Crystal_Metrics::Convert_Betas_U(b, cr.Cell);
+            out << line << Fmt_F(u[0], 12, 5) << Fmt_F(u[1], 12, 5) << " = " << '\n';
+            out << std::string(10, ' ') << Fmt_F(u[2], 12, 5) << Fmt_F(u[5], 12, 5) << Fmt_F(u[4], 12, 5)
+                << Fmt_F(u[3], 12, 5) << '\n';
+        } else {
+            out << line << Fmt_F(Atom_Value(job, a, 4) / 78.95683f, 12, 5) << '\n';
+        }
+    }
+    out << "HKLF 3" << '\n';
+    out << "END  " << '\n';
+    Close_Or_Stop(job, Channel_Ins);
+}
+
+// ---- Fourier-program template ----------------------------------------------------------
+
+void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
+    const Phase_Entry& pe = job.phase.phase[0];
+    const auto& cr = job.crystal.phase[0];
+    const int fou = job.patt.pattern[std::size_t(n - 1)].Fou;
+    const bool msf = fou == 6 && job.int_data.At(n, 1).Itypdata == 2;   // flipping ratios
+    std::ostream& out = Open_Or_Stop(job, 17, n, Channel_Ins);
+    out << "  ! Template file to be used with the program FOURIER\n";
+    out << "  ! Title of the job\n";
+    out << "Titl  " << Export_Title(job.kvc.Title) << "\n\n";
+    out << "  ! Cell parameters\n";
+    out << "Cell  " << Cell_Fields(cr.Cell, 10, 4) << "\n\n";
+    if (pe.Nat > 0) {
+        out << "  ! Atoms in the asymmetric unit \n";
+        std::vector<float> q(std::size_t(pe.Nat));
+        for (int a = 1; a <= pe.Nat; ++a) {
+            const LTCX_Math::Vec3<float> x{Atom_Value(job, a, 1), Atom_Value(job, a, 2), Atom_Value(job, a, 3)};
+            const int m = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(x, cr.SpG);
+            q[std::size_t(a - 1)] = m > 0 ? Atom_Value(job, a, 5) * float(cr.SpG.Multiplicity) / float(m) : 0.0f;
+        }
+        float r = q[0];
+        for (int a = 2; a <= pe.Nat; ++a) {
+            float d = 0.0f;
+            for (int k = 1; k <= 3; ++k) d += std::fabs(Atom_Value(job, a, k) - Atom_Value(job, 1, k));
+            if (d < 0.001f) {
+                r += q[std::size_t(a - 1)];
+                break;
+            }
+        }
+        for (int a = 1; a <= pe.Nat; ++a) {
+            const float v = r != 0.0f ? q[std::size_t(a - 1)] / r : 0.0f;
+            out << "Atom  " << Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) << Fmt_F(Atom_Value(job, a, 1), 10, 5)
+                << Fmt_F(Atom_Value(job, a, 2), 10, 5) << Fmt_F(Atom_Value(job, a, 3), 10, 5) << Fmt_F(v, 10, 5)
+                << '\n';
+        }
+    }
+    out << "\n  ! Space group symbol\n";
+    out << "Spgr " << Fixed_Text(pe.SpaceGroup_Symbol, 20) << "\n\n";
+    out << "  ! Type of Fourier synthesis \n";
+    const int jbt = std::abs(job.stfac.phase[0].Jbt);
+    if (jbt == 2 || jbt == 3) out << "Fourier Patt FOSQ";
+    else if (fou < 0) out << "Fourier Diff ";
+    else if (fou != 6) out << "Fourier Fobs ";
+    else if (msf) out << "Fourier Fobs msf";
+    else out << "Fourier AABB";
+    out << "\n\n";
+    out << "  ! Name of the Fourier-reflection file\n";
+    std::string name(Trimmed(job.shell.CODEFIL[0]));
+    if (Run_Patterns(job) > 1) name += "_" + std::to_string(n);
+    name += msf ? ".msf" : ".fou";
+    // One Fourier file holds the phases of all patterns, under the name of
+    // the first pattern that asked for it: the template names that file.
+    if (const Run_Channel* f = job.run.files.Find(Channel_Fou)) name = f->Name();
+    out << "File  fou " << name << "\n\n";
+    out << "  ! Format of the Fourier-reflection file\n";
+    if (std::abs(fou) == 3) out << "Form    h k l   A  B  fo \n\n";
+    else if (std::abs(fou) == 4 || fou == -6) out << "Form    h k l fo fc phase\n\n";
+    else if (fou == 6) out << "Form    h k l  A  B\n\n";
+    out << "  ! List distances\n" << "List   dist  0.6  2.6\n\n";
+    out << "  ! Standard output binary file\n" << "File   bin\n\n";
+    out << "  ! Peak search \n" << "Scan " << Fmt_I(std::max(pe.Nat, 5), 3) << "\n\n";
+    out << "  ! End of file\n" << "End \n";
+    Close_Or_Stop(job, Channel_Ins);
+}
+
+// ---- Superflip and EDMA ---------------------------------------------------------------
+
+namespace {
+
+// The element symbol of a species name: "FE3+" gives "Fe3+", "o" gives "O".
+std::string Element_Symbol(std::string_view name) {
+    const std::string t(Trimmed(name));
+    if (t.size() <= 1) return LTCX_String_Utilities::U_Case(t);
+    return LTCX_String_Utilities::U_Case(t.substr(0, 1)) +
+           LTCX_String_Utilities::L_Case(t.substr(1, std::min<std::size_t>(t.size(), 4) - 1));
+}
+
+// The composition record, or an empty text when the phase has too many
+// species for the programs (the file is then not written).
+bool Composition_Record(Job_State& job, int n, const char* file, std::string& record) {
+    const Cell_Content c = Phase_Cell_Content(job, n);
+    if (int(c.Code.size()) > Max_Species) {
+        WRITE_MESSAGE(job, std::string(" => ") + file + " not written: phase 1 (" +
+                               std::string(Trimmed(job.phase.phase[0].Name)) + ") has " +
+                               std::to_string(c.Code.size()) + " chemical species, at most 16 fit");
+        return false;
+    }
+    std::string text;
+    for (std::size_t k = 0; k < c.Code.size(); ++k)
+        text += "  " + Element_Symbol(c.Name[k]) + std::to_string(Rounded_Count(c.Count[k]));
+    record = text.empty() ? std::string("#composition C62 H46 N14 (cell content !)") : "composition " + text;
+    return true;
+}
+
+void Symmetry_Block(std::ostream& out, const LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
+    out << "symmetry\n";
+    const int m = std::min<int>(g.Multiplicity, int(g.SymopSymb.size()));
+    for (int k = 0; k < m; ++k) {
+        std::string s(Trimmed(g.SymopSymb[std::size_t(k)]));
+        if (s.size() > 48) s.resize(48);
+        std::string t;
+        for (char ch : s) t += ch == ',' ? std::string("  ") : std::string(1, ch);
+        out << Fixed_Text(t, 48) << '\n';
+    }
+    out << "endsymmetry\n";
+}
+
+}  // namespace
+
+void WRITE_SUPERFLIP_INP(Job_State& job, int n) {
+    std::string composition;
+    if (!Composition_Record(job, n, "Superflip input", composition)) return;
+    const auto& g = job.crystal.phase[0].SpG;
+    std::ostream& out = Open_Or_Stop(job, 25, n, Channel_Spf);
+    out << "# Superflip input file from Korvel\n\n";
+    out << "title " << Export_Title(job.kvc.Title) << '\n';
+    out << "perform CF\nterminal yes\n# keywords describing the file output\n\n";
+    out << "outputfile superflip.xplor\noutputformat xplor\n\n";
+    out << "# keywords describing crystallographic data\n\n";
+    out << "dimension 3\nrealdimension 3\nvoxel  AUTO\n";
+    out << "cell " << Cell_Fields(job.crystal.phase[0].Cell, 10, 4) << "\n\n";
+    out << "# Space group  " << Trimmed(g.HM_Symbol) << "\n\n";
+    Symmetry_Block(out, g);
+    out << "\n# keywords influencing the algorithm\n\n";
+    out << "derivesymmetry yes\nsearchsymmetry average\ndelta AUTO\nweakratio   0.00\nbiso        2.500\n"
+           "randomseed  AUTO\nmaxcycles 10000\nnormalize no\n";
+    out << composition << '\n';
+    out << "polish yes\ncoverage yes\nconvergencemode normal       0.80\nexpandedlog no\nbestdensities 1\n"
+           "repeatmode  1\n\n";
+    // The Fourier file of these runs holds h k l, |F| and its sigma, under
+    // the name the run gave it (with the pattern suffix of several patterns).
+    out << "# Reflection list, as amplitudes |F| and their sigmas\n\n";
+    out << "dataformat amplitude sigma\n";
+    std::string fou = std::string(Trimmed(job.shell.CODEFIL[0])) + ".fou";
+    if (const Run_Channel* f = job.run.files.Find(Channel_Fou)) fou = f->Name();
+    out << "fbegin  " << fou << '\n';
+    out << "endf\n";
+    Close_Or_Stop(job, Channel_Spf);
+}
+
+void WRITE_EDMA_INP(Job_State& job, int n) {
+    std::string composition;
+    if (!Composition_Record(job, n, "EDMA input", composition)) return;
+    const auto& g = job.crystal.phase[0].SpG;
+    std::ostream& out = Open_Or_Stop(job, 26, n, Channel_Edma);
+    out << "# EDMA input file from Korvel\n\n";
+    out << "title " << Export_Title(job.kvc.Title) << '\n';
+    out << "# keywords describing the file output\n\n";
+    out << "inputfile superflip.xplor\noutputbase superflip\nexport edma.ins\ncenterofcharge yes\n";
+    out << composition << '\n';
+    out << "numberofatoms composition\nplimit 1.5 sigma\n\n";
+    out << "# keywords describing crystallographic data\n";
+    out << "cell " << Cell_Fields(job.crystal.phase[0].Cell, 10, 4) << "\n\n";
+    out << "# Space group  " << Trimmed(g.HM_Symbol) << "\n\n";
+    Symmetry_Block(out, g);
+    Close_Or_Stop(job, Channel_Edma);
+}
+
+void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int pattern) {
+    if (pattern < 1 || pattern > Run_Patterns(job) || job.kvc.Nph < 1) return;
+    const int fou = std::abs(job.patt.pattern[std::size_t(pattern - 1)].Fou);
+    if (fou == 2) {
+        WRITE_SHELX_INS(job, pattern);
+    } else if (fou == 7) {
+        WRITE_SUPERFLIP_INP(job, pattern);
+        WRITE_EDMA_INP(job, pattern);
+    } else if (fou >= 3) {
+        WRITE_FOURIER_TEMPLATE(job, pattern);
+    }
+}
+
+}  // namespace Korvel
