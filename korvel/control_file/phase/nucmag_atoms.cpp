@@ -78,7 +78,7 @@ std::string Model_Refusal(const Job_State& job, int i) {
     const auto& r = job.formf.Multipole[std::size_t(spc - 1)].Radial;
     const auto value = [&](int k) { return at.value[Atom_Tables::Index(i, k)]; };
     const auto coded = [&](int k) { return at.code[Atom_Tables::Index(i, k)] != 0.0f; };
-    const auto too_low = [&](const char* name, int n, int least, int order) {
+    const auto too_low = [&](const std::string& name, int n, int least, int order) {
         return who + "Slater power " + name + " below " + std::to_string(least) + " for the order-" +
                std::to_string(order) + " radial integral: " + std::to_string(n);
     };
@@ -103,7 +103,7 @@ std::string Model_Refusal(const Job_State& job, int i) {
             const int n = r[std::size_t(l + 1)];
             if (n >= l - 1 || !(value(zed[l]) > 0.0f || coded(zed[l]))) continue;
             for (int k = first[l]; k < first[l] + 2 * l + 1; ++k)
-                if (value(k) != 0.0f || coded(k)) return too_low("n", n, l - 1, l);
+                if (value(k) != 0.0f || coded(k)) return too_low("n" + std::to_string(l), n, l - 1, l);
         }
         return {};
     }

@@ -484,17 +484,17 @@ TEST(AtomFormatErrors, SlaterPowersBelowTheOrdersOfTheirTransforms) {
         {"DISP", {v + z, v + z}, " 0 1 -1", "DISP): Slater power np below 1 for the order-2 radial integral: 0"},
         {"DISP", {v + z, v + z}, " 1 0 -1", ""},
         {"DISP", {v + z, v + z}, " 2 2 1", ""},   // hydrogen-like 2p and 2s
-        {"MULT", mult, "  0  0  0  0  4  4", "MULT): Slater power n below 1 for the order-2 radial integral: 0"},
+        {"MULT", mult, "  0  0  0  0  4  4", "MULT): Slater power n2 below 1 for the order-2 radial integral: 0"},
         {"MULT", mult, "  0  0  0  1  4  4", ""},
-        {"MULT", mult, "  0  0  0  1  1  4", "MULT): Slater power n below 2 for the order-3 radial integral: 1"},
+        {"MULT", mult, "  0  0  0  1  1  4", "MULT): Slater power n3 below 2 for the order-3 radial integral: 1"},
         {"MULT", mult, "  0  0  0  1  2  4", ""},
-        {"MULT", mult, "  0  0  0  1  2  2", "MULT): Slater power n below 3 for the order-4 radial integral: 2"},
+        {"MULT", mult, "  0  0  0  1  2  2", "MULT): Slater power n4 below 3 for the order-4 radial integral: 2"},
         {"MULT", mult, "  0  0  0  1  2  3", ""},
         {"MULT", mult_off, "  0  0  0  1  2  0", ""},
-        {"MULT", mult_off_coded, "  0  0  0  1  2  0", "MULT): Slater power n below 3 for the order-4 radial integral: 0"},
+        {"MULT", mult_off_coded, "  0  0  0  1  2  0", "MULT): Slater power n4 below 3 for the order-4 radial integral: 0"},
         {"MULT", mult_empty, "  0  0  0  1  2  0", ""},
         {"MULT", mult_empty_coded, "  0  0  0  1  2  0",
-         "MULT): Slater power n below 3 for the order-4 radial integral: 0"},
+         "MULT): Slater power n4 below 3 for the order-4 radial integral: 0"},
     };
     for (const Case& c : cases) {
         std::string text = Head(1, 10) + "Co1   " + c.typ + "  0 0 0.1 0.2 0.3 0.5 1.0 4 1\n 0 0 0 0 0\n";
