@@ -64,7 +64,9 @@ bool Read_Multipole_Lines(Job_State& job, Kvc_Lines& in, int i) {
 
 // The radial functions of the density models are normalised with exact
 // factorials: quantum numbers beyond them, a model without a routine and a
-// non-positive exponent are refused here, before the first cycle.
+// non-positive exponent are refused here, before the first cycle. So is a
+// Slater power too low for the orders it is transformed at: the library's
+// integral of r^(N+2) exp(-r) j_L gives 0 for L > N + 1, not the transform.
 std::string Model_Refusal(const Job_State& job, int i) {
     const Atom_Tables& at = job.atoms;
     const std::string typ(Trimmed(at.Species[std::size_t(i - 1)]));
@@ -75,6 +77,11 @@ std::string Model_Refusal(const Job_State& job, int i) {
     if (spc < 1 || spc > job.formf.N_Multipole) return {};
     const auto& r = job.formf.Multipole[std::size_t(spc - 1)].Radial;
     const auto value = [&](int k) { return at.value[Atom_Tables::Index(i, k)]; };
+    const auto coded = [&](int k) { return at.code[Atom_Tables::Index(i, k)] != 0.0f; };
+    const auto too_low = [&](const std::string& name, int n, int least, int order) {
+        return who + "Slater power " + name + " below " + std::to_string(least) + " for the order-" +
+               std::to_string(order) + " radial integral: " + std::to_string(n);
+    };
     const auto radial = [&](int n, int l, bool slater, int slot) -> std::string {
         if (slater && (n < 0 || n > 5)) return who + "Slater power n outside 0..5: " + std::to_string(n);
         if (!slater && (n <= l || n + l > 12))
@@ -87,17 +94,33 @@ std::string Model_Refusal(const Job_State& job, int i) {
         for (int k = 0; k < 6; ++k)
             if (r[std::size_t(k)] < 0 || r[std::size_t(k)] > 10)
                 return who + "power of a Slater function outside 0..10: " + std::to_string(r[std::size_t(k)]);
+        // The term of order l (power r[l + 1]) is transformed at L = l, its
+        // exponent derivative at power + 1. A term is computed while its
+        // exponent is positive or refined, and matters while a population
+        // of it is non-zero or refined.
+        constexpr int zed[5] = {0, 26, 32, 40, 50}, first[5] = {0, 23, 27, 33, 41};
+        for (int l = 2; l <= 4; ++l) {
+            const int n = r[std::size_t(l + 1)];
+            if (n >= l - 1 || !(value(zed[l]) > 0.0f || coded(zed[l]))) continue;
+            for (int k = first[l]; k < first[l] + 2 * l + 1; ++k)
+                if (value(k) != 0.0f || coded(k)) return too_low("n" + std::to_string(l), n, l - 1, l);
+        }
         return {};
     }
     if (typ == "DISP") {
         const bool slater = r[2] < 0;
         std::string e = radial(std::abs(r[0]), 1, slater, 27);
         if (e.empty()) e = radial(std::abs(r[1]), slater ? 0 : 1, slater, 28);   // the s-p overlap needs ns >= 2
+        // The p density r^(2 np) is transformed up to L = 2.
+        if (e.empty() && slater && r[0] == 0) e = too_low("np", 0, 1, 2);
         return e;
     }
     const int l = typ == "DIPO" ? 1 : typ == "QUAD" ? 2 : 3, v = r[1];
     if (v >= 0 && v <= l) return {};   // the tabulated radial function
-    return radial(v < 0 ? -v : v, l, v < 0, 19 + 2 * (2 * l + 1));
+    std::string e = radial(v < 0 ? -v : v, l, v < 0, 19 + 2 * (2 * l + 1));
+    // The Slater density r^(2n) is transformed up to L = 2l.
+    if (e.empty() && v < 0 && -v < l) e = too_low("n", -v, l, 2 * l);
+    return e;
 }
 
 struct Model_Lines {

@@ -455,6 +455,62 @@ TEST(AtomFormatErrors, DensityModelsOutsideTheirRadialFunctions) {
     }
 }
 
+// Slater powers too low for the orders a model transforms them at are
+// refused; the lowest power each order takes is read. Each group: values,
+// then codes; the exponent line; then the frame.
+TEST(AtomFormatErrors, SlaterPowersBelowTheOrdersOfTheirTransforms) {
+    struct Case { std::string typ; std::vector<std::string> groups; std::string powers, refusal; };
+    const std::string v = " 1 2 3 4 5 6 7\n", z = " 0 0 0 0 0 0 0\n";
+    const std::string who = " => Atom Co1 (";
+    const std::vector<std::string> mult = {v + z, v + z, v + z, v + z, v + z};
+    // Zed(4) (slot 50) zero and fixed, then refined; the order-4 populations
+    // (slots 41..49) zero and fixed with a positive Zed(4), then one refined.
+    std::vector<std::string> mult_off = mult, mult_off_coded = mult, mult_empty = mult, mult_empty_coded = mult;
+    mult_off[4] = " 1 2 3 0 5 6 7\n" + z;
+    mult_off_coded[4] = " 1 2 3 0 5 6 7\n 0 0 0 11 0 0 0\n";
+    mult_empty[3] = " 1 0 0 0 0 0 0\n" + z;
+    mult_empty[4] = " 0 0 0 4 5 6 7\n" + z;
+    mult_empty_coded[3] = mult_empty[3];
+    mult_empty_coded[4] = " 0 0 0 4 5 6 7\n 0 21 0 0 0 0 0\n";
+    const Case cases[] = {
+        {"DIPO", {v + z, v + z}, " 2 -1", ""},
+        {"QUAD", {v + z, v + z}, " 2 -1", "QUAD): Slater power n below 2 for the order-4 radial integral: 1"},
+        {"QUAD", {v + z, v + z}, " 2 -2", ""},
+        {"QUAD", {v + z, v + z}, " 2 1", ""},   // tabulated
+        {"QUAD", {v + z, v + z}, " 2 3", ""},   // hydrogen-like 3d
+        {"HXAP", {v + z, v + z, v + z}, " 2 -1", "HXAP): Slater power n below 3 for the order-6 radial integral: 1"},
+        {"HXAP", {v + z, v + z, v + z}, " 2 -2", "HXAP): Slater power n below 3 for the order-6 radial integral: 2"},
+        {"HXAP", {v + z, v + z, v + z}, " 2 -3", ""},
+        {"DISP", {v + z, v + z}, " 0 1 -1", "DISP): Slater power np below 1 for the order-2 radial integral: 0"},
+        {"DISP", {v + z, v + z}, " 1 0 -1", ""},
+        {"DISP", {v + z, v + z}, " 2 2 1", ""},   // hydrogen-like 2p and 2s
+        {"MULT", mult, "  0  0  0  0  4  4", "MULT): Slater power n2 below 1 for the order-2 radial integral: 0"},
+        {"MULT", mult, "  0  0  0  1  4  4", ""},
+        {"MULT", mult, "  0  0  0  1  1  4", "MULT): Slater power n3 below 2 for the order-3 radial integral: 1"},
+        {"MULT", mult, "  0  0  0  1  2  4", ""},
+        {"MULT", mult, "  0  0  0  1  2  2", "MULT): Slater power n4 below 3 for the order-4 radial integral: 2"},
+        {"MULT", mult, "  0  0  0  1  2  3", ""},
+        {"MULT", mult_off, "  0  0  0  1  2  0", ""},
+        {"MULT", mult_off_coded, "  0  0  0  1  2  0", "MULT): Slater power n4 below 3 for the order-4 radial integral: 0"},
+        {"MULT", mult_empty, "  0  0  0  1  2  0", ""},
+        {"MULT", mult_empty_coded, "  0  0  0  1  2  0",
+         "MULT): Slater power n4 below 3 for the order-4 radial integral: 0"},
+    };
+    for (const Case& c : cases) {
+        std::string text = Head(1, 10) + "Co1   " + c.typ + "  0 0 0.1 0.2 0.3 0.5 1.0 4 1\n 0 0 0 0 0\n";
+        for (const std::string& g : c.groups) text += g;
+        text += c.powers + "\n 30.0 0.0 0.0 1.0\n";
+        Test_Job j;
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(Read_Phases(*j, text)) << text << ::testing::PrintToString(Report());
+            continue;
+        }
+        EXPECT_FALSE(Read_Phases(*j, text));
+        const std::string line = " => Control file: test.kvc, line " + std::to_string(7 + 2 * int(c.groups.size()));
+        EXPECT_EQ(Report(), (std::vector<std::string>{who + c.refusal, line})) << text;
+    }
+}
+
 TEST(AtomFormatErrors, ModeBlockMessages) {
     struct Case { std::string text; int jbt; std::vector<std::string> last; };
     std::string many = Modes_Text("1704", 1704);

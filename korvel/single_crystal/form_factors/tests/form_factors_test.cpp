@@ -203,6 +203,20 @@ TEST(Radial_Integrals, WritesTransformCases) {
                                      std::pow(a, N + 3);
                     out << N << ' ' << l << ' ' << a << ' ' << b << ' ' << v << '\n';
                 }
+    // The lowest Slater power each orbital order takes (n = l), through the
+    // orbital routine at its highest order 2l: <j_2k> (2n+2)! / (2 zeta)^(2n+3)
+    // is the transform of r^(2n+2) exp(-2 zeta r) at L = 2k.
+    for (int n = 1; n <= 3; ++n)
+        for (float zeta : {0.75f, 4.5f})
+            for (float Q : {0.5f, 8.0f}) {
+                std::array<float, 4> jl{}, djl{};
+                SLATER_RADIAL(n, 2 * n, zeta, Q, std::span<float>(jl.data(), std::size_t(n + 1)),
+                              std::span<float>(djl.data(), std::size_t(n + 1)));
+                const double a = 2.0 * double(zeta);
+                for (int k = 0; k <= n; ++k)
+                    out << 2 * n << ' ' << 2 * k << ' ' << a << ' ' << Q << ' '
+                        << double(jl[std::size_t(k)]) * std::tgamma(2 * n + 3) / std::pow(a, 2 * n + 3) << '\n';
+            }
 }
 
 // ------------------------------------------------------------ MPOL and MULT
