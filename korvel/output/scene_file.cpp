@@ -114,13 +114,13 @@ void Scene_Keyword_Lines(const Job_State& job, int offset, int nat, std::ostream
     }
 }
 
-std::string Scene_Display_Text(std::string_view comment) {
+std::string Scene_Display_Text(std::string_view comment, bool poly) {
     const std::string a = Fixed_Text(comment, 80), ua = U_Case(a);
     const std::size_t h = Pos(ua, "#");
     std::size_t last = 80;
     if (const auto b = Pos(ua, "BOND")) last = b - 1;
     else if (const auto c = Pos(ua, "CONN")) last = c - 1;
-    else if (const auto p = Pos(ua, "POLY")) last = p - 1;
+    else if (const auto p = poly ? Pos(ua, "POLY") : 0) last = p - 1;
     std::string d = Fixed_Text(Slice(a, h + 1, last), Text_Length);
     const std::string ud = U_Case(d);
     if (ud.find("COLOR") != std::string::npos) {
