@@ -13,3 +13,8 @@ latticore_add_python_test(korvel_output_layout_reference
 latticore_add_python_test(korvel_output_grace_render
                           "${CMAKE_CURRENT_SOURCE_DIR}/korvel/output/tests/grace_render.py"
                           ARGS "${CMAKE_CURRENT_SOURCE_DIR}/korvel/output/tests/data/layouts")
+# The P1 magnetic CIF parsed by gemmi and PyCifRW, its moments against
+# numpy's expansion, and the entries the library's mCIF reader keeps.
+latticore_add_python_test(korvel_output_p1_mcif_reference
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/output/tests/p1_mcif_reference.py"
+                          ARGS $<TARGET_FILE:korvel_output_tests>)

@@ -9,7 +9,6 @@ void GEN_DOMAIN_KVW_FILES(Job_State& job, int) { Note_Pending(job, "GEN_DOMAIN_K
 void WRITE_SPR(Job_State& job, int) { Note_Pending(job, "WRITE_SPR"); }
 void WRITE_TOF_IRF_HEAD(Job_State& job) { Note_Pending(job, "WRITE_TOF_IRF_HEAD"); }
 void WRITE_TOF_IRF_BANK(Job_State& job, int) { Note_Pending(job, "WRITE_TOF_IRF_BANK"); }
-void GENERATE_P1_MCIF(Job_State& job, int, const int*) { Note_Pending(job, "GENERATE_P1_MCIF"); }
 void WRITE_VESTA_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_VESTA_FILE"); }
 void WRITE_LCF_DISTANCES(Job_State& job, int) { Note_Pending(job, "WRITE_LCF_DISTANCES"); }
 void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int) { Note_Pending(job, "WRITE_OUTSIDE_PROGRAM_INPUTS"); }
