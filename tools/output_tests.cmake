@@ -18,3 +18,8 @@ latticore_add_python_test(korvel_output_grace_render
 latticore_add_python_test(korvel_output_p1_mcif_reference
                           "${CMAKE_CURRENT_SOURCE_DIR}/korvel/output/tests/p1_mcif_reference.py"
                           ARGS $<TARGET_FILE:korvel_output_tests>)
+# The distance report of the LCF export against the images of gemmi's
+# operators and cell, and its geometry CIF parsed by gemmi and PyCifRW.
+latticore_add_python_test(korvel_output_lcf_distances_reference
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/output/tests/lcf_distances_reference.py"
+                          ARGS $<TARGET_FILE:korvel_output_tests>)

@@ -10,7 +10,6 @@ void WRITE_SPR(Job_State& job, int) { Note_Pending(job, "WRITE_SPR"); }
 void WRITE_TOF_IRF_HEAD(Job_State& job) { Note_Pending(job, "WRITE_TOF_IRF_HEAD"); }
 void WRITE_TOF_IRF_BANK(Job_State& job, int) { Note_Pending(job, "WRITE_TOF_IRF_BANK"); }
 void WRITE_VESTA_FILE(Job_State& job, int) { Note_Pending(job, "WRITE_VESTA_FILE"); }
-void WRITE_LCF_DISTANCES(Job_State& job, int) { Note_Pending(job, "WRITE_LCF_DISTANCES"); }
 void WRITE_OUTSIDE_PROGRAM_INPUTS(Job_State& job, int) { Note_Pending(job, "WRITE_OUTSIDE_PROGRAM_INPUTS"); }
 void WRITE_SAV_HEAD(Job_State& job, int) { Note_Pending(job, "WRITE_SAV_HEAD"); }
 void WRITE_SAV_END(Job_State& job, int) { Note_Pending(job, "WRITE_SAV_END"); }

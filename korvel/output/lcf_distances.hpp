@@ -1,0 +1,21 @@
+// The LCF structure file of a phase with its bond-valence instructions, and
+// the pieces of its lines that the mode-structure writer shares.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace Korvel {
+
+struct Job_State;
+
+// The job code, "_" and the phase number: abc_3, abc_12.
+std::string Lcf_Name_Root(const Job_State& job, int phase);
+// "Atom ", label, a blank, species, then the five value texts from columns
+// 19, 33, 47, 61 and 75, each after at least one blank.
+std::string Lcf_Atom_Line(std::string_view label, std::string_view species, const std::array<std::string, 5>& values);
+// The whole LCF file of the phase as written before the distance report.
+std::string Lcf_Text(const Job_State& job, int phase);
+
+}  // namespace Korvel
