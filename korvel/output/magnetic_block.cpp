@@ -13,6 +13,8 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "output/moment_helpers.hpp"
+#include "output/moment_models.hpp"
+#include "output/magnetic_block.hpp"
 #include "output/pending_writers.hpp"
 #include "output/scene_file.hpp"
 #include "state/job_state.hpp"
@@ -35,6 +37,8 @@ enum class Variant { General, Basis, Conical };
 
 // Leading blanks off, the first word and one blank kept, the other blanks
 // removed: "SYMM  -x, y, -z+1/2" -> "SYMM -x,y,-z+1/2".
+}  // namespace
+
 std::string Pack_Line(std::string_view line) {
     const auto first = line.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
@@ -47,12 +51,18 @@ std::string Pack_Line(std::string_view line) {
     return Trim(out);
 }
 
+namespace {
+
 std::string F9(float v) { return Fmt_F(v, 9, 5); }
 std::string Vec_Text(const Vec3f& v) { return F9(v[0]) + F9(v[1]) + F9(v[2]); }
+
+}  // namespace
 
 std::string K_Line(const LTCX_Math::Vec3<float>& k) {
     return "K  " + Fmt_F(k[0], 10, 5) + Fmt_F(k[1], 10, 5) + Fmt_F(k[2], 10, 5);
 }
+
+namespace {
 
 void Identity_Pair(std::ostream& out) { out << "SYMM  x,y,z\nMSYM  u,v,w,0.0\n"; }
 
@@ -120,31 +130,30 @@ void Symmetry_Lines(const Job_State& job, int n, int mode, Variant variant, std:
     }
 }
 
-// "MFE3" -> "Fe": characters 2 and 3 of the magnetic form-factor name.
+}  // namespace
+
+// "MFE3" -> "Fe  ": characters 2 and 3 of the magnetic form-factor name,
+// in the four columns of the species of ATOM lines.
 std::string Magnetic_Species(std::string_view typ) {
     std::string s = Fixed_Text(typ, 4).substr(1, 2);
     s[0] = char(std::toupper(static_cast<unsigned char>(s[0])));
     s[1] = char(std::tolower(static_cast<unsigned char>(s[1])));
     if (std::isdigit(static_cast<unsigned char>(s[1]))) s[1] = ' ';
-    return s;
+    return s + "  ";
 }
 
-// The display and envelope texts of a magnetic atom's comment.
-struct Atom_Texts {
-    std::string envelope;   // carried from atom to atom
-    std::string Display(std::string_view comment, bool poly) {
-        const std::string a = Fixed_Text(comment, 80), ua = U_Case(a);
-        if (const auto e = ua.find("ENVELOP"); e != std::string::npos) {
-            envelope = a.substr(e);
-            return {};
-        }
-        return Scene_Display_Text(comment, poly);
+std::string Atom_Texts::Display(std::string_view comment, bool poly) {
+    const std::string a = Fixed_Text(comment, 80), ua = U_Case(a);
+    if (const auto e = ua.find("ENVELOP"); e != std::string::npos) {
+        envelope = a.substr(e);
+        return {};
     }
-};
+    return Scene_Display_Text(comment, poly);
+}
 
-void Matom_Line(std::string_view label, std::string_view typ, const Vec3f& x, const std::string& envelope,
+void Matom_Line(std::string_view label, std::string_view species, const Vec3f& x, const std::string& envelope,
                 std::ostream& out) {
-    out << "MATOM " << label << "  " << Magnetic_Species(typ) << "  " << Vec_Text(x) << "  SCALE 1.0 GROUP "
+    out << "MATOM " << label << "  " << species << "  " << Vec_Text(x) << "  SCALE 1.0 GROUP "
         << Trim(envelope) << '\n';
 }
 
@@ -153,6 +162,8 @@ void Skp_Line(int i1, int i2, const Vec3f& R, const Vec3f& I, float phase, const
     if (text) out << "  " << Trim(*text);
     out << '\n';
 }
+
+namespace {
 
 Vec3f Mat_Vec(const Mat3f& M, const Vec3f& v) {
     Vec3f r{};
@@ -182,17 +193,7 @@ struct Block {
             if (mode == -10 && at.N_t[a] != 1 && at.N_t[a] != 3) continue;
             Vec3f R{}, I{};
             if (code.Hel == 2) {
-                const float chi = P(i, 8), phi = P(i, 9), theta = P(i, 10);
-                const Vec3f et{Cosd_sp(phi) * Cosd_sp(theta), Sind_sp(phi) * Cosd_sp(theta), -Sind_sp(theta)};
-                const Vec3f ep{-Sind_sp(phi), Cosd_sp(phi), 0.0f};
-                Vec3f u{}, w{};
-                for (int c = 0; c < 3; ++c) {
-                    u[c] = P(i, 6) * (Cosd_sp(chi) * et[c] + Sind_sp(chi) * ep[c]);
-                    w[c] = P(i, 7) * (-Sind_sp(chi) * et[c] + Cosd_sp(chi) * ep[c]);
-                }
-                R = Mat_Vec(M, u);
-                I = Mat_Vec(M, w);
-                for (int c = 0; c < 3; ++c) R[c] *= s[c], I[c] *= s[c];
+                Helix_Moment(P(i, 6), P(i, 7), P(i, 8), P(i, 9), P(i, 10), M, s, R, I);
             } else if ((mode == -10 && code.Jbt == -10) || (mode != -10 && code.Jbt == -1)) {
                 SPHER_TO_CRYST(P(i, 6), P(i, 7), P(i, 8), M, s, R);
                 SPHER_TO_CRYST(P(i, 9), P(i, 10), P(i, 11), M, s, I);
@@ -215,7 +216,7 @@ struct Block {
             bool shared = false;
             for (int j = offset + 1; j < i && !shared; ++j)
                 shared = std::fabs(P(j, 1) - P(i, 1)) + std::fabs(P(j, 2) - P(i, 2)) + std::fabs(P(j, 3) - P(i, 3)) < 0.001f;
-            if (!shared) Matom_Line(Fixed_Text(at.Label[a], 6), Typ(i), X(i), texts.envelope, out);
+            if (!shared) Matom_Line(Fixed_Text(at.Label[a], 6), Magnetic_Species(Typ(i)), X(i), texts.envelope, out);
             Skp_Line(std::max(1, std::abs(at.Vek[a])), at.Mag[a], R, I, P(i, 12), &display, out);
         }
     }
@@ -224,15 +225,11 @@ struct Block {
         const auto& pe = job.phase.phase[std::size_t(n - 1)];
         const auto& cr = job.crystal.phase[std::size_t(n - 1)];
         const auto& at = job.atoms;
-        const int nreps = std::max(std::abs(pe.MagMat), 1);
         const int nsym = std::min<int>(pe.Nsym, int(cr.SpG.SymOp.size()));
-        const int nbas = std::min(pe.N_Bas, 9);
-        const bool imaginary_parts = cr.Basis_Imag.size() == cr.Basis_Real.size();
         for (int i = offset + 1; i <= offset + nat; ++i) {
             const std::size_t a = std::size_t(i - 1);
             if (at.N_t[a] == 0 || at.N_t[a] == 2) continue;
             const std::string display = texts.Display(Comment(i), poly);
-            const int rep = std::clamp(at.Mag[a], 1, nreps) - 1;
             std::string label = Trim(at.Label[a]);
             for (int j = 1; j <= nsym; ++j) {
                 const auto& op = cr.SpG.SymOp[std::size_t(j - 1)];
@@ -242,22 +239,10 @@ struct Block {
                     for (int c = 0; c < 3; ++c) x[r] += float(op.Rotation[r][c]) * X(i)[c];
                 }
                 Vec3f R{}, I{};
-                for (int l = 1; l <= nbas; ++l) {
-                    const std::size_t k = (std::size_t(j - 1) * std::size_t(nreps) + std::size_t(rep)) *
-                                              std::size_t(std::max(pe.N_Bas, 1)) + std::size_t(l - 1);
-                    if (k >= cr.Basis_Real.size()) break;
-                    const float cl = P(i, l <= 6 ? 5 + l : 6 + l);
-                    const float tau = pe.Real_Imag_Ind[std::size_t(l - 1)] == 1 ? 1.0f : 0.0f;
-                    const auto& br = cr.Basis_Real[k];
-                    const LTCX_Math::Vec3<float> bi = imaginary_parts ? cr.Basis_Imag[k] : LTCX_Math::Vec3<float>{};
-                    for (int c = 0; c < 3; ++c) {
-                        R[c] += cl * ((1.0f - tau) * br[c] - tau * bi[c]);
-                        I[c] += cl * (tau * br[c] + (1.0f - tau) * bi[c]);
-                    }
-                }
+                Basis_Moment(job, n, i, j, R, I);
                 std::string lj = label + "_" + std::to_string(j);
                 lj.erase(std::remove(lj.begin(), lj.end(), ' '), lj.end());
-                Matom_Line(Fixed_Text(lj, std::max<std::size_t>(15, lj.size())), Typ(i), x, texts.envelope, out);
+                Matom_Line(Fixed_Text(lj, std::max<std::size_t>(15, lj.size())), Magnetic_Species(Typ(i)), x, texts.envelope, out);
                 Skp_Line(std::max(1, std::abs(at.Vek[a])), 1, R, I, P(i, 12), &display, out);
             }
         }
@@ -286,7 +271,7 @@ struct Block {
             const Vec3f R = Mat_Vec(M, vR), I = Mat_Vec(M, vI), F = Mat_Vec(M, vF);
             const float p = k[0] * P(i, 1) + k[1] * P(i, 2) + k[2] * P(i, 3) + P(i, 8) + P(i, 12);
             const std::string display = texts.Display(Comment(i), poly);
-            Matom_Line(Fixed_Text(at.Label[a], 6), Typ(i), X(i), texts.envelope, out);
+            Matom_Line(Fixed_Text(at.Label[a], 6), Magnetic_Species(Typ(i)), X(i), texts.envelope, out);
             if (irf == 0) {
                 Skp_Line(1, 1, F, {}, 0.0f, &display, out);
                 Skp_Line(2, 1, R, I, p, nullptr, out);

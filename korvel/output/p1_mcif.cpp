@@ -20,6 +20,7 @@
 #include "math/tolerance_predicates.hpp"
 #include "output/microstructure_files.hpp"
 #include "output/moment_helpers.hpp"
+#include "output/moment_models.hpp"
 #include "output/pending_writers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -174,8 +175,6 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
     const bool conical = !basis && !helix && !spherical && std::abs(code.Jbt) == 5;
     const int irf = job.phase.In_Pattern(ph, 1).Irf;
     const int sets = std::clamp(pe.MagMat > 0 ? pe.MagMat : cr.MagMat, 1, 8);
-    const int nreps = std::max(std::abs(pe.MagMat), 1);
-    const bool imaginary_parts = cr.Basis_Imag.size() == cr.Basis_Real.size();
     const float image_sign = (pe.Time_Reversal[0] == 1 && nsym >= 0 && nsym < 25 &&
                               pe.Time_Reversal[std::size_t(nsym)] == -1)
                                  ? -1.0f
@@ -191,14 +190,7 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
         const Vec3f r{P(1), P(2), P(3)};
         Vec3f R{}, I{}, F{};
         if (helix) {
-            const float Ph = P(9), Th = P(10), Ps = P(8);
-            const Vec3f e1{Cosd_sp(Ph) * Cosd_sp(Th) * Cosd_sp(Ps) - Sind_sp(Ph) * Sind_sp(Ps),
-                           Sind_sp(Ph) * Cosd_sp(Th) * Cosd_sp(Ps) + Cosd_sp(Ph) * Sind_sp(Ps), -Sind_sp(Th) * Cosd_sp(Ps)};
-            const Vec3f e2{-Cosd_sp(Ph) * Cosd_sp(Th) * Sind_sp(Ps) - Sind_sp(Ph) * Cosd_sp(Ps),
-                           Cosd_sp(Ph) * Cosd_sp(Ps) - Sind_sp(Ph) * Cosd_sp(Th) * Sind_sp(Ps), Sind_sp(Th) * Sind_sp(Ps)};
-            R = Mat_Vec(O, {P(6) * e1[0], P(6) * e1[1], P(6) * e1[2]});
-            I = Mat_Vec(O, {P(7) * e2[0], P(7) * e2[1], P(7) * e2[2]});
-            for (int c = 0; c < 3; ++c) R[c] *= s[c], I[c] *= s[c];
+            Helix_Moment(P(6), P(7), P(8), P(9), P(10), O, s, R, I);
         } else if (spherical) {
             SPHER_TO_CRYST(P(6), P(7), P(8), O, s, R);
             SPHER_TO_CRYST(P(9), P(10), P(11), O, s, I);
@@ -228,21 +220,7 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
             Vec3f Rp{}, Ip{};
             float op_phase = 0.0f;
             if (basis) {
-                const int rep = std::clamp(mag, 1, nreps) - 1;
-                const int nbas = std::min(pe.N_Bas, 9);
-                for (int l = 1; l <= nbas; ++l) {
-                    const std::size_t kb = (std::size_t(sop - 1) * std::size_t(nreps) + std::size_t(rep)) *
-                                               std::size_t(std::max(pe.N_Bas, 1)) + std::size_t(l - 1);
-                    if (kb >= cr.Basis_Real.size()) break;
-                    const float cl = P(l <= 6 ? 5 + l : 6 + l);
-                    const bool imaginary = pe.Real_Imag_Ind[std::size_t(l - 1)] == 1;
-                    const auto& br = cr.Basis_Real[kb];
-                    const LTCX_Math::Vec3<float> bi = imaginary_parts ? cr.Basis_Imag[kb] : LTCX_Math::Vec3<float>{};
-                    for (int c = 0; c < 3; ++c) {
-                        Rp[c] += imaginary ? -cl * bi[c] : cl * br[c];
-                        Ip[c] += imaginary ? cl * br[c] : cl * bi[c];
-                    }
-                }
+                Basis_Moment(job, ph, i, sop, Rp, Ip);
             } else if (mag == 0) {
                 Rp = R;
                 Ip = I;

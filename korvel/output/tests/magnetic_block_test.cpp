@@ -61,7 +61,7 @@ struct Mag_Job {
 };
 
 std::string Matom(const std::string& label6, const char* species, const char* xyz, const char* envelope = "") {
-    return "MATOM " + label6 + "  " + species + "  " + xyz + "  SCALE 1.0 GROUP " + envelope;
+    return "MATOM " + label6 + "  " + species + "    " + xyz + "  SCALE 1.0 GROUP " + envelope;
 }
 std::string Skp(const char* ints, const char* R, const char* I, const char* phase, const char* text = nullptr) {
     std::string s = std::string("SKP         ") + ints + R + "  " + I + "  " + phase;
