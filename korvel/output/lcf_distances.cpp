@@ -63,14 +63,31 @@ float Sigma_Of(const Job_State& job, int i, int q) {
     return num > 0 && std::size_t(num) < s.size() ? s(std::size_t(num)) : 0.0f;
 }
 
-// The file is written whole or not at all; a failure ends the run.
+}  // namespace
+
 void Save_Or_Stop(Job_State& job, const std::string& name, const std::string& content) {
     LTCX_Files::Output_File f(LTCX_Files::To_Path(name));
     if (f) f.Stream() << content;
     if (!f || !f.Commit()) STOP_WARNING(job, " => Error opening file: " + name + " " + f.Error(), true);
 }
 
-}  // namespace
+std::string Lcf_Tail(const Phase_Entry& pe) {
+    std::string t = "!   Valdris instructions\n";
+    if (pe.Jdi != 4) t += "DISTANCE\nRESTRAINTS\n";
+    return t + "DMAX " + Fmt_F(pe.Max_dst, 8, 4) + Fmt_F(pe.Max_ang, 8, 4) + "\nTOL  " + Fmt_F(pe.BV_Tolerance, 8, 4) +
+           "\n";
+}
+
+std::string Lcf_Species(const Job_State& job, int phase, int i) {
+    const auto& pe = job.phase.phase[std::size_t(phase - 1)];
+    const std::size_t a = std::size_t(i - 1);
+    if (pe.BV_Calc != "BVS") return job.atoms.Species[a];
+    const int n = job.atoms.Spc[a];
+    if (n >= 1 && n <= pe.N_cations && std::size_t(n) <= pe.Cation_Names.size()) return pe.Cation_Names[std::size_t(n - 1)];
+    if (n > pe.N_cations && std::size_t(n - pe.N_cations) <= pe.Anion_Names.size())
+        return pe.Anion_Names[std::size_t(n - pe.N_cations - 1)];
+    return job.atoms.Species[a];
+}
 
 std::string Lcf_Name_Root(const Job_State& job, int phase) {
     return Trim(job.shell.CODEFIL[0]) + "_" + std::to_string(phase);
@@ -106,17 +123,9 @@ std::string Lcf_Text(const Job_State& job, int phase) {
     const int nat = std::clamp(pe.Nat, 0, NATS - o);
     if (nat > 0) {
         f << "!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]\n";
-        const bool bvs = pe.BV_Calc == "BVS";
         for (int i = o + 1; i <= o + nat; ++i) {
             const std::size_t a = std::size_t(i - 1);
-            std::string species = job.atoms.Species[a];
-            if (bvs) {
-                const int n = job.atoms.Spc[a];
-                if (n >= 1 && n <= pe.N_cations && std::size_t(n) <= pe.Cation_Names.size())
-                    species = pe.Cation_Names[std::size_t(n - 1)];
-                else if (n > pe.N_cations && std::size_t(n - pe.N_cations) <= pe.Anion_Names.size())
-                    species = pe.Anion_Names[std::size_t(n - pe.N_cations - 1)];
-            }
+            const std::string species = Lcf_Species(job, phase, i);
             std::array<std::string, 5> v;
             for (int q = 1; q <= 5; ++q)
                 v[std::size_t(q - 1)] = SetNum_Std(job.atoms.value[Atom_Tables::Index(i, q)], Sigma_Of(job, i, q));
@@ -124,10 +133,7 @@ std::string Lcf_Text(const Job_State& job, int phase) {
         }
         f << "!\n";
     }
-    f << "!   Valdris instructions\n";
-    if (pe.Jdi != 4) f << "DISTANCE\nRESTRAINTS\n";
-    f << "DMAX " << Fmt_F(pe.Max_dst, 8, 4) << Fmt_F(pe.Max_ang, 8, 4) << '\n';
-    f << "TOL  " << Fmt_F(pe.BV_Tolerance, 8, 4) << '\n';
+    f << Lcf_Tail(pe);
     return f.str();
 }
 

@@ -4,7 +4,6 @@
 
 namespace Korvel {
 
-void WRITE_MODE_STRUCTURES(Job_State& job, int) { Note_Pending(job, "WRITE_MODE_STRUCTURES"); }
 void WRITE_SPR(Job_State& job, int) { Note_Pending(job, "WRITE_SPR"); }
 void WRITE_TOF_IRF_HEAD(Job_State& job) { Note_Pending(job, "WRITE_TOF_IRF_HEAD"); }
 void WRITE_TOF_IRF_BANK(Job_State& job, int) { Note_Pending(job, "WRITE_TOF_IRF_BANK"); }

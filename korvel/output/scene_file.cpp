@@ -114,7 +114,8 @@ void Scene_Keyword_Lines(const Job_State& job, int offset, int nat, std::ostream
     }
 }
 
-std::string Scene_Display_Text(std::string_view comment, bool poly) {
+std::string Scene_Display_Text(std::string_view comment, bool poly, int* colour_row) {
+    if (colour_row) *colour_row = 0;
     const std::string a = Fixed_Text(comment, 80), ua = U_Case(a);
     const std::size_t h = Pos(ua, "#");
     std::size_t last = 80;
@@ -126,6 +127,7 @@ std::string Scene_Display_Text(std::string_view comment, bool poly) {
     if (ud.find("COLOR") != std::string::npos) {
         std::size_t p = 0;
         if (const int row = Find_Colour(ud, Text_Length, p); row > 0) {
+            if (colour_row) *colour_row = row;
             const std::string colour = Colour_Text(Scene_Colours[std::size_t(row - 1)]);
             d = Fixed_Text(d.substr(0, p) + colour, Text_Length);
         }

@@ -42,6 +42,7 @@ void Scene_Cell_Tail_Box(std::string_view cell_info, std::string& tail, std::str
 void Scene_Keyword_Lines(const Job_State& job, int offset, int nat, std::ostream& out);
 // The display text of an atom's comment, colour name replaced; it ends
 // before BOND, CONN or (when `poly` ends it too) POLY.
-std::string Scene_Display_Text(std::string_view comment, bool poly = true);
+// With colour_row, the row of the colour found (0 none).
+std::string Scene_Display_Text(std::string_view comment, bool poly = true, int* colour_row = nullptr);
 
 }  // namespace Korvel
