@@ -23,3 +23,8 @@ latticore_add_python_test(korvel_output_p1_mcif_reference
 latticore_add_python_test(korvel_output_lcf_distances_reference
                           "${CMAKE_CURRENT_SOURCE_DIR}/korvel/output/tests/lcf_distances_reference.py"
                           ARGS $<TARGET_FILE:korvel_output_tests>)
+# The magnetic structure-factor file read by numpy.loadtxt (M, H, d, the
+# interaction vector perpendicular to H) and the RF2 of the magnetic list.
+latticore_add_python_test(korvel_magnetic_output_mstf_reference
+                          "${CMAKE_CURRENT_SOURCE_DIR}/korvel/magnetic_output/tests/mstf_reference.py"
+                          ARGS $<TARGET_FILE:korvel_magnetic_output_tests>)

@@ -177,7 +177,7 @@ TEST(WriteMstfReference, WritesTheCase) {
     Mstf_Job j(1, 1);
     j.job.shell.CODEFIL[0] = std::string(out) + "/ref";
     j.Add({1, 0, 0}, 20.0f, 10.0f, 11.0f, {cf(1, 0.5f), cf(1, 0), cf(0, 2)}, 2, 1);
-    j.Add({0, 1, 1}, 25.0f, 4.0f, 2.0f, {cf(0), cf(0.6f, 0.2f), cf(0.5f, 1.0f / 6.0f)}, 4, 1);
+    j.Add({0, 1, 1}, 25.0f, 4.0f, 2.0f, {cf(0.375f), cf(0.6f), cf(0.5f)}, 4, 1);   // along H
     j.Add({1, 2, 3}, 35.0f, 3.0f, 3.5f, {cf(-1, 0.3f), cf(2, 0), cf(0.5f, -1)}, 8, 1);
     j.Add({2, 1, 0}, 65.0f, 2.0f, 1.0f, {cf(0.1f), cf(0.2f), cf(0.3f)}, 4, 1);
     j.Add({0, 0, 2}, 45.0f, 5.0f, 4.0f, {cf(1), cf(1), cf(1)}, 2, 1);
