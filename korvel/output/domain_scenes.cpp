@@ -16,6 +16,7 @@
 #include "output/pending_writers.hpp"
 #include "output/scene_file.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -76,8 +77,7 @@ std::string Domain_Scene_Text(const Job_State& job, int ph, int d) {
         out << "SYMM  x,y,z\nMSYM  u,v,w,0.0\n";
     }
 
-    int offset = 0;
-    for (int p = 1; p < ph; ++p) offset += std::max(job.phase.phase[std::size_t(p - 1)].Nat, 0);
+    const int offset = Atom_Offset(job, ph);
     const int nat = std::clamp(pe.Nat, 0, NATS - offset);
     const Mat3f& O = cr.Cell.Orth_Cr_cel;
     const Vec3f s{cr.Cell.lengths[0], cr.Cell.lengths[1], cr.Cell.lengths[2]};

@@ -30,6 +30,7 @@
 #include "math/string_utilities.hpp"
 #include "output/pending_writers.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/stfac_contract.hpp"
 #include "state/messages.hpp"
 #include "symmetry/space_group_report.hpp"
 
@@ -42,20 +43,6 @@ using LTCX_Format::Fmt_I;
 using LTCX_Text::Fixed_Text;
 
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
-
-int Offset_Of(const Job_State& job, int ph) {
-    int o = 0;
-    for (int p = 1; p < ph; ++p) o += std::max(job.phase.phase[std::size_t(p - 1)].Nat, 0);
-    return o;
-}
-
-// Appends `text` from column `column` (from 1), or after one blank when the
-// line already reaches it: a long value is never cut by the next one.
-void Put_Field(std::string& line, std::size_t column, std::string_view text) {
-    if (line.size() < column - 1) line.resize(column - 1, ' ');
-    else line += ' ';
-    line += text;
-}
 
 float Sigma_Of(const Job_State& job, int i, int q) {
     const int num = job.atoms.number[Atom_Tables::Index(i, q)];
@@ -89,6 +76,12 @@ std::string Lcf_Species(const Job_State& job, int phase, int i) {
     return job.atoms.Species[a];
 }
 
+void Put_Field(std::string& line, std::size_t column, std::string_view text) {
+    if (line.size() < column - 1) line.resize(column - 1, ' ');
+    else line += ' ';
+    line += text;
+}
+
 std::string Lcf_Name_Root(const Job_State& job, int phase) {
     return Trim(job.shell.CODEFIL[0]) + "_" + std::to_string(phase);
 }
@@ -119,7 +112,7 @@ std::string Lcf_Text(const Job_State& job, int phase) {
         for (int k = 0; k < n; ++k) f << Trim("Symm  " + std::string(cr.SpG.SymopSymb[std::size_t(k)])) << '\n';
     }
     f << "!\n";
-    const int o = Offset_Of(job, phase);
+    const int o = Atom_Offset(job, phase);
     const int nat = std::clamp(pe.Nat, 0, NATS - o);
     if (nat > 0) {
         f << "!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]\n";

@@ -11,6 +11,9 @@ namespace Korvel {
 struct Job_State;
 struct Phase_Entry;
 
+// Appends `text` from column `column` (from 1), or after one blank when the
+// line already reaches it: a long value is never cut by the next one.
+void Put_Field(std::string& line, std::size_t column, std::string_view text);
 // The job code, "_" and the phase number: abc_3, abc_12.
 std::string Lcf_Name_Root(const Job_State& job, int phase);
 // "Atom ", label, a blank, species, then the five value texts from columns

@@ -23,6 +23,7 @@
 #include "output/pending_writers.hpp"
 #include "output/scene_file.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/stfac_contract.hpp"
 #include "state/messages.hpp"
 #include "symmetry/operator_text.hpp"
 
@@ -37,12 +38,6 @@ using LTCX_String_Utilities::U_Case;
 using LTCX_Text::Fixed_Text;
 
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
-
-void Put_Field(std::string& line, std::size_t column, std::string_view text) {
-    if (line.size() < column - 1) line.resize(column - 1, ' ');
-    else line += ' ';
-    line += text;
-}
 
 std::string Pad(std::string s, std::size_t n) {
     s.resize(n, ' ');
@@ -67,8 +62,7 @@ struct Mode_Phase {
     Mode_Phase(Job_State& j, int phase)
         : job(j), iph(phase), pe(j.phase.phase[std::size_t(phase - 1)]), cr(j.crystal.phase[std::size_t(phase - 1)]),
           pm(j.modes.phase[std::size_t(phase - 1)]) {
-        o = 0;
-        for (int p = 1; p < iph; ++p) o += std::max(job.phase.phase[std::size_t(p - 1)].Nat, 0);
+        o = Atom_Offset(job, iph);
         nat = std::clamp(pe.Nat, 0, NATS - o);
         magnetic = job.stfac.phase[std::size_t(iph - 1)].Jbt == -6;
         root = Lcf_Name_Root(job, iph);
@@ -293,8 +287,7 @@ void WRITE_MODES_VESTA(Job_State& job, const std::string& root, const std::vecto
                        float scale, int phase) {
     // Bonds, polyhedra and box of the representation's own phase.
     const int ph = std::clamp(phase, 1, NPHT);
-    int o = 0;
-    for (int p = 1; p < ph; ++p) o += std::max(job.phase.phase[std::size_t(p - 1)].Nat, 0);
+    const int o = Atom_Offset(job, ph);
     const int nat = std::clamp(job.phase.phase[std::size_t(ph - 1)].Nat, 0, NATS - o);
     LTCX_Structure_Files::VESTA_Import v;
     v.Title = "Symmetry Modes: " + Trim(root);

@@ -23,6 +23,7 @@
 #include "output/moment_models.hpp"
 #include "output/pending_writers.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/stfac_contract.hpp"
 #include "state/messages.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
@@ -40,12 +41,6 @@ std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s))
 // Beyond this many generated atoms the cell asked for is refused: the file
 // would be unreadable long before memory runs out.
 constexpr std::size_t Max_Entries = 20'000'000;
-
-int Offset_Of(const Job_State& job, int ph) {
-    int o = 0;
-    for (int p = 1; p < ph; ++p) o += std::max(job.phase.phase[std::size_t(p - 1)].Nat, 0);
-    return o;
-}
 
 Vec3f Mat_Vec(const Mat3f& M, const Vec3f& v) {
     Vec3f r{};
@@ -149,7 +144,7 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
     const auto& cr = job.crystal.phase[std::size_t(ph - 1)];
     const auto& code = job.stfac.phase[std::size_t(ph - 1)];
     const auto& at = job.atoms;
-    const int o = Offset_Of(job, ph);
+    const int o = Atom_Offset(job, ph);
     const int nat = std::clamp(pe.Nat, 0, NATS - o);
     const int K = Used_Propagation_Vectors(pe);
     if (multcell) {
