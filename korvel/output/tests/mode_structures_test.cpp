@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -199,6 +200,39 @@ TEST(ModeStructures, RepresentationsWithGlobalAmplitudesAndVestaFiles) {
     EXPECT_EQ(*(vectt + 2), "  2  0.300 255  20 145  2");   // DEEPPINK
     EXPECT_EQ(vesta.back(), "VECTS     1.20000");
     EXPECT_EQ(vesta[8], "abc_parent.cif");
+}
+
+TEST(ModeStructures, MagneticPhaseArrowsOfTheMoments) {
+    Testing::Temp_Folder folder("modes_magnetic");
+    Mode_Job m({2, 0, 0});
+    m.job.stfac.phase[0].Jbt = -6;
+    m.job.atoms.N_t[0] = 1;   // Ti1 magnetic
+    m.job.atoms.Comment_Text[0] = "";
+    m.job.crystal.phase[0].MGp.BNS_Symbol = "P31.1";
+    m.job.crystal.phase[0].MGp.MSymopSymb = {"u,v,w", "-v,u-v,w", "-u+v,-u,w"};
+    m.job.output.MAG_MOMENT_LIST[0][0] = {2.0f, 0.0f, -4.0f};
+    m.job.output.MAG_MOMENT_COUNT[0] = 1;
+    m.Run();
+    const auto gm1 = Lines(Testing::Read_File("abc_1_Irrep_GM1.kvw"));
+    EXPECT_EQ(gm1[1], "! Symmetry operators of the Shubnikov Group P31.1");
+    EXPECT_EQ(gm1[2], "SYMM  x,y,z");
+    const auto lattice = std::find(gm1.begin(), gm1.end(), "LATTICE  P");
+    ASSERT_NE(lattice, gm1.end());
+    // Each operator: SYMM, its rotation, its magnetic text.
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(*(lattice + 6))), "MSYM -v,u-v,w, 0.0");
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(*(lattice + 7))), "MSYM -v,u-v,w, 0.0");
+    // The moment over the largest component (4), then a zero moment line for O1.
+    const auto ti = std::find_if(gm1.begin(), gm1.end(), [](const std::string& l) { return l.rfind("MATOM Ti1", 0) == 0; });
+    ASSERT_NE(ti, gm1.end());
+    EXPECT_EQ(*(ti + 2), "SKP    1   2        0.50000   0.00000  -1.00000  0.00000  0.00000  0.00000    0.00000");
+    EXPECT_EQ(*(ti + 5), "SKP    1   2        0.00000   0.00000   0.00000  0.00000  0.00000  0.00000    0.00000");
+    // VESTA: displacement arrow blue, moment arrow red (the default colour).
+    const auto vesta = Lines(Testing::Read_File("abc_Irrep_GM1.vesta"));
+    const auto vectt = std::find(vesta.begin(), vesta.end(), "VECTT");
+    ASSERT_NE(vectt, vesta.end());
+    EXPECT_EQ(*(vectt + 1), "  1  0.300   0   0 255  2");
+    EXPECT_EQ(*(vectt + 2), "  2  0.400 255   0   0  1");
+    EXPECT_EQ(*(vectt + 3), "  3  0.300 255  20 145  2");
 }
 
 TEST(ModeStructures, SceneFileOfTheModePhaseDisplacedOnce) {
