@@ -147,17 +147,26 @@ bool P1_Magnetic_Cell(const Job_State& job, int ph, const int* multcell, P1_Cell
     const int o = Atom_Offset(job, ph);
     const int nat = std::clamp(pe.Nat, 0, NATS - o);
     const int K = Used_Propagation_Vectors(pe);
-    if (multcell) {
-        for (int j = 0; j < 3; ++j) out.m[std::size_t(j)] = multcell[j] + 1;
-    } else if (pe.Nvk >= 1) {
-        out.m = Magnetic_Cell_Multipliers(cr.Kvec, K);
-    }
     const char lattice = pe.SpaceGroup_Symbol.empty() ? ' ' : pe.SpaceGroup_Symbol[0];
-    const std::vector<Vec3f> trans = Magnetic_Cell_Translations(lattice, out.m);
     const int nsym = std::min<int>(pe.Nsym, int(cr.SpG.SymOp.size()));
     const bool centric = pe.Cen == 2;
+    // The size of the cell asked for is checked before anything is built
+    // (in double: MULTCELL values can be anything an integer holds).
+    std::array<double, 3> mm{1, 1, 1};
+    if (multcell) {
+        for (int j = 0; j < 3; ++j) mm[std::size_t(j)] = double(multcell[j]) + 1.0;
+    } else if (pe.Nvk >= 1) {
+        out.m = Magnetic_Cell_Multipliers(cr.Kvec, K);
+        for (int j = 0; j < 3; ++j) mm[std::size_t(j)] = out.m[std::size_t(j)];
+    }
+    const double centrings = lattice == 'F' ? 4 : lattice == 'R' ? 3 : std::string_view("ABCI").find(lattice) != std::string_view::npos ? 2 : 1;
+    const double translations = mm[0] * mm[1] * mm[2] * centrings;
+    if (translations > double(Max_Entries) ||
+        translations * double(std::max(nat, 0)) * double(std::max(nsym, 0)) * (centric ? 2.0 : 1.0) > double(Max_Entries))
+        return false;
+    for (int j = 0; j < 3; ++j) out.m[std::size_t(j)] = int(mm[std::size_t(j)]);
+    const std::vector<Vec3f> trans = Magnetic_Cell_Translations(lattice, out.m);
     const std::size_t N = std::size_t(nat) * std::size_t(std::max(nsym, 0)) * (centric ? 2 : 1) * trans.size();
-    if (N > Max_Entries) return false;
     out.x.reserve(N);
     out.moment.reserve(N);
     out.atom.reserve(N);

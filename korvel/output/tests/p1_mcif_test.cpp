@@ -181,6 +181,9 @@ TEST(P1Mcif, MultcellKeepsTheFacesAndRefusesZero) {
     P1_Cell cell;
     ASSERT_TRUE(P1_Magnetic_Cell(m.job, 1, two, cell));
     EXPECT_EQ(cell.m, (std::array<int, 3>{3, 2, 2}));
+    // A cell too large to list is refused before anything is built.
+    const int huge[3] = {2000000000, 2000000000, 2000000000};
+    EXPECT_FALSE(P1_Magnetic_Cell(m.job, 1, huge, cell));
     // A multiplier of 0 writes no file and leaves the old one.
     const int zero[3] = {1, 0, 1};
     std::filesystem::remove("abc1.mcif");
