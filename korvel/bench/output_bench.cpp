@@ -297,3 +297,50 @@ void BM_DensityTransform(benchmark::State& state) {
 BENCHMARK(BM_DensityTransform)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+#include "output/p1_mcif.hpp"
+
+namespace Korvel {
+namespace {
+
+// The P1 magnetic CIF of a 4 x 4 x 4 magnetic cell (k = 1/4, 1/4, 1/4) of a
+// 20-atom phase with 48 operators and the inversion images: 122,880
+// generated atoms, their duplicates removed, the file written.
+void BM_P1Mcif(benchmark::State& state) {
+    auto job = std::make_unique<Job_State>();
+    auto& pe = job->phase.phase[0];
+    auto& cr = job->crystal.phase[0];
+    pe.Name = "bench";
+    pe.SpaceGroup_Symbol = "P m -3 m";
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P m -3 m", cr.SpG);
+    pe.Nsym = cr.SpG.Multiplicity;
+    pe.Cen = 2;
+    pe.Nvk = 1;
+    cr.Kvec = {{0.25f, 0.25f, 0.25f}};
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({4, 4, 4}, {90, 90, 90}, cr.Cell);
+    job->stfac.phase[0].Jbt = 1;
+    job->kvc.Nph = 1;
+    pe.Nat = 20;
+    for (int i = 1; i <= 20; ++i) {
+        job->atoms.Label[std::size_t(i - 1)] = "Fe" + std::to_string(i);
+        job->atoms.Species[std::size_t(i - 1)] = "MFE3";
+        for (int q = 1; q <= 3; ++q)
+            job->atoms.value[Atom_Tables::Index(i, q)] = 0.013f * float(i * q) + 0.001f * float(q * q);
+        job->atoms.value[Atom_Tables::Index(i, 6)] = 1.0f;
+        job->atoms.value[Atom_Tables::Index(i, 10)] = 0.5f;
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvel_bench_mcif";
+    std::filesystem::create_directories(folder);
+    job->shell.CODEFIL[0] = (folder / "bench").string();
+    P1_Cell cell;
+    P1_Magnetic_Cell(*job, 1, nullptr, cell);
+    const std::size_t entries = cell.x.size();
+    for (auto _ : state) GENERATE_P1_MCIF(*job, 1, nullptr);
+    std::filesystem::remove_all(folder);
+    state.counters["entries"] = double(entries);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(entries));
+}
+BENCHMARK(BM_P1Mcif)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace Korvel

@@ -1,6 +1,6 @@
-// The writers EXPUT calls whose issues have not been built yet, and the
-// stand-ins for routines of other folders not declared there yet. Each body
-// in pending.cpp only records its name (see state/pending.hpp).
+// The writers EXPUT calls, built in the output, exports and single-crystal
+// files, and the stand-ins for routines of other folders not declared there
+// yet.
 #pragma once
 
 #include <ostream>

@@ -114,18 +114,20 @@ void Scene_Keyword_Lines(const Job_State& job, int offset, int nat, std::ostream
     }
 }
 
-std::string Scene_Display_Text(std::string_view comment) {
+std::string Scene_Display_Text(std::string_view comment, bool poly, int* colour_row) {
+    if (colour_row) *colour_row = 0;
     const std::string a = Fixed_Text(comment, 80), ua = U_Case(a);
     const std::size_t h = Pos(ua, "#");
     std::size_t last = 80;
     if (const auto b = Pos(ua, "BOND")) last = b - 1;
     else if (const auto c = Pos(ua, "CONN")) last = c - 1;
-    else if (const auto p = Pos(ua, "POLY")) last = p - 1;
+    else if (const auto p = poly ? Pos(ua, "POLY") : 0) last = p - 1;
     std::string d = Fixed_Text(Slice(a, h + 1, last), Text_Length);
     const std::string ud = U_Case(d);
     if (ud.find("COLOR") != std::string::npos) {
         std::size_t p = 0;
         if (const int row = Find_Colour(ud, Text_Length, p); row > 0) {
+            if (colour_row) *colour_row = row;
             const std::string colour = Colour_Text(Scene_Colours[std::size_t(row - 1)]);
             d = Fixed_Text(d.substr(0, p) + colour, Text_Length);
         }

@@ -40,7 +40,9 @@ void Scene_Cell_Tail_Box(std::string_view cell_info, std::string& tail, std::str
 // The bond, connection and polyhedron lines of the atoms offset+1 ..
 // offset+nat: each comment from its keyword on.
 void Scene_Keyword_Lines(const Job_State& job, int offset, int nat, std::ostream& out);
-// The display text of an atom's comment, colour name replaced.
-std::string Scene_Display_Text(std::string_view comment);
+// The display text of an atom's comment, colour name replaced; it ends
+// before BOND, CONN or (when `poly` ends it too) POLY.
+// With colour_row, the row of the colour found (0 none).
+std::string Scene_Display_Text(std::string_view comment, bool poly = true, int* colour_row = nullptr);
 
 }  // namespace Korvel

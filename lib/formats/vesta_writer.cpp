@@ -6,6 +6,7 @@
 
 namespace LTCX_Structure_Files {
 
+using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
 std::vector<std::string> VESTA_Import_Lines(const VESTA_Import& v) {
@@ -34,11 +35,29 @@ std::vector<std::string> VESTA_Import_Lines(const VESTA_Import& v) {
                     Fmt_I(1, 3) + Fmt_I(v.Bonds[k].Polyhedra ? 1 : 0, 3) + Fmt_I(0, 3) + Fmt_I(1, 3));
     l.push_back("  0 0 0 0");
     l.push_back(" ");
+    if (v.Vector_Scale) {
+        l.push_back("VECTR");
+        for (const VESTA_Vector& a : v.Vectors) {
+            l.push_back(Fmt_I(a.Number, 3) + Fmt_F(a.Components[0], 10, 5) + Fmt_F(a.Components[1], 10, 5) +
+                        Fmt_F(a.Components[2], 10, 5) + Fmt_I(a.Polar, 3));
+            l.push_back(Fmt_I(a.Atom, 3) + "  0  0  0  0");
+            l.push_back("  0  0  0  0  0");
+        }
+        l.push_back("  0  0  0  0  0");
+        l.push_back(" ");
+        l.push_back("VECTT");
+        for (const VESTA_Vector& a : v.Vectors)
+            l.push_back(Fmt_I(a.Number, 3) + Fmt_F(a.Radius, 7, 3) + std::string(LTCX_Text::Trimmed(a.Colour)) +
+                        Fmt_I(a.Kind, 3));
+        l.push_back("  0  0  0  0  0");
+        l.push_back(" ");
+    }
     l.push_back("STYLE");
     l.push_back("MODEL   2  1  0");
     l.push_back("SURFS   0  1  1");
     l.push_back("SECTS  96  0");
     l.push_back(std::string("POLYS  ") + (v.Polyhedra ? "1" : "0"));
+    if (v.Vector_Scale) l.push_back("VECTS  " + LTCX_Format::Fmt_F(*v.Vector_Scale, 10, 5));
     return l;
 }
 

@@ -16,6 +16,19 @@ struct VESTA_Bond_Rule {
     bool Polyhedra = false; // polyhedra drawn around the first species
 };
 
+// A vector drawn on atom Atom (numbered in the imported structure):
+// components along the cell axes, polar (1, a displacement) or axial (0, a
+// moment), its radius, colour text ("   0   0 255") and kind.
+struct VESTA_Vector {
+    int Number = 0;
+    float Components[3] = {0, 0, 0};
+    int Polar = 1;
+    int Atom = 0;
+    float Radius = 0.3f;
+    std::string Colour;
+    int Kind = 2;
+};
+
 struct VESTA_Import {
     std::string Title;                   // written whole, left-adjusted
     std::string Structure_File;          // the CIF file VESTA imports
@@ -23,6 +36,10 @@ struct VESTA_Import {
     std::string Bound;                   // xmin xmax ymin ymax zmin zmax; blank: -0.1 to 1.1
     std::vector<VESTA_Bond_Rule> Bonds;
     bool Polyhedra = false;
+    // With a scale, the VECTR and VECTT sections of the vectors (empty
+    // sections when there are none) and their common scale in the style.
+    std::vector<VESTA_Vector> Vectors;
+    std::optional<float> Vector_Scale;
 };
 
 // The lines of the file, without line ends.

@@ -900,8 +900,13 @@ TEST(Exput, MagneticPhaseJoinsTheSceneFileOfTheTitleThatNamesIt) {
         const bool joined = std::string(title).find("magph23") == std::string::npos;
         EXPECT_EQ(Testing::Read_File("abc1.kvw").rfind("!   FILE for Vistaro", 0), 0u) << title;
         EXPECT_EQ(std::filesystem::exists("abc2.kvw"), !joined) << title;
-        const auto& p = job.run.pending;
-        EXPECT_NE(std::find(p.begin(), p.end(), "GEN_KVW_MAGNETIC_BLOCK"), p.end()) << title;
+        // The magnetic block of phase 2 ends the file it joined, or its own.
+        const std::string block = Testing::Read_File(joined ? "abc1.kvw" : "abc2.kvw");
+        EXPECT_NE(block.find("\n{\nLATTICE "), std::string::npos) << title;
+        EXPECT_EQ(block.substr(block.size() - 2), "}\n") << title;
+        if (!joined) {
+            EXPECT_EQ(Testing::Read_File("abc1.kvw").find("\n{\n"), std::string::npos) << title;
+        }
         std::filesystem::remove("abc1.kvw");
         std::filesystem::remove("abc2.kvw");
     }

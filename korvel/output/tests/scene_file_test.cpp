@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -98,9 +99,10 @@ TEST(SceneFile, MagneticPhaseAloneKeepsItsSymbolOnlyWhenCentric) {
         const auto lines = s.Write(-1);
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[2], c.line);
-        // No atoms; the magnetic block follows (not built yet: recorded).
+        // No atoms; the magnetic block follows.
         for (const auto& l : lines) EXPECT_NE(l.rfind("ATOM", 0), 0u) << l;
-        EXPECT_EQ(s.job.run.pending, std::vector<std::string>{"GEN_KVW_MAGNETIC_BLOCK"});
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "{"), lines.end());
+        EXPECT_TRUE(s.job.run.pending.empty());
     }
 }
 

@@ -1,0 +1,239 @@
+// A refined phase as an LCF structure file with the instructions of the
+// bond-valence program, read back, and its distance report (.dis): cell,
+// group and atoms, distances and angles with standard deviations, the
+// restraints help file, the geometry CIF and the bond-valence sums.
+#include "output/lcf_distances.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bond_valence/bvs_energy_calc.hpp"
+#include "crystal/atom_list_io.hpp"
+#include "crystal/atoms.hpp"
+#include "crystal/cell.hpp"
+#include "crystal/distances.hpp"
+#include "crystal/geometry_primitives.hpp"
+#include "crystal/restraints_help.hpp"
+#include "formats/structure_files.hpp"
+#include "formats/structure_frame.hpp"
+#include "math/files.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/math_general.hpp"
+#include "math/number_text.hpp"
+#include "math/string_utilities.hpp"
+#include "output/pending_writers.hpp"
+#include "state/job_state.hpp"
+#include "structure_factors/stfac_contract.hpp"
+#include "state/messages.hpp"
+#include "symmetry/space_group_report.hpp"
+
+namespace Korvel {
+
+namespace {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Text::Fixed_Text;
+
+std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
+
+float Sigma_Of(const Job_State& job, int i, int q) {
+    const int num = job.atoms.number[Atom_Tables::Index(i, q)];
+    const auto& s = job.work.param.SVALX;
+    return num > 0 && std::size_t(num) < s.size() ? s(std::size_t(num)) : 0.0f;
+}
+
+}  // namespace
+
+void Save_Or_Stop(Job_State& job, const std::string& name, const std::string& content) {
+    LTCX_Files::Output_File f(LTCX_Files::To_Path(name));
+    if (f) f.Stream() << content;
+    if (!f || !f.Commit()) STOP_WARNING(job, " => Error opening file: " + name + " " + f.Error(), true);
+}
+
+std::string Lcf_Tail(const Phase_Entry& pe) {
+    std::string t = "!   Valdris instructions\n";
+    if (pe.Jdi != 4) t += "DISTANCE\nRESTRAINTS\n";
+    return t + "DMAX " + Fmt_F(pe.Max_dst, 8, 4) + Fmt_F(pe.Max_ang, 8, 4) + "\nTOL  " + Fmt_F(pe.BV_Tolerance, 8, 4) +
+           "\n";
+}
+
+std::string Lcf_Species(const Job_State& job, int phase, int i) {
+    const auto& pe = job.phase.phase[std::size_t(phase - 1)];
+    const std::size_t a = std::size_t(i - 1);
+    if (pe.BV_Calc != "BVS") return job.atoms.Species[a];
+    const int n = job.atoms.Spc[a];
+    if (n >= 1 && n <= pe.N_cations && std::size_t(n) <= pe.Cation_Names.size()) return pe.Cation_Names[std::size_t(n - 1)];
+    if (n > pe.N_cations && std::size_t(n - pe.N_cations) <= pe.Anion_Names.size())
+        return pe.Anion_Names[std::size_t(n - pe.N_cations - 1)];
+    return job.atoms.Species[a];
+}
+
+void Put_Field(std::string& line, std::size_t column, std::string_view text) {
+    if (line.size() < column - 1) line.resize(column - 1, ' ');
+    else line += ' ';
+    line += text;
+}
+
+std::string Lcf_Name_Root(const Job_State& job, int phase) {
+    return Trim(job.shell.CODEFIL[0]) + "_" + std::to_string(phase);
+}
+
+std::string Lcf_Atom_Line(std::string_view label, std::string_view species, const std::array<std::string, 5>& values) {
+    std::string line = "Atom " + Fixed_Text(label, std::max<std::size_t>(6, label.size())) + " " +
+                       Fixed_Text(species, std::max<std::size_t>(4, species.size()));
+    static constexpr std::size_t columns[5] = {19, 33, 47, 61, 75};
+    for (int k = 0; k < 5; ++k) Put_Field(line, columns[k], Trim(values[std::size_t(k)]));
+    return line;
+}
+
+std::string Lcf_Text(const Job_State& job, int phase) {
+    const auto& pe = job.phase.phase[std::size_t(phase - 1)];
+    const auto& cr = job.crystal.phase[std::size_t(phase - 1)];
+    using LTCX_String_Utilities::SetNum_Std;
+    std::ostringstream f;
+    f << "!\n" << Trim("Title  LCF-file generated from Korvel for phase: " + pe.Name) << "\n!\n";
+    std::string cell = "Cell  ";
+    for (int k = 0; k < 3; ++k) cell += " " + Trim(SetNum_Std(cr.Cell.lengths[k], cr.Cell.length_sigmas[k]));
+    for (int k = 0; k < 3; ++k) cell += " " + Trim(SetNum_Std(cr.Cell.angles[k], cr.Cell.angle_sigmas[k]));
+    f << Trim(cell) << "\n!\n";
+    const std::string symbol = Trim(pe.SpaceGroup_Symbol);
+    if (!symbol.empty() && symbol.find("unknown") == std::string::npos) {
+        f << "SpGR  " << symbol << '\n';
+    } else {
+        const int n = std::min<int>(cr.SpG.Multiplicity, int(cr.SpG.SymopSymb.size()));
+        for (int k = 0; k < n; ++k) f << Trim("Symm  " + std::string(cr.SpG.SymopSymb[std::size_t(k)])) << '\n';
+    }
+    f << "!\n";
+    const int o = Atom_Offset(job, phase);
+    const int nat = std::clamp(pe.Nat, 0, NATS - o);
+    if (nat > 0) {
+        f << "!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]\n";
+        for (int i = o + 1; i <= o + nat; ++i) {
+            const std::size_t a = std::size_t(i - 1);
+            const std::string species = Lcf_Species(job, phase, i);
+            std::array<std::string, 5> v;
+            for (int q = 1; q <= 5; ++q)
+                v[std::size_t(q - 1)] = SetNum_Std(job.atoms.value[Atom_Tables::Index(i, q)], Sigma_Of(job, i, q));
+            f << Trim(Lcf_Atom_Line(Fixed_Text(job.atoms.Label[a], 6), Fixed_Text(species, 4), v)) << '\n';
+        }
+        f << "!\n";
+    }
+    f << Lcf_Tail(pe);
+    return f.str();
+}
+
+void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
+    if (phase < 1 || phase > NPHT) return;
+    // The symmetry tests of the reader and the distance search work at
+    // 0.001; the tolerance goes back on every way out, a stop included.
+    LTCX_Math_General::Scoped_Epsg tolerance(0.001f);
+    const auto& pe = job.phase.phase[std::size_t(phase - 1)];
+    const int jbt = job.stfac.phase[std::size_t(phase - 1)].Jbt;
+    const std::string root = Lcf_Name_Root(job, phase);
+    const std::string restraints = "LTCX_Restraints_" + std::to_string(phase) + ".tkvc";
+    std::ostream& out = job.run.files.Out(7);
+
+    // A mode phase reads the file the mode writer left.
+    if (std::abs(jbt) != 6) Save_Or_Stop(job, root + ".lcf", Lcf_Text(job, phase));
+
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
+    LTCX_Atom_Lists::Atom_List_Type atoms;
+    LTCX_Structure_Files::File_Lines_Type lines;
+    std::cout << " Calling Readn_set_Xtal_Structure\n";
+    LTCX_Structure_Files::Readn_set_Xtal_Structure(root + ".lcf", cell, spg, atoms, "LCF", 1, nullptr, &lines);
+    std::cout << " Finishing Readn_set_Xtal_Structure\n";
+    if (LTCX_Structure_Files::ERR_Files) {
+        const std::string mess = Trim(LTCX_Structure_Files::ERR_Files_Mess);
+        WRITE_MESSAGE(job, mess);
+        out << "\n => " << mess << "\n => PROGRAM VALDRIS finished in error!\n\n";
+        return;
+    }
+
+    LTCX_Files::Output_File dis(LTCX_Files::To_Path(root + ".dis"));
+    if (!dis) {
+        out << " => Error opening the file: " << root << ".dis,"
+            << " probably there are two instances of the program running simultaneuously\n"
+            << " => No calculation of distances/angles/BVS have been performed \n";
+        return;
+    }
+    const int rpa = job.kvc.Rpa;
+    const bool geometry_cif = rpa == -5 || rpa == -4 || rpa == -1;
+    std::optional<LTCX_Files::Output_File> cif;
+    if (geometry_cif) {
+        cif.emplace(LTCX_Files::To_Path(root + "_dis.cif"));
+        if (!*cif) STOP_WARNING(job, " => Error opening file: " + root + "_dis.cif " + cif->Error(), true);
+        // The geometry loops need a block to belong to, or no CIF reader
+        // takes the file.
+        const auto slash = root.find_last_of("/\\");
+        cif->Stream() << "data_" << (slash == std::string::npos ? root : root.substr(slash + 1)) << "_dis\n";
+    }
+    std::ostream& r = dis.Stream();
+    r << "\n\n"
+      << "                      ==============================\n"
+      << "                      ====== PROGRAM VALDRIS ======\n"
+      << "                      ==============================\n"
+      << "    ***********************************************************************\n"
+      << "    * Distances, angles and Bond-Valence Sums from  *.lcf or *.cif files  *\n"
+      << "    ***********************************************************************\n\n"
+      << "            (The Korvel developers,  version: February 2010, bound to Korvel )\n\n";
+    r << "\n => Content of the Korvel generated LCF file: \n\n";
+    for (int k = 0; k < lines.nlines && std::size_t(k) < lines.line.size(); ++k)
+        r << "         " << Trim(lines.line[std::size_t(k)]) << '\n';
+    r << "\n => PARVAL (Numfile/Temperature): " << Fmt_I(job.shell.SEQ_COUNT + 1, 9)
+      << Fmt_F(job.setup.pattern.empty() ? 0.0f : job.setup.pattern[0].SAMPLE_TEMP, 10, 3) << "\n\n";
+    LTCX_Crystal_Metrics::Write_Crystal_Cell(cell, r);
+    LTCX_Crystallographic_Symmetry::Write_SpaceGroup(spg, r, true);
+    LTCX_Atom_Lists::Write_Atom_List(atoms, 0, r);
+
+    namespace BV = LTCX_BVS_Energy_Calc;
+    const bool bvs = pe.BV_Calc == "BVS";
+    bool bvs_ready = bvs;
+    LTCX_Atom_Lists::Atoms_Conf_List conf;
+    if (bvs) {
+        LTCX_Atom_Lists::Allocate_Atoms_Conf_List(atoms.N_Atoms, conf);
+        for (int k = 0; k < atoms.N_Atoms; ++k) conf.Atom[std::size_t(k)] = atoms.Atom[std::size_t(k)];
+        BV::Init_Err_BVS();
+        BV::Set_Species_Table(conf, spg.Multiplicity, pe.BV_Tolerance);
+        // The bond-valence parameters are the ones Calc_BVS reads.
+        if (!BV::ERR_BVS) BV::Set_BVS_Table(conf);
+        if (BV::ERR_BVS) {
+            r << Trim(BV::ERR_BVS_Mess) << "\n\n => PROGRAM VALDRIS finished in error!\n";
+            bvs_ready = false;
+        }
+    }
+    if (!bvs || bvs_ready) {
+        LTCX_Distances_Angles::Init_Err_Geometry();
+        if (pe.Jdi == 3) {
+            LTCX_Distances_Angles::Restraint_Options options;
+            options.Write_Restraints = true;
+            options.Restraints_File = restraints;
+            if (cif) options.Cif = &cif->Stream();
+            LTCX_Distances_Angles::Calc_Distances_Angles_Sigma(pe.Max_dst, pe.Max_ang, cell, spg, atoms, &r, options);
+        } else {
+            LTCX_Distances_Angles::Calc_Distances_Angles_Sigma(pe.Max_dst, pe.Max_ang, cell, spg, atoms, nullptr);
+        }
+        if (LTCX_Distances_Angles::ERR_Geometry) {
+            const std::string mess = Trim(LTCX_Distances_Angles::ERR_Geometry_Mess);
+            r << '\n' << mess << '\n';
+            WRITE_MESSAGE(job, mess);
+        }
+        if (bvs) {
+            BV::Init_Err_BVS();
+            BV::Calc_BVS(conf, r, std::nullopt, root);
+            if (BV::ERR_BVS) r << '\n' << Trim(BV::ERR_BVS_Mess) << '\n';
+        }
+    }
+    if (!dis.Commit()) STOP_WARNING(job, " => Error writing file: " + root + ".dis " + dis.Error(), true);
+    if (cif && !cif->Commit()) STOP_WARNING(job, " => Error writing file: " + root + "_dis.cif " + cif->Error(), true);
+}
+
+}  // namespace Korvel

@@ -1,0 +1,236 @@
+// The P1 magnetic CIF: multipliers of the magnetic cell, translations,
+// duplicates, labels, moments, and the file read back by the library.
+#include "output/p1_mcif.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crystal/cell.hpp"
+#include "magnetic/magnetic_cif.hpp"
+#include "output/pending_writers.hpp"
+#include "state/job_state.hpp"
+#include "state/tests/temp_folder.hpp"
+#include "symmetry/space_group_builder.hpp"
+
+namespace Korvel {
+namespace {
+
+using V = LTCX_Math::Vec3<float>;
+
+TEST(P1Mcif, MultipliersOfTheMagneticCell) {
+    struct Case { std::vector<V> k; int used; std::array<int, 3> m; };
+    for (const auto& c : {Case{{{1.0f / 3.0f, 0, 0.5f}}, 1, {3, 1, 2}}, Case{{{0.5f, 0, 0}, {0, 0.25f, 0}}, 2, {2, 4, 1}},
+                          Case{{{0.123f, 0, 0}}, 1, {1, 1, 1}}, Case{{{0.5f, 0, 0}, {0, 0.25f, 0}}, 1, {2, 1, 1}},
+                          Case{{{0.125f, 0.2f, 1.0f}}, 1, {8, 5, 1}}}) {
+        EXPECT_EQ(Magnetic_Cell_Multipliers(c.k, c.used), c.m) << c.k[0][0];
+    }
+    Phase_Entry pe;
+    pe.Nvk = 2;
+    pe.Nvk_Sign = "Y";
+    EXPECT_EQ(Used_Propagation_Vectors(pe), 1);
+    pe.Nvk = 1;
+    EXPECT_EQ(Used_Propagation_Vectors(pe), 0);
+}
+
+TEST(P1Mcif, TranslationsWithCentrings) {
+    const auto t = Magnetic_Cell_Translations('I', {2, 1, 1});
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0], (Vec3f{0, 0, 0}));
+    EXPECT_EQ(t[1], (Vec3f{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(t[2], (Vec3f{1, 0, 0}));
+    EXPECT_EQ(t[3], (Vec3f{1.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(Magnetic_Cell_Translations('F', {1, 1, 1}).size(), 4u);
+    EXPECT_EQ(Magnetic_Cell_Translations('R', {1, 1, 2}).size(), 6u);
+    EXPECT_EQ(Magnetic_Cell_Translations('P', {3, 2, 2}).size(), 12u);
+    // i3 fastest.
+    EXPECT_EQ(Magnetic_Cell_Translations('P', {1, 2, 2})[1], (Vec3f{0, 0, 1}));
+    // More than the 900 translations of a fixed list.
+    EXPECT_EQ(Magnetic_Cell_Translations('F', {8, 8, 8}).size(), 2048u);
+}
+
+TEST(P1Mcif, DuplicatesKeepTheFirstOfEachGroup) {
+    std::vector<Vec3f> x = {{0.1f, 0.2f, 0.3f}, {0.1005f, 0.2f, 0.3f}, {0.5f, 0.5f, 0.5f}, {0.1f, 0.2f, 0.3015f},
+                            {-0.0004f, 0, 0}, {0.0004f, 0, 0}};
+    std::vector<char> keep(x.size(), 1);
+    Remove_Duplicates(x, keep);
+    EXPECT_EQ(keep, (std::vector<char>{1, 0, 1, 1, 1, 0}));
+    // A dropped entry no longer removes others: b near a is dropped, c near
+    // b only stays.
+    x = {{0, 0, 0}, {0.0008f, 0, 0}, {0.0016f, 0, 0}};
+    keep.assign(3, 1);
+    Remove_Duplicates(x, keep);
+    EXPECT_EQ(keep, (std::vector<char>{1, 0, 1}));
+    // A dense random cloud against the pairwise rule.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-0.02f, 0.02f);
+    x.clear();
+    for (int i = 0; i < 3000; ++i) x.push_back({u(rng), u(rng), u(rng) * 0.1f});
+    keep.assign(x.size(), 1);
+    std::vector<char> want(x.size(), 1);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!want[i]) continue;
+        for (std::size_t j = i + 1; j < x.size(); ++j)
+            if (want[j] && std::fabs(x[i][0] - x[j][0]) + std::fabs(x[i][1] - x[j][1]) + std::fabs(x[i][2] - x[j][2]) <= 0.001f)
+                want[j] = 0;
+    }
+    Remove_Duplicates(x, keep);
+    EXPECT_EQ(keep, want);
+}
+
+TEST(P1Mcif, TypeSymbols) {
+    struct Case { const char* typ; const char* symbol; };
+    for (const auto& c : {Case{"MFE3", "Fe"}, Case{"JCE3", "Ce"}, Case{"MN", "Mn"}, Case{"O", "O"}, Case{"MMN2", "Mn"},
+                          Case{"FE", "Fe"}})
+        EXPECT_EQ(Mcif_Type_Symbol(c.typ), c.symbol) << c.typ;
+}
+
+struct Mcif_Job {
+    std::unique_ptr<Job_State> owner = std::make_unique<Job_State>();
+    Job_State& job = *owner;
+    Mcif_Job(const char* symbol, std::array<float, 3> abc, std::array<float, 3> angles = {90, 90, 90}) {
+        auto& pe = job.phase.phase[0];
+        auto& cr = job.crystal.phase[0];
+        pe.Name = "magnetic test phase";
+        pe.SpaceGroup_Symbol = symbol;
+        job.shell.CODEFIL[0] = "abc";
+        job.kvc.Nph = 1;
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, cr.SpG);
+        pe.Nsym = cr.SpG.Num_Ops;
+        EXPECT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({abc[0], abc[1], abc[2]}, {angles[0], angles[1], angles[2]}, cr.Cell));
+        job.stfac.phase[0].Jbt = 1;
+    }
+    void K(std::vector<V> k) {
+        job.phase.phase[0].Nvk = int(k.size());
+        job.crystal.phase[0].Kvec = std::move(k);
+    }
+    void Atom(const char* label, const char* typ, std::array<float, 3> x, std::array<float, 7> p = {}) {
+        const int i = ++job.phase.phase[0].Nat;
+        auto& a = job.atoms;
+        a.Label[std::size_t(i - 1)] = label;
+        a.Species[std::size_t(i - 1)] = typ;
+        for (int q = 0; q < 3; ++q) a.value[Atom_Tables::Index(i, q + 1)] = x[std::size_t(q)];
+        for (int q = 0; q < 7; ++q) a.value[Atom_Tables::Index(i, 6 + q)] = p[std::size_t(q)];
+    }
+};
+
+struct Read_Back {
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    LTCX_Magnetic_Symmetry::Magnetic_Space_Group_Type g;
+    LTCX_Atom_Lists::Magnetic_Atom_List_Type atoms;
+    explicit Read_Back(const std::string& name) {
+        LTCX_Magnetic_Symmetry::Readn_Set_Magnetic_Structure_MCIF(name, cell, g, atoms);
+    }
+};
+
+TEST(P1Mcif, CartesianPhaseWrittenAndReadBack) {
+    Testing::Temp_Folder folder("p1mcif");
+    Mcif_Job m("P 1", {4, 5, 6});
+    m.K({{0.5f, 0, 0}});
+    m.Atom("Fe1", "MFE3", {0, 0, 0}, {1, 0, 0, 0, 0.5f, 0, 0.1f});
+    m.Atom("O1", "O", {0.25f, 0.5f, 0.5f});
+    GENERATE_P1_MCIF(m.job, 1, nullptr);
+    const std::string text = Testing::Read_File("abc1.mcif");
+    EXPECT_NE(text.find("\ndata_abc1\n"), std::string::npos);
+    EXPECT_NE(text.find("\nKv_1  '1/2,0,0'\n"), std::string::npos);
+    EXPECT_NE(text.find("_parent_space_group.name_H-M  \"P 1\"\n"), std::string::npos);
+    EXPECT_NE(text.find("_atomic_positions_source_other    .  \n"), std::string::npos);
+    EXPECT_NE(text.find("\n" + std::string("Fe1_1") + std::string(10, ' ') + "  Fe  " + "       0.00000" + "       0.00000" + "       0.00000" + "  1.0000\n"), std::string::npos);
+    Read_Back r("abc1.mcif");
+    EXPECT_NEAR(r.cell.lengths[0], 8.0f, 1e-5);
+    EXPECT_NEAR(r.cell.lengths[1], 5.0f, 1e-5);
+    ASSERT_EQ(r.atoms.N_Atoms, 4);
+    const std::vector<std::string> labels = {"Fe1_1", "Fe1_2", "O1_1", "O1_2"};
+    const std::vector<Vec3f> x = {{0, 0, 0}, {0.5f, 0, 0}, {0.125f, 0.5f, 0.5f}, {0.625f, 0.5f, 0.5f}};
+    for (int k = 0; k < 4; ++k) {
+        const auto& a = r.atoms.Atom[std::size_t(k)];
+        EXPECT_EQ(a.Label, labels[std::size_t(k)]);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.X[c], x[std::size_t(k)][c], 1e-5) << k;
+    }
+    // R cos(2 pi (k.t + 0.1)) + I sin(...) along the axes.
+    for (int k = 0; k < 2; ++k) {
+        const double th = 2 * M_PI * (0.5 * k + 0.1);
+        const auto& a = r.atoms.Atom[std::size_t(k)];
+        EXPECT_NEAR(a.SkR[0][0], std::cos(th), 2e-5) << k;
+        EXPECT_NEAR(a.SkR[0][1], 0.5 * std::sin(th), 2e-5) << k;
+        EXPECT_NEAR(a.SkR[0][2], 0.0, 1e-5) << k;
+    }
+}
+
+TEST(P1Mcif, MultcellKeepsTheFacesAndRefusesZero) {
+    Testing::Temp_Folder folder("p1mcif");
+    Mcif_Job m("P 1", {4, 4, 4});
+    m.Atom("Fe1", "MFE3", {0, 0, 0}, {0, 0, 2, 0, 0, 0, 0});
+    m.Atom("Fe2", "MFE3", {0.5f, 0.5f, 0.5f}, {0, 0, 2, 0, 0, 0, 0});
+    const int one[3] = {1, 1, 1};
+    GENERATE_P1_MCIF(m.job, 1, one);
+    Read_Back r("abc1.mcif");
+    // The corner at 0 and at 1 along each axis: 8; the centre once.
+    ASSERT_EQ(r.atoms.N_Atoms, 9);
+    EXPECT_EQ(r.atoms.Atom[7].Label, "Fe1_8");
+    EXPECT_EQ(r.atoms.Atom[8].Label, "Fe2_1");
+    EXPECT_NEAR(r.cell.lengths[0], 4.0f, 1e-5);
+    const int two[3] = {2, 1, 1};
+    P1_Cell cell;
+    ASSERT_TRUE(P1_Magnetic_Cell(m.job, 1, two, cell));
+    EXPECT_EQ(cell.m, (std::array<int, 3>{3, 2, 2}));
+    // A cell too large to list is refused before anything is built.
+    const int huge[3] = {2000000000, 2000000000, 2000000000};
+    EXPECT_FALSE(P1_Magnetic_Cell(m.job, 1, huge, cell));
+    // A multiplier of 0 writes no file and leaves the old one.
+    const int zero[3] = {1, 0, 1};
+    std::filesystem::remove("abc1.mcif");
+    GENERATE_P1_MCIF(m.job, 1, zero);
+    EXPECT_FALSE(std::filesystem::exists("abc1.mcif"));
+}
+
+TEST(P1Mcif, CentricImagesAndThePrimedCentre) {
+    Mcif_Job m("P -1", {4, 4, 4});
+    m.job.phase.phase[0].Cen = 2;
+    m.K({{0, 0, 0.5f}});
+    m.Atom("Fe1", "MFE3", {0.1f, 0.2f, 0.3f}, {1, 2, 3, 0, 0, 0, 0});
+    P1_Cell cell;
+    ASSERT_TRUE(P1_Magnetic_Cell(m.job, 1, nullptr, cell));
+    EXPECT_EQ(cell.m, (std::array<int, 3>{1, 1, 2}));
+    // Per translation the copy, then its image (divided by m, not brought back).
+    ASSERT_EQ(cell.x.size(), 4u);
+    EXPECT_NEAR(cell.x[1][2], -0.15f, 1e-6);
+    EXPECT_NEAR(cell.x[3][2], 0.35f, 1e-6);
+    EXPECT_EQ(cell.moment[1], cell.moment[0]);
+    EXPECT_NEAR(cell.moment[2][2], -3.0f, 1e-5);   // k.t = 1/2
+    // Time reversal on the centre: the images turn round.
+    m.job.phase.phase[0].Time_Reversal = {1, -1};
+    ASSERT_TRUE(P1_Magnetic_Cell(m.job, 1, nullptr, cell));
+    EXPECT_NEAR(cell.moment[1][0], -1.0f, 1e-6);
+    EXPECT_NEAR(cell.moment[3][2], 3.0f, 1e-5);
+}
+
+// With KORVEL_MCIF_OUT set (by p1_mcif_reference.py), the reference case is
+// written there for gemmi, PyCifRW and numpy.
+TEST(P1McifReference, WritesTheReferenceCase) {
+    const char* out = std::getenv("KORVEL_MCIF_OUT");
+    if (!out) GTEST_SKIP() << "run through p1_mcif_reference.py";
+    Mcif_Job m("P 1 2 1", {5.1f, 6.2f, 7.3f}, {90, 101.5f, 90});
+    m.job.shell.CODEFIL[0] = std::string(out) + "/ref";
+    m.K({{0.5f, 0, 0.5f}});
+    m.Atom("Fe1", "MFE3", {0.1f, 0.2f, 0.3f}, {1.5f, -0.5f, 2.0f, 0.3f, 0.4f, -0.7f, 0.125f});
+    m.Atom("Co2", "MCO2", {0, 0.4f, 0}, {0.5f, 0.0f, 1.0f, 0, 0, 0, 0.0f});
+    GENERATE_P1_MCIF(m.job, 1, nullptr);
+    Read_Back r(std::string(out) + "/ref1.mcif");
+    std::ofstream back(std::string(out) + "/read_back.txt");
+    for (int k = 0; k < r.atoms.N_Atoms; ++k) {
+        const auto& a = r.atoms.Atom[std::size_t(k)];
+        back << a.Label << ' ' << a.X[0] << ' ' << a.X[1] << ' ' << a.X[2] << ' ' << a.SkR[0][0] << ' ' << a.SkR[0][1]
+             << ' ' << a.SkR[0][2] << '\n';
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
