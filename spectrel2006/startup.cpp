@@ -140,6 +140,7 @@ void Init_Directories(S_State& s) {
     c.Last_Directory.clear();
     c.Last_Korvel_File.clear();
     c.Run_Korvel_Path.clear();
+    c.Last_Data_File.clear();
     if (Trim(c.Suite_Folder).empty()) return;
     for (std::string* f : {&c.Suite_Folder, &c.Settings_Folder}) {
         *f = Trim_Right(*f);

@@ -276,6 +276,11 @@ struct Config {
     std::string Start_Dir, Pref_File, Recent_List_File;
     std::array<std::string, 5> Recent_File;
     std::string Suite_Folder, Settings_Folder, Last_Directory, Last_Korvel_File, Run_Korvel_Path;
+    std::string Last_Data_File;  // the start of the refinement run's data-file selector
+    // The suite's current control file (the last one run) and the addresses
+    // of the web commands.
+    std::string Current_File;
+    std::string Web_Site_Address = "https://korvel-suite.org", Download_Address = "https://korvel-suite.org/download";
     // Outside programs and the suite's executables.
     std::string Text_Editor, Web_Browser, PDF_Reader, CIF_Viewer, PS_Viewer, Compression_Program;
     std::string File_Manager, Terminal, Console_Prefix;
