@@ -376,8 +376,25 @@ struct Io_State {
     bool Efficiency_On = false;   // raw files: divide by the detector efficiencies
 };
 
+// The quick-view window: the folder browsed, its readable profile files
+// with their temperature texts, the file shown in its own scratch records
+// and the limits of its view.
+struct Quick_View_State {
+    std::string QV_Dir;
+    std::vector<std::string> QV_Files, QV_Temp_Text;
+    int QV_Count = 0, QV_Current = 0;
+    Diffraction_Pattern QV_Data;
+    Profile_Info QV_Info;
+    Limits QV_Full, QV_View, QV_Drawn;
+    double QV_Full_Low = 0;  // ymin lowered by a fifth of the range
+    int QV_Dragging = 0;
+    LTCX_UI::Point Anchor, Corner;
+    LTCX_UI::Image_Id Image = 0;
+};
+
 struct Spectrel2006_State {
     Profile_Store store;
+    Quick_View_State qv;
     Io_State io;
     Plot_State plot;
     Config config;

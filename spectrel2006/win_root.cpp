@@ -13,6 +13,7 @@
 #include "spectrel2006/plot/plot.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/analysis/program_runs.hpp"
+#include "spectrel2006/analysis/quick_view.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -346,8 +347,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         case 40030:
             kit.Set_Menu_Enabled(40030, false);
-            Pending(kit, s, "Open_QuickView");
-            p.QuickView_Open = true;
+            Open_QuickView(kit, s);
             return true;
         case 40169:
             Pending(kit, s, "Detector2D_Main");
