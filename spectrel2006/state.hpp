@@ -392,9 +392,20 @@ struct Quick_View_State {
     LTCX_UI::Image_Id Image = 0;
 };
 
+// The pair-distribution input dialog's texts and values, kept between two
+// uses so that it reopens as it was left.
+struct Pdf_Input_State {
+    std::string Cell_Text, Spg_Text, Atoms_Text;
+    // Rmin, Rmax, Rstep, Qmax, Qdamp, Qbroad, linear and quadratic sharpening.
+    std::array<double, 8> Values{0.5, 20.0, 0.01, 30.0, 0.012, 0.02, 0.1, 0.2};
+    std::string Output_Name = "PDF_LCF_File.lcf";
+    int Radiation = 1;  // 1 neutrons, 2 X-rays
+};
+
 struct Spectrel2006_State {
     Profile_Store store;
     Quick_View_State qv;
+    Pdf_Input_State pdf;
     Io_State io;
     Plot_State plot;
     Config config;

@@ -352,12 +352,6 @@ void Sequential_Mode(Kit& kit, S_State& s, Sequential_Run& run, bool& error, std
 
 // ---------------------------------------------------------------- pair distribution
 
-void Prepare_LCF_For_PDF(Kit& kit, S_State& s, std::string& file, bool& run) {
-    file.clear();
-    run = false;
-    Pending(kit, s, "Prepare_LCF_For_PDF");
-}
-
 void Run_Pairgen(Kit& kit, S_State& s, const std::string& file, bool& error) {
     error = true;
     const fs::path lcf = LTCX_Files::To_Path(Trim(file));
