@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "spectrel2006/analysis/quick_view.hpp"
 #include "spectrel2006/modes.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
@@ -356,7 +357,7 @@ void Draw_Calculation_Overlay(Kit& kit, S_State& s) {
 }
 
 void Plot_Refresh(Kit& kit, S_State& s) {
-    if (s.plot.QuickView_Open) Pending(kit, s, "QuickView_Refresh");
+    QuickView_Refresh(kit, s);
     kit.Select_Window(LTCX_UI::Main_Window);
     if (s.plot.Plot_Bitmap) kit.Copy_Image(s.plot.Plot_Bitmap, LTCX_UI::Main_Window);
     if (s.plot.Plot_Mode == "calculation") Draw_Calculation_Overlay(kit, s);

@@ -8,6 +8,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "spectrel2006/analysis/quick_view.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
@@ -140,6 +141,7 @@ void Init_Directories(S_State& s) {
     c.Last_Directory.clear();
     c.Last_Korvel_File.clear();
     c.Run_Korvel_Path.clear();
+    c.Last_Data_File.clear();
     if (Trim(c.Suite_Folder).empty()) return;
     for (std::string* f : {&c.Suite_Folder, &c.Settings_Folder}) {
         *f = Trim_Right(*f);
@@ -366,7 +368,7 @@ void Dispatch_Message(Kit& kit, S_State& s) {
     s.Cur_Win = s.Msg.window;
     if (s.Cur_Win == LTCX_UI::Main_Window) Ihand_WinRoot(kit, s);
     if (s.Exit_Requested) return;
-    if (s.Cur_Win == s.config.QuickView_Win) Pending(kit, s, "ihand_winqvprf");
+    if (s.plot.QuickView_Open && s.Cur_Win == s.config.QuickView_Win) Ihand_WinQVPrf(kit, s);
     if (s.Cur_Win == s.config.Editor_Win) Ihand_ChildWindow(kit, s);
     if (s.plot.Clipboard_Open && s.Cur_Win == s.plot.Clipboard_Win) Ihand_Clipboard(kit, s);
     if (s.plot.HKLGen_On && s.Cur_Win == s.plot.HKLGen_Win) Pending(kit, s, "Ihand_HKLGen");

@@ -276,6 +276,11 @@ struct Config {
     std::string Start_Dir, Pref_File, Recent_List_File;
     std::array<std::string, 5> Recent_File;
     std::string Suite_Folder, Settings_Folder, Last_Directory, Last_Korvel_File, Run_Korvel_Path;
+    std::string Last_Data_File;  // the start of the refinement run's data-file selector
+    // The suite's current control file (the last one run) and the addresses
+    // of the web commands.
+    std::string Current_File;
+    std::string Web_Site_Address = "https://korvel-suite.org", Download_Address = "https://korvel-suite.org/download";
     // Outside programs and the suite's executables.
     std::string Text_Editor, Web_Browser, PDF_Reader, CIF_Viewer, PS_Viewer, Compression_Program;
     std::string File_Manager, Terminal, Console_Prefix;
@@ -371,8 +376,36 @@ struct Io_State {
     bool Efficiency_On = false;   // raw files: divide by the detector efficiencies
 };
 
+// The quick-view window: the folder browsed, its readable profile files
+// with their temperature texts, the file shown in its own scratch records
+// and the limits of its view.
+struct Quick_View_State {
+    std::string QV_Dir;
+    std::vector<std::string> QV_Files, QV_Temp_Text;
+    int QV_Count = 0, QV_Current = 0;
+    Diffraction_Pattern QV_Data;
+    Profile_Info QV_Info;
+    Limits QV_Full, QV_View, QV_Drawn;
+    double QV_Full_Low = 0;  // ymin lowered by a fifth of the range
+    int QV_Dragging = 0;
+    LTCX_UI::Point Anchor, Corner;
+    LTCX_UI::Image_Id Image = 0;
+};
+
+// The pair-distribution input dialog's texts and values, kept between two
+// uses so that it reopens as it was left.
+struct Pdf_Input_State {
+    std::string Cell_Text, Spg_Text, Atoms_Text;
+    // Rmin, Rmax, Rstep, Qmax, Qdamp, Qbroad, linear and quadratic sharpening.
+    std::array<double, 8> Values{0.5, 20.0, 0.01, 30.0, 0.012, 0.02, 0.1, 0.2};
+    std::string Output_Name = "PDF_LCF_File.lcf";
+    int Radiation = 1;  // 1 neutrons, 2 X-rays
+};
+
 struct Spectrel2006_State {
     Profile_Store store;
+    Quick_View_State qv;
+    Pdf_Input_State pdf;
     Io_State io;
     Plot_State plot;
     Config config;

@@ -12,6 +12,8 @@
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/plot.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
+#include "spectrel2006/analysis/program_runs.hpp"
+#include "spectrel2006/analysis/quick_view.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -345,8 +347,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         case 40030:
             kit.Set_Menu_Enabled(40030, false);
-            Pending(kit, s, "Open_QuickView");
-            p.QuickView_Open = true;
+            Open_QuickView(kit, s);
             return true;
         case 40169:
             Pending(kit, s, "Detector2D_Main");
@@ -538,18 +539,9 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
         // Outside programs and documents
         case 40128: case 40132: case 40107: case 40213: case 40135: case 40117: case 40129: case 40142:
         case 40134: case 40108: case 40188: case 40192: case 40178: case 40193: case 40197: case 40207:
-            Pending(kit, s, "Start_Program_Command");
-            return true;
         case 40082: case 40085: case 40084: case 40086: case 40076: case 40121: case 40156: case 40130:
-        case 40080: case 40079:
-            Pending(kit, s, "Open_Document_Command");
-            return true;
-        case 40104:
-            Pending(kit, s, "Edit_KVC_File");
-            return true;
-        case 40161:
-            Pending(kit, s, "Sequential_Refinement");
-            return true;
+        case 40080: case 40079: case 40104: case 40161:
+            return External_Command(kit, s, c);
         case 40155:
             Pending(kit, s, "GenericGraphics_Main");
             return true;

@@ -206,6 +206,7 @@ void Recording_Kit::Close_Child_Window(Window_Id w) {
     Record("Close_Child_Window(" + std::to_string(w) + ")");
     if (w == Main_Window || !Find_Window(w, "Close_Child_Window")) return;
     windows_.erase(w);
+    child_frames_.erase(w);
 }
 
 // ---------------------------------------------------------------- text panes

@@ -56,6 +56,15 @@ class Recording_Kit : public Kit {
     std::vector<Window_Id> Split_Window(Window_Id w, Split_Direction d, int panes) override;
     Window_Id Open_Child_Window(const Child_Window_Spec& spec) override;
     void Close_Child_Window(Window_Id w) override;
+    // Child-window frame (recording_kit_child_frame.cpp).
+    void Show_Child_Toolbar(Window_Id w, const Toolbar& bar) override;
+    void Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) override;
+    bool Child_Button_Enabled(Window_Id w, int id) override;
+    void Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) override;
+    void Set_Child_Status_Text(Window_Id w, int part, std::string_view text) override;
+    std::string Child_Status_Text(Window_Id w, int part) override;
+    // The toolbar shown in a child window (none: nullptr).
+    const Toolbar* Child_Toolbar(Window_Id w) const;
 
     bool Open_Text_Pane(Window_Id w) override;
     void Append_Line(Window_Id w, std::string_view line) override;
@@ -477,6 +486,16 @@ class Recording_Kit : public Kit {
     Large_Toolbar large_bar_;
     std::vector<Status_Style> status_styles_;
     bool on_top_ = false;
+
+    // Child-window frames by window: the toolbar, its buttons' enabled
+    // states and the status texts.
+    struct Child_Frame {
+        Toolbar bar;
+        bool has_bar = false;
+        std::map<int, bool> enabled;
+        std::vector<std::string> status;
+    };
+    std::map<Window_Id, Child_Frame> child_frames_;
 };
 
 // A number in the record: shortest round-trip form of a few digits.

@@ -335,6 +335,19 @@ class Kit {
     virtual std::vector<Window_Id> Split_Window(Window_Id w, Split_Direction d, int panes) = 0;
     virtual Window_Id Open_Child_Window(const Child_Window_Spec& spec) = 0;
     virtual void Close_Child_Window(Window_Id w) = 0;
+    // ------------------------------------------------ child-window frame
+    // A toolbar along the top of a child window (Open_Child_Window) and a
+    // status bar along its bottom: the buttons come through Wait_Message as
+    // Menu_Command messages of that window, and start enabled. Both go with
+    // the window.
+    virtual void Show_Child_Toolbar(Window_Id w, const Toolbar& bar) = 0;
+    virtual void Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) = 0;
+    virtual bool Child_Button_Enabled(Window_Id w, int id) = 0;  // false for no such button
+    // Status parts numbered from 1, widths in pixels, the last 0 the rest.
+    virtual void Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) = 0;
+    virtual void Set_Child_Status_Text(Window_Id w, int part, std::string_view text) = 0;
+    virtual std::string Child_Status_Text(Window_Id w, int part) = 0;
+    // ------------------------------------------------ (end of child-window frame)
 
     // Text panes: a read-only pane on no file; lines are only appended.
     virtual bool Open_Text_Pane(Window_Id w) = 0;

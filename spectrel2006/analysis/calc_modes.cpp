@@ -6,6 +6,7 @@
 
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/analysis/peak_search.hpp"
+#include "spectrel2006/analysis/program_runs.hpp"
 #include "spectrel2006/io/io.hpp"
 
 namespace Spectrel2006 {
@@ -186,6 +187,7 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
         std::string message, written;
         Save_Peaks_File(kit, s, form, error, message, &written);
         Report_Unless_Cancelled(kit, s, error, message);
+        if (!error && c != 40010 && !written.empty()) Run_After_Save_Peaks(kit, s, c, written);
         return true;
     }
     case 40138:

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "math/fixed_format.hpp"
+#include "spectrel2006/analysis/quick_view.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 #include "ui/qt/shared_kit.hpp"
 
@@ -519,6 +520,58 @@ TEST(QtSmoke, DetectedPeaksAreDrawnAsSegmentsFromTheBottom) {
         // It reaches the peak's height.
         EXPECT_GT(black_near(px(x, top), 2), 0) << i;
     }
+    kit.Close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtSmoke, QuickViewShowsTheProfileOnItsBackgroundWithGreenTicks) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_quick_view";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
+    std::ofstream(home / "two.prf") << Two_Peak_Prf();
+    ASSERT_TRUE(Run_Command(kit, *s, 40030));
+    ASSERT_TRUE(s->plot.QuickView_Open);
+    QWidget* win = kit.Window_Widget(s->config.QuickView_Win);
+    ASSERT_NE(win, nullptr);
+    EXPECT_NE(win->findChild<QToolBar*>(), nullptr);
+    EXPECT_FALSE(kit.Child_Button_Enabled(s->config.QuickView_Win, 40131));
+    EXPECT_TRUE(kit.Child_Button_Enabled(s->config.QuickView_Win, 40127));
+    kit.Set_Child_Status_Text(s->config.QuickView_Win, 2, "( 001 / 001 )");
+    EXPECT_EQ(kit.Child_Status_Text(s->config.QuickView_Win, 2), "( 001 / 001 )");
+
+    Quick_View_State& q = s->qv;
+    int status = -1;
+    std::string msg;
+    Read_Prf_File(*s, (home / "two.prf").string(), q.QV_Data, q.QV_Info, status, msg);
+    ASSERT_EQ(status, 0) << msg;
+    q.QV_Count = 1;
+    const Diffraction_Pattern& d = q.QV_Data;
+    Plot_QuickView(kit, *s, d.x_min, d.x_max, d.y_min - 0.2 * (d.y_max - d.y_min), d.y_max);
+    const std::string png = (home / "quick_view.png").string();
+    ASSERT_TRUE(kit.Save_Image(q.Image, png));
+    QImage img(QString::fromStdString(png));
+    ASSERT_FALSE(img.isNull());
+    const int w = img.width(), h = img.height();
+    const QRgb back = qRgb(164, 202, 246);
+    for (auto [x, y] : {std::pair{1, 1}, {w - 2, 1}, {1, h - 2}, {w - 2, h - 2}})
+        EXPECT_EQ(img.pixel(x, y) & 0xFFFFFF, back & 0xFFFFFF) << x << "," << y;
+    int red = 0, green = 0;
+    for (int y = int(0.12 * h); y < int(0.88 * h); ++y)
+        for (int x = int(0.12 * w); x < int(0.88 * w); ++x) {
+            const QRgb c = img.pixel(x, y) & 0xFFFFFF;
+            red += c == (qRgb(255, 0, 0) & 0xFFFFFF);
+            green += c == (qRgb(0, 128, 0) & 0xFFFFFF);
+        }
+    EXPECT_GT(red, 20);   // the observed curve
+    EXPECT_GE(green, 2);  // the two reflection ticks, short in a window this small
+    s->Msg = LTCX_UI::Message{LTCX_UI::Message_Type::Menu_Command, s->config.QuickView_Win, 40114};
+    Dispatch_Message(kit, *s);
+    EXPECT_FALSE(s->plot.QuickView_Open);
     kit.Close();
 }
 

@@ -10,6 +10,15 @@ using LTCX_UI::Message_Type;
 TEST_F(Spectrel_Test, EveryCommandOfTheMenuAndToolbarsHasAnEntry) {
     Write_Default_Preferences();
     Start();
+    // No command may start a real program of this machine: each outside
+    // program is one that does not exist, and its refusal is the work.
+    Config& c = s->config;
+    for (std::string* p : {&c.Text_Editor, &c.Web_Browser, &c.PDF_Reader, &c.File_Manager, &c.Terminal,
+                           &c.Console_Prefix, &c.Korvel_Exe, &c.Tabrell_Exe, &c.Vistaro_Exe, &c.GValdris_Exe,
+                           &c.GIrvenna_Exe, &c.Jorren_Exe, &c.Dicvol_Exe, &c.Vectrix_Exe, &c.Treor_Exe,
+                           &c.Numfetch_Exe, &c.Ito_Exe, &c.Pairwell_Exe})
+        *p = "no_such_program_for_the_tests";
+    s->prefs.Use_Internal_Editor = false;
     const std::vector<int> ids = Command_Ids();
     EXPECT_GT(ids.size(), 130u);
     for (int id : ids) {
@@ -38,7 +47,8 @@ TEST_F(Spectrel_Test, EveryCommandOfTheMenuAndToolbarsHasAnEntry) {
         EXPECT_TRUE(built || Box_Shown("Not yet built") || (id == 40026 && Box_Shown("Normalization impossible")) ||
                     (id == 40150 && Box_Shown("ERROR: The background line is not yet selected!")) ||
                     (list && Box_Shown("No peaks has been selected")) ||
-                    (id == 40002 && Box_Shown("No background points has been selected")))
+                    (id == 40002 && Box_Shown("No background points has been selected")) ||
+                    Box_Shown("could not be started"))
             << id;
     }
     for (int id : {40140, 40112, 40143, 40153}) EXPECT_TRUE(Run_Command(kit, *s, id));

@@ -1272,6 +1272,113 @@ void Qt_Kit::Remove_Toolbar(Toolbar_Place place) {
 
 int Qt_Kit::Toolbar_Shown(Toolbar_Place place) { return d_->bar_ids[place == Toolbar_Place::Top ? 0 : 1]; }
 
+// ---------------------------------------------------------------- child-window frame
+// The toolbar and the status bar are children of the child window's pane,
+// found again by their type; a button's id is its action's data.
+
+namespace {
+
+QToolBar* Child_Bar(QWidget* pane) { return pane->findChild<QToolBar*>(QString(), Qt::FindDirectChildrenOnly); }
+QStatusBar* Child_Status(QWidget* pane) {
+    return pane->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+}
+QAction* Child_Action(QWidget* pane, int id) {
+    if (QToolBar* tb = Child_Bar(pane))
+        for (QAction* a : tb->actions())
+            if (a->data().isValid() && a->data().toInt() == id) return a;
+    return nullptr;
+}
+
+}  // namespace
+
+void Qt_Kit::Show_Child_Toolbar(Window_Id w, const Toolbar& bar) {
+    Pane* p = d_->Find(w, "Show_Child_Toolbar");
+    if (!p || w == Main_Window) return;
+    delete Child_Bar(p);
+    auto* tb = new QToolBar(p);
+    const int pixels = bar.button_pixels > 0 ? bar.button_pixels : 16;
+    tb->setIconSize(QSize(pixels, pixels));
+    tb->setMovable(false);
+    for (const Toolbar_Button& b : bar.buttons) {
+        if (b.id == 0) {
+            tb->addSeparator();
+            continue;
+        }
+        QAction* a = tb->addAction(
+            Icon_Of(b.picture == Standard_Picture::None ? b.icon : Standard_Toolbar_Icon(b.picture), pixels),
+            Q(b.tooltip));
+        a->setToolTip(Q(b.tooltip));
+        a->setData(b.id);
+        const int id = b.id;
+        QObject::connect(a, &QAction::triggered, [this, w, id](bool) {
+            d_->Post(Message{Message_Type::Menu_Command, w, id});
+        });
+    }
+    p->layout()->setMenuBar(tb);
+    tb->show();
+}
+
+void Qt_Kit::Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) {
+    Pane* p = d_->Find(w, "Set_Child_Button_Enabled");
+    if (!p) return;
+    QAction* a = Child_Action(p, id);
+    if (!a) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Button_Enabled: no button " + std::to_string(id));
+        return;
+    }
+    a->setEnabled(enabled);
+}
+
+bool Qt_Kit::Child_Button_Enabled(Window_Id w, int id) {
+    auto it = d_->panes.find(w);
+    if (it == d_->panes.end()) return false;
+    QAction* a = Child_Action(it->second, id);
+    return a && a->isEnabled();
+}
+
+void Qt_Kit::Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) {
+    Pane* p = d_->Find(w, "Set_Child_Status_Parts");
+    if (!p || w == Main_Window) return;
+    QStatusBar* bar = Child_Status(p);
+    if (!bar) {
+        bar = new QStatusBar(p);
+        bar->setSizeGripEnabled(false);
+        auto* layout = static_cast<QVBoxLayout*>(p->layout());
+        layout->addStretch(1);
+        layout->addWidget(bar);
+    }
+    for (QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        bar->removeWidget(l);
+        delete l;
+    }
+    for (int width : widths) {
+        auto* l = new QLabel(bar);
+        if (width > 0) l->setMinimumWidth(std::min(width, 2000));
+        bar->addWidget(l, width > 0 ? 0 : 1);
+    }
+    bar->show();
+}
+
+void Qt_Kit::Set_Child_Status_Text(Window_Id w, int part, std::string_view text) {
+    Pane* p = d_->Find(w, "Set_Child_Status_Text");
+    QStatusBar* bar = p ? Child_Status(p) : nullptr;
+    const auto labels = bar ? bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly) : QList<QLabel*>();
+    if (part < 1 || part > int(labels.size())) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Status_Text: no status part " + std::to_string(part));
+        return;
+    }
+    labels[part - 1]->setText(Q(text));
+}
+
+std::string Qt_Kit::Child_Status_Text(Window_Id w, int part) {
+    auto it = d_->panes.find(w);
+    QStatusBar* bar = it != d_->panes.end() ? Child_Status(it->second) : nullptr;
+    if (!bar) return {};
+    const auto labels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (part < 1 || part > int(labels.size())) return {};
+    return S(labels[part - 1]->text());
+}
+
 void Qt_Kit::Set_Status_Parts(std::span<const int> widths) {
     Impl& d = *d_;
     if (!d.main) return;

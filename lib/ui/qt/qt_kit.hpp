@@ -41,6 +41,13 @@ class Qt_Kit : public Kit {
     std::vector<Window_Id> Split_Window(Window_Id w, Split_Direction d, int panes) override;
     Window_Id Open_Child_Window(const Child_Window_Spec& spec) override;
     void Close_Child_Window(Window_Id w) override;
+    // Child-window frame.
+    void Show_Child_Toolbar(Window_Id w, const Toolbar& bar) override;
+    void Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) override;
+    bool Child_Button_Enabled(Window_Id w, int id) override;
+    void Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) override;
+    void Set_Child_Status_Text(Window_Id w, int part, std::string_view text) override;
+    std::string Child_Status_Text(Window_Id w, int part) override;
 
     bool Open_Text_Pane(Window_Id w) override;
     void Append_Line(Window_Id w, std::string_view line) override;

@@ -1,0 +1,51 @@
+// A child window's own toolbar and status bar on the Qt kit (offscreen):
+// a button press comes as a command of that window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QStatusBar>
+#include <QToolBar>
+#include <optional>
+
+#include "ui/qt/shared_kit.hpp"
+
+namespace LTCX_UI {
+namespace {
+
+TEST(QtChildFrame, ButtonsPostCommandsOfTheirWindowAndStatusPartsKeepText) {
+    Qt_Kit& kit = Shared_Kit();
+    ASSERT_TRUE(kit.Open_Main_Window({"Main", 0.5, true, {}}));
+    const Window_Id w = kit.Open_Child_Window({"Child", 400, 300});
+    kit.Show_Child_Toolbar(w, Toolbar{30105, {{40127, Plain_Icon(255), "Dir"}, {40131, Plain_Icon(0), "Next"}}});
+    kit.Set_Child_Button_Enabled(w, 40131, false);
+    EXPECT_FALSE(kit.Child_Button_Enabled(w, 40131));
+    EXPECT_TRUE(kit.Child_Button_Enabled(w, 40127));
+    QWidget* child = kit.Window_Widget(w);
+    ASSERT_NE(child, nullptr);
+    QToolBar* bar = child->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 2);
+    bar->actions()[0]->trigger();
+    // The window's own expose and resize messages may come first.
+    std::optional<Message> m;
+    for (int k = 0; k < 20; ++k) {
+        m = kit.Wait_Message_For(200);
+        if (!m || m->type == Message_Type::Menu_Command) break;
+    }
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->type, Message_Type::Menu_Command);
+    EXPECT_EQ(m->window, w);
+    EXPECT_EQ(m->command, 40127);
+    const int widths[] = {750, 80, 100, 0};
+    kit.Set_Child_Status_Parts(w, widths);
+    EXPECT_NE(child->findChild<QStatusBar*>(), nullptr);
+    kit.Set_Child_Status_Text(w, 4, "Y= 12.5");
+    EXPECT_EQ(kit.Child_Status_Text(w, 4), "Y= 12.5");
+    EXPECT_EQ(kit.Child_Status_Text(w, 5), "");
+    kit.Close_Child_Window(w);
+    EXPECT_FALSE(kit.Child_Button_Enabled(w, 40127));
+    kit.Close();
+}
+
+}  // namespace
+}  // namespace LTCX_UI
