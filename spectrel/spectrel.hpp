@@ -198,6 +198,12 @@ struct Spectrel_Params {
     double default_wavelength = 1.540598, default_wavelength2 = 1.54439, default_intensity_ratio = 0.5,
            common_wavelength = 0;
     int npts_read = 0;
+    // What a scan file says of its drive (the X is 2theta, a scan drawing)
+    // and of its date.
+    bool x_is_2theta = true, scan_plot = false;
+    // The scan a reader is filling: first and last X and the step.
+    double x_start = 0, x_end = 0, x_step = 0;
+    std::string date_measured;
     // The format lists: the last choice of each, and the label and file
     // patterns of the format chosen.
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;

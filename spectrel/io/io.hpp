@@ -92,6 +92,45 @@ int Current_Slot(const Spectrel_Params& st);
 // Puts the slot's points; the point count is their number.
 void Set_Slot(Session& s, int slot, std::vector<float> x, std::vector<float> y);
 
+// The laboratory diffractometer readers (formats 9, 12, 13, 15, 56, 58):
+// each fills the slot the frame prepared (the multiscan ones from slot 1)
+// and reports through read_ok.
+void data_cpi(Session& s);
+void data_rigaku_txt(Session& s);
+void data_rigaku_asc(Session& s);
+void data_panalytical_udf(Session& s);
+void data_panalytical_jcp(Session& s);
+void data_panalytical_csv(Session& s);
+void data_old_philips(Session& s);
+// mode "single" (first scan) or "multi" (every scan a slot).
+void data_panalytical_xrdml(Session& s, std::string_view mode);
+void data_socabim(Session& s, std::string_view mode);
+void data_baxs_dql(Session& s);
+
+// The lines of unit 1 from where the frame left it, ends of line cut, with
+// the number in the file of the first one.
+struct Unit_Lines {
+    std::vector<std::string> lines;
+    int first_line = 1;
+    std::string file;
+    // The error box naming the file and the line of lines[index].
+    bool Error(Session& s, const std::string& text, std::size_t index) const;
+};
+Unit_Lines Rest_Of_Unit(Session& s);
+// The numbers of a line, blanks, tabs or commas between them; false on a
+// word that is not a finite number.
+bool Free_Values(std::string_view line, std::vector<double>& out);
+// sqrt(|y|), or 1 where that is not above 1e-5.
+float Counting_Sigma(float y);
+// A per-slot entry, the table grown to hold it.
+template <class T>
+T& Slot_Entry(std::vector<T>& v, int slot) {
+    if (int(v.size()) < slot) v.resize(std::size_t(slot), T());
+    return v[std::size_t(slot - 1)];
+}
+// The slot's points, sigmas by the counting rule into sigY column 1.
+void Set_Counted_Slot(Session& s, int slot, std::vector<float> x, std::vector<float> y);
+
 // The routines built so far, put into the session's table by name.
 void Install_Built_Routines(Session& s);
 
