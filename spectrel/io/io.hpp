@@ -3,6 +3,7 @@
 // files of the refinement program.
 #pragma once
 
+#include <filesystem>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -106,6 +107,11 @@ void data_old_philips(Session& s);
 void data_panalytical_xrdml(Session& s, std::string_view mode);
 void data_socabim(Session& s, std::string_view mode);
 void data_baxs_dql(Session& s);
+// The loaded multiscan slots merged at their mean counting time into
+// <data file>_INSTRM10.dat beside the data file, loaded in their place
+// unless the argument begins "CMD".
+void constant_time_normalization(Session& s, std::string_view arg);
+std::filesystem::path Normalized_File(std::string_view data_file);
 
 // The lines of unit 1 from where the frame left it, ends of line cut, with
 // the number in the file of the first one.

@@ -34,6 +34,9 @@ void Install_Built_Routines(Session& s) {
           {"data_old_philips", data_old_philips}, {"data_baxs_dql", data_baxs_dql}})
         plain(name, f);
     s.routines["data_panalytical_xrdml"] = [](Session& ss, std::string_view mode) { data_panalytical_xrdml(ss, mode); };
+    s.routines["constant_time_normalization"] = [](Session& ss, std::string_view arg) {
+        constant_time_normalization(ss, arg);
+    };
     s.routines["data_socabim"] = [](Session& ss, std::string_view mode) { data_socabim(ss, mode); };
     using Step = std::pair<const char*, void (*)(Session&)>;
     for (const auto& [name, f] : {Step{"passage_2theta_q", passage_2theta_q}, {"passage_q_2theta", passage_q_2theta},
