@@ -171,7 +171,8 @@ void data_socabim(Session& s, std::string_view mode) {
                        : first.find(',') != std::string_view::npos ? ','
                                                                     : 0;
         std::vector<float> x, y;
-        bool more_ranges = false, cut = false;
+        bool more_ranges = false;
+        std::size_t cut = 0;  // the points a line beyond the slot would need
         for (; i < L.size(); ++i) {
             const std::string_view t = Trimmed(L[i]);
             if (t.empty()) continue;
@@ -184,7 +185,7 @@ void data_socabim(Session& s, std::string_view mode) {
                 return (void)u.Error(s, " Error at line #: " + std::to_string(i + 1 - key_line), i);
             const std::size_t c = theta ? v.size() - 1 : v.size();
             if (y.size() + c > max_points) {
-                cut = true;
+                cut = y.size() + c;
                 break;
             }
             for (std::size_t j = 0; j < c; ++j) {
@@ -193,7 +194,7 @@ void data_socabim(Session& s, std::string_view mode) {
                 y.push_back(float(v[theta ? j + 1 : j]));
             }
         }
-        if (cut) return increase_maxpoints(s, int(y.size()) + 1);
+        if (cut) return increase_maxpoints(s, int(cut));
         if (y.empty()) return (void)u.Error(s, " ! No data after the data keyword !", i);
         const bool counts = kind == Kind::Counts || kind == Kind::Theta_Counts;
         const float tt = float(time);
