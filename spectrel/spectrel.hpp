@@ -205,6 +205,9 @@ struct Spectrel_Params {
     double x_start = 0, x_end = 0, x_step = 0;
     std::string date_measured;
     bool write_file_name = false;  // the loaded file was written by the plotter
+    // Which other program's profile is shown, and its phase count.
+    bool debvin_gra_loaded = false, xnd_prf_loaded = false, xnd_hkl_file = false;
+    int nb_phases = 0;
     // The format lists: the last choice of each, and the label and file
     // patterns of the format chosen.
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;

@@ -113,6 +113,16 @@ void data_baxs_dql(Session& s);
 void constant_time_normalization(Session& s, std::string_view arg);
 std::filesystem::path Normalized_File(std::string_view data_file);
 
+// The profiles of other refinement programs (formats 102, 103, 104, 106)
+// into slots 1 to 4 and the reflection records; the XND reflections file
+// read into `positions` and `refl`.
+void lecture_fichier_jana2000_2006_prf(Session& s);
+void lecture_fichier_rietan2000_pat(Session& s);
+void lecture_fichier_debvin_gra(Session& s);
+void lecture_fichier_xnd(Session& s);
+void read_xnd_hkl(Session& s, const std::string& file_name, std::vector<float>& positions,
+                  std::vector<Reflection>& refl);
+
 // The lines of unit 1 from where the frame left it, ends of line cut, with
 // the number in the file of the first one.
 struct Unit_Lines {

@@ -31,7 +31,10 @@ void Install_Built_Routines(Session& s) {
          {std::pair<const char*, void (*)(Session&)>{"data_cpi", data_cpi}, {"data_rigaku_txt", data_rigaku_txt},
           {"data_rigaku_asc", data_rigaku_asc}, {"data_panalytical_udf", data_panalytical_udf},
           {"data_panalytical_jcp", data_panalytical_jcp}, {"data_panalytical_csv", data_panalytical_csv},
-          {"data_old_philips", data_old_philips}, {"data_baxs_dql", data_baxs_dql}})
+          {"data_old_philips", data_old_philips}, {"data_baxs_dql", data_baxs_dql},
+          {"lecture_fichier_jana2000_2006_prf", lecture_fichier_jana2000_2006_prf},
+          {"lecture_fichier_rietan2000_pat", lecture_fichier_rietan2000_pat},
+          {"lecture_fichier_debvin_gra", lecture_fichier_debvin_gra}, {"lecture_fichier_xnd", lecture_fichier_xnd}})
         plain(name, f);
     s.routines["data_panalytical_xrdml"] = [](Session& ss, std::string_view mode) { data_panalytical_xrdml(ss, mode); };
     s.routines["constant_time_normalization"] = [](Session& ss, std::string_view arg) {
