@@ -122,6 +122,11 @@ void lecture_fichier_debvin_gra(Session& s);
 void lecture_fichier_xnd(Session& s);
 void read_xnd_hkl(Session& s, const std::string& file_name, std::vector<float>& positions,
                   std::vector<Reflection>& refl);
+// A powder CIF profile: the blocks counted (folder_prf_count, prf_position)
+// and the file opened on the session's CIF unit; one block read from where
+// the previous call left the unit (cif_block counts the blocks read).
+void lecture_fichier_cif_profile_nb_pattern(Session& s);
+void lecture_fichier_cif_profile(Session& s);
 
 // The lines of unit 1 from where the frame left it, ends of line cut, with
 // the number in the file of the first one.

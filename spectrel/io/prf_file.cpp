@@ -299,7 +299,12 @@ void lecture_rietveld_file(Session& s) {
         case 102: Run_Or_Refuse(s, "lecture_fichier_jana2000_2006_prf"), st.jana_prf_loaded = true, added = 3; break;
         case 103: Run_Or_Refuse(s, "lecture_fichier_rietan2000_pat"), added = 3; break;
         case 104: Run_Or_Refuse(s, "lecture_fichier_debvin_gra"), added = 3; break;
-        case 105: Run_Or_Refuse(s, "lecture_fichier_cif_profile"), added = 3; break;
+        case 105:
+            // The blocks counted first; the block reader then continues the file.
+            lecture_fichier_cif_profile_nb_pattern(s);
+            if (st.read_ok) Run_Or_Refuse(s, "lecture_fichier_cif_profile");
+            added = 3;
+            break;
         case 106: Run_Or_Refuse(s, "lecture_fichier_xnd"), added = 3; break;
         default: st.read_ok = false; break;
     }

@@ -34,7 +34,9 @@ void Install_Built_Routines(Session& s) {
           {"data_old_philips", data_old_philips}, {"data_baxs_dql", data_baxs_dql},
           {"lecture_fichier_jana2000_2006_prf", lecture_fichier_jana2000_2006_prf},
           {"lecture_fichier_rietan2000_pat", lecture_fichier_rietan2000_pat},
-          {"lecture_fichier_debvin_gra", lecture_fichier_debvin_gra}, {"lecture_fichier_xnd", lecture_fichier_xnd}})
+          {"lecture_fichier_debvin_gra", lecture_fichier_debvin_gra}, {"lecture_fichier_xnd", lecture_fichier_xnd},
+          {"lecture_fichier_cif_profile_nb_pattern", lecture_fichier_cif_profile_nb_pattern},
+          {"lecture_fichier_cif_profile", lecture_fichier_cif_profile}})
         plain(name, f);
     s.routines["data_panalytical_xrdml"] = [](Session& ss, std::string_view mode) { data_panalytical_xrdml(ss, mode); };
     s.routines["constant_time_normalization"] = [](Session& ss, std::string_view arg) {

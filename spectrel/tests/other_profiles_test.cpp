@@ -3,6 +3,7 @@
 // regions, and the XND points all kept.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "spectrel/io/io.hpp"
@@ -112,6 +113,68 @@ TEST(OtherProfiles, DebvinAndXnd) {
     EXPECT_EQ(f.s.st.H_ref[1].wave_index, 2);
     EXPECT_EQ(f.s.st.H_ref[1].hkl_label, "(  1  1  0)");
     EXPECT_EQ(f.s.st.nb_phases, 2);
+}
+
+}  // namespace
+}  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+std::string Cif_Block(int b, bool wavelength = true) {
+    std::string t = "data_b" + std::to_string(b) + "\n_pd_block_id  block_" + std::to_string(b) + "\n";
+    if (wavelength) t += "_diffrn_radiation_wavelength 1.5406\n";
+    t += "loop_\n_pd_proc_2theta_corrected\n_pd_proc_intensity_total\n_pd_calc_intensity_total\n\n";
+    for (int i = 0; i < 4; ++i)
+        t += std::to_string(10 + i) + ".0 " + std::to_string(100 * b + i) + (i == 1 ? "(5)" : "") + " " +
+             std::to_string(90 + i) + "\n";
+    t += "14.0 . 5\n\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_d_spacing\n";
+    t += "1 0 0 2.0\n1 1 0 " + std::to_string(1.0 + b) + "\n\n";
+    return t;
+}
+
+TEST(OtherProfiles, PowderCifBlocksAndReflections) {
+    Testing::Fixture f("cif");
+    f.Fake_All();
+    for (const char* n : {"lecture_rietveld_file", "lecture_fichier_cif_profile", "lecture_fichier_cif_profile_nb_pattern"})
+        f.s.routines.erase(n);
+    Install_Built_Routines(f.s);
+    f.Fake("dessin");
+    const std::string head = "data_global\n_pd_block_diffractogram_id\n  b1\n  b2\n  b3\n\n";
+    const std::string path = f.Write("p.cif", head + Cif_Block(1) + Cif_Block(2) + Cif_Block(3));
+    f.s.st.file_name = path;
+    f.s.st.format_number = 105;
+    lecture_rietveld_file(f.s);
+    ASSERT_TRUE(f.s.st.read_ok);
+    auto& st = f.s.st;
+    EXPECT_EQ(st.folder_prf_count, 3);
+    EXPECT_EQ(st.main_title, "block_1");
+    // "." drops the line; "(5)" is an uncertainty.
+    EXPECT_EQ(st.Y_Of(1), (std::vector<float>{100, 101, 102, 103}));
+    ASSERT_EQ(st.X_Of(4).size(), 2u);
+    EXPECT_NEAR(st.X_Of(4)[0], 2 * std::asin(0.38515) * 180 / M_PI, 1e-3);
+    EXPECT_EQ(st.H_ref[1].hkl_label, "(   1   1   0)");
+    EXPECT_EQ(st.H_ref[0].phase, 1);
+    EXPECT_EQ(st.nb_phases, 1);
+    // Three blocks forward, then back past the first: it stops there.
+    st.profile_kind[5] = true;
+    st.folder_stepping = false;
+    rw_control(f.s, 2016);
+    rw_control(f.s, 2016);
+    EXPECT_EQ(st.main_title, "block_3");
+    EXPECT_FLOAT_EQ(st.Y_Of(1)[0], 300);
+    EXPECT_NEAR(st.X_Of(4)[1], 2 * std::asin(1.5406 / 8) * 180 / M_PI, 1e-3);
+    for (int k = 0; k < 4; ++k) rw_control(f.s, 2015);
+    EXPECT_EQ(st.main_title, "block_1");
+    EXPECT_EQ(st.prf_position, 1);
+    // Without a wavelength the 2theta reflections cannot be placed.
+    f.s.st.file_name = f.Write("q.cif", Cif_Block(1, false));
+    f.s.st.wavelength_from_file = false;
+    lecture_rietveld_file(f.s);
+    EXPECT_FALSE(st.read_ok);
+    bool seen = false;
+    for (const std::string& b : f.Boxes()) seen |= b.find("Wavelength is missing in the CIF file.") != std::string::npos;
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace
