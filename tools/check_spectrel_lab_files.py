@@ -4,11 +4,13 @@ gen_spectrel_lab_files.py: every point against xylib's xyconv (CPI, Rigaku
 ASC, UDF, XRDML single and three scans, UXD single and multi-range, CSV);
 XRDML wavelengths, positions and counting times against xml.etree; JCP
 lines against a decoder of the X++(Y..Y) rule written here; the old
-Philips scans' grid of n intervals.
+Philips scans' grid of n intervals; a powder CIF profile against xyconv
+(-t pdcif) and its loops against gemmi.
 
 Usage: check_spectrel_lab_files.py <spectrel_xy_dump program>
 Exit 0 when all agree, 1 when one does not, 77 when xyconv or numpy is
 missing."""
+import math
 import os
 import shutil
 import subprocess
@@ -94,6 +96,28 @@ def main():
             status, slots, _ = dump(program, fmt, files[name])
             ok = status == "read" and len(slots) == len(ref) and all(same(slots[k + 1], ref[k]) for k in range(len(ref)))
             report(f"{name} against xyconv -t {kind}", ok)
+
+        # Powder CIF: the profile against xyconv (observed and calculated
+        # columns), the loops against gemmi, 2theta = 2 asin(lambda / 2d).
+        cif = gen.pdcif(d)
+        out = subprocess.run(["xyconv", "-t", "pdcif", cif, "-"], capture_output=True, text=True, check=True).stdout
+        ref = [[float(w) for w in line.split()] for line in out.splitlines() if line.strip() and not line.startswith("#")]
+        status, slots, _ = dump(program, 105, cif)
+        ok = status == "read" and same(slots[1], [(r[0], r[1]) for r in ref]) and same(slots[2], [(r[0], r[2]) for r in ref])
+        report("profile.cif against xyconv -t pdcif", ok)
+        try:
+            import gemmi
+        except ImportError:
+            print("gemmi is not installed (Debian package python3-gemmi)")
+            return 77
+        block = gemmi.cif.read_file(cif).find_block("profile_1")
+        lam = float(block.find_value("_diffrn_radiation_wavelength"))
+        dcol = [float(v) for v in block.find_loop("_refln_d_spacing")]
+        xcol = [float(v) for v in block.find_loop("_pd_proc_2theta_corrected")]
+        want = [2 * math.degrees(math.asin(lam / (2 * dv))) for dv in dcol]
+        ok = len(slots[4]) == len(want) and all(close(p[0], w) for p, w in zip(slots[4], want))
+        ok = ok and len(slots[1]) == len(xcol) and all(close(p[0], v) for p, v in zip(slots[1], xcol))
+        report("profile.cif reflections and X against gemmi", ok)
 
         # The XRDML header and scans against the XML tree of the same file.
         ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}

@@ -153,6 +153,18 @@ def dql(folder):
     return write(folder, "scan.dql", "\n".join(rows) + "\n")
 
 
+def pdcif(folder):
+    x = grid(20.0, 0.05, 40)
+    yo, yc = counts(x), counts(x, 0.98)
+    out = ["data_global", "_pd_block_diffractogram_id", "  PROFILE_1", "", "data_profile_1", "_pd_block_id  PROFILE_1",
+           "_diffrn_radiation_wavelength  1.5406", "loop_", "_pd_proc_2theta_corrected", "_pd_proc_intensity_total",
+           "_pd_calc_intensity_total"]
+    out += ["%.4f %d %d" % (a, b, c) for a, b, c in zip(x, yo, yc)]
+    out += ["", "loop_", "_refln_index_h", "_refln_index_k", "_refln_index_l", "_refln_d_spacing",
+            "   1   0   0  2.0000", "   1   1   0  1.8000", "   2   0   0  1.6000", ""]
+    return write(folder, "profile.cif", "\n".join(out) + "\n")
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -160,7 +172,8 @@ def main():
             xrdml(folder, "single.xrdml", THREE_SCANS[:1]), xrdml(folder, "three.xrdml", THREE_SCANS),
             xrdml(folder, "nok2.xrdml", THREE_SCANS[:1], kalpha2=False),
             uxd(folder, "single.uxd", [(10.0, 0.02, 60, 1.0, False)]),
-            uxd(folder, "multi.uxd", [(10.0, 0.02, 60, 1.0, False), (10.5, 0.02, 40, 3.0, True)]), dql(folder)]
+            uxd(folder, "multi.uxd", [(10.0, 0.02, 60, 1.0, False), (10.5, 0.02, 40, 3.0, True)]), dql(folder),
+            pdcif(folder)]
     for m in made:
         print(m)
 

@@ -1,7 +1,8 @@
 // Loads data files through the plotter's loading frame and prints every
 // slot's points, for the reference checks against xylib.
 // Usage: spectrel_xy_dump [-i] [-f FORMAT] FILE...  (loaded one after the
-// other; -f sets the format number of the files after it, 1 by default;
+// other; -f sets the format number of the files after it, 1 by default,
+// profile formats from 100;
 // -i adds a line "info SLOT WAVELENGTH WAVELENGTH2 RATIO MONITOR" a slot).
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
         }
         s.st.file_name = argv[a];
         s.st.format_number = format;
-        Spectrel::lecture_fichier(s);
+        if (format >= 100) Spectrel::lecture_rietveld_file(s);
+        else Spectrel::lecture_fichier(s);
         std::printf("file %s %s\n", argv[a], s.st.read_ok ? "read" : "refused");
     }
     std::printf("tof %d\n", s.st.tof_data ? 1 : 0);
