@@ -208,6 +208,7 @@ struct Spectrel_Params {
     // Which other program's profile is shown, and its phase count.
     bool debvin_gra_loaded = false, xnd_prf_loaded = false, xnd_hkl_file = false;
     int nb_phases = 0;
+    bool mic_hkl = false;  // the microstructure points have reflection records
     // The format lists: the last choice of each, and the label and file
     // patterns of the format chosen.
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;

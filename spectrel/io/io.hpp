@@ -127,6 +127,15 @@ void read_xnd_hkl(Session& s, const std::string& file_name, std::vector<float>& 
 // the previous call left the unit (cif_block counts the blocks read).
 void lecture_fichier_cif_profile_nb_pattern(Session& s);
 void lecture_fichier_cif_profile(Session& s);
+// Microstructure files (formats 201 to 204) into the next slot, the change
+// of form of every slot, the first plotted slot saved as .whp or .ass.
+void lecture_mic_file(Session& s);
+void lecture_fichier_kvmic(Session& s);
+void lecture_fichier_whp_ass(Session& s);
+void lecture_fichier_ipc(Session& s);
+void change_from_whp_to_ass(Session& s);
+void change_from_ass_to_whp(Session& s);
+void save_as_mic_file(Session& s);
 
 // The lines of unit 1 from where the frame left it, ends of line cut, with
 // the number in the file of the first one.

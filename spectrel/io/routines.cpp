@@ -36,7 +36,9 @@ void Install_Built_Routines(Session& s) {
           {"lecture_fichier_rietan2000_pat", lecture_fichier_rietan2000_pat},
           {"lecture_fichier_debvin_gra", lecture_fichier_debvin_gra}, {"lecture_fichier_xnd", lecture_fichier_xnd},
           {"lecture_fichier_cif_profile_nb_pattern", lecture_fichier_cif_profile_nb_pattern},
-          {"lecture_fichier_cif_profile", lecture_fichier_cif_profile}})
+          {"lecture_fichier_cif_profile", lecture_fichier_cif_profile}, {"lecture_mic_file", lecture_mic_file},
+          {"change_from_whp_to_ass", change_from_whp_to_ass}, {"change_from_ass_to_whp", change_from_ass_to_whp},
+          {"save_as_mic_file", save_as_mic_file}})
         plain(name, f);
     s.routines["data_panalytical_xrdml"] = [](Session& ss, std::string_view mode) { data_panalytical_xrdml(ss, mode); };
     s.routines["constant_time_normalization"] = [](Session& ss, std::string_view arg) {
