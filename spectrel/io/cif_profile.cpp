@@ -17,12 +17,6 @@ namespace {
 
 using LTCX_Text::Trimmed;
 
-std::string Left_Adjusted(std::string_view t) {
-    std::string r(t);
-    LTCX_Text::Adjust_Left(r);
-    return std::string(Trimmed(r));
-}
-
 std::vector<std::string> Tokens(std::string_view t) {
     std::vector<std::string> out;
     std::size_t i = 0;

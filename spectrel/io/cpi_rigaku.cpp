@@ -15,20 +15,6 @@ namespace {
 
 using LTCX_Text::Trimmed;
 
-std::string Left_Adjusted(std::string_view t) {
-    std::string r(t);
-    LTCX_Text::Adjust_Left(r);
-    return std::string(Trimmed(r));
-}
-
-// The first value of a line in free format.
-bool First_Value(std::string_view line, double& v) {
-    std::vector<double> vs;
-    if (!Free_Values(line, vs) || vs.empty()) return false;
-    v = vs[0];
-    return true;
-}
-
 void Grid(float start, float step, std::size_t n, std::vector<float>& x) {
     x.resize(n);
     for (std::size_t i = 0; i < n; ++i) x[i] = start + float(i) * step;

@@ -150,6 +150,18 @@ Unit_Lines Rest_Of_Unit(Session& s);
 // The numbers of a line, blanks, tabs or commas between them; false on a
 // word that is not a finite number.
 bool Free_Values(std::string_view line, std::vector<double>& out);
+// The first number of a line in free format.
+bool First_Value(std::string_view line, double& v);
+// A real in fixed columns: blanks ignored, a blank field zero, the last
+// `decimals` digits decimals when there is no point.
+bool Fixed_Field(std::string_view line, std::size_t at, std::size_t width, int decimals, double& v);
+inline bool Fixed_Field(std::string_view line, std::size_t at, std::size_t width, double& v) {
+    return Fixed_Field(line, at, width, 0, v);
+}
+// The text without leading and trailing blanks.
+std::string Left_Adjusted(std::string_view t);
+// The refusal of a file without the block its reader looks for.
+void Erroneous_Format(Session& s, const std::string& file);
 // sqrt(|y|), or 1 where that is not above 1e-5.
 float Counting_Sigma(float y);
 // A per-slot entry, the table grown to hold it.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -46,6 +47,30 @@ bool Free_Values(std::string_view line, std::vector<double>& out) {
         i = j;
     }
     return true;
+}
+
+bool First_Value(std::string_view line, double& v) {
+    std::vector<double> vs;
+    if (!Free_Values(line, vs) || vs.empty()) return false;
+    v = vs[0];
+    return true;
+}
+
+bool Fixed_Field(std::string_view line, std::size_t at, std::size_t width, int decimals, double& v) {
+    const std::string_view f = at < line.size() ? line.substr(at, width) : std::string_view();
+    return LTCX_Format::Read_Real_Field(f, decimals, v) && std::isfinite(v);
+}
+
+std::string Left_Adjusted(std::string_view t) {
+    std::string r(t);
+    LTCX_Text::Adjust_Left(r);
+    return std::string(LTCX_Text::Trimmed(r));
+}
+
+void Erroneous_Format(Session& s, const std::string& file) {
+    s.st.read_ok = false;
+    Box(s, "! Erroneous format !", "Spectrel message: " + file);
+    if (s.st.log_file_on) write_log_file(s, " => ! Erroneous format !"), write_log_file(s, " ");
 }
 
 float Counting_Sigma(float y) {

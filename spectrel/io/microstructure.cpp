@@ -46,11 +46,6 @@ void To_Ass(float& x, float& y) {
     x = b / (d * d), y = (b / d) * (b / d);
 }
 
-bool Field(std::string_view line, std::size_t at, std::size_t width, int decimals, double& v) {
-    const std::string_view f = at < line.size() ? line.substr(at, width) : std::string_view();
-    return LTCX_Format::Read_Real_Field(f, decimals, v) && std::isfinite(v);
-}
-
 }  // namespace
 
 void lecture_fichier_kvmic(Session& s) {
@@ -61,11 +56,11 @@ void lecture_fichier_kvmic(Session& s) {
     for (std::size_t i = 0; i < u.lines.size(); ++i) {
         const std::string& l = u.lines[i];
         double v[9] = {}, hkl[3] = {};
-        if (!Field(l, 0, 10, 4, v[0])) return (void)u.Error(s, "!! Erroneous KVMIC format !!", i);
+        if (!Fixed_Field(l, 0, 10, 4, v[0])) return (void)u.Error(s, "!! Erroneous KVMIC format !!", i);
         if (v[0] < 1.0e-6) break;  // a blank line before the summary ends the reflections
         bool ok = true;
-        for (int k = 1; k < 9 && ok; ++k) ok = Field(l, std::size_t(10 * k), 10, 4, v[k]);
-        for (int k = 0; k < 3 && ok; ++k) ok = Field(l, std::size_t(110 + 6 * k), 6, 0, hkl[k]);
+        for (int k = 1; k < 9 && ok; ++k) ok = Fixed_Field(l, std::size_t(10 * k), 10, 4, v[k]);
+        for (int k = 0; k < 3 && ok; ++k) ok = Fixed_Field(l, std::size_t(110 + 6 * k), 6, 0, hkl[k]);
         if (!ok) return (void)u.Error(s, "!! Erroneous KVMIC format !!", i);
         if (m.x.size() >= max_points) return increase_maxpoints(s, st.Max_Points + 1);
         float x = float(v[0]), y = float(v[7]);

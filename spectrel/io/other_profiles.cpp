@@ -18,12 +18,6 @@ namespace {
 
 using LTCX_Text::Trimmed;
 
-std::string Left_Adjusted(std::string_view t) {
-    std::string r(t);
-    LTCX_Text::Adjust_Left(r);
-    return std::string(Trimmed(r));
-}
-
 std::string Hkl_Label(const int* idx, int d) {
     std::string t = "(";
     char f[8];
@@ -77,11 +71,6 @@ Unit_Lines Whole_Unit(Session& s) {
     s.unit1.clear();
     s.unit1.seekg(0);
     return Rest_Of_Unit(s);
-}
-
-bool Field(std::string_view line, std::size_t at, std::size_t width, double& v) {
-    const std::string_view f = at < line.size() ? line.substr(at, width) : std::string_view();
-    return LTCX_Format::Read_Real_Field(f, 0, v) && std::isfinite(v);
 }
 
 }  // namespace
@@ -147,12 +136,12 @@ void lecture_fichier_jana2000_2006_prf(Session& s) {
         int idx[6] = {};
         double v = 0, phase = 0, pos[2] = {}, shift[2] = {};
         bool ok = true;
-        for (int k = 0; k < d && ok; ++k) ok = Field(L[i], std::size_t(4 * k), 4, v), idx[k] = int(v);
-        ok = ok && Field(L[i], at + 5, 4, phase);
+        for (int k = 0; k < d && ok; ++k) ok = Fixed_Field(L[i], std::size_t(4 * k), 4, v), idx[k] = int(v);
+        ok = ok && Fixed_Field(L[i], at + 5, 4, phase);
         const std::size_t group = two_waves ? (long_form ? 45 : 35) : 20;
         for (int w = 0; w < (two_waves ? 2 : 1) && ok; ++w)
-            ok = Field(L[i], at + 9 + group * std::size_t(w), 10, pos[w]) &&
-                 Field(L[i], at + 19 + group * std::size_t(w), 10, shift[w]);
+            ok = Fixed_Field(L[i], at + 9 + group * std::size_t(w), 10, pos[w]) &&
+                 Fixed_Field(L[i], at + 19 + group * std::size_t(w), 10, shift[w]);
         if (!ok) return (void)r.Error("Error reading h, k, l indices!", i);
         for (int w = 0; w < (two_waves ? 2 : 1); ++w) {
             Reflection h;
@@ -257,7 +246,7 @@ void lecture_fichier_rietan2000_pat(Session& s) {
         } else if (t.starts_with("WAVES/B/O h_")) {
             if (!block("Error reading \"h k l\" line !", [&](std::string_view l) {
                     double a = 0, b = 0, c = 0;
-                    if (!Field(l, 0, 3, a) || !Field(l, 3, 4, b) || !Field(l, 7, 4, c)) return false;
+                    if (!Fixed_Field(l, 0, 3, a) || !Fixed_Field(l, 3, 4, b) || !Fixed_Field(l, 7, 4, c)) return false;
                     label_h.push_back(int(a)), label_k.push_back(int(b)), label_l.push_back(int(c));
                     return true;
                 }))
@@ -326,11 +315,11 @@ void read_xnd_hkl(Session& s, const std::string& file_name, std::vector<float>& 
         const std::string& l = u.lines[i];
         if (Trimmed(l).empty()) continue;
         double ph = 0, h = 0, k = 0, ll = 0, w = 0, pos = 0;
-        if (!Field(l, 6, 1, ph)) return (void)u.Error(s, "Error reading phase index!", i);
-        if (!Field(l, 8, 3, h) || !Field(l, 11, 3, k) || !Field(l, 14, 3, ll))
+        if (!Fixed_Field(l, 6, 1, ph)) return (void)u.Error(s, "Error reading phase index!", i);
+        if (!Fixed_Field(l, 8, 3, h) || !Fixed_Field(l, 11, 3, k) || !Fixed_Field(l, 14, 3, ll))
             return (void)u.Error(s, "Error reading h, k, l indices!", i);
-        if (!Field(l, 19, 1, w)) return (void)u.Error(s, "Error reading wavelength index!", i);
-        if (!Field(l, 21, 8, pos)) return (void)u.Error(s, "Error reading Bragg position !", i);
+        if (!Fixed_Field(l, 19, 1, w)) return (void)u.Error(s, "Error reading wavelength index!", i);
+        if (!Fixed_Field(l, 21, 8, pos)) return (void)u.Error(s, "Error reading Bragg position !", i);
         Reflection r;
         const int idx[3] = {int(h), int(k), int(ll)};
         r.hkl_label = Hkl_Label(idx, 3);

@@ -19,26 +19,6 @@ struct Keyword {
     const char* message;
 };
 
-bool First_Value(std::string_view line, double& v) {
-    std::vector<double> vs;
-    if (!Free_Values(line, vs) || vs.empty()) return false;
-    v = vs[0];
-    return true;
-}
-
-// A real in fixed columns: blanks ignored, a blank field zero, the last
-// `decimals` digits decimals when there is no point.
-bool Field(std::string_view line, std::size_t at, std::size_t width, int decimals, double& v) {
-    const std::string_view f = at < line.size() ? line.substr(at, width) : std::string_view();
-    return LTCX_Format::Read_Real_Field(f, decimals, v) && std::isfinite(v);
-}
-
-void Erroneous_Format(Session& s, const std::string& file) {
-    s.st.read_ok = false;
-    Box(s, "! Erroneous format !", "Spectrel message: " + file);
-    if (s.st.log_file_on) write_log_file(s, " => ! Erroneous format !"), write_log_file(s, " ");
-}
-
 // A header point count beyond the slot: cut to the slot, reported.
 std::size_t Bounded_Count(Session& s, double n) {
     if (n > double(s.st.Max_Points)) {
@@ -119,7 +99,7 @@ void data_panalytical_udf(Session& s) {
                                                 " values !", line);
                 for (std::size_t f = 0; f < 8 && k < n; ++f, ++k) {
                     double c = 0;
-                    if (!Field(L[line], 9 * f, 8, 0, c)) return (void)u.Error(s, " Error reading a count", line);
+                    if (!Fixed_Field(L[line], 9 * f, 8, 0, c)) return (void)u.Error(s, " Error reading a count", line);
                     y[k] = float(c);
                 }
             }
@@ -193,10 +173,10 @@ void data_panalytical_jcp(Session& s) {
                 return (void)u.Error(s, " ! The data end after " + std::to_string(k) + " of NPOINTS = " +
                                             std::to_string(npoints) + " points !", line);
             double x0 = 0;
-            if (!Field(L[line], 0, 9, 3, x0)) return (void)u.Error(s, " Error reading an X value", line);
+            if (!Fixed_Field(L[line], 0, 9, 3, x0)) return (void)u.Error(s, " Error reading an X value", line);
             for (std::size_t m = 0; m < 5 && k < npoints; ++m, ++k) {
                 double c = 0;
-                if (!Field(L[line], 10 + 11 * m, 11, 3, c)) return (void)u.Error(s, " Error reading an intensity", line);
+                if (!Fixed_Field(L[line], 10 + 11 * m, 11, 3, c)) return (void)u.Error(s, " Error reading an intensity", line);
                 x[k] = float(x0 + double(m) * st.x_step);
                 y[k] = float(c);
             }

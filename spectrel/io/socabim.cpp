@@ -14,26 +14,7 @@ namespace {
 
 using LTCX_Text::Trimmed;
 
-std::string Left_Adjusted(std::string_view t) {
-    std::string r(t);
-    LTCX_Text::Adjust_Left(r);
-    return std::string(Trimmed(r));
-}
-
-bool First_Value(std::string_view line, double& v) {
-    std::vector<double> vs;
-    if (!Free_Values(line, vs) || vs.empty()) return false;
-    v = vs[0];
-    return true;
-}
-
 enum class Kind { None, Counts, Cps, Theta_Counts, Theta_Cps };
-
-void Erroneous_Format(Session& s, const std::string& file) {
-    s.st.read_ok = false;
-    Box(s, "! Erroneous format !", "Spectrel message: " + file);
-    if (s.st.log_file_on) write_log_file(s, " => ! Erroneous format !"), write_log_file(s, " ");
-}
 
 // The fields of a data line split at `sep` (blanks when 0).
 bool Split(std::string_view t, char sep, std::vector<double>& out) {
