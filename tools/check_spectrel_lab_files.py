@@ -5,7 +5,8 @@ ASC, UDF, XRDML single and three scans, UXD single and multi-range, CSV);
 XRDML wavelengths, positions and counting times against xml.etree; JCP
 lines against a decoder of the X++(Y..Y) rule written here; the old
 Philips scans' grid of n intervals; a powder CIF profile against xyconv
-(-t pdcif) and its loops against gemmi.
+(-t pdcif) and its loops against gemmi; the Jana, Rietan, DEBVIN and XND
+profiles and the .mic columns against the generator's arrays.
 
 Usage: check_spectrel_lab_files.py <spectrel_xy_dump program>
 Exit 0 when all agree, 1 when one does not, 77 when xyconv or numpy is
@@ -118,6 +119,17 @@ def main():
         ok = len(slots[4]) == len(want) and all(close(p[0], w) for p, w in zip(slots[4], want))
         ok = ok and len(slots[1]) == len(xcol) and all(close(p[0], v) for p, v in zip(slots[1], xcol))
         report("profile.cif reflections and X against gemmi", ok)
+
+        # The other programs' profiles: observed, calculated, reflections.
+        for fn, fmt in [(gen.jana, 102), (gen.rietan, 103), (gen.debvin, 104), (gen.xnd, 106)]:
+            path, (x, yo, yc, r) = fn(d)
+            status, slots, _ = dump(program, fmt, path)
+            ok = status == "read" and same(slots[1], list(zip(x, yo))) and same(slots[2], list(zip(x, yc)))
+            ok = ok and len(slots.get(4, [])) == len(r) and all(close(p[0], v) for p, v in zip(slots[4], r))
+            report(f"{os.path.basename(path)} against the generator", ok)
+        path, (dstar, beta) = gen.mic(d)
+        status, slots, _ = dump(program, 201, path)
+        report("micro.mic columns against the generator", status == "read" and same(slots[1], list(zip(dstar, beta))))
 
         # The XRDML header and scans against the XML tree of the same file.
         ns = {"x": "http://www.xrdml.com/XRDMeasurement/1.5"}

@@ -165,6 +165,60 @@ def pdcif(folder):
     return write(folder, "profile.cif", "\n".join(out) + "\n")
 
 
+# The profiles of other refinement programs and the microstructure file:
+# each returns its path and the arrays a reader must give back
+# (x, observed, calculated, reflection positions).
+def profile_arrays(n=25):
+    x = grid(15.0, 0.1, n)
+    return x, counts(x).astype(float), counts(x, 0.97).astype(float), np.array([15.55, 16.25, 17.05])
+
+
+def jana(folder):
+    x, yo, yc, r = profile_arrays()
+    lines = ["2 0 0 1 3"]
+    for k, pos in enumerate(r):
+        lines.append("%4d%4d%4d%5.0f%4d%10.4f%10.4f" % (k + 1, k, 0, 1.0, 1, pos + 0.01, 0.01))
+    lines.append(" 999")
+    lines += ["%10.4f %10.2f %10.2f %8.3f %10.4f" % (a, b, c, np.sqrt(b), a) for a, b, c in zip(x, yo, yc)]
+    return write(folder, "jana.prf", "\n".join(lines + ["999."]) + "\n"), (x, yo, yc, r)
+
+
+def rietan(folder):
+    x, yo, yc, r = profile_arrays()
+    lines = ["IGOR", "WAVES/O twoth, yobs, ycal, delta, bg", "BEGIN"]
+    lines += ["%.4f %.2f %.2f %.2f 10" % (a, b, c, b - c) for a, b, c in zip(x, yo, yc)]
+    lines += ["END", "WAVES/O xphase_1", "BEGIN"] + ["%.4f 0 0" % v for v in r] + ["END"]
+    lines += ["WAVES/B/O h_1", "BEGIN"] + ["%3d%4d%4d" % (k + 1, k, 0) for k in range(len(r))] + ["END", "X SetScale"]
+    return write(folder, "rietan.pat", "\n".join(lines) + "\n"), (x, yo, yc, r)
+
+
+def debvin(folder):
+    x, yo, yc, _ = profile_arrays()
+    lines = ["%.4f %.2f %.2f %.2f" % (a, b, c, 10.0) for a, b, c in zip(x, yo, yc)]
+    return write(folder, "debvin.gra", "\n".join(lines) + "\n"), (x, yo, yc, x)
+
+
+def xnd(folder):
+    x, yo, yc, r = profile_arrays()
+    lines = ["# xnd profile"] + ["%.4f %.2f %.2f" % (a, b, c) for a, b, c in zip(x, yo, yc)]
+    path = write(folder, "xnd.PLG", "\n".join(lines) + "\n")
+    hkl = ["xnd reflections", "phase h k l wave position"]
+    hkl += ["      0 %3d%3d%3d  1 %8.4f" % (k + 1, k, 0, v) for k, v in enumerate(r)]
+    write(folder, "xnd.hkl", "\n".join(hkl) + "\n")
+    return path, (x, yo, yc, r)
+
+
+def mic(folder):
+    dstar = np.array([0.25, 0.4, 0.55, 0.7])
+    beta = np.array([1.5, 1.9, 2.4, 3.1])
+    fmt = "%10.4f" * 9 + "%10.2f%10.4f" + "%6d" * 3 + "  " + "%8.4f" * 3 + "%10.2f" * 2 + "%10.4f"
+    lines = ["! microstructure"]
+    for k, (a, b) in enumerate(zip(dstar, beta)):
+        lines.append(fmt % (a, .01, .02, .03, .04, .05, .06, b, .07, 250.0, 12.5, k + 1, 0, 0, 20.0, .1, .5, 1e3, 990.0, .08))
+    lines += ["", "  average apparent size and strain"]
+    return write(folder, "micro.mic", "\n".join(lines) + "\n"), (dstar, beta)
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -173,7 +227,7 @@ def main():
             xrdml(folder, "nok2.xrdml", THREE_SCANS[:1], kalpha2=False),
             uxd(folder, "single.uxd", [(10.0, 0.02, 60, 1.0, False)]),
             uxd(folder, "multi.uxd", [(10.0, 0.02, 60, 1.0, False), (10.5, 0.02, 40, 3.0, True)]), dql(folder),
-            pdcif(folder)]
+            pdcif(folder), jana(folder)[0], rietan(folder)[0], debvin(folder)[0], xnd(folder)[0], mic(folder)[0]]
     for m in made:
         print(m)
 

@@ -2,7 +2,7 @@
 // slot's points, for the reference checks against xylib.
 // Usage: spectrel_xy_dump [-i] [-f FORMAT] FILE...  (loaded one after the
 // other; -f sets the format number of the files after it, 1 by default,
-// profile formats from 100;
+// profile formats from 100, microstructure from 201;
 // -i adds a line "info SLOT WAVELENGTH WAVELENGTH2 RATIO MONITOR" a slot).
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         }
         s.st.file_name = argv[a];
         s.st.format_number = format;
-        if (format >= 100) Spectrel::lecture_rietveld_file(s);
+        if (format > 200) Spectrel::lecture_mic_file(s);
+        else if (format >= 100) Spectrel::lecture_rietveld_file(s);
         else Spectrel::lecture_fichier(s);
         std::printf("file %s %s\n", argv[a], s.st.read_ok ? "read" : "refused");
     }
