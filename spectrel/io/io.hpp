@@ -150,6 +150,9 @@ Unit_Lines Rest_Of_Unit(Session& s);
 // The numbers of a line, blanks, tabs or commas between them; false on a
 // word that is not a finite number.
 bool Free_Values(std::string_view line, std::vector<double>& out);
+// Unit 1 opened on `file` for reading; a missing file or a folder is
+// refused with the error box (read_ok cleared).
+bool Open_Unit1(Session& s, const std::string& file);
 // The first number of a line in free format.
 bool First_Value(std::string_view line, double& v);
 // A real in fixed columns: blanks ignored, a blank field zero, the last

@@ -2,6 +2,9 @@
 // numbers, free-format numbers, the counting sigma, the slot filled.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+
+#include "math/files.hpp"
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -28,6 +31,17 @@ Unit_Lines Rest_Of_Unit(Session& s) {
         r.lines.push_back(std::move(line));
     }
     return r;
+}
+
+bool Open_Unit1(Session& s, const std::string& file) {
+    s.unit1.close();
+    s.unit1.clear();
+    s.unit1.open(LTCX_Files::To_Path(file), std::ios::binary);
+    std::error_code ec;
+    if (s.unit1.is_open() && !std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) return true;
+    Box(s, "! ERROR OPENING THE " + file + " FILE !", "Spectrel message: ");
+    s.st.read_ok = false;
+    return false;
 }
 
 bool Free_Values(std::string_view line, std::vector<double>& out) {

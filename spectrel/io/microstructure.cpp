@@ -39,6 +39,13 @@ void Legends(Spectrel_Params& st, bool whp) {
 struct Mic_Points {
     std::vector<float> x, y;
     std::vector<Reflection> refl;
+    void Add(float xv, float yv) { x.push_back(xv), y.push_back(yv); }
+    void Add_Indices(double h, double k, double l) {
+        Reflection r;
+        r.h = int(h), r.k = int(k), r.l = int(l);
+        r.hkl_label = Label(r.h, r.k, r.l);
+        refl.push_back(std::move(r));
+    }
 };
 
 void To_Ass(float& x, float& y) {
@@ -65,11 +72,8 @@ void lecture_fichier_kvmic(Session& s) {
         if (m.x.size() >= max_points) return increase_maxpoints(s, st.Max_Points + 1);
         float x = float(v[0]), y = float(v[7]);
         if (st.ass_plot) To_Ass(x, y);
-        m.x.push_back(x), m.y.push_back(y);
-        Reflection r;
-        r.h = int(hkl[0]), r.k = int(hkl[1]), r.l = int(hkl[2]);
-        r.hkl_label = Label(r.h, r.k, r.l);
-        m.refl.push_back(std::move(r));
+        m.Add(x, y);
+        m.Add_Indices(hkl[0], hkl[1], hkl[2]);
     }
     st.H_ref = std::move(m.refl);
     st.mic_hkl = true;
@@ -96,13 +100,8 @@ void lecture_fichier_whp_ass(Session& s) {
         }
         if (v.size() < columns) return (void)u.Error(s, " Error reading X Y [h k l]", i);
         if (int(m.x.size()) >= st.Max_Points) return increase_maxpoints(s, st.Max_Points + 1);
-        m.x.push_back(float(v[0])), m.y.push_back(float(v[1]));
-        if (columns == 5) {
-            Reflection r;
-            r.h = int(v[2]), r.k = int(v[3]), r.l = int(v[4]);
-            r.hkl_label = Label(r.h, r.k, r.l);
-            m.refl.push_back(std::move(r));
-        }
+        m.Add(float(v[0]), float(v[1]));
+        if (columns == 5) m.Add_Indices(v[2], v[3], v[4]);
     }
     if (m.x.empty()) return (void)u.Error(s, " Error reading X Y [h k l]", u.lines.size());
     st.mic_hkl = columns == 5;
@@ -126,13 +125,8 @@ void lecture_fichier_ipc(Session& s) {
         if (int(m.x.size()) >= st.Max_Points) return increase_maxpoints(s, st.Max_Points + 1);
         float x = float(v[1]), y = float(v[14]);
         if (st.ass_plot) To_Ass(x, y);
-        m.x.push_back(x), m.y.push_back(y);
-        if (columns == 22) {
-            Reflection r;
-            r.h = int(v[19]), r.k = int(v[20]), r.l = int(v[21]);
-            r.hkl_label = Label(r.h, r.k, r.l);
-            m.refl.push_back(std::move(r));
-        }
+        m.Add(x, y);
+        if (columns == 22) m.Add_Indices(v[19], v[20], v[21]);
     }
     if (m.x.empty()) return (void)u.Error(s, "Problem !", 0);
     st.mic_hkl = columns == 22;
@@ -144,15 +138,7 @@ void lecture_fichier_ipc(Session& s) {
 void lecture_mic_file(Session& s) {
     Spectrel_Params& st = s.st;
     const std::string file(Trimmed(st.file_name));
-    s.unit1.close();
-    s.unit1.clear();
-    s.unit1.open(LTCX_Files::To_Path(file), std::ios::binary);
-    std::error_code ec;
-    if (!s.unit1.is_open() || std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) {
-        Box(s, "! ERROR OPENING THE " + file + " FILE !", "Spectrel message: ");
-        st.read_ok = false;
-        return;
-    }
+    if (!Open_Unit1(s, file)) return;
     if (!st.list_read) {
         if (st.nb_patterns >= st.Max_Patterns) {
             Box(s, "!! Max_Patterns = " + std::to_string(st.Max_Patterns) + " in Spectrel.set !!", "Spectrel Warning!");

@@ -247,15 +247,7 @@ void Run_Or_Refuse(Session& s, std::string_view reader) {
 void lecture_rietveld_file(Session& s) {
     Spectrel_Params& st = s.st;
     const std::string file(Stripped(st.file_name));
-    s.unit1.close();
-    s.unit1.clear();
-    s.unit1.open(LTCX_Files::To_Path(file), std::ios::binary);
-    std::error_code ec;
-    if (!s.unit1.is_open() || std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) {
-        Box(s, "! ERROR OPENING THE " + file + " FILE !", "Spectrel message: ");
-        st.read_ok = false;
-        return;
-    }
+    if (!Open_Unit1(s, file)) return;
     const int f = st.format_number;
     const int patterns_before = st.nb_patterns, plotted_before = st.nb_plotted;
     if (!st.list_read) {
