@@ -148,6 +148,12 @@ TEST(LabFiles, UdfJcpCsvAndOldPhilips) {
     EXPECT_FLOAT_EQ(f.s.st.sigY[0][2], 1.0f);  // (the last scan) a count of 0 has the sigma 1
     EXPECT_TRUE(f.s.st.philips_multi_scans);
     EXPECT_EQ(f.s.st.data_file[std::size_t(before + 1)].label, "scan_#" + std::to_string(before + 2));
+    // A scan number beyond the slots, and a UDF file whose counts end early.
+    EXPECT_FALSE(Load(f, f.Write("philips2", "2\n40\n500\n300\n310\n1\n4\n0\n"), 13));
+    EXPECT_TRUE(Box_Holds(f, "!! Max_Patterns = " + std::to_string(f.s.st.Max_Patterns) + " in Spectrel.set !! (line 2)"));
+    EXPECT_FALSE(Load(f, f.Write("short.udf", udf.substr(0, udf.find("       9,"))), 13));
+    EXPECT_TRUE(Box_Holds(f, "The data end after 8 of 10 values ! (line 10)"));
+    EXPECT_EQ(f.s.st.nb_patterns, before + 2);
 }
 
 std::string Xrdml(const std::vector<std::string>& scans, bool kalpha2 = true, const char* intended = "K-Alpha 1 and 2") {
