@@ -459,6 +459,7 @@ void message_loop(Session& s) {
                 // The log window comes back with the next line written.
                 s.kit.Close_Child_Window(m.window);
                 if (m.window == s.menus.log_window) s.menus.log_window = LTCX_UI::No_Window;
+                if (m.window == s.menus.normalization_window) s.menus.normalization_window = LTCX_UI::No_Window;
             } else if (shutdown_check(s, m.window)) {
                 s.quit = true;
             }

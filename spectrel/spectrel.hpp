@@ -201,6 +201,17 @@ struct Spectrel_Params {
     double default_wavelength = 1.540598, default_wavelength2 = 1.54439, default_intensity_ratio = 0.5,
            common_wavelength = 0;
     int npts_read = 0;
+    // What a scan file says of its drive (the X is 2theta, a scan drawing)
+    // and of its date.
+    bool x_is_2theta = true, scan_plot = false;
+    // The scan a reader is filling: first and last X and the step.
+    double x_start = 0, x_end = 0, x_step = 0;
+    std::string date_measured;
+    bool write_file_name = false;  // the loaded file was written by the plotter
+    // Which other program's profile is shown, and its phase count.
+    bool debvin_gra_loaded = false, xnd_prf_loaded = false, xnd_hkl_file = false;
+    int nb_phases = 0;
+    bool mic_hkl = false;  // the microstructure points have reflection records
     // The format lists: the last choice of each, and the label and file
     // patterns of the format chosen.
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;
@@ -357,6 +368,8 @@ struct Menu_Module {
     bool nav_buttons_shown = false, hkl_buttons_shown = false, prf_buttons_shown = false,
          dist_buttons_shown = false;
     LTCX_UI::Window_Id log_window = LTCX_UI::No_Window;
+    // The report of the last constant-time normalisation, left open.
+    LTCX_UI::Window_Id normalization_window = LTCX_UI::No_Window;
     bool powder_toolbar_shown = false;
     // The two toolbars as described at the start, each with the states and
     // tooltips it had when it was last on the window.

@@ -402,6 +402,10 @@ void reinitialisation(Session& s) {
         }
     }
     effacer_ecran(s);
+    if (s.menus.normalization_window != LTCX_UI::No_Window) {
+        s.kit.Close_Child_Window(s.menus.normalization_window);
+        s.menus.normalization_window = LTCX_UI::No_Window;
+    }
     std::fill(st.fit_peak_int.begin(), st.fit_peak_int.end(), 0);
     std::fill(st.fit_peak_short.begin(), st.fit_peak_short.end(), short(0));
     read_dimensions(s);

@@ -3,6 +3,7 @@
 // files of the refinement program.
 #pragma once
 
+#include <filesystem>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -91,6 +92,89 @@ void Refuse_File(Session& s, const std::string& text);
 int Current_Slot(const Spectrel_Params& st);
 // Puts the slot's points; the point count is their number.
 void Set_Slot(Session& s, int slot, std::vector<float> x, std::vector<float> y);
+
+// The laboratory diffractometer readers (formats 9, 12, 13, 15, 56, 58):
+// each fills the slot the frame prepared (the multiscan ones from slot 1)
+// and reports through read_ok.
+void data_cpi(Session& s);
+void data_rigaku_txt(Session& s);
+void data_rigaku_asc(Session& s);
+void data_panalytical_udf(Session& s);
+void data_panalytical_jcp(Session& s);
+void data_panalytical_csv(Session& s);
+void data_old_philips(Session& s);
+// mode "single" (first scan) or "multi" (every scan a slot).
+void data_panalytical_xrdml(Session& s, std::string_view mode);
+void data_socabim(Session& s, std::string_view mode);
+void data_baxs_dql(Session& s);
+// The loaded multiscan slots merged at their mean counting time into
+// <data file>_INSTRM10.dat beside the data file, loaded in their place
+// unless the argument begins "CMD".
+void constant_time_normalization(Session& s, std::string_view arg);
+std::filesystem::path Normalized_File(std::string_view data_file);
+
+// The profiles of other refinement programs (formats 102, 103, 104, 106)
+// into slots 1 to 4 and the reflection records; the XND reflections file
+// read into `positions` and `refl`.
+void lecture_fichier_jana2000_2006_prf(Session& s);
+void lecture_fichier_rietan2000_pat(Session& s);
+void lecture_fichier_debvin_gra(Session& s);
+void lecture_fichier_xnd(Session& s);
+void read_xnd_hkl(Session& s, const std::string& file_name, std::vector<float>& positions,
+                  std::vector<Reflection>& refl);
+// A powder CIF profile: the blocks counted (folder_prf_count, prf_position)
+// and the file opened on the session's CIF unit; one block read from where
+// the previous call left the unit (cif_block counts the blocks read).
+void lecture_fichier_cif_profile_nb_pattern(Session& s);
+void lecture_fichier_cif_profile(Session& s);
+// Microstructure files (formats 201 to 204) into the next slot, the change
+// of form of every slot, the first plotted slot saved as .whp or .ass.
+void lecture_mic_file(Session& s);
+void lecture_fichier_kvmic(Session& s);
+void lecture_fichier_whp_ass(Session& s);
+void lecture_fichier_ipc(Session& s);
+void change_from_whp_to_ass(Session& s);
+void change_from_ass_to_whp(Session& s);
+void save_as_mic_file(Session& s);
+
+// The lines of unit 1 from where the frame left it, ends of line cut, with
+// the number in the file of the first one.
+struct Unit_Lines {
+    std::vector<std::string> lines;
+    int first_line = 1;
+    std::string file;
+    // The error box naming the file and the line of lines[index].
+    bool Error(Session& s, const std::string& text, std::size_t index) const;
+};
+Unit_Lines Rest_Of_Unit(Session& s);
+// The numbers of a line, blanks, tabs or commas between them; false on a
+// word that is not a finite number.
+bool Free_Values(std::string_view line, std::vector<double>& out);
+// Unit 1 opened on `file` for reading; a missing file or a folder is
+// refused with the error box (read_ok cleared).
+bool Open_Unit1(Session& s, const std::string& file);
+// The first number of a line in free format.
+bool First_Value(std::string_view line, double& v);
+// A real in fixed columns: blanks ignored, a blank field zero, the last
+// `decimals` digits decimals when there is no point.
+bool Fixed_Field(std::string_view line, std::size_t at, std::size_t width, int decimals, double& v);
+inline bool Fixed_Field(std::string_view line, std::size_t at, std::size_t width, double& v) {
+    return Fixed_Field(line, at, width, 0, v);
+}
+// The text without leading and trailing blanks.
+std::string Left_Adjusted(std::string_view t);
+// The refusal of a file without the block its reader looks for.
+void Erroneous_Format(Session& s, const std::string& file);
+// sqrt(|y|), or 1 where that is not above 1e-5.
+float Counting_Sigma(float y);
+// A per-slot entry, the table grown to hold it.
+template <class T>
+T& Slot_Entry(std::vector<T>& v, int slot) {
+    if (int(v.size()) < slot) v.resize(std::size_t(slot), T());
+    return v[std::size_t(slot - 1)];
+}
+// The slot's points, sigmas by the counting rule into sigY column 1.
+void Set_Counted_Slot(Session& s, int slot, std::vector<float> x, std::vector<float> y);
 
 // The routines built so far, put into the session's table by name.
 void Install_Built_Routines(Session& s);

@@ -236,14 +236,7 @@ void numfetch_file_features(Session& s) {
 void lecture_fichier(Session& s) {
     Spectrel_Params& st = s.st;
     const std::string file(Stripped(st.file_name));
-    s.unit1.close();
-    s.unit1.clear();
-    s.unit1.open(LTCX_Files::To_Path(file), std::ios::binary);
-    if (!s.unit1.is_open() || std::filesystem::is_directory(LTCX_Files::To_Path(file))) {
-        Box(s, "! ERROR OPENING THE " + file + " FILE !", "Spectrel message: ");
-        st.read_ok = false;
-        return;
-    }
+    if (!Open_Unit1(s, file)) return;
     const int f = st.format_number;
     const int patterns_before = st.nb_patterns, plotted_before = st.nb_plotted;
     auto give_back = [&] {

@@ -247,15 +247,7 @@ void Run_Or_Refuse(Session& s, std::string_view reader) {
 void lecture_rietveld_file(Session& s) {
     Spectrel_Params& st = s.st;
     const std::string file(Stripped(st.file_name));
-    s.unit1.close();
-    s.unit1.clear();
-    s.unit1.open(LTCX_Files::To_Path(file), std::ios::binary);
-    std::error_code ec;
-    if (!s.unit1.is_open() || std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) {
-        Box(s, "! ERROR OPENING THE " + file + " FILE !", "Spectrel message: ");
-        st.read_ok = false;
-        return;
-    }
+    if (!Open_Unit1(s, file)) return;
     const int f = st.format_number;
     const int patterns_before = st.nb_patterns, plotted_before = st.nb_plotted;
     if (!st.list_read) {
@@ -299,7 +291,12 @@ void lecture_rietveld_file(Session& s) {
         case 102: Run_Or_Refuse(s, "lecture_fichier_jana2000_2006_prf"), st.jana_prf_loaded = true, added = 3; break;
         case 103: Run_Or_Refuse(s, "lecture_fichier_rietan2000_pat"), added = 3; break;
         case 104: Run_Or_Refuse(s, "lecture_fichier_debvin_gra"), added = 3; break;
-        case 105: Run_Or_Refuse(s, "lecture_fichier_cif_profile"), added = 3; break;
+        case 105:
+            // The blocks counted first; the block reader then continues the file.
+            lecture_fichier_cif_profile_nb_pattern(s);
+            if (st.read_ok) Run_Or_Refuse(s, "lecture_fichier_cif_profile");
+            added = 3;
+            break;
         case 106: Run_Or_Refuse(s, "lecture_fichier_xnd"), added = 3; break;
         default: st.read_ok = false; break;
     }

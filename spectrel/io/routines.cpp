@@ -30,6 +30,24 @@ void Install_Built_Routines(Session& s) {
     plain("read_reflections_file", read_reflections_file);
     plain("numfetch_file_features", numfetch_file_features);
     plain("info_erroneous_format", info_erroneous_format);
+    for (const auto& [name, f] :
+         {std::pair<const char*, void (*)(Session&)>{"data_cpi", data_cpi}, {"data_rigaku_txt", data_rigaku_txt},
+          {"data_rigaku_asc", data_rigaku_asc}, {"data_panalytical_udf", data_panalytical_udf},
+          {"data_panalytical_jcp", data_panalytical_jcp}, {"data_panalytical_csv", data_panalytical_csv},
+          {"data_old_philips", data_old_philips}, {"data_baxs_dql", data_baxs_dql},
+          {"lecture_fichier_jana2000_2006_prf", lecture_fichier_jana2000_2006_prf},
+          {"lecture_fichier_rietan2000_pat", lecture_fichier_rietan2000_pat},
+          {"lecture_fichier_debvin_gra", lecture_fichier_debvin_gra}, {"lecture_fichier_xnd", lecture_fichier_xnd},
+          {"lecture_fichier_cif_profile_nb_pattern", lecture_fichier_cif_profile_nb_pattern},
+          {"lecture_fichier_cif_profile", lecture_fichier_cif_profile}, {"lecture_mic_file", lecture_mic_file},
+          {"change_from_whp_to_ass", change_from_whp_to_ass}, {"change_from_ass_to_whp", change_from_ass_to_whp},
+          {"save_as_mic_file", save_as_mic_file}})
+        plain(name, f);
+    s.routines["data_panalytical_xrdml"] = [](Session& ss, std::string_view mode) { data_panalytical_xrdml(ss, mode); };
+    s.routines["constant_time_normalization"] = [](Session& ss, std::string_view arg) {
+        constant_time_normalization(ss, arg);
+    };
+    s.routines["data_socabim"] = [](Session& ss, std::string_view mode) { data_socabim(ss, mode); };
     using Step = std::pair<const char*, void (*)(Session&)>;
     for (const auto& [name, f] : {Step{"passage_2theta_q", passage_2theta_q}, {"passage_q_2theta", passage_q_2theta},
                                   {"passage_2theta_d", passage_2theta_d}, {"passage_d_2theta", passage_d_2theta},

@@ -13,31 +13,6 @@ namespace Spectrel {
 
 namespace {
 
-// The numbers of a line, blanks, tabs or commas between them; false on a
-// word that is not a finite number.
-bool Values(std::string_view line, std::vector<double>& out) {
-    out.clear();
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ',' || line[i] == '\r')) ++i;
-        if (i >= line.size()) break;
-        std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != ',' && line[j] != '\r') ++j;
-        const std::string word(line.substr(i, j - i));
-        char* end = nullptr;
-        const double v = std::strtod(word.c_str(), &end);
-        if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-        out.push_back(v);
-        i = j;
-    }
-    return true;
-}
-
-float Counting_Sigma(float y) {
-    const float s = std::sqrt(std::fabs(y));
-    return s <= 1e-5f ? 1.0f : s;
-}
-
 struct Xy_Reading {
     Session& s;
     std::vector<std::string> lines;
@@ -128,7 +103,7 @@ void lecture_fichier_format1(Session& s) {
 
     if (igor) {
         for (std::size_t i = d; i < L.size() && !L[i].starts_with("END"); ++i) {
-            if (!Values(L[i], v) || v.size() < 2) return (void)r.Error("Error reading X and Y data", i);
+            if (!Free_Values(L[i], v) || v.size() < 2) return (void)r.Error("Error reading X and Y data", i);
             if (!add(float(v[0]), float(v[1]), Counting_Sigma(float(v[1])), true)) return (void)r.Too_Many();
         }
         return finish(-1);
@@ -144,7 +119,7 @@ void lecture_fichier_format1(Session& s) {
     int m = 1;
     if (ext == ".chi") {
         if (d + 3 >= L.size()) return (void)r.Error("! Error reading header line !", std::min(d + 3, L.size()));
-        if (!Values(L[d + 3], v) || v.empty() || v[0] != std::floor(v[0]))
+        if (!Free_Values(L[d + 3], v) || v.empty() || v[0] != std::floor(v[0]))
             return (void)r.Error(" ! Error reading the number of points (line 4) !", d + 3);
         const long n = long(v[0]);
         if (n > long(max_points)) {
@@ -153,7 +128,7 @@ void lecture_fichier_format1(Session& s) {
         }
         std::size_t i = d + 4;
         for (long k = 0; k < n; ++k, ++i) {
-            if (i >= L.size() || !Values(L[i], v) || v.size() < 2) return (void)r.Error("Error reading X and Y data", i);
+            if (i >= L.size() || !Free_Values(L[i], v) || v.size() < 2) return (void)r.Error("Error reading X and Y data", i);
             if (!x.empty() && std::fabs(float(v[0]) - x.back()) < 1e-6f) {
                 r.Duplicate(float(v[0]));
                 st.read_ok = false;
@@ -164,7 +139,7 @@ void lecture_fichier_format1(Session& s) {
     } else if (fields == 1) {
         // Y only, read as one list over the lines: the k-th value at X = k.
         for (std::size_t i = d; i < L.size(); ++i) {
-            if (!Values(L[i], v)) return (void)r.Error(i == d ? "Error reading X and Y data" : "Error reading Y data", i);
+            if (!Free_Values(L[i], v)) return (void)r.Error(i == d ? "Error reading X and Y data" : "Error reading Y data", i);
             for (const double yv : v)
                 if (!add(float(x.size() + 1), float(yv), Counting_Sigma(float(yv)), false)) return (void)r.Too_Many();
         }
@@ -173,7 +148,7 @@ void lecture_fichier_format1(Session& s) {
         quiet = spc;
         const char* what = fields == 2 ? "Error reading X and Y data" : "Error reading X, Y and sigmas data";
         for (std::size_t i = d; i < L.size(); ++i) {
-            if (!Values(L[i], v))
+            if (!Free_Values(L[i], v))
                 return (void)r.Error(spc && i == d ? "Error reading .spc DIFFAX data" : what, i);
             if (v.size() < std::size_t(fields)) break;  // a blank or short line ends the data
             const float yv = float(spc ? v[2] : v[1]);
@@ -198,7 +173,7 @@ void lecture_fichier_format1(Session& s) {
         }
         std::vector<std::vector<float>> ys(static_cast<std::size_t>(m));
         for (std::size_t i = d; i < L.size(); ++i) {
-            if (!Values(L[i], v)) return (void)r.Error("Error reading X and Y data", i);
+            if (!Free_Values(L[i], v)) return (void)r.Error("Error reading X and Y data", i);
             if (v.size() < std::size_t(fields)) break;
             if (!x.empty() && std::fabs(float(v[0]) - x.back()) < 1e-6f) {
                 r.Duplicate(float(v[0]));

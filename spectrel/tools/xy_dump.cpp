@@ -1,7 +1,12 @@
-// Loads data files through the plotter's loading frame (format 1) and
-// prints every slot's points, for the reference check against xylib.
-// Usage: spectrel_xy_dump FILE...  (all loaded one after the other)
+// Loads data files through the plotter's loading frame and prints every
+// slot's points, for the reference checks against xylib.
+// Usage: spectrel_xy_dump [-i] [-f FORMAT] FILE...  (loaded one after the
+// other; -f sets the format number of the files after it, 1 by default,
+// profile formats from 100, microstructure from 201;
+// -i adds a line "info SLOT WAVELENGTH WAVELENGTH2 RATIO MONITOR" a slot).
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "spectrel/io/io.hpp"
 #include "ui/recording_kit.hpp"
@@ -10,15 +15,34 @@ int main(int argc, char** argv) {
     LTCX_UI::Recording_Kit kit;
     Spectrel::Session s(kit);
     s.st.command_line_mode = true;
+    int format = 1;
+    bool info = false;
     for (int a = 1; a < argc; ++a) {
+        const std::string_view arg = argv[a];
+        if (arg == "-i") {
+            info = true;
+            continue;
+        }
+        if (arg == "-f" && a + 1 < argc) {
+            format = std::atoi(argv[++a]);
+            continue;
+        }
         s.st.file_name = argv[a];
-        s.st.format_number = 1;
-        Spectrel::lecture_fichier(s);
+        s.st.format_number = format;
+        if (format > 200) Spectrel::lecture_mic_file(s);
+        else if (format >= 100) Spectrel::lecture_rietveld_file(s);
+        else Spectrel::lecture_fichier(s);
         std::printf("file %s %s\n", argv[a], s.st.read_ok ? "read" : "refused");
     }
     std::printf("tof %d\n", s.st.tof_data ? 1 : 0);
     for (int p = 1; p <= s.st.nb_patterns; ++p) {
         std::printf("slot %d\n", p);
+        if (info) {
+            const auto at = std::size_t(p - 1);
+            std::printf("info %d %.7f %.7f %.5f %.5f\n", p, at < s.st.wavelength.size() ? s.st.wavelength[at] : 0.0,
+                        s.st.default_wavelength2, s.st.default_intensity_ratio,
+                        at < s.st.Moniteur.size() ? double(s.st.Moniteur[at]) : 0.0);
+        }
         const auto& x = s.st.X[std::size_t(p - 1)];
         const auto& y = s.st.Y[std::size_t(p - 1)];
         for (std::size_t i = 0; i < x.size(); ++i) std::printf("%.6f %.6f\n", double(x[i]), double(y[i]));

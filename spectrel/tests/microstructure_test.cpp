@@ -1,0 +1,98 @@
+// Microstructure files: the .mic columns, .whp/.ass written and read back,
+// .ipc with and without indices, the two forms of the plot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "spectrel/io/io.hpp"
+#include "spectrel/tests/fixture.hpp"
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+
+bool Load(Fixture& f, const std::string& path, int format) {
+    f.s.st.file_name = path;
+    f.s.st.format_number = format;
+    lecture_mic_file(f.s);
+    return f.s.st.read_ok;
+}
+
+// One reflection line: 9F10.4, F10.2, F10.4, 3I6, 2X, 3F8.4, 2F10.2, F10.4.
+std::string Mic_Line(double dstar, double beta, int h, int k, int l) {
+    char t[256];
+    std::snprintf(t, sizeof t, "%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.2f%10.4f%6d%6d%6d  %8.4f%8.4f%8.4f%10.2f%10.2f%10.4f\n",
+                  dstar, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06, beta, 0.07, 250.0, 12.5, h, k, l, 20.0, 0.1, 0.5, 1000.0,
+                  990.0, 0.08);
+    return t;
+}
+
+TEST(Microstructure, MicColumnsFormsAndTheWhpFileReadBack) {
+    Fixture f("mic");
+    f.s.st.Max_Points = 3;
+    const std::string mic = "! refinement\n" + Mic_Line(0.25, 1.5, 1, 0, 0) + Mic_Line(0.5, 2.0, 1, 1, 0) +
+                            Mic_Line(0.75, 3.0, 2, 0, 0) + "\n  summary  of the sizes\n";
+    ASSERT_TRUE(Load(f, f.Write("a.mic", mic), 201));  // exactly Max_Points reflections fit
+    auto& st = f.s.st;
+    EXPECT_EQ(st.X_Of(1), (std::vector<float>{0.25f, 0.5f, 0.75f}));
+    EXPECT_EQ(st.Y_Of(1), (std::vector<float>{1.5f, 2.0f, 3.0f}));
+    EXPECT_EQ(st.H_ref[1].hkl_label, "(  1  1  0)");
+    EXPECT_TRUE(st.mic_hkl);
+    EXPECT_EQ(st.data_file[0].label, "a.mic");
+    // WHP to ASS: X' = Y/X^2, Y' = (Y/X)^2; and back.
+    change_from_whp_to_ass(f.s);
+    EXPECT_FLOAT_EQ(st.X_Of(1)[1], 2.0f / 0.25f);
+    EXPECT_FLOAT_EQ(st.Y_Of(1)[1], 16.0f);
+    EXPECT_EQ(st.x_legend, "beta* / d*2 (A)");
+    change_from_ass_to_whp(f.s);
+    EXPECT_NEAR(st.X_Of(1)[2], 0.75f, 1e-6);
+    EXPECT_NEAR(st.Y_Of(1)[2], 3.0f, 1e-5);
+    EXPECT_EQ(st.x_legend, "d* (A-1)");
+    // Saved as .whp (last point first) and read back.
+    st.whp_plot = true;
+    const std::string saved = (f.dir / "b.whp").string();
+    f.kit.save_choices = {LTCX_UI::File_Choice{true, saved}};
+    save_as_mic_file(f.s);
+    const std::string text = Testing::Slurp(saved);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "! data file: a.mic");
+    EXPECT_NE(text.find("       0.75000       3.00000       2  0  0\n"), std::string::npos);
+    st.Max_Points = 10;
+    ASSERT_TRUE(Load(f, saved, 202));
+    EXPECT_EQ(st.X_Of(2), (std::vector<float>{0.75f, 0.5f, 0.25f}));
+    EXPECT_EQ(st.H_ref[0].hkl_label, "(  2  0  0)");
+    // One reflection more than the slot: refused.
+    st.Max_Points = 2;
+    EXPECT_FALSE(Load(f, f.Write("c.mic", mic), 201));
+    EXPECT_EQ(st.nb_patterns, 2);
+    // Three values a line is no .ass layout.
+    st.Max_Points = 10;
+    EXPECT_FALSE(Load(f, f.Write("d.ass", "! x\n1 2 3\n"), 203));
+    bool seen = false;
+    for (const std::string& b : f.Boxes()) seen |= b.find("!! Erroneous format !!") != std::string::npos;
+    EXPECT_TRUE(seen);
+}
+
+TEST(Microstructure, IpcWithAndWithoutIndices) {
+    Fixture f("ipc");
+    auto line = [](double dstar, double beta, bool hkl) {
+        std::string t;
+        for (int k = 0; k < 19; ++k) t += " " + std::to_string(k == 1 ? dstar : k == 14 ? beta : 0.5 + k);
+        return t + (hkl ? " 1 2 3\n" : "\n");
+    };
+    ASSERT_TRUE(Load(f, f.Write("a.ipc", line(0.3, 4.0, false) + line(0.6, 5.0, false)), 204));
+    EXPECT_EQ(f.s.st.X_Of(1), (std::vector<float>{0.3f, 0.6f}));
+    EXPECT_EQ(f.s.st.Y_Of(1), (std::vector<float>{4.0f, 5.0f}));
+    EXPECT_FALSE(f.s.st.mic_hkl);
+    // In the size-strain form the points come converted.
+    f.s.st.ass_plot = true;
+    ASSERT_TRUE(Load(f, f.Write("b.ipc", line(0.5, 2.0, true)), 204));
+    EXPECT_TRUE(f.s.st.mic_hkl);
+    EXPECT_EQ(f.s.st.H_ref[0].hkl_label, "(  1  2  3)");
+    EXPECT_FLOAT_EQ(f.s.st.X_Of(2)[0], 8.0f);
+    EXPECT_FLOAT_EQ(f.s.st.Y_Of(2)[0], 16.0f);
+}
+
+}  // namespace
+}  // namespace Spectrel
