@@ -1,0 +1,25 @@
+// The program's text windows over the plot: the reflection lists and the
+// stepping through reflections.
+#pragma once
+
+#include <filesystem>
+
+#include "spectrel/spectrel.hpp"
+
+namespace Spectrel {
+
+// bragg.hkl and reflections_positions.lst, written in the working folder
+// with the visible reflections and shown in their windows.
+void liste_hkl(Session& s);
+void display_liste_reflexions(Session& s);
+// The selected-reflection marker moved to the next or previous visible
+// reflection (towards smaller d in d space), its line shown.
+void affichage_reflexion_suivante(Session& s);
+void affichage_reflexion_precedente(Session& s);
+// The lines of a file appended to a window's text pane.
+void Show_File(Session& s, LTCX_UI::Window_Id w, const std::filesystem::path& path);
+
+// The routines above in the table of routines by name.
+void Install_Text_Routines(Session& s);
+
+}  // namespace Spectrel
