@@ -46,6 +46,8 @@ void mouse_zoom(Session& s);
 void mouse_background(Session& s);
 void selected_points_proc(Session& s);
 void integration_proc(Session& s);
+void add_peaks_proc(Session& s);
+void remove_peaks_proc(Session& s);
 // A profile file rewritten since it was read is read again; the plot is
 // replaced only when the new file read completely. True when it reloaded.
 bool Reload_Changed_Profile(Session& s);

@@ -49,6 +49,11 @@ struct Mouse_State {
     // The reflection information window and the two reflection lists.
     LTCX_UI::Window_Id info_window = LTCX_UI::No_Window, hkl_list = LTCX_UI::No_Window,
                        positions_list = LTCX_UI::No_Window;
+    // The windows of the point lists (the peaks and the selected points
+    // share one).
+    LTCX_UI::Window_Id background_window = LTCX_UI::No_Window, peaks_window = LTCX_UI::No_Window;
+    // The points the add and remove tools collected so far.
+    int nb_edited_points = 0;
     // The items of the pick menu.
     std::vector<std::string> pick_menu;
     // The points of the mode tools and the first index of an integration.

@@ -148,7 +148,8 @@ void Install_Mouse_Routines(Session& s) {
     for (const auto& [name, f] : {std::pair<const char*, Plain>{"mouse_zoom", mouse_zoom},
                                   {"mouse_background", mouse_background},
                                   {"selected_points_proc", selected_points_proc},
-                                  {"integration_proc", integration_proc}})
+                                  {"integration_proc", integration_proc},
+                                  {"add_peaks_proc", add_peaks_proc}, {"remove_peaks_proc", remove_peaks_proc}})
         s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
 }
 

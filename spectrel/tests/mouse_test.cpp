@@ -384,5 +384,101 @@ TEST(Mouse, ReflectionListsInTheWorkingFolderAndStepping) {
     EXPECT_EQ(f.s.st.X[4], std::vector<float>{20});
 }
 
+// A data pattern and, in slot 2, a list of three points at 20, 30 and 40.
+void With_List(Fixture& f, bool peaks) {
+    One_Pattern(f, {10, 25, 50}, {0, 50, 100});
+    Spectrel_Params& st = f.s.st;
+    st.nb_patterns = st.nb_plotted = 2;
+    Set_Slot(f.s, 2, {20, 30, 40}, {10, 20, 30});
+    st.trace_pattern[1] = true;
+    st.peaks_shown = true, st.peaks_from_search = peaks;
+    if (peaks) st.peak_list = {{20, 10, 1}, {30, 20, 2}, {40, 30, 3}};
+    f.s.plot.mouse.select_point_X = {20, 30, 40};
+    f.s.plot.mouse.select_point_Y = {10, 20, 30};
+    dessin(f.s);
+}
+
+TEST(Mouse, AddedPeaksMergedSortedWithTheMeanBackground) {
+    Fixture f("mouse_add");
+    With_List(f, true);
+    Command(f, 417);
+    Play(f);
+    EXPECT_EQ(f.s.plot.mouse_procedure, "add_peaks_proc");
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 35.2), Portion_Y(f.s, 60));
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 12.7), Portion_Y(f.s, 70));
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    const auto& peaks = f.s.st.peak_list;
+    ASSERT_EQ(peaks.size(), 5u);
+    const float at[5] = {12.7f, 20, 30, 35.2f, 40};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(peaks[std::size_t(i)].position, at[i], 1e-3) << i;
+    EXPECT_NEAR(peaks[0].background, 2, 1e-6);  // (1 + 2 + 3) / 3
+    EXPECT_NEAR(peaks[3].background, 2, 1e-6);
+    EXPECT_NEAR(peaks[0].intensity, 70, 1e-3);
+    ASSERT_EQ(f.s.st.X[1].size(), 5u);  // the list pattern, sorted too
+    EXPECT_TRUE(std::is_sorted(f.s.st.X[1].begin(), f.s.st.X[1].end()));
+    EXPECT_NE(f.kit.Pane_Text(f.s.plot.mouse.peaks_window).find("    4      35.20000      60.00000       2.00000"),
+              std::string::npos);
+    EXPECT_EQ(f.s.plot.mouse_procedure, "mouse_zoom");
+}
+
+bool Box_Says(const Fixture& f, const std::string& text) {
+    for (const std::string& b : f.Boxes())
+        if (b.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(Mouse, AddRefusalsAreSaid) {
+    // Beyond the largest pattern: said, the list left as it was.
+    Fixture f("mouse_add_max");
+    With_List(f, true);
+    f.s.st.Max_Points = 4;
+    Command(f, 417);
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 35.2), Portion_Y(f.s, 60));
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 12.7), Portion_Y(f.s, 70));
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.peak_list.size(), 3u);
+    EXPECT_EQ(f.s.st.X[1].size(), 3u);
+    EXPECT_TRUE(Box_Says(f, "Max_Points = 4, the points are not added"));
+    // No background level to give new peaks of an empty list.
+    Fixture e("mouse_add_empty");
+    With_List(e, true);
+    e.s.st.peak_list.clear();
+    Command(e, 417);
+    Press(e, Mouse_Button::Left, Portion_X(e.s, 35.2), Portion_Y(e.s, 60));
+    Press(e, Mouse_Button::Right, 0.5, 0.5);
+    Play(e);
+    EXPECT_TRUE(e.s.st.peak_list.empty());
+    EXPECT_TRUE(Box_Says(e, "the peak list is empty"));
+}
+
+TEST(Mouse, RemovedPointsMarkedThenCompacted) {
+    Fixture f("mouse_remove");
+    With_List(f, false);
+    Command(f, 418);
+    Play(f);
+    EXPECT_EQ(f.s.plot.mouse_procedure, "remove_peaks_proc");
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 30), 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.X[1][1], -2.0e20f);
+    EXPECT_EQ(f.s.plot.mouse.nb_edited_points, 1);
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 30), 0.5);  // already removed: nothing more
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.X[1], (std::vector<float>{20, 40}));
+    EXPECT_EQ(f.s.plot.mouse.select_point_X, (std::vector<float>{20, 40}));
+    EXPECT_EQ(f.s.plot.mouse.select_point_Y, (std::vector<float>{10, 30}));
+    // All removed: the list pattern goes and the four items are greyed.
+    Command(f, 418);
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 20), 0.5);
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 40), 0.5);
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.nb_patterns, 1);
+    EXPECT_TRUE(f.s.plot.mouse.select_point_X.empty());
+    EXPECT_FALSE(f.kit.Menu_Enabled(417));
+}
+
 }  // namespace
 }  // namespace Spectrel

@@ -16,6 +16,12 @@ void display_liste_reflexions(Session& s);
 // reflection (towards smaller d in d space), its line shown.
 void affichage_reflexion_suivante(Session& s);
 void affichage_reflexion_precedente(Session& s);
+// The point lists in their windows (n entries): background points,
+// peaks, selected points.
+void write_background_window(Session& s, int n);
+void write_peaks_window(Session& s, int n);
+void write_selected_points_window(Session& s, int n);
+
 // The lines of a file appended to a window's text pane.
 void Show_File(Session& s, LTCX_UI::Window_Id w, const std::filesystem::path& path);
 
