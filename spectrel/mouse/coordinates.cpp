@@ -71,13 +71,18 @@ bool Outside(const Plot_State& g, double X, double Y) {
     return X <= g.x_origin || X >= g.x_end || Y <= g.y_origin || Y >= g.y_end;
 }
 
-// Status items (from 1) of the read-out in the layout shown.
+// Status items (from 1) of the read-out in the layout shown: 2 and 3 of
+// three, 5 and 6 of six. Only the two texts change, so only they go to the
+// kit (the layout stays as it is).
 void Put_Status(Session& s, const std::string& x, const std::string& y) {
     const bool three = s.menus.nb_status_fields == 3;
     auto& f = s.menus.status_fields;
     if (f.size() < 6) f.resize(6);
-    f[three ? 1 : 4].text = x;
-    f[three ? 2 : 5].text = y;
+    const int ix = three ? 2 : 5, iy = three ? 3 : 6;
+    f[std::size_t(ix - 1)].text = x;
+    f[std::size_t(iy - 1)].text = y;
+    s.kit.Set_Status_Text(ix, x);
+    s.kit.Set_Status_Text(iy, y);
 }
 
 }  // namespace
@@ -110,7 +115,6 @@ void affichage_coordonnees(Session& s, double px, double py) {
     const bool three = s.menus.nb_status_fields == 3;
     // On the Y.Q2 scale the Y field keeps what it showed.
     Put_Status(s, r.x, r.y.empty() ? s.menus.status_fields[three ? 2 : 5].text : r.y);
-    set_status_bar(s);
 }
 
 void affichage_coordonnees_point(Session& s, double px, double py) {
@@ -129,8 +133,10 @@ void affichage_coordonnees_point(Session& s, double px, double py) {
     LTCX_UI::Kit& k = s.kit;
     const double x0 = g.x_left_frame + 0.025, y0 = g.y_top_frame + 0.025;
     const std::string yshown = st.y_scale == Y_Scale::Linear ? yt : Trimmed(yt);
-    const double w = std::max(k.Text_Extent(Trimmed(xt)).x, k.Text_Extent(yshown).x);
-    const double h = k.Text_Extent(yshown).y;
+    // The ground spans the 48 places of the texts (measured on one glyph:
+    // shaping whole texts on every move costs more than the drawing).
+    const LTCX_UI::Point glyph = k.Text_Extent("0");
+    const double w = 48 * glyph.x, h = glyph.y;
     k.Set_Colour(st.plot_background);
     k.Set_Fill(LTCX_UI::Fill_Mode::Solid);
     k.Rectangle(x0, y0 + 0.02 + h, x0 + w, y0);
@@ -214,11 +220,13 @@ void locked_cursor_routine(Session& s, double px, double py) {
     }
     const Pattern_Features h = std::size_t(n + 1) <= st.pattern.size() ? st.pattern[std::size_t(n)] : own;
     Begin_Transient(s);
-    for (int k = 0; k < m.nb_highlighted; ++k) {
-        const double x = To_X(g, m.x_highlighted[std::size_t(k)]), y = Clamp_Y(g, To_Y(g, m.y_highlighted[std::size_t(k)]));
-        Transient_Marker(s, x, y, h.marker, h.size, LTCX_UI::RGB_Number(st.plot_background));
-        Transient_Marker(s, x, y, own.marker, own.size, own.color);
-    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < m.nb_highlighted; ++k) {
+            const double x = To_X(g, m.x_highlighted[std::size_t(k)]),
+                         y = Clamp_Y(g, To_Y(g, m.y_highlighted[std::size_t(k)]));
+            if (pass == 0) Transient_Marker(s, x, y, h.marker, h.size, LTCX_UI::RGB_Number(st.plot_background));
+            else Transient_Marker(s, x, y, own.marker, own.size, own.color);
+        }
     const double x = To_X(g, hx), y = Clamp_Y(g, To_Y(g, hy));
     Transient_Marker(s, x, y, h.marker, h.size, h.color);
     End_Transient(s);

@@ -104,15 +104,16 @@ int affichage_hkl(Session& s, std::string_view action, double px, double py) {
         const long ground = LTCX_UI::RGB_Number(st.plot_background);
         const long again =
             st.colored_tics && !m.phase_highlighted.empty() ? Phase_Colour(st, m.phase_highlighted[0]) : tick.color;
-        for (int k = 0; k < m.nb_highlighted; ++k) {
-            const float x = m.x_highlighted[std::size_t(k)], y = m.y_highlighted[std::size_t(k)];
-            if (!st.excluded.empty() && std::any_of(st.excluded.begin(), st.excluded.end(), [x](const auto& e) {
-                    return e.first <= x && x <= e.second;
-                }))
-                continue;
-            Transient_Marker(s, To_X(g, x), Clamp_Y(g, To_Y(g, y)), tick.marker, tick.size, ground);
-            Transient_Marker(s, To_X(g, x), Clamp_Y(g, To_Y(g, y)), tick.marker, tick.size, again);
-        }
+        // All painted over first, then all drawn again: two batches for the kit.
+        for (const long colour : {ground, again})
+            for (int k = 0; k < m.nb_highlighted; ++k) {
+                const float x = m.x_highlighted[std::size_t(k)], y = m.y_highlighted[std::size_t(k)];
+                if (!st.excluded.empty() && std::any_of(st.excluded.begin(), st.excluded.end(), [x](const auto& e) {
+                        return e.first <= x && x <= e.second;
+                    }))
+                    continue;
+                Transient_Marker(s, To_X(g, x), Clamp_Y(g, To_Y(g, y)), tick.marker, tick.size, colour);
+            }
     }
     const long pen = st.colored_tics ? Phase_Colour(st, phases[0]) : pick.color;
     for (int k = 0; k < count; ++k)
