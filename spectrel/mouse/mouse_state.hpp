@@ -52,6 +52,10 @@ struct Mouse_State {
     // The windows of the point lists (the peaks and the selected points
     // share one).
     LTCX_UI::Window_Id background_window = LTCX_UI::No_Window, peaks_window = LTCX_UI::No_Window;
+    // The file information window (its title stays for an unknown X space)
+    // and the file-name list.
+    LTCX_UI::Window_Id file_infos_window = LTCX_UI::No_Window, file_names_window = LTCX_UI::No_Window;
+    std::string file_infos_title;
     // The points the add and remove tools collected so far.
     int nb_edited_points = 0;
     // The items of the pick menu.

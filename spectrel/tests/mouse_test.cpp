@@ -480,5 +480,26 @@ TEST(Mouse, RemovedPointsMarkedThenCompacted) {
     EXPECT_FALSE(f.kit.Menu_Enabled(417));
 }
 
+TEST(Mouse, FileInformationAndFileNames) {
+    Fixture f("mouse_infos");
+    One_Pattern(f, {10, 20, 30}, {1, 2, 3});
+    f.s.st.data_file.resize(1);
+    f.s.st.data_file[0].file_name = "/data/a_long_file_name_20.dat";
+    f.s.st.X_space = 3;
+    display_file_infos(f.s);
+    const std::string text = f.kit.Pane_Text(f.s.plot.mouse.file_infos_window);
+    // The name cut at 12, four ranges and the intensity sum of plain data.
+    EXPECT_NE(text.find("   1  a_long_file_"), std::string::npos) << text;
+    EXPECT_NE(text.find("30.00000          6.00000"), std::string::npos) << text;
+    EXPECT_EQ(f.s.plot.mouse.file_infos_title, "Constant wavelength data: plot in d(A) space");
+    f.s.st.file_names_window = true;
+    write_filenames_in_a_window(f.s);
+    EXPECT_NE(f.kit.Pane_Text(f.s.plot.mouse.file_names_window).find("     1. /data/a_long_file_name_20.dat"),
+              std::string::npos);
+    f.s.st.file_names_window = false;
+    write_filenames_in_a_window(f.s);
+    EXPECT_EQ(f.s.plot.mouse.file_names_window, LTCX_UI::No_Window);
+}
+
 }  // namespace
 }  // namespace Spectrel

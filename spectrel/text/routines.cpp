@@ -21,7 +21,9 @@ void Install_Text_Routines(Session& s) {
     for (const auto& [name, f] : {std::pair<const char*, Plain>{"liste_hkl", liste_hkl},
                                   {"display_liste_reflexions", display_liste_reflexions},
                                   {"affichage_reflexion_suivante", affichage_reflexion_suivante},
-                                  {"affichage_reflexion_precedente", affichage_reflexion_precedente}})
+                                  {"affichage_reflexion_precedente", affichage_reflexion_precedente},
+                                  {"display_file_infos", display_file_infos},
+                                  {"write_filenames_in_a_window", write_filenames_in_a_window}})
         s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
 }
 

@@ -22,6 +22,11 @@ void write_background_window(Session& s, int n);
 void write_peaks_window(Session& s, int n);
 void write_selected_points_window(Session& s, int n);
 
+// The information window of the loaded patterns and the file-name list
+// (shown while its switch is on).
+void display_file_infos(Session& s);
+void write_filenames_in_a_window(Session& s);
+
 // The lines of a file appended to a window's text pane.
 void Show_File(Session& s, LTCX_UI::Window_Id w, const std::filesystem::path& path);
 
