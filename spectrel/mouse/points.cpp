@@ -7,6 +7,7 @@
 #include "math/fixed_format.hpp"
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/draw_common.hpp"
+#include "spectrel/text/text.hpp"
 
 namespace Spectrel {
 
@@ -39,20 +40,6 @@ void Fit_Slot(Spectrel_Params& st, int p) {
     if (st.data_file.size() < n) st.data_file.resize(n);
     if (st.wavelength.size() < n) st.wavelength.resize(n, 0.0);
     st.X_Of(p), st.Y_Of(p);
-}
-
-LTCX_UI::Window_Id List_Window(Session& s, const char* title, double y) {
-    const LTCX_UI::Pixel_Size screen = s.kit.Screen_Size();
-    const LTCX_UI::Child_Window_Spec spec{title, int(0.25 * screen.width), int(0.3 * screen.height),
-                                          int(0.75 * screen.width), int(y * screen.height)};
-    const LTCX_UI::Window_Id w = s.kit.Open_Child_Window(spec);
-    s.kit.Open_Text_Pane(w);
-    return w;
-}
-
-void Close(Session& s, LTCX_UI::Window_Id& w) {
-    if (w != LTCX_UI::No_Window) s.kit.Close_Child_Window(w);
-    w = LTCX_UI::No_Window;
 }
 
 void Enable_Point_Items(Session& s) {
@@ -90,11 +77,12 @@ void Add_Point(Session& s, Tool tool) {
     // The kept drawing is drawn again with the new point in it.
     s.kit.Redraw_Window(LTCX_UI::Main_Window);
     LTCX_UI::Window_Id& w = background ? m.background_points_window : m.selected_points_window;
-    if (n == 1) Close(s, w);
+    if (n == 1) Close_Text_Window(s, w);
     const std::string line = background ? " " + Fmt_I(n, 6) + "  " + Fmt_F(c.X, 12, 5) + "  " + Fmt_F(c.Y, 12, 5)
                                         : "  " + Fmt_F(c.X, 12, 5) + "  " + Fmt_F(c.Y, 12, 5);
     if (w == LTCX_UI::No_Window)
-        w = List_Window(s, background ? "Selected background points" : "Selected points:", background ? 0 : 0.02);
+        w = Text_Window(s, background ? "Selected background points" : "Selected points:", 0.75, background ? 0 : 0.02,
+                        0.25, 0.3);
     s.kit.Append_Line(w, line);
     if (st.prf_file_loaded && !st.wavelength.empty()) st.wavelength[std::size_t(p - 1)] = st.wavelength[0];
 }

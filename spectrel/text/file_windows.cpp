@@ -15,14 +15,6 @@ using LTCX_Format::Fmt_I;
 
 namespace {
 
-LTCX_UI::Window_Id Text_Window(Session& s, const std::string& title, double x, double y, double w, double h) {
-    const LTCX_UI::Pixel_Size screen = s.kit.Screen_Size();
-    const LTCX_UI::Window_Id id = s.kit.Open_Child_Window(
-        {title, int(w * screen.width), int(h * screen.height), int(x * screen.width), int(y * screen.height)});
-    s.kit.Open_Text_Pane(id);
-    return id;
-}
-
 std::string Cut(std::string t, std::size_t n) {
     t.resize(n, ' ');
     return t;
@@ -37,7 +29,7 @@ std::string Label(const std::vector<std::string>& table, int entry) {
 void display_file_infos(Session& s) {
     Spectrel_Params& st = s.st;
     Mouse_State& m = s.plot.mouse;
-    if (m.file_infos_window != LTCX_UI::No_Window) s.kit.Close_Child_Window(m.file_infos_window);
+    Close_Text_Window(s, m.file_infos_window);
     static const char* spaces[5] = {"", "Q(A-1)", "d(A)", "sinTheta/lambda (A-1)", "1/d (A-1)"};
     const int x = st.X_space;
     if (x >= 1 && x <= 5) {
@@ -83,8 +75,7 @@ void display_file_infos(Session& s) {
 
 void write_filenames_in_a_window(Session& s) {
     Mouse_State& m = s.plot.mouse;
-    if (m.file_names_window != LTCX_UI::No_Window) s.kit.Close_Child_Window(m.file_names_window);
-    m.file_names_window = LTCX_UI::No_Window;
+    Close_Text_Window(s, m.file_names_window);
     if (!s.st.file_names_window) return;
     m.file_names_window = Text_Window(s, "Filenames", 0.01, 0.01, 0.35, 0.3);
     for (const char* l : {" ", "> List of data filenames :", " "}) s.kit.Append_Line(m.file_names_window, l);

@@ -9,24 +9,11 @@ namespace Spectrel {
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
-namespace {
-
-LTCX_UI::Window_Id List_Window(Session& s, const char* title) {
-    const LTCX_UI::Pixel_Size screen = s.kit.Screen_Size();
-    const LTCX_UI::Child_Window_Spec spec{title, int(0.4 * screen.width), int(0.3 * screen.height),
-                                          int(0.6 * screen.width), int(0.05 * screen.height)};
-    const LTCX_UI::Window_Id w = s.kit.Open_Child_Window(spec);
-    s.kit.Open_Text_Pane(w);
-    return w;
-}
-
-}  // namespace
-
 void write_background_window(Session& s, int n) {
     Mouse_State& m = s.plot.mouse;
     if (s.plot.peak_list_mode) return;
-    if (m.background_window != LTCX_UI::No_Window) s.kit.Close_Child_Window(m.background_window);
-    m.background_window = List_Window(s, "Background points:");
+    Close_Text_Window(s, m.background_window);
+    m.background_window = Text_Window(s, "Background points:", 0.6, 0.05, 0.4, 0.3);
     s.kit.Append_Line(m.background_window, " ");
     s.kit.Append_Line(m.background_window, "!         background_position   background_value");
     for (int j = 1; j <= n && std::size_t(j) <= m.background_X.size(); ++j)
@@ -38,7 +25,7 @@ void write_background_window(Session& s, int n) {
 void write_peaks_window(Session& s, int n) {
     Mouse_State& m = s.plot.mouse;
     const auto& peaks = s.st.peak_list;
-    if (m.peaks_window == LTCX_UI::No_Window) m.peaks_window = List_Window(s, "Automatic peaks search results:");
+    if (m.peaks_window == LTCX_UI::No_Window) m.peaks_window = Text_Window(s, "Automatic peaks search results:", 0.6, 0.05, 0.4, 0.3);
     s.kit.Append_Line(m.peaks_window, " ");
     s.kit.Append_Line(m.peaks_window, "! peak    peak_position   peak_intensity   background");
     for (int j = 1; j <= n && std::size_t(j) <= peaks.size(); ++j) {
@@ -51,7 +38,7 @@ void write_peaks_window(Session& s, int n) {
 void write_selected_points_window(Session& s, int n) {
     Mouse_State& m = s.plot.mouse;
     // The selected points share the peaks' window.
-    if (m.peaks_window == LTCX_UI::No_Window) m.peaks_window = List_Window(s, "Points selection:");
+    if (m.peaks_window == LTCX_UI::No_Window) m.peaks_window = Text_Window(s, "Points selection:", 0.6, 0.05, 0.4, 0.3);
     s.kit.Append_Line(m.peaks_window, " ");
     s.kit.Append_Line(m.peaks_window, "! peak    peak_position   peak_intensity");
     for (int j = 1; j <= n && std::size_t(j) <= m.select_point_X.size(); ++j)

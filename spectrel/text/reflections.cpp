@@ -27,20 +27,6 @@ std::string Right_Trimmed(std::string t) {
     return t;
 }
 
-LTCX_UI::Window_Id Text_Window(Session& s, const std::string& title, double x, double y, double w, double h) {
-    const LTCX_UI::Pixel_Size screen = s.kit.Screen_Size();
-    const LTCX_UI::Child_Window_Spec spec{title, int(w * screen.width), int(h * screen.height), int(x * screen.width),
-                                          int(y * screen.height)};
-    const LTCX_UI::Window_Id id = s.kit.Open_Child_Window(spec);
-    s.kit.Open_Text_Pane(id);
-    return id;
-}
-
-void Close(Session& s, LTCX_UI::Window_Id& w) {
-    if (w != LTCX_UI::No_Window) s.kit.Close_Child_Window(w);
-    w = LTCX_UI::No_Window;
-}
-
 // The visible reflections: outside the excluded regions and the frame's X range.
 bool Visible(const Session& s, int j, int row, bool excluded_hide = true) {
     const double x = Xs(s, row)[std::size_t(j - 1)];
@@ -121,7 +107,7 @@ void liste_hkl(Session& s) {
         Box(s, "! Error writing the " + path.string() + " file: " + out.Error(), "Spectrel message: ");
         return;
     }
-    Close(s, t.hkl_list);
+    Close_Text_Window(s, t.hkl_list);
     t.hkl_list = Text_Window(s, Space_Title(st.X_space, false), 0.4, 0.05, 0.57, 0.35);
     Show_File(s, t.hkl_list, path);
 }
@@ -178,7 +164,7 @@ void display_liste_reflexions(Session& s) {
         Box(s, refusal, "Spectrel message: ");
         return;
     }
-    Close(s, t.positions_list);
+    Close_Text_Window(s, t.positions_list);
     t.positions_list = Text_Window(s, "Reflections positions list:", 0.3, 0.05, 0.65, 0.45);
     Show_File(s, t.positions_list, path);
     Box(s, "! Position list is stored in the \"reflections_positions.lst\" file", "Spectrel message: ");

@@ -7,6 +7,19 @@
 
 namespace Spectrel {
 
+LTCX_UI::Window_Id Text_Window(Session& s, const std::string& title, double x, double y, double w, double h) {
+    const LTCX_UI::Pixel_Size screen = s.kit.Screen_Size();
+    const LTCX_UI::Window_Id id = s.kit.Open_Child_Window(
+        {title, int(w * screen.width), int(h * screen.height), int(x * screen.width), int(y * screen.height)});
+    s.kit.Open_Text_Pane(id);
+    return id;
+}
+
+void Close_Text_Window(Session& s, LTCX_UI::Window_Id& w) {
+    if (w != LTCX_UI::No_Window) s.kit.Close_Child_Window(w);
+    w = LTCX_UI::No_Window;
+}
+
 void Show_File(Session& s, LTCX_UI::Window_Id w, const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::string line;

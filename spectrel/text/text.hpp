@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "spectrel/spectrel.hpp"
 
@@ -26,6 +27,11 @@ void write_selected_points_window(Session& s, int n);
 // (shown while its switch is on).
 void display_file_infos(Session& s);
 void write_filenames_in_a_window(Session& s);
+
+// A text window at fractions of the screen (place x, y; size w, h) with
+// its pane; and a window closed when open (its handle then No_Window).
+LTCX_UI::Window_Id Text_Window(Session& s, const std::string& title, double x, double y, double w, double h);
+void Close_Text_Window(Session& s, LTCX_UI::Window_Id& w);
 
 // The lines of a file appended to a window's text pane.
 void Show_File(Session& s, LTCX_UI::Window_Id w, const std::filesystem::path& path);
