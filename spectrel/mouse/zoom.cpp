@@ -105,6 +105,27 @@ void mouse_zoom(Session& s) {
     }
 }
 
+namespace {
+
+// The rubber band of a zoom drag: an outline drawn in exclusive-or over the
+// plot, so drawing it again takes it away.
+void Band(Session& s, double x1, double y1, double x2, double y2) {
+    Begin_Transient(s);
+    s.kit.Set_Exclusive_Or(true);
+    s.kit.Set_Colour({255, 255, 255});
+    s.kit.Set_Line_Style({});
+    s.kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+    s.kit.Rectangle(std::min(x1, x2), std::max(y1, y2), std::max(x1, x2), std::min(y1, y2));
+    s.kit.Set_Exclusive_Or(false);
+}
+void Take_Band_Away(Session& s) {
+    Mouse_State& m = s.plot.mouse;
+    if (m.band_shown) Band(s, m.down_x, m.down_y, m.band_x, m.band_y);
+    m.band_shown = false;
+}
+
+}  // namespace
+
 void Dispatch_Mouse(Session& s, const LTCX_UI::Message& msg) {
     using LTCX_UI::Message_Type;
     using LTCX_UI::Mouse_Button;
@@ -121,6 +142,7 @@ void Dispatch_Mouse(Session& s, const LTCX_UI::Message& msg) {
     if (msg.type == Message_Type::Mouse_Up && msg.button == Mouse_Button::Left) {
         if (!m.left_down) return;
         m.left_down = false;
+        Take_Band_Away(s);
         // A release two pixels or more from the press ends a rectangle.
         const double w = std::max(1, g.target.width), h = std::max(1, g.target.height);
         const bool dragged = std::abs(msg.x - m.down_x) * w >= 2 || std::abs(msg.y - m.down_y) * h >= 2;
@@ -136,6 +158,11 @@ void Dispatch_Mouse(Session& s, const LTCX_UI::Message& msg) {
         e.code = Mouse_Right_Click;
     } else if (msg.type == Message_Type::Mouse_Move) {
         e.code = Mouse_Move;
+        if (m.left_down && zoom_tool) {
+            Take_Band_Away(s);
+            Band(s, m.down_x, m.down_y, msg.x, msg.y);
+            m.band_shown = true, m.band_x = msg.x, m.band_y = msg.y;
+        }
     } else {
         return;
     }

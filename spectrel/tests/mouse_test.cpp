@@ -88,6 +88,8 @@ TEST(Mouse, ZoomRectangleClickAndRightClick) {
     Move(f, 0.45, 0.55);
     f.kit.messages.push_back(Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, 0.6, 0.7));
     Play(f);
+    // The band was drawn at the move (exclusive-or) and taken away at the release.
+    EXPECT_EQ(std::count(f.kit.calls.begin(), f.kit.calls.end(), "Set_Exclusive_Or(on)"), 2);
     EXPECT_TRUE(f.s.plot.zoom_active);
     EXPECT_NEAR(f.s.st.Xmin, x1, 1e-9);
     EXPECT_NEAR(f.s.st.Xmax, x2, 1e-9);
