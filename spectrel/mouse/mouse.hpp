@@ -41,6 +41,10 @@ struct Index_Range {
 };
 Index_Range Sorted_Range(const std::vector<float>& sorted, double lo, double hi);
 
+// The points under a click of the zoom tool, listed and copied to the pick
+// pattern; their count.
+int Pick_Points(Session& s, double px, double py);
+
 // The mouse procedures, given the event in the state (plot.mouse.event).
 void mouse_zoom(Session& s);
 void mouse_background(Session& s);

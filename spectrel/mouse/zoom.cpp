@@ -94,13 +94,7 @@ void mouse_zoom(Session& s) {
             if (One_Locked_Pattern(s)) locked_cursor_routine(s, e.x, e.y);
             break;
         }
-        case Mouse_Left_Click:
-            // The reflections of a profile plot's tick row are listed.
-            if (Four_Row_Profile(s) && Shown(s, 4) && !st.single_crystal_prf) {
-                m.pick_menu.clear();
-                affichage_hkl(s, "click", e.x, e.y);
-            }
-            break;
+        case Mouse_Left_Click: Pick_Points(s, e.x, e.y); break;
         default: break;
     }
 }

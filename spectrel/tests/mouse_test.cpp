@@ -482,6 +482,25 @@ TEST(Mouse, RemovedPointsMarkedThenCompacted) {
     EXPECT_FALSE(f.kit.Menu_Enabled(417));
 }
 
+TEST(Mouse, SingleCrystalPicks) {
+    Fixture f("mouse_sx");
+    One_Pattern(f, {10, 20, 20, 60}, {10, 20, 50, 60});
+    f.s.st.single_crystal_prf = true;
+    f.s.plot.plot_f2obs_f2calc = true;
+    f.s.st.H_ref.assign(4, Reflection{});
+    f.s.st.H_ref[1].hkl_label = "(  1  1  0)";
+    dessin(f.s);
+    // F2obs against F2calc: X and Y tested.
+    EXPECT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 20)), 1);
+    ASSERT_EQ(f.s.plot.mouse.pick_menu.size(), 1u);
+    EXPECT_EQ(f.s.plot.mouse.pick_menu[0].substr(0, 47), "      2      20.0000      20.0000   (  1  1  0)");
+    EXPECT_EQ(f.s.st.data_file[1].file_name, "selected_(hkl)");
+    // The other single-crystal plots test X only.
+    f.s.plot.plot_f2obs_f2calc = false;
+    EXPECT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 20)), 2);
+    EXPECT_EQ(Pick_Points(f.s, Portion_X(f.s, 40), Portion_Y(f.s, 20)), 0);
+}
+
 TEST(Mouse, FileInformationAndFileNames) {
     Fixture f("mouse_infos");
     One_Pattern(f, {10, 20, 30}, {1, 2, 3});
