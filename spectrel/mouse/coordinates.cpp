@@ -141,9 +141,10 @@ void affichage_coordonnees_point(Session& s, double px, double py) {
     k.Set_Fill(LTCX_UI::Fill_Mode::Solid);
     k.Rectangle(x0, y0 + 0.02 + h, x0 + w, y0);
     k.Set_Fill(LTCX_UI::Fill_Mode::Outline);
-    const long ink = LTCX_UI::RGB_Number(st.text_colours[1]);
-    Write_Text(s, x0, y0, Trimmed(xt), ink);
-    Write_Text(s, x0, y0 + 0.02, yshown, ink);
+    // Placed by their top edge as the plot texts are (one glyph's height).
+    k.Set_Colour(st.text_colours[1]);
+    k.Text(x0, y0 + h, Trimmed(xt));
+    k.Text(x0, y0 + 0.02 + h, yshown);
 }
 
 namespace {
