@@ -11,6 +11,7 @@
 
 #include "math/files.hpp"
 #include "spectrel/spectrel.hpp"
+#include "spectrel/mouse/mouse.hpp"
 #include "ui/window_place.hpp"
 
 namespace Spectrel {
@@ -454,6 +455,9 @@ void message_loop(Session& s) {
         const LTCX_UI::Message m = s.kit.Wait_Message();
         if (m.type == LTCX_UI::Message_Type::Menu_Command) {
             rw_control(s, m.command);
+        } else if (m.type == LTCX_UI::Message_Type::Mouse_Down || m.type == LTCX_UI::Message_Type::Mouse_Up ||
+                   m.type == LTCX_UI::Message_Type::Mouse_Move) {
+            Dispatch_Mouse(s, m);
         } else if (m.type == LTCX_UI::Message_Type::Close_Request) {
             if (m.window != LTCX_UI::Main_Window) {
                 // The log window comes back with the next line written.

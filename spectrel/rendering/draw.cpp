@@ -110,13 +110,17 @@ void init_grad(Session& s) {
 Mouse_Choice Mouse_Procedure_For(const Session& s) {
     using LTCX_UI::Cursor_Shape;
     const Plot_State& g = s.plot;
-    if (g.background_mode) return {"mouse_background", Cursor_Shape::Cross, false};
-    if (g.select_points_mode) return {"selected_points_proc", Cursor_Shape::Cross, false};
-    if (g.integration_mode) return {"integration_proc", Cursor_Shape::Cross, false};
+    // The shell's commands enter a mode by its number (point_mode 1 to 4,
+    // mouse_mode 5 integration); the tools keep their own flag once running.
+    // The mode tools show the read-out too, so they get pointer movement.
+    const int point = s.st.point_mode, mouse = s.st.mouse_mode;
+    if (g.background_mode || point == 1) return {"mouse_background", Cursor_Shape::Cross, true};
+    if (g.select_points_mode || point == 2) return {"selected_points_proc", Cursor_Shape::Cross, true};
+    if (g.integration_mode || mouse == 5) return {"integration_proc", Cursor_Shape::Cross, true};
     if (s.st.fit_mode)
-        return {s.st.cw_data || s.st.sxtal_data ? "cwl_quenta_proc" : "tof_quenta_proc", Cursor_Shape::Cross, false};
-    if (g.add_peaks_mode) return {"add_peaks_proc", Cursor_Shape::Cross, false};
-    if (g.remove_peaks_mode) return {"remove_peaks_proc", Cursor_Shape::Cross, false};
+        return {s.st.cw_data || s.st.sxtal_data ? "cwl_quenta_proc" : "tof_quenta_proc", Cursor_Shape::Cross, true};
+    if (g.add_peaks_mode || point == 3) return {"add_peaks_proc", Cursor_Shape::Cross, true};
+    if (g.remove_peaks_mode || point == 4) return {"remove_peaks_proc", Cursor_Shape::Cross, true};
     return {"mouse_zoom", Cursor_Shape::Arrow, true};
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "spectrel/mouse/mouse_state.hpp"
 #include "ui/plot_graphics.hpp"
 #include "ui/ui.hpp"
 
@@ -131,6 +132,8 @@ struct Plot_State {
     // area), forgotten by the next redraw.
     LTCX_UI::Polygon_Batch kept_polygons;
     Draw_Scratch scratch;
+    // What the mouse tools keep between events.
+    Mouse_State mouse;
 };
 
 }  // namespace Spectrel

@@ -1,5 +1,7 @@
 // The drawing routines in the table of routines by name.
+#include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/rendering.hpp"
+#include "spectrel/text/text.hpp"
 
 namespace Spectrel {
 
@@ -18,6 +20,8 @@ void Install_Rendering_Routines(Session& s) {
                                   {"sqrt_y_scale", sqrt_y_scale}, {"log_y_scale", log_y_scale},
                                   {"y_q2_scale", y_q2_scale}, {"plot_3d_options", plot_3d_options}})
         s.routines[name] = [f](Session& ss, std::string_view arg) { f(ss, arg); };
+    Install_Mouse_Routines(s);
+    Install_Text_Routines(s);
 }
 
 }  // namespace Spectrel

@@ -1,0 +1,526 @@
+// The mouse tools on the recording kit, driven by scripted mouse messages
+// in window portions: the zoom rectangle against the transform inverted by
+// hand, the read-out, the locked cursor, the reflection highlight drawn
+// over the plot only, the reload of a rewritten profile file, the point
+// tools entered by their commands, and the reflection lists.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "spectrel/io/io.hpp"
+#include "spectrel/mouse/mouse.hpp"
+#include "spectrel/rendering/rendering.hpp"
+#include "spectrel/tests/fixture.hpp"
+#include "spectrel/tests/prf_text.hpp"
+#include "spectrel/text/text.hpp"
+
+namespace Spectrel {
+namespace {
+
+using LTCX_UI::Message;
+using LTCX_UI::Message_Type;
+using LTCX_UI::Mouse_Button;
+using Testing::Fixture;
+
+void One_Pattern(Fixture& f, const std::vector<float>& x, const std::vector<float>& y) {
+    Spectrel_Params& st = f.s.st;
+    st.nb_patterns = st.nb_plotted = 1;
+    st.current_pattern = 1;
+    st.trace_pattern.assign(16, false);
+    st.pattern.assign(16, Pattern_Features{});
+    Set_Slot(f.s, 1, x, y);
+    st.trace_pattern[0] = true;
+    st.pattern[0] = {0, 1, 2.0f, 1, 1};
+    st.file_read_ok = true;
+    f.kit.Open_Main_Window({"Spectrel", 0.7, true, {}, 1600, 1000});
+    dessin(f.s);
+}
+
+Message Mouse(Message_Type type, Mouse_Button b, double x, double y) {
+    Message m;
+    m.type = type, m.button = b, m.x = x, m.y = y;
+    return m;
+}
+void Press(Fixture& f, Mouse_Button b, double x, double y) {
+    f.kit.messages.push_back(Mouse(Message_Type::Mouse_Down, b, x, y));
+    f.kit.messages.push_back(Mouse(Message_Type::Mouse_Up, b, x, y));
+}
+void Move(Fixture& f, double x, double y) { f.kit.messages.push_back(Mouse(Message_Type::Mouse_Move, Mouse_Button::None, x, y)); }
+void Command(Fixture& f, int id) {
+    Message m;
+    m.type = Message_Type::Menu_Command, m.command = id;
+    f.kit.messages.push_back(m);
+}
+// The script played through the program's own message loop.
+void Play(Fixture& f) {
+    f.s.quit = false;
+    message_loop(f.s);
+}
+
+double Portion_X(const Session& s, double X) { return *get_coord_pixel(s, "X", X); }
+double Portion_Y(const Session& s, double Y) { return *get_coord_pixel(s, "Y", Y); }
+
+TEST(Mouse, ConversionsBothWays) {
+    Fixture f("mouse_conv");
+    One_Pattern(f, {10, 60, 120}, {0, 50, 100});
+    const Plot_State& g = f.s.plot;
+    EXPECT_DOUBLE_EQ(*get_coord_pixel(f.s, "X", g.x_origin), g.x_left_frame);
+    EXPECT_DOUBLE_EQ(*get_coord_pixel(f.s, "Y", g.y_end + 1000), g.y_top_frame);  // clamped to the frame
+    EXPECT_DOUBLE_EQ(*get_coord_pixel(f.s, "Y", g.y_origin - 1000), g.y_bottom_frame);
+    EXPECT_NEAR(*get_position_curseur(f.s, "X", Portion_X(f.s, 47.5)), 47.5, 1e-9);
+    EXPECT_NEAR(*get_position_curseur(f.s, "Yes", Portion_Y(f.s, 33)), 33, 1e-9);  // first character only
+    EXPECT_FALSE(get_coord_pixel(f.s, "XX", 1));
+    EXPECT_FALSE(get_position_curseur(f.s, "Z", 0.5));
+}
+
+TEST(Mouse, ZoomRectangleClickAndRightClick) {
+    Fixture f("mouse_zoom");
+    One_Pattern(f, {10, 60, 120}, {0, 50, 100});
+    const Plot_State g = f.s.plot;
+    // The window the corners stand for, by the transform inverted by hand.
+    const double x1 = g.x_origin + (0.3 - g.x_left_frame) / g.x_scale, x2 = g.x_origin + (0.6 - g.x_left_frame) / g.x_scale;
+    const double y_low = g.y_origin + (g.y_bottom_frame - 0.7) / g.y_scale,
+                 y_high = g.y_origin + (g.y_bottom_frame - 0.4) / g.y_scale;
+    f.kit.messages.push_back(Mouse(Message_Type::Mouse_Down, Mouse_Button::Left, 0.3, 0.4));
+    Move(f, 0.45, 0.55);
+    f.kit.messages.push_back(Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, 0.6, 0.7));
+    Play(f);
+    // The band was drawn at the move (exclusive-or) and taken away at the release.
+    EXPECT_EQ(std::count(f.kit.calls.begin(), f.kit.calls.end(), "Set_Exclusive_Or(on)"), 2);
+    EXPECT_TRUE(f.s.plot.zoom_active);
+    EXPECT_NEAR(f.s.st.Xmin, x1, 1e-9);
+    EXPECT_NEAR(f.s.st.Xmax, x2, 1e-9);
+    EXPECT_NEAR(f.s.st.Ymin, y_low, 1e-9);
+    EXPECT_NEAR(f.s.st.Ymax, y_high, 1e-9);
+    // The same rectangle dragged the other way round.
+    Fixture b("mouse_zoom_back");
+    One_Pattern(b, {10, 60, 120}, {0, 50, 100});
+    b.kit.messages.push_back(Mouse(Message_Type::Mouse_Down, Mouse_Button::Left, 0.6, 0.7));
+    b.kit.messages.push_back(Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, 0.3, 0.4));
+    Play(b);
+    EXPECT_NEAR(b.s.st.Xmin, x1, 1e-9);
+    EXPECT_NEAR(b.s.st.Ymax, y_high, 1e-9);
+    // A click without a move leaves the window.
+    const double before[4] = {f.s.st.Xmin, f.s.st.Xmax, f.s.st.Ymin, f.s.st.Ymax};
+    Press(f, Mouse_Button::Left, 0.5, 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.Xmin, before[0]);
+    EXPECT_EQ(f.s.st.Xmax, before[1]);
+    EXPECT_EQ(f.s.st.Ymin, before[2]);
+    EXPECT_EQ(f.s.st.Ymax, before[3]);
+    // The right click gives the whole data back.
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    EXPECT_FALSE(f.s.plot.zoom_active);
+    EXPECT_EQ(f.s.plot.x_origin, g.x_origin);
+    EXPECT_EQ(f.s.plot.x_end, g.x_end);
+    EXPECT_EQ(f.s.plot.y_end, g.y_end);
+}
+
+TEST(Mouse, ReadOutTexts) {
+    Fixture f("mouse_read");
+    One_Pattern(f, {0, 60, 120}, {0, 50, 100});
+    Spectrel_Params& st = f.s.st;
+    st.cw_data = true, st.wavelength_from_file = true, st.X_space = 1;
+    st.wavelength.assign(4, 1.5406);
+    // d = 1.5406 / (2 sin 15 deg) = 2.976211.
+    const double py = Portion_Y(f.s, 40);
+    Read_Out r = Coordinates_Text(f.s, Portion_X(f.s, 30), py);
+    EXPECT_NE(r.x.find("2Th =     30.00000 (\u00B0)  [d=   2.97621 A (wl =    1.54060 A)]"), std::string::npos) << r.x;
+    EXPECT_EQ(r.y.substr(0, 16), "Y =   40.000    ");
+    EXPECT_EQ(r.x.size(), 64u);
+    r = Coordinates_Text(f.s, Portion_X(f.s, 0.05), py);
+    EXPECT_NE(r.x.find("[d=  99.00000 A"), std::string::npos) << r.x;
+    // On the frame edge and outside: the bare labels.
+    r = Coordinates_Text(f.s, f.s.plot.x_left_frame, py);
+    EXPECT_EQ(r.x, std::string("X = ") + std::string(60, ' '));
+    st.wavelength_from_file = false;
+    EXPECT_EQ(Coordinates_Text(f.s, Portion_X(f.s, 30), py).x.substr(0, 16), "X =     30.00000");
+    // The intensity of the log and square-root scales.
+    st.y_scale = Y_Scale::Log;
+    EXPECT_NE(Coordinates_Text(f.s, Portion_X(f.s, 30), Portion_Y(f.s, 2)).y.find("/ I =   7.3891    "), std::string::npos);
+    st.y_scale = Y_Scale::Sqrt;
+    EXPECT_NE(Coordinates_Text(f.s, Portion_X(f.s, 30), Portion_Y(f.s, 30)).y.find("/ I =   900.00    "), std::string::npos);
+    // The six-field status bar takes the texts in its fields 5 and 6.
+    st.y_scale = Y_Scale::Linear;
+    affichage_coordonnees(f.s, Portion_X(f.s, 30), py);
+    EXPECT_EQ(f.s.menus.status_fields[4].text.substr(0, 16), "X =     30.00000");
+    EXPECT_EQ(f.s.menus.status_fields[5].text.substr(0, 12), "Y =   40.000");
+}
+
+TEST(Mouse, LockedCursorFollowsThePattern) {
+    Fixture f("mouse_locked");
+    std::vector<float> x, y;
+    for (int i = 0; i < 200; ++i) x.push_back(10 + 0.5f * float(i)), y.push_back(float(i));
+    One_Pattern(f, x, y);
+    f.s.st.locked_cursor = true;
+    Move(f, Portion_X(f.s, 30.01), 0.5);
+    Play(f);
+    const Mouse_State& m = f.s.plot.mouse;
+    ASSERT_EQ(m.nb_highlighted, 1);
+    EXPECT_EQ(m.x_highlighted[0], 30.0f);
+    EXPECT_EQ(m.y_highlighted[0], 40.0f);
+    EXPECT_EQ(f.s.menus.status_fields[4].text.substr(0, 14), "X = 30.00000  ");
+    Move(f, Portion_X(f.s, 50.49), 0.5);
+    Play(f);
+    EXPECT_EQ(m.x_highlighted[0], 50.5f);
+    // Far from every point: the last mark stays.
+    Move(f, Portion_X(f.s, 50.75), 0.5);
+    Play(f);
+    EXPECT_EQ(m.x_highlighted[0], 50.5f);
+}
+
+// A profile plot with four rows: observed, calculated, difference and ticks.
+void Profile(Fixture& f, const std::vector<float>& ticks) {
+    Spectrel_Params& st = f.s.st;
+    std::vector<float> x, y;
+    for (int i = 0; i < 400; ++i) x.push_back(10 + 0.05f * float(i)), y.push_back(100 + float(i % 37));
+    st.nb_patterns = st.nb_plotted = 4;
+    st.trace_pattern.assign(16, true);
+    st.pattern.assign(16, Pattern_Features{});
+    st.PRF_pattern.assign(16, Pattern_Features{0, 1, 2.0f, 0, 1});
+    for (int p = 1; p <= 3; ++p) Set_Slot(f.s, p, x, y);
+    Set_Slot(f.s, 4, ticks, std::vector<float>(ticks.size(), 50.0f));
+    st.H_ref.assign(ticks.size(), Reflection{});
+    for (std::size_t j = 0; j < ticks.size(); ++j) {
+        st.H_ref[j].hkl_label = "(  1  0  " + std::to_string(j) + ")";
+        st.H_ref[j].phase = j % 2 ? 2 : 1;
+        st.H_ref[j].wave_index = 1;
+        st.H_ref[j].lambda = 1.5406f;
+    }
+    st.prf_file_loaded = st.profile_loaded = true;
+    st.format_number = 101;
+    st.cw_data = true;
+    st.wavelength.assign(8, 1.5406);
+    st.file_read_ok = true;
+    f.kit.Open_Main_Window({"Spectrel", 0.7, true, {}, 1600, 1000});
+    dessin(f.s);
+}
+
+TEST(Mouse, HighlightDrawnOverThePlotOnly) {
+    Fixture f("mouse_hkl");
+    Profile(f, {12, 15, 15, 18});
+    const Plot_State& g = f.s.plot;
+    const double tick_y = Portion_Y(f.s, 50);
+    // Within one tolerance of 15 (bounds included): both reflections there.
+    EXPECT_EQ(affichage_hkl(f.s, "move", Portion_X(f.s, 15) + 0.999 * g.mouse_tolerance_x, tick_y), 2);
+    EXPECT_EQ(g.mouse.nb_highlighted, 2);
+    EXPECT_EQ(affichage_hkl(f.s, "move", Portion_X(f.s, 15) + 1.01 * g.mouse_tolerance_x, tick_y), 0);
+    EXPECT_EQ(g.mouse.nb_highlighted, 2);  // the last marks stay
+    EXPECT_EQ(affichage_hkl(f.s, "move", Portion_X(f.s, 15), tick_y + 2 * g.mouse_tolerance_y), 0);
+    // Beyond the observed range a tick counts only when ticks may lie there.
+    Set_Slot(f.s, 4, {12, 15, 15, 40}, std::vector<float>(4, 50.0f));
+    EXPECT_EQ(affichage_hkl(f.s, "move", Portion_X(f.s, 40), tick_y), 0);
+    f.s.st.tics_out_of_range = true;
+    EXPECT_EQ(affichage_hkl(f.s, "move", Portion_X(f.s, 40), tick_y), 1);
+    f.s.st.tics_out_of_range = false;
+    Set_Slot(f.s, 4, {12, 15, 15, 18}, std::vector<float>(4, 50.0f));
+    // The marks go to the window outside its kept drawing: a repaint is
+    // the same drawing as a plain redraw.
+    f.kit.calls.clear();
+    f.s.kit.Redraw_Window(LTCX_UI::Main_Window);
+    const std::vector<std::string> plain = f.kit.calls;
+    Move(f, Portion_X(f.s, 18), tick_y);
+    Play(f);
+    EXPECT_EQ(g.mouse.nb_highlighted, 1);
+    EXPECT_EQ(g.mouse.x_highlighted[0], 18.0f);
+    Message expose;
+    expose.type = Message_Type::Expose;
+    f.kit.messages.push_back(expose);
+    f.kit.calls.clear();
+    Play(f);
+    std::vector<std::string> repaint;
+    bool in = false;
+    for (const std::string& c : f.kit.calls) {
+        if (c.rfind("Redraw_Window", 0) == 0) in = true;
+        if (in && c.rfind("Wait_Message", 0) == 0) break;
+        if (in) repaint.push_back(c);
+    }
+    EXPECT_EQ(repaint, plain);
+    // A click lists the reflections under the cursor, in index order.
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 15), tick_y);
+    Play(f);
+    ASSERT_EQ(g.mouse.pick_menu.size(), 2u);
+    EXPECT_EQ(g.mouse.pick_menu[0].substr(0, 36), "      2      15.0000   (  1  0  1)  ");
+    EXPECT_NE(g.mouse.pick_menu[1].find("(  1  0  2)  1"), std::string::npos) << g.mouse.pick_menu[1];
+    EXPECT_NE(f.kit.Pane_Text(g.mouse.info_window).find("(  1  0  1)  2"), std::string::npos);
+}
+
+TEST(Mouse, RewrittenProfileReloadsAndAHalfWrittenOneKeepsThePlot) {
+    Fixture f("mouse_reload");
+    Testing::Prf_Text p;
+    const std::string path = f.Write("a.prf", p.Text());
+    f.s.st.file_name = path;
+    f.s.st.format_number = 101;
+    f.kit.Open_Main_Window({"Spectrel", 0.7, true, {}, 1600, 1000});
+    lecture_rietveld_file(f.s);
+    ASSERT_TRUE(f.s.st.read_ok);
+    dessin(f.s);
+    ASSERT_EQ(f.s.st.nb_patterns, 4);
+    const double mid = 0.5 * (f.s.plot.x_left_frame + f.s.plot.x_right_frame);
+    Move(f, mid, 0.5);  // the first move reads the file once and keeps its time
+    Play(f);
+    EXPECT_EQ(f.s.st.nb_patterns, 4);
+    const auto stamp = [&](int seconds) {
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
+    };
+    // Rewritten by the refinement program: new values at the next move.
+    Testing::Prf_Text q = p;
+    q.glb1 = 0.5;
+    f.Write("a.prf", q.Text());
+    stamp(10);
+    const float before = f.s.st.X[0][0];
+    Move(f, mid, 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.nb_patterns, 4);
+    EXPECT_NEAR(f.s.st.X[0][0], before - 0.49f, 1e-3);
+    // Caught half-written: the plot stays as it was, whole.
+    const std::vector<std::vector<float>> shown = f.s.st.X;
+    const std::string half = q.Text().substr(0, q.Text().size() / 2);
+    f.Write("a.prf", half);
+    stamp(20);
+    Move(f, mid, 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.nb_patterns, 4);
+    EXPECT_EQ(f.s.st.X, shown);
+    EXPECT_TRUE(f.s.st.file_read_ok);
+    EXPECT_TRUE(f.s.st.prf_file_loaded);
+    // Not read again until its time changes; then whole again.
+    f.Write("a.prf", p.Text());
+    stamp(30);
+    Move(f, mid, 0.5);
+    Play(f);
+    EXPECT_NEAR(f.s.st.X[0][0], before, 1e-4);
+}
+
+TEST(Mouse, IntegrationLimitsOnTheGrid) {
+    Fixture f("mouse_integration");
+    std::vector<float> x, y;
+    for (int i = 1; i <= 300; ++i) x.push_back(10.0f + 0.1f * float(i - 1)), y.push_back(float(i));
+    One_Pattern(f, x, y);
+    std::string limits;
+    f.Fake("calcul_integration", [&](Session&, std::string_view arg) { limits = std::string(arg); });
+    Command(f, 611);  // Integration
+    Play(f);
+    EXPECT_EQ(f.s.plot.mouse_procedure, "integration_proc");
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 20.15), Portion_Y(f.s, 100));
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 25.35), Portion_Y(f.s, 100));
+    Play(f);
+    EXPECT_EQ(limits, "102 155");
+    EXPECT_EQ(f.s.plot.mouse.nb_selected_points, 0);  // ready for the next pair
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.plot.mouse_procedure, "mouse_zoom");
+    EXPECT_FALSE(f.s.st.calc_curve);
+}
+
+TEST(Mouse, BackgroundAndSelectedPointsInTheNextSlot) {
+    for (const bool background : {true, false}) {
+        Fixture f(background ? "mouse_bg" : "mouse_sel");
+        One_Pattern(f, {10, 60, 120}, {0, 50, 100});
+        f.Fake("save_selected_points");
+        f.Fake("save_background_points");
+        Command(f, background ? 406 : 408);
+        Play(f);
+        EXPECT_EQ(f.s.plot.mouse_procedure, background ? "mouse_background" : "selected_points_proc");
+        Press(f, Mouse_Button::Left, Portion_X(f.s, 30), Portion_Y(f.s, 20));
+        Press(f, Mouse_Button::Left, Portion_X(f.s, 80), Portion_Y(f.s, 40));
+        Press(f, Mouse_Button::Left, 0.01, 0.5);  // outside the frame: ignored
+        Play(f);
+        EXPECT_EQ(f.s.st.nb_patterns, 2);
+        ASSERT_EQ(f.s.st.X[1].size(), 2u);
+        EXPECT_NEAR(f.s.st.X[1][1], 80, 1e-4);
+        EXPECT_EQ(f.s.st.data_file[1].file_name, background ? "background_points" : "selected_points");
+        const Mouse_State& m = f.s.plot.mouse;
+        const LTCX_UI::Window_Id w = background ? m.background_points_window : m.selected_points_window;
+        const std::string list = f.kit.Pane_Text(w);
+        EXPECT_NE(list.find(background ? "      2      80.00000      40.00000" : "      80.00000      40.00000"),
+                  std::string::npos)
+            << list;
+        Press(f, Mouse_Button::Right, 0.5, 0.5);
+        Play(f);
+        EXPECT_EQ(f.s.plot.mouse_procedure, "mouse_zoom");
+        const std::vector<float>& listed = background ? m.background_X : m.select_point_X;
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_NEAR(listed[0], 30, 1e-4);
+        EXPECT_TRUE(f.kit.Menu_Enabled(417));
+    }
+}
+
+TEST(Mouse, ReflectionListsInTheWorkingFolderAndStepping) {
+    Fixture f("mouse_lists");
+    Profile(f, {20, 21, 21, 25});
+    f.s.st.working_directory = f.dir.string();
+    liste_hkl(f.s);
+    const std::string hkl = Testing::Slurp(f.dir / "bragg.hkl");
+    EXPECT_NE(hkl.find("      1      20.0000   (  1  0  0)               1"), std::string::npos) << hkl;
+    EXPECT_EQ(std::count(hkl.begin(), hkl.end(), '\n'), 4);
+    display_liste_reflexions(f.s);
+    const std::string lst = Testing::Slurp(f.dir / "reflections_positions.lst");
+    // d = lambda / (2 sin theta), Q = 4 pi sin theta / lambda at 20 deg.
+    EXPECT_NE(lst.find("   1         20.00000          4.43598          1.41641          0.11271          0.22543"),
+              std::string::npos)
+        << lst;
+    // Stepping: one step lists both reflections at 21 (phases 2 and 1).
+    f.s.st.room_for_calc = true;
+    affichage_reflexion_suivante(f.s);
+    EXPECT_EQ(f.s.st.X[4], std::vector<float>{20});
+    affichage_reflexion_suivante(f.s);
+    EXPECT_EQ(f.s.st.X[4], std::vector<float>{21});
+    const std::string info = f.kit.Pane_Text(f.s.plot.mouse.info_window);
+    EXPECT_NE(info.find("(  1  0  1)  2"), std::string::npos) << info;
+    EXPECT_NE(info.find("(  1  0  2)  1"), std::string::npos) << info;
+    EXPECT_EQ(f.s.st.data_file[4].file_name, "selected_(hkl)");
+    affichage_reflexion_precedente(f.s);
+    EXPECT_EQ(f.s.st.X[4], std::vector<float>{20});
+    // In d space "next" goes to smaller values, "previous" to larger.
+    // (d falls along the list there).
+    f.s.st.X_space = 3;
+    Set_Slot(f.s, 4, {25, 21, 21, 20}, std::vector<float>(4, 50.0f));
+    affichage_reflexion_precedente(f.s);
+    EXPECT_EQ(f.s.st.X[4], std::vector<float>{21});
+    affichage_reflexion_suivante(f.s);
+    EXPECT_EQ(f.s.st.X[4], std::vector<float>{20});
+}
+
+// A data pattern and, in slot 2, a list of three points at 20, 30 and 40.
+void With_List(Fixture& f, bool peaks) {
+    One_Pattern(f, {10, 25, 50}, {0, 50, 100});
+    Spectrel_Params& st = f.s.st;
+    st.nb_patterns = st.nb_plotted = 2;
+    Set_Slot(f.s, 2, {20, 30, 40}, {10, 20, 30});
+    st.trace_pattern[1] = true;
+    st.peaks_shown = true, st.peaks_from_search = peaks;
+    if (peaks) st.peak_list = {{20, 10, 1}, {30, 20, 2}, {40, 30, 3}};
+    f.s.plot.mouse.select_point_X = {20, 30, 40};
+    f.s.plot.mouse.select_point_Y = {10, 20, 30};
+    dessin(f.s);
+}
+
+TEST(Mouse, AddedPeaksMergedSortedWithTheMeanBackground) {
+    Fixture f("mouse_add");
+    With_List(f, true);
+    Command(f, 417);
+    Play(f);
+    EXPECT_EQ(f.s.plot.mouse_procedure, "add_peaks_proc");
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 35.2), Portion_Y(f.s, 60));
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 12.7), Portion_Y(f.s, 70));
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    const auto& peaks = f.s.st.peak_list;
+    ASSERT_EQ(peaks.size(), 5u);
+    const float at[5] = {12.7f, 20, 30, 35.2f, 40};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(peaks[std::size_t(i)].position, at[i], 1e-3) << i;
+    EXPECT_NEAR(peaks[0].background, 2, 1e-6);  // (1 + 2 + 3) / 3
+    EXPECT_NEAR(peaks[3].background, 2, 1e-6);
+    EXPECT_NEAR(peaks[0].intensity, 70, 1e-3);
+    ASSERT_EQ(f.s.st.X[1].size(), 5u);  // the list pattern, sorted too
+    EXPECT_TRUE(std::is_sorted(f.s.st.X[1].begin(), f.s.st.X[1].end()));
+    EXPECT_NE(f.kit.Pane_Text(f.s.plot.mouse.peaks_window).find("    4      35.20000      60.00000       2.00000"),
+              std::string::npos);
+    EXPECT_EQ(f.s.plot.mouse_procedure, "mouse_zoom");
+}
+
+bool Box_Says(const Fixture& f, const std::string& text) {
+    for (const std::string& b : f.Boxes())
+        if (b.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(Mouse, AddRefusalsAreSaid) {
+    // Beyond the largest pattern: said, the list left as it was.
+    Fixture f("mouse_add_max");
+    With_List(f, true);
+    f.s.st.Max_Points = 4;
+    Command(f, 417);
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 35.2), Portion_Y(f.s, 60));
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 12.7), Portion_Y(f.s, 70));
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.peak_list.size(), 3u);
+    EXPECT_EQ(f.s.st.X[1].size(), 3u);
+    EXPECT_TRUE(Box_Says(f, "Max_Points = 4, the points are not added"));
+    // No background level to give new peaks of an empty list.
+    Fixture e("mouse_add_empty");
+    With_List(e, true);
+    e.s.st.peak_list.clear();
+    Command(e, 417);
+    Press(e, Mouse_Button::Left, Portion_X(e.s, 35.2), Portion_Y(e.s, 60));
+    Press(e, Mouse_Button::Right, 0.5, 0.5);
+    Play(e);
+    EXPECT_TRUE(e.s.st.peak_list.empty());
+    EXPECT_TRUE(Box_Says(e, "the peak list is empty"));
+}
+
+TEST(Mouse, RemovedPointsMarkedThenCompacted) {
+    Fixture f("mouse_remove");
+    With_List(f, false);
+    Command(f, 418);
+    Play(f);
+    EXPECT_EQ(f.s.plot.mouse_procedure, "remove_peaks_proc");
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 30), 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.X[1][1], -2.0e20f);
+    EXPECT_EQ(f.s.plot.mouse.nb_edited_points, 1);
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 30), 0.5);  // already removed: nothing more
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.X[1], (std::vector<float>{20, 40}));
+    EXPECT_EQ(f.s.plot.mouse.select_point_X, (std::vector<float>{20, 40}));
+    EXPECT_EQ(f.s.plot.mouse.select_point_Y, (std::vector<float>{10, 30}));
+    // All removed: the list pattern goes and the four items are greyed.
+    Command(f, 418);
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 20), 0.5);
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 40), 0.5);
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    EXPECT_EQ(f.s.st.nb_patterns, 1);
+    EXPECT_TRUE(f.s.plot.mouse.select_point_X.empty());
+    EXPECT_FALSE(f.kit.Menu_Enabled(417));
+}
+
+TEST(Mouse, SingleCrystalPicks) {
+    Fixture f("mouse_sx");
+    One_Pattern(f, {10, 20, 20, 60}, {10, 20, 50, 60});
+    f.s.st.single_crystal_prf = true;
+    f.s.plot.plot_f2obs_f2calc = true;
+    f.s.st.H_ref.assign(4, Reflection{});
+    f.s.st.H_ref[1].hkl_label = "(  1  1  0)";
+    dessin(f.s);
+    // F2obs against F2calc: X and Y tested.
+    EXPECT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 20)), 1);
+    ASSERT_EQ(f.s.plot.mouse.pick_menu.size(), 1u);
+    EXPECT_EQ(f.s.plot.mouse.pick_menu[0].substr(0, 47), "      2      20.0000      20.0000   (  1  1  0)");
+    EXPECT_EQ(f.s.st.data_file[1].file_name, "selected_(hkl)");
+    // The other single-crystal plots test X only.
+    f.s.plot.plot_f2obs_f2calc = false;
+    EXPECT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 20)), 2);
+    EXPECT_EQ(Pick_Points(f.s, Portion_X(f.s, 40), Portion_Y(f.s, 20)), 0);
+}
+
+TEST(Mouse, FileInformationAndFileNames) {
+    Fixture f("mouse_infos");
+    One_Pattern(f, {10, 20, 30}, {1, 2, 3});
+    f.s.st.data_file.resize(1);
+    f.s.st.data_file[0].file_name = "/data/a_long_file_name_20.dat";
+    f.s.st.X_space = 3;
+    display_file_infos(f.s);
+    const std::string text = f.kit.Pane_Text(f.s.plot.mouse.file_infos_window);
+    // The name cut at 12, four ranges and the intensity sum of plain data.
+    EXPECT_NE(text.find("   1  a_long_file_"), std::string::npos) << text;
+    EXPECT_NE(text.find("30.00000          6.00000"), std::string::npos) << text;
+    EXPECT_EQ(f.s.plot.mouse.file_infos_title, "Constant wavelength data: plot in d(A) space");
+    f.s.st.file_names_window = true;
+    write_filenames_in_a_window(f.s);
+    EXPECT_NE(f.kit.Pane_Text(f.s.plot.mouse.file_names_window).find("     1. /data/a_long_file_name_20.dat"),
+              std::string::npos);
+    f.s.st.file_names_window = false;
+    write_filenames_in_a_window(f.s);
+    EXPECT_EQ(f.s.plot.mouse.file_names_window, LTCX_UI::No_Window);
+}
+
+}  // namespace
+}  // namespace Spectrel
