@@ -67,7 +67,20 @@ private:
 
 inline constexpr int Den = 24;
 
+// v modulo 24 for the small values that products of operators give, read
+// from a table: the division it replaces sat on every product's path.
+struct Mod_Table {
+    static constexpr int Half = 4 * Den;
+    std::array<std::int8_t, 2 * Half> m{};
+    constexpr Mod_Table() {
+        for (int v = -Half; v < Half; ++v)
+            m[static_cast<std::size_t>(v + Half)] = static_cast<std::int8_t>((v % Den + Den) % Den);
+    }
+};
+inline constexpr Mod_Table Small_Mod{};
 inline int Mod(int v) {
+    const unsigned k = static_cast<unsigned>(v) + unsigned{Mod_Table::Half};  // wraps, never overflows
+    if (k < 2u * Mod_Table::Half) return Small_Mod.m[k];
     const int m = v % Den;
     return m < 0 ? m + Den : m;
 }
