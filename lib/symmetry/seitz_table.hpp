@@ -175,19 +175,21 @@ inline Vec3<float> To_Fraction(const Tr24& t) {
 // The smallest (lexicographically) of t + c over the centring vectors c
 // (the null vector among them): one representative per coset.
 inline Tr24 Canonical(const Tr24& t, std::span<const Tr24> centring) {
-    // Both terms reduced, a sum is reduced by one subtraction at most.
-    const Tr24 base = Mod(t);
-    Tr24 best = base;
+    // Both terms reduced, a sum is reduced by one subtraction at most; the
+    // candidates are compared as one number each (0..24^3), in the order of
+    // their components.
+    auto reduced = [](int v) { return v >= 0 && v < Den ? v : Mod(v); };
+    const Tr24 base{reduced(t[0]), reduced(t[1]), reduced(t[2])};
+    int best = (base[0] * Den + base[1]) * Den + base[2];
     for (const Tr24& c : centring) {
-        Tr24 u;
+        int u[3];
         for (int i = 0; i < 3; ++i) {
-            const int v = base[i] + (c[i] >= 0 && c[i] < Den ? c[i] : Mod(c[i]));
+            const int v = base[i] + reduced(c[i]);
             u[i] = v >= Den ? v - Den : v;
         }
-        if (u[0] < best[0] || (u[0] == best[0] && (u[1] < best[1] || (u[1] == best[1] && u[2] < best[2]))))
-            best = u;
+        best = std::min(best, (u[0] * Den + u[1]) * Den + u[2]);
     }
-    return best;
+    return {best / (Den * Den), best / Den % Den, best % Den};
 }
 
 inline bool Contains(std::span<const Op24> table, const Op24& op) {
@@ -261,10 +263,29 @@ inline bool Close_With(Table& table, std::size_t num_generators, std::span<const
             if (t != table[j].t) first = 0;
         }
     }
+    // A few centring vectors, reduced once, are applied in place to the
+    // products (whose translations Mul has reduced): Canonical's work
+    // without its call.
+    std::array<Tr24, 8> cent{};
+    const std::size_t num_cent = centring.size() > 1 && centring.size() <= cent.size() ? centring.size() : 0;
+    for (std::size_t l = 0; l < num_cent; ++l) cent[l] = Mod(centring[l]);
     for (std::size_t i = first; i < table.size(); ++i)
         for (std::size_t j = 1; j <= num_generators; ++j) {
             Op24 p = Mul(table[i], table[j]);
-            if (centring.size() > 1) p.t = Canonical(p.t, centring);
+            if (num_cent > 0) {
+                int best = (p.t[0] * Den + p.t[1]) * Den + p.t[2];
+                for (std::size_t l = 0; l < num_cent; ++l) {
+                    int u[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const int v = p.t[k] + cent[l][k];
+                        u[k] = v >= Den ? v - Den : v;
+                    }
+                    best = std::min(best, (u[0] * Den + u[1]) * Den + u[2]);
+                }
+                p.t = {best / (Den * Den), best / Den % Den, best % Den};
+            } else if (centring.size() > 1) {
+                p.t = Canonical(p.t, centring);
+            }
             if (index.Contains(view(), p)) continue;
             if (table.size() >= max_size) return false;
             table.push_back(p);
