@@ -495,13 +495,17 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
          *num_gen_texts > Max_Work))
         return void(Fail(" The number of generator texts exceeds the texts given"));
 
-    std::string mode;
+    // The mode read from build_mode, or one of the literals: a view, so that
+    // the many tests on it below compare three characters, not C strings.
+    std::string mode_text;
+    std::string_view mode;
     int row = -1;
     std::string work = symbol;
     if (!build_mode.empty()) {
         std::string m(build_mode);
         LTCX_Text::Adjust_Left(m);
-        mode = Upper(m.substr(0, std::min<std::size_t>(m.size(), 3)));
+        mode_text = Upper(m.substr(0, std::min<std::size_t>(m.size(), 3)));
+        mode = mode_text;
         if (mode == "HMS") {
             row = First_Row_HM(table_key(symbol));
         } else if (mode == "ITC") {
