@@ -301,7 +301,8 @@ void Expand_Wyckoff(const Group_Snapshot& g, const Parsed_Position& position, Wy
         bool known = false;
         for (int l = 0; l < nl && !known; ++l) {
             Point q = p;
-            const Vec3<float> v = l < static_cast<int>(centring.size()) ? centring[l].Translation : Vec3<float>{};
+            const Vec3<float> v =
+                l < static_cast<int>(centring.size()) ? centring[l].Translation : Vec3<float>{};
             for (int a = 0; a < 3; ++a) q.t[a] = frac(p.t[a] + v[a]);
             for (int k = 0; k < wp.Num_Points && !known; ++k) known = same(q, pts[k]);
         }
