@@ -321,41 +321,24 @@ template <class Kept>
 inline void Reduced_Set(std::span<const Op24> group, const Op24** inversion, Kept& kept) {
     if (inversion) *inversion = nullptr;
     // Rotations compared by their keys while every one has a key (always, for
-    // the groups of symbols), held in a small open-addressing set of the keys
-    // of kept and of their negatives (at most half full; keys are never 0);
-    // entry by entry otherwise.
+    // the groups of symbols); entry by entry otherwise.
+    std::array<std::uint64_t, 2 * Table_Index<>::Capacity> keys;  // of kept, and of their negatives
+    std::size_t num_keys = 0;
     bool keyed = group.size() <= Table_Index<>::Capacity;
-    std::array<std::uint64_t, 4 * Table_Index<>::Capacity> slots;
-    std::size_t mask = 15;
-    while (keyed && mask + 1 < 4 * group.size()) mask = 2 * mask + 1;
-    if (keyed) std::fill_n(slots.begin(), mask + 1, std::uint64_t{0});
-    auto slot_of = [&](std::uint64_t key) {
-        return static_cast<std::size_t>(key * 0x9E3779B97F4A7C15ull >> 40) & mask;
-    };
-    auto has = [&](std::uint64_t key) {
-        for (std::size_t s = slot_of(key); slots[s] != 0; s = (s + 1) & mask)
-            if (slots[s] == key) return true;
-        return false;
-    };
-    auto put = [&](std::uint64_t key) {
-        std::size_t s = slot_of(key);
-        while (slots[s] != 0 && slots[s] != key) s = (s + 1) & mask;
-        slots[s] = key;
-    };
     for (const Op24& g : group) {
         if (Is_Inversion(g.r) && inversion && !*inversion) *inversion = &g;
         std::uint64_t plus_key = 0, minus_key = 0;
         keyed = keyed && Rotation_Keys(g.r, plus_key, minus_key);
         bool paired = false;
         if (keyed) {
-            paired = has(plus_key);
+            for (std::size_t k = 0; k < num_keys && !paired; ++k) paired = keys[k] == plus_key;
         } else {
             const Mat3<int> minus = Negated(g.r);
             for (const Op24& k : kept) paired = paired || Same(k.r, minus) || Same(k.r, g.r);
         }
         if (paired) continue;
         kept.push_back(g);
-        if (keyed) put(plus_key), put(minus_key);
+        if (keyed) keys[num_keys++] = plus_key, keys[num_keys++] = minus_key;
     }
 }
 inline std::vector<Op24> Reduced_Set(std::span<const Op24> group, const Op24** inversion) {
