@@ -315,6 +315,11 @@ int main(int argc, char** argv) {
         const auto pass = Our_Pass(argv[2]);
         if (!pass) return 2;
         const int n = std::max(1, std::atoi(argv[3]));
+        // Warmed as the peer is, whose calls are timed in a process that has
+        // made them many times over: the tables a first call sets up, the
+        // caches and the branch history are not part of the pass.
+        const auto t0 = Clock::now();
+        while (std::chrono::duration<double>(Clock::now() - t0).count() < 0.2) pass();
         const int reps = Reps_For(pass);
         for (int k = 0; k < n; ++k) std::printf("%.9g\n", Seconds(pass, reps));
         return 0;

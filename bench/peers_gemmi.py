@@ -9,6 +9,7 @@ medians are compared: on a shared machine both sides see the same load.
 
     bench/peers_gemmi.py [path/to/peers_bench]
 """
+import os
 import statistics
 import subprocess
 import sys
@@ -22,6 +23,9 @@ except ImportError:
     sys.exit(77)
 
 RUNS = 15
+# Our passes call no BLAS: OpenBLAS's idle threads, started when the program
+# loads, would only spin beside the timed pass and take its processor.
+OUR_ENV = dict(os.environ, OPENBLAS_NUM_THREADS="1")
 
 
 def one_time(fn, reps):
@@ -36,7 +40,8 @@ def side_by_side(bench, kind, peers):
     timing of each (fn, reps) in peers."""
     our, theirs = [], [[] for _ in peers]
     for _ in range(RUNS):
-        out = subprocess.run([bench, "--time", kind, "1"], check=True, capture_output=True, text=True).stdout
+        out = subprocess.run([bench, "--time", kind, "1"], check=True, capture_output=True, text=True,
+                             env=OUR_ENV).stdout
         our.append(float(out.split()[0]))
         for k, (fn, reps) in enumerate(peers):
             theirs[k].append(one_time(fn, reps))

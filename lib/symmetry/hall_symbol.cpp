@@ -1,7 +1,6 @@
 #include "symmetry/hall_symbol.hpp"
 
 #include <array>
-#include <cctype>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -223,7 +222,8 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     for (auto& t : tr) t = Vec3<float>{};
 
     std::string text(LTCX_Text::Stripped(hall));
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     auto quoted = [&] { return " in the Hall symbol: " + text; };
 
     // The origin shift, in twelfths, between parentheses at the end.

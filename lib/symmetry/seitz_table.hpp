@@ -23,12 +23,16 @@ using Tr24 = std::array<int, 3>;
 struct Op24 {
     Mat3<int> r{};
     Tr24 t{};
-    // Compared as six words: the closure compares operators in its inner loop.
+    // Compared entry by entry, the differences or-ed: an operator just made
+    // by a product is still in registers, and reading it back as wider words
+    // would wait for its stores.
     friend bool operator==(const Op24& a, const Op24& b) {
-        std::uint64_t x[6], y[6];
-        std::memcpy(x, &a, sizeof x);
-        std::memcpy(y, &b, sizeof y);
-        return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4]) | (x[5] ^ y[5])) == 0;
+        int d = 0;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) d |= a.r[i][j] ^ b.r[i][j];
+            d |= a.t[i] ^ b.t[i];
+        }
+        return d == 0;
     }
 };
 static_assert(sizeof(Op24) == 48, "Op24 is compared as six words");
@@ -63,7 +67,20 @@ private:
 
 inline constexpr int Den = 24;
 
+// v modulo 24 for the small values that products of operators give, read
+// from a table: the division it replaces sat on every product's path.
+struct Mod_Table {
+    static constexpr int Half = 4 * Den;
+    std::array<std::int8_t, 2 * Half> m{};
+    constexpr Mod_Table() {
+        for (int v = -Half; v < Half; ++v)
+            m[static_cast<std::size_t>(v + Half)] = static_cast<std::int8_t>((v % Den + Den) % Den);
+    }
+};
+inline constexpr Mod_Table Small_Mod{};
 inline int Mod(int v) {
+    const unsigned k = static_cast<unsigned>(v) + unsigned{Mod_Table::Half};  // wraps, never overflows
+    if (k < 2u * Mod_Table::Half) return Small_Mod.m[k];
     const int m = v % Den;
     return m < 0 ? m + Den : m;
 }
@@ -76,16 +93,12 @@ inline Mat3<int> Negated(const Mat3<int>& r) {
         for (int j = 0; j < 3; ++j) m[i][j] = -r[i][j];
     return m;
 }
-// a == b, compared as words (the array's own comparison calls memcmp).
+// a == b, entry by entry (see Op24).
 inline bool Same(const Mat3<int>& a, const Mat3<int>& b) {
-    static_assert(sizeof(Mat3<int>) == 36);
-    std::uint64_t x[4], y[4];
-    std::uint32_t x4, y4;
-    std::memcpy(x, &a, 32);
-    std::memcpy(y, &b, 32);
-    std::memcpy(&x4, reinterpret_cast<const char*>(&a) + 32, 4);
-    std::memcpy(&y4, reinterpret_cast<const char*>(&b) + 32, 4);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x4 ^ y4)) == 0;
+    int d = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) d |= a[i][j] ^ b[i][j];
+    return d == 0;
 }
 // A rotation whose entries all lie in -8..7 packed into one word (4 bits an
 // entry), so that two such rotations are equal exactly when their keys are;
@@ -99,8 +112,27 @@ inline bool Rotation_Key(const Mat3<int>& r, std::uint64_t& key) {
         }
     return true;
 }
-inline bool Is_Identity(const Mat3<int>& r) { return Same(r, Identity()); }
-inline bool Is_Inversion(const Mat3<int>& r) { return Same(r, Negated(Identity())); }
+// The keys of r and of -r in one pass: false unless every entry lies in
+// -7..7, where both have one (that of -r is then the nibbles 16 - n).
+inline bool Rotation_Keys(const Mat3<int>& r, std::uint64_t& key, std::uint64_t& minus_key) {
+    key = 0;
+    bool within = true;
+    for (const auto& row : r)
+        for (int v : row) {
+            within = within && v >= -7 && v <= 7;
+            key = key << 4 | static_cast<std::uint64_t>(v + 8);
+        }
+    minus_key = 0x1111111110ull - key;
+    return within;
+}
+inline bool Is_Identity(const Mat3<int>& r) {
+    return ((r[0][0] ^ 1) | r[0][1] | r[0][2] | r[1][0] | (r[1][1] ^ 1) | r[1][2] | r[2][0] | r[2][1] |
+            (r[2][2] ^ 1)) == 0;
+}
+inline bool Is_Inversion(const Mat3<int>& r) {
+    return ((r[0][0] ^ -1) | r[0][1] | r[0][2] | r[1][0] | (r[1][1] ^ -1) | r[1][2] | r[2][0] | r[2][1] |
+            (r[2][2] ^ -1)) == 0;
+}
 
 // a o b (b first), translation reduced.
 // The arithmetic wraps: generators that close to no finite group make
@@ -108,15 +140,19 @@ inline bool Is_Inversion(const Mat3<int>& r) { return Same(r, Negated(Identity()
 // limit, not on an overflow; the callers refuse such tables.
 inline Op24 Mul(const Op24& a, const Op24& b) {
     using U = std::uint32_t;
+    // Written out, so that the nine columns and three translations of b stay
+    // in registers: the closure spends its time here.
+    const U b00 = U(b.r[0][0]), b01 = U(b.r[0][1]), b02 = U(b.r[0][2]);
+    const U b10 = U(b.r[1][0]), b11 = U(b.r[1][1]), b12 = U(b.r[1][2]);
+    const U b20 = U(b.r[2][0]), b21 = U(b.r[2][1]), b22 = U(b.r[2][2]);
+    const U t0 = U(b.t[0]), t1 = U(b.t[1]), t2 = U(b.t[2]);
     Op24 c;
     for (int i = 0; i < 3; ++i) {
-        U s = U(a.t[i]);
-        for (int j = 0; j < 3; ++j) {
-            c.r[i][j] = static_cast<int>(U(a.r[i][0]) * U(b.r[0][j]) + U(a.r[i][1]) * U(b.r[1][j]) +
-                                         U(a.r[i][2]) * U(b.r[2][j]));
-            s += U(a.r[i][j]) * U(b.t[j]);
-        }
-        c.t[i] = Mod(static_cast<int>(s));
+        const U a0 = U(a.r[i][0]), a1 = U(a.r[i][1]), a2 = U(a.r[i][2]);
+        c.r[i][0] = static_cast<int>(a0 * b00 + a1 * b10 + a2 * b20);
+        c.r[i][1] = static_cast<int>(a0 * b01 + a1 * b11 + a2 * b21);
+        c.r[i][2] = static_cast<int>(a0 * b02 + a1 * b12 + a2 * b22);
+        c.t[i] = Mod(static_cast<int>(U(a.t[i]) + a0 * t0 + a1 * t1 + a2 * t2));
     }
     return c;
 }
@@ -139,19 +175,21 @@ inline Vec3<float> To_Fraction(const Tr24& t) {
 // The smallest (lexicographically) of t + c over the centring vectors c
 // (the null vector among them): one representative per coset.
 inline Tr24 Canonical(const Tr24& t, std::span<const Tr24> centring) {
-    // Both terms reduced, a sum is reduced by one subtraction at most.
-    const Tr24 base = Mod(t);
-    Tr24 best = base;
+    // Both terms reduced, a sum is reduced by one subtraction at most; the
+    // candidates are compared as one number each (0..24^3), in the order of
+    // their components.
+    auto reduced = [](int v) { return v >= 0 && v < Den ? v : Mod(v); };
+    const Tr24 base{reduced(t[0]), reduced(t[1]), reduced(t[2])};
+    int best = (base[0] * Den + base[1]) * Den + base[2];
     for (const Tr24& c : centring) {
-        Tr24 u;
+        int u[3];
         for (int i = 0; i < 3; ++i) {
-            const int v = base[i] + (c[i] >= 0 && c[i] < Den ? c[i] : Mod(c[i]));
+            const int v = base[i] + reduced(c[i]);
             u[i] = v >= Den ? v - Den : v;
         }
-        if (u[0] < best[0] || (u[0] == best[0] && (u[1] < best[1] || (u[1] == best[1] && u[2] < best[2]))))
-            best = u;
+        best = std::min(best, (u[0] * Den + u[1]) * Den + u[2]);
     }
-    return best;
+    return {best / (Den * Den), best / Den % Den, best % Den};
 }
 
 inline bool Contains(std::span<const Op24> table, const Op24& op) {
@@ -184,12 +222,19 @@ class Table_Index {
     static constexpr std::size_t Capacity = Size / 2;
 
   private:
+    // The twelve entries weighed by odd constants and summed: independent
+    // products, where a chain over them made every probe wait.
     static std::size_t Hash(const Op24& op) {
-        std::size_t h = 0;
-        for (const auto& row : op.r)
-            for (int v : row) h = h * 3 + static_cast<std::size_t>(v) + 1;
-        for (int v : op.t) h = h * 31 + static_cast<std::size_t>(v);
-        return (h * 0x9E3779B97F4A7C15ull >> 40) & (Size - 1);
+        using U = std::uint64_t;
+        const U h = (U(op.r[0][0]) * 0x9E3779B97F4A7C15ull + U(op.r[0][1]) * 0xC2B2AE3D27D4EB4Full +
+                     U(op.r[0][2]) * 0x165667B19E3779F9ull) +
+                    (U(op.r[1][0]) * 0xD6E8FEB86659FD93ull + U(op.r[1][1]) * 0xFF51AFD7ED558CCDull +
+                     U(op.r[1][2]) * 0xC4CEB9FE1A85EC53ull) +
+                    (U(op.r[2][0]) * 0x94D049BB133111EBull + U(op.r[2][1]) * 0xBF58476D1CE4E5B9ull +
+                     U(op.r[2][2]) * 0x2545F4914F6CDD1Dull) +
+                    (U(op.t[0]) * 0x27D4EB2F165667C5ull + U(op.t[1]) * 0x85EBCA77C2B2AE63ull +
+                     U(op.t[2]) * 0xAF251AF3B0F025B5ull);
+        return ((h ^ h >> 29) * 0x9E3779B97F4A7C15ull >> 40) & (Size - 1);
     }
     std::array<short, Size> slots_;  // filled by the constructor
 };
@@ -207,10 +252,40 @@ inline bool Close_With(Table& table, std::size_t num_generators, std::span<const
     auto view = [&] { return std::span<const Op24>(table.data(), table.size()); };
     // The generators stay at 1..num_generators (the table only grows at its end).
     Index index(view());
-    for (std::size_t i = 0; i < table.size(); ++i)
+    // The identity times a generator gives the generator back when the table
+    // starts as it should: its first row is then known to add nothing.
+    std::size_t first = 0;
+    if (!table.empty() && Is_Identity(table[0].r) && table[0].t == Tr24{0, 0, 0}) {
+        first = 1;
+        for (std::size_t j = 1; j <= num_generators && first == 1; ++j) {
+            Tr24 t = Mod(table[j].t);
+            if (centring.size() > 1) t = Canonical(t, centring);
+            if (t != table[j].t) first = 0;
+        }
+    }
+    // A few centring vectors, reduced once, are applied in place to the
+    // products (whose translations Mul has reduced): Canonical's work
+    // without its call.
+    std::array<Tr24, 8> cent{};
+    const std::size_t num_cent = centring.size() > 1 && centring.size() <= cent.size() ? centring.size() : 0;
+    for (std::size_t l = 0; l < num_cent; ++l) cent[l] = Mod(centring[l]);
+    for (std::size_t i = first; i < table.size(); ++i)
         for (std::size_t j = 1; j <= num_generators; ++j) {
             Op24 p = Mul(table[i], table[j]);
-            if (centring.size() > 1) p.t = Canonical(p.t, centring);
+            if (num_cent > 0) {
+                int best = (p.t[0] * Den + p.t[1]) * Den + p.t[2];
+                for (std::size_t l = 0; l < num_cent; ++l) {
+                    int u[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const int v = p.t[k] + cent[l][k];
+                        u[k] = v >= Den ? v - Den : v;
+                    }
+                    best = std::min(best, (u[0] * Den + u[1]) * Den + u[2]);
+                }
+                p.t = {best / (Den * Den), best / Den % Den, best % Den};
+            } else if (centring.size() > 1) {
+                p.t = Canonical(p.t, centring);
+            }
             if (index.Contains(view(), p)) continue;
             if (table.size() >= max_size) return false;
             table.push_back(p);
@@ -252,13 +327,13 @@ inline void Reduced_Set(std::span<const Op24> group, const Op24** inversion, Kep
     bool keyed = group.size() <= Table_Index<>::Capacity;
     for (const Op24& g : group) {
         if (Is_Inversion(g.r) && inversion && !*inversion) *inversion = &g;
-        const Mat3<int> minus = Negated(g.r);
         std::uint64_t plus_key = 0, minus_key = 0;
-        keyed = keyed && Rotation_Key(g.r, plus_key) && Rotation_Key(minus, minus_key);
+        keyed = keyed && Rotation_Keys(g.r, plus_key, minus_key);
         bool paired = false;
         if (keyed) {
-            for (std::size_t k = 0; k < num_keys; ++k) paired = paired || keys[k] == plus_key;
+            for (std::size_t k = 0; k < num_keys && !paired; ++k) paired = keys[k] == plus_key;
         } else {
+            const Mat3<int> minus = Negated(g.r);
             for (const Op24& k : kept) paired = paired || Same(k.r, minus) || Same(k.r, g.r);
         }
         if (paired) continue;

@@ -238,10 +238,14 @@ const Parsed_Wyckoff& Wyckoff_Positions() {
 
 // What the texts and orbits of a built group are made from, should they be
 // read: the operators and centring vectors as the build left them.
+// One block for both lists (a build pays for every allocation): the
+// operators, then the centring vectors (null vector first) as translations.
 struct Group_Snapshot {
-    std::vector<Symmetry_Operator_Type> ops;
-    std::vector<Vec3<float>> centring;  // null vector first
+    std::vector<Symmetry_Operator_Type> items;
+    std::size_t num_ops = 0;
     int wyckoff_row = 0, num_orbits = 0;
+    std::span<const Symmetry_Operator_Type> Ops() const { return std::span(items).first(num_ops); }
+    std::span<const Symmetry_Operator_Type> Centring() const { return std::span(items).subspan(num_ops); }
 };
 
 // The orbit of one Wyckoff position: images under the reduced set and the
@@ -276,10 +280,12 @@ void Expand_Wyckoff(const Group_Snapshot& g, const Parsed_Position& position, Wy
     wp.Num_Points = 1;
     wp.Orbit_Texts[0] = position.text;
     pts[0] = Point{wr, {frac(wt[0]), frac(wt[1]), frac(wt[2])}, pack(wr)};
-    const int nl = std::max(static_cast<int>(g.centring.size()), 1);
-    const int nrep = static_cast<int>(g.ops.size()) / nl;
+    const auto ops = g.Ops();
+    const auto centring = g.Centring();
+    const int nl = std::max(static_cast<int>(centring.size()), 1);
+    const int nrep = static_cast<int>(ops.size()) / nl;
     for (int j = 1; j < nrep && wp.Num_Points < static_cast<int>(pts.size()); ++j) {
-        const auto& op = g.ops[j];
+        const auto& op = ops[j];
         Point p{};
         for (int a = 0; a < 3; ++a) {
             float t = op.Translation[a];
@@ -295,7 +301,8 @@ void Expand_Wyckoff(const Group_Snapshot& g, const Parsed_Position& position, Wy
         bool known = false;
         for (int l = 0; l < nl && !known; ++l) {
             Point q = p;
-            const Vec3<float> v = l < static_cast<int>(g.centring.size()) ? g.centring[l] : Vec3<float>{};
+            const Vec3<float> v =
+                l < static_cast<int>(centring.size()) ? centring[l].Translation : Vec3<float>{};
             for (int a = 0; a < 3; ++a) q.t[a] = frac(p.t[a] + v[a]);
             for (int k = 0; k < wp.Num_Points && !known; ++k) known = same(q, pts[k]);
         }
@@ -314,11 +321,13 @@ void Expand_Wyckoff(const Group_Snapshot& g, const Parsed_Position& position, Wy
 // The operator texts of a completed group, made when first read.
 std::shared_ptr<Group_Snapshot> Set_Texts_On_Read(Space_Group_Type& g) {
     auto snap = std::make_shared<Group_Snapshot>();
-    snap->ops = g.SymOp;
-    snap->centring = g.Latt_trans;
-    if (g.Num_Lattice < static_cast<int>(snap->centring.size())) snap->centring.resize(std::max(g.Num_Lattice, 0));
+    const std::size_t nc = std::min(g.Latt_trans.size(), static_cast<std::size_t>(std::max(g.Num_Lattice, 0)));
+    snap->items.reserve(g.SymOp.size() + nc);
+    snap->items.assign(g.SymOp.begin(), g.SymOp.end());
+    snap->num_ops = g.SymOp.size();
+    for (std::size_t l = 0; l < nc; ++l) snap->items.push_back({Mat3<int>{}, g.Latt_trans[l]});
     g.SymopSymb = Built_Texts(snap, [](const void* source, std::vector<std::string>& texts) {
-        const auto& ops = static_cast<const Group_Snapshot*>(source)->ops;
+        const auto ops = static_cast<const Group_Snapshot*>(source)->Ops();
         texts.resize(ops.size());
         for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = Get_SymSymb(ops[i]);
     });
@@ -403,8 +412,8 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
     if (row <= 0) wrow = LTCX_Symmetry_Tables::Find_Wyckoff_Info(Upper(Trimmed(g.HM_Symbol)));
     if (wrow > 0) Set_Orbits_On_Read(g, snapshot, wrow);
     // Symbols are shown with lower-case letters after the lattice.
-    if (g.HM_Symbol.size() > 1)
-        g.HM_Symbol = g.HM_Symbol.substr(0, 1) + LTCX_String_Utilities::L_Case(g.HM_Symbol.substr(1));
+    for (std::size_t i = 1; i < g.HM_Symbol.size(); ++i)
+        if (g.HM_Symbol[i] >= 'A' && g.HM_Symbol[i] <= 'Z') g.HM_Symbol[i] = static_cast<char>(g.HM_Symbol[i] + 32);
 }
 
 // The fresh values of a record, keeping the room its texts and arrays have:
@@ -487,13 +496,17 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
          *num_gen_texts > Max_Work))
         return void(Fail(" The number of generator texts exceeds the texts given"));
 
-    std::string mode;
+    // The mode read from build_mode, or one of the literals: a view, so that
+    // the many tests on it below compare three characters, not C strings.
+    std::string mode_text;
+    std::string_view mode;
     int row = -1;
     std::string work = symbol;
     if (!build_mode.empty()) {
         std::string m(build_mode);
         LTCX_Text::Adjust_Left(m);
-        mode = Upper(m.substr(0, std::min<std::size_t>(m.size(), 3)));
+        mode_text = Upper(m.substr(0, std::min<std::size_t>(m.size(), 3)));
+        mode = mode_text;
         if (mode == "HMS") {
             row = First_Row_HM(table_key(symbol));
         } else if (mode == "ITC") {
@@ -514,7 +527,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
                 work = saved;
             }
         } else if (mode == "HAL") {
-            row = First_Row_Hall(symbol.substr(0, std::min<std::size_t>(symbol.size(), 16)));
+            row = First_Row_Hall(std::string_view(symbol).substr(0, 16));
         }
     } else if (const auto n = Single_Number(base)) {
         if (*n < 1 || *n > 230) return void(Fail(" Number of Space Group out of limits"));
@@ -551,7 +564,7 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
                 work = std::string(Trimmed(Spgr_Info[row - 1].Hall_Symbol));
             }
         } else {
-            row = First_Row_Hall(symbol.substr(0, std::min<std::size_t>(symbol.size(), 16)));
+            row = First_Row_Hall(std::string_view(symbol).substr(0, 16));
             if (row > 0)
                 mode = "HAL";
             else
