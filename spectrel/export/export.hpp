@@ -2,6 +2,7 @@
 // and the scan readers ask, the plot-group and template files.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,25 @@ void dialog_box_2theta_limits(Session& s, int& free_format);
 void dialog_box_2theta_limits_xy(Session& s, bool& write_header, bool& save_sigmas);
 // Countings (data_cps false) or counts per second; dialog_ok on OK.
 void dialog_box_cps(Session& s, std::string_view title);
+
+// The save dialog of an export: the chosen path with `extension` added when
+// its last component has none; empty on Cancel or when the user refuses to
+// replace an existing file.
+std::string Ask_Export_Path(Session& s, const std::string& title, const std::string& filter, const std::string& initial,
+                            const std::string& folder, std::string_view extension);
+std::string Add_Extension(std::string path, std::string_view extension);
+// Yes to "replace it?" or no file of that name.
+bool Replace_Allowed(Session& s, const std::string& path);
+// The name and folder (with its separator) of a path; '/' and '\' both split.
+void Split_Name(std::string_view path, std::string& name, std::string& folder);
+
+// The Y and sigma fields of an X Y export for a factor.
+std::string get_yformat(float factor);
+// mode "CMD" from a command file; operation "SUBSTRACT" after that command.
+void save_as_xy_file(Session& s, std::string_view mode, std::string_view operation, float factor);
+void save_as_instrm_0_file(Session& s, std::string_view mode);
+// Second derivatives of the natural cubic spline through (x, y).
+void Natural_Spline(std::span<const float> x, std::span<const float> y, std::span<float> y2);
 
 void Install_Export_Routines(Session& s);
 

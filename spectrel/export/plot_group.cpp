@@ -14,6 +14,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "spectrel/export/export.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_state.hpp"
 
@@ -687,33 +688,6 @@ void lecture_fichier_sgf(Session& s, std::string_view mode) {
     Read_Plot_Group(s, tpl ? Plot_Group_Of(s).template_file_name : s.st.file_name, tpl);
 }
 
-namespace {
-
-// The chosen path, its extension added when its last component has none,
-// and a question before an existing file is replaced; empty: nothing to write.
-std::string Chosen_Path(Session& s, const std::string& title, const std::string& filter, const std::string& initial,
-                        const std::string& extension) {
-    LTCX_UI::File_Request r;
-    r.title = title, r.filter = filter, r.initial_name = initial, r.folder = s.st.working_directory;
-    const LTCX_UI::File_Choice c = s.kit.Select_Save_File(r);
-    if (!c.confirmed || LTCX_Text::Trimmed(c.path).empty()) return {};
-    std::string path(LTCX_Text::Trimmed(c.path));
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (last.find('.') == std::string::npos) path += extension;
-    std::error_code ec;
-    if (std::filesystem::exists(LTCX_Files::To_Path(path), ec)) {
-        LTCX_UI::Message_Box b;
-        b.text = path + " already exists. Replace it?";
-        b.caption = "Spectrel message:";
-        b.buttons = LTCX_UI::Buttons::Yes_No;
-        b.icon = LTCX_UI::Icon::Question;
-        if (s.kit.Show_Message_Box(b) != LTCX_UI::Answer::Yes) return {};
-    }
-    return path;
-}
-
-}  // namespace
 
 void save_as_sgf(Session& s, std::string_view mode) {
     Spectrel_Params& st = s.st;
@@ -725,21 +699,21 @@ void save_as_sgf(Session& s, std::string_view mode) {
         if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
         path += "last.sgf";
     } else if (tpl) {
-        path = Chosen_Path(s, "Select a file name to create a PRF template file:", "PRF template file (*.TPL)|*.TPL|",
-                           g.template_file_name, ".TPL");
+        path = Ask_Export_Path(s, "Select a file name to create a PRF template file:", "PRF template file (*.TPL)|*.TPL|",
+                               g.template_file_name, st.working_directory, ".TPL");
         if (path.empty()) return;
         g.template_file_name = path;
     } else {
-        path = Chosen_Path(s, "Select a file name to save the plot as Trelvo graphic file:", "Spectrel file (*.SGF)|*.SGF|",
-                           g.dialog_file_name, ".SGF");
+        path = Ask_Export_Path(s, "Select a file name to save the plot as Trelvo graphic file:", "Spectrel file (*.SGF)|*.SGF|",
+                               g.dialog_file_name, st.working_directory, ".SGF");
         if (path.empty()) return;
         g.dialog_file_name = path;
     }
     if (!tpl && mode.substr(0, 4) != "last") {
         st.file_name = path;
-        get_name_directory(path, st.selected_file, st.working_directory);
+        Split_Name(path, st.selected_file, st.working_directory);
     } else if (tpl) {
-        get_name_directory(path, st.selected_file, st.working_directory);
+        Split_Name(path, st.selected_file, st.working_directory);
     }
     if (!Write_Plot_Group(s, path, tpl)) return;
     if (mode.substr(0, 4) != "last") {
