@@ -41,6 +41,13 @@ void save_as_instrm_0_file(Session& s, std::string_view mode);
 // Second derivatives of the natural cubic spline through (x, y).
 void Natural_Spline(std::span<const float> x, std::span<const float> y, std::span<float> y2);
 
+// The picked points and the peak list, appended to their lists.
+void save_background_points(Session& s);
+void save_selected_points(Session& s);
+void save_peak_search_results(Session& s);
+// Slot k as X Y [sigma], asked before replacing.
+void save_as_sup_file(Session& s, int k);
+
 void Install_Export_Routines(Session& s);
 
 }  // namespace Spectrel

@@ -1,6 +1,7 @@
 // The writers and their questions by the names the commands call them.
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "spectrel/export/export.hpp"
 #include "spectrel/export/plot_group.hpp"
@@ -20,6 +21,15 @@ void Install_Export_Routines(Session& s) {
         save_as_xy_file(ss, mode, op, factor);
     };
     s.routines["save_as_instrm_0_file"] = [](Session& ss, std::string_view mode) { save_as_instrm_0_file(ss, mode); };
+    using Plain = void (*)(Session&);
+    for (const auto& [name, f] : {std::pair<const char*, Plain>{"save_background_points", save_background_points},
+                                  {"save_selected_points", save_selected_points},
+                                  {"save_peak_search_results", save_peak_search_results}})
+        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+    s.routines["save_as_sup_file"] = [](Session& ss, std::string_view arg) {
+        const int k = std::atoi(std::string(arg).c_str());
+        save_as_sup_file(ss, k > 0 ? k : ss.st.nb_patterns + (ss.st.calc_curve ? 1 : 0));
+    };
     s.routines["lecture_fichier_sgf"] = [](Session& ss, std::string_view mode) { lecture_fichier_sgf(ss, mode); };
     s.routines["save_as_sgf"] = [](Session& ss, std::string_view mode) { save_as_sgf(ss, mode); };
 }
