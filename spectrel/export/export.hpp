@@ -48,6 +48,11 @@ void save_peak_search_results(Session& s);
 // Slot k as X Y [sigma], asked before replacing.
 void save_as_sup_file(Session& s, int k);
 
+// The plot-state file: written where the user says, read from file_name
+// (st.message names the line a failed read stopped at).
+void save_as_spx(Session& s);
+void lecture_fichier_spx(Session& s);
+
 void Install_Export_Routines(Session& s);
 
 }  // namespace Spectrel

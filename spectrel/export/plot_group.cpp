@@ -15,6 +15,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/export/export.hpp"
+#include "spectrel/export/plot_text.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_state.hpp"
 
@@ -26,14 +27,14 @@ Plot_Group_Values& Plot_Group_Of(Session& s) {
     return *static_cast<Plot_Group_Values*>(slot.get());
 }
 
-namespace {
+
+namespace Plot_Text {
 
 using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
 
-constexpr const char* Two_Theta_Title = "2 Theta (deg.)";
 
 long Colour_Value(const LTCX_UI::Colour& c) { return long(c.red) + 256L * c.green + 65536L * c.blue; }
 LTCX_UI::Colour Colour_Of(long v) {
@@ -85,6 +86,47 @@ bool Integers(std::string_view value, std::size_t n, std::vector<int>& out) {
     return true;
 }
 
+// Typeface (20), 5 blanks, size (I3), then four times 10 blanks and T/F;
+// an unreadable line leaves the font as it was.
+void Read_Font(const std::string& line, Plot_Font& font) {
+    const std::size_t c = line.find(':');
+    if (c == std::string::npos) return;
+    const std::string f = line.substr(std::min(line.size(), c + 3));
+    if (f.size() < 28) return;
+    std::vector<int> size;
+    if (!Integers(f.substr(25, 3), 1, size)) return;
+    Plot_Font n = font;
+    n.face = std::string(LTCX_Text::Stripped(f.substr(0, 20)));
+    n.size = size[0];
+    bool* flags[4] = {&n.italic, &n.underline, &n.strike_out, &n.bold};
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t at = 28 + 11 * std::size_t(k) + 10;
+        *flags[k] = at < f.size() && f[at] == 'T';
+    }
+    font = n;
+}
+std::string Font_Line(const char* label, const Plot_Font& f, const std::string& face, int size) {
+    std::string t = std::string(label) + LTCX_Text::Fixed_Text(face, 20) + Fmt_X(5) + Fmt_I(size, 3);
+    for (bool b : {f.italic, f.underline, f.strike_out, f.bold}) t += Fmt_X(10) + (b ? 'T' : 'F');
+    return t;
+}
+
+std::string Place(const Legend_Place& p) {
+    return " " + Fmt_F(p.x, 6, 3) + " " + Fmt_F(p.y, 6, 3) + " " + Fmt_F(p.rotation, 5, 1);
+}
+
+}  // namespace Plot_Text
+
+namespace {
+
+using namespace Plot_Text;
+using LTCX_Format::Fmt_A;
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_X;
+
+constexpr const char* Two_Theta_Title = "2 Theta (deg.)";
+
 void Normalise(std::string& line) {
     remove_character_left('#', line);
     remove_character_left('>', line);
@@ -115,31 +157,6 @@ bool Read_Colour(std::string_view value, long& colour) {
     if (!Integers(v, 1, i) || i[0] < 0 || i[0] > 0xFFFFFF) return false;
     colour = i[0];
     return true;
-}
-
-// Typeface (20), 5 blanks, size (I3), then four times 10 blanks and T/F;
-// an unreadable line leaves the font as it was.
-void Read_Font(const std::string& line, Plot_Font& font) {
-    const std::size_t c = line.find(':');
-    if (c == std::string::npos) return;
-    const std::string f = line.substr(std::min(line.size(), c + 3));
-    if (f.size() < 28) return;
-    std::vector<int> size;
-    if (!Integers(f.substr(25, 3), 1, size)) return;
-    Plot_Font n = font;
-    n.face = std::string(LTCX_Text::Stripped(f.substr(0, 20)));
-    n.size = size[0];
-    bool* flags[4] = {&n.italic, &n.underline, &n.strike_out, &n.bold};
-    for (int k = 0; k < 4; ++k) {
-        const std::size_t at = 28 + 11 * std::size_t(k) + 10;
-        *flags[k] = at < f.size() && f[at] == 'T';
-    }
-    font = n;
-}
-std::string Font_Line(const char* label, const Plot_Font& f, const std::string& face, int size) {
-    std::string t = std::string(label) + LTCX_Text::Fixed_Text(face, 20) + Fmt_X(5) + Fmt_I(size, 3);
-    for (bool b : {f.italic, f.underline, f.strike_out, f.bold}) t += Fmt_X(10) + (b ? 'T' : 'F');
-    return t;
 }
 
 template <class T>
@@ -522,9 +539,6 @@ void Read_Plot_Group(Session& s, const std::string& path, bool template_mode) {
 namespace {
 
 std::string Rgb(long c) { return std::string(LTCX_Text::Trimmed(get_rgb_color(c))); }
-std::string Place(const Legend_Place& p) {
-    return " " + Fmt_F(p.x, 6, 3) + " " + Fmt_F(p.y, 6, 3) + " " + Fmt_F(p.rotation, 5, 1);
-}
 std::string Limits_Line(const char* label, double lo, double hi, double first, double last, bool a1, bool a2, bool a3) {
     std::string t = label;
     for (double v : {lo, hi, first, last}) t += "  " + Fmt_F(v, 15, 5);

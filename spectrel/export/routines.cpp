@@ -24,7 +24,9 @@ void Install_Export_Routines(Session& s) {
     using Plain = void (*)(Session&);
     for (const auto& [name, f] : {std::pair<const char*, Plain>{"save_background_points", save_background_points},
                                   {"save_selected_points", save_selected_points},
-                                  {"save_peak_search_results", save_peak_search_results}})
+                                  {"save_peak_search_results", save_peak_search_results},
+                                  {"save_as_spx", save_as_spx},
+                                  {"lecture_fichier_spx", lecture_fichier_spx}})
         s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
     s.routines["save_as_sup_file"] = [](Session& ss, std::string_view arg) {
         const int k = std::atoi(std::string(arg).c_str());
