@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "math/files.hpp"
@@ -18,6 +19,7 @@
 #include "spectrel/export/plot_text.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_state.hpp"
+#include "spectrel/rendering/rendering.hpp"
 
 namespace Spectrel {
 
@@ -84,31 +86,6 @@ bool Integers(std::string_view value, std::size_t n, std::vector<int>& out) {
         out.push_back(int(x));
     }
     return true;
-}
-
-// Typeface (20), 5 blanks, size (I3), then four times 10 blanks and T/F;
-// an unreadable line leaves the font as it was.
-void Read_Font(const std::string& line, Plot_Font& font) {
-    const std::size_t c = line.find(':');
-    if (c == std::string::npos) return;
-    const std::string f = line.substr(std::min(line.size(), c + 3));
-    if (f.size() < 28) return;
-    std::vector<int> size;
-    if (!Integers(f.substr(25, 3), 1, size)) return;
-    Plot_Font n = font;
-    n.face = std::string(LTCX_Text::Stripped(f.substr(0, 20)));
-    n.size = size[0];
-    bool* flags[4] = {&n.italic, &n.underline, &n.strike_out, &n.bold};
-    for (int k = 0; k < 4; ++k) {
-        const std::size_t at = 28 + 11 * std::size_t(k) + 10;
-        *flags[k] = at < f.size() && f[at] == 'T';
-    }
-    font = n;
-}
-std::string Font_Line(const char* label, const Plot_Font& f, const std::string& face, int size) {
-    std::string t = std::string(label) + LTCX_Text::Fixed_Text(face, 20) + Fmt_X(5) + Fmt_I(size, 3);
-    for (bool b : {f.italic, f.underline, f.strike_out, f.bold}) t += Fmt_X(10) + (b ? 'T' : 'F');
-    return t;
 }
 
 std::string Place(const Legend_Place& p) {
@@ -428,18 +405,18 @@ struct Reader {
                                   : is("BACKGROUND TEXT") ? st.background_text : is("BACKGROUND PLOT") ? st.plot_background
                                   : st.frame_colour;
             to = Colour_Of(c);
-        } else if (is("MAIN TITLE")) Read_Font(line, plot.main_title_font);
-        else if (is("X LEGEND")) Read_Font(line, plot.x_legend_font);
-        else if (is("Y LEGEND")) Read_Font(line, plot.y_legend_font);
-        else if (is("X GRADUATIONS")) Read_Font(line, plot.x_grad_font);
-        else if (is("Y GRADUATIONS")) Read_Font(line, plot.y_grad_font);
+        } else if (is("MAIN TITLE")) read_font_params(line, plot.main_title_font);
+        else if (is("X LEGEND")) read_font_params(line, plot.x_legend_font);
+        else if (is("Y LEGEND")) read_font_params(line, plot.y_legend_font);
+        else if (is("X GRADUATIONS")) read_font_params(line, plot.x_grad_font);
+        else if (is("Y GRADUATIONS")) read_font_params(line, plot.y_grad_font);
         else if (is("(hkl) INDICES")) {
-            Read_Font(line, plot.hkl_indices_font);
+            read_font_params(line, plot.hkl_indices_font);
             plot.hkl_indices_angle = 90.0;
-        } else if (is("DIALOG BOXES")) Read_Font(line, plot.dialog_font);
+        } else if (is("DIALOG BOXES")) read_font_params(line, plot.dialog_font);
         else if (is("FILE NAME")) {
             if (n == 0) {
-                Read_Font(line, plot.file_names_font);
+                read_font_params(line, plot.file_names_font);
             } else {
                 if (!Pattern_Number()) return false;
                 g.plot_name = Name_Value(v);
@@ -626,17 +603,11 @@ bool Write_Plot_Group(Session& s, const std::string& path, bool template_mode) {
     put("# BACKGROUND TEXT COLOR  :  " + Rgb(Colour_Value(st.background_text)));
     put("# BACKGROUND PLOT COLOR  :  " + Rgb(Colour_Value(st.plot_background)));
     put("# PLOT FRAME COLOR       :  " + Rgb(Colour_Value(st.frame_colour)));
-    put("# TEXT FONTS:     Typeface               point     italic  underline  strikeout       bold");
-    put(Font_Line("#    MAIN TITLE:  ", plot.main_title_font, plot.main_title_font.face, plot.main_title_font.size));
-    put(Font_Line("#      X LEGEND:  ", plot.x_legend_font, st.x_legend == Two_Theta_Title ? "Symbol" : plot.x_legend_font.face,
-                  plot.x_legend_font.size));
-    put(Font_Line("#      Y LEGEND:  ", plot.y_legend_font, plot.y_legend_font.face, plot.y_legend_font.size));
-    put(Font_Line("# X GRADUATIONS:  ", plot.x_grad_font, plot.x_grad_font.face, plot.x_grad_font.size));
-    put(Font_Line("# Y GRADUATIONS:  ", plot.y_grad_font, plot.y_grad_font.face, std::abs(plot.y_grad_font.size)));
-    put(Font_Line("#     FILE NAME:  ", plot.file_names_font, plot.file_names_font.face, plot.file_names_font.size));
-    if (g.text_labels)
-        put(Font_Line("# (hkl) INDICES:  ", plot.hkl_indices_font, plot.hkl_indices_font.face, plot.hkl_indices_font.size));
-    put(Font_Line("#  DIALOG BOXES:  ", plot.dialog_font, plot.dialog_font.face, plot.dialog_font.size));
+    {
+        std::ostringstream fonts;
+        write_text_fonts(s, fonts, "sgf");
+        o << fonts.str();
+    }
     const int count = st.nb_patterns;
     put("# NUMBER OF PATTERNS:       " + Fmt_I(count, 6));
     // The slots in the order of the drawing loop.

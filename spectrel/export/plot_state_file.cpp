@@ -140,13 +140,7 @@ void save_as_spx(Session& s) {
                                          &st.text_colours[3], &st.text_colours[4], &st.background_brush,
                                          &st.background_text, &st.plot_background, &st.frame_colour};
     for (int k = 0; k < 9; ++k) w << colour_labels[k] << Rgb(Colour_Value(*colours[k])) << '\n';
-    w << "[TEXT FONTS]:    Typeface               point     italic  underline  strikeout       bold\n";
-    const std::pair<const char*, const Plot_Font*> fonts[8] = {
-        {" main title   :  ", &plot.main_title_font}, {" X legend     :  ", &plot.x_legend_font},
-        {" Y legend     :  ", &plot.y_legend_font},   {" X graduations:  ", &plot.x_grad_font},
-        {" Y graduations:  ", &plot.y_grad_font},     {" file name    :  ", &plot.file_names_font},
-        {" (hkl) indices:  ", &plot.hkl_indices_font}, {" dialog boxes :  ", &plot.dialog_font}};
-    for (const auto& [label, f] : fonts) w << Font_Line(label, *f, f->face, f->size) << '\n';
+    write_text_fonts(s, w, "spx");
     w << "[LEGENDS POSITIONS AND ROTATION]\n";
     w << "   X legend:     " << Place(plot.x_legend_place) << '\n';
     w << "   Y legend:     " << Place(plot.y_legend_place) << '\n';
@@ -341,22 +335,10 @@ void lecture_fichier_spx(Session& s) {
         *colours[k] = Colour_Of(colour);
     }
     if (!next("TEXT FONTS")) return;
-    Plot_Font* fonts[8] = {&plot.main_title_font, &plot.x_legend_font, &plot.y_legend_font, &plot.x_grad_font,
-                           &plot.y_grad_font,     &plot.file_names_font, &plot.hkl_indices_font, &plot.dialog_font};
-    for (Plot_Font* f : fonts) {
-        if (!std::getline(in, line)) return;
-        ++line_no;
-        Read_Font(line, *f);
-    }
+    Read_Text_Fonts(s, in);
+    font_for_dialog_box(s);
     if (!next("LEGENDS POSITIONS AND ROTATION")) return;
-    Legend_Place* places[4] = {&plot.x_legend_place, &plot.y_legend_place, &plot.main_title_place, &plot.file_names_place};
-    const Legend_Place defaults[4] = {{0.6, 0.92, 0}, {0.75 * plot.x_left_frame, 0.5, 90}, {-1.0, 0.05, 0}, {0.7, 0.25, 0}};
-    for (int k = 0; k < 4; ++k) {
-        if (!std::getline(in, line)) break;
-        const std::size_t c = line.find(':');
-        if (c != std::string::npos && Reals(line.substr(c + 1), 3, r)) *places[k] = {r[0], r[1], r[2]};
-        else *places[k] = defaults[k];
-    }
+    Read_Legend_Places(s, in, false);
 }
 
 }  // namespace Spectrel

@@ -19,10 +19,6 @@ bool Real(const std::string& t, double& x);
 // The first n fields as numbers; false when one does not read.
 bool Reals(std::string_view value, std::size_t n, std::vector<double>& out);
 bool Integers(std::string_view value, std::size_t n, std::vector<int>& out);
-// Typeface (20), 5 blanks, size (I3), then four times 10 blanks and T/F,
-// from the third character after the line's first ':'.
-void Read_Font(const std::string& line, Plot_Font& font);
-std::string Font_Line(const char* label, const Plot_Font& f, const std::string& face, int size);
 // x, y (F6.3) and the rotation (F5.1), each after a blank.
 std::string Place(const Legend_Place& p);
 
