@@ -53,6 +53,12 @@ void save_as_sup_file(Session& s, int k);
 void save_as_spx(Session& s);
 void lecture_fichier_spx(Session& s);
 
+// Chosen columns of every slot side by side (.XYN), the XYY table, and
+// each slot as its own INSTRM 10 file listed in stem_scans.buf.
+void save_as_multi_file(Session& s);
+void save_as_xyy_file(Session& s);
+void save_as_single_scans(Session& s);
+
 void Install_Export_Routines(Session& s);
 
 }  // namespace Spectrel

@@ -26,6 +26,9 @@ void Install_Export_Routines(Session& s) {
                                   {"save_selected_points", save_selected_points},
                                   {"save_peak_search_results", save_peak_search_results},
                                   {"save_as_spx", save_as_spx},
+                                  {"save_as_multi_file", save_as_multi_file},
+                                  {"save_as_xyy_file", save_as_xyy_file},
+                                  {"save_as_single_scans", save_as_single_scans},
                                   {"lecture_fichier_spx", lecture_fichier_spx}})
         s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
     s.routines["save_as_sup_file"] = [](Session& ss, std::string_view arg) {
