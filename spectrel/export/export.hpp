@@ -2,6 +2,7 @@
 // and the scan readers ask, the plot-group and template files.
 #pragma once
 
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +59,20 @@ void lecture_fichier_spx(Session& s);
 void save_as_multi_file(Session& s);
 void save_as_xyy_file(Session& s);
 void save_as_single_scans(Session& s);
+
+// The PostScript frame in page points.
+struct Ps_Frame {
+    double left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
+};
+Ps_Frame Ps_Geometry(bool landscape, double frame_width_used, bool write_y_grad);
+// " r.rr g.gg b.bb " of a colour value.
+std::string conversion_spxcouleur_pscouleur(long colour);
+// The text record "( escaped)  show".
+std::string Ps_Text(std::string_view text);
+std::string verif_ps_font(std::string_view name);
+void Write_Postscript(Session& s, std::ostream& out);
+// Blank: asks the name; "CMD": <data>.EPS beside the data.
+void create_postscript_file(Session& s, std::string_view mode);
 
 void Install_Export_Routines(Session& s);
 
