@@ -8,11 +8,13 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/export/export.hpp"
+#include "spectrel/export/export_parts.hpp"
 
 namespace Spectrel {
 
 namespace {
 
+using namespace Export_Parts;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
@@ -24,27 +26,9 @@ Column_Names& Names_Of(Session& s) {
     if (!slot) slot = std::make_shared<Column_Names>();
     return *static_cast<Column_Names*>(slot.get());
 }
-std::string Trim(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
-const std::vector<float>& Column(const std::vector<std::vector<float>>& v, int p) {
-    static const std::vector<float> none;
-    return p >= 1 && p <= int(v.size()) ? v[std::size_t(p - 1)] : none;
-}
-const Data_File_Features& File_Of(const Spectrel_Params& st, int p) {
-    static const Data_File_Features none;
-    return p >= 1 && p <= int(st.data_file.size()) ? st.data_file[std::size_t(p - 1)] : none;
-}
-int First_Plotted(const Spectrel_Params& st) {
-    for (int p = 1; p <= int(st.trace_pattern.size()); ++p)
-        if (st.trace_pattern[std::size_t(p - 1)]) return p;
-    return 1;
-}
 std::string Cut_Extension(const std::string& name) {
     const std::size_t d = name.rfind('.');
     return d == std::string::npos ? name : name.substr(0, d);
-}
-std::string Wave_Line(const Spectrel_Params& st, const std::string& label) {
-    return label + "  " + Fmt_F(st.default_wavelength, 10, 5) + "  " + Fmt_F(st.default_wavelength2, 10, 5) + "  " +
-           Fmt_F(st.default_intensity_ratio, 10, 5);
 }
 const std::string Zero_Fill = " " + std::string(15, '0');
 

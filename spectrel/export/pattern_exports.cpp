@@ -8,6 +8,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/export/export.hpp"
+#include "spectrel/export/export_parts.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_services.hpp"
 
@@ -15,6 +16,7 @@ namespace Spectrel {
 
 namespace {
 
+using namespace Export_Parts;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
@@ -29,22 +31,9 @@ Export_Options& Options_Of(Session& s) {
     return *static_cast<Export_Options*>(slot.get());
 }
 
-std::string Trim(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
 template <class T>
 T Value(const std::vector<T>& v, int p, T none = T()) {
     return p >= 1 && p <= int(v.size()) ? v[std::size_t(p - 1)] : none;
-}
-const std::vector<float>& Column(const std::vector<std::vector<float>>& v, int p) {
-    static const std::vector<float> none;
-    return p >= 1 && p <= int(v.size()) ? v[std::size_t(p - 1)] : none;
-}
-const Data_File_Features& File_Of(const Spectrel_Params& st, int p) {
-    static const Data_File_Features none;
-    return p >= 1 && p <= int(st.data_file.size()) ? st.data_file[std::size_t(p - 1)] : none;
-}
-std::string Wave_Line(const Spectrel_Params& st, const std::string& label) {
-    return label + "  " + Fmt_F(st.default_wavelength, 10, 5) + "  " + Fmt_F(st.default_wavelength2, 10, 5) + "  " +
-           Fmt_F(st.default_intensity_ratio, 10, 5);
 }
 // Stem and extension at the last '.' (no dot: empty stem, the whole name).
 void Stem(const std::string& name, std::string& stem, std::string& ext) {
@@ -56,12 +45,6 @@ bool Commit(Session& s, LTCX_Files::Output_File& out) {
     if (out.Commit()) return true;
     Box(s, "! Cannot write " + out.Target().string() + " : " + out.Error() + " !", "! Problem !", true);
     return false;
-}
-// The slot to export: the first plotted one.
-int Exported(const Spectrel_Params& st) {
-    for (int p = 1; p <= int(st.trace_pattern.size()); ++p)
-        if (st.trace_pattern[std::size_t(p - 1)]) return p;
-    return 1;
 }
 
 }  // namespace
@@ -100,7 +83,7 @@ void save_as_xy_file(Session& s, std::string_view mode, std::string_view operati
     Export_Options& o = Options_Of(s);
     st.eps = 1.0e-6;
     const bool cmd = mode.substr(0, 3) == "CMD", subtract = operation.substr(0, 9) == "SUBSTRACT";
-    const int p = Exported(st);
+    const int p = First_Plotted(st);
     bool header = true;
     std::string path;
     if (cmd && subtract) {
@@ -187,7 +170,7 @@ void save_as_instrm_0_file(Session& s, std::string_view mode) {
     Spectrel_Params& st = s.st;
     Export_Options& o = Options_Of(s);
     const bool cmd = mode.substr(0, 3) == "CMD";
-    const int p = Exported(st);
+    const int p = First_Plotted(st);
     const std::vector<float>& X = Column(st.X, p);
     const std::vector<float>& Y = Column(st.Y, p);
     const int m = int(std::min(X.size(), Y.size()));

@@ -9,11 +9,13 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/export/export.hpp"
+#include "spectrel/export/export_parts.hpp"
 
 namespace Spectrel {
 
 namespace {
 
+using namespace Export_Parts;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
@@ -27,7 +29,6 @@ List_Names& Names_Of(Session& s) {
     if (!slot) slot = std::make_shared<List_Names>();
     return *static_cast<List_Names*>(slot.get());
 }
-std::string Trim(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
 
 // The save dialog of a list; the name is remembered for the next one.
 bool Ask(Session& s, std::string& name, const std::string& title, const std::string& filter, std::string_view extension) {
@@ -62,10 +63,6 @@ bool Yes(Session& s, const std::string& text, const std::string& caption) {
     return a != LTCX_UI::Answer::No;
 }
 int Point_Slot(const Spectrel_Params& st) { return st.nb_patterns + (st.calc_curve ? 1 : 0); }
-const std::vector<float>& Column(const std::vector<std::vector<float>>& v, int p) {
-    static const std::vector<float> none;
-    return p >= 1 && p <= int(v.size()) ? v[std::size_t(p - 1)] : none;
-}
 std::string Line(const std::string& t) { return Trim(t) + "\n"; }
 
 }  // namespace
@@ -85,10 +82,7 @@ void save_background_points(Session& s) {
     const std::vector<float>& X = Column(st.X, k);
     const std::vector<float>& Y = Column(st.Y, k);
     const int npt = int(std::min(X.size(), Y.size()));
-    int first = 1;
-    for (int p = 1; p <= int(st.trace_pattern.size()); ++p)
-        if (st.trace_pattern[std::size_t(p - 1)]) { first = p; break; }
-    const Data_File_Features f = first <= int(st.data_file.size()) ? st.data_file[std::size_t(first - 1)] : Data_File_Features{};
+    const Data_File_Features& f = File_Of(st, First_Plotted(st));
     std::string t = "! Data file : " + Trim(f.file_name) + "\n! Format:    " + Fmt_I(f.format, 4) +
                     "\n! Number of background points: " + Fmt_I(npt, 6) + "\n! background:  positions   intensity: \n!" +
                     std::string(38, '-') + "\n";
@@ -109,10 +103,7 @@ void save_peak_search_results(Session& s) {
         return;
     std::string t;
     if (!prn) {
-        int first = 1;
-        for (int p = 1; p <= int(st.trace_pattern.size()); ++p)
-            if (st.trace_pattern[std::size_t(p - 1)]) { first = p; break; }
-        const std::string label = first <= int(st.data_file.size()) ? Trim(st.data_file[std::size_t(first - 1)].label) : "";
+        const std::string label = Trim(File_Of(st, First_Plotted(st)).label);
         t = "! data file: " + label + "\n! Results of the automatic peaks search:  position   intensity    background\n!" +
             std::string(76, '-') + "\n";
     }
