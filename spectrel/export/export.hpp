@@ -74,6 +74,16 @@ void Write_Postscript(Session& s, std::ostream& out);
 // Blank: asks the name; "CMD": <data>.EPS beside the data.
 void create_postscript_file(Session& s, std::string_view mode);
 
+// The HPGL frame in plotter units.
+struct Hp_Frame {
+    double left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
+};
+Hp_Frame Hp_Geometry(double frame_width_used);
+// The records of one marker at (x, y).
+std::string trace_symbole_hp(int marker, float size, int style, double x, double y);
+void Write_Hpgl(Session& s, std::ostream& out);
+void create_hpgl_file(Session& s);
+
 void Install_Export_Routines(Session& s);
 
 }  // namespace Spectrel

@@ -26,6 +26,7 @@ void Install_Export_Routines(Session& s) {
                                   {"save_selected_points", save_selected_points},
                                   {"save_peak_search_results", save_peak_search_results},
                                   {"save_as_spx", save_as_spx},
+                                  {"create_hpgl_file", create_hpgl_file},
                                   {"save_as_multi_file", save_as_multi_file},
                                   {"save_as_xyy_file", save_as_xyy_file},
                                   {"save_as_single_scans", save_as_single_scans},

@@ -78,3 +78,31 @@ TEST(Postscript, CommandExportBesideTheDataAndMenuExportAsked) {
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+TEST(Hpgl, FrameMarkersAndLabels) {
+    Testing::Fixture f("hpgl");
+    Spectrel_Params& st = f.s.st;
+    st.X = {{10, 20, 30}}, st.Y = {{1, 5, 2}};
+    st.trace_pattern = {true};
+    st.nb_patterns = 1;
+    st.pattern = {{0, 4, 1.0f, 1, 1}};
+    st.x_legend = "2Theta";
+    f.s.plot.frame_width_used = f.s.plot.frame_height = 0.7;
+    f.s.plot.x_origin = 10, f.s.plot.x_scale = 0.7 / 20, f.s.plot.y_origin = 0, f.s.plot.y_scale = 0.7 / 5;
+    std::ostringstream o;
+    Write_Hpgl(f.s, o);
+    const std::string t = o.str();
+    EXPECT_EQ(t.rfind(" IN; PS4;SP1;RO 0;\n PU 1500., 1200.\n PD 1500., 6500.\n PD10500., 6500.\n PD10500., 1200.\n"
+                      " PD 1500., 1200.\n", 0), 0u) << t;
+    EXPECT_NE(t.find(" CI  20.00;\n"), std::string::npos);
+    EXPECT_NE(t.find(" LB 2Theta\x03;\n"), std::string::npos);
+    EXPECT_EQ(t.find('*'), std::string::npos);
+    EXPECT_EQ(trace_symbole_hp(6, 1.0f, 0, 100, 100), " PU   80.,   80.\n ER 40.00, 40.00\n");
+    EXPECT_NEAR(Hp_Geometry(0.5).left, 2785.7, 0.05);
+}
+
+}  // namespace
+}  // namespace Spectrel
