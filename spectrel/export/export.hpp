@@ -84,6 +84,11 @@ std::string trace_symbole_hp(int marker, float size, int style, double x, double
 void Write_Hpgl(Session& s, std::ostream& out);
 void create_hpgl_file(Session& s);
 
+// The bitmap: int(screen width x main window width / height) by int(screen
+// height) pixels; blank origin asks the name, "CMD" writes <data>.BMP.
+LTCX_UI::Pixel_Size Bitmap_Size(const Spectrel_Params& st);
+void create_bmp_file(Session& s, std::string_view origin);
+
 void Install_Export_Routines(Session& s);
 
 }  // namespace Spectrel

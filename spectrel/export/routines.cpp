@@ -37,6 +37,7 @@ void Install_Export_Routines(Session& s) {
         save_as_sup_file(ss, k > 0 ? k : ss.st.nb_patterns + (ss.st.calc_curve ? 1 : 0));
     };
     s.routines["create_postscript_file"] = [](Session& ss, std::string_view mode) { create_postscript_file(ss, mode); };
+    s.routines["create_bmp_file"] = [](Session& ss, std::string_view origin) { create_bmp_file(ss, origin); };
     s.routines["lecture_fichier_sgf"] = [](Session& ss, std::string_view mode) { lecture_fichier_sgf(ss, mode); };
     s.routines["save_as_sgf"] = [](Session& ss, std::string_view mode) { save_as_sgf(ss, mode); };
 }

@@ -106,3 +106,25 @@ TEST(Hpgl, FrameMarkersAndLabels) {
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+TEST(Bitmap, SizeOfTheMainWindowsShapeAndTheCommandName) {
+    Testing::Fixture f("bmp");
+    Spectrel_Params& st = f.s.st;
+    st.screen_width = 1024, st.screen_height = 768, st.window_width = 0.8, st.window_height = 0.6;
+    EXPECT_EQ(Bitmap_Size(st).width, 1365);
+    EXPECT_EQ(Bitmap_Size(st).height, 768);
+    st.X = {{10, 20}}, st.Y = {{1, 2}}, st.trace_pattern = {true}, st.nb_patterns = 1;
+    st.file_name = (f.dir / "run.dat").string();
+    f.kit.calls.clear();
+    create_bmp_file(f.s, "CMD");
+    const auto saves = f.kit.Calls_Named("Save_Image");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_NE(saves[0].find((f.dir / "run.BMP").string()), std::string::npos) << saves[0];
+    EXPECT_TRUE(f.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace Spectrel
