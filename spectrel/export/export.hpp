@@ -70,6 +70,8 @@ std::string conversion_spxcouleur_pscouleur(long colour);
 // The text record "( escaped)  show".
 std::string Ps_Text(std::string_view text);
 std::string verif_ps_font(std::string_view name);
+// The records of one marker of half-size `size` points at (x, y).
+std::string trace_symbole_ps(int marker, float size, int style, double x, double y);
 void Write_Postscript(Session& s, std::ostream& out);
 // Blank: asks the name; "CMD": <data>.EPS beside the data.
 void create_postscript_file(Session& s, std::string_view mode);

@@ -10,6 +10,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/export/export.hpp"
+#include "spectrel/export/export_parts.hpp"
 #include "spectrel/rendering/rendering.hpp"
 
 namespace Spectrel {
@@ -97,6 +98,29 @@ std::string verif_ps_font(std::string_view name) {
 // One coordinate: a blank and F8.2, the value held inside the page box.
 std::string Ps_Number(double v) { return " " + Fmt_F(std::clamp(v, -999.0, 9999.0), 8, 2); }
 
+std::string trace_symbole_ps(int marker, float size, int style, double x, double y) {
+    const double s = size;
+    std::string t;
+    auto m = [&t](double a, double b) { t += Ps_Number(a) + Ps_Number(b) + " moveto\n"; };
+    auto l = [&t](double a, double b) { t += Ps_Number(a) + Ps_Number(b) + " lineto\n"; };
+    auto r = [&t](double a, double b, const char* tail = " rlineto") { t += Ps_Number(a) + Ps_Number(b) + tail + "\n"; };
+    auto plus = [&] { m(x - s, y), l(x + s, y), t += "stroke\n", m(x, y - s), l(x, y + s), t += "stroke\n"; };
+    auto cross = [&] { m(x - s, y - s), l(x + s, y + s), t += "stroke\n", m(x - s, y + s), l(x + s, y - s), t += "stroke\n"; };
+    switch (marker) {
+        case 1: plus(); break;
+        case 2: cross(); break;
+        case 3: plus(), cross(); break;
+        case 4: return Ps_Number(x) + Ps_Number(y) + Ps_Number(s) + " 0.00 360.00  arc stroke\n";
+        case 5: return Ps_Number(x) + Ps_Number(y) + Ps_Number(s) + " 0.00 360.00  arc fill\n";
+        case 6: m(x - s, y - s), r(0, 2 * s), r(2 * s, 0), r(0, -2 * s), r(-2 * s, 0), t += "stroke\n"; break;
+        case 7: m(x - s, y - s), r(0, 2 * s), r(2 * s, 0), r(0, -2 * s), r(-2 * s, 0, " rlineto fill"); break;
+        case 8: m(x, y - 2 * s), l(x, y + 2 * s), t += "stroke\n"; break;
+        default: return t;
+    }
+    if (style == 1) m(x, y), t += "stroke\n";
+    return t;
+}
+
 void Write_Postscript(Session& s, std::ostream& w) {
     Spectrel_Params& st = s.st;
     Plot_State& plot = s.plot;
@@ -127,25 +151,50 @@ void Write_Postscript(Session& s, std::ostream& w) {
     move(f.left, f.bottom);
     rline(0, f.top - f.bottom, " rlineto"), rline(f.width, 0, " rlineto"), rline(0, f.bottom - f.top, " rlineto");
     rline(-f.width, 0, " rlineto fill");
-    // The patterns as lines in their colours; points outside the frame's
-    // width are skipped, their y held inside the frame.
+    // The patterns: markers, then the line or the sticks; points outside
+    // the frame's width are skipped, their y held inside the frame.
     const double xs = plot.x_scale / plot.frame_width_used * f.width, ys = plot.y_scale / plot.frame_height * f.height;
     for (int p = 1; p <= int(st.X.size()) && p <= int(st.Y.size()); ++p) {
         if (p > int(st.trace_pattern.size()) || !st.trace_pattern[std::size_t(p - 1)]) continue;
         get_plot_features(s, p);
+        w << Fmt_F(0.5 * plot.current_pen_width, 4, 1) << " setlinewidth\n";
         w << conversion_spxcouleur_pscouleur(plot.current_color) << " setrgbcolor\n";
-        w << Fmt_F(std::max(1, plot.current_pen_width) * 0.5, 4, 1) << " setlinewidth\nnewpath\n";
-        bool first = true;
         const auto& X = st.X[std::size_t(p - 1)];
         const auto& Y = st.Y[std::size_t(p - 1)];
-        for (std::size_t i = 0; i < std::min(X.size(), Y.size()); ++i) {
-            const double x = (X[i] - plot.x_origin) * xs + f.left;
-            if (x < f.left || x > f.right) continue;
-            const double y = std::clamp((Y[i] - plot.y_origin) * ys + f.bottom, f.bottom, f.top);
-            w << Ps_Number(x) << Ps_Number(y) << (first ? " moveto\n" : " lineto\n");
-            first = false;
+        const std::size_t n = std::min(X.size(), Y.size());
+        auto at = [&](std::size_t i, double& x, double& y) {
+            x = (X[i] - plot.x_origin) * xs + f.left;
+            y = std::clamp((Y[i] - plot.y_origin) * ys + f.bottom, f.bottom, f.top);
+            return x >= f.left && x <= f.right;
+        };
+        double x, y;
+        if (plot.current_marker_size > 1.0e-6f) {
+            w << "newpath\n";
+            for (std::size_t i = 0; i < n; ++i)
+                if (at(i, x, y)) w << trace_symbole_ps(plot.current_marker_type, plot.current_marker_size, plot.current_style, x, y);
+            w << "stroke\n";
         }
-        w << "stroke\n";
+        if (plot.current_style == 1) {
+            bool first = true;
+            for (std::size_t i = 0; i < n; ++i)
+                if (at(i, x, y)) w << Ps_Number(x) << Ps_Number(y) << (first ? " moveto\n" : " lineto\n"), first = false;
+            w << "stroke\n";
+        } else if (plot.current_style == 4) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (at(i, x, y)) w << Ps_Number(x) << Ps_Number(y) << " moveto\n" << Ps_Number(x) << Ps_Number(f.bottom) << " lineto\n";
+            w << "stroke\n";
+        }
+        const std::vector<float>& S = Export_Parts::Column(st.sigY, st.sigma_arrays ? p : 1);
+        const bool bars = st.error_bars && p <= int(st.sigma.size()) && st.sigma[std::size_t(p - 1)] == 1 &&
+                          (st.sigma_arrays || p == int(st.X.size()));
+        for (std::size_t i = 0; bars && i < std::min(n, S.size()); ++i) {
+            if (!at(i, x, y)) continue;
+            const double h = S[i] * ys;
+            w << Ps_Number(x) << Ps_Number(y - h) << " moveto\n" << Ps_Number(x) << Ps_Number(y + h) << " lineto\n"
+              << Ps_Number(x - 2) << Ps_Number(y + h) << " moveto\n" << Ps_Number(x + 2) << Ps_Number(y + h) << " lineto\n"
+              << Ps_Number(x - 2) << Ps_Number(y - h) << " moveto\n" << Ps_Number(x + 2) << Ps_Number(y - h) << " lineto\n";
+        }
+        if (bars) w << "stroke\n";
     }
     colour(st.frame_colour);
     w << "1 setlinewidth\nnewpath\n";

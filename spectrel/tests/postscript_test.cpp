@@ -42,6 +42,11 @@ TEST(Postscript, ColourTextAndFontRecords) {
     EXPECT_EQ(verif_ps_font("Times New Roman"), "Times");
     EXPECT_EQ(verif_ps_font("Arial-Bold"), "Arial-Bold");
     EXPECT_EQ(verif_ps_font("Calibri Light"), "Arial");
+    EXPECT_EQ(trace_symbole_ps(2, 3.0f, 0, 200, 500),
+              "   197.00   497.00 moveto\n   203.00   503.00 lineto\nstroke\n"
+              "   197.00   503.00 moveto\n   203.00   497.00 lineto\nstroke\n");
+    EXPECT_EQ(trace_symbole_ps(4, 3.0f, 1, 200, 500), "   200.00   500.00     3.00 0.00 360.00  arc stroke\n");
+    EXPECT_EQ(trace_symbole_ps(9, 3.0f, 1, 200, 500), "");
 }
 
 TEST(Postscript, CommandExportBesideTheDataAndMenuExportAsked) {
