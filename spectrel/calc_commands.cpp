@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "spectrel/export/plot_group.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -191,6 +192,7 @@ void Template(Session& s) {
     st.command_file_names[709] = c.path;
     Split_Path(s, c.path);
     st.file_name_copy = c.path;
+    Plot_Group_Of(s).template_file_name = c.path;
     Log(s, " ");
     Log(s, " PRF template file: " + c.path);
     st.read_ok = false;

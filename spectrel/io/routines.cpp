@@ -2,6 +2,7 @@
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
+#include "spectrel/export/export.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/search/search.hpp"
@@ -76,6 +77,7 @@ void Install_Built_Routines(Session& s) {
     s.routines["create_reading_data_box"] = [](Session& ss, std::string_view kind) { create_reading_data_box(ss, kind); };
     Install_Plot_Services(s);
     Install_Dialog_Routines(s);
+    Install_Export_Routines(s);
 }
 
 }  // namespace Spectrel

@@ -1,0 +1,96 @@
+// The plot's files and exports: the range and count questions the writers
+// and the scan readers ask, the plot-group and template files.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "spectrel/spectrel.hpp"
+
+namespace Spectrel {
+
+// X extrema of the displayed patterns (min > max when none has points).
+std::pair<double, double> Displayed_X_Limits(const Spectrel_Params& st);
+
+// The INSTRM 0 export's range and step (export_x1, export_x2,
+// export_step): dialog_ok on an accepted range; free_format 1 for the
+// refinement program's free format, 0 for Checkcell's.
+void dialog_box_2theta_limits(Session& s, int& free_format);
+// The X Y export's range (kept from one call to the next), header and esd's.
+void dialog_box_2theta_limits_xy(Session& s, bool& write_header, bool& save_sigmas);
+// Countings (data_cps false) or counts per second; dialog_ok on OK.
+void dialog_box_cps(Session& s, std::string_view title);
+
+// The save dialog of an export: the chosen path with `extension` added when
+// its last component has none; empty on Cancel or when the user refuses to
+// replace an existing file.
+std::string Ask_Export_Path(Session& s, const std::string& title, const std::string& filter, const std::string& initial,
+                            const std::string& folder, std::string_view extension);
+std::string Add_Extension(std::string path, std::string_view extension);
+// Yes to "replace it?" or no file of that name.
+bool Replace_Allowed(Session& s, const std::string& path);
+// The name and folder (with its separator) of a path; '/' and '\' both split.
+void Split_Name(std::string_view path, std::string& name, std::string& folder);
+
+// The Y and sigma fields of an X Y export for a factor.
+std::string get_yformat(float factor);
+// mode "CMD" from a command file; operation "SUBSTRACT" after that command.
+void save_as_xy_file(Session& s, std::string_view mode, std::string_view operation, float factor);
+void save_as_instrm_0_file(Session& s, std::string_view mode);
+// Second derivatives of the natural cubic spline through (x, y).
+void Natural_Spline(std::span<const float> x, std::span<const float> y, std::span<float> y2);
+
+// The picked points and the peak list, appended to their lists.
+void save_background_points(Session& s);
+void save_selected_points(Session& s);
+void save_peak_search_results(Session& s);
+// Slot k as X Y [sigma], asked before replacing.
+void save_as_sup_file(Session& s, int k);
+
+// The plot-state file: written where the user says, read from file_name
+// (st.message names the line a failed read stopped at).
+void save_as_spx(Session& s);
+void lecture_fichier_spx(Session& s);
+
+// Chosen columns of every slot side by side (.XYN), the XYY table, and
+// each slot as its own INSTRM 10 file listed in stem_scans.buf.
+void save_as_multi_file(Session& s);
+void save_as_xyy_file(Session& s);
+void save_as_single_scans(Session& s);
+
+// The PostScript frame in page points.
+struct Ps_Frame {
+    double left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
+};
+Ps_Frame Ps_Geometry(bool landscape, double frame_width_used, bool write_y_grad);
+// " r.rr g.gg b.bb " of a colour value.
+std::string conversion_spxcouleur_pscouleur(long colour);
+// The text record "( escaped)  show".
+std::string Ps_Text(std::string_view text);
+std::string verif_ps_font(std::string_view name);
+// The records of one marker of half-size `size` points at (x, y).
+std::string trace_symbole_ps(int marker, float size, int style, double x, double y);
+void Write_Postscript(Session& s, std::ostream& out);
+// Blank: asks the name; "CMD": <data>.EPS beside the data.
+void create_postscript_file(Session& s, std::string_view mode);
+
+// The HPGL frame in plotter units.
+struct Hp_Frame {
+    double left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
+};
+Hp_Frame Hp_Geometry(double frame_width_used);
+// The records of one marker at (x, y).
+std::string trace_symbole_hp(int marker, float size, int style, double x, double y);
+void Write_Hpgl(Session& s, std::ostream& out);
+void create_hpgl_file(Session& s);
+
+// The bitmap: int(screen width x main window width / height) by int(screen
+// height) pixels; blank origin asks the name, "CMD" writes <data>.BMP.
+LTCX_UI::Pixel_Size Bitmap_Size(const Spectrel_Params& st);
+void create_bmp_file(Session& s, std::string_view origin);
+
+void Install_Export_Routines(Session& s);
+
+}  // namespace Spectrel

@@ -1,0 +1,47 @@
+// Where an export goes: the name the user chose, asked before an existing
+// file is replaced.
+#include <filesystem>
+
+#include "math/files.hpp"
+#include "math/fixed_text.hpp"
+#include "spectrel/export/export.hpp"
+
+namespace Spectrel {
+
+std::string Add_Extension(std::string path, std::string_view extension) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
+    if (dot == std::string::npos) path += extension;
+    return path;
+}
+
+void Split_Name(std::string_view path, std::string& name, std::string& folder) {
+    const std::string p(LTCX_Text::Trimmed(path));
+    const std::size_t k = p.find_last_of("/\\");
+    folder = k == std::string::npos ? std::string() : p.substr(0, k + 1);
+    name = k == std::string::npos ? p : p.substr(k + 1);
+}
+
+bool Replace_Allowed(Session& s, const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(LTCX_Files::To_Path(path), ec)) return true;
+    LTCX_UI::Message_Box b;
+    b.text = path + " already exists. Replace it?";
+    b.caption = "Spectrel message:";
+    b.buttons = LTCX_UI::Buttons::Yes_No;
+    b.icon = LTCX_UI::Icon::Question;
+    b.default_button = 2;
+    return s.kit.Show_Message_Box(b) == LTCX_UI::Answer::Yes;
+}
+
+std::string Ask_Export_Path(Session& s, const std::string& title, const std::string& filter, const std::string& initial,
+                            const std::string& folder, std::string_view extension) {
+    LTCX_UI::File_Request r;
+    r.title = title, r.filter = filter, r.initial_name = initial, r.folder = folder;
+    const LTCX_UI::File_Choice c = s.kit.Select_Save_File(r);
+    if (!c.confirmed || LTCX_Text::Trimmed(c.path).empty()) return {};
+    const std::string path = Add_Extension(std::string(LTCX_Text::Trimmed(c.path)), extension);
+    return Replace_Allowed(s, path) ? path : std::string();
+}
+
+}  // namespace Spectrel
