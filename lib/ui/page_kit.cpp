@@ -278,6 +278,42 @@ void Page_Kit::Plot_Segments(std::span<const Segment> segments) {
     for (const Segment& s : segments) Add_Line(At_Plot(s.x1, s.y1), At_Plot(s.x2, s.y2));
 }
 
+// A line set as one polyline, markers as small filled squares, error bars
+// as their segments, all in the set's colour.
+void Page_Kit::Plot_Data(const Data_Set& set) {
+    Recording_Kit::Plot_Data(set);
+    const std::size_t n = std::min(set.x.size(), set.y.size());
+    if (n == 0) return;
+    const Colour old = state_.colour;
+    state_.colour = set.colour;
+    if (set.style == Plot_Style::Lines) {
+        Page_Item it;
+        it.kind = Page_Item::Kind::Polyline;
+        it.colour = set.colour;
+        it.width = std::max(1, Current_Line_Style().width);
+        it.dashed = Current_Line_Style().pattern != Line_Pattern::Solid;
+        it.points.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) it.points.push_back(At_Plot(set.x[i], set.y[i]));
+        page_.items.push_back(std::move(it));
+    } else if (set.style == Plot_Style::Error_Bars) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double e = i < set.error.size() ? set.error_scale * set.error[i] : 0.0;
+            Add_Line(At_Plot(set.x[i], set.y[i] - e), At_Plot(set.x[i], set.y[i] + e));
+        }
+    } else {
+        const double hw = 0.5 * set.marker_width * page_.width, hh = 0.5 * set.marker_height * page_.height;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point c = At_Plot(set.x[i], set.y[i]);
+            Page_Item it;
+            it.kind = Page_Item::Kind::Polygon;
+            it.colour = set.colour;
+            it.points = {{c.x - hw, c.y - hh}, {c.x + hw, c.y - hh}, {c.x + hw, c.y + hh}, {c.x - hw, c.y + hh}};
+            page_.items.push_back(std::move(it));
+        }
+    }
+    state_.colour = old;
+}
+
 void Page_Kit::Plot_Rectangle(double x1, double y1, double x2, double y2) {
     Recording_Kit::Plot_Rectangle(x1, y1, x2, y2);
     Add_Box(At_Plot(x1, y1), At_Plot(x2, y2));
