@@ -82,6 +82,8 @@ void Plot_Empty_Window(Kit& kit, S_State& s);
 void Print_Graph(Kit& kit, S_State& s);
 void Export_Graphics(Kit& kit, S_State& s);
 void Draw_Program_Banner(Kit& kit, S_State& s);
+// The tabbed preferences dialog, run to its end.
+void Preferences_Dialog(Kit& kit, S_State& s);
 void Reset_Fit_Selection(S_State& s);
 void Draw_Calculation_Overlay(Kit& kit, S_State& s);
 

@@ -475,7 +475,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Plot_Graph(kit, s);
             return true;
         case 40033:
-            Pending(kit, s, "Preferences_Dialog");
+            Preferences_Dialog(kit, s);
             return true;
         // X space
         case 40042:
