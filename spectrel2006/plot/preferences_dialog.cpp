@@ -261,7 +261,9 @@ struct Dialog_State {
             LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "Trouble saving preferences! Check file!");
     }
     void Load_Local() {
-        const std::string path = Preferences_Path(s, "local");
+        // The file of the current folder, whatever the system.
+        std::error_code here_ec;
+        const std::string path = fs::current_path(here_ec).string() + s.config.Sep + s.config.Pref_File;
         LTCX_UI::Message_Box box;
         box.caption = "Loading preferences file";
         box.icon = LTCX_UI::Icon::Stop;
