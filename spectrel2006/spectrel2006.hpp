@@ -76,6 +76,14 @@ void Plot_ReMake(Kit& kit, S_State& s);
 void Plot_Graph(Kit& kit, S_State& s);
 void Plot_Refresh(Kit& kit, S_State& s);
 void Plot_Empty_Window(Kit& kit, S_State& s);
+// The plot with the program's footer on paper (a PostScript or PDF file
+// here) or into a graphics file of the format chosen in a dialog; the
+// footer alone on the selected target.
+void Print_Graph(Kit& kit, S_State& s);
+void Export_Graphics(Kit& kit, S_State& s);
+void Draw_Program_Banner(Kit& kit, S_State& s);
+// The tabbed preferences dialog, run to its end.
+void Preferences_Dialog(Kit& kit, S_State& s);
 void Reset_Fit_Selection(S_State& s);
 void Draw_Calculation_Overlay(Kit& kit, S_State& s);
 

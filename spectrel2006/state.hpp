@@ -328,6 +328,9 @@ struct Preferences {
     std::array<long, 4> Contour_Colours{};
     int Contour_Type = 1, Contour_Levels = 20, Contour_Granularity = 30;
     std::array<long, 20> Contour_Palette{};
+    // Saturation of the 2D contour plot, kept while the program runs.
+    bool Contour_Saturation = false;
+    double Contour_Saturation_Value = 0;
     std::string Graph3D_Title;
     long Graph3D_Background = 0;
     std::string Surface_Title;

@@ -343,7 +343,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Save_Buffer_File(kit, s);
             return true;
         case 40044:
-            Pending(kit, s, "Export_Graphics");
+            Export_Graphics(kit, s);
             return true;
         case 40030:
             kit.Set_Menu_Enabled(40030, false);
@@ -358,7 +358,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Plot_ReMake(kit, s);
             return true;
         case 40122:
-            Pending(kit, s, "Print_Graph");
+            Print_Graph(kit, s);
             return true;
         case 40019:
             Reset_Fit_Selection(s);
@@ -475,7 +475,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Plot_Graph(kit, s);
             return true;
         case 40033:
-            Pending(kit, s, "Preferences_Dialog");
+            Preferences_Dialog(kit, s);
             return true;
         // X space
         case 40042:

@@ -19,10 +19,31 @@ namespace {
 // Helvetica's mean advance, as a fraction of the text height.
 constexpr double Mean_Advance = 0.5;
 
+// Two decimals, by integer arithmetic: pages hold hundreds of thousands of
+// these, where printf's exact conversion is the whole cost of writing.
 std::string Num(double v) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15) {
+        char b[48];
+        std::snprintf(b, sizeof b, "%.2f", v);
+        return b;
+    }
+    long long k = std::llround(v * 100);
     char b[32];
-    std::snprintf(b, sizeof b, "%.2f", std::fabs(v) < 0.005 ? 0.0 : v);
-    return b;
+    char* e = b + sizeof b;
+    char* p = e;
+    const bool negative = k < 0;
+    if (negative) k = -k;
+    *--p = char('0' + k % 10);
+    k /= 10;
+    *--p = char('0' + k % 10);
+    k /= 10;
+    *--p = '.';
+    do {
+        *--p = char('0' + k % 10);
+        k /= 10;
+    } while (k > 0);
+    if (negative) *--p = '-';
+    return std::string(p, e);
 }
 
 std::string Rgb_Unit(Colour c) {
@@ -282,6 +303,73 @@ void Page_Kit::Text_Continued(std::string_view text) {
 void Page_Kit::Plot_Segments(std::span<const Segment> segments) {
     Recording_Kit::Plot_Segments(segments);
     for (const Segment& s : segments) Add_Line(At_Plot(s.x1, s.y1), At_Plot(s.x2, s.y2));
+}
+
+// A line set as one polyline, markers as small filled squares, error bars
+// as their segments, all in the set's colour.
+void Page_Kit::Plot_Data(const Data_Set& set) {
+    Recording_Kit::Plot_Data(set);
+    const std::size_t n = std::min(set.x.size(), set.y.size());
+    if (n == 0) return;
+    const Colour old = state_.colour;
+    state_.colour = set.colour;
+    if (set.style == Plot_Style::Lines) {
+        Page_Item it;
+        it.kind = Page_Item::Kind::Polyline;
+        it.colour = set.colour;
+        it.width = std::max(1, Current_Line_Style().width);
+        it.dashed = Current_Line_Style().pattern != Line_Pattern::Solid;
+        // Of the points that fall in one column of a point's width only the
+        // first, the lowest, the highest and the last change the picture.
+        it.points.reserve(std::min<std::size_t>(n, 4 * std::size_t(page_.width) + 8));
+        std::size_t run = 0;  // start of the present column's run in it.points
+        Point lo{}, hi{}, last{};
+        bool open = false;
+        auto flush = [&]() {
+            if (!open) return;
+            const bool lo_first = lo.x <= hi.x;  // keep them in drawing order
+            const Point a = lo_first ? lo : hi, b = lo_first ? hi : lo;
+            for (const Point& q : {a, b, last})
+                if (std::fabs(q.x - it.points.back().x) > 1e-9 || std::fabs(q.y - it.points.back().y) > 1e-9)
+                    it.points.push_back(q);
+            open = false;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point q = At_Plot(set.x[i], set.y[i]);
+            if (!it.points.empty() && std::floor(q.x) == std::floor(it.points[run].x)) {
+                if (!open) lo = hi = q, open = true;
+                if (q.y < lo.y) lo = q;
+                if (q.y > hi.y) hi = q;
+                last = q;
+                continue;
+            }
+            flush();
+            run = it.points.size();
+            it.points.push_back(q);
+        }
+        flush();
+        page_.items.push_back(std::move(it));
+    } else if (set.style == Plot_Style::Error_Bars) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double e = i < set.error.size() ? set.error_scale * set.error[i] : 0.0;
+            Add_Line(At_Plot(set.x[i], set.y[i] - e), At_Plot(set.x[i], set.y[i] + e));
+        }
+    } else {
+        const double hw = 0.5 * set.marker_width * page_.width, hh = 0.5 * set.marker_height * page_.height;
+        Point previous{-1e300, -1e300};
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point c = At_Plot(set.x[i], set.y[i]);
+            // A marker on the one before it (within a tenth of a point) adds nothing.
+            if (std::fabs(c.x - previous.x) < 0.1 && std::fabs(c.y - previous.y) < 0.1) continue;
+            previous = c;
+            Page_Item it;
+            it.kind = Page_Item::Kind::Polygon;
+            it.colour = set.colour;
+            it.points = {{c.x - hw, c.y - hh}, {c.x + hw, c.y - hh}, {c.x + hw, c.y + hh}, {c.x - hw, c.y + hh}};
+            page_.items.push_back(std::move(it));
+        }
+    }
+    state_.colour = old;
 }
 
 void Page_Kit::Plot_Rectangle(double x1, double y1, double x2, double y2) {

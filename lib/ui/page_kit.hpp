@@ -55,6 +55,7 @@ class Page_Kit : public Recording_Kit {
     void Text(double x, double y, std::string_view text) override;
     void Text_Continued(std::string_view text) override;
     void Plot_Segments(std::span<const Segment> segments) override;
+    void Plot_Data(const Data_Set& set) override;
     void Plot_Rectangle(double x1, double y1, double x2, double y2) override;
     void Plot_Axes(const Axes& axes) override;
     void Axis_Titles(std::string_view x_title, std::string_view y_title) override;
