@@ -458,16 +458,24 @@ TEST(Mouse, AddRefusalsAreSaid) {
 TEST(Mouse, RemovedPointsMarkedThenCompacted) {
     Fixture f("mouse_remove");
     With_List(f, false);
+    // Each script ends by closing the window, which offers to save the
+    // selected points and drops their pattern on No: Yes, then the name
+    // refused, keeps them, so only the tool's own counts show.
+    const auto play = [&f] {
+        f.kit.box_answers = {LTCX_UI::Answer::Yes};
+        Play(f);
+        f.kit.box_answers.clear();
+    };
     Command(f, 418);
-    Play(f);
+    play();
     EXPECT_EQ(f.s.plot.mouse_procedure, "remove_peaks_proc");
     Press(f, Mouse_Button::Left, Portion_X(f.s, 30), 0.5);
-    Play(f);
+    play();
     EXPECT_EQ(f.s.st.X[1][1], -2.0e20f);
     EXPECT_EQ(f.s.plot.mouse.nb_edited_points, 1);
     Press(f, Mouse_Button::Left, Portion_X(f.s, 30), 0.5);  // already removed: nothing more
     Press(f, Mouse_Button::Right, 0.5, 0.5);
-    Play(f);
+    play();
     EXPECT_EQ(f.s.st.X[1], (std::vector<float>{20, 40}));
     EXPECT_EQ(f.s.plot.mouse.select_point_X, (std::vector<float>{20, 40}));
     EXPECT_EQ(f.s.plot.mouse.select_point_Y, (std::vector<float>{10, 30}));
@@ -476,7 +484,7 @@ TEST(Mouse, RemovedPointsMarkedThenCompacted) {
     Press(f, Mouse_Button::Left, Portion_X(f.s, 20), 0.5);
     Press(f, Mouse_Button::Left, Portion_X(f.s, 40), 0.5);
     Press(f, Mouse_Button::Right, 0.5, 0.5);
-    Play(f);
+    play();
     EXPECT_EQ(f.s.st.nb_patterns, 1);
     EXPECT_TRUE(f.s.plot.mouse.select_point_X.empty());
     EXPECT_FALSE(f.kit.Menu_Enabled(417));
