@@ -377,6 +377,20 @@ struct Program_End {
     int code = 1;
 };
 
+// The refinement run and what follows it: the AFTER KORVEL RUN choices,
+// the editor, what the last run read from its control file and the child
+// it started. A member of the session, so the resets of the plot state
+// leave it alone.
+struct Korvel_Run_State {
+    bool plot_prf_after_run = true, edit_kvc_after_run = false, edit_new_after_run = false,
+         tabrell_after_run = false, draw_kvw_after_run = false;
+    std::string editor_program = "xdg-open";
+    int kvc_nb_patterns = 0;
+    bool kvc_multi_pattern = false;
+    std::string job_code, new_kvc_file, last_prf_file, scene_file;
+    long child_pid = 0;  // the refinement run started without waiting (0: none)
+};
+
 struct Session {
     explicit Session(LTCX_UI::Kit& k);
     // The process environment (tests put their own).
@@ -396,6 +410,7 @@ struct Session {
     Menu_Module menus;
     // The plot's frame, graduations, drawing records and fonts.
     Plot_State plot;
+    Korvel_Run_State run;
     // Routines by name; a name without an entry shows " => Not yet built: NAME".
     std::map<std::string, Routine, std::less<>> routines;
     // The item tables of the dialogs, by routine (built at their first call).

@@ -6,6 +6,7 @@
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/search/search.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "spectrel/shell/shell.hpp"
 #include "spectrel/rendering/rendering.hpp"
 
 namespace Spectrel {
@@ -58,6 +59,7 @@ void Install_Built_Routines(Session& s) {
     s.routines["create_reading_data_box"] = [](Session& ss, std::string_view kind) { create_reading_data_box(ss, kind); };
     Install_Plot_Services(s);
     Install_Dialog_Routines(s);
+    Install_Shell_Routines(s);
 }
 
 }  // namespace Spectrel
