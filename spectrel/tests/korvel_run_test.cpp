@@ -43,6 +43,9 @@ struct Job_Folder {
         f.s.st.korvel_env_defined = true;
         f.s.st.korvel_directory = home.string();
         f.s.st.korvel_dir_file = (home / "korvel.dir").string();
+        f.s.environment = [s = f.dir.string(), k = home.string()](const std::string& name) {
+            return name == "SPECTREL" ? s : name == "KORVEL" ? k : std::string();
+        };
     }
 };
 
