@@ -1,7 +1,9 @@
 // The shell's outside programs: the refinement run and what follows it.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "spectrel/spectrel.hpp"
 
@@ -25,5 +27,23 @@ void trace_dernier_fichier_prf(Session& s);
 int lecture_korvel_tmp(Session& s);
 // Vistaro on the job's scene: "auto" after a run, anything else the button.
 void launch_vistaro(Session& s, std::string_view mode);
+
+}  // namespace Spectrel
+
+namespace Spectrel {
+
+// The file arguments of a "D" program of line k (1-based) asked one by one
+// and appended to argv as arguments of their own; false when a question is
+// cancelled (argv then unchanged).
+bool get_dos_arguments(Session& s, int k, std::vector<std::string>& argv);
+// The program of line k on `file` (none when empty), beside the plotter,
+// kept as the REDO command.
+void execute(Session& s, int k, const std::string& program, const std::string& file = {});
+// The file in the settings' editor.
+void edition_fichier(Session& s, const std::string& file);
+void edit_file(Session& s, std::string_view pattern);
+void edit_user_file(Session& s, int i);
+void select_exe_file_to_run(Session& s, std::string_view kind);
+void open_dos_window(Session& s);
 
 }  // namespace Spectrel
