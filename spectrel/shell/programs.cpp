@@ -27,7 +27,9 @@ std::string Command_Text(const std::vector<std::string>& argv) {
     return line.substr(0, 256);
 }
 
-bool Is_D(const Session& s, int k) { return k >= 1 && k <= 22 && s.run.version[k - 1].starts_with('D'); }
+bool Is_D(const Session& s, int k) {
+    return k >= 1 && std::size_t(k) <= s.st.version.size() && s.st.version[std::size_t(k - 1)].starts_with('D');
+}
 
 // Beside the plotter, in the working folder, kept as the REDO command.
 void Start_Kept(Session& s, const std::vector<std::string>& argv) {
@@ -50,8 +52,8 @@ void Follow(Session& s, const std::string& path, const std::string& program) {
 }  // namespace
 
 bool get_dos_arguments(Session& s, int k, std::vector<std::string>& argv) {
-    if (k < 1 || k > 22) return true;
-    const int n = std::clamp(s.run.nb_dos_arg[k - 1], 0, 3);
+    if (k < 1 || std::size_t(k) > s.st.nb_dos_arg.size()) return true;
+    const int n = std::clamp(int(s.st.nb_dos_arg[std::size_t(k - 1)]), 0, 3);
     std::vector<std::string> files;
     for (int i = 1; i <= n; ++i) {
         const LTCX_UI::File_Choice c = s.kit.Select_Open_File(
@@ -60,7 +62,8 @@ bool get_dos_arguments(Session& s, int k, std::vector<std::string>& argv) {
         if (!c.confirmed) return false;
         Split_Path(s, c.path);
         std::string name = s.st.short_name;
-        const std::string label = k > 10 && k - 11 < 12 ? s.run.user_progr_name[k - 11] : std::string();
+        const std::size_t u = std::size_t(k - 11);
+        const std::string label = k > 10 && u < s.st.user_progr_name.size() ? s.st.user_progr_name[u] : std::string();
         if (label.starts_with("INEL") || label.starts_with("MCMAILLE")) name = name.substr(0, name.find('.'));
         files.push_back(name);
     }

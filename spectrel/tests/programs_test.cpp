@@ -36,6 +36,7 @@ struct Folder_Fixture : Fixture {
         fs::create_directories(work);
         s.st.working_directory = work.string() + "/";
         s.run.editor_program = SPECTREL_CHILD;
+        s.st.version.resize(22), s.st.nb_dos_arg.resize(22), s.st.user_progr_name.resize(12);
     }
 };
 
@@ -55,7 +56,7 @@ TEST(Programs, FileArgumentsOfADProgramAreArgumentsOfTheirOwn) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.nb);
         Folder_Fixture f("programs_dos");
-        f.s.run.version[11] = "DOS (2)", f.s.run.nb_dos_arg[11] = k.nb, f.s.run.user_progr_name[1] = k.label;
+        f.s.st.version[11] = "DOS (2)", f.s.st.nb_dos_arg[11] = k.nb, f.s.st.user_progr_name[1] = k.label;
         for (const char* c : k.chosen) f.kit.file_choices.push_back({true, (f.work / c).string()});
         Spectrel::execute(f.s, 12, SPECTREL_CHILD, "job name.kvc");
         const auto rec = Record(f.work, 2 + k.given.size());
@@ -71,7 +72,7 @@ TEST(Programs, FileArgumentsOfADProgramAreArgumentsOfTheirOwn) {
 
 TEST(Programs, ACancelledArgumentLeavesTheCommandWithout) {
     Folder_Fixture f("programs_cancel");
-    f.s.run.version[0] = "D(1)", f.s.run.nb_dos_arg[0] = 1;
+    f.s.st.version[0] = "D(1)", f.s.st.nb_dos_arg[0] = 1;
     std::vector<std::string> argv{"prog"};
     EXPECT_FALSE(Spectrel::get_dos_arguments(f.s, 1, argv));
     EXPECT_EQ(argv, std::vector<std::string>{"prog"});
