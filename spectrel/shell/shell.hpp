@@ -1,6 +1,7 @@
 // The shell's outside programs: the refinement run and what follows it.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,13 @@ void edit_file(Session& s, std::string_view pattern);
 void edit_user_file(Session& s, int i);
 void select_exe_file_to_run(Session& s, std::string_view kind);
 void open_dos_window(Session& s);
+
+}  // namespace Spectrel
+
+namespace Spectrel {
+
+// The RUN PROGRAMS section (`in` placed after its title; null when there
+// is no settings file): the program table, the defaults of what it leaves.
+void read_run_programs(Session& s, std::istream* in);
 
 }  // namespace Spectrel

@@ -56,8 +56,12 @@ TEST(Korvel_Run, TheExampleRefinedThroughTheMenuAndItsProfileDrawn) {
     const fs::path ex = SPECTREL_EXAMPLES;
     fs::copy_file(ex / "corundum_xray.kvc", j.job / "corundum_xray.kvc");
     fs::copy_file(ex / "corundum_xray.dat", j.job / "corundum_xray.dat");
-    f.s.st.korvel_program = SPECTREL_KV2K;
-    f.s.st.kvc_history = true;
+    // The refinement program as the settings' program table names it.
+    f.s.st.settings_file = (f.dir / "spectrel.set").string();
+    Write(f.s.st.settings_file, "[OPTIONS]\nkvc_history=y\n\nRUN PROGRAMS\n  Korvel = \"" + std::string(SPECTREL_KV2K) +
+                                    "\" ! Korvel program ! Windows version\n\n");
+    Spectrel::read_spectrel_set(f.s, true);
+    ASSERT_EQ(f.s.st.korvel_program, SPECTREL_KV2K);
     f.kit.file_choices.push_back({true, (j.job / "corundum_xray.kvc").string()});
     Spectrel::rw_control(f.s, 917);
 
