@@ -125,10 +125,16 @@ void read_run_programs(Session& s, std::istream* in) {
             }
         }
     }
+    // A program left without a free line still gets its command; started
+    // directly, as a blank kind is.
     for (int i = 0; i < 10; ++i) {
-        if (found[i] || lines >= 10) continue;
-        const int k = ++lines;
+        if (found[i]) continue;
         Command_Field(s, i) = Fixed_Programs[i].command;
+        if (lines >= 10) {
+            Set_Line(s, i, 0);
+            continue;
+        }
+        const int k = ++lines;
         st.version[std::size_t(k - 1)] = Fixed_Programs[i].kind;
         windows_or_dos_version(s, k);
         Set_Line(s, i, k);
