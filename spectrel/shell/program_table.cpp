@@ -4,6 +4,7 @@
 // the user's: a line beyond either is refused by name, never stored past
 // the table.
 #include <istream>
+#include <sstream>
 
 #include "math/fixed_text.hpp"
 #include "spectrel/shell/shell.hpp"
@@ -138,6 +139,29 @@ void read_run_programs(Session& s, std::istream* in) {
         st.version[std::size_t(k - 1)] = Fixed_Programs[i].kind;
         windows_or_dos_version(s, k);
         Set_Line(s, i, k);
+    }
+}
+
+}  // namespace Spectrel
+
+namespace Spectrel {
+
+void read_after_korvel_run(Session& s, std::istream* in) {
+    Korvel_Run_State& r = s.run;
+    r.plot_prf_after_run = true;
+    r.edit_kvc_after_run = r.edit_new_after_run = r.tabrell_after_run = r.draw_kvw_after_run = false;
+    std::string line;
+    if (!in || !std::getline(*in, line)) return;
+    std::istringstream words(u_case(line));
+    std::string w;
+    // In the order written: a later TABRELL clears the edits before it.
+    for (int n = 0; n < 8 && words >> w; ++n) {
+        w = w.substr(0, 16);
+        if (w == "NO_PLOT_PRF") r.plot_prf_after_run = false;
+        else if (w == "EDIT_KVC") r.edit_kvc_after_run = true;
+        else if (w == "EDIT_NEW") r.edit_new_after_run = true;
+        else if (w == "DRAW_KVW") r.draw_kvw_after_run = true;
+        else if (w == "TABRELL") r.tabrell_after_run = true, r.edit_kvc_after_run = r.edit_new_after_run = false;
     }
 }
 

@@ -56,3 +56,11 @@ namespace Spectrel {
 void read_run_programs(Session& s, std::istream* in);
 
 }  // namespace Spectrel
+
+namespace Spectrel {
+
+// The AFTER KORVEL RUN line (`in` placed after its title; null when the
+// section is missing): the steps that follow a refinement run.
+void read_after_korvel_run(Session& s, std::istream* in);
+
+}  // namespace Spectrel

@@ -101,4 +101,30 @@ TEST(Program_Table, RefusedLinesEndTheSectionByName) {
     EXPECT_EQ(f.s.st.program_tabrell, "tabrell");
 }
 
+TEST(Program_Table, TheStepsAfterARunInTheOrderWritten) {
+    struct Case {
+        const char* line;
+        bool plot, edit_kvc, edit_new, tabrell, kvw;
+    };
+    const Case cases[] = {
+        {"", true, false, false, false, false},
+        {"no_plot_prf draw_kvw", false, false, false, false, true},
+        {"TABRELL EDIT_KVC", true, true, false, true, false},
+        {"EDIT_KVC edit_new TABRELL", true, false, false, true, false},
+        {"x x x x x x x x EDIT_KVC", true, false, false, false, false},  // eight words at most
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.line);
+        Fixture f("table_after");
+        std::istringstream in(std::string(k.line) + "\n");
+        Spectrel::read_after_korvel_run(f.s, &in);
+        const auto& r = f.s.run;
+        EXPECT_EQ(r.plot_prf_after_run, k.plot);
+        EXPECT_EQ(r.edit_kvc_after_run, k.edit_kvc);
+        EXPECT_EQ(r.edit_new_after_run, k.edit_new);
+        EXPECT_EQ(r.tabrell_after_run, k.tabrell);
+        EXPECT_EQ(r.draw_kvw_after_run, k.kvw);
+    }
+}
+
 }  // namespace
