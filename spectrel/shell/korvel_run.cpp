@@ -2,9 +2,6 @@
 // (the old one kept), korvel.dir and the history written, the refinement
 // program started with the job code and the data file as arguments of
 // their own, then its profile file drawn.
-#include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,15 +48,6 @@ bool Write_Korvel_Dir(Session& s, const std::string& folder, const std::string& 
     return true;
 }
 
-std::string History_Date() {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    char b[64];
-    std::snprintf(b, sizeof b, "! Date: %02d/%02d/%04d     Time: %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1,
-                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
-    return b;
-}
 
 // The dated block of the control file appended to the job's history: the
 // history is rewritten whole with the block after it, so a failed write
@@ -72,7 +60,7 @@ void Append_History(Session& s, const std::string& folder, const std::string& co
     if (!control) return Box(s, "\"OPEN KVC file\" error", "Spectrel message: ERROR in file " + kvc, true);
     LTCX_Files::Output_File out(path);
     const std::string rule = "!" + std::string(80, '#');
-    out.Stream() << old << rule << '\n' << History_Date() << '\n' << rule << '\n';
+    out.Stream() << old << rule << '\n' << "!" + Log_Date_Line() << '\n' << rule << '\n';
     for (std::string line; std::getline(control, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         out.Stream() << Trim(line) << '\n';
