@@ -123,7 +123,9 @@ void after_korvel(Session& s) {
                 return;
             }
             if (!Exists(file)) return Box(s, "! " + file + "doesn't exist !", "Spectrel_message");
-            if (!Start_Beside(s, {Trim(r.editor_program), file}, " command correct ?")) return;
+            std::vector<std::string> argv{Trim(r.editor_program), file};
+            if (Is_D(s, r.editor_line)) get_dos_arguments(s, r.editor_line, argv);
+            if (!Start_Beside(s, argv, " command correct ?")) return;
         }
     }
     if (r.draw_kvw_after_run) launch_vistaro(s, "auto");

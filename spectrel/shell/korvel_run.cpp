@@ -163,6 +163,8 @@ void run_korvel(Session& s) {
     if (st.kvc_history) Append_History(s, folder, code, st.kvc_file);
     std::vector<std::string> argv{Trim(st.korvel_program), code};
     if (!data.empty()) argv.push_back(data);
+    // A "D" program gets the file arguments it asks for as arguments too.
+    if (Is_D(s, r.korvel_line)) get_dos_arguments(s, r.korvel_line, argv);
     st.redo_arguments = argv, st.redo_folder = folder;
     st.last_command = "\"" + argv[0] + "\" " + code + (data.empty() ? "" : " " + data);
     update_toolbar_redo(s, st.last_command);

@@ -27,9 +27,6 @@ std::string Command_Text(const std::vector<std::string>& argv) {
     return line.substr(0, 256);
 }
 
-bool Is_D(const Session& s, int k) {
-    return k >= 1 && std::size_t(k) <= s.st.version.size() && s.st.version[std::size_t(k - 1)].starts_with('D');
-}
 
 // Beside the plotter, in the working folder, kept as the REDO command.
 void Start_Kept(Session& s, const std::vector<std::string>& argv) {
@@ -50,6 +47,10 @@ void Follow(Session& s, const std::string& path, const std::string& program) {
 }
 
 }  // namespace
+
+bool Is_D(const Session& s, int k) {
+    return k >= 1 && std::size_t(k) <= s.st.version.size() && s.st.version[std::size_t(k - 1)].starts_with('D');
+}
 
 bool get_dos_arguments(Session& s, int k, std::vector<std::string>& argv) {
     if (k < 1 || std::size_t(k) > s.st.nb_dos_arg.size()) return true;

@@ -37,6 +37,8 @@ namespace Spectrel {
 // and appended to argv as arguments of their own; false when a question is
 // cancelled (argv then unchanged).
 bool get_dos_arguments(Session& s, int k, std::vector<std::string>& argv);
+// Whether program line k (1-based) is of the "D" kind.
+bool Is_D(const Session& s, int k);
 // The program of line k on `file` (none when empty), beside the plotter,
 // kept as the REDO command.
 void execute(Session& s, int k, const std::string& program, const std::string& file = {});
