@@ -167,6 +167,17 @@ TEST(Korvel_Run, AnotherExtensionRunsTheKvcTheMessageNames) {
     EXPECT_EQ(c.f.s.st.kvc_file, (c.j.job / "job.kvc").string());
 }
 
+TEST(Korvel_Run, TwoRunsGiveTwoDatedBlocksAndTheHistoryKeepsTheOld) {
+    Child_Run c("korvel_history");
+    c.f.s.st.kvc_history = true;
+    Write(c.j.job / "job.kvc", "t\n 2 1\n");
+    c.Run("job.kvc");
+    c.Run("job.kvc");
+    const std::string history = Slurp(c.j.job / "job_kvc_history.lst");
+    EXPECT_EQ(Count(history, "! Date: "), 2);
+    EXPECT_EQ(Count(history, "\n 2 1\n"), 2);
+}
+
 TEST(Korvel_Run, AFailedStartAndAMissingVariable) {
     Child_Run c("korvel_fail");
     Write(c.j.job / "job.kvc", "t\n 2 1\n");
