@@ -389,11 +389,10 @@ struct Korvel_Run_State {
     bool kvc_multi_pattern = false;
     std::string job_code, new_kvc_file, last_prf_file, scene_file;
     long child_pid = 0;  // the refinement run started without waiting (0: none)
-    // The program lines of the editor and of the refinement program, the
-    // user file kinds of the editor; the terminal of the command window.
+    // The program lines of the editor and of the refinement program; the
+    // terminal of the command window.
     int editor_line = 3, korvel_line = 1;
     std::string korvel_console_program = "kv2k";
-    std::string user_file_extension[4], user_file_name[4];
     std::string terminal_program = "x-terminal-emulator";
     // The file of each kind edited last (.kvc is st.kvc_file).
     std::string dicvol_input_file, treor_input_file, ito_input_file, pik_input_file, sat_input_file;

@@ -166,3 +166,28 @@ void read_after_korvel_run(Session& s, std::istream* in) {
 }
 
 }  // namespace Spectrel
+
+namespace Spectrel {
+
+void read_system_applications(Session& s, std::istream* in) {
+    static constexpr const char* keys[6] = {"BROWSER", "POSTSCRIPTVIEWER", "PDFREADER",
+                                            "BMPVIEWER", "HGLVIEWER", "CIFVIEWER"};
+    for (std::string& p : s.st.viewer_paths) p.clear();
+    if (!in) return;
+    for (std::string raw; std::getline(*in, raw);) {
+        const std::string line = Left(raw);
+        if (line.starts_with('!')) break;
+        const std::size_t e = line.find('=');
+        const std::string key = e == std::string::npos ? std::string() : u_case(Trim(line.substr(0, e)));
+        int i = -1;
+        for (int k = 0; k < 6; ++k)
+            if (key == keys[k]) i = k;
+        if (i < 0) break;
+        // The command as written (a path of a case-sensitive system), its
+        // comment after "!" left out.
+        const std::size_t c = line.find('!', e);
+        s.st.viewer_paths[i] = Trim(Left(line.substr(e + 1, c == std::string::npos ? std::string::npos : c - e - 1)));
+    }
+}
+
+}  // namespace Spectrel

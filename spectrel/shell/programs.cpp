@@ -124,10 +124,12 @@ void edit_file(Session& s, std::string_view pattern_text) {
 }
 
 void edit_user_file(Session& s, int i) {
-    if (i < 1 || i > 4 || Trim(s.run.user_file_extension[i - 1]).empty()) return;
+    const std::size_t n = std::size_t(i - 1);
+    const Spectrel_Params& st = s.st;
+    if (i < 1 || n >= st.user_file_extension.size() || Trim(st.user_file_extension[n]).empty()) return;
+    const std::string name = n < st.user_file_name.size() ? Trim(st.user_file_name[n]) : std::string();
     const LTCX_UI::File_Choice c = s.kit.Select_Save_File(
-        {"Select a file to edit", Trim(s.run.user_file_name[i - 1]) + "|" + Trim(s.run.user_file_extension[i - 1]) + "|",
-         "", s.st.working_directory});
+        {"Select a file to edit", name + "|" + Trim(st.user_file_extension[n]) + "|", "", st.working_directory});
     if (!c.confirmed) return;
     Follow(s, c.path, s.run.editor_program);
     edition_fichier(s, Trim(c.path));

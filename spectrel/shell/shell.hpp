@@ -66,3 +66,11 @@ namespace Spectrel {
 void read_after_korvel_run(Session& s, std::istream* in);
 
 }  // namespace Spectrel
+
+namespace Spectrel {
+
+// The SYSTEM APPLICATIONS section (`in` after its title, or null): the six
+// viewers' commands, their case kept.
+void read_system_applications(Session& s, std::istream* in);
+
+}  // namespace Spectrel

@@ -127,4 +127,15 @@ TEST(Program_Table, TheStepsAfterARunInTheOrderWritten) {
     }
 }
 
+TEST(Program_Table, SystemApplicationsKeepTheirCaseWithoutTheComment) {
+    Fixture f("table_system");
+    std::istringstream in("  browser = /usr/bin/Fire Fox  ! the browser\nPdfReader=/opt/Reader/acro\n"
+                          "CIFVIEWER =\nUNKNOWN = x\nBMPVIEWER = never read\n");
+    Spectrel::read_system_applications(f.s, &in);
+    EXPECT_EQ(f.s.st.viewer_paths[0], "/usr/bin/Fire Fox");
+    EXPECT_EQ(f.s.st.viewer_paths[2], "/opt/Reader/acro");
+    EXPECT_EQ(f.s.st.viewer_paths[5], "");
+    EXPECT_EQ(f.s.st.viewer_paths[3], "");
+}
+
 }  // namespace
