@@ -13,6 +13,7 @@
 
 #include "math/files.hpp"
 #include "math/latin1.hpp"
+#include "spectrel/shell/shell.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/spectrel.hpp"
 
@@ -336,6 +337,9 @@ void read_spectrel_set(Session& s, bool report_errors) {
     else
         font_for_dialog_box(s);
     if (found("LEGENDS POSITIONS AND ROTATION")) Read_Legend_Places(s, in, true);
+    read_run_programs(s, found("RUN PROGRAMS") ? &in : nullptr);
+    read_system_applications(s, found("SYSTEM APPLICATIONS") ? &in : nullptr);
+    read_after_korvel_run(s, found("AFTER KORVEL RUN") ? &in : nullptr);
     // The other plot appearance, file and instrument sections and the later
     // ones keep their defaults until their readers come.
 }

@@ -390,6 +390,27 @@ struct Program_End {
     int code = 1;
 };
 
+// The refinement run and what follows it: the AFTER KORVEL RUN choices,
+// the editor, what the last run read from its control file and the child
+// it started. A member of the session, so the resets of the plot state
+// leave it alone.
+struct Korvel_Run_State {
+    bool plot_prf_after_run = true, edit_kvc_after_run = false, edit_new_after_run = false,
+         tabrell_after_run = false, draw_kvw_after_run = false;
+    std::string editor_program = "xdg-open";
+    int kvc_nb_patterns = 0;
+    bool kvc_multi_pattern = false;
+    std::string job_code, new_kvc_file, last_prf_file, scene_file;
+    long child_pid = 0;  // the refinement run started without waiting (0: none)
+    // The program lines of the editor and of the refinement program; the
+    // terminal of the command window.
+    int editor_line = 3, korvel_line = 1;
+    std::string korvel_console_program = "kv2k";
+    std::string terminal_program = "x-terminal-emulator";
+    // The file of each kind edited last (.kvc is st.kvc_file).
+    std::string dicvol_input_file, treor_input_file, ito_input_file, pik_input_file, sat_input_file;
+};
+
 struct Session {
     explicit Session(LTCX_UI::Kit& k);
     // The process environment (tests put their own).
@@ -409,6 +430,7 @@ struct Session {
     Menu_Module menus;
     // The plot's frame, graduations, drawing records and fonts.
     Plot_State plot;
+    Korvel_Run_State run;
     // Routines by name; a name without an entry shows " => Not yet built: NAME".
     std::map<std::string, Routine, std::less<>> routines;
     // The item tables of the dialogs, by routine (built at their first call).

@@ -275,6 +275,8 @@ void init_param(Session& s) {
     keep(fresh.peak_search_write_d, st.peak_search_write_d), keep(fresh.copy_new_to_kvc_box, st.copy_new_to_kvc_box);
     keep(fresh.data_cps, st.data_cps), keep(fresh.data_cps_given, st.data_cps_given);
     keep(fresh.max_write_filenames, st.max_write_filenames);
+    // The programs come from the settings' program table only.
+    keep(fresh.korvel_program, st.korvel_program), keep(fresh.program_tabrell, st.program_tabrell);
     keep(fresh.window_x, st.window_x), keep(fresh.window_y, st.window_y);
     keep(fresh.window_width, st.window_width), keep(fresh.window_height, st.window_height);
     keep(fresh.help_viewer, st.help_viewer), keep(fresh.screen_width, st.screen_width);

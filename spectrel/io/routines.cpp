@@ -7,6 +7,7 @@
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/search/search.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "spectrel/shell/shell.hpp"
 #include "spectrel/rendering/rendering.hpp"
 
 namespace Spectrel {
@@ -78,6 +79,7 @@ void Install_Built_Routines(Session& s) {
     Install_Plot_Services(s);
     Install_Dialog_Routines(s);
     Install_Export_Routines(s);
+    Install_Shell_Routines(s);
 }
 
 }  // namespace Spectrel

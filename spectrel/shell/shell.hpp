@@ -1,0 +1,76 @@
+// The shell's outside programs: the refinement run and what follows it.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spectrel/spectrel.hpp"
+
+namespace Spectrel {
+
+void Install_Shell_Routines(Session& s);
+
+// Chooses a control file, runs the refinement program on it in its folder
+// (waiting for it) and shows its results.
+void run_korvel(Session& s);
+// The profile of the last run drawn, then the editor, Tabrell or Vistaro as
+// the settings ask.
+void after_korvel(Session& s);
+// The control and profile files of the last run from korvel.dir; sets
+// file_read_ok.
+void get_dernier_fichier_kvc(Session& s);
+// Reloads and draws the profile file of the last run.
+void trace_dernier_fichier_prf(Session& s);
+// The refinement program's status: 1 ended normally, -1 stopped or failed,
+// 0 still working.
+int lecture_korvel_tmp(Session& s);
+// Vistaro on the job's scene: "auto" after a run, anything else the button.
+void launch_vistaro(Session& s, std::string_view mode);
+
+}  // namespace Spectrel
+
+namespace Spectrel {
+
+// The file arguments of a "D" program of line k (1-based) asked one by one
+// and appended to argv as arguments of their own; false when a question is
+// cancelled (argv then unchanged).
+bool get_dos_arguments(Session& s, int k, std::vector<std::string>& argv);
+// Whether program line k (1-based) is of the "D" kind.
+bool Is_D(const Session& s, int k);
+// The program of line k on `file` (none when empty), beside the plotter,
+// kept as the REDO command.
+void execute(Session& s, int k, const std::string& program, const std::string& file = {});
+// The file in the settings' editor.
+void edition_fichier(Session& s, const std::string& file);
+void edit_file(Session& s, std::string_view pattern);
+void edit_user_file(Session& s, int i);
+void select_exe_file_to_run(Session& s, std::string_view kind);
+void open_dos_window(Session& s);
+
+}  // namespace Spectrel
+
+namespace Spectrel {
+
+// The RUN PROGRAMS section (`in` placed after its title; null when there
+// is no settings file): the program table, the defaults of what it leaves.
+void read_run_programs(Session& s, std::istream* in);
+
+}  // namespace Spectrel
+
+namespace Spectrel {
+
+// The AFTER KORVEL RUN line (`in` placed after its title; null when the
+// section is missing): the steps that follow a refinement run.
+void read_after_korvel_run(Session& s, std::istream* in);
+
+}  // namespace Spectrel
+
+namespace Spectrel {
+
+// The SYSTEM APPLICATIONS section (`in` after its title, or null): the six
+// viewers' commands, their case kept.
+void read_system_applications(Session& s, std::istream* in);
+
+}  // namespace Spectrel
