@@ -2,6 +2,8 @@
 // and calculations are fakes that write down their calls.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,7 +30,9 @@ struct Fixture {
     std::filesystem::path dir;
 
     explicit Fixture(const std::string& name) {
-        dir = std::filesystem::temp_directory_path() / ("spectrel_test_" + name);
+        // The process number keeps runs of the same test in other build
+        // folders (or other test programs) out of each other's files.
+        dir = std::filesystem::temp_directory_path() / ("spectrel_test_" + name + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         s.environment = [d = dir.string()](const std::string& name) {
