@@ -72,6 +72,15 @@ std::string Ps_Text(std::string_view text);
 std::string verif_ps_font(std::string_view name);
 // The records of one marker of half-size `size` points at (x, y).
 std::string trace_symbole_ps(int marker, float size, int style, double x, double y);
+// One coordinate record field: a blank and F8.2, held inside the page box.
+std::string Ps_Number(double v);
+// "/<name> findfont <size x factor, F5.2> scalefont setfont".
+std::string Ps_Font(std::string_view name, float size, float factor);
+// The frame with its ticks, grid and graduation labels; the minor ticks
+// between a frame edge and the nearest graduation ("x" or "y", the major
+// step in points).
+void trace_cadre_ps(Session& s, const Ps_Frame& f, std::ostream& out);
+void draw_ps_extra_minor_tics(Session& s, const Ps_Frame& f, std::ostream& out, std::string_view axis, double step);
 void Write_Postscript(Session& s, std::ostream& out);
 // Blank: asks the name; "CMD": <data>.EPS beside the data.
 void create_postscript_file(Session& s, std::string_view mode);

@@ -95,7 +95,6 @@ std::string verif_ps_font(std::string_view name) {
     return t;
 }
 
-// One coordinate: a blank and F8.2, the value held inside the page box.
 std::string Ps_Number(double v) { return " " + Fmt_F(std::clamp(v, -999.0, 9999.0), 8, 2); }
 
 std::string trace_symbole_ps(int marker, float size, int style, double x, double y) {
@@ -196,14 +195,9 @@ void Write_Postscript(Session& s, std::ostream& w) {
         }
         if (bars) w << "stroke\n";
     }
-    colour(st.frame_colour);
-    w << "1 setlinewidth\nnewpath\n";
-    move(f.left, f.bottom);
-    for (const auto& [x, y] : {std::pair{f.left, f.top}, {f.right, f.top}, {f.right, f.bottom}, {f.left, f.bottom}})
-        w << Ps_Number(x) << Ps_Number(y) << " lineto\n";
-    w << "stroke\n";
+    trace_cadre_ps(s, f, w);
     if (!LTCX_Text::Trimmed(st.plot_title).empty()) {
-        w << "/Times-Roman-Symbol findfont " << Fmt_F(14.0, 5, 2) << " scalefont setfont\n";
+        w << Ps_Font("Times-Roman-Symbol", 14.0f, 1.0f) << '\n';
         colour(st.text_colours[0]);
         move(f.left, std::min(f.top + 20, page.y1 - 14));
         w << Ps_Text(st.plot_title) << '\n';
