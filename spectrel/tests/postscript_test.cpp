@@ -81,6 +81,123 @@ TEST(Postscript, CommandExportBesideTheDataAndMenuExportAsked) {
     EXPECT_EQ(line, "old");
 }
 
+// A frame of 400 x 200 points at (100, 100), so every place below is
+// plain arithmetic on the window.
+struct Ps_Frame_Case {
+    Fixture f{"ps_frame"};
+    Ps_Frame box{100, 500, 100, 300, 400, 200};
+    Ps_Frame_Case() {
+        Spectrel_Params& st = f.s.st;
+        Plot_State& g = f.s.plot;
+        st.Xmin = 0, g.x_range_plot = 40, st.Ymin = -2, g.y_range_plot = 4;
+        g.x_first_grad = 0, g.x_grad_step = 10, g.nb_x_grad = 4, g.x_last_grad = 40;
+        g.y_first_grad = -2, g.y_grad_step = 1, g.nb_y_grad = 4, g.y_last_grad = 2;
+        g.nb_x_minor = 2, g.nb_y_minor = 1;
+        st.frame_colour = {0, 0, 0}, st.text_colours[3] = {255, 0, 0}, st.text_colours[4] = {0, 0, 255};
+    }
+    std::string Text() {
+        std::ostringstream o;
+        trace_cadre_ps(f.s, box, o);
+        return o.str();
+    }
+};
+
+constexpr const char* Black = " 0.00 0.00 0.00  setrgbcolor\n";
+
+TEST(PostscriptFrame, SidesTicksLabelsAndMinorTicks) {
+    Ps_Frame_Case c;
+    const std::string t = c.Text();
+    const std::string head = std::string(Black) +
+                             "2 setlinewidth\n"
+                             "   100.00   100.00 moveto\n   100.00   300.00 lineto\n   500.00   300.00 lineto\n"
+                             "   500.00   100.00 lineto\n   100.00   100.00 lineto\nclosepath\nstroke\n"
+                             "/Times-Roman-Symbol findfont 12.50 scalefont setfont\nnewpath\n";
+    ASSERT_EQ(t.rfind(head, 0), 0u) << t;
+    // The first X graduation: both short ticks, its label centred by 5
+    // points a character, the label font (12 x 0.75) before it only.
+    const std::string x0 = head + Black +
+                           "2 setlinewidth\n   100.00   100.00 moveto\n   100.00   108.00 lineto\n"
+                           "   100.00   300.00 moveto\n   100.00   292.00 lineto\nstroke\n"
+                           "    95.00    80.00 moveto\n 1.00 0.00 0.00  setrgbcolor\n"
+                           "/Times findfont  9.00 scalefont setfont\n( 0)  show\n";
+    EXPECT_EQ(t.rfind(x0, 0), 0u) << t;
+    // The second: its label, then the minor tick halfway back to the first.
+    EXPECT_NE(t.find("   190.00    80.00 moveto\n 1.00 0.00 0.00  setrgbcolor\n( 10)  show\n1 setlinewidth\n"
+                     "   150.00   100.00 moveto\n   150.00   104.00 lineto\n"
+                     "   150.00   300.00 moveto\n   150.00   296.00 lineto\nstroke\n"),
+              std::string::npos)
+        << t;
+    // The X label font once, the Y label font once.
+    EXPECT_EQ(t.find("/Times findfont", t.find("/Times findfont") + 1), t.rfind("/Times findfont"));
+    // Y: -2 and -1 get ticks but no label; "0" sits 1.5 font sizes left of
+    // the frame, "1" 10 + half a font size per character; the Y font
+    // record comes before the first label written.
+    EXPECT_EQ(t.find("( -"), std::string::npos);
+    EXPECT_NE(t.find("    82.00   195.00 moveto\n 0.00 0.00 1.00  setrgbcolor\n/Times findfont  9.00 scalefont "
+                     "setfont\n( 0)  show\n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("    84.00   245.00 moveto\n 0.00 0.00 1.00  setrgbcolor\n( 1)  show\n"), std::string::npos);
+    EXPECT_NE(t.find("   100.00   150.00 moveto\n   108.00   150.00 lineto\n   500.00   150.00 moveto\n"
+                     "   492.00   150.00 lineto\n"),
+              std::string::npos);
+    EXPECT_EQ(t.find("\n   104.00"), std::string::npos);  // no Y minor ticks with one interval
+    EXPECT_EQ(t.substr(t.size() - 7), "stroke\n");
+    // Negative labels asked for: the font record moves to the first one.
+    c.f.s.st.write_y_negative_graduations = true;
+    const std::string n = c.Text();
+    EXPECT_NE(n.find(" 0.00 0.00 1.00  setrgbcolor\n/Times findfont  9.00 scalefont setfont\n( -2)  show\n"),
+              std::string::npos)
+        << n;
+    EXPECT_EQ(n.find("/Times findfont", n.find("( -2)")), std::string::npos);
+}
+
+TEST(PostscriptFrame, GridLabelsOffAndExtraMinorTicks) {
+    Ps_Frame_Case c;
+    Plot_State& g = c.f.s.plot;
+    g.x_grid = true, c.f.s.st.write_X_graduations = false;
+    // Graduations at 5, 15, 25, 35 in a window 0..40: placed by value.
+    g.x_first_grad = 5, g.nb_x_grad = 3, g.x_last_grad = 35, g.x_grad_min_auto = false;
+    g.nb_x_minor = 4, g.x_extra_minor_tics = true, g.frame_top_side = false;
+    const std::string t = c.Text();
+    EXPECT_NE(t.find("1 setlinewidth\n   150.00   100.00 moveto\n   150.00   300.00 lineto\nstroke\n"), std::string::npos)
+        << t;
+    EXPECT_EQ(t.find("   150.00   108.00"), std::string::npos);
+    EXPECT_EQ(t.find("( 5)"), std::string::npos);
+    // The X label font is not written; the Y labels still get theirs.
+    EXPECT_EQ(t.find("/Times findfont"), t.rfind("/Times findfont"));
+    EXPECT_LT(t.find("( 0)"), std::string::npos);
+    EXPECT_GT(t.find("( 0)"), t.find("/Times findfont"));
+    // Before 5: ticks at 125 and 100 (on the edge), 75 skipped; after 35:
+    // 475 and 500, then 525 ends them. The top side is off: bottom only.
+    const std::string extra = "1 setlinewidth\n   125.00   100.00 moveto\n   125.00   104.00 lineto\n"
+                              "   100.00   100.00 moveto\n   100.00   104.00 lineto\nstroke\n"
+                              "   475.00   100.00 moveto\n   475.00   104.00 lineto\n"
+                              "   500.00   100.00 moveto\n   500.00   104.00 lineto\nstroke\n";
+    EXPECT_NE(t.find(extra), std::string::npos) << t;
+    EXPECT_EQ(t.find("    75.00"), std::string::npos);
+    // One minor interval: neither minor nor extra minor ticks.
+    g.nb_x_minor = 1;
+    const std::string one = c.Text();
+    EXPECT_EQ(one.find("   104.00 lineto"), std::string::npos);
+}
+
+TEST(PostscriptFrame, ExtraMinorTicksOfY) {
+    Ps_Frame_Case c;
+    Plot_State& g = c.f.s.plot;
+    // Graduations at -1.5 .. 1.5 in -2..2: 25 points above the bottom
+    // edge, 50 apart; two minor intervals.
+    g.y_first_grad = -1.5, g.nb_y_grad = 3, g.y_last_grad = 1.5, g.y_grad_min_auto = false;
+    g.nb_y_minor = 2, g.y_extra_minor_tics = true, g.frame_right_side = false;
+    std::ostringstream o;
+    draw_ps_extra_minor_tics(c.f.s, c.box, o, "y", 50);
+    EXPECT_EQ(o.str(), "1 setlinewidth\n   100.00   100.00 moveto\n   104.00   100.00 lineto\nstroke\n"
+                       "   100.00   300.00 moveto\n   104.00   300.00 lineto\n");
+    std::ostringstream none;
+    draw_ps_extra_minor_tics(c.f.s, c.box, none, "z", 50);
+    EXPECT_EQ(none.str(), "");
+}
+
 }  // namespace
 }  // namespace Spectrel
 
