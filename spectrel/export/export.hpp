@@ -67,8 +67,11 @@ struct Ps_Frame {
 Ps_Frame Ps_Geometry(bool landscape, double frame_width_used, bool write_y_grad);
 // " r.rr g.gg b.bb " of a colour value.
 std::string conversion_spxcouleur_pscouleur(long colour);
-// The text record "( escaped)  show".
+// The text record "( escaped)  show"; the six records of a text centred
+// on the current point; " r.rr g.gg b.bb  setrgbcolor".
 std::string Ps_Text(std::string_view text);
+std::string Ps_Centred_Text(std::string_view text);
+std::string Ps_Colour(const LTCX_UI::Colour& c);
 std::string verif_ps_font(std::string_view name);
 // The records of one marker of half-size `size` points at (x, y).
 std::string trace_symbole_ps(int marker, float size, int style, double x, double y);
@@ -81,6 +84,11 @@ std::string Ps_Font(std::string_view name, float size, float factor);
 // step in points).
 void trace_cadre_ps(Session& s, const Ps_Frame& f, std::ostream& out);
 void draw_ps_extra_minor_tics(Session& s, const Ps_Frame& f, std::ostream& out, std::string_view axis, double step);
+// The legends, the main title and the list of the plotted files.
+void ecrire_texte_ps(Session& s, const Ps_Frame& f, std::ostream& out);
+// The font record of a window font: its name with the attribute suffixes,
+// reduced, at 0.75 of its point size.
+std::string Ps_Window_Font(const Plot_Font& font);
 void Write_Postscript(Session& s, std::ostream& out);
 // Blank: asks the name; "CMD": <data>.EPS beside the data.
 void create_postscript_file(Session& s, std::string_view mode);

@@ -69,9 +69,11 @@ std::string conversion_spxcouleur_pscouleur(long colour) {
     return Fmt_F(float(c) * f, 5, 2) + Fmt_F(float(g) * f, 5, 2) + Fmt_F(float(b) * f, 5, 2) + " ";
 }
 
-std::string Ps_Text(std::string_view text) {
+std::string Ps_Escaped(std::string_view text) {
+    // Up to the last non-blank character: leading blanks are part of it.
+    text = text.substr(0, text.find_last_not_of(' ') + 1);
     std::string e;
-    for (unsigned char ch : LTCX_Text::Trimmed(text)) {
+    for (unsigned char ch : text) {
         switch (ch) {
             case 197: e += "\\301"; break;
             case 233: e += "\\302"; break;
@@ -85,7 +87,17 @@ std::string Ps_Text(std::string_view text) {
         }
     }
     if (e.size() > 256) e.resize(256);
-    return "( " + e + ")  show";
+    return e;
+}
+
+std::string Ps_Text(std::string_view text) { return "( " + Ps_Escaped(text) + ")  show"; }
+
+std::string Ps_Centred_Text(std::string_view text) {
+    return "( " + Ps_Escaped(text) + ")  \ndup stringwidth pop\n2 div\n0 exch sub\n0 rmoveto\nshow";
+}
+
+std::string Ps_Colour(const LTCX_UI::Colour& c) {
+    return conversion_spxcouleur_pscouleur(long(c.red) + 256L * c.green + 65536L * c.blue) + " setrgbcolor";
 }
 
 std::string verif_ps_font(std::string_view name) {
@@ -136,9 +148,7 @@ void Write_Postscript(Session& s, std::ostream& w) {
     if (landscape) w << "%%Orientation: Landscape\n90 rotate\n0.00 -612.00 translate\n";
     else w << "%%Orientation: Portrait\n";
     for (const char* l : Prolog) w << l << '\n';
-    auto colour = [&w](const LTCX_UI::Colour& c) {
-        w << conversion_spxcouleur_pscouleur(long(c.red) + 256L * c.green + 65536L * c.blue) << " setrgbcolor\n";
-    };
+    auto colour = [&w](const LTCX_UI::Colour& c) { w << Ps_Colour(c) << '\n'; };
     auto move = [&w](double x, double y) { w << Ps_Number(x) << Ps_Number(y) << " moveto\n"; };
     auto rline = [&w](double x, double y, const char* tail) { w << Ps_Number(x) << Ps_Number(y) << tail << '\n'; };
     const Page page = landscape ? Page{0, 0, 792, 612} : Page{0, 396, 612, 792};
@@ -196,12 +206,7 @@ void Write_Postscript(Session& s, std::ostream& w) {
         if (bars) w << "stroke\n";
     }
     trace_cadre_ps(s, f, w);
-    if (!LTCX_Text::Trimmed(st.plot_title).empty()) {
-        w << Ps_Font("Times-Roman-Symbol", 14.0f, 1.0f) << '\n';
-        colour(st.text_colours[0]);
-        move(f.left, std::min(f.top + 20, page.y1 - 14));
-        w << Ps_Text(st.plot_title) << '\n';
-    }
+    ecrire_texte_ps(s, f, w);
     w << "showpage\n%%EOF\n";
 }
 

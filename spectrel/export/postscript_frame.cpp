@@ -20,27 +20,24 @@ struct Ps_Writer {
     void Move(double x, double y) const { w << Ps_Number(x) << Ps_Number(y) << " moveto\n"; }
     void Line(double x, double y) const { w << Ps_Number(x) << Ps_Number(y) << " lineto\n"; }
     void Segment(double x0, double y0, double x1, double y1) const { Move(x0, y0), Line(x1, y1); }
-    void Colour(const LTCX_UI::Colour& c) const {
-        w << conversion_spxcouleur_pscouleur(long(c.red) + 256L * c.green + 65536L * c.blue) << " setrgbcolor\n";
-    }
+    void Colour(const LTCX_UI::Colour& c) const { w << Ps_Colour(c) << '\n'; }
     void Record(const char* r) const { w << r << '\n'; }
 };
-
-// The Y label font's and the X label font's records.
-void Axis_Font(std::ostream& w, const Plot_Font& f) {
-    std::string name(LTCX_Text::Trimmed(f.face));
-    if (f.italic) name += "-Italic";
-    if (f.bold) name += "-Bold";
-    if (f.underline) name += "-Underline";
-    if (f.strike_out) name += "-Strikeout";
-    w << Ps_Font(verif_ps_font(name), float(f.size), 0.75f) << '\n';
-}
 
 }  // namespace
 
 std::string Ps_Font(std::string_view name, float size, float factor) {
     return "/" + std::string(LTCX_Text::Stripped(name)) + " findfont " + Fmt_F(size * factor, 5, 2) +
            " scalefont setfont";
+}
+
+std::string Ps_Window_Font(const Plot_Font& f) {
+    std::string name(LTCX_Text::Trimmed(f.face));
+    if (f.italic) name += "-Italic";
+    if (f.bold) name += "-Bold";
+    if (f.underline) name += "-Underline";
+    if (f.strike_out) name += "-Strikeout";
+    return Ps_Font(verif_ps_font(name), float(f.size), 0.75f);
 }
 
 void draw_ps_extra_minor_tics(Session& s, const Ps_Frame& f, std::ostream& w, std::string_view axis, double step) {
@@ -121,7 +118,7 @@ void trace_cadre_ps(Session& s, const Ps_Frame& f, std::ostream& w) {
             const std::string t = Graduation_Label(xa.Value(i), xd);
             p.Move(x - 10 * double(t.size()) * 0.5, f.bottom - 20);
             p.Colour(st.text_colours[3]);
-            if (i == 0) Axis_Font(w, g.x_grad_font);
+            if (i == 0) w << Ps_Window_Font(g.x_grad_font) << '\n';
             w << Ps_Text(t) << '\n';
         }
         if (g.nb_x_minor != 1 && i >= 1) {
@@ -160,7 +157,7 @@ void trace_cadre_ps(Session& s, const Ps_Frame& f, std::ostream& w) {
             if (x < 0) x = 10;
             p.Move(x, y - 5);
             p.Colour(st.text_colours[4]);
-            if (!font_written) Axis_Font(w, g.y_grad_font), font_written = true;
+            if (!font_written) w << Ps_Window_Font(g.y_grad_font) << '\n', font_written = true;
             w << Ps_Text(t) << '\n';
         }
         if (g.nb_y_minor != 1 && j >= 1) {

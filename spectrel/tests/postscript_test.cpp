@@ -38,6 +38,7 @@ TEST(Postscript, ColourTextAndFontRecords) {
     EXPECT_EQ(conversion_spxcouleur_pscouleur(16777216 + 255), " 1.00 0.00 0.00 ");
     EXPECT_EQ(Ps_Text("2 (\xB0)"), "( 2\\040\\050\\353\\051)  show");
     EXPECT_EQ(Ps_Text("   "), "( )  show");
+    EXPECT_EQ(Ps_Text(" (\xB0)  "), "( \\040\\050\\353\\051)  show");  // leading blanks are written
     EXPECT_EQ(Ps_Text("\xC5 \xE9\xE8\xE0"), "( \\301\\040\\302\\303\\304)  show");
     EXPECT_EQ(verif_ps_font("Times New Roman"), "Times");
     EXPECT_EQ(verif_ps_font("Arial-Bold"), "Arial-Bold");
@@ -196,6 +197,62 @@ TEST(PostscriptFrame, ExtraMinorTicksOfY) {
     std::ostringstream none;
     draw_ps_extra_minor_tics(c.f.s, c.box, none, "z", 50);
     EXPECT_EQ(none.str(), "");
+}
+
+TEST(PostscriptTexts, GreekLegendUpwardYLegendTitleAndFileList) {
+    Fixture fx("ps_texts");
+    Spectrel_Params& st = fx.s.st;
+    const Ps_Frame f = Ps_Geometry(false, 0.7, true);  // (129, 456)-(558, 732), height 277
+    st.axis_title[1] = "2 Theta (deg.)", st.axis_title[2] = "t.o.f. (microsec.)";
+    st.axis_title[6] = "sinTheta / lambda (\xC5-1)";
+    st.x_legend = "2 Theta (deg.)";
+    st.y_legend = "Intensity (counts) x";  // 20 characters
+    st.main_title = "Quartz";
+    fx.s.plot.write_file_names = false;
+    auto text = [&] {
+        std::ostringstream o;
+        ecrire_texte_ps(fx.s, f, o);
+        return o.str();
+    };
+    std::string t = text();
+    // 0.6 of the frame's width from its left edge, 40 points below it.
+    EXPECT_NE(t.find("   386.40   416.00 moveto\n/Times-Roman-Symbol-BoldItalic findfont 15.00 scalefont setfont\n"
+                     "( 2)  show\n/Symbol findfont 15.00 scalefont setfont\n( q)  show\n"
+                     "/Times-Roman-Symbol findfont 15.00 scalefont setfont\n( \\040\\050\\353\\051)  show\n"),
+              std::string::npos)
+        << t;
+    // Upwards from (left - 75, bottom + 0.9 height - 5 a character).
+    EXPECT_NE(t.find("    54.00   605.30 moveto\n90 rotate\n( Intensity\\040\\050counts\\051\\040x)  show\n-90 rotate\n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("   343.50   752.7"), std::string::npos) << t;
+    EXPECT_NE(t.find("( Quartz)  \ndup stringwidth pop\n2 div\n0 exch sub\n0 rmoveto\nshow\n"), std::string::npos);
+    EXPECT_EQ(t.find("Courier"), std::string::npos);  // no file list asked for
+    // A beginning of a standard title is Greek too; one going on otherwise
+    // is written as typed in its window font; without X labels the Y
+    // legend comes 25 points left of the frame.
+    st.x_legend = "t.o.f.", st.write_X_graduations = false;
+    t = text();
+    EXPECT_NE(t.find("( t.o.f.\\040\\050)  show\n/Symbol findfont 15.00 scalefont setfont\n( m)  show\n"), std::string::npos)
+        << t;
+    EXPECT_NE(t.find("   104.00   605.30 moveto\n90 rotate\n"), std::string::npos);
+    st.x_legend = "2 Theta / deg";
+    t = text();
+    EXPECT_EQ(t.find("Symbol findfont 15.00"), std::string::npos) << t;
+    EXPECT_NE(t.find("/Times findfont 10.50 scalefont setfont\n( 2\\040Theta\\040/\\040deg)  show\n"), std::string::npos);
+    // The file list: each plotted pattern's title in its colour, 40, 50 ...
+    // points below the top edge.
+    st.x_legend = st.y_legend = st.main_title = "";
+    fx.s.plot.write_file_names = true;
+    st.nb_patterns = 3, st.plot_first = 1, st.plot_last = 3, st.plot_step = 1;
+    st.trace_pattern = {true, false, true};
+    st.set_pattern = {{255, 1, 1.0f, 1, 1}, {0, 1, 1.0f, 1, 1}, {65280, 1, 1.0f, 1, 1}};
+    st.data_file.resize(3);
+    st.data_file[0].title = "First scan", st.data_file[2].title = "Third scan";
+    t = text();
+    EXPECT_EQ(t, "/Courier findfont  7.50 scalefont setfont\n"
+                 " 1.00 0.00 0.00  setrgbcolor\n   458.00   692.00 moveto\n( First\\040scan)  show\n"
+                 " 0.00 1.00 0.00  setrgbcolor\n   458.00   682.00 moveto\n( Third\\040scan)  show\n");
 }
 
 }  // namespace
