@@ -63,6 +63,7 @@ void save_as_single_scans(Session& s);
 // The PostScript frame in page points.
 struct Ps_Frame {
     double left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
+    double x_scale = 0, y_scale = 0;  // points per data unit
 };
 Ps_Frame Ps_Geometry(bool landscape, double frame_width_used, bool write_y_grad);
 // " r.rr g.gg b.bb " of a colour value.
@@ -84,7 +85,8 @@ std::string Ps_Font(std::string_view name, float size, float factor);
 // step in points).
 void trace_cadre_ps(Session& s, const Ps_Frame& f, std::ostream& out);
 void draw_ps_extra_minor_tics(Session& s, const Ps_Frame& f, std::ostream& out, std::string_view axis, double step);
-// The legends, the main title and the list of the plotted files.
+// The legends, the main title, the list of the plotted files and the
+// reflection labels.
 void ecrire_texte_ps(Session& s, const Ps_Frame& f, std::ostream& out);
 // The font record of a window font: its name with the attribute suffixes,
 // reduced, at 0.75 of its point size.
@@ -96,6 +98,7 @@ void create_postscript_file(Session& s, std::string_view mode);
 // The HPGL frame in plotter units.
 struct Hp_Frame {
     double left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
+    double x_scale = 0, y_scale = 0;  // points per data unit
 };
 Hp_Frame Hp_Geometry(double frame_width_used);
 // The records of one marker at (x, y).

@@ -70,10 +70,8 @@ std::string conversion_spxcouleur_pscouleur(long colour) {
 }
 
 std::string Ps_Escaped(std::string_view text) {
-    // Up to the last non-blank character: leading blanks are part of it.
-    text = text.substr(0, text.find_last_not_of(' ') + 1);
     std::string e;
-    for (unsigned char ch : text) {
+    for (unsigned char ch : LTCX_Text::Trimmed(text)) {
         switch (ch) {
             case 197: e += "\\301"; break;
             case 233: e += "\\302"; break;
@@ -136,7 +134,7 @@ void Write_Postscript(Session& s, std::ostream& w) {
     Spectrel_Params& st = s.st;
     Plot_State& plot = s.plot;
     const bool landscape = st.landscape == 1;
-    const Ps_Frame f = Ps_Geometry(landscape, plot.frame_width_used, st.write_Y_graduations);
+    Ps_Frame f = Ps_Geometry(landscape, plot.frame_width_used, st.write_Y_graduations);
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -162,7 +160,8 @@ void Write_Postscript(Session& s, std::ostream& w) {
     rline(-f.width, 0, " rlineto fill");
     // The patterns: markers, then the line or the sticks; points outside
     // the frame's width are skipped, their y held inside the frame.
-    const double xs = plot.x_scale / plot.frame_width_used * f.width, ys = plot.y_scale / plot.frame_height * f.height;
+    f.x_scale = plot.x_scale / plot.frame_width_used * f.width, f.y_scale = plot.y_scale / plot.frame_height * f.height;
+    const double xs = f.x_scale, ys = f.y_scale;
     for (int p = 1; p <= int(st.X.size()) && p <= int(st.Y.size()); ++p) {
         if (p > int(st.trace_pattern.size()) || !st.trace_pattern[std::size_t(p - 1)]) continue;
         get_plot_features(s, p);

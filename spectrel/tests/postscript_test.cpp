@@ -255,6 +255,47 @@ TEST(PostscriptTexts, GreekLegendUpwardYLegendTitleAndFileList) {
                  " 0.00 1.00 0.00  setrgbcolor\n   458.00   682.00 moveto\n( Third\\040scan)  show\n");
 }
 
+TEST(PostscriptTexts, ReflectionLabels) {
+    Fixture fx("ps_reflections");
+    Spectrel_Params& st = fx.s.st;
+    Plot_State& g = fx.s.plot;
+    // 10 points a degree, 1 point a count, from (100, 100).
+    const Ps_Frame f{100, 500, 100, 300, 400, 200, 10, 1};
+    g.x_origin = 0, g.y_origin = 0, g.write_file_names = false;
+    st.nb_patterns = 2, st.nb_plotted = 2, st.trace_pattern = {true, true};
+    st.plot_first = 1, st.plot_last = 2, st.plot_step = 1;
+    st.longueur_d_onde = {1.5406f, 1.5406f};
+    st.X = {{10, 20, 30, 40}, {10, 20, 30, 40}, {25, 25.000005f, 30, 45}};
+    st.Y = {{50, 80, 60, 40}, {55, 70, 65, 45}, {0, 0, 0, 0}};
+    st.H_ref.resize(4);
+    const char* hkl[] = {"(1 1 0)", "(0 1 1)", "(2 0 0)", "(2 1 0)"};
+    for (int i = 0; i < 4; ++i) st.H_ref[std::size_t(i)].phase = 1, st.H_ref[std::size_t(i)].hkl_label = hkl[i];
+    st.write_position_reflexion = {true}, st.write_d_reflexion = {true};
+    auto text = [&] {
+        std::ostringstream o;
+        ecrire_texte_ps(fx.s, f, o);
+        return o.str();
+    };
+    // Indices: two reflections 0.000005 apart share one label; heights
+    // from the highest observed or calculated value about each; the one
+    // at 45 lies beyond the right edge and writes nothing.
+    g.write_hkl_text = true;
+    std::string t = text();
+    EXPECT_EQ(t, " 0.00 0.00 0.00  setrgbcolor\n/Times findfont  7.50 scalefont setfont\n"
+                 "   350.00   180.00 moveto\n90 rotate\n"
+                 "( \\0501\\0401\\0400\\051\\040\\0500\\0401\\0401\\051)  show\n-90 rotate\n"
+                 "   400.00   180.00 moveto\n90 rotate\n( \\0502\\0400\\0400\\051)  show\n-90 rotate\n");
+    // Positions with d = lambda / (2 sin(theta)): 2.9762 at 30 degrees.
+    g.write_hkl_text = false, g.write_positions = true;
+    t = text();
+    EXPECT_NE(t.find("( \\040\\040\\040\\040\\04030.0000\\040[d\\040=\\0402.9762\\040A])  show\n"), std::string::npos) << t;
+    // No wavelength: positions only.
+    st.longueur_d_onde = {0.0f, 0.0f};
+    t = text();
+    EXPECT_NE(t.find("( \\040\\040\\040\\040\\04030.0000)  show\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("[d"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace Spectrel
 
