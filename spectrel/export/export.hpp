@@ -63,15 +63,34 @@ void save_as_single_scans(Session& s);
 // The PostScript frame in page points.
 struct Ps_Frame {
     double left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
+    double x_scale = 0, y_scale = 0;  // points per data unit
 };
 Ps_Frame Ps_Geometry(bool landscape, double frame_width_used, bool write_y_grad);
 // " r.rr g.gg b.bb " of a colour value.
 std::string conversion_spxcouleur_pscouleur(long colour);
-// The text record "( escaped)  show".
+// The text record "( escaped)  show"; the six records of a text centred
+// on the current point; " r.rr g.gg b.bb  setrgbcolor".
 std::string Ps_Text(std::string_view text);
+std::string Ps_Centred_Text(std::string_view text);
+std::string Ps_Colour(const LTCX_UI::Colour& c);
 std::string verif_ps_font(std::string_view name);
 // The records of one marker of half-size `size` points at (x, y).
 std::string trace_symbole_ps(int marker, float size, int style, double x, double y);
+// One coordinate record field: a blank and F8.2, held inside the page box.
+std::string Ps_Number(double v);
+// "/<name> findfont <size x factor, F5.2> scalefont setfont".
+std::string Ps_Font(std::string_view name, float size, float factor);
+// The frame with its ticks, grid and graduation labels; the minor ticks
+// between a frame edge and the nearest graduation ("x" or "y", the major
+// step in points).
+void trace_cadre_ps(Session& s, const Ps_Frame& f, std::ostream& out);
+void draw_ps_extra_minor_tics(Session& s, const Ps_Frame& f, std::ostream& out, std::string_view axis, double step);
+// The legends, the main title, the list of the plotted files and the
+// reflection labels.
+void ecrire_texte_ps(Session& s, const Ps_Frame& f, std::ostream& out);
+// The font record of a window font: its name with the attribute suffixes,
+// reduced, at 0.75 of its point size.
+std::string Ps_Window_Font(const Plot_Font& font);
 void Write_Postscript(Session& s, std::ostream& out);
 // Blank: asks the name; "CMD": <data>.EPS beside the data.
 void create_postscript_file(Session& s, std::string_view mode);
@@ -79,6 +98,7 @@ void create_postscript_file(Session& s, std::string_view mode);
 // The HPGL frame in plotter units.
 struct Hp_Frame {
     double left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
+    double x_scale = 0, y_scale = 0;  // points per data unit
 };
 Hp_Frame Hp_Geometry(double frame_width_used);
 // The records of one marker at (x, y).

@@ -69,7 +69,7 @@ std::string conversion_spxcouleur_pscouleur(long colour) {
     return Fmt_F(float(c) * f, 5, 2) + Fmt_F(float(g) * f, 5, 2) + Fmt_F(float(b) * f, 5, 2) + " ";
 }
 
-std::string Ps_Text(std::string_view text) {
+std::string Ps_Escaped(std::string_view text) {
     std::string e;
     for (unsigned char ch : LTCX_Text::Trimmed(text)) {
         switch (ch) {
@@ -85,7 +85,17 @@ std::string Ps_Text(std::string_view text) {
         }
     }
     if (e.size() > 256) e.resize(256);
-    return "( " + e + ")  show";
+    return e;
+}
+
+std::string Ps_Text(std::string_view text) { return "( " + Ps_Escaped(text) + ")  show"; }
+
+std::string Ps_Centred_Text(std::string_view text) {
+    return "( " + Ps_Escaped(text) + ")  \ndup stringwidth pop\n2 div\n0 exch sub\n0 rmoveto\nshow";
+}
+
+std::string Ps_Colour(const LTCX_UI::Colour& c) {
+    return conversion_spxcouleur_pscouleur(long(c.red) + 256L * c.green + 65536L * c.blue) + " setrgbcolor";
 }
 
 std::string verif_ps_font(std::string_view name) {
@@ -95,7 +105,6 @@ std::string verif_ps_font(std::string_view name) {
     return t;
 }
 
-// One coordinate: a blank and F8.2, the value held inside the page box.
 std::string Ps_Number(double v) { return " " + Fmt_F(std::clamp(v, -999.0, 9999.0), 8, 2); }
 
 std::string trace_symbole_ps(int marker, float size, int style, double x, double y) {
@@ -125,7 +134,7 @@ void Write_Postscript(Session& s, std::ostream& w) {
     Spectrel_Params& st = s.st;
     Plot_State& plot = s.plot;
     const bool landscape = st.landscape == 1;
-    const Ps_Frame f = Ps_Geometry(landscape, plot.frame_width_used, st.write_Y_graduations);
+    Ps_Frame f = Ps_Geometry(landscape, plot.frame_width_used, st.write_Y_graduations);
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -137,9 +146,7 @@ void Write_Postscript(Session& s, std::ostream& w) {
     if (landscape) w << "%%Orientation: Landscape\n90 rotate\n0.00 -612.00 translate\n";
     else w << "%%Orientation: Portrait\n";
     for (const char* l : Prolog) w << l << '\n';
-    auto colour = [&w](const LTCX_UI::Colour& c) {
-        w << conversion_spxcouleur_pscouleur(long(c.red) + 256L * c.green + 65536L * c.blue) << " setrgbcolor\n";
-    };
+    auto colour = [&w](const LTCX_UI::Colour& c) { w << Ps_Colour(c) << '\n'; };
     auto move = [&w](double x, double y) { w << Ps_Number(x) << Ps_Number(y) << " moveto\n"; };
     auto rline = [&w](double x, double y, const char* tail) { w << Ps_Number(x) << Ps_Number(y) << tail << '\n'; };
     const Page page = landscape ? Page{0, 0, 792, 612} : Page{0, 396, 612, 792};
@@ -153,7 +160,8 @@ void Write_Postscript(Session& s, std::ostream& w) {
     rline(-f.width, 0, " rlineto fill");
     // The patterns: markers, then the line or the sticks; points outside
     // the frame's width are skipped, their y held inside the frame.
-    const double xs = plot.x_scale / plot.frame_width_used * f.width, ys = plot.y_scale / plot.frame_height * f.height;
+    f.x_scale = plot.x_scale / plot.frame_width_used * f.width, f.y_scale = plot.y_scale / plot.frame_height * f.height;
+    const double xs = f.x_scale, ys = f.y_scale;
     for (int p = 1; p <= int(st.X.size()) && p <= int(st.Y.size()); ++p) {
         if (p > int(st.trace_pattern.size()) || !st.trace_pattern[std::size_t(p - 1)]) continue;
         get_plot_features(s, p);
@@ -196,18 +204,8 @@ void Write_Postscript(Session& s, std::ostream& w) {
         }
         if (bars) w << "stroke\n";
     }
-    colour(st.frame_colour);
-    w << "1 setlinewidth\nnewpath\n";
-    move(f.left, f.bottom);
-    for (const auto& [x, y] : {std::pair{f.left, f.top}, {f.right, f.top}, {f.right, f.bottom}, {f.left, f.bottom}})
-        w << Ps_Number(x) << Ps_Number(y) << " lineto\n";
-    w << "stroke\n";
-    if (!LTCX_Text::Trimmed(st.plot_title).empty()) {
-        w << "/Times-Roman-Symbol findfont " << Fmt_F(14.0, 5, 2) << " scalefont setfont\n";
-        colour(st.text_colours[0]);
-        move(f.left, std::min(f.top + 20, page.y1 - 14));
-        w << Ps_Text(st.plot_title) << '\n';
-    }
+    trace_cadre_ps(s, f, w);
+    ecrire_texte_ps(s, f, w);
     w << "showpage\n%%EOF\n";
 }
 

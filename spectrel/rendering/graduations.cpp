@@ -110,11 +110,7 @@ void new_graduations(Session& s) {
     g.y_scale = g.frame_height / (g.y_end - g.y_origin);
 }
 
-namespace {
-
-// A graduation label: the integer part when no decimals are needed, else
-// the common decimals.
-std::string Label(double v, int decimals) {
+std::string Graduation_Label(double v, int decimals) {
     char t[64];
     if (decimals == 0)
         std::snprintf(t, sizeof t, "%ld", long(std::trunc(v)));
@@ -123,23 +119,13 @@ std::string Label(double v, int decimals) {
     return t;
 }
 
-int Common_Decimals(double first, double step, int n) {
+int Graduation_Decimals(double first, double step, int n, int limit) {
     int d = 0;
-    for (int i = 0; i <= n; ++i) d = std::max(d, determ_format(float(first + i * step), 4));
+    for (int i = 0; i <= n; ++i) d = std::max(d, determ_format(float(first + i * step), limit));
     return d;
 }
 
-// Where graduation i lies from the frame's first edge: evenly spaced when
-// the frame ends on graduations, else by its value in the window.
-struct Axis_Layout {
-    double first, step;
-    int n;
-    bool even;
-    double size, window_min, window_range;
-    double Value(int i) const { return first + i * step; }
-    double Offset(int i) const { return even ? i * size / n : (Value(i) - window_min) / window_range * size; }
-    double Interval() const { return even ? size / n : Offset(1) - Offset(0); }
-};
+namespace {
 
 void Pen(Session& s, const LTCX_UI::Colour& c, double portion) {
     s.kit.Set_Colour(c);
@@ -174,7 +160,7 @@ void new_trace_cadre(Session& s) {
     }
     // X.
     const long x_colour = LTCX_UI::RGB_Number(st.text_colours[3]), y_colour = LTCX_UI::RGB_Number(st.text_colours[4]);
-    const int xd = Common_Decimals(g.x_first_grad, g.x_grad_step, g.nb_x_grad);
+    const int xd = Graduation_Decimals(g.x_first_grad, g.x_grad_step, g.nb_x_grad, 4);
     const Axis_Layout xa{g.x_first_grad, g.x_grad_step, g.nb_x_grad, g.x_grad_min_auto && g.x_grad_max_auto,
                          g.frame_width_used, st.Xmin, g.x_range_plot};
     const double x_interval = xa.Interval();
@@ -194,13 +180,13 @@ void new_trace_cadre(Session& s) {
         }
         if (st.write_X_graduations) {
             use_font(s, g.x_grad_font, 0);
-            const std::string t = Label(v, xd);
+            const std::string t = Graduation_Label(v, xd);
             Write_Text(s, x - 0.01 * double(t.size()) * 0.5, g.y_bottom_frame + 0.02, t, x_colour);
         }
     }
     if (g.nb_x_minor != 1 && g.x_extra_minor_tics && g.x_minor_tick_width != 0) draw_extra_minor_tics(s, 'x', x_interval);
     // Y.
-    const int yd = Common_Decimals(g.y_first_grad, g.y_grad_step, g.nb_y_grad);
+    const int yd = Graduation_Decimals(g.y_first_grad, g.y_grad_step, g.nb_y_grad, 4);
     const Axis_Layout ya{g.y_first_grad, g.y_grad_step, g.nb_y_grad, g.y_grad_min_auto && g.y_grad_max_auto,
                          g.frame_height, st.Ymin, g.y_range_plot};
     const double y_interval = ya.Interval();
@@ -210,7 +196,7 @@ void new_trace_cadre(Session& s) {
         const double h = ya.Offset(i), y = g.y_bottom_frame - h, v = ya.Value(i);
         if (st.write_Y_graduations && (v >= 0 || st.write_y_negative_graduations)) {
             use_font(s, g.y_grad_font, 0);
-            const std::string t = Label(v, yd);
+            const std::string t = Graduation_Label(v, yd);
             const double x = g.measure_y_labels ? g.x_left_frame - 0.01 - k.Text_Extent(t).x
                                                 : g.x_left_frame - 0.02 - 0.0005 * double(t.size()) * point_size;
             g.x_min_y_labels = std::min(g.x_min_y_labels, x);

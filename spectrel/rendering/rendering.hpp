@@ -67,6 +67,23 @@ void filled_polygone(Session& s, int pattern, int count, int i_first, int i_last
 // The markers, segments and discs collected so far handed to the kit.
 void Flush_Marks(Session& s);
 
+// A graduation label: the integer part when no decimals are needed, else
+// the common decimals, the largest `determ_format` gives (up to `limit`)
+// over the n + 1 values.
+std::string Graduation_Label(double v, int decimals);
+int Graduation_Decimals(double first, double step, int n, int limit);
+// Where graduation i lies from the frame's first edge: evenly spaced when
+// the frame ends on graduations, else by its value in the window.
+struct Axis_Layout {
+    double first, step;
+    int n;
+    bool even;
+    double size, window_min, window_range;
+    double Value(int i) const { return first + i * step; }
+    double Offset(int i) const { return even ? i * size / n : (Value(i) - window_min) / window_range * size; }
+    double Interval() const { return even ? size / n : Offset(1) - Offset(0); }
+};
+
 // The Y scales ("plot" redraws at the end) and the pseudo-3D steps.
 void linear_y_scale(Session& s, std::string_view mode);
 void sqrt_y_scale(Session& s, std::string_view mode);

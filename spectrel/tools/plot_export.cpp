@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     const auto [ylo, yhi] = std::minmax_element(y.begin(), y.end());
     s.plot.x_origin = x.front(), s.plot.x_scale = 0.7 / (x.back() - x.front());
     s.plot.y_origin = *ylo, s.plot.y_scale = 0.7 / std::max(1e-6f, *yhi - *ylo);
-    s.st.plot_title = "Example (\xB0)";
+    s.st.plot_title = s.st.main_title = "Example (\xB0)";
     if (argc == 3 && std::string(argv[2]) == "hgl") {
         std::ofstream out(std::string(argv[1]) + ".HGL", std::ios::binary);
         Spectrel::Write_Hpgl(s, out);
