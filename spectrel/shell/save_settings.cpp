@@ -173,6 +173,9 @@ void Write_Settings(const Session& s, std::ostream& out, const std::vector<std::
     const Legend_Place* p[4] = {&g.x_legend_place, &g.y_legend_place, &g.main_title_place, &g.file_names_place};
     for (int k = 0; k < 4; ++k)
         out << places[k] << F(" %6.3f", p[k]->x) << F(" %6.3f", p[k]->y) << F(" %5.1f", p[k]->rotation) << '\n';
+    out << "\n[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  "
+        << I(" %3d", st.default_formats[0]) << I(" %3d", st.default_formats[2]) << I(" %3d", st.default_formats[1])
+        << '\n';
     out << "\n\n[BACKGROUND SCREEN]\n"
         << "  background screen color: " << Colour_Text(st.background_brush) << '\n'
         << "  background text color:   " << Colour_Text(st.background_text) << '\n'
@@ -183,7 +186,8 @@ void Write_Settings(const Session& s, std::ostream& out, const std::vector<std::
     for (const std::string& line : old_lines) {
         const std::string title = Section_Title(line);
         if (!title.empty()) {
-            copying = !Written_Sections().contains(title);
+            copying = !Written_Sections().contains(title) &&
+                      title.find("COMMAND LINE DEFAULT FORMATS") == std::string::npos;
             if (copying) out << '\n';
         }
         if (copying) out << line << '\n';

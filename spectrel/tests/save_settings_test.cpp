@@ -40,6 +40,7 @@ const char* Full_File =
     "[LEGENDS POSITIONS AND ROTATION]\n   X legend:  0.5 0.9 0\n   Y legend:  0.05 0.5 90\n"
     " main title:  0.25 0.05 0\nfiles names:  0.7 0.25 0\n\n"
     "[BACKGROUND SCREEN]\n  a: RGB(  1,  2,  3)\n  b: 255\n  c: RGB(10,20,30)\n  d: 65280\n\n"
+    "[MY COMMAND LINE DEFAULT FORMATS]\n  4 9 106\n\n"
     "[MY WAVELENGTHS (A)]\n  1.54056 1.54439 0.5 0\n";
 
 // The state the readers set, as one text to compare.
@@ -74,6 +75,7 @@ std::string State(const Spectrel::Session& s) {
         o << p->x << ' ' << p->y << ' ' << p->rotation << ';';
     for (const auto* c : {&st.background_brush, &st.background_text, &st.plot_background, &st.frame_colour})
         o << LTCX_UI::RGB_Number(*c) << ';';
+    o << st.default_formats[0] << ' ' << st.default_formats[1] << ' ' << st.default_formats[2] << '|';
     for (const auto* f : {&g.main_title_font, &g.x_legend_font, &g.dialog_font})
         o << f->face << f->size << f->italic << f->bold << ';';
     return o.str();
@@ -120,6 +122,8 @@ TEST(Save_Settings, FullFixtureValuesTheBakAndCarriedSections) {
     Save(f);
     EXPECT_EQ(Slurp(f.dir / "spectrel.bak"), Full_File);
     const std::string saved = Slurp(file);
+    EXPECT_NE(saved.find("\n[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n     4 106   9\n"), std::string::npos);
+    EXPECT_EQ(saved.find("[MY COMMAND LINE DEFAULT FORMATS]"), std::string::npos);  // not carried twice
     EXPECT_NE(saved.find("\n[MY WAVELENGTHS (A)]\n  1.54056 1.54439 0.5 0\n"), std::string::npos);
     EXPECT_NE(saved.find("\n Korvel = " "      /opt/kv/kv2k"), std::string::npos);
     EXPECT_NE(saved.find("\n@ Edit     =    /usr/bin/my editor    ! My favorite editor  !  DOS version (2)\n"),
@@ -131,6 +135,35 @@ TEST(Save_Settings, FullFixtureValuesTheBakAndCarriedSections) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[0].find("Do you want to save settings ? "), std::string::npos);
     EXPECT_NE(boxes[1].find("Spectrel.set file has been saved in " + f.dir.string() + "/ folder."), std::string::npos);
+}
+
+// The command-line formats: .dat 1-16, .uxd 9 or 56, .prf 100 to 106
+// (both ends); anything else gives the defaults 1, 56, 101.
+TEST(Settings_Command_Line_Formats, RangesAndOrders) {
+    struct Case {
+        const char* line;
+        int dat, uxd, prf;
+    };
+    const Case cases[] = {
+        {"1 101 56", 1, 56, 101}, {"4 9 102", 4, 9, 102}, {"4 102", 4, 56, 102}, {"4 106", 4, 56, 106},
+        {"4 9", 4, 9, 103},       {"4 57", 1, 56, 101},   {"4 56 106", 4, 56, 106}, {"4 106 9", 4, 9, 106},
+        {"4 100 56", 4, 56, 100}, {"4 9 107", 1, 56, 101}, {"17", 1, 56, 101},   {"3", 3, 9, 103},
+        {"0 9 101", 1, 56, 101},  {"x 9", 1, 56, 101},    {"4.5 9 101", 1, 56, 101},
+    };
+    Fixture f("cmdline_formats");
+    const fs::path file = f.dir / "spectrel.set";
+    f.s.st.settings_file = file.string();
+    for (const Case& c : cases) {
+        std::ofstream(file) << "[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  " << c.line << "\n";
+        f.s.st.default_formats[0] = 2, f.s.st.default_formats[1] = 9, f.s.st.default_formats[2] = 103;
+        Read(f);
+        EXPECT_EQ(f.s.st.default_formats[0], c.dat) << c.line;
+        EXPECT_EQ(f.s.st.default_formats[1], c.uxd) << c.line;
+        EXPECT_EQ(f.s.st.default_formats[2], c.prf) << c.line;
+    }
+    std::ofstream(file) << "[OPTIONS]\n";
+    Read(f);
+    EXPECT_EQ(f.s.st.default_formats[1], 56);
 }
 
 TEST(Save_Settings, NoWritesNothingAndAnotherNameHasNoFolder) {
