@@ -173,25 +173,35 @@ void Write_Settings(const Session& s, std::ostream& out, const std::vector<std::
     const Legend_Place* p[4] = {&g.x_legend_place, &g.y_legend_place, &g.main_title_place, &g.file_names_place};
     for (int k = 0; k < 4; ++k)
         out << places[k] << F(" %6.3f", p[k]->x) << F(" %6.3f", p[k]->y) << F(" %5.1f", p[k]->rotation) << '\n';
-    out << "\n[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  "
-        << I(" %3d", st.default_formats[0]) << I(" %3d", st.default_formats[2]) << I(" %3d", st.default_formats[1])
-        << '\n';
     out << "\n\n[BACKGROUND SCREEN]\n"
         << "  background screen color: " << Colour_Text(st.background_brush) << '\n'
         << "  background text color:   " << Colour_Text(st.background_text) << '\n'
         << "  background plot color:   " << Colour_Text(st.plot_background) << '\n'
         << "  plot frame color:        " << Colour_Text(st.frame_colour) << '\n';
-    // The old file's other sections, as they stand.
+    // The old file's other sections, as they stand (their trailing blank
+    // lines dropped, one blank line before each, so saving again gives the
+    // same file).
+    std::vector<std::vector<std::string>> carried;
     bool copying = false;
     for (const std::string& line : old_lines) {
         const std::string title = Section_Title(line);
         if (!title.empty()) {
             copying = !Written_Sections().contains(title) &&
                       title.find("COMMAND LINE DEFAULT FORMATS") == std::string::npos;
-            if (copying) out << '\n';
+            if (copying) carried.emplace_back();
         }
-        if (copying) out << line << '\n';
+        if (copying) carried.back().push_back(line);
     }
+    for (auto& section : carried) {
+        while (!section.empty() && Trim(section.back()).empty()) section.pop_back();
+        out << '\n';
+        for (const std::string& line : section) out << line << '\n';
+    }
+    // Last, so a search for "DEFAULT FORMAT" meets the old file's
+    // [MY DEFAULT FORMATS] first.
+    out << "\n[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  "
+        << I(" %3d", st.default_formats[0]) << I(" %3d", st.default_formats[2]) << I(" %3d", st.default_formats[1])
+        << '\n';
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ const char* Full_File =
     " main title:  0.25 0.05 0\nfiles names:  0.7 0.25 0\n\n"
     "[BACKGROUND SCREEN]\n  a: RGB(  1,  2,  3)\n  b: 255\n  c: RGB(10,20,30)\n  d: 65280\n\n"
     "[MY COMMAND LINE DEFAULT FORMATS]\n  4 9 106\n\n"
+    "[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  9 56 102\n\n"
     "[MY WAVELENGTHS (A)]\n  1.54056 1.54439 0.5 0\n";
 
 // The state the readers set, as one text to compare.
@@ -124,6 +125,7 @@ TEST(Save_Settings, FullFixtureValuesTheBakAndCarriedSections) {
     const std::string saved = Slurp(file);
     EXPECT_NE(saved.find("\n[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n     4 106   9\n"), std::string::npos);
     EXPECT_EQ(saved.find("[MY COMMAND LINE DEFAULT FORMATS]"), std::string::npos);  // not carried twice
+    EXPECT_LT(saved.find("[MY DEFAULT FORMATS"), saved.find("COMMAND LINE DEFAULT FORMATS"));
     EXPECT_NE(saved.find("\n[MY WAVELENGTHS (A)]\n  1.54056 1.54439 0.5 0\n"), std::string::npos);
     EXPECT_NE(saved.find("\n Korvel = " "      /opt/kv/kv2k"), std::string::npos);
     EXPECT_NE(saved.find("\n@ Edit     =    /usr/bin/my editor    ! My favorite editor  !  DOS version (2)\n"),
