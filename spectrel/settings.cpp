@@ -163,6 +163,48 @@ void Options(Session& s, std::ifstream& in) {
     }
 }
 
+// The formats of the .dat, .uxd and .prf files named on the command line;
+// the line after the title in the order .dat, .prf, .uxd (or two values,
+// the second either). A value out of its range, or a line that does not
+// read, gives the three defaults.
+void Command_Line_Formats(Session& s, std::ifstream& in, bool found) {
+    int* f = s.st.default_formats;  // .dat, .uxd, .prf
+    const int defaults[3] = {1, 56, 101};
+    auto missing = [&] { std::copy(defaults, defaults + 3, f); };
+    std::string line;
+    if (!found || !Read_Line(in, line)) return missing();
+    const int n = nombre_de_colonnes(s, line);
+    if (!s.st.file_read_ok) return missing();
+    double v[3];
+    std::istringstream none;
+    if (!Read_Reals(none, line, std::span<double>(v, std::size_t(std::min(n, 3))), true)) return missing();
+    for (int k = 0; k < std::min(n, 3); ++k)
+        if (v[k] != std::floor(v[k]) || std::fabs(v[k]) > 1e6) return missing();
+    const int a = int(v[0]);
+    auto dat = [](int x) { return x >= 1 && x <= 16; };
+    auto uxd = [](int x) { return x == 9 || x == 56; };
+    auto prf = [](int x) { return x >= 100 && x <= 106; };
+    if (!dat(a)) return missing();
+    if (n == 1) {
+        f[0] = a;
+        return;
+    }
+    int b = int(v[1]);
+    if (n == 2) {
+        if (prf(b))
+            f[0] = a, f[1] = 56, f[2] = b;
+        else if (uxd(b))
+            f[0] = a, f[1] = b;
+        else
+            missing();
+        return;
+    }
+    int c = int(v[2]);
+    if (prf(b)) std::swap(b, c);
+    if (!uxd(b) || !prf(c)) return missing();
+    f[0] = a, f[1] = b, f[2] = c;
+}
+
 }  // namespace
 
 bool recherche(std::istream& in, std::string_view title) {
@@ -340,6 +382,7 @@ void read_spectrel_set(Session& s, bool report_errors) {
     read_run_programs(s, found("RUN PROGRAMS") ? &in : nullptr);
     read_system_applications(s, found("SYSTEM APPLICATIONS") ? &in : nullptr);
     read_after_korvel_run(s, found("AFTER KORVEL RUN") ? &in : nullptr);
+    Command_Line_Formats(s, in, found("COMMAND LINE DEFAULT FORMATS"));
     // The other plot appearance, file and instrument sections and the later
     // ones keep their defaults until their readers come.
 }

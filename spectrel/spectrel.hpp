@@ -405,6 +405,9 @@ struct Korvel_Run_State {
     // The program lines of the editor and of the refinement program; the
     // terminal of the command window.
     int editor_line = 3, korvel_line = 1;
+    // The program line of each fixed program, in the table's key order
+    // (0: none), so the settings writer can give each its kind back.
+    int fixed_program_line[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     std::string korvel_console_program = "kv2k";
     std::string terminal_program = "x-terminal-emulator";
     // The file of each kind edited last (.kvc is st.kvc_file).

@@ -42,6 +42,7 @@ std::string& Command_Field(Session& s, int i) {
 }
 
 void Set_Line(Session& s, int i, int k) {
+    s.run.fixed_program_line[i] = k;
     if (i == 0) s.run.korvel_line = k;
     if (i == 2) s.run.editor_line = k;
 }

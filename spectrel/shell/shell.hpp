@@ -74,3 +74,13 @@ namespace Spectrel {
 void read_system_applications(Session& s, std::istream* in);
 
 }  // namespace Spectrel
+
+namespace Spectrel {
+
+// After a Yes, the settings in use written to the settings file (the old
+// one kept as .bak; sections not written from the state carried over).
+void save_spectrel_setup(Session& s);
+// The settings file in the editor, then the offer to quit.
+void edit_spectrel_set(Session& s);
+
+}  // namespace Spectrel
