@@ -48,6 +48,13 @@ void Quenta_Fcn(Kit& kit, S_State& s, int m, int n, std::span<const float> x, st
                 LTCX_Math::Matrix<float>& fjac, int& iflag);
 void Quentor_Fcn(Kit& kit, S_State& s, int m, int n, std::span<const float> x, std::span<float> fvec,
                  LTCX_Math::Matrix<float>& fjac, int& iflag);
+// LM_Der on the m fit points of w with the fit selection's conditions and
+// vector, run again while convergence is not reached, the chi-square still
+// moves and the user answers Yes; a residual that is not finite stops it.
+// Returns the last run's message text.
+using Fit_Residuals = void (*)(Kit&, S_State&, int, int, std::span<const float>, std::span<float>,
+                               LTCX_Math::Matrix<float>&, int&);
+std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals residuals);
 // The best chi-square cells and the call counters, cleared for a new fit.
 void Reset_Fit_Counters(S_State& s);
 

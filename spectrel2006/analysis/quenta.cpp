@@ -299,6 +299,26 @@ void Write_Quenta_Report(Kit& kit, S_State& s) {
     }
 }
 
+std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals residuals) {
+    Peak_Fit_Work& w = s.peakfit;
+    auto& c = s.fit.Fit_Conditions;
+    LSQ_State_Vector& v = s.fit.Fit_State;
+    const LTCX_Optimization_LSQ::Lmder_Function<float> fcn =
+        [&kit, &s, residuals](int mm, int n, std::span<const float> x, std::span<float> fvec,
+                              LTCX_Math::Matrix<float>& fjac, int& iflag) { residuals(kit, s, mm, n, x, fvec, fjac, iflag); };
+    std::string text;
+    LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text);
+    float prev = 1.0e8f;
+    while (!c.reached && !w.Nonfinite) {
+        if (std::fabs(prev - w.Fit_Chi2) <= c.tol) break;
+        prev = w.Fit_Chi2;
+        if (Ask_Yes_No(kit, s.messages, "Convergence not reached!. Do you want continue?") != LTCX_UI::Answer::Yes)
+            break;
+        LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text);
+    }
+    return text;
+}
+
 void Run_Quenta(Kit& kit, S_State& s, int& status) {
     Fit_Selection& f = s.fit;
     Peak_Fit_Work& w = s.peakfit;
@@ -411,19 +431,7 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
     LTCX_PowderProfiles_Finger::Init_Prof_Val();
 
     // 9, 10. The fit, continued while the user asks for it.
-    const LTCX_Optimization_LSQ::Lmder_Function<float> fcn =
-        [&kit, &s](int mm, int n, std::span<const float> x, std::span<float> fvec, LTCX_Math::Matrix<float>& fjac,
-                   int& iflag) { Quenta_Fcn(kit, s, mm, n, x, fvec, fjac, iflag); };
-    std::string text;
-    LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text);
-    float prev = 1.0e8f;
-    while (!c.reached && !w.Nonfinite) {
-        if (std::fabs(prev - w.Fit_Chi2) <= c.tol) break;
-        prev = w.Fit_Chi2;
-        if (Ask_Yes_No(kit, s.messages, "Convergence not reached!. Do you want continue?") != LTCX_UI::Answer::Yes)
-            break;
-        LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text);
-    }
+    const std::string text = Fit_With_Continuation(kit, s, m, Quenta_Fcn);
 
     // The fitted curve and background from the final values: the last
     // evaluation inside the fit may have been a step it turned down.

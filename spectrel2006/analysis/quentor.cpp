@@ -16,7 +16,6 @@ namespace Spectrel2006 {
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
-using LTCX_Message_Windows::Ask_Yes_No;
 using LTCX_Message_Windows::Show_Error_Message;
 using LTCX_Message_Windows::Show_Info_Message;
 using LTCX_Message_Windows::Write_Info_Window;
@@ -194,19 +193,7 @@ void Run_Quentor(Kit& kit, S_State& s, bool& error) {
     if (v.deriv.size() < std::size_t(v.np)) v.deriv.resize(std::size_t(v.np));
 
     // 9, 10. The fit, continued while the user asks for it.
-    const LTCX_Optimization_LSQ::Lmder_Function<float> fcn =
-        [&kit, &s](int mm, int n, std::span<const float> x, std::span<float> fvec, LTCX_Math::Matrix<float>& fjac,
-                   int& iflag) { Quentor_Fcn(kit, s, mm, n, x, fvec, fjac, iflag); };
-    std::string text;
-    LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text);
-    float prev = 1.0e8f;
-    while (!c.reached && !w.Nonfinite) {
-        if (std::fabs(prev - w.Fit_Chi2) <= c.tol) break;
-        prev = w.Fit_Chi2;
-        if (Ask_Yes_No(kit, s.messages, "Convergence not reached!. Do you want continue?") != LTCX_UI::Answer::Yes)
-            break;
-        LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text);
-    }
+    const std::string text = Fit_With_Continuation(kit, s, m, Quentor_Fcn);
     // The curve from the final values: the last evaluation inside the fit
     // may have been a step it turned down.
     if (m >= 1 && !w.Nonfinite && v.np >= 1)

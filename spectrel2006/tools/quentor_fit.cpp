@@ -21,28 +21,10 @@
 #include <string>
 
 #include "spectrel2006/analysis/peak_fit.hpp"
+#include "spectrel2006/tools/fit_pattern.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace {
-
-bool Load_Pattern(const char* path, Spectrel2006::Diffraction_Pattern& d) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::getline(in, d.title);
-    float x = 0, y = 0, sg = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        if (!(ls >> x >> y >> sg)) continue;
-        d.x.push_back(x);
-        d.y.push_back(y);
-        d.sigma.push_back(sg * sg);
-    }
-    d.npts = int(d.x.size());
-    d.sigma_is_variance = true;
-    d.scattering_variable = "TOF";
-    return d.npts > 0;
-}
 
 bool Load_Start(const char* path, Spectrel2006::Fit_Selection& f) {
     std::ifstream in(path);
@@ -96,7 +78,7 @@ int main(int argc, char** argv) {
         s.store.nperfiles = 1;
         Init_Profile_Data(s.store.Data(1));
         Init_Profile_Info(s.store.Info(1));
-        if (!Load_Pattern(argv[1], s.store.Data(1))) {
+        if (!Spectrel2006::Tools::Load_Pattern(argv[1], "TOF", s.store.Data(1))) {
             std::fprintf(stderr, "%s: no points\n", argv[1]);
             return 1;
         }
