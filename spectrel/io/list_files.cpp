@@ -15,17 +15,6 @@ namespace {
 
 using LTCX_Text::Stripped;
 
-bool Open_Unit(Session& s, const std::string& file) {
-    s.unit1.close();
-    s.unit1.clear();
-    s.unit1.open(LTCX_Files::To_Path(file), std::ios::binary);
-    std::error_code ec;
-    if (s.unit1.is_open() && !std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) return true;
-    Box(s, "! ERROR OPENING THE " + file + " FILE !", "Spectrel message: ");
-    s.st.read_ok = false;
-    return false;
-}
-
 bool Get(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -49,7 +38,7 @@ std::string First_Item(std::string_view t) {
 void lecture_fichier_tampon(Session& s) {
     Spectrel_Params& st = s.st;
     const std::string file(Stripped(st.file_name));
-    if (!Open_Unit(s, file)) return;
+    if (!Open_Unit1(s, file)) return;
     std::string line;
     std::vector<std::string> names;
     bool header = true;
@@ -97,7 +86,7 @@ void read_reflections_file(Session& s) {
         st.read_ok = false;
         return;
     }
-    if (!Open_Unit(s, file)) return;
+    if (!Open_Unit1(s, file)) return;
     if (!lecture_lignes_commentaires(s, s.unit1, file)) return;
     std::vector<float> x;
     std::vector<std::string> labels;
