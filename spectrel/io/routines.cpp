@@ -80,6 +80,8 @@ void Install_Built_Routines(Session& s) {
     Install_Dialog_Routines(s);
     Install_Export_Routines(s);
     Install_Shell_Routines(s);
+    // The calculations and the crystal tools.
+    Install_Calc_Routines(s);
 }
 
 }  // namespace Spectrel
