@@ -1,5 +1,6 @@
 // The routines built so far, by the names the commands call them.
 #include "spectrel/calc/calc.hpp"
+#include "spectrel/crystal/crystal.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/export/export.hpp"
@@ -82,6 +83,7 @@ void Install_Built_Routines(Session& s) {
     Install_Shell_Routines(s);
     // The calculations and the crystal tools.
     Install_Calc_Routines(s);
+    Install_Crystal_Routines(s);
 }
 
 }  // namespace Spectrel

@@ -120,6 +120,10 @@ void edit_file(Session& s, std::string_view pattern_text) {
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
     for (const Row& w : rows)
         if (w.remembered != &st.file_name && ext == std::string(w.pattern).substr(1)) *w.remembered = c.path;
+    // A control file also hands its cell, wavelength and space group to
+    // the crystal tools.
+    if (std::filesystem::path(c.path).filename().string().ends_with(".kvc"))
+        for (const char* item : {"CELL", "WAVE", "SPACE_GROUP"}) Call(s, "read_kvc_file", std::string(item) + " " + c.path);
     edition_fichier(s, Trim(c.path));
 }
 
