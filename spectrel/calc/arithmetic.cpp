@@ -179,12 +179,16 @@ Summed Sum_Into(Session& s, int r, bool titles) {
         if (titles) out.title = Bare_Name(st, p) + " \\ ";
         const std::vector<float>&X = st.X_Of(p), &Y = st.Y_Of(p), &R = st.X_Of(r);
         const std::vector<float>& E = with ? Sig(st, p) : X;
+        bool matched = false;
         for (int i = 0; i < n; ++i) {
             if (std::abs(X[std::size_t(i)] - R[std::size_t(i)]) >= 0.005f) continue;
+            matched = true;
             y[std::size_t(i)] += Y[std::size_t(i)];
             if (with) var[std::size_t(i)] += double(E[std::size_t(i)]) * E[std::size_t(i)];
         }
-        ++out.participants;
+        // A pattern none of whose points meets the reference adds nothing
+        // and does not count in the mean's divisor.
+        if (matched) ++out.participants;
     }
     st.X_Of(e) = st.X_Of(r);
     st.Y_Of(e) = std::move(y);
@@ -264,16 +268,18 @@ void soustraction(Session& s, std::string_view mode) {
     st.calc_curve = true;
     const int e = Calc_Slot(s);
     const std::vector<float>&Xa = st.X_Of(a), &Ya = st.Y_Of(a), &Xb = st.X_Of(b), &Yb = st.Y_Of(b);
-    const int na = Count(st, a), nb = Count(st, b), n_min = std::min(na, nb);
+    const int na = Count(st, a), nb = Count(st, b);
     const bool sigma = Sigma_Of(st, a) && Sigma_Of(st, b);
     const std::vector<float>&Ea = sigma ? Sig(st, a) : Xa, &Eb = sigma ? Sig(st, b) : Xb;
     std::vector<float> x, y, e_out;
-    x.reserve(std::size_t(n_min)), y.reserve(std::size_t(n_min));
-    for (int i = 0; i < n_min; ++i) {
+    x.reserve(std::size_t(na)), y.reserve(std::size_t(na));
+    // Every point of a looks for its partner: once b has lost points, those
+    // of a beyond b's count still have theirs further on.
+    for (int i = 0; i < na; ++i) {
         const float step = i == 0 ? (na > 1 ? Xa[1] - Xa[0] : 0.0f) : Xa[std::size_t(i)] - Xa[std::size_t(i - 1)];
         const float t = std::abs(0.25f * step);
         int j = -1;
-        if (std::abs(Xa[std::size_t(i)] - Xb[std::size_t(i)]) < t) {
+        if (i < nb && std::abs(Xa[std::size_t(i)] - Xb[std::size_t(i)]) < t) {
             j = i;
             x.push_back(Xa[std::size_t(i)]);
         } else {

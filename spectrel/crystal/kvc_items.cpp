@@ -45,9 +45,10 @@ void read_kvc_file(Session& s, const std::string& file_name, std::string_view it
     };
     if (!in) return;
     std::string line;
+    // The refinement program writes "! Lambda1": markers are found without case.
     const auto find = [&](std::string_view marker) {
         while (std::getline(in, line))
-            if (line.find(marker) != std::string::npos) return true;
+            if (l_case(line).find(l_case(marker)) != std::string::npos) return true;
         return false;
     };
     if (item == "CELL") {
@@ -64,7 +65,7 @@ void read_kvc_file(Session& s, const std::string& file_name, std::string_view it
     } else if (item == "SPACE_GROUP") {
         if (!find("<--Space group symbol")) return;
         const std::string symbol(
-            LTCX_Text::Stripped(line.substr(0, std::min<std::size_t>(line.find("<--Space group symbol"), 20))));
+            LTCX_Text::Stripped(line.substr(0, std::min<std::size_t>(l_case(line).find("<--space group symbol"), 20))));
         if (symbol.empty()) return;
         h.spg_symbol = symbol;
         LTCX_Crystallographic_Symmetry::Set_SpaceGroup(h.spg_symbol, h.space_group);
