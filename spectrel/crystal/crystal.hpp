@@ -51,6 +51,10 @@ void hkl_generation(Session& s);
 void init_hkl_generation_parameters(Session& s);
 bool get_hkl_generation_parameters(Session& s);
 void verif_cell_parameters(Hkl_Gen_Module& h);
+// The generation from the module's values as the dialog left them: the
+// cell forced to the group's system, the reflections and the two files in
+// the working folder; false (with a box) when the files cannot be written.
+bool Generate_Hkl_Lists(Session& s);
 float calcul_2theta(float s, float wavelength);
 
 // "KVC": the report of the group last built; otherwise the typed symbols.

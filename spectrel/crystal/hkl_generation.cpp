@@ -184,11 +184,9 @@ bool Write_Lists(Session& s, const std::vector<LTCX_Reflections_Utilities::Refle
 
 }  // namespace
 
-void hkl_generation(Session& s) {
+bool Generate_Hkl_Lists(Session& s) {
     Spectrel_Params& st = s.st;
     Hkl_Gen_Module& h = Hkl_Gen_Of(s);
-    if (!h.initialised) init_hkl_generation_parameters(s);
-    if (!get_hkl_generation_parameters(s)) return;
     verif_cell_parameters(h);
     h.stl_min = float(std::sin(std::numbers::pi * h.two_theta_min * (1.0 / 360.0)) / h.wavelength);
     h.stl_max = float(std::sin(std::numbers::pi * h.two_theta_max * (1.0 / 360.0)) / h.wavelength);
@@ -207,8 +205,16 @@ void hkl_generation(Session& s) {
     const std::filesystem::path folder(st.working_directory.empty() ? std::filesystem::current_path().string()
                                                                      : st.working_directory);
     h.out_file = (folder / "gen_hkl.out").string(), h.txt_file = (folder / "gen_hkl_out.txt").string();
-    if (!Write_Lists(s, refl, order))
-        return Box(s, "! The hkl lists cannot be written in " + folder.string() + " !", "Spectrel message:");
+    if (Write_Lists(s, refl, order)) return true;
+    Box(s, "! The hkl lists cannot be written in " + folder.string() + " !", "Spectrel message:");
+    return false;
+}
+
+void hkl_generation(Session& s) {
+    Spectrel_Params& st = s.st;
+    Hkl_Gen_Module& h = Hkl_Gen_Of(s);
+    if (!h.initialised) init_hkl_generation_parameters(s);
+    if (!get_hkl_generation_parameters(s) || !Generate_Hkl_Lists(s)) return;
     h.window = Text_Window(s, "HKL list: " + h.out_file, 0.5, 0.05, 0.45, 0.45);
     Show_File(s, h.window, h.out_file);
     st.message = "hkl list stored in the " + h.out_file + " and " + h.txt_file + " file";
