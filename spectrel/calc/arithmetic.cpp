@@ -271,6 +271,10 @@ void soustraction(Session& s, std::string_view mode) {
     const int na = Count(st, a), nb = Count(st, b);
     const bool sigma = Sigma_Of(st, a) && Sigma_Of(st, b);
     const std::vector<float>&Ea = sigma ? Sig(st, a) : Xa, &Eb = sigma ? Sig(st, b) : Xb;
+    // +1 when b's X increase, -1 when they decrease, 0 otherwise.
+    int order = nb > 1 ? (Xb[1] > Xb[0] ? 1 : Xb[1] < Xb[0] ? -1 : 0) : 0;
+    for (int q = 2; q < nb && order != 0; ++q)
+        if ((Xb[std::size_t(q)] - Xb[std::size_t(q - 1)]) * float(order) <= 0) order = 0;
     std::vector<float> x, y, e_out;
     x.reserve(std::size_t(na)), y.reserve(std::size_t(na));
     // Every point of a looks for its partner: once b has lost points, those
@@ -285,11 +289,15 @@ void soustraction(Session& s, std::string_view mode) {
         } else {
             // b may lack points of a: its partner is searched after the
             // points already written
-            for (int q = int(x.size()); q < nb; ++q)
-                if (std::abs(Xa[std::size_t(i)] - Xb[std::size_t(q)]) < t) {
+            for (int q = int(x.size()); q < nb; ++q) {
+                const float gap = Xb[std::size_t(q)] - Xa[std::size_t(i)];
+                if (std::abs(gap) < t) {
                     j = q;
                     break;
                 }
+                // On a monotonic grid nothing further can come closer.
+                if (order != 0 && gap * float(order) > t) break;
+            }
             if (j < 0) continue;
             x.push_back(Xb[std::size_t(j)]);
         }
