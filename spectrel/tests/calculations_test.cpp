@@ -9,22 +9,14 @@
 
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/dialogs/plot_values.hpp"
-#include "spectrel/tests/fixture.hpp"
+#include "spectrel/tests/form_answer.hpp"
 
 namespace Spectrel {
 namespace {
 
 using Testing::Fixture;
-using Step = LTCX_UI::Recording_Kit::Form_Step;
-
-Step Answer(int form, std::vector<std::pair<int, std::string>> edits, int button) {
-    Step st;
-    for (auto& [id, text] : edits) st.edits.push_back({0, id, text});
-    st.message.kind = LTCX_UI::Form_Message_Kind::Push_Button;
-    st.message.form = form;
-    st.message.value1 = button;
-    return st;
-}
+using Testing::Answer;
+using Testing::Boxed;
 
 // Pattern p (from 1) with its points, plotted.
 void Put(Fixture& f, int p, std::vector<float> x, std::vector<float> y, const std::string& name = "") {
@@ -39,12 +31,6 @@ void Put(Fixture& f, int p, std::vector<float> x, std::vector<float> y, const st
     st.nb_patterns = std::max(st.nb_patterns, p);
     st.nb_plotted = st.nb_patterns;
     st.current_pattern = 1;
-}
-
-bool Boxed(const Fixture& f, const std::string& text) {
-    for (const std::string& b : f.Boxes())
-        if (b.find(text) != std::string::npos) return true;
-    return false;
 }
 
 std::vector<float> Range(int n, float from, float step) {

@@ -9,28 +9,14 @@
 #include <sstream>
 
 #include "spectrel/crystal/crystal.hpp"
-#include "spectrel/tests/fixture.hpp"
+#include "spectrel/tests/form_answer.hpp"
 
 namespace Spectrel {
 namespace {
 
 using Testing::Fixture;
-using Step = LTCX_UI::Recording_Kit::Form_Step;
-
-Step Answer(int form, std::vector<std::pair<int, std::string>> edits, int button) {
-    Step st;
-    for (auto& [id, text] : edits) st.edits.push_back({0, id, text});
-    st.message.kind = LTCX_UI::Form_Message_Kind::Push_Button;
-    st.message.form = form;
-    st.message.value1 = button;
-    return st;
-}
-
-bool Boxed(const Fixture& f, const std::string& text) {
-    for (const std::string& b : f.Boxes())
-        if (b.find(text) != std::string::npos) return true;
-    return false;
-}
+using Testing::Answer;
+using Testing::Boxed;
 
 void Type(Fixture& f, std::initializer_list<const char*> lines) {
     for (const char* l : lines) f.kit.typed_lines.push_back({LTCX_UI::Line_Status::Ok, l});
