@@ -218,6 +218,7 @@ void addition(Session& s) {
         return;
     }
     st.data_file[std::size_t(st.nb_patterns)].file_name = "summed_curve";
+    st.trace_pattern[std::size_t(st.nb_patterns)] = true;
 }
 
 void moyenne(Session& s) {
@@ -242,6 +243,7 @@ void moyenne(Session& s) {
     if (Sigma_Of(st, e))
         for (float& v : Sig(st, e)) v /= float(sum.participants);
     st.data_file[std::size_t(e - 1)].file_name = "averaged_curve";
+    st.trace_pattern[std::size_t(e - 1)] = true;
     Log(s, Fmt_X(10) + std::string(LTCX_Text::Trimmed(cv.calc_title)));
 }
 
@@ -312,6 +314,7 @@ void soustraction(Session& s, std::string_view mode) {
         st.X_Of(e) = std::move(x), st.Y_Of(e) = std::move(y);
         if (sigma) st.sigY[std::size_t(e - 1)] = std::move(e_out), st.has_sigma[std::size_t(e - 1)] = 1;
         st.data_file[std::size_t(e - 1)].file_name = "difference_curve";
+        st.trace_pattern[std::size_t(e - 1)] = true;
     }
     Log(s, Fmt_X(10) + std::string(LTCX_Text::Trimmed(cv.calc_title)));
 }
@@ -334,9 +337,10 @@ void enter_coef(Session& s, int p) {
     d.items[1].label = "X multiplying coefficient", d.items[3].label = "Y multiplying coefficient";
     st.dialog_ok = false;
     if (dialog_box(s, d) != 1) return;
-    st.dialog_ok = true;
+    // An unreadable field multiplies nothing (not by the last coefficients).
     double vx = 0, vy = 0;
     if (!Parts::Read_Numbers(s, d, {2, 4}, {&vx, &vy})) return;
+    st.dialog_ok = true;
     // A coefficient of zero or below would wipe or mirror the data.
     if (vx < 1.0e-6 || vy < 1.0e-6) {
         st.dialog_ok = false;

@@ -287,6 +287,21 @@ TEST(Calculations, CrystallinityRateIsTheShareAboveThePickedLine) {
     f.s.st.Y_Of(1) = std::vector<float>(11, 10);
     crystallinity_rate(f.s);
     EXPECT_TRUE(Boxed(f, "polymer:   0.00"));
+
+    // The command's road: the picking tool's right click ends in the rate.
+    f.Fake("dessin");
+    f.s.st.Y_Of(1) = {10, 10, 10, 10, 30, 50, 30, 10, 10, 10, 10};
+    crystallinity_procedure(f.s);
+    EXPECT_EQ(f.s.plot.mouse.nb_background_points, 0);
+    EXPECT_TRUE(f.s.plot.background_mode);
+    Put(f, 2, {10, 0}, {10, 10}, "background_points");
+    f.s.plot.mouse.nb_background_points = 2;
+    f.s.plot.mouse.event.code = Mouse_Right_Click;
+    const std::size_t before = f.Boxes().size();
+    Call(f.s, "mouse_background");
+    ASSERT_EQ(f.Boxes().size(), before + 1);
+    EXPECT_NE(f.Boxes().back().find("polymer:   0.42"), std::string::npos);
+    EXPECT_FALSE(Calc_Of(f.s).crystallinity);
 }
 
 TEST(Calculations, LinearFitGivesSlopeInterceptAndTheSizeOfTheSizeStrainPlot) {
