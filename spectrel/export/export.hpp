@@ -91,6 +91,17 @@ void ecrire_texte_ps(Session& s, const Ps_Frame& f, std::ostream& out);
 // The font record of a window font: its name with the attribute suffixes,
 // reduced, at 0.75 of its point size.
 std::string Ps_Window_Font(const Plot_Font& font);
+// The patterns (areas, markers, lines, sticks, error bars), the area under
+// pattern p down to the frame bottom, the difference curve's zero line.
+void plot_ps(Session& s, const Ps_Frame& f, std::ostream& out);
+void gestion_parties_cachees_ps(Session& s, const Ps_Frame& f, std::ostream& out, int p);
+void trace_zero_difference_ps(Session& s, const Ps_Frame& f, std::ostream& out);
+// Point i (from 1) of pattern p left out of the PostScript and HPGL
+// pictures; regions_shown: the excluded regions are drawn (the hiding
+// areas then skip only the empty points of a Jana profile).
+bool Export_Hidden(const Session& s, int i, int p, bool regions_shown);
+// Pattern p has standard deviations.
+bool Export_Sigma(const Session& s, int p);
 void Write_Postscript(Session& s, std::ostream& out);
 // Blank: asks the name; "CMD": <data>.EPS beside the data.
 void create_postscript_file(Session& s, std::string_view mode);
