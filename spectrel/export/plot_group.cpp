@@ -348,7 +348,7 @@ struct Reader {
             if (w.rfind("linear", 0) == 0) st.y_scale = Y_Scale::Linear;
             else if (w.rfind("log", 0) == 0) st.y_scale = Y_Scale::Log;
             else if (w.rfind("sqrt", 0) == 0) st.y_scale = Y_Scale::Sqrt;
-        } else if (is("MAIN LEGEND TEXT")) st.plot_title = Left(v);
+        } else if (is("MAIN LEGEND TEXT")) st.main_title = Left(v);
         else if (is("X LEGEND TEXT")) st.x_legend = Left(v);
         else if (is("Y LEGEND TEXT")) st.y_legend = Left(v);
         else if (is("X LEGEND POSITION AND ROTATION") || is("Y LEGEND POSITION AND ROTATION") ||
@@ -675,7 +675,7 @@ bool Write_Plot_Group(Session& s, const std::string& path, bool template_mode) {
     }
     put("# X SPACE:         " + Fmt_I(code, 3) + Fmt_I(variant, 3));
     put(std::string("# Y SCALE:         ") + (st.y_scale == Y_Scale::Log ? "LOG" : st.y_scale == Y_Scale::Sqrt ? "SQRT" : "LINEAR"));
-    put("# MAIN LEGEND TEXT: " + std::string(LTCX_Text::Trimmed(st.plot_title)));
+    put("# MAIN LEGEND TEXT: " + std::string(LTCX_Text::Trimmed(st.main_title)));
     put("# X LEGEND TEXT   : " + (st.x_legend.rfind(Two_Theta_Title, 0) == 0 ? std::string("2q (\xB0)")
                                                                                 : std::string(LTCX_Text::Trimmed(st.x_legend))));
     put("# Y LEGEND TEXT   : " + std::string(LTCX_Text::Trimmed(st.y_legend)));
