@@ -113,6 +113,14 @@ void trace_zero_difference_ps(Session& s, const Ps_Frame& f, std::ostream& out);
 bool Export_Hidden(const Session& s, int i, int p, bool regions_shown);
 // Pattern p has standard deviations.
 bool Export_Sigma(const Session& s, int p);
+// The places of the minor ticks between a frame edge and the nearest
+// graduation of an axis ("x" or "y") whose frame runs from low to high
+// (size apart) with the major step given, in the writer's units.
+struct Extra_Minor_Ticks {
+    std::vector<double> before, after;
+};
+Extra_Minor_Ticks Extra_Minor_Places(const Session& s, std::string_view axis, double low, double high, double size,
+                                     double step);
 void Write_Postscript(Session& s, std::ostream& out);
 // Blank: asks the name; "CMD": <data>.EPS beside the data.
 void create_postscript_file(Session& s, std::string_view mode);
