@@ -744,6 +744,9 @@ bool Write_Plot_Group(Session& s, const std::string& path, bool template_mode) {
         const Pattern_Features& f = is_extra ? blank : Get(records, p) ? *Get(records, p) : blank;
         std::vector<std::string> block;
         if (!template_mode) context.Block(p, is_extra, block);
+        // A section without points would stop the reader ("NUMBER OF
+        // POINTS = 0"); the reader counts the sections, not the count line.
+        if (!template_mode && block.size() < 2) continue;
         put("#" + std::string(128, '-'));
         put("# >>>>>>>> PATTERN #: " + Fmt_I(p, 6));
         if (!template_mode && !LTCX_Text::Trimmed(file.file_name).empty())

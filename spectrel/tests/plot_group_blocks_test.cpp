@@ -166,5 +166,25 @@ TEST(Plot_Group_Blocks, PeakListShownRidesInTheExtraSection) {
     EXPECT_EQ(b.s.st.H_ref[1].hkl_label, "27.2500000");
 }
 
+TEST(Plot_Group_Blocks, ASlotWithoutPointsGetsNoSectionSoTheFileReadsBack) {
+    Fixture a("sgf_empty"), b("sgf_empty_read");
+    Spectrel_Params& st = a.s.st;
+    st.nb_patterns = st.nb_plotted = 2, st.trace_pattern = {true, true};
+    st.X = {{10, 20, 30}, {}}, st.Y = {{1, 2, 3}, {}};
+    // Index labels asked for, but no reflections in the slot after the patterns.
+    a.s.plot.write_hkl_text = true;
+    const auto path = a.dir / "empty.sgf";
+    ASSERT_TRUE(Write_Plot_Group(a.s, path.string(), false));
+    const std::string t = Slurp(path);
+    EXPECT_EQ(t.find("NUMBER OF POINTS :          0"), std::string::npos) << t;
+    EXPECT_EQ(Section(t, 2), "");
+    EXPECT_EQ(Section(t, 3), "");
+    b.s.st.file_name = path.string();
+    lecture_fichier_sgf(b.s, "SGF");
+    EXPECT_TRUE(b.s.st.read_ok);
+    EXPECT_EQ(b.s.st.nb_patterns, 1);
+    EXPECT_EQ(b.s.st.Y[0], st.Y[0]);
+}
+
 }  // namespace
 }  // namespace Spectrel
