@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "spectrel/spectrel.hpp"
 
@@ -88,9 +89,38 @@ void draw_ps_extra_minor_tics(Session& s, const Ps_Frame& f, std::ostream& out, 
 // The legends, the main title, the list of the plotted files and the
 // reflection labels.
 void ecrire_texte_ps(Session& s, const Ps_Frame& f, std::ostream& out);
+// The reflection labels of a picture whose frame runs from left to right
+// above `bottom` at the given units per data unit: each label's place and
+// text. The wavelength their d-spacings use.
+struct Reflection_Text {
+    double x, y;
+    std::string label;
+};
+std::vector<Reflection_Text> Reflection_Texts(const Session& s, double left, double right, double bottom, double x_scale,
+                                              double y_scale);
+double Labels_Wavelength(const Session& s);
 // The font record of a window font: its name with the attribute suffixes,
 // reduced, at 0.75 of its point size.
 std::string Ps_Window_Font(const Plot_Font& font);
+// The patterns (areas, markers, lines, sticks, error bars), the area under
+// pattern p down to the frame bottom, the difference curve's zero line.
+void plot_ps(Session& s, const Ps_Frame& f, std::ostream& out);
+void gestion_parties_cachees_ps(Session& s, const Ps_Frame& f, std::ostream& out, int p);
+void trace_zero_difference_ps(Session& s, const Ps_Frame& f, std::ostream& out);
+// Point i (from 1) of pattern p left out of the PostScript and HPGL
+// pictures; regions_shown: the excluded regions are drawn (the hiding
+// areas then skip only the empty points of a Jana profile).
+bool Export_Hidden(const Session& s, int i, int p, bool regions_shown);
+// Pattern p has standard deviations.
+bool Export_Sigma(const Session& s, int p);
+// The places of the minor ticks between a frame edge and the nearest
+// graduation of an axis ("x" or "y") whose frame runs from low to high
+// (size apart) with the major step given, in the writer's units.
+struct Extra_Minor_Ticks {
+    std::vector<double> before, after;
+};
+Extra_Minor_Ticks Extra_Minor_Places(const Session& s, std::string_view axis, double low, double high, double size,
+                                     double step);
 void Write_Postscript(Session& s, std::ostream& out);
 // Blank: asks the name; "CMD": <data>.EPS beside the data.
 void create_postscript_file(Session& s, std::string_view mode);
@@ -98,11 +128,18 @@ void create_postscript_file(Session& s, std::string_view mode);
 // The HPGL frame in plotter units.
 struct Hp_Frame {
     double left = 0, right = 0, bottom = 0, top = 0, width = 0, height = 0;
-    double x_scale = 0, y_scale = 0;  // points per data unit
+    double x_scale = 0, y_scale = 0;  // plotter units per data unit
 };
 Hp_Frame Hp_Geometry(double frame_width_used);
 // The records of one marker at (x, y).
 std::string trace_symbole_hp(int marker, float size, int style, double x, double y);
+// The frame with its ticks, grid and graduation labels; the minor ticks
+// between a frame edge and the nearest graduation; the patterns; the
+// legends, file list and reflection labels.
+void trace_cadre_hp(Session& s, const Hp_Frame& f, std::ostream& out);
+void draw_hp_extra_minor_tics(Session& s, const Hp_Frame& f, std::ostream& out, std::string_view axis, double step);
+void plot_hp(Session& s, const Hp_Frame& f, std::ostream& out);
+void ecrire_texte_hp(Session& s, const Hp_Frame& f, std::ostream& out);
 void Write_Hpgl(Session& s, std::ostream& out);
 void create_hpgl_file(Session& s);
 

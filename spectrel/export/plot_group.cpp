@@ -19,7 +19,7 @@
 #include "spectrel/export/plot_text.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_state.hpp"
-#include "spectrel/rendering/rendering.hpp"
+#include "spectrel/rendering/draw_common.hpp"
 
 namespace Spectrel {
 
@@ -348,7 +348,7 @@ struct Reader {
             if (w.rfind("linear", 0) == 0) st.y_scale = Y_Scale::Linear;
             else if (w.rfind("log", 0) == 0) st.y_scale = Y_Scale::Log;
             else if (w.rfind("sqrt", 0) == 0) st.y_scale = Y_Scale::Sqrt;
-        } else if (is("MAIN LEGEND TEXT")) st.plot_title = Left(v);
+        } else if (is("MAIN LEGEND TEXT")) st.main_title = Left(v);
         else if (is("X LEGEND TEXT")) st.x_legend = Left(v);
         else if (is("Y LEGEND TEXT")) st.y_legend = Left(v);
         else if (is("X LEGEND POSITION AND ROTATION") || is("Y LEGEND POSITION AND ROTATION") ||
@@ -535,6 +535,121 @@ const T* Get(const std::vector<T>& v, int p) {
     return p >= 1 && p <= int(v.size()) ? &v[std::size_t(p - 1)] : nullptr;
 }
 
+// The data block of a section: its title line, then one line per point.
+// Labelled profiles carry each reflection's label (with its phase and
+// propagation vector, or its position and d-spacing in the extra section),
+// single-crystal plots theirs, the fit's peaks their parameters.
+struct Block_Context {
+    const Session& s;
+    const Spectrel_Params& st;
+    const Plot_Group_Values& g;
+    bool labelled_profile, sx_f2calc, sx_other, fit_plot;
+    double wavelength = 0;
+    Block_Context(const Session& ss, const Plot_Group_Values& gg) : s(ss), st(ss.st), g(gg) {
+        const int kind = Draw::Profile_Format(s);
+        labelled_profile = Draw::Shown(s, 4) && Draw::Four_Row_Profile(s) && !st.single_crystal_prf;
+        const int sx = std::abs(st.sx_plot);
+        sx_f2calc = st.single_crystal_prf && (g.sx_f2calc_f2obs_plot || sx == 1);
+        sx_other = st.single_crystal_prf && (g.sx_f2_plot || g.sx_flipping_ratio_plot || sx == 2 || sx == 3);
+        fit_plot = kind == 100 || st.qtf_loaded;
+        int w = st.nb_plotted == 1 ? g.first_plotted_pattern : 0;
+        for (int i = 1; w == 0 && i <= st.nb_patterns; ++i)
+            if (Draw::Shown(s, i)) w = i;
+        if (w >= 1 && w <= int(st.longueur_d_onde.size())) wavelength = st.longueur_d_onde[std::size_t(w - 1)];
+    }
+    static std::string Right_Trimmed(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
+    const Reflection& Ref(int i) const {
+        static const Reflection none;
+        return i >= 1 && i <= int(st.H_ref.size()) ? st.H_ref[std::size_t(i - 1)] : none;
+    }
+    static bool Switch(const std::vector<bool>& v, int phase) {
+        return phase >= 1 && phase <= int(v.size()) && v[std::size_t(phase - 1)];
+    }
+    // The label, its phase and its propagation vector (32 characters, or
+    // trimmed); blank vector text for the reflections without one.
+    std::string Reflection_Label(int i, bool whole_vector) const {
+        const Reflection& r = Ref(i);
+        std::string k;
+        if (r.k_index > 0 && r.phase >= 1) {
+            const std::size_t at = std::size_t((r.phase - 1) * 64 + r.k_index - 1);
+            if (at < st.vecteur_k.size()) k = st.vecteur_k[at];
+        }
+        if (whole_vector) k.resize(32, ' ');
+        else k = Right_Trimmed(k);
+        return Right_Trimmed(Right_Trimmed(r.hkl_label) + " " + Fmt_I(r.phase, 2) + "    " + k);
+    }
+    std::string Profile_Label(int i, float x) const {
+        std::string label, position;
+        if (s.plot.write_hkl_text) label = Reflection_Label(i, false);
+        if (!s.plot.write_positions) return label;
+        if (wavelength < 1.0e-6 || st.X_space != 1) {
+            position = Fmt_F(x, 12, 4);
+        } else {
+            const double d = wavelength / (2 * std::sin(x * 3.14159265358979323846 / 360));
+            const std::string D = " [d = " + std::string(LTCX_Text::Stripped(Fmt_F(d, 12, 4))) + " A]";
+            const int row = Ref(i).phase;
+            const bool pos = Switch(st.write_position_reflexion, row), dd = Switch(st.write_d_reflexion, row);
+            position = pos && dd ? Fmt_F(x, 12, 4) + D : pos ? Fmt_F(x, 12, 4) : dd ? D : "";
+        }
+        return Right_Trimmed(label) + "  " + Right_Trimmed(position);
+    }
+    void Block(int p, bool is_extra, std::vector<std::string>& out) const {
+        using Draw::Column;
+        auto xy = [](float x, float y) { return Fmt_F(x, 15, 7) + Fmt_F(y, 15, 7); };
+        auto labelled = [&](const char* title, int q_x, int q_y, int n, auto label) {
+            const std::vector<float>&X = Column(st.X, q_x), &Y = Column(st.Y, q_y);
+            out.push_back(title);
+            for (int i = 1; i <= n; ++i) {
+                const float x = std::size_t(i) <= X.size() ? X[std::size_t(i - 1)] : 0.0f;
+                const float y = std::size_t(i) <= Y.size() ? Y[std::size_t(i - 1)] : 0.0f;
+                out.push_back(xy(x, y) + Fmt_X(5) + Right_Trimmed(label(i, x)));
+            }
+        };
+        const int n = Draw::Points(s, p);
+        if (labelled_profile && p >= 4 && is_extra)
+            return labelled("#   DATA: X Y TEXT", 4, 5, Draw::Points(s, 4), [this](int i, float x) { return Profile_Label(i, x); });
+        if (labelled_profile && p >= 4)
+            return labelled("#   DATA: X Y COMMENT", p, p, n, [this](int i, float) { return Reflection_Label(i, false); });
+        if (sx_f2calc && p == 1)
+            return labelled("#   DATA: X Y COMMENT", 1, 1, n, [this](int i, float) { return Reflection_Label(i, true); });
+        if (sx_other && p == 1) {
+            const std::vector<float>& Y2 = Column(st.Y, 2);
+            return labelled("#   DATA: X Y COMMENT", 1, 1, n, [&](int i, float) {
+                const float y2 = std::size_t(i) <= Y2.size() ? Y2[std::size_t(i - 1)] : 0.0f;
+                return " " + Fmt_F(y2, 12, 4) + Fmt_X(5) + Reflection_Label(i, true);
+            });
+        }
+        if (p == 5 && fit_plot)
+            return labelled("#   DATA: X Y COMMENT", 5, 5, n, [this](int i, float x) {
+                const Spectrel_Params::Fitted_Peak none;
+                const auto& k = std::size_t(i) <= st.fitted_peaks.size() ? st.fitted_peaks[std::size_t(i - 1)] : none;
+                return Fmt_X(1) + Fmt_F(x, 10, 4) + Fmt_X(3) + Fmt_F(k.intensity, 10, 2) + Fmt_F(k.fwhm, 8, 4) +
+                       Fmt_F(k.eta, 8, 4);
+            });
+        // The labels read from a file, written back in the form they came in.
+        if (g.labels_present && p == g.labels_pattern)
+            return labelled(g.text_labels ? "#   DATA: X Y TEXT" : "#   DATA: X Y COMMENT", p, p, n,
+                            [this](int i, float) { return Right_Trimmed(Ref(i).hkl_label); });
+        if (is_extra && s.plot.write_positions) {
+            const int m = st.nb_plotted + 1;
+            const std::vector<float>&X = Column(st.X, m), &Y = Column(st.Y, m);
+            out.push_back("#   DATA: X Y TEXT");
+            for (std::size_t i = 0; i < std::min(X.size(), Y.size()); ++i) out.push_back(xy(X[i], Y[i]) + Fmt_F(X[i], 15, 7));
+            return;
+        }
+        const std::vector<float>&X = Column(st.X, p), &Y = Column(st.Y, p);
+        const int sigma = p >= 1 && p <= int(st.sigma.size()) ? st.sigma[std::size_t(p - 1)] : 0;
+        // Each pattern's own sigmas: its column when every slot has one,
+        // else the shared column, which only the first slot fills.
+        const std::vector<float>* own = st.sigma_arrays ? &Column(st.sigY, p) : p == 1 ? &Column(st.sigY, 1) : nullptr;
+        const bool sigmas = own && int(own->size()) >= n &&
+                            ((st.nb_patterns == 1 && st.error_bars) || (sigma == 1 && (st.sigma_arrays || p == 1)));
+        out.push_back(sigmas ? "#   DATA: X Y SIGY" : "#   DATA: X Y ");
+        for (int i = 0; i < n; ++i)
+            out.push_back(xy(X[std::size_t(i)], Y[std::size_t(i)]) + (sigmas ? Fmt_F((*own)[std::size_t(i)], 15, 7) : ""));
+    }
+};
+
 }  // namespace
 
 bool Write_Plot_Group(Session& s, const std::string& path, bool template_mode) {
@@ -560,7 +675,7 @@ bool Write_Plot_Group(Session& s, const std::string& path, bool template_mode) {
     }
     put("# X SPACE:         " + Fmt_I(code, 3) + Fmt_I(variant, 3));
     put(std::string("# Y SCALE:         ") + (st.y_scale == Y_Scale::Log ? "LOG" : st.y_scale == Y_Scale::Sqrt ? "SQRT" : "LINEAR"));
-    put("# MAIN LEGEND TEXT: " + std::string(LTCX_Text::Trimmed(st.plot_title)));
+    put("# MAIN LEGEND TEXT: " + std::string(LTCX_Text::Trimmed(st.main_title)));
     put("# X LEGEND TEXT   : " + (st.x_legend.rfind(Two_Theta_Title, 0) == 0 ? std::string("2q (\xB0)")
                                                                                 : std::string(LTCX_Text::Trimmed(st.x_legend))));
     put("# Y LEGEND TEXT   : " + std::string(LTCX_Text::Trimmed(st.y_legend)));
@@ -608,57 +723,42 @@ bool Write_Plot_Group(Session& s, const std::string& path, bool template_mode) {
         write_text_fonts(s, fonts, "sgf");
         o << fonts.str();
     }
-    const int count = st.nb_patterns;
+    // The reflection labels or the peak list shown ride in one more section,
+    // the slot after the last pattern, whichever way the slots are visited.
+    const bool text_labels = plot.write_hkl_text, peak_positions = plot.write_positions;
+    const bool extra = text_labels || peak_positions;
+    const int count = st.nb_patterns + (extra ? 1 : 0);
     put("# NUMBER OF PATTERNS:       " + Fmt_I(count, 6));
-    // The slots in the order of the drawing loop.
     const int first = g.plot_order_forward ? 1 : count, last = g.plot_order_forward ? count : 1,
               step = g.plot_order_forward ? 1 : -1;
     st.plot_first = first, st.plot_last = last, st.plot_step = step;
+    const Block_Context context(s, g);
     for (int p = first; count > 0 && p != last + step; p += step) {
+        const bool is_extra = extra && p == count;
         const bool shown = p <= int(st.trace_pattern.size()) && st.trace_pattern[std::size_t(p - 1)];
-        if (!shown && !template_mode) continue;
+        if (!shown && !template_mode && !is_extra) continue;
         const Data_File_Features none;
         const Data_File_Features& file = Get(st.data_file, p) ? *Get(st.data_file, p) : none;
         const Pattern_Features blank;
         const auto& records = template_mode ? st.PRF_pattern : st.pattern;
-        const Pattern_Features& f = Get(records, p) ? *Get(records, p) : blank;
+        const Pattern_Features& f = is_extra ? blank : Get(records, p) ? *Get(records, p) : blank;
+        std::vector<std::string> block;
+        if (!template_mode) context.Block(p, is_extra, block);
+        // A section without points would stop the reader ("NUMBER OF
+        // POINTS = 0"); the reader counts the sections, not the count line.
+        if (!template_mode && block.size() < 2) continue;
         put("#" + std::string(128, '-'));
         put("# >>>>>>>> PATTERN #: " + Fmt_I(p, 6));
         if (!template_mode && !LTCX_Text::Trimmed(file.file_name).empty())
             put("#        FILE_NAME  : " + std::string(LTCX_Text::Trimmed(file.file_name)));
         if (!LTCX_Text::Trimmed(file.label).empty()) put("#            TITLE  : " + std::string(LTCX_Text::Trimmed(file.label)));
-        static const std::vector<float> no_points;
-        const std::vector<float>& X = Get(st.X, p) ? *Get(st.X, p) : no_points;
-        const std::vector<float>& Y = Get(st.Y, p) ? *Get(st.Y, p) : no_points;
-        const int points = int(std::min(X.size(), Y.size()));
-        if (!template_mode) put("#  NUMBER OF POINTS : " + Fmt_I(points, 10));
+        if (!template_mode) put("#  NUMBER OF POINTS : " + Fmt_I(int(block.size()) - 1, 10));
         put("#            MARKER : " + Fmt_I(f.marker, 6));
         put("#              SIZE : " + Fmt_F(f.size, 6, 1));
         put("#          RGBCOLOR : " + Fmt_A(get_rgb_color(f.color), 16));
         put("#             STYLE : " + Fmt_I(f.style, 6));
         put("#         PEN WIDTH : " + Fmt_I(f.pen_width, 6));
-        if (template_mode) continue;
-        const bool labelled = g.labels_present && p == g.labels_pattern;
-        const int sigma = Get(st.sigma, p) ? *Get(st.sigma, p) : 0;
-        // Each pattern's own sigmas: its column when every slot has one,
-        // else the shared column, which only the first slot fills.
-        const std::vector<float>* own = st.sigma_arrays ? Get(st.sigY, p) : p == 1 ? Get(st.sigY, 1) : nullptr;
-        const bool sigmas = own && int(own->size()) >= points &&
-                            ((st.nb_patterns == 1 && st.error_bars) || (sigma == 1 && (st.sigma_arrays || p == 1)));
-        if (labelled) {
-            put(g.text_labels ? "#   DATA: X Y TEXT" : "#   DATA: X Y COMMENT");
-            for (int i = 0; i < points; ++i) {
-                const std::string label = i < int(st.H_ref.size()) ? std::string(LTCX_Text::Trimmed(st.H_ref[std::size_t(i)].hkl_label)) : "";
-                put(Fmt_F(X[std::size_t(i)], 15, 7) + Fmt_F(Y[std::size_t(i)], 15, 7) + Fmt_X(5) + label);
-            }
-        } else if (sigmas) {
-            put("#   DATA: X Y SIGY");
-            for (int i = 0; i < points; ++i)
-                put(Fmt_F(X[std::size_t(i)], 15, 7) + Fmt_F(Y[std::size_t(i)], 15, 7) + Fmt_F((*own)[std::size_t(i)], 15, 7));
-        } else {
-            put("#   DATA: X Y ");
-            for (int i = 0; i < points; ++i) put(Fmt_F(X[std::size_t(i)], 15, 7) + Fmt_F(Y[std::size_t(i)], 15, 7));
-        }
+        for (const std::string& l : block) put(l);
     }
     put("# END OF FILE");
     if (!out.Commit()) {

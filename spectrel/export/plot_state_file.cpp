@@ -90,7 +90,7 @@ void save_as_spx(Session& s) {
     if (!out) return Box(s, "! Cannot write " + path + " : " + out.Error() + " !", "! Problem !", true);
     std::ostream& w = out.Stream();
     w << "[X_space]: " << Fmt_I(st.X_space, 3) << Fmt_I(kind, 3) << '\n';
-    w << "[Main legend]: " << Trim(st.plot_title) << '\n';
+    w << "[Main legend]: " << Trim(st.main_title) << '\n';
     w << "[X legend]: " << Trim(st.x_legend) << '\n';
     w << "[Y legend]: " << Trim(st.y_legend) << '\n';
     w << "[Xmin Xmax]:         "
@@ -196,7 +196,7 @@ void lecture_fichier_spx(Session& s) {
         st.X_space = i[0];
     }
     if (!next("Main legend")) return;
-    if (value("[Main legend]", v)) st.plot_title = text(v);
+    if (value("[Main legend]", v)) st.main_title = text(v);
     if (!next("X legend")) return;
     if (value("[X legend]", v)) st.x_legend = text(v);
     if (!next("Y legend")) return;

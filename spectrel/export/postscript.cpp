@@ -1,7 +1,7 @@
 // The plot as an encapsulated PostScript file: page geometry, header and
-// re-encoding prolog, backgrounds, the patterns as lines, the frame, the
-// trailer. Coordinates are clipped to the page box so that no number
-// overflows its field.
+// re-encoding prolog, backgrounds, the patterns, the frame, the extra lines,
+// the texts and the trailer. Coordinates are clipped to the page box so that no
+// number overflows its field.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -158,53 +158,15 @@ void Write_Postscript(Session& s, std::ostream& w) {
     move(f.left, f.bottom);
     rline(0, f.top - f.bottom, " rlineto"), rline(f.width, 0, " rlineto"), rline(0, f.bottom - f.top, " rlineto");
     rline(-f.width, 0, " rlineto fill");
-    // The patterns: markers, then the line or the sticks; points outside
-    // the frame's width are skipped, their y held inside the frame.
     f.x_scale = plot.x_scale / plot.frame_width_used * f.width, f.y_scale = plot.y_scale / plot.frame_height * f.height;
-    const double xs = f.x_scale, ys = f.y_scale;
-    for (int p = 1; p <= int(st.X.size()) && p <= int(st.Y.size()); ++p) {
-        if (p > int(st.trace_pattern.size()) || !st.trace_pattern[std::size_t(p - 1)]) continue;
-        get_plot_features(s, p);
-        w << Fmt_F(0.5 * plot.current_pen_width, 4, 1) << " setlinewidth\n";
-        w << conversion_spxcouleur_pscouleur(plot.current_color) << " setrgbcolor\n";
-        const auto& X = st.X[std::size_t(p - 1)];
-        const auto& Y = st.Y[std::size_t(p - 1)];
-        const std::size_t n = std::min(X.size(), Y.size());
-        auto at = [&](std::size_t i, double& x, double& y) {
-            x = (X[i] - plot.x_origin) * xs + f.left;
-            y = std::clamp((Y[i] - plot.y_origin) * ys + f.bottom, f.bottom, f.top);
-            return x >= f.left && x <= f.right;
-        };
-        double x, y;
-        if (plot.current_marker_size > 1.0e-6f) {
-            w << "newpath\n";
-            for (std::size_t i = 0; i < n; ++i)
-                if (at(i, x, y)) w << trace_symbole_ps(plot.current_marker_type, plot.current_marker_size, plot.current_style, x, y);
-            w << "stroke\n";
-        }
-        if (plot.current_style == 1) {
-            bool first = true;
-            for (std::size_t i = 0; i < n; ++i)
-                if (at(i, x, y)) w << Ps_Number(x) << Ps_Number(y) << (first ? " moveto\n" : " lineto\n"), first = false;
-            w << "stroke\n";
-        } else if (plot.current_style == 4) {
-            for (std::size_t i = 0; i < n; ++i)
-                if (at(i, x, y)) w << Ps_Number(x) << Ps_Number(y) << " moveto\n" << Ps_Number(x) << Ps_Number(f.bottom) << " lineto\n";
-            w << "stroke\n";
-        }
-        const std::vector<float>& S = Export_Parts::Column(st.sigY, st.sigma_arrays ? p : 1);
-        const bool bars = st.error_bars && p <= int(st.sigma.size()) && st.sigma[std::size_t(p - 1)] == 1 &&
-                          (st.sigma_arrays || p == int(st.X.size()));
-        for (std::size_t i = 0; bars && i < std::min(n, S.size()); ++i) {
-            if (!at(i, x, y)) continue;
-            const double h = S[i] * ys;
-            w << Ps_Number(x) << Ps_Number(y - h) << " moveto\n" << Ps_Number(x) << Ps_Number(y + h) << " lineto\n"
-              << Ps_Number(x - 2) << Ps_Number(y + h) << " moveto\n" << Ps_Number(x + 2) << Ps_Number(y + h) << " lineto\n"
-              << Ps_Number(x - 2) << Ps_Number(y - h) << " moveto\n" << Ps_Number(x + 2) << Ps_Number(y - h) << " lineto\n";
-        }
-        if (bars) w << "stroke\n";
-    }
+    plot_ps(s, f, w);
     trace_cadre_ps(s, f, w);
+    if (st.zero_line) trace_zero_difference_ps(s, f, w);
+    if (st.single_crystal_prf && plot.plot_f2obs_f2calc && st.y_equals_x_line) {
+        w << " 1.00 0.00 0.00  setrgbcolor\n1 setlinewidth\n";
+        move(f.left, f.bottom);
+        w << Ps_Number(f.right) << Ps_Number(f.top) << " lineto\nstroke\n";
+    }
     ecrire_texte_ps(s, f, w);
     w << "showpage\n%%EOF\n";
 }

@@ -41,49 +41,25 @@ std::string Ps_Window_Font(const Plot_Font& f) {
 }
 
 void draw_ps_extra_minor_tics(Session& s, const Ps_Frame& f, std::ostream& w, std::string_view axis, double step) {
-    const Spectrel_Params& st = s.st;
     const Plot_State& g = s.plot;
     const Ps_Writer p{w};
-    if (axis == "x") {
-        const int m = g.nb_x_minor;
-        auto tick = [&](double x) {
-            if (g.frame_bottom_side) p.Segment(x, f.bottom, x, f.bottom + 4);
-            if (g.frame_top_side) p.Segment(x, f.top, x, f.top - 4);
-        };
-        p.Record("1 setlinewidth");
-        double r = (g.x_first_grad - st.Xmin) / g.x_range_plot;
-        for (int k = 1; k < m; ++k) {
-            const double x = r * f.width + f.left - double(k) / m * step;
-            if (x >= f.left) tick(x);
+    const bool x = axis == "x";
+    if (!x && axis != "y") return;
+    const Extra_Minor_Ticks t = x ? Extra_Minor_Places(s, axis, f.left, f.right, f.width, step)
+                                  : Extra_Minor_Places(s, axis, f.bottom, f.top, f.height, step);
+    auto tick = [&](double v) {
+        if (x) {
+            if (g.frame_bottom_side) p.Segment(v, f.bottom, v, f.bottom + 4);
+            if (g.frame_top_side) p.Segment(v, f.top, v, f.top - 4);
+        } else {
+            if (g.frame_left_side) p.Segment(f.left, v, f.left + 4, v);
+            if (g.frame_right_side) p.Segment(f.right, v, f.right - 4, v);
         }
-        p.Record("stroke");
-        r = (g.x_last_grad - st.Xmin) / g.x_range_plot;
-        for (int k = 1; k < m; ++k) {
-            const double x = double(k) / m * step + r * f.width + f.left;
-            if (x > f.right) return;
-            tick(x);
-        }
-    } else if (axis == "y") {
-        const int m = g.nb_y_minor;
-        auto tick = [&](double y) {
-            if (g.frame_left_side) p.Segment(f.left, y, f.left + 4, y);
-            if (g.frame_right_side) p.Segment(f.right, y, f.right - 4, y);
-        };
-        p.Record("1 setlinewidth");
-        double r = (g.y_first_grad - st.Ymin) / g.y_range_plot;
-        for (int k = 1; k < m; ++k) {
-            const double y = r * f.height + f.bottom - (k * step) / m;
-            if (y < f.bottom) break;
-            tick(y);
-        }
-        p.Record("stroke");
-        r = (g.y_last_grad - st.Ymin) / g.y_range_plot;
-        for (int k = 1; k < m; ++k) {
-            const double y = (k * step) / m + r * f.height + f.bottom;
-            if (y > f.top) return;
-            tick(y);
-        }
-    }
+    };
+    p.Record("1 setlinewidth");
+    for (double v : t.before) tick(v);
+    p.Record("stroke");
+    for (double v : t.after) tick(v);
 }
 
 void trace_cadre_ps(Session& s, const Ps_Frame& f, std::ostream& w) {

@@ -44,7 +44,7 @@ void Load_Plot(Session& s) {
     st.pattern[0] = {255, 3, 2.5f, 1, 2};
     st.pattern[1] = {65280, 0, 0.0f, 2, 1};
     st.nombre_de_points = {3, 2};
-    st.plot_title = "Two scans";
+    st.main_title = "Two scans";
     st.x_legend = "2 Theta (deg.)";
     st.y_legend = "Counts";
     st.y_scale = Y_Scale::Sqrt;

@@ -32,7 +32,7 @@ void Plot(Session& s, const std::string& folder) {
     st.pattern = {{255, 3, 2.5f, 1, 2}, {65280, 0, 0.0f, 2, 1}};
     st.total_coef_mult_Y = {1.0, 2.5};
     st.total_offset_X = {0.0, 0.125};
-    st.plot_title = "Two scans";
+    st.main_title = "Two scans";
     st.x_legend = "2 Theta (deg.)";
     st.y_legend = "Counts";
     st.Xmin = 1, st.Xmax = 4, st.Ymin = 0, st.Ymax = 9;
@@ -57,7 +57,7 @@ TEST(Plot_State_File, NamesWithBlanksAndTheTitleReadBackAndSaveAgainTheSame) {
     Call(b.s, "lecture_fichier_spx");
     ASSERT_TRUE(b.s.st.read_ok) << b.s.st.message;
     const Spectrel_Params& st = b.s.st;
-    EXPECT_EQ(st.plot_title, "Two scans");
+    EXPECT_EQ(st.main_title, "Two scans");
     ASSERT_EQ(st.list_file_names.size(), 2u);
     EXPECT_EQ(st.list_file_names[0], folder + "my scan 1.dat");
     EXPECT_EQ(st.data_file[0].label, "Sample one, 300 K");

@@ -1,10 +1,12 @@
-// Exports the points of an X Y file (two numbers a line) as the plot's
-// PostScript file beside it, as a command file does, or ("hgl" second) as
-// its HPGL file <data>.HGL, for the Ghostscript and hp2xx checks. The
-// observed colour is red.
+// Exports the points of an X Y file (two numbers a line, or three with a
+// calculated curve) as the plot's PostScript file beside it, as a command
+// file does, or ("hgl" second) as its HPGL file <data>.HGL, for the
+// Ghostscript and hp2xx checks. The observed colour is red, the
+// calculated blue.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "spectrel/export/export.hpp"
@@ -18,12 +20,27 @@ int main(int argc, char** argv) {
     LTCX_UI::Recording_Kit kit;
     Spectrel::Session s(kit);
     std::ifstream in(argv[1]);
-    std::vector<float> x, y;
-    for (float a, b; in >> a >> b;) x.push_back(a), y.push_back(b);
+    std::vector<float> x, y, c;
+    // A third number on the line is the calculated curve, drawn as a blue
+    // line over the observed red circles.
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        float a, b, d;
+        if (!(words >> a >> b)) continue;
+        x.push_back(a), y.push_back(b);
+        if (words >> d) c.push_back(d);
+    }
     if (x.size() < 2) return 2;
     s.st.X = {x}, s.st.Y = {y};
     s.st.nb_patterns = 1, s.st.trace_pattern = {true};
     s.st.pattern = {{255, 4, 1.0f, 1, 2}};
+    if (c.size() == x.size()) {
+        s.st.X.push_back(x), s.st.Y.push_back(c);
+        s.st.nb_patterns = 2, s.st.trace_pattern = {true, true};
+        s.st.pattern = {{255, 4, 2.0f, 0, 2}, {16711680, 0, 0.0f, 1, 2}};
+        y.insert(y.end(), c.begin(), c.end());
+    }
+    s.st.plot_first = 1, s.st.plot_last = s.st.nb_patterns, s.st.plot_step = 1;
     s.st.x_legend = "2 Theta (deg.)", s.st.y_legend = "Counts";
     s.st.file_name = argv[1];
     s.st.landscape = 0, s.st.write_Y_graduations = true;
