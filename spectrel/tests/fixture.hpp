@@ -43,6 +43,9 @@ struct Fixture {
         // A scripted exit is not asked (the exit tests switch it back).
         s.st.skip_exit_message = true;
         rw_main(s, false);
+        // Files a routine writes "in the working folder" land in the
+        // fixture's folder, never in the test's current one.
+        if (s.st.working_directory.empty()) s.st.working_directory = dir.string();
         kit.calls.clear();
     }
     ~Fixture() { std::filesystem::remove_all(dir); }
