@@ -80,6 +80,7 @@ void Install_Built_Routines(Session& s) {
     Install_Dialog_Routines(s);
     Install_Export_Routines(s);
     Install_Shell_Routines(s);
+    Install_Scan_File_Routines(s);
 }
 
 }  // namespace Spectrel
