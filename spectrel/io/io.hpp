@@ -216,6 +216,8 @@ int get_tab_nb(std::string_view text);
 // line; on failure it names the line at fault, L.size() at the end of the
 // lines); the items of a fixed layout repeated line after line (blank
 // fields zero).
+// The words of a line, blanks, tabs or commas between them.
+std::vector<std::string> Line_Words(std::string_view line);
 struct Field_Spec {
     int width, decimals;
 };

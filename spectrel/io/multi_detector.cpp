@@ -16,17 +16,6 @@ namespace {
 
 using LTCX_Text::Stripped;
 
-std::size_t Field_Count(std::string_view line) {
-    std::size_t n = 0, i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ',' || line[i] == '\r')) ++i;
-        if (i >= line.size()) break;
-        ++n;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',' && line[i] != '\r') ++i;
-    }
-    return n;
-}
-
 // Room for `detectors` slots: the program made anew with `patterns` slots
 // of `points` points when it has fewer.
 void Room_For(Session& s, int detectors, int patterns, int points) {
@@ -58,7 +47,7 @@ void data_esrf_multi_analysers(Session& s) {
     const auto& L = u.lines;
     const std::string what = "Error reading \"ESRF multi analysers\" format ";
     if (L.empty()) return (void)u.Error(s, what, 0);
-    const long m = long(Field_Count(L[0])) - 6;
+    const long m = long(Line_Words(L[0]).size()) - 6;
     if (m < 1) return (void)u.Error(s, what, 0);
     if (m > st.Max_Patterns)
         return (void)u.Error(s, " ! " + std::to_string(m) + " analysers, more than Max_Patterns (" +

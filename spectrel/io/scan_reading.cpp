@@ -16,6 +16,19 @@ bool Separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; 
 
 }  // namespace
 
+std::vector<std::string> Line_Words(std::string_view line) {
+    std::vector<std::string> w;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && Separator(line[i])) ++i;
+        std::size_t j = i;
+        while (j < line.size() && !Separator(line[j])) ++j;
+        if (j > i) w.emplace_back(line.substr(i, j - i));
+        i = j;
+    }
+    return w;
+}
+
 bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t count, std::vector<double>& out) {
     out.clear();
     std::string word;
