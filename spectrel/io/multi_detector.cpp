@@ -3,6 +3,7 @@
 // multi-counter files), and the single-detector TZ5/TZ8 and TZ0 files.
 // The whole file is read before any slot changes, and the program is given
 // room for the detectors only then, so a refused file keeps what was shown.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -76,6 +77,10 @@ void data_esrf_multi_analysers(Session& s) {
     const bool command_line = st.command_line_mode;
     reinitialisation(s);
     st.file_name = file, st.format_number = format, st.command_line_mode = command_line;
+    // The dimensions read again may be smaller than the file.
+    const int points = int(d.x[0].size());
+    if (m > st.Max_Patterns || points > st.Max_Points)
+        Remake_Module(s, std::max(int(m), st.Max_Patterns), std::max(points, st.Max_Points));
     Fill_Detectors(s, d);
 }
 
