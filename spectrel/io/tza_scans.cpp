@@ -114,9 +114,8 @@ void read_tza(Session& s) {
     Spectrel_Params& st = s.st;
     const Unit_Lines u = Rest_Of_Unit(s);
     const auto& L = u.lines;
-    // First pass: the scans and the largest point count.
+    // First pass: the scans and their point counts.
     std::size_t scans = 0;
-    long largest = 0;
     std::vector<double> v;
     for (std::size_t i = 0; i < L.size(); ++i) {
         if (!L[i].starts_with("FILE")) continue;
@@ -126,7 +125,6 @@ void read_tza(Session& s) {
             Tza_Error(s);
             return (void)u.Error(s, " Error reading the number of points", std::min(i + 2, L.size()));
         }
-        largest = std::max(largest, long(v[0]));
     }
     if (scans == 0) {
         Tza_Error(s);
@@ -173,12 +171,12 @@ void read_tza(Session& s) {
     st.read_ok = true;
     const bool sequence = read.size() > 1;
     if (sequence) {
-        if (2 * largest > 2000000000L / 2 || read.size() > 1000000) {
-            Tza_Error(s);
-            return (void)u.Error(s, " ! Too many scans or points for the memory !", 0);
-        }
+        // Room by the points the scans hold (a count in a header that its
+        // scan does not reach asks for no memory).
+        std::size_t longest = 1;
+        for (const Scan& sc : read) longest = std::max(longest, sc.x.size());
         const int first = st.plot_first;
-        Remake_Module(s, int(2 * read.size()), int(std::max(2 * largest, 2L)));
+        Remake_Module(s, int(2 * read.size()), int(2 * longest));
         st.plot_first = first;
         st.selected_file = std::filesystem::path(LTCX_Files::To_Path(u.file)).filename().string();
         st.nb_patterns = 0;

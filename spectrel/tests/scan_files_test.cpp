@@ -579,6 +579,20 @@ TEST(Scan_Files, CutFilesAreRefusedNamingTheFile) {
             })},
         {55, "FILE 1\nl\nl\nl\nl\nl\nl\n1000 1 2 3 4\n"},
         {57, "FILE 1 scan\nl2\n1\nl4\nscan kind :1\nl6\nl7\n1 2 3 4 1 0 0\n100 0 0 0 7\n"},
+        {14, "title\nBANK 1\n1000 1 0.1\n1010 2 0.1\nBANK 2\n2000 5 1\n"},
+        {51, "# head\n5.0 1 0.5 2 10 20 7 8\n5.1 1 0.5 2 11 21 7 8\n"},
+        {52, "l1\nl2\nl3\nl4\n" + Lines(1, [](int) {
+                std::string s;
+                for (int k = 0; k < 20; ++k) s += " 0.1";
+                return s;
+            }) + "l6\nl7\nl8\nl9\nl10\nl11\nl12\n" + Lines(3, [](int i) {
+                std::string s = std::to_string(10 + i);
+                for (int k = 0; k < 21; ++k) s += " 5";
+                return s;
+            })},
+        {53, Lines(7, [](int) { return "head"; }) + "1 2.0 10 30 50 70 90 110 130\n" + Lines(7, [](int) {
+                 return std::string(" 1 2 3 4 5 6 7 8 9 10");
+             })},
     };
     for (const Layout& l : layouts) {
         std::vector<std::size_t> ends;
@@ -597,9 +611,13 @@ TEST(Scan_Files, CutFilesAreRefusedNamingTheFile) {
                                                               b.find("TZ0 data") != std::string::npos;
                 EXPECT_TRUE(named) << l.format << " cut after line " << c + 1;
             }
-            EXPECT_EQ(f.s.st.Y_Of(1), (std::vector<float>{10, 20, 30})) << l.format << " cut after line " << c + 1;
-            // The layouts whose head gives the point count refuse a cut file.
-            if (l.format != 57 && l.format != 54 && l.format != 55) {
+            // (The detectors of a multi-detector file that reads fill slot 1 on.)
+            if (!ok || l.format < 51 || l.format > 53) {
+                EXPECT_EQ(f.s.st.Y_Of(1), (std::vector<float>{10, 20, 30})) << l.format << " cut after line " << c + 1;
+            }
+            // The layouts whose head gives the point count refuse a cut file;
+            // the others hold the points before the cut.
+            if (l.format < 14) {
                 EXPECT_FALSE(ok) << l.format << " line " << c + 1;
             }
         }
