@@ -29,7 +29,8 @@ struct Detectors {
 
 void Fill_Detectors(Session& s, Detectors& d) {
     Spectrel_Params& st = s.st;
-    for (std::size_t k = 0; k < d.x.size(); ++k) Set_Slot(s, int(k) + 1, std::move(d.x[k]), std::move(d.y[k]));
+    for (std::size_t k = 0; k < d.x.size(); ++k)
+        Set_Slot(s, int(k) + 1, std::move(d.x[k]), std::move(d.y[k]));
     st.nb_patterns = int(d.x.size());
     st.write_file_name = false;
     st.read_ok = true;
@@ -51,8 +52,9 @@ void data_esrf_multi_analysers(Session& s) {
     const long m = long(Line_Words(L[0]).size()) - 6;
     if (m < 1) return (void)u.Error(s, what, 0);
     if (m > st.Max_Patterns)
-        return (void)u.Error(s, " ! " + std::to_string(m) + " analysers, more than Max_Patterns (" +
-                                    std::to_string(st.Max_Patterns) + ") !",
+        return (void)u.Error(s,
+                             " ! " + std::to_string(m) + " analysers, more than Max_Patterns (" +
+                                 std::to_string(st.Max_Patterns) + ") !",
                              0);
     Detectors d;
     d.x.resize(std::size_t(m)), d.y.resize(std::size_t(m));
@@ -202,7 +204,8 @@ void data_tz5_tz8(Session& s) {
         if (k >= L.size()) return (void)u.Error(s, " ", k);
     std::vector<float> y;
     std::vector<double> v;
-    const std::vector<Field_Spec> layout = {{3, 0}, {9, 0}, {9, 0}, {9, 0}, {9, 0}, {9, 0}, {9, 0}, {9, 0}, {9, 0}};
+    const std::vector<Field_Spec> layout = {{3, 0}, {9, 0}, {9, 0}, {9, 0}, {9, 0},
+                                            {9, 0}, {9, 0}, {9, 0}, {9, 0}};
     for (std::size_t at = 7; at < L.size();) {
         const std::size_t here = at;
         if (Stripped(L[at]).empty()) {
@@ -250,7 +253,8 @@ void read_tz0(Session& s) {
     std::size_t at = 0;
     while (at < L.size() && !L[at].starts_with("FILE")) ++at;
     if (at >= L.size())
-        return Reader_Problem(s, "=> Erroneous format !", "Spectrel message: TZ0 data", " => Erroneous format !");
+        return Reader_Problem(s, "=> Erroneous format !", "Spectrel message: TZ0 data",
+                              " => Erroneous format !");
     for (std::size_t k = 1; k <= 6; ++k)
         if (at + k >= L.size()) return (void)u.Error(s, " ", at + k);
     at += 7;

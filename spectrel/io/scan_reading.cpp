@@ -29,7 +29,8 @@ std::vector<std::string> Line_Words(std::string_view line) {
     return w;
 }
 
-bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t count, std::vector<double>& out) {
+bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t count,
+                 std::vector<double>& out) {
     out.clear();
     std::string word;
     while (out.size() < count) {
@@ -124,7 +125,8 @@ void Remake_Module(Session& s, int patterns, int points) {
     init_param(s);
     // The settings may name other dimensions: the arrays are these.
     st.Max_Patterns = patterns, st.Max_Points = points;
-    st.format_number = format, st.file_name = file, st.selected_file = selected, st.working_directory = folder;
+    st.format_number = format, st.file_name = file, st.selected_file = selected,
+    st.working_directory = folder;
     st.command_line_mode = command_line, st.list_read = list;
     if (int(st.sigma.size()) < patterns) st.sigma.resize(std::size_t(patterns), 0);
     if (int(st.raw_sigma.size()) < patterns) st.raw_sigma.resize(std::size_t(patterns), 0);
@@ -138,15 +140,23 @@ void Install_Scan_File_Routines(Session& s) {
     using Plain = void (*)(Session&);
     for (const auto& [name, f] :
          {std::pair<const char*, Plain>{"lecture_fichier_instrm0", lecture_fichier_instrm0},
-          {"lecture_fichier_instrm1", lecture_fichier_instrm1}, {"lecture_fichier_instrm3", lecture_fichier_instrm3},
-          {"lecture_fichier_instrm4", lecture_fichier_instrm4}, {"lecture_fichier_instrm5", lecture_fichier_instrm5},
-          {"lecture_fichier_instrm6", lecture_fichier_instrm6}, {"lecture_fichier_instrm8", lecture_fichier_instrm8},
+          {"lecture_fichier_instrm1", lecture_fichier_instrm1},
+          {"lecture_fichier_instrm3", lecture_fichier_instrm3},
+          {"lecture_fichier_instrm4", lecture_fichier_instrm4},
+          {"lecture_fichier_instrm5", lecture_fichier_instrm5},
+          {"lecture_fichier_instrm6", lecture_fichier_instrm6},
+          {"lecture_fichier_instrm8", lecture_fichier_instrm8},
           {"lecture_fichier_instrm11", lecture_fichier_instrm11},
-          {"lecture_fichier_instrm14", lecture_fichier_instrm14}, {"read_gsas", read_gsas},
-          {"data_esrf_multi_analysers", data_esrf_multi_analysers}, {"read_tz9", read_tz9},
-          {"data_tz5_tz8", data_tz5_tz8}, {"read_tz0", read_tz0}, {"read_tza", read_tza},
+          {"lecture_fichier_instrm14", lecture_fichier_instrm14},
+          {"read_gsas", read_gsas},
+          {"data_esrf_multi_analysers", data_esrf_multi_analysers},
+          {"read_tz9", read_tz9},
+          {"data_tz5_tz8", data_tz5_tz8},
+          {"read_tz0", read_tz0},
+          {"read_tza", read_tza},
           {"get_num_file_on_screen_features", get_num_file_on_screen_features},
-          {"select_hkl_reflexion", select_hkl_reflexion}, {"proc_stop_hklrama", proc_stop_hklrama},
+          {"select_hkl_reflexion", select_hkl_reflexion},
+          {"proc_stop_hklrama", proc_stop_hklrama},
           {"lecture_fichier_xyy", lecture_fichier_xyy}})
         s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
     s.routines["read_tz1"] = [](Session& ss, std::string_view) {

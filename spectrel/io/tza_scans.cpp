@@ -98,7 +98,8 @@ void Scan_Points(Session& s, const Unit_Lines& u, std::size_t& at, std::size_t n
 std::string Scan_Label(int n, const double hkl[3]) {
     if (n >= 100000) return "";
     char t[64];
-    std::snprintf(t, sizeof t, "#%d (%4ld%4ld%4ld)", n, std::lround(hkl[0]), std::lround(hkl[1]), std::lround(hkl[2]));
+    std::snprintf(t, sizeof t, "#%d (%4ld%4ld%4ld)", n, std::lround(hkl[0]), std::lround(hkl[1]),
+                  std::lround(hkl[2]));
     return t;
 }
 
@@ -121,7 +122,8 @@ void read_tza(Session& s) {
         if (!L[i].starts_with("FILE")) continue;
         ++scans;
         std::size_t at = i + 2;
-        if (at >= L.size() || !Free_Record(L, at, 1, v) || v[0] < 0 || v[0] != std::floor(v[0]) || v[0] > 1e8) {
+        if (at >= L.size() || !Free_Record(L, at, 1, v) || v[0] < 0 || v[0] != std::floor(v[0]) ||
+            v[0] > 1e8) {
             Tza_Error(s);
             return (void)u.Error(s, " Error reading the number of points", std::min(i + 2, L.size()));
         }
@@ -212,7 +214,8 @@ void get_num_file_on_screen_features(Session& s) {
     if (st.scan_sequence) {
         st.nb_plotted = 1;
         Slot_Entry(st.pattern, f).color = 255;
-        if (int(st.trace_pattern.size()) < st.nb_patterns) st.trace_pattern.resize(std::size_t(st.nb_patterns));
+        if (int(st.trace_pattern.size()) < st.nb_patterns)
+            st.trace_pattern.resize(std::size_t(st.nb_patterns));
         std::fill(st.trace_pattern.begin(), st.trace_pattern.end(), false);
         st.trace_pattern[std::size_t(f - 1)] = true;
     }
@@ -227,7 +230,8 @@ void get_num_file_on_screen_features(Session& s) {
     sv.x = x, sv.y = st.Y_Of(f);
     sv.sigma = f <= int(st.sigY.size()) ? st.sigY[std::size_t(f - 1)] : std::vector<float>();
     sv.cw = st.cw_data, sv.tof = st.tof_data, sv.main_title = st.main_title;
-    sv.format = st.data_file[std::size_t(f - 1)].format, sv.file_name = st.data_file[std::size_t(f - 1)].file_name;
+    sv.format = st.data_file[std::size_t(f - 1)].format,
+    sv.file_name = st.data_file[std::size_t(f - 1)].file_name;
     sv.selected_name = std::string(Stripped(st.selected_file));
 }
 
@@ -243,7 +247,8 @@ void plot_another_hkl(Session& s, int step, int& end_flag) {
     const std::string name(Stripped(st.file_name));
     const std::size_t dot = name.rfind('.');
     double number = 0;
-    if (dot == std::string::npos || !First_Value(name.substr(dot + 1), number) || number != std::floor(number)) {
+    if (dot == std::string::npos || !First_Value(name.substr(dot + 1), number) ||
+        number != std::floor(number)) {
         end_flag = 1;
         return;
     }
@@ -320,7 +325,8 @@ void hklrama(Session& s, std::string_view command) {
     Close_Stop_Box(s);
     LTCX_UI::Form_Template t;
     t.id = Stop_Form, t.caption = "HKLrama", t.width = 120, t.height = 40;
-    LTCX_UI::Add_Form_Control(t, Stop_Button, LTCX_UI::Form_Control_Kind::Push_Button, "Stop HKLrama", 20, 10, 80, 16);
+    LTCX_UI::Add_Form_Control(t, Stop_Button, LTCX_UI::Form_Control_Kind::Push_Button, "Stop HKLrama", 20, 10,
+                              80, 16);
     if (k.Form_Load(t)) {
         k.Modeless_Form_Show(-1, -1);
         st.hklrama_box_open = true;

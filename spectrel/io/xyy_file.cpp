@@ -25,8 +25,10 @@ void Split_Tabs(std::string_view line, std::size_t ncol, std::vector<std::string
     std::size_t from = 0;
     for (std::size_t k = 0; k < ncol; ++k) {
         const std::size_t tab = k + 1 < ncol ? line.find('\t', from) : std::string_view::npos;
-        const std::string_view f = from <= line.size() ? line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from)
-                                                       : std::string_view();
+        const std::string_view f =
+            from <= line.size()
+                ? line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from)
+                : std::string_view();
         std::string t = Left_Adjusted(f);
         if (t.size() > 16) t.resize(16);
         out[k] = std::move(t);
@@ -75,7 +77,9 @@ void lecture_fichier_xyy(Session& s) {
     };
     std::size_t head = 0;
     while (head < L.size() && get_tab_nb(L[head]) == 0) ++head;
-    if (head >= L.size()) return error(" ! No header line of tab-separated column names before the end of the file !", L.size());
+    if (head >= L.size())
+        return error(" ! No header line of tab-separated column names before the end of the file !",
+                     L.size());
     std::string header = Left_Adjusted(L[head]);
     if (!header.empty() && header[0] == '!') header.erase(0, 1);
     const std::size_t ncol = std::size_t(get_tab_nb(header)) + 1;
@@ -108,7 +112,8 @@ void lecture_fichier_xyy(Session& s) {
             patterns.back().label = names[m];
         }
         double x = 0, y = 0, e = 0;
-        if (!Field_Value(fields[0], x) || !Field_Value(fields[m], y)) return error(" Error reading a value", i);
+        if (!Field_Value(fields[0], x) || !Field_Value(fields[m], y))
+            return error(" Error reading a value", i);
         Column_Pattern& p = patterns.back();
         p.x.push_back(float(x)), p.y.push_back(float(y));
         if (ncol > 2 && m + 1 < ncol && is_sigma[m + 1]) {
@@ -128,9 +133,11 @@ void lecture_fichier_xyy(Session& s) {
     const int format = st.format_number;
     const bool xyy_loaded = st.xyy_file, command_line = st.command_line_mode;
     const std::string folder = st.working_directory, x_legend = st.x_legend;
-    const int slots = std::max<int>(1000, int(patterns.size()) + 2), points = std::max<int>(1000, int(longest));
+    const int slots = std::max<int>(1000, int(patterns.size()) + 2),
+              points = std::max<int>(1000, int(longest));
     Remake_Module(s, slots, points);
-    st.format_number = format, st.file_name = file, st.xyy_file = xyy_loaded, st.command_line_mode = command_line;
+    st.format_number = format, st.file_name = file, st.xyy_file = xyy_loaded,
+    st.command_line_mode = command_line;
     st.error_bars = error_bars, st.working_directory = folder, st.x_legend = x_legend;
     {
         std::string name, dir;

@@ -2,6 +2,7 @@
 // Qt kit, offscreen, into a 1600 x 1000 picture saved as PNG: each bank's
 // colour lies on that bank's points.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QPushButton>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
@@ -28,7 +28,8 @@ constexpr int Width = 1600, Height = 1000;
 bool Colour_Near(const QImage& im, double x, double y, QRgb c, int d) {
     for (int j = int(y) - d; j <= int(y) + d; ++j)
         for (int i = int(x) - d; i <= int(x) + d; ++i)
-            if (i >= 0 && j >= 0 && i < im.width() && j < im.height() && (im.pixel(i, j) & 0xFFFFFF) == (c & 0xFFFFFF))
+            if (i >= 0 && j >= 0 && i < im.width() && j < im.height() &&
+                (im.pixel(i, j) & 0xFFFFFF) == (c & 0xFFFFFF))
                 return true;
     return false;
 }
@@ -40,9 +41,11 @@ TEST(SpectrelQtInstrm14, TwoBanksChosenInTheFormatListDrawnInTheirColours) {
     // Bank 1 from 1000 to 6000 microseconds about 2000 counts, bank 2 from
     // 2000 to 9000 about 6000 (the file holds thousandths).
     std::string t = "two banks\nBANK 1\n";
-    for (int i = 0; i < 200; ++i) t += std::to_string(1000 + 25 * i) + " " + std::to_string(2.0 + 0.3 * std::sin(0.05 * i)) + " 0.01\n";
+    for (int i = 0; i < 200; ++i)
+        t += std::to_string(1000 + 25 * i) + " " + std::to_string(2.0 + 0.3 * std::sin(0.05 * i)) + " 0.01\n";
     t += "BANK 2\n";
-    for (int i = 0; i < 140; ++i) t += std::to_string(2000 + 50 * i) + " " + std::to_string(6.0 + 0.3 * std::cos(0.05 * i)) + " 0.02\n";
+    for (int i = 0; i < 140; ++i)
+        t += std::to_string(2000 + 50 * i) + " " + std::to_string(6.0 + 0.3 * std::cos(0.05 * i)) + " 0.02\n";
     const fs::path file = dir / "banks.dat";
     std::ofstream(file) << t;
 

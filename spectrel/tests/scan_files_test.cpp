@@ -45,14 +45,13 @@ std::string Fmt(const char* format, double a, double b = 0, double c = 0) {
 }
 
 // A slot already loaded, which a refused file must leave as it was.
-void Earlier_Slot(Fixture& f) {
-    ASSERT_TRUE(Load(f, f.Write("earlier.xy", "1 10\n2 20\n3 30\n"), 1));
-}
+void Earlier_Slot(Fixture& f) { ASSERT_TRUE(Load(f, f.Write("earlier.xy", "1 10\n2 20\n3 30\n"), 1)); }
 
 TEST(Scan_Files, Instrm0GridTitleAndRefusals) {
     Fixture f("instrm0");
     // 10-100 by 0.05: 1801 points; a word line before the grid is passed over.
-    std::string t = "quartz sample\n10.0 0.05 100.0\n" + Lines(1801, [](int i) { return std::to_string(100 + i % 7); });
+    std::string t =
+        "quartz sample\n10.0 0.05 100.0\n" + Lines(1801, [](int i) { return std::to_string(100 + i % 7); });
     f.s.st.main_title = "kept";
     ASSERT_TRUE(Load(f, f.Write("a.dat", t), 2));
     EXPECT_EQ(f.s.st.nombre_de_points[0], 1801);
@@ -66,7 +65,8 @@ TEST(Scan_Files, Instrm0GridTitleAndRefusals) {
     EXPECT_EQ(f.s.st.main_title, "Fe2O3 at 300K");
     EXPECT_FLOAT_EQ(f.s.st.sigY[0][1], 1.0f);  // a zero count has the sigma 1
     // Sixteen text lines, one point, a short file, too many points.
-    EXPECT_FALSE(Load(f, f.Write("c.dat", Lines(16, [](int) { return "text line"; }) + "10 1 12\n1 2 3\n"), 2));
+    EXPECT_FALSE(
+        Load(f, f.Write("c.dat", Lines(16, [](int) { return "text line"; }) + "10 1 12\n1 2 3\n"), 2));
     EXPECT_TRUE(Box_Holds(f, "Error reading the \"2Theta_min step 2Theta_max\" line (line 15)"));
     EXPECT_FALSE(Load(f, f.Write("d.dat", "10 0.05 10.02\n5\n"), 2));
     EXPECT_TRUE(Box_Holds(f, "! Problem with THmin, step & THmax !"));
@@ -94,9 +94,10 @@ TEST(Scan_Files, CounterPairsOfInstrm1And3) {
     EXPECT_EQ(f.s.st.raw_sigma[0], 1);
     // INSTRM 3 with 25 points on three lines; beyond 180 degrees refused.
     auto vr2 = [](double start, double step, int n) {
-        std::string s = "VR2\n" + std::string(32, '.') + "quartz\nline 3\n1 2 " + Fmt("%.2f", start) + " 4 5 6\n7 8 " +
-                        Fmt("%.3f", step) + "\n" + Fmt("%4.0f", n) + "\n";
-        for (int i = 0; i < n; ++i) s += Fmt("%2.0f%8.0f", 2, 50 + i) + ((i % 10 == 9 || i == n - 1) ? "\n" : "");
+        std::string s = "VR2\n" + std::string(32, '.') + "quartz\nline 3\n1 2 " + Fmt("%.2f", start) +
+                        " 4 5 6\n7 8 " + Fmt("%.3f", step) + "\n" + Fmt("%4.0f", n) + "\n";
+        for (int i = 0; i < n; ++i)
+            s += Fmt("%2.0f%8.0f", 2, 50 + i) + ((i % 10 == 9 || i == n - 1) ? "\n" : "");
         return s;
     };
     ASSERT_TRUE(Load(f, f.Write("b.dat", vr2(20, 0.1, 25)), 4));
@@ -136,8 +137,8 @@ TEST(Scan_Files, Instrm4And8SigmasFromTheFile) {
 TEST(Scan_Files, Instrm5MonitorFactorAndSigmaFlag) {
     Fixture f("instrm5");
     auto file = [](int k, double m1, double m2, bool sig) {
-        std::string t = "TZ3\nl2\nl3\n" + Fmt("%6.0f %10.3f%10.3f", 3, 1, 2) + Fmt("%5.0f%10.1f%10.1f", k, m1, m2) +
-                        "\n1 1 3\n100 400 900\n";
+        std::string t = "TZ3\nl2\nl3\n" + Fmt("%6.0f %10.3f%10.3f", 3, 1, 2) +
+                        Fmt("%5.0f%10.1f%10.1f", k, m1, m2) + "\n1 1 3\n100 400 900\n";
         if (sig) t += Fmt("%8.2f%8.2f%8.2f", 1.5, 2.5, 3.5) + "\n";
         return t;
     };
@@ -172,8 +173,8 @@ TEST(Scan_Files, Instrm6EndLineDropsTheLineBeforeIt) {
 
 TEST(Scan_Files, Instrm11CountingTimes) {
     Fixture f("instrm11");
-    const std::string t = "l1\nl2\nl3\nl4\n10 0.1 10.2\n" + Fmt("%6.1f%10.0f", 2, 100) + Fmt("%6.1f%10.0f", 2, 100) +
-                          Fmt("%6.1f%10.0f", 4, 400) + "\n";
+    const std::string t = "l1\nl2\nl3\nl4\n10 0.1 10.2\n" + Fmt("%6.1f%10.0f", 2, 100) +
+                          Fmt("%6.1f%10.0f", 2, 100) + Fmt("%6.1f%10.0f", 4, 400) + "\n";
     f.s.st.command_line_mode = true;  // normalised without asking
     ASSERT_TRUE(Load(f, f.Write("a.dat", t), 10));
     EXPECT_NEAR(f.s.st.Y_Of(1)[0], 133.33, 0.005);
@@ -236,7 +237,8 @@ TEST(Scan_Files, Instrm14BanksEachInItsSlotWithItsSigmas) {
 
 // The X kind of a GSAS file: the dialog answered (true: time of flight).
 void Gsas_Kind(Fixture& f, bool tof) {
-    f.Fake("dialog_box_2theta_tof", [tof](Session& s, std::string_view) { s.st.tof_data = tof, s.st.cw_data = !tof; });
+    f.Fake("dialog_box_2theta_tof",
+           [tof](Session& s, std::string_view) { s.st.tof_data = tof, s.st.cw_data = !tof; });
 }
 
 TEST(Scan_Files, GsasFiveTypesTwoBanksEachWithItsSigmas) {
@@ -260,8 +262,9 @@ TEST(Scan_Files, GsasFiveTypesTwoBanksEachWithItsSigmas) {
     EXPECT_EQ(f.s.st.KV_format[1], 12);
     EXPECT_EQ(f.s.st.gsas_data_type, 1);
     // FXYE in degrees like the grid, FXY sigmas from the counts; labels.
-    const std::string g = "free\nBANK 1 3 1 CONST 1000.0 2.0 0 0 FXYE\n1000 16 0.5 1002 25 0\n1004 0 2\n"
-                          "BANK 2 2 1 CONST 1000 2 0 0 FXY\n1000 9 1002 0\n";
+    const std::string g =
+        "free\nBANK 1 3 1 CONST 1000.0 2.0 0 0 FXYE\n1000 16 0.5 1002 25 0\n1004 0 2\n"
+        "BANK 2 2 1 CONST 1000 2 0 0 FXY\n1000 9 1002 0\n";
     ASSERT_TRUE(Load(f, f.Write("b.gsa", g), 11));
     EXPECT_EQ(f.s.st.X_Of(3), (std::vector<float>{10, 10.02f, 10.04f}));
     EXPECT_EQ(f.s.st.Y_Of(3), (std::vector<float>{16, 25, 1}));
@@ -270,8 +273,9 @@ TEST(Scan_Files, GsasFiveTypesTwoBanksEachWithItsSigmas) {
     EXPECT_EQ(f.s.st.data_file[2].label, "BANK_1");
     EXPECT_EQ(f.s.st.data_file[3].label, "BANK_4");
     // ALT with RALF: X / 32, 1000 Y / bin width (the last the width before).
-    const std::string a = "alt\nBANK 1 3 1 RALF 64000 320 0 0 ALT\n" + Fmt("%8.0f%7.0f%5.0f", 64000, 20000, 1000) +
-                          Fmt("%8.0f%7.0f%5.0f", 64320, 40000, 0) + Fmt("%8.0f%7.0f%5.0f", 64960, 30000, 2000) + "\n";
+    const std::string a =
+        "alt\nBANK 1 3 1 RALF 64000 320 0 0 ALT\n" + Fmt("%8.0f%7.0f%5.0f", 64000, 20000, 1000) +
+        Fmt("%8.0f%7.0f%5.0f", 64320, 40000, 0) + Fmt("%8.0f%7.0f%5.0f", 64960, 30000, 2000) + "\n";
     ASSERT_TRUE(Load(f, f.Write("c.gsa", a), 11));
     EXPECT_EQ(f.s.st.X_Of(5), (std::vector<float>{2000, 2010, 2030}));
     EXPECT_NEAR(f.s.st.Y_Of(5)[0], 1000 * 2.0 / 10, 1e-3);
@@ -341,10 +345,10 @@ TEST(Scan_Files, MultiDetectorFiles) {
         n9 += "1 2.0";
         for (int g = 0; g < 7; ++g) n9 += " " + std::to_string(10 + 20 * g + i);
         n9 += "\n" + Lines(7, [i](int r) {
-            std::string l;
-            for (int k = 0; k < 10; ++k) l += " " + std::to_string(100 * i + 10 * r + k);
-            return l;
-        });
+                  std::string l;
+                  for (int k = 0; k < 10; ++k) l += " " + std::to_string(100 * i + 10 * r + k);
+                  return l;
+              });
     }
     ASSERT_TRUE(Load(f, f.Write("c.tz9", n9 + "1 2.0 10 30"), 53));
     EXPECT_EQ(f.s.st.nb_patterns, 70);
@@ -379,7 +383,8 @@ TEST(Scan_Files, Tz5Tz8AndTz0) {
     EXPECT_TRUE(Box_Holds(f, "=> Erroneous format !"));
 }
 
-std::string Q_Scan(int number, double h, double k, double l, const std::vector<std::array<double, 5>>& points) {
+std::string Q_Scan(int number, double h, double k, double l,
+                   const std::vector<std::array<double, 5>>& points) {
     std::string t = "FILE " + std::to_string(number) + " scan\nl2\n" + std::to_string(points.size()) +
                     "\nl4\nscan kind : 0\nl6\nl7\n1 2 3 4 " + Fmt("%.1f %.1f ", h, k) + Fmt("%.1f", l) + "\n";
     for (const auto& p : points)
@@ -392,7 +397,8 @@ TEST(Scan_Files, TzaScansNormalisedSteppedAndChosen) {
     Earlier_Slot(f);
     f.Fake("dessin");
     // Monitors 1000, 2000, 3000 with counts 10, 20, 30 give 20, 20, 20.
-    const std::string one = Q_Scan(7, 1, 1, 0, {{1, 0.9, 0, 10, 1000}, {1, 1.0, 0, 20, 2000}, {1, 1.1, 0, 30, 3000}});
+    const std::string one =
+        Q_Scan(7, 1, 1, 0, {{1, 0.9, 0, 10, 1000}, {1, 1.0, 0, 20, 2000}, {1, 1.1, 0, 30, 3000}});
     ASSERT_TRUE(Load(f, f.Write("a.tza", one), 57));
     EXPECT_EQ(f.s.st.nb_patterns, 2);  // one scan: the frame's slot
     EXPECT_EQ(f.s.st.Y_Of(2), (std::vector<float>{20, 20, 20}));
@@ -437,7 +443,8 @@ TEST(Scan_Files, SlideShowStepsOnTimerTicksUntilItsStopButton) {
     int drawn = 0;
     f.Fake("dessin", [&drawn](Session&, std::string_view) { ++drawn; });
     std::string five;
-    for (int n = 0; n < 6; ++n) five += Q_Scan(100 + n, 1, 0, n, {{1, 0.1, double(n), 5, 100}, {1, 0.2, double(n), 6, 100}});
+    for (int n = 0; n < 6; ++n)
+        five += Q_Scan(100 + n, 1, 0, n, {{1, 0.1, double(n), 5, 100}, {1, 0.2, double(n), 6, 100}});
     ASSERT_TRUE(Load(f, f.Write("a.tza", five), 57));
     drawn = 0;
     LTCX_UI::Recording_Kit::Form_Step tick;
@@ -545,54 +552,70 @@ TEST(Scan_Files, CutFilesAreRefusedNamingTheFile) {
     std::string i1 = "10 1 14\n";
     for (int k = 0; k < 5; ++k) i1 += Fmt("%2.0f%6.0f", 1, 10 + k);
     std::string gsas = "g\nBANK 1 12 2 CONST 1000 2 0 0 STD\n";
-    for (int l = 0; l < 2; ++l) gsas += Lines(1, [](int) {
-        std::string s;
-        for (int k = 0; k < 6; ++k) s += Fmt("%2.0f%6.0f", 1, 9);
-        return s;
-    });
+    for (int l = 0; l < 2; ++l)
+        gsas += Lines(1, [](int) {
+            std::string s;
+            for (int k = 0; k < 6; ++k) s += Fmt("%2.0f%6.0f", 1, 9);
+            return s;
+        });
     const std::vector<Layout> layouts = {
         {2, "10 1 14\n1 2\n3\n4 5\n"},
         {3, i1 + "\n"},
-        {4, "VR2\nsample\nl3\n1 2 20 4 5 6 7 8 0.1\n  12\n" + Lines(2, [](int r) {
-                std::string s;
-                for (int k = 0; k < (r == 0 ? 10 : 2); ++k) s += Fmt("%2.0f%8.0f", 1, 5 + k);
-                return s;
-            })},
+        {4, "VR2\nsample\nl3\n1 2 20 4 5 6 7 8 0.1\n  12\n" + Lines(2,
+                                                                    [](int r) {
+                                                                        std::string s;
+                                                                        for (int k = 0; k < (r == 0 ? 10 : 2);
+                                                                             ++k)
+                                                                            s += Fmt("%2.0f%8.0f", 1, 5 + k);
+                                                                        return s;
+                                                                    })},
         {5, "20 1 21\n" + Fmt("%8.0f%8.0f", 5, 6) + "\n" + Fmt("%8.1f%8.1f", 1, 2) + "\n"},
-        {6, "TZ3\nl2\nl3\n" + Fmt("%6.0f %10.3f%10.3f", 2, 0, 0) + Fmt("%5.0f%10.1f%10.1f", 0, 0, 0) + "\n1 1 2\n4\n9\n"},
-        {7, "VR3\n" + std::string(16, ' ') + "   0.100\n   4.000\n   1.000   1.000\n" + Lines(2, [](int) {
-                std::string s;
-                for (int k = 0; k < 10; ++k) s += Fmt("%2.0f%6.0f", 1, 9);
-                return s;
-            }) + Fmt("%2.0f%6.0f", 1, -1000) + "\n"},
+        {6, "TZ3\nl2\nl3\n" + Fmt("%6.0f %10.3f%10.3f", 2, 0, 0) + Fmt("%5.0f%10.1f%10.1f", 0, 0, 0) +
+                "\n1 1 2\n4\n9\n"},
+        {7, "VR3\n" + std::string(16, ' ') + "   0.100\n   4.000\n   1.000   1.000\n" +
+                Lines(2,
+                      [](int) {
+                          std::string s;
+                          for (int k = 0; k < 10; ++k) s += Fmt("%2.0f%6.0f", 1, 9);
+                          return s;
+                      }) +
+                Fmt("%2.0f%6.0f", 1, -1000) + "\n"},
         {8, "HRPT\nl2\n2 1 3\n1\n2\n3\n4\n"},
-        {10, "l1\nl2\nl3\nl4\n10 1 15\n" + Lines(2, [](int r) {
-                std::string s;
-                for (int k = 0; k < (r == 0 ? 5 : 1); ++k) s += Fmt("%6.1f%10.0f", 1, 5 + k);
-                return s;
-            })},
+        {10, "l1\nl2\nl3\nl4\n10 1 15\n" + Lines(2,
+                                                 [](int r) {
+                                                     std::string s;
+                                                     for (int k = 0; k < (r == 0 ? 5 : 1); ++k)
+                                                         s += Fmt("%6.1f%10.0f", 1, 5 + k);
+                                                     return s;
+                                                 })},
         {11, gsas},
-        {54, "title\nl2\nl3\nl4\nl5\nl6\nl7\n" + Lines(2, [](int r) {
-                std::string s = Fmt("%3.0f", r + 1);
-                for (int k = 0; k < 8; ++k) s += Fmt("%9.0f", 10 + k);
-                return s;
-            })},
+        {54, "title\nl2\nl3\nl4\nl5\nl6\nl7\n" + Lines(2,
+                                                       [](int r) {
+                                                           std::string s = Fmt("%3.0f", r + 1);
+                                                           for (int k = 0; k < 8; ++k)
+                                                               s += Fmt("%9.0f", 10 + k);
+                                                           return s;
+                                                       })},
         {55, "FILE 1\nl\nl\nl\nl\nl\nl\n1000 1 2 3 4\n"},
         {57, "FILE 1 scan\nl2\n1\nl4\nscan kind :1\nl6\nl7\n1 2 3 4 1 0 0\n100 0 0 0 7\n"},
         {14, "title\nBANK 1\n1000 1 0.1\n1010 2 0.1\nBANK 2\n2000 5 1\n"},
         {51, "# head\n5.0 1 0.5 2 10 20 7 8\n5.1 1 0.5 2 11 21 7 8\n"},
-        {52, "l1\nl2\nl3\nl4\n" + Lines(1, [](int) {
-                std::string s;
-                for (int k = 0; k < 20; ++k) s += " 0.1";
-                return s;
-            }) + "l6\nl7\nl8\nl9\nl10\nl11\nl12\n" + Lines(3, [](int i) {
-                std::string s = std::to_string(10 + i);
-                for (int k = 0; k < 21; ++k) s += " 5";
-                return s;
-            })},
-        {53, Lines(7, [](int) { return "head"; }) + "1 2.0 10 30 50 70 90 110 130\n" + Lines(7, [](int) {
-                 return std::string(" 1 2 3 4 5 6 7 8 9 10");
-             })},
+        {52, "l1\nl2\nl3\nl4\n" +
+                 Lines(1,
+                       [](int) {
+                           std::string s;
+                           for (int k = 0; k < 20; ++k) s += " 0.1";
+                           return s;
+                       }) +
+                 "l6\nl7\nl8\nl9\nl10\nl11\nl12\n" +
+                 Lines(3,
+                       [](int i) {
+                           std::string s = std::to_string(10 + i);
+                           for (int k = 0; k < 21; ++k) s += " 5";
+                           return s;
+                       })},
+        {53, Lines(7, [](int) { return "head"; }) + "1 2.0 10 30 50 70 90 110 130\n" +
+                 Lines(7, [](int) { return std::string(" 1 2 3 4 5 6 7 8 9 10"); })},
     };
     for (const Layout& l : layouts) {
         std::vector<std::size_t> ends;
@@ -606,14 +629,16 @@ TEST(Scan_Files, CutFilesAreRefusedNamingTheFile) {
             const bool ok = Load(f, path, l.format);
             if (!ok) {
                 bool named = false;
-                for (const std::string& b : f.Boxes()) named = named || b.find(path) != std::string::npos ||
-                                                              b.find("GSAS data") != std::string::npos ||
-                                                              b.find("TZ0 data") != std::string::npos;
+                for (const std::string& b : f.Boxes())
+                    named = named || b.find(path) != std::string::npos ||
+                            b.find("GSAS data") != std::string::npos ||
+                            b.find("TZ0 data") != std::string::npos;
                 EXPECT_TRUE(named) << l.format << " cut after line " << c + 1;
             }
             // (The detectors of a multi-detector file that reads fill slot 1 on.)
             if (!ok || l.format < 51 || l.format > 53) {
-                EXPECT_EQ(f.s.st.Y_Of(1), (std::vector<float>{10, 20, 30})) << l.format << " cut after line " << c + 1;
+                EXPECT_EQ(f.s.st.Y_Of(1), (std::vector<float>{10, 20, 30}))
+                    << l.format << " cut after line " << c + 1;
             }
             // The layouts whose head gives the point count refuse a cut file;
             // the others hold the points before the cut.
