@@ -17,22 +17,12 @@
 
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
-#include "spectrel/rendering/rendering.hpp"
-#include "ui/qt/shared_kit.hpp"
+#include "spectrel/qt_tests/plot_shot.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int Width = 1600, Height = 1000;
-
-bool Colour_Near(const QImage& im, double x, double y, QRgb c, int d) {
-    for (int j = int(y) - d; j <= int(y) + d; ++j)
-        for (int i = int(x) - d; i <= int(x) + d; ++i)
-            if (i >= 0 && j >= 0 && i < im.width() && j < im.height() &&
-                (im.pixel(i, j) & 0xFFFFFF) == (c & 0xFFFFFF))
-                return true;
-    return false;
-}
 
 TEST(SpectrelQtInstrm14, TwoBanksChosenInTheFormatListDrawnInTheirColours) {
     const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_instrm14_" + std::to_string(::getpid()));
@@ -75,36 +65,16 @@ TEST(SpectrelQtInstrm14, TwoBanksChosenInTheFormatListDrawnInTheirColours) {
     ASSERT_EQ(s.st.nb_patterns, 2);
 
     const LTCX_UI::Colour colours[2] = {{220, 20, 60}, {30, 60, 220}};
-    s.st.trace_pattern.assign(16, false);
-    s.st.pattern.assign(16, Spectrel::Pattern_Features{});
-    for (std::size_t p = 0; p < 2; ++p) {
-        s.st.trace_pattern[p] = true;
-        s.st.pattern[p] = {int(RGB_Number(colours[p])), 0, 0.0f, 1, 1};
-    }
-    s.st.nb_plotted = 2;
-    s.st.file_read_ok = true;
-    ASSERT_TRUE(kit.Open_Main_Window({"Spectrel", 0.7, true, {}, Width, Height}));
-    Spectrel::dessin(s);
-    const LTCX_UI::Pixel_Size size{Width, Height};
-    const LTCX_UI::Image_Id image = kit.Create_Image(size);
-    ASSERT_NE(image, 0);
-    Spectrel::Draw_Plot_Image(s, image, size);
-    const fs::path png = dir / "banks.png";
-    ASSERT_TRUE(kit.Save_Image(image, png.string()));
-    kit.Destroy_Image(image);
-    const QImage shot(QString::fromStdString(png.string()));
+    const QImage shot = Spectrel::Testing::Draw_In_Colours(s, kit, colours, Width, Height, dir / "banks.png");
     ASSERT_EQ(shot.width(), Width);
-
-    const Spectrel::Plot_State& g = s.plot;
-    auto px = [&](double X) { return ((X - g.x_origin) * g.x_scale + g.x_left_frame) * Width; };
-    auto py = [&](double Y) { return (g.y_bottom_frame - (Y - g.y_origin) * g.y_scale) * Height; };
+    const Spectrel::Testing::Plot_Pixels at{s.plot, Width, Height};
     for (int p = 1; p <= 2; ++p) {
         const std::vector<float>&X = s.st.X_Of(p), &Y = s.st.Y_Of(p);
         const QRgb c = qRgb(colours[p - 1].red, colours[p - 1].green, colours[p - 1].blue);
         int samples = 0, found = 0;
         for (std::size_t i = 2; i + 2 < X.size(); i += X.size() / 30) {
             ++samples;
-            found += Colour_Near(shot, px(X[i]), py(Y[i]), c, 2);
+            found += Spectrel::Testing::Colour_Near(shot, at.X(X[i]), at.Y(Y[i]), c, 2);
         }
         EXPECT_GE(found, samples * 9 / 10) << "bank " << p << ": " << found << " of " << samples;
     }
