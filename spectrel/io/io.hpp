@@ -237,6 +237,10 @@ void Put_Sigmas(Spectrel_Params& st, int column, std::vector<float> sig);
 // The program made anew with room for `patterns` slots of `points` points
 // (arrays, settings, colours, parameters), keeping the file being read.
 void Remake_Module(Session& s, int patterns, int points);
+// More than the plot can hold in memory (slots times points, against the
+// session's allocation limit when it has one): the file is refused then,
+// naming it.
+bool Beyond_Memory(const Session& s, double patterns, double points);
 
 // The step-scan, GSAS, multi-detector, scan-file and XYY routines.
 void Install_Scan_File_Routines(Session& s);

@@ -112,6 +112,11 @@ void Put_Sigmas(Spectrel_Params& st, int column, std::vector<float> sig) {
     st.sigY[std::size_t(column - 1)] = std::move(sig);
 }
 
+bool Beyond_Memory(const Session& s, double patterns, double points) {
+    const double limit = s.allocation_limit != 0 ? double(s.allocation_limit) : 5.0e7;
+    return patterns * points > limit;
+}
+
 void Remake_Module(Session& s, int patterns, int points) {
     Spectrel_Params& st = s.st;
     const int format = st.format_number;

@@ -177,6 +177,13 @@ void read_tza(Session& s) {
         // scan does not reach asks for no memory).
         std::size_t longest = 1;
         for (const Scan& sc : read) longest = std::max(longest, sc.x.size());
+        if (Beyond_Memory(s, 2.0 * double(read.size()), 2.0 * double(longest))) {
+            Tza_Error(s);
+            return (void)u.Error(s,
+                                 " ! " + std::to_string(read.size()) + " scans of up to " +
+                                     std::to_string(longest) + " points: more than the memory can take !",
+                                 L.size());
+        }
         const int first = st.plot_first;
         Remake_Module(s, int(2 * read.size()), int(2 * longest));
         st.plot_first = first;

@@ -126,8 +126,10 @@ void lecture_fichier_xyy(Session& s) {
         longest = std::max(longest, p.x.size());
     }
     if (patterns.empty()) return error(" ! No point after the header !", L.size());
-    if (patterns.size() > 1000000 || longest > 100000000)
-        return error(" ! More patterns or points than the memory can take !", L.size());
+    if (Beyond_Memory(s, double(patterns.size()) + 2, double(longest)))
+        return error(" ! " + std::to_string(patterns.size()) + " patterns of up to " +
+                         std::to_string(longest) + " points: more than the memory can take !",
+                     L.size());
 
     // The plot made anew with room for the file (1000 x 1000 at least).
     const int format = st.format_number;

@@ -432,6 +432,11 @@ TEST(Scan_Files, TzaScansNormalisedSteppedAndChosen) {
     select_hkl_reflexion(f.s);
     EXPECT_EQ(f.s.st.plot_first, 3);
     EXPECT_FALSE(f.kit.script_ran_out);
+    // Scans beyond the memory the plot may take: refused, the five kept.
+    f.s.allocation_limit = 10;
+    EXPECT_FALSE(Load(f, f.Write("m.tza", five), 57));
+    EXPECT_TRUE(Box_Holds(f, "5 scans of up to 2 points: more than the memory can take !"));
+    f.s.allocation_limit = 0;
     // A file that does not read leaves the five scans.
     EXPECT_FALSE(Load(f, f.Write("c.tza", "FILE 1\nl2\nnot a count\n"), 57));
     EXPECT_EQ(f.s.st.nb_patterns, 5);
@@ -540,6 +545,13 @@ TEST(Scan_Files, XyyReadsBackTheWritersFileAndAFailedReadKeepsTheSlots) {
     EXPECT_EQ(g.s.st.nb_patterns, 1100);
     EXPECT_GE(g.s.st.Max_Patterns, 1100);
     EXPECT_EQ(g.s.st.data_file[1099].label, "p1099");
+    // Beyond the memory the plot may take: refused naming the file, the
+    // patterns kept.
+    g.s.allocation_limit = 1000;
+    lecture_fichier_xyy(g.s);
+    EXPECT_FALSE(g.s.st.read_ok);
+    EXPECT_TRUE(Box_Holds(g, "1100 patterns of up to 1 points: more than the memory can take ! (line 1102)"));
+    EXPECT_EQ(g.s.st.nb_patterns, 1100);
 }
 
 // Every layout cut after each of its lines: loaded or refused with a box
