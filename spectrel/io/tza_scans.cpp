@@ -272,14 +272,15 @@ void plot_another_hkl(Session& s, int step, int& end_flag) {
         end_flag = 1;
         return;
     }
-    const int patterns = st.nb_patterns, plotted = st.nb_plotted;
+    // A file that does not read gives the slot back: the scan shown is
+    // put back whole.
+    const Spectrel_Params before = st;
     st.file_name = other;
     st.nb_patterns = 0, st.nb_plotted = 0;
     st.format_number = 57;
     Call(s, "lecture_fichier");
     if (!st.read_ok) {
-        // The scan shown stays.
-        st.file_name = name, st.nb_patterns = patterns, st.nb_plotted = plotted;
+        st = before;
         end_flag = 1;
         return;
     }

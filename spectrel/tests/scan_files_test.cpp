@@ -484,6 +484,13 @@ TEST(Scan_Files, NumberedScanFilesStepToTheNextNumber) {
     EXPECT_EQ(end_flag, 1);  // run.011 is missing: the run stops there
     EXPECT_EQ(f.s.st.file_name, (f.dir / "run.010").string());
     EXPECT_EQ(f.s.st.nb_patterns, 1);
+    // One back to a file that does not read: the scan shown stays whole.
+    f.Write("run.009", "FILE 1\nl2\nnot a count\n");
+    plot_another_hkl(f.s, -1, end_flag);
+    EXPECT_EQ(end_flag, 1);
+    EXPECT_EQ(f.s.st.file_name, (f.dir / "run.010").string());
+    EXPECT_EQ(f.s.st.nb_patterns, 1);
+    EXPECT_EQ(f.s.st.Y_Of(1), (std::vector<float>{5, 6}));
 }
 
 TEST(Scan_Files, XyyReadsBackTheWritersFileAndAFailedReadKeepsTheSlots) {
