@@ -4,6 +4,7 @@
 // the limits, X and Y of one length).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +50,8 @@ int Load_Slots(const uint8_t* data, size_t size, std::span<const Kind> kinds, co
     Korvel_Fuzz::Check(st.nb_patterns <= st.Max_Patterns, "slots beyond Max_Patterns");
     for (int p = 1; p <= st.nb_patterns; ++p) {
         const auto& x = st.X[std::size_t(p - 1)];
-        Korvel_Fuzz::Check(x.size() <= 500, "points beyond Max_Points");
+        // Readers that make the program anew for their file set larger limits.
+        Korvel_Fuzz::Check(x.size() <= std::size_t(std::max(st.Max_Points, 500)), "points beyond Max_Points");
         Korvel_Fuzz::Check(x.size() == st.Y[std::size_t(p - 1)].size(), "X and Y of different lengths");
     }
     std::error_code ec;

@@ -344,6 +344,17 @@ struct Spectrel_Params {
     // reflection lists of the profile commands): only these are deleted.
     std::vector<std::string> scratch_files;
 
+    // Step-scan, GSAS and scan-file readers: the mean number of counters a
+    // point of the last INSTRM 1 or 6 file had (the INSTRM 0 writer uses
+    // it), the X kind the first GSAS file decided (0 none yet, 1 constant
+    // wavelength in centidegrees, -1 time of flight), and the slide show
+    // through the scans of a scan file (its stop flag, step and stop box).
+    double mean_detector_number = 1.0;
+    int gsas_data_type = 0;
+    bool hklrama_stop = false;
+    int hklrama_step = 1;
+    bool hklrama_box_open = false;
+
     bool operator==(const Spectrel_Params&) const = default;
 
   private:

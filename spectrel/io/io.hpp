@@ -176,6 +176,74 @@ T& Slot_Entry(std::vector<T>& v, int slot) {
 // The slot's points, sigmas by the counting rule into sigY column 1.
 void Set_Counted_Slot(Session& s, int slot, std::vector<float> x, std::vector<float> y);
 
+// The step-scan layouts of the refinement program (INSTRM 0, 1, 3, 4, 5,
+// 6, 8, 11 and the multi-bank 14), GSAS raw files, the multi-detector raw
+// files (formats 51 to 55) and the single-crystal scan files (57): each
+// fills the slots the frame prepared and reports through read_ok.
+void lecture_fichier_instrm0(Session& s);
+void lecture_fichier_instrm1(Session& s);
+void lecture_fichier_instrm3(Session& s);
+void lecture_fichier_instrm4(Session& s);
+void lecture_fichier_instrm5(Session& s);
+void lecture_fichier_instrm6(Session& s);
+void lecture_fichier_instrm8(Session& s);
+void lecture_fichier_instrm11(Session& s);
+void lecture_fichier_instrm14(Session& s);
+void read_gsas(Session& s);
+void data_esrf_multi_analysers(Session& s);
+// `detectors` in: the most the frame allows; out: the number found.
+void read_tz1(Session& s, int& detectors);
+void read_tz9(Session& s);
+void data_tz5_tz8(Session& s);
+void read_tz0(Session& s);
+void read_tza(Session& s);
+// The scan `plot_first` made the one shown; another scan (step from the
+// one shown, or the numbered file that far away); the list of scans; the
+// slide show ("rewind", "forward", "stop") and its stop button.
+void get_num_file_on_screen_features(Session& s);
+void plot_another_hkl(Session& s, int step, int& end_flag);
+bool select_hkl_dialog_box(Session& s, int& chosen);
+void select_hkl_reflexion(Session& s);
+void hklrama(Session& s, std::string_view command);
+void proc_stop_hklrama(Session& s);
+// A tab-separated XYY file into slots 1 on; the loaded patterns are
+// replaced only when the whole file reads.
+void lecture_fichier_xyy(Session& s);
+int get_tab_nb(std::string_view text);
+
+// What these readers share: a free-format record of `count` numbers from
+// line `at` on, over as many lines as it needs (`at` ends after its last
+// line; on failure it names the line at fault, L.size() at the end of the
+// lines); the items of a fixed layout repeated line after line (blank
+// fields zero).
+// The words of a line, blanks, tabs or commas between them.
+std::vector<std::string> Line_Words(std::string_view line);
+struct Field_Spec {
+    int width, decimals;
+};
+bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t count, std::vector<double>& out);
+bool Fixed_Items(const std::vector<std::string>& L, std::size_t& at, std::size_t count,
+                 const std::vector<Field_Spec>& line_layout, std::vector<double>& out);
+std::vector<Field_Spec> Repeated(const std::vector<Field_Spec>& group, int times);
+// The point count of a step scan (single precision, -1 when the three
+// values give none).
+long Step_Count(double start, double step, double end);
+// start + i step in single precision.
+std::vector<float> Step_Grid(double start, double step, std::size_t n);
+// A reader's own refusal: the box, the log line and a blank one.
+void Reader_Problem(Session& s, const std::string& text, const std::string& title, const std::string& log);
+// The sigmas of a slot into sigY column `column` (1 based).
+void Put_Sigmas(Spectrel_Params& st, int column, std::vector<float> sig);
+// The program made anew with room for `patterns` slots of `points` points
+// (arrays, settings, colours, parameters), keeping the file being read.
+void Remake_Module(Session& s, int patterns, int points);
+// More than the plot can hold in memory (slots times points, against the
+// session's allocation limit when it has one): the file is refused then,
+// naming it.
+bool Beyond_Memory(const Session& s, double patterns, double points);
+
+// The step-scan, GSAS, multi-detector, scan-file and XYY routines.
+void Install_Scan_File_Routines(Session& s);
 // The routines built so far, put into the session's table by name.
 void Install_Built_Routines(Session& s);
 

@@ -299,12 +299,14 @@ void lecture_fichier(Session& s) {
     const Reader_Row* row = nullptr;
     for (const Reader_Row& r : Readers)
         if (r.format == f) row = &r;
-    auto kv = [&](int code) { st.KV_format[std::size_t(slot - 1)] = code; };
+    // A reader that made the program anew (a multi-scan file) may leave
+    // fewer slots than the one counted here.
+    auto kv = [&](int code) { Slot_Entry(st.KV_format, slot) = code; };
     if (row) {
         Run_Reader(s, row->reader);
         if (row->kv_format >= 0) kv(row->kv_format);
         st.raw_data = f != 16;
-        st.sigma[std::size_t(slot - 1)] = 1;
+        Slot_Entry(st.sigma, f == 57 ? Current_Slot(st) : slot) = 1;
         if (st.multi_column_xy)
             for (int p = slot; p <= st.nb_patterns; ++p) st.sigma[std::size_t(p - 1)] = 0;
         if (f == 14) st.isis_data_loaded = true;
@@ -328,8 +330,20 @@ void lecture_fichier(Session& s) {
         kv(f == 56 ? 9 : 13);
         st.raw_data = true, st.sigma[std::size_t(slot - 1)] = 1;
     } else if (f >= 51 && f <= 53) {
-        Run_Reader(s, f == 51 ? "data_esrf_multi_analysers" : f == 52 ? "read_tz1" : "read_tz9");
+        // Every detector a slot from slot 1; the readers make room for them
+        // once the whole file has read.
+        if (f == 52) {
+            int detectors = 50;
+            st.read_ok = true;
+            read_tz1(s, detectors);
+        } else {
+            Run_Reader(s, f == 51 ? "data_esrf_multi_analysers" : "read_tz9");
+        }
         st.raw_data = false;
+        if (st.read_ok) {
+            st.nb_plotted = st.nb_patterns;
+            for (int p = 1; p <= st.nb_patterns; ++p) Slot_Entry(st.sigma, p) = 0;
+        }
     } else {
         st.read_ok = false;  // no reader for this number
     }
@@ -350,6 +364,16 @@ void lecture_fichier(Session& s) {
         for (int p = slot; p <= st.nb_patterns; ++p) label(p, "scan_#" + Slot_Number(p));
     } else if (f == 14) {
         for (int p = slot; p <= st.nb_patterns; ++p) label(p, "BANK_" + Slot_Number(p));
+    } else if (f >= 51 && f <= 53) {
+        for (int p = 1; p <= st.nb_patterns; ++p) label(p, (f == 51 ? "analyser_" : "counter_") + Slot_Number(p));
+    } else if (f == 11) {
+        // The banks of a GSAS file: those the reader labelled keep it, the
+        // last one as its slot.
+        for (int p = slot; p <= st.nb_patterns; ++p) {
+            const bool labelled = !Slot_Entry(st.data_file, p).label.empty();
+            if (!labelled) label(p, Bare_Name(file));
+            else if (p == st.nb_patterns) label(p, "BANK_" + Slot_Number(p));
+        }
     } else if (st.multi_column_xy) {
         for (int p = slot; p <= st.nb_patterns; ++p) {
             char t[32];
@@ -383,7 +407,7 @@ void lecture_fichier(Session& s) {
         sv.selected_name = std::string(Stripped(st.selected_file));
     }
     // With a sigma column a slot, the reader's column 1 goes to the slot's.
-    if (!st.scan_mode && st.sigma_arrays && st.sigma[std::size_t(slot - 1)] == 1 && slot > 1 && f != 14 &&
+    if (!st.scan_mode && st.sigma_arrays && Slot_Entry(st.sigma, slot) == 1 && slot > 1 && f != 14 && f != 11 &&
         int(st.sigY.size()) >= slot) {
         st.sigY[std::size_t(slot - 1)] = st.sigY[0];
         st.sigY[0] = st.saved_first.sigma;

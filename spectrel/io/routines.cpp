@@ -17,6 +17,7 @@ Session::Session(LTCX_UI::Kit& k) : kit(k) { Install_Built_Routines(*this); }
 
 void Install_Built_Routines(Session& s) {
     Install_Rendering_Routines(s);
+    Install_Scan_File_Routines(s);
     auto plain = [&s](const char* name, void (*f)(Session&)) {
         s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
     };

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "spectrel/io/io.hpp"
-#include "spectrel/rendering/rendering.hpp"
-#include "ui/qt/shared_kit.hpp"
+#include "spectrel/qt_tests/plot_shot.hpp"
 
 namespace {
 
@@ -52,15 +51,6 @@ std::string Xrdml(const std::vector<Scan_Text>& scans) {
         t += "</intensities>\n</dataPoints>\n</scan>\n";
     }
     return t + "</xrdMeasurement>\n</xrdMeasurements>\n";
-}
-
-// A pixel of that colour within d pixels of (x, y).
-bool Colour_Near(const QImage& im, double x, double y, QRgb c, int d) {
-    for (int j = int(y) - d; j <= int(y) + d; ++j)
-        for (int i = int(x) - d; i <= int(x) + d; ++i)
-            if (i >= 0 && j >= 0 && i < im.width() && j < im.height() && (im.pixel(i, j) & 0xFFFFFF) == (c & 0xFFFFFF))
-                return true;
-    return false;
 }
 
 // A pixel of that colour anywhere in the columns [a, b] and rows [top, bottom].
@@ -103,24 +93,7 @@ TEST(SpectrelQtXrdml, ThreeScansInTheirColours) {
     // The colour table of the patterns: three colours no other part of the
     // plot uses, drawn as lines.
     const LTCX_UI::Colour colours[3] = {{220, 20, 60}, {0, 160, 90}, {30, 60, 220}};
-    s.st.trace_pattern.assign(16, false);
-    s.st.pattern.assign(16, Spectrel::Pattern_Features{});
-    for (std::size_t p = 0; p < 3; ++p) {
-        s.st.trace_pattern[p] = true;
-        s.st.pattern[p] = {int(RGB_Number(colours[p])), 0, 0.0f, 1, 1};
-    }
-    s.st.nb_plotted = 3;
-    s.st.file_read_ok = true;
-    ASSERT_TRUE(kit.Open_Main_Window({"Spectrel", 0.7, true, {}, Width, Height}));
-    Spectrel::dessin(s);
-    const LTCX_UI::Pixel_Size size{Width, Height};
-    const LTCX_UI::Image_Id image = kit.Create_Image(size);
-    ASSERT_NE(image, 0);
-    Spectrel::Draw_Plot_Image(s, image, size);
-    const fs::path png = dir / "three_scans.png";
-    ASSERT_TRUE(kit.Save_Image(image, png.string()));
-    kit.Destroy_Image(image);
-    const QImage shot(QString::fromStdString(png.string()));
+    const QImage shot = Spectrel::Testing::Draw_In_Colours(s, kit, colours, Width, Height, dir / "three_scans.png");
     ASSERT_EQ(shot.width(), Width);
     ASSERT_EQ(shot.height(), Height);
 
@@ -138,7 +111,7 @@ TEST(SpectrelQtXrdml, ThreeScansInTheirColours) {
             // All three scans fit inside the frame.
             ASSERT_TRUE(x > left - 1 && x < right + 1 && y > top - 1 && y < bottom + 1) << p << " " << X[i] << " " << Y[i];
             ++samples;
-            found += Colour_Near(shot, x, y, c, 2);
+            found += Spectrel::Testing::Colour_Near(shot, x, y, c, 2);
         }
         EXPECT_GE(found, samples * 9 / 10) << "scan " << p << ": " << found << " of " << samples;
         // Nowhere beyond the columns of its own points in the band of its

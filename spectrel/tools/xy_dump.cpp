@@ -3,7 +3,9 @@
 // Usage: spectrel_xy_dump [-i] [-f FORMAT] FILE...  (loaded one after the
 // other; -f sets the format number of the files after it, 1 by default,
 // profile formats from 100, microstructure from 201;
-// -i adds a line "info SLOT WAVELENGTH WAVELENGTH2 RATIO MONITOR" a slot).
+// -i adds a line "info SLOT WAVELENGTH WAVELENGTH2 RATIO MONITOR" a slot;
+// -s adds a line "flags SLOT KV_FORMAT RAW_SIGMA SIGMA" a slot and the
+// sigma of each point as a third column; format -2 is an XYY file).
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -16,11 +18,15 @@ int main(int argc, char** argv) {
     Spectrel::Session s(kit);
     s.st.command_line_mode = true;
     int format = 1;
-    bool info = false;
+    bool info = false, sigmas = false;
     for (int a = 1; a < argc; ++a) {
         const std::string_view arg = argv[a];
         if (arg == "-i") {
             info = true;
+            continue;
+        }
+        if (arg == "-s") {
+            sigmas = true;
             continue;
         }
         if (arg == "-f" && a + 1 < argc) {
@@ -29,7 +35,8 @@ int main(int argc, char** argv) {
         }
         s.st.file_name = argv[a];
         s.st.format_number = format;
-        if (format > 200) Spectrel::lecture_mic_file(s);
+        if (format == Spectrel::Format_Xyy) Spectrel::lecture_fichier_xyy(s);
+        else if (format > 200) Spectrel::lecture_mic_file(s);
         else if (format >= 100) Spectrel::lecture_rietveld_file(s);
         else Spectrel::lecture_fichier(s);
         std::printf("file %s %s\n", argv[a], s.st.read_ok ? "read" : "refused");
@@ -45,7 +52,18 @@ int main(int argc, char** argv) {
         }
         const auto& x = s.st.X[std::size_t(p - 1)];
         const auto& y = s.st.Y[std::size_t(p - 1)];
-        for (std::size_t i = 0; i < x.size(); ++i) std::printf("%.6f %.6f\n", double(x[i]), double(y[i]));
+        if (!sigmas) {
+            for (std::size_t i = 0; i < x.size(); ++i) std::printf("%.6f %.6f\n", double(x[i]), double(y[i]));
+            continue;
+        }
+        const auto at = std::size_t(p - 1);
+        auto flag = [at](const std::vector<int>& v) { return at < v.size() ? v[at] : 0; };
+        std::printf("flags %d %d %d %d\n", p, flag(s.st.KV_format), flag(s.st.raw_sigma), flag(s.st.sigma));
+        const std::size_t column = s.st.sigma_arrays ? at : 0;
+        const std::vector<float> none;
+        const auto& e = column < s.st.sigY.size() ? s.st.sigY[column] : none;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            std::printf("%.6f %.6f %.6f\n", double(x[i]), double(y[i]), i < e.size() ? double(e[i]) : 0.0);
     }
     return 0;
 }

@@ -1,0 +1,55 @@
+// What the Qt plot tests share: the loaded slots drawn in colours of their
+// own into an offscreen picture saved as PNG, the plot's pixel of a point,
+// and the search for a colour near a pixel.
+#pragma once
+
+#include <QImage>
+#include <filesystem>
+#include <span>
+
+#include "spectrel/rendering/rendering.hpp"
+#include "ui/qt/shared_kit.hpp"
+
+namespace Spectrel::Testing {
+
+// Slots 1 to colours.size() drawn as lines, slot k in colours[k - 1], on a
+// main window of width x height; the PNG read back (null when not saved).
+inline QImage Draw_In_Colours(Session& s, LTCX_UI::Qt_Kit& kit, std::span<const LTCX_UI::Colour> colours, int width,
+                              int height, const std::filesystem::path& png) {
+    s.st.trace_pattern.assign(16, false);
+    s.st.pattern.assign(16, Pattern_Features{});
+    for (std::size_t p = 0; p < colours.size(); ++p) {
+        s.st.trace_pattern[p] = true;
+        s.st.pattern[p] = {int(RGB_Number(colours[p])), 0, 0.0f, 1, 1};
+    }
+    s.st.nb_plotted = int(colours.size());
+    s.st.file_read_ok = true;
+    if (!kit.Open_Main_Window({"Spectrel", 0.7, true, {}, width, height})) return QImage();
+    dessin(s);
+    const LTCX_UI::Pixel_Size size{width, height};
+    const LTCX_UI::Image_Id image = kit.Create_Image(size);
+    if (image == 0) return QImage();
+    Draw_Plot_Image(s, image, size);
+    const bool saved = kit.Save_Image(image, png.string());
+    kit.Destroy_Image(image);
+    return saved ? QImage(QString::fromStdString(png.string())) : QImage();
+}
+
+// The picture's pixel of a plot point.
+struct Plot_Pixels {
+    const Plot_State& g;
+    int width, height;
+    double X(double x) const { return ((x - g.x_origin) * g.x_scale + g.x_left_frame) * width; }
+    double Y(double y) const { return (g.y_bottom_frame - (y - g.y_origin) * g.y_scale) * height; }
+};
+
+// A pixel of that colour within d pixels of (x, y).
+inline bool Colour_Near(const QImage& im, double x, double y, QRgb c, int d) {
+    for (int j = int(y) - d; j <= int(y) + d; ++j)
+        for (int i = int(x) - d; i <= int(x) + d; ++i)
+            if (i >= 0 && j >= 0 && i < im.width() && j < im.height() && (im.pixel(i, j) & 0xFFFFFF) == (c & 0xFFFFFF))
+                return true;
+    return false;
+}
+
+}  // namespace Spectrel::Testing
