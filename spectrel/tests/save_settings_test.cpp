@@ -123,10 +123,10 @@ TEST(Save_Settings, FullFixtureValuesTheBakAndCarriedSections) {
     Save(f);
     EXPECT_EQ(Slurp(f.dir / "spectrel.bak"), Full_File);
     const std::string saved = Slurp(file);
-    EXPECT_NE(saved.find("\n[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n     4 106   9\n"), std::string::npos);
+    EXPECT_NE(saved.find("\n[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n    4  106    9\n"), std::string::npos);
     EXPECT_EQ(saved.find("[MY COMMAND LINE DEFAULT FORMATS]"), std::string::npos);  // not carried twice
     EXPECT_LT(saved.find("[MY DEFAULT FORMATS"), saved.find("COMMAND LINE DEFAULT FORMATS"));
-    EXPECT_NE(saved.find("\n[MY WAVELENGTHS (A)]\n  1.54056 1.54439 0.5 0\n"), std::string::npos);
+    EXPECT_NE(saved.find("\n[MY WAVELENGTHS (A)]\n    1.54056  1.54439  0.50000  0.00000\n"), std::string::npos);
     EXPECT_NE(saved.find("\n Korvel = " "      /opt/kv/kv2k"), std::string::npos);
     EXPECT_NE(saved.find("\n@ Edit     =    /usr/bin/my editor    ! My favorite editor  !  DOS version (2)\n"),
               std::string::npos);
