@@ -394,6 +394,9 @@ void init_param(Session& s) {
 void definition_couleurs(Session& s) {
     Spectrel_Params& st = s.st;
     st.pattern = st.set_pattern;
+    // The profile and fitting curves always have their rows.
+    if (st.PRF_pattern.size() < 4) st.PRF_pattern.resize(4);
+    if (st.QTF_pattern.size() < 5) st.QTF_pattern.resize(5);
     for (std::size_t k = 0; k < 4 && k < st.PRF_pattern.size(); ++k) st.PRF_pattern[k] = st.set_PRF_pattern[k];
     for (std::size_t k = 0; k < 5 && k < st.QTF_pattern.size(); ++k) st.QTF_pattern[k] = st.set_QTF_pattern[k];
     st.MIC_pattern = st.set_MIC_pattern;

@@ -202,16 +202,21 @@ void Write_Appearance_And_Files(const Session& s, std::ostream& out) {
         for (double x : values) out << ' ' << Fmt_F(x, 7, 4);
         out << '\n';
     }
-    if (!Trim(v.my_irf_file).empty()) {
+    // Also for a code without a file (a missing one was dropped at start),
+    // so the code comes back.
+    if (!Trim(v.my_irf_file).empty() || v.my_ireso != 0) {
         // Quoted when it holds blanks, so it reads as one word.
         const std::string name = Trim(v.my_irf_file);
         out << "\n[MY IRF FILE (IRESO  IRF file name)]\n" << Fmt_I(v.my_ireso, 3) << "     "
-            << (name.find_first_of(" ,") == std::string::npos ? name : "'" + name + "'") << "\n\n";
+            << (!name.empty() && name.find_first_of(" ,") == std::string::npos ? name : "'" + name + "'") << "\n\n";
     }
     out << "\n[DETERMINATION OF INTRINSIC PROFILE COMPONENTS]\n" << (v.intrinsic_profile ? " Y" : " N") << "\n\n";
     out << "[DATA FILES EXTENSIONS]\n! format_number   extension                            type\n";
     for (int n = 1; n <= 16; ++n) {
-        std::string line = "     " + Fmt_I(n, 3) + "     " + Trim(v.data_file_extension[n - 1]);
+        // A filter with blanks or commas is quoted to read as one word.
+        const std::string filter = Trim(v.data_file_extension[n - 1]);
+        std::string line = "     " + Fmt_I(n, 3) + "     " +
+                           (filter.find_first_of(" ,") == std::string::npos ? filter : "'" + filter + "'");
         line.resize(std::max<std::size_t>(line.size() + 1, 49), ' ');
         const std::size_t k = std::size_t(n - 1);
         out << line << "! " << (k < st.spectrel_data_file.size() ? Trim(st.spectrel_data_file[k]) : std::string())

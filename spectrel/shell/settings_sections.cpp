@@ -336,7 +336,7 @@ void Data_File_Extensions(Session& s, std::istream& in, bool found) {
     for (const File_Type& t : Data_Types) {
         const std::size_t k = std::size_t(t.number - 1);
         if (v.data_file_extension[k].empty()) v.data_file_extension[k] = t.filter;
-        if (Trim(st.spectrel_data_file[k]).empty()) st.spectrel_data_file[k] = t.label;
+        if (Trim(st.spectrel_data_file[k]).empty()) st.spectrel_data_file[k] = Trim(t.label);
     }
 }
 
