@@ -204,6 +204,8 @@ void Qtf_Styles(Session& s, std::istream& in, bool found) {
         if (st.set_QTF_pattern.size() < 5) st.set_QTF_pattern.resize(5);
         std::copy(defaults, defaults + 5, st.set_QTF_pattern.begin());
     }
+    if (st.set_MIC_pattern.size() < std::size_t(std::max(st.Max_Patterns, 0)))
+        st.set_MIC_pattern.resize(std::size_t(st.Max_Patterns));
     for (std::size_t k = 0; k < st.set_MIC_pattern.size(); ++k)
         st.set_MIC_pattern[k] = {Default_Pattern_Colors[k % 10], 5, 2.5f, 0, 1};
 }
