@@ -398,6 +398,11 @@ struct Menu_Module {
     bool toolbar_on_window = false;
     // The modeless box shown while a file is read.
     LTCX_UI::Window_Id reading_box = LTCX_UI::No_Window;
+    // The guide, news and settings windows, one of each.
+    LTCX_UI::Window_Id spectrel_guide_window = LTCX_UI::No_Window, spectrel_news_window = LTCX_UI::No_Window,
+                       korvel_news_window = LTCX_UI::No_Window, korvel_guide_window = LTCX_UI::No_Window,
+                       dicvol_guide_window = LTCX_UI::No_Window, treor_guide_window = LTCX_UI::No_Window,
+                       supercell_guide_window = LTCX_UI::No_Window, settings_window = LTCX_UI::No_Window;
 };
 
 struct Session;

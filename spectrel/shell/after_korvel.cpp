@@ -189,6 +189,7 @@ void Install_Program_Routines(Session& s);
 
 void Install_Shell_Routines(Session& s) {
     Install_Program_Routines(s);
+    Install_Help_Routines(s);
     for (const auto& [name, f] : {std::pair<const char*, void (*)(Session&)>{"run_korvel", run_korvel},
                                   {"after_korvel", after_korvel}, {"get_dernier_fichier_kvc", get_dernier_fichier_kvc},
                                   {"trace_dernier_fichier_prf", trace_dernier_fichier_prf},

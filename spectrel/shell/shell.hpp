@@ -124,3 +124,23 @@ void read_spectrel_dir(Session& s);
 void load_setting_file(Session& s);
 
 }  // namespace Spectrel
+
+namespace Spectrel {
+
+// The documents: a passage of the plotter's guide from a heading to the
+// next end heading, the refinement program's guide, a document in the
+// editor; the About box; the settings file in a window; the help file in
+// the settings' viewer; the two folders of the environment shown; the
+// editor and viewers of the settings in their dialog (dialog_ok after OK).
+void spectrel_ins_text(Session& s, std::string_view heading, std::string_view end_heading);
+void korvel_ins_affichage(Session& s);
+void edit_user_guide(Session& s, std::string_view name);
+void text_about_spectrel(Session& s);
+void spectrel_set(Session& s);
+void spectrel_hlp(Session& s);
+void get_environment_variables(Session& s);
+void define_system_applications(Session& s);
+// These and the other document windows in the table of routines.
+void Install_Help_Routines(Session& s);
+
+}  // namespace Spectrel
