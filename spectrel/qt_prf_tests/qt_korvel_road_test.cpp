@@ -21,6 +21,7 @@
 
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/spectrel.hpp"
+#include "spectrel/tests/fixture.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -35,13 +36,6 @@ bool Colour_Near(const QImage& im, double x, double y, QRgb c, int d) {
     return false;
 }
 
-std::string Read_Text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 #if defined(SPECTREL_KV2K) && defined(SPECTREL_EXAMPLES)
 TEST(SpectrelQtRoad, RunKorvelFromTheMenuAndItsProfileInTheSettingsColours) {
     const fs::path root = fs::temp_directory_path() / ("spectrel_qt_road_" + std::to_string(::getpid()));
@@ -49,7 +43,7 @@ TEST(SpectrelQtRoad, RunKorvelFromTheMenuAndItsProfileInTheSettingsColours) {
     const fs::path job = root / "my jobs;x", home = root / "korvel home";
     fs::create_directories(job);
     fs::create_directories(home);
-    std::string kvc = Read_Text(fs::path(SPECTREL_EXAMPLES) / "corundum_xray.kvc");
+    std::string kvc = Spectrel::Testing::Slurp(fs::path(SPECTREL_EXAMPLES) / "corundum_xray.kvc");
     const std::size_t cycles = kvc.find("\n 15  0.10");
     ASSERT_NE(cycles, std::string::npos);
     kvc.replace(cycles, 4, "\n  1");  // one cycle is enough for the plot
