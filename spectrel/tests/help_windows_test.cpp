@@ -86,6 +86,29 @@ TEST(Help_Windows, UsersGuidesInTheEditor) {
     EXPECT_NE(boxes[0].find((f.dir / "docs" / "ito.ins").string() + " does not exist"), std::string::npos);
 }
 
+TEST(Help_Windows, EditingAFileKindShowsItsGuideWhenHelpFilesAreOn) {
+    Fixture f("help_edit_kinds");
+    fs::create_directories(f.dir / "docs");
+    std::ofstream(f.dir / "docs" / "spectrel.ins") << "1. x\n2. From a .PIK file\n pik lines\n3. Handling mode\n";
+    std::ofstream(f.dir / "docs" / "treor.ins") << "treor guide\n";
+    std::ofstream(f.dir / "a.pik") << "p\n";
+    std::ofstream(f.dir / "a.inp") << "i\n";
+    f.s.run.editor_program = "true";
+    f.s.st.help_files_on = true;
+    f.kit.file_choices.push_back({true, (f.dir / "a.pik").string()});
+    Spectrel::edit_file(f.s, "*.pik");
+    EXPECT_EQ(f.kit.Pane_Text(f.s.menus.spectrel_guide_window), "2. From a .PIK file\n pik lines");
+    f.kit.file_choices.push_back({true, (f.dir / "a.inp").string()});
+    Spectrel::edit_file(f.s, "*.inp");
+    EXPECT_EQ(f.kit.Pane_Text(f.s.menus.treor_guide_window), "treor guide");
+    // With help files off no guide opens.
+    f.s.st.help_files_on = false;
+    const std::size_t opened = Opened(f).size();
+    f.kit.file_choices.push_back({true, (f.dir / "a.inp").string()});
+    Spectrel::edit_file(f.s, "*.inp");
+    EXPECT_EQ(Opened(f).size(), opened);
+}
+
 TEST(Help_Windows, TheSettingsWindowAndTheEnvironment) {
     Fixture f("help_settings");
     f.s.st.settings_file = (f.dir / "spectrel.set").string();
