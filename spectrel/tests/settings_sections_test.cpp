@@ -269,6 +269,19 @@ TEST(Settings_Sections, TheFolderFileGivesTheFolderAndTheLastFile) {
     EXPECT_EQ(st.format_number, 42);
 }
 
+TEST(Settings_Sections, TheDataFormatListOffersTheSettingsLabelAndFilter) {
+    Reading r("sections_format_list");
+    r.Read("[DATA FILES EXTENSIONS]\n! n ext type\n 3  *.XYE   ! my own data\n");
+    LTCX_UI::Recording_Kit::Form_Step pick;
+    pick.edits.push_back({0, 203, "1"});
+    pick.message = {LTCX_UI::Form_Message_Kind::Push_Button, 3501, 1, 0};
+    r.f.kit.form_steps.push_back(pick);
+    Spectrel::Call(r.f.s, "dialog_box_format");
+    EXPECT_EQ(r.f.s.st.format_number, 3);
+    EXPECT_EQ(r.f.s.st.format_filter[0], "my own data");
+    EXPECT_EQ(r.f.s.st.format_filter[1], "*.XYE");
+}
+
 TEST(Settings_Sections, LoadingAnotherSettingsFile) {
     Fixture f("sections_load");
     f.s.st.settings_file = (f.dir / "spectrel.set").string();
