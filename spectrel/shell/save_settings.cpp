@@ -66,8 +66,10 @@ bool Known_Section(const std::string& title) {
         "FRAME WIDTH (0.2-0.8)", "FRAME FEATURES", "GRADUATIONS", "GRID", "TEXT COLORS",
         "LEGENDS POSITIONS AND ROTATION", "TEXT FONTS", "RUN PROGRAMS", "SYSTEM APPLICATIONS", "WEB SITES",
         "AFTER KORVEL RUN"};
+    // "[OPTIONS]" is looked for with its brackets: only that title is it.
+    if (title == "OPTIONS") return true;
     for (const char* t : titles)
-        if (title.find(t) != std::string::npos) return true;
+        if (std::string_view(t) != "OPTIONS" && title.find(t) != std::string::npos) return true;
     return false;
 }
 

@@ -67,7 +67,9 @@ const char* Full_File =
     "[TEXT COLORS]\n  main title:      RGB(255,  0,  0)\n  X legend:        65280\n  Y legend:  RGB(0,128)\n"
     "  X graduations:   RGB(  0,  0,255)\n  Y graduations:\n  indices:         16711935\n\n"
     "[WEB SITES]\nGuide = docs/guide.pdf\nA_very_long_link_name_here = https://x.org/?a=b ! with = sign\n"
-    "Three = c ! 3\nFour = d ! 4\nFive = e ! the fifth\nSix = f ! dropped\n";
+    "Three = c ! 3\nFour = d ! 4\nFive = e ! the fifth\nSix = f ! dropped\n"
+    // A section no reader knows.
+    "\n[MY OWN OPTIONS]\n keep this line\n";
 
 // The state the readers set, as one text to compare.
 std::string State(const Spectrel::Session& s) {
@@ -215,6 +217,11 @@ TEST(Save_Settings, FullFixtureValuesTheBakAndCarriedSections) {
     const std::string saved = Slurp(file);
     EXPECT_NE(saved.find("\n[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n    4  106    9\n"), std::string::npos);
     EXPECT_EQ(saved.find("[MY COMMAND LINE DEFAULT FORMATS]"), std::string::npos);  // not carried twice
+    // The unknown section carried over; old titles of known sections not,
+    // so they cannot stand before the ones written.
+    EXPECT_NE(saved.find("\n[MY OWN OPTIONS]\n keep this line\n"), std::string::npos);
+    for (const char* old_title : {"[PLOT OPTIONS SETTINGS]", "[PRF FILE OPTIONS]", "[QTF FILE OPTIONS]"})
+        EXPECT_EQ(saved.find(old_title), std::string::npos) << old_title;
     EXPECT_LT(saved.find("[MY DEFAULT FORMATS"), saved.find("COMMAND LINE DEFAULT FORMATS"));
     EXPECT_NE(saved.find("\n[MY WAVELENGTHS (A)]\n    1.54056  1.54439  0.50000  0.00000\n"), std::string::npos);
     EXPECT_NE(saved.find("\n Korvel = " "      /opt/kv/kv2k"), std::string::npos);
