@@ -40,13 +40,17 @@ std::string Reflection_Line(const Session& s, int i) {
     std::string line = " " + Fmt_I(i, 6) + " " + Fmt_F(Xs(s, Tick_Row)[std::size_t(i - 1)], 12, 4) + "   " +
                        Trimmed(r.hkl_label);
     if (st.distance_prf) return line;
+    if (st.xnd_prf_loaded) return line + "  " + Fmt_I(r.phase, 3) + "  " + Fmt_I(r.wave_index, 3);
     std::string label;
     if (r.k_index > 0 && r.phase >= 1) {
         const std::size_t at = std::size_t((r.phase - 1) * 64 + r.k_index - 1);
         if (at < st.vecteur_k.size()) label = st.vecteur_k[at];
     }
     label.resize(32, ' ');
-    return line + " " + Fmt_I(r.phase, 2) + "    " + label + Fmt_I(r.wave_index, 3);
+    line += " " + Fmt_I(r.phase, 2) + "    " + label;
+    // A powder CIF profile keeps F2obs, F2calc and the phase of F.
+    if (Profile_Format(s) == 105) return line + Fmt_F(r.r[0], 10, 5) + Fmt_F(r.r[1], 10, 5) + Fmt_F(r.r[2], 10, 5);
+    return line + Fmt_I(r.wave_index, 3);
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ bool Ascending(Mouse_State& m, const std::vector<float>& v);
 // The reflection information window: a line appended (brought to the front).
 void affichage_info_reflexions(Session& s, std::string_view line);
 
+// The lines marked in one of the program's text windows go to the
+// clipboard and the mark is removed.
+void drag_proc(Session& s, LTCX_UI::Window_Id w);
+
 // A window message turned into the event of the installed procedure,
 // which then runs (nothing for a message that is no mouse message).
 void Dispatch_Mouse(Session& s, const LTCX_UI::Message& m);

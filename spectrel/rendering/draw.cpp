@@ -202,6 +202,8 @@ void dessin(Session& s) {
     g.cursor = m.cursor;
     s.kit.Set_Cursor(m.cursor);
     s.kit.Report_Mouse(true, true, m.moves);
+    // The zoom tool's drags are followed by the kit's rubber band.
+    s.kit.Set_Rubber_Band(LTCX_UI::Main_Window, std::string_view(m.procedure) == "mouse_zoom");
 }
 
 void Draw_Plot_Image(Session& s, LTCX_UI::Image_Id image, LTCX_UI::Pixel_Size size) {

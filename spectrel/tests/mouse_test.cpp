@@ -88,8 +88,10 @@ TEST(Mouse, ZoomRectangleClickAndRightClick) {
     Move(f, 0.45, 0.55);
     f.kit.messages.push_back(Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, 0.6, 0.7));
     Play(f);
-    // The band was drawn at the move (exclusive-or) and taken away at the release.
-    EXPECT_EQ(std::count(f.kit.calls.begin(), f.kit.calls.end(), "Set_Exclusive_Or(on)"), 2);
+    // The kit drew the band at the move and took it away at the release.
+    EXPECT_EQ(f.kit.Calls_Named("Rubber_Band").size(), 1u);
+    EXPECT_EQ(f.kit.Calls_Named("Rubber_Band_Away").size(), 1u);
+    EXPECT_FALSE(f.kit.Band_Shown());
     EXPECT_TRUE(f.s.plot.zoom_active);
     EXPECT_NEAR(f.s.st.Xmin, x1, 1e-9);
     EXPECT_NEAR(f.s.st.Xmax, x2, 1e-9);
@@ -397,8 +399,13 @@ void With_List(Fixture& f, bool peaks) {
     if (peaks) st.peak_list = {{20, 10, 1}, {30, 20, 2}, {40, 30, 3}};
     f.s.plot.mouse.select_point_X = {20, 30, 40};
     f.s.plot.mouse.select_point_Y = {10, 20, 30};
+    st.nb_peaks = 3;
+    // The fitter's table, written peak by peak.
+    f.Fake("fitter_put_peak");
     dessin(f.s);
 }
+
+int Calls_Of(const Fixture& f, const std::string& call) { return int(std::count(f.calls.begin(), f.calls.end(), call)); }
 
 TEST(Mouse, AddedPeaksMergedSortedWithTheMeanBackground) {
     Fixture f("mouse_add");
@@ -422,6 +429,10 @@ TEST(Mouse, AddedPeaksMergedSortedWithTheMeanBackground) {
     EXPECT_NE(f.kit.Pane_Text(f.s.plot.mouse.peaks_window).find("    4      35.20000      60.00000       2.00000"),
               std::string::npos);
     EXPECT_EQ(f.s.plot.mouse_procedure, "mouse_zoom");
+    // Each new peak went to the fitter's table after the three there.
+    EXPECT_EQ(Calls_Of(f, "fitter_put_peak(3 35.2 60)"), 1);
+    EXPECT_EQ(Calls_Of(f, "fitter_put_peak(4 12.7 70)"), 1);
+    EXPECT_EQ(f.s.st.nb_peaks, 5);
 }
 
 bool Box_Says(const Fixture& f, const std::string& text) {
@@ -479,6 +490,10 @@ TEST(Mouse, RemovedPointsMarkedThenCompacted) {
     EXPECT_EQ(f.s.st.X[1], (std::vector<float>{20, 40}));
     EXPECT_EQ(f.s.plot.mouse.select_point_X, (std::vector<float>{20, 40}));
     EXPECT_EQ(f.s.plot.mouse.select_point_Y, (std::vector<float>{10, 30}));
+    // The fitter's table holds the two left, from its first peak.
+    EXPECT_EQ(Calls_Of(f, "fitter_put_peak(0 20 10)"), 1);
+    EXPECT_EQ(Calls_Of(f, "fitter_put_peak(1 40 30)"), 1);
+    EXPECT_EQ(f.s.st.nb_peaks, 2);
     // All removed: the list pattern goes and the four items are greyed.
     Command(f, 418);
     Press(f, Mouse_Button::Left, Portion_X(f.s, 20), 0.5);
