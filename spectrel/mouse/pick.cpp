@@ -64,6 +64,7 @@ int Pick_Microstructure(Session& s, double px) {
     Spectrel_Params& st = s.st;
     Plot_State& g = s.plot;
     const int p = std::max(1, st.current_pattern);
+    st.X_Of(st.nb_patterns + 1), st.Y_Of(st.nb_patterns + 1);  // the pick slot before references are taken
     const std::vector<float>&X = Xs(s, p), &Y = Ys(s, p);
     const std::size_t n = std::min({X.size(), Y.size(), st.H_ref.size()});
     int count = 0, copied = 0;

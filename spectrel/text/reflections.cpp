@@ -179,6 +179,7 @@ void Step(Session& s, bool next) {
     if (row == 0 || !st.room_for_calc) return;
     const int n = Points(s, row), slot = st.nb_patterns + 1;
     if (n == 0) return;
+    st.X_Of(slot), st.Y_Of(slot);  // the marker's slot before references are taken
     const std::vector<float>& X = Xs(s, row);
     const std::vector<float>& marker = Xs(s, slot);
     const double c = marker.empty() ? (next ? -1.0e30 : 1.0e30) : double(marker.back());
