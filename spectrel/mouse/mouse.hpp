@@ -64,6 +64,9 @@ void Scratch_Pattern_Space(Session& s);
 void Begin_Transient(Session& s);
 void Transient_Marker(Session& s, double x, double y, int type, float size, long colour);
 void End_Transient(Session& s);
+// A selected reflection drawn over the plot: the tick row and the
+// selection's curve alone on a profile plot (the kept picture stays whole).
+void Draw_Selected_Reflection(Session& s);
 // True when the values ascend (remembered for the same vector until it changes).
 bool Ascending(Mouse_State& m, const std::vector<float>& v);
 

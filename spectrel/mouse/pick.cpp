@@ -171,8 +171,12 @@ int Pick_Points(Session& s, double px, double py) {
     if (count > 0) {
         s.menus.hkl_buttons_shown = false;
         modif_toolbar(s, "hkl");
+        if (st.file_read_ok) {
+            st.calc_curve = true;
+            g.selected_reflection_curve = c;
+            if (!st.single_crystal_prf || g.plot_f2obs_f2calc) Draw_Selected_Reflection(s);
+        }
         if (st.single_crystal_prf) dessin(s);
-        else if (st.file_read_ok) s.kit.Redraw_Window(LTCX_UI::Main_Window);
         // The list beside the click (below it for a profile's reflections),
         // for reading only.
         s.kit.Show_Popup_List(LTCX_UI::Main_Window, {px, py}, reflections ? 0 : 10, reflections ? 60 : 0,

@@ -677,5 +677,37 @@ TEST(Mouse, CrystallinityRateAfterTheBackgroundPointsInIncreasingX) {
     EXPECT_FALSE(f.s.st.crystallinity_mode);
 }
 
+TEST(Mouse, SteppedReflectionDrawnWithItsTickRowAlone) {
+    Fixture f("mouse_step_draw");
+    Profile(f, {12, 15, 18});
+    f.s.st.PRF_pattern[0].style = 1;  // the observed row as a line
+    f.s.st.room_for_calc = true;
+    auto lines = [&f] {
+        int n = 0;
+        for (const std::string& c : f.kit.Calls_Named("Plot_Data")) n += c.find("lines") != std::string::npos;
+        return n;
+    };
+    f.kit.calls.clear();
+    f.s.kit.Redraw_Window(LTCX_UI::Main_Window);
+    const int whole = lines();
+    ASSERT_GE(whole, 1);
+    f.kit.calls.clear();
+    affichage_reflexion_suivante(f.s);
+    EXPECT_TRUE(f.s.plot.selected_reflection_drawing);
+    // Over the plot: the ticks and the marker, not the observed line; the
+    // marker is drawn at once.
+    EXPECT_EQ(lines(), 0);
+    EXPECT_EQ(f.s.plot.selected_reflection_curve, 5);
+    int marks = 0;
+    for (const std::string& c : f.kit.Calls_Named("Plot_Data")) marks += c.find("markers") != std::string::npos;
+    EXPECT_GE(marks, 1);
+    // A repaint draws the whole plot, the marker in it; a redraw ends the selection.
+    f.kit.calls.clear();
+    f.s.kit.Redraw_Window(LTCX_UI::Main_Window);
+    EXPECT_EQ(lines(), whole);
+    dessin(f.s);
+    EXPECT_FALSE(f.s.plot.selected_reflection_drawing);
+}
+
 }  // namespace
 }  // namespace Spectrel

@@ -227,7 +227,9 @@ void Step(Session& s, bool next) {
     Pattern_Features& rec = st.pattern[std::size_t(slot - 1)];
     rec.marker = curve.marker, rec.size = curve.size, rec.style = 0;
     if (curve.color != 255) rec.color = 255;
-    s.kit.Redraw_Window(LTCX_UI::Main_Window);
+    // The marker is the selection's curve: shown at the first step too.
+    s.plot.selected_reflection_curve = slot;
+    Draw_Selected_Reflection(s);
 }
 
 }  // namespace
