@@ -586,6 +586,11 @@ TEST(Mouse, ReflectionLinesOfPowderCifAndXndProfiles) {
     // The label's 32 places, then F2obs, F2calc and the phase of F.
     EXPECT_EQ(f.s.plot.mouse.pick_menu[0],
               "      2      15.0000   (  1  0  1)  2    " + std::string(32, ' ') + "  12.50000  11.25000 180.00000");
+    // The window's head names the three columns.
+    const std::vector<std::string> opened = f.kit.Calls_Named("Open_Child_Window");
+    ASSERT_FALSE(opened.empty());
+    EXPECT_NE(opened.back().find("(h k l)       phase     F2_obs     F2_calc     F_phase"), std::string::npos)
+        << opened.back();
     f.s.st.profile_kind[5] = false;
     f.s.st.xnd_prf_loaded = true;
     ASSERT_EQ(affichage_hkl(f.s, "click", Portion_X(f.s, 15), tick_y), 1);
