@@ -6,14 +6,6 @@
 
 namespace LTCX_UI {
 
-using LTCX_Error::Set_Error;
-
-namespace {
-std::string Colour_Text(Colour c) {
-    return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
-}
-}  // namespace
-
 void Recording_Kit::Copy_To_Clipboard(std::string_view text) {
     Record("Copy_To_Clipboard(" + Record_Text(text) + ")");
     clipboard = text;
@@ -31,7 +23,7 @@ void Recording_Kit::Show_Popup_List(Window_Id w, Point at, int dx, int dy, const
 }
 
 void Recording_Kit::Set_Line_Colour(Window_Id w, Colour c) {
-    Record("Set_Line_Colour(" + std::to_string(w) + ", " + Colour_Text(c) + ")");
+    Record("Set_Line_Colour(" + std::to_string(w) + ", " + std::to_string(RGB_Number(c)) + ")");
     if (Find_Window(w, "Set_Line_Colour")) line_colour_[w] = c;
 }
 
