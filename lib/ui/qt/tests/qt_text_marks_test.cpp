@@ -100,3 +100,39 @@ TEST(QtTextMarks, PopupListAndBandOverThePicture) {
 
 }  // namespace
 }  // namespace LTCX_UI
+
+namespace LTCX_UI {
+namespace {
+
+// Segments drawn once where they repeat the one before them: the same
+// pixels as drawing each; in exclusive-or every one counts.
+TEST(QtTextMarks, RepeatedThinSegmentsGiveTheSamePixels) {
+    Qt_Kit& kit = Shared_Kit();
+    const Image_Id a = kit.Create_Image({200, 100}), b = kit.Create_Image({200, 100});
+    std::vector<Segment> many, once;
+    for (int k = 0; k < 40; ++k) many.push_back({50.0 + 0.001 * k, 20, 50.0 + 0.001 * k, 80});
+    many.push_back({60, 20, 60, 80});
+    once = {{50, 20, 50, 80}, {60, 20, 60, 80}};
+    for (const auto& [image, set] : {std::pair{a, &many}, std::pair{b, &once}}) {
+        kit.Select_Image(image);
+        kit.Set_Plot_Area(0, 1, 0, 1);
+        kit.Set_Plot_Units(0, 200, 0, 100);
+        kit.Clear();
+        kit.Set_Colour({255, 0, 0});
+        kit.Plot_Segments(*set);
+    }
+    EXPECT_EQ(*kit.Image(a), *kit.Image(b));
+    // Two exclusive-or passes of one segment leave the picture white.
+    kit.Select_Image(a);
+    kit.Clear();
+    kit.Set_Exclusive_Or(true);
+    const Segment twice[2] = {{50, 20, 50, 80}, {50, 20, 50, 80}};
+    kit.Plot_Segments(twice);
+    kit.Set_Exclusive_Or(false);
+    EXPECT_EQ(kit.Image(a)->pixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
+    kit.Destroy_Image(a);
+    kit.Destroy_Image(b);
+}
+
+}  // namespace
+}  // namespace LTCX_UI
