@@ -216,9 +216,6 @@ struct Spectrel_Params {
     // each point (in the reflection records' labels), picked by the mouse.
     bool sgf_text_points = false;
     int sgf_text_pattern = 0;
-    // The background points clicked next are those of a crystallinity rate
-    // (computed when the background tool ends).
-    bool crystallinity_mode = false;
     // The format lists: the last choice of each, and the label and file
     // patterns of the format chosen.
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;

@@ -7,7 +7,6 @@
 #include "math/fixed_format.hpp"
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/draw_common.hpp"
-#include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/text/text.hpp"
 
 namespace Spectrel {
@@ -114,12 +113,6 @@ void Points_Tool(Session& s, Tool tool) {
                 st.nb_backgr = int(m.background_X.size());
                 general_status_bar(s);
                 init_grad(s);
-                if (st.crystallinity_mode) {
-                    // The rate is computed over the points in increasing X.
-                    classement_par_ordre_croissant(m.background_X, m.background_Y, int(m.background_X.size()));
-                    Call(s, "crystallinity_rate");
-                    st.crystallinity_mode = false;
-                }
             } else {
                 g.draw_last_pattern_only_2 = g.select_points_mode = false;
                 Take_List(s, m.nb_selected_points, m.select_point_X, m.select_point_Y);

@@ -663,26 +663,6 @@ TEST(Mouse, PlotGroupTextPoints) {
     EXPECT_EQ(st.pattern[1].marker, 3);
 }
 
-TEST(Mouse, CrystallinityRateAfterTheBackgroundPointsInIncreasingX) {
-    Fixture f("mouse_cryst");
-    One_Pattern(f, {10, 60, 120}, {0, 50, 100});
-    std::vector<float> seen;
-    f.Fake("crystallinity_rate", [&seen](Session& ss, std::string_view) { seen = ss.plot.mouse.background_X; });
-    f.Fake("save_background_points");
-    f.s.st.crystallinity_mode = true;
-    Command(f, 406);
-    Play(f);
-    ASSERT_EQ(f.s.plot.mouse_procedure, "mouse_background");
-    for (double x : {90.0, 30.0, 60.0}) Press(f, Mouse_Button::Left, Portion_X(f.s, x), Portion_Y(f.s, 40));
-    Press(f, Mouse_Button::Right, 0.5, 0.5);
-    Play(f);
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_NEAR(seen[0], 30, 1e-3);
-    EXPECT_NEAR(seen[1], 60, 1e-3);
-    EXPECT_NEAR(seen[2], 90, 1e-3);
-    EXPECT_FALSE(f.s.st.crystallinity_mode);
-}
-
 TEST(Mouse, SteppedReflectionDrawnWithItsTickRowAlone) {
     Fixture f("mouse_step_draw");
     Profile(f, {12, 15, 18});
