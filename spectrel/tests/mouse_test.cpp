@@ -303,7 +303,6 @@ TEST(Mouse, IntegrationLimitsOnTheGrid) {
     std::vector<float> x, y;
     for (int i = 1; i <= 300; ++i) x.push_back(10.0f + 0.1f * float(i - 1)), y.push_back(float(i));
     One_Pattern(f, x, y);
-    f.s.st.working_directory = f.dir.string();  // the command's result file goes there
     std::string limits;
     f.Fake("calcul_integration", [&](Session&, std::string_view arg) { limits = std::string(arg); });
     Command(f, 611);  // Integration
