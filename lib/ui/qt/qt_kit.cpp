@@ -176,6 +176,17 @@ struct Qt_Kit::Impl {
     Image_Id next_image = 1;
     Pane* target_pane = nullptr;
     QImage* target_image = nullptr;
+    // The end of the last text written, measured when a continued text
+    // needs it (pending until then).
+    struct Text_End {
+        bool pending = false;
+        Point at;
+        double angle = 0, along = 0;
+        Pixel_Size target;
+        Drawing_State units;  // as they were when the text was written
+        QFont font;
+        QString text;
+    } text_end;
 
     QDialog* dialog = nullptr;
     Dialog_Template dialog_table;
@@ -960,7 +971,10 @@ void Qt_Kit::Text(double x, double y, std::string_view text) {
     const Text_Style& ts = text_style_;
     const QString drawn = d_->Drawn_Text(text);
     const QFontMetricsF fm(p.font());
-    const double advance = fm.horizontalAdvance(drawn);
+    // A left-justified text on no ground is not measured here: its end is
+    // measured only when a continued text needs it (shaping costs most).
+    const bool measured = ts.justify != Text_Justify::Left || text_font_.background >= 0;
+    const double advance = measured ? fm.horizontalAdvance(drawn) : 0;
     const double w = ts.justify == Text_Justify::Left ? 0 : advance;
     const double shift = ts.justify == Text_Justify::Centre ? -0.5 * w : -w;
     p.translate(a.x, a.y);
@@ -973,9 +987,22 @@ void Qt_Kit::Text(double x, double y, std::string_view text) {
     }
     p.drawText(QPointF(shift, base), drawn);
     // The next continued text starts at the end of this one's base line.
-    const double t = ts.angle * 3.14159265358979323846 / 180, along = shift + advance;
-    text_next_ = state_.Pixel_To_Graphics({a.x + along * std::cos(t), a.y - along * std::sin(t)}, c.size);
+    Impl::Text_End& e = d_->text_end;
+    e = {!measured, a, ts.angle * 3.14159265358979323846 / 180, shift + advance, c.size, state_, p.font(), drawn};
+    if (measured) Resolve_Text_End();
     d_->Drawn();
+}
+
+void Qt_Kit::Resolve_Text_End() {
+    Impl::Text_End& e = d_->text_end;
+    if (e.pending) e.along += QFontMetricsF(e.font).horizontalAdvance(e.text), e.pending = false;
+    text_next_ = e.units.Pixel_To_Graphics({e.at.x + e.along * std::cos(e.angle), e.at.y - e.along * std::sin(e.angle)},
+                                           e.target);
+}
+
+void Qt_Kit::Text_Continued(std::string_view text) {
+    if (d_->text_end.pending) Resolve_Text_End();
+    Kit::Text_Continued(text);
 }
 
 Point Qt_Kit::Text_Extent(std::string_view text) {

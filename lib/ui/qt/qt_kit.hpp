@@ -116,6 +116,7 @@ class Qt_Kit : public Kit {
     void Plot_Discs(std::span<const Disc> discs) override;
     double Text_Width(std::string_view text) override;
     Point Text_Extent(std::string_view text) override;
+    void Text_Continued(std::string_view text) override;
 
     // Editor forms (qt_kit_forms.cpp).
     bool Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages = {}) override;
@@ -282,6 +283,7 @@ class Qt_Kit : public Kit {
     friend void Delete_Run_Time(Run_Time*);
     void Apply_Button_States();
     void Redraw_For(const Message& m);
+    void Resolve_Text_End();  // text_next_ of the last text written
 };
 
 }  // namespace LTCX_UI
