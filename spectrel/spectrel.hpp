@@ -212,6 +212,10 @@ struct Spectrel_Params {
     bool debvin_gra_loaded = false, xnd_prf_loaded = false, xnd_hkl_file = false;
     int nb_phases = 0;
     bool mic_hkl = false;  // the microstructure points have reflection records
+    // A plot-group file whose pattern sgf_text_pattern carries a text at
+    // each point (in the reflection records' labels), picked by the mouse.
+    bool sgf_text_points = false;
+    int sgf_text_pattern = 0;
     // The format lists: the last choice of each, and the label and file
     // patterns of the format chosen.
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;
