@@ -576,3 +576,108 @@ TEST(QtSmoke, QuickViewShowsTheProfileOnItsBackgroundWithGreenTicks) {
 }
 
 }  // namespace
+
+// The generic-graphics window on the Qt kit: a histogram and a pie chart
+// drawn into it, its picture grabbed as PNG and read back at the bars and
+// sectors, and its loop ended by the Exit item of its own menu.
+#include <QMenuBar>
+
+#include "spectrel2006/generic/generic.hpp"
+#include "ui/presentation.hpp"
+
+namespace {
+
+TEST(QtSmoke, GenericWindowDrawsHistogramBarsAndPieSectorsInTheirColours) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_generic";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
+    const LTCX_UI::Colour colours[] = {{220, 30, 30}, {30, 160, 40}, {40, 60, 210}};
+    for (int k = 0; k < 3; ++k) s->prefs.Curve_Style[std::size_t(k)].line_colour = LTCX_UI::RGB_Number(colours[k]);
+    Generic_Window w;
+    Open_Generic_Window(kit, *s, w);
+    QWidget* win = kit.Window_Widget(w.win);
+    ASSERT_NE(win, nullptr);
+    ASSERT_NE(win->findChild<QMenuBar*>(), nullptr);
+    ASSERT_NE(win->findChild<QToolBar*>(), nullptr);
+    const LTCX_UI::Pixel_Size size = kit.Window_Size(w.win);
+    EXPECT_EQ(size.width, 1000);
+    auto grab = [&](const std::string& name) {
+        QCoreApplication::processEvents();
+        const QString png = QString::fromStdString((home / name).string());
+        EXPECT_TRUE(win->grab().toImage().save(png, "PNG"));
+        return QImage(png);
+    };
+    auto colour_at = [&](const QImage& img, double x, double y) {
+        const LTCX_UI::Point g = kit.Plot_To_Graphics(x, y);
+        const LTCX_UI::Point p = kit.State().Graphics_To_Pixel(g, size);
+        const QRgb c = img.pixel(int(p.x), int(p.y));
+        return LTCX_UI::Colour{static_cast<unsigned char>(qRed(c)), static_cast<unsigned char>(qGreen(c)),
+                               static_cast<unsigned char>(qBlue(c))};
+    };
+    const LTCX_UI::Colour white{255, 255, 255};
+
+    // Two sets of bars, their colours at the middle of each bar.
+    std::ofstream(home / "bars.gdf") << "TITLE Bars\nN_PLOTS 2\nPLOT_TYPE histogram\n"
+                                        "{/ a\nN_POINTS 3\n1 4\n2 6\n3 8\n/}\n{/ b\nN_POINTS 3\n1 3\n2 5\n3 7\n/}\n";
+    int status = -1;
+    Read_Gdf_File(kit, *s, w.g, (home / "bars.gdf").string(), status);
+    ASSERT_EQ(status, 0);
+    kit.Select_Window(w.win);
+    Redraw_Generic_Graphics(kit, *s, w.g);
+    QImage img = grab("generic_bars.png");
+    ASSERT_FALSE(img.isNull());
+    const LTCX_UI::Drawing_State& d = kit.State();
+    const std::vector<float> ya(w.g.Y_Column(0, 3).begin(), w.g.Y_Column(0, 3).end());
+    const std::vector<float> yb(w.g.Y_Column(1, 3).begin(), w.g.Y_Column(1, 3).end());
+    const LTCX_UI::Histogram_Set sets[] = {{ya, colours[0]}, {yb, colours[1]}};
+    const std::vector<LTCX_UI::Bar> bars = LTCX_UI::Histogram_Bars(sets, d.user_x1, d.user_x2, d.user_y1, d.user_y2);
+    ASSERT_EQ(bars.size(), 6u);
+    for (std::size_t b = 0; b < bars.size(); ++b) {
+        const LTCX_UI::Bar& r = bars[b];
+        EXPECT_EQ(colour_at(img, 0.5 * (r.x1 + r.x2), 0.5 * (r.y1 + r.y2)), colours[b / 3]) << b;
+        // Above the bar's top, the window's white.
+        if (r.y2 + 0.5 < d.user_y2) {
+            EXPECT_EQ(colour_at(img, 0.5 * (r.x1 + r.x2), r.y2 + 0.4), white) << b;
+        }
+    }
+
+    // A pie of three sectors, the second pulled out.
+    std::ofstream(home / "pie.gdf") << "TITLE Phases\nN_PLOTS 1\nPLOT_TYPE piechart\n"
+                                       "{/ f\nN_POINTS 3\n1 50 Iron\n2 30 Oxide explode\n3 20 Other\n/}\n";
+    Read_Gdf_File(kit, *s, w.g, (home / "pie.gdf").string(), status);
+    ASSERT_EQ(status, 0);
+    kit.Select_Window(w.win);
+    Redraw_Generic_Graphics(kit, *s, w.g);
+    img = grab("generic_pie.png");
+    ASSERT_FALSE(img.isNull());
+    // Sector k spans its share of the turn from 90 degrees; its colour at a
+    // point half way out along its middle.
+    const double shares[] = {0.5, 0.3, 0.2};
+    double from = 90;
+    for (int k = 0; k < 3; ++k) {
+        const double mid = (from + 180 * shares[k]) * M_PI / 180;
+        const double shift = k == 1 ? 0.15 : 0;
+        EXPECT_EQ(colour_at(img, (0.5 + shift) * std::cos(mid), (0.5 + shift) * std::sin(mid)), colours[k]) << k;
+        // Beyond the disc's edge: the pulled-out sector reaches there, the
+        // others leave the background.
+        EXPECT_EQ(colour_at(img, 1.08 * std::cos(mid), 1.08 * std::sin(mid)), k == 1 ? colours[k] : white) << k;
+        from += 360 * shares[k];
+    }
+    // The gap left at the centre on the pulled-out sector's side.
+    const double mid1 = (90 + 360 * 0.5 + 180 * 0.3) * M_PI / 180;
+    EXPECT_EQ(colour_at(img, 0.07 * std::cos(mid1), 0.07 * std::sin(mid1)), white);
+
+    // Exit from the window's own menu ends its loop.
+    QAction* exit = nullptr;
+    for (QAction* a : win->findChildren<QAction*>())
+        if (a->data().isValid() && a->data().toInt() == 40205) exit = a;
+    ASSERT_NE(exit, nullptr);
+    exit->trigger();
+    Generic_Loop(kit, *s, w);
+    EXPECT_EQ(w.win, LTCX_UI::No_Window);
+    kit.Close();
+}
+
+}  // namespace

@@ -1316,7 +1316,7 @@ void Qt_Kit::Show_Child_Toolbar(Window_Id w, const Toolbar& bar) {
     }
     // Below a menu bar of the window when it has one (Set_Child_Menu).
     if (p->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
-        static_cast<QVBoxLayout*>(p->layout())->insertWidget(0, tb);
+        static_cast<QVBoxLayout*>(p->layout())->insertWidget(0, tb, 0, Qt::AlignTop);
     else
         p->layout()->setMenuBar(tb);
     tb->show();
@@ -1655,7 +1655,7 @@ void Qt_Kit::Set_Child_Menu(Window_Id w, const Menu& menu) {
     for (const Menu_Item& item : menu) Add_Child_Items(d_.get(), w, bar, item, false);
     if (QToolBar* tb = Child_Bar(p)) {
         p->layout()->setMenuBar(nullptr);
-        static_cast<QVBoxLayout*>(p->layout())->insertWidget(0, tb);
+        static_cast<QVBoxLayout*>(p->layout())->insertWidget(0, tb, 0, Qt::AlignTop);
     }
     p->layout()->setMenuBar(bar);
     bar->show();
