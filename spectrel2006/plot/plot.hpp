@@ -40,4 +40,10 @@ LTCX_UI::Text_Style Style_Of(const Font_Setting& f, LTCX_UI::Text_Justify justif
 void Placed_Text(Kit& kit, const Font_Setting& f, double left, double right, double y, std::string_view text);
 void Y_Label(Kit& kit, const Font_Setting& f, double x, double bottom, double top, std::string_view text);
 
+// The picture of the current plot mode with the program's footer into
+// `path` by the name's extension: a vector page (".pdf", ".svg", ".ps") or
+// the plot's image (".png", ".bmp"); false with the message shown when the
+// file cannot be written.
+bool Hard_Copy_To(Kit& kit, S_State& s, const std::string& path);
+
 }  // namespace Spectrel2006

@@ -681,3 +681,134 @@ TEST(QtSmoke, GenericWindowDrawsHistogramBarsAndPieSectorsInTheirColours) {
 }
 
 }  // namespace
+
+// The profile-file plot written as PNG by the Qt kit and as SVG, PDF and
+// PostScript pages; the pages rasterised by independent programs at the
+// PNG's size hold the curve, tick and frame colours where the PNG has them.
+#include "math/process.hpp"
+#include "spectrel2006/plot/plot.hpp"
+
+namespace {
+
+bool Have_Tool(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+        if (!dir.empty() && std::filesystem::exists(std::filesystem::path(dir) / program)) return true;
+    }
+    return false;
+}
+
+bool Run_Tool(const std::vector<std::string>& argv) {
+    const auto r = LTCX_Process::Start_Program(argv, LTCX_Process::Wait_Mode::Wait);
+    return r.exited && r.exit_code == 0;
+}
+
+// Colour classes of the plot: the exact colours of the kit's own picture;
+// in a smoothed rendering, a pixel near one of them (a thin line's core),
+// or for a found match, one whose hue clearly leads (a thin line's edge).
+enum class Hue { Red, Green, Blue, Black, Frame };
+constexpr QRgb Exact_Colour[] = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(0, 0, 0),
+                                 qRgb(235, 235, 235)};
+bool Exactly(QRgb c, Hue h) { return (c & 0xFFFFFF) == (Exact_Colour[int(h)] & 0xFFFFFF); }
+bool Near(QRgb c, Hue h) {
+    const QRgb e = Exact_Colour[int(h)];
+    const int tol = h == Hue::Frame ? 8 : 50;
+    return std::abs(qRed(c) - qRed(e)) < tol && std::abs(qGreen(c) - qGreen(e)) < tol &&
+           std::abs(qBlue(c) - qBlue(e)) < tol;
+}
+bool Leads(QRgb c, Hue h) {
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    switch (h) {
+        case Hue::Red: return r - std::max(g, b) > 60;
+        case Hue::Green: return g - std::max(r, b) > 60 && g < 190;
+        case Hue::Blue: return b - std::max(r, g) > 60;
+        case Hue::Black: return std::max({r, g, b}) < 110;
+        case Hue::Frame: return Near(c, h);
+    }
+    return false;
+}
+
+// Of the pixels of class h inside the box of `from` (exact colours when
+// `exact`, else near ones), the share with a pixel of that class in `to`
+// within two pixels (leading hue, else the exact colour).
+double Share_Matched(const QImage& from, const QImage& to, Hue h, bool exact, const QRect& box, int& count) {
+    int matched = 0;
+    count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb c = from.pixel(x, y);
+            if (exact ? !Exactly(c, h) : !Near(c, h)) continue;
+            ++count;
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx)
+                    if (to.valid(x + dx, y + dy)) {
+                        const QRgb t = to.pixel(x + dx, y + dy);
+                        found = exact ? Leads(t, h) : Exactly(t, h);
+                    }
+            matched += found;
+        }
+    return count ? double(matched) / count : 0;
+}
+
+TEST(QtSmoke, VectorPagesRasterisedElsewhereMatchThePngPixelForPixel) {
+    if (!Have_Tool("pdftoppm") || !Have_Tool("rsvg-convert") || !Have_Tool("gs")) {
+        if (std::getenv("CI")) FAIL() << "pdftoppm, rsvg-convert and gs are needed";
+        GTEST_SKIP() << "pdftoppm, rsvg-convert or gs missing";
+    }
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_pages";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    const std::string prf = (home / "two.prf").string();
+    std::ofstream(prf) << Two_Peak_Prf();
+    const std::vector<std::string> args{prf};
+    ASSERT_TRUE(Start_Spectrel2006(kit, args, *s));
+    ASSERT_EQ(s->plot.Plot_Mode, "single");
+    auto at = [&](const char* name) { return (home / name).string(); };
+    for (const char* name : {"plot.png", "plot.svg", "plot.pdf", "plot.ps"}) {
+        std::filesystem::remove(at(name));
+        ASSERT_TRUE(Hard_Copy_To(kit, *s, at(name))) << name;
+    }
+    const QImage png(QString::fromStdString(at("plot.png")));
+    ASSERT_FALSE(png.isNull());
+    const std::string w = std::to_string(png.width()), h = std::to_string(png.height());
+    ASSERT_TRUE(Run_Tool({"rsvg-convert", "-w", w, "-h", h, "-b", "white", "-o", at("svg.png"), at("plot.svg")}));
+    ASSERT_TRUE(Run_Tool({"pdftoppm", "-r", "72", "-png", "-singlefile", at("plot.pdf"), (home / "pdf").string()}));
+    ASSERT_TRUE(Run_Tool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
+                          "-sOutputFile=" + at("ps.png"), at("plot.ps")}));
+    for (const char* name : {"svg.png", "pdf.png", "ps.png"}) {
+        QImage page(QString::fromStdString(at(name)));
+        ASSERT_FALSE(page.isNull()) << name;
+        page = page.convertToFormat(QImage::Format_RGB32);
+        EXPECT_NEAR(page.width(), png.width(), 2) << name;
+        EXPECT_NEAR(page.height(), png.height(), 2) << name;
+        // The observed curve (red), difference (blue), reflection ticks
+        // (green), calculated curve and frame edge (black) and the frame's
+        // fill, both ways round.
+        // Inside the frame and on its edge; the texts around it are
+        // lettered in each renderer's own fonts.
+        const Plot_State& p = s->plot;
+        const int W = png.width(), H = png.height();
+        const QRect box(QPoint(int(p.Frame_X1 * W) - 3, int((1 - p.Frame_Y2) * H) - 3),
+                        QPoint(int(p.Frame_X2 * W) + 3, int((1 - p.Frame_Y1) * H) + 3));
+        for (Hue hue : {Hue::Red, Hue::Blue, Hue::Green, Hue::Black, Hue::Frame}) {
+            int n_png = 0, n_page = 0;
+            const double there = Share_Matched(png, page, hue, true, box, n_png);
+            const double back = Share_Matched(page, png, hue, false, box, n_page);
+            EXPECT_GT(n_png, 10) << name << " hue " << int(hue);
+            EXPECT_GT(there, 0.95) << name << " hue " << int(hue) << " of " << n_png;
+            // (A one-pixel tick smoothed over two columns may keep no core.)
+            if (n_page > 0) {
+                EXPECT_GT(back, 0.95) << name << " hue " << int(hue) << " of " << n_page;
+            }
+        }
+    }
+    kit.Close();
+}
+
+}  // namespace
