@@ -87,10 +87,27 @@ void Vector_Body(std::ostream& o, const Page& page, bool pdf) {
     const std::string move = pdf ? " m\n" : " moveto\n", line = pdf ? " l\n" : " lineto\n";
     o << Rgb_Unit(page.background) << (pdf ? " rg\n" : " setrgbcolor\n");
     o << "0 0 " << Num(page.width) << " " << Num(page.height) << (pdf ? " re f\n" : " rectfill\n");
+    // The colours, width and dash in force, written again only when an
+    // item changes them (PostScript has one colour for both).
+    std::string fill_now = Rgb_Unit(page.background), stroke_now = pdf ? "" : fill_now, width_now, dash_now;
+    auto fill = [&](Colour c) {
+        std::string v = Rgb_Unit(c);
+        if (v == fill_now) return;
+        o << v << (pdf ? " rg\n" : " setrgbcolor\n");
+        fill_now = v;
+        if (!pdf) stroke_now = std::move(v);
+    };
+    auto stroke = [&](Colour c) {
+        std::string v = Rgb_Unit(c);
+        if (v == stroke_now) return;
+        o << v << (pdf ? " RG\n" : " setrgbcolor\n");
+        stroke_now = v;
+        if (!pdf) fill_now = std::move(v);
+    };
     for (const Page_Item& it : page.items) {
         if (it.points.empty()) continue;
         if (it.kind == Page_Item::Kind::Text) {
-            o << Rgb_Unit(it.colour) << (pdf ? " rg\n" : " setrgbcolor\n");
+            fill(it.colour);
             if (pdf)
                 o << "BT /F1 " << Num(it.size) << " Tf " << Num(it.points[0].x) << " " << y(it.points[0].y) << " Td "
                   << Ps_String(it.text) << " Tj ET\n";
@@ -99,16 +116,20 @@ void Vector_Body(std::ostream& o, const Page& page, bool pdf) {
                   << y(it.points[0].y) << " moveto " << Ps_String(it.text) << " show\n";
             continue;
         }
-        const bool fill = it.kind == Page_Item::Kind::Polygon;
-        o << Rgb_Unit(it.colour) << (fill ? (pdf ? " rg\n" : " setrgbcolor\n") : (pdf ? " RG\n" : " setrgbcolor\n"));
-        if (!fill) {
-            o << Num(it.width) << (pdf ? " w " : " setlinewidth ");
-            o << (it.dashed ? "[4 3] 0" : "[] 0") << (pdf ? " d\n" : " setdash\n");
+        const bool filled = it.kind == Page_Item::Kind::Polygon;
+        if (filled) {
+            fill(it.colour);
+        } else {
+            stroke(it.colour);
+            std::string w = Num(it.width);
+            if (w != width_now) o << w << (pdf ? " w\n" : " setlinewidth\n"), width_now = std::move(w);
+            const char* dash = it.dashed ? "[4 3] 0" : "[] 0";
+            if (dash_now != dash) o << dash << (pdf ? " d\n" : " setdash\n"), dash_now = dash;
         }
         if (!pdf) o << "newpath\n";
         o << Num(it.points[0].x) << " " << y(it.points[0].y) << move;
         for (std::size_t k = 1; k < it.points.size(); ++k) o << Num(it.points[k].x) << " " << y(it.points[k].y) << line;
-        if (fill) o << (pdf ? "h f\n" : "closepath fill\n");
+        if (filled) o << (pdf ? "h f\n" : "closepath fill\n");
         else o << (pdf ? "S\n" : "stroke\n");
     }
 }
@@ -156,29 +177,42 @@ void Write_Page_PDF(std::ostream& o, const Page& page) {
     std::ostringstream content;
     Vector_Body(content, page, true);
     const std::string body = content.str();
-    std::vector<std::string> objects = {
+    // The objects written in order, their offsets counted as they go (the
+    // content stream is written once, not copied into the file text).
+    const std::string head[] = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(page.width) + " " + Num(page.height) +
-            "] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "endstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    std::string file = "%PDF-1.4\n";
+            "] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"};
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    std::size_t at = 0;
     std::vector<std::size_t> offsets;
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        offsets.push_back(file.size());
-        file += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+    auto put = [&](const std::string& t) {
+        o << t;
+        at += t.size();
+    };
+    put("%PDF-1.4\n");
+    int number = 0;
+    for (const std::string& h : head) {
+        offsets.push_back(at);
+        put(std::to_string(++number) + " 0 obj\n" + h + "\nendobj\n");
     }
-    const std::size_t xref = file.size();
-    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    offsets.push_back(at);
+    put(std::to_string(++number) + " 0 obj\n<< /Length " + std::to_string(body.size()) + " >>\nstream\n");
+    put(body);
+    put("endstream\nendobj\n");
+    offsets.push_back(at);
+    put(std::to_string(++number) + " 0 obj\n" + font + "\nendobj\n");
+    const std::size_t xref = at;
+    std::string tail = "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (std::size_t off : offsets) {
         char b[24];
         std::snprintf(b, sizeof b, "%010zu 00000 n \n", off);
-        file += b;
+        tail += b;
     }
-    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+    tail += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
             std::to_string(xref) + "\n%%EOF\n";
-    o << file;
+    o << tail;
 }
 
 Page_Kit::Page_Kit(Pixel_Size size) : size_(size) {
@@ -356,12 +390,20 @@ void Page_Kit::Plot_Data(const Data_Set& set) {
         }
     } else {
         const double hw = 0.5 * set.marker_width * page_.width, hh = 0.5 * set.marker_height * page_.height;
-        Point previous{-1e300, -1e300};
+        // A marker whose centre falls in the half-point cell of one already
+        // drawn from this set adds nothing that shows (it would stand at
+        // most a quarter point aside): of dense sets only one in each cell
+        // is written.
+        const int cw = int(std::ceil(2 * page_.width)) + 1, ch = int(std::ceil(2 * page_.height)) + 1;
+        std::vector<bool> taken(std::size_t(cw) * std::size_t(ch), false);
         for (std::size_t i = 0; i < n; ++i) {
             const Point c = At_Plot(set.x[i], set.y[i]);
-            // A marker on the one before it (within a tenth of a point) adds nothing.
-            if (std::fabs(c.x - previous.x) < 0.1 && std::fabs(c.y - previous.y) < 0.1) continue;
-            previous = c;
+            const double gx = std::floor(2 * c.x), gy = std::floor(2 * c.y);
+            if (gx >= 0 && gy >= 0 && gx < cw && gy < ch) {
+                const std::size_t cell = std::size_t(gy) * std::size_t(cw) + std::size_t(gx);
+                if (taken[cell]) continue;
+                taken[cell] = true;
+            }
             Page_Item it;
             it.kind = Page_Item::Kind::Polygon;
             it.colour = set.colour;

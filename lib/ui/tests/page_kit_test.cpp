@@ -110,4 +110,47 @@ TEST(PageKit, PdfSvgAndPostScriptPagesAreWholeAndEscapeTheirTexts) {
     std::filesystem::remove_all(dir);
 }
 
+// Dense markers: one written for each half-point cell their centres fill;
+// markers apart all kept. Colours and widths written only when they change.
+TEST(PageKit, DenseMarkersAreThinnedToTheirCellsAndStateIsWrittenOnce) {
+    Page_Kit k({100, 100});
+    k.Set_Plot_Area(0, 1, 0, 1);
+    k.Set_Plot_Units(0, 100, 0, 100);
+    std::vector<double> x, y;
+    // 1000 points in one half-point column, their centres from 60 down to
+    // 50.01 points: the cells 100 to 120 of that column, 21 in all.
+    for (int i = 0; i < 1000; ++i) x.push_back(50 + 0.2 * i / 1000.0), y.push_back(40 + 10.0 * i / 1000.0);
+    // And 10 markers 5 points apart.
+    for (int i = 0; i < 10; ++i) x.push_back(5 * i), y.push_back(80);
+    Data_Set d;
+    d.x = x;
+    d.y = y;
+    d.colour = {255, 0, 0};
+    k.Plot_Data(d);
+    std::size_t squares = 0;
+    for (const Page_Item& it : k.Drawn_Page().items) squares += it.kind == Page_Item::Kind::Polygon;
+    EXPECT_EQ(squares, 21u + 10u);
+    // Ten segments of one colour and width: one colour, one width in the page.
+    Page_Kit l({100, 100});
+    l.Set_Plot_Area(0, 1, 0, 1);
+    l.Set_Plot_Units(0, 100, 0, 100);
+    l.Set_Colour({0, 0, 255});
+    std::vector<Segment> segs;
+    for (int i = 0; i < 10; ++i) segs.push_back({double(i * 10), 0, double(i * 10), 50});
+    l.Plot_Segments(segs);
+    std::ostringstream pdf, ps;
+    Write_Page_PDF(pdf, l.Drawn_Page());
+    Write_Page_EPS(ps, l.Drawn_Page());
+    auto count = [](const std::string& t, const std::string& w) {
+        std::size_t n = 0;
+        for (std::size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(pdf.str(), " RG\n"), 1u);
+    EXPECT_EQ(count(pdf.str(), " w\n"), 1u);
+    EXPECT_EQ(count(pdf.str(), "\nS\n"), 10u);
+    EXPECT_EQ(count(ps.str(), " setrgbcolor\n"), 2u);  // the background, then the lines
+    EXPECT_EQ(count(ps.str(), "stroke\n"), 10u);
+}
+
 }  // namespace
