@@ -19,6 +19,22 @@ namespace {
 // Helvetica's mean advance, as a fraction of the text height.
 constexpr double Mean_Advance = 0.5;
 
+// The standard fonts of a text's family, bold and italic; their number
+// among the page's font resources (F1 to F13).
+constexpr const char* Base_Fonts[13] = {
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Symbol"};
+int Font_Number(const Page_Item& it) {
+    if (it.family == 4) return 12;
+    const int base = it.family == 1 ? 4 : it.family == 3 ? 8 : 0;
+    return base + (it.bold ? 1 : 0) + (it.italic ? 2 : 0);
+}
+const char* Svg_Family(const Page_Item& it) {
+    return it.family == 1 ? "Courier" : it.family == 3 ? "Times" : it.family == 4 ? "Symbol" : "Helvetica";
+}
+
 // Two decimals, by integer arithmetic: pages hold hundreds of thousands of
 // these, where printf's exact conversion is the whole cost of writing.
 std::string Num(double v) {
@@ -108,12 +124,22 @@ void Vector_Body(std::ostream& o, const Page& page, bool pdf) {
         if (it.points.empty()) continue;
         if (it.kind == Page_Item::Kind::Text) {
             fill(it.colour);
-            if (pdf)
-                o << "BT /F1 " << Num(it.size) << " Tf " << Num(it.points[0].x) << " " << y(it.points[0].y) << " Td "
+            const int font = Font_Number(it);
+            const double a = it.angle * std::numbers::pi / 180, c = std::cos(a), sn = std::sin(a);
+            if (pdf && it.angle == 0)
+                o << "BT /F" << font + 1 << " " << Num(it.size) << " Tf " << Num(it.points[0].x) << " "
+                  << y(it.points[0].y) << " Td " << Ps_String(it.text) << " Tj ET\n";
+            else if (pdf)
+                o << "BT /F" << font + 1 << " " << Num(it.size) << " Tf " << Num(c) << " " << Num(sn) << " "
+                  << Num(-sn) << " " << Num(c) << " " << Num(it.points[0].x) << " " << y(it.points[0].y) << " Tm "
                   << Ps_String(it.text) << " Tj ET\n";
+            else if (it.angle == 0)
+                o << "/" << Base_Fonts[font] << " findfont " << Num(it.size) << " scalefont setfont "
+                  << Num(it.points[0].x) << " " << y(it.points[0].y) << " moveto " << Ps_String(it.text) << " show\n";
             else
-                o << "/Helvetica findfont " << Num(it.size) << " scalefont setfont " << Num(it.points[0].x) << " "
-                  << y(it.points[0].y) << " moveto " << Ps_String(it.text) << " show\n";
+                o << "gsave /" << Base_Fonts[font] << " findfont " << Num(it.size) << " scalefont setfont "
+                  << Num(it.points[0].x) << " " << y(it.points[0].y) << " translate " << Num(it.angle)
+                  << " rotate 0 0 moveto " << Ps_String(it.text) << " show grestore\n";
             continue;
         }
         const bool filled = it.kind == Page_Item::Kind::Polygon;
@@ -149,9 +175,14 @@ void Write_Page_SVG(std::ostream& o, const Page& page) {
     for (const Page_Item& it : page.items) {
         if (it.points.empty()) continue;
         if (it.kind == Page_Item::Kind::Text) {
-            o << "<text x=\"" << Num(it.points[0].x) << "\" y=\"" << Num(it.points[0].y)
-              << "\" font-family=\"Helvetica\" font-size=\"" << Num(it.size) << "\" fill=\"" << rgb(it.colour) << "\">"
-              << Xml(it.text) << "</text>\n";
+            o << "<text x=\"" << Num(it.points[0].x) << "\" y=\"" << Num(it.points[0].y) << "\" font-family=\""
+              << Svg_Family(it) << "\" font-size=\"" << Num(it.size) << "\"" << (it.bold ? " font-weight=\"bold\"" : "")
+              << (it.italic ? " font-style=\"italic\"" : "") << " fill=\"" << rgb(it.colour) << "\"";
+            // The page's y runs down: an anticlockwise turn is a negative rotation.
+            if (it.angle != 0)
+                o << " transform=\"rotate(" << Num(-it.angle) << " " << Num(it.points[0].x) << " " << Num(it.points[0].y)
+                  << ")\"";
+            o << ">" << Xml(it.text) << "</text>\n";
             continue;
         }
         std::string pts;
@@ -183,8 +214,11 @@ void Write_Page_PDF(std::ostream& o, const Page& page) {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(page.width) + " " + Num(page.height) +
-            "] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"};
-    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+            "] /Resources << /Font << " + [] {
+                std::string f;
+                for (int k = 0; k < 13; ++k) f += "/F" + std::to_string(k + 1) + " " + std::to_string(k + 5) + " 0 R ";
+                return f;
+            }() + ">> >> /Contents 4 0 R >>"};
     std::size_t at = 0;
     std::vector<std::size_t> offsets;
     auto put = [&](const std::string& t) {
@@ -201,8 +235,11 @@ void Write_Page_PDF(std::ostream& o, const Page& page) {
     put(std::to_string(++number) + " 0 obj\n<< /Length " + std::to_string(body.size()) + " >>\nstream\n");
     put(body);
     put("endstream\nendobj\n");
-    offsets.push_back(at);
-    put(std::to_string(++number) + " 0 obj\n" + font + "\nendobj\n");
+    for (const char* font : Base_Fonts) {
+        offsets.push_back(at);
+        put(std::to_string(++number) + " 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /" + font +
+            (std::string_view(font) == "Symbol" ? "" : " /Encoding /WinAnsiEncoding") + " >>\nendobj\n");
+    }
     const std::size_t xref = at;
     std::string tail = "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (std::size_t off : offsets) {
@@ -287,10 +324,17 @@ void Page_Kit::Add_Text(Point at, std::string_view text) {
     it.kind = Page_Item::Kind::Text;
     it.colour = state_.colour;
     it.size = Text_Size();
-    const double w = Mean_Advance * it.size * double(text.size());
-    const Text_Justify j = Current_Text_Style().justify;
-    if (j == Text_Justify::Centre) at.x -= 0.5 * w;
-    else if (j == Text_Justify::Right) at.x -= w;
+    const Text_Style& style = Current_Text_Style();
+    it.family = style.family;
+    it.bold = style.bold;
+    it.italic = style.italic;
+    it.angle = style.angle;
+    // Centred and right-aligned texts move back along their own direction.
+    const double w = (style.family == 1 ? 0.6 : Mean_Advance) * it.size * double(text.size());
+    const double a = style.angle * std::numbers::pi / 180;
+    const double back = style.justify == Text_Justify::Centre ? 0.5 * w : style.justify == Text_Justify::Right ? w : 0;
+    at.x -= back * std::cos(a);
+    at.y += back * std::sin(a);
     it.points = {at};
     it.text = std::string(text);
     page_.items.push_back(std::move(it));
@@ -511,7 +555,8 @@ double Page_Kit::Text_Width(std::string_view text) {
     Recording_Kit::Text_Width(text);
     const double per_point = std::fabs(state_.units_x2 - state_.units_x1) /
                              std::max(1e-9, std::fabs(state_.area_x2 - state_.area_x1) * size_.width);
-    return Mean_Advance * Text_Size() * double(text.size()) * per_point;
+    const double advance = Current_Text_Style().family == 1 ? 0.6 : Mean_Advance;  // Courier is wider
+    return advance * Text_Size() * double(text.size()) * per_point;
 }
 
 }  // namespace LTCX_UI
