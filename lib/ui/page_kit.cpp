@@ -106,20 +106,16 @@ void Vector_Body(std::ostream& o, const Page& page, bool pdf) {
     // The colours, width and dash in force, written again only when an
     // item changes them (PostScript has one colour for both).
     std::string fill_now = Rgb_Unit(page.background), stroke_now = pdf ? "" : fill_now, width_now, dash_now;
-    auto fill = [&](Colour c) {
+    auto colour = [&](Colour c, bool stroking) {
         std::string v = Rgb_Unit(c);
-        if (v == fill_now) return;
-        o << v << (pdf ? " rg\n" : " setrgbcolor\n");
-        fill_now = v;
-        if (!pdf) stroke_now = std::move(v);
+        std::string& now = stroking ? stroke_now : fill_now;
+        if (v == now) return;
+        o << v << (!pdf ? " setrgbcolor\n" : stroking ? " RG\n" : " rg\n");
+        if (!pdf) (stroking ? fill_now : stroke_now) = v;
+        now = std::move(v);
     };
-    auto stroke = [&](Colour c) {
-        std::string v = Rgb_Unit(c);
-        if (v == stroke_now) return;
-        o << v << (pdf ? " RG\n" : " setrgbcolor\n");
-        stroke_now = v;
-        if (!pdf) fill_now = std::move(v);
-    };
+    auto fill = [&](Colour c) { colour(c, false); };
+    auto stroke = [&](Colour c) { colour(c, true); };
     for (const Page_Item& it : page.items) {
         if (it.points.empty()) continue;
         if (it.kind == Page_Item::Kind::Text) {

@@ -12,6 +12,17 @@
 namespace LTCX_UI {
 namespace {
 
+// The next command message; the window's own expose and resize messages
+// may come first.
+std::optional<Message> Next_Command(Qt_Kit& kit) {
+    std::optional<Message> m;
+    for (int k = 0; k < 20; ++k) {
+        m = kit.Wait_Message_For(200);
+        if (!m || m->type == Message_Type::Menu_Command) break;
+    }
+    return m;
+}
+
 TEST(QtChildFrame, ButtonsPostCommandsOfTheirWindowAndStatusPartsKeepText) {
     Qt_Kit& kit = Shared_Kit();
     ASSERT_TRUE(kit.Open_Main_Window({"Main", 0.5, true, {}}));
@@ -26,12 +37,7 @@ TEST(QtChildFrame, ButtonsPostCommandsOfTheirWindowAndStatusPartsKeepText) {
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->actions().size(), 2);
     bar->actions()[0]->trigger();
-    // The window's own expose and resize messages may come first.
-    std::optional<Message> m;
-    for (int k = 0; k < 20; ++k) {
-        m = kit.Wait_Message_For(200);
-        if (!m || m->type == Message_Type::Menu_Command) break;
-    }
+    const std::optional<Message> m = Next_Command(kit);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->type, Message_Type::Menu_Command);
     EXPECT_EQ(m->window, w);
@@ -78,11 +84,7 @@ TEST(QtChildFrame, MenuItemsPostCommandsOfTheirWindow) {
         if (a->data().isValid() && a->data().toInt() == 40195) exported = a;
     ASSERT_NE(exported, nullptr);
     exported->trigger();
-    std::optional<Message> m;
-    for (int k = 0; k < 20; ++k) {
-        m = kit.Wait_Message_For(200);
-        if (!m || m->type == Message_Type::Menu_Command) break;
-    }
+    const std::optional<Message> m = Next_Command(kit);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->type, Message_Type::Menu_Command);
     EXPECT_EQ(m->window, w);
