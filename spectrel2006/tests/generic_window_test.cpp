@@ -343,6 +343,30 @@ TEST_F(Generic_Window_Test, ExportNamesTakeTheMenuItemsExtensionAndAskBeforeRepl
     EXPECT_EQ(Read(root_ / "data" / "print.pdf").rfind("%PDF", 0), 0u);
 }
 
+TEST_F(Generic_Window_Test, SequentialResultsButtonAsksForTheFileAtOnce) {
+    const LTCX_UI::Window_Id gw = Next_Window();
+    kit.file_choices = {File_Choice{true, File("series.seq", Seq_Text()).string()}};
+    // Dialog 175: OK with Cell_a ticked; then the preferences from the
+    // window's own menu, left with Exit.
+    kit.form_steps = {{{Edit{175, 1634, "1", 1, 7}}, {K::Push_Button, 175, 1, 0}}, {{}, {K::Push_Button, 115, 2, 0}}};
+    kit.messages = {Cmd(gw, 40206), Cmd(gw, 40205)};
+    Command(40155);
+    EXPECT_FALSE(kit.script_ran_out);
+    // The selector came before any message of the window was read.
+    std::size_t selector = 0, first_wait = 0;
+    for (std::size_t i = 0; i < kit.calls.size(); ++i) {
+        if (!selector && kit.calls[i].rfind("Select_Open_File", 0) == 0) selector = i;
+        if (!first_wait && kit.calls[i].rfind("Wait_Message", 0) == 0) first_wait = i;
+    }
+    EXPECT_LT(selector, first_wait);
+    EXPECT_EQ(kit.Calls_Named("Plot_Data").size(), 1u);  // Cell_a against the temperatures
+    EXPECT_EQ(Count(kit.calls, "Form_Load(115"), 1u);
+    // After the preferences this window is drawn into again.
+    const auto tail = After("Form_Unload");
+    ASSERT_GT(tail.size(), 1u);
+    EXPECT_EQ(tail[1], "Select_Window(" + std::to_string(gw) + ")");
+}
+
 // ---------------------------------------------------------------- .seq files
 
 Step Ok_With(std::vector<Edit> edits) { return {std::move(edits), {K::Push_Button, 175, 1, 0}}; }
