@@ -124,8 +124,7 @@ void Redraw_Generic_Graphics(Kit& kit, const S_State& s, const Generic_Store& g)
         Draw_Generic_PieChart(kit, s, g);
 }
 
-void Open_Generic_Window(Kit& kit, S_State& s, Generic_Window& w) {
-    (void)s;
+void Open_Generic_Window(Kit& kit, S_State& /*s*/, Generic_Window& w) {
     w.win = kit.Open_Child_Window({"Generic Graphics on Spectrel", 1000, 600});
     kit.Set_Child_Menu(w.win, Generic_Menu());
     kit.Show_Child_Toolbar(w.win, Generic_Toolbar());
