@@ -127,11 +127,12 @@ void Vector_Body(std::ostream& o, const Page& page, bool pdf) {
                   << y(it.points[0].y) << " Td " << Ps_String(it.text) << " Tj ET\n";
             else if (pdf)
                 o << "BT /F" << font + 1 << " " << Num(it.size) << " Tf " << Num(c) << " " << Num(sn) << " "
-                  << Num(-sn) << " " << Num(c) << " " << Num(it.points[0].x) << " " << y(it.points[0].y) << " Tm "
-                  << Ps_String(it.text) << " Tj ET\n";
+                  << Num(-sn) << " " << Num(c) << " " << Num(it.points[0].x) << " " << y(it.points[0].y)
+                  << " Tm " << Ps_String(it.text) << " Tj ET\n";
             else if (it.angle == 0)
                 o << "/" << Base_Fonts[font] << " findfont " << Num(it.size) << " scalefont setfont "
-                  << Num(it.points[0].x) << " " << y(it.points[0].y) << " moveto " << Ps_String(it.text) << " show\n";
+                  << Num(it.points[0].x) << " " << y(it.points[0].y) << " moveto " << Ps_String(it.text)
+                  << " show\n";
             else
                 o << "gsave /" << Base_Fonts[font] << " findfont " << Num(it.size) << " scalefont setfont "
                   << Num(it.points[0].x) << " " << y(it.points[0].y) << " translate " << Num(it.angle)
@@ -151,7 +152,8 @@ void Vector_Body(std::ostream& o, const Page& page, bool pdf) {
         if (!pdf) o << "newpath\n";
         o << Num(it.points[0].x) << " " << y(it.points[0].y) << move;
         for (std::size_t k = 1; k < it.points.size(); ++k) o << Num(it.points[k].x) << " " << y(it.points[k].y) << line;
-        if (filled) o << (pdf ? "h f\n" : "closepath fill\n");
+        if (filled)
+            o << (pdf ? "h f\n" : "closepath fill\n");
         else o << (pdf ? "S\n" : "stroke\n");
     }
 }
@@ -171,13 +173,14 @@ void Write_Page_SVG(std::ostream& o, const Page& page) {
     for (const Page_Item& it : page.items) {
         if (it.points.empty()) continue;
         if (it.kind == Page_Item::Kind::Text) {
-            o << "<text x=\"" << Num(it.points[0].x) << "\" y=\"" << Num(it.points[0].y) << "\" font-family=\""
-              << Svg_Family(it) << "\" font-size=\"" << Num(it.size) << "\"" << (it.bold ? " font-weight=\"bold\"" : "")
-              << (it.italic ? " font-style=\"italic\"" : "") << " fill=\"" << rgb(it.colour) << "\"";
+            o << "<text x=\"" << Num(it.points[0].x) << "\" y=\"" << Num(it.points[0].y)
+              << "\" font-family=\"" << Svg_Family(it) << "\" font-size=\"" << Num(it.size) << "\""
+              << (it.bold ? " font-weight=\"bold\"" : "") << (it.italic ? " font-style=\"italic\"" : "")
+              << " fill=\"" << rgb(it.colour) << "\"";
             // The page's y runs down: an anticlockwise turn is a negative rotation.
             if (it.angle != 0)
-                o << " transform=\"rotate(" << Num(-it.angle) << " " << Num(it.points[0].x) << " " << Num(it.points[0].y)
-                  << ")\"";
+                o << " transform=\"rotate(" << Num(-it.angle) << " " << Num(it.points[0].x) << " "
+                  << Num(it.points[0].y) << ")\"";
             o << ">" << Xml(it.text) << "</text>\n";
             continue;
         }
@@ -207,14 +210,16 @@ void Write_Page_PDF(std::ostream& o, const Page& page) {
     // The objects written in order, their offsets counted as they go (the
     // content stream is written once, not copied into the file text).
     const std::string head[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(page.width) + " " + Num(page.height) +
-            "] /Resources << /Font << " + [] {
+            "] /Resources << /Font << " +
+            [] {
                 std::string f;
-                for (int k = 0; k < 13; ++k) f += "/F" + std::to_string(k + 1) + " " + std::to_string(k + 5) + " 0 R ";
+                for (int k = 0; k < 13; ++k)
+                    f += "/F" + std::to_string(k + 1) + " " + std::to_string(k + 5) + " 0 R ";
                 return f;
-            }() + ">> >> /Contents 4 0 R >>"};
+            }() +
+            ">> >> /Contents 4 0 R >>"};
     std::size_t at = 0;
     std::vector<std::size_t> offsets;
     auto put = [&](const std::string& t) {
@@ -328,7 +333,9 @@ void Page_Kit::Add_Text(Point at, std::string_view text) {
     // Centred and right-aligned texts move back along their own direction.
     const double w = (style.family == 1 ? 0.6 : Mean_Advance) * it.size * double(text.size());
     const double a = style.angle * std::numbers::pi / 180;
-    const double back = style.justify == Text_Justify::Centre ? 0.5 * w : style.justify == Text_Justify::Right ? w : 0;
+    const double back = style.justify == Text_Justify::Centre  ? 0.5 * w
+                        : style.justify == Text_Justify::Right ? w
+                                                               : 0;
     at.x -= back * std::cos(a);
     at.y += back * std::sin(a);
     it.points = {at};

@@ -16,7 +16,8 @@ constexpr double Degree = std::numbers::pi / 180;
 
 }  // namespace
 
-std::vector<Bar> Histogram_Bars(std::span<const Histogram_Set> sets, double x1, double x2, double y1, double y2) {
+std::vector<Bar> Histogram_Bars(std::span<const Histogram_Set> sets, double x1, double x2, double y1,
+                                double y2) {
     std::vector<Bar> bars;
     std::size_t n = 0;
     for (const Histogram_Set& s : sets) n = std::max(n, s.y.size());
@@ -54,7 +55,8 @@ void Pie_Polygons(const Pie_Chart& pie, Polygon_Batch& batch, std::vector<int>* 
             batch.points.push_back({cx + pie.radius * std::cos(a), cy + pie.radius * std::sin(a)});
         }
         batch.counts.push_back(steps + 1 + (span < 360 ? 1 : 0));
-        batch.colours.push_back(pie.colours.empty() ? Colour{128, 128, 128} : pie.colours[k % pie.colours.size()]);
+        batch.colours.push_back(pie.colours.empty() ? Colour{128, 128, 128}
+                                                    : pie.colours[k % pie.colours.size()]);
         if (first) first->push_back(int(k));
         from += span;
     }
@@ -74,7 +76,8 @@ void Kit::Plot_Histogram(std::span<const Histogram_Set> sets) {
             batch.points.insert(batch.points.end(), {{r.x1, r.y1}, {r.x2, r.y1}, {r.x2, r.y2}, {r.x1, r.y2}});
             batch.counts.push_back(4);
             batch.colours.push_back(s.colour);
-            edges.insert(edges.end(), {{r.x1, r.y1, r.x1, r.y2}, {r.x1, r.y2, r.x2, r.y2}, {r.x2, r.y2, r.x2, r.y1}});
+            edges.insert(edges.end(),
+                         {{r.x1, r.y1, r.x1, r.y2}, {r.x1, r.y2, r.x2, r.y2}, {r.x2, r.y2, r.x2, r.y1}});
         }
     Plot_Polygons(batch);
     Plot_Segments(edges);  // outlines in the current colour
@@ -88,7 +91,8 @@ void Kit::Plot_Polar_Grid(double outer_radius, int rings, int spokes) {
         const double radius = outer_radius * double(r) / double(rings);
         for (int j = 0; j < 120; ++j) {
             const double a = 3.0 * j * Degree, b = 3.0 * (j + 1) * Degree;
-            lines.push_back({radius * std::cos(a), radius * std::sin(a), radius * std::cos(b), radius * std::sin(b)});
+            lines.push_back(
+                {radius * std::cos(a), radius * std::sin(a), radius * std::cos(b), radius * std::sin(b)});
         }
     }
     for (int j = 0; j < std::max(spokes, 0); ++j) {
@@ -104,7 +108,8 @@ void Kit::Plot_Polar_Grid(double outer_radius, int rings, int spokes) {
     }
     for (int j = 0; j < std::max(spokes, 0); ++j) {
         const double deg = 360.0 * j / spokes, a = deg * Degree;
-        const Point at = Plot_To_Graphics(1.08 * outer_radius * std::cos(a), 1.08 * outer_radius * std::sin(a));
+        const Point at =
+            Plot_To_Graphics(1.08 * outer_radius * std::cos(a), 1.08 * outer_radius * std::sin(a));
         Text(at.x, at.y, Tick_Label(deg, 1));
     }
 }
@@ -136,7 +141,8 @@ void Kit::Plot_Pie(const Pie_Chart& pie) {
     std::size_t at = 0;
     for (int c : batch.counts) {
         for (int j = 0; j < c; ++j) {
-            const Point a = batch.points[at + std::size_t(j)], b = batch.points[at + std::size_t((j + 1) % c)];
+            const Point a = batch.points[at + std::size_t(j)],
+                        b = batch.points[at + std::size_t((j + 1) % c)];
             edges.push_back({a.x, a.y, b.x, b.y});
         }
         at += std::size_t(c);

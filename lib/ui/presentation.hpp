@@ -46,7 +46,8 @@ struct Bar {
 // gives the number of slots; in each slot the sets stand side by side over
 // its middle eight tenths, from the base (0 held inside [y1, y2]) to the
 // value. Set by set, value by value.
-std::vector<Bar> Histogram_Bars(std::span<const Histogram_Set> sets, double x1, double x2, double y1, double y2);
+std::vector<Bar> Histogram_Bars(std::span<const Histogram_Set> sets, double x1, double x2, double y1,
+                                double y2);
 
 // The sectors of a pie chart as polygons (centre, then the arc at least
 // every 3 degrees), one a value with a positive share; `first` gets, for

@@ -14,7 +14,8 @@ std::string Rgb(Colour c) { return std::to_string(RGB_Number(c)); }
 
 void Recording_Kit::Plot_Histogram(std::span<const Histogram_Set> sets) {
     std::string line = "Plot_Histogram(" + std::to_string(sets.size()) + " sets";
-    for (const Histogram_Set& s : sets) line += ", " + std::to_string(s.y.size()) + " values colour " + Rgb(s.colour);
+    for (const Histogram_Set& s : sets)
+        line += ", " + std::to_string(s.y.size()) + " values colour " + Rgb(s.colour);
     Record(line + ")");
     Kit::Plot_Histogram(sets);
 }
@@ -26,8 +27,8 @@ void Recording_Kit::Plot_Polar_Grid(double outer_radius, int rings, int spokes) 
 }
 
 void Recording_Kit::Plot_Polar(const Polar_Set& set) {
-    Record("Plot_Polar(" + std::to_string(std::min(set.angle.size(), set.radius.size())) + " points, colour " +
-           Rgb(set.colour) + ", marker " + std::to_string(int(set.marker)) + ")");
+    Record("Plot_Polar(" + std::to_string(std::min(set.angle.size(), set.radius.size())) +
+           " points, colour " + Rgb(set.colour) + ", marker " + std::to_string(int(set.marker)) + ")");
     Kit::Plot_Polar(set);
 }
 

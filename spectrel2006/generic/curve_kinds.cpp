@@ -20,7 +20,9 @@ using LTCX_UI::Colour_From_RGB;
 // The plot frame of the XY plot and the histogram, fractions of the window.
 constexpr double Frame_1 = 0.15, Frame_2 = 0.85;
 
-const Curve_Style_Row& Style_Of_Curve(const S_State& s, int k) { return s.prefs.Curve_Style[std::size_t(k % 12)]; }
+const Curve_Style_Row& Style_Of_Curve(const S_State& s, int k) {
+    return s.prefs.Curve_Style[std::size_t(k % 12)];
+}
 
 bool Any(const std::array<bool, Max_Generic_Curves>& flags) {
     return std::any_of(flags.begin(), flags.end(), [](bool b) { return b; });
@@ -75,12 +77,13 @@ void Scales(Kit& kit, const Font_Setting& f, double x_axis_at, double y_axis_at)
 }
 
 // The key of the curve legends in the legend group, when any curve asks.
-void Key(Kit& kit, const S_State& s, const Generic_Store& g, int sets, double x1, double y1, double x2, double y2) {
+void Key(Kit& kit, const S_State& s, const Generic_Store& g, int sets, double x1, double y1, double x2,
+         double y2) {
     if (!Any(g.legend_flag) || sets < 1) return;
     std::vector<LTCX_UI::Legend_Entry> entries;
     for (int k = 0; k < sets && k < Max_Generic_Curves; ++k)
-        entries.push_back({Trim(g.legend[std::size_t(k)]),
-                           Colour_From_RGB(Style_Of_Curve(s, k).line_colour)});
+        entries.push_back(
+            {Trim(g.legend[std::size_t(k)]), Colour_From_RGB(Style_Of_Curve(s, k).line_colour)});
     const Font_Setting& f = s.prefs.Legend_Font;
     kit.Set_Colour({0, 0, 0});
     kit.Set_Text_Style(Style_Of(f, LTCX_UI::Text_Justify::Left));

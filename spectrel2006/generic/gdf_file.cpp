@@ -15,7 +15,6 @@ namespace Spectrel2006 {
 
 using namespace Generic_Lines;
 
-
 void Reset_Generic_Store(Generic_Store& g) {
     g.plot_type = "polyl";
     g.curve_count = 0;

@@ -70,7 +70,8 @@ struct Generic_Window {
 // A .seq file into the store through dialog 175 (read_file false: the
 // lines and choices of the last read shown again); status 0 when curves
 // were built, 1 on a failure (shown) or Cancel.
-void Read_Seq_File(Kit& kit, S_State& s, Generic_Window& w, const std::string& path, bool read_file, int& status);
+void Read_Seq_File(Kit& kit, S_State& s, Generic_Window& w, const std::string& path, bool read_file,
+                   int& status);
 
 // The window: opened, looped in until closed (absent: the empty banner;
 // true: the file selector at once; false: nothing drawn).

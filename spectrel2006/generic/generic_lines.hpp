@@ -68,7 +68,8 @@ inline std::vector<double> Numbers(const std::string& t) {
 // The first line from `first` to `last` (1-based) holding the keyword in
 // any case; 0 when none. `value` gets the text after the word the keyword
 // starts.
-inline int Find_Key(const std::vector<std::string>& lines, std::string_view key, int first, int last, std::string& value) {
+inline int Find_Key(const std::vector<std::string>& lines, std::string_view key, int first, int last,
+                    std::string& value) {
     const std::string k = Lower(std::string(key));
     for (int n = std::max(first, 1); n <= std::min(last, int(lines.size())); ++n) {
         const std::string& line = lines[std::size_t(n - 1)];
@@ -83,7 +84,6 @@ inline int Find_Key(const std::vector<std::string>& lines, std::string_view key,
     value.clear();
     return 0;
 }
-
 
 // The lines of a file, 132 characters of each kept; none when unreadable.
 inline std::vector<std::string> Read_Lines(const std::string& path) {

@@ -18,13 +18,14 @@ using LTCX_UI::Popup;
 using LTCX_UI::Separator;
 
 LTCX_UI::Menu Generic_Menu() {
-    return {Popup("File", {Command(40200, "Open ..."), Separator(), Command(40203, "Close"), Separator(),
-                           Command(40201, "Print"), Separator(),
-                           Popup("Export Graphics as...", {Command(40195, "PostScript File (.ps)"),
-                                                           Command(40196, "Enhanced Windows Metafile (.emf)"),
-                                                           Command(40199, "Scalable Vector Graphics (.svg)")}),
-                           Separator(), Command(40205, "Exit")}),
-            Popup("Options", {Command(40206, "Preferences")})};
+    return {
+        Popup("File", {Command(40200, "Open ..."), Separator(), Command(40203, "Close"), Separator(),
+                       Command(40201, "Print"), Separator(),
+                       Popup("Export Graphics as...", {Command(40195, "PostScript File (.ps)"),
+                                                       Command(40196, "Enhanced Windows Metafile (.emf)"),
+                                                       Command(40199, "Scalable Vector Graphics (.svg)")}),
+                       Separator(), Command(40205, "Exit")}),
+        Popup("Options", {Command(40206, "Preferences")})};
 }
 
 LTCX_UI::Toolbar Generic_Toolbar() {
@@ -60,14 +61,16 @@ std::string Extension_Of(const std::string& name) {
 }
 
 // A read by the name's extension; status 0 when read.
-void Read_By_Extension(Kit& kit, S_State& s, Generic_Window& w, const std::string& name, bool fresh, int& status) {
+void Read_By_Extension(Kit& kit, S_State& s, Generic_Window& w, const std::string& name, bool fresh,
+                       int& status) {
     const std::string ext = Extension_Of(name);
     if (ext == ".gdf") {
         Read_Gdf_File(kit, s, w.g, name, status);
     } else if (ext == ".seq") {
         Read_Seq_File(kit, s, w, name, fresh, status);
     } else {
-        LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "Incompatible format for Graphics representation!");
+        LTCX_Message_Windows::Show_Error_Message(kit, s.messages,
+                                                 "Incompatible format for Graphics representation!");
         status = 1;
     }
     if (status == 0) w.g.file_name = name;
@@ -88,7 +91,8 @@ void Page_To(Kit& kit, S_State& s, const Generic_Window& w, const std::string& p
     Redraw_Generic_Graphics(page, s, w.g);
     if (!page.Save_Page(path))
         LTCX_Message_Windows::Show_Error_Message(
-            kit, s.messages, " => The picture cannot be written to " + path + ": " + Trim(LTCX_UI::ERR_UI_Mess));
+            kit, s.messages,
+            " => The picture cannot be written to " + path + ": " + Trim(LTCX_UI::ERR_UI_Mess));
     kit.Select_Window(w.win);
 }
 

@@ -42,7 +42,8 @@ int One_Count(const std::vector<std::string>& lines, std::string_view key, int f
     std::string v;
     at = Find_Key(lines, key, first, last, v);
     const std::vector<double> n = Numbers(v);
-    if (at == 0 || Words(v).size() != 1 || n.size() != 1 || n[0] != std::floor(n[0]) || n[0] < 0 || n[0] > 1e6)
+    if (at == 0 || Words(v).size() != 1 || n.size() != 1 || n[0] != std::floor(n[0]) || n[0] < 0 ||
+        n[0] > 1e6)
         return -1;
     return int(n[0]);
 }
@@ -65,17 +66,19 @@ Form_Template Dialog_175() {
         c.push_back(Form_Ctl(1635 + k, Form_Control_Kind::Edit_Field, {}, 180, 17 + 14 * k, 228, 12));
     }
     c.push_back(Form_Ctl(1646, Form_Control_Kind::Group_Box, "X Axis Plot", 5, 70, 150, 200));
-    c.push_back(Form_Grid(X_Grid, {Grid_Col("X", Grid_Column_Kind::Check_Box, 14),
-                                   Grid_Col("Quantity", Grid_Column_Kind::Text, 110)},
-                          10, 82, 140, 183));
+    c.push_back(Form_Grid(
+        X_Grid,
+        {Grid_Col("X", Grid_Column_Kind::Check_Box, 14), Grid_Col("Quantity", Grid_Column_Kind::Text, 110)},
+        10, 82, 140, 183));
     c.push_back(Form_Ctl(1647, Form_Control_Kind::Group_Box, "Y Axis Plot", 160, 70, 255, 200));
-    c.push_back(Form_Ctl(1648, Form_Control_Kind::Label, "E=Error bar;  M= Marker;   L=Legend", 166, 80, 240, 10));
-    c.push_back(Form_Grid(Y_Grid, {Grid_Col("Y", Grid_Column_Kind::Check_Box, 14),
-                                   Grid_Col("Quantity", Grid_Column_Kind::Text, 110),
-                                   Grid_Col("E", Grid_Column_Kind::Check_Box, 14),
-                                   Grid_Col("M", Grid_Column_Kind::Check_Box, 14),
-                                   Grid_Col("L", Grid_Column_Kind::Check_Box, 14)},
-                          166, 92, 244, 173));
+    c.push_back(
+        Form_Ctl(1648, Form_Control_Kind::Label, "E=Error bar;  M= Marker;   L=Legend", 166, 80, 240, 10));
+    c.push_back(Form_Grid(
+        Y_Grid,
+        {Grid_Col("Y", Grid_Column_Kind::Check_Box, 14), Grid_Col("Quantity", Grid_Column_Kind::Text, 110),
+         Grid_Col("E", Grid_Column_Kind::Check_Box, 14), Grid_Col("M", Grid_Column_Kind::Check_Box, 14),
+         Grid_Col("L", Grid_Column_Kind::Check_Box, 14)},
+        166, 92, 244, 173));
     c.push_back(Form_Ctl(1, Form_Control_Kind::Push_Button, "OK", 300, 278, 50, 14));
     c.push_back(Form_Ctl(2, Form_Control_Kind::Push_Button, "Cancel", 360, 278, 50, 14));
     return t;
@@ -146,7 +149,8 @@ bool Choose(Kit& kit, S_State& s, Generic_Window& w) {
             int ticked = 0;
             for (int r = 1; r <= R; ++r) ticked += kit.Grid_Get_Check(Y_Grid, 1, r);
             if (ticked > Max_Generic_Curves) {
-                LTCX_Message_Windows::Show_Info_Message(kit, s.messages, "Maximum number of curves attained!");
+                LTCX_Message_Windows::Show_Info_Message(kit, s.messages,
+                                                        "Maximum number of curves attained!");
                 quiet([&] { kit.Grid_Put_Check(Y_Grid, 1, row, false); });
             }
         } else if (m.value1 == 1638 || m.value1 == 1639 || m.value1 == 1640) {
@@ -186,7 +190,8 @@ bool Choose(Kit& kit, S_State& s, Generic_Window& w) {
 
 }  // namespace
 
-void Read_Seq_File(Kit& kit, S_State& s, Generic_Window& w, const std::string& path, bool read_file, int& status) {
+void Read_Seq_File(Kit& kit, S_State& s, Generic_Window& w, const std::string& path, bool read_file,
+                   int& status) {
     status = 1;
     Generic_Store& g = w.g;
     Seq_State& q = w.seq;
@@ -208,13 +213,15 @@ void Read_Seq_File(Kit& kit, S_State& s, Generic_Window& w, const std::string& p
         q.Clear();
         const int last = int(lines.size());
         for (int n = 1; n <= last; ++n)
-            if (Lower(Left_Trimmed(lines[std::size_t(n - 1)]).substr(0, 7)) == "new_ref") q.blocks.push_back({n, 0});
+            if (Lower(Left_Trimmed(lines[std::size_t(n - 1)]).substr(0, 7)) == "new_ref")
+                q.blocks.push_back({n, 0});
         if (q.blocks.empty()) return fail("No Sequential Blocks were found!");
         for (std::size_t b = 0; b < q.blocks.size(); ++b)
             q.blocks[b].second = b + 1 < q.blocks.size() ? q.blocks[b + 1].first - 1 : last;
         const int first = q.blocks[0].first, end = q.blocks[0].second;
         std::string v;
-        if (Trim(g.title).empty() && Find_Key(lines, "NEW_REFINEMENT", first, end, v)) g.title = v.substr(0, 132);
+        if (Trim(g.title).empty() && Find_Key(lines, "NEW_REFINEMENT", first, end, v))
+            g.title = v.substr(0, 132);
         int at = 0;
         const int P = One_Count(lines, "NUMPAR", first, end, at);
         if (P < 0) return fail("Error reading the number of Parameters!", at ? at : first);
@@ -227,12 +234,14 @@ void Read_Seq_File(Kit& kit, S_State& s, Generic_Window& w, const std::string& p
         int chi = Find_Key(lines, "GLOBAL_CHI_2", first, end, v);
         if (chi == 0) chi = first;
         for (int n = chi + 1; n <= chi + 3; ++n) {
-            const std::vector<std::string> words = n <= end ? Words(lines[std::size_t(n - 1)]) : std::vector<std::string>{};
+            const std::vector<std::string> words =
+                n <= end ? Words(lines[std::size_t(n - 1)]) : std::vector<std::string>{};
             if (words.size() != 4) return fail("Error reading the Phase Parameters!", std::min(n, last));
             q.names.push_back(words[1].substr(0, words[1].find(':')).substr(0, 50));
         }
         for (int n = chi + 3 * F + 1; n <= chi + 3 * F + P; ++n) {
-            const std::vector<std::string> words = n <= end ? Words(lines[std::size_t(n - 1)]) : std::vector<std::string>{};
+            const std::vector<std::string> words =
+                n <= end ? Words(lines[std::size_t(n - 1)]) : std::vector<std::string>{};
             if (words.size() != 4) return fail("Error reading the Plot Parameters!", std::min(n, last));
             q.names.push_back(words[1].substr(0, 50));
         }
@@ -255,7 +264,8 @@ void Read_Seq_File(Kit& kit, S_State& s, Generic_Window& w, const std::string& p
                                 n);
             }
         }
-        for (auto* t : {&q.x_tick, &q.y_tick, &q.error_tick, &q.marker_tick, &q.legend_tick}) t->assign(std::size_t(R), 0);
+        for (auto* t : {&q.x_tick, &q.y_tick, &q.error_tick, &q.marker_tick, &q.legend_tick})
+            t->assign(std::size_t(R), 0);
         q.x_tick[0] = 1;
     }
     if (!Choose(kit, s, w)) return;  // Cancel: no message, the store as it was

@@ -58,7 +58,7 @@ const Colour_Button Colour_Buttons[] = {
 // style and size controls, and which list of positions they offer.
 enum class Places { None, Across, Y_Label, Legend };
 struct Font_Group {
-    Font_Setting Preferences::* value;
+    Font_Setting Preferences::*value;
     int position, font, style, size;
     Places places;
 };
@@ -69,8 +69,8 @@ const Font_Group Font_Groups[] = {{&Preferences::Title_Font, 1080, 1079, 1081, 1
                                   {&Preferences::ScaleX_Font, 0, 1294, 1099, 1100, Places::None},
                                   {&Preferences::ScaleY_Font, 0, 1104, 1105, 1304, Places::None}};
 const std::vector<std::string> Font_Names = {"Courier", "Helvetica/Arial", "Times Roman", "Symbol"};
-const std::vector<std::string> Style_Names = {"Normal", "Bold", "Italic", "Underline", "Opaque",
-                                              "B+I",    "B+I+U", "I+U",   "B+U"};
+const std::vector<std::string> Style_Names = {"Normal", "Bold",  "Italic", "Underline", "Opaque",
+                                              "B+I",    "B+I+U", "I+U",    "B+U"};
 const std::vector<std::string> Across_Places = {"-none-", "Left", "Centre", "Right"};
 const std::vector<std::string> Y_Places = {" -none-",   "Top/Vert",  "Top/Rot-",  "Top/Rot+",  "Cent/Vert",
                                            "Cent/Rot-", "Cent/Rot+", "Bott/Vert", "Bott/Rot-", "Bott/Rot+"};
@@ -82,14 +82,20 @@ const std::vector<std::string> Legend_Places = {"No leyend", "In left", "In righ
 struct Curve_Row_Ids {
     int line_button, line_label, style, width, marker_button, marker_label, marker, size, match;
 };
-constexpr Curve_Row_Ids Curve_Rows[12] = {
-    {1187, 1107, 1108, 1109, 1199, 1110, 1213, 1082, 1114}, {1191, 1115, 1205, 1209, 1200, 1116, 1214, 1089, 1117},
-    {1195, 1118, 1206, 1210, 1201, 1119, 1215, 1094, 1120}, {1196, 1121, 1122, 1123, 1202, 1124, 1216, 1097, 1125},
-    {1197, 1126, 1207, 1211, 1203, 1127, 1217, 1106, 1128}, {1198, 1129, 1208, 1212, 1204, 1130, 1131, 1132, 1133},
-    {1139, 1134, 1135, 1136, 1140, 1137, 1218, 1138, 1141}, {1143, 1142, 1144, 1145, 1147, 1182, 1148, 1149, 1150},
-    {1152, 1151, 1153, 1154, 1156, 1146, 1157, 1158, 1159}, {1161, 1160, 1162, 1163, 1165, 1155, 1166, 1167, 1168},
-    {1170, 1169, 1171, 1172, 1174, 1164, 1175, 1176, 1177}, {1179, 1178, 1180, 1181, 1183, 1173, 1184, 1185, 1186}};
-constexpr int All_Line_Colour = 1188, All_Style = 1189, All_Width = 1190, All_Marker_Colour = 1192, All_Marker = 1193;
+constexpr Curve_Row_Ids Curve_Rows[12] = {{1187, 1107, 1108, 1109, 1199, 1110, 1213, 1082, 1114},
+                                          {1191, 1115, 1205, 1209, 1200, 1116, 1214, 1089, 1117},
+                                          {1195, 1118, 1206, 1210, 1201, 1119, 1215, 1094, 1120},
+                                          {1196, 1121, 1122, 1123, 1202, 1124, 1216, 1097, 1125},
+                                          {1197, 1126, 1207, 1211, 1203, 1127, 1217, 1106, 1128},
+                                          {1198, 1129, 1208, 1212, 1204, 1130, 1131, 1132, 1133},
+                                          {1139, 1134, 1135, 1136, 1140, 1137, 1218, 1138, 1141},
+                                          {1143, 1142, 1144, 1145, 1147, 1182, 1148, 1149, 1150},
+                                          {1152, 1151, 1153, 1154, 1156, 1146, 1157, 1158, 1159},
+                                          {1161, 1160, 1162, 1163, 1165, 1155, 1166, 1167, 1168},
+                                          {1170, 1169, 1171, 1172, 1174, 1164, 1175, 1176, 1177},
+                                          {1179, 1178, 1180, 1181, 1183, 1173, 1184, 1185, 1186}};
+constexpr int All_Line_Colour = 1188, All_Style = 1189, All_Width = 1190, All_Marker_Colour = 1192,
+              All_Marker = 1193;
 const std::vector<std::string> Line_Styles = {"-None-", "Solid", "Dotted", "Dashed", "DotDash", "DotDotDash"};
 const std::vector<std::string> Widths = {"1", "2", "3", "4", "5"};
 const std::vector<std::string> Markers = {"-none-",  "circle",  "custom1", "custom2",
@@ -99,7 +105,7 @@ const std::vector<std::string> Prf_Line_Styles = {"Solid", "Dotted", "Dashed", "
 // The calculated and difference curves of page 117: colour, line style,
 // pen width, marker and marker-size controls.
 struct Prf_Curve_Ids {
-    Prf_Curve_Style Preferences::* value;
+    Prf_Curve_Style Preferences::*value;
     int style, width, marker, size;
 };
 const Prf_Curve_Ids Prf_Curves[] = {{&Preferences::Ycalc_Style, 1243, 1242, 1244, 1194},
@@ -161,21 +167,25 @@ std::vector<Form_Template> Pages() {
                      Form_Ctl(1283, Form_Control_Kind::Edit_Field, "Multi", 5, 55, 200, 12)};
     // The text groups: colour, position, font, style and size in a row.
     {
-        const int colour_ids[6][2] = {{1078, 1077}, {1084, 1083}, {1090, 1292}, {0, 0}, {1096, 1095}, {1102, 1101}};
+        const int colour_ids[6][2] = {{1078, 1077}, {1084, 1083}, {1090, 1292},
+                                      {0, 0},       {1096, 1095}, {1102, 1101}};
         const char* names[6] = {"Title", "X label", "Y label", "Legend", "X scale", "Y scale"};
         int y = 75;
         for (int k = 0; k < 6; ++k, y += 16) {
             const Font_Group& f = Font_Groups[k];
             if (colour_ids[k][0]) {
-                p111.controls.push_back(Form_Ctl(colour_ids[k][0], Form_Control_Kind::Push_Button, "Color", 5, y, 30, 12));
-                p111.controls.push_back(Form_Ctl(colour_ids[k][1], Form_Control_Kind::Label, names[k], 38, y + 2, 40, 10));
+                p111.controls.push_back(
+                    Form_Ctl(colour_ids[k][0], Form_Control_Kind::Push_Button, "Color", 5, y, 30, 12));
+                p111.controls.push_back(
+                    Form_Ctl(colour_ids[k][1], Form_Control_Kind::Label, names[k], 38, y + 2, 40, 10));
             } else {
                 p111.controls.push_back(Form_Ctl(0, Form_Control_Kind::Label, names[k], 38, y + 2, 40, 10));
             }
             if (f.position) {
                 Form_Control c = Form_Ctl(f.position, Form_Control_Kind::Combo_Box, {}, 80, y, 70, 60);
-                c.items = f.places == Places::Y_Label ? Y_Places : f.places == Places::Legend ? Legend_Places
-                                                                                              : Across_Places;
+                c.items = f.places == Places::Y_Label  ? Y_Places
+                          : f.places == Places::Legend ? Legend_Places
+                                                       : Across_Places;
                 p111.controls.push_back(c);
             }
             Form_Control font = Form_Ctl(f.font, Form_Control_Kind::Combo_Box, {}, 155, y, 80, 60);
@@ -210,8 +220,10 @@ std::vector<Form_Template> Pages() {
     {
         const char* names[4] = {"Background", "Lattice", "Minimum Z", "Maximum Z"};
         for (int k = 0; k < 4; ++k) {
-            p114.controls.push_back(Form_Ctl(1065 + k, Form_Control_Kind::Push_Button, "Color", 5, 45 + 15 * k, 40, 12));
-            p114.controls.push_back(Form_Ctl(1061 + k, Form_Control_Kind::Label, names[k], 50, 47 + 15 * k, 80, 10));
+            p114.controls.push_back(
+                Form_Ctl(1065 + k, Form_Control_Kind::Push_Button, "Color", 5, 45 + 15 * k, 40, 12));
+            p114.controls.push_back(
+                Form_Ctl(1061 + k, Form_Control_Kind::Label, names[k], 50, 47 + 15 * k, 80, 10));
         }
     }
     pages.push_back(p114);
@@ -224,12 +236,15 @@ std::vector<Form_Template> Pages() {
     for (int r = 0; r < 12; ++r) {
         const Curve_Row_Ids& c = Curve_Rows[r];
         const int y = 5 + 15 * r;
-        p116.controls.push_back(Form_Ctl(c.line_button, Form_Control_Kind::Push_Button, std::to_string(r + 1), 5, y, 20, 12));
+        p116.controls.push_back(
+            Form_Ctl(c.line_button, Form_Control_Kind::Push_Button, std::to_string(r + 1), 5, y, 20, 12));
         p116.controls.push_back(Form_Ctl(c.line_label, Form_Control_Kind::Label, "    ", 28, y + 2, 14, 10));
         p116.controls.push_back(combo(c.style, Line_Styles, 45, y, 60));
         p116.controls.push_back(combo(c.width, Widths, 110, y, 30));
-        p116.controls.push_back(Form_Ctl(c.marker_button, Form_Control_Kind::Push_Button, "C", 145, y, 16, 12));
-        p116.controls.push_back(Form_Ctl(c.marker_label, Form_Control_Kind::Label, "    ", 164, y + 2, 14, 10));
+        p116.controls.push_back(
+            Form_Ctl(c.marker_button, Form_Control_Kind::Push_Button, "C", 145, y, 16, 12));
+        p116.controls.push_back(
+            Form_Ctl(c.marker_label, Form_Control_Kind::Label, "    ", 164, y + 2, 14, 10));
         p116.controls.push_back(combo(c.marker, Markers, 182, y, 60));
         p116.controls.push_back(Form_Ctl(c.size, Form_Control_Kind::Integer_Spin, {}, 247, y, 30, 12));
         p116.controls.push_back(Form_Ctl(c.match, Form_Control_Kind::Check_Box, "Match", 282, y + 1, 40, 10));
@@ -240,10 +255,12 @@ std::vector<Form_Template> Pages() {
         all_styles.insert(all_styles.end(), Line_Styles.begin(), Line_Styles.end());
         all_widths.insert(all_widths.end(), Widths.begin(), Widths.end());
         all_markers.insert(all_markers.end(), Markers.begin(), Markers.end());
-        p116.controls.push_back(Form_Ctl(All_Line_Colour, Form_Control_Kind::Push_Button, "Same color", 5, y, 38, 12));
+        p116.controls.push_back(
+            Form_Ctl(All_Line_Colour, Form_Control_Kind::Push_Button, "Same color", 5, y, 38, 12));
         p116.controls.push_back(combo(All_Style, all_styles, 45, y, 60));
         p116.controls.push_back(combo(All_Width, all_widths, 110, y, 30));
-        p116.controls.push_back(Form_Ctl(All_Marker_Colour, Form_Control_Kind::Push_Button, "Same color", 140, y, 38, 12));
+        p116.controls.push_back(
+            Form_Ctl(All_Marker_Colour, Form_Control_Kind::Push_Button, "Same color", 140, y, 38, 12));
         p116.controls.push_back(combo(All_Marker, all_markers, 182, y, 60));
     }
     pages.push_back(p116);
@@ -255,25 +272,33 @@ std::vector<Form_Template> Pages() {
         const char* names[3] = {"Calculated", "Difference", "Reflections"};
         for (int k = 0; k < 3; ++k) {
             const int y = 22 + 16 * k;
-            p117.controls.push_back(Form_Ctl(colour_ids[k][0], Form_Control_Kind::Push_Button, "Color", 5, y, 30, 12));
-            p117.controls.push_back(Form_Ctl(colour_ids[k][1], Form_Control_Kind::Label, names[k], 38, y + 2, 50, 10));
+            p117.controls.push_back(
+                Form_Ctl(colour_ids[k][0], Form_Control_Kind::Push_Button, "Color", 5, y, 30, 12));
+            p117.controls.push_back(
+                Form_Ctl(colour_ids[k][1], Form_Control_Kind::Label, names[k], 38, y + 2, 50, 10));
             if (k < 2) {
                 const Prf_Curve_Ids& c = Prf_Curves[k];
                 p117.controls.push_back(combo(c.style, Prf_Line_Styles, 90, y, 60));
                 p117.controls.push_back(combo(c.width, Widths, 155, y, 30));
                 p117.controls.push_back(combo(c.marker, Markers, 190, y, 60));
-                p117.controls.push_back(Form_Ctl(c.size, Form_Control_Kind::Integer_Spin, {}, 255, y, 30, 12));
+                p117.controls.push_back(
+                    Form_Ctl(c.size, Form_Control_Kind::Integer_Spin, {}, 255, y, 30, 12));
             } else {
                 p117.controls.push_back(combo(1253, Widths, 155, y, 30));
             }
         }
-        p117.controls.push_back(Form_Ctl(1260, Form_Control_Kind::Check_Box, "Enable Live mode  Reflexions", 5, 75, 150, 10));
-        p117.controls.push_back(Form_Ctl(1394, Form_Control_Kind::Check_Box, "Show exclude regions", 5, 95, 120, 10));
+        p117.controls.push_back(
+            Form_Ctl(1260, Form_Control_Kind::Check_Box, "Enable Live mode  Reflexions", 5, 75, 150, 10));
+        p117.controls.push_back(
+            Form_Ctl(1394, Form_Control_Kind::Check_Box, "Show exclude regions", 5, 95, 120, 10));
         p117.controls.push_back(Form_Ctl(1398, Form_Control_Kind::Push_Button, "Color", 130, 94, 30, 12));
         p117.controls.push_back(Form_Ctl(1399, Form_Control_Kind::Label, "    ", 165, 96, 14, 10));
-        p117.controls.push_back(Form_Ctl(1396, Form_Control_Kind::Check_Box, "Match color with foreground", 5, 110, 150, 10));
-        p117.controls.push_back(Form_Ctl(1395, Form_Control_Kind::Check_Box, "Ignore exclude region at sides", 5, 125, 150, 10));
-        p117.controls.push_back(Form_Ctl(1397, Form_Control_Kind::Check_Box, "Hide negative values", 5, 140, 150, 10));
+        p117.controls.push_back(
+            Form_Ctl(1396, Form_Control_Kind::Check_Box, "Match color with foreground", 5, 110, 150, 10));
+        p117.controls.push_back(
+            Form_Ctl(1395, Form_Control_Kind::Check_Box, "Ignore exclude region at sides", 5, 125, 150, 10));
+        p117.controls.push_back(
+            Form_Ctl(1397, Form_Control_Kind::Check_Box, "Hide negative values", 5, 140, 150, 10));
     }
     pages.push_back(p117);
     Form_Template p118 = Page(118, "Environment");
@@ -302,8 +327,10 @@ std::vector<Form_Template> Pages() {
     {
         const char* names[4] = {"Background", "Foreground", "Minimum Z", "Maximum Z"};
         for (int k = 0; k < 4; ++k) {
-            p125.controls.push_back(Form_Ctl(1277 + k, Form_Control_Kind::Push_Button, "Color", 5, 90 + 15 * k, 40, 12));
-            p125.controls.push_back(Form_Ctl(1273 + k, Form_Control_Kind::Label, names[k], 50, 92 + 15 * k, 80, 10));
+            p125.controls.push_back(
+                Form_Ctl(1277 + k, Form_Control_Kind::Push_Button, "Color", 5, 90 + 15 * k, 40, 12));
+            p125.controls.push_back(
+                Form_Ctl(1273 + k, Form_Control_Kind::Label, names[k], 50, 92 + 15 * k, 80, 10));
         }
     }
     for (int n = 0; n < 20; ++n) {
@@ -414,16 +441,17 @@ struct Dialog_State {
             if (kit.Form_Get_Integer(g.size, size) && size > 0) f.size = size;
         }
         kit.Form_Read_Failed();
-        for (Font_Setting Preferences::* f : {&Preferences::Title_Font, &Preferences::LabelX_Font,
-                                              &Preferences::LabelY_Font, &Preferences::ScaleX_Font,
-                                              &Preferences::ScaleY_Font})
+        for (Font_Setting Preferences::*f :
+             {&Preferences::Title_Font, &Preferences::LabelX_Font, &Preferences::LabelY_Font,
+              &Preferences::ScaleX_Font, &Preferences::ScaleY_Font})
             (p.*f).colour = (work.*f).colour;
     }
     // ---- page 116: the twelve curve rows
     void Match_Row(int r) {
         Curve_Style_Row& c = work.Curve_Style[std::size_t(r)];
-        kit.Form_Field_State(Curve_Rows[r].marker_button,
-                             c.marker_follows_line ? LTCX_UI::Field_State::Disabled : LTCX_UI::Field_State::Enabled);
+        kit.Form_Field_State(Curve_Rows[r].marker_button, c.marker_follows_line
+                                                              ? LTCX_UI::Field_State::Disabled
+                                                              : LTCX_UI::Field_State::Enabled);
         if (c.marker_follows_line) c.marker_colour = c.line_colour;
     }
     void Width_State(int r) {
@@ -470,7 +498,8 @@ struct Dialog_State {
                 Width_State(r);
             }
             kit.Form_Put_Option(All_Style, 1);
-            kit.Form_Field_State(All_Width, u == 2 ? LTCX_UI::Field_State::Disabled : LTCX_UI::Field_State::Enabled);
+            kit.Form_Field_State(All_Width,
+                                 u == 2 ? LTCX_UI::Field_State::Disabled : LTCX_UI::Field_State::Enabled);
         } else if (id == All_Width) {
             const int w = kit.Form_Get_Option(All_Width);
             if (w < 2) return;
@@ -548,9 +577,10 @@ struct Dialog_State {
         bool shown = false;
         if (st.PRF_Loaded) {
             if (st.ProfilePRFactive <= 0 || st.ProfilePRFactive > st.nperfiles) {
-                Report_Fault(kit, s,
-                             std::string("Fault: /spxg_preferences/PutFieldSubD_Pref_PRF/020 ProfilePRFactive") +
-                                 (st.ProfilePRFactive <= 0 ? "=0" : ">nperfiles"));
+                Report_Fault(
+                    kit, s,
+                    std::string("Fault: /spxg_preferences/PutFieldSubD_Pref_PRF/020 ProfilePRFactive") +
+                        (st.ProfilePRFactive <= 0 ? "=0" : ">nperfiles"));
                 kit.Form_Select(117);
             } else {
                 const Profile_Info& info = s.store.Info(st.ProfilePRFactive);
@@ -579,8 +609,8 @@ struct Dialog_State {
         kit.Form_Put_Check(1396, work.Match_Excl_Colour);
         kit.Form_Put_Check(1395, work.Ignore_Excluded_Sides);
         kit.Form_Put_Check(1397, work.Hide_Negative);
-        kit.Form_Field_State(1398, work.Match_Excl_Colour ? LTCX_UI::Field_State::Disabled
-                                                          : LTCX_UI::Field_State::Enabled);
+        kit.Form_Field_State(
+            1398, work.Match_Excl_Colour ? LTCX_UI::Field_State::Disabled : LTCX_UI::Field_State::Enabled);
     }
     void Prf_Changed(int id) {
         kit.Form_Select(117);
@@ -592,7 +622,8 @@ struct Dialog_State {
         if (id == 1260) work.Refl_Live = kit.Form_Get_Check(id);
         if (id == 1396) {
             const bool match = kit.Form_Get_Check(id);
-            kit.Form_Field_State(1398, match ? LTCX_UI::Field_State::Disabled : LTCX_UI::Field_State::Enabled);
+            kit.Form_Field_State(1398,
+                                 match ? LTCX_UI::Field_State::Disabled : LTCX_UI::Field_State::Enabled);
             if (match) {
                 work.Excl_Colour = work.Graph_Fore_Colour;
                 Labels();

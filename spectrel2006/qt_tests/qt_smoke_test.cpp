@@ -594,7 +594,8 @@ TEST(QtSmoke, GenericWindowDrawsHistogramBarsAndPieSectorsInTheirColours) {
     ASSERT_TRUE(s);
     ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
     const LTCX_UI::Colour colours[] = {{220, 30, 30}, {30, 160, 40}, {40, 60, 210}};
-    for (int k = 0; k < 3; ++k) s->prefs.Curve_Style[std::size_t(k)].line_colour = LTCX_UI::RGB_Number(colours[k]);
+    for (int k = 0; k < 3; ++k)
+        s->prefs.Curve_Style[std::size_t(k)].line_colour = LTCX_UI::RGB_Number(colours[k]);
     Generic_Window w;
     Open_Generic_Window(kit, *s, w);
     QWidget* win = kit.Window_Widget(w.win);
@@ -619,8 +620,9 @@ TEST(QtSmoke, GenericWindowDrawsHistogramBarsAndPieSectorsInTheirColours) {
     const LTCX_UI::Colour white{255, 255, 255};
 
     // Two sets of bars, their colours at the middle of each bar.
-    std::ofstream(home / "bars.gdf") << "TITLE Bars\nN_PLOTS 2\nPLOT_TYPE histogram\n"
-                                        "{/ a\nN_POINTS 3\n1 4\n2 6\n3 8\n/}\n{/ b\nN_POINTS 3\n1 3\n2 5\n3 7\n/}\n";
+    std::ofstream(home / "bars.gdf")
+        << "TITLE Bars\nN_PLOTS 2\nPLOT_TYPE histogram\n"
+           "{/ a\nN_POINTS 3\n1 4\n2 6\n3 8\n/}\n{/ b\nN_POINTS 3\n1 3\n2 5\n3 7\n/}\n";
     int status = -1;
     Read_Gdf_File(kit, *s, w.g, (home / "bars.gdf").string(), status);
     ASSERT_EQ(status, 0);
@@ -632,7 +634,8 @@ TEST(QtSmoke, GenericWindowDrawsHistogramBarsAndPieSectorsInTheirColours) {
     const std::vector<float> ya(w.g.Y_Column(0, 3).begin(), w.g.Y_Column(0, 3).end());
     const std::vector<float> yb(w.g.Y_Column(1, 3).begin(), w.g.Y_Column(1, 3).end());
     const LTCX_UI::Histogram_Set sets[] = {{ya, colours[0]}, {yb, colours[1]}};
-    const std::vector<LTCX_UI::Bar> bars = LTCX_UI::Histogram_Bars(sets, d.user_x1, d.user_x2, d.user_y1, d.user_y2);
+    const std::vector<LTCX_UI::Bar> bars =
+        LTCX_UI::Histogram_Bars(sets, d.user_x1, d.user_x2, d.user_y1, d.user_y2);
     ASSERT_EQ(bars.size(), 6u);
     for (std::size_t b = 0; b < bars.size(); ++b) {
         const LTCX_UI::Bar& r = bars[b];
@@ -659,10 +662,12 @@ TEST(QtSmoke, GenericWindowDrawsHistogramBarsAndPieSectorsInTheirColours) {
     for (int k = 0; k < 3; ++k) {
         const double mid = (from + 180 * shares[k]) * M_PI / 180;
         const double shift = k == 1 ? 0.15 : 0;
-        EXPECT_EQ(colour_at(img, (0.5 + shift) * std::cos(mid), (0.5 + shift) * std::sin(mid)), colours[k]) << k;
+        EXPECT_EQ(colour_at(img, (0.5 + shift) * std::cos(mid), (0.5 + shift) * std::sin(mid)), colours[k])
+            << k;
         // Beyond the disc's edge: the pulled-out sector reaches there, the
         // others leave the background.
-        EXPECT_EQ(colour_at(img, 1.08 * std::cos(mid), 1.08 * std::sin(mid)), k == 1 ? colours[k] : white) << k;
+        EXPECT_EQ(colour_at(img, 1.08 * std::cos(mid), 1.08 * std::sin(mid)), k == 1 ? colours[k] : white)
+            << k;
         from += 360 * shares[k];
     }
     // The gap left at the centre on the pulled-out sector's side.
@@ -723,11 +728,16 @@ bool Near(QRgb c, Hue h) {
 bool Leads(QRgb c, Hue h) {
     const int r = qRed(c), g = qGreen(c), b = qBlue(c);
     switch (h) {
-        case Hue::Red: return r - std::max(g, b) > 60;
-        case Hue::Green: return g - std::max(r, b) > 60 && g < 190;
-        case Hue::Blue: return b - std::max(r, g) > 60;
-        case Hue::Black: return std::max({r, g, b}) < 110;
-        case Hue::Frame: return Near(c, h);
+        case Hue::Red:
+            return r - std::max(g, b) > 60;
+        case Hue::Green:
+            return g - std::max(r, b) > 60 && g < 190;
+        case Hue::Blue:
+            return b - std::max(r, g) > 60;
+        case Hue::Black:
+            return std::max({r, g, b}) < 110;
+        case Hue::Frame:
+            return Near(c, h);
     }
     return false;
 }
@@ -777,10 +787,12 @@ TEST(QtSmoke, VectorPagesRasterisedElsewhereMatchThePngPixelForPixel) {
     const QImage png(QString::fromStdString(at("plot.png")));
     ASSERT_FALSE(png.isNull());
     const std::string w = std::to_string(png.width()), h = std::to_string(png.height());
-    ASSERT_TRUE(Run_Tool({"rsvg-convert", "-w", w, "-h", h, "-b", "white", "-o", at("svg.png"), at("plot.svg")}));
-    ASSERT_TRUE(Run_Tool({"pdftoppm", "-r", "72", "-png", "-singlefile", at("plot.pdf"), (home / "pdf").string()}));
-    ASSERT_TRUE(Run_Tool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m", "-r72",
-                          "-sOutputFile=" + at("ps.png"), at("plot.ps")}));
+    ASSERT_TRUE(
+        Run_Tool({"rsvg-convert", "-w", w, "-h", h, "-b", "white", "-o", at("svg.png"), at("plot.svg")}));
+    ASSERT_TRUE(
+        Run_Tool({"pdftoppm", "-r", "72", "-png", "-singlefile", at("plot.pdf"), (home / "pdf").string()}));
+    ASSERT_TRUE(Run_Tool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m",
+                          "-r72", "-sOutputFile=" + at("ps.png"), at("plot.ps")}));
     for (const char* name : {"svg.png", "pdf.png", "ps.png"}) {
         QImage page(QString::fromStdString(at(name)));
         ASSERT_FALSE(page.isNull()) << name;

@@ -29,8 +29,9 @@ class Capture_Kit : public LTCX_UI::Recording_Kit {
     void Plot_Data(const LTCX_UI::Data_Set& d) override {
         Recording_Kit::Plot_Data(d);
         Set s;
-        s.style = d.style == LTCX_UI::Plot_Style::Lines ? "lines" : d.style == LTCX_UI::Plot_Style::Markers ? "markers"
-                                                                                                          : "bars";
+        s.style = d.style == LTCX_UI::Plot_Style::Lines     ? "lines"
+                  : d.style == LTCX_UI::Plot_Style::Markers ? "markers"
+                                                            : "bars";
         for (std::size_t i = 0; i < d.x.size(); ++i) s.x.push_back(d.x[i]);
         for (std::size_t i = 0; i < d.y.size(); ++i) s.y.push_back(d.y[i]);
         for (std::size_t i = 0; i < d.error.size(); ++i) s.error.push_back(d.error[i]);
@@ -146,13 +147,19 @@ TEST_F(Generic_Window_Test, ScriptOpensReloadsExportsAndReturnsToTheMainWindow) 
     kit.file_choices = {File_Choice{true, gdf.string()}};
     // The typed extension gives way to the menu item's.
     kit.save_choices = {File_Choice{true, (root_ / "data" / "plot.emf").string()}};
-    kit.messages = {Message{Message_Type::Expose, gw}, Cmd(LTCX_UI::Main_Window, 40200), Cmd(gw, 40200),
-                    Cmd(gw, 40198), Cmd(gw, 40199), Cmd(gw, 40205)};
+    kit.messages = {Message{Message_Type::Expose, gw},
+                    Cmd(LTCX_UI::Main_Window, 40200),
+                    Cmd(gw, 40200),
+                    Cmd(gw, 40198),
+                    Cmd(gw, 40199),
+                    Cmd(gw, 40205)};
     Command(40179);
-    const std::string opened = "Open_Child_Window(\"Generic Graphics on Spectrel\", 1000x600) -> " + std::to_string(gw);
+    const std::string opened =
+        "Open_Child_Window(\"Generic Graphics on Spectrel\", 1000x600) -> " + std::to_string(gw);
     ASSERT_EQ(kit.Calls_Named("Open_Child_Window").back(), opened);
     EXPECT_EQ(kit.Calls_Named("Set_Child_Menu")[0], "Set_Child_Menu(" + std::to_string(gw) + ", 2 popups)");
-    EXPECT_EQ(kit.Calls_Named("Show_Child_Toolbar")[0], "Show_Child_Toolbar(" + std::to_string(gw) + ", 30108)");
+    EXPECT_EQ(kit.Calls_Named("Show_Child_Toolbar")[0],
+              "Show_Child_Toolbar(" + std::to_string(gw) + ", 30108)");
     EXPECT_FALSE(kit.script_ran_out);
     // The empty banner first, and again on the expose; the main window's
     // command did nothing (one selector only).
@@ -208,17 +215,20 @@ TEST_F(Generic_Window_Test, XyPlotTakesLimitsErrorBarsMarkersAndStylesFromTheSto
     EXPECT_EQ(cap.sets[3].y.size(), 5u);
     EXPECT_EQ(cap.sets[3].colour, LTCX_UI::Colour_From_RGB(c2.marker_colour));
     // The title, and the key with one entry a curve.
-    EXPECT_NE(std::find_if(cap.calls.begin(), cap.calls.end(),
-                           [](const std::string& c) { return c.find("\"Lattice parameter\"") != std::string::npos; }),
+    EXPECT_NE(std::find_if(
+                  cap.calls.begin(), cap.calls.end(),
+                  [](const std::string& c) { return c.find("\"Lattice parameter\"") != std::string::npos; }),
               cap.calls.end());
-    EXPECT_NE(std::find_if(cap.calls.begin(), cap.calls.end(),
-                           [](const std::string& c) { return c.find("\"Second set\"") != std::string::npos; }),
-              cap.calls.end());
+    EXPECT_NE(
+        std::find_if(cap.calls.begin(), cap.calls.end(),
+                     [](const std::string& c) { return c.find("\"Second set\"") != std::string::npos; }),
+        cap.calls.end());
 }
 
 TEST_F(Generic_Window_Test, CurveThirteenTakesTheFirstStyleAgain) {
     std::string text = "N_PLOTS 13\n";
-    for (int k = 1; k <= 13; ++k) text += "{/ c" + std::to_string(k) + "\nN_POINTS 2\n0 " + std::to_string(k) + "\n1 1\n/}\n";
+    for (int k = 1; k <= 13; ++k)
+        text += "{/ c" + std::to_string(k) + "\nN_POINTS 2\n0 " + std::to_string(k) + "\n1 1\n/}\n";
     s->prefs.Curve_Style[0].line_colour = 255;
     s->prefs.Curve_Style[1].line_colour = 65280;
     Capture_Kit cap;
@@ -246,8 +256,8 @@ TEST_F(Generic_Window_Test, HistogramRangeHoldsTheZeroElementsAndStartsAtZero) {
     EXPECT_EQ(cap.histogram[1], (std::vector<double>{1, 4, 9, 16, 25}));
     const LTCX_UI::Colour c1 = LTCX_UI::Colour_From_RGB(s->prefs.Curve_Style[0].line_colour);
     EXPECT_EQ(cap.Calls_Named("Plot_Histogram")[0],
-              "Plot_Histogram(2 sets, 5 values colour " + std::to_string(LTCX_UI::RGB_Number(c1)) + ", 5 values colour " +
-                  std::to_string(s->prefs.Curve_Style[1].line_colour) + ")");
+              "Plot_Histogram(2 sets, 5 values colour " + std::to_string(LTCX_UI::RGB_Number(c1)) +
+                  ", 5 values colour " + std::to_string(s->prefs.Curve_Style[1].line_colour) + ")");
     // Negative values start the axis at the smallest.
     text.replace(text.find("\n2 4\n"), 5, "\n2 -4\n");
     int status = -1;
@@ -261,7 +271,8 @@ TEST_F(Generic_Window_Test, HistogramRangeHoldsTheZeroElementsAndStartsAtZero) {
 TEST_F(Generic_Window_Test, PolarAndPieDrawTheirMarkersAndSectors) {
     Capture_Kit cap;
     cap.Open_Main_Window({"Main", 0.5, true, {}});
-    Generic_Window w = Window_With(cap, "p.gdf", "N_PLOTS 1\nPLOT_TYPE polar\n{/ r\nN_POINTS 3\n0 1\n90 2\n180 4\n/}\n");
+    Generic_Window w =
+        Window_With(cap, "p.gdf", "N_PLOTS 1\nPLOT_TYPE polar\n{/ r\nN_POINTS 3\n0 1\n90 2\n180 4\n/}\n");
     cap.calls.clear();
     Redraw_Generic_Graphics(cap, *s, w.g);
     EXPECT_EQ(cap.Calls_Named("Set_Plot_Area")[0], "Set_Plot_Area(0.1, 0.8, 0.1, 0.8)");
@@ -294,10 +305,15 @@ TEST_F(Generic_Window_Test, CloseFailedReadsAndCancelLeaveTheBannerAndAnEmptySto
     const fs::path good = File("xy.gdf", Xy_Gdf);
     const fs::path bad = File("bad.gdf", "N_PLOTS 1\n{/ a\nN_POINTS 3\n1 1\n/}\n");
     const fs::path other = File("other.txt", "x\n");
-    kit.file_choices = {File_Choice{true, good.string()}, File_Choice{false, ""}, File_Choice{true, bad.string()},
-                        File_Choice{true, other.string()}};
-    kit.messages = {Cmd(gw, 40200), Cmd(gw, 40200), Cmd(gw, 40200), Message{Message_Type::Expose, gw},
-                    Cmd(gw, 40198), Cmd(gw, 40203), Message{Message_Type::Close_Request, gw}};
+    kit.file_choices = {File_Choice{true, good.string()}, File_Choice{false, ""},
+                        File_Choice{true, bad.string()}, File_Choice{true, other.string()}};
+    kit.messages = {Cmd(gw, 40200),
+                    Cmd(gw, 40200),
+                    Cmd(gw, 40200),
+                    Message{Message_Type::Expose, gw},
+                    Cmd(gw, 40198),
+                    Cmd(gw, 40203),
+                    Message{Message_Type::Close_Request, gw}};
     kit.box_answers = {LTCX_UI::Answer::Ok, LTCX_UI::Answer::Ok};  // the two error boxes
     Command(40179);
     EXPECT_FALSE(kit.script_ran_out);
@@ -348,7 +364,8 @@ TEST_F(Generic_Window_Test, SequentialResultsButtonAsksForTheFileAtOnce) {
     kit.file_choices = {File_Choice{true, File("series.seq", Seq_Text()).string()}};
     // Dialog 175: OK with Cell_a ticked; then the preferences from the
     // window's own menu, left with Exit.
-    kit.form_steps = {{{Edit{175, 1634, "1", 1, 7}}, {K::Push_Button, 175, 1, 0}}, {{}, {K::Push_Button, 115, 2, 0}}};
+    kit.form_steps = {{{Edit{175, 1634, "1", 1, 7}}, {K::Push_Button, 175, 1, 0}},
+                      {{}, {K::Push_Button, 115, 2, 0}}};
     kit.messages = {Cmd(gw, 40206), Cmd(gw, 40205)};
     Command(40155);
     EXPECT_FALSE(kit.script_ran_out);
@@ -398,8 +415,9 @@ TEST_F(Generic_Window_Test, SeqBlocksGiveOneCurvePointPerBlock) {
     EXPECT_TRUE(g.error_flag[0] && !g.error_flag[1]);
     EXPECT_TRUE(g.legend_flag[1] && !g.legend_flag[0]);
     // The quantities offered: 2 fixed, 3 of the first phase, 2 parameters.
-    EXPECT_EQ(w.seq.names, (std::vector<std::string>{"Temperature/File Order", "Global Chi**2", "R_Bragg(%)",
-                                                    "Unit_Cell_Volume", "Weight_Fraction", "Scale_ph1", "Cell_a"}));
+    EXPECT_EQ(w.seq.names,
+              (std::vector<std::string>{"Temperature/File Order", "Global Chi**2", "R_Bragg(%)",
+                                        "Unit_Cell_Volume", "Weight_Fraction", "Scale_ph1", "Cell_a"}));
 
     // Reload: the dialog again with the last ticks; the file is not read.
     Write(seq, "changed\n");
@@ -490,7 +508,8 @@ TEST_F(Generic_Window_Test, SeqRefusalsNameFileAndLineAndEmptyTheStore) {
         {replaced("1 Scale_ph1 1.125 0.01", "Scale"), "Error reading the Plot Parameters!", 10},
         // The last block cut short, and a block with one parameter more.
         {cut(30), "Sequential block shorter than the first!", 23},
-        {replaced("NUMPAR   2\nN_PATT   1\nNPHASE   1\nPARVAL   2", "NUMPAR   3\nN_PATT   1\nNPHASE   1\nPARVAL   2"),
+        {replaced("NUMPAR   2\nN_PATT   1\nNPHASE   1\nPARVAL   2",
+                  "NUMPAR   3\nN_PATT   1\nNPHASE   1\nPARVAL   2"),
          "Sequential block laid out differently from the first!", 12},
         {replaced("2 Cell_a 5.53", "2 Cell_a x"), "Error reading the Plot Parameters!", 33},
     };

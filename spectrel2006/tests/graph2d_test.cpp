@@ -164,7 +164,8 @@ TEST_F(Graph_Test, YLabelPlacementsAndTitleFont) {
     s->prefs.Title_Font = {0, 3, 3, 4, 20};
     cap.calls.clear();
     plot_graph2d(cap, *s, 1, 10, 13, 0, 5);
-    EXPECT_NE(std::find(cap.calls.begin(), cap.calls.end(), "Set_Text_Style(family 3, centre, 0)"), cap.calls.end());
+    EXPECT_NE(std::find(cap.calls.begin(), cap.calls.end(), "Set_Text_Style(family 3, centre, 0)"),
+              cap.calls.end());
 }
 
 TEST_F(Graph_Test, MonoErrorBarsStayLinearAndExcludedDifferencesLieOnTheOffset) {

@@ -10,9 +10,13 @@ using K = LTCX_UI::Form_Message_Kind;
 using Step = LTCX_UI::Recording_Kit::Form_Step;
 using Edit = LTCX_UI::Recording_Kit::Form_Edit;
 
-Step Press(int form, int id, std::vector<Edit> edits = {}) { return {std::move(edits), {K::Push_Button, form, id, 0}}; }
+Step Press(int form, int id, std::vector<Edit> edits = {}) {
+    return {std::move(edits), {K::Push_Button, form, id, 0}};
+}
 // A list or box of a page set to a value, then its change reported.
-Step Set(int form, int id, std::string value) { return {{Edit{form, id, std::move(value)}}, {K::Field_Changed, form, id, 0}}; }
+Step Set(int form, int id, std::string value) {
+    return {{Edit{form, id, std::move(value)}}, {K::Field_Changed, form, id, 0}};
+}
 long Rgb(int r, int g, int b) { return r + 256L * g + 65536L * b; }
 
 class Preferences_Pages_Test : public Spectrel_Test {
@@ -51,7 +55,7 @@ class Preferences_Pages_Test : public Spectrel_Test {
 };
 
 TEST_F(Preferences_Pages_Test, CurveRowRulesOfLineStylesWidthsAndMatch) {
-    Open({Set(116, 1206, "1"),  // row 3 "-None-": its width list greyed
+    Open({Set(116, 1206, "1"),    // row 3 "-None-": its width list greyed
           Set(116, 1159, "0")});  // row 9's Match off
     EXPECT_EQ(Last_State(1210), "disabled");
     EXPECT_EQ(Last_State(1156), "enabled");  // row 9's marker button free
@@ -109,8 +113,8 @@ TEST_F(Preferences_Pages_Test, ProfilePageNamesTheActiveProfileAndFollowsTheFore
     // A new frame foreground with "Match color with foreground" ticked is the
     // excluded regions' colour too; the curve lists set their styles.
     kit.colour_choices = {{true, {200, 100, 50}}};
-    Open({Set(117, 1396, "1"), Press(111, 1060), Set(117, 1243, "3"), Set(117, 1248, "4"), Set(117, 1253, "2"),
-          Press(115, 1, {{117, 1244, "5"}, {117, 1194, "7"}, {117, 1397, "0"}})});
+    Open({Set(117, 1396, "1"), Press(111, 1060), Set(117, 1243, "3"), Set(117, 1248, "4"),
+          Set(117, 1253, "2"), Press(115, 1, {{117, 1244, "5"}, {117, 1194, "7"}, {117, 1397, "0"}})});
     const Preferences& p = s->prefs;
     EXPECT_EQ(p.Graph_Fore_Colour, Rgb(200, 100, 50));
     EXPECT_EQ(p.Excl_Colour, Rgb(200, 100, 50));
@@ -129,9 +133,21 @@ TEST_F(Preferences_Pages_Test, EveryPageAppliedAndSavedComesBackAtTheNextStart) 
     Open({Press(111, 1078), Press(111, 1102), Press(114, 1066), Press(125, 1279), Press(117, 1256),
           Set(116, 1114, "0"), Press(116, 1199), Set(116, 1109, "3"), Set(116, 1205, "4"),
           Press(115, 1,
-                {{111, 1080, "4"}, {111, 1079, "3"}, {111, 1081, "6"}, {111, 1088, "25"}, {111, 1091, "9"},
-                 {111, 1092, "2"}, {111, 1302, "2"}, {111, 1297, "14"}, {111, 1104, "4"}, {111, 1105, "9"}, {111, 1304, "9"},
-                 {116, 1213, "5"}, {116, 1082, "8"}, {117, 1394, "0"}, {117, 1395, "1"}}),
+                {{111, 1080, "4"},
+                 {111, 1079, "3"},
+                 {111, 1081, "6"},
+                 {111, 1088, "25"},
+                 {111, 1091, "9"},
+                 {111, 1092, "2"},
+                 {111, 1302, "2"},
+                 {111, 1297, "14"},
+                 {111, 1104, "4"},
+                 {111, 1105, "9"},
+                 {111, 1304, "9"},
+                 {116, 1213, "5"},
+                 {116, 1082, "8"},
+                 {117, 1394, "0"},
+                 {117, 1395, "1"}}),
           Press(115, 1076)});
     const Preferences t = Restarted();
     EXPECT_EQ(t.Title_Font.colour, Rgb(11, 12, 13));

@@ -1678,7 +1678,9 @@ void Add_Child_Items(Qt_Kit::Impl* d, Window_Id w, QWidget* where, const Menu_It
     action->setData(it.id);
     where->addAction(action);
     const int id = it.id;
-    QObject::connect(action, &QAction::triggered, [d, w, id](bool) { d->Post(Message{Message_Type::Menu_Command, w, id}); });
+    QObject::connect(action, &QAction::triggered, [d, w, id](bool) {
+        d->Post(Message{Message_Type::Menu_Command, w, id});
+    });
 }
 
 }  // namespace

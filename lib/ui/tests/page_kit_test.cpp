@@ -180,7 +180,8 @@ TEST(PageKit, TextsKeepTheirFontAndTurn) {
     EXPECT_NE(svg.str().find("transform=\"rotate(-90.00 20.00 50.00)\""), std::string::npos);
     EXPECT_NE(svg.str().find("font-style=\"italic\""), std::string::npos);
     EXPECT_NE(ps.str().find("/Courier-Bold findfont"), std::string::npos);
-    EXPECT_NE(ps.str().find("20.00 50.00 translate 90.00 rotate 0 0 moveto (Counts) show grestore"), std::string::npos);
+    EXPECT_NE(ps.str().find("20.00 50.00 translate 90.00 rotate 0 0 moveto (Counts) show grestore"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Histograms, pie charts and polar markers as the kit draws them, and a
 // child window's menu, on the recording kit and a vector page.
+#include "ui/presentation.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 #include "ui/page_kit.hpp"
-#include "ui/presentation.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace LTCX_UI {
