@@ -453,6 +453,35 @@ TEST_F(Generic_Window_Test, SeqWithoutTemperaturesPlotsAgainstFileOrderAndOkWith
     EXPECT_EQ(w.g.curve_count, 1);
 }
 
+TEST_F(Generic_Window_Test, SeqWithTwoPhasesReadsTheParametersSixLinesFurtherDown) {
+    std::string t;
+    for (int b = 1; b <= 2; ++b) {
+        t += "NEW_REFINEMENT  two phases\nNUMPAR   1\nN_PATT   1\nNPHASE   2\nPARVAL   " + std::to_string(b) +
+             " 300.0000 1\nGLOBAL_CHI_2   1.5\n";
+        for (int f = 1; f <= 2; ++f)
+            t += std::to_string(f) + " R_Bragg(%): " + std::to_string(f) + ".5 0.0\n" + std::to_string(f) +
+                 " Unit_Cell_Volume: " + std::to_string(100 * f + b) + ".0 0.1\n" + std::to_string(f) +
+                 " Weight_Fraction: " + std::to_string(10 * f) + ".0 0.2\n";
+        t += "1 Zero " + std::to_string(b) + ".75 0.05\n";
+    }
+    Generic_Window w;
+    Open_Generic_Window(kit, *s, w);
+    kit.form_steps = {Ok_With({Tick(1634, 1, 4), Tick(1634, 1, 6)})};
+    int status = -1;
+    Read_Seq_File(kit, *s, w, File("two.seq", t).string(), true, status);
+    ASSERT_EQ(status, 0) << (Boxes().empty() ? "" : Boxes().back());
+    // Only the first phase's quantities are offered; the parameter after both.
+    EXPECT_EQ(w.seq.names.size(), 6u);
+    EXPECT_EQ(w.seq.names[5], "Zero");
+    ASSERT_EQ(w.g.curve_count, 2);
+    for (int b = 0; b < 2; ++b) {
+        EXPECT_FLOAT_EQ(w.g.X(b, 0), 300.0f);
+        EXPECT_FLOAT_EQ(w.g.Y(b, 0), 101.0f + float(b));  // the first phase's volume
+        EXPECT_FLOAT_EQ(w.g.Y(b, 1), 1.75f + float(b));
+        EXPECT_FLOAT_EQ(w.g.S(b, 1), 0.05f);
+    }
+}
+
 TEST_F(Generic_Window_Test, SeqXTickIsSingleAndYTicksStopAtForty) {
     std::string t;
     for (int b = 1; b <= 2; ++b) {
