@@ -207,6 +207,7 @@ void Recording_Kit::Close_Child_Window(Window_Id w) {
     if (w == Main_Window || !Find_Window(w, "Close_Child_Window")) return;
     windows_.erase(w);
     child_frames_.erase(w);
+    child_menus_.erase(w);
 }
 
 // ---------------------------------------------------------------- text panes

@@ -65,6 +65,13 @@ class Recording_Kit : public Kit {
     std::string Child_Status_Text(Window_Id w, int part) override;
     // The toolbar shown in a child window (none: nullptr).
     const Toolbar* Child_Toolbar(Window_Id w) const;
+    // Presentation graphs and child-window menus (recording_kit_presentation.cpp).
+    void Plot_Histogram(std::span<const Histogram_Set> sets) override;
+    void Plot_Polar_Grid(double outer_radius, int rings, int spokes) override;
+    void Plot_Polar(const Polar_Set& set) override;
+    void Plot_Pie(const Pie_Chart& pie) override;
+    void Set_Child_Menu(Window_Id w, const Menu& menu) override;
+    const Menu* Child_Menu(Window_Id w) const;  // none: nullptr
 
     bool Open_Text_Pane(Window_Id w) override;
     void Append_Line(Window_Id w, std::string_view line) override;
@@ -533,6 +540,7 @@ class Recording_Kit : public Kit {
         std::vector<std::string> status;
     };
     std::map<Window_Id, Child_Frame> child_frames_;
+    std::map<Window_Id, Menu> child_menus_;
 };
 
 // A number in the record: shortest round-trip form of a few digits.

@@ -46,6 +46,10 @@ struct Contour_Level;
 struct Grid_Values;
 struct Polygon_Batch;
 struct Legend_Entry;
+// Types of the presentation graphs (presentation.hpp).
+struct Histogram_Set;
+struct Polar_Set;
+struct Pie_Chart;
 
 LTCX_MODULE_ERR_STATE(ERR_UI, ERR_UI_Mess, Init_Err_UI)
 
@@ -755,6 +759,23 @@ class Kit {
     // two pixels or more from the press comes as a Mouse_Up with dragged
     // set and the press as its start.
     virtual void Set_Rubber_Band(Window_Id /*w*/, bool /*on*/) {}
+
+    // ------------------------------------------------ presentation graphs
+    // Histograms, polar plots and pie charts (presentation.hpp) in plot
+    // units, filled in their colours and outlined in the current colour.
+    virtual void Plot_Histogram(std::span<const Histogram_Set> sets);
+    // Rings at `rings` equal steps out to the outer radius and `spokes`
+    // radii through the origin, in the current colour, with the radii of
+    // the rings and the angles of the spokes written beside them.
+    virtual void Plot_Polar_Grid(double outer_radius, int rings, int spokes);
+    virtual void Plot_Polar(const Polar_Set& set);
+    virtual void Plot_Pie(const Pie_Chart& pie);
+    // ------------------------------------------------ child-window menus
+    // A menu bar for a child window (Open_Child_Window): its commands come
+    // through Wait_Message as Menu_Command messages of that window, so a
+    // caller runs the window's loop nested in its own; it goes with the
+    // window.
+    virtual void Set_Child_Menu(Window_Id w, const Menu& menu) = 0;
 
   protected:
     // Where the next continued text begins, in graphics units: each

@@ -1397,7 +1397,11 @@ void Qt_Kit::Show_Child_Toolbar(Window_Id w, const Toolbar& bar) {
             d_->Post(Message{Message_Type::Menu_Command, w, id});
         });
     }
-    p->layout()->setMenuBar(tb);
+    // Below a menu bar of the window when it has one (Set_Child_Menu).
+    if (p->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        static_cast<QVBoxLayout*>(p->layout())->insertWidget(0, tb, 0, Qt::AlignTop);
+    else
+        p->layout()->setMenuBar(tb);
     tb->show();
 }
 
@@ -1730,5 +1734,53 @@ void Qt_Kit::Set_Rubber_Band(Window_Id w, bool on) {
     if (!on && p->band_shown) p->update();
     if (!on) p->band_pressed = p->band_shown = false;
 }
+
+// ---------------------------------------------------------------- child-window menus
+// A child window's menu bar heads its pane's layout (a toolbar moves below
+// it); its commands are posted as the window's own.
+
+namespace {
+
+void Add_Child_Items(Qt_Kit::Impl* d, Window_Id w, QWidget* where, const Menu_Item& it, bool in_popup);
+
+}  // namespace
+
+void Qt_Kit::Set_Child_Menu(Window_Id w, const Menu& menu) {
+    Pane* p = d_->Find(w, "Set_Child_Menu");
+    if (!p || w == Main_Window) return;
+    delete p->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* bar = new QMenuBar(p);
+    for (const Menu_Item& item : menu) Add_Child_Items(d_.get(), w, bar, item, false);
+    if (QToolBar* tb = Child_Bar(p)) {
+        p->layout()->setMenuBar(nullptr);
+        static_cast<QVBoxLayout*>(p->layout())->insertWidget(0, tb, 0, Qt::AlignTop);
+    }
+    p->layout()->setMenuBar(bar);
+    bar->show();
+}
+
+namespace {
+
+void Add_Child_Items(Qt_Kit::Impl* d, Window_Id w, QWidget* where, const Menu_Item& it, bool in_popup) {
+    if (it.id == 0 && it.items.empty() && it.text.empty()) {
+        if (auto* menu = qobject_cast<QMenu*>(where)) menu->addSeparator();
+        return;
+    }
+    if (it.id == 0) {
+        QMenu* menu = in_popup ? static_cast<QMenu*>(where)->addMenu(Q(it.text))
+                               : static_cast<QMenuBar*>(where)->addMenu(Q(it.text));
+        for (const Menu_Item& sub : it.items) Add_Child_Items(d, w, menu, sub, true);
+        return;
+    }
+    auto* action = new QAction(Q(it.text), where);
+    action->setData(it.id);
+    where->addAction(action);
+    const int id = it.id;
+    QObject::connect(action, &QAction::triggered, [d, w, id](bool) {
+        d->Post(Message{Message_Type::Menu_Command, w, id});
+    });
+}
+
+}  // namespace
 
 }  // namespace LTCX_UI

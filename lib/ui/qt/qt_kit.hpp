@@ -43,6 +43,7 @@ class Qt_Kit : public Kit {
     void Close_Child_Window(Window_Id w) override;
     // Child-window frame.
     void Show_Child_Toolbar(Window_Id w, const Toolbar& bar) override;
+    void Set_Child_Menu(Window_Id w, const Menu& menu) override;
     void Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) override;
     bool Child_Button_Enabled(Window_Id w, int id) override;
     void Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) override;
