@@ -3,6 +3,7 @@
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/export/export.hpp"
+#include "spectrel/fitter/fitter.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/search/search.hpp"
@@ -80,6 +81,7 @@ void Install_Built_Routines(Session& s) {
     Install_Dialog_Routines(s);
     Install_Export_Routines(s);
     Install_Shell_Routines(s);
+    Install_Fitter_Routines(s);
 }
 
 }  // namespace Spectrel

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/fixed_format.hpp"
+#include "spectrel/fitter/fitter.hpp"
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/draw_common.hpp"
 
@@ -67,6 +68,8 @@ int Pick_Points(Session& s, double px, double py) {
         count = affichage_hkl(s, "click", px, py);
     else if (st.single_crystal_prf)
         count = Pick_Single_Crystal(s, px, py);
+    else if (st.qtf_loaded && Shown(s, 5))
+        count = Pick_Fitted_Peaks(s, px, py);
     else
         return 0;
     const int c = st.nb_patterns + 1;

@@ -82,6 +82,16 @@ void affichage_info_reflexions(Session& s, std::string_view line) {
     s.kit.Append_Line(m.info_window, line);
 }
 
+void affichage_info_reflexions_qtf(Session& s, std::string_view line) {
+    LTCX_UI::Window_Id& w = s.fitter.qtf_info_window;
+    if (w == LTCX_UI::No_Window)
+        w = Text_Window(s,
+                        " number  Bragg position     Integr_int.     FWHM(\u00b0)        Eta         HG(\u00b0)"
+                        "        HL(\u00b0)     betaG(\u00b0)     betaL(\u00b0)      beta(\u00b0)",
+                        0.4, 0.0, 0.57, 0.15);
+    s.kit.Append_Line(w, line);
+}
+
 void liste_hkl(Session& s) {
     Spectrel_Params& st = s.st;
     Mouse_State& t = s.plot.mouse;
