@@ -20,7 +20,12 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr float Deg_To_Rad = 0.017453292f;
 }  // namespace
 
-float feta(const Tch_State& t, float q) { return t.eta - (1.36603f * q - 0.47719f * q * q + 0.11116f * q * q * q); }
+// In double, so that eta = 1 has its root at q = 1 within the root finder's
+// zero (in single precision the cubic at 1 misses 1 by one unit).
+float feta(const Tch_State& t, float q) {
+    const double x = q;
+    return float(double(t.eta) - ((0.11116 * x - 0.47719) * x + 1.36603) * x);
+}
 
 float fgau(const Tch_State& t, float hg) {
     float h = 0.0f, eta = 0.0f;
@@ -32,7 +37,8 @@ float Brent_Root(const std::function<float(float)>& f, float x1, float x2, float
     constexpr double Eps = 3.0e-8;
     double a = x1, b = x2, c = x2, d = 0.0, e = 0.0;
     double fa = f(x1), fb = f(x2);
-    bracketed = !((fa > 0.0 && fb > 0.0) || (fa < 0.0 && fb < 0.0));
+    // An end within the search's own zero is a root.
+    bracketed = std::fabs(fa) < Eps || std::fabs(fb) < Eps || !((fa > 0.0 && fb > 0.0) || (fa < 0.0 && fb < 0.0));
     double fc = fb;
     for (int iter = 0; iter < 100; ++iter) {
         if ((fb > 0.0 && fc > 0.0) || (fb < 0.0 && fc < 0.0)) {
