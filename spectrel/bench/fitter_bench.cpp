@@ -1,6 +1,7 @@
 // One pass of the fitter's models with derivatives: the constant-wavelength
-// sum (30 doublets, asymmetry on) and the time-of-flight sum (30 peaks, the
-// Lorentzian part on), each over 10,000 points with every parameter free.
+// sum (30 doublets; argument 1 with the axial asymmetry, 0 without) and the
+// time-of-flight sum (30 peaks; argument 1 with the Lorentzian part, 0
+// without), each over 10,000 points with every parameter free.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -36,7 +37,7 @@ void BM_Sum_Pv_Peaks(benchmark::State& state) {
     for (int j = 0; j < m.vs.np; ++j) m.vs.code[std::size_t(j)] = 1;
     m.fit_mode = 1;
     m.lambda_ratio = 1.544390f / 1.540598f;
-    m.asymmetry_active = true;
+    m.asymmetry_active = state.range(0) != 0;
     std::vector<float> x(Points);
     for (int i = 0; i < Points; ++i) x[std::size_t(i)] = 10.0f + 0.01f * float(i);
     const std::vector<float> a = Free(m.vs);
@@ -51,7 +52,7 @@ void BM_Sum_Pv_Peaks(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_Sum_Pv_Peaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sum_Pv_Peaks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_Sum_Jorgensen_Vondreele_Peaks(benchmark::State& state) {
     Tof_Diffraction m;
@@ -66,6 +67,10 @@ void BM_Sum_Jorgensen_Vondreele_Peaks(benchmark::State& state) {
         m.vs.pv[std::size_t(9 + 6 * k)] = 5000.0f;
     }
     for (int j = 0; j < m.vs.np; ++j) m.vs.code[std::size_t(j)] = 1;
+    if (state.range(0) == 0) {
+        m.vs.pv[5] = 0.0f, m.vs.code[5] = 0;
+        for (int k = 0; k < Peaks; ++k) m.vs.code[std::size_t(13 + 6 * k)] = 0;
+    }
     std::vector<float> x(Points);
     for (int i = 0; i < Points; ++i) x[std::size_t(i)] = 5000.0f + 3.0f * float(i);
     const std::vector<float> a = Free(m.vs);
@@ -80,7 +85,7 @@ void BM_Sum_Jorgensen_Vondreele_Peaks(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_Sum_Jorgensen_Vondreele_Peaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sum_Jorgensen_Vondreele_Peaks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
