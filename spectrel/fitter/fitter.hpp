@@ -91,6 +91,25 @@ float calcul_beta(float beta_g, float beta_l);
 bool read_wave(Resolution_Data& r, std::string_view text);
 void fwhm_calculation(Session& s);
 
+// ---- Output files and fit plots.
+// The base of the fitting files: the stored one, else the data file's path
+// up to its last ".".
+std::string Fit_Base_Name(const Session& s, const std::string& stored);
+// _PF.new and _PF.QTF of the constant-wavelength job; false (with a message
+// naming the file) when one could not be written.
+bool cwl_output_files(Session& s, std::span<const float> x, std::span<const float> yobs, std::span<const float> ycalc,
+                      int inst, float chi2);
+// _PF.new and _TOF.prf of the time-of-flight job.
+bool tof_output_files(Session& s, std::span<const float> x, std::span<const float> yobs,
+                      std::span<const float> ycalc);
+// The fit as patterns and their files: the observed points, each peak
+// alone (yprofiles holds npts values a peak), and with flag 0 the
+// calculated curve, the difference and the peak positions.
+bool cwl_fit_final_plot(Session& s, std::span<const float> x, std::span<const float> yobs,
+                        std::span<const float> ycalc, std::span<const float> yprofiles, int flag);
+bool tof_fit_final_plot(Session& s, std::span<const float> x, std::span<const float> yobs,
+                        std::span<const float> ycalc, int flag);
+
 // ---- Resolution dialogs.
 void dialog_box_diffractometer(Session& s);
 void dialog_box_u_v_w(Session& s);

@@ -109,6 +109,12 @@ struct Fitter_State {
     Resolution_Data irf;
     // The simulation files of the last constant-wavelength simulation.
     std::vector<std::string> simulation_files;
+    // The output options of the constant-wavelength fit.
+    bool create_irf_file = false, create_ipc_file = false;
+    // The peak files of the last fit plot (only these are replaced), and
+    // the pattern that shows the peak positions.
+    std::vector<std::string> peak_files;
+    int peaks_pattern = 0;
     // The information window of the fitted peaks under the zoom tool.
     LTCX_UI::Window_Id qtf_info_window = LTCX_UI::No_Window;
 };

@@ -27,6 +27,7 @@ struct Preset {
 // The item of each radio button, its label and the U, V, W it sets.
 constexpr std::array<std::pair<int, Preset>, 7> Presets = {{
     {102, {"  conventionnal diffractometer (U=0.008; V=-0.008; W=0.009)", 0.008f, -0.008f, 0.009f}},
+    // The value its label shows.
     {103, {"  INEL CPS120 (U=0.016; V=-0.01; W=0.008)", 0.016f, -0.01f, 0.008f}},
     {104, {"  synchrotron radiation (U=0.0; V=0.0; W=0.002)", 0.0f, 0.0f, 0.002f}},
     {107, {"  TZ7 (Merlon) l=2.343A (U=0.113; V=-0.208; W=0.223)", 0.113f, -0.208f, 0.223f}},
@@ -104,20 +105,19 @@ void dialog_box_diffractometer(Session& s) {
                             "      Select your diffractometer:      ", 250, fresh);
     if (fresh) {
         d.place_x = 0.2, d.place_y = 0.05;
-        d.items.push_back(Group(101, "X-Rays powder diffractometer:", -4, -4, 240));
-        for (int k = 0; k < 3; ++k)
-            d.items.push_back(Radio(Presets[std::size_t(k)].first, Presets[std::size_t(k)].second.label, k == 0, -4,
-                                    -4, 220));
-        d.items.push_back(Text(105, "", -4, -4));
-        d.items.push_back(Text(106, "Neutron powder diffractometer:", -4, -4, 0, true));
-        for (int k = 3; k < 7; ++k)
-            d.items.push_back(Radio(Presets[std::size_t(k)].first, Presets[std::size_t(k)].second.label, false, -4,
-                                    -4, 220));
-        d.items.push_back(Text(111, "", -4, -4));
-        d.items.push_back(Radio(Own_Values, Own_Label, false, -4, -4, 220));
-        d.items.push_back(Text(113, "", -4, -4));
-        d.items.push_back(Button(Item_Kind::OK, 114));
-        d.items.push_back(Button(Item_Kind::Cancel, 115));
+        // The radio buttons are one group: they come one after the other in
+        // the table, the headings between them are placed by their rows.
+        const int rows[8] = {16, 28, 40, 72, 84, 96, 108, 130};
+        d.items.push_back(Group(101, "X-Rays powder diffractometer:", 5, 4, 240));
+        for (std::size_t k = 0; k < Presets.size(); ++k)
+            d.items.push_back(Radio(Presets[k].first, Presets[k].second.label, k == 0, 10, rows[k], 220));
+        d.items.push_back(Radio(Own_Values, Own_Label, false, 10, rows[7], 220));
+        d.items.push_back(Text(105, "", 5, 52));
+        d.items.push_back(Text(106, "Neutron powder diffractometer:", 5, 60, 0, true));
+        d.items.push_back(Text(111, "", 5, 120));
+        d.items.push_back(Text(113, "", 5, 142));
+        d.items.push_back(Button(Item_Kind::OK, 114, 60, 156));
+        d.items.push_back(Button(Item_Kind::Cancel, 115, 150, 156));
     }
     r.instrument_choice = 0;
     if (dialog_box(s, d) != 1) return;

@@ -1,0 +1,361 @@
+// The fitter's files, fit plots, TCH split, simulation and resolution
+// dialogs on the recording kit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "math/profile_finger.hpp"
+#include "spectrel/fitter/fitter.hpp"
+#include "spectrel/io/io.hpp"
+#include "spectrel/tests/fixture.hpp"
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+using Step = LTCX_UI::Recording_Kit::Form_Step;
+
+Step Answer(int form, std::vector<std::pair<int, std::string>> edits, int button) {
+    Step st;
+    for (auto& [id, text] : edits) st.edits.push_back({0, id, text});
+    st.message.kind = LTCX_UI::Form_Message_Kind::Push_Button;
+    st.message.form = form;
+    st.message.value1 = button;
+    return st;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+bool Boxed(const Fixture& f, const std::string& text) {
+    for (const std::string& b : f.Boxes())
+        if (b.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A fitted job of three peaks at 20, 25 and 30 over 1001 points, its model
+// evaluated (the widths the files show).
+struct Cw_Fit {
+    std::vector<float> x, yobs, ycalc;
+};
+Cw_Fit Cw_Job(Fixture& f, int npeaks = 3) {
+    Cw_Diffraction_Pv& m = f.s.fitter.cw;
+    set_nampar(m, 2, npeaks);
+    const float g[9] = {0.5f, 0, 0, 0.01f, -0.005f, 0.01f, 0, 0.4f, 0};
+    for (int j = 0; j < 9; ++j) m.vs.pv[std::size_t(j)] = g[j];
+    m.bg_pos[0] = 18.0f, m.bg_pos[1] = 32.0f, m.nb_bg = 2;
+    m.vs.pv[9] = 50.0f, m.vs.pv[10] = 30.0f;
+    for (int k = 0; k < npeaks; ++k) {
+        m.vs.pv[std::size_t(11 + 4 * k)] = 20.0f + 5.0f * float(k);
+        m.vs.pv[std::size_t(12 + 4 * k)] = 400.0f + 100.0f * float(k);
+    }
+    for (int j = 0; j < m.vs.np; ++j) m.vs.code[std::size_t(j)] = j % 2 ? 1 : 0;
+    m.fit_mode = 1;
+    m.lambda1 = 1.540598f, m.lambda2 = 1.544390f, m.lambda_ratio = m.lambda2 / m.lambda1;
+    m.Ang_init = 18.0f, m.Ang_fin = 32.0f, m.Ncyc = 30, m.Inte = 1, m.Jobt = 1, m.Weight = 0, m.Corr = 50;
+    m.Percent = 12.5f, m.cond.constr = true;
+    LTCX_PowderProfiles_Finger::Init_Prof_Val();
+    Cw_Fit fit;
+    for (int i = 0; i <= 1000; ++i) {
+        const float x = 18.0f + 0.014f * float(i);
+        float y = 0;
+        sum_pv_peaks(m, i + 1, x, y, {}, {});
+        fit.x.push_back(x), fit.ycalc.push_back(y), fit.yobs.push_back(y + float(i % 7) - 3.0f);
+    }
+    f.s.st.file_name = (f.dir / "corundum.xy").string();
+    f.s.st.working_directory = f.dir.string();
+    f.s.st.main_title = "corundum fit";
+    return fit;
+}
+
+TEST(Fitter_Files, QtfFileReadsBackAsTheFiveCurvesOfTheFit) {
+    Fixture f("fit_qtf");
+    const Cw_Fit fit = Cw_Job(f);
+    f.s.st.format_number = 1;
+    ASSERT_TRUE(cwl_output_files(f.s, fit.x, fit.yobs, fit.ycalc, 1, 1.25f));
+    const std::string qtf = (f.dir / "corundum_PF.QTF").string();
+    ASSERT_TRUE(std::filesystem::exists(qtf));
+    f.s.st.nb_patterns = 0;
+    f.s.st.file_name = qtf;
+    f.s.st.format_number = 100;
+    lecture_rietveld_file(f.s);
+    ASSERT_TRUE(f.s.st.read_ok) << (f.Boxes().empty() ? "" : f.Boxes().back());
+    const Spectrel_Params& st = f.s.st;
+    ASSERT_EQ(st.nb_patterns, 5);
+    ASSERT_EQ(st.X[0].size(), fit.x.size());
+    const float lo = *std::min_element(fit.yobs.begin(), fit.yobs.end());
+    const float range = *std::max_element(fit.yobs.begin(), fit.yobs.end()) - lo;
+    for (std::size_t i = 0; i < fit.x.size(); i += 97) {
+        EXPECT_NEAR(st.X[0][i], fit.x[i], 1e-4);
+        EXPECT_NEAR(st.Y[0][i], fit.yobs[i], 0.006);
+        EXPECT_NEAR(st.Y[1][i], fit.ycalc[i], 0.006);
+        EXPECT_NEAR(st.Y[3][i], backa_cwl(f.s.fitter.cw, fit.x[i]), 0.006);
+    }
+    ASSERT_EQ(st.X[4].size(), 3u);
+    EXPECT_FLOAT_EQ(st.X[4][1], 25.0f);
+    EXPECT_NEAR(st.Y[4][0], lo - 0.1f * range, 0.006);
+    ASSERT_EQ(st.fitted_peaks.size(), 3u);
+    EXPECT_FLOAT_EQ(st.fitted_peaks[2].intensity, 600.0f);
+    EXPECT_NEAR(st.fitted_peaks[0].fwhm, f.s.fitter.cw.peaks[0].c1.fwhm, 1e-4);
+    EXPECT_NEAR(st.fitted_peaks[0].eta, 0.4f, 1e-4);
+}
+
+TEST(Fitter_Files, RefinedInputFilesHoldTheJobAndItsFlags) {
+    Fixture f("fit_new");
+    const Cw_Fit fit = Cw_Job(f);
+    f.s.fitter.create_irf_file = true;
+    ASSERT_TRUE(cwl_output_files(f.s, fit.x, fit.yobs, fit.ycalc, 7, 1.25f));
+    const std::vector<std::string> l = Lines(Testing::Slurp(f.dir / "corundum_PF.new"));
+    ASSERT_EQ(l.size(), 4u + 1 + 9 + 2 + 2 + 2 + 3 + 1);
+    EXPECT_EQ(l[0], " => TITLE: " + (f.dir / "corundum.xy").string());
+    EXPECT_EQ(l[1].size(), 96u);
+    // Constr 1 (75-81), Percent 12.5 as 13 (85-90), IRF 1 (91-96), Inst 7.
+    EXPECT_EQ(l[2], "   18.0000   32.0000     2     3    30     1     7     1     0     0    50      1"
+                    "       13     1");
+    EXPECT_EQ(l[3], "    1.540598    1.544390  <=  Lambda1 & Lambda2");
+    EXPECT_EQ(l[5], "        0.500000     0      <= Kalph2/Kalph1 ratio      &  Flag ");
+    EXPECT_EQ(l[6].substr(27), " <= Asymmetry parameter(S_L) &    \"  ");
+    for (int k = 5; k < 14; ++k) EXPECT_EQ(l[std::size_t(k)].size(), 27u + 37u) << k;
+    EXPECT_EQ(l[16], "       18.0000       50.0000     1");
+    EXPECT_EQ(l[20], "     20.000000        400.00      0.000000      0.000000  1  0  1  0");
+    EXPECT_EQ(l[23], "!  Chi2 =    1.25000    ");
+    // Time of flight: the job's Jobt and constraint flag, not constants.
+    Tof_Diffraction& t = f.s.fitter.tof;
+    set_nampar(t, 2, 1);
+    t.Jobt = 3, t.cond.constr = true, t.Dtt1 = 10000.0f, t.TOF_init = 8000, t.TOF_fin = 12000, t.Percent = 12.5f;
+    t.bg_pos[0] = 8000, t.bg_pos[1] = 12000;
+    t.vs.pv[8] = 10000.0f, t.vs.pv[9] = 1000.0f, t.vs.pv[2] = 10.0f, t.vs.pv[0] = 0.05f, t.vs.pv[1] = 0.02f;
+    f.s.st.KV_format = {4};
+    f.s.st.current_pattern = 1;
+    ASSERT_TRUE(tof_output_files(f.s, std::vector<float>{9000, 10000}, std::vector<float>{5, 99.99f},
+                                 std::vector<float>{4, 90}));
+    const std::vector<std::string> n = Lines(Testing::Slurp(f.dir / "corundum_PF.new"));
+    EXPECT_EQ(n[0], "TITLE: " + (f.dir / "corundum.xy").string());
+    EXPECT_EQ(n[2], "      8000.0000     12000.0000     2     1     0     4     3     0     0    50     1    13");
+    const std::vector<std::string> p = Lines(Testing::Slurp(f.dir / "corundum_TOF.prf"));
+    ASSERT_EQ(p.size(), 6u);
+    EXPECT_EQ(p[1], "  1      2     1.00000     1.00000     0.00000 10000.00000     0.00000    1");
+    EXPECT_NE(p[5].find("\t 99.9900\t"), std::string::npos);  // four decimals below 100
+    EXPECT_NE(p[4].find("\t(  0  0  0)\t  0"), std::string::npos);
+    EXPECT_EQ(p[5].find('('), std::string::npos);
+}
+
+TEST(Fitter_Files, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
+    Fixture f("fit_fail");
+    const Cw_Fit fit = Cw_Job(f);
+    f.s.fitter.cw.base_name = (f.dir / "missing" / "corundum").string();
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    EXPECT_FALSE(cwl_output_files(f.s, fit.x, fit.yobs, fit.ycalc, 1, 1.0f));
+    EXPECT_TRUE(Boxed(f, "corundum_PF.new"));
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "corundum_PF.QTF"));
+}
+
+TEST(Fitter_Files, FitPlotReplacesOnlyItsOwnPeakFiles) {
+    Fixture f("fit_plot");
+    const Cw_Fit fit = Cw_Job(f);
+    f.s.fitter.cw.vs.pv[11 + 8] = 40.0f;  // peak 3 outside the fitted range
+    std::vector<float> profiles;
+    for (int k = 0; k < 3; ++k) profiles.insert(profiles.end(), fit.ycalc.begin(), fit.ycalc.end());
+    f.Write("peak_7.xy", "a user's file\n");
+    f.Write("peak_2.xy", "old\n");
+    ASSERT_TRUE(cwl_fit_final_plot(f.s, fit.x, fit.yobs, fit.ycalc, profiles, 0));
+    const Spectrel_Params& st = f.s.st;
+    // Yobs, peaks 1 and 2, the calculated curve, the difference, the positions.
+    ASSERT_EQ(st.nb_patterns, 6);
+    EXPECT_EQ(st.data_file[0].title, "Yobs");
+    EXPECT_EQ(st.pattern[0], (Pattern_Features{255, 4, 1.5f, 0, 0}));
+    EXPECT_EQ(st.data_file[2].title, (f.dir / "peak_2.xy").string());
+    EXPECT_EQ(st.data_file[4].title, "Yobs-Ycalc");
+    EXPECT_EQ(st.pattern[4].color, 16711680);
+    EXPECT_EQ(st.data_file[5].title, "peaks positions");
+    EXPECT_EQ(st.X[5], (std::vector<float>{20.0f, 25.0f}));
+    EXPECT_EQ(f.s.fitter.peaks_pattern, 6);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "peak_3.xy"));
+    const std::vector<std::string> cal = Lines(Testing::Slurp(f.dir / "spx_fit.cal"));
+    EXPECT_EQ(cal[1], "! Calculated profile with  3 peaks");
+    EXPECT_EQ(Lines(Testing::Slurp(f.dir / "peak_2.xy"))[1], "! Peak:  2");
+    // One peak: no peak file written or deleted.
+    set_nampar(f.s.fitter.cw, 2, 1);
+    f.s.st.nb_patterns = 0;
+    ASSERT_TRUE(cwl_fit_final_plot(f.s, fit.x, fit.yobs, fit.ycalc, profiles, 0));
+    EXPECT_EQ(f.s.st.nb_patterns, 4);
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "peak_2.xy"));
+    // Two peaks, the second outside: peak 2's file of the first plot goes,
+    // the user's file stays.
+    set_nampar(f.s.fitter.cw, 2, 2);
+    f.s.fitter.cw.vs.pv[11 + 4] = 40.0f;
+    ASSERT_TRUE(cwl_fit_final_plot(f.s, fit.x, fit.yobs, fit.ycalc, profiles, 0));
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "peak_1.xy"));
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "peak_2.xy"));
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "peak_7.xy"));
+    EXPECT_EQ(f.s.st.nb_patterns, 5);
+}
+
+TEST(Fitter_Files, SimulationWritesTheSumAndEachPeak) {
+    Fixture f("fit_sim");
+    Cw_Job(f);
+    ASSERT_TRUE(cwl_profile_simulation(f.s));
+    const Cw_Diffraction_Pv& m = f.s.fitter.cw;
+    const int n = determination_nombre_de_points(m);
+    // The narrowest width at its own position, 20 points a width.
+    float hmin = 1e9f;
+    for (int j = 0; j < 3; ++j) hmin = std::min(hmin, calcul_fwhm(m, m.vs.pv[std::size_t(11 + 4 * j)], 12 + 4 * j));
+    EXPECT_EQ(n, 20 * int(std::lround(14.0f / hmin)));
+    const std::vector<std::string> som = Lines(Testing::Slurp(f.dir / "profile.som"));
+    ASSERT_EQ(int(som.size()), n);
+    EXPECT_EQ(som[0].size(), 30u);
+    for (int j = 1; j <= 3; ++j) EXPECT_TRUE(std::filesystem::exists(f.dir / ("profile_" + std::to_string(j) + ".sim")));
+    // The sum at a point is the background and the three peaks.
+    std::istringstream a(som[std::size_t(n / 7)]);
+    float x = 0, y = 0, sum = 0;
+    a >> x >> y;
+    for (int j = 1; j <= 3; ++j) {
+        std::istringstream b(Lines(Testing::Slurp(f.dir / ("profile_" + std::to_string(j) + ".sim")))[std::size_t(n / 7)]);
+        float xx = 0, yy = 0;
+        b >> xx >> yy;
+        sum += yy - backa_cwl(m, x);
+    }
+    EXPECT_NEAR(y, sum + backa_cwl(m, x), 2e-4f * y + 1e-4f);
+    // One peak: no peak file.
+    Fixture g("fit_sim1");
+    Cw_Job(g, 1);
+    ASSERT_TRUE(cwl_profile_simulation(g.s));
+    EXPECT_FALSE(std::filesystem::exists(g.dir / "profile_1.sim"));
+}
+
+TEST(Fitter_Files, TchSplitWithoutBracketReportsAndLeavesTheLoadedFileAlone) {
+    Fixture f("fit_tch");
+    float hg = 0, hl = 0;
+    // HL = 0 gives H = HG; eta = 1 is all Lorentzian.
+    ASSERT_TRUE(Tch_Split(f.s, 0.2f, 0.0f, hg, hl));
+    EXPECT_NEAR(hg, 0.2f, 1e-5);
+    EXPECT_NEAR(hl, 0.0f, 1e-6);
+    ASSERT_TRUE(Tch_Split(f.s, 0.2f, 1.0f, hg, hl));
+    EXPECT_NEAR(hl, 0.2f, 1e-5);
+    f.s.st.file_read_ok = true;
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    EXPECT_FALSE(Tch_Split(f.s, 0.2f, 1.5f, hg, hl));
+    EXPECT_TRUE(Boxed(f, " Wrong values to apply T.C.H. formulae !!"));
+    EXPECT_TRUE(f.s.st.file_read_ok);
+    // The fitted-peak line: the short form above eta 1.
+    EXPECT_EQ(Fitted_Peak_Line(f.s, 3, 25.0f, {500.0f, 0.1f, 1.05f}),
+              "      3    25.0000       500.00   0.1000   1.0500   ******   ******");
+    const std::string full = Fitted_Peak_Line(f.s, 1, 25.0f, {500.0f, 0.1f, 0.0f});
+    EXPECT_EQ(full, "      1    25.0000       500.00   0.1000   0.0000   0.1000   0.0000   0.1064   0.0000   0.1064");
+}
+
+TEST(Fitter_Files, WaveLinesAndTheCagliotiCurve) {
+    Resolution_Data r;
+    ASSERT_TRUE(read_wave(r, " 1.540598 1.544390"));
+    EXPECT_FLOAT_EQ(r.ratio, 0.5f);
+    ASSERT_TRUE(read_wave(r, " 1.540598 1.540598"));  // one wavelength
+    EXPECT_FLOAT_EQ(r.ratio, 0.0f);
+    EXPECT_FLOAT_EQ(r.lambda2, 1.540598f);
+    ASSERT_TRUE(read_wave(r, " 1.54 1.544 0.48"));
+    EXPECT_FLOAT_EQ(r.ratio, 0.48f);
+    EXPECT_FALSE(read_wave(r, " none"));
+    Fixture f("fit_cag");
+    f.s.st.working_directory = f.dir.string();
+    Resolution_Data& irf = f.s.fitter.irf;
+    irf.diffractometer_defined = true;
+    irf.fit_W = -1.0f;
+    f.Fake("lecture_fichier", [](Session& ss, std::string_view) { ss.st.read_ok = false; });
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    fwhm_calculation(f.s);
+    const std::vector<std::string> l = Lines(Testing::Slurp(f.dir / "caglioti.xy"));
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[2], "!   10.0   1.0 150.0");
+    EXPECT_EQ(l[3], "  10.00 problem");
+    EXPECT_TRUE(Boxed(f, "! Square of FWHM negative: check your U,V,W,Z parameters !"));
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"lecture_fichier"}));
+}
+
+TEST(Fitter_Files, DiffractometerPresetsAndOwnValues) {
+    struct Case {
+        int item;
+        float u, v, w;
+        int choice;
+    };
+    for (const Case& c : {Case{102, 0.008f, -0.008f, 0.009f, 1}, Case{103, 0.016f, -0.01f, 0.008f, 2},
+                          Case{104, 0.0f, 0.0f, 0.002f, 3}, Case{107, 0.113f, -0.208f, 0.223f, 4},
+                          Case{108, 0.81f, -0.28f, 0.08f, 5}, Case{109, 0.306f, -0.468f, 0.236f, 6},
+                          Case{110, 0.086f, -0.229f, 0.254f, 7}}) {
+        Fixture f("fit_diff");
+        f.kit.form_steps.push_back(Answer(3700, {{c.item, "1"}}, 114));
+        dialog_box_diffractometer(f.s);
+        const Resolution_Data& r = f.s.fitter.irf;
+        EXPECT_EQ(r.instrument_choice, c.choice);
+        EXPECT_FLOAT_EQ(r.fit_U, c.u) << c.item;
+        EXPECT_FLOAT_EQ(r.fit_V, c.v) << c.item;
+        EXPECT_FLOAT_EQ(r.fit_W, c.w) << c.item;
+        EXPECT_FALSE(f.kit.script_ran_out);
+    }
+    Fixture f("fit_own");
+    // Own values with all four fields empty: W = 0.05, choice 8.
+    f.kit.form_steps.push_back(Answer(3700, {{112, "1"}}, 114));
+    f.kit.form_steps.push_back(Answer(3701, {{104, ""}, {106, ""}, {108, ""}, {110, ""}}, 111));
+    dialog_box_diffractometer(f.s);
+    EXPECT_EQ(f.s.fitter.irf.instrument_choice, 8);
+    EXPECT_FLOAT_EQ(f.s.fitter.irf.fit_W, 0.05f);
+    EXPECT_FLOAT_EQ(f.s.fitter.irf.caglioti_W, 0.05f);
+    // Cancelling the second dialog leaves no choice; Cancel in the first too.
+    f.kit.form_steps.push_back(Answer(3700, {{112, "1"}}, 114));
+    f.kit.form_steps.push_back(Answer(3701, {}, 112));
+    dialog_box_diffractometer(f.s);
+    EXPECT_EQ(f.s.fitter.irf.instrument_choice, 0);
+    f.kit.form_steps.push_back(Answer(3700, {{103, "1"}}, 115));
+    dialog_box_diffractometer(f.s);
+    EXPECT_EQ(f.s.fitter.irf.instrument_choice, 0);
+    EXPECT_FALSE(f.kit.script_ran_out);
+}
+
+TEST(Fitter_Files, RangeRuleOfTheResolutionDialogs) {
+    struct Case {
+        const char *lo, *hi;
+        float want_lo, want_hi;
+    };
+    for (const Case& c : {Case{"20", "20.5", 0, 179}, Case{"10", "200", 10, 179}, Case{"-200", "50", 0, 50},
+                          Case{"", "", 0, 179}, Case{"30", "10", 0, 179}}) {
+        Fixture f("fit_range");
+        float lo = 10, hi = 150;
+        f.kit.form_steps.push_back(Answer(3704, {{103, c.lo}, {105, c.hi}}, 106));
+        dialog_box_irf_ireso_4(f.s, lo, hi);
+        EXPECT_TRUE(f.s.st.dialog_ok) << c.lo;
+        EXPECT_FLOAT_EQ(lo, c.want_lo) << c.lo;
+        EXPECT_FLOAT_EQ(hi, c.want_hi) << c.hi;
+    }
+    // The Caglioti dialog: U, V, W, Z and the range; a bad field reads nothing.
+    Fixture f("fit_cagl");
+    float lo = 10, hi = 150;
+    f.kit.form_steps.push_back(Answer(3702, {{104, "0.02"}, {106, "-0.01"}, {108, "0.03"}, {110, "0.001"},
+                                             {112, "5"}, {114, "120"}}, 115));
+    dialog_box_caglioti_params(f.s, lo, hi);
+    EXPECT_TRUE(f.s.st.dialog_ok);
+    EXPECT_FLOAT_EQ(f.s.fitter.irf.caglioti_Z, 0.001f);
+    EXPECT_FLOAT_EQ(lo, 5.0f);
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    f.kit.form_steps.push_back(Answer(3702, {{104, "x"}}, 115));
+    dialog_box_caglioti_params(f.s, lo, hi);
+    EXPECT_FALSE(f.s.st.dialog_ok);
+    EXPECT_FLOAT_EQ(f.s.fitter.irf.caglioti_U, 0.02f);
+    // The resolution dialog of kind 1 reads U, V, W, X, Y, Z.
+    f.kit.form_steps.push_back(Answer(3703, {{105, "0.1"}, {107, "0.2"}, {109, "0.3"}, {111, "0.4"}, {113, "0.5"},
+                                             {115, "0.6"}}, 120));
+    dialog_box_irf_hg_hl(f.s, lo, hi, 1);
+    EXPECT_TRUE(f.s.st.dialog_ok);
+    const Resolution_Data& r = f.s.fitter.irf;
+    EXPECT_FLOAT_EQ(r.irf_X, 0.4f);
+    EXPECT_FLOAT_EQ(r.irf_Y, 0.5f);
+    EXPECT_FLOAT_EQ(r.caglioti_Z, 0.6f);
+    EXPECT_FALSE(f.kit.script_ran_out);
+}
+
+}  // namespace
+}  // namespace Spectrel
