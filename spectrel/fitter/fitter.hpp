@@ -91,6 +91,10 @@ float calcul_beta(float beta_g, float beta_l);
 bool read_wave(Resolution_Data& r, std::string_view text);
 void fwhm_calculation(Session& s);
 
+// ---- Parameter dialogs: the job shown for editing before a fit; the
+// ending is left in the fitter's requests.
+void cwl_dialog_box_quenta_parameters(Session& s);
+
 // ---- Output files and fit plots.
 // The base of the fitting files: the stored one, else the data file's path
 // up to its last ".".

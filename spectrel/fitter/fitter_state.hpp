@@ -109,8 +109,14 @@ struct Fitter_State {
     Resolution_Data irf;
     // The simulation files of the last constant-wavelength simulation.
     std::vector<std::string> simulation_files;
-    // The output options of the constant-wavelength fit.
-    bool create_irf_file = false, create_ipc_file = false;
+    // The output options of the constant-wavelength fit (and the first as
+    // the parameter dialog found it).
+    bool create_irf_file = false, create_ipc_file = false, create_irf_file_previous = false;
+    // What the parameter dialogs ask of the fitting run: fit, pick more
+    // peaks, show the dialog again; whether an on-screen fit is open; the
+    // count of picked points (two background ends and two a peak).
+    bool fit_requested = false, picking_active = false, dialog_again = false, interactive_fit_open = false;
+    int picked_points_count = 0;
     // The peak files of the last fit plot (only these are replaced), and
     // the pattern that shows the peak positions.
     std::vector<std::string> peak_files;

@@ -10,6 +10,7 @@ void Install_Fitter_Routines(Session& s) {
     plain("fwhm_calculation", fwhm_calculation);
     plain("dialog_box_diffractometer", dialog_box_diffractometer);
     plain("dialog_box_u_v_w", dialog_box_u_v_w);
+    plain("cwl_dialog_box_quenta_parameters", cwl_dialog_box_quenta_parameters);
     s.routines["cwl_profile_simulation"] = [](Session& ss, std::string_view) { cwl_profile_simulation(ss); };
 }
 

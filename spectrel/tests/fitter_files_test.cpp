@@ -359,3 +359,114 @@ TEST(Fitter_Files, RangeRuleOfTheResolutionDialogs) {
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+
+// Three picked peaks at 20, 25 and 30 between 18 and 32, no fit open yet.
+void Dialog_Job(Fixture& f) {
+    Cw_Diffraction_Pv& m = f.s.fitter.cw;
+    set_nampar(m, 2, 3);
+    m.Ang_init = 18.0f, m.Ang_fin = 32.0f;
+    m.vs.pv[5] = 0.01f, m.vs.pv[9] = 50.0f, m.vs.pv[10] = 30.0f;
+    for (int k = 0; k < 3; ++k) m.vs.pv[std::size_t(11 + 4 * k)] = 20.0f + 5.0f * float(k),
+                                m.vs.pv[std::size_t(12 + 4 * k)] = 100.0f * float(k + 1);
+}
+
+LTCX_UI::Recording_Kit::Form_Step Press(std::vector<std::pair<int, std::string>> edits, int button) {
+    LTCX_UI::Recording_Kit::Form_Step st;
+    for (auto& [id, text] : edits) st.edits.push_back({0, id, text});
+    st.message.kind = LTCX_UI::Form_Message_Kind::Push_Button;
+    st.message.form = 3705;
+    st.message.value1 = button;
+    return st;
+}
+
+// Items by creation order (ids from 101): 46 before the peaks, 10 a peak
+// without its keep box, then cycles, the four buttons, keep boxes, radios.
+constexpr int Peak_Field(int k, int q) { return 101 + 46 + 9 * k + 1 + 2 * q; }
+constexpr int Cycles = 101 + 46 + 27 + 1;
+constexpr int Ok = Cycles + 1, Cancel = Cycles + 2, Add = Cycles + 3, Load = Cycles + 4;
+
+TEST(Fitter_Dialogs, ConstantWavelengthDialogLayoutEndingsAndReadBack) {
+    Fixture f("fit_dialog");
+    Dialog_Job(f);
+    f.kit.form_steps.push_back(Press({}, Cancel));
+    cwl_dialog_box_quenta_parameters(f.s);
+    ASSERT_FALSE(f.kit.loaded_templates.empty());
+    const LTCX_UI::Form_Template& t = f.kit.loaded_templates.back();
+    EXPECT_EQ(t.caption, "Starting parameters for CWL data profile fitting procedure");
+    EXPECT_EQ(t.width, 450);
+    ASSERT_EQ(t.controls.size(), 55u + 30u);
+    auto at = [&t](int id) {
+        for (const LTCX_UI::Form_Control& c : t.controls)
+            if (c.id == id) return c;
+        return LTCX_UI::Form_Control{};
+    };
+    // The second peak's width shift at (210, 115) and its box at (265, 115).
+    EXPECT_EQ(at(Peak_Field(1, 2)).x, 210);
+    EXPECT_EQ(at(Peak_Field(1, 2)).y, 115);
+    EXPECT_EQ(at(Peak_Field(1, 2)).text, "0");
+    EXPECT_EQ(at(Peak_Field(1, 2) + 1).x, 265);
+    EXPECT_EQ(at(Cycles).y, 115 + 33);
+    EXPECT_EQ(at(Cycles).text, "30");
+    EXPECT_EQ(at(Load).text, "Load IRF file");
+    EXPECT_EQ(at(Load).y, 115 + 33 + 22);
+    EXPECT_EQ(at(Load + 1).x, 25);  // the first keep box
+    EXPECT_EQ(at(Load + 4).text, "no .IRF/.IPC output file");
+    EXPECT_FALSE(f.s.fitter.fit_requested);
+    // Load IRF file: the dialog again after the file is chosen.
+    f.Fake("select_irf_file");
+    f.kit.form_steps.push_back(Press({}, Load));
+    cwl_dialog_box_quenta_parameters(f.s);
+    EXPECT_TRUE(f.s.fitter.dialog_again);
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"select_irf_file(fit)"}));
+    // Add peak(s): fit and pick.
+    f.kit.form_steps.push_back(Press({}, Add));
+    cwl_dialog_box_quenta_parameters(f.s);
+    EXPECT_TRUE(f.s.fitter.fit_requested && f.s.fitter.picking_active && !f.s.fitter.dialog_again);
+    // A field that does not read: nothing changes.
+    const std::vector<float> before = f.s.fitter.cw.vs.pv;
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    f.kit.form_steps.push_back(Press({{Peak_Field(1, 1), "250"}, {Peak_Field(2, 0), "x"}}, Ok));
+    cwl_dialog_box_quenta_parameters(f.s);
+    EXPECT_EQ(f.s.fitter.cw.vs.pv, before);
+    // OK with peak 2 edited, peak 1 dropped by its keep box, 150 cycles.
+    f.kit.form_steps.push_back(
+        Press({{Peak_Field(1, 0), "25.5"}, {Peak_Field(1, 1), "250"}, {Load + 1, "0"}, {Cycles, "150"}}, Ok));
+    cwl_dialog_box_quenta_parameters(f.s);
+    const Cw_Diffraction_Pv& m = f.s.fitter.cw;
+    EXPECT_TRUE(f.s.fitter.fit_requested && !f.s.fitter.picking_active);
+    ASSERT_EQ(m.nb_peaks, 2);
+    EXPECT_EQ(f.s.fitter.picked_points_count, 6);
+    EXPECT_FLOAT_EQ(m.vs.pv[11], 25.5f);
+    EXPECT_FLOAT_EQ(m.vs.pv[12], 250.0f);
+    EXPECT_FLOAT_EQ(m.vs.pv[15], 30.0f);
+    EXPECT_EQ(m.vs.code[11], 1);  // position and intensity ticked for a new job
+    EXPECT_EQ(m.vs.code[13], 0);
+    EXPECT_EQ(m.Ncyc, 99);
+    EXPECT_EQ(m.fit_mode, 1);
+    EXPECT_NEAR(m.lambda_ratio, 1.54439f / 1.540598f, 1e-6);
+    EXPECT_FLOAT_EQ(m.vs.pv[7], 1.0e-4f);  // Eta0 shown as 0.0001
+    EXPECT_TRUE(m.asymmetry_sum_mode);
+    EXPECT_FALSE(f.kit.script_ran_out);
+}
+
+TEST(Fitter_Dialogs, NoPeakInsideTheRangeWarnsAndLeavesNone) {
+    Fixture f("fit_dialog_range");
+    Dialog_Job(f);
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    // A peak exactly at Xmax counts as outside.
+    f.kit.form_steps.push_back(Press({{101 + 1, "30"}, {101 + 3, "20"}}, Ok));
+    cwl_dialog_box_quenta_parameters(f.s);
+    EXPECT_EQ(f.s.fitter.cw.nb_peaks, 0);
+    EXPECT_TRUE(f.s.fitter.fit_requested);
+    bool warned = false;
+    for (const std::string& b : f.Boxes()) warned = warned || b.find(" !! No reflexions in the angular range !!") != std::string::npos;
+    EXPECT_TRUE(warned);
+}
+
+}  // namespace
+}  // namespace Spectrel
