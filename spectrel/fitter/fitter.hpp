@@ -94,6 +94,11 @@ void fwhm_calculation(Session& s);
 // ---- Parameter dialogs: the job shown for editing before a fit; the
 // ending is left in the fitter's requests.
 void cwl_dialog_box_quenta_parameters(Session& s);
+// A missing d-to-TOF coefficient asks for the dialog again (dialog_again).
+void tof_dialog_box_quenta_parameters(Session& s);
+// The start values of a new time-of-flight job (alpha, beta, eta) from the
+// resolution file's ALFBE, SIGMA and GAMMA coefficients.
+void Tof_Start_Values(const Resolution_Data& r, Tof_Diffraction& m);
 
 // ---- Output files and fit plots.
 // The base of the fitting files: the stored one, else the data file's path

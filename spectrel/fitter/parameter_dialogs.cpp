@@ -8,6 +8,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/pseudo_voigt.hpp"
 #include "spectrel/dialogs/dialog_parts.hpp"
 #include "spectrel/fitter/fitter.hpp"
 
@@ -213,6 +214,125 @@ void cwl_dialog_box_quenta_parameters(Session& s) {
     if (pv[7] < 1.0e-4f) pv[7] = 2.0e-4f;
     if (pv[1] > 1.0e-6f || pv[2] > 1.0e-6f) m.asymmetry_active = true;
     if (pv[2] < 1.0e-6f) m.asymmetry_sum_mode = true, pv[2] = 0.0f;
+}
+
+// The start values of a new time-of-flight job from the resolution file's
+// coefficients at the d-spacing of the middle of the range.
+void Tof_Start_Values(const Resolution_Data& r, Tof_Diffraction& m) {
+    auto& pv = m.vs.pv;
+    const float d = (m.TOF_init + m.TOF_fin) / (2.0f * m.Dtt1);
+    const float d2 = d * d;
+    pv[0] = r.alpha0 + r.alpha1 / d;
+    pv[1] = r.beta0 + r.beta1 / (d2 * d2);
+    const float hg = std::sqrt(std::fabs(8.0f * std::log(2.0f) * (r.sig2 * d2 * d2 + r.sig1 * d2 + r.sig0)));
+    const float hl = r.gam2 * d2 + r.gam1 * d + r.gam0;
+    // Without widths in the file the mixing has no value: it stays.
+    if (hg + std::fabs(hl) <= 0.0f) return;
+    float h = 0.0f, eta = 0.0f;
+    LTCX_Pseudo_Voigt::TCH_Width(hg, hl, h, eta);
+    const float q = hl / h;
+    pv[5] = ((0.11116f * q - 0.47719f) * q + 1.36603f) * q;
+}
+
+void tof_dialog_box_quenta_parameters(Session& s) {
+    Spectrel_Params& st = s.st;
+    Fitter_State& fs = s.fitter;
+    Tof_Diffraction& m = fs.tof;
+    auto& pv = m.vs.pv;
+    auto& code = m.vs.code;
+    const int n = m.nb_peaks;
+    m.nb_bg = 2;
+    if (m.Ncyc == 0) m.Ncyc = 30;
+    const bool fresh = !fs.interactive_fit_open;
+    // Only a new job takes its start values from the file: a fitted job
+    // keeps its refined values.
+    if (m.Dtt1 > Small_Value && fresh) Tof_Start_Values(fs.irf, m);
+
+    Dialog_Table& d = Fresh(s, "tof_dialog_box_quenta_parameters", Form_Tof,
+                            "Starting parameters for TOF data profile fitting procedure", 550);
+    Builder b(d);
+    auto on = [&code](int k) { return code[std::size_t(k)] != 0; };
+    b.Label("Xmin:", 10, 5), b.Field(m.TOF_init, 70, 5), b.Label("Xmax:", 145, 5), b.Field(m.TOF_fin, 205, 5);
+    b.Label("d to TOF coeff.:", 10, 16), b.Field(m.Dtt1, 70, 16);
+    b.Label("Left background:", 10, 27), b.Field(pv[6], 70, 27), b.Box(fresh || on(6), 125, 27);
+    b.Label("Right background:", 145, 27), b.Field(pv[7], 205, 27), b.Box(fresh || on(7), 260, 27);
+    b.Label("Global-Alpha:", 10, 38), b.Field(pv[0], 70, 38), b.Box(on(0), 125, 38);
+    b.Label("Global-Beta:", 145, 38), b.Field(pv[1], 205, 38), b.Box(on(1), 260, 38);
+    b.Label("Sig_2:", 10, 49), b.Field(pv[2], 70, 49), b.Box(on(2), 125, 49);
+    b.Label("Sig_1:", 145, 49), b.Field(pv[3], 205, 49), b.Box(on(3), 260, 49);
+    b.Label("Sig_0:", 280, 49), b.Field(pv[4], 340, 49), b.Box(on(4), 395, 49);
+    b.Label("Global_eta:", 10, 60), b.Field(pv[5], 70, 60), b.Box(on(5), 125, 60);
+    int x = 5;
+    for (const char* head : {" Peak", " TOF-bragg", " Intensity", " Shift_sigma", " Shift_alpha", " Shift_beta",
+                             " Shift_Eta"}) {
+        b.Label(head, x, 82);
+        x = x == 5 ? 65 : x == 65 ? 140 : x + 80;
+    }
+    for (int k = 0; k < n; ++k) {
+        const int y = 82 + 11 * (k + 1), j = 8 + 6 * k;
+        b.Label(std::to_string(k + 1), 10, y);
+        for (int q = 0; q < 6; ++q) {
+            b.Field(pv[std::size_t(j + q)], 50 + 80 * q, y);
+            b.Box(on(j + q) || (fresh && q < 2), 105 + 80 * q, y);
+        }
+    }
+    const int yc = 104 + 11 * n;
+    b.Label("Number of cycles:", 10, yc), b.Field(float(m.Ncyc), 70, yc, 20);
+    b.Add(Button(Item_Kind::OK, 0, 50, yc + 22, 50));
+    b.Add(Button(Item_Kind::Cancel, 0, 150, yc + 22, 50));
+    Dialog_Item add = Button(Item_Kind::Button, 0, 250, yc + 22, 50);
+    add.label = "Add peak(s)";
+    b.Add(add);
+    Dialog_Item load = Button(Item_Kind::Abort, 0, 350, yc + 22, 50);
+    load.label = "Load IRF file";
+    b.Add(load);
+    std::vector<int> keep_ids;
+    for (int k = 0; k < n; ++k) keep_ids.push_back(b.Add(Check(0, "", true, 25, 82 + 11 * (k + 1), 10)));
+
+    const int end = dialog_box(s, d);
+    if (end == 2) {
+        fs.fit_requested = fs.picking_active = fs.dialog_again = false;
+        return;
+    }
+    if (end == Load_Irf) {
+        fs.fit_requested = fs.picking_active = false, fs.dialog_again = true;
+        Call(s, "select_irf_file", "fit");
+        return;
+    }
+    if (end != 1) {
+        fs.fit_requested = fs.picking_active = true, fs.dialog_again = false;
+        return;
+    }
+    std::vector<double> v;
+    if (!Read_All(s, d, b.edits, v)) return;  // nothing changes
+    std::size_t e = 0;
+    m.TOF_init = float(v[e++]), m.TOF_fin = float(v[e++]);
+    m.bg_pos[0] = m.TOF_init, m.bg_pos[1] = m.TOF_fin;
+    m.Dtt1 = float(v[e++]);
+    const int cur = st.current_pattern;
+    if (cur >= 1 && cur <= int(st.p1.size())) st.p1[std::size_t(cur - 1)] = m.Dtt1;
+    if (m.Dtt1 < Small_Value) {
+        Box(s, " d to TOF coefficient must absolutely be entered !", "Spectrel warning!");
+        // The run shows the dialog again.
+        fs.fit_requested = fs.picking_active = false, fs.dialog_again = true;
+        return;
+    }
+    for (int k : {6, 7, 0, 1, 2, 3, 4, 5}) pv[std::size_t(k)] = float(v[e++]);
+    for (int k = 0; k < 6 * n; ++k) pv[std::size_t(8 + k)] = float(v[e++]);
+    m.Ncyc = std::min(int(v[e]), 99);
+    std::size_t c = 0;
+    for (int k : {6, 7, 0, 1, 2, 3, 4, 5}) code[std::size_t(k)] = Ticked(d, b.boxes[c++]) ? 1 : 0;
+    for (int k = 0; k < 6 * n; ++k) code[std::size_t(8 + k)] = Ticked(d, b.boxes[c++]) ? 1 : 0;
+    std::vector<bool> keep;
+    for (int id : keep_ids) keep.push_back(Ticked(d, id));
+    bool none_inside = false;
+    const int left = Keep_Peaks(m.vs, 8, 6, n, keep, m.TOF_init, m.TOF_fin, none_inside);
+    if (none_inside) No_Peak_Inside(s, " !! No reflexions in the TOF range !!", "Spectrel warning!");
+    set_nampar(m, 2, left);
+    fs.picked_points_count = 2 * left + 2;
+    m.Cont = 0;
+    fs.fit_requested = true, fs.picking_active = false, fs.dialog_again = false;
+    if (st.raw_data) Call(s, "save_as_quenta_tof_file");
 }
 
 }  // namespace Spectrel

@@ -11,6 +11,7 @@ void Install_Fitter_Routines(Session& s) {
     plain("dialog_box_diffractometer", dialog_box_diffractometer);
     plain("dialog_box_u_v_w", dialog_box_u_v_w);
     plain("cwl_dialog_box_quenta_parameters", cwl_dialog_box_quenta_parameters);
+    plain("tof_dialog_box_quenta_parameters", tof_dialog_box_quenta_parameters);
     s.routines["cwl_profile_simulation"] = [](Session& ss, std::string_view) { cwl_profile_simulation(ss); };
 }
 

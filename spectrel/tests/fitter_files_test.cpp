@@ -470,3 +470,60 @@ TEST(Fitter_Dialogs, NoPeakInsideTheRangeWarnsAndLeavesNone) {
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+
+LTCX_UI::Recording_Kit::Form_Step Tof_Press(std::vector<std::pair<int, std::string>> edits, int button) {
+    LTCX_UI::Recording_Kit::Form_Step st;
+    for (auto& [id, text] : edits) st.edits.push_back({0, id, text});
+    st.message.kind = LTCX_UI::Form_Message_Kind::Push_Button;
+    st.message.form = 3706;
+    st.message.value1 = button;
+    return st;
+}
+
+TEST(Fitter_Dialogs, TimeOfFlightStartValuesOnlyForANewJobAndTheMissingCoefficient) {
+    Fixture f("fit_tof_dialog");
+    Tof_Diffraction& m = f.s.fitter.tof;
+    set_nampar(m, 2, 1);
+    m.TOF_init = 8000, m.TOF_fin = 12000, m.Dtt1 = 10000;  // d = 1 at the middle
+    m.vs.pv[8] = 10000, m.vs.pv[9] = 1000;
+    Resolution_Data& r = f.s.fitter.irf;
+    r.alpha0 = 0.01f, r.alpha1 = 0.04f, r.beta0 = 0.02f, r.beta1 = 0.01f;
+    r.sig0 = 0, r.sig1 = 1.0f / (8.0f * std::log(2.0f)), r.sig2 = 0;  // HG = 1
+    r.gam0 = 0, r.gam1 = 0, r.gam2 = 0;                                 // HL = 0: eta 0
+    // 43 + 14 items; the buttons follow the cycles field.
+    const int cycles = 101 + 37 + 13 + 1, ok = cycles + 1, cancel = cycles + 2;
+    f.kit.form_steps.push_back(Tof_Press({}, cancel));
+    tof_dialog_box_quenta_parameters(f.s);
+    ASSERT_EQ(f.kit.loaded_templates.back().controls.size(), 43u + 14u);
+    EXPECT_FLOAT_EQ(m.vs.pv[0], 0.05f);
+    EXPECT_FLOAT_EQ(m.vs.pv[1], 0.03f);
+    EXPECT_NEAR(m.vs.pv[5], 0.0f, 1e-6);
+    // After a fit the refined values stay.
+    m.vs.pv[0] = 0.07f;
+    f.s.fitter.interactive_fit_open = true;
+    f.kit.form_steps.push_back(Tof_Press({}, cancel));
+    tof_dialog_box_quenta_parameters(f.s);
+    EXPECT_FLOAT_EQ(m.vs.pv[0], 0.07f);
+    // OK without the coefficient: the warning and the dialog again.
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    f.kit.form_steps.push_back(Tof_Press({{101 + 5, "0"}}, ok));
+    tof_dialog_box_quenta_parameters(f.s);
+    EXPECT_TRUE(f.s.fitter.dialog_again);
+    EXPECT_FALSE(f.s.fitter.fit_requested);
+    EXPECT_NE(f.Boxes().back().find(" d to TOF coefficient must absolutely be entered !"), std::string::npos);
+    // OK with it: every box read (the eta0 box, item 130, ticked), the job kept.
+    f.kit.form_steps.push_back(Tof_Press({{101 + 5, "10000"}, {101 + 29, "1"}}, ok));
+    tof_dialog_box_quenta_parameters(f.s);
+    EXPECT_TRUE(f.s.fitter.fit_requested);
+    EXPECT_EQ(m.vs.code[5], 1);
+    EXPECT_EQ(m.nb_peaks, 1);
+    EXPECT_FALSE(f.kit.script_ran_out);
+}
+
+}  // namespace
+}  // namespace Spectrel
