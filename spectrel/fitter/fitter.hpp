@@ -101,6 +101,8 @@ void tof_dialog_box_quenta_parameters(Session& s);
 void Tof_Start_Values(const Resolution_Data& r, Tof_Diffraction& m);
 
 // ---- Output files and fit plots.
+// The data file's path up to its last "." (the whole path without one).
+std::string Data_Base_Name(const std::string& path);
 // The base of the fitting files: the stored one, else the data file's path
 // up to its last ".".
 std::string Fit_Base_Name(const Session& s, const std::string& stored);
@@ -118,6 +120,20 @@ bool cwl_fit_final_plot(Session& s, std::span<const float> x, std::span<const fl
                         std::span<const float> ycalc, std::span<const float> yprofiles, int flag);
 bool tof_fit_final_plot(Session& s, std::span<const float> x, std::span<const float> yobs,
                         std::span<const float> ycalc, int flag);
+
+// ---- Result window.
+// Rp, Rwp and Rexp in percent over the points with weights w, nref refined
+// parameters: Rwp = sqrt(sum w (yo - yc)^2 / sum w yo^2), Rexp =
+// sqrt((N - P) / sum w yo^2).
+struct Agreement {
+    float rp = 0, rwp = 0, rexp = 0;
+};
+Agreement Agreement_Factors(std::span<const float> yobs, std::span<const float> ycalc, std::span<const float> w,
+                            int nref);
+// The window of a constant-wavelength fit and its result files; false (the
+// files untouched) when a TCH split has no bracket or a file fails.
+bool cwl_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, std::span<const float> ycalc,
+                           std::span<const float> w, int nref);
 
 // ---- Resolution dialogs.
 void dialog_box_diffractometer(Session& s);

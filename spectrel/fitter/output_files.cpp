@@ -25,13 +25,6 @@ const char* const Caption = "Spectrel message: ";
 
 std::string Trimmed(std::string_view t) { return std::string(LTCX_Text::Stripped(t)); }
 
-// The data file's path up to its last "." (the whole path without one).
-std::string Base_Of(const std::string& path) {
-    const std::size_t dot = path.find_last_of('.');
-    const std::size_t sep = path.find_last_of("/\\");
-    return dot == std::string::npos || (sep != std::string::npos && dot < sep) ? path : path.substr(0, dot);
-}
-
 bool Commit(Session& s, LTCX_Files::Output_File& out) {
     if (out.Commit()) return true;
     Box(s, "! Error writing the " + out.Target().string() + " file: " + out.Error() + " !", Caption);
@@ -51,8 +44,14 @@ void Extremes(std::span<const float> y, float& lo, float& hi) {
 
 }  // namespace
 
+std::string Data_Base_Name(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t sep = path.find_last_of("/\\");
+    return dot == std::string::npos || (sep != std::string::npos && dot < sep) ? path : path.substr(0, dot);
+}
+
 std::string Fit_Base_Name(const Session& s, const std::string& stored) {
-    return stored.empty() ? Base_Of(Trimmed(s.st.file_name)) : stored;
+    return stored.empty() ? Data_Base_Name(Trimmed(s.st.file_name)) : stored;
 }
 
 bool cwl_output_files(Session& s, std::span<const float> x, std::span<const float> yobs, std::span<const float> ycalc,
@@ -103,7 +102,7 @@ bool cwl_output_files(Session& s, std::span<const float> x, std::span<const floa
     // The profile: the data file's base, or spx in the working folder.
     const std::string qtf = data.find('.') == std::string::npos
                                 ? (LTCX_Files::To_Path(st.working_directory) / "spx_PF.QTF").string()
-                                : Base_Of(data) + "_PF.QTF";
+                                : Data_Base_Name(data) + "_PF.QTF";
     const std::size_t npts = std::min({x.size(), yobs.size(), ycalc.size()});
     float lo = 0, hi = 0;
     Extremes(yobs.first(npts), lo, hi);

@@ -527,3 +527,62 @@ TEST(Fitter_Dialogs, TimeOfFlightStartValuesOnlyForANewJobAndTheMissingCoefficie
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+
+TEST(Fitter_Results, WeightedAgreementFactorsAreThePlainOnesForCountingWeights) {
+    const std::vector<float> yo = {100, 250, 400, 90}, yc = {110, 240, 390, 100};
+    std::vector<float> w;
+    for (float v : yo) w.push_back(1.0f / v);
+    const Agreement a = Agreement_Factors(yo, yc, w, 2);
+    double sa = 0, so = 0, s2 = 0;
+    for (std::size_t i = 0; i < yo.size(); ++i)
+        sa += std::fabs(yo[i] - yc[i]), so += yo[i], s2 += (yo[i] - yc[i]) * (yo[i] - yc[i]) / yo[i];
+    EXPECT_NEAR(a.rp, 100 * sa / so, 1e-4);
+    EXPECT_NEAR(a.rwp, 100 * std::sqrt(s2 / so), 1e-4);
+    EXPECT_NEAR(a.rexp, 100 * std::sqrt(2.0 / so), 1e-4);
+    // Unit weights: sum w yo^2 is the sum of squares.
+    const Agreement u = Agreement_Factors(yo, yc, std::vector<float>(4, 1.0f), 2);
+    double q = 0, sq = 0;
+    for (std::size_t i = 0; i < yo.size(); ++i) q += (yo[i] - yc[i]) * (yo[i] - yc[i]), sq += yo[i] * yo[i];
+    EXPECT_NEAR(u.rwp, 100 * std::sqrt(q / sq), 1e-4);
+    EXPECT_NEAR(u.rexp, 100 * std::sqrt(2.0 / sq), 1e-4);
+}
+
+TEST(Fitter_Results, ResultWindowRowsAndARepeatedFitReplacesItsOwnRows) {
+    Fixture f("fit_window");
+    const Cw_Fit fit = Cw_Job(f);
+    f.s.fitter.cw.vs.pv[11 + 8 + 3] = 0.62f;  // peak 3: eta = 1.02, no Voigt
+    for (std::size_t i = 0; i < fit.x.size(); ++i) {
+        float y = 0;
+        sum_pv_peaks(f.s.fitter.cw, int(i) + 1, fit.x[i], y, {}, {});
+    }
+    const std::vector<float> w(fit.yobs.size(), 1.0f);
+    f.Write("corundum_PF.REF", "an earlier data set\n");
+    ASSERT_TRUE(cwl_qtf_output_window(f.s, 1.5f, fit.yobs, fit.ycalc, w, 6));
+    std::vector<std::string> ref = Lines(Testing::Slurp(f.dir / "corundum_PF.REF"));
+    ASSERT_EQ(ref.size(), 1u + 3u + 3u);
+    EXPECT_EQ(ref[0], "an earlier data set");
+    EXPECT_EQ(ref[2], " => TITLE: " + (f.dir / "corundum.xy").string());
+    EXPECT_EQ(ref[6].substr(24 + 2 + 24 + 48, 40), "    ******    ******    ******    ******");
+    // The third peak's breadth is its intensity over the model at its top.
+    float top = 0;
+    sum_pv_peaks(f.s.fitter.cw, 1, 30.0f, top, {}, {});
+    EXPECT_NEAR(std::stof(ref[6].substr(24 + 2 + 24 + 48 + 40, 12)), 600.0f / top, 1e-5);
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "corundum_PF.RST"));
+    const std::string shown = f.kit.Pane_Text(f.s.fitter.result_window);
+    EXPECT_NE(shown.find("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2\n"), std::string::npos);
+    // The same fit again with two peaks: its rows replace the three.
+    f.s.fitter.interactive_fit_open = true;
+    set_nampar(f.s.fitter.cw, 2, 2);
+    ASSERT_TRUE(cwl_qtf_output_window(f.s, 1.5f, fit.yobs, fit.ycalc, w, 6));
+    ref = Lines(Testing::Slurp(f.dir / "corundum_PF.REF"));
+    ASSERT_EQ(ref.size(), 1u + 3u + 2u);
+    EXPECT_EQ(Lines(Testing::Slurp(f.dir / "corundum_PF.RST")).size(), 2u);
+}
+
+}  // namespace
+}  // namespace Spectrel
