@@ -90,6 +90,10 @@ float calcul_beta(float beta_g, float beta_l);
 // number reads.
 bool read_wave(Resolution_Data& r, std::string_view text);
 void fwhm_calculation(Session& s);
+// IRF_HG.xy, IRF_HL.xy and IRF_Hpv.xy from 2theta of the range by 1 degree,
+// loaded as patterns (kinds 1 and -1 by their formulas, 4 and 8 from the
+// tables by the cubic spline).
+void irf_calculation(Session& s);
 
 // ---- Parameter dialogs: the job shown for editing before a fit; the
 // ending is left in the fitter's requests.

@@ -7,8 +7,10 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/pseudo_voigt.hpp"
 #include "math/string_numbers.hpp"
 #include "spectrel/fitter/fitter.hpp"
+#include "spectrel/rendering/plot_services.hpp"
 
 namespace Spectrel {
 
@@ -142,6 +144,101 @@ void fwhm_calculation(Session& s) {
         modification_menus(s);
         Call(s, "dessin");
     }
+}
+
+namespace {
+
+// The curve files of irf_calculation, in the order they are loaded.
+struct Curve_File {
+    const char* name;
+    std::vector<std::string> header;
+    std::vector<std::string> rows;
+};
+
+}  // namespace
+
+void irf_calculation(Session& s) {
+    Spectrel_Params& st = s.st;
+    Resolution_Data& r = s.fitter.irf;
+    const int kind = st.iresol;
+    const bool formula = kind == 1 || kind == -1, table = kind == 4 || kind == 8;
+    if (!formula && !table) return;
+    float first = 10.0f, last = 150.0f;
+    if (!r.diffractometer_defined) {
+        st.dialog_ok = false;
+        if (formula) dialog_box_irf_hg_hl(s, first, last, kind);
+        else dialog_box_irf_ireso_4(s, first, last);
+        if (!st.dialog_ok) return;
+        if (formula)
+            r.U = r.caglioti_U, r.V = r.caglioti_V, r.W = r.caglioti_W, r.X = r.irf_X, r.Y = r.irf_Y, r.Z = r.caglioti_Z;
+    }
+    if (table && r.tab_tth.size() < 2) return Box(s, "! No resolution table is loaded !", Caption);
+    const std::string rule = "!  " + std::string(65, '-');
+    const std::string title = "!  Instrumental resolution fonction:";
+    const std::string uvw = "!      U = " + Fmt_F(r.U, 7, 4) + ";  V = " + Fmt_F(r.V, 7, 4) + ";  W = " + Fmt_F(r.W, 7, 4);
+    const std::string xyz = "!      X = " + Fmt_F(r.X, 7, 4) + ";  Y = " + Fmt_F(r.Y, 7, 4) + ";  Z = " + Fmt_F(r.Z, 7, 4);
+    const std::string range = "! " + Fmt_F(first, 6, 1) + Fmt_F(1.0, 6, 1) + Fmt_F(last, 6, 1);
+    const bool voigt = kind != -1;
+    const std::string hg_line = voigt ? "!   HG**2 = U.tan**2(theta) + V.tan(theta) + W"
+                                      : "!   FWHM**2 = U.tan**2(theta) + V.tan(theta) + W";
+    const std::string hl_line = voigt ? "!   HL    = X.tan(theta) + Y/cos(theta) + Z"
+                                      : "!   ETA     = Eta_0 + X.2theta  + Y.2theta**2";
+    Curve_File files[3] = {
+        {"IRF_HG.xy",
+         {"!  GAUSSIAN PART OF THE VOIGT PROFILE FONCTION USED FOR THE I.R.F.", rule, title, hg_line,
+          voigt ? "!   (HL    = X.tan(theta) + Y/cos(theta) + Z)" : "!   (ETA     = Eta_0 + X.2theta  + Y.2theta**2)",
+          uvw, range},
+         {}},
+        {"IRF_HL.xy",
+         {"!  LORENTZIAN PART OF THE VOIGT PROFILE FONCTION USED FOR THE I.R.F.", rule, title,
+          voigt ? "!   (HG**2 = U.tan**2(theta) + V.tan(theta) + W)" : "!   (FWHM**2 = U.tan**2(theta) + V.tan(theta) + W)",
+          hl_line, xyz, range},
+         {}},
+        {"IRF_Hpv.xy",
+         {"!  VOIGT PROFILE FONCTION USED FOR THE I.R.F.", rule, title, hg_line, hl_line, "!   T.C.H.: H = f(HG; HL)",
+          range},
+         {}}};
+    const int n = int(r.tab_tth.size());
+    for (int tt = int(std::lround(first)); tt <= int(std::lround(last)); ++tt) {
+        float hg = 0.0f, hl = 0.0f;
+        if (formula) {
+            if (!calcul_hg_hl(s, float(tt), hg, hl) || hg < 0.0f) {
+                files[0].rows.push_back(" " + Fmt_F(tt, 6, 2) + " problem");
+                break;
+            }
+        } else {
+            interpolation_cubic_spline(r.tab_tth, r.tab_hg, n, float(tt), hg);
+            interpolation_cubic_spline(r.tab_tth, r.tab_hl, n, float(tt), hl);
+        }
+        float h = 0.0f, eta = 0.0f;
+        LTCX_Pseudo_Voigt::TCH_Width(hg, hl, h, eta);
+        const std::string at = " " + Fmt_F(tt, 6, 2) + " ";
+        files[0].rows.push_back(at + Fmt_F(hg, 8, 4));
+        files[1].rows.push_back(at + Fmt_F(hl, 8, 4));
+        files[2].rows.push_back(at + Fmt_F(h, 8, 4));
+    }
+    const std::filesystem::path dir = LTCX_Files::To_Path(st.working_directory);
+    for (const Curve_File& f : files) {
+        LTCX_Files::Output_File out(dir / f.name);
+        if (out) {
+            for (const std::string& l : f.header) out.Stream() << l << '\n';
+            for (const std::string& l : f.rows) out.Stream() << l << '\n';
+        }
+        if (!out || !out.Commit())
+            return Box(s, "! Error writing the " + (dir / f.name).string() + " file: " + out.Error() + " !", Caption);
+    }
+    Box(s, "\"IRF_HG.xy\" (Gaussian part) and \"IRF_HL.xy\" (lorentzian part) files have been created",
+        "Spectrel message:");
+    r.irf_curves = r.irf_loaded = true;
+    st.irf_curve = true;
+    for (const Curve_File& f : files) {
+        st.format_number = 1;
+        st.file_name = (dir / f.name).string();
+        Call(s, "lecture_fichier");
+        if (!st.read_ok) return;
+    }
+    modification_menus(s);
+    Call(s, "dessin");
 }
 
 }  // namespace Spectrel

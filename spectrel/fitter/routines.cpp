@@ -8,6 +8,7 @@ void Install_Fitter_Routines(Session& s) {
         s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
     };
     plain("fwhm_calculation", fwhm_calculation);
+    plain("irf_calculation", irf_calculation);
     plain("dialog_box_diffractometer", dialog_box_diffractometer);
     plain("dialog_box_u_v_w", dialog_box_u_v_w);
     plain("cwl_dialog_box_quenta_parameters", cwl_dialog_box_quenta_parameters);

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "math/fixed_format.hpp"
 #include "math/profile_finger.hpp"
+#include "math/pseudo_voigt.hpp"
 #include "spectrel/fitter/fitter.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/tests/fixture.hpp"
@@ -582,6 +584,42 @@ TEST(Fitter_Results, ResultWindowRowsAndARepeatedFitReplacesItsOwnRows) {
     ref = Lines(Testing::Slurp(f.dir / "corundum_PF.REF"));
     ASSERT_EQ(ref.size(), 1u + 3u + 2u);
     EXPECT_EQ(Lines(Testing::Slurp(f.dir / "corundum_PF.RST")).size(), 2u);
+}
+
+}  // namespace
+}  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+
+TEST(Fitter_Results, ResolutionCurvesOfKindOneAndTheTable) {
+    Fixture f("fit_irf_curves");
+    f.s.st.working_directory = f.dir.string();
+    f.Fake("lecture_fichier", [](Session& ss, std::string_view) { ss.st.read_ok = true; });
+    f.Fake("dessin");
+    Resolution_Data& r = f.s.fitter.irf;
+    r.diffractometer_defined = true;
+    r.W = 0.04f, r.Z = 0.03f;  // HG = 0.2, HL = 0.03 at every angle
+    f.s.st.iresol = 1;
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    irf_calculation(f.s);
+    const std::vector<std::string> hg = Lines(Testing::Slurp(f.dir / "IRF_HG.xy"));
+    const std::vector<std::string> hpv = Lines(Testing::Slurp(f.dir / "IRF_Hpv.xy"));
+    ASSERT_EQ(hg.size(), 7u + 141u);
+    EXPECT_EQ(hg[7], "  10.00   0.2000");
+    float h = 0, eta = 0;
+    LTCX_Pseudo_Voigt::TCH_Width(0.2f, 0.03f, h, eta);
+    EXPECT_EQ(hpv[7], "  10.00 " + LTCX_Format::Fmt_F(h, 8, 4));
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"lecture_fichier", "lecture_fichier", "lecture_fichier", "dessin"}));
+    // A table of kind 4: the spline through the rows.
+    r.tab_tth = {0, 50, 100, 150, 180}, r.tab_hg = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, r.tab_hl = {0, 0.05f, 0.1f, 0.15f, 0.18f};
+    f.s.st.iresol = 4;
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    irf_calculation(f.s);
+    const std::vector<std::string> hl = Lines(Testing::Slurp(f.dir / "IRF_HL.xy"));
+    EXPECT_EQ(hl[7 + 40], "  50.00   0.0500");
 }
 
 }  // namespace
