@@ -83,6 +83,32 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
     }
 }
 
+// The profile's derivatives of one component: position, width, mixing and
+// the two asymmetry parameters.
+struct Profile_Derivatives {
+    float pos, fwhm, eta, s_l, d_l;
+};
+
+// What one component adds to the derivatives: d the globals, dp its peak's
+// four; dpos = d(its 2theta) / d(the peak's), dint its intensity term.
+void Component_Derivatives(float* d, float* dp, const Cw_Component& c, const Profile_Derivatives& p, float X,
+                           float dpos, float dint) {
+    const float I = c.inten;
+    // The width and the mixing move with the position too.
+    dp[0] += I * (p.pos + p.fwhm * c.dhdt + p.eta * X) * dpos;
+    dp[1] += dint;
+    dp[2] += I * p.fwhm;
+    dp[3] += I * p.eta;
+    d[1] += I * p.s_l;
+    d[2] += I * p.d_l;
+    d[3] += I * p.fwhm * c.dhdu;
+    d[4] += I * p.fwhm * c.dhdv;
+    d[5] += I * p.fwhm * c.dhdw;
+    d[6] += I * p.fwhm * c.dhdz;
+    d[7] += I * p.eta;
+    d[8] += I * p.eta * c.tth;
+}
+
 void Size_Work(Cw_Diffraction_Pv& m) {
     const std::size_t np = std::size_t(std::max(m.vs.np, 0));
     if (m.full.size() != np) m.full.assign(np, 0.0f);
@@ -170,23 +196,8 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
             Prof_Val(std::max(c1.eta, 1.0e-6f), c1.fwhm, SL, DL, x, c1.tth, dt, dg, de, ds, dd, v,
                      m.asymmetry_active, m.asymmetry_sum_mode);
-            const float I1 = c1.inten;
-            sum += I1 * v;
-            if (want) {
-                // The width and the mixing move with the position too.
-                dp[0] += I1 * (dt + dg * c1.dhdt + de * X);
-                dp[1] += w1 * v;
-                dp[2] += I1 * dg;
-                dp[3] += I1 * de;
-                d[1] += I1 * ds;
-                d[2] += I1 * dd;
-                d[3] += I1 * dg * c1.dhdu;
-                d[4] += I1 * dg * c1.dhdv;
-                d[5] += I1 * dg * c1.dhdw;
-                d[6] += I1 * dg * c1.dhdz;
-                d[7] += I1 * de;
-                d[8] += I1 * de * c1.tth;
-            }
+            sum += c1.inten * v;
+            if (want) Component_Derivatives(d, dp, c1, {dt, dg, de, ds, dd}, X, 1.0f, w1 * v);
         }
         if (!doublet) continue;
         // Second component: its mixing as computed.
@@ -195,21 +206,9 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
             Prof_Val(c2.eta, c2.fwhm, SL, DL, x, c2.tth, dt, dg, de, ds, dd, v, m.asymmetry_active,
                      m.asymmetry_sum_mode);
-            const float I2 = c2.inten;
-            sum += I2 * v;
+            sum += c2.inten * v;
             if (want) {
-                dp[0] += I2 * (dt + dg * c2.dhdt + de * X) * w.p;
-                dp[1] += w1 * R * v;
-                dp[2] += I2 * dg;
-                dp[3] += I2 * de;
-                d[1] += I2 * ds;
-                d[2] += I2 * dd;
-                d[3] += I2 * dg * c2.dhdu;
-                d[4] += I2 * dg * c2.dhdv;
-                d[5] += I2 * dg * c2.dhdw;
-                d[6] += I2 * dg * c2.dhdz;
-                d[7] += I2 * de;
-                d[8] += I2 * de * c2.tth;
+                Component_Derivatives(d, dp, c2, {dt, dg, de, ds, dd}, X, w.p, w1 * R * v);
                 ka2_part += c1.inten * v;
             }
         }

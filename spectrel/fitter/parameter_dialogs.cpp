@@ -37,6 +37,21 @@ struct Builder {
     void Label(const std::string& t, int x, int y) { Add(Text(0, t, x, y)); }
     void Field(float v, int x, int y, int w = 50) { edits.push_back(Add(Edit(0, Number_Text(v), x, y, w))); }
     void Box(bool on, int x, int y) { boxes.push_back(Add(Check(0, "", on, x, y, 10))); }
+    // The four buttons below the cycles row yc, then the keep boxes of the
+    // n peaks (rows from `heads` + 11); their ids.
+    std::vector<int> Endings(int yc, int n, int heads) {
+        Add(Button(Item_Kind::OK, 0, 50, yc + 22, 50));
+        Add(Button(Item_Kind::Cancel, 0, 150, yc + 22, 50));
+        Dialog_Item add = Button(Item_Kind::Button, 0, 250, yc + 22, 50);
+        add.label = "Add peak(s)";
+        Add(add);
+        Dialog_Item load = Button(Item_Kind::Abort, 0, 350, yc + 22, 50);
+        load.label = "Load IRF file";
+        Add(load);
+        std::vector<int> keep;
+        for (int k = 0; k < n; ++k) keep.push_back(Add(Check(0, "", true, 25, heads + 11 * (k + 1), 10)));
+        return keep;
+    }
 };
 
 bool Ticked(Dialog_Table& d, int id) { return Item_Value(d, id) != 0; }
@@ -143,16 +158,7 @@ void cwl_dialog_box_quenta_parameters(Session& s) {
     }
     const int yc = 115 + 11 * n;
     b.Label("Number of cycles:", 10, yc), b.Field(float(m.Ncyc), 70, yc, 20);
-    b.Add(Button(Item_Kind::OK, 0, 50, yc + 22, 50));
-    b.Add(Button(Item_Kind::Cancel, 0, 150, yc + 22, 50));
-    Dialog_Item add = Button(Item_Kind::Button, 0, 250, yc + 22, 50);
-    add.label = "Add peak(s)";
-    b.Add(add);
-    Dialog_Item load = Button(Item_Kind::Abort, 0, 350, yc + 22, 50);
-    load.label = "Load IRF file";
-    b.Add(load);
-    std::vector<int> keep_ids;
-    for (int k = 0; k < n; ++k) keep_ids.push_back(b.Add(Check(0, "", true, 25, 93 + 11 * (k + 1), 10)));
+    const std::vector<int> keep_ids = b.Endings(yc, n, 93);
     const int radio = b.next;
     const bool none = !fs.create_irf_file && !fs.create_ipc_file;
     b.Add(Radio(0, "no .IRF/.IPC output file", none, 150, yc, 90));
@@ -278,16 +284,7 @@ void tof_dialog_box_quenta_parameters(Session& s) {
     }
     const int yc = 104 + 11 * n;
     b.Label("Number of cycles:", 10, yc), b.Field(float(m.Ncyc), 70, yc, 20);
-    b.Add(Button(Item_Kind::OK, 0, 50, yc + 22, 50));
-    b.Add(Button(Item_Kind::Cancel, 0, 150, yc + 22, 50));
-    Dialog_Item add = Button(Item_Kind::Button, 0, 250, yc + 22, 50);
-    add.label = "Add peak(s)";
-    b.Add(add);
-    Dialog_Item load = Button(Item_Kind::Abort, 0, 350, yc + 22, 50);
-    load.label = "Load IRF file";
-    b.Add(load);
-    std::vector<int> keep_ids;
-    for (int k = 0; k < n; ++k) keep_ids.push_back(b.Add(Check(0, "", true, 25, 82 + 11 * (k + 1), 10)));
+    const std::vector<int> keep_ids = b.Endings(yc, n, 82);
 
     const int end = dialog_box(s, d);
     if (end == 2) {

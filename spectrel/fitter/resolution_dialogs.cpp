@@ -70,6 +70,18 @@ bool Read_Floats(Session& s, Dialog_Table& d, const std::vector<int>& ids, const
     return true;
 }
 
+// The U, V, W, Z dialogs shown: blank fields 0.0 (all four: W = 0.05); on
+// OK the fitter's values read, and the dialogs' own copied from them.
+bool Run_Uvwz(Session& s, Dialog_Table& d) {
+    Resolution_Data& r = s.fitter.irf;
+    s.st.dialog_ok = false;
+    const int end = dialog_box(s, d);
+    Default_Width(d, {104, 106, 108, 110}, 108);
+    if (end != 1 || !Read_Floats(s, d, {104, 106, 108, 110}, {&r.fit_U, &r.fit_V, &r.fit_W, &r.fit_Z})) return false;
+    r.caglioti_U = r.fit_U, r.caglioti_V = r.fit_V, r.caglioti_W = r.fit_W, r.caglioti_Z = r.fit_Z;
+    return true;
+}
+
 // The range rule of the last three dialogs.
 void Range_Rule(float& lo, float& hi) {
     if (lo < -179.0f) lo = 0.0f;
@@ -156,13 +168,7 @@ void dialog_box_u_v_w(Session& s) {
         d.items.push_back(Button(Item_Kind::OK, 111, 50, 82));
         d.items.push_back(Button(Item_Kind::Cancel, 112, 125, 82));
     }
-    s.st.dialog_ok = false;
-    const int end = dialog_box(s, d);
-    Default_Width(d, {104, 106, 108, 110}, 108);
-    if (end != 1) return;
-    if (!Read_Floats(s, d, {104, 106, 108, 110}, {&r.fit_U, &r.fit_V, &r.fit_W, &r.fit_Z})) return;
-    r.caglioti_U = r.fit_U, r.caglioti_V = r.fit_V, r.caglioti_W = r.fit_W, r.caglioti_Z = r.fit_Z;
-    s.st.dialog_ok = true;
+    if (Run_Uvwz(s, d)) s.st.dialog_ok = true;
 }
 
 void dialog_box_caglioti_params(Session& s, float& tt_min, float& tt_max) {
@@ -185,12 +191,7 @@ void dialog_box_caglioti_params(Session& s, float& tt_min, float& tt_max) {
         d.items.push_back(Button(Item_Kind::OK, 115, 75, 130));
         d.items.push_back(Button(Item_Kind::Cancel, 116, 150, 130));
     }
-    s.st.dialog_ok = false;
-    const int end = dialog_box(s, d);
-    Default_Width(d, {104, 106, 108, 110}, 108);
-    if (end != 1) return;
-    if (!Read_Floats(s, d, {104, 106, 108, 110}, {&r.fit_U, &r.fit_V, &r.fit_W, &r.fit_Z})) return;
-    r.caglioti_U = r.fit_U, r.caglioti_V = r.fit_V, r.caglioti_W = r.fit_W, r.caglioti_Z = r.fit_Z;
+    if (!Run_Uvwz(s, d)) return;
     if (!Read_Floats(s, d, {112, 114}, {&tt_min, &tt_max})) return;
     Range_Rule(tt_min, tt_max);
     s.st.dialog_ok = true;

@@ -63,6 +63,34 @@ float Background(const Tof_Diffraction& m, std::span<const float> p, float x, fl
     return b;
 }
 
+// The start of every point: the derivatives cleared (when wanted) and the
+// background with its own; d is null when no derivatives are wanted.
+float Point_Start(Tof_Diffraction& m, bool want, float x, float*& d) {
+    if (m.full.size() != std::size_t(m.vs.np)) Size_Work(m);
+    d = want ? m.dfull.data() : nullptr;
+    if (d) std::fill_n(d, m.vs.np, 0.0f);
+    return Background(m, std::span<const float>(m.full.data(), m.full.size()), x, d);
+}
+
+// The derivatives both shapes share for peak k (parameters from dp): the
+// exponentials, the variance (ds2 = d P / d sigma^2), the position and the
+// intensity.
+void Shared_Derivatives(float* d, float* dp, const Tof_Peak_Work& w, float v, float ds2,
+                        const tof_profiles::Tof_Derivatives& td) {
+    const float I = w.inten;
+    d[0] += I * td.D_Alpha;
+    d[1] += I * td.D_Beta;
+    d[2] += I * ds2 * w.dsig2;
+    d[3] += I * ds2 * w.dsig1;
+    d[4] += I * ds2 * w.dsig0;
+    // The variance moves with the position too.
+    dp[0] += I * (ds2 * w.dsig_dpos - td.D_Dt);
+    dp[1] += v;
+    dp[2] += I * ds2;
+    dp[3] += I * td.D_Alpha;
+    dp[4] += I * td.D_Beta;
+}
+
 void Copy_Free(const Tof_Diffraction& m, std::span<float> der) {
     std::size_t q = 0;
     for (int j = 0; j < m.vs.np && q < der.size(); ++j)
@@ -101,11 +129,9 @@ void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y,
         }
         Peak_Variances(m, 6);
     }
-    if (m.full.size() != std::size_t(m.vs.np)) Size_Work(m);
+    float* d = nullptr;
+    const float bkg = Point_Start(m, want, x, d);
     const std::span<const float> p(m.full.data(), m.full.size());
-    float* d = want ? m.dfull.data() : nullptr;
-    if (d) std::fill_n(d, m.vs.np, 0.0f);
-    const float bkg = Background(m, p, x, d);
     float sum = 0.0f;
     tof_profiles::Tof_Derivatives td;
     for (int k = 0; k < m.nb_peaks; ++k) {
@@ -127,18 +153,8 @@ void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y,
         const float ds2 = (s2 < 0.0f ? -1.0f : 1.0f) * td.D_Sigma2;
         const float de = m.lorentzian ? td.D_Eta : 0.0f;
         float* dp = d + first + 6 * k;
-        d[0] += I * td.D_Alpha;
-        d[1] += I * td.D_Beta;
-        d[2] += I * ds2 * w.dsig2;
-        d[3] += I * ds2 * w.dsig1;
-        d[4] += I * ds2 * w.dsig0;
+        Shared_Derivatives(d, dp, w, v, ds2, td);
         d[5] += I * de;
-        // The variance moves with the position too.
-        dp[0] += I * (ds2 * w.dsig_dpos - td.D_Dt);
-        dp[1] += v;
-        dp[2] += I * ds2;
-        dp[3] += I * td.D_Alpha;
-        dp[4] += I * td.D_Beta;
         dp[5] += I * de;
     }
     y = bkg + sum;
@@ -153,11 +169,9 @@ void sum_jorgensen_peaks(Tof_Diffraction& m, int i, float x, float& y, std::span
         Full_List(m, a);
         Peak_Variances(m, 5);
     }
-    if (m.full.size() != std::size_t(m.vs.np)) Size_Work(m);
+    float* d = nullptr;
+    const float bkg = Point_Start(m, want, x, d);
     const std::span<const float> p(m.full.data(), m.full.size());
-    float* d = want ? m.dfull.data() : nullptr;
-    if (d) std::fill_n(d, m.vs.np, 0.0f);
-    const float bkg = Background(m, p, x, d);
     float sum = 0.0f;
     tof_profiles::Tof_Derivatives td;
     for (int k = 0; k < m.nb_peaks; ++k) {
@@ -169,17 +183,7 @@ void sum_jorgensen_peaks(Tof_Diffraction& m, int i, float x, float& y, std::span
         const float I = w.inten;
         sum += I * v;
         if (!d) continue;
-        float* dp = d + first + 5 * k;
-        d[0] += I * td.D_Alpha;
-        d[1] += I * td.D_Beta;
-        d[2] += I * td.D_Sigma2 * w.dsig2;
-        d[3] += I * td.D_Sigma2 * w.dsig1;
-        d[4] += I * td.D_Sigma2 * w.dsig0;
-        dp[0] += I * (td.D_Sigma2 * w.dsig_dpos - td.D_Dt);
-        dp[1] += v;
-        dp[2] += I * td.D_Sigma2;
-        dp[3] += I * td.D_Alpha;
-        dp[4] += I * td.D_Beta;
+        Shared_Derivatives(d, d + first + 5 * k, w, v, td.D_Sigma2, td);
     }
     y = bkg + sum;
     if (want) Copy_Free(m, der);
