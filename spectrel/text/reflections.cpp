@@ -225,8 +225,10 @@ void Step(Session& s, bool next) {
     if (int(st.trace_pattern.size()) < slot) st.trace_pattern.resize(std::size_t(slot), false);
     if (int(st.data_file.size()) < slot) st.data_file.resize(std::size_t(slot));
     if (int(st.wavelength.size()) < slot) st.wavelength.resize(std::size_t(slot), 0.0);
-    st.X_Of(slot).assign(1, X[std::size_t(j - 1)]);
-    st.Y_Of(slot).assign(1, Ys(s, row)[std::size_t(j - 1)]);
+    // The values first: making the slot may move the other slots' vectors.
+    const float mark_x = X[std::size_t(j - 1)], mark_y = Ys(s, row)[std::size_t(j - 1)];
+    st.X_Of(slot).assign(1, mark_x);
+    st.Y_Of(slot).assign(1, mark_y);
     if (!st.wavelength.empty()) st.wavelength[std::size_t(slot - 1)] = st.wavelength[0];
     st.trace_pattern[std::size_t(slot - 1)] = true;
     st.calc_curve = true;
