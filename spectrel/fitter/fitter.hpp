@@ -138,6 +138,9 @@ Agreement Agreement_Factors(std::span<const float> yobs, std::span<const float> 
 // files untouched) when a TCH split has no bracket or a file fails.
 bool cwl_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, std::span<const float> ycalc,
                            std::span<const float> w, int nref);
+// The same for a time-of-flight fit (its REF file only).
+bool tof_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, std::span<const float> ycalc,
+                           std::span<const float> w, int nref);
 
 // ---- Resolution dialogs.
 void dialog_box_diffractometer(Session& s);

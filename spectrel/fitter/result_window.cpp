@@ -56,6 +56,25 @@ bool Replace_Rows(Session& s, const std::filesystem::path& p, std::size_t previo
     return false;
 }
 
+// The agreement factors and the head of the list of output files.
+void Agreement_Lines(std::vector<std::string>& lines, const Agreement& a, float chi2) {
+    lines.push_back("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
+    lines.push_back(Fmt_F(a.rp, 10, 1) + Fmt_F(a.rwp, 10, 1) + "  " + Fmt_F(a.rexp, 10, 4) + "  " + Fmt_G(chi2, 14, 6));
+    lines.push_back("");
+    lines.push_back(" Output files:");
+}
+
+// The result window (made once, then appended to) and its lines, each
+// without its trailing blanks.
+void Show_Lines(Session& s, const char* title, const std::vector<std::string>& lines) {
+    LTCX_UI::Window_Id& win = s.fitter.result_window;
+    if (win == LTCX_UI::No_Window) win = Text_Window(s, title, 0.5, 0.05, 0.45, 0.35);
+    for (std::string l : lines) {
+        l.erase(l.find_last_not_of(' ') + 1);
+        s.kit.Append_Line(win, l);
+    }
+}
+
 }  // namespace
 
 Agreement Agreement_Factors(std::span<const float> yobs, std::span<const float> ycalc, std::span<const float> w,
@@ -183,10 +202,7 @@ bool cwl_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, 
         for (float v : {r.fwhm, r.sfwhm, r.eta, r.seta}) r2 += Fmt_F(v, 12, 6);
         rst.push_back(r2);
     }
-    lines.push_back("!     Rp(%)    Rwp(%)     Rexp(%)       Chi2 ");
-    lines.push_back(Fmt_F(a.rp, 10, 1) + Fmt_F(a.rwp, 10, 1) + "  " + Fmt_F(a.rexp, 10, 4) + "  " + Fmt_G(chi2, 14, 6));
-    lines.push_back("");
-    lines.push_back(" Output files:");
+    Agreement_Lines(lines, a, chi2);
     const std::string b = Data_Base_Name(data);
     for (const char* t : {"_PF.new:  input file with refined parameters ", "_PF.out:  summary of the fitting procedure",
                           "_PF.ref:  refined profile parameters (positions, intensities, H ... and sigmas)",
@@ -210,13 +226,93 @@ bool cwl_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, 
         if (!Replace_Rows(s, LTCX_Files::To_Path(base + "_PF.RST"), repeat ? kept.rst : 0, rst)) return false;
         kept.rst = rst.size();
     }
-    LTCX_UI::Window_Id& win = fs.result_window;
-    if (win == LTCX_UI::No_Window)
-        win = Text_Window(s, "Constant wavelength data profile refinement:", 0.5, 0.05, 0.45, 0.35);
-    for (std::string l : lines) {
-        l.erase(l.find_last_not_of(' ') + 1);
-        s.kit.Append_Line(win, l);
+    Show_Lines(s, "Constant wavelength data profile refinement:", lines);
+    return true;
+}
+
+bool tof_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, std::span<const float> ycalc,
+                           std::span<const float> w, int nref) {
+    Spectrel_Params& st = s.st;
+    Fitter_State& fs = s.fitter;
+    const Tof_Diffraction& m = fs.tof;
+    const auto& pv = m.vs.pv;
+    const auto& sp = m.vs.spv;
+    const int nb = m.nb_bg, npeak = m.nb_peaks;
+    const std::string data = std::string(LTCX_Text::Stripped(st.file_name));
+    const std::string title = " => TITLE: " + (st.fit_from_file ? data : std::string(LTCX_Text::Stripped(st.main_title)));
+    // ---- compute: each peak's line and its deviations' line
+    std::vector<std::string> rows;
+    for (int k = 0; k < npeak; ++k) {
+        const std::size_t j = std::size_t(Tof_Globals + nb + 6 * k);
+        const float d = m.Dtt1 != 0.0f ? pv[j] / m.Dtt1 : 0.0f, d2 = d * d;
+        const float variance = pv[3] * d2 + pv[2] * d2 * d2 + pv[4] + pv[j + 2];
+        const float h = std::sqrt(std::fabs(8.0f * std::log(2.0f) * variance));
+        const float alpha = pv[0] + pv[j + 3], beta = pv[1] + pv[j + 4], eta = pv[5] + pv[j + 5];
+        std::string line;
+        for (float v : {pv[j], d, pv[j + 1], variance, h, alpha, beta, eta}) line += Fmt_F(v, 14, 4);
+        if (h >= 1.0e-6f && eta >= 0.0f && eta <= 1.0f) {
+            float hg = 0.0f, hl = 0.0f;
+            if (!Tch_Split(s, h, eta, hg, hl)) return false;  // nothing shown or written
+            for (float v : {hg * hg, hg, hl, Beta_Gauss(hg), Beta_Lorentz(hl), Beta_Pseudo_Voigt(h, eta)})
+                line += Fmt_F(v, 14, 4);
+        } else {
+            for (int q = 0; q < 6; ++q) line += "        ******";
+        }
+        rows.push_back(line);
+        rows.push_back(Fmt_F(sp[j], 14, 4) + std::string(14, ' ') + Fmt_F(sp[j + 1], 14, 4));
     }
+    const Agreement a = Agreement_Factors(yobs, ycalc, w, nref);
+    // ---- compose
+    const std::string ref_head =
+        "!    TOF-Bragg          d(A)     Intensity      Variance          FWHM"
+        "         Alpha          Beta           Eta         HG**2            HG            HL"
+        "        beta*G        beta*L         beta*";
+    std::vector<std::string> ref = {"", title, ref_head}, lines;
+    ref.insert(ref.end(), rows.begin(), rows.end());
+    if (fs.interactive_fit_open) lines.insert(lines.end(), {"", std::string(120, '-'), ""});
+    lines.insert(lines.end(), {"", " Data file            : " + data});
+    if (st.fit_from_file) lines.insert(lines.end(), {" Input parameters file: " + m.title, ""});
+    lines.push_back(title);
+    lines.push_back("! TOF(init)    TOF(fin)    No. of Peaks ");
+    lines.push_back(Fmt_F(m.TOF_init, 12, 4) + Fmt_F(m.TOF_fin, 12, 4) + Fmt_I(npeak, 9));
+    lines.push_back(Fmt_F(m.Dtt1, 14, 6) + "  <=  d to T.O.F. coefficient");
+    lines.push_back("!  Global Profile Parameters:");
+    static const char* const labels[Tof_Globals] = {
+        " <= Global-Alpha &  Flag  ", " <= Global-Beta  &   ''   ", " <= Sig-2        &   ''   ",
+        " <= Sig-1        &   ''   ", " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
+    for (int k = 0; k < Tof_Globals; ++k)
+        lines.push_back(Fmt_F(pv[std::size_t(k)], 14, 4) + "    " + Fmt_I(m.vs.code[std::size_t(k)], 2) + "     " +
+                        labels[k]);
+    lines.insert(lines.end(), {"!  Background Parameters:", "!       TOF        Background   Flag "});
+    for (int i = 0; i < nb; ++i)
+        lines.push_back(Fmt_F(m.bg_pos[std::size_t(i)], 14, 4) + Fmt_F(pv[std::size_t(Tof_Globals + i)], 14, 4) +
+                        Fmt_I(m.vs.code[std::size_t(Tof_Globals + i)], 6));
+    lines.insert(lines.end(), {"!  Reflection Parameters:",
+                               "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags"});
+    for (int k = 0; k < npeak; ++k) {
+        const std::size_t j = std::size_t(Tof_Globals + nb + 6 * k);
+        std::string l;
+        for (std::size_t q = 0; q < 6; ++q) l += Fmt_F(pv[j + q], 14, 4);
+        l += "  ";
+        for (std::size_t q = 0; q < 6; ++q) l += Fmt_I(m.vs.code[j + q], 2);
+        lines.push_back(l);
+    }
+    lines.insert(lines.end(), {"", ref_head});
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    Agreement_Lines(lines, a, chi2);
+    const std::string b = Data_Base_Name(data);
+    for (const char* t : {"_PF.new:  input file with refined parameters ", "_PF.out:  summary of the fitting procedure",
+                          "_PF.ref:  refined profile parameters (positions, intensities, H ... )",
+                          "_TOF.prf:  calculated and observed profiles"})
+        lines.push_back("    . " + b + t);
+    lines.push_back(std::string(80, '*'));
+    // ---- write
+    Fitter_State::Result_Rows& kept = fs.result_rows;
+    const std::string base = Fit_Base_Name(s, m.base_name);
+    if (!Replace_Rows(s, LTCX_Files::To_Path(base + "_PF.REF"), fs.interactive_fit_open ? kept.ref : 0, ref))
+        return false;
+    kept.ref = ref.size();
+    Show_Lines(s, "Time of flight data profile refinement: ", lines);
     return true;
 }
 

@@ -624,3 +624,29 @@ TEST(Fitter_Results, ResolutionCurvesOfKindOneAndTheTable) {
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+using Testing::Fixture;
+
+TEST(Fitter_Results, TimeOfFlightWindowSplitsEachPeak) {
+    Fixture f("fit_tof_window");
+    f.s.st.file_name = (f.dir / "bank1.dat").string();
+    Tof_Diffraction& t = f.s.fitter.tof;
+    set_nampar(t, 2, 1);
+    t.Dtt1 = 10000.0f, t.TOF_init = 8000, t.TOF_fin = 12000;
+    // d = 1: variance 40 / (8 ln 2), H = sqrt(40) ... with eta 0, HG = H.
+    t.vs.pv[3] = 5.0f / std::log(2.0f), t.vs.pv[8] = 10000.0f, t.vs.pv[9] = 1000.0f;
+    const std::vector<float> y = {10, 20}, w = {1, 1};
+    ASSERT_TRUE(tof_qtf_output_window(f.s, 2.0f, y, y, w, 3));
+    const std::vector<std::string> ref = Lines(Testing::Slurp(f.dir / "bank1_PF.REF"));
+    ASSERT_EQ(ref.size(), 5u);
+    const float h = std::sqrt(40.0f);
+    EXPECT_EQ(ref[3].substr(4 * 14, 14), LTCX_Format::Fmt_F(h, 14, 4));
+    EXPECT_EQ(ref[3].substr(9 * 14, 14), LTCX_Format::Fmt_F(h, 14, 4));  // HG = H
+    EXPECT_NE(f.kit.Pane_Text(f.s.fitter.result_window).find("    0.0       0.0      0.0000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Spectrel
