@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "spectrel/fitter/fitter_state.hpp"
 #include "spectrel/rendering/plot_state.hpp"
 #include "ui/ui.hpp"
 
@@ -475,6 +476,8 @@ struct Session {
     // The plot's frame, graduations, drawing records and fonts.
     Plot_State plot;
     Korvel_Run_State run;
+    // The built-in peak fitter's jobs, TCH split and instrument resolution.
+    Fitter_State fitter;
     // Routines by name; a name without an entry shows " => Not yet built: NAME".
     std::map<std::string, Routine, std::less<>> routines;
     // The item tables of the dialogs, by routine (built at their first call).

@@ -4,6 +4,7 @@
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/export/export.hpp"
+#include "spectrel/fitter/fitter.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/search/search.hpp"
@@ -85,6 +86,7 @@ void Install_Built_Routines(Session& s) {
     // The calculations and the crystal tools.
     Install_Calc_Routines(s);
     Install_Crystal_Routines(s);
+    Install_Fitter_Routines(s);
 }
 
 }  // namespace Spectrel

@@ -199,7 +199,8 @@ void remove_peaks_proc(Session& s) {
     switch (m.event.code) {
         case Mouse_Left_Click: {
             if (!st.file_read_ok) return;
-            st.X_Of(N + 1), st.Y_Of(N + 1);  // the collecting slot before references are taken
+            // The collecting slot first: making it may move the other slots' vectors.
+            st.X_Of(N + 1), st.Y_Of(N + 1);
             std::vector<float>&X = st.X_Of(L), &Y = st.Y_Of(L);
             bool any = false;
             for (std::size_t i = 0; i < X.size(); ++i) {

@@ -60,10 +60,11 @@ int affichage_hkl(Session& s, std::string_view action, double px, double py) {
     Plot_State& g = s.plot;
     Mouse_State& m = g.mouse;
     const bool click = action == "click";
-    const int n = st.nb_patterns, nr = Points(s, Tick_Row);
-    // The pick slot first: making it may move the other slots.
+    const int n = st.nb_patterns;
+    // The pick slot first: making it may move the other slots' vectors.
     std::vector<float>&PX = st.X_Of(n + 1), &PY = st.Y_Of(n + 1);
     const std::vector<float>&X = Xs(s, Tick_Row), &Y = Ys(s, Tick_Row);
+    const int nr = Points(s, Tick_Row);
     if (nr == 0 || g.x_scale == 0) return 0;
     // The candidates by bisection of the ascending positions: those within
     // the tolerance (and the observed range unless ticks may lie beyond it).

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "math/fixed_format.hpp"
+#include "spectrel/fitter/fitter.hpp"
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/draw_common.hpp"
 #include "spectrel/rendering/plot_services.hpp"
@@ -151,7 +152,7 @@ int Pick_Points(Session& s, double px, double py) {
     else if (st.single_crystal_prf)
         count = Pick_Single_Crystal(s, px, py);
     else if (st.qtf_loaded && Shown(s, 5))
-        return Call(s, "pick_fitted_peaks"), 0;
+        count = Pick_Fitted_Peaks(s, px, py);
     else if (st.nb_plotted == 1 && g.microstructural_plot && st.mic_hkl)
         count = Pick_Microstructure(s, px);
     else if (st.sgf_text_points)

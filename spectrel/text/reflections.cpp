@@ -111,6 +111,16 @@ void affichage_info_reflexions(Session& s, std::string_view line) {
     s.kit.Append_Line(m.info_window, line);
 }
 
+void affichage_info_reflexions_qtf(Session& s, std::string_view line) {
+    LTCX_UI::Window_Id& w = s.fitter.qtf_info_window;
+    if (w == LTCX_UI::No_Window)
+        w = Text_Window(s,
+                        " number  Bragg position     Integr_int.     FWHM(\u00b0)        Eta         HG(\u00b0)"
+                        "        HL(\u00b0)     betaG(\u00b0)     betaL(\u00b0)      beta(\u00b0)",
+                        0.4, 0.0, 0.57, 0.15);
+    s.kit.Append_Line(w, line);
+}
+
 void liste_hkl(Session& s) {
     Spectrel_Params& st = s.st;
     Mouse_State& t = s.plot.mouse;
@@ -245,8 +255,10 @@ void Step(Session& s, bool next) {
     if (int(st.trace_pattern.size()) < slot) st.trace_pattern.resize(std::size_t(slot), false);
     if (int(st.data_file.size()) < slot) st.data_file.resize(std::size_t(slot));
     if (int(st.wavelength.size()) < slot) st.wavelength.resize(std::size_t(slot), 0.0);
-    st.X_Of(slot).assign(1, X[std::size_t(j - 1)]);
-    st.Y_Of(slot).assign(1, Ys(s, row)[std::size_t(j - 1)]);
+    // The values first: making the slot may move the other slots' vectors.
+    const float mark_x = X[std::size_t(j - 1)], mark_y = Ys(s, row)[std::size_t(j - 1)];
+    st.X_Of(slot).assign(1, mark_x);
+    st.Y_Of(slot).assign(1, mark_y);
     if (!st.wavelength.empty()) st.wavelength[std::size_t(slot - 1)] = st.wavelength[0];
     st.trace_pattern[std::size_t(slot - 1)] = true;
     st.calc_curve = true;
