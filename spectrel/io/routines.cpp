@@ -8,6 +8,8 @@
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/search/search.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "spectrel/seq/seq_curves.hpp"
+#include "spectrel/shell/indexing.hpp"
 #include "spectrel/shell/shell.hpp"
 #include "spectrel/rendering/rendering.hpp"
 
@@ -84,6 +86,10 @@ void Install_Built_Routines(Session& s) {
     // The calculations and the crystal tools.
     Install_Calc_Routines(s);
     Install_Crystal_Routines(s);
+    // The curves of sequential results.
+    Install_Seq_Curve_Routines(s);
+    // The indexing programs' front ends and the user programs.
+    Install_Indexing_Routines(s);
 }
 
 }  // namespace Spectrel

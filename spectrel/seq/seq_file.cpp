@@ -236,13 +236,15 @@ void lecture_seq_file(Session& s) {
         st.nombre_de_points[p] = i;
         st.trace_pattern[p] = false;
         st.sigma[p] = k == 2 || k == 3 ? 0 : 1;
+        if (st.has_sigma.size() <= p) st.has_sigma.resize(p + 1, 0);
+        st.has_sigma[p] = char(st.sigma[p]);
         st.pattern[p].style = 0;
     }
     st.X_space = 0;
     st.styles_set = st.multi_curve = true;
     s.kit.Set_Menu_Check(213, true);
     st.dialog_ok = false;
-    Call(s, "dialog_box_select_files_seq");
+    Call(s, "dialog_box_select_files_seq", std::to_string(nc));
     if (!st.dialog_ok) return;
     if (i != 1 && !st.file_order) {
         double lo = 1e300, hi = -1e300;
