@@ -84,7 +84,11 @@ void Rewrite_Configuration(Session& s, const fs::path& file, bool expo2004) {
 // A program's result loaded and drawn in place of what was shown.
 void Load_Result(Session& s, const std::string& file, int format, bool menus) {
     Spectrel_Params& st = s.st;
+    // The program stays the REDO command across the reset.
+    const std::string command = st.last_command, folder = st.redo_folder;
+    const std::vector<std::string> arguments = st.redo_arguments;
     reinitialisation(s);
+    st.last_command = command, st.redo_folder = folder, st.redo_arguments = arguments;
     st.format_number = format;
     st.file_name = file;
     st.read_ok = false;
@@ -131,7 +135,7 @@ void run_progr(Session& s, int n) {
     const std::string spectrel_dir = Trim(st.spectrel_directory);
 
     // The summation programs are told the multi-detector file on display.
-    if (P.starts_with("tesbrin") && !spectrel_dir.empty()) {
+    if (N.starts_with("tesbrin") && !spectrel_dir.empty()) {
         const std::string tmp = In_Folder(spectrel_dir, "tz7_tzk.tmp");
         LTCX_Files::Output_File out(LTCX_Files::To_Path(tmp));
         if (out && st.multi_detector_loaded) out.Stream() << Trim(st.file_name) << '\n';
