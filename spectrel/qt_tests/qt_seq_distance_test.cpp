@@ -63,7 +63,7 @@ TEST(SpectrelQtSeq, DistanceCurveWithErrorBars) {
     st.set_pattern = st.pattern;
     Spectrel::dessin(s);
     const QImage im = kit.Window_Image(LTCX_UI::Main_Window)->copy();
-    ASSERT_TRUE(im.save((dir / "spectrel_seq_distance.png").string().c_str()));
+    ASSERT_TRUE(im.save("spectrel_seq_distance.png"));
     const QRgb mark = qRgb(220, 0, 0);
     auto is_red = [&](int x, int y) {
         for (int dx = -1; dx <= 1; ++dx)

@@ -184,10 +184,24 @@ void Finish_Curve(Session& s, int p, const std::string& name, bool& mode) {
 }
 
 void Show_Curves(Session& s, std::string_view group) {
+    if (!s.st.dialog_ok) {
+        --s.st.nb_patterns;
+        return;
+    }
     Call(s, "dessin");
     modification_menus(s);
     const bool shown = group == "hkl" ? s.menus.hkl_buttons_shown : s.menus.dist_buttons_shown;
     if (!shown) modif_toolbar(s, group);
+}
+
+std::string Seq_List_Title(const std::string& base, std::string_view phase_text) {
+    if (phase_text.empty() || phase_text[0] == '?') return base + ":";
+    return base + " for phase #" + std::string(1, phase_text.size() > 1 ? phase_text[1] : ' ') + ": ";
+}
+
+std::string Seq_Left(std::string_view text) {
+    const std::size_t at = text.find_first_not_of(' ');
+    return at == std::string_view::npos ? std::string() : std::string(text.substr(at));
 }
 
 void skip_background_box(Session& s) {

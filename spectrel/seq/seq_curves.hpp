@@ -40,8 +40,14 @@ void Curve_Points(Session& s, int p, int n);
 // The curve of slot p finished: count, title, X-range and error-bar tests
 // (the bars follow each curve's own sigmas), the reader's flag, display.
 void Finish_Curve(Session& s, int p, const std::string& name, bool& mode);
-// After a confirmed list dialog: redraw, menus, the group's buttons.
+// After a list dialog: the slot released when it was cancelled, else
+// redraw, menus and the group's buttons.
 void Show_Curves(Session& s, std::string_view group);
+// A list dialog's title: `base` and ":", or the phase of a phase text
+// (its second character) when its first is not "?".
+std::string Seq_List_Title(const std::string& base, std::string_view phase_text);
+// A text without its leading blanks.
+std::string Seq_Left(std::string_view text);
 // A box naming a file and a line that cannot be read.
 void Seq_Bad_Line(Session& s, const std::string& file, int line, const std::string& what);
 // Yes (6) or No (7) asked in a box.

@@ -13,10 +13,6 @@ namespace Spectrel {
 namespace {
 
 std::string Trim(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
-std::string Left(std::string_view t) {
-    const std::size_t at = t.find_first_not_of(' ');
-    return at == std::string_view::npos ? std::string() : std::string(t.substr(at));
-}
 std::string Columns(std::string_view line, int first, int last) {
     if (std::size_t(first) > line.size()) return {};
     return std::string(line.substr(std::size_t(first - 1), std::size_t(last - first + 1)));
@@ -42,7 +38,7 @@ bool Translations(const std::string& line, int t[3]) {
 }
 
 std::string Atom(std::string_view line, int first, int last) {
-    std::string a = Left(Columns(line, first, last));
+    std::string a = Seq_Left(Columns(line, first, last));
     a.resize(4, ' ');
     return a;
 }
@@ -73,7 +69,7 @@ void lecture_seq_dist(Session& s, std::string_view phase_text) {
     int number = 0;
     bool banner = false, more = true;
     while (more && Seq_Line(in, line, number)) {
-        const std::string t = Left(line);
+        const std::string t = Seq_Left(line);
         if (t.find("PROGRAM VALDRIS") != std::string::npos) {
             if (banner) break;
             banner = true;
@@ -81,7 +77,7 @@ void lecture_seq_dist(Session& s, std::string_view phase_text) {
         if (!t.starts_with("Distances less than")) continue;
         for (int k = 0; k < 8 && more; ++k) more = Seq_Line(in, line, number);
         while (more && (more = Seq_Line(in, line, number))) {
-            const std::string u = Left(line);
+            const std::string u = Seq_Left(line);
             if (u.starts_with("==========") || u.starts_with("#")) break;
             if (line.find('(') == std::string::npos) continue;
             int tr[3] = {};
@@ -98,10 +94,6 @@ void lecture_seq_dist(Session& s, std::string_view phase_text) {
     }
     in.close();
     seq_dist_list_dialog_box(s, phase_text);
-    if (!st.dialog_ok) {
-        --st.nb_patterns;
-        return;
-    }
     Show_Curves(s, "dist");
 }
 
@@ -117,10 +109,7 @@ void seq_dist_list_dialog_box(Session& s, std::string_view phase_text) {
         d.Find(3)->default_text.clear();
         d.built = true;
     }
-    d.title = phase_text.empty() || phase_text[0] == '?'
-                  ? "Select calculated distance to plot:"
-                  : Trim("Select calculated distance to plot for phase #" +
-                         std::string(1, phase_text.size() > 1 ? phase_text[1] : ' ') + ": ");
+    d.title = Trim(Seq_List_Title("Select calculated distance to plot", phase_text));
     Dialog_Item& list = *d.Find(1);
     list.entries = st.distance_labels;
     list.value = st.current_distance == 0 ? 1 : st.current_distance;
@@ -151,7 +140,7 @@ void read_seq_dis_file(Session& s) {
                 ended = true;
                 break;
             }
-            const std::string t = Left(line);
+            const std::string t = Seq_Left(line);
             if (t.empty()) continue;
             if (t.find("PROGRAM VALDRIS") != std::string::npos) {
                 if (banner) break;
@@ -167,7 +156,7 @@ void read_seq_dis_file(Session& s) {
                     ended = true;
                     break;
                 }
-                if (Left(line).starts_with("==========")) break;
+                if (Seq_Left(line).starts_with("==========")) break;
                 if (line.size() < 32 || line[15] != '(' || line[31] != ')') continue;
                 if (++count != st.current_distance) continue;
                 float y = 0, sig = 0;

@@ -15,11 +15,6 @@ namespace {
 
 std::string Trim(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
 
-std::string Phase_Title(const std::string& base, std::string_view phase_text) {
-    if (phase_text.empty() || phase_text[0] == '?') return base + ":";
-    return base + " for phase #" + std::string(1, phase_text.size() > 1 ? phase_text[1] : ' ') + ": ";
-}
-
 // The free-format first word of a line as an integer.
 bool First_Int(const std::string& line, long& value) {
     std::istringstream words(line);
@@ -79,10 +74,6 @@ void lecture_kvseq_hkl_list(Session& s, std::string_view phase_text) {
     st.nb_reflections = int(count);
     in.close();
     hkl_list_dialog_box(s, phase_text);
-    if (!st.dialog_ok) {
-        --st.nb_patterns;
-        return;
-    }
     Show_Curves(s, "hkl");
 }
 
@@ -99,7 +90,7 @@ void hkl_list_dialog_box(Session& s, std::string_view phase_text) {
         d.Find(6)->default_text.clear();
         d.built = true;
     }
-    d.title = Phase_Title("Select reflexion to plot", phase_text).substr(0, 128);
+    d.title = Seq_List_Title("Select reflexion to plot", phase_text).substr(0, 128);
     Dialog_Item& list = *d.Find(1);
     list.entries.clear();
     for (int i = 0; i < st.nb_reflections; ++i) list.entries.push_back(st.H_ref[std::size_t(i)].hkl_label);

@@ -16,14 +16,10 @@ constexpr std::string_view Mic_Header =
     "!    s=1/d     HGo       HGi       HLo       HLi       betaG     betaL      beta    betaVo  App-size Max-strain";
 
 std::string Trim(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
-std::string Left(std::string_view t) {
-    const std::size_t at = t.find_first_not_of(' ');
-    return at == std::string_view::npos ? std::string() : std::string(t.substr(at));
-}
 
 bool To_Header(std::istream& in, std::string& line, int& number) {
     while (Seq_Line(in, line, number))
-        if (Left(line).starts_with(Mic_Header)) return true;
+        if (Seq_Left(line).starts_with(Mic_Header)) return true;
     return false;
 }
 
@@ -60,7 +56,7 @@ void lecture_seq_mic(Session& s, std::string_view phase_text) {
     if (st.nb_reflections == 0) st.H_ref.clear();
     st.H_ref.resize(std::size_t(st.nb_reflections));
     while (Seq_Line(in, line, number)) {
-        const std::string t = Left(line);
+        const std::string t = Seq_Left(line);
         if (t.empty()) break;
         long hkl[3] = {};
         for (int k = 0; k < 3; ++k) {
@@ -76,10 +72,6 @@ void lecture_seq_mic(Session& s, std::string_view phase_text) {
     st.Max_Refl = std::max(st.Max_Refl, st.nb_reflections);
     in.close();
     mic_hkl_list_dialog_box(s, phase_text);
-    if (!st.dialog_ok) {
-        --st.nb_patterns;
-        return;
-    }
     Show_Curves(s, "hkl");
 }
 
@@ -96,10 +88,7 @@ void mic_hkl_list_dialog_box(Session& s, std::string_view phase_text) {
         d.Find(5)->default_text.clear();
         d.built = true;
     }
-    d.title = phase_text.empty() || phase_text[0] == '?'
-                  ? std::string("Select reflexion to plot:")
-                  : "Select reflexion to plot for phase #" + std::string(1, phase_text.size() > 1 ? phase_text[1] : ' ') +
-                        ": ";
+    d.title = Seq_List_Title("Select reflexion to plot", phase_text);
     Dialog_Item& list = *d.Find(1);
     list.entries.clear();
     for (const Reflection& r : st.H_ref) list.entries.push_back(r.hkl_label);

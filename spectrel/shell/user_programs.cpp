@@ -20,10 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Trim(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
-std::string Left(std::string_view t) {
-    const std::size_t at = t.find_first_not_of(' ');
-    return at == std::string_view::npos ? std::string() : std::string(t.substr(at));
-}
 
 std::string In_Folder(const std::string& folder, const std::string& name) {
     return (LTCX_Files::To_Path(Trim(folder)) / name).string();
@@ -200,7 +196,7 @@ void run_progr(Session& s, int n) {
                 return;
             }
         }
-        return Load_Result(s, Trim(Left(file)), format, true);
+        return Load_Result(s, std::string(LTCX_Text::Stripped(file)), format, true);
     }
     if (N.starts_with("inel")) {
         Start(s, argv, true, folder);

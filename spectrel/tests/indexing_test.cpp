@@ -113,9 +113,11 @@ TEST(Indexing, TreorItoAndMcmailleInputFiles) {
     Index_Fixture f("index_treor");
     f.s.st.doublet_choice = 1;
     f.kit.form_steps.push_back(Testing::Answer(4120, {{2, "Sample 25 peaks"}}, 22));
-    f.kit.box_answers = {Answer::Ok, Answer::No, Answer::No};
+    f.kit.box_answers = {Answer::Ok, Answer::No, Answer::Yes};
     dialog_box_treor(f.s);
     EXPECT_EQ(f.Written("sample.inp"), Golden("sample.inp"));
+    const std::string inp = (f.data_dir / "sample.inp").string();
+    EXPECT_NE(Child_Record(f.dir).find(std::to_string(inp.size()) + ":" + inp + "\n"), std::string::npos);
     // BETAmax 0 and MERIT 0 leave their lines out; a wavelength 0 is 1.5406.
     f.kit.form_steps.push_back(Testing::Answer(4120, {{11, "0"}, {21, "0"}, {16, "0"}}, 22));
     f.kit.box_answers = {Answer::Yes, Answer::Ok, Answer::No, Answer::No};

@@ -230,6 +230,19 @@ TEST(Seq_Dist, DistanceCurvesAcrossTablesAndListingsWithTheirEsd) {
     EXPECT_EQ(st.data_file[0].label, "(Fe1  - O2_655)");
 }
 
+TEST(Seq_Dist, MoreThanAThousandDistancesAreAllListed) {
+    Seq_Fixture f("seq_dist_many");
+    std::string t = "# Sequential Korvel: \n# Number of data files:     1\n   PROGRAM VALDRIS\n   Distances less than 3\n";
+    for (int k = 0; k < 8; ++k) t += " header\n";
+    for (int d = 1; d <= 1200; ++d) t += Distance_Line(1, 1 + d % 6, true) + "\n";
+    f.s.st.seq_dis_file = f.Write("many_seq.dis", t + " ==========\n");
+    f.kit.form_steps.push_back(Answer(9210, {{1, "1100"}}, 4));
+    lecture_seq_dist(f.s, "?");
+    EXPECT_EQ(f.s.st.nb_distances, 1200);
+    EXPECT_EQ(f.s.st.current_distance, 1100);
+    EXPECT_NEAR(f.s.st.Y_Of(1)[0], Distance(1, 1 + 1100 % 6), 1e-5);
+}
+
 TEST(Seq_Dist, OneListingGivesTheFileOrderAndAShortFileLeavesXOnly) {
     Seq_Fixture f("seq_dist_short");
     Spectrel_Params& st = f.s.st;

@@ -119,6 +119,7 @@ TEST(User_Programs, ConverterAndPeakProgramResults) {
     f.kit.file_choices.push_back({true, (f.dir / "scan.raw").string()});
     run_progr(f.s, 1);
     EXPECT_EQ(seen, (f.dir / "scan.uxd").string() + " 9");
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"lecture_fichier", "dessin"}));
     EXPECT_NE(Slurp(f.dir / "child_record.txt").find("4:scan\n"), std::string::npos);
     f.Program("bin", "peakoc", 'D', 1);
     st.user_progr_name[0] = "peaks";
