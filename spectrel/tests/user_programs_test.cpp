@@ -139,3 +139,31 @@ TEST(User_Programs, ConverterAndPeakProgramResults) {
 
 }  // namespace
 }  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+TEST(User_Programs, ARefinementUserProgramPlotsItsProfileFile) {
+    User_Fixture f("user_refine");
+    Spectrel_Params& st = f.s.st;
+    fs::create_directories(f.dir / "results");
+    std::ofstream(f.dir / "results" / "run1.PRF") << "profile\n";
+    ::setenv("CHILD_RESULTS", (f.dir / "results").string().c_str(), 1);
+    f.Program("bin", "kv2k", 'D', 1);
+    st.korvel_progr[0] = true;
+    f.Write("run1.kvc", "x");
+    f.kit.file_choices.push_back({true, (f.dir / "run1.kvc").string()});
+    std::string seen;
+    f.Fake("lecture_rietveld_file", [&](Session& s, std::string_view) {
+        seen = s.st.file_name;
+        s.st.read_ok = true;
+    });
+    run_progr(f.s, 1);
+    ::unsetenv("CHILD_RESULTS");
+    EXPECT_EQ(seen, (f.dir / "run1.PRF").string());
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"lecture_rietveld_file", "dessin"}));
+    EXPECT_TRUE(st.redo_refinement);
+}
+
+}  // namespace
+}  // namespace Spectrel
