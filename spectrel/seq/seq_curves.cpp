@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
@@ -84,12 +85,7 @@ bool Open_Curve_Slot(Session& s, const Seq_Reader& r) {
         const std::string file = *r.file, kvc = st.kvc_file, folder = st.working_directory, legend = st.x_legend;
         const bool mode = *r.mode;
         const int current = *r.current;
-        deallocate_arrays(s);
-        st.Max_Patterns = st.Max_Points = 1000;
-        allocate_arrays(s);
-        read_spectrel_set(s, false);
-        definition_couleurs(s);
-        init_param(s);
+        Sequential_Arrays(s);
         *r.file = file, st.kvc_file = kvc, *r.mode = mode, st.working_directory = folder, st.x_legend = legend;
         *r.current = current;
         st.file_name = file;
@@ -151,6 +147,27 @@ void Curve_Points(Session& s, int p, int n) {
     st.Y_Of(p).resize(std::size_t(n), 0.0f);
     Fit(st.sigY, std::size_t(p), std::vector<float>{});
     st.sigY[std::size_t(p - 1)].resize(std::size_t(n), 0.0f);
+}
+
+bool Start_Curve(Session& s, const std::string& file, std::ifstream& in, int& line_number, int p) {
+    in.open(LTCX_Files::To_Path(file));
+    if (!in) {
+        Seq_Bad_Line(s, file, 0, "the file cannot be opened");
+        return false;
+    }
+    line_number = 0;
+    if (!Seq_Data_Files(s, in, file, line_number)) return false;
+    Curve_Points(s, p, s.st.nb_data_files);
+    return true;
+}
+
+void Sequential_Arrays(Session& s) {
+    deallocate_arrays(s);
+    s.st.Max_Patterns = s.st.Max_Points = 1000;
+    allocate_arrays(s);
+    read_spectrel_set(s, false);
+    definition_couleurs(s);
+    init_param(s);
 }
 
 void Finish_Curve(Session& s, int p, const std::string& name, bool& mode) {

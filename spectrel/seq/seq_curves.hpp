@@ -4,6 +4,7 @@
 // quantity of a _seq.mic file share the slot handling and the finishing.
 #pragma once
 
+#include <fstream>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -37,6 +38,12 @@ bool Open_Curve_Slot(Session& s, const Seq_Reader& r);
 bool Seq_Data_Files(Session& s, std::istream& in, const std::string& file, int& line_number);
 // The points of slot p made ready for n data files.
 void Curve_Points(Session& s, int p, int n);
+// A value reader's start: the gathered file opened, its data files
+// counted, slot p made ready; false (with the box) when it cannot go on.
+bool Start_Curve(Session& s, const std::string& file, std::ifstream& in, int& line_number, int p);
+// The work arrays again at 1000 slots of 1000 points, the settings and
+// the defaults read afresh.
+void Sequential_Arrays(Session& s);
 // The curve of slot p finished: count, title, X-range and error-bar tests
 // (the bars follow each curve's own sigmas), the reader's flag, display.
 void Finish_Curve(Session& s, int p, const std::string& name, bool& mode);

@@ -11,6 +11,7 @@
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "spectrel/seq/seq_curves.hpp"
 
 namespace Spectrel {
 
@@ -132,12 +133,7 @@ void lecture_seq_file(Session& s) {
         const int format = st.format_number;
         const std::string seq = st.seq_file, kvc = st.kvc_file, folder = st.working_directory, xl = st.x_legend;
         const bool skip = st.seq_skip_bck, cmd = st.command_line_mode;
-        deallocate_arrays(s);
-        st.Max_Patterns = st.Max_Points = 1000;
-        allocate_arrays(s);
-        read_spectrel_set(s, false);
-        definition_couleurs(s);
-        init_param(s);
+        Sequential_Arrays(s);
         st.format_number = format, st.seq_file = seq, st.kvc_file = kvc, st.working_directory = folder;
         st.x_legend = xl, st.seq_skip_bck = skip, st.command_line_mode = cmd;
         st.seq_loaded = true;

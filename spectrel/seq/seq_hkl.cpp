@@ -110,11 +110,9 @@ void read_kvseq_hkl_file(Session& s) {
     Spectrel_Params& st = s.st;
     const int p = st.nb_patterns;
     const std::string file = Trim(st.seq_hkl_file);
-    std::ifstream in(LTCX_Files::To_Path(file));
-    if (!in) return Seq_Bad_Line(s, file, 0, "the file cannot be opened");
+    std::ifstream in;
     int number = 0;
-    if (!Seq_Data_Files(s, in, file, number)) return;
-    Curve_Points(s, p, st.nb_data_files);
+    if (!Start_Curve(s, file, in, number, p)) return;
     const std::string quantity = Trim(st.plotted_quantity);
     long vector = 0;
     std::string line;
