@@ -83,13 +83,13 @@ void Install_Built_Routines(Session& s) {
     Install_Dialog_Routines(s);
     Install_Export_Routines(s);
     Install_Shell_Routines(s);
+    // The curves of sequential results; the indexing programs' front ends
+    // and the user programs.
+    Install_Seq_Curve_Routines(s);
+    Install_Indexing_Routines(s);
     // The calculations and the crystal tools.
     Install_Calc_Routines(s);
     Install_Crystal_Routines(s);
-    // The curves of sequential results.
-    Install_Seq_Curve_Routines(s);
-    // The indexing programs' front ends and the user programs.
-    Install_Indexing_Routines(s);
 }
 
 }  // namespace Spectrel
