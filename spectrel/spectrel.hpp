@@ -169,6 +169,14 @@ struct Spectrel_Params {
     int seq_first = -1, seq_last = -1, seq_nb_files = 0, seq_format = Format_Seq, prf_nb_phases = 0;
     bool seq_run = true, seq_script = true, seq_skip_bck = true, seq_loaded = false, seq_hkl_loaded = false,
          seq_dis_loaded = false, seq_mic_loaded = false, file_order = false, selection_made = false;
+    // Sequential result curves: the reflection and distance lists, the item
+    // plotted of each, the microstructure quantity and the run's data files.
+    int nb_reflections = 0, current_reflection = 0, nb_distances = 0, current_distance = 0, nb_data_files = 0;
+    std::vector<std::string> distance_labels;
+    std::string seq_quantity = "Size";
+    // The data on display come from the multi-detector reader (the summation
+    // programs are told its file).
+    bool multi_detector_loaded = false;
 
     // Pattern tables: X and Y of every slot (the point count is their size),
     // the per-pattern file names and wavelengths.

@@ -9,6 +9,8 @@
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/search/search.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "spectrel/seq/seq_curves.hpp"
+#include "spectrel/shell/indexing.hpp"
 #include "spectrel/shell/shell.hpp"
 #include "spectrel/rendering/rendering.hpp"
 
@@ -83,6 +85,10 @@ void Install_Built_Routines(Session& s) {
     Install_Dialog_Routines(s);
     Install_Export_Routines(s);
     Install_Shell_Routines(s);
+    // The curves of sequential results; the indexing programs' front ends
+    // and the user programs.
+    Install_Seq_Curve_Routines(s);
+    Install_Indexing_Routines(s);
     // The calculations and the crystal tools.
     Install_Calc_Routines(s);
     Install_Crystal_Routines(s);

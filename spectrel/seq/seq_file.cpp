@@ -11,6 +11,7 @@
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "spectrel/seq/seq_curves.hpp"
 
 namespace Spectrel {
 
@@ -132,12 +133,7 @@ void lecture_seq_file(Session& s) {
         const int format = st.format_number;
         const std::string seq = st.seq_file, kvc = st.kvc_file, folder = st.working_directory, xl = st.x_legend;
         const bool skip = st.seq_skip_bck, cmd = st.command_line_mode;
-        deallocate_arrays(s);
-        st.Max_Patterns = st.Max_Points = 1000;
-        allocate_arrays(s);
-        read_spectrel_set(s, false);
-        definition_couleurs(s);
-        init_param(s);
+        Sequential_Arrays(s);
         st.format_number = format, st.seq_file = seq, st.kvc_file = kvc, st.working_directory = folder;
         st.x_legend = xl, st.seq_skip_bck = skip, st.command_line_mode = cmd;
         st.seq_loaded = true;
@@ -236,13 +232,15 @@ void lecture_seq_file(Session& s) {
         st.nombre_de_points[p] = i;
         st.trace_pattern[p] = false;
         st.sigma[p] = k == 2 || k == 3 ? 0 : 1;
+        if (st.has_sigma.size() <= p) st.has_sigma.resize(p + 1, 0);
+        st.has_sigma[p] = char(st.sigma[p]);
         st.pattern[p].style = 0;
     }
     st.X_space = 0;
     st.styles_set = st.multi_curve = true;
     s.kit.Set_Menu_Check(213, true);
     st.dialog_ok = false;
-    Call(s, "dialog_box_select_files_seq");
+    Call(s, "dialog_box_select_files_seq", std::to_string(nc));
     if (!st.dialog_ok) return;
     if (i != 1 && !st.file_order) {
         double lo = 1e300, hi = -1e300;
