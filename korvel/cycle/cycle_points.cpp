@@ -261,10 +261,14 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     job.cycle.last_widths[std::size_t(n - 1)] = std::move(results);
     // Pattern n's slots only (the tables hold every pattern slot of the
     // job): no update runs between the passes of a cycle, so after the last
-    // pass every slot holds what its own pass used.
+    // pass every slot holds what its own pass used. Only the job's own
+    // patterns are kept: the tables have room for every pattern the program
+    // allows (9 MB of phase values), whose copy cost more than the pass.
+    const std::size_t patterns = std::size_t(std::max(n, job.dims.NumPATT));
     auto keep = [&](const std::vector<float>& from, std::vector<float>& to, std::size_t slot) {
-        if (to.size() != from.size()) {
-            to = from;
+        const std::size_t used = std::min(from.size(), slot * patterns);
+        if (to.size() != used) {
+            to.assign(from.begin(), from.begin() + std::ptrdiff_t(used));
             return;
         }
         const std::size_t b = slot * std::size_t(n - 1), e = std::min(from.size(), b + slot);
