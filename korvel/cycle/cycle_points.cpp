@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
 #include "math/threads.hpp"
@@ -182,6 +183,14 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     int bad = 0;
     const bool dense = accumulate && nparam > 0 && !results.empty() &&
                        Build_Dense_Rows(results, nparam, room.slot, room.dense);
+    // What the pairs of the reflections in the vector lanes read, in one
+    // small record per reflection rather than spread over its result.
+    const bool lane_records = std::any_of(results.begin(), results.end(), [](const Width_Result& r) { return r.lane; });
+    if (lane_records) {
+        room.lane_records.resize(results.size());
+        for (std::size_t j = 0; j < results.size(); ++j)
+            Fill_Lane_Record(job, int(j + 1), n, results[j], nullptr, room.lane_records[j]);
+    }
     const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam);
 #pragma omp parallel if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
     {
@@ -189,6 +198,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         ctx.nparam = nparam;
         ctx.widths = results.data();
         ctx.nwidths = int(results.size());
+        if (lane_records) ctx.lane_records = room.lane_records.data();
         std::vector<int> reaching(cut ? std::size_t(max_last) : 0);
         if (dense) {
             ctx.dense = &room.dense;
