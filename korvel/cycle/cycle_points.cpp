@@ -177,7 +177,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     rows.g.swap(room.g);
     rows.r.swap(room.r);
     rows.active.swap(room.active);
-    rows.Resize(nparam, std::max(npts, 1));
+    rows.Resize(nparam, std::max(npts, 1), false);
     std::vector<signed char>& state = room.state;   // 0 nothing to add, 1 a row, 2 a bad weight
     state.assign(std::size_t(std::max(npts, 1)), 0);
     int bad = 0;
@@ -215,7 +215,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             const bool reflections = first != 0 && last != 0;
             if (!reflections && !analytic) continue;
             float* const d = rows.D(k);
-            std::fill(d, d + nparam, 0.0f);
+            std::fill(d, d + rows.stride, 0.0f);
             ctx.deriv = d;
             const float x = TXV[i - 1];
             ctx.reaching = nullptr;
@@ -248,6 +248,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             const float f = w * wpat;
             float* const g = rows.G(k);
             for (int p = 0; p < nparam; ++p) g[p] = d[p] * f;
+            std::fill(g + nparam, g + rows.stride, 0.0f);
             rows.r[std::size_t(k)] = r;
             state[std::size_t(k)] = 1;
         }

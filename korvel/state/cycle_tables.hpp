@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "state/bounds.hpp"
@@ -120,11 +122,36 @@ struct Dense_Rows {
     bool operator==(const Dense_Rows&) const { return true; }
 };
 
+// Floats that a resize leaves unset (no zeros written): the rows of a point
+// pass are written by the thread that takes the point before anything reads
+// them, so their pages are first touched by those threads, not all zeroed
+// by one before the pass.
+template <class T>
+struct Unset_Allocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unset_Allocator<U>;
+    };
+    Unset_Allocator() = default;
+    template <class U>
+    Unset_Allocator(const Unset_Allocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using Unset_Floats = std::vector<float, Unset_Allocator<float>>;
+
 // Room the point pass keeps from pass to pass so that a cycle allocates
 // nothing: it carries no values (two states compare equal whatever it
 // holds).
 struct Point_Pass_Room {
-    std::vector<float> d, g, r, low, high, block_low, block_high;
+    Unset_Floats d, g;
+    std::vector<float> r, low, high, block_low, block_high;
     std::vector<int> active;
     std::vector<signed char> state;
     std::vector<int> slot;
