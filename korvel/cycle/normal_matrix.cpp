@@ -234,26 +234,28 @@ void Add_Vector(const Point_Rows& rows, int a0, int a1, int p0, float* vx) {
 void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {
     const int n = rows.n, count = rows.count;
     if (n <= 0 || count <= 0) return;
-    // The units of work: the chunks of VX, then the tiles that reach the triangle, the
-    // widest column groups first; every entry belongs to one of them. Unit
-    // u belongs to thread u mod T for the whole call, so a thread takes its
-    // units block by block of points and every entry still adds the points
-    // in their order, whatever the number of threads.
+    // The units of work: VX (the first, as long as a wide group), then the
+    // column groups of Q columns, the widest first so that the last units
+    // are short; every entry belongs to one of them. A unit takes the points
+    // block by block, each block over all its tiles while the block's rows
+    // are in cache, every entry adding the points in their order; the units
+    // are handed out as threads come free, so a thread the system holds
+    // back delays only its own.
     const int groups = (n + Q - 1) / Q;
-    const int me = omp_get_thread_num(), threads = omp_get_num_threads();
-    for (int a0 = 0; a0 < count; a0 += Block_Points) {
-        const int a1 = std::min(count, a0 + Block_Points);
-        int unit = 0;
-        for (int p0 = 0; p0 < n; p0 += C)
-            if (unit++ % threads == me) Add_Vector(rows, a0, a1, p0, vx);
-        for (int group = groups - 1; group >= 0; --group) {
-            const int q0 = group * Q, qn = std::min(Q, n - q0);
-            const int len = q0 + qn;   // rows 0 .. len - 1 reach the group's last column
-            for (int p0 = 0; p0 < len; p0 += C)
-                if (unit++ % threads == me) Add_Tile(rows, a0, a1, p0, q0, qn, rjac, ld);
+#pragma omp for schedule(dynamic, 1)
+    for (int task = -1; task < groups; ++task) {
+        const int group = groups - 1 - task;
+        const int q0 = group * Q, qn = std::min(Q, n - q0);
+        const int len = q0 + qn;   // rows 0 .. len - 1 reach the group's last column
+        for (int a0 = 0; a0 < count; a0 += Block_Points) {
+            const int a1 = std::min(count, a0 + Block_Points);
+            if (task < 0) {
+                for (int p0 = 0; p0 < n; p0 += C) Add_Vector(rows, a0, a1, p0, vx);
+                continue;
+            }
+            for (int p0 = 0; p0 < len; p0 += C) Add_Tile(rows, a0, a1, p0, q0, qn, rjac, ld);
         }
     }
-#pragma omp barrier
 }
 
 }  // namespace Korvel
