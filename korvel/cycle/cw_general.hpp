@@ -159,6 +159,10 @@ float Peak_Position(const Job_State& job, int ph, int n, float T);
 // rounding; a width or position that is not a plain number reaches every
 // point, a reflection the routines leave out none.
 void REACH_CW(const Job_State& job, int k, int n, const Width_Result& w, float& low, float& high);
+// The lane record of reflection k of pattern n from its width result (F2:
+// ctx.F2 of the profile routine, null for FF).
+struct Lane_Record;
+void Fill_Lane_Record(const Job_State& job, int k, int n, const Width_Result& w, const float* F2, Lane_Record& r);
 // Point i of pattern n at x over reflections first..last (Profile_Routine).
 float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx);
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
 #include "math/threads.hpp"
@@ -176,12 +177,20 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     rows.g.swap(room.g);
     rows.r.swap(room.r);
     rows.active.swap(room.active);
-    rows.Resize(nparam, std::max(npts, 1));
+    rows.Resize(nparam, std::max(npts, 1), false);
     std::vector<signed char>& state = room.state;   // 0 nothing to add, 1 a row, 2 a bad weight
     state.assign(std::size_t(std::max(npts, 1)), 0);
     int bad = 0;
     const bool dense = accumulate && nparam > 0 && !results.empty() &&
                        Build_Dense_Rows(results, nparam, room.slot, room.dense);
+    // What the pairs of the reflections in the vector lanes read, in one
+    // small record per reflection rather than spread over its result.
+    const bool lane_records = std::any_of(results.begin(), results.end(), [](const Width_Result& r) { return r.lane; });
+    if (lane_records) {
+        room.lane_records.resize(results.size());
+        for (std::size_t j = 0; j < results.size(); ++j)
+            Fill_Lane_Record(job, int(j + 1), n, results[j], nullptr, room.lane_records[j]);
+    }
     const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam);
 #pragma omp parallel if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
     {
@@ -189,6 +198,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         ctx.nparam = nparam;
         ctx.widths = results.data();
         ctx.nwidths = int(results.size());
+        if (lane_records) ctx.lane_records = room.lane_records.data();
         std::vector<int> reaching(cut ? std::size_t(max_last) : 0);
         if (dense) {
             ctx.dense = &room.dense;
@@ -205,7 +215,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             const bool reflections = first != 0 && last != 0;
             if (!reflections && !analytic) continue;
             float* const d = rows.D(k);
-            std::fill(d, d + nparam, 0.0f);
+            std::fill(d, d + rows.stride, 0.0f);
             ctx.deriv = d;
             const float x = TXV[i - 1];
             ctx.reaching = nullptr;
@@ -238,6 +248,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             const float f = w * wpat;
             float* const g = rows.G(k);
             for (int p = 0; p < nparam; ++p) g[p] = d[p] * f;
+            std::fill(g + nparam, g + rows.stride, 0.0f);
             rows.r[std::size_t(k)] = r;
             state[std::size_t(k)] = 1;
         }
@@ -261,10 +272,14 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     job.cycle.last_widths[std::size_t(n - 1)] = std::move(results);
     // Pattern n's slots only (the tables hold every pattern slot of the
     // job): no update runs between the passes of a cycle, so after the last
-    // pass every slot holds what its own pass used.
+    // pass every slot holds what its own pass used. Only the job's own
+    // patterns are kept: the tables have room for every pattern the program
+    // allows (9 MB of phase values), whose copy cost more than the pass.
+    const std::size_t patterns = std::size_t(std::max(n, job.dims.NumPATT));
     auto keep = [&](const std::vector<float>& from, std::vector<float>& to, std::size_t slot) {
-        if (to.size() != from.size()) {
-            to = from;
+        const std::size_t used = std::min(from.size(), slot * patterns);
+        if (to.size() != used) {
+            to.assign(from.begin(), from.begin() + std::ptrdiff_t(used));
             return;
         }
         const std::size_t b = slot * std::size_t(n - 1), e = std::min(from.size(), b + slot);

@@ -10,6 +10,7 @@
 
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -151,13 +152,16 @@ bool INVERT_NORMAL_MATRIX(Job_State& job, float* a, int lda, float* v, int n, fl
     return false;
 }
 
-void Point_Rows::Resize(int nparam, int rows) {
+void Point_Rows::Resize(int nparam, int rows, bool zero) {
     n = nparam;
     // Rows padded to 16 floats, so the column chunks of Add_Point_Rows stay
     // inside a row.
     stride = ((std::max(nparam, 1) + 15) / 16) * 16;
     const std::size_t size = std::size_t(stride) * std::size_t(rows);
-    if (d.size() < size) {
+    if (d.size() < size && !zero) {
+        d.resize(size);
+        g.resize(size);
+    } else if (d.size() < size) {
         d.assign(size, 0.0f);
         g.assign(size, 0.0f);
     }
@@ -166,89 +170,90 @@ void Point_Rows::Resize(int nparam, int rows) {
 }
 
 namespace {
-// Four floats as one register (GCC and Clang vector extension); each lane
-// rounds like the scalar a + g * f, so the sums keep their bits.
-using V4 = float __attribute__((vector_size(16)));
-inline V4 Load4(const float* p) {
-    V4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+// Eight floats as one register (GCC and Clang vector extension; two halves
+// on processors without AVX); each lane rounds like the scalar a + g * f, so
+// the sums keep their bits.
+// (Loaded and stored in place by memcpy: passed by value, such a vector
+// would take another calling convention with and without AVX.)
+using V8 = float __attribute__((vector_size(32)));
+
+// Tiles of C rows of Q columns of the upper triangle; each stays in
+// registers over a block of points, so each g chunk loaded serves Q columns.
+constexpr int C = 8, Q = 4;
+// Points per block: their rows stay in cache while a thread takes every
+// tile it owns over them.
+constexpr int Block_Points = 256;
+
+// Tile (p0, q0) of qn columns over the active rows a0 .. a1 - 1.
+KORVEL_SIMD_CLONES void Add_Tile(const Point_Rows& rows, int a0, int a1, int p0, int q0, int qn, float* rjac,
+                                 int ld) {
+    const std::size_t stride = std::size_t(rows.stride);
+    const float* const G = rows.g.data();
+    const float* const D = rows.d.data();
+    const int* const act = rows.active.data();
+    float init[Q][C];
+    for (int c = 0; c < Q; ++c) {
+        const float* const col = rjac + std::size_t(ld) * std::size_t(q0 + c);
+        for (int t = 0; t < C; ++t) init[c][t] = c < qn && p0 + t <= q0 + c ? col[p0 + t] : 0.0f;
+    }
+    V8 acc[Q];
+    for (int c = 0; c < Q; ++c) std::memcpy(&acc[c], init[c], sizeof(V8));
+    for (int a = a0; a < a1; ++a) {
+        const std::size_t k = std::size_t(act[a]);
+        V8 g;
+        std::memcpy(&g, G + k * stride + std::size_t(p0), sizeof g);
+        const float* const d = D + k * stride + std::size_t(q0);   // padded: Q entries readable
+        for (int c = 0; c < Q; ++c) acc[c] += g * (V8{} + d[c]);
+    }
+    for (int c = 0; c < qn; ++c) {
+        std::memcpy(init[c], &acc[c], sizeof(V8));
+        float* const col = rjac + std::size_t(ld) * std::size_t(q0 + c);
+        for (int t = 0; t < C && p0 + t <= q0 + c; ++t) col[p0 + t] = init[c][t];
+    }
 }
-inline void Store4(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+
+// VX(p) += r g(p) for p0 <= p < p0 + C over the active rows a0 .. a1 - 1,
+// in point order.
+void Add_Vector(const Point_Rows& rows, int a0, int a1, int p0, float* vx) {
+    const std::size_t stride = std::size_t(rows.stride);
+    const int m = std::min(C, rows.n - p0);
+    float acc[C];
+    for (int t = 0; t < C; ++t) acc[t] = t < m ? vx[p0 + t] : 0.0f;
+    for (int a = a0; a < a1; ++a) {
+        const std::size_t k = std::size_t(rows.active[std::size_t(a)]);
+        const float* const g = rows.g.data() + k * stride + std::size_t(p0);
+        const float f = rows.r[k];
+#pragma omp simd
+        for (int t = 0; t < C; ++t) acc[t] += g[t] * f;
+    }
+    for (int t = 0; t < m; ++t) vx[p0 + t] = acc[t];
+}
+
 }  // namespace
 
 void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {
     const int n = rows.n, count = rows.count;
-    const std::size_t stride = std::size_t(rows.stride);
     if (n <= 0 || count <= 0) return;
-    const float* const G = rows.g.data();
-    const float* const D = rows.d.data();
-    const float* const R = rows.r.data();
-    const int* const act = rows.active.data();
-    // Tiles of C rows of Q columns stay in registers over all the points, so
-    // each g chunk loaded serves Q columns. VX (the first task, as long as
-    // any) and the tiles are the units of work: every entry belongs to one of them, and
-    // tiles rather than whole column groups keep the threads' shares even
-    // over the triangle.
-    constexpr int C = 8, Q = 4;
-    const int groups = (n + Q - 1) / Q, tiles = (n + C - 1) / C;
-    const int tasks = groups * tiles;
+    // The units of work: VX (the first, as long as a wide group), then the
+    // column groups of Q columns, the widest first so that the last units
+    // are short; every entry belongs to one of them. A unit takes the points
+    // block by block, each block over all its tiles while the block's rows
+    // are in cache, every entry adding the points in their order; the units
+    // are handed out as threads come free, so a thread the system holds
+    // back delays only its own.
+    const int groups = (n + Q - 1) / Q;
 #pragma omp for schedule(dynamic, 1)
-    for (int task = -1; task < tasks; ++task) {
-        if (task < 0) {
-            // VX(p) += r g(p), in point order.
-            for (int p0 = 0; p0 < n; p0 += C) {
-                const int m = std::min(C, n - p0);
-                float acc[C];
-                for (int t = 0; t < C; ++t) acc[t] = t < m ? vx[p0 + t] : 0.0f;
-                for (int a = 0; a < count; ++a) {
-                    const std::size_t k = std::size_t(act[a]);
-                    const float* const g = G + k * stride + std::size_t(p0);
-                    const float f = R[k];
-#pragma omp simd
-                    for (int t = 0; t < C; ++t) acc[t] += g[t] * f;
-                }
-                for (int t = 0; t < m; ++t) vx[p0 + t] = acc[t];
-            }
-            continue;
-        }
-        // The widest column groups first, so the last tasks are short.
-        const int group = groups - 1 - task / tiles;
+    for (int task = -1; task < groups; ++task) {
+        const int group = groups - 1 - task;
         const int q0 = group * Q, qn = std::min(Q, n - q0);
         const int len = q0 + qn;   // rows 0 .. len - 1 reach the group's last column
-        const int p0 = (task % tiles) * C;
-        if (p0 >= len) continue;
-        {
-            // The tile: rows p0 .. p0 + 7 of columns q0 .. q0 + 3, two
-            // 4-float vectors per column (entries below the diagonal or past
-            // the last column are computed and dropped).
-            float init[Q][C];
-            for (int c = 0; c < Q; ++c) {
-                const float* const col = rjac + std::size_t(ld) * std::size_t(q0 + c);
-                for (int t = 0; t < C; ++t) init[c][t] = c < qn && p0 + t <= q0 + c ? col[p0 + t] : 0.0f;
+        for (int a0 = 0; a0 < count; a0 += Block_Points) {
+            const int a1 = std::min(count, a0 + Block_Points);
+            if (task < 0) {
+                for (int p0 = 0; p0 < n; p0 += C) Add_Vector(rows, a0, a1, p0, vx);
+                continue;
             }
-            V4 acc[Q][2];
-            for (int c = 0; c < Q; ++c) {
-                acc[c][0] = Load4(init[c]);
-                acc[c][1] = Load4(init[c] + 4);
-            }
-            for (int a = 0; a < count; ++a) {
-                const std::size_t k = std::size_t(act[a]);
-                const float* const g = G + k * stride + std::size_t(p0);
-                const float* const d = D + k * stride + std::size_t(q0);   // padded: 4 entries readable
-                const V4 g0 = Load4(g), g1 = Load4(g + 4);
-                for (int c = 0; c < Q; ++c) {
-                    const V4 f = V4{} + d[c];
-                    acc[c][0] += g0 * f;
-                    acc[c][1] += g1 * f;
-                }
-            }
-            for (int c = 0; c < qn; ++c) {
-                Store4(init[c], acc[c][0]);
-                Store4(init[c] + 4, acc[c][1]);
-                float* const col = rjac + std::size_t(ld) * std::size_t(q0 + c);
-                for (int t = 0; t < C && p0 + t <= q0 + c; ++t) col[p0 + t] = init[c][t];
-            }
+            for (int p0 = 0; p0 < len; p0 += C) Add_Tile(rows, a0, a1, p0, q0, qn, rjac, ld);
         }
     }
 }

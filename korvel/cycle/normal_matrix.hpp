@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "state/cycle_tables.hpp"
+
 namespace Korvel {
 
 struct Job_State;
@@ -27,9 +29,13 @@ bool INVERT_NORMAL_MATRIX(Job_State& job, float* a, int lda, float* v, int n, fl
 // Rows are `stride` floats apart.
 struct Point_Rows {
     int n = 0, stride = 0, count = 0;
-    std::vector<float> d, g, r;
+    Unset_Floats d, g;
+    std::vector<float> r;
     std::vector<int> active;   // the rows to add (count of them), in point order
-    void Resize(int nparam, int rows);
+    // Room for `rows` rows of nparam values, zeros when growing unless
+    // `zero` is false (the caller then writes every row it adds, padding
+    // included, before adding it).
+    void Resize(int nparam, int rows, bool zero = true);
     float* D(int k) { return d.data() + std::size_t(k) * std::size_t(stride); }
     float* G(int k) { return g.data() + std::size_t(k) * std::size_t(stride); }
 };

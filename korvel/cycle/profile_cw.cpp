@@ -172,6 +172,69 @@ inline void Tch_Factors(float hg, const std::array<float, 4>& tch, float r_gamma
 
 }  // namespace
 
+namespace {
+
+// What the lane pairs of a run need besides their pseudo-Voigts: the
+// reflection's terms gathered per lane, and what the pair gives, formed for
+// all lanes at once with the same operations as one pair at a time (the
+// same bits): whether the window takes it, its factor c and share of the
+// profile, and its dense factors g[q * Size + lane] (role q of the dense
+// roles) with whether all are finite.
+struct Lane_Terms {
+    static constexpr int Size = Pseudo_Voigt_Lanes::Size;
+    std::array<float, Size> r2, p1, fc, hg, t0, t1, t2, t3;
+    std::array<float, Size> c, yc, fg, fl, fp;
+    std::array<int, Size> keep, finite;
+    std::array<float, Size * Cw_Role_Count> g;
+};
+
+// Where dense role q takes its factor from in a lane pair: the intensity
+// (1), the Gaussian width, the Lorentzian width, the position, or none (0).
+enum class Lane_Source : std::uint8_t { One, Gauss2, Lorentz, Position, Zero };
+
+// No trapping assumed: the selects of the lanes may then compute both
+// sides (the values are the same; nothing traps in this program).
+[[gnu::optimize("no-trapping-math")]] KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m, float wdt2,
+                                        const Lane_Source* src, int nr) {
+#pragma omp simd
+    for (int j = 0; j < m; ++j) {
+        const float H = l.h[j], d = l.d[j];
+        const float x2 = d * d / (H * H);
+        t.keep[j] = !(x2 > wdt2);
+        const float omega = l.p[j];
+        const float c = omega * t.r2[j] * 1.0f * t.p1[j];
+        t.c[j] = c;
+        t.yc[j] = t.fc[j] * c;
+        // Tch_Factors without asymmetry (A = 1: its derivatives are 0).
+        const bool big = omega * 1.0f > Tch_Floor;
+        const float dH = l.r_h[j] + 0.0f, dE = l.r_eta[j];
+        const float hg = t.hg[j];
+        const float fg = (dH * t.t0[j] + dE * t.t2[j]) / (2.0f * hg);
+        const float fl = dH * t.t1[j] + dE * t.t3[j], fp = l.r_pos[j] + 0.0f;
+        t.fg[j] = (big & (hg > 0.0f)) ? fg : 0.0f;
+        t.fl[j] = big ? fl : 0.0f;
+        t.fp[j] = big ? fp : 0.0f;
+        t.finite[j] = 1;
+    }
+    for (int q = 0; q < nr; ++q) {
+        float* const g = t.g.data() + std::size_t(q) * Lane_Terms::Size;
+        const Lane_Source s = src[q];
+        const float* const f = s == Lane_Source::Gauss2 ? t.fg.data() : s == Lane_Source::Lorentz ? t.fl.data()
+                                                                      : t.fp.data();
+        const float k = s == Lane_Source::One ? 1.0f : 0.0f;
+        const bool own = s == Lane_Source::Gauss2 || s == Lane_Source::Lorentz || s == Lane_Source::Position;
+#pragma omp simd
+        for (int j = 0; j < m; ++j) {
+            const float v = t.c[j] * (own ? f[j] : k);
+            g[j] = v;
+            // v - v is 0 exactly for a finite v, NaN otherwise.
+            t.finite[j] = t.finite[j] & int(v - v == 0.0f);
+        }
+    }
+}
+
+}  // namespace
+
 void DERIV_WIDTHS_TCH(const PROFILE_POINT& pp, float hg, const std::array<float, 4>& tch, float omega,
                       const Asym_Point& a, Role_Factors& f) {
     f.fill(0.0f);
@@ -269,6 +332,22 @@ void REACH_CW(const Job_State& job, int k, int n, const Width_Result& wr, float&
     }
 }
 
+void Fill_Lane_Record(const Job_State& job, int k, int n, const Width_Result& w, const float* F2, Lane_Record& r) {
+    r.computed = w.computed;
+    r.lane = w.lane;
+    if (!w.lane) return;
+    const auto& refl = job.work.refl;
+    const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
+    r.position = w.position;
+    r.h = w.lane_h;
+    r.eta = w.lane_eta;
+    r.r2 = refl.REFS(row, 2, col);
+    r.scale = Phase_Param(job, w.phase, 1, n);
+    r.fc = (F2 ? F2[row] : refl.FF(row, col)) * refl.CORR(row, col);
+    r.hg = refl.HALFG(row, col);
+    r.tch = w.tch;
+}
+
 float PROFILE_CW(const Job_State& job, int i, int n, float x, int first, int last, Point_Context& ctx) {
     return Profile_Cw_Variant(job, i, n, x, first, last, ctx, Cw_Variant::General);
 }
@@ -304,6 +383,18 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
     std::array<bool, Pseudo_Voigt_Lanes::Size> in_lanes{};
     bool tch = false;   // a phase of the pattern has such pairs
     for (int ph = 1; ph <= NPHT; ++ph) tch = tch || job.phase.In_Pattern(ph, n).Npr == 7;
+    Lane_Terms lt;
+    Lane_Record own;   // a pair's record where the caller gave none
+    std::array<Lane_Source, Cw_Role_Count> source{};
+    const int nr = dense ? int(dense->roles.size()) : 0;
+    for (int q = 0; q < nr; ++q) {
+        const auto r = Cw_Role(dense->roles[std::size_t(q)]);
+        source[std::size_t(q)] = r == Cw_Role::Intensity ? Lane_Source::One
+                                 : r == Cw_Role::Gauss2  ? Lane_Source::Gauss2
+                                 : r == Cw_Role::Lorentz ? Lane_Source::Lorentz
+                                 : r == Cw_Role::Position ? Lane_Source::Position
+                                                          : Lane_Source::Zero;
+    }
     for (int t0 = 0; t0 < count; t0 += Pseudo_Voigt_Lanes::Size) {
         const int t1 = std::min(count, t0 + Pseudo_Voigt_Lanes::Size);
         bool any = false;
@@ -312,14 +403,27 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
             const Width_Result& wr = ctx.widths[k - 1];
             const std::size_t row = std::size_t(k - 1);
-            if (wr.lane) {
-                const float d = x - wr.position;
+            const Lane_Record* lr = ctx.lane_records ? ctx.lane_records + row : nullptr;
+            if (!lr) {
+                Fill_Lane_Record(job, k, n, wr, ctx.F2, own);
+                lr = &own;
+            }
+            if (lr->lane) {
+                const float d = x - lr->position;
                 const bool ok = std::isfinite(d);
                 in_lanes[j] = ok;
                 any = any || ok;
                 lanes.d[j] = ok ? d : 0.0f;
-                lanes.h[j] = ok ? wr.lane_h : 1.0f;
-                lanes.eta[j] = ok ? wr.lane_eta : 0.0f;
+                lanes.h[j] = ok ? lr->h : 1.0f;
+                lanes.eta[j] = ok ? lr->eta : 0.0f;
+                lt.r2[j] = lr->r2;
+                lt.p1[j] = lr->scale;
+                lt.fc[j] = lr->fc;
+                lt.hg[j] = lr->hg;
+                lt.t0[j] = lr->tch[0];
+                lt.t1[j] = lr->tch[1];
+                lt.t2[j] = lr->tch[2];
+                lt.t3[j] = lr->tch[3];
                 continue;
             }
             bool ok = wr.computed && wr.phase >= 1 && wr.phase <= NPHT &&
@@ -337,34 +441,45 @@ float Profile_Cw_Variant(const Job_State& job, int, int n, float x, int first, i
             lanes.d[j] = ok ? d : 0.0f;
             lanes.h[j] = ok ? h : 1.0f;
             lanes.eta[j] = ok ? eta : 0.0f;
+            lt.r2[j] = lt.p1[j] = lt.fc[j] = lt.t0[j] = lt.t1[j] = lt.t2[j] = lt.t3[j] = 0.0f;
+            lt.hg[j] = 1.0f;
         }
-        if (any) Pseudo_Voigt_Pairs(lanes, t1 - t0);
+        if (any) {
+            Pseudo_Voigt_Pairs(lanes, t1 - t0);
+            Lane_Pair_Terms(lanes, lt, t1 - t0, wdt2, source.data(), nr);
+        }
         for (int t = t0; t < t1; ++t) {
             const int k = ctx.reaching ? ctx.reaching[t] : first + t;
-            const Width_Result& wr = ctx.widths[k - 1];
-            if (!wr.computed) continue;
             const std::size_t row = std::size_t(k - 1);
-            if (const std::size_t j = std::size_t(t - t0); wr.lane && in_lanes[j]) {
+            const std::size_t j = std::size_t(t - t0);
+            // (a lane pair takes the lanes unless its distance is not a number)
+            const bool lane = ctx.lane_records ? ctx.lane_records[row].lane : ctx.widths[k - 1].lane;
+            if (lane && in_lanes[j]) {
                 // A lane pair as it is: the same values as the general path
-                // below takes for it (no asymmetry: A = 1, S_L and D_L do not act).
-                const float H = wr.lane_h, d = lanes.d[j];
-                const float x2 = d * d / (H * H);
-                if (x2 > wdt2) continue;
-                const float omega = lanes.p[j];
-                const float c = omega * refl.REFS(row, 2, col) * 1.0f * Phase_Param(job, wr.phase, 1, n);
-                ycalc += (ctx.F2 ? ctx.F2[row] : refl.FF(row, col)) * refl.CORR(row, col) * c;
+                // below takes for it (no asymmetry: A = 1, S_L and D_L do
+                // not act), formed for the run's lanes together.
+                if (!lt.keep[j]) continue;
+                ycalc += lt.yc[j];
                 if (!derivs) continue;
+                if (dense && lt.finite[j]) {
+                    float* const g = batch.g.data() + std::size_t(batch.m) * Cw_Role_Count;
+                    for (int q = 0; q < nr; ++q) g[q] = lt.g[std::size_t(q) * Lane_Terms::Size + j];
+                    batch.row[std::size_t(batch.m++)] = k;
+                    continue;
+                }
+                const Width_Result& wr = ctx.widths[k - 1];
+                const float omega = lanes.p[j], c = lt.c[j];
                 f.fill(0.0f);
                 F(f, Cw_Role::Intensity) = 1.0f;
                 if (omega * 1.0f > Tch_Floor)
                     Tch_Factors(refl.HALFG(row, col), wr.tch, lanes.r_h[j], lanes.r_eta[j], lanes.r_pos[j], 0.0f, 0.0f,
                                 Asym_Point{}, f);
-                if (dense && Dense_Factors(*dense, c, f, batch.g.data() + std::size_t(batch.m) * Cw_Role_Count))
-                    batch.row[std::size_t(batch.m++)] = k;
-                else
-                    Add_Role_Derivatives(wr, c, f, ctx.deriv);
+                // A factor that is not a plain number: entry by entry.
+                Add_Role_Derivatives(wr, c, f, ctx.deriv);
                 continue;
             }
+            const Width_Result& wr = ctx.widths[k - 1];
+            if (!wr.computed) continue;
             // The width pass decoded the phase and placed the peak once per
             // reflection; a pair that does not is decoded here.
             const int ph = wr.phase != 0 ? wr.phase : Decode_Reflection(refl.IREFS(row, col)).phase;

@@ -45,8 +45,10 @@ int Reflection_Phase(const Job_State& job, const Width_Result& w, int j, int n) 
 class Pass_Values {
 public:
     explicit Pass_Values(Job_State& job) : job_(job) {
-        active_ = job.cycle.last_phase_params.size() == job.phase_params.value.size() &&
-                  job.cycle.last_globals.size() == job.globals.value.size();
+        // The pass kept the job's own pattern slots, the first ones of the tables.
+        active_ = !job.cycle.last_phase_params.empty() &&
+                  job.cycle.last_phase_params.size() <= job.phase_params.value.size() &&
+                  job.cycle.last_globals.size() <= job.globals.value.size();
         if (active_) Swap();
     }
     ~Pass_Values() {
@@ -57,8 +59,9 @@ public:
 
 private:
     void Swap() {
-        job_.phase_params.value.swap(job_.cycle.last_phase_params);
-        job_.globals.value.swap(job_.cycle.last_globals);
+        auto& kept = job_.cycle;
+        std::swap_ranges(kept.last_phase_params.begin(), kept.last_phase_params.end(), job_.phase_params.value.begin());
+        std::swap_ranges(kept.last_globals.begin(), kept.last_globals.end(), job_.globals.value.begin());
     }
     Job_State& job_;
     bool active_ = false;

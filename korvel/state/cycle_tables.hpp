@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "state/bounds.hpp"
@@ -93,6 +95,18 @@ struct Width_Result {
     bool operator==(const Width_Result&) const = default;
 };
 
+// What a point's pair with a reflection reads when the reflection takes
+// the vector lanes (Width_Result::lane), together in a few cache lines: the
+// result's lane values and the reflection's table entries (REFS column 2,
+// its phase's scale, F^2 times CORR, HALFG, the TCH derivatives).
+struct Lane_Record {
+    float position = 0.0f, h = 1.0f, eta = 0.0f;
+    float r2 = 0.0f, scale = 0.0f, fc = 0.0f, hg = 1.0f;
+    std::array<float, 4> tch{};
+    bool computed = false, lane = false;
+    bool operator==(const Lane_Record&) const = default;
+};
+
 // The stored derivative rows of a pass as small dense blocks, so that a
 // point adds a reflection's row by whole vectors instead of entry by entry:
 // the distinct parameter numbers the rows name (`numbers`, rising) and the
@@ -108,15 +122,41 @@ struct Dense_Rows {
     bool operator==(const Dense_Rows&) const { return true; }
 };
 
+// Floats that a resize leaves unset (no zeros written): the rows of a point
+// pass are written by the thread that takes the point before anything reads
+// them, so their pages are first touched by those threads, not all zeroed
+// by one before the pass.
+template <class T>
+struct Unset_Allocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unset_Allocator<U>;
+    };
+    Unset_Allocator() = default;
+    template <class U>
+    Unset_Allocator(const Unset_Allocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using Unset_Floats = std::vector<float, Unset_Allocator<float>>;
+
 // Room the point pass keeps from pass to pass so that a cycle allocates
 // nothing: it carries no values (two states compare equal whatever it
 // holds).
 struct Point_Pass_Room {
-    std::vector<float> d, g, r, low, high, block_low, block_high;
+    Unset_Floats d, g;
+    std::vector<float> r, low, high, block_low, block_high;
     std::vector<int> active;
     std::vector<signed char> state;
     std::vector<int> slot;
     Dense_Rows dense;
+    std::vector<Lane_Record> lane_records;
     bool operator==(const Point_Pass_Room&) const { return true; }
 };
 
@@ -171,6 +211,9 @@ struct Point_Context {
     // this thread's sums of the point over them, one per dense number.
     const Dense_Rows* dense = nullptr;
     std::vector<float> dense_sum;
+    // The lane records of the widths, lane_records[j - 1] for reflection j
+    // (null: the profile routine forms them pair by pair).
+    const Lane_Record* lane_records = nullptr;
 };
 
 // Width routine of reflection j (1-based) of pattern n. Called in parallel
