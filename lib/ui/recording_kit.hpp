@@ -380,6 +380,7 @@ class Recording_Kit : public Kit {
     void Copy_To_Clipboard(std::string_view text) override;
     void Show_Popup_List(Window_Id w, Point at, int dx, int dy, const std::vector<std::string>& items) override;
     void Set_Line_Colour(Window_Id w, Colour c) override;
+    void Set_Scroll_Position(Window_Id w, int line, int column) override;
     void Report_Marked_Lines(Window_Id w, bool on) override;
     std::string Marked_Lines(Window_Id w) override;
     void Clear_Marked_Lines(Window_Id w) override;

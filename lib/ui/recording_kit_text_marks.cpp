@@ -27,6 +27,11 @@ void Recording_Kit::Set_Line_Colour(Window_Id w, Colour c) {
     if (Find_Window(w, "Set_Line_Colour")) line_colour_[w] = c;
 }
 
+void Recording_Kit::Set_Scroll_Position(Window_Id w, int line, int column) {
+    Record("Set_Scroll_Position(" + std::to_string(w) + ", " + std::to_string(line) + ", " + std::to_string(column) + ")");
+    Find_Window(w, "Set_Scroll_Position");
+}
+
 void Recording_Kit::Note_Line_Colour(Window_Id w) {
     const auto it = line_colour_.find(w);
     line_colours_[w].push_back(it == line_colour_.end() ? Colour{} : it->second);

@@ -748,6 +748,9 @@ class Kit {
     // The colour of the lines appended to text pane w after the call
     // (black at the start).
     virtual void Set_Line_Colour(Window_Id /*w*/, Colour /*c*/) {}
+    // Scrolls text pane w so that line `line` (from 1) stands at the top,
+    // the view moved to column `column` (from 1).
+    virtual void Set_Scroll_Position(Window_Id /*w*/, int /*line*/, int /*column*/) {}
     // While on, the end of a marking of lines in text pane w comes as a
     // Mouse_Up of w with text_marked set; Marked_Lines gives the lines the
     // marking touches (joined by '\n'), Clear_Marked_Lines removes the mark.

@@ -43,6 +43,7 @@ struct Document {
     double x, y, w, h;
     const char* missing_title;  // nullptr: no message
     bool suite;                 // under the suite's folder (KORVEL)
+    int scroll_line = 0;        // 0: the window is not scrolled
 };
 
 void Show_Document(Session& s, const Document& d) {
@@ -63,6 +64,7 @@ void Show_Document(Session& s, const Document& d) {
     }
     window = Text_Window(s, d.title + path, d.x, d.y, d.w, d.h);
     Show_File(s, window, LTCX_Files::To_Path(path));
+    if (d.scroll_line > 0) s.kit.Set_Scroll_Position(window, d.scroll_line, 1);
 }
 
 constexpr Document Documents[] = {
@@ -71,11 +73,11 @@ constexpr Document Documents[] = {
      false},
     {&Menu_Module::korvel_news_window, "kv2k.inf", "Korvel.new: ", 0.4, 0.05, 0.57, 0.6, "Spectrel message:", true},
     {&Menu_Module::korvel_guide_window, "korvel.ins", "Korvel user's guide: ", 0.4, 0.05, 0.57, 0.4,
-     "Spectrel message:", true},
+     "Spectrel message:", true, 492},
     {&Menu_Module::dicvol_guide_window, "ordaxel04.ins", "Ordaxel04 user's guide: ", 0.4, 0.0, 0.57, 0.4,
-     "Spectrel message:", false},
+     "Spectrel message:", false, 67},
     {&Menu_Module::treor_guide_window, "treor.ins", "Morlith90 user's guide: ", 0.4, 0.0, 0.57, 0.4,
-     "Spectrel message", false},
+     "Spectrel message", false, 300},
     {&Menu_Module::supercell_guide_window, "supercel.ins", "SuperCell user's guide: ", 0.4, 0.0, 0.57, 0.4,
      "Spectrel message", false},
 };
@@ -105,6 +107,7 @@ void spectrel_ins_text(Session& s, std::string_view heading, std::string_view en
         }
         s.kit.Append_Line(w, Trim(line.substr(0, 120)));
     }
+    s.kit.Set_Scroll_Position(w, 1, 1);
 }
 
 void korvel_ins_affichage(Session& s) { Show_Document(s, Documents[3]); }

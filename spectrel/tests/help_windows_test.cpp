@@ -28,6 +28,9 @@ TEST(Help_Windows, TheGuidePassageFromItsHeadingToTheNext) {
     ASSERT_NE(w, LTCX_UI::No_Window);
     // The heading line is shown (its leading blanks kept), the end heading not.
     EXPECT_EQ(f.kit.Pane_Text(w), "   6.9 Profile fitting\n  line a\n  line b");
+    // The passage is shown from its first line.
+    ASSERT_EQ(f.kit.Calls_Named("Set_Scroll_Position").size(), 1u);
+    EXPECT_EQ(f.kit.Calls_Named("Set_Scroll_Position")[0], "Set_Scroll_Position(" + std::to_string(w) + ", 1, 1)");
     ASSERT_EQ(Opened(f).size(), 1u);
     EXPECT_NE(Opened(f)[0].find("Spectrel.ins: " + (f.dir / "docs" / "spectrel.ins").string()), std::string::npos);
     // Through the routine table, a heading alone ends at "1.2  open ".
@@ -55,6 +58,10 @@ TEST(Help_Windows, DocumentsUnderTheirFoldersOrAMissingFileBox) {
     Spectrel::korvel_ins_affichage(f.s);
     ASSERT_NE(f.s.menus.korvel_guide_window, LTCX_UI::No_Window);
     EXPECT_EQ(f.kit.Pane_Text(f.s.menus.korvel_guide_window), "Korvel guide\nline 2");
+    // The refinement program's guide opens at its line 492; the news windows are not scrolled.
+    ASSERT_EQ(f.kit.Calls_Named("Set_Scroll_Position").size(), 1u);
+    EXPECT_EQ(f.kit.Calls_Named("Set_Scroll_Position")[0],
+              "Set_Scroll_Position(" + std::to_string(f.s.menus.korvel_guide_window) + ", 492, 1)");
     EXPECT_NE(Opened(f).back().find("Korvel user's guide: " + (suite / "docs" / "korvel.ins").string()),
               std::string::npos);
     // Missing documents: the path and " does not exist", each its title.

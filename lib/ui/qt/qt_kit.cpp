@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -1725,6 +1726,19 @@ void Qt_Kit::Set_Title(std::string_view title) {
 
 void Qt_Kit::Set_Line_Colour(Window_Id w, Colour c) {
     if (Pane* p = d_->Find(w, "Set_Line_Colour")) p->line_colour = QColor(c.red, c.green, c.blue);
+}
+
+void Qt_Kit::Set_Scroll_Position(Window_Id w, int line, int column) {
+    QPlainTextEdit* e = Editor_Of(*d_, w, "Set_Scroll_Position");
+    if (!e) return;
+    // The cursor goes to the line's start (or the last line), the view to
+    // put that line at the top, and the horizontal bar to the column.
+    QTextBlock b = e->document()->findBlockByNumber(std::max(0, line - 1));
+    if (!b.isValid()) b = e->document()->lastBlock();
+    QTextCursor c(b);
+    e->setTextCursor(c);
+    e->verticalScrollBar()->setValue(b.blockNumber());
+    e->horizontalScrollBar()->setValue(std::max(0, column - 1) * e->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
 }
 
 void Qt_Kit::Set_Rubber_Band(Window_Id w, bool on) {
