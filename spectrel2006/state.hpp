@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "math/matrix.hpp"
 #include "optimization/lsq.hpp"
 #include "patterns/diffraction_patterns.hpp"
+#include "ui/grid_views.hpp"
 #include "ui/message_windows.hpp"
 #include "ui/ui.hpp"
 
@@ -405,12 +407,31 @@ struct Pdf_Input_State {
     int Radiation = 1;  // 1 neutrons, 2 X-rays
 };
 
+// The intensity grid of the multi-profile views (x by profiles), replaced
+// by every successful Prepare_Grid_Multi, and the work of its drawings.
+struct Grid_State {
+    std::vector<float> Grid_X, Grid_Y;
+    LTCX_Math::Matrix<float> Grid_Z;  // (nx, ny), x fastest
+    std::string Grid_Y_Label;
+    // Work kept between drawings, so a redraw per mouse move allocates
+    // nothing once it has grown.
+    LTCX_Math::Matrix<float> Reduced_Z, Contour_Points;
+    std::vector<float> Reduced_X, Level_Values;
+    std::vector<double> Levels;
+    std::vector<LTCX_UI::Colour> Colours;
+    std::vector<LTCX_UI::Contour_Level> Contours;
+    std::vector<LTCX_UI::Segment> Segments;
+    LTCX_UI::Polygon_Batch Batch;
+    LTCX_UI::Surface_Scratch Surface;
+};
+
 struct Spectrel2006_State {
     Profile_Store store;
     Quick_View_State qv;
     Pdf_Input_State pdf;
     Io_State io;
     Plot_State plot;
+    Grid_State grid;
     Config config;
     Preferences prefs;
     Fit_Selection fit;

@@ -68,9 +68,11 @@ struct Curve_Drawer {
     }
 };
 
+}  // namespace
+
 // The kit's text style of a font setting: family 1 to 4, style 1 plain,
 // then bold, italic and both in turn.
-LTCX_UI::Text_Style Style_Of(const Font_Setting& f, LTCX_UI::Text_Justify justify, double angle = 0) {
+LTCX_UI::Text_Style Style_Of(const Font_Setting& f, LTCX_UI::Text_Justify justify, double angle) {
     const int bits = std::max(f.style - 1, 0);
     return {std::clamp(f.font, 1, 4), (bits & 1) != 0, (bits & 2) != 0, justify, angle};
 }
@@ -108,8 +110,6 @@ void Y_Label(Kit& kit, const Font_Setting& f, double x, double bottom, double to
     kit.Text(x, y, text);
     kit.Set_Text_Style({});
 }
-
-}  // namespace
 
 LTCX_UI::Colour Reflection_Colour(int number) {
     return Reflection_Colours[std::clamp(number, 1, 19) - 1];
