@@ -257,8 +257,11 @@ void MouseMovement_graph2dcontour(Kit& kit, S_State& s) {
         kit.Set_Plot_Units(p.Graph_Window.xmin, p.Graph_Window.xmax, d.View_First, std::max(d.View_Last, d.View_First + 1));
         const LTCX_UI::Point a = kit.Graphics_To_Plot(d.Contour_Start.x, d.Contour_Start.y);
         const LTCX_UI::Point b = kit.Graphics_To_Plot(m.x, m.y);
-        const Limits keep = p.Plot_Limits;
-        const int keep_first = p.Contour_First, keep_last = p.Contour_Last;
+        // A refused grid goes back to the view as drawn.
+        Limits keep = p.Plot_Limits;
+        keep.xmin = p.Graph_Window.xmin;
+        keep.xmax = p.Graph_Window.xmax;
+        const int keep_first = d.View_First, keep_last = d.View_Last;
         if (std::abs(a.x - b.x) > 0.02) {
             p.Plot_Limits.xmin = std::max(p.Graph_Window.xmin, std::min(a.x, b.x));
             p.Plot_Limits.xmax = std::min(p.Graph_Window.xmax, std::max(a.x, b.x));

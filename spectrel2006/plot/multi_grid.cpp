@@ -123,10 +123,12 @@ void To_Axis_Units(LTCX_UI::Polygon_Batch& batch, std::size_t from, std::span<co
     }
 }
 
-// Pixel width of the plot frame in the main window.
+// Columns worth drawing: the pixel width of the plot frame in the main
+// window (at least 64); no limit while the window has no size.
 int Frame_Pixels(Kit& kit, const Plot_State& p) {
     const LTCX_UI::Pixel_Size size = kit.Window_Size(LTCX_UI::Main_Window);
-    return std::max(2, int(std::lround((p.Frame_X2 - p.Frame_X1) * size.width)));
+    if (size.width <= 0) return std::numeric_limits<int>::max();
+    return std::max(64, int(std::lround((p.Frame_X2 - p.Frame_X1) * size.width)));
 }
 
 // The contour lines of the drawn grid at `n` levels, each in its colour.
@@ -387,7 +389,7 @@ void Plot_Graph3DSurf(Kit& kit, S_State& s, double rotation, double elevation) {
         return;
     }
     // More columns than pixels add nothing but time.
-    LTCX_UI::Grid_Values v = Drawn_Grid(g, Frame_Pixels(kit, p) / 2);
+    LTCX_UI::Grid_Values v = Drawn_Grid(g, std::max(Frame_Pixels(kit, p) / 2, 32));
     LTCX_UI::Surface_View view;
     view.azimuth = rotation;
     view.elevation = elevation;
