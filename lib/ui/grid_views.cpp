@@ -44,14 +44,11 @@ void Granulated_Cells(const Grid_Values& g, int granularity, std::span<const dou
     }
 }
 
-double Facing_Factor(Point a, double da, Point b, double db, Point c, double dc) {
-    const double ux = b.x - a.x, uy = b.y - a.y, uz = db - da;
-    const double vx = c.x - a.x, vy = c.y - a.y, vz = dc - da;
-    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-    // The viewer looks along the depth axis; the projected plane's
-    // normal along it is the plane's share facing the viewer.
-    return len > 0 ? std::fabs(nz) / len : 0.0;
+double Facing_Factor(const Direction& u, const Direction& v, const Direction& view) {
+    const double nx = u[1] * v[2] - u[2] * v[1], ny = u[2] * v[0] - u[0] * v[2], nz = u[0] * v[1] - u[1] * v[0];
+    const double ln = std::sqrt(nx * nx + ny * ny + nz * nz);
+    const double lv = std::sqrt(view[0] * view[0] + view[1] * view[1] + view[2] * view[2]);
+    return ln > 0 && lv > 0 ? std::fabs(nx * view[0] + ny * view[1] + nz * view[2]) / (ln * lv) : 0.0;
 }
 
 void Shaded_Surface_Polygons(const Grid_Values& g, const Surface_View& view, Surface_Shading shading, Colour low,
@@ -66,17 +63,22 @@ void Shaded_Surface_Polygons(const Grid_Values& g, const Surface_View& view, Sur
     } else {
         w.colours.push_back(low);
     }
-    const std::size_t first = batch.counts.size(), first_point = batch.points.size();
+    const std::size_t first = batch.counts.size();
     Surface_Polygons(g, view, w.levels, w.colours, batch, w.order);
     if (batch.counts.size() - first != w.order.size()) return;
     const bool lit = shading == Surface_Shading::Contoured_Smooth || shading == Surface_Shading::Uniform;
     const bool variable = shading == Surface_Shading::Variable;
     if (!lit && !variable) return;
-    const Surface_Projection proj(g, view);
-    const double span = view.z_max - view.z_min;
+    // The cells in the unit cube the projection fills, and the direction
+    // towards the viewer there (the turned frame's -y tipped up).
+    const double width = (g.nx - 1) * g.dx, height = (g.ny - 1) * g.dy;
+    const double su = width != 0 ? 1 / width : 1, sv = height != 0 ? 1 / height : 1;
+    const double span = view.z_max - view.z_min, sw = span != 0 ? 1 / span : 1;
+    const double d = std::acos(-1.0) / 180;
+    const Direction towards{-std::sin(view.azimuth * d) * std::cos(view.elevation * d),
+                            -std::cos(view.azimuth * d) * std::cos(view.elevation * d), std::sin(view.elevation * d)};
     auto value = [&](int i, int j) { return double(g.values[std::size_t(i) + std::size_t(j) * std::size_t(g.nx)]); };
-    std::size_t pt = first_point;
-    for (std::size_t k = 0; k < w.order.size(); ++k, pt += 4) {
+    for (std::size_t k = 0; k < w.order.size(); ++k) {
         const int cell = w.order[k].second, i = cell % g.nx, j = cell / g.nx;
         Colour& c = batch.colours[first + k];
         if (variable) {
@@ -84,11 +86,10 @@ void Shaded_Surface_Polygons(const Grid_Values& g, const Surface_View& view, Sur
             c = Blend(low, high, span != 0 ? (mean - view.z_min) / span : 0);
             continue;
         }
-        double da = 0, db = 0, dc = 0;
-        const Point a = proj.Project(g.x0 + i * g.dx, g.y0 + j * g.dy, value(i, j), da);
-        const Point b = proj.Project(g.x0 + (i + 1) * g.dx, g.y0 + j * g.dy, value(i + 1, j), db);
-        const Point e = proj.Project(g.x0 + i * g.dx, g.y0 + (j + 1) * g.dy, value(i, j + 1), dc);
-        c = Scaled(c, 0.3 + 0.7 * Facing_Factor(a, da, b, db, e, dc));
+        // The cell's diagonals span its plane (its mean plane when warped).
+        const Direction a{g.dx * su, g.dy * sv, (value(i + 1, j + 1) - value(i, j)) * sw};
+        const Direction b{-g.dx * su, g.dy * sv, (value(i, j + 1) - value(i + 1, j)) * sw};
+        c = Scaled(c, 0.3 + 0.7 * Facing_Factor(a, b, towards));
     }
 }
 

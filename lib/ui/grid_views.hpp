@@ -4,6 +4,7 @@
 // them alike through Plot_Polygons and Plot_Segments.
 #pragma once
 
+#include <array>
 #include <span>
 #include <utility>
 #include <vector>
@@ -29,10 +30,11 @@ void Granulated_Cells(const Grid_Values& grid, int granularity, std::span<const 
 // cell's height unlit.
 enum class Surface_Shading { Contoured_Smooth = 1, Uniform = 2, Graduated = 3, Variable = 4 };
 
-// The Lambert factor of a cell facing the viewer: |cos| of the angle
-// between its normal and the view direction, from its projected corners
-// (plot x, plot y, depth).
-double Facing_Factor(Point a, double da, Point b, double db, Point c, double dc);
+// The Lambert factor of a plane spanned by u and v seen from direction
+// `view` (towards the viewer): |cos| of the angle between its normal and
+// the view; 0 for a degenerate plane.
+using Direction = std::array<double, 3>;
+double Facing_Factor(const Direction& u, const Direction& v, const Direction& view);
 
 struct Surface_Scratch {
     std::vector<double> levels;
