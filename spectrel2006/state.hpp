@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/reflections.hpp"
 #include "math/matrix.hpp"
 #include "optimization/lsq.hpp"
 #include "patterns/diffraction_patterns.hpp"
@@ -425,6 +426,16 @@ struct Grid_State {
     LTCX_UI::Surface_Scratch Surface;
 };
 
+// The trial space group and cell of the HKL generation window, and the
+// list its generator fills (kept so a trackbar step allocates nothing once
+// it has grown).
+struct HKLGen_State {
+    std::string HKLGen_SpaceGroup = "P 1";
+    std::string HKLGen_CrystalSystem = "Triclinic";
+    std::array<float, 6> HKLGen_Cell{5, 5, 5, 90, 90, 90};  // a, b, c, alpha, beta, gamma
+    std::vector<LTCX_Reflections_Utilities::Reflect_Type> Work;
+};
+
 struct Spectrel2006_State {
     Profile_Store store;
     Quick_View_State qv;
@@ -432,6 +443,7 @@ struct Spectrel2006_State {
     Io_State io;
     Plot_State plot;
     Grid_State grid;
+    HKLGen_State hklgen;
     Config config;
     Preferences prefs;
     Fit_Selection fit;
