@@ -15,6 +15,7 @@
 #include "patterns/diffraction_patterns.hpp"
 #include "ui/grid_views.hpp"
 #include "ui/message_windows.hpp"
+#include "ui/surface_model.hpp"
 #include "ui/ui.hpp"
 
 namespace Spectrel2006 {
@@ -436,6 +437,27 @@ struct HKLGen_State {
     std::vector<LTCX_Reflections_Utilities::Reflect_Type> Work;
 };
 
+// What the model window keeps: the program-wide colours and animation step
+// (kept between openings) and the values reset on each opening.
+struct Model3D_State {
+    long Model_Colour = 160 + 256 * 50 + 65536 * 192;
+    long Edge_Colour = 0;
+    double Anim_Step = 4;
+    std::string W3D_File;
+    LTCX_UI::Window_Id Model3D_Window = LTCX_UI::No_Window;
+    int Render_Method = 4;  // 0 wireframe .. 5 (1 and 5 are never chosen)
+    double Light_Elevation = 45, Light_Rotation = 0, Light_Distance = 12;
+    double View_Elevation = 22.5, View_Rotation = -45, View_Distance = 20;
+    double Scale_X = 1, Scale_Y = 1, Scale_Z = 1;
+    LTCX_UI::Vec3d View_Position{}, Light_Position{};
+    bool Dragging = false, Animating = false;
+    LTCX_UI::Point Drag_Last;
+    LTCX_UI::Surface_Model Model;
+    LTCX_UI::List_Id List = 0;
+    LTCX_UI::Image_Id Image = 0;
+    std::vector<float> Smooth_Work, Column;
+};
+
 struct Spectrel2006_State {
     Profile_Store store;
     Quick_View_State qv;
@@ -444,6 +466,7 @@ struct Spectrel2006_State {
     Plot_State plot;
     Grid_State grid;
     HKLGen_State hklgen;
+    Model3D_State model3d;
     Config config;
     Preferences prefs;
     Fit_Selection fit;

@@ -11,6 +11,7 @@
 #include "spectrel2006/analysis/xspace.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/plot.hpp"
+#include "spectrel2006/plot/model3d.hpp"
 #include "spectrel2006/plot/multi_grid.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/analysis/program_runs.hpp"
@@ -294,7 +295,7 @@ void Grid_Command(Kit& kit, S_State& s, int c) {
         return;
     }
     if (c == 40022) {
-        Pending(kit, s, "Model3D_Main");
+        Model3D_Main(kit, s);
         return;
     }
     p.Log_Scale = log;
