@@ -69,7 +69,9 @@ void Build_Surface_Model(S_State& s) {
     for (int j = 1; j < ny; ++j)
         for (int i = 1; i < nx; ++i) {
             const int a = i + (j - 1) * nx;
-            LTCX_UI::Model_Facet(m.Model, {{a, a + 1, a + 1 + nx, a + nx}, 1});
+            // The cell's corners anticlockwise seen from above: its normal
+            // points up, to the side the light and the observer are on.
+            LTCX_UI::Model_Facet(m.Model, {{a, a + nx, a + 1 + nx, a + 1}, 1});
         }
     // The x axis just in front of the surface, the pattern axis at its left.
     m.Model.rods.push_back(Axis_Rod({-Lx / 2, base, 0.55 * Lz}, {Lx / 2, base, 0.55 * Lz}, Lx));

@@ -43,8 +43,9 @@ TEST_F(Model3D_Test, SurfaceOfATenByFourGrid) {
     EXPECT_NEAR(m.vertices[39][1], 2 * 2.5 / 3, 1e-12);
     EXPECT_NEAR(m.vertices[0][0], -1.5, 1e-12);
     EXPECT_NEAR(m.vertices[39][2], 1.0, 1e-12);
-    // Facet 1: v(1,1), v(2,1), v(2,2), v(1,2).
-    EXPECT_EQ(m.facets[0].v, (std::array<int, 4>{1, 2, 12, 11}));
+    // Facet 1: the cell of v(1,1), v(2,1), v(2,2), v(1,2), turning so that
+    // its normal points up.
+    EXPECT_EQ(m.facets[0].v, (std::array<int, 4>{1, 11, 12, 2}));
     EXPECT_EQ(m.rods.size(), 2u);
     // Five x labels and title, two pattern labels (four profiles) and title.
     ASSERT_EQ(m.labels.size(), 9u);
