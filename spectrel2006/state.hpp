@@ -455,7 +455,8 @@ struct Model3D_State {
     LTCX_UI::Surface_Model Model;
     LTCX_UI::List_Id List = 0;
     LTCX_UI::Image_Id Image = 0;
-    std::vector<float> Smooth_Work, Column;
+    std::vector<float> Smooth_Work, Column, Reduced_X;
+    LTCX_Math::Matrix<float> Reduced_Z;  // a large grid joined into blocks
 };
 
 struct Spectrel2006_State {

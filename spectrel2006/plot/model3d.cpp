@@ -9,6 +9,7 @@
 
 #include "math/fixed_format.hpp"
 #include "spectrel2006/analysis/analysis.hpp"
+#include "spectrel2006/plot/multi_grid.hpp"
 
 namespace Spectrel2006 {
 
@@ -43,8 +44,15 @@ LTCX_UI::Surface_Rod Axis_Rod(const Vec3d& from, const Vec3d& to, double length)
 
 void Build_Surface_Model(S_State& s) {
     Model3D_State& m = s.model3d;
-    const Grid_State& g = s.grid;
-    const int nx = int(g.Grid_Z.rows()), ny = int(g.Grid_Z.cols());
+    Grid_State& g = s.grid;
+    // Facets finer than the window's pixels add time, not detail: a large
+    // grid is joined into blocks (their largest value) first.
+    const LTCX_Math::Matrix<float>* grid = &g.Grid_Z;
+    if (g.Grid_Z.rows() > std::size_t(Max_Model_Columns) || g.Grid_Z.cols() > std::size_t(Max_Model_Rows)) {
+        Block_Max_Grid(g.Grid_Z, g.Grid_X, Max_Model_Columns, Max_Model_Rows, m.Reduced_Z, m.Reduced_X);
+        grid = &m.Reduced_Z;
+    }
+    const int nx = int(grid->rows()), ny = int(grid->cols());
     const int n = nx * ny;
     LTCX_UI::Model_Create(m.Model, 3 * n, 9 * n, 30);
     m.Model.edge_colour = Material_Of(m.Edge_Colour);
@@ -54,7 +62,7 @@ void Build_Surface_Model(S_State& s) {
     }
     if (nx < 2 || ny < 2) return;
     const double Lx = 3 * m.Scale_X, Ly = 2.5 * m.Scale_Y, Lz = 2 * m.Scale_Z, base = -Ly / 3;
-    const std::span<const float> z(g.Grid_Z.data(), g.Grid_Z.size());
+    const std::span<const float> z(grid->data(), grid->size());
     const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
     const double imin = *lo, range = double(*hi) - double(*lo);
     // One intensity everywhere: no height scale, the surface on the base.
@@ -83,12 +91,13 @@ void Build_Surface_Model(S_State& s) {
     for (double f : {0.0, 0.25, 0.5, 0.75, 1.0})
         label({-Lx / 2 + f * Lx, base, 0.625 * Lz}, Value_Text(f == 1.0 ? x2 : x1 + f * (x2 - x1)), 0.05, 0.12);
     label({0, base, 0.7 * Lz}, Trim(s.plot.X_Axis_Label), 0.1, 0.15);
-    auto y_value = [&](int k) { return double(g.Grid_Y[std::size_t(std::clamp(k, 1, ny) - 1)]); };
+    const int rows = int(g.Grid_Y.size());
+    auto y_value = [&](int k) { return double(g.Grid_Y[std::size_t(std::clamp(k, 1, rows) - 1)]); };
     if (s.store.nperfiles < 5) {
         label({-0.56 * Lx, base, Lz / 2}, Value_Text(y_value(ny)), 0.05, 0.12);
         label({-0.56 * Lx, base, -Lz / 2}, Value_Text(y_value(1)), 0.05, 0.12);
     } else {
-        const int at[5] = {ny, 3 * ny / 4, ny / 2, ny / 4, 1};
+        const int at[5] = {rows, 3 * rows / 4, rows / 2, rows / 4, 1};
         for (int k = 0; k < 5; ++k) label({-0.56 * Lx, base, Lz / 2 - k * Lz / 4}, Value_Text(y_value(at[k])), 0.05, 0.12);
     }
     label({-0.7 * Lx, base, 0}, Trim(g.Grid_Y_Label), 0.1, 0.15);

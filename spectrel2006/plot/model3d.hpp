@@ -8,6 +8,9 @@
 
 namespace Spectrel2006 {
 
+// The largest grid the model takes node for node (the window is 800 x 600).
+inline constexpr int Max_Model_Columns = 160, Max_Model_Rows = 100;
+
 // The model of s.grid into s.model3d.Model: vertices, (nx - 1)(ny - 1) facets,
 // the axis rods with their rings, the labels and titles and six materials,
 // in a store made for 3N vertices, 9N facets and 30 materials. A grid of

@@ -68,10 +68,8 @@ void Range_Of(std::span<const float> v, double& lo, double& hi) {
     if (lo > hi) lo = hi = 0;
 }
 
-// The grid with at most `max_columns` columns: neighbouring columns joined
-// by their largest value (a peak narrower than a pixel stays in the
-// picture), each joined column at the mean x of its members. In grid index
-// units (x0 = y0 = 0, dx = dy = 1).
+// The grid with at most `max_columns` columns: in grid index units
+// (x0 = y0 = 0, dx = dy = 1), Reduced_X the x of its columns.
 LTCX_UI::Grid_Values Drawn_Grid(Grid_State& g, int max_columns) {
     const int nx = int(g.Grid_Z.rows()), ny = int(g.Grid_Z.cols());
     LTCX_UI::Grid_Values v;
@@ -82,25 +80,8 @@ LTCX_UI::Grid_Values Drawn_Grid(Grid_State& g, int max_columns) {
         v.values = LTCX_UI::Values(std::span<const float>(g.Grid_Z.data(), g.Grid_Z.size()));
         return v;
     }
-    const int m = max_columns;
-    if (g.Reduced_Z.rows() != std::size_t(m) || g.Reduced_Z.cols() != std::size_t(ny))
-        g.Reduced_Z.resize(std::size_t(m), std::size_t(ny));
-    g.Reduced_X.resize(std::size_t(m));
-    for (int c = 0; c < m; ++c) {
-        const int a = int(std::int64_t(c) * nx / m), b = int(std::int64_t(c + 1) * nx / m);
-        double sx = 0;
-        for (int i = a; i < b; ++i) sx += g.Grid_X[std::size_t(i)];
-        g.Reduced_X[std::size_t(c)] = float(sx / double(b - a));
-    }
-    for (int j = 0; j < ny; ++j) {
-        const float* col = g.Grid_Z.data() + std::size_t(j) * std::size_t(nx);
-        float* out = g.Reduced_Z.data() + std::size_t(j) * std::size_t(m);
-        for (int c = 0; c < m; ++c) {
-            const int a = int(std::int64_t(c) * nx / m), b = int(std::int64_t(c + 1) * nx / m);
-            out[c] = *std::max_element(col + a, col + b);
-        }
-    }
-    v.nx = m;
+    Block_Max_Grid(g.Grid_Z, g.Grid_X, max_columns, ny, g.Reduced_Z, g.Reduced_X);
+    v.nx = int(g.Reduced_Z.rows());
     v.values = LTCX_UI::Values(std::span<const float>(g.Reduced_Z.data(), g.Reduced_Z.size()));
     return v;
 }
@@ -175,6 +156,33 @@ void Text_At_Plot(Kit& kit, double x, double y, std::string_view text) {
 std::string Number_Text(double v) { return Trim(LTCX_Format::Fmt_F(v, 20, std::fabs(v) >= 100 ? 1 : 3)); }
 
 }  // namespace
+
+void Block_Max_Grid(const LTCX_Math::Matrix<float>& z, std::span<const float> x, int max_columns, int max_rows,
+                    LTCX_Math::Matrix<float>& out, std::vector<float>& out_x) {
+    const int nx = int(z.rows()), ny = int(z.cols());
+    const int m = std::clamp(max_columns, 1, std::max(nx, 1)), r = std::clamp(max_rows, 1, std::max(ny, 1));
+    if (out.rows() != std::size_t(m) || out.cols() != std::size_t(r)) out.resize(std::size_t(m), std::size_t(r));
+    out_x.resize(std::size_t(m));
+    auto first = [](int k, int n, int parts) { return int(std::int64_t(k) * n / parts); };
+    for (int c = 0; c < m; ++c) {
+        const int a = first(c, nx, m), b = first(c + 1, nx, m);
+        double sx = 0;
+        for (int i = a; i < b; ++i) sx += x[std::size_t(i)];
+        out_x[std::size_t(c)] = float(sx / double(b - a));
+    }
+    for (int q = 0; q < r; ++q) {
+        const int j0 = first(q, ny, r), j1 = first(q + 1, ny, r);
+        float* o = out.data() + std::size_t(q) * std::size_t(m);
+        for (int c = 0; c < m; ++c) o[c] = -std::numeric_limits<float>::infinity();
+        for (int j = j0; j < j1; ++j) {
+            const float* col = z.data() + std::size_t(j) * std::size_t(nx);
+            for (int c = 0; c < m; ++c) {
+                const int a = first(c, nx, m), b = first(c + 1, nx, m);
+                o[c] = std::max(o[c], *std::max_element(col + a, col + b));
+            }
+        }
+    }
+}
 
 int Custom_Contour_Levels(int levels) { return std::clamp(levels, 4, 20) / 4 * 4; }
 int Custom_Contour_Granularity(int granularity) { return std::clamp(granularity, 3, 50); }

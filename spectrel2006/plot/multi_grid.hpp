@@ -25,6 +25,12 @@ void Plot_Graph3D(Kit& kit, S_State& s, int n, double xmin, double xmax, double 
 void Plot_Graph3DSurf(Kit& kit, S_State& s, double rotation, double elevation);
 void plot_graph2dcontour(Kit& kit, S_State& s, double xmin, double xmax, int first, int last);
 
+// The grid z (x fastest) with at most max_columns by max_rows nodes:
+// neighbouring nodes joined by their largest value (a peak narrower than a
+// pixel stays in the picture), each joined column at the mean of its x.
+void Block_Max_Grid(const LTCX_Math::Matrix<float>& z, std::span<const float> x, int max_columns, int max_rows,
+                    LTCX_Math::Matrix<float>& out, std::vector<float>& out_x);
+
 // The contour levels of the custom fill: `levels` clamped to 4..20 and
 // rounded down to a multiple of 4, granularity clamped to 3..50.
 int Custom_Contour_Levels(int levels);

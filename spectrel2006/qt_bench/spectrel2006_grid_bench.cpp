@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "spectrel2006/plot/model3d.hpp"
 #include "spectrel2006/plot/multi_grid.hpp"
 #include "ui/qt/shared_kit.hpp"
 
@@ -83,5 +84,31 @@ void BM_Plot_Graph3DSurf(benchmark::State& state) {
     for (auto _ : state) Plot_Graph3DSurf(b.kit, *b.s, 20, 30);
 }
 BENCHMARK(BM_Plot_Graph3DSurf)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The model of the grid drawn by Gouraud shading into 800 x 600 pixels:
+// one animation frame.
+void BM_Model3D_Gouraud(benchmark::State& state) {
+    Series& b = Data();
+    bool error = true;
+    std::string message;
+    Prepare_Grid_Multi(*b.s, 0, 200, 1, 200, error, message);
+    Build_Surface_Model(*b.s);
+    const LTCX_UI::List_Id list = b.kit.New_Model_List();
+    LTCX_UI::Compile_Surface_Model(b.kit, b.s->model3d.Model, LTCX_UI::Render_Method::Gouraud, list);
+    Set_View_Position(*b.s);
+    Set_Light_Position(*b.s);
+    const LTCX_UI::Image_Id image = b.kit.Create_Image({800, 600});
+    b.kit.Select_Image(image);
+    const auto& m = b.s->model3d;
+    const LTCX_UI::View_3D v = LTCX_UI::Observer_View(m.View_Position, {0, 0, 0}, m.Light_Position, 2.2, 800, 600,
+                                                      LTCX_UI::Render_Method::Gouraud, {0.75f, 0.75f, 0.75f, 1});
+    for (auto _ : state) benchmark::DoNotOptimize(b.kit.Draw_Model_View(list, v));
+    state.SetLabel(std::to_string(m.Model.facets.size()) + " facets");
+}
+BENCHMARK(BM_Model3D_Gouraud)->Unit(benchmark::kMillisecond);
 
 }  // namespace
