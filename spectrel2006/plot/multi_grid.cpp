@@ -39,14 +39,7 @@ void Trimmed_Range(const Diffraction_Pattern& d, const Profile_Info& info, doubl
 // and the plot frame.
 void Begin_Bitmap(Kit& kit, S_State& s) {
     Plot_State& p = s.plot;
-    kit.Select_Window(LTCX_UI::Main_Window);
-    const LTCX_UI::Pixel_Size size = kit.Window_Size(LTCX_UI::Main_Window);
-    if (p.Plot_Bitmap == 0 || p.Plot_Bitmap_Size != size) {
-        if (p.Plot_Bitmap) kit.Destroy_Image(p.Plot_Bitmap);
-        p.Plot_Bitmap = kit.Create_Image(size);
-        p.Plot_Bitmap_Size = size;
-    }
-    kit.Select_Image(p.Plot_Bitmap);
+    Select_Plot_Bitmap(kit, p);
     kit.Set_Area(0, 0, 1, 1);
     kit.Set_Units(0, 0, p.Window_Units_X, p.Window_Units_Y);
     kit.Set_Plot_Area(p.Frame_X1, p.Frame_X2, p.Frame_Y1, p.Frame_Y2);

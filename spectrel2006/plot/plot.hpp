@@ -18,6 +18,9 @@ void Get_YRange_Visible(S_State& s);
 // rows of the profile-file profile in slot k, in the plot frame.
 void Draw_Prf_Block(Kit& kit, S_State& s, int k, double xmin, double xmax, double ymin, double ymax);
 
+// The plot bitmap at the main window's size (made again when the size
+// changed), selected for drawing.
+void Select_Plot_Bitmap(Kit& kit, Plot_State& p);
 // The kit's text style of a font setting (family, bold and italic bits)
 // with a justification and a rotation in degrees.
 LTCX_UI::Text_Style Style_Of(const Font_Setting& f, LTCX_UI::Text_Justify justify, double angle = 0);
