@@ -104,6 +104,9 @@ TEST_F(Model3D_Test, ScriptedWindowMethodsColourAnimationAndClose) {
     Write_Default_Preferences();
     Start();
     Series(6, 14);  // twelve points strictly inside the plot's limits
+    // Falling towards the front, where the light stands above the observer.
+    for (int j = 1; j <= 6; ++j)
+        for (int i = 0; i < 14; ++i) s->store.Data(j).y[std::size_t(i)] = float(100 * (7 - j) + i);
     Plot_ReMake(kit, *s);
     // The window the command opens is the next one the kit numbers.
     const LTCX_UI::Window_Id probe = kit.Open_Child_Window({"probe"});
