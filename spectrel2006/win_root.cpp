@@ -8,6 +8,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel2006/analysis/analysis.hpp"
+#include "spectrel2006/analysis/hkl_gen.hpp"
 #include "spectrel2006/analysis/xspace.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/plot.hpp"
@@ -584,7 +585,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
         case 40140: case 40112: case 40143: case 40153:
             return true;  // no work of their own
         case 40154:
-            Pending(kit, s, "HKLGen_Select_Group");
+            HKLGen_Window(kit, s);
             return true;
         case 40220: case 40221: case 40216: case 40217: case 40218: case 40219:
             Spectral_Lines(kit, s, c);

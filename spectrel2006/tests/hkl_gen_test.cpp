@@ -1,6 +1,7 @@
 // The reflections of the trial group and cell in the plot's window: the
 // window's limits, the cell's constraints, labels and mark heights.
 #include <cmath>
+#include <algorithm>
 #include <functional>
 
 #include "spectrel2006/analysis/hkl_gen.hpp"
@@ -104,6 +105,88 @@ TEST_F(HKLGen_Test, RefusalsKeepTheFormerList) {
         s->hklgen = keep->hklgen;
         s->store.Data(1) = keep->store.Data(1);
     }
+}
+
+}  // namespace
+}  // namespace Spectrel2006::Testing
+
+namespace Spectrel2006::Testing {
+namespace {
+
+using LTCX_UI::Form_Message_Kind;
+using LTCX_UI::Recording_Kit;
+
+Recording_Kit::Form_Step Step(std::vector<Recording_Kit::Form_Edit> edits, Form_Message_Kind kind, int form, int v1,
+                              int v2 = 0) {
+    Recording_Kit::Form_Step st;
+    st.edits = std::move(edits);
+    st.message.kind = kind;
+    st.message.form = form;
+    st.message.value1 = v1;
+    st.message.value2 = v2;
+    return st;
+}
+
+class HKLGen_Window_Test : public Spectrel_Test {
+  protected:
+    void SetUp() override {
+        Spectrel_Test::SetUp();
+        Write_Default_Preferences();
+        Start();
+        Add_Slot("2theta", "DATA", 1000, 10, 5);
+        s->store.Data(1).conversion[0] = 1.5406f;
+        Plot_ReMake(kit, *s);
+        s->plot.XSpace = "2theta";
+        s->plot.Plot_Limits = {10, 120, 0, 1000};
+        s->hklgen.HKLGen_Cell = {4, 4, 4, 90, 90, 90};
+    }
+};
+
+TEST_F(HKLGen_Window_Test, GroupTypedTrackbarMovedMarksRedrawn) {
+    using E = Recording_Kit::Form_Edit;
+    kit.form_steps = {
+        Step({E{157, 1424, "F m -3 m"}, E{157, 1421, "1.5406"}}, Form_Message_Kind::Push_Button, 157, 1),
+        Step({}, Form_Message_Kind::Push_Button, 156, 1437),
+        // The a trackbar to +10 with the coarse step: a = b = c = 1.05 a0.
+        Step({E{156, 1426, "10"}}, Form_Message_Kind::Field_Changed, 156, 1426, 1426),
+        Step({}, Form_Message_Kind::Push_Button, 156, 2)};
+    kit.calls.clear();
+    Command(40154);
+    EXPECT_FALSE(Box_Shown("rror")) << (Boxes().empty() ? "" : Boxes().front());
+    EXPECT_EQ(s->hklgen.HKLGen_CrystalSystem, "Cubic");
+    EXPECT_EQ(s->hklgen.HKLGen_Cell, (std::array<float, 6>{4.2f, 4.2f, 4.2f, 90, 90, 90}));
+    const auto& r = s->plot.HKLGen_Refl;
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r[0].label, " 1 1 1");
+    EXPECT_NEAR(r[0].x, 2 * std::asin(1.5406 * std::sqrt(3.0) / (2 * 4.2)) * 180 / std::acos(-1.0), 1e-3);
+    // The marks drawn in green at each step; the trackbars over the range
+    // of their labels; the window closed back to the single plot.
+    EXPECT_GE(std::count(kit.calls.begin(), kit.calls.end(), "Set_Colour(32768)"), 2);
+    EXPECT_NE(std::find(kit.calls.begin(), kit.calls.end(), "Form_Integer_Range(1426, -100, 100)"), kit.calls.end());
+    EXPECT_FALSE(s->plot.HKLGen_On);
+    EXPECT_EQ(s->plot.Calc_Mode, 0);
+}
+
+TEST_F(HKLGen_Window_Test, RefusalsOfTheGroupDialog) {
+    using E = Recording_Kit::Form_Edit;
+    struct Case {
+        std::vector<E> edits;
+        const char* box;
+    };
+    const std::vector<Case> cases = {{{E{157, 1424, "P m -3 m"}, E{157, 1421, "0"}}, "Bad wavelength"},
+                                     {{E{157, 1424, " "}, E{157, 1421, "1.54"}}, "Empty SPGR field"},
+                                     {{E{157, 1424, "Q 9 z"}, E{157, 1421, "1.54"}}, "Bad SPGR, unknow CrystalSys"}};
+    for (const Case& c : cases) {
+        kit.form_steps = {Step(c.edits, Form_Message_Kind::Push_Button, 157, 1)};
+        kit.calls.clear();
+        Command(40154);
+        EXPECT_TRUE(Box_Shown(c.box)) << c.box;
+        EXPECT_FALSE(s->plot.HKLGen_On);
+        EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), "Form_Load(156, \"HKL Gen\")"), 0) << c.box;
+        EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), "Form_Load(157, \"HKL Gen\")"), 1) << c.box;
+    }
+    EXPECT_NEAR(HKLGen_Track_Value(40, 10000, 5), 5 * 1.004, 1e-12);
+    EXPECT_NEAR(HKLGen_Track_Value(-100, 200, 5), 2.5, 1e-12);
 }
 
 }  // namespace
