@@ -3,6 +3,7 @@
 // timer, moved nearer and farther by the wheel, lit, scaled, smoothed,
 // coloured, saved as a model file and printed. Its commands come as the
 // buttons of its toolbar, under the numbers of its menu.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -35,6 +36,8 @@ LTCX_UI::Toolbar Model3D_Toolbar() {
         {40053, "Lit / Flat shading"},
         {40054, "Lit / Gouraud shading"},
         {40055, "Lit / Phong shading"},
+        {40046, "Light position"},
+        {40047, "View position"},
         {40062, "Scale factor"},
         {40061, "LowPass Filter"},
         {40063, "Color of model material"},
@@ -213,6 +216,69 @@ void Info_Dialog(Kit& kit, S_State& s) {
     kit.Dialog_Unload();
 }
 
+// The observer's (123) or the light's (130) trackbars: each move changes
+// its own value only, the position is shown and the model redrawn.
+void Position_Dialog(Kit& kit, S_State& s, bool view) {
+    Model3D_State& m = s.model3d;
+    using K = LTCX_UI::Form_Control_Kind;
+    auto ctl = [](int id, K kind, std::string text, int x, int y) {
+        LTCX_UI::Form_Control c;
+        c.id = id;
+        c.kind = kind;
+        c.text = std::move(text);
+        c.x = x, c.y = y, c.width = kind == K::Trackbar ? 120 : 50, c.height = 12;
+        return c;
+    };
+    const int form = view ? 123 : 130;
+    const int elevation = view ? 1263 : 1258, rotation = view ? 1265 : 1259, distance = 1262;
+    const int fields[3] = {view ? 1268 : 1271, view ? 1269 : 1272, view ? 1270 : 1293};
+    LTCX_UI::Form_Template t;
+    t.id = form;
+    t.caption = view ? "Spectrel-X 3D Obs. Control" : "Spectrel-X 3D Light Control";
+    t.controls = {ctl(0, K::Label, "Ang. Elevation", 5, 5), ctl(elevation, K::Trackbar, "", 60, 5),
+                  ctl(0, K::Label, "Ang. Rotation", 5, 22), ctl(rotation, K::Trackbar, "", 60, 22)};
+    if (view) t.controls.push_back(ctl(0, K::Label, "Distance", 5, 39)), t.controls.push_back(ctl(distance, K::Trackbar, "", 60, 39));
+    for (int k = 0; k < 3; ++k) t.controls.push_back(ctl(fields[k], K::Label, "", 5 + 55 * k, 60));
+    t.controls.push_back(ctl(1257, K::Push_Button, view ? "Close Obs. Control" : "Close Light Control", 60, 80));
+    kit.Form_Load(t);
+    kit.Form_Integer_Range(elevation, -89, 89);
+    kit.Form_Integer_Range(rotation, -180, 180);
+    kit.Form_Put_Integer(elevation, int(view ? m.View_Elevation : m.Light_Elevation));
+    kit.Form_Put_Integer(rotation, int(view ? m.View_Rotation : m.Light_Rotation));
+    if (view) {
+        kit.Form_Integer_Range(distance, 2, 30);
+        kit.Form_Put_Integer(distance, int(m.View_Distance));
+    }
+    auto show = [&] {
+        if (view) Set_View_Position(s);
+        else Set_Light_Position(s);
+        const LTCX_UI::Vec3d& p = view ? m.View_Position : m.Light_Position;
+        kit.Form_Select(form);
+        for (int k = 0; k < 3; ++k) kit.Form_Put_Text(fields[k], Trim(LTCX_Format::Fmt_F(p[std::size_t(k)], 8, 2)));
+        if (view) Status_Angles(kit, s);
+    };
+    show();
+    kit.Form_Report_Changes(true, false);
+    kit.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
+    for (;;) {
+        const LTCX_UI::Form_Message msg = kit.Wait_Form_Message();
+        if (msg.kind == LTCX_UI::Form_Message_Kind::Close_Request) break;
+        if (msg.kind == LTCX_UI::Form_Message_Kind::Push_Button && (msg.value1 == 2 || msg.value1 == 1257)) break;
+        if (msg.kind != LTCX_UI::Form_Message_Kind::Field_Changed || msg.value1 != msg.value2) continue;
+        kit.Form_Select(form);
+        int v = 0;
+        if (!kit.Form_Get_Integer(msg.value1, v)) continue;
+        if (msg.value1 == elevation) (view ? m.View_Elevation : m.Light_Elevation) = std::clamp(double(v), -89.9, 89.9);
+        else if (msg.value1 == rotation) (view ? m.View_Rotation : m.Light_Rotation) = v;
+        else if (view && msg.value1 == distance) m.View_Distance = v;
+        else continue;
+        show();
+        Redraw_Model3D(kit, s);
+    }
+    kit.Form_Select(form);
+    kit.Form_Unload();
+}
+
 void Restore_Main_Plot(Kit& kit, S_State& s) {
     const std::string mode = s.plot.Plot_Mode;
     if (mode == "multi") Set_Mode_Multi(kit, s);
@@ -317,6 +383,8 @@ void Model3D_Main(Kit& kit, S_State& s) {
                     Print_Model(kit, s);
                 } else if (c == 40041) {
                     open = false;
+                } else if (c == 40046 || c == 40047) {
+                    Position_Dialog(kit, s, c == 40047);
                 } else if (c == 40062) {
                     Scale_Dialog(kit, s);
                     Redraw_Model3D(kit, s);

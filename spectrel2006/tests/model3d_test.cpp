@@ -1,4 +1,5 @@
 // The 3D model of the intensity grid and its window, on the recording kit.
+#include <algorithm>
 #include <cmath>
 
 #include "spectrel2006/plot/model3d.hpp"
@@ -120,6 +121,7 @@ TEST_F(Model3D_Test, ScriptedWindowMethodsColourAnimationAndClose) {
     kit.messages.push_back(LTCX_UI::Recording_Kit::Form_Turn());
     kit.messages.push_back(LTCX_UI::Recording_Kit::Form_Turn());
     kit.messages.push_back(Message{Message_Type::Mouse_Down, w, 0, Mouse_Button::Wheel_Back, 10, 10});
+    command(40047);  // the observer's trackbars: elevation to 30, then closed
     kit.messages.push_back(Message{Message_Type::Close_Request, w});
     for (int k = 0; k < 2; ++k) {
         LTCX_UI::Recording_Kit::Form_Step tick;
@@ -127,12 +129,27 @@ TEST_F(Model3D_Test, ScriptedWindowMethodsColourAnimationAndClose) {
         tick.message.value1 = 1;
         kit.form_steps.push_back(tick);
     }
+    LTCX_UI::Recording_Kit::Form_Step move;
+    move.edits = {{123, 1263, "30"}};
+    move.message.kind = LTCX_UI::Form_Message_Kind::Field_Changed;
+    move.message.form = 123;
+    move.message.value1 = move.message.value2 = 1263;
+    kit.form_steps.push_back(move);
+    LTCX_UI::Recording_Kit::Form_Step close;
+    close.message.kind = LTCX_UI::Form_Message_Kind::Push_Button;
+    close.message.form = 123;
+    close.message.value1 = 1257;
+    kit.form_steps.push_back(close);
     kit.calls.clear();
     Send(Message{Message_Type::Menu_Command, LTCX_UI::Main_Window, 40022});
     EXPECT_FALSE(Box_Shown("ERROR")) << (Boxes().empty() ? "" : Boxes().front());
     const Model3D_State& m = s->model3d;
-    // Opening, four methods, the colour, two ticks and the wheel: each a view.
-    EXPECT_EQ(kit.Calls_Named("Draw_Model_View").size(), 9u);
+    // Opening, four methods, the colour, two ticks, the wheel and the
+    // trackbar: each a view.
+    EXPECT_EQ(kit.Calls_Named("Draw_Model_View").size(), 10u);
+    EXPECT_EQ(m.View_Elevation, 30);
+    EXPECT_TRUE(std::any_of(kit.calls.begin(), kit.calls.end(),
+                            [](const std::string& c) { return c.find(" Elevation : 30.00") != std::string::npos; }));
     EXPECT_EQ(m.Model_Colour, 256 * 200);
     EXPECT_EQ(m.Model.materials[0], (LTCX_UI::RGBA{0, 200 / 255.0f, 0, 1}));
     EXPECT_EQ(m.Render_Method, 4);
