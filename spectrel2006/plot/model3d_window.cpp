@@ -10,6 +10,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/process.hpp"
+#include "spectrel2006/analysis/dialog_forms.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/model3d.hpp"
 
@@ -222,12 +223,7 @@ void Position_Dialog(Kit& kit, S_State& s, bool view) {
     Model3D_State& m = s.model3d;
     using K = LTCX_UI::Form_Control_Kind;
     auto ctl = [](int id, K kind, std::string text, int x, int y) {
-        LTCX_UI::Form_Control c;
-        c.id = id;
-        c.kind = kind;
-        c.text = std::move(text);
-        c.x = x, c.y = y, c.width = kind == K::Trackbar ? 120 : 50, c.height = 12;
-        return c;
+        return Form_Ctl(id, kind, std::move(text), x, y, kind == K::Trackbar ? 120 : 50, 12);
     };
     const int form = view ? 123 : 130;
     const int elevation = view ? 1263 : 1258, rotation = view ? 1265 : 1259, distance = 1262;
