@@ -7,6 +7,7 @@
 
 #include "spectrel2006/analysis/quick_view.hpp"
 #include "spectrel2006/modes.hpp"
+#include "spectrel2006/plot/multi_grid.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -236,14 +237,16 @@ void Plot_Graph(Kit& kit, S_State& s) {
     } else if (m == "single" || m == "multi" || m == "multi_log") {
         plot_graph2d(kit, s, n, l.xmin, l.xmax, l.ymin, l.ymax, m == "multi_log");
     } else if (m == "graph2dcontour" || m == "graph2dcontour_log") {
-        Pending(kit, s, "plot_graph2dcontour");
+        plot_graph2dcontour(kit, s, s.plot.Graph_Window.xmin, s.plot.Graph_Window.xmax, s.plot.drag.View_First,
+                            s.plot.drag.View_Last);
     } else if (m == "calculation") {
         plot_graph2d(kit, s, n, l.xmin, l.xmax, l.ymin, l.ymax);
         Draw_Calculation_Overlay(kit, s);
     } else if (m == "graph3d") {
-        Pending(kit, s, "Plot_Graph3D");
+        Plot_Graph3D(kit, s, n, l.xmin, l.xmax, s.plot.Data_Range.ymin, s.plot.Data_Range.ymax, s.plot.Rotation_3D,
+                     s.plot.Elevation_3D);
     } else if (m == "graph3dsurf") {
-        Pending(kit, s, "Plot_Graph3DSurf");
+        Plot_Graph3DSurf(kit, s, s.plot.Rotation_3D, s.plot.Elevation_3D);
     }
 }
 

@@ -371,7 +371,6 @@ void Dispatch_Message(Kit& kit, S_State& s) {
     if (s.plot.QuickView_Open && s.Cur_Win == s.config.QuickView_Win) Ihand_WinQVPrf(kit, s);
     if (s.Cur_Win == s.config.Editor_Win) Ihand_ChildWindow(kit, s);
     if (s.plot.Clipboard_Open && s.Cur_Win == s.plot.Clipboard_Win) Ihand_Clipboard(kit, s);
-    if (s.plot.HKLGen_On && s.Cur_Win == s.plot.HKLGen_Win) Pending(kit, s, "Ihand_HKLGen");
 }
 
 int SPECTREL2006_MAIN(Kit& kit, std::span<const std::string> args) {

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "crystal/reflections.hpp"
+#include "math/matrix.hpp"
 #include "optimization/lsq.hpp"
 #include "patterns/diffraction_patterns.hpp"
+#include "ui/grid_views.hpp"
 #include "ui/message_windows.hpp"
+#include "ui/surface_model.hpp"
 #include "ui/ui.hpp"
 
 namespace Spectrel2006 {
@@ -405,12 +409,65 @@ struct Pdf_Input_State {
     int Radiation = 1;  // 1 neutrons, 2 X-rays
 };
 
+// The intensity grid of the multi-profile views (x by profiles), replaced
+// by every successful Prepare_Grid_Multi, and the work of its drawings.
+struct Grid_State {
+    std::vector<float> Grid_X, Grid_Y;
+    LTCX_Math::Matrix<float> Grid_Z;  // (nx, ny), x fastest
+    std::string Grid_Y_Label;
+    // Work kept between drawings, so a redraw per mouse move allocates
+    // nothing once it has grown.
+    LTCX_Math::Matrix<float> Reduced_Z, Contour_Points;
+    std::vector<float> Reduced_X, Level_Values;
+    std::vector<double> Levels;
+    std::vector<LTCX_UI::Colour> Colours;
+    std::vector<LTCX_UI::Contour_Level> Contours;
+    std::vector<LTCX_UI::Segment> Segments;
+    LTCX_UI::Polygon_Batch Batch;
+    LTCX_UI::Surface_Scratch Surface;
+};
+
+// The trial space group and cell of the HKL generation window, and the
+// list its generator fills (kept so a trackbar step allocates nothing once
+// it has grown).
+struct HKLGen_State {
+    std::string HKLGen_SpaceGroup = "P 1";
+    std::string HKLGen_CrystalSystem = "Triclinic";
+    std::array<float, 6> HKLGen_Cell{5, 5, 5, 90, 90, 90};  // a, b, c, alpha, beta, gamma
+    std::vector<LTCX_Reflections_Utilities::Reflect_Type> Work;
+};
+
+// What the model window keeps: the program-wide colours and animation step
+// (kept between openings) and the values reset on each opening.
+struct Model3D_State {
+    long Model_Colour = 160 + 256 * 50 + 65536 * 192;
+    long Edge_Colour = 0;
+    double Anim_Step = 4;
+    std::string W3D_File;
+    LTCX_UI::Window_Id Model3D_Window = LTCX_UI::No_Window;
+    int Render_Method = 4;  // 0 wireframe .. 5 (1 and 5 are never chosen)
+    double Light_Elevation = 45, Light_Rotation = 0, Light_Distance = 12;
+    double View_Elevation = 22.5, View_Rotation = -45, View_Distance = 20;
+    double Scale_X = 1, Scale_Y = 1, Scale_Z = 1;
+    LTCX_UI::Vec3d View_Position{}, Light_Position{};
+    bool Dragging = false, Animating = false;
+    LTCX_UI::Point Drag_Last;
+    LTCX_UI::Surface_Model Model;
+    LTCX_UI::List_Id List = 0;
+    LTCX_UI::Image_Id Image = 0;
+    std::vector<float> Smooth_Work, Column, Reduced_X;
+    LTCX_Math::Matrix<float> Reduced_Z;  // a large grid joined into blocks
+};
+
 struct Spectrel2006_State {
     Profile_Store store;
     Quick_View_State qv;
     Pdf_Input_State pdf;
     Io_State io;
     Plot_State plot;
+    Grid_State grid;
+    HKLGen_State hklgen;
+    Model3D_State model3d;
     Config config;
     Preferences prefs;
     Fit_Selection fit;

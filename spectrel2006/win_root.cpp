@@ -8,10 +8,13 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel2006/analysis/analysis.hpp"
+#include "spectrel2006/analysis/hkl_gen.hpp"
 #include "spectrel2006/analysis/xspace.hpp"
 #include "spectrel2006/generic/generic.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/plot.hpp"
+#include "spectrel2006/plot/model3d.hpp"
+#include "spectrel2006/plot/multi_grid.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
 #include "spectrel2006/analysis/program_runs.hpp"
 #include "spectrel2006/analysis/quick_view.hpp"
@@ -279,6 +282,40 @@ void Status_Angles(Kit& kit, const S_State& s) {
     kit.Set_Status_Text(4, " Elevation : " + text(s.plot.Elevation_3D));
 }
 
+// The grid views of the series: the grid first; a refused grid is shown
+// and the former mode stays.
+void Grid_Command(Kit& kit, S_State& s, int c) {
+    Plot_State& p = s.plot;
+    bool error = true;
+    std::string message;
+    const bool surface = c == 40125;
+    const bool log = c == 40227 || (c == 40022 && p.Log_Scale);
+    Prepare_Grid_Multi(s, p.Plot_Limits.xmin, p.Plot_Limits.xmax, surface ? 1 : p.Contour_First,
+                       surface ? s.store.nperfiles : p.Contour_Last, error, message, log ? "log" : "");
+    if (error) {
+        LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "ERROR: " + message);
+        return;
+    }
+    if (c == 40022) {
+        Model3D_Main(kit, s);
+        return;
+    }
+    p.Log_Scale = log;
+    if (surface) {
+        Set_Mode_Graph3DSurf(kit, s);
+        p.Rotation_3D = 0;
+        p.Elevation_3D = 22;
+        Plot_Graph3DSurf(kit, s, p.Rotation_3D, p.Elevation_3D);
+        Status_Angles(kit, s);
+        return;
+    }
+    if (log)
+        Set_Mode_Graph2DContour_Log(kit, s);
+    else
+        Set_Mode_Graph2DContour(kit, s);
+    plot_graph2dcontour(kit, s, p.Plot_Limits.xmin, p.Plot_Limits.xmax, p.Contour_First, p.Contour_Last);
+}
+
 }  // namespace
 
 void Report_Fault(Kit& kit, S_State& s, std::string_view text) { Show_Error_Message(kit, s.messages, text); }
@@ -398,23 +435,22 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             return true;
         case 40031:
         case 40227:
-            p.Log_Scale = c == 40227;
-            Pending(kit, s, "Prepare_Grid_Multi");  // its failure leaves the mode unchanged
+            Grid_Command(kit, s, c);
             return true;
         case 40022:
-            Pending(kit, s, "Prepare_Grid_Multi");
+            Grid_Command(kit, s, c);
             return true;
         case 40028:
             Set_Mode_Graph3D(kit, s);
             p.Log_Scale = false;
             p.Rotation_3D = 0;
             p.Elevation_3D = 22;
-            Pending(kit, s, "Plot_Graph3D");
+            Plot_Graph3D(kit, s, s.store.nperfiles, p.Plot_Limits.xmin, p.Plot_Limits.xmax, p.Data_Range.ymin,
+                         p.Data_Range.ymax, p.Rotation_3D, p.Elevation_3D);
             Status_Angles(kit, s);
             return true;
         case 40125:
-            p.Log_Scale = false;
-            Pending(kit, s, "Prepare_Grid_Multi");
+            Grid_Command(kit, s, c);
             return true;
         // Profiles
         case 40141:
@@ -551,7 +587,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
         case 40140: case 40112: case 40143: case 40153:
             return true;  // no work of their own
         case 40154:
-            Pending(kit, s, "HKLGen_Select_Group");
+            HKLGen_Window(kit, s);
             return true;
         case 40220: case 40221: case 40216: case 40217: case 40218: case 40219:
             Spectral_Lines(kit, s, c);

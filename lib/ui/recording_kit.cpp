@@ -49,6 +49,8 @@ const char* Name(Mouse_Button b) {
     return b == Mouse_Button::Left     ? "left"
            : b == Mouse_Button::Right  ? "right"
            : b == Mouse_Button::Middle ? "middle"
+           : b == Mouse_Button::Wheel_Forward ? "wheel forward"
+           : b == Mouse_Button::Wheel_Back    ? "wheel back"
                                        : "none";
 }
 

@@ -199,7 +199,9 @@ const Dialog_Control* Find_Control(const Dialog_Template& t, int id);
 // ---------------------------------------------------------------- messages
 
 enum class Message_Type { Menu_Command, Mouse_Down, Mouse_Up, Mouse_Move, Expose, Resize, Close_Request };
-enum class Mouse_Button { None, Left, Middle, Right };
+// The wheel's steps come as presses of Wheel_Forward (away from the user)
+// and Wheel_Back, one a notch, with no release.
+enum class Mouse_Button { None, Left, Middle, Right, Wheel_Forward, Wheel_Back };
 
 struct Message {
     Message_Type type = Message_Type::Close_Request;

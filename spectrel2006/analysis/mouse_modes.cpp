@@ -5,6 +5,7 @@
 
 #include "math/fixed_format.hpp"
 #include "spectrel2006/analysis/analysis.hpp"
+#include "spectrel2006/plot/multi_grid.hpp"
 
 namespace Spectrel2006 {
 
@@ -174,8 +175,11 @@ void MouseMovement_Graph3D(Kit& kit, S_State& s) {
         kit.Set_Status_Text(4, " Elevation : " + Trim(LTCX_Format::Fmt_F(p.Elevation_3D, 12, 1)));
         d.Last_X = m.x;
         d.Last_Y = m.y;
-        // The drawings themselves come with the multi-profile plots.
-        Pending(kit, s, p.Plot_Mode == "graph3dsurf" ? "Plot_Graph3DSurf" : "Plot_Graph3D");
+        if (p.Plot_Mode == "graph3dsurf")
+            Plot_Graph3DSurf(kit, s, p.Rotation_3D, p.Elevation_3D);
+        else
+            Plot_Graph3D(kit, s, s.store.nperfiles, p.Plot_Limits.xmin, p.Plot_Limits.xmax, p.Data_Range.ymin,
+                         p.Data_Range.ymax, p.Rotation_3D, p.Elevation_3D);
     }
 }
 
@@ -184,7 +188,22 @@ void MouseMovement_graph2dcontour(Kit& kit, S_State& s) {
     auto& d = p.drag;
     const LTCX_UI::Message& m = s.Msg;
     const int n = s.store.nperfiles;
-    auto draw_contour = [&] { Pending(kit, s, "plot_graph2dcontour"); };
+    auto draw_contour = [&] {
+        plot_graph2dcontour(kit, s, p.Plot_Limits.xmin, p.Plot_Limits.xmax, p.Contour_First, p.Contour_Last);
+    };
+    // A new grid for the present limits; a refusal is shown and the former
+    // grid and limits stay.
+    auto new_grid = [&](const Limits& keep, int keep_first, int keep_last) {
+        bool error = true;
+        std::string message;
+        Prepare_Grid_Multi(s, p.Plot_Limits.xmin, p.Plot_Limits.xmax, p.Contour_First, p.Contour_Last, error, message,
+                           p.Plot_Mode == "graph2dcontour_log" ? "log" : "");
+        if (!error) return;
+        LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "ERROR: " + message);
+        p.Plot_Limits = keep;
+        p.Contour_First = keep_first;
+        p.Contour_Last = keep_last;
+    };
     if (m.type == Message_Type::Mouse_Down && m.button == Mouse_Button::Left) {
         kit.Report_Mouse(true, true, true);
         d.Contour_Active = true;
@@ -200,11 +219,12 @@ void MouseMovement_graph2dcontour(Kit& kit, S_State& s) {
             Report_Fault(kit, s, "Fault : /spxg_graphics/MouseMovement_graph2dcontour/013");
             return;
         }
-        Pending(kit, s, "Prepare_Grid_Multi");
-        p.Plot_Limits.xmin = p.Data_Range.xmin;
-        p.Plot_Limits.xmax = p.Data_Range.xmax;
+        const Limits keep = p.Plot_Limits;
+        const int keep_first = p.Contour_First, keep_last = p.Contour_Last;
+        Get_XRange_All(s);
         p.Contour_First = 1;
         p.Contour_Last = n;
+        new_grid(keep, keep_first, keep_last);
         draw_contour();
     } else if (m.type == Message_Type::Mouse_Move) {
         // The contour plot's y units are the pattern numbers.
@@ -237,12 +257,17 @@ void MouseMovement_graph2dcontour(Kit& kit, S_State& s) {
         kit.Set_Plot_Units(p.Graph_Window.xmin, p.Graph_Window.xmax, d.View_First, std::max(d.View_Last, d.View_First + 1));
         const LTCX_UI::Point a = kit.Graphics_To_Plot(d.Contour_Start.x, d.Contour_Start.y);
         const LTCX_UI::Point b = kit.Graphics_To_Plot(m.x, m.y);
+        // A refused grid goes back to the view as drawn.
+        Limits keep = p.Plot_Limits;
+        keep.xmin = p.Graph_Window.xmin;
+        keep.xmax = p.Graph_Window.xmax;
+        const int keep_first = d.View_First, keep_last = d.View_Last;
         if (std::abs(a.x - b.x) > 0.02) {
             p.Plot_Limits.xmin = std::max(p.Graph_Window.xmin, std::min(a.x, b.x));
             p.Plot_Limits.xmax = std::min(p.Graph_Window.xmax, std::max(a.x, b.x));
             p.Contour_First = std::max(1, int(std::min(a.y, b.y) + 0.5));
             p.Contour_Last = std::min(n, int(std::max(a.y, b.y) + 0.5));
-            Pending(kit, s, "Prepare_Grid_Multi");
+            new_grid(keep, keep_first, keep_last);
         } else {
             p.Plot_Limits.xmin = p.Graph_Window.xmin;
             p.Plot_Limits.xmax = p.Graph_Window.xmax;

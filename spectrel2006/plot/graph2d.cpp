@@ -118,6 +118,17 @@ void Y_Label(Kit& kit, const Font_Setting& f, double x, double bottom, double to
     kit.Set_Text_Style({});
 }
 
+void Select_Plot_Bitmap(Kit& kit, Plot_State& p) {
+    kit.Select_Window(LTCX_UI::Main_Window);
+    const LTCX_UI::Pixel_Size size = kit.Window_Size(LTCX_UI::Main_Window);
+    if (p.Plot_Bitmap == 0 || p.Plot_Bitmap_Size != size) {
+        if (p.Plot_Bitmap) kit.Destroy_Image(p.Plot_Bitmap);
+        p.Plot_Bitmap = kit.Create_Image(size);
+        p.Plot_Bitmap_Size = size;
+    }
+    kit.Select_Image(p.Plot_Bitmap);
+}
+
 LTCX_UI::Colour Reflection_Colour(int number) {
     return Reflection_Colours[std::clamp(number, 1, 19) - 1];
 }
@@ -129,14 +140,7 @@ void plot_graph2d(Kit& kit, S_State& s, int n, double xmin, double xmax, double 
     n = std::clamp(n, 0, st.nperfiles);
 
     // 1-3. A fresh bitmap of the window's size, its background and frame.
-    kit.Select_Window(LTCX_UI::Main_Window);
-    const LTCX_UI::Pixel_Size size = kit.Window_Size(LTCX_UI::Main_Window);
-    if (p.Plot_Bitmap == 0 || p.Plot_Bitmap_Size != size) {
-        if (p.Plot_Bitmap) kit.Destroy_Image(p.Plot_Bitmap);
-        p.Plot_Bitmap = kit.Create_Image(size);
-        p.Plot_Bitmap_Size = size;
-    }
-    kit.Select_Image(p.Plot_Bitmap);
+    Select_Plot_Bitmap(kit, p);
     p.Graph_Window = {xmin, xmax, ymin, ymax};
     const double W = p.Window_Units_X, H = p.Window_Units_Y;
     const double fx1 = p.Frame_X1 * W, fx2 = p.Frame_X2 * W, fy1 = p.Frame_Y1 * H, fy2 = p.Frame_Y2 * H;

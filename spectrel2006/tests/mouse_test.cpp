@@ -255,6 +255,7 @@ TEST_F(Mouse_Test, ExcludedRegionBandLeavesNoStrayPixelsAndAddsTheRegion) {
 TEST_F(Mouse_Test, ContourZoomTakesTheXRangeAndThePatterns) {
     for (int i = 0; i < 5; ++i) Add_Slot("2theta", "DATA", 50, 10, 0);
     s->plot.Plot_Mode = "graph2dcontour";
+    s->plot.XSpace = "2theta";
     s->plot.Graph_Window = {10, 59, 1, 6};
     s->plot.drag.View_First = 1;
     s->plot.drag.View_Last = 6;
@@ -263,17 +264,23 @@ TEST_F(Mouse_Test, ContourZoomTakesTheXRangeAndThePatterns) {
         kit.Set_Plot_Units(10, 59, 1, 6);
         return kit.Plot_To_Graphics(x, y);
     };
-    const auto a = g(20, 2.2), b = g(30, 4.8);
+    // Ten points strictly inside 20 .. 30.5: the smallest grid there is.
+    const auto a = g(20, 2.2), b = g(30.5, 4.8);
     kit.calls.clear();
     Mouse(Message_Type::Mouse_Down, Mouse_Button::Left, a.x, a.y);
     Mouse(Message_Type::Mouse_Move, Mouse_Button::Left, b.x, b.y);
     EXPECT_EQ(kit.Status_Text(4), " Pattern: 5");
     Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, b.x, b.y);
     EXPECT_NEAR(s->plot.Plot_Limits.xmin, 20, 1e-6);
-    EXPECT_NEAR(s->plot.Plot_Limits.xmax, 30, 1e-6);
+    EXPECT_NEAR(s->plot.Plot_Limits.xmax, 30.5, 1e-6);
     EXPECT_EQ(s->plot.Contour_First, 2);
     EXPECT_EQ(s->plot.Contour_Last, 5);
-    EXPECT_TRUE(Box_Shown("Not yet built: plot_graph2dcontour"));  // the drawing comes later
+    // The grid of patterns 2 to 5 between the new limits, drawn.
+    EXPECT_FALSE(Box_Shown("ERROR"));
+    EXPECT_EQ(s->grid.Grid_Z.cols(), 4u);
+    EXPECT_EQ(s->grid.Grid_X.front(), 21.0f);
+    EXPECT_EQ(s->grid.Grid_X.back(), 30.0f);
+    EXPECT_FALSE(kit.Calls_Named("Copy_Image").empty());
 }
 
 TEST_F(Mouse_Test, GeneratedReflectionsArePickedBelowTheirTopAndMarked) {

@@ -48,6 +48,8 @@ TEST_F(Spectrel_Test, EveryCommandOfTheMenuAndToolbarsHasAnEntry) {
                     (id == 40150 && Box_Shown("ERROR: The background line is not yet selected!")) ||
                     (list && Box_Shown("No peaks has been selected")) ||
                     (id == 40002 && Box_Shown("No background points has been selected")) ||
+                    // Two profiles of no x-space make no grid of the series: the views refuse.
+                    ((id == 40022 || id == 40031 || id == 40125 || id == 40227) && Box_Shown("ERROR: ")) ||
                     Box_Shown("could not be started"))
             << id;
     }

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -142,6 +143,7 @@ class Pane : public QWidget {
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
   private:
     Qt_Kit::Impl* kit_;
@@ -379,6 +381,16 @@ void Pane::mouseMoveEvent(QMouseEvent* e) {
     Message m{Message_Type::Mouse_Move, id_, 0, Mouse_Button::None, g.x, g.y};
     Modifiers_Of(e, m);
     kit_->Post(m);
+}
+
+// A press of the wheel's direction for each notch (120 eighths of a degree).
+void Pane::wheelEvent(QWheelEvent* e) {
+    if (!kit_->report_presses) return;
+    const int steps = e->angleDelta().y() / 120;
+    const Point g = kit_->Mouse_Position(this, e->position());
+    for (int k = 0; k < std::abs(steps); ++k)
+        kit_->Post(Message{Message_Type::Mouse_Down, id_, 0, steps > 0 ? Mouse_Button::Wheel_Forward : Mouse_Button::Wheel_Back,
+                           g.x, g.y});
 }
 
 void Main_Frame::closeEvent(QCloseEvent* e) {
