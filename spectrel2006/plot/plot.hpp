@@ -21,14 +21,6 @@ void Draw_Prf_Block(Kit& kit, S_State& s, int k, double xmin, double xmax, doubl
 // The plot bitmap at the main window's size (made again when the size
 // changed), selected for drawing.
 void Select_Plot_Bitmap(Kit& kit, Plot_State& p);
-// The kit's text style of a font setting (family, bold and italic bits)
-// with a justification and a rotation in degrees.
-LTCX_UI::Text_Style Style_Of(const Font_Setting& f, LTCX_UI::Text_Justify justify, double angle = 0);
-// A text of a font setting at height y (graphics units), placed by its
-// position: 2 left, 3 centre, 4 right of [left, right]; 1 hides it.
-void Placed_Text(Kit& kit, const Font_Setting& f, double left, double right, double y, std::string_view text);
-// The y label at x in one of its nine placements along [bottom, top].
-void Y_Label(Kit& kit, const Font_Setting& f, double x, double bottom, double top, std::string_view text);
 
 // Picked reflections of the profile-file profile over their own marks (red)
 // and generated reflections from the bottom to their intensity (magenta);
