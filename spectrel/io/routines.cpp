@@ -1,5 +1,6 @@
 // The routines built so far, by the names the commands call them.
 #include "spectrel/calc/calc.hpp"
+#include "spectrel/calc/peak_search.hpp"
 #include "spectrel/crystal/crystal.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
@@ -85,6 +86,8 @@ void Install_Built_Routines(Session& s) {
     // The calculations and the crystal tools.
     Install_Calc_Routines(s);
     Install_Crystal_Routines(s);
+    // The automatic searches, the background and their dialogs.
+    Install_Search_Routines(s);
 }
 
 }  // namespace Spectrel
