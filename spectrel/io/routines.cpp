@@ -3,6 +3,7 @@
 #include "spectrel/calc/peak_search.hpp"
 #include "spectrel/crystal/crystal.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
+#include "spectrel/fitter/quenta_files.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/io/io.hpp"
@@ -88,6 +89,7 @@ void Install_Built_Routines(Session& s) {
     Install_Crystal_Routines(s);
     // The automatic searches, the background and their dialogs.
     Install_Search_Routines(s);
+    Install_Quenta_File_Routines(s);
 }
 
 }  // namespace Spectrel
