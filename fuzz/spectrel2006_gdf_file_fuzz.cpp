@@ -1,5 +1,6 @@
 // Generic data files of the plotter: a file that reads gives counts that
-// its arrays hold; one that does not leaves an empty store.
+// its arrays hold, and every curve kind draws it; one that does not leaves
+// an empty store.
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -26,5 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        "array shape");
     for (int k = 0; k < g.curve_count; ++k)
         Korvel_Fuzz::Check(g.point_count[std::size_t(k)] >= 0 && g.point_count[std::size_t(k)] <= g.rows, "points");
+    for (const char* kind : {"polyl", "histo", "polar", "piech"}) {
+        g.plot_type = kind;
+        Spectrel2006::Redraw_Generic_Graphics(kit, s, g);
+    }
     return 0;
 }

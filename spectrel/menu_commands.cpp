@@ -206,6 +206,7 @@ void View_File(Session& s) {
     if (!in) return Box(s, "! Problem ! " + c.path, "Spectrel message:");
     const LTCX_UI::Window_Id w = s.kit.Open_Child_Window({c.path, 0, 0, -1, -1});
     s.kit.Open_Text_Pane(w);
+    s.kit.Report_Marked_Lines(w, true);  // marked lines go to the clipboard (drag_proc)
     for (std::string line; std::getline(in, line);) s.kit.Append_Line(w, line);
     Log(s, "          file name: " + c.path);
 }

@@ -35,7 +35,9 @@ std::string Left(std::string_view t) {
     return std::string(t);
 }
 
-bool Read_Line(std::istream& in, std::string& line) {
+}  // namespace
+
+bool Settings_Line(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > Line_Width) line.resize(Line_Width);
@@ -43,6 +45,10 @@ bool Read_Line(std::istream& in, std::string& line) {
     line = LTCX_Latin1::File_Text_To_Utf8(line);
     return true;
 }
+
+namespace {
+
+bool Read_Line(std::istream& in, std::string& line) { return Settings_Line(in, line); }
 
 // The four colours of the screen: background, text, plot background and
 // frame, one line each in that order; the label before ":" plays no part.
@@ -75,7 +81,9 @@ bool Yes(std::string_view line) {
 // Reals in free format: blanks or commas between them, going on to the next
 // lines while too few were found. False on a word that is not a number or
 // at the end of the file.
-bool Read_Reals(std::istream& in, std::string first, std::span<double> out, bool use_first) {
+}  // namespace
+
+bool Settings_Reals(std::istream& in, std::string first, std::span<double> out, bool use_first) {
     std::size_t got = 0;
     std::string line = std::move(first);
     bool have = use_first;
@@ -94,6 +102,12 @@ bool Read_Reals(std::istream& in, std::string first, std::span<double> out, bool
         }
     }
     return true;
+}
+
+namespace {
+
+bool Read_Reals(std::istream& in, std::string first, std::span<double> out, bool use_first) {
+    return Settings_Reals(in, std::move(first), out, use_first);
 }
 
 bool Find(std::ifstream& in, std::string_view title) {
@@ -372,19 +386,35 @@ void read_spectrel_set(Session& s, bool report_errors) {
         double v[1];
         if (Read_Reals(in, "", v, false)) st.background_threshold = v[0];
     }
+    // In the order of the file's readers: the plot's look, the file kinds
+    // and formats, the instrument, the frame, then the later sections.
+    std::istream& file = in;
+    const Section_Search search = [&](std::string_view title) { return found(title); };
+    read_plot_style_sections(s, file, search);
+    read_file_kind_sections(s, file, search);
+    Command_Line_Formats(s, in, found("COMMAND LINE DEFAULT FORMATS"));
+    read_command_line_values(s, file, search);
     Background_Screen(s, in, found("BACKGROUND SCREEN"));
+    read_excluded_region_color(s, file, search);
+    read_instrument_sections(s, file, search, report_errors);
+    read_frame_sections(s, file, search);
+    read_text_colors(s, file, search);
     // The fonts of the plot texts and the places of the legends.
+    {
+        // Without the section every place takes its start value.
+        std::istringstream none;
+        Read_Legend_Places(s, found("LEGENDS POSITIONS AND ROTATION") ? static_cast<std::istream&>(in) : none, true);
+    }
     if (found("TEXT FONTS"))
         Read_Text_Fonts(s, in);
     else
         font_for_dialog_box(s);
-    if (found("LEGENDS POSITIONS AND ROTATION")) Read_Legend_Places(s, in, true);
     read_run_programs(s, found("RUN PROGRAMS") ? &in : nullptr);
     read_system_applications(s, found("SYSTEM APPLICATIONS") ? &in : nullptr);
+    read_web_sites(s, file, search);
     read_after_korvel_run(s, found("AFTER KORVEL RUN") ? &in : nullptr);
-    Command_Line_Formats(s, in, found("COMMAND LINE DEFAULT FORMATS"));
-    // The other plot appearance, file and instrument sections and the later
-    // ones keep their defaults until their readers come.
+    if (in.is_open()) in.close();
+    read_spectrel_dir(s);
 }
 
 }  // namespace Spectrel

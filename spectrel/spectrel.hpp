@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "spectrel/fitter/fitter_state.hpp"
 #include "spectrel/rendering/plot_state.hpp"
 #include "ui/ui.hpp"
 
@@ -212,6 +213,10 @@ struct Spectrel_Params {
     bool debvin_gra_loaded = false, xnd_prf_loaded = false, xnd_hkl_file = false;
     int nb_phases = 0;
     bool mic_hkl = false;  // the microstructure points have reflection records
+    // A plot-group file whose pattern sgf_text_pattern carries a text at
+    // each point (in the reflection records' labels), picked by the mouse.
+    bool sgf_text_points = false;
+    int sgf_text_pattern = 0;
     // The format lists: the last choice of each, and the label and file
     // patterns of the format chosen.
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;
@@ -355,6 +360,27 @@ struct Spectrel_Params {
     int hklrama_step = 1;
     bool hklrama_box_open = false;
 
+    // What the settings file gives of file kinds, formats, the instrument,
+    // web links and the folder file, kept whole by init_param (only a
+    // reading of the settings sets it).
+    struct Settings_Values {
+        int nb_user_files = 0, nb_web_sites = 0;
+        // The filters of the format lists beside their labels (the labels
+        // are spectrel_data_file and the other lists).
+        std::string data_file_extension[16], raw_data_extension[8], prof_fit_extension[7], MIC_extension[4];
+        int cmdline_mic_value = 1;
+        double my_resolution[6] = {};  // U, V, W, X, Y, Z
+        bool my_resolution_given = false, intrinsic_profile = false;
+        int my_ireso = 0;
+        double my_lambda1 = 1.5406, my_lambda2 = 1.54439, my_lambda_ratio = 0.5, my_wave_extra = 0;
+        std::string my_irf_file;
+        int lines_step_3d = 0;
+        // The folder file spectrel.dir: the last file of each kind and its format.
+        std::string last_pattern_file, last_raw_file, last_prf_file, last_sgf_file;
+        int dir_format_number = 0;
+        bool operator==(const Settings_Values&) const = default;
+    } settings;
+
     bool operator==(const Spectrel_Params&) const = default;
 
   private:
@@ -388,6 +414,11 @@ struct Menu_Module {
     bool toolbar_on_window = false;
     // The modeless box shown while a file is read.
     LTCX_UI::Window_Id reading_box = LTCX_UI::No_Window;
+    // The guide, news and settings windows, one of each.
+    LTCX_UI::Window_Id spectrel_guide_window = LTCX_UI::No_Window, spectrel_news_window = LTCX_UI::No_Window,
+                       korvel_news_window = LTCX_UI::No_Window, korvel_guide_window = LTCX_UI::No_Window,
+                       dicvol_guide_window = LTCX_UI::No_Window, treor_guide_window = LTCX_UI::No_Window,
+                       supercell_guide_window = LTCX_UI::No_Window, settings_window = LTCX_UI::No_Window;
 };
 
 struct Session;
@@ -445,6 +476,8 @@ struct Session {
     // The plot's frame, graduations, drawing records and fonts.
     Plot_State plot;
     Korvel_Run_State run;
+    // The built-in peak fitter's jobs, TCH split and instrument resolution.
+    Fitter_State fitter;
     // Routines by name; a name without an entry shows " => Not yet built: NAME".
     std::map<std::string, Routine, std::less<>> routines;
     // The item tables of the dialogs, by routine (built at their first call).
@@ -567,8 +600,8 @@ void Read_Environment(Session& s, bool announce);
 // The start-up steps after the kit is up; returns the exit code.
 int Start_Spectrel(Session& s, const std::vector<std::string>& words);
 
-// The settings file: its general sections (the later ones keep their
-// defaults until their readers come).
+// The settings file, every section (its own values where one is missing),
+// then the folder file spectrel.dir; report_errors allows the one box.
 void read_spectrel_set(Session& s, bool report_errors);
 // Reads forward in `in` to the first line holding `title` (without case);
 // false at the end or when that line is a comment.

@@ -286,6 +286,17 @@ void init_param(Session& s) {
     keep(fresh.command_file_names, st.command_file_names), keep(fresh.last_data_file, st.last_data_file);
     keep(fresh.scratch_files, st.scratch_files), keep(fresh.background_brush, st.background_brush);
     keep(fresh.background_text, st.background_text);
+    // The rest of what only the settings give.
+    keep(fresh.settings, st.settings), keep(fresh.plot_background, st.plot_background);
+    keep(fresh.frame_colour, st.frame_colour), keep(fresh.excluded_colour, st.excluded_colour);
+    for (int k = 0; k < 6; ++k) fresh.text_colours[k] = st.text_colours[k];
+    keep(fresh.frame_width, st.frame_width), keep(fresh.last_data_format, st.last_data_format);
+    keep(fresh.last_raw_data_format, st.last_raw_data_format), keep(fresh.last_rietveld_format, st.last_rietveld_format);
+    keep(fresh.sx_plot, st.sx_plot), keep(fresh.sx_sort_by_x, st.sx_sort_by_x);
+    keep(fresh.colored_tics, st.colored_tics), keep(fresh.jana_prf_xcorr, st.jana_prf_xcorr);
+    keep(fresh.tics_out_of_range, st.tics_out_of_range);
+    keep(fresh.write_y_negative_graduations, st.write_y_negative_graduations);
+    keep(fresh.exclude_cell_from_title, st.exclude_cell_from_title);
     for (int k = 0; k < 3; ++k) fresh.default_formats[k] = st.default_formats[k];
     // The arrays (sized by allocate_arrays) move over whole.
     keep(fresh.arrays_allocated, st.arrays_allocated), keep(fresh.data_file, st.data_file);
@@ -383,6 +394,9 @@ void init_param(Session& s) {
 void definition_couleurs(Session& s) {
     Spectrel_Params& st = s.st;
     st.pattern = st.set_pattern;
+    // The profile and fitting curves always have their rows.
+    if (st.PRF_pattern.size() < 4) st.PRF_pattern.resize(4);
+    if (st.QTF_pattern.size() < 5) st.QTF_pattern.resize(5);
     for (std::size_t k = 0; k < 4 && k < st.PRF_pattern.size(); ++k) st.PRF_pattern[k] = st.set_PRF_pattern[k];
     for (std::size_t k = 0; k < 5 && k < st.QTF_pattern.size(); ++k) st.QTF_pattern[k] = st.set_QTF_pattern[k];
     st.MIC_pattern = st.set_MIC_pattern;

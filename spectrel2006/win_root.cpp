@@ -9,6 +9,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel2006/analysis/analysis.hpp"
 #include "spectrel2006/analysis/xspace.hpp"
+#include "spectrel2006/generic/generic.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/plot.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
@@ -353,7 +354,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Pending(kit, s, "Detector2D_Main");
             return true;
         case 40179:
-            Pending(kit, s, "GenericGraphics_Main");
+            GenericGraphics_Main(kit, s);
             kit.Select_Window(LTCX_UI::Main_Window);
             Plot_ReMake(kit, s);
             return true;
@@ -543,7 +544,8 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
         case 40080: case 40079: case 40104: case 40161:
             return External_Command(kit, s, c);
         case 40155:
-            Pending(kit, s, "GenericGraphics_Main");
+            GenericGraphics_Main(kit, s, true);
+            kit.Select_Window(LTCX_UI::Main_Window);
             return true;
         // Tools
         case 40140: case 40112: case 40143: case 40153:

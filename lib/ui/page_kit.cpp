@@ -19,6 +19,22 @@ namespace {
 // Helvetica's mean advance, as a fraction of the text height.
 constexpr double Mean_Advance = 0.5;
 
+// The standard fonts of a text's family, bold and italic; their number
+// among the page's font resources (F1 to F13).
+constexpr const char* Base_Fonts[13] = {
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Symbol"};
+int Font_Number(const Page_Item& it) {
+    if (it.family == 4) return 12;
+    const int base = it.family == 1 ? 4 : it.family == 3 ? 8 : 0;
+    return base + (it.bold ? 1 : 0) + (it.italic ? 2 : 0);
+}
+const char* Svg_Family(const Page_Item& it) {
+    return it.family == 1 ? "Courier" : it.family == 3 ? "Times" : it.family == 4 ? "Symbol" : "Helvetica";
+}
+
 // Two decimals, by integer arithmetic: pages hold hundreds of thousands of
 // these, where printf's exact conversion is the whole cost of writing.
 std::string Num(double v) {
@@ -87,28 +103,57 @@ void Vector_Body(std::ostream& o, const Page& page, bool pdf) {
     const std::string move = pdf ? " m\n" : " moveto\n", line = pdf ? " l\n" : " lineto\n";
     o << Rgb_Unit(page.background) << (pdf ? " rg\n" : " setrgbcolor\n");
     o << "0 0 " << Num(page.width) << " " << Num(page.height) << (pdf ? " re f\n" : " rectfill\n");
+    // The colours, width and dash in force, written again only when an
+    // item changes them (PostScript has one colour for both).
+    std::string fill_now = Rgb_Unit(page.background), stroke_now = pdf ? "" : fill_now, width_now, dash_now;
+    auto colour = [&](Colour c, bool stroking) {
+        std::string v = Rgb_Unit(c);
+        std::string& now = stroking ? stroke_now : fill_now;
+        if (v == now) return;
+        o << v << (!pdf ? " setrgbcolor\n" : stroking ? " RG\n" : " rg\n");
+        if (!pdf) (stroking ? fill_now : stroke_now) = v;
+        now = std::move(v);
+    };
+    auto fill = [&](Colour c) { colour(c, false); };
+    auto stroke = [&](Colour c) { colour(c, true); };
     for (const Page_Item& it : page.items) {
         if (it.points.empty()) continue;
         if (it.kind == Page_Item::Kind::Text) {
-            o << Rgb_Unit(it.colour) << (pdf ? " rg\n" : " setrgbcolor\n");
-            if (pdf)
-                o << "BT /F1 " << Num(it.size) << " Tf " << Num(it.points[0].x) << " " << y(it.points[0].y) << " Td "
-                  << Ps_String(it.text) << " Tj ET\n";
+            fill(it.colour);
+            const int font = Font_Number(it);
+            const double a = it.angle * std::numbers::pi / 180, c = std::cos(a), sn = std::sin(a);
+            if (pdf && it.angle == 0)
+                o << "BT /F" << font + 1 << " " << Num(it.size) << " Tf " << Num(it.points[0].x) << " "
+                  << y(it.points[0].y) << " Td " << Ps_String(it.text) << " Tj ET\n";
+            else if (pdf)
+                o << "BT /F" << font + 1 << " " << Num(it.size) << " Tf " << Num(c) << " " << Num(sn) << " "
+                  << Num(-sn) << " " << Num(c) << " " << Num(it.points[0].x) << " " << y(it.points[0].y)
+                  << " Tm " << Ps_String(it.text) << " Tj ET\n";
+            else if (it.angle == 0)
+                o << "/" << Base_Fonts[font] << " findfont " << Num(it.size) << " scalefont setfont "
+                  << Num(it.points[0].x) << " " << y(it.points[0].y) << " moveto " << Ps_String(it.text)
+                  << " show\n";
             else
-                o << "/Helvetica findfont " << Num(it.size) << " scalefont setfont " << Num(it.points[0].x) << " "
-                  << y(it.points[0].y) << " moveto " << Ps_String(it.text) << " show\n";
+                o << "gsave /" << Base_Fonts[font] << " findfont " << Num(it.size) << " scalefont setfont "
+                  << Num(it.points[0].x) << " " << y(it.points[0].y) << " translate " << Num(it.angle)
+                  << " rotate 0 0 moveto " << Ps_String(it.text) << " show grestore\n";
             continue;
         }
-        const bool fill = it.kind == Page_Item::Kind::Polygon;
-        o << Rgb_Unit(it.colour) << (fill ? (pdf ? " rg\n" : " setrgbcolor\n") : (pdf ? " RG\n" : " setrgbcolor\n"));
-        if (!fill) {
-            o << Num(it.width) << (pdf ? " w " : " setlinewidth ");
-            o << (it.dashed ? "[4 3] 0" : "[] 0") << (pdf ? " d\n" : " setdash\n");
+        const bool filled = it.kind == Page_Item::Kind::Polygon;
+        if (filled) {
+            fill(it.colour);
+        } else {
+            stroke(it.colour);
+            std::string w = Num(it.width);
+            if (w != width_now) o << w << (pdf ? " w\n" : " setlinewidth\n"), width_now = std::move(w);
+            const char* dash = it.dashed ? "[4 3] 0" : "[] 0";
+            if (dash_now != dash) o << dash << (pdf ? " d\n" : " setdash\n"), dash_now = dash;
         }
         if (!pdf) o << "newpath\n";
         o << Num(it.points[0].x) << " " << y(it.points[0].y) << move;
         for (std::size_t k = 1; k < it.points.size(); ++k) o << Num(it.points[k].x) << " " << y(it.points[k].y) << line;
-        if (fill) o << (pdf ? "h f\n" : "closepath fill\n");
+        if (filled)
+            o << (pdf ? "h f\n" : "closepath fill\n");
         else o << (pdf ? "S\n" : "stroke\n");
     }
 }
@@ -129,8 +174,14 @@ void Write_Page_SVG(std::ostream& o, const Page& page) {
         if (it.points.empty()) continue;
         if (it.kind == Page_Item::Kind::Text) {
             o << "<text x=\"" << Num(it.points[0].x) << "\" y=\"" << Num(it.points[0].y)
-              << "\" font-family=\"Helvetica\" font-size=\"" << Num(it.size) << "\" fill=\"" << rgb(it.colour) << "\">"
-              << Xml(it.text) << "</text>\n";
+              << "\" font-family=\"" << Svg_Family(it) << "\" font-size=\"" << Num(it.size) << "\""
+              << (it.bold ? " font-weight=\"bold\"" : "") << (it.italic ? " font-style=\"italic\"" : "")
+              << " fill=\"" << rgb(it.colour) << "\"";
+            // The page's y runs down: an anticlockwise turn is a negative rotation.
+            if (it.angle != 0)
+                o << " transform=\"rotate(" << Num(-it.angle) << " " << Num(it.points[0].x) << " "
+                  << Num(it.points[0].y) << ")\"";
+            o << ">" << Xml(it.text) << "</text>\n";
             continue;
         }
         std::string pts;
@@ -156,29 +207,50 @@ void Write_Page_PDF(std::ostream& o, const Page& page) {
     std::ostringstream content;
     Vector_Body(content, page, true);
     const std::string body = content.str();
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    // The objects written in order, their offsets counted as they go (the
+    // content stream is written once, not copied into the file text).
+    const std::string head[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(page.width) + " " + Num(page.height) +
-            "] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "endstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    std::string file = "%PDF-1.4\n";
+            "] /Resources << /Font << " +
+            [] {
+                std::string f;
+                for (int k = 0; k < 13; ++k)
+                    f += "/F" + std::to_string(k + 1) + " " + std::to_string(k + 5) + " 0 R ";
+                return f;
+            }() +
+            ">> >> /Contents 4 0 R >>"};
+    std::size_t at = 0;
     std::vector<std::size_t> offsets;
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        offsets.push_back(file.size());
-        file += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+    auto put = [&](const std::string& t) {
+        o << t;
+        at += t.size();
+    };
+    put("%PDF-1.4\n");
+    int number = 0;
+    for (const std::string& h : head) {
+        offsets.push_back(at);
+        put(std::to_string(++number) + " 0 obj\n" + h + "\nendobj\n");
     }
-    const std::size_t xref = file.size();
-    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    offsets.push_back(at);
+    put(std::to_string(++number) + " 0 obj\n<< /Length " + std::to_string(body.size()) + " >>\nstream\n");
+    put(body);
+    put("endstream\nendobj\n");
+    for (const char* font : Base_Fonts) {
+        offsets.push_back(at);
+        put(std::to_string(++number) + " 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /" + font +
+            (std::string_view(font) == "Symbol" ? "" : " /Encoding /WinAnsiEncoding") + " >>\nendobj\n");
+    }
+    const std::size_t xref = at;
+    std::string tail = "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (std::size_t off : offsets) {
         char b[24];
         std::snprintf(b, sizeof b, "%010zu 00000 n \n", off);
-        file += b;
+        tail += b;
     }
-    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+    tail += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
             std::to_string(xref) + "\n%%EOF\n";
-    o << file;
+    o << tail;
 }
 
 Page_Kit::Page_Kit(Pixel_Size size) : size_(size) {
@@ -253,10 +325,19 @@ void Page_Kit::Add_Text(Point at, std::string_view text) {
     it.kind = Page_Item::Kind::Text;
     it.colour = state_.colour;
     it.size = Text_Size();
-    const double w = Mean_Advance * it.size * double(text.size());
-    const Text_Justify j = Current_Text_Style().justify;
-    if (j == Text_Justify::Centre) at.x -= 0.5 * w;
-    else if (j == Text_Justify::Right) at.x -= w;
+    const Text_Style& style = Current_Text_Style();
+    it.family = style.family;
+    it.bold = style.bold;
+    it.italic = style.italic;
+    it.angle = style.angle;
+    // Centred and right-aligned texts move back along their own direction.
+    const double w = (style.family == 1 ? 0.6 : Mean_Advance) * it.size * double(text.size());
+    const double a = style.angle * std::numbers::pi / 180;
+    const double back = style.justify == Text_Justify::Centre  ? 0.5 * w
+                        : style.justify == Text_Justify::Right ? w
+                                                               : 0;
+    at.x -= back * std::cos(a);
+    at.y += back * std::sin(a);
     it.points = {at};
     it.text = std::string(text);
     page_.items.push_back(std::move(it));
@@ -356,12 +437,20 @@ void Page_Kit::Plot_Data(const Data_Set& set) {
         }
     } else {
         const double hw = 0.5 * set.marker_width * page_.width, hh = 0.5 * set.marker_height * page_.height;
-        Point previous{-1e300, -1e300};
+        // A marker whose centre falls in the half-point cell of one already
+        // drawn from this set adds nothing that shows (it would stand at
+        // most a quarter point aside): of dense sets only one in each cell
+        // is written.
+        const int cw = int(std::ceil(2 * page_.width)) + 1, ch = int(std::ceil(2 * page_.height)) + 1;
+        std::vector<bool> taken(std::size_t(cw) * std::size_t(ch), false);
         for (std::size_t i = 0; i < n; ++i) {
             const Point c = At_Plot(set.x[i], set.y[i]);
-            // A marker on the one before it (within a tenth of a point) adds nothing.
-            if (std::fabs(c.x - previous.x) < 0.1 && std::fabs(c.y - previous.y) < 0.1) continue;
-            previous = c;
+            const double gx = std::floor(2 * c.x), gy = std::floor(2 * c.y);
+            if (gx >= 0 && gy >= 0 && gx < cw && gy < ch) {
+                const std::size_t cell = std::size_t(gy) * std::size_t(cw) + std::size_t(gx);
+                if (taken[cell]) continue;
+                taken[cell] = true;
+            }
             Page_Item it;
             it.kind = Page_Item::Kind::Polygon;
             it.colour = set.colour;
@@ -469,7 +558,8 @@ double Page_Kit::Text_Width(std::string_view text) {
     Recording_Kit::Text_Width(text);
     const double per_point = std::fabs(state_.units_x2 - state_.units_x1) /
                              std::max(1e-9, std::fabs(state_.area_x2 - state_.area_x1) * size_.width);
-    return Mean_Advance * Text_Size() * double(text.size()) * per_point;
+    const double advance = Current_Text_Style().family == 1 ? 0.6 : Mean_Advance;  // Courier is wider
+    return advance * Text_Size() * double(text.size()) * per_point;
 }
 
 }  // namespace LTCX_UI

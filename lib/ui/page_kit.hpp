@@ -24,6 +24,12 @@ struct Page_Item {
     bool dashed = false;
     std::string text;
     double size = 10;  // Text: height
+    // Text: the family of the kit's text style (0 and 2 Helvetica, 1
+    // Courier, 3 Times, 4 Symbol), bold and italic, and the turn in
+    // degrees, anticlockwise about the anchor.
+    int family = 0;
+    bool bold = false, italic = false;
+    double angle = 0;
 };
 
 struct Page {

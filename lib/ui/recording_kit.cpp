@@ -207,6 +207,7 @@ void Recording_Kit::Close_Child_Window(Window_Id w) {
     if (w == Main_Window || !Find_Window(w, "Close_Child_Window")) return;
     windows_.erase(w);
     child_frames_.erase(w);
+    child_menus_.erase(w);
 }
 
 // ---------------------------------------------------------------- text panes
@@ -231,6 +232,7 @@ void Recording_Kit::Append_Line(Window_Id w, std::string_view line) {
     }
     if (win->lines++ > 0) win->text += '\n';
     win->text += line;
+    Note_Line_Colour(w);
 }
 
 std::size_t Recording_Kit::Text_Length(Window_Id w) {
@@ -403,7 +405,7 @@ void Recording_Kit::Dialog_Unload() {
 
 bool Recording_Kit::Quiet(const Message& m) const {
     return (m.type == Message_Type::Mouse_Move && !report_moves_) ||
-           (m.type == Message_Type::Mouse_Up && !report_releases_) ||
+           (m.type == Message_Type::Mouse_Up && !report_releases_ && !m.dragged && !m.text_marked) ||
            (m.type == Message_Type::Mouse_Down && !report_presses_);
 }
 
@@ -414,6 +416,7 @@ Message Recording_Kit::Wait_Message() {
         m = messages.front();
         messages.pop_front();
         if (m.window == Time_Out_Window || m.window == Form_Turn_Window) continue;
+        Follow_Band(m);
         if (!Quiet(m)) {
             std::string detail = std::to_string(m.window);
             if (m.type == Message_Type::Menu_Command) detail += ", " + std::to_string(m.command);
@@ -424,6 +427,8 @@ Message Recording_Kit::Wait_Message() {
                 detail += ", " + Numbers({m.x, m.y});
             if (m.shift) detail += ", shift";
             if (m.control) detail += ", control";
+            if (m.dragged) detail += ", dragged from " + Numbers({m.start_x, m.start_y});
+            if (m.text_marked) detail += ", text marked";
             if (m.type == Message_Type::Resize) detail += ", " + Size_Text({m.width, m.height});
             Record(std::string("Wait_Message() -> ") + Name(m.type) + " " + detail);
             Redraw_For(m);

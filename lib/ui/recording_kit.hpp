@@ -65,6 +65,13 @@ class Recording_Kit : public Kit {
     std::string Child_Status_Text(Window_Id w, int part) override;
     // The toolbar shown in a child window (none: nullptr).
     const Toolbar* Child_Toolbar(Window_Id w) const;
+    // Presentation graphs and child-window menus (recording_kit_presentation.cpp).
+    void Plot_Histogram(std::span<const Histogram_Set> sets) override;
+    void Plot_Polar_Grid(double outer_radius, int rings, int spokes) override;
+    void Plot_Polar(const Polar_Set& set) override;
+    void Plot_Pie(const Pie_Chart& pie) override;
+    void Set_Child_Menu(Window_Id w, const Menu& menu) override;
+    const Menu* Child_Menu(Window_Id w) const;  // none: nullptr
 
     bool Open_Text_Pane(Window_Id w) override;
     void Append_Line(Window_Id w, std::string_view line) override;
@@ -365,6 +372,43 @@ class Recording_Kit : public Kit {
     std::map<Image_Id, View_Pixels> image_views;
     View_Result last_view;
 
+    // ------------------------------------------------ clipboard, pop-up lists, text-pane colours,
+    // marked lines, rubber band (recording_kit_text_marks.cpp). The
+    // scripted user marks lines with Mark_Lines and then sends the Mouse_Up
+    // of the pane with text_marked set; a band window's drag is the script's
+    // Mouse_Down, Mouse_Moves and Mouse_Up (pixels of the window's size).
+    void Copy_To_Clipboard(std::string_view text) override;
+    void Show_Popup_List(Window_Id w, Point at, int dx, int dy, const std::vector<std::string>& items) override;
+    void Set_Line_Colour(Window_Id w, Colour c) override;
+    void Report_Marked_Lines(Window_Id w, bool on) override;
+    std::string Marked_Lines(Window_Id w) override;
+    void Clear_Marked_Lines(Window_Id w) override;
+    void Set_Rubber_Band(Window_Id w, bool on) override;
+    // The scripted user's marking: lines first .. last (from 1) of pane w.
+    void Mark_Lines(Window_Id w, int first, int last);
+    // What the clipboard holds, the pop-up list shown (none after it
+    // closed) and its place in screen pixels, the colour of each line of a
+    // pane, whether a band is drawn now, for tests.
+    std::string clipboard;
+    std::vector<std::string> popup_items;
+    Pixel_Size popup_at;
+    std::vector<Colour> Line_Colours(Window_Id w) const;
+    bool Band_Shown() const { return band_.shown; }
+
+  private:
+    void Note_Line_Colour(Window_Id w);  // of a line just appended
+    void Follow_Band(Message& m);        // a delivered mouse message of a band window
+    std::map<Window_Id, Colour> line_colour_;
+    std::map<Window_Id, std::vector<Colour>> line_colours_;
+    std::map<Window_Id, bool> report_marks_;
+    std::map<Window_Id, std::pair<int, int>> marks_;
+    std::map<Window_Id, bool> bands_;
+    struct Band {
+        bool pressed = false, shown = false;
+        Window_Id window = Main_Window;
+        double x0 = 0, y0 = 0;
+    } band_;
+
   protected:
     // The end of a text just written, where a continued one begins.
     void Advance_Text(Point from, std::string_view text);
@@ -496,6 +540,7 @@ class Recording_Kit : public Kit {
         std::vector<std::string> status;
     };
     std::map<Window_Id, Child_Frame> child_frames_;
+    std::map<Window_Id, Menu> child_menus_;
 };
 
 // A number in the record: shortest round-trip form of a few digits.

@@ -46,6 +46,10 @@ struct Contour_Level;
 struct Grid_Values;
 struct Polygon_Batch;
 struct Legend_Entry;
+// Types of the presentation graphs (presentation.hpp).
+struct Histogram_Set;
+struct Polar_Set;
+struct Pie_Chart;
 
 LTCX_MODULE_ERR_STATE(ERR_UI, ERR_UI_Mess, Init_Err_UI)
 
@@ -207,6 +211,13 @@ struct Message {
     // Mouse messages: the modifier keys held (a drag's kind may depend on
     // them).
     bool shift = false, control = false;
+    // Mouse_Up ending a left-button drag in a window with a rubber band
+    // (Kit::Set_Rubber_Band): the band ran from (start_x, start_y) to (x, y).
+    bool dragged = false;
+    double start_x = 0, start_y = 0;
+    // Mouse_Up ending the marking of lines in a text pane that reports it
+    // (Kit::Report_Marked_Lines); Kit::Marked_Lines gives them.
+    bool text_marked = false;
 };
 
 // ---------------------------------------------------------------- modeless forms
@@ -724,6 +735,47 @@ class Kit {
     // A text written where the previous text of the target ended (along its
     // base line, in the current style); at (0, 0) before any text.
     virtual void Text_Continued(std::string_view text);
+
+    // ------------------------------------------------ clipboard, pop-up lists, text-pane colours, marked lines, rubber band
+    // The desktop's clipboard takes a text.
+    virtual void Copy_To_Clipboard(std::string_view /*text*/) {}
+    // A pop-up list of the items beside a point of window w (graphics
+    // units), moved by (dx, dy) screen pixels: for reading only, nothing
+    // chosen comes back; it closes at the next click anywhere. No items
+    // close the one shown.
+    virtual void Show_Popup_List(Window_Id /*w*/, Point /*at*/, int /*dx*/, int /*dy*/,
+                                 const std::vector<std::string>& /*items*/) {}
+    // The colour of the lines appended to text pane w after the call
+    // (black at the start).
+    virtual void Set_Line_Colour(Window_Id /*w*/, Colour /*c*/) {}
+    // While on, the end of a marking of lines in text pane w comes as a
+    // Mouse_Up of w with text_marked set; Marked_Lines gives the lines the
+    // marking touches (joined by '\n'), Clear_Marked_Lines removes the mark.
+    virtual void Report_Marked_Lines(Window_Id /*w*/, bool /*on*/) {}
+    virtual std::string Marked_Lines(Window_Id /*w*/) { return {}; }
+    virtual void Clear_Marked_Lines(Window_Id /*w*/) {}
+    // While on, a left-button drag in window w is followed by a rubber band
+    // that the kit draws over the picture (and takes away), and a release
+    // two pixels or more from the press comes as a Mouse_Up with dragged
+    // set and the press as its start.
+    virtual void Set_Rubber_Band(Window_Id /*w*/, bool /*on*/) {}
+
+    // ------------------------------------------------ presentation graphs
+    // Histograms, polar plots and pie charts (presentation.hpp) in plot
+    // units, filled in their colours and outlined in the current colour.
+    virtual void Plot_Histogram(std::span<const Histogram_Set> sets);
+    // Rings at `rings` equal steps out to the outer radius and `spokes`
+    // radii through the origin, in the current colour, with the radii of
+    // the rings and the angles of the spokes written beside them.
+    virtual void Plot_Polar_Grid(double outer_radius, int rings, int spokes);
+    virtual void Plot_Polar(const Polar_Set& set);
+    virtual void Plot_Pie(const Pie_Chart& pie);
+    // ------------------------------------------------ child-window menus
+    // A menu bar for a child window (Open_Child_Window): its commands come
+    // through Wait_Message as Menu_Command messages of that window, so a
+    // caller runs the window's loop nested in its own; it goes with the
+    // window.
+    virtual void Set_Child_Menu(Window_Id w, const Menu& menu) = 0;
 
   protected:
     // Where the next continued text begins, in graphics units: each

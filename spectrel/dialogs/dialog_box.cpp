@@ -148,6 +148,12 @@ int dialog_box(Session& s, Dialog_Table& d) {
             continue;
         }
         if (m.kind != LTCX_UI::Form_Message_Kind::Push_Button || m.form != d.form) continue;
+        // A push button with a callback (a Browse button) leaves the dialog open.
+        if (Dialog_Item* c = d.Find(m.value1); c && c->kind == Item_Kind::Button && c->callback) {
+            const auto at = std::size_t(c - d.items.data());
+            c->callback(s, d, int(at) + 1);
+            continue;
+        }
         const Dialog_Item* b = d.Find(m.value1);
         result = b ? Result_Of(*b) : m.value1 == 1 ? 1 : 2;
         break;

@@ -57,11 +57,24 @@ void Give(Session& s, const Format_Entry& e) {
     s.st.format_filter[1] = e.filter;
 }
 
+// The data formats with the labels and filters the settings give (the
+// fixed ones where they give none); the texts stay in the state.
+std::vector<Format_Entry> Settings_Data_Formats(const Spectrel_Params& st) {
+    std::vector<Format_Entry> v = Data_Formats();
+    for (Format_Entry& e : v) {
+        const std::size_t k = std::size_t(e.number - 1);
+        if (k < st.spectrel_data_file.size() && !LTCX_Text::Trimmed(st.spectrel_data_file[k]).empty())
+            e.label = st.spectrel_data_file[k].c_str();
+        if (k < 16 && !st.settings.data_file_extension[k].empty()) e.filter = st.settings.data_file_extension[k].c_str();
+    }
+    return v;
+}
+
 }  // namespace
 
 Dialog_Table& Data_Format_Table(Session& s) {
     return Format_List(s, {"dialog_box_format", 3501, "Format of data file:", "Format of the data file", 150, 150, 218, 170},
-                       Data_Formats(), s.st.last_data_format);
+                       Settings_Data_Formats(s.st), s.st.last_data_format);
 }
 
 void dialog_box_format(Session& s) {
@@ -69,7 +82,8 @@ void dialog_box_format(Session& s) {
     if (st.help_files_on) Call(s, "spectrel_ins_text", "the data files format:");
     Dialog_Table& d = Data_Format_Table(s);
     st.format_number = 0;
-    if (const Format_Entry* e = Choice(s, d, Data_Formats())) {
+    const std::vector<Format_Entry> formats = Settings_Data_Formats(st);
+    if (const Format_Entry* e = Choice(s, d, formats)) {
         Give(s, *e);
         st.last_data_format = e->number;
     }

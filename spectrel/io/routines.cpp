@@ -6,6 +6,7 @@
 #include "spectrel/fitter/quenta_files.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/export/export.hpp"
+#include "spectrel/fitter/fitter.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/search/search.hpp"
@@ -87,7 +88,9 @@ void Install_Built_Routines(Session& s) {
     // The calculations and the crystal tools.
     Install_Calc_Routines(s);
     Install_Crystal_Routines(s);
-    // The automatic searches, the background and their dialogs.
+    Install_Fitter_Routines(s);
+    // The automatic searches, the background and their dialogs; the
+    // fitting input files.
     Install_Search_Routines(s);
     Install_Quenta_File_Routines(s);
 }

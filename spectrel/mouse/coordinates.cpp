@@ -190,6 +190,15 @@ void Begin_Transient(Session& s) {
 }
 void End_Transient(Session& s) { Flush_Marks(s); }
 
+void Draw_Selected_Reflection(Session& s) {
+    Spectrel_Params& st = s.st;
+    s.plot.selected_reflection_drawing = true;
+    st.plot_first = 1, st.plot_last = Slots(s), st.plot_step = 1;
+    Begin_Transient(s);
+    trace_des_points(s);
+    End_Transient(s);
+}
+
 void locked_cursor_routine(Session& s, double px, double py) {
     (void)py;
     Spectrel_Params& st = s.st;

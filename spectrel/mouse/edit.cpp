@@ -95,6 +95,12 @@ void Put(Session& s, List list, Columns& c) {
     if (list == List::Background) m.background_X = c.x, m.background_Y = c.y, s.st.nb_backgr = int(c.x.size());
 }
 
+// Peak j (from 0) of the fitter's parameter table: its position and
+// intensity, the intensity refined.
+void Fitter_Peak(Session& s, int j, double x, double y) {
+    Call(s, "fitter_put_peak", std::to_string(j) + " " + transf_variable_text_formate(float(x)) + " " + transf_variable_text_formate(float(y)));
+}
+
 void End_Tool(Session& s) {
     Plot_State& g = s.plot;
     g.add_peaks_mode = g.remove_peaks_mode = false;
@@ -118,7 +124,10 @@ void add_peaks_proc(Session& s) {
     switch (m.event.code) {
         case Mouse_Left_Click: {
             const double X = *get_position_curseur(s, "X", m.event.x), Y = *get_position_curseur(s, "Y", m.event.y);
-            if (X < g.x_origin || X > g.x_end || Y < g.y_origin || Y > g.y_end || !st.file_read_ok) return;
+            if (X < g.x_origin || X > g.x_end || Y < g.y_origin || Y > g.y_end) return;
+            if (st.peaks_shown) Fitter_Peak(s, st.nb_peaks, X, Y);
+            ++st.nb_peaks;
+            if (!st.file_read_ok) return;
             Collect(s, float(X), float(Y));
             Pattern_Features& c = Record(st, N + 1);
             const Pattern_Features l = Record(st, L);
@@ -167,9 +176,10 @@ void add_peaks_proc(Session& s) {
                         Put(s, list, c);
                         Show_List(s, list, int(c.x.size()));
                     }
-                    st.nb_peaks = Points(s, L);
                 }
             }
+            // The peaks are those of the list pattern, merged or not.
+            st.nb_peaks = Points(s, L);
             m.nb_selected_points = Points(s, N);
             End_Tool(s);
             break;
@@ -189,6 +199,8 @@ void remove_peaks_proc(Session& s) {
     switch (m.event.code) {
         case Mouse_Left_Click: {
             if (!st.file_read_ok) return;
+            // The collecting slot first: making it may move the other slots' vectors.
+            st.X_Of(N + 1), st.Y_Of(N + 1);
             std::vector<float>&X = st.X_Of(L), &Y = st.Y_Of(L);
             bool any = false;
             for (std::size_t i = 0; i < X.size(); ++i) {
@@ -234,6 +246,9 @@ void remove_peaks_proc(Session& s) {
                     Put(s, list, listed);
                     Show_List(s, list, int(listed.x.size()));
                 }
+                // The fitter's peaks are the ones left, in the list's order.
+                if (st.peaks_shown)
+                    for (int j = 0; j < k; ++j) Fitter_Peak(s, j, kept.x[std::size_t(j)], kept.y[std::size_t(j)]);
                 st.nb_peaks = k;
             } else {
                 // The emptied list pattern is dropped with its list.

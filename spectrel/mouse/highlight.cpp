@@ -40,13 +40,17 @@ std::string Reflection_Line(const Session& s, int i) {
     std::string line = " " + Fmt_I(i, 6) + " " + Fmt_F(Xs(s, Tick_Row)[std::size_t(i - 1)], 12, 4) + "   " +
                        Trimmed(r.hkl_label);
     if (st.distance_prf) return line;
+    if (st.xnd_prf_loaded) return line + "  " + Fmt_I(r.phase, 3) + "  " + Fmt_I(r.wave_index, 3);
     std::string label;
     if (r.k_index > 0 && r.phase >= 1) {
         const std::size_t at = std::size_t((r.phase - 1) * 64 + r.k_index - 1);
         if (at < st.vecteur_k.size()) label = st.vecteur_k[at];
     }
     label.resize(32, ' ');
-    return line + " " + Fmt_I(r.phase, 2) + "    " + label + Fmt_I(r.wave_index, 3);
+    line += " " + Fmt_I(r.phase, 2) + "    " + label;
+    // A powder CIF profile keeps F2obs, F2calc and the phase of F.
+    if (Profile_Format(s) == 105) return line + Fmt_F(r.r[0], 10, 5) + Fmt_F(r.r[1], 10, 5) + Fmt_F(r.r[2], 10, 5);
+    return line + Fmt_I(r.wave_index, 3);
 }
 
 }  // namespace
@@ -56,8 +60,11 @@ int affichage_hkl(Session& s, std::string_view action, double px, double py) {
     Plot_State& g = s.plot;
     Mouse_State& m = g.mouse;
     const bool click = action == "click";
+    const int n = st.nb_patterns;
+    // The pick slot first: making it may move the other slots' vectors.
+    std::vector<float>&PX = st.X_Of(n + 1), &PY = st.Y_Of(n + 1);
     const std::vector<float>&X = Xs(s, Tick_Row), &Y = Ys(s, Tick_Row);
-    const int n = st.nb_patterns, nr = Points(s, Tick_Row);
+    const int nr = Points(s, Tick_Row);
     if (nr == 0 || g.x_scale == 0) return 0;
     // The candidates by bisection of the ascending positions: those within
     // the tolerance (and the observed range unless ticks may lie beyond it).
@@ -68,7 +75,6 @@ int affichage_hkl(Session& s, std::string_view action, double px, double py) {
     r.last = std::min(r.last, std::size_t(nr));
     const Pattern_Features tick = Row_Record(st, Tick_Row);
     int count = 0;
-    std::vector<float>&PX = st.X_Of(n + 1), &PY = st.Y_Of(n + 1);
     std::vector<int> phases;
     for (std::size_t k = r.first; k < r.last; ++k) {
         const int i = int(k) + 1;

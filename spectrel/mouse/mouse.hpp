@@ -64,11 +64,18 @@ void Scratch_Pattern_Space(Session& s);
 void Begin_Transient(Session& s);
 void Transient_Marker(Session& s, double x, double y, int type, float size, long colour);
 void End_Transient(Session& s);
+// A selected reflection drawn over the plot: the tick row and the
+// selection's curve alone on a profile plot (the kept picture stays whole).
+void Draw_Selected_Reflection(Session& s);
 // True when the values ascend (remembered for the same vector until it changes).
 bool Ascending(Mouse_State& m, const std::vector<float>& v);
 
 // The reflection information window: a line appended (brought to the front).
 void affichage_info_reflexions(Session& s, std::string_view line);
+
+// The lines marked in one of the program's text windows go to the
+// clipboard and the mark is removed.
+void drag_proc(Session& s, LTCX_UI::Window_Id w);
 
 // A window message turned into the event of the installed procedure,
 // which then runs (nothing for a message that is no mouse message).

@@ -31,9 +31,6 @@ struct Mouse_State {
     // The left button's press, to tell a click from a drag at its release.
     bool left_down = false;
     double down_x = 0, down_y = 0;
-    // The rubber band drawn since the press, to its corner (band_x, band_y).
-    bool band_shown = false;
-    double band_x = 0, band_y = 0;
     // The marks drawn over the plot (gone with the next repaint), in data
     // coordinates, with the phase of each highlighted reflection.
     int nb_highlighted = 0;

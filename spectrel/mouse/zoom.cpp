@@ -77,6 +77,7 @@ void mouse_zoom(Session& s) {
         }
         case Mouse_Right_Click:
             g.partial_redraw_prf = g.zoom_active = g.focus_active = false;
+            if (!m.pick_menu.empty()) s.kit.Show_Popup_List(LTCX_UI::Main_Window, {}, 0, 0, {});
             m.pick_menu.clear();
             init_grad(s);
             general_status_bar(s);
@@ -99,32 +100,17 @@ void mouse_zoom(Session& s) {
     }
 }
 
-namespace {
-
-// The rubber band of a zoom drag: an outline drawn in exclusive-or over the
-// plot, so drawing it again takes it away.
-void Band(Session& s, double x1, double y1, double x2, double y2) {
-    Begin_Transient(s);
-    s.kit.Set_Exclusive_Or(true);
-    s.kit.Set_Colour({255, 255, 255});
-    s.kit.Set_Line_Style({});
-    s.kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
-    s.kit.Rectangle(std::min(x1, x2), std::max(y1, y2), std::max(x1, x2), std::min(y1, y2));
-    s.kit.Set_Exclusive_Or(false);
+void drag_proc(Session& s, LTCX_UI::Window_Id w) {
+    s.kit.Copy_To_Clipboard(s.kit.Marked_Lines(w));
+    s.kit.Clear_Marked_Lines(w);
 }
-void Take_Band_Away(Session& s) {
-    Mouse_State& m = s.plot.mouse;
-    if (m.band_shown) Band(s, m.down_x, m.down_y, m.band_x, m.band_y);
-    m.band_shown = false;
-}
-
-}  // namespace
 
 void Dispatch_Mouse(Session& s, const LTCX_UI::Message& msg) {
     using LTCX_UI::Message_Type;
     using LTCX_UI::Mouse_Button;
     Plot_State& g = s.plot;
     Mouse_State& m = g.mouse;
+    if (msg.text_marked) return drag_proc(s, msg.window);
     if (msg.window != LTCX_UI::Main_Window || g.mouse_procedure.empty()) return;
     Mouse_Event e;
     e.x = msg.x, e.y = msg.y, e.shift = msg.shift, e.control = msg.control;
@@ -134,16 +120,13 @@ void Dispatch_Mouse(Session& s, const LTCX_UI::Message& msg) {
         return;
     }
     if (msg.type == Message_Type::Mouse_Up && msg.button == Mouse_Button::Left) {
-        if (!m.left_down) return;
+        if (!m.left_down && !msg.dragged) return;
         m.left_down = false;
-        Take_Band_Away(s);
-        // A release two pixels or more from the press ends a rectangle.
-        const double w = std::max(1, g.target.width), h = std::max(1, g.target.height);
-        const bool dragged = std::abs(msg.x - m.down_x) * w >= 2 || std::abs(msg.y - m.down_y) * h >= 2;
-        if (dragged && zoom_tool) {
+        // The kit drew the band of a drag and tells its start.
+        if (msg.dragged && zoom_tool) {
             e.code = Mouse_Drag_End;
-            e.left = std::min(m.down_x, msg.x), e.right = std::max(m.down_x, msg.x);
-            e.top = std::min(m.down_y, msg.y), e.bottom = std::max(m.down_y, msg.y);
+            e.left = std::min(msg.start_x, msg.x), e.right = std::max(msg.start_x, msg.x);
+            e.top = std::min(msg.start_y, msg.y), e.bottom = std::max(msg.start_y, msg.y);
         } else {
             e.code = Mouse_Left_Click;
             e.x = m.down_x, e.y = m.down_y;
@@ -152,11 +135,6 @@ void Dispatch_Mouse(Session& s, const LTCX_UI::Message& msg) {
         e.code = Mouse_Right_Click;
     } else if (msg.type == Message_Type::Mouse_Move) {
         e.code = Mouse_Move;
-        if (m.left_down && zoom_tool) {
-            Take_Band_Away(s);
-            Band(s, m.down_x, m.down_y, msg.x, msg.y);
-            m.band_shown = true, m.band_x = msg.x, m.band_y = msg.y;
-        }
     } else {
         return;
     }

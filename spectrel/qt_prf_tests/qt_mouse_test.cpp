@@ -4,7 +4,11 @@
 // gives back the plain redraw's pixels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <optional>
 #include <algorithm>
 #include <filesystem>
 
@@ -75,8 +79,24 @@ TEST(SpectrelQtMouse, ZoomedPeakAndHighlightedReflection) {
     const double x1 = *Spectrel::get_coord_pixel(s, "X", X[top] - 0.15),
                  x2 = *Spectrel::get_coord_pixel(s, "X", X[top] + 0.15);
     const double y_top = *Spectrel::get_coord_pixel(s, "Y", Y[top] * 1.05), y_low = s.plot.y_bottom_frame - 0.01;
-    Spectrel::Dispatch_Mouse(s, Mouse(Message_Type::Mouse_Down, Mouse_Button::Left, x1, y_top));
-    Spectrel::Dispatch_Mouse(s, Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, x2, y_low));
+    // The drag is the widget's own: the kit draws the band and tells its end.
+    QWidget* surface = qobject_cast<QMainWindow*>(kit.Window_Widget(LTCX_UI::Main_Window))->centralWidget();
+    ASSERT_NE(surface, nullptr);
+    const auto at = [&](double x, double y) { return QPointF(x * surface->width(), y * surface->height()); };
+    const auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton b, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, surface->mapToGlobal(p), b, held, Qt::NoModifier);
+        QApplication::sendEvent(surface, &e);
+    };
+    send(QEvent::MouseButtonPress, at(x1, y_top), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at(0.5 * (x1 + x2), 0.5 * (y_top + y_low)), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at(x2, y_low), Qt::LeftButton, Qt::NoButton);
+    for (int k = 0; k < 50 && !s.plot.zoom_active; ++k) {
+        const std::optional<Message> m = kit.Wait_Message_For(100);
+        if (!m) break;
+        if (m->type == Message_Type::Mouse_Down || m->type == Message_Type::Mouse_Up ||
+            m->type == Message_Type::Mouse_Move)
+            Spectrel::Dispatch_Mouse(s, *m);
+    }
     ASSERT_TRUE(s.plot.zoom_active);
     const Spectrel::Plot_State& g = s.plot;
     const QImage plain = kit.Window_Image(LTCX_UI::Main_Window)->copy();

@@ -133,12 +133,20 @@ void Widen(double& lo, double& hi) {
     hi = hi + (hi - lo) * 0.1;
 }
 
+// The whole plot, whatever was last drawn over it.
+void Whole_Plot(Session& s) {
+    const bool selected = s.plot.selected_reflection_drawing;
+    s.plot.selected_reflection_drawing = false;
+    plot_patterns(s);
+    s.plot.selected_reflection_drawing = selected;
+}
+
 // The kept drawing: the kit repaints the window through it.
 void Paint(Session& s) {
     s.kit.Select_Window(LTCX_UI::Main_Window);
     Begin_Plot_Units(s, s.kit.Window_Size(LTCX_UI::Main_Window));
     s.kit.Clear_To_Colour(s.st.background_brush);
-    plot_patterns(s);
+    Whole_Plot(s);
     if (!s.plot.kept_polygons.counts.empty()) s.kit.Plot_Polygons(s.plot.kept_polygons);
 }
 
@@ -148,6 +156,7 @@ void dessin(Session& s) {
     Spectrel_Params& st = s.st;
     Plot_State& g = s.plot;
     const int n = Slots(s);
+    g.selected_reflection_drawing = false;
     if (st.order_positive)
         st.plot_first = 1, st.plot_last = n, st.plot_step = 1;
     else
@@ -202,13 +211,15 @@ void dessin(Session& s) {
     g.cursor = m.cursor;
     s.kit.Set_Cursor(m.cursor);
     s.kit.Report_Mouse(true, true, m.moves);
+    // The zoom tool's drags are followed by the kit's rubber band.
+    s.kit.Set_Rubber_Band(LTCX_UI::Main_Window, std::string_view(m.procedure) == "mouse_zoom");
 }
 
 void Draw_Plot_Image(Session& s, LTCX_UI::Image_Id image, LTCX_UI::Pixel_Size size) {
     s.kit.Select_Image(image);
     Begin_Plot_Units(s, size);
     s.kit.Clear_To_Colour(s.st.background_brush);
-    plot_patterns(s);
+    Whole_Plot(s);
     if (!s.plot.kept_polygons.counts.empty()) s.kit.Plot_Polygons(s.plot.kept_polygons);
 }
 

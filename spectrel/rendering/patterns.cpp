@@ -233,6 +233,9 @@ void trace_des_points(Session& s) {
     const bool regions = !st.excluded.empty();
     For_Each_Pattern(s, [&](int p) {
         if (!Shown(s, p)) return;
+        if (g.selected_reflection_drawing && p != g.selected_reflection_curve &&
+            (st.single_crystal_prf || (four_rows && p != 4)))
+            return;
         if (g.partial_redraw_prf && p != st.current_pattern && !(four_rows && p == 4)) return;
         if ((g.draw_last_pattern_only || g.draw_last_pattern_only_2) && p != st.nb_patterns) return;
         get_plot_features(s, p);

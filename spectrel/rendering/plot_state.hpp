@@ -66,6 +66,11 @@ struct Plot_State {
     bool background_mode = false, select_points_mode = false, integration_mode = false, add_peaks_mode = false,
          remove_peaks_mode = false;
     std::string mouse_procedure;
+    // A reflection just selected (stepped to or picked) is drawn over the
+    // plot with its tick row alone; the selection's curve (0: none yet).
+    // The kept picture is always drawn whole.
+    bool selected_reflection_drawing = false;
+    int selected_reflection_curve = 0;
     LTCX_UI::Cursor_Shape cursor = LTCX_UI::Cursor_Shape::Arrow;
     // The pixel size the last redraw was laid out for.
     LTCX_UI::Pixel_Size target{1000, 1000};

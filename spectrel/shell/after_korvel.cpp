@@ -189,10 +189,12 @@ void Install_Program_Routines(Session& s);
 
 void Install_Shell_Routines(Session& s) {
     Install_Program_Routines(s);
+    Install_Help_Routines(s);
     for (const auto& [name, f] : {std::pair<const char*, void (*)(Session&)>{"run_korvel", run_korvel},
                                   {"after_korvel", after_korvel}, {"get_dernier_fichier_kvc", get_dernier_fichier_kvc},
                                   {"trace_dernier_fichier_prf", trace_dernier_fichier_prf},
-                                  {"save_spectrel_setup", save_spectrel_setup}, {"edit_spectrel_set", edit_spectrel_set}})
+                                  {"save_spectrel_setup", save_spectrel_setup}, {"edit_spectrel_set", edit_spectrel_set},
+                                  {"load_setting_file", load_setting_file}})
         s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
     s.routines["launch_vistaro"] = [](Session& ss, std::string_view mode) { launch_vistaro(ss, mode); };
 }

@@ -115,6 +115,14 @@ void edit_file(Session& s, std::string_view pattern_text) {
     const LTCX_UI::File_Choice c = any ? s.kit.Select_Save_File(request) : s.kit.Select_Open_File(request);
     if (!c.confirmed) return;
     Follow(s, c.path, r.editor_program);
+    // The guide of the kind beside the editor, when the settings ask.
+    if (st.help_files_on) {
+        if (pattern == "*.kvc") Call(s, "korvel_ins_affichage");
+        if (pattern == "*.dic") Call(s, "windic_ins_affichage");
+        if (pattern == "*.inp") Call(s, "treor_ins_affichage");
+        if (pattern == "*.pik") Call(s, "spectrel_ins_text", "2. From a .PIK file,3. Handling mode");
+        if (pattern == "*.sat") Call(s, "supercell_ins_affichage");
+    }
     const std::string name = l_case(std::filesystem::path(c.path).filename().string());
     const std::size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);

@@ -2,6 +2,7 @@
 // readers read, the old file kept beside it as .bak. Sections whose readers
 // the plotter does not have yet are carried over from the old file as they
 // stand, so a save never loses what it cannot write itself.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/shell/shell.hpp"
@@ -16,6 +18,9 @@
 namespace Spectrel {
 
 namespace {
+
+using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_I;
 
 std::string Trim(std::string_view t) {
     const std::string_view r = LTCX_Text::Trimmed(t);
@@ -46,14 +51,32 @@ std::string Section_Title(std::string_view line) {
     return e == std::string::npos ? std::string() : u_case(t.substr(1, e - 1));
 }
 
-// The sections this writer writes from the state.
-const std::set<std::string>& Written_Sections() {
-    static const std::set<std::string> titles = {
-        "MAIN WINDOW POSITION AND SIZE", "DIMENSIONS OF ARRAYS", "HELP FILES", "DEBUG", "OPTIONS",
-        "SCREEN RESOLUTION", "SHIFT AND OFFSET", "PEAK SEARCH DETECTION THRESHOLDS", "BACKGROUND THRESHOLD",
-        "RUN PROGRAMS", "SYSTEM APPLICATIONS", "AFTER KORVEL RUN", "TEXT FONTS", "LEGENDS POSITIONS AND ROTATION",
-        "BACKGROUND SCREEN"};
-    return titles;
+// The titles the readers look for (and the section of the dimensions): an
+// old section holding one is written anew or, when the state has nothing
+// for it, left out, so no stale copy can stand before a written one.
+bool Known_Section(const std::string& title) {
+    static const char* const titles[] = {
+        "MAIN WINDOW POSITION AND SIZE", "DIMENSIONS OF ARRAYS", "LOG FILE", "HELP FILES", "DEBUG", "SIGMA ARRAYS",
+        "OPTIONS", "SCREEN RESOLUTION", "SHIFT AND OFFSET", "PEAK SEARCH DETECTION THRESHOLDS",
+        "BACKGROUND THRESHOLD", "PLOT OPTIONS SETTINGS", "PATTERNS PLOT OPTIONS", "PATTERN PLOT OPTIONS",
+        "PRF FILE OPTIONS", "PRF PLOT OPTIONS", "QTF FILE OPTIONS", "QTF PLOT OPTIONS", "3D PLOT OPTIONS",
+        "EDIT FILES", "DATA FILES EXTENSIONS", "DEFAULT FORMAT", "COMMAND LINE DEFAULT FORMATS",
+        "DEFAULT COMMAND LINE VALUES FOR", "BACKGROUND SCREEN", "EXCLUDED REGION COLOR", "MY RESOLUTION PARAMETERS",
+        "DETERMINATION OF INTRINSIC PROFI", "MY X-RAYS WAVELENGTHS (A)", "MY WAVELENGTHS (A)", "MY IRF FILE",
+        "FRAME WIDTH (0.2-0.8)", "FRAME FEATURES", "GRADUATIONS", "GRID", "TEXT COLORS",
+        "LEGENDS POSITIONS AND ROTATION", "TEXT FONTS", "RUN PROGRAMS", "SYSTEM APPLICATIONS", "WEB SITES",
+        "AFTER KORVEL RUN"};
+    // "[OPTIONS]" is looked for with its brackets: only that title is it.
+    if (title == "OPTIONS") return true;
+    for (const char* t : titles)
+        if (std::string_view(t) != "OPTIONS" && title.find(t) != std::string::npos) return true;
+    return false;
+}
+
+// One plot record: number, colour text, marker, size, style, pen width.
+std::string Record_Line(int k, const Pattern_Features& p) {
+    return Fmt_I(k, 3) + " " + get_rgb_color(p.color) + "      " + Fmt_I(p.marker, 3) + "      " +
+           Fmt_F(p.size, 4, 1) + "      " + Fmt_I(p.style, 2) + "          " + Fmt_I(p.pen_width, 2);
 }
 
 void Run_Programs(const Session& s, std::ostream& out) {
@@ -100,9 +123,125 @@ void Run_Programs(const Session& s, std::ostream& out) {
     }
 }
 
-void Write_Settings(const Session& s, std::ostream& out, const std::vector<std::string>& old_lines) {
+// The plot's look, the file kinds and formats, the instrument and the
+// screen colours. The grid and the graduations come first: the search for
+// "GRADUATIONS" would otherwise meet the profile option
+// "write_Y_negative_graduations=" or a text-colour or font line.
+void Write_Appearance_And_Files(const Session& s, std::ostream& out) {
     const Spectrel_Params& st = s.st;
     const Plot_State& g = s.plot;
+    const Spectrel_Params::Settings_Values& v = st.settings;
+    if (v.nb_user_files != 0) {
+        out << "\n[EDIT FILES]\n!    extension                            type\n";
+        for (std::size_t i = 0; i < std::size_t(v.nb_user_files) && i < st.user_file_extension.size(); ++i)
+            out << "     " << Trim(st.user_file_extension[i]) << "         !"
+                << (i < st.user_file_name.size() ? Trim(st.user_file_name[i]) : std::string()) << '\n';
+        out << '\n';
+    }
+    out << "\n[GRID]\n " << Fmt_I(g.x_grid ? 1 : 0, 3) << Fmt_I(g.y_grid ? 1 : 0, 3) << "\n\n";
+    // The minor intervals too, so they come back.
+    out << "[GRADUATIONS]\n " << Fmt_I(g.x_grad_auto ? 0 : g.nb_x_grad, 3) << Fmt_I(g.y_grad_auto ? 0 : g.nb_y_grad, 3)
+        << Fmt_I(g.nb_x_minor, 3) << Fmt_I(g.nb_y_minor, 3) << "\n\n";
+
+    // The pattern records: at least five, every loaded one, and every one
+    // that differs from its default, so no set style is lost.
+    std::size_t rows = std::max<std::size_t>(5, std::size_t(std::max(0, st.nb_patterns + (st.calc_curve ? 1 : 0))));
+    for (std::size_t k = 0; k < st.pattern.size(); ++k)
+        if (!(st.pattern[k] == Default_Pattern_Style(k))) rows = std::max(rows, k + 1);
+    out << "[PATTERNS PLOT OPTIONS]\n! n     color             marker    size    style    pen_width\n";
+    for (std::size_t k = 0; k < rows; ++k)
+        out << Record_Line(int(k + 1), k < st.pattern.size() ? st.pattern[k] : Default_Pattern_Style(k)) << '\n';
+    auto records = [&](const char* title, const std::vector<Pattern_Features>& p, std::size_t n) {
+        out << '\n' << title << "\n! n     color             marker    size    style   pen_width\n";
+        for (std::size_t k = 0; k < n; ++k) out << Record_Line(int(k + 1), k < p.size() ? p[k] : Pattern_Features{}) << '\n';
+    };
+    records("[PRF PLOT OPTIONS]", st.PRF_pattern, 4);
+    out << "write_Y_negative_graduations=" << (st.write_y_negative_graduations ? 1 : 0) << '\n'
+        << "write_PRF_filename=" << (g.write_prf_filename ? 1 : 0) << '\n'
+        << "exclude_CELL_from_title=" << (st.exclude_cell_from_title ? 1 : 0) << '\n'
+        << "colored_tics=" << (st.colored_tics ? 1 : 0) << '\n'
+        << "jana_prf_xcorr=" << (st.jana_prf_xcorr ? 1 : 0) << '\n'
+        << "tics_out_of_range=" << (st.tics_out_of_range ? 1 : 0) << '\n';
+    records("[QTF PLOT OPTIONS]", st.QTF_pattern, 5);
+    out << "\n[3D PLOT OPTIONS]\n"
+        << "3D_color      = " << get_rgb_color(g.color_3d).substr(0, 16) << '\n'
+        << "3D_style      = " << Fmt_I(g.style_3d, 3) << '\n'
+        << "3D_marker     = " << Fmt_I(g.marker_3d, 3) << '\n'
+        << "3D_size       = " << Fmt_F(g.size_3d, 4, 1) << '\n'
+        << "3D_pen_width  = " << Fmt_I(g.pen_width_3d, 3) << '\n'
+        << "3D_lines_step = " << Fmt_I(v.lines_step_3d, 3) << "\n\n\n";
+
+    out << "[TEXT COLORS]\n";
+    const char* colours[6] = {"  main title:      ", "  X legend:        ", "  Y legend:        ",
+                              "  X graduations:   ", "  Y graduations:   ", "  indices:         "};
+    for (int k = 0; k < 6; ++k) out << colours[k] << Colour_Text(st.text_colours[k]) << '\n';
+    write_text_fonts(s, out, "set");
+    out << "\n[LEGENDS POSITIONS AND ROTATION]\n";
+    const char* places[4] = {"   X legend:     ", "   Y legend:     ", " main title:     ", "files names:     "};
+    const Legend_Place* p[4] = {&g.x_legend_place, &g.y_legend_place, &g.main_title_place, &g.file_names_place};
+    for (int k = 0; k < 4; ++k)
+        out << places[k] << F(" %6.3f", p[k]->x) << F(" %6.3f", p[k]->y) << F(" %5.1f", p[k]->rotation) << '\n';
+
+    // The frame width the settings give (the one in use differs while a
+    // square F2 plot is drawn).
+    out << "\n\n[FRAME WIDTH (0.2-0.8)]\n  " << Fmt_F(std::clamp(st.frame_width, 0.2, 0.8), 5, 2) << "\n\n";
+    out << "[FRAME FEATURES]\n";
+    for (int f : {g.frame_pen_width, g.x_major_tick_width, g.y_major_tick_width, g.x_minor_tick_width,
+                  g.y_minor_tick_width, g.x_major_tick_length, g.y_major_tick_length, g.x_minor_tick_length,
+                  g.y_minor_tick_length})
+        out << "  " << Fmt_I(f, 3);
+    out << "\n\n[MY WAVELENGTHS (A)]\n  ";
+    for (double w : {v.my_lambda1, v.my_lambda2, v.my_lambda_ratio, v.my_wave_extra}) out << ' ' << Fmt_F(w, 8, 5);
+    out << "\n\n";
+    // Only what was given, in as many values as its resolution code reads
+    // back: four (U, V, W, Z) for the code -2, six otherwise.
+    if (v.my_resolution_given) {
+        out << "[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]\n! HG**2= U.tan**2(theta) + V.tan(theta) + W\n"
+               "! HL   = X.tan(theta) + Y/cos(theta) + Z\n  ";
+        const double* r = v.my_resolution;
+        const std::vector<double> values =
+            v.my_ireso == -2 ? std::vector<double>{r[0], r[1], r[2], r[5]} : std::vector<double>(r, r + 6);
+        for (double x : values) out << ' ' << Fmt_F(x, 7, 4);
+        out << '\n';
+    }
+    // Also for a code without a file (a missing one was dropped at start),
+    // so the code comes back.
+    if (!Trim(v.my_irf_file).empty() || v.my_ireso != 0) {
+        // Quoted when it holds blanks, so it reads as one word.
+        const std::string name = Trim(v.my_irf_file);
+        out << "\n[MY IRF FILE (IRESO  IRF file name)]\n" << Fmt_I(v.my_ireso, 3) << "     "
+            << (!name.empty() && name.find_first_of(" ,") == std::string::npos ? name : "'" + name + "'") << "\n\n";
+    }
+    out << "\n[DETERMINATION OF INTRINSIC PROFILE COMPONENTS]\n" << (v.intrinsic_profile ? " Y" : " N") << "\n\n";
+    out << "[DATA FILES EXTENSIONS]\n! format_number   extension                            type\n";
+    for (int n = 1; n <= 16; ++n) {
+        // A filter with blanks or commas is quoted to read as one word.
+        const std::string filter = Trim(v.data_file_extension[n - 1]);
+        std::string line = "     " + Fmt_I(n, 3) + "     " +
+                           (filter.find_first_of(" ,") == std::string::npos ? filter : "'" + filter + "'");
+        line.resize(std::max<std::size_t>(line.size() + 1, 49), ' ');
+        const std::size_t k = std::size_t(n - 1);
+        out << line << "! " << (k < st.spectrel_data_file.size() ? Trim(st.spectrel_data_file[k]) : std::string())
+            << '\n';
+    }
+    out << "\n[MY DEFAULT FORMATS (pattern, raw, Rietveld/profile)]\n  ";
+    for (int f : {st.last_data_format, st.last_raw_data_format, st.last_rietveld_format}) out << ' ' << Fmt_I(f, 3);
+    out << "\n\n[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n";
+    for (int f : {st.default_formats[0], st.default_formats[2], st.default_formats[1]}) out << "  " << Fmt_I(f, 3);
+    // The sorting of the single-crystal plot is the value's sign.
+    const int sx = (st.sx_sort_by_x ? -1 : 1) * std::abs(st.sx_plot);
+    out << "\n\n[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n"
+        << "  " << Fmt_I(sx, 3) << "  " << Fmt_I(v.cmdline_mic_value, 3) << "\n\n";
+    out << "[BACKGROUND SCREEN]\n"
+        << "  background screen color: " << Colour_Text(st.background_brush) << '\n'
+        << "  background text color:   " << Colour_Text(st.background_text) << '\n'
+        << "  background plot color:   " << Colour_Text(st.plot_background) << '\n'
+        << "  plot frame color:        " << Colour_Text(st.frame_colour) << "\n\n\n"
+        << "[EXCLUDED REGION COLOR]\n " << Colour_Text(st.excluded_colour) << '\n';
+}
+
+void Write_Settings(const Session& s, std::ostream& out, const std::vector<std::string>& old_lines) {
+    const Spectrel_Params& st = s.st;
     out << "***********************************************\n"
            "*                                             *\n"
            "*      S p e c t r e l   s e t t i n g s      *\n"
@@ -156,6 +295,15 @@ void Write_Settings(const Session& s, std::ostream& out, const std::vector<std::
     const char* viewers[6] = {"Browser          = ", "PostScriptViewer = ", "PDFreader        = ",
                               "BMPviewer        = ", "HGLviewer        = ", "CIFviewer        = "};
     for (int k = 0; k < 6; ++k) out << viewers[k] << Trim(st.viewer_paths[k]) << '\n';
+    if (st.settings.nb_web_sites != 0) {
+        out << "\n[WEB SITES]\n";
+        for (std::size_t i = 0; i < std::size_t(st.settings.nb_web_sites) && i < st.web_site_name.size(); ++i) {
+            // The whole name: a longer one would come back cut.
+            std::string name = Trim(st.web_site_name[i]);
+            if (name.size() < 16) name.resize(16, ' ');
+            out << name << " = " << Trim(st.web_site_address[i]) << " ! " << Trim(st.web_site_comment[i]) << '\n';
+        }
+    }
     const Korvel_Run_State& r = s.run;
     out << "\n[AFTER KORVEL RUN]\n  " << (r.plot_prf_after_run ? "plot_prf" : "no_plot_prf");
     // Tabrell replaces the editing when the reader meets it, so it goes alone.
@@ -167,17 +315,7 @@ void Write_Settings(const Session& s, std::ostream& out, const std::vector<std::
     } else
         out << "  no_edit_kvc";
     out << "  " << (r.draw_kvw_after_run ? "draw_kvw" : "no_draw_kvw") << "\n\n";
-    write_text_fonts(s, out, "set");
-    out << "\n[LEGENDS POSITIONS AND ROTATION]\n";
-    const char* places[4] = {"   X legend:     ", "   Y legend:     ", " main title:     ", "files names:     "};
-    const Legend_Place* p[4] = {&g.x_legend_place, &g.y_legend_place, &g.main_title_place, &g.file_names_place};
-    for (int k = 0; k < 4; ++k)
-        out << places[k] << F(" %6.3f", p[k]->x) << F(" %6.3f", p[k]->y) << F(" %5.1f", p[k]->rotation) << '\n';
-    out << "\n\n[BACKGROUND SCREEN]\n"
-        << "  background screen color: " << Colour_Text(st.background_brush) << '\n'
-        << "  background text color:   " << Colour_Text(st.background_text) << '\n'
-        << "  background plot color:   " << Colour_Text(st.plot_background) << '\n'
-        << "  plot frame color:        " << Colour_Text(st.frame_colour) << '\n';
+    Write_Appearance_And_Files(s, out);
     // The old file's other sections, as they stand (their trailing blank
     // lines dropped, one blank line before each, so saving again gives the
     // same file).
@@ -186,8 +324,7 @@ void Write_Settings(const Session& s, std::ostream& out, const std::vector<std::
     for (const std::string& line : old_lines) {
         const std::string title = Section_Title(line);
         if (!title.empty()) {
-            copying = !Written_Sections().contains(title) &&
-                      title.find("COMMAND LINE DEFAULT FORMATS") == std::string::npos;
+            copying = !Known_Section(title);
             if (copying) carried.emplace_back();
         }
         if (copying) carried.back().push_back(line);
@@ -197,11 +334,6 @@ void Write_Settings(const Session& s, std::ostream& out, const std::vector<std::
         out << '\n';
         for (const std::string& line : section) out << line << '\n';
     }
-    // Last, so a search for "DEFAULT FORMAT" meets the old file's
-    // [MY DEFAULT FORMATS] first.
-    out << "\n[MY COMMAND LINE DEFAULT FORMATS (.dat, .prf, .uxd)]\n  "
-        << I(" %3d", st.default_formats[0]) << I(" %3d", st.default_formats[2]) << I(" %3d", st.default_formats[1])
-        << '\n';
 }
 
 }  // namespace
@@ -224,9 +356,11 @@ void save_spectrel_setup(Session& s) {
         }
         const std::string bak = (file.size() > 4 ? file.substr(0, file.size() - 4) : std::string()) + ".bak";
         std::string error;
-        // A failed backup does not stop the saving: the new file is whole
-        // or the old one stays.
-        (void)LTCX_Files::Copy_Safely(path, LTCX_Files::To_Path(bak), error);
+        // A failed backup does not stop the saving (the new file is whole
+        // or the old one stays), but the user is told the old one is not kept.
+        if (!LTCX_Files::Copy_Safely(path, LTCX_Files::To_Path(bak), error))
+            Box(s, "! The old settings could not be kept in " + bak + ": " + error + " !", "Save Spectrel settings: ",
+                true);
     }
     LTCX_Files::Output_File out(path);
     std::string error;

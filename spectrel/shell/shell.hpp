@@ -84,3 +84,63 @@ void save_spectrel_setup(Session& s);
 void edit_spectrel_set(Session& s);
 
 }  // namespace Spectrel
+
+#include <functional>
+#include <span>
+
+namespace Spectrel {
+
+// The reading of the settings file, shared by its section readers: one
+// line (cut at 132 characters, Latin-1 made UTF-8); reals in free format
+// from `first` (when use_first) and the following lines.
+bool Settings_Line(std::istream& in, std::string& line);
+bool Settings_Reals(std::istream& in, std::string first, std::span<double> out, bool use_first);
+// The search of a section from the start of the file: true with the file
+// placed after its title line; false without a file.
+using Section_Search = std::function<bool(std::string_view title)>;
+
+// The style of pattern k (from 0) where the settings give none.
+Pattern_Features Default_Pattern_Style(std::size_t k);
+// The curve styles of patterns, profiles and fitting files with the
+// profile options, and the 3D options.
+void read_plot_style_sections(Session& s, std::istream& in, const Section_Search& found);
+// The user's file kinds, the data-file filters and labels, the default formats.
+void read_file_kind_sections(Session& s, std::istream& in, const Section_Search& found);
+// The single-crystal and microstructure plots of the command line; the
+// fixed format lists.
+void read_command_line_values(Session& s, std::istream& in, const Section_Search& found);
+void read_excluded_region_color(Session& s, std::istream& in, const Section_Search& found);
+// Resolution, intrinsic profile, wavelengths and the resolution file (its
+// one message box only with report_errors).
+void read_instrument_sections(Session& s, std::istream& in, const Section_Search& found, bool report_errors);
+// Frame width and features, graduations and grid.
+void read_frame_sections(Session& s, std::istream& in, const Section_Search& found);
+void read_text_colors(Session& s, std::istream& in, const Section_Search& found);
+// Up to five links.
+void read_web_sites(Session& s, std::istream& in, const Section_Search& found);
+// The working folder, the last file and its format kept in spectrel.dir.
+void read_spectrel_dir(Session& s);
+// Another settings file chosen, then the reset from it.
+void load_setting_file(Session& s);
+
+}  // namespace Spectrel
+
+namespace Spectrel {
+
+// The documents: a passage of the plotter's guide from a heading to the
+// next end heading, the refinement program's guide, a document in the
+// editor; the About box; the settings file in a window; the help file in
+// the settings' viewer; the two folders of the environment shown; the
+// editor and viewers of the settings in their dialog (dialog_ok after OK).
+void spectrel_ins_text(Session& s, std::string_view heading, std::string_view end_heading);
+void korvel_ins_affichage(Session& s);
+void edit_user_guide(Session& s, std::string_view name);
+void text_about_spectrel(Session& s);
+void spectrel_set(Session& s);
+void spectrel_hlp(Session& s);
+void get_environment_variables(Session& s);
+void define_system_applications(Session& s);
+// These and the other document windows in the table of routines.
+void Install_Help_Routines(Session& s);
+
+}  // namespace Spectrel

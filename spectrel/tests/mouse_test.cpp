@@ -88,8 +88,10 @@ TEST(Mouse, ZoomRectangleClickAndRightClick) {
     Move(f, 0.45, 0.55);
     f.kit.messages.push_back(Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, 0.6, 0.7));
     Play(f);
-    // The band was drawn at the move (exclusive-or) and taken away at the release.
-    EXPECT_EQ(std::count(f.kit.calls.begin(), f.kit.calls.end(), "Set_Exclusive_Or(on)"), 2);
+    // The kit drew the band at the move and took it away at the release.
+    EXPECT_EQ(f.kit.Calls_Named("Rubber_Band").size(), 1u);
+    EXPECT_EQ(f.kit.Calls_Named("Rubber_Band_Away").size(), 1u);
+    EXPECT_FALSE(f.kit.Band_Shown());
     EXPECT_TRUE(f.s.plot.zoom_active);
     EXPECT_NEAR(f.s.st.Xmin, x1, 1e-9);
     EXPECT_NEAR(f.s.st.Xmax, x2, 1e-9);
@@ -397,8 +399,13 @@ void With_List(Fixture& f, bool peaks) {
     if (peaks) st.peak_list = {{20, 10, 1}, {30, 20, 2}, {40, 30, 3}};
     f.s.plot.mouse.select_point_X = {20, 30, 40};
     f.s.plot.mouse.select_point_Y = {10, 20, 30};
+    st.nb_peaks = 3;
+    // The fitter's table, written peak by peak.
+    f.Fake("fitter_put_peak");
     dessin(f.s);
 }
+
+int Calls_Of(const Fixture& f, const std::string& call) { return int(std::count(f.calls.begin(), f.calls.end(), call)); }
 
 TEST(Mouse, AddedPeaksMergedSortedWithTheMeanBackground) {
     Fixture f("mouse_add");
@@ -422,6 +429,10 @@ TEST(Mouse, AddedPeaksMergedSortedWithTheMeanBackground) {
     EXPECT_NE(f.kit.Pane_Text(f.s.plot.mouse.peaks_window).find("    4      35.20000      60.00000       2.00000"),
               std::string::npos);
     EXPECT_EQ(f.s.plot.mouse_procedure, "mouse_zoom");
+    // Each new peak went to the fitter's table after the three there.
+    EXPECT_EQ(Calls_Of(f, "fitter_put_peak(3 35.2 60)"), 1);
+    EXPECT_EQ(Calls_Of(f, "fitter_put_peak(4 12.7 70)"), 1);
+    EXPECT_EQ(f.s.st.nb_peaks, 5);
 }
 
 bool Box_Says(const Fixture& f, const std::string& text) {
@@ -479,6 +490,10 @@ TEST(Mouse, RemovedPointsMarkedThenCompacted) {
     EXPECT_EQ(f.s.st.X[1], (std::vector<float>{20, 40}));
     EXPECT_EQ(f.s.plot.mouse.select_point_X, (std::vector<float>{20, 40}));
     EXPECT_EQ(f.s.plot.mouse.select_point_Y, (std::vector<float>{10, 30}));
+    // The fitter's table holds the two left, from its first peak.
+    EXPECT_EQ(Calls_Of(f, "fitter_put_peak(0 20 10)"), 1);
+    EXPECT_EQ(Calls_Of(f, "fitter_put_peak(1 40 30)"), 1);
+    EXPECT_EQ(f.s.st.nb_peaks, 2);
     // All removed: the list pattern goes and the four items are greyed.
     Command(f, 418);
     Press(f, Mouse_Button::Left, Portion_X(f.s, 20), 0.5);
@@ -528,6 +543,155 @@ TEST(Mouse, FileInformationAndFileNames) {
     f.s.st.file_names_window = false;
     write_filenames_in_a_window(f.s);
     EXPECT_EQ(f.s.plot.mouse.file_names_window, LTCX_UI::No_Window);
+}
+
+}  // namespace
+}  // namespace Spectrel
+
+namespace Spectrel {
+namespace {
+
+TEST(Mouse, MarkedLinesOfATextWindowGoToTheClipboard) {
+    Fixture f("mouse_drag");
+    One_Pattern(f, {10, 20, 30}, {1, 2, 3});
+    f.s.st.file_names_window = true;
+    f.s.st.nb_patterns = 2;
+    f.s.st.data_file.resize(2);
+    f.s.st.data_file[0].file_name = "a.dat", f.s.st.data_file[1].file_name = "b.dat";
+    write_filenames_in_a_window(f.s);
+    const LTCX_UI::Window_Id w = f.s.plot.mouse.file_names_window;
+    // The first file's line red, the rest black.
+    const std::vector<LTCX_UI::Colour> colours = f.kit.Line_Colours(w);
+    ASSERT_EQ(colours.size(), 5u);
+    EXPECT_EQ(colours[3], (LTCX_UI::Colour{255, 0, 0}));
+    EXPECT_EQ(colours[4], (LTCX_UI::Colour{0, 0, 0}));
+    f.s.st.nb_patterns = 1;
+    f.kit.Mark_Lines(w, 4, 5);
+    Message marked = Mouse(Message_Type::Mouse_Up, Mouse_Button::Left, 0.1, 0.1);
+    marked.window = w, marked.text_marked = true;
+    f.kit.messages.push_back(marked);
+    Play(f);
+    EXPECT_EQ(f.kit.clipboard, "     1. a.dat\n     2. b.dat");
+    EXPECT_EQ(f.kit.Calls_Named("Clear_Marked_Lines").size(), 1u);
+}
+
+TEST(Mouse, ReflectionLinesOfPowderCifAndXndProfiles) {
+    Fixture f("mouse_cif");
+    Profile(f, {12, 15, 18});
+    f.s.st.H_ref[1].r[0] = 12.5f, f.s.st.H_ref[1].r[1] = 11.25f, f.s.st.H_ref[1].r[2] = 180;
+    f.s.st.prf_file_loaded = false;
+    f.s.st.profile_kind[5] = true;  // a powder CIF profile
+    const double tick_y = Portion_Y(f.s, 50);
+    ASSERT_EQ(affichage_hkl(f.s, "click", Portion_X(f.s, 15), tick_y), 1);
+    // The label's 32 places, then F2obs, F2calc and the phase of F.
+    EXPECT_EQ(f.s.plot.mouse.pick_menu[0],
+              "      2      15.0000   (  1  0  1)  2    " + std::string(32, ' ') + "  12.50000  11.25000 180.00000");
+    // The window's head names the three columns.
+    const std::vector<std::string> opened = f.kit.Calls_Named("Open_Child_Window");
+    ASSERT_FALSE(opened.empty());
+    EXPECT_NE(opened.back().find("(h k l)       phase     F2_obs     F2_calc     F_phase"), std::string::npos)
+        << opened.back();
+    f.s.st.profile_kind[5] = false;
+    f.s.st.xnd_prf_loaded = true;
+    ASSERT_EQ(affichage_hkl(f.s, "click", Portion_X(f.s, 15), tick_y), 1);
+    EXPECT_EQ(f.s.plot.mouse.pick_menu[0], "      2      15.0000   (  1  0  1)    2    1");
+}
+
+TEST(Mouse, PickListShownBelowAProfilesReflections) {
+    Fixture f("mouse_popup");
+    Profile(f, {12, 15, 15, 18});
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 15), Portion_Y(f.s, 50));
+    Play(f);
+    EXPECT_EQ(f.kit.popup_items, f.s.plot.mouse.pick_menu);
+    ASSERT_EQ(f.kit.popup_items.size(), 2u);
+    // 60 pixels below the click (the window stands at the screen's origin).
+    const int x = int(Portion_X(f.s, 15) * 1600), y = int(Portion_Y(f.s, 50) * 1000);
+    EXPECT_NEAR(f.kit.popup_at.width, x, 1);
+    EXPECT_NEAR(f.kit.popup_at.height, y + 60, 1);
+    // The right click takes the list away.
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    EXPECT_TRUE(f.kit.popup_items.empty());
+}
+
+TEST(Mouse, MicrostructureOrdersAndTheirBaseReflection) {
+    Fixture f("mouse_mic");
+    One_Pattern(f, {1, 2, 3, 4}, {10, 20, 30, 40});
+    Spectrel_Params& st = f.s.st;
+    st.H_ref.assign(4, Reflection{});
+    for (int j = 0; j < 4; ++j) {
+        st.H_ref[std::size_t(j)].h = j + 1;
+        st.H_ref[std::size_t(j)].hkl_label = "(  " + std::to_string(j + 1) + "  0  0)";
+    }
+    st.mic_hkl = true;
+    st.room_for_calc = true;
+    f.s.plot.microstructural_plot = true;
+    dessin(f.s);
+    ASSERT_EQ(Pick_Points(f.s, Portion_X(f.s, 2), 0.5), 5);
+    const std::vector<std::string>& m = f.s.plot.mouse.pick_menu;
+    ASSERT_EQ(m.size(), 5u);
+    EXPECT_EQ(m[0], "      2       2.0000      20.0000     (  2  0  0)");
+    EXPECT_EQ(m[1], "      4       4.0000      40.0000     (  4  0  0)      << n = 2");
+    EXPECT_EQ(m[2], "      1       1.0000      10.0000     (  1  0  0)      << n = 1/2");
+    EXPECT_EQ(m[3], "      3       3.0000      30.0000     (  3  0  0)      << n = 3/2");
+    EXPECT_EQ(m[4], "      4       4.0000      40.0000     (  4  0  0)      << n = 4/2");
+    // Each one copied to the pick pattern; an empty line closes the block.
+    EXPECT_EQ(st.X[1], (std::vector<float>{2, 4, 1, 3, 4}));
+    EXPECT_EQ(st.data_file[1].file_name, "selected_(hkl)");
+    const std::string info = f.kit.Pane_Text(f.s.plot.mouse.info_window);
+    EXPECT_EQ(info.substr(info.size() - 1), "\n");
+    EXPECT_EQ(f.kit.popup_items.size(), 5u);
+    EXPECT_EQ(f.kit.popup_at.width, int(std::floor(Portion_X(f.s, 2) * 1600)) + 10);
+}
+
+TEST(Mouse, PlotGroupTextPoints) {
+    Fixture f("mouse_sgf");
+    One_Pattern(f, {10, 20, 30}, {10, 20, 30});
+    Spectrel_Params& st = f.s.st;
+    st.pattern[0] = {255, 3, 2.0f, 1, 1};
+    st.H_ref.assign(3, Reflection{});
+    st.H_ref[1].hkl_label = "Tc = 120 K";
+    st.sgf_text_points = true, st.sgf_text_pattern = 1;
+    EXPECT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 30)), 0);  // X and Y tested
+    ASSERT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 20)), 1);
+    EXPECT_EQ(f.s.plot.mouse.pick_menu[0], "      2      20.0000   Tc = 120 K");
+    EXPECT_EQ(st.data_file[1].file_name, "selected_point");
+    EXPECT_EQ(st.X[1], std::vector<float>{20});
+    // The source's marker in blue, the source being red.
+    EXPECT_EQ(st.pattern[1].color, 255 * 65536);
+    EXPECT_EQ(st.pattern[1].marker, 3);
+}
+
+TEST(Mouse, SteppedReflectionDrawnWithItsTickRowAlone) {
+    Fixture f("mouse_step_draw");
+    Profile(f, {12, 15, 18});
+    f.s.st.PRF_pattern[0].style = 1;  // the observed row as a line
+    f.s.st.room_for_calc = true;
+    auto lines = [&f] {
+        int n = 0;
+        for (const std::string& c : f.kit.Calls_Named("Plot_Data")) n += c.find("lines") != std::string::npos;
+        return n;
+    };
+    f.kit.calls.clear();
+    f.s.kit.Redraw_Window(LTCX_UI::Main_Window);
+    const int whole = lines();
+    ASSERT_GE(whole, 1);
+    f.kit.calls.clear();
+    affichage_reflexion_suivante(f.s);
+    EXPECT_TRUE(f.s.plot.selected_reflection_drawing);
+    // Over the plot: the ticks and the marker, not the observed line; the
+    // marker is drawn at once.
+    EXPECT_EQ(lines(), 0);
+    EXPECT_EQ(f.s.plot.selected_reflection_curve, 5);
+    int marks = 0;
+    for (const std::string& c : f.kit.Calls_Named("Plot_Data")) marks += c.find("markers") != std::string::npos;
+    EXPECT_GE(marks, 1);
+    // A repaint draws the whole plot, the marker in it; a redraw ends the selection.
+    f.kit.calls.clear();
+    f.s.kit.Redraw_Window(LTCX_UI::Main_Window);
+    EXPECT_EQ(lines(), whole);
+    dessin(f.s);
+    EXPECT_FALSE(f.s.plot.selected_reflection_drawing);
 }
 
 }  // namespace

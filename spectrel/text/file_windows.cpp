@@ -82,6 +82,8 @@ void write_filenames_in_a_window(Session& s) {
     for (int i = 1; i <= s.st.nb_patterns; ++i) {
         std::string name = std::size_t(i) <= s.st.data_file.size() ? s.st.data_file[std::size_t(i - 1)].file_name : "";
         name.erase(name.find_last_not_of(' ') + 1);
+        // The first file's line in red, the others in black.
+        s.kit.Set_Line_Colour(m.file_names_window, i == 1 ? LTCX_UI::Colour{255, 0, 0} : LTCX_UI::Colour{0, 0, 0});
         s.kit.Append_Line(m.file_names_window, Fmt_I(i, 6) + ". " + name);
     }
 }

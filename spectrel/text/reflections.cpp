@@ -73,13 +73,52 @@ const char* Space_Title(int space, bool info) {
 
 }  // namespace
 
+namespace {
+
+// The head of the reflection information window by the kind of file shown.
+std::string Information_Title(const Session& s) {
+    const Spectrel_Params& st = s.st;
+    const int space = st.X_space >= 1 && st.X_space <= 5 ? st.X_space : 1, f = Profile_Format(s);
+    static const char* positions[5] = {" number  Bragg position     (h k l)       phase",
+                                       " number  Q (\u00C5-1)            (h k l)       phase",
+                                       " number  d (\u00C5)              (h k l)       phase",
+                                       " number  sinTheta/lambda    (h k l)       phase",
+                                       " number  1/d (\u00C5-1)          (h k l)       phase"};
+    if (st.whp_plot) return " number  1/d (\u00C5-1)          beta_star x1000      (h k l)";
+    if (st.ass_plot) return " number  beta*/d*2 (\u00C5-1)    (beta*/d*)**2        (h k l)";
+    if (st.sgf_text_points) return " number    X_position     comment";
+    if (st.xnd_prf_loaded && st.xnd_hkl_file) return std::string(positions[space - 1]) + "      wave_id";
+    if (f == 103) return positions[space - 1];
+    if (f == 102) return std::string(positions[space - 1]) + "     wave_id";
+    if (f == 105)
+        return std::string(positions[space - 1]) + (Points(s, Tick_Row) != 0 ? "     F2_obs     F2_calc     F_phase" : "");
+    if (st.distance_prf) return " number  distance r(A)";
+    if (st.single_crystal_prf) {
+        if (st.sx_plot == 2 || st.sx_plot == -2)
+            return " number   sinTheta/lambda       F2obs        F2calc    (h k l)       phase    kx  ky  kz";
+        if (st.sx_plot == 3 || st.sx_plot == -3)
+            return " number   R+/-_obs     R+/-_calc ( h k l)       phase    kx  ky  kz";
+        return " number   F2obs        F2calc    (h k l)       phase    kx  ky  kz";
+    }
+    return Space_Title(st.X_space, true);
+}
+
+}  // namespace
+
 void affichage_info_reflexions(Session& s, std::string_view line) {
     Mouse_State& m = s.plot.mouse;
-    if (m.info_window == LTCX_UI::No_Window) {
-        const std::string title = s.st.distance_prf ? " number  distance r(A)" : Space_Title(s.st.X_space, true);
-        m.info_window = Text_Window(s, title, 0.4, 0.0, 0.57, 0.15);
-    }
+    if (m.info_window == LTCX_UI::No_Window) m.info_window = Text_Window(s, Information_Title(s), 0.4, 0.0, 0.57, 0.15);
     s.kit.Append_Line(m.info_window, line);
+}
+
+void affichage_info_reflexions_qtf(Session& s, std::string_view line) {
+    LTCX_UI::Window_Id& w = s.fitter.qtf_info_window;
+    if (w == LTCX_UI::No_Window)
+        w = Text_Window(s,
+                        " number  Bragg position     Integr_int.     FWHM(\u00b0)        Eta         HG(\u00b0)"
+                        "        HL(\u00b0)     betaG(\u00b0)     betaL(\u00b0)      beta(\u00b0)",
+                        0.4, 0.0, 0.57, 0.15);
+    s.kit.Append_Line(w, line);
 }
 
 void liste_hkl(Session& s) {
@@ -179,6 +218,7 @@ void Step(Session& s, bool next) {
     if (row == 0 || !st.room_for_calc) return;
     const int n = Points(s, row), slot = st.nb_patterns + 1;
     if (n == 0) return;
+    st.X_Of(slot), st.Y_Of(slot);  // the marker's slot before references are taken
     const std::vector<float>& X = Xs(s, row);
     const std::vector<float>& marker = Xs(s, slot);
     const double c = marker.empty() ? (next ? -1.0e30 : 1.0e30) : double(marker.back());
@@ -215,8 +255,10 @@ void Step(Session& s, bool next) {
     if (int(st.trace_pattern.size()) < slot) st.trace_pattern.resize(std::size_t(slot), false);
     if (int(st.data_file.size()) < slot) st.data_file.resize(std::size_t(slot));
     if (int(st.wavelength.size()) < slot) st.wavelength.resize(std::size_t(slot), 0.0);
-    st.X_Of(slot).assign(1, X[std::size_t(j - 1)]);
-    st.Y_Of(slot).assign(1, Ys(s, row)[std::size_t(j - 1)]);
+    // The values first: making the slot may move the other slots' vectors.
+    const float mark_x = X[std::size_t(j - 1)], mark_y = Ys(s, row)[std::size_t(j - 1)];
+    st.X_Of(slot).assign(1, mark_x);
+    st.Y_Of(slot).assign(1, mark_y);
     if (!st.wavelength.empty()) st.wavelength[std::size_t(slot - 1)] = st.wavelength[0];
     st.trace_pattern[std::size_t(slot - 1)] = true;
     st.calc_curve = true;
@@ -226,7 +268,9 @@ void Step(Session& s, bool next) {
     Pattern_Features& rec = st.pattern[std::size_t(slot - 1)];
     rec.marker = curve.marker, rec.size = curve.size, rec.style = 0;
     if (curve.color != 255) rec.color = 255;
-    s.kit.Redraw_Window(LTCX_UI::Main_Window);
+    // The marker is the selection's curve: shown at the first step too.
+    s.plot.selected_reflection_curve = slot;
+    Draw_Selected_Reflection(s);
 }
 
 }  // namespace

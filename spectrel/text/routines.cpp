@@ -12,6 +12,8 @@ LTCX_UI::Window_Id Text_Window(Session& s, const std::string& title, double x, d
     const LTCX_UI::Window_Id id = s.kit.Open_Child_Window(
         {title, int(w * screen.width), int(h * screen.height), int(x * screen.width), int(y * screen.height)});
     s.kit.Open_Text_Pane(id);
+    // Lines marked with the mouse go to the clipboard (drag_proc).
+    s.kit.Report_Marked_Lines(id, true);
     return id;
 }
 

@@ -36,6 +36,10 @@ void Close_Text_Window(Session& s, LTCX_UI::Window_Id& w);
 // The lines of a file appended to a window's text pane.
 void Show_File(Session& s, LTCX_UI::Window_Id w, const std::filesystem::path& path);
 
+// The information window of the fitted peaks of a fitting result: a line
+// appended (the window made at the first line).
+void affichage_info_reflexions_qtf(Session& s, std::string_view line);
+
 // The routines above in the table of routines by name.
 void Install_Text_Routines(Session& s);
 

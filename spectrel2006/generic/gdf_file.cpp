@@ -9,79 +9,11 @@
 
 #include "math/files.hpp"
 #include "spectrel2006/generic/generic.hpp"
+#include "spectrel2006/generic/generic_lines.hpp"
 
 namespace Spectrel2006 {
 
-namespace {
-
-std::string Lower(std::string t) {
-    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-}
-
-std::string Left_Trimmed(const std::string& t) {
-    const std::size_t a = t.find_first_not_of(" \t");
-    return a == std::string::npos ? std::string() : t.substr(a);
-}
-
-bool Skipped(const std::string& line) {
-    const std::string t = Left_Trimmed(line);
-    return t.empty() || t[0] == '!';
-}
-
-// The blank-separated words of a text.
-std::vector<std::string> Words(const std::string& t) {
-    std::vector<std::string> w;
-    std::size_t i = 0;
-    while (i < t.size()) {
-        while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == ',')) ++i;
-        std::size_t j = i;
-        while (j < t.size() && t[j] != ' ' && t[j] != '\t' && t[j] != ',') ++j;
-        if (j > i) w.push_back(t.substr(i, j - i));
-        i = j;
-    }
-    return w;
-}
-
-// A word as a finite real; false for anything else.
-bool Real_Of(const std::string& w, double& v) {
-    if (w.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(w.c_str(), &end);
-    return end == w.c_str() + w.size() && std::isfinite(v);
-}
-
-// The leading numbers of a text.
-std::vector<double> Numbers(const std::string& t) {
-    std::vector<double> n;
-    for (const std::string& w : Words(t)) {
-        double v = 0;
-        if (!Real_Of(w, v)) break;
-        n.push_back(v);
-    }
-    return n;
-}
-
-// The first line from `first` to `last` (1-based) holding the keyword in
-// any case; 0 when none. `value` gets the text after the word the keyword
-// starts.
-int Find_Key(const std::vector<std::string>& lines, std::string_view key, int first, int last, std::string& value) {
-    const std::string k = Lower(std::string(key));
-    for (int n = std::max(first, 1); n <= std::min(last, int(lines.size())); ++n) {
-        const std::string& line = lines[std::size_t(n - 1)];
-        if (Skipped(line)) continue;
-        const std::size_t at = Lower(line).find(k);
-        if (at == std::string::npos) continue;
-        std::size_t e = at;
-        while (e < line.size() && line[e] != ' ' && line[e] != '\t') ++e;
-        value = Trim(line.substr(e));
-        return n;
-    }
-    value.clear();
-    return 0;
-}
-
-}  // namespace
+using namespace Generic_Lines;
 
 void Reset_Generic_Store(Generic_Store& g) {
     g.plot_type = "polyl";
@@ -92,6 +24,7 @@ void Reset_Generic_Store(Generic_Store& g) {
     g.error_flag.fill(false);
     g.marker_flag.fill(false);
     g.scatter_flag.fill(false);
+    g.exploded.fill(false);
     g.title.clear();
     g.legend_x.clear();
     g.legend_y.clear();
@@ -110,12 +43,7 @@ void Read_Gdf_File(Kit& kit, S_State& s, Generic_Store& g, const std::string& pa
         g.rows = g.columns = 0;
         g.x.clear(), g.y.clear(), g.s.clear();
     };
-    std::ifstream in(LTCX_Files::To_Path(path));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line.substr(0, 132));
-    }
+    const std::vector<std::string> lines = Read_Lines(path);
     if (lines.empty()) return fail("No lines could be read");
     g.lines = lines;
     const int last = int(lines.size());
@@ -175,6 +103,7 @@ void Read_Gdf_File(Kit& kit, S_State& s, Generic_Store& g, const std::string& pa
     g.error_flag.fill(false);
     g.marker_flag.fill(false);
     g.scatter_flag.fill(false);
+    g.exploded.fill(false);
     for (int k = 0; k < curves; ++k) {
         const int a = start[std::size_t(k)], e = end[std::size_t(k)];
         const std::string& open = lines[std::size_t(a - 1)];
@@ -195,7 +124,7 @@ void Read_Gdf_File(Kit& kit, S_State& s, Generic_Store& g, const std::string& pa
         for (int i = 0; i < points; ++i) {
             const int ln = at + 1 + i;
             const std::string& line = lines[std::size_t(ln - 1)];
-            const std::size_t cell = std::size_t(i) * std::size_t(curves) + std::size_t(k);
+            const std::size_t cell = g.Cell(i, k);
             if (!pie) {
                 const std::vector<double> d = Numbers(line);
                 if (d.empty()) return fail("Error reading data!", ln);
@@ -209,6 +138,7 @@ void Read_Gdf_File(Kit& kit, S_State& s, Generic_Store& g, const std::string& pa
                 g.x[cell] = float(px);
                 g.y[cell] = float(py);
                 g.legend[std::size_t(i)] = w.size() > 2 ? w[2].substr(0, 40) : std::string();
+                g.exploded[std::size_t(i)] = w.size() > 3 && Lower(w[3]).rfind("explode", 0) == 0;
             }
         }
         for (int ln = a + 1; ln < e; ++ln) {

@@ -22,6 +22,8 @@ constexpr Colour Reflection_Colours[19] = {
     {31, 131, 184}, {0, 0, 191},    {234, 234, 0},  {255, 62, 62},  {255, 0, 0},    {249, 87, 9},  {206, 86, 0},
     {28, 209, 67},  {179, 21, 0},   {7, 178, 1},    {41, 130, 0},   {75, 46, 10}};
 
+}  // namespace
+
 // Marker types 2 to 8: the seven filled shapes.
 Marker_Shape Shape_Of(int type) {
     static constexpr Marker_Shape shapes[] = {Marker_Shape::Filled_Square,        Marker_Shape::Filled_Circle,
@@ -30,6 +32,8 @@ Marker_Shape Shape_Of(int type) {
                                               Marker_Shape::Filled_Octagon};
     return shapes[std::clamp(type, 2, 8) - 2];
 }
+
+namespace {
 
 struct Curve_Drawer {
     Kit& kit;
@@ -68,11 +72,16 @@ struct Curve_Drawer {
     }
 };
 
-// The kit's text style of a font setting: family 1 to 4, style 1 plain,
-// then bold, italic and both in turn.
-LTCX_UI::Text_Style Style_Of(const Font_Setting& f, LTCX_UI::Text_Justify justify, double angle = 0) {
-    const int bits = std::max(f.style - 1, 0);
-    return {std::clamp(f.font, 1, 4), (bits & 1) != 0, (bits & 2) != 0, justify, angle};
+}  // namespace
+
+// The kit's text style of a font setting: family 1 to 4; styles 1 to 9
+// ("Normal", "Bold", "Italic", "Underline", "Opaque", "B+I", "B+I+U",
+// "I+U", "B+U") as style bits 1 bold, 2 italic, 4 underline, 8 opaque, of
+// which the bold and italic ones count here.
+LTCX_UI::Text_Style Style_Of(const Font_Setting& f, LTCX_UI::Text_Justify justify, double angle) {
+    static constexpr int bits[] = {0, 1, 2, 4, 8, 3, 7, 6, 5};
+    const int b = bits[std::clamp(f.style, 1, 9) - 1];
+    return {std::clamp(f.font, 1, 4), (b & 1) != 0, (b & 2) != 0, justify, angle};
 }
 
 // A text of a font setting, placed 2 left, 3 centre, 4 right of [left, right].
@@ -108,8 +117,6 @@ void Y_Label(Kit& kit, const Font_Setting& f, double x, double bottom, double to
     kit.Text(x, y, text);
     kit.Set_Text_Style({});
 }
-
-}  // namespace
 
 LTCX_UI::Colour Reflection_Colour(int number) {
     return Reflection_Colours[std::clamp(number, 1, 19) - 1];

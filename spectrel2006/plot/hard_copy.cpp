@@ -30,8 +30,8 @@ constexpr Export_Format Export_Formats[] = {
     {1022, "BMP, PCX or PNG", true},         {1023, "Autocad (DXF)", false},
     {1024, "Computer Graphics Metafile (CGM)", false}, {1285, "Windows Metafile (XMF, EMF)", false}};
 
-// The picture with its footer into `path`, by the name's extension; false
-// with the message shown when the file cannot be written.
+}  // namespace
+
 bool Hard_Copy_To(Kit& kit, S_State& s, const std::string& path) {
     Plot_State& p = s.plot;
     bool ok = false;
@@ -67,6 +67,8 @@ bool Hard_Copy_To(Kit& kit, S_State& s, const std::string& path) {
     kit.Select_Window(LTCX_UI::Main_Window);
     return ok;
 }
+
+namespace {
 
 // The file name from the hard-copy options (a save selector with the
 // proposal); empty when cancelled.

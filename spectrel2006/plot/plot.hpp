@@ -31,4 +31,19 @@ struct Label_Box {
 Label_Box Label_Refl_Cursor(Kit& kit, S_State& s, double x, double y, int count, int width,
                             std::span<const std::string> labels);
 
+// The texts and markers of the plots by their preference settings: the
+// kit's marker of marker types 2 to 8, the text style of a font setting, a
+// text placed left (2), centred (3) or right (4) of [left, right] at y, and
+// the y label in its nine placements (positions 2 to 10) along [bottom, top].
+LTCX_UI::Marker_Shape Shape_Of(int type);
+LTCX_UI::Text_Style Style_Of(const Font_Setting& f, LTCX_UI::Text_Justify justify, double angle = 0);
+void Placed_Text(Kit& kit, const Font_Setting& f, double left, double right, double y, std::string_view text);
+void Y_Label(Kit& kit, const Font_Setting& f, double x, double bottom, double top, std::string_view text);
+
+// The picture of the current plot mode with the program's footer into
+// `path` by the name's extension: a vector page (".pdf", ".svg", ".ps") or
+// the plot's image (".png", ".bmp"); false with the message shown when the
+// file cannot be written.
+bool Hard_Copy_To(Kit& kit, S_State& s, const std::string& path);
+
 }  // namespace Spectrel2006

@@ -576,3 +576,251 @@ TEST(QtSmoke, QuickViewShowsTheProfileOnItsBackgroundWithGreenTicks) {
 }
 
 }  // namespace
+
+// The generic-graphics window on the Qt kit: a histogram and a pie chart
+// drawn into it, its picture grabbed as PNG and read back at the bars and
+// sectors, and its loop ended by the Exit item of its own menu.
+#include <QMenuBar>
+
+#include "spectrel2006/generic/generic.hpp"
+#include "ui/presentation.hpp"
+
+namespace {
+
+TEST(QtSmoke, GenericWindowDrawsHistogramBarsAndPieSectorsInTheirColours) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_generic";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(Start_Spectrel2006(kit, {}, *s));
+    const LTCX_UI::Colour colours[] = {{220, 30, 30}, {30, 160, 40}, {40, 60, 210}};
+    for (int k = 0; k < 3; ++k)
+        s->prefs.Curve_Style[std::size_t(k)].line_colour = LTCX_UI::RGB_Number(colours[k]);
+    Generic_Window w;
+    Open_Generic_Window(kit, *s, w);
+    QWidget* win = kit.Window_Widget(w.win);
+    ASSERT_NE(win, nullptr);
+    ASSERT_NE(win->findChild<QMenuBar*>(), nullptr);
+    ASSERT_NE(win->findChild<QToolBar*>(), nullptr);
+    const LTCX_UI::Pixel_Size size = kit.Window_Size(w.win);
+    EXPECT_EQ(size.width, 1000);
+    auto grab = [&](const std::string& name) {
+        QCoreApplication::processEvents();
+        const QString png = QString::fromStdString((home / name).string());
+        EXPECT_TRUE(win->grab().toImage().save(png, "PNG"));
+        return QImage(png);
+    };
+    auto colour_at = [&](const QImage& img, double x, double y) {
+        const LTCX_UI::Point g = kit.Plot_To_Graphics(x, y);
+        const LTCX_UI::Point p = kit.State().Graphics_To_Pixel(g, size);
+        const QRgb c = img.pixel(int(p.x), int(p.y));
+        return LTCX_UI::Colour{static_cast<unsigned char>(qRed(c)), static_cast<unsigned char>(qGreen(c)),
+                               static_cast<unsigned char>(qBlue(c))};
+    };
+    const LTCX_UI::Colour white{255, 255, 255};
+
+    // Two sets of bars, their colours at the middle of each bar.
+    std::ofstream(home / "bars.gdf")
+        << "TITLE Bars\nN_PLOTS 2\nPLOT_TYPE histogram\n"
+           "{/ a\nN_POINTS 3\n1 4\n2 6\n3 8\n/}\n{/ b\nN_POINTS 3\n1 3\n2 5\n3 7\n/}\n";
+    int status = -1;
+    Read_Gdf_File(kit, *s, w.g, (home / "bars.gdf").string(), status);
+    ASSERT_EQ(status, 0);
+    kit.Select_Window(w.win);
+    Redraw_Generic_Graphics(kit, *s, w.g);
+    QImage img = grab("generic_bars.png");
+    ASSERT_FALSE(img.isNull());
+    const LTCX_UI::Drawing_State& d = kit.State();
+    const std::vector<float> ya(w.g.Y_Column(0, 3).begin(), w.g.Y_Column(0, 3).end());
+    const std::vector<float> yb(w.g.Y_Column(1, 3).begin(), w.g.Y_Column(1, 3).end());
+    const LTCX_UI::Histogram_Set sets[] = {{ya, colours[0]}, {yb, colours[1]}};
+    const std::vector<LTCX_UI::Bar> bars =
+        LTCX_UI::Histogram_Bars(sets, d.user_x1, d.user_x2, d.user_y1, d.user_y2);
+    ASSERT_EQ(bars.size(), 6u);
+    for (std::size_t b = 0; b < bars.size(); ++b) {
+        const LTCX_UI::Bar& r = bars[b];
+        EXPECT_EQ(colour_at(img, 0.5 * (r.x1 + r.x2), 0.5 * (r.y1 + r.y2)), colours[b / 3]) << b;
+        // Above the bar's top, the window's white.
+        if (r.y2 + 0.5 < d.user_y2) {
+            EXPECT_EQ(colour_at(img, 0.5 * (r.x1 + r.x2), r.y2 + 0.4), white) << b;
+        }
+    }
+
+    // A pie of three sectors, the second pulled out.
+    std::ofstream(home / "pie.gdf") << "TITLE Phases\nN_PLOTS 1\nPLOT_TYPE piechart\n"
+                                       "{/ f\nN_POINTS 3\n1 50 Iron\n2 30 Oxide explode\n3 20 Other\n/}\n";
+    Read_Gdf_File(kit, *s, w.g, (home / "pie.gdf").string(), status);
+    ASSERT_EQ(status, 0);
+    kit.Select_Window(w.win);
+    Redraw_Generic_Graphics(kit, *s, w.g);
+    img = grab("generic_pie.png");
+    ASSERT_FALSE(img.isNull());
+    // Sector k spans its share of the turn from 90 degrees; its colour at a
+    // point half way out along its middle.
+    const double shares[] = {0.5, 0.3, 0.2};
+    double from = 90;
+    for (int k = 0; k < 3; ++k) {
+        const double mid = (from + 180 * shares[k]) * M_PI / 180;
+        const double shift = k == 1 ? 0.15 : 0;
+        EXPECT_EQ(colour_at(img, (0.5 + shift) * std::cos(mid), (0.5 + shift) * std::sin(mid)), colours[k])
+            << k;
+        // Beyond the disc's edge: the pulled-out sector reaches there, the
+        // others leave the background.
+        EXPECT_EQ(colour_at(img, 1.08 * std::cos(mid), 1.08 * std::sin(mid)), k == 1 ? colours[k] : white)
+            << k;
+        from += 360 * shares[k];
+    }
+    // The gap left at the centre on the pulled-out sector's side.
+    const double mid1 = (90 + 360 * 0.5 + 180 * 0.3) * M_PI / 180;
+    EXPECT_EQ(colour_at(img, 0.07 * std::cos(mid1), 0.07 * std::sin(mid1)), white);
+
+    // Exit from the window's own menu ends its loop.
+    QAction* exit = nullptr;
+    for (QAction* a : win->findChildren<QAction*>())
+        if (a->data().isValid() && a->data().toInt() == 40205) exit = a;
+    ASSERT_NE(exit, nullptr);
+    exit->trigger();
+    Generic_Loop(kit, *s, w);
+    EXPECT_EQ(w.win, LTCX_UI::No_Window);
+    kit.Close();
+}
+
+}  // namespace
+
+// The profile-file plot written as PNG by the Qt kit and as SVG, PDF and
+// PostScript pages; the pages rasterised by independent programs at the
+// PNG's size hold the curve, tick and frame colours where the PNG has them.
+#include "math/process.hpp"
+#include "spectrel2006/plot/plot.hpp"
+
+namespace {
+
+bool Have_Tool(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+        if (!dir.empty() && std::filesystem::exists(std::filesystem::path(dir) / program)) return true;
+    }
+    return false;
+}
+
+bool Run_Tool(const std::vector<std::string>& argv) {
+    const auto r = LTCX_Process::Start_Program(argv, LTCX_Process::Wait_Mode::Wait);
+    return r.exited && r.exit_code == 0;
+}
+
+// Colour classes of the plot: the exact colours of the kit's own picture;
+// in a smoothed rendering, a pixel near one of them (a thin line's core),
+// or for a found match, one whose hue clearly leads (a thin line's edge).
+enum class Hue { Red, Green, Blue, Black, Frame };
+constexpr QRgb Exact_Colour[] = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(0, 0, 0),
+                                 qRgb(235, 235, 235)};
+bool Exactly(QRgb c, Hue h) { return (c & 0xFFFFFF) == (Exact_Colour[int(h)] & 0xFFFFFF); }
+bool Near(QRgb c, Hue h) {
+    const QRgb e = Exact_Colour[int(h)];
+    const int tol = h == Hue::Frame ? 8 : 50;
+    return std::abs(qRed(c) - qRed(e)) < tol && std::abs(qGreen(c) - qGreen(e)) < tol &&
+           std::abs(qBlue(c) - qBlue(e)) < tol;
+}
+bool Leads(QRgb c, Hue h) {
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    switch (h) {
+        case Hue::Red:
+            return r - std::max(g, b) > 60;
+        case Hue::Green:
+            return g - std::max(r, b) > 60 && g < 190;
+        case Hue::Blue:
+            return b - std::max(r, g) > 60;
+        case Hue::Black:
+            return std::max({r, g, b}) < 110;
+        case Hue::Frame:
+            return Near(c, h);
+    }
+    return false;
+}
+
+// Of the pixels of class h inside the box of `from` (exact colours when
+// `exact`, else near ones), the share with a pixel of that class in `to`
+// within two pixels (leading hue, else the exact colour).
+double Share_Matched(const QImage& from, const QImage& to, Hue h, bool exact, const QRect& box, int& count) {
+    int matched = 0;
+    count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb c = from.pixel(x, y);
+            if (exact ? !Exactly(c, h) : !Near(c, h)) continue;
+            ++count;
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx)
+                    if (to.valid(x + dx, y + dy)) {
+                        const QRgb t = to.pixel(x + dx, y + dy);
+                        found = exact ? Leads(t, h) : Exactly(t, h);
+                    }
+            matched += found;
+        }
+    return count ? double(matched) / count : 0;
+}
+
+TEST(QtSmoke, VectorPagesRasterisedElsewhereMatchThePngPixelForPixel) {
+    if (!Have_Tool("pdftoppm") || !Have_Tool("rsvg-convert") || !Have_Tool("gs")) {
+        if (std::getenv("CI")) FAIL() << "pdftoppm, rsvg-convert and gs are needed";
+        GTEST_SKIP() << "pdftoppm, rsvg-convert or gs missing";
+    }
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const auto home = std::filesystem::temp_directory_path() / "spectrel2006_qt_pages";
+    auto s = Quiet_State(kit, home);
+    ASSERT_TRUE(s);
+    const std::string prf = (home / "two.prf").string();
+    std::ofstream(prf) << Two_Peak_Prf();
+    const std::vector<std::string> args{prf};
+    ASSERT_TRUE(Start_Spectrel2006(kit, args, *s));
+    ASSERT_EQ(s->plot.Plot_Mode, "single");
+    auto at = [&](const char* name) { return (home / name).string(); };
+    for (const char* name : {"plot.png", "plot.svg", "plot.pdf", "plot.ps"}) {
+        std::filesystem::remove(at(name));
+        ASSERT_TRUE(Hard_Copy_To(kit, *s, at(name))) << name;
+    }
+    const QImage png(QString::fromStdString(at("plot.png")));
+    ASSERT_FALSE(png.isNull());
+    const std::string w = std::to_string(png.width()), h = std::to_string(png.height());
+    ASSERT_TRUE(
+        Run_Tool({"rsvg-convert", "-w", w, "-h", h, "-b", "white", "-o", at("svg.png"), at("plot.svg")}));
+    ASSERT_TRUE(
+        Run_Tool({"pdftoppm", "-r", "72", "-png", "-singlefile", at("plot.pdf"), (home / "pdf").string()}));
+    ASSERT_TRUE(Run_Tool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m",
+                          "-r72", "-sOutputFile=" + at("ps.png"), at("plot.ps")}));
+    for (const char* name : {"svg.png", "pdf.png", "ps.png"}) {
+        QImage page(QString::fromStdString(at(name)));
+        ASSERT_FALSE(page.isNull()) << name;
+        page = page.convertToFormat(QImage::Format_RGB32);
+        EXPECT_NEAR(page.width(), png.width(), 2) << name;
+        EXPECT_NEAR(page.height(), png.height(), 2) << name;
+        // The observed curve (red), difference (blue), reflection ticks
+        // (green), calculated curve and frame edge (black) and the frame's
+        // fill, both ways round.
+        // Inside the frame and on its edge; the texts around it are
+        // lettered in each renderer's own fonts.
+        const Plot_State& p = s->plot;
+        const int W = png.width(), H = png.height();
+        const QRect box(QPoint(int(p.Frame_X1 * W) - 3, int((1 - p.Frame_Y2) * H) - 3),
+                        QPoint(int(p.Frame_X2 * W) + 3, int((1 - p.Frame_Y1) * H) + 3));
+        for (Hue hue : {Hue::Red, Hue::Blue, Hue::Green, Hue::Black, Hue::Frame}) {
+            int n_png = 0, n_page = 0;
+            const double there = Share_Matched(png, page, hue, true, box, n_png);
+            const double back = Share_Matched(page, png, hue, false, box, n_page);
+            EXPECT_GT(n_png, 10) << name << " hue " << int(hue);
+            EXPECT_GT(there, 0.95) << name << " hue " << int(hue) << " of " << n_png;
+            // (A one-pixel tick smoothed over two columns may keep no core.)
+            if (n_page > 0) {
+                EXPECT_GT(back, 0.95) << name << " hue " << int(hue) << " of " << n_page;
+            }
+        }
+    }
+    kit.Close();
+}
+
+}  // namespace

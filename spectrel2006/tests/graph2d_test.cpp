@@ -154,11 +154,17 @@ TEST_F(Graph_Test, YLabelPlacementsAndTitleFont) {
         ASSERT_NE(at + 1, cap.calls.end());
         EXPECT_NE(at[1].find("\"Counts\""), std::string::npos) << at[1];  // the label, in that style
     }
-    s->prefs.Title_Font = {0, 3, 3, 4, 20};  // Times, bold italic, centred
+    // Styles by their table: 6 "B+I"; 4 "Underline" is neither bold nor italic.
+    s->prefs.Title_Font = {0, 3, 3, 6, 20};  // Times, bold italic, centred
     s->store.Data(1).title = "A title";
     cap.calls.clear();
     plot_graph2d(cap, *s, 1, 10, 13, 0, 5);
     EXPECT_NE(std::find(cap.calls.begin(), cap.calls.end(), "Set_Text_Style(family 3, bold, italic, centre, 0)"),
+              cap.calls.end());
+    s->prefs.Title_Font = {0, 3, 3, 4, 20};
+    cap.calls.clear();
+    plot_graph2d(cap, *s, 1, 10, 13, 0, 5);
+    EXPECT_NE(std::find(cap.calls.begin(), cap.calls.end(), "Set_Text_Style(family 3, centre, 0)"),
               cap.calls.end());
 }
 

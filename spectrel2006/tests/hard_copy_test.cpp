@@ -35,6 +35,17 @@ struct Picture {
             }
         return n;
     }
+    // Pixels in the box where blue clearly leads (a thin lettering's
+    // smoothed strokes keep the hue, not the full colour).
+    int Count_Blueish(int x1, int y1, int x2, int y2) const {
+        int n = 0;
+        for (int y = std::max(0, y1); y < std::min(height, y2); ++y)
+            for (int x = std::max(0, x1); x < std::min(width, x2); ++x) {
+                const LTCX_UI::Colour p = At(x, y);
+                n += p.blue - std::max(p.red, p.green) > 80;
+            }
+        return n;
+    }
 };
 
 Picture Read_PPM(const fs::path& p) {
@@ -135,9 +146,8 @@ class Hard_Copy : public Spectrel_Test {
         EXPECT_EQ(not_fill(0.5, 0.6, 0.84, 0.84), 0);
         EXPECT_EQ(not_fill(0.16, 0.16, 0.4, 0.4), 0);
         // The footer: blue, low at the right, nowhere near the top left.
-        const LTCX_UI::Colour blue{0, 0, 255};
-        EXPECT_GT(pic.Count(blue, int(0.6 * W), int(0.95 * H), W, H), 5);
-        EXPECT_EQ(pic.Count(blue, 0, 0, int(0.5 * W), int(0.5 * H)), 0);
+        EXPECT_GT(pic.Count_Blueish(int(0.6 * W), int(0.95 * H), W, H), 5);
+        EXPECT_EQ(pic.Count_Blueish(0, 0, int(0.5 * W), int(0.5 * H)), 0);
     }
 };
 

@@ -31,7 +31,9 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QPen>
 #include <QVBoxLayout>
 #include <climits>
 #include <cmath>
@@ -115,11 +117,23 @@ class Pane : public QWidget {
     QPlainTextEdit* editor = nullptr;
     std::size_t lines = 0;  // lines appended to the editor
     QSplitter* splitter = nullptr;
+    // The colour of the lines appended next (invalid: the editor's own).
+    QColor line_colour;
+    // The rubber band of a drag, painted over the picture, never into it.
+    bool band_on = false, band_pressed = false, band_shown = false;
+    QPointF band_from, band_to;
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.drawImage(0, 0, Backing());
+        if (band_shown) {
+            const QRectF r = QRectF(band_from, band_to).normalized();
+            p.setPen(QPen(Qt::white, 1));
+            p.drawRect(r);
+            p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+            p.drawRect(r);
+        }
     }
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
@@ -162,6 +176,17 @@ struct Qt_Kit::Impl {
     Image_Id next_image = 1;
     Pane* target_pane = nullptr;
     QImage* target_image = nullptr;
+    // The end of the last text written, measured when a continued text
+    // needs it (pending until then).
+    struct Text_End {
+        bool pending = false;
+        Point at;
+        double angle = 0, along = 0;
+        Pixel_Size target;
+        Drawing_State units;  // as they were when the text was written
+        QFont font;
+        QString text;
+    } text_end;
 
     QDialog* dialog = nullptr;
     Dialog_Template dialog_table;
@@ -317,6 +342,7 @@ void Modifiers_Of(const QMouseEvent* e, Message& m) {
 }
 }  // namespace
 void Pane::mousePressEvent(QMouseEvent* e) {
+    if (band_on && e->button() == Qt::LeftButton) band_pressed = true, band_shown = false, band_from = e->position();
     if (!kit_->report_presses) return;
     const Point g = kit_->Mouse_Position(this, e->position());
     Message m{Message_Type::Mouse_Down, id_, 0, Button_Of(e->button()), g.x, g.y};
@@ -324,13 +350,29 @@ void Pane::mousePressEvent(QMouseEvent* e) {
     kit_->Post(m);
 }
 void Pane::mouseReleaseEvent(QMouseEvent* e) {
-    if (!kit_->report_releases) return;
+    bool dragged = false;
+    if (band_pressed && e->button() == Qt::LeftButton) {
+        const QPointF d = e->position() - band_from;
+        dragged = std::fabs(d.x()) >= 2 || std::fabs(d.y()) >= 2;
+        band_pressed = band_shown = false;
+        update();
+    }
+    // The end of a band's drag is the band's purpose: it comes in any case.
+    if (!kit_->report_releases && !dragged) return;
     const Point g = kit_->Mouse_Position(this, e->position());
     Message m{Message_Type::Mouse_Up, id_, 0, Button_Of(e->button()), g.x, g.y};
     Modifiers_Of(e, m);
+    if (dragged) {
+        const Point a = kit_->Mouse_Position(this, band_from);
+        m.dragged = true, m.start_x = a.x, m.start_y = a.y;
+    }
     kit_->Post(m);
 }
 void Pane::mouseMoveEvent(QMouseEvent* e) {
+    if (band_pressed) {
+        band_to = e->position(), band_shown = true;
+        update();
+    }
     if (!kit_->report_moves) return;
     const Point g = kit_->Mouse_Position(this, e->position());
     Message m{Message_Type::Mouse_Move, id_, 0, Mouse_Button::None, g.x, g.y};
@@ -359,6 +401,7 @@ void Delete_Run_Time(Qt_Kit::Run_Time* r);
 void Clear_Run_Time(Qt_Kit::Run_Time* r);
 
 Qt_Kit::~Qt_Kit() {
+    popup_.reset();  // before the application goes
     Delete_Forms(f_);
     f_ = nullptr;
     Close();
@@ -416,6 +459,7 @@ bool Qt_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
 
 void Qt_Kit::Close() {
     Impl& d = *d_;
+    popup_.reset();
     Clear_Forms(f_);
     Clear_Modeless(m_);
     Clear_Run_Time(r_);
@@ -554,8 +598,15 @@ void Qt_Kit::Append_Line(Window_Id w, std::string_view line) {
     // document holding one empty line as empty, and loses that line.)
     QTextCursor c = e->textCursor();
     c.movePosition(QTextCursor::End);
-    if (d_->panes[w]->lines++ > 0) c.insertBlock();
-    c.insertText(Q(line));
+    Pane* p = d_->panes[w];
+    if (p->lines++ > 0) c.insertBlock();
+    if (p->line_colour.isValid()) {
+        QTextCharFormat f;
+        f.setForeground(p->line_colour);
+        c.insertText(Q(line), f);
+    } else {
+        c.insertText(Q(line));
+    }
     e->setTextCursor(c);
     e->ensureCursorVisible();
 }
@@ -920,7 +971,10 @@ void Qt_Kit::Text(double x, double y, std::string_view text) {
     const Text_Style& ts = text_style_;
     const QString drawn = d_->Drawn_Text(text);
     const QFontMetricsF fm(p.font());
-    const double advance = fm.horizontalAdvance(drawn);
+    // A left-justified text on no ground is not measured here: its end is
+    // measured only when a continued text needs it (shaping costs most).
+    const bool measured = ts.justify != Text_Justify::Left || text_font_.background >= 0;
+    const double advance = measured ? fm.horizontalAdvance(drawn) : 0;
     const double w = ts.justify == Text_Justify::Left ? 0 : advance;
     const double shift = ts.justify == Text_Justify::Centre ? -0.5 * w : -w;
     p.translate(a.x, a.y);
@@ -933,9 +987,22 @@ void Qt_Kit::Text(double x, double y, std::string_view text) {
     }
     p.drawText(QPointF(shift, base), drawn);
     // The next continued text starts at the end of this one's base line.
-    const double t = ts.angle * 3.14159265358979323846 / 180, along = shift + advance;
-    text_next_ = state_.Pixel_To_Graphics({a.x + along * std::cos(t), a.y - along * std::sin(t)}, c.size);
+    Impl::Text_End& e = d_->text_end;
+    e = {!measured, a, ts.angle * 3.14159265358979323846 / 180, shift + advance, c.size, state_, p.font(), drawn};
+    if (measured) Resolve_Text_End();
     d_->Drawn();
+}
+
+void Qt_Kit::Resolve_Text_End() {
+    Impl::Text_End& e = d_->text_end;
+    if (e.pending) e.along += QFontMetricsF(e.font).horizontalAdvance(e.text), e.pending = false;
+    text_next_ = e.units.Pixel_To_Graphics({e.at.x + e.along * std::cos(e.angle), e.at.y - e.along * std::sin(e.angle)},
+                                           e.target);
+}
+
+void Qt_Kit::Text_Continued(std::string_view text) {
+    if (d_->text_end.pending) Resolve_Text_End();
+    Kit::Text_Continued(text);
 }
 
 Point Qt_Kit::Text_Extent(std::string_view text) {
@@ -1011,9 +1078,25 @@ void Qt_Kit::Plot_Segments(std::span<const Segment> segments) {
     Canvas c;
     if (!Open_Canvas(*d_, "Plot_Segments", c)) return;
     const std::uint32_t value = Pixel_Value(state_.colour);
-    for (const Segment& s : segments)
-        Draw_Styled_Line(c.raster, c.plot_box, c.plot.X(s.x1), c.plot.Y(s.y1), c.plot.X(s.x2), c.plot.Y(s.y2), value,
-                         state_.exclusive_or, line_style_);
+    // A thin solid segment on the same pixels as the one before it (many
+    // marks of one column) is not drawn again; exclusive-or draws every one.
+    const bool thin = !state_.exclusive_or && line_style_.width <= 1 && line_style_.pattern == Line_Pattern::Solid;
+    const Pixel_Box box = Intersect(c.plot_box, Whole(c.raster));
+    auto inside = [&](double x, double y) { return x >= box.x0 && x < box.x1 - 1 && y >= box.y0 && y < box.y1 - 1; };
+    bool have_last = false;
+    int last[4] = {0, 0, 0, 0};
+    for (const Segment& s : segments) {
+        const double x1 = c.plot.X(s.x1), y1 = c.plot.Y(s.y1), x2 = c.plot.X(s.x2), y2 = c.plot.Y(s.y2);
+        if (thin && inside(x1, y1) && inside(x2, y2)) {
+            const int now[4] = {int(std::floor(x1)), int(std::floor(y1)), int(std::floor(x2)), int(std::floor(y2))};
+            if (have_last && std::equal(now, now + 4, last)) continue;
+            std::copy(now, now + 4, last);
+            have_last = true;
+        } else {
+            have_last = false;
+        }
+        Draw_Styled_Line(c.raster, c.plot_box, x1, y1, x2, y2, value, state_.exclusive_or, line_style_);
+    }
     d_->Drawn();
 }
 
@@ -1314,7 +1397,11 @@ void Qt_Kit::Show_Child_Toolbar(Window_Id w, const Toolbar& bar) {
             d_->Post(Message{Message_Type::Menu_Command, w, id});
         });
     }
-    p->layout()->setMenuBar(tb);
+    // Below a menu bar of the window when it has one (Set_Child_Menu).
+    if (p->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        static_cast<QVBoxLayout*>(p->layout())->insertWidget(0, tb, 0, Qt::AlignTop);
+    else
+        p->layout()->setMenuBar(tb);
     tb->show();
 }
 
@@ -1632,5 +1719,68 @@ void Qt_Kit::Replace_Menu(const Menu& menu) {
 void Qt_Kit::Set_Title(std::string_view title) {
     if (d_->main) d_->main->setWindowTitle(Q(title));
 }
+
+// ---------------------------------------------------------------- text-pane colours and the rubber band
+// (the clipboard, pop-up lists and marked lines are in qt_kit_text_marks.cpp)
+
+void Qt_Kit::Set_Line_Colour(Window_Id w, Colour c) {
+    if (Pane* p = d_->Find(w, "Set_Line_Colour")) p->line_colour = QColor(c.red, c.green, c.blue);
+}
+
+void Qt_Kit::Set_Rubber_Band(Window_Id w, bool on) {
+    Pane* p = d_->Find(w, "Set_Rubber_Band");
+    if (!p) return;
+    p->band_on = on;
+    if (!on && p->band_shown) p->update();
+    if (!on) p->band_pressed = p->band_shown = false;
+}
+
+// ---------------------------------------------------------------- child-window menus
+// A child window's menu bar heads its pane's layout (a toolbar moves below
+// it); its commands are posted as the window's own.
+
+namespace {
+
+void Add_Child_Items(Qt_Kit::Impl* d, Window_Id w, QWidget* where, const Menu_Item& it, bool in_popup);
+
+}  // namespace
+
+void Qt_Kit::Set_Child_Menu(Window_Id w, const Menu& menu) {
+    Pane* p = d_->Find(w, "Set_Child_Menu");
+    if (!p || w == Main_Window) return;
+    delete p->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* bar = new QMenuBar(p);
+    for (const Menu_Item& item : menu) Add_Child_Items(d_.get(), w, bar, item, false);
+    if (QToolBar* tb = Child_Bar(p)) {
+        p->layout()->setMenuBar(nullptr);
+        static_cast<QVBoxLayout*>(p->layout())->insertWidget(0, tb, 0, Qt::AlignTop);
+    }
+    p->layout()->setMenuBar(bar);
+    bar->show();
+}
+
+namespace {
+
+void Add_Child_Items(Qt_Kit::Impl* d, Window_Id w, QWidget* where, const Menu_Item& it, bool in_popup) {
+    if (it.id == 0 && it.items.empty() && it.text.empty()) {
+        if (auto* menu = qobject_cast<QMenu*>(where)) menu->addSeparator();
+        return;
+    }
+    if (it.id == 0) {
+        QMenu* menu = in_popup ? static_cast<QMenu*>(where)->addMenu(Q(it.text))
+                               : static_cast<QMenuBar*>(where)->addMenu(Q(it.text));
+        for (const Menu_Item& sub : it.items) Add_Child_Items(d, w, menu, sub, true);
+        return;
+    }
+    auto* action = new QAction(Q(it.text), where);
+    action->setData(it.id);
+    where->addAction(action);
+    const int id = it.id;
+    QObject::connect(action, &QAction::triggered, [d, w, id](bool) {
+        d->Post(Message{Message_Type::Menu_Command, w, id});
+    });
+}
+
+}  // namespace
 
 }  // namespace LTCX_UI

@@ -43,6 +43,7 @@ class Qt_Kit : public Kit {
     void Close_Child_Window(Window_Id w) override;
     // Child-window frame.
     void Show_Child_Toolbar(Window_Id w, const Toolbar& bar) override;
+    void Set_Child_Menu(Window_Id w, const Menu& menu) override;
     void Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) override;
     bool Child_Button_Enabled(Window_Id w, int id) override;
     void Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) override;
@@ -116,6 +117,7 @@ class Qt_Kit : public Kit {
     void Plot_Discs(std::span<const Disc> discs) override;
     double Text_Width(std::string_view text) override;
     Point Text_Extent(std::string_view text) override;
+    void Text_Continued(std::string_view text) override;
 
     // Editor forms (qt_kit_forms.cpp).
     bool Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages = {}) override;
@@ -235,7 +237,24 @@ class Qt_Kit : public Kit {
     QImage* Selected_Target(const char* caller);
     void Target_Drawn();
 
+    // Clipboard, pop-up lists, text-pane colours, marked lines and the
+    // rubber band (qt_kit_text_marks.cpp; the colours and the band in
+    // qt_kit.cpp). The band is painted over the picture shown, never into it.
+    void Copy_To_Clipboard(std::string_view text) override;
+    void Show_Popup_List(Window_Id w, Point at, int dx, int dy, const std::vector<std::string>& items) override;
+    void Set_Line_Colour(Window_Id w, Colour c) override;
+    void Report_Marked_Lines(Window_Id w, bool on) override;
+    std::string Marked_Lines(Window_Id w) override;
+    void Clear_Marked_Lines(Window_Id w) override;
+    void Set_Rubber_Band(Window_Id w, bool on) override;
+    // The pop-up list shown now (null when none), for tests.
+    QWidget* Popup_List() const { return popup_.get(); }
+    struct Popup_Deleter {
+        void operator()(QWidget* w) const;
+    };
+
   private:
+    std::unique_ptr<QWidget, Popup_Deleter> popup_;
     Polygon_Scratch polygon_scratch_;  // of the polygon fill
     View_Scratch view_scratch_;  // of the 3D views
 
@@ -265,6 +284,7 @@ class Qt_Kit : public Kit {
     friend void Delete_Run_Time(Run_Time*);
     void Apply_Button_States();
     void Redraw_For(const Message& m);
+    void Resolve_Text_End();  // text_next_ of the last text written
 };
 
 }  // namespace LTCX_UI

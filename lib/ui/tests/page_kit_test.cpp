@@ -86,7 +86,7 @@ TEST(PageKit, PdfSvgAndPostScriptPagesAreWholeAndEscapeTheirTexts) {
     std::string word;
     int first = 0, count = 0;
     table >> word >> first >> count;
-    ASSERT_EQ(count, 6);
+    ASSERT_EQ(count, 18);  // four objects, the thirteen standard fonts and the free entry
     std::string offset, gen, flag;
     table >> offset >> gen >> flag;  // the free entry
     for (int n = 1; n < count; ++n) {
@@ -108,6 +108,80 @@ TEST(PageKit, PdfSvgAndPostScriptPagesAreWholeAndEscapeTheirTexts) {
     EXPECT_NE(ps.find("(a \\(b\\) <c>) show"), std::string::npos);
     EXPECT_NE(ps.find("showpage"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// Dense markers: one written for each half-point cell their centres fill;
+// markers apart all kept. Colours and widths written only when they change.
+TEST(PageKit, DenseMarkersAreThinnedToTheirCellsAndStateIsWrittenOnce) {
+    Page_Kit k({100, 100});
+    k.Set_Plot_Area(0, 1, 0, 1);
+    k.Set_Plot_Units(0, 100, 0, 100);
+    std::vector<double> x, y;
+    // 1000 points in one half-point column, their centres from 60 down to
+    // 50.01 points: the cells 100 to 120 of that column, 21 in all.
+    for (int i = 0; i < 1000; ++i) x.push_back(50 + 0.2 * i / 1000.0), y.push_back(40 + 10.0 * i / 1000.0);
+    // And 10 markers 5 points apart.
+    for (int i = 0; i < 10; ++i) x.push_back(5 * i), y.push_back(80);
+    Data_Set d;
+    d.x = x;
+    d.y = y;
+    d.colour = {255, 0, 0};
+    k.Plot_Data(d);
+    std::size_t squares = 0;
+    for (const Page_Item& it : k.Drawn_Page().items) squares += it.kind == Page_Item::Kind::Polygon;
+    EXPECT_EQ(squares, 21u + 10u);
+    // Ten segments of one colour and width: one colour, one width in the page.
+    Page_Kit l({100, 100});
+    l.Set_Plot_Area(0, 1, 0, 1);
+    l.Set_Plot_Units(0, 100, 0, 100);
+    l.Set_Colour({0, 0, 255});
+    std::vector<Segment> segs;
+    for (int i = 0; i < 10; ++i) segs.push_back({double(i * 10), 0, double(i * 10), 50});
+    l.Plot_Segments(segs);
+    std::ostringstream pdf, ps;
+    Write_Page_PDF(pdf, l.Drawn_Page());
+    Write_Page_EPS(ps, l.Drawn_Page());
+    auto count = [](const std::string& t, const std::string& w) {
+        std::size_t n = 0;
+        for (std::size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(pdf.str(), " RG\n"), 1u);
+    EXPECT_EQ(count(pdf.str(), " w\n"), 1u);
+    EXPECT_EQ(count(pdf.str(), "\nS\n"), 10u);
+    EXPECT_EQ(count(ps.str(), " setrgbcolor\n"), 2u);  // the background, then the lines
+    EXPECT_EQ(count(ps.str(), "stroke\n"), 10u);
+}
+
+// Texts keep their family, weight and turn: a turned y label stands on
+// the page turned, in each of the three files.
+TEST(PageKit, TextsKeepTheirFontAndTurn) {
+    Page_Kit k({200, 100});
+    k.Set_Text_Style({1, true, false, Text_Justify::Left, 90});
+    k.Text(0.1, 0.5, "Counts");
+    k.Set_Text_Style({3, false, true, Text_Justify::Right, 0});
+    k.Text(0.9, 0.5, "Title");
+    const Page& p = k.Drawn_Page();
+    ASSERT_EQ(p.items.size(), 2u);
+    EXPECT_EQ(p.items[0].family, 1);
+    EXPECT_TRUE(p.items[0].bold);
+    EXPECT_DOUBLE_EQ(p.items[0].angle, 90);
+    // Right-aligned: the anchor moved back by the text's width (0.5 of the
+    // height a letter in Times).
+    EXPECT_NEAR(p.items[1].points[0].x, 180 - 0.5 * p.items[1].size * 5, 1e-9);
+    std::ostringstream pdf, svg, ps;
+    Write_Page_PDF(pdf, p);
+    Write_Page_SVG(svg, p);
+    Write_Page_EPS(ps, p);
+    EXPECT_NE(pdf.str().find("/BaseFont /Courier-Bold"), std::string::npos);
+    EXPECT_NE(pdf.str().find("/F6 "), std::string::npos);  // Courier-Bold is the sixth font
+    EXPECT_NE(pdf.str().find("0.00 1.00 -1.00 0.00 20.00 50.00 Tm (Counts) Tj"), std::string::npos);
+    EXPECT_NE(svg.str().find("font-family=\"Courier\""), std::string::npos);
+    EXPECT_NE(svg.str().find("transform=\"rotate(-90.00 20.00 50.00)\""), std::string::npos);
+    EXPECT_NE(svg.str().find("font-style=\"italic\""), std::string::npos);
+    EXPECT_NE(ps.str().find("/Courier-Bold findfont"), std::string::npos);
+    EXPECT_NE(ps.str().find("20.00 50.00 translate 90.00 rotate 0 0 moveto (Counts) show grestore"),
+              std::string::npos);
 }
 
 }  // namespace

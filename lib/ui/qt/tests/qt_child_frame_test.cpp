@@ -12,6 +12,17 @@
 namespace LTCX_UI {
 namespace {
 
+// The next command message; the window's own expose and resize messages
+// may come first.
+std::optional<Message> Next_Command(Qt_Kit& kit) {
+    std::optional<Message> m;
+    for (int k = 0; k < 20; ++k) {
+        m = kit.Wait_Message_For(200);
+        if (!m || m->type == Message_Type::Menu_Command) break;
+    }
+    return m;
+}
+
 TEST(QtChildFrame, ButtonsPostCommandsOfTheirWindowAndStatusPartsKeepText) {
     Qt_Kit& kit = Shared_Kit();
     ASSERT_TRUE(kit.Open_Main_Window({"Main", 0.5, true, {}}));
@@ -26,12 +37,7 @@ TEST(QtChildFrame, ButtonsPostCommandsOfTheirWindowAndStatusPartsKeepText) {
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->actions().size(), 2);
     bar->actions()[0]->trigger();
-    // The window's own expose and resize messages may come first.
-    std::optional<Message> m;
-    for (int k = 0; k < 20; ++k) {
-        m = kit.Wait_Message_For(200);
-        if (!m || m->type == Message_Type::Menu_Command) break;
-    }
+    const std::optional<Message> m = Next_Command(kit);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->type, Message_Type::Menu_Command);
     EXPECT_EQ(m->window, w);
@@ -44,6 +50,46 @@ TEST(QtChildFrame, ButtonsPostCommandsOfTheirWindowAndStatusPartsKeepText) {
     EXPECT_EQ(kit.Child_Status_Text(w, 5), "");
     kit.Close_Child_Window(w);
     EXPECT_FALSE(kit.Child_Button_Enabled(w, 40127));
+    kit.Close();
+}
+
+}  // namespace
+}  // namespace LTCX_UI
+
+// A child window's menu: its items post commands of that window, and the
+// toolbar stays below the menu bar.
+#include <QCoreApplication>
+#include <QMenuBar>
+
+namespace LTCX_UI {
+namespace {
+
+TEST(QtChildFrame, MenuItemsPostCommandsOfTheirWindow) {
+    Qt_Kit& kit = Shared_Kit();
+    ASSERT_TRUE(kit.Open_Main_Window({"Main", 0.5, true, {}}));
+    const Window_Id w = kit.Open_Child_Window({"Child", 400, 300});
+    kit.Show_Child_Toolbar(w, Toolbar{30108, {{40200, Plain_Icon(255), "Open"}}});
+    kit.Set_Child_Menu(w, {Popup("File", {Command(40200, "Open ..."), Separator(),
+                                          Popup("Export", {Command(40195, "PostScript File (.ps)")})})});
+    QWidget* child = kit.Window_Widget(w);
+    ASSERT_NE(child, nullptr);
+    QMenuBar* bar = child->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QToolBar* tools = child->findChild<QToolBar*>();
+    ASSERT_NE(tools, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_LE(bar->geometry().bottom(), tools->geometry().top());
+    QAction* exported = nullptr;
+    for (QAction* a : child->findChildren<QAction*>())
+        if (a->data().isValid() && a->data().toInt() == 40195) exported = a;
+    ASSERT_NE(exported, nullptr);
+    exported->trigger();
+    const std::optional<Message> m = Next_Command(kit);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->type, Message_Type::Menu_Command);
+    EXPECT_EQ(m->window, w);
+    EXPECT_EQ(m->command, 40195);
+    kit.Close_Child_Window(w);
     kit.Close();
 }
 

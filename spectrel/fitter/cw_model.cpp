@@ -1,0 +1,265 @@
+// The constant-wavelength peak model: a background polygon plus pseudo-Voigt
+// peaks with Caglioti widths, axial asymmetry and a K-alpha2 companion, with
+// analytic derivatives. Point 1 of a pass computes the per-peak trigonometry
+// and widths once; the other points reuse them and call the profile only
+// inside each component's window.
+#include <algorithm>
+#include <cmath>
+
+#include "math/profile_finger.hpp"
+#include "spectrel/fitter/fitter.hpp"
+
+namespace Spectrel {
+
+namespace {
+
+constexpr float Deg_To_Rad = 0.017453292f;
+constexpr float Two_Theta_Per_Rad = 114.59156f;  // 360 / pi
+constexpr float Fit_Window = 80.0f, Sub_Window = 25.0f;
+
+}  // namespace
+
+// "1" .. "9", "10" .. "99", "**" beyond.
+std::string Name_Number(int n) { return n < 100 ? std::to_string(n) : std::string("**"); }
+
+std::string Parameter_Name(const std::string& text) {
+    std::string t = text;
+    t.resize(LTCX_Optimization_LSQ::LSQ_Name_Length, ' ');
+    return t;
+}
+
+namespace {
+
+// The width of one component at 2theta tth with its derivatives.
+void Component_Width(std::span<const float> p, float tth, float dh, bool want, Cw_Component& c) {
+    const float U = p[3], V = p[4], W = p[5], Z = p[6];
+    const float th = 0.5f * tth * Deg_To_Rad;
+    const float t = std::tan(th), cs = std::cos(th);
+    const float hg = std::sqrt((U * t + V) * t + W);
+    c.tth = tth;
+    c.fwhm = hg + Z / cs + dh;
+    c.dhdu = c.dhdv = c.dhdw = c.dhdz = c.dhdt = 0.0f;
+    if (!want) return;
+    const float sec2 = 1.0f / (cs * cs);
+    if (hg > 1.0e-4f) {
+        c.dhdu = t * t / (2.0f * hg);
+        c.dhdv = t / (2.0f * hg);
+        c.dhdw = 1.0f / (2.0f * hg);
+        c.dhdt = (2.0f * U * t + V) * sec2 / (2.0f * hg);
+    }
+    if (Z > 1.0e-6f) c.dhdz = 1.0f / cs;
+    // d/d(2theta) = (pi / 360) d/dtheta
+    c.dhdt = 0.5f * Deg_To_Rad * (c.dhdt + Z * std::sin(th) * sec2);
+}
+
+// The per-peak values of a pass from the full parameter list.
+void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
+    const std::span<const float> p(m.full.data(), m.full.size());
+    const float R = p[0];
+    const float X = p[8], Eta0 = p[7];
+    m.ka1_fraction = 1.0f / (1.0f + R);
+    const bool doublet = m.fit_mode == 1 || m.fit_mode == 3;
+    const int first = Cw_Globals + m.nb_bg;
+    for (int k = 0; k < m.nb_peaks; ++k) {
+        Cw_Peak_Work& w = m.peaks[std::size_t(k)];
+        const float* q = &p[std::size_t(first + 4 * k)];
+        const float tth = q[0];
+        Component_Width(p, tth, q[2], want, w.c1);
+        w.c1.inten = m.ka1_fraction * q[1];
+        w.c1.eta = Eta0 + X * tth + q[3];
+        if (doublet) {
+            const float th = 0.5f * tth * Deg_To_Rad;
+            const float sn = m.lambda_ratio * std::sin(th);
+            const float tth2 = std::asin(sn) * Two_Theta_Per_Rad;
+            w.p = m.lambda_ratio * std::cos(th) / std::sqrt(1.0f - sn * sn);
+            Component_Width(p, tth2, q[2], want, w.c2);
+            w.c2.inten = R * w.c1.inten;
+            w.c2.eta = Eta0 + X * tth2 + q[3];
+        } else {
+            w.c2 = Cw_Component{};
+            w.c2.tth = tth;
+            w.p = 1.0f;
+        }
+    }
+}
+
+// The profile's derivatives of one component: position, width, mixing and
+// the two asymmetry parameters.
+struct Profile_Derivatives {
+    float pos, fwhm, eta, s_l, d_l;
+};
+
+// What one component adds to the derivatives: d the globals, dp its peak's
+// four; dpos = d(its 2theta) / d(the peak's), dint its intensity term.
+void Component_Derivatives(float* d, float* dp, const Cw_Component& c, const Profile_Derivatives& p, float X,
+                           float dpos, float dint) {
+    const float I = c.inten;
+    // The width and the mixing move with the position too.
+    dp[0] += I * (p.pos + p.fwhm * c.dhdt + p.eta * X) * dpos;
+    dp[1] += dint;
+    dp[2] += I * p.fwhm;
+    dp[3] += I * p.eta;
+    d[1] += I * p.s_l;
+    d[2] += I * p.d_l;
+    d[3] += I * p.fwhm * c.dhdu;
+    d[4] += I * p.fwhm * c.dhdv;
+    d[5] += I * p.fwhm * c.dhdw;
+    d[6] += I * p.fwhm * c.dhdz;
+    d[7] += I * p.eta;
+    d[8] += I * p.eta * c.tth;
+}
+
+void Size_Work(Cw_Diffraction_Pv& m) {
+    const std::size_t np = std::size_t(std::max(m.vs.np, 0));
+    if (m.full.size() != np) m.full.assign(np, 0.0f);
+    if (m.dfull.size() != np) m.dfull.assign(np, 0.0f);
+}
+
+}  // namespace
+
+float Background_Polygon(std::span<const float> pos, std::span<const float> heights, float x, int& t, float& f) {
+    const int nb = int(std::min(pos.size(), heights.size()));
+    t = 0;
+    f = 0.0f;
+    if (nb < 1) return 0.0f;
+    if (nb == 1) return heights[0];
+    for (int j = 0; j + 1 < nb; ++j) {
+        if (pos[std::size_t(j)] <= x && x <= pos[std::size_t(j + 1)]) {
+            t = j;
+            f = (x - pos[std::size_t(j)]) / (pos[std::size_t(j + 1)] - pos[std::size_t(j)]);
+            return heights[std::size_t(j)] + f * (heights[std::size_t(j + 1)] - heights[std::size_t(j)]);
+        }
+    }
+    // Outside the points: the first two heights over the whole span.
+    f = (x - pos[0]) / (pos[std::size_t(nb - 1)] - pos[0]);
+    return heights[0] + f * (heights[1] - heights[0]);
+}
+
+void set_nampar(Cw_Diffraction_Pv& m, int nb, int npeaks) {
+    std::fill(m.vs.nampar.begin(), m.vs.nampar.end(), std::string(LTCX_Optimization_LSQ::LSQ_Name_Length, ' '));
+    static const char* const globals[Cw_Globals] = {"Ka2/Ka1-ratio", "Asym-1(S_L)", "Asym-2(D_L)",
+                                                    "U-Caglioti",    "V-Caglioti",  "W-Caglioti",
+                                                    "Z-parameter",   "Eta0-PV",     "X-PV"};
+    for (int j = 0; j < Cw_Globals; ++j) m.vs.nampar[std::size_t(j)] = Parameter_Name(globals[j]);
+    for (int i = 1; i <= nb; ++i) m.vs.nampar[std::size_t(Cw_Globals + i - 1)] = Parameter_Name("background_" + Name_Number(i));
+    static const char* const heads[4] = {"Bragg_Pos_", "Intensity_", "Shf_Gamma_", "Shf_EtaPV_"};
+    for (int k = 1; k <= npeaks; ++k)
+        for (int j = 0; j < 4; ++j)
+            m.vs.nampar[std::size_t(Cw_Globals + nb + 4 * (k - 1) + j)] = Parameter_Name(heads[j] + Name_Number(k));
+    m.nb_bg = nb;
+    m.nb_peaks = npeaks;
+    m.vs.np = Cw_Globals + nb + 4 * npeaks;
+}
+
+void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<const float> a, std::span<float> der) {
+    using LTCX_PowderProfiles_Finger::Prof_Val;
+    const bool want = !der.empty();
+    const int np = m.vs.np;
+    if (i == 1) {
+        Size_Work(m);
+        std::size_t q = 0;
+        for (int j = 0; j < np; ++j)
+            m.full[std::size_t(j)] =
+                m.vs.code[std::size_t(j)] != 0 && q < a.size() ? a[q++] : m.vs.pv[std::size_t(j)];
+        // The width derivatives are needed by the derivative passes; they
+        // cost little, so every pass keeps them.
+        Start_Pass(m, true);
+    }
+    if (m.full.size() != std::size_t(np)) Size_Work(m);
+    const std::span<const float> p(m.full.data(), m.full.size());
+    float* d = m.dfull.data();
+    if (want) std::fill_n(d, np, 0.0f);
+
+    const int nb = m.nb_bg;
+    int t = 0;
+    float f = 0.0f;
+    const float bkg = Background_Polygon(std::span<const float>(m.bg_pos.data(), std::size_t(nb)),
+                                         p.subspan(Cw_Globals, std::size_t(nb)), x, t, f);
+    if (want && nb >= 2) {
+        d[Cw_Globals + t] += 1.0f - f;
+        d[Cw_Globals + t + 1] += f;
+    } else if (want && nb == 1) {
+        d[Cw_Globals] += 1.0f;
+    }
+
+    const float R = p[0], SL = p[1], DL = p[2], X = p[8];
+    const bool doublet = m.fit_mode == 1 || m.fit_mode == 3;
+    const float w1 = m.ka1_fraction;
+    const int first = Cw_Globals + nb;
+    float sum = 0.0f, ka2_part = 0.0f;
+    for (int k = 0; k < m.nb_peaks; ++k) {
+        const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
+        float* dp = d + first + 4 * k;
+        // First component: its mixing raised to 1e-6.
+        const Cw_Component& c1 = w.c1;
+        if (2.0f * std::fabs(x - c1.tth) / c1.fwhm < Fit_Window) {
+            float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
+            Prof_Val(std::max(c1.eta, 1.0e-6f), c1.fwhm, SL, DL, x, c1.tth, dt, dg, de, ds, dd, v,
+                     m.asymmetry_active, m.asymmetry_sum_mode);
+            sum += c1.inten * v;
+            if (want) Component_Derivatives(d, dp, c1, {dt, dg, de, ds, dd}, X, 1.0f, w1 * v);
+        }
+        if (!doublet) continue;
+        // Second component: its mixing as computed.
+        const Cw_Component& c2 = w.c2;
+        if (2.0f * std::fabs(x - c2.tth) / c2.fwhm <= Fit_Window) {
+            float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
+            Prof_Val(c2.eta, c2.fwhm, SL, DL, x, c2.tth, dt, dg, de, ds, dd, v, m.asymmetry_active,
+                     m.asymmetry_sum_mode);
+            sum += c2.inten * v;
+            if (want) {
+                Component_Derivatives(d, dp, c2, {dt, dg, de, ds, dd}, X, w.p, w1 * R * v);
+                ka2_part += c1.inten * v;
+            }
+        }
+    }
+    y = bkg + sum;
+    if (!want) return;
+    d[0] = doublet ? ka2_part - sum / (1.0f + R) : 0.0f;
+    std::size_t q = 0;
+    for (int j = 0; j < np && q < der.size(); ++j)
+        if (m.vs.code[std::size_t(j)] != 0) der[q++] = d[j];
+}
+
+void cwl_sub_profile(Cw_Diffraction_Pv& m, std::span<const float> x, int nwanted, std::span<float> sub) {
+    using LTCX_PowderProfiles_Finger::Prof_Val;
+    const std::size_t npts = x.size();
+    const std::span<const float> p(m.vs.pv.data(), std::size_t(m.vs.np));
+    m.ka1_fraction = 1.0f / (1.0f + p[0]);
+    const float SL = p[1], DL = p[2];
+    const bool doublet = m.fit_mode == 1 || m.fit_mode == 3;
+    const int n = std::min(m.nb_peaks, nwanted);
+    for (int k = 0; k < n; ++k) {
+        const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
+        for (std::size_t j = 0; j < npts && std::size_t(k) * npts + j < sub.size(); ++j) {
+            float v = backa_cwl(m, x[j]);
+            float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, pv = 0;
+            if (2.0f * std::fabs(x[j] - w.c1.tth) / w.c1.fwhm < Sub_Window) {
+                Prof_Val(std::max(w.c1.eta, 1.0e-6f), w.c1.fwhm, SL, DL, x[j], w.c1.tth, dt, dg, de, ds, dd, pv,
+                         m.asymmetry_active, m.asymmetry_sum_mode);
+                v += w.c1.inten * pv;
+            }
+            if (doublet && 2.0f * std::fabs(x[j] - w.c2.tth) / w.c2.fwhm < Sub_Window) {
+                Prof_Val(w.c2.eta, w.c2.fwhm, SL, DL, x[j], w.c2.tth, dt, dg, de, ds, dd, pv, m.asymmetry_active,
+                         m.asymmetry_sum_mode);
+                v += w.c2.inten * pv;
+            }
+            sub[std::size_t(k) * npts + j] = v;
+        }
+    }
+}
+
+float backa_cwl(const Cw_Diffraction_Pv& m, float x) {
+    int t = 0;
+    float f = 0.0f;
+    return Background_Polygon(std::span<const float>(m.bg_pos.data(), std::size_t(m.nb_bg)),
+                              std::span<const float>(m.vs.pv).subspan(Cw_Globals, std::size_t(m.nb_bg)), x, t, f);
+}
+
+LTCX_Optimization_LSQ::Curfit_Model_V1 Cw_Model(Cw_Diffraction_Pv& m) {
+    return [&m](int i, float x, float& y, std::span<const float> a, std::span<float> der) {
+        sum_pv_peaks(m, i, x, y, a, der);
+    };
+}
+
+}  // namespace Spectrel

@@ -1,0 +1,133 @@
+// What the built-in peak fitter keeps between its routines: the job of each
+// model (constant wavelength and time of flight) with its parameter vector
+// and the per-peak values of the last pass, the widths the TCH split works
+// on, and the instrument resolution read or typed by the user.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "optimization/lsq.hpp"
+#include "ui/ui.hpp"
+
+namespace Spectrel {
+
+inline constexpr int Cw_Max_Peaks = 100, Cw_Max_Background = 100;
+inline constexpr int Tof_Max_Peaks = 81, Tof_Max_Background = 60;
+inline constexpr int Cw_Globals = 9, Tof_Globals = 6;
+
+// One component (K-alpha1 or K-alpha2) of a constant-wavelength peak as the
+// first point of a pass computes it: position (2theta, degrees), intensity,
+// width, mixing, and the derivatives of the width with respect to U, V, W,
+// Z and its own 2theta.
+struct Cw_Component {
+    float tth = 0, inten = 0, fwhm = 0, eta = 0;
+    float dhdu = 0, dhdv = 0, dhdw = 0, dhdz = 0, dhdt = 0;
+};
+struct Cw_Peak_Work {
+    Cw_Component c1, c2;
+    float p = 1;  // d(2theta2) / d(2theta1)
+};
+
+// Module cw_diffraction_pv: one constant-wavelength job.
+struct Cw_Diffraction_Pv {
+    LTCX_Optimization_LSQ::LSQ_State_Vector vs{LTCX_Optimization_LSQ::LSQ_Max_Param};
+    LTCX_Optimization_LSQ::LSQ_Conditions cond;
+    std::array<float, Cw_Max_Background> bg_pos{};
+    int nb_bg = 0, nb_peaks = 0;
+    // 1 doublet fit, 2 one-wavelength fit, 3 doublet simulation, 4 one-wavelength simulation.
+    int fit_mode = 2;
+    float lambda1 = 1.540598f, lambda2 = 1.54439f, lambda_ratio = 1.0f;
+    bool asymmetry_active = false, asymmetry_sum_mode = false;
+    float ka1_fraction = 1.0f;
+    std::array<Cw_Peak_Work, Cw_Max_Peaks> peaks{};
+    // The full parameter list of the pass and the derivatives of one point
+    // (sized once per job, so the points allocate nothing).
+    std::vector<float> full, dfull;
+    // The run settings of the job.
+    float Ang_init = 0, Ang_fin = 0, Percent = 0;
+    int Ncyc = 0, Inte = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;
+    std::string base_name, title;
+};
+
+// The time-of-flight per-peak values of the first point of a pass.
+struct Tof_Peak_Work {
+    float inten = 0, sig2 = 0;
+    float dsig2 = 0, dsig1 = 0, dsig0 = 0;  // d sigma^2 / d Sig-2, Sig-1, Sig-0
+    float dsig_dpos = 0;                    // d sigma^2 / d position
+};
+
+// Module tof_diffraction: one time-of-flight job.
+struct Tof_Diffraction {
+    LTCX_Optimization_LSQ::LSQ_State_Vector vs{LTCX_Optimization_LSQ::LSQ_Max_Param};
+    LTCX_Optimization_LSQ::LSQ_Conditions cond;
+    std::array<float, Tof_Max_Background> bg_pos{};
+    int nb_bg = 0, nb_peaks = 0;
+    float Dtt1 = 0;
+    bool lorentzian = false;  // the Lorentzian part of the shape, set at each pass
+    std::array<Tof_Peak_Work, Tof_Max_Peaks> peaks{};
+    std::vector<float> full, dfull;
+    float TOF_init = 0, TOF_fin = 0, Percent = 0;
+    int Ncyc = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;
+    std::string base_name, title;
+};
+
+// The targets and results of the TCH split (H and eta in, HL and HG out,
+// q = HL / H), and whether the last root search had a bracket.
+struct Tch_State {
+    float H = 0, eta = 0, HL = 0, q = 0, HG = 0;
+    bool bracketed = true;
+};
+
+// The instrument resolution: its kind (IRESO), the six coefficients, the
+// tables of the kinds 4 and 8, the time-of-flight constants and the kept
+// keyword lines of the file.
+struct Resolution_Data {
+    int ireso = 0;
+    float U = 0, V = 0, W = 0, X = 0, Y = 0, Z = 0;
+    std::vector<float> tab_tth, tab_hg, tab_hl;
+    float d2tof = 0, sig2 = 0, sig1 = 0, sig0 = 0, gam2 = 0, gam1 = 0, gam0 = 0;
+    float alpha0 = 0, beta0 = 0, alpha1 = 0, beta1 = 0;
+    float S_L = 0, D_L = 0;
+    float lambda1 = 0, lambda2 = 0, ratio = 0;
+    bool wave_read = false, asym_read = false;
+    std::string irf_file_name;
+    bool irf_loaded = false, irf_curves = false;
+    // The diffractometer dialog: the preset chosen (0 none, 8 typed), the
+    // fitter's U, V, W, Z and the values the dialogs show.
+    int instrument_choice = 0;
+    float fit_U = 0, fit_V = 0, fit_W = 0, fit_Z = 0;
+    float caglioti_U = 0, caglioti_V = 0, caglioti_W = 0, caglioti_Z = 0, irf_X = 0, irf_Y = 0;
+    bool diffractometer_defined = false;
+};
+
+struct Fitter_State {
+    Cw_Diffraction_Pv cw;
+    Tof_Diffraction tof;
+    Tch_State tch;
+    Resolution_Data irf;
+    // The simulation files of the last constant-wavelength simulation.
+    std::vector<std::string> simulation_files;
+    // The output options of the constant-wavelength fit (and the first as
+    // the parameter dialog found it).
+    bool create_irf_file = false, create_ipc_file = false, create_irf_file_previous = false;
+    // What the parameter dialogs ask of the fitting run: fit, pick more
+    // peaks, show the dialog again; whether an on-screen fit is open; the
+    // count of picked points (two background ends and two a peak).
+    bool fit_requested = false, picking_active = false, dialog_again = false, interactive_fit_open = false;
+    int picked_points_count = 0;
+    // The peak files of the last fit plot (only these are replaced), and
+    // the pattern that shows the peak positions.
+    std::vector<std::string> peak_files;
+    int peaks_pattern = 0;
+    // The result window, and how many rows the last fit added to each result file.
+    LTCX_UI::Window_Id result_window = LTCX_UI::No_Window;
+    struct Result_Rows {
+        std::size_t ref = 0, irf = 0, rst = 0;
+    } result_rows;
+    // The information window of the fitted peaks under the zoom tool.
+    LTCX_UI::Window_Id qtf_info_window = LTCX_UI::No_Window;
+};
+
+}  // namespace Spectrel

@@ -1,0 +1,19 @@
+// The fitter's routines in the table of routines by name.
+#include "spectrel/fitter/fitter.hpp"
+
+namespace Spectrel {
+
+void Install_Fitter_Routines(Session& s) {
+    auto plain = [&s](const char* name, void (*f)(Session&)) {
+        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+    };
+    plain("fwhm_calculation", fwhm_calculation);
+    plain("irf_calculation", irf_calculation);
+    plain("dialog_box_diffractometer", dialog_box_diffractometer);
+    plain("dialog_box_u_v_w", dialog_box_u_v_w);
+    plain("cwl_dialog_box_quenta_parameters", cwl_dialog_box_quenta_parameters);
+    plain("tof_dialog_box_quenta_parameters", tof_dialog_box_quenta_parameters);
+    s.routines["cwl_profile_simulation"] = [](Session& ss, std::string_view) { cwl_profile_simulation(ss); };
+}
+
+}  // namespace Spectrel

@@ -1,0 +1,228 @@
+// The time-of-flight peak model: a background polygon plus back-to-back
+// exponentials convoluted with a pseudo-Voigt whose Gaussian variance
+// follows sigma^2(d) = Sig-0 + Sig-1 d^2 + Sig-2 d^4, with analytic
+// derivatives; and its Gaussian-only variant.
+#include <algorithm>
+#include <cmath>
+
+#include "math/tof_profiles.hpp"
+#include "spectrel/fitter/fitter.hpp"
+
+namespace Spectrel {
+
+namespace {
+
+constexpr float Fwhm_Per_Sigma = 2.35482f, Two_Ln2 = 1.3862944f, Tof_Window = 15.0f;
+
+void Size_Work(Tof_Diffraction& m) {
+    const std::size_t np = std::size_t(std::max(m.vs.np, 0));
+    if (m.full.size() != np) m.full.assign(np, 0.0f);
+    if (m.dfull.size() != np) m.dfull.assign(np, 0.0f);
+}
+
+// The full list from the free values a and the stored ones.
+void Full_List(Tof_Diffraction& m, std::span<const float> a) {
+    Size_Work(m);
+    std::size_t q = 0;
+    for (int j = 0; j < m.vs.np; ++j)
+        m.full[std::size_t(j)] = m.vs.code[std::size_t(j)] != 0 && q < a.size() ? a[q++] : m.vs.pv[std::size_t(j)];
+}
+
+// sigma^2 of each peak (per_peak parameters a peak) and its derivatives.
+void Peak_Variances(Tof_Diffraction& m, int per_peak) {
+    const std::span<const float> p(m.full.data(), m.full.size());
+    const int first = Tof_Globals + m.nb_bg;
+    for (int k = 0; k < m.nb_peaks; ++k) {
+        Tof_Peak_Work& w = m.peaks[std::size_t(k)];
+        const float* q = &p[std::size_t(first + per_peak * k)];
+        w.inten = q[1];
+        const float d = q[0] / m.Dtt1, d2 = d * d;
+        w.sig2 = p[4] + (p[3] + p[2] * d2) * d2;
+        if (w.sig2 > 1.0e-4f) {
+            w.dsig2 = d2 * d2, w.dsig1 = d2, w.dsig0 = 1.0f;
+            w.dsig_dpos = (2.0f * p[3] * d + 4.0f * p[2] * d2 * d) / m.Dtt1;
+        } else {
+            w.dsig2 = w.dsig1 = w.dsig0 = w.dsig_dpos = 0.0f;
+        }
+    }
+}
+
+// The background at x with its derivatives into d (when given).
+float Background(const Tof_Diffraction& m, std::span<const float> p, float x, float* d) {
+    const int nb = m.nb_bg;
+    int t = 0;
+    float f = 0.0f;
+    const float b = Background_Polygon(std::span<const float>(m.bg_pos.data(), std::size_t(nb)),
+                                       p.subspan(Tof_Globals, std::size_t(nb)), x, t, f);
+    if (d && nb >= 2) {
+        d[Tof_Globals + t] += 1.0f - f;
+        d[Tof_Globals + t + 1] += f;
+    } else if (d && nb == 1) {
+        d[Tof_Globals] += 1.0f;
+    }
+    return b;
+}
+
+// The start of every point: the derivatives cleared (when wanted) and the
+// background with its own; d is null when no derivatives are wanted.
+float Point_Start(Tof_Diffraction& m, bool want, float x, float*& d) {
+    if (m.full.size() != std::size_t(m.vs.np)) Size_Work(m);
+    d = want ? m.dfull.data() : nullptr;
+    if (d) std::fill_n(d, m.vs.np, 0.0f);
+    return Background(m, std::span<const float>(m.full.data(), m.full.size()), x, d);
+}
+
+// The derivatives both shapes share for peak k (parameters from dp): the
+// exponentials, the variance (ds2 = d P / d sigma^2), the position and the
+// intensity.
+void Shared_Derivatives(float* d, float* dp, const Tof_Peak_Work& w, float v, float ds2,
+                        const tof_profiles::Tof_Derivatives& td) {
+    const float I = w.inten;
+    d[0] += I * td.D_Alpha;
+    d[1] += I * td.D_Beta;
+    d[2] += I * ds2 * w.dsig2;
+    d[3] += I * ds2 * w.dsig1;
+    d[4] += I * ds2 * w.dsig0;
+    // The variance moves with the position too.
+    dp[0] += I * (ds2 * w.dsig_dpos - td.D_Dt);
+    dp[1] += v;
+    dp[2] += I * ds2;
+    dp[3] += I * td.D_Alpha;
+    dp[4] += I * td.D_Beta;
+}
+
+void Copy_Free(const Tof_Diffraction& m, std::span<float> der) {
+    std::size_t q = 0;
+    for (int j = 0; j < m.vs.np && q < der.size(); ++j)
+        if (m.vs.code[std::size_t(j)] != 0) der[q++] = m.dfull[std::size_t(j)];
+}
+
+}  // namespace
+
+void set_nampar(Tof_Diffraction& m, int nb, int npeaks) {
+    std::fill(m.vs.nampar.begin(), m.vs.nampar.end(), std::string(LTCX_Optimization_LSQ::LSQ_Name_Length, ' '));
+    static const char* const globals[Tof_Globals] = {"Global-alpha", "Global-beta",  "Global-Sig-2",
+                                                     "Global-Sig-1", "Global-Sig-0", "Global-eta"};
+    for (int j = 0; j < Tof_Globals; ++j) m.vs.nampar[std::size_t(j)] = Parameter_Name(globals[j]);
+    for (int i = 1; i <= nb; ++i)
+        m.vs.nampar[std::size_t(Tof_Globals + i - 1)] = Parameter_Name("background_" + Name_Number(i));
+    // The sixth entry of a peak (its mixing shift) keeps a blank name.
+    static const char* const heads[5] = {"Bragg_Pos_", "Intensity_", "Shf_Sigma_", "Shf_Alpha_", "Shf__Beta_"};
+    for (int k = 1; k <= npeaks; ++k)
+        for (int j = 0; j < 5; ++j)
+            m.vs.nampar[std::size_t(Tof_Globals + nb + 6 * (k - 1) + j)] = Parameter_Name(heads[j] + Name_Number(k));
+    m.nb_bg = nb;
+    m.nb_peaks = npeaks;
+    m.vs.np = Tof_Globals + nb + 6 * npeaks;
+}
+
+void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y, std::span<const float> a,
+                                   std::span<float> der) {
+    const bool want = !der.empty();
+    const int first = Tof_Globals + m.nb_bg;
+    if (i == 1) {
+        m.lorentzian = std::fabs(m.vs.pv[5]) > 1.0e-5f || m.vs.code[5] == 1;
+        Full_List(m, a);
+        for (int k = 0; k < m.nb_peaks; ++k) {
+            const std::size_t e = std::size_t(first + 6 * k + 5);
+            if (std::fabs(m.full[e]) > 1.0e-5f || m.vs.code[e] == 1) m.lorentzian = true;
+        }
+        Peak_Variances(m, 6);
+    }
+    float* d = nullptr;
+    const float bkg = Point_Start(m, want, x, d);
+    const std::span<const float> p(m.full.data(), m.full.size());
+    float sum = 0.0f;
+    tof_profiles::Tof_Derivatives td;
+    for (int k = 0; k < m.nb_peaks; ++k) {
+        const Tof_Peak_Work& w = m.peaks[std::size_t(k)];
+        const float* q = &p[std::size_t(first + 6 * k)];
+        const float delta = x - q[0];
+        const float s2 = w.sig2 + q[2];
+        const float gam = Fwhm_Per_Sigma * std::sqrt(std::fabs(s2));
+        const float alpha = p[0] + q[3], beta = p[1] + q[4];
+        const float rate = x <= q[0] ? alpha : beta;
+        if (std::fabs(delta) > Tof_Window * (Two_Ln2 / rate + gam)) continue;
+        const float eta = p[5] + q[5];
+        float v = 0.0f;
+        tof_profiles::Tof_Jorgensen(delta, alpha, beta, gam, eta, m.lorentzian, v, d ? &td : nullptr);
+        const float I = w.inten;
+        sum += I * v;
+        if (!d) continue;
+        // The width follows |sigma^2 + shift|.
+        const float ds2 = (s2 < 0.0f ? -1.0f : 1.0f) * td.D_Sigma2;
+        const float de = m.lorentzian ? td.D_Eta : 0.0f;
+        float* dp = d + first + 6 * k;
+        Shared_Derivatives(d, dp, w, v, ds2, td);
+        d[5] += I * de;
+        dp[5] += I * de;
+    }
+    y = bkg + sum;
+    if (want) Copy_Free(m, der);
+}
+
+void sum_jorgensen_peaks(Tof_Diffraction& m, int i, float x, float& y, std::span<const float> a,
+                         std::span<float> der) {
+    const bool want = !der.empty();
+    const int first = Tof_Globals + m.nb_bg;
+    if (i == 1) {
+        Full_List(m, a);
+        Peak_Variances(m, 5);
+    }
+    float* d = nullptr;
+    const float bkg = Point_Start(m, want, x, d);
+    const std::span<const float> p(m.full.data(), m.full.size());
+    float sum = 0.0f;
+    tof_profiles::Tof_Derivatives td;
+    for (int k = 0; k < m.nb_peaks; ++k) {
+        const Tof_Peak_Work& w = m.peaks[std::size_t(k)];
+        const float* q = &p[std::size_t(first + 5 * k)];
+        const float alpha = p[0] + q[3], beta = p[1] + q[4];
+        float v = 0.0f;
+        tof_profiles::Tof_Jorgensen_Gauss(x - q[0], alpha, beta, w.sig2 + q[2], v, d ? &td : nullptr);
+        const float I = w.inten;
+        sum += I * v;
+        if (!d) continue;
+        Shared_Derivatives(d, d + first + 5 * k, w, v, td.D_Sigma2, td);
+    }
+    y = bkg + sum;
+    if (want) Copy_Free(m, der);
+}
+
+void tof_sub_profile_jorgensen_vondreele(Tof_Diffraction& m, std::span<const float> x, int nwanted,
+                                         std::span<float> sub) {
+    const std::size_t npts = x.size();
+    const std::span<const float> p(m.vs.pv.data(), std::size_t(m.vs.np));
+    const int first = Tof_Globals + m.nb_bg;
+    const int n = std::min(m.nb_peaks, nwanted);
+    for (int k = 0; k < n; ++k) {
+        const Tof_Peak_Work& w = m.peaks[std::size_t(k)];
+        const float* q = &p[std::size_t(first + 6 * k)];
+        // A negative variance sum is taken by its size, as the fit does.
+        const float gam = Fwhm_Per_Sigma * std::sqrt(std::fabs(w.sig2 + q[2]));
+        const float alpha = p[0] + q[3], beta = p[1] + q[4], eta = p[5] + q[5];
+        for (std::size_t j = 0; j < npts && std::size_t(k) * npts + j < sub.size(); ++j) {
+            float v = backa_tof(m, x[j]);
+            const float delta = x[j] - q[0];
+            const float rate = x[j] <= q[0] ? alpha : beta;
+            if (std::fabs(delta) <= Tof_Window * (Two_Ln2 / rate + gam)) {
+                float pv = 0.0f;
+                tof_profiles::Tof_Jorgensen(delta, alpha, beta, gam, eta, m.lorentzian, pv, nullptr);
+                v += w.inten * pv;
+            }
+            sub[std::size_t(k) * npts + j] = v;
+        }
+    }
+}
+
+float backa_tof(const Tof_Diffraction& m, float x) {
+    return Background(m, std::span<const float>(m.vs.pv.data(), m.vs.pv.size()), x, nullptr);
+}
+
+LTCX_Optimization_LSQ::Curfit_Model_V1 Tof_Model(Tof_Diffraction& m) {
+    return [&m](int i, float x, float& y, std::span<const float> a, std::span<float> der) {
+        sum_jorgensen_vondreele_peaks(m, i, x, y, a, der);
+    };
+}
+
+}  // namespace Spectrel

@@ -1,0 +1,329 @@
+// The fitter's peak models: analytic derivatives against central
+// differences for every kind of parameter, the background polygon, the
+// parameter names and the switches of the passes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "math/profile_finger.hpp"
+#include "spectrel/fitter/fitter.hpp"
+
+namespace Spectrel {
+namespace {
+
+// The free values of a job (every parameter with a code).
+std::vector<float> Free(const LTCX_Optimization_LSQ::LSQ_State_Vector& vs) {
+    std::vector<float> a;
+    for (int j = 0; j < vs.np; ++j)
+        if (vs.code[std::size_t(j)] != 0) a.push_back(vs.pv[std::size_t(j)]);
+    return a;
+}
+
+// One pass over xs; with der, the derivatives of every point (point-major).
+template <class Job, class Model>
+std::vector<float> Pass(Job& m, Model model, const std::vector<float>& xs, const std::vector<float>& a,
+                        std::vector<float>* der = nullptr) {
+    std::vector<float> y(xs.size()), d(a.size());
+    if (der) der->clear();
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        model(m, int(i) + 1, xs[i], y[i], a, der ? std::span<float>(d) : std::span<float>());
+        if (der) der->insert(der->end(), d.begin(), d.end());
+    }
+    return y;
+}
+
+// Every free parameter: its analytic derivative at every point within 0.5 %
+// of the largest central difference of that parameter (plus a floor).
+template <class Job, class Model>
+void Check_Derivatives(Job& m, Model model, const std::vector<float>& xs, const std::vector<float>& steps) {
+    const std::vector<float> a = Free(m.vs);
+    std::vector<float> der;
+    Pass(m, model, xs, a, &der);
+    std::vector<std::string> names;
+    for (int j = 0; j < m.vs.np; ++j)
+        if (m.vs.code[std::size_t(j)] != 0) names.push_back(m.vs.nampar[std::size_t(j)]);
+    ASSERT_EQ(steps.size(), a.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        std::vector<float> up = a, down = a;
+        up[k] += steps[k], down[k] -= steps[k];
+        const std::vector<float> yu = Pass(m, model, xs, up), yd = Pass(m, model, xs, down);
+        double largest = 0, worst = 0;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double num = (double(yu[i]) - double(yd[i])) / (2.0 * double(up[k] - a[k]));
+            largest = std::max(largest, std::fabs(num));
+            worst = std::max(worst, std::fabs(num - double(der[i * a.size() + k])));
+        }
+        EXPECT_GT(largest, 0.0) << names[k];
+        EXPECT_LE(worst, 0.005 * largest + 1.0e-3) << names[k] << " largest " << largest;
+    }
+    Pass(m, model, xs, a);
+}
+
+void Cw_Call(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<const float> a, std::span<float> d) {
+    sum_pv_peaks(m, i, x, y, a, d);
+}
+void Tof_Call(Tof_Diffraction& m, int i, float x, float& y, std::span<const float> a, std::span<float> d) {
+    sum_jorgensen_vondreele_peaks(m, i, x, y, a, d);
+}
+void Tof_Gauss_Call(Tof_Diffraction& m, int i, float x, float& y, std::span<const float> a, std::span<float> d) {
+    sum_jorgensen_peaks(m, i, x, y, a, d);
+}
+
+// Three Cu doublets over three background points, asymmetry on.
+void Cw_Job(Cw_Diffraction_Pv& m, bool doublet = true) {
+    set_nampar(m, 3, 3);
+    const float globals[9] = {0.5f, 0.03f, 0.02f, 0.02f, -0.01f, 0.01f, 0.004f, 0.3f, 0.002f};
+    for (int j = 0; j < 9; ++j) m.vs.pv[std::size_t(j)] = globals[j];
+    m.bg_pos[0] = 25.0f, m.bg_pos[1] = 50.0f, m.bg_pos[2] = 75.0f;
+    m.vs.pv[9] = 100.0f, m.vs.pv[10] = 80.0f, m.vs.pv[11] = 120.0f;
+    const float peaks[3][4] = {{30.0f, 500.0f, 0.01f, 0.05f}, {45.0f, 800.0f, -0.005f, 0.02f},
+                               {70.0f, 300.0f, 0.02f, -0.03f}};
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 4; ++j) m.vs.pv[std::size_t(12 + 4 * k + j)] = peaks[k][j];
+    for (int j = 0; j < m.vs.np; ++j) m.vs.code[std::size_t(j)] = 1;
+    m.fit_mode = doublet ? 1 : 2;
+    m.lambda1 = 1.540598f, m.lambda2 = 1.544390f;
+    m.lambda_ratio = m.lambda2 / m.lambda1;
+    m.asymmetry_active = true;
+    m.asymmetry_sum_mode = false;
+    LTCX_PowderProfiles_Finger::Init_Prof_Val();
+}
+
+std::vector<float> Around(std::initializer_list<float> centres, float half, float step) {
+    std::vector<float> x;
+    for (float c : centres)
+        for (float v = c - half; v <= c + half; v += step) x.push_back(v);
+    return x;
+}
+
+TEST(Fitter_Models, ConstantWavelengthDerivativesMatchCentralDifferences) {
+    Cw_Diffraction_Pv m;
+    Cw_Job(m);
+    // Both components of each peak and the background between them.
+    const std::vector<float> xs = Around({30.05f, 45.1f, 70.15f}, 0.6f, 0.01f);
+    std::vector<float> steps = {0.01f, 0.002f, 0.002f, 0.001f, 0.001f, 0.0005f, 0.0005f, 0.01f, 1.0e-4f,
+                                1.0f,  1.0f,   1.0f};
+    for (int k = 0; k < 3; ++k) steps.insert(steps.end(), {0.002f, 2.0f, 0.002f, 0.01f});
+    Check_Derivatives(m, Cw_Call, xs, steps);
+}
+
+TEST(Fitter_Models, ConstantWavelengthKeepsOnlyTheRefinedDerivatives) {
+    Cw_Diffraction_Pv m;
+    Cw_Job(m);
+    for (int j = 0; j < m.vs.np; ++j) m.vs.code[std::size_t(j)] = 0;
+    m.vs.code[5] = 1, m.vs.code[13] = 1;  // W and the first intensity
+    const std::vector<float> xs = {30.0f, 30.05f};
+    std::vector<float> all;
+    Pass(m, Cw_Call, xs, Free(m.vs), &all);
+    ASSERT_EQ(all.size(), 4u);
+    Cw_Diffraction_Pv full;
+    Cw_Job(full);
+    std::vector<float> every;
+    Pass(full, Cw_Call, xs, Free(full.vs), &every);
+    const std::size_t n = std::size_t(full.vs.np);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_FLOAT_EQ(all[2 * i], every[i * n + 5]);
+        EXPECT_FLOAT_EQ(all[2 * i + 1], every[i * n + 13]);
+    }
+}
+
+TEST(Fitter_Models, OneWavelengthWithoutRatioIsBackgroundPlusPeaksAndNoRatioDerivative) {
+    Cw_Diffraction_Pv m;
+    Cw_Job(m, false);
+    m.vs.pv[0] = 0.0f;
+    m.asymmetry_active = false;
+    const std::vector<float> xs = {29.9f, 30.0f, 30.1f, 45.0f};
+    std::vector<float> der;
+    const std::vector<float> y = Pass(m, Cw_Call, xs, Free(m.vs), &der);
+    const std::size_t n = std::size_t(m.vs.np);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        float expected = backa_cwl(m, xs[i]);
+        for (int k = 0; k < 3; ++k) {
+            const int s = 13 + 4 * k;
+            expected += m.vs.pv[std::size_t(s)] *
+                        calcul_pv_function(m, xs[i], s, calcul_fwhm(m, m.vs.pv[std::size_t(s - 1)], s),
+                                           std::max(calcul_eta(m, m.vs.pv[std::size_t(s - 1)], s), 1.0e-6f));
+        }
+        EXPECT_NEAR(y[i], expected, 1.0e-3f * expected) << xs[i];
+        EXPECT_EQ(der[i * n], 0.0f);
+    }
+}
+
+TEST(Fitter_Models, ZeroZHasNoDerivativeAndLowMixingIsRaisedForTheFirstComponentOnly) {
+    Cw_Diffraction_Pv m;
+    Cw_Job(m);
+    m.vs.pv[6] = 0.0f;    // Z
+    m.vs.pv[7] = -0.5f;   // Eta0: the first components' mixing below 1e-6
+    m.asymmetry_active = false;
+    const std::vector<float> xs = {30.0f, 30.02f};
+    std::vector<float> der;
+    Pass(m, Cw_Call, xs, Free(m.vs), &der);
+    const std::size_t n = std::size_t(m.vs.np);
+    EXPECT_EQ(der[6], 0.0f);
+    EXPECT_EQ(der[n + 6], 0.0f);
+    EXPECT_LT(m.peaks[0].c1.eta, 0.0f);
+    EXPECT_LT(m.peaks[0].c2.eta, 0.0f);
+    // At the first peak's Kalpha1 top the value is that of eta = 1e-6.
+    float y = 0;
+    sum_pv_peaks(m, 2, 30.0f, y, Free(m.vs), {});
+    float dt, dg, de, ds, dd, p;
+    LTCX_PowderProfiles_Finger::Prof_Val(1.0e-6f, m.peaks[0].c1.fwhm, 0, 0, 30.0f, 30.0f, dt, dg, de, ds, dd, p,
+                                         false, false);
+    float p2 = 0;
+    LTCX_PowderProfiles_Finger::Prof_Val(m.peaks[0].c2.eta, m.peaks[0].c2.fwhm, 0, 0, 30.0f, m.peaks[0].c2.tth, dt,
+                                         dg, de, ds, dd, p2, false, false);
+    EXPECT_NEAR(y, backa_cwl(m, 30.0f) + m.peaks[0].c1.inten * p + m.peaks[0].c2.inten * p2, 1.0e-2f);
+}
+
+TEST(Fitter_Models, BackgroundPolygonTakesTheEarlierSegmentAndTheFirstTwoHeightsOutside) {
+    const std::vector<float> pos = {10, 20, 30}, h = {100, 200, 50};
+    struct Case {
+        float x, value;
+        int t;
+        float f;
+    };
+    for (const Case& c : {Case{40, 250, 0, 1.5f}, Case{20, 200, 0, 1.0f}, Case{25, 125, 1, 0.5f},
+                          Case{0, 50, 0, -0.5f}, Case{15, 150, 0, 0.5f}}) {
+        int t = -1;
+        float f = 0;
+        EXPECT_FLOAT_EQ(Background_Polygon(pos, h, c.x, t, f), c.value) << c.x;
+        EXPECT_EQ(t, c.t) << c.x;
+        EXPECT_FLOAT_EQ(f, c.f) << c.x;
+    }
+    // Two points: the first segment's line on both sides.
+    int t = 0;
+    float f = 0;
+    EXPECT_FLOAT_EQ(Background_Polygon(std::vector<float>{10, 20}, std::vector<float>{100, 200}, 25, t, f), 250);
+    EXPECT_FLOAT_EQ(Background_Polygon(std::vector<float>{10, 20}, std::vector<float>{100, 200}, 5, t, f), 50);
+}
+
+TEST(Fitter_Models, ParameterNames) {
+    Cw_Diffraction_Pv m;
+    set_nampar(m, 12, 10);
+    auto name = [](const LTCX_Optimization_LSQ::LSQ_State_Vector& v, int k) {
+        std::string t = v.nampar[std::size_t(k - 1)];
+        EXPECT_EQ(t.size(), 40u);
+        return t.substr(0, t.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(m.vs.np, 9 + 12 + 40);
+    EXPECT_EQ(name(m.vs, 1), "Ka2/Ka1-ratio");
+    EXPECT_EQ(name(m.vs, 9), "X-PV");
+    EXPECT_EQ(name(m.vs, 21), "background_12");
+    EXPECT_EQ(name(m.vs, 9 + 12 + 4 * 8 + 1), "Bragg_Pos_9");
+    EXPECT_EQ(name(m.vs, 9 + 12 + 4 * 9 + 1), "Bragg_Pos_10");
+    EXPECT_EQ(name(m.vs, 9 + 12 + 4 * 9 + 4), "Shf_EtaPV_10");
+    EXPECT_EQ(name(m.vs, 9 + 12 + 41), "");
+    Tof_Diffraction t;
+    set_nampar(t, 10, 2);
+    EXPECT_EQ(t.vs.np, 6 + 10 + 12);
+    EXPECT_EQ(name(t.vs, 1), "Global-alpha");
+    EXPECT_EQ(name(t.vs, 16), "background_10");
+    EXPECT_EQ(name(t.vs, 17), "Bragg_Pos_1");
+    EXPECT_EQ(name(t.vs, 21), "Shf__Beta_1");
+    EXPECT_EQ(name(t.vs, 22), "");  // the mixing shift has no name
+    EXPECT_EQ(name(t.vs, 28), "");
+    EXPECT_EQ(name(t.vs, 27), "Shf__Beta_2");
+    Cw_Diffraction_Pv big;
+    set_nampar(big, 2, 100);
+    EXPECT_EQ(name(big.vs, 9 + 2 + 4 * 99 + 1), "Bragg_Pos_**");
+}
+
+// Three time-of-flight peaks at d = 1, 1.5 and 2 over two background points.
+void Tof_Job(Tof_Diffraction& m, int per_peak = 6) {
+    set_nampar(m, 2, 3);
+    m.vs.np = 6 + 2 + per_peak * 3;
+    m.Dtt1 = 10000.0f;
+    const float globals[6] = {0.05f, 0.02f, 20.0f, 40.0f, 10.0f, 0.2f};
+    for (int j = 0; j < 6; ++j) m.vs.pv[std::size_t(j)] = globals[j];
+    m.bg_pos[0] = 8000.0f, m.bg_pos[1] = 22000.0f;
+    m.vs.pv[6] = 50.0f, m.vs.pv[7] = 30.0f;
+    const float peaks[3][6] = {{10000.0f, 4000.0f, 5.0f, 0.005f, 0.002f, 0.05f},
+                               {15000.0f, 6000.0f, -3.0f, -0.004f, 0.001f, -0.05f},
+                               {20000.0f, 3000.0f, 2.0f, 0.002f, -0.002f, 0.1f}};
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < per_peak; ++j) m.vs.pv[std::size_t(8 + per_peak * k + j)] = peaks[k][j];
+    for (int j = 0; j < m.vs.np; ++j) m.vs.code[std::size_t(j)] = 1;
+}
+
+std::vector<float> Tof_Steps(int per_peak) {
+    std::vector<float> steps = {0.001f, 0.0005f, 0.5f, 0.5f, 0.5f, 0.01f, 1.0f, 1.0f};
+    if (per_peak == 5) steps.erase(steps.begin() + 5);
+    for (int k = 0; k < 3; ++k) {
+        steps.insert(steps.end(), {0.2f, 10.0f, 0.5f, 0.0005f, 0.0005f});
+        if (per_peak == 6) steps.push_back(0.01f);
+    }
+    return steps;
+}
+
+TEST(Fitter_Models, TimeOfFlightDerivativesMatchCentralDifferences) {
+    Tof_Diffraction m;
+    Tof_Job(m);
+    const std::vector<float> xs = Around({10000.0f, 15000.0f, 20000.0f}, 250.0f, 4.0f);
+    Check_Derivatives(m, Tof_Call, xs, Tof_Steps(6));
+    EXPECT_TRUE(m.lorentzian);
+}
+
+TEST(Fitter_Models, GaussianTimeOfFlightDerivativesMatchCentralDifferences) {
+    Tof_Diffraction m;
+    Tof_Job(m, 5);
+    m.vs.code[5] = 0;  // eta0 takes no part
+    const std::vector<float> xs = Around({10000.0f, 15000.0f, 20000.0f}, 250.0f, 4.0f);
+    Check_Derivatives(m, Tof_Gauss_Call, xs, Tof_Steps(5));
+}
+
+TEST(Fitter_Models, TimeOfFlightLorentzianSwitchAndSmallVariances) {
+    Tof_Diffraction m;
+    Tof_Job(m);
+    for (int k = 0; k < 3; ++k) m.vs.pv[std::size_t(8 + 6 * k + 5)] = 0.0f, m.vs.code[std::size_t(8 + 6 * k + 5)] = 0;
+    m.vs.pv[5] = 0.0f;
+    struct Case {
+        int code;
+        bool on;
+    };
+    for (const Case& c : {Case{0, false}, Case{2, false}, Case{1, true}}) {
+        m.vs.code[5] = std::int16_t(c.code);
+        std::vector<float> der;
+        const std::vector<float> a = Free(m.vs);
+        Pass(m, Tof_Call, {10000.0f, 10010.0f}, a, &der);
+        EXPECT_EQ(m.lorentzian, c.on) << c.code;
+        // eta0 refined: its derivative is 0 while the switch is off.
+        if (c.code == 2) {
+            EXPECT_EQ(der[5], 0.0f);
+        }
+    }
+    // A variance at most 1e-4 gives Sig-2, Sig-1 and Sig-0 nothing from that peak.
+    Tof_Diffraction z;
+    Tof_Job(z);
+    z.vs.pv[2] = z.vs.pv[3] = 0.0f, z.vs.pv[4] = 5.0e-5f;
+    std::vector<float> der;
+    Pass(z, Tof_Call, {10000.0f, 10005.0f}, Free(z.vs), &der);
+    EXPECT_EQ(der[2], 0.0f);
+    EXPECT_EQ(der[3], 0.0f);
+    EXPECT_EQ(der[4], 0.0f);
+}
+
+TEST(Fitter_Models, SubProfilesAddOnePeakToTheBackground) {
+    Cw_Diffraction_Pv m;
+    Cw_Job(m);
+    const std::vector<float> xs = {30.0f, 45.0f, 60.0f};
+    const std::vector<float> y = Pass(m, Cw_Call, xs, Free(m.vs));
+    std::vector<float> sub(xs.size() * 2, -1.0f);
+    cwl_sub_profile(m, xs, 2, sub);
+    // Peak 1 alone at its top; far from peak 2 the background only.
+    EXPECT_NEAR(sub[0], y[0], 1.0e-3f * y[0]);
+    EXPECT_FLOAT_EQ(sub[2], backa_cwl(m, 60.0f));
+    EXPECT_NEAR(sub[3 + 1], y[1], 1.0e-3f * y[1]);
+    Tof_Diffraction t;
+    Tof_Job(t);
+    const std::vector<float> tx = {10000.0f, 15000.0f};
+    const std::vector<float> ty = Pass(t, Tof_Call, tx, Free(t.vs));
+    std::vector<float> tsub(tx.size() * 3);
+    tof_sub_profile_jorgensen_vondreele(t, tx, 3, tsub);
+    EXPECT_NEAR(tsub[0], ty[0], 1.0e-3f * ty[0]);
+    EXPECT_FLOAT_EQ(tsub[1], backa_tof(t, 15000.0f));
+    EXPECT_NEAR(tsub[2 + 1], ty[1], 1.0e-3f * ty[1]);
+}
+
+}  // namespace
+}  // namespace Spectrel
