@@ -9,7 +9,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
-#include "spectrel/fitter/quenta_files.hpp"
+#include "spectrel/fitter/fit_run.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -127,6 +127,11 @@ void cwl_profile_fitting_start(Session& s) {
         if (sl > 1.0e-6 || dl > 1.0e-6) q.asymmetry_active = true;
         if (dl <= 1.0e-6) q.asymmetry_sum_mode = true, j.global[2].value = 0;
         q.cw = j;
+        Load_Cw_Job(s.fitter.cw, j);
+        s.fitter.cw.asymmetry_active = s.fitter.cw.asymmetry_active || q.asymmetry_active;
+        s.fitter.cw.asymmetry_sum_mode = s.fitter.cw.asymmetry_sum_mode || q.asymmetry_sum_mode;
+        s.fitter.cw.cond.constr = q.constraints;
+        s.fitter.create_irf_file = q.irf_requested;
         Call(s, "cwl_profile_fitting");
     }
 }

@@ -91,6 +91,7 @@ struct Quenta_Jobs {
     int fit_nb_peaks = 0;
     bool constraints = false, asymmetry_active = false, asymmetry_sum_mode = false, irf_requested = false;
     bool failed = false;
+    LTCX_UI::Window_Id listing_window = LTCX_UI::No_Window;  // the cycles of the fit
 };
 Quenta_Jobs& Quenta_Jobs_Of(Session& s);
 

@@ -3,7 +3,7 @@
 #include "spectrel/calc/peak_search.hpp"
 #include "spectrel/crystal/crystal.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
-#include "spectrel/fitter/quenta_files.hpp"
+#include "spectrel/fitter/fit_run.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/fitter/fitter.hpp"
@@ -93,6 +93,7 @@ void Install_Built_Routines(Session& s) {
     // fitting input files.
     Install_Search_Routines(s);
     Install_Quenta_File_Routines(s);
+    Install_Fit_Run_Routines(s);
 }
 
 }  // namespace Spectrel
