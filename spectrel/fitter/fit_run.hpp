@@ -22,6 +22,11 @@ bool cwl_profile_fitting(Session& s);
 // single-peak fit.
 void cwl_quenta_procedure(Session& s, std::string_view text);
 
+// The mouse handlers of a job picked on the plot.
+void cwl_quenta_proc(Session& s);
+void tof_quenta_proc(Session& s);
+
 void Install_Fit_Run_Routines(Session& s);
+void Install_Pick_Routines(Session& s);
 
 }  // namespace Spectrel

@@ -94,6 +94,7 @@ void Install_Built_Routines(Session& s) {
     Install_Search_Routines(s);
     Install_Quenta_File_Routines(s);
     Install_Fit_Run_Routines(s);
+    Install_Pick_Routines(s);
 }
 
 }  // namespace Spectrel
