@@ -243,6 +243,14 @@ void cwl_quenta_procedure(Session& s, std::string_view text) {
     const bool single = text == "fit_auto_single_peak";
     for (;;) {
         if (single) {
+            // One peak, 99 cycles, the background, Eta0 and the peak refined.
+            Cw_Diffraction_Pv& m = fs.cw;
+            set_nampar(m, 2, 1);
+            Quenta_Jobs_Of(s).fit_nb_peaks = 1;
+            m.Ncyc = 99;
+            m.vs.pv[7] = 1.0e-5f;
+            for (int k : {7, 9, 10, 11, 12, 13}) m.vs.code[std::size_t(k)] = 1;
+            fs.create_ipc_file = fs.create_irf_file = false;
             fs.fit_requested = true, fs.dialog_again = false;
         } else {
             Call(s, "cwl_dialog_box_quenta_parameters");
@@ -273,6 +281,9 @@ void cwl_quenta_procedure(Session& s, std::string_view text) {
 
 void Install_Fit_Run_Routines(Session& s) {
     s.routines["cwl_quenta_procedure"] = [](Session& ss, std::string_view text) { cwl_quenta_procedure(ss, text); };
+    s.routines["fit_single_peak_procedure"] = [](Session& ss, std::string_view code) {
+        fit_single_peak_procedure(ss, code);
+    };
     s.routines["cwl_profile_fitting"] = [](Session& ss, std::string_view) {
         Quenta_Jobs_Of(ss).failed = !cwl_profile_fitting(ss);
     };

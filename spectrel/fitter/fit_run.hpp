@@ -22,6 +22,10 @@ bool cwl_profile_fitting(Session& s);
 // single-peak fit.
 void cwl_quenta_procedure(Session& s, std::string_view text);
 
+// The automatic fit of the peak in the displayed range: code "" or "CMD"
+// for one peak, "CU", "MO", "CO", "FE" (or "CMD_CU" ...) for a doublet.
+void fit_single_peak_procedure(Session& s, std::string_view code);
+
 // The mouse handlers of a job picked on the plot.
 void cwl_quenta_proc(Session& s);
 void tof_quenta_proc(Session& s);

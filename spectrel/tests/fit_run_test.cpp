@@ -121,5 +121,46 @@ TEST(Cw_Fit_Run, NoisyPatternWithinThreeSigma) {
         }
 }
 
+// A Cu doublet at 40 degrees on a sloping line, fitted from the zoomed range.
+TEST(Cw_Fit_Run, SinglePeakFitOfACopperDoubletRestoresThePattern) {
+    Fixture f("cw_fit_doublet");
+    Cw_Pik_Job t;
+    t.jobt = 1, t.lambda1 = 1.540598, t.lambda2 = 1.54439;
+    const double g[9] = {0.5, 0, 0, 0, 0, 0.0025, 0, 0.2, 0};
+    for (int k = 0; k < 9; ++k) t.global[k] = {g[k], 0};
+    t.bg_pos = {30, 50}, t.bg = {{100, 0}, {140, 0}};
+    t.peaks.push_back({{{40.0, 0}, {50.0, 0}, {0, 0}, {0, 0}}});
+    Cw_Diffraction_Pv m;
+    Load_Cw_Job(m, t);
+    std::vector<float> x, y;
+    for (int i = 0; i <= 1000; ++i) {
+        const float v = 30.0f + 0.02f * float(i);
+        float c = 0;
+        sum_pv_peaks(m, i + 1, v, c, {}, {});
+        x.push_back(v), y.push_back(c);
+    }
+    Spectrel_Params& st = f.s.st;
+    st.X = {x}, st.Y = {y};
+    st.nb_patterns = 1, st.current_pattern = 1, st.trace_pattern = {true};
+    st.data_file.resize(1);
+    st.data_file[0].path_name = (f.dir / "doublet.xy").string();
+    st.Xmin = 39.0, st.Xmax = 41.5;
+    st.command_file_mode = true;
+    f.Fake("dessin");
+    f.kit.box_answers.push_back(LTCX_UI::Answer::No);
+    Call(f.s, "fit_single_peak_procedure", "CMD_CU");
+    const Cw_Diffraction_Pv& r = f.s.fitter.cw;
+    EXPECT_EQ(r.fit_mode, 1);
+    EXPECT_NEAR(r.lambda_ratio, 1.54439 / 1.540598, 1e-6);
+    EXPECT_NEAR(r.vs.pv[11], 40.0, 2e-3);
+    EXPECT_NEAR(r.vs.pv[0], 0.5, 0.02);
+    EXPECT_NEAR(r.vs.pv[12], 50.0, 1.0);
+    // The whole pattern back, and drawn.
+    EXPECT_EQ(st.X_Of(1), x);
+    EXPECT_EQ(st.Y_Of(1), y);
+    EXPECT_EQ(f.calls.back(), "dessin");
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "doublet_PF.OUT"));
+}
+
 }  // namespace
 }  // namespace Spectrel
