@@ -144,6 +144,8 @@ void tof_profile_fitting_start(Session& s) {
         q.fit_nb_peaks = j.npeak;
         if (j.constr != 0) q.constraints = true;
         q.tof = j;
+        Load_Tof_Job(s.fitter.tof, j);
+        s.fitter.tof.cond.constr = q.constraints;
         Call(s, "tof_profile_fitting");
     }
 }

@@ -26,6 +26,11 @@ void cwl_quenta_procedure(Session& s, std::string_view text);
 // for one peak, "CU", "MO", "CO", "FE" (or "CMD_CU" ...) for a doublet.
 void fit_single_peak_procedure(Session& s, std::string_view code);
 
+// The time-of-flight twins.
+void Load_Tof_Job(Tof_Diffraction& m, const Tof_Pik_Job& j);
+bool tof_profile_fitting(Session& s);
+void tof_quenta_procedure(Session& s);
+
 // The mouse handlers of a job picked on the plot.
 void cwl_quenta_proc(Session& s);
 void tof_quenta_proc(Session& s);

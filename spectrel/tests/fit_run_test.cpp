@@ -162,5 +162,47 @@ TEST(Cw_Fit_Run, SinglePeakFitOfACopperDoubletRestoresThePattern) {
     EXPECT_TRUE(std::filesystem::exists(f.dir / "doublet_PF.OUT"));
 }
 
+// Three time-of-flight peaks made by the model, fitted from shifted start
+// values: the parameters come back.
+TEST(Tof_Fit_Run, NoiseFreePatternGivesItsParametersBack) {
+    Fixture f("tof_fit_clean");
+    Tof_Pik_Job t;
+    t.tof_init = 9000, t.tof_fin = 16000, t.ncyc = 50, t.jobt = 1, t.dtt1 = 7000;
+    const double g[6] = {0.2, 0.03, 0, 400, 20, 0};
+    for (int k = 0; k < 6; ++k) t.global[k] = {g[k], 0};
+    t.bg_pos = {9000, 16000}, t.bg = {{10, 1}, {20, 1}};
+    const double pos[3] = {10000, 12000, 14500};
+    for (double x0 : pos) t.peaks.push_back({{{x0, 1}, {5000, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}});
+    Tof_Diffraction m;
+    Load_Tof_Job(m, t);
+    std::vector<float> x, y;
+    for (int i = 0; i <= 3500; ++i) {
+        const float v = 9000.0f + 2.0f * float(i);
+        float c = 0;
+        sum_jorgensen_vondreele_peaks(m, i + 1, v, c, {}, {});
+        x.push_back(v), y.push_back(c);
+    }
+    Spectrel_Params& st = f.s.st;
+    st.X = {x}, st.Y = {y};
+    st.nb_patterns = 1, st.current_pattern = 1, st.trace_pattern = {true};
+    st.data_file.resize(1);
+    st.fit_data_file = (f.dir / "tof.dat").string();
+    st.command_file_mode = true, st.fit_from_file = true;  // no plot of the result
+    Tof_Pik_Job start = t;
+    start.bg[0].value = 12, start.bg[1].value = 17;
+    for (auto& p : start.peaks) p.p[0].value += 3, p.p[1].value *= 0.9;
+    Load_Tof_Job(f.s.fitter.tof, start);
+    f.kit.box_answers.push_back(LTCX_UI::Answer::No);
+    ASSERT_TRUE(tof_profile_fitting(f.s));
+    const auto& pv = f.s.fitter.tof.vs.pv;
+    EXPECT_NEAR(pv[6], 10.0, 1e-3);
+    EXPECT_NEAR(pv[7], 20.0, 1e-3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(pv[std::size_t(8 + 6 * k)], pos[k], 1e-4 * pos[k]) << k;
+        EXPECT_NEAR(pv[std::size_t(9 + 6 * k)], 5000.0, 1e-4 * 5000.0) << k;
+    }
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "tof_PF.OUT"));
+}
+
 }  // namespace
 }  // namespace Spectrel
