@@ -49,6 +49,26 @@ void Sorted_Points(const Spectrel_Params& st, int p, std::vector<float>& x, std:
     }
 }
 
+// The values and codes of a job in the model's parameter vector: the
+// globals, the background heights (their positions beside) and the peaks.
+template <int Globals, int Per_Peak, class Model, class Job>
+void Fill_Vector(Model& m, const Job& j, int nb, int np) {
+    LSQ::LSQ_State_Vector& v = m.vs;
+    std::fill(v.pv.begin(), v.pv.end(), 0.0f);
+    std::fill(v.spv.begin(), v.spv.end(), 0.0f);
+    std::fill(v.code.begin(), v.code.end(), std::int16_t(0));
+    auto put = [&v](int at, const Pik_Parameter& q) {
+        v.pv[std::size_t(at)] = float(q.value), v.code[std::size_t(at)] = Flag(q.code);
+    };
+    for (int k = 0; k < Globals; ++k) put(k, j.global[k]);
+    for (int i = 0; i < nb; ++i) {
+        m.bg_pos[std::size_t(i)] = float(j.bg_pos[std::size_t(i)]);
+        put(Globals + i, j.bg[std::size_t(i)]);
+    }
+    for (int k = 0; k < np; ++k)
+        for (int q = 0; q < Per_Peak; ++q) put(Globals + nb + Per_Peak * k + q, j.peaks[std::size_t(k)].p[q]);
+}
+
 // The points of the shown pattern inside [lo, hi] (sorted by x) with their
 // weights 1/sigma^2; the range becomes that of the points taken.
 struct Fit_Points {
@@ -125,22 +145,7 @@ void Load_Cw_Job(Cw_Diffraction_Pv& m, const Cw_Pik_Job& j) {
     const int nb = std::min<int>(int(j.bg.size()), Cw_Max_Background);
     const int np = std::min<int>(int(j.peaks.size()), Cw_Max_Peaks);
     set_nampar(m, nb, np);
-    LSQ::LSQ_State_Vector& v = m.vs;
-    std::fill(v.pv.begin(), v.pv.end(), 0.0f);
-    std::fill(v.spv.begin(), v.spv.end(), 0.0f);
-    std::fill(v.code.begin(), v.code.end(), std::int16_t(0));
-    for (int k = 0; k < Cw_Globals; ++k) v.pv[std::size_t(k)] = float(j.global[k].value), v.code[std::size_t(k)] = Flag(j.global[k].code);
-    for (int i = 0; i < nb; ++i) {
-        m.bg_pos[std::size_t(i)] = float(j.bg_pos[std::size_t(i)]);
-        v.pv[std::size_t(Cw_Globals + i)] = float(j.bg[std::size_t(i)].value);
-        v.code[std::size_t(Cw_Globals + i)] = Flag(j.bg[std::size_t(i)].code);
-    }
-    for (int k = 0; k < np; ++k)
-        for (int q = 0; q < 4; ++q) {
-            const std::size_t at = std::size_t(Cw_Globals + nb + 4 * k + q);
-            v.pv[at] = float(j.peaks[std::size_t(k)].p[q].value);
-            v.code[at] = Flag(j.peaks[std::size_t(k)].p[q].code);
-        }
+    Fill_Vector<Cw_Globals, 4>(m, j, nb, np);
     m.fit_mode = j.jobt >= 1 && j.jobt <= 4 ? j.jobt : 2;
     m.lambda1 = float(j.lambda1), m.lambda2 = float(j.lambda2);
     m.lambda_ratio = j.lambda1 > 0 && (m.fit_mode == 1 || m.fit_mode == 3) ? float(j.lambda2 / j.lambda1) : 1.0f;
@@ -307,22 +312,7 @@ void Load_Tof_Job(Tof_Diffraction& m, const Tof_Pik_Job& j) {
     const int nb = std::min<int>(int(j.bg.size()), Tof_Max_Background);
     const int np = std::min<int>(int(j.peaks.size()), Tof_Max_Peaks);
     set_nampar(m, nb, np);
-    LSQ::LSQ_State_Vector& v = m.vs;
-    std::fill(v.pv.begin(), v.pv.end(), 0.0f);
-    std::fill(v.spv.begin(), v.spv.end(), 0.0f);
-    std::fill(v.code.begin(), v.code.end(), std::int16_t(0));
-    for (int k = 0; k < Tof_Globals; ++k) v.pv[std::size_t(k)] = float(j.global[k].value), v.code[std::size_t(k)] = Flag(j.global[k].code);
-    for (int i = 0; i < nb; ++i) {
-        m.bg_pos[std::size_t(i)] = float(j.bg_pos[std::size_t(i)]);
-        v.pv[std::size_t(Tof_Globals + i)] = float(j.bg[std::size_t(i)].value);
-        v.code[std::size_t(Tof_Globals + i)] = Flag(j.bg[std::size_t(i)].code);
-    }
-    for (int k = 0; k < np; ++k)
-        for (int q = 0; q < 6; ++q) {
-            const std::size_t at = std::size_t(Tof_Globals + nb + 6 * k + q);
-            v.pv[at] = float(j.peaks[std::size_t(k)].p[q].value);
-            v.code[at] = Flag(j.peaks[std::size_t(k)].p[q].code);
-        }
+    Fill_Vector<Tof_Globals, 6>(m, j, nb, np);
     m.Dtt1 = float(j.dtt1);
     m.TOF_init = float(j.tof_init), m.TOF_fin = float(j.tof_fin), m.Percent = float(j.percent);
     m.Ncyc = j.ncyc, m.Inst = j.inst, m.Jobt = j.jobt, m.Cont = j.cont, m.Weight = j.weight, m.Corr = j.corr;
