@@ -121,6 +121,32 @@ TEST(Cw_Fit_Run, NoisyPatternWithinThreeSigma) {
         }
 }
 
+// One cycle a fit: "Continue ?" asked after each, Yes twice then No.
+TEST(Cw_Fit_Run, ContinueRunsTheFitAgainUntilNo) {
+    Fixture f("cw_fit_continue");
+    const Cw_Pik_Job truth = Truth();
+    std::vector<float> x, y;
+    Make_Pattern(truth, false, x, y);
+    Spectrel_Params& st = f.s.st;
+    st.X = {x}, st.Y = {y};
+    st.nb_patterns = 1, st.current_pattern = 1, st.trace_pattern = {true};
+    st.data_file.resize(1);
+    st.fit_data_file = (f.dir / "continue.dat").string();
+    st.command_file_mode = true;
+    Cw_Pik_Job start = truth;
+    start.ncyc = 1;
+    for (auto& p : start.peaks) p.p[0].value += 0.03;
+    Load_Cw_Job(f.s.fitter.cw, start);
+    f.kit.box_answers = {LTCX_UI::Answer::Yes, LTCX_UI::Answer::Yes, LTCX_UI::Answer::No};
+    ASSERT_TRUE(cwl_profile_fitting(f.s));
+    int asked = 0;
+    for (const std::string& b : f.Boxes()) asked += b.find("Continue ?") != std::string::npos;
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(f.kit.box_answers.empty());
+    // Three cycles moved the peaks towards the truth.
+    EXPECT_LT(std::fabs(f.s.fitter.cw.vs.pv[11] - 22.3f), 0.03f);
+}
+
 // A Cu doublet at 40 degrees on a sloping line, fitted from the zoomed range.
 TEST(Cw_Fit_Run, SinglePeakFitOfACopperDoubletRestoresThePattern) {
     Fixture f("cw_fit_doublet");
