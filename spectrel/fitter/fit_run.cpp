@@ -269,6 +269,14 @@ void cwl_quenta_procedure(Session& s, std::string_view text) {
     // A job set up on screen: the dialog until it asks for a fit, for
     // peaks on screen, or is cancelled.
     const bool single = text == "fit_auto_single_peak";
+    // A new job on screen asks for a resolution file; one of widths by
+    // formula starts every peak at the common width.
+    if (text.empty() && Trim(fs.irf.irf_file_name).empty() && !fs.interactive_fit_open) {
+        st.dialog_ok = false;
+        Call(s, "select_irf_file", "fit");
+        if (st.dialog_ok && fs.irf.ireso != 4 && fs.irf.ireso != 8)
+            for (int k = 0; k < fs.cw.nb_peaks; ++k) fs.cw.vs.pv[std::size_t(Cw_Globals + fs.cw.nb_bg + 4 * k + 2)] = 0;
+    }
     for (;;) {
         if (single) {
             // One peak, 99 cycles, the background, Eta0 and the peak refined.
