@@ -49,6 +49,18 @@ void Sorted_Points(const Spectrel_Params& st, int p, std::vector<float>& x, std:
     }
 }
 
+// The data file a fit works on, and the name of its result files: the
+// file up to its last "." (132 characters), else `plain` in the working
+// folder.
+std::string Fit_Data(const Spectrel_Params& st) {
+    return Trim(st.fit_data_file.empty() ? st.file_name : st.fit_data_file);
+}
+std::string Job_Name(const Spectrel_Params& st, const std::string& data, const char* plain) {
+    const std::size_t dot = data.find_last_of('.'), sep = data.find_last_of("/\\");
+    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) return data.substr(0, dot).substr(0, 132);
+    return (LTCX_Files::To_Path(st.working_directory) / plain).string();
+}
+
 // The values and codes of a job in the model's parameter vector: the
 // globals, the background heights (their positions beside) and the peaks.
 template <int Globals, int Per_Peak, class Model, class Job>
@@ -180,11 +192,8 @@ bool cwl_profile_fitting(Session& s) {
     m.cond.reached = false;
     // The job name: the data file up to its last "." ("spx" in the working
     // folder when it has none).
-    const std::string data = Trim(st.fit_data_file.empty() ? st.file_name : st.fit_data_file);
-    const std::size_t dot = data.find_last_of('.'), sep = data.find_last_of("/\\");
-    m.base_name = dot != std::string::npos && (sep == std::string::npos || dot > sep)
-                      ? data.substr(0, dot).substr(0, 132)
-                      : (LTCX_Files::To_Path(st.working_directory) / "spx").string();
+    const std::string data = Fit_Data(st);
+    m.base_name = Job_Name(st, data, "spx");
     Log(s, "");
     Log(s, " > fit_file_name : " + data);
     Log(s, " > file_code     : " + m.base_name);
@@ -336,11 +345,7 @@ bool tof_profile_fitting(Session& s) {
     m.cond.reached = false;
     // The job name: the data file up to its last "."; without one the
     // result files are "_PF.OUT" ... in the working folder.
-    const std::string data = Trim(st.fit_data_file.empty() ? st.file_name : st.fit_data_file);
-    const std::size_t dot = data.find_last_of('.'), sep = data.find_last_of("/\\");
-    m.base_name = dot != std::string::npos && (sep == std::string::npos || dot > sep)
-                      ? data.substr(0, dot).substr(0, 132)
-                      : (LTCX_Files::To_Path(st.working_directory) / "").string();
+    m.base_name = Job_Name(st, Fit_Data(st), "");
     Log(s, " ");
     Log(s, " ");
     Fit_Points f;

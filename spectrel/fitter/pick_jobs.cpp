@@ -38,6 +38,17 @@ bool Click(const Session& s, float& x, float& y) {
     return g.x_origin <= *cx && *cx <= g.x_end && g.y_origin <= *cy && *cy <= g.y_end;
 }
 
+// A left click taken: its number among the accepted clicks, or 0 when the
+// peaks are full (with the message) or the click is outside the frame.
+int Next_Click(Session& s, int peaks, const char* title, float& x, float& y) {
+    if (peaks >= Max_Picked_Peaks) {
+        Box(s, "!! Maximum peaks number = 15 !!", title);
+        return 0;
+    }
+    if (!Click(s, x, y)) return 0;
+    return ++s.fitter.picked_points_count;
+}
+
 void Status(Session& s, const char* text) {
     s.menus.status_fields[0].text = text;
     set_status_bar(s);
@@ -82,11 +93,9 @@ void cwl_quenta_proc(Session& s) {
     const Mouse_Event& e = s.plot.mouse.event;
     if (e.code == Mouse_Move) return affichage_coordonnees(s, e.x, e.y);
     if (e.code == Mouse_Left_Click) {
-        if (m.nb_peaks >= Max_Picked_Peaks)
-            return Box(s, "!! Maximum peaks number = 15 !!", "spectrel message: Profile fitting procedure");
         float x = 0, y = 0;
-        if (!Click(s, x, y)) return;
-        const int n = ++fs.picked_points_count;
+        const int n = Next_Click(s, m.nb_peaks, "spectrel message: Profile fitting procedure", x, y);
+        if (n == 0) return;
         if (Background_Click(s, m, n, x, y, m.Ang_init, m.Ang_fin, Cw_Globals,
                              "Mouse: Left : select intensity / Right: cancel"))
             return void(s.kit.Redraw_Window(LTCX_UI::Main_Window));
@@ -134,11 +143,9 @@ void tof_quenta_proc(Session& s) {
     const Mouse_Event& e = s.plot.mouse.event;
     if (e.code == Mouse_Move) return affichage_coordonnees(s, e.x, e.y);
     if (e.code == Mouse_Left_Click) {
-        if (m.nb_peaks >= Max_Picked_Peaks)
-            return Box(s, "!! Maximum peaks number = 15 !!", "Spectrel message: Profile fitting procedure");
         float x = 0, y = 0;
-        if (!Click(s, x, y)) return;
-        const int n = ++fs.picked_points_count;
+        const int n = Next_Click(s, m.nb_peaks, "Spectrel message: Profile fitting procedure", x, y);
+        if (n == 0) return;
         if (!Background_Click(s, m, n, x, y, m.TOF_init, m.TOF_fin, Tof_Globals,
                               "Mouse: Left: select intensity and position / Right: cancel") &&
             n == m.nb_peaks + 3) {
