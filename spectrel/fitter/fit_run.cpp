@@ -61,6 +61,16 @@ std::string Job_Name(const Spectrel_Params& st, const std::string& data, const c
     return (LTCX_Files::To_Path(st.working_directory) / plain).string();
 }
 
+// A job from a file fits its data file: read when nothing is loaded.
+void Read_Fit_Data(Session& s, const std::string& data) {
+    Spectrel_Params& st = s.st;
+    if (!st.fit_from_file || st.nb_patterns >= 1 || data.empty()) return;
+    st.file_name = data, st.format_number = st.fit_format;
+    st.read_ok = false;
+    Call(s, "lecture_fichier");
+    if (st.read_ok && st.current_pattern < 1) st.current_pattern = 1;
+}
+
 // The values and codes of a job in the model's parameter vector: the
 // globals, the background heights (their positions beside) and the peaks.
 template <int Globals, int Per_Peak, class Model, class Job>
@@ -185,6 +195,24 @@ Cw_Pik_Job Cw_Job_Of(const Prepared_Cw_Job& p) {
     return j;
 }
 
+// The result profile of the jobs of a file read on a clean plot and shown.
+void Show_Result_Profile(Session& s, const std::string& path, int format) {
+    Spectrel_Params& st = s.st;
+    st.nb_patterns = st.nb_plotted = 0;
+    s.plot.x_grad_auto = s.plot.y_grad_auto = true;
+    st.file_name = path, st.format_number = format;
+    st.profile_loaded = true;
+    if (format == 101) st.prf_file_loaded = true;
+    if (format >= Format_Qtf && format <= 106) st.profile_kind[format - Format_Qtf] = true;
+    st.read_ok = false;
+    Call(s, "lecture_rietveld_file");
+    if (!st.read_ok) return;
+    s.plot.zoom_active = s.plot.focus_active = false;
+    init_grad(s);
+    Call(s, "dessin");
+    s.kit.Set_Menu_Enabled(613, true);
+}
+
 bool cwl_profile_fitting(Session& s) {
     Spectrel_Params& st = s.st;
     Fitter_State& fs = s.fitter;
@@ -198,6 +226,7 @@ bool cwl_profile_fitting(Session& s) {
     Log(s, " > fit_file_name : " + data);
     Log(s, " > file_code     : " + m.base_name);
 
+    Read_Fit_Data(s, data);
     Fit_Points f;
     const bool have_points = Select_Points(st, m.Ang_init, m.Ang_fin, f);
     const int p = std::max(1, st.current_pattern);
@@ -272,7 +301,16 @@ void cwl_quenta_procedure(Session& s, std::string_view text) {
             return;
         }
         Call(s, "cwl_profile_fitting_start");
-        if (!st.dialog_ok) st.peaks_shown = false;
+        if (!st.dialog_ok) {
+            st.peaks_shown = false;
+            return;
+        }
+        if (Quenta_Jobs_Of(s).failed) return;
+        const std::string data = Trim(st.file_name);
+        Show_Result_Profile(s, data.find('.') == std::string::npos
+                                   ? (LTCX_Files::To_Path(st.working_directory) / "spx_PF.QTF").string()
+                                   : Data_Base_Name(data) + "_PF.QTF",
+                            Format_Qtf);
         return;
     }
     // A job set up on screen: the dialog until it asks for a fit, for
@@ -348,6 +386,7 @@ bool tof_profile_fitting(Session& s) {
     m.base_name = Job_Name(st, Fit_Data(st), "");
     Log(s, " ");
     Log(s, " ");
+    Read_Fit_Data(s, Fit_Data(st));
     Fit_Points f;
     const bool have_points = Select_Points(st, m.TOF_init, m.TOF_fin, f);
     const int p = std::max(1, st.current_pattern);
@@ -401,7 +440,11 @@ void tof_quenta_procedure(Session& s) {
             return;
         }
         Call(s, "tof_profile_fitting_start");
-        if (!st.dialog_ok) st.peaks_shown = false;
+        if (!st.dialog_ok) {
+            st.peaks_shown = false;
+            return;
+        }
+        if (!q.failed) Show_Result_Profile(s, fs.tof.base_name + "_TOF.prf", 101);
         return;
     }
     Tof_Diffraction& m = fs.tof;

@@ -161,6 +161,36 @@ TEST(Pik_Files, StartRunsEveryJobOnTheChosenDataFile) {
     EXPECT_TRUE(peaks_run.empty());
 }
 
+// The fit from a .pik as the menu command runs it: the data file read,
+// the job fitted, the result profile shown.
+TEST(Pik_Files, MenuCommandFitsTheDataFileAndShowsTheResultProfile) {
+    Fixture f("pik_menu");
+    Cw_Pik_Job j = Cw_Job(1, 2);
+    j.ang_init = 20, j.ang_fin = 30, j.ncyc = 50;
+    j.peaks[0].p[0].value = 25.0, j.peaks[0].p[1].value = 100;
+    j.bg_pos = {20, 30}, j.bg = {{10, 1}, {10, 1}};
+    j.global[3] = j.global[4] = {0, 0}, j.global[5] = {0.01, 1};
+    j.nbac = 2, j.npeak = 1;
+    ASSERT_TRUE(Write_Cw_Pik(f.dir / "one.pik", {j}));
+    std::string data;
+    for (int i = 0; i <= 500; ++i) {
+        const double x = 20.0 + 0.02 * i, d = (x - 25.05) / 0.1;
+        data += std::to_string(x) + " " + std::to_string(10.0 + 120.0 / (1.0 + 4.0 * d * d)) + "\n";
+    }
+    f.Write("one.xy", data);
+    f.s.st.cw_data = true;
+    f.Fake("dessin");
+    f.kit.file_choices.push_back({true, (f.dir / "one.pik").string()});
+    f.kit.file_choices.push_back({true, (f.dir / "one.xy").string()});
+    rw_control(f.s, 614);
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "one_PF.OUT"));
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "one_PF.QTF"));
+    EXPECT_NEAR(f.s.fitter.cw.vs.pv[11], 25.05, 0.02);
+    // The result profile on the plot.
+    EXPECT_EQ(f.s.st.format_number, 100);
+    EXPECT_GE(f.s.st.nb_patterns, 1);
+}
+
 TEST(Pik_Files, NewFileReplacesItsPikOnlyWhenAsked) {
     for (const bool yes : {false, true}) {
         Fixture f(yes ? "pik_new_yes" : "pik_new_no");
