@@ -100,6 +100,11 @@ void Profile_Fit(Session& s) {
         if (!st.fit_from_file && !st.peaks_shown) {
             st.point_mode = 0;
             st.mouse_mode = 6;  // peak selection for fitting
+            // A new job: no peak and no click yet; the redraw attaches the
+            // fitter's mouse handler while a fit is asked.
+            st.fit_mode = s.fitter.fit_requested = true;
+            s.fitter.picked_points_count = 0;
+            s.fitter.cw.nb_peaks = s.fitter.tof.nb_peaks = 0;
             new_status(s);
             s.menus.status_fields[0].text = "Mouse: Left: select left background / Right: Valid & exit";
             set_status_bar(s);

@@ -122,10 +122,21 @@ void Splint(std::span<const float> xa, std::span<const float> ya, std::span<cons
 void First_Derivative(std::span<const float> x, std::span<const float> y, int n, std::span<const float> d2y,
                       std::span<float> d1y) {
     if (!table_fits(n, std::min({x.size(), y.size(), d2y.size(), d1y.size()}), 2, "First_Derivative")) return;
+    // The two values of each knot lie next to it: the interval of each is
+    // walked to from the last one (the interval splint's search would find).
+    int k = 0;
+    auto at = [&](float v) {
+        while (k < n - 2 && !(x[k + 1] > v)) ++k;
+        while (k > 0 && x[k] > v) --k;
+        const float h = x[k + 1] - x[k];
+        const float a = (x[k + 1] - v) / h;
+        const float b = (v - x[k]) / h;
+        return a * y[k] + b * y[k + 1] + ((a * a * a - a) * d2y[k] + (b * b * b - b) * d2y[k + 1]) * (h * h) / 6.0f;
+    };
     for (int i = 0; i < n; ++i) {
         const float h = i < n - 1 ? x[i + 1] - x[i] : x[n - 1] - x[n - 2];
-        const float lo = splint(x, y, d2y, n, x[i] - h / 2.0f);
-        const float hi = splint(x, y, d2y, n, x[i] + h / 2.0f);
+        const float lo = at(x[i] - h / 2.0f);
+        const float hi = at(x[i] + h / 2.0f);
         d1y[i] = (hi - lo) / h;
     }
 }

@@ -1,7 +1,9 @@
 // The routines built so far, by the names the commands call them.
 #include "spectrel/calc/calc.hpp"
+#include "spectrel/calc/peak_search.hpp"
 #include "spectrel/crystal/crystal.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
+#include "spectrel/fitter/fit_run.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/fitter/fitter.hpp"
@@ -93,6 +95,12 @@ void Install_Built_Routines(Session& s) {
     Install_Calc_Routines(s);
     Install_Crystal_Routines(s);
     Install_Fitter_Routines(s);
+    // The automatic searches, the background and their dialogs; the
+    // fitting input files.
+    Install_Search_Routines(s);
+    Install_Quenta_File_Routines(s);
+    Install_Fit_Run_Routines(s);
+    Install_Pick_Routines(s);
 }
 
 }  // namespace Spectrel

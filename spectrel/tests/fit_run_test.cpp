@@ -1,0 +1,234 @@
+// The constant-wavelength fitting run on patterns the model itself made:
+// noise-free, the parameters come back; with counting noise, within three
+// standard deviations. The "Continue ?" question runs the fit again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "spectrel/fitter/fit_run.hpp"
+#include "spectrel/fitter/fitter.hpp"
+#include "spectrel/tests/fixture.hpp"
+#include "spectrel/tests/form_answer.hpp"
+
+namespace Spectrel {
+namespace {
+
+using Testing::Boxed;
+using Testing::Fixture;
+
+// Five peaks with Caglioti widths on a sloping background, one wavelength.
+Cw_Pik_Job Truth() {
+    Cw_Pik_Job j;
+    j.title = "synthetic";
+    j.ang_init = 15, j.ang_fin = 85, j.ncyc = 50, j.jobt = 2, j.corr = 50;
+    j.lambda1 = j.lambda2 = 1.540598;
+    const double g[9] = {0, 0, 0, 0.02, -0.01, 0.02, 0, 0.3, 0};
+    for (int k = 0; k < 9; ++k) j.global[k] = {g[k], k >= 3 && k <= 5 ? 1 : k == 7 ? 1 : 0};
+    j.bg_pos = {15, 85}, j.bg = {{80, 1}, {108, 1}};
+    const double pos[5] = {22.3, 35.7, 48.1, 61.9, 77.4}, area[5] = {300, 180, 250, 120, 200};
+    for (int k = 0; k < 5; ++k) j.peaks.push_back({{{pos[k], 1}, {area[k], 1}, {0, 0}, {0, 0}}});
+    j.nbac = 2, j.npeak = 5;
+    return j;
+}
+
+// The model's pattern of a job from 15 to 85 degrees by 0.02, with
+// counting noise from a fixed seed when asked.
+void Make_Pattern(const Cw_Pik_Job& j, bool noisy, std::vector<float>& x, std::vector<float>& y) {
+    Cw_Diffraction_Pv m;
+    Load_Cw_Job(m, j);
+    std::fill(m.vs.code.begin(), m.vs.code.end(), std::int16_t(0));
+    std::uint64_t state = 987654321;
+    auto uniform = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(state >> 11) / double(1ULL << 53);
+    };
+    x.clear(), y.clear();
+    for (int i = 0; i <= 3500; ++i) {
+        const float t = 15.0f + 0.02f * float(i);
+        float v = 0;
+        m.vs.np = Cw_Globals + 2 + 20;
+        sum_pv_peaks(m, i + 1, t, v, {}, {});
+        if (noisy) {
+            const double u1 = std::max(uniform(), 1e-300), u2 = uniform();
+            v += float(std::sqrt(v) * std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.141592653589793 * u2));
+        }
+        x.push_back(t), y.push_back(v);
+    }
+}
+
+struct Fit_Result {
+    Cw_Diffraction_Pv m;
+    bool ok = false;
+};
+
+Fit_Result Fit(Fixture& f, bool noisy, int continues) {
+    const Cw_Pik_Job truth = Truth();
+    std::vector<float> x, y;
+    Make_Pattern(truth, noisy, x, y);
+    Spectrel_Params& st = f.s.st;
+    st.X = {x}, st.Y = {y};
+    st.nb_patterns = 1, st.current_pattern = 1, st.nb_plotted = 1, st.trace_pattern = {true};
+    st.data_file.resize(1);
+    st.fit_data_file = (f.dir / "synthetic.dat").string();
+    st.command_file_mode = true;  // no plot of the result
+    // Start values away from the truth.
+    Cw_Pik_Job start = truth;
+    start.global[3].value = 0.03, start.global[4].value = -0.005, start.global[5].value = 0.03;
+    start.global[7].value = 0.5;
+    start.bg[0].value = 70, start.bg[1].value = 100;
+    for (auto& p : start.peaks) p.p[0].value += 0.02, p.p[1].value *= 0.8;
+    Load_Cw_Job(f.s.fitter.cw, start);
+    for (int k = 0; k < continues; ++k) f.kit.box_answers.push_back(LTCX_UI::Answer::Yes);
+    f.kit.box_answers.push_back(LTCX_UI::Answer::No);
+    Fit_Result r;
+    r.ok = cwl_profile_fitting(f.s);
+    r.m = f.s.fitter.cw;
+    return r;
+}
+
+TEST(Cw_Fit_Run, NoiseFreePatternGivesItsParametersBack) {
+    Fixture f("cw_fit_clean");
+    const Fit_Result r = Fit(f, false, 0);
+    ASSERT_TRUE(r.ok);
+    const Cw_Pik_Job t = Truth();
+    const auto& pv = r.m.vs.pv;
+    for (int k : {3, 4, 5, 7}) EXPECT_NEAR(pv[std::size_t(k)], t.global[k].value, 1e-3) << k;
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(pv[std::size_t(11 + 4 * k)], t.peaks[std::size_t(k)].p[0].value, 1e-3) << k;
+        EXPECT_NEAR(pv[std::size_t(12 + 4 * k)], t.peaks[std::size_t(k)].p[1].value,
+                    1e-3 * t.peaks[std::size_t(k)].p[1].value)
+            << k;
+    }
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "synthetic_PF.OUT"));
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "synthetic_PF.new"));
+    // The fitted range joined the excluded regions.
+    ASSERT_FALSE(f.s.st.excluded.empty());
+    EXPECT_FLOAT_EQ(float(f.s.st.excluded.back().first), 15.0f);
+}
+
+TEST(Cw_Fit_Run, NoisyPatternWithinThreeSigma) {
+    Fixture f("cw_fit_noisy");
+    const Fit_Result r = Fit(f, true, 2);
+    ASSERT_TRUE(r.ok);
+    const Cw_Pik_Job t = Truth();
+    const auto &pv = r.m.vs.pv, &spv = r.m.vs.spv;
+    for (int k : {3, 4, 5}) EXPECT_LT(std::fabs(pv[std::size_t(k)] - t.global[k].value), 3 * spv[std::size_t(k)]) << k;
+    for (int k = 0; k < 5; ++k)
+        for (int q = 0; q < 2; ++q) {
+            const std::size_t at = std::size_t(11 + 4 * k + q);
+            EXPECT_LT(std::fabs(pv[at] - t.peaks[std::size_t(k)].p[q].value), 3 * spv[at]) << k << " " << q;
+        }
+}
+
+// One cycle a fit: "Continue ?" asked after each, Yes twice then No.
+TEST(Cw_Fit_Run, ContinueRunsTheFitAgainUntilNo) {
+    Fixture f("cw_fit_continue");
+    const Cw_Pik_Job truth = Truth();
+    std::vector<float> x, y;
+    Make_Pattern(truth, false, x, y);
+    Spectrel_Params& st = f.s.st;
+    st.X = {x}, st.Y = {y};
+    st.nb_patterns = 1, st.current_pattern = 1, st.trace_pattern = {true};
+    st.data_file.resize(1);
+    st.fit_data_file = (f.dir / "continue.dat").string();
+    st.command_file_mode = true;
+    Cw_Pik_Job start = truth;
+    start.ncyc = 1;
+    for (auto& p : start.peaks) p.p[0].value += 0.03;
+    Load_Cw_Job(f.s.fitter.cw, start);
+    f.kit.box_answers = {LTCX_UI::Answer::Yes, LTCX_UI::Answer::Yes, LTCX_UI::Answer::No};
+    ASSERT_TRUE(cwl_profile_fitting(f.s));
+    int asked = 0;
+    for (const std::string& b : f.Boxes()) asked += b.find("Continue ?") != std::string::npos;
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(f.kit.box_answers.empty());
+    // Three cycles moved the peaks towards the truth.
+    EXPECT_LT(std::fabs(f.s.fitter.cw.vs.pv[11] - 22.3f), 0.03f);
+}
+
+// A Cu doublet at 40 degrees on a sloping line, fitted from the zoomed range.
+TEST(Cw_Fit_Run, SinglePeakFitOfACopperDoubletRestoresThePattern) {
+    Fixture f("cw_fit_doublet");
+    Cw_Pik_Job t;
+    t.jobt = 1, t.lambda1 = 1.540598, t.lambda2 = 1.54439;
+    const double g[9] = {0.5, 0, 0, 0, 0, 0.0025, 0, 0.2, 0};
+    for (int k = 0; k < 9; ++k) t.global[k] = {g[k], 0};
+    t.bg_pos = {30, 50}, t.bg = {{100, 0}, {140, 0}};
+    t.peaks.push_back({{{40.0, 0}, {50.0, 0}, {0, 0}, {0, 0}}});
+    Cw_Diffraction_Pv m;
+    Load_Cw_Job(m, t);
+    std::vector<float> x, y;
+    for (int i = 0; i <= 1000; ++i) {
+        const float v = 30.0f + 0.02f * float(i);
+        float c = 0;
+        sum_pv_peaks(m, i + 1, v, c, {}, {});
+        x.push_back(v), y.push_back(c);
+    }
+    Spectrel_Params& st = f.s.st;
+    st.X = {x}, st.Y = {y};
+    st.nb_patterns = 1, st.current_pattern = 1, st.trace_pattern = {true};
+    st.data_file.resize(1);
+    st.data_file[0].path_name = (f.dir / "doublet.xy").string();
+    st.Xmin = 39.0, st.Xmax = 41.5;
+    st.command_file_mode = true;
+    f.Fake("dessin");
+    f.kit.box_answers.push_back(LTCX_UI::Answer::No);
+    Call(f.s, "fit_single_peak_procedure", "CMD_CU");
+    const Cw_Diffraction_Pv& r = f.s.fitter.cw;
+    EXPECT_EQ(r.fit_mode, 1);
+    EXPECT_NEAR(r.lambda_ratio, 1.54439 / 1.540598, 1e-6);
+    EXPECT_NEAR(r.vs.pv[11], 40.0, 2e-3);
+    EXPECT_NEAR(r.vs.pv[0], 0.5, 0.02);
+    EXPECT_NEAR(r.vs.pv[12], 50.0, 1.0);
+    // The whole pattern back, and drawn.
+    EXPECT_EQ(st.X_Of(1), x);
+    EXPECT_EQ(st.Y_Of(1), y);
+    EXPECT_EQ(f.calls.back(), "dessin");
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "doublet_PF.OUT"));
+}
+
+// Three time-of-flight peaks made by the model, fitted from shifted start
+// values: the parameters come back.
+TEST(Tof_Fit_Run, NoiseFreePatternGivesItsParametersBack) {
+    Fixture f("tof_fit_clean");
+    Tof_Pik_Job t;
+    t.tof_init = 9000, t.tof_fin = 16000, t.ncyc = 50, t.jobt = 1, t.dtt1 = 7000;
+    const double g[6] = {0.2, 0.03, 0, 400, 20, 0};
+    for (int k = 0; k < 6; ++k) t.global[k] = {g[k], 0};
+    t.bg_pos = {9000, 16000}, t.bg = {{10, 1}, {20, 1}};
+    const double pos[3] = {10000, 12000, 14500};
+    for (double x0 : pos) t.peaks.push_back({{{x0, 1}, {5000, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}});
+    Tof_Diffraction m;
+    Load_Tof_Job(m, t);
+    std::vector<float> x, y;
+    for (int i = 0; i <= 3500; ++i) {
+        const float v = 9000.0f + 2.0f * float(i);
+        float c = 0;
+        sum_jorgensen_vondreele_peaks(m, i + 1, v, c, {}, {});
+        x.push_back(v), y.push_back(c);
+    }
+    Spectrel_Params& st = f.s.st;
+    st.X = {x}, st.Y = {y};
+    st.nb_patterns = 1, st.current_pattern = 1, st.trace_pattern = {true};
+    st.data_file.resize(1);
+    st.fit_data_file = (f.dir / "tof.dat").string();
+    st.command_file_mode = true, st.fit_from_file = true;  // no plot of the result
+    Tof_Pik_Job start = t;
+    start.bg[0].value = 12, start.bg[1].value = 17;
+    for (auto& p : start.peaks) p.p[0].value += 3, p.p[1].value *= 0.9;
+    Load_Tof_Job(f.s.fitter.tof, start);
+    f.kit.box_answers.push_back(LTCX_UI::Answer::No);
+    ASSERT_TRUE(tof_profile_fitting(f.s));
+    const auto& pv = f.s.fitter.tof.vs.pv;
+    EXPECT_NEAR(pv[6], 10.0, 1e-3);
+    EXPECT_NEAR(pv[7], 20.0, 1e-3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(pv[std::size_t(8 + 6 * k)], pos[k], 1e-4 * pos[k]) << k;
+        EXPECT_NEAR(pv[std::size_t(9 + 6 * k)], 5000.0, 1e-4 * 5000.0) << k;
+    }
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "tof_PF.OUT"));
+}
+
+}  // namespace
+}  // namespace Spectrel
