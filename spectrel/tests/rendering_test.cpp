@@ -109,7 +109,7 @@ TEST(Rendering, LimitsOfTheKindsOfPlot) {
     // Error bars: +-sigma, then 10 % below, then 10 % above the lowered minimum.
     Patterns(f, 1, {1, 2, 3}, {10, 60, 110});
     f.s.st.sigY.assign(1, {5, 5, 5});
-    f.s.st.has_sigma.assign(1, 1);
+    f.s.st.sigma.assign(1, 1);
     f.s.st.error_bars = true;
     dessin(f.s);
     EXPECT_NEAR(f.s.st.Ymin, -6, 1e-9);
