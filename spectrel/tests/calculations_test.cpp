@@ -251,15 +251,20 @@ TEST(Calculations, FilteringCommandsWriteTheCalculatedCurve) {
     EXPECT_FALSE(f.kit.script_ran_out);
 }
 
-TEST(Calculations, CentroidOfATrianglePeakOnAFlatBackground) {
-    Fixture f("centroid");
-    // Height 5, half width 5 at x = 10: the net weights 1..5..1 give a
-    // second moment of 100 / 25 = 4.
+// A triangle of height 5 and half width 5 at x = 10 on a background of
+// 10, all of it in the window, measured.
+void Triangle_Centroid(Fixture& f) {
     std::vector<float> x = Range(21, 0, 1), y(21);
     for (int i = 0; i < 21; ++i) y[std::size_t(i)] = 10 + std::max(0.0f, 5 - std::abs(x[std::size_t(i)] - 10));
     Put(f, 1, x, y, "peak.dat");
     f.s.plot.x_origin = -1, f.s.plot.x_end = 30;
     calcul_centroide(f.s);
+}
+
+TEST(Calculations, CentroidOfATrianglePeakOnAFlatBackground) {
+    Fixture f("centroid");
+    // The net weights 1..5..1 give a second moment of 100 / 25 = 4.
+    Triangle_Centroid(f);
     const Calc_Values& cv = Calc_Of(f.s);
     EXPECT_FLOAT_EQ(cv.centroid, 10.0f);
     EXPECT_FLOAT_EQ(cv.xmax, 10.0f);
@@ -279,11 +284,7 @@ TEST(Calculations, CentroidOfATrianglePeakOnAFlatBackground) {
 // the rest in black; the reset closes it.
 TEST(Calculations, CentroidWindowColoursAndTheReset) {
     Fixture f("centroid_window");
-    std::vector<float> x = Range(21, 0, 1), y(21);
-    for (int i = 0; i < 21; ++i) y[std::size_t(i)] = 10 + std::max(0.0f, 5 - std::abs(x[std::size_t(i)] - 10));
-    Put(f, 1, x, y, "peak.dat");
-    f.s.plot.x_origin = -1, f.s.plot.x_end = 30;
-    calcul_centroide(f.s);
+    Triangle_Centroid(f);
     const LTCX_UI::Window_Id w = Calc_Of(f.s).centroid_window;
     ASSERT_NE(w, LTCX_UI::No_Window);
     const std::vector<LTCX_UI::Colour> colours = f.kit.Line_Colours(w);
