@@ -681,6 +681,9 @@ TEST(Mouse, TextPointsOfAPlotGroupFileRead) {
     EXPECT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 50)), 0);
     ASSERT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 20)), 1);
     EXPECT_EQ(f.s.plot.mouse.pick_menu.at(0), "      2      20.0000   Tc = 120 K");
+    const std::vector<std::string> windows = f.kit.Calls_Named("Open_Child_Window");
+    ASSERT_FALSE(windows.empty());
+    EXPECT_NE(windows.back().find("\" number    X_position     comment\""), std::string::npos) << windows.back();
     EXPECT_EQ(f.s.st.data_file.at(2).file_name, "selected_point");
     EXPECT_EQ(f.s.st.X.at(2), std::vector<float>{20});
     EXPECT_EQ(f.s.st.Y.at(2), std::vector<float>{20});
