@@ -58,7 +58,7 @@ void Multiply(Session& s) {
         const double fx = At(st.coef_mult_X, i, 1.0), fy = At(st.coef_mult_Y, i, 1.0);
         for (float& x : st.X_Of(i)) x = float(x * fx);
         for (float& y : st.Y_Of(i)) y = float(y * fy);
-        if (At(st.has_sigma, i) && st.sigma_arrays)
+        if (At(st.sigma, i) && st.sigma_arrays)
             for (float& e : At(st.sigY, i)) e = float(e * fy);
     }
     Call(s, "dessin");

@@ -136,7 +136,7 @@ void Open_Data_File(Session& s, bool raw) {
         break;
     }
     std::string& field = st.command_file_names[cmd];
-    if (field.empty()) field = raw ? st.last_data_file : std::string();
+    if (field.empty()) field = Last_File_Of_Kind(st, cmd);
     // The selector offers the files of the chosen format.
     const std::string filter = st.format_filter[1].empty() ? std::string()
                                                            : st.format_filter[0] + "|" + st.format_filter[1] + "|";
@@ -262,6 +262,17 @@ void Save_Sup(Session& s) {
 }
 
 }  // namespace
+
+std::string Last_File_Of_Kind(const Spectrel_Params& st, int cmd) {
+    const Spectrel_Params::Settings_Values& v = st.settings;
+    switch (cmd) {
+        case 101: return v.last_pattern_file;
+        case 102: return !v.last_raw_file.empty() ? v.last_raw_file : st.last_data_file;
+        case 103: return v.last_prf_file;
+        case 112: return v.last_sgf_file;
+        default: return {};
+    }
+}
 
 void Split_Path(Session& s, const std::string& path) {
     const std::filesystem::path p(path);

@@ -18,8 +18,9 @@ using LTCX_UI::File_Request;
 // A file chosen in the working folder; the reset that the command needs
 // comes only once a file is chosen.
 bool Choose(Session& s, int cmd, const char* title, const char* filter, bool reset, File_Choice& choice) {
-    std::string& field = s.st.command_file_names[cmd];
-    choice = s.kit.Select_Open_File(File_Request{title, filter, field, s.st.working_directory});
+    const std::string& field = s.st.command_file_names[cmd];
+    const std::string offered = field.empty() ? Last_File_Of_Kind(s.st, cmd) : field;
+    choice = s.kit.Select_Open_File(File_Request{title, filter, offered, s.st.working_directory});
     if (!choice.confirmed) return false;
     if (reset) reinitialisation(s);
     s.st.command_file_names[cmd] = choice.path;

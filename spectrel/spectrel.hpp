@@ -183,7 +183,6 @@ struct Spectrel_Params {
     std::vector<std::vector<float>> X, Y;
     std::vector<std::string> pattern_file_names;
     std::vector<std::vector<float>> sigY;
-    std::vector<char> has_sigma;
     std::vector<float> jana_x_read, jana_x_corrected;  // filled by the Jana profile reader
     std::vector<double> coef_mult_X, coef_mult_Y;
     std::vector<std::string> pattern_short_names;
@@ -221,10 +220,6 @@ struct Spectrel_Params {
     bool debvin_gra_loaded = false, xnd_prf_loaded = false, xnd_hkl_file = false;
     int nb_phases = 0;
     bool mic_hkl = false;  // the microstructure points have reflection records
-    // A plot-group file whose pattern sgf_text_pattern carries a text at
-    // each point (in the reflection records' labels), picked by the mouse.
-    bool sgf_text_points = false;
-    int sgf_text_pattern = 0;
     // The format lists: the last choice of each, and the label and file
     // patterns of the format chosen.
     int last_data_format = 1, last_raw_data_format = 56, last_rietveld_format = 101;
@@ -519,6 +514,10 @@ bool Tool_Command(Session& s, int command);
 // The bare name (`short_name`) and the folder (`working_directory`, with its
 // separator) of a chosen path.
 void Split_Path(Session& s, const std::string& path);
+// The name the file selector of open command cmd offers while the command
+// has none of its own: the last file of its kind that spectrel.dir kept
+// (101 patterns, 102 raw data, 103 profiles, 112 plot groups).
+std::string Last_File_Of_Kind(const Spectrel_Params& st, int cmd);
 // A line to the log when logging is on.
 void Log(Session& s, std::string_view line);
 // A box of the dispatcher: text, title, the exclamation icon or none.

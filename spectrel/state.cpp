@@ -6,7 +6,10 @@
 #include <new>
 
 #include "math/files.hpp"
+#include "spectrel/calc/calc.hpp"
+#include "spectrel/export/plot_group.hpp"
 #include "spectrel/spectrel.hpp"
+#include "spectrel/text/text.hpp"
 
 namespace Spectrel {
 
@@ -422,6 +425,8 @@ void reinitialisation(Session& s) {
         s.kit.Close_Child_Window(s.menus.normalization_window);
         s.menus.normalization_window = LTCX_UI::No_Window;
     }
+    Close_Text_Window(s, Calc_Of(s).centroid_window);
+    Forget_Plot_Group_Labels(s);
     std::fill(st.fit_peak_int.begin(), st.fit_peak_int.end(), 0);
     std::fill(st.fit_peak_short.begin(), st.fit_peak_short.end(), short(0));
     read_dimensions(s);

@@ -32,7 +32,7 @@ bool Plotted(const Spectrel_Params& st, int p) {
     return p >= 1 && p <= int(st.trace_pattern.size()) && st.trace_pattern[std::size_t(p - 1)];
 }
 bool Sigma_Of(const Spectrel_Params& st, int p) {
-    return st.sigma_arrays && p >= 1 && p <= int(st.has_sigma.size()) && st.has_sigma[std::size_t(p - 1)] != 0;
+    return st.sigma_arrays && p >= 1 && p <= int(st.sigma.size()) && st.sigma[std::size_t(p - 1)] != 0;
 }
 std::vector<float>& Sig(Spectrel_Params& st, int p) {
     Fit(st.sigY, p);
@@ -68,8 +68,9 @@ int Calc_Slot(Session& s) {
     Spectrel_Params& st = s.st;
     const int e = st.nb_patterns + 1;
     Fit(st.pattern, e), Fit(st.set_pattern, e), Fit(st.trace_pattern, e, false), Fit(st.data_file, e);
-    Fit(st.wavelength, e, 0.0), Fit(st.has_sigma, e, char(0)), Fit(st.sigY, e), Fit(st.pattern_file_names, e);
+    Fit(st.wavelength, e, 0.0), Fit(st.sigma, e, 0), Fit(st.sigY, e), Fit(st.pattern_file_names, e);
     st.X_Of(e), st.Y_Of(e);
+    st.sigma[std::size_t(e - 1)] = 0;  // a curve of an earlier calculation leaves no error bars behind
     return e;
 }
 
@@ -194,7 +195,7 @@ Summed Sum_Into(Session& s, int r, bool titles) {
     st.Y_Of(e) = std::move(y);
     std::vector<float>& E = Sig(st, e);
     for (int i = 0; i < n; ++i) E[std::size_t(i)] = float(std::sqrt(var[std::size_t(i)]));
-    if (sigma) st.has_sigma[std::size_t(e - 1)] = 1;
+    if (sigma) st.sigma[std::size_t(e - 1)] = 1;
     return out;
 }
 
@@ -230,7 +231,7 @@ void moyenne(Session& s) {
     const int e = st.nb_patterns + 1;
     if (!sum.title.empty()) cv.calc_title = sum.title;
     // sigma of the mean only when every loaded pattern brought one
-    st.has_sigma[std::size_t(e - 1)] = sum.with_sigma == st.nb_patterns ? 1 : 0;
+    st.sigma[std::size_t(e - 1)] = sum.with_sigma == st.nb_patterns ? 1 : 0;
     if (sum.participants <= 1) {
         Not_Identical(s, "Averaged curve");
         st.calc_curve = false;
@@ -312,7 +313,7 @@ void soustraction(Session& s, std::string_view mode) {
         st.calc_curve = false;
     } else {
         st.X_Of(e) = std::move(x), st.Y_Of(e) = std::move(y);
-        if (sigma) st.sigY[std::size_t(e - 1)] = std::move(e_out), st.has_sigma[std::size_t(e - 1)] = 1;
+        if (sigma) st.sigY[std::size_t(e - 1)] = std::move(e_out), st.sigma[std::size_t(e - 1)] = 1;
         st.data_file[std::size_t(e - 1)].file_name = "difference_curve";
         st.trace_pattern[std::size_t(e - 1)] = true;
     }

@@ -111,8 +111,6 @@ void trace_zero_difference_ps(Session& s, const Ps_Frame& f, std::ostream& out);
 // pictures; regions_shown: the excluded regions are drawn (the hiding
 // areas then skip only the empty points of a Jana profile).
 bool Export_Hidden(const Session& s, int i, int p, bool regions_shown);
-// Pattern p has standard deviations.
-bool Export_Sigma(const Session& s, int p);
 // The places of the minor ticks between a frame edge and the nearest
 // graduation of an axis ("x" or "y") whose frame runs from low to high
 // (size apart) with the major step given, in the writer's units.

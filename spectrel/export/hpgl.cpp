@@ -187,7 +187,7 @@ void plot_hp(Session& s, const Hp_Frame& f, std::ostream& w) {
     });
     if (!st.error_bars) return;
     auto bars = [&](int p) {
-        if (!Export_Sigma(s, p) || !Draw::Shown(s, p)) return;
+        if (!Draw::Has_Sigma(s, p) || !Draw::Shown(s, p)) return;
         const Walk k = walk_of(p);
         const std::vector<float>& sig = Column(st.sigY, st.sigma_arrays ? p : 1);
         for (int i = 0; i < k.n; ++i) {

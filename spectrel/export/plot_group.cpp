@@ -29,6 +29,19 @@ Plot_Group_Values& Plot_Group_Of(Session& s) {
     return *static_cast<Plot_Group_Values*>(slot.get());
 }
 
+int Text_Points_Pattern(const Session& s) {
+    const auto it = s.dialog_tables.find("plot group values");
+    if (it == s.dialog_tables.end() || !it->second) return 0;
+    const Plot_Group_Values& g = *static_cast<const Plot_Group_Values*>(it->second.get());
+    return g.labels_present ? g.labels_pattern : 0;
+}
+
+void Forget_Plot_Group_Labels(Session& s) {
+    Plot_Group_Values& g = Plot_Group_Of(s);
+    g.labels_present = g.text_labels = false;
+    g.labels_pattern = 0;
+}
+
 
 namespace Plot_Text {
 
@@ -500,17 +513,24 @@ struct Reader {
 void Read_Plot_Group(Session& s, const std::string& path, bool template_mode) {
     Reader r{s, s.st, s.plot, Plot_Group_Of(s), path, template_mode, std::ifstream(LTCX_Files::To_Path(path)), 0, 0, {}, false};
     r.g.sx_f2calc_f2obs_plot = false;
-    if (!r.in) return void(s.st.read_ok = false);
-    while (true) {
-        if (!r.Next()) {
-            s.st.read_ok = false;
-            return;
+    // The texts belong to the plot-group file read: none are kept from an
+    // earlier one, nor from a file that did not read.
+    if (!template_mode) Forget_Plot_Group_Labels(s);
+    const auto read = [&r] {
+        if (!r.in) return void(r.st.read_ok = false);
+        while (true) {
+            if (!r.Next()) {
+                r.st.read_ok = false;
+                return;
+            }
+            std::string probe = r.line;
+            Normalise(probe);
+            if (probe.rfind("END OF FILE", 0) == 0) return r.End();
+            if (!r.Line()) return;
         }
-        std::string probe = r.line;
-        Normalise(probe);
-        if (probe.rfind("END OF FILE", 0) == 0) return r.End();
-        if (!r.Line()) return;
-    }
+    };
+    read();
+    if (!template_mode && !s.st.read_ok) Forget_Plot_Group_Labels(s);
 }
 
 namespace {

@@ -23,6 +23,11 @@ struct Plot_Group_Values {
     std::string template_file_name, plot_name, dialog_file_name;
 };
 Plot_Group_Values& Plot_Group_Of(Session& s);
+// The pattern of the plot-group file read whose points carry texts (the
+// mouse picks them), 0 when there is none.
+int Text_Points_Pattern(const Session& s);
+// A reset forgets the texts of the plot-group file read last.
+void Forget_Plot_Group_Labels(Session& s);
 
 // Reads `path` into the plot ("TPL": a template applied to the loaded
 // profile's styles); read_ok tells the outcome, boxes name file and line.

@@ -16,10 +16,6 @@ bool Export_Hidden(const Session& s, int i, int p, bool regions_shown) {
     return k < y1.size() && k < y2.size() && y1[k] < 1.0e-6f && y2[k] < 1.0e-6f;
 }
 
-bool Export_Sigma(const Session& s, int p) {
-    return p >= 1 && std::size_t(p) <= s.st.sigma.size() && s.st.sigma[std::size_t(p - 1)] == 1;
-}
-
 Extra_Minor_Ticks Extra_Minor_Places(const Session& s, std::string_view axis, double low, double high, double size,
                                      double step) {
     const Spectrel_Params& st = s.st;

@@ -95,7 +95,7 @@ void plot_ps(Session& s, const Ps_Frame& f, std::ostream& w) {
     // last written.
     bool any = false;
     auto bars = [&](int p) {
-        if (!Export_Sigma(s, p) || !Draw::Shown(s, p)) return;
+        if (!Draw::Has_Sigma(s, p) || !Draw::Shown(s, p)) return;
         any = true;
         w << LTCX_Format::Fmt_F(0.5 * g.current_pen_width, 4, 1) << " setlinewidth\n";
         const Walk walk(s, f, p);

@@ -36,6 +36,7 @@ void select_plot_type(Session& s) {
     for (int k = 0; k < 3; ++k)
         if (d.Find(201 + k)->value) st.sx_plot = k + 1;
     st.sx_sort_by_x = d.Find(204)->value != 0;
+    s.plot.plot_f2obs_f2calc = st.sx_plot == 1;
     st.dialog_ok = true;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "math/fixed_format.hpp"
+#include "spectrel/export/plot_group.hpp"
 #include "spectrel/fitter/fitter.hpp"
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/draw_common.hpp"
@@ -29,7 +30,7 @@ int Pick_Single_Crystal(Session& s, double px, double py) {
     Spectrel_Params& st = s.st;
     Plot_State& g = s.plot;
     Mouse_State& m = g.mouse;
-    const bool square = g.plot_f2obs_f2calc;
+    const bool square = st.single_crystal_prf && g.plot_f2obs_f2calc;
     const std::vector<float>&X = Xs(s, 1), &Y = Ys(s, 1), &Y2 = Ys(s, 2);
     const int n = st.nb_patterns, c = n + 1;
     std::vector<float> px_, py_;
@@ -106,10 +107,10 @@ int Pick_Microstructure(Session& s, double px) {
 }
 
 // The points of a plot-group pattern that carry a text.
-int Pick_Text_Points(Session& s, double px, double py) {
+int Pick_Text_Points(Session& s, int p, double px, double py) {
     Spectrel_Params& st = s.st;
     Plot_State& g = s.plot;
-    const int p = st.sgf_text_pattern, c = st.nb_patterns + 1;
+    const int c = st.nb_patterns + 1;
     const std::vector<float>&X = Xs(s, p), &Y = Ys(s, p);
     std::vector<float> cx, cy;
     int count = 0;
@@ -147,6 +148,8 @@ int Pick_Points(Session& s, double px, double py) {
     g.mouse.pick_menu.clear();
     int count = 0;
     const bool reflections = Four_Row_Profile(s) && Shown(s, 4) && !st.single_crystal_prf;
+    const int text_pattern = Text_Points_Pattern(s);
+    bool text_points = false;
     if (reflections)
         count = affichage_hkl(s, "click", px, py);
     else if (st.single_crystal_prf)
@@ -155,8 +158,8 @@ int Pick_Points(Session& s, double px, double py) {
         count = Pick_Fitted_Peaks(s, px, py);
     else if (st.nb_plotted == 1 && g.microstructural_plot && st.mic_hkl)
         count = Pick_Microstructure(s, px);
-    else if (st.sgf_text_points)
-        count = Pick_Text_Points(s, px, py);
+    else if (text_pattern > 0)
+        count = Pick_Text_Points(s, text_pattern, px, py), text_points = true;
     else
         return 0;
     const int c = st.nb_patterns + 1;
@@ -164,10 +167,7 @@ int Pick_Points(Session& s, double px, double py) {
         if (int(st.trace_pattern.size()) < c) st.trace_pattern.resize(std::size_t(c), false);
         if (int(st.data_file.size()) < c) st.data_file.resize(std::size_t(c));
         st.trace_pattern[std::size_t(c - 1)] = true;
-        st.data_file[std::size_t(c - 1)].file_name = st.sgf_text_points && !reflections && !st.single_crystal_prf &&
-                                                             !g.microstructural_plot
-                                                         ? "selected_point"
-                                                         : "selected_(hkl)";
+        st.data_file[std::size_t(c - 1)].file_name = text_points ? "selected_point" : "selected_(hkl)";
     }
     if (count > 0) {
         s.menus.hkl_buttons_shown = false;

@@ -23,7 +23,7 @@ inline bool Shown(const Session& s, int p) {
     return p >= 1 && std::size_t(p) <= s.st.trace_pattern.size() && s.st.trace_pattern[std::size_t(p - 1)];
 }
 inline bool Has_Sigma(const Session& s, int p) {
-    return p >= 1 && std::size_t(p) <= s.st.has_sigma.size() && s.st.has_sigma[std::size_t(p - 1)] != 0;
+    return p >= 1 && std::size_t(p) <= s.st.sigma.size() && s.st.sigma[std::size_t(p - 1)] != 0;
 }
 
 // The profile file shown: its format 100 to 106, or 0.

@@ -103,11 +103,10 @@ bool Open_Curve_Slot(Session& s, const Seq_Reader& r) {
         st.sigY.assign(std::size_t(st.Max_Patterns), {});
         st.sigma.assign(std::size_t(st.Max_Patterns), 0);
         st.raw_sigma.assign(std::size_t(st.Max_Patterns), 0);
-        st.has_sigma.assign(std::size_t(st.Max_Patterns), 0);
     }
     const std::size_t n = std::size_t(st.nb_patterns);
     Fit(st.sigY, n, std::vector<float>{});
-    Fit(st.sigma, n, 0), Fit(st.raw_sigma, n, 0), Fit(st.has_sigma, n, char(0));
+    Fit(st.sigma, n, 0), Fit(st.raw_sigma, n, 0);
     Fit(st.data_file, n, Data_File_Features{}), Fit(st.nombre_de_points, n, 0);
     Fit(st.trace_pattern, n, false), Fit(st.pattern, n, Pattern_Features{});
     return true;
@@ -187,7 +186,7 @@ void Finish_Curve(Session& s, int p, const std::string& name, bool& mode) {
     }
     const auto [slo, shi] = std::minmax_element(sig.begin(), sig.begin() + std::ptrdiff_t(n));
     const bool bars = *slo >= 1.0e-4f || *shi >= 1.0e-4f;
-    st.sigma[k] = st.has_sigma[k] = bars ? 1 : 0;
+    st.sigma[k] = bars ? 1 : 0;
     // The bars follow each curve's own sigmas: a curve without any does
     // not hide those of the others.
     st.error_bars = false;

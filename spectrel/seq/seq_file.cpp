@@ -232,8 +232,6 @@ void lecture_seq_file(Session& s) {
         st.nombre_de_points[p] = i;
         st.trace_pattern[p] = false;
         st.sigma[p] = k == 2 || k == 3 ? 0 : 1;
-        if (st.has_sigma.size() <= p) st.has_sigma.resize(p + 1, 0);
-        st.has_sigma[p] = char(st.sigma[p]);
         st.pattern[p].style = 0;
     }
     st.X_space = 0;

@@ -382,6 +382,7 @@ void Command_Line_Values(Session& s, std::istream& in, bool found) {
     }
     st.sx_plot = prf, st.settings.cmdline_mic_value = mic;
     st.sx_sort_by_x = prf < 0;
+    s.plot.plot_f2obs_f2calc = std::abs(prf) == 1;
     // The lists of the raw, profile and microstructure formats are fixed.
     Spectrel_Params::Settings_Values& sv = st.settings;
     st.spectrel_raw_data_file.assign(8, std::string());

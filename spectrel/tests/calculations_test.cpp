@@ -4,6 +4,7 @@
 // integration and the X-space dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -98,7 +99,7 @@ TEST(Calculations, SumAndMeanMatchPointsWithinTheToleranceAndAddVariances) {
     f.s.st.sigma_arrays = true;
     Put(f, 1, {1.0f, 2.0f, 3.0f}, {10, 20, 30}, "a.dat");
     Put(f, 2, {1.004f, 2.004f, 3.004f}, {1, 2, 3}, "b.dat");
-    f.s.st.has_sigma = {1, 1};
+    f.s.st.sigma = {1, 1};
     f.s.st.sigY = {{3, 3, 3}, {4, 4, 4}};
     addition(f.s);
     ASSERT_TRUE(f.s.st.calc_curve);
@@ -129,7 +130,7 @@ TEST(Calculations, DifferenceMatchesTwoGridsPointByPointAndDropsMissingPoints) {
     Put(f, 1, Range(10, 0, 1), std::vector<float>(10, 10), "a.dat");
     // b lacks the points at 3 and 7 of a and is shifted by 0.1 of a step.
     Put(f, 2, {0.1f, 1.1f, 2.1f, 4.1f, 5.1f, 6.1f, 8.1f, 9.1f}, {0, 1, 2, 4, 5, 6, 8, 9}, "b.dat");
-    f.s.st.has_sigma = {1, 1};
+    f.s.st.sigma = {1, 1};
     f.s.st.sigY = {std::vector<float>(10, 3), std::vector<float>(8, 4)};
     soustraction(f.s, "CMD");
     ASSERT_TRUE(f.s.st.calc_curve);
@@ -250,15 +251,20 @@ TEST(Calculations, FilteringCommandsWriteTheCalculatedCurve) {
     EXPECT_FALSE(f.kit.script_ran_out);
 }
 
-TEST(Calculations, CentroidOfATrianglePeakOnAFlatBackground) {
-    Fixture f("centroid");
-    // Height 5, half width 5 at x = 10: the net weights 1..5..1 give a
-    // second moment of 100 / 25 = 4.
+// A triangle of height 5 and half width 5 at x = 10 on a background of
+// 10, all of it in the window, measured.
+void Triangle_Centroid(Fixture& f) {
     std::vector<float> x = Range(21, 0, 1), y(21);
     for (int i = 0; i < 21; ++i) y[std::size_t(i)] = 10 + std::max(0.0f, 5 - std::abs(x[std::size_t(i)] - 10));
     Put(f, 1, x, y, "peak.dat");
     f.s.plot.x_origin = -1, f.s.plot.x_end = 30;
     calcul_centroide(f.s);
+}
+
+TEST(Calculations, CentroidOfATrianglePeakOnAFlatBackground) {
+    Fixture f("centroid");
+    // The net weights 1..5..1 give a second moment of 100 / 25 = 4.
+    Triangle_Centroid(f);
     const Calc_Values& cv = Calc_Of(f.s);
     EXPECT_FLOAT_EQ(cv.centroid, 10.0f);
     EXPECT_FLOAT_EQ(cv.xmax, 10.0f);
@@ -272,6 +278,30 @@ TEST(Calculations, CentroidOfATrianglePeakOnAFlatBackground) {
     f.s.plot.x_origin = 0.5, f.s.plot.x_end = 2.5;
     calcul_centroide(f.s);
     EXPECT_TRUE(Boxed(f, "Less than 3 points"));
+}
+
+// The result window: its two headings in the colours of their markers,
+// the rest in black; the reset closes it.
+TEST(Calculations, CentroidWindowColoursAndTheReset) {
+    Fixture f("centroid_window");
+    Triangle_Centroid(f);
+    const LTCX_UI::Window_Id w = Calc_Of(f.s).centroid_window;
+    ASSERT_NE(w, LTCX_UI::No_Window);
+    const std::vector<LTCX_UI::Colour> colours = f.kit.Line_Colours(w);
+    ASSERT_EQ(colours.size(), 12u);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const LTCX_UI::Colour want = i == 1 ? LTCX_UI::Colour{255, 0, 0}
+                                     : i == 7 ? LTCX_UI::Colour{0, 255, 0}
+                                              : LTCX_UI::Colour{0, 0, 0};
+        EXPECT_EQ(colours[i], want) << "line " << i + 1;
+    }
+    const std::string text = f.kit.Pane_Text(w);
+    EXPECT_NE(text.find("=> CENTROID:\n   . position"), std::string::npos);
+    EXPECT_NE(text.find("\n=> MAX. INTENSITY:\n"), std::string::npos);
+    reinitialisation(f.s);
+    EXPECT_EQ(Calc_Of(f.s).centroid_window, LTCX_UI::No_Window);
+    const std::vector<std::string> closed = f.kit.Calls_Named("Close_Child_Window");
+    EXPECT_NE(std::find(closed.begin(), closed.end(), "Close_Child_Window(" + std::to_string(w) + ")"), closed.end());
 }
 
 TEST(Calculations, CrystallinityRateIsTheShareAboveThePickedLine) {
@@ -355,7 +385,7 @@ TEST(Calculations, PointDialogFillsColumnsOfTwenty) {
 TEST(Calculations, IntegrationOfATriangleInEitherOrderWithItsError) {
     Fixture f("integration");
     Put(f, 1, {0, 1, 2}, {0, 10, 0}, "peak.dat");
-    f.s.st.has_sigma = {1};
+    f.s.st.sigma = {1};
     f.s.st.sigY = {{1, 1, 1}};
     f.s.st.X_Of(2) = {0, 2}, f.s.st.Y_Of(2) = {0, 0};
     for (const auto& [a, b] : {std::pair{1, 3}, {3, 1}, {0, 3}}) {

@@ -223,6 +223,39 @@ TEST(Dispatcher, OpenWithoutDataAcceptsAnyFormatAndCancelKeepsThePlot) {
     EXPECT_EQ(f.calls, (std::vector<std::string>{"dialog_box_format", "lecture_fichier", "dessin", "display_file_infos"}));
 }
 
+// With no name of their own the open commands offer the last file of
+// their kind that spectrel.dir kept; once a file was chosen, that one.
+TEST(Dispatcher, SelectorsOfferTheLastFileOfTheirKind) {
+    Fixture f("last_kind");
+    f.Fake_All();
+    Spectrel_Params::Settings_Values& v = f.s.st.settings;
+    v.last_pattern_file = "/d/pattern.dat", v.last_raw_file = "/d/raw.uxd", v.last_prf_file = "/d/run.prf";
+    v.last_sgf_file = "/d/plot.sgf";
+    const auto offered = [&f] {
+        const std::vector<std::string> asked = f.kit.Calls_Named("Select_Open_File");
+        return asked.empty() ? std::string() : asked.back();
+    };
+    struct Case {
+        int cmd;
+        const char* name;
+    };
+    for (const Case& c : {Case{101, "/d/pattern.dat"}, Case{102, "/d/raw.uxd"}, Case{103, "/d/run.prf"},
+                          Case{112, "/d/plot.sgf"}}) {
+        Scripted_Open(f, {1});
+        f.kit.file_choices = {File_Choice{}};
+        f.kit.calls.clear();
+        rw_control(f.s, c.cmd);
+        EXPECT_NE(offered().find(", \"" + std::string(c.name) + "\", "), std::string::npos) << offered();
+    }
+    const std::string chosen = (f.dir / "mine.uxd").string();
+    Scripted_Open(f, {56, 56});
+    f.kit.file_choices = {File_Choice{true, chosen}, File_Choice{}};
+    rw_control(f.s, 102);
+    f.kit.calls.clear();
+    rw_control(f.s, 102);
+    EXPECT_NE(offered().find(", \"" + chosen + "\", "), std::string::npos) << offered();
+}
+
 TEST(Dispatcher, OpenInQSpaceAndLogScaleConvertsAroundTheRead) {
     Fixture f("qspace");
     f.Fake_All();

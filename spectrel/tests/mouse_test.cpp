@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "spectrel/export/plot_group.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/rendering.hpp"
@@ -651,7 +652,7 @@ TEST(Mouse, PlotGroupTextPoints) {
     st.pattern[0] = {255, 3, 2.0f, 1, 1};
     st.H_ref.assign(3, Reflection{});
     st.H_ref[1].hkl_label = "Tc = 120 K";
-    st.sgf_text_points = true, st.sgf_text_pattern = 1;
+    Plot_Group_Of(f.s).labels_present = true, Plot_Group_Of(f.s).labels_pattern = 1;
     EXPECT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 30)), 0);  // X and Y tested
     ASSERT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 20)), 1);
     EXPECT_EQ(f.s.plot.mouse.pick_menu[0], "      2      20.0000   Tc = 120 K");
@@ -660,6 +661,42 @@ TEST(Mouse, PlotGroupTextPoints) {
     // The source's marker in blue, the source being red.
     EXPECT_EQ(st.pattern[1].color, 255 * 65536);
     EXPECT_EQ(st.pattern[1].marker, 3);
+}
+
+// A plot-group file read from disk whose second pattern carries texts:
+// its points are picked with their texts, the first pattern's are not.
+TEST(Mouse, TextPointsOfAPlotGroupFileRead) {
+    Fixture f("mouse_sgf_read");
+    f.s.st.file_name = f.Write("labels.sgf",
+                               "# PATTERN\n# NUMBER OF POINTS: 3\n# DATA: X Y\n10 50\n20 50\n30 50\n"
+                               "# PATTERN\n# NUMBER OF POINTS: 3\n# DATA: X Y TEXT\n"
+                               "10 10 first\n20 20 Tc = 120 K\n30 30 last one\n# END OF FILE\n");
+    lecture_fichier_sgf(f.s, "SGF");
+    ASSERT_TRUE(f.s.st.read_ok);
+    ASSERT_EQ(f.s.st.nb_patterns, 2);
+    EXPECT_EQ(Text_Points_Pattern(f.s), 2);
+    f.kit.Open_Main_Window({"Spectrel", 0.7, true, {}, 1600, 1000});
+    dessin(f.s);
+    // Pattern 1's point at (20, 50) is not a text point.
+    EXPECT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 50)), 0);
+    ASSERT_EQ(Pick_Points(f.s, Portion_X(f.s, 20), Portion_Y(f.s, 20)), 1);
+    EXPECT_EQ(f.s.plot.mouse.pick_menu.at(0), "      2      20.0000   Tc = 120 K");
+    const std::vector<std::string> windows = f.kit.Calls_Named("Open_Child_Window");
+    ASSERT_FALSE(windows.empty());
+    EXPECT_NE(windows.back().find("\" number    X_position     comment\""), std::string::npos) << windows.back();
+    EXPECT_EQ(f.s.st.data_file.at(2).file_name, "selected_point");
+    EXPECT_EQ(f.s.st.X.at(2), std::vector<float>{20});
+    EXPECT_EQ(f.s.st.Y.at(2), std::vector<float>{20});
+    // A plot-group file without texts, or the reset, leaves none to pick.
+    f.s.st.file_name = f.Write("plain.sgf", "# PATTERN\n# NUMBER OF POINTS: 1\n# DATA: X Y\n10 10\n# END OF FILE\n");
+    lecture_fichier_sgf(f.s, "SGF");
+    ASSERT_TRUE(f.s.st.read_ok);
+    EXPECT_EQ(Text_Points_Pattern(f.s), 0);
+    f.s.st.file_name = (f.dir / "labels.sgf").string();
+    lecture_fichier_sgf(f.s, "SGF");
+    EXPECT_EQ(Text_Points_Pattern(f.s), 2);
+    reinitialisation(f.s);
+    EXPECT_EQ(Text_Points_Pattern(f.s), 0);
 }
 
 TEST(Mouse, SteppedReflectionDrawnWithItsTickRowAlone) {

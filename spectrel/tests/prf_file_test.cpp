@@ -220,6 +220,22 @@ TEST(Prf_File, SingleCrystalPlotKindsSortAndCancel) {
     EXPECT_EQ(f.s.st.data_file[2].label, "F2obs-F2calc");
 }
 
+// The kind chosen in the dialog is the plot drawn: the square F2 plot for
+// kind 1 only (a reset brings the settings' kind 1 back first).
+TEST(Prf_File, PlotKindChosenGivesTheF2Plot) {
+    Fixture f("sxtal_f2");
+    const std::string file = f.Write("sx.prf", Sxtal_Text());
+    f.s.plot.plot_f2obs_f2calc = false;
+    f.kit.form_steps.push_back(Plot_Kind(1, false));
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_TRUE(f.s.plot.plot_f2obs_f2calc);
+    reinitialisation(f.s);
+    EXPECT_TRUE(f.s.plot.plot_f2obs_f2calc);
+    f.kit.form_steps.push_back(Plot_Kind(2, false));
+    ASSERT_TRUE(Load(f, file));
+    EXPECT_FALSE(f.s.plot.plot_f2obs_f2calc);
+}
+
 TEST(Prf_File, FolderListAndTheCifSwitch) {
     Fixture f("prf_folder");
     const std::string b = f.Write("b.prf", Prf_Text{}.Text());

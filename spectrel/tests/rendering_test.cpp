@@ -109,7 +109,7 @@ TEST(Rendering, LimitsOfTheKindsOfPlot) {
     // Error bars: +-sigma, then 10 % below, then 10 % above the lowered minimum.
     Patterns(f, 1, {1, 2, 3}, {10, 60, 110});
     f.s.st.sigY.assign(1, {5, 5, 5});
-    f.s.st.has_sigma.assign(1, 1);
+    f.s.st.sigma.assign(1, 1);
     f.s.st.error_bars = true;
     dessin(f.s);
     EXPECT_NEAR(f.s.st.Ymin, -6, 1e-9);
@@ -420,6 +420,47 @@ TEST(Rendering, MouseProcedureOfTheMode) {
     EXPECT_STREQ(Mouse_Procedure_For(f.s).procedure, "tof_quenta_proc");
     f.s.plot.background_mode = true;  // the first set wins
     EXPECT_STREQ(Mouse_Procedure_For(f.s).procedure, "mouse_background");
+}
+
+// The bars follow the sigma flag the readers set: a pattern read with
+// its sigmas shows them once the bars are switched on, one without shows none.
+TEST(Rendering, ErrorBarsOfPatternsReadWithSigmas) {
+    struct Case {
+        const char *name, *text;
+        int format;
+        bool bars;
+    };
+    for (const Case& c : {Case{"xys.xy", "10 4 0.5\n11 9 1\n12 16 2\n", 1, true},
+                          Case{"sig.sgf", "# PATTERN\n# NUMBER OF POINTS: 3\n# DATA: X Y SIGY\n10 4 0.5\n11 9 1\n12 16 2\n"
+                                          "# END OF FILE\n", 0, true},
+                          Case{"plain.sgf", "# PATTERN\n# NUMBER OF POINTS: 3\n# DATA: X Y\n10 4\n11 9\n12 16\n"
+                                            "# END OF FILE\n", 0, false}}) {
+        Fixture f("render_bars_read");
+        f.s.st.sigma_arrays = true;
+        f.s.st.file_name = f.Write(c.name, c.text);
+        if (c.format != 0) {
+            f.s.st.format_number = c.format;
+            lecture_fichier(f.s);
+        } else {
+            Call(f.s, "lecture_fichier_sgf", "SGF");
+        }
+        ASSERT_TRUE(f.s.st.read_ok) << c.name;
+        if (c.bars) {
+            ASSERT_EQ(f.s.st.sigY.at(0), (std::vector<float>{0.5f, 1, 2})) << c.name;
+        }
+        f.s.st.trace_pattern.assign(16, true);  // every slot shown, as the allocated tables start
+        f.kit.Open_Main_Window({"Spectrel", 0.7, true, {}, 1600, 1000});
+        dessin(f.s);
+        EXPECT_EQ(Count(f, "Plot_Data(error bars"), 0) << c.name;  // switched off
+        f.s.st.error_bars = true;
+        f.kit.calls.clear();
+        dessin(f.s);
+        EXPECT_EQ(Count(f, "Plot_Data(error bars, 3 points"), c.bars ? 1 : 0) << c.name;
+        // The window takes in the bar below the lowest point.
+        if (c.bars) {
+            EXPECT_LT(f.s.st.Ymin, 4 - 0.5 + 1e-6) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -180,6 +180,26 @@ TEST(Settings_Sections, FileKindsAndFormats) {
     EXPECT_FALSE(st->sx_sort_by_x);
 }
 
+// The single-crystal plot kind of the settings chooses the square
+// F2calc against F2obs plot (kind 1, sorted or not) or the others.
+TEST(Settings_Sections, SingleCrystalPlotKindGivesTheF2Plot) {
+    Reading r("sections_sx_kind");
+    const std::string title = "[DEFAULT COMMAND LINE VALUES FOR SINGLE CRYSTAL .PRF (1-3) AND .MIC (1-2)]\n";
+    struct Case {
+        const char* line;
+        bool f2;
+    };
+    for (const Case& c : {Case{" 1 1", true}, Case{" -1", true}, Case{" 2 1", false}, Case{" -3", false},
+                          Case{" 7", true}}) {  // out of range: kind 1
+        r.f.s.plot.plot_f2obs_f2calc = !c.f2;
+        r.Read(title + c.line + "\n");
+        EXPECT_EQ(r.f.s.plot.plot_f2obs_f2calc, c.f2) << c.line;
+    }
+    r.f.s.plot.plot_f2obs_f2calc = false;
+    r.Read("");  // no section: kind 1
+    EXPECT_TRUE(r.f.s.plot.plot_f2obs_f2calc);
+}
+
 TEST(Settings_Sections, ResolutionWavelengthsAndTheResolutionFile) {
     Reading r("sections_instrument");
     const char* title = "[MY RESOLUTION PARAMETERS (U,V,W,X,Y,Z)]\n! HG\n! HL\n";

@@ -8,6 +8,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "spectrel/export/plot_group.hpp"
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/draw_common.hpp"
 #include "spectrel/text/text.hpp"
@@ -86,7 +87,7 @@ std::string Information_Title(const Session& s) {
                                        " number  1/d (\u00C5-1)          (h k l)       phase"};
     if (st.whp_plot) return " number  1/d (\u00C5-1)          beta_star x1000      (h k l)";
     if (st.ass_plot) return " number  beta*/d*2 (\u00C5-1)    (beta*/d*)**2        (h k l)";
-    if (st.sgf_text_points) return " number    X_position     comment";
+    if (Text_Points_Pattern(s) > 0) return " number    X_position     comment";
     if (st.xnd_prf_loaded && st.xnd_hkl_file) return std::string(positions[space - 1]) + "      wave_id";
     if (f == 103) return positions[space - 1];
     if (f == 102) return std::string(positions[space - 1]) + "     wave_id";
