@@ -108,6 +108,38 @@ TEST(Fitter_Files, QtfFileReadsBackAsTheFiveCurvesOfTheFit) {
     EXPECT_NEAR(st.fitted_peaks[0].eta, 0.4f, 1e-4);
 }
 
+TEST(Fitter_Files, QtfFileKeepsPeaksBeyondItsPoints) {
+    Fixture f("fit_qtf_peaks");
+    Cw_Fit fit = Cw_Job(f, 5);
+    for (auto* v : {&fit.x, &fit.yobs, &fit.ycalc}) v->resize(3);
+    ASSERT_TRUE(cwl_output_files(f.s, fit.x, fit.yobs, fit.ycalc, 1, 1.0f));
+    const std::string qtf = (f.dir / "corundum_PF.QTF").string();
+    const std::vector<std::string> l = Lines(Testing::Slurp(qtf));
+    ASSERT_EQ(l.size(), 7u + 5u);
+    EXPECT_EQ(l[10].substr(0, 50), std::string(50, ' '));
+    EXPECT_EQ(l[10].substr(50, 10), "   35.0000");
+    auto read = [&f](const std::string& path) {
+        f.s.st.nb_patterns = 0;
+        f.s.st.file_name = path;
+        f.s.st.format_number = 100;
+        lecture_rietveld_file(f.s);
+        return f.s.st.read_ok;
+    };
+    ASSERT_TRUE(read(qtf));
+    ASSERT_EQ(f.s.st.X[0].size(), 3u);
+    ASSERT_EQ(f.s.st.X[4].size(), 5u);
+    EXPECT_FLOAT_EQ(f.s.st.X[4][4], 40.0f);
+    ASSERT_EQ(f.s.st.fitted_peaks.size(), 5u);
+    EXPECT_FLOAT_EQ(f.s.st.fitted_peaks[4].intensity, 800.0f);
+    // A file of the one-peak-a-point layout: the peaks of its points.
+    std::string old;
+    for (std::size_t k = 0; k < 10; ++k) old += l[k] + "\n";
+    ASSERT_TRUE(read(f.Write("old_PF.QTF", old)));
+    EXPECT_EQ(f.s.st.fitted_peaks.size(), 3u);
+    // Cut inside the extra peaks: an error, not a shorter list.
+    EXPECT_FALSE(read(f.Write("cut_PF.QTF", old + l[10] + "\n")));
+}
+
 TEST(Fitter_Files, RefinedInputFilesHoldTheJobAndItsFlags) {
     Fixture f("fit_new");
     const Cw_Fit fit = Cw_Job(f);
