@@ -132,7 +132,7 @@ struct Fitter_State {
     // The result window, and how many rows the last fit added to each result file.
     LTCX_UI::Window_Id result_window = LTCX_UI::No_Window;
     struct Result_Rows {
-        std::size_t ref = 0, irf = 0, rst = 0;
+        std::size_t ref = 0, irf = 0, rst = 0, ipc = 0;
     } result_rows;
     // The information window of the fitted peaks under the zoom tool.
     LTCX_UI::Window_Id qtf_info_window = LTCX_UI::No_Window;
