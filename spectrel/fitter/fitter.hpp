@@ -94,6 +94,16 @@ void fwhm_calculation(Session& s);
 // loaded as patterns (kinds 1 and -1 by their formulas, 4 and 8 from the
 // tables by the cubic spline).
 void irf_calculation(Session& s);
+// The resolution file: chosen ("calc" also draws its curves), its kind
+// asked (dialog_ok on a choice), read into the resolution data and the
+// fitter's start values (false, with a box naming the file and line, when
+// it does not read; option "yes" shows what was read), and what was read
+// as the lines of its information window.
+void select_irf_file(Session& s, std::string_view mode);
+void select_ireso_value(Session& s);
+bool read_irf_file(Session& s, std::string_view option);
+std::vector<std::string> Irf_Info_Lines(const Session& s);
+void write_irf_info(Session& s);
 
 // ---- Parameter dialogs: the job shown for editing before a fit; the
 // ending is left in the fitter's requests.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "optimization/lsq.hpp"
+#include "patterns/resolution_file.hpp"
 #include "ui/ui.hpp"
 
 namespace Spectrel {
@@ -94,6 +95,13 @@ struct Resolution_Data {
     bool wave_read = false, asym_read = false;
     std::string irf_file_name;
     bool irf_loaded = false, irf_curves = false;
+    // The kept keyword lines of the file read (the text after the keyword),
+    // the second alpha-beta set of a time-of-flight file, and the bank read
+    // from a file of several (0: every bank, the last one kept).
+    std::array<std::string, LTCX_Resolution_File::Kept_Count> kept;
+    std::array<bool, LTCX_Resolution_File::Kept_Count> kept_given{};
+    std::array<float, 4> alfbt{};
+    int irf_bank = 0;
     // The diffractometer dialog: the preset chosen (0 none, 8 typed), the
     // fitter's U, V, W, Z and the values the dialogs show.
     int instrument_choice = 0;
@@ -124,10 +132,12 @@ struct Fitter_State {
     // The result window, and how many rows the last fit added to each result file.
     LTCX_UI::Window_Id result_window = LTCX_UI::No_Window;
     struct Result_Rows {
-        std::size_t ref = 0, irf = 0, rst = 0;
+        std::size_t ref = 0, irf = 0, rst = 0, ipc = 0;
     } result_rows;
     // The information window of the fitted peaks under the zoom tool.
     LTCX_UI::Window_Id qtf_info_window = LTCX_UI::No_Window;
+    // The information window of the resolution file read.
+    LTCX_UI::Window_Id irf_info_window = LTCX_UI::No_Window;
 };
 
 }  // namespace Spectrel

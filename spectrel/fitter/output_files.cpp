@@ -120,16 +120,24 @@ bool cwl_output_files(Session& s, std::span<const float> x, std::span<const floa
       << " => Numb.of.points: " << Fmt_I(long(npts), 9) << '\n'
       << " => Numb.of.peaks : " << Fmt_I(npeak, 9) << '\n'
       << "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg     Posr  Intensity   FWHM    Eta\n";
+    auto peak = [&](std::size_t i) {
+        const std::size_t j = std::size_t(Cw_Globals + nb + 4 * int(i));
+        const Cw_Component& c = m.peaks[i].c1;
+        o << Fmt_F(v.pv[j], 10, 4) << Fmt_F(posr, 10, 2) << ' ' << Fmt_F(v.pv[j + 1], 10, 2) << Fmt_F(c.fwhm, 8, 4)
+          << Fmt_F(c.eta, 8, 4);
+    };
     for (std::size_t i = 0; i < npts; ++i) {
         o << Fmt_F(x[i], 10, 4) << Fmt_F(yobs[i], 10, 2) << Fmt_F(ycalc[i], 10, 2)
           << Fmt_F(yobs[i] - ycalc[i] + offset, 10, 2) << Fmt_F(backa_cwl(m, x[i]), 10, 2);
-        // The format holds one peak a point record.
-        if (i < std::size_t(npeak)) {
-            const std::size_t j = std::size_t(Cw_Globals + nb + 4 * int(i));
-            const Cw_Component& c = m.peaks[i].c1;
-            o << Fmt_F(v.pv[j], 10, 4) << Fmt_F(posr, 10, 2) << ' ' << Fmt_F(v.pv[j + 1], 10, 2) << Fmt_F(c.fwhm, 8, 4)
-              << Fmt_F(c.eta, 8, 4);
-        }
+        // One peak rides on each point record.
+        if (i < std::size_t(npeak)) peak(i);
+        o << '\n';
+    }
+    // Peaks beyond the points follow in records of their own, the point
+    // columns blank, so the whole list is kept.
+    for (std::size_t i = npts; i < std::size_t(std::max(npeak, 0)); ++i) {
+        o << std::string(50, ' ');
+        peak(i);
         o << '\n';
     }
     return Commit(s, out);

@@ -2,9 +2,11 @@
 // each peak's width and mixing with their deviations, its TCH split and
 // integral breadths, the agreement factors and the list of output files;
 // the same rows go to the result files (_PF.REF always, _PF.IRF when asked,
-// _PF.RST for 2theta data). Everything is computed first: a split that
+// _PF.RST for 2theta data, _PF.IPC with the intrinsic profile of each
+// peak when a resolution function is loaded). Everything is computed first: a split that
 // fails stops the window before any file is touched. Each file is written
 // whole; a repeated on-screen fit replaces the rows the previous one added.
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/fitter/fitter.hpp"
+#include "spectrel/rendering/plot_services.hpp"
 #include "spectrel/text/text.hpp"
 
 namespace Spectrel {
@@ -73,6 +76,109 @@ void Show_Lines(Session& s, const char* title, const std::vector<std::string>& l
         l.erase(l.find_last_not_of(' ') + 1);
         s.kit.Append_Line(win, l);
     }
+}
+
+// The intrinsic profile components: each Voigt peak's observed widths less
+// the instrument's at its position, as integral breadths, sizes and
+// strains. `header` adds the file's header block (a new file).
+std::vector<std::string> Ipc_Lines(Session& s, const std::vector<Peak_Result>& peaks, const std::string& data,
+                                   bool header) {
+    const Resolution_Data& r = s.fitter.irf;
+    const int kind = s.st.iresol;
+    const float lambda = float(s.st.default_wavelength);
+    const bool wave = lambda > 0.0f;
+    constexpr float Pi = 3.14159265f;
+    std::vector<std::string> l;
+    if (header) {
+        l.insert(l.end(), {"! ", "! => Data file name: " + data, "! ", "!" + std::string(94, '-'),
+                           "!  Instrumental resolution function is defined : ",
+                           "!  intrinsic profile components can be determined.      "});
+        if (!r.irf_file_name.empty()) {
+            l.push_back("!  IRF file: " + r.irf_file_name);
+            l.push_back("!  IRESO = " + Fmt_I(kind, 1));
+        }
+        l.push_back("!  ");
+        if (kind == 1) {
+            l.push_back("!  IRF: HGi**2 = U.tan**2(theta) + V.tan(theta) + W     ");
+            l.push_back("!       HLi    = X.tan(theta) + Y/cos(theta) + Z        ");
+            l.push_back("!  with: U = " + Fmt_F(r.U, 7, 4) + ";  V = " + Fmt_F(r.V, 7, 4) + ";  W = " + Fmt_F(r.W, 7, 4));
+            l.push_back("!        X = " + Fmt_F(r.X, 7, 4) + ";  Y = " + Fmt_F(r.Y, 7, 4) + ";  Z = " + Fmt_F(r.Z, 7, 4));
+        }
+        std::string formula = "!  beta* = betaG* / (0.5 sqrt(pi k^2+4) - 0.5 sqrt(pi) k - 0.234 k exp(-2.176 k))";
+        formula.resize(86, ' ');
+        l.insert(l.end(),
+                 {"! ", "! The following items are output:",
+                  "!  d* : reciprocal distance,   HGo, HGi: observed and instrumental Gaussian FWHM",
+                  "!                              HLo, HLi: observed and instrumental Lorentzian FWHM",
+                  "!                    betaG*, betaL*, beta*: Gaussian, Lorentzian and total Sample Integral Breadth",
+                  formula, "!  Integral breadths (Beta*) are given in reciprocal lattice units (1/angstroms) x 1000",
+                  "!  Apparent sizes are given in the same units as lambda (angstroms) (Scherrer Formula)",
+                  "!  Apparent size     = 1/beta* ", "!  Max_strain (%%)   = 1/2 beta*_strain * d(hkl)", "! "});
+        if (wave) {
+            l.push_back("! WAVE (\u00c5) = " + Fmt_F(lambda, 15, 5));
+            l.push_back("! ");
+        }
+        l.push_back("! Position        d*      HGo     HGi      HG     HLo     HLi      HL   BetaGo* BetaGi*  BetaG* "
+                    "BetaLo* BetaLi*  BetaL*    Beta*  beta*/(d*)**2  (beta*/d*)**2     app_size   max_strain");
+        l.push_back("! ");
+    }
+    const float gauss = 0.5f * std::sqrt(Pi / std::log(2.0f)), lorentz = 0.5f * Pi;
+    double size = 0, size2 = 0, strain = 0, strain2 = 0;
+    for (const Peak_Result& p : peaks) {
+        const float th = p.pos * Pi / 360.0f;
+        const float dstar = wave ? 2.0f * std::sin(th) / lambda : 0.0f;
+        if (!p.voigt) {
+            l.push_back(" " + Fmt_F(p.pos, 9, 4) + (wave ? " " + Fmt_F(dstar, 9, 4) : "") +
+                        "   <<< problem: non Voigtian profile !");
+            continue;
+        }
+        float hgi = 0, hli = 0;
+        if (kind == 4 || kind == 8) {
+            const int n = int(r.tab_tth.size());
+            if (n >= 2) {
+                interpolation_cubic_spline(r.tab_tth, r.tab_hg, n, p.pos, hgi);
+                interpolation_cubic_spline(r.tab_tth, r.tab_hl, n, p.pos, hli);
+            }
+        } else if (kind == -2 || kind == -1 || kind == 1) {
+            calcul_hg_hl(s, p.pos, hgi, hli);
+        }
+        const float bgo = p.hg * gauss, blo = p.hl * lorentz, bgi = hgi * gauss, bli = hli * lorentz;
+        if (p.hg * p.hg < hgi * hgi || bgo * bgo - bgi * bgi < 0.0f) {
+            l.push_back(" " + Fmt_F(p.pos, 9, 4) + "   <<< problem: HG_sample negative !!");
+            continue;
+        }
+        const float hg = std::sqrt(p.hg * p.hg - hgi * hgi), hl = p.hl - hli;
+        const float bg = std::sqrt(bgo * bgo - bgi * bgi), bl = blo - bli;
+        std::array<float, 7> b = {bgo, bgi, bg, blo, bli, bl, calcul_beta(bg, bl)};
+        float app = 0, eps = 0;
+        if (wave) {
+            for (float& v : b) v *= std::cos(th) * 1000.0f * (Pi / 180.0f) / lambda;
+            app = b[6] != 0.0f ? 1000.0f / b[6] : 0.0f;
+            eps = dstar != 0.0f ? b[6] * 5.0f / dstar : 0.0f;
+            size += app, size2 += double(app) * app, strain += eps, strain2 += double(eps) * eps;
+        } else {
+            b.fill(0.0f);
+        }
+        std::string line = " " + Fmt_F(p.pos, 9, 4) + " " + Fmt_F(dstar, 9, 4) + " ";
+        for (float v : {p.hg, hgi, hg, p.hl, hli, hl}) line += " " + Fmt_F(v, 7, 4);
+        line += "    ";
+        for (int k = 0; k < 6; ++k) line += " " + Fmt_F(b[std::size_t(k)], 7, 4);
+        const float d2 = dstar * dstar;
+        line += "  " + Fmt_F(b[6], 7, 4) + std::string(8, ' ') + Fmt_F(d2 != 0.0f ? b[6] / d2 : 0.0f, 7, 4) +
+                std::string(8, ' ') + Fmt_F(dstar != 0.0f ? (b[6] / dstar) * (b[6] / dstar) : 0.0f, 7, 2) + "    " +
+                Fmt_F(app, 9, 2) + "    " + Fmt_F(eps, 9, 4);
+        l.push_back(line);
+    }
+    const double n = double(peaks.size());
+    if (peaks.size() > 1) {
+        const double ms = size / n, me = strain / n;
+        l.push_back(" ");
+        l.push_back("   >> Average apparent size and standard deviation (anisotropy): " + Fmt_F(ms, 9, 2) + " (" +
+                    Fmt_F(std::sqrt(std::fabs(ms * ms - size2 / n)), 9, 2) + ")");
+        l.push_back("   >> Average max strain and standard deviation (anisotropy)   : " + Fmt_F(me, 9, 4) + " (" +
+                    Fmt_F(std::sqrt(std::fabs(me * me - strain2 / n)), 9, 4) + ")");
+    }
+    return l;
 }
 
 }  // namespace
@@ -202,6 +308,25 @@ bool cwl_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, 
         for (float v : {r.fwhm, r.sfwhm, r.eta, r.seta}) r2 += Fmt_F(v, 12, 6);
         rst.push_back(r2);
     }
+    // The intrinsic profile: the file's header only when it starts empty
+    // (a repeated fit first takes back its previous rows).
+    const bool repeat = fs.interactive_fit_open;
+    Fitter_State::Result_Rows& kept = fs.result_rows;
+    const bool ipc_asked = fs.irf.irf_loaded && fs.create_ipc_file;
+    const bool ipc = ipc_asked && two_theta;
+    const std::filesystem::path ipc_path = LTCX_Files::To_Path(base + "_PF.IPC");
+    std::vector<std::string> ipc_rows;
+    if (ipc) {
+        const std::size_t have = File_Lines(ipc_path).size(), back = repeat ? kept.ipc : 0;
+        ipc_rows = Ipc_Lines(s, peaks, data, have <= back);
+        lines.insert(lines.end(), ipc_rows.begin(), ipc_rows.end());
+        ipc_rows.push_back("");
+        for (std::string& row : ipc_rows) {
+            row.erase(row.find_last_not_of(' ') + 1);
+            // The file keeps the one-byte angstrom sign.
+            if (const std::size_t at = row.find("\u00c5"); at != std::string::npos) row.replace(at, 2, "\xc5");
+        }
+    }
     Agreement_Lines(lines, a, chi2);
     const std::string b = Data_Base_Name(data);
     for (const char* t : {"_PF.new:  input file with refined parameters ", "_PF.out:  summary of the fitting procedure",
@@ -213,8 +338,6 @@ bool cwl_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, 
     lines.push_back(std::string(80, '*'));
 
     // ---- write: the files, then the window
-    const bool repeat = fs.interactive_fit_open;
-    Fitter_State::Result_Rows& kept = fs.result_rows;
     if (!Replace_Rows(s, LTCX_Files::To_Path(base + "_PF.REF"), repeat ? kept.ref : 0, ref)) return false;
     kept.ref = ref.size();
     if (fs.create_irf_file) {
@@ -226,7 +349,14 @@ bool cwl_qtf_output_window(Session& s, float chi2, std::span<const float> yobs, 
         if (!Replace_Rows(s, LTCX_Files::To_Path(base + "_PF.RST"), repeat ? kept.rst : 0, rst)) return false;
         kept.rst = rst.size();
     }
+    if (ipc) {
+        if (!Replace_Rows(s, ipc_path, repeat ? kept.ipc : 0, ipc_rows)) return false;
+        kept.ipc = ipc_rows.size();
+    }
     Show_Lines(s, "Constant wavelength data profile refinement:", lines);
+    if (ipc_asked && !two_theta)
+        Box(s, "!! Data are not angular dispersive: IRF corrections can not be performed !!", Caption);
+    if (ipc) Box(s, base + "_PF.IPC FILE has been created", Caption);
     return true;
 }
 

@@ -13,6 +13,10 @@ void Install_Fitter_Routines(Session& s) {
     plain("dialog_box_u_v_w", dialog_box_u_v_w);
     plain("cwl_dialog_box_quenta_parameters", cwl_dialog_box_quenta_parameters);
     plain("tof_dialog_box_quenta_parameters", tof_dialog_box_quenta_parameters);
+    plain("select_ireso_value", select_ireso_value);
+    plain("write_irf_info", write_irf_info);
+    s.routines["select_irf_file"] = [](Session& ss, std::string_view a) { select_irf_file(ss, a); };
+    s.routines["read_irf_file"] = [](Session& ss, std::string_view a) { read_irf_file(ss, a); };
     s.routines["cwl_profile_simulation"] = [](Session& ss, std::string_view) { cwl_profile_simulation(ss); };
 }
 

@@ -1,6 +1,7 @@
 // The fitter's result file (.qtf): observed, calculated, difference and
 // background in slots 1 to 4, the fitted peaks in slot 5 with their
-// intensity, width and shape.
+// intensity, width and shape (one a point record, the peaks beyond the
+// points in records of their own after them).
 #include <algorithm>
 #include <cstdlib>
 
@@ -71,7 +72,8 @@ void lecture_fichier_qtf(Session& s) {
         st.read_ok = false;
         return;
     }
-    const std::size_t np = std::size_t(n), npk = std::min(std::size_t(p), np);
+    if (p > 10000000) return (void)Read_Error(s, file, errors[5]);
+    const std::size_t np = std::size_t(n), npk = std::size_t(p);
     std::vector<float> x(np), y[4], xp(npk), yp(npk);
     for (auto& v : y) v.resize(np);
     std::vector<Spectrel_Params::Fitted_Peak> peaks(npk);
@@ -87,6 +89,22 @@ void lecture_fichier_qtf(Session& s) {
         x[i] = f[0];
         for (int k = 0; k < 4; ++k) y[k][i] = f[std::size_t(k + 1)];
         if (peak) xp[i] = f[5], yp[i] = f[6], peaks[i] = {f[7], f[8], f[9]};
+    }
+    // More peaks than points: the rest in records of their own, the point
+    // columns blank. A file that ends right after its points holds only the
+    // peaks of the point records.
+    for (std::size_t i = np; i < npk; ++i) {
+        const std::string where = "(line " + std::to_string(8 + i) + ")";
+        if (!std::getline(s.unit1, l)) {
+            if (i == np) {
+                xp.resize(np), yp.resize(np), peaks.resize(np);
+                break;
+            }
+            return (void)Read_Error(s, file, "! The file ends before its peaks " + where + " !");
+        }
+        if (!Fields(l, {{-50, 0}, {10, 4}, {10, 2}, {-1, 0}, {10, 2}, {8, 4}, {8, 4}}, f))
+            return (void)Read_Error(s, file, "Error reading the peaks " + where);
+        xp[i] = f[0], yp[i] = f[1], peaks[i] = {f[2], f[3], f[4]};
     }
     st.fitted_peaks = std::move(peaks);
     for (int k = 0; k < 4; ++k) Set_Slot(s, k + 1, x, std::move(y[k]));

@@ -108,6 +108,38 @@ TEST(Fitter_Files, QtfFileReadsBackAsTheFiveCurvesOfTheFit) {
     EXPECT_NEAR(st.fitted_peaks[0].eta, 0.4f, 1e-4);
 }
 
+TEST(Fitter_Files, QtfFileKeepsPeaksBeyondItsPoints) {
+    Fixture f("fit_qtf_peaks");
+    Cw_Fit fit = Cw_Job(f, 5);
+    for (auto* v : {&fit.x, &fit.yobs, &fit.ycalc}) v->resize(3);
+    ASSERT_TRUE(cwl_output_files(f.s, fit.x, fit.yobs, fit.ycalc, 1, 1.0f));
+    const std::string qtf = (f.dir / "corundum_PF.QTF").string();
+    const std::vector<std::string> l = Lines(Testing::Slurp(qtf));
+    ASSERT_EQ(l.size(), 7u + 5u);
+    EXPECT_EQ(l[10].substr(0, 50), std::string(50, ' '));
+    EXPECT_EQ(l[10].substr(50, 10), "   35.0000");
+    auto read = [&f](const std::string& path) {
+        f.s.st.nb_patterns = 0;
+        f.s.st.file_name = path;
+        f.s.st.format_number = 100;
+        lecture_rietveld_file(f.s);
+        return f.s.st.read_ok;
+    };
+    ASSERT_TRUE(read(qtf));
+    ASSERT_EQ(f.s.st.X[0].size(), 3u);
+    ASSERT_EQ(f.s.st.X[4].size(), 5u);
+    EXPECT_FLOAT_EQ(f.s.st.X[4][4], 40.0f);
+    ASSERT_EQ(f.s.st.fitted_peaks.size(), 5u);
+    EXPECT_FLOAT_EQ(f.s.st.fitted_peaks[4].intensity, 800.0f);
+    // A file of the one-peak-a-point layout: the peaks of its points.
+    std::string old;
+    for (std::size_t k = 0; k < 10; ++k) old += l[k] + "\n";
+    ASSERT_TRUE(read(f.Write("old_PF.QTF", old)));
+    EXPECT_EQ(f.s.st.fitted_peaks.size(), 3u);
+    // Cut inside the extra peaks: an error, not a shorter list.
+    EXPECT_FALSE(read(f.Write("cut_PF.QTF", old + l[10] + "\n")));
+}
+
 TEST(Fitter_Files, RefinedInputFilesHoldTheJobAndItsFlags) {
     Fixture f("fit_new");
     const Cw_Fit fit = Cw_Job(f);
@@ -584,6 +616,59 @@ TEST(Fitter_Results, ResultWindowRowsAndARepeatedFitReplacesItsOwnRows) {
     ref = Lines(Testing::Slurp(f.dir / "corundum_PF.REF"));
     ASSERT_EQ(ref.size(), 1u + 3u + 2u);
     EXPECT_EQ(Lines(Testing::Slurp(f.dir / "corundum_PF.RST")).size(), 2u);
+}
+
+TEST(Fitter_Results, IntrinsicProfileLessTheResolution) {
+    Fixture f("fit_ipc");
+    const Cw_Fit fit = Cw_Job(f);
+    const std::vector<float> w(fit.yobs.size(), 1.0f);
+    Resolution_Data& r = f.s.fitter.irf;
+    r = Resolution_Data{};
+    r.W = 0.0016f, r.Z = 0.01f;  // HGi = 0.04, HLi = 0.01 at every angle
+    r.irf_loaded = true, r.irf_file_name = "d1b.irf";
+    f.s.st.iresol = 1;
+    f.s.st.default_wavelength = 1.5406;
+    f.s.fitter.create_ipc_file = true;
+    ASSERT_TRUE(cwl_qtf_output_window(f.s, 1.0f, fit.yobs, fit.ycalc, w, 6));
+    const std::vector<std::string> ipc = Lines(Testing::Slurp(f.dir / "corundum_PF.IPC"));
+    std::size_t first = 0;
+    while (first < ipc.size() && ipc[first].rfind("! Position", 0) != 0) ++first;
+    ASSERT_LT(first + 2 + 3, ipc.size());
+    EXPECT_EQ(ipc[1], "! => Data file name: " + (f.dir / "corundum.xy").string());
+    EXPECT_EQ(ipc[first - 2], "! WAVE (\xc5) =         1.54060");
+    const double pi = 3.14159265358979, lambda = 1.5406;
+    for (int k = 0; k < 3; ++k) {
+        std::istringstream in(ipc[first + 2 + std::size_t(k)]);
+        std::vector<double> v;
+        for (double x; in >> x;) v.push_back(x);
+        ASSERT_EQ(v.size(), 19u) << ipc[first + 2 + std::size_t(k)];
+        const double th = v[0] * pi / 360.0;
+        EXPECT_NEAR(v[0], 20.0 + 5.0 * k, 1e-3);
+        EXPECT_NEAR(v[1], 2.0 * std::sin(th) / lambda, 1e-4);
+        EXPECT_NEAR(v[3], 0.04, 1e-4);
+        EXPECT_NEAR(v[6], 0.01, 1e-4);
+        EXPECT_NEAR(v[4], std::sqrt(v[2] * v[2] - 0.04 * 0.04), 2e-4);
+        EXPECT_NEAR(v[7], v[5] - 0.01, 2e-4);
+        // Breadths in 1/angstrom x 1000: the Gaussian one from its width.
+        const double to_recip = std::cos(th) * 1000.0 * (pi / 180.0) / lambda;
+        EXPECT_NEAR(v[10], v[4] * 0.5 * std::sqrt(pi / std::log(2.0)) * to_recip, 2e-3);
+        EXPECT_NEAR(v[13], v[7] * pi / 2.0 * to_recip, 2e-3);
+        EXPECT_NEAR(v[17], 1000.0 / v[14], 0.01 * v[17]);
+        EXPECT_NEAR(v[18], v[14] * 5.0 / v[1], 0.01 * v[18]);
+    }
+    EXPECT_NE(ipc[first + 6].find(">> Average apparent size"), std::string::npos);
+    EXPECT_TRUE(ipc.back().empty());
+    EXPECT_TRUE(Boxed(f, "corundum_PF.IPC FILE has been created"));
+    // A second fit of the same data appends its rows without the header.
+    const std::size_t before = ipc.size();
+    ASSERT_TRUE(cwl_qtf_output_window(f.s, 1.0f, fit.yobs, fit.ycalc, w, 6));
+    const std::vector<std::string> again = Lines(Testing::Slurp(f.dir / "corundum_PF.IPC"));
+    EXPECT_EQ(again.size(), before + 3 + 3 + 1);
+    // Data not in 2theta: the message and no rows.
+    f.s.st.cw_data = false;
+    ASSERT_TRUE(cwl_qtf_output_window(f.s, 1.0f, fit.yobs, fit.ycalc, w, 6));
+    EXPECT_EQ(Lines(Testing::Slurp(f.dir / "corundum_PF.IPC")).size(), again.size());
+    EXPECT_TRUE(Boxed(f, "!! Data are not angular dispersive: IRF corrections can not be performed !!"));
 }
 
 }  // namespace
