@@ -38,9 +38,9 @@ void Fit(std::vector<T>& v, int n, T fill = T()) {
 int New_Slot(Spectrel_Params& st) {
     const int p = ++st.nb_patterns;
     Fit(st.pattern, p), Fit(st.set_pattern, p), Fit(st.trace_pattern, p, false), Fit(st.data_file, p);
-    Fit(st.wavelength, p, 0.0), Fit(st.has_sigma, p, char(0)), Fit(st.sigY, p), Fit(st.pattern_file_names, p);
+    Fit(st.wavelength, p, 0.0), Fit(st.sigma, p, 0), Fit(st.sigY, p), Fit(st.pattern_file_names, p);
     st.X_Of(p), st.Y_Of(p);
-    st.has_sigma[std::size_t(p - 1)] = 0;
+    st.sigma[std::size_t(p - 1)] = 0;
     st.trace_pattern[std::size_t(p - 1)] = true;
     return p;
 }

@@ -177,7 +177,7 @@ void interpolate_background_points(Session& s, int kind) {
     Yg.assign(x.size(), 0.0f);
     Interpolate_Background(bx, by, kind, x, Yg);
     Fit(st.pattern, g), Fit(st.set_pattern, g), Fit(st.trace_pattern, g, false), Fit(st.data_file, g);
-    Fit(st.has_sigma, g, char(0));
+    Fit(st.sigma, g, 0);
     const bool spline = kind == 2;
     Log(s, spline ? "   . background points determination by Spline interpolation"
                   : "   . background points determination by linear interpolation");
@@ -185,7 +185,7 @@ void interpolate_background_points(Session& s, int kind) {
     d.file_name = spline ? "background (spline interpol.)" : "background (linear interpol.)";
     d.format = 1;
     st.trace_pattern[std::size_t(g - 1)] = true;
-    st.has_sigma[std::size_t(g - 1)] = 0;
+    st.sigma[std::size_t(g - 1)] = 0;
     st.pattern[std::size_t(g - 1)] = st.set_pattern[std::size_t(g - 1)] = Pattern_Features{Green, 5, 0.0f, 1, 1};
     m.nb_background_points = 0;
     st.nb_backgr = 0;
@@ -204,9 +204,9 @@ void data_moins_background(Session& s) {
     Xr.assign(X.begin(), X.begin() + std::ptrdiff_t(n));
     Yr.resize(n);
     for (std::size_t i = 0; i < n; ++i) Yr[i] = Y[i] - B[i];
-    const bool with_sigma = st.sigma_arrays && p <= int(st.has_sigma.size()) && st.has_sigma[std::size_t(p - 1)] &&
+    const bool with_sigma = st.sigma_arrays && p <= int(st.sigma.size()) && st.sigma[std::size_t(p - 1)] &&
                             p <= int(st.sigY.size());
-    st.has_sigma[std::size_t(r - 1)] = 0;
+    st.sigma[std::size_t(r - 1)] = 0;
     if (with_sigma) {
         // The background counts are their own variance; a background below
         // zero counts by its size.
@@ -214,7 +214,7 @@ void data_moins_background(Session& s) {
         std::vector<float>& er = st.sigY[std::size_t(r - 1)];
         er.assign(n, 0.0f);
         for (std::size_t i = 0; i < n && i < e.size(); ++i) er[i] = std::sqrt(e[i] * e[i] + std::fabs(B[i]));
-        st.has_sigma[std::size_t(r - 1)] = 1;
+        st.sigma[std::size_t(r - 1)] = 1;
     }
     Data_File_Features& d = st.data_file[std::size_t(r - 1)];
     d.file_name = "data - background";

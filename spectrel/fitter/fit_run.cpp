@@ -35,7 +35,7 @@ void Sorted_Points(const Spectrel_Params& st, int p, std::vector<float>& x, std:
                    std::vector<float>& e) {
     const std::vector<float>&X = st.X[std::size_t(p - 1)], &Y = st.Y[std::size_t(p - 1)];
     const std::size_t n = std::min(X.size(), Y.size());
-    const bool sig = p <= int(st.has_sigma.size()) && st.has_sigma[std::size_t(p - 1)] && p <= int(st.sigY.size()) &&
+    const bool sig = p <= int(st.sigma.size()) && st.sigma[std::size_t(p - 1)] && p <= int(st.sigY.size()) &&
                      st.sigY[std::size_t(p - 1)].size() >= n;
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t(0));

@@ -266,7 +266,7 @@ void Picked(Fixture& f, std::vector<float> x, std::vector<float> y) {
     Spectrel_Params& st = f.s.st;
     st.X = {{5, 15, 20, 25}, x}, st.Y = {{150, 150, 150, 150}, y};
     st.sigY = {{10, 10, 10, 10}, {}};
-    st.has_sigma = {1, 0};
+    st.sigma = {1, 0};
     st.sigma_arrays = true;
     st.nb_patterns = 2, st.nb_plotted = 2, st.current_pattern = 1;
     st.trace_pattern = {true, true};
@@ -290,7 +290,7 @@ TEST(Background, SubtractionSortsThePickedPointsAndPropagatesSigma) {
         EXPECT_EQ(st.data_file[2].file_name, "data - background");
         EXPECT_EQ(st.Y_Of(3), (std::vector<float>{50, 150, 250, 250}));
         // sqrt(10^2 + |background|): 14.142 over 100 and over -100.
-        ASSERT_TRUE(st.has_sigma[2]);
+        ASSERT_TRUE(st.sigma[2]);
         EXPECT_NEAR(st.sigY[2][0], std::sqrt(200.0), 1e-4);
         EXPECT_NEAR(st.sigY[2][3], std::sqrt(200.0), 1e-4);
         EXPECT_NEAR(st.sigY[2][1], 10.0, 1e-5);
