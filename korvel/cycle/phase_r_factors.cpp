@@ -17,6 +17,7 @@
 #include "state/cycle_access.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -68,6 +69,17 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
         t.dx[std::size_t(i - 1)] = i < npts ? TXV[i] - x : (npts > 1 ? x - TXV[i - 2] : 0.0f);
         const double o = Y[i - 1] - double(BACKGROUND_AT_POINT(job, i, n));
         t.q[std::size_t(i - 1)] = std::fabs(YC[i - 1]) <= tiny ? o : o / YC[i - 1];
+    }
+}
+
+// 1 where a point of the window lies within wdt widths of the peak, else 0
+// (the same test, point by point, as a scalar loop makes).
+KORVEL_SIMD_CLONES void Window_Inside(const float* x, int m, float pos, float h, float wdt, float* inside) {
+    const float h2 = h * h, w2 = wdt * wdt;
+#pragma omp simd
+    for (int j = 0; j < m; ++j) {
+        const float d = x[j] - pos;
+        inside[j] = d * d / h2 > w2 ? 0.0f : 1.0f;
     }
 }
 
@@ -191,12 +203,16 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
                            std::isfinite(H) && i1 >= 1 && i2 >= i1 &&
                            Pseudo_Voigt_Window(TXV + (i1 - 1), i2 - i1 + 1, pos, eta, H, values.data());
         if (lanes) {
+            // The window's bounds test in vector lanes (its divisions cost
+            // more than the sums), the sums in point order after it.
+            const int m = i2 - i1 + 1;
+            float* const inside = values.data() + m;
+            Window_Inside(TXV + (i1 - 1), m, pos, H, wdt, inside);
             const float* const V = values.data() - i1;
+            const float* const In = inside - i1;
             for (int i = i1; i <= i2; ++i) {
                 const std::int64_t kr = KR[i - 1];
-                if (kr == 0 || kr == maxr) continue;
-                const float d = TXV[i - 1] - pos;
-                if (d * d / (H * H) > wdt * wdt) continue;
+                if (kr == 0 || kr == maxr || In[i] == 0.0f) continue;
                 const double w = double(DX[i - 1]) * V[i];
                 Sw += w;
                 So += w * Q[i - 1];
@@ -288,7 +304,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;
-        std::vector<float> values(std::size_t(std::max(npts, 1)));
+        std::vector<float> values(2 * std::size_t(std::max(npts, 1)));
         for (int k = 1; k <= nref; ++k) add(k, one(k, pp, sh, values));
         return;
     }
@@ -298,7 +314,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;
-        std::vector<float> values(std::size_t(std::max(npts, 1)));
+        std::vector<float> values(2 * std::size_t(std::max(npts, 1)));
         // The last reflections are the widest (at the highest angles, some
         // reaching most of the pattern): taken first and one at a time, so
         // no thread is left with a run of them at the end.

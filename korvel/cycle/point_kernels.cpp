@@ -7,6 +7,7 @@
 #include "math/interpolation.hpp"
 #include "math/sorting.hpp"
 #include "math/threads.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
@@ -33,24 +34,48 @@ void Append(Background_Points& pts, float thmax) {
 
 }  // namespace
 
-void Chebyshev_Background(std::span<const float> x, float thmin, float thmax,
-                          std::span<const float, 24> c, std::span<float> bk) {
-    const long n = long(std::min(x.size(), bk.size()));
-    const float mid = 0.5f * (thmax + thmin);
-    const float half = thmax - thmin;
-    // T_k(u) = cos(k arccos u), by the three-term recurrence in double.
-#pragma omp parallel for schedule(static) if (n * 50 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 50))
+namespace {
+
+// The series of a run of points, each in its own vector lane (the lanes
+// do the same operations in the same order as one point alone; without
+// trapping math only so that the clamp's selects may be vector blends).
+KORVEL_SIMD_CLONES [[gnu::optimize("no-trapping-math")]] void Chebyshev_Run(const float* x, long n, float mid, float half, const float* c, float* bk) {
+#pragma omp simd
     for (long i = 0; i < n; ++i) {
-        const double u = std::clamp(2.0f * (x[std::size_t(i)] - mid) / half, -1.0f, 1.0f);
+        // std::clamp to [-1, 1] in two selects (a NaN stays one).
+        float a = 2.0f * (x[i] - mid) / half;
+        a = a < -1.0f ? -1.0f : a;
+        a = 1.0f < a ? 1.0f : a;
+        const double u = a;
         double t0 = 1.0, t1 = u;
         double s = double(c[0]) + double(c[1]) * u;
-        for (std::size_t k = 2; k < 24; ++k) {
+#pragma GCC unroll 24
+        for (int k = 2; k < 24; ++k) {
             const double t2 = 2.0 * u * t1 - t0;
             s += double(c[k]) * t2;
             t0 = t1;
             t1 = t2;
         }
-        bk[std::size_t(i)] = float(s);
+        bk[i] = float(s);
+    }
+}
+
+}  // namespace
+
+void Chebyshev_Background(std::span<const float> x, float thmin, float thmax,
+                          std::span<const float, 24> c, std::span<float> bk) {
+    const long n = long(std::min(x.size(), bk.size()));
+    const float mid = 0.5f * (thmax + thmin);
+    const float half = thmax - thmin;
+    // T_k(u) = cos(k arccos u), by the three-term recurrence in double; in
+    // vector lanes a point costs some 12 simple operations, so a pattern
+    // of tens of thousands of points stays on one thread.
+    constexpr long Chunk = 4096;
+    const long chunks = (n + Chunk - 1) / Chunk;
+#pragma omp parallel for schedule(static) if (n * 12 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 12))
+    for (long b = 0; b < chunks; ++b) {
+        const long i0 = b * Chunk;
+        Chebyshev_Run(x.data() + i0, std::min(Chunk, n - i0), mid, half, c.data(), bk.data() + i0);
     }
 }
 

@@ -307,7 +307,7 @@ void Prepare_Crystal_Phase(Job_State& job, int phase) {
     if (c.any_special) OBJECT_SETUP(job, c);
     if (std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 15 && !Prepare_Modulated_Phase(job, phase)) return;
     Fill_Equivalent_Positions(c);
-    job.stfac.Structure_Ready[std::size_t(phase - 1)] = true;
+    Publish_Flag(job.stfac.Structure_Ready[std::size_t(phase - 1)]);
 }
 
 }  // namespace
@@ -884,7 +884,9 @@ void Crystal_Derivatives(const Job_State& job, const Stfac_Phase_Cache& cache, c
 
 const Stfac_Phase_Cache& Prepared_Phase_Cache(Job_State& job, int phase, bool moments) {
     const std::size_t k = std::size_t(phase - 1);
-    auto ready = [&] { return job.stfac.Structure_Ready[k] && (!moments || job.stfac.Moments_Converted[k]); };
+    auto ready = [&] {
+        return Ready_Flag(job.stfac.Structure_Ready[k]) && (!moments || Ready_Flag(job.stfac.Moments_Converted[k]));
+    };
     if (!ready()) {
 #pragma omp critical(korvel_stfac_prepare)
         if (!ready()) PREPARE_STFAC_PHASE(job, phase);

@@ -2,6 +2,7 @@
 // operator sum that the other crystal-type kernels share.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 
 #include "structure_factors/stfac_contract.hpp"
@@ -21,6 +22,10 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase);
 // preparation step gets it here, once, whichever thread comes first (with
 // `moments`, the magnetic part too).
 const Stfac_Phase_Cache& Prepared_Phase_Cache(Job_State& job, int phase, bool moments = false);
+// The ready flags are read outside the preparation lock by other threads:
+// set with release once what they guard is whole, read with acquire.
+inline bool Ready_Flag(bool& flag) { return std::atomic_ref<bool>(flag).load(std::memory_order_acquire); }
+inline void Publish_Flag(bool& flag) { std::atomic_ref<bool>(flag).store(true, std::memory_order_release); }
 
 // The eight phase-wide sums of one reflection.
 struct Crystal_Sums {

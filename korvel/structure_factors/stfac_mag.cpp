@@ -89,7 +89,7 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
     const Stfac_Codes& codes = job.stfac.phase[ip];
     const int jbt = codes.Jbt;
     if (!Magnetic_Type(jbt)) {
-        job.stfac.Moments_Converted[ip] = true;
+        Publish_Flag(job.stfac.Moments_Converted[ip]);
         return;
     }
     const Phase_Entry& pe = job.phase.phase[ip];
@@ -260,7 +260,7 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
             c.shub_t.push_back({op.Translation[0], op.Translation[1], op.Translation[2]});
         }
         Index_Magnetic_Matrices(c);
-        job.stfac.Moments_Converted[ip] = true;
+        Publish_Flag(job.stfac.Moments_Converted[ip]);
         return;
     }
     // The matrix sets: signed rows of the table of 36 rotations; the second
@@ -286,7 +286,7 @@ void Prepare_Magnetic_Phase(Job_State& job, int phase) {
                 c.mag_phase[std::size_t(m) * std::size_t(nops) + std::size_t(s)] = cr.Mag_Phase[at_code];
         }
     Index_Magnetic_Matrices(c);
-    job.stfac.Moments_Converted[ip] = true;
+    Publish_Flag(job.stfac.Moments_Converted[ip]);
 }
 
 Mag_Conventions Magnetic_Conventions(const Job_State& job, const Stfac_Args& a, const Mag_Kernel_Options& o) {

@@ -173,12 +173,12 @@ const Stfac_Phase_Cache& Rigid_Cache(Job_State& job, const Stfac_Args& a, bool f
         else
             Note_Pending(job, "RB_SETUP");
     };
-    if (!ready() || !job.stfac.Structure_Ready[k]) {
+    if (!ready() || !Ready_Flag(job.stfac.Structure_Ready[k])) {
         if (!omp_in_parallel()) {
             set_up();
         } else {
 #pragma omp critical(korvel_stfac_prepare)
-            if (!ready() || !job.stfac.Structure_Ready[k]) set_up();
+            if (!ready() || !Ready_Flag(job.stfac.Structure_Ready[k])) set_up();
         }
     }
     return st.cache[k];
