@@ -1,0 +1,58 @@
+// The 2D-detector window of Spectrel-2006: single-crystal numors, their
+// frames and images, cross sections and omega scans, and the
+// reciprocal-space map of a numor. The state lives for the whole run.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "instruments/diffractometer_geometry.hpp"
+#include "instruments/vintor_instrm_data.hpp"
+
+namespace Spectrel2006 {
+
+using LTCX_Vintor_Instrm_Data::SXTAL_Numor;
+
+// The reciprocal-space map of a numor: mean intensities on a regular grid
+// of h, k, l; cell (i, j, m) from 1 at (i-1) + NH ((j-1) + NK (m-1)).
+struct HKL_Map {
+    std::array<float, 3> Map_Box_Min{}, Map_Box_Max{}, Map_Range{}, Map_Step{};
+    std::array<int, 3> Map_Divisions{};
+    int Map_NH = 0, Map_NK = 0, Map_NL = 0;
+    std::vector<float> Map_QH, Map_QK, Map_QL;
+    std::vector<float> Map_HKL;
+    float& operator()(int i, int j, int m) {
+        return Map_HKL[std::size_t(i - 1) + std::size_t(Map_NH) * (std::size_t(j - 1) + std::size_t(Map_NK) * std::size_t(m - 1))];
+    }
+    float operator()(int i, int j, int m) const {
+        return Map_HKL[std::size_t(i - 1) + std::size_t(Map_NH) * (std::size_t(j - 1) + std::size_t(Map_NK) * std::size_t(m - 1))];
+    }
+};
+
+struct Detector2D_State {
+    // numors read and the one shown (from 1; 0 none)
+    std::vector<SXTAL_Numor> Numors2D;
+    int Numor_Index = 0;
+    std::string Instrm_Name;  // 12
+    int Current_Frame = 0, Frames_Available = 0;
+    int Intensity_Scale_2D = 0;  // 0 linear, 1 logarithmic, 2 square root
+    int Display_Mode_2D = 0;     // 0 cross section, 1 omega scan
+    // the image shown: values by columns (x) of NX and rows (y) of NY,
+    // Image2D[(b-1) NX + (a-1)] at x = Image2D_X(a), y = Image2D_Y(b)
+    std::vector<float> Image2D, Image2D_X, Image2D_Y;
+    std::array<std::array<float, 2>, 50> Profile_Points_2D{};
+    std::array<float, 50> Profile_Values_2D{};
+    std::vector<float> Scan_Values_2D;
+    HKL_Map Map;
+};
+
+// The map of the numor shown through the detector geometry and the inverse
+// UB matrix of the current instrument; the six-line listing to `out`.
+// False with a message (nothing changed) when no numor is shown, the
+// detector is not described, or the grid would have no extent along an
+// axis.
+bool Build_HKL_Map(Detector2D_State& d, std::ostream& out, std::string& mess);
+
+}  // namespace Spectrel2006
