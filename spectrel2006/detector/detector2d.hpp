@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@ struct HKL_Map {
     }
 };
 
+// Work arrays of the map build, kept between builds so that a rebuild
+// does not fault in fresh pages.
+struct HKL_Map_Scratch {
+    std::vector<double> sum;
+    std::vector<std::int32_t> count, cell_of;
+    std::vector<float> gammas, nus, z1, copy;
+};
+
 struct Detector2D_State {
     // numors read and the one shown (from 1; 0 none)
     std::vector<SXTAL_Numor> Numors2D;
@@ -46,6 +55,7 @@ struct Detector2D_State {
     std::array<float, 50> Profile_Values_2D{};
     std::vector<float> Scan_Values_2D;
     HKL_Map Map;
+    HKL_Map_Scratch Map_Work;
 };
 
 // The map of the numor shown through the detector geometry and the inverse
@@ -54,5 +64,8 @@ struct Detector2D_State {
 // detector is not described, or the grid would have no extent along an
 // axis.
 bool Build_HKL_Map(Detector2D_State& d, std::ostream& out, std::string& mess);
+// The holes of a built map: empty interior cells (below 0.001) take the
+// mean of their six face neighbours; cells filled do not feed others.
+void Fill_Map_Holes(HKL_Map& m, std::vector<float>& copy);
 
 }  // namespace Spectrel2006

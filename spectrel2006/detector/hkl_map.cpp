@@ -47,11 +47,28 @@ std::string Text(const char* fmt, auto... a) {
     return b;
 }
 
-struct Frame_Scratch {
-    std::vector<float> gammas, nus, z1;
-};
-
 }  // namespace
+
+// An empty interior cell (below 0.001) takes the mean of its six face
+// neighbours as they were before any hole was filled; border cells stay.
+void Fill_Map_Holes(HKL_Map& m, std::vector<float>& copy) {
+    const int n[3] = {m.Map_NH, m.Map_NK, m.Map_NL};
+    if (m.Map_HKL.size() != std::size_t(n[0]) * std::size_t(n[1]) * std::size_t(n[2])) return;
+    copy = m.Map_HKL;
+    const std::size_t sj = std::size_t(n[0]), sm = sj * std::size_t(n[1]);
+    const long work = long(m.Map_HKL.size()) * 2;
+#pragma omp parallel for schedule(static) if (work >= LTCX_Threads::Min_Parallel_Work) \
+    num_threads(LTCX_Threads::Threads_For(work))
+    for (int km = 1; km < n[2] - 1; ++km)
+        for (int kj = 1; kj + 1 < n[1]; ++kj)
+            for (int ki = 1; ki + 1 < n[0]; ++ki) {
+                const std::size_t q = std::size_t(ki) + sj * std::size_t(kj) + sm * std::size_t(km);
+                if (copy[q] < 0.001f)
+                    m.Map_HKL[q] = float((double(copy[q - 1]) + copy[q + 1] + copy[q - sj] + copy[q + sj] +
+                                          copy[q - sm] + copy[q + sm]) /
+                                         6.0);
+            }
+}
 
 bool Build_HKL_Map(Detector2D_State& d, std::ostream& out, std::string& mess) {
     if (d.Numor_Index < 1 || d.Numor_Index > int(d.Numors2D.size())) {
@@ -128,22 +145,34 @@ bool Build_HKL_Map(Detector2D_State& d, std::ostream& out, std::string& mess) {
         for (int i = 0; i < n[a]; ++i) (*grids[a])[std::size_t(i)] = m.Map_Box_Min[a] + float(i) * m.Map_Step[a];
     }
     const std::size_t cells = std::size_t(n[0]) * std::size_t(n[1]) * std::size_t(n[2]);
-    m.Map_HKL.assign(cells, 0.0f);
-    std::vector<double> sum(cells, 0.0);
-    std::vector<std::int32_t> count(cells, 0);
+    if (cells > std::size_t(INT32_MAX)) {
+        mess = "The map would have too many cells";
+        return false;
+    }
+    HKL_Map_Scratch& w = d.Map_Work;
+    m.Map_HKL.swap(d.Map.Map_HKL);  // its pages reused; the old map is replaced below
+    m.Map_HKL.resize(cells);
+    w.sum.resize(cells);
+    w.count.resize(cells);
+    const long zero_work = long(cells);
+#pragma omp parallel for schedule(static) if (zero_work >= LTCX_Threads::Min_Parallel_Work) \
+    num_threads(LTCX_Threads::Threads_For(zero_work))
+    for (std::size_t q = 0; q < cells; ++q) m.Map_HKL[q] = 0.0f, w.sum[q] = 0.0, w.count[q] = 0;
+    std::vector<double>& sum = w.sum;
+    std::vector<std::int32_t>& count = w.count;
 
-    // Blocks of frames: the cell of every pixel found in parallel, then
-    // the values added in frame order.
+    // Blocks of frames: the cell of every pixel found in parallel, one
+    // frame a thread, then the values added.
     const long work = long(npix) * 40;  // operations a frame
     const int threads = work * NF >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work * NF) : 1;
     const int block = std::min(NF, 2 * threads);
-    std::vector<Frame_Scratch> scratch(static_cast<std::size_t>(threads));
-    for (Frame_Scratch& s : scratch) {
-        s.gammas.resize(npix);
-        s.nus.resize(npix);
-        s.z1.resize(3 * npix);
-    }
-    std::vector<std::int32_t> cell_of(std::size_t(block) * npix);
+    // each adder reads every cell index of a block: a few of them suffice
+    const int adders = std::min(threads, 4);
+    w.gammas.resize(std::size_t(threads) * npix);
+    w.nus.resize(std::size_t(threads) * npix);
+    w.z1.resize(std::size_t(threads) * 3 * npix);
+    w.cell_of.resize(std::size_t(block) * npix);
+    std::vector<std::int32_t>& cell_of = w.cell_of;
     const float bmin[3] = {m.Map_Box_Min[0], m.Map_Box_Min[1], m.Map_Box_Min[2]};
     const float step[3] = {m.Map_Step[0], m.Map_Step[1], m.Map_Step[2]};
     for (int f0 = 1; f0 <= NF; f0 += block) {
@@ -151,54 +180,59 @@ bool Build_HKL_Map(Detector2D_State& d, std::ostream& out, std::string& mess) {
 #pragma omp parallel for schedule(static) if (threads > 1) num_threads(threads)
         for (int k = 0; k < nb; ++k) {
 #ifdef _OPENMP
-            Frame_Scratch& s = scratch[std::size_t(omp_get_thread_num())];
+            const std::size_t th = std::size_t(omp_get_thread_num());
 #else
-            Frame_Scratch& s = scratch[0];
+            const std::size_t th = 0;
 #endif
+            const std::span<float> gammas(w.gammas.data() + th * npix, npix), nus(w.nus.data() + th * npix, npix),
+                z1(w.z1.data() + th * 3 * npix, 3 * npix);
             std::int32_t* cell = cell_of.data() + std::size_t(k) * npix;
             float g, o, c, p;
             Frame_Setting(num, f0 + k, g, o, c, p);
-            if (!Frame_Pixel_Vectors(lay, lambda, g, o, c, p, s.gammas, s.nus, s.z1)) {
+            if (!Frame_Pixel_Vectors(lay, lambda, g, o, c, p, gammas, nus, z1)) {
                 std::fill(cell, cell + npix, -1);
                 continue;
             }
             for (std::size_t q = 0; q < npix; ++q) {
-                const Vec3f z{s.z1[3 * q], s.z1[3 * q + 1], s.z1[3 * q + 2]};
+                const Vec3f z{z1[3 * q], z1[3 * q + 1], z1[3 * q + 2]};
                 const Vec3f h = Times(ubinv, z);
-                long idx[3];
+                // the nearest grid value, halves away from zero; below
+                // -0.5 the pixel is outside
+                std::int32_t idx[3];
                 bool inside = true;
                 for (int a = 0; a < 3; ++a) {
-                    idx[a] = std::lround((h[a] - bmin[a]) / step[a]);
-                    inside = inside && idx[a] >= 0 && idx[a] < n[a];
+                    const float u = (h[a] - bmin[a]) / step[a];
+                    inside = inside && u > -0.5f && u < float(n[a]);
+                    const auto i = inside ? std::int32_t(u) : 0;
+                    idx[a] = i + (u - float(i) >= 0.5f ? 1 : 0);
+                    inside = inside && idx[a] < n[a];
                 }
-                cell[q] = inside ? std::int32_t(idx[0] + long(n[0]) * (idx[1] + long(n[1]) * idx[2])) : -1;
+                cell[q] = inside ? idx[0] + n[0] * (idx[1] + n[1] * idx[2]) : -1;
             }
         }
-        for (int k = 0; k < nb; ++k) {
-            const std::int32_t* cell = cell_of.data() + std::size_t(k) * npix;
-            const std::span<const float> v = num.Counts.Column(f0 + k);
-            for (std::size_t q = 0; q < npix; ++q) {
-                if (cell[q] < 0 || !std::isfinite(v[q])) continue;
-                ++count[std::size_t(cell[q])];
-                sum[std::size_t(cell[q])] += std::trunc(double(v[q]));
+        // Each thread adds the cells of its own slice of the map, frame by
+        // frame: every cell receives its values in frame order.
+#pragma omp parallel for schedule(static) if (adders > 1) num_threads(adders)
+        for (int t = 0; t < adders; ++t) {
+            const std::int64_t lo = std::int64_t(cells) * t / adders, hi = std::int64_t(cells) * (t + 1) / adders;
+            for (int k = 0; k < nb; ++k) {
+                const std::int32_t* cell = cell_of.data() + std::size_t(k) * npix;
+                const std::span<const float> v = num.Counts.Column(f0 + k);
+                for (std::size_t q = 0; q < npix; ++q) {
+                    const std::int64_t c = cell[q];
+                    if (c < lo || c >= hi || !std::isfinite(v[q])) continue;
+                    ++count[std::size_t(c)];
+                    sum[std::size_t(c)] += std::trunc(double(v[q]));
+                }
             }
         }
     }
+    const long mean_work = long(cells) * 2;
+#pragma omp parallel for schedule(static) if (mean_work >= LTCX_Threads::Min_Parallel_Work) \
+    num_threads(LTCX_Threads::Threads_For(mean_work))
     for (std::size_t q = 0; q < cells; ++q)
         if (count[q] != 0) m.Map_HKL[q] = float(sum[q] / count[q]);
-    // Holes: an empty interior cell takes the mean of its six face
-    // neighbours as they were before any hole was filled.
-    const std::vector<float> copy = m.Map_HKL;
-    const std::size_t sj = std::size_t(n[0]), sm = sj * std::size_t(n[1]);
-    for (int km = 1; km + 1 < n[2]; ++km)
-        for (int kj = 1; kj + 1 < n[1]; ++kj)
-            for (int ki = 1; ki + 1 < n[0]; ++ki) {
-                const std::size_t q = std::size_t(ki) + sj * std::size_t(kj) + sm * std::size_t(km);
-                if (copy[q] < 0.001f)
-                    m.Map_HKL[q] = float((double(copy[q - 1]) + copy[q + 1] + copy[q - sj] + copy[q + sj] +
-                                          copy[q - sm] + copy[q + sm]) /
-                                         6.0);
-            }
+    Fill_Map_Holes(m, w.copy);
     d.Map = std::move(m);
     return true;
 }
