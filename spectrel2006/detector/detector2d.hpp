@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "instruments/diffractometer_geometry.hpp"
@@ -56,6 +57,10 @@ struct Detector2D_State {
     std::vector<float> Scan_Values_2D;
     HKL_Map Map;
     HKL_Map_Scratch Map_Work;
+    // the typed UB matrix, row i of the text in row i
+    std::array<std::array<float, 3>, 3> UB_User{};
+    bool UB_From_User = false;
+    std::string UB_Text;  // 256
 };
 
 // The map of the numor shown through the detector geometry and the inverse
@@ -67,5 +72,13 @@ bool Build_HKL_Map(Detector2D_State& d, std::ostream& out, std::string& mess);
 // The holes of a built map: empty interior cells (below 0.001) take the
 // mean of their six face neighbours; cells filled do not feed others.
 void Fill_Map_Holes(HKL_Map& m, std::vector<float>& copy);
+
+// The typed UB matrix: three rows of three numbers (blanks or commas
+// between them), row 1 before the first line break, row 2 up to the last,
+// row 3 after it. The matrix is stored, and counts as entered, only when
+// all nine numbers read; otherwise nothing changes and false is returned.
+bool Read_UB_Text(std::string_view text, Detector2D_State& d);
+// The entries of the year box: "----", then 1973 to the current year.
+std::vector<std::string> Year_List_2D(int current_year);
 
 }  // namespace Spectrel2006
