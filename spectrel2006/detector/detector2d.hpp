@@ -41,6 +41,12 @@ struct HKL_Map_Scratch {
     std::vector<float> gammas, nus, z1, copy;
 };
 
+// A coordinate zone of the window: plot area (fractions) and plot units.
+struct Zone_2D {
+    double area_x1 = 0, area_x2 = 1, area_y1 = 0, area_y2 = 1;
+    double x1 = 0, x2 = 1, y1 = 0, y2 = 1;
+};
+
 struct Detector2D_State {
     // numors read and the one shown (from 1; 0 none)
     std::vector<SXTAL_Numor> Numors2D;
@@ -57,6 +63,10 @@ struct Detector2D_State {
     std::vector<float> Scan_Values_2D;
     HKL_Map Map;
     HKL_Map_Scratch Map_Work;
+    // zones 1 image, 2 omega scan, 3 cross section; the limits the mouse
+    // converts against
+    std::array<Zone_2D, 3> Zones_2D{};
+    double View_Xmin = 0, View_Xmax = 1, View_Ymin = 0, View_Ymax = 1;
     // the typed UB matrix, row i of the text in row i
     std::array<std::array<float, 3>, 3> UB_User{};
     bool UB_From_User = false;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ui/line_style.hpp"
+
 namespace Spectrel2006 {
 
 namespace {
@@ -66,6 +68,65 @@ void Compute_Profile_2D(Detector2D_State& d) {
             d.Scan_Values_2D[std::size_t(k - 1)] = v;
         }
     }
+}
+
+void Plot_Profile_2D(LTCX_UI::Kit& kit, Detector2D_State& d) {
+    using namespace LTCX_UI;
+    const bool scan = d.Display_Mode_2D == 1;
+    if (d.Display_Mode_2D != 0 && !scan) return;
+    kit.Clear();
+    std::vector<double> x, y;
+    if (scan) {
+        for (std::size_t k = 0; k < d.Scan_Values_2D.size(); ++k) {
+            x.push_back(double(k + 1));
+            y.push_back(d.Scan_Values_2D[k]);
+        }
+    } else {
+        for (std::size_t i = 0; i < d.Profile_Points_2D.size(); ++i) {
+            // the values spread evenly over the x range of the line
+            const double a = d.Profile_Points_2D.front()[0], b = d.Profile_Points_2D.back()[0];
+            x.push_back(a + (b - a) * double(i) / double(d.Profile_Points_2D.size() - 1));
+            y.push_back(d.Profile_Values_2D[i]);
+        }
+    }
+    double x1 = 1, x2 = scan ? double(std::max(d.Frames_Available, 1)) : 1, y1 = 0, y2 = 1;
+    if (!scan) {
+        x1 = x2 = d.Profile_Points_2D[0][0];
+        for (const auto& p : d.Profile_Points_2D) x1 = std::min(x1, double(p[0])), x2 = std::max(x2, double(p[0]));
+    }
+    if (!y.empty()) {
+        const auto [lo, hi] = std::minmax_element(y.begin(), y.end());
+        y1 = 0.9 * *lo, y2 = 1.1 * *hi;
+    }
+    // a flat profile or a single frame still gets a range to draw in
+    if (!(x2 > x1)) x2 = x1 + 1;
+    if (!(y2 > y1)) y1 -= 0.5, y2 += 0.5;
+    kit.Set_Plot_Area(0.15, 0.9, 0.15, 0.9);
+    kit.Set_Plot_Units(x1, x2, y1, y2);
+    Zone_2D& z = d.Zones_2D[scan ? 1 : 2];
+    z = Zone_2D{0.15, 0.9, 0.15, 0.9, x1, x2, y1, y2};
+    if (scan) d.View_Xmin = x1, d.View_Xmax = x2, d.View_Ymin = y1, d.View_Ymax = y2;
+    kit.Set_Colour(Colour{0, 0, 0});
+    kit.Set_Text_Size(0.0133, 0.04);
+    Text_Style centred;
+    centred.justify = Text_Justify::Centre;
+    kit.Set_Text_Style(centred);
+    kit.Text(0.525, 0.93, scan ? "Omega Scan" : "Cross Section");
+    kit.Text(0.525, 0.05, scan ? "Frames" : "Pixels");
+    Text_Style vertical = centred;
+    vertical.angle = 90;
+    kit.Set_Text_Style(vertical);
+    kit.Text(0.05, 0.525, "Intensity");
+    kit.Set_Text_Style(Text_Style{});
+    kit.Set_Fill(Fill_Mode::Outline);
+    kit.Plot_Rectangle(x1, y1, x2, y2);
+    kit.Plot_Axes(Axes{y1, x1, Axis_Style::Ticks_And_Numbers});
+    Data_Set set;
+    set.x = x;
+    set.y = y;
+    set.style = Plot_Style::Lines;
+    set.colour = Colour{131, 0, 0};
+    kit.Plot_Data(set);
 }
 
 }  // namespace Spectrel2006

@@ -8,6 +8,7 @@
 
 #include "spectrel2006/detector/detector2d.hpp"
 #include "spectrel2006/detector/profiles.hpp"
+#include "ui/recording_kit.hpp"
 
 namespace Spectrel2006 {
 namespace {
@@ -165,6 +166,44 @@ TEST(Detector_Profiles, CrossSectionOnARowAndOnGridValues) {
             EXPECT_NEAR(d.Profile_Values_2D[std::size_t(i)], 100 + 10 * 3.0f * float(i) / 49.0f, 1e-4) << i;
         }
     EXPECT_FLOAT_EQ(d.Profile_Values_2D[5], 220.0f);
+}
+
+}  // namespace
+}  // namespace Spectrel2006
+
+namespace Spectrel2006 {
+namespace {
+
+TEST(Detector_Profiles, OmegaScanPlotSetsTheViewAndZoneTwo) {
+    LTCX_UI::Recording_Kit kit;
+    Detector2D_State d;
+    d.Display_Mode_2D = 1;
+    d.Frames_Available = 41;
+    for (int k = 1; k <= 41; ++k) d.Scan_Values_2D.push_back(float(10 + k));
+    Plot_Profile_2D(kit, d);
+    EXPECT_DOUBLE_EQ(d.View_Xmin, 1);
+    EXPECT_DOUBLE_EQ(d.View_Xmax, 41);
+    EXPECT_NEAR(d.View_Ymin, 0.9 * 11, 1e-9);
+    EXPECT_NEAR(d.View_Ymax, 1.1 * 51, 1e-9);
+    EXPECT_DOUBLE_EQ(d.Zones_2D[1].x2, 41);
+    std::string all;
+    for (const auto& c : kit.calls) all += c + "\n";
+    EXPECT_NE(all.find("\"Omega Scan\""), std::string::npos) << all;
+    EXPECT_NE(all.find("\"Frames\""), std::string::npos);
+    EXPECT_NE(all.find("\"Intensity\""), std::string::npos);
+    // the cross section keeps the view limits of the image
+    d.Display_Mode_2D = 0;
+    for (int i = 0; i < 50; ++i) d.Profile_Points_2D[std::size_t(i)] = {float(3 + i), 2.0f};
+    d.Profile_Values_2D.fill(5.0f);
+    kit.calls.clear();
+    Plot_Profile_2D(kit, d);
+    EXPECT_DOUBLE_EQ(d.View_Xmax, 41);
+    EXPECT_DOUBLE_EQ(d.Zones_2D[2].x1, 3);
+    EXPECT_DOUBLE_EQ(d.Zones_2D[2].x2, 52);
+    all.clear();
+    for (const auto& c : kit.calls) all += c + "\n";
+    EXPECT_NE(all.find("\"Cross Section\""), std::string::npos) << all;
+    EXPECT_NE(all.find("\"Pixels\""), std::string::npos);
 }
 
 }  // namespace
