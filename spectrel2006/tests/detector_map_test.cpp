@@ -8,40 +8,20 @@
 
 #include "spectrel2006/detector/detector2d.hpp"
 #include "spectrel2006/detector/profiles.hpp"
+#include "spectrel2006/tests/simulated_numor.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace Spectrel2006 {
 namespace {
 
 namespace G = LTCX_Diffractometer_Geometry;
-namespace V = LTCX_Vintor_Instrm_Data;
 
 // A flat 32 x 32 detector at 40 degrees, 41 frames of an omega scan, a
 // cubic cell of 5 Angstrom.
-Detector2D_State Simulated(int nc = 32, int nr = 32, int nf = 41, float omega_step = 0.25f) {
-    G::SXTGeom.Detector_Layout = G::Detector_Layout_Type{0, 0, 200, 0, 2, 2, nc, nr, 2};
-    V::Instrm_Data.Current_Orient.Orient_Wave = 1.2f;
-    auto& ubi = V::Instrm_Data.Current_Orient.UBINV;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) ubi[i][j] = i == j ? 5.0f : 0.0f;
-    SXTAL_Numor num;
-    num.Numor = 4711;
-    num.Scan_Type = "omega";
-    num.Angles = {10, 25, 0, 40, 0};
-    num.N_Frames = nf;
-    num.HKL_Min = {1e9f, 1e9f, 1e9f};
-    num.HKL_Max = {-1e9f, -1e9f, -1e9f};
-    num.Per_Frame_Values.Allocate(4, nf);
-    for (int f = 1; f <= nf; ++f) {
-        num.Per_Frame_Values(3, f) = float(f);
-        num.Per_Frame_Values(4, f) = 20.0f + omega_step * float(f - 1);
-    }
-    num.Counts.Allocate(nc * nr, nf);
-    for (std::size_t k = 0; k < num.Counts.v.size(); ++k) num.Counts.v[k] = float(k % 17) + 0.9f;
-    Detector2D_State d;
-    d.Numors2D.push_back(num);
-    d.Numor_Index = 1;
-    return d;
+Detector2D_State Simulated(int nc = 32, int nr = 32, int nf = 41) {
+    Simulated_Scan s;
+    s.nc = nc, s.nr = nr, s.nf = nf;
+    return Simulated_Numor(s);
 }
 
 TEST(Detector_Map, HolesTakeTheMeanOfTheirSixNeighboursBordersStay) {
