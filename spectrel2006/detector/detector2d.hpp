@@ -67,6 +67,11 @@ struct Detector2D_State {
     // converts against
     std::array<Zone_2D, 3> Zones_2D{};
     double View_Xmin = 0, View_Xmax = 1, View_Ymin = 0, View_Ymax = 1;
+    // frame or map display: the axis normal to a map section, projection
+    bool Map_Mode = false, View_H = false, View_K = false, View_L = true, Projection_On = false;
+    int Det_NX = 0, Det_NY = 0, Pixels_Per_Frame = 0;
+    std::string Plot2D_Title;  // 180
+    float Plot2D_XMin = 0, Plot2D_XMax = 0, Plot2D_YMin = 0, Plot2D_YMax = 0;
     // the typed UB matrix, row i of the text in row i
     std::array<std::array<float, 3>, 3> UB_User{};
     bool UB_From_User = false;
@@ -82,6 +87,19 @@ bool Build_HKL_Map(Detector2D_State& d, std::ostream& out, std::string& mess);
 // The holes of a built map: empty interior cells (below 0.001) take the
 // mean of their six face neighbours; cells filled do not feed others.
 void Fill_Map_Holes(HKL_Map& m, std::vector<float>& copy);
+
+// The image of the display: in map mode the section (a cut at
+// Current_Frame along the view axis, or the sum over it) with its grid
+// values and limits; in frame mode the counts of the current frame (all
+// frames summed under projection). Then the intensity scale; the title of
+// the plot in Plot2D_Title.
+void Build_Map_Section_2D(Detector2D_State& d);
+void Build_Frame_Image_2D(Detector2D_State& d);
+// ln v for v >= 1 (else 0) on scale 1, sqrt v for v > 0 (else 0) on scale 2.
+void Scale_Image_2D(Detector2D_State& d);
+// The slice along the view axis through the largest map value (the first
+// strictly greater in storage order; 1 for an empty map).
+int Map_Maximum_Slice(const Detector2D_State& d);
 
 // The typed UB matrix: three rows of three numbers (blanks or commas
 // between them), row 1 before the first line break, row 2 up to the last,
