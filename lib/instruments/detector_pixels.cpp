@@ -156,9 +156,9 @@ void Pixel_Angles_Curved_Central(int direction, float& gamma, float& nu, float& 
     ierr = -1;
 }
 
-void Get_Pixel_Angles(int row, int column, int frame, const LTCX_Vintor_Instrm_Data::SXTAL_Numor& num,
-                      Vec3f& z1) {
-    float phi = num.Angles[0], chi = num.Angles[1], omega = num.Angles[2], gamma = num.Angles[3];
+void Frame_Setting(const LTCX_Vintor_Instrm_Data::SXTAL_Numor& num, int frame, float& gamma, float& omega,
+                   float& chi, float& phi) {
+    phi = num.Angles[0], chi = num.Angles[1], omega = num.Angles[2], gamma = num.Angles[3];
     const auto& pf = num.Per_Frame_Values;
     const bool have = frame >= 1 && frame <= pf.cols;
     if (have && num.Scan_Type == "omega" && pf.rows >= 4) {
@@ -171,6 +171,12 @@ void Get_Pixel_Angles(int row, int column, int frame, const LTCX_Vintor_Instrm_D
         chi = pf(6, frame);
         phi = pf(7, frame);
     }
+}
+
+void Get_Pixel_Angles(int row, int column, int frame, const LTCX_Vintor_Instrm_Data::SXTAL_Numor& num,
+                      Vec3f& z1) {
+    float gamma, omega, chi, phi;
+    Frame_Setting(num, frame, gamma, omega, chi, phi);
     float x, z, X, Y, Z;
     if (!Detector_Described(SXTGeom.Detector_Layout) ||
         !Pixel_Position(SXTGeom.Detector_Layout, float(column), float(row), x, z, X, Y, Z)) {

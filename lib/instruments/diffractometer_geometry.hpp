@@ -150,6 +150,10 @@ void Detector_Pixel_Angles(int direction, float det_gamma, float& gamma, float& 
 // Layout 1 formulas whatever the code; the code is written on failure only
 // (-2 for a detector not described).
 void Pixel_Angles_Curved_Central(int direction, float& gamma, float& nu, float& column, float& row, int& ierr);
+// The detector gamma and the omega, chi, phi of a frame (from 1) of a
+// numor: its fixed angles, with the scanned ones of the frame.
+void Frame_Setting(const LTCX_Vintor_Instrm_Data::SXTAL_Numor& num, int frame, float& gamma, float& omega,
+                   float& chi, float& phi);
 // z1 of pixel (column, row) of a frame; a detector not described gives zero.
 void Get_Pixel_Angles(int row, int column, int frame, const LTCX_Vintor_Instrm_Data::SXTAL_Numor& num, Vec3f& z1);
 // Code -2 until `Set_TOF_Detector`; -1 outside the detector or |dg| >= 90.

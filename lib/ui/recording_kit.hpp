@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/colour_image.hpp"
 #include "ui/ui.hpp"
 #include "ui/plot_graphics.hpp"
 
@@ -542,6 +543,13 @@ class Recording_Kit : public Kit {
     };
     std::map<Window_Id, Child_Frame> child_frames_;
     std::map<Window_Id, Menu> child_menus_;
+
+  public:
+    // ---- colour-scaled images: one line a call; the cell colours of the
+    // last image drawn kept by rows.
+    void Plot_Value_Image(const Value_Image& image, const Colour_Scale& scale) override;
+    std::vector<Colour> image_colours;
+    int image_columns = 0, image_rows = 0;
 };
 
 // A number in the record: shortest round-trip form of a few digits.

@@ -781,6 +781,11 @@ class Kit {
     // caller runs the window's loop nested in its own; it goes with the
     // window.
     virtual void Set_Child_Menu(Window_Id w, const Menu& menu) = 0;
+    // ------------------------------------------------ colour-scaled images
+    // An array of values drawn through a colour scale in one call
+    // (colour_image.hpp), clipped to the plot area; an image whose values
+    // are fewer than columns x rows is not drawn.
+    virtual void Plot_Value_Image(const struct Value_Image& image, const struct Colour_Scale& scale);
 
   protected:
     // Where the next continued text begins, in graphics units: each

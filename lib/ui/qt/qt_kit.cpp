@@ -1,5 +1,7 @@
 #include "ui/qt/qt_kit.hpp"
 
+#include <algorithm>
+
 #include "ui/styled_line.hpp"
 #include "ui/qt/dialog_controls.hpp"
 
@@ -1808,5 +1810,41 @@ void Add_Child_Items(Qt_Kit::Impl* d, Window_Id w, QWidget* where, const Menu_It
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- colour-scaled images
+
+// The cell colours first, then every pixel of the image's box within the
+// plot area takes the colour of the cell under its centre.
+void Qt_Kit::Plot_Value_Image(const Value_Image& image, const Colour_Scale& scale) {
+    const std::size_t n = std::size_t(image.columns > 0 ? image.columns : 0) *
+                          std::size_t(image.rows > 0 ? image.rows : 0);
+    if (n == 0 || image.values.size() < n) return;
+    Canvas cv;
+    if (!Open_Canvas(*d_, "Plot_Value_Image", cv)) return;
+    std::vector<std::uint32_t> cells(n);
+    for (std::size_t k = 0; k < n; ++k) cells[k] = Pixel_Value(Scale_Colour(scale, image.values[k]));
+    const double ax = cv.plot.X(image.x1), bx = cv.plot.X(image.x2);
+    const double ay = cv.plot.Y(image.y1), by = cv.plot.Y(image.y2);
+    if (!(ax != bx && ay != by)) return;
+    const Pixel_Box box = Intersect(Intersect(cv.plot_box, Whole(cv.raster)),
+                                    Box_Between(ax, ay, bx, by, cv.size));
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    std::vector<int> column_of(std::size_t(box.x1 - box.x0));
+    for (int x = box.x0; x < box.x1; ++x) {
+        const int c = int(std::floor((x + 0.5 - ax) / (bx - ax) * image.columns));
+        column_of[std::size_t(x - box.x0)] = std::clamp(c, 0, image.columns - 1);
+    }
+    const bool xor_mode = state_.exclusive_or;
+    for (int y = box.y0; y < box.y1; ++y) {
+        const int r = std::clamp(int(std::floor((y + 0.5 - ay) / (by - ay) * image.rows)), 0, image.rows - 1);
+        const std::uint32_t* src = cells.data() + std::size_t(r) * std::size_t(image.columns);
+        std::uint32_t* row = cv.raster.pixels + std::ptrdiff_t(y) * cv.raster.stride;
+        for (int x = box.x0; x < box.x1; ++x) {
+            const std::uint32_t v = src[column_of[std::size_t(x - box.x0)]];
+            row[x] = xor_mode ? (row[x] ^ (~v & 0x00FFFFFFu)) : v;
+        }
+    }
+    d_->Drawn();
+}
 
 }  // namespace LTCX_UI

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/colour_image.hpp"
 #include "ui/plot_graphics.hpp"
 #include "ui/ui.hpp"
 
@@ -115,6 +116,8 @@ class Qt_Kit : public Kit {
     void Clear_To_Colour(Colour c) override;
     void Plot_Disc(double x, double y, double x_radius, double aspect) override;
     void Plot_Discs(std::span<const Disc> discs) override;
+    // colour-scaled images (a block of its own)
+    void Plot_Value_Image(const Value_Image& image, const Colour_Scale& scale) override;
     double Text_Width(std::string_view text) override;
     Point Text_Extent(std::string_view text) override;
     void Text_Continued(std::string_view text) override;
