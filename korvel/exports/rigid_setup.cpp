@@ -3,6 +3,7 @@
 #include "exports/rigid_setup.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -570,6 +571,7 @@ void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
     const std::size_t k = std::size_t(phase - 1);
     if (st.done[k]) return;
     st.done[k] = true;
+    std::atomic_ref<bool>(st.ready[k]).store(false, std::memory_order_relaxed);
     const int count = job.phase.phase[k].Nat, offset = Atom_Offset(job, phase);
     if (full)
         RB_SETUP(job, pattern, phase, count, offset);
@@ -631,6 +633,7 @@ void Rigid_Body_Setup(Job_State& job, int pattern, int phase, bool full) {
     }
     Fill_Equivalent_Positions(c);
     if (full && !rb.ort_written) Write_Ort_File(job, phase, c);
+    std::atomic_ref<bool>(st.ready[k]).store(true, std::memory_order_release);
 }
 
 }  // namespace Korvel

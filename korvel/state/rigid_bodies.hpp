@@ -73,7 +73,11 @@ struct Rigid_Atom {
 // and their atoms for the crystal atom sums (group atoms at their generated
 // positions, isotropic or with their TLS betas).
 struct Rigid_Setup_State {
+    // `done` marks a set-up begun (so it is not begun twice); `ready` is
+    // published (release) only once the phase's cache is whole, since other
+    // threads read it outside the set-up lock (acquire).
     std::array<bool, NPHT> done{};
+    std::array<bool, NPHT> ready{};
     std::array<Stfac_Phase_Cache, NPHT> cache{};
 };
 

@@ -325,8 +325,10 @@ void PREPARE_STFAC_PHASE(Job_State& job, int phase) {
     if (fresh && std::abs(job.stfac.phase[std::size_t(phase - 1)].Jbt) == 4 && job.cycle_routines.RIGID_BODY_SETUP) {
         // A new cycle (or trial configuration): both rigid-body kernels set
         // the phase up again, the one with derivatives here.
-        job.rigid.full.done[std::size_t(phase - 1)] = false;
-        job.rigid.value_only.done[std::size_t(phase - 1)] = false;
+        for (Rigid_Setup_State* st : {&job.rigid.full, &job.rigid.value_only}) {
+            st->done[std::size_t(phase - 1)] = false;
+            std::atomic_ref<bool>(st->ready[std::size_t(phase - 1)]).store(false, std::memory_order_relaxed);
+        }
         // The groups' positions are those of the first pattern the phase is in.
         int pattern = 1;
         for (int n = job.dims.NumPATT; n >= 1; --n)

@@ -164,7 +164,7 @@ namespace {
 const Stfac_Phase_Cache& Rigid_Cache(Job_State& job, const Stfac_Args& a, bool full) {
     Rigid_Setup_State& st = full ? job.rigid.full : job.rigid.value_only;
     const std::size_t k = std::size_t(a.IPH - 1);
-    auto ready = [&] { return st.done[k]; };
+    auto ready = [&] { return Ready_Flag(st.ready[k]); };
     auto set_up = [&] {
         if (!job.stfac.Structure_Ready[k]) PREPARE_STFAC_PHASE(job, a.IPH);
         if (ready()) return;
