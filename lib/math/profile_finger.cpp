@@ -1,5 +1,7 @@
 #include "math/profile_finger.hpp"
 
+#include "math/fast_exp_trig.hpp"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -167,7 +169,8 @@ int Order_Index(double range) {
 // the part of the weight nearest the peak: profiles a few per cent off the
 // model (more for small asymmetries, where the cut spans a larger share of
 // the range) and asymmetry derivatives that disagree with them.
-void Set_Up_Peak(Peak_Cache& pc, float tth0_in, float asym1, float asym2, bool converted) {
+template <class Set_Up>
+void Set_Up_Peak(Set_Up& pc, float tth0_in, float asym1, float asym2, bool converted) {
     const Finger_GL_Tables& tab = GL_Tables();
     pc.valid = true;
     pc.converted = converted;
@@ -488,6 +491,135 @@ bool Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, flo
     if (pc.nw > 1.0e-6f) {
         const float ds = qs * inv_sw - pc.k_s * profval / pc.nw;
         const float dd = qd * inv_sw - pc.k_d * profval / pc.nw - profval / pc.dl;
+        if (converted) {
+            dprds = 0.5f * (ds + dd);
+            dprdd = 0.5f * (dd - ds);
+        } else {
+            dprds = ds;
+            dprdd = dd;
+        }
+    }
+    return true;
+}
+
+bool Finger_Peak::Set_Up(float twoth0, float asym1, float asym2, bool use_asym, bool use_hps) {
+    tth0 = twoth0;
+    if (!std::isfinite(twoth0) || (use_asym && !(std::isfinite(asym1) && std::isfinite(asym2)))) {
+        use = Peak_Invalid;
+        return false;
+    }
+    if (!use_asym || std::fabs(twoth0 - 90.0f) < 0.4f) {
+        use = Peak_Symmetric;
+        return true;
+    }
+    const bool conv = use_hps || asym2 < 1.0e-6f;
+    if (!valid || converted != conv || std::fabs(twoth0 - key_tth0) > 1.0e-6f ||
+        std::fabs(asym1 - key_asym1) > 1.0e-6f || std::fabs(asym2 - key_asym2) > 1.0e-6f) {
+        constexpr std::size_t most = 2 * max_nodes;
+        if (phi.size() != most) {
+            phi.assign(most, 0.0f);
+            wgt.assign(most, 0.0f);
+            cqs.assign(most, 0.0f);
+            cqd.assign(most, 0.0f);
+        }
+        Set_Up_Peak(*this, twoth0, asym1, asym2, conv);
+        phi_lo = phi_hi = twoth0;
+        for (int j = 0; j < n; ++j) {
+            phi_lo = std::min(phi_lo, phi[std::size_t(j)]);
+            phi_hi = std::max(phi_hi, phi[std::size_t(j)]);
+        }
+    }
+    use = kind;
+    return use != Peak_Invalid;
+}
+
+bool Finger_Peak::Value(float eta, float gamma, float twoth, float& dprdt, float& dprdg, float& dprde,
+                        float& dprds, float& dprdd, float& profval) const {
+    dprds = dprdd = 0.0f;
+    if (use == Peak_Invalid || !Good_Width(gamma) || !std::isfinite(eta) || !std::isfinite(twoth)) {
+        dprdt = dprdg = dprde = profval = 0.0f;
+        return false;
+    }
+    const float inv_f = 1.0f / gamma;
+    if (use == Peak_Symmetric) {
+        const PV pv = Pseudo_Voigt(twoth - tth0, eta, gamma, inv_f);
+        profval = pv.p;
+        dprdt = pv.dx0;
+        dprdg = pv.df;
+        dprde = pv.de;
+        return true;
+    }
+    if (std::fabs(sw) <= 1.0e-6f) {
+        profval = dprdt = dprdg = dprde = 0.0f;
+        return true;
+    }
+    const float* ph = phi.data();
+    const float* wg = wgt.data();
+    const float* cs = cqs.data();
+    const float* cd = cqd.data();
+    const float f2 = gamma * gamma;
+    float sp = 0.0f, st = 0.0f, sg = 0.0f, se = 0.0f, qs = 0.0f, qd = 0.0f;
+    // Subtraction and scaling are monotonic, so when the nearest node is
+    // beyond the Gaussian's cut of 6 widths, every node is.
+    const bool no_gauss = (twoth < phi_lo && (phi_lo - twoth) * inv_f > 6.0f) ||
+                          (twoth > phi_hi && (twoth - phi_hi) * inv_f > 6.0f);
+    if (no_gauss) {
+        // The Lorentzian alone (most points of a wide window): its sums
+        // without the factors common to all nodes.
+        float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+#pragma omp simd reduction(+ : s0, s1, s2, s3, s4)
+        for (int j = 0; j < n; ++j) {
+            const float d = twoth - ph[j];
+            const float d2 = 4.0f * d * d;
+            const float is = 1.0f / (f2 + d2);
+            const float wi = wg[j] * is;
+            s0 += wi;
+            s1 += wi * d * is;
+            s2 += wi * (d2 - f2) * is;
+            s3 += cs[j] * is;
+            s4 += cd[j] * is;
+        }
+        const float cl = 0.63661975f * gamma;
+        se = cl * s0;
+        sp = eta * se;
+        st = eta * 5.092958f * gamma * s1;
+        sg = eta * 0.63661975f * s2;
+        qs = eta * cl * s3;
+        qd = eta * cl * s4;
+    } else {
+        const float ce = 1.0f - eta;
+#pragma omp simd reduction(+ : sp, st, sg, se, qs, qd)
+        for (int j = 0; j < n; ++j) {
+            const float d = twoth - ph[j];
+            const float t = 1.6651093f * d * inv_f;
+            const float e = t * t;
+            const float gx = 0.93943727f * LTCX_Math_General::Exp_Fast(-e) * inv_f;
+            const float g = std::fabs(d) * inv_f <= 6.0f ? gx : 0.0f;
+            const float dgx = 5.545178f * d * g * inv_f * inv_f;
+            const float dgf = (2.0f * e - 1.0f) * g * inv_f;
+            const float d2 = 4.0f * d * d;
+            const float is = 1.0f / (f2 + d2);
+            const float l = 0.63661975f * gamma * is;
+            const float dlx = 5.092958f * gamma * d * is * is;
+            const float dlf = 0.63661975f * (d2 - f2) * is * is;
+            const float p = ce * g + eta * l;
+            const float w = wg[j];
+            sp += w * p;
+            st += w * (ce * dgx + eta * dlx);
+            sg += w * (ce * dgf + eta * dlf);
+            se += w * (l - g);
+            qs += cs[j] * p;
+            qd += cd[j] * p;
+        }
+    }
+    const float inv_sw = 1.0f / sw;
+    profval = sp / sw;
+    dprdt = st * inv_sw;
+    dprdg = sg * inv_sw;
+    dprde = se * inv_sw;
+    if (nw > 1.0e-6f) {
+        const float ds = qs * inv_sw - k_s * profval / nw;
+        const float dd = qd * inv_sw - k_d * profval / nw - profval / dl;
         if (converted) {
             dprds = 0.5f * (ds + dd);
             dprdd = 0.5f * (dd - ds);

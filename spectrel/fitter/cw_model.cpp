@@ -1,8 +1,8 @@
 // The constant-wavelength peak model: a background polygon plus pseudo-Voigt
 // peaks with Caglioti widths, axial asymmetry and a K-alpha2 companion, with
-// analytic derivatives. Point 1 of a pass computes the per-peak trigonometry
-// and widths once; the other points reuse them and call the profile only
-// inside each component's window.
+// analytic derivatives. Point 1 of a pass computes the per-peak trigonometry,
+// widths and profile set-ups once; the other points reuse them and evaluate
+// the profile only inside each component's window.
 #include <algorithm>
 #include <cmath>
 
@@ -80,6 +80,10 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
             w.c2.tth = tth;
             w.p = 1.0f;
         }
+        // Each component keeps its own set-up: the Kalpha1 and Kalpha2
+        // components and the neighbours alternate from point to point.
+        w.shape1.Set_Up(w.c1.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
+        if (doublet) w.shape2.Set_Up(w.c2.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
     }
 }
 
@@ -152,7 +156,6 @@ void set_nampar(Cw_Diffraction_Pv& m, int nb, int npeaks) {
 }
 
 void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<const float> a, std::span<float> der) {
-    using LTCX_PowderProfiles_Finger::Prof_Val;
     const bool want = !der.empty();
     const int np = m.vs.np;
     if (i == 1) {
@@ -182,7 +185,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         d[Cw_Globals] += 1.0f;
     }
 
-    const float R = p[0], SL = p[1], DL = p[2], X = p[8];
+    const float R = p[0], X = p[8];
     const bool doublet = m.fit_mode == 1 || m.fit_mode == 3;
     const float w1 = m.ka1_fraction;
     const int first = Cw_Globals + nb;
@@ -194,8 +197,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         const Cw_Component& c1 = w.c1;
         if (2.0f * std::fabs(x - c1.tth) / c1.fwhm < Fit_Window) {
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
-            Prof_Val(std::max(c1.eta, 1.0e-6f), c1.fwhm, SL, DL, x, c1.tth, dt, dg, de, ds, dd, v,
-                     m.asymmetry_active, m.asymmetry_sum_mode);
+            w.shape1.Value(std::max(c1.eta, 1.0e-6f), c1.fwhm, x, dt, dg, de, ds, dd, v);
             sum += c1.inten * v;
             if (want) Component_Derivatives(d, dp, c1, {dt, dg, de, ds, dd}, X, 1.0f, w1 * v);
         }
@@ -204,8 +206,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         const Cw_Component& c2 = w.c2;
         if (2.0f * std::fabs(x - c2.tth) / c2.fwhm <= Fit_Window) {
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
-            Prof_Val(c2.eta, c2.fwhm, SL, DL, x, c2.tth, dt, dg, de, ds, dd, v, m.asymmetry_active,
-                     m.asymmetry_sum_mode);
+            w.shape2.Value(c2.eta, c2.fwhm, x, dt, dg, de, ds, dd, v);
             sum += c2.inten * v;
             if (want) {
                 Component_Derivatives(d, dp, c2, {dt, dg, de, ds, dd}, X, w.p, w1 * R * v);

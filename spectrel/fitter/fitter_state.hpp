@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "math/profile_finger.hpp"
 #include "optimization/lsq.hpp"
 #include "ui/ui.hpp"
 
@@ -28,6 +29,8 @@ struct Cw_Component {
 struct Cw_Peak_Work {
     Cw_Component c1, c2;
     float p = 1;  // d(2theta2) / d(2theta1)
+    // The asymmetric profile's set-up of each component, kept across passes.
+    LTCX_PowderProfiles_Finger::Finger_Peak shape1, shape2;
 };
 
 // Module cw_diffraction_pv: one constant-wavelength job.
