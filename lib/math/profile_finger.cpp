@@ -380,6 +380,75 @@ inline PV Pseudo_Voigt(float d, float eta, float fwhm, float inv_f) {
     return {ce * g + eta * l, ce * dgx + eta * dlx, ce * dgf + eta * dlf, l - g};
 }
 
+// The node sums of Finger_Peak::Value, built twice (AVX2 and the baseline,
+// picked at load time); no fused multiply-adds, so both give the same bits.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define LTCX_FINGER_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LTCX_FINGER_CLONES
+#endif
+
+// The Lorentzian's sums without the factors common to all nodes: of W/s,
+// W d/s^2, W (4d^2 - f^2)/s^2 and the Q coefficients over s, s = f^2 + 4d^2.
+struct Lorentz_Sums {
+    float w, wd, wf, s, d;
+};
+LTCX_FINGER_CLONES
+Lorentz_Sums Lorentz_Nodes(const float* ph, const float* wg, const float* cs, const float* cd, int n, float twoth,
+                           float gamma) {
+    const float f2 = gamma * gamma;
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+#pragma omp simd reduction(+ : s0, s1, s2, s3, s4)
+    for (int j = 0; j < n; ++j) {
+        const float d = twoth - ph[j];
+        const float d2 = 4.0f * d * d;
+        const float is = 1.0f / (f2 + d2);
+        const float wi = wg[j] * is;
+        s0 += wi;
+        s1 += wi * d * is;
+        s2 += wi * (d2 - f2) * is;
+        s3 += cs[j] * is;
+        s4 += cd[j] * is;
+    }
+    return {s0, s1, s2, s3, s4};
+}
+
+// The weighted sums of the pseudo-Voigt and its derivatives over the nodes.
+struct Node_Sums {
+    float p, t, g, e, s, d;
+};
+LTCX_FINGER_CLONES
+Node_Sums Pseudo_Voigt_Nodes(const float* ph, const float* wg, const float* cs, const float* cd, int n, float twoth,
+                             float eta, float gamma) {
+    const float inv_f = 1.0f / gamma, f2 = gamma * gamma, ce = 1.0f - eta;
+    float sp = 0.0f, st = 0.0f, sg = 0.0f, se = 0.0f, qs = 0.0f, qd = 0.0f;
+#pragma omp simd reduction(+ : sp, st, sg, se, qs, qd)
+    for (int j = 0; j < n; ++j) {
+        const float d = twoth - ph[j];
+        const float t = 1.6651093f * d * inv_f;
+        const float e = t * t;
+        // Beyond 6 widths (the cut of the plain profile) the exponent is
+        // past -88, where Exp_Fast gives 0: no test needed.
+        const float g = 0.93943727f * LTCX_Math_General::Exp_Fast(-e) * inv_f;
+        const float dgx = 5.545178f * d * g * inv_f * inv_f;
+        const float dgf = (2.0f * e - 1.0f) * g * inv_f;
+        const float d2 = 4.0f * d * d;
+        const float is = 1.0f / (f2 + d2);
+        const float l = 0.63661975f * gamma * is;
+        const float dlx = 5.092958f * gamma * d * is * is;
+        const float dlf = 0.63661975f * (d2 - f2) * is * is;
+        const float p = ce * g + eta * l;
+        const float w = wg[j];
+        sp += w * p;
+        st += w * (ce * dgx + eta * dlx);
+        sg += w * (ce * dgf + eta * dlf);
+        se += w * (l - g);
+        qs += cs[j] * p;
+        qd += cd[j] * p;
+    }
+    return {sp, st, sg, se, qs, qd};
+}
+
 inline bool Good_Width(float fwhm) { return std::isfinite(fwhm) && fwhm > 0.0f; }
 
 }  // namespace
@@ -557,60 +626,24 @@ bool Finger_Peak::Value(float eta, float gamma, float twoth, float& dprdt, float
     const float* wg = wgt.data();
     const float* cs = cqs.data();
     const float* cd = cqd.data();
-    const float f2 = gamma * gamma;
-    float sp = 0.0f, st = 0.0f, sg = 0.0f, se = 0.0f, qs = 0.0f, qd = 0.0f;
+    float sp, st, sg, se, qs, qd;
     // Subtraction and scaling are monotonic, so when the nearest node is
     // beyond the Gaussian's cut of 6 widths, every node is.
     const bool no_gauss = (twoth < phi_lo && (phi_lo - twoth) * inv_f > 6.0f) ||
                           (twoth > phi_hi && (twoth - phi_hi) * inv_f > 6.0f);
     if (no_gauss) {
-        // The Lorentzian alone (most points of a wide window): its sums
-        // without the factors common to all nodes.
-        float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
-#pragma omp simd reduction(+ : s0, s1, s2, s3, s4)
-        for (int j = 0; j < n; ++j) {
-            const float d = twoth - ph[j];
-            const float d2 = 4.0f * d * d;
-            const float is = 1.0f / (f2 + d2);
-            const float wi = wg[j] * is;
-            s0 += wi;
-            s1 += wi * d * is;
-            s2 += wi * (d2 - f2) * is;
-            s3 += cs[j] * is;
-            s4 += cd[j] * is;
-        }
+        // The Lorentzian alone (most points of a wide window).
+        const Lorentz_Sums l = Lorentz_Nodes(ph, wg, cs, cd, n, twoth, gamma);
         const float cl = 0.63661975f * gamma;
-        se = cl * s0;
+        se = cl * l.w;
         sp = eta * se;
-        st = eta * 5.092958f * gamma * s1;
-        sg = eta * 0.63661975f * s2;
-        qs = eta * cl * s3;
-        qd = eta * cl * s4;
+        st = eta * 5.092958f * gamma * l.wd;
+        sg = eta * 0.63661975f * l.wf;
+        qs = eta * cl * l.s;
+        qd = eta * cl * l.d;
     } else {
-        const float ce = 1.0f - eta;
-#pragma omp simd reduction(+ : sp, st, sg, se, qs, qd)
-        for (int j = 0; j < n; ++j) {
-            const float d = twoth - ph[j];
-            const float t = 1.6651093f * d * inv_f;
-            const float e = t * t;
-            const float gx = 0.93943727f * LTCX_Math_General::Exp_Fast(-e) * inv_f;
-            const float g = std::fabs(d) * inv_f <= 6.0f ? gx : 0.0f;
-            const float dgx = 5.545178f * d * g * inv_f * inv_f;
-            const float dgf = (2.0f * e - 1.0f) * g * inv_f;
-            const float d2 = 4.0f * d * d;
-            const float is = 1.0f / (f2 + d2);
-            const float l = 0.63661975f * gamma * is;
-            const float dlx = 5.092958f * gamma * d * is * is;
-            const float dlf = 0.63661975f * (d2 - f2) * is * is;
-            const float p = ce * g + eta * l;
-            const float w = wg[j];
-            sp += w * p;
-            st += w * (ce * dgx + eta * dlx);
-            sg += w * (ce * dgf + eta * dlf);
-            se += w * (l - g);
-            qs += cs[j] * p;
-            qd += cd[j] * p;
-        }
+        const Node_Sums a = Pseudo_Voigt_Nodes(ph, wg, cs, cd, n, twoth, eta, gamma);
+        sp = a.p, st = a.t, sg = a.g, se = a.e, qs = a.s, qd = a.d;
     }
     const float inv_sw = 1.0f / sw;
     profval = sp / sw;
