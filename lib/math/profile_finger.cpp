@@ -597,6 +597,16 @@ bool Finger_Peak::Set_Up(float twoth0, float asym1, float asym2, bool use_asym, 
             phi_lo = std::min(phi_lo, phi[std::size_t(j)]);
             phi_hi = std::max(phi_hi, phi[std::size_t(j)]);
         }
+        inv_sw = std::fabs(sw) <= 1.0e-6f ? 0.0f : 1.0f / sw;
+        ks_nw = nw > 1.0e-6f ? k_s / nw : 0.0f;
+        kd_nw = nw > 1.0e-6f ? k_d / nw + 1.0f / dl : 0.0f;
+        // Nodes of weight 0 up to a whole number of vectors: the sums run
+        // without a scalar tail, and these add exact zeros.
+        lanes = (n + 7) / 8 * 8;
+        for (int j = n; j < lanes; ++j) {
+            phi[std::size_t(j)] = twoth0;
+            wgt[std::size_t(j)] = cqs[std::size_t(j)] = cqd[std::size_t(j)] = 0.0f;
+        }
     }
     use = kind;
     return use != Peak_Invalid;
@@ -633,7 +643,7 @@ bool Finger_Peak::Value(float eta, float gamma, float twoth, float& dprdt, float
                           (twoth > phi_hi && (twoth - phi_hi) * inv_f > 6.0f);
     if (no_gauss) {
         // The Lorentzian alone (most points of a wide window).
-        const Lorentz_Sums l = Lorentz_Nodes(ph, wg, cs, cd, n, twoth, gamma);
+        const Lorentz_Sums l = Lorentz_Nodes(ph, wg, cs, cd, lanes, twoth, gamma);
         const float cl = 0.63661975f * gamma;
         se = cl * l.w;
         sp = eta * se;
@@ -642,17 +652,16 @@ bool Finger_Peak::Value(float eta, float gamma, float twoth, float& dprdt, float
         qs = eta * cl * l.s;
         qd = eta * cl * l.d;
     } else {
-        const Node_Sums a = Pseudo_Voigt_Nodes(ph, wg, cs, cd, n, twoth, eta, gamma);
+        const Node_Sums a = Pseudo_Voigt_Nodes(ph, wg, cs, cd, lanes, twoth, eta, gamma);
         sp = a.p, st = a.t, sg = a.g, se = a.e, qs = a.s, qd = a.d;
     }
-    const float inv_sw = 1.0f / sw;
-    profval = sp / sw;
+    profval = sp * inv_sw;
     dprdt = st * inv_sw;
     dprdg = sg * inv_sw;
     dprde = se * inv_sw;
     if (nw > 1.0e-6f) {
-        const float ds = qs * inv_sw - k_s * profval / nw;
-        const float dd = qd * inv_sw - k_d * profval / nw - profval / dl;
+        const float ds = (qs - ks_nw * sp) * inv_sw;
+        const float dd = (qd - kd_nw * sp) * inv_sw;
         if (converted) {
             dprds = 0.5f * (ds + dd);
             dprdd = 0.5f * (dd - ds);

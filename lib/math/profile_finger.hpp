@@ -89,7 +89,8 @@ struct Finger_Peak {
     int kind = 0;  // of the quadrature set-up
     int use = 2;   // of the latest Set_Up: 0 the quadrature, 1 the plain pseudo-Voigt, 2 none
     float sl = 0, dl = 0, nw = 0, k_s = 0, k_d = 0, sw = 0;
-    int n = 0;
+    float inv_sw = 0, ks_nw = 0, kd_nw = 0;  // 1/sw, k_s/nw, k_d/nw + 1/dl
+    int n = 0, lanes = 0;  // nodes, and with zero-weight padding to a multiple of 8
     float phi_lo = 0, phi_hi = 0;  // the lowest and highest quadrature angles
     std::vector<float> phi, wgt, cqs, cqd;
 };

@@ -168,9 +168,12 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     if (i == 1) {
         Size_Work(m);
         std::size_t q = 0;
-        for (int j = 0; j < np; ++j)
-            m.full[std::size_t(j)] =
-                m.vs.code[std::size_t(j)] != 0 && q < a.size() ? a[q++] : m.vs.pv[std::size_t(j)];
+        m.free_index.clear();
+        for (int j = 0; j < np; ++j) {
+            const bool free = m.vs.code[std::size_t(j)] != 0;
+            if (free) m.free_index.push_back(j);
+            m.full[std::size_t(j)] = free && q < a.size() ? a[q++] : m.vs.pv[std::size_t(j)];
+        }
         // The width derivatives are needed by the derivative passes; they
         // cost little, so every pass keeps them.
         Start_Pass(m, true);
@@ -224,9 +227,11 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     y = bkg + sum;
     if (!want) return;
     d[0] = doublet ? ka2_part - sum / (1.0f + R) : 0.0f;
-    std::size_t q = 0;
-    for (int j = 0; j < np && q < der.size(); ++j)
-        if (m.vs.code[std::size_t(j)] != 0) der[q++] = d[j];
+    if (m.free_index.empty())  // a point before any point 1
+        for (int j = 0; j < np; ++j)
+            if (m.vs.code[std::size_t(j)] != 0) m.free_index.push_back(j);
+    const std::size_t nf = std::min(m.free_index.size(), der.size());
+    for (std::size_t q = 0; q < nf; ++q) der[q] = d[m.free_index[q]];
 }
 
 void cwl_sub_profile(Cw_Diffraction_Pv& m, std::span<const float> x, int nwanted, std::span<float> sub) {

@@ -49,6 +49,7 @@ struct Cw_Diffraction_Pv {
     // The full parameter list of the pass and the derivatives of one point
     // (sized once per job, so the points allocate nothing).
     std::vector<float> full, dfull;
+    std::vector<int> free_index;  // of the free parameters in the full list, set at point 1
     // The run settings of the job.
     float Ang_init = 0, Ang_fin = 0, Percent = 0;
     int Ncyc = 0, Inte = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;
