@@ -480,7 +480,9 @@ TEST(FingerPeak, AgreesWithProfValWhenPeaksAlternate) {
                 Result s{};
                 s.ok = f.Value(c.eta, gamma, x, s.dt0, s.dg, s.de, s.ds, s.dd, s.p);
                 ASSERT_EQ(s.ok, r.ok) << c.tth0 << " " << x;
-                if (k == 0) EXPECT_EQ(ok, r.ok) << c.tth0;
+                if (k == 0) {
+                    EXPECT_EQ(ok, r.ok) << c.tth0;
+                }
                 // Rounding relative to the size of each quantity near its peak.
                 const float pairs[6][2] = {{s.p, r.p},   {s.dt0, r.dt0}, {s.dg, r.dg},
                                            {s.de, r.de}, {s.ds, r.ds},   {s.dd, r.dd}};
