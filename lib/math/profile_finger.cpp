@@ -449,6 +449,25 @@ Node_Sums Pseudo_Voigt_Nodes(const float* ph, const float* wg, const float* cs, 
     return {sp, st, sg, se, qs, qd};
 }
 
+// The asymmetry derivatives in the reading of the arguments: with S/L, D/L
+// as they are, or as (S+D)/L, (D-S)/L.
+inline void Asymmetry_Reading(bool converted, float ds, float dd, float& dprds, float& dprdd) {
+    if (converted) {
+        dprds = 0.5f * (ds + dd);
+        dprdd = 0.5f * (dd - ds);
+    } else {
+        dprds = ds;
+        dprdd = dd;
+    }
+}
+
+inline void Put(const PV& pv, float& profval, float& dprdt, float& dprdg, float& dprde) {
+    profval = pv.p;
+    dprdt = pv.dx0;
+    dprdg = pv.df;
+    dprde = pv.de;
+}
+
 inline bool Good_Width(float fwhm) { return std::isfinite(fwhm) && fwhm > 0.0f; }
 
 }  // namespace
@@ -517,11 +536,7 @@ bool Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, flo
     }
     const float inv_f = 1.0f / gamma;
     if (!use_asym || std::fabs(twoth0 - 90.0f) < 0.4f) {
-        const PV pv = Pseudo_Voigt(twoth - twoth0, eta, gamma, inv_f);
-        profval = pv.p;
-        dprdt = pv.dx0;
-        dprdg = pv.df;
-        dprde = pv.de;
+        Put(Pseudo_Voigt(twoth - twoth0, eta, gamma, inv_f), profval, dprdt, dprdg, dprde);
         return true;
     }
     const bool converted = use_hps || asym2 < 1.0e-6f;
@@ -560,13 +575,7 @@ bool Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, flo
     if (pc.nw > 1.0e-6f) {
         const float ds = qs * inv_sw - pc.k_s * profval / pc.nw;
         const float dd = qd * inv_sw - pc.k_d * profval / pc.nw - profval / pc.dl;
-        if (converted) {
-            dprds = 0.5f * (ds + dd);
-            dprdd = 0.5f * (dd - ds);
-        } else {
-            dprds = ds;
-            dprdd = dd;
-        }
+        Asymmetry_Reading(converted, ds, dd, dprds, dprdd);
     }
     return true;
 }
@@ -621,11 +630,7 @@ bool Finger_Peak::Value(float eta, float gamma, float twoth, float& dprdt, float
     }
     const float inv_f = 1.0f / gamma;
     if (use == Peak_Symmetric) {
-        const PV pv = Pseudo_Voigt(twoth - tth0, eta, gamma, inv_f);
-        profval = pv.p;
-        dprdt = pv.dx0;
-        dprdg = pv.df;
-        dprde = pv.de;
+        Put(Pseudo_Voigt(twoth - tth0, eta, gamma, inv_f), profval, dprdt, dprdg, dprde);
         return true;
     }
     if (std::fabs(sw) <= 1.0e-6f) {
@@ -662,13 +667,7 @@ bool Finger_Peak::Value(float eta, float gamma, float twoth, float& dprdt, float
     if (nw > 1.0e-6f) {
         const float ds = (qs - ks_nw * sp) * inv_sw;
         const float dd = (qd - kd_nw * sp) * inv_sw;
-        if (converted) {
-            dprds = 0.5f * (ds + dd);
-            dprdd = 0.5f * (dd - ds);
-        } else {
-            dprds = ds;
-            dprdd = dd;
-        }
+        Asymmetry_Reading(converted, ds, dd, dprds, dprdd);
     }
     return true;
 }
