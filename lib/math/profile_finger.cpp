@@ -1,5 +1,7 @@
 #include "math/profile_finger.hpp"
 
+#include "math/fast_exp_trig.hpp"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -167,7 +169,8 @@ int Order_Index(double range) {
 // the part of the weight nearest the peak: profiles a few per cent off the
 // model (more for small asymmetries, where the cut spans a larger share of
 // the range) and asymmetry derivatives that disagree with them.
-void Set_Up_Peak(Peak_Cache& pc, float tth0_in, float asym1, float asym2, bool converted) {
+template <class Set_Up>
+void Set_Up_Peak(Set_Up& pc, float tth0_in, float asym1, float asym2, bool converted) {
     const Finger_GL_Tables& tab = GL_Tables();
     pc.valid = true;
     pc.converted = converted;
@@ -377,6 +380,94 @@ inline PV Pseudo_Voigt(float d, float eta, float fwhm, float inv_f) {
     return {ce * g + eta * l, ce * dgx + eta * dlx, ce * dgf + eta * dlf, l - g};
 }
 
+// The node sums of Finger_Peak::Value, built twice (AVX2 and the baseline,
+// picked at load time); no fused multiply-adds, so both give the same bits.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define LTCX_FINGER_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LTCX_FINGER_CLONES
+#endif
+
+// The Lorentzian's sums without the factors common to all nodes: of W/s,
+// W d/s^2, W (4d^2 - f^2)/s^2 and the Q coefficients over s, s = f^2 + 4d^2.
+struct Lorentz_Sums {
+    float w, wd, wf, s, d;
+};
+LTCX_FINGER_CLONES
+Lorentz_Sums Lorentz_Nodes(const float* ph, const float* wg, const float* cs, const float* cd, int n, float twoth,
+                           float gamma) {
+    const float f2 = gamma * gamma;
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+#pragma omp simd reduction(+ : s0, s1, s2, s3, s4)
+    for (int j = 0; j < n; ++j) {
+        const float d = twoth - ph[j];
+        const float d2 = 4.0f * d * d;
+        const float is = 1.0f / (f2 + d2);
+        const float wi = wg[j] * is;
+        s0 += wi;
+        s1 += wi * d * is;
+        s2 += wi * (d2 - f2) * is;
+        s3 += cs[j] * is;
+        s4 += cd[j] * is;
+    }
+    return {s0, s1, s2, s3, s4};
+}
+
+// The weighted sums of the pseudo-Voigt and its derivatives over the nodes.
+struct Node_Sums {
+    float p, t, g, e, s, d;
+};
+LTCX_FINGER_CLONES
+Node_Sums Pseudo_Voigt_Nodes(const float* ph, const float* wg, const float* cs, const float* cd, int n, float twoth,
+                             float eta, float gamma) {
+    const float inv_f = 1.0f / gamma, f2 = gamma * gamma, ce = 1.0f - eta;
+    float sp = 0.0f, st = 0.0f, sg = 0.0f, se = 0.0f, qs = 0.0f, qd = 0.0f;
+#pragma omp simd reduction(+ : sp, st, sg, se, qs, qd)
+    for (int j = 0; j < n; ++j) {
+        const float d = twoth - ph[j];
+        const float t = 1.6651093f * d * inv_f;
+        const float e = t * t;
+        // Beyond 6 widths (the cut of the plain profile) the exponent is
+        // past -88, where Exp_Fast gives 0: no test needed.
+        const float g = 0.93943727f * LTCX_Math_General::Exp_Fast(-e) * inv_f;
+        const float dgx = 5.545178f * d * g * inv_f * inv_f;
+        const float dgf = (2.0f * e - 1.0f) * g * inv_f;
+        const float d2 = 4.0f * d * d;
+        const float is = 1.0f / (f2 + d2);
+        const float l = 0.63661975f * gamma * is;
+        const float dlx = 5.092958f * gamma * d * is * is;
+        const float dlf = 0.63661975f * (d2 - f2) * is * is;
+        const float p = ce * g + eta * l;
+        const float w = wg[j];
+        sp += w * p;
+        st += w * (ce * dgx + eta * dlx);
+        sg += w * (ce * dgf + eta * dlf);
+        se += w * (l - g);
+        qs += cs[j] * p;
+        qd += cd[j] * p;
+    }
+    return {sp, st, sg, se, qs, qd};
+}
+
+// The asymmetry derivatives in the reading of the arguments: with S/L, D/L
+// as they are, or as (S+D)/L, (D-S)/L.
+inline void Asymmetry_Reading(bool converted, float ds, float dd, float& dprds, float& dprdd) {
+    if (converted) {
+        dprds = 0.5f * (ds + dd);
+        dprdd = 0.5f * (dd - ds);
+    } else {
+        dprds = ds;
+        dprdd = dd;
+    }
+}
+
+inline void Put(const PV& pv, float& profval, float& dprdt, float& dprdg, float& dprde) {
+    profval = pv.p;
+    dprdt = pv.dx0;
+    dprdg = pv.df;
+    dprde = pv.de;
+}
+
 inline bool Good_Width(float fwhm) { return std::isfinite(fwhm) && fwhm > 0.0f; }
 
 }  // namespace
@@ -445,11 +536,7 @@ bool Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, flo
     }
     const float inv_f = 1.0f / gamma;
     if (!use_asym || std::fabs(twoth0 - 90.0f) < 0.4f) {
-        const PV pv = Pseudo_Voigt(twoth - twoth0, eta, gamma, inv_f);
-        profval = pv.p;
-        dprdt = pv.dx0;
-        dprdg = pv.df;
-        dprde = pv.de;
+        Put(Pseudo_Voigt(twoth - twoth0, eta, gamma, inv_f), profval, dprdt, dprdg, dprde);
         return true;
     }
     const bool converted = use_hps || asym2 < 1.0e-6f;
@@ -488,13 +575,99 @@ bool Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, flo
     if (pc.nw > 1.0e-6f) {
         const float ds = qs * inv_sw - pc.k_s * profval / pc.nw;
         const float dd = qd * inv_sw - pc.k_d * profval / pc.nw - profval / pc.dl;
-        if (converted) {
-            dprds = 0.5f * (ds + dd);
-            dprdd = 0.5f * (dd - ds);
-        } else {
-            dprds = ds;
-            dprdd = dd;
+        Asymmetry_Reading(converted, ds, dd, dprds, dprdd);
+    }
+    return true;
+}
+
+bool Finger_Peak::Set_Up(float twoth0, float asym1, float asym2, bool use_asym, bool use_hps) {
+    tth0 = twoth0;
+    if (!std::isfinite(twoth0) || (use_asym && !(std::isfinite(asym1) && std::isfinite(asym2)))) {
+        use = Peak_Invalid;
+        return false;
+    }
+    if (!use_asym || std::fabs(twoth0 - 90.0f) < 0.4f) {
+        use = Peak_Symmetric;
+        return true;
+    }
+    const bool conv = use_hps || asym2 < 1.0e-6f;
+    if (!valid || converted != conv || std::fabs(twoth0 - key_tth0) > 1.0e-6f ||
+        std::fabs(asym1 - key_asym1) > 1.0e-6f || std::fabs(asym2 - key_asym2) > 1.0e-6f) {
+        constexpr std::size_t most = 2 * max_nodes;
+        if (phi.size() != most) {
+            phi.assign(most, 0.0f);
+            wgt.assign(most, 0.0f);
+            cqs.assign(most, 0.0f);
+            cqd.assign(most, 0.0f);
         }
+        Set_Up_Peak(*this, twoth0, asym1, asym2, conv);
+        phi_lo = phi_hi = twoth0;
+        for (int j = 0; j < n; ++j) {
+            phi_lo = std::min(phi_lo, phi[std::size_t(j)]);
+            phi_hi = std::max(phi_hi, phi[std::size_t(j)]);
+        }
+        inv_sw = std::fabs(sw) <= 1.0e-6f ? 0.0f : 1.0f / sw;
+        ks_nw = nw > 1.0e-6f ? k_s / nw : 0.0f;
+        kd_nw = nw > 1.0e-6f ? k_d / nw + 1.0f / dl : 0.0f;
+        // Nodes of weight 0 up to a whole number of vectors: the sums run
+        // without a scalar tail, and these add exact zeros.
+        lanes = (n + 7) / 8 * 8;
+        for (int j = n; j < lanes; ++j) {
+            phi[std::size_t(j)] = twoth0;
+            wgt[std::size_t(j)] = cqs[std::size_t(j)] = cqd[std::size_t(j)] = 0.0f;
+        }
+    }
+    use = kind;
+    return use != Peak_Invalid;
+}
+
+bool Finger_Peak::Value(float eta, float gamma, float twoth, float& dprdt, float& dprdg, float& dprde,
+                        float& dprds, float& dprdd, float& profval) const {
+    dprds = dprdd = 0.0f;
+    if (use == Peak_Invalid || !Good_Width(gamma) || !std::isfinite(eta) || !std::isfinite(twoth)) {
+        dprdt = dprdg = dprde = profval = 0.0f;
+        return false;
+    }
+    const float inv_f = 1.0f / gamma;
+    if (use == Peak_Symmetric) {
+        Put(Pseudo_Voigt(twoth - tth0, eta, gamma, inv_f), profval, dprdt, dprdg, dprde);
+        return true;
+    }
+    if (std::fabs(sw) <= 1.0e-6f) {
+        profval = dprdt = dprdg = dprde = 0.0f;
+        return true;
+    }
+    const float* ph = phi.data();
+    const float* wg = wgt.data();
+    const float* cs = cqs.data();
+    const float* cd = cqd.data();
+    float sp, st, sg, se, qs, qd;
+    // Subtraction and scaling are monotonic, so when the nearest node is
+    // beyond the Gaussian's cut of 6 widths, every node is.
+    const bool no_gauss = (twoth < phi_lo && (phi_lo - twoth) * inv_f > 6.0f) ||
+                          (twoth > phi_hi && (twoth - phi_hi) * inv_f > 6.0f);
+    if (no_gauss) {
+        // The Lorentzian alone (most points of a wide window).
+        const Lorentz_Sums l = Lorentz_Nodes(ph, wg, cs, cd, lanes, twoth, gamma);
+        const float cl = 0.63661975f * gamma;
+        se = cl * l.w;
+        sp = eta * se;
+        st = eta * 5.092958f * gamma * l.wd;
+        sg = eta * 0.63661975f * l.wf;
+        qs = eta * cl * l.s;
+        qd = eta * cl * l.d;
+    } else {
+        const Node_Sums a = Pseudo_Voigt_Nodes(ph, wg, cs, cd, lanes, twoth, eta, gamma);
+        sp = a.p, st = a.t, sg = a.g, se = a.e, qs = a.s, qd = a.d;
+    }
+    profval = sp * inv_sw;
+    dprdt = st * inv_sw;
+    dprdg = sg * inv_sw;
+    dprde = se * inv_sw;
+    if (nw > 1.0e-6f) {
+        const float ds = (qs - ks_nw * sp) * inv_sw;
+        const float dd = (qd - kd_nw * sp) * inv_sw;
+        Asymmetry_Reading(converted, ds, dd, dprds, dprdd);
     }
     return true;
 }

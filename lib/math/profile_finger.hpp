@@ -8,7 +8,8 @@
 // take radians). Prof_Val runs at every point of every reflection: the set-up
 // of a peak (the quadrature angles and their weights) is computed once and
 // kept in a cache of the calling thread, so consecutive points of a
-// reflection only evaluate the pseudo-Voigts; threads never share it, and the
+// reflection only evaluate the pseudo-Voigts (Finger_Peak keeps it with the
+// caller instead, one per peak); threads never share it, and the
 // Gauss-Legendre tables are filled once, thread-safely, at first use.
 //
 // Prof_Val returns false (and zeros) for a width that is not positive or a
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "math/error_state.hpp"
 
@@ -64,6 +66,34 @@ float Extra_Int(float twopsi);
 // (D-S)/L.
 bool Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, float twoth0, float& dprdt,
               float& dprdg, float& dprde, float& dprds, float& dprdd, float& profval, bool use_asym, bool use_hps);
+
+// The same profile with the set-up of the peak kept by the caller: a model
+// that visits several peaks at each point (a K-alpha doublet, overlapping
+// neighbours) keeps one per peak component and so never recomputes a set-up
+// when they alternate, which the thread's one-peak cache of Prof_Val does at
+// every call then. Set_Up recomputes the quadrature only when 2theta0 or the
+// asymmetry moved by more than 1e-6 (its storage is sized once); Value sums
+// the nodes in vector-friendly loops, so it agrees with Prof_Val to rounding,
+// not bit for bit. Value only reads the set-up: one set-up may serve several
+// threads.
+struct Finger_Peak {
+    // Arguments as in Prof_Val; false (and Value gives zeros) for a set-up
+    // Prof_Val would refuse.
+    bool Set_Up(float twoth0, float asym1, float asym2, bool use_asym, bool use_hps);
+    bool Value(float eta, float gamma, float twoth, float& dprdt, float& dprdg, float& dprde, float& dprds,
+               float& dprdd, float& profval) const;
+
+    // What the set-up found (filled by Set_Up).
+    bool valid = false, converted = false;
+    float tth0 = 0, key_tth0 = 0, key_asym1 = 0, key_asym2 = 0;
+    int kind = 0;  // of the quadrature set-up
+    int use = 2;   // of the latest Set_Up: 0 the quadrature, 1 the plain pseudo-Voigt, 2 none
+    float sl = 0, dl = 0, nw = 0, k_s = 0, k_d = 0, sw = 0;
+    float inv_sw = 0, ks_nw = 0, kd_nw = 0;  // 1/sw, k_s/nw, k_d/nw + 1/dl
+    int n = 0, lanes = 0;  // nodes, and with zero-weight padding to a multiple of 8
+    float phi_lo = 0, phi_hi = 0;  // the lowest and highest quadrature angles
+    std::vector<float> phi, wgt, cqs, cqd;
+};
 
 // y[i] = the profile at x[i], values only; asym1, asym2 as in Prof_Val
 // without use_hps (converted whenever asym2 < 1e-5). Reports through the

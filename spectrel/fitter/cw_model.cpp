@@ -1,10 +1,11 @@
 // The constant-wavelength peak model: a background polygon plus pseudo-Voigt
 // peaks with Caglioti widths, axial asymmetry and a K-alpha2 companion, with
-// analytic derivatives. Point 1 of a pass computes the per-peak trigonometry
-// and widths once; the other points reuse them and call the profile only
-// inside each component's window.
+// analytic derivatives. Point 1 of a pass computes the per-peak trigonometry,
+// widths and profile set-ups once; the other points reuse them and evaluate
+// the profile only inside each component's window.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "math/profile_finger.hpp"
 #include "spectrel/fitter/fitter.hpp"
@@ -80,6 +81,16 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
             w.c2.tth = tth;
             w.p = 1.0f;
         }
+        // A bound on the windows a little wide of them, so that most points
+        // skip the division of the exact test.
+        w.reach1 = 0.5f * Fit_Window * std::fabs(w.c1.fwhm) * 1.001f;
+        w.reach2 = 0.5f * Fit_Window * std::fabs(w.c2.fwhm) * 1.001f;
+        if (!(w.c1.fwhm > 0.0f)) w.reach1 = std::numeric_limits<float>::infinity();
+        if (!(w.c2.fwhm > 0.0f)) w.reach2 = std::numeric_limits<float>::infinity();
+        // Each component keeps its own set-up: the Kalpha1 and Kalpha2
+        // components and the neighbours alternate from point to point.
+        w.shape1.Set_Up(w.c1.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
+        if (doublet) w.shape2.Set_Up(w.c2.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
     }
 }
 
@@ -152,15 +163,17 @@ void set_nampar(Cw_Diffraction_Pv& m, int nb, int npeaks) {
 }
 
 void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<const float> a, std::span<float> der) {
-    using LTCX_PowderProfiles_Finger::Prof_Val;
     const bool want = !der.empty();
     const int np = m.vs.np;
     if (i == 1) {
         Size_Work(m);
         std::size_t q = 0;
-        for (int j = 0; j < np; ++j)
-            m.full[std::size_t(j)] =
-                m.vs.code[std::size_t(j)] != 0 && q < a.size() ? a[q++] : m.vs.pv[std::size_t(j)];
+        m.free_index.clear();
+        for (int j = 0; j < np; ++j) {
+            const bool free = m.vs.code[std::size_t(j)] != 0;
+            if (free) m.free_index.push_back(j);
+            m.full[std::size_t(j)] = free && q < a.size() ? a[q++] : m.vs.pv[std::size_t(j)];
+        }
         // The width derivatives are needed by the derivative passes; they
         // cost little, so every pass keeps them.
         Start_Pass(m, true);
@@ -182,7 +195,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         d[Cw_Globals] += 1.0f;
     }
 
-    const float R = p[0], SL = p[1], DL = p[2], X = p[8];
+    const float R = p[0], X = p[8];
     const bool doublet = m.fit_mode == 1 || m.fit_mode == 3;
     const float w1 = m.ka1_fraction;
     const int first = Cw_Globals + nb;
@@ -192,20 +205,18 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         float* dp = d + first + 4 * k;
         // First component: its mixing raised to 1e-6.
         const Cw_Component& c1 = w.c1;
-        if (2.0f * std::fabs(x - c1.tth) / c1.fwhm < Fit_Window) {
+        if (std::fabs(x - c1.tth) <= w.reach1 && 2.0f * std::fabs(x - c1.tth) / c1.fwhm < Fit_Window) {
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
-            Prof_Val(std::max(c1.eta, 1.0e-6f), c1.fwhm, SL, DL, x, c1.tth, dt, dg, de, ds, dd, v,
-                     m.asymmetry_active, m.asymmetry_sum_mode);
+            w.shape1.Value(std::max(c1.eta, 1.0e-6f), c1.fwhm, x, dt, dg, de, ds, dd, v);
             sum += c1.inten * v;
             if (want) Component_Derivatives(d, dp, c1, {dt, dg, de, ds, dd}, X, 1.0f, w1 * v);
         }
         if (!doublet) continue;
         // Second component: its mixing as computed.
         const Cw_Component& c2 = w.c2;
-        if (2.0f * std::fabs(x - c2.tth) / c2.fwhm <= Fit_Window) {
+        if (std::fabs(x - c2.tth) <= w.reach2 && 2.0f * std::fabs(x - c2.tth) / c2.fwhm <= Fit_Window) {
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
-            Prof_Val(c2.eta, c2.fwhm, SL, DL, x, c2.tth, dt, dg, de, ds, dd, v, m.asymmetry_active,
-                     m.asymmetry_sum_mode);
+            w.shape2.Value(c2.eta, c2.fwhm, x, dt, dg, de, ds, dd, v);
             sum += c2.inten * v;
             if (want) {
                 Component_Derivatives(d, dp, c2, {dt, dg, de, ds, dd}, X, w.p, w1 * R * v);
@@ -216,9 +227,11 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     y = bkg + sum;
     if (!want) return;
     d[0] = doublet ? ka2_part - sum / (1.0f + R) : 0.0f;
-    std::size_t q = 0;
-    for (int j = 0; j < np && q < der.size(); ++j)
-        if (m.vs.code[std::size_t(j)] != 0) der[q++] = d[j];
+    if (m.free_index.empty())  // a point before any point 1
+        for (int j = 0; j < np; ++j)
+            if (m.vs.code[std::size_t(j)] != 0) m.free_index.push_back(j);
+    const std::size_t nf = std::min(m.free_index.size(), der.size());
+    for (std::size_t q = 0; q < nf; ++q) der[q] = d[m.free_index[q]];
 }
 
 void cwl_sub_profile(Cw_Diffraction_Pv& m, std::span<const float> x, int nwanted, std::span<float> sub) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "math/profile_finger.hpp"
 #include "optimization/lsq.hpp"
 #include "patterns/resolution_file.hpp"
 #include "ui/ui.hpp"
@@ -29,6 +30,9 @@ struct Cw_Component {
 struct Cw_Peak_Work {
     Cw_Component c1, c2;
     float p = 1;  // d(2theta2) / d(2theta1)
+    float reach1 = 0, reach2 = 0;  // a little beyond the half-widths of the fit windows
+    // The asymmetric profile's set-up of each component, kept across passes.
+    LTCX_PowderProfiles_Finger::Finger_Peak shape1, shape2;
 };
 
 // Module cw_diffraction_pv: one constant-wavelength job.
@@ -46,6 +50,7 @@ struct Cw_Diffraction_Pv {
     // The full parameter list of the pass and the derivatives of one point
     // (sized once per job, so the points allocate nothing).
     std::vector<float> full, dfull;
+    std::vector<int> free_index;  // of the free parameters in the full list, set at point 1
     // The run settings of the job.
     float Ang_init = 0, Ang_fin = 0, Percent = 0;
     int Ncyc = 0, Inte = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;

@@ -451,3 +451,56 @@ TEST(ProfVal, ConcurrentCallsGiveTheSerialResults) {
         EXPECT_EQ(serial[i].ds, parallel[i].ds) << i;
     }
 }
+
+// A caller-owned set-up per peak gives Prof_Val's profile and derivatives to
+// rounding wherever it is evaluated (the Gaussian region, the Lorentzian
+// tails, both readings of the asymmetry, the symmetric and refused cases),
+// also when two peaks alternate at every point.
+TEST(FingerPeak, AgreesWithProfValWhenPeaksAlternate) {
+    struct Case {
+        float tth0, a1, a2, eta;
+        bool asym, hps;
+    };
+    const Case cases[] = {{13.0f, 0.02f, 0.02f, 0.3f, true, false},  {40.0f, 0.031f, 0.017f, 0.6f, true, false},
+                          {40.0f, 0.04f, 0.01f, 0.6f, true, true},   {150.0f, 0.006f, 0.004f, 0.2f, true, false},
+                          {5.0f, 0.03f, 0.0f, 0.5f, true, false},    {90.2f, 0.03f, 0.02f, 0.4f, true, false},
+                          {60.0f, 0.02f, 0.01f, 0.4f, false, false}, {60.0f, 0.02f, -0.01f, 0.4f, true, false},
+                          {2.0f, 0.2f, 0.1f, 0.5f, true, false}};
+    const float gamma = 0.12f;
+    Finger_Peak first, second;
+    for (const Case& c : cases) {
+        const bool ok = first.Set_Up(c.tth0, c.a1, c.a2, c.asym, c.hps);
+        second.Set_Up(c.tth0 + 0.7f, c.a1, c.a2, c.asym, c.hps);
+        for (int i = -400; i <= 400; ++i) {
+            const float x = c.tth0 + 0.01f * float(i);
+            for (int k = 0; k < 2; ++k) {
+                const Finger_Peak& f = k == 0 ? first : second;
+                const float tth0 = k == 0 ? c.tth0 : c.tth0 + 0.7f;
+                const Result r = Eval(c.eta, gamma, c.a1, c.a2, x, tth0, c.asym, c.hps);
+                Result s{};
+                s.ok = f.Value(c.eta, gamma, x, s.dt0, s.dg, s.de, s.ds, s.dd, s.p);
+                ASSERT_EQ(s.ok, r.ok) << c.tth0 << " " << x;
+                if (k == 0) {
+                    EXPECT_EQ(ok, r.ok) << c.tth0;
+                }
+                // Rounding relative to the size of each quantity near its peak.
+                const float pairs[6][2] = {{s.p, r.p},   {s.dt0, r.dt0}, {s.dg, r.dg},
+                                           {s.de, r.de}, {s.ds, r.ds},   {s.dd, r.dd}};
+                const float scale[6] = {1.0f / gamma, 1.0f / (gamma * gamma), 1.0f / (gamma * gamma),
+                                        1.0f / gamma, 100.0f / gamma, 100.0f / gamma};
+                for (int q = 0; q < 6; ++q)
+                    ASSERT_NEAR(pairs[q][0], pairs[q][1], 2.0e-5f * scale[q] + 1.0e-5f * std::fabs(pairs[q][1]))
+                        << c.tth0 << " x " << x << " quantity " << q;
+            }
+        }
+    }
+    // Bad arguments: nothing, as Prof_Val.
+    Finger_Peak f;
+    f.Set_Up(40.0f, 0.02f, 0.01f, true, false);
+    float dt, dg, de, ds, dd, p;
+    EXPECT_FALSE(f.Value(0.5f, 0.0f, 40.0f, dt, dg, de, ds, dd, p));
+    EXPECT_FALSE(f.Value(0.5f, 0.1f, std::nanf(""), dt, dg, de, ds, dd, p));
+    EXPECT_EQ(p, 0.0f);
+    EXPECT_FALSE(f.Set_Up(std::nanf(""), 0.02f, 0.01f, true, false));
+    EXPECT_FALSE(f.Value(0.5f, 0.1f, 40.0f, dt, dg, de, ds, dd, p));
+}
