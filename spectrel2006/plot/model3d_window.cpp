@@ -1,8 +1,8 @@
 // The 3D model window: the surface model of the grid drawn by the shared
 // rasteriser into a child window, turned by dragging and by the animation
 // timer, moved nearer and farther by the wheel, lit, scaled, smoothed,
-// coloured, saved as a model file and printed. Its commands come as the
-// buttons of its toolbar, under the numbers of its menu.
+// coloured, saved as a model file and printed; its commands come from its
+// own menu bar.
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -22,43 +22,11 @@ using LTCX_UI::Message_Type;
 
 constexpr int Anim_Timer = 1;
 
-// Menu 30002 as buttons of the window's toolbar.
-LTCX_UI::Toolbar Model3D_Toolbar() {
-    LTCX_UI::Toolbar bar;
-    bar.id = 30002;
-    const std::pair<int, const char*> items[] = {
-        {40032, "Save as..."},
-        {40223, "Save as W3D file"},
-        {40039, "Print...(low quality)"},
-        {40041, "Exit 3D OpenGL Model"},
-        {40050, "Wireframe"},
-        {40051, "Wireframe / Hidden lines"},
-        {40052, "Solid / unlit"},
-        {40053, "Lit / Flat shading"},
-        {40054, "Lit / Gouraud shading"},
-        {40055, "Lit / Phong shading"},
-        {40046, "Light position"},
-        {40047, "View position"},
-        {40062, "Scale factor"},
-        {40061, "LowPass Filter"},
-        {40063, "Color of model material"},
-        {40048, "Color of edge lines"},
-        {40040, "High"},
-        {40060, "Medium"},
-        {40071, "Low"},
-        {40073, "Clockwise"},
-        {40074, "Anti Clockwise"},
-        {40059, "Stop"},
-        {40065, "Spectrel-2006 Web Site"},
-        {40078, "Info model"}};
-    for (const auto& [id, tip] : items) {
-        LTCX_UI::Toolbar_Button b;
-        b.id = id;
-        b.tooltip = tip;
-        b.icon = LTCX_UI::Plain_Icon(0x606060);
-        bar.buttons.push_back(b);
-    }
-    return bar;
+void Show_Model3D_Menu(Kit& kit, const S_State& s) {
+    const LTCX_UI::Window_Id w = s.model3d.Model3D_Window;
+    kit.Set_Child_Menu(w, Model3D_Menu(s.model3d.Render_Method));
+    kit.Set_Child_Button_Enabled(w, 40051, false);
+    kit.Set_Child_Button_Enabled(w, 40055, false);
 }
 
 void Compile(Kit& kit, S_State& s) {
@@ -76,6 +44,7 @@ void Rebuild(Kit& kit, S_State& s) {
 void Check_Method(Kit& kit, S_State& s, int method) {
     Model3D_State& m = s.model3d;
     m.Render_Method = method;
+    Show_Model3D_Menu(kit, s);
     static constexpr const char* names[] = {"Wireframe", "Wireframe / Hidden lines", "Solid / unlit",
                                             "Lit / Flat shading", "Lit / Gouraud shading", "Lit / Phong shading"};
     kit.Set_Child_Status_Text(m.Model3D_Window, 2, names[method]);
@@ -290,6 +259,27 @@ void Restore_Main_Plot(Kit& kit, S_State& s) {
 
 }  // namespace
 
+LTCX_UI::Menu Model3D_Menu(int method) {
+    using LTCX_UI::Command;
+    using LTCX_UI::Popup;
+    using LTCX_UI::Separator;
+    auto render = [method](int k, const char* text) { return Command(40050 + k, text, method == k); };
+    return {
+        Popup("File", {Command(40032, "Save as..."), Command(40223, "Save as W3D file"), Separator(),
+                       Command(40039, "Print...(low quality)"), Separator(), Command(40041, "Exit 3D OpenGL Model")}),
+        Popup("Render", {render(0, "Wireframe"), render(1, "Wireframe / Hidden lines"), render(2, "Solid / unlit"),
+                         render(3, "Lit / Flat shading"), render(4, "Lit / Gouraud shading"),
+                         render(5, "Lit / Phong shading")}),
+        Popup("Options", {Command(40046, "Light position"), Command(40047, "View position"),
+                          Command(40062, "Scale factor"), Command(40061, "LowPass Filter"), Separator(),
+                          Command(40063, "Color of model material"), Command(40048, "Color of edge lines")}),
+        Popup("Animation", {Popup("Play", {Command(40040, "High"), Command(40060, "Medium"), Command(40071, "Low")}),
+                            Command(40073, "Clockwise"), Command(40074, "Anti Clockwise"), Separator(),
+                            Command(40059, "Stop")}),
+        Popup("Help", {Command(40065, "Spectrel-2006 Web Site"), Command(40078, "Info model"), Separator(),
+                       Command(40066, "About...")})};
+}
+
 void Redraw_Model3D(Kit& kit, S_State& s) {
     Model3D_State& m = s.model3d;
     kit.Select_Window(m.Model3D_Window);
@@ -301,12 +291,9 @@ void Model3D_Main(Kit& kit, S_State& s) {
     const std::string title = Trim(s.config.Prog_Name) + " " + Trim(s.config.Prog_Version);
     m.Model3D_Window = kit.Open_Child_Window({title, 800, 600, 0, 0});
     if (m.Model3D_Window == LTCX_UI::No_Window) return;
-    kit.Show_Child_Toolbar(m.Model3D_Window, Model3D_Toolbar());
     const int widths[] = {450, 150, 150, 150, 0};
     kit.Set_Child_Status_Parts(m.Model3D_Window, widths);
     kit.Set_Child_Status_Text(m.Model3D_Window, 5, "Model 3D");
-    kit.Set_Child_Button_Enabled(m.Model3D_Window, 40051, false);
-    kit.Set_Child_Button_Enabled(m.Model3D_Window, 40055, false);
     // Reset on every opening; the colours and the step stay from the last.
     m.Light_Elevation = 45, m.Light_Rotation = 0, m.Light_Distance = 12;
     m.View_Elevation = 22.5, m.View_Rotation = -45, m.View_Distance = 20;
@@ -412,6 +399,9 @@ void Model3D_Main(Kit& kit, S_State& s) {
                         LTCX_Message_Windows::Show_Error_Message(kit, s.messages, " => " + r.message);
                 } else if (c == 40078) {
                     Info_Dialog(kit, s);
+                } else if (c == 40066) {
+                    About_Dialog(kit, s);
+                    kit.Select_Window(m.Model3D_Window);
                 }
                 break;
             }
