@@ -460,6 +460,7 @@ struct Model3D_State {
     LTCX_UI::Surface_Model Model;
     LTCX_UI::List_Id List = 0;
     LTCX_UI::Image_Id Image = 0;
+    LTCX_UI::Image_Id Diagram = 0;  // the 300 x 100 picture of dialogs 123 and 130
     std::vector<float> Smooth_Work, Column, Reduced_X;
     LTCX_Math::Matrix<float> Reduced_Z;  // a large grid joined into blocks
 };

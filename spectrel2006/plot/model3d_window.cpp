@@ -5,7 +5,10 @@
 // own menu bar.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -186,6 +189,82 @@ void Info_Dialog(Kit& kit, S_State& s) {
     kit.Dialog_Unload();
 }
 
+// Where the diagram picture is handed to the dialog: one file of this run
+// in the temporary folder, removed when the dialog closes.
+std::filesystem::path Diagram_File() {
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec) / ("spectrel2006_diagram_" + std::to_string(::getpid()) + ".png");
+}
+
+// The model seen from above (left) and from the side (right), with the
+// observer or the light on its circles; into the dialog's picture control.
+void Draw_Diagram(Kit& kit, S_State& s, bool view) {
+    Model3D_State& m = s.model3d;
+    const int form = view ? 123 : 130;
+    const int fields[3] = {view ? 1268 : 1271, view ? 1269 : 1272, view ? 1270 : 1293};
+    const LTCX_UI::Vec3d& p = view ? m.View_Position : m.Light_Position;
+    kit.Form_Select(form);
+    for (int k = 0; k < 3; ++k) kit.Form_Put_Text(fields[k], Trim(LTCX_Format::Fmt_F(p[std::size_t(k)], 8, 2)));
+    if (view) Status_Angles(kit, s);
+    if (m.Diagram == 0) m.Diagram = kit.Create_Image({300, 100});
+    kit.Select_Image(m.Diagram);
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 0, 300, 100);
+    kit.Set_Plot_Area(0, 300, 0, 100);
+    kit.Set_Plot_Units(0, 300, 0, 100);
+    kit.Clear_To_Colour(view ? LTCX_UI::Colour{194, 162, 156} : LTCX_UI::Colour{100, 162, 80});
+    kit.Set_Colour({0, 0, 0});
+    kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+    kit.Rectangle(0, 0, 150, 100);
+    kit.Rectangle(150, 0, 300, 100);
+    kit.Line(75, 5, 75, 95);
+    kit.Line(20, 50, 130, 50);
+    kit.Set_Text_Size(12, 16);
+    kit.Text(135, 60, "+X");
+    kit.Text(100, 10, "+Z");
+    kit.Text(205, 90, "+Y");
+    kit.Text(205, 10, "-Y");
+    // The full circle on the left, the half from 270 through 180 degrees
+    // on the right, as short chords.
+    const double deg = std::acos(-1.0) / 180;
+    auto arc = [&](double cx, double cy, double from, double to) {
+        const int n = 72;
+        for (int k = 0; k < n; ++k) {
+            const double a0 = (from + (to - from) * k / n) * deg, a1 = (from + (to - from) * (k + 1) / n) * deg;
+            kit.Line(cx + 40 * std::cos(a0), cy + 40 * std::sin(a0), cx + 40 * std::cos(a1), cy + 40 * std::sin(a1));
+        }
+    };
+    arc(75, 50, 0, 360);
+    arc(225, 50, 270, 180);
+    auto box = [&](double x1, double y1, double x2, double y2) {
+        kit.Set_Fill(LTCX_UI::Fill_Mode::Solid);
+        kit.Set_Colour_RGB(m.Model_Colour);
+        kit.Rectangle(x1, y1, x2, y2);
+        kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+        kit.Set_Colour({0, 0, 255});
+        kit.Rectangle(x1, y1, x2, y2);
+    };
+    box(69, 46, 81, 54);
+    box(219, 46, 231, 54);
+    const double rotation = (view ? m.View_Rotation : m.Light_Rotation) * deg;
+    const double elevation = (view ? m.View_Elevation : m.Light_Elevation) * deg;
+    auto disc = [&](double x, double y) {
+        kit.Set_Fill(LTCX_UI::Fill_Mode::Solid);
+        kit.Set_Colour(view ? LTCX_UI::Colour{50, 50, 255} : LTCX_UI::Colour{220, 220, 220});
+        kit.Plot_Disc(x, y, 5, 1);
+        kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+        kit.Set_Colour({0, 0, 255});
+        kit.Plot_Disc(x, y, 5, 1);
+    };
+    disc(75 + 40 * std::sin(rotation), 50 - 40 * std::cos(rotation));
+    disc(225 + 40 * std::cos(elevation), 50 + 40 * std::sin(elevation));
+    kit.Set_Fill(LTCX_UI::Fill_Mode::Solid);
+    const std::string file = Diagram_File().string();
+    kit.Form_Select(form);
+    if (kit.Save_Image(m.Diagram, file)) kit.Form_Picture(view ? 1311 : 1045, file);
+    kit.Select_Window(m.Model3D_Window);
+}
+
 // The observer's (123) or the light's (130) trackbars: each move changes
 // its own value only, the position is shown and the model redrawn.
 void Position_Dialog(Kit& kit, S_State& s, bool view) {
@@ -204,6 +283,7 @@ void Position_Dialog(Kit& kit, S_State& s, bool view) {
                   ctl(0, K::Label, "Ang. Rotation", 5, 22), ctl(rotation, K::Trackbar, "", 60, 22)};
     if (view) t.controls.push_back(ctl(0, K::Label, "Distance", 5, 39)), t.controls.push_back(ctl(distance, K::Trackbar, "", 60, 39));
     for (int k = 0; k < 3; ++k) t.controls.push_back(ctl(fields[k], K::Label, "", 5 + 55 * k, 60));
+    t.controls.push_back(Form_Ctl(view ? 1311 : 1045, K::Picture, "", 190, 5, 150, 50));
     t.controls.push_back(ctl(1257, K::Push_Button, view ? "Close Obs. Control" : "Close Light Control", 60, 80));
     kit.Form_Load(t);
     kit.Form_Integer_Range(elevation, -89, 89);
@@ -217,10 +297,8 @@ void Position_Dialog(Kit& kit, S_State& s, bool view) {
     auto show = [&] {
         if (view) Set_View_Position(s);
         else Set_Light_Position(s);
-        const LTCX_UI::Vec3d& p = view ? m.View_Position : m.Light_Position;
-        kit.Form_Select(form);
-        for (int k = 0; k < 3; ++k) kit.Form_Put_Text(fields[k], Trim(LTCX_Format::Fmt_F(p[std::size_t(k)], 8, 2)));
-        if (view) Status_Angles(kit, s);
+        if (view) Draw_View_Diagram(kit, s);
+        else Draw_Light_Diagram(kit, s);
     };
     show();
     kit.Form_Report_Changes(true, false);
@@ -242,6 +320,8 @@ void Position_Dialog(Kit& kit, S_State& s, bool view) {
     }
     kit.Form_Select(form);
     kit.Form_Unload();
+    std::error_code ec;
+    std::filesystem::remove(Diagram_File(), ec);
 }
 
 void Restore_Main_Plot(Kit& kit, S_State& s) {
@@ -279,6 +359,9 @@ LTCX_UI::Menu Model3D_Menu(int method) {
         Popup("Help", {Command(40065, "Spectrel-2006 Web Site"), Command(40078, "Info model"), Separator(),
                        Command(40066, "About...")})};
 }
+
+void Draw_View_Diagram(Kit& kit, S_State& s) { Draw_Diagram(kit, s, true); }
+void Draw_Light_Diagram(Kit& kit, S_State& s) { Draw_Diagram(kit, s, false); }
 
 void Redraw_Model3D(Kit& kit, S_State& s) {
     Model3D_State& m = s.model3d;

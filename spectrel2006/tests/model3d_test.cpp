@@ -1,6 +1,7 @@
 // The 3D model of the intensity grid and its window, on the recording kit.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "spectrel2006/plot/model3d.hpp"
 #include "spectrel2006/plot/multi_grid.hpp"
@@ -199,8 +200,14 @@ TEST_F(Model3D_Test, MenuBarMarksTheMethodAndTheAboutDialogOpens) {
     kit.Close_Child_Window(probe);
     const LTCX_UI::Window_Id w = probe + 1;
     kit.messages.push_back(Message{Message_Type::Menu_Command, w, 40053});
+    kit.messages.push_back(Message{Message_Type::Menu_Command, w, 40046});
     kit.messages.push_back(Message{Message_Type::Menu_Command, w, 40066});
     kit.messages.push_back(Message{Message_Type::Menu_Command, w, 40041});
+    LTCX_UI::Recording_Kit::Form_Step close;
+    close.message.kind = LTCX_UI::Form_Message_Kind::Push_Button;
+    close.message.form = 130;
+    close.message.value1 = 1257;
+    kit.form_steps.push_back(close);
     kit.calls.clear();
     Send(Message{Message_Type::Menu_Command, LTCX_UI::Main_Window, 40022});
     const std::string ws = std::to_string(w);
@@ -215,6 +222,22 @@ TEST_F(Model3D_Test, MenuBarMarksTheMethodAndTheAboutDialogOpens) {
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_NE(loads[0].find("103"), std::string::npos);
     EXPECT_EQ(s->model3d.Model3D_Window, LTCX_UI::No_Window);
+    // The light's diagram: its position 12 (cos 45 sin 0, sin 45, cos 45
+    // cos 0) in the three fields, the picture shown in its control, the
+    // picture file gone with the dialog.
+    auto called = [&](const std::string& what) {
+        return std::any_of(kit.calls.begin(), kit.calls.end(),
+                           [&](const std::string& c) { return c.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(called("Form_Put_Text(1271, \"0.00\")"));
+    EXPECT_TRUE(called("Form_Put_Text(1272, \"8.49\")"));
+    EXPECT_TRUE(called("Form_Put_Text(1293, \"8.49\")"));
+    const auto pictures = kit.Calls_Named("Form_Picture");
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_NE(pictures[0].find("(1045, "), std::string::npos);
+    EXPECT_NE(pictures[0].find("-> shown"), std::string::npos);
+    const auto first = pictures[0].find('"') + 1;
+    EXPECT_FALSE(std::filesystem::exists(pictures[0].substr(first, pictures[0].find('"', first) - first)));
 }
 
 }  // namespace
