@@ -305,6 +305,8 @@ void Position_Dialog(Kit& kit, S_State& s, bool view) {
     kit.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
     for (;;) {
         const LTCX_UI::Form_Message msg = kit.Wait_Form_Message();
+        // A form shown beside the main window (the HKL dialog) waits meanwhile.
+        if (msg.form != form && msg.kind != LTCX_UI::Form_Message_Kind::Timer) continue;
         if (msg.kind == LTCX_UI::Form_Message_Kind::Close_Request) break;
         if (msg.kind == LTCX_UI::Form_Message_Kind::Push_Button && (msg.value1 == 2 || msg.value1 == 1257)) break;
         if (msg.kind != LTCX_UI::Form_Message_Kind::Field_Changed || msg.value1 != msg.value2) continue;
