@@ -54,6 +54,7 @@ int Run_Spectrel2006(Kit& kit, std::span<const std::string> args, S_State& s);
 bool Start_Spectrel2006(Kit& kit, std::span<const std::string> args, S_State& s);
 // One message of the loop, by window.
 void Dispatch_Message(Kit& kit, S_State& s);
+void Dispatch_Any_Message(Kit& kit, S_State& s, const LTCX_UI::Any_Message& any);
 
 // ---- preferences (preferences.cpp)
 void Set_Default_Preferences(Preferences& p);
@@ -95,6 +96,7 @@ std::vector<int> Command_Ids();
 void Ihand_WinRoot(Kit& kit, S_State& s);
 void Ihand_ChildWindow(Kit& kit, S_State& s);
 void Ihand_Clipboard(Kit& kit, S_State& s);
+void About_Dialog(Kit& kit, S_State& s);  // dialog 103
 // False when the command has no entry.
 bool Run_Command(Kit& kit, S_State& s, int command);
 void Exit_Sequence(Kit& kit, S_State& s);

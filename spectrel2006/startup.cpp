@@ -8,6 +8,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "spectrel2006/analysis/hkl_gen.hpp"
 #include "spectrel2006/analysis/quick_view.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/spectrel2006.hpp"
@@ -357,11 +358,19 @@ bool Start_Spectrel2006(Kit& kit, std::span<const std::string> args, S_State& s)
 
 int Run_Spectrel2006(Kit& kit, std::span<const std::string> args, S_State& s) {
     if (!Start_Spectrel2006(kit, args, s)) return 1;
-    while (!s.Exit_Requested) {
-        s.Msg = kit.Wait_Message();
-        Dispatch_Message(kit, s);
-    }
+    while (!s.Exit_Requested) Dispatch_Any_Message(kit, s, kit.Wait_Any_Message(LTCX_UI::Wait_Forever));
     return 0;
+}
+
+// The windows' messages and those of the form shown beside the main
+// window (dialog 156); other forms' messages are their own loops'.
+void Dispatch_Any_Message(Kit& kit, S_State& s, const LTCX_UI::Any_Message& any) {
+    if (any.source == LTCX_UI::Any_Source::Window) {
+        s.Msg = any.window;
+        Dispatch_Message(kit, s);
+    } else if (any.source == LTCX_UI::Any_Source::Form && s.plot.HKLGen_On && any.form.form == 156) {
+        Ihand_HKLGen(kit, s, any.form);
+    }
 }
 
 void Dispatch_Message(Kit& kit, S_State& s) {

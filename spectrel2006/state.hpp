@@ -435,6 +435,11 @@ struct HKLGen_State {
     std::string HKLGen_CrystalSystem = "Triclinic";
     std::array<float, 6> HKLGen_Cell{5, 5, 5, 90, 90, 90};  // a, b, c, alpha, beta, gamma
     std::vector<LTCX_Reflections_Utilities::Reflect_Type> Work;
+    // Dialog 156 between its messages: the base cell of the trackbars,
+    // their divisors and whether the live mode runs.
+    std::array<float, 6> HKLGen_Cell0{};
+    std::array<double, 6> HKLGen_Step{200, 200, 200, 200, 200, 200};
+    bool HKLGen_Live = false;
 };
 
 // What the model window keeps: the program-wide colours and animation step
@@ -455,6 +460,7 @@ struct Model3D_State {
     LTCX_UI::Surface_Model Model;
     LTCX_UI::List_Id List = 0;
     LTCX_UI::Image_Id Image = 0;
+    LTCX_UI::Image_Id Diagram = 0;  // the 300 x 100 picture of dialogs 123 and 130
     std::vector<float> Smooth_Work, Column, Reduced_X;
     LTCX_Math::Matrix<float> Reduced_Z;  // a large grid joined into blocks
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "spectrel2006/analysis/hkl_gen.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 #include "spectrel2006/modes.hpp"
 
@@ -146,10 +147,7 @@ void Close_All_Profiles(Kit& kit, S_State& s) {
     kit.Set_Status_Text(3, " ");
     kit.Set_Status_Text(4, " ");
 
-    if (p.HKLGen_On) {
-        kit.Close_Child_Window(p.HKLGen_Win);
-        p.HKLGen_On = false;
-    }
+    HKLGen_Unload(kit, s);
     if (p.Clipboard_Open) {
         kit.Modeless_Unload(p.Clipboard_Win);
         p.Clipboard_Open = false;

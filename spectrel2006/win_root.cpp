@@ -142,26 +142,6 @@ void Copy_Profile(Kit& kit, S_State& s) {
     Plot_ReMake(kit, s);
 }
 
-void About(Kit& kit, S_State& s) {
-    using LTCX_UI::Control_Kind;
-    LTCX_UI::Dialog_Template t;
-    t.id = 103;
-    t.caption = "About...";
-    t.font_name = "MS Sans Serif";
-    t.width = 200;
-    t.height = 90;
-    t.controls = {{1288, Control_Kind::Label, "", 10, 10, 20, 20},
-                  {1230, Control_Kind::Label, "", 40, 10, 150, 12},
-                  {1231, Control_Kind::Label, "", 40, 30, 150, 12},
-                  {1, Control_Kind::Default_Push_Button, "OK", 75, 66, 50, 14}};
-    kit.Dialog_Load(t);
-    kit.Dialog_Put_String(1230, s.config.Prog_Name);
-    kit.Dialog_Put_String(1231, LTCX_Text::Fixed_Text(s.config.Prog_Version + " " + s.config.Prog_Date, 60));
-    kit.Dialog_Show();
-    kit.Dialog_Wait();
-    kit.Dialog_Unload();
-}
-
 void Numor_Directory(S_State& s) {
     if (s.plot.Numor_Dir_Set) return;
     std::error_code ec;
@@ -317,6 +297,27 @@ void Grid_Command(Kit& kit, S_State& s, int c) {
 }
 
 }  // namespace
+
+// Dialog 103, of the main window and of the model window.
+void About_Dialog(Kit& kit, S_State& s) {
+    using LTCX_UI::Control_Kind;
+    LTCX_UI::Dialog_Template t;
+    t.id = 103;
+    t.caption = "About...";
+    t.font_name = "MS Sans Serif";
+    t.width = 200;
+    t.height = 90;
+    t.controls = {{1288, Control_Kind::Label, "", 10, 10, 20, 20},
+                  {1230, Control_Kind::Label, "", 40, 10, 150, 12},
+                  {1231, Control_Kind::Label, "", 40, 30, 150, 12},
+                  {1, Control_Kind::Default_Push_Button, "OK", 75, 66, 50, 14}};
+    kit.Dialog_Load(t);
+    kit.Dialog_Put_String(1230, s.config.Prog_Name);
+    kit.Dialog_Put_String(1231, LTCX_Text::Fixed_Text(s.config.Prog_Version + " " + s.config.Prog_Date, 60));
+    kit.Dialog_Show();
+    kit.Dialog_Wait();
+    kit.Dialog_Unload();
+}
 
 void Report_Fault(Kit& kit, S_State& s, std::string_view text) { Show_Error_Message(kit, s.messages, text); }
 
@@ -596,7 +597,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Spectral_Lines_Dialog(kit, s);
             return true;
         case 40018:
-            About(kit, s);
+            About_Dialog(kit, s);
             return true;
         // Mouse modes and navigation of the bottom toolbar
         case 40113:

@@ -20,22 +20,39 @@ void Recording_Kit::Show_Child_Toolbar(Window_Id w, const Toolbar& bar) {
         if (b.id != 0) f.enabled[b.id] = true;
 }
 
+namespace {
+
+bool Menu_Has(const Menu& menu, int id) {
+    for (const Menu_Item& it : menu)
+        if ((it.id != 0 && it.id == id) || Menu_Has(it.items, id)) return true;
+    return false;
+}
+
+}  // namespace
+
 void Recording_Kit::Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) {
     Record("Set_Child_Button_Enabled(" + std::to_string(w) + ", " + std::to_string(id) + ", " +
            (enabled ? "on" : "off") + ")");
     auto it = child_frames_.find(w);
-    if (it == child_frames_.end() || !it->second.enabled.count(id)) {
+    const Menu* menu = Child_Menu(w);
+    const bool on_bar = it != child_frames_.end() && it->second.enabled.count(id);
+    const bool in_menu = menu && Menu_Has(*menu, id);
+    if (!on_bar && !in_menu) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Button_Enabled: no button " + std::to_string(id));
         return;
     }
-    it->second.enabled[id] = enabled;
+    // A menu item without a button keeps its state beside the buttons'.
+    child_frames_[w].enabled[id] = enabled;
 }
 
 bool Recording_Kit::Child_Button_Enabled(Window_Id w, int id) {
     auto it = child_frames_.find(w);
-    if (it == child_frames_.end()) return false;
-    auto b = it->second.enabled.find(id);
-    return b != it->second.enabled.end() && b->second;
+    if (it != child_frames_.end()) {
+        auto b = it->second.enabled.find(id);
+        if (b != it->second.enabled.end()) return b->second;
+    }
+    const Menu* menu = Child_Menu(w);
+    return menu && Menu_Has(*menu, id);
 }
 
 void Recording_Kit::Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) {

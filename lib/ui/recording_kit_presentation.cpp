@@ -1,5 +1,6 @@
 // The recording kit's presentation graphs and child-window menus: one line
 // for each graph with what it was given, then the kit's own drawing of it.
+#include <algorithm>
 #include <string>
 
 #include "math/error_state.hpp"
@@ -46,6 +47,13 @@ void Recording_Kit::Set_Child_Menu(Window_Id w, const Menu& menu) {
     Record("Set_Child_Menu(" + std::to_string(w) + ", " + std::to_string(menu.size()) + " popups)");
     if (w == Main_Window || !Find_Window(w, "Set_Child_Menu")) return;
     child_menus_[w] = menu;
+    // A menu set again starts with every item enabled.
+    auto f = child_frames_.find(w);
+    if (f == child_frames_.end()) return;
+    for (auto& [id, on] : f->second.enabled)
+        if (!f->second.has_bar || std::none_of(f->second.bar.buttons.begin(), f->second.bar.buttons.end(),
+                                               [id](const Toolbar_Button& b) { return b.id == id; }))
+            on = true;
 }
 
 const Menu* Recording_Kit::Child_Menu(Window_Id w) const {

@@ -779,7 +779,10 @@ class Kit {
     // A menu bar for a child window (Open_Child_Window): its commands come
     // through Wait_Message as Menu_Command messages of that window, so a
     // caller runs the window's loop nested in its own; it goes with the
-    // window.
+    // window. Its items carry the check marks the menu gives them (a menu
+    // set again marks them anew, every item enabled), and
+    // Set_Child_Button_Enabled enables or disables the item of an id
+    // together with the toolbar button of that id.
     virtual void Set_Child_Menu(Window_Id w, const Menu& menu) = 0;
     // ------------------------------------------------ colour-scaled images
     // An array of values drawn through a colour scale in one call

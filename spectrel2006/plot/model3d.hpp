@@ -28,5 +28,12 @@ void Model3D_Main(Kit& kit, S_State& s);
 // The render method of menu item 40050 .. 40055.
 LTCX_UI::Render_Method Kit_Render_Method(int method);
 void Redraw_Model3D(Kit& kit, S_State& s);
+// The observer's or the light's position written into dialog 123 or 130
+// and drawn as its diagram: seen from above and from the side.
+void Draw_View_Diagram(Kit& kit, S_State& s);
+void Draw_Light_Diagram(Kit& kit, S_State& s);
+// Menu 30002 with the check mark on render method `method` (0 .. 5); the
+// window disables the hidden-line and per-pixel items.
+LTCX_UI::Menu Model3D_Menu(int method);
 
 }  // namespace Spectrel2006

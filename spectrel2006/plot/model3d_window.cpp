@@ -1,11 +1,14 @@
 // The 3D model window: the surface model of the grid drawn by the shared
 // rasteriser into a child window, turned by dragging and by the animation
 // timer, moved nearer and farther by the wheel, lit, scaled, smoothed,
-// coloured, saved as a model file and printed. Its commands come as the
-// buttons of its toolbar, under the numbers of its menu.
+// coloured, saved as a model file and printed; its commands come from its
+// own menu bar.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -22,43 +25,11 @@ using LTCX_UI::Message_Type;
 
 constexpr int Anim_Timer = 1;
 
-// Menu 30002 as buttons of the window's toolbar.
-LTCX_UI::Toolbar Model3D_Toolbar() {
-    LTCX_UI::Toolbar bar;
-    bar.id = 30002;
-    const std::pair<int, const char*> items[] = {
-        {40032, "Save as..."},
-        {40223, "Save as W3D file"},
-        {40039, "Print...(low quality)"},
-        {40041, "Exit 3D OpenGL Model"},
-        {40050, "Wireframe"},
-        {40051, "Wireframe / Hidden lines"},
-        {40052, "Solid / unlit"},
-        {40053, "Lit / Flat shading"},
-        {40054, "Lit / Gouraud shading"},
-        {40055, "Lit / Phong shading"},
-        {40046, "Light position"},
-        {40047, "View position"},
-        {40062, "Scale factor"},
-        {40061, "LowPass Filter"},
-        {40063, "Color of model material"},
-        {40048, "Color of edge lines"},
-        {40040, "High"},
-        {40060, "Medium"},
-        {40071, "Low"},
-        {40073, "Clockwise"},
-        {40074, "Anti Clockwise"},
-        {40059, "Stop"},
-        {40065, "Spectrel-2006 Web Site"},
-        {40078, "Info model"}};
-    for (const auto& [id, tip] : items) {
-        LTCX_UI::Toolbar_Button b;
-        b.id = id;
-        b.tooltip = tip;
-        b.icon = LTCX_UI::Plain_Icon(0x606060);
-        bar.buttons.push_back(b);
-    }
-    return bar;
+void Show_Model3D_Menu(Kit& kit, const S_State& s) {
+    const LTCX_UI::Window_Id w = s.model3d.Model3D_Window;
+    kit.Set_Child_Menu(w, Model3D_Menu(s.model3d.Render_Method));
+    kit.Set_Child_Button_Enabled(w, 40051, false);
+    kit.Set_Child_Button_Enabled(w, 40055, false);
 }
 
 void Compile(Kit& kit, S_State& s) {
@@ -76,6 +47,7 @@ void Rebuild(Kit& kit, S_State& s) {
 void Check_Method(Kit& kit, S_State& s, int method) {
     Model3D_State& m = s.model3d;
     m.Render_Method = method;
+    Show_Model3D_Menu(kit, s);
     static constexpr const char* names[] = {"Wireframe", "Wireframe / Hidden lines", "Solid / unlit",
                                             "Lit / Flat shading", "Lit / Gouraud shading", "Lit / Phong shading"};
     kit.Set_Child_Status_Text(m.Model3D_Window, 2, names[method]);
@@ -217,6 +189,82 @@ void Info_Dialog(Kit& kit, S_State& s) {
     kit.Dialog_Unload();
 }
 
+// Where the diagram picture is handed to the dialog: one file of this run
+// in the temporary folder, removed when the dialog closes.
+std::filesystem::path Diagram_File() {
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec) / ("spectrel2006_diagram_" + std::to_string(::getpid()) + ".png");
+}
+
+// The model seen from above (left) and from the side (right), with the
+// observer or the light on its circles; into the dialog's picture control.
+void Draw_Diagram(Kit& kit, S_State& s, bool view) {
+    Model3D_State& m = s.model3d;
+    const int form = view ? 123 : 130;
+    const int fields[3] = {view ? 1268 : 1271, view ? 1269 : 1272, view ? 1270 : 1293};
+    const LTCX_UI::Vec3d& p = view ? m.View_Position : m.Light_Position;
+    kit.Form_Select(form);
+    for (int k = 0; k < 3; ++k) kit.Form_Put_Text(fields[k], Trim(LTCX_Format::Fmt_F(p[std::size_t(k)], 8, 2)));
+    if (view) Status_Angles(kit, s);
+    if (m.Diagram == 0) m.Diagram = kit.Create_Image({300, 100});
+    kit.Select_Image(m.Diagram);
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 0, 300, 100);
+    kit.Set_Plot_Area(0, 300, 0, 100);
+    kit.Set_Plot_Units(0, 300, 0, 100);
+    kit.Clear_To_Colour(view ? LTCX_UI::Colour{194, 162, 156} : LTCX_UI::Colour{100, 162, 80});
+    kit.Set_Colour({0, 0, 0});
+    kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+    kit.Rectangle(0, 0, 150, 100);
+    kit.Rectangle(150, 0, 300, 100);
+    kit.Line(75, 5, 75, 95);
+    kit.Line(20, 50, 130, 50);
+    kit.Set_Text_Size(12, 16);
+    kit.Text(135, 60, "+X");
+    kit.Text(100, 10, "+Z");
+    kit.Text(205, 90, "+Y");
+    kit.Text(205, 10, "-Y");
+    // The full circle on the left, the half from 270 through 180 degrees
+    // on the right, as short chords.
+    const double deg = std::acos(-1.0) / 180;
+    auto arc = [&](double cx, double cy, double from, double to) {
+        const int n = 72;
+        for (int k = 0; k < n; ++k) {
+            const double a0 = (from + (to - from) * k / n) * deg, a1 = (from + (to - from) * (k + 1) / n) * deg;
+            kit.Line(cx + 40 * std::cos(a0), cy + 40 * std::sin(a0), cx + 40 * std::cos(a1), cy + 40 * std::sin(a1));
+        }
+    };
+    arc(75, 50, 0, 360);
+    arc(225, 50, 270, 180);
+    auto box = [&](double x1, double y1, double x2, double y2) {
+        kit.Set_Fill(LTCX_UI::Fill_Mode::Solid);
+        kit.Set_Colour_RGB(m.Model_Colour);
+        kit.Rectangle(x1, y1, x2, y2);
+        kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+        kit.Set_Colour({0, 0, 255});
+        kit.Rectangle(x1, y1, x2, y2);
+    };
+    box(69, 46, 81, 54);
+    box(219, 46, 231, 54);
+    const double rotation = (view ? m.View_Rotation : m.Light_Rotation) * deg;
+    const double elevation = (view ? m.View_Elevation : m.Light_Elevation) * deg;
+    auto disc = [&](double x, double y) {
+        kit.Set_Fill(LTCX_UI::Fill_Mode::Solid);
+        kit.Set_Colour(view ? LTCX_UI::Colour{50, 50, 255} : LTCX_UI::Colour{220, 220, 220});
+        kit.Plot_Disc(x, y, 5, 1);
+        kit.Set_Fill(LTCX_UI::Fill_Mode::Outline);
+        kit.Set_Colour({0, 0, 255});
+        kit.Plot_Disc(x, y, 5, 1);
+    };
+    disc(75 + 40 * std::sin(rotation), 50 - 40 * std::cos(rotation));
+    disc(225 + 40 * std::cos(elevation), 50 + 40 * std::sin(elevation));
+    kit.Set_Fill(LTCX_UI::Fill_Mode::Solid);
+    const std::string file = Diagram_File().string();
+    kit.Form_Select(form);
+    if (kit.Save_Image(m.Diagram, file)) kit.Form_Picture(view ? 1311 : 1045, file);
+    kit.Select_Window(m.Model3D_Window);
+}
+
 // The observer's (123) or the light's (130) trackbars: each move changes
 // its own value only, the position is shown and the model redrawn.
 void Position_Dialog(Kit& kit, S_State& s, bool view) {
@@ -235,6 +283,7 @@ void Position_Dialog(Kit& kit, S_State& s, bool view) {
                   ctl(0, K::Label, "Ang. Rotation", 5, 22), ctl(rotation, K::Trackbar, "", 60, 22)};
     if (view) t.controls.push_back(ctl(0, K::Label, "Distance", 5, 39)), t.controls.push_back(ctl(distance, K::Trackbar, "", 60, 39));
     for (int k = 0; k < 3; ++k) t.controls.push_back(ctl(fields[k], K::Label, "", 5 + 55 * k, 60));
+    t.controls.push_back(Form_Ctl(view ? 1311 : 1045, K::Picture, "", 190, 5, 150, 50));
     t.controls.push_back(ctl(1257, K::Push_Button, view ? "Close Obs. Control" : "Close Light Control", 60, 80));
     kit.Form_Load(t);
     kit.Form_Integer_Range(elevation, -89, 89);
@@ -248,16 +297,16 @@ void Position_Dialog(Kit& kit, S_State& s, bool view) {
     auto show = [&] {
         if (view) Set_View_Position(s);
         else Set_Light_Position(s);
-        const LTCX_UI::Vec3d& p = view ? m.View_Position : m.Light_Position;
-        kit.Form_Select(form);
-        for (int k = 0; k < 3; ++k) kit.Form_Put_Text(fields[k], Trim(LTCX_Format::Fmt_F(p[std::size_t(k)], 8, 2)));
-        if (view) Status_Angles(kit, s);
+        if (view) Draw_View_Diagram(kit, s);
+        else Draw_Light_Diagram(kit, s);
     };
     show();
     kit.Form_Report_Changes(true, false);
     kit.Form_Show(LTCX_UI::Form_Place::Semi_Modeless);
     for (;;) {
         const LTCX_UI::Form_Message msg = kit.Wait_Form_Message();
+        // A form shown beside the main window (the HKL dialog) waits meanwhile.
+        if (msg.form != form && msg.kind != LTCX_UI::Form_Message_Kind::Timer) continue;
         if (msg.kind == LTCX_UI::Form_Message_Kind::Close_Request) break;
         if (msg.kind == LTCX_UI::Form_Message_Kind::Push_Button && (msg.value1 == 2 || msg.value1 == 1257)) break;
         if (msg.kind != LTCX_UI::Form_Message_Kind::Field_Changed || msg.value1 != msg.value2) continue;
@@ -273,6 +322,8 @@ void Position_Dialog(Kit& kit, S_State& s, bool view) {
     }
     kit.Form_Select(form);
     kit.Form_Unload();
+    std::error_code ec;
+    std::filesystem::remove(Diagram_File(), ec);
 }
 
 void Restore_Main_Plot(Kit& kit, S_State& s) {
@@ -290,6 +341,30 @@ void Restore_Main_Plot(Kit& kit, S_State& s) {
 
 }  // namespace
 
+LTCX_UI::Menu Model3D_Menu(int method) {
+    using LTCX_UI::Command;
+    using LTCX_UI::Popup;
+    using LTCX_UI::Separator;
+    auto render = [method](int k, const char* text) { return Command(40050 + k, text, method == k); };
+    return {
+        Popup("File", {Command(40032, "Save as..."), Command(40223, "Save as W3D file"), Separator(),
+                       Command(40039, "Print...(low quality)"), Separator(), Command(40041, "Exit 3D OpenGL Model")}),
+        Popup("Render", {render(0, "Wireframe"), render(1, "Wireframe / Hidden lines"), render(2, "Solid / unlit"),
+                         render(3, "Lit / Flat shading"), render(4, "Lit / Gouraud shading"),
+                         render(5, "Lit / Phong shading")}),
+        Popup("Options", {Command(40046, "Light position"), Command(40047, "View position"),
+                          Command(40062, "Scale factor"), Command(40061, "LowPass Filter"), Separator(),
+                          Command(40063, "Color of model material"), Command(40048, "Color of edge lines")}),
+        Popup("Animation", {Popup("Play", {Command(40040, "High"), Command(40060, "Medium"), Command(40071, "Low")}),
+                            Command(40073, "Clockwise"), Command(40074, "Anti Clockwise"), Separator(),
+                            Command(40059, "Stop")}),
+        Popup("Help", {Command(40065, "Spectrel-2006 Web Site"), Command(40078, "Info model"), Separator(),
+                       Command(40066, "About...")})};
+}
+
+void Draw_View_Diagram(Kit& kit, S_State& s) { Draw_Diagram(kit, s, true); }
+void Draw_Light_Diagram(Kit& kit, S_State& s) { Draw_Diagram(kit, s, false); }
+
 void Redraw_Model3D(Kit& kit, S_State& s) {
     Model3D_State& m = s.model3d;
     kit.Select_Window(m.Model3D_Window);
@@ -301,12 +376,9 @@ void Model3D_Main(Kit& kit, S_State& s) {
     const std::string title = Trim(s.config.Prog_Name) + " " + Trim(s.config.Prog_Version);
     m.Model3D_Window = kit.Open_Child_Window({title, 800, 600, 0, 0});
     if (m.Model3D_Window == LTCX_UI::No_Window) return;
-    kit.Show_Child_Toolbar(m.Model3D_Window, Model3D_Toolbar());
     const int widths[] = {450, 150, 150, 150, 0};
     kit.Set_Child_Status_Parts(m.Model3D_Window, widths);
     kit.Set_Child_Status_Text(m.Model3D_Window, 5, "Model 3D");
-    kit.Set_Child_Button_Enabled(m.Model3D_Window, 40051, false);
-    kit.Set_Child_Button_Enabled(m.Model3D_Window, 40055, false);
     // Reset on every opening; the colours and the step stay from the last.
     m.Light_Elevation = 45, m.Light_Rotation = 0, m.Light_Distance = 12;
     m.View_Elevation = 22.5, m.View_Rotation = -45, m.View_Distance = 20;
@@ -412,6 +484,9 @@ void Model3D_Main(Kit& kit, S_State& s) {
                         LTCX_Message_Windows::Show_Error_Message(kit, s.messages, " => " + r.message);
                 } else if (c == 40078) {
                     Info_Dialog(kit, s);
+                } else if (c == 40066) {
+                    About_Dialog(kit, s);
+                    kit.Select_Window(m.Model3D_Window);
                 }
                 break;
             }

@@ -145,26 +145,56 @@ class HKLGen_Window_Test : public Spectrel_Test {
 TEST_F(HKLGen_Window_Test, GroupTypedTrackbarMovedMarksRedrawn) {
     using E = Recording_Kit::Form_Edit;
     kit.form_steps = {
-        Step({E{157, 1424, "F m -3 m"}, E{157, 1421, "1.5406"}}, Form_Message_Kind::Push_Button, 157, 1),
-        Step({}, Form_Message_Kind::Push_Button, 156, 1437),
-        // The a trackbar to +10 with the coarse step: a = b = c = 1.05 a0.
-        Step({E{156, 1426, "10"}}, Form_Message_Kind::Field_Changed, 156, 1426, 1426),
-        Step({}, Form_Message_Kind::Push_Button, 156, 2)};
+        Step({E{157, 1424, "F m -3 m"}, E{157, 1421, "1.5406"}}, Form_Message_Kind::Push_Button, 157, 1)};
     kit.calls.clear();
     Command(40154);
-    EXPECT_FALSE(Box_Shown("rror")) << (Boxes().empty() ? "" : Boxes().front());
+    // The command returns with dialog 156 beside the main window.
+    ASSERT_TRUE(s->plot.HKLGen_On);
+    EXPECT_TRUE(kit.Form_Is_Shown(156));
+    EXPECT_EQ(s->plot.Calc_Mode, 4);
+    // Its messages come through the main loop's wait.
+    kit.form_steps = {Step({}, Form_Message_Kind::Push_Button, 156, 1437),
+                      // The a trackbar to +10 with the coarse step: a = b = c = 1.05 a0.
+                      Step({E{156, 1426, "10"}}, Form_Message_Kind::Field_Changed, 156, 1426, 1426)};
+    for (int k = 0; k < 2; ++k) Dispatch_Any_Message(kit, *s, kit.Wait_Any_Message(LTCX_UI::Wait_Forever));
     EXPECT_EQ(s->hklgen.HKLGen_CrystalSystem, "Cubic");
     EXPECT_EQ(s->hklgen.HKLGen_Cell, (std::array<float, 6>{4.2f, 4.2f, 4.2f, 90, 90, 90}));
     const auto& r = s->plot.HKLGen_Refl;
     ASSERT_FALSE(r.empty());
     EXPECT_EQ(r[0].label, " 1 1 1");
-    EXPECT_NEAR(r[0].x, 2 * std::asin(1.5406 * std::sqrt(3.0) / (2 * 4.2)) * 180 / std::acos(-1.0), 1e-3);
+    const double x111 = 2 * std::asin(1.5406 * std::sqrt(3.0) / (2 * 4.2)) * 180 / std::acos(-1.0);
+    EXPECT_NEAR(r[0].x, x111, 1e-3);
     // The marks drawn in green at each step; the trackbars over the range
-    // of their labels; the window closed back to the single plot.
+    // of their labels.
     EXPECT_GE(std::count(kit.calls.begin(), kit.calls.end(), "Set_Colour(32768)"), 2);
     EXPECT_NE(std::find(kit.calls.begin(), kit.calls.end(), "Form_Integer_Range(1426, -100, 100)"), kit.calls.end());
+    // While the dialog is open the main window's cursor picks the marks:
+    // just below the top of (1 1 1).
+    const Plot_State& p = s->plot;
+    kit.Set_Plot_Area(p.Frame_X1, p.Frame_X2, p.Frame_Y1, p.Frame_Y2);
+    kit.Set_Plot_Units(p.Graph_Window.xmin, p.Graph_Window.xmax, p.Graph_Window.ymin, p.Graph_Window.ymax);
+    const LTCX_UI::Point g = kit.Plot_To_Graphics(r[0].x, 0.5 * r[0].intensity);
+    kit.messages.push_back(
+        LTCX_UI::Message{LTCX_UI::Message_Type::Mouse_Move, LTCX_UI::Main_Window, 0, LTCX_UI::Mouse_Button::None, g.x, g.y});
+    Dispatch_Any_Message(kit, *s, kit.Wait_Any_Message(LTCX_UI::Wait_Forever));
+    ASSERT_GE(p.cursor.Picked_N, 1);
+    EXPECT_EQ(p.cursor.Picked_Labels[0], r[0].label);
+    // Closed: back to the single plot.
+    kit.form_steps = {Step({}, Form_Message_Kind::Push_Button, 156, 2)};
+    Dispatch_Any_Message(kit, *s, kit.Wait_Any_Message(LTCX_UI::Wait_Forever));
     EXPECT_FALSE(s->plot.HKLGen_On);
+    EXPECT_FALSE(kit.Form_Is_Shown(156));
     EXPECT_EQ(s->plot.Calc_Mode, 0);
+}
+
+TEST_F(HKLGen_Window_Test, ClosingAllProfilesTakesTheDialogAway) {
+    using E = Recording_Kit::Form_Edit;
+    kit.form_steps = {Step({E{157, 1424, "P m -3 m"}, E{157, 1421, "1.5406"}}, Form_Message_Kind::Push_Button, 157, 1)};
+    Command(40154);
+    ASSERT_TRUE(kit.Form_Is_Shown(156));
+    Close_All_Profiles(kit, *s);
+    EXPECT_FALSE(s->plot.HKLGen_On);
+    EXPECT_FALSE(kit.Form_Is_Modeless(156));
 }
 
 TEST_F(HKLGen_Window_Test, RefusalsOfTheGroupDialog) {

@@ -1,6 +1,7 @@
 // The 3D model of the intensity grid and its window, on the recording kit.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "spectrel2006/plot/model3d.hpp"
 #include "spectrel2006/plot/multi_grid.hpp"
@@ -170,6 +171,73 @@ TEST_F(Model3D_Test, ScriptedWindowMethodsColourAnimationAndClose) {
         }
     }
     EXPECT_GT(green, 1000);
+}
+
+TEST_F(Model3D_Test, MenuBarMarksTheMethodAndTheAboutDialogOpens) {
+    // Every command the window answers is an item of its menu, the check
+    // mark on the method chosen only.
+    const LTCX_UI::Menu menu = Model3D_Menu(2);
+    std::vector<int> ids;
+    std::vector<int> checked;
+    auto walk = [&](auto&& self, const LTCX_UI::Menu& items) -> void {
+        for (const auto& it : items) {
+            if (it.id != 0) ids.push_back(it.id);
+            if (it.checked) checked.push_back(it.id);
+            self(self, it.items);
+        }
+    };
+    walk(walk, menu);
+    for (int id : {40032, 40223, 40039, 40041, 40050, 40051, 40052, 40053, 40054, 40055, 40046, 40047, 40062,
+                   40061, 40063, 40048, 40040, 40060, 40071, 40073, 40074, 40059, 40065, 40078, 40066})
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << id;
+    EXPECT_EQ(checked, std::vector<int>{40052});
+
+    Write_Default_Preferences();
+    Start();
+    Series(6, 14);
+    Plot_ReMake(kit, *s);
+    const LTCX_UI::Window_Id probe = kit.Open_Child_Window({"probe"});
+    kit.Close_Child_Window(probe);
+    const LTCX_UI::Window_Id w = probe + 1;
+    kit.messages.push_back(Message{Message_Type::Menu_Command, w, 40053});
+    kit.messages.push_back(Message{Message_Type::Menu_Command, w, 40046});
+    kit.messages.push_back(Message{Message_Type::Menu_Command, w, 40066});
+    kit.messages.push_back(Message{Message_Type::Menu_Command, w, 40041});
+    LTCX_UI::Recording_Kit::Form_Step close;
+    close.message.kind = LTCX_UI::Form_Message_Kind::Push_Button;
+    close.message.form = 130;
+    close.message.value1 = 1257;
+    kit.form_steps.push_back(close);
+    kit.calls.clear();
+    Send(Message{Message_Type::Menu_Command, LTCX_UI::Main_Window, 40022});
+    const std::string ws = std::to_string(w);
+    // The menu at the opening and again for the new method, each time with
+    // the two methods never offered disabled; no toolbar.
+    EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), "Set_Child_Menu(" + ws + ", 5 popups)"), 2);
+    EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), "Set_Child_Button_Enabled(" + ws + ", 40051, off)"), 2);
+    EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), "Set_Child_Button_Enabled(" + ws + ", 40055, off)"), 2);
+    EXPECT_TRUE(kit.Calls_Named("Show_Child_Toolbar").empty());
+    EXPECT_EQ(s->model3d.Render_Method, 3);
+    const auto loads = kit.Calls_Named("Dialog_Load");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_NE(loads[0].find("103"), std::string::npos);
+    EXPECT_EQ(s->model3d.Model3D_Window, LTCX_UI::No_Window);
+    // The light's diagram: its position 12 (cos 45 sin 0, sin 45, cos 45
+    // cos 0) in the three fields, the picture shown in its control, the
+    // picture file gone with the dialog.
+    auto called = [&](const std::string& what) {
+        return std::any_of(kit.calls.begin(), kit.calls.end(),
+                           [&](const std::string& c) { return c.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(called("Form_Put_Text(1271, \"0.00\")"));
+    EXPECT_TRUE(called("Form_Put_Text(1272, \"8.49\")"));
+    EXPECT_TRUE(called("Form_Put_Text(1293, \"8.49\")"));
+    const auto pictures = kit.Calls_Named("Form_Picture");
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_NE(pictures[0].find("(1045, "), std::string::npos);
+    EXPECT_NE(pictures[0].find("-> shown"), std::string::npos);
+    const auto first = pictures[0].find('"') + 1;
+    EXPECT_FALSE(std::filesystem::exists(pictures[0].substr(first, pictures[0].find('"', first) - first)));
 }
 
 }  // namespace

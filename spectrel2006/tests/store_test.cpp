@@ -125,7 +125,8 @@ TEST_F(Spectrel_Test, CloseAllProfilesResetsEveryFlagAndIsIdempotent) {
     EXPECT_FALSE(s->plot.HKLGen_On || s->plot.Clipboard_Open);
     EXPECT_TRUE(s->prefs.QV_Show_Excl);
     EXPECT_FALSE(s->messages.Info_Window_Open);
-    EXPECT_EQ(kit.Calls_Named("Close_Child_Window").size(), 2u);  // HKL, info window
+    EXPECT_EQ(kit.Calls_Named("Close_Child_Window").size(), 1u);  // the info window
+    EXPECT_EQ(kit.Calls_Named("Form_Unload").size(), 1u);         // the HKL dialog
     EXPECT_EQ(kit.Calls_Named("Modeless_Unload").size(), 1u);     // the clipboard
     EXPECT_FALSE(kit.Modeless_Loaded(s->plot.Clipboard_Win));
     EXPECT_EQ(kit.Status_Text(3), " ");

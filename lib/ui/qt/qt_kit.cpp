@@ -1387,6 +1387,15 @@ QAction* Child_Action(QWidget* pane, int id) {
     return nullptr;
 }
 
+// The item of that id in the pane's menu bar (Set_Child_Menu), at any depth.
+QAction* Child_Menu_Action(QWidget* pane, int id) {
+    auto* bar = pane->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar) return nullptr;
+    for (QAction* a : bar->findChildren<QAction*>())
+        if (a->data().isValid() && a->data().toInt() == id) return a;
+    return nullptr;
+}
+
 }  // namespace
 
 void Qt_Kit::Show_Child_Toolbar(Window_Id w, const Toolbar& bar) {
@@ -1424,17 +1433,20 @@ void Qt_Kit::Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) {
     Pane* p = d_->Find(w, "Set_Child_Button_Enabled");
     if (!p) return;
     QAction* a = Child_Action(p, id);
-    if (!a) {
+    QAction* item = Child_Menu_Action(p, id);
+    if (!a && !item) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Button_Enabled: no button " + std::to_string(id));
         return;
     }
-    a->setEnabled(enabled);
+    if (a) a->setEnabled(enabled);
+    if (item) item->setEnabled(enabled);
 }
 
 bool Qt_Kit::Child_Button_Enabled(Window_Id w, int id) {
     auto it = d_->panes.find(w);
     if (it == d_->panes.end()) return false;
     QAction* a = Child_Action(it->second, id);
+    if (!a) a = Child_Menu_Action(it->second, id);
     return a && a->isEnabled();
 }
 
@@ -1802,6 +1814,10 @@ void Add_Child_Items(Qt_Kit::Impl* d, Window_Id w, QWidget* where, const Menu_It
     }
     auto* action = new QAction(Q(it.text), where);
     action->setData(it.id);
+    if (it.checked) {
+        action->setCheckable(true);
+        action->setChecked(true);
+    }
     where->addAction(action);
     const int id = it.id;
     QObject::connect(action, &QAction::triggered, [d, w, id](bool) {

@@ -134,5 +134,33 @@ TEST(Presentation, ChildMenuBelongsToItsWindowAndGoesWithIt) {
     EXPECT_EQ(kit.Child_Menu(w), nullptr);
 }
 
+TEST(Presentation, ChildMenuItemsAreDisabledWithTheirButtonsAndEnabledByANewMenu) {
+    Recording_Kit kit;
+    kit.Open_Main_Window({"Main", 0.5, true, {}});
+    const Window_Id w = kit.Open_Child_Window({"Model", 800, 600});
+    const Menu menu = {Popup("Render", {Command(40050, "Wireframe"), Command(40051, "Hidden lines")})};
+    kit.Set_Child_Menu(w, menu);
+    Toolbar bar;
+    bar.id = 1;
+    Toolbar_Button b;
+    b.id = 40050;
+    bar.buttons.push_back(b);
+    kit.Show_Child_Toolbar(w, bar);
+    EXPECT_TRUE(kit.Child_Button_Enabled(w, 40051));
+    kit.Set_Child_Button_Enabled(w, 40051, false);  // a menu item alone
+    kit.Set_Child_Button_Enabled(w, 40050, false);  // an item with its button
+    EXPECT_FALSE(kit.Child_Button_Enabled(w, 40051));
+    EXPECT_FALSE(kit.Child_Button_Enabled(w, 40050));
+    EXPECT_FALSE(kit.Child_Button_Enabled(w, 40099));
+    kit.Set_Child_Button_Enabled(w, 40099, false);
+    EXPECT_NE(ERR_UI_Mess.find("no button 40099"), std::string::npos);
+    // The menu set again with a check mark: its own items enabled, the
+    // button as it was.
+    kit.Set_Child_Menu(w, {Popup("Render", {Command(40050, "Wireframe", true), Command(40051, "Hidden lines")})});
+    EXPECT_TRUE(kit.Child_Button_Enabled(w, 40051));
+    EXPECT_FALSE(kit.Child_Button_Enabled(w, 40050));
+    EXPECT_TRUE(kit.Child_Menu(w)->at(0).items.at(0).checked);
+}
+
 }  // namespace
 }  // namespace LTCX_UI

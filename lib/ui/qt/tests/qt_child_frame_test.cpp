@@ -93,5 +93,28 @@ TEST(QtChildFrame, MenuItemsPostCommandsOfTheirWindow) {
     kit.Close();
 }
 
+TEST(QtChildFrame, MenuItemsCarryCheckMarksAndAreDisabledWithoutAButton) {
+    Qt_Kit& kit = Shared_Kit();
+    ASSERT_TRUE(kit.Open_Main_Window({"Main", 0.5, true, {}}));
+    const Window_Id w = kit.Open_Child_Window({"Child", 400, 300});
+    kit.Set_Child_Menu(w, {Popup("Render", {Command(40050, "Wireframe"), Command(40054, "Gouraud", true)})});
+    kit.Set_Child_Button_Enabled(w, 40050, false);
+    EXPECT_FALSE(kit.Child_Button_Enabled(w, 40050));
+    EXPECT_TRUE(kit.Child_Button_Enabled(w, 40054));
+    QAction* wire = nullptr;
+    QAction* gouraud = nullptr;
+    for (QAction* a : kit.Window_Widget(w)->findChildren<QAction*>()) {
+        if (a->data().isValid() && a->data().toInt() == 40050) wire = a;
+        if (a->data().isValid() && a->data().toInt() == 40054) gouraud = a;
+    }
+    ASSERT_NE(wire, nullptr);
+    ASSERT_NE(gouraud, nullptr);
+    EXPECT_FALSE(wire->isEnabled());
+    EXPECT_FALSE(wire->isChecked());
+    EXPECT_TRUE(gouraud->isChecked());
+    kit.Close_Child_Window(w);
+    kit.Close();
+}
+
 }  // namespace
 }  // namespace LTCX_UI
