@@ -442,6 +442,7 @@ void cwl_quenta_procedure(Session& s, std::string_view text) {
     // A job set up on screen: the dialog until it asks for a fit, for
     // peaks on screen, or is cancelled.
     const bool single = text == "fit_auto_single_peak";
+    fs.dialog_item_count = 10 * fs.cw.nb_peaks + 55;
     // A new job on screen asks for a resolution file; one of widths by
     // formula starts every peak at the common width.
     if (text.empty() && Trim(fs.irf.irf_file_name).empty() && !fs.interactive_fit_open) {
@@ -574,6 +575,7 @@ void tof_quenta_procedure(Session& s) {
         return;
     }
     Tof_Diffraction& m = fs.tof;
+    fs.dialog_item_count = 14 * m.nb_peaks + 43;
     auto end = [&] {
         s.kit.Set_Menu_Enabled(613, true);
         init_grad(s);
@@ -596,7 +598,10 @@ void tof_quenta_procedure(Session& s) {
         if (!st.file_read_ok) {
             st.file_read_ok = true;
             fs.picking_active = fs.dialog_again = fs.fit_requested = false;
-            return end();
+            end();
+            // Data of the ISIS reader cannot be read again from the menu.
+            if (st.isis_data_loaded) s.kit.Set_Menu_Enabled(613, false);
+            return;
         }
         // The picked heights as integrated intensities: times the Gaussian
         // FWHM at each peak's own d-spacing.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/fitter/fit_run.hpp"
 #include "spectrel/fitter/fitter.hpp"
 #include "spectrel/tests/fixture.hpp"
@@ -313,6 +314,43 @@ TEST(Tof_Fit_Run, NoiseFreePatternGivesItsParametersBack) {
         EXPECT_NEAR(pv[std::size_t(9 + 6 * k)], 5000.0, 1e-4 * 5000.0) << k;
     }
     EXPECT_TRUE(std::filesystem::exists(f.dir / "tof_PF.OUT"));
+}
+
+// A resolution file that does not read drops the on-screen job; data of
+// the ISIS reader leave the reload command greyed.
+TEST(Tof_Fit_Run, AnUnreadableResolutionFileDropsTheJob) {
+    for (const bool isis : {false, true}) {
+        Fixture f(isis ? "tof_irf_bad_isis" : "tof_irf_bad");
+        Fitter_State& fs = f.s.fitter;
+        set_nampar(fs.tof, 2, 3);
+        fs.irf.irf_file_name = (f.dir / "bad.irf").string();
+        fs.fit_requested = fs.picking_active = true;
+        f.s.st.isis_data_loaded = isis;
+        f.Fake("read_irf_file", [](Session& ss, std::string_view) { ss.st.file_read_ok = false; });
+        f.Fake("dessin");
+        f.Fake("tof_dialog_box_quenta_parameters");
+        tof_quenta_procedure(f.s);
+        EXPECT_EQ(f.kit.Menu_Enabled(613), !isis) << isis;
+        EXPECT_FALSE(fs.fit_requested || fs.picking_active);
+        EXPECT_TRUE(f.s.st.file_read_ok);
+        EXPECT_EQ(fs.dialog_item_count, 14 * 3 + 43);
+    }
+}
+
+// The item records a run gives the parameter dialog hold all its items.
+TEST(Fit_Dialogs, TheRunsItemCountCoversTheDialog) {
+    for (const int n : {1, 3, 15}) {
+        Fixture f("fit_dialog_items");
+        Fitter_State& fs = f.s.fitter;
+        set_nampar(fs.cw, 2, n);
+        set_nampar(fs.tof, 2, n);
+        fs.dialog_item_count = 10 * n + 55;
+        cwl_dialog_box_quenta_parameters(f.s);
+        EXPECT_LE(Dialog_Of(f.s, "cwl_dialog_box_quenta_parameters").items.size(), std::size_t(10 * n + 55)) << n;
+        fs.dialog_item_count = 14 * n + 43;
+        tof_dialog_box_quenta_parameters(f.s);
+        EXPECT_LE(Dialog_Of(f.s, "tof_dialog_box_quenta_parameters").items.size(), std::size_t(14 * n + 43)) << n;
+    }
 }
 
 }  // namespace
