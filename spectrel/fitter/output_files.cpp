@@ -43,6 +43,24 @@ void Extremes(std::span<const float> y, float& lo, float& hi) {
     for (float v : y) lo = std::min(lo, v), hi = std::max(hi, v);
 }
 
+// The model's parameter vector (values and codes) as the job of a
+// fitting input file: globals, background points and peaks.
+template <int Globals, int Per_Peak, class Model, class Job>
+void Vector_To_Job(const Model& m, Job& j) {
+    const auto& v = m.vs;
+    for (int k = 0; k < Globals; ++k) j.global[k] = {v.pv[std::size_t(k)], v.code[std::size_t(k)]};
+    for (int i = 0; i < m.nb_bg; ++i) {
+        j.bg_pos.push_back(m.bg_pos[std::size_t(i)]);
+        j.bg.push_back({v.pv[std::size_t(Globals + i)], v.code[std::size_t(Globals + i)]});
+    }
+    j.peaks.resize(std::size_t(m.nb_peaks));
+    for (int k = 0; k < m.nb_peaks; ++k)
+        for (std::size_t q = 0; q < Per_Peak; ++q) {
+            const std::size_t e = std::size_t(Globals + m.nb_bg + Per_Peak * k) + q;
+            j.peaks[std::size_t(k)].p[q] = {v.pv[e], v.code[e]};
+        }
+}
+
 }  // namespace
 
 std::string Data_Base_Name(const std::string& path) {
@@ -72,17 +90,7 @@ bool cwl_output_files(Session& s, std::span<const float> x, std::span<const floa
         j.ncyc = m.Ncyc, j.inte = m.Inte, j.inst = inst, j.jobt = m.Jobt, j.weight = m.Weight, j.corr = m.Corr;
         j.constr = m.cond.constr ? 1 : 0, j.percent = m.Percent, j.irf = s.fitter.create_irf_file ? 1 : 0;
         j.lambda1 = m.lambda1, j.lambda2 = m.lambda2;
-        for (int k = 0; k < Cw_Globals; ++k) j.global[k] = {v.pv[std::size_t(k)], v.code[std::size_t(k)]};
-        for (int i = 0; i < nb; ++i) {
-            j.bg_pos.push_back(m.bg_pos[std::size_t(i)]);
-            j.bg.push_back({v.pv[std::size_t(Cw_Globals + i)], v.code[std::size_t(Cw_Globals + i)]});
-        }
-        j.peaks.resize(std::size_t(npeak));
-        for (int k = 0; k < npeak; ++k)
-            for (std::size_t q = 0; q < 4; ++q) {
-                const std::size_t e = std::size_t(Cw_Globals + nb + 4 * k) + q;
-                j.peaks[std::size_t(k)].p[q] = {v.pv[e], v.code[e]};
-            }
+        Vector_To_Job<Cw_Globals, 4>(m, j);
         Write_Cw_Pik_Job(out.Stream(), j, m.Cont, chi2);
         if (!Commit(s, out)) return false;
     }
@@ -141,17 +149,7 @@ bool tof_output_files(Session& s, std::span<const float> x, std::span<const floa
         // The job's own kind and constraint flag, as the reader takes them back.
         j.ncyc = m.Ncyc, j.inst = inst, j.jobt = m.Jobt, j.weight = m.Weight, j.corr = m.Corr;
         j.constr = m.cond.constr ? 1 : 0, j.percent = m.Percent, j.dtt1 = m.Dtt1;
-        for (int k = 0; k < Tof_Globals; ++k) j.global[k] = {v.pv[std::size_t(k)], v.code[std::size_t(k)]};
-        for (int i = 0; i < nb; ++i) {
-            j.bg_pos.push_back(m.bg_pos[std::size_t(i)]);
-            j.bg.push_back({v.pv[std::size_t(Tof_Globals + i)], v.code[std::size_t(Tof_Globals + i)]});
-        }
-        j.peaks.resize(std::size_t(npeak));
-        for (int k = 0; k < npeak; ++k)
-            for (std::size_t q = 0; q < 6; ++q) {
-                const std::size_t e = std::size_t(Tof_Globals + nb + 6 * k) + q;
-                j.peaks[std::size_t(k)].p[q] = {v.pv[e], v.code[e]};
-            }
+        Vector_To_Job<Tof_Globals, 6>(m, j);
         Write_Tof_Pik_Job(out.Stream(), j, m.Cont);
         if (!Commit(s, out)) return false;
     }
