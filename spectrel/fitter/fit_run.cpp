@@ -4,10 +4,13 @@
 // Marquardt fit as long as the user asks, and the outputs of the fit.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
 #include "math/profile_finger.hpp"
 #include "spectrel/calc/calc.hpp"
@@ -155,6 +158,124 @@ float Fit_Loop(Session& s, Job& m, const LSQ::Curfit_Model_V1& model, Fit_Points
     }
 }
 
+// A result file that accumulates rows over fits starts with its header; an
+// existing one is left to the rows that follow.
+bool Start_File(Session& s, const std::string& name, const std::vector<std::string>& header) {
+    const std::filesystem::path p = LTCX_Files::To_Path(name);
+    std::error_code ec;
+    if (std::filesystem::exists(p, ec)) return true;
+    LTCX_Files::Output_File out(p);
+    if (out)
+        for (const std::string& l : header) out.Stream() << l << '\n';
+    if (out && out.Commit()) return true;
+    Box(s, "! Error creating the " + p.string() + " file: " + out.Error() + " !", "Spectrel message: ");
+    return false;
+}
+
+// The headers of the .IRF and .RST files of a constant-wavelength run and
+// whether its .IPC file was there before.
+void Start_Cw_Result_Files(Session& s, const std::string& base, const std::string& data) {
+    Spectrel_Params& st = s.st;
+    Fitter_State& fs = s.fitter;
+    const Cw_Diffraction_Pv& m = fs.cw;
+    const bool two_theta = st.X_space == 1;
+    if (fs.create_irf_file)
+        Start_File(s, base + "_PF.IRF",
+                   {"! Resolution function (IRESO=8) : 2theta(deg.)  HG(deg.)   HL(deg.)     S_L    D_L",
+                    "     " + Fmt_I(m.nb_peaks, 3) + "      ! <<== include number of points in the following list"});
+    if (two_theta) {
+        std::vector<std::string> h = {"! Spectrel profile fitting results:",
+                                      "!   data file: " + LTCX_Files::To_Path(data).filename().string()};
+        // The d-spacing column goes with a known wavelength, as in the rows.
+        if (st.default_wavelength > 0) {
+            h.push_back("!    wave (A): " + std::string("  ") + Fmt_F(st.default_wavelength, 10, 5) + "  " +
+                        Fmt_F(st.default_wavelength2, 10, 5) + "  " + Fmt_F(st.default_intensity_ratio, 10, 5));
+            h.push_back("!");
+            h.push_back("!   2theta(deg.) sig_2th        d(A)   Intensity     sig_int         FWHM    FWHM_sig         "
+                        "ETA     ETA_sig");
+            h.push_back("!" + std::string(114, '-'));
+        } else {
+            h.push_back("!");
+            h.push_back("!   2theta(deg.) sig_2th    Intensity     sig_int         FWHM    FWHM_sig         ETA     "
+                        "ETA_sig");
+            h.push_back("!" + std::string(103, '-'));
+        }
+        Start_File(s, base + "_PF.RST", h);
+    }
+    if (fs.create_ipc_file && fs.irf.irf_loaded && two_theta) {
+        std::error_code ec;
+        fs.ipc_file_existed = std::filesystem::exists(LTCX_Files::To_Path(base + "_PF.IPC"), ec);
+    }
+}
+
+// The job as the listing shows it: wavelengths, globals with the profile
+// formulas, background points and peaks.
+void List_Cw_Job(std::ostream& o, const Cw_Diffraction_Pv& m) {
+    const auto& v = m.vs;
+    auto line = [&](const char* label, int k) {
+        o << label << Fmt_F(v.pv[std::size_t(k)], 14, 6) << Fmt_I(v.code[std::size_t(k)], 3) << '\n';
+    };
+    o << " => Wave (A)               :" << Fmt_F(m.lambda1, 14, 6) << Fmt_F(m.lambda2, 14, 6) << "\n";
+    o << "\n => Global parameters                 Flag\n";
+    line(" => Kalph2/Kalph1 ratio    :", 0);
+    line(" => Asymmetry parameter S_L:", 1);
+    line(" => Asymmetry parameter D_L:", 2);
+    o << "\n      Profile Parameters for Pseudo-Voigt\n        pV(x) = ETA* L(x) + (1-ETA)* G(x)\n"
+         "    FWHM = SQRT((U tanT + V) tanT + W) + Z/cosT\n    ETA  = Eta0 + X * 2T \n\n";
+    const char* const labels[6] = {" => Parameter  U           :", " => Parameter  V           :",
+                                   " => Parameter  W           :", " => Parameter  Z           :",
+                                   " => Parameter Eta0         :", " => Parameter  X           :"};
+    for (int k = 0; k < 6; ++k) line(labels[k], 3 + k);
+    o << "\n => Background parameters\n      Scatt. Variable     Background  Flag\n";
+    for (int i = 0; i < m.nb_bg; ++i)
+        o << Fmt_F(m.bg_pos[std::size_t(i)], 18, 4) << Fmt_F(v.pv[std::size_t(Cw_Globals + i)], 18, 4)
+          << Fmt_I(v.code[std::size_t(Cw_Globals + i)], 4) << '\n';
+    o << "\n      Position      Intensity      D-Gamma         D-Eta          Flags\n\n";
+    for (int k = 0; k < m.nb_peaks; ++k) {
+        const std::size_t j = std::size_t(Cw_Globals + m.nb_bg + 4 * k);
+        o << Fmt_F(v.pv[j], 14, 6) << Fmt_F(v.pv[j + 1], 14, 2) << Fmt_F(v.pv[j + 2], 14, 6)
+          << Fmt_F(v.pv[j + 3], 14, 6) << "     ";
+        for (std::size_t q = 0; q < 4; ++q) o << Fmt_I(v.code[j + q], 3);
+        o << '\n';
+    }
+}
+
+// The data file of a job set up on screen: the one a shown result profile
+// was made from (its second and third lines), the scan file last chosen
+// for data of the TZA reader, else the shown pattern's own. False, with a
+// message, when a result profile does not say which file it came from.
+bool Cw_Fit_Source(Session& s, const std::string& base) {
+    Spectrel_Params& st = s.st;
+    if (st.fit_from_file) return true;
+    if (st.qtf_loaded) {
+        const std::filesystem::path q = LTCX_Files::To_Path(base + "_PF.QTF");
+        std::ifstream in(q);
+        std::string l1, l2, l3;
+        const auto after = [](const std::string& l) {
+            const std::size_t c = l.find(':');
+            return c == std::string::npos ? std::string() : Trim(l.substr(c + 1));
+        };
+        int format = 0;
+        const bool ok = std::getline(in, l1) && std::getline(in, l2) && std::getline(in, l3) &&
+                        !after(l2).empty() && LTCX_Lines::List_Value(after(l3), format);
+        if (!ok) {
+            Box(s, "! " + q.string() + ": no data file named on its lines 2 and 3 !", "Spectrel message: ");
+            return false;
+        }
+        st.fit_data_file = st.file_name = after(l2);
+        st.fit_format = st.format_number = format;
+        st.read_ok = false;
+        Call(s, "lecture_fichier");
+        if (!st.read_ok) return false;
+        if (st.current_pattern < 1) st.current_pattern = 1;
+        return true;
+    }
+    const int p = st.current_pattern;
+    const int format = p >= 1 && p <= int(st.KV_format.size()) ? st.KV_format[std::size_t(p - 1)] : st.format_number;
+    if (format == 57 && !Trim(st.selected_file).empty()) st.fit_data_file = Trim(st.selected_file), st.fit_format = 57;
+    return true;
+}
+
 void Listing_Window(Session& s, const char* title, const std::string& job_title) {
     LTCX_UI::Window_Id& w = Quenta_Jobs_Of(s).listing_window;
     if (w == LTCX_UI::No_Window) w = Text_Window(s, title, 0.0, 0.5, 0.5, 0.45);
@@ -226,15 +347,13 @@ bool cwl_profile_fitting(Session& s) {
     Log(s, " > fit_file_name : " + data);
     Log(s, " > file_code     : " + m.base_name);
 
-    Read_Fit_Data(s, data);
-    Fit_Points f;
-    const bool have_points = Select_Points(st, m.Ang_init, m.Ang_fin, f);
-    const int p = std::max(1, st.current_pattern);
+    Start_Cw_Result_Files(s, m.base_name, data);
 
     // The listing.
     LTCX_Files::Output_File out(LTCX_Files::To_Path(m.base_name + "_PF.OUT"));
     std::ostream& o = out.Stream();
     const std::string dashes = std::string(12, ' ') + std::string(36, '-');
+    const int p = std::max(1, st.current_pattern);
     const std::string title = Trim(m.title.empty() ? Bare_Name(st, p) : m.title);
     o << "\n\n" << dashes << "\n                  --- PROGRAM: QUENTA ---\n                 (version 3.0 October 1998) \n"
       << dashes << "\n\n => TITLE: " << title << "\n\n => 2Theta range, peaks and cycles read \n"
@@ -249,13 +368,20 @@ bool cwl_profile_fitting(Session& s) {
     if (m.fit_mode == 2 || m.fit_mode == 4) m.vs.pv[0] = 0, m.vs.code[0] = 0;
     m.cond.nfree = 0;
     for (int k = 0; k < m.vs.np; ++k) m.cond.nfree += m.vs.code[std::size_t(k)] != 0;
-    o << "\n => Wave (A)               :" << Fmt_F(m.lambda1, 14, 6) << Fmt_F(m.lambda2, 14, 6) << "\n";
+    List_Cw_Job(o, m);
     o << "\n => Total number of refined parameters: " << Fmt_I(m.cond.nfree, 4) << "\n\n";
     if (m.fit_mode == 3 || m.fit_mode == 4) {
         out.Commit();
         cwl_profile_simulation(s);
         return true;
     }
+    if (!Cw_Fit_Source(s, m.base_name)) {
+        out.Commit();
+        return false;
+    }
+    Read_Fit_Data(s, data);
+    Fit_Points f;
+    const bool have_points = Select_Points(st, m.Ang_init, m.Ang_fin, f);
     if (!have_points || m.cond.nfree < 1) {
         out.Commit();
         Box(s, !have_points ? " No data point in the fitted range !" : " No parameter to refine !",
@@ -316,6 +442,7 @@ void cwl_quenta_procedure(Session& s, std::string_view text) {
     // A job set up on screen: the dialog until it asks for a fit, for
     // peaks on screen, or is cancelled.
     const bool single = text == "fit_auto_single_peak";
+    fs.dialog_item_count = 10 * fs.cw.nb_peaks + 55;
     // A new job on screen asks for a resolution file; one of widths by
     // formula starts every peak at the common width.
     if (text.empty() && Trim(fs.irf.irf_file_name).empty() && !fs.interactive_fit_open) {
@@ -448,6 +575,7 @@ void tof_quenta_procedure(Session& s) {
         return;
     }
     Tof_Diffraction& m = fs.tof;
+    fs.dialog_item_count = 14 * m.nb_peaks + 43;
     auto end = [&] {
         s.kit.Set_Menu_Enabled(613, true);
         init_grad(s);
@@ -470,7 +598,10 @@ void tof_quenta_procedure(Session& s) {
         if (!st.file_read_ok) {
             st.file_read_ok = true;
             fs.picking_active = fs.dialog_again = fs.fit_requested = false;
-            return end();
+            end();
+            // Data of the ISIS reader cannot be read again from the menu.
+            if (st.isis_data_loaded) s.kit.Set_Menu_Enabled(613, false);
+            return;
         }
         // The picked heights as integrated intensities: times the Gaussian
         // FWHM at each peak's own d-spacing.

@@ -125,6 +125,11 @@ struct Fitter_State {
     // The output options of the constant-wavelength fit (and the first as
     // the parameter dialog found it).
     bool create_irf_file = false, create_ipc_file = false, create_irf_file_previous = false;
+    // Whether the .IPC file of the run was there before it (its header is
+    // written only to a new one).
+    bool ipc_file_existed = false;
+    // The item records the parameter dialog of an on-screen job is given.
+    int dialog_item_count = 0;
     // What the parameter dialogs ask of the fitting run: fit, pick more
     // peaks, show the dialog again; whether an on-screen fit is open; the
     // count of picked points (two background ends and two a peak).

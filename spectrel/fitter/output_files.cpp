@@ -12,6 +12,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "spectrel/fitter/fitter.hpp"
+#include "spectrel/fitter/quenta_files.hpp"
 
 namespace Spectrel {
 
@@ -42,6 +43,24 @@ void Extremes(std::span<const float> y, float& lo, float& hi) {
     for (float v : y) lo = std::min(lo, v), hi = std::max(hi, v);
 }
 
+// The model's parameter vector (values and codes) as the job of a
+// fitting input file: globals, background points and peaks.
+template <int Globals, int Per_Peak, class Model, class Job>
+void Vector_To_Job(const Model& m, Job& j) {
+    const auto& v = m.vs;
+    for (int k = 0; k < Globals; ++k) j.global[k] = {v.pv[std::size_t(k)], v.code[std::size_t(k)]};
+    for (int i = 0; i < m.nb_bg; ++i) {
+        j.bg_pos.push_back(m.bg_pos[std::size_t(i)]);
+        j.bg.push_back({v.pv[std::size_t(Globals + i)], v.code[std::size_t(Globals + i)]});
+    }
+    j.peaks.resize(std::size_t(m.nb_peaks));
+    for (int k = 0; k < m.nb_peaks; ++k)
+        for (std::size_t q = 0; q < Per_Peak; ++q) {
+            const std::size_t e = std::size_t(Globals + m.nb_bg + Per_Peak * k) + q;
+            j.peaks[std::size_t(k)].p[q] = {v.pv[e], v.code[e]};
+        }
+}
+
 }  // namespace
 
 std::string Data_Base_Name(const std::string& path) {
@@ -65,38 +84,14 @@ bool cwl_output_files(Session& s, std::span<const float> x, std::span<const floa
     {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(base + "_PF.new"));
         if (!Opened(s, out)) return false;
-        std::ostream& o = out.Stream();
-        o << " => TITLE: " << data << '\n'
-          << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc  Inte  Inst  Jobt  Cont Weight Corr Constr  Percent   IRF\n"
-          << Fmt_F(m.Ang_init, 10, 4) << Fmt_F(m.Ang_fin, 10, 4);
-        for (int n : {nb, npeak, m.Ncyc, m.Inte, inst, m.Jobt, m.Cont, m.Weight, m.Corr}) o << Fmt_I(n, 6);
-        o << ' ' << Fmt_I(m.cond.constr ? 1 : 0, 6) << "   " << Fmt_I(std::lround(m.Percent), 6)
-          << Fmt_I(s.fitter.create_irf_file ? 1 : 0, 6) << '\n'
-          << Fmt_F(m.lambda1, 12, 6) << Fmt_F(m.lambda2, 12, 6) << "  <=  Lambda1 & Lambda2\n"
-          << "!  Global Profile Parameters:\n";
-        static const char* const labels[Cw_Globals] = {
-            " <= Kalph2/Kalph1 ratio      &  Flag ", " <= Asymmetry parameter(S_L) &    \"  ",
-            " <= Asymmetry parameter(D_L) &    \"  ", " <= Parameter  U             &    \"  ",
-            " <= Parameter  V             &    \"  ", " <= Parameter  W             &    \"  ",
-            " <= Parameter  Z             &    \"  ", " <= Parameter Eta0           &    \"  ",
-            " <= Parameter  X             &    \"  "};
-        for (int k = 0; k < Cw_Globals; ++k)
-            o << Fmt_F(v.pv[std::size_t(k)], 16, 6) << "    " << Fmt_I(v.code[std::size_t(k)], 2) << "     " << labels[k]
-              << '\n';
-        o << "!  Background Parameters:\n!    2Theta/TOF/Energy   Background    Flag\n";
-        for (int i = 0; i < nb; ++i)
-            o << Fmt_F(m.bg_pos[std::size_t(i)], 14, 4) << Fmt_F(v.pv[std::size_t(Cw_Globals + i)], 14, 4)
-              << Fmt_I(v.code[std::size_t(Cw_Globals + i)], 6) << '\n';
-        o << "!  Reflection Parameters:\n"
-          << "!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags \n";
-        for (int k = 0; k < npeak; ++k) {
-            const std::size_t j = std::size_t(Cw_Globals + nb + 4 * k);
-            o << Fmt_F(v.pv[j], 14, 6) << Fmt_F(v.pv[j + 1], 14, 2) << Fmt_F(v.pv[j + 2], 14, 6)
-              << Fmt_F(v.pv[j + 3], 14, 6);
-            for (std::size_t q = 0; q < 4; ++q) o << Fmt_I(v.code[j + q], 3);
-            o << '\n';
-        }
-        o << "!  Chi2 = " << Fmt_G(chi2, 14, 6) << '\n';
+        Cw_Pik_Job j;
+        j.title = " => TITLE: " + data;
+        j.ang_init = m.Ang_init, j.ang_fin = m.Ang_fin;
+        j.ncyc = m.Ncyc, j.inte = m.Inte, j.inst = inst, j.jobt = m.Jobt, j.weight = m.Weight, j.corr = m.Corr;
+        j.constr = m.cond.constr ? 1 : 0, j.percent = m.Percent, j.irf = s.fitter.create_irf_file ? 1 : 0;
+        j.lambda1 = m.lambda1, j.lambda2 = m.lambda2;
+        Vector_To_Job<Cw_Globals, 4>(m, j);
+        Write_Cw_Pik_Job(out.Stream(), j, m.Cont, chi2);
         if (!Commit(s, out)) return false;
     }
     // The profile: the data file's base, or spx in the working folder.
@@ -156,34 +151,14 @@ bool tof_output_files(Session& s, std::span<const float> x, std::span<const floa
     {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(base + "_PF.new"));
         if (!Opened(s, out)) return false;
-        std::ostream& o = out.Stream();
-        o << "TITLE: " << data << '\n'
-          << "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent \n"
-          << Fmt_F(m.TOF_init, 15, 4) << Fmt_F(m.TOF_fin, 15, 4);
+        Tof_Pik_Job j;
+        j.title = "TITLE: " + data;
+        j.tof_init = m.TOF_init, j.tof_fin = m.TOF_fin;
         // The job's own kind and constraint flag, as the reader takes them back.
-        for (long n : {long(nb), long(npeak), long(m.Ncyc), long(inst), long(m.Jobt), long(m.Cont), long(m.Weight),
-                       long(m.Corr), long(m.cond.constr ? 1 : 0), std::lround(m.Percent)})
-            o << Fmt_I(n, 6);
-        o << '\n' << Fmt_F(m.Dtt1, 14, 6) << "  <=  d to T.O.F. coefficient\n" << "!  Global Profile Parameters:\n";
-        static const char* const labels[Tof_Globals] = {
-            " <= Global-Alpha &  Flag  ", " <= Global-Beta  &   ''   ", " <= Sig-2        &   ''   ",
-            " <= Sig-1        &   ''   ", " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
-        for (int k = 0; k < Tof_Globals; ++k)
-            o << Fmt_F(v.pv[std::size_t(k)], 14, 4) << "    " << Fmt_I(v.code[std::size_t(k)], 2) << "     " << labels[k]
-              << '\n';
-        o << "!  Background Parameters:\n!       TOF        Background   Flag \n";
-        for (int i = 0; i < nb; ++i)
-            o << Fmt_F(m.bg_pos[std::size_t(i)], 14, 4) << Fmt_F(v.pv[std::size_t(Tof_Globals + i)], 14, 4)
-              << Fmt_I(v.code[std::size_t(Tof_Globals + i)], 6) << '\n';
-        o << "!  Reflection Parameters:\n"
-          << "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags\n";
-        for (int k = 0; k < npeak; ++k) {
-            const std::size_t j = std::size_t(Tof_Globals + nb + 6 * k);
-            for (std::size_t q = 0; q < 6; ++q) o << Fmt_F(v.pv[j + q], 14, 4);
-            o << "  ";
-            for (std::size_t q = 0; q < 6; ++q) o << Fmt_I(v.code[j + q], 2);
-            o << '\n';
-        }
+        j.ncyc = m.Ncyc, j.inst = inst, j.jobt = m.Jobt, j.weight = m.Weight, j.corr = m.Corr;
+        j.constr = m.cond.constr ? 1 : 0, j.percent = m.Percent, j.dtt1 = m.Dtt1;
+        Vector_To_Job<Tof_Globals, 6>(m, j);
+        Write_Tof_Pik_Job(out.Stream(), j, m.Cont);
         if (!Commit(s, out)) return false;
     }
     const std::size_t npts = std::min({x.size(), yobs.size(), ycalc.size()});

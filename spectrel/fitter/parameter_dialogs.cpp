@@ -129,6 +129,7 @@ void cwl_dialog_box_quenta_parameters(Session& s) {
     const bool fresh = !fs.interactive_fit_open;
     Dialog_Table& d = Fresh(s, "cwl_dialog_box_quenta_parameters", Form_Cw,
                             "Starting parameters for CWL data profile fitting procedure", 450);
+    d.items.reserve(std::size_t(std::max(0, fs.dialog_item_count)));
     Builder b{d};
     auto on = [&code](int k) { return code[std::size_t(k)] != 0; };
     b.Label("Xmin:", 10, 5), b.Field(m.Ang_init, 70, 5), b.Label("Xmax:", 145, 5), b.Field(m.Ang_fin, 205, 5);
@@ -256,6 +257,7 @@ void tof_dialog_box_quenta_parameters(Session& s) {
 
     Dialog_Table& d = Fresh(s, "tof_dialog_box_quenta_parameters", Form_Tof,
                             "Starting parameters for TOF data profile fitting procedure", 550);
+    d.items.reserve(std::size_t(std::max(0, fs.dialog_item_count)));
     Builder b(d);
     auto on = [&code](int k) { return code[std::size_t(k)] != 0; };
     b.Label("Xmin:", 10, 5), b.Field(m.TOF_init, 70, 5), b.Label("Xmax:", 145, 5), b.Field(m.TOF_fin, 205, 5);

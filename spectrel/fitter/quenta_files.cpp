@@ -120,8 +120,6 @@ void Widen(Job& j, double& lo, double& hi) {
     hi = std::max(hi, j.bg_pos.back());
 }
 
-int Code(int c) { return c != 0 ? 1 : 0; }
-
 std::string Title_Of(const std::string& line) { return line.substr(0, 132); }
 
 }  // namespace
@@ -210,75 +208,78 @@ Pik_Read Read_Tof_Pik(const std::filesystem::path& file) {
     }
 }
 
+void Write_Cw_Pik_Job(std::ostream& o, const Cw_Pik_Job& j, int cont, std::optional<double> chi2) {
+    // Every label is 37 characters: the ditto mark stands under "Flag".
+    static constexpr const char* labels[9] = {
+        " <= Kalph2/Kalph1 ratio      &  Flag ", " <= Asymmetry parameter(S_L) &    \"  ",
+        " <= Asymmetry parameter(D_L) &    \"  ", " <= Parameter  U             &    \"  ",
+        " <= Parameter  V             &    \"  ", " <= Parameter  W             &    \"  ",
+        " <= Parameter  Z             &    \"  ", " <= Parameter Eta0           &    \"  ",
+        " <= Parameter  X             &    \"  "};
+    o << j.title << '\n';
+    o << "! Ang_init   Ang_fin  Nbac Npeak  Ncyc  Inte  Inst  Jobt  Cont Weight Corr Constr  Percent   IRF\n";
+    o << Fmt_F(j.ang_init, 10, 4) << Fmt_F(j.ang_fin, 10, 4);
+    for (int n : {int(j.bg.size()), int(j.peaks.size()), j.ncyc, j.inte, j.inst, j.jobt, cont, j.weight, j.corr})
+        o << Fmt_I(n, 6);
+    o << ' ' << Fmt_I(j.constr != 0 ? 1 : 0, 6) << "   " << Fmt_I(int(std::lround(j.percent)), 6)
+      << Fmt_I(j.irf != 0 ? 1 : 0, 6) << '\n';
+    o << Fmt_F(j.lambda1, 12, 6) << Fmt_F(j.lambda2, 12, 6) << "  <=  Lambda1 & Lambda2\n";
+    o << "!  Global Profile Parameters:\n";
+    for (int k = 0; k < 9; ++k)
+        o << Fmt_F(j.global[k].value, 16, 6) << "    " << Fmt_I(j.global[k].code, 2) << "     " << labels[k] << '\n';
+    o << "!  Background Parameters:\n!    2Theta/TOF/Energy   Background    Flag\n";
+    for (std::size_t i = 0; i < j.bg.size(); ++i)
+        o << Fmt_F(j.bg_pos[i], 14, 4) << Fmt_F(j.bg[i].value, 14, 4) << Fmt_I(j.bg[i].code, 6) << '\n';
+    o << "!  Reflection Parameters:\n"
+      << "!       2Theta     Intensity    Shift-FWHM     Shift-Eta    Flags \n";
+    for (const auto& p : j.peaks) {
+        o << Fmt_F(p.p[0].value, 14, 6) << Fmt_F(p.p[1].value, 14, 2) << Fmt_F(p.p[2].value, 14, 6)
+          << Fmt_F(p.p[3].value, 14, 6);
+        for (const Pik_Parameter& q : p.p) o << Fmt_I(q.code, 3);
+        o << '\n';
+    }
+    if (chi2) o << "!  Chi2 = " << LTCX_Format::Fmt_G(*chi2, 14, 6) << '\n';
+}
+
 bool Write_Cw_Pik(const std::filesystem::path& file, const std::vector<Cw_Pik_Job>& jobs) {
-    static constexpr const char* labels[9] = {"Ka2/Ka1-ratio", "Asym-1(S_L)", "Asym-2(D_L)", "U-Caglioti",
-                                              "V-Caglioti",    "W-Caglioti",  "Z-parameter", "Eta0-PV",
-                                              "X-PV"};
     LTCX_Files::Output_File out(file);
     if (!out) return false;
-    std::ostream& o = out.Stream();
-    for (std::size_t n = 0; n < jobs.size(); ++n) {
-        const Cw_Pik_Job& j = jobs[n];
-        // Every job but the last says another follows.
-        const int cont = n + 1 < jobs.size() ? 1 : 0;
-        o << j.title << '\n';
-        o << "!  Ang_init   Ang_fin  Nbac Npeak  Ncyc  Inte  Inst  Jobt  Cont Weight Corr  Constr   Percent   IRF\n";
-        o << Fmt_F(j.ang_init, 10, 4) << Fmt_F(j.ang_fin, 10, 4) << Fmt_I(int(j.bg.size()), 6)
-          << Fmt_I(int(j.peaks.size()), 6) << Fmt_I(j.ncyc, 6) << Fmt_I(j.inte, 6) << Fmt_I(j.inst, 6)
-          << Fmt_I(j.jobt, 6) << Fmt_I(cont, 6) << Fmt_I(j.weight, 6) << Fmt_I(j.corr, 6) << ' '
-          << Fmt_I(j.constr != 0 ? 1 : 0, 6) << "   " << Fmt_I(int(std::lround(j.percent)), 6)
-          << Fmt_I(j.irf != 0 ? 1 : 0, 6) << '\n';
-        o << Fmt_F(j.lambda1, 12, 6) << Fmt_F(j.lambda2, 12, 6) << "  <=  Lambda1 & Lambda2\n";
-        for (int k = 0; k < 9; ++k)
-            o << Fmt_F(j.global[k].value, 16, 6) << "    " << Fmt_I(Code(j.global[k].code), 2) << "     " << labels[k]
-              << '\n';
-        o << "!  Background position, value and flag\n";
-        for (std::size_t i = 0; i < j.bg.size(); ++i)
-            o << Fmt_F(j.bg_pos[i], 14, 4) << Fmt_F(j.bg[i].value, 14, 4) << Fmt_I(Code(j.bg[i].code), 6) << '\n';
-        o << "!  Peak position, intensity, FWHM and eta shifts and their flags\n";
-        for (const auto& p : j.peaks) {
-            o << Fmt_F(p.p[0].value, 14, 6) << Fmt_F(p.p[1].value, 14, 2) << Fmt_F(p.p[2].value, 14, 6)
-              << Fmt_F(p.p[3].value, 14, 6);
-            for (const Pik_Parameter& q : p.p) o << Fmt_I(Code(q.code), 3);
-            o << '\n';
-        }
-    }
+    // Every job but the last says another follows.
+    for (std::size_t n = 0; n < jobs.size(); ++n) Write_Cw_Pik_Job(out.Stream(), jobs[n], n + 1 < jobs.size() ? 1 : 0);
     return out.Commit();
 }
 
-bool Write_Tof_Pik(const std::filesystem::path& file, const std::vector<Tof_Pik_Job>& jobs) {
+void Write_Tof_Pik_Job(std::ostream& o, const Tof_Pik_Job& j, int cont) {
     static constexpr const char* labels[6] = {" <= Global-Alpha &  Flag  ", " <= Global-Beta  &   ''   ",
                                               " <= Sig-2        &   ''   ", " <= Sig-1        &   ''   ",
                                               " <= Sig-0        &   ''   ", " <= Global-Eta   &   ''   "};
+    o << j.title << '\n';
+    o << "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent \n";
+    o << Fmt_F(j.tof_init, 15, 4) << Fmt_F(j.tof_fin, 15, 4);
+    for (long n : {long(j.bg.size()), long(j.peaks.size()), long(j.ncyc), long(j.inst), long(j.jobt), long(cont),
+                   long(j.weight), long(j.corr), long(j.constr != 0 ? 1 : 0), std::lround(j.percent)})
+        o << Fmt_I(n, 6);
+    o << '\n' << Fmt_F(j.dtt1, 14, 6) << "  <=  d to T.O.F. coefficient\n";
+    o << "!  Global Profile Parameters:\n";
+    for (int k = 0; k < 6; ++k)
+        o << Fmt_F(j.global[k].value, 14, 4) << "    " << Fmt_I(j.global[k].code, 2) << "     " << labels[k] << '\n';
+    o << "!  Background Parameters:\n!       TOF        Background   Flag \n";
+    for (std::size_t i = 0; i < j.bg.size(); ++i)
+        o << Fmt_F(j.bg_pos[i], 14, 4) << Fmt_F(j.bg[i].value, 14, 4) << Fmt_I(j.bg[i].code, 6) << '\n';
+    o << "!  Reflection Parameters:\n"
+         "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags\n";
+    for (const auto& p : j.peaks) {
+        for (const Pik_Parameter& q : p.p) o << Fmt_F(q.value, 14, 4);
+        o << "  ";
+        for (const Pik_Parameter& q : p.p) o << Fmt_I(q.code, 2);
+        o << '\n';
+    }
+}
+
+bool Write_Tof_Pik(const std::filesystem::path& file, const std::vector<Tof_Pik_Job>& jobs) {
     LTCX_Files::Output_File out(file);
     if (!out) return false;
-    std::ostream& o = out.Stream();
-    for (std::size_t n = 0; n < jobs.size(); ++n) {
-        const Tof_Pik_Job& j = jobs[n];
-        const int cont = n + 1 < jobs.size() ? 1 : 0;
-        o << j.title << '\n';
-        o << "!    TOF_init       TOF_fin      Nbac Npeak  Ncyc  Inst  Jobt  Cont Weight Corr Constr Percent \n";
-        o << Fmt_F(j.tof_init, 15, 4) << Fmt_F(j.tof_fin, 15, 4) << Fmt_I(int(j.bg.size()), 6)
-          << Fmt_I(int(j.peaks.size()), 6) << Fmt_I(j.ncyc, 6) << Fmt_I(j.inst, 6) << Fmt_I(j.jobt, 6)
-          << Fmt_I(cont, 6) << Fmt_I(j.weight, 6) << Fmt_I(j.corr, 6) << Fmt_I(j.constr != 0 ? 1 : 0, 6)
-          << Fmt_I(int(std::lround(j.percent)), 6) << '\n';
-        o << Fmt_F(j.dtt1, 14, 6) << "  <=  d to T.O.F. coefficient\n";
-        o << "!  Global Profile Parameters:\n";
-        for (int k = 0; k < 6; ++k)
-            o << Fmt_F(j.global[k].value, 14, 4) << "    " << Fmt_I(Code(j.global[k].code), 2) << "     " << labels[k]
-              << '\n';
-        o << "!  Background Parameters:\n!       TOF        Background   Flag \n";
-        for (std::size_t i = 0; i < j.bg.size(); ++i)
-            o << Fmt_F(j.bg_pos[i], 14, 4) << Fmt_F(j.bg[i].value, 14, 4) << Fmt_I(Code(j.bg[i].code), 6) << '\n';
-        o << "!  Reflection Parameters:\n"
-             "!    TOF-Bragg     Intensity   Shift-sigma   Shift-alpha    Shift-beta     Shift-Eta   Flags\n";
-        for (const auto& p : j.peaks) {
-            for (const Pik_Parameter& q : p.p) o << Fmt_F(q.value, 14, 4);
-            o << "  ";
-            for (const Pik_Parameter& q : p.p) o << Fmt_I(Code(q.code), 2);
-            o << '\n';
-        }
-    }
+    for (std::size_t n = 0; n < jobs.size(); ++n) Write_Tof_Pik_Job(out.Stream(), jobs[n], n + 1 < jobs.size() ? 1 : 0);
     return out.Commit();
 }
 

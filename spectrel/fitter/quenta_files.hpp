@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,7 +82,11 @@ Pik_Read Read_Tof_Pik(const std::filesystem::path& file);
 // The jobs written in the layout the readers read (false when the file
 // could not be written whole; the old file then stays).
 bool Write_Cw_Pik(const std::filesystem::path& file, const std::vector<Cw_Pik_Job>& jobs);
+// One constant-wavelength job in that layout, saying whether another
+// follows; a fit's refined file adds its final chi-square.
+void Write_Cw_Pik_Job(std::ostream& o, const Cw_Pik_Job& j, int cont, std::optional<double> chi2 = {});
 bool Write_Tof_Pik(const std::filesystem::path& file, const std::vector<Tof_Pik_Job>& jobs);
+void Write_Tof_Pik_Job(std::ostream& o, const Tof_Pik_Job& j, int cont);
 
 // What the fitting commands keep: the job of each kind last read, chosen
 // or prepared, the data file it fits and the run's switches.

@@ -3,9 +3,13 @@
 // standard deviations. The "Continue ?" question runs the fit again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <cstdint>
+#include <functional>
 
+#include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/fitter/fit_run.hpp"
 #include "spectrel/fitter/fitter.hpp"
 #include "spectrel/tests/fixture.hpp"
@@ -62,7 +66,7 @@ struct Fit_Result {
     bool ok = false;
 };
 
-Fit_Result Fit(Fixture& f, bool noisy, int continues) {
+Fit_Result Fit(Fixture& f, bool noisy, int continues, const std::function<void(Fixture&)>& setup = {}) {
     const Cw_Pik_Job truth = Truth();
     std::vector<float> x, y;
     Make_Pattern(truth, noisy, x, y);
@@ -79,6 +83,7 @@ Fit_Result Fit(Fixture& f, bool noisy, int continues) {
     start.bg[0].value = 70, start.bg[1].value = 100;
     for (auto& p : start.peaks) p.p[0].value += 0.02, p.p[1].value *= 0.8;
     Load_Cw_Job(f.s.fitter.cw, start);
+    if (setup) setup(f);
     for (int k = 0; k < continues; ++k) f.kit.box_answers.push_back(LTCX_UI::Answer::Yes);
     f.kit.box_answers.push_back(LTCX_UI::Answer::No);
     Fit_Result r;
@@ -119,6 +124,87 @@ TEST(Cw_Fit_Run, NoisyPatternWithinThreeSigma) {
             const std::size_t at = std::size_t(11 + 4 * k + q);
             EXPECT_LT(std::fabs(pv[at] - t.peaks[std::size_t(k)].p[q].value), 3 * spv[at]) << k << " " << q;
         }
+}
+
+std::vector<std::string> Lines_Of(const std::filesystem::path& p) {
+    std::vector<std::string> l;
+    std::istringstream in(Testing::Slurp(p));
+    for (std::string t; std::getline(in, t);) l.push_back(t);
+    return l;
+}
+
+// The files that gather rows over fits start with their header once; the
+// listing shows the whole job before the cycles.
+TEST(Cw_Fit_Run, ResultFilesGetTheirHeadersOnceAndTheListingTheJob) {
+    Fixture f("cw_fit_headers");
+    const auto irf_on = [](Fixture& g) { g.s.fitter.create_irf_file = true; };
+    ASSERT_TRUE(Fit(f, false, 0, irf_on).ok);
+    ASSERT_TRUE(Fit(f, false, 0, irf_on).ok);
+    const std::vector<std::string> irf = Lines_Of(f.dir / "synthetic_PF.IRF");
+    ASSERT_GE(irf.size(), 2u);
+    EXPECT_EQ(irf[0], "! Resolution function (IRESO=8) : 2theta(deg.)  HG(deg.)   HL(deg.)     S_L    D_L");
+    EXPECT_EQ(irf[1], "       5      ! <<== include number of points in the following list");
+    const std::vector<std::string> rst = Lines_Of(f.dir / "synthetic_PF.RST");
+    ASSERT_GE(rst.size(), 6u);
+    EXPECT_EQ(rst[0], "! Spectrel profile fitting results:");
+    EXPECT_EQ(rst[1], "!   data file: synthetic.dat");
+    EXPECT_EQ(rst[2], "!    wave (A):      1.54060     1.54439     0.50000");
+    EXPECT_EQ(rst[5], "!" + std::string(114, '-'));
+    // Two fits: one header each, the rows of both after it.
+    EXPECT_EQ(std::count(rst.begin(), rst.end(), rst[0]), 1);
+    EXPECT_EQ(std::count(irf.begin(), irf.end(), irf[0]), 1);
+    const std::string out = Testing::Slurp(f.dir / "synthetic_PF.OUT");
+    for (const char* t : {" => Wave (A)               :      1.540598      1.540598\n",
+                          " => Global parameters                 Flag\n",
+                          " => Parameter  U           :      0.030000  1\n",
+                          "    FWHM = SQRT((U tanT + V) tanT + W) + Z/cosT\n",
+                          "      Scatt. Variable     Background  Flag\n",
+                          "           15.0000           70.0000   1\n",
+                          "     22.320000        240.00      0.000000      0.000000       1  1  0  0\n",
+                          " => Total number of refined parameters:   16\n"})
+        EXPECT_NE(out.find(t), std::string::npos) << t;
+}
+
+// A shown result profile is fitted on the data file it names; data of the
+// TZA reader on the scan file last chosen.
+TEST(Cw_Fit_Run, DataFileOfAShownProfileOrOfTheTzaReader) {
+    Fixture f("cw_fit_source");
+    std::string read;
+    const auto reader = [&read](Fixture& g) {
+        g.Fake("lecture_fichier", [&read](Session& ss, std::string_view) {
+            read = ss.st.file_name + " " + std::to_string(ss.st.format_number);
+            ss.st.read_ok = true;
+        });
+    };
+    const auto qtf = [&](Fixture& g) {
+        reader(g);
+        g.s.st.qtf_loaded = true;
+        g.Write("synthetic_PF.QTF", " => TITLE: x\n => Data file name:   " + (g.dir / "orig.xy").string() +
+                                        "\n => Instrm        :    3\n");
+    };
+    ASSERT_TRUE(Fit(f, false, 0, qtf).ok);
+    EXPECT_EQ(read, (f.dir / "orig.xy").string() + " 3");
+    EXPECT_EQ(f.s.st.fit_data_file, (f.dir / "orig.xy").string());
+    EXPECT_EQ(f.s.st.fit_format, 3);
+
+    Fixture g("cw_fit_source_bad");
+    const auto bad = [&](Fixture& h) {
+        reader(h);
+        h.s.st.qtf_loaded = true;
+        h.Write("synthetic_PF.QTF", " => TITLE: x\n");
+        h.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    };
+    EXPECT_FALSE(Fit(g, false, 0, bad).ok);
+    EXPECT_TRUE(Boxed(g, "synthetic_PF.QTF"));
+
+    Fixture t("cw_fit_source_tza");
+    const auto tza = [](Fixture& h) {
+        h.s.st.KV_format = {57};
+        h.s.st.selected_file = (h.dir / "scan.tza").string();
+    };
+    ASSERT_TRUE(Fit(t, false, 0, tza).ok);
+    EXPECT_EQ(t.s.st.fit_data_file, (t.dir / "scan.tza").string());
+    EXPECT_EQ(t.s.st.fit_format, 57);
 }
 
 // One cycle a fit: "Continue ?" asked after each, Yes twice then No.
@@ -228,6 +314,43 @@ TEST(Tof_Fit_Run, NoiseFreePatternGivesItsParametersBack) {
         EXPECT_NEAR(pv[std::size_t(9 + 6 * k)], 5000.0, 1e-4 * 5000.0) << k;
     }
     EXPECT_TRUE(std::filesystem::exists(f.dir / "tof_PF.OUT"));
+}
+
+// A resolution file that does not read drops the on-screen job; data of
+// the ISIS reader leave the reload command greyed.
+TEST(Tof_Fit_Run, AnUnreadableResolutionFileDropsTheJob) {
+    for (const bool isis : {false, true}) {
+        Fixture f(isis ? "tof_irf_bad_isis" : "tof_irf_bad");
+        Fitter_State& fs = f.s.fitter;
+        set_nampar(fs.tof, 2, 3);
+        fs.irf.irf_file_name = (f.dir / "bad.irf").string();
+        fs.fit_requested = fs.picking_active = true;
+        f.s.st.isis_data_loaded = isis;
+        f.Fake("read_irf_file", [](Session& ss, std::string_view) { ss.st.file_read_ok = false; });
+        f.Fake("dessin");
+        f.Fake("tof_dialog_box_quenta_parameters");
+        tof_quenta_procedure(f.s);
+        EXPECT_EQ(f.kit.Menu_Enabled(613), !isis) << isis;
+        EXPECT_FALSE(fs.fit_requested || fs.picking_active);
+        EXPECT_TRUE(f.s.st.file_read_ok);
+        EXPECT_EQ(fs.dialog_item_count, 14 * 3 + 43);
+    }
+}
+
+// The item records a run gives the parameter dialog hold all its items.
+TEST(Fit_Dialogs, TheRunsItemCountCoversTheDialog) {
+    for (const int n : {1, 3, 15}) {
+        Fixture f("fit_dialog_items");
+        Fitter_State& fs = f.s.fitter;
+        set_nampar(fs.cw, 2, n);
+        set_nampar(fs.tof, 2, n);
+        fs.dialog_item_count = 10 * n + 55;
+        cwl_dialog_box_quenta_parameters(f.s);
+        EXPECT_LE(Dialog_Of(f.s, "cwl_dialog_box_quenta_parameters").items.size(), std::size_t(10 * n + 55)) << n;
+        fs.dialog_item_count = 14 * n + 43;
+        tof_dialog_box_quenta_parameters(f.s);
+        EXPECT_LE(Dialog_Of(f.s, "tof_dialog_box_quenta_parameters").items.size(), std::size_t(14 * n + 43)) << n;
+    }
 }
 
 }  // namespace

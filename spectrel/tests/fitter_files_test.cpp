@@ -10,6 +10,7 @@
 #include "math/profile_finger.hpp"
 #include "math/pseudo_voigt.hpp"
 #include "spectrel/fitter/fitter.hpp"
+#include "spectrel/fitter/quenta_files.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/tests/fixture.hpp"
 
@@ -178,6 +179,38 @@ TEST(Fitter_Files, RefinedInputFilesHoldTheJobAndItsFlags) {
     EXPECT_NE(p[5].find("\t 99.9900\t"), std::string::npos);  // four decimals below 100
     EXPECT_NE(p[4].find("\t(  0  0  0)\t  0"), std::string::npos);
     EXPECT_EQ(p[5].find('('), std::string::npos);
+}
+
+// A fit's refined file is a fitting input file: read back, it is the job
+// that was fitted, and writing that job again gives the same lines.
+TEST(Fitter_Files, TheRefinedFileReadsBackAsTheFittedJob) {
+    Fixture f("fit_new_back");
+    const Cw_Fit fit = Cw_Job(f);
+    const Cw_Diffraction_Pv& m = f.s.fitter.cw;
+    ASSERT_TRUE(cwl_output_files(f.s, fit.x, fit.yobs, fit.ycalc, 7, 1.25f));
+    const Pik_Read r = Read_Cw_Pik(f.dir / "corundum_PF.new");
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.cw.size(), 1u);
+    const Cw_Pik_Job& j = r.cw[0];
+    EXPECT_EQ(j.inst, 7);
+    ASSERT_EQ(j.peaks.size(), 3u);
+    ASSERT_EQ(j.bg.size(), 2u);
+    // Ka2 ratio is dropped only for one-wavelength jobs; this one has two.
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_NEAR(j.global[k].value, m.vs.pv[std::size_t(k)], 1e-6) << k;
+        EXPECT_EQ(j.global[k].code, m.vs.code[std::size_t(k)]) << k;
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t q = 0; q < 4; ++q) {
+            EXPECT_NEAR(j.peaks[k].p[q].value, m.vs.pv[11 + 4 * k + q], 5e-3) << k << q;
+            EXPECT_EQ(j.peaks[k].p[q].code, m.vs.code[11 + 4 * k + q]) << k << q;
+        }
+    ASSERT_TRUE(Write_Cw_Pik(f.dir / "again.pik", r.cw));
+    std::string fitted = Testing::Slurp(f.dir / "corundum_PF.new");
+    fitted.erase(fitted.find("!  Chi2"));
+    // The title comes back without its leading blank.
+    const std::string again = Testing::Slurp(f.dir / "again.pik");
+    EXPECT_EQ(again.substr(again.find('\n')), fitted.substr(fitted.find('\n')));
 }
 
 TEST(Fitter_Files, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
