@@ -1,5 +1,5 @@
 // A 640 x 256 detector frame drawn into the 1000 x 650 window of the 2D
-// display on the Qt kit, in the granulated and smooth fills and the
+// display on the Qt kit, in contour lines, the granulated and smooth fills and the
 // custom bands.
 #include <benchmark/benchmark.h>
 
@@ -34,6 +34,6 @@ void BM_Plot_Frame_2D(benchmark::State& state) {
     for (auto _ : state) Plot_Frame_2D(kit, *s, d, 1, 640, 1, 256);
     kit.Close();
 }
-BENCHMARK(BM_Plot_Frame_2D)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plot_Frame_2D)->Arg(1)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
