@@ -81,6 +81,13 @@ struct Detector2D_State {
     // the pane the image is drawn into (0: the main window) and the work
     // arrays of its drawing, kept between drawings
     int Win_Plot2D = 0;
+    // the window "Graphics in 2D" and its extra views (-1 none); the main
+    // window's plot frame kept while it is open
+    int Win_Main2D = -1, Win_CrossSection = -1, Win_3D = -1;
+    bool Plot_Shown_2D = false;
+    int Extra_View_2D = 0, Select_Mode_2D = 0;
+    std::array<double, 4> Saved_Graphics_2D{};
+    std::vector<std::string> Year_List;
     LTCX_Math::Matrix<float> Plot_Block, Contour_Points;
     std::vector<float> Plot_Block_X, Plot_Block_Y, Plot_Levels;
 };
