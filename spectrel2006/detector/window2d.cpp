@@ -2,6 +2,7 @@
 // message loop until its close box, the title screen while nothing is
 // drawn, and the main window left empty on the way out.
 #include "spectrel2006/detector/frame_plot.hpp"
+#include "spectrel2006/detector/profiles.hpp"
 #include "spectrel2006/detector/window2d.hpp"
 
 #include <ctime>
@@ -46,7 +47,12 @@ void Redraw_Pane_2D(Kit& kit, S_State& s, Detector2D_State& d) {
         return;
     }
     const Zone_2D& z = d.Zones_2D[0];
-    if (d.Display_Mode_2D == 0) Plot_Frame_2D(kit, s, d, z.x1, z.x2, z.y1, z.y2);
+    if (d.Display_Mode_2D == 0) {
+        Plot_Frame_2D(kit, s, d, z.x1, z.x2, z.y1, z.y2);
+    } else {
+        Compute_Profile_2D(d);
+        Plot_Profile_2D(kit, d);
+    }
 }
 
 void Close_Extra_Views_2D(Kit& kit, Detector2D_State& d) {
