@@ -68,7 +68,8 @@ void Frame_Contour_Lines(Kit& kit, Detector2D_State& d, const Preferences& pr, i
 
 }  // namespace
 
-void Plot_Frame_2D(Kit& kit, S_State& s, Detector2D_State& d, double xmin, double xmax, double ymin, double ymax) {
+void Plot_Frame_2D(Kit& kit, S_State& s, Detector2D_State& d, double xmin, double xmax, double ymin,
+                   double ymax) {
     Plot_State& p = s.plot;
     Preferences& pr = s.prefs;
     d.View_Xmin = xmin, d.View_Xmax = xmax, d.View_Ymin = ymin, d.View_Ymax = ymax;
@@ -127,12 +128,15 @@ void Plot_Frame_2D(Kit& kit, S_State& s, Detector2D_State& d, double xmin, doubl
             std::copy(row, row + nx, out);
             out += nx;
         }
-        const auto [lo, hi] = std::minmax_element(d.Plot_Block.data(), d.Plot_Block.data() + std::size_t(nx) * ny);
+        const auto [lo, hi] =
+            std::minmax_element(d.Plot_Block.data(), d.Plot_Block.data() + std::size_t(nx) * ny);
         zmin = *lo, zmax = *hi;
         d.Plot_Block_X.resize(std::size_t(nx));
         d.Plot_Block_Y.resize(std::size_t(ny));
-        for (int i = 0; i < nx; ++i) d.Plot_Block_X[std::size_t(i)] = d.Map_Mode ? ax[std::size_t(ix1 - 1 + i)] : float(ix1 + i);
-        for (int j = 0; j < ny; ++j) d.Plot_Block_Y[std::size_t(j)] = d.Map_Mode ? ay[std::size_t(iy1 - 1 + j)] : float(iy1 + j);
+        for (int i = 0; i < nx; ++i)
+            d.Plot_Block_X[std::size_t(i)] = d.Map_Mode ? ax[std::size_t(ix1 - 1 + i)] : float(ix1 + i);
+        for (int j = 0; j < ny; ++j)
+            d.Plot_Block_Y[std::size_t(j)] = d.Map_Mode ? ay[std::size_t(iy1 - 1 + j)] : float(iy1 + j);
     }
     Zone_2D& zone = d.Zones_2D[0];
     zone = {p.Frame_X1, p.Frame_X2, p.Frame_Y1, p.Frame_Y2, xmin, xmax, ymin, ymax, zmin, zmax};
@@ -150,12 +154,14 @@ void Plot_Frame_2D(Kit& kit, S_State& s, Detector2D_State& d, double xmin, doubl
         }
         LTCX_UI::Colour_Scale scale;
         scale.low = zmin, scale.high = zmax;
-        const Colour low = Colour_From_RGB(pr.Contour_Colours[2]), high = Colour_From_RGB(pr.Contour_Colours[3]);
+        const Colour low = Colour_From_RGB(pr.Contour_Colours[2]),
+                     high = Colour_From_RGB(pr.Contour_Colours[3]);
         if (type <= 2) {
             // Ten levels at the middles of ten equal bands; none for a flat
             // block, which has no lines.
             d.Plot_Levels.resize(10);
-            for (int k = 0; k < 10; ++k) d.Plot_Levels[std::size_t(k)] = float(zmin + (k + 0.5) * (zmax - zmin) / 10);
+            for (int k = 0; k < 10; ++k)
+                d.Plot_Levels[std::size_t(k)] = float(zmin + (k + 0.5) * (zmax - zmin) / 10);
             if (zmax > zmin && nx >= 2 && ny >= 2) Frame_Contour_Lines(kit, d, pr, nx, ny, type == 1 ? 1 : 2);
         } else if (type <= 4) {
             // Two style sets: the lower half of the range in the minimum
@@ -170,7 +176,8 @@ void Plot_Frame_2D(Kit& kit, S_State& s, Detector2D_State& d, double xmin, doubl
             // Band i from zmin + (i - 1) step to zmin + i step: the granulated
             // scale of n colours over zmin..zmax.
             scale.palette.resize(std::size_t(n));
-            for (int k = 0; k < n; ++k) scale.palette[std::size_t(k)] = Colour_From_RGB(pr.Contour_Palette[std::size_t(k)]);
+            for (int k = 0; k < n; ++k)
+                scale.palette[std::size_t(k)] = Colour_From_RGB(pr.Contour_Palette[std::size_t(k)]);
             scale.granulated = true;
             kit.Plot_Value_Image(image, scale);
             std::vector<LTCX_UI::Legend_Entry> key(static_cast<std::size_t>(n));
@@ -196,7 +203,9 @@ void Plot_Frame_2D(Kit& kit, S_State& s, Detector2D_State& d, double xmin, doubl
         Placed_Text(kit, pr.Title_Font, fx1, fx2, fy2 + 0.04 * H, title);
     }
     const char* x_title = !d.Map_Mode ? "X-Horizontal PIXEL" : d.View_H ? " K-(r.l.u.)" : " H-(r.l.u.)";
-    const char* y_title = !d.Map_Mode ? "Y-Vertical PIXEL" : (d.View_H || d.View_K) ? " L-(r.l.u.)" : " K-(r.l.u.)";
+    const char* y_title = !d.Map_Mode              ? "Y-Vertical PIXEL"
+                          : (d.View_H || d.View_K) ? " L-(r.l.u.)"
+                                                   : " K-(r.l.u.)";
     Placed_Text(kit, pr.LabelX_Font, fx1, fx2, fy1 - 0.09 * H, x_title);
     Y_Label(kit, pr.LabelY_Font, fx1 - 0.1 * W, fy1, fy2, y_title);
     kit.Set_Colour(Colour_From_RGB(pr.ScaleX_Font.colour));

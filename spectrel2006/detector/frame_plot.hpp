@@ -12,6 +12,7 @@ namespace Spectrel2006 {
 // with its title, axes and frame; the limits, the plot area and the value
 // range kept in View_* and zone 1. A block of equal values draws in one
 // colour. Types outside 1..5 draw the frame and the texts only.
-void Plot_Frame_2D(Kit& kit, S_State& s, Detector2D_State& d, double xmin, double xmax, double ymin, double ymax);
+void Plot_Frame_2D(Kit& kit, S_State& s, Detector2D_State& d, double xmin, double xmax, double ymin,
+                   double ymax);
 
 }  // namespace Spectrel2006

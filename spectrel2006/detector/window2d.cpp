@@ -1,11 +1,12 @@
 // The window "Graphics in 2D": opened beside the main window, its own
 // message loop until its close box, the title screen while nothing is
 // drawn, and the main window left empty on the way out.
-#include "spectrel2006/detector/frame_plot.hpp"
-#include "spectrel2006/detector/profiles.hpp"
 #include "spectrel2006/detector/window2d.hpp"
 
 #include <ctime>
+
+#include "spectrel2006/detector/frame_plot.hpp"
+#include "spectrel2006/detector/profiles.hpp"
 
 namespace Spectrel2006 {
 

@@ -29,7 +29,8 @@ void BM_Plot_Frame_2D(benchmark::State& state) {
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 640; ++x) {
             const double u = std::fmod(x, 64.0) - 32, v = std::fmod(y, 64.0) - 32;
-            d.Image2D[std::size_t(y * 640 + x)] = float(20 + 0.1 * x + 1000 * std::exp(-(u * u + v * v) / 18));
+            d.Image2D[std::size_t(y * 640 + x)] =
+                float(20 + 0.1 * x + 1000 * std::exp(-(u * u + v * v) / 18));
         }
     for (auto _ : state) Plot_Frame_2D(kit, *s, d, 1, 640, 1, 256);
     kit.Close();

@@ -32,7 +32,8 @@ TEST(QtFrame, BrightBlockInTheTopColour) {
     Plot_Frame_2D(kit, *s, d, 1, 64, 1, 32);
     const QImage* shown = kit.Window_Image(LTCX_UI::Main_Window);
     ASSERT_NE(shown, nullptr);
-    const auto path = std::filesystem::temp_directory_path() / ("spectrel2006_frame_" + std::to_string(::getpid()) + ".png");
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("spectrel2006_frame_" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(shown->save(QString::fromStdString(path.string()), "PNG"));
     const QImage img(QString::fromStdString(path.string()));
     std::filesystem::remove(path);

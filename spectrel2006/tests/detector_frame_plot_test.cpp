@@ -30,7 +30,9 @@ class Frame_Kit : public LTCX_UI::Recording_Kit {
         texts.emplace_back(text);
         Recording_Kit::Text(x, y, text);
     }
-    bool Has_Text(std::string_view t) const { return std::find(texts.begin(), texts.end(), t) != texts.end(); }
+    bool Has_Text(std::string_view t) const {
+        return std::find(texts.begin(), texts.end(), t) != texts.end();
+    }
 };
 
 class Frame_Plot_Test : public Spectrel_Test {
@@ -67,7 +69,8 @@ TEST_F(Frame_Plot_Test, GranulatedFillColoursTheBrightBlockAndKeepsTheLimits) {
     for (int y = 1; y <= 6; ++y)
         for (int x = 1; x <= 8; ++x) {
             const bool bright = x >= 3 && x <= 4 && y >= 2 && y <= 3;
-            EXPECT_EQ(kit.image_colours[std::size_t((y - 1) * 8 + x - 1)], bright ? High() : Low()) << x << "," << y;
+            EXPECT_EQ(kit.image_colours[std::size_t((y - 1) * 8 + x - 1)], bright ? High() : Low())
+                << x << "," << y;
         }
     EXPECT_EQ(d.View_Xmin, 0.5);
     EXPECT_EQ(d.View_Ymax, 6);
@@ -113,9 +116,9 @@ TEST_F(Frame_Plot_Test, EqualValuesDrawInOneColourForEveryType) {
         if (type >= 3) {
             ASSERT_EQ(kit.image_calls, 1) << type;
             const Colour first = type == 5 ? Colour_From_RGB(s->prefs.Contour_Palette[0]) : Low();
-            EXPECT_TRUE(std::all_of(kit.image_colours.begin(), kit.image_colours.end(),
-                                    [&](Colour c) { return c == first; }))
-                << type;
+            EXPECT_TRUE(std::all_of(kit.image_colours.begin(), kit.image_colours.end(), [&](Colour c) {
+                return c == first;
+            })) << type;
         }
     }
 }
