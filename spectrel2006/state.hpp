@@ -481,6 +481,8 @@ struct Spectrel2006_State {
     Search_Conditions search_conditions;
     Peak_Search_Work search;
     LTCX_Message_Windows::Message_Windows_State messages;
+    // the 2D-detector window's state, made at its first opening
+    std::shared_ptr<struct Detector2D_State> detector2d;
     Environment env;
     LTCX_UI::Message Msg;
     LTCX_UI::Window_Id Cur_Win = LTCX_UI::Main_Window;

@@ -19,6 +19,7 @@
 #include "spectrel2006/analysis/program_runs.hpp"
 #include "spectrel2006/analysis/quick_view.hpp"
 #include "spectrel2006/spectrel2006.hpp"
+#include "spectrel2006/detector/window2d.hpp"
 
 namespace Spectrel2006 {
 
@@ -389,7 +390,7 @@ bool Run_Command(Kit& kit, S_State& s, int c) {
             Open_QuickView(kit, s);
             return true;
         case 40169:
-            Pending(kit, s, "Detector2D_Main");
+            Detector2D_Main(kit, s);
             return true;
         case 40179:
             GenericGraphics_Main(kit, s);

@@ -12,6 +12,7 @@
 
 #include "instruments/diffractometer_geometry.hpp"
 #include "instruments/vintor_instrm_data.hpp"
+#include "math/matrix.hpp"
 
 namespace Spectrel2006 {
 
@@ -45,6 +46,7 @@ struct HKL_Map_Scratch {
 struct Zone_2D {
     double area_x1 = 0, area_x2 = 1, area_y1 = 0, area_y2 = 1;
     double x1 = 0, x2 = 1, y1 = 0, y2 = 1;
+    double z1 = 0, z2 = 1;  // the values of the image drawn
 };
 
 struct Detector2D_State {
@@ -76,6 +78,18 @@ struct Detector2D_State {
     std::array<std::array<float, 3>, 3> UB_User{};
     bool UB_From_User = false;
     std::string UB_Text;  // 256
+    // the pane the image is drawn into (0: the main window) and the work
+    // arrays of its drawing, kept between drawings
+    int Win_Plot2D = 0;
+    // the window "Graphics in 2D" and its extra views (-1 none); the main
+    // window's plot frame kept while it is open
+    int Win_Main2D = -1, Win_CrossSection = -1, Win_3D = -1;
+    bool Plot_Shown_2D = false;
+    int Extra_View_2D = 0, Select_Mode_2D = 0;
+    std::array<double, 4> Saved_Graphics_2D{};
+    std::vector<std::string> Year_List;
+    LTCX_Math::Matrix<float> Plot_Block, Contour_Points;
+    std::vector<float> Plot_Block_X, Plot_Block_Y, Plot_Levels;
 };
 
 // The map of the numor shown through the detector geometry and the inverse
