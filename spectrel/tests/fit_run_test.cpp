@@ -276,23 +276,39 @@ TEST(Cw_Fit_Run, SinglePeakFitOfACopperDoubletRestoresThePattern) {
 
 // Three time-of-flight peaks made by the model, fitted from shifted start
 // values: the parameters come back.
-TEST(Tof_Fit_Run, NoiseFreePatternGivesItsParametersBack) {
-    Fixture f("tof_fit_clean");
-    Tof_Pik_Job t;
+// Three Jorgensen-Von Dreele peaks on a straight background, the model's
+// own pattern from 9000 to 16000 by 2, with counting noise from a fixed
+// seed when asked; the fit starts from shifted positions and areas.
+struct Tof_Case {
+    Tof_Pik_Job truth;
+    bool ok = false;
+};
+
+Tof_Case Tof_Fit(Fixture& f, bool noisy) {
+    Tof_Case c;
+    Tof_Pik_Job& t = c.truth;
     t.tof_init = 9000, t.tof_fin = 16000, t.ncyc = 50, t.jobt = 1, t.dtt1 = 7000;
     const double g[6] = {0.2, 0.03, 0, 400, 20, 0};
     for (int k = 0; k < 6; ++k) t.global[k] = {g[k], 0};
     t.bg_pos = {9000, 16000}, t.bg = {{10, 1}, {20, 1}};
-    const double pos[3] = {10000, 12000, 14500};
-    for (double x0 : pos) t.peaks.push_back({{{x0, 1}, {5000, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}});
+    for (double x0 : {10000.0, 12000.0, 14500.0}) t.peaks.push_back({{{x0, 1}, {5000, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}});
     Tof_Diffraction m;
     Load_Tof_Job(m, t);
+    std::uint64_t state = 123456789;
+    auto uniform = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(state >> 11) / double(1ULL << 53);
+    };
     std::vector<float> x, y;
     for (int i = 0; i <= 3500; ++i) {
         const float v = 9000.0f + 2.0f * float(i);
-        float c = 0;
-        sum_jorgensen_vondreele_peaks(m, i + 1, v, c, {}, {});
-        x.push_back(v), y.push_back(c);
+        float counts = 0;
+        sum_jorgensen_vondreele_peaks(m, i + 1, v, counts, {}, {});
+        if (noisy) {
+            const double u1 = std::max(uniform(), 1e-300), u2 = uniform();
+            counts += float(std::sqrt(counts) * std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * 3.141592653589793 * u2));
+        }
+        x.push_back(v), y.push_back(counts);
     }
     Spectrel_Params& st = f.s.st;
     st.X = {x}, st.Y = {y};
@@ -305,15 +321,39 @@ TEST(Tof_Fit_Run, NoiseFreePatternGivesItsParametersBack) {
     for (auto& p : start.peaks) p.p[0].value += 3, p.p[1].value *= 0.9;
     Load_Tof_Job(f.s.fitter.tof, start);
     f.kit.box_answers.push_back(LTCX_UI::Answer::No);
-    ASSERT_TRUE(tof_profile_fitting(f.s));
+    c.ok = tof_profile_fitting(f.s);
+    return c;
+}
+
+TEST(Tof_Fit_Run, NoiseFreePatternGivesItsParametersBack) {
+    Fixture f("tof_fit_clean");
+    const Tof_Case c = Tof_Fit(f, false);
+    ASSERT_TRUE(c.ok);
     const auto& pv = f.s.fitter.tof.vs.pv;
     EXPECT_NEAR(pv[6], 10.0, 1e-3);
     EXPECT_NEAR(pv[7], 20.0, 1e-3);
     for (int k = 0; k < 3; ++k) {
-        EXPECT_NEAR(pv[std::size_t(8 + 6 * k)], pos[k], 1e-4 * pos[k]) << k;
+        const double pos = c.truth.peaks[std::size_t(k)].p[0].value;
+        EXPECT_NEAR(pv[std::size_t(8 + 6 * k)], pos, 1e-4 * pos) << k;
         EXPECT_NEAR(pv[std::size_t(9 + 6 * k)], 5000.0, 1e-4 * 5000.0) << k;
     }
     EXPECT_TRUE(std::filesystem::exists(f.dir / "tof_PF.OUT"));
+}
+
+TEST(Tof_Fit_Run, NoisyPatternWithinThreeSigma) {
+    Fixture f("tof_fit_noisy");
+    const Tof_Case c = Tof_Fit(f, true);
+    ASSERT_TRUE(c.ok);
+    // Weights 1/yobs pull a background of 10 to 20 counts about one count
+    // low (the known bias of that weighting), several of its small standard
+    // deviations: the peaks are the check here.
+    const auto &pv = f.s.fitter.tof.vs.pv, &spv = f.s.fitter.tof.vs.spv;
+    for (int k = 0; k < 3; ++k)
+        for (int q = 0; q < 2; ++q) {
+            const std::size_t at = std::size_t(8 + 6 * k + q);
+            ASSERT_GT(spv[at], 0.0) << k << " " << q;
+            EXPECT_LT(std::fabs(pv[at] - c.truth.peaks[std::size_t(k)].p[q].value), 3 * spv[at]) << k << " " << q;
+        }
 }
 
 // A resolution file that does not read drops the on-screen job; data of

@@ -39,7 +39,7 @@ int Fit(const float uvw[3], const std::vector<float>& x, const std::vector<float
     LTCX_UI::Recording_Kit kit;
     Session s(kit);
     Spectrel_Params& st = s.st;
-    st.X = {x}, st.Y = {y}, st.sigY = {e}, st.has_sigma = {true};
+    st.X = {x}, st.Y = {y}, st.sigY = {e}, st.sigma = {1};
     st.nb_patterns = st.nb_plotted = st.current_pattern = 1, st.trace_pattern = {true};
     st.data_file.resize(1);
     st.fit_data_file = file + ".fit";
