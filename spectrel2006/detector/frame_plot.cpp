@@ -56,13 +56,7 @@ void Frame_Contour_Lines(Kit& kit, Detector2D_State& d, const Preferences& pr, i
                                                : Colour{0, 0, 0};
         sets[std::size_t(k)].style = {width, LTCX_UI::Line_Pattern::Solid};
     }
-    for (int c = 0; c + 1 < npoints; c += 2) {
-        const long level = std::lround(d.Contour_Points(2, std::size_t(c)));
-        if (level < 1 || level > n) continue;
-        sets[std::size_t(level - 1)].segments.push_back(
-            {d.Contour_Points(0, std::size_t(c)), d.Contour_Points(1, std::size_t(c)),
-             d.Contour_Points(0, std::size_t(c + 1)), d.Contour_Points(1, std::size_t(c + 1))});
-    }
+    Segments_To_Levels(d.Contour_Points, npoints, sets);
     kit.Plot_Contours(sets);
 }
 

@@ -124,13 +124,7 @@ void Line_Contours(Kit& kit, S_State& s, const LTCX_UI::Grid_Values& v, int widt
         g.Contours[k].style = {width, LTCX_UI::Line_Pattern::Solid};
         g.Contours[k].segments.clear();
     }
-    for (int c = 0; c + 1 < npoints; c += 2) {
-        const long level = std::lround(g.Contour_Points(2, std::size_t(c)));
-        if (level < 1 || level > long(n)) continue;
-        g.Contours[std::size_t(level - 1)].segments.push_back(
-            {g.Contour_Points(0, std::size_t(c)), g.Contour_Points(1, std::size_t(c)),
-             g.Contour_Points(0, std::size_t(c + 1)), g.Contour_Points(1, std::size_t(c + 1))});
-    }
+    Segments_To_Levels(g.Contour_Points, npoints, g.Contours);
     kit.Plot_Contours(g.Contours);
 }
 
@@ -179,6 +173,16 @@ void Block_Max_Grid(const LTCX_Math::Matrix<float>& z, std::span<const float> x,
 
 int Custom_Contour_Levels(int levels) { return std::clamp(levels, 4, 20) / 4 * 4; }
 int Custom_Contour_Granularity(int granularity) { return std::clamp(granularity, 3, 50); }
+
+void Segments_To_Levels(const LTCX_Math::Matrix<float>& points, int npoints, std::span<LTCX_UI::Contour_Level> sets) {
+    const long n = long(sets.size());
+    for (int c = 0; c + 1 < npoints; c += 2) {
+        const long level = std::lround(points(2, std::size_t(c)));
+        if (level < 1 || level > n) continue;
+        sets[std::size_t(level - 1)].segments.push_back({points(0, std::size_t(c)), points(1, std::size_t(c)),
+                                                         points(0, std::size_t(c + 1)), points(1, std::size_t(c + 1))});
+    }
+}
 
 void Get_XRange_Trimmed(const S_State& s, double& xmin, double& xmax, bool& empty) {
     const Profile_Store& st = s.store;

@@ -36,4 +36,9 @@ void Block_Max_Grid(const LTCX_Math::Matrix<float>& z, std::span<const float> x,
 int Custom_Contour_Levels(int levels);
 int Custom_Contour_Granularity(int granularity);
 
+// The segments of lib/maps' contour output (x, y and the level number from
+// 1 in its three rows, two points a segment) added to the sets of their
+// levels; segments of other level numbers are left out.
+void Segments_To_Levels(const LTCX_Math::Matrix<float>& points, int npoints, std::span<LTCX_UI::Contour_Level> sets);
+
 }  // namespace Spectrel2006
