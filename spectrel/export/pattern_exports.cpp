@@ -239,9 +239,17 @@ void save_as_instrm_0_file(Session& s, std::string_view mode) {
     st.npts_read = n;
     st.export_x2 = st.export_x1 + (n - 1) * st.export_step;
     w << ' ' << Fmt_F(st.export_x1, 14, 6) << ' ' << Fmt_F(st.export_step, 14, 6) << ' ' << Fmt_F(st.export_x2, 14, 6)
-      << "  " << Trim(st.plot_title) << '\n';
+      << "  " << Trim(st.main_title) << '\n';
     std::vector<float> y2(static_cast<std::size_t>(m));
-    const std::span<const float> xs(X.data(), std::size_t(m)), ys(Y.data(), std::size_t(m));
+    // Data of formats 3 and 7 are counts per counter: written as the counts
+    // of all of a point's counters, as the header says.
+    std::vector<float> scaled;
+    if (format == 3 || format == 7) {
+        scaled.assign(Y.begin(), Y.begin() + m);
+        for (float& v : scaled) v = float(double(v) * st.mean_detector_number);
+    }
+    const std::span<const float> xs(X.data(), std::size_t(m)),
+        ys(scaled.empty() ? Y.data() : scaled.data(), std::size_t(m));
     Natural_Spline(xs, ys, y2);
     for (int k = 0; k < n; ++k) {
         const float x = float(k * st.export_step + st.export_x1);

@@ -2,6 +2,7 @@
 // replace question, the even-step grid and the read back of the X Y file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -40,7 +41,7 @@ void Load(Fixture& f) {
     st.data_file[0].format = 1;
     st.file_name = st.data_file[0].file_name;
     st.x_legend = "2 Theta (deg.)", st.y_legend = "Intensity";
-    st.plot_title = "Quartz";
+    st.plot_title = st.main_title = "Quartz";
 }
 
 TEST(Pattern_Exports, YFormatFollowsTheFactorsDecade) {
@@ -142,6 +143,29 @@ TEST(Pattern_Exports, InstrmCommandExportKeepsEveryPointsStep) {
         long c = 0;
         in >> c;
         EXPECT_EQ(c, long(std::floor(f.s.st.Y[0][std::size_t(i)] + 0.5))) << i;
+    }
+}
+
+// Data of an INSTRM 1 or INSTRM 6 file (formats 3 and 7) are counts per
+// counter: the export writes them times the mean number of counters, with
+// the header's warning saying so.
+TEST(Pattern_Exports, InstrmExportOfCounterDataTimesTheMeanCounterNumber) {
+    Fixture f("instrm_counters");
+    Load(f);
+    f.s.st.data_file[0].format = 3;
+    f.s.st.mean_detector_number = 2.5;
+    Call(f.s, "save_as_instrm_0_file", "CMD");
+    const std::vector<std::string> l = Lines(f.dir / "scan_INSTRM0.dat");
+    ASSERT_GE(l.size(), 10u);
+    EXPECT_NE(std::find(l.begin(), l.end(), "!   Initial data have been multiplied by the mean number of detector"), l.end());
+    std::size_t grid = 0;
+    while (grid < l.size() && l[grid].find("Quartz") == std::string::npos) ++grid;
+    ASSERT_EQ(l.size(), grid + 4);
+    std::istringstream in(l[grid + 1] + l[grid + 2] + l[grid + 3]);
+    for (int i = 0; i < 21; ++i) {
+        long c = 0;
+        in >> c;
+        EXPECT_EQ(c, long(std::floor(2.5 * f.s.st.Y[0][std::size_t(i)] + 0.5))) << i;
     }
 }
 
