@@ -540,6 +540,7 @@ class Recording_Kit : public Kit {
         bool has_bar = false;
         std::map<int, bool> enabled;
         std::vector<std::string> status;
+        std::map<int, bool> checked;
     };
     std::map<Window_Id, Child_Frame> child_frames_;
     std::map<Window_Id, Menu> child_menus_;
@@ -550,6 +551,9 @@ class Recording_Kit : public Kit {
     void Plot_Value_Image(const Value_Image& image, const Colour_Scale& scale) override;
     std::vector<Colour> image_colours;
     int image_columns = 0, image_rows = 0;
+    // ---- child-window check marks (recording_kit_child_frame.cpp).
+    void Set_Child_Button_Checked(Window_Id w, int id, bool checked) override;
+    bool Child_Button_Checked(Window_Id w, int id) override;
 };
 
 // A number in the record: shortest round-trip form of a few digits.

@@ -16,6 +16,7 @@ void Recording_Kit::Show_Child_Toolbar(Window_Id w, const Toolbar& bar) {
     f.bar = bar;
     f.has_bar = true;
     f.enabled.clear();
+    f.checked.clear();
     for (const Toolbar_Button& b : bar.buttons)
         if (b.id != 0) f.enabled[b.id] = true;
 }
@@ -53,6 +54,26 @@ bool Recording_Kit::Child_Button_Enabled(Window_Id w, int id) {
     }
     const Menu* menu = Child_Menu(w);
     return menu && Menu_Has(*menu, id);
+}
+
+void Recording_Kit::Set_Child_Button_Checked(Window_Id w, int id, bool checked) {
+    Record("Set_Child_Button_Checked(" + std::to_string(w) + ", " + std::to_string(id) + ", " +
+           (checked ? "on" : "off") + ")");
+    auto it = child_frames_.find(w);
+    const Menu* menu = Child_Menu(w);
+    const bool on_bar = it != child_frames_.end() && it->second.enabled.count(id);
+    if (!on_bar && !(menu && Menu_Has(*menu, id))) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Button_Checked: no button " + std::to_string(id));
+        return;
+    }
+    child_frames_[w].checked[id] = checked;
+}
+
+bool Recording_Kit::Child_Button_Checked(Window_Id w, int id) {
+    auto it = child_frames_.find(w);
+    if (it == child_frames_.end()) return false;
+    auto b = it->second.checked.find(id);
+    return b != it->second.checked.end() && b->second;
 }
 
 void Recording_Kit::Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) {

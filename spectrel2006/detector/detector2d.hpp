@@ -90,6 +90,16 @@ struct Detector2D_State {
     std::vector<std::string> Year_List;
     LTCX_Math::Matrix<float> Plot_Block, Contour_Points;
     std::vector<float> Plot_Block_X, Plot_Block_Y, Plot_Levels;
+
+    // ---- the mouse over the image, the toolbar and the 3D region
+    // The left-button drag: its start and its end as last drawn, in
+    // graphics units; the hkl of the last read-out.
+    bool Drag_Active_2D = false;
+    std::array<double, 2> Drag_Start_2D{}, Drag_End_2D{};
+    std::array<float, 3> HKL_Cursor_2D{};
+    // The read-out also gives hkl (the numor display sets the instrument's
+    // UB matrix and detector geometry).
+    bool Instrm_Settings_Wanted = false;
 };
 
 // The map of the numor shown through the detector geometry and the inverse
@@ -98,6 +108,11 @@ struct Detector2D_State {
 // detector is not described, or the grid would have no extent along an
 // axis.
 bool Build_HKL_Map(Detector2D_State& d, std::ostream& out, std::string& mess);
+// hkl of pixel (column, row) from 1 of frame `frame` through the detector
+// geometry of the instrument and an inverse UB matrix.
+LTCX_Diffractometer_Geometry::Vec3f Pixel_HKL_2D(const SXTAL_Numor& num,
+                                                 const LTCX_Diffractometer_Geometry::Mat3f& ubinv, int column,
+                                                 int row, int frame);
 // The holes of a built map: empty interior cells (below 0.001) take the
 // mean of their six face neighbours; cells filled do not feed others.
 void Fill_Map_Holes(HKL_Map& m, std::vector<float>& copy);

@@ -28,13 +28,6 @@ Vec3f Times(const Mat3f& m, const Vec3f& z) {
             m[2][0] * z[0] + m[2][1] * z[1] + m[2][2] * z[2]};
 }
 
-// hkl of pixel (c, r) from 1 of frame f; the geometry counts from 0
-Vec3f Pixel_HKL(const SXTAL_Numor& num, const Mat3f& ubinv, int c, int r, int f) {
-    Vec3f z1;
-    Get_Pixel_Angles(r - 1, c - 1, f, num, z1);
-    return Times(ubinv, z1);
-}
-
 std::string Line3(const char* label, const std::array<float, 3>& v) {
     char b[96];
     std::snprintf(b, sizeof b, "%s%15.7g%15.7g%15.7g\n", label, double(v[0]), double(v[1]), double(v[2]));
@@ -48,6 +41,13 @@ std::string Text(const char* fmt, auto... a) {
 }
 
 }  // namespace
+
+// The geometry counts pixels from 0.
+Vec3f Pixel_HKL_2D(const SXTAL_Numor& num, const Mat3f& ubinv, int column, int row, int frame) {
+    Vec3f z1;
+    Get_Pixel_Angles(row - 1, column - 1, frame, num, z1);
+    return Times(ubinv, z1);
+}
 
 // An empty interior cell (below 0.001) takes the mean of its six face
 // neighbours as they were before any hole was filled; border cells stay.
@@ -96,16 +96,16 @@ bool Build_HKL_Map(Detector2D_State& d, std::ostream& out, std::string& mess) {
     for (int c : {1, NC})
         for (int r : {1, NR})
             for (int f : {1, NF}) {
-                const Vec3f h = Pixel_HKL(num, ubinv, c, r, f);
+                const Vec3f h = Pixel_HKL_2D(num, ubinv, c, r, f);
                 for (int a = 0; a < 3; ++a) {
                     m.Map_Box_Min[a] = std::min(m.Map_Box_Min[a], h[a]);
                     m.Map_Box_Max[a] = std::max(m.Map_Box_Max[a], h[a]);
                 }
             }
     const int C = NC / 2, R = NR / 2, F = NF / 2;
-    const Vec3f h0 = Pixel_HKL(num, ubinv, C, R, F);
-    const Vec3f hn[3] = {Pixel_HKL(num, ubinv, C + 1, R, F), Pixel_HKL(num, ubinv, C, R + 1, F),
-                         Pixel_HKL(num, ubinv, C, R, F + 1)};
+    const Vec3f h0 = Pixel_HKL_2D(num, ubinv, C, R, F);
+    const Vec3f hn[3] = {Pixel_HKL_2D(num, ubinv, C + 1, R, F), Pixel_HKL_2D(num, ubinv, C, R + 1, F),
+                         Pixel_HKL_2D(num, ubinv, C, R, F + 1)};
     std::array<int, 3> n{};
     for (int a = 0; a < 3; ++a) {
         float s = 0;

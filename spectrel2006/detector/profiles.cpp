@@ -74,6 +74,10 @@ void Plot_Profile_2D(LTCX_UI::Kit& kit, Detector2D_State& d) {
     using namespace LTCX_UI;
     const bool scan = d.Display_Mode_2D == 1;
     if (d.Display_Mode_2D != 0 && !scan) return;
+    // The texts stand at fractions of the target, whatever units the image
+    // was drawn in.
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 0, 1, 1);
     kit.Clear();
     std::vector<double> x, y;
     if (scan) {

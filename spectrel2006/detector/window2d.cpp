@@ -7,6 +7,7 @@
 
 #include "spectrel2006/detector/frame_plot.hpp"
 #include "spectrel2006/detector/profiles.hpp"
+#include "spectrel2006/detector/tools2d.hpp"
 
 namespace Spectrel2006 {
 
@@ -74,6 +75,7 @@ void Detector2D_Main(Kit& kit, S_State& s) {
     const std::vector<LTCX_UI::Window_Id> panes =
         kit.Split_Window(d.Win_Main2D, LTCX_UI::Split_Direction::Side_By_Side, 2);
     d.Win_Plot2D = panes.size() == 2 ? panes[1] : d.Win_Main2D;
+    Show_Status_Bar_2D(kit, d);
     d.Saved_Graphics_2D = {s.plot.Frame_X1, s.plot.Frame_X2, s.plot.Frame_Y1, s.plot.Frame_Y2};
     const std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -83,6 +85,7 @@ void Detector2D_Main(Kit& kit, S_State& s) {
     d.Plot_Shown_2D = false;
     d.Display_Mode_2D = d.Extra_View_2D = d.Intensity_Scale_2D = d.Select_Mode_2D = 0;
     d.Win_CrossSection = d.Win_3D = -1;
+    d.Drag_Active_2D = false;
     Title_Screen_2D(kit, s, d);
     kit.Report_Mouse(true, true, true);
     for (bool open = true; open;) {
@@ -107,6 +110,14 @@ void Detector2D_Main(Kit& kit, S_State& s) {
                     // open (which would otherwise wait here for ever).
                     open = false;
                 }
+                break;
+            case Message_Type::Menu_Command:
+                if (m.window == d.Win_Main2D) Toolbar_Command_2D(kit, s, d, m.command);
+                break;
+            case Message_Type::Mouse_Down:
+            case Message_Type::Mouse_Up:
+            case Message_Type::Mouse_Move:
+                Mouse_Event_2D(kit, s, d, m);
                 break;
             default:
                 break;  // keys and the rest

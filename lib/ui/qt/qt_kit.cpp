@@ -1417,7 +1417,10 @@ void Qt_Kit::Show_Child_Toolbar(Window_Id w, const Toolbar& bar) {
         a->setToolTip(Q(b.tooltip));
         a->setData(b.id);
         const int id = b.id;
-        QObject::connect(a, &QAction::triggered, [this, w, id](bool) {
+        QObject::connect(a, &QAction::triggered, [this, w, id, a](bool now) {
+            // A check mark is the program's to set (Set_Child_Button_Checked),
+            // not the click's.
+            if (a->isCheckable()) a->setChecked(!now);
             d_->Post(Message{Message_Type::Menu_Command, w, id});
         });
     }
@@ -1448,6 +1451,27 @@ bool Qt_Kit::Child_Button_Enabled(Window_Id w, int id) {
     QAction* a = Child_Action(it->second, id);
     if (!a) a = Child_Menu_Action(it->second, id);
     return a && a->isEnabled();
+}
+
+void Qt_Kit::Set_Child_Button_Checked(Window_Id w, int id, bool checked) {
+    Pane* p = d_->Find(w, "Set_Child_Button_Checked");
+    if (!p) return;
+    QAction* a = Child_Action(p, id);
+    QAction* item = Child_Menu_Action(p, id);
+    if (!a && !item) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Button_Checked: no button " + std::to_string(id));
+        return;
+    }
+    for (QAction* x : {a, item})
+        if (x) x->setCheckable(true), x->setChecked(checked);
+}
+
+bool Qt_Kit::Child_Button_Checked(Window_Id w, int id) {
+    auto it = d_->panes.find(w);
+    if (it == d_->panes.end()) return false;
+    QAction* a = Child_Action(it->second, id);
+    if (!a) a = Child_Menu_Action(it->second, id);
+    return a && a->isChecked();
 }
 
 void Qt_Kit::Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) {

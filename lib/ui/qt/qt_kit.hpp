@@ -47,6 +47,8 @@ class Qt_Kit : public Kit {
     void Set_Child_Menu(Window_Id w, const Menu& menu) override;
     void Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) override;
     bool Child_Button_Enabled(Window_Id w, int id) override;
+    void Set_Child_Button_Checked(Window_Id w, int id, bool checked) override;
+    bool Child_Button_Checked(Window_Id w, int id) override;
     void Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) override;
     void Set_Child_Status_Text(Window_Id w, int part, std::string_view text) override;
     std::string Child_Status_Text(Window_Id w, int part) override;

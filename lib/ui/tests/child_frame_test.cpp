@@ -35,5 +35,23 @@ TEST(Child_Frame, ToolbarButtonsAndStatusPartsBelongToTheirWindow) {
     EXPECT_EQ(kit.Child_Status_Text(a, 2), "");
 }
 
+TEST(Child_Frame, CheckMarksOfToolbarButtonsAreSetByTheProgramAndGoWithTheToolbar) {
+    Recording_Kit kit;
+    kit.Open_Main_Window({"Main", 0.5, true, {}});
+    const Window_Id a = kit.Open_Child_Window({"A", 400, 300});
+    kit.Show_Child_Toolbar(a, Toolbar{30107, {{40189, {}, "Contour Plot"}, {40190, {}, "Omega Scan"}}});
+    EXPECT_FALSE(kit.Child_Button_Checked(a, 40189));
+    kit.Set_Child_Button_Checked(a, 40189, true);
+    EXPECT_TRUE(kit.Child_Button_Checked(a, 40189));
+    EXPECT_FALSE(kit.Child_Button_Checked(a, 40190));
+    Init_Err_UI();
+    kit.Set_Child_Button_Checked(a, 99, true);
+    EXPECT_TRUE(ERR_UI);
+    EXPECT_FALSE(kit.Child_Button_Checked(a, 99));
+    // A toolbar shown again starts unmarked.
+    kit.Show_Child_Toolbar(a, Toolbar{30107, {{40189, {}, "Contour Plot"}}});
+    EXPECT_FALSE(kit.Child_Button_Checked(a, 40189));
+}
+
 }  // namespace
 }  // namespace LTCX_UI

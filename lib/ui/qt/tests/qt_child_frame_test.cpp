@@ -53,6 +53,26 @@ TEST(QtChildFrame, ButtonsPostCommandsOfTheirWindowAndStatusPartsKeepText) {
     kit.Close();
 }
 
+TEST(QtChildFrame, CheckMarksStayAsTheProgramSetsThemWhenAButtonIsClicked) {
+    Qt_Kit& kit = Shared_Kit();
+    ASSERT_TRUE(kit.Open_Main_Window({"Main", 0.5, true, {}}));
+    const Window_Id w = kit.Open_Child_Window({"Child", 400, 300});
+    kit.Show_Child_Toolbar(w, Toolbar{30107, {{40181, Plain_Icon(255), "Cross Section Plot"}}});
+    EXPECT_FALSE(kit.Child_Button_Checked(w, 40181));
+    kit.Set_Child_Button_Checked(w, 40181, true);
+    EXPECT_TRUE(kit.Child_Button_Checked(w, 40181));
+    QToolBar* bar = kit.Window_Widget(w)->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    bar->actions()[0]->trigger();
+    const std::optional<Message> m = Next_Command(kit);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->command, 40181);
+    EXPECT_TRUE(kit.Child_Button_Checked(w, 40181));
+    kit.Close_Child_Window(w);
+    EXPECT_FALSE(kit.Child_Button_Checked(w, 40181));
+    kit.Close();
+}
+
 }  // namespace
 }  // namespace LTCX_UI
 

@@ -1,0 +1,228 @@
+// The toolbar of the 2D-detector window and the redraw for its choices:
+// contour or omega scan, the extra cross-section or 3D view, the intensity
+// scale and the selection tool of the mouse.
+#include <algorithm>
+#include <limits>
+#include <span>
+
+#include "spectrel2006/detector/frame_plot.hpp"
+#include "spectrel2006/detector/profiles.hpp"
+#include "spectrel2006/detector/tools2d.hpp"
+
+namespace Spectrel2006 {
+
+namespace {
+
+void Mark(Kit& kit, const Detector2D_State& d, int id, bool on) { kit.Set_Child_Button_Checked(d.Win_Main2D, id, on); }
+
+// The extra views off: both view buttons unmarked, rectangle selection.
+void Extra_Views_Off(Kit& kit, Detector2D_State& d) {
+    d.Extra_View_2D = 0;
+    Mark(kit, d, Cmd_Cross_Section_2D, false);
+    Mark(kit, d, Cmd_Plot_3D_2D, false);
+    d.Select_Mode_2D = 0;
+    Mark(kit, d, Cmd_Rectangle_2D, true);
+    Mark(kit, d, Cmd_Line_2D, false);
+}
+
+void Scale_Marks(Kit& kit, const Detector2D_State& d) {
+    Mark(kit, d, Cmd_Linear_2D, d.Intensity_Scale_2D == 0);
+    Mark(kit, d, Cmd_Log_2D, d.Intensity_Scale_2D == 1);
+    Mark(kit, d, Cmd_Root_2D, d.Intensity_Scale_2D == 2);
+}
+
+int View_Slices(const Detector2D_State& d) {
+    return d.View_L ? d.Map.Map_NL : d.View_K ? d.Map.Map_NK : d.Map.Map_NH;
+}
+
+void Close_View(Kit& kit, Detector2D_State& d, int& w) {
+    if (w < 1) return;
+    kit.Close_Child_Window(w);
+    w = -1;
+    kit.Select_Window(d.Win_Plot2D);
+}
+
+}  // namespace
+
+LTCX_UI::Toolbar Toolbar_2D() {
+    using LTCX_UI::Plain_Icon;
+    LTCX_UI::Toolbar bar;
+    bar.id = 30107;
+    bar.button_pixels = 16;
+    // Colours of the pictures: red + 256 green + 65536 blue.
+    bar.buttons = {{Cmd_Contour_2D, Plain_Icon(0xC00000), "Contour Plot"},
+                   {Cmd_Omega_Scan_2D, Plain_Icon(0x0000C0), "Omega Scan"},
+                   {0, {}, ""},
+                   {Cmd_Cross_Section_2D, Plain_Icon(0x008000), "Cross Section Plot"},
+                   {Cmd_Plot_3D_2D, Plain_Icon(0x808000), "3D Plot"},
+                   {0, {}, ""},
+                   {Cmd_Linear_2D, Plain_Icon(0x404040), "Linear intensity scale"},
+                   {Cmd_Root_2D, Plain_Icon(0x800080), "Root square intensity scale"},
+                   {Cmd_Log_2D, Plain_Icon(0x008080), "Logarithimic intensity scale"},
+                   {0, {}, ""},
+                   {Cmd_Rectangle_2D, Plain_Icon(0x000000), "rectangle select"},
+                   {Cmd_Line_2D, Plain_Icon(0x00A0A0), "line select"}};
+    return bar;
+}
+
+void Show_Toolbar_2D(Kit& kit, const Detector2D_State& d) {
+    kit.Show_Child_Toolbar(d.Win_Main2D, Toolbar_2D());
+    for (int id : {Cmd_Contour_2D, Cmd_Linear_2D, Cmd_Rectangle_2D}) Mark(kit, d, id, true);
+    for (int id : {Cmd_Omega_Scan_2D, Cmd_Cross_Section_2D, Cmd_Plot_3D_2D, Cmd_Log_2D, Cmd_Root_2D, Cmd_Line_2D})
+        Mark(kit, d, id, false);
+}
+
+void Show_Status_Bar_2D(Kit& kit, const Detector2D_State& d) {
+    const int widths[] = {450, 250, 150, 0};
+    kit.Set_Child_Status_Parts(d.Win_Main2D, widths);
+}
+
+void Get_Zone_2D(Kit& kit, const S_State& s, const Detector2D_State& d, int zone) {
+    const Zone_2D& z = d.Zones_2D[std::size_t(std::clamp(zone, 1, 3) - 1)];
+    kit.Set_Area(0, 0, 1, 1);
+    // The image is drawn over the window's units, the profiles over 0..1.
+    if (zone == 1) kit.Set_Units(0, 0, s.plot.Window_Units_X, s.plot.Window_Units_Y);
+    else kit.Set_Units(0, 0, 1, 1);
+    kit.Set_Plot_Area(z.area_x1, z.area_x2, z.area_y1, z.area_y2);
+    kit.Set_Plot_Units(z.x1, z.x2, z.y1, z.y2);
+}
+
+void Plot_Contour_2D(Kit& kit, S_State& s, Detector2D_State& d) {
+    if (d.Map_Mode) Build_Map_Section_2D(d);
+    else Build_Frame_Image_2D(d);
+    Plot_Frame_2D(kit, s, d, d.Plot2D_XMin, d.Plot2D_XMax, d.Plot2D_YMin, d.Plot2D_YMax);
+    d.Plot_Shown_2D = true;
+}
+
+void Redraw_2D(Kit& kit, S_State& s, Detector2D_State& d) {
+    kit.Select_Window(d.Win_Plot2D);
+    if (d.Display_Mode_2D == 0) {
+        Plot_Contour_2D(kit, s, d);
+    } else if (d.Display_Mode_2D == 1) {
+        Compute_Profile_2D(d);
+        Plot_Profile_2D(kit, d);
+        d.Plot_Shown_2D = true;
+    }
+    if (d.Extra_View_2D == 1) {
+        if (d.Win_CrossSection >= 1) {
+            kit.Select_Window(d.Win_CrossSection);
+            Compute_Profile_2D(d);
+            Plot_Profile_2D(kit, d);
+            d.Plot_Shown_2D = true;
+        }
+        kit.Select_Window(d.Win_Plot2D);
+        Get_Zone_2D(kit, s, d, 1);
+    } else if (d.Extra_View_2D == 2 && d.Win_3D >= 1) {
+        Plot_Region_3D(kit, s, d);
+    }
+}
+
+Panel_Update_2D Toolbar_Command_2D(Kit& kit, S_State& s, Detector2D_State& d, int command) {
+    const LTCX_UI::Window_Id w = d.Win_Main2D;
+    switch (command) {
+        case Cmd_Cross_Section_2D:
+            if (d.Display_Mode_2D == 1) break;
+            if (!kit.Child_Button_Checked(w, Cmd_Cross_Section_2D)) {
+                d.Extra_View_2D = 1;
+                Mark(kit, d, Cmd_Cross_Section_2D, true);
+                Mark(kit, d, Cmd_Plot_3D_2D, false);
+                d.Select_Mode_2D = 1;
+                Mark(kit, d, Cmd_Rectangle_2D, false);
+                Mark(kit, d, Cmd_Line_2D, true);
+            } else {
+                d.Extra_View_2D = 0;
+                Mark(kit, d, Cmd_Cross_Section_2D, false);
+                d.Select_Mode_2D = 0;
+                Mark(kit, d, Cmd_Rectangle_2D, true);
+                Mark(kit, d, Cmd_Line_2D, false);
+                Close_View(kit, d, d.Win_CrossSection);
+            }
+            break;
+        case Cmd_Plot_3D_2D:
+            if (d.Display_Mode_2D == 1) break;
+            if (!kit.Child_Button_Checked(w, Cmd_Plot_3D_2D)) {
+                d.Extra_View_2D = 2;
+                Mark(kit, d, Cmd_Cross_Section_2D, false);
+                Mark(kit, d, Cmd_Plot_3D_2D, true);
+                d.Select_Mode_2D = 0;
+                Mark(kit, d, Cmd_Rectangle_2D, true);
+                Mark(kit, d, Cmd_Line_2D, false);
+            } else {
+                d.Extra_View_2D = 0;
+                Mark(kit, d, Cmd_Plot_3D_2D, false);
+                Close_View(kit, d, d.Win_3D);
+            }
+            break;
+        case Cmd_Linear_2D:
+        case Cmd_Root_2D:
+        case Cmd_Log_2D:
+            d.Intensity_Scale_2D = command == Cmd_Linear_2D ? 0 : command == Cmd_Log_2D ? 1 : 2;
+            Scale_Marks(kit, d);
+            Redraw_2D(kit, s, d);
+            break;
+        case Cmd_Contour_2D: {
+            d.Display_Mode_2D = 0;
+            Mark(kit, d, Cmd_Contour_2D, true);
+            Mark(kit, d, Cmd_Omega_Scan_2D, false);
+            Extra_Views_Off(kit, d);
+            // The frame of the brightest pixel; a map section keeps its
+            // slice, which frames of the numor do not index.
+            if (d.Map_Mode) {
+                d.Current_Frame = std::clamp(d.Current_Frame, 1, std::max(d.Frames_Available, 1));
+            } else if (d.Numor_Index >= 1 && d.Numor_Index <= int(d.Numors2D.size())) {
+                d.Current_Frame = Maximum_Frame_2D(d.Numors2D[std::size_t(d.Numor_Index - 1)]);
+            }
+            Redraw_2D(kit, s, d);
+            return Panel_Update_2D::Contour_Shown;
+        }
+        case Cmd_Omega_Scan_2D:
+            d.Display_Mode_2D = 1;
+            Mark(kit, d, Cmd_Contour_2D, false);
+            Mark(kit, d, Cmd_Omega_Scan_2D, true);
+            Extra_Views_Off(kit, d);
+            d.Current_Frame = 1;
+            Redraw_2D(kit, s, d);
+            return Panel_Update_2D::Omega_Scan_Shown;
+        default:
+            break;  // the selection buttons follow the views
+    }
+    return Panel_Update_2D::None;
+}
+
+int Maximum_Frame_2D(const SXTAL_Numor& num) {
+    const int pixels = num.Counts.rows, frames = num.Counts.cols;
+    if (pixels < 1 || frames < 1) return 1;
+    int best_frame = 1;
+    float best = -std::numeric_limits<float>::infinity();
+    for (int f = 1; f <= frames; ++f) {
+        const std::span<const float> c = num.Counts.Column(f);
+        const float top = *std::max_element(c.begin(), c.end());
+        // The first frame whose maximum is strictly greater wins; within a
+        // frame the maximum's place does not matter.
+        if (top > best) best = top, best_frame = f;
+    }
+    return best_frame;
+}
+
+void Accept_View_2D(Detector2D_State& d, int radio) {
+    if (radio >= 1 && radio <= 3) d.View_H = radio == 1, d.View_K = radio == 2, d.View_L = radio == 3;
+    d.Frames_Available = View_Slices(d);
+    d.Current_Frame = 1;
+}
+
+void Toggle_Projection_2D(Detector2D_State& d, int radio) {
+    d.Projection_On = !d.Projection_On;
+    if (d.Map_Mode && radio >= 1 && radio <= 3)
+        d.View_H = radio == 1, d.View_K = radio == 2, d.View_L = radio == 3;
+    d.Current_Frame = 1;
+    if (d.Projection_On) {
+        d.Frames_Available = 1;
+    } else if (d.Map_Mode) {
+        d.Frames_Available = View_Slices(d);
+    } else {
+        const bool shown = d.Numor_Index >= 1 && d.Numor_Index <= int(d.Numors2D.size());
+        d.Frames_Available = shown ? d.Numors2D[std::size_t(d.Numor_Index - 1)].N_Frames : 0;
+    }
+}
+
+}  // namespace Spectrel2006
