@@ -3,10 +3,10 @@
 #include "spectrel2006/detector/frame_plot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
-#include "maps/maps_calculations.hpp"
 #include "math/sorting.hpp"
 #include "spectrel2006/plot/multi_grid.hpp"
 #include "spectrel2006/plot/plot.hpp"
@@ -41,23 +41,12 @@ void Cell_Edges(std::span<const float> grid, int i1, int i2, double& lo, double&
 // Contour lines of the block at its levels: set 1 in the minimum colour,
 // set 2 in the maximum colour, the rest in the default black.
 void Frame_Contour_Lines(Kit& kit, Detector2D_State& d, const Preferences& pr, int nx, int ny, int width) {
-    namespace M = LTCX_Maps_Calculations;
-    constexpr int n = 10;
-    if (d.Contour_Points.rows() != 3 || d.Contour_Points.cols() != std::size_t(M::Max_Points))
-        d.Contour_Points.resize(3, std::size_t(M::Max_Points));
-    int npoints = 0;
-    M::Contour_Lines(d.Plot_Block, 1, nx, 1, ny, d.Plot_Block_X, d.Plot_Block_Y, d.Plot_Levels, n, npoints,
-                     d.Contour_Points);
-    std::vector<LTCX_UI::Contour_Level> sets(n);
-    for (int k = 0; k < n; ++k) {
-        sets[std::size_t(k)].value = d.Plot_Levels[std::size_t(k)];
-        sets[std::size_t(k)].colour = k == 0   ? Colour_From_RGB(pr.Contour_Colours[2])
-                                      : k == 1 ? Colour_From_RGB(pr.Contour_Colours[3])
-                                               : Colour{0, 0, 0};
-        sets[std::size_t(k)].style = {width, LTCX_UI::Line_Pattern::Solid};
-    }
-    Segments_To_Levels(d.Contour_Points, npoints, sets);
-    kit.Plot_Contours(sets);
+    std::array<Colour, 10> colours{};
+    colours[0] = Colour_From_RGB(pr.Contour_Colours[2]);
+    colours[1] = Colour_From_RGB(pr.Contour_Colours[3]);
+    std::vector<LTCX_UI::Contour_Level> sets;
+    Plot_Contour_Lines(kit, d.Plot_Block, nx, ny, d.Plot_Block_X, d.Plot_Block_Y, d.Plot_Levels, colours, width,
+                       d.Contour_Points, sets);
 }
 
 }  // namespace
@@ -174,19 +163,7 @@ void Plot_Frame_2D(Kit& kit, S_State& s, Detector2D_State& d, double xmin, doubl
                 scale.palette[std::size_t(k)] = Colour_From_RGB(pr.Contour_Palette[std::size_t(k)]);
             scale.granulated = true;
             kit.Plot_Value_Image(image, scale);
-            std::vector<LTCX_UI::Legend_Entry> key(static_cast<std::size_t>(n));
-            for (int k = 1; k <= n; ++k) {
-                std::string label = std::to_string(k);
-                if (k == 1) label = "1 Min";
-                if (k == n) label += " Max";
-                key[std::size_t(k - 1)] = {label.substr(0, 8), scale.palette[std::size_t(k - 1)]};
-            }
-            const Font_Setting& f = pr.ScaleY_Font;
-            kit.Set_Colour(Colour_From_RGB(f.colour));
-            kit.Set_Text_Size(0.8 * Get_Font_Width(f.size), 0.8 * Get_Font_Height(f.size));
-            kit.Set_Text_Style(Style_Of(f, LTCX_UI::Text_Justify::Left));
-            kit.Legend_Key(fx2 + 0.02 * W, fy1, fx2 + 0.13 * W, fy2, key);
-            kit.Set_Text_Style({});
+            Custom_Fill_Key(kit, pr, scale.palette, fx2, fy1, fy2, W);
         }
     }
 

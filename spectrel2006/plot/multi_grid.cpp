@@ -108,24 +108,12 @@ int Frame_Pixels(Kit& kit, const Plot_State& p) {
 // The contour lines of the drawn grid at `n` levels, each in its colour.
 void Line_Contours(Kit& kit, S_State& s, const LTCX_UI::Grid_Values& v, int width) {
     Grid_State& g = s.grid;
-    namespace M = LTCX_Maps_Calculations;
     const std::size_t n = g.Levels.size();
     g.Level_Values.resize(n);
     for (std::size_t k = 0; k < n; ++k) g.Level_Values[k] = float(g.Levels[k]);
-    if (g.Contour_Points.rows() != 3 || g.Contour_Points.cols() != std::size_t(M::Max_Points))
-        g.Contour_Points.resize(3, std::size_t(M::Max_Points));
     const LTCX_Math::Matrix<float>& z = v.nx == int(g.Grid_Z.rows()) ? g.Grid_Z : g.Reduced_Z;
-    int npoints = 0;
-    M::Contour_Lines(z, 1, v.nx, 1, v.ny, g.Reduced_X, g.Grid_Y, g.Level_Values, int(n), npoints, g.Contour_Points);
-    g.Contours.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        g.Contours[k].value = g.Levels[k];
-        g.Contours[k].colour = g.Colours[k];
-        g.Contours[k].style = {width, LTCX_UI::Line_Pattern::Solid};
-        g.Contours[k].segments.clear();
-    }
-    Segments_To_Levels(g.Contour_Points, npoints, g.Contours);
-    kit.Plot_Contours(g.Contours);
+    Plot_Contour_Lines(kit, z, v.nx, v.ny, g.Reduced_X, g.Grid_Y, g.Level_Values, g.Colours, width, g.Contour_Points,
+                       g.Contours);
 }
 
 // Band colours from one colour to another.
@@ -173,6 +161,44 @@ void Block_Max_Grid(const LTCX_Math::Matrix<float>& z, std::span<const float> x,
 
 int Custom_Contour_Levels(int levels) { return std::clamp(levels, 4, 20) / 4 * 4; }
 int Custom_Contour_Granularity(int granularity) { return std::clamp(granularity, 3, 50); }
+
+void Plot_Contour_Lines(Kit& kit, const LTCX_Math::Matrix<float>& z, int nx, int ny, std::span<const float> xs,
+                        std::span<const float> ys, std::span<const float> values,
+                        std::span<const LTCX_UI::Colour> colours, int width, LTCX_Math::Matrix<float>& points,
+                        std::vector<LTCX_UI::Contour_Level>& sets) {
+    namespace M = LTCX_Maps_Calculations;
+    const std::size_t n = std::min(values.size(), colours.size());
+    if (points.rows() != 3 || points.cols() != std::size_t(M::Max_Points)) points.resize(3, std::size_t(M::Max_Points));
+    int npoints = 0;
+    M::Contour_Lines(z, 1, nx, 1, ny, xs, ys, values, int(n), npoints, points);
+    sets.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        sets[k].value = values[k];
+        sets[k].colour = colours[k];
+        sets[k].style = {width, LTCX_UI::Line_Pattern::Solid};
+        sets[k].segments.clear();
+    }
+    Segments_To_Levels(points, npoints, sets);
+    kit.Plot_Contours(sets);
+}
+
+void Custom_Fill_Key(Kit& kit, const Preferences& pr, std::span<const LTCX_UI::Colour> colours, double fx2, double fy1,
+                     double fy2, double W) {
+    const int n = int(colours.size());
+    std::vector<LTCX_UI::Legend_Entry> key(colours.size());
+    for (int k = 1; k <= n; ++k) {
+        std::string label = std::to_string(k);
+        if (k == 1) label = "1 Min";
+        if (k == n) label += " Max";
+        key[std::size_t(k - 1)] = {label.substr(0, 8), colours[std::size_t(k - 1)]};
+    }
+    const Font_Setting& f = pr.ScaleY_Font;
+    kit.Set_Colour(LTCX_UI::Colour_From_RGB(f.colour));
+    kit.Set_Text_Size(0.8 * Get_Font_Width(f.size), 0.8 * Get_Font_Height(f.size));
+    kit.Set_Text_Style(Style_Of(f, LTCX_UI::Text_Justify::Left));
+    kit.Legend_Key(fx2 + 0.02 * W, fy1, fx2 + 0.13 * W, fy2, key);
+    kit.Set_Text_Style({});
+}
 
 void Segments_To_Levels(const LTCX_Math::Matrix<float>& points, int npoints, std::span<LTCX_UI::Contour_Level> sets) {
     const long n = long(sets.size());
@@ -512,21 +538,7 @@ void plot_graph2dcontour(Kit& kit, S_State& s, double xmin, double xmax, int fir
                                       g.Colours, g.Batch);
         To_Axis_Units(g.Batch, 0, g.Reduced_X, g.Grid_Y);
         kit.Plot_Polygons(g.Batch);
-        if (type == 5) {
-            std::vector<LTCX_UI::Legend_Entry> key(static_cast<std::size_t>(n));
-            for (int k = 1; k <= n; ++k) {
-                std::string label = std::to_string(k);
-                if (k == 1) label = "1 Min";
-                if (k == n) label += " Max";
-                key[std::size_t(k - 1)] = {label.substr(0, 8), g.Colours[std::size_t(k - 1)]};
-            }
-            const Font_Setting& f = pr.ScaleY_Font;
-            kit.Set_Colour(Colour_From_RGB(f.colour));
-            kit.Set_Text_Size(0.8 * Get_Font_Width(f.size), 0.8 * Get_Font_Height(f.size));
-            kit.Set_Text_Style(Style_Of(f, LTCX_UI::Text_Justify::Left));
-            kit.Legend_Key(fx2 + 0.02 * W, fy1, fx2 + 0.13 * W, fy2, key);
-            kit.Set_Text_Style({});
-        }
+        if (type == 5) Custom_Fill_Key(kit, pr, g.Colours, fx2, fy1, fy2, W);
     }
     // Titles, axes and the frame.
     if (pr.Title_Font.position != 1) {

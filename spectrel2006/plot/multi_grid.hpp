@@ -40,5 +40,18 @@ int Custom_Contour_Granularity(int granularity);
 // 1 in its three rows, two points a segment) added to the sets of their
 // levels; segments of other level numbers are left out.
 void Segments_To_Levels(const LTCX_Math::Matrix<float>& points, int npoints, std::span<LTCX_UI::Contour_Level> sets);
+// The contour lines of grid z (nodes 1..nx by 1..ny at xs, ys) at the
+// levels `values`, level k in colours[k] and `width` pixels; `points` and
+// `sets` keep their storage between drawings.
+void Plot_Contour_Lines(Kit& kit, const LTCX_Math::Matrix<float>& z, int nx, int ny, std::span<const float> xs,
+                        std::span<const float> ys, std::span<const float> values,
+                        std::span<const LTCX_UI::Colour> colours, int width, LTCX_Math::Matrix<float>& points,
+                        std::vector<LTCX_UI::Contour_Level>& sets);
+// The key of the custom fill right of the plot frame (its right edge fx2,
+// bottom fy1, top fy2, in a window W units wide): a swatch of each colour
+// labelled 1 to n, "1 Min" at the bottom and "n Max" at the top, in the
+// font of the y-axis numbers.
+void Custom_Fill_Key(Kit& kit, const Preferences& pr, std::span<const LTCX_UI::Colour> colours, double fx2, double fy1,
+                     double fy2, double W);
 
 }  // namespace Spectrel2006
