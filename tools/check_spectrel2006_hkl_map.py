@@ -15,6 +15,9 @@ its cross sections against scipy.
    of 10.7, 20.2 and 30.9 alone in one cell give 20.
 2. Cross sections: 50 points along a line over a 12 x 9 image, the values
    of scipy.ndimage.map_coordinates (order 1) to 1e-4.
+3. The mouse read-out of the 2D window over the four corner pixels of a
+   frame: the hkl in the status bar equal the numpy hkl of those pixels
+   (from the same angles and UB matrix) to 1e-5.
 
 Usage: check_spectrel2006_hkl_map.py HKL_MAP_DUMP_PROGRAM
 Exit 77 when numpy or scipy is missing (Debian python3-numpy, python3-scipy)."""
@@ -211,9 +214,27 @@ def main():
     if not np.allclose(got, want, rtol=0, atol=1e-4 * 100):
         failures.append(f"cross section {np.max(np.abs(got - want))} off")
 
+    # the read-out at the corners of frames 1, 7 and the last
+    for frame in (1, 7, NF):
+        out = [w for w in run(prog, map_input(counts), "readout", str(frame)) if w.startswith("corner")]
+        if len(out) != 4:
+            failures.append(f"frame {frame}: {len(out)} corners read out")
+        for line in out:
+            w = line.split()
+            c, r = int(w[1]), int(w[2])
+            got = np.array([float(v) for v in w[3:6]])
+            want = pixel_hkl(np.array([c - 1.0]), np.array([r - 1.0]), frame)[:, 0]
+            if not np.allclose(got, want, rtol=0, atol=1e-5):
+                failures.append(f"frame {frame} corner {c} {r}: {got} against {want}")
+            text = line.split(None, 6)[6] if len(w) > 6 else ""
+            head = " Last (h,k,l)-real :"
+            shown = line[line.find(head.strip()) + len(head.strip()):].split() if head.strip() in line else []
+            if len(shown) != 3 or not np.allclose([float(v) for v in shown], want, rtol=1e-6, atol=1e-6):
+                failures.append(f"frame {frame} corner {c} {r}: status shows {text!r}")
+
     for f in failures:
         print("FAIL:", f)
-    print(f"map {n} ({cells} cells), {doubt.sum()} doubtful; cross section checked")
+    print(f"map {n} ({cells} cells), {doubt.sum()} doubtful; cross section and corner read-outs checked")
     return 1 if failures else 0
 
 

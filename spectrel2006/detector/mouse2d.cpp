@@ -131,7 +131,8 @@ void Read_Out(Kit& kit, Detector2D_State& d, double x, double y) {
 }
 
 void Left_Press(Kit& kit, Detector2D_State& d, const LTCX_UI::Message& m, double x, double y) {
-    if (m.window != d.Win_Plot2D || !Inside_View_2D(d, x, y)) return;
+    // Nothing to select on the title screen.
+    if (m.window != d.Win_Plot2D || !d.Plot_Shown_2D || !Inside_View_2D(d, x, y)) return;
     kit.Report_Mouse(true, true, true);
     d.Drag_Active_2D = true;
     kit.Select_Window(d.Win_Plot2D);

@@ -9,9 +9,13 @@
 // Output: "min", "max", "step" and "n" lines, then "map" and the cells in
 // order i fastest, then j, then m. With "profile" in front: the file is a
 // cross-section case instead (NX NY, x grid, y grid, values by rows, then
-// 50 points x y) and the 50 values are printed.
-// Usage: spectrel2006_hkl_map_dump [profile] FILE
+// 50 points x y) and the 50 values are printed. With "readout FRAME": the
+// mouse is moved over the four corner pixels of frame FRAME of the map
+// case's numor in the 2D window, and "corner C R" with the hkl of each
+// read-out is printed.
+// Usage: spectrel2006_hkl_map_dump [profile | readout FRAME] FILE
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -19,6 +23,8 @@
 
 #include "spectrel2006/detector/detector2d.hpp"
 #include "spectrel2006/detector/profiles.hpp"
+#include "spectrel2006/detector/tools2d.hpp"
+#include "ui/recording_kit.hpp"
 
 namespace {
 
@@ -26,8 +32,8 @@ using namespace Spectrel2006;
 namespace G = LTCX_Diffractometer_Geometry;
 namespace V = LTCX_Vintor_Instrm_Data;
 
-int Map_Case(std::ifstream& in) {
-    Detector2D_State d;
+// The map case's numor and geometry read into d; false for a short file.
+bool Read_Numor(std::ifstream& in, Detector2D_State& d) {
     SXTAL_Numor num;
     int nc = 0, nr = 0, nf = 0;
     G::Detector_Layout_Type& lay = G::SXTGeom.Detector_Layout;
@@ -46,12 +52,19 @@ int Map_Case(std::ifstream& in) {
     for (float& v : num.Counts.v) in >> v;
     if (!in) {
         std::fprintf(stderr, "short input\n");
-        return 1;
+        return false;
     }
     num.HKL_Min = {1e9f, 1e9f, 1e9f};
     num.HKL_Max = {-1e9f, -1e9f, -1e9f};
     d.Numors2D.push_back(num);
     d.Numor_Index = 1;
+    d.Det_NX = nc, d.Det_NY = nr;
+    return true;
+}
+
+int Map_Case(std::ifstream& in) {
+    Detector2D_State d;
+    if (!Read_Numor(in, d)) return 1;
     std::string mess;
     if (!Build_HKL_Map(d, std::cerr, mess)) {
         std::fprintf(stderr, "%s\n", mess.c_str());
@@ -87,12 +100,47 @@ int Profile_Case(std::ifstream& in) {
     return 0;
 }
 
+// The read-out of the window's status bar over the corner pixels.
+int Readout_Case(std::ifstream& in, int frame) {
+    Detector2D_State d;
+    if (!Read_Numor(in, d)) return 1;
+    S_State s;
+    Set_Default_Preferences(s.prefs);
+    s.prefs.Contour_Type = 3;
+    LTCX_UI::Recording_Kit kit;
+    kit.Open_Main_Window({"Main", 0.5, true, {}});
+    d.Win_Main2D = kit.Open_Child_Window({"Graphics in 2D", 1000, 650});
+    d.Win_Plot2D = kit.Split_Window(d.Win_Main2D, LTCX_UI::Split_Direction::Side_By_Side, 2)[1];
+    Show_Status_Bar_2D(kit, d);
+    kit.Report_Mouse(true, true, true);
+    d.Instrm_Settings_Wanted = true;
+    d.Current_Frame = frame;
+    d.Plot2D_XMin = d.Plot2D_YMin = 1;
+    d.Plot2D_XMax = float(d.Det_NX), d.Plot2D_YMax = float(d.Det_NY);
+    Plot_Contour_2D(kit, s, d);
+    const int cols[2] = {1, d.Det_NX}, rows[2] = {1, d.Det_NY};
+    for (int c : cols)
+        for (int r : rows) {
+            // just inside the corner of the view
+            const double x = c == 1 ? 1 + 1e-9 : c - 1e-9, y = r == 1 ? 1 + 1e-9 : r - 1e-9;
+            const LTCX_UI::Point g = kit.Plot_To_Graphics(x, y);
+            LTCX_UI::Message m{LTCX_UI::Message_Type::Mouse_Move, d.Win_Plot2D};
+            m.x = g.x, m.y = g.y;
+            d.HKL_Cursor_2D = {0, 0, 0};
+            Mouse_Event_2D(kit, s, d, m);
+            std::printf("corner %d %d %.9g %.9g %.9g %s\n", c, r, d.HKL_Cursor_2D[0], d.HKL_Cursor_2D[1],
+                        d.HKL_Cursor_2D[2], kit.Child_Status_Text(d.Win_Main2D, 1).c_str());
+        }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool profile = argc == 3 && std::strcmp(argv[1], "profile") == 0;
-    if (argc != 2 && !profile) {
-        std::fprintf(stderr, "usage: spectrel2006_hkl_map_dump [profile] FILE\n");
+    const bool readout = argc == 4 && std::strcmp(argv[1], "readout") == 0;
+    if (argc != 2 && !profile && !readout) {
+        std::fprintf(stderr, "usage: spectrel2006_hkl_map_dump [profile | readout FRAME] FILE\n");
         return 2;
     }
     std::ifstream in(argv[argc - 1]);
@@ -100,5 +148,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open %s\n", argv[argc - 1]);
         return 1;
     }
+    if (readout) return Readout_Case(in, std::atoi(argv[2]));
     return profile ? Profile_Case(in) : Map_Case(in);
 }
