@@ -554,6 +554,11 @@ class Recording_Kit : public Kit {
     // ---- child-window check marks (recording_kit_child_frame.cpp).
     void Set_Child_Button_Checked(Window_Id w, int id, bool checked) override;
     bool Child_Button_Checked(Window_Id w, int id) override;
+
+  private:
+    // A button or menu item of that id in w; ERR_UI in the caller's name
+    // when there is none.
+    bool Child_Id_Known(Window_Id w, int id, const char* caller);
 };
 
 // A number in the record: shortest round-trip form of a few digits.

@@ -34,14 +34,7 @@ bool Menu_Has(const Menu& menu, int id) {
 void Recording_Kit::Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) {
     Record("Set_Child_Button_Enabled(" + std::to_string(w) + ", " + std::to_string(id) + ", " +
            (enabled ? "on" : "off") + ")");
-    auto it = child_frames_.find(w);
-    const Menu* menu = Child_Menu(w);
-    const bool on_bar = it != child_frames_.end() && it->second.enabled.count(id);
-    const bool in_menu = menu && Menu_Has(*menu, id);
-    if (!on_bar && !in_menu) {
-        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Button_Enabled: no button " + std::to_string(id));
-        return;
-    }
+    if (!Child_Id_Known(w, id, "Set_Child_Button_Enabled")) return;
     // A menu item without a button keeps its state beside the buttons'.
     child_frames_[w].enabled[id] = enabled;
 }
@@ -59,14 +52,15 @@ bool Recording_Kit::Child_Button_Enabled(Window_Id w, int id) {
 void Recording_Kit::Set_Child_Button_Checked(Window_Id w, int id, bool checked) {
     Record("Set_Child_Button_Checked(" + std::to_string(w) + ", " + std::to_string(id) + ", " +
            (checked ? "on" : "off") + ")");
+    if (Child_Id_Known(w, id, "Set_Child_Button_Checked")) child_frames_[w].checked[id] = checked;
+}
+
+bool Recording_Kit::Child_Id_Known(Window_Id w, int id, const char* caller) {
     auto it = child_frames_.find(w);
     const Menu* menu = Child_Menu(w);
-    const bool on_bar = it != child_frames_.end() && it->second.enabled.count(id);
-    if (!on_bar && !(menu && Menu_Has(*menu, id))) {
-        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Button_Checked: no button " + std::to_string(id));
-        return;
-    }
-    child_frames_[w].checked[id] = checked;
+    if ((it != child_frames_.end() && it->second.enabled.count(id)) || (menu && Menu_Has(*menu, id))) return true;
+    Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": no button " + std::to_string(id));
+    return false;
 }
 
 bool Recording_Kit::Child_Button_Checked(Window_Id w, int id) {

@@ -100,7 +100,8 @@ void Plot_Profile_2D(LTCX_UI::Kit& kit, Detector2D_State& d) {
     }
     if (!y.empty()) {
         const auto [lo, hi] = std::minmax_element(y.begin(), y.end());
-        y1 = 0.9 * *lo, y2 = 1.1 * *hi;
+        // a tenth beyond either end, below zero too (log scale)
+        y1 = *lo - 0.1 * std::fabs(*lo), y2 = *hi + 0.1 * std::fabs(*hi);
     }
     // a flat profile or a single frame still gets a range to draw in
     if (!(x2 > x1)) x2 = x1 + 1;

@@ -241,6 +241,12 @@ TEST_F(Detector_Tools_Test, OmegaScanReadsOutFramesAndTheViewButtonsDoNothingThe
     Run();
     EXPECT_EQ(Field(1), " Numor= 4711");
     EXPECT_EQ(Field(2), " Frame= 7");
+    // On the log scale a frame of 0.5 counts is below zero, still in view.
+    d.Numors2D[0].Per_Frame_Values(3, 2) = 0.5f;
+    kit.messages = {Tool(Cmd_Log_2D)};
+    Run();
+    EXPECT_LE(d.View_Ymin, std::log(0.5));
+    EXPECT_GE(d.View_Ymax, std::log(41.0));
     kit.messages = {Tool(Cmd_Cross_Section_2D), Tool(Cmd_Plot_3D_2D)};
     Run();
     EXPECT_EQ(d.Extra_View_2D, 0);

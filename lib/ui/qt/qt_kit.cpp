@@ -1,6 +1,7 @@
 #include "ui/qt/qt_kit.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "ui/styled_line.hpp"
 #include "ui/qt/dialog_controls.hpp"
@@ -1396,6 +1397,14 @@ QAction* Child_Menu_Action(QWidget* pane, int id) {
     return nullptr;
 }
 
+// The toolbar button and the menu item of an id in a child window's pane;
+// ERR_UI in the caller's name when it has neither.
+std::array<QAction*, 2> Child_Id_Actions(QWidget* pane, int id, const char* caller) {
+    const std::array<QAction*, 2> a{Child_Action(pane, id), Child_Menu_Action(pane, id)};
+    if (!a[0] && !a[1]) Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": no button " + std::to_string(id));
+    return a;
+}
+
 }  // namespace
 
 void Qt_Kit::Show_Child_Toolbar(Window_Id w, const Toolbar& bar) {
@@ -1435,14 +1444,8 @@ void Qt_Kit::Show_Child_Toolbar(Window_Id w, const Toolbar& bar) {
 void Qt_Kit::Set_Child_Button_Enabled(Window_Id w, int id, bool enabled) {
     Pane* p = d_->Find(w, "Set_Child_Button_Enabled");
     if (!p) return;
-    QAction* a = Child_Action(p, id);
-    QAction* item = Child_Menu_Action(p, id);
-    if (!a && !item) {
-        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Button_Enabled: no button " + std::to_string(id));
-        return;
-    }
-    if (a) a->setEnabled(enabled);
-    if (item) item->setEnabled(enabled);
+    for (QAction* a : Child_Id_Actions(p, id, "Set_Child_Button_Enabled"))
+        if (a) a->setEnabled(enabled);
 }
 
 bool Qt_Kit::Child_Button_Enabled(Window_Id w, int id) {
@@ -1456,22 +1459,15 @@ bool Qt_Kit::Child_Button_Enabled(Window_Id w, int id) {
 void Qt_Kit::Set_Child_Button_Checked(Window_Id w, int id, bool checked) {
     Pane* p = d_->Find(w, "Set_Child_Button_Checked");
     if (!p) return;
-    QAction* a = Child_Action(p, id);
-    QAction* item = Child_Menu_Action(p, id);
-    if (!a && !item) {
-        Set_Error(ERR_UI, ERR_UI_Mess, "Set_Child_Button_Checked: no button " + std::to_string(id));
-        return;
-    }
-    for (QAction* x : {a, item})
-        if (x) x->setCheckable(true), x->setChecked(checked);
+    for (QAction* a : Child_Id_Actions(p, id, "Set_Child_Button_Checked"))
+        if (a) a->setCheckable(true), a->setChecked(checked);
 }
 
 bool Qt_Kit::Child_Button_Checked(Window_Id w, int id) {
     auto it = d_->panes.find(w);
     if (it == d_->panes.end()) return false;
-    QAction* a = Child_Action(it->second, id);
-    if (!a) a = Child_Menu_Action(it->second, id);
-    return a && a->isChecked();
+    const QAction* a = Child_Action(it->second, id);
+    return (a || (a = Child_Menu_Action(it->second, id))) && a->isChecked();
 }
 
 void Qt_Kit::Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) {
