@@ -151,14 +151,10 @@ void Right_Press(Kit& kit, S_State& s, Detector2D_State& d, const LTCX_UI::Messa
         s.plot.Plot_Limits = Whole_Image(d);
         const Limits& l = s.plot.Plot_Limits;
         Plot_Frame_2D(kit, s, d, l.xmin, l.xmax, l.ymin, l.ymax);
-    } else if (m.window == d.Win_CrossSection && d.Win_CrossSection >= 1) {
-        kit.Close_Child_Window(d.Win_CrossSection);
-        d.Win_CrossSection = -1;
-        kit.Select_Window(d.Win_Plot2D);
-    } else if (m.window == d.Win_3D && d.Win_3D >= 1) {
-        kit.Close_Child_Window(d.Win_3D);
-        d.Win_3D = -1;
-        kit.Select_Window(d.Win_Plot2D);
+    } else if (m.window == d.Win_CrossSection) {
+        Close_View_2D(kit, d, d.Win_CrossSection);
+    } else if (m.window == d.Win_3D) {
+        Close_View_2D(kit, d, d.Win_3D);
     }
 }
 
@@ -191,12 +187,7 @@ void Left_Release(Kit& kit, S_State& s, Detector2D_State& d, double x, double y)
             d.Profile_Points_2D[k] = {points(0, k), points(1, k)};
         if (d.Win_CrossSection < 1) d.Win_CrossSection = kit.Open_Child_Window({"", 220, 280});
         Plot_Contour_2D(kit, s, d);
-        kit.Select_Window(d.Win_CrossSection);
-        Compute_Profile_2D(d);
-        Plot_Profile_2D(kit, d);
-        d.Plot_Shown_2D = true;
-        kit.Select_Window(d.Win_Plot2D);
-        Get_Zone_2D(kit, s, d, 1);
+        Draw_Cross_Section_2D(kit, s, d);
     } else if (d.Extra_View_2D == 2) {
         s.plot.Plot_Limits = Zoom_Limits(d, p0.x, p0.y, x, y);
         if (d.Win_3D < 1) d.Win_3D = kit.Open_Child_Window({"", 220, 280});

@@ -15,14 +15,25 @@ namespace {
 
 void Mark(Kit& kit, const Detector2D_State& d, int id, bool on) { kit.Set_Child_Button_Checked(d.Win_Main2D, id, on); }
 
+// The mouse selects lines (1) or rectangles (0).
+void Select_Tool(Kit& kit, Detector2D_State& d, int mode) {
+    d.Select_Mode_2D = mode;
+    Mark(kit, d, Cmd_Rectangle_2D, mode == 0);
+    Mark(kit, d, Cmd_Line_2D, mode == 1);
+}
+
+// Extra view 0, 1 cross section or 2 3D, with the marks of both view
+// buttons.
+void Extra_View(Kit& kit, Detector2D_State& d, int view) {
+    d.Extra_View_2D = view;
+    Mark(kit, d, Cmd_Cross_Section_2D, view == 1);
+    Mark(kit, d, Cmd_Plot_3D_2D, view == 2);
+}
+
 // The extra views off: both view buttons unmarked, rectangle selection.
 void Extra_Views_Off(Kit& kit, Detector2D_State& d) {
-    d.Extra_View_2D = 0;
-    Mark(kit, d, Cmd_Cross_Section_2D, false);
-    Mark(kit, d, Cmd_Plot_3D_2D, false);
-    d.Select_Mode_2D = 0;
-    Mark(kit, d, Cmd_Rectangle_2D, true);
-    Mark(kit, d, Cmd_Line_2D, false);
+    Extra_View(kit, d, 0);
+    Select_Tool(kit, d, 0);
 }
 
 void Scale_Marks(Kit& kit, const Detector2D_State& d) {
@@ -33,13 +44,6 @@ void Scale_Marks(Kit& kit, const Detector2D_State& d) {
 
 int View_Slices(const Detector2D_State& d) {
     return d.View_L ? d.Map.Map_NL : d.View_K ? d.Map.Map_NK : d.Map.Map_NH;
-}
-
-void Close_View(Kit& kit, Detector2D_State& d, int& w) {
-    if (w < 1) return;
-    kit.Close_Child_Window(w);
-    w = -1;
-    kit.Select_Window(d.Win_Plot2D);
 }
 
 }  // namespace
@@ -63,6 +67,24 @@ LTCX_UI::Toolbar Toolbar_2D() {
                    {Cmd_Rectangle_2D, Plain_Icon(0x000000), "rectangle select"},
                    {Cmd_Line_2D, Plain_Icon(0x00A0A0), "line select"}};
     return bar;
+}
+
+void Close_View_2D(Kit& kit, Detector2D_State& d, int& window) {
+    if (window < 1) return;
+    kit.Close_Child_Window(window);
+    window = -1;
+    kit.Select_Window(d.Win_Plot2D);
+}
+
+void Draw_Cross_Section_2D(Kit& kit, S_State& s, Detector2D_State& d) {
+    if (d.Win_CrossSection >= 1) {
+        kit.Select_Window(d.Win_CrossSection);
+        Compute_Profile_2D(d);
+        Plot_Profile_2D(kit, d);
+        d.Plot_Shown_2D = true;
+    }
+    kit.Select_Window(d.Win_Plot2D);
+    Get_Zone_2D(kit, s, d, 1);
 }
 
 void Show_Toolbar_2D(Kit& kit, const Detector2D_State& d) {
@@ -104,14 +126,7 @@ void Redraw_2D(Kit& kit, S_State& s, Detector2D_State& d) {
         d.Plot_Shown_2D = true;
     }
     if (d.Extra_View_2D == 1) {
-        if (d.Win_CrossSection >= 1) {
-            kit.Select_Window(d.Win_CrossSection);
-            Compute_Profile_2D(d);
-            Plot_Profile_2D(kit, d);
-            d.Plot_Shown_2D = true;
-        }
-        kit.Select_Window(d.Win_Plot2D);
-        Get_Zone_2D(kit, s, d, 1);
+        Draw_Cross_Section_2D(kit, s, d);
     } else if (d.Extra_View_2D == 2 && d.Win_3D >= 1) {
         Plot_Region_3D(kit, s, d);
     }
@@ -123,34 +138,22 @@ Panel_Update_2D Toolbar_Command_2D(Kit& kit, S_State& s, Detector2D_State& d, in
         case Cmd_Cross_Section_2D:
             if (d.Display_Mode_2D == 1) break;
             if (!kit.Child_Button_Checked(w, Cmd_Cross_Section_2D)) {
-                d.Extra_View_2D = 1;
-                Mark(kit, d, Cmd_Cross_Section_2D, true);
-                Mark(kit, d, Cmd_Plot_3D_2D, false);
-                d.Select_Mode_2D = 1;
-                Mark(kit, d, Cmd_Rectangle_2D, false);
-                Mark(kit, d, Cmd_Line_2D, true);
+                Extra_View(kit, d, 1);
+                Select_Tool(kit, d, 1);
             } else {
-                d.Extra_View_2D = 0;
-                Mark(kit, d, Cmd_Cross_Section_2D, false);
-                d.Select_Mode_2D = 0;
-                Mark(kit, d, Cmd_Rectangle_2D, true);
-                Mark(kit, d, Cmd_Line_2D, false);
-                Close_View(kit, d, d.Win_CrossSection);
+                // the 3D button is not marked while this one is
+                Extra_Views_Off(kit, d);
+                Close_View_2D(kit, d, d.Win_CrossSection);
             }
             break;
         case Cmd_Plot_3D_2D:
             if (d.Display_Mode_2D == 1) break;
             if (!kit.Child_Button_Checked(w, Cmd_Plot_3D_2D)) {
-                d.Extra_View_2D = 2;
-                Mark(kit, d, Cmd_Cross_Section_2D, false);
-                Mark(kit, d, Cmd_Plot_3D_2D, true);
-                d.Select_Mode_2D = 0;
-                Mark(kit, d, Cmd_Rectangle_2D, true);
-                Mark(kit, d, Cmd_Line_2D, false);
+                Extra_View(kit, d, 2);
+                Select_Tool(kit, d, 0);
             } else {
-                d.Extra_View_2D = 0;
-                Mark(kit, d, Cmd_Plot_3D_2D, false);
-                Close_View(kit, d, d.Win_3D);
+                Extra_View(kit, d, 0);
+                Close_View_2D(kit, d, d.Win_3D);
             }
             break;
         case Cmd_Linear_2D:

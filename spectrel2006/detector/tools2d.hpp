@@ -45,6 +45,13 @@ void Plot_Contour_2D(Kit& kit, S_State& s, Detector2D_State& d);
 // units.
 void Get_Zone_2D(Kit& kit, const S_State& s, const Detector2D_State& d, int zone);
 
+// An extra view (the cross-section or 3D window) closed, the image pane
+// selected again; nothing for one not open (-1).
+void Close_View_2D(Kit& kit, Detector2D_State& d, int& window);
+// The cross section computed and drawn in its window when that is open,
+// then zone 1 of the image pane current again.
+void Draw_Cross_Section_2D(Kit& kit, S_State& s, Detector2D_State& d);
+
 // A press, release or move of the mouse in the window or its extra views.
 void Mouse_Event_2D(Kit& kit, S_State& s, Detector2D_State& d, const LTCX_UI::Message& m);
 
