@@ -34,13 +34,19 @@ std::string Number(double v) {
 // drawn twice it is gone (exclusive-or).
 void Band(Kit& kit, const Detector2D_State& d, double x, double y) {
     const auto& a = d.Drag_Start_2D;
-    if (d.Select_Mode_2D == 1) kit.Line(a[0], a[1], x, y);
-    else kit.Rectangle(a[0], a[1], x, y);
+    if (d.Select_Mode_2D == 1)
+        kit.Line(a[0], a[1], x, y);
+    else
+        kit.Rectangle(a[0], a[1], x, y);
 }
 
 // The grid values of the section's x and y axes by view.
-const std::vector<float>& Section_X(const Detector2D_State& d) { return d.View_H ? d.Map.Map_QK : d.Map.Map_QH; }
-const std::vector<float>& Section_Y(const Detector2D_State& d) { return d.View_L ? d.Map.Map_QK : d.Map.Map_QL; }
+const std::vector<float>& Section_X(const Detector2D_State& d) {
+    return d.View_H ? d.Map.Map_QK : d.Map.Map_QH;
+}
+const std::vector<float>& Section_Y(const Detector2D_State& d) {
+    return d.View_L ? d.Map.Map_QK : d.Map.Map_QL;
+}
 
 // The whole image: pixels 1..Det_NX by 1..Det_NY, or the first and last
 // grid values of the section's axes.
@@ -87,9 +93,12 @@ bool Cursor_HKL(const Detector2D_State& d, double x, double y, int i, int j, std
         const std::vector<float>& axis = d.View_H ? m.Map_QH : d.View_K ? m.Map_QK : m.Map_QL;
         if (d.Current_Frame < 1 || d.Current_Frame > int(axis.size())) return false;
         const float along = axis[std::size_t(d.Current_Frame - 1)];
-        if (d.View_H) hkl = {along, float(x), float(y)};
-        else if (d.View_K) hkl = {float(x), along, float(y)};
-        else hkl = {float(x), float(y), along};
+        if (d.View_H)
+            hkl = {along, float(x), float(y)};
+        else if (d.View_K)
+            hkl = {float(x), along, float(y)};
+        else
+            hkl = {float(x), float(y), along};
         return true;
     }
     if (d.Numor_Index < 1 || d.Numor_Index > int(d.Numors2D.size())) return false;
@@ -109,7 +118,8 @@ void Read_Out(Kit& kit, Detector2D_State& d, double x, double y) {
     if (d.Display_Mode_2D == 1) {
         const bool shown = d.Numor_Index >= 1 && d.Numor_Index <= int(d.Numors2D.size());
         kit.Set_Child_Status_Text(
-            w, 1, " Numor= " + (shown ? std::to_string(d.Numors2D[std::size_t(d.Numor_Index - 1)].Numor) : ""));
+            w, 1,
+            " Numor= " + (shown ? std::to_string(d.Numors2D[std::size_t(d.Numor_Index - 1)].Numor) : ""));
         kit.Set_Child_Status_Text(w, 2, " Frame= " + std::to_string(std::lround(x)));
         kit.Set_Child_Status_Text(w, 3, " Int= " + Number(y));
         return;
@@ -120,8 +130,8 @@ void Read_Out(Kit& kit, Detector2D_State& d, double x, double y) {
     // The hkl of this very position, so that it matches X and Y beside it.
     if (d.Instrm_Settings_Wanted && Cursor_HKL(d, x, y, i, j, d.HKL_Cursor_2D)) {
         const auto& h = d.HKL_Cursor_2D;
-        kit.Set_Child_Status_Text(w, 1, " Last (h,k,l)-real :" + (" " + Number(h[0])) + " " + Number(h[1]) + " " +
-                                            Number(h[2]));
+        kit.Set_Child_Status_Text(
+            w, 1, " Last (h,k,l)-real :" + (" " + Number(h[0])) + " " + Number(h[1]) + " " + Number(h[2]));
     }
     const std::size_t at = std::size_t(j - 1) * std::size_t(std::max(nx, 0)) + std::size_t(i - 1);
     if (nx >= 1 && ny >= 1 && d.Image2D.size() >= std::size_t(nx) * std::size_t(ny))
@@ -202,8 +212,10 @@ void Mouse_Event_2D(Kit& kit, S_State& s, Detector2D_State& d, const LTCX_UI::Me
     const LTCX_UI::Point p = kit.Graphics_To_Plot(m.x, m.y);
     switch (m.type) {
         case Message_Type::Mouse_Down:
-            if (m.button == Mouse_Button::Left) Left_Press(kit, d, m, p.x, p.y);
-            else if (m.button == Mouse_Button::Right) Right_Press(kit, s, d, m);
+            if (m.button == Mouse_Button::Left)
+                Left_Press(kit, d, m, p.x, p.y);
+            else if (m.button == Mouse_Button::Right)
+                Right_Press(kit, s, d, m);
             break;
         case Message_Type::Mouse_Move:
             if (m.window != d.Win_Plot2D && m.window != d.Win_Main2D) break;

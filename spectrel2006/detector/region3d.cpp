@@ -21,14 +21,17 @@ using LTCX_UI::Vec3d;
 Matrix4 Turn(double deg, int axis) {
     const double a = deg * std::acos(-1.0) / 180, c = std::cos(a), s = std::sin(a);
     Matrix4 m = LTCX_UI::Identity_Matrix();
-    if (axis == 1) m[5] = c, m[6] = s, m[9] = -s, m[10] = c;
-    else m[0] = c, m[2] = -s, m[8] = s, m[10] = c;
+    if (axis == 1)
+        m[5] = c, m[6] = s, m[9] = -s, m[10] = c;
+    else
+        m[0] = c, m[2] = -s, m[8] = s, m[10] = c;
     return m;
 }
 
 // The region's columns and rows (from 1) of the image: nearest pixels in
 // detector space, the nearest grid values of a map section.
-void Region(const Detector2D_State& d, const Limits& l, int& i1, int& i2, int& j1, int& j2, int& nx, int& ny) {
+void Region(const Detector2D_State& d, const Limits& l, int& i1, int& i2, int& j1, int& j2, int& nx,
+            int& ny) {
     if (d.Map_Mode) {
         nx = int(d.Image2D_X.size()), ny = int(d.Image2D_Y.size());
         auto nearest = [](const std::vector<float>& g, double v) {
@@ -60,7 +63,8 @@ bool Build_Region_Model(const Detector2D_State& d, const Limits& l, LTCX_UI::Sur
     points.reserve(std::size_t(cols) * std::size_t(rows));
     for (int j = j1; j <= j2; ++j)
         for (int i = i1; i <= i2; ++i)
-            points.push_back({double(i), double(j), d.Image2D[std::size_t(j - 1) * std::size_t(nx) + std::size_t(i - 1)]});
+            points.push_back(
+                {double(i), double(j), d.Image2D[std::size_t(j - 1) * std::size_t(nx) + std::size_t(i - 1)]});
     LTCX_UI::Model_Vertices(m, points);
     LTCX_UI::Model_Set_Material(m, 1, {0, 0, 1, 1});
     // Cell by cell, row by row: its lower-left vertex a, the one above b.
@@ -105,9 +109,9 @@ void Plot_Region_3D(Kit& kit, S_State& s, Detector2D_State& d) {
         const Vec3d eye{target[0] + eye_distance * orientation[8], target[1] + eye_distance * orientation[9],
                         target[2] + eye_distance * orientation[10]};
         const LTCX_UI::Pixel_Size size = kit.Window_Size(d.Win_3D);
-        const LTCX_UI::View_3D view = LTCX_UI::Observer_View(
-            eye, target, eye, eye_distance * std::tan(std::acos(-1.0) / 8), size.width, size.height,
-            LTCX_UI::Render_Method::Gouraud, {1, 1, 1, 1});
+        const LTCX_UI::View_3D view =
+            LTCX_UI::Observer_View(eye, target, eye, eye_distance * std::tan(std::acos(-1.0) / 8), size.width,
+                                   size.height, LTCX_UI::Render_Method::Gouraud, {1, 1, 1, 1});
         kit.Draw_Model_View(list, view);
     };
     render();

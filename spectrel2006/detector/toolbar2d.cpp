@@ -13,7 +13,9 @@ namespace Spectrel2006 {
 
 namespace {
 
-void Mark(Kit& kit, const Detector2D_State& d, int id, bool on) { kit.Set_Child_Button_Checked(d.Win_Main2D, id, on); }
+void Mark(Kit& kit, const Detector2D_State& d, int id, bool on) {
+    kit.Set_Child_Button_Checked(d.Win_Main2D, id, on);
+}
 
 // The mouse selects lines (1) or rectangles (0).
 void Select_Tool(Kit& kit, Detector2D_State& d, int mode) {
@@ -90,7 +92,8 @@ void Draw_Cross_Section_2D(Kit& kit, S_State& s, Detector2D_State& d) {
 void Show_Toolbar_2D(Kit& kit, const Detector2D_State& d) {
     kit.Show_Child_Toolbar(d.Win_Main2D, Toolbar_2D());
     for (int id : {Cmd_Contour_2D, Cmd_Linear_2D, Cmd_Rectangle_2D}) Mark(kit, d, id, true);
-    for (int id : {Cmd_Omega_Scan_2D, Cmd_Cross_Section_2D, Cmd_Plot_3D_2D, Cmd_Log_2D, Cmd_Root_2D, Cmd_Line_2D})
+    for (int id :
+         {Cmd_Omega_Scan_2D, Cmd_Cross_Section_2D, Cmd_Plot_3D_2D, Cmd_Log_2D, Cmd_Root_2D, Cmd_Line_2D})
         Mark(kit, d, id, false);
 }
 
@@ -103,15 +106,19 @@ void Get_Zone_2D(Kit& kit, const S_State& s, const Detector2D_State& d, int zone
     const Zone_2D& z = d.Zones_2D[std::size_t(std::clamp(zone, 1, 3) - 1)];
     kit.Set_Area(0, 0, 1, 1);
     // The image is drawn over the window's units, the profiles over 0..1.
-    if (zone == 1) kit.Set_Units(0, 0, s.plot.Window_Units_X, s.plot.Window_Units_Y);
-    else kit.Set_Units(0, 0, 1, 1);
+    if (zone == 1)
+        kit.Set_Units(0, 0, s.plot.Window_Units_X, s.plot.Window_Units_Y);
+    else
+        kit.Set_Units(0, 0, 1, 1);
     kit.Set_Plot_Area(z.area_x1, z.area_x2, z.area_y1, z.area_y2);
     kit.Set_Plot_Units(z.x1, z.x2, z.y1, z.y2);
 }
 
 void Plot_Contour_2D(Kit& kit, S_State& s, Detector2D_State& d) {
-    if (d.Map_Mode) Build_Map_Section_2D(d);
-    else Build_Frame_Image_2D(d);
+    if (d.Map_Mode)
+        Build_Map_Section_2D(d);
+    else
+        Build_Frame_Image_2D(d);
     Plot_Frame_2D(kit, s, d, d.Plot2D_XMin, d.Plot2D_XMax, d.Plot2D_YMin, d.Plot2D_YMax);
     d.Plot_Shown_2D = true;
 }

@@ -204,8 +204,8 @@ TEST_F(Detector_Tools_Test, ReadOutAtTheImageCorners) {
         int view;
         double x, y;  // a corner of the section
         float h, k, l;
-    } cases[] = {{3, 0.1, 2, 0.1f, 2, -3}, {3, 0.6, 6, 0.6f, 6, -3}, {2, 0.6, -1, 0.6f, 3, -1},
-                 {2, 0.1, -4, 0.1f, 3, -4}, {1, 2, -4, 0.2f, 2, -4}, {1, 6, -1, 0.2f, 6, -1}};
+    } cases[] = {{3, 0.1, 2, 0.1f, 2, -3},  {3, 0.6, 6, 0.6f, 6, -3}, {2, 0.6, -1, 0.6f, 3, -1},
+                 {2, 0.1, -4, 0.1f, 3, -4}, {1, 2, -4, 0.2f, 2, -4},  {1, 6, -1, 0.2f, 6, -1}};
     for (const Case& c : cases) {
         Accept_View_2D(d, c.view);
         d.Current_Frame = 2;
@@ -328,8 +328,10 @@ TEST_F(Detector_Tools_Test, ScaleButtonsRedrawTheImageAndTheOpenCrossSection) {
         EXPECT_EQ(Count("Create_Image("), 1u);      // the image
         EXPECT_EQ(Count("\"Cross Section\""), 1u);  // and its cross section
         const float v = d.Profile_Values_2D[10];
-        if (c.scale == 0) EXPECT_FLOAT_EQ(v, linear);
-        else EXPECT_NE(v, linear);
+        if (c.scale == 0)
+            EXPECT_FLOAT_EQ(v, linear);
+        else
+            EXPECT_NE(v, linear);
     }
 }
 
@@ -375,9 +377,11 @@ TEST_F(Detector_Tools_Test, MapBuiltAndSectionShownThroughTheViewControls) {
     Redraw_2D(kit, *s, d);
     EXPECT_EQ(d.Image2D.size(), std::size_t(d.Map.Map_NH) * std::size_t(d.Map.Map_NL));
     char title[100];
-    std::snprintf(title, sizeof title, " Reciprocal Space contour plot cut at qK: %12.7g", double(d.Map.Map_QK.back()));
+    std::snprintf(title, sizeof title, " Reciprocal Space contour plot cut at qK: %12.7g",
+                  double(d.Map.Map_QK.back()));
     EXPECT_EQ(d.Plot2D_Title, title);
-    Expect_View(d.Map.Map_QH.front(), d.Map.Map_QH.back(), d.Map.Map_QL.front(), d.Map.Map_QL.back(), "section K");
+    Expect_View(d.Map.Map_QH.front(), d.Map.Map_QH.back(), d.Map.Map_QL.front(), d.Map.Map_QL.back(),
+                "section K");
     // Projection on: one frame; off again: the slices of the axis read.
     Toggle_Projection_2D(d, 1);
     EXPECT_TRUE(d.Projection_On);
@@ -437,16 +441,19 @@ TEST_F(Detector_Tools_Test, RegionOpensIn3DWithItsOwnLoopUntilItsWindowCloses) {
     const int w3d = d.Win_Main2D + 3;  // the next window the kit opens
     Message wheel_back{Message_Type::Mouse_Down, w3d};
     wheel_back.button = Mouse_Button::Wheel_Back;
-    Message press{Message_Type::Mouse_Down, w3d}, move{Message_Type::Mouse_Move, w3d}, up{Message_Type::Mouse_Up, w3d};
+    Message press{Message_Type::Mouse_Down, w3d}, move{Message_Type::Mouse_Move, w3d},
+        up{Message_Type::Mouse_Up, w3d};
     press.button = up.button = Mouse_Button::Left;
     press.x = 0.5, move.x = 0.75, press.y = move.y = 0.5;
     kit.messages.insert(kit.messages.end(), {wheel_back, press, move, up, Message{Message_Type::Expose, w3d},
                                              Message{Message_Type::Close_Request, w3d}});
     Run();
     EXPECT_FALSE(kit.script_ran_out);
-    EXPECT_EQ(kit.Calls_Named("Open_Child_Window").back(), "Open_Child_Window(\"\", 220x280) -> " + std::to_string(w3d));
+    EXPECT_EQ(kit.Calls_Named("Open_Child_Window").back(),
+              "Open_Child_Window(\"\", 220x280) -> " + std::to_string(w3d));
     EXPECT_EQ(d.Win_3D, -1);
-    EXPECT_EQ(kit.Calls_Named("Close_Child_Window").back(), "Close_Child_Window(" + std::to_string(w3d) + ")");
+    EXPECT_EQ(kit.Calls_Named("Close_Child_Window").back(),
+              "Close_Child_Window(" + std::to_string(w3d) + ")");
     const std::vector<std::string> views = kit.Calls_Named("Draw_Model_View");
     ASSERT_EQ(views.size(), 4u);  // opened, the wheel, the drag, the expose
     EXPECT_NE(views[0].find("72 triangles"), std::string::npos) << views[0];  // 36 facets
