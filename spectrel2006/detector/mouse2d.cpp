@@ -110,7 +110,7 @@ bool Cursor_HKL(const Detector2D_State& d, double x, double y, int i, int j, std
 }
 
 void Read_Out(Kit& kit, Detector2D_State& d, double x, double y) {
-    const LTCX_UI::Window_Id w = d.Win_Main2D;
+    const LTCX_UI::Window_Id w = d.Win_Plot2D;
     if (!Inside_View_2D(d, x, y)) {
         for (int k = 1; k <= 4; ++k) kit.Set_Child_Status_Text(w, k, " ");
         return;

@@ -79,7 +79,7 @@ bool Build_Region_Model(const Detector2D_State& d, const Limits& l, LTCX_UI::Sur
 void Plot_Region_3D(Kit& kit, S_State& s, Detector2D_State& d) {
     auto back_to_image = [&] {
         kit.Select_Window(d.Win_Plot2D);
-        Get_Zone_2D(kit, s, d, 1);
+        Restore_Zone_2D(kit, s, d, 1);
     };
     if (d.Win_3D < 1) return;
     LTCX_UI::Surface_Model model;

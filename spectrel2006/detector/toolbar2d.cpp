@@ -5,8 +5,6 @@
 #include <limits>
 #include <span>
 
-#include "spectrel2006/detector/frame_plot.hpp"
-#include "spectrel2006/detector/profiles.hpp"
 #include "spectrel2006/detector/tools2d.hpp"
 
 namespace Spectrel2006 {
@@ -14,7 +12,7 @@ namespace Spectrel2006 {
 namespace {
 
 void Mark(Kit& kit, const Detector2D_State& d, int id, bool on) {
-    kit.Set_Child_Button_Checked(d.Win_Main2D, id, on);
+    kit.Set_Child_Button_Checked(d.Win_Plot2D, id, on);
 }
 
 // The mouse selects lines (1) or rectangles (0).
@@ -50,7 +48,7 @@ int View_Slices(const Detector2D_State& d) {
 
 }  // namespace
 
-LTCX_UI::Toolbar Toolbar_2D() {
+LTCX_UI::Toolbar Detector_Toolbar_2D() {
     using LTCX_UI::Plain_Icon;
     LTCX_UI::Toolbar bar;
     bar.id = 30107;
@@ -78,19 +76,8 @@ void Close_View_2D(Kit& kit, Detector2D_State& d, int& window) {
     kit.Select_Window(d.Win_Plot2D);
 }
 
-void Draw_Cross_Section_2D(Kit& kit, S_State& s, Detector2D_State& d) {
-    if (d.Win_CrossSection >= 1) {
-        kit.Select_Window(d.Win_CrossSection);
-        Compute_Profile_2D(d);
-        Plot_Profile_2D(kit, d);
-        d.Plot_Shown_2D = true;
-    }
-    kit.Select_Window(d.Win_Plot2D);
-    Get_Zone_2D(kit, s, d, 1);
-}
-
 void Show_Toolbar_2D(Kit& kit, const Detector2D_State& d) {
-    kit.Show_Child_Toolbar(d.Win_Main2D, Toolbar_2D());
+    kit.Show_Child_Toolbar(d.Win_Plot2D, Detector_Toolbar_2D());
     for (int id : {Cmd_Contour_2D, Cmd_Linear_2D, Cmd_Rectangle_2D}) Mark(kit, d, id, true);
     for (int id :
          {Cmd_Omega_Scan_2D, Cmd_Cross_Section_2D, Cmd_Plot_3D_2D, Cmd_Log_2D, Cmd_Root_2D, Cmd_Line_2D})
@@ -98,11 +85,13 @@ void Show_Toolbar_2D(Kit& kit, const Detector2D_State& d) {
 }
 
 void Show_Status_Bar_2D(Kit& kit, const Detector2D_State& d) {
-    const int widths[] = {450, 250, 150, 0};
-    kit.Set_Child_Status_Parts(d.Win_Main2D, widths);
+    // 0.45, 0.25 and 0.15 of the window and the rest
+    const int width = kit.Window_Size(d.Win_Main2D).width;
+    const int status[4] = {width * 4500 / 10000, width * 2500 / 10000, width * 1500 / 10000, 0};
+    kit.Set_Child_Status_Parts(d.Win_Plot2D, status);
 }
 
-void Get_Zone_2D(Kit& kit, const S_State& s, const Detector2D_State& d, int zone) {
+void Restore_Zone_2D(Kit& kit, const S_State& s, const Detector2D_State& d, int zone) {
     const Zone_2D& z = d.Zones_2D[std::size_t(std::clamp(zone, 1, 3) - 1)];
     kit.Set_Area(0, 0, 1, 1);
     // The image is drawn over the window's units, the profiles over 0..1.
@@ -114,33 +103,8 @@ void Get_Zone_2D(Kit& kit, const S_State& s, const Detector2D_State& d, int zone
     kit.Set_Plot_Units(z.x1, z.x2, z.y1, z.y2);
 }
 
-void Plot_Contour_2D(Kit& kit, S_State& s, Detector2D_State& d) {
-    if (d.Map_Mode)
-        Build_Map_Section_2D(d);
-    else
-        Build_Frame_Image_2D(d);
-    Plot_Frame_2D(kit, s, d, d.Plot2D_XMin, d.Plot2D_XMax, d.Plot2D_YMin, d.Plot2D_YMax);
-    d.Plot_Shown_2D = true;
-}
-
-void Redraw_2D(Kit& kit, S_State& s, Detector2D_State& d) {
-    kit.Select_Window(d.Win_Plot2D);
-    if (d.Display_Mode_2D == 0) {
-        Plot_Contour_2D(kit, s, d);
-    } else if (d.Display_Mode_2D == 1) {
-        Compute_Profile_2D(d);
-        Plot_Profile_2D(kit, d);
-        d.Plot_Shown_2D = true;
-    }
-    if (d.Extra_View_2D == 1) {
-        Draw_Cross_Section_2D(kit, s, d);
-    } else if (d.Extra_View_2D == 2 && d.Win_3D >= 1) {
-        Plot_Region_3D(kit, s, d);
-    }
-}
-
 Panel_Update_2D Toolbar_Command_2D(Kit& kit, S_State& s, Detector2D_State& d, int command) {
-    const LTCX_UI::Window_Id w = d.Win_Main2D;
+    const LTCX_UI::Window_Id w = d.Win_Plot2D;
     switch (command) {
         case Cmd_Cross_Section_2D:
             if (d.Display_Mode_2D == 1) break;

@@ -19,11 +19,11 @@ inline constexpr int Cmd_Contour_2D = 40189, Cmd_Omega_Scan_2D = 40190, Cmd_Cros
 
 // Toolbar 30107: the display kind, the extra views, the intensity scale
 // and the selection tool, in three groups.
-LTCX_UI::Toolbar Toolbar_2D();
-// The toolbar shown in the window with the marks of a fresh reading:
+LTCX_UI::Toolbar Detector_Toolbar_2D();
+// The toolbar shown in the image pane with the marks of a reading:
 // Contour Plot, the linear scale and rectangle selection on.
 void Show_Toolbar_2D(Kit& kit, const Detector2D_State& d);
-// The four read-out fields of the window's status bar.
+// The four read-out fields of the image pane's status bar.
 void Show_Status_Bar_2D(Kit& kit, const Detector2D_State& d);
 
 // What the panel beside the image must show after a toolbar command (the
@@ -43,7 +43,7 @@ void Plot_Contour_2D(Kit& kit, S_State& s, Detector2D_State& d);
 // Zone n (1 the image, 2 the omega scan, 3 the cross section) made current
 // in the image pane: plot area and plot units, over the pane's graphics
 // units.
-void Get_Zone_2D(Kit& kit, const S_State& s, const Detector2D_State& d, int zone);
+void Restore_Zone_2D(Kit& kit, const S_State& s, const Detector2D_State& d, int zone);
 
 // An extra view (the cross-section or 3D window) closed, the image pane
 // selected again; nothing for one not open (-1).

@@ -112,7 +112,7 @@ void Detector2D_Main(Kit& kit, S_State& s) {
                 }
                 break;
             case Message_Type::Menu_Command:
-                if (m.window == d.Win_Main2D) Toolbar_Command_2D(kit, s, d, m.command);
+                if (m.window == d.Win_Plot2D) Toolbar_Command_2D(kit, s, d, m.command);
                 break;
             case Message_Type::Mouse_Down:
             case Message_Type::Mouse_Up:

@@ -53,7 +53,7 @@ class Detector_Tools_Test : public Spectrel_Test {
         m.button = b;
         return m;
     }
-    Message Tool(int command) { return Message{Message_Type::Menu_Command, d.Win_Main2D, command}; }
+    Message Tool(int command) { return Message{Message_Type::Menu_Command, d.Win_Plot2D, command}; }
     // A left-button drag between two points of the image.
     void Drag(double x0, double y0, double x1, double y1) {
         kit.messages.push_back(At(Message_Type::Mouse_Down, x0, y0, Mouse_Button::Left));
@@ -64,7 +64,7 @@ class Detector_Tools_Test : public Spectrel_Test {
     void Run() {
         while (!kit.messages.empty()) {
             const Message m = kit.Wait_Message();
-            if (m.type == Message_Type::Menu_Command && m.window == d.Win_Main2D)
+            if (m.type == Message_Type::Menu_Command && m.window == d.Win_Plot2D)
                 Toolbar_Command_2D(kit, *s, d, m.command);
             else if (m.type == Message_Type::Mouse_Down || m.type == Message_Type::Mouse_Up ||
                      m.type == Message_Type::Mouse_Move)
@@ -76,8 +76,8 @@ class Detector_Tools_Test : public Spectrel_Test {
             return c.find(text) != std::string::npos;
         }));
     }
-    std::string Field(int k) { return kit.Child_Status_Text(d.Win_Main2D, k); }
-    bool Marked(int id) { return kit.Child_Button_Checked(d.Win_Main2D, id); }
+    std::string Field(int k) { return kit.Child_Status_Text(d.Win_Plot2D, k); }
+    bool Marked(int id) { return kit.Child_Button_Checked(d.Win_Plot2D, id); }
     void Expect_View(double x1, double x2, double y1, double y2, const std::string& what) {
         EXPECT_NEAR(d.View_Xmin, x1, 1e-5) << what;
         EXPECT_NEAR(d.View_Xmax, x2, 1e-5) << what;
@@ -188,7 +188,7 @@ TEST_F(Detector_Tools_Test, ReadOutAtTheImageCorners) {
     Plot_Contour_2D(kit, *s, d);
     const std::vector<float> image = d.Image2D;
     // Without the instrument's settings field 1 keeps its text.
-    kit.Set_Child_Status_Text(d.Win_Main2D, 1, "kept");
+    kit.Set_Child_Status_Text(d.Win_Plot2D, 1, "kept");
     kit.messages.push_back(At(Message_Type::Mouse_Move, 32 - 1e-9, 1 + 1e-9));
     Run();
     EXPECT_EQ(Field(1), "kept");
@@ -514,7 +514,7 @@ TEST_F(Detector_Tools_Test, WindowLoopHandsToolbarAndMouseMessagesOn) {
     // the whole frame.
     Message move{Message_Type::Mouse_Move, pane};
     move.x = 0.5 * s->plot.Window_Units_X, move.y = 0.5 * s->plot.Window_Units_Y;
-    kit.messages = {Message{Message_Type::Menu_Command, win, Cmd_Contour_2D}, move,
+    kit.messages = {Message{Message_Type::Menu_Command, pane, Cmd_Contour_2D}, move,
                     Message{Message_Type::Close_Request, win}};
     kit.box_answers = {LTCX_UI::Answer::Ok};
     kit.calls.clear();
@@ -522,7 +522,7 @@ TEST_F(Detector_Tools_Test, WindowLoopHandsToolbarAndMouseMessagesOn) {
     EXPECT_FALSE(kit.script_ran_out);
     EXPECT_TRUE(w.Plot_Shown_2D);
     EXPECT_EQ(w.Current_Frame, Maximum_Frame_2D(w.Numors2D[0]));
-    EXPECT_EQ(Count("Set_Child_Status_Text(" + std::to_string(win) + ", 3, \" X= 16.5\")"), 1u);
+    EXPECT_EQ(Count("Set_Child_Status_Text(" + std::to_string(pane) + ", 3, \" X= 16.5\")"), 1u);
 }
 
 }  // namespace

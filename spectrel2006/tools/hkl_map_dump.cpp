@@ -129,7 +129,7 @@ int Readout_Case(std::ifstream& in, int frame) {
             d.HKL_Cursor_2D = {0, 0, 0};
             Mouse_Event_2D(kit, s, d, m);
             std::printf("corner %d %d %.9g %.9g %.9g %s\n", c, r, d.HKL_Cursor_2D[0], d.HKL_Cursor_2D[1],
-                        d.HKL_Cursor_2D[2], kit.Child_Status_Text(d.Win_Main2D, 1).c_str());
+                        d.HKL_Cursor_2D[2], kit.Child_Status_Text(d.Win_Plot2D, 1).c_str());
         }
     return 0;
 }
