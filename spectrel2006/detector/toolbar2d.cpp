@@ -1,9 +1,7 @@
-// The toolbar of the 2D-detector window and the redraw for its choices:
-// contour or omega scan, the extra cross-section or 3D view, the intensity
-// scale and the selection tool of the mouse.
+// The toolbar commands of the 2D-detector window: contour or omega scan,
+// the extra cross-section or 3D view, the intensity scale and the
+// selection tool of the mouse; the view axis and the projection.
 #include <algorithm>
-#include <limits>
-#include <span>
 
 #include "spectrel2006/detector/tools2d.hpp"
 
@@ -47,34 +45,6 @@ int View_Slices(const Detector2D_State& d) {
 }
 
 }  // namespace
-
-LTCX_UI::Toolbar Detector_Toolbar_2D() {
-    using LTCX_UI::Plain_Icon;
-    LTCX_UI::Toolbar bar;
-    bar.id = 30107;
-    bar.button_pixels = 16;
-    // Colours of the pictures: red + 256 green + 65536 blue.
-    bar.buttons = {{Cmd_Contour_2D, Plain_Icon(0xC00000), "Contour Plot"},
-                   {Cmd_Omega_Scan_2D, Plain_Icon(0x0000C0), "Omega Scan"},
-                   {0, {}, ""},
-                   {Cmd_Cross_Section_2D, Plain_Icon(0x008000), "Cross Section Plot"},
-                   {Cmd_Plot_3D_2D, Plain_Icon(0x808000), "3D Plot"},
-                   {0, {}, ""},
-                   {Cmd_Linear_2D, Plain_Icon(0x404040), "Linear intensity scale"},
-                   {Cmd_Root_2D, Plain_Icon(0x800080), "Root square intensity scale"},
-                   {Cmd_Log_2D, Plain_Icon(0x008080), "Logarithimic intensity scale"},
-                   {0, {}, ""},
-                   {Cmd_Rectangle_2D, Plain_Icon(0x000000), "rectangle select"},
-                   {Cmd_Line_2D, Plain_Icon(0x00A0A0), "line select"}};
-    return bar;
-}
-
-void Close_View_2D(Kit& kit, Detector2D_State& d, int& window) {
-    if (window < 1) return;
-    kit.Close_Child_Window(window);
-    window = -1;
-    kit.Select_Window(d.Win_Plot2D);
-}
 
 void Show_Toolbar_2D(Kit& kit, const Detector2D_State& d) {
     kit.Show_Child_Toolbar(d.Win_Plot2D, Detector_Toolbar_2D());
@@ -161,21 +131,6 @@ Panel_Update_2D Toolbar_Command_2D(Kit& kit, S_State& s, Detector2D_State& d, in
             break;  // the selection buttons follow the views
     }
     return Panel_Update_2D::None;
-}
-
-int Maximum_Frame_2D(const SXTAL_Numor& num) {
-    const int pixels = num.Counts.rows, frames = num.Counts.cols;
-    if (pixels < 1 || frames < 1) return 1;
-    int best_frame = 1;
-    float best = -std::numeric_limits<float>::infinity();
-    for (int f = 1; f <= frames; ++f) {
-        const std::span<const float> c = num.Counts.Column(f);
-        const float top = *std::max_element(c.begin(), c.end());
-        // The first frame whose maximum is strictly greater wins; within a
-        // frame the maximum's place does not matter.
-        if (top > best) best = top, best_frame = f;
-    }
-    return best_frame;
 }
 
 void Accept_View_2D(Detector2D_State& d, int radio) {
