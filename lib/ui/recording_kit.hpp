@@ -64,6 +64,8 @@ class Recording_Kit : public Kit {
     void Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) override;
     void Set_Child_Status_Text(Window_Id w, int part, std::string_view text) override;
     std::string Child_Status_Text(Window_Id w, int part) override;
+    void Set_Child_Button_Checked(Window_Id w, int id, bool checked) override;
+    bool Child_Button_Checked(Window_Id w, int id) override;
     // The toolbar shown in a child window (none: nullptr).
     const Toolbar* Child_Toolbar(Window_Id w) const;
     // Presentation graphs and child-window menus (recording_kit_presentation.cpp).
@@ -543,6 +545,9 @@ class Recording_Kit : public Kit {
         std::map<int, bool> checked;
     };
     std::map<Window_Id, Child_Frame> child_frames_;
+    // A button or menu item of that id in w; ERR_UI in the caller's name
+    // when there is none.
+    bool Child_Id_Known(Window_Id w, int id, const char* caller);
     std::map<Window_Id, Menu> child_menus_;
 
   public:
@@ -551,14 +556,6 @@ class Recording_Kit : public Kit {
     void Plot_Value_Image(const Value_Image& image, const Colour_Scale& scale) override;
     std::vector<Colour> image_colours;
     int image_columns = 0, image_rows = 0;
-    // ---- child-window check marks (recording_kit_child_frame.cpp).
-    void Set_Child_Button_Checked(Window_Id w, int id, bool checked) override;
-    bool Child_Button_Checked(Window_Id w, int id) override;
-
-  private:
-    // A button or menu item of that id in w; ERR_UI in the caller's name
-    // when there is none.
-    bool Child_Id_Known(Window_Id w, int id, const char* caller);
 };
 
 // A number in the record: shortest round-trip form of a few digits.

@@ -360,6 +360,11 @@ class Kit {
     virtual void Set_Child_Status_Parts(Window_Id w, std::span<const int> widths) = 0;
     virtual void Set_Child_Status_Text(Window_Id w, int part, std::string_view text) = 0;
     virtual std::string Child_Status_Text(Window_Id w, int part) = 0;
+    // The on-off mark of a toolbar button (and of the menu item of the same
+    // id), off when the toolbar is shown and set by the program alone;
+    // ERR_UI for no such button.
+    virtual void Set_Child_Button_Checked(Window_Id w, int id, bool checked) = 0;
+    virtual bool Child_Button_Checked(Window_Id w, int id) = 0;
     // ------------------------------------------------ (end of child-window frame)
 
     // Text panes: a read-only pane on no file; lines are only appended.
@@ -789,12 +794,6 @@ class Kit {
     // (colour_image.hpp), clipped to the plot area; an image whose values
     // are fewer than columns x rows is not drawn.
     virtual void Plot_Value_Image(const struct Value_Image& image, const struct Colour_Scale& scale);
-    // ------------------------------------------------ child-window check marks
-    // The on-off mark of a button of a child window's toolbar (and of its
-    // menu item of the same id); off when the toolbar is shown. False (and
-    // ERR_UI) for no such button.
-    virtual void Set_Child_Button_Checked(Window_Id w, int id, bool checked) = 0;
-    virtual bool Child_Button_Checked(Window_Id w, int id) = 0;
 
   protected:
     // Where the next continued text begins, in graphics units: each

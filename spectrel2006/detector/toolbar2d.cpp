@@ -1,6 +1,6 @@
 // The toolbar commands of the 2D-detector window: contour or omega scan,
 // the extra cross-section or 3D view, the intensity scale and the
-// selection tool of the mouse; the view axis and the projection.
+// selection tool of the mouse.
 #include <algorithm>
 
 #include "spectrel2006/detector/tools2d.hpp"
@@ -38,10 +38,6 @@ void Scale_Marks(Kit& kit, const Detector2D_State& d) {
     Mark(kit, d, Cmd_Linear_2D, d.Intensity_Scale_2D == 0);
     Mark(kit, d, Cmd_Log_2D, d.Intensity_Scale_2D == 1);
     Mark(kit, d, Cmd_Root_2D, d.Intensity_Scale_2D == 2);
-}
-
-int View_Slices(const Detector2D_State& d) {
-    return d.View_L ? d.Map.Map_NL : d.View_K ? d.Map.Map_NK : d.Map.Map_NH;
 }
 
 }  // namespace
@@ -131,27 +127,6 @@ Panel_Update_2D Toolbar_Command_2D(Kit& kit, S_State& s, Detector2D_State& d, in
             break;  // the selection buttons follow the views
     }
     return Panel_Update_2D::None;
-}
-
-void Accept_View_2D(Detector2D_State& d, int radio) {
-    if (radio >= 1 && radio <= 3) d.View_H = radio == 1, d.View_K = radio == 2, d.View_L = radio == 3;
-    d.Frames_Available = View_Slices(d);
-    d.Current_Frame = 1;
-}
-
-void Toggle_Projection_2D(Detector2D_State& d, int radio) {
-    d.Projection_On = !d.Projection_On;
-    if (d.Map_Mode && radio >= 1 && radio <= 3)
-        d.View_H = radio == 1, d.View_K = radio == 2, d.View_L = radio == 3;
-    d.Current_Frame = 1;
-    if (d.Projection_On) {
-        d.Frames_Available = 1;
-    } else if (d.Map_Mode) {
-        d.Frames_Available = View_Slices(d);
-    } else {
-        const bool shown = d.Numor_Index >= 1 && d.Numor_Index <= int(d.Numors2D.size());
-        d.Frames_Available = shown ? d.Numors2D[std::size_t(d.Numor_Index - 1)].N_Frames : 0;
-    }
 }
 
 }  // namespace Spectrel2006

@@ -69,12 +69,4 @@ inline constexpr double Region_Eye_Step = 5, Region_Eye_Min = 10, Region_Eye_Max
 // The frame of the first count strictly greater than all before it,
 // frames in order and pixels within them; 1 for no frames or pixels.
 int Maximum_Frame_2D(const SXTAL_Numor& num);
-// The view axis of the radio group (1 H, 2 K, 3 L; other values keep it),
-// then the slices of that axis as the frames, from slice 1.
-void Accept_View_2D(Detector2D_State& d, int radio);
-// Projection on or off; the frames become 1 under projection, else the
-// slices of the view axis (map, after reading the radio group) or the
-// numor's frames, from 1.
-void Toggle_Projection_2D(Detector2D_State& d, int radio);
-
 }  // namespace Spectrel2006

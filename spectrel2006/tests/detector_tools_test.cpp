@@ -108,6 +108,12 @@ class Detector_Tools_Test : public Spectrel_Test {
         for (int i = 1; i <= nl; ++i) m.Map_QL.push_back(float(i - 1 - nl));
         d.Map_Mode = true;
     }
+    // The view axis (1 H, 2 K, 3 L) and its slices as the frames.
+    void View(int axis) {
+        d.View_H = axis == 1, d.View_K = axis == 2, d.View_L = axis == 3;
+        d.Frames_Available = axis == 1 ? d.Map.Map_NH : axis == 2 ? d.Map.Map_NK : d.Map.Map_NL;
+        d.Current_Frame = 1;
+    }
 
     Detector2D_State d;
 };
@@ -165,7 +171,7 @@ TEST_F(Detector_Tools_Test, MapZoomIsClampedToTheSectionGridAndRightClickShowsIt
     Small_Map(6, 5, 4);
     d.Current_Frame = 2;
     for (int view : {1, 2, 3}) {
-        Accept_View_2D(d, view);
+        View(view);
         Plot_Contour_2D(kit, *s, d);
         const std::vector<float>& gx = view == 1 ? d.Map.Map_QK : d.Map.Map_QH;
         const std::vector<float>& gy = view == 3 ? d.Map.Map_QK : d.Map.Map_QL;
@@ -207,7 +213,7 @@ TEST_F(Detector_Tools_Test, ReadOutAtTheImageCorners) {
     } cases[] = {{3, 0.1, 2, 0.1f, 2, -3},  {3, 0.6, 6, 0.6f, 6, -3}, {2, 0.6, -1, 0.6f, 3, -1},
                  {2, 0.1, -4, 0.1f, 3, -4}, {1, 2, -4, 0.2f, 2, -4},  {1, 6, -1, 0.2f, 6, -1}};
     for (const Case& c : cases) {
-        Accept_View_2D(d, c.view);
+        View(c.view);
         d.Current_Frame = 2;
         Plot_Contour_2D(kit, *s, d);
         // just inside the corner
@@ -351,7 +357,7 @@ TEST_F(Detector_Tools_Test, ContourPlotShowsTheBrightestFrameButKeepsAMapSlice) 
     EXPECT_EQ(Toolbar_Command_2D(kit, *s, d, Cmd_Rectangle_2D), Panel_Update_2D::None);
     // A map of 4 slices along L: the slice stays, never frame 7.
     Small_Map(6, 5, 4);
-    Accept_View_2D(d, 3);
+    View(3);
     d.Current_Frame = 3;
     kit.messages = {Tool(Cmd_Contour_2D)};
     Run();
@@ -363,39 +369,30 @@ TEST_F(Detector_Tools_Test, ContourPlotShowsTheBrightestFrameButKeepsAMapSlice) 
     EXPECT_EQ(d.Current_Frame, 4);
 }
 
-TEST_F(Detector_Tools_Test, MapBuiltAndSectionShownThroughTheViewControls) {
+TEST_F(Detector_Tools_Test, MapBuiltAndASectionAndAProjectionShown) {
     std::ostringstream listing;
     std::string mess;
     ASSERT_TRUE(Build_HKL_Map(d, listing, mess)) << mess;
     d.Map_Mode = true;
-    Accept_View_2D(d, 2);
-    EXPECT_TRUE(d.View_K);
-    EXPECT_FALSE(d.View_L);
-    EXPECT_EQ(d.Frames_Available, d.Map.Map_NK);
-    EXPECT_EQ(d.Current_Frame, 1);
+    View(2);
     d.Current_Frame = d.Map.Map_NK;
     Redraw_2D(kit, *s, d);
+    EXPECT_TRUE(d.Plot_Shown_2D);
     EXPECT_EQ(d.Image2D.size(), std::size_t(d.Map.Map_NH) * std::size_t(d.Map.Map_NL));
+    EXPECT_EQ(d.Image2D[std::size_t(2 * d.Map.Map_NH + 1)], d.Map(2, d.Map.Map_NK, 3));
     char title[100];
     std::snprintf(title, sizeof title, " Reciprocal Space contour plot cut at qK: %12.7g",
                   double(d.Map.Map_QK.back()));
     EXPECT_EQ(d.Plot2D_Title, title);
     Expect_View(d.Map.Map_QH.front(), d.Map.Map_QH.back(), d.Map.Map_QL.front(), d.Map.Map_QL.back(),
                 "section K");
-    // Projection on: one frame; off again: the slices of the axis read.
-    Toggle_Projection_2D(d, 1);
-    EXPECT_TRUE(d.Projection_On);
-    EXPECT_EQ(d.Frames_Available, 1);
-    EXPECT_TRUE(d.View_H);
-    Toggle_Projection_2D(d, 3);
-    EXPECT_FALSE(d.Projection_On);
-    EXPECT_EQ(d.Frames_Available, d.Map.Map_NL);
-    // In frame mode the numor's frames come back.
-    d.Map_Mode = false;
-    Toggle_Projection_2D(d, 1);
-    Toggle_Projection_2D(d, 1);
-    EXPECT_EQ(d.Frames_Available, 41);
-    EXPECT_TRUE(d.View_L);
+    // The projection along K: the sums over the K slices.
+    d.Projection_On = true;
+    Redraw_2D(kit, *s, d);
+    EXPECT_EQ(d.Plot2D_Title, "Reciprocal Space contour plot projection along K:");
+    double sum = 0;
+    for (int k = 1; k <= d.Map.Map_NK; ++k) sum += d.Map(2, k, 3);
+    EXPECT_NEAR(d.Image2D[std::size_t(2 * d.Map.Map_NH + 1)], sum, 1e-3 * std::max(1.0, sum));
 }
 
 TEST_F(Detector_Tools_Test, RegionModelHoldsAVertexAPixelAndAFacetACell) {
