@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "spectrel2006/detector/frame_plot.hpp"
+#include "spectrel2006/detector/panel2d.hpp"
 #include "spectrel2006/detector/profiles.hpp"
 
 namespace Spectrel2006 {
@@ -79,14 +80,31 @@ void Detector2D_Main(Kit& kit, S_State& s) {
     std::tm t{};
     localtime_r(&now, &t);
     d.Year_List = Year_List_2D(1900 + t.tm_year);
+    // The panel in the first pane; the status bar of the image pane in four
+    // fields (0.45, 0.25, 0.15 of the window and the rest).
+    if (panes.size() == 2) Start_Panel_2D(kit, d, panes[0]);
+    kit.Select_Window(d.Win_Plot2D);
+    const int width = kit.Window_Size(d.Win_Main2D).width;
+    const int status[4] = {width * 4500 / 10000, width * 2500 / 10000, width * 1500 / 10000, 0};
+    kit.Set_Child_Status_Parts(d.Win_Plot2D, status);
     d.Zones_2D[0] = {};
+    Zone_Parts_2D units;
+    units.graphics_units = std::array<double, 4>{0, 0, s.plot.Window_Units_X, s.plot.Window_Units_Y};
+    Set_Zone_2D(d, 1, units);
     d.Plot_Shown_2D = false;
     d.Display_Mode_2D = d.Extra_View_2D = d.Intensity_Scale_2D = d.Select_Mode_2D = 0;
     d.Win_CrossSection = d.Win_3D = -1;
     Title_Screen_2D(kit, s, d);
     kit.Report_Mouse(true, true, true);
     for (bool open = true; open;) {
-        const LTCX_UI::Message m = kit.Wait_Message();
+        // The panel's messages and the windows' in one wait.
+        const LTCX_UI::Any_Message any = kit.Wait_Any_Message(LTCX_UI::Wait_Forever);
+        if (any.source == LTCX_UI::Any_Source::Form) {
+            Panel_Message_2D(kit, s, d, any.form);
+            continue;
+        }
+        if (any.source != LTCX_UI::Any_Source::Window) continue;
+        const LTCX_UI::Message& m = any.window;
         switch (m.type) {
             case Message_Type::Expose:
             case Message_Type::Resize:
@@ -114,6 +132,7 @@ void Detector2D_Main(Kit& kit, S_State& s) {
     }
     Close_Extra_Views_2D(kit, d);
     LTCX_Message_Windows::Show_Info_Message(kit, s.messages, " Leaving 2D mode");
+    End_Panel_2D(kit, d);
     kit.Close_Child_Window(d.Win_Main2D);
     d.Win_Main2D = -1;
     kit.Report_Mouse(true, true, false);
