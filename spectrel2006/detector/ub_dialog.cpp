@@ -20,8 +20,9 @@ LTCX_UI::Dialog_Template UB_Template() {
     t.id = UB_Dialog_2D;
     t.caption = "Reading UB-Matrix";
     t.width = 300, t.height = 120;
-    t.controls = {{0, K::Label, "Busing-Levy UB-matrix (you may paste the matrix from an editor)", 10, 4, 280, 10},
-                  {0, K::Label,
+    // the two texts numbered apart from the fields and buttons
+    t.controls = {{3, K::Label, "Busing-Levy UB-matrix (you may paste the matrix from an editor)", 10, 4, 280, 10},
+                  {4, K::Label,
                    "The components of a*, b* and c* with respect to Cartesian axes are the columns of the matrix", 10,
                    14, 280, 10},
                   {1655, K::Text_Box, "", 10, 28, 280, 60},
