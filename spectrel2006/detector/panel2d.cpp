@@ -35,7 +35,7 @@ LTCX_UI::Form_Template Panel_Template_2D() {
     t.width = 200, t.height = 300;
     int y = 3;
     Add(t, 0, K::Label, "Instrument:", 4, y + 1, 42, 9);
-    Add(t, 1577, K::Combo_Box, "", 46, y, 148, 80).items = {"*** Select Instrument ***", "VR3", "VR6", "VR6new",
+    Add(t, 1577, K::Combo_Box, "", 46, y, 148, 12).items = {"*** Select Instrument ***", "VR3", "VR6", "VR6new",
                                                              "VR7", "VR9", "LARINO", "2D_MATRIX"};
     y += 13;
     Add(t, 1656, K::Check_Box, "Load instrument settings", 4, y, 150, 10);
@@ -48,9 +48,9 @@ LTCX_UI::Form_Template Panel_Template_2D() {
     Add(t, 1620, K::Integer_Spin, "1", 34, y + 10, 56, 11);
     Add(t, 1628, K::Push_Button, "Search", 140, y + 10, 52, 11);
     Add(t, 0, K::Label, "Year:", 6, y + 25, 22, 9);
-    Add(t, 1626, K::Combo_Box, "", 28, y + 24, 62, 80).items = {"- - - -", "1973"};
+    Add(t, 1626, K::Combo_Box, "", 28, y + 24, 62, 12).items = {"- - - -", "1973"};
     Add(t, 0, K::Label, "Cycle:", 96, y + 25, 24, 9);
-    Add(t, 1627, K::Combo_Box, "", 120, y + 24, 40, 80).items = {"1", "2", "3", "4", "5", "6", "7", "---"};
+    Add(t, 1627, K::Combo_Box, "", 120, y + 24, 40, 12).items = {"1", "2", "3", "4", "5", "6", "7", "---"};
     y += 43;
     Add(t, 0, K::Label, "Data directory:", 4, y, 80, 9);
     y += 10;
@@ -93,7 +93,7 @@ LTCX_UI::Form_Template Panel_Template_2D() {
     Add(t, 0, K::Label, "Wavelength:", 4, y + 1, 42, 9);
     Add(t, 1591, K::Edit_Field, "", 46, y, 40, 11);
     y += 15;
-    Add(t, 1648, K::Combo_Box, "", 4, y, 92, 60).items = {"Detector Space", "Reciprocal Space"};
+    Add(t, 1648, K::Combo_Box, "", 4, y, 92, 12).items = {"Detector Space", "Reciprocal Space"};
     Add(t, 1654, K::Push_Button, "Read UB-matrix", 102, y, 92, 11);
     y += 14;
     Add(t, 1649, K::Radio_Button, "H-View", 4, y, 40, 10);

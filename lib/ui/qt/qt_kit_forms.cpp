@@ -1069,6 +1069,7 @@ bool Qt_Kit::Form_Show_In_Pane(Window_Id w) {
     f->report_fields = f->report_tabs = true;
     f->widget->setWindowFlag(Qt::Dialog, false);
     f->widget->setParent(pane);
+    f->widget->setAutoFillBackground(true);  // over the pane's drawing surface
     pane->layout()->addWidget(f->widget);
     // The pane as wide as the form; the other panes share the rest.
     const int width = f->widget->minimumWidth();
