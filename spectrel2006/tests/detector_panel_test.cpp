@@ -408,6 +408,35 @@ TEST_F(Panel_Test, TypedUBIsTakenWholeOrNotAtAll) {
     EXPECT_EQ(kit.Form_Selected(), Panel_Dialog_2D);
 }
 
+TEST_F(Panel_Test, SpaceListSwitchesViewsAndTheNumorShownSetsItsDetector) {
+    Numor_File(Instrument_Folder("VR9"), 4711, "vr9_004711");
+    Detector2D_State& d = Open_Panel();
+    Choose(d, 1577, 6);
+    // Reciprocal space before any reading: the mode, nothing built.
+    Choose(d, 1648, 2);
+    EXPECT_TRUE(d.Map_Mode);
+    EXPECT_EQ(d.Map.Map_HKL.size(), 0u);
+    EXPECT_EQ(State(1652), Field_State::Enabled);
+    EXPECT_EQ(State(2019), Field_State::Disabled);
+    Choose(d, 1648, 1);
+    EXPECT_FALSE(d.Map_Mode);
+    EXPECT_EQ(d.Image2D.size(), std::size_t(640 * 256));
+    EXPECT_EQ(State(1652), Field_State::Disabled);
+    EXPECT_EQ(State(1653), Field_State::Enabled);
+    // The numor shown sets the VR9 detector of the table and its own UB.
+    Read_Range(d, 4711, 4711);
+    ASSERT_TRUE(d.Numors_Read);
+    const G::Detector_Layout_Type& g = G::SXTGeom.Detector_Layout;
+    EXPECT_EQ(g.Np_H, 640);
+    EXPECT_EQ(g.Np_V, 256);
+    EXPECT_EQ(g.Layout_Code, 3);
+    EXPECT_FLOAT_EQ(g.Det_Dist, 760.0f);
+    EXPECT_FLOAT_EQ(g.Pix_Size_V, 1.56f);
+    EXPECT_FLOAT_EQ(VI::Instrm_Data.Current_Orient.UB[0][1], 0.298849657f);  // UB(1,2) of the fixture
+    EXPECT_EQ(Field(1590), "omega");
+    EXPECT_EQ(Field(1596), "5");
+}
+
 TEST(Detector_Panel, ZonesKeepThePartsGivenAndTheMaximumFrameIsTheFirst) {
     Detector2D_State d;
     Zone_Parts_2D p;
