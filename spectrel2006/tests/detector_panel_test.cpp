@@ -161,6 +161,8 @@ TEST_F(Panel_Test, ScriptReadsARangeStepsFramesAndTakesTheTypedUB) {
               std::vector<std::string>{"Form_Show_In_Pane(165, " + std::to_string(panel) + ")"});
     EXPECT_EQ(kit.Calls_Named("Set_Child_Status_Parts"),
               std::vector<std::string>{"Set_Child_Status_Parts(" + std::to_string(plot) + ", 450, 250, 150, 0)"});
+    const std::string years = "Form_Put_Options(1626, " + std::to_string(s->detector2d->Year_List.size()) + " items, 1)";
+    EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), years), 1);
     EXPECT_EQ(kit.Calls_Named("Show_Child_Toolbar"),
               std::vector<std::string>{"Show_Child_Toolbar(" + std::to_string(plot) + ", 30107)"});
     const Detector2D_State& d = *s->detector2d;
@@ -204,6 +206,15 @@ TEST_F(Panel_Test, InstrumentTableSetsDetectorAndSearchFields) {
     };
     const Case cases[] = {{3, "VR6", 32, 32, true}, {4, "VR6new", 128, 128, true}, {6, "VR9", 640, 256, true},
                           {7, "LARINO", 0, 0, false}, {8, "2DMatrix", 0, 0, false}, {1, "", 0, 0, false}};
+    {
+        // At the start only the instrument, its file box and the preferences work.
+        Detector2D_State& d = Open_Panel();
+        for (int id : {1620, 1628, 1579, 1578, 1582, 1583, 1584, 1648, 1652, 1654, 2018, 2024, 1585})
+            EXPECT_EQ(State(id), Field_State::Disabled) << id;
+        EXPECT_EQ(State(1577), Field_State::Enabled);
+        EXPECT_EQ(State(1656), Field_State::Enabled);
+        End_Panel_2D(kit, d);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         Answer_Boxes();
@@ -287,6 +298,27 @@ TEST_F(Panel_Test, ReadingFindsOnlyTheNumorsOfTheRangeAndListsTheFolderAgain) {
     EXPECT_EQ(Field(1587), "EXP-601      19-Dec-26 21:00:00");
     EXPECT_EQ(State(2019), Field_State::Enabled);
     EXPECT_EQ(State(2023), Field_State::Disabled);
+    // Frames: the largest count first, the steps kept within 1..3, the
+    // numor's own angles for its scan type (gamma, omega, chi, phi).
+    EXPECT_EQ(d.Current_Frame, 3);
+    {
+        std::istringstream angles(Field(1589));
+        const double fixture[4] = {-0.110483443, -0.787046861, 0.0759476121, 0.56313653};  // Angles(4..1)
+        for (double want : fixture) {
+            double v = 0;
+            ASSERT_TRUE(angles >> v);
+            EXPECT_NEAR(v, want, 1e-6);
+        }
+    }
+    Load_Numors_2D(kit, *s, d, 2018);
+    EXPECT_EQ(d.Current_Frame, 3);
+    EXPECT_EQ(State(2020), Field_State::Disabled);
+    EXPECT_EQ(State(2016), Field_State::Enabled);
+    Load_Numors_2D(kit, *s, d, 2022);
+    Load_Numors_2D(kit, *s, d, 2016);
+    EXPECT_EQ(d.Current_Frame, 1);
+    EXPECT_EQ(State(2016), Field_State::Disabled);
+    EXPECT_EQ(State(2018), Field_State::Enabled);
     // A second reading after a file arrived sees it.
     Numor_File(folder, 603);
     Read_Range(d, 601, 610);
