@@ -65,8 +65,9 @@ std::string Reader_Name(const std::string& instrument) {
 }
 
 const SXTAL_Numor* Shown_Record(const Detector2D_State& d) {
-    return d.Numor_Index >= 1 && d.Numor_Index <= int(d.Numors2D.size()) ? &d.Numors2D[std::size_t(d.Numor_Index - 1)]
-                                                                         : nullptr;
+    return d.Numor_Index >= 1 && d.Numor_Index <= int(d.Numors2D.size())
+               ? &d.Numors2D[std::size_t(d.Numor_Index - 1)]
+               : nullptr;
 }
 
 // The numbers in the free form of a listing: each after a blank.
@@ -115,9 +116,9 @@ bool Instrument_Entry_2D(int n, std::string& name, int& nx, int& ny, bool& setti
         int nx, ny;
         bool settings;
     };
-    static constexpr Entry table[8] = {{"", 0, 0, false},       {"VR3", 3200, 128, true}, {"VR6", 32, 32, true},
-                                       {"VR6new", 128, 128, true}, {"VR7", 32, 32, true},  {"VR9", 640, 256, true},
-                                       {"LARINO", 0, 0, false}, {"2DMatrix", 0, 0, false}};
+    static constexpr Entry table[8] = {
+        {"", 0, 0, false},     {"VR3", 3200, 128, true}, {"VR6", 32, 32, true},   {"VR6new", 128, 128, true},
+        {"VR7", 32, 32, true}, {"VR9", 640, 256, true},  {"LARINO", 0, 0, false}, {"2DMatrix", 0, 0, false}};
     if (n < 1 || n > 8) return false;
     const Entry& e = table[n - 1];
     name = e.name, nx = e.nx, ny = e.ny, settings = e.settings;
@@ -153,8 +154,8 @@ void Scan_Numor_Directory(Kit& kit, Detector2D_State& d, bool keep) {
     d.Dir_Numor_Files.clear();
     d.Dir_Numor_Numbers.clear();
     std::error_code ec;
-    for (fs::directory_iterator it(fs::path(std::string(LTCX_Text::Trimmed(d.Data_Dir))), ec), end; !ec && it != end;
-         it.increment(ec))
+    for (fs::directory_iterator it(fs::path(std::string(LTCX_Text::Trimmed(d.Data_Dir))), ec), end;
+         !ec && it != end; it.increment(ec))
         if (it->is_regular_file(ec)) d.Dir_Numor_Files.push_back(it->path().filename().string());
     // The listing in name order, whatever order the system gives.
     std::sort(d.Dir_Numor_Files.begin(), d.Dir_Numor_Files.end());
@@ -205,7 +206,8 @@ void Field_Changed_2D(Kit& kit, S_State& s, Detector2D_State& d, int field) {
         if (!VI::Instrm_Data.Data_Root_Exists) VI::Initialize_Data_Directory();
         VI::Set_Instrm_Directory({}, std::string_view(LTCX_Text::Trimmed(d.Instrm_Name)));
         if (VI::ERR_InstrmData)
-            Show_Error_Message(kit, s.messages, Take_Instrument_Error() + " An instrument file should be given!");
+            Show_Error_Message(kit, s.messages,
+                               Take_Instrument_Error() + " An instrument file should be given!");
         Set_Folder(kit, d);
         Scan_Numor_Directory(kit, d, false);
     } else if (field == 1582 || field == 1583) {
@@ -216,7 +218,8 @@ void Field_Changed_2D(Kit& kit, S_State& s, Detector2D_State& d, int field) {
     } else if (field == 1648) {
         const int entry = kit.Form_Get_Option(1648);
         if (entry == 1) {
-            d.Plot2D_XMin = 1, d.Plot2D_XMax = float(d.Det_NX), d.Plot2D_YMin = 1, d.Plot2D_YMax = float(d.Det_NY);
+            d.Plot2D_XMin = 1, d.Plot2D_XMax = float(d.Det_NX), d.Plot2D_YMin = 1,
+            d.Plot2D_YMax = float(d.Det_NY);
             d.Pixels_Per_Frame = d.Det_NX * d.Det_NY;
             d.Map_Mode = d.Projection_On = false;
             Init_Detector_Image(d);
@@ -300,8 +303,9 @@ void Show_Numor_Info_2D(Kit& kit, Detector2D_State& d) {
     kit.Form_Put_Text(1587, std::string(LTCX_Text::Stripped(r.Header)));
     kit.Form_Put_Text(1588, " " + r.Title);
     if (r.Scan_Type == "q-scan") {
-        kit.Form_Put_Text(1641, " => Q-scan: (" + Free_Reals({r.HKL_Min[0], r.HKL_Min[1], r.HKL_Min[2]}) + " ) --> (" +
-                                    Free_Reals({r.HKL_Max[0], r.HKL_Max[1], r.HKL_Max[2]}) + " )");
+        kit.Form_Put_Text(1641, " => Q-scan: (" + Free_Reals({r.HKL_Min[0], r.HKL_Min[1], r.HKL_Min[2]}) +
+                                    " ) --> (" + Free_Reals({r.HKL_Max[0], r.HKL_Max[1], r.HKL_Max[2]}) +
+                                    " )");
     } else {
         std::string t = " ===> hkl: (";
         for (float h : r.HKL_Min) t += " " + std::to_string(std::lround(h));  // halves away from zero
@@ -321,7 +325,8 @@ void Show_Numor_Info_2D(Kit& kit, Detector2D_State& d) {
     VI::Matrix3 ub{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            ub[i][j] = d.UB_From_User ? d.UB_User[std::size_t(i)][std::size_t(j)] : r.UB[std::size_t(3 * j + i)];
+            ub[i][j] =
+                d.UB_From_User ? d.UB_User[std::size_t(i)][std::size_t(j)] : r.UB[std::size_t(3 * j + i)];
     VI::Update_Current_Instrm_UB(r.Wave, ub);
     if (d.Instrm_File_Read) {
         G::Set_Detector_Geometry();
@@ -445,7 +450,8 @@ void Show_Numor_Step(Kit& kit, S_State& s, Detector2D_State& d, int control) {
         Enable(kit, {2023, 2017}, true);
         Enable(kit, {2019, 2021}, false);
     };
-    const char* not_loaded = "Searched Numor is not loaded in the list, change the range and re-start reading!";
+    const char* not_loaded =
+        "Searched Numor is not loaded in the list, change the range and re-start reading!";
     if (control == 2023) {
         first();
     } else if (control == 2021) {
@@ -482,12 +488,18 @@ void Show_Numor_Step(Kit& kit, S_State& s, Detector2D_State& d, int control) {
 
 void Show_Frame_Step(Kit& kit, S_State& s, Detector2D_State& d, int control) {
     int& f = d.Current_Frame;
-    if (control == 2022) f = 1;
-    else if (control == 2016) f = std::max(f - 1, 1);
-    else if (control == 2018) f = std::min(f + 1, d.Frames_Available);
-    else if (control == 2020) f = d.Frames_Available;
-    else if (d.Map_Mode) f = Map_Maximum_Slice(d);
-    else if (const SXTAL_Numor* r = Shown_Record(d)) f = Maximum_Frame_2D(*r);
+    if (control == 2022)
+        f = 1;
+    else if (control == 2016)
+        f = std::max(f - 1, 1);
+    else if (control == 2018)
+        f = std::min(f + 1, d.Frames_Available);
+    else if (control == 2020)
+        f = d.Frames_Available;
+    else if (d.Map_Mode)
+        f = Map_Maximum_Slice(d);
+    else if (const SXTAL_Numor* r = Shown_Record(d))
+        f = Maximum_Frame_2D(*r);
     Show_Frame_Info_2D(kit, d);
     Close_Extra_Views(kit, d);
     Redraw_2D(kit, s, d);
@@ -535,14 +547,17 @@ void Search_Numor(Kit& kit, S_State& s, Detector2D_State& d) {
     }
     if (const int item = kit.Form_Get_Option(1627); item >= 1 && item <= 7) cycle = item;
     if (!((year > 0 && cycle > 0) || (year == -1 && cycle == -1))) {
-        Show_Info_Message(kit, s.messages, "Please, Select a Year and the Reactor cycle on the respective list!!");
+        Show_Info_Message(kit, s.messages,
+                          "Please, Select a Year and the Reactor cycle on the respective list!!");
         return;
     }
     VI::Initialize_Data_Directory();
     kit.Set_Cursor(LTCX_UI::Cursor_Shape::Busy);
     std::string path;
-    if (year > 0) VI::Locate_Numor_File(numor, std::string(LTCX_Text::Trimmed(d.Instrm_Name)), path, year, cycle);
-    else VI::Locate_Numor_File(numor, std::string(LTCX_Text::Trimmed(d.Instrm_Name)), path);
+    if (year > 0)
+        VI::Locate_Numor_File(numor, std::string(LTCX_Text::Trimmed(d.Instrm_Name)), path, year, cycle);
+    else
+        VI::Locate_Numor_File(numor, std::string(LTCX_Text::Trimmed(d.Instrm_Name)), path);
     kit.Set_Cursor(LTCX_UI::Cursor_Shape::Arrow);
     if (LTCX_Text::Len_Trim(path) == 0) {
         Show_Error_Message(kit, s.messages, "Given Numor not found! Please check it!");
@@ -552,7 +567,8 @@ void Search_Numor(Kit& kit, S_State& s, Detector2D_State& d) {
         return;
     }
     // The folder of the file found, whichever separator its path uses.
-    VI::Set_Instrm_Directory(LTCX_Files::To_Path(std::string(LTCX_Text::Trimmed(path))).parent_path().string());
+    VI::Set_Instrm_Directory(
+        LTCX_Files::To_Path(std::string(LTCX_Text::Trimmed(path))).parent_path().string());
     if (VI::ERR_InstrmData) Show_Error_Message(kit, s.messages, Take_Instrument_Error());
     Set_Folder(kit, d);
     kit.Set_Cursor(LTCX_UI::Cursor_Shape::Busy);
@@ -576,8 +592,10 @@ void Load_Numors_2D(Kit& kit, S_State& s, Detector2D_State& d, int control) {
             if (!c.confirmed) return;
             d.Instrm_File_Name = c.path;
             VI::Read_Current_Instrm(c.path);
-            if (VI::ERR_InstrmData) Show_Error_Message(kit, s.messages, Take_Instrument_Error());
-            else kit.Form_Put_Text(1657, c.path);
+            if (VI::ERR_InstrmData)
+                Show_Error_Message(kit, s.messages, Take_Instrument_Error());
+            else
+                kit.Form_Put_Text(1657, c.path);
             return;
         }
         case 1578: {

@@ -35,8 +35,8 @@ LTCX_UI::Form_Template Panel_Template_2D() {
     t.width = 200, t.height = 300;
     int y = 3;
     Add(t, 0, K::Label, "Instrument:", 4, y + 1, 42, 9);
-    Add(t, 1577, K::Combo_Box, "", 46, y, 148, 12).items = {"*** Select Instrument ***", "VR3", "VR6", "VR6new",
-                                                             "VR7", "VR9", "LARINO", "2D_MATRIX"};
+    Add(t, 1577, K::Combo_Box, "", 46, y, 148, 12).items = {
+        "*** Select Instrument ***", "VR3", "VR6", "VR6new", "VR7", "VR9", "LARINO", "2D_MATRIX"};
     y += 13;
     Add(t, 1656, K::Check_Box, "Load instrument settings", 4, y, 150, 10);
     y += 11;
@@ -122,8 +122,8 @@ void Start_Panel_2D(Kit& kit, Detector2D_State& d, LTCX_UI::Window_Id pane) {
     kit.Form_Integer_Range(1581, 0, 2147483647);
     kit.Form_Integer_Range(1583, 0, 2147483647);
     kit.Form_Field_Colour(1592, LTCX_UI::Colour{255, 0, 0});
-    for (int id : {1657, 1658, 1620, 1626, 1627, 1628, 1579, 1578, 1582, 1583, 1584, 1648, 1649, 1650, 1651, 1652,
-                   1653, 1654})
+    for (int id : {1657, 1658, 1620, 1626, 1627, 1628, 1579, 1578, 1582, 1583, 1584, 1648, 1649, 1650, 1651,
+                   1652, 1653, 1654})
         kit.Form_Field_State(id, Field_State::Disabled);
     for (int id : {1580, 1581}) kit.Form_Field_State(id, Field_State::Read_Only);
     Enable_Numor_Fields_2D(kit, false);

@@ -8,8 +8,10 @@
 namespace Spectrel2006 {
 
 void Plot_Contour_2D(Kit& kit, S_State& s, Detector2D_State& d) {
-    if (d.Map_Mode) Build_Map_Section_2D(d);
-    else Build_Frame_Image_2D(d);
+    if (d.Map_Mode)
+        Build_Map_Section_2D(d);
+    else
+        Build_Frame_Image_2D(d);
     Plot_Frame_2D(kit, s, d, d.Plot2D_XMin, d.Plot2D_XMax, d.Plot2D_YMin, d.Plot2D_YMax);
     d.Plot_Shown_2D = true;
 }

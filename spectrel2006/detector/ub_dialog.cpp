@@ -21,13 +21,14 @@ LTCX_UI::Dialog_Template UB_Template() {
     t.caption = "Reading UB-Matrix";
     t.width = 300, t.height = 120;
     // the two texts numbered apart from the fields and buttons
-    t.controls = {{3, K::Label, "Busing-Levy UB-matrix (you may paste the matrix from an editor)", 10, 4, 280, 10},
-                  {4, K::Label,
-                   "The components of a*, b* and c* with respect to Cartesian axes are the columns of the matrix", 10,
-                   14, 280, 10},
-                  {1655, K::Text_Box, "", 10, 28, 280, 60},
-                  {1, K::Default_Push_Button, "OK", 90, 96, 50, 14},
-                  {2, K::Push_Button, "Cancel", 160, 96, 50, 14}};
+    t.controls = {
+        {3, K::Label, "Busing-Levy UB-matrix (you may paste the matrix from an editor)", 10, 4, 280, 10},
+        {4, K::Label,
+         "The components of a*, b* and c* with respect to Cartesian axes are the columns of the matrix", 10,
+         14, 280, 10},
+        {1655, K::Text_Box, "", 10, 28, 280, 60},
+        {1, K::Default_Push_Button, "OK", 90, 96, 50, 14},
+        {2, K::Push_Button, "Cancel", 160, 96, 50, 14}};
     return t;
 }
 
@@ -36,8 +37,9 @@ LTCX_UI::Dialog_Template UB_Template() {
 void Enter_UB_Matrix_2D(Kit& kit, S_State& s, Detector2D_State& d) {
     const std::string line_break = s.config.OS_Tag.rfind("WIND", 0) == 0 ? "\r\n" : "\n";
     if (!kit.Dialog_Load(UB_Template())) return;
-    const SXTAL_Numor* r =
-        d.Numor_Index >= 1 && d.Numor_Index <= int(d.Numors2D.size()) ? &d.Numors2D[std::size_t(d.Numor_Index - 1)] : nullptr;
+    const SXTAL_Numor* r = d.Numor_Index >= 1 && d.Numor_Index <= int(d.Numors2D.size())
+                               ? &d.Numors2D[std::size_t(d.Numor_Index - 1)]
+                               : nullptr;
     if (d.UB_From_User || (d.Numors_Read && r)) {
         std::string text;
         for (std::size_t i = 0; i < 3; ++i) {

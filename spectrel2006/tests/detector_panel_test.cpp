@@ -28,7 +28,9 @@ fs::path Numor_Fixtures() {
     return fs::path(KORVEL_TEST_DATA) / ".." / ".." / ".." / "lib" / "instruments" / "tests" / "data";
 }
 
-LTCX_UI::Form_Message Changed(int field) { return {Form_Message_Kind::Field_Changed, Panel_Dialog_2D, field, field}; }
+LTCX_UI::Form_Message Changed(int field) {
+    return {Form_Message_Kind::Field_Changed, Panel_Dialog_2D, field, field};
+}
 
 // The frame holding the largest count of a fixture, from the values its
 // generator wrote down.
@@ -65,8 +67,10 @@ class Panel_Test : public Spectrel_Test {
     void TearDown() override {
         VI::Instrm_Data = saved_data_;
         G::SXTGeom = saved_geometry_;
-        if (saved_env_) ::setenv("VINTORDATA", saved_env_->c_str(), 1);
-        else ::unsetenv("VINTORDATA");
+        if (saved_env_)
+            ::setenv("VINTORDATA", saved_env_->c_str(), 1);
+        else
+            ::unsetenv("VINTORDATA");
         VI::Init_Err_InstrmData();
         Spectrel_Test::TearDown();
     }
@@ -159,9 +163,11 @@ TEST_F(Panel_Test, ScriptReadsARangeStepsFramesAndTakesTheTypedUB) {
     // The panel in the first pane, the four status fields under the image.
     EXPECT_EQ(kit.Calls_Named("Form_Show_In_Pane"),
               std::vector<std::string>{"Form_Show_In_Pane(165, " + std::to_string(panel) + ")"});
-    EXPECT_EQ(kit.Calls_Named("Set_Child_Status_Parts"),
-              std::vector<std::string>{"Set_Child_Status_Parts(" + std::to_string(plot) + ", 450, 250, 150, 0)"});
-    const std::string years = "Form_Put_Options(1626, " + std::to_string(s->detector2d->Year_List.size()) + " items, 1)";
+    EXPECT_EQ(
+        kit.Calls_Named("Set_Child_Status_Parts"),
+        std::vector<std::string>{"Set_Child_Status_Parts(" + std::to_string(plot) + ", 450, 250, 150, 0)"});
+    const std::string years =
+        "Form_Put_Options(1626, " + std::to_string(s->detector2d->Year_List.size()) + " items, 1)";
     EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), years), 1);
     EXPECT_EQ(kit.Calls_Named("Show_Child_Toolbar"),
               std::vector<std::string>{"Show_Child_Toolbar(" + std::to_string(plot) + ", 30107)"});
@@ -204,8 +210,9 @@ TEST_F(Panel_Test, InstrumentTableSetsDetectorAndSearchFields) {
         int nx, ny;
         bool settings;
     };
-    const Case cases[] = {{3, "VR6", 32, 32, true}, {4, "VR6new", 128, 128, true}, {6, "VR9", 640, 256, true},
-                          {7, "LARINO", 0, 0, false}, {8, "2DMatrix", 0, 0, false}, {1, "", 0, 0, false}};
+    const Case cases[] = {{3, "VR6", 32, 32, true},     {4, "VR6new", 128, 128, true},
+                          {6, "VR9", 640, 256, true},   {7, "LARINO", 0, 0, false},
+                          {8, "2DMatrix", 0, 0, false}, {1, "", 0, 0, false}};
     {
         // At the start only the instrument, its file box and the preferences work.
         Detector2D_State& d = Open_Panel();
@@ -235,9 +242,9 @@ TEST_F(Panel_Test, InstrumentTableSetsDetectorAndSearchFields) {
         int columns, layout;
         float pixel;
     };
-    const Geometry_Case geometry[] = {{"VR6   ", 32, 2, 2.0f}, {"vr7", 32, 2, 2.0f},    {"vr6new", 128, 2, 1.0f},
-                                      {"VR6NEW", 128, 2, 1.0f}, {"vr6NEW", 32, 2, 2.0f}, {"VR9", 640, 3, 2.5f},
-                                      {"LARINO", 32, 2, 2.0f}};
+    const Geometry_Case geometry[] = {
+        {"VR6   ", 32, 2, 2.0f}, {"vr7", 32, 2, 2.0f},  {"vr6new", 128, 2, 1.0f}, {"VR6NEW", 128, 2, 1.0f},
+        {"vr6NEW", 32, 2, 2.0f}, {"VR9", 640, 3, 2.5f}, {"LARINO", 32, 2, 2.0f}};
     for (const Geometry_Case& g : geometry) {
         const Detector_Geometry_2D x = Detector_Geometry_Of(g.name);
         EXPECT_EQ(x.columns, g.columns) << g.name;
@@ -345,7 +352,8 @@ TEST_F(Panel_Test, NextAndPreviousNumorSearchesEnd) {
     EXPECT_EQ(d.Numor_Shown, 603);
     Answer_Boxes();
     Load_Numors_2D(kit, *s, d, 2019);
-    EXPECT_TRUE(Box_Shown("Searched Numor is not loaded in the list, change the range and re-start reading!"));
+    EXPECT_TRUE(
+        Box_Shown("Searched Numor is not loaded in the list, change the range and re-start reading!"));
     EXPECT_EQ(d.Numor_Shown, 603);
     EXPECT_EQ(d.Numor_Index, 2);
     // Back over a gap of more than ten numbers: the message, then the first.
