@@ -20,7 +20,7 @@ void Title_Screen_2D(Kit& kit, S_State& s, Detector2D_State& d) {
     kit.Select_Window(d.Win_Plot2D);
     kit.Set_Area(0, 0, 1, 1);
     kit.Set_Units(0, 0, W, H);
-    kit.Clear();
+    kit.Clear_To_Colour(LTCX_UI::Colour{192, 192, 192});  // the window's own grey
     kit.Set_Colour(LTCX_UI::Colour{0, 0, 255});
     LTCX_UI::Text_Style style;
     style.family = 1;  // Courier
