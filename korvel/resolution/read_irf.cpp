@@ -284,11 +284,9 @@ bool Read_Free_List(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l,
 }
 
 bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p) {
-    Keyword_Line l;
     // Lines that are not keyword lines are ignored.
-    while (r.Next_Keyword(l)) {
+    auto each = [&](const Keyword_Line& l) {
         switch (l.key) {
-            case Keyword::END: return true;
             case Keyword::JOBT: Job_Word_Tof(First_Word(l.Rest()), p.Job); break;
             case Keyword::NPROF:
             case Keyword::PROF: {
@@ -384,8 +382,9 @@ bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p) {
                 break;
             default: break;
         }
-    }
-    return true;
+        return true;
+    };
+    return RF::Read_Bank(r.lines, Irf_Match, each) != RF::Bank_End::Stopped;
 }
 
 // ---- the tables of Res 4 and 8 ------------------------------------------------------

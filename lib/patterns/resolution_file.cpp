@@ -258,13 +258,10 @@ bool Keyword_Kept(const Keyword_Line& l, Resolution_File& r, bool& bad) {
 Read_Error Fail(Failure f, const std::string& file, int line) { return {f, file, line}; }
 
 Read_Error Read_Tof(Lines& in, const std::string& file, int bank, Resolution_File& r) {
-    Keyword_Line l;
-    while (Next_Keyword_Line(in, Plotters, l)) {
+    int bad_line = 0;
+    auto each = [&](const Keyword_Line& l) {
         bool ok = true, bad = false;
         switch (l.key) {
-            case Keyword::END:
-                if (bank > 0 && r.banks == bank) return {};
-                break;
             case Keyword::JOBT:
             case Keyword::TOFRG:
             case Keyword::TWOTH: Keyword_Kept(l, r, bad); break;
@@ -281,7 +278,16 @@ Read_Error Read_Tof(Lines& in, const std::string& file, int bank, Resolution_Fil
             case Keyword::ALFBT: ok = l.Values(r.alfbt); break;
             default: break;
         }
-        if (!ok) return Fail(Failure::Values, file, l.number);
+        if (!ok) bad_line = l.number;
+        return ok;
+    };
+    // A bank is counted at its SIGMA line; the END of the bank asked ends
+    // the reading.
+    for (;;) {
+        const Bank_End end = Read_Bank(in, Plotters, each);
+        if (end == Bank_End::Stopped) return Fail(Failure::Values, file, bad_line);
+        if (end == Bank_End::End_Of_File) break;
+        if (bank > 0 && r.banks == bank) return {};
     }
     if (bank > 0 && r.banks < bank) return Fail(Failure::No_Bank, file, in.Number());
     return {};

@@ -100,6 +100,21 @@ struct Keyword_Line {
 // to the line whose keyword is END.
 bool Next_Keyword_Line(Lines& in, Match match, Keyword_Line& out);
 
+// How the keyword lines of a time-of-flight bank ended.
+enum class Bank_End { End_Line, End_Of_File, Stopped };
+
+// The keyword lines of one bank, each given to `each` (which returns false
+// to stop the reading), up to the line whose keyword is END.
+template <class Each>
+Bank_End Read_Bank(Lines& in, Match match, Each&& each) {
+    Keyword_Line l;
+    while (Next_Keyword_Line(in, match, l)) {
+        if (l.key == Keyword::END) return Bank_End::End_Line;
+        if (!each(static_cast<const Keyword_Line&>(l))) return Bank_End::Stopped;
+    }
+    return Bank_End::End_Of_File;
+}
+
 // Table rows of values.size() / width numbers each, one row a line (comment
 // lines skipped when `skip_comments`), their texts kept in `texts` when
 // given. 0 when all read, else the number of the line that does not (one
