@@ -41,6 +41,7 @@ struct Irf_Reader {
     RF::Lines lines;
     std::string name;
     std::ostream* echo = nullptr;
+    int pattern = 1;
 
     bool Next(std::string& line) { return lines.Next(line); }
     bool Next_Keyword(Keyword_Line& l) { return RF::Next_Keyword_Line(lines, Irf_Match, l); }
@@ -283,7 +284,8 @@ bool Read_Free_List(Irf_Reader& r, Irf_Entry& e, const Keyword_Line& l,
     return true;
 }
 
-bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p) {
+bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p, bool continued) {
+    const int first_line = r.lines.Number();
     // Lines that are not keyword lines are ignored.
     auto each = [&](const Keyword_Line& l) {
         switch (l.key) {
@@ -384,7 +386,12 @@ bool Read_Time_Of_Flight(Irf_Reader& r, Irf_Entry& e, Pattern_Entry& p) {
         }
         return true;
     };
-    return RF::Read_Bank(r.lines, Irf_Match, each) != RF::Bank_End::Stopped;
+    const RF::Bank_End end = RF::Read_Bank(r.lines, Irf_Match, each);
+    // A pattern that shares the file with the one before it has a section
+    // of its own: the last section read to the end of the file leaves none.
+    if (continued && end == RF::Bank_End::End_Of_File && r.lines.Number() == first_line)
+        return r.Fail("The file ends before the section of pattern " + std::to_string(r.pattern));
+    return end != RF::Bank_End::Stopped;
 }
 
 // ---- the tables of Res 4 and 8 ------------------------------------------------------
@@ -448,7 +455,7 @@ void READ_IRF(Job_State& job, int pattern, std::ostream* echo) {
         if (run.RUN_ERROR) return;
     }
     RF::Position at{irf.IRF_Line, irf.Has_Held_Line, std::move(irf.Held_Line)};
-    Irf_Reader reader{job, RF::Lines(job.run.files.In(IRF_Channel), at, IRF_Line_Length), name, echo};
+    Irf_Reader reader{job, RF::Lines(job.run.files.In(IRF_Channel), at, IRF_Line_Length), name, echo, pattern};
     // Where the file stands goes back to the job for the next pattern.
     auto keep_position = [&] {
         irf.IRF_Line = at.line;
@@ -473,7 +480,7 @@ void READ_IRF(Job_State& job, int pattern, std::ostream* echo) {
     bool ok;
     if (p.Res == 4) ok = Read_Table_Layout(reader, e, p, false);
     else if (p.Res == 8) ok = Read_Table_Layout(reader, e, p, true);
-    else if (p.Uni == 1) ok = Read_Time_Of_Flight(reader, e, p);
+    else if (p.Uni == 1) ok = Read_Time_Of_Flight(reader, e, p, continued);
     else ok = Read_Constant_Wavelength(reader, e, p, pattern);
     keep_position();
     if (!ok) return Close_Irf(job);

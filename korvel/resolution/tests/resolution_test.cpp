@@ -479,6 +479,24 @@ TEST(ReadIrf, NumbersThatAreNoFiniteValuesDoNotRead) {
         << k.job.run.RUN_ERROR_TEXT;
 }
 
+TEST(ReadIrf, ASharedFileWithoutTheNextSectionIsAnError) {
+    // The first bank has no END: it takes the whole file, and the second
+    // pattern would silently keep values no file gave.
+    Irf_Job j(2);
+    j.Name(1, "one.irf", "One bank\nD2TOF 7000.0 -2.0\nSIGMA 20.0 2.0 0.0\n");
+    j.job.shell.IRF_FILE_NAME[2] = "one.irf";
+    for (int n : {1, 2}) j.P(n).Res = 5, j.P(n).Uni = 1;
+    READ_IRF(j.job, 1);
+    ASSERT_FALSE(j.job.run.RUN_ERROR) << j.job.run.RUN_ERROR_TEXT;
+    EXPECT_FLOAT_EQ(j.E(1).Sig2_i, 20.0f);
+    READ_IRF(j.job, 2);
+    EXPECT_TRUE(j.job.run.RUN_ERROR);
+    EXPECT_NE(j.job.run.RUN_ERROR_TEXT.find("The file ends before the section of pattern 2 -> Resolution file: one.irf, line 3"),
+              std::string::npos)
+        << j.job.run.RUN_ERROR_TEXT;
+    EXPECT_FALSE(j.job.run.files.Is_Open(13));
+}
+
 // The suite's shared resolution fixtures give what every reader of them
 // gives (the plotters read the same two files).
 TEST(ReadIrf, SharedFixturesOfTheSuite) {
