@@ -3,12 +3,12 @@
 #include "patterns/resolution_file.hpp"
 
 #include <cctype>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "math/data_lines.hpp"
 
 namespace LTCX_Resolution_File {
 
@@ -62,22 +62,8 @@ std::string_view Item(std::string_view text, std::size_t& at) {
     return text.substr(start, at - start);
 }
 
-bool Parse(std::string_view item, float& v) {
-    if (item.empty()) return false;
-    char small[64];
-    std::string large;
-    char* buffer = small;
-    if (item.size() >= sizeof small) large.resize(item.size() + 1), buffer = large.data();
-    for (std::size_t k = 0; k < item.size(); ++k)
-        buffer[k] = item[k] == 'd' || item[k] == 'D' ? 'e' : item[k];
-    buffer[item.size()] = '\0';
-    char* stop = nullptr;
-    const double d = std::strtod(buffer, &stop);
-    // Finite in single precision too: 1e39 is no width.
-    if (stop != buffer + item.size() || !std::isfinite(d) || std::fabs(d) > double(FLT_MAX)) return false;
-    v = float(d);
-    return true;
-}
+// Finite in single precision (1e39 is no width), D exponents read.
+bool Parse(std::string_view item, float& v) { return LTCX_Lines::List_Value(item, v); }
 
 bool Parse(std::string_view item, int& v) {
     if (!item.empty() && item[0] == '+') item.remove_prefix(1);
