@@ -9,6 +9,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/string_numbers.hpp"
+#include "patterns/resolution_file.hpp"
 #include "tabrell/editor.hpp"
 
 namespace Tabrell {
@@ -189,24 +190,27 @@ std::vector<std::string> Write_IRF_Lines(const IRF_Template_Values& v) {
 
 bool Load_IRF_Lines(std::istream& in, const std::string& path, int ireso, IRF_Template_Values& v,
                     std::string& error) {
+    namespace RF = LTCX_Resolution_File;
     v = IRF_Template_Values{};
     v.ireso = ireso;
+    // Lines of 150 characters, their keywords the first words of the suite's
+    // resolution reader.
+    RF::Position at;
+    RF::Lines lines(in, at, 150);
     std::string line;
-    if (!std::getline(in, line)) {
+    if (!lines.Next(line)) {
         error = "Error reading IRF File! " + path;
         return false;
     }
-    if (line.size() > 150) line.resize(150);
-    v.title = Trim(line);
+    v.title = line;
     std::array<float, 12> x{};
     std::array<int, 12> ix{};
-    for (int number = 2; std::getline(in, line); ++number) {
-        if (line.size() > 150) line.resize(150);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (Trim(line).empty() || line[0] == '!' || line[0] == '#') continue;
-        std::string key = line.substr(0, 5);
-        if (const std::size_t b = key.find(' '); b != std::string::npos) key.resize(b);
-        for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    RF::Keyword_Line l;
+    while (RF::Next_Keyword_Line(lines, RF::Match::First_Word, l)) {
+        line = l.text;
+        const int number = l.number;
+        const RF::Keyword k = l.key;
+        const std::string key(k == RF::Keyword::None ? std::string_view() : RF::Name(k));
         auto rest = [&](int column) { return int(line.size()) >= column ? line.substr(std::size_t(column - 1)) : std::string(); };
         auto word = [&](int column) {
             std::string w = Trim(rest(column));
@@ -214,9 +218,11 @@ bool Load_IRF_Lines(std::istream& in, const std::string& path, int ireso, IRF_Te
             for (char& c : w) c = char(std::toupper(static_cast<unsigned char>(c)));
             return w;
         };
+        // All n values, or none taken.
         auto reals = [&](int column, float* out, int n) {
-            if (Numbers_Of(rest(column), x, ix) < n) return false;
-            std::copy(x.begin(), x.begin() + n, out);
+            std::array<float, 6> t{};
+            if (!RF::Numbers(rest(column), std::span<float>(t.data(), std::size_t(n)))) return false;
+            std::copy(t.begin(), t.begin() + n, out);
             return true;
         };
         if (key == "JOBT") {
@@ -242,7 +248,7 @@ bool Load_IRF_Lines(std::istream& in, const std::string& path, int ireso, IRF_Te
                 if (g == 3 ? w.rfind("PSD", 0) == 0 : w == words[g]) v.geometry = g + 1;
             v.seen.insert("GEOM");
             const int column = v.geometry == 4 ? 10 : 11;
-            if (Geometry_Valued(v.geometry) && Numbers_Of(rest(column), x, ix) >= 1) v.geometry_value = x[0];
+            if (Geometry_Valued(v.geometry)) reals(column, &v.geometry_value, 1);
         } else if (key == "CTHM") {
             if (reals(5, &v.cthm, 1)) v.seen.insert("CTHM");
         } else if (key == "RKK") {

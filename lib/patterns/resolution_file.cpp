@@ -1,86 +1,240 @@
-// The keyword reader of the instrument resolution files.
+// The keyword level of the instrument resolution files and the plotters'
+// record read on it.
 #include "patterns/resolution_file.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <span>
+
+#include "math/data_lines.hpp"
 
 namespace LTCX_Resolution_File {
 
 namespace {
 
-// Up to out.size() numbers of the text, separated by blanks, tabs or
-// commas (a "!" ends the text); false when fewer read or a word is no
-// finite number.
-bool Numbers(std::string_view text, std::span<float> out, std::size_t& n) {
-    n = 0;
-    std::size_t at = 0;
-    while (n < out.size()) {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == ',')) ++at;
-        if (at >= text.size() || text[at] == '!') return false;
-        std::size_t end = at;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != ',') ++end;
-        std::string word(text.substr(at, end - at));
-        for (char& c : word)
-            if (c == 'd' || c == 'D') c = 'e';
-        char* stop = nullptr;
-        const double v = std::strtod(word.c_str(), &stop);
-        if (stop != word.c_str() + word.size() || !std::isfinite(v)) return false;
-        out[n++] = float(v);
-        at = end;
-    }
-    return true;
-}
-
-bool Numbers(std::string_view text, std::span<float> out) {
-    std::size_t n = 0;
-    return Numbers(text, out, n);
-}
-
-bool Starts(std::string_view line, std::string_view key) {
-    if (line.size() < key.size()) return false;
-    for (std::size_t k = 0; k < key.size(); ++k)
-        if (std::toupper(static_cast<unsigned char>(line[k])) != key[k]) return false;
-    return true;
-}
-
-bool Comment(std::string_view line) { return line.empty() || line[0] == '!' || line[0] == '#'; }
-
-struct Lines {
-    std::istringstream in;
-    int number = 0;
-    bool Next(std::string& line) {
-        if (!std::getline(in, line)) return false;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t first = line.find_first_not_of(" \t");
-        line.erase(0, first == std::string::npos ? line.size() : first);
-        return true;
-    }
+struct Named {
+    Keyword key;
+    std::string_view name;
+};
+// Longest first, so that a keyword that starts another loses to it.
+constexpr Named Keywords[] = {
+    {Keyword::LIST_SIG_GAM_ALF_BET_SHIFT, "LIST_SIG_GAM_ALF_BET_SHIFT"},
+    {Keyword::LIST_SIG_GAM_ALF_BET, "LIST_SIG_GAM_ALF_BET"},
+    {Keyword::LISTALFBET, "LISTALFBET"},
+    {Keyword::LIST_SHIFT, "LIST_SHIFT"},
+    {Keyword::LISTSIGGAM, "LISTSIGGAM"},
+    {Keyword::S2ENRG, "S2ENRG"},
+    {Keyword::ZD2TOF, "ZD2TOF"},
+    {Keyword::ZD2TOT, "ZD2TOT"},
+    {Keyword::NPROF, "NPROF"},
+    {Keyword::TOFRG, "TOFRG"},
+    {Keyword::D2TOF, "D2TOF"},
+    {Keyword::D2TOT, "D2TOT"},
+    {Keyword::TWOTH, "TWOTH"},
+    {Keyword::SIGMA, "SIGMA"},
+    {Keyword::GAMMA, "GAMMA"},
+    {Keyword::ALFBE, "ALFBE"},
+    {Keyword::ALFBT, "ALFBT"},
+    {Keyword::JOBT, "JOBT"},
+    {Keyword::THRG, "THRG"},
+    {Keyword::ENRG, "ENRG"},
+    {Keyword::CTHM, "CTHM"},
+    {Keyword::GEOM, "GEOM"},
+    {Keyword::PROF, "PROF"},
+    {Keyword::ASYM, "ASYM"},
+    {Keyword::WAVE, "WAVE"},
+    {Keyword::RKK, "RKK"},
+    {Keyword::END, "END"},
 };
 
-// The kept, ASYM and WAVE keywords; true when the line was one of them.
-bool Keyword(const std::string& line, Resolution_File& r, bool& bad) {
-    for (int k = 0; k < Kept_Count; ++k) {
-        const std::string_view key = Kept_Names[std::size_t(k)];
-        if (Starts(line, key)) {
-            r.kept[std::size_t(k)] = line.substr(key.size());
-            r.kept_given[std::size_t(k)] = true;
-            return true;
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+bool Separator(char c) { return Blank(c) || c == ','; }
+
+// The next item of a free-format list from `at`; empty at the end of the
+// text or at a "/" or "!" item.
+std::string_view Item(std::string_view text, std::size_t& at) {
+    while (at < text.size() && Separator(text[at])) ++at;
+    if (at >= text.size() || text[at] == '/' || text[at] == '!') return {};
+    const std::size_t start = at;
+    while (at < text.size() && !Separator(text[at])) ++at;
+    return text.substr(start, at - start);
+}
+
+// Finite in single precision (1e39 is no width), D exponents read.
+bool Parse(std::string_view item, float& v) { return LTCX_Lines::List_Value(item, v); }
+
+bool Parse(std::string_view item, int& v) {
+    if (!item.empty() && item[0] == '+') item.remove_prefix(1);
+    const auto r = std::from_chars(item.data(), item.data() + item.size(), v);
+    return !item.empty() && r.ec == std::errc{} && r.ptr == item.data() + item.size();
+}
+
+template <class T>
+bool Read_List(std::string_view text, std::span<T> values) {
+    std::size_t at = 0;
+    for (T& v : values)
+        if (!Parse(Item(text, at), v)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string_view Name(Keyword k) {
+    for (const Named& n : Keywords)
+        if (n.key == k) return n.name;
+    return {};
+}
+
+Keyword Keyword_Of(std::string_view line, Match match) {
+    if (match == Match::First_Word) {
+        std::size_t n = 0;
+        while (n < line.size() && n < 5 && !Blank(line[n])) ++n;
+        for (const Named& k : Keywords) {
+            if (k.name.size() != n) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < n && same; ++i)
+                same = std::toupper(static_cast<unsigned char>(line[i])) == k.name[i];
+            if (same) return k.key;
+        }
+        return Keyword::None;
+    }
+    for (const Named& k : Keywords) {
+        if (line.size() < k.name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < k.name.size() && same; ++i) {
+            const char c = match == Match::Any_Case ? char(std::toupper(static_cast<unsigned char>(line[i]))) : line[i];
+            same = c == k.name[i];
+        }
+        if (same) return k.key;
+    }
+    return Keyword::None;
+}
+
+std::string_view After(std::string_view line, Keyword k) {
+    const std::size_t n = Name(k).size();
+    return n < line.size() ? line.substr(n) : std::string_view();
+}
+
+bool Is_Comment(std::string_view line) { return !line.empty() && (line[0] == '!' || line[0] == '#'); }
+
+bool Numbers(std::string_view text, std::span<float> values) { return Read_List(text, values); }
+bool Numbers(std::string_view text, std::span<int> values) { return Read_List(text, values); }
+
+bool Lines::Next(std::string& text, bool adjust) {
+    if (at_.held) {
+        text = std::move(at_.held_text);
+        at_.held_text.clear();
+        at_.held = false;
+        return true;
+    }
+    if (!std::getline(in_, text)) return false;
+    ++at_.line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (max_ > 0 && text.size() > max_) text.resize(max_);
+    if (adjust) {
+        std::size_t end = text.size();
+        while (end > 0 && Blank(text[end - 1])) --end;
+        std::size_t first = 0;
+        while (first < end && Blank(text[first])) ++first;
+        text = text.substr(first, end - first);
+    }
+    return true;
+}
+
+bool Lines::Next_Data(std::string& text) {
+    while (Next(text))
+        if (!text.empty() && !Is_Comment(text)) return true;
+    return false;
+}
+
+void Lines::Hold(std::string text) {
+    at_.held_text = std::move(text);
+    at_.held = true;
+}
+
+bool Next_Keyword_Line(Lines& in, Match match, Keyword_Line& out) {
+    if (!in.Next_Data(out.text)) return false;
+    out.number = in.Number();
+    out.key = Keyword_Of(out.text, match);
+    return true;
+}
+
+int Rows(Lines& in, std::size_t width, std::span<float> values, bool skip_comments,
+         std::vector<std::string>* texts) {
+    if (width == 0) return 0;
+    std::string line;
+    for (std::size_t at = 0; at + width <= values.size();) {
+        if (!in.Next(line)) return in.Number() + 1;
+        if (skip_comments && (line.empty() || Is_Comment(line))) continue;
+        if (!Numbers(line, values.subspan(at, width))) return in.Number();
+        if (texts) texts->push_back(line);
+        at += width;
+    }
+    return 0;
+}
+
+bool Values_Over_Lines(Lines& in, std::span<float> values) {
+    std::size_t k = 0;
+    std::string line;
+    while (k < values.size()) {
+        if (!in.Next(line)) return false;
+        if (Is_Comment(line)) continue;
+        std::size_t at = 0;
+        while (k < values.size()) {
+            while (at < line.size() && Separator(line[at])) ++at;
+            // A "!" starts the line's comment.
+            if (at >= line.size() || line[at] == '!') break;
+            const std::size_t start = at;
+            while (at < line.size() && !Separator(line[at])) ++at;
+            if (!Parse(std::string_view(line).substr(start, at - start), values[k])) return false;
+            ++k;
         }
     }
-    if (Starts(line, "ASYM")) {
+    return true;
+}
+
+// ---- the record of the plotters ----------------------------------------------
+
+namespace {
+
+constexpr Match Plotters = Match::Any_Case;
+
+// The keyword lines kept as they stand, by their keyword.
+int Kept_Of(Keyword k) {
+    switch (k) {
+        case Keyword::JOBT: return JOBT;
+        case Keyword::THRG: return THRG;
+        case Keyword::CTHM: return CTHM;
+        case Keyword::RKK: return RKK;
+        case Keyword::GEOM: return GEOM;
+        case Keyword::PROF: return PROF;
+        case Keyword::TOFRG: return TOFRG;
+        case Keyword::D2TOF: return D2TOF;
+        case Keyword::TWOTH: return TWOTH;
+        default: return -1;
+    }
+}
+
+// The kept, ASYM and WAVE keywords; true when the line was one of them
+// (`bad` when its numbers do not read).
+bool Keyword_Kept(const Keyword_Line& l, Resolution_File& r, bool& bad) {
+    bad = false;
+    if (const int k = Kept_Of(l.key); k >= 0) {
+        r.kept[std::size_t(k)] = std::string(l.Rest());
+        r.kept_given[std::size_t(k)] = true;
+        return true;
+    }
+    if (l.key == Keyword::ASYM) {
         std::array<float, 2> v{};
-        bad = !Numbers(std::string_view(line).substr(4), v);
+        bad = !l.Values(v);
         r.S_L = v[0], r.D_L = v[1];
         r.asym_given = !bad;
         return true;
     }
-    if (Starts(line, "WAVE")) {
-        r.wave_text = line.substr(4);
+    if (l.key == Keyword::WAVE) {
+        r.wave_text = std::string(l.Rest());
         r.wave_given = true;
         return true;
     }
@@ -90,83 +244,78 @@ bool Keyword(const std::string& line, Resolution_File& r, bool& bad) {
 Read_Error Fail(Failure f, const std::string& file, int line) { return {f, file, line}; }
 
 Read_Error Read_Tof(Lines& in, const std::string& file, int bank, Resolution_File& r) {
-    std::string line;
-    while (in.Next(line)) {
-        if (Starts(line, "END")) {
-            if (bank > 0 && r.banks == bank) return {};
-            continue;
+    int bad_line = 0;
+    auto each = [&](const Keyword_Line& l) {
+        bool ok = true, bad = false;
+        switch (l.key) {
+            case Keyword::JOBT:
+            case Keyword::TOFRG:
+            case Keyword::TWOTH: Keyword_Kept(l, r, bad); break;
+            case Keyword::D2TOF:
+                Keyword_Kept(l, r, bad);
+                ok = l.Values(std::span<float>(&r.d2tof, 1));
+                break;
+            case Keyword::SIGMA:
+                ok = l.Values(r.sigma);
+                ++r.banks;
+                break;
+            case Keyword::GAMMA: ok = l.Values(r.gamma); break;
+            case Keyword::ALFBE: ok = l.Values(r.alfbe); break;
+            case Keyword::ALFBT: ok = l.Values(r.alfbt); break;
+            default: break;
         }
-        if (Comment(line)) continue;
-        const std::string_view l = line;
-        bool ok = true;
-        if (Starts(l, "JOBT") || Starts(l, "TOFRG") || Starts(l, "TWOTH")) {
-            bool bad = false;
-            Keyword(line, r, bad);
-        } else if (Starts(l, "D2TOF")) {
-            bool bad = false;
-            Keyword(line, r, bad);
-            ok = Numbers(l.substr(5), std::span<float>(&r.d2tof, 1));
-        } else if (Starts(l, "SIGMA")) {
-            ok = Numbers(l.substr(5), r.sigma);
-            ++r.banks;
-        } else if (Starts(l, "GAMMA")) {
-            ok = Numbers(l.substr(5), r.gamma);
-        } else if (Starts(l, "ALFBE")) {
-            ok = Numbers(l.substr(5), r.alfbe);
-        } else if (Starts(l, "ALFBT")) {
-            ok = Numbers(l.substr(5), r.alfbt);
-        }
-        if (!ok) return Fail(Failure::Values, file, in.number);
+        if (!ok) bad_line = l.number;
+        return ok;
+    };
+    // A bank is counted at its SIGMA line; the END of the bank asked ends
+    // the reading.
+    for (;;) {
+        const Bank_End end = Read_Bank(in, Plotters, each);
+        if (end == Bank_End::Stopped) return Fail(Failure::Values, file, bad_line);
+        if (end == Bank_End::End_Of_File) break;
+        if (bank > 0 && r.banks == bank) return {};
     }
-    if (bank > 0 && r.banks < bank) return Fail(Failure::No_Bank, file, in.number);
+    if (bank > 0 && r.banks < bank) return Fail(Failure::No_Bank, file, in.Number());
     return {};
 }
 
 Read_Error Read_Angular(Lines& in, const std::string& file, Resolution_File& r) {
-    std::string line;
-    while (in.Next(line)) {
-        if (Comment(line)) continue;
+    Keyword_Line l;
+    while (Next_Keyword_Line(in, Plotters, l)) {
         bool bad = false;
-        if (Keyword(line, r, bad)) {
-            if (bad) return Fail(Failure::Values, file, in.number);
+        if (Keyword_Kept(l, r, bad)) {
+            if (bad) return Fail(Failure::Values, file, l.number);
             continue;
         }
-        if (!Numbers(line, r.coefficients)) return Fail(Failure::Values, file, in.number);
+        if (!Numbers(l.text, r.coefficients)) return Fail(Failure::Values, file, l.number);
         r.coefficients_given = true;
         return {};
     }
-    return Fail(Failure::Values, file, in.number);
+    return Fail(Failure::Values, file, in.Number());
 }
 
 Read_Error Read_Table(Lines& in, const std::string& file, Resolution_File& r) {
-    std::string line;
-    bool counted = false;
+    Keyword_Line l;
     long n = 0;
-    while (!counted) {
-        if (!in.Next(line)) return Fail(Failure::Number_Of_Points, file, in.number);
-        if (Comment(line)) continue;
+    for (;;) {
+        if (!Next_Keyword_Line(in, Plotters, l)) return Fail(Failure::Number_Of_Points, file, in.Number());
         bool bad = false;
-        if (Keyword(line, r, bad)) {
-            if (bad) return Fail(Failure::Values, file, in.number);
+        if (Keyword_Kept(l, r, bad)) {
+            if (bad) return Fail(Failure::Values, file, l.number);
             continue;
         }
         float v = 0;
-        std::size_t got = 0;
-        Numbers(line, std::span<float>(&v, 1), got);
         // A count is a whole number; the table grows with it.
-        if (got != 1 || v != std::floor(v) || v < 1.0f || v > 1.0e6f) return Fail(Failure::Number_Of_Points, file, in.number);
+        if (!Numbers(l.text, std::span<float>(&v, 1)) || v != std::floor(v) || v < 1.0f || v > 1.0e6f)
+            return Fail(Failure::Number_Of_Points, file, l.number);
         n = long(v);
-        counted = true;
+        break;
     }
-    r.tth.reserve(std::size_t(n)), r.hg.reserve(std::size_t(n)), r.hl.reserve(std::size_t(n));
-    for (long i = 0; i < n;) {
-        if (!in.Next(line)) return Fail(Failure::Table_Values, file, in.number + 1);
-        if (Comment(line)) continue;
-        std::array<float, 3> v{};
-        if (!Numbers(line, v)) return Fail(Failure::Table_Values, file, in.number);
-        r.tth.push_back(v[0]), r.hg.push_back(v[1]), r.hl.push_back(v[2]);
-        ++i;
-    }
+    std::vector<float> rows(3 * std::size_t(n));
+    if (const int bad = Rows(in, 3, rows, true)) return Fail(Failure::Table_Values, file, bad);
+    r.tth.resize(std::size_t(n)), r.hg.resize(std::size_t(n)), r.hl.resize(std::size_t(n));
+    for (std::size_t i = 0; i < std::size_t(n); ++i)
+        r.tth[i] = rows[3 * i], r.hg[i] = rows[3 * i + 1], r.hl[i] = rows[3 * i + 2];
     return {};
 }
 
@@ -174,7 +323,9 @@ Read_Error Read_Table(Lines& in, const std::string& file, Resolution_File& r) {
 
 Read_Error Read_Text(const std::string& text, const std::string& file, Layout layout, int bank, Resolution_File& out) {
     out = Resolution_File{};
-    Lines in{std::istringstream(text)};
+    std::istringstream stream(text);
+    Position at;
+    Lines in(stream, at);
     std::string line;
     if (!in.Next(line)) return Fail(Failure::Values, file, 1);
     out.title = line;

@@ -493,6 +493,7 @@ class Recording_Kit : public Kit {
         std::string caption;
         bool modeless = false;  // shown by Modeless_Form_Show
         bool hidden = false;    // by Modeless_Form_Hide
+        Window_Id pane = 0;     // by Form_Show_In_Pane
     };
     Form* Find_Form(int id);
     const Form* Find_Form(int id) const;
@@ -556,6 +557,10 @@ class Recording_Kit : public Kit {
     void Plot_Value_Image(const Value_Image& image, const Colour_Scale& scale) override;
     std::vector<Colour> image_colours;
     int image_columns = 0, image_rows = 0;
+    // ---- forms in panes (recording_kit_modeless_forms.cpp): the pane a
+    // form fills, 0 for none, for tests.
+    bool Form_Show_In_Pane(Window_Id w) override;
+    Window_Id Form_Pane(int form) const;
 };
 
 // A number in the record: shortest round-trip form of a few digits.

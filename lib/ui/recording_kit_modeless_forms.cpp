@@ -27,6 +27,30 @@ void Recording_Kit::Modeless_Form_Hide() {
     f->hidden = true;
 }
 
+bool Recording_Kit::Form_Show_In_Pane(Window_Id w) {
+    Record("Form_Show_In_Pane(" + std::to_string(selected_form_) + ", " + std::to_string(w) + ")");
+    Form* f = Find_Form(selected_form_);
+    if (!f || f->owner != 0) {
+        LTCX_Error::Set_Error(ERR_UI, ERR_UI_Mess, "Form_Show_In_Pane: no form is selected");
+        return false;
+    }
+    if (w == Main_Window) {
+        LTCX_Error::Set_Error(ERR_UI, ERR_UI_Mess, "Form_Show_In_Pane: the main window is no pane");
+        return false;
+    }
+    if (!Find_Window(w, "Form_Show_In_Pane")) return false;
+    f->modeless = true;
+    f->hidden = false;
+    f->pane = w;
+    f->report_fields = f->report_tabs = true;
+    return true;
+}
+
+Window_Id Recording_Kit::Form_Pane(int form) const {
+    const Form* f = Find_Form(form);
+    return f ? f->pane : 0;
+}
+
 bool Recording_Kit::Form_Is_Shown(int form) const {
     const Form* f = Find_Form(form);
     return f && f->modeless && !f->hidden;

@@ -794,6 +794,14 @@ class Kit {
     // (colour_image.hpp), clipped to the plot area; an image whose values
     // are fewer than columns x rows is not drawn.
     virtual void Plot_Value_Image(const struct Value_Image& image, const struct Colour_Scale& scale);
+    // ------------------------------------------------ forms in panes
+    // The selected form (Form_Load) placed in pane w of a split window
+    // (Split_Window), filling it beside the other panes: it then works as a
+    // form shown by Modeless_Form_Show (its field changes reported, its
+    // messages through Wait_Any_Message). Form_Unload takes it out; closing
+    // the window takes it too. False (and ERR_UI) when no form is selected
+    // or w is no pane.
+    virtual bool Form_Show_In_Pane(Window_Id w) = 0;
 
   protected:
     // Where the next continued text begins, in graphics units: each

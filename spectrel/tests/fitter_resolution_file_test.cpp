@@ -2,6 +2,9 @@
 // shown, on the recording kit.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+
 #include "spectrel/fitter/fitter.hpp"
 #include "spectrel/tests/fixture.hpp"
 
@@ -172,6 +175,42 @@ TEST(Fitter_Resolution_File, BadFilesNameFileAndLine) {
                   std::string::npos)
             << f.Boxes().back();
     }
+}
+
+// The suite's shared resolution fixtures give the values every reader of
+// them gives.
+TEST(Fitter_Resolution_File, SharedFixtures) {
+    const std::filesystem::path dir =
+        (std::filesystem::path(KORVEL_TEST_DATA) / "../../../lib/patterns/tests/data/resolution").lexically_normal();
+    Fixture f("irf_shared");
+    Resolution_Data& r = f.s.fitter.irf;
+    r.irf_file_name = (dir / "angular.irf").string();
+    f.s.st.iresol = 1;
+    ASSERT_TRUE(read_irf_file(f.s, "noread"));
+    EXPECT_FLOAT_EQ(r.U, 0.0042f);
+    EXPECT_FLOAT_EQ(r.V, -0.0031f);
+    EXPECT_FLOAT_EQ(r.W, 0.0058f);
+    EXPECT_FLOAT_EQ(r.X, 0.0012f);
+    EXPECT_FLOAT_EQ(r.Y, 0.0025f);
+    EXPECT_FLOAT_EQ(r.Z, 0.0003f);
+    EXPECT_FLOAT_EQ(r.S_L, 0.025f);
+    EXPECT_FLOAT_EQ(r.D_L, 0.015f);
+    EXPECT_FLOAT_EQ(r.lambda1, 1.54056f);
+    EXPECT_FLOAT_EQ(r.lambda2, 1.54439f);
+    EXPECT_FLOAT_EQ(r.ratio, 0.5f);
+    r.irf_file_name = (dir / "tof.irf").string();
+    r.irf_bank = 1;
+    f.s.st.iresol = 5;
+    ASSERT_TRUE(read_irf_file(f.s, "noread"));
+    EXPECT_FLOAT_EQ(r.d2tof, 6000.0f);
+    EXPECT_FLOAT_EQ(r.sig2, 24.1f);
+    EXPECT_FLOAT_EQ(r.sig1, 12.0f);
+    EXPECT_FLOAT_EQ(r.sig0, 0.5f);
+    EXPECT_FLOAT_EQ(r.gam1, 2.8f);
+    EXPECT_FLOAT_EQ(r.beta0, 0.03f);
+    EXPECT_FLOAT_EQ(r.alpha1, 0.29f);
+    EXPECT_FLOAT_EQ(r.beta1, 0.004f);
+    EXPECT_EQ(r.alfbt, (std::array<float, 4>{1.5f, 0.02f, 0.5f, 0.006f}));
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ struct Zone_2D {
     double area_x1 = 0, area_x2 = 1, area_y1 = 0, area_y2 = 1;
     double x1 = 0, x2 = 1, y1 = 0, y2 = 1;
     double z1 = 0, z2 = 1;  // the values of the image drawn
+    // the graphics area (fractions of the pane), its units, the spare pair
+    double graphics_x1 = 0, graphics_x2 = 1, graphics_y1 = 0, graphics_y2 = 1;
+    double units_x1 = 0, units_x2 = 1, units_y1 = 0, units_y2 = 1;
+    double spare_1 = 0, spare_2 = 1;
 };
 
 struct Detector2D_State {
@@ -97,9 +101,24 @@ struct Detector2D_State {
     bool Drag_Active_2D = false;
     std::array<double, 2> Drag_Start_2D{}, Drag_End_2D{};
     std::array<float, 3> HKL_Cursor_2D{};
-    // The read-out also gives hkl (the numor display sets the instrument's
-    // UB matrix and detector geometry).
-    bool Instrm_Settings_Wanted = false;
+    // ---- the numor panel (dialog 165) beside the image pane
+    // the reading range (fields 1582, 1583), numors read, the numor shown
+    int Numor_First = 0, Numor_Last = 0, N_Numors = 0, Numor_Shown = 0;
+    // the instrument file of button 1658; whether the detector comes from
+    // it, whether a numor shown sets the instrument's UB and detector
+    std::string Instrm_File_Name;
+    bool Instrm_File_Read = false, Instrm_Settings_Wanted = false;
+    // the last reading ended without error (and found numors)
+    bool Numors_Read = false, Numors2D_Loaded = false;
+    // The data folder as chosen, ending in "/"; the process's own working
+    // folder is never changed, so later relative files stay where they were.
+    std::string Data_Dir;
+    // the files of the data folder and their numbers (-1 not a number);
+    // listed again for a reading once a reading has used them
+    std::vector<std::string> Dir_Numor_Files;
+    std::vector<int> Dir_Numor_Numbers;
+    bool Dir_Listed = false;
+    bool Panel_Loaded = false;
 };
 
 // The map of the numor shown through the detector geometry and the inverse

@@ -3,6 +3,7 @@
 // selection tool of the mouse.
 #include <algorithm>
 
+#include "spectrel2006/detector/panel2d.hpp"
 #include "spectrel2006/detector/tools2d.hpp"
 
 namespace Spectrel2006 {

@@ -66,7 +66,4 @@ bool Build_Region_Model(const Detector2D_State& d, const Limits& l, LTCX_UI::Sur
 // Eye distances of the 3D region: the wheel's step and its bounds.
 inline constexpr double Region_Eye_Step = 5, Region_Eye_Min = 10, Region_Eye_Max = 500;
 
-// The frame of the first count strictly greater than all before it,
-// frames in order and pixels within them; 1 for no frames or pixels.
-int Maximum_Frame_2D(const SXTAL_Numor& num);
 }  // namespace Spectrel2006

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "spectrel2006/detector/frame_plot.hpp"
+#include "spectrel2006/detector/panel2d.hpp"
 #include "spectrel2006/detector/profiles.hpp"
 #include "spectrel2006/detector/tools2d.hpp"
 
@@ -20,7 +21,7 @@ void Title_Screen_2D(Kit& kit, S_State& s, Detector2D_State& d) {
     kit.Select_Window(d.Win_Plot2D);
     kit.Set_Area(0, 0, 1, 1);
     kit.Set_Units(0, 0, W, H);
-    kit.Clear();
+    kit.Clear_To_Colour(LTCX_UI::Colour{192, 192, 192});  // the window's own grey
     kit.Set_Colour(LTCX_UI::Colour{0, 0, 255});
     LTCX_UI::Text_Style style;
     style.family = 1;  // Courier
@@ -75,13 +76,20 @@ void Detector2D_Main(Kit& kit, S_State& s) {
     const std::vector<LTCX_UI::Window_Id> panes =
         kit.Split_Window(d.Win_Main2D, LTCX_UI::Split_Direction::Side_By_Side, 2);
     d.Win_Plot2D = panes.size() == 2 ? panes[1] : d.Win_Main2D;
-    Show_Status_Bar_2D(kit, d);
     d.Saved_Graphics_2D = {s.plot.Frame_X1, s.plot.Frame_X2, s.plot.Frame_Y1, s.plot.Frame_Y2};
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
     d.Year_List = Year_List_2D(1900 + t.tm_year);
+    // The panel in the first pane; the status bar of the image pane in four
+    // fields (0.45, 0.25, 0.15 of the window and the rest).
+    if (panes.size() == 2) Start_Panel_2D(kit, d, panes[0]);
+    kit.Select_Window(d.Win_Plot2D);
+    Show_Status_Bar_2D(kit, d);
     d.Zones_2D[0] = {};
+    Zone_Parts_2D units;
+    units.graphics_units = std::array<double, 4>{0, 0, s.plot.Window_Units_X, s.plot.Window_Units_Y};
+    Set_Zone_2D(d, 1, units);
     d.Plot_Shown_2D = false;
     d.Display_Mode_2D = d.Extra_View_2D = d.Intensity_Scale_2D = d.Select_Mode_2D = 0;
     d.Win_CrossSection = d.Win_3D = -1;
@@ -89,7 +97,14 @@ void Detector2D_Main(Kit& kit, S_State& s) {
     Title_Screen_2D(kit, s, d);
     kit.Report_Mouse(true, true, true);
     for (bool open = true; open;) {
-        const LTCX_UI::Message m = kit.Wait_Message();
+        // The panel's messages and the windows' in one wait.
+        const LTCX_UI::Any_Message any = kit.Wait_Any_Message(LTCX_UI::Wait_Forever);
+        if (any.source == LTCX_UI::Any_Source::Form) {
+            Panel_Message_2D(kit, s, d, any.form);
+            continue;
+        }
+        if (any.source != LTCX_UI::Any_Source::Window) continue;
+        const LTCX_UI::Message& m = any.window;
         switch (m.type) {
             case Message_Type::Expose:
             case Message_Type::Resize:
@@ -112,7 +127,7 @@ void Detector2D_Main(Kit& kit, S_State& s) {
                 }
                 break;
             case Message_Type::Menu_Command:
-                if (m.window == d.Win_Plot2D) Toolbar_Command_2D(kit, s, d, m.command);
+                if (m.window == d.Win_Plot2D) Panel_After_Toolbar_2D(kit, d, Toolbar_Command_2D(kit, s, d, m.command));
                 break;
             case Message_Type::Mouse_Down:
             case Message_Type::Mouse_Up:
@@ -125,6 +140,7 @@ void Detector2D_Main(Kit& kit, S_State& s) {
     }
     Close_Extra_Views_2D(kit, d);
     LTCX_Message_Windows::Show_Info_Message(kit, s.messages, " Leaving 2D mode");
+    End_Panel_2D(kit, d);
     kit.Close_Child_Window(d.Win_Main2D);
     d.Win_Main2D = -1;
     kit.Report_Mouse(true, true, false);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPixmap>
+#include <QWidget>
 #include <filesystem>
 
 #include "spectrel2006/detector/frame_plot.hpp"
+#include "spectrel2006/detector/panel2d.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -54,6 +57,70 @@ TEST(QtFrame, BrightBlockInTheTopColour) {
     EXPECT_EQ(at(10, 25), bottom);
     EXPECT_EQ(at(44.5, 22), bottom);
     EXPECT_EQ(at(30, 12.5), bottom);
+}
+
+// The window "Graphics in 2D" as it opens: the numor panel in the left
+// pane, the frame in the right one; the PNG of the whole window shows the
+// panel's own background at the left and the block in the top colour where
+// it lies in the image pane.
+TEST(QtFrame, PanelBesideTheImagePane) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    LTCX_UI::Main_Window_Spec m;
+    m.title = "Spectrel-2006";
+    m.width = 600, m.height = 400;
+    ASSERT_TRUE(kit.Open_Main_Window(m));
+    auto s = std::make_unique<S_State>();
+    Set_Default_Preferences(s->prefs);
+    s->prefs.Contour_Type = 3;
+    Detector2D_State d;
+    d.Win_Main2D = kit.Open_Child_Window({"Graphics in 2D", 1000, 650});
+    const auto panes = kit.Split_Window(d.Win_Main2D, LTCX_UI::Split_Direction::Side_By_Side, 2);
+    ASSERT_EQ(panes.size(), 2u);
+    d.Win_Plot2D = panes[1];
+    d.Year_List = Year_List_2D(2026);
+    Start_Panel_2D(kit, d, panes[0]);
+    QWidget* form = kit.Form_Widget(Panel_Dialog_2D);
+    ASSERT_NE(form, nullptr);
+    d.Det_NX = 64, d.Det_NY = 32;
+    d.Image2D.assign(64 * 32, 5.0f);
+    for (int y = 9; y <= 16; ++y)
+        for (int x = 41; x <= 48; ++x) d.Image2D[std::size_t((y - 1) * 64 + x - 1)] = 900;
+    kit.Select_Window(d.Win_Plot2D);
+    Plot_Frame_2D(kit, *s, d, 1, 64, 1, 32);
+    QWidget* window = kit.Window_Widget(d.Win_Main2D);
+    QWidget* pane = kit.Window_Widget(d.Win_Plot2D);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(pane, nullptr);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("spectrel2006_panel_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(window->grab().save(QString::fromStdString(path.string()), "PNG"));
+    const QImage img(QString::fromStdString(path.string()));
+    if (std::getenv("KEEP_PANEL_PNG")) img.save("/tmp/panel155.png");
+    std::filesystem::remove(path);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.width(), 1000);
+    // The panel at the left edge, the image pane to its right.
+    const QPoint origin = pane->mapTo(window, QPoint(0, 0));
+    const QPoint panel = form->mapTo(window, QPoint(0, 0));
+    EXPECT_EQ(panel.x(), 0);
+    EXPECT_GE(origin.x(), form->width());
+    EXPECT_LT(origin.x(), 500);
+    const unsigned background = form->palette().color(QPalette::Window).rgb() & 0xFFFFFF;
+    EXPECT_EQ(img.pixel(form->width() - 3, img.height() - 5) & 0xFFFFFF, background);
+    EXPECT_NE(background, 0xFFFFFFu);
+    // The block in the image pane, in window pixels.
+    const double a1 = s->plot.Frame_X1, a2 = s->plot.Frame_X2, b1 = s->plot.Frame_Y1, b2 = s->plot.Frame_Y2;
+    const int pw = pane->width(), ph = pane->height();
+    auto at = [&](double px, double py) {
+        const int sx = origin.x() + int(pw * (a1 + (a2 - a1) * (px - 1) / 63));
+        const int sy = origin.y() + int(ph * (1 - (b1 + (b2 - b1) * (py - 1) / 31)));
+        return img.pixel(sx, sy) & 0xFFFFFF;
+    };
+    const unsigned top = qRgb(235, 50, 50) & 0xFFFFFF, bottom = qRgb(50, 50, 235) & 0xFFFFFF;
+    EXPECT_EQ(at(44.5, 12.5), top);
+    EXPECT_EQ(at(10, 25), bottom);
+    End_Panel_2D(kit, d);
+    kit.Close_Child_Window(d.Win_Main2D);
 }
 
 }  // namespace

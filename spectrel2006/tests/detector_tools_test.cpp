@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "spectrel2006/detector/frame_plot.hpp"
+#include "spectrel2006/detector/panel2d.hpp"
 #include "spectrel2006/detector/tools2d.hpp"
 #include "spectrel2006/tests/fixture.hpp"
 #include "spectrel2006/tests/simulated_numor.hpp"

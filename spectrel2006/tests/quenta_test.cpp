@@ -1,7 +1,9 @@
 // The embedded constant-wavelength fit on the generated pattern (a): what
 // it recovers, the files it writes, the store it leaves, its edge cases
 // and the faults it must not have.
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -506,6 +508,34 @@ TEST_F(Quenta_Test, ResolutionFileKeywords) {
     Write("six.irf", "t\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n");
     EXPECT_EQ(Read_IRF_File(kit, *s, "six.irf"), 1);
     EXPECT_TRUE(Box_Shown("More than 2 lines of six numbers (six.irf, line 4)"));
+}
+
+// The suite's shared resolution fixtures give the values every reader of
+// them gives.
+TEST_F(Quenta_Test, SharedResolutionFixtures) {
+    const std::filesystem::path dir =
+        (std::filesystem::path(KORVEL_TEST_DATA) / "../../../lib/patterns/tests/data/resolution").lexically_normal();
+    ASSERT_EQ(Read_IRF_File(kit, *s, (dir / "angular.irf").string()), 0);
+    const Resolution_Record& a = s->fit.Fit_IRF;
+    EXPECT_EQ(a.ireso, 1);
+    EXPECT_EQ(a.n_six_rows, 1);
+    EXPECT_EQ(a.six_rows[0], (std::array<float, 6>{0.0042f, -0.0031f, 0.0058f, 0.0012f, 0.0025f, 0.0003f}));
+    EXPECT_EQ(a.wave, (std::array<float, 3>{1.54056f, 1.54439f, 0.5f}));
+    EXPECT_EQ(a.asym, (std::array<float, 2>{0.025f, 0.015f}));
+    EXPECT_EQ(a.range, (std::array<float, 3>{10.0f, 0.02f, 150.0f}));
+    EXPECT_EQ(a.geom, 1);
+    EXPECT_EQ(a.job, 1);
+    ASSERT_EQ(Read_IRF_File(kit, *s, (dir / "tof.irf").string()), 0);
+    const Resolution_Record& t = s->fit.Fit_IRF;
+    EXPECT_FLOAT_EQ(t.d2tof[0], 6000.0f);
+    EXPECT_FLOAT_EQ(t.twoth, 145.0f);
+    EXPECT_EQ(t.range, (std::array<float, 3>{20000.0f, 5.0f, 100000.0f}));
+    EXPECT_EQ(t.sigma, (std::array<float, 3>{24.1f, 12.0f, 0.5f}));
+    EXPECT_EQ(t.gamma, (std::array<float, 3>{0.0f, 2.8f, 0.0f}));
+    EXPECT_EQ(t.alfbe, (std::array<float, 4>{0.0f, 0.03f, 0.29f, 0.004f}));
+    EXPECT_EQ(t.alfbt, (std::array<float, 4>{1.5f, 0.02f, 0.5f, 0.006f}));
+    EXPECT_EQ(t.job, 5);
+    EXPECT_EQ(t.n_six_rows + t.n_three_rows, 0);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // program's own resolution-file reader into the values typed; the refusals.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "resolution/resolution.hpp"
@@ -237,6 +239,41 @@ TEST(IRF_Lines, JobTypesRoundTripOnTheirPages) {
             EXPECT_EQ(w.job, job) << ireso << " " << text;
             EXPECT_EQ(w.seen.count("JOBT"), 1u);
         }
+}
+
+}  // namespace
+}  // namespace Tabrell::Testing
+
+namespace Tabrell::Testing {
+namespace {
+
+// The suite's shared resolution fixtures give the values every reader of
+// them gives.
+TEST(IRF_Lines, SharedResolutionFixtures) {
+    const std::filesystem::path dir =
+        (std::filesystem::path(KORVEL_TEST_DATA) / "../../../lib/patterns/tests/data/resolution").lexically_normal();
+    std::ifstream a(dir / "angular.irf");
+    IRF_Template_Values v;
+    std::string error;
+    ASSERT_TRUE(Load_IRF_Lines(a, "angular.irf", 1, v, error)) << error;
+    EXPECT_EQ(v.title, "D2B-like instrument, ireso 1");
+    EXPECT_EQ(v.rows, 1);
+    EXPECT_EQ(v.uvw[0], (std::array<float, 6>{0.0042f, -0.0031f, 0.0058f, 0.0012f, 0.0025f, 0.0003f}));
+    EXPECT_EQ(v.wave, (std::array<float, 3>{1.54056f, 1.54439f, 0.5f}));
+    EXPECT_EQ(v.asym, (std::array<float, 2>{0.025f, 0.015f}));
+    EXPECT_EQ(v.range, (std::array<float, 3>{10.0f, 0.02f, 150.0f}));
+    EXPECT_EQ(v.geometry, 1);
+    EXPECT_EQ(v.job, 1);
+    std::ifstream t(dir / "tof.irf");
+    ASSERT_TRUE(Load_IRF_Lines(t, "tof.irf", 5, v, error)) << error;
+    EXPECT_EQ(v.dtt, (std::array<float, 2>{6000.0f, -1.5f}));
+    EXPECT_FLOAT_EQ(v.twoth, 145.0f);
+    EXPECT_EQ(v.range, (std::array<float, 3>{20000.0f, 5.0f, 100000.0f}));
+    EXPECT_EQ(v.sigma, (std::array<float, 3>{24.1f, 12.0f, 0.5f}));
+    EXPECT_EQ(v.gamma, (std::array<float, 3>{0.0f, 2.8f, 0.0f}));
+    EXPECT_EQ(v.alfbe, (std::array<float, 4>{0.0f, 0.03f, 0.29f, 0.004f}));
+    EXPECT_EQ(v.alfbt, (std::array<float, 4>{1.5f, 0.02f, 0.5f, 0.006f}));
+    EXPECT_EQ(v.job, 5);
 }
 
 }  // namespace

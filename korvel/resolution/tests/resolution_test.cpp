@@ -457,6 +457,92 @@ TEST(ReadIrf, RefusesPatternsBeyondTheTablesAndMissingFiles) {
     EXPECT_EQ(k.job.run.RUN_ERROR_TEXT, "Error opening Instrumental Resolution File: none.irf");
 }
 
+TEST(ReadIrf, NumbersThatAreNoFiniteValuesDoNotRead) {
+    // A resolution line with a NaN ends the reading at its line.
+    Irf_Job j;
+    j.Name(1, "nan.irf", "t\nWAVE 1 1 0\n0.1 0.2 nan 0.4 0.5 0.6\n");
+    j.P().Res = 1;
+    READ_IRF(j.job, 1);
+    EXPECT_TRUE(j.job.run.RUN_ERROR);
+    EXPECT_NE(j.job.run.RUN_ERROR_TEXT.find("does not read"), std::string::npos) << j.job.run.RUN_ERROR_TEXT;
+    EXPECT_NE(j.job.run.RUN_ERROR_TEXT.find("nan.irf, line 3"), std::string::npos) << j.job.run.RUN_ERROR_TEXT;
+    // A keyword line whose numbers do not read changes nothing; a table
+    // value beyond single precision stops the reading.
+    Irf_Job k;
+    k.Name(1, "inf.irf", "t\nSIGMA inf 1 2\nGAMMA 1e39 1 2\nLISTSIGGAM 1\n0.5 1e40 1\nEND\n");
+    k.P().Res = 5, k.P().Uni = 1;
+    READ_IRF(k.job, 1);
+    EXPECT_EQ(k.E().Sig2_i, 0.0f);
+    EXPECT_EQ(k.E().Gamma2_i, 0.0f);
+    EXPECT_TRUE(k.job.run.RUN_ERROR);
+    EXPECT_NE(k.job.run.RUN_ERROR_TEXT.find("The LISTSIGGAM table does not read"), std::string::npos)
+        << k.job.run.RUN_ERROR_TEXT;
+}
+
+TEST(ReadIrf, ASharedFileWithoutTheNextSectionIsAnError) {
+    // The first bank has no END: it takes the whole file, and the second
+    // pattern would silently keep values no file gave.
+    Irf_Job j(2);
+    j.Name(1, "one.irf", "One bank\nD2TOF 7000.0 -2.0\nSIGMA 20.0 2.0 0.0\n");
+    j.job.shell.IRF_FILE_NAME[2] = "one.irf";
+    for (int n : {1, 2}) j.P(n).Res = 5, j.P(n).Uni = 1;
+    READ_IRF(j.job, 1);
+    ASSERT_FALSE(j.job.run.RUN_ERROR) << j.job.run.RUN_ERROR_TEXT;
+    EXPECT_FLOAT_EQ(j.E(1).Sig2_i, 20.0f);
+    READ_IRF(j.job, 2);
+    EXPECT_TRUE(j.job.run.RUN_ERROR);
+    EXPECT_NE(j.job.run.RUN_ERROR_TEXT.find("The file ends before the section of pattern 2 -> Resolution file: one.irf, line 3"),
+              std::string::npos)
+        << j.job.run.RUN_ERROR_TEXT;
+    EXPECT_FALSE(j.job.run.files.Is_Open(13));
+}
+
+// The suite's shared resolution fixtures give what every reader of them
+// gives (the plotters read the same two files).
+TEST(ReadIrf, SharedFixturesOfTheSuite) {
+    const std::string dir = std::string(KORVEL_SOURCE_ROOT) + "/lib/patterns/tests/data/resolution/";
+    Irf_Job j(2);
+    j.Name(1, "angular.irf", Testing::Read_File(dir + "angular.irf"));
+    j.Name(2, "tof.irf", Testing::Read_File(dir + "tof.irf"));
+    j.P(1).Res = 1;
+    j.P(2).Res = 5, j.P(2).Uni = 1;
+    READ_IRF(j.job, 1);
+    ASSERT_FALSE(j.job.run.RUN_ERROR) << j.job.run.RUN_ERROR_TEXT;
+    READ_IRF(j.job, 2);
+    ASSERT_FALSE(j.job.run.RUN_ERROR) << j.job.run.RUN_ERROR_TEXT;
+    const Irf_Entry& a = j.E(1);
+    EXPECT_EQ(a.IRF_Title, "D2B-like instrument, ireso 1");
+    EXPECT_FLOAT_EQ(a.U_inst[0], 0.0042f);
+    EXPECT_FLOAT_EQ(a.V_inst[0], -0.0031f);
+    EXPECT_FLOAT_EQ(a.W_inst[0], 0.0058f);
+    EXPECT_FLOAT_EQ(a.X_inst[0], 0.0012f);
+    EXPECT_FLOAT_EQ(a.Y_inst[0], 0.0025f);
+    EXPECT_FLOAT_EQ(a.Z_inst[0], 0.0003f);
+    EXPECT_FLOAT_EQ(j.P(1).Lambda1, 1.54056f);
+    EXPECT_FLOAT_EQ(j.P(1).Lambda2, 1.54439f);
+    EXPECT_FLOAT_EQ(j.P(1).Ratio, 0.5f);
+    EXPECT_FLOAT_EQ(a.List_SL[0], 0.025f);
+    EXPECT_FLOAT_EQ(a.List_DL[0], 0.015f);
+    EXPECT_FLOAT_EQ(j.P(1).Thmin, 10.0f);
+    EXPECT_FLOAT_EQ(j.P(1).Thmax, 150.0f);
+    EXPECT_EQ(j.P(1).Ilo, 0);
+    const Irf_Entry& t = j.E(2);
+    EXPECT_FLOAT_EQ(t.Dtt1_i, 6000.0f);
+    EXPECT_FLOAT_EQ(t.TwoThetaBank, 145.0f);
+    EXPECT_FLOAT_EQ(t.TOF_Min_i, 20000.0f);
+    EXPECT_FLOAT_EQ(t.TOF_Max_i, 100000.0f);
+    EXPECT_FLOAT_EQ(t.Sig2_i, 24.1f);
+    EXPECT_FLOAT_EQ(t.Sig1_i, 12.0f);
+    EXPECT_FLOAT_EQ(t.Sig0_i, 0.5f);
+    EXPECT_FLOAT_EQ(t.Gamma1_i, 2.8f);
+    EXPECT_FLOAT_EQ(t.Beta0_i, 0.03f);
+    EXPECT_FLOAT_EQ(t.Alpha1_i, 0.29f);
+    EXPECT_FLOAT_EQ(t.Beta1_i, 0.004f);
+    EXPECT_FLOAT_EQ(t.Alpha0t_i, 1.5f);
+    EXPECT_FLOAT_EQ(t.Beta1t_i, 0.006f);
+    EXPECT_EQ(j.P(2).Job, -1);
+}
+
 // ---- WRITE_IRF ---------------------------------------------------------------------
 
 TEST(WriteIrf, ListingBlocksByResolutionKind) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace R = LTCX_Resolution_File;
 
 namespace {
@@ -92,4 +94,144 @@ TEST(ResolutionFile, BadLinesNameTheLine) {
     }
     R::Resolution_File r;
     EXPECT_EQ(R::Read("/nonexistent/inst.irf", R::Layout::Angular, 0, r).failure, R::Failure::Open);
+}
+
+// ---- the keyword level ------------------------------------------------------
+
+TEST(ResolutionKeywords, EachMatchTellsTheKeyword) {
+    using K = R::Keyword;
+    using M = R::Match;
+    struct Case {
+        const char* line;
+        M match;
+        K key;
+    };
+    const Case cases[] = {
+        {"LIST_SIG_GAM_ALF_BET_SHIFT 3", M::Upper_Case, K::LIST_SIG_GAM_ALF_BET_SHIFT},  // the longer wins
+        {"LIST_SIG_GAM_ALF_BET 3", M::Upper_Case, K::LIST_SIG_GAM_ALF_BET},
+        {"ZD2TOF 1 2", M::Upper_Case, K::ZD2TOF},
+        {"S2ENRG 1 2 3", M::Upper_Case, K::S2ENRG},
+        {"ENDBANK", M::Upper_Case, K::END},
+        {"sigma 1 2 3", M::Upper_Case, K::None},
+        {"sigma 1 2 3", M::Any_Case, K::SIGMA},
+        {"Profile 5 0.1", M::Any_Case, K::PROF},
+        {"0.1 0.2 0.3", M::Any_Case, K::None},
+        {"rkk 0.8", M::First_Word, K::RKK},
+        {"RKK0.8", M::First_Word, K::None},       // the keyword is the whole first word
+        {"JOBT\tTOF", M::First_Word, K::JOBT},
+        {"D2TOFX 1", M::First_Word, K::D2TOF},     // five characters at most
+        {"LIST_SHIFT 2", M::First_Word, K::None},  // no longer keyword is told
+        {"", M::First_Word, K::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(R::Keyword_Of(c.line, c.match), c.key) << c.line;
+    EXPECT_EQ(R::After("TWOTH 90.0", K::TWOTH), " 90.0");
+    EXPECT_EQ(R::After("RKK", K::RKK), "");
+}
+
+TEST(ResolutionKeywords, NumbersAreFiniteSinglePrecision) {
+    struct Case {
+        const char* text;
+        int wanted;
+        bool read;
+        float first;
+    };
+    const Case cases[] = {
+        {" 1.5, -2 3", 3, true, 1.5f},
+        {"1.0D-3 2", 2, true, 1.0e-3f},
+        {"4 5 extra words", 2, true, 4.0f},
+        {"4 5 ! comment", 3, false, 4.0f},  // the comment ends the list
+        {"4 / 5", 2, false, 4.0f},
+        {"1 nan 3", 3, false, 1.0f},
+        {"1 inf 3", 3, false, 1.0f},
+        {"1e39 2", 2, false, 0.0f},  // beyond single precision
+        {"1 2,,3", 3, true, 1.0f},
+        {"", 1, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        std::array<float, 3> v{};
+        EXPECT_EQ(R::Numbers(c.text, std::span<float>(v.data(), std::size_t(c.wanted))), c.read) << c.text;
+        EXPECT_FLOAT_EQ(v[0], c.first) << c.text;
+    }
+    std::array<int, 2> n{};
+    EXPECT_TRUE(R::Numbers(" +7 -3", std::span<int>(n)));
+    EXPECT_EQ(n, (std::array<int, 2>{7, -3}));
+    EXPECT_FALSE(R::Numbers("7.0 1", std::span<int>(n)));
+    EXPECT_FALSE(R::Numbers("99999999999 1", std::span<int>(n)));
+}
+
+TEST(ResolutionKeywords, LinesCountCutShiftAndHold) {
+    std::istringstream text("  title  \r\n\n! c\n   JOBT NEUT   \n0123456789ABC\n");
+    R::Position at;
+    R::Lines in(text, at, 10);
+    std::string line;
+    ASSERT_TRUE(in.Next(line, false));
+    EXPECT_EQ(line, "  title  ");  // a title as it stands
+    R::Keyword_Line l;
+    ASSERT_TRUE(R::Next_Keyword_Line(in, R::Match::Upper_Case, l));
+    EXPECT_EQ(l.number, 4);
+    EXPECT_EQ(l.text, "JOBT NE");  // cut to ten characters before the shift
+    EXPECT_EQ(l.key, R::Keyword::JOBT);
+    ASSERT_TRUE(in.Next(line));
+    EXPECT_EQ(line, "0123456789");
+    in.Hold(line);
+    // A second reader of the same file continues where the first stood.
+    R::Lines again(text, at, 10);
+    ASSERT_TRUE(again.Next(line));
+    EXPECT_EQ(line, "0123456789");
+    EXPECT_EQ(again.Number(), 5);
+    EXPECT_FALSE(again.Next(line));
+}
+
+TEST(ResolutionKeywords, RowsAndFreeValuesNameTheLineInError) {
+    struct Case {
+        const char* text;
+        bool skip_comments;
+        int bad;
+    };
+    const Case cases[] = {
+        {"1 2 3\n4 5 6\n", false, 0},
+        {"1 2 3\n! c\n4 5 6\n", true, 0},
+        {"1 2 3\n! c\n4 5 6\n", false, 2},
+        {"1 2 3\n4 5\n", false, 2},  // a short row
+        {"1 2 3\n", false, 2},       // the file ends first
+        {"1 2 3\n4 5 1e40\n", true, 2},
+    };
+    for (const Case& c : cases) {
+        std::istringstream text(c.text);
+        R::Position at;
+        R::Lines in(text, at);
+        std::array<float, 6> v{};
+        std::vector<std::string> texts;
+        EXPECT_EQ(R::Rows(in, 3, v, c.skip_comments, &texts), c.bad) << c.text;
+        if (c.bad == 0) {
+            EXPECT_EQ(v, (std::array<float, 6>{1, 2, 3, 4, 5, 6})) << c.text;
+            EXPECT_EQ(texts.size(), 2u);
+        }
+    }
+    std::istringstream text("1 2\n! c\n3, 4 5 ! rest\n6\n");
+    R::Position at;
+    R::Lines in(text, at);
+    std::array<float, 6> v{};
+    ASSERT_TRUE(R::Values_Over_Lines(in, v));
+    EXPECT_EQ(v, (std::array<float, 6>{1, 2, 3, 4, 5, 6}));
+    std::istringstream shorter("1 2\n3 x\n");
+    R::Lines in2(shorter, at);
+    EXPECT_FALSE(R::Values_Over_Lines(in2, v));
+}
+
+// The fixtures that every reader of these files is checked on.
+TEST(ResolutionFile, SharedFixtures) {
+    const std::string dir = std::string(KORVEL_TEST_DATA) + "/resolution/";
+    R::Resolution_File r;
+    ASSERT_FALSE(R::Read(dir + "angular.irf", R::Layout::Angular, 0, r));
+    EXPECT_EQ(r.coefficients, (std::array<float, 6>{0.0042f, -0.0031f, 0.0058f, 0.0012f, 0.0025f, 0.0003f}));
+    EXPECT_FLOAT_EQ(r.S_L, 0.025f);
+    EXPECT_FLOAT_EQ(r.D_L, 0.015f);
+    EXPECT_EQ(r.wave_text, " 1.54056 1.54439 0.5");
+    ASSERT_FALSE(R::Read(dir + "tof.irf", R::Layout::Time_Of_Flight, 1, r));
+    EXPECT_FLOAT_EQ(r.d2tof, 6000.0f);
+    EXPECT_EQ(r.sigma, (std::array<float, 3>{24.1f, 12.0f, 0.5f}));
+    EXPECT_EQ(r.gamma, (std::array<float, 3>{0.0f, 2.8f, 0.0f}));
+    EXPECT_EQ(r.alfbe, (std::array<float, 4>{0.0f, 0.03f, 0.29f, 0.004f}));
+    EXPECT_EQ(r.alfbt, (std::array<float, 4>{1.5f, 0.02f, 0.5f, 0.006f}));
 }

@@ -571,8 +571,15 @@ Window_Id Qt_Kit::Open_Child_Window(const Child_Window_Spec& spec) {
 void Qt_Kit::Close_Child_Window(Window_Id w) {
     Pane* p = d_->Find(w, "Close_Child_Window");
     if (!p || !p->isWindow() || w == Main_Window) return;
-    if (d_->target_pane == p) d_->target_pane = nullptr;
-    d_->panes.erase(w);
+    // The panes of its splits go with it.
+    for (auto it = d_->panes.begin(); it != d_->panes.end();) {
+        if (it->second == p || p->isAncestorOf(it->second)) {
+            if (d_->target_pane == it->second) d_->target_pane = nullptr;
+            it = d_->panes.erase(it);
+        } else {
+            ++it;
+        }
+    }
     delete p;
 }
 

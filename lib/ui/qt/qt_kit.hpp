@@ -120,6 +120,8 @@ class Qt_Kit : public Kit {
     void Plot_Discs(std::span<const Disc> discs) override;
     // colour-scaled images (a block of its own)
     void Plot_Value_Image(const Value_Image& image, const Colour_Scale& scale) override;
+    // forms in panes (qt_kit_forms.cpp, a block of its own)
+    bool Form_Show_In_Pane(Window_Id w) override;
     double Text_Width(std::string_view text) override;
     Point Text_Extent(std::string_view text) override;
     void Text_Continued(std::string_view text) override;

@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 #include <QPointer>
@@ -1051,6 +1052,42 @@ void Qt_Kit::Modeless_Form_Show(int x, int y) {
     if (x >= 0 && y >= 0) f->widget->move(x, y);
     f->widget->show();
     f->widget->raise();
+}
+
+bool Qt_Kit::Form_Show_In_Pane(Window_Id w) {
+    Forms::Form* f = f_ ? f_->Find(f_->selected) : nullptr;
+    if (!f || !f->widget || f->owner != 0) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Form_Show_In_Pane: no form is selected");
+        return false;
+    }
+    QWidget* pane = w == Main_Window ? nullptr : Window_Widget(w);
+    if (!pane || pane->isWindow() || !pane->layout()) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Form_Show_In_Pane: no pane " + std::to_string(w));
+        return false;
+    }
+    f->modeless = true;
+    f->report_fields = f->report_tabs = true;
+    f->widget->setWindowFlag(Qt::Dialog, false);
+    f->widget->setParent(pane);
+    f->widget->setAutoFillBackground(true);  // over the pane's drawing surface
+    pane->layout()->addWidget(f->widget);
+    // The pane as wide as the form; the other panes share the rest.
+    const int width = f->widget->minimumWidth();
+    pane->setMinimumWidth(width);
+    if (auto* split = qobject_cast<QSplitter*>(pane->parentWidget())) {
+        QList<int> sizes = split->sizes();
+        const int index = split->indexOf(pane);
+        int total = 0;
+        for (int v : sizes) total += v;
+        if (index >= 0 && sizes.size() > 1 && total > width) {
+            const int rest = (total - width) / int(sizes.size() - 1);
+            for (int k = 0; k < int(sizes.size()); ++k) sizes[k] = k == index ? width : rest;
+            split->setSizes(sizes);
+        }
+    }
+    f->widget->show();
+    QCoreApplication::processEvents();
+    return true;
 }
 
 void Qt_Kit::Modeless_Form_Hide() {

@@ -55,3 +55,43 @@ TEST(Child_Frame, CheckMarksOfToolbarButtonsAreSetByTheProgramAndGoWithTheToolba
 
 }  // namespace
 }  // namespace LTCX_UI
+
+// A form placed in a pane of a split child window: its changes come
+// through the one wait on windows and forms.
+namespace LTCX_UI {
+namespace {
+
+TEST(Child_Frame, FormInAPaneIsReportedAndRefusedElsewhere) {
+    Recording_Kit kit;
+    kit.Open_Main_Window({"Main", 0.5, true, {}});
+    const Window_Id w = kit.Open_Child_Window({"Split", 1000, 650});
+    const std::vector<Window_Id> panes = kit.Split_Window(w, Split_Direction::Side_By_Side, 2);
+    ASSERT_EQ(panes.size(), 2u);
+    Form_Template t;
+    t.id = 165;
+    Add_Form_Control(t, 1577, Form_Control_Kind::Combo_Box, "", 5, 5, 80, 60).items = {"a", "b"};
+    Init_Err_UI();
+    EXPECT_FALSE(kit.Form_Show_In_Pane(panes[0]));  // nothing loaded
+    EXPECT_TRUE(ERR_UI);
+    ASSERT_TRUE(kit.Form_Load(t));
+    Init_Err_UI();
+    EXPECT_FALSE(kit.Form_Show_In_Pane(Main_Window));
+    EXPECT_TRUE(ERR_UI);
+    Init_Err_UI();
+    EXPECT_FALSE(kit.Form_Show_In_Pane(99));
+    EXPECT_TRUE(ERR_UI);
+    EXPECT_EQ(kit.Form_Pane(165), 0);
+    EXPECT_TRUE(kit.Form_Show_In_Pane(panes[0]));
+    EXPECT_EQ(kit.Form_Pane(165), panes[0]);
+    EXPECT_TRUE(kit.Form_Is_Shown(165));
+    kit.form_steps.push_back({{{165, 1577, "2"}}, {Form_Message_Kind::Field_Changed, 165, 1577, 1577}});
+    const Any_Message m = kit.Wait_Any_Message(Wait_Forever);
+    EXPECT_EQ(m.source, Any_Source::Form);
+    EXPECT_EQ(m.form.kind, Form_Message_Kind::Field_Changed);
+    EXPECT_EQ(kit.Form_Get_Option(1577), 2);
+    kit.Form_Unload();
+    EXPECT_EQ(kit.Form_Pane(165), 0);
+}
+
+}  // namespace
+}  // namespace LTCX_UI

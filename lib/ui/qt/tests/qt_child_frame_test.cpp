@@ -138,3 +138,40 @@ TEST(QtChildFrame, MenuItemsCarryCheckMarksAndAreDisabledWithoutAButton) {
 
 }  // namespace
 }  // namespace LTCX_UI
+
+// A form in the first pane of a split child window: it sits inside the
+// window at the pane's left edge, as wide as its template, and its field
+// changes come through the wait on windows and forms.
+namespace LTCX_UI {
+namespace {
+
+TEST(QtChildFrame, FormFillsItsPaneBesideTheDrawingPane) {
+    Qt_Kit& kit = Shared_Kit();
+    ASSERT_TRUE(kit.Open_Main_Window({"Main", 0.5, true, {}}));
+    const Window_Id w = kit.Open_Child_Window({"Split", 1000, 650});
+    const std::vector<Window_Id> panes = kit.Split_Window(w, Split_Direction::Side_By_Side, 2);
+    ASSERT_EQ(panes.size(), 2u);
+    Form_Template t;
+    t.id = 165;
+    t.width = 150, t.height = 200;
+    Add_Form_Control(t, 1577, Form_Control_Kind::Combo_Box, "", 5, 5, 80, 60).items = {"a", "b"};
+    ASSERT_TRUE(kit.Form_Load(t));
+    ASSERT_TRUE(kit.Form_Show_In_Pane(panes[0]));
+    QWidget* form = kit.Form_Widget(165);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->isWindow());
+    EXPECT_TRUE(kit.Window_Widget(w)->isAncestorOf(form));
+    const int width = form->minimumWidth();
+    EXPECT_GT(width, 100);
+    EXPECT_NEAR(kit.Window_Size(panes[0]).width, width, 2);
+    EXPECT_GT(kit.Window_Size(panes[1]).width, 1000 - width - 20);
+    kit.Form_Put_Option(1577, 2);
+    kit.Form_Unload();
+    EXPECT_EQ(kit.Form_Widget(165), nullptr);
+    kit.Close_Child_Window(w);
+    EXPECT_EQ(kit.Window_Widget(panes[1]), nullptr);  // the panes went with it
+    kit.Close();
+}
+
+}  // namespace
+}  // namespace LTCX_UI
