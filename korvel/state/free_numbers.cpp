@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -26,7 +27,8 @@ bool Parse(std::string_view item, float& v) {
     char* end = nullptr;
     errno = 0;
     v = std::strtof(s.c_str(), &end);
-    return end == s.c_str() + s.size() && !s.empty() && errno == 0;
+    // "nan" and "inf" read as numbers but are no value of any input file.
+    return end == s.c_str() + s.size() && !s.empty() && errno == 0 && std::isfinite(v);
 }
 
 bool Parse(std::string_view item, int& v) {
