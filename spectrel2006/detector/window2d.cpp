@@ -108,6 +108,13 @@ void Detector2D_Main(Kit& kit, S_State& s) {
         switch (m.type) {
             case Message_Type::Expose:
             case Message_Type::Resize:
+                // A cross-section window drawn again at its new size, then
+                // the image (the expose of an extra view draws nothing).
+                if (m.type == Message_Type::Resize && m.window == d.Win_CrossSection && d.Win_CrossSection >= 1) {
+                    Draw_Cross_Section_2D(kit, s, d);
+                    Redraw_Pane_2D(kit, s, d);
+                    break;
+                }
                 if (m.window == d.Win_CrossSection || m.window == d.Win_3D) break;
                 if (m.window == d.Win_Plot2D || m.window == d.Win_Main2D) Redraw_Pane_2D(kit, s, d);
                 break;
