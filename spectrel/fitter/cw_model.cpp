@@ -53,6 +53,46 @@ void Component_Width(std::span<const float> p, float tth, float dh, bool want, C
     c.dhdt = 0.5f * Deg_To_Rad * (c.dhdt + Z * std::sin(th) * sec2);
 }
 
+// The span [lo, hi] a component's window can reach, a few rounding steps
+// wider than its test, so that a point outside it fails the test anyway.
+void Window_Span(float tth, float reach, float& lo, float& hi) {
+    const float slack = 4.0e-6f * std::fabs(tth);
+    lo = tth - reach - slack;
+    hi = tth + reach + slack;
+    if (!(lo <= hi)) {  // a position or width that is not a number: always tested
+        lo = -std::numeric_limits<float>::infinity();
+        hi = std::numeric_limits<float>::infinity();
+    }
+}
+
+// The peaks in the order of their windows' starts, and the running maximum
+// of their ends.
+void Sort_Windows(Cw_Diffraction_Pv& m, bool doublet) {
+    const int n = std::clamp(m.nb_peaks, 0, Cw_Max_Peaks);
+    std::array<float, Cw_Max_Peaks> lo{}, hi{};
+    for (int k = 0; k < n; ++k) {
+        const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
+        Window_Span(w.c1.tth, w.reach1, lo[std::size_t(k)], hi[std::size_t(k)]);
+        if (doublet) {
+            float lo2 = 0, hi2 = 0;
+            Window_Span(w.c2.tth, w.reach2, lo2, hi2);
+            lo[std::size_t(k)] = std::min(lo[std::size_t(k)], lo2);
+            hi[std::size_t(k)] = std::max(hi[std::size_t(k)], hi2);
+        }
+        m.by_start[std::size_t(k)] = k;
+    }
+    std::stable_sort(m.by_start.begin(), m.by_start.begin() + n,
+                     [&lo](int a, int b) { return lo[std::size_t(a)] < lo[std::size_t(b)]; });
+    float top = -std::numeric_limits<float>::infinity();
+    for (int s = 0; s < n; ++s) {
+        const std::size_t k = std::size_t(m.by_start[std::size_t(s)]);
+        m.start_sorted[std::size_t(s)] = lo[k];
+        top = std::max(top, hi[k]);
+        m.end_max[std::size_t(s)] = top;
+    }
+    m.by_start_count = n;
+}
+
 // The per-peak values of a pass from the full parameter list.
 void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
     const std::span<const float> p(m.full.data(), m.full.size());
@@ -92,6 +132,7 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
         w.shape1.Set_Up(w.c1.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
         if (doublet) w.shape2.Set_Up(w.c2.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
     }
+    Sort_Windows(m, doublet);
 }
 
 // The profile's derivatives of one component: position, width, mixing and
@@ -124,6 +165,27 @@ void Size_Work(Cw_Diffraction_Pv& m) {
     const std::size_t np = std::size_t(std::max(m.vs.np, 0));
     if (m.full.size() != np) m.full.assign(np, 0.0f);
     if (m.dfull.size() != np) m.dfull.assign(np, 0.0f);
+}
+
+// The free list and each parameter's place in it.
+void Map_Free(Cw_Diffraction_Pv& m) {
+    const int np = m.vs.np;
+    m.free_index.clear();
+    m.der_slot.assign(std::size_t(std::max(np, 0)), -1);
+    for (int j = 0; j < np; ++j)
+        if (m.vs.code[std::size_t(j)] != 0) {
+            m.der_slot[std::size_t(j)] = int(m.free_index.size());
+            m.free_index.push_back(j);
+        }
+}
+
+// Moves d[j], j in [b, e), to its place in der and leaves d[j] zero.
+inline void Move_Derivatives(const Cw_Diffraction_Pv& m, float* d, int b, int e, std::span<float> der) {
+    for (int j = b; j < e; ++j) {
+        const int q = m.der_slot[std::size_t(j)];
+        if (q >= 0 && std::size_t(q) < der.size()) der[std::size_t(q)] = d[j];
+        d[j] = 0.0f;
+    }
 }
 
 }  // namespace
@@ -167,11 +229,11 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     const int np = m.vs.np;
     if (i == 1) {
         Size_Work(m);
+        Map_Free(m);
+        std::fill(m.dfull.begin(), m.dfull.end(), 0.0f);
         std::size_t q = 0;
-        m.free_index.clear();
         for (int j = 0; j < np; ++j) {
             const bool free = m.vs.code[std::size_t(j)] != 0;
-            if (free) m.free_index.push_back(j);
             m.full[std::size_t(j)] = free && q < a.size() ? a[q++] : m.vs.pv[std::size_t(j)];
         }
         // The width derivatives are needed by the derivative passes; they
@@ -179,9 +241,11 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         Start_Pass(m, true);
     }
     if (m.full.size() != std::size_t(np)) Size_Work(m);
+    if (m.der_slot.size() != std::size_t(np)) Map_Free(m);  // a point before any point 1
     const std::span<const float> p(m.full.data(), m.full.size());
+    // Only the globals, the background and the peaks the point reaches get
+    // derivatives; they go back to zero as they are moved to der.
     float* d = m.dfull.data();
-    if (want) std::fill_n(d, np, 0.0f);
 
     const int nb = m.nb_bg;
     int t = 0;
@@ -199,8 +263,16 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     const bool doublet = m.fit_mode == 1 || m.fit_mode == 3;
     const float w1 = m.ka1_fraction;
     const int first = Cw_Globals + nb;
+    // The peaks whose windows can hold x: those that start at or before it,
+    // less the leading ones that all end before it.
+    const int n = m.by_start_count;
+    const int s_end = int(std::upper_bound(m.start_sorted.begin(), m.start_sorted.begin() + n, x) -
+                          m.start_sorted.begin());
+    const int s_begin =
+        int(std::lower_bound(m.end_max.begin(), m.end_max.begin() + s_end, x) - m.end_max.begin());
     float sum = 0.0f, ka2_part = 0.0f;
-    for (int k = 0; k < m.nb_peaks; ++k) {
+    for (int s = s_begin; s < s_end; ++s) {
+        const int k = m.by_start[std::size_t(s)];
         const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
         float* dp = d + first + 4 * k;
         // First component: its mixing raised to 1e-6.
@@ -227,11 +299,13 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     y = bkg + sum;
     if (!want) return;
     d[0] = doublet ? ka2_part - sum / (1.0f + R) : 0.0f;
-    if (m.free_index.empty())  // a point before any point 1
-        for (int j = 0; j < np; ++j)
-            if (m.vs.code[std::size_t(j)] != 0) m.free_index.push_back(j);
     const std::size_t nf = std::min(m.free_index.size(), der.size());
-    for (std::size_t q = 0; q < nf; ++q) der[q] = d[m.free_index[q]];
+    std::fill_n(der.begin(), nf, 0.0f);
+    Move_Derivatives(m, d, 0, first, der.first(nf));
+    for (int s = s_begin; s < s_end; ++s) {
+        const int j = first + 4 * m.by_start[std::size_t(s)];
+        Move_Derivatives(m, d, j, j + 4, der.first(nf));
+    }
 }
 
 void cwl_sub_profile(Cw_Diffraction_Pv& m, std::span<const float> x, int nwanted, std::span<float> sub) {

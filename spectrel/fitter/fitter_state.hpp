@@ -49,8 +49,15 @@ struct Cw_Diffraction_Pv {
     std::array<Cw_Peak_Work, Cw_Max_Peaks> peaks{};
     // The full parameter list of the pass and the derivatives of one point
     // (sized once per job, so the points allocate nothing).
-    std::vector<float> full, dfull;
+    std::vector<float> full, dfull;  // dfull is all zeros between points
     std::vector<int> free_index;  // of the free parameters in the full list, set at point 1
+    std::vector<int> der_slot;    // of each full-list parameter in the free list, -1 when fixed
+    // The peaks by the start of their windows (both components), with the
+    // running maximum of the ends in that order: the peaks a point can reach
+    // are found by two binary searches. Set at point 1.
+    int by_start_count = 0;
+    std::array<int, Cw_Max_Peaks> by_start{};
+    std::array<float, Cw_Max_Peaks> start_sorted{}, end_max{};
     // The run settings of the job.
     float Ang_init = 0, Ang_fin = 0, Percent = 0;
     int Ncyc = 0, Inte = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;
