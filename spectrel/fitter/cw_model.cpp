@@ -141,24 +141,31 @@ struct Profile_Derivatives {
     float pos, fwhm, eta, s_l, d_l;
 };
 
-// What one component adds to the derivatives: d the globals, dp its peak's
-// four; dpos = d(its 2theta) / d(the peak's), dint its intensity term.
-void Component_Derivatives(float* d, float* dp, const Cw_Component& c, const Profile_Derivatives& p, float X,
-                           float dpos, float dint) {
+// What the components of a point add to the derivatives of the globals
+// S_L, D_L, U, V, W, Z, Eta0 and X (kept in registers over the peaks).
+struct Global_Derivatives {
+    float s_l = 0, d_l = 0, u = 0, v = 0, w = 0, z = 0, eta = 0, x = 0;
+};
+
+// What one component adds: g to the globals, dp to its peak's four; dpos =
+// d(its 2theta) / d(the peak's), dint its intensity term.
+inline void Component_Derivatives(Global_Derivatives& g, float* dp, const Cw_Component& c,
+                                  const Profile_Derivatives& p, float X, float dpos, float dint) {
     const float I = c.inten;
+    const float fw = I * p.fwhm, et = I * p.eta;
     // The width and the mixing move with the position too.
     dp[0] += I * (p.pos + p.fwhm * c.dhdt + p.eta * X) * dpos;
     dp[1] += dint;
-    dp[2] += I * p.fwhm;
-    dp[3] += I * p.eta;
-    d[1] += I * p.s_l;
-    d[2] += I * p.d_l;
-    d[3] += I * p.fwhm * c.dhdu;
-    d[4] += I * p.fwhm * c.dhdv;
-    d[5] += I * p.fwhm * c.dhdw;
-    d[6] += I * p.fwhm * c.dhdz;
-    d[7] += I * p.eta;
-    d[8] += I * p.eta * c.tth;
+    dp[2] += fw;
+    dp[3] += et;
+    g.s_l += I * p.s_l;
+    g.d_l += I * p.d_l;
+    g.u += fw * c.dhdu;
+    g.v += fw * c.dhdv;
+    g.w += fw * c.dhdw;
+    g.z += fw * c.dhdz;
+    g.eta += et;
+    g.x += et * c.tth;
 }
 
 void Size_Work(Cw_Diffraction_Pv& m) {
@@ -271,6 +278,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     const int s_begin =
         int(std::lower_bound(m.end_max.begin(), m.end_max.begin() + s_end, x) - m.end_max.begin());
     float sum = 0.0f, ka2_part = 0.0f;
+    Global_Derivatives g;
     for (int s = s_begin; s < s_end; ++s) {
         const int k = m.by_start[std::size_t(s)];
         const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
@@ -281,7 +289,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
             w.shape1.Value(std::max(c1.eta, 1.0e-6f), c1.fwhm, x, dt, dg, de, ds, dd, v);
             sum += c1.inten * v;
-            if (want) Component_Derivatives(d, dp, c1, {dt, dg, de, ds, dd}, X, 1.0f, w1 * v);
+            if (want) Component_Derivatives(g, dp, c1, {dt, dg, de, ds, dd}, X, 1.0f, w1 * v);
         }
         if (!doublet) continue;
         // Second component: its mixing as computed.
@@ -291,7 +299,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
             w.shape2.Value(c2.eta, c2.fwhm, x, dt, dg, de, ds, dd, v);
             sum += c2.inten * v;
             if (want) {
-                Component_Derivatives(d, dp, c2, {dt, dg, de, ds, dd}, X, w.p, w1 * R * v);
+                Component_Derivatives(g, dp, c2, {dt, dg, de, ds, dd}, X, w.p, w1 * R * v);
                 ka2_part += c1.inten * v;
             }
         }
@@ -299,6 +307,8 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     y = bkg + sum;
     if (!want) return;
     d[0] = doublet ? ka2_part - sum / (1.0f + R) : 0.0f;
+    d[1] = g.s_l, d[2] = g.d_l, d[3] = g.u, d[4] = g.v;
+    d[5] = g.w, d[6] = g.z, d[7] = g.eta, d[8] = g.x;
     const std::size_t nf = std::min(m.free_index.size(), der.size());
     std::fill_n(der.begin(), nf, 0.0f);
     Move_Derivatives(m, d, 0, first, der.first(nf));
