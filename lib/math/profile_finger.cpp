@@ -508,9 +508,10 @@ inline void Put(const PV& pv, float& profval, float& dprdt, float& dprdg, float&
 inline bool Good_Width(float fwhm) { return std::isfinite(fwhm) && fwhm > 0.0f; }
 
 // The reduced rules of a set-up: for K Chebyshev points x_i of the nodes'
-// span, each node's weights spread over them by the Lagrange basis l_i
-// (barycentric form, in double), so that a sum over the K points of a
-// function equals the sum over the nodes of its interpolating polynomial.
+// span (rounded to single precision, as the sums use them), each node's
+// weights spread over them by the Lagrange basis l_i (barycentric form, in
+// double), so that a sum over the K points of a function equals the sum
+// over the nodes of its interpolating polynomial.
 // The distances are those where the interpolation error of the Lorentzian
 // and its derivatives, with poles at least that far off the span, stays
 // below 1e-8 (8 points) and 1e-9 (16 points) of the sums.
@@ -526,7 +527,7 @@ void Fold_Far_Rules(Finger_Peak& f) {
         const int K = sizes[t];
         rule.n = K;
         rule.reach = std::numeric_limits<float>::infinity();
-        rule.phi.fill(0.0f);
+        rule.phi.fill(float(c));
         rule.wgt.fill(0.0f);
         rule.cqs.fill(0.0f);
         rule.cqd.fill(0.0f);
@@ -534,10 +535,17 @@ void Fold_Far_Rules(Finger_Peak& f) {
         double x[Finger_Peak::Far_Rule::Most], lam[Finger_Peak::Far_Rule::Most];
         double w[Finger_Peak::Far_Rule::Most] = {}, s[Finger_Peak::Far_Rule::Most] = {},
                d[Finger_Peak::Far_Rule::Most] = {};
+        // The points as the sums will see them (in single precision), and
+        // their barycentric weights.
         for (int i = 0; i < K; ++i) {
-            const double a = (2 * i + 1) * pi / (2 * K);
-            x[i] = std::cos(a);
-            lam[i] = (i % 2 == 0 ? 1.0 : -1.0) * std::sin(a);
+            rule.phi[std::size_t(i)] = float(c + r * std::cos((2 * i + 1) * pi / (2 * K)));
+            x[i] = (double(rule.phi[std::size_t(i)]) - c) / r;
+        }
+        for (int i = 0; i < K; ++i) {
+            double prod = 1.0;
+            for (int k = 0; k < K; ++k)
+                if (k != i) prod *= x[i] - x[k];
+            lam[i] = 1.0 / prod;
         }
         for (int j = 0; j < f.n; ++j) {
             const double u = (double(f.phi[std::size_t(j)]) - c) / r;
@@ -559,7 +567,6 @@ void Fold_Far_Rules(Finger_Peak& f) {
             }
         }
         for (int i = 0; i < K; ++i) {
-            rule.phi[std::size_t(i)] = float(c + r * x[i]);
             rule.wgt[std::size_t(i)] = float(w[i]);
             rule.cqs[std::size_t(i)] = float(s[i]);
             rule.cqd[std::size_t(i)] = float(d[i]);
