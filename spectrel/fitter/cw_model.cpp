@@ -127,6 +127,9 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
         w.reach2 = 0.5f * Fit_Window * std::fabs(w.c2.fwhm) * 1.001f;
         if (!(w.c1.fwhm > 0.0f)) w.reach1 = std::numeric_limits<float>::infinity();
         if (!(w.c2.fwhm > 0.0f)) w.reach2 = std::numeric_limits<float>::infinity();
+        // Points this close are inside without the exact test.
+        w.inner1 = w.c1.fwhm > 0.0f ? 0.5f * Fit_Window * w.c1.fwhm * 0.999f : -1.0f;
+        w.inner2 = w.c2.fwhm > 0.0f ? 0.5f * Fit_Window * w.c2.fwhm * 0.999f : -1.0f;
         // Each component keeps its own set-up: the Kalpha1 and Kalpha2
         // components and the neighbours alternate from point to point.
         w.shape1.Set_Up(w.c1.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
@@ -285,7 +288,8 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         float* dp = d + first + 4 * k;
         // First component: its mixing raised to 1e-6.
         const Cw_Component& c1 = w.c1;
-        if (std::fabs(x - c1.tth) <= w.reach1 && 2.0f * std::fabs(x - c1.tth) / c1.fwhm < Fit_Window) {
+        const float off1 = std::fabs(x - c1.tth);
+        if (off1 < w.inner1 || (off1 <= w.reach1 && 2.0f * off1 / c1.fwhm < Fit_Window)) {
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
             w.shape1.Value(std::max(c1.eta, 1.0e-6f), c1.fwhm, x, dt, dg, de, ds, dd, v);
             sum += c1.inten * v;
@@ -294,7 +298,8 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         if (!doublet) continue;
         // Second component: its mixing as computed.
         const Cw_Component& c2 = w.c2;
-        if (std::fabs(x - c2.tth) <= w.reach2 && 2.0f * std::fabs(x - c2.tth) / c2.fwhm <= Fit_Window) {
+        const float off2 = std::fabs(x - c2.tth);
+        if (off2 < w.inner2 || (off2 <= w.reach2 && 2.0f * off2 / c2.fwhm <= Fit_Window)) {
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
             w.shape2.Value(c2.eta, c2.fwhm, x, dt, dg, de, ds, dd, v);
             sum += c2.inten * v;

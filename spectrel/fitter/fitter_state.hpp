@@ -31,6 +31,7 @@ struct Cw_Peak_Work {
     Cw_Component c1, c2;
     float p = 1;  // d(2theta2) / d(2theta1)
     float reach1 = 0, reach2 = 0;  // a little beyond the half-widths of the fit windows
+    float inner1 = 0, inner2 = 0;  // a little within them
     // The asymmetric profile's set-up of each component, kept across passes.
     LTCX_PowderProfiles_Finger::Finger_Peak shape1, shape2;
 };
