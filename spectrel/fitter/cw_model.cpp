@@ -177,27 +177,6 @@ void Size_Work(Cw_Diffraction_Pv& m) {
     if (m.dfull.size() != np) m.dfull.assign(np, 0.0f);
 }
 
-// The free list and each parameter's place in it.
-void Map_Free(Cw_Diffraction_Pv& m) {
-    const int np = m.vs.np;
-    m.free_index.clear();
-    m.der_slot.assign(std::size_t(std::max(np, 0)), -1);
-    for (int j = 0; j < np; ++j)
-        if (m.vs.code[std::size_t(j)] != 0) {
-            m.der_slot[std::size_t(j)] = int(m.free_index.size());
-            m.free_index.push_back(j);
-        }
-}
-
-// Moves d[j], j in [b, e), to its place in der and leaves d[j] zero.
-inline void Move_Derivatives(const Cw_Diffraction_Pv& m, float* d, int b, int e, std::span<float> der) {
-    for (int j = b; j < e; ++j) {
-        const int q = m.der_slot[std::size_t(j)];
-        if (q >= 0 && std::size_t(q) < der.size()) der[std::size_t(q)] = d[j];
-        d[j] = 0.0f;
-    }
-}
-
 }  // namespace
 
 float Background_Polygon(std::span<const float> pos, std::span<const float> heights, float x, int& t, float& f) {
@@ -216,6 +195,26 @@ float Background_Polygon(std::span<const float> pos, std::span<const float> heig
     // Outside the points: the first two heights over the whole span.
     f = (x - pos[0]) / (pos[std::size_t(nb - 1)] - pos[0]);
     return heights[0] + f * (heights[1] - heights[0]);
+}
+
+void Free_Slots(const LTCX_Optimization_LSQ::LSQ_State_Vector& vs, std::vector<int>& slot,
+                std::vector<int>& free_index) {
+    const int np = vs.np;
+    free_index.clear();
+    slot.assign(std::size_t(std::max(np, 0)), -1);
+    for (int j = 0; j < np; ++j)
+        if (vs.code[std::size_t(j)] != 0) {
+            slot[std::size_t(j)] = int(free_index.size());
+            free_index.push_back(j);
+        }
+}
+
+void Move_Derivatives(std::span<const int> slot, float* d, int b, int e, std::span<float> der) {
+    for (int j = b; j < e; ++j) {
+        const int q = slot[std::size_t(j)];
+        if (q >= 0 && std::size_t(q) < der.size()) der[std::size_t(q)] = d[j];
+        d[j] = 0.0f;
+    }
 }
 
 void set_nampar(Cw_Diffraction_Pv& m, int nb, int npeaks) {
@@ -239,7 +238,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     const int np = m.vs.np;
     if (i == 1) {
         Size_Work(m);
-        Map_Free(m);
+        Free_Slots(m.vs, m.der_slot, m.free_index);
         std::fill(m.dfull.begin(), m.dfull.end(), 0.0f);
         std::size_t q = 0;
         for (int j = 0; j < np; ++j) {
@@ -251,7 +250,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         Start_Pass(m, true);
     }
     if (m.full.size() != std::size_t(np)) Size_Work(m);
-    if (m.der_slot.size() != std::size_t(np)) Map_Free(m);  // a point before any point 1
+    if (m.der_slot.size() != std::size_t(np)) Free_Slots(m.vs, m.der_slot, m.free_index);  // a point before any point 1
     const std::span<const float> p(m.full.data(), m.full.size());
     // Only the globals, the background and the peaks the point reaches get
     // derivatives; they go back to zero as they are moved to der.
@@ -316,10 +315,10 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     d[5] = g.w, d[6] = g.z, d[7] = g.eta, d[8] = g.x;
     const std::size_t nf = std::min(m.free_index.size(), der.size());
     std::fill_n(der.begin(), nf, 0.0f);
-    Move_Derivatives(m, d, 0, first, der.first(nf));
+    Move_Derivatives(m.der_slot, d, 0, first, der.first(nf));
     for (int s = s_begin; s < s_end; ++s) {
         const int j = first + 4 * m.by_start[std::size_t(s)];
-        Move_Derivatives(m, d, j, j + 4, der.first(nf));
+        Move_Derivatives(m.der_slot, d, j, j + 4, der.first(nf));
     }
 }
 

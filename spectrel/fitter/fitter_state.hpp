@@ -81,7 +81,8 @@ struct Tof_Diffraction {
     float Dtt1 = 0;
     bool lorentzian = false;  // the Lorentzian part of the shape, set at each pass
     std::array<Tof_Peak_Work, Tof_Max_Peaks> peaks{};
-    std::vector<float> full, dfull;
+    std::vector<float> full, dfull;  // dfull is all zeros between points
+    std::vector<int> free_index, der_slot;  // as in the constant-wavelength job
     float TOF_init = 0, TOF_fin = 0, Percent = 0;
     int Ncyc = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;
     std::string base_name, title;
