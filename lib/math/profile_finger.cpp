@@ -1,12 +1,12 @@
 #include "math/profile_finger.hpp"
 
 #include "math/fast_exp_trig.hpp"
+#include "math/lanes8.hpp"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -393,14 +393,10 @@ inline PV Pseudo_Voigt(float d, float eta, float fwhm, float inv_f) {
 // sums, folded in one fixed order at the end, so that the answer does not
 // depend on the vector width either. The helpers are always inlined into
 // the kernels, so no vector crosses a call, whatever the ABI note says.
-using Lanes8 = float __attribute__((vector_size(32)));
+using LTCX_Lanes::Lanes8;
+using LTCX_Lanes::Load8;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-[[gnu::always_inline]] inline Lanes8 Load8(const float* p) {
-    Lanes8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 using Lanes4 = float __attribute__((vector_size(16)));
 using Lanes4_Index = int __attribute__((vector_size(16)));
 // ((a0 + a4) + (a2 + a6)) + ((a1 + a5) + (a3 + a7)), on vectors.
