@@ -250,7 +250,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         Start_Pass(m, true);
     }
     if (m.full.size() != std::size_t(np)) Size_Work(m);
-    if (m.der_slot.size() != std::size_t(np)) Free_Slots(m.vs, m.der_slot, m.free_index);  // a point before any point 1
+    if (m.der_slot.size() != std::size_t(np)) Free_Slots(m.vs, m.der_slot, m.free_index);  // before any point 1
     const std::span<const float> p(m.full.data(), m.full.size());
     // Only the globals, the background and the peaks the point reaches get
     // derivatives; they go back to zero as they are moved to der.
@@ -272,6 +272,8 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     const bool doublet = m.fit_mode == 1 || m.fit_mode == 3;
     const float w1 = m.ka1_fraction;
     const int first = Cw_Globals + nb;
+    // A job whose peaks changed since its last point 1 is sorted again.
+    if (m.by_start_count != std::clamp(m.nb_peaks, 0, Cw_Max_Peaks)) Sort_Windows(m, doublet);
     // The peaks whose windows can hold x: those that start at or before it,
     // less the leading ones that all end before it.
     const int n = m.by_start_count;

@@ -512,9 +512,9 @@ TEST(FingerPeak, ReducedRulesOfTheTailsKeepTheSumsOverAllNodes) {
     struct Case {
         float tth0, a1, a2, eta, gamma;
     };
-    const Case cases[] = {{13.0f, 0.02f, 0.02f, 0.3f, 0.1f}, {5.0f, 0.03f, 0.0f, 0.5f, 0.12f},
+    const Case cases[] = {{13.0f, 0.02f, 0.02f, 0.3f, 0.1f},    {5.0f, 0.03f, 0.0f, 0.5f, 0.12f},
                           {40.0f, 0.031f, 0.017f, 0.6f, 0.05f}, {2.0f, 0.2f, 0.1f, 0.5f, 0.12f},
-                          {30.0f, 0.05f, 0.03f, 0.5f, 0.01f}, {150.0f, 0.006f, 0.004f, 0.2f, 0.02f}};
+                          {30.0f, 0.05f, 0.03f, 0.5f, 0.01f},   {150.0f, 0.006f, 0.004f, 0.2f, 0.02f}};
     for (const Case& c : cases) {
         Finger_Peak f;
         ASSERT_TRUE(f.Set_Up(c.tth0, c.a1, c.a2, true, false)) << c.tth0;
@@ -541,7 +541,8 @@ TEST(FingerPeak, ReducedRulesOfTheTailsKeepTheSumsOverAllNodes) {
                 const double P = (1.0 - eta) * G + eta * L;
                 const double w = f.wgt[std::size_t(j)];
                 sp += w * P;
-                st += w * ((1.0 - eta) * 5.545177444479562 * d * G / (g * g) + eta * 5.092958178940651 * g * d / (s * s));
+                st += w * ((1.0 - eta) * 5.545177444479562 * d * G / (g * g) +
+                           eta * 5.092958178940651 * g * d / (s * s));
                 sg += w * ((1.0 - eta) * (2.0 * t * t - 1.0) * G / g +
                            eta * 0.6366197723675814 * (4.0 * d * d - g * g) / (s * s));
                 se += w * (L - G);
@@ -549,13 +550,15 @@ TEST(FingerPeak, ReducedRulesOfTheTailsKeepTheSumsOverAllNodes) {
                 qd += f.cqd[std::size_t(j)] * P;
             }
             const double sw = f.sw;
-            double ref[6] = {sp / sw, st / sw, sg / sw, se / sw, (qs - f.ks_nw * sp) / sw, (qd - f.kd_nw * sp) / sw};
+            double ref[6] = {
+                sp / sw, st / sw, sg / sw, se / sw, (qs - f.ks_nw * sp) / sw, (qd - f.kd_nw * sp) / sw};
             if (f.converted) {  // the derivatives by (S+D)/L and (D-S)/L
                 const double ds = ref[4], dd = ref[5];
                 ref[4] = 0.5 * (ds + dd), ref[5] = 0.5 * (dd - ds);
             }
-            pt.terms = (std::fabs(qs) + std::fabs(qd) + (std::fabs(f.ks_nw) + std::fabs(f.kd_nw)) * std::fabs(sp)) /
-                       std::fabs(sw);
+            pt.terms =
+                (std::fabs(qs) + std::fabs(qd) + (std::fabs(f.ks_nw) + std::fabs(f.kd_nw)) * std::fabs(sp)) /
+                std::fabs(sw);
             const bool beyond_gauss = x < f.phi_lo - 6.0f * c.gamma || x > f.phi_hi + 6.0f * c.gamma;
             if (!beyond_gauss || std::fabs(x - f.centre) < std::min(f.far[0].reach, f.far[1].reach)) continue;
             std::copy(ref, ref + 6, pt.ref);
