@@ -1,5 +1,7 @@
 #include "math/eigen.hpp"
 
+#include "math/lanes8.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,17 +28,12 @@ bool fits(const Matrix<float>& a, int n, std::size_t nd, std::size_t ne, const c
 
 // Partial sums in four vectors of eight lanes, so the additions do not wait
 // on one another; the lanes are added at the end.
-using Lanes8 = float __attribute__((vector_size(32)));
+using LTCX_Lanes::Lanes8;
+using LTCX_Lanes::Load8;
 // The helpers are always inlined into their caller, built for AVX2 beside
 // the baseline: no vector crosses a call, whatever the ABI note says.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-[[gnu::always_inline]] inline Lanes8 Load8(const float* p) {
-    Lanes8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 [[gnu::always_inline]] inline float Sum8(Lanes8 v) {
     float s = 0.0f;

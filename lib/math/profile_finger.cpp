@@ -1,6 +1,7 @@
 #include "math/profile_finger.hpp"
 
 #include "math/fast_exp_trig.hpp"
+#include "math/lanes8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -388,6 +389,28 @@ inline PV Pseudo_Voigt(float d, float eta, float fwhm, float inv_f) {
 #define LTCX_FINGER_CLONES
 #endif
 
+// Eight nodes at a time (node counts are whole multiples of 8): lane-wise
+// sums, folded in one fixed order at the end, so that the answer does not
+// depend on the vector width either. The helpers are always inlined into
+// the kernels, so no vector crosses a call, whatever the ABI note says.
+using LTCX_Lanes::Lanes8;
+using LTCX_Lanes::Load8;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes4 = float __attribute__((vector_size(16)));
+using Lanes4_Index = int __attribute__((vector_size(16)));
+// ((a0 + a4) + (a2 + a6)) + ((a1 + a5) + (a3 + a7)), on vectors.
+[[gnu::always_inline]] inline float Fold8(Lanes8 a) {
+    const Lanes4 lo = {a[0], a[1], a[2], a[3]}, hi = {a[4], a[5], a[6], a[7]};
+    const Lanes4 h = lo + hi;
+#if defined(__clang__)
+    const Lanes4 q = h + __builtin_shufflevector(h, h, 2, 3, 0, 1);
+#else
+    const Lanes4 q = h + __builtin_shuffle(h, Lanes4_Index{2, 3, 0, 1});
+#endif
+    return q[0] + q[1];
+}
+
 // The Lorentzian's sums without the factors common to all nodes: of W/s,
 // W d/s^2, W (4d^2 - f^2)/s^2 and the Q coefficients over s, s = f^2 + 4d^2.
 struct Lorentz_Sums {
@@ -397,20 +420,20 @@ LTCX_FINGER_CLONES
 Lorentz_Sums Lorentz_Nodes(const float* ph, const float* wg, const float* cs, const float* cd, int n, float twoth,
                            float gamma) {
     const float f2 = gamma * gamma;
-    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
-#pragma omp simd reduction(+ : s0, s1, s2, s3, s4)
-    for (int j = 0; j < n; ++j) {
-        const float d = twoth - ph[j];
-        const float d2 = 4.0f * d * d;
-        const float is = 1.0f / (f2 + d2);
-        const float wi = wg[j] * is;
+    const Lanes8 zero = {};
+    Lanes8 s0 = zero, s1 = zero, s2 = zero, s3 = zero, s4 = zero;
+    for (int j = 0; j < n; j += 8) {
+        const Lanes8 d = twoth - Load8(ph + j);
+        const Lanes8 d2 = 4.0f * d * d;
+        const Lanes8 is = 1.0f / (f2 + d2);
+        const Lanes8 wi = Load8(wg + j) * is;
         s0 += wi;
         s1 += wi * d * is;
         s2 += wi * (d2 - f2) * is;
-        s3 += cs[j] * is;
-        s4 += cd[j] * is;
+        s3 += Load8(cs + j) * is;
+        s4 += Load8(cd + j) * is;
     }
-    return {s0, s1, s2, s3, s4};
+    return {Fold8(s0), Fold8(s1), Fold8(s2), Fold8(s3), Fold8(s4)};
 }
 
 // The weighted sums of the pseudo-Voigt and its derivatives over the nodes.
@@ -421,33 +444,43 @@ LTCX_FINGER_CLONES
 Node_Sums Pseudo_Voigt_Nodes(const float* ph, const float* wg, const float* cs, const float* cd, int n, float twoth,
                              float eta, float gamma) {
     const float inv_f = 1.0f / gamma, f2 = gamma * gamma, ce = 1.0f - eta;
-    float sp = 0.0f, st = 0.0f, sg = 0.0f, se = 0.0f, qs = 0.0f, qd = 0.0f;
-#pragma omp simd reduction(+ : sp, st, sg, se, qs, qd)
-    for (int j = 0; j < n; ++j) {
-        const float d = twoth - ph[j];
-        const float t = 1.6651093f * d * inv_f;
-        const float e = t * t;
-        // Beyond 6 widths (the cut of the plain profile) the exponent is
-        // past -88, where Exp_Fast gives 0: no test needed.
-        const float g = 0.93943727f * LTCX_Math_General::Exp_Fast(-e) * inv_f;
-        const float dgx = 5.545178f * d * g * inv_f * inv_f;
-        const float dgf = (2.0f * e - 1.0f) * g * inv_f;
-        const float d2 = 4.0f * d * d;
-        const float is = 1.0f / (f2 + d2);
-        const float l = 0.63661975f * gamma * is;
-        const float dlx = 5.092958f * gamma * d * is * is;
-        const float dlf = 0.63661975f * (d2 - f2) * is * is;
-        const float p = ce * g + eta * l;
-        const float w = wg[j];
+    const Lanes8 zero = {};
+    Lanes8 sp = zero, st = zero, sg = zero, se = zero, qs = zero, qd = zero;
+    for (int j0 = 0; j0 < n; j0 += 8) {
+        // The Gaussian lane by lane (its exponential vectorises so), the
+        // rest on whole vectors.
+        alignas(32) float gl[8];
+#pragma omp simd
+        for (int l = 0; l < 8; ++l) {
+            const float d = twoth - ph[j0 + l];
+            const float t = 1.6651093f * d * inv_f;
+            // Beyond 6 widths (the cut of the plain profile) the exponent is
+            // past -88, where Exp_Fast gives 0: no test needed.
+            gl[l] = 0.93943727f * LTCX_Math_General::Exp_Fast(-(t * t)) * inv_f;
+        }
+        const Lanes8 d = twoth - Load8(ph + j0);
+        const Lanes8 t = 1.6651093f * d * inv_f;
+        const Lanes8 e = t * t;
+        const Lanes8 g = Load8(gl);
+        const Lanes8 dgx = 5.545178f * d * g * inv_f * inv_f;
+        const Lanes8 dgf = (2.0f * e - 1.0f) * g * inv_f;
+        const Lanes8 d2 = 4.0f * d * d;
+        const Lanes8 is = 1.0f / (f2 + d2);
+        const Lanes8 l = 0.63661975f * gamma * is;
+        const Lanes8 dlx = 5.092958f * gamma * d * is * is;
+        const Lanes8 dlf = 0.63661975f * (d2 - f2) * is * is;
+        const Lanes8 p = ce * g + eta * l;
+        const Lanes8 w = Load8(wg + j0);
         sp += w * p;
         st += w * (ce * dgx + eta * dlx);
         sg += w * (ce * dgf + eta * dlf);
         se += w * (l - g);
-        qs += cs[j] * p;
-        qd += cd[j] * p;
+        qs += Load8(cs + j0) * p;
+        qd += Load8(cd + j0) * p;
     }
-    return {sp, st, sg, se, qs, qd};
+    return {Fold8(sp), Fold8(st), Fold8(sg), Fold8(se), Fold8(qs), Fold8(qd)};
 }
+#pragma GCC diagnostic pop
 
 // The asymmetry derivatives in the reading of the arguments: with S/L, D/L
 // as they are, or as (S+D)/L, (D-S)/L.
@@ -469,6 +502,74 @@ inline void Put(const PV& pv, float& profval, float& dprdt, float& dprdg, float&
 }
 
 inline bool Good_Width(float fwhm) { return std::isfinite(fwhm) && fwhm > 0.0f; }
+
+// The reduced rules of a set-up: for K Chebyshev points x_i of the nodes'
+// span (rounded to single precision, as the sums use them), each node's
+// weights spread over them by the Lagrange basis l_i (barycentric form, in
+// double), so that a sum over the K points of a function equals the sum
+// over the nodes of its interpolating polynomial.
+// The distances are those where the interpolation error of the Lorentzian
+// and its derivatives, with poles at least that far off the span, stays
+// below 1e-8 (8 points) and 1e-9 (16 points) of the sums.
+void Fold_Far_Rules(Finger_Peak& f) {
+    constexpr double pi = 3.141592653589793;
+    const double lo = f.phi_lo, hi = f.phi_hi;
+    const double c = 0.5 * (lo + hi), r = 0.5 * (hi - lo);
+    f.centre = float(c);
+    const int sizes[2] = {8, 16};
+    const double reaches[2] = {5.0, 2.5};
+    for (int t = 0; t < 2; ++t) {
+        Finger_Peak::Far_Rule& rule = f.far[std::size_t(t)];
+        const int K = sizes[t];
+        rule.n = K;
+        rule.reach = std::numeric_limits<float>::infinity();
+        rule.phi.fill(float(c));
+        rule.wgt.fill(0.0f);
+        rule.cqs.fill(0.0f);
+        rule.cqd.fill(0.0f);
+        if (f.lanes <= K || !(r > 0.0)) continue;  // no saving, or no span
+        double x[Finger_Peak::Far_Rule::Most], lam[Finger_Peak::Far_Rule::Most];
+        double w[Finger_Peak::Far_Rule::Most] = {}, s[Finger_Peak::Far_Rule::Most] = {},
+               d[Finger_Peak::Far_Rule::Most] = {};
+        // The points as the sums will see them (in single precision), and
+        // their barycentric weights.
+        for (int i = 0; i < K; ++i) {
+            rule.phi[std::size_t(i)] = float(c + r * std::cos((2 * i + 1) * pi / (2 * K)));
+            x[i] = (double(rule.phi[std::size_t(i)]) - c) / r;
+        }
+        for (int i = 0; i < K; ++i) {
+            double prod = 1.0;
+            for (int k = 0; k < K; ++k)
+                if (k != i) prod *= x[i] - x[k];
+            lam[i] = 1.0 / prod;
+        }
+        for (int j = 0; j < f.n; ++j) {
+            const double u = (double(f.phi[std::size_t(j)]) - c) / r;
+            double l[Finger_Peak::Far_Rule::Most], den = 0.0;
+            int hit = -1;
+            for (int i = 0; i < K; ++i) {
+                if (u == x[i]) {
+                    hit = i;
+                    break;
+                }
+                l[i] = lam[i] / (u - x[i]);
+                den += l[i];
+            }
+            for (int i = 0; i < K; ++i) {
+                const double li = hit >= 0 ? (i == hit ? 1.0 : 0.0) : l[i] / den;
+                w[i] += f.wgt[std::size_t(j)] * li;
+                s[i] += f.cqs[std::size_t(j)] * li;
+                d[i] += f.cqd[std::size_t(j)] * li;
+            }
+        }
+        for (int i = 0; i < K; ++i) {
+            rule.wgt[std::size_t(i)] = float(w[i]);
+            rule.cqs[std::size_t(i)] = float(s[i]);
+            rule.cqd[std::size_t(i)] = float(d[i]);
+        }
+        rule.reach = float(reaches[t] * r);
+    }
+}
 
 }  // namespace
 
@@ -616,6 +717,7 @@ bool Finger_Peak::Set_Up(float twoth0, float asym1, float asym2, bool use_asym, 
             phi[std::size_t(j)] = twoth0;
             wgt[std::size_t(j)] = cqs[std::size_t(j)] = cqd[std::size_t(j)] = 0.0f;
         }
+        Fold_Far_Rules(*this);
     }
     use = kind;
     return use != Peak_Invalid;
@@ -628,9 +730,8 @@ bool Finger_Peak::Value(float eta, float gamma, float twoth, float& dprdt, float
         dprdt = dprdg = dprde = profval = 0.0f;
         return false;
     }
-    const float inv_f = 1.0f / gamma;
     if (use == Peak_Symmetric) {
-        Put(Pseudo_Voigt(twoth - tth0, eta, gamma, inv_f), profval, dprdt, dprdg, dprde);
+        Put(Pseudo_Voigt(twoth - tth0, eta, gamma, 1.0f / gamma), profval, dprdt, dprdg, dprde);
         return true;
     }
     if (std::fabs(sw) <= 1.0e-6f) {
@@ -642,13 +743,23 @@ bool Finger_Peak::Value(float eta, float gamma, float twoth, float& dprdt, float
     const float* cs = cqs.data();
     const float* cd = cqd.data();
     float sp, st, sg, se, qs, qd;
-    // Subtraction and scaling are monotonic, so when the nearest node is
-    // beyond the Gaussian's cut of 6 widths, every node is.
-    const bool no_gauss = (twoth < phi_lo && (phi_lo - twoth) * inv_f > 6.0f) ||
-                          (twoth > phi_hi && (twoth - phi_hi) * inv_f > 6.0f);
+    // Subtraction is monotonic, so when the nearest node is beyond the
+    // Gaussian's cut of 6 widths, every node is. (The exponential is exactly
+    // 0 from 5.6 widths on, so rounding at the cut changes nothing.)
+    const float cut = 6.0f * gamma;
+    const bool no_gauss = (twoth < phi_lo && phi_lo - twoth > cut) || (twoth > phi_hi && twoth - phi_hi > cut);
     if (no_gauss) {
-        // The Lorentzian alone (most points of a wide window).
-        const Lorentz_Sums l = Lorentz_Nodes(ph, wg, cs, cd, lanes, twoth, gamma);
+        // The Lorentzian alone (most points of a wide window), far off by
+        // a reduced rule.
+        const float off = std::fabs(twoth - centre);
+        int count = lanes;
+        for (const Far_Rule& rule : far)
+            if (off >= rule.reach) {
+                ph = rule.phi.data(), wg = rule.wgt.data(), cs = rule.cqs.data(), cd = rule.cqd.data();
+                count = rule.n;
+                break;
+            }
+        const Lorentz_Sums l = Lorentz_Nodes(ph, wg, cs, cd, count, twoth, gamma);
         const float cl = 0.63661975f * gamma;
         se = cl * l.w;
         sp = eta * se;

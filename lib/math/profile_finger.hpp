@@ -76,6 +76,13 @@ bool Prof_Val(float eta, float gamma, float asym1, float asym2, float twoth, flo
 // the nodes in vector-friendly loops, so it agrees with Prof_Val to rounding,
 // not bit for bit. Value only reads the set-up: one set-up may serve several
 // threads.
+//
+// Far in the Lorentzian tail (most points of a wide window) the integrand is
+// smooth over the whole span of the nodes, so the node sums are those of its
+// interpolating polynomial at a few Chebyshev points of that span: Set_Up
+// folds the nodes' weights onto 8 and 16 such points (Far_Rule), and Value
+// takes the 8 beyond 5 half-spans of the centre and the 16 beyond 2.5, where
+// they differ from the full sums by less than 1e-8 and 1e-9 of them.
 struct Finger_Peak {
     // Arguments as in Prof_Val; false (and Value gives zeros) for a set-up
     // Prof_Val would refuse.
@@ -93,6 +100,16 @@ struct Finger_Peak {
     int n = 0, lanes = 0;  // nodes, and with zero-weight padding to a multiple of 8
     float phi_lo = 0, phi_hi = 0;  // the lowest and highest quadrature angles
     std::vector<float> phi, wgt, cqs, cqd;
+    // Points and folded weights of a reduced rule, used at |2theta - centre|
+    // >= reach (infinite when the rule would not save work).
+    struct Far_Rule {
+        static constexpr int Most = 16;
+        int n = 0;
+        float reach = 0;
+        std::array<float, Most> phi{}, wgt{}, cqs{}, cqd{};
+    };
+    float centre = 0;
+    std::array<Far_Rule, 2> far{};  // 8 points, then 16
 };
 
 // y[i] = the profile at x[i], values only; asym1, asym2 as in Prof_Val

@@ -53,6 +53,46 @@ void Component_Width(std::span<const float> p, float tth, float dh, bool want, C
     c.dhdt = 0.5f * Deg_To_Rad * (c.dhdt + Z * std::sin(th) * sec2);
 }
 
+// The span [lo, hi] a component's window can reach, a few rounding steps
+// wider than its test, so that a point outside it fails the test anyway.
+void Window_Span(float tth, float reach, float& lo, float& hi) {
+    const float slack = 4.0e-6f * std::fabs(tth);
+    lo = tth - reach - slack;
+    hi = tth + reach + slack;
+    if (!(lo <= hi)) {  // a position or width that is not a number: always tested
+        lo = -std::numeric_limits<float>::infinity();
+        hi = std::numeric_limits<float>::infinity();
+    }
+}
+
+// The peaks in the order of their windows' starts, and the running maximum
+// of their ends.
+void Sort_Windows(Cw_Diffraction_Pv& m, bool doublet) {
+    const int n = std::clamp(m.nb_peaks, 0, Cw_Max_Peaks);
+    std::array<float, Cw_Max_Peaks> lo{}, hi{};
+    for (int k = 0; k < n; ++k) {
+        const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
+        Window_Span(w.c1.tth, w.reach1, lo[std::size_t(k)], hi[std::size_t(k)]);
+        if (doublet) {
+            float lo2 = 0, hi2 = 0;
+            Window_Span(w.c2.tth, w.reach2, lo2, hi2);
+            lo[std::size_t(k)] = std::min(lo[std::size_t(k)], lo2);
+            hi[std::size_t(k)] = std::max(hi[std::size_t(k)], hi2);
+        }
+        m.by_start[std::size_t(k)] = k;
+    }
+    std::stable_sort(m.by_start.begin(), m.by_start.begin() + n,
+                     [&lo](int a, int b) { return lo[std::size_t(a)] < lo[std::size_t(b)]; });
+    float top = -std::numeric_limits<float>::infinity();
+    for (int s = 0; s < n; ++s) {
+        const std::size_t k = std::size_t(m.by_start[std::size_t(s)]);
+        m.start_sorted[std::size_t(s)] = lo[k];
+        top = std::max(top, hi[k]);
+        m.end_max[std::size_t(s)] = top;
+    }
+    m.by_start_count = n;
+}
+
 // The per-peak values of a pass from the full parameter list.
 void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
     const std::span<const float> p(m.full.data(), m.full.size());
@@ -87,11 +127,15 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
         w.reach2 = 0.5f * Fit_Window * std::fabs(w.c2.fwhm) * 1.001f;
         if (!(w.c1.fwhm > 0.0f)) w.reach1 = std::numeric_limits<float>::infinity();
         if (!(w.c2.fwhm > 0.0f)) w.reach2 = std::numeric_limits<float>::infinity();
+        // Points this close are inside without the exact test.
+        w.inner1 = w.c1.fwhm > 0.0f ? 0.5f * Fit_Window * w.c1.fwhm * 0.999f : -1.0f;
+        w.inner2 = w.c2.fwhm > 0.0f ? 0.5f * Fit_Window * w.c2.fwhm * 0.999f : -1.0f;
         // Each component keeps its own set-up: the Kalpha1 and Kalpha2
         // components and the neighbours alternate from point to point.
         w.shape1.Set_Up(w.c1.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
         if (doublet) w.shape2.Set_Up(w.c2.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
     }
+    Sort_Windows(m, doublet);
 }
 
 // The profile's derivatives of one component: position, width, mixing and
@@ -100,24 +144,31 @@ struct Profile_Derivatives {
     float pos, fwhm, eta, s_l, d_l;
 };
 
-// What one component adds to the derivatives: d the globals, dp its peak's
-// four; dpos = d(its 2theta) / d(the peak's), dint its intensity term.
-void Component_Derivatives(float* d, float* dp, const Cw_Component& c, const Profile_Derivatives& p, float X,
-                           float dpos, float dint) {
+// What the components of a point add to the derivatives of the globals
+// S_L, D_L, U, V, W, Z, Eta0 and X (kept in registers over the peaks).
+struct Global_Derivatives {
+    float s_l = 0, d_l = 0, u = 0, v = 0, w = 0, z = 0, eta = 0, x = 0;
+};
+
+// What one component adds: g to the globals, dp to its peak's four; dpos =
+// d(its 2theta) / d(the peak's), dint its intensity term.
+inline void Component_Derivatives(Global_Derivatives& g, float* dp, const Cw_Component& c,
+                                  const Profile_Derivatives& p, float X, float dpos, float dint) {
     const float I = c.inten;
+    const float fw = I * p.fwhm, et = I * p.eta;
     // The width and the mixing move with the position too.
     dp[0] += I * (p.pos + p.fwhm * c.dhdt + p.eta * X) * dpos;
     dp[1] += dint;
-    dp[2] += I * p.fwhm;
-    dp[3] += I * p.eta;
-    d[1] += I * p.s_l;
-    d[2] += I * p.d_l;
-    d[3] += I * p.fwhm * c.dhdu;
-    d[4] += I * p.fwhm * c.dhdv;
-    d[5] += I * p.fwhm * c.dhdw;
-    d[6] += I * p.fwhm * c.dhdz;
-    d[7] += I * p.eta;
-    d[8] += I * p.eta * c.tth;
+    dp[2] += fw;
+    dp[3] += et;
+    g.s_l += I * p.s_l;
+    g.d_l += I * p.d_l;
+    g.u += fw * c.dhdu;
+    g.v += fw * c.dhdv;
+    g.w += fw * c.dhdw;
+    g.z += fw * c.dhdz;
+    g.eta += et;
+    g.x += et * c.tth;
 }
 
 void Size_Work(Cw_Diffraction_Pv& m) {
@@ -146,6 +197,26 @@ float Background_Polygon(std::span<const float> pos, std::span<const float> heig
     return heights[0] + f * (heights[1] - heights[0]);
 }
 
+void Free_Slots(const LTCX_Optimization_LSQ::LSQ_State_Vector& vs, std::vector<int>& slot,
+                std::vector<int>& free_index) {
+    const int np = vs.np;
+    free_index.clear();
+    slot.assign(std::size_t(std::max(np, 0)), -1);
+    for (int j = 0; j < np; ++j)
+        if (vs.code[std::size_t(j)] != 0) {
+            slot[std::size_t(j)] = int(free_index.size());
+            free_index.push_back(j);
+        }
+}
+
+void Move_Derivatives(std::span<const int> slot, float* d, int b, int e, std::span<float> der) {
+    for (int j = b; j < e; ++j) {
+        const int q = slot[std::size_t(j)];
+        if (q >= 0 && std::size_t(q) < der.size()) der[std::size_t(q)] = d[j];
+        d[j] = 0.0f;
+    }
+}
+
 void set_nampar(Cw_Diffraction_Pv& m, int nb, int npeaks) {
     std::fill(m.vs.nampar.begin(), m.vs.nampar.end(), std::string(LTCX_Optimization_LSQ::LSQ_Name_Length, ' '));
     static const char* const globals[Cw_Globals] = {"Ka2/Ka1-ratio", "Asym-1(S_L)", "Asym-2(D_L)",
@@ -167,11 +238,11 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     const int np = m.vs.np;
     if (i == 1) {
         Size_Work(m);
+        Free_Slots(m.vs, m.der_slot, m.free_index);
+        std::fill(m.dfull.begin(), m.dfull.end(), 0.0f);
         std::size_t q = 0;
-        m.free_index.clear();
         for (int j = 0; j < np; ++j) {
             const bool free = m.vs.code[std::size_t(j)] != 0;
-            if (free) m.free_index.push_back(j);
             m.full[std::size_t(j)] = free && q < a.size() ? a[q++] : m.vs.pv[std::size_t(j)];
         }
         // The width derivatives are needed by the derivative passes; they
@@ -179,9 +250,11 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         Start_Pass(m, true);
     }
     if (m.full.size() != std::size_t(np)) Size_Work(m);
+    if (m.der_slot.size() != std::size_t(np)) Free_Slots(m.vs, m.der_slot, m.free_index);  // before any point 1
     const std::span<const float> p(m.full.data(), m.full.size());
+    // Only the globals, the background and the peaks the point reaches get
+    // derivatives; they go back to zero as they are moved to der.
     float* d = m.dfull.data();
-    if (want) std::fill_n(d, np, 0.0f);
 
     const int nb = m.nb_bg;
     int t = 0;
@@ -199,27 +272,40 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     const bool doublet = m.fit_mode == 1 || m.fit_mode == 3;
     const float w1 = m.ka1_fraction;
     const int first = Cw_Globals + nb;
+    // A job whose peaks changed since its last point 1 is sorted again.
+    if (m.by_start_count != std::clamp(m.nb_peaks, 0, Cw_Max_Peaks)) Sort_Windows(m, doublet);
+    // The peaks whose windows can hold x: those that start at or before it,
+    // less the leading ones that all end before it.
+    const int n = m.by_start_count;
+    const int s_end = int(std::upper_bound(m.start_sorted.begin(), m.start_sorted.begin() + n, x) -
+                          m.start_sorted.begin());
+    const int s_begin =
+        int(std::lower_bound(m.end_max.begin(), m.end_max.begin() + s_end, x) - m.end_max.begin());
     float sum = 0.0f, ka2_part = 0.0f;
-    for (int k = 0; k < m.nb_peaks; ++k) {
+    Global_Derivatives g;
+    for (int s = s_begin; s < s_end; ++s) {
+        const int k = m.by_start[std::size_t(s)];
         const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
         float* dp = d + first + 4 * k;
         // First component: its mixing raised to 1e-6.
         const Cw_Component& c1 = w.c1;
-        if (std::fabs(x - c1.tth) <= w.reach1 && 2.0f * std::fabs(x - c1.tth) / c1.fwhm < Fit_Window) {
+        const float off1 = std::fabs(x - c1.tth);
+        if (off1 < w.inner1 || (off1 <= w.reach1 && 2.0f * off1 / c1.fwhm < Fit_Window)) {
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
             w.shape1.Value(std::max(c1.eta, 1.0e-6f), c1.fwhm, x, dt, dg, de, ds, dd, v);
             sum += c1.inten * v;
-            if (want) Component_Derivatives(d, dp, c1, {dt, dg, de, ds, dd}, X, 1.0f, w1 * v);
+            if (want) Component_Derivatives(g, dp, c1, {dt, dg, de, ds, dd}, X, 1.0f, w1 * v);
         }
         if (!doublet) continue;
         // Second component: its mixing as computed.
         const Cw_Component& c2 = w.c2;
-        if (std::fabs(x - c2.tth) <= w.reach2 && 2.0f * std::fabs(x - c2.tth) / c2.fwhm <= Fit_Window) {
+        const float off2 = std::fabs(x - c2.tth);
+        if (off2 < w.inner2 || (off2 <= w.reach2 && 2.0f * off2 / c2.fwhm <= Fit_Window)) {
             float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
             w.shape2.Value(c2.eta, c2.fwhm, x, dt, dg, de, ds, dd, v);
             sum += c2.inten * v;
             if (want) {
-                Component_Derivatives(d, dp, c2, {dt, dg, de, ds, dd}, X, w.p, w1 * R * v);
+                Component_Derivatives(g, dp, c2, {dt, dg, de, ds, dd}, X, w.p, w1 * R * v);
                 ka2_part += c1.inten * v;
             }
         }
@@ -227,11 +313,15 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     y = bkg + sum;
     if (!want) return;
     d[0] = doublet ? ka2_part - sum / (1.0f + R) : 0.0f;
-    if (m.free_index.empty())  // a point before any point 1
-        for (int j = 0; j < np; ++j)
-            if (m.vs.code[std::size_t(j)] != 0) m.free_index.push_back(j);
+    d[1] = g.s_l, d[2] = g.d_l, d[3] = g.u, d[4] = g.v;
+    d[5] = g.w, d[6] = g.z, d[7] = g.eta, d[8] = g.x;
     const std::size_t nf = std::min(m.free_index.size(), der.size());
-    for (std::size_t q = 0; q < nf; ++q) der[q] = d[m.free_index[q]];
+    std::fill_n(der.begin(), nf, 0.0f);
+    Move_Derivatives(m.der_slot, d, 0, first, der.first(nf));
+    for (int s = s_begin; s < s_end; ++s) {
+        const int j = first + 4 * m.by_start[std::size_t(s)];
+        Move_Derivatives(m.der_slot, d, j, j + 4, der.first(nf));
+    }
 }
 
 void cwl_sub_profile(Cw_Diffraction_Pv& m, std::span<const float> x, int nwanted, std::span<float> sub) {

@@ -21,6 +21,15 @@ namespace Spectrel {
 // f the weight of the second: value = h[t] + f (h[t+1] - h[t]).
 float Background_Polygon(std::span<const float> pos, std::span<const float> heights, float x, int& t, float& f);
 
+// The place of each parameter of vs in its free list (-1 when fixed), and
+// that list; both models keep them for a pass.
+void Free_Slots(const LTCX_Optimization_LSQ::LSQ_State_Vector& vs, std::vector<int>& slot,
+                std::vector<int>& free_index);
+// Moves d[j], j in [b, e), to der[slot[j]] (fixed ones and places beyond
+// der skipped) and leaves d[j] zero: a point hands over only the
+// derivatives it touched.
+void Move_Derivatives(std::span<const int> slot, float* d, int b, int e, std::span<float> der);
+
 // A number of a parameter name ("1" .. "99", "**" beyond) and a name
 // padded to the vector's 40 characters.
 std::string Name_Number(int n);

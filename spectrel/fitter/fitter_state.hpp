@@ -31,6 +31,7 @@ struct Cw_Peak_Work {
     Cw_Component c1, c2;
     float p = 1;  // d(2theta2) / d(2theta1)
     float reach1 = 0, reach2 = 0;  // a little beyond the half-widths of the fit windows
+    float inner1 = 0, inner2 = 0;  // a little within them
     // The asymmetric profile's set-up of each component, kept across passes.
     LTCX_PowderProfiles_Finger::Finger_Peak shape1, shape2;
 };
@@ -49,8 +50,15 @@ struct Cw_Diffraction_Pv {
     std::array<Cw_Peak_Work, Cw_Max_Peaks> peaks{};
     // The full parameter list of the pass and the derivatives of one point
     // (sized once per job, so the points allocate nothing).
-    std::vector<float> full, dfull;
+    std::vector<float> full, dfull;  // dfull is all zeros between points
     std::vector<int> free_index;  // of the free parameters in the full list, set at point 1
+    std::vector<int> der_slot;    // of each full-list parameter in the free list, -1 when fixed
+    // The peaks by the start of their windows (both components), with the
+    // running maximum of the ends in that order: the peaks a point can reach
+    // are found by two binary searches. Set at point 1.
+    int by_start_count = 0;
+    std::array<int, Cw_Max_Peaks> by_start{};
+    std::array<float, Cw_Max_Peaks> start_sorted{}, end_max{};
     // The run settings of the job.
     float Ang_init = 0, Ang_fin = 0, Percent = 0;
     int Ncyc = 0, Inte = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;
@@ -73,7 +81,8 @@ struct Tof_Diffraction {
     float Dtt1 = 0;
     bool lorentzian = false;  // the Lorentzian part of the shape, set at each pass
     std::array<Tof_Peak_Work, Tof_Max_Peaks> peaks{};
-    std::vector<float> full, dfull;
+    std::vector<float> full, dfull;  // dfull is all zeros between points
+    std::vector<int> free_index, der_slot;  // as in the constant-wavelength job
     float TOF_init = 0, TOF_fin = 0, Percent = 0;
     int Ncyc = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;
     std::string base_name, title;

@@ -23,6 +23,8 @@ void Size_Work(Tof_Diffraction& m) {
 // The full list from the free values a and the stored ones.
 void Full_List(Tof_Diffraction& m, std::span<const float> a) {
     Size_Work(m);
+    Free_Slots(m.vs, m.der_slot, m.free_index);
+    std::fill(m.dfull.begin(), m.dfull.end(), 0.0f);
     std::size_t q = 0;
     for (int j = 0; j < m.vs.np; ++j)
         m.full[std::size_t(j)] = m.vs.code[std::size_t(j)] != 0 && q < a.size() ? a[q++] : m.vs.pv[std::size_t(j)];
@@ -63,12 +65,13 @@ float Background(const Tof_Diffraction& m, std::span<const float> p, float x, fl
     return b;
 }
 
-// The start of every point: the derivatives cleared (when wanted) and the
-// background with its own; d is null when no derivatives are wanted.
+// The start of every point: the background with its own derivatives; d is
+// null when no derivatives are wanted (the derivatives are all zero between
+// points).
 float Point_Start(Tof_Diffraction& m, bool want, float x, float*& d) {
     if (m.full.size() != std::size_t(m.vs.np)) Size_Work(m);
+    if (m.der_slot.size() != std::size_t(m.vs.np)) Free_Slots(m.vs, m.der_slot, m.free_index);
     d = want ? m.dfull.data() : nullptr;
-    if (d) std::fill_n(d, m.vs.np, 0.0f);
     return Background(m, std::span<const float>(m.full.data(), m.full.size()), x, d);
 }
 
@@ -91,11 +94,24 @@ void Shared_Derivatives(float* d, float* dp, const Tof_Peak_Work& w, float v, fl
     dp[4] += I * td.D_Beta;
 }
 
-void Copy_Free(const Tof_Diffraction& m, std::span<float> der) {
-    std::size_t q = 0;
-    for (int j = 0; j < m.vs.np && q < der.size(); ++j)
-        if (m.vs.code[std::size_t(j)] != 0) der[q++] = m.dfull[std::size_t(j)];
+// der from the derivatives of the globals, the background and the peaks
+// listed in touched (per_peak parameters each), which go back to zero.
+void Copy_Free(Tof_Diffraction& m, std::span<float> der, std::span<const int> touched, int per_peak) {
+    const std::size_t nf = std::min(m.free_index.size(), der.size());
+    const std::span<float> out = der.first(nf);
+    std::fill(out.begin(), out.end(), 0.0f);
+    const int first = Tof_Globals + m.nb_bg;
+    float* d = m.dfull.data();
+    Move_Derivatives(m.der_slot, d, 0, first, out);
+    for (int k : touched) Move_Derivatives(m.der_slot, d, first + per_peak * k, first + per_peak * (k + 1), out);
 }
+
+// The peaks of a point, for the derivatives it touched.
+struct Touched_Peaks {
+    std::array<int, Tof_Max_Peaks> k{};
+    int n = 0;
+    std::span<const int> list() const { return std::span<const int>(k.data(), std::size_t(n)); }
+};
 
 }  // namespace
 
@@ -134,6 +150,7 @@ void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y,
     const std::span<const float> p(m.full.data(), m.full.size());
     float sum = 0.0f;
     tof_profiles::Tof_Derivatives td;
+    Touched_Peaks touched;
     for (int k = 0; k < m.nb_peaks; ++k) {
         const Tof_Peak_Work& w = m.peaks[std::size_t(k)];
         const float* q = &p[std::size_t(first + 6 * k)];
@@ -156,9 +173,10 @@ void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y,
         Shared_Derivatives(d, dp, w, v, ds2, td);
         d[5] += I * de;
         dp[5] += I * de;
+        touched.k[std::size_t(touched.n++)] = k;
     }
     y = bkg + sum;
-    if (want) Copy_Free(m, der);
+    if (want) Copy_Free(m, der, touched.list(), 6);
 }
 
 void sum_jorgensen_peaks(Tof_Diffraction& m, int i, float x, float& y, std::span<const float> a,
@@ -186,7 +204,12 @@ void sum_jorgensen_peaks(Tof_Diffraction& m, int i, float x, float& y, std::span
         Shared_Derivatives(d, d + first + 5 * k, w, v, td.D_Sigma2, td);
     }
     y = bkg + sum;
-    if (want) Copy_Free(m, der);
+    if (!want) return;
+    // Every peak is evaluated at every point.
+    Touched_Peaks all;
+    all.n = std::clamp(m.nb_peaks, 0, Tof_Max_Peaks);
+    for (int k = 0; k < all.n; ++k) all.k[std::size_t(k)] = k;
+    Copy_Free(m, der, all.list(), 5);
 }
 
 void tof_sub_profile_jorgensen_vondreele(Tof_Diffraction& m, std::span<const float> x, int nwanted,

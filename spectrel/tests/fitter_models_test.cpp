@@ -325,5 +325,50 @@ TEST(Fitter_Models, SubProfilesAddOnePeakToTheBackground) {
     EXPECT_NEAR(tsub[2 + 1], ty[1], 1.0e-3f * ty[1]);
 }
 
+// A point gets every peak whose window holds it, whatever the order of the
+// list: a wide peak listed last whose window spans a narrow one's and ends
+// after it, all three doublets with asymmetry. The job equals the sum of its
+// peaks taken one at a time (each a one-peak job over the same background),
+// values and intensity derivatives.
+TEST(Fitter_Models, PointsGetEveryPeakWhoseWindowHoldsThemInAnyListOrder) {
+    static const float peaks[3][4] = {{45.0f, 300.0f, 0.0f, 0.0f}, {32.0f, 500.0f, 0.0f, 0.0f},
+                                      {30.0f, 800.0f, 0.4f, 0.0f}};  // the last about 10 degrees each side
+    auto job = [](Cw_Diffraction_Pv& m, std::initializer_list<int> which) {
+        Cw_Job(m);
+        set_nampar(m, 3, int(which.size()));
+        int k = 0;
+        for (int j : which) {
+            for (int q = 0; q < 4; ++q) m.vs.pv[std::size_t(12 + 4 * k + q)] = peaks[j][q];
+            ++k;
+        }
+        for (int j = 0; j < m.vs.np; ++j) m.vs.code[std::size_t(j)] = 1;
+    };
+    Cw_Diffraction_Pv all;
+    job(all, {0, 1, 2});
+    std::vector<float> xs;
+    for (float x = 15.0f; x <= 55.0f; x += 0.05f) xs.push_back(x);
+    std::vector<float> der_all;
+    const std::vector<float> y_all = Pass(all, Cw_Call, xs, Free(all.vs), &der_all);
+    const std::size_t na = std::size_t(all.vs.np);
+    std::vector<double> y_sum(xs.size(), 0.0);
+    for (int j = 0; j < 3; ++j) {
+        Cw_Diffraction_Pv one;
+        job(one, {j});
+        std::vector<float> der_one;
+        const std::vector<float> y_one = Pass(one, Cw_Call, xs, Free(one.vs), &der_one);
+        const std::size_t n1 = std::size_t(one.vs.np);
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            y_sum[i] += double(y_one[i]) - double(backa_cwl(one, xs[i]));
+            // d y / d intensity of the peak: its own profile term alone.
+            EXPECT_NEAR(der_all[i * na + 12 + 4 * std::size_t(j) + 1], der_one[i * n1 + 13], 1.0e-6f)
+                << "peak " << j << " x " << xs[i];
+        }
+    }
+    double largest = 0;
+    for (float y : y_all) largest = std::max(largest, double(y));
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        EXPECT_NEAR(y_all[i], y_sum[i] + backa_cwl(all, xs[i]), 2.0e-6 * largest) << xs[i];
+}
+
 }  // namespace
 }  // namespace Spectrel

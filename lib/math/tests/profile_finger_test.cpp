@@ -504,3 +504,73 @@ TEST(FingerPeak, AgreesWithProfValWhenPeaksAlternate) {
     EXPECT_FALSE(f.Set_Up(std::nanf(""), 0.02f, 0.01f, true, false));
     EXPECT_FALSE(f.Value(0.5f, 0.1f, 40.0f, dt, dg, de, ds, dd, p));
 }
+
+// Far in the tails the set-up's reduced rules stand for all its nodes: the
+// profile and its derivatives agree with the sums over every node in double
+// (the same pseudo-Voigt, the same weights) to float rounding.
+TEST(FingerPeak, ReducedRulesOfTheTailsKeepTheSumsOverAllNodes) {
+    struct Case {
+        float tth0, a1, a2, eta, gamma;
+    };
+    const Case cases[] = {{13.0f, 0.02f, 0.02f, 0.3f, 0.1f},    {5.0f, 0.03f, 0.0f, 0.5f, 0.12f},
+                          {40.0f, 0.031f, 0.017f, 0.6f, 0.05f}, {2.0f, 0.2f, 0.1f, 0.5f, 0.12f},
+                          {30.0f, 0.05f, 0.03f, 0.5f, 0.01f},   {150.0f, 0.006f, 0.004f, 0.2f, 0.02f}};
+    for (const Case& c : cases) {
+        Finger_Peak f;
+        ASSERT_TRUE(f.Set_Up(c.tth0, c.a1, c.a2, true, false)) << c.tth0;
+        ASSERT_TRUE(std::isfinite(f.far[0].reach)) << c.tth0;
+        const double g = c.gamma, eta = c.eta;
+        struct Point {
+            double ref[6];
+            float got[6];
+            double terms;  // the size of the sums the asymmetry derivatives are differences of
+        };
+        std::vector<Point> far;
+        for (int i = -2000; i <= 2000; ++i) {
+            const float x = c.tth0 + 0.004f * float(i);
+            Point pt{};
+            float* r = pt.got;
+            ASSERT_TRUE(f.Value(c.eta, c.gamma, x, r[1], r[2], r[3], r[4], r[5], r[0]));
+            double sp = 0, st = 0, sg = 0, se = 0, qs = 0, qd = 0;
+            for (int j = 0; j < f.n; ++j) {
+                const double d = double(x) - f.phi[std::size_t(j)];
+                const double t = 1.6651092223153954 * d / g;
+                const double G = 0.9394372786996513 * std::exp(-t * t) / g;
+                const double s = g * g + 4.0 * d * d;
+                const double L = 0.6366197723675814 * g / s;
+                const double P = (1.0 - eta) * G + eta * L;
+                const double w = f.wgt[std::size_t(j)];
+                sp += w * P;
+                st += w * ((1.0 - eta) * 5.545177444479562 * d * G / (g * g) +
+                           eta * 5.092958178940651 * g * d / (s * s));
+                sg += w * ((1.0 - eta) * (2.0 * t * t - 1.0) * G / g +
+                           eta * 0.6366197723675814 * (4.0 * d * d - g * g) / (s * s));
+                se += w * (L - G);
+                qs += f.cqs[std::size_t(j)] * P;
+                qd += f.cqd[std::size_t(j)] * P;
+            }
+            const double sw = f.sw;
+            double ref[6] = {
+                sp / sw, st / sw, sg / sw, se / sw, (qs - f.ks_nw * sp) / sw, (qd - f.kd_nw * sp) / sw};
+            if (f.converted) {  // the derivatives by (S+D)/L and (D-S)/L
+                const double ds = ref[4], dd = ref[5];
+                ref[4] = 0.5 * (ds + dd), ref[5] = 0.5 * (dd - ds);
+            }
+            pt.terms =
+                (std::fabs(qs) + std::fabs(qd) + (std::fabs(f.ks_nw) + std::fabs(f.kd_nw)) * std::fabs(sp)) /
+                std::fabs(sw);
+            const bool beyond_gauss = x < f.phi_lo - 6.0f * c.gamma || x > f.phi_hi + 6.0f * c.gamma;
+            if (!beyond_gauss || std::fabs(x - f.centre) < std::min(f.far[0].reach, f.far[1].reach)) continue;
+            std::copy(ref, ref + 6, pt.ref);
+            far.push_back(pt);
+        }
+        ASSERT_GT(far.size(), 500u) << c.tth0;
+        for (const Point& pt : far)
+            for (int q = 0; q < 6; ++q) {
+                // The asymmetry derivatives are differences of nearly equal
+                // sums: rounding relative to those sums.
+                const double tol = 3.0e-6 * (q < 4 ? std::fabs(pt.ref[q]) : pt.terms);
+                ASSERT_NEAR(pt.got[q], pt.ref[q], tol + 1.0e-30) << c.tth0 << " quantity " << q;
+            }
+    }
+}
