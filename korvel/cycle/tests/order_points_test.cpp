@@ -268,16 +268,21 @@ TEST(PointPass, SameBitsForAnyThreadCountAndCloseToThePlainLoops) {
         const auto& bk = b.job->work.point.BK.data;
         if (first_rjac.empty()) {
             first_rjac = lsq, first_vx = v, first_yc = yc, first_bk = bk;
-            double worst = 0.0, worst_dp = 0.0;
+            double worst = 0.0, worst_dp = 0.0, plain_dp = 0.0;
             for (int p = 0; p < np; ++p)
                 for (int q = p; q < np; ++q) {
                     const std::size_t k = std::size_t(p + np * q);
                     const double scale = std::sqrt(rjac_dp[std::size_t(p + np * p)] * rjac_dp[std::size_t(q + np * q)]);
                     worst = std::max(worst, std::fabs(lsq[k] - double(rjac[k])) / scale);
                     worst_dp = std::max(worst_dp, std::fabs(lsq[k] - rjac_dp[k]) / scale);
+                    plain_dp = std::max(plain_dp, std::fabs(double(rjac[k]) - rjac_dp[k]) / scale);
                 }
-            EXPECT_LT(worst, 1e-5);
-            EXPECT_LT(worst_dp, 1e-3);
+            // The pass sums its points by blocks and then adds the blocks:
+            // within 1e-5 of the double sum, and no farther from the plain
+            // float loop than that loop's own rounding (one running sum of
+            // 20,000 points rounds some 1e-4 away).
+            EXPECT_LT(worst_dp, 1e-5);
+            EXPECT_LT(worst, plain_dp + 1e-5);
             double vworst = 0.0, vmax = 0.0;
             for (int p = 0; p < np; ++p) {
                 vworst = std::max(vworst, double(std::fabs(v[std::size_t(p)] - vx[std::size_t(p)])));
