@@ -8,6 +8,7 @@
 // sums then added in block order.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -116,46 +117,15 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     std::vector<Width_Result> results;
     results.swap(job.cycle.last_widths[std::size_t(n - 1)]);
     const bool cut = pair.width && pair.reach && max_last > 0;
-    if (!(pair.width && max_last > 0)) results.clear();
-    if (pair.width && max_last > 0) {
+    const bool widths = pair.width && max_last > 0;
+    if (!widths) results.clear();
+    if (widths) {
         results.resize(std::size_t(max_last));
         if (cut) {
             room.low.resize(std::size_t(max_last));
             room.high.resize(std::size_t(max_last));
         }
-        const long work = long(max_last) * Width_Work;
-#pragma omp parallel for schedule(dynamic, 16) if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
-        for (int j = 1; j <= max_last; ++j) {
-            Width_Result& r = results[std::size_t(j - 1)];
-            r.Reset();
-            pair.width(job, j, n, r);
-            if (cut) pair.reach(job, j, n, r, room.low[std::size_t(j - 1)], room.high[std::size_t(j - 1)]);
-        }
-        std::ostream& listing = job.run.files.Out(7);
-        for (const Width_Result& r : results) {
-            if (!r.listing.empty()) listing << r.listing;
-            if (reaches_points(r)) {
-                neg_gauss = neg_gauss || r.neg_gauss;
-                neg_lorentz = neg_lorentz || r.neg_lorentz;
-            }
-            if (!r.stop.empty()) STOP_WARNING(job, r.stop, true);
-        }
-        if (cut) {
-            const int blocks = (max_last + Reach_Block - 1) / Reach_Block;
-            room.block_low.assign(std::size_t(blocks), std::numeric_limits<float>::infinity());
-            room.block_high.assign(std::size_t(blocks), -std::numeric_limits<float>::infinity());
-            for (int j = 0; j < max_last; ++j) {
-                const std::size_t b = std::size_t(j / Reach_Block);
-                room.block_low[b] = std::min(room.block_low[b], room.low[std::size_t(j)]);
-                room.block_high[b] = std::max(room.block_high[b], room.high[std::size_t(j)]);
-            }
-        }
     }
-    const float* const reach_low = room.low.data();
-    const float* const reach_high = room.high.data();
-    const float* const block_low = room.block_low.data();
-    const float* const block_high = room.block_high.data();
-
     const Pattern_Entry& pf = Pattern(job, n);
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
     const float wpat = job.kvc_frame.Pattern_Weight[std::size_t(n - 1)];
@@ -171,32 +141,88 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     float* const vx = job.work.param.VX.data.data();
     const Job_State& cjob = job;
 
-    // One parallel region for the pass, without a barrier: the points are
-    // handed out by blocks of Rows_Block, and the thread that takes a block
-    // adds its rows to the block's own sums while they are in cache. The
-    // blocks' sums are then added in block order, so the normal equations
-    // have the same bits for any thread count.
+    // One parallel region for the pass, without a barrier: a thread woken
+    // late only finds less to do. The widths first, then the points handed
+    // out by blocks of Rows_Block, the thread that takes a block adding its
+    // rows to the block's own sums while they are in cache. The blocks'
+    // sums are then added in block order, so the normal equations have the
+    // same bits for any thread count.
     const int nblocks = (std::max(npts, 0) + Rows_Block - 1) / Rows_Block;
     const std::size_t sums_size = Block_Sums_Size(nparam);
     if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
     room.block_used.assign(std::size_t(nblocks), 0);
     room.block_bad.assign(std::size_t(nblocks), 0);
-    const bool dense = accumulate && nparam > 0 && !results.empty() &&
-                       Build_Dense_Rows(results, nparam, room.slot, room.dense);
-    // What the pairs of the reflections in the vector lanes read, in one
+    std::ostream* const listing = widths ? &job.run.files.Out(7) : nullptr;
+    // What the points need of the widths, made once all are known by the
+    // thread that finished the last one (the others wait asleep): the
+    // listing lines and warnings in reflection order up to the first
+    // refused request (the points are then skipped and the run stops after
+    // the region), the bounds of the blocks of reaches, the dense rows, and
+    // what the pairs of the reflections in the vector lanes read, in one
     // small record per reflection rather than spread over its result.
-    const bool lane_records = std::any_of(results.begin(), results.end(), [](const Width_Result& r) { return r.lane; });
-    if (lane_records) {
-        room.lane_records.resize(results.size());
-        for (std::size_t j = 0; j < results.size(); ++j)
-            Fill_Lane_Record(job, int(j + 1), n, results[j], nullptr, room.lane_records[j]);
-    }
+    int stop_at = -1;
+    bool dense = false, lane_records = false;
+    auto after_widths = [&]() {
+        for (std::size_t j = 0; j < results.size(); ++j) {
+            const Width_Result& r = results[j];
+            if (!r.listing.empty()) *listing << r.listing;
+            if (reaches_points(r)) {
+                neg_gauss = neg_gauss || r.neg_gauss;
+                neg_lorentz = neg_lorentz || r.neg_lorentz;
+            }
+            if (!r.stop.empty()) {
+                stop_at = int(j);
+                return;
+            }
+        }
+        if (cut) {
+            const int blocks = (max_last + Reach_Block - 1) / Reach_Block;
+            room.block_low.assign(std::size_t(blocks), std::numeric_limits<float>::infinity());
+            room.block_high.assign(std::size_t(blocks), -std::numeric_limits<float>::infinity());
+            for (int j = 0; j < max_last; ++j) {
+                const std::size_t b = std::size_t(j / Reach_Block);
+                room.block_low[b] = std::min(room.block_low[b], room.low[std::size_t(j)]);
+                room.block_high[b] = std::max(room.block_high[b], room.high[std::size_t(j)]);
+            }
+        }
+        dense = accumulate && nparam > 0 && !results.empty() && Build_Dense_Rows(results, nparam, room.slot, room.dense);
+        lane_records = std::any_of(results.begin(), results.end(), [](const Width_Result& r) { return r.lane; });
+        if (lane_records) {
+            room.lane_records.resize(results.size());
+            for (std::size_t j = 0; j < results.size(); ++j)
+                Fill_Lane_Record(job, int(j + 1), n, results[j], nullptr, room.lane_records[j]);
+        }
+    };
+    // Without widths there is nothing to wait for.
+    std::atomic<int> widths_left{widths ? max_last : 0}, ready{widths ? 0 : 1};
+    if (!widths) after_widths();
     float* const block_sums = room.block_sums.data();
     unsigned char* const block_used = room.block_used.data();
     int* const block_bad = room.block_bad.data();
-    const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam);
+    const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
+                      (widths ? long(max_last) * Width_Work : 0);
 #pragma omp parallel if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
     {
+        if (widths) {
+#pragma omp for schedule(dynamic, 16) nowait
+            for (int j = 1; j <= max_last; ++j) {
+                Width_Result& r = results[std::size_t(j - 1)];
+                r.Reset();
+                pair.width(job, j, n, r);
+                if (cut) pair.reach(job, j, n, r, room.low[std::size_t(j - 1)], room.high[std::size_t(j - 1)]);
+                if (widths_left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                    after_widths();
+                    ready.store(1, std::memory_order_release);
+                    ready.notify_all();
+                }
+            }
+            ready.wait(0, std::memory_order_acquire);
+        }
+        const int point_blocks = stop_at < 0 ? nblocks : 0;
+        const float* const reach_low = room.low.data();
+        const float* const reach_high = room.high.data();
+        const float* const block_low = room.block_low.data();
+        const float* const block_high = room.block_high.data();
         Point_Context ctx;
         ctx.nparam = nparam;
         ctx.widths = results.data();
@@ -254,7 +280,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         // Blocks handed out as threads come free: the points of a crowded
         // range cost many times those of a sparse one.
 #pragma omp for schedule(dynamic, 1) nowait
-        for (int blk = 0; blk < nblocks; ++blk) {
+        for (int blk = 0; blk < point_blocks; ++blk) {
             const int k0 = blk * Rows_Block, k1 = std::min(npts, k0 + Rows_Block);
             int count = 0, bad_here = 0;
             for (int k = k0; k < k1; ++k) {
@@ -270,6 +296,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             block_used[blk] = 1;
         }
     }
+    if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
     int bad = 0;
     for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];
     if (accumulate && nparam > 0) Add_Block_Sums(block_sums, block_used, nblocks, nparam, rjac, ld, vx);
