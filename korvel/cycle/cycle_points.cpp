@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,23 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
     room.block_used.assign(std::size_t(nblocks), 0);
     room.block_bad.assign(std::size_t(nblocks), 0);
+    // The blocks are handed out the dearest first (by the reflections their
+    // points take), so that the last ones taken are short and no thread is
+    // left with a crowded block at the end.
+    {
+        std::vector<long>& cost = room.block_cost;
+        cost.assign(std::size_t(nblocks), 0);
+        for (int k = 0; k < npts; ++k) {
+            const std::int64_t v = KR[k];
+            const long first = long(v % maxr), last = long((v / maxr) % maxr);
+            cost[std::size_t(k / Rows_Block)] += 1 + (v != maxr && first != 0 && last != 0 ? last - first + 1 : 0);
+        }
+        room.block_order.resize(std::size_t(nblocks));
+        std::iota(room.block_order.begin(), room.block_order.end(), 0);
+        std::stable_sort(room.block_order.begin(), room.block_order.end(),
+                         [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; });
+    }
+    const int* const block_order = room.block_order.data();
     std::ostream* const listing = widths ? &job.run.files.Out(7) : nullptr;
     // What the points need of the widths, made once all are known by the
     // thread that finished the last one (the others wait asleep): the
@@ -280,7 +298,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         // Blocks handed out as threads come free: the points of a crowded
         // range cost many times those of a sparse one.
 #pragma omp for schedule(dynamic, 1) nowait
-        for (int blk = 0; blk < point_blocks; ++blk) {
+        for (int t = 0; t < point_blocks; ++t) {
+            const int blk = block_order[t];
             const int k0 = blk * Rows_Block, k1 = std::min(npts, k0 + Rows_Block);
             int count = 0, bad_here = 0;
             for (int k = k0; k < k1; ++k) {

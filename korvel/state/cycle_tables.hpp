@@ -152,7 +152,8 @@ using Unset_Floats = std::vector<float, Unset_Allocator<float>>;
 struct Point_Pass_Room {
     Unset_Floats block_sums;   // the normal equations of each block of points
     std::vector<unsigned char> block_used;
-    std::vector<int> block_bad;
+    std::vector<int> block_bad, block_order;
+    std::vector<long> block_cost;
     std::vector<float> low, high, block_low, block_high;
     std::vector<int> slot;
     Dense_Rows dense;
