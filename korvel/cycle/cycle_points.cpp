@@ -4,13 +4,15 @@
 //
 // Both passes run in parallel and give the same bits for any number of
 // threads: each reflection and each point writes only its own entries, and
-// the rows of the points are added with every matrix entry owned by one
-// thread and summed in point order.
+// the rows of the points are summed by fixed blocks of points, the blocks'
+// sums then added in block order.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,8 @@ namespace {
 // matrix, counted apart).
 constexpr long Width_Work = 3000;
 constexpr long Point_Work = 2000;
+// Points per block of the normal equations (fixed: the sums depend on it).
+constexpr int Rows_Block = 64;
 // Reflections per block of reach bounds.
 constexpr int Reach_Block = 16;
 // The largest dense block of a reflection's row (floats): beyond it the
@@ -114,46 +118,15 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     std::vector<Width_Result> results;
     results.swap(job.cycle.last_widths[std::size_t(n - 1)]);
     const bool cut = pair.width && pair.reach && max_last > 0;
-    if (!(pair.width && max_last > 0)) results.clear();
-    if (pair.width && max_last > 0) {
+    const bool widths = pair.width && max_last > 0;
+    if (!widths) results.clear();
+    if (widths) {
         results.resize(std::size_t(max_last));
         if (cut) {
             room.low.resize(std::size_t(max_last));
             room.high.resize(std::size_t(max_last));
         }
-        const long work = long(max_last) * Width_Work;
-#pragma omp parallel for schedule(dynamic, 16) if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
-        for (int j = 1; j <= max_last; ++j) {
-            Width_Result& r = results[std::size_t(j - 1)];
-            r.Reset();
-            pair.width(job, j, n, r);
-            if (cut) pair.reach(job, j, n, r, room.low[std::size_t(j - 1)], room.high[std::size_t(j - 1)]);
-        }
-        std::ostream& listing = job.run.files.Out(7);
-        for (const Width_Result& r : results) {
-            if (!r.listing.empty()) listing << r.listing;
-            if (reaches_points(r)) {
-                neg_gauss = neg_gauss || r.neg_gauss;
-                neg_lorentz = neg_lorentz || r.neg_lorentz;
-            }
-            if (!r.stop.empty()) STOP_WARNING(job, r.stop, true);
-        }
-        if (cut) {
-            const int blocks = (max_last + Reach_Block - 1) / Reach_Block;
-            room.block_low.assign(std::size_t(blocks), std::numeric_limits<float>::infinity());
-            room.block_high.assign(std::size_t(blocks), -std::numeric_limits<float>::infinity());
-            for (int j = 0; j < max_last; ++j) {
-                const std::size_t b = std::size_t(j / Reach_Block);
-                room.block_low[b] = std::min(room.block_low[b], room.low[std::size_t(j)]);
-                room.block_high[b] = std::max(room.block_high[b], room.high[std::size_t(j)]);
-            }
-        }
     }
-    const float* const reach_low = room.low.data();
-    const float* const reach_high = room.high.data();
-    const float* const block_low = room.block_low.data();
-    const float* const block_high = room.block_high.data();
-
     const Pattern_Entry& pf = Pattern(job, n);
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
     const float wpat = job.kvc_frame.Pattern_Weight[std::size_t(n - 1)];
@@ -169,31 +142,105 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     float* const vx = job.work.param.VX.data.data();
     const Job_State& cjob = job;
 
-    // The rows of every point of the pattern at once: one parallel region
-    // for the pass, the points shared among the threads without a barrier,
-    // then the normal matrix by blocks of rows (see Add_Point_Rows).
-    Point_Rows rows;
-    rows.d.swap(room.d);
-    rows.g.swap(room.g);
-    rows.r.swap(room.r);
-    rows.active.swap(room.active);
-    rows.Resize(nparam, std::max(npts, 1), false);
-    std::vector<signed char>& state = room.state;   // 0 nothing to add, 1 a row, 2 a bad weight
-    state.assign(std::size_t(std::max(npts, 1)), 0);
-    int bad = 0;
-    const bool dense = accumulate && nparam > 0 && !results.empty() &&
-                       Build_Dense_Rows(results, nparam, room.slot, room.dense);
-    // What the pairs of the reflections in the vector lanes read, in one
-    // small record per reflection rather than spread over its result.
-    const bool lane_records = std::any_of(results.begin(), results.end(), [](const Width_Result& r) { return r.lane; });
-    if (lane_records) {
-        room.lane_records.resize(results.size());
-        for (std::size_t j = 0; j < results.size(); ++j)
-            Fill_Lane_Record(job, int(j + 1), n, results[j], nullptr, room.lane_records[j]);
+    // One parallel region for the pass, without a barrier: a thread woken
+    // late only finds less to do. The widths first, then the points handed
+    // out by blocks of Rows_Block, the thread that takes a block adding its
+    // rows to the block's own sums while they are in cache. The blocks'
+    // sums are then added in block order, so the normal equations have the
+    // same bits for any thread count.
+    const int nblocks = (std::max(npts, 0) + Rows_Block - 1) / Rows_Block;
+    const std::size_t sums_size = Block_Sums_Size(nparam);
+    if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
+    room.block_used.assign(std::size_t(nblocks), 0);
+    room.block_bad.assign(std::size_t(nblocks), 0);
+    // The blocks are handed out the dearest first (by the reflections their
+    // points take), so that the last ones taken are short and no thread is
+    // left with a crowded block at the end.
+    {
+        std::vector<long>& cost = room.block_cost;
+        cost.assign(std::size_t(nblocks), 0);
+        for (int k = 0; k < npts; ++k) {
+            const std::int64_t v = KR[k];
+            const long first = long(v % maxr), last = long((v / maxr) % maxr);
+            cost[std::size_t(k / Rows_Block)] += 1 + (v != maxr && first != 0 && last != 0 ? last - first + 1 : 0);
+        }
+        room.block_order.resize(std::size_t(nblocks));
+        std::iota(room.block_order.begin(), room.block_order.end(), 0);
+        std::stable_sort(room.block_order.begin(), room.block_order.end(),
+                         [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; });
     }
-    const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam);
+    const int* const block_order = room.block_order.data();
+    std::ostream* const listing = widths ? &job.run.files.Out(7) : nullptr;
+    // What the points need of the widths, made once all are known by the
+    // thread that finished the last one (the others wait asleep): the
+    // listing lines and warnings in reflection order up to the first
+    // refused request (the points are then skipped and the run stops after
+    // the region), the bounds of the blocks of reaches, the dense rows, and
+    // what the pairs of the reflections in the vector lanes read, in one
+    // small record per reflection rather than spread over its result.
+    int stop_at = -1;
+    bool dense = false, lane_records = false;
+    auto after_widths = [&]() {
+        for (std::size_t j = 0; j < results.size(); ++j) {
+            const Width_Result& r = results[j];
+            if (!r.listing.empty()) *listing << r.listing;
+            if (reaches_points(r)) {
+                neg_gauss = neg_gauss || r.neg_gauss;
+                neg_lorentz = neg_lorentz || r.neg_lorentz;
+            }
+            if (!r.stop.empty()) {
+                stop_at = int(j);
+                return;
+            }
+        }
+        if (cut) {
+            const int blocks = (max_last + Reach_Block - 1) / Reach_Block;
+            room.block_low.assign(std::size_t(blocks), std::numeric_limits<float>::infinity());
+            room.block_high.assign(std::size_t(blocks), -std::numeric_limits<float>::infinity());
+            for (int j = 0; j < max_last; ++j) {
+                const std::size_t b = std::size_t(j / Reach_Block);
+                room.block_low[b] = std::min(room.block_low[b], room.low[std::size_t(j)]);
+                room.block_high[b] = std::max(room.block_high[b], room.high[std::size_t(j)]);
+            }
+        }
+        dense = accumulate && nparam > 0 && !results.empty() && Build_Dense_Rows(results, nparam, room.slot, room.dense);
+        lane_records = std::any_of(results.begin(), results.end(), [](const Width_Result& r) { return r.lane; });
+        if (lane_records) {
+            room.lane_records.resize(results.size());
+            for (std::size_t j = 0; j < results.size(); ++j)
+                Fill_Lane_Record(job, int(j + 1), n, results[j], nullptr, room.lane_records[j]);
+        }
+    };
+    // Without widths there is nothing to wait for.
+    std::atomic<int> widths_left{widths ? max_last : 0}, ready{widths ? 0 : 1};
+    if (!widths) after_widths();
+    float* const block_sums = room.block_sums.data();
+    unsigned char* const block_used = room.block_used.data();
+    int* const block_bad = room.block_bad.data();
+    const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
+                      (widths ? long(max_last) * Width_Work : 0);
 #pragma omp parallel if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
     {
+        if (widths) {
+#pragma omp for schedule(dynamic, 16) nowait
+            for (int j = 1; j <= max_last; ++j) {
+                Width_Result& r = results[std::size_t(j - 1)];
+                r.Reset();
+                pair.width(job, j, n, r);
+                if (cut) pair.reach(job, j, n, r, room.low[std::size_t(j - 1)], room.high[std::size_t(j - 1)]);
+                if (widths_left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                    after_widths();
+                    ready.store(1, std::memory_order_release);
+                    ready.notify_all();
+                }
+            }
+            ready.wait(0, std::memory_order_acquire);
+        }
+        const int point_blocks = stop_at < 0 ? nblocks : 0;
+        const float* const reach_low = room.low.data();
+        const float* const reach_high = room.high.data();
+        const float* const block_low = room.block_low.data();
+        const float* const block_high = room.block_high.data();
         Point_Context ctx;
         ctx.nparam = nparam;
         ctx.widths = results.data();
@@ -204,16 +251,15 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             ctx.dense = &room.dense;
             ctx.dense_sum.assign(std::size_t(room.dense.stride), 0.0f);
         }
-        // Chunks of points, handed out as threads come free: the points of
-        // a crowded range cost many times those of a sparse one.
-#pragma omp for schedule(dynamic, 64)
-        for (int k = 0; k < npts; ++k) {
-            const int i = k + 1;
+        Point_Rows rows;
+        rows.Resize(nparam, Rows_Block, false);
+        // 0 nothing to add, 1 a row, 2 a bad weight; row k is the block's k-th point.
+        auto one_point = [&](int i, int k) -> int {
             const std::int64_t v = KR[i - 1];
-            if (v == maxr) continue;
+            if (v == maxr) return 0;
             int first = int(v % maxr), last = int((v / maxr) % maxr);
             const bool reflections = first != 0 && last != 0;
-            if (!reflections && !analytic) continue;
+            if (!reflections && !analytic) return 0;
             float* const d = rows.D(k);
             std::fill(d, d + rows.stride, 0.0f);
             ctx.deriv = d;
@@ -236,36 +282,43 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                              : 0.0f;
             Background_Derivatives(cjob, i, n, x, d);
             YC[i - 1] = ycalc;
-            if (!accumulate) continue;
+            if (!accumulate) return 0;
             const float b = BACKGROUND_AT_POINT(cjob, i, n);
             const float r = Y[i - 1] - ycalc - b;
             ctx.point.DELTA = r;
             float w = 0.0f;
-            if (!Point_Weight(pf, varfac, Y[i - 1], ycalc + b, VAR[i - 1], IWW[i - 1], w)) {
-                state[std::size_t(k)] = 2;
-                continue;
-            }
+            if (!Point_Weight(pf, varfac, Y[i - 1], ycalc + b, VAR[i - 1], IWW[i - 1], w)) return 2;
             const float f = w * wpat;
             float* const g = rows.G(k);
             for (int p = 0; p < nparam; ++p) g[p] = d[p] * f;
             std::fill(g + nparam, g + rows.stride, 0.0f);
             rows.r[std::size_t(k)] = r;
-            state[std::size_t(k)] = 1;
-        }
-#pragma omp single
-        {
-            rows.count = 0;
-            for (int k = 0; k < npts; ++k) {
-                if (state[std::size_t(k)] == 1) rows.active[std::size_t(rows.count++)] = k;
-                if (state[std::size_t(k)] == 2) ++bad;
+            return 1;
+        };
+        // Blocks handed out as threads come free: the points of a crowded
+        // range cost many times those of a sparse one.
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int t = 0; t < point_blocks; ++t) {
+            const int blk = block_order[t];
+            const int k0 = blk * Rows_Block, k1 = std::min(npts, k0 + Rows_Block);
+            int count = 0, bad_here = 0;
+            for (int k = k0; k < k1; ++k) {
+                const int s = one_point(k + 1, count);
+                if (s == 1) rows.active[std::size_t(count)] = count, ++count;
+                else if (s == 2) ++bad_here;
             }
+            block_bad[blk] = bad_here;
+            if (count == 0 || nparam <= 0) continue;
+            float* const sums = block_sums + std::size_t(blk) * sums_size;
+            std::fill(sums, sums + sums_size, 0.0f);
+            Add_Point_Rows_Here(rows, 0, count, sums, nparam, sums + std::size_t(nparam) * std::size_t(nparam));
+            block_used[blk] = 1;
         }
-        if (nparam > 0) Add_Point_Rows(rows, rjac, ld, vx);
     }
-    rows.d.swap(room.d);
-    rows.g.swap(room.g);
-    rows.r.swap(room.r);
-    rows.active.swap(room.active);
+    if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
+    int bad = 0;
+    for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];
+    if (accumulate && nparam > 0) Add_Block_Sums(block_sums, block_used, nblocks, nparam, rjac, ld, vx);
     cp.Bad_Weights = bad;
     // Kept for the writers after the cycles (who read neither the rows nor
     // the texts) and for the room of the next pass.

@@ -229,7 +229,46 @@ void Add_Vector(const Point_Rows& rows, int a0, int a1, int p0, float* vx) {
     for (int t = 0; t < m; ++t) vx[p0 + t] = acc[t];
 }
 
+// The tiles of column group `group` (the vector when negative) over the
+// active rows a0 .. a1 - 1, block of points by block of points.
+void Add_Group(const Point_Rows& rows, int group, int a0, int a1, float* rjac, int ld, float* vx) {
+    const int n = rows.n;
+    const int q0 = std::max(group, 0) * Q, qn = std::min(Q, n - q0);
+    const int len = q0 + qn;   // rows 0 .. len - 1 reach the group's last column
+    for (int b0 = a0; b0 < a1; b0 += Block_Points) {
+        const int b1 = std::min(a1, b0 + Block_Points);
+        if (group < 0) {
+            for (int p0 = 0; p0 < n; p0 += C) Add_Vector(rows, b0, b1, p0, vx);
+            continue;
+        }
+        for (int p0 = 0; p0 < len; p0 += C) Add_Tile(rows, b0, b1, p0, q0, qn, rjac, ld);
+    }
+}
+
 }  // namespace
+
+void Add_Point_Rows_Here(const Point_Rows& rows, int a0, int a1, float* rjac, int ld, float* vx) {
+    if (rows.n <= 0 || a1 <= a0) return;
+    const int groups = (rows.n + Q - 1) / Q;
+    for (int group = -1; group < groups; ++group) Add_Group(rows, group, a0, a1, rjac, ld, vx);
+}
+
+void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld, float* vx) {
+    const std::size_t size = Block_Sums_Size(n);
+    for (int b = 0; b < blocks; ++b) {
+        if (!used[b]) continue;
+        const float* const m = sums + std::size_t(b) * size;
+        for (int q = 0; q < n; ++q) {
+            float* const col = rjac + std::size_t(ld) * std::size_t(q);
+            const float* const from = m + std::size_t(n) * std::size_t(q);
+#pragma omp simd
+            for (int p = 0; p <= q; ++p) col[p] += from[p];
+        }
+        const float* const v = m + std::size_t(n) * std::size_t(n);
+#pragma omp simd
+        for (int p = 0; p < n; ++p) vx[p] += v[p];
+    }
+}
 
 void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {
     const int n = rows.n, count = rows.count;
@@ -243,19 +282,8 @@ void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {
     // back delays only its own.
     const int groups = (n + Q - 1) / Q;
 #pragma omp for schedule(dynamic, 1)
-    for (int task = -1; task < groups; ++task) {
-        const int group = groups - 1 - task;
-        const int q0 = group * Q, qn = std::min(Q, n - q0);
-        const int len = q0 + qn;   // rows 0 .. len - 1 reach the group's last column
-        for (int a0 = 0; a0 < count; a0 += Block_Points) {
-            const int a1 = std::min(count, a0 + Block_Points);
-            if (task < 0) {
-                for (int p0 = 0; p0 < n; p0 += C) Add_Vector(rows, a0, a1, p0, vx);
-                continue;
-            }
-            for (int p0 = 0; p0 < len; p0 += C) Add_Tile(rows, a0, a1, p0, q0, qn, rjac, ld);
-        }
-    }
+    for (int task = -1; task < groups; ++task)
+        Add_Group(rows, task < 0 ? -1 : groups - 1 - task, 0, count, rjac, ld, vx);
 }
 
 }  // namespace Korvel

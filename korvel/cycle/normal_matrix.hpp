@@ -46,4 +46,18 @@ struct Point_Rows {
 // parallel region (an orphaned worksharing loop) or outside one.
 void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx);
 
+// The same sums over the active rows a0 .. a1 - 1, on the calling thread
+// alone (safe inside a parallel region).
+void Add_Point_Rows_Here(const Point_Rows& rows, int a0, int a1, float* rjac, int ld, float* vx);
+
+// The sums of a block of points, apart from the others: an n x n matrix
+// (leading dimension n, upper triangle used) followed by n vector entries.
+inline std::size_t Block_Sums_Size(int n) { return std::size_t(n) * std::size_t(n + 1); }
+
+// RJAC(p, q) += S_b(p, q) for p <= q and VX(p) += s_b(p), block after block
+// in their order, over the blocks b with used[b] true; `sums` holds the
+// blocks Block_Sums_Size(n) floats apart. The sums then depend only on how
+// the points are cut into blocks, not on which thread summed which block.
+void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld, float* vx);
+
 }  // namespace Korvel

@@ -1,6 +1,7 @@
 // The reflections reaching each point of a pattern, packed into KR.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
     WRITE_MESSAGE_VALUES(job, " Ordering reflections contributing to each point for pattern:", n, 0.0f, 1);
     if (nph > 1) SORT_REFLECTIONS(job, n, maxr, 1000);
     std::vector<int> first(static_cast<std::size_t>(npts), 0), last(first);
+    std::vector<int> from(static_cast<std::size_t>(d)), to(from), next(static_cast<std::size_t>(npts) + 1);
     const float* const txv = Column(job.work.point.TXV, n);
     const auto refs = [&](int j, int c) { return ra.REFS.data[std::size_t(j - 1) + R * (std::size_t(c - 1) + 6 * std::size_t(n - 1))]; };
     const auto at = [&](const auto& arr, int j) { return arr.data[std::size_t(j - 1) + R * std::size_t(n - 1)]; };
@@ -105,12 +107,30 @@ void ORDER_REFLECTIONS(Job_State& job, int n, int npts_in) {
             default: break;
         }
         const float xlo = P - L + shift, xhi = P + Rr + shift;
-        const int from = std::min(npts, std::max(1, Point_Of(job, n, txv, npts, xlo)));
-        const int to = std::min(npts, Point_Of(job, n, txv, npts, xhi));
-        for (int i = from; i <= to; ++i) {
-            last[std::size_t(i - 1)] = j;
-            if (first[std::size_t(i - 1)] == 0) first[std::size_t(i - 1)] = j;
+        from[std::size_t(j - 1)] = std::min(npts, std::max(1, Point_Of(job, n, txv, npts, xlo)));
+        to[std::size_t(j - 1)] = std::min(npts, Point_Of(job, n, txv, npts, xhi));
+    }
+    // Each point's first and last reflection: the lowest and the highest
+    // number whose range covers it. The ranges are painted lowest first
+    // (then highest first), each point once: the broad peaks of a long
+    // pattern cover a thousand points each.
+    auto paint = [&](std::vector<int>& into, int j0, int j1, int step) {
+        std::iota(next.begin(), next.end(), 0);
+        auto find = [&](int i) {   // the first unpainted point at or after i (path halving)
+            while (next[std::size_t(i)] != i) i = next[std::size_t(i)] = next[std::size_t(next[std::size_t(i)])];
+            return i;
+        };
+        for (int j = j0; j != j1; j += step) {
+            const int hi = to[std::size_t(j - 1)];
+            for (int i = find(from[std::size_t(j - 1)] - 1); i < hi; i = find(i + 1)) {
+                into[std::size_t(i)] = j;
+                next[std::size_t(i)] = i + 1;
+            }
         }
+    };
+    if (d > 0 && npts > 0) {
+        paint(first, 1, d + 1, 1);
+        paint(last, d, 0, -1);
     }
     // Excluded regions win over the reflections.
     for (int r = 0; r < std::clamp(pf.Nex, 0, IEXCL); ++r) {

@@ -318,7 +318,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
         // The last reflections are the widest (at the highest angles, some
         // reaching most of the pattern): taken first and one at a time, so
         // no thread is left with a run of them at the end.
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 1) nowait
         for (int t = 0; t < nref; ++t) {
             const int k = nref - t;
             all[std::size_t(k - 1)] = one(k, pp, sh, values);

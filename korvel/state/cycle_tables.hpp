@@ -150,10 +150,11 @@ using Unset_Floats = std::vector<float, Unset_Allocator<float>>;
 // nothing: it carries no values (two states compare equal whatever it
 // holds).
 struct Point_Pass_Room {
-    Unset_Floats d, g;
-    std::vector<float> r, low, high, block_low, block_high;
-    std::vector<int> active;
-    std::vector<signed char> state;
+    Unset_Floats block_sums;   // the normal equations of each block of points
+    std::vector<unsigned char> block_used;
+    std::vector<int> block_bad, block_order;
+    std::vector<long> block_cost;
+    std::vector<float> low, high, block_low, block_high;
     std::vector<int> slot;
     Dense_Rows dense;
     std::vector<Lane_Record> lane_records;

@@ -76,6 +76,33 @@ TEST(OrderReflections, RangesExclusionsAndFirstPointRule) {
     EXPECT_EQ(Range(c, 90), std::make_pair(0, 0));
 }
 
+// Ranges in any order, nested and overlapping: each point takes the lowest
+// and the highest number among the reflections covering it.
+TEST(OrderReflections, FirstAndLastOfOverlappingRangesInAnyOrder) {
+    Order c;
+    std::mt19937 gen(4);
+    std::vector<std::pair<int, int>> ranges;   // points covered, 1-based
+    c.Add_Reflection(1, 1, 10.0f, 0.25f);      // half-range Wdt * H = 1: points 1 to 11
+    ranges.emplace_back(1, 11);
+    for (int j = 2; j <= 40; ++j) {
+        const int k = int(gen() % 101), m = 1 + int(gen() % 6);   // on point k + 1, half-range 2m points
+        c.Add_Reflection(1, 1, 10.0f + 0.1f * float(k), 0.05f * float(m));
+        ranges.emplace_back(std::max(1, k + 1 - 2 * m), std::min(101, k + 1 + 2 * m));
+    }
+    ORDER_REFLECTIONS(*c.job, 1, 101);
+    bool first_rule = false;   // the first point whose first is above 1 takes 1
+    for (int i = 1; i <= 101; ++i) {
+        int first = 0, last = 0;
+        for (int j = 1; j <= 40; ++j)
+            if (ranges[std::size_t(j - 1)].first <= i && i <= ranges[std::size_t(j - 1)].second) {
+                if (first == 0) first = j;
+                last = j;
+            }
+        if (first > 1 && !first_rule) first = 1, first_rule = true;
+        EXPECT_EQ(Range(c, i), std::make_pair(first, last)) << i;
+    }
+}
+
 TEST(OrderReflections, StopsOnOverlapNoReflectionsAndInvalidSettings) {
     {
         Order c;
@@ -268,16 +295,21 @@ TEST(PointPass, SameBitsForAnyThreadCountAndCloseToThePlainLoops) {
         const auto& bk = b.job->work.point.BK.data;
         if (first_rjac.empty()) {
             first_rjac = lsq, first_vx = v, first_yc = yc, first_bk = bk;
-            double worst = 0.0, worst_dp = 0.0;
+            double worst = 0.0, worst_dp = 0.0, plain_dp = 0.0;
             for (int p = 0; p < np; ++p)
                 for (int q = p; q < np; ++q) {
                     const std::size_t k = std::size_t(p + np * q);
                     const double scale = std::sqrt(rjac_dp[std::size_t(p + np * p)] * rjac_dp[std::size_t(q + np * q)]);
                     worst = std::max(worst, std::fabs(lsq[k] - double(rjac[k])) / scale);
                     worst_dp = std::max(worst_dp, std::fabs(lsq[k] - rjac_dp[k]) / scale);
+                    plain_dp = std::max(plain_dp, std::fabs(double(rjac[k]) - rjac_dp[k]) / scale);
                 }
-            EXPECT_LT(worst, 1e-5);
-            EXPECT_LT(worst_dp, 1e-3);
+            // The pass sums its points by blocks and then adds the blocks:
+            // within 1e-5 of the double sum, and no farther from the plain
+            // float loop than that loop's own rounding (one running sum of
+            // 20,000 points rounds some 1e-4 away).
+            EXPECT_LT(worst_dp, 1e-5);
+            EXPECT_LT(worst, plain_dp + 1e-5);
             double vworst = 0.0, vmax = 0.0;
             for (int p = 0; p < np; ++p) {
                 vworst = std::max(vworst, double(std::fabs(v[std::size_t(p)] - vx[std::size_t(p)])));
