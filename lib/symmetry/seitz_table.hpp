@@ -293,10 +293,193 @@ inline bool Close_With(Table& table, std::size_t num_generators, std::span<const
         }
     return true;
 }
+
+// The rotations of the holohedries in the bases the symbols use (m-3m on
+// cubic axes, 6/mmm with its six-fold along z, x or y), numbered, with their
+// products tabulated: the closure of a symbol's generators then multiplies
+// rotations by one load and finds an entry by its rotation's number. A
+// product that is not among them reads as None.
+struct Known_Rotations {
+    static constexpr int Max = 128;
+    static constexpr std::uint8_t None = 0xFF;
+    static constexpr int Codes = 19683;  // 3^9 matrices with entries -1..1
+    using Entries = std::array<std::int8_t, 9>;
+    int count = 0;
+    std::array<Entries, Max> m{};
+    std::array<std::array<std::uint8_t, Max>, Max> mul{};
+    std::array<std::uint8_t, Max> minus{};
+    std::array<std::uint8_t, Codes> by_code{};
+
+    // The number of a rotation whose entries lie in -1..1, else -1.
+    static int Code(const Entries& r) {
+        int c = 0;
+        for (int k = 0; k < 9; ++k) {
+            if (r[k] < -1 || r[k] > 1) return -1;
+            c = 3 * c + (r[k] + 1);
+        }
+        return c;
+    }
+    static Entries Product(const Entries& a, const Entries& b) {
+        Entries c{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                int v = 0;
+                for (int k = 0; k < 3; ++k) v += a[3 * i + k] * b[3 * k + j];
+                c[3 * i + j] = static_cast<std::int8_t>(std::clamp(v, -2, 2));  // 2: outside
+            }
+        return c;
+    }
+    std::uint8_t Id(const Entries& r) const {
+        const int c = Code(r);
+        return c < 0 ? None : by_code[static_cast<std::size_t>(c)];
+    }
+    int Add(const Entries& r) {
+        if (const std::uint8_t id = Id(r); id != None) return id;
+        m[static_cast<std::size_t>(count)] = r;
+        by_code[static_cast<std::size_t>(Code(r))] = static_cast<std::uint8_t>(count);
+        return count++;
+    }
+    // The group the generators make, added.
+    void Add_Group(std::initializer_list<Entries> gens) {
+        std::array<int, 48> members{};
+        int n = 0;
+        auto put = [&](int id) {
+            if (std::find(members.begin(), members.begin() + n, id) == members.begin() + n) members[n++] = id;
+        };
+        put(Add({1, 0, 0, 0, 1, 0, 0, 0, 1}));
+        for (int i = 0; i < n; ++i)
+            for (const Entries& g : gens) put(Add(Product(m[static_cast<std::size_t>(members[i])], g)));
+    }
+    Known_Rotations() {
+        by_code.fill(None);
+        Add_Group({{0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 1, 1, 0, 0, 0, 1, 0}, {-1, 0, 0, 0, -1, 0, 0, 0, -1}});
+        Add_Group({{1, -1, 0, 1, 0, 0, 0, 0, 1}, {0, -1, 0, -1, 0, 0, 0, 0, -1}, {-1, 0, 0, 0, -1, 0, 0, 0, -1}});
+        Add_Group({{1, 0, 0, 0, 1, -1, 0, 1, 0}, {-1, 0, 0, 0, 0, -1, 0, -1, 0}, {-1, 0, 0, 0, -1, 0, 0, 0, -1}});
+        Add_Group({{0, 0, 1, 0, 1, 0, -1, 0, 1}, {0, 0, -1, 0, -1, 0, -1, 0, 0}, {-1, 0, 0, 0, -1, 0, 0, 0, -1}});
+        for (auto& row : mul) row.fill(None);
+        minus.fill(None);
+        for (std::size_t a = 0; a < static_cast<std::size_t>(count); ++a) {
+            for (std::size_t b = 0; b < static_cast<std::size_t>(count); ++b) mul[a][b] = Id(Product(m[a], m[b]));
+            Entries n{};
+            for (int k = 0; k < 9; ++k) n[k] = static_cast<std::int8_t>(-m[a][k]);
+            minus[a] = Id(n);
+        }
+    }
+    std::uint8_t Id(const Mat3<int>& r) const {
+        Entries e{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) e[3 * i + j] = static_cast<std::int8_t>(std::clamp(r[i][j], -2, 2));
+        return Id(e);
+    }
+};
+// Made on first use, then only read.
+inline const Known_Rotations& Known_Rotation_Table() {
+    static const Known_Rotations table;
+    return table;
+}
+
+// The closure of Close_With for a table whose rotations are all known and
+// each held once (the rule for a space group taken modulo its centring):
+// the same products in the same order, an entry found by its rotation's
+// number. True when it closed the table; false, with the table untouched,
+// when it cannot tell (a rotation outside the known ones, one rotation with
+// two translations, more than max_size entries): the general closure then
+// decides.
+template <class Table>
+inline bool Close_Known(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
+                        std::size_t max_size) {
+    using K = Known_Rotations;
+    const K& known = Known_Rotation_Table();
+    const std::size_t n0 = table.size();
+    if (n0 == 0 || n0 > max_size || num_generators >= n0 || centring.size() > 8) return false;
+    std::array<std::uint8_t, K::Max> where;  // the entry of each rotation
+    where.fill(K::None);
+    std::array<std::uint8_t, K::Max> rot;    // every rotation held once: at most K::Max entries
+    std::array<Tr24, K::Max> tr;
+    for (std::size_t k = 0; k < n0; ++k) {
+        const std::uint8_t id = known.Id(table[k].r);
+        if (id == K::None || where[id] != K::None) return false;
+        for (int i = 0; i < 3; ++i)
+            if (table[k].t[i] < 0 || table[k].t[i] >= Den) return false;
+        where[id] = static_cast<std::uint8_t>(k);
+        rot[k] = id;
+        tr[k] = table[k].t;
+    }
+    // As Close_With: the identity's row is skipped when it adds nothing.
+    std::size_t first = 0;
+    if (Is_Identity(table[0].r) && table[0].t == Tr24{0, 0, 0}) {
+        first = 1;
+        for (std::size_t j = 1; j <= num_generators && first == 1; ++j) {
+            Tr24 t = Mod(table[j].t);
+            if (centring.size() > 1) t = Canonical(t, centring);
+            if (t != table[j].t) first = 0;
+        }
+    }
+    std::array<Tr24, 8> cent{};
+    std::array<int, 8> cent_code{};
+    const std::size_t num_cent = centring.size();
+    for (std::size_t l = 0; l < num_cent; ++l) {
+        cent[l] = Mod(centring[l]);
+        cent_code[l] = (cent[l][0] * Den + cent[l][1]) * Den + cent[l][2];
+    }
+    const std::size_t limit = std::min<std::size_t>(max_size, K::Max);
+    std::size_t n = n0;
+    for (std::size_t i = first; i < n; ++i) {
+        const K::Entries& ra = known.m[rot[i]];
+        const Tr24 ta = tr[i];
+        const auto& products = known.mul[rot[i]];
+        for (std::size_t j = 1; j <= num_generators; ++j) {
+            const std::uint8_t id = products[rot[j]];
+            if (id == K::None) return false;
+            const Tr24& tg = tr[j];
+            int t[3];
+            for (int r = 0; r < 3; ++r)
+                t[r] = Small_Mod.m[static_cast<std::size_t>(ta[r] + ra[3 * r] * tg[0] + ra[3 * r + 1] * tg[1] +
+                                                            ra[3 * r + 2] * tg[2] + Mod_Table::Half)];
+            if (const std::uint8_t e = where[id]; e != K::None) {
+                // Found when the translations differ by a centring vector.
+                int d[3];
+                for (int r = 0; r < 3; ++r) {
+                    const int v = t[r] - tr[e][r];
+                    d[r] = v < 0 ? v + Den : v;
+                }
+                const int code = (d[0] * Den + d[1]) * Den + d[2];
+                bool same = code == 0;
+                for (std::size_t l = 0; l < num_cent; ++l) same = same || code == cent_code[l];
+                if (same) continue;
+                return false;  // a second translation with one rotation
+            }
+            int best = (t[0] * Den + t[1]) * Den + t[2];
+            for (std::size_t l = 0; l < num_cent; ++l) {
+                int u[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int v = t[k] + cent[l][k];
+                    u[k] = v >= Den ? v - Den : v;
+                }
+                best = std::min(best, (u[0] * Den + u[1]) * Den + u[2]);
+            }
+            if (n >= limit) return false;
+            rot[n] = id;
+            tr[n] = {best / (Den * Den), best / Den % Den, best % Den};
+            where[id] = static_cast<std::uint8_t>(n);
+            ++n;
+        }
+    }
+    for (std::size_t k = n0; k < n; ++k) {
+        Op24 op;
+        const K::Entries& m = known.m[rot[k]];
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) op.r[a][b] = m[static_cast<std::size_t>(3 * a + b)];
+        op.t = tr[k];
+        table.push_back(op);
+    }
+    return true;
+}
 // The index sized to the table: a small one is cleared for every symbol read.
 template <class Table>
 inline bool Close(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
                   std::size_t max_size) {
+    if (Close_Known(table, num_generators, centring, max_size)) return true;
     if (max_size <= Table_Index<128>::Capacity)
         return Close_With<Table_Index<128>>(table, num_generators, centring, max_size);
     return Close_With<Table_Index<>>(table, num_generators, centring, max_size);
