@@ -365,11 +365,16 @@ struct Known_Rotations {
             minus[a] = Id(n);
         }
     }
+    // Every entry tested with no branch: the callers convert whole tables.
     std::uint8_t Id(const Mat3<int>& r) const {
-        Entries e{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) e[3 * i + j] = static_cast<std::int8_t>(std::clamp(r[i][j], -2, 2));
-        return Id(e);
+        unsigned code = 0, outside = 0;
+        for (const auto& row : r)
+            for (const int v : row) {
+                const unsigned d = static_cast<unsigned>(v + 1);
+                outside |= d > 2u;
+                code = 3 * code + d;
+            }
+        return outside ? None : by_code[code];
     }
 };
 // Made on first use, then only read.
@@ -391,76 +396,105 @@ inline bool Close_Known(Table& table, std::size_t num_generators, std::span<cons
     using K = Known_Rotations;
     const K& known = Known_Rotation_Table();
     const std::size_t n0 = table.size();
-    if (n0 == 0 || n0 > max_size || num_generators >= n0 || centring.size() > 8) return false;
+    constexpr std::size_t Max_Cent = 8;
+    if (n0 == 0 || n0 > max_size || num_generators >= n0 || centring.size() > Max_Cent) return false;
+    // A translation as one number (0..24^3), and the numbers of its images
+    // under the centring: two translations are the same modulo the centring
+    // when the number of one is among the images of the other.
+    std::array<Tr24, Max_Cent> cent;
+    const std::size_t num_cent = std::max<std::size_t>(centring.size(), 1);
+    cent[0] = {0, 0, 0};
+    for (std::size_t l = 0; l < centring.size(); ++l) cent[l] = Mod(centring[l]);
+    auto code = [](int a, int b, int c) { return (a * Den + b) * Den + c; };
+    // The centring must be a group (the null vector among its vectors, sums
+    // among them): a translation is then found, as the general closure finds
+    // it by its canonical form, exactly when it lies in the coset of an entry.
+    {
+        auto holds = [&](const Tr24& v) {
+            for (std::size_t l = 0; l < num_cent; ++l)
+                if (cent[l] == v) return true;
+            return false;
+        };
+        if (!holds({0, 0, 0})) return false;
+        for (std::size_t a = 0; a < num_cent; ++a)
+            for (std::size_t b = a; b < num_cent; ++b)
+                if (!holds(Mod(Tr24{cent[a][0] + cent[b][0], cent[a][1] + cent[b][1], cent[a][2] + cent[b][2]})))
+                    return false;
+    }
+    auto images = [&](const Tr24& t, int* out) {
+        int best = code(t[0], t[1], t[2]);
+        for (std::size_t l = 0; l < num_cent; ++l) {
+            int u[3];
+            for (int k = 0; k < 3; ++k) {
+                const int v = t[k] + cent[l][k];
+                u[k] = v >= Den ? v - Den : v;
+            }
+            out[l] = code(u[0], u[1], u[2]);
+            best = std::min(best, out[l]);
+        }
+        return best;
+    };
     std::array<std::uint8_t, K::Max> where;  // the entry of each rotation
     where.fill(K::None);
-    std::array<std::uint8_t, K::Max> rot;    // every rotation held once: at most K::Max entries
+    // Every rotation held once: at most K::Max entries.
+    std::array<std::uint8_t, K::Max> rot;
     std::array<Tr24, K::Max> tr;
+    std::array<std::array<int, Max_Cent>, K::Max> same;
     for (std::size_t k = 0; k < n0; ++k) {
         const std::uint8_t id = known.Id(table[k].r);
         if (id == K::None || where[id] != K::None) return false;
-        for (int i = 0; i < 3; ++i)
-            if (table[k].t[i] < 0 || table[k].t[i] >= Den) return false;
+        const Tr24& t = table[k].t;
+        if (static_cast<unsigned>(t[0]) >= unsigned{Den} || static_cast<unsigned>(t[1]) >= unsigned{Den} ||
+            static_cast<unsigned>(t[2]) >= unsigned{Den})
+            return false;
         where[id] = static_cast<std::uint8_t>(k);
         rot[k] = id;
-        tr[k] = table[k].t;
+        tr[k] = t;
+        images(t, same[k].data());
     }
-    // As Close_With: the identity's row is skipped when it adds nothing.
+    // As Close_With: the identity's row is skipped when it adds nothing
+    // (every generator's translation canonical).
     std::size_t first = 0;
     if (Is_Identity(table[0].r) && table[0].t == Tr24{0, 0, 0}) {
         first = 1;
         for (std::size_t j = 1; j <= num_generators && first == 1; ++j) {
-            Tr24 t = Mod(table[j].t);
-            if (centring.size() > 1) t = Canonical(t, centring);
-            if (t != table[j].t) first = 0;
+            int ignored[Max_Cent];
+            const Tr24& t = tr[j];
+            if (centring.size() > 1 && images(t, ignored) != code(t[0], t[1], t[2])) first = 0;
         }
     }
-    std::array<Tr24, 8> cent{};
-    std::array<int, 8> cent_code{};
-    const std::size_t num_cent = centring.size();
-    for (std::size_t l = 0; l < num_cent; ++l) {
-        cent[l] = Mod(centring[l]);
-        cent_code[l] = (cent[l][0] * Den + cent[l][1]) * Den + cent[l][2];
-    }
+    // Translations packed ten bits a component, so that R t is three
+    // products of packed columns; components stay within 0..1023 once offset.
+    using P = std::int64_t;
+    // (A sum, not an or: entries of a column are negative as often as not.)
+    auto pack = [](int a, int b, int c) { return P(a) * (P(1) << 20) + P(b) * (P(1) << 10) + P(c); };
+    const P Offset = pack(Mod_Table::Half, Mod_Table::Half, Mod_Table::Half);
     const std::size_t limit = std::min<std::size_t>(max_size, K::Max);
     std::size_t n = n0;
     for (std::size_t i = first; i < n; ++i) {
         const K::Entries& ra = known.m[rot[i]];
-        const Tr24 ta = tr[i];
+        const P c0 = pack(ra[0], ra[3], ra[6]), c1 = pack(ra[1], ra[4], ra[7]), c2 = pack(ra[2], ra[5], ra[8]);
+        const P ta = pack(tr[i][0], tr[i][1], tr[i][2]) + Offset;
         const auto& products = known.mul[rot[i]];
         for (std::size_t j = 1; j <= num_generators; ++j) {
             const std::uint8_t id = products[rot[j]];
             if (id == K::None) return false;
             const Tr24& tg = tr[j];
-            int t[3];
-            for (int r = 0; r < 3; ++r)
-                t[r] = Small_Mod.m[static_cast<std::size_t>(ta[r] + ra[3 * r] * tg[0] + ra[3 * r + 1] * tg[1] +
-                                                            ra[3 * r + 2] * tg[2] + Mod_Table::Half)];
+            const P sum = ta + c0 * tg[0] + c1 * tg[1] + c2 * tg[2];
+            const Tr24 t{Small_Mod.m[static_cast<std::size_t>(sum >> 20 & 1023)],
+                         Small_Mod.m[static_cast<std::size_t>(sum >> 10 & 1023)],
+                         Small_Mod.m[static_cast<std::size_t>(sum & 1023)]};
             if (const std::uint8_t e = where[id]; e != K::None) {
-                // Found when the translations differ by a centring vector.
-                int d[3];
-                for (int r = 0; r < 3; ++r) {
-                    const int v = t[r] - tr[e][r];
-                    d[r] = v < 0 ? v + Den : v;
-                }
-                const int code = (d[0] * Den + d[1]) * Den + d[2];
-                bool same = code == 0;
-                for (std::size_t l = 0; l < num_cent; ++l) same = same || code == cent_code[l];
-                if (same) continue;
+                const int c = code(t[0], t[1], t[2]);
+                bool found = false;
+                for (std::size_t l = 0; l < num_cent; ++l) found = found || same[e][l] == c;
+                if (found) continue;
                 return false;  // a second translation with one rotation
             }
-            int best = (t[0] * Den + t[1]) * Den + t[2];
-            for (std::size_t l = 0; l < num_cent; ++l) {
-                int u[3];
-                for (int k = 0; k < 3; ++k) {
-                    const int v = t[k] + cent[l][k];
-                    u[k] = v >= Den ? v - Den : v;
-                }
-                best = std::min(best, (u[0] * Den + u[1]) * Den + u[2]);
-            }
             if (n >= limit) return false;
+            const int best = images(t, same[n].data());
             rot[n] = id;
-            tr[n] = {best / (Den * Den), best / Den % Den, best % Den};
+            tr[n] = {best / (Den * Den), best / Den % Den, best % Den};  // its coset, the same images
             where[id] = static_cast<std::uint8_t>(n);
             ++n;
         }
@@ -475,6 +509,7 @@ inline bool Close_Known(Table& table, std::size_t num_generators, std::span<cons
     }
     return true;
 }
+
 // The index sized to the table: a small one is cleared for every symbol read.
 template <class Table>
 inline bool Close(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
@@ -503,6 +538,30 @@ inline bool Add(Table& table, Op24 op, std::span<const Tr24> centring, std::size
 template <class Kept>
 inline void Reduced_Set(std::span<const Op24> group, const Op24** inversion, Kept& kept) {
     if (inversion) *inversion = nullptr;
+    // Known rotations (always, for the groups of symbols): each marked with
+    // its negative when kept.
+    {
+        using K = Known_Rotations;
+        const K& known = Known_Rotation_Table();
+        std::array<std::uint8_t, 2 * Table_Index<>::Capacity> ids;
+        bool all_known = group.size() <= ids.size();
+        for (std::size_t k = 0; k < group.size() && all_known; ++k) {
+            ids[k] = known.Id(group[k].r);
+            all_known = ids[k] != K::None;
+        }
+        if (all_known) {
+            const std::uint8_t minus_one = known.Id(Negated(Identity()));
+            std::array<bool, K::Max> paired{};
+            for (std::size_t k = 0; k < group.size(); ++k) {
+                const std::uint8_t id = ids[k];
+                if (id == minus_one && inversion && !*inversion) *inversion = &group[k];
+                if (paired[id]) continue;
+                paired[id] = paired[known.minus[id]] = true;
+                kept.push_back(group[k]);
+            }
+            return;
+        }
+    }
     // Rotations compared by their keys while every one has a key (always, for
     // the groups of symbols); entry by entry otherwise.
     std::array<std::uint64_t, 2 * Table_Index<>::Capacity> keys;  // of kept, and of their negatives
