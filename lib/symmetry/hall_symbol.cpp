@@ -307,13 +307,20 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
         Add(table, g, centring, 2 * Max_Reduced, added);
     }
     const std::size_t ngen = table.size() - 1;
-    if (!Close(table, ngen, centring, 2 * Max_Reduced))
+    // The rotation numbers the closure finds serve the reduced set too.
+    std::array<std::uint8_t, 2 * Max_Reduced> ids;
+    const bool known = Close_Known(table, ngen, centring, 2 * Max_Reduced, ids.data());
+    if (!known && !Close(table, ngen, centring, 2 * Max_Reduced))
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)"));
 
     // The centre: a given inversion, or one that the products hold.
     const Op24* inversion = nullptr;
     Fixed_Ops<2 * Max_Reduced> reduced;
-    Reduced_Set(std::span<const Op24>(table.data(), table.size()), &inversion, reduced);
+    const std::span<const Op24> group(table.data(), table.size());
+    if (known)
+        Reduced_Set_Known(group, ids.data(), &inversion, reduced);
+    else
+        Reduced_Set(group, &inversion, reduced);
     Tr24 centre{0, 0, 0};
     bool has_centre = false;
     if (!inversions.empty()) {

@@ -390,9 +390,10 @@ inline const Known_Rotations& Known_Rotation_Table() {
 // when it cannot tell (a rotation outside the known ones, one rotation with
 // two translations, more than max_size entries): the general closure then
 // decides.
+// ids, when given, receives the rotation number of every entry.
 template <class Table>
 inline bool Close_Known(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
-                        std::size_t max_size) {
+                        std::size_t max_size, std::uint8_t* ids = nullptr) {
     using K = Known_Rotations;
     const K& known = Known_Rotation_Table();
     const std::size_t n0 = table.size();
@@ -507,6 +508,7 @@ inline bool Close_Known(Table& table, std::size_t num_generators, std::span<cons
         op.t = tr[k];
         table.push_back(op);
     }
+    if (ids) std::copy(rot.begin(), rot.begin() + static_cast<std::ptrdiff_t>(n), ids);
     return true;
 }
 
@@ -535,33 +537,35 @@ inline bool Add(Table& table, Op24 op, std::span<const Tr24> centring, std::size
 // One operator of each pair {g, g'} whose rotations are R and -R, the first
 // found; the first inversion found (if any) in *inversion.
 // kept: std::vector<Op24> or Fixed_Ops with room for the whole group.
+// The same for a group whose rotations are known, by their numbers ids:
+// each rotation marked with its negative when kept.
+template <class Kept>
+inline void Reduced_Set_Known(std::span<const Op24> group, const std::uint8_t* ids, const Op24** inversion,
+                              Kept& kept) {
+    const Known_Rotations& known = Known_Rotation_Table();
+    if (inversion) *inversion = nullptr;
+    const std::uint8_t minus_one = known.Id(Negated(Identity()));
+    std::array<bool, Known_Rotations::Max> paired{};
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        const std::uint8_t id = ids[k];
+        if (id == minus_one && inversion && !*inversion) *inversion = &group[k];
+        if (paired[id]) continue;
+        paired[id] = paired[known.minus[id]] = true;
+        kept.push_back(group[k]);
+    }
+}
 template <class Kept>
 inline void Reduced_Set(std::span<const Op24> group, const Op24** inversion, Kept& kept) {
-    if (inversion) *inversion = nullptr;
-    // Known rotations (always, for the groups of symbols): each marked with
-    // its negative when kept.
     {
-        using K = Known_Rotations;
-        const K& known = Known_Rotation_Table();
         std::array<std::uint8_t, 2 * Table_Index<>::Capacity> ids;
         bool all_known = group.size() <= ids.size();
         for (std::size_t k = 0; k < group.size() && all_known; ++k) {
-            ids[k] = known.Id(group[k].r);
-            all_known = ids[k] != K::None;
+            ids[k] = Known_Rotation_Table().Id(group[k].r);
+            all_known = ids[k] != Known_Rotations::None;
         }
-        if (all_known) {
-            const std::uint8_t minus_one = known.Id(Negated(Identity()));
-            std::array<bool, K::Max> paired{};
-            for (std::size_t k = 0; k < group.size(); ++k) {
-                const std::uint8_t id = ids[k];
-                if (id == minus_one && inversion && !*inversion) *inversion = &group[k];
-                if (paired[id]) continue;
-                paired[id] = paired[known.minus[id]] = true;
-                kept.push_back(group[k]);
-            }
-            return;
-        }
+        if (all_known) return Reduced_Set_Known(group, ids.data(), inversion, kept);
     }
+    if (inversion) *inversion = nullptr;
     // Rotations compared by their keys while every one has a key (always, for
     // the groups of symbols); entry by entry otherwise.
     std::array<std::uint64_t, 2 * Table_Index<>::Capacity> keys;  // of kept, and of their negatives
