@@ -302,13 +302,22 @@ inline bool Close_With(Table& table, std::size_t num_generators, std::span<const
 struct Known_Rotations {
     static constexpr int Max = 128;
     static constexpr std::uint8_t None = 0xFF;
-    static constexpr int Codes = 19683;  // 3^9 matrices with entries -1..1
+    static constexpr int Slots = 256;  // open addressing by the base-3 number of the matrix
     using Entries = std::array<std::int8_t, 9>;
     int count = 0;
     std::array<Entries, Max> m{};
     std::array<std::array<std::uint8_t, Max>, Max> mul{};
     std::array<std::uint8_t, Max> minus{};
-    std::array<std::uint8_t, Codes> by_code{};
+    // The numbers of the rotations by their base-3 numbers (entries + 1 as
+    // digits), hashed into a table that stays in the first-level cache.
+    std::array<std::uint16_t, Slots> slot_code{};
+    std::array<std::uint8_t, Slots> slot_id{};
+    static std::size_t Slot(unsigned code) { return (code * 0x9E3779B1u) >> 24; }
+    std::uint8_t Find(unsigned code) const {
+        for (std::size_t s = Slot(code);; s = (s + 1) & (Slots - 1)) {
+            if (slot_id[s] == None || slot_code[s] == code) return slot_id[s];
+        }
+    }
 
     // The number of a rotation whose entries lie in -1..1, else -1.
     static int Code(const Entries& r) {
@@ -331,12 +340,15 @@ struct Known_Rotations {
     }
     std::uint8_t Id(const Entries& r) const {
         const int c = Code(r);
-        return c < 0 ? None : by_code[static_cast<std::size_t>(c)];
+        return c < 0 ? None : Find(static_cast<unsigned>(c));
     }
     int Add(const Entries& r) {
         if (const std::uint8_t id = Id(r); id != None) return id;
         m[static_cast<std::size_t>(count)] = r;
-        by_code[static_cast<std::size_t>(Code(r))] = static_cast<std::uint8_t>(count);
+        std::size_t s = Slot(static_cast<unsigned>(Code(r)));
+        while (slot_id[s] != None) s = (s + 1) & (Slots - 1);
+        slot_code[s] = static_cast<std::uint16_t>(Code(r));
+        slot_id[s] = static_cast<std::uint8_t>(count);
         return count++;
     }
     // The group the generators make, added.
@@ -351,7 +363,7 @@ struct Known_Rotations {
             for (const Entries& g : gens) put(Add(Product(m[static_cast<std::size_t>(members[i])], g)));
     }
     Known_Rotations() {
-        by_code.fill(None);
+        slot_id.fill(None);
         Add_Group({{0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 1, 1, 0, 0, 0, 1, 0}, {-1, 0, 0, 0, -1, 0, 0, 0, -1}});
         Add_Group({{1, -1, 0, 1, 0, 0, 0, 0, 1}, {0, -1, 0, -1, 0, 0, 0, 0, -1}, {-1, 0, 0, 0, -1, 0, 0, 0, -1}});
         Add_Group({{1, 0, 0, 0, 1, -1, 0, 1, 0}, {-1, 0, 0, 0, 0, -1, 0, -1, 0}, {-1, 0, 0, 0, -1, 0, 0, 0, -1}});
@@ -374,7 +386,7 @@ struct Known_Rotations {
                 outside |= d > 2u;
                 code = 3 * code + d;
             }
-        return outside ? None : by_code[code];
+        return outside ? None : Find(code);
     }
 };
 // Made on first use, then only read.
