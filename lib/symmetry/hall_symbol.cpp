@@ -317,10 +317,14 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     const Op24* inversion = nullptr;
     Fixed_Ops<2 * Max_Reduced> reduced;
     const std::span<const Op24> group(table.data(), table.size());
-    if (known)
-        Reduced_Set_Known(group, ids.data(), &inversion, reduced);
-    else
+    std::array<std::uint8_t, 2 * Max_Reduced> reduced_ids;
+    std::size_t num_reduced_ids = 0;
+    if (known) {
+        Reduced_Set_Known(group, ids.data(), &inversion, reduced, reduced_ids.data());
+        num_reduced_ids = reduced.size();
+    } else {
         Reduced_Set(group, &inversion, reduced);
+    }
     Tr24 centre{0, 0, 0};
     bool has_centre = false;
     if (!inversions.empty()) {
@@ -351,7 +355,10 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     }
     Latsym(std::string(1, letter));
     char family = ' ';
-    Get_Crystal_System_Reduced(num_ops, rot, crystal_code, family);
+    if (known)
+        Get_Crystal_System_Known(std::span(reduced_ids).first(num_reduced_ids), crystal_code, family);
+    else
+        Get_Crystal_System_Reduced(num_ops, rot, crystal_code, family);
     bravais = std::string(1, family) + letter;
 }
 

@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "symmetry/crystal_system.hpp"
 #include "symmetry/symmetry_records.hpp"
 
 namespace LTCX_Crystallographic_Symmetry::Seitz {
@@ -308,6 +309,7 @@ struct Known_Rotations {
     std::array<Entries, Max> m{};
     std::array<std::array<std::uint8_t, Max>, Max> mul{};
     std::array<std::uint8_t, Max> minus{};
+    std::array<std::int8_t, Max> axes{};  // Axes_Rotation of each
     // The numbers of the rotations by their base-3 numbers (entries + 1 as
     // digits), hashed into a table that stays in the first-level cache.
     std::array<std::uint16_t, Slots> slot_code{};
@@ -375,6 +377,10 @@ struct Known_Rotations {
             Entries n{};
             for (int k = 0; k < 9; ++k) n[k] = static_cast<std::int8_t>(-m[a][k]);
             minus[a] = Id(n);
+            Mat3<int> r;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) r[i][j] = m[a][static_cast<std::size_t>(3 * i + j)];
+            axes[a] = static_cast<std::int8_t>(Axes_Rotation(r));
         }
     }
     // Every entry tested with no branch: the callers convert whole tables.
@@ -394,6 +400,10 @@ inline const Known_Rotations& Known_Rotation_Table() {
     static const Known_Rotations table;
     return table;
 }
+
+// Get_Crystal_System_Reduced for a reduced set of known rotations given by
+// their numbers.
+void Get_Crystal_System_Known(std::span<const std::uint8_t> ids, int& isystm, char& letter);
 
 // The closure of Close_With for a table whose rotations are all known and
 // each held once (the rule for a space group taken modulo its centring):
@@ -551,9 +561,10 @@ inline bool Add(Table& table, Op24 op, std::span<const Tr24> centring, std::size
 // kept: std::vector<Op24> or Fixed_Ops with room for the whole group.
 // The same for a group whose rotations are known, by their numbers ids:
 // each rotation marked with its negative when kept.
+// kept_ids, when given, receives the numbers of the kept rotations.
 template <class Kept>
 inline void Reduced_Set_Known(std::span<const Op24> group, const std::uint8_t* ids, const Op24** inversion,
-                              Kept& kept) {
+                              Kept& kept, std::uint8_t* kept_ids = nullptr) {
     const Known_Rotations& known = Known_Rotation_Table();
     if (inversion) *inversion = nullptr;
     const std::uint8_t minus_one = known.Id(Negated(Identity()));
@@ -563,6 +574,7 @@ inline void Reduced_Set_Known(std::span<const Op24> group, const std::uint8_t* i
         if (id == minus_one && inversion && !*inversion) *inversion = &group[k];
         if (paired[id]) continue;
         paired[id] = paired[known.minus[id]] = true;
+        if (kept_ids) kept_ids[kept.size()] = id;
         kept.push_back(group[k]);
     }
 }

@@ -117,6 +117,10 @@ TEST(Known_Rotations, Holohedries_Closed_And_Negatives_Paired) {
         // R times -1 is -R.
         const std::uint8_t inversion = known.Id(Negated(Identity()));
         EXPECT_EQ(known.mul[static_cast<std::size_t>(a)][inversion], minus);
+        // Every one a crystallographic rotation, its axis code kept.
+        const Mat3<int> r = Matrix(known.m[static_cast<std::size_t>(a)]);
+        EXPECT_NE(Axes_Rotation(r), 0) << a;
+        EXPECT_EQ(known.axes[static_cast<std::size_t>(a)], Axes_Rotation(r)) << a;
     }
 }
 
