@@ -412,10 +412,11 @@ void Get_Crystal_System_Known(std::span<const std::uint8_t> ids, int& isystm, ch
 // when it cannot tell (a rotation outside the known ones, one rotation with
 // two translations, more than max_size entries): the general closure then
 // decides.
-// ids, when given, receives the rotation number of every entry.
-template <class Table>
-inline bool Close_Known(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
-                        std::size_t max_size, std::uint8_t* ids = nullptr) {
+// NC: the number of centring vectors (the null vector counted) when it is
+// known when compiling, so that the loops over them unroll; 0 for any.
+template <std::size_t NC, class Table>
+inline bool Close_Known_With(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
+                             std::size_t max_size, std::uint8_t* ids) {
     using K = Known_Rotations;
     const K& known = Known_Rotation_Table();
     const std::size_t n0 = table.size();
@@ -425,7 +426,7 @@ inline bool Close_Known(Table& table, std::size_t num_generators, std::span<cons
     // under the centring: two translations are the same modulo the centring
     // when the number of one is among the images of the other.
     std::array<Tr24, Max_Cent> cent;
-    const std::size_t num_cent = std::max<std::size_t>(centring.size(), 1);
+    const std::size_t num_cent = NC != 0 ? NC : std::max<std::size_t>(centring.size(), 1);
     cent[0] = {0, 0, 0};
     for (std::size_t l = 0; l < centring.size(); ++l) cent[l] = Mod(centring[l]);
     auto code = [](int a, int b, int c) { return (a * Den + b) * Den + c; };
@@ -440,7 +441,7 @@ inline bool Close_Known(Table& table, std::size_t num_generators, std::span<cons
         };
         if (!holds({0, 0, 0})) return false;
         for (std::size_t a = 0; a < num_cent; ++a)
-            for (std::size_t b = a; b < num_cent; ++b)
+            for (std::size_t b = a; b < num_cent && cent[a] != Tr24{0, 0, 0}; ++b)  // c + 0 is held
                 if (!holds(Mod(Tr24{cent[a][0] + cent[b][0], cent[a][1] + cent[b][1], cent[a][2] + cent[b][2]})))
                     return false;
     }
@@ -532,6 +533,23 @@ inline bool Close_Known(Table& table, std::size_t num_generators, std::span<cons
     }
     if (ids) std::copy(rot.begin(), rot.begin() + static_cast<std::ptrdiff_t>(n), ids);
     return true;
+}
+// ids, when given, receives the rotation number of every entry.
+template <class Table>
+inline bool Close_Known(Table& table, std::size_t num_generators, std::span<const Tr24> centring,
+                        std::size_t max_size, std::uint8_t* ids = nullptr) {
+    switch (std::max<std::size_t>(centring.size(), 1)) {
+        case 1:
+            return Close_Known_With<1>(table, num_generators, centring, max_size, ids);
+        case 2:
+            return Close_Known_With<2>(table, num_generators, centring, max_size, ids);
+        case 3:
+            return Close_Known_With<3>(table, num_generators, centring, max_size, ids);
+        case 4:
+            return Close_Known_With<4>(table, num_generators, centring, max_size, ids);
+        default:
+            return Close_Known_With<0>(table, num_generators, centring, max_size, ids);
+    }
 }
 
 // The index sized to the table: a small one is cleared for every symbol read.

@@ -89,6 +89,8 @@ TEST(Close_Known, Leaves_To_The_General_Closure_What_It_Cannot_Tell) {
         // A four-fold on cubic axes with a three-fold on hexagonal ones: an
         // infinite group, whose products leave the known rotations.
         {"mixed bases", {{four_z, {0, 0, 0}}, {three_x_hex, {0, 0, 0}}}, P, false},
+        // Centring vectors that are no group (twice 1/3 is not among them).
+        {"centring no group", {{two_x, {0, 0, 0}}}, {{0, 0, 0}, {8, 0, 0}}, true},
         // A rotation outside -1..1.
         {"large entries", {{Mat3<int>{{{1, 2, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}}}, P, false},
         // The square of the four-fold meets the two-fold given with another
@@ -102,6 +104,12 @@ TEST(Close_Known, Leaves_To_The_General_Closure_What_It_Cannot_Tell) {
         EXPECT_EQ(o.general, c.general) << c.what;
         EXPECT_EQ(o.by_number.size(), Start(c.gens, c.centring).size()) << c.what << ": table untouched";
     }
+    // A centring group listed with its null vector last is still one.
+    const Outcome last = Both({{four_z, {0, 0, 0}}, {two_x, {0, 0, 12}}}, {{12, 12, 12}, {0, 0, 0}});
+    ASSERT_TRUE(last.known);
+    ASSERT_TRUE(last.general);
+    ASSERT_EQ(last.by_number.size(), last.by_index.size());
+    for (std::size_t k = 0; k < last.by_index.size(); ++k) EXPECT_TRUE(last.by_number[k] == last.by_index[k]) << k;
 }
 
 TEST(Known_Rotations, Holohedries_Closed_And_Negatives_Paired) {
