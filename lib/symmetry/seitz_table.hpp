@@ -310,6 +310,7 @@ struct Known_Rotations {
     std::array<std::array<std::uint8_t, Max>, Max> mul{};
     std::array<std::uint8_t, Max> minus{};
     std::array<std::int8_t, Max> axes{};  // Axes_Rotation of each
+    std::uint8_t inversion = None;
     // The numbers of the rotations by their base-3 numbers (entries + 1 as
     // digits), hashed into a table that stays in the first-level cache.
     std::array<std::uint16_t, Slots> slot_code{};
@@ -382,17 +383,19 @@ struct Known_Rotations {
                 for (int j = 0; j < 3; ++j) r[i][j] = m[a][static_cast<std::size_t>(3 * i + j)];
             axes[a] = static_cast<std::int8_t>(Axes_Rotation(r));
         }
+        inversion = Id(Entries{-1, 0, 0, 0, -1, 0, 0, 0, -1});
     }
-    // Every entry tested with no branch: the callers convert whole tables.
+    // Written out row by row, every entry tested with no branch: the
+    // callers convert whole tables.
     std::uint8_t Id(const Mat3<int>& r) const {
-        unsigned code = 0, outside = 0;
-        for (const auto& row : r)
-            for (const int v : row) {
-                const unsigned d = static_cast<unsigned>(v + 1);
-                outside |= d > 2u;
-                code = 3 * code + d;
-            }
-        return outside ? None : Find(code);
+        auto digit = [&](int i, int j) { return static_cast<unsigned>(r[i][j] + 1); };
+        const unsigned a0 = digit(0, 0), a1 = digit(0, 1), a2 = digit(0, 2);
+        const unsigned b0 = digit(1, 0), b1 = digit(1, 1), b2 = digit(1, 2);
+        const unsigned c0 = digit(2, 0), c1 = digit(2, 1), c2 = digit(2, 2);
+        const unsigned largest = std::max({a0, a1, a2, b0, b1, b2, c0, c1, c2});
+        if (largest > 2u) return None;
+        const unsigned row0 = 9 * a0 + 3 * a1 + a2, row1 = 9 * b0 + 3 * b1 + b2, row2 = 9 * c0 + 3 * c1 + c2;
+        return Find(729 * row0 + 27 * row1 + row2);
     }
 };
 // Made on first use, then only read.
@@ -585,7 +588,7 @@ inline void Reduced_Set_Known(std::span<const Op24> group, const std::uint8_t* i
                               Kept& kept, std::uint8_t* kept_ids = nullptr) {
     const Known_Rotations& known = Known_Rotation_Table();
     if (inversion) *inversion = nullptr;
-    const std::uint8_t minus_one = known.Id(Negated(Identity()));
+    const std::uint8_t minus_one = known.inversion;
     std::array<bool, Known_Rotations::Max> paired{};
     for (std::size_t k = 0; k < group.size(); ++k) {
         const std::uint8_t id = ids[k];
