@@ -5,7 +5,8 @@
 //
 //   peers_bench                  every row
 //   peers_bench --rows GROUP     the rows of one group: fft | algebra | format
-//   peers_bench --time KIND N    N timings (seconds) of one pass of ours,
+//   peers_bench --time KIND N [R] N timings (seconds) of one pass of ours,
+//                                each over R passes (else about 20 ms of them),
 //                                KIND = sg | sg-hm | nb | refl, for peers_gemmi.py
 //   peers_bench --list-hall      the Hall symbols of the 612 settings
 //   peers_bench --list-hm        their H-M symbols
@@ -311,7 +312,7 @@ int main(int argc, char** argv) {
         for (const auto& s : Table_Symbols(std::strcmp(argv[1], "--list-hall") == 0)) std::puts(s.c_str());
         return 0;
     }
-    if (argc == 4 && std::strcmp(argv[1], "--time") == 0) {
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--time") == 0) {
         const auto pass = Our_Pass(argv[2]);
         if (!pass) return 2;
         const int n = std::max(1, std::atoi(argv[3]));
@@ -320,14 +321,16 @@ int main(int argc, char** argv) {
         // caches and the branch history are not part of the pass.
         const auto t0 = Clock::now();
         while (std::chrono::duration<double>(Clock::now() - t0).count() < 0.2) pass();
-        const int reps = Reps_For(pass);
+        // As many passes a timing as the peer's timing makes: on a loaded
+        // machine a longer timing is more often shared with other work.
+        const int reps = argc == 5 ? std::max(1, std::atoi(argv[4])) : Reps_For(pass);
         for (int k = 0; k < n; ++k) std::printf("%.9g\n", Seconds(pass, reps));
         return 0;
     }
     // --rows fft|algebra|format: one group of rows only.
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
     if (argc != 1 && (only != "fft" && only != "algebra" && only != "format")) {
-        std::fputs("usage: peers_bench [--rows fft|algebra|format | --time sg|sg-hm|nb|refl N | --list-hall |"
+        std::fputs("usage: peers_bench [--rows fft|algebra|format | --time sg|sg-hm|nb|refl N [R] | --list-hall |"
                    " --list-hm]\n",
                    stderr);
         return 2;

@@ -4,8 +4,9 @@
 Each gemmi row is timed inside one call over all its inputs; where the row
 is a loop of calls, the cost of a trivial call is measured and subtracted
 per call, so the peer is never charged for Python. Our side is timed by
-`peers_bench --time KIND 1`. The two alternate, 15 runs each, and the
-medians are compared: on a shared machine both sides see the same load.
+`peers_bench --time KIND 1 R`, over as many passes R as the peer's timing
+makes. The two alternate, 15 runs each, and the medians are compared: on a
+shared machine both sides see the same load, for timings of the same length.
 
     bench/peers_gemmi.py [path/to/peers_bench]
 """
@@ -36,12 +37,13 @@ def one_time(fn, reps):
 
 
 def side_by_side(bench, kind, peers):
-    """Medians of RUNS alternating runs: ours (one pass of KIND), then one
-    timing of each (fn, reps) in peers."""
+    """Medians of RUNS alternating runs: ours (one pass of KIND, timed over
+    as many passes as the first peer's timing), then one timing of each
+    (fn, reps) in peers."""
     our, theirs = [], [[] for _ in peers]
     for _ in range(RUNS):
-        out = subprocess.run([bench, "--time", kind, "1"], check=True, capture_output=True, text=True,
-                             env=OUR_ENV).stdout
+        out = subprocess.run([bench, "--time", kind, "1", str(peers[0][1])], check=True, capture_output=True,
+                             text=True, env=OUR_ENV).stdout
         our.append(float(out.split()[0]))
         for k, (fn, reps) in enumerate(peers):
             theirs[k].append(one_time(fn, reps))

@@ -50,6 +50,42 @@ int Axes_Rotation(const Mat3<int>& r) {
 
 namespace {
 
+void Count_Axis(int code, int& n2, int& n3, int& n4, int& n6) {
+    switch (code < 0 ? -code : code) {
+        case 2:
+            ++n2;
+            break;
+        case 3:
+            ++n3;
+            break;
+        case 4:
+            ++n4;
+            break;
+        case 6:
+            ++n6;
+            break;
+        default:
+            break;
+    }
+}
+
+void System_Of_Counts(int n2, int n3, int n4, int n6, int& isystm, char& letter) {
+    if (n3 == 8)
+        isystm = 7, letter = 'c';
+    else if (n6 == 2)
+        isystm = 6, letter = 'h';
+    else if (n3 == 2)
+        isystm = 5, letter = 'h';
+    else if (n4 == 2)
+        isystm = 4, letter = 't';
+    else if (n2 == 3)
+        isystm = 3, letter = 'o';
+    else if (n2 == 1)
+        isystm = 2, letter = 'm';
+    else
+        isystm = 1, letter = 'a';
+}
+
 template <class Get>
 void Classify(int ng, Get rotation, int& isystm, char& letter, bool distinct = false) {
     int n2 = 0, n3 = 0, n4 = 0, n6 = 0;
@@ -86,40 +122,19 @@ void Classify(int ng, Get rotation, int& isystm, char& letter, bool distinct = f
                 seen[num_seen++] = r;
             }
         }
-        switch (code < 0 ? -code : code) {
-            case 2:
-                ++n2;
-                break;
-            case 3:
-                ++n3;
-                break;
-            case 4:
-                ++n4;
-                break;
-            case 6:
-                ++n6;
-                break;
-            default:
-                break;
-        }
+        Count_Axis(code, n2, n3, n4, n6);
     }
-    if (n3 == 8)
-        isystm = 7, letter = 'c';
-    else if (n6 == 2)
-        isystm = 6, letter = 'h';
-    else if (n3 == 2)
-        isystm = 5, letter = 'h';
-    else if (n4 == 2)
-        isystm = 4, letter = 't';
-    else if (n2 == 3)
-        isystm = 3, letter = 'o';
-    else if (n2 == 1)
-        isystm = 2, letter = 'm';
-    else
-        isystm = 1, letter = 'a';
+    System_Of_Counts(n2, n3, n4, n6, isystm, letter);
 }
 
 }  // namespace
+
+void Seitz::Get_Crystal_System_Known(std::span<const std::uint8_t> ids, int& isystm, char& letter) {
+    const Seitz::Known_Rotations& known = Seitz::Known_Rotation_Table();
+    int n2 = 0, n3 = 0, n4 = 0, n6 = 0;
+    for (const std::uint8_t id : ids) Count_Axis(known.axes[id], n2, n3, n4, n6);
+    System_Of_Counts(n2, n3, n4, n6, isystm, letter);
+}
 
 void Get_Crystal_System_R_OP(int ng, std::span<const Mat3<int>> ss, int& isystm, char& letter) {
     if (ng > static_cast<int>(ss.size()))

@@ -307,13 +307,24 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
         Add(table, g, centring, 2 * Max_Reduced, added);
     }
     const std::size_t ngen = table.size() - 1;
-    if (!Close(table, ngen, centring, 2 * Max_Reduced))
+    // The rotation numbers the closure finds serve the reduced set too.
+    std::array<std::uint8_t, 2 * Max_Reduced> ids;
+    const bool known = Close_Known(table, ngen, centring, 2 * Max_Reduced, ids.data());
+    if (!known && !Close(table, ngen, centring, 2 * Max_Reduced))
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Dimension of Table exceeded (II)"));
 
     // The centre: a given inversion, or one that the products hold.
     const Op24* inversion = nullptr;
     Fixed_Ops<2 * Max_Reduced> reduced;
-    Reduced_Set(std::span<const Op24>(table.data(), table.size()), &inversion, reduced);
+    const std::span<const Op24> group(table.data(), table.size());
+    std::array<std::uint8_t, 2 * Max_Reduced> reduced_ids;
+    std::size_t num_reduced_ids = 0;
+    if (known) {
+        Reduced_Set_Known(group, ids.data(), &inversion, reduced, reduced_ids.data());
+        num_reduced_ids = reduced.size();
+    } else {
+        Reduced_Set(group, &inversion, reduced);
+    }
     Tr24 centre{0, 0, 0};
     bool has_centre = false;
     if (!inversions.empty()) {
@@ -344,7 +355,10 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
     }
     Latsym(std::string(1, letter));
     char family = ' ';
-    Get_Crystal_System_Reduced(num_ops, rot, crystal_code, family);
+    if (known)
+        Get_Crystal_System_Known(std::span(reduced_ids).first(num_reduced_ids), crystal_code, family);
+    else
+        Get_Crystal_System_Reduced(num_ops, rot, crystal_code, family);
     bravais = std::string(1, family) + letter;
 }
 

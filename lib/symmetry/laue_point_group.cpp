@@ -66,14 +66,14 @@ void Get_Laue_Str(int laue_num, std::string& laue_text) {
     Init_Err_Symm();
     if (laue_num < 1 || laue_num > 16)
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Laue Number Incorrect"));
-    laue_text = std::string(LTCX_Text::Trimmed(Laue_Class_Symbols[laue_num - 1]));
+    laue_text.assign(LTCX_Text::Trimmed(Laue_Class_Symbols[laue_num - 1]));
 }
 
 void Get_PointGroup_Str(int pg_num, std::string& pg_text) {
     Init_Err_Symm();
     if (pg_num < 1 || pg_num > 41)
         return void(LTCX_Error::Set_Error(ERR_Symm, ERR_Symm_Mess, " Point Group Number Incorrect"));
-    pg_text = std::string(LTCX_Text::Trimmed(Point_Group_Symbols[pg_num - 1]));
+    pg_text.assign(LTCX_Text::Trimmed(Point_Group_Symbols[pg_num - 1]));
 }
 
 bool Is_Hexa(int ng, std::span<const Mat3<int>> ss) {

@@ -236,22 +236,69 @@ const Parsed_Wyckoff& Wyckoff_Positions() {
     return parsed;
 }
 
+// The whole operator list of a group from the reduced set at the start of
+// ops: the inverted half (centre_code 0 or 2) and the centred copies
+// (latt: the centring vectors, null vector first), total entries in all.
+void Expand_Operators(std::vector<Symmetry_Operator_Type>& ops, std::size_t num_reduced, int centre_code,
+                      const Vec3<float>& centre, std::span<const Vec3<float>> latt, bool fix, std::size_t total) {
+    ops.resize(std::min(num_reduced, ops.size()));
+    ops.reserve(total);
+    if (!fix) {
+        const std::size_t n = ops.size();
+        if (centre_code != 1) {
+            const Vec3<float> c2 = centre_code == 0 ? Vec3<float>{2 * centre[0], 2 * centre[1], 2 * centre[2]}
+                                                    : Vec3<float>{0, 0, 0};
+            for (std::size_t j = 0; j < n; ++j) {
+                Symmetry_Operator_Type op;
+                const Symmetry_Operator_Type& r = ops[j];
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) op.Rotation[a][b] = -r.Rotation[a][b];
+                op.Translation = LTCX_Math_General::Modulo_Lat(Vec3<float>{
+                    c2[0] - r.Translation[0], c2[1] - r.Translation[1], c2[2] - r.Translation[2]});
+                ops.push_back(op);
+            }
+        }
+        const std::size_t m = ops.size();
+        for (std::size_t l = 1; l < latt.size(); ++l)
+            for (std::size_t k = 0; k < m; ++k) {
+                Symmetry_Operator_Type op;
+                op.Rotation = ops[k].Rotation;
+                const auto& t = ops[k].Translation;
+                const auto& v = latt[l];
+                op.Translation =
+                    LTCX_Math_General::Modulo_Lat(Vec3<float>{t[0] + v[0], t[1] + v[1], t[2] + v[2]});
+                ops.push_back(op);
+            }
+    }
+    ops.resize(total);  // as many as the multiplicity says, whatever the sources gave
+}
+
 // What the texts and orbits of a built group are made from, should they be
-// read: the operators and centring vectors as the build left them.
-// One block for both lists (a build pays for every allocation): the
-// operators, then the centring vectors (null vector first) as translations.
+// read: the reduced set and centring vectors (null vector first, as
+// translations) as the build left them, in one block, and how the build
+// expanded them; the whole list is made again only when read.
 struct Group_Snapshot {
     std::vector<Symmetry_Operator_Type> items;
-    std::size_t num_ops = 0;
+    std::size_t num_reduced = 0, total = 0;
+    int centre_code = 1;
+    Vec3<float> centre{};
+    bool fix = false;
     int wyckoff_row = 0, num_orbits = 0;
-    std::span<const Symmetry_Operator_Type> Ops() const { return std::span(items).first(num_ops); }
-    std::span<const Symmetry_Operator_Type> Centring() const { return std::span(items).subspan(num_ops); }
+    std::span<const Symmetry_Operator_Type> Centring() const { return std::span(items).subspan(num_reduced); }
+    std::vector<Symmetry_Operator_Type> Ops() const {
+        std::vector<Symmetry_Operator_Type> ops(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(num_reduced));
+        std::vector<Vec3<float>> latt;
+        for (const auto& c : Centring()) latt.push_back(c.Translation);
+        Expand_Operators(ops, num_reduced, centre_code, centre, latt, fix, total);
+        return ops;
+    }
 };
 
 // The orbit of one Wyckoff position: images under the reduced set and the
 // inverted half, one per point modulo the centring, compared as operators
 // (matrix and translation modulo 1) and printed once kept.
-void Expand_Wyckoff(const Group_Snapshot& g, const Parsed_Position& position, Wyckoff_Position_Type& wp) {
+void Expand_Wyckoff(std::span<const Symmetry_Operator_Type> ops, std::span<const Symmetry_Operator_Type> centring,
+                    const Parsed_Position& position, Wyckoff_Position_Type& wp) {
     wp.Representative = position.text;
     if (position.text.empty()) return;
     const Mat3<int>& wr = position.r;
@@ -280,8 +327,6 @@ void Expand_Wyckoff(const Group_Snapshot& g, const Parsed_Position& position, Wy
     wp.Num_Points = 1;
     wp.Orbit_Texts[0] = position.text;
     pts[0] = Point{wr, {frac(wt[0]), frac(wt[1]), frac(wt[2])}, pack(wr)};
-    const auto ops = g.Ops();
-    const auto centring = g.Centring();
     const int nl = std::max(static_cast<int>(centring.size()), 1);
     const int nrep = static_cast<int>(ops.size()) / nl;
     for (int j = 1; j < nrep && wp.Num_Points < static_cast<int>(pts.size()); ++j) {
@@ -319,12 +364,17 @@ void Expand_Wyckoff(const Group_Snapshot& g, const Parsed_Position& position, Wy
 }
 
 // The operator texts of a completed group, made when first read.
-std::shared_ptr<Group_Snapshot> Set_Texts_On_Read(Space_Group_Type& g) {
+std::shared_ptr<Group_Snapshot> Set_Texts_On_Read(Space_Group_Type& g, bool fix) {
     auto snap = std::make_shared<Group_Snapshot>();
     const std::size_t nc = std::min(g.Latt_trans.size(), static_cast<std::size_t>(std::max(g.Num_Lattice, 0)));
-    snap->items.reserve(g.SymOp.size() + nc);
-    snap->items.assign(g.SymOp.begin(), g.SymOp.end());
-    snap->num_ops = g.SymOp.size();
+    const std::size_t nr = std::min(g.SymOp.size(), static_cast<std::size_t>(std::max(g.Num_Ops, 0)));
+    snap->items.reserve(nr + nc);
+    snap->items.assign(g.SymOp.begin(), g.SymOp.begin() + static_cast<std::ptrdiff_t>(nr));
+    snap->num_reduced = nr;
+    snap->total = g.SymOp.size();
+    snap->centre_code = g.Centre_Code;
+    snap->centre = g.Centre_Coord;
+    snap->fix = fix;
     for (std::size_t l = 0; l < nc; ++l) snap->items.push_back({Mat3<int>{}, g.Latt_trans[l]});
     g.SymopSymb = Built_Texts(snap, [](const void* source, std::vector<std::string>& texts) {
         const auto ops = static_cast<const Group_Snapshot*>(source)->Ops();
@@ -347,7 +397,8 @@ void Set_Orbits_On_Read(Space_Group_Type& g, const std::shared_ptr<Group_Snapsho
         const Parsed_Wyckoff& parsed = Wyckoff_Positions();  // made by the build already
         orbits.resize(snap.num_orbits);
         const Parsed_Position* first = parsed.positions.data() + parsed.first[snap.wyckoff_row];
-        for (int k = 0; k < snap.num_orbits; ++k) Expand_Wyckoff(snap, first[k], orbits[k]);
+        const auto ops = snap.Ops();
+        for (int k = 0; k < snap.num_orbits; ++k) Expand_Wyckoff(ops, snap.Centring(), first[k], orbits[k]);
     });
 }
 
@@ -361,38 +412,16 @@ void Complete(Space_Group_Type& g, const Work& w, std::string_view mode, int row
     const bool fix = mode == "FIX";
     const int nl = std::max(g.Num_Lattice, 1);
     g.Multiplicity = fix ? g.Num_Ops : (g.Centre_Code == 1 ? 1 : 2) * g.Num_Ops * nl;
-    g.SymOp.assign(std::max(g.Multiplicity, 0), Symmetry_Operator_Type{});
-    for (int k = 0; k < g.Num_Ops; ++k) g.SymOp[k] = Symmetry_Operator_Type{w.rot[k], w.tr[k]};
-    if (!fix) {
-        int m = g.Num_Ops;
-        if (g.Centre_Code != 1) {
-            const Vec3<float> c2 =
-                g.Centre_Code == 0
-                    ? Vec3<float>{2 * g.Centre_Coord[0], 2 * g.Centre_Coord[1], 2 * g.Centre_Coord[2]}
-                    : Vec3<float>{0, 0, 0};
-            for (int j = 0; j < g.Num_Ops; ++j) {
-                auto& op = g.SymOp[g.Num_Ops + j];
-                for (int a = 0; a < 3; ++a)
-                    for (int b = 0; b < 3; ++b) op.Rotation[a][b] = -w.rot[j][a][b];
-                op.Translation = LTCX_Math_General::Modulo_Lat(
-                    Vec3<float>{c2[0] - w.tr[j][0], c2[1] - w.tr[j][1], c2[2] - w.tr[j][2]});
-            }
-            m = 2 * g.Num_Ops;
-        }
-        int next = m;
-        for (int l = 1; l < g.Num_Lattice; ++l)
-            for (int k = 0; k < m; ++k) {
-                auto& op = g.SymOp[next++];
-                op.Rotation = g.SymOp[k].Rotation;
-                const auto& t = g.SymOp[k].Translation;
-                const auto& v = g.Latt_trans[l];
-                op.Translation =
-                    LTCX_Math_General::Modulo_Lat(Vec3<float>{t[0] + v[0], t[1] + v[1], t[2] + v[2]});
-            }
-    }
+    // The reduced set, then the rest made from it (the list keeps its room between builds).
+    g.SymOp.clear();
+    for (int k = 0; k < g.Num_Ops; ++k) g.SymOp.push_back(Symmetry_Operator_Type{w.rot[k], w.tr[k]});
+    const std::size_t nc = std::min(g.Latt_trans.size(), static_cast<std::size_t>(std::max(g.Num_Lattice, 0)));
+    Expand_Operators(g.SymOp, g.SymOp.size(), g.Centre_Code, g.Centre_Coord,
+                     std::span<const Vec3<float>>(g.Latt_trans.data(), nc), fix,
+                     static_cast<std::size_t>(std::max(g.Multiplicity, 0)));
     // Texts and orbits are made when first read; most callers want only
     // the operators.
-    const auto snapshot = Set_Texts_On_Read(g);
+    const auto snapshot = Set_Texts_On_Read(g, fix);
 
     if (row <= 0) Get_Laue_PG(g, g.Laue_Class, g.Point_Group);
     if (row <= 0) Init_Err_Symm();  // a group that is not a point group of the tables keeps blank classes
