@@ -1,8 +1,8 @@
 // The main of a Google Benchmark program whose threads wait as the
 // programs' do (Prepare_Threads): on a shared machine spinning threads would
 // take the processors the late thread needs. A benchmark asks for its own
-// thread counts, so they are not cut by the machine's load. Header only, for benchmarks:
-// `int main(int argc, char** argv) { return LTCX_Threads::Benchmark_Main(argc, argv); }`.
+// thread counts, so the machine's load does not cut them. Header only, for
+// benchmarks: `int main(int argc, char** argv) { return LTCX_Threads::Benchmark_Main(argc, argv); }`.
 #pragma once
 
 #include <benchmark/benchmark.h>
