@@ -3,7 +3,8 @@
 // default thread choice against the same run on one thread, in the same
 // benchmark. BM_Example_Loaded runs them while as many busy-looping
 // processes as processors run beside them, BM_Example_Unloaded without. The counter
-// `ratio` is the default run's time over the one-thread run's.
+// `ratio` is the default run's time over the one-thread run's (the two in
+// turn first), `load_1min` the machine's load average as the runs began.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "math/process.hpp"
@@ -87,16 +89,30 @@ void Example_Ratio(benchmark::State& state, bool loaded) {
     // policy in its environment unless this benchmark was given them.
     const char* user_threads = std::getenv("OMP_NUM_THREADS");
     const std::string kept = user_threads ? user_threads : "";
-    double t_default = 0.0, t_one = 0.0;
+    const auto run_default = [&] {
+        if (user_threads) setenv("OMP_NUM_THREADS", kept.c_str(), 1);
+        else unsetenv("OMP_NUM_THREADS");
+        return Run_Example(kv2k, examples, folder);
+    };
+    const auto run_one = [&] {
+        setenv("OMP_NUM_THREADS", "1", 1);
+        return Run_Example(kv2k, examples, folder);
+    };
+    double t_default = 0.0, t_one = 0.0, machine_load = 0.0;
     {
         std::unique_ptr<Busy_Load> load;
-        if (loaded) load = std::make_unique<Busy_Load>(LTCX_Threads::Usable_Processors());
+        if (loaded) {
+            load = std::make_unique<Busy_Load>(LTCX_Threads::Usable_Processors());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the loops spread over the processors
+        }
+        getloadavg(&machine_load, 1);
+        bool default_first = true;
         for (auto _ : state) {
-            if (user_threads) setenv("OMP_NUM_THREADS", kept.c_str(), 1);
-            else unsetenv("OMP_NUM_THREADS");
-            const double d = Run_Example(kv2k, examples, folder);
-            setenv("OMP_NUM_THREADS", "1", 1);
-            const double o = Run_Example(kv2k, examples, folder);
+            // The two runs in turn first, so neither gains from its place.
+            double d = 0.0, o = 0.0;
+            if (default_first) d = run_default(), o = run_one();
+            else o = run_one(), d = run_default();
+            default_first = !default_first;
             if (d < 0 || o < 0) {
                 state.SkipWithError("kv2k failed on the example");
                 break;
@@ -114,13 +130,14 @@ void Example_Ratio(benchmark::State& state, bool loaded) {
         state.counters["default_s"] = t_default / n;
         state.counters["one_thread_s"] = t_one / n;
         state.counters["ratio"] = t_default / t_one;
+        state.counters["load_1min"] = machine_load;
     }
 }
 
 void BM_Example_Loaded(benchmark::State& state) { Example_Ratio(state, true); }
 void BM_Example_Unloaded(benchmark::State& state) { Example_Ratio(state, false); }
 
-BENCHMARK(BM_Example_Loaded)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Example_Unloaded)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Example_Loaded)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Example_Unloaded)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

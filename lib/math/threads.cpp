@@ -1,13 +1,61 @@
 #include "math/threads.hpp"
 
+#include <fcntl.h>
 #include <omp.h>
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 namespace LTCX_Threads {
+
+namespace {
+
+// The machine's load, read without allocation (between parallel regions).
+Machine_Load Read_Machine_Load() {
+    static const int online = int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Machine_Load{online, 0};
+    char text[128];
+    const ssize_t n = read(fd, text, sizeof text);
+    close(fd);
+    return Load_From_Text(std::string_view(text, n > 0 ? std::size_t(n) : 0), online);
+}
+
+// The thread count Prepare_Threads chose (0: none, or a count chosen since),
+// the source of the load, and its last reading with the time of the next
+// one. Atomics: regions may ask from several threads at once.
+std::atomic<int> default_threads{0};
+std::atomic<Load_Source> load_source{&Read_Machine_Load};
+std::atomic<int> free_now{0};  // 0: not read yet
+std::atomic<long long> next_reading_ns{0};
+
+long long Now_Ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// The processors free now, read at most once an interval (by the one thread
+// that claims the reading); 0 while the first reading is not done.
+int Free_Now() {
+    const long long now = Now_Ns();
+    long long next = next_reading_ns.load(std::memory_order_acquire);
+    if (now >= next &&
+        next_reading_ns.compare_exchange_strong(next, now + Free_Reading_Interval_Ms * 1000000LL,
+                                                std::memory_order_acq_rel)) {
+        const Load_Source source = load_source.load(std::memory_order_acquire);
+        free_now.store(Free_Processors(source()), std::memory_order_release);
+    }
+    return free_now.load(std::memory_order_acquire);
+}
+
+}  // namespace
 
 int Usable_Processors() {
     cpu_set_t set;
@@ -16,9 +64,39 @@ int Usable_Processors() {
     return std::max(1, CPU_COUNT(&set));
 }
 
+Machine_Load Load_From_Text(std::string_view text, int processors) {
+    // "0.52 0.58 0.59 3/1234 5678": the fourth field is "ready/total", the
+    // tasks ready to run at this instant (unlike the averages before it).
+    Machine_Load load{processors, 0};
+    std::size_t at = 0;
+    for (int field = 0; field < 3; ++field) {
+        at = text.find(' ', at);
+        if (at == std::string_view::npos) return load;
+        at = text.find_first_not_of(' ', at);
+        if (at == std::string_view::npos) return load;
+    }
+    const char* const end = text.data() + text.size();
+    int ready = 0;
+    const auto r = std::from_chars(text.data() + at, end, ready);
+    if (r.ec == std::errc() && r.ptr < end && *r.ptr == '/') load.runnable = ready;
+    return load;
+}
+
+int Free_Processors(const Machine_Load& load) {
+    const int processors = std::max(1, load.processors);
+    if (load.runnable < 1) return processors;
+    // The asking thread is one of the ready tasks: it is ours.
+    return std::clamp(processors - (load.runnable - 1), 1, processors);
+}
+
 int Threads_For(long work) {
-    const long n = work / Min_Parallel_Work;
-    return int(std::clamp<long>(n, 1, omp_get_max_threads()));
+    const int run = omp_get_max_threads();
+    int n = int(std::clamp<long>(work / Min_Parallel_Work, 1, run));
+    if (n > 1 && run == default_threads.load(std::memory_order_relaxed)) {
+        const int free = Free_Now();
+        if (free > 0) n = std::min(n, free);
+    }
+    return n;
 }
 
 void Prepare_Threads(char** argv) {
@@ -31,7 +109,24 @@ void Prepare_Threads(char** argv) {
         if (argv != nullptr && argv[0] != nullptr) execv("/proc/self/exe", argv);
     }
     const char* user = std::getenv("OMP_NUM_THREADS");
-    if (user == nullptr || *user == '\0') omp_set_num_threads(Usable_Processors());
+    if (user == nullptr || *user == '\0') {
+        const int n = Usable_Processors();
+        omp_set_num_threads(n);
+        default_threads.store(n, std::memory_order_relaxed);
+    } else {
+        default_threads.store(0, std::memory_order_relaxed);
+    }
+}
+
+void Set_Threads(int n) {
+    default_threads.store(0, std::memory_order_relaxed);
+    omp_set_num_threads(std::max(1, n));
+}
+
+void Set_Load_Source(Load_Source source) {
+    load_source.store(source != nullptr ? source : &Read_Machine_Load, std::memory_order_release);
+    free_now.store(0, std::memory_order_release);
+    next_reading_ns.store(0, std::memory_order_release);
 }
 
 }  // namespace LTCX_Threads

@@ -8,7 +8,16 @@
 // A parallel region pays for its threads only above some work: regions give
 // `if (work >= Min_Parallel_Work)` and `num_threads(Threads_For(work))` with
 // the work counted in simple operations (one multiply-add, one compare).
+//
+// With the count Prepare_Threads chose, a region also takes no more threads
+// than the processors free now: on a machine whose processors are all busy
+// each of our threads would get a slice of one, and every barrier would wait
+// for the thread the scheduler left out. A count the user set
+// (OMP_NUM_THREADS) or a caller asked for (Set_Threads, omp_set_num_threads)
+// is never cut; results do not depend on the thread count either way.
 #pragma once
+
+#include <string_view>
 
 namespace LTCX_Threads {
 
@@ -17,15 +26,45 @@ namespace LTCX_Threads {
 // against a few microseconds on an idle one, about 250,000 operations.
 inline constexpr long Min_Parallel_Work = 250000;
 
+// How often the free processors are read again (a read of /proc/loadavg,
+// some microseconds): often enough to follow the machine during a run.
+inline constexpr long Free_Reading_Interval_Ms = 50;
+
 // The processors this process may run on (its affinity mask), at least 1.
 int Usable_Processors();
 
-// The threads a region of `work` operations pays for: at most the threads of
-// the run, at least 1.
+// The threads a region of `work` operations pays for: one per
+// Min_Parallel_Work, at most the threads of the run, at least 1; with the
+// count Prepare_Threads chose, at most the processors free now.
 int Threads_For(long work);
 
 // Sets the thread count and wait policy the user left open (see above);
 // `argv` is main's, to start the program again with the wait policy.
 void Prepare_Threads(char** argv);
+
+// The run's thread count chosen by the caller: `n` threads (at least 1),
+// never cut by the machine's load.
+void Set_Threads(int n);
+
+// What the machine's load looks like now: its processors and the tasks ready
+// to run (running or waiting for a processor), the asking thread included;
+// `runnable` below 1 when it could not be read.
+struct Machine_Load {
+    int processors = 1;
+    int runnable = 0;
+};
+
+// The load in the text of /proc/loadavg ("0.52 0.58 0.59 3/1234 5678": 3
+// tasks ready now); `runnable` 0 when the text is not of that form.
+Machine_Load Load_From_Text(std::string_view text, int processors);
+
+// The processors the other ready tasks leave free, at least 1; all of them
+// when the load is unknown.
+int Free_Processors(const Machine_Load& load);
+
+// Where the load is read: by default the machine's (/proc/loadavg); tests
+// give their own. Setting it forgets the last reading.
+using Load_Source = Machine_Load (*)();
+void Set_Load_Source(Load_Source source);  // nullptr: the machine's
 
 }  // namespace LTCX_Threads
