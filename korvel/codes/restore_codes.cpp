@@ -49,12 +49,14 @@ void GET_CODE_MAX(Job_State& job, int& max_n) {
     for (int n = 1; n <= np; ++n) {
         for (int p = 1; p <= nph; ++p) {
             int m = 0;
-#pragma omp parallel for schedule(static) reduction(max : m) if (MPAR >= LTCX_Threads::Min_Parallel_Work)
+#pragma omp parallel for schedule(static) reduction(max : m) if (MPAR >= LTCX_Threads::Min_Parallel_Work) \
+    num_threads(LTCX_Threads::Threads_For(MPAR))
             for (int k = 1; k <= MPAR; ++k) m = std::max(m, Split_Code(pp.code[Phase_Params::Index(p, k, n)]).n);
             best = std::max(best, m);
         }
         int m = 0;
-#pragma omp parallel for schedule(static) reduction(max : m) if (NGL >= LTCX_Threads::Min_Parallel_Work)
+#pragma omp parallel for schedule(static) reduction(max : m) if (NGL >= LTCX_Threads::Min_Parallel_Work) \
+    num_threads(LTCX_Threads::Threads_For(NGL))
         for (int k = 1; k <= NGL; ++k) m = std::max(m, Split_Code(job.globals.code[Pattern_Globals::Index(k, n)]).n);
         best = std::max(best, m);
     }

@@ -162,7 +162,7 @@ void Normalise(std::vector<float>& grid, float largest) {
     if (!(largest > 0.0f)) return;
     const float f = 1.0f / (1.05f * largest);
     const long n = long(grid.size());
-#pragma omp parallel for schedule(static) if (n >= LTCX_Threads::Min_Parallel_Work)
+#pragma omp parallel for schedule(static) if (n >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n))
     for (long i = 0; i < n; ++i) grid[std::size_t(i)] *= f;
 }
 

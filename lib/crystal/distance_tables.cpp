@@ -7,6 +7,7 @@
 
 #include "crystal/neighbour_window.hpp"
 #include "math/fixed_text.hpp"
+#include "math/threads.hpp"
 #include "symmetry/operator_algebra.hpp"
 
 namespace LTCX_Distances_Angles {
@@ -255,7 +256,9 @@ bool Set_Distance_Table(int max_coord, float dist_max, const Cell_Type& cell, co
 
     // The first failing atom; the error state is set outside the parallel region.
     int first_bad = n + 1;
-#pragma omp parallel if (n > 16)
+// Each atom's search is costly: from 17 atoms every thread the load leaves
+    // free pays.
+#pragma omp parallel if (n > 16) num_threads(LTCX_Threads::Threads_For(long(n) * LTCX_Threads::Min_Parallel_Work))
     {
         std::vector<Vec3<float>> accepted;
         accepted.reserve(std::size_t(std::max(max_coord, 0)) + 1);
