@@ -474,6 +474,60 @@ bool Vondreele_T(double dt, double d, double alpha, double beta, double fwhm, do
     return true;
 }
 
+// exp(z) E1(z) from the power series of E1 about 0 (z != 0): exact on the
+// cut side, cancelling towards the positive real axis near |z| = 10.
+std::complex<double> Series_E1(std::complex<double> zc) {
+    const Cplx z{zc.real(), zc.imag()};
+    Cplx s{1.0, 0.0}, r{1.0, 0.0};
+    for (int k = 1; k <= 150; ++k) {
+        const double f = -double(k) / (double(k + 1) * double(k + 1));
+        r = Mul(r, Cplx{f * z.re, f * z.im});
+        s.re += r.re;
+        s.im += r.im;
+        if (r.re * r.re + r.im * r.im <= 1.0e-30 * (s.re * s.re + s.im * s.im)) break;
+    }
+    const std::complex<double> e1 =
+        -euler_gamma - std::log(zc) + std::complex<double>(z.re * s.re - z.im * s.im, z.re * s.im + z.im * s.re);
+    return std::exp(zc) * e1;
+}
+
+// exp(z) E1(z) = 1/(z+1- 1/(z+3- 4/(z+5- ...))) through its convergents
+// A_n/B_n, A_n = b_n A_(n-1) + a_n A_(n-2) (likewise B): no division per
+// level, rescaled now and then against overflow.
+Cplx Fraction_E1(Cplx z, int levels) {
+    Cplx a2{1.0, 0.0}, a1{0.0, 0.0}, b2{0.0, 0.0}, b1{1.0, 0.0};
+    for (int n = 1; n <= levels; ++n) {
+        const double an = n == 1 ? 1.0 : -double(n - 1) * double(n - 1);
+        const Cplx bn{z.re + double(2 * n - 1), z.im};
+        const Cplx a = {bn.re * a1.re - bn.im * a1.im + an * a2.re, bn.re * a1.im + bn.im * a1.re + an * a2.im};
+        const Cplx b = {bn.re * b1.re - bn.im * b1.im + an * b2.re, bn.re * b1.im + bn.im * b1.re + an * b2.im};
+        a2 = a1, a1 = a, b2 = b1, b1 = b;
+        if ((n & 7) == 0) {
+            const double s = 1.0 / (std::fabs(b.re) + std::fabs(b.im));
+            a2 = {a2.re * s, a2.im * s}, a1 = {a1.re * s, a1.im * s};
+            b2 = {b2.re * s, b2.im * s}, b1 = {b1.re * s, b1.im * s};
+        }
+    }
+    return Mul(a1, Inv(b1));
+}
+
+// exp(z) E1(z) ~ (1/z) sum_k (-1)^k k!/z^k for |z| >= 40, summed until the
+// terms fall below 3e-17 of the sum or start to grow (k near |z|, where the
+// smallest term is below 1e-16 of the sum).
+Cplx Asymptotic_E1(Cplx z, double az) {
+    const Cplx w = Inv(z);
+    Cplx t = w, s = w;
+    const int kmax = int(az);
+    for (int k = 1; k < kmax; ++k) {
+        const Cplx m = Mul(t, w);
+        t = {-double(k) * m.re, -double(k) * m.im};
+        s.re += t.re;
+        s.im += t.im;
+        if (t.re * t.re + t.im * t.im <= 1.0e-33 * (s.re * s.re + s.im * s.im)) break;
+    }
+    return s;
+}
+
 }  // namespace
 
 float Erfcc(float x) { return Erfc_Fit<float>(x); }
@@ -485,43 +539,29 @@ std::complex<double> Expi_E1(std::complex<double> zc) {
     const Cplx z{zc.real(), zc.imag()};
     const double az = std::hypot(z.re, z.im);
     if (az == 0.0) return {1.0e300, 0.0};
-    if (az <= 10.0 || (az < 20.0 && z.re <= 0.0)) {
-        // Power series of E1 about 0.
-        Cplx s{1.0, 0.0}, r{1.0, 0.0};
-        for (int k = 1; k <= 150; ++k) {
-            const double f = -double(k) / (double(k + 1) * double(k + 1));
-            r = Mul(r, Cplx{f * z.re, f * z.im});
-            s.re += r.re;
-            s.im += r.im;
-            if (r.re * r.re + r.im * r.im <= 1.0e-30 * (s.re * s.re + s.im * s.im)) break;
-        }
-        const std::complex<double> e1 =
-            -euler_gamma - std::log(zc) + std::complex<double>(z.re * s.re - z.im * s.im, z.re * s.im + z.im * s.re);
-        return std::exp(zc) * e1;
+    // The continued fraction converges the faster the further z lies from
+    // the negative real axis: |z| + Re z measures that distance. Levels for
+    // 2e-15 relative, with a margin over what a dense scan of the plane needed.
+    const double q = az + z.re;
+    const double c = az < 10.0 ? 240.0 : 130.0;
+    const double levels = q > 0.0 ? 4.0 + c * std::sqrt(az) / q : 1.0e9;
+    Cplx res;
+    if (az >= 2.0 && (levels <= 60.0 || (az < 40.0 && levels <= 130.0))) {
+        res = Fraction_E1(z, int(levels));
+    } else if (az >= 40.0) {
+        res = Asymptotic_E1(z, az);
+    } else {
+        return Series_E1(zc);
     }
-    // Continued fraction exp(z) E1(z) = 1/(z+1- 1/(z+3- 4/(z+5- ...))), the
-    // even part of 1/(z+ 1/(1+ 1/(z+ 2/(1+ ...)))), at most 120 levels,
-    // evaluated forward (modified Lentz) so that it stops once converged.
-    Cplx b{z.re + 1.0, z.im};
-    Cplx dd = Inv(b);
-    Cplx ic{0.0, 0.0};  // 1/c, with c infinite before the first level
-    Cplx h = dd;
-    for (int i = 1; i <= 120; ++i) {
-        const double an = -double(i) * double(i);
-        b.re += 2.0;
-        Cplx den{an * dd.re + b.re, an * dd.im + b.im};
-        if (den.re == 0.0 && den.im == 0.0) den.re = 1.0e-300;
-        dd = Inv(den);
-        Cplx c{b.re + an * ic.re, b.im + an * ic.im};
-        if (c.re == 0.0 && c.im == 0.0) c.re = 1.0e-300;
-        ic = Inv(c);
-        const Cplx del = Mul(c, dd);
-        h = Mul(h, del);
-        if (std::fabs(del.re - 1.0) + std::fabs(del.im) < 1.0e-16) break;
+    // On the cut the value from above (below for a tiny negative imaginary
+    // part): the jump is exponentially small against the rest.
+    if (z.re <= 0.0 && std::fabs(z.im) <= 1.0e-9) {
+        const double e = pi * std::exp(z.re);
+        const double s = z.im < 0.0 ? -1.0 : 1.0;
+        res.re += s * e * std::sin(z.im);
+        res.im -= s * e * std::cos(z.im);
     }
-    std::complex<double> res(h.re, h.im);
-    if (z.re <= 0.0 && std::fabs(z.im) <= 1.0e-9) res -= std::complex<double>(0.0, pi) * std::exp(zc);
-    return res;
+    return {res.re, res.im};
 }
 
 bool Tof_Jorgensen(float dt, float alpha, float beta, float fwhm, float eta, float& value, Tof_Derivatives* deriv) {
