@@ -474,20 +474,44 @@ bool Vondreele_T(double dt, double d, double alpha, double beta, double fwhm, do
     return true;
 }
 
-// exp(z) E1(z) from the power series of E1 about 0 (z != 0): exact on the
-// cut side, cancelling towards the positive real axis near |z| = 10.
+// 1/((k+1) (k+1)!), the coefficients of E1(z) = -gamma - ln z + z sum_k c_k (-z)^k.
+constexpr int series_terms = 152;
+struct Series_Coefficients {
+    double c[series_terms];
+};
+constexpr Series_Coefficients Make_Series_Coefficients() {
+    Series_Coefficients t{};
+    t.c[0] = 1.0;
+    for (int k = 1; k < series_terms; ++k) t.c[k] = t.c[k - 1] * double(k) / (double(k + 1) * double(k + 1));
+    return t;
+}
+constexpr Series_Coefficients series = Make_Series_Coefficients();
+
+// exp(z) E1(z) from the power series of E1 about 0 (0 < |z| < 40): exact on
+// the cut side, cancelling towards the positive real axis near |z| = 10. The
+// even and odd powers run as two chains, checked for convergence every
+// eight terms.
 std::complex<double> Series_E1(std::complex<double> zc) {
-    const Cplx z{zc.real(), zc.imag()};
-    Cplx s{1.0, 0.0}, r{1.0, 0.0};
-    for (int k = 1; k <= 150; ++k) {
-        const double f = -double(k) / (double(k + 1) * double(k + 1));
-        r = Mul(r, Cplx{f * z.re, f * z.im});
-        s.re += r.re;
-        s.im += r.im;
-        if (r.re * r.re + r.im * r.im <= 1.0e-30 * (s.re * s.re + s.im * s.im)) break;
+    const Cplx w{-zc.real(), -zc.imag()};
+    const Cplx w2 = Mul(w, w);
+    Cplx pe{1.0, 0.0}, po = w;
+    Cplx se{series.c[0], 0.0}, so{series.c[1] * w.re, series.c[1] * w.im};
+    for (int k = 2; k + 1 < series_terms; k += 2) {
+        pe = Mul(pe, w2);
+        po = Mul(po, w2);
+        const double ce = series.c[k], co = series.c[k + 1];
+        se.re += ce * pe.re, se.im += ce * pe.im;
+        so.re += co * po.re, so.im += co * po.im;
+        if ((k & 6) == 0) {
+            const double t2 = ce * ce * (pe.re * pe.re + pe.im * pe.im);
+            const double sr = se.re + so.re, si = se.im + so.im;
+            if (t2 <= 1.0e-34 * (sr * sr + si * si)) break;
+        }
     }
+    const Cplx s{se.re + so.re, se.im + so.im};
+    const double zr = zc.real(), zi = zc.imag();
     const std::complex<double> e1 =
-        -euler_gamma - std::log(zc) + std::complex<double>(z.re * s.re - z.im * s.im, z.re * s.im + z.im * s.re);
+        -euler_gamma - std::log(zc) + std::complex<double>(zr * s.re - zi * s.im, zr * s.im + zi * s.re);
     return std::exp(zc) * e1;
 }
 
@@ -517,7 +541,7 @@ Cplx Fraction_E1(Cplx z, int levels) {
 Cplx Asymptotic_E1(Cplx z, double az) {
     const Cplx w = Inv(z);
     Cplx t = w, s = w;
-    const int kmax = int(az);
+    const int kmax = int(std::min(az, 60.0));
     for (int k = 1; k < kmax; ++k) {
         const Cplx m = Mul(t, w);
         t = {-double(k) * m.re, -double(k) * m.im};
@@ -537,7 +561,8 @@ double Derfccp(double x) { return -erfc_slope * std::exp(-x * x); }
 
 std::complex<double> Expi_E1(std::complex<double> zc) {
     const Cplx z{zc.real(), zc.imag()};
-    const double az = std::hypot(z.re, z.im);
+    const double az2 = z.re * z.re + z.im * z.im;
+    const double az = az2 < 1.0e300 && az2 > 1.0e-300 ? std::sqrt(az2) : std::hypot(z.re, z.im);
     if (az == 0.0) return {1.0e300, 0.0};
     // The continued fraction converges the faster the further z lies from
     // the negative real axis: |z| + Re z measures that distance. Levels for
