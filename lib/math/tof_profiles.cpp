@@ -510,9 +510,10 @@ std::complex<double> Series_E1(std::complex<double> zc) {
     }
     const Cplx s{se.re + so.re, se.im + so.im};
     const double zr = zc.real(), zi = zc.imag();
-    const std::complex<double> e1 =
-        -euler_gamma - std::log(zc) + std::complex<double>(zr * s.re - zi * s.im, zr * s.im + zi * s.re);
-    return std::exp(zc) * e1;
+    const double e1r = -euler_gamma - 0.5 * std::log(zr * zr + zi * zi) + zr * s.re - zi * s.im;
+    const double e1i = -std::atan2(zi, zr) + zr * s.im + zi * s.re;
+    const double ex = std::exp(zr), c = std::cos(zi), sn = std::sin(zi);
+    return {ex * (c * e1r - sn * e1i), ex * (c * e1i + sn * e1r)};
 }
 
 // exp(z) E1(z) = 1/(z+1- 1/(z+3- 4/(z+5- ...))) through its convergents
@@ -568,7 +569,7 @@ std::complex<double> Expi_E1(std::complex<double> zc) {
     // the negative real axis: |z| + Re z measures that distance. Levels for
     // 2e-15 relative, with a margin over what a dense scan of the plane needed.
     const double q = az + z.re;
-    const double c = az < 10.0 ? 240.0 : 130.0;
+    const double c = az < 10.0 ? 240.0 : az < 40.0 ? 90.0 : 60.0;
     const double levels = q > 0.0 ? 4.0 + c * std::sqrt(az) / q : 1.0e9;
     Cplx res;
     if (az >= 2.0 && (levels <= 60.0 || (az < 40.0 && levels <= 130.0))) {
