@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <initializer_list>
 #include <type_traits>
 
 namespace tof_profiles {
@@ -69,10 +68,9 @@ inline Cplx Inv(Cplx a) {
     return {a.re * s, -a.im * s};
 }
 
-inline bool Finite_All(std::initializer_list<double> v) {
-    for (double x : v)
-        if (!std::isfinite(x)) return false;
-    return true;
+template <class... T>
+inline bool Finite_All(T... v) {
+    return (std::isfinite(v) && ...);
 }
 
 // Rounds a double result to single, saturating instead of overflowing (a
@@ -432,7 +430,7 @@ void Clear(Real& value, Tof_Derivatives_T<Real>* deriv, bool kappa, bool eta) {
 template <class Real>
 bool Jorgensen_T(double dt, double alpha, double beta, double fwhm, double eta, bool lorentzian, Real& value,
                  Tof_Derivatives_T<Real>* deriv) {
-    if (!Finite_All({dt, alpha, beta, fwhm, eta}) || !(alpha > 0.0) || !(beta > 0.0) || !(fwhm > 0.0)) {
+    if (!Finite_All(dt, alpha, beta, fwhm, eta) || !(alpha > 0.0) || !(beta > 0.0) || !(fwhm > 0.0)) {
         Clear(value, deriv, false, true);
         return false;
     }
@@ -446,7 +444,7 @@ bool Jorgensen_T(double dt, double alpha, double beta, double fwhm, double eta, 
 
 template <class Real>
 bool Jorgensen_Gauss_T(double dt, double alpha, double beta, double s2, Real& value, Tof_Derivatives_T<Real>* deriv) {
-    if (!Finite_All({dt, alpha, beta, s2}) || !(alpha > 0.0) || !(beta > 0.0) || !(s2 > 0.0)) {
+    if (!Finite_All(dt, alpha, beta, s2) || !(alpha > 0.0) || !(beta > 0.0) || !(s2 > 0.0)) {
         Clear(value, deriv, false, false);
         return false;
     }
@@ -461,7 +459,7 @@ bool Jorgensen_Gauss_T(double dt, double alpha, double beta, double s2, Real& va
 template <class Real>
 bool Vondreele_T(double dt, double d, double alpha, double beta, double fwhm, double eta, double kappa, double w,
                  bool lorentzian, Real& value, Tof_Derivatives_T<Real>* deriv) {
-    if (!Finite_All({dt, d, alpha, beta, fwhm, eta, kappa, w}) || !(alpha > 0.0) || !(beta > 0.0) ||
+    if (!Finite_All(dt, d, alpha, beta, fwhm, eta, kappa, w) || !(alpha > 0.0) || !(beta > 0.0) ||
         !(fwhm > 0.0) || kappa < 0.0) {
         Clear(value, deriv, true, true);
         return false;

@@ -134,7 +134,7 @@ void Copy_Free(Tof_Diffraction& m, std::span<float> der, std::span<const int> to
 
 // The peaks of a point, for the derivatives it touched.
 struct Touched_Peaks {
-    std::array<int, Tof_Max_Peaks> k{};
+    std::array<int, Tof_Max_Peaks> k;  // the first n are set; left uncleared, it is made at every point
     int n = 0;
     std::span<const int> list() const { return std::span<const int>(k.data(), std::size_t(n)); }
 };
