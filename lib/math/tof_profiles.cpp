@@ -39,6 +39,10 @@ inline Real Erfc_Fit(Real x) {
     return x >= Real(0) ? r : Real(2) - r;
 }
 
+// exp(x), taking the far tails (where it is 0 anyway) without the library's
+// slow underflow path.
+inline double Exp_Tail(double x) { return x < -746.0 ? 0.0 : std::exp(x); }
+
 // exp(u) erfc(y) for the convolution terms, where u - y^2 = -dt^2/(2 sigma^2)
 // for every term; gauss = exp(-dt^2/(2 sigma^2)) is passed in. Below y = 26
 // the product is formed directly (u <= y^2 < 676 and erfc(y) stays a normal
@@ -52,7 +56,7 @@ inline Real Erfc_Fit(Real x) {
 // the shape there is a difference quotient of these terms, so the error of
 // the fit, not of the arithmetic, would set the accuracy of the derivatives.
 inline double Exp_Erfc(double u, double y, double gauss) {
-    if (y < 26.0) return std::exp(u) * std::erfc(y);
+    if (y < 26.0) return u < -746.0 ? 0.0 : std::exp(u) * std::erfc(y);  // exp(u) is 0 below -746
     const double t = 2.0 * y * y;
     return gauss / (sqrt_pi * y) * (1.0 - 1.0 / t + 3.0 / (t * t) - 15.0 / (t * t * t));
 }
@@ -115,7 +119,7 @@ inline Jorgensen_Terms Jorgensen_Gauss_Part(double dt, double alpha, double beta
     t.y = (alpha * s2 + dt) / t.r;
     t.v = 0.5 * beta * (beta * s2 - 2.0 * dt);
     t.z = (beta * s2 - dt) / t.r;
-    t.gauss = std::exp(-dt * dt / (2.0 * s2));
+    t.gauss = Exp_Tail(-dt * dt / (2.0 * s2));
     t.ta = Exp_Erfc(t.u, t.y, t.gauss);
     t.tb = Exp_Erfc(t.v, t.z, t.gauss);
     t.g = t.n * (t.ta + t.tb);
@@ -328,7 +332,7 @@ bool Vondreele_Eval(double dt, double d, double alpha, double beta, double fwhm,
     sp.fwhm = fwhm;
     sp.s2 = c_fwhm * fwhm * fwhm;
     sp.r = std::sqrt(2.0 * sp.s2);
-    sp.gauss = std::exp(-dt * dt / (2.0 * sp.s2));
+    sp.gauss = Exp_Tail(-dt * dt / (2.0 * sp.s2));
     sp.tp = -erfc_slope * sp.gauss;
     sp.c_h = c_fwhm * fwhm;
     sp.w2 = dt * dt + 0.25 * fwhm * fwhm;
