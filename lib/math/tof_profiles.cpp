@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <initializer_list>
 #include <type_traits>
 
 namespace tof_profiles {
@@ -40,6 +39,10 @@ inline Real Erfc_Fit(Real x) {
     return x >= Real(0) ? r : Real(2) - r;
 }
 
+// exp(x), taking the far tails (where it is 0 anyway) without the library's
+// slow underflow path.
+inline double Exp_Tail(double x) { return x < -746.0 ? 0.0 : std::exp(x); }
+
 // exp(u) erfc(y) for the convolution terms, where u - y^2 = -dt^2/(2 sigma^2)
 // for every term; gauss = exp(-dt^2/(2 sigma^2)) is passed in. Below y = 26
 // the product is formed directly (u <= y^2 < 676 and erfc(y) stays a normal
@@ -53,7 +56,7 @@ inline Real Erfc_Fit(Real x) {
 // the shape there is a difference quotient of these terms, so the error of
 // the fit, not of the arithmetic, would set the accuracy of the derivatives.
 inline double Exp_Erfc(double u, double y, double gauss) {
-    if (y < 26.0) return std::exp(u) * std::erfc(y);
+    if (y < 26.0) return u < -746.0 ? 0.0 : std::exp(u) * std::erfc(y);  // exp(u) is 0 below -746
     const double t = 2.0 * y * y;
     return gauss / (sqrt_pi * y) * (1.0 - 1.0 / t + 3.0 / (t * t) - 15.0 / (t * t * t));
 }
@@ -69,10 +72,9 @@ inline Cplx Inv(Cplx a) {
     return {a.re * s, -a.im * s};
 }
 
-inline bool Finite_All(std::initializer_list<double> v) {
-    for (double x : v)
-        if (!std::isfinite(x)) return false;
-    return true;
+template <class... T>
+inline bool Finite_All(T... v) {
+    return (std::isfinite(v) && ...);
 }
 
 // Rounds a double result to single, saturating instead of overflowing (a
@@ -117,7 +119,7 @@ inline Jorgensen_Terms Jorgensen_Gauss_Part(double dt, double alpha, double beta
     t.y = (alpha * s2 + dt) / t.r;
     t.v = 0.5 * beta * (beta * s2 - 2.0 * dt);
     t.z = (beta * s2 - dt) / t.r;
-    t.gauss = std::exp(-dt * dt / (2.0 * s2));
+    t.gauss = Exp_Tail(-dt * dt / (2.0 * s2));
     t.ta = Exp_Erfc(t.u, t.y, t.gauss);
     t.tb = Exp_Erfc(t.v, t.z, t.gauss);
     t.g = t.n * (t.ta + t.tb);
@@ -330,7 +332,7 @@ bool Vondreele_Eval(double dt, double d, double alpha, double beta, double fwhm,
     sp.fwhm = fwhm;
     sp.s2 = c_fwhm * fwhm * fwhm;
     sp.r = std::sqrt(2.0 * sp.s2);
-    sp.gauss = std::exp(-dt * dt / (2.0 * sp.s2));
+    sp.gauss = Exp_Tail(-dt * dt / (2.0 * sp.s2));
     sp.tp = -erfc_slope * sp.gauss;
     sp.c_h = c_fwhm * fwhm;
     sp.w2 = dt * dt + 0.25 * fwhm * fwhm;
@@ -432,7 +434,7 @@ void Clear(Real& value, Tof_Derivatives_T<Real>* deriv, bool kappa, bool eta) {
 template <class Real>
 bool Jorgensen_T(double dt, double alpha, double beta, double fwhm, double eta, bool lorentzian, Real& value,
                  Tof_Derivatives_T<Real>* deriv) {
-    if (!Finite_All({dt, alpha, beta, fwhm, eta}) || !(alpha > 0.0) || !(beta > 0.0) || !(fwhm > 0.0)) {
+    if (!Finite_All(dt, alpha, beta, fwhm, eta) || !(alpha > 0.0) || !(beta > 0.0) || !(fwhm > 0.0)) {
         Clear(value, deriv, false, true);
         return false;
     }
@@ -446,7 +448,7 @@ bool Jorgensen_T(double dt, double alpha, double beta, double fwhm, double eta, 
 
 template <class Real>
 bool Jorgensen_Gauss_T(double dt, double alpha, double beta, double s2, Real& value, Tof_Derivatives_T<Real>* deriv) {
-    if (!Finite_All({dt, alpha, beta, s2}) || !(alpha > 0.0) || !(beta > 0.0) || !(s2 > 0.0)) {
+    if (!Finite_All(dt, alpha, beta, s2) || !(alpha > 0.0) || !(beta > 0.0) || !(s2 > 0.0)) {
         Clear(value, deriv, false, false);
         return false;
     }
@@ -461,7 +463,7 @@ bool Jorgensen_Gauss_T(double dt, double alpha, double beta, double s2, Real& va
 template <class Real>
 bool Vondreele_T(double dt, double d, double alpha, double beta, double fwhm, double eta, double kappa, double w,
                  bool lorentzian, Real& value, Tof_Derivatives_T<Real>* deriv) {
-    if (!Finite_All({dt, d, alpha, beta, fwhm, eta, kappa, w}) || !(alpha > 0.0) || !(beta > 0.0) ||
+    if (!Finite_All(dt, d, alpha, beta, fwhm, eta, kappa, w) || !(alpha > 0.0) || !(beta > 0.0) ||
         !(fwhm > 0.0) || kappa < 0.0) {
         Clear(value, deriv, true, true);
         return false;
@@ -474,6 +476,85 @@ bool Vondreele_T(double dt, double d, double alpha, double beta, double fwhm, do
     return true;
 }
 
+// 1/((k+1) (k+1)!), the coefficients of E1(z) = -gamma - ln z + z sum_k c_k (-z)^k.
+constexpr int series_terms = 152;
+struct Series_Coefficients {
+    double c[series_terms];
+};
+constexpr Series_Coefficients Make_Series_Coefficients() {
+    Series_Coefficients t{};
+    t.c[0] = 1.0;
+    for (int k = 1; k < series_terms; ++k) t.c[k] = t.c[k - 1] * double(k) / (double(k + 1) * double(k + 1));
+    return t;
+}
+constexpr Series_Coefficients series = Make_Series_Coefficients();
+
+// exp(z) E1(z) from the power series of E1 about 0 (0 < |z| < 40): exact on
+// the cut side, cancelling towards the positive real axis near |z| = 10. The
+// even and odd powers run as two chains, checked for convergence every
+// eight terms.
+std::complex<double> Series_E1(std::complex<double> zc) {
+    const Cplx w{-zc.real(), -zc.imag()};
+    const Cplx w2 = Mul(w, w);
+    Cplx pe{1.0, 0.0}, po = w;
+    Cplx se{series.c[0], 0.0}, so{series.c[1] * w.re, series.c[1] * w.im};
+    for (int k = 2; k + 1 < series_terms; k += 2) {
+        pe = Mul(pe, w2);
+        po = Mul(po, w2);
+        const double ce = series.c[k], co = series.c[k + 1];
+        se.re += ce * pe.re, se.im += ce * pe.im;
+        so.re += co * po.re, so.im += co * po.im;
+        if ((k & 6) == 0) {
+            const double t2 = ce * ce * (pe.re * pe.re + pe.im * pe.im);
+            const double sr = se.re + so.re, si = se.im + so.im;
+            if (t2 <= 1.0e-34 * (sr * sr + si * si)) break;
+        }
+    }
+    const Cplx s{se.re + so.re, se.im + so.im};
+    const double zr = zc.real(), zi = zc.imag();
+    const double e1r = -euler_gamma - 0.5 * std::log(zr * zr + zi * zi) + zr * s.re - zi * s.im;
+    const double e1i = -std::atan2(zi, zr) + zr * s.im + zi * s.re;
+    const double ex = std::exp(zr), c = std::cos(zi), sn = std::sin(zi);
+    return {ex * (c * e1r - sn * e1i), ex * (c * e1i + sn * e1r)};
+}
+
+// exp(z) E1(z) = 1/(z+1- 1/(z+3- 4/(z+5- ...))) through its convergents
+// A_n/B_n, A_n = b_n A_(n-1) + a_n A_(n-2) (likewise B): no division per
+// level, rescaled now and then against overflow.
+Cplx Fraction_E1(Cplx z, int levels) {
+    Cplx a2{1.0, 0.0}, a1{0.0, 0.0}, b2{0.0, 0.0}, b1{1.0, 0.0};
+    for (int n = 1; n <= levels; ++n) {
+        const double an = n == 1 ? 1.0 : -double(n - 1) * double(n - 1);
+        const Cplx bn{z.re + double(2 * n - 1), z.im};
+        const Cplx a = {bn.re * a1.re - bn.im * a1.im + an * a2.re, bn.re * a1.im + bn.im * a1.re + an * a2.im};
+        const Cplx b = {bn.re * b1.re - bn.im * b1.im + an * b2.re, bn.re * b1.im + bn.im * b1.re + an * b2.im};
+        a2 = a1, a1 = a, b2 = b1, b1 = b;
+        if ((n & 7) == 0) {
+            const double s = 1.0 / (std::fabs(b.re) + std::fabs(b.im));
+            a2 = {a2.re * s, a2.im * s}, a1 = {a1.re * s, a1.im * s};
+            b2 = {b2.re * s, b2.im * s}, b1 = {b1.re * s, b1.im * s};
+        }
+    }
+    return Mul(a1, Inv(b1));
+}
+
+// exp(z) E1(z) ~ (1/z) sum_k (-1)^k k!/z^k for |z| >= 40, summed until the
+// terms fall below 3e-17 of the sum or start to grow (k near |z|, where the
+// smallest term is below 1e-16 of the sum).
+Cplx Asymptotic_E1(Cplx z, double az) {
+    const Cplx w = Inv(z);
+    Cplx t = w, s = w;
+    const int kmax = int(std::min(az, 60.0));
+    for (int k = 1; k < kmax; ++k) {
+        const Cplx m = Mul(t, w);
+        t = {-double(k) * m.re, -double(k) * m.im};
+        s.re += t.re;
+        s.im += t.im;
+        if (t.re * t.re + t.im * t.im <= 1.0e-33 * (s.re * s.re + s.im * s.im)) break;
+    }
+    return s;
+}
+
 }  // namespace
 
 float Erfcc(float x) { return Erfc_Fit<float>(x); }
@@ -483,45 +564,32 @@ double Derfccp(double x) { return -erfc_slope * std::exp(-x * x); }
 
 std::complex<double> Expi_E1(std::complex<double> zc) {
     const Cplx z{zc.real(), zc.imag()};
-    const double az = std::hypot(z.re, z.im);
+    const double az2 = z.re * z.re + z.im * z.im;
+    const double az = az2 < 1.0e300 && az2 > 1.0e-300 ? std::sqrt(az2) : std::hypot(z.re, z.im);
     if (az == 0.0) return {1.0e300, 0.0};
-    if (az <= 10.0 || (az < 20.0 && z.re <= 0.0)) {
-        // Power series of E1 about 0.
-        Cplx s{1.0, 0.0}, r{1.0, 0.0};
-        for (int k = 1; k <= 150; ++k) {
-            const double f = -double(k) / (double(k + 1) * double(k + 1));
-            r = Mul(r, Cplx{f * z.re, f * z.im});
-            s.re += r.re;
-            s.im += r.im;
-            if (r.re * r.re + r.im * r.im <= 1.0e-30 * (s.re * s.re + s.im * s.im)) break;
-        }
-        const std::complex<double> e1 =
-            -euler_gamma - std::log(zc) + std::complex<double>(z.re * s.re - z.im * s.im, z.re * s.im + z.im * s.re);
-        return std::exp(zc) * e1;
+    // The continued fraction converges the faster the further z lies from
+    // the negative real axis: |z| + Re z measures that distance. Levels for
+    // 2e-15 relative, with a margin over what a dense scan of the plane needed.
+    const double q = az + z.re;
+    const double c = az < 10.0 ? 240.0 : az < 40.0 ? 90.0 : 60.0;
+    const double levels = q > 0.0 ? 4.0 + c * std::sqrt(az) / q : 1.0e9;
+    Cplx res;
+    if (az >= 2.0 && (levels <= 60.0 || (az < 40.0 && levels <= 130.0))) {
+        res = Fraction_E1(z, int(levels));
+    } else if (az >= 40.0) {
+        res = Asymptotic_E1(z, az);
+    } else {
+        return Series_E1(zc);
     }
-    // Continued fraction exp(z) E1(z) = 1/(z+1- 1/(z+3- 4/(z+5- ...))), the
-    // even part of 1/(z+ 1/(1+ 1/(z+ 2/(1+ ...)))), at most 120 levels,
-    // evaluated forward (modified Lentz) so that it stops once converged.
-    Cplx b{z.re + 1.0, z.im};
-    Cplx dd = Inv(b);
-    Cplx ic{0.0, 0.0};  // 1/c, with c infinite before the first level
-    Cplx h = dd;
-    for (int i = 1; i <= 120; ++i) {
-        const double an = -double(i) * double(i);
-        b.re += 2.0;
-        Cplx den{an * dd.re + b.re, an * dd.im + b.im};
-        if (den.re == 0.0 && den.im == 0.0) den.re = 1.0e-300;
-        dd = Inv(den);
-        Cplx c{b.re + an * ic.re, b.im + an * ic.im};
-        if (c.re == 0.0 && c.im == 0.0) c.re = 1.0e-300;
-        ic = Inv(c);
-        const Cplx del = Mul(c, dd);
-        h = Mul(h, del);
-        if (std::fabs(del.re - 1.0) + std::fabs(del.im) < 1.0e-16) break;
+    // On the cut the value from above (below for a tiny negative imaginary
+    // part): the jump is exponentially small against the rest.
+    if (z.re <= 0.0 && std::fabs(z.im) <= 1.0e-9) {
+        const double e = pi * std::exp(z.re);
+        const double s = z.im < 0.0 ? -1.0 : 1.0;
+        res.re += s * e * std::sin(z.im);
+        res.im -= s * e * std::cos(z.im);
     }
-    std::complex<double> res(h.re, h.im);
-    if (z.re <= 0.0 && std::fabs(z.im) <= 1.0e-9) res -= std::complex<double>(0.0, pi) * std::exp(zc);
-    return res;
+    return {res.re, res.im};
 }
 
 bool Tof_Jorgensen(float dt, float alpha, float beta, float fwhm, float eta, float& value, Tof_Derivatives* deriv) {

@@ -59,14 +59,9 @@ void Window_Span(float tth, float reach, float& lo, float& hi) {
     const float slack = 4.0e-6f * std::fabs(tth);
     lo = tth - reach - slack;
     hi = tth + reach + slack;
-    if (!(lo <= hi)) {  // a position or width that is not a number: always tested
-        lo = -std::numeric_limits<float>::infinity();
-        hi = std::numeric_limits<float>::infinity();
-    }
 }
 
-// The peaks in the order of their windows' starts, and the running maximum
-// of their ends.
+// The peaks in the order of their windows' starts (both components).
 void Sort_Windows(Cw_Diffraction_Pv& m, bool doublet) {
     const int n = std::clamp(m.nb_peaks, 0, Cw_Max_Peaks);
     std::array<float, Cw_Max_Peaks> lo{}, hi{};
@@ -76,21 +71,13 @@ void Sort_Windows(Cw_Diffraction_Pv& m, bool doublet) {
         if (doublet) {
             float lo2 = 0, hi2 = 0;
             Window_Span(w.c2.tth, w.reach2, lo2, hi2);
-            lo[std::size_t(k)] = std::min(lo[std::size_t(k)], lo2);
-            hi[std::size_t(k)] = std::max(hi[std::size_t(k)], hi2);
+            // A span that is not a number stays so (it is always tested).
+            if (!(lo2 <= hi2)) lo2 = hi2 = std::numeric_limits<float>::quiet_NaN();
+            lo[std::size_t(k)] = lo2 <= hi2 ? std::min(lo[std::size_t(k)], lo2) : lo2;
+            hi[std::size_t(k)] = lo2 <= hi2 ? std::max(hi[std::size_t(k)], hi2) : hi2;
         }
-        m.by_start[std::size_t(k)] = k;
     }
-    std::stable_sort(m.by_start.begin(), m.by_start.begin() + n,
-                     [&lo](int a, int b) { return lo[std::size_t(a)] < lo[std::size_t(b)]; });
-    float top = -std::numeric_limits<float>::infinity();
-    for (int s = 0; s < n; ++s) {
-        const std::size_t k = std::size_t(m.by_start[std::size_t(s)]);
-        m.start_sorted[std::size_t(s)] = lo[k];
-        top = std::max(top, hi[k]);
-        m.end_max[std::size_t(s)] = top;
-    }
-    m.by_start_count = n;
+    m.windows.Sort(lo, hi, n);
 }
 
 // The per-peak values of a pass from the full parameter list.
@@ -273,18 +260,13 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     const float w1 = m.ka1_fraction;
     const int first = Cw_Globals + nb;
     // A job whose peaks changed since its last point 1 is sorted again.
-    if (m.by_start_count != std::clamp(m.nb_peaks, 0, Cw_Max_Peaks)) Sort_Windows(m, doublet);
-    // The peaks whose windows can hold x: those that start at or before it,
-    // less the leading ones that all end before it.
-    const int n = m.by_start_count;
-    const int s_end = int(std::upper_bound(m.start_sorted.begin(), m.start_sorted.begin() + n, x) -
-                          m.start_sorted.begin());
-    const int s_begin =
-        int(std::lower_bound(m.end_max.begin(), m.end_max.begin() + s_end, x) - m.end_max.begin());
+    if (m.windows.count != std::clamp(m.nb_peaks, 0, Cw_Max_Peaks)) Sort_Windows(m, doublet);
+    int s_begin = 0, s_end = 0;
+    m.windows.Range(x, s_begin, s_end);
     float sum = 0.0f, ka2_part = 0.0f;
     Global_Derivatives g;
     for (int s = s_begin; s < s_end; ++s) {
-        const int k = m.by_start[std::size_t(s)];
+        const int k = m.windows.by_start[std::size_t(s)];
         const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
         float* dp = d + first + 4 * k;
         // First component: its mixing raised to 1e-6.
@@ -319,7 +301,7 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     std::fill_n(der.begin(), nf, 0.0f);
     Move_Derivatives(m.der_slot, d, 0, first, der.first(nf));
     for (int s = s_begin; s < s_end; ++s) {
-        const int j = first + 4 * m.by_start[std::size_t(s)];
+        const int j = first + 4 * m.windows.by_start[std::size_t(s)];
         Move_Derivatives(m.der_slot, d, j, j + 4, der.first(nf));
     }
 }

@@ -4,7 +4,9 @@
 // on, and the instrument resolution read or typed by the user.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,42 @@ namespace Spectrel {
 inline constexpr int Cw_Max_Peaks = 100, Cw_Max_Background = 100;
 inline constexpr int Tof_Max_Peaks = 81, Tof_Max_Background = 60;
 inline constexpr int Cw_Globals = 9, Tof_Globals = 6;
+
+// Peaks by the start of their windows, with the running maximum of the ends
+// in that order: the peaks whose windows can hold a point are found by two
+// binary searches. A window that is not a number is always tested.
+template <int N>
+struct Window_Order {
+    int count = 0;
+    std::array<int, N> by_start{};
+    std::array<float, N> start_sorted{}, end_max{};
+
+    // Orders the n windows [lo[k], hi[k]].
+    void Sort(const std::array<float, N>& lo, const std::array<float, N>& hi, int n) {
+        n = std::clamp(n, 0, N);
+        for (int k = 0; k < n; ++k) by_start[std::size_t(k)] = k;
+        const auto start = [&lo, &hi](int k) {
+            return lo[std::size_t(k)] <= hi[std::size_t(k)] ? lo[std::size_t(k)]
+                                                            : -std::numeric_limits<float>::infinity();
+        };
+        std::stable_sort(by_start.begin(), by_start.begin() + n, [&start](int a, int b) { return start(a) < start(b); });
+        float top = -std::numeric_limits<float>::infinity();
+        for (int s = 0; s < n; ++s) {
+            const int k = by_start[std::size_t(s)];
+            start_sorted[std::size_t(s)] = start(k);
+            top = lo[std::size_t(k)] <= hi[std::size_t(k)] ? std::max(top, hi[std::size_t(k)])
+                                                           : std::numeric_limits<float>::infinity();
+            end_max[std::size_t(s)] = top;
+        }
+        count = n;
+    }
+    // [first, last) of the places in by_start whose windows may hold x: those
+    // that start at or before it, less the leading ones that all end before it.
+    void Range(float x, int& first, int& last) const {
+        last = int(std::upper_bound(start_sorted.begin(), start_sorted.begin() + count, x) - start_sorted.begin());
+        first = int(std::lower_bound(end_max.begin(), end_max.begin() + last, x) - end_max.begin());
+    }
+};
 
 // One component (K-alpha1 or K-alpha2) of a constant-wavelength peak as the
 // first point of a pass computes it: position (2theta, degrees), intensity,
@@ -53,12 +91,8 @@ struct Cw_Diffraction_Pv {
     std::vector<float> full, dfull;  // dfull is all zeros between points
     std::vector<int> free_index;  // of the free parameters in the full list, set at point 1
     std::vector<int> der_slot;    // of each full-list parameter in the free list, -1 when fixed
-    // The peaks by the start of their windows (both components), with the
-    // running maximum of the ends in that order: the peaks a point can reach
-    // are found by two binary searches. Set at point 1.
-    int by_start_count = 0;
-    std::array<int, Cw_Max_Peaks> by_start{};
-    std::array<float, Cw_Max_Peaks> start_sorted{}, end_max{};
+    // The peaks by the start of their windows (both components). Set at point 1.
+    Window_Order<Cw_Max_Peaks> windows;
     // The run settings of the job.
     float Ang_init = 0, Ang_fin = 0, Percent = 0;
     int Ncyc = 0, Inte = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;
@@ -70,6 +104,9 @@ struct Tof_Peak_Work {
     float inten = 0, sig2 = 0;
     float dsig2 = 0, dsig1 = 0, dsig0 = 0;  // d sigma^2 / d Sig-2, Sig-1, Sig-0
     float dsig_dpos = 0;                    // d sigma^2 / d position
+    // The shape's values of the pass: position, full width, the rates, the
+    // mixing, and the reach of the window below and above the position.
+    float pos = 0, gam = 0, alpha = 0, beta = 0, eta = 0, reach_lo = 0, reach_hi = 0;
 };
 
 // Module tof_diffraction: one time-of-flight job.
@@ -81,6 +118,7 @@ struct Tof_Diffraction {
     float Dtt1 = 0;
     bool lorentzian = false;  // the Lorentzian part of the shape, set at each pass
     std::array<Tof_Peak_Work, Tof_Max_Peaks> peaks{};
+    Window_Order<Tof_Max_Peaks> windows;  // set at point 1
     std::vector<float> full, dfull;  // dfull is all zeros between points
     std::vector<int> free_index, der_slot;  // as in the constant-wavelength job
     float TOF_init = 0, TOF_fin = 0, Percent = 0;

@@ -3,6 +3,7 @@
 // follows sigma^2(d) = Sig-0 + Sig-1 d^2 + Sig-2 d^4, with analytic
 // derivatives; and its Gaussian-only variant.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "math/tof_profiles.hpp"
@@ -47,6 +48,31 @@ void Peak_Variances(Tof_Diffraction& m, int per_peak) {
             w.dsig2 = w.dsig1 = w.dsig0 = w.dsig_dpos = 0.0f;
         }
     }
+}
+
+// The shape's values of each peak for the pass (6 parameters a peak) and
+// the order of their windows 15 (2 ln 2 / rate + H) about the position, the
+// rate alpha below it and beta above it.
+void Peak_Windows(Tof_Diffraction& m) {
+    const std::span<const float> p(m.full.data(), m.full.size());
+    const int first = Tof_Globals + m.nb_bg;
+    const int n = std::clamp(m.nb_peaks, 0, Tof_Max_Peaks);
+    std::array<float, Tof_Max_Peaks> lo{}, hi{};
+    for (int k = 0; k < n; ++k) {
+        Tof_Peak_Work& w = m.peaks[std::size_t(k)];
+        const float* q = &p[std::size_t(first + 6 * k)];
+        w.pos = q[0];
+        w.gam = Fwhm_Per_Sigma * std::sqrt(std::fabs(w.sig2 + q[2]));
+        w.alpha = p[0] + q[3], w.beta = p[1] + q[4], w.eta = p[5] + q[5];
+        w.reach_lo = Tof_Window * (Two_Ln2 / w.alpha + w.gam);
+        w.reach_hi = Tof_Window * (Two_Ln2 / w.beta + w.gam);
+        // A few rounding steps wide of the test, so that a point outside
+        // fails the test anyway.
+        const float slack = 4.0e-6f * std::fabs(w.pos);
+        lo[std::size_t(k)] = w.pos - std::fabs(w.reach_lo) - slack;
+        hi[std::size_t(k)] = w.pos + std::fabs(w.reach_hi) + slack;
+    }
+    m.windows.Sort(lo, hi, n);
 }
 
 // The background at x with its derivatives into d (when given).
@@ -108,7 +134,7 @@ void Copy_Free(Tof_Diffraction& m, std::span<float> der, std::span<const int> to
 
 // The peaks of a point, for the derivatives it touched.
 struct Touched_Peaks {
-    std::array<int, Tof_Max_Peaks> k{};
+    std::array<int, Tof_Max_Peaks> k;  // the first n are set; left uncleared, it is made at every point
     int n = 0;
     std::span<const int> list() const { return std::span<const int>(k.data(), std::size_t(n)); }
 };
@@ -147,26 +173,24 @@ void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y,
     }
     float* d = nullptr;
     const float bkg = Point_Start(m, want, x, d);
-    const std::span<const float> p(m.full.data(), m.full.size());
+    if (i == 1 || m.windows.count != std::clamp(m.nb_peaks, 0, Tof_Max_Peaks)) Peak_Windows(m);
+    int s_begin = 0, s_end = 0;
+    m.windows.Range(x, s_begin, s_end);
     float sum = 0.0f;
     tof_profiles::Tof_Derivatives td;
     Touched_Peaks touched;
-    for (int k = 0; k < m.nb_peaks; ++k) {
+    for (int s = s_begin; s < s_end; ++s) {
+        const int k = m.windows.by_start[std::size_t(s)];
         const Tof_Peak_Work& w = m.peaks[std::size_t(k)];
-        const float* q = &p[std::size_t(first + 6 * k)];
-        const float delta = x - q[0];
-        const float s2 = w.sig2 + q[2];
-        const float gam = Fwhm_Per_Sigma * std::sqrt(std::fabs(s2));
-        const float alpha = p[0] + q[3], beta = p[1] + q[4];
-        const float rate = x <= q[0] ? alpha : beta;
-        if (std::fabs(delta) > Tof_Window * (Two_Ln2 / rate + gam)) continue;
-        const float eta = p[5] + q[5];
+        const float delta = x - w.pos;
+        if (std::fabs(delta) > (x <= w.pos ? w.reach_lo : w.reach_hi)) continue;
         float v = 0.0f;
-        tof_profiles::Tof_Jorgensen(delta, alpha, beta, gam, eta, m.lorentzian, v, d ? &td : nullptr);
+        tof_profiles::Tof_Jorgensen(delta, w.alpha, w.beta, w.gam, w.eta, m.lorentzian, v, d ? &td : nullptr);
         const float I = w.inten;
         sum += I * v;
         if (!d) continue;
         // The width follows |sigma^2 + shift|.
+        const float s2 = w.sig2 + m.full[std::size_t(first + 6 * k + 2)];
         const float ds2 = (s2 < 0.0f ? -1.0f : 1.0f) * td.D_Sigma2;
         const float de = m.lorentzian ? td.D_Eta : 0.0f;
         float* dp = d + first + 6 * k;

@@ -93,6 +93,17 @@ TEST(ExpiE1, ContinuedFractionMatchesADeepBackwardEvaluation) {
     }
 }
 
+TEST(ExpiE1, EveryMethodMatchesADeepBackwardEvaluation) {
+    // Points where the fraction needs few levels (near and far), where the
+    // asymptotic series serves (large |z| close to the cut) and where only
+    // the power series does (moderate |z| close to the cut), on both sides.
+    for (cd z : {cd(2.5, 0.4), cd(-3, 6), cd(45, -3), cd(150, 3), cd(-60, 5), cd(-140, -0.5), cd(-30, 2.5),
+                 cd(-12, -1.5), cd(-4, 0.8), cd(1.5, -1)}) {
+        const cd ref = Backward_Fraction(z, 20000);
+        EXPECT_NEAR(std::abs(Expi_E1(z) - ref), 0.0, 1e-13 * std::abs(ref)) << z;
+    }
+}
+
 TEST(ExpiE1, ContinuousAcrossTheSeriesBoundary) {
     for (double theta : {0.0, 0.7, 1.5, -1.2}) {
         const cd in = std::polar(10.0 - 1e-9, theta), out = std::polar(10.0 + 1e-9, theta);
