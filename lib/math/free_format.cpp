@@ -476,34 +476,80 @@ void TreatMCharField(int& field_code, std::string& line, int line_length, int& p
     position = q;
 }
 
+namespace {
+
+// What the last line built on this thread left: its format text (without
+// the closing parenthesis), its items and steps, and for each field its
+// kind, its width and where its part of them ends. A line whose fields
+// start the same way reuses that part as it stands; files mostly repeat
+// one layout line after line.
+struct Layout_Field {
+    int code = 0, count = 0;
+    int text_end = 0, items_end = 0, column_end = 0;
+};
+struct Built_Layout {
+    Format_Buffer text;
+    std::vector<LTCX_Format::Format_Item> items;
+    std::vector<LTCX_Format::Format_Step> steps;
+    std::vector<Layout_Field> fields;
+    int n_fields = 0;       // fields of the last line held above
+    bool accepted = false;  // the last line was accepted: the checked record holds its format
+};
+
+Built_Layout& Last_Layout() {
+    thread_local Built_Layout b;
+    return b;
+}
+
+}  // namespace
+
 int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::string& format, std::ostream* echo,
             int unit_number) {
     auto& st = FindFMT_State;
-    Format_Buffer fmt;
-    fmt.Put('(');
+    Built_Layout& built = Last_Layout();
+    Format_Buffer& fmt = built.text;
+    fmt.text[0] = '(';
+    fmt.length = 1;
+    const bool reusable = built.accepted;
+    built.accepted = false;
     st.code = 0;
     ++st.line_count;
     // The format is compiled as it is built, and each number's place kept,
     // for the formatted reader of this line (see Checked_Record). A field
-    // gives at most two items; the arrays keep their room from line to line.
+    // gives at most two items.
     LTCX_Format::Checked_Record& checked = LTCX_Format::Last_Checked_Record();
     checked.valid = false;
-    // Built in arrays that only grow, then copied: the format's own arrays
-    // keep their exact sizes without being filled anew on every line.
-    thread_local std::vector<LTCX_Format::Format_Item> items;
-    thread_local std::vector<LTCX_Format::Format_Step> steps;
     const std::size_t room = 2 * Len_Trim(model) + 2;
-    if (items.size() < room) items.resize(room);
-    if (steps.size() < room) steps.resize(room);
+    if (built.items.size() < room) built.items.resize(room);
+    if (built.steps.size() < room) built.steps.resize(room);
+    if (built.fields.size() < room) built.fields.resize(room);
     if (checked.fields.size() < room) checked.fields.resize(room);
     // Raw pointers: the characters written along the way could otherwise
     // be taken to change the arrays' own fields.
-    LTCX_Format::Format_Item* const item_at = items.data();
-    LTCX_Format::Format_Step* const step_at = steps.data();
+    LTCX_Format::Format_Item* const item_at = built.items.data();
+    LTCX_Format::Format_Step* const step_at = built.steps.data();
+    Layout_Field* const layout_at = built.fields.data();
     LTCX_Format::Checked_Field* const field_at = checked.fields.data();
     int n_items = 0, n_steps = 0, column = 0;
-    // The entry of the next field is filled in place by the field check.
-    auto add_item = [&](int code, int count) {
+    // Fields so far the same as the last line's.
+    bool same = true;
+    const int last_fields = built.n_fields;
+    built.n_fields = 0;
+    // The descriptor and items of field n_steps; false (code 9) when the
+    // format text has no room for it.
+    auto add_field = [&](int code, int count) {
+        const int k = n_steps;
+        Layout_Field& f = layout_at[k];
+        if (same && k < last_fields && f.code == code && f.count == count) {
+            fmt.length = f.text_end;
+            n_items = f.items_end;
+            column = f.column_end;
+            n_steps = k + 1;
+            built.n_fields = n_steps;
+            return true;
+        }
+        same = false;
+        if (!fmt.Descriptor(code, count)) return false;
         LTCX_Format::Format_Item it;
         if (code < 0) {
             it.code = code == Code_Integer ? 'I' : 'F';
@@ -521,6 +567,9 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         step_at[n_steps++] = {n_items, column};
         item_at[n_items++] = it;
         column += it.width;
+        f = {code, count, fmt.length, n_items, column};
+        built.n_fields = n_steps;
+        return true;
     };
     auto unfinished = [&] {
         format.assign(fmt.text, std::size_t(fmt.length));
@@ -579,12 +628,11 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             number.plain = 0;
             TreatMCharField(code, line, line_length, p, count);
         }
-        if (st.code == 0 && !fmt.Descriptor(code, count)) st.code = 9;
+        if (st.code == 0 && !add_field(code, count)) st.code = 9;
         if (st.code != 0) {
             Report(line, p);
             return unfinished();
         }
-        add_item(code, count);
         if (p >= line_length) {
             // The line is used up: the remaining fields read as zero or blank.
             for (int j = k + 1; j <= nfields; ++j) {
@@ -594,27 +642,29 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
                     Report(line, p);
                     return unfinished();
                 }
-                if (!fmt.Descriptor(rest, 1)) {
+                field_at[n_steps].plain = 0;  // a blank field
+                if (!add_field(rest, 1)) {
                     st.code = 9;
                     Report(line, p);
                     return unfinished();
                 }
-                field_at[n_steps].plain = 0;  // a blank field
-                add_item(rest, 1);
             }
             break;
         }
     }
-    fmt.text[fmt.length - 1] = ')';
     format.assign(fmt.text, std::size_t(fmt.length));
+    format.back() = ')';
     // What Compile would make of the text: a flat format, every field at
-    // the column counted here.
-    checked.format.items.assign(items.begin(), items.begin() + n_items);
-    checked.format.steps.assign(steps.begin(), steps.begin() + n_steps);
-    checked.format.flat = true;
-    checked.format_text = format;
+    // the column counted here. The last line's when nothing changed.
+    if (!(same && reusable && n_steps == last_fields && checked.format_text == format)) {
+        checked.format.items.assign(built.items.begin(), built.items.begin() + n_items);
+        checked.format.steps.assign(built.steps.begin(), built.steps.begin() + n_steps);
+        checked.format.flat = true;
+        checked.format_text = format;
+    }
     checked.record = line;
     checked.valid = true;
+    built.accepted = true;
     return st.code;
 }
 
