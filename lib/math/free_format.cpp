@@ -535,19 +535,21 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     bool same = true;
     const int last_fields = built.n_fields;
     built.n_fields = 0;
-    // The descriptor and items of field n_steps; false (code 9) when the
-    // format text has no room for it.
-    auto add_field = [&](int code, int count) {
-        const int k = n_steps;
-        Layout_Field& f = layout_at[k];
-        if (same && k < last_fields && f.code == code && f.count == count) {
-            fmt.length = f.text_end;
-            n_items = f.items_end;
-            column = f.column_end;
-            n_steps = k + 1;
-            built.n_fields = n_steps;
-            return true;
+    // While the fields are the last line's, only n_steps moves: this
+    // brings the rest up to it.
+    auto take_kept = [&] {
+        if (same && n_steps > 0) {
+            const Layout_Field& kept = layout_at[n_steps - 1];
+            fmt.length = kept.text_end;
+            n_items = kept.items_end;
+            column = kept.column_end;
         }
+        built.n_fields = n_steps;
+    };
+    // A field unlike the last line's: its descriptor and items written
+    // anew; false (code 9) when the format text has no room for it.
+    auto add_new_field = [&](int code, int count) __attribute__((noinline)) {
+        take_kept();
         same = false;
         if (!fmt.Descriptor(code, count)) return false;
         LTCX_Format::Format_Item it;
@@ -564,14 +566,24 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             it.code = 'A';
             it.width = code - 48;
         }
-        step_at[n_steps++] = {n_items, column};
+        step_at[n_steps] = {n_items, column};
         item_at[n_items++] = it;
         column += it.width;
-        f = {code, count, fmt.length, n_items, column};
+        layout_at[n_steps++] = {code, count, fmt.length, n_items, column};
         built.n_fields = n_steps;
         return true;
     };
+    // The descriptor and items of field n_steps.
+    auto add_field = [&](int code, int count) __attribute__((always_inline)) {
+        const Layout_Field& f = layout_at[n_steps];
+        if (same && n_steps < last_fields && f.code == code && f.count == count) [[likely]] {
+            ++n_steps;
+            return true;
+        }
+        return add_new_field(code, count);
+    };
     auto unfinished = [&] {
+        take_kept();
         format.assign(fmt.text, std::size_t(fmt.length));
         return st.code;
     };
@@ -652,6 +664,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             break;
         }
     }
+    take_kept();
     format.assign(fmt.text, std::size_t(fmt.length));
     format.back() = ')';
     // What Compile would make of the text: a flat format, every field at
