@@ -1,5 +1,6 @@
 #include "math/free_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -230,6 +231,14 @@ constexpr std::array<unsigned char, 256> Char_Classes = [] {
 
 namespace {
 
+// What may follow a number in the same field: a blank, a tab, or the
+// sign that starts the next one.
+constexpr std::array<bool, 256> Ends_Number = [] {
+    std::array<bool, 256> t{};
+    t[' '] = t['\t'] = t['+'] = t['-'] = true;
+    return t;
+}();
+
 // The field check of TreatNumerField; `checked` (when given) receives where
 // the number stands and whether the readers take it as it stands.
 [[gnu::always_inline]] inline void Treat_Numeric(int& field_code, std::string& line, int line_length, int& position,
@@ -254,9 +263,10 @@ namespace {
     // point, ended by a blank, a tab, a sign or the end of the line, is
     // taken in one run; anything else goes the general way below.
     if (checked && !(p0 > 1 && q == p0)) {
+        // s[line_length + 1] is a blank or the string's final null.
         int n = q + 1;
-        const bool negative = n <= line_length && s[n] == '-';
-        if (negative) ++n;
+        const bool negative = s[n] == '-';
+        n += negative;
         const int first = n;
         unsigned long long mantissa = 0;
         int digits = 0, decimals = 0;
@@ -280,18 +290,14 @@ namespace {
             decimals = n - after_point;
             digits += decimals;
         }
-        const bool ended = n > line_length || s[n] == ' ' || s[n] == '\t' || s[n] == '+' || s[n] == '-';
-        if (ended && digits > 0 && digits <= 18) {
+        const bool ended = n > line_length || Ends_Number[static_cast<unsigned char>(s[n])];
+        if (ended && unsigned(digits - 1) < 18) {
             q = n - 1;
+            const int from = first - 1 - negative;
+            *checked = {from, q, char(!real ? 'I' : point && q - from <= 64 ? 'F' : 0), negative, digits, decimals,
+                        mantissa};
             count = q - p0;
             position = q;
-            checked->from = first - 1 - (negative ? 1 : 0);
-            checked->to = q;
-            checked->plain = !real ? 'I' : point && q - checked->from <= 64 ? 'F' : 0;
-            checked->negative = negative;
-            checked->digits = digits;
-            checked->decimals = decimals;
-            checked->mantissa = mantissa;
             return;
         }
     }
@@ -462,11 +468,11 @@ void TreatMCharField(int& field_code, std::string& line, int line_length, int& p
         count += blank_end - q;
         q = blank_end;
     }
+    const char* const word = line.data() + q;  // the character at q + 1
+    const int room = std::min(max_len, line_length - q);
     int len = 0;
-    while (len < max_len && q + 1 <= line_length && at(q + 1) != ' ' && at(q + 1) != '\t') {
-        ++q;
-        ++len;
-    }
+    while (len < room && word[len] != ' ' && word[len] != '\t') ++len;
+    q += len;
     if (len == 0) {
         st.code = 8;
         position = q + 1;
