@@ -1,5 +1,6 @@
 #include "math/free_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -230,6 +231,14 @@ constexpr std::array<unsigned char, 256> Char_Classes = [] {
 
 namespace {
 
+// What may follow a number in the same field: a blank, a tab, or the
+// sign that starts the next one.
+constexpr std::array<bool, 256> Ends_Number = [] {
+    std::array<bool, 256> t{};
+    t[' '] = t['\t'] = t['+'] = t['-'] = true;
+    return t;
+}();
+
 // The field check of TreatNumerField; `checked` (when given) receives where
 // the number stands and whether the readers take it as it stands.
 [[gnu::always_inline]] inline void Treat_Numeric(int& field_code, std::string& line, int line_length, int& position,
@@ -254,9 +263,10 @@ namespace {
     // point, ended by a blank, a tab, a sign or the end of the line, is
     // taken in one run; anything else goes the general way below.
     if (checked && !(p0 > 1 && q == p0)) {
+        // s[line_length + 1] is a blank or the string's final null.
         int n = q + 1;
-        const bool negative = n <= line_length && s[n] == '-';
-        if (negative) ++n;
+        const bool negative = s[n] == '-';
+        n += negative;
         const int first = n;
         unsigned long long mantissa = 0;
         int digits = 0, decimals = 0;
@@ -280,18 +290,14 @@ namespace {
             decimals = n - after_point;
             digits += decimals;
         }
-        const bool ended = n > line_length || s[n] == ' ' || s[n] == '\t' || s[n] == '+' || s[n] == '-';
-        if (ended && digits > 0 && digits <= 18) {
+        const bool ended = n > line_length || Ends_Number[static_cast<unsigned char>(s[n])];
+        if (ended && unsigned(digits - 1) < 18) {
             q = n - 1;
+            const int from = first - 1 - negative;
+            *checked = {from, q, char(!real ? 'I' : point && q - from <= 64 ? 'F' : 0), negative, digits, decimals,
+                        mantissa};
             count = q - p0;
             position = q;
-            checked->from = first - 1 - (negative ? 1 : 0);
-            checked->to = q;
-            checked->plain = !real ? 'I' : point && q - checked->from <= 64 ? 'F' : 0;
-            checked->negative = negative;
-            checked->digits = digits;
-            checked->decimals = decimals;
-            checked->mantissa = mantissa;
             return;
         }
     }
@@ -462,11 +468,11 @@ void TreatMCharField(int& field_code, std::string& line, int line_length, int& p
         count += blank_end - q;
         q = blank_end;
     }
+    const char* const word = line.data() + q;  // the character at q + 1
+    const int room = std::min(max_len, line_length - q);
     int len = 0;
-    while (len < max_len && q + 1 <= line_length && at(q + 1) != ' ' && at(q + 1) != '\t') {
-        ++q;
-        ++len;
-    }
+    while (len < room && word[len] != ' ' && word[len] != '\t') ++len;
+    q += len;
     if (len == 0) {
         st.code = 8;
         position = q + 1;
@@ -476,34 +482,82 @@ void TreatMCharField(int& field_code, std::string& line, int line_length, int& p
     position = q;
 }
 
+namespace {
+
+// What the last line built on this thread left: its format text (without
+// the closing parenthesis), its items and steps, and for each field its
+// kind, its width and where its part of them ends. A line whose fields
+// start the same way reuses that part as it stands; files mostly repeat
+// one layout line after line.
+struct Layout_Field {
+    int code = 0, count = 0;
+    int text_end = 0, items_end = 0, column_end = 0;
+};
+struct Built_Layout {
+    Format_Buffer text;
+    std::vector<LTCX_Format::Format_Item> items;
+    std::vector<LTCX_Format::Format_Step> steps;
+    std::vector<Layout_Field> fields;
+    int n_fields = 0;       // fields of the last line held above
+    bool accepted = false;  // the last line was accepted: the checked record holds its format
+};
+
+Built_Layout& Last_Layout() {
+    thread_local Built_Layout b;
+    return b;
+}
+
+}  // namespace
+
 int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::string& format, std::ostream* echo,
             int unit_number) {
     auto& st = FindFMT_State;
-    Format_Buffer fmt;
-    fmt.Put('(');
+    Built_Layout& built = Last_Layout();
+    Format_Buffer& fmt = built.text;
+    fmt.text[0] = '(';
+    fmt.length = 1;
+    const bool reusable = built.accepted;
+    built.accepted = false;
     st.code = 0;
     ++st.line_count;
     // The format is compiled as it is built, and each number's place kept,
     // for the formatted reader of this line (see Checked_Record). A field
-    // gives at most two items; the arrays keep their room from line to line.
+    // gives at most two items.
     LTCX_Format::Checked_Record& checked = LTCX_Format::Last_Checked_Record();
     checked.valid = false;
-    // Built in arrays that only grow, then copied: the format's own arrays
-    // keep their exact sizes without being filled anew on every line.
-    thread_local std::vector<LTCX_Format::Format_Item> items;
-    thread_local std::vector<LTCX_Format::Format_Step> steps;
     const std::size_t room = 2 * Len_Trim(model) + 2;
-    if (items.size() < room) items.resize(room);
-    if (steps.size() < room) steps.resize(room);
+    if (built.items.size() < room) built.items.resize(room);
+    if (built.steps.size() < room) built.steps.resize(room);
+    if (built.fields.size() < room) built.fields.resize(room);
     if (checked.fields.size() < room) checked.fields.resize(room);
     // Raw pointers: the characters written along the way could otherwise
     // be taken to change the arrays' own fields.
-    LTCX_Format::Format_Item* const item_at = items.data();
-    LTCX_Format::Format_Step* const step_at = steps.data();
+    LTCX_Format::Format_Item* const item_at = built.items.data();
+    LTCX_Format::Format_Step* const step_at = built.steps.data();
+    Layout_Field* const layout_at = built.fields.data();
     LTCX_Format::Checked_Field* const field_at = checked.fields.data();
     int n_items = 0, n_steps = 0, column = 0;
-    // The entry of the next field is filled in place by the field check.
-    auto add_item = [&](int code, int count) {
+    // Fields so far the same as the last line's.
+    bool same = true;
+    const int last_fields = built.n_fields;
+    built.n_fields = 0;
+    // While the fields are the last line's, only n_steps moves: this
+    // brings the rest up to it.
+    auto take_kept = [&] {
+        if (same && n_steps > 0) {
+            const Layout_Field& kept = layout_at[n_steps - 1];
+            fmt.length = kept.text_end;
+            n_items = kept.items_end;
+            column = kept.column_end;
+        }
+        built.n_fields = n_steps;
+    };
+    // A field unlike the last line's: its descriptor and items written
+    // anew; false (code 9) when the format text has no room for it.
+    auto add_new_field = [&](int code, int count) __attribute__((noinline)) {
+        take_kept();
+        same = false;
+        if (!fmt.Descriptor(code, count)) return false;
         LTCX_Format::Format_Item it;
         if (code < 0) {
             it.code = code == Code_Integer ? 'I' : 'F';
@@ -518,11 +572,24 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             it.code = 'A';
             it.width = code - 48;
         }
-        step_at[n_steps++] = {n_items, column};
+        step_at[n_steps] = {n_items, column};
         item_at[n_items++] = it;
         column += it.width;
+        layout_at[n_steps++] = {code, count, fmt.length, n_items, column};
+        built.n_fields = n_steps;
+        return true;
+    };
+    // The descriptor and items of field n_steps.
+    auto add_field = [&](int code, int count) __attribute__((always_inline)) {
+        const Layout_Field& f = layout_at[n_steps];
+        if (same && n_steps < last_fields && f.code == code && f.count == count) [[likely]] {
+            ++n_steps;
+            return true;
+        }
+        return add_new_field(code, count);
     };
     auto unfinished = [&] {
+        take_kept();
         format.assign(fmt.text, std::size_t(fmt.length));
         return st.code;
     };
@@ -579,12 +646,11 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             number.plain = 0;
             TreatMCharField(code, line, line_length, p, count);
         }
-        if (st.code == 0 && !fmt.Descriptor(code, count)) st.code = 9;
+        if (st.code == 0 && !add_field(code, count)) st.code = 9;
         if (st.code != 0) {
             Report(line, p);
             return unfinished();
         }
-        add_item(code, count);
         if (p >= line_length) {
             // The line is used up: the remaining fields read as zero or blank.
             for (int j = k + 1; j <= nfields; ++j) {
@@ -594,27 +660,30 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
                     Report(line, p);
                     return unfinished();
                 }
-                if (!fmt.Descriptor(rest, 1)) {
+                field_at[n_steps].plain = 0;  // a blank field
+                if (!add_field(rest, 1)) {
                     st.code = 9;
                     Report(line, p);
                     return unfinished();
                 }
-                field_at[n_steps].plain = 0;  // a blank field
-                add_item(rest, 1);
             }
             break;
         }
     }
-    fmt.text[fmt.length - 1] = ')';
+    take_kept();
     format.assign(fmt.text, std::size_t(fmt.length));
+    format.back() = ')';
     // What Compile would make of the text: a flat format, every field at
-    // the column counted here.
-    checked.format.items.assign(items.begin(), items.begin() + n_items);
-    checked.format.steps.assign(steps.begin(), steps.begin() + n_steps);
-    checked.format.flat = true;
-    checked.format_text = format;
+    // the column counted here. The last line's when nothing changed.
+    if (!(same && reusable && n_steps == last_fields && checked.format_text == format)) {
+        checked.format.items.assign(built.items.begin(), built.items.begin() + n_items);
+        checked.format.steps.assign(built.steps.begin(), built.steps.begin() + n_steps);
+        checked.format.flat = true;
+        checked.format_text = format;
+    }
     checked.record = line;
     checked.valid = true;
+    built.accepted = true;
     return st.code;
 }
 

@@ -312,6 +312,69 @@ TEST(FindFMT, WhatItHandsTheReaderIsWhatTheFormatText) {
     EXPECT_GT(accepted, 1000);
 }
 
+TEST(FindFMT, ALineAfterOthersGivesWhatItGivesAlone) {
+    // Each line checked right after the ones before it must give the code,
+    // format text, report and checked fields it gives on a thread that has
+    // seen no line yet: layouts that repeat, grow, shrink, change in the
+    // middle, fail half way, and overflow the format text.
+    std::mt19937 rng(23);
+    const std::string pieces[] = {"0", "7", "-1.5", " ", "  ", "\t", "x", "12345", "Fe1", "1.e", "+2", "99"};
+    const char* models[] = {"iff", "6afff", "ffiif", "3if", "fffff", "5ii"};
+    const std::string many(120, 'f');
+    std::vector<std::pair<std::string, std::string>> lines;  // line, model
+    std::string last = "1 2";
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::string line;
+        switch (rng() % 5) {
+            case 0: line = last; break;  // the same line again
+            case 1: line = last.substr(0, rng() % (last.size() + 1)); break;  // shorter
+            case 2: line = last + pieces[rng() % std::size(pieces)]; break;  // longer
+            default:
+                for (int k = 1 + int(rng() % 8); k > 0; --k) line += pieces[rng() % std::size(pieces)];
+        }
+        last = line;
+        lines.push_back({line, models[rng() % std::size(models)]});
+        if (trial % 300 == 0) {
+            // Past the room of the format text, and just within it.
+            std::string wide;
+            for (int k = 0; k < 120; ++k) wide += "1.5 ";
+            lines.push_back({wide, many});
+            lines.push_back({wide.substr(0, 160), many});
+            lines.push_back({wide, many});
+        }
+    }
+    struct Outcome {
+        int code;
+        std::string format, line;
+        std::vector<std::string> report;
+        std::string read;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto check = [](std::string line, const std::string& model) {
+        Init_FindFMT();
+        Outcome o;
+        o.code = FindFMT(nullptr, line, model, o.format);
+        o.line = line;
+        for (int i = 0; i < FindFMT_State.report_count; ++i) o.report.push_back(Report_Line(i));
+        const auto& c = LTCX_Format::Last_Checked_Record();
+        if (o.code == 0) {
+            EXPECT_TRUE(c.valid && c.format_text == o.format && c.record == line);
+            o.read = Read_All(LTCX_Format::Formatted_Reader(line, c.format, c.fields.data()), model, true);
+        }
+        return o;
+    };
+    int accepted = 0, refused = 0;
+    for (const auto& [line, model] : lines) {
+        const Outcome warm = check(line, model);
+        Outcome cold;
+        std::thread([&] { cold = check(line, model); }).join();
+        ASSERT_TRUE(warm == cold) << "'" << line << "' " << model << ": " << warm.format << " / " << cold.format;
+        (warm.code == 0 ? accepted : refused) += 1;
+    }
+    EXPECT_GT(accepted, 500);
+    EXPECT_GT(refused, 500);
+}
+
 TEST(FindFMT, LinesReadOnEightThreadsAtOnceReadAsOnOne) {
     // The compiled formats (more of them than the cache holds) and the
     // checked line are kept per thread: eight threads reading at once read
