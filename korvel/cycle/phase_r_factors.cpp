@@ -53,20 +53,15 @@ struct Point_Terms {
     std::vector<double> q;
 };
 
-void Size_Point_Terms(const Job_State& job, int n, Point_Terms& t) {
-    const std::size_t npts = std::size_t(std::max(Npts(job, n), 0));
-    t.dx.assign(npts, 0.0f);
-    t.q.assign(npts, 0.0);
-}
-
-// Points first..last (from 1) of terms sized by Size_Point_Terms.
-void Fill_Point_Terms(const Job_State& job, int n, float tiny, int first, int last, Point_Terms& t) {
+void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
     const int npts = Npts(job, n), maxr = job.dims.MaxREFLX;
     const float* const TXV = Column(job.work.point.TXV, n);
     const float* const Y = Column(job.work.point.Y, n);
     const float* const YC = Column(job.work.point.YC, n);
     const std::int64_t* const KR = Column(job.work.point.KR, n);
-    for (int i = first; i <= last; ++i) {
+    t.dx.assign(std::size_t(std::max(npts, 0)), 0.0f);
+    t.q.assign(std::size_t(std::max(npts, 0)), 0.0);
+    for (int i = 1; i <= npts; ++i) {
         const std::int64_t kr = KR[i - 1];
         if (kr == 0 || kr == maxr) continue;
         // The last point has no next one: it takes the previous step.
@@ -130,9 +125,7 @@ void Window_Sums(const float* v, const float* inside, const float* dx, const dou
     so += (b0 + b1) + (b2 + b3);
 }
 
-// fill: the point terms are still to be filled (sized already); filled here,
-// within the reflections' parallel region where there is one.
-void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool fill, Point_Terms& terms, Sums& s) {
+void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms& terms, Sums& s) {
     const Pattern_Entry& pf = Pattern(job, n);
     auto& refl = job.work.refl;
     const std::size_t col = std::size_t(n - 1);
@@ -346,7 +339,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         }
     };
     if (!parallel) {
-        if (fill) Fill_Point_Terms(job, n, tiny, 1, npts, terms);
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;
@@ -361,12 +353,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         pp.IPH = ph;
         Profile_Shape_Tables sh;
         std::vector<float> values(2 * std::size_t(std::max(npts, 1)));
-        if (fill) {
-            // Points in fixed ranges, each filled alone: the same terms for
-            // any thread count.
-#pragma omp for schedule(static)
-            for (int b = 0; b < npts; b += 512) Fill_Point_Terms(job, n, tiny, b + 1, std::min(b + 512, npts), terms);
-        }
         // The last reflections are the widest (at the highest angles, some
         // reaching most of the pattern): taken first and one at a time, so
         // no thread is left with a run of them at the end.
@@ -405,9 +391,9 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
             if (pp.Contribution == 0) continue;
             Sums s;
             if (Pattern(job, n).Uni <= 2) {
-                if (!terms_filled) Size_Point_Terms(job, n, terms);
-                Phase_Of_Pattern(job, n, ph, nref, tiny, !terms_filled, terms, s);
+                if (!terms_filled) Fill_Point_Terms(job, n, tiny, terms);
                 terms_filled = true;
+                Phase_Of_Pattern(job, n, ph, nref, terms, s);
             }
             const std::size_t ix = Phase_R_Table::Index(ph, n);
             t.RBRAGG[ix] = float(100.0 * s.SdI / std::max(1.0, s.SIo));
