@@ -59,6 +59,8 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
     const float* const Y = Column(job.work.point.Y, n);
     const float* const YC = Column(job.work.point.YC, n);
     const std::int64_t* const KR = Column(job.work.point.KR, n);
+    const float* const BK = Column(job.work.point.BK, n);
+    const bool column = Background_Is_Column(job, n);
     t.dx.assign(std::size_t(std::max(npts, 0)), 0.0f);
     t.q.assign(std::size_t(std::max(npts, 0)), 0.0);
     for (int i = 1; i <= npts; ++i) {
@@ -67,7 +69,7 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
         // The last point has no next one: it takes the previous step.
         const float x = TXV[i - 1];
         t.dx[std::size_t(i - 1)] = i < npts ? TXV[i] - x : (npts > 1 ? x - TXV[i - 2] : 0.0f);
-        const double o = Y[i - 1] - double(BACKGROUND_AT_POINT(job, i, n));
+        const double o = Y[i - 1] - double(column ? BK[i - 1] : BACKGROUND_AT_POINT(job, i, n));
         t.q[std::size_t(i - 1)] = std::fabs(YC[i - 1]) <= tiny ? o : o / YC[i - 1];
     }
 }
