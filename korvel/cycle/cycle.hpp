@@ -17,6 +17,8 @@ void ITER(Job_State& job, int& abort, int nref);
 // Background of pattern n at point i: BK(i, n), or for a background read
 // from a file (Nba +1) its scaled, shifted and stretched interpolation.
 float BACKGROUND_AT_POINT(const Job_State& job, int i, int n);
+// True where BACKGROUND_AT_POINT(job, i, n) is BK(i, n) itself at every point.
+bool Background_Is_Column(const Job_State& job, int n);
 // The same; the name the other routines of the program call it by.
 inline float POINT_INDEX(const Job_State& job, int i, int n) { return BACKGROUND_AT_POINT(job, i, n); }
 // The background of pattern n for this cycle (BK of every point).

@@ -146,11 +146,16 @@ void CYCLE_BACKGROUND(Job_State& job, int n) {
     }
 }
 
+bool Background_Is_Column(const Job_State& job, int n) {
+    const Pattern_Entry& pf = Pattern(job, n);
+    return !(pf.Nba == 1 && pf.Nba_Sign == 1) || Npts(job, n) < 2;
+}
+
 float BACKGROUND_AT_POINT(const Job_State& job, int i, int n) {
     const float* const bk = Column(job.work.point.BK, n);
     const Pattern_Entry& pf = Pattern(job, n);
     const int npts = Npts(job, n);
-    if (!(pf.Nba == 1 && pf.Nba_Sign == 1) || npts < 2) return bk[i - 1];
+    if (Background_Is_Column(job, n)) return bk[i - 1];
     const float* const txv = Column(job.work.point.TXV, n);
     const float g14 = Global(job, 14, n), g15 = Global(job, 15, n), g16 = Global(job, 16, n),
                 g17 = Global(job, 17, n);

@@ -59,6 +59,8 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
     const float* const Y = Column(job.work.point.Y, n);
     const float* const YC = Column(job.work.point.YC, n);
     const std::int64_t* const KR = Column(job.work.point.KR, n);
+    const float* const BK = Column(job.work.point.BK, n);
+    const bool column = Background_Is_Column(job, n);
     t.dx.assign(std::size_t(std::max(npts, 0)), 0.0f);
     t.q.assign(std::size_t(std::max(npts, 0)), 0.0);
     for (int i = 1; i <= npts; ++i) {
@@ -67,7 +69,7 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
         // The last point has no next one: it takes the previous step.
         const float x = TXV[i - 1];
         t.dx[std::size_t(i - 1)] = i < npts ? TXV[i] - x : (npts > 1 ? x - TXV[i - 2] : 0.0f);
-        const double o = Y[i - 1] - double(BACKGROUND_AT_POINT(job, i, n));
+        const double o = Y[i - 1] - double(column ? BK[i - 1] : BACKGROUND_AT_POINT(job, i, n));
         t.q[std::size_t(i - 1)] = std::fabs(YC[i - 1]) <= tiny ? o : o / YC[i - 1];
     }
 }
@@ -81,6 +83,48 @@ KORVEL_SIMD_CLONES void Window_Inside(const float* x, int m, float pos, float h,
         const float d = x[j] - pos;
         inside[j] = d * d / h2 > w2 ? 0.0f : 1.0f;
     }
+}
+
+// A window's two sums: its points' step times profile, and that times the
+// point's ratio. A point no reflection reaches has a zero step and ratio, so
+// it adds +0 like a point outside the window: no branch on either.
+// In point order, one addition waiting on the last (where the sums feed the
+// next cycle's intensities and must keep their order).
+void Window_Sums_In_Order(const float* v, const float* inside, const float* dx, const double* q, int m, double& sw,
+                          double& so) {
+    for (int j = 0; j < m; ++j) {
+        const bool in = inside[j] != 0.0f;
+        const double w = in ? double(dx[j]) * v[j] : 0.0;
+        const double wq = in ? w * q[j] : 0.0;
+        sw += w;
+        so += wq;
+    }
+}
+
+// In four interleaved partial sums (point j into sum j mod 4) added pairwise
+// at the end: the additions do not wait on one another, and the order is the
+// window's own, whichever thread takes it. The window's flags are 0 or 1, so
+// a product by the flag keeps or clears a term exactly.
+void Window_Sums(const float* v, const float* inside, const float* dx, const double* q, int m, double& sw, double& so) {
+    double a0 = 0, a1 = 0, a2 = 0, a3 = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+    auto w = [&](int j) { return double(dx[j]) * v[j] * inside[j]; };
+    int j = 0;
+    for (; j + 4 <= m; j += 4) {
+        const double w0 = w(j), w1 = w(j + 1), w2 = w(j + 2), w3 = w(j + 3);
+        a0 += w0;
+        a1 += w1;
+        a2 += w2;
+        a3 += w3;
+        b0 += w0 * q[j];
+        b1 += w1 * q[j + 1];
+        b2 += w2 * q[j + 2];
+        b3 += w3 * q[j + 3];
+    }
+    if (j < m) a0 += w(j), b0 += w(j) * q[j], ++j;
+    if (j < m) a1 += w(j), b1 += w(j) * q[j], ++j;
+    if (j < m) a2 += w(j), b2 += w(j) * q[j];
+    sw += (a0 + a1) + (a2 + a3);
+    so += (b0 + b1) + (b2 + b3);
 }
 
 void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms& terms, Sums& s) {
@@ -106,6 +150,13 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
     const float tof_extra = irf.Beta1_i + P(37);
     const float wdt = pf.Wdt, margin = pf.Dum_Factor;
     const std::size_t si = Profile_Shape_Tables::Index(ph, n);
+    // Profile matching rewrites FF in order (a second-wavelength reflection
+    // takes its twin's new value) and Pearson VII can stop the run: those stay
+    // on one thread; otherwise the reflections are independent.
+    const bool parallel = std::abs(jbt) != 2 && code != 6 && Profile_Code_Valid(code) && nref >= 64;
+    // Profile matching carries the ratios into the next cycle's intensities:
+    // its window sums keep their point order.
+    const bool split_sums = std::abs(jbt) != 2;
     // One reflection's observed and calculated intensities (used false: not
     // of the phase, no width, or in an excluded region).
     struct Intensities {
@@ -208,15 +259,8 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
             const int m = i2 - i1 + 1;
             float* const inside = values.data() + m;
             Window_Inside(TXV + (i1 - 1), m, pos, H, wdt, inside);
-            const float* const V = values.data() - i1;
-            const float* const In = inside - i1;
-            for (int i = i1; i <= i2; ++i) {
-                const std::int64_t kr = KR[i - 1];
-                if (kr == 0 || kr == maxr || In[i] == 0.0f) continue;
-                const double w = double(DX[i - 1]) * V[i];
-                Sw += w;
-                So += w * Q[i - 1];
-            }
+            if (split_sums) Window_Sums(values.data(), inside, DX + (i1 - 1), Q + (i1 - 1), m, Sw, So);
+            else Window_Sums_In_Order(values.data(), inside, DX + (i1 - 1), Q + (i1 - 1), m, Sw, So);
         }
         for (int i = i1; i <= i2 && i >= 1 && !lanes; ++i) {
             const std::int64_t kr = KR[i - 1];
@@ -296,10 +340,6 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
             refl.FF(row, col) = twin > 0 ? refl.FF(std::size_t(twin - 1), col) : float(r.ratio * refl.FF(row, col));
         }
     };
-    // Profile matching rewrites FF in order (a second-wavelength reflection
-    // takes its twin's new value) and Pearson VII can stop the run: those stay
-    // on one thread; otherwise the reflections are independent.
-    const bool parallel = std::abs(jbt) != 2 && code != 6 && Profile_Code_Valid(code) && nref >= 64;
     if (!parallel) {
         PROFILE_POINT pp;
         pp.IPH = ph;
