@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <omp.h>
 #include <sched.h>
+#include <strings.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -108,11 +109,16 @@ void Prepare_Threads(char** argv) {
         setenv("OMP_WAIT_POLICY", "passive", 0);
         if (argv != nullptr && argv[0] != nullptr) execv("/proc/self/exe", argv);
     }
+    // With waiting threads that spin (a wait policy the user set active),
+    // our own idle threads count among the ready tasks, so the free
+    // processors cannot be told from the load: no cap then.
+    const char* policy = std::getenv("OMP_WAIT_POLICY");
+    const bool waits_spin = policy != nullptr && strcasecmp(policy, "active") == 0;
     const char* user = std::getenv("OMP_NUM_THREADS");
     if (user == nullptr || *user == '\0') {
         const int n = Usable_Processors();
         omp_set_num_threads(n);
-        default_threads.store(n, std::memory_order_relaxed);
+        default_threads.store(waits_spin ? 0 : n, std::memory_order_relaxed);
     } else {
         default_threads.store(0, std::memory_order_relaxed);
     }

@@ -119,7 +119,7 @@ protected:
 };
 
 // How the run's thread count was set.
-enum class User { None, Environment_3, Set_Threads_2, Runtime_6 };
+enum class User { None, Environment_3, Set_Threads_2, Runtime_6, Active_Policy };
 
 void Choose(User u) {
     unsetenv("OMP_NUM_THREADS");
@@ -128,6 +128,8 @@ void Choose(User u) {
         setenv("OMP_NUM_THREADS", "3", 1);
         omp_set_num_threads(3);
     }
+    // Spinning waits: our own idle threads would count as ready tasks.
+    setenv("OMP_WAIT_POLICY", u == User::Active_Policy ? "active" : "passive", 1);
     LTCX_Threads::Prepare_Threads(nullptr);
     if (u == User::Set_Threads_2) LTCX_Threads::Set_Threads(2);
     if (u == User::Runtime_6) omp_set_num_threads(6);
@@ -152,7 +154,8 @@ TEST_F(Load_Cap, ThreadsForTheWorkAndTheFreeProcessors) {
         {16, m - 1, User::None, 1},           {0, 100 * m, User::Environment_3, 3},
         {16, 2 * m, User::Environment_3, 2},  {0, 100 * m, User::Set_Threads_2, 2},
         {0, m - 1, User::Set_Threads_2, 1},   {0, 100 * m, User::Runtime_6, 6},
-        {1, 5 * m, User::Runtime_6, 5},
+        {1, 5 * m, User::Runtime_6, 5},       {0, 100 * m, User::Active_Policy, 4},
+        {1, 2 * m, User::Active_Policy, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "free " << c.free << " work " << c.work << " user " << int(c.user));
