@@ -120,13 +120,9 @@ void Detector2D_Main(Kit& kit, S_State& s) {
                 break;
             case Message_Type::Close_Request:
                 if (m.window == d.Win_CrossSection && d.Win_CrossSection >= 1) {
-                    kit.Close_Child_Window(d.Win_CrossSection);
-                    d.Win_CrossSection = -1;
-                    kit.Select_Window(d.Win_Plot2D);
+                    Close_View_2D(kit, d, d.Win_CrossSection);
                 } else if (m.window == d.Win_3D && d.Win_3D >= 1) {
-                    kit.Close_Child_Window(d.Win_3D);
-                    d.Win_3D = -1;
-                    kit.Select_Window(d.Win_Plot2D);
+                    Close_View_2D(kit, d, d.Win_3D);
                 } else {
                     // Its own close box, or the main window's while it is
                     // open (which would otherwise wait here for ever).
