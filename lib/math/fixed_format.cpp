@@ -888,6 +888,12 @@ bool Formatted_Reader::Read(std::string& v) {
     if (!it) return Fail("no descriptor left in the format");
     if (it->code != 'A') return Fail("a text is read with an A descriptor");
     const std::string_view f = Field(it->width);
+    if (it->width > 0 && v.size() == std::size_t(it->width)) {
+        // The common case, a text as wide as the last one read into v: in place.
+        if (!f.empty()) std::memcpy(v.data(), f.data(), f.size());
+        std::memset(v.data() + f.size(), ' ', v.size() - f.size());
+        return true;
+    }
     v.assign(f);
     if (it->width > 0) v.resize(std::size_t(it->width), ' ');
     return true;

@@ -239,6 +239,48 @@ constexpr std::array<bool, 256> Ends_Number = [] {
     return t;
 }();
 
+// The common number, an optional minus, digits and (in a real) one point,
+// ended by a blank, a tab, a sign or the end of the line, with at most 18
+// digits: its record in `checked` and its last position, the number
+// starting after position q (s[n] the character at n). 0, with `checked`
+// not touched, for any other text.
+[[gnu::always_inline]] inline int Quick_Number(const char* s, int q, int line_length, bool real,
+                                               LTCX_Format::Checked_Field& checked) {
+    // s[line_length + 1] is a blank or the string's final null.
+    int n = q + 1;
+    const bool negative = s[n] == '-';
+    n += negative;
+    const int first = n;
+    unsigned long long mantissa = 0;
+    bool point = false;
+    // The runs of digits before and after the point need no bound: past
+    // line_length come blanks and then the string's final null, neither of
+    // them a digit or a point.
+    auto digit_run = [&] {
+        unsigned d;
+        while ((d = static_cast<unsigned char>(s[n] - '0')) < 10) {
+            mantissa = 10 * mantissa + d;  // wraps harmlessly past 18 digits: not used then
+            ++n;
+        }
+    };
+    digit_run();
+    int digits = n - first, decimals = 0;
+    if (real && s[n] == '.') {
+        point = true;
+        const int after_point = ++n;
+        digit_run();
+        decimals = n - after_point;
+        digits += decimals;
+    }
+    const bool ended = n > line_length || Ends_Number[static_cast<unsigned char>(s[n])];
+    if (!ended || unsigned(digits - 1) >= 18) return 0;
+    const int last = n - 1;
+    const int from = first - 1 - negative;
+    checked = {from, last, char(!real ? 'I' : point && last - from <= 64 ? 'F' : 0), negative, digits, decimals,
+               mantissa};
+    return last;
+}
+
 // The field check of TreatNumerField; `checked` (when given) receives where
 // the number stands and whether the readers take it as it stands.
 [[gnu::always_inline]] inline void Treat_Numeric(int& field_code, std::string& line, int line_length, int& position,
@@ -259,45 +301,13 @@ constexpr std::array<bool, 256> Ends_Number = [] {
     // Before the number: blanks, a sign, a separating tab.
     if (!sign)  // leading blanks before the number
         q = Skip_Blanks(s, q, line_length);
-    // The common number, an optional minus, digits and (in a real) one
-    // point, ended by a blank, a tab, a sign or the end of the line, is
-    // taken in one run; anything else goes the general way below.
+    // The common number is taken in one run; anything else goes the
+    // general way below.
     if (checked && !(p0 > 1 && q == p0)) {
-        // s[line_length + 1] is a blank or the string's final null.
-        int n = q + 1;
-        const bool negative = s[n] == '-';
-        n += negative;
-        const int first = n;
-        unsigned long long mantissa = 0;
-        int digits = 0, decimals = 0;
-        bool point = false;
-        // The runs of digits before and after the point need no bound:
-        // past line_length come blanks and then the string's final null,
-        // neither of them a digit or a point.
-        auto digit_run = [&] {
-            unsigned d;
-            while ((d = static_cast<unsigned char>(s[n] - '0')) < 10) {
-                mantissa = 10 * mantissa + d;  // wraps harmlessly past 18 digits: not used then
-                ++n;
-            }
-        };
-        digit_run();
-        digits = n - first;
-        if (real && s[n] == '.') {
-            point = true;
-            const int after_point = ++n;
-            digit_run();
-            decimals = n - after_point;
-            digits += decimals;
-        }
-        const bool ended = n > line_length || Ends_Number[static_cast<unsigned char>(s[n])];
-        if (ended && unsigned(digits - 1) < 18) {
-            q = n - 1;
-            const int from = first - 1 - negative;
-            *checked = {from, q, char(!real ? 'I' : point && q - from <= 64 ? 'F' : 0), negative, digits, decimals,
-                        mantissa};
-            count = q - p0;
-            position = q;
+        const int end = Quick_Number(s, q, line_length, real, *checked);
+        if (end != 0) {
+            count = end - p0;
+            position = end;
             return;
         }
     }
@@ -442,23 +452,25 @@ void TreatNumerField(int& field_code, std::string& line, int line_length, int& p
     Treat_Numeric(field_code, line, line_length, position, count, nullptr);
 }
 
-void TreatMCharField(int& field_code, std::string& line, int line_length, int& position, int& count) {
-    auto& st = FindFMT_State;
+namespace {
+
+// The check of TreatMCharField: 0, or the error code with `position` at
+// the offending character.
+[[gnu::always_inline]] inline int Word_Field(int& field_code, const std::string& line, int line_length, int& position,
+                                             int& count) {
     const int max_len = field_code - 48;
     int q = position;
     count = 0;
-    auto at = [&](int n) { return line[std::size_t(n - 1)]; };
     if (position > 1) {
         const int n = q + 1;
         if (n > line_length) {
-            st.code = 8;
             position = n;
-            return;
+            return 8;
         }
-        if (at(n) != ' ' && at(n) != '\t') {
-            st.code = 10;
+        const char c = line[std::size_t(n - 1)];
+        if (c != ' ' && c != '\t') {
             position = n;
-            return;
+            return 10;
         }
         q = n;
         ++count;
@@ -474,12 +486,19 @@ void TreatMCharField(int& field_code, std::string& line, int line_length, int& p
     while (len < room && word[len] != ' ' && word[len] != '\t') ++len;
     q += len;
     if (len == 0) {
-        st.code = 8;
         position = q + 1;
-        return;
+        return 8;
     }
     field_code = 48 + len;
     position = q;
+    return 0;
+}
+
+}  // namespace
+
+void TreatMCharField(int& field_code, std::string& line, int line_length, int& position, int& count) {
+    const int code = Word_Field(field_code, line, line_length, position, count);
+    if (code != 0) FindFMT_State.code = code;
 }
 
 namespace {
@@ -500,11 +519,60 @@ struct Built_Layout {
     std::vector<Layout_Field> fields;
     int n_fields = 0;       // fields of the last line held above
     bool accepted = false;  // the last line was accepted: the checked record holds its format
+    std::string model;      // the model it was checked against
 };
+
+// `to` made a copy of the n characters at `from`: straight over its own
+// characters when it has as many (the common case, a line like the last).
+void Copy_Text(std::string& to, const char* from, std::size_t n) {
+    if (to.size() == n)
+        std::memcpy(to.data(), from, n);
+    else
+        to.assign(from, n);
+}
 
 Built_Layout& Last_Layout() {
     thread_local Built_Layout b;
     return b;
+}
+
+// The check of a line against the model of the last accepted line, when
+// its fields are the common forms and lie as the last line's did (files
+// mostly repeat one layout): the numbers' records in `fields`, one per
+// field. False, at the first field that is anything else, with no other
+// state touched: the general check then goes over the line afresh and
+// finds whatever it holds.
+bool Check_Like_Last(const std::string& line, int line_length, std::string_view model, const Layout_Field* layout,
+                     LTCX_Format::Checked_Field* fields) {
+    const char* const s = line.data() - 1;  // s[n] is the character at position n
+    const int nfields = int(model.size());
+    int p = 0;
+    for (int k = 0; k < nfields; ++k) {
+        int code = Decode_Field(model[std::size_t(k)]);
+        int count;
+        if (code < 0) {
+            const int q = Skip_Blanks(s, p, line_length);
+            if (p > 1 && q == p) return false;
+            const int end = Quick_Number(s, q, line_length, code == Code_Real, fields[k]);
+            if (end == 0) return false;
+            count = end - p;
+            p = end;
+        } else {
+            if (code == 0 || Word_Field(code, line, line_length, p, count) != 0) return false;
+            fields[k].plain = 0;
+        }
+        if (layout[k].code != code || layout[k].count != count) return false;
+        if (p >= line_length) {
+            // The line is used up: the remaining fields are blank ones.
+            for (int j = k + 1; j < nfields; ++j) {
+                const int rest = Decode_Field(model[std::size_t(j)]);
+                if (rest == 0 || layout[j].code != rest || layout[j].count != 1) return false;
+                fields[j].plain = 0;
+            }
+            return true;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -630,8 +698,12 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     }
 
     const int line_length = int(Len_Trim(line));
+    const std::string_view fields_model = model.substr(0, std::size_t(nfields));
+    const bool like_last = reusable && built.model == fields_model &&
+                           Check_Like_Last(line, line_length, fields_model, layout_at, field_at);
+    if (like_last) n_steps = nfields;  // every field as the last line's
     int p = 0;
-    for (int k = 1; k <= nfields; ++k) {
+    for (int k = 1; !like_last && k <= nfields; ++k) {
         int code = Decode_Field(model[std::size_t(k - 1)]);
         if (code == 0) {
             st.code = 6;
@@ -671,7 +743,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         }
     }
     take_kept();
-    format.assign(fmt.text, std::size_t(fmt.length));
+    Copy_Text(format, fmt.text, std::size_t(fmt.length));
     format.back() = ')';
     // What Compile would make of the text: a flat format, every field at
     // the column counted here. The last line's when nothing changed.
@@ -681,8 +753,9 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         checked.format.flat = true;
         checked.format_text = format;
     }
-    checked.record = line;
+    Copy_Text(checked.record, line.data(), line.size());
     checked.valid = true;
+    if (!like_last) built.model.assign(fields_model);
     built.accepted = true;
     return st.code;
 }
