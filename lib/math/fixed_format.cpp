@@ -888,15 +888,23 @@ bool Formatted_Reader::Read(std::string& v) {
     if (!it) return Fail("no descriptor left in the format");
     if (it->code != 'A') return Fail("a text is read with an A descriptor");
     const std::string_view f = Field(it->width);
-    if (it->width > 0 && v.size() == std::size_t(it->width)) {
-        // The common case, a text as wide as the last one read into v: in place.
-        if (!f.empty()) std::memcpy(v.data(), f.data(), f.size());
-        std::memset(v.data() + f.size(), ' ', v.size() - f.size());
-        return true;
+    if (it->width > 0) {
+        Detail::Assign_Text(v, f, it->width);
+    } else {
+        v.assign(f);
     }
-    v.assign(f);
-    if (it->width > 0) v.resize(std::size_t(it->width), ' ');
     return true;
+}
+
+void Detail::Assign_Text(std::string& v, std::string_view field, int width) {
+    if (v.size() == std::size_t(width)) {
+        // The common case, a text as wide as the last one read into v: in place.
+        if (!field.empty()) std::memcpy(v.data(), field.data(), field.size());
+        std::memset(v.data() + field.size(), ' ', v.size() - field.size());
+        return;
+    }
+    v.assign(field);
+    v.resize(std::size_t(width), ' ');
 }
 
 bool Formatted_Reader::Read(bool& v) {

@@ -246,6 +246,15 @@ public:
     bool Read(std::string& v);
     bool Read(bool& v);
     const std::string& Error() const { return error_; }
+    // Stands as after reading the first n (> 0) fields of its flat format
+    // when each was taken whole (see Read_Formatted).
+    void Skip_Fields(std::size_t n) {
+        const Format_Step& st = fmt_.steps[n - 1];
+        item_ = n;
+        field_ = int(n);
+        start_ = std::size_t(st.column);
+        pos_ = start_ + std::size_t(fmt_.items[std::size_t(st.item)].width);
+    }
 private:
     // A field the line checker found plain, read by its descriptor's kind
     // (Code), taken whole here; false, with nothing changed, for any other
@@ -317,15 +326,62 @@ const Read_Format* Cached_Format(std::string_view format, std::string& error);
 // the free-format line reader.
 bool Read_Real_Field(std::string_view field, int decimals, double& v);
 
+namespace Detail {
+// A text field of `width` (> 0) characters, `field` the part of them the
+// record holds: into v, blanks after.
+void Assign_Text(std::string& v, std::string_view field, int width);
+
+// Field k of the checked record c (of `record`) taken whole into v, as the
+// reader's checked path takes it: a plain number by its descriptor's kind,
+// or a text of a given width. False, with nothing changed, for any other
+// field (the reader then reads it the general way).
+template <class Number>
+bool Take_Checked_Field(const Checked_Record& c, std::string_view, std::size_t& k, Number& v) {
+    constexpr char Code = std::is_floating_point_v<Number> ? 'F' : 'I';
+    if (k >= c.format.steps.size()) return false;
+    const Format_Step& st = c.format.steps[k];
+    const Checked_Field& f = c.fields[k];
+    Number x;
+    if (c.format.items[std::size_t(st.item)].code != Code || f.plain != Code || !Checked_Value(f, x)) return false;
+    v = x;
+    ++k;
+    return true;
+}
+inline bool Take_Checked_Field(const Checked_Record& c, std::string_view record, std::size_t& k, std::string& v) {
+    if (k >= c.format.steps.size()) return false;
+    const Format_Step& st = c.format.steps[k];
+    const Format_Item& it = c.format.items[std::size_t(st.item)];
+    if (it.code != 'A' || it.width <= 0) return false;
+    const std::size_t from = std::size_t(st.column);
+    Assign_Text(v, from >= record.size() ? std::string_view() : record.substr(from, std::size_t(it.width)),
+                it.width);
+    ++k;
+    return true;
+}
+inline bool Take_Checked_Field(const Checked_Record&, std::string_view, std::size_t&, bool&) { return false; }
+}  // namespace Detail
+
 // Reads the items of a record with a format; false (with a message naming
 // the field) when a field does not hold what its descriptor says.
 template <class... Args>
 bool Read_Formatted(std::string_view record, std::string_view format, std::string& error, Args&... items) {
     const Checked_Record& c = Last_Checked_Record();
-    const bool checked = c.valid && format == c.format_text && record == c.record;
-    const Read_Format* f = checked ? &c.format : Cached_Format(format, error);
+    if (c.valid && c.format.flat && format == c.format_text && record == c.record) {
+        // The record the line checker just accepted: its plain fields are
+        // taken as they stand, up to the first that is not, and the reader
+        // goes on from there.
+        std::size_t taken = 0;
+        if ((Detail::Take_Checked_Field(c, record, taken, items) && ...)) return true;
+        Formatted_Reader r(record, c.format, c.fields.data());
+        if (taken > 0) r.Skip_Fields(taken);
+        std::size_t k = 0;
+        if (((k++ < taken || r.Read(items)) && ...)) return true;
+        error = r.Error();
+        return false;
+    }
+    const Read_Format* f = Cached_Format(format, error);
     if (!f) return false;
-    Formatted_Reader r(record, *f, checked ? c.fields.data() : nullptr);
+    Formatted_Reader r(record, *f);
     if ((r.Read(items) && ...)) return true;
     error = r.Error();
     return false;
