@@ -900,7 +900,7 @@ void Detail::Assign_Text(std::string& v, std::string_view field, int width) {
     if (v.size() == std::size_t(width)) {
         // The common case, a text as wide as the last one read into v: in place.
         if (!field.empty()) std::memcpy(v.data(), field.data(), field.size());
-        std::memset(v.data() + field.size(), ' ', v.size() - field.size());
+        if (field.size() < v.size()) std::memset(v.data() + field.size(), ' ', v.size() - field.size());
         return;
     }
     v.assign(field);

@@ -182,8 +182,9 @@ struct Checked_Field {
 };
 
 // The last record a line checker accepted, with the format it built for it
-// (already compiled) and the fields it checked, one per step of the format
-// (the array may be longer).
+// (already compiled) and the fields it checked, one per step of the format,
+// then one more that is not plain (the array may be longer still). A
+// field plain as 'I' has an I descriptor, one plain as 'F' an F.
 // Read_Formatted uses them, instead of compiling the format and scanning
 // the fields again, only when it is given that very record and format text.
 // One per thread.
@@ -338,11 +339,10 @@ void Assign_Text(std::string& v, std::string_view field, int width);
 template <class Number>
 bool Take_Checked_Field(const Checked_Record& c, std::string_view, std::size_t& k, Number& v) {
     constexpr char Code = std::is_floating_point_v<Number> ? 'F' : 'I';
-    if (k >= c.format.steps.size()) return false;
-    const Format_Step& st = c.format.steps[k];
+    // The field past the last is not plain: no need to count the steps.
     const Checked_Field& f = c.fields[k];
     Number x;
-    if (c.format.items[std::size_t(st.item)].code != Code || f.plain != Code || !Checked_Value(f, x)) return false;
+    if (f.plain != Code || !Checked_Value(f, x)) return false;
     v = x;
     ++k;
     return true;

@@ -246,38 +246,39 @@ constexpr std::array<bool, 256> Ends_Number = [] {
 // not touched, for any other text.
 [[gnu::always_inline]] inline int Quick_Number(const char* s, int q, int line_length, bool real,
                                                LTCX_Format::Checked_Field& checked) {
-    // s[line_length + 1] is a blank or the string's final null.
-    int n = q + 1;
-    const bool negative = s[n] == '-';
-    n += negative;
-    const int first = n;
+    // Position q is the last character taken: the number starts at s[q + 1],
+    // that is line[q]. Past line_length come blanks and then the string's
+    // final null, neither of them a digit or a point, so the runs of digits
+    // need no bound.
+    const char* const start = s + q + 1;
+    const bool negative = *start == '-';
+    const char* const first = start + negative;
+    const char* c = first;
     unsigned long long mantissa = 0;
-    bool point = false;
-    // The runs of digits before and after the point need no bound: past
-    // line_length come blanks and then the string's final null, neither of
-    // them a digit or a point.
     auto digit_run = [&] {
         unsigned d;
-        while ((d = static_cast<unsigned char>(s[n] - '0')) < 10) {
+        while ((d = static_cast<unsigned char>(*c - '0')) < 10) {
             mantissa = 10 * mantissa + d;  // wraps harmlessly past 18 digits: not used then
-            ++n;
+            ++c;
         }
     };
     digit_run();
-    int digits = n - first, decimals = 0;
-    if (real && s[n] == '.') {
+    int digits = int(c - first), decimals = 0;
+    bool point = false;
+    if (real && *c == '.') {
         point = true;
-        const int after_point = ++n;
+        const char* const after_point = ++c;
         digit_run();
-        decimals = n - after_point;
+        decimals = int(c - after_point);
         digits += decimals;
     }
-    const bool ended = n > line_length || Ends_Number[static_cast<unsigned char>(s[n])];
-    if (!ended || unsigned(digits - 1) >= 18) return 0;
-    const int last = n - 1;
-    const int from = first - 1 - negative;
-    checked = {from, last, char(!real ? 'I' : point && last - from <= 64 ? 'F' : 0), negative, digits, decimals,
-               mantissa};
+    const int next = int(c - s);  // the position of *c
+    if (!(next > line_length || Ends_Number[static_cast<unsigned char>(*c)]) || unsigned(digits - 1) >= 18) return 0;
+    const int last = next - 1;
+    // Columns from 0: the number with its sign, to its last character.
+    // With at most 18 digits it is well within the 64 characters of a
+    // plain real.
+    checked = {q, last, char(!real ? 'I' : point ? 'F' : 0), negative, digits, decimals, mantissa};
     return last;
 }
 
@@ -542,7 +543,7 @@ Built_Layout& Last_Layout() {
 // field. False, at the first field that is anything else, with no other
 // state touched: the general check then goes over the line afresh and
 // finds whatever it holds.
-bool Check_Like_Last(const std::string& line, int line_length, std::string_view model, const Layout_Field* layout,
+[[gnu::noinline]] bool Check_Like_Last(const std::string& line, int line_length, std::string_view model, const Layout_Field* layout,
                      LTCX_Format::Checked_Field* fields) {
     const char* const s = line.data() - 1;  // s[n] is the character at position n
     const int nfields = int(model.size());
@@ -754,6 +755,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         checked.format_text = format;
     }
     Copy_Text(checked.record, line.data(), line.size());
+    field_at[n_steps].plain = 0;  // the end of the fields, for the reader
     checked.valid = true;
     if (!like_last) built.model.assign(fields_model);
     built.accepted = true;
