@@ -217,7 +217,7 @@ struct Exact_Powers<double> {
 // The value of a plain checked number from its digits alone; false when
 // they are beyond what Exact_Powers makes exact (then read the text).
 template <class Number>
-inline bool Checked_Value(const Checked_Field& c, Number& v) {
+[[gnu::always_inline]] inline bool Checked_Value(const Checked_Field& c, Number& v) {
     if (c.digits > 18) return false;
     if constexpr (std::is_floating_point_v<Number>) {
         using P = Exact_Powers<Number>;
@@ -337,7 +337,8 @@ void Assign_Text(std::string& v, std::string_view field, int width);
 // or a text of a given width. False, with nothing changed, for any other
 // field (the reader then reads it the general way).
 template <class Number>
-bool Take_Checked_Field(const Checked_Record& c, std::string_view, std::size_t& k, Number& v) {
+[[gnu::always_inline]] inline bool Take_Checked_Field(const Checked_Record& c, std::string_view, std::size_t& k,
+                                                      Number& v) {
     constexpr char Code = std::is_floating_point_v<Number> ? 'F' : 'I';
     // The field past the last is not plain: no need to count the steps.
     const Checked_Field& f = c.fields[k];

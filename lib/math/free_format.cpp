@@ -552,8 +552,13 @@ Built_Layout& Last_Layout() {
         int code = Decode_Field(model[std::size_t(k)]);
         int count;
         if (code < 0) {
-            const int q = Skip_Blanks(s, p, line_length);
-            if (p > 1 && q == p) return false;
+            // Past line_length come blanks and then the string's final
+            // null: the blanks need no bound. A field of blanks to the end
+            // of the line is left to the general check.
+            const char* c = line.data() + p;
+            while (*c == ' ') ++c;
+            const int q = int(c - line.data());  // the last blank
+            if (q >= line_length || (p > 1 && q == p)) return false;
             const int end = Quick_Number(s, q, line_length, code == Code_Real, fields[k]);
             if (end == 0) return false;
             count = end - p;
