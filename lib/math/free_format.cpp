@@ -244,7 +244,8 @@ constexpr std::array<bool, 256> Ends_Number = [] {
 // digits: its record in `checked` and its last position, the number
 // starting after position q (s[n] the character at n). 0, with `checked`
 // not touched, for any other text.
-[[gnu::always_inline]] inline int Quick_Number(const char* s, int q, int line_length, bool real,
+template <bool real>
+[[gnu::always_inline]] inline int Quick_Number(const char* s, int q, int line_length,
                                                LTCX_Format::Checked_Field& checked) {
     // Position q is the last character taken: the number starts at s[q + 1],
     // that is line[q]. Past line_length come blanks and then the string's
@@ -265,12 +266,14 @@ constexpr std::array<bool, 256> Ends_Number = [] {
     digit_run();
     int digits = int(c - first), decimals = 0;
     bool point = false;
-    if (real && *c == '.') {
-        point = true;
-        const char* const after_point = ++c;
-        digit_run();
-        decimals = int(c - after_point);
-        digits += decimals;
+    if constexpr (real) {
+        if (*c == '.') {
+            point = true;
+            const char* const after_point = ++c;
+            digit_run();
+            decimals = int(c - after_point);
+            digits += decimals;
+        }
     }
     const int next = int(c - s);  // the position of *c
     if (!(next > line_length || Ends_Number[static_cast<unsigned char>(*c)]) || unsigned(digits - 1) >= 18) return 0;
@@ -305,7 +308,8 @@ constexpr std::array<bool, 256> Ends_Number = [] {
     // The common number is taken in one run; anything else goes the
     // general way below.
     if (checked && !(p0 > 1 && q == p0)) {
-        const int end = Quick_Number(s, q, line_length, real, *checked);
+        const int end = real ? Quick_Number<true>(s, q, line_length, *checked)
+                             : Quick_Number<false>(s, q, line_length, *checked);
         if (end != 0) {
             count = end - p0;
             position = end;
@@ -545,7 +549,8 @@ Built_Layout& Last_Layout() {
 // finds whatever it holds.
 [[gnu::noinline]] bool Check_Like_Last(const std::string& line, int line_length, std::string_view model, const Layout_Field* layout,
                      LTCX_Format::Checked_Field* fields) {
-    const char* const s = line.data() - 1;  // s[n] is the character at position n
+    const char* const data = line.data();
+    const char* const s = data - 1;  // s[n] is the character at position n
     const int nfields = int(model.size());
     int p = 0;
     for (int k = 0; k < nfields; ++k) {
@@ -555,11 +560,12 @@ Built_Layout& Last_Layout() {
             // Past line_length come blanks and then the string's final
             // null: the blanks need no bound. A field of blanks to the end
             // of the line is left to the general check.
-            const char* c = line.data() + p;
+            const char* c = data + p;
             while (*c == ' ') ++c;
-            const int q = int(c - line.data());  // the last blank
+            const int q = int(c - data);  // the last blank
             if (q >= line_length || (p > 1 && q == p)) return false;
-            const int end = Quick_Number(s, q, line_length, code == Code_Real, fields[k]);
+            const int end = code == Code_Real ? Quick_Number<true>(s, q, line_length, fields[k])
+                                              : Quick_Number<false>(s, q, line_length, fields[k]);
             if (end == 0) return false;
             count = end - p;
             p = end;
