@@ -589,27 +589,40 @@ Built_Layout& Last_Layout() {
 
 }  // namespace
 
-int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::string& format, std::ostream* echo,
-            int unit_number) {
+namespace {
+
+// The end of an accepted line: its format text, the compiled format and the
+// record for the reader. The layout's text already holds the format up to
+// its last comma; `same_format` says the format is the last line's.
+int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const std::string& line,
+                std::string& format, int n_items, int n_steps, bool same_format, std::string_view fields_model,
+                bool same_model) {
+    const Format_Buffer& fmt = built.text;
+    Copy_Text(format, fmt.text, std::size_t(fmt.length));
+    format.back() = ')';
+    // What Compile would make of the text: a flat format, every field at
+    // the column counted here. The last line's when nothing changed.
+    if (!(same_format && checked.format_text == format)) {
+        checked.format.items.assign(built.items.begin(), built.items.begin() + n_items);
+        checked.format.steps.assign(built.steps.begin(), built.steps.begin() + n_steps);
+        checked.format.flat = true;
+        checked.format_text = format;
+    }
+    Copy_Text(checked.record, line.data(), line.size());
+    checked.fields[std::size_t(n_steps)].plain = 0;  // the end of the fields, for the reader
+    checked.valid = true;
+    if (!same_model) built.model.assign(fields_model);
+    built.accepted = true;
+    return FindFMT_State.code;
+}
+
+// The check of a line field by field, building its format where it departs
+// from the last line's.
+[[gnu::noinline]] int Check_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
+                                 int line_length, std::string_view fields_model, std::string& format,
+                                 bool reusable, int last_fields) {
     auto& st = FindFMT_State;
-    Built_Layout& built = Last_Layout();
     Format_Buffer& fmt = built.text;
-    fmt.text[0] = '(';
-    fmt.length = 1;
-    const bool reusable = built.accepted;
-    built.accepted = false;
-    st.code = 0;
-    ++st.line_count;
-    // The format is compiled as it is built, and each number's place kept,
-    // for the formatted reader of this line (see Checked_Record). A field
-    // gives at most two items.
-    LTCX_Format::Checked_Record& checked = LTCX_Format::Last_Checked_Record();
-    checked.valid = false;
-    const std::size_t room = 2 * Len_Trim(model) + 2;
-    if (built.items.size() < room) built.items.resize(room);
-    if (built.steps.size() < room) built.steps.resize(room);
-    if (built.fields.size() < room) built.fields.resize(room);
-    if (checked.fields.size() < room) checked.fields.resize(room);
     // Raw pointers: the characters written along the way could otherwise
     // be taken to change the arrays' own fields.
     LTCX_Format::Format_Item* const item_at = built.items.data();
@@ -619,8 +632,6 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     int n_items = 0, n_steps = 0, column = 0;
     // Fields so far the same as the last line's.
     bool same = true;
-    const int last_fields = built.n_fields;
-    built.n_fields = 0;
     // While the fields are the last line's, only n_steps moves: this
     // brings the rest up to it.
     auto take_kept = [&] {
@@ -674,49 +685,10 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         return st.code;
     };
 
-    const int nfields = int(Len_Trim(model));
-    if (nfields == 0) {
-        st.code = 1;
-        Report(line, 0);
-        return unfinished();
-    }
-
-    if (unit) {
-        for (;;) {
-            if (!std::getline(*unit, line)) {
-                if (unit->bad()) {
-                    st.code = -(1 + 100);
-                    Report(line, 0);
-                } else {
-                    st.code = -1;
-                    if (st.report_count < int(st.report.size()))
-                        Add_Report_Line(" => Non FATAL End of file !,  logical unit: " +
-                                        LTCX_Format::Fmt_I(unit_number, 4));
-                }
-                line.clear();
-                return unfinished();
-            }
-            if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
-            if (line.size() > std::size_t(FindFMT_Format_Length)) line.resize(FindFMT_Format_Length);
-            const std::size_t lead = line.find_first_not_of(' ');
-            if (lead != 0) line.erase(0, lead == std::string::npos ? line.size() : lead);
-            if (echo && *echo) *echo << LTCX_Text::Trimmed(line) << '\n';
-            if (Len_Trim(line) == 0 || line[0] == '!' || line[0] == '#') {
-                ++st.line_count;
-                continue;
-            }
-            break;
-        }
-    }
-
-    const int line_length = int(Len_Trim(line));
-    const std::string_view fields_model = model.substr(0, std::size_t(nfields));
-    const bool like_last = reusable && built.model == fields_model &&
-                           Check_Like_Last(line, line_length, fields_model, layout_at, field_at);
-    if (like_last) n_steps = nfields;  // every field as the last line's
+    const int nfields = int(fields_model.size());
     int p = 0;
-    for (int k = 1; !like_last && k <= nfields; ++k) {
-        int code = Decode_Field(model[std::size_t(k - 1)]);
+    for (int k = 1; k <= nfields; ++k) {
+        int code = Decode_Field(fields_model[std::size_t(k - 1)]);
         if (code == 0) {
             st.code = 6;
             Report(line, p);
@@ -738,7 +710,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         if (p >= line_length) {
             // The line is used up: the remaining fields read as zero or blank.
             for (int j = k + 1; j <= nfields; ++j) {
-                const int rest = Decode_Field(model[std::size_t(j - 1)]);
+                const int rest = Decode_Field(fields_model[std::size_t(j - 1)]);
                 if (rest == 0) {
                     st.code = 6;
                     Report(line, p);
@@ -755,22 +727,89 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         }
     }
     take_kept();
-    Copy_Text(format, fmt.text, std::size_t(fmt.length));
-    format.back() = ')';
-    // What Compile would make of the text: a flat format, every field at
-    // the column counted here. The last line's when nothing changed.
-    if (!(same && reusable && n_steps == last_fields && checked.format_text == format)) {
-        checked.format.items.assign(built.items.begin(), built.items.begin() + n_items);
-        checked.format.steps.assign(built.steps.begin(), built.steps.begin() + n_steps);
-        checked.format.flat = true;
-        checked.format_text = format;
+    return Accept_Line(built, checked, line, format, n_items, n_steps, same && reusable && n_steps == last_fields,
+                       fields_model, false);
+}
+
+}  // namespace
+
+int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::string& format, std::ostream* echo,
+            int unit_number) {
+    auto& st = FindFMT_State;
+    Built_Layout& built = Last_Layout();
+    Format_Buffer& fmt = built.text;
+    fmt.text[0] = '(';
+    fmt.length = 1;
+    const bool reusable = built.accepted;
+    built.accepted = false;
+    st.code = 0;
+    ++st.line_count;
+    // The format is compiled as it is built, and each number's place kept,
+    // for the formatted reader of this line (see Checked_Record). A field
+    // gives at most two items, and the reader's list of fields has one
+    // more at its end.
+    LTCX_Format::Checked_Record& checked = LTCX_Format::Last_Checked_Record();
+    checked.valid = false;
+    const std::size_t room = 2 * Len_Trim(model) + 2;
+    if (built.items.size() < room) built.items.resize(room);
+    if (built.steps.size() < room) built.steps.resize(room);
+    if (built.fields.size() < room) built.fields.resize(room);
+    if (checked.fields.size() < room) checked.fields.resize(room);
+    const int last_fields = built.n_fields;
+    built.n_fields = 0;
+    // Before any field: the format is its parenthesis alone.
+    auto nothing_built = [&] {
+        format.assign(fmt.text, 1);
+        return st.code;
+    };
+
+    const int nfields = int(Len_Trim(model));
+    if (nfields == 0) {
+        st.code = 1;
+        Report(line, 0);
+        return nothing_built();
     }
-    Copy_Text(checked.record, line.data(), line.size());
-    field_at[n_steps].plain = 0;  // the end of the fields, for the reader
-    checked.valid = true;
-    if (!like_last) built.model.assign(fields_model);
-    built.accepted = true;
-    return st.code;
+
+    if (unit) {
+        for (;;) {
+            if (!std::getline(*unit, line)) {
+                if (unit->bad()) {
+                    st.code = -(1 + 100);
+                    Report(line, 0);
+                } else {
+                    st.code = -1;
+                    if (st.report_count < int(st.report.size()))
+                        Add_Report_Line(" => Non FATAL End of file !,  logical unit: " +
+                                        LTCX_Format::Fmt_I(unit_number, 4));
+                }
+                line.clear();
+                return nothing_built();
+            }
+            if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
+            if (line.size() > std::size_t(FindFMT_Format_Length)) line.resize(FindFMT_Format_Length);
+            const std::size_t lead = line.find_first_not_of(' ');
+            if (lead != 0) line.erase(0, lead == std::string::npos ? line.size() : lead);
+            if (echo && *echo) *echo << LTCX_Text::Trimmed(line) << '\n';
+            if (Len_Trim(line) == 0 || line[0] == '!' || line[0] == '#') {
+                ++st.line_count;
+                continue;
+            }
+            break;
+        }
+    }
+
+    const int line_length = int(Len_Trim(line));
+    const std::string_view fields_model = model.substr(0, std::size_t(nfields));
+    if (reusable && built.model == fields_model &&
+        Check_Like_Last(line, line_length, fields_model, built.fields.data(), checked.fields.data())) {
+        // Every field as the last line's: its format, items and steps.
+        const Layout_Field& kept = built.fields[std::size_t(nfields - 1)];
+        fmt.length = kept.text_end;
+        built.n_fields = nfields;
+        return Accept_Line(built, checked, line, format, kept.items_end, nfields, nfields == last_fields,
+                           fields_model, true);
+    }
+    return Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields);
 }
 
 void NumCol_from_NumFmt(std::string_view format_text, int& columns) {
