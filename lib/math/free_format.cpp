@@ -547,8 +547,8 @@ Built_Layout& Last_Layout() {
 // field. False, at the first field that is anything else, with no other
 // state touched: the general check then goes over the line afresh and
 // finds whatever it holds.
-[[gnu::noinline]] bool Check_Like_Last(const std::string& line, int line_length, std::string_view model, const Layout_Field* layout,
-                     LTCX_Format::Checked_Field* fields) {
+[[gnu::noinline]] bool Check_Like_Last(const std::string& line, int line_length, std::string_view model,
+                                       const Layout_Field* layout, LTCX_Format::Checked_Field* fields) {
     const char* const data = line.data();
     const char* const s = data - 1;  // s[n] is the character at position n
     const int nfields = int(model.size());
@@ -586,10 +586,6 @@ Built_Layout& Last_Layout() {
     }
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // The end of an accepted line: its format text, the compiled format and the
 // record for the reader. The layout's text already holds the format up to

@@ -319,11 +319,35 @@ TEST(FindFMT, ReadFormattedOnTheCheckedLineReadsAsTheGeneralReader) {
     // field) and reads on from there the general way. The same text with
     // a blank before it is not the checked one: read by the general reader
     // alone, it must give the same values, bit for bit, and the same error.
+    // Each line is checked twice, the second time as one like the last.
     std::mt19937 rng(29);
     const std::string words[] = {"O1", "Fe2+", "Cu", "abcdefghijkl", "x"};
     const std::string numbers[] = {"0",     "7",       "-3",      "+2",          "1.5",        "-0.25", "1e3",
                                    "2.d-1", "16777217", "3000000000", "9007199254740993", "0.1234567890123", "5.",
                                    "-0",    "123456789012345678901"};
+    struct Values {
+        std::string a = "?", b = "??";
+        int i = -7;
+        float f = -7;
+        double d = -7;
+        long long l = -7;
+        float g = -7;
+        int extra = -7;
+        std::string error;
+        bool ok = false;
+        bool operator==(const Values& o) const {
+            return a == o.a && b == o.b && i == o.i && std::memcmp(&f, &o.f, sizeof f) == 0 &&
+                   std::memcmp(&d, &o.d, sizeof d) == 0 && l == o.l && std::memcmp(&g, &o.g, sizeof g) == 0 &&
+                   extra == o.extra && error == o.error && ok == o.ok;
+        }
+    };
+    // All the fields, or one more than the format has.
+    auto read = [](const std::string& line, const std::string& format, bool one_more) {
+        Values v;
+        v.ok = one_more ? LTCX_Format::Read_Formatted(line, format, v.error, v.a, v.b, v.i, v.f, v.d, v.l, v.g, v.extra)
+                        : LTCX_Format::Read_Formatted(line, format, v.error, v.a, v.b, v.i, v.f, v.d, v.l, v.g);
+        return v;
+    };
     int fast = 0, resumed = 0;
     for (int trial = 0; trial < 6000; ++trial) {
         std::string line = words[rng() % std::size(words)] + std::string(1 + rng() % 3, ' ') +
@@ -331,35 +355,15 @@ TEST(FindFMT, ReadFormattedOnTheCheckedLineReadsAsTheGeneralReader) {
         for (int k = int(rng() % 7); k > 0; --k) line += std::string(1 + rng() % 3, ' ') + numbers[rng() % 15];
         std::string fmt;
         if (Find(line, "6aiffif", fmt) != 0) continue;
-        struct Values {
-            std::string a = "?", b = "??";
-            int i = -7;
-            float f = -7;
-            double d = -7;
-            long long l = -7;
-            float g = -7;
-            int extra = -7;
-            std::string error;
-            bool ok = false;
-            bool operator==(const Values& o) const {
-                return a == o.a && b == o.b && i == o.i && std::memcmp(&f, &o.f, sizeof f) == 0 &&
-                       std::memcmp(&d, &o.d, sizeof d) == 0 && l == o.l && std::memcmp(&g, &o.g, sizeof g) == 0 &&
-                       extra == o.extra && error == o.error && ok == o.ok;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) ASSERT_EQ(Find(line, "6aiffif", fmt), 0);
+            for (bool one_more : {false, true}) {
+                const Values checked = read(line, fmt, one_more), general = read(line, " " + fmt, one_more);
+                ASSERT_TRUE(checked == general)
+                    << "'" << line << "' " << fmt << ": " << checked.error << " / " << general.error;
+                EXPECT_EQ(checked.ok, !one_more && general.error.empty());
+                (checked.ok ? fast : resumed) += 1;
             }
-        };
-        for (bool one_more : {false, true}) {
-            auto read = [&](const std::string& text) {
-                Values v;
-                v.ok = one_more ? LTCX_Format::Read_Formatted(line, text, v.error, v.a, v.b, v.i, v.f, v.d, v.l, v.g,
-                                                              v.extra)
-                                : LTCX_Format::Read_Formatted(line, text, v.error, v.a, v.b, v.i, v.f, v.d, v.l, v.g);
-                return v;
-            };
-            const Values checked = read(fmt), general = read(" " + fmt);
-            ASSERT_TRUE(checked == general) << "'" << line << "' " << fmt << ": " << checked.error << " / "
-                                            << general.error;
-            EXPECT_EQ(checked.ok, !one_more && general.error.empty());
-            (checked.ok ? fast : resumed) += 1;
         }
     }
     EXPECT_GT(fast, 500);
