@@ -541,10 +541,10 @@ Built_Layout& Last_Layout() {
     return b;
 }
 
-// The check of a line against the model of the last accepted line, when
-// its fields are the common forms and lie as the last line's did (files
-// mostly repeat one layout): the numbers' records in `fields`, one per
-// field. False, at the first field that is anything else, with no other
+// The check of a line against the model of the last accepted line, whose
+// fields `layout` holds (one per field of the model), when its fields are
+// the common forms and lie as the last line's did (files mostly repeat one
+// layout): the numbers' records in `fields`, one per field. False, at the first field that is anything else, with no other
 // state touched: the general check then goes over the line afresh and
 // finds whatever it holds.
 [[gnu::noinline]] bool Check_Like_Last(const std::string& line, int line_length, std::string_view model,
@@ -554,7 +554,9 @@ Built_Layout& Last_Layout() {
     const int nfields = int(model.size());
     int p = 0;
     for (int k = 0; k < nfields; ++k) {
-        int code = Decode_Field(model[std::size_t(k)]);
+        // The last line was checked against this model: its numbers' codes
+        // are the model's.
+        int code = layout[k].code;
         int count;
         if (code < 0) {
             // Past line_length come blanks and then the string's final
@@ -570,7 +572,8 @@ Built_Layout& Last_Layout() {
             count = end - p;
             p = end;
         } else {
-            if (code == 0 || Word_Field(code, line, line_length, p, count) != 0) return false;
+            code = Decode_Field(model[std::size_t(k)]);
+            if (code <= 0 || Word_Field(code, line, line_length, p, count) != 0) return false;
             fields[k].plain = 0;
         }
         if (layout[k].code != code || layout[k].count != count) return false;
@@ -796,14 +799,13 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
 
     const int line_length = int(Len_Trim(line));
     const std::string_view fields_model = model.substr(0, std::size_t(nfields));
-    if (reusable && built.model == fields_model &&
+    if (reusable && nfields == last_fields && built.model == fields_model &&
         Check_Like_Last(line, line_length, fields_model, built.fields.data(), checked.fields.data())) {
         // Every field as the last line's: its format, items and steps.
         const Layout_Field& kept = built.fields[std::size_t(nfields - 1)];
         fmt.length = kept.text_end;
         built.n_fields = nfields;
-        return Accept_Line(built, checked, line, format, kept.items_end, nfields, nfields == last_fields,
-                           fields_model, true);
+        return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
     }
     return Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields);
 }
