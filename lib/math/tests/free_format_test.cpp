@@ -356,7 +356,9 @@ TEST(FindFMT, ReadFormattedOnTheCheckedLineReadsAsTheGeneralReader) {
         std::string fmt;
         if (Find(line, "6aiffif", fmt) != 0) continue;
         for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) ASSERT_EQ(Find(line, "6aiffif", fmt), 0);
+            if (pass == 1) {
+                ASSERT_EQ(Find(line, "6aiffif", fmt), 0);
+            }
             for (bool one_more : {false, true}) {
                 const Values checked = read(line, fmt, one_more), general = read(line, " " + fmt, one_more);
                 ASSERT_TRUE(checked == general)
