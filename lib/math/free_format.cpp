@@ -542,13 +542,14 @@ Built_Layout& Last_Layout() {
 }
 
 // The check of a line against the model of the last accepted line, whose
-// fields `layout` holds (one per field of the model), when its fields are
+// fields `layout` holds (one per field of the model), while its fields are
 // the common forms and lie as the last line's did (files mostly repeat one
-// layout): the numbers' records in `fields`, one per field. False, at the first field that is anything else, with no other
-// state touched: the general check then goes over the line afresh and
-// finds whatever it holds.
-[[gnu::noinline]] bool Check_Like_Last(const std::string& line, int line_length, std::string_view model,
-                                       const Layout_Field* layout, LTCX_Format::Checked_Field* fields) {
+// layout): the numbers' records in `fields`. Returns how many fields from
+// the first were found so (the general check goes on from there: they end
+// where their columns in the last line's format end). No other state is
+// touched.
+[[gnu::noinline]] int Check_Like_Last(const std::string& line, int line_length, std::string_view model,
+                                      const Layout_Field* layout, LTCX_Format::Checked_Field* fields) {
     const char* const data = line.data();
     const char* const s = data - 1;  // s[n] is the character at position n
     const int nfields = int(model.size());
@@ -565,29 +566,29 @@ Built_Layout& Last_Layout() {
             const char* c = data + p;
             while (*c == ' ') ++c;
             const int q = int(c - data);  // the last blank
-            if (q >= line_length || (p > 1 && q == p)) return false;
+            if (q >= line_length || (p > 1 && q == p)) return k;
             const int end = code == Code_Real ? Quick_Number<true>(s, q, line_length, fields[k])
                                               : Quick_Number<false>(s, q, line_length, fields[k]);
-            if (end == 0) return false;
+            if (end == 0) return k;
             count = end - p;
             p = end;
         } else {
             code = Decode_Field(model[std::size_t(k)]);
-            if (code <= 0 || Word_Field(code, line, line_length, p, count) != 0) return false;
+            if (code <= 0 || Word_Field(code, line, line_length, p, count) != 0) return k;
             fields[k].plain = 0;
         }
-        if (layout[k].code != code || layout[k].count != count) return false;
+        if (layout[k].code != code || layout[k].count != count) return k;
         if (p >= line_length) {
             // The line is used up: the remaining fields are blank ones.
             for (int j = k + 1; j < nfields; ++j) {
                 const int rest = Decode_Field(model[std::size_t(j)]);
-                if (rest == 0 || layout[j].code != rest || layout[j].count != 1) return false;
+                if (rest == 0 || layout[j].code != rest || layout[j].count != 1) return k;
                 fields[j].plain = 0;
             }
-            return true;
+            return nfields;
         }
     }
-    return true;
+    return nfields;
 }
 
 // The end of an accepted line: its format text, the compiled format and the
@@ -616,10 +617,11 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
 }
 
 // The check of a line field by field, building its format where it departs
-// from the last line's.
+// from the last line's, from the field after the first `first_fields`
+// (found as the last line's, up to `position`).
 [[gnu::noinline]] int Check_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
                                  int line_length, std::string_view fields_model, std::string& format,
-                                 bool reusable, int last_fields) {
+                                 bool reusable, int last_fields, int first_fields, int position) {
     auto& st = FindFMT_State;
     Format_Buffer& fmt = built.text;
     // Raw pointers: the characters written along the way could otherwise
@@ -628,7 +630,7 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
     LTCX_Format::Format_Step* const step_at = built.steps.data();
     Layout_Field* const layout_at = built.fields.data();
     LTCX_Format::Checked_Field* const field_at = checked.fields.data();
-    int n_items = 0, n_steps = 0, column = 0;
+    int n_items = 0, n_steps = first_fields, column = 0;
     // Fields so far the same as the last line's.
     bool same = true;
     // While the fields are the last line's, only n_steps moves: this
@@ -685,8 +687,8 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
     };
 
     const int nfields = int(fields_model.size());
-    int p = 0;
-    for (int k = 1; k <= nfields; ++k) {
+    int p = position;
+    for (int k = first_fields + 1; k <= nfields; ++k) {
         int code = Decode_Field(fields_model[std::size_t(k - 1)]);
         if (code == 0) {
             st.code = 6;
@@ -799,15 +801,21 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
 
     const int line_length = int(Len_Trim(line));
     const std::string_view fields_model = model.substr(0, std::size_t(nfields));
-    if (reusable && nfields == last_fields && built.model == fields_model &&
-        Check_Like_Last(line, line_length, fields_model, built.fields.data(), checked.fields.data())) {
-        // Every field as the last line's: its format, items and steps.
-        const Layout_Field& kept = built.fields[std::size_t(nfields - 1)];
-        fmt.length = kept.text_end;
-        built.n_fields = nfields;
-        return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
+    int like_last = 0, position = 0;
+    if (reusable && nfields == last_fields && built.model == fields_model) {
+        like_last = Check_Like_Last(line, line_length, fields_model, built.fields.data(), checked.fields.data());
+        // A field takes as many characters as its columns in the format.
+        if (like_last > 0) position = built.fields[std::size_t(like_last - 1)].column_end;
+        if (like_last == nfields) {
+            // Every field as the last line's: its format, items and steps.
+            const Layout_Field& kept = built.fields[std::size_t(nfields - 1)];
+            fmt.length = kept.text_end;
+            built.n_fields = nfields;
+            return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
+        }
     }
-    return Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields);
+    return Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields, like_last,
+                      position);
 }
 
 void NumCol_from_NumFmt(std::string_view format_text, int& columns) {
