@@ -393,23 +393,11 @@ inline PV Pseudo_Voigt(float d, float eta, float fwhm, float inv_f) {
 // sums, folded in one fixed order at the end, so that the answer does not
 // depend on the vector width either. The helpers are always inlined into
 // the kernels, so no vector crosses a call, whatever the ABI note says.
+using LTCX_Lanes::Fold8;
 using LTCX_Lanes::Lanes8;
 using LTCX_Lanes::Load8;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Lanes4 = float __attribute__((vector_size(16)));
-using Lanes4_Index = int __attribute__((vector_size(16)));
-// ((a0 + a4) + (a2 + a6)) + ((a1 + a5) + (a3 + a7)), on vectors.
-[[gnu::always_inline]] inline float Fold8(Lanes8 a) {
-    const Lanes4 lo = {a[0], a[1], a[2], a[3]}, hi = {a[4], a[5], a[6], a[7]};
-    const Lanes4 h = lo + hi;
-#if defined(__clang__)
-    const Lanes4 q = h + __builtin_shufflevector(h, h, 2, 3, 0, 1);
-#else
-    const Lanes4 q = h + __builtin_shuffle(h, Lanes4_Index{2, 3, 0, 1});
-#endif
-    return q[0] + q[1];
-}
 
 // The Lorentzian's sums without the factors common to all nodes: of W/s,
 // W d/s^2, W (4d^2 - f^2)/s^2 and the Q coefficients over s, s = f^2 + 4d^2.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "math/lanes8.hpp"
 #include "math/profile_finger.hpp"
 #include "spectrel/fitter/fitter.hpp"
 
@@ -80,6 +81,42 @@ void Sort_Windows(Cw_Diffraction_Pv& m, bool doublet) {
     m.windows.Sort(lo, hi, n);
 }
 
+// The tail of a component of mixing eta and width gamma for this pass, from
+// its profile's set-up: the rules Finger_Peak::Value takes beyond the
+// Gaussian's reach, in its order, with the profile's constant factors, the
+// mixing and the asymmetry's terms folded into their weights.
+void Set_Tail(const LTCX_PowderProfiles_Finger::Finger_Peak& f, float eta, float gamma, Cw_Tail& t) {
+    t.sets = 0;
+    if (f.use != 0 || !std::isfinite(gamma) || !(gamma > 0.0f) || !std::isfinite(eta) || f.inv_sw == 0.0f) return;
+    const float scale = 0.63661975f * gamma * f.inv_sw;
+    t.lo = f.phi_lo, t.hi = f.phi_hi, t.cut = 6.0f * gamma, t.centre = f.centre;
+    t.f2 = gamma * gamma, t.eta = eta, t.eta_inv_g = eta / gamma;
+    const auto add = [&](const float* ph, const float* wg, const float* cs, const float* cd, int count, float reach) {
+        Cw_Tail::Rule& r = t.rule[std::size_t(t.sets++)];
+        r.n = count <= 8 ? 8 : Cw_Tail::Most;
+        r.reach = reach;
+        for (int i = 0; i < r.n; ++i) {
+            const std::size_t u = std::size_t(i);
+            const bool node = i < count;
+            r.phi[u] = node ? ph[i] : f.centre;
+            r.w0[u] = node ? scale * wg[i] : 0.0f;
+            float a = 0.0f, b = 0.0f;
+            if (node && f.nw > 1.0e-6f) {
+                a = eta * scale * (cs[i] - f.ks_nw * wg[i]);
+                b = eta * scale * (cd[i] - f.kd_nw * wg[i]);
+            }
+            r.ws[u] = f.converted ? 0.5f * (a + b) : a;
+            r.wd[u] = f.converted ? 0.5f * (b - a) : b;
+        }
+    };
+    for (const auto& rule : f.far)
+        if (std::isfinite(rule.reach) && rule.n <= Cw_Tail::Most)
+            add(rule.phi.data(), rule.wgt.data(), rule.cqs.data(), rule.cqd.data(), rule.n, rule.reach);
+    // Nodes no more than a rule's: all of them, at any distance.
+    if (f.lanes <= Cw_Tail::Most && t.sets < 2)
+        add(f.phi.data(), f.wgt.data(), f.cqs.data(), f.cqd.data(), f.n, -std::numeric_limits<float>::infinity());
+}
+
 // The per-peak values of a pass from the full parameter list.
 void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
     const std::span<const float> p(m.full.data(), m.full.size());
@@ -120,7 +157,12 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
         // Each component keeps its own set-up: the Kalpha1 and Kalpha2
         // components and the neighbours alternate from point to point.
         w.shape1.Set_Up(w.c1.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
-        if (doublet) w.shape2.Set_Up(w.c2.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
+        Set_Tail(w.shape1, std::max(w.c1.eta, 1.0e-6f), w.c1.fwhm, w.tail1);
+        w.tail2.sets = 0;
+        if (doublet) {
+            w.shape2.Set_Up(w.c2.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
+            Set_Tail(w.shape2, w.c2.eta, w.c2.fwhm, w.tail2);
+        }
     }
     Sort_Windows(m, doublet);
 }
@@ -130,6 +172,46 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
 struct Profile_Derivatives {
     float pos, fwhm, eta, s_l, d_l;
 };
+
+// The profile and its derivatives at x from the tail of a component; false
+// where the tail does not stand for the profile (the same tests as
+// Finger_Peak::Value's, so the same points take it).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+[[gnu::always_inline]] inline bool Tail_Value(const Cw_Tail& t, float x, Profile_Derivatives& d, float& v) {
+    using LTCX_Lanes::Fold8;
+    using LTCX_Lanes::Lanes8;
+    using LTCX_Lanes::Load8;
+    if (t.sets == 0) return false;
+    if (!((x < t.lo && t.lo - x > t.cut) || (x > t.hi && x - t.hi > t.cut))) return false;
+    const float off = std::fabs(x - t.centre);
+    const Cw_Tail::Rule* r = nullptr;
+    for (int k = 0; k < t.sets; ++k)
+        if (off >= t.rule[std::size_t(k)].reach) {
+            r = &t.rule[std::size_t(k)];
+            break;
+        }
+    if (!r) return false;
+    const float f2 = t.f2;
+    const Lanes8 zero = {};
+    Lanes8 s0 = zero, s1 = zero, s2 = zero, ss = zero, sd = zero;
+    for (int j = 0; j < r->n; j += 8) {
+        const Lanes8 dx = x - Load8(r->phi.data() + j);
+        const Lanes8 d2 = 4.0f * dx * dx;
+        const Lanes8 is = 1.0f / (f2 + d2);
+        const Lanes8 a = Load8(r->w0.data() + j) * is;
+        s0 += a;
+        s1 += a * dx * is;
+        s2 += a * (d2 - f2) * is;
+        ss += Load8(r->ws.data() + j) * is;
+        sd += Load8(r->wd.data() + j) * is;
+    }
+    const float p0 = Fold8(s0);
+    v = t.eta * p0;
+    d = {8.0f * t.eta * Fold8(s1), t.eta_inv_g * Fold8(s2), p0, Fold8(ss), Fold8(sd)};
+    return true;
+}
+#pragma GCC diagnostic pop
 
 // What the components of a point add to the derivatives of the globals
 // S_L, D_L, U, V, W, Z, Eta0 and X (kept in registers over the peaks).
@@ -220,8 +302,11 @@ void set_nampar(Cw_Diffraction_Pv& m, int nb, int npeaks) {
     m.vs.np = Cw_Globals + nb + 4 * npeaks;
 }
 
+namespace {
+void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der);
+}  // namespace
+
 void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<const float> a, std::span<float> der) {
-    const bool want = !der.empty();
     const int np = m.vs.np;
     if (i == 1) {
         Size_Work(m);
@@ -238,6 +323,23 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     }
     if (m.full.size() != std::size_t(np)) Size_Work(m);
     if (m.der_slot.size() != std::size_t(np)) Free_Slots(m.vs, m.der_slot, m.free_index);  // before any point 1
+    Point_Sum(m, x, y, der);
+}
+
+namespace {
+
+// One point of a pass, built for AVX2 beside the baseline (the tails' lanes);
+// no fused multiply-adds, so both give the same bits.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define SPECTREL_CW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SPECTREL_CW_CLONES
+#endif
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+SPECTREL_CW_CLONES
+void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
+    const bool want = !der.empty();
     const std::span<const float> p(m.full.data(), m.full.size());
     // Only the globals, the background and the peaks the point reaches get
     // derivatives; they go back to zero as they are moved to der.
@@ -273,21 +375,25 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         const Cw_Component& c1 = w.c1;
         const float off1 = std::fabs(x - c1.tth);
         if (off1 < w.inner1 || (off1 <= w.reach1 && 2.0f * off1 / c1.fwhm < Fit_Window)) {
-            float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
-            w.shape1.Value(std::max(c1.eta, 1.0e-6f), c1.fwhm, x, dt, dg, de, ds, dd, v);
+            Profile_Derivatives pd{};
+            float v = 0;
+            if (!Tail_Value(w.tail1, x, pd, v))
+                w.shape1.Value(std::max(c1.eta, 1.0e-6f), c1.fwhm, x, pd.pos, pd.fwhm, pd.eta, pd.s_l, pd.d_l, v);
             sum += c1.inten * v;
-            if (want) Component_Derivatives(g, dp, c1, {dt, dg, de, ds, dd}, X, 1.0f, w1 * v);
+            if (want) Component_Derivatives(g, dp, c1, pd, X, 1.0f, w1 * v);
         }
         if (!doublet) continue;
         // Second component: its mixing as computed.
         const Cw_Component& c2 = w.c2;
         const float off2 = std::fabs(x - c2.tth);
         if (off2 < w.inner2 || (off2 <= w.reach2 && 2.0f * off2 / c2.fwhm <= Fit_Window)) {
-            float dt = 0, dg = 0, de = 0, ds = 0, dd = 0, v = 0;
-            w.shape2.Value(c2.eta, c2.fwhm, x, dt, dg, de, ds, dd, v);
+            Profile_Derivatives pd{};
+            float v = 0;
+            if (!Tail_Value(w.tail2, x, pd, v))
+                w.shape2.Value(c2.eta, c2.fwhm, x, pd.pos, pd.fwhm, pd.eta, pd.s_l, pd.d_l, v);
             sum += c2.inten * v;
             if (want) {
-                Component_Derivatives(g, dp, c2, {dt, dg, de, ds, dd}, X, w.p, w1 * R * v);
+                Component_Derivatives(g, dp, c2, pd, X, w.p, w1 * R * v);
                 ka2_part += c1.inten * v;
             }
         }
@@ -305,6 +411,10 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
         Move_Derivatives(m.der_slot, d, j, j + 4, der.first(nf));
     }
 }
+
+#pragma GCC diagnostic pop
+
+}  // namespace
 
 void cwl_sub_profile(Cw_Diffraction_Pv& m, std::span<const float> x, int nwanted, std::span<float> sub) {
     using LTCX_PowderProfiles_Finger::Prof_Val;

@@ -65,6 +65,24 @@ struct Cw_Component {
     float tth = 0, inten = 0, fwhm = 0, eta = 0;
     float dhdu = 0, dhdv = 0, dhdw = 0, dhdz = 0, dhdt = 0;
 };
+// The Lorentzian tail of one component beyond the Gaussian's reach, by the
+// reduced rules of its profile's set-up (or all its nodes, when they are as
+// few) with the constant factors of the pass folded into their weights: a
+// point there costs one or two vectors of nodes. sets = 0: none (the profile
+// is evaluated as a whole).
+struct Cw_Tail {
+    static constexpr int Most = 16;
+    struct Rule {
+        int n = 0;       // 8 or 16
+        float reach = 0; // used at |2theta - centre| >= reach
+        // Angles; the weights of the profile, of d/d asym1 and of d/d asym2.
+        std::array<float, Most> phi{}, w0{}, ws{}, wd{};
+    };
+    int sets = 0;
+    float lo = 0, hi = 0, cut = 0, centre = 0;  // the nodes' span; the Gaussian's reach
+    float f2 = 0, eta = 0, eta_inv_g = 0;       // fwhm^2, the mixing, mixing / fwhm
+    std::array<Rule, 2> rule{};
+};
 struct Cw_Peak_Work {
     Cw_Component c1, c2;
     float p = 1;  // d(2theta2) / d(2theta1)
@@ -72,6 +90,7 @@ struct Cw_Peak_Work {
     float inner1 = 0, inner2 = 0;  // a little within them
     // The asymmetric profile's set-up of each component, kept across passes.
     LTCX_PowderProfiles_Finger::Finger_Peak shape1, shape2;
+    Cw_Tail tail1, tail2;  // set at each pass
 };
 
 // Module cw_diffraction_pv: one constant-wavelength job.
