@@ -20,7 +20,7 @@ using Lanes8 = float __attribute__((vector_size(32)));
 
 // The sum of the lanes in one fixed order, ((a0 + a4) + (a2 + a6)) + ((a1 +
 // a5) + (a3 + a7)), on vectors: the same bits whatever the vector width.
-[[gnu::always_inline]] inline float Fold8(Lanes8 a) {
+[[gnu::always_inline]] inline float Fold8(const Lanes8& a) {
     using Lanes4 = float __attribute__((vector_size(16)));
     using Lanes4_Index = int __attribute__((vector_size(16)));
     const Lanes4 lo = {a[0], a[1], a[2], a[3]}, hi = {a[4], a[5], a[6], a[7]};

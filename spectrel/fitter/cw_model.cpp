@@ -81,6 +81,34 @@ void Sort_Windows(Cw_Diffraction_Pv& m, bool doublet) {
     m.windows.Sort(lo, hi, n);
 }
 
+// The distance, in widths, beyond which the Gaussian part of a pseudo-Voigt
+// of mixing eta adds less than 1e-8 of its Lorentzian part to the profile
+// and to each of its derivatives (the Gaussian's own cut, 6, where the
+// mixing gives no Lorentzian to compare with). Each node's terms are bounded
+// so, and all nodes lie on one side of the point, so the node sums are too.
+// The ratios fall with the distance from 2.5 widths on: bisection.
+float Gauss_Reach(float eta) {
+    if (!(eta > 0.0f) || !std::isfinite(eta)) return 6.0f;
+    const double ce = std::fabs(1.0 - double(eta)), eps = 1.0e-8;
+    // Gaussian against Lorentzian terms at t widths, per unit of the common
+    // factors: profile, position, width and mixing derivatives.
+    const auto small = [ce, eta, eps](double t) {
+        const double t2 = t * t, g = 0.9394372786996513 * std::exp(-2.772588722239781 * t2);
+        const double l = 1.0 + 4.0 * t2;
+        return ce * g <= eps * eta * 0.6366197723675814 / l &&
+               ce * 5.545177444479562 * g <= eps * eta * 5.092958178940651 / (l * l) &&
+               ce * (5.545177444479562 * t2 - 1.0) * g <= eps * eta * 0.6366197723675814 * (4.0 * t2 - 1.0) / (l * l) &&
+               g <= eps * 0.6366197723675814 / l;
+    };
+    double lo = 2.5, hi = 6.0;
+    if (!small(hi)) return 6.0f;
+    for (int k = 0; k < 14; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (small(mid) ? hi : lo) = mid;
+    }
+    return float(hi);
+}
+
 // The tail of a component of mixing eta and width gamma for this pass, from
 // its profile's set-up: the rules Finger_Peak::Value takes beyond the
 // Gaussian's reach, in its order, with the profile's constant factors, the
@@ -89,7 +117,7 @@ void Set_Tail(const LTCX_PowderProfiles_Finger::Finger_Peak& f, float eta, float
     t.sets = 0;
     if (f.use != 0 || !std::isfinite(gamma) || !(gamma > 0.0f) || !std::isfinite(eta) || f.inv_sw == 0.0f) return;
     const float scale = 0.63661975f * gamma * f.inv_sw;
-    t.lo = f.phi_lo, t.hi = f.phi_hi, t.cut = 6.0f * gamma, t.centre = f.centre;
+    t.lo = f.phi_lo, t.hi = f.phi_hi, t.cut = Gauss_Reach(eta) * gamma, t.centre = f.centre;
     t.f2 = gamma * gamma, t.eta = eta, t.eta_inv_g = eta / gamma;
     const auto add = [&](const float* ph, const float* wg, const float* cs, const float* cd, int count, float reach) {
         Cw_Tail::Rule& r = t.rule[std::size_t(t.sets++)];

@@ -108,6 +108,93 @@ TEST(Fitter_Models, ConstantWavelengthDerivativesMatchCentralDifferences) {
     Check_Derivatives(m, Cw_Call, xs, steps);
 }
 
+// The profile of one component and its derivatives (position, width,
+// mixing, the two asymmetry parameters) by the sums over all the nodes of its
+// set-up in double, with no cut of the Gaussian and no reduced rule; and the
+// sums of the terms' sizes, which bound their rounding.
+struct Exact_Profile {
+    double v[6] = {}, size[6] = {};
+};
+Exact_Profile Exact_Sums(const LTCX_PowderProfiles_Finger::Finger_Peak& f, double eta, double g, double x) {
+    double s[6] = {}, a[6] = {};
+    for (int j = 0; j < f.n; ++j) {
+        const double d = x - f.phi[std::size_t(j)];
+        const double t = 1.6651092223153954 * d / g;
+        const double G = 0.9394372786996513 * std::exp(-t * t) / g;
+        const double q = g * g + 4.0 * d * d;
+        const double L = 0.6366197723675814 * g / q;
+        const double P = (1.0 - eta) * G + eta * L;
+        const double w = f.wgt[std::size_t(j)];
+        const double terms[6] = {
+            w * P,
+            w * ((1.0 - eta) * 5.545177444479562 * d * G / (g * g) + eta * 5.092958178940651 * g * d / (q * q)),
+            w * ((1.0 - eta) * (2.0 * t * t - 1.0) * G / g + eta * 0.6366197723675814 * (4.0 * d * d - g * g) / (q * q)),
+            w * (L - G),
+            (f.cqs[std::size_t(j)] - f.ks_nw * w) * P,
+            (f.cqd[std::size_t(j)] - f.kd_nw * w) * P};
+        for (int k = 0; k < 6; ++k) s[k] += terms[k], a[k] += std::fabs(terms[k]);
+    }
+    Exact_Profile e;
+    for (int k = 0; k < 6; ++k) e.v[k] = s[k] / f.sw, e.size[k] = a[k] / std::fabs(f.sw);
+    if (f.converted) {  // by (S+D)/L and (D-S)/L
+        e.v[4] = 0.5 * (s[4] + s[5]) / f.sw, e.v[5] = 0.5 * (s[5] - s[4]) / f.sw;
+        e.size[4] = e.size[5] = 0.5 * (a[4] + a[5]) / std::fabs(f.sw);
+    }
+    return e;
+}
+
+// Over the whole windows of the doublets (the Gaussian cores, the tails the
+// reduced rules take, the transition between them), with ordinary and tiny
+// mixings, the value and the derivatives of the peaks' own parameters and of
+// the asymmetry equal the sums over all nodes of every component to float
+// rounding.
+TEST(Fitter_Models, ConstantWavelengthSumIsThatOfAllNodesOverTheWholeWindows) {
+    for (const float eta0 : {0.3f, -0.5f}) {
+        Cw_Diffraction_Pv m;
+        Cw_Job(m);
+        m.vs.pv[7] = eta0;  // -0.5: the first components at 1e-6, the second below 0
+        std::vector<float> xs;
+        for (float x = 20.0f; x <= 80.0f; x += 0.01f) xs.push_back(x);
+        std::vector<float> der;
+        const std::vector<float> y = Pass(m, Cw_Call, xs, Free(m.vs), &der);
+        const std::size_t n = std::size_t(m.vs.np);
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double x = xs[i];
+            // y less the background, the peaks' four, S_L and D_L.
+            double ref[2 + 4 * 3] = {}, tol[2 + 4 * 3] = {};
+            double yr = 0, yt = 0;
+            for (int k = 0; k < 3; ++k) {
+                const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
+                for (int c = 0; c < 2; ++c) {
+                    const Cw_Component& cc = c == 0 ? w.c1 : w.c2;
+                    const auto& f = c == 0 ? w.shape1 : w.shape2;
+                    ASSERT_EQ(f.use, 0);
+                    if (!(2.0 * std::fabs(x - cc.tth) / cc.fwhm < 80.0)) continue;
+                    const double eta = c == 0 ? std::max(cc.eta, 1.0e-6f) : cc.eta;
+                    const Exact_Profile e = Exact_Sums(f, eta, cc.fwhm, x);
+                    const double I = cc.inten, dpos = c == 0 ? 1.0 : w.p;
+                    const double dint = m.ka1_fraction * (c == 0 ? 1.0 : m.vs.pv[0]);
+                    yr += I * e.v[0], yt += I * e.size[0];
+                    double* r = ref + 2 + 4 * k;
+                    double* t = tol + 2 + 4 * k;
+                    r[0] += I * (e.v[1] + e.v[2] * cc.dhdt + e.v[3] * m.vs.pv[8]) * dpos;
+                    t[0] += I * (e.size[1] + e.size[2] * std::fabs(cc.dhdt) + e.size[3] * m.vs.pv[8]) * dpos;
+                    r[1] += dint * e.v[0], t[1] += dint * e.size[0];
+                    r[2] += I * e.v[2], t[2] += I * e.size[2];
+                    r[3] += I * e.v[3], t[3] += I * e.size[3];
+                    ref[0] += I * e.v[4], tol[0] += I * e.size[4];
+                    ref[1] += I * e.v[5], tol[1] += I * e.size[5];
+                }
+            }
+            const float* d = &der[i * n];
+            EXPECT_NEAR(y[i] - backa_cwl(m, xs[i]), yr, 3.0e-6 * yt + 1.0e-4) << eta0 << " x " << x;
+            const int at[2 + 4 * 3] = {1, 2, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+            for (int q = 0; q < 2 + 4 * 3; ++q)
+                EXPECT_NEAR(d[at[q]], ref[q], 3.0e-6 * tol[q] + 1.0e-30) << eta0 << " x " << x << " parameter " << at[q];
+        }
+    }
+}
+
 TEST(Fitter_Models, ConstantWavelengthKeepsOnlyTheRefinedDerivatives) {
     Cw_Diffraction_Pv m;
     Cw_Job(m);
