@@ -271,7 +271,6 @@ inline void Component_Derivatives(Global_Derivatives& g, float* dp, const Cw_Com
 void Size_Work(Cw_Diffraction_Pv& m) {
     const std::size_t np = std::size_t(std::max(m.vs.np, 0));
     if (m.full.size() != np) m.full.assign(np, 0.0f);
-    if (m.dfull.size() != np) m.dfull.assign(np, 0.0f);
 }
 
 }  // namespace
@@ -339,7 +338,6 @@ void sum_pv_peaks(Cw_Diffraction_Pv& m, int i, float x, float& y, std::span<cons
     if (i == 1) {
         Size_Work(m);
         Free_Slots(m.vs, m.der_slot, m.free_index);
-        std::fill(m.dfull.begin(), m.dfull.end(), 0.0f);
         std::size_t q = 0;
         for (int j = 0; j < np; ++j) {
             const bool free = m.vs.code[std::size_t(j)] != 0;
@@ -370,8 +368,15 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
     const bool want = !der.empty();
     const std::span<const float> p(m.full.data(), m.full.size());
     // Only the globals, the background and the peaks the point reaches get
-    // derivatives; they go back to zero as they are moved to der.
-    float* d = m.dfull.data();
+    // derivatives: der is cleared, then they are put in their places.
+    const std::size_t nf = std::min(m.free_index.size(), der.size());
+    const int* slot = m.der_slot.data();
+    float* out = der.data();
+    const auto put = [slot, out, nf](int j, float v) {
+        const int q = slot[j];
+        if (q >= 0 && std::size_t(q) < nf) out[q] = v;
+    };
+    if (want) std::fill_n(out, nf, 0.0f);
 
     const int nb = m.nb_bg;
     int t = 0;
@@ -379,10 +384,10 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
     const float bkg = Background_Polygon(std::span<const float>(m.bg_pos.data(), std::size_t(nb)),
                                          p.subspan(Cw_Globals, std::size_t(nb)), x, t, f);
     if (want && nb >= 2) {
-        d[Cw_Globals + t] += 1.0f - f;
-        d[Cw_Globals + t + 1] += f;
+        put(Cw_Globals + t, 1.0f - f);
+        put(Cw_Globals + t + 1, f);
     } else if (want && nb == 1) {
-        d[Cw_Globals] += 1.0f;
+        put(Cw_Globals, 1.0f);
     }
 
     const float R = p[0], X = p[8];
@@ -398,7 +403,8 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
     for (int s = s_begin; s < s_end; ++s) {
         const int k = m.windows.by_start[std::size_t(s)];
         const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
-        float* dp = d + first + 4 * k;
+        float dp[4] = {};
+        bool touched = false;
         // First component: its mixing raised to 1e-6.
         const Cw_Component& c1 = w.c1;
         const float off1 = std::fabs(x - c1.tth);
@@ -409,35 +415,33 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
                 w.shape1.Value(std::max(c1.eta, 1.0e-6f), c1.fwhm, x, pd.pos, pd.fwhm, pd.eta, pd.s_l, pd.d_l, v);
             sum += c1.inten * v;
             if (want) Component_Derivatives(g, dp, c1, pd, X, 1.0f, w1 * v);
+            touched = true;
         }
-        if (!doublet) continue;
-        // Second component: its mixing as computed.
-        const Cw_Component& c2 = w.c2;
-        const float off2 = std::fabs(x - c2.tth);
-        if (off2 < w.inner2 || (off2 <= w.reach2 && 2.0f * off2 / c2.fwhm <= Fit_Window)) {
-            Profile_Derivatives pd{};
-            float v = 0;
-            if (!Tail_Value(w.tail2, x, pd, v))
-                w.shape2.Value(c2.eta, c2.fwhm, x, pd.pos, pd.fwhm, pd.eta, pd.s_l, pd.d_l, v);
-            sum += c2.inten * v;
-            if (want) {
-                Component_Derivatives(g, dp, c2, pd, X, w.p, w1 * R * v);
-                ka2_part += c1.inten * v;
+        if (doublet) {
+            // Second component: its mixing as computed.
+            const Cw_Component& c2 = w.c2;
+            const float off2 = std::fabs(x - c2.tth);
+            if (off2 < w.inner2 || (off2 <= w.reach2 && 2.0f * off2 / c2.fwhm <= Fit_Window)) {
+                Profile_Derivatives pd{};
+                float v = 0;
+                if (!Tail_Value(w.tail2, x, pd, v))
+                    w.shape2.Value(c2.eta, c2.fwhm, x, pd.pos, pd.fwhm, pd.eta, pd.s_l, pd.d_l, v);
+                sum += c2.inten * v;
+                if (want) {
+                    Component_Derivatives(g, dp, c2, pd, X, w.p, w1 * R * v);
+                    ka2_part += c1.inten * v;
+                }
+                touched = true;
             }
         }
+        if (want && touched)
+            for (int j = 0; j < 4; ++j) put(first + 4 * k + j, dp[j]);
     }
     y = bkg + sum;
     if (!want) return;
-    d[0] = doublet ? ka2_part - sum / (1.0f + R) : 0.0f;
-    d[1] = g.s_l, d[2] = g.d_l, d[3] = g.u, d[4] = g.v;
-    d[5] = g.w, d[6] = g.z, d[7] = g.eta, d[8] = g.x;
-    const std::size_t nf = std::min(m.free_index.size(), der.size());
-    std::fill_n(der.begin(), nf, 0.0f);
-    Move_Derivatives(m.der_slot, d, 0, first, der.first(nf));
-    for (int s = s_begin; s < s_end; ++s) {
-        const int j = first + 4 * m.windows.by_start[std::size_t(s)];
-        Move_Derivatives(m.der_slot, d, j, j + 4, der.first(nf));
-    }
+    put(0, doublet ? ka2_part - sum / (1.0f + R) : 0.0f);
+    put(1, g.s_l), put(2, g.d_l), put(3, g.u), put(4, g.v);
+    put(5, g.w), put(6, g.z), put(7, g.eta), put(8, g.x);
 }
 
 #pragma GCC diagnostic pop

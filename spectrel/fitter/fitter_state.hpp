@@ -105,9 +105,9 @@ struct Cw_Diffraction_Pv {
     bool asymmetry_active = false, asymmetry_sum_mode = false;
     float ka1_fraction = 1.0f;
     std::array<Cw_Peak_Work, Cw_Max_Peaks> peaks{};
-    // The full parameter list of the pass and the derivatives of one point
-    // (sized once per job, so the points allocate nothing).
-    std::vector<float> full, dfull;  // dfull is all zeros between points
+    // The full parameter list of the pass (sized once per job, so the points
+    // allocate nothing).
+    std::vector<float> full;
     std::vector<int> free_index;  // of the free parameters in the full list, set at point 1
     std::vector<int> der_slot;    // of each full-list parameter in the free list, -1 when fixed
     // The peaks by the start of their windows (both components). Set at point 1.
