@@ -201,43 +201,43 @@ struct Profile_Derivatives {
     float pos, fwhm, eta, s_l, d_l;
 };
 
-// The profile and its derivatives at x from the tail of a component; false
-// where the tail does not stand for the profile (the same tests as
-// Finger_Peak::Value's, so the same points take it).
+// The rule of a component's tail that stands for its profile at x; none
+// where the tail does not (the same tests as Finger_Peak::Value's, so the
+// same points take it).
+inline const Cw_Tail::Rule* Tail_Rule(const Cw_Tail& t, float x) {
+    if (t.sets == 0) return nullptr;
+    if (!((x < t.lo && t.lo - x > t.cut) || (x > t.hi && x - t.hi > t.cut))) return nullptr;
+    const float off = std::fabs(x - t.centre);
+    for (int k = 0; k < t.sets; ++k)
+        if (off >= t.rule[std::size_t(k)].reach) return &t.rule[std::size_t(k)];
+    return nullptr;
+}
+
+// The profile and its derivatives at x by a rule of the tail.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-[[gnu::always_inline]] inline bool Tail_Value(const Cw_Tail& t, float x, Profile_Derivatives& d, float& v) {
+[[gnu::always_inline]] inline void Tail_Value(const Cw_Tail& t, const Cw_Tail::Rule& r, float x,
+                                              Profile_Derivatives& d, float& v) {
     using LTCX_Lanes::Fold8;
     using LTCX_Lanes::Lanes8;
     using LTCX_Lanes::Load8;
-    if (t.sets == 0) return false;
-    if (!((x < t.lo && t.lo - x > t.cut) || (x > t.hi && x - t.hi > t.cut))) return false;
-    const float off = std::fabs(x - t.centre);
-    const Cw_Tail::Rule* r = nullptr;
-    for (int k = 0; k < t.sets; ++k)
-        if (off >= t.rule[std::size_t(k)].reach) {
-            r = &t.rule[std::size_t(k)];
-            break;
-        }
-    if (!r) return false;
     const float f2 = t.f2;
     const Lanes8 zero = {};
     Lanes8 s0 = zero, s1 = zero, s2 = zero, ss = zero, sd = zero;
-    for (int j = 0; j < r->n; j += 8) {
-        const Lanes8 dx = x - Load8(r->phi.data() + j);
+    for (int j = 0; j < r.n; j += 8) {
+        const Lanes8 dx = x - Load8(r.phi.data() + j);
         const Lanes8 d2 = 4.0f * dx * dx;
         const Lanes8 is = 1.0f / (f2 + d2);
-        const Lanes8 a = Load8(r->w0.data() + j) * is;
+        const Lanes8 a = Load8(r.w0.data() + j) * is;
         s0 += a;
         s1 += a * dx * is;
         s2 += a * (d2 - f2) * is;
-        ss += Load8(r->ws.data() + j) * is;
-        sd += Load8(r->wd.data() + j) * is;
+        ss += Load8(r.ws.data() + j) * is;
+        sd += Load8(r.wd.data() + j) * is;
     }
     const float p0 = Fold8(s0);
     v = t.eta * p0;
     d = {8.0f * t.eta * Fold8(s1), t.eta_inv_g * Fold8(s2), p0, Fold8(ss), Fold8(sd)};
-    return true;
 }
 #pragma GCC diagnostic pop
 
@@ -398,44 +398,64 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
     if (m.windows.count != std::clamp(m.nb_peaks, 0, Cw_Max_Peaks)) Sort_Windows(m, doublet);
     int s_begin = 0, s_end = 0;
     m.windows.Range(x, s_begin, s_end);
-    float sum = 0.0f, ka2_part = 0.0f;
-    Global_Derivatives g;
+    // The components the point reaches, then their profiles (the tails'
+    // sums one after another, free of the tests' branches, so that they
+    // overlap), then what they add.
+    struct Visit {
+        const Cw_Peak_Work* w;
+        const Cw_Tail::Rule* rule;
+        int k;
+        bool second;
+    };
+    std::array<Visit, 2 * Cw_Max_Peaks> visit;
+    int nv = 0;
     for (int s = s_begin; s < s_end; ++s) {
         const int k = m.windows.by_start[std::size_t(s)];
         const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
-        float dp[4] = {};
-        bool touched = false;
-        // First component: its mixing raised to 1e-6.
-        const Cw_Component& c1 = w.c1;
-        const float off1 = std::fabs(x - c1.tth);
-        if (off1 < w.inner1 || (off1 <= w.reach1 && 2.0f * off1 / c1.fwhm < Fit_Window)) {
-            Profile_Derivatives pd{};
-            float v = 0;
-            if (!Tail_Value(w.tail1, x, pd, v))
-                w.shape1.Value(std::max(c1.eta, 1.0e-6f), c1.fwhm, x, pd.pos, pd.fwhm, pd.eta, pd.s_l, pd.d_l, v);
-            sum += c1.inten * v;
-            if (want) Component_Derivatives(g, dp, c1, pd, X, 1.0f, w1 * v);
-            touched = true;
+        const float off1 = std::fabs(x - w.c1.tth);
+        if (off1 < w.inner1 || (off1 <= w.reach1 && 2.0f * off1 / w.c1.fwhm < Fit_Window))
+            visit[std::size_t(nv++)] = {&w, Tail_Rule(w.tail1, x), k, false};
+        if (!doublet) continue;
+        const float off2 = std::fabs(x - w.c2.tth);
+        if (off2 < w.inner2 || (off2 <= w.reach2 && 2.0f * off2 / w.c2.fwhm <= Fit_Window))
+            visit[std::size_t(nv++)] = {&w, Tail_Rule(w.tail2, x), k, true};
+    }
+    std::array<Profile_Derivatives, 2 * Cw_Max_Peaks> pd;
+    std::array<float, 2 * Cw_Max_Peaks> val;
+    for (int j = 0; j < nv; ++j) {
+        const Visit& u = visit[std::size_t(j)];
+        if (u.rule) Tail_Value(u.second ? u.w->tail2 : u.w->tail1, *u.rule, x, pd[std::size_t(j)], val[std::size_t(j)]);
+    }
+    for (int j = 0; j < nv; ++j) {
+        const Visit& u = visit[std::size_t(j)];
+        if (u.rule) continue;
+        Profile_Derivatives& e = pd[std::size_t(j)];
+        // The first component's mixing raised to 1e-6, the second's as computed.
+        if (u.second)
+            u.w->shape2.Value(u.w->c2.eta, u.w->c2.fwhm, x, e.pos, e.fwhm, e.eta, e.s_l, e.d_l, val[std::size_t(j)]);
+        else
+            u.w->shape1.Value(std::max(u.w->c1.eta, 1.0e-6f), u.w->c1.fwhm, x, e.pos, e.fwhm, e.eta, e.s_l, e.d_l,
+                              val[std::size_t(j)]);
+    }
+    float sum = 0.0f, ka2_part = 0.0f;
+    Global_Derivatives g;
+    float dp[4] = {};
+    for (int j = 0; j < nv; ++j) {
+        const Visit& u = visit[std::size_t(j)];
+        const float v = val[std::size_t(j)];
+        const Cw_Component& c = u.second ? u.w->c2 : u.w->c1;
+        sum += c.inten * v;
+        if (!want) continue;
+        if (u.second) {
+            Component_Derivatives(g, dp, c, pd[std::size_t(j)], X, u.w->p, w1 * R * v);
+            ka2_part += u.w->c1.inten * v;
+        } else {
+            Component_Derivatives(g, dp, c, pd[std::size_t(j)], X, 1.0f, w1 * v);
         }
-        if (doublet) {
-            // Second component: its mixing as computed.
-            const Cw_Component& c2 = w.c2;
-            const float off2 = std::fabs(x - c2.tth);
-            if (off2 < w.inner2 || (off2 <= w.reach2 && 2.0f * off2 / c2.fwhm <= Fit_Window)) {
-                Profile_Derivatives pd{};
-                float v = 0;
-                if (!Tail_Value(w.tail2, x, pd, v))
-                    w.shape2.Value(c2.eta, c2.fwhm, x, pd.pos, pd.fwhm, pd.eta, pd.s_l, pd.d_l, v);
-                sum += c2.inten * v;
-                if (want) {
-                    Component_Derivatives(g, dp, c2, pd, X, w.p, w1 * R * v);
-                    ka2_part += c1.inten * v;
-                }
-                touched = true;
-            }
+        // A peak's components are neighbours in the list.
+        if (j + 1 == nv || visit[std::size_t(j + 1)].k != u.k) {
+            for (int q = 0; q < 4; ++q) put(first + 4 * u.k + q, dp[q]), dp[q] = 0.0f;
         }
-        if (want && touched)
-            for (int j = 0; j < 4; ++j) put(first + 4 * k + j, dp[j]);
     }
     y = bkg + sum;
     if (!want) return;
