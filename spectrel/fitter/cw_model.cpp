@@ -124,17 +124,18 @@ void Set_Tail(const LTCX_PowderProfiles_Finger::Finger_Peak& f, float eta, float
         r.n = count <= 8 ? 8 : Cw_Tail::Most;
         r.reach = reach;
         for (int i = 0; i < r.n; ++i) {
-            const std::size_t u = std::size_t(i);
+            Cw_Tail::Lanes& l = r.part[std::size_t(i / 8)];
+            const std::size_t u = std::size_t(i % 8);
             const bool node = i < count;
-            r.phi[u] = node ? ph[i] : f.centre;
-            r.w0[u] = node ? scale * wg[i] : 0.0f;
+            l.phi[u] = node ? ph[i] : f.centre;
+            l.w0[u] = node ? scale * wg[i] : 0.0f;
             float a = 0.0f, b = 0.0f;
             if (node && f.nw > 1.0e-6f) {
                 a = eta * scale * (cs[i] - f.ks_nw * wg[i]);
                 b = eta * scale * (cd[i] - f.kd_nw * wg[i]);
             }
-            r.ws[u] = f.converted ? 0.5f * (a + b) : a;
-            r.wd[u] = f.converted ? 0.5f * (b - a) : b;
+            l.ws[u] = f.converted ? 0.5f * (a + b) : a;
+            l.wd[u] = f.converted ? 0.5f * (b - a) : b;
         }
     };
     for (const auto& rule : f.far)
@@ -224,16 +225,17 @@ inline const Cw_Tail::Rule* Tail_Rule(const Cw_Tail& t, float x) {
     const float f2 = t.f2;
     const Lanes8 zero = {};
     Lanes8 s0 = zero, s1 = zero, s2 = zero, ss = zero, sd = zero;
-    for (int j = 0; j < r.n; j += 8) {
-        const Lanes8 dx = x - Load8(r.phi.data() + j);
+    for (int j = 0; j < r.n / 8; ++j) {
+        const Cw_Tail::Lanes& l = r.part[std::size_t(j)];
+        const Lanes8 dx = x - Load8(l.phi.data());
         const Lanes8 d2 = 4.0f * dx * dx;
         const Lanes8 is = 1.0f / (f2 + d2);
-        const Lanes8 a = Load8(r.w0.data() + j) * is;
+        const Lanes8 a = Load8(l.w0.data()) * is;
         s0 += a;
         s1 += a * dx * is;
         s2 += a * (d2 - f2) * is;
-        ss += Load8(r.ws.data() + j) * is;
-        sd += Load8(r.wd.data() + j) * is;
+        ss += Load8(l.ws.data()) * is;
+        sd += Load8(l.wd.data()) * is;
     }
     const float p0 = Fold8(s0);
     v = t.eta * p0;

@@ -72,11 +72,15 @@ struct Cw_Component {
 // is evaluated as a whole).
 struct Cw_Tail {
     static constexpr int Most = 16;
+    // Eight nodes: angles; the weights of the profile, of d/d asym1 and of
+    // d/d asym2 (side by side, so that a vector of nodes is two cache lines).
+    struct Lanes {
+        std::array<float, 8> phi{}, w0{}, ws{}, wd{};
+    };
     struct Rule {
         int n = 0;       // 8 or 16
         float reach = 0; // used at |2theta - centre| >= reach
-        // Angles; the weights of the profile, of d/d asym1 and of d/d asym2.
-        std::array<float, Most> phi{}, w0{}, ws{}, wd{};
+        std::array<Lanes, Most / 8> part{};
     };
     int sets = 0;
     float lo = 0, hi = 0, cut = 0, centre = 0;  // the nodes' span; the Gaussian's reach
@@ -88,9 +92,9 @@ struct Cw_Peak_Work {
     float p = 1;  // d(2theta2) / d(2theta1)
     float reach1 = 0, reach2 = 0;  // a little beyond the half-widths of the fit windows
     float inner1 = 0, inner2 = 0;  // a little within them
+    Cw_Tail tail1, tail2;  // set at each pass (next to what every point reads)
     // The asymmetric profile's set-up of each component, kept across passes.
     LTCX_PowderProfiles_Finger::Finger_Peak shape1, shape2;
-    Cw_Tail tail1, tail2;  // set at each pass
 };
 
 // Module cw_diffraction_pv: one constant-wavelength job.
