@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/profile_finger.hpp"
+#include "math/tests/finger_node_sums.hpp"
 #include "spectrel/fitter/fitter.hpp"
 
 namespace Spectrel {
@@ -110,35 +111,22 @@ TEST(Fitter_Models, ConstantWavelengthDerivativesMatchCentralDifferences) {
 
 // The profile of one component and its derivatives (position, width,
 // mixing, the two asymmetry parameters) by the sums over all the nodes of its
-// set-up in double, with no cut of the Gaussian and no reduced rule; and the
-// sums of the terms' sizes, which bound their rounding.
+// set-up, and the sizes that bound their rounding.
 struct Exact_Profile {
     double v[6] = {}, size[6] = {};
 };
 Exact_Profile Exact_Sums(const LTCX_PowderProfiles_Finger::Finger_Peak& f, double eta, double g, double x) {
-    double s[6] = {}, a[6] = {};
-    for (int j = 0; j < f.n; ++j) {
-        const double d = x - f.phi[std::size_t(j)];
-        const double t = 1.6651092223153954 * d / g;
-        const double G = 0.9394372786996513 * std::exp(-t * t) / g;
-        const double q = g * g + 4.0 * d * d;
-        const double L = 0.6366197723675814 * g / q;
-        const double P = (1.0 - eta) * G + eta * L;
-        const double w = f.wgt[std::size_t(j)];
-        const double terms[6] = {
-            w * P,
-            w * ((1.0 - eta) * 5.545177444479562 * d * G / (g * g) + eta * 5.092958178940651 * g * d / (q * q)),
-            w * ((1.0 - eta) * (2.0 * t * t - 1.0) * G / g + eta * 0.6366197723675814 * (4.0 * d * d - g * g) / (q * q)),
-            w * (L - G),
-            (f.cqs[std::size_t(j)] - f.ks_nw * w) * P,
-            (f.cqd[std::size_t(j)] - f.kd_nw * w) * P};
-        for (int k = 0; k < 6; ++k) s[k] += terms[k], a[k] += std::fabs(terms[k]);
-    }
+    const LTCX_Finger_Test::Node_Sums all = LTCX_Finger_Test::All_Node_Sums(f, eta, g, x);
+    const double sw = f.sw, a = std::fabs(sw);
     Exact_Profile e;
-    for (int k = 0; k < 6; ++k) e.v[k] = s[k] / f.sw, e.size[k] = a[k] / std::fabs(f.sw);
+    for (int k = 0; k < 4; ++k) e.v[k] = all.sum[k] / sw, e.size[k] = all.size[k] / a;
+    const double ds = (all.sum[4] - f.ks_nw * all.sum[0]) / sw, dd = (all.sum[5] - f.kd_nw * all.sum[0]) / sw;
+    const double ss = (all.size[4] + std::fabs(f.ks_nw) * all.size[0]) / a;
+    const double sd = (all.size[5] + std::fabs(f.kd_nw) * all.size[0]) / a;
+    e.v[4] = ds, e.v[5] = dd, e.size[4] = ss, e.size[5] = sd;
     if (f.converted) {  // by (S+D)/L and (D-S)/L
-        e.v[4] = 0.5 * (s[4] + s[5]) / f.sw, e.v[5] = 0.5 * (s[5] - s[4]) / f.sw;
-        e.size[4] = e.size[5] = 0.5 * (a[4] + a[5]) / std::fabs(f.sw);
+        e.v[4] = 0.5 * (ds + dd), e.v[5] = 0.5 * (dd - ds);
+        e.size[4] = e.size[5] = 0.5 * (ss + sd);
     }
     return e;
 }
