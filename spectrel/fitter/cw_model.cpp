@@ -146,6 +146,15 @@ void Set_Tail(const LTCX_PowderProfiles_Finger::Finger_Peak& f, float eta, float
         add(f.phi.data(), f.wgt.data(), f.cqs.data(), f.cqd.data(), f.n, -std::numeric_limits<float>::infinity());
 }
 
+void Set_Weights(const Cw_Component& c, float X, float dpos, float dint, Cw_Derivative_Weights& d) {
+    const float I = c.inten;
+    d.globals = {I, I, I * c.dhdu, I * c.dhdv, I * c.dhdw, I * c.dhdz, I, I * c.tth};
+    d.peak = {I * dpos, dint, I, I};
+    // The width and the mixing move with the position too.
+    d.fwhm_pos = I * dpos * c.dhdt;
+    d.eta_pos = I * dpos * X;
+}
+
 // The per-peak values of a pass from the full parameter list.
 void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
     const std::span<const float> p(m.full.data(), m.full.size());
@@ -185,6 +194,8 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
         w.inner2 = w.c2.fwhm > 0.0f ? 0.5f * Fit_Window * w.c2.fwhm * 0.999f : -1.0f;
         // Each component keeps its own set-up: the Kalpha1 and Kalpha2
         // components and the neighbours alternate from point to point.
+        Set_Weights(w.c1, X, 1.0f, m.ka1_fraction, w.dw1);
+        Set_Weights(w.c2, X, w.p, m.ka1_fraction * R, w.dw2);
         w.shape1.Set_Up(w.c1.tth, p[1], p[2], m.asymmetry_active, m.asymmetry_sum_mode);
         Set_Tail(w.shape1, std::max(w.c1.eta, 1.0e-6f), w.c1.fwhm, w.tail1);
         w.tail2.sets = 0;
@@ -196,10 +207,10 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
     Sort_Windows(m, doublet);
 }
 
-// The profile's derivatives of one component: position, width, mixing and
-// the two asymmetry parameters.
-struct Profile_Derivatives {
-    float pos, fwhm, eta, s_l, d_l;
+// The profile's derivatives of one component (the two asymmetry parameters,
+// width, mixing, position) and the profile, as one vector.
+struct alignas(32) Profile_Derivatives {
+    float s_l, d_l, fwhm, eta, pos, v, unused0, unused1;  // the last two never read as numbers
 };
 
 // The rule of a component's tail that stands for its profile at x; none
@@ -218,7 +229,7 @@ inline const Cw_Tail::Rule* Tail_Rule(const Cw_Tail& t, float x) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 [[gnu::always_inline]] inline void Tail_Value(const Cw_Tail& t, const Cw_Tail::Rule& r, float x,
-                                              Profile_Derivatives& d, float& v) {
+                                              Profile_Derivatives& d) {
     using LTCX_Lanes::Fold8;
     using LTCX_Lanes::Lanes8;
     using LTCX_Lanes::Load8;
@@ -238,37 +249,10 @@ inline const Cw_Tail::Rule* Tail_Rule(const Cw_Tail& t, float x) {
         sd += Load8(l.wd.data()) * is;
     }
     const float p0 = Fold8(s0);
-    v = t.eta * p0;
-    d = {8.0f * t.eta * Fold8(s1), t.eta_inv_g * Fold8(s2), p0, Fold8(ss), Fold8(sd)};
+    d.s_l = Fold8(ss), d.d_l = Fold8(sd), d.fwhm = t.eta_inv_g * Fold8(s2), d.eta = p0;
+    d.pos = 8.0f * t.eta * Fold8(s1), d.v = t.eta * p0;
 }
 #pragma GCC diagnostic pop
-
-// What the components of a point add to the derivatives of the globals
-// S_L, D_L, U, V, W, Z, Eta0 and X (kept in registers over the peaks).
-struct Global_Derivatives {
-    float s_l = 0, d_l = 0, u = 0, v = 0, w = 0, z = 0, eta = 0, x = 0;
-};
-
-// What one component adds: g to the globals, dp to its peak's four; dpos =
-// d(its 2theta) / d(the peak's), dint its intensity term.
-inline void Component_Derivatives(Global_Derivatives& g, float* dp, const Cw_Component& c,
-                                  const Profile_Derivatives& p, float X, float dpos, float dint) {
-    const float I = c.inten;
-    const float fw = I * p.fwhm, et = I * p.eta;
-    // The width and the mixing move with the position too.
-    dp[0] += I * (p.pos + p.fwhm * c.dhdt + p.eta * X) * dpos;
-    dp[1] += dint;
-    dp[2] += fw;
-    dp[3] += et;
-    g.s_l += I * p.s_l;
-    g.d_l += I * p.d_l;
-    g.u += fw * c.dhdu;
-    g.v += fw * c.dhdv;
-    g.w += fw * c.dhdw;
-    g.z += fw * c.dhdz;
-    g.eta += et;
-    g.x += et * c.tth;
-}
 
 void Size_Work(Cw_Diffraction_Pv& m) {
     const std::size_t np = std::size_t(std::max(m.vs.np, 0));
@@ -392,9 +376,8 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
         put(Cw_Globals, 1.0f);
     }
 
-    const float R = p[0], X = p[8];
+    const float R = p[0];
     const bool doublet = m.fit_mode == 1 || m.fit_mode == 3;
-    const float w1 = m.ka1_fraction;
     const int first = Cw_Globals + nb;
     // A job whose peaks changed since its last point 1 is sorted again.
     if (m.windows.count != std::clamp(m.nb_peaks, 0, Cw_Max_Peaks)) Sort_Windows(m, doublet);
@@ -423,10 +406,9 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
             visit[std::size_t(nv++)] = {&w, Tail_Rule(w.tail2, x), k, true};
     }
     std::array<Profile_Derivatives, 2 * Cw_Max_Peaks> pd;
-    std::array<float, 2 * Cw_Max_Peaks> val;
     for (int j = 0; j < nv; ++j) {
         const Visit& u = visit[std::size_t(j)];
-        if (u.rule) Tail_Value(u.second ? u.w->tail2 : u.w->tail1, *u.rule, x, pd[std::size_t(j)], val[std::size_t(j)]);
+        if (u.rule) Tail_Value(u.second ? u.w->tail2 : u.w->tail1, *u.rule, x, pd[std::size_t(j)]);
     }
     for (int j = 0; j < nv; ++j) {
         const Visit& u = visit[std::size_t(j)];
@@ -434,36 +416,50 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
         Profile_Derivatives& e = pd[std::size_t(j)];
         // The first component's mixing raised to 1e-6, the second's as computed.
         if (u.second)
-            u.w->shape2.Value(u.w->c2.eta, u.w->c2.fwhm, x, e.pos, e.fwhm, e.eta, e.s_l, e.d_l, val[std::size_t(j)]);
+            u.w->shape2.Value(u.w->c2.eta, u.w->c2.fwhm, x, e.pos, e.fwhm, e.eta, e.s_l, e.d_l, e.v);
         else
             u.w->shape1.Value(std::max(u.w->c1.eta, 1.0e-6f), u.w->c1.fwhm, x, e.pos, e.fwhm, e.eta, e.s_l, e.d_l,
-                              val[std::size_t(j)]);
+                              e.v);
     }
-    float sum = 0.0f, ka2_part = 0.0f;
-    Global_Derivatives g;
-    float dp[4] = {};
+    // What they add: the globals S_L, D_L, U, V, W, Z, Eta0, X on one
+    // vector, the peaks' four on another.
+    using LTCX_Lanes::Lanes8;
+    using LTCX_Lanes::Load8;
+    using Lanes4 = float __attribute__((vector_size(16)));
+    using Lanes8_Index = int __attribute__((vector_size(32)));
+    float sum = 0.0f, ka2_part = 0.0f, dpx = 0.0f;
+    Lanes8 g = {};
+    Lanes4 dp = {};
     for (int j = 0; j < nv; ++j) {
         const Visit& u = visit[std::size_t(j)];
-        const float v = val[std::size_t(j)];
+        const Profile_Derivatives& e = pd[std::size_t(j)];
         const Cw_Component& c = u.second ? u.w->c2 : u.w->c1;
-        sum += c.inten * v;
+        sum += c.inten * e.v;
         if (!want) continue;
-        if (u.second) {
-            Component_Derivatives(g, dp, c, pd[std::size_t(j)], X, u.w->p, w1 * R * v);
-            ka2_part += u.w->c1.inten * v;
-        } else {
-            Component_Derivatives(g, dp, c, pd[std::size_t(j)], X, 1.0f, w1 * v);
-        }
+        const Cw_Derivative_Weights& dw = u.second ? u.w->dw2 : u.w->dw1;
+        if (u.second) ka2_part += u.w->c1.inten * e.v;
+        const Lanes8 pe = Load8(&e.s_l);
+#if defined(__clang__)
+        const Lanes8 spread = __builtin_shufflevector(pe, pe, 0, 1, 2, 2, 2, 2, 3, 3);
+#else
+        const Lanes8 spread = __builtin_shuffle(pe, Lanes8_Index{0, 1, 2, 2, 2, 2, 3, 3});
+#endif
+        g += spread * Load8(dw.globals.data());
+        const Lanes4 q = {e.pos, e.v, e.fwhm, e.eta}, k4 = {dw.peak[0], dw.peak[1], dw.peak[2], dw.peak[3]};
+        dp += q * k4;
+        dpx += e.fwhm * dw.fwhm_pos + e.eta * dw.eta_pos;
         // A peak's components are neighbours in the list.
         if (j + 1 == nv || visit[std::size_t(j + 1)].k != u.k) {
-            for (int q = 0; q < 4; ++q) put(first + 4 * u.k + q, dp[q]), dp[q] = 0.0f;
+            put(first + 4 * u.k, dp[0] + dpx);
+            for (int q4 = 1; q4 < 4; ++q4) put(first + 4 * u.k + q4, dp[q4]);
+            dp = Lanes4{};
+            dpx = 0.0f;
         }
     }
     y = bkg + sum;
     if (!want) return;
     put(0, doublet ? ka2_part - sum / (1.0f + R) : 0.0f);
-    put(1, g.s_l), put(2, g.d_l), put(3, g.u), put(4, g.v);
-    put(5, g.w), put(6, g.z), put(7, g.eta), put(8, g.x);
+    for (int q = 0; q < 8; ++q) put(1 + q, g[q]);
 }
 
 #pragma GCC diagnostic pop

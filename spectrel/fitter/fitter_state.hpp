@@ -87,12 +87,21 @@ struct Cw_Tail {
     float f2 = 0, eta = 0, eta_inv_g = 0;       // fwhm^2, the mixing, mixing / fwhm
     std::array<Rule, 2> rule{};
 };
+// What one unit of each profile derivative of a component adds, at each
+// pass, to the globals S_L, D_L, U, V, W, Z, Eta0, X and to its peak's four
+// (I its intensity, dpos = d(its 2theta) / d(the peak's)).
+struct Cw_Derivative_Weights {
+    std::array<float, 8> globals{};   // I {1, 1, dH/dU, dH/dV, dH/dW, dH/dZ, 1, 2theta}
+    std::array<float, 4> peak{};      // {I dpos, the intensity term, I, I}
+    float fwhm_pos = 0, eta_pos = 0;  // I dpos dH/d2theta, I dpos X
+};
 struct Cw_Peak_Work {
     Cw_Component c1, c2;
     float p = 1;  // d(2theta2) / d(2theta1)
     float reach1 = 0, reach2 = 0;  // a little beyond the half-widths of the fit windows
     float inner1 = 0, inner2 = 0;  // a little within them
     Cw_Tail tail1, tail2;  // set at each pass (next to what every point reads)
+    Cw_Derivative_Weights dw1, dw2;
     // The asymmetric profile's set-up of each component, kept across passes.
     LTCX_PowderProfiles_Finger::Finger_Peak shape1, shape2;
 };
