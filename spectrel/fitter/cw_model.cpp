@@ -210,7 +210,7 @@ void Start_Pass(Cw_Diffraction_Pv& m, bool want) {
 // The profile's derivatives of one component (the two asymmetry parameters,
 // width, mixing, position) and the profile, as one vector.
 struct alignas(32) Profile_Derivatives {
-    float s_l, d_l, fwhm, eta, pos, v, unused0, unused1;  // the last two never read as numbers
+    float s_l, d_l, fwhm, eta, pos, v, pad0, pad1;  // the pads are set to 0 with the rest
 };
 
 // The rule of a component's tail that stands for its profile at x; none
@@ -250,7 +250,7 @@ inline const Cw_Tail::Rule* Tail_Rule(const Cw_Tail& t, float x) {
     }
     const float p0 = Fold8(s0);
     d.s_l = Fold8(ss), d.d_l = Fold8(sd), d.fwhm = t.eta_inv_g * Fold8(s2), d.eta = p0;
-    d.pos = 8.0f * t.eta * Fold8(s1), d.v = t.eta * p0;
+    d.pos = 8.0f * t.eta * Fold8(s1), d.v = t.eta * p0, d.pad0 = d.pad1 = 0.0f;
 }
 #pragma GCC diagnostic pop
 
@@ -414,6 +414,7 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
         const Visit& u = visit[std::size_t(j)];
         if (u.rule) continue;
         Profile_Derivatives& e = pd[std::size_t(j)];
+        e.pad0 = e.pad1 = 0.0f;
         // The first component's mixing raised to 1e-6, the second's as computed.
         if (u.second)
             u.w->shape2.Value(u.w->c2.eta, u.w->c2.fwhm, x, e.pos, e.fwhm, e.eta, e.s_l, e.d_l, e.v);
