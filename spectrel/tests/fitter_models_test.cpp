@@ -133,14 +133,20 @@ Exact_Profile Exact_Sums(const LTCX_PowderProfiles_Finger::Finger_Peak& f, doubl
 
 // Over the whole windows of the doublets (the Gaussian cores, the tails the
 // reduced rules take, the transition between them), with ordinary and tiny
-// mixings, the value and the derivatives of the peaks' own parameters and of
-// the asymmetry equal the sums over all nodes of every component to float
-// rounding.
+// mixings and both readings of the asymmetry parameters, the value and the
+// derivatives of the peaks' own parameters and of the asymmetry equal the
+// sums over all nodes of every component to float rounding.
 TEST(Fitter_Models, ConstantWavelengthSumIsThatOfAllNodesOverTheWholeWindows) {
-    for (const float eta0 : {0.3f, -0.5f}) {
+    const struct {
+        float eta0;
+        bool sum_mode;
+    } cases[] = {{0.3f, false}, {-0.5f, false}, {0.3f, true}};
+    for (const auto& cs : cases) {
+        const float eta0 = cs.eta0;
         Cw_Diffraction_Pv m;
         Cw_Job(m);
         m.vs.pv[7] = eta0;  // -0.5: the first components at 1e-6, the second below 0
+        m.asymmetry_sum_mode = cs.sum_mode;  // (S+D)/L and (D-S)/L
         std::vector<float> xs;
         for (float x = 20.0f; x <= 80.0f; x += 0.01f) xs.push_back(x);
         std::vector<float> der;
