@@ -393,23 +393,11 @@ inline PV Pseudo_Voigt(float d, float eta, float fwhm, float inv_f) {
 // sums, folded in one fixed order at the end, so that the answer does not
 // depend on the vector width either. The helpers are always inlined into
 // the kernels, so no vector crosses a call, whatever the ABI note says.
+using LTCX_Lanes::Fold8;
 using LTCX_Lanes::Lanes8;
 using LTCX_Lanes::Load8;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Lanes4 = float __attribute__((vector_size(16)));
-using Lanes4_Index = int __attribute__((vector_size(16)));
-// ((a0 + a4) + (a2 + a6)) + ((a1 + a5) + (a3 + a7)), on vectors.
-[[gnu::always_inline]] inline float Fold8(Lanes8 a) {
-    const Lanes4 lo = {a[0], a[1], a[2], a[3]}, hi = {a[4], a[5], a[6], a[7]};
-    const Lanes4 h = lo + hi;
-#if defined(__clang__)
-    const Lanes4 q = h + __builtin_shufflevector(h, h, 2, 3, 0, 1);
-#else
-    const Lanes4 q = h + __builtin_shuffle(h, Lanes4_Index{2, 3, 0, 1});
-#endif
-    return q[0] + q[1];
-}
 
 // The Lorentzian's sums without the factors common to all nodes: of W/s,
 // W d/s^2, W (4d^2 - f^2)/s^2 and the Q coefficients over s, s = f^2 + 4d^2.
@@ -443,42 +431,44 @@ struct Node_Sums {
 LTCX_FINGER_CLONES
 Node_Sums Pseudo_Voigt_Nodes(const float* ph, const float* wg, const float* cs, const float* cd, int n, float twoth,
                              float eta, float gamma) {
+    // The factors common to all nodes taken out of the loop: g and l are the
+    // unit Gaussian and Lorentzian, G and L their parts of the profile.
     const float inv_f = 1.0f / gamma, f2 = gamma * gamma, ce = 1.0f - eta;
+    const float kt = 1.6651093f * inv_f, kg = 0.93943727f * inv_f, kl = 0.63661975f * gamma;
+    const float kx = 5.545178f * inv_f * inv_f;
     const Lanes8 zero = {};
     Lanes8 sp = zero, st = zero, sg = zero, se = zero, qs = zero, qd = zero;
     for (int j0 = 0; j0 < n; j0 += 8) {
-        // The Gaussian lane by lane (its exponential vectorises so), the
-        // rest on whole vectors.
-        alignas(32) float gl[8];
+        // The exponential lane by lane (it vectorises so), the rest on whole
+        // vectors.
+        alignas(32) float el[8];
 #pragma omp simd
         for (int l = 0; l < 8; ++l) {
-            const float d = twoth - ph[j0 + l];
-            const float t = 1.6651093f * d * inv_f;
+            const float t = kt * (twoth - ph[j0 + l]);
             // Beyond 6 widths (the cut of the plain profile) the exponent is
             // past -88, where Exp_Fast gives 0: no test needed.
-            gl[l] = 0.93943727f * LTCX_Math_General::Exp_Fast(-(t * t)) * inv_f;
+            el[l] = LTCX_Math_General::Exp_Fast(-(t * t));
         }
         const Lanes8 d = twoth - Load8(ph + j0);
-        const Lanes8 t = 1.6651093f * d * inv_f;
+        const Lanes8 t = kt * d;
         const Lanes8 e = t * t;
-        const Lanes8 g = Load8(gl);
-        const Lanes8 dgx = 5.545178f * d * g * inv_f * inv_f;
-        const Lanes8 dgf = (2.0f * e - 1.0f) * g * inv_f;
+        const Lanes8 g = kg * Load8(el);
         const Lanes8 d2 = 4.0f * d * d;
         const Lanes8 is = 1.0f / (f2 + d2);
-        const Lanes8 l = 0.63661975f * gamma * is;
-        const Lanes8 dlx = 5.092958f * gamma * d * is * is;
-        const Lanes8 dlf = 0.63661975f * (d2 - f2) * is * is;
-        const Lanes8 p = ce * g + eta * l;
+        const Lanes8 l = kl * is;
+        const Lanes8 G = ce * g, L = eta * l;
+        const Lanes8 p = G + L;
         const Lanes8 w = Load8(wg + j0);
         sp += w * p;
-        st += w * (ce * dgx + eta * dlx);
-        sg += w * (ce * dgf + eta * dlf);
+        // d/dx0: G and L times 5.545 d / f^2 and 8 d / (f^2 + 4 d^2); d/df
+        // (times 1/f, taken out): (2e - 1) G and (4 d^2 - f^2) L / (f^2 + 4 d^2).
+        st += w * (d * (kx * G + 8.0f * is * L));
+        sg += w * ((2.0f * e - 1.0f) * G + (d2 - f2) * is * L);
         se += w * (l - g);
         qs += Load8(cs + j0) * p;
         qd += Load8(cd + j0) * p;
     }
-    return {Fold8(sp), Fold8(st), Fold8(sg), Fold8(se), Fold8(qs), Fold8(qd)};
+    return {Fold8(sp), Fold8(st), inv_f * Fold8(sg), Fold8(se), Fold8(qs), Fold8(qd)};
 }
 #pragma GCC diagnostic pop
 

@@ -65,11 +65,43 @@ struct Cw_Component {
     float tth = 0, inten = 0, fwhm = 0, eta = 0;
     float dhdu = 0, dhdv = 0, dhdw = 0, dhdz = 0, dhdt = 0;
 };
+// The Lorentzian tail of one component beyond the Gaussian's reach, by the
+// reduced rules of its profile's set-up (or all its nodes, when they are as
+// few) with the constant factors of the pass folded into their weights: a
+// point there costs one or two vectors of nodes. sets = 0: none (the profile
+// is evaluated as a whole).
+struct Cw_Tail {
+    static constexpr int Most = 16;
+    // Eight nodes: angles; the weights of the profile, of d/d asym1 and of
+    // d/d asym2 (side by side, so that a vector of nodes is two cache lines).
+    struct Lanes {
+        std::array<float, 8> phi{}, w0{}, ws{}, wd{};
+    };
+    struct Rule {
+        int n = 0;       // 8 or 16
+        float reach = 0; // used at |2theta - centre| >= reach
+        std::array<Lanes, Most / 8> part{};
+    };
+    int sets = 0;
+    float lo = 0, hi = 0, cut = 0, centre = 0;  // the nodes' span; the Gaussian's reach
+    float f2 = 0, eta = 0, eta_inv_g = 0;       // fwhm^2, the mixing, mixing / fwhm
+    std::array<Rule, 2> rule{};
+};
+// What one unit of each profile derivative of a component adds, at each
+// pass, to the globals S_L, D_L, U, V, W, Z, Eta0, X and to its peak's four
+// (I its intensity, dpos = d(its 2theta) / d(the peak's)).
+struct Cw_Derivative_Weights {
+    std::array<float, 8> globals{};   // I {1, 1, dH/dU, dH/dV, dH/dW, dH/dZ, 1, 2theta}
+    std::array<float, 4> peak{};      // {I dpos, the intensity term, I, I}
+    float fwhm_pos = 0, eta_pos = 0;  // I dpos dH/d2theta, I dpos X
+};
 struct Cw_Peak_Work {
     Cw_Component c1, c2;
     float p = 1;  // d(2theta2) / d(2theta1)
     float reach1 = 0, reach2 = 0;  // a little beyond the half-widths of the fit windows
     float inner1 = 0, inner2 = 0;  // a little within them
+    Cw_Tail tail1, tail2;  // set at each pass (next to what every point reads)
+    Cw_Derivative_Weights dw1, dw2;
     // The asymmetric profile's set-up of each component, kept across passes.
     LTCX_PowderProfiles_Finger::Finger_Peak shape1, shape2;
 };
@@ -86,9 +118,9 @@ struct Cw_Diffraction_Pv {
     bool asymmetry_active = false, asymmetry_sum_mode = false;
     float ka1_fraction = 1.0f;
     std::array<Cw_Peak_Work, Cw_Max_Peaks> peaks{};
-    // The full parameter list of the pass and the derivatives of one point
-    // (sized once per job, so the points allocate nothing).
-    std::vector<float> full, dfull;  // dfull is all zeros between points
+    // The full parameter list of the pass (sized once per job, so the points
+    // allocate nothing).
+    std::vector<float> full;
     std::vector<int> free_index;  // of the free parameters in the full list, set at point 1
     std::vector<int> der_slot;    // of each full-list parameter in the free list, -1 when fixed
     // The peaks by the start of their windows (both components). Set at point 1.

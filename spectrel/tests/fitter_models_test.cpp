@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/profile_finger.hpp"
+#include "math/tests/finger_node_sums.hpp"
 #include "spectrel/fitter/fitter.hpp"
 
 namespace Spectrel {
@@ -106,6 +107,86 @@ TEST(Fitter_Models, ConstantWavelengthDerivativesMatchCentralDifferences) {
                                 1.0f,  1.0f,   1.0f};
     for (int k = 0; k < 3; ++k) steps.insert(steps.end(), {0.002f, 2.0f, 0.002f, 0.01f});
     Check_Derivatives(m, Cw_Call, xs, steps);
+}
+
+// The profile of one component and its derivatives (position, width,
+// mixing, the two asymmetry parameters) by the sums over all the nodes of its
+// set-up, and the sizes that bound their rounding.
+struct Exact_Profile {
+    double v[6] = {}, size[6] = {};
+};
+Exact_Profile Exact_Sums(const LTCX_PowderProfiles_Finger::Finger_Peak& f, double eta, double g, double x) {
+    const LTCX_Finger_Test::Node_Sums all = LTCX_Finger_Test::All_Node_Sums(f, eta, g, x);
+    const double sw = f.sw, a = std::fabs(sw);
+    Exact_Profile e;
+    for (int k = 0; k < 4; ++k) e.v[k] = all.sum[k] / sw, e.size[k] = all.size[k] / a;
+    const double ds = (all.sum[4] - f.ks_nw * all.sum[0]) / sw, dd = (all.sum[5] - f.kd_nw * all.sum[0]) / sw;
+    const double ss = (all.size[4] + std::fabs(f.ks_nw) * all.size[0]) / a;
+    const double sd = (all.size[5] + std::fabs(f.kd_nw) * all.size[0]) / a;
+    e.v[4] = ds, e.v[5] = dd, e.size[4] = ss, e.size[5] = sd;
+    if (f.converted) {  // by (S+D)/L and (D-S)/L
+        e.v[4] = 0.5 * (ds + dd), e.v[5] = 0.5 * (dd - ds);
+        e.size[4] = e.size[5] = 0.5 * (ss + sd);
+    }
+    return e;
+}
+
+// Over the whole windows of the doublets (the Gaussian cores, the tails the
+// reduced rules take, the transition between them), with ordinary and tiny
+// mixings and both readings of the asymmetry parameters, the value and the
+// derivatives of the peaks' own parameters and of the asymmetry equal the
+// sums over all nodes of every component to float rounding.
+TEST(Fitter_Models, ConstantWavelengthSumIsThatOfAllNodesOverTheWholeWindows) {
+    const struct {
+        float eta0;
+        bool sum_mode;
+    } cases[] = {{0.3f, false}, {-0.5f, false}, {0.3f, true}};
+    for (const auto& cs : cases) {
+        const float eta0 = cs.eta0;
+        Cw_Diffraction_Pv m;
+        Cw_Job(m);
+        m.vs.pv[7] = eta0;  // -0.5: the first components at 1e-6, the second below 0
+        m.asymmetry_sum_mode = cs.sum_mode;  // (S+D)/L and (D-S)/L
+        std::vector<float> xs;
+        for (float x = 20.0f; x <= 80.0f; x += 0.01f) xs.push_back(x);
+        std::vector<float> der;
+        const std::vector<float> y = Pass(m, Cw_Call, xs, Free(m.vs), &der);
+        const std::size_t n = std::size_t(m.vs.np);
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double x = xs[i];
+            // y less the background, the peaks' four, S_L and D_L.
+            double ref[2 + 4 * 3] = {}, tol[2 + 4 * 3] = {};
+            double yr = 0, yt = 0;
+            for (int k = 0; k < 3; ++k) {
+                const Cw_Peak_Work& w = m.peaks[std::size_t(k)];
+                for (int c = 0; c < 2; ++c) {
+                    const Cw_Component& cc = c == 0 ? w.c1 : w.c2;
+                    const auto& f = c == 0 ? w.shape1 : w.shape2;
+                    ASSERT_EQ(f.use, 0);
+                    if (!(2.0 * std::fabs(x - cc.tth) / cc.fwhm < 80.0)) continue;
+                    const double eta = c == 0 ? std::max(cc.eta, 1.0e-6f) : cc.eta;
+                    const Exact_Profile e = Exact_Sums(f, eta, cc.fwhm, x);
+                    const double I = cc.inten, dpos = c == 0 ? 1.0 : w.p;
+                    const double dint = m.ka1_fraction * (c == 0 ? 1.0 : m.vs.pv[0]);
+                    yr += I * e.v[0], yt += I * e.size[0];
+                    double* r = ref + 2 + 4 * k;
+                    double* t = tol + 2 + 4 * k;
+                    r[0] += I * (e.v[1] + e.v[2] * cc.dhdt + e.v[3] * m.vs.pv[8]) * dpos;
+                    t[0] += I * (e.size[1] + e.size[2] * std::fabs(cc.dhdt) + e.size[3] * m.vs.pv[8]) * dpos;
+                    r[1] += dint * e.v[0], t[1] += dint * e.size[0];
+                    r[2] += I * e.v[2], t[2] += I * e.size[2];
+                    r[3] += I * e.v[3], t[3] += I * e.size[3];
+                    ref[0] += I * e.v[4], tol[0] += I * e.size[4];
+                    ref[1] += I * e.v[5], tol[1] += I * e.size[5];
+                }
+            }
+            const float* d = &der[i * n];
+            EXPECT_NEAR(y[i] - backa_cwl(m, xs[i]), yr, 3.0e-6 * yt + 1.0e-4) << eta0 << " x " << x;
+            const int at[2 + 4 * 3] = {1, 2, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+            for (int q = 0; q < 2 + 4 * 3; ++q)
+                EXPECT_NEAR(d[at[q]], ref[q], 3.0e-6 * tol[q] + 1.0e-30) << eta0 << " x " << x << " parameter " << at[q];
+        }
+    }
 }
 
 TEST(Fitter_Models, ConstantWavelengthKeepsOnlyTheRefinedDerivatives) {

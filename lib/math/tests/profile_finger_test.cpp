@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "math/tests/finger_node_sums.hpp"
+
 using namespace LTCX_PowderProfiles_Finger;
 
 namespace {
@@ -531,24 +533,9 @@ TEST(FingerPeak, ReducedRulesOfTheTailsKeepTheSumsOverAllNodes) {
             Point pt{};
             float* r = pt.got;
             ASSERT_TRUE(f.Value(c.eta, c.gamma, x, r[1], r[2], r[3], r[4], r[5], r[0]));
-            double sp = 0, st = 0, sg = 0, se = 0, qs = 0, qd = 0;
-            for (int j = 0; j < f.n; ++j) {
-                const double d = double(x) - f.phi[std::size_t(j)];
-                const double t = 1.6651092223153954 * d / g;
-                const double G = 0.9394372786996513 * std::exp(-t * t) / g;
-                const double s = g * g + 4.0 * d * d;
-                const double L = 0.6366197723675814 * g / s;
-                const double P = (1.0 - eta) * G + eta * L;
-                const double w = f.wgt[std::size_t(j)];
-                sp += w * P;
-                st += w * ((1.0 - eta) * 5.545177444479562 * d * G / (g * g) +
-                           eta * 5.092958178940651 * g * d / (s * s));
-                sg += w * ((1.0 - eta) * (2.0 * t * t - 1.0) * G / g +
-                           eta * 0.6366197723675814 * (4.0 * d * d - g * g) / (s * s));
-                se += w * (L - G);
-                qs += f.cqs[std::size_t(j)] * P;
-                qd += f.cqd[std::size_t(j)] * P;
-            }
+            const LTCX_Finger_Test::Node_Sums all = LTCX_Finger_Test::All_Node_Sums(f, eta, g, x);
+            const double sp = all.sum[0], st = all.sum[1], sg = all.sum[2], se = all.sum[3], qs = all.sum[4],
+                         qd = all.sum[5];
             const double sw = f.sw;
             double ref[6] = {
                 sp / sw, st / sw, sg / sw, se / sw, (qs - f.ks_nw * sp) / sw, (qd - f.kd_nw * sp) / sw};
