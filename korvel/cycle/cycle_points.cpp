@@ -74,6 +74,33 @@ bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, flo
     return true;
 }
 
+// The work of a point with its row, and of one pair of a point and a
+// reflection reaching it (measured on the benchmarked jobs: a pair costs
+// about as much as 1/19 of a row of 40 parameters).
+long Row_Work(int nparam) { return long(nparam) * nparam / 2 + 2L * nparam + 64; }
+constexpr long Pair_Work = 48;
+
+// Reflection j's dense block in the layout the last pass built (slot of each
+// number, row of each role), as Build_Dense_Rows fills it; fits false when
+// its row does not fit that layout.
+void Fill_Dense_Block(const Width_Result& r, int nparam, const std::vector<int>& slot,
+                      const std::array<int, 256>& role_row, Dense_Rows& dense, std::size_t j, Dense_Use& use) {
+    use = Dense_Use{};
+    if (r.deriv_role.size() != r.deriv_number.size() || r.deriv_value.size() != r.deriv_number.size()) return;
+    float* const v = dense.values.data() + j * std::size_t(dense.block);
+    std::fill(v, v + dense.block, 0.0f);
+    for (std::size_t e = 0; e < r.deriv_number.size(); ++e) {
+        const int num = r.deriv_number[e];
+        if (num < 1 || num > nparam) return;
+        const int u = slot[std::size_t(num)], q = role_row[r.deriv_role[e]];
+        if (u < 0 || q < 0) return;
+        v[std::size_t(q * dense.stride + u)] += r.deriv_value[e];
+        use.numbers[std::size_t(u >> 6)] |= std::uint64_t(1) << (u & 63);
+        use.roles |= std::uint64_t(1) << q;
+    }
+    use.fits = true;
+}
+
 void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss, bool& neg_lorentz) {
     const int npts = std::min<int>(Npts(job, n), int(job.work.point.KR.extent[0]));
     const int maxr = job.dims.MaxREFLX;
@@ -153,23 +180,32 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
     room.block_used.assign(std::size_t(nblocks), 0);
     room.block_bad.assign(std::size_t(nblocks), 0);
-    // The blocks are handed out the dearest first (by the reflections their
-    // points take), so that the last ones taken are short and no thread is
-    // left with a crowded block at the end.
-    {
-        std::vector<long>& cost = room.block_cost;
-        cost.assign(std::size_t(nblocks), 0);
-        for (int k = 0; k < npts; ++k) {
-            const std::int64_t v = KR[k];
-            const long first = long(v % maxr), last = long((v / maxr) % maxr);
-            cost[std::size_t(k / Rows_Block)] += 1 + (v != maxr && first != 0 && last != 0 ? last - first + 1 : 0);
-        }
+    // The blocks are handed out the dearest first, so that the last ones
+    // taken are short and no thread is left with a crowded block at the
+    // end. With the reaches of the reflections a block costs by the pairs
+    // its points make (known once the widths are); without them by the
+    // reflections of the points' ranges.
+    std::vector<long>& cost = room.block_cost;
+    auto order_blocks = [&]() {
         room.block_order.resize(std::size_t(nblocks));
         std::iota(room.block_order.begin(), room.block_order.end(), 0);
         std::stable_sort(room.block_order.begin(), room.block_order.end(),
                          [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; });
+    };
+    cost.assign(std::size_t(nblocks), 0);
+    room.block_rows.assign(std::size_t(nblocks), 0);
+    for (int k = 0; k < npts; ++k) {
+        const std::int64_t v = KR[k];
+        const long first = long(v % maxr), last = long((v / maxr) % maxr);
+        const bool reflections = v != maxr && first != 0 && last != 0;
+        cost[std::size_t(k / Rows_Block)] += 1 + (reflections ? last - first + 1 : 0);
+        room.block_rows[std::size_t(k / Rows_Block)] += reflections ? 1 : 0;
     }
-    const int* const block_order = room.block_order.data();
+    if (!cut) order_blocks();
+    if (cut) {
+        room.reach_first.resize(std::size_t(max_last));
+        room.reach_end.resize(std::size_t(max_last));
+    }
     std::ostream* const listing = widths ? &job.run.files.Out(7) : nullptr;
     // What the points need of the widths, made once all are known by the
     // thread that finished the last one (the others wait asleep): the
@@ -180,6 +216,22 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // small record per reflection rather than spread over its result.
     int stop_at = -1;
     bool dense = false, lane_records = false;
+    // The dense blocks are filled beside the widths in the layout of the
+    // last pass, and kept where the rows of this one make the same layout
+    // (the same numbers and roles); else they are built again after them.
+    std::array<int, 256> role_row{};
+    role_row.fill(-1);
+    const bool dense_wanted = accumulate && nparam > 0 && widths;
+    const bool predict = dense_wanted && room.dense_nparam == nparam && !room.dense.numbers.empty() &&
+                         room.slot.size() == std::size_t(nparam) + 1 &&
+                         results.size() * std::size_t(room.dense.block) <= Max_Dense_Values;
+    std::vector<Dense_Use>& dense_use = room.dense_use;
+    if (predict) {
+        for (std::size_t q = 0; q < room.dense.roles.size(); ++q) role_row[room.dense.roles[q]] = int(q);
+        room.dense.values.resize(results.size() * std::size_t(room.dense.block));
+        dense_use.resize(results.size());
+    }
+    if (widths) room.lane_records.resize(results.size());
     auto after_widths = [&]() {
         for (std::size_t j = 0; j < results.size(); ++j) {
             const Width_Result& r = results[j];
@@ -203,13 +255,43 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 room.block_high[b] = std::max(room.block_high[b], room.high[std::size_t(j)]);
             }
         }
-        dense = accumulate && nparam > 0 && !results.empty() && Build_Dense_Rows(results, nparam, room.slot, room.dense);
-        lane_records = std::any_of(results.begin(), results.end(), [](const Width_Result& r) { return r.lane; });
-        if (lane_records) {
-            room.lane_records.resize(results.size());
-            for (std::size_t j = 0; j < results.size(); ++j)
-                Fill_Lane_Record(job, int(j + 1), n, results[j], nullptr, room.lane_records[j]);
+        if (cut) {
+            // The pairs of each point by the reaches covering it, then the
+            // cost of each block.
+            std::vector<long>& pairs = room.point_pairs;
+            pairs.assign(std::size_t(npts) + 1, 0);
+            for (int j = 0; j < max_last; ++j) {
+                ++pairs[std::size_t(room.reach_first[std::size_t(j)])];
+                --pairs[std::size_t(room.reach_end[std::size_t(j)])];
+            }
+            long covering = 0;
+            std::fill(cost.begin(), cost.end(), 0);
+            for (int k = 0; k < npts; ++k) {
+                covering += pairs[std::size_t(k)];
+                cost[std::size_t(k / Rows_Block)] += 1 + Pair_Work * covering;
+            }
+            for (int b = 0; b < nblocks; ++b) cost[std::size_t(b)] += Row_Work(nparam) * room.block_rows[std::size_t(b)];
+            order_blocks();
         }
+        bool kept = predict && !results.empty();
+        if (kept) {
+            Dense_Use all;
+            for (const Dense_Use& u : dense_use) {
+                kept = kept && u.fits;
+                for (std::size_t w = 0; w < all.numbers.size(); ++w) all.numbers[w] |= u.numbers[w];
+                all.roles |= u.roles;
+            }
+            const std::size_t nn = room.dense.numbers.size(), nr = room.dense.roles.size();
+            for (std::size_t w = 0; w < all.numbers.size(); ++w) {
+                const std::size_t bits = nn > 64 * w ? std::min<std::size_t>(64, nn - 64 * w) : 0;
+                const std::uint64_t full = bits == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1;
+                kept = kept && all.numbers[w] == full;
+            }
+            kept = kept && all.roles == (nr == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << nr) - 1);
+        }
+        dense = kept || (dense_wanted && !results.empty() && Build_Dense_Rows(results, nparam, room.slot, room.dense));
+        room.dense_nparam = dense ? nparam : 0;
+        lane_records = std::any_of(results.begin(), results.end(), [](const Width_Result& r) { return r.lane; });
     };
     // Without widths there is nothing to wait for.
     std::atomic<int> widths_left{widths ? max_last : 0}, ready{widths ? 0 : 1};
@@ -227,7 +309,20 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 Width_Result& r = results[std::size_t(j - 1)];
                 r.Reset();
                 pair.width(job, j, n, r);
-                if (cut) pair.reach(job, j, n, r, room.low[std::size_t(j - 1)], room.high[std::size_t(j - 1)]);
+                if (cut) {
+                    float& low = room.low[std::size_t(j - 1)];
+                    float& high = room.high[std::size_t(j - 1)];
+                    pair.reach(job, j, n, r, low, high);
+                    // The points x with low <= x <= high (for the order of the blocks only).
+                    const float* const e = TXV + std::max(npts, 0);
+                    const int a = int(std::lower_bound(TXV, e, low) - TXV);
+                    room.reach_first[std::size_t(j - 1)] = a;
+                    room.reach_end[std::size_t(j - 1)] = std::max(a, int(std::upper_bound(TXV, e, high) - TXV));
+                }
+                Fill_Lane_Record(job, j, n, r, nullptr, room.lane_records[std::size_t(j - 1)]);
+                if (predict)
+                    Fill_Dense_Block(r, nparam, room.slot, role_row, room.dense, std::size_t(j - 1),
+                                     dense_use[std::size_t(j - 1)]);
                 if (widths_left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                     after_widths();
                     ready.store(1, std::memory_order_release);
@@ -237,6 +332,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             ready.wait(0, std::memory_order_acquire);
         }
         const int point_blocks = stop_at < 0 ? nblocks : 0;
+        const int* const block_order = room.block_order.data();   // ordered once the widths are known
         const float* const reach_low = room.low.data();
         const float* const reach_high = room.high.data();
         const float* const block_low = room.block_low.data();

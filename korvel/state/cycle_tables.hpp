@@ -122,6 +122,17 @@ struct Dense_Rows {
     bool operator==(const Dense_Rows&) const { return true; }
 };
 
+// The slots (bits of `numbers`) and role rows (bits of `roles`) one
+// reflection's dense block fills in a given layout; fits false when its row
+// names a number or role outside it. A layout has at most 256 slots and 64
+// role rows (blocks of at most 256 floats).
+struct Dense_Use {
+    std::array<std::uint64_t, 4> numbers{};
+    std::uint64_t roles = 0;
+    bool fits = false;
+    bool operator==(const Dense_Use&) const = default;
+};
+
 // Floats that a resize leaves unset (no zeros written): the rows of a point
 // pass are written by the thread that takes the point before anything reads
 // them, so their pages are first touched by those threads, not all zeroed
@@ -157,7 +168,19 @@ struct Point_Pass_Room {
     std::vector<float> low, high, block_low, block_high;
     std::vector<int> slot;
     Dense_Rows dense;
+    // The parameter count `dense` and `slot` were last built for (0: none):
+    // the next pass fills its blocks in that layout while the widths are
+    // computed, and keeps them where its rows need the same one.
+    int dense_nparam = 0;
     std::vector<Lane_Record> lane_records;
+    // The points each reflection's reach covers (first, one past the last),
+    // and what each point block costs, by the pairs of its points.
+    std::vector<int> reach_first, reach_end;
+    std::vector<long> point_pairs;
+    std::vector<int> block_rows;
+    // The slots and roles each reflection's dense block filled, and whether
+    // its row fit the last layout (see Point_Pass).
+    std::vector<Dense_Use> dense_use;
     bool operator==(const Point_Pass_Room&) const { return true; }
 };
 
