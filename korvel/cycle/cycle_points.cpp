@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
@@ -225,15 +227,46 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     const bool predict = dense_wanted && room.dense_nparam == nparam && !room.dense.numbers.empty() &&
                          room.slot.size() == std::size_t(nparam) + 1 &&
                          results.size() * std::size_t(room.dense.block) <= Max_Dense_Values;
-    std::vector<Dense_Use>& dense_use = room.dense_use;
     if (predict) {
         for (std::size_t q = 0; q < room.dense.roles.size(); ++q) role_row[room.dense.roles[q]] = int(q);
         room.dense.values.resize(results.size() * std::size_t(room.dense.block));
-        dense_use.resize(results.size());
     }
     if (widths) room.lane_records.resize(results.size());
+    // The blocks of reflections the widths are handed out by, each with the
+    // bounds of its reflections' reaches.
+    const int reach_blocks = (std::max(max_last, 0) + Reach_Block - 1) / Reach_Block;
+    if (cut) {
+        room.block_low.resize(std::size_t(reach_blocks));
+        room.block_high.resize(std::size_t(reach_blocks));
+    }
+    // What each thread saw of its widths, so the one that finishes them
+    // reads a few records rather than every result (touched by another
+    // thread): texts to write or a refused request, negative widths within
+    // the points, vector lanes, and the use of the dense layout.
+    struct alignas(64) Seen {
+        bool text = false, neg_gauss = false, neg_lorentz = false, lane = false, fits = true;
+        Dense_Use use;
+    };
+    const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
+                      (widths ? long(max_last) * Width_Work : 0);
+    const int team = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
+    std::vector<Seen> seen(static_cast<std::size_t>(team));
     auto after_widths = [&]() {
-        for (std::size_t j = 0; j < results.size(); ++j) {
+        Seen all;
+        for (const Seen& t : seen) {
+            all.text = all.text || t.text;
+            all.neg_gauss = all.neg_gauss || t.neg_gauss;
+            all.neg_lorentz = all.neg_lorentz || t.neg_lorentz;
+            all.lane = all.lane || t.lane;
+            all.fits = all.fits && t.fits;
+            for (std::size_t w = 0; w < all.use.numbers.size(); ++w) all.use.numbers[w] |= t.use.numbers[w];
+            all.use.roles |= t.use.roles;
+        }
+        if (!all.text) {
+            neg_gauss = neg_gauss || all.neg_gauss;
+            neg_lorentz = neg_lorentz || all.neg_lorentz;
+        }
+        for (std::size_t j = 0; all.text && j < results.size(); ++j) {
             const Width_Result& r = results[j];
             if (!r.listing.empty()) *listing << r.listing;
             if (reaches_points(r)) {
@@ -243,16 +276,6 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             if (!r.stop.empty()) {
                 stop_at = int(j);
                 return;
-            }
-        }
-        if (cut) {
-            const int blocks = (max_last + Reach_Block - 1) / Reach_Block;
-            room.block_low.assign(std::size_t(blocks), std::numeric_limits<float>::infinity());
-            room.block_high.assign(std::size_t(blocks), -std::numeric_limits<float>::infinity());
-            for (int j = 0; j < max_last; ++j) {
-                const std::size_t b = std::size_t(j / Reach_Block);
-                room.block_low[b] = std::min(room.block_low[b], room.low[std::size_t(j)]);
-                room.block_high[b] = std::max(room.block_high[b], room.high[std::size_t(j)]);
             }
         }
         if (cut) {
@@ -273,56 +296,70 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             for (int b = 0; b < nblocks; ++b) cost[std::size_t(b)] += Row_Work(nparam) * room.block_rows[std::size_t(b)];
             order_blocks();
         }
-        bool kept = predict && !results.empty();
+        bool kept = predict && !results.empty() && all.fits;
         if (kept) {
-            Dense_Use all;
-            for (const Dense_Use& u : dense_use) {
-                kept = kept && u.fits;
-                for (std::size_t w = 0; w < all.numbers.size(); ++w) all.numbers[w] |= u.numbers[w];
-                all.roles |= u.roles;
-            }
             const std::size_t nn = room.dense.numbers.size(), nr = room.dense.roles.size();
-            for (std::size_t w = 0; w < all.numbers.size(); ++w) {
+            for (std::size_t w = 0; w < all.use.numbers.size(); ++w) {
                 const std::size_t bits = nn > 64 * w ? std::min<std::size_t>(64, nn - 64 * w) : 0;
                 const std::uint64_t full = bits == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1;
-                kept = kept && all.numbers[w] == full;
+                kept = kept && all.use.numbers[w] == full;
             }
-            kept = kept && all.roles == (nr == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << nr) - 1);
+            kept = kept && all.use.roles == (nr == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << nr) - 1);
         }
         dense = kept || (dense_wanted && !results.empty() && Build_Dense_Rows(results, nparam, room.slot, room.dense));
         room.dense_nparam = dense ? nparam : 0;
-        lane_records = std::any_of(results.begin(), results.end(), [](const Width_Result& r) { return r.lane; });
+        lane_records = all.lane;
     };
     // Without widths there is nothing to wait for.
-    std::atomic<int> widths_left{widths ? max_last : 0}, ready{widths ? 0 : 1};
+    std::atomic<int> widths_left{widths ? reach_blocks : 0}, ready{widths ? 0 : 1};
     if (!widths) after_widths();
     float* const block_sums = room.block_sums.data();
     unsigned char* const block_used = room.block_used.data();
     int* const block_bad = room.block_bad.data();
-    const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
-                      (widths ? long(max_last) * Width_Work : 0);
-#pragma omp parallel if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
+#pragma omp parallel if (team > 1) num_threads(team)
     {
         if (widths) {
-#pragma omp for schedule(dynamic, 16) nowait
-            for (int j = 1; j <= max_last; ++j) {
-                Width_Result& r = results[std::size_t(j - 1)];
-                r.Reset();
-                pair.width(job, j, n, r);
-                if (cut) {
-                    float& low = room.low[std::size_t(j - 1)];
-                    float& high = room.high[std::size_t(j - 1)];
-                    pair.reach(job, j, n, r, low, high);
-                    // The points x with low <= x <= high (for the order of the blocks only).
-                    const float* const e = TXV + std::max(npts, 0);
-                    const int a = int(std::lower_bound(TXV, e, low) - TXV);
-                    room.reach_first[std::size_t(j - 1)] = a;
-                    room.reach_end[std::size_t(j - 1)] = std::max(a, int(std::upper_bound(TXV, e, high) - TXV));
+            Seen& mine = seen[std::size_t(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 1) nowait
+            for (int rb = 0; rb < reach_blocks; ++rb) {
+                float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+                for (int j = rb * Reach_Block + 1; j <= std::min(max_last, (rb + 1) * Reach_Block); ++j) {
+                    Width_Result& r = results[std::size_t(j - 1)];
+                    r.Reset();
+                    pair.width(job, j, n, r);
+                    if (cut) {
+                        float& low = room.low[std::size_t(j - 1)];
+                        float& high = room.high[std::size_t(j - 1)];
+                        pair.reach(job, j, n, r, low, high);
+                        // The points x with low <= x <= high (for the order of the blocks only).
+                        const float* const e = TXV + std::max(npts, 0);
+                        const int a = int(std::lower_bound(TXV, e, low) - TXV);
+                        room.reach_first[std::size_t(j - 1)] = a;
+                        room.reach_end[std::size_t(j - 1)] =
+                            std::max(a, int(std::upper_bound(TXV, e, high) - TXV));
+                        lowest = std::min(lowest, low);
+                        highest = std::max(highest, high);
+                    }
+                    Fill_Lane_Record(job, j, n, r, nullptr, room.lane_records[std::size_t(j - 1)]);
+                    mine.text = mine.text || !r.listing.empty() || !r.stop.empty();
+                    if (reaches_points(r)) {
+                        mine.neg_gauss = mine.neg_gauss || r.neg_gauss;
+                        mine.neg_lorentz = mine.neg_lorentz || r.neg_lorentz;
+                    }
+                    mine.lane = mine.lane || r.lane;
+                    if (predict) {
+                        Dense_Use u;
+                        Fill_Dense_Block(r, nparam, room.slot, role_row, room.dense, std::size_t(j - 1), u);
+                        mine.fits = mine.fits && u.fits;
+                        for (std::size_t w = 0; w < u.numbers.size(); ++w)
+                            mine.use.numbers[w] |= u.numbers[w];
+                        mine.use.roles |= u.roles;
+                    }
                 }
-                Fill_Lane_Record(job, j, n, r, nullptr, room.lane_records[std::size_t(j - 1)]);
-                if (predict)
-                    Fill_Dense_Block(r, nparam, room.slot, role_row, room.dense, std::size_t(j - 1),
-                                     dense_use[std::size_t(j - 1)]);
+                if (cut) {
+                    room.block_low[std::size_t(rb)] = lowest;
+                    room.block_high[std::size_t(rb)] = highest;
+                }
                 if (widths_left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                     after_widths();
                     ready.store(1, std::memory_order_release);

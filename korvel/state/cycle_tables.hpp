@@ -178,9 +178,6 @@ struct Point_Pass_Room {
     std::vector<int> reach_first, reach_end;
     std::vector<long> point_pairs;
     std::vector<int> block_rows;
-    // The slots and roles each reflection's dense block filled, and whether
-    // its row fit the last layout (see Point_Pass).
-    std::vector<Dense_Use> dense_use;
     bool operator==(const Point_Pass_Room&) const { return true; }
 };
 
