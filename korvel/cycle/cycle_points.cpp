@@ -204,10 +204,6 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         room.block_rows[std::size_t(k / Rows_Block)] += reflections ? 1 : 0;
     }
     if (!cut) order_blocks();
-    if (cut) {
-        room.reach_first.resize(std::size_t(max_last));
-        room.reach_end.resize(std::size_t(max_last));
-    }
     std::ostream* const listing = widths ? &job.run.files.Out(7) : nullptr;
     // What the points need of the widths, made once all are known by the
     // thread that finished the last one (the others wait asleep): the
@@ -251,6 +247,9 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                       (widths ? long(max_last) * Width_Work : 0);
     const int team = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
     std::vector<Seen> seen(static_cast<std::size_t>(team));
+    // Each thread's pairs of the point blocks, by the points its reflections reach.
+    std::vector<long>& thread_pairs = room.thread_pairs;
+    if (cut) thread_pairs.assign(std::size_t(team) * std::size_t(nblocks), 0);
     auto after_widths = [&]() {
         Seen all;
         for (const Seen& t : seen) {
@@ -279,21 +278,12 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             }
         }
         if (cut) {
-            // The pairs of each point by the reaches covering it, then the
-            // cost of each block.
-            std::vector<long>& pairs = room.point_pairs;
-            pairs.assign(std::size_t(npts) + 1, 0);
-            for (int j = 0; j < max_last; ++j) {
-                ++pairs[std::size_t(room.reach_first[std::size_t(j)])];
-                --pairs[std::size_t(room.reach_end[std::size_t(j)])];
+            for (int b = 0; b < nblocks; ++b) {
+                long pairs = 0;
+                for (int t = 0; t < team; ++t) pairs += thread_pairs[std::size_t(t) * std::size_t(nblocks) + std::size_t(b)];
+                cost[std::size_t(b)] = std::min(Rows_Block, npts - b * Rows_Block) + Pair_Work * pairs +
+                                       Row_Work(nparam) * room.block_rows[std::size_t(b)];
             }
-            long covering = 0;
-            std::fill(cost.begin(), cost.end(), 0);
-            for (int k = 0; k < npts; ++k) {
-                covering += pairs[std::size_t(k)];
-                cost[std::size_t(k / Rows_Block)] += 1 + Pair_Work * covering;
-            }
-            for (int b = 0; b < nblocks; ++b) cost[std::size_t(b)] += Row_Work(nparam) * room.block_rows[std::size_t(b)];
             order_blocks();
         }
         bool kept = predict && !results.empty() && all.fits;
@@ -319,7 +309,9 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
 #pragma omp parallel if (team > 1) num_threads(team)
     {
         if (widths) {
-            Seen& mine = seen[std::size_t(omp_get_thread_num())];
+            const int me = omp_get_thread_num();
+            Seen& mine = seen[std::size_t(me)];
+            long* const my_pairs = cut ? thread_pairs.data() + std::size_t(me) * std::size_t(nblocks) : nullptr;
 #pragma omp for schedule(dynamic, 1) nowait
             for (int rb = 0; rb < reach_blocks; ++rb) {
                 float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
@@ -331,12 +323,13 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                         float& low = room.low[std::size_t(j - 1)];
                         float& high = room.high[std::size_t(j - 1)];
                         pair.reach(job, j, n, r, low, high);
-                        // The points x with low <= x <= high (for the order of the blocks only).
+                        // The points x with low <= x <= high, counted in their
+                        // blocks (for the order of the blocks only).
                         const float* const e = TXV + std::max(npts, 0);
                         const int a = int(std::lower_bound(TXV, e, low) - TXV);
-                        room.reach_first[std::size_t(j - 1)] = a;
-                        room.reach_end[std::size_t(j - 1)] =
-                            std::max(a, int(std::upper_bound(TXV, e, high) - TXV));
+                        const int z = std::max(a, int(std::upper_bound(TXV, e, high) - TXV));
+                        for (int b = a / Rows_Block; b * Rows_Block < z; ++b)
+                            my_pairs[b] += std::min(z, (b + 1) * Rows_Block) - std::max(a, b * Rows_Block);
                         lowest = std::min(lowest, low);
                         highest = std::max(highest, high);
                     }

@@ -173,11 +173,11 @@ struct Point_Pass_Room {
     // computed, and keeps them where its rows need the same one.
     int dense_nparam = 0;
     std::vector<Lane_Record> lane_records;
-    // The points each reflection's reach covers (first, one past the last),
-    // and what each point block costs, by the pairs of its points.
-    std::vector<int> reach_first, reach_end;
-    std::vector<long> point_pairs;
+    // The points with reflections of each point block, and the pairs of
+    // points and reflections each thread found in each block (the order of
+    // the blocks).
     std::vector<int> block_rows;
+    std::vector<long> thread_pairs;
     bool operator==(const Point_Pass_Room&) const { return true; }
 };
 
