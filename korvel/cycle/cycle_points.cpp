@@ -182,6 +182,17 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
     room.block_used.assign(std::size_t(nblocks), 0);
     room.block_bad.assign(std::size_t(nblocks), 0);
+    // The log terms of the agreement sums, made beside each point's profile
+    // (their logarithms would be the most of those sums, on one thread).
+    room.log_pattern = 0;
+    const bool logs = accumulate && job.work.point.BK.extent[0] == job.work.point.Y.extent[0];
+    if (logs) {
+        room.log_ratio.resize(std::size_t(std::max(npts, 0)));
+        room.log_set.assign(std::size_t(std::max(npts, 0)), 0);
+    }
+    float* const log_ratio = room.log_ratio.data();
+    unsigned char* const log_set = room.log_set.data();
+    const float* const BK = Column(job.work.point.BK, n);
     // The blocks are handed out the dearest first, so that the last ones
     // taken are short and no thread is left with a crowded block at the
     // end. With the reaches of the reflections a block costs by the pairs
@@ -409,6 +420,10 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             Background_Derivatives(cjob, i, n, x, d);
             YC[i - 1] = ycalc;
             if (!accumulate) return 0;
+            if (logs) {
+                log_ratio[i - 1] = Agreement_Log(Y[i - 1], ycalc, BK[i - 1]);
+                log_set[i - 1] = 1;
+            }
             const float b = BACKGROUND_AT_POINT(cjob, i, n);
             const float r = Y[i - 1] - ycalc - b;
             ctx.point.DELTA = r;
@@ -441,6 +456,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             block_used[blk] = 1;
         }
     }
+    if (logs && stop_at < 0) room.log_pattern = n;
     if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
     int bad = 0;
     for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];

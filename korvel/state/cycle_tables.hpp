@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -160,6 +161,15 @@ using Unset_Floats = std::vector<float, Unset_Allocator<float>>;
 // Room the point pass keeps from pass to pass so that a cycle allocates
 // nothing: it carries no values (two states compare equal whatever it
 // holds).
+// The logarithm in the deviance term of the agreement sums of a point with
+// observed yo, profile yc and background b: log|yo / (yc + b)| taken in
+// single precision, 0 where either is negligible (the term is then 0).
+inline float Agreement_Log(double yo, float yc, float b) {
+    const double y = double(yc) + b;
+    if (std::abs(y) <= 1.0e-10 || std::abs(yo) <= 1.0e-10) return 0.0f;
+    return std::log(std::abs(float(yo * double(1.0f / float(y)))));
+}
+
 struct Point_Pass_Room {
     Unset_Floats block_sums;   // the normal equations of each block of points
     std::vector<unsigned char> block_used;
@@ -178,6 +188,12 @@ struct Point_Pass_Room {
     // the blocks).
     std::vector<int> block_rows;
     std::vector<long> thread_pairs;
+    // Agreement_Log of each point the last pass of pattern `log_pattern`
+    // reached (log_set 1), for the agreement sums that follow the pass;
+    // `log_pattern` 0 once they are read, and while a pass runs.
+    std::vector<float> log_ratio;
+    std::vector<unsigned char> log_set;
+    int log_pattern = 0;
     bool operator==(const Point_Pass_Room&) const { return true; }
 };
 
