@@ -110,12 +110,21 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     Cycle_Pattern& cp = Cycle(job, n);
 
     // Counters, the range of the last point and the last reflection reached;
-    // the abscissae of the first and last points reflections reach.
+    // the abscissae of the first and last points reflections reach. With
+    // them each block of points' rows and the reflections of its points'
+    // ranges (see the order of the blocks below).
     const float* const TXV = Column(job.work.point.TXV, n);
+    const int nblocks = (std::max(npts, 0) + Rows_Block - 1) / Rows_Block;
+    std::vector<long>& cost = job.cycle.room.block_cost;
+    std::vector<int>& block_rows = job.cycle.room.block_rows;
+    cost.assign(std::size_t(nblocks), 0);
+    block_rows.assign(std::size_t(nblocks), 0);
     int max_last = 0;
     float x_low = 0.0f, x_high = 0.0f;
     for (int i = 1; i <= npts; ++i) {
         const std::int64_t v = KR[i - 1];
+        const std::size_t blk = std::size_t((i - 1) / Rows_Block);
+        ++cost[blk];
         if (v == maxr) continue;
         const int first = int(v % maxr), last = int((v / maxr) % maxr);
         cp.CUR_FIRST_REFL = first;
@@ -126,6 +135,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             x_high = TXV[i - 1];
             ++cp.N_POINTS_REFL;
             max_last = std::max(max_last, last);
+            cost[blk] += last - first + 1;
+            ++block_rows[blk];
         }
     }
     // A negative width is fixed to a vanishing one, so a reflection whose
@@ -177,7 +188,6 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // rows to the block's own sums while they are in cache. The blocks'
     // sums are then added in block order, so the normal equations have the
     // same bits for any thread count.
-    const int nblocks = (std::max(npts, 0) + Rows_Block - 1) / Rows_Block;
     const std::size_t sums_size = Block_Sums_Size(nparam);
     if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
     room.block_used.assign(std::size_t(nblocks), 0);
@@ -198,22 +208,12 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // end. With the reaches of the reflections a block costs by the pairs
     // its points make (known once the widths are); without them by the
     // reflections of the points' ranges.
-    std::vector<long>& cost = room.block_cost;
     auto order_blocks = [&]() {
         room.block_order.resize(std::size_t(nblocks));
         std::iota(room.block_order.begin(), room.block_order.end(), 0);
         std::stable_sort(room.block_order.begin(), room.block_order.end(),
                          [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; });
     };
-    cost.assign(std::size_t(nblocks), 0);
-    room.block_rows.assign(std::size_t(nblocks), 0);
-    for (int k = 0; k < npts; ++k) {
-        const std::int64_t v = KR[k];
-        const long first = long(v % maxr), last = long((v / maxr) % maxr);
-        const bool reflections = v != maxr && first != 0 && last != 0;
-        cost[std::size_t(k / Rows_Block)] += 1 + (reflections ? last - first + 1 : 0);
-        room.block_rows[std::size_t(k / Rows_Block)] += reflections ? 1 : 0;
-    }
     if (!cut) order_blocks();
     std::ostream* const listing = widths ? &job.run.files.Out(7) : nullptr;
     // What the points need of the widths, made once all are known by the
@@ -293,7 +293,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 long pairs = 0;
                 for (int t = 0; t < team; ++t) pairs += thread_pairs[std::size_t(t) * std::size_t(nblocks) + std::size_t(b)];
                 cost[std::size_t(b)] = std::min(Rows_Block, npts - b * Rows_Block) + Pair_Work * pairs +
-                                       Row_Work(nparam) * room.block_rows[std::size_t(b)];
+                                       Row_Work(nparam) * block_rows[std::size_t(b)];
             }
             order_blocks();
         }
