@@ -288,47 +288,64 @@ std::filesystem::path Folder(const Job_Kind& kind) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The stage times of the cycles of one run of the job (seconds), and what
+// the job held.
+struct Run_Times {
+    double profile = 0, solve = 0, update = 0, cycles = 0;
+    int reflections = 0, params = 0, points = 0, job_mode = 0;
+    double Cycle() const { return profile + solve + update; }
+};
+
+// One run of the job in the current folder; only RUN_JOB is timed.
+Run_Times Run_Once(benchmark::State& state, const Job_Kind& kind) {
+    state.PauseTiming();
+    std::ofstream("bench.kvc") << Control_File(true, kind);   // the run rewrites its control file
+    auto job = std::make_unique<Job_State>();
+    auto hooks = std::make_unique<Timing_Hooks>();
+    Timing_Hooks& h = *hooks;
+    job->run.hooks = std::move(hooks);
+    job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "bench";
+    job->shell.DATA_EXT[1] = ".dat";
+    state.ResumeTiming();
+    RUN_JOB(*job, 0);
+    state.PauseTiming();
+    // Stage marks of each cycle: profile pass, solution, update to the next cycle.
+    Run_Times r;
+    Clock::time_point start{}, solving{}, writing{};
+    for (const auto& [text, t] : h.marks) {
+        auto has = [&](const char* s) { return text.find(s) != std::string::npos; };
+        if (has("Calculation of Yi for all points")) start = t;
+        else if (has("Solving L.S. equations")) solving = t;
+        else if (has("Writing results for cycle")) writing = t;
+        else if ((has(">>> CYCLE:") || has("Normal end, final calculations")) && writing > start &&
+                 start != Clock::time_point{}) {
+            r.profile += Seconds(solving - start);
+            r.solve += Seconds(writing - solving);
+            r.update += Seconds(t - writing);
+            ++r.cycles;
+            start = {};
+        }
+    }
+    for (int ph = 1; ph <= 16; ++ph) r.reflections += job->data.NREF(ph, 1);
+    r.params = job->codes.NUM_LSQ_PARAMS;
+    r.points = job->setup.pattern[0].NPTS;
+    r.job_mode = job->calc_mode.mode[0];
+    state.ResumeTiming();
+    return r;
+}
+
 void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind) {
     std::filesystem::current_path(Folder(kind));
     omp_set_num_threads(int(state.range(0)));
     double profile = 0, solve = 0, update = 0, cycles = 0;
     int reflections = 0, params = 0, points = 0, job_mode = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::ofstream("bench.kvc") << Control_File(true, kind);   // the run rewrites its control file
-        auto job = std::make_unique<Job_State>();
-        auto hooks = std::make_unique<Timing_Hooks>();
-        Timing_Hooks& h = *hooks;
-        job->run.hooks = std::move(hooks);
-        job->shell.CODEFIL[0] = job->shell.CODEFIL[1] = "bench";
-        job->shell.DATA_EXT[1] = ".dat";
-        state.ResumeTiming();
-        RUN_JOB(*job, 0);
-        state.PauseTiming();
-        // Stage marks of each cycle: profile pass, solution, update to the next cycle.
-        Clock::time_point start{}, solving{}, writing{};
-        int seen = 0;
-        for (const auto& [text, t] : h.marks) {
-            auto has = [&](const char* s) { return text.find(s) != std::string::npos; };
-            if (has("Calculation of Yi for all points")) start = t;
-            else if (has("Solving L.S. equations")) solving = t;
-            else if (has("Writing results for cycle")) writing = t;
-            else if ((has(">>> CYCLE:") || has("Normal end, final calculations")) && writing > start &&
-                     start != Clock::time_point{}) {
-                profile += Seconds(solving - start);
-                solve += Seconds(writing - solving);
-                update += Seconds(t - writing);
-                ++seen;
-                start = {};
-            }
-        }
-        cycles += seen;
-        reflections = 0;
-        for (int ph = 1; ph <= 16; ++ph) reflections += job->data.NREF(ph, 1);
-        params = job->codes.NUM_LSQ_PARAMS;
-        points = job->setup.pattern[0].NPTS;
-        job_mode = job->calc_mode.mode[0];
-        state.ResumeTiming();
+        const Run_Times r = Run_Once(state, kind);
+        profile += r.profile;
+        solve += r.solve;
+        update += r.update;
+        cycles += r.cycles;
+        reflections = r.reflections, params = r.params, points = r.points, job_mode = r.job_mode;
     }
     const double n = std::max(cycles, 1.0);
     state.counters["cycle_ms"] = 1e3 * (profile + solve + update) / n;
@@ -344,6 +361,29 @@ void Run_Job_Cycles(benchmark::State& state, const Job_Kind& kind) {
 
 void BM_Run_Job_Cycle(benchmark::State& state) { Run_Job_Cycles(state, Neutron_Tch); }
 BENCHMARK(BM_Run_Job_Cycle)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same job on one thread and on `threads`, run after run, so that both
+// see the machine of the same moment (the speed of one processor drifts with
+// the load of the others): the cycle on each and the rate of the threads to
+// one (speedup = one-thread cycle / cycle on the threads).
+void BM_Run_Job_Cycle_Speedup(benchmark::State& state) {
+    std::filesystem::current_path(Folder(Neutron_Tch));
+    const int threads = int(state.range(0));
+    double one = 0, many = 0, cycles_one = 0, cycles_many = 0;
+    for (auto _ : state) {
+        for (int n : {1, threads}) {
+            omp_set_num_threads(n);
+            const Run_Times r = Run_Once(state, Neutron_Tch);
+            (n == 1 ? one : many) += r.Cycle();
+            (n == 1 ? cycles_one : cycles_many) += r.cycles;
+        }
+    }
+    const double t1 = 1e3 * one / std::max(cycles_one, 1.0), tn = 1e3 * many / std::max(cycles_many, 1.0);
+    state.counters["cycle_ms_1"] = t1;
+    state.counters["cycle_ms"] = tn;
+    state.counters["speedup"] = tn > 0 ? t1 / tn : 0.0;
+}
+BENCHMARK(BM_Run_Job_Cycle_Speedup)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The X-ray job of code 5 in the general mode and in mode 5 (its own width
 // and profile routines and crystal structure factor).
 void BM_Run_Job_Cycle_Xray_Mode0(benchmark::State& state) { Run_Job_Cycles(state, Xray_Mode0); }

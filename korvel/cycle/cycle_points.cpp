@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
@@ -74,6 +76,33 @@ bool Point_Weight(const Pattern_Entry& pf, float varfac, float yo, float yt, flo
     return true;
 }
 
+// The work of a point with its row, and of one pair of a point and a
+// reflection reaching it (measured on the benchmarked jobs: a pair costs
+// about as much as 1/19 of a row of 40 parameters).
+long Row_Work(int nparam) { return long(nparam) * nparam / 2 + 2L * nparam + 64; }
+constexpr long Pair_Work = 48;
+
+// Reflection j's dense block in the layout the last pass built (slot of each
+// number, row of each role), as Build_Dense_Rows fills it; fits false when
+// its row does not fit that layout.
+void Fill_Dense_Block(const Width_Result& r, int nparam, const std::vector<int>& slot,
+                      const std::array<int, 256>& role_row, Dense_Rows& dense, std::size_t j, Dense_Use& use) {
+    use = Dense_Use{};
+    if (r.deriv_role.size() != r.deriv_number.size() || r.deriv_value.size() != r.deriv_number.size()) return;
+    float* const v = dense.values.data() + j * std::size_t(dense.block);
+    std::fill(v, v + dense.block, 0.0f);
+    for (std::size_t e = 0; e < r.deriv_number.size(); ++e) {
+        const int num = r.deriv_number[e];
+        if (num < 1 || num > nparam) return;
+        const int u = slot[std::size_t(num)], q = role_row[r.deriv_role[e]];
+        if (u < 0 || q < 0) return;
+        v[std::size_t(q * dense.stride + u)] += r.deriv_value[e];
+        use.numbers[std::size_t(u >> 6)] |= std::uint64_t(1) << (u & 63);
+        use.roles |= std::uint64_t(1) << q;
+    }
+    use.fits = true;
+}
+
 void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss, bool& neg_lorentz) {
     const int npts = std::min<int>(Npts(job, n), int(job.work.point.KR.extent[0]));
     const int maxr = job.dims.MaxREFLX;
@@ -81,12 +110,21 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     Cycle_Pattern& cp = Cycle(job, n);
 
     // Counters, the range of the last point and the last reflection reached;
-    // the abscissae of the first and last points reflections reach.
+    // the abscissae of the first and last points reflections reach. With
+    // them each block of points' rows and the reflections of its points'
+    // ranges (see the order of the blocks below).
     const float* const TXV = Column(job.work.point.TXV, n);
+    const int nblocks = (std::max(npts, 0) + Rows_Block - 1) / Rows_Block;
+    std::vector<long>& cost = job.cycle.room.block_cost;
+    std::vector<int>& block_rows = job.cycle.room.block_rows;
+    cost.assign(std::size_t(nblocks), 0);
+    block_rows.assign(std::size_t(nblocks), 0);
     int max_last = 0;
     float x_low = 0.0f, x_high = 0.0f;
     for (int i = 1; i <= npts; ++i) {
         const std::int64_t v = KR[i - 1];
+        const std::size_t blk = std::size_t((i - 1) / Rows_Block);
+        ++cost[blk];
         if (v == maxr) continue;
         const int first = int(v % maxr), last = int((v / maxr) % maxr);
         cp.CUR_FIRST_REFL = first;
@@ -97,6 +135,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             x_high = TXV[i - 1];
             ++cp.N_POINTS_REFL;
             max_last = std::max(max_last, last);
+            cost[blk] += last - first + 1;
+            ++block_rows[blk];
         }
     }
     // A negative width is fixed to a vanishing one, so a reflection whose
@@ -148,28 +188,33 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // rows to the block's own sums while they are in cache. The blocks'
     // sums are then added in block order, so the normal equations have the
     // same bits for any thread count.
-    const int nblocks = (std::max(npts, 0) + Rows_Block - 1) / Rows_Block;
     const std::size_t sums_size = Block_Sums_Size(nparam);
     if (accumulate && nparam > 0) room.block_sums.resize(std::size_t(nblocks) * sums_size);
     room.block_used.assign(std::size_t(nblocks), 0);
     room.block_bad.assign(std::size_t(nblocks), 0);
-    // The blocks are handed out the dearest first (by the reflections their
-    // points take), so that the last ones taken are short and no thread is
-    // left with a crowded block at the end.
-    {
-        std::vector<long>& cost = room.block_cost;
-        cost.assign(std::size_t(nblocks), 0);
-        for (int k = 0; k < npts; ++k) {
-            const std::int64_t v = KR[k];
-            const long first = long(v % maxr), last = long((v / maxr) % maxr);
-            cost[std::size_t(k / Rows_Block)] += 1 + (v != maxr && first != 0 && last != 0 ? last - first + 1 : 0);
-        }
+    // The log terms of the agreement sums, made beside each point's profile
+    // (their logarithms would be the most of those sums, on one thread).
+    room.log_pattern = 0;
+    const bool logs = accumulate && job.work.point.BK.extent[0] == job.work.point.Y.extent[0];
+    if (logs) {
+        room.log_ratio.resize(std::size_t(std::max(npts, 0)));
+        room.log_set.assign(std::size_t(std::max(npts, 0)), 0);
+    }
+    float* const log_ratio = room.log_ratio.data();
+    unsigned char* const log_set = room.log_set.data();
+    const float* const BK = Column(job.work.point.BK, n);
+    // The blocks are handed out the dearest first, so that the last ones
+    // taken are short and no thread is left with a crowded block at the
+    // end. With the reaches of the reflections a block costs by the pairs
+    // its points make (known once the widths are); without them by the
+    // reflections of the points' ranges.
+    auto order_blocks = [&]() {
         room.block_order.resize(std::size_t(nblocks));
         std::iota(room.block_order.begin(), room.block_order.end(), 0);
         std::stable_sort(room.block_order.begin(), room.block_order.end(),
                          [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; });
-    }
-    const int* const block_order = room.block_order.data();
+    };
+    if (!cut) order_blocks();
     std::ostream* const listing = widths ? &job.run.files.Out(7) : nullptr;
     // What the points need of the widths, made once all are known by the
     // thread that finished the last one (the others wait asleep): the
@@ -180,8 +225,58 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // small record per reflection rather than spread over its result.
     int stop_at = -1;
     bool dense = false, lane_records = false;
+    // The dense blocks are filled beside the widths in the layout of the
+    // last pass, and kept where the rows of this one make the same layout
+    // (the same numbers and roles); else they are built again after them.
+    std::array<int, 256> role_row{};
+    role_row.fill(-1);
+    const bool dense_wanted = accumulate && nparam > 0 && widths;
+    const bool predict = dense_wanted && room.dense_nparam == nparam && !room.dense.numbers.empty() &&
+                         room.slot.size() == std::size_t(nparam) + 1 &&
+                         results.size() * std::size_t(room.dense.block) <= Max_Dense_Values;
+    if (predict) {
+        for (std::size_t q = 0; q < room.dense.roles.size(); ++q) role_row[room.dense.roles[q]] = int(q);
+        room.dense.values.resize(results.size() * std::size_t(room.dense.block));
+    }
+    if (widths) room.lane_records.resize(results.size());
+    // The blocks of reflections the widths are handed out by, each with the
+    // bounds of its reflections' reaches.
+    const int reach_blocks = (std::max(max_last, 0) + Reach_Block - 1) / Reach_Block;
+    if (cut) {
+        room.block_low.resize(std::size_t(reach_blocks));
+        room.block_high.resize(std::size_t(reach_blocks));
+    }
+    // What each thread saw of its widths, so the one that finishes them
+    // reads a few records rather than every result (touched by another
+    // thread): texts to write or a refused request, negative widths within
+    // the points, vector lanes, and the use of the dense layout.
+    struct alignas(64) Seen {
+        bool text = false, neg_gauss = false, neg_lorentz = false, lane = false, fits = true;
+        Dense_Use use;
+    };
+    const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
+                      (widths ? long(max_last) * Width_Work : 0);
+    const int team = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
+    std::vector<Seen> seen(static_cast<std::size_t>(team));
+    // Each thread's pairs of the point blocks, by the points its reflections reach.
+    std::vector<long>& thread_pairs = room.thread_pairs;
+    if (cut) thread_pairs.assign(std::size_t(team) * std::size_t(nblocks), 0);
     auto after_widths = [&]() {
-        for (std::size_t j = 0; j < results.size(); ++j) {
+        Seen all;
+        for (const Seen& t : seen) {
+            all.text = all.text || t.text;
+            all.neg_gauss = all.neg_gauss || t.neg_gauss;
+            all.neg_lorentz = all.neg_lorentz || t.neg_lorentz;
+            all.lane = all.lane || t.lane;
+            all.fits = all.fits && t.fits;
+            for (std::size_t w = 0; w < all.use.numbers.size(); ++w) all.use.numbers[w] |= t.use.numbers[w];
+            all.use.roles |= t.use.roles;
+        }
+        if (!all.text) {
+            neg_gauss = neg_gauss || all.neg_gauss;
+            neg_lorentz = neg_lorentz || all.neg_lorentz;
+        }
+        for (std::size_t j = 0; all.text && j < results.size(); ++j) {
             const Width_Result& r = results[j];
             if (!r.listing.empty()) *listing << r.listing;
             if (reaches_points(r)) {
@@ -194,40 +289,81 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             }
         }
         if (cut) {
-            const int blocks = (max_last + Reach_Block - 1) / Reach_Block;
-            room.block_low.assign(std::size_t(blocks), std::numeric_limits<float>::infinity());
-            room.block_high.assign(std::size_t(blocks), -std::numeric_limits<float>::infinity());
-            for (int j = 0; j < max_last; ++j) {
-                const std::size_t b = std::size_t(j / Reach_Block);
-                room.block_low[b] = std::min(room.block_low[b], room.low[std::size_t(j)]);
-                room.block_high[b] = std::max(room.block_high[b], room.high[std::size_t(j)]);
+            for (int b = 0; b < nblocks; ++b) {
+                long pairs = 0;
+                for (int t = 0; t < team; ++t) pairs += thread_pairs[std::size_t(t) * std::size_t(nblocks) + std::size_t(b)];
+                cost[std::size_t(b)] = std::min(Rows_Block, npts - b * Rows_Block) + Pair_Work * pairs +
+                                       Row_Work(nparam) * block_rows[std::size_t(b)];
             }
+            order_blocks();
         }
-        dense = accumulate && nparam > 0 && !results.empty() && Build_Dense_Rows(results, nparam, room.slot, room.dense);
-        lane_records = std::any_of(results.begin(), results.end(), [](const Width_Result& r) { return r.lane; });
-        if (lane_records) {
-            room.lane_records.resize(results.size());
-            for (std::size_t j = 0; j < results.size(); ++j)
-                Fill_Lane_Record(job, int(j + 1), n, results[j], nullptr, room.lane_records[j]);
+        bool kept = predict && !results.empty() && all.fits;
+        if (kept) {
+            const std::size_t nn = room.dense.numbers.size(), nr = room.dense.roles.size();
+            for (std::size_t w = 0; w < all.use.numbers.size(); ++w) {
+                const std::size_t bits = nn > 64 * w ? std::min<std::size_t>(64, nn - 64 * w) : 0;
+                const std::uint64_t full = bits == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1;
+                kept = kept && all.use.numbers[w] == full;
+            }
+            kept = kept && all.use.roles == (nr == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << nr) - 1);
         }
+        dense = kept || (dense_wanted && !results.empty() && Build_Dense_Rows(results, nparam, room.slot, room.dense));
+        room.dense_nparam = dense ? nparam : 0;
+        lane_records = all.lane;
     };
     // Without widths there is nothing to wait for.
-    std::atomic<int> widths_left{widths ? max_last : 0}, ready{widths ? 0 : 1};
+    std::atomic<int> widths_left{widths ? reach_blocks : 0}, ready{widths ? 0 : 1};
     if (!widths) after_widths();
     float* const block_sums = room.block_sums.data();
     unsigned char* const block_used = room.block_used.data();
     int* const block_bad = room.block_bad.data();
-    const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
-                      (widths ? long(max_last) * Width_Work : 0);
-#pragma omp parallel if (work >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(work))
+#pragma omp parallel if (team > 1) num_threads(team)
     {
         if (widths) {
-#pragma omp for schedule(dynamic, 16) nowait
-            for (int j = 1; j <= max_last; ++j) {
-                Width_Result& r = results[std::size_t(j - 1)];
-                r.Reset();
-                pair.width(job, j, n, r);
-                if (cut) pair.reach(job, j, n, r, room.low[std::size_t(j - 1)], room.high[std::size_t(j - 1)]);
+            const int me = omp_get_thread_num();
+            Seen& mine = seen[std::size_t(me)];
+            long* const my_pairs = cut ? thread_pairs.data() + std::size_t(me) * std::size_t(nblocks) : nullptr;
+#pragma omp for schedule(dynamic, 1) nowait
+            for (int rb = 0; rb < reach_blocks; ++rb) {
+                float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+                for (int j = rb * Reach_Block + 1; j <= std::min(max_last, (rb + 1) * Reach_Block); ++j) {
+                    Width_Result& r = results[std::size_t(j - 1)];
+                    r.Reset();
+                    pair.width(job, j, n, r);
+                    if (cut) {
+                        float& low = room.low[std::size_t(j - 1)];
+                        float& high = room.high[std::size_t(j - 1)];
+                        pair.reach(job, j, n, r, low, high);
+                        // The points x with low <= x <= high, counted in their
+                        // blocks (for the order of the blocks only).
+                        const float* const e = TXV + std::max(npts, 0);
+                        const int a = int(std::lower_bound(TXV, e, low) - TXV);
+                        const int z = std::max(a, int(std::upper_bound(TXV, e, high) - TXV));
+                        for (int b = a / Rows_Block; b * Rows_Block < z; ++b)
+                            my_pairs[b] += std::min(z, (b + 1) * Rows_Block) - std::max(a, b * Rows_Block);
+                        lowest = std::min(lowest, low);
+                        highest = std::max(highest, high);
+                    }
+                    Fill_Lane_Record(job, j, n, r, nullptr, room.lane_records[std::size_t(j - 1)]);
+                    mine.text = mine.text || !r.listing.empty() || !r.stop.empty();
+                    if (reaches_points(r)) {
+                        mine.neg_gauss = mine.neg_gauss || r.neg_gauss;
+                        mine.neg_lorentz = mine.neg_lorentz || r.neg_lorentz;
+                    }
+                    mine.lane = mine.lane || r.lane;
+                    if (predict) {
+                        Dense_Use u;
+                        Fill_Dense_Block(r, nparam, room.slot, role_row, room.dense, std::size_t(j - 1), u);
+                        mine.fits = mine.fits && u.fits;
+                        for (std::size_t w = 0; w < u.numbers.size(); ++w)
+                            mine.use.numbers[w] |= u.numbers[w];
+                        mine.use.roles |= u.roles;
+                    }
+                }
+                if (cut) {
+                    room.block_low[std::size_t(rb)] = lowest;
+                    room.block_high[std::size_t(rb)] = highest;
+                }
                 if (widths_left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                     after_widths();
                     ready.store(1, std::memory_order_release);
@@ -237,6 +373,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             ready.wait(0, std::memory_order_acquire);
         }
         const int point_blocks = stop_at < 0 ? nblocks : 0;
+        const int* const block_order = room.block_order.data();   // ordered once the widths are known
         const float* const reach_low = room.low.data();
         const float* const reach_high = room.high.data();
         const float* const block_low = room.block_low.data();
@@ -283,6 +420,10 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             Background_Derivatives(cjob, i, n, x, d);
             YC[i - 1] = ycalc;
             if (!accumulate) return 0;
+            if (logs) {
+                log_ratio[i - 1] = Agreement_Log(Y[i - 1], ycalc, BK[i - 1]);
+                log_set[i - 1] = 1;
+            }
             const float b = BACKGROUND_AT_POINT(cjob, i, n);
             const float r = Y[i - 1] - ycalc - b;
             ctx.point.DELTA = r;
@@ -315,6 +456,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             block_used[blk] = 1;
         }
     }
+    if (logs && stop_at < 0) room.log_pattern = n;
     if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
     int bad = 0;
     for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];

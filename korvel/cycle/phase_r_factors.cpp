@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <ostream>
 #include <span>
@@ -53,7 +54,8 @@ struct Point_Terms {
     std::vector<double> q;
 };
 
-void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
+// Points i0 + 1 .. i1 of the terms, sized for the pattern's points.
+void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t, int i0, int i1) {
     const int npts = Npts(job, n), maxr = job.dims.MaxREFLX;
     const float* const TXV = Column(job.work.point.TXV, n);
     const float* const Y = Column(job.work.point.Y, n);
@@ -61,10 +63,10 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t) {
     const std::int64_t* const KR = Column(job.work.point.KR, n);
     const float* const BK = Column(job.work.point.BK, n);
     const bool column = Background_Is_Column(job, n);
-    t.dx.assign(std::size_t(std::max(npts, 0)), 0.0f);
-    t.q.assign(std::size_t(std::max(npts, 0)), 0.0);
-    for (int i = 1; i <= npts; ++i) {
+    for (int i = i0 + 1; i <= i1; ++i) {
         const std::int64_t kr = KR[i - 1];
+        t.dx[std::size_t(i - 1)] = 0.0f;
+        t.q[std::size_t(i - 1)] = 0.0;
         if (kr == 0 || kr == maxr) continue;
         // The last point has no next one: it takes the previous step.
         const float x = TXV[i - 1];
@@ -127,13 +129,22 @@ void Window_Sums(const float* v, const float* inside, const float* dx, const dou
     so += (b0 + b1) + (b2 + b3);
 }
 
-void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms& terms, Sums& s) {
+// Points per piece of the terms the threads of a pass share out.
+constexpr int Terms_Piece = 1024;
+
+// Phase ph's sums; `fill` true: the point terms are made first (by the
+// threads of the pass, as they come).
+void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool fill, Point_Terms& terms, Sums& s) {
     const Pattern_Entry& pf = Pattern(job, n);
     auto& refl = job.work.refl;
     const std::size_t col = std::size_t(n - 1);
     const int npts = Npts(job, n), maxr = job.dims.MaxREFLX;
     const float* const TXV = Column(job.work.point.TXV, n);
     const std::int64_t* const KR = Column(job.work.point.KR, n);
+    if (fill) {
+        terms.dx.resize(std::size_t(std::max(npts, 0)));
+        terms.q.resize(std::size_t(std::max(npts, 0)));
+    }
     const float* const DX = terms.dx.data();
     const double* const Q = terms.q.data();
     const int code = job.phase.In_Pattern(ph, n).Npr;
@@ -341,6 +352,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
         }
     };
     if (!parallel) {
+        if (fill) Fill_Point_Terms(job, n, tiny, terms, 0, npts);
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;
@@ -349,8 +361,21 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, const Point_Terms
         return;
     }
     std::vector<Intensities> all(static_cast<std::size_t>(nref));
+    // The pieces of the terms are taken by the threads as they start (the
+    // first at once, while the others wake), each thread then waiting only
+    // for the pieces still in hand.
+    const int pieces = fill ? (std::max(npts, 0) + Terms_Piece - 1) / Terms_Piece : 0;
+    std::atomic<int> next_piece{0}, pieces_left{pieces};
 #pragma omp parallel if (long(nref) * 2000 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(long(nref) * 2000))
     {
+        for (int p = next_piece.fetch_add(1, std::memory_order_relaxed); p < pieces;
+             p = next_piece.fetch_add(1, std::memory_order_relaxed)) {
+            Fill_Point_Terms(job, n, tiny, terms, p * Terms_Piece, std::min(npts, (p + 1) * Terms_Piece));
+            if (pieces_left.fetch_sub(1, std::memory_order_acq_rel) == 1) pieces_left.notify_all();
+        }
+        for (int left = pieces_left.load(std::memory_order_acquire); left != 0;
+             left = pieces_left.load(std::memory_order_acquire))
+            pieces_left.wait(left, std::memory_order_acquire);
         PROFILE_POINT pp;
         pp.IPH = ph;
         Profile_Shape_Tables sh;
@@ -393,9 +418,8 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
             if (pp.Contribution == 0) continue;
             Sums s;
             if (Pattern(job, n).Uni <= 2) {
-                if (!terms_filled) Fill_Point_Terms(job, n, tiny, terms);
+                Phase_Of_Pattern(job, n, ph, nref, tiny, !terms_filled, terms, s);
                 terms_filled = true;
-                Phase_Of_Pattern(job, n, ph, nref, terms, s);
             }
             const std::size_t ix = Phase_R_Table::Index(ph, n);
             t.RBRAGG[ix] = float(100.0 * s.SdI / std::max(1.0, s.SIo));

@@ -98,6 +98,13 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
     // sign are correlated blocks (Berar and Lelann). With c = r/sigma the
     // block terms need one root and one division per Bragg point; point 1
     // never takes part.
+    // The logarithms the point pass just made for these points, if any (read once).
+    Point_Pass_Room& room = job.cycle.room;
+    const bool logs = room.log_pattern == pattern;
+    room.log_pattern = 0;
+    const int nlogs = logs ? int(std::min(room.log_set.size(), room.log_ratio.size())) : 0;
+    const float* const LOG = room.log_ratio.data();
+    const unsigned char* const LOG_SET = room.log_set.data();
     const bool want_scor = final_mark == 123 || cycle == job.kvc.NCY;
     double sa = 0.0, sb = 0.0, sc_prev = 0.0;
     bool in_run = false;
@@ -117,8 +124,8 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
         const double inv = tiny_yc ? 0.0 : double(1.0f / float(yc));
         if (++counted > 1) dw += (c - c_prev) * (c - c_prev);
         c_prev = c;
-        const double t =
-            (tiny_yc || std::abs(yo) <= 1.0e-10) ? 0.0 : yo * double(std::log(std::abs(float(yo * inv)))) - d;
+        const float log_term = int(k) < nlogs && LOG_SET[k] ? LOG[k] : Agreement_Log(yo, YC[k], BK[k]);
+        const double t = (tiny_yc || std::abs(yo) <= 1.0e-10) ? 0.0 : yo * double(log_term) - d;
         all.Add(yo, yc, b, w, inv, t);
         if (!bragg(i)) {
             no_bragg.Add(yo, yc, b, w, inv, t);

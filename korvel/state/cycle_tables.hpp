@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -122,6 +123,17 @@ struct Dense_Rows {
     bool operator==(const Dense_Rows&) const { return true; }
 };
 
+// The slots (bits of `numbers`) and role rows (bits of `roles`) one
+// reflection's dense block fills in a given layout; fits false when its row
+// names a number or role outside it. A layout has at most 256 slots and 64
+// role rows (blocks of at most 256 floats).
+struct Dense_Use {
+    std::array<std::uint64_t, 4> numbers{};
+    std::uint64_t roles = 0;
+    bool fits = false;
+    bool operator==(const Dense_Use&) const = default;
+};
+
 // Floats that a resize leaves unset (no zeros written): the rows of a point
 // pass are written by the thread that takes the point before anything reads
 // them, so their pages are first touched by those threads, not all zeroed
@@ -149,6 +161,15 @@ using Unset_Floats = std::vector<float, Unset_Allocator<float>>;
 // Room the point pass keeps from pass to pass so that a cycle allocates
 // nothing: it carries no values (two states compare equal whatever it
 // holds).
+// The logarithm in the deviance term of the agreement sums of a point with
+// observed yo, profile yc and background b: log|yo / (yc + b)| taken in
+// single precision, 0 where either is negligible (the term is then 0).
+inline float Agreement_Log(double yo, float yc, float b) {
+    const double y = double(yc) + b;
+    if (std::abs(y) <= 1.0e-10 || std::abs(yo) <= 1.0e-10) return 0.0f;
+    return std::log(std::abs(float(yo * double(1.0f / float(y)))));
+}
+
 struct Point_Pass_Room {
     Unset_Floats block_sums;   // the normal equations of each block of points
     std::vector<unsigned char> block_used;
@@ -157,7 +178,22 @@ struct Point_Pass_Room {
     std::vector<float> low, high, block_low, block_high;
     std::vector<int> slot;
     Dense_Rows dense;
+    // The parameter count `dense` and `slot` were last built for (0: none):
+    // the next pass fills its blocks in that layout while the widths are
+    // computed, and keeps them where its rows need the same one.
+    int dense_nparam = 0;
     std::vector<Lane_Record> lane_records;
+    // The points with reflections of each point block, and the pairs of
+    // points and reflections each thread found in each block (the order of
+    // the blocks).
+    std::vector<int> block_rows;
+    std::vector<long> thread_pairs;
+    // Agreement_Log of each point the last pass of pattern `log_pattern`
+    // reached (log_set 1), for the agreement sums that follow the pass;
+    // `log_pattern` 0 once they are read, and while a pass runs.
+    std::vector<float> log_ratio;
+    std::vector<unsigned char> log_set;
+    int log_pattern = 0;
     bool operator==(const Point_Pass_Room&) const { return true; }
 };
 

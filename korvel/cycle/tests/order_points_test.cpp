@@ -326,6 +326,32 @@ TEST(PointPass, SameBitsForAnyThreadCountAndCloseToThePlainLoops) {
     omp_set_num_threads(omp_get_num_procs());
 }
 
+// The pass keeps the logarithm of the agreement sums of every point it
+// reached, the same bits as made from the point's values afterwards, and
+// marks them as those of its pattern (for one reading only).
+TEST(PointPass, KeepsEachPointsAgreementLogarithm) {
+    Big b;
+    Job_State& j = *b.job;
+    ORDER_REFLECTIONS(j, 1, 20000);
+    CYCLE_BACKGROUND(j, 1);
+    b.Y(7, 1) = 0.0f;   // a vanishing observation takes 0
+    bool g = false, l = false;
+    POINTS_PROFILE_CW(j, 1, g, l);
+    const Point_Pass_Room& room = j.cycle.room;
+    EXPECT_EQ(room.log_pattern, 1);
+    ASSERT_EQ(room.log_ratio.size(), 20000u);
+    int reached = 0;
+    for (int i = 1; i <= 20000; ++i) {
+        if (!room.log_set[std::size_t(i - 1)]) continue;
+        ++reached;
+        const float direct = Agreement_Log(b.Y(i, 1), b.YC(i, 1), b.BK(i, 1));
+        EXPECT_EQ(std::memcmp(&room.log_ratio[std::size_t(i - 1)], &direct, sizeof direct), 0) << i;
+    }
+    EXPECT_EQ(reached, 20000);   // an analytic background: every point
+    EXPECT_EQ(room.log_ratio[6], 0.0f);
+    EXPECT_FLOAT_EQ(Agreement_Log(200.0, 90.0f, 10.0f), std::log(2.0f));
+}
+
 }  // namespace
 }  // namespace Korvel
 
