@@ -592,6 +592,188 @@ std::complex<double> Expi_E1(std::complex<double> zc) {
     return {res.re, res.im};
 }
 
+// ---------------------------------------------------------------------------
+// exp(z) E1(z) along a line.
+
+namespace {
+
+// 1/k for the Taylor coefficients.
+struct Inverse_Integers {
+    double v[Expi_E1_Line::Terms];
+};
+constexpr Inverse_Integers Make_Inverse_Integers() {
+    Inverse_Integers t{};
+    t.v[0] = 0.0;
+    for (int k = 1; k < Expi_E1_Line::Terms; ++k) t.v[k] = 1.0 / double(k);
+    return t;
+}
+constexpr Inverse_Integers inverse_integers = Make_Inverse_Integers();
+
+// Below this |z| the reach |z|/6 of an anchor would serve too few points.
+constexpr double line_min_modulus = 1.2;
+// The reach of an anchor in z: 24 terms then leave below 1e-17 of f both
+// the part that grows like exp(h) (2^24/24!) and the part set by the
+// singularity at 0 ((1/5)^24).
+constexpr double line_max_reach = 2.0;
+
+}  // namespace
+
+void Expi_E1_Line::Set(double a, double c) {
+    a_ = a, c_ = c;
+    lo_ = 1.0, hi_ = 0.0;  // no anchor
+    last_ = -HUGE_VAL;      // the first anchor looks upwards
+    anchors_ = 0;
+}
+
+void Expi_E1_Line::Anchor(double t) {
+    const double x = a_ * t;
+    const double az = std::hypot(x, c_);
+    ++anchors_;
+    if (!(az >= line_min_modulus) || !std::isfinite(az)) {
+        // Exact at this point only.
+        const std::complex<double> f = Expi_E1({x, c_});
+        t0_ = lo_ = hi_ = t;
+        re_[0] = f.real(), im_[0] = f.imag();
+        for (int k = 1; k < Terms; ++k) re_[k] = im_[k] = 0.0;
+        groups_ = 1;
+        return;
+    }
+    // The served range [t, t + 2 dt_reach] (or below t when walking down),
+    // the anchor in its middle: |z - z0| <= reach and |z0| >= |z| - reach,
+    // so reach = |z|/6 keeps |z - z0| <= |z0|/5.
+    const double reach = std::min(line_max_reach, az / 6.0);
+    const double span = a_ != 0.0 ? reach / std::fabs(a_) : 0.0;
+    const double dir = t < last_ ? -1.0 : 1.0;
+    t0_ = t + dir * span;
+    lo_ = std::min(t, t0_ + dir * span), hi_ = std::max(t, t0_ + dir * span);
+    const Cplx z0{a_ * t0_, c_};
+    const std::complex<double> f = Expi_E1({z0.re, z0.im});
+    // c_k = (c_(k-1) + w^k)/k with w = -1/z0, then scaled to powers of t - t0.
+    const Cplx winv = Inv(z0);
+    const Cplx w{-winv.re, -winv.im};
+    Cplx wk{1.0, 0.0}, ck{f.real(), f.imag()};
+    double ak = 1.0;
+    re_[0] = ck.re, im_[0] = ck.im;
+    for (int k = 1; k < Terms; ++k) {
+        wk = Mul(wk, w);
+        ck = {(ck.re + wk.re) * inverse_integers.v[k], (ck.im + wk.im) * inverse_integers.v[k]};
+        ak *= a_;
+        re_[k] = ck.re * ak, im_[k] = ck.im * ak;
+    }
+    // Only the terms that can reach 1e-17 of the value somewhere in the
+    // served range (the rest stay in the table and are not summed).
+    const double tol = 1.0e-17 * std::abs(f);
+    int last = 0;
+    double sp = 1.0;
+    for (int k = 1; k < Terms; ++k) {
+        sp *= span;
+        if ((std::fabs(re_[k]) + std::fabs(im_[k])) * sp > tol) last = k;
+    }
+    groups_ = last / 4 + 1;
+}
+
+std::complex<double> Expi_E1_Line::At(double t) {
+    if (!(t >= lo_ && t <= hi_)) Anchor(t);
+    last_ = t;
+    // Four interleaved chains in h^4 for each part: short dependency chains.
+    const double h = t - t0_, h2 = h * h, h4 = h2 * h2;
+    int k = 4 * (groups_ - 1);
+    double r0 = re_[k], r1 = re_[k + 1], r2 = re_[k + 2], r3 = re_[k + 3];
+    double i0 = im_[k], i1 = im_[k + 1], i2 = im_[k + 2], i3 = im_[k + 3];
+    for (k -= 4; k >= 0; k -= 4) {
+        r0 = r0 * h4 + re_[k], r1 = r1 * h4 + re_[k + 1], r2 = r2 * h4 + re_[k + 2], r3 = r3 * h4 + re_[k + 3];
+        i0 = i0 * h4 + im_[k], i1 = i1 * h4 + im_[k + 1], i2 = i2 * h4 + im_[k + 2], i3 = i3 * h4 + im_[k + 3];
+    }
+    return {r0 + h * r1 + h2 * (r2 + h * r3), i0 + h * i1 + h2 * (i2 + h * i3)};
+}
+
+// ---------------------------------------------------------------------------
+// One reflection's shape over many points.
+
+bool Jorgensen_Track::Set(double alpha, double beta, double fwhm, double eta, bool lorentzian) {
+    ok_ = Finite_All(alpha, beta, fwhm, eta) && alpha > 0.0 && beta > 0.0 && fwhm > 0.0;
+    if (!ok_) return false;
+    alpha_ = alpha, beta_ = beta, fwhm_ = fwhm, eta_ = eta, lorentzian_ = lorentzian;
+    s2_ = c_fwhm * fwhm * fwhm;
+    r_ = std::sqrt(2.0 * s2_);
+    inv_r_ = 1.0 / r_;
+    inv_2s2_ = 1.0 / (2.0 * s2_);
+    n_ = 0.5 * alpha * beta / (alpha + beta);
+    ua_ = 0.5 * alpha * alpha * s2_;
+    vb_ = 0.5 * beta * beta * s2_;
+    as2_ = alpha * s2_;
+    bs2_ = beta * s2_;
+    tia2_ = 2.0 / (alpha * alpha);
+    tib2_ = 2.0 / (beta * beta);
+    rho_ = 2.0 / (r_ * r_ * r_);
+    ch_ = c_fwhm * n_ * fwhm;
+    inv_s2h_ = 1.0 / (two_c * fwhm);
+    if (lorentzian) {
+        ep_.Set(alpha, 0.5 * alpha * fwhm);
+        eq_.Set(-beta, 0.5 * beta * fwhm);
+    }
+    return true;
+}
+
+void Jorgensen_Track::Eval(double dt, double& value, Tof_Derivatives_dp* d) {
+    if (!ok_ || !std::isfinite(dt)) {
+        Clear(value, d, false, true);
+        return;
+    }
+    const double alpha = alpha_, beta = beta_, n = n_;
+    const double gauss = Exp_Tail(-dt * dt * inv_2s2_);
+    const double y = (as2_ + dt) * inv_r_, z = (bs2_ - dt) * inv_r_;
+    const double ta = Exp_Erfc(ua_ + alpha * dt, y, gauss);
+    const double tb = Exp_Erfc(vb_ - beta * dt, z, gauss);
+    const double g = n * (ta + tb);
+    std::complex<double> ep, eq;
+    double l = 0.0, lp = 0.0, lq = 0.0;
+    if (lorentzian_) {
+        ep = ep_.At(dt);
+        eq = eq_.At(dt);
+        lp = -two_over_pi * ep.imag();
+        lq = -two_over_pi * eq.imag();
+        l = n * (lp + lq);
+        value = (1.0 - eta_) * g + eta_ * l;
+    } else {
+        value = g;
+    }
+    if (!d) return;
+    double g_dt = 0, g_a = 0, g_b = 0, g_h = 0;
+    if (g > 1.0e-30) {
+        const double da = -erfc_slope * gauss;
+        g_dt = n * (alpha * ta - beta * tb);
+        g_a = n * (tia2_ * g + r_ * (y * ta + 0.5 * da));
+        g_b = n * (tib2_ * g + r_ * (z * tb + 0.5 * da));
+        g_h = ch_ * (alpha * alpha * ta + beta * beta * tb + rho_ * (as2_ + bs2_) * da);
+    }
+    Tof_Derivatives_dp& out = *d;
+    if (lorentzian_) {
+        const double e = eta_, ge = 1.0 - eta_;
+        const double rp = -two_over_pi * ep.real(), rq = -two_over_pi * eq.real();
+        out.D_Dt = ge * g_dt + e * n * (alpha * lp - beta * lq);
+        out.D_Alpha = ge * g_a + e * n * (tia2_ * l + dt * lp + 0.5 * fwhm_ * rp);
+        out.D_Beta = ge * g_b + e * n * (tib2_ * l - dt * lq + 0.5 * fwhm_ * rq);
+        out.D_Fwhm = ge * g_h + e * 0.5 * n * (alpha * rp + beta * rq);
+        out.D_Eta = l - g;
+    } else {
+        out.D_Dt = g_dt;
+        out.D_Alpha = g_a;
+        out.D_Beta = g_b;
+        out.D_Fwhm = g_h;
+        out.D_Eta = 0.0;
+    }
+    out.D_Sigma2 = out.D_Fwhm * inv_s2h_;
+}
+
+void Jorgensen_Track::Eval(double dt, float& value, Tof_Derivatives* deriv) {
+    double v;
+    Tof_Derivatives_dp d;
+    Eval(dt, v, deriv ? &d : nullptr);
+    value = float(v);
+    if (deriv) Store(d, *deriv, false, true);
+}
+
 bool Tof_Jorgensen(float dt, float alpha, float beta, float fwhm, float eta, float& value, Tof_Derivatives* deriv) {
     return Jorgensen_T<float>(dt, alpha, beta, fwhm, eta, Tof_Lorentzian, value, deriv);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "math/profile_finger.hpp"
+#include "math/tof_profiles.hpp"
 #include "optimization/lsq.hpp"
 #include "patterns/resolution_file.hpp"
 #include "ui/ui.hpp"
@@ -107,6 +108,7 @@ struct Tof_Peak_Work {
     // The shape's values of the pass: position, full width, the rates, the
     // mixing, and the reach of the window below and above the position.
     float pos = 0, gam = 0, alpha = 0, beta = 0, eta = 0, reach_lo = 0, reach_hi = 0;
+    tof_profiles::Jorgensen_Track track;  // the shape with these values, walked point by point
 };
 
 // Module tof_diffraction: one time-of-flight job.

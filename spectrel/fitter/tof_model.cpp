@@ -66,6 +66,7 @@ void Peak_Windows(Tof_Diffraction& m) {
         w.alpha = p[0] + q[3], w.beta = p[1] + q[4], w.eta = p[5] + q[5];
         w.reach_lo = Tof_Window * (Two_Ln2 / w.alpha + w.gam);
         w.reach_hi = Tof_Window * (Two_Ln2 / w.beta + w.gam);
+        w.track.Set(w.alpha, w.beta, w.gam, w.eta, m.lorentzian);
         // A few rounding steps wide of the test, so that a point outside
         // fails the test anyway.
         const float slack = 4.0e-6f * std::fabs(w.pos);
@@ -181,11 +182,11 @@ void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y,
     Touched_Peaks touched;
     for (int s = s_begin; s < s_end; ++s) {
         const int k = m.windows.by_start[std::size_t(s)];
-        const Tof_Peak_Work& w = m.peaks[std::size_t(k)];
+        Tof_Peak_Work& w = m.peaks[std::size_t(k)];
         const float delta = x - w.pos;
         if (std::fabs(delta) > (x <= w.pos ? w.reach_lo : w.reach_hi)) continue;
         float v = 0.0f;
-        tof_profiles::Tof_Jorgensen(delta, w.alpha, w.beta, w.gam, w.eta, m.lorentzian, v, d ? &td : nullptr);
+        w.track.Eval(delta, v, d ? &td : nullptr);
         const float I = w.inten;
         sum += I * v;
         if (!d) continue;
