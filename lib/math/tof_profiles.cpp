@@ -61,6 +61,40 @@ inline double Exp_Erfc(double u, double y, double gauss) {
     return gauss / (sqrt_pi * y) * (1.0 - 1.0 / t + 3.0 / (t * t) - 15.0 / (t * t * t));
 }
 
+#include "math/tof_erfcx_table.inc"
+
+// erfcx(y) = exp(y^2) erfc(y) for y >= 0: the generated polynomials below
+// 16 (4e-16 relative), the asymptotic series from there (ten terms: below
+// 2e-17).
+inline double Erfcx(double y) {
+    if (y < 16.0) {
+        const int j = int(4.0 * y);
+        const double* c = erfcx_table[j];
+        const double s = 8.0 * y - double(2 * j + 1), s2 = s * s, s4 = s2 * s2;
+        const double p0 = c[0] + s * c[1] + s2 * (c[2] + s * c[3]);
+        const double p1 = c[4] + s * c[5] + s2 * (c[6] + s * c[7]);
+        const double p2 = c[8] + s * c[9] + s2 * (c[10] + s * c[11]);
+        return p0 + s4 * (p1 + s4 * p2);
+    }
+    const double w = 1.0 / (2.0 * y * y);
+    double sum = 1.0, term = 1.0;
+    for (int n = 1; n < 10; ++n) {
+        term *= -double(2 * n - 1) * w;
+        sum += term;
+    }
+    return sum / (sqrt_pi * y);
+}
+
+// exp(u) erfc(y) (u - y^2 = the Gaussian exponent, gauss its exp) through
+// erfcx: gauss erfcx(y) for y >= 0 (0 once gauss has underflowed, the
+// product being at most gauss), and 2 exp(u) - gauss erfcx(-y) below, where
+// u < 0 and nothing cancels.
+inline double Exp_Erfc_X(double u, double y, double gauss) {
+    if (y >= 0.0) return gauss == 0.0 ? 0.0 : gauss * Erfcx(y);
+    const double e = Exp_Tail(u);
+    return gauss == 0.0 ? 2.0 * e : 2.0 * e - gauss * Erfcx(-y);
+}
+
 // Complex helpers on plain doubles: std::complex division goes through a
 // slow library routine that guards against infinities we never meet here.
 struct Cplx {
@@ -723,8 +757,8 @@ void Jorgensen_Track::Eval(double dt, double& value, Tof_Derivatives_dp* d) {
     const double alpha = alpha_, beta = beta_, n = n_;
     const double gauss = Exp_Tail(-dt * dt * inv_2s2_);
     const double y = (as2_ + dt) * inv_r_, z = (bs2_ - dt) * inv_r_;
-    const double ta = Exp_Erfc(ua_ + alpha * dt, y, gauss);
-    const double tb = Exp_Erfc(vb_ - beta * dt, z, gauss);
+    const double ta = Exp_Erfc_X(ua_ + alpha * dt, y, gauss);
+    const double tb = Exp_Erfc_X(vb_ - beta * dt, z, gauss);
     const double g = n * (ta + tb);
     std::complex<double> ep, eq;
     double l = 0.0, lp = 0.0, lq = 0.0;
