@@ -644,7 +644,7 @@ constexpr Inverse_Integers Make_Inverse_Integers() {
 constexpr Inverse_Integers inverse_integers = Make_Inverse_Integers();
 
 // Below this |z| the reach |z|/6 of an anchor would serve too few points.
-constexpr double line_min_modulus = 1.2;
+constexpr double line_min_modulus = 0.5;
 // The reach of an anchor in z: 24 terms then leave below 1e-17 of f both
 // the part that grows like exp(h) (2^24/24!) and the part set by the
 // singularity at 0 ((1/5)^24).
@@ -667,8 +667,8 @@ void Expi_E1_Line::Anchor(double t) {
         // Exact at this point only.
         const std::complex<double> f = Expi_E1({x, c_});
         t0_ = lo_ = hi_ = t;
-        re_[0] = f.real(), im_[0] = f.imag();
-        for (int k = 1; k < Terms; ++k) re_[k] = im_[k] = 0.0;
+        coef_[0][0] = f.real(), coef_[0][1] = f.imag();
+        for (int k = 1; k < Terms; ++k) coef_[k][0] = coef_[k][1] = 0.0;
         groups_ = 1;
         return;
     }
@@ -687,12 +687,12 @@ void Expi_E1_Line::Anchor(double t) {
     const Cplx w{-winv.re, -winv.im};
     Cplx wk{1.0, 0.0}, ck{f.real(), f.imag()};
     double ak = 1.0;
-    re_[0] = ck.re, im_[0] = ck.im;
+    coef_[0][0] = ck.re, coef_[0][1] = ck.im;
     for (int k = 1; k < Terms; ++k) {
         wk = Mul(wk, w);
         ck = {(ck.re + wk.re) * inverse_integers.v[k], (ck.im + wk.im) * inverse_integers.v[k]};
         ak *= a_;
-        re_[k] = ck.re * ak, im_[k] = ck.im * ak;
+        coef_[k][0] = ck.re * ak, coef_[k][1] = ck.im * ak;
     }
     // Only the terms that can reach 1e-17 of the value somewhere in the
     // served range (the rest stay in the table and are not summed).
@@ -701,7 +701,7 @@ void Expi_E1_Line::Anchor(double t) {
     double sp = 1.0;
     for (int k = 1; k < Terms; ++k) {
         sp *= span;
-        if ((std::fabs(re_[k]) + std::fabs(im_[k])) * sp > tol) last = k;
+        if ((std::fabs(coef_[k][0]) + std::fabs(coef_[k][1])) * sp > tol) last = k;
     }
     groups_ = last / 4 + 1;
 }
@@ -709,16 +709,22 @@ void Expi_E1_Line::Anchor(double t) {
 std::complex<double> Expi_E1_Line::At(double t) {
     if (!(t >= lo_ && t <= hi_)) Anchor(t);
     last_ = t;
-    // Four interleaved chains in h^4 for each part: short dependency chains.
+    // Four interleaved chains in h^4, the real and imaginary parts side by
+    // side (the compiler pairs them): short dependency chains.
     const double h = t - t0_, h2 = h * h, h4 = h2 * h2;
     int k = 4 * (groups_ - 1);
-    double r0 = re_[k], r1 = re_[k + 1], r2 = re_[k + 2], r3 = re_[k + 3];
-    double i0 = im_[k], i1 = im_[k + 1], i2 = im_[k + 2], i3 = im_[k + 3];
-    for (k -= 4; k >= 0; k -= 4) {
-        r0 = r0 * h4 + re_[k], r1 = r1 * h4 + re_[k + 1], r2 = r2 * h4 + re_[k + 2], r3 = r3 * h4 + re_[k + 3];
-        i0 = i0 * h4 + im_[k], i1 = i1 * h4 + im_[k + 1], i2 = i2 * h4 + im_[k + 2], i3 = i3 * h4 + im_[k + 3];
-    }
-    return {r0 + h * r1 + h2 * (r2 + h * r3), i0 + h * i1 + h2 * (i2 + h * i3)};
+    double s0[2], s1[2], s2[2], s3[2];
+    for (int j = 0; j < 2; ++j) s0[j] = coef_[k][j], s1[j] = coef_[k + 1][j], s2[j] = coef_[k + 2][j], s3[j] = coef_[k + 3][j];
+    for (k -= 4; k >= 0; k -= 4)
+        for (int j = 0; j < 2; ++j) {
+            s0[j] = s0[j] * h4 + coef_[k][j];
+            s1[j] = s1[j] * h4 + coef_[k + 1][j];
+            s2[j] = s2[j] * h4 + coef_[k + 2][j];
+            s3[j] = s3[j] * h4 + coef_[k + 3][j];
+        }
+    double r[2];
+    for (int j = 0; j < 2; ++j) r[j] = s0[j] + h * s1[j] + h2 * (s2[j] + h * s3[j]);
+    return {r[0], r[1]};
 }
 
 // ---------------------------------------------------------------------------

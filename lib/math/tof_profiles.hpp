@@ -110,7 +110,7 @@ private:
     void Anchor(double t);
     double a_ = 0, c_ = 0, t0_ = 0, lo_ = 1, hi_ = 0, last_ = 0;  // served: lo_ <= t <= hi_
     int anchors_ = 0, groups_ = 1;  // the terms summed: 4 groups_
-    double re_[Terms]{}, im_[Terms]{};  // Taylor coefficients in powers of t - t0
+    double coef_[Terms][2]{};  // Taylor coefficients (real, imaginary) in powers of t - t0
 };
 
 // One reflection's back-to-back exponential shape (as Tof_Jorgensen, same
