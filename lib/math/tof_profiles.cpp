@@ -661,7 +661,8 @@ void Expi_E1_Line::Set(double a, double c) {
 
 void Expi_E1_Line::Anchor(double t) {
     const double x = a_ * t;
-    const double az = std::hypot(x, c_);
+    const double az2 = x * x + c_ * c_;
+    const double az = az2 < 1.0e300 && az2 > 1.0e-300 ? std::sqrt(az2) : std::hypot(x, c_);
     ++anchors_;
     if (!(az >= line_min_modulus) || !std::isfinite(az)) {
         // Exact at this point only.
@@ -755,11 +756,13 @@ bool Jorgensen_Track::Set(double alpha, double beta, double fwhm, double eta, bo
     return true;
 }
 
-void Jorgensen_Track::Eval(double dt, double& value, Tof_Derivatives_dp* d) {
+template <class Real>
+void Jorgensen_Track::Eval_T(double dt, Real& value_out, Tof_Derivatives_T<Real>* d) {
     if (!ok_ || !std::isfinite(dt)) {
-        Clear(value, d, false, true);
+        Clear(value_out, d, false, true);
         return;
     }
+    double value;
     const double alpha = alpha_, beta = beta_, n = n_;
     const double gauss = Exp_Tail(-dt * dt * inv_2s2_);
     const double y = (as2_ + dt) * inv_r_, z = (bs2_ - dt) * inv_r_;
@@ -778,6 +781,7 @@ void Jorgensen_Track::Eval(double dt, double& value, Tof_Derivatives_dp* d) {
     } else {
         value = g;
     }
+    value_out = Real(value);
     if (!d) return;
     double g_dt = 0, g_a = 0, g_b = 0, g_h = 0;
     if (g > 1.0e-30) {
@@ -787,7 +791,7 @@ void Jorgensen_Track::Eval(double dt, double& value, Tof_Derivatives_dp* d) {
         g_b = n * (tib2_ * g + r_ * (z * tb + 0.5 * da));
         g_h = ch_ * (alpha * alpha * ta + beta * beta * tb + rho_ * (as2_ + bs2_) * da);
     }
-    Tof_Derivatives_dp& out = *d;
+    Tof_Derivatives_dp out;
     if (lorentzian_) {
         const double e = eta_, ge = 1.0 - eta_;
         const double rp = -two_over_pi * ep.real(), rq = -two_over_pi * eq.real();
@@ -804,15 +808,11 @@ void Jorgensen_Track::Eval(double dt, double& value, Tof_Derivatives_dp* d) {
         out.D_Eta = 0.0;
     }
     out.D_Sigma2 = out.D_Fwhm * inv_s2h_;
+    Store(out, *d, false, true);
 }
 
-void Jorgensen_Track::Eval(double dt, float& value, Tof_Derivatives* deriv) {
-    double v;
-    Tof_Derivatives_dp d;
-    Eval(dt, v, deriv ? &d : nullptr);
-    value = float(v);
-    if (deriv) Store(d, *deriv, false, true);
-}
+void Jorgensen_Track::Eval(double dt, double& value, Tof_Derivatives_dp* deriv) { Eval_T(dt, value, deriv); }
+void Jorgensen_Track::Eval(double dt, float& value, Tof_Derivatives* deriv) { Eval_T(dt, value, deriv); }
 
 bool Tof_Jorgensen(float dt, float alpha, float beta, float fwhm, float eta, float& value, Tof_Derivatives* deriv) {
     return Jorgensen_T<float>(dt, alpha, beta, fwhm, eta, Tof_Lorentzian, value, deriv);

@@ -126,6 +126,9 @@ public:
     void Eval(double dt, float& value, Tof_Derivatives* deriv);
 
 private:
+    template <class Real>
+    void Eval_T(double dt, Real& value, Tof_Derivatives_T<Real>* deriv);
+
     bool ok_ = false, lorentzian_ = false;
     double alpha_ = 0, beta_ = 0, fwhm_ = 0, eta_ = 0;
     double n_ = 0, s2_ = 0, r_ = 0, inv_r_ = 0, inv_2s2_ = 0, ua_ = 0, vb_ = 0, as2_ = 0, bs2_ = 0;

@@ -105,7 +105,7 @@ float Point_Start(Tof_Diffraction& m, bool want, float x, float*& d) {
 // The derivatives both shapes share for peak k (parameters from dp): the
 // exponentials, the variance (ds2 = d P / d sigma^2), the position and the
 // intensity.
-void Shared_Derivatives(float* d, float* dp, const Tof_Peak_Work& w, float v, float ds2,
+inline void Shared_Derivatives(float* d, float* dp, const Tof_Peak_Work& w, float v, float ds2,
                         const tof_profiles::Tof_Derivatives& td) {
     const float I = w.inten;
     d[0] += I * td.D_Alpha;
