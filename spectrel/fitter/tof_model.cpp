@@ -249,13 +249,15 @@ void tof_sub_profile_jorgensen_vondreele(Tof_Diffraction& m, std::span<const flo
         // A negative variance sum is taken by its size, as the fit does.
         const float gam = Fwhm_Per_Sigma * std::sqrt(std::fabs(w.sig2 + q[2]));
         const float alpha = p[0] + q[3], beta = p[1] + q[4], eta = p[5] + q[5];
+        tof_profiles::Jorgensen_Track track;
+        track.Set(alpha, beta, gam, eta, m.lorentzian);
         for (std::size_t j = 0; j < npts && std::size_t(k) * npts + j < sub.size(); ++j) {
             float v = backa_tof(m, x[j]);
             const float delta = x[j] - q[0];
             const float rate = x[j] <= q[0] ? alpha : beta;
             if (std::fabs(delta) <= Tof_Window * (Two_Ln2 / rate + gam)) {
                 float pv = 0.0f;
-                tof_profiles::Tof_Jorgensen(delta, alpha, beta, gam, eta, m.lorentzian, pv, nullptr);
+                track.Eval(delta, pv, nullptr);
                 v += w.inten * pv;
             }
             sub[std::size_t(k) * npts + j] = v;
