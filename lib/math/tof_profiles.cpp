@@ -160,6 +160,30 @@ inline Jorgensen_Terms Jorgensen_Gauss_Part(double dt, double alpha, double beta
     return t;
 }
 
+// The derivatives in dt, alpha, beta and H of one part of the shape.
+struct Part_Derivatives {
+    double dt, a, b, h;
+};
+
+// Those of (1 - eta) G + eta L from its parts' (G alone without the
+// Lorentzian part), and the eta one; D_Sigma2 is the caller's.
+inline void Mix_Parts(const Part_Derivatives& g, const Part_Derivatives* l, double eta, double lv, double gv,
+                      Tof_Derivatives_dp& out) {
+    if (l) {
+        out.D_Dt = (1.0 - eta) * g.dt + eta * l->dt;
+        out.D_Alpha = (1.0 - eta) * g.a + eta * l->a;
+        out.D_Beta = (1.0 - eta) * g.b + eta * l->b;
+        out.D_Fwhm = (1.0 - eta) * g.h + eta * l->h;
+        out.D_Eta = lv - gv;
+    } else {
+        out.D_Dt = g.dt;
+        out.D_Alpha = g.a;
+        out.D_Beta = g.b;
+        out.D_Fwhm = g.h;
+        out.D_Eta = 0.0;
+    }
+}
+
 bool Jorgensen_Core(double dt, double alpha, double beta, double fwhm, double eta, bool lorentzian,
                     double& value, Tof_Derivatives_dp* d) {
     const double s2 = c_fwhm * fwhm * fwhm;
@@ -193,24 +217,15 @@ bool Jorgensen_Core(double dt, double alpha, double beta, double fwhm, double et
                rho * (beta * s2 + dt) * db);
     }
     Tof_Derivatives_dp out;
+    Part_Derivatives ld{};
     if (lorentzian) {
         const double rp = -two_over_pi * ep.real(), rq = -two_over_pi * eq.real();
-        const double l_dt = n * (alpha * lp - beta * lq);
-        const double l_a = n * (2.0 * l / (alpha * alpha) + dt * lp + 0.5 * fwhm * rp);
-        const double l_b = n * (2.0 * l / (beta * beta) - dt * lq + 0.5 * fwhm * rq);
-        const double l_h = 0.5 * n * (alpha * rp + beta * rq);
-        out.D_Dt = (1.0 - eta) * g_dt + eta * l_dt;
-        out.D_Alpha = (1.0 - eta) * g_a + eta * l_a;
-        out.D_Beta = (1.0 - eta) * g_b + eta * l_b;
-        out.D_Fwhm = (1.0 - eta) * g_h + eta * l_h;
-        out.D_Eta = l - g;
-    } else {
-        out.D_Dt = g_dt;
-        out.D_Alpha = g_a;
-        out.D_Beta = g_b;
-        out.D_Fwhm = g_h;
-        out.D_Eta = 0.0;
+        ld.dt = n * (alpha * lp - beta * lq);
+        ld.a = n * (2.0 * l / (alpha * alpha) + dt * lp + 0.5 * fwhm * rp);
+        ld.b = n * (2.0 * l / (beta * beta) - dt * lq + 0.5 * fwhm * rq);
+        ld.h = 0.5 * n * (alpha * rp + beta * rq);
     }
+    Mix_Parts({g_dt, g_a, g_b, g_h}, lorentzian ? &ld : nullptr, eta, l, g, out);
     out.D_Sigma2 = out.D_Fwhm / (two_c * fwhm);
     *d = out;
     return true;
@@ -792,21 +807,15 @@ void Jorgensen_Track::Eval_T(double dt, Real& value_out, Tof_Derivatives_T<Real>
         g_h = ch_ * (alpha * alpha * ta + beta * beta * tb + rho_ * (as2_ + bs2_) * da);
     }
     Tof_Derivatives_dp out;
+    Part_Derivatives ld{};
     if (lorentzian_) {
-        const double e = eta_, ge = 1.0 - eta_;
         const double rp = -two_over_pi * ep.real(), rq = -two_over_pi * eq.real();
-        out.D_Dt = ge * g_dt + e * n * (alpha * lp - beta * lq);
-        out.D_Alpha = ge * g_a + e * n * (tia2_ * l + dt * lp + 0.5 * fwhm_ * rp);
-        out.D_Beta = ge * g_b + e * n * (tib2_ * l - dt * lq + 0.5 * fwhm_ * rq);
-        out.D_Fwhm = ge * g_h + e * 0.5 * n * (alpha * rp + beta * rq);
-        out.D_Eta = l - g;
-    } else {
-        out.D_Dt = g_dt;
-        out.D_Alpha = g_a;
-        out.D_Beta = g_b;
-        out.D_Fwhm = g_h;
-        out.D_Eta = 0.0;
+        ld.dt = n * (alpha * lp - beta * lq);
+        ld.a = n * (tia2_ * l + dt * lp + 0.5 * fwhm_ * rp);
+        ld.b = n * (tib2_ * l - dt * lq + 0.5 * fwhm_ * rq);
+        ld.h = 0.5 * n * (alpha * rp + beta * rq);
     }
+    Mix_Parts({g_dt, g_a, g_b, g_h}, lorentzian_ ? &ld : nullptr, eta_, l, g, out);
     out.D_Sigma2 = out.D_Fwhm * inv_s2h_;
     Store(out, *d, false, true);
 }

@@ -126,14 +126,22 @@ TEST(TofJorgensen, KnownValueAndSymmetry) {
         }
 }
 
+namespace {
+// References from a 30-digit evaluation of the same formulas with exact
+// erfc and E1 (mpmath).
+struct Jorgensen_Reference {
+    double dt, alpha, beta, h, eta;
+    bool lor;
+    double ref;
+};
+constexpr Jorgensen_Reference jorgensen_references[] = {{0.4, 0.8, 0.12, 0.9, 0.4, false, 0.097054230533097494},
+                                                        {0.4, 0.8, 0.12, 0.9, 0.4, true, 0.091364614786583223},
+                                                        {0.0, 1.0, 1.0, 1.0, 0.0, false, 0.36720321429862017},
+                                                        {-3.0, 0.3, 0.05, 2.5, 0.7, true, 0.018340914354184575}};
+}  // namespace
+
 TEST(TofShapes, AgreeWithAnIndependentEvaluation) {
-    // References from a 30-digit evaluation of the same formulas with exact
-    // erfc and E1 (mpmath).
-    struct J { double dt, alpha, beta, h, eta; bool lor; double ref; };
-    for (auto c : {J{0.4, 0.8, 0.12, 0.9, 0.4, false, 0.097054230533097494},
-                   J{0.4, 0.8, 0.12, 0.9, 0.4, true, 0.091364614786583223},
-                   J{0.0, 1.0, 1.0, 1.0, 0.0, false, 0.36720321429862017},
-                   J{-3.0, 0.3, 0.05, 2.5, 0.7, true, 0.018340914354184575}}) {
+    for (const auto& c : jorgensen_references) {
         double v = 0;
         Tof_Jorgensen_dp(c.dt, c.alpha, c.beta, c.h, c.eta, c.lor, v, nullptr);
         EXPECT_NEAR(v, c.ref, 1e-8 * c.ref) << c.dt << " " << c.lor;
@@ -566,11 +574,7 @@ TEST(JorgensenTrack, DerivativesAgreeWithFiniteDifferencesWhereThePointwiseSerie
 TEST(JorgensenTrack, AgreesWithTheHighPrecisionValues) {
     // The 30-digit values of the pointwise test above, from a track walked
     // up to each point.
-    struct J { double dt, alpha, beta, h, eta; bool lor; double ref; };
-    for (auto c : {J{0.4, 0.8, 0.12, 0.9, 0.4, false, 0.097054230533097494},
-                   J{0.4, 0.8, 0.12, 0.9, 0.4, true, 0.091364614786583223},
-                   J{0.0, 1.0, 1.0, 1.0, 0.0, false, 0.36720321429862017},
-                   J{-3.0, 0.3, 0.05, 2.5, 0.7, true, 0.018340914354184575}}) {
+    for (const auto& c : jorgensen_references) {
         Jorgensen_Track track;
         ASSERT_TRUE(track.Set(c.alpha, c.beta, c.h, c.eta, c.lor));
         double v = 0;
