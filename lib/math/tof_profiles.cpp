@@ -698,26 +698,23 @@ void Expi_E1_Line::Anchor(double t) {
     lo_ = std::min(t, t0_ + dir * span), hi_ = std::max(t, t0_ + dir * span);
     const Cplx z0{a_ * t0_, c_};
     const std::complex<double> f = Expi_E1({z0.re, z0.im});
-    // c_k = (c_(k-1) + w^k)/k with w = -1/z0, then scaled to powers of t - t0.
+    // In powers of t - t0 the coefficients are d_k = c_k a^k, where
+    // c_k = (c_(k-1) + w^k)/k with w = -1/z0: d_k = (a d_(k-1) + u^k)/k with
+    // u = a w. Only the terms that can reach 1e-17 of the value somewhere in
+    // the served range are summed (the rest stay in the table).
     const Cplx winv = Inv(z0);
-    const Cplx w{-winv.re, -winv.im};
-    Cplx wk{1.0, 0.0}, ck{f.real(), f.imag()};
-    double ak = 1.0;
-    coef_[0][0] = ck.re, coef_[0][1] = ck.im;
-    for (int k = 1; k < Terms; ++k) {
-        wk = Mul(wk, w);
-        ck = {(ck.re + wk.re) * inverse_integers.v[k], (ck.im + wk.im) * inverse_integers.v[k]};
-        ak *= a_;
-        coef_[k][0] = ck.re * ak, coef_[k][1] = ck.im * ak;
-    }
-    // Only the terms that can reach 1e-17 of the value somewhere in the
-    // served range (the rest stay in the table and are not summed).
-    const double tol = 1.0e-17 * std::abs(f);
-    int last = 0;
+    const Cplx u{-a_ * winv.re, -a_ * winv.im};
+    Cplx uk{1.0, 0.0}, dk{f.real(), f.imag()};
+    const double tol = 1.0e-17 * std::sqrt(dk.re * dk.re + dk.im * dk.im);
     double sp = 1.0;
+    int last = 0;
+    coef_[0][0] = dk.re, coef_[0][1] = dk.im;
     for (int k = 1; k < Terms; ++k) {
+        uk = Mul(uk, u);
+        dk = {(a_ * dk.re + uk.re) * inverse_integers.v[k], (a_ * dk.im + uk.im) * inverse_integers.v[k]};
+        coef_[k][0] = dk.re, coef_[k][1] = dk.im;
         sp *= span;
-        if ((std::fabs(coef_[k][0]) + std::fabs(coef_[k][1])) * sp > tol) last = k;
+        if ((std::fabs(dk.re) + std::fabs(dk.im)) * sp > tol) last = k;
     }
     groups_ = last / 4 + 1;
 }
