@@ -88,11 +88,12 @@ inline double Erfcx(double y) {
 // exp(u) erfc(y) (u - y^2 = the Gaussian exponent, gauss its exp) through
 // erfcx: gauss erfcx(y) for y >= 0 (0 once gauss has underflowed, the
 // product being at most gauss), and 2 exp(u) - gauss erfcx(-y) below, where
-// u < 0 and nothing cancels.
+// u < 0 and nothing cancels; below y = -6.2 the second term is under
+// exp(-y^2)/(2 sqrt(pi) |y|) < 1.1e-18 of the first and leaves it unchanged.
 inline double Exp_Erfc_X(double u, double y, double gauss) {
     if (y >= 0.0) return gauss == 0.0 ? 0.0 : gauss * Erfcx(y);
     const double e = Exp_Tail(u);
-    return gauss == 0.0 ? 2.0 * e : 2.0 * e - gauss * Erfcx(-y);
+    return gauss == 0.0 || y < -6.2 ? 2.0 * e : 2.0 * e - gauss * Erfcx(-y);
 }
 
 // Complex helpers on plain doubles: std::complex division goes through a
