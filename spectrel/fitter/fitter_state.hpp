@@ -123,6 +123,12 @@ struct Tof_Diffraction {
     Window_Order<Tof_Max_Peaks> windows;  // set at point 1
     std::vector<float> full, dfull;  // dfull is all zeros between points
     std::vector<int> free_index, der_slot;  // as in the constant-wavelength job
+    bool slots_identity = false;            // every parameter free: der_slot[j] = j
+    // The windows that may hold the last point, carried on to the next while
+    // the points come in increasing order; reset with the windows.
+    int cursor_first = 0, cursor_last = 0;
+    float cursor_x = 0;
+    bool cursor_valid = false;
     float TOF_init = 0, TOF_fin = 0, Percent = 0;
     int Ncyc = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;
     std::string base_name, title;

@@ -15,6 +15,13 @@ namespace {
 
 constexpr float Fwhm_Per_Sigma = 2.35482f, Two_Ln2 = 1.3862944f, Tof_Window = 15.0f;
 
+// The derivative slots of the free parameters, and whether they are the
+// identity (every parameter free), which lets the hand-over copy whole runs.
+void Set_Slots(Tof_Diffraction& m) {
+    Free_Slots(m.vs, m.der_slot, m.free_index);
+    m.slots_identity = m.free_index.size() == m.der_slot.size();
+}
+
 void Size_Work(Tof_Diffraction& m) {
     const std::size_t np = std::size_t(std::max(m.vs.np, 0));
     if (m.full.size() != np) m.full.assign(np, 0.0f);
@@ -24,7 +31,7 @@ void Size_Work(Tof_Diffraction& m) {
 // The full list from the free values a and the stored ones.
 void Full_List(Tof_Diffraction& m, std::span<const float> a) {
     Size_Work(m);
-    Free_Slots(m.vs, m.der_slot, m.free_index);
+    Set_Slots(m);
     std::fill(m.dfull.begin(), m.dfull.end(), 0.0f);
     std::size_t q = 0;
     for (int j = 0; j < m.vs.np; ++j)
@@ -74,6 +81,22 @@ void Peak_Windows(Tof_Diffraction& m) {
         hi[std::size_t(k)] = w.pos + std::fabs(w.reach_hi) + slack;
     }
     m.windows.Sort(lo, hi, n);
+    m.cursor_valid = false;
+}
+
+// [first, last) of the windows that may hold x, as Window_Order::Range gives
+// them: both ends only move up as x does, so from the last point's on.
+void Window_Range(Tof_Diffraction& m, float x, int& first, int& last) {
+    const auto& o = m.windows;
+    if (m.cursor_valid && x >= m.cursor_x) {
+        first = m.cursor_first, last = m.cursor_last;
+        while (last < o.count && !(x < o.start_sorted[std::size_t(last)])) ++last;
+        while (first < last && o.end_max[std::size_t(first)] < x) ++first;
+    } else {
+        o.Range(x, first, last);
+    }
+    m.cursor_first = first, m.cursor_last = last, m.cursor_x = x;
+    m.cursor_valid = true;
 }
 
 // The background at x with its derivatives into d (when given).
@@ -97,7 +120,7 @@ float Background(const Tof_Diffraction& m, std::span<const float> p, float x, fl
 // points).
 float Point_Start(Tof_Diffraction& m, bool want, float x, float*& d) {
     if (m.full.size() != std::size_t(m.vs.np)) Size_Work(m);
-    if (m.der_slot.size() != std::size_t(m.vs.np)) Free_Slots(m.vs, m.der_slot, m.free_index);
+    if (m.der_slot.size() != std::size_t(m.vs.np)) Set_Slots(m);
     d = want ? m.dfull.data() : nullptr;
     return Background(m, std::span<const float>(m.full.data(), m.full.size()), x, d);
 }
@@ -129,6 +152,15 @@ void Copy_Free(Tof_Diffraction& m, std::span<float> der, std::span<const int> to
     std::fill(out.begin(), out.end(), 0.0f);
     const int first = Tof_Globals + m.nb_bg;
     float* d = m.dfull.data();
+    if (m.slots_identity && out.size() == m.der_slot.size()) {
+        const auto move = [d, out](int b, int e) {
+            std::copy(d + b, d + e, out.begin() + b);
+            std::fill(d + b, d + e, 0.0f);
+        };
+        move(0, first);
+        for (int k : touched) move(first + per_peak * k, first + per_peak * (k + 1));
+        return;
+    }
     Move_Derivatives(m.der_slot, d, 0, first, out);
     for (int k : touched) Move_Derivatives(m.der_slot, d, first + per_peak * k, first + per_peak * (k + 1), out);
 }
@@ -176,7 +208,7 @@ void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y,
     const float bkg = Point_Start(m, want, x, d);
     if (i == 1 || m.windows.count != std::clamp(m.nb_peaks, 0, Tof_Max_Peaks)) Peak_Windows(m);
     int s_begin = 0, s_end = 0;
-    m.windows.Range(x, s_begin, s_end);
+    Window_Range(m, x, s_begin, s_end);
     float sum = 0.0f;
     tof_profiles::Tof_Derivatives td;
     Touched_Peaks touched;
