@@ -40,6 +40,44 @@ void BM_Tof_Jorgensen_Value(benchmark::State& state) {
 }
 BENCHMARK(BM_Tof_Jorgensen_Value)->ArgName("lorentzian")->Arg(0)->Arg(1);
 
+// The same points through one reflection's track (constants set once, the
+// Lorentzian part walked along its lines).
+void BM_Tof_Jorgensen_Track(benchmark::State& state) {
+    const bool lorentzian = state.range(0) != 0;
+    tof_profiles::Tof_Derivatives d;
+    for (auto _ : state) {
+        tof_profiles::Jorgensen_Track track;
+        track.Set(0.6f, 0.08f, 2.5f, 0.3f, lorentzian);
+        float sum = 0;
+        for (int i = 0; i < points; ++i) {
+            float v;
+            track.Eval(-6.0f + 0.05f * float(i), v, &d);
+            sum += v + d.D_Alpha;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * points);
+}
+BENCHMARK(BM_Tof_Jorgensen_Track)->ArgName("lorentzian")->Arg(0)->Arg(1);
+
+// exp(z) E1(z) close to the cut (z = 0.15 t + 0.3 i, Re z from -36 to 40),
+// the range where only the power series serves: pointwise (0) and walked (1).
+void BM_Expi_E1_Near_Cut(benchmark::State& state) {
+    const bool walk = state.range(0) != 0;
+    constexpr int n = 508;
+    for (auto _ : state) {
+        tof_profiles::Expi_E1_Line line(0.15, 0.3);
+        double sum = 0;
+        for (int i = 0; i < n; ++i) {
+            const double t = -240.0 + 1.0 * i;
+            sum += walk ? line.At(t).imag() : tof_profiles::Expi_E1({0.15 * t, 0.3}).imag();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Expi_E1_Near_Cut)->ArgName("walk")->Arg(0)->Arg(1);
+
 void BM_Tof_Jorgensen_Vondreele(benchmark::State& state) {
     const bool lorentzian = state.range(0) != 0;
     tof_profiles::Tof_Derivatives d;

@@ -61,6 +61,41 @@ inline double Exp_Erfc(double u, double y, double gauss) {
     return gauss / (sqrt_pi * y) * (1.0 - 1.0 / t + 3.0 / (t * t) - 15.0 / (t * t * t));
 }
 
+#include "math/tof_erfcx_table.inc"
+
+// erfcx(y) = exp(y^2) erfc(y) for y >= 0: the generated polynomials below
+// 16 (4e-16 relative), the asymptotic series from there (ten terms: below
+// 2e-17).
+inline double Erfcx(double y) {
+    if (y < 16.0) {
+        const int j = int(4.0 * y);
+        const double* c = erfcx_table[j];
+        const double s = 8.0 * y - double(2 * j + 1), s2 = s * s, s4 = s2 * s2;
+        const double p0 = c[0] + s * c[1] + s2 * (c[2] + s * c[3]);
+        const double p1 = c[4] + s * c[5] + s2 * (c[6] + s * c[7]);
+        const double p2 = c[8] + s * c[9] + s2 * (c[10] + s * c[11]);
+        return p0 + s4 * (p1 + s4 * p2);
+    }
+    const double w = 1.0 / (2.0 * y * y);
+    double sum = 1.0, term = 1.0;
+    for (int n = 1; n < 10; ++n) {
+        term *= -double(2 * n - 1) * w;
+        sum += term;
+    }
+    return sum / (sqrt_pi * y);
+}
+
+// exp(u) erfc(y) (u - y^2 = the Gaussian exponent, gauss its exp) through
+// erfcx: gauss erfcx(y) for y >= 0 (0 once gauss has underflowed, the
+// product being at most gauss), and 2 exp(u) - gauss erfcx(-y) below, where
+// u < 0 and nothing cancels; below y = -6.2 the second term is under
+// exp(-y^2)/(2 sqrt(pi) |y|) < 1.1e-18 of the first and leaves it unchanged.
+inline double Exp_Erfc_X(double u, double y, double gauss) {
+    if (y >= 0.0) return gauss == 0.0 ? 0.0 : gauss * Erfcx(y);
+    const double e = Exp_Tail(u);
+    return gauss == 0.0 || y < -6.2 ? 2.0 * e : 2.0 * e - gauss * Erfcx(-y);
+}
+
 // Complex helpers on plain doubles: std::complex division goes through a
 // slow library routine that guards against infinities we never meet here.
 struct Cplx {
@@ -126,6 +161,30 @@ inline Jorgensen_Terms Jorgensen_Gauss_Part(double dt, double alpha, double beta
     return t;
 }
 
+// The derivatives in dt, alpha, beta and H of one part of the shape.
+struct Part_Derivatives {
+    double dt, a, b, h;
+};
+
+// Those of (1 - eta) G + eta L from its parts' (G alone without the
+// Lorentzian part), and the eta one; D_Sigma2 is the caller's.
+inline void Mix_Parts(const Part_Derivatives& g, const Part_Derivatives* l, double eta, double lv, double gv,
+                      Tof_Derivatives_dp& out) {
+    if (l) {
+        out.D_Dt = (1.0 - eta) * g.dt + eta * l->dt;
+        out.D_Alpha = (1.0 - eta) * g.a + eta * l->a;
+        out.D_Beta = (1.0 - eta) * g.b + eta * l->b;
+        out.D_Fwhm = (1.0 - eta) * g.h + eta * l->h;
+        out.D_Eta = lv - gv;
+    } else {
+        out.D_Dt = g.dt;
+        out.D_Alpha = g.a;
+        out.D_Beta = g.b;
+        out.D_Fwhm = g.h;
+        out.D_Eta = 0.0;
+    }
+}
+
 bool Jorgensen_Core(double dt, double alpha, double beta, double fwhm, double eta, bool lorentzian,
                     double& value, Tof_Derivatives_dp* d) {
     const double s2 = c_fwhm * fwhm * fwhm;
@@ -159,24 +218,15 @@ bool Jorgensen_Core(double dt, double alpha, double beta, double fwhm, double et
                rho * (beta * s2 + dt) * db);
     }
     Tof_Derivatives_dp out;
+    Part_Derivatives ld{};
     if (lorentzian) {
         const double rp = -two_over_pi * ep.real(), rq = -two_over_pi * eq.real();
-        const double l_dt = n * (alpha * lp - beta * lq);
-        const double l_a = n * (2.0 * l / (alpha * alpha) + dt * lp + 0.5 * fwhm * rp);
-        const double l_b = n * (2.0 * l / (beta * beta) - dt * lq + 0.5 * fwhm * rq);
-        const double l_h = 0.5 * n * (alpha * rp + beta * rq);
-        out.D_Dt = (1.0 - eta) * g_dt + eta * l_dt;
-        out.D_Alpha = (1.0 - eta) * g_a + eta * l_a;
-        out.D_Beta = (1.0 - eta) * g_b + eta * l_b;
-        out.D_Fwhm = (1.0 - eta) * g_h + eta * l_h;
-        out.D_Eta = l - g;
-    } else {
-        out.D_Dt = g_dt;
-        out.D_Alpha = g_a;
-        out.D_Beta = g_b;
-        out.D_Fwhm = g_h;
-        out.D_Eta = 0.0;
+        ld.dt = n * (alpha * lp - beta * lq);
+        ld.a = n * (2.0 * l / (alpha * alpha) + dt * lp + 0.5 * fwhm * rp);
+        ld.b = n * (2.0 * l / (beta * beta) - dt * lq + 0.5 * fwhm * rq);
+        ld.h = 0.5 * n * (alpha * rp + beta * rq);
     }
+    Mix_Parts({g_dt, g_a, g_b, g_h}, lorentzian ? &ld : nullptr, eta, l, g, out);
     out.D_Sigma2 = out.D_Fwhm / (two_c * fwhm);
     *d = out;
     return true;
@@ -591,6 +641,185 @@ std::complex<double> Expi_E1(std::complex<double> zc) {
     }
     return {res.re, res.im};
 }
+
+// ---------------------------------------------------------------------------
+// exp(z) E1(z) along a line.
+
+namespace {
+
+// 1/k for the Taylor coefficients.
+struct Inverse_Integers {
+    double v[Expi_E1_Line::Terms];
+};
+constexpr Inverse_Integers Make_Inverse_Integers() {
+    Inverse_Integers t{};
+    t.v[0] = 0.0;
+    for (int k = 1; k < Expi_E1_Line::Terms; ++k) t.v[k] = 1.0 / double(k);
+    return t;
+}
+constexpr Inverse_Integers inverse_integers = Make_Inverse_Integers();
+
+// Below this |z| the reach |z|/6 of an anchor would serve too few points.
+constexpr double line_min_modulus = 0.5;
+// The reach of an anchor in z: 24 terms then leave below 1e-17 of f both
+// the part that grows like exp(h) (2^24/24!) and the part set by the
+// singularity at 0 ((1/5)^24).
+constexpr double line_max_reach = 2.0;
+
+}  // namespace
+
+void Expi_E1_Line::Set(double a, double c) {
+    a_ = a, c_ = c;
+    lo_ = 1.0, hi_ = 0.0;  // no anchor
+    last_ = -HUGE_VAL;      // the first anchor looks upwards
+    anchors_ = 0;
+}
+
+void Expi_E1_Line::Anchor(double t) {
+    const double x = a_ * t;
+    const double az2 = x * x + c_ * c_;
+    const double az = az2 < 1.0e300 && az2 > 1.0e-300 ? std::sqrt(az2) : std::hypot(x, c_);
+    ++anchors_;
+    if (!(az >= line_min_modulus) || !std::isfinite(az)) {
+        // Exact at this point only.
+        const std::complex<double> f = Expi_E1({x, c_});
+        t0_ = lo_ = hi_ = t;
+        coef_[0][0] = f.real(), coef_[0][1] = f.imag();
+        for (int k = 1; k < Terms; ++k) coef_[k][0] = coef_[k][1] = 0.0;
+        groups_ = 1;
+        return;
+    }
+    // The served range [t, t + 2 dt_reach] (or below t when walking down),
+    // the anchor in its middle: |z - z0| <= reach and |z0| >= |z| - reach,
+    // so reach = |z|/6 keeps |z - z0| <= |z0|/5.
+    const double reach = std::min(line_max_reach, az / 6.0);
+    const double span = a_ != 0.0 ? reach / std::fabs(a_) : 0.0;
+    const double dir = t < last_ ? -1.0 : 1.0;
+    t0_ = t + dir * span;
+    lo_ = std::min(t, t0_ + dir * span), hi_ = std::max(t, t0_ + dir * span);
+    const Cplx z0{a_ * t0_, c_};
+    const std::complex<double> f = Expi_E1({z0.re, z0.im});
+    // In powers of t - t0 the coefficients are d_k = c_k a^k, where
+    // c_k = (c_(k-1) + w^k)/k with w = -1/z0: d_k = (a d_(k-1) + u^k)/k with
+    // u = a w. Only the terms that can reach 1e-17 of the value somewhere in
+    // the served range are summed (the rest stay in the table).
+    const Cplx winv = Inv(z0);
+    const Cplx u{-a_ * winv.re, -a_ * winv.im};
+    Cplx uk{1.0, 0.0}, dk{f.real(), f.imag()};
+    const double tol = 1.0e-17 * std::sqrt(dk.re * dk.re + dk.im * dk.im);
+    double sp = 1.0;
+    int last = 0;
+    coef_[0][0] = dk.re, coef_[0][1] = dk.im;
+    for (int k = 1; k < Terms; ++k) {
+        uk = Mul(uk, u);
+        dk = {(a_ * dk.re + uk.re) * inverse_integers.v[k], (a_ * dk.im + uk.im) * inverse_integers.v[k]};
+        coef_[k][0] = dk.re, coef_[k][1] = dk.im;
+        sp *= span;
+        if ((std::fabs(dk.re) + std::fabs(dk.im)) * sp > tol) last = k;
+    }
+    groups_ = last / 4 + 1;
+}
+
+std::complex<double> Expi_E1_Line::At(double t) {
+    if (!(t >= lo_ && t <= hi_)) Anchor(t);
+    last_ = t;
+    // Four interleaved chains in h^4, the real and imaginary parts side by
+    // side (the compiler pairs them): short dependency chains.
+    const double h = t - t0_, h2 = h * h, h4 = h2 * h2;
+    int k = 4 * (groups_ - 1);
+    double s0[2], s1[2], s2[2], s3[2];
+    for (int j = 0; j < 2; ++j) s0[j] = coef_[k][j], s1[j] = coef_[k + 1][j], s2[j] = coef_[k + 2][j], s3[j] = coef_[k + 3][j];
+    for (k -= 4; k >= 0; k -= 4)
+        for (int j = 0; j < 2; ++j) {
+            s0[j] = s0[j] * h4 + coef_[k][j];
+            s1[j] = s1[j] * h4 + coef_[k + 1][j];
+            s2[j] = s2[j] * h4 + coef_[k + 2][j];
+            s3[j] = s3[j] * h4 + coef_[k + 3][j];
+        }
+    double r[2];
+    for (int j = 0; j < 2; ++j) r[j] = s0[j] + h * s1[j] + h2 * (s2[j] + h * s3[j]);
+    return {r[0], r[1]};
+}
+
+// ---------------------------------------------------------------------------
+// One reflection's shape over many points.
+
+bool Jorgensen_Track::Set(double alpha, double beta, double fwhm, double eta, bool lorentzian) {
+    ok_ = Finite_All(alpha, beta, fwhm, eta) && alpha > 0.0 && beta > 0.0 && fwhm > 0.0;
+    if (!ok_) return false;
+    alpha_ = alpha, beta_ = beta, fwhm_ = fwhm, eta_ = eta, lorentzian_ = lorentzian;
+    s2_ = c_fwhm * fwhm * fwhm;
+    r_ = std::sqrt(2.0 * s2_);
+    inv_r_ = 1.0 / r_;
+    inv_2s2_ = 1.0 / (2.0 * s2_);
+    n_ = 0.5 * alpha * beta / (alpha + beta);
+    ua_ = 0.5 * alpha * alpha * s2_;
+    vb_ = 0.5 * beta * beta * s2_;
+    as2_ = alpha * s2_;
+    bs2_ = beta * s2_;
+    tia2_ = 2.0 / (alpha * alpha);
+    tib2_ = 2.0 / (beta * beta);
+    rho_ = 2.0 / (r_ * r_ * r_);
+    ch_ = c_fwhm * n_ * fwhm;
+    inv_s2h_ = 1.0 / (two_c * fwhm);
+    if (lorentzian) {
+        ep_.Set(alpha, 0.5 * alpha * fwhm);
+        eq_.Set(-beta, 0.5 * beta * fwhm);
+    }
+    return true;
+}
+
+template <class Real>
+void Jorgensen_Track::Eval_T(double dt, Real& value_out, Tof_Derivatives_T<Real>* d) {
+    if (!ok_ || !std::isfinite(dt)) {
+        Clear(value_out, d, false, true);
+        return;
+    }
+    double value;
+    const double alpha = alpha_, beta = beta_, n = n_;
+    const double gauss = Exp_Tail(-dt * dt * inv_2s2_);
+    const double y = (as2_ + dt) * inv_r_, z = (bs2_ - dt) * inv_r_;
+    const double ta = Exp_Erfc_X(ua_ + alpha * dt, y, gauss);
+    const double tb = Exp_Erfc_X(vb_ - beta * dt, z, gauss);
+    const double g = n * (ta + tb);
+    std::complex<double> ep, eq;
+    double l = 0.0, lp = 0.0, lq = 0.0;
+    if (lorentzian_) {
+        ep = ep_.At(dt);
+        eq = eq_.At(dt);
+        lp = -two_over_pi * ep.imag();
+        lq = -two_over_pi * eq.imag();
+        l = n * (lp + lq);
+        value = (1.0 - eta_) * g + eta_ * l;
+    } else {
+        value = g;
+    }
+    value_out = Real(value);
+    if (!d) return;
+    double g_dt = 0, g_a = 0, g_b = 0, g_h = 0;
+    if (g > 1.0e-30) {
+        const double da = -erfc_slope * gauss;
+        g_dt = n * (alpha * ta - beta * tb);
+        g_a = n * (tia2_ * g + r_ * (y * ta + 0.5 * da));
+        g_b = n * (tib2_ * g + r_ * (z * tb + 0.5 * da));
+        g_h = ch_ * (alpha * alpha * ta + beta * beta * tb + rho_ * (as2_ + bs2_) * da);
+    }
+    Tof_Derivatives_dp out;
+    Part_Derivatives ld{};
+    if (lorentzian_) {
+        const double rp = -two_over_pi * ep.real(), rq = -two_over_pi * eq.real();
+        ld.dt = n * (alpha * lp - beta * lq);
+        ld.a = n * (tia2_ * l + dt * lp + 0.5 * fwhm_ * rp);
+        ld.b = n * (tib2_ * l - dt * lq + 0.5 * fwhm_ * rq);
+        ld.h = 0.5 * n * (alpha * rp + beta * rq);
+    }
+    Mix_Parts({g_dt, g_a, g_b, g_h}, lorentzian_ ? &ld : nullptr, eta_, l, g, out);
+    out.D_Sigma2 = out.D_Fwhm * inv_s2h_;
+    Store(out, *d, false, true);
+}
+
+void Jorgensen_Track::Eval(double dt, double& value, Tof_Derivatives_dp* deriv) { Eval_T(dt, value, deriv); }
+void Jorgensen_Track::Eval(double dt, float& value, Tof_Derivatives* deriv) { Eval_T(dt, value, deriv); }
 
 bool Tof_Jorgensen(float dt, float alpha, float beta, float fwhm, float eta, float& value, Tof_Derivatives* deriv) {
     return Jorgensen_T<float>(dt, alpha, beta, fwhm, eta, Tof_Lorentzian, value, deriv);

@@ -88,4 +88,52 @@ bool Tof_Jorgensen_Vondreele_dp(double dt, double d, double alpha, double beta, 
                                 double kappa, double w, bool lorentzian, double& value,
                                 Tof_Derivatives_dp* deriv);
 
+// exp(z) E1(z) along the line z = a t + i c (a, c fixed), for one t after
+// the other. Points near one another share an anchor: an exact evaluation
+// at z0 whose Taylor series (f' = f - 1/z gives every coefficient from f(z0)
+// alone) serves the points within |z - z0| <= min(2, |z0|/5), so a walk
+// over a reflection's points costs a few exact evaluations and a short
+// polynomial per point, with the accuracy of the exact one. The anchor is
+// placed ahead in the direction of the walk; close to z = 0, where the
+// series would reach too little, every point is evaluated exactly.
+class Expi_E1_Line {
+public:
+    Expi_E1_Line() = default;
+    Expi_E1_Line(double a, double c) { Set(a, c); }
+    void Set(double a, double c);  // a new line: forgets the anchor
+    std::complex<double> At(double t);
+    int Anchors() const { return anchors_; }  // exact evaluations since Set
+
+    static constexpr int Terms = 24;
+
+private:
+    void Anchor(double t);
+    double a_ = 0, c_ = 0, t0_ = 0, lo_ = 1, hi_ = 0, last_ = 0;  // served: lo_ <= t <= hi_
+    int anchors_ = 0, groups_ = 1;  // the terms summed: 4 groups_
+    double coef_[Terms][2]{};  // Taylor coefficients (real, imaginary) in powers of t - t0
+};
+
+// One reflection's back-to-back exponential shape (as Tof_Jorgensen, same
+// domain and fields) for many time offsets in turn: what depends only on the
+// reflection is computed once by Set, and the Lorentzian part walks its two
+// lines of exp(z) E1(z) with Expi_E1_Line. Values and derivatives agree with
+// Tof_Jorgensen_dp to rounding.
+class Jorgensen_Track {
+public:
+    // false (and every Eval gives zeros) outside the domain of Tof_Jorgensen.
+    bool Set(double alpha, double beta, double fwhm, double eta, bool lorentzian);
+    void Eval(double dt, double& value, Tof_Derivatives_dp* deriv);
+    void Eval(double dt, float& value, Tof_Derivatives* deriv);
+
+private:
+    template <class Real>
+    void Eval_T(double dt, Real& value, Tof_Derivatives_T<Real>* deriv);
+
+    bool ok_ = false, lorentzian_ = false;
+    double alpha_ = 0, beta_ = 0, fwhm_ = 0, eta_ = 0;
+    double n_ = 0, s2_ = 0, r_ = 0, inv_r_ = 0, inv_2s2_ = 0, ua_ = 0, vb_ = 0, as2_ = 0, bs2_ = 0;
+    double tia2_ = 0, tib2_ = 0, rho_ = 0, ch_ = 0, inv_s2h_ = 0;
+    Expi_E1_Line ep_, eq_;
+};
+
 }  // namespace tof_profiles

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "math/profile_finger.hpp"
+#include "math/tof_profiles.hpp"
 #include "optimization/lsq.hpp"
 #include "patterns/resolution_file.hpp"
 #include "ui/ui.hpp"
@@ -139,6 +140,7 @@ struct Tof_Peak_Work {
     // The shape's values of the pass: position, full width, the rates, the
     // mixing, and the reach of the window below and above the position.
     float pos = 0, gam = 0, alpha = 0, beta = 0, eta = 0, reach_lo = 0, reach_hi = 0;
+    tof_profiles::Jorgensen_Track track;  // the shape with these values, walked point by point
 };
 
 // Module tof_diffraction: one time-of-flight job.
@@ -153,6 +155,12 @@ struct Tof_Diffraction {
     Window_Order<Tof_Max_Peaks> windows;  // set at point 1
     std::vector<float> full, dfull;  // dfull is all zeros between points
     std::vector<int> free_index, der_slot;  // as in the constant-wavelength job
+    bool slots_identity = false;            // every parameter free: der_slot[j] = j
+    // The windows that may hold the last point, carried on to the next while
+    // the points come in increasing order; reset with the windows.
+    int cursor_first = 0, cursor_last = 0;
+    float cursor_x = 0;
+    bool cursor_valid = false;
     float TOF_init = 0, TOF_fin = 0, Percent = 0;
     int Ncyc = 0, Inst = 0, Jobt = 0, Cont = 0, Weight = 0, Corr = 50;
     std::string base_name, title;

@@ -15,6 +15,13 @@ namespace {
 
 constexpr float Fwhm_Per_Sigma = 2.35482f, Two_Ln2 = 1.3862944f, Tof_Window = 15.0f;
 
+// The derivative slots of the free parameters, and whether they are the
+// identity (every parameter free), which lets the hand-over copy whole runs.
+void Set_Slots(Tof_Diffraction& m) {
+    Free_Slots(m.vs, m.der_slot, m.free_index);
+    m.slots_identity = m.free_index.size() == m.der_slot.size();
+}
+
 void Size_Work(Tof_Diffraction& m) {
     const std::size_t np = std::size_t(std::max(m.vs.np, 0));
     if (m.full.size() != np) m.full.assign(np, 0.0f);
@@ -24,7 +31,7 @@ void Size_Work(Tof_Diffraction& m) {
 // The full list from the free values a and the stored ones.
 void Full_List(Tof_Diffraction& m, std::span<const float> a) {
     Size_Work(m);
-    Free_Slots(m.vs, m.der_slot, m.free_index);
+    Set_Slots(m);
     std::fill(m.dfull.begin(), m.dfull.end(), 0.0f);
     std::size_t q = 0;
     for (int j = 0; j < m.vs.np; ++j)
@@ -66,6 +73,7 @@ void Peak_Windows(Tof_Diffraction& m) {
         w.alpha = p[0] + q[3], w.beta = p[1] + q[4], w.eta = p[5] + q[5];
         w.reach_lo = Tof_Window * (Two_Ln2 / w.alpha + w.gam);
         w.reach_hi = Tof_Window * (Two_Ln2 / w.beta + w.gam);
+        w.track.Set(w.alpha, w.beta, w.gam, w.eta, m.lorentzian);
         // A few rounding steps wide of the test, so that a point outside
         // fails the test anyway.
         const float slack = 4.0e-6f * std::fabs(w.pos);
@@ -73,6 +81,22 @@ void Peak_Windows(Tof_Diffraction& m) {
         hi[std::size_t(k)] = w.pos + std::fabs(w.reach_hi) + slack;
     }
     m.windows.Sort(lo, hi, n);
+    m.cursor_valid = false;
+}
+
+// [first, last) of the windows that may hold x, as Window_Order::Range gives
+// them: both ends only move up as x does, so from the last point's on.
+void Window_Range(Tof_Diffraction& m, float x, int& first, int& last) {
+    const auto& o = m.windows;
+    if (m.cursor_valid && x >= m.cursor_x) {
+        first = m.cursor_first, last = m.cursor_last;
+        while (last < o.count && !(x < o.start_sorted[std::size_t(last)])) ++last;
+        while (first < last && o.end_max[std::size_t(first)] < x) ++first;
+    } else {
+        o.Range(x, first, last);
+    }
+    m.cursor_first = first, m.cursor_last = last, m.cursor_x = x;
+    m.cursor_valid = true;
 }
 
 // The background at x with its derivatives into d (when given).
@@ -96,7 +120,7 @@ float Background(const Tof_Diffraction& m, std::span<const float> p, float x, fl
 // points).
 float Point_Start(Tof_Diffraction& m, bool want, float x, float*& d) {
     if (m.full.size() != std::size_t(m.vs.np)) Size_Work(m);
-    if (m.der_slot.size() != std::size_t(m.vs.np)) Free_Slots(m.vs, m.der_slot, m.free_index);
+    if (m.der_slot.size() != std::size_t(m.vs.np)) Set_Slots(m);
     d = want ? m.dfull.data() : nullptr;
     return Background(m, std::span<const float>(m.full.data(), m.full.size()), x, d);
 }
@@ -104,7 +128,7 @@ float Point_Start(Tof_Diffraction& m, bool want, float x, float*& d) {
 // The derivatives both shapes share for peak k (parameters from dp): the
 // exponentials, the variance (ds2 = d P / d sigma^2), the position and the
 // intensity.
-void Shared_Derivatives(float* d, float* dp, const Tof_Peak_Work& w, float v, float ds2,
+inline void Shared_Derivatives(float* d, float* dp, const Tof_Peak_Work& w, float v, float ds2,
                         const tof_profiles::Tof_Derivatives& td) {
     const float I = w.inten;
     d[0] += I * td.D_Alpha;
@@ -128,6 +152,15 @@ void Copy_Free(Tof_Diffraction& m, std::span<float> der, std::span<const int> to
     std::fill(out.begin(), out.end(), 0.0f);
     const int first = Tof_Globals + m.nb_bg;
     float* d = m.dfull.data();
+    if (m.slots_identity && out.size() == m.der_slot.size()) {
+        const auto move = [d, out](int b, int e) {
+            std::copy(d + b, d + e, out.begin() + b);
+            std::fill(d + b, d + e, 0.0f);
+        };
+        move(0, first);
+        for (int k : touched) move(first + per_peak * k, first + per_peak * (k + 1));
+        return;
+    }
     Move_Derivatives(m.der_slot, d, 0, first, out);
     for (int k : touched) Move_Derivatives(m.der_slot, d, first + per_peak * k, first + per_peak * (k + 1), out);
 }
@@ -175,17 +208,17 @@ void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y,
     const float bkg = Point_Start(m, want, x, d);
     if (i == 1 || m.windows.count != std::clamp(m.nb_peaks, 0, Tof_Max_Peaks)) Peak_Windows(m);
     int s_begin = 0, s_end = 0;
-    m.windows.Range(x, s_begin, s_end);
+    Window_Range(m, x, s_begin, s_end);
     float sum = 0.0f;
     tof_profiles::Tof_Derivatives td;
     Touched_Peaks touched;
     for (int s = s_begin; s < s_end; ++s) {
         const int k = m.windows.by_start[std::size_t(s)];
-        const Tof_Peak_Work& w = m.peaks[std::size_t(k)];
+        Tof_Peak_Work& w = m.peaks[std::size_t(k)];
         const float delta = x - w.pos;
         if (std::fabs(delta) > (x <= w.pos ? w.reach_lo : w.reach_hi)) continue;
         float v = 0.0f;
-        tof_profiles::Tof_Jorgensen(delta, w.alpha, w.beta, w.gam, w.eta, m.lorentzian, v, d ? &td : nullptr);
+        w.track.Eval(delta, v, d ? &td : nullptr);
         const float I = w.inten;
         sum += I * v;
         if (!d) continue;
@@ -248,13 +281,15 @@ void tof_sub_profile_jorgensen_vondreele(Tof_Diffraction& m, std::span<const flo
         // A negative variance sum is taken by its size, as the fit does.
         const float gam = Fwhm_Per_Sigma * std::sqrt(std::fabs(w.sig2 + q[2]));
         const float alpha = p[0] + q[3], beta = p[1] + q[4], eta = p[5] + q[5];
+        tof_profiles::Jorgensen_Track track;
+        track.Set(alpha, beta, gam, eta, m.lorentzian);
         for (std::size_t j = 0; j < npts && std::size_t(k) * npts + j < sub.size(); ++j) {
             float v = backa_tof(m, x[j]);
             const float delta = x[j] - q[0];
             const float rate = x[j] <= q[0] ? alpha : beta;
             if (std::fabs(delta) <= Tof_Window * (Two_Ln2 / rate + gam)) {
                 float pv = 0.0f;
-                tof_profiles::Tof_Jorgensen(delta, alpha, beta, gam, eta, m.lorentzian, pv, nullptr);
+                track.Eval(delta, pv, nullptr);
                 v += w.inten * pv;
             }
             sub[std::size_t(k) * npts + j] = v;

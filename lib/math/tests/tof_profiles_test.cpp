@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace tof_profiles;
@@ -124,14 +126,22 @@ TEST(TofJorgensen, KnownValueAndSymmetry) {
         }
 }
 
+namespace {
+// References from a 30-digit evaluation of the same formulas with exact
+// erfc and E1 (mpmath).
+struct Jorgensen_Reference {
+    double dt, alpha, beta, h, eta;
+    bool lor;
+    double ref;
+};
+constexpr Jorgensen_Reference jorgensen_references[] = {{0.4, 0.8, 0.12, 0.9, 0.4, false, 0.097054230533097494},
+                                                        {0.4, 0.8, 0.12, 0.9, 0.4, true, 0.091364614786583223},
+                                                        {0.0, 1.0, 1.0, 1.0, 0.0, false, 0.36720321429862017},
+                                                        {-3.0, 0.3, 0.05, 2.5, 0.7, true, 0.018340914354184575}};
+}  // namespace
+
 TEST(TofShapes, AgreeWithAnIndependentEvaluation) {
-    // References from a 30-digit evaluation of the same formulas with exact
-    // erfc and E1 (mpmath).
-    struct J { double dt, alpha, beta, h, eta; bool lor; double ref; };
-    for (auto c : {J{0.4, 0.8, 0.12, 0.9, 0.4, false, 0.097054230533097494},
-                   J{0.4, 0.8, 0.12, 0.9, 0.4, true, 0.091364614786583223},
-                   J{0.0, 1.0, 1.0, 1.0, 0.0, false, 0.36720321429862017},
-                   J{-3.0, 0.3, 0.05, 2.5, 0.7, true, 0.018340914354184575}}) {
+    for (const auto& c : jorgensen_references) {
         double v = 0;
         Tof_Jorgensen_dp(c.dt, c.alpha, c.beta, c.h, c.eta, c.lor, v, nullptr);
         EXPECT_NEAR(v, c.ref, 1e-8 * c.ref) << c.dt << " " << c.lor;
@@ -447,4 +457,149 @@ TEST(TofShapes, LorentzianSwitchIsPerThreadAndCallsAreSafeConcurrently) {
     }
     Tof_Lorentzian = false;
     for (int i = 0; i < n; ++i) EXPECT_EQ(serial[i], parallel[i]) << i;
+}
+
+namespace {
+#include "tof_line_reference.inc"
+}  // namespace
+
+TEST(ExpiE1Line, WalksMatchTheHighPrecisionReferenceInEitherDirection) {
+    // Each line walked upwards, downwards and by jumps: every value within
+    // the pointwise function's accuracy of the 40-digit values, and an
+    // upward walk with far fewer exact evaluations than points.
+    for (const Line_Reference& line : line_references) {
+        const auto ref = [&line](int k) { return cd(line_values[line.first + k][0], line_values[line.first + k][1]); };
+        const auto t_at = [&line](int k) { return line.t0 + k * line.step; };
+        Expi_E1_Line up(line.a, line.c), down(line.a, line.c), jumps(line.a, line.c);
+        for (int k = 0; k < line.n; ++k) {
+            const cd v = up.At(t_at(k));
+            EXPECT_NEAR(std::abs(v - ref(k)), 0.0, 1e-13 * std::abs(ref(k))) << line.a << " " << line.c << " " << t_at(k);
+            EXPECT_NEAR(std::abs(v - Expi_E1(cd(line.a * t_at(k), line.c))), 0.0, 1e-13 * std::abs(ref(k)));
+        }
+        for (int k = line.n - 1; k >= 0; --k)
+            EXPECT_NEAR(std::abs(down.At(t_at(k)) - ref(k)), 0.0, 1e-13 * std::abs(ref(k))) << t_at(k);
+        for (int j = 0; j < line.n; ++j) {
+            const int k = (j * 37) % line.n;
+            EXPECT_NEAR(std::abs(jumps.At(t_at(k)) - ref(k)), 0.0, 1e-13 * std::abs(ref(k))) << t_at(k);
+        }
+        EXPECT_LT(up.Anchors(), line.n / 2) << line.a << " " << line.c;
+    }
+}
+
+TEST(ExpiE1Line, ConstantLineAndTheOriginAreExact) {
+    // a = 0: every t is the same z. Through z = 0 the pointwise sentinel.
+    Expi_E1_Line flat(0.0, 3.0);
+    for (double t : {-5.0, 0.0, 2.5}) EXPECT_EQ(flat.At(t), Expi_E1(cd(0.0, 3.0)));
+    Expi_E1_Line through(0.5, 0.0);
+    EXPECT_EQ(through.At(0.0), Expi_E1(cd(0.0, 0.0)));
+    EXPECT_NEAR(std::abs(through.At(30.0) - Expi_E1(cd(15.0, 0.0))), 0.0, 1e-13 * std::abs(Expi_E1(cd(15.0, 0.0))));
+}
+
+TEST(JorgensenTrack, WalksMatchTheHighPrecisionShapeAndThePointwiseDerivatives) {
+    // Over a reflection's whole window (far tails included, where the
+    // Gaussian underflows) and in both Lorentzian states: the values against
+    // the 40-digit ones, the derivatives (the same formulas) against the
+    // pointwise shape. That one's far-tail erfc series is good to 3e-11, and
+    // the derivatives are sums of terms up to the value times dt, H and the
+    // decay lengths, which cancel in the tails.
+    for (const Walk_Reference& p : walk_references)
+        for (bool lor : {false, true}) {
+            Jorgensen_Track track;
+            ASSERT_TRUE(track.Set(p.alpha, p.beta, p.h, p.eta, lor));
+            Jorgensen_Track single;
+            ASSERT_TRUE(single.Set(float(p.alpha), float(p.beta), float(p.h), float(p.eta), lor));
+            for (int k = 0; k < p.n; ++k) {
+                const double dt = p.dt0 + k * p.step;
+                double v = 0, w = 0;
+                Tof_Derivatives_dp dv, dw;
+                track.Eval(dt, v, &dv);
+                ASSERT_TRUE(Tof_Jorgensen_dp(dt, p.alpha, p.beta, p.h, p.eta, lor, w, &dw));
+                const std::string where = std::to_string(dt) + (lor ? " lorentzian" : "");
+                if (k % p.stride == 0) {
+                    const double ref = walk_values[p.first + k / p.stride][lor ? 1 : 0];
+                    // E1 is good to 2e-15 of |exp(z) E1(z)|, of which the
+                    // shape takes the (smaller) imaginary part.
+                    EXPECT_NEAR(v, ref, 1e-12 * ref) << where;
+                }
+                EXPECT_NEAR(v, w, 5e-11 * w) << where;
+                // Where that series serves, the derivatives in alpha and beta
+                // cancel it to a few digits: compared where it does not.
+                const double r = std::sqrt(2.0 * c_fwhm) * p.h;
+                const bool series = (p.alpha * c_fwhm * p.h * p.h + dt) / r >= 26.0 ||
+                                    (p.beta * c_fwhm * p.h * p.h - dt) / r >= 26.0;
+                const double terms = w * (std::fabs(dt) + p.h + 2.0 / (p.alpha * p.alpha) + 2.0 / (p.beta * p.beta));
+                const double pairs[6][2] = {{dv.D_Dt, dw.D_Dt},       {dv.D_Alpha, dw.D_Alpha}, {dv.D_Beta, dw.D_Beta},
+                                            {dv.D_Fwhm, dw.D_Fwhm},   {dv.D_Sigma2, dw.D_Sigma2}, {dv.D_Eta, dw.D_Eta}};
+                for (const auto& q : pairs)
+                    if (!series) {
+                        EXPECT_NEAR(q[0], q[1], 1e-11 * std::fabs(q[1]) + 1e-12 * terms + 1e-300) << where;
+                    }
+                // The single-precision form on the same single-precision arguments.
+                float vf = 0, wf = 0;
+                Tof_Derivatives df, dg;
+                single.Eval(float(dt), vf, &df);
+                Tof_Jorgensen(float(dt), float(p.alpha), float(p.beta), float(p.h), float(p.eta), lor, wf, &dg);
+                EXPECT_NEAR(vf, wf, 1e-6f * wf) << where;
+                EXPECT_NEAR(df.D_Alpha, dg.D_Alpha, 1e-6f * std::fabs(dg.D_Alpha) + 1e-6f * float(terms)) << where;
+            }
+        }
+}
+
+TEST(JorgensenTrack, DerivativesAgreeWithFiniteDifferencesWhereThePointwiseSeriesServes) {
+    // Wide peaks with steep exponentials: the erfc arguments pass 26 here.
+    for (bool lor : {false, true})
+        for (double dt : {-192.5, 49.4, 120.0}) {
+            const double a = 2.0, b = 1.5, h = 40.0, eta = 0.5;
+            const auto value = [lor](double dt_, double a_, double b_, double h_, double e_) {
+                Jorgensen_Track t;
+                t.Set(a_, b_, h_, e_, lor);
+                double v = 0;
+                t.Eval(dt_, v, nullptr);
+                return v;
+            };
+            Jorgensen_Track track;
+            track.Set(a, b, h, eta, lor);
+            double v = 0;
+            Tof_Derivatives_dp d;
+            track.Eval(dt, v, &d);
+            const std::string where = std::to_string(dt) + (lor ? " lorentzian" : "");
+            Expect_Derivative("dt", d.D_Dt, Central_Difference([&](double x) { return value(x, a, b, h, eta); }, dt, 1e-2), 0, where);
+            Expect_Derivative("alpha", d.D_Alpha, Central_Difference([&](double x) { return value(dt, x, b, h, eta); }, a, 1e-4), 0, where);
+            Expect_Derivative("beta", d.D_Beta, Central_Difference([&](double x) { return value(dt, a, x, h, eta); }, b, 1e-4), 0, where);
+            Expect_Derivative("H", d.D_Fwhm, Central_Difference([&](double x) { return value(dt, a, b, x, eta); }, h, 1e-2), 0, where);
+            Expect_Derivative("eta", d.D_Eta, Central_Difference([&](double x) { return value(dt, a, b, h, x); }, eta, 1e-3), 0, where);
+        }
+}
+
+TEST(JorgensenTrack, AgreesWithTheHighPrecisionValues) {
+    // The 30-digit values of the pointwise test above, from a track walked
+    // up to each point.
+    for (const auto& c : jorgensen_references) {
+        Jorgensen_Track track;
+        ASSERT_TRUE(track.Set(c.alpha, c.beta, c.h, c.eta, c.lor));
+        double v = 0;
+        for (int k = 40; k >= 0; --k) track.Eval(c.dt - 0.25 * k, v, nullptr);
+        EXPECT_NEAR(v, c.ref, 1e-13 * c.ref) << c.dt << " " << c.lor;
+    }
+}
+
+TEST(JorgensenTrack, ParametersOutsideTheDomainGiveZeros) {
+    Jorgensen_Track track;
+    for (const auto& p : {std::array<double, 4>{0.0, 1.0, 1.0, 0.1}, {1.0, -1.0, 1.0, 0.1}, {1.0, 1.0, 0.0, 0.1},
+                          {1.0, 1.0, 1.0, NAN}, {INFINITY, 1.0, 1.0, 0.1}}) {
+        EXPECT_FALSE(track.Set(p[0], p[1], p[2], p[3], true));
+        double v = 5;
+        Tof_Derivatives_dp d;
+        d.D_Alpha = d.D_Eta = 3;
+        d.D_Kappa = 7;
+        track.Eval(0.5, v, &d);
+        EXPECT_EQ(v, 0.0);
+        EXPECT_EQ(d.D_Alpha, 0.0);
+        EXPECT_EQ(d.D_Eta, 0.0);
+        EXPECT_EQ(d.D_Kappa, 7.0);  // not a field of this shape
+    }
+    ASSERT_TRUE(track.Set(0.5, 0.1, 2.0, 0.3, true));
+    double v = 5;
+    track.Eval(NAN, v, nullptr);
+    EXPECT_EQ(v, 0.0);
 }
