@@ -744,6 +744,9 @@ std::complex<double> Expi_E1_Line::At(double t) {
 // ---------------------------------------------------------------------------
 // One reflection's shape over many points.
 
+// |y| beyond which a track drops the far side's term (exp(-64) = 1.6e-28).
+constexpr double tail_cut = 8.0;
+
 bool Jorgensen_Track::Set(double alpha, double beta, double fwhm, double eta, bool lorentzian) {
     ok_ = Finite_All(alpha, beta, fwhm, eta) && alpha > 0.0 && beta > 0.0 && fwhm > 0.0;
     if (!ok_) return false;
@@ -777,10 +780,21 @@ void Jorgensen_Track::Eval_T(double dt, Real& value_out, Tof_Derivatives_T<Real>
     }
     double value;
     const double alpha = alpha_, beta = beta_, n = n_;
-    const double gauss = Exp_Tail(-dt * dt * inv_2s2_);
     const double y = (as2_ + dt) * inv_r_, z = (bs2_ - dt) * inv_r_;
-    const double ta = Exp_Erfc_X(ua_ + alpha * dt, y, gauss);
-    const double tb = Exp_Erfc_X(vb_ - beta * dt, z, gauss);
+    // Far out on either side one term is 2 exp(u) and the other, with the
+    // Gaussian itself, is below exp(-y^2) < 1e-27 of it: neither changes the
+    // value or a derivative, so the exponential and erfcx of the tail are
+    // not taken.
+    double gauss = 0.0, ta = 0.0, tb = 0.0;
+    if (y < -tail_cut) {
+        ta = 2.0 * Exp_Tail(ua_ + alpha * dt);
+    } else if (z < -tail_cut) {
+        tb = 2.0 * Exp_Tail(vb_ - beta * dt);
+    } else {
+        gauss = Exp_Tail(-dt * dt * inv_2s2_);
+        ta = Exp_Erfc_X(ua_ + alpha * dt, y, gauss);
+        tb = Exp_Erfc_X(vb_ - beta * dt, z, gauss);
+    }
     const double g = n * (ta + tb);
     std::complex<double> ep, eq;
     double l = 0.0, lp = 0.0, lq = 0.0;
