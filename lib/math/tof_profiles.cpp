@@ -90,10 +90,13 @@ inline double Erfcx(double y) {
 // product being at most gauss), and 2 exp(u) - gauss erfcx(-y) below, where
 // u < 0 and nothing cancels; below y = -6.2 the second term is under
 // exp(-y^2)/(2 sqrt(pi) |y|) < 1.1e-18 of the first and leaves it unchanged.
+// Below y = 0 with e = exp(u) given.
+inline double Exp_Erfc_Below(double e, double y, double gauss) {
+    return gauss == 0.0 || y < -6.2 ? 2.0 * e : 2.0 * e - gauss * Erfcx(-y);
+}
 inline double Exp_Erfc_X(double u, double y, double gauss) {
     if (y >= 0.0) return gauss == 0.0 ? 0.0 : gauss * Erfcx(y);
-    const double e = Exp_Tail(u);
-    return gauss == 0.0 || y < -6.2 ? 2.0 * e : 2.0 * e - gauss * Erfcx(-y);
+    return Exp_Erfc_Below(Exp_Tail(u), y, gauss);
 }
 
 // Complex helpers on plain doubles: std::complex division goes through a
@@ -744,6 +747,20 @@ std::complex<double> Expi_E1_Line::At(double t) {
 // ---------------------------------------------------------------------------
 // One reflection's shape over many points.
 
+double Exp_Step::At(double x) {
+    const double s = x - last_;
+    last_ = x;
+    if (s == step_ && used_ < Run && value_ > 1.0e-290) {
+        ++used_;
+        return value_ *= factor_;
+    }
+    // Exact here; a step met twice in a row gets its factor.
+    if (s == seen_ && s != step_ && std::isfinite(s)) step_ = s, factor_ = std::exp(rate_ * s);
+    seen_ = s;
+    used_ = 0;
+    return value_ = Exp_Tail(base_ + rate_ * x);
+}
+
 // |y| beyond which a track drops the far side's term (exp(-64) = 1.6e-28).
 constexpr double tail_cut = 8.0;
 
@@ -765,6 +782,8 @@ bool Jorgensen_Track::Set(double alpha, double beta, double fwhm, double eta, bo
     rho_ = 2.0 / (r_ * r_ * r_);
     ch_ = c_fwhm * n_ * fwhm;
     inv_s2h_ = 1.0 / (two_c * fwhm);
+    ea_.Set(ua_, alpha);
+    eb_.Set(vb_, -beta);
     if (lorentzian) {
         ep_.Set(alpha, 0.5 * alpha * fwhm);
         eq_.Set(-beta, 0.5 * beta * fwhm);
@@ -787,13 +806,13 @@ void Jorgensen_Track::Eval_T(double dt, Real& value_out, Tof_Derivatives_T<Real>
     // not taken.
     double gauss = 0.0, ta = 0.0, tb = 0.0;
     if (y < -tail_cut) {
-        ta = 2.0 * Exp_Tail(ua_ + alpha * dt);
+        ta = 2.0 * ea_.At(dt);
     } else if (z < -tail_cut) {
-        tb = 2.0 * Exp_Tail(vb_ - beta * dt);
+        tb = 2.0 * eb_.At(dt);
     } else {
         gauss = Exp_Tail(-dt * dt * inv_2s2_);
-        ta = Exp_Erfc_X(ua_ + alpha * dt, y, gauss);
-        tb = Exp_Erfc_X(vb_ - beta * dt, z, gauss);
+        ta = y >= 0.0 ? (gauss == 0.0 ? 0.0 : gauss * Erfcx(y)) : Exp_Erfc_Below(ea_.At(dt), y, gauss);
+        tb = z >= 0.0 ? (gauss == 0.0 ? 0.0 : gauss * Erfcx(z)) : Exp_Erfc_Below(eb_.At(dt), z, gauss);
     }
     const double g = n * (ta + tb);
     std::complex<double> ep, eq;

@@ -18,6 +18,7 @@
 // the shapes may be called from inside parallel regions.
 #pragma once
 
+#include <cmath>
 #include <complex>
 
 namespace tof_profiles {
@@ -113,6 +114,23 @@ private:
     double coef_[Terms][2]{};  // Taylor coefficients (real, imaginary) in powers of t - t0
 };
 
+// exp(base + rate x) for one x after the other. Where x moves by the same
+// step as at the last two points, the value is the last one times
+// exp(rate step), with an exact evaluation every Run + 1 points (the
+// products add at most Run roundings, below 4e-15 relative); other steps
+// and values near underflow are evaluated exactly.
+class Exp_Step {
+public:
+    void Set(double base, double rate) { *this = Exp_Step(), base_ = base, rate_ = rate; }
+    double At(double x);
+
+    static constexpr int Run = 15;
+
+private:
+    double base_ = 0, rate_ = 0, last_ = HUGE_VAL, seen_ = HUGE_VAL, step_ = HUGE_VAL, factor_ = 0, value_ = 0;
+    int used_ = 0;
+};
+
 // One reflection's back-to-back exponential shape (as Tof_Jorgensen, same
 // domain and fields) for many time offsets in turn: what depends only on the
 // reflection is computed once by Set, and the Lorentzian part walks its two
@@ -134,6 +152,7 @@ private:
     double n_ = 0, s2_ = 0, r_ = 0, inv_r_ = 0, inv_2s2_ = 0, ua_ = 0, vb_ = 0, as2_ = 0, bs2_ = 0;
     double tia2_ = 0, tib2_ = 0, rho_ = 0, ch_ = 0, inv_s2h_ = 0;
     Expi_E1_Line ep_, eq_;
+    Exp_Step ea_, eb_;  // exp(u) of the rise and the decay terms
 };
 
 }  // namespace tof_profiles
