@@ -116,12 +116,19 @@ float Background(const Tof_Diffraction& m, std::span<const float> p, float x, fl
 }
 
 // The start of every point: the background with its own derivatives; d is
-// null when no derivatives are wanted (the derivatives are all zero between
-// points).
-float Point_Start(Tof_Diffraction& m, bool want, float x, float*& d) {
+// null when no derivatives are wanted. When every parameter is free the
+// derivatives are summed straight into der (direct is set, der cleared);
+// otherwise into the work list, all zero between points, for Copy_Free.
+float Point_Start(Tof_Diffraction& m, std::span<float> der, float x, float*& d, bool& direct) {
     if (m.full.size() != std::size_t(m.vs.np)) Size_Work(m);
     if (m.der_slot.size() != std::size_t(m.vs.np)) Set_Slots(m);
-    d = want ? m.dfull.data() : nullptr;
+    direct = false;
+    d = nullptr;
+    if (!der.empty()) {
+        direct = m.slots_identity && der.size() >= m.der_slot.size();
+        if (direct) std::fill(der.begin(), der.begin() + std::ptrdiff_t(m.der_slot.size()), 0.0f);
+        d = direct ? der.data() : m.dfull.data();
+    }
     return Background(m, std::span<const float>(m.full.data(), m.full.size()), x, d);
 }
 
@@ -152,15 +159,6 @@ void Copy_Free(Tof_Diffraction& m, std::span<float> der, std::span<const int> to
     std::fill(out.begin(), out.end(), 0.0f);
     const int first = Tof_Globals + m.nb_bg;
     float* d = m.dfull.data();
-    if (m.slots_identity && out.size() == m.der_slot.size()) {
-        const auto move = [d, out](int b, int e) {
-            std::copy(d + b, d + e, out.begin() + b);
-            std::fill(d + b, d + e, 0.0f);
-        };
-        move(0, first);
-        for (int k : touched) move(first + per_peak * k, first + per_peak * (k + 1));
-        return;
-    }
     Move_Derivatives(m.der_slot, d, 0, first, out);
     for (int k : touched) Move_Derivatives(m.der_slot, d, first + per_peak * k, first + per_peak * (k + 1), out);
 }
@@ -205,7 +203,8 @@ void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y,
         Peak_Variances(m, 6);
     }
     float* d = nullptr;
-    const float bkg = Point_Start(m, want, x, d);
+    bool direct = false;
+    const float bkg = Point_Start(m, der, x, d, direct);
     if (i == 1 || m.windows.count != std::clamp(m.nb_peaks, 0, Tof_Max_Peaks)) Peak_Windows(m);
     int s_begin = 0, s_end = 0;
     Window_Range(m, x, s_begin, s_end);
@@ -233,7 +232,7 @@ void sum_jorgensen_vondreele_peaks(Tof_Diffraction& m, int i, float x, float& y,
         touched.k[std::size_t(touched.n++)] = k;
     }
     y = bkg + sum;
-    if (want) Copy_Free(m, der, touched.list(), 6);
+    if (want && !direct) Copy_Free(m, der, touched.list(), 6);
 }
 
 void sum_jorgensen_peaks(Tof_Diffraction& m, int i, float x, float& y, std::span<const float> a,
@@ -245,7 +244,8 @@ void sum_jorgensen_peaks(Tof_Diffraction& m, int i, float x, float& y, std::span
         Peak_Variances(m, 5);
     }
     float* d = nullptr;
-    const float bkg = Point_Start(m, want, x, d);
+    bool direct = false;
+    const float bkg = Point_Start(m, der, x, d, direct);
     const std::span<const float> p(m.full.data(), m.full.size());
     float sum = 0.0f;
     tof_profiles::Tof_Derivatives td;
@@ -261,7 +261,7 @@ void sum_jorgensen_peaks(Tof_Diffraction& m, int i, float x, float& y, std::span
         Shared_Derivatives(d, d + first + 5 * k, w, v, td.D_Sigma2, td);
     }
     y = bkg + sum;
-    if (!want) return;
+    if (!want || direct) return;
     // Every peak is evaluated at every point.
     Touched_Peaks all;
     all.n = std::clamp(m.nb_peaks, 0, Tof_Max_Peaks);
