@@ -750,9 +750,13 @@ std::complex<double> Expi_E1_Line::At(double t) {
 double Exp_Step::At(double x) {
     const double s = x - last_;
     last_ = x;
-    if (s == step_ && used_ < Run && value_ > 1.0e-290) {
-        ++used_;
-        return value_ *= factor_;
+    if (s == step_ && used_ < Run) {
+        // Only products that stay well inside the normal range.
+        const double v = value_ * factor_;
+        if (v > 1.0e-300 && v < 1.0e300) {
+            ++used_;
+            return value_ = v;
+        }
     }
     // Exact here; a step met twice in a row gets its factor.
     if (s == seen_ && s != step_ && std::isfinite(s)) step_ = s, factor_ = std::exp(rate_ * s);

@@ -118,7 +118,7 @@ private:
 // step as at the last two points, the value is the last one times
 // exp(rate step), with an exact evaluation every Run + 1 points (the
 // products add at most Run roundings, below 4e-15 relative); other steps
-// and values near underflow are evaluated exactly.
+// and values near underflow or overflow are evaluated exactly.
 class Exp_Step {
 public:
     void Set(double base, double rate) { *this = Exp_Step(), base_ = base, rate_ = rate; }

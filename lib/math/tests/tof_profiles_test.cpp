@@ -603,3 +603,28 @@ TEST(JorgensenTrack, ParametersOutsideTheDomainGiveZeros) {
     track.Eval(NAN, v, nullptr);
     EXPECT_EQ(v, 0.0);
 }
+
+TEST(ExpStep, EqualAndUnequalStepsMatchTheExponential) {
+    struct Walk {
+        double base, rate, x0, step;
+        bool geometric;  // x0 step^k instead of x0 + k step
+    };
+    for (const Walk w : {Walk{-0.3, 0.05, -600.0, 3.0, false}, Walk{1.2, -0.02, 900.0, -3.0, false},
+                         Walk{-20.0, 0.7, -10.0, 0.25, false}, Walk{0.0, 3.0, 20.0, 1.003, true},
+                         Walk{5.0, -40.0, -1.0, 0.125, false}, Walk{-700.0, 2.0, -30.0, 0.5, false}}) {
+        Exp_Step e;
+        e.Set(w.base, w.rate);
+        for (int k = 0; k < 200; ++k) {
+            const double x = w.geometric ? w.x0 * std::pow(w.step, k) : w.x0 + k * w.step;
+            const long double arg = (long double)w.base + (long double)w.rate * x;
+            const double v = e.At(x);
+            const long double ref = std::exp(arg);
+            if (ref < 1.0e-300L) {  // near and below underflow: no relative accuracy to keep
+                EXPECT_LT(v, 1.0e-299) << w.rate << " " << x;
+                continue;
+            }
+            if (ref > 1.0e300L) continue;  // beyond what a shape meets
+            EXPECT_NEAR(double((v - ref) / ref), 0.0, 1e-14) << w.rate << " " << x << " " << k;
+        }
+    }
+}
