@@ -94,9 +94,11 @@ inline double Erfcx(double y) {
 inline double Exp_Erfc_Below(double e, double y, double gauss) {
     return gauss == 0.0 || y < -6.2 ? 2.0 * e : 2.0 * e - gauss * Erfcx(-y);
 }
-inline double Exp_Erfc_X(double u, double y, double gauss) {
+// The same with exp(u) taken from a track's stepped exponential, which is
+// only asked below y = 0.
+inline double Exp_Erfc_X(Exp_Step& e, double dt, double y, double gauss) {
     if (y >= 0.0) return gauss == 0.0 ? 0.0 : gauss * Erfcx(y);
-    return Exp_Erfc_Below(Exp_Tail(u), y, gauss);
+    return Exp_Erfc_Below(e.At(dt), y, gauss);
 }
 
 // Complex helpers on plain doubles: std::complex division goes through a
@@ -815,8 +817,8 @@ void Jorgensen_Track::Eval_T(double dt, Real& value_out, Tof_Derivatives_T<Real>
         tb = 2.0 * eb_.At(dt);
     } else {
         gauss = Exp_Tail(-dt * dt * inv_2s2_);
-        ta = y >= 0.0 ? (gauss == 0.0 ? 0.0 : gauss * Erfcx(y)) : Exp_Erfc_Below(ea_.At(dt), y, gauss);
-        tb = z >= 0.0 ? (gauss == 0.0 ? 0.0 : gauss * Erfcx(z)) : Exp_Erfc_Below(eb_.At(dt), z, gauss);
+        ta = Exp_Erfc_X(ea_, dt, y, gauss);
+        tb = Exp_Erfc_X(eb_, dt, z, gauss);
     }
     const double g = n * (ta + tb);
     std::complex<double> ep, eq;
