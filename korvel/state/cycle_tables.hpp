@@ -158,9 +158,6 @@ struct Unset_Allocator : std::allocator<T> {
 };
 using Unset_Floats = std::vector<float, Unset_Allocator<float>>;
 
-// Room the point pass keeps from pass to pass so that a cycle allocates
-// nothing: it carries no values (two states compare equal whatever it
-// holds).
 // The logarithm in the deviance term of the agreement sums of a point with
 // observed yo, profile yc and background b: log|yo / (yc + b)| taken in
 // single precision, 0 where either is negligible (the term is then 0).
@@ -170,6 +167,9 @@ inline float Agreement_Log(double yo, float yc, float b) {
     return std::log(std::abs(float(yo * double(1.0f / float(y)))));
 }
 
+// Room the point pass keeps from pass to pass so that a cycle allocates
+// nothing: it carries no values (two states compare equal whatever it
+// holds).
 struct Point_Pass_Room {
     Unset_Floats block_sums;   // the normal equations of each block of points
     std::vector<unsigned char> block_used;
