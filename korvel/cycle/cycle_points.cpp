@@ -21,6 +21,7 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/point_ranges.hpp"
 #include "math/threads.hpp"
 #include "state/cycle_access.hpp"
 #include "state/messages.hpp"
@@ -121,12 +122,14 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     block_rows.assign(std::size_t(nblocks), 0);
     int max_last = 0;
     float x_low = 0.0f, x_high = 0.0f;
+    const Range_Decoder decode(maxr);
     for (int i = 1; i <= npts; ++i) {
         const std::int64_t v = KR[i - 1];
         const std::size_t blk = std::size_t((i - 1) / Rows_Block);
         ++cost[blk];
         if (v == maxr) continue;
-        const int first = int(v % maxr), last = int((v / maxr) % maxr);
+        int first, last;
+        decode(v, first, last);
         cp.CUR_FIRST_REFL = first;
         cp.CUR_LAST_REFL = last;
         ++cp.N_POINTS_SEEN;
@@ -394,7 +397,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         auto one_point = [&](int i, int k) -> int {
             const std::int64_t v = KR[i - 1];
             if (v == maxr) return 0;
-            int first = int(v % maxr), last = int((v / maxr) % maxr);
+            int first, last;
+            decode(v, first, last);
             const bool reflections = first != 0 && last != 0;
             if (!reflections && !analytic) return 0;
             float* const d = rows.D(k);
@@ -452,7 +456,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             if (count == 0 || nparam <= 0) continue;
             float* const sums = block_sums + std::size_t(blk) * sums_size;
             std::fill(sums, sums + sums_size, 0.0f);
-            Add_Point_Rows_Here(rows, 0, count, sums, nparam, sums + std::size_t(nparam) * std::size_t(nparam));
+            Add_Point_Rows_Packed(rows, 0, count, sums);
             block_used[blk] = 1;
         }
     }
@@ -460,7 +464,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
     int bad = 0;
     for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];
-    if (accumulate && nparam > 0) Add_Block_Sums(block_sums, block_used, nblocks, nparam, rjac, ld, vx);
+    if (accumulate && nparam > 0) Add_Block_Sums(block_sums, block_used, nblocks, nparam, rjac, ld, vx, room.block_total);
     cp.Bad_Weights = bad;
     // Kept for the writers after the cycles (who read neither the rows nor
     // the texts) and for the room of the next pass.

@@ -184,6 +184,11 @@ constexpr int C = 8, Q = 4;
 // tile it owns over them.
 constexpr int Block_Points = 256;
 
+// Column q of the matrix: of leading dimension ld, or packed (ld 0).
+inline float* Column_Of(float* rjac, int ld, int q) {
+    return ld > 0 ? rjac + std::size_t(ld) * std::size_t(q) : rjac + Packed_Column(q);
+}
+
 // Tile (p0, q0) of qn columns over the active rows a0 .. a1 - 1.
 KORVEL_SIMD_CLONES void Add_Tile(const Point_Rows& rows, int a0, int a1, int p0, int q0, int qn, float* rjac,
                                  int ld) {
@@ -193,7 +198,7 @@ KORVEL_SIMD_CLONES void Add_Tile(const Point_Rows& rows, int a0, int a1, int p0,
     const int* const act = rows.active.data();
     float init[Q][C];
     for (int c = 0; c < Q; ++c) {
-        const float* const col = rjac + std::size_t(ld) * std::size_t(q0 + c);
+        const float* const col = c < qn ? Column_Of(rjac, ld, q0 + c) : nullptr;
         for (int t = 0; t < C; ++t) init[c][t] = c < qn && p0 + t <= q0 + c ? col[p0 + t] : 0.0f;
     }
     V8 acc[Q];
@@ -207,7 +212,7 @@ KORVEL_SIMD_CLONES void Add_Tile(const Point_Rows& rows, int a0, int a1, int p0,
     }
     for (int c = 0; c < qn; ++c) {
         std::memcpy(init[c], &acc[c], sizeof(V8));
-        float* const col = rjac + std::size_t(ld) * std::size_t(q0 + c);
+        float* const col = Column_Of(rjac, ld, q0 + c);
         for (int t = 0; t < C && p0 + t <= q0 + c; ++t) col[p0 + t] = init[c][t];
     }
 }
@@ -247,27 +252,32 @@ void Add_Group(const Point_Rows& rows, int group, int a0, int a1, float* rjac, i
 
 }  // namespace
 
-void Add_Point_Rows_Here(const Point_Rows& rows, int a0, int a1, float* rjac, int ld, float* vx) {
+void Add_Point_Rows_Packed(const Point_Rows& rows, int a0, int a1, float* sums) {
     if (rows.n <= 0 || a1 <= a0) return;
     const int groups = (rows.n + Q - 1) / Q;
-    for (int group = -1; group < groups; ++group) Add_Group(rows, group, a0, a1, rjac, ld, vx);
+    float* const vx = sums + Packed_Column(rows.n);
+    for (int group = -1; group < groups; ++group) Add_Group(rows, group, a0, a1, sums, 0, vx);
 }
 
-void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld, float* vx) {
-    const std::size_t size = Block_Sums_Size(n);
+void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld, float* vx,
+                    std::vector<float>& total) {
+    if (n <= 0) return;
+    // The totals packed like the blocks, from RJAC and VX as they stand:
+    // each entry then adds the blocks' in their order, as it would in place,
+    // with the blocks added as one run of floats each.
+    const std::size_t size = Block_Sums_Size(n), tri = Packed_Column(n);
+    total.resize(size);
+    float* const t = total.data();
+    for (int q = 0; q < n; ++q) std::copy(rjac + std::size_t(ld) * std::size_t(q), rjac + std::size_t(ld) * std::size_t(q) + q + 1, t + Packed_Column(q));
+    std::copy(vx, vx + n, t + tri);
     for (int b = 0; b < blocks; ++b) {
         if (!used[b]) continue;
         const float* const m = sums + std::size_t(b) * size;
-        for (int q = 0; q < n; ++q) {
-            float* const col = rjac + std::size_t(ld) * std::size_t(q);
-            const float* const from = m + std::size_t(n) * std::size_t(q);
 #pragma omp simd
-            for (int p = 0; p <= q; ++p) col[p] += from[p];
-        }
-        const float* const v = m + std::size_t(n) * std::size_t(n);
-#pragma omp simd
-        for (int p = 0; p < n; ++p) vx[p] += v[p];
+        for (std::size_t e = 0; e < size; ++e) t[e] += m[e];
     }
+    for (int q = 0; q < n; ++q) std::copy(t + Packed_Column(q), t + Packed_Column(q) + q + 1, rjac + std::size_t(ld) * std::size_t(q));
+    std::copy(t + tri, t + size, vx);
 }
 
 void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx) {

@@ -2,6 +2,8 @@
 // accumulation of point rows into the upper triangle.
 #pragma once
 
+#include <algorithm>
+
 #include <span>
 #include <vector>
 
@@ -46,18 +48,24 @@ struct Point_Rows {
 // parallel region (an orphaned worksharing loop) or outside one.
 void Add_Point_Rows(const Point_Rows& rows, float* rjac, int ld, float* vx);
 
-// The same sums over the active rows a0 .. a1 - 1, on the calling thread
-// alone (safe inside a parallel region).
-void Add_Point_Rows_Here(const Point_Rows& rows, int a0, int a1, float* rjac, int ld, float* vx);
+// The sums of a block of points, apart from the others: the upper triangle
+// packed by columns (column q, rows 0 .. q, from q (q + 1) / 2) followed by
+// n vector entries. Half a square, so a pass's blocks take half the memory
+// the thread adding them up must read from the other threads' caches.
+inline std::size_t Packed_Column(int q) { return std::size_t(q) * std::size_t(q + 1) / 2; }
+inline std::size_t Block_Sums_Size(int n) { return Packed_Column(n) + std::size_t(std::max(n, 0)); }
 
-// The sums of a block of points, apart from the others: an n x n matrix
-// (leading dimension n, upper triangle used) followed by n vector entries.
-inline std::size_t Block_Sums_Size(int n) { return std::size_t(n) * std::size_t(n + 1); }
+// The same sums over the active rows a0 .. a1 - 1 into one block's sums
+// (laid out as above), on the calling thread alone (safe inside a parallel
+// region).
+void Add_Point_Rows_Packed(const Point_Rows& rows, int a0, int a1, float* sums);
 
 // RJAC(p, q) += S_b(p, q) for p <= q and VX(p) += s_b(p), block after block
 // in their order, over the blocks b with used[b] true; `sums` holds the
 // blocks Block_Sums_Size(n) floats apart. The sums then depend only on how
 // the points are cut into blocks, not on which thread summed which block.
-void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld, float* vx);
+// `total` is room for one block's sums (kept by the caller).
+void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld, float* vx,
+                    std::vector<float>& total);
 
 }  // namespace Korvel
