@@ -21,7 +21,6 @@
 #include "cycle/cw_general.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
-#include "cycle/point_ranges.hpp"
 #include "math/threads.hpp"
 #include "state/cycle_access.hpp"
 #include "state/messages.hpp"
@@ -122,7 +121,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     block_rows.assign(std::size_t(nblocks), 0);
     int max_last = 0;
     float x_low = 0.0f, x_high = 0.0f;
-    const Range_Decoder decode(maxr);
+    const KR_Decoder decode(maxr);
     for (int i = 1; i <= npts; ++i) {
         const std::int64_t v = KR[i - 1];
         const std::size_t blk = std::size_t((i - 1) / Rows_Block);

@@ -1,4 +1,4 @@
-// The decoded ranges against plain integer division, over divisors from 1
+// KR entries decoded against plain integer division, over divisors from 1
 // to past the program's sizes and entries up to the decoder's exact limit.
 #include <gtest/gtest.h>
 
@@ -7,17 +7,17 @@
 #include <random>
 #include <vector>
 
-#include "cycle/point_ranges.hpp"
+#include "state/work_arrays.hpp"
 
 namespace {
 
-using Korvel::Range_Decoder;
+using Korvel::KR_Decoder;
 
-TEST(Range_Decoder, MatchesDivisionForEveryKindOfEntry) {
+TEST(KR_Decoder, MatchesDivisionForEveryKindOfEntry) {
     std::mt19937_64 rng(7);
     for (std::int64_t d : {1LL, 2LL, 3LL, 7LL, 64LL, 1000LL, 4096LL, 19999LL, 20000LL, 65535LL, 65536LL, 1000003LL,
                            (1LL << 31) - 1, (1LL << 32) + 15}) {
-        const Range_Decoder decode(d);
+        const KR_Decoder decode(d);
         const std::uint64_t limit = d > 1 ? ~std::uint64_t(0) / std::uint64_t(d) : 0;
         std::vector<std::int64_t> entries = {0, 1, d - 1, d, d + 1, d * 2 - 1, std::numeric_limits<std::int64_t>::max(),
                                              -1, -d - 3};
