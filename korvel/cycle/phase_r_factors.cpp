@@ -174,6 +174,7 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         bool used = false;
         double Io = 0, Ic = 0, ratio = 1;
         double Sw = 0, So = 0, base = 0;   // profile and observed sums, the intensity factor
+        double Fo = 0, Fc = 0;             // the structure factors of Io and Ic
     };
     auto one = [&](int k, PROFILE_POINT& pp, Profile_Shape_Tables& sh, std::vector<float>& values) {
         Intensities r;
@@ -302,16 +303,18 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
         r.Sw = Sw;
         r.So = So;
         r.base = base;
+        // Made here, by whichever thread takes the reflection: their roots
+        // would be most of the sums in reflection order.
+        const double lp = double(refl.REFS(row, 2, col)) * scale;
+        r.Fo = lp != 0.0 ? std::sqrt(std::fabs(Io / lp)) : 0.0;
+        r.Fc = lp != 0.0 ? std::sqrt(std::fabs(Ic / lp)) : 0.0;
         return r;
     };
     // The sums in reflection order, whichever thread computed a reflection.
     auto add = [&](int k, const Intensities& r) {
         if (!r.used) return;
         const std::size_t row = std::size_t(k - 1);
-        const double Io = r.Io, Ic = r.Ic;
-        const double lp = double(refl.REFS(row, 2, col)) * scale;
-        const double Fo = lp != 0.0 ? std::sqrt(std::fabs(Io / lp)) : 0.0;
-        const double Fc = lp != 0.0 ? std::sqrt(std::fabs(Ic / lp)) : 0.0;
+        const double Io = r.Io, Ic = r.Ic, Fo = r.Fo, Fc = r.Fc;
         s.SIo += Io;
         s.SdI += std::fabs(Io - Ic);
         s.SFo += Fo;
