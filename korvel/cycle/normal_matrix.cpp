@@ -122,17 +122,20 @@ bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::
         perm[k] = int(k);
     }
     if (!Eliminate(M, b, perm, N, pivots)) return false;
-    // Check before storing, so a failed inversion leaves the caller's arrays.
+    // Check before storing, so a failed inversion leaves the caller's arrays;
+    // the inverse's entries are made once, in the rows of M (read no more).
     for (std::size_t i = 0; i < N; ++i) {
         if (!std::isfinite(float(b[std::size_t(perm[i])]))) return false;
-        for (std::size_t j = 0; j < N; ++j)
-            if (!std::isfinite(float(M[std::size_t(perm[i]) * N + j] / s[std::size_t(perm[j])]))) return false;
+        double* const row = M.data() + std::size_t(perm[i]) * N;
+        for (std::size_t j = 0; j < N; ++j) {
+            row[j] = double(float(row[j] / s[std::size_t(perm[j])]));
+            if (!std::isfinite(row[j])) return false;
+        }
     }
     for (std::size_t i = 0; i < N; ++i) {
         v[i] = float(b[std::size_t(perm[i])]);
-        for (std::size_t j = 0; j < N; ++j)
-            a[i + std::size_t(lda) * std::size_t(perm[j])] =
-                float(M[std::size_t(perm[i]) * N + j] / s[std::size_t(perm[j])]);
+        const double* const row = M.data() + std::size_t(perm[i]) * N;
+        for (std::size_t j = 0; j < N; ++j) a[i + std::size_t(lda) * std::size_t(perm[j])] = float(row[j]);
     }
     double ainv = 0.0;
     for (std::size_t i = 0; i < N; ++i) {
