@@ -195,5 +195,47 @@ TEST(AddPointRows, SameBitsAsSerialUpdatesForAnyThreadCount) {
     omp_set_num_threads(omp_get_num_procs());
 }
 
+// Blocks of points summed apart in the packed layout, then added in block
+// order: the same bits as each block's plain updates on a square matrix
+// from zero, added entry by entry in that order; a block not used adds
+// nothing, and the lower triangle and the rows beyond n stay as they were.
+TEST(AddBlockSums, SameBitsAsSquareBlocksAddedInOrder) {
+    const int n = 21, ld = 24, points = 16, blocks = 4;
+    const std::size_t size = Block_Sums_Size(n);
+    ASSERT_EQ(size, std::size_t(n * (n + 1) / 2 + n));
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> sums(size * blocks, 0.0f);
+    const std::vector<unsigned char> used = {1, 0, 1, 1};
+    std::vector<float> ref(static_cast<std::size_t>(ld * n)), vref(static_cast<std::size_t>(n));
+    for (float& x : ref) x = u(gen);
+    for (float& x : vref) x = u(gen);
+    std::vector<float> rjac = ref, vx = vref;
+    for (int b = 0; b < blocks; ++b) {
+        Point_Rows rows;
+        rows.Resize(n, points);
+        rows.count = 0;
+        for (int k = 0; k < points; ++k) {
+            for (int p = 0; p < n; ++p) {
+                rows.D(k)[p] = u(gen);
+                rows.G(k)[p] = u(gen);
+            }
+            rows.r[std::size_t(k)] = u(gen);
+            if (k % 5 != 2) rows.active[std::size_t(rows.count++)] = k;
+        }
+        Add_Point_Rows_Packed(rows, 0, rows.count, sums.data() + size * std::size_t(b));
+        if (!used[std::size_t(b)]) continue;
+        std::vector<float> square(static_cast<std::size_t>(n * n), 0.0f), v(static_cast<std::size_t>(n), 0.0f);
+        Serial_Rows(rows, square, n, v);
+        for (int q = 0; q < n; ++q)
+            for (int p = 0; p <= q; ++p) ref[std::size_t(p + ld * q)] += square[std::size_t(p + n * q)];
+        for (int p = 0; p < n; ++p) vref[std::size_t(p)] += v[std::size_t(p)];
+    }
+    std::vector<float> total;
+    Add_Block_Sums(sums.data(), used.data(), blocks, n, rjac.data(), ld, vx.data(), total);
+    EXPECT_EQ(std::memcmp(rjac.data(), ref.data(), rjac.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(vx.data(), vref.data(), vx.size() * sizeof(float)), 0);
+}
+
 }  // namespace
 }  // namespace Korvel
