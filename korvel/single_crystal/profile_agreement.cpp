@@ -21,6 +21,7 @@ constexpr int Term_Run = 256;
 struct Point_Terms {
     double yo[Term_Run], yc[Term_Run], net[Term_Run], abs_d[Term_Run], wd2[Term_Run], wyo2[Term_Run],
         wnet2[Term_Run], inv[Term_Run], deviance[Term_Run], c[Term_Run];
+    bool bragg[Term_Run];
 };
 
 // The terms of points first .. first + n - 1 (0-based, n at most Term_Run):
@@ -52,10 +53,9 @@ KORVEL_SIMD_CLONES void Form_Terms(const float* Y, const float* VAR, const float
 // Sums of one pass in double; stored as the table's reals at the end.
 struct Sums {
     double ydif = 0, residual = 0, ycal = 0, yobs = 0, wyobs2 = 0, deviance = 0, inv_yc = 0, ynet = 0, wynet2 = 0;
-    // inv: 1/yc, or 0 when |yc| <= 1e-10 (such a point adds nothing to DevC).
-    void Add(const Point_Terms& p, int j, double inv, double t) {
-        inv_yc += inv;
-        deviance += t;
+    void Add(const Point_Terms& p, int j) {
+        inv_yc += p.inv[j];
+        deviance += p.deviance[j];
         residual += p.wd2[j];
         ydif += p.abs_d[j];
         yobs += p.yo[j];
@@ -75,29 +75,43 @@ struct Pass_Sums {
     long long counted = 0, counted_bragg = 0;
 };
 
-// Adds points i0 .. i0 + n - 1 (1-based, none excluded), their terms in `p`.
-// The sums go in and out by value, so that they stay in registers.
-Pass_Sums Add_Points(Pass_Sums s, const Point_Terms& p, int i0, int n, const std::int64_t* KR, std::int64_t max_reflx,
+// Adds points i0 .. i0 + n - 1 (1-based, none excluded), their terms in `p`:
+// first every point (its negligible quotients dropped in `p`), then the
+// background-only points and the Bragg points apart. Each loop keeps its
+// own sums in registers.
+Pass_Sums Add_Points(Pass_Sums s, Point_Terms& p, int i0, int n, const std::int64_t* KR, std::int64_t max_reflx,
                      bool want_scor) {
+    Sums all = s.all;
+    double dw = s.dw, c_prev = s.c_prev;
+    long long counted = s.counted;
     for (int j = 0; j < n; ++j) {
-        const int i = i0 + j;
         const double c = p.c[j];
-        if (++s.counted > 1) s.dw += (c - s.c_prev) * (c - s.c_prev);
-        s.c_prev = c;
+        if (++counted > 1) dw += (c - c_prev) * (c - c_prev);
+        c_prev = c;
+        // 1/yc, or 0 when |yc| <= 1e-10 (such a point adds nothing to DevC).
         const bool tiny_yc = std::abs(p.yc[j]) <= 1.0e-10;
-        const double inv = tiny_yc ? 0.0 : p.inv[j];
-        const double t = tiny_yc || std::abs(p.yo[j]) <= 1.0e-10 ? 0.0 : p.deviance[j];
-        s.all.Add(p, j, inv, t);
-        const std::int64_t kr = KR[i - 1];
-        if (kr == 0 || kr == max_reflx) {
-            s.no_bragg.Add(p, j, inv, t);
+        p.inv[j] = tiny_yc ? 0.0 : p.inv[j];
+        p.deviance[j] = tiny_yc || std::abs(p.yo[j]) <= 1.0e-10 ? 0.0 : p.deviance[j];
+        all.Add(p, j);
+        const std::int64_t kr = KR[i0 + j - 1];
+        p.bragg[j] = kr != 0 && kr != max_reflx;
+    }
+    s.all = all;
+    s.dw = dw;
+    s.c_prev = c_prev;
+    s.counted = counted;
+    Sums no_bragg = s.no_bragg;
+    for (int j = 0; j < n; ++j) {
+        if (!p.bragg[j]) {
+            no_bragg.Add(p, j);
             continue;
         }
         // Successive differences of the Bragg points alone, excluded and
         // background-only points stepped over.
+        const double c = p.c[j];
         if (++s.counted_bragg > 1) s.dw_bragg += (c - s.cb_prev) * (c - s.cb_prev);
         s.cb_prev = c;
-        if (want_scor && i >= 2) {
+        if (want_scor && i0 + j >= 2) {
             const double q = s.sc_prev * s.sc_prev;
             if (s.sc_prev * c > 0.0) {
                 if (!s.in_run) {
@@ -117,6 +131,7 @@ Pass_Sums Add_Points(Pass_Sums s, const Point_Terms& p, int i0, int n, const std
             s.sc_prev = c;
         }
     }
+    s.no_bragg = no_bragg;
     return s;
 }
 
