@@ -1,16 +1,20 @@
 // The hot kernels of the least-squares cycle: the accumulation of the
 // normal equations, the inversion, the reflection ordering with its sort and
-// the Chebyshev background, at the sizes of a large refinement.
+// the Chebyshev background, at the sizes of a large refinement; the series
+// backgrounds and the clipping of the background column at the size of the
+// cycle benchmark.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "cycle/cycle.hpp"
 #include "cycle/normal_matrix.hpp"
+#include "cycle/point_kernels.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
 #include "state/work_arrays.hpp"
@@ -133,5 +137,48 @@ void BM_Chebyshev_Background(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 70000);
 }
 BENCHMARK(BM_Chebyshev_Background)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The series of the background kinds over 10,000 points on one thread
+// (state.range(0): 0 Chebyshev, 1 cosines, 2 polynomial).
+void BM_Series_Background(benchmark::State& state) {
+    omp_set_num_threads(1);
+    constexpr int n = 10000;
+    std::vector<float> x(n), bk(n);
+    for (int i = 0; i < n; ++i) x[std::size_t(i)] = 10.0f + 0.014f * float(i);
+    std::array<float, 24> c{};
+    for (int k = 0; k < 24; ++k) c[std::size_t(k)] = 100.0f / float(k + 1);
+    for (auto _ : state) {
+        if (state.range(0) == 0) Chebyshev_Background(x, 10.0f, 150.0f, c, bk);
+        else if (state.range(0) == 1) Cosine_Background(x, 1.0f, std::span<const float, 18>(c.data(), 18), bk);
+        else Polynomial_Background(x, 80.0f, std::span<const float, 12>(c.data(), 12), bk);
+        benchmark::DoNotOptimize(bk.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Series_Background)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The background of the 10,000-point cycle benchmark's pattern with its
+// clipping (neutrons): the series and the clipping of the whole column.
+void BM_Cycle_Background_Clipped(benchmark::State& state) {
+    omp_set_num_threads(1);
+    auto job = Order_Job();
+    auto& pf = job->patt.pattern[0];
+    pf.Nba = 5;
+    pf.Nba_Sign = -1;
+    pf.Job = 1;
+    pf.Thmin = 10.0f, pf.Step = 0.014f, pf.Thmax = 149.986f;
+    job->setup.pattern[0].NPTS = 10000;
+    for (int i = 0; i < 10000; ++i) job->work.point.TXV.data[std::size_t(i)] = 10.0f + 0.014f * float(i);
+    job->data.pattern[0].YMAX = 1000.0f;
+    job->globals.value[Pattern_Globals::Index(14, 1)] = 400.0f;
+    job->globals.value[Pattern_Globals::Index(15, 1)] = -30.0f;
+    job->globals.value[Pattern_Globals::Index(16, 1)] = 20.0f;
+    for (auto _ : state) {
+        CYCLE_BACKGROUND(*job, 1);
+        benchmark::DoNotOptimize(job->work.point.BK.data.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_Cycle_Background_Clipped)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The agreement sums of one cycle: a pattern of 70,000 points with 30
-// excluded regions, the correlated-residual pass included. The
+// excluded regions, the correlated-residual pass included, with the
+// logarithms formed here or taken from the point pass. The
 // integrated-intensity cycle: 10,000 reflections of 40 anisotropic atoms in
 // P 1 21/c 1 with 400 refined parameters, on 1 and 8 threads.
 #include <benchmark/benchmark.h>
@@ -23,7 +24,9 @@ void Sized(Korvel::Work_Array<T>& a, std::size_t rows) {
     a.allocated = true;
 }
 
-void BM_CalcScor(benchmark::State& state) {
+// state.range(0): constant step; range(1): NCY (2 leaves Scor out). With
+// `pass_logs` the logarithms come from the point pass, as in a cycle.
+void Calc_Scor(benchmark::State& state, bool pass_logs) {
     auto job = std::make_unique<Korvel::Job_State>();
     const int n = 70000;
     job->dims.MaxREFLX = 20000;
@@ -48,13 +51,25 @@ void BM_CalcScor(benchmark::State& state) {
     pts.First_X = 5.0f;
     pts.Step_X = 0.002f;
     job->kvc.NCY = int(state.range(1));
+    auto& room = job->cycle.room;
+    if (pass_logs) {
+        room.log_ratio.resize(std::size_t(n));
+        room.log_set.assign(std::size_t(n), 1);
+        for (int i = 0; i < n; ++i)
+            room.log_ratio[std::size_t(i)] =
+                Korvel::Agreement_Log(p.Y(std::size_t(i)), p.YC(std::size_t(i)), p.BK(std::size_t(i)));
+    }
     for (auto _ : state) {
+        if (pass_logs) room.log_pattern = 1;   // read once per pass
         Korvel::CALC_SCOR(*job, 1, 1, 0);
         benchmark::DoNotOptimize(job->profile_agreement.row[0].Scor);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
+void BM_CalcScor(benchmark::State& state) { Calc_Scor(state, false); }
 BENCHMARK(BM_CalcScor)->Args({1, 1})->Args({0, 1})->Args({1, 2})->Unit(benchmark::kMicrosecond);
+void BM_CalcScor_Pass_Logs(benchmark::State& state) { Calc_Scor(state, true); }
+BENCHMARK(BM_CalcScor_Pass_Logs)->Args({1, 1})->Args({1, 2})->Unit(benchmark::kMicrosecond);
 
 constexpr int N_ATOMS = 40, N_REFL = 10000;
 

@@ -76,6 +76,13 @@ void Interpolated_Background(Job_State& job, int n, float* bk, const float* txv,
     if (Points_Used(pf) > nb) Global(job, 14 + nb, n) = height[std::size_t(nb)];
 }
 
+// Every slot below 0 or above ymax set to 0 (a NaN stays), in vector
+// lanes: the whole column, whatever its rows hold.
+void Zero_Outside(float* v, std::size_t n, float ymax) {
+#pragma omp simd
+    for (std::size_t i = 0; i < n; ++i) v[i] = (v[i] < 0.0f) | (v[i] > ymax) ? 0.0f : v[i];
+}
+
 }  // namespace
 
 float Debye_Q(const Job_State& job, int n, float x) {
@@ -140,9 +147,7 @@ void CYCLE_BACKGROUND(Job_State& job, int n) {
     }
     if (std::abs(pf.Job) < 2) {
         const float ymax = job.data.pattern[std::size_t(n - 1)].YMAX;
-        const std::size_t slots = job.work.point.BK.extent[0];
-        for (std::size_t i = 0; i < slots; ++i)
-            if (bk[i] < 0.0f || bk[i] > ymax) bk[i] = 0.0f;
+        Zero_Outside(bk, job.work.point.BK.extent[0], ymax);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "math/degrees.hpp"
 #include "math/interpolation.hpp"
@@ -36,28 +37,102 @@ void Append(Background_Points& pts, float thmax) {
 
 namespace {
 
-// The series of a run of points, each in its own vector lane (the lanes
-// do the same operations in the same order as one point alone; without
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes4d = double __attribute__((vector_size(32)));
+using Lanes4f = float __attribute__((vector_size(16)));
+
+// The series c_0 + sum of c_k T_k(u), k = 1 .. nc - 1, T_k by the
+// recurrence T_(k+1) = 2 u T_k - T_(k-1) in double (cos(k a) for u = cos a).
+double Recurrence_Series(double u, const float* c, int nc) {
+    double t0 = 1.0, t1 = u;
+    double s = double(c[0]) + double(c[1]) * u;
+    for (int k = 2; k < nc; ++k) {
+        const double t2 = 2.0 * u * t1 - t0;
+        s += double(c[k]) * t2;
+        t0 = t1;
+        t1 = t2;
+    }
+    return s;
+}
+
+// Points in flight at once: each term of a point waits for the one before
+// (a multiply, then a subtraction), so a single vector of points would
+// leave the processor idle most of the time.
+constexpr int Series_Block = 16;
+constexpr int Series_Vectors = Series_Block / 4;
+
+// Recurrence_Series of a block of points side by side in vector lanes, each
+// lane with the same operations in the same order as a point alone, the
+// results rounded to single precision.
+[[gnu::always_inline]] inline void Series_Of_Block(const Lanes4d (&u)[Series_Vectors], const float* c, int nc,
+                                                   float* out) {
+    constexpr int V = Series_Vectors;
+    Lanes4d t0[V], t1[V], s[V];
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+        t0[v] = Lanes4d{} + 1.0;
+        t1[v] = u[v];
+        s[v] = double(c[0]) + double(c[1]) * u[v];
+    }
+#pragma GCC unroll 2
+    for (int k = 2; k < nc; ++k) {
+        const double ck = c[k];
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v) {
+            const Lanes4d t2 = 2.0 * u[v] * t1[v] - t0[v];
+            s[v] += ck * t2;
+            t0[v] = t1[v];
+            t1[v] = t2;
+        }
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+        const Lanes4f r = __builtin_convertvector(s[v], Lanes4f);
+        std::memcpy(out + 4 * v, &r, sizeof r);
+    }
+}
+
+// The abscissa of the Chebyshev series, x mapped onto [-1, 1] and clamped
+// there in two selects (a NaN stays one).
+template <class T>
+[[gnu::always_inline]] inline T Chebyshev_Abscissa(T x, float mid, float half) {
+    T a = 2.0f * (x - mid) / half;
+    a = a < -1.0f ? -1.0f : a;
+    a = 1.0f < a ? 1.0f : a;
+    return a;
+}
+
+// The Chebyshev series of a run of points, by blocks of Series_Block (without
 // trapping math only so that the clamp's selects may be vector blends).
 KORVEL_SIMD_CLONES [[gnu::optimize("no-trapping-math")]] void Chebyshev_Run(const float* x, long n, float mid, float half, const float* c, float* bk) {
-#pragma omp simd
-    for (long i = 0; i < n; ++i) {
-        // std::clamp to [-1, 1] in two selects (a NaN stays one).
-        float a = 2.0f * (x[i] - mid) / half;
-        a = a < -1.0f ? -1.0f : a;
-        a = 1.0f < a ? 1.0f : a;
-        const double u = a;
-        double t0 = 1.0, t1 = u;
-        double s = double(c[0]) + double(c[1]) * u;
-#pragma GCC unroll 24
-        for (int k = 2; k < 24; ++k) {
-            const double t2 = 2.0 * u * t1 - t0;
-            s += double(c[k]) * t2;
-            t0 = t1;
-            t1 = t2;
+    long i0 = 0;
+    for (; i0 + Series_Block <= n; i0 += Series_Block) {
+        Lanes4d u[Series_Vectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < Series_Vectors; ++v) {
+            Lanes4f a;
+            std::memcpy(&a, x + i0 + 4 * v, sizeof a);
+            u[v] = __builtin_convertvector(Chebyshev_Abscissa(a, mid, half), Lanes4d);
         }
-        bk[i] = float(s);
+        Series_Of_Block(u, c, 24, bk + i0);
     }
+    for (long i = i0; i < n; ++i) bk[i] = float(Recurrence_Series(Chebyshev_Abscissa(x[i], mid, half), c, 24));
+}
+
+// The cosine series of a run of points: the cosines one by one, the
+// recurrence by blocks.
+KORVEL_SIMD_CLONES void Cosine_Run(const float* x, long n, float scale, const float* c, float* bk) {
+    const auto first_cosine = [&](long i) { return std::cos(double(scale) * double(x[i]) * 0.017453292519943295); };
+    long i0 = 0;
+    for (; i0 + Series_Block <= n; i0 += Series_Block) {
+        alignas(32) double c1[Series_Block];
+        for (int j = 0; j < Series_Block; ++j) c1[j] = first_cosine(i0 + j);
+        Lanes4d u[Series_Vectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < Series_Vectors; ++v) std::memcpy(&u[v], c1 + 4 * v, sizeof u[v]);
+        Series_Of_Block(u, c, 18, bk + i0);
+    }
+    for (long i = i0; i < n; ++i) bk[i] = float(Recurrence_Series(first_cosine(i), c, 18));
 }
 
 }  // namespace
@@ -67,12 +142,12 @@ void Chebyshev_Background(std::span<const float> x, float thmin, float thmax,
     const long n = long(std::min(x.size(), bk.size()));
     const float mid = 0.5f * (thmax + thmin);
     const float half = thmax - thmin;
-    // T_k(u) = cos(k arccos u), by the three-term recurrence in double; in
-    // vector lanes a point costs some 12 simple operations, so a pattern
-    // of tens of thousands of points stays on one thread.
+    // T_k(u) = cos(k arccos u), by the three-term recurrence. A point costs
+    // some 5 ns (as much as 4 simple operations of the thread rule): a
+    // pattern of less than some 60,000 points stays on one thread.
     constexpr long Chunk = 4096;
     const long chunks = (n + Chunk - 1) / Chunk;
-#pragma omp parallel for schedule(static) if (n * 12 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 12))
+#pragma omp parallel for schedule(static) if (n * 4 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 4))
     for (long b = 0; b < chunks; ++b) {
         const long i0 = b * Chunk;
         Chebyshev_Run(x.data() + i0, std::min(Chunk, n - i0), mid, half, c.data(), bk.data() + i0);
@@ -114,19 +189,14 @@ void Cosine_Background(std::span<const float> x, float scale, std::span<const fl
                        std::span<float> bk) {
     const long n = long(std::min(x.size(), bk.size()));
     // cos(m a) by the recurrence cos((m+1)a) = 2 cos a cos(m a) - cos((m-1)a).
-#pragma omp parallel for schedule(static) if (n * 60 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 60))
-    for (long ip = 0; ip < n; ++ip) {
-        const std::size_t i = std::size_t(ip);
-        const double c1 = std::cos(double(scale) * double(x[i]) * 0.017453292519943295);
-        double cm0 = 1.0, cm1 = c1;
-        double b = double(c[0]) + double(c[1]) * c1;
-        for (std::size_t m = 2; m <= 17; ++m) {
-            const double cm2 = 2.0 * c1 * cm1 - cm0;
-            b += double(c[m]) * cm2;
-            cm0 = cm1;
-            cm1 = cm2;
-        }
-        bk[i] = float(b);
+    // A point costs some 15 ns, its cosine most of it (as much as 12 simple
+    // operations of the thread rule).
+    constexpr long Chunk = 4096;
+    const long chunks = (n + Chunk - 1) / Chunk;
+#pragma omp parallel for schedule(static) if (n * 12 >= LTCX_Threads::Min_Parallel_Work) num_threads(LTCX_Threads::Threads_For(n * 12))
+    for (long b = 0; b < chunks; ++b) {
+        const long i0 = b * Chunk;
+        Cosine_Run(x.data() + i0, std::min(Chunk, n - i0), scale, c.data(), bk.data() + i0);
     }
 }
 

@@ -9,28 +9,131 @@
 #include "math/sorting.hpp"
 #include "state/bounds.hpp"
 #include "state/job_state.hpp"
+#include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
 
 namespace {
 
+// The terms of the sums of a run of points, formed for a whole run at once
+// (their quotients and roots in vector lanes) and summed point by point.
+constexpr int Term_Run = 256;
+struct Point_Terms {
+    double yo[Term_Run], yc[Term_Run], net[Term_Run], abs_d[Term_Run], wd2[Term_Run], wyo2[Term_Run],
+        wnet2[Term_Run], inv[Term_Run], deviance[Term_Run], c[Term_Run];
+    bool bragg[Term_Run];
+};
+
+// The terms of points first .. first + n - 1 (0-based, n at most Term_Run):
+// the quotients in single precision (the data are reals), the differences
+// in double; `log_term` the logarithm of each point's deviance term. The
+// run goes through vector lanes: every quotient is formed, the summing
+// pass drops those of negligible values (the file is built without errno
+// for the roots alone; the values are those of the plain expressions).
+KORVEL_SIMD_CLONES void Form_Terms(const float* Y, const float* VAR, const float* YC, const float* BK,
+                                   const float* log_term, int n, Point_Terms& p) {
+#pragma omp simd
+    for (int j = 0; j < n; ++j) {
+        const double yo = Y[j], b = BK[j], yc = double(YC[j]) + b, d = yo - yc, net = yo - b;
+        const float wf = 1.0f / VAR[j];
+        const double w = wf;
+        p.yo[j] = yo;
+        p.yc[j] = yc;
+        p.net[j] = net;
+        p.abs_d[j] = std::abs(d);
+        p.wd2[j] = d * d * w;
+        p.wyo2[j] = yo * yo * w;
+        p.wnet2[j] = net * net * w;
+        p.inv[j] = double(1.0f / float(yc));
+        p.deviance[j] = yo * double(log_term[j]) - d;
+        p.c[j] = d * double(std::sqrt(wf));
+    }
+}
+
 // Sums of one pass in double; stored as the table's reals at the end.
 struct Sums {
     double ydif = 0, residual = 0, ycal = 0, yobs = 0, wyobs2 = 0, deviance = 0, inv_yc = 0, ynet = 0, wynet2 = 0;
-    // inv_yc: 1/yc, or 0 when |yc| <= 1e-10 (such a point adds nothing to DevC).
-    void Add(double yo, double yc, double b, double w, double inv, double t) {
-        const double d = yo - yc, net = yo - b;
-        inv_yc += inv;
-        deviance += t;
-        residual += d * d * w;
-        ydif += std::abs(d);
-        yobs += yo;
-        wyobs2 += yo * yo * w;
-        ycal += yc;
-        ynet += net;
-        wynet2 += net * net * w;
+    void Add(const Point_Terms& p, int j) {
+        inv_yc += p.inv[j];
+        deviance += p.deviance[j];
+        residual += p.wd2[j];
+        ydif += p.abs_d[j];
+        yobs += p.yo[j];
+        wyobs2 += p.wyo2[j];
+        ycal += p.yc[j];
+        ynet += p.net[j];
+        wynet2 += p.wnet2[j];
     }
 };
+
+// The running sums of the pass over the points, in the points' order.
+struct Pass_Sums {
+    Sums all, no_bragg;
+    double dw = 0, dw_bragg = 0, c_prev = 0, cb_prev = 0;
+    double sa = 0, sb = 0, sc_prev = 0;   // Scor's block sums
+    bool in_run = false;
+    long long counted = 0, counted_bragg = 0;
+};
+
+// Adds points i0 .. i0 + n - 1 (1-based, none excluded), their terms in `p`:
+// first every point (its negligible quotients dropped in `p`), then the
+// background-only points and the Bragg points apart. Each loop keeps its
+// own sums in registers.
+Pass_Sums Add_Points(Pass_Sums s, Point_Terms& p, int i0, int n, const std::int64_t* KR, std::int64_t max_reflx,
+                     bool want_scor) {
+    Sums all = s.all;
+    double dw = s.dw, c_prev = s.c_prev;
+    long long counted = s.counted;
+    for (int j = 0; j < n; ++j) {
+        const double c = p.c[j];
+        if (++counted > 1) dw += (c - c_prev) * (c - c_prev);
+        c_prev = c;
+        // 1/yc, or 0 when |yc| <= 1e-10 (such a point adds nothing to DevC).
+        const bool tiny_yc = std::abs(p.yc[j]) <= 1.0e-10;
+        p.inv[j] = tiny_yc ? 0.0 : p.inv[j];
+        p.deviance[j] = tiny_yc || std::abs(p.yo[j]) <= 1.0e-10 ? 0.0 : p.deviance[j];
+        all.Add(p, j);
+        const std::int64_t kr = KR[i0 + j - 1];
+        p.bragg[j] = kr != 0 && kr != max_reflx;
+    }
+    s.all = all;
+    s.dw = dw;
+    s.c_prev = c_prev;
+    s.counted = counted;
+    Sums no_bragg = s.no_bragg;
+    for (int j = 0; j < n; ++j) {
+        if (!p.bragg[j]) {
+            no_bragg.Add(p, j);
+            continue;
+        }
+        // Successive differences of the Bragg points alone, excluded and
+        // background-only points stepped over.
+        const double c = p.c[j];
+        if (++s.counted_bragg > 1) s.dw_bragg += (c - s.cb_prev) * (c - s.cb_prev);
+        s.cb_prev = c;
+        if (want_scor && i0 + j >= 2) {
+            const double q = s.sc_prev * s.sc_prev;
+            if (s.sc_prev * c > 0.0) {
+                if (!s.in_run) {
+                    s.sa += s.sb * s.sb;
+                    s.sb = 0.0;
+                    s.in_run = true;
+                }
+                const double sq = std::sqrt(2.0 * M_PI * (c * c + q));
+                const double rho = sq / (2.0 + sq);
+                s.sb += std::abs(s.sc_prev) * rho;
+                s.sa += q * (1.0 - rho * rho);
+            } else {
+                s.sa += s.sb * s.sb;
+                s.sb = std::abs(s.sc_prev);
+                s.in_run = false;
+            }
+            s.sc_prev = c;
+        }
+    }
+    s.no_bragg = no_bragg;
+    return s;
+}
 
 // A ratio whose denominator is zero (no points, no Bragg points) is 0: the
 // table is printed in listings and CIF files, where a NaN would stand.
@@ -69,19 +172,14 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
     const std::size_t col = std::size_t(pattern - 1);
     const int npts = std::min<int>(pts.NPTS, int(pa.Y.extent[0]));
 
-    // The excluded regions as index ranges, merged once per call.
+    // The excluded regions as index ranges, sorted; the points between them
+    // are walked run by run.
     std::array<std::pair<int, int>, IEXCL> ranges{};
     int nranges = 0;
     for (int r = 0; r < std::clamp(pf.Nex, 0, IEXCL); ++r)
         ranges[std::size_t(nranges++)] = {Position(job, pts, pattern, pf.Exc_Low[std::size_t(r)]),
                                           Position(job, pts, pattern, pf.Exc_High[std::size_t(r)])};
     std::sort(ranges.begin(), ranges.begin() + nranges);
-    const auto excluded = [&](int i, int& next) {
-        while (next < nranges && ranges[std::size_t(next)].second < i) ++next;
-        for (int r = next; r < nranges && ranges[std::size_t(r)].first <= i; ++r)
-            if (i <= ranges[std::size_t(r)].second) return true;
-        return false;
-    };
     // The pattern's columns, read through plain pointers in the passes.
     const std::size_t base = col * pa.Y.extent[0];
     const float* const Y = pa.Y.data.data() + base;
@@ -89,10 +187,6 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
     const float* const YC = pa.YC.data.data() + base;
     const float* const BK = pa.BK.data.data() + base;
     const std::int64_t* const KR = pa.KR.data.data() + base;
-    const auto bragg = [&](int i) {
-        const std::int64_t kr = KR[i - 1];
-        return kr != 0 && kr != max_reflx;
-    };
 
     // Scor, in cycle NCY and in the final pass: runs of residuals of one
     // sign are correlated blocks (Berar and Lelann). With c = r/sigma the
@@ -106,55 +200,32 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
     const float* const LOG = room.log_ratio.data();
     const unsigned char* const LOG_SET = room.log_set.data();
     const bool want_scor = final_mark == 123 || cycle == job.kvc.NCY;
-    double sa = 0.0, sb = 0.0, sc_prev = 0.0;
-    bool in_run = false;
-    Sums all, no_bragg;
-    double dw = 0.0, dw_bragg = 0.0, c_prev = 0.0, cb_prev = 0.0;
-    long long counted = 0, counted_bragg = 0;
-    int next = 0;
-    for (int i = 1; i <= npts; ++i) {
-        if (excluded(i, next)) continue;
-        const std::size_t k = std::size_t(i - 1);
-        // The quotients in single precision (the data are reals); the
-        // differences and the sums in double.
-        const double yo = Y[k], b = BK[k], yc = double(YC[k]) + b, d = yo - yc;
-        const float wf = 1.0f / VAR[k];
-        const double w = wf, c = d * double(std::sqrt(wf));
-        const bool tiny_yc = std::abs(yc) <= 1.0e-10;
-        const double inv = tiny_yc ? 0.0 : double(1.0f / float(yc));
-        if (++counted > 1) dw += (c - c_prev) * (c - c_prev);
-        c_prev = c;
-        const float log_term = int(k) < nlogs && LOG_SET[k] ? LOG[k] : Agreement_Log(yo, YC[k], BK[k]);
-        const double t = (tiny_yc || std::abs(yo) <= 1.0e-10) ? 0.0 : yo * double(log_term) - d;
-        all.Add(yo, yc, b, w, inv, t);
-        if (!bragg(i)) {
-            no_bragg.Add(yo, yc, b, w, inv, t);
-        } else {
-            // Successive differences of the Bragg points alone, excluded and
-            // background-only points stepped over.
-            if (++counted_bragg > 1) dw_bragg += (c - cb_prev) * (c - cb_prev);
-            cb_prev = c;
-            if (want_scor && i >= 2) {
-                const double q = sc_prev * sc_prev;
-                if (sc_prev * c > 0.0) {
-                    if (!in_run) {
-                        sa += sb * sb;
-                        sb = 0.0;
-                        in_run = true;
-                    }
-                    const double sq = std::sqrt(2.0 * M_PI * (c * c + q));
-                    const double rho = sq / (2.0 + sq);
-                    sb += std::abs(sc_prev) * rho;
-                    sa += q * (1.0 - rho * rho);
-                } else {
-                    sa += sb * sb;
-                    sb = std::abs(sc_prev);
-                    in_run = false;
-                }
-                sc_prev = c;
+    Pass_Sums sums;
+    Point_Terms terms;
+    float log_term[Term_Run];
+    // Points first .. last (1-based), none of them excluded.
+    const auto sum_points = [&](int first, int last) {
+        for (int i0 = first; i0 <= last; i0 += Term_Run) {
+            const int n = std::min(Term_Run, last - i0 + 1);
+            const std::size_t k0 = std::size_t(i0 - 1);
+            for (int j = 0; j < n; ++j) {
+                const std::size_t k = k0 + std::size_t(j);
+                log_term[j] = int(k) < nlogs && LOG_SET[k] ? LOG[k] : Agreement_Log(Y[k], YC[k], BK[k]);
             }
+            Form_Terms(Y + k0, VAR + k0, YC + k0, BK + k0, log_term, n, terms);
+            sums = Add_Points(sums, terms, i0, n, KR, max_reflx, want_scor);
         }
+    };
+    int first = 1;
+    for (int r = 0; r < nranges && first <= npts; ++r) {
+        const auto [low, high] = ranges[std::size_t(r)];
+        if (high < low) continue;   // excludes nothing
+        sum_points(first, std::min(low - 1, npts));
+        first = std::max(first, high + 1);
     }
+    sum_points(first, npts);
+    const Sums& all = sums.all;
+    const Sums& no_bragg = sums.no_bragg;
     Sums br;
     br.ydif = all.ydif - no_bragg.ydif;
     br.residual = all.residual - no_bragg.residual;
@@ -193,13 +264,13 @@ void CALC_SCOR(Job_State& job, int pattern, int cycle, int final_mark) {
     // The point counts of both sets, the N of the agreement indices (Rexp,
     // Chi2): without them every expected R would use N = 0.
     Pattern_Agreement& counts = job.setup.agreement[col];
-    counts.A.N = int(counted);
-    counts.B.N = int(counted_bragg);
-    row.DW_Stat = all.residual > 0.0 ? float(dw / all.residual) : 0.0f;
-    row.DW_Stat_B = br.residual > 0.0 ? float(dw_bragg / br.residual) : 0.0f;
+    counts.A.N = int(sums.counted);
+    counts.B.N = int(sums.counted_bragg);
+    row.DW_Stat = all.residual > 0.0 ? float(sums.dw / all.residual) : 0.0f;
+    row.DW_Stat_B = br.residual > 0.0 ? float(sums.dw_bragg / br.residual) : 0.0f;
 
     if (!want_scor) return;
-    row.Scor = br.residual > 0.0 ? float(std::sqrt((sa + sb * sb) / br.residual)) : 0.0f;
+    row.Scor = br.residual > 0.0 ? float(std::sqrt((sums.sa + sums.sb * sums.sb) / br.residual)) : 0.0f;
 
     using LTCX_Format::Fmt_F;
     job.run.files.Out(8) << " => Scor:" << Fmt_F(row.Scor, 7, 4) << '\n';

@@ -45,12 +45,58 @@ int Sci_Digits(double ax, int prec, char* out) {
     return e;
 }
 
+constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t Pow10_U[] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL};
+
+// Round_Decimal to nd significant digits straight from the double in the
+// common case: the scaled value ax 10^(nd - p) carries one rounding error,
+// far inside the margins kept from the powers of ten and from the halves;
+// false near them (the exact expansion then decides).
+bool Round_Significant_Fast(double ax, int nd, Decimal& r) {
+    if (nd < 1 || nd > 13 || !(ax > 1.0e-200 && ax < 1.0e200)) return false;
+    const int p = int(std::floor(std::log10(ax))) + 1;   // 10^(p-1) <= ax < 10^p, unless near a power
+    const int s = nd - p;
+    if (s < -22 || s > 22) return false;
+    const double y = s >= 0 ? ax * Pow10[s] : ax / Pow10[-s];
+    const double margin = Pow10[nd] * 1.0e-14;
+    if (!(y > Pow10[nd - 1] + margin && y < Pow10[nd] - margin)) return false;
+    const double fl = std::floor(y), fr = y - fl;
+    if (std::abs(fr - 0.5) <= margin) return false;
+    std::uint64_t n = std::uint64_t(fl) + (fr > 0.5 ? 1 : 0);
+    r.point = p;
+    if (n == Pow10_U[nd]) {   // 99.96 -> 100.0
+        n = Pow10_U[nd - 1];
+        ++r.point;
+    }
+    std::to_chars(r.digits, r.digits + nd, n);
+    r.n = nd;
+    return true;
+}
+
 // Rounds ax > 0 (finite) to `nd` decimals (fixed) or `nd` significant digits.
 //
 // The digits are first taken 20 places beyond the rounding digit. Those are
 // exact enough to decide, except when they read "5000...0", where the value
 // may lie just below the half or on it: then the exact expansion decides.
 void Round_Decimal(double ax, bool fixed, int nd, Decimal& r) {
+    if (!fixed && Round_Significant_Fast(ax, nd, r)) return;
     char dig[Exact_Digits + 8];
     int e = Sci_Digits(ax, 17, dig);
     int k = 0, prec = 0;
@@ -103,25 +149,7 @@ void Round_Decimal(double ax, bool fixed, int nd, Decimal& r) {
     if (r.n == 0) r.point = 0;
 }
 
-constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t Pow10_U[] = {1ULL,
-                                     10ULL,
-                                     100ULL,
-                                     1000ULL,
-                                     10000ULL,
-                                     100000ULL,
-                                     1000000ULL,
-                                     10000000ULL,
-                                     100000000ULL,
-                                     1000000000ULL,
-                                     10000000000ULL,
-                                     100000000000ULL,
-                                     1000000000000ULL,
-                                     10000000000000ULL,
-                                     100000000000000ULL,
-                                     1000000000000000ULL,
-                                     10000000000000000ULL};
+
 
 void Asterisks(std::string& out, int w) { out.append(std::size_t(w > 0 ? w : 1), '*'); }
 

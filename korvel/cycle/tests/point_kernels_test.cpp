@@ -4,7 +4,12 @@
 // formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "cycle/point_kernels.hpp"
@@ -57,6 +62,65 @@ TEST(ChebyshevBackground, MatchesChebvalAndAlternatesAtThmin) {
     Chebyshev_Background(outside, 5.0f, 130.0f, c, b2);
     EXPECT_FLOAT_EQ(b2[0], bk.front());
     EXPECT_FLOAT_EQ(b2[1], bk.back());
+}
+
+// The series of one point alone by the three-term recurrence, in the order
+// the kernels use: they run points side by side in vector lanes and must give
+// these bits for every point, wherever it falls in a block.
+float Recurrence_Reference(double u, const float* c, int nc) {
+    double t0 = 1.0, t1 = u, s = double(c[0]) + double(c[1]) * u;
+    for (int k = 2; k < nc; ++k) {
+        const double t2 = 2.0 * u * t1 - t0;
+        s += double(c[k]) * t2;
+        t0 = t1;
+        t1 = t2;
+    }
+    return float(s);
+}
+
+void Expect_Same_Bits(const std::vector<float>& got, const std::vector<float>& want, const std::vector<float>& x) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::isnan(want[i])) {
+            EXPECT_TRUE(std::isnan(got[i])) << "point " << i << " x " << x[i];
+            continue;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
+            << "point " << i << " x " << x[i] << ": " << got[i] << " against " << want[i];
+    }
+}
+
+// 45 abscissae (two blocks of 16 and a remainder): the range ends, points
+// beyond them, a NaN and infinities in a block and in the remainder.
+std::vector<float> Awkward_Abscissae() {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<float> x{5.0f, 130.0f, 4.999f, 130.001f, -1.0e30f, 1.0e30f, nan, 67.5f, -inf, inf, 0.0f, -0.0f};
+    for (int i = 0; x.size() < 40; ++i) x.push_back(5.0f + 3.37f * float(i) + 1.0e-3f * float(i * i));
+    x.insert(x.end(), {nan, 130.0f, 5.0f, inf, 66.0f});
+    return x;
+}
+
+TEST(SeriesBackgrounds, PointsInVectorLanesGiveTheBitsOfAPointAlone) {
+    const std::vector<float> x = Awkward_Abscissae();
+    std::array<float, 24> cheb{};
+    std::array<float, 18> cosine{};
+    for (int k = 0; k < 24; ++k) cheb[std::size_t(k)] = std::sin(1.7f * float(k) + 0.3f) * 40.0f / float(k + 1);
+    for (int k = 0; k < 18; ++k) cosine[std::size_t(k)] = std::cos(0.9f * float(k)) * 25.0f / float(k + 1);
+    const float mid = 0.5f * (130.0f + 5.0f), half = 130.0f - 5.0f;
+    for (std::size_t n : {x.size(), std::size_t(16), std::size_t(15)}) {
+        const std::vector<float> xs(x.begin(), x.begin() + long(n));
+        std::vector<float> bk(n), want(n);
+        Chebyshev_Background(xs, 5.0f, 130.0f, cheb, bk);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float a = std::clamp(2.0f * (xs[i] - mid) / half, -1.0f, 1.0f);
+            want[i] = Recurrence_Reference(a, cheb.data(), 24);   // a NaN stays one
+        }
+        Expect_Same_Bits(bk, want, xs);
+        Cosine_Background(xs, 1.3f, cosine, bk);
+        for (std::size_t i = 0; i < n; ++i)
+            want[i] = Recurrence_Reference(std::cos(double(1.3f) * double(xs[i]) * 0.017453292519943295), cosine.data(), 18);
+        Expect_Same_Bits(bk, want, xs);
+    }
 }
 
 TEST(SplineBackground, NaturalSplineAgreesWithScipyAndAppendsThmax) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
+#include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
 #include "state/work_arrays.hpp"
 
@@ -141,6 +145,100 @@ TEST_F(Fixture, EmptyPatternsGiveZeroNotNaN) {
     EXPECT_EQ(row.Rwp_B, 0.0f);
     EXPECT_EQ(row.Scor, 0.0f);
     EXPECT_FALSE(std::isnan(row.DW_Stat_B));
+}
+
+// The sums point by point in one plain loop, the excluded points found by
+// testing every region: the summing pass forms its terms by runs of points
+// between the regions and must give the same bits.
+TEST(ProfileAgreementRuns, SumsOfRunsGiveTheBitsOfAPlainLoop) {
+    Job_State job;
+    constexpr int n = 700, max_reflx = 300;
+    job.dims.NumPATT = 1;
+    job.dims.MaxREFLX = max_reflx;
+    auto& p = job.work.point;
+    for (auto* a : {&p.TXV, &p.Y, &p.VAR, &p.YC, &p.BK}) {
+        a->data.assign(n, 0.0f);
+        a->extent = {std::size_t(n), 1, 1};
+    }
+    p.KR.data.assign(n, 0);
+    p.KR.extent = {std::size_t(n), 1, 1};
+    auto& room = job.cycle.room;
+    room.log_ratio.assign(n, 0.0f);
+    room.log_set.assign(n, 0);
+    for (int i = 0; i < n; ++i) {
+        const std::size_t k = std::size_t(i);
+        p.TXV.data[k] = 10.0f + 0.05f * float(i);
+        p.BK.data[k] = i % 97 == 5 ? 0.0f : 50.0f + 0.01f * float(i);
+        p.YC.data[k] = i % 97 == 5 ? 0.0f : 300.0f * std::exp(-std::pow(std::fmod(0.05f * float(i), 3.0f) - 1.5f, 2.0f) / 0.02f);
+        p.Y.data[k] = i % 89 == 7 ? 0.0f : p.YC.data[k] + p.BK.data[k] + float(i % 13) - 6.0f;
+        p.VAR.data[k] = std::max(1.0f, p.Y.data[k]);
+        p.KR.data[k] = p.YC.data[k] > 1.0f ? (i % 31 == 0 ? max_reflx : 1 + i % 40) : 0;
+        if (i % 3 != 0) {   // the pass's logarithms for two points in three
+            room.log_set[k] = 1;
+            room.log_ratio[k] = Agreement_Log(p.Y.data[k], p.YC.data[k], p.BK.data[k]);
+        }
+    }
+    auto& pts = job.profile_agreement.points[0];
+    pts.NPTS = n, pts.Constant_Step = true, pts.First_X = 10.0f, pts.Step_X = 0.05f;
+    job.kvc.NCY = 9;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<float, float>> regions;
+    };
+    const std::vector<Case> cases{
+        {"none", {}},
+        {"overlapping, nested, unsorted", {{30.0f, 32.0f}, {12.0f, 14.5f}, {13.0f, 20.0f}, {16.0f, 17.0f}}},
+        {"before the first and past the last point", {{0.0f, 10.2f}, {40.0f, 90.0f}}},
+        {"reversed and single points", {{25.0f, 22.0f}, {15.0f, 15.0f}, {15.05f, 15.05f}}},
+        {"everything", {{0.0f, 100.0f}}},
+    };
+    for (const Case& c : cases) {
+        auto& pf = job.patt.pattern[0];
+        pf.Nex = int(c.regions.size());
+        for (std::size_t r = 0; r < c.regions.size(); ++r)
+            pf.Exc_Low[r] = c.regions[r].first, pf.Exc_High[r] = c.regions[r].second;
+        room.log_pattern = 1;
+        CALC_SCOR(job, 1, 1, 0);
+        // The plain loop.
+        const auto position = [](float v) { return int(std::trunc((double(v) - 10.0f) / 0.05f + 1.5)); };
+        double all[9]{}, nb[9]{}, dw = 0.0, c_prev = 0.0;
+        int counted = 0, counted_bragg = 0;
+        for (int i = 1; i <= n; ++i) {
+            bool excluded = false;
+            for (const auto& [low, high] : c.regions) excluded = excluded || (position(low) <= i && i <= position(high));
+            if (excluded) continue;
+            const std::size_t k = std::size_t(i - 1);
+            const double yo = p.Y.data[k], b = p.BK.data[k], yc = double(p.YC.data[k]) + b, d = yo - yc;
+            const float wf = 1.0f / p.VAR.data[k];
+            const double w = wf, cc = d * double(std::sqrt(wf));
+            const bool tiny = std::abs(yc) <= 1.0e-10;
+            const float lg = room.log_set[k] ? room.log_ratio[k] : Agreement_Log(yo, p.YC.data[k], p.BK.data[k]);
+            const double t[9] = {std::abs(d), d * d * w, yc, yo, yo * yo * w,
+                                 tiny || std::abs(yo) <= 1.0e-10 ? 0.0 : yo * double(lg) - d,
+                                 tiny ? 0.0 : double(1.0f / float(yc)), yo - b, (yo - b) * (yo - b) * w};
+            if (++counted > 1) dw += (cc - c_prev) * (cc - c_prev);
+            c_prev = cc;
+            const bool bragg = p.KR.data[k] != 0 && p.KR.data[k] != max_reflx;
+            counted_bragg += bragg;
+            for (int q = 0; q < 9; ++q) {
+                all[q] += t[q];
+                if (!bragg) nb[q] += t[q];
+            }
+        }
+        const auto& row = job.profile_agreement.row[0];
+        const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+        const float want[] = {float(all[0]), float(all[1]), float(all[2]), float(all[3]), float(all[4]),
+                              float(2.0 * all[5]), float(all[6] / 6.0), float(all[7]), float(all[8]),
+                              float(all[0] - nb[0]), float(all[1] - nb[1]), float(all[3] - nb[3]),
+                              float(2.0 * (all[5] - nb[5])), all[1] > 0.0 ? float(dw / all[1]) : 0.0f};
+        const float got[] = {row.SumYdif, row.Residual, row.SumYcal, row.SumYobs, row.SumwYobsSQ,
+                             row.Deviance, row.DevC, row.SumYnet, row.SumwYnetSQ,
+                             row.SumYdif_B, row.Residual_B, row.SumYobs_B, row.Deviance_B, row.DW_Stat};
+        for (std::size_t q = 0; q < std::size(want); ++q)
+            EXPECT_EQ(bits(got[q]), bits(want[q])) << c.what << ", item " << q << ": " << got[q] << " against " << want[q];
+        EXPECT_EQ(job.setup.agreement[0].A.N, counted) << c.what;
+        EXPECT_EQ(job.setup.agreement[0].B.N, counted_bragg) << c.what;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace LTCX_Format;
 
@@ -141,6 +143,49 @@ TEST(FixedFormat, GFieldsChooseFixedOrExponentByMagnitude) {
         {-2.5, 10, 2, "  -2.5    "},
     };
     for (const auto& c : cases) EXPECT_EQ(Fmt_G(c.x, c.w, c.d), c.text) << c.x;
+}
+
+// Ew.d has the d digits of glibc's exact conversion (ties left out: they go
+// away from zero here, to even there), and Gw.d takes Fw-4.(d-k) and four
+// blanks when the value rounded to d digits is 0.d..d x 10^k with
+// 0 <= k <= d, else Ew.d (glibc's k agrees on ties too: where the rounding
+// carries into a new digit the digit below is a 9). At random and next to
+// every power of ten and every half below one.
+TEST(FixedFormat, EAndGFieldsAgreeWithExactDecimalConversion) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> mant(-1.0, 1.0);
+    std::uniform_int_distribution<int> expo(-9, 15), dec(1, 10);
+    std::vector<std::pair<double, int>> values;
+    for (int n = 0; n < 100000; ++n) values.emplace_back(mant(rng) * std::pow(10.0, expo(rng)), dec(rng));
+    for (int e = -6; e <= 14; ++e)
+        for (int d = 1; d <= 10; ++d) {
+            const double power = std::pow(10.0, e), half = power - 0.5 * std::pow(10.0, e - d);
+            for (double c : {power, half})
+                for (int step = -3; step <= 3; ++step) {
+                    double v = c;
+                    for (int i = 0; i < std::abs(step); ++i) v = std::nextafter(v, step < 0 ? 0.0 : 1.0e300);
+                    values.emplace_back(v, d);
+                    values.emplace_back(-v, d);
+                }
+        }
+    for (const auto& [x, d] : values) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*e", d - 1, std::abs(x));
+        const int k = std::atoi(std::strchr(buf, 'e') + 1) + 1;
+        char exact[128];
+        std::snprintf(exact, sizeof exact, "%.*e", d + 39, std::abs(x));
+        const std::string tail = std::string(exact + (d > 1 ? d + 1 : 1), exact + d + 41);
+        if (tail.find_first_not_of('0', 1) != std::string::npos || tail[0] != '5') {   // not a tie
+            std::string digits = std::string(1, buf[0]) + (d > 1 ? std::string(buf + 2, std::size_t(d - 1)) : "");
+            char e_text[16];
+            std::snprintf(e_text, sizeof e_text, "E%c%02d", k < 0 ? '-' : '+', std::abs(k));
+            ASSERT_EQ(Fmt_E(x, 0, d), (x < 0 ? "-0." : "0.") + digits + e_text) << exact << " E0." << d;
+        }
+        for (int w : {0, 17}) {
+            const std::string want = k >= 0 && k <= d ? Fmt_F(x, w > 0 ? w - 4 : 0, d - k) + "    " : Fmt_E(x, w, d);
+            ASSERT_EQ(Fmt_G(x, w, d), want) << buf << " G" << w << "." << d;
+        }
+    }
 }
 
 TEST(FixedFormat, IntegerTextAndLogicalFields) {
