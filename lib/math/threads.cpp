@@ -35,8 +35,6 @@ std::atomic<int> default_threads{0};
 std::atomic<Load_Source> load_source{&Read_Machine_Load};
 std::atomic<int> free_now{0};  // 0: not read yet
 std::atomic<long long> next_reading_ns{0};
-// The largest team Threads_For gave since the count was last set.
-std::atomic<int> largest_team{0};
 
 long long Now_Ns() {
     timespec t{};
@@ -95,14 +93,9 @@ int Free_Processors(const Machine_Load& load) {
 int Threads_For(long work) {
     const int run = omp_get_max_threads();
     int n = int(std::clamp<long>(work / Min_Parallel_Work, 1, run));
-    if (n == 1) return 1;
-    int largest = largest_team.load(std::memory_order_relaxed);
-    n = std::max(n, std::min(largest, run));
-    if (run == default_threads.load(std::memory_order_relaxed)) {
+    if (n > 1 && run == default_threads.load(std::memory_order_relaxed)) {
         const int free = Free_Now();
         if (free > 0) n = std::min(n, free);
-    }
-    while (n > largest && !largest_team.compare_exchange_weak(largest, n, std::memory_order_relaxed)) {
     }
     return n;
 }
@@ -121,7 +114,6 @@ void Prepare_Threads(char** argv) {
     // processors cannot be told from the load: no cap then.
     const char* policy = std::getenv("OMP_WAIT_POLICY");
     const bool waits_spin = policy != nullptr && strcasecmp(policy, "active") == 0;
-    largest_team.store(0, std::memory_order_relaxed);
     const char* user = std::getenv("OMP_NUM_THREADS");
     if (user == nullptr || *user == '\0') {
         const int n = Usable_Processors();
@@ -134,7 +126,6 @@ void Prepare_Threads(char** argv) {
 
 void Set_Threads(int n) {
     default_threads.store(0, std::memory_order_relaxed);
-    largest_team.store(0, std::memory_order_relaxed);
     omp_set_num_threads(std::max(1, n));
 }
 

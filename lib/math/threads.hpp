@@ -36,13 +36,6 @@ int Usable_Processors();
 // The threads a region of `work` operations pays for: one per
 // Min_Parallel_Work, at most the threads of the run, at least 1; with the
 // count Prepare_Threads chose, at most the processors free now.
-//
-// A parallel team is never smaller than the largest one given before
-// (within the run's threads and the free processors): the GNU runtime ends
-// the threads a smaller team leaves out, and the next large region would
-// start them again, some 0.4 ms each where waking an idle one costs
-// microseconds. Work for one thread stays on one (no team at all).
-// Prepare_Threads and Set_Threads start the count afresh.
 int Threads_For(long work);
 
 // Sets the thread count and wait policy the user left open (see above);

@@ -1,6 +1,5 @@
 #include "math/threads.hpp"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <sched.h>
@@ -48,54 +47,6 @@ TEST(Threads, ThreadsForTheWork) {
         EXPECT_EQ(LTCX_Threads::Threads_For(c.work), c.threads);
     }
     omp_set_num_threads(saved);
-}
-
-// After a team of five a smaller one is raised to five (within the run's
-// threads); one thread's work stays on one; setting the count starts afresh.
-TEST(Threads, ATeamIsNeverSmallerThanTheLargestBefore) {
-    const int saved = omp_get_max_threads();
-    const long m = LTCX_Threads::Min_Parallel_Work;
-    LTCX_Threads::Set_Threads(6);
-    EXPECT_EQ(LTCX_Threads::Threads_For(2 * m), 2);
-    EXPECT_EQ(LTCX_Threads::Threads_For(5 * m), 5);
-    EXPECT_EQ(LTCX_Threads::Threads_For(2 * m), 5);
-    EXPECT_EQ(LTCX_Threads::Threads_For(m), 1);
-    EXPECT_EQ(LTCX_Threads::Threads_For(100 * m), 6);
-    omp_set_num_threads(3);
-    EXPECT_EQ(LTCX_Threads::Threads_For(2 * m), 3);
-    LTCX_Threads::Set_Threads(6);
-    EXPECT_EQ(LTCX_Threads::Threads_For(2 * m), 2);
-    LTCX_Threads::Set_Threads(saved);
-}
-
-// The threads of this process (its tasks).
-int Tasks() {
-    int n = 0;
-    DIR* d = opendir("/proc/self/task");
-    if (d == nullptr) return -1;
-    while (const dirent* e = readdir(d))
-        if (e->d_name[0] != '.') ++n;
-    closedir(d);
-    return n;
-}
-
-// The runtime ends the threads a smaller team leaves out: a large team, then
-// a small region and the large one again, keep the same threads.
-TEST(Threads, ASmallRegionAfterALargeOneEndsNoThread) {
-    const int saved = omp_get_max_threads();
-    const long m = LTCX_Threads::Min_Parallel_Work;
-    LTCX_Threads::Set_Threads(6);
-    volatile int sink = 0;
-    const auto region = [&](long work) {
-#pragma omp parallel num_threads(LTCX_Threads::Threads_For(work))
-        sink = sink + omp_get_thread_num();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // an ended thread is gone by then
-        return Tasks();
-    };
-    const int large = region(6 * m);
-    EXPECT_EQ(region(2 * m), large);
-    EXPECT_EQ(region(6 * m), large);
-    LTCX_Threads::Set_Threads(saved);
 }
 
 // The user's thread count stays; without one the count is the processors.
