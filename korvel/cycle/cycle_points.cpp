@@ -121,14 +121,12 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     block_rows.assign(std::size_t(nblocks), 0);
     int max_last = 0;
     float x_low = 0.0f, x_high = 0.0f;
-    const KR_Decoder decode(maxr);
     for (int i = 1; i <= npts; ++i) {
         const std::int64_t v = KR[i - 1];
         const std::size_t blk = std::size_t((i - 1) / Rows_Block);
         ++cost[blk];
         if (v == maxr) continue;
-        int first, last;
-        decode(v, first, last);
+        const int first = int(v % maxr), last = int((v / maxr) % maxr);
         cp.CUR_FIRST_REFL = first;
         cp.CUR_LAST_REFL = last;
         ++cp.N_POINTS_SEEN;
@@ -396,8 +394,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         auto one_point = [&](int i, int k) -> int {
             const std::int64_t v = KR[i - 1];
             if (v == maxr) return 0;
-            int first, last;
-            decode(v, first, last);
+            int first = int(v % maxr), last = int((v / maxr) % maxr);
             const bool reflections = first != 0 && last != 0;
             if (!reflections && !analytic) return 0;
             float* const d = rows.D(k);

@@ -18,7 +18,6 @@
 // figures the memory report prints; some differ from the true sizes.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <complex>
 #include <cstddef>
@@ -163,33 +162,6 @@ inline void Unpack_KR(std::int64_t v, int MaxREFLX, std::int64_t& first, std::in
     first = MaxREFLX > 0 ? v % MaxREFLX : 0;
     last = MaxREFLX > 0 ? v / MaxREFLX : 0;
 }
-
-// Unpack_KR for every point of a pass, with `last` taken modulo MaxREFLX
-// too: the two divisions by MaxREFLX as multiplies by its rounded-up
-// reciprocal, exact for entries below 2^64 / MaxREFLX (every entry of the
-// program's sizes; a larger one is divided).
-class KR_Decoder {
-public:
-    explicit KR_Decoder(std::int64_t d)
-        : d_(std::uint64_t(std::max<std::int64_t>(d, 1))),
-          m_(d_ > 1 ? ~std::uint64_t(0) / d_ + 1 : 0),
-          limit_(d_ > 1 ? ~std::uint64_t(0) / d_ : 0) {}
-    void operator()(std::int64_t v, int& first, int& last) const {
-        const std::uint64_t u = std::uint64_t(v);
-        if (v < 0 || u >= limit_) {
-            first = int(v % std::int64_t(d_));
-            last = int((v / std::int64_t(d_)) % std::int64_t(d_));
-            return;
-        }
-        const std::uint64_t q = Quotient(u), q2 = Quotient(q);
-        first = int(u - q * d_);
-        last = int(q - q2 * d_);
-    }
-
-private:
-    std::uint64_t Quotient(std::uint64_t u) const { return std::uint64_t((unsigned __int128)u * m_ >> 64); }
-    std::uint64_t d_, m_, limit_;
-};
 
 // ---- the five routines ----------------------------------------------------------
 
