@@ -121,23 +121,39 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     block_rows.assign(std::size_t(nblocks), 0);
     int max_last = 0;
     float x_low = 0.0f, x_high = 0.0f;
-    for (int i = 1; i <= npts; ++i) {
-        const std::int64_t v = KR[i - 1];
-        const std::size_t blk = std::size_t((i - 1) / Rows_Block);
-        ++cost[blk];
-        if (v == maxr) continue;
-        const int first = int(v % maxr), last = int((v / maxr) % maxr);
-        cp.CUR_FIRST_REFL = first;
-        cp.CUR_LAST_REFL = last;
-        ++cp.N_POINTS_SEEN;
-        if (first != 0 && last != 0) {
-            if (cp.N_POINTS_REFL == 0) x_low = TXV[i - 1];
-            x_high = TXV[i - 1];
-            ++cp.N_POINTS_REFL;
-            max_last = std::max(max_last, last);
-            cost[blk] += last - first + 1;
-            ++block_rows[blk];
+    {
+        // Block by block, the counts in locals (the tables' counters would
+        // be stored and read again at every point).
+        int seen = cp.N_POINTS_SEEN, with_refl = cp.N_POINTS_REFL, cur_first = cp.CUR_FIRST_REFL,
+            cur_last = cp.CUR_LAST_REFL;
+        for (int b = 0; b < nblocks; ++b) {
+            const int i0 = b * Rows_Block, i1 = std::min(npts, i0 + Rows_Block);
+            long c = i1 - i0;
+            int rows = 0;
+            for (int i = i0; i < i1; ++i) {
+                const std::int64_t v = KR[i];
+                if (v == maxr) continue;
+                const std::int64_t q = v / maxr;
+                const int first = int(v - q * maxr), last = int(q % maxr);
+                cur_first = first;
+                cur_last = last;
+                ++seen;
+                if (first != 0 && last != 0) {
+                    if (with_refl == 0) x_low = TXV[i];
+                    x_high = TXV[i];
+                    ++with_refl;
+                    max_last = std::max(max_last, last);
+                    c += last - first + 1;
+                    ++rows;
+                }
+            }
+            cost[std::size_t(b)] = c;
+            block_rows[std::size_t(b)] = rows;
         }
+        cp.N_POINTS_SEEN = seen;
+        cp.N_POINTS_REFL = with_refl;
+        cp.CUR_FIRST_REFL = cur_first;
+        cp.CUR_LAST_REFL = cur_last;
     }
     // A negative width is fixed to a vanishing one, so a reflection whose
     // peak lies beyond the points reaches none of them: its width says
