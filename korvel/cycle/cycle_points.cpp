@@ -476,7 +476,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     if (stop_at >= 0) STOP_WARNING(job, results[std::size_t(stop_at)].stop, true);
     int bad = 0;
     for (int blk = 0; blk < nblocks; ++blk) bad += block_bad[blk];
-    if (accumulate && nparam > 0) Add_Block_Sums(block_sums, block_used, nblocks, nparam, rjac, ld, vx, room.block_total);
+    if (accumulate && nparam > 0)
+        Add_Block_Sums(block_sums, block_used, nblocks, nparam, rjac, ld, vx, room.block_total);
     cp.Bad_Weights = bad;
     // Kept for the writers after the cycles (who read neither the rows nor
     // the texts) and for the room of the next pass.

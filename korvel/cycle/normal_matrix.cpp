@@ -262,8 +262,8 @@ void Add_Point_Rows_Packed(const Point_Rows& rows, int a0, int a1, float* sums) 
     for (int group = -1; group < groups; ++group) Add_Group(rows, group, a0, a1, sums, 0, vx);
 }
 
-void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld, float* vx,
-                    std::vector<float>& total) {
+void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, int n, float* rjac, int ld,
+                    float* vx, std::vector<float>& total) {
     if (n <= 0) return;
     // The totals packed like the blocks, from RJAC and VX as they stand:
     // each entry then adds the blocks' in their order, as it would in place,
@@ -271,7 +271,9 @@ void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, in
     const std::size_t size = Block_Sums_Size(n), tri = Packed_Column(n);
     total.resize(size);
     float* const t = total.data();
-    for (int q = 0; q < n; ++q) std::copy(rjac + std::size_t(ld) * std::size_t(q), rjac + std::size_t(ld) * std::size_t(q) + q + 1, t + Packed_Column(q));
+    for (int q = 0; q < n; ++q)
+        std::copy(rjac + std::size_t(ld) * std::size_t(q), rjac + std::size_t(ld) * std::size_t(q) + q + 1,
+                  t + Packed_Column(q));
     std::copy(vx, vx + n, t + tri);
     for (int b = 0; b < blocks; ++b) {
         if (!used[b]) continue;
@@ -279,7 +281,9 @@ void Add_Block_Sums(const float* sums, const unsigned char* used, int blocks, in
 #pragma omp simd
         for (std::size_t e = 0; e < size; ++e) t[e] += m[e];
     }
-    for (int q = 0; q < n; ++q) std::copy(t + Packed_Column(q), t + Packed_Column(q) + q + 1, rjac + std::size_t(ld) * std::size_t(q));
+    for (int q = 0; q < n; ++q)
+        std::copy(t + Packed_Column(q), t + Packed_Column(q) + q + 1,
+                  rjac + std::size_t(ld) * std::size_t(q));
     std::copy(t + tri, t + size, vx);
 }
 

@@ -149,8 +149,6 @@ void Round_Decimal(double ax, bool fixed, int nd, Decimal& r) {
     if (r.n == 0) r.point = 0;
 }
 
-
-
 void Asterisks(std::string& out, int w) { out.append(std::size_t(w > 0 ? w : 1), '*'); }
 
 void Right_Justify(std::string& out, const char* s, int len, int w) {
