@@ -1,6 +1,7 @@
 #include "crystal/distances.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -359,8 +360,10 @@ bool Search_Is_Sane(const Cell_Type& cell, const Atom_List_Type& atoms, int n_at
     for (int m = 0; m < 3; ++m)
         cells *= cell.rlengths[m] > 0.0f ? 2.0 * double(dist_max) * double(cell.rlengths[m]) + 3.0 : 5.0;
     if (!(cells <= double(Max_Search_Cells))) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, dist_max).ptr;
         LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
-                              " => Distances up to" + Fmt_F(dist_max, 12, 4) + " A span more than " +
+                              " => The distance cutoff of " + std::string(text, end) + " A spans more than " +
                                   std::to_string(Max_Search_Cells) + " cells of this cell");
         return false;
     }
