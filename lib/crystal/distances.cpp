@@ -75,7 +75,7 @@ void Angle_Header(std::ostream& out, const std::string& lab, const Vec3<float>& 
     out << Dashes(3, 55) << "\n\n";
 }
 
-Vec3<float> Cart(const Mat3<float>& m, const Vec3<float>& v) {
+[[gnu::always_inline]] inline Vec3<float> Cart(const Mat3<float>& m, const Vec3<float>& v) {
     return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
             m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
             m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
@@ -115,7 +115,8 @@ Search_Frame Frame_Of(const Cell_Type& cell, float dist_max) {
 
 // An image met before through another operator (a special position). The
 // per-axis extents reject nearly every pair before the metric is needed.
-bool Seen(const Search_Frame& f, const Cell_Type& cell, const std::vector<Vec3<float>>& accepted,
+[[gnu::always_inline]] inline bool Seen(const Search_Frame& f, const Cell_Type& cell,
+                                        const std::vector<Vec3<float>>& accepted,
           const Vec3<float>& x) {
     for (const auto& u : accepted)
         if (std::fabs(x[0] - u[0]) <= f.merge[0] && std::fabs(x[1] - u[1]) <= f.merge[1] &&
@@ -237,7 +238,28 @@ class Image_Bins {
             u_lo[m] = g >= 0 ? g / nb : -((-g + nb - 1) / nb);
             b_lo[m] = g - u_lo[m] * nb;
         }
+        // Along the last axis the bins of one row lie one after the other:
+        // the bins g_lo..g_hi are walked as runs of whole-cell shift u2, at
+        // most a few per row.
+        struct Run {
+            int first_bin, last_bin, u;
+        };
+        Run runs[16];
+        int n_runs = 0;
+        {
+            int u2 = u_lo[2], b2 = b_lo[2];
+            for (int g2 = g_lo[2]; g2 <= g_hi[2]; ++g2) {
+                if (n_runs > 0 && runs[n_runs - 1].u == u2) {
+                    runs[n_runs - 1].last_bin = b2;
+                } else {
+                    if (n_runs == int(std::size(runs))) return false;  // a cutoff of many cells
+                    runs[n_runs++] = {b2, b2, u2};
+                }
+                if (++b2 == nb_[2]) b2 = 0, ++u2;
+            }
+        }
         const std::size_t nb1 = std::size_t(nb_[1]), nb2 = std::size_t(nb_[2]);
+        const Mat3<float>& M = orth_;
         int u0 = u_lo[0], b0 = b_lo[0];
         for (int g0 = g_lo[0]; g0 <= g_hi[0]; ++g0) {
             const float off0 = float(u0) - c0[0];
@@ -247,23 +269,21 @@ class Image_Bins {
                 const float off1 = float(u1) - c0[1];
                 const int t1 = u1 + f0[1];
                 const std::size_t row = (std::size_t(b0) * nb1 + std::size_t(b1)) * nb2;
-                int u2 = u_lo[2], b2 = b_lo[2];
-                for (int g2 = g_lo[2]; g2 <= g_hi[2]; ++g2) {
-                    const float off2 = float(u2) - c0[2];
-                    const std::size_t b = row + std::size_t(b2);
-                    for (std::size_t k = first_[b], e_end = first_[b + 1]; k < e_end; ++k) {
+                for (int r = 0; r < n_runs; ++r) {
+                    const float off2 = float(runs[r].u) - c0[2];
+                    const int t2 = runs[r].u + f0[2];
+                    const std::size_t k_end = first_[row + std::size_t(runs[r].last_bin) + 1];
+                    for (std::size_t k = first_[row + std::size_t(runs[r].first_bin)]; k < k_end; ++k) {
                         const Entry& e = entries_[k];
                         const float d0 = e.red[0] + off0, d1 = e.red[1] + off1, d2 = e.red[2] + off2;
                         if (std::fabs(d0) > reach_[0] || std::fabs(d1) > reach_[1] || std::fabs(d2) > reach_[2])
                             continue;
-                        const Mat3<float>& M = orth_;
                         const float v0 = M[0][0] * d0 + M[0][1] * d1 + M[0][2] * d2;
                         const float v1 = M[1][0] * d0 + M[1][1] * d1 + M[1][2] * d2;
                         const float v2 = M[2][0] * d0 + M[2][1] * d1 + M[2][2] * d2;
                         if (v0 * v0 + v1 * v1 + v2 * v2 > reach_d2_) continue;
-                        out.push_back({e.p, e.j, {t0 - e.shift[0], t1 - e.shift[1], u2 + f0[2] - e.shift[2]}, e.l});
+                        out.push_back({e.p, e.j, {t0 - e.shift[0], t1 - e.shift[1], t2 - e.shift[2]}, e.l});
                     }
-                    if (++b2 == nb_[2]) b2 = 0, ++u2;
                 }
                 if (++b1 == nb_[1]) b1 = 0, ++u1;
             }
@@ -443,7 +463,9 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     for (int i = 1; i <= n_atoms; ++i) {
         const auto& ai = atoms.Atom[std::size_t(i - 1)];
         const Vec3<float> x0 = ai.X;
-        const std::string li = With_Sigma ? Label6(ai.Label) : Label5(ai.Label);
+        // The label as listed, made only for a listing.
+        std::string li;
+        if (listing) li = With_Sigma ? Label6(ai.Label) : Label5(ai.Label);
         if (listing) Atom_Header(*out, dist_max, li, x0);
         int c = 0;
         const std::size_t base = std::size_t(i - 1) * std::size_t(max_coord);
