@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_inputs.hpp"
+#include "peer_timing.hpp"
 #include "crystal/distances.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -33,43 +34,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(const std::function<void()>& f, int reps) {
-    const auto t0 = Clock::now();
-    for (int r = 0; r < reps; ++r) f();
-    return std::chrono::duration<double>(Clock::now() - t0).count() / reps;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Repetitions that make one timing last about 20 ms, after a warm-up of as
-// long: first calls set up tables and caches that later calls reuse.
-int Reps_For(const std::function<void()>& f) {
-    const auto t0 = Clock::now();
-    int n = 0;
-    while (std::chrono::duration<double>(Clock::now() - t0).count() < 0.02) f(), ++n;
-    return std::max(1, n);
-}
-
-struct Row_Result {
-    double ours, peer;
-};
-
-// On a shared machine both sides see the same load only when their timings
-// alternate and are of one length.
-Row_Result Compare(const std::function<void()>& ours, const std::function<void()>& peer) {
-    const int ro = Reps_For(ours), rp = Reps_For(peer);
-    std::vector<double> to, tp;
-    for (int k = 0; k < 15; ++k) {
-        to.push_back(Seconds(ours, ro));
-        tp.push_back(Seconds(peer, rp));
-    }
-    return {Median(to), Median(tp)};
-}
+using namespace Peer_Timing;
 
 void Print(const char* name, Row_Result r, double target, const char* unit, double scale) {
     const double ratio = r.ours / r.peer;
