@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_inputs.hpp"
+#include "peer_timing.hpp"
 #include "crystal/distances.hpp"
 #include "crystal/reciprocal_asu.hpp"
 #include "crystal/reflection_generation.hpp"
@@ -48,41 +49,10 @@ void openblas_set_num_threads(int);
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace Peer_Timing;
 using LTCX_FFT::Complex;
 using LTCX_Math::Matrix;
 using namespace Bench_Inputs;
-
-double Seconds(const std::function<void()>& f, int reps) {
-    const auto t0 = Clock::now();
-    for (int r = 0; r < reps; ++r) f();
-    return std::chrono::duration<double>(Clock::now() - t0).count() / reps;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Repetitions that make one run last about 20 ms.
-int Reps_For(const std::function<void()>& f) {
-    const double t = Seconds(f, 1);
-    return std::max(1, static_cast<int>(0.02 / std::max(t, 1e-9)));
-}
-
-struct Row_Result {
-    double ours, peer;
-};
-
-Row_Result Compare(const std::function<void()>& ours, const std::function<void()>& peer) {
-    const int ro = Reps_For(ours), rp = Reps_For(peer);
-    std::vector<double> to, tp;
-    for (int k = 0; k < 15; ++k) {
-        to.push_back(Seconds(ours, ro));
-        tp.push_back(Seconds(peer, rp));
-    }
-    return {Median(to), Median(tp)};
-}
 
 void Print(const char* name, Row_Result r, double target, const char* unit = "ms", double scale = 1e3) {
     const double ratio = r.ours / r.peer;

@@ -1,6 +1,10 @@
 #!/usr/bin/python3
 """Space groups, neighbour search and sorted P 1 reflections against gemmi.
 
+The space groups and the neighbour search are compared with gemmi's C++ in
+one process by peers_gemmi_bench, which holds their targets; here they are
+rows for the record of what a Python caller of gemmi sees.
+
 Each gemmi row is timed inside one call over all its inputs; where the row
 is a loop of calls, the cost of a trivial call is measured and subtracted
 per call, so the peer is never charged for Python. Our side is timed by
@@ -50,10 +54,11 @@ def side_by_side(bench, kind, peers):
     return statistics.median(our), [statistics.median(t) for t in theirs]
 
 
-def row(name, our_s, peer_s, target, unit="us", scale=1e6):
+def row(name, our_s, peer_s, target=None, unit="us", scale=1e6):
     ratio = our_s / peer_s
-    print(f"{name:<44} {our_s * scale:10.3f} {peer_s * scale:10.3f} {unit} {ratio:7.2f}"
-          f"  (target <= {target}: {'met' if ratio <= target else 'not met'})", flush=True)
+    verdict = ("(for the record)" if target is None
+               else f"(target <= {target}: {'met' if ratio <= target else 'not met'})")
+    print(f"{name:<44} {our_s * scale:10.3f} {peer_s * scale:10.3f} {unit} {ratio:7.2f}  {verdict}", flush=True)
 
 
 def space_groups(bench):
@@ -96,7 +101,7 @@ def space_groups(bench):
                 fn("P 1")
         our_s, (peer_all, trivial) = side_by_side(bench, kind, [(peer, 3), (overhead, 3)])
         peer_s = (peer_all - trivial) / len(calls)
-        row(f"Set_SpaceGroup by {name}, per setting ({len(calls)})", our_s / len(calls), peer_s, 2.0)
+        row(f"Set_SpaceGroup by {name}, per setting ({len(calls)})", our_s / len(calls), peer_s)
         if note:
             print(f"    (gemmi: {note[2:]})", flush=True)
 
@@ -129,7 +134,7 @@ def neighbours(bench):
         ns = gemmi.NeighborSearch(st[0], st.cell, 5).populate()
         search.find_contacts(ns)
     our_s, (peer_s,) = side_by_side(bench, "nb", [(peer, 20)])
-    row("Calc_Distances_Angles, 100 atoms P 1, 3.5 A", our_s, peer_s, 1.5)
+    row("Calc_Distances_Angles, 100 atoms P 1, 3.5 A", our_s, peer_s)
 
 
 def reflections(bench):

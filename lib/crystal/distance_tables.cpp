@@ -215,6 +215,8 @@ bool Prepare(const char* who, int max_coord, float dist_max, const Cell_Type& ce
                                      std::string(who) + ": the coordination tables hold " +
                                          std::to_string(ct.Max_Coord) + " slots an atom, not " +
                                          std::to_string(max_coord));
+    // The slots are written here outside the search's own record of them.
+    Coord_Tables.Slots_Written.clear();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "crystal/distances.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -74,7 +75,7 @@ void Angle_Header(std::ostream& out, const std::string& lab, const Vec3<float>& 
     out << Dashes(3, 55) << "\n\n";
 }
 
-Vec3<float> Cart(const Mat3<float>& m, const Vec3<float>& v) {
+[[gnu::always_inline]] inline Vec3<float> Cart(const Mat3<float>& m, const Vec3<float>& v) {
     return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2],
             m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
             m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
@@ -114,7 +115,8 @@ Search_Frame Frame_Of(const Cell_Type& cell, float dist_max) {
 
 // An image met before through another operator (a special position). The
 // per-axis extents reject nearly every pair before the metric is needed.
-bool Seen(const Search_Frame& f, const Cell_Type& cell, const std::vector<Vec3<float>>& accepted,
+[[gnu::always_inline]] inline bool Seen(const Search_Frame& f, const Cell_Type& cell,
+                                        const std::vector<Vec3<float>>& accepted,
           const Vec3<float>& x) {
     for (const auto& u : accepted)
         if (std::fabs(x[0] - u[0]) <= f.merge[0] && std::fabs(x[1] - u[1]) <= f.merge[1] &&
@@ -141,11 +143,18 @@ struct Candidate {
     }
 };
 
+// The most cells (and centring images) a search visits around one atom per
+// partner image, and a translation no search reaches.
+constexpr long long Max_Search_Cells = 1LL << 24;
+constexpr int Max_Translation = 1 << 26;
+
 // Positions this far from the origin (in cells) keep fractional steps well
 // above their rounding, so the binned search finds what the full one finds.
 constexpr float Bin_Coordinate_Limit = 100.0f;
 // Margin of the bin search over the exact per-axis test (fractional units).
 constexpr float Bin_Margin = 1.0e-3f;
+// A cutoff of more cells than this along an axis visits every image anyway.
+constexpr float Bin_Reach_Limit = 4.0f;
 
 // Every image y_pj + L of every atom, reduced into the cell and binned by
 // the per-axis extent of the cutoff, so a centre visits only the images of
@@ -153,60 +162,69 @@ constexpr float Bin_Margin = 1.0e-3f;
 class Image_Bins {
   public:
     // False when the cell or the positions are unfit for bins (a degenerate
-    // cell, positions far outside the cell): the caller visits every pair.
+    // cell, a cutoff of many cells, positions far outside the cell): the
+    // caller visits every pair.
     bool Build(const std::vector<Vec3<float>>& images, int n_ops, const std::vector<Vec3<float>>& latt,
                const Cell_Type& cell, float dist_max) {
-        if (!(dist_max > 0.0f) || !std::isfinite(dist_max)) return false;
+        if (!(dist_max > 0.0f) || !std::isfinite(dist_max) || n_ops <= 0) return false;
         const std::size_t n_latt = latt.size();
         const std::size_t n = images.size() * n_latt;
         for (int m = 0; m < 3; ++m) {
             const float r = dist_max * cell.rlengths[m];
-            if (!(cell.rlengths[m] > 0.0f) || !std::isfinite(r)) return false;
+            if (!(cell.rlengths[m] > 0.0f) || !(r <= Bin_Reach_Limit)) return false;
             reach_[m] = r + Bin_Margin;
             nb_[m] = int(std::clamp(1.0f / reach_[m], 1.0f, 1024.0f));
         }
+        // The distance test of the search, widened by more than the rounding
+        // of the reduced positions (a few units in 1e-5 of a cell over the
+        // lengths of the cell): what fails this fails that test too.
+        orth_ = cell.Cr_Orth_cel;
+        const float slack =
+            std::max(1.0e-3f, 1.0e-4f * (cell.lengths[0] + cell.lengths[1] + cell.lengths[2]));
+        reach_d2_ = (dist_max * 1.0001f + slack) * (dist_max * 1.0001f + slack);
+        if (!std::isfinite(reach_d2_)) return false;
         // Never many more bins than images: bigger bins only add candidates.
         while (double(nb_[0]) * nb_[1] * nb_[2] > 2.0 * double(n) + 27.0) {
             const int m = int(std::max_element(nb_.begin(), nb_.end()) - nb_.begin());
             nb_[m] = std::max(1, nb_[m] / 2);
         }
         const std::size_t n_bins = std::size_t(nb_[0]) * std::size_t(nb_[1]) * std::size_t(nb_[2]);
-        red_.resize(n);
-        shift_.resize(n);
+        staged_.resize(n);
         bin_.resize(n);
         for (std::size_t k = 0; k < images.size(); ++k)
             for (std::size_t l = 0; l < n_latt; ++l) {
                 const std::size_t q = k * n_latt + l;
+                Entry& e = staged_[q];
                 std::size_t b = 0;
                 for (int m = 0; m < 3; ++m) {
                     const float w = images[k][m] + latt[l][m];
                     if (!(std::fabs(w) <= Bin_Coordinate_Limit)) return false;
                     const float s = std::floor(w);
-                    red_[q][m] = w - s;
-                    shift_[q][m] = int(s);
-                    b = b * std::size_t(nb_[m]) +
-                        std::size_t(std::min(nb_[m] - 1, int(red_[q][m] * float(nb_[m]))));
+                    e.red[m] = w - s;
+                    e.shift[m] = int(s);
+                    b = b * std::size_t(nb_[m]) + std::size_t(std::min(nb_[m] - 1, int(e.red[m] * float(nb_[m]))));
                 }
+                e.p = int(k / std::size_t(n_ops)) + 1;
+                e.j = int(k % std::size_t(n_ops)) + 1;
+                e.l = int(l);
                 bin_[q] = b;
             }
-        // Counting sort of the images by bin.
+        // Counting sort of the images by bin, each bin's images together.
         first_.assign(n_bins + 1, 0);
         for (std::size_t q = 0; q < n; ++q) ++first_[bin_[q] + 1];
         for (std::size_t b = 0; b < n_bins; ++b) first_[b + 1] += first_[b];
-        order_.resize(n);
+        entries_.resize(n);
         fill_.assign(first_.begin(), first_.end() - 1);
-        for (std::size_t q = 0; q < n; ++q) order_[fill_[bin_[q]]++] = q;
-        n_ops_ = n_ops;
-        n_latt_ = int(n_latt);
+        for (std::size_t q = 0; q < n; ++q) entries_[fill_[bin_[q]]++] = staged_[q];
         return true;
     }
 
     // The candidates around x0, sorted; a superset of the images that pass
-    // the exact per-axis test, each once.
+    // the exact per-axis and distance tests, each once.
     bool Gather(const Vec3<float>& x0, std::vector<Candidate>& out) const {
         out.clear();
         Vec3<float> c0;
-        Vec3<int> f0, g_lo, g_hi;
+        Vec3<int> f0, g_lo, g_hi, u_lo, b_lo;
         for (int m = 0; m < 3; ++m) {
             if (!(std::fabs(x0[m]) <= Bin_Coordinate_Limit)) return false;
             const float f = std::floor(x0[m]);
@@ -214,58 +232,98 @@ class Image_Bins {
             c0[m] = x0[m] - f;
             g_lo[m] = int(std::floor((c0[m] - reach_[m]) * float(nb_[m])));
             g_hi[m] = int(std::floor((c0[m] + reach_[m]) * float(nb_[m])));
+            // The bin and the whole-cell shift of the first bin of the axis;
+            // the loops below step both on.
+            const int g = g_lo[m], nb = nb_[m];
+            u_lo[m] = g >= 0 ? g / nb : -((-g + nb - 1) / nb);
+            b_lo[m] = g - u_lo[m] * nb;
         }
-        const auto floor_div = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        // Along the last axis the bins of one row lie one after the other:
+        // the bins g_lo..g_hi are walked as runs of whole-cell shift u2, at
+        // most a few per row.
+        struct Run {
+            int first_bin, last_bin, u;
+        };
+        Run runs[16];
+        int n_runs = 0;
+        {
+            int u2 = u_lo[2], b2 = b_lo[2];
+            for (int g2 = g_lo[2]; g2 <= g_hi[2]; ++g2) {
+                if (n_runs > 0 && runs[n_runs - 1].u == u2) {
+                    runs[n_runs - 1].last_bin = b2;
+                } else {
+                    if (n_runs == int(std::size(runs))) return false;  // a cutoff of many cells
+                    runs[n_runs++] = {b2, b2, u2};
+                }
+                if (++b2 == nb_[2]) b2 = 0, ++u2;
+            }
+        }
+        const std::size_t nb1 = std::size_t(nb_[1]), nb2 = std::size_t(nb_[2]);
+        const Mat3<float>& M = orth_;
+        int u0 = u_lo[0], b0 = b_lo[0];
         for (int g0 = g_lo[0]; g0 <= g_hi[0]; ++g0) {
-            const int u0 = floor_div(g0, nb_[0]);
-            const std::size_t b0 = std::size_t(g0 - u0 * nb_[0]);
+            const float off0 = float(u0) - c0[0];
+            const int t0 = u0 + f0[0];
+            int u1 = u_lo[1], b1 = b_lo[1];
             for (int g1 = g_lo[1]; g1 <= g_hi[1]; ++g1) {
-                const int u1 = floor_div(g1, nb_[1]);
-                const std::size_t b1 = b0 * std::size_t(nb_[1]) + std::size_t(g1 - u1 * nb_[1]);
-                for (int g2 = g_lo[2]; g2 <= g_hi[2]; ++g2) {
-                    const int u2 = floor_div(g2, nb_[2]);
-                    const std::size_t b = b1 * std::size_t(nb_[2]) + std::size_t(g2 - u2 * nb_[2]);
-                    const Vec3<float> off{float(u0) - c0[0], float(u1) - c0[1], float(u2) - c0[2]};
-                    for (std::size_t k = first_[b]; k < first_[b + 1]; ++k) {
-                        const std::size_t q = order_[k];
-                        const Vec3<float>& w = red_[q];
-                        if (std::fabs(w[0] + off[0]) > reach_[0] || std::fabs(w[1] + off[1]) > reach_[1] ||
-                            std::fabs(w[2] + off[2]) > reach_[2])
+                const float off1 = float(u1) - c0[1];
+                const int t1 = u1 + f0[1];
+                const std::size_t row = (std::size_t(b0) * nb1 + std::size_t(b1)) * nb2;
+                for (int r = 0; r < n_runs; ++r) {
+                    const float off2 = float(runs[r].u) - c0[2];
+                    const int t2 = runs[r].u + f0[2];
+                    const std::size_t k_end = first_[row + std::size_t(runs[r].last_bin) + 1];
+                    for (std::size_t k = first_[row + std::size_t(runs[r].first_bin)]; k < k_end; ++k) {
+                        const Entry& e = entries_[k];
+                        const float d0 = e.red[0] + off0, d1 = e.red[1] + off1, d2 = e.red[2] + off2;
+                        if (std::fabs(d0) > reach_[0] || std::fabs(d1) > reach_[1] || std::fabs(d2) > reach_[2])
                             continue;
-                        const int l = int(q % std::size_t(n_latt_));
-                        const int pj = int(q / std::size_t(n_latt_));
-                        const Vec3<int>& s = shift_[q];
-                        out.push_back({pj / n_ops_ + 1,
-                                       pj % n_ops_ + 1,
-                                       {u0 + f0[0] - s[0], u1 + f0[1] - s[1], u2 + f0[2] - s[2]},
-                                       l});
+                        const float v0 = M[0][0] * d0 + M[0][1] * d1 + M[0][2] * d2;
+                        const float v1 = M[1][0] * d0 + M[1][1] * d1 + M[1][2] * d2;
+                        const float v2 = M[2][0] * d0 + M[2][1] * d1 + M[2][2] * d2;
+                        if (v0 * v0 + v1 * v1 + v2 * v2 > reach_d2_) continue;
+                        out.push_back({e.p, e.j, {t0 - e.shift[0], t1 - e.shift[1], t2 - e.shift[2]}, e.l});
                     }
                 }
+                if (++b1 == nb_[1]) b1 = 0, ++u1;
             }
+            if (++b0 == nb_[0]) b0 = 0, ++u0;
         }
         std::sort(out.begin(), out.end());
         return true;
     }
 
   private:
+    // One image in its cell: reduced position, the whole-cell shift taken
+    // off it, its atom and operator (from 1) and centring vector (from 0).
+    struct Entry {
+        Vec3<float> red;
+        Vec3<int> shift;
+        int p, j, l;
+    };
     Vec3<float> reach_{};
     Vec3<int> nb_{};
-    int n_ops_ = 1, n_latt_ = 1;
-    std::vector<Vec3<float>> red_;
-    std::vector<Vec3<int>> shift_;
-    std::vector<std::size_t> bin_, first_, fill_, order_;
+    Mat3<float> orth_{};
+    float reach_d2_ = 0.0f;
+    std::vector<Entry> staged_, entries_;
+    std::vector<std::size_t> bin_, first_, fill_;
 };
 
-// The candidates around x0 without bins: every partner and operator, the
+// The candidates around x0 without bins, handed to `take` in the order of
+// the tables (it returns false to stop): every partner and operator, the
 // translations within the plane limits of some centring image. Only
 // translations that can bring some centring image within the limits are
 // visited; the limits are counted from the centre itself, so atoms given
 // outside the cell lose no neighbours; they never span more than the
-// translation range of the plane spacings.
-void Gather_All(const Search_Frame& fr, float dist_max, const std::vector<Vec3<float>>& images, int n_atoms,
-                int n_ops, const std::vector<Vec3<float>>& latt, const Vec3<float>& x0,
-                std::vector<Candidate>& out) {
-    out.clear();
+// translation range of the plane spacings. The ranges are bounded before
+// they become integers (positions and cutoff are checked by the caller,
+// see Search_Is_Sane), and nothing is kept but the candidate at hand.
+template <class Take>
+bool Gather_All(const Search_Frame& fr, float dist_max, const std::vector<Vec3<float>>& images, int n_atoms,
+                int n_ops, const std::vector<Vec3<float>>& latt, const Vec3<float>& x0, Take&& take) {
+    const auto whole = [](float v, int lo_limit, int hi_limit) {
+        return int(std::clamp(double(v), double(lo_limit), double(hi_limit)));
+    };
     for (int p = 1; p <= n_atoms; ++p)
         for (int j = 1; j <= n_ops; ++j) {
             const Vec3<float>& y = images[std::size_t(p - 1) * std::size_t(n_ops) + std::size_t(j - 1)];
@@ -277,15 +335,11 @@ void Gather_All(const Search_Frame& fr, float dist_max, const std::vector<Vec3<f
                     a = std::min(a, x0[m] - y[m] - L[m] - r);
                     b = std::max(b, x0[m] - y[m] - L[m] + r);
                 }
-                lo[m] = int(std::max(std::ceil(a), -1.0e6f));
-                hi[m] = int(std::min(std::floor(b), 1.0e6f));
-                if (hi[m] - lo[m] > 2 * fr.range[m]) {
-                    // No plane spacing to bound the axis (a degenerate cell):
-                    // the range around the nearest translation.
-                    const int near = int(std::round(std::clamp(x0[m] - y[m], -1.0e6f, 1.0e6f)));
-                    lo[m] = std::max(lo[m], near - fr.range[m]);
-                    hi[m] = std::min(hi[m], near + fr.range[m]);
-                }
+                // No plane spacing to bound the axis (a degenerate cell):
+                // the range around the nearest translation.
+                const int near = whole(std::round(x0[m] - y[m]), -Max_Translation, Max_Translation);
+                lo[m] = whole(std::ceil(a), near - fr.range[m], near + fr.range[m]);
+                hi[m] = whole(std::floor(b), near - fr.range[m], near + fr.range[m]);
             }
             // Whole slabs along one axis fall outside the cutoff for every
             // centring vector: skip them before the inner loops.
@@ -299,10 +353,41 @@ void Gather_All(const Search_Frame& fr, float dist_max, const std::vector<Vec3<f
                 for (int t2 = lo[1]; t2 <= hi[1]; ++t2) {
                     if (!near_slab(1, t2)) continue;
                     for (int t3 = lo[2]; t3 <= hi[2]; ++t3)
-                        for (int l = 0; l < int(latt.size()); ++l) out.push_back({p, j, {t1, t2, t3}, l});
+                        for (int l = 0; l < int(latt.size()); ++l)
+                            if (!take(Candidate{p, j, {t1, t2, t3}, l})) return false;
                 }
             }
         }
+    return true;
+}
+
+// Positions a search can place and a cutoff whose translations it can
+// visit: false, with the error set, for a position that is no fraction of a
+// cell (not finite, or beyond Max_Fractional_Coordinate cells) or a cutoff
+// that spans more cells than Max_Search_Cells around an atom. A cutoff that
+// is not positive finds nothing and needs no check.
+bool Search_Is_Sane(const Cell_Type& cell, const Atom_List_Type& atoms, int n_atoms, float dist_max,
+                    int n_latt) {
+    for (int i = 0; i < n_atoms; ++i)
+        if (const auto& a = atoms.Atom[std::size_t(i)]; !Is_Fractional_Position(a.X)) {
+            LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                                  " => Position of atom " + std::string(LTCX_Text::Trimmed(a.Label)) +
+                                      " is not a fraction of a cell");
+            return false;
+        }
+    if (!(dist_max > 0.0f)) return true;
+    double cells = double(n_latt);
+    for (int m = 0; m < 3; ++m)
+        cells *= cell.rlengths[m] > 0.0f ? 2.0 * double(dist_max) * double(cell.rlengths[m]) + 3.0 : 5.0;
+    if (!(cells <= double(Max_Search_Cells))) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, dist_max).ptr;
+        LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
+                              " => The distance cutoff of " + std::string(text, end) + " A spans more than " +
+                                  std::to_string(Max_Search_Cells) + " cells of this cell");
+        return false;
+    }
+    return true;
 }
 
 // The common search. With sigmas: every operator of the general position and
@@ -328,6 +413,7 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     if (!With_Sigma)
         for (int l = 0; l < n_latt; ++l) latt[std::size_t(l)] = g.Latt_trans[std::size_t(l)];
 
+    if (!Search_Is_Sane(cell, atoms, n_atoms, dist_max, n_latt)) return false;
     const Search_Frame fr = Frame_Of(cell, dist_max);
     const bool listing = out != nullptr;
     const bool angles = angle_dist_max > 0.001f;
@@ -377,14 +463,16 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     for (int i = 1; i <= n_atoms; ++i) {
         const auto& ai = atoms.Atom[std::size_t(i - 1)];
         const Vec3<float> x0 = ai.X;
-        const std::string li = With_Sigma ? Label6(ai.Label) : Label5(ai.Label);
+        // The label as listed, made only for a listing.
+        std::string li;
+        if (listing) li = With_Sigma ? Label6(ai.Label) : Label5(ai.Label);
         if (listing) Atom_Header(*out, dist_max, li, x0);
         int c = 0;
         const std::size_t base = std::size_t(i - 1) * std::size_t(max_coord);
-        if (!binned || !bins.Gather(x0, candidates))
-            Gather_All(fr, dist_max, images, n_atoms, n_ops, latt, x0, candidates);
         int last_p = 0;
-        for (const Candidate& cand : candidates) {
+        // One candidate, in the order of the tables; false when the tables
+        // have no room for it (the search fails).
+        const auto take = [&](const Candidate& cand) {
             const int p = cand.p, j = cand.j;
             const auto& ap = atoms.Atom[std::size_t(p - 1)];
             if (p != last_p) {
@@ -401,11 +489,11 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
             const Vec3<float> dx{x1[0] - x0[0], x1[1] - x0[1], x1[2] - x0[2]};
             if (std::fabs(dx[0]) * fr.spacing[0] > dist_max || std::fabs(dx[1]) * fr.spacing[1] > dist_max ||
                 std::fabs(dx[2]) * fr.spacing[2] > dist_max)
-                continue;
-            if (Seen(fr, cell, accepted, x1)) continue;
+                return true;
+            if (Seen(fr, cell, accepted, x1)) return true;
             const Vec3<float> v = Cart(M, dx);
             const float d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-            if (d2 > dmax2 * 1.0001f + 1.0e-6f) continue;
+            if (d2 > dmax2 * 1.0001f + 1.0e-6f) return true;
             float d = std::sqrt(d2), sd = 0.0f;
             if constexpr (With_Sigma) {
                 // An image of the centre atom itself moves with it.
@@ -415,12 +503,13 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                 else
                     Distance_Sigma(cell, deriv, x0, x1, ai.X_Sigma, ap.X_Sigma, d, sd);
             }
-            if (d < 0.001f || d > dist_max) continue;
+            if (d < 0.001f || d > dist_max) return true;
             if (++c > max_coord) {
                 Too_Many(With_Sigma ? Label6(ai.Label) : Label5(ai.Label));
                 for (int k = i; k <= n_atoms; ++k) ct.Neighbour_Count[std::size_t(k - 1)] = 0;
                 return false;
             }
+            ct.Slots_Written[std::size_t(i - 1)] = c;
             accepted.push_back(x1);
             const std::size_t k = base + std::size_t(c - 1);
             ct.Neighbour_Dist[k] = d;
@@ -444,6 +533,13 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                 *out << r << '\n';
             }
             if (rw) rw->Neighbour(i, p, j, T, d, sd, text);
+            return true;
+        };
+        if (binned && bins.Gather(x0, candidates)) {
+            for (const Candidate& cand : candidates)
+                if (!take(cand)) return false;
+        } else if (dist_max > 0.0f && !Gather_All(fr, dist_max, images, n_atoms, n_ops, latt, x0, take)) {
+            return false;
         }
         ct.Neighbour_Count[std::size_t(i - 1)] = c;
 
@@ -536,15 +632,40 @@ void Allocate_Coord_Tables(int n_atoms, int n_ops, float dist_max, int& max_coor
     long long m = std::min(std::max(by_ops, by_volume), Max_Slots);
     max_coord = int(m);
     auto& ct = Coord_Tables;
+    const std::size_t n = std::size_t(m) * std::size_t(na);
+    // Tables of this very shape whose written slots are known: only those
+    // are cleared. The slots far outnumber the neighbours (669 a atom for
+    // 3.5 A), so clearing all of them would cost more than the search.
+    const bool known = ct.Num_Atoms == int(na) && ct.Max_Coord == max_coord &&
+                       ct.Slots_Written.size() == std::size_t(na) && ct.Neighbour_Count.size() == std::size_t(na) &&
+                       ct.Neighbour_Atom.size() == n && ct.Neighbour_Op.size() == n &&
+                       ct.Neighbour_Dist.size() == n && ct.Neighbour_Sigma.size() == n &&
+                       ct.Neighbour_Trans.size() == n;
+    if (known) {
+        for (std::size_t i = 0; i < std::size_t(na); ++i) {
+            const std::size_t used = std::size_t(std::clamp(ct.Slots_Written[i], 0, max_coord));
+            if (used > 0) {
+                const std::size_t b = i * std::size_t(m);
+                std::memset(static_cast<void*>(ct.Neighbour_Atom.data() + b), 0, used * sizeof(int));
+                std::memset(static_cast<void*>(ct.Neighbour_Op.data() + b), 0, used * sizeof(int));
+                std::memset(static_cast<void*>(ct.Neighbour_Dist.data() + b), 0, used * sizeof(float));
+                std::memset(static_cast<void*>(ct.Neighbour_Sigma.data() + b), 0, used * sizeof(float));
+                std::memset(static_cast<void*>(ct.Neighbour_Trans.data() + b), 0, used * sizeof(Vec3<float>));
+            }
+            ct.Neighbour_Count[i] = 0;
+            ct.Slots_Written[i] = 0;
+        }
+        return;
+    }
     ct.Num_Atoms = int(na);
     ct.Max_Coord = max_coord;
-    const std::size_t n = std::size_t(m) * std::size_t(na);
     Zeroed(ct.Neighbour_Count, std::size_t(na));
     Zeroed(ct.Neighbour_Atom, n);
     Zeroed(ct.Neighbour_Op, n);
     Zeroed(ct.Neighbour_Dist, n);
     Zeroed(ct.Neighbour_Sigma, n);
     Zeroed(ct.Neighbour_Trans, n);
+    Zeroed(ct.Slots_Written, std::size_t(na));
 }
 
 void Deallocate_Coord_Tables() { Coord_Tables = Coord_Tables_Type{}; }

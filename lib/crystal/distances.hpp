@@ -3,6 +3,7 @@
 // and the listing of distances and bond angles around each atom.
 #pragma once
 
+#include <cmath>
 #include <iosfwd>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct Coord_Tables_Type {
     std::vector<float> Neighbour_Dist;
     std::vector<float> Neighbour_Sigma;
     std::vector<Vec3<float>> Neighbour_Trans;
+    // Slots of atom i beyond the first Slots_Written[i - 1] hold 0, as this
+    // module's searches leave them: the next allocation of the same shape
+    // clears only those in front instead of the whole tables. Empty when
+    // not known; code that writes slots itself clears it (assigning the
+    // tables anew does).
+    std::vector<int> Slots_Written;
 
     std::size_t slot(int s, int i) const {
         return std::size_t(s - 1) + std::size_t(i - 1) * std::size_t(Max_Coord);
@@ -35,6 +42,16 @@ struct Coord_Tables_Type {
     float Sigma(int s, int i) const { return Neighbour_Sigma[slot(s, i)]; }
     const Vec3<float>& Trans(int s, int i) const { return Neighbour_Trans[slot(s, i)]; }
 };
+
+// The largest fractional coordinate (in cells from the origin) a search
+// takes: beyond it a single-precision position no longer places an atom
+// within a useful fraction of a cell. Readers of structure files refuse
+// such coordinates where they read them; the searches refuse them too.
+inline constexpr float Max_Fractional_Coordinate = 1000.0f;
+inline bool Is_Fractional_Coordinate(float x) { return std::fabs(x) <= Max_Fractional_Coordinate; }
+inline bool Is_Fractional_Position(const Vec3<float>& x) {
+    return Is_Fractional_Coordinate(x[0]) && Is_Fractional_Coordinate(x[1]) && Is_Fractional_Coordinate(x[2]);
+}
 
 // The tables of the last search (module state: one search at a time).
 inline Coord_Tables_Type Coord_Tables;
@@ -48,6 +65,11 @@ void Deallocate_Coord_Tables();
 // Distances up to dist_max around every atom, through the operators of the
 // group and its centring vectors; angles between neighbours up to
 // angle_dist_max are listed (not stored) when a listing is asked for.
+// ERR_Geometry is set when an atom has more neighbours than the tables hold
+// (its count and those after it 0), and, with every count 0 and nothing
+// listed, when a position is no fraction of a cell (Is_Fractional_Position)
+// or the cutoff spans more than 2^24 cells around an atom (a tiny cell or a
+// huge cutoff).
 void Calc_Distances_Angles(float dist_max, float angle_dist_max, const Cell_Type& cell,
                            const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
                            const LTCX_Atom_Lists::Atom_List_Type& atoms, std::ostream* out = nullptr);

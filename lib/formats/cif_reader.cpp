@@ -179,6 +179,7 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
             if (!Value_Std(doc, &v, atom.X[k], atom.X_Sigma[k]))
                 return Bad_Atom_Value("coordinate", atom.Label, doc, v, file_name);
         }
+        if (!Fractional_Position(atom.X, atom.Label, file_name, loop->At(r, c_x[0]).line)) return false;
         atom.Occ = 1.0f;
         if (c_occ >= 0 && !doc.Is_Null(loop->At(r, c_occ)) &&
             !Value_Std(doc, &loop->At(r, c_occ), atom.Occ, atom.Occ_Sigma))

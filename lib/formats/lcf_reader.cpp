@@ -136,6 +136,7 @@ void Read_LCF_Atom_Line(std::string_view line, Atom_Type& atom, std::string_view
         Report("Error reading Coordinates of atom:" + Padded_Label(atom.Label), file_name, line_number);
         return;
     }
+    if (!Fractional_Position({v[0], v[1], v[2]}, atom.Label, file_name, line_number)) return;
     for (int k = 0; k < 3; ++k) {
         atom.X[k] = v[k];
         atom.X_Sigma[k] = s[k];

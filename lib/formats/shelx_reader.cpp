@@ -182,6 +182,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
         if (!std::isfinite(atom.X[0]) || !std::isfinite(atom.X[1]) || !std::isfinite(atom.X[2]))
             return (void)Report(" Bad atom line: coordinates of atom " + atom.Label + " are no numbers",
                                 file_name, l.line);
+        if (!Fractional_Position(atom.X, atom.Label, file_name, l.line)) return;
         if (atom.Thermal_Kind == "aniso") {
             atom.Uequiv = LTCX_Crystal_Metrics::U_Equiv(cell, atom.Aniso);
         } else if (atom.Uequiv <= -0.5f && atom.Uequiv >= -5.0f) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "crystal/distances.hpp"
 #include "math/string_numbers.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -24,6 +25,14 @@ std::string Where(std::string_view file_name, int line) {
 
 bool Report(std::string_view text, std::string_view file_name, int line) {
     return Set_Error(ERR_Files, ERR_Files_Mess, std::string(text) + Where(file_name, line));
+}
+
+bool Fractional_Position(const LTCX_Math::Vec3<float>& x, std::string_view label, std::string_view file_name,
+                         int line) {
+    if (LTCX_Distances_Angles::Is_Fractional_Position(x)) return true;
+    return Report(" Coordinates of atom " + std::string(Strip(label)) + " are no fractions of a cell (beyond " +
+                      std::to_string(int(LTCX_Distances_Angles::Max_Fractional_Coordinate)) + " cells)",
+                  file_name, line);
 }
 
 namespace {

@@ -41,6 +41,12 @@ int Numbers(std::string_view text, std::span<float> values, std::span<int> ints)
 // Exactly one value(sigma) in a word.
 bool One_Value_Std(std::string_view word, float& value, float& sigma);
 
+// True for a position the distance searches can place (finite, within
+// Max_Fractional_Coordinate cells); else false, with the error reported
+// with the atom's label and where it stands.
+bool Fractional_Position(const LTCX_Math::Vec3<float>& x, std::string_view label, std::string_view file_name,
+                         int line);
+
 // Builds the cell; a cell the crystal module rejects, or one without a
 // positive finite volume, is reported in ERR_Files.
 bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<float>& angles,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -468,4 +470,124 @@ TEST(Distances, BinnedSearchFindsWhatThePairByPairSearchFinds) {
             EXPECT_GT(total, 0u) << c.group;
         }
     }
+}
+
+namespace {
+
+// Every slot beyond an atom's count holds 0 in every table, as the callers
+// that read all Max_Coord slots rely on.
+void Expect_Clear_Beyond_Counts(const char* when) {
+    const auto& t = Coord_Tables;
+    for (int i = 1; i <= t.Num_Atoms; ++i)
+        for (int s = t.Count(i) + 1; s <= t.Max_Coord; ++s) {
+            const auto& v = t.Trans(s, i);
+            if (t.Atom(s, i) != 0 || t.Op(s, i) != 0 || t.Dist(s, i) != 0.0f || t.Sigma(s, i) != 0.0f ||
+                v[0] != 0.0f || v[1] != 0.0f || v[2] != 0.0f) {
+                ADD_FAILURE() << when << ": slot " << s << " of atom " << i << " beyond count " << t.Count(i);
+                return;
+            }
+        }
+}
+
+}  // namespace
+
+// A search clears only the slots that earlier ones wrote: a crowded
+// structure, a failed search and slots written by others are followed by
+// searches of the same shape whose tables are as fresh ones.
+TEST(Distances, SlotsBeyondTheCountsHoldZeroAfterEverySearch) {
+    // The tables' shape is the atom count and Max_Coord = (3.6 / 0.4)^3 =
+    // 729 slots: the same 12 atoms in a 3 A cell have about 0.44 x 195 = 87
+    // neighbours each within 3.6 A, in a 20 A cell almost none.
+    Cell_Type cell, crowded_cell;
+    ASSERT_TRUE(Set_Crystal_Cell({20, 20, 20}, {90, 90, 90}, cell));
+    ASSERT_TRUE(Set_Crystal_Cell({3, 3, 3}, {90, 90, 90}, crowded_cell));
+    Space_Group_Type g;
+    Set_SpaceGroup("P 1", g);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    Atom_List_Type crowded;
+    for (int k = 0; k < 12; ++k) {
+        Atom_Type t;
+        t.Label = "A" + std::to_string(k + 1);
+        t.X = {u(rng), u(rng), u(rng)};
+        t.X_Sigma = {0.001f, 0.001f, 0.001f};
+        crowded.Atom.push_back(t);
+    }
+    crowded.N_Atoms = 12;
+    const Atom_List_Type& sparse = crowded;
+    Calc_Distances_Angles_Sigma(3.6f, 0.0f, crowded_cell, g, crowded);
+    ASSERT_FALSE(ERR_Geometry);
+    ASSERT_GT(Coord_Tables.Count(1), 60);
+    Calc_Distances_Angles(3.6f, 0.0f, cell, g, sparse);
+    ASSERT_FALSE(ERR_Geometry);
+    ASSERT_LT(Coord_Tables.Count(1), 5);
+    Expect_Clear_Beyond_Counts("after a crowded search");
+
+    Calc_Distances_Angles_Sigma(3.6f, 0.0f, crowded_cell, g, crowded);
+    auto& t = Coord_Tables;
+    for (int s = 1; s <= t.Max_Coord; ++s) t.Neighbour_Atom[t.slot(s, 3)] = 7;  // written by hand...
+    t.Slots_Written.clear();                                                      // ...and said so
+    Calc_Distances_Angles(3.6f, 0.0f, cell, g, sparse);
+    Expect_Clear_Beyond_Counts("after slots written by hand");
+
+    // Too many neighbours for a 0.3 A cell: the search fails part way,
+    // leaving its slots; then the same shape again.
+    Cell_Type tiny;
+    ASSERT_TRUE(Set_Crystal_Cell({0.3f, 0.3f, 0.3f}, {90, 90, 90}, tiny));
+    Calc_Distances_Angles(3.6f, 0.0f, tiny, g, crowded);
+    ASSERT_TRUE(ERR_Geometry);
+    Calc_Distances_Angles(3.6f, 0.0f, cell, g, sparse);
+    ASSERT_FALSE(ERR_Geometry);
+    Expect_Clear_Beyond_Counts("after a failed search");
+}
+
+// A position that is no fraction of a cell, or a cutoff over more cells
+// than a search can visit, ends the search at once with a message and no
+// neighbours (a coordinate of 2147483647 once overflowed the translation
+// range, and a cutoff of 1e9 A filled the memory with candidates). Up to
+// 1000 cells from the origin a position is still searched.
+TEST(Distances, PositionsAndCutoffsBeyondWhatASearchCanPlaceAreRefused) {
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({4.212f, 4.212f, 4.212f}, {90, 90, 90}, cell));
+    Space_Group_Type g;
+    Set_SpaceGroup("F m -3 m", g);
+    struct Case {
+        float z, dist_max;
+        const char* message;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string position = " => Position of atom Mg1 is not a fraction of a cell";
+    const std::string span = " => The distance cutoff of 1e+09 A spans more than 16777216 cells of this cell";
+    for (const Case& c : {Case{2147483647.0f, 3.2f, position.c_str()}, Case{-2147483648.0f, 3.2f, position.c_str()},
+                          Case{1.0e30f, 3.2f, position.c_str()}, Case{1000.5f, 3.2f, position.c_str()},
+                          Case{inf, 3.2f, position.c_str()}, Case{nan, 3.2f, position.c_str()},
+                          Case{0.0f, 1.0e9f, span.c_str()}, Case{0.0f, inf, nullptr}}) {
+        auto atoms = Atoms({{"Mg1", {0, 0, c.z}}, {"O1", {0.5f, 0.5f, 0.5f}}});
+        for (bool sigma : {false, true}) {
+            const auto start = std::chrono::steady_clock::now();
+            std::ostringstream out;
+            if (sigma)
+                Calc_Distances_Angles_Sigma(c.dist_max, 0.0f, cell, g, atoms, &out);
+            else
+                Calc_Distances_Angles(c.dist_max, 0.0f, cell, g, atoms, &out);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+            EXPECT_TRUE(ERR_Geometry) << c.z << " " << c.dist_max;
+            if (c.message) {
+                EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_Geometry_Mess)), c.message);
+            }
+            EXPECT_EQ(Coord_Tables.Count(1) + Coord_Tables.Count(2), 0);
+            EXPECT_EQ(out.str(), "");
+        }
+    }
+    // No cutoff finds nothing and is no error.
+    auto atoms = Atoms({{"Mg1", {0, 0, 0}}, {"O1", {0.5f, 0.5f, 0.5f}}});
+    Calc_Distances_Angles(nan, 0.0f, cell, g, atoms);
+    EXPECT_FALSE(ERR_Geometry);
+    EXPECT_EQ(Coord_Tables.Count(1), 0);
+    // 999 cells out: Mg-O at a/2 = 2.106 A six times, as at the origin.
+    atoms = Atoms({{"Mg1", {999.0f, 0, 0}}, {"O1", {0.5f, 0.5f, 0.5f}}});
+    Calc_Distances_Angles(2.2f, 0.0f, cell, g, atoms);
+    ASSERT_FALSE(ERR_Geometry) << ERR_Geometry_Mess;
+    ASSERT_EQ(Coord_Tables.Count(1), 6);
+    for (int s = 1; s <= 6; ++s) EXPECT_NEAR(Coord_Tables.Dist(s, 1), 2.106, 2e-3);
 }

@@ -17,3 +17,6 @@ latticore_add_python_test(structure_writers_reference "${CMAKE_CURRENT_SOURCE_DI
   ARGS $<TARGET_FILE:writer_dump>)
 latticore_add_python_test(grid_export_reference "${CMAKE_CURRENT_SOURCE_DIR}/tests/grid_reference.py"
   ARGS $<TARGET_FILE:writer_dump>)
+# A damaged structure file through a program that reads it (valdris).
+latticore_add_python_test(structure_files_damaged_valdris "${CMAKE_CURRENT_SOURCE_DIR}/tests/damaged_structure_run.py"
+  ARGS $<TARGET_FILE:valdris> ${data})

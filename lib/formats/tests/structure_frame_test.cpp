@@ -198,6 +198,59 @@ TEST(StructureFrame, MissingEmptyAndUnreadableFiles) {
     EXPECT_NE(Message().find("is a directory"), std::string::npos) << Message();
 }
 
+// A coordinate that is no fraction of a cell (2147483647, beyond 1000 cells,
+// a value a free variable scales to 1e9) is refused where it is read, in
+// every reader, with the atom, the file and the line: the distance searches
+// downstream could not place it (such an MgO file once overflowed them).
+TEST(StructureFrame, CoordinatesThatAreNoFractionsOfACellAreRefusedWithFileAndLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* mode;
+        int line;
+    };
+    std::ifstream in(Data + "/mgo_huge_coordinate.lcf");
+    const std::string mgo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cif_head =
+        "data_x\n_cell_length_a 4.212\n_cell_length_b 4.212\n_cell_length_c 4.212\n_cell_angle_alpha 90\n"
+        "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'F m -3 m'\n"
+        "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    const std::string kvc =
+        "MgO\n!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+        "   0   5   1   0   0   0   1   0   0   0   0   0   0   0   0   0   0   0   1\n"
+        "!  Data for PHASE number:   1\nMgO\n!\n!Nat Dis Ang Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth       ATZ    Nvk Npr More\n"
+        "   2   0   0 0.0 0.0 1.0   0   0   0   0   0        161.20   0   5   0\n!\n"
+        "F m -3 m                 <--Space group symbol\n"
+        "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n"
+        "O1      O     0.50000  0.50000  0.50000  0.40000   0.02083   0   0   0    0\n"
+        "                 0.00     0.00     0.00     0.00      0.00\n"
+        "Mg1     MG    0.00000  0.00000 2147483647.  0.30000   0.02083   0   0   0    0\n"
+        "                 0.00     0.00     0.00     0.00      0.00\n"
+        "!       a          b         c        alpha      beta       gamma      #Cell Info\n"
+        "   4.212000   4.212000   4.212000  90.000000  90.000000  90.000000\n";
+    for (const Case& c : {Case{"mgo.lcf", mgo, "", 4},
+                          Case{"far.lcf", "CELL 4.212 4.212 4.212 90 90 90\nSPGR F m -3 m\nATOM Mg1 Mg 1000.5 0 0\n",
+                               "", 3},
+                          Case{"mgo.cif", cif_head + "O1 0.5 0.5 0.5\nMg1 0 0 2147483647\n", "cif", 15},
+                          Case{"mgo.kvc", kvc, "kvc", 14},
+                          Case{"mgo.res",
+                               "TITL MgO\nCELL 0.71 4.212 4.212 4.212 90 90 90\nLATT 4\nSFAC Mg O\n"
+                               "FVAR 1.0 1.0e9\nO1 2 0.5 0.5 0.5 11.0 0.01\nMg1 1 0.0 0.0 21.0 11.0 0.01\n",
+                               "shx", 7}}) {
+        const Temp_File file(c.name, c.text);
+        Structure s = Read(file.Name(), c.mode);
+        EXPECT_TRUE(ERR_Files) << c.name;
+        EXPECT_NE(Message().find("Mg1"), std::string::npos) << Message();
+        EXPECT_NE(Message().find(file.Name() + ", line " + std::to_string(c.line) + ")"), std::string::npos)
+            << Message();
+    }
+    // Outside the cell but within reach of it is read as it stands.
+    const Temp_File near("near.lcf", "CELL 4.212 4.212 4.212 90 90 90\nSPGR F m -3 m\nATOM Mg1 Mg 999.25 -3 0\n");
+    const Structure s = Read(near.Name());
+    ASSERT_FALSE(ERR_Files) << Message();
+    EXPECT_EQ(s.atoms.Atom[0].X[0], 999.25f);
+}
+
 TEST(StructureFrame, RejectedSpaceGroupFailsTheReadWithTheBuildersMessage) {
     struct Case {
         const char* name;

@@ -1,0 +1,49 @@
+// Timing of a row of the peer benchmarks: our call and the peer's alternate,
+// 15 timings each of about 20 ms, and the medians are compared, so that on a
+// shared machine both sides see the same load.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace Peer_Timing {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(const std::function<void()>& f, int reps) {
+    const auto t0 = Clock::now();
+    for (int r = 0; r < reps; ++r) f();
+    return std::chrono::duration<double>(Clock::now() - t0).count() / reps;
+}
+
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Repetitions that make one timing last about 20 ms, counted over as long a
+// warm-up: first calls set up tables and caches that later calls reuse.
+inline int Reps_For(const std::function<void()>& f) {
+    const auto t0 = Clock::now();
+    int n = 0;
+    while (std::chrono::duration<double>(Clock::now() - t0).count() < 0.02) f(), ++n;
+    return std::max(1, n);
+}
+
+struct Row_Result {
+    double ours, peer;
+};
+
+inline Row_Result Compare(const std::function<void()>& ours, const std::function<void()>& peer) {
+    const int ro = Reps_For(ours), rp = Reps_For(peer);
+    std::vector<double> to, tp;
+    for (int k = 0; k < 15; ++k) {
+        to.push_back(Seconds(ours, ro));
+        tp.push_back(Seconds(peer, rp));
+    }
+    return {Median(to), Median(tp)};
+}
+
+}  // namespace Peer_Timing

@@ -1,0 +1,262 @@
+// Our kernels side by side with gemmi's C++ (its headers, called in this
+// very process, so that no language boundary is charged to either side) and
+// with a plain std::from_chars loop. Built only when gemmi's headers are
+// found. Each row alternates our call and the peer's, 15 runs each of about
+// 20 ms, and prints the medians and their ratio; the values both sides
+// return are compared in the same run.
+//
+//   peers_gemmi_bench                every row
+//   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg
+#include <gemmi/neighbor.hpp>
+#include <gemmi/small.hpp>
+#include <gemmi/symmetry.hpp>
+#include <gemmi/unitcell.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_inputs.hpp"
+#include "peer_timing.hpp"
+#include "crystal/distances.hpp"
+#include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/free_format.hpp"
+#include "symmetry/space_group_builder.hpp"
+#include "symmetry/symmetry_tables.hpp"
+
+namespace {
+
+using namespace Peer_Timing;
+
+void Print(const char* name, Row_Result r, double target, const char* unit, double scale) {
+    const double ratio = r.ours / r.peer;
+    std::printf("%-48s %10.3f %10.3f %s %7.2f", name, r.ours * scale, r.peer * scale, unit, ratio);
+    if (target > 0)
+        std::printf("  (target <= %.1f: %s)\n", target, ratio <= target ? "met" : "not met");
+    else
+        std::printf("  (for the record)\n");
+    std::fflush(stdout);
+}
+
+// ------------------------------------------------------- neighbour search
+// 100 random atoms in P 1, a = 20, b = 21, c = 22 A, every pair within
+// 3.5 A. gemmi: a NeighborSearch made and populated, then the neighbours
+// of every site (its cell lists over the cell and its images).
+void Neighbour_Row() {
+    LTCX_Crystal_Metrics::Cell_Type cell;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({20, 21, 22}, {90, 90, 90}, cell);
+    LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 1", g);
+    const auto atoms = Bench_Inputs::Random_Atoms(100, 14);
+    const float cutoff = 3.5f, closest = 0.001f;
+
+    gemmi::SmallStructure small;
+    small.cell.set(20, 21, 22, 90, 90, 90);
+    small.spacegroup_hm = "P 1";
+    for (const auto& a : atoms.Atom) {
+        gemmi::SmallStructure::Site s;
+        s.label = a.Label;
+        s.type_symbol = "O";
+        s.element = gemmi::El::O;
+        s.fract = gemmi::Fractional(a.X[0], a.X[1], a.X[2]);
+        small.sites.push_back(s);
+    }
+    small.setup_cell_images();
+
+    std::vector<int> peer_count(small.sites.size());
+    const auto peer = [&] {
+        gemmi::NeighborSearch ns(small, cutoff);
+        ns.populate();
+        for (std::size_t k = 0; k < small.sites.size(); ++k)
+            peer_count[k] = int(ns.find_site_neighbors(small.sites[k], closest, cutoff).size());
+    };
+    const auto ours = [&] { LTCX_Distances_Angles::Calc_Distances_Angles(cutoff, 0.0f, cell, g, atoms); };
+
+    peer();
+    ours();
+    const auto& ct = LTCX_Distances_Angles::Coord_Tables;
+    int differ = 0, total = 0;
+    for (int i = 1; i <= atoms.N_Atoms; ++i) {
+        total += ct.Count(i);
+        if (ct.Count(i) != peer_count[std::size_t(i - 1)]) ++differ;
+    }
+    Print("Calc_Distances_Angles, 100 atoms P 1, 3.5 A", Compare(ours, peer), 1.0, "us", 1e6);
+    std::printf("    neighbours: %d in all, %d atoms whose count differs from gemmi's\n", total, differ);
+}
+
+// ------------------------------------------------------- formatted reading
+// The plain reader a peer would write: each line taken with getline, words
+// split on blanks, numbers by std::from_chars, comment lines skipped.
+struct Atom_Values {
+    std::string label, species;
+    float f[5];
+    int c[4];
+};
+
+bool Plain_Line(const std::string& line, Atom_Values& v) {
+    if (line.empty() || line[0] == '!') return false;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const char *b, *e;
+    const auto word = [&] {
+        while (p < end && *p == ' ') ++p;
+        b = p;
+        while (p < end && *p != ' ') ++p;
+        e = p;
+    };
+    word();
+    v.label.assign(b, e);
+    word();
+    v.species.assign(b, e);
+    for (float& x : v.f) {
+        word();
+        std::from_chars(b, e, x);
+    }
+    for (int& x : v.c) {
+        word();
+        std::from_chars(b, e, x);
+    }
+    return true;
+}
+
+void Format_Rows() {
+    const int lines = 100000;
+    const std::string text = Bench_Inputs::Atom_Line_File(lines);
+    constexpr const char* model = "6afffffiiii";
+    std::string line, fmt, err;
+    Atom_Values o, p;
+    double sink = 0;
+
+    // Every number read both ways, compared bit for bit.
+    {
+        std::istringstream ours_in(text), peer_in(text);
+        LTCX_String_Utilities::Init_FindFMT();
+        std::string peer_line;
+        long long compared = 0, differ = 0;
+        while (LTCX_String_Utilities::FindFMT(&ours_in, line, model, fmt) == 0) {
+            LTCX_Format::Read_Formatted(line, fmt, err, o.label, o.species, o.f[0], o.f[1], o.f[2], o.f[3], o.f[4],
+                                        o.c[0], o.c[1], o.c[2], o.c[3]);
+            while (std::getline(peer_in, peer_line) && !Plain_Line(peer_line, p)) {
+            }
+            for (int k = 0; k < 5; ++k) differ += std::memcmp(&o.f[k], &p.f[k], sizeof(float)) != 0;
+            for (int k = 0; k < 4; ++k) differ += o.c[k] != p.c[k];
+            differ += LTCX_Text::Trimmed(o.label) != p.label || LTCX_Text::Trimmed(o.species) != p.species;
+            compared += 10;
+        }
+        std::printf("    values read: %lld compared with from_chars, %lld differ\n", compared, differ);
+    }
+
+    const auto ours = [&] {
+        std::istringstream in(text);
+        LTCX_String_Utilities::Init_FindFMT();
+        while (LTCX_String_Utilities::FindFMT(&in, line, model, fmt) == 0)
+            LTCX_Format::Read_Formatted(line, fmt, err, o.label, o.species, o.f[0], o.f[1], o.f[2], o.f[3], o.f[4],
+                                        o.c[0], o.c[1], o.c[2], o.c[3]);
+        sink += o.f[1];
+    };
+    const auto ours_check_only = [&] {
+        std::istringstream in(text);
+        LTCX_String_Utilities::Init_FindFMT();
+        while (LTCX_String_Utilities::FindFMT(&in, line, model, fmt) == 0) {
+        }
+        sink += double(fmt.size());
+    };
+    const auto peer = [&] {
+        std::istringstream in(text);
+        while (std::getline(in, line))
+            if (Plain_Line(line, p)) sink += p.f[1];
+    };
+    Print("FindFMT + Read_Formatted, per line", Compare(ours, peer), 1.5, "us", 1e6 / lines);
+    Print("FindFMT alone, per line", Compare(ours_check_only, peer), 0.0, "us", 1e6 / lines);
+    if (sink == 0.12345) std::puts("");
+}
+
+// ------------------------------------------------------------ space groups
+// Every setting of our table, by its Hall symbol and by its H-M symbol.
+// Ours: the whole group record (operators, centring, classes). gemmi: the
+// operator group of the Hall symbol; for an H-M symbol its table entry and
+// operator group. An H-M spelling gemmi does not know is looked up by the
+// name gemmi gives the same setting or, for a setting outside its table,
+// built from the Hall symbol: both sides do the same settings.
+void Space_Group_Rows() {
+    using namespace LTCX_Crystallographic_Symmetry;
+    LTCX_Symmetry_Tables::Set_Spgr_Info();
+    std::vector<std::string> halls, hms;
+    for (const auto& r : LTCX_Symmetry_Tables::Spgr_Info) {
+        halls.emplace_back(LTCX_Text::Trimmed(r.Hall_Symbol));
+        hms.emplace_back(LTCX_Text::Trimmed(r.HM_Symbol));
+    }
+    struct Peer_Call {
+        std::string text;
+        bool by_name;
+    };
+    std::vector<Peer_Call> peer_hm;
+    int renamed = 0, from_hall = 0, order_differs = 0;
+    Space_Group_Type g;
+    for (std::size_t k = 0; k < hms.size(); ++k) {
+        const gemmi::GroupOps ops = gemmi::symops_from_hall(halls[k].c_str());
+        Set_SpaceGroup(halls[k], g, {}, std::nullopt, "HAL");
+        if (int(ops.order()) != g.Multiplicity) ++order_differs;
+        if (gemmi::find_spacegroup_by_name(hms[k])) {
+            peer_hm.push_back({hms[k], true});
+        } else if (const gemmi::SpaceGroup* sg = gemmi::find_spacegroup_by_ops(ops)) {
+            peer_hm.push_back({sg->xhm(), true});
+            ++renamed;
+        } else {
+            peer_hm.push_back({halls[k], false});
+            ++from_hall;
+        }
+    }
+    std::size_t sink = 0;
+    const double n = double(halls.size());
+    Print("Set_SpaceGroup by Hall, per setting",
+          Compare([&] { for (const auto& s : halls) Set_SpaceGroup(s, g, {}, std::nullopt, "HAL"); },
+                  [&] { for (const auto& s : halls) sink += gemmi::symops_from_hall(s.c_str()).sym_ops.size(); }),
+          0.0, "us", 1e6 / n);
+    Print("Set_SpaceGroup by H-M, per setting",
+          Compare([&] { for (const auto& s : hms) Set_SpaceGroup(s, g); },
+                  [&] {
+                      for (const auto& c : peer_hm)
+                          sink += c.by_name ? gemmi::find_spacegroup_by_name(c.text)->operations().sym_ops.size()
+                                            : gemmi::symops_from_hall(c.text.c_str()).sym_ops.size();
+                  }),
+          0.0, "us", 1e6 / n);
+    std::printf("    %zu settings; gemmi: %d by its own name, %d by Hall; %d group orders differ\n", halls.size(),
+                renamed, from_hall, order_differs);
+    if (sink == 1) std::puts("");
+}
+
+// The load the rows were timed under.
+void Print_Load(const char* when) {
+    char text[128] = {};
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, f)) text[0] = 0;
+        std::fclose(f);
+    }
+    std::printf("load %s: %s", when, text[0] ? text : "unknown\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
+    if (argc != 1 && only != "nb" && only != "format" && only != "sg") {
+        std::fputs("usage: peers_gemmi_bench [--rows nb|format|sg]\n", stderr);
+        return 2;
+    }
+    std::printf("%-48s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
+    Print_Load("before");
+    if (only.empty() || only == "nb") Neighbour_Row();
+    if (only.empty() || only == "format") Format_Rows();
+    if (only.empty() || only == "sg") Space_Group_Rows();
+    Print_Load("after");
+    return 0;
+}
