@@ -52,16 +52,29 @@ void Fill_Float_Parents(Vectrix_State& s) {
 }
 }  // namespace
 
-// Bounds from the direct lengths: every H with |H| <= Smax has |h| <= Smax a
-// (and likewise for k, l) in any cell.
+// Bounds from the direct lengths: a satellite H - n k inside the largest
+// window end S has |h - n kx| <= S a in any cell, so |h| <= S a + n |kx|
+// (and likewise for k, l): the box holds every parent whose satellites can
+// match, for the special vectors tried and the grid's range.
 void Generate_Parents(Vectrix_State& s) {
     const Search_Input& in = s.input;
-    const float smax = in.dstar[in.n_obs - 1];
-    // Beyond 50000 on an axis the list is full before the axis ends anyway.
-    auto bound = [&](float length) { return int(std::min(smax * length, float(Max_Satellites))); };
-    s.hmax = bound(in.cell[0]);
-    s.kmax = bound(in.cell[1]);
-    s.lmax = bound(in.cell[2]);
+    float smax = 0.0f;
+    for (int i = 0; i < in.n_obs; ++i) smax = std::max(smax, in.dstar[i] + in.window[i]);
+    const float order = float(std::max(1, std::abs(in.harmonic)));
+    auto bound = [&](float length, int axis) {
+        float reach = 0.0f;
+        if (!in.commensurate_only)
+            reach = order * std::max(std::fabs(in.k_range[2 * axis]), std::fabs(in.k_range[2 * axis + 1]));
+        if (in.special_vectors)
+            for (int x = 0; x < Number_Special_Vectors; ++x)
+                if (in.lattice != 1 || !Special_Skipped_For_P[x])
+                    reach = std::max(reach, std::fabs(Special_K_Vectors[x][axis]));
+        // Beyond 50000 on an axis the list is full before the axis ends anyway.
+        return int(std::min(smax * length + reach, float(Max_Satellites)));
+    };
+    s.hmax = bound(in.cell[0], 0);
+    s.kmax = bound(in.cell[1], 1);
+    s.lmax = bound(in.cell[2], 2);
     s.parents.clear();
     for (int h = -s.hmax; h <= s.hmax; ++h)
         for (int k = -s.kmax; k <= s.kmax; ++k)

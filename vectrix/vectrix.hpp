@@ -26,6 +26,7 @@ struct Search_Input {
     int harmonic = 0;
     int nsol = 10;
     bool commensurate_only = false;
+    bool special_vectors = true;  // the 90 special vectors are tried (not by supercell)
     bool long_output = false, short_output = true;
     bool constant_wavelength = true, time_of_flight = false;
     float lambda = 1.0f, dtt1 = 0.0f, tolerance = 0.3f;

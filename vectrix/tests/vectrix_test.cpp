@@ -219,6 +219,20 @@ TEST(Search, PlantedVectorsAreFound) {
     EXPECT_NE(mono.kup.find("k  = (  0.1370  0.0000  0.2620)"), std::string::npos) << mono.kup;
 }
 
+TEST(Search, SatelliteOnePastTheSphereBoxIsIndexed) {
+    // The 25 lowest satellites of k = (0, 0, 0.37): (0,0,3) - k lies at
+    // d* = 2.63 / 7.73 = 0.34023 below Smax = 0.3841, but needs l = 3 while
+    // Smax c = 2.97.
+    Run_Result r = Run_Fixture("k_near_edge.sat");
+    ASSERT_EQ(r.code, 0) << r.console;
+    ASSERT_FALSE(r.s->solutions.empty());
+    EXPECT_NEAR(r.s->solutions[0].k[0], 0.0f, 1e-6);
+    EXPECT_NEAR(r.s->solutions[0].k[1], 0.0f, 1e-6);
+    EXPECT_NEAR(r.s->solutions[0].k[2], 0.37f, 1e-5);
+    EXPECT_NE(r.kup.find("\n     0  0  3   1      0.3402      0.3402"), std::string::npos) << r.kup;
+    EXPECT_GE(r.s->lmax, 3);
+}
+
 TEST(Search, SameResultsForOneAndEightThreads) {
     Run_Result one = Run_Fixture("mono_grid.sat", 1);
     Run_Result eight = Run_Fixture("mono_grid.sat", 8);
