@@ -439,6 +439,33 @@ TEST(Run, FailedRunLeavesOldFilesAndExitsNonZero) {
     EXPECT_EQ(r.intf, "old contents\n");
 }
 
+TEST(Run, ControlFileNamedWithItsExtensionDotsOrBlanks) {
+    // The name is taken whole: "job.red" is job.red, "v1.2" is v1.2.red and
+    // a folder with a blank keeps its blank.
+    const fs::path d = Scratch("my runs");
+    const std::string red = "Named\nINPUT " + (d / "data.txt").string() + "\nOUTPUT " + (d / "out").string() +
+                            "\nSPGR P 1\nCELL 5 6 7 90 90 90\nWAVE 1.5\nHKL_T 0\n";
+    std::ofstream(d / "job.red") << red;
+    std::ofstream(d / "v1.2.red") << red;
+    std::ofstream(d / "data.txt") << "   1   2   3  100.00    5.00\n   2   1   1  50.00    3.00\n"
+                                     "   1   1   2  20.00    2.00\n";
+    for (const std::string name : {"job.red", "job", "v1.2", "v1.2.red"}) {
+        fs::remove(d / "out.int");
+        std::stringstream con, input;
+        Quillane_State st;
+        st.Console = &con;
+        st.Input = &input;
+        const std::vector<std::string> args{(d / name).string(), "--no-wait"};
+        EXPECT_EQ(Run_Quillane(st, args), 0) << name << "\n" << con.str();
+        EXPECT_TRUE(fs::exists(d / "out.int")) << name;
+    }
+    EXPECT_EQ(Control_File_Name((d / "job.red").string()), (d / "job.red").string());
+    EXPECT_EQ(Control_File_Name(" " + (d / "v1.2").string() + " "), (d / "v1.2.red").string());
+    // A missing file is named as the user meant it.
+    EXPECT_EQ(Control_File_Name((d / "none.red").string()), (d / "none.red").string());
+    EXPECT_EQ(Control_File_Name((d / "none").string()), (d / "none.red").string());
+}
+
 TEST(Run, DialogueAsksForCellAndWavelength) {
     const fs::path d = Scratch("dialogue");
     std::ofstream(d / "data.txt") << "1 1 1 10 1\n2 0 0 20 1\n0 2 0 30 1\n";
