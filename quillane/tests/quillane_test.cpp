@@ -466,6 +466,34 @@ TEST(Run, ControlFileNamedWithItsExtensionDotsOrBlanks) {
     EXPECT_EQ(Control_File_Name((d / "none").string()), (d / "none.red").string());
 }
 
+TEST(Readers, IndicesNoCellCanDiffractStopTheRunAtTheirLine) {
+    // INT_MIN and INT_MAX of a damaged file, and an index past 2/lambda: at
+    // 5 6 7 A and 1.5 A, h = 20 gives sin(theta)/lambda = 2 above 1/1.5.
+    struct Case {
+        int type;
+        std::string data, message;
+    };
+    const std::string ok = "   1   2   3  100.00    5.00\n   2   1   1   50.00    3.00\n";
+    const Case cases[] = {
+        {1, "1 2 3 100 5\n-2147483648 0 0 100 5\n", "beyond what a crystal can diffract"},
+        {3, "title\n(3i12,2f8.2,i5,4f8.2)\n 1.5 0 0\n           1           1           1  100.00    5.00"
+            "    1   30.00   15.00   10.00    5.00\n  2147483647           0           0  100.00    5.00"
+            "    1   30.00   15.00   10.00    5.00\n",
+         "beyond what a crystal can diffract"},
+        {0, ok + "  20   0   0  100.00    5.00\n", "beyond what the cell can diffract"},
+    };
+    for (const Case& c : cases) {
+        const fs::path d = Scratch("limits" + std::to_string(c.type));
+        std::ofstream(d / "out.int") << "old contents\n";
+        const Run_Result r = Run_Case("limits" + std::to_string(c.type), Head("", c.type), c.data);
+        EXPECT_EQ(r.rc, 1) << c.type;
+        const int line = c.type == 3 ? 5 : c.type == 1 ? 2 : 3;
+        EXPECT_NE(r.console.find(c.message), std::string::npos) << c.type << r.console;
+        EXPECT_NE(r.console.find("data.txt, line " + std::to_string(line) + ")"), std::string::npos) << r.console;
+        EXPECT_EQ(r.intf, "old contents\n");
+    }
+}
+
 TEST(Run, DialogueAsksForCellAndWavelength) {
     const fs::path d = Scratch("dialogue");
     std::ofstream(d / "data.txt") << "1 1 1 10 1\n2 0 0 20 1\n0 2 0 30 1\n";
