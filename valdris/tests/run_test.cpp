@@ -56,6 +56,27 @@ TEST(ValdrisRun, PairsWithoutParametersAreNamedAndGiveNoSums) {
     EXPECT_NE(Read_File("pbte_sum.bvs").find("2.459"), std::string::npos) << Read_File("pbte_sum.bvs");
 }
 
+TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
+    // mgo.lcf with damaged instructions: nothing is searched or allocated.
+    Work_Dir w("sizes");
+    const std::string mgo = Read_File(std::string(KORVEL_TEST_DATA) + "/mgo.lcf");
+    struct Case {
+        std::string line, message;
+    };
+    for (const Case& c : {Case{"DMAX 1e30, 2.9", "The distances of DMAX must lie above 0 and up to 30 angstroms"},
+                          Case{"DMAX -1, 2.9", "The distances of DMAX"},
+                          Case{"MAP 999999999 2 2 Li+1 4.0 0.1", "The map divisions must be 1 to 1000"},
+                          Case{"BVEL 1000 1000 1000 Li+1 4.0 0.1", "1000000000 points, above the limit of 100000000"},
+                          Case{"MAP 40 40 40 Li+1 1e9 0.1", "The distance cutoff of the map"}}) {
+        w.Write("mgo.lcf", mgo + c.line + "\n");
+        const auto r = Run_Valdris_In({"mgo.lcf"});
+        EXPECT_EQ(r.status, 1) << c.line;
+        const std::size_t at = r.console.find(c.message);
+        EXPECT_NE(at, std::string::npos) << c.line << "\n" << r.console;
+        EXPECT_NE(r.console.find(" (file mgo.lcf, line 6)\n", at), std::string::npos) << c.line;
+    }
+}
+
 TEST(ValdrisRun, ElectroNeutralityLimit) {
     Work_Dir w("neutral");
     w.Copy("neutral_01.lcf");
