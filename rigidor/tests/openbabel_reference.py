@@ -21,19 +21,13 @@ try:
 except ImportError as e:
     print("reference module missing:", e, file=sys.stderr)
     sys.exit(77)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rigidor_reference import orthogonal  # noqa: E402  (the cell's Cartesian frame)
 
 CELL = (9.0, 10.0, 11.0, 90.0, 100.0, 90.0)
 CHAIN = [("C1", (1.000, 2.000, 3.000)), ("C2", (2.520, 2.000, 3.000)), ("C3", (3.030, 3.430, 3.000)),
          ("C4", (4.300, 3.600, 3.900)), ("C5", (4.500, 5.000, 4.600))]
 FRAME = "XYZ_Frame 0.3 0.3 0.3  0.4 0.3 0.3  0.35 0.35 0.3\n"
-
-
-def orthogonal(a, b, c, al, be, ga):
-    al, be, ga = np.radians([al, be, ga])
-    v = np.sqrt(1 - np.cos(al) ** 2 - np.cos(be) ** 2 - np.cos(ga) ** 2 + 2 * np.cos(al) * np.cos(be) * np.cos(ga))
-    return np.array([[a, b * np.cos(ga), c * np.cos(be)],
-                     [0, b * np.sin(ga), c * (np.cos(al) - np.cos(be) * np.cos(ga)) / np.sin(ga)],
-                     [0, 0, c * v / np.sin(ga)]])
 
 
 def molecule(points):
