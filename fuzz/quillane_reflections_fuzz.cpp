@@ -1,9 +1,11 @@
 // The reflection readers of Quillane: the first byte picks the layout, the
-// rest is the file. Every observation kept has positive intensity and sigma.
+// rest is the file. Every observation kept has positive intensity and sigma
+// and indices the cell can diffract.
 #include <cmath>
 #include <memory>
 #include <sstream>
 
+#include "crystal/reflections.hpp"
 #include "fuzz_input.hpp"
 #include "math/math_general.hpp"
 #include "quillane/quillane.hpp"
@@ -30,8 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Quillane::Run_Stop&) {
         return 0;
     }
-    for (const auto& o : st->Table.Obs)
+    for (const auto& o : st->Table.Obs) {
         Korvel_Fuzz::Check(o.Intensity > 0.0f && o.Sigma > 0.0f, "positive intensity and sigma");
+        const float lambda = j.Hkl_Type == 7 && o.Lambda > 0.0f ? o.Lambda : j.Wavelength;
+        Korvel_Fuzz::Check(LTCX_Reflections_Utilities::Hs_R(o.Hr, j.Cell) <= 1.0001f / lambda,
+                           "indices beyond what the cell can diffract");
+    }
     Quillane::Order_By_Two_Theta(st->Table);
     return 0;
 }

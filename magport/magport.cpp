@@ -1,5 +1,6 @@
 // The program: one magnetic CIF file or a list of them, each read, its
 // group reported and its control-file template written next to it.
+#include <filesystem>
 #include <fstream>
 
 #include "magnetic/magnetic_cif.hpp"
@@ -22,8 +23,10 @@ constexpr const char* Usage_Text =
     " => The program should be invoked with the name of an mCIF file or a buffer file!";
 constexpr const char* Help_Text = " Usage: magport name[.mcif] | list.buf [--no-wait]\n";
 
-std::size_t Find_No_Case(std::string_view text, std::string_view what) {
-    return LTCX_String_Utilities::L_Case(text).find(what);
+// The name ends with the extension, in any case.
+bool Ends_With_No_Case(std::string_view text, std::string_view extension) {
+    return text.size() >= extension.size() &&
+           LTCX_String_Utilities::L_Case(text.substr(text.size() - extension.size())) == extension;
 }
 
 int End(Magport_State& st, int status) {
@@ -39,10 +42,19 @@ int End(Magport_State& st, int status) {
 }  // namespace
 
 void Derive_Names(Magport_State& st, std::string_view text) {
+    // The name is taken whole: a dot in a folder or a code (MnF2_136.499)
+    // belongs to it, and only a final ".mcif" is the extension.
     const std::string t(Trimmed(LTCX_Text::Fixed_Text(text, Name_Length)));
-    if (const std::size_t p = Find_No_Case(t, ".mcif"); p != std::string::npos) {
+    std::error_code ec;
+    const auto is_file = [&ec](const std::string& n) {
+        return std::filesystem::is_regular_file(LTCX_Files::To_Path(n), ec);
+    };
+    if (Ends_With_No_Case(t, ".mcif")) {
         st.MCIF_Name = t;
-        st.Code = t.substr(0, p);
+        st.Code = t.substr(0, t.size() - 5);
+    } else if (!t.empty() && !is_file(t + ".mcif") && is_file(t)) {
+        st.MCIF_Name = t;  // a magnetic CIF file of another name, as given
+        st.Code = t;
     } else {
         st.MCIF_Name = t + ".mcif";
         st.Code = t;
@@ -101,7 +113,7 @@ int Run_Magport(Magport_State& st, std::span<const std::string> args) {
     if (words.words.empty()) return out << Usage_Text << '\n', End(st, 2);
     const std::string argument = LTCX_Text::Fixed_Text(words.words[0], Name_Length);
 
-    if (Find_No_Case(argument, ".buf") == std::string::npos) {
+    if (!Ends_With_No_Case(Trimmed(argument), ".buf")) {
         Derive_Names(st, argument);
         Treat_mCIF_File(st);
         return End(st, st.Failed ? 1 : 0);

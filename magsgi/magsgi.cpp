@@ -116,12 +116,12 @@ bool Look_Up(Magsgi_State& s, char choice) {
                     *s.out << " => The number of the Shubnikov group should be between 1 and 1651!\n";
                     continue;
                 }
-                const int lo = std::max(1, *n - 180), hi = std::min(n_groups, *n + 180);
-                for (int i = lo; i <= hi && g == 0; ++i)
+                // The OG order differs from the BNS order of the database by
+                // more than any fixed window: every group is looked at.
+                for (int i = 1; i <= n_groups && g == 0; ++i)
                     if (MagDB_OG_Number_Parts(3, i) == *n) g = i;
                 if (g == 0)
-                    *s.out << " => The Shubnikov group number n_OG=" << Fmt_I(*n, 4) << "    is outside the range: "
-                           << Fmt_I(lo, 5) << Fmt_I(hi, 5) << "\n";
+                    *s.out << " => No group of the database has the OG serial number" << Fmt_I(*n, 5) << "\n";
                 break;
             }
             case '2':

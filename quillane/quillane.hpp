@@ -184,6 +184,9 @@ void Get_Domain_Indices(const Quillane_State& st, const Vec3<float>& h, std::spa
 void Expand_Twin_Domains(Quillane_State& st);
 
 // ---- the run ----
+// The control file named on the command line: as given when it exists, else
+// with ".red" added.
+std::string Control_File_Name(const std::string& word);
 // The whole program: exit 0, 1 when the run failed, 2 for misuse.
 int Run_Quillane(Quillane_State& st, std::span<const std::string> args);
 

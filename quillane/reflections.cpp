@@ -31,6 +31,12 @@ bool Get_Line(std::istream& in, std::string& line) {
 
 bool Whole(const Vec3<float>& h) { return LTCX_Math_General::Zbelongv(h); }
 
+// Without a cell, the largest index a crystal can diffract: a 1000 A edge
+// seen with 0.02 A (electrons) reaches 100000.
+constexpr float Max_Index_Without_Cell = 100000.0f;
+// With a cell and no wavelength, the shortest one of the instruments read.
+constexpr float Shortest_Wavelength = 0.01f;
+
 struct Reader {
     Quillane_State& st;
     const std::string& name;
@@ -40,16 +46,40 @@ struct Reader {
         ++line_no;
         return true;
     }
+    // Indices that no cell can diffract stop the run where they are read:
+    // sin(theta)/lambda above 1/lambda, or beyond any cell when none is given.
+    void Check(const Vec3<float>& h, float lambda = 0.0f) const {
+        const Reduction_Job& job = st.Job;
+        const auto where = [&] {
+            return " (" + name + ", line " + std::to_string(line_no) + ")";
+        };
+        const std::string hkl = Fmt_F(h[0], 12, 3) + Fmt_F(h[1], 12, 3) + Fmt_F(h[2], 12, 3);
+        for (float x : h)
+            if (!std::isfinite(x) || std::fabs(x) > Max_Index_Without_Cell)
+                Stop(st, " => Reflection indices beyond what a crystal can diffract:" + hkl + where() +
+                             ", at most " + Fmt_F(Max_Index_Without_Cell, 8, 0) + " each");
+        if (!job.Cell_Given) return;
+        if (!(lambda > 0.0f)) lambda = job.Wave_Given && job.Wavelength > 0.0f ? job.Wavelength : Shortest_Wavelength;
+        const float s = LTCX_Reflections_Utilities::Hs_R(h, job.Cell);
+        if (!(s <= 1.0001f / lambda))
+            Stop(st, " => Reflection indices beyond what the cell can diffract:" + hkl + where() +
+                         ", sin(theta)/lambda =" + Fmt_F(s, 10, 4) + " above 1/lambda =" + Fmt_F(1.0f / lambda, 10, 4));
+    }
     // Indices of the integer layouts.
     Vec3<float> Integer_Indices(const Vec3<float>& h) const {
-        return st.Job.Trans_Given ? Apply(st.Job.Trans, h) : h;
+        Check(h);
+        const Vec3<float> hr = st.Job.Trans_Given ? Apply(st.Job.Trans, h) : h;
+        Check(hr);
+        return hr;
     }
     // Indices of the real layouts; false when the observation is dropped.
     bool Real_Indices(const Vec3<float>& h, Vec3<float>& hr) {
         const Reduction_Job& job = st.Job;
+        Check(h);
         if (Whole(h)) {
             if (job.Trans_Given) {
                 hr = Apply(job.Trans, h);
+                Check(hr);
             } else {
                 const Vec3<int> n = Nearest(h);
                 hr = {float(n[0]), float(n[1]), float(n[2])};
@@ -66,6 +96,7 @@ struct Reader {
             return false;
         }
         hr = Apply(job.Trans, h);
+        Check(hr);
         if (job.Hkl_Type == 1 && !Whole(hr)) {
             Removed(hr);
             return false;
@@ -309,7 +340,9 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                     for (int c = 0; c < 3; ++c)
                         hv[std::size_t(c)] += table.Head_Kvecs[std::size_t(o.Ivk - 1)][std::size_t(c)];
             }
+            r.Check(hv, o.Lambda);
             o.Hr = job.Trans_Given ? Apply(job.Trans, hv) : hv;
+            r.Check(o.Hr, o.Lambda);
             o.Two_Theta = LTCX_Reflections_Utilities::Hs_R(o.Hr, job.Cell);
             r.Keep(o);
         }

@@ -1,5 +1,6 @@
 // The run of quillane: settings, files, the phases in their order and the
 // closing lines.
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -40,6 +41,27 @@ void Build_Group(Quillane_State& st, const std::string& symbol,
     }
 }
 
+}  // namespace
+
+// The control file a command-line name means, the name taken whole (dots and
+// blanks belong to it): the name with ".red" added when that file exists,
+// else the name as given when it exists (job.red itself, or a control file
+// of another extension); a missing one is reported under the name with
+// ".red", added only when the name does not end with it.
+std::string Control_File_Name(const std::string& word) {
+    std::string name = Trim(word);
+    name.erase(0, name.find_first_not_of(' '));
+    const auto is_file = [](const std::string& n) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(LTCX_Files::To_Path(n), ec);
+    };
+    const bool has_extension = name.size() > 4 && name.compare(name.size() - 4, 4, ".red") == 0;
+    if (is_file(name + ".red") || (!is_file(name) && !has_extension)) return name + ".red";
+    return name;
+}
+
+namespace {
+
 void Run(Quillane_State& st, const std::vector<std::string>& words) {
     std::ostream& con = *st.Console;
     Reduction_Job& job = st.Job;
@@ -47,10 +69,8 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     st.Table = Observation_Table{};
     std::string code;
     if (!words.empty() && !Trim(words[0]).empty() && words[0].find_first_not_of(' ') != std::string::npos) {
-        std::string arg = words[0].substr(words[0].find_first_not_of(' '));
-        arg = arg.substr(0, arg.find(' '));
         job.Control_Mode = true;
-        job.Control_Name = arg + ".red";
+        job.Control_Name = Control_File_Name(words[0]);
         std::ifstream in(LTCX_Files::To_Path(job.Control_Name));
         if (!in) Stop(st, " => (1)File: " + job.Control_Name + " not found! (Err:" + Fmt_I(2, 5) + ")");
         std::string title;

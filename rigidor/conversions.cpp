@@ -138,7 +138,8 @@ void Convert_Molecules(Rigidor_State& st, std::ostream& out) {
             st.Cart = mol;
             Convert(Cartesian_to_Spherical(mol, &st.Sphe), failed.Spherical, failed);
             Convert(Cartesian_to_Fractional(mol, cell, &st.Frac), failed.Fractional, failed);
-            Convert(Cartesian_to_Zmatrix(mol, &st.Zmat), failed.Zmatrix, failed);
+            // With the cell the Z-matrix frame may start at any first atom.
+            Convert(Cartesian_to_Zmatrix(mol, &st.Zmat, &cell), failed.Zmatrix, failed);
         } else if (type == "S") {
             st.Sphe = mol;
             Convert(Spherical_to_Fractional(mol, cell, &st.Frac), failed.Fractional, failed);
@@ -187,7 +188,11 @@ void Write_Rigid_Bodies(const Rigidor_State& st, const Conversion_Failures& fail
             std::string line = LTCX_Text::Fixed_Text(m.Atom_Label[a], 4) + " " + LTCX_Text::Fixed_Text(m.Atom_Species[a], 4) +
                                Fmt_X(2) + Fmt_F(x[0], 9, 5) + Fmt_F(x[1], 9, 5) + Fmt_F(x[2], 9, 5) +
                                Fmt_F(m.Atom_Biso[a], 9, 5) + Fmt_F(m.Atom_Occ[a], 9, 5);
-            const std::string internal = Fmt_X(2) + Fmt_F(c[0], 9, 5) + Fmt_F(c[1], 9, 3) + Fmt_F(c[2], 9, 3);
+            // The refinement program builds a Z-matrix group turning a positive
+            // torsion towards (N2 - N1) x (N3 - N2), against the IUPAC sign of
+            // the library's Z-matrices: its block carries that sign.
+            const float third = b.kind == 3 && c[2] != 180.0f && c[2] != 0.0f ? -c[2] : c[2];
+            const std::string internal = Fmt_X(2) + Fmt_F(c[0], 9, 5) + Fmt_F(c[1], 9, 3) + Fmt_F(third, 9, 3);
             if (j == 0) {
                 out << line << Fmt_F(b.p6, 9, 5) << Fmt_F(m.Orientation[1], 9, 3) << Fmt_F(m.Orientation[0], 9, 3)
                     << Fmt_I(0, 3) << '\n'

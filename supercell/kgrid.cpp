@@ -32,8 +32,12 @@ void Fill_Parent_State(Supercell_Var& v) {
     in.harmonic = v.Harmonics;
     in.n_obs = v.NOBS;
     for (int i = 0; i < v.NOBS; ++i) in.dstar[i] = v.dstar[i], in.window[i] = v.window[i];
+    // The box reaches as far as the satellites of the vectors searched can.
+    in.special_vectors = false;
+    const float range[6] = {v.Kx_min, v.Kx_max, v.Ky_min, v.Ky_max, v.Kz_min, v.Kz_max};
+    for (int a = 0; a < 6; ++a) in.k_range[a] = v.Conditions != 0 ? range[a] : float(a % 2);
     p.metric = Vectrix::Reciprocal_Metric(in.cell);
-    Vectrix::Generate_Parents(p);  // bounds trunc(Smax a), ... from the last line
+    Vectrix::Generate_Parents(p);
 }
 
 // Grid steps along one axis for tolerance t, or -1 when too many.

@@ -19,9 +19,8 @@ namespace {
 
 std::string Trimmed(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
 
-// A failed table: the structure ends; a list goes on with the next one.
-[[noreturn]] void Table_Failure(Valdris_State& st, std::string_view head) {
-    const std::string mess = std::string(head) + Trimmed(ERR_BVS_Mess);
+// A failed stage: the structure ends; a list goes on with the next one.
+[[noreturn]] void Stage_Failure(Valdris_State& st, const std::string& mess) {
     st.Out() << '\n' << mess << '\n' << " => PROGRAM VALDRIS finished in error!\n\n";
     st.Lst() << '\n' << mess << '\n' << " => PROGRAM VALDRIS finished in error!\n";
     if (st.Cmd.List_Mode) {
@@ -31,6 +30,23 @@ std::string Trimmed(std::string_view s) { return std::string(LTCX_Text::Trimmed(
     }
     st.Exit_Status = 1;
     throw Stop_Run{1};
+}
+
+[[noreturn]] void Table_Failure(Valdris_State& st, std::string_view head) {
+    Stage_Failure(st, std::string(head) + Trimmed(ERR_BVS_Mess));
+}
+
+// The cation-anion pairs of the structure that neither the tables nor the
+// BVPAR lines give parameters for (d0 left at 0): their bonds would count
+// for nothing and the sums and the GII would be made up.
+std::string Missing_Pairs(const Atoms_Conf_List& c) {
+    std::string list;
+    for (int m = 1; m <= c.N_Cations; ++m)
+        for (int k = c.N_Cations + 1; k <= c.N_Cations + c.N_Anions; ++k)
+            if (!(BVS_d0(std::size_t(m - 1), std::size_t(k - 1)) > 0.0f))
+                list += (list.empty() ? "" : ", ") + Trimmed(c.Species[std::size_t(m - 1)]) + "-" +
+                        Trimmed(c.Species[std::size_t(k - 1)]);
+    return list;
 }
 
 void Morse_Table(Valdris_State& st) {
@@ -203,6 +219,16 @@ void Bond_Valence_Stage(Valdris_State& st) {
         if (ins.BVPAR) Set_BVS_Table(st.Conf, std::span<const std::string>(ins.BVPAR_Lines), ins.SoftBVS);
         else Set_BVS_Table(st.Conf, std::nullopt, ins.SoftBVS);
         if (ERR_BVS) Table_Failure(st, "    Setting Table: ");
+        // The sums take the BVPAR pairs over the tables' ones: so does the check.
+        if (!any_map && ins.BVPAR) {
+            Set_BV_User_Pairs(st.Conf, ins.BVPAR_Lines);
+            if (ERR_BVS) Table_Failure(st, "    Setting Table: ");
+        }
+        if (!any_map)
+            if (const std::string missing = Missing_Pairs(st.Conf); !missing.empty())
+                Stage_Failure(st, " => No bond-valence parameters for the pairs: " + missing +
+                                      "\n    (none in the internal tables nor on BVPAR lines): no bond-valence sums"
+                                      " and no GII are calculated");
     } else {
         BVEL_Tables(st);
     }

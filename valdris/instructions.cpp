@@ -1,5 +1,6 @@
 // The instruction lines of a Valdris input file and the command line.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "formats/element_tables.hpp"
@@ -144,7 +145,10 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
     ins.BVPAR_Lines.clear();
     ins.BVELPAR_Lines.clear();
     ins.KVW_Lines.clear();
+    ins.Dmax_Line = ins.Map_Line = 0;
+    int line_no = 0;
     for (const std::string& raw : lines) {
+        ++line_no;
         const std::string L = Left_Adjusted(raw.substr(0, std::min<std::size_t>(raw.size(), 256)));
         const std::string U = Upper(L);
         if (Starts(U, "TITL")) {
@@ -158,6 +162,7 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
             float v[2];
             if (Read_Reals(U, 5, v)) ins.Dmax = v[0], ins.Dangl = v[1];
             else ins.Dmax = 3.2f, ins.Dangl = 0.0f;
+            ins.Dmax_Line = line_no;
         } else if (Starts(U, "RESTDA")) {
             float v[2];
             if (Read_Reals(U, 7, v)) ins.Rest_Dist = v[0], ins.Rest_Angle = v[1];
@@ -195,12 +200,33 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
                 }
                 if (Starts(U, "MAP ") || Starts(U, "BVEL")) {
                     Read_Map_Line(U, ins);
+                    ins.Map_Line = line_no;
                     continue;
                 }
             }
             if (Starts(U, "VDIST")) ins.VDist = true;
         }
     }
+}
+
+std::string Instruction_Size_Fault(const Valdris_Instructions& ins, std::string_view file) {
+    const auto at = [&](int line) { return " (file " + std::string(file) + ", line " + std::to_string(line) + ")"; };
+    const auto limit = [](float v) { return std::to_string(int(v)) + " angstroms"; };
+    if (!(ins.Dmax > 0.0f && ins.Dmax <= Max_Distance && ins.Dangl >= 0.0f && ins.Dangl <= Max_Distance))
+        return " => The distances of DMAX must lie above 0 and up to " + limit(Max_Distance) + at(ins.Dmax_Line);
+    if (!ins.Map_BVS && !ins.Map_BVEL) return {};
+    const int n[3] = {ins.Na, ins.Nb, ins.Nc};
+    for (int v : n)
+        if (v < 1 || v > Max_Map_Side)
+            return " => The map divisions must be 1 to " + std::to_string(Max_Map_Side) + " on each axis" +
+                   at(ins.Map_Line);
+    if ((long long)n[0] * n[1] * n[2] > Max_Map_Points)
+        return " => The map would have " + std::to_string((long long)n[0] * n[1] * n[2]) +
+               " points, above the limit of " + std::to_string(Max_Map_Points) + at(ins.Map_Line);
+    if (!(ins.Map_Dmax > 0.0f && ins.Map_Dmax <= Max_Distance) || !std::isfinite(ins.Delta))
+        return " => The distance cutoff of the map must lie above 0 and up to " + limit(Max_Distance) +
+               at(ins.Map_Line);
+    return {};
 }
 
 Command_Line Parse_Command_Line(std::span<const std::string> all) {

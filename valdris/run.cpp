@@ -206,6 +206,11 @@ void Treat_Structure(Valdris_State& st) {
     ins.Tol = 30.0f;
     if (st.CIF_Input) ins.Distan = true;
     else Read_Instructions(st.Lines.line, st.Cmd.Mode, ins);
+    if (const std::string fault = Instruction_Size_Fault(ins, st.Input_File); !fault.empty()) {
+        lst << '\n' << fault << '\n';
+        out << fault << "\n\n => PROGRAM VALDRIS finished in error!\n";
+        Stop(st);
+    }
 
     if (st.LCF_Seen) {
         LTCX_Structure_Files::Write_CIF_Template(st.Code + "_gen.cif", 2, ins.Title, st.Cell, st.SpG, st.Atoms);

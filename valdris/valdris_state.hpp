@@ -46,7 +46,18 @@ struct Valdris_Instructions {
     float Test_Charge = 0.0f;
     float Map_Dmax = 0.0f;
     float Delta = 0.0f;
+    int Dmax_Line = 0, Map_Line = 0;  // their lines among the file's, 0 when absent
 };
+
+// What one structure's run can hold: distances searched to Max_Distance,
+// and maps of Max_Map_Points grid points (each side 1 to Max_Map_Side).
+inline constexpr float Max_Distance = 30.0f;
+inline constexpr int Max_Map_Side = 1000;
+inline constexpr long long Max_Map_Points = 100000000LL;
+
+// Why the sizes the instructions set cannot be held, naming the file's line
+// and the limit; empty when they can.
+std::string Instruction_Size_Fault(const Valdris_Instructions& ins, std::string_view file);
 
 // Words of the command line that change which instructions are read.
 struct Reading_Mode {

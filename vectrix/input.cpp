@@ -217,7 +217,12 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
             int d[3];
             if (f.size() < 3 || !To_Int(f[0], d[0]) || !To_Int(f[1], d[1]) || !To_Int(f[2], d[2]))
                 return rd.Fail(" => Error reading number of divisions of k-vector ranges", line_no, rest);
+            if (std::max({d[0], d[1], d[2]}) > Max_Divisions)
+                return rd.Fail(" => A number of divisions of K_DIV is above the limit of " +
+                                   std::to_string(Max_Divisions),
+                               line_no, rest);
             std::copy(d, d + 3, in_.k_div);
+            in_.k_div_line = line_no;
         }
     }
     if (!have_cell) {
@@ -235,6 +240,21 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
                     << "    (file " << s.input_name << ", K_DIV " << in_.k_div[a] << ")\n";
                 return true;
             }
+    if (!in_.commensurate_only) {
+        long long points = 1;
+        for (int a = 0; a < 3; ++a)
+            if (in_.k_range[2 * a + 1] - in_.k_range[2 * a] >= 1e-6f) points *= in_.k_div[a] + 1LL;
+        if (points > Max_Grid_Points) {
+            con << " => The grid of k-vectors would have " << points << " points, above the limit of "
+                << Max_Grid_Points << "\n    (file " << s.input_name;
+            if (in_.k_div_line > 0)
+                con << ", line " << in_.k_div_line << ": K_DIV " << in_.k_div[0] << ' ' << in_.k_div[1] << ' '
+                    << in_.k_div[2] << ")\n";
+            else
+                con << ": no K_DIV line, " << in_.k_div[0] << " divisions on each range)\n";
+            return true;
+        }
+    }
     s.metric = Reciprocal_Metric(in_.cell);
     Generate_Parents(s);
     if (in_.harmonic != 0 && 2 * s.parents.size() > std::size_t(Max_Satellites)) {

@@ -52,16 +52,29 @@ void Fill_Float_Parents(Vectrix_State& s) {
 }
 }  // namespace
 
-// Bounds from the direct lengths: every H with |H| <= Smax has |h| <= Smax a
-// (and likewise for k, l) in any cell.
+// Bounds from the direct lengths: a satellite H - n k inside the largest
+// window end S has |h - n kx| <= S a in any cell, so |h| <= S a + n |kx|
+// (and likewise for k, l): the box holds every parent whose satellites can
+// match, for the special vectors tried and the grid's range.
 void Generate_Parents(Vectrix_State& s) {
     const Search_Input& in = s.input;
-    const float smax = in.dstar[in.n_obs - 1];
-    // Beyond 50000 on an axis the list is full before the axis ends anyway.
-    auto bound = [&](float length) { return int(std::min(smax * length, float(Max_Satellites))); };
-    s.hmax = bound(in.cell[0]);
-    s.kmax = bound(in.cell[1]);
-    s.lmax = bound(in.cell[2]);
+    float smax = 0.0f;
+    for (int i = 0; i < in.n_obs; ++i) smax = std::max(smax, in.dstar[i] + in.window[i]);
+    const float order = float(std::max(1, std::abs(in.harmonic)));
+    auto bound = [&](float length, int axis) {
+        float reach = 0.0f;
+        if (!in.commensurate_only)
+            reach = order * std::max(std::fabs(in.k_range[2 * axis]), std::fabs(in.k_range[2 * axis + 1]));
+        if (in.special_vectors)
+            for (int x = 0; x < Number_Special_Vectors; ++x)
+                if (in.lattice != 1 || !Special_Skipped_For_P[x])
+                    reach = std::max(reach, std::fabs(Special_K_Vectors[x][axis]));
+        // Beyond 50000 on an axis the list is full before the axis ends anyway.
+        return int(std::min(smax * length + reach, float(Max_Satellites)));
+    };
+    s.hmax = bound(in.cell[0], 0);
+    s.kmax = bound(in.cell[1], 1);
+    s.lmax = bound(in.cell[2], 2);
     s.parents.clear();
     for (int h = -s.hmax; h <= s.hmax; ++h)
         for (int k = -s.kmax; k <= s.kmax; ++k)
@@ -75,16 +88,88 @@ void Generate_Parents(Vectrix_State& s) {
 // Squared distances: the search compares them with squared window bounds
 // and takes roots only for the matches.
 namespace {
+// One squared satellite, the same operations in the loop and alone, so the
+// candidates of the grid get the very values of the whole list.
+struct Squared_Form {
+    float g11, g22, g33, g12, g13, g23;
+    explicit Squared_Form(const Metric& g)
+        : g11(g.g11), g22(g.g22), g33(g.g33), g12(2 * g.g12), g13(2 * g.g13), g23(2 * g.g23) {}
+    float operator()(float hx, float hy, float hz, float kx, float ky, float kz) const {
+        const float x = hx - kx, y = hy - ky, z = hz - kz;
+        return g11 * x * x + g22 * y * y + g33 * z * z + g12 * x * y + g13 * x * z + g23 * y * z;
+    }
+};
+
 inline void Squared_Satellites(const Metric& g, const float* hx, const float* hy, const float* hz, int n,
                                float kx, float ky, float kz, float* out) {
-    const float g11 = g.g11, g22 = g.g22, g33 = g.g33, g12 = 2 * g.g12, g13 = 2 * g.g13, g23 = 2 * g.g23;
+    const Squared_Form q(g);
 #pragma omp simd
-    for (int j = 0; j < n; ++j) {
-        const float x = hx[j] - kx, y = hy[j] - ky, z = hz[j] - kz;
-        out[j] = g11 * x * x + g22 * y * y + g33 * z * z + g12 * x * y + g13 * x * z + g23 * y * z;
-    }
+    for (int j = 0; j < n; ++j) out[j] = q(hx[j], hy[j], hz[j], kx, ky, kz);
+}
+
+double Metric_Length(const Metric& g, double x, double y, double z) {
+    return std::sqrt(std::max(0.0, g.g11 * x * x + g.g22 * y * y + g.g33 * z * z + 2.0 * g.g12 * x * y +
+                                       2.0 * g.g13 * x * z + 2.0 * g.g23 * y * z));
 }
 }  // namespace
+
+Candidate_Lists Grid_Candidates(const Vectrix_State& s, const float k_lo[3], const float k_hi[3], bool harmonics) {
+    const Search_Input& in = s.input;
+    const int nref = int(s.parents.size());
+    Candidate_Lists out(std::size_t(in.n_obs));
+    for (int pass = 0; pass < (harmonics ? 2 : 1); ++pass) {
+        // |H - n k| for k in the box lies within R of |H - n c|, c its centre
+        // and R its largest half-diagonal.
+        const double n = pass == 0 ? 1.0 : double(in.harmonic);
+        double c[3], h[3];
+        for (int a = 0; a < 3; ++a) {
+            c[a] = n * 0.5 * (double(k_lo[a]) + double(k_hi[a]));
+            h[a] = n * 0.5 * std::fabs(double(k_hi[a]) - double(k_lo[a]));
+        }
+        double R = 0.0;
+        for (int sy = -1; sy <= 1; sy += 2)
+            for (int sz = -1; sz <= 1; sz += 2) R = std::max(R, Metric_Length(s.metric, h[0], sy * h[1], sz * h[2]));
+        for (int j = 0; j < nref; ++j) {
+            const auto& H = s.parents[std::size_t(j)];
+            const double d = Metric_Length(s.metric, H[0] - c[0], H[1] - c[1], H[2] - c[2]);
+            for (int i = 0; i < in.n_obs; ++i) {
+                const double lo = std::max(double(in.dstar[i]) - double(in.window[i]), 0.0),
+                             hi = double(in.dstar[i]) + double(in.window[i]);
+                // A margin for the single-precision values the match compares.
+                if (d - R <= hi * (1.0 + 1.0e-4) + 1.0e-6 && d + R >= lo * (1.0 - 1.0e-4) - 1.0e-6)
+                    out[std::size_t(i)].push_back(pass * nref + j);
+            }
+        }
+    }
+    return out;
+}
+
+bool Match_Candidates(const Vectrix_State& s, const Candidate_Lists& c, const float k[3], Trial_Work& w) {
+    const Search_Input& in = s.input;
+    const Squared_Form q(s.metric);
+    const int nref = int(s.parents.size());
+    const float n = float(in.harmonic), kn[3] = {n * k[0], n * k[1], n * k[2]};
+    float* calc = w.calc.data();
+    for (int i = 0; i < in.n_obs; ++i) {
+        const float d = in.dstar[i], e = in.window[i];
+        const float lo = std::max(d - e, 0.0f), hi = d + e, lo2 = lo * lo, hi2 = hi * hi;
+        int mi = 0;
+        for (const int j : c[std::size_t(i)]) {
+            const bool harmonic = j >= nref;
+            const int p = harmonic ? j - nref : j;
+            const float* kk = harmonic ? kn : k;
+            const float v = q(s.px[std::size_t(p)], s.py[std::size_t(p)], s.pz[std::size_t(p)], kk[0], kk[1], kk[2]);
+            calc[j] = v;
+            if (v <= hi2 && v >= lo2) {
+                if (mi == Max_Matches) break;
+                w.match[i][mi++] = j;
+            }
+        }
+        w.matches[i] = mi;
+        if (mi == 0) return false;
+    }
+    return true;
+}
 
 void Compute_Satellites(const Vectrix_State& s, const float k[3], bool harmonics, Trial_Work& w) {
     const int nref = int(s.parents.size());
@@ -295,6 +380,13 @@ void Search_K_Vectors(Vectrix_State& s) {
     for (auto& tw : works) tw.calc.assign(w.calc.size(), 0.0f);
     const long long work_per_point = (long long)(m) * in.n_obs;
     const bool parallel = threads > 1 && work_per_point * block >= 2000000LL;
+    // Each point tests only the satellites that can reach each window.
+    float k_lo[3], k_hi[3];
+    for (int a = 0; a < 3; ++a) {
+        const float end = in.k_range[2 * a] + float(div[a]) * step[a];
+        k_lo[a] = std::min(in.k_range[2 * a], end), k_hi[a] = std::max(in.k_range[2 * a], end);
+    }
+    const Candidate_Lists candidates = Grid_Candidates(s, k_lo, k_hi, harm);
     long long c_counter = 0;
     for (long long p0 = 0; p0 < points; p0 += block) {
         const long long p1 = std::min(points, p0 + block);
@@ -303,8 +395,7 @@ void Search_K_Vectors(Vectrix_State& s) {
             Trial_Work& tw = works[std::size_t(omp_get_thread_num())];
             float k[3];
             k_of(p, k);
-            Compute_Satellites(s, k, harm, tw);
-            rblock[std::size_t(p - p0)] = Match_Satellites(s, m, tw) ? Satellite_R_Factor(s, tw) : -1.0f;
+            rblock[std::size_t(p - p0)] = Match_Candidates(s, candidates, k, tw) ? Satellite_R_Factor(s, tw) : -1.0f;
         }
         for (long long p = p0; p < p1; ++p) {
             const float r = rblock[std::size_t(p - p0)];

@@ -14,6 +14,9 @@ inline constexpr int Max_Solutions = 6000;
 inline constexpr int Max_Satellites = 50000;
 inline constexpr int Max_Matches = 24;
 inline constexpr int Number_Special_Vectors = 90;
+// What a grid search can hold: divisions of one range, and points in all.
+inline constexpr int Max_Divisions = 100000;
+inline constexpr long long Max_Grid_Points = 1000000000LL;
 
 // The 90 special k-vectors in the order they are tried, and whether the
 // primitive lattice skips them (a component above 0.51).
@@ -26,12 +29,14 @@ struct Search_Input {
     int harmonic = 0;
     int nsol = 10;
     bool commensurate_only = false;
+    bool special_vectors = true;  // the 90 special vectors are tried (not by supercell)
     bool long_output = false, short_output = true;
     bool constant_wavelength = true, time_of_flight = false;
     float lambda = 1.0f, dtt1 = 0.0f, tolerance = 0.3f;
     float cell[6] = {0, 0, 0, 0, 0, 0};
     float k_range[6] = {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
     int k_div[3] = {200, 200, 200};
+    int k_div_line = 0;  // the K_DIV line, 0 when the defaults hold
     int n_obs = 0;
     float dstar[Max_Observations] = {}, position[Max_Observations] = {}, window[Max_Observations] = {};
     float r_exp = 0.0f, threshold = 0.0f;
@@ -53,6 +58,10 @@ struct Best_Solution_Snapshot {
     int closest[Max_Observations] = {};
     float value[Max_Observations] = {};
 };
+
+// The satellites that can match each observation somewhere in the grid's
+// range of k (in satellite order): the grid tests only these.
+using Candidate_Lists = std::vector<std::vector<int>>;
 
 // Per-thread scratch of one trial vector.
 struct Trial_Work {
@@ -98,6 +107,12 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in);
 void Generate_Parents(Vectrix_State& s);
 void Compute_Satellites(const Vectrix_State& s, const float k[3], bool harmonics, Trial_Work& w);
 bool Match_Satellites(const Vectrix_State& s, int m, Trial_Work& w);
+// The satellites of each observation that some k of the box k_lo..k_hi (and
+// n k for a harmonic) can bring into its window.
+Candidate_Lists Grid_Candidates(const Vectrix_State& s, const float k_lo[3], const float k_hi[3], bool harmonics);
+// Compute_Satellites and Match_Satellites over the candidates alone: the
+// same matches, the same values in w.calc for them.
+bool Match_Candidates(const Vectrix_State& s, const Candidate_Lists& c, const float k[3], Trial_Work& w);
 float Satellite_R_Factor(const Vectrix_State& s, Trial_Work& w);
 void Update_Solution_List(Vectrix_State& s, const float k[3], float r, bool grid, const Trial_Work& w);
 void Search_K_Vectors(Vectrix_State& s);

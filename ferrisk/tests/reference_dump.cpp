@@ -2,6 +2,7 @@
 // against pymatgen and numpy (reference_check.py):
 //   reference_dump lists                      every system list of every type
 //   reference_dump orbit SYMBOL x y z mx my mz the orbit after a look-up
+//   reference_dump operators SYMBOL SETTING    the operators in a setting
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,6 +41,16 @@ int main(int argc, char** argv) {
         for (int k = 3; k < 9; ++k) atom += std::string(argv[k]) + " ";
         kit.Form_Put_Text(Id::Atom, atom);
         Handle_Ferrisk_Button(kit, s, Id::Orbit);
+        std::fputs(s.text.c_str(), stdout);
+        std::fputs("\n", stdout);
+        return 0;
+    }
+    if (what == "operators" && argc == 4) {
+        kit.Form_Put_Text(Id::Symbol, argv[2]);
+        kit.Form_Put_Text(Id::Setting, argv[3]);
+        Handle_Ferrisk_Button(kit, s, Id::Go);
+        if (!s.group_set) return 1;
+        Handle_Ferrisk_Button(kit, s, Id::Symbol_Operators);
         std::fputs(s.text.c_str(), stdout);
         std::fputs("\n", stdout);
         return 0;

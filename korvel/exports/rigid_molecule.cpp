@@ -85,7 +85,10 @@ void RB_ZMATRIX_TO_CART(RB_Molecule& m) {
         auto v = [&](int k) { return LTCX_Math::Vec3<float>{c[std::size_t(k - 1)][0], c[std::size_t(k - 1)][1], c[std::size_t(k - 1)][2]}; };
         const auto& z = c[std::size_t(i - 1)];
         LTCX_Math::Vec3<float> xyz{};
-        if (LTCX_Molecules::Zmatrix_Atom_to_Cartesian({z[0], z[1], z[2]}, xyz, v(n1), v(n2), v(n3)))
+        // The control file's construction turns a positive torsion towards
+        // (Q2 - Q1) x (Q3 - Q2): the opposite of the IUPAC sign the library's
+        // Z-matrices use.
+        if (LTCX_Molecules::Zmatrix_Atom_to_Cartesian({z[0], z[1], -z[2]}, xyz, v(n1), v(n2), v(n3)))
             c[std::size_t(i - 1)] = {xyz[0], xyz[1], xyz[2]};
     }
     m.type = 'C';

@@ -76,7 +76,12 @@ Laue Laue_Of_Group(const Space_Group_Type& spg) {
     return Laue::Cm3m;
 }
 
+// Indices whose sums of two could overflow lie in no unit: no cell diffracts
+// them, and the rules below add and negate indices.
+bool Within(long long h) { return h >= -Max_Asu_Index && h <= Max_Asu_Index; }
+
 Vec3<int> Rule(const Vec3<int>& hin, Laue cls) {
+    if (!Within(hin[0]) || !Within(hin[1]) || !Within(hin[2])) return Zero;
     switch (cls) {
         case Laue::Tric: return Canonical(hin, 2, 0, 1);
         case Laue::Mono_b: {
@@ -208,7 +213,9 @@ Asu_Selector::Asu_Selector(const Space_Group_Type& spg)
 // answer back.
 Vec3<int> Asu_Selector::operator()(const Vec3<int>& h) const {
     if (!rhombohedral_) return Rule(h, Laue(cls_));
-    const Vec3<int> hex{h[0] - h[1], h[1] - h[2], h[0] + h[1] + h[2]};
+    const long long H = (long long)h[0] - h[1], K = (long long)h[1] - h[2], L = (long long)h[0] + h[1] + h[2];
+    if (!Within(H) || !Within(K) || !Within(L)) return Zero;
+    const Vec3<int> hex{int(H), int(K), int(L)};
     const Vec3<int> r = Rule(hex, Laue(cls_));
     if (r == Zero) return Zero;
     return r == hex ? h : Vec3<int>{-h[0], -h[1], -h[2]};

@@ -3,7 +3,7 @@
 // the text that describes it in reports.
 //
 // Every rule returns h or -h when that lies in the asymmetric unit, and
-// (0,0,0) otherwise.
+// (0,0,0) otherwise. Indices beyond Max_Asu_Index in size lie in no unit.
 #pragma once
 
 #include <iostream>
@@ -12,6 +12,9 @@
 #include "crystal/reflections.hpp"
 
 namespace LTCX_Reflections_Utilities {
+
+// The largest index the rules take: sums of two stay within an int.
+inline constexpr int Max_Asu_Index = 0x3fffffff;
 
 Vec3<int> Asu_Hkl_Triclinic(const Vec3<int>& h);
 // axis "a", "b" or "c"; empty or blank means "b"; any other letter gives (0,0,0).

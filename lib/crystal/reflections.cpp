@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <type_traits>
 
 namespace LTCX_Reflections_Utilities {
 
@@ -14,10 +16,20 @@ namespace {
 // Friedel's law, with a margin for groups given by hand.
 constexpr int Max_Orbit = 192;
 
+// Integer images are summed in 64 bits and kept within +-INT_MAX: indices
+// that large mean nothing physically (readers refuse them), but a damaged
+// file must not make their images overflow.
+inline int Saturated(long long v) { return int(std::clamp<long long>(v, -INT_MAX, INT_MAX)); }
+
 template <class T>
 Vec3<T> Times(const Vec3<T>& h, const Mat3<int>& m) {
     Vec3<T> k;
-    for (int j = 0; j < 3; ++j) k[j] = h[0] * T(m[0][j]) + h[1] * T(m[1][j]) + h[2] * T(m[2][j]);
+    for (int j = 0; j < 3; ++j) {
+        if constexpr (std::is_integral_v<T>)
+            k[j] = Saturated((long long)h[0] * m[0][j] + (long long)h[1] * m[1][j] + (long long)h[2] * m[2][j]);
+        else
+            k[j] = h[0] * T(m[0][j]) + h[1] * T(m[1][j]) + h[2] * T(m[2][j]);
+    }
     return k;
 }
 
@@ -26,7 +38,10 @@ inline bool Same(const Vec3<float>& a, const Vec3<float>& b) { return Hkl_Equalr
 
 template <class T>
 Vec3<T> Neg(const Vec3<T>& h) {
-    return {-h[0], -h[1], -h[2]};
+    if constexpr (std::is_integral_v<T>)
+        return {Saturated(-(long long)h[0]), Saturated(-(long long)h[1]), Saturated(-(long long)h[2])};
+    else
+        return {-h[0], -h[1], -h[2]};
 }
 
 template <class T>
@@ -274,7 +289,8 @@ int Get_Maxnumref(float sintlmax, float volmax, std::optional<float> sintlmin, s
     float x = 8.0f * sintlmax * sintlmax * sintlmax * 1.05f;
     if (sintlmin) x -= 8.0f * *sintlmin * *sintlmin * *sintlmin;
     const double v = double(x) * 4.0 * 3.141592653589793 * double(volmax) / 3.0;
-    const int n = int(v);
+    // A count beyond an int (or no number) is no count a list can hold.
+    const int n = v >= 0.0 && v < double(INT_MAX) ? int(v) : (v >= double(INT_MAX) ? INT_MAX : 0);
     if (mult) return (2 * n) / std::max(*mult, 1);
     return n;
 }

@@ -7,18 +7,17 @@
 
 #include "magnetic/magnetic_database.hpp"
 #include "magnetic/magnetic_family.hpp"
+#include "magnetic/magnetic_group_support.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/jacobi3.hpp"
 #include "math/norms.hpp"
 #include "math/symmetry_text.hpp"
 #include "symmetry/operator_text.hpp"
-#include "symmetry/setting_math.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace LTCX_Magnetic_Database {
 
-using LTCX_Crystallographic_Symmetry::Setting_Math::Mul;
 using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
@@ -123,37 +122,24 @@ bool Group_Available(int Num) {
     return true;
 }
 
-Mat3<int> Nint_Similar(const Mat3<float>& left, const Mat3<int>& m, const Mat3<float>& right) {
-    Mat3<float> mf{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) mf[i][j] = float(m[i][j]);
-    const Mat3<float> p = Mul(Mul(left, mf), right);
+Mat3<int> Nint(const Mat3<double>& m) {
     Mat3<int> r{};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[i][j] = int(std::lround(std::clamp(p[i][j], -1.0e6f, 1.0e6f)));
+        for (int j = 0; j < 3; ++j) r[i][j] = int(std::lround(std::clamp(m[i][j], -1.0e6, 1.0e6)));
     return r;
 }
 
+// One position in the new setting, by the transformation the group's own
+// setting change uses: W' and U' by similarity (rounded), t' from the
+// position's W as it stands in the standard setting.
 struct Setting_Change {
-    Mat3<float> R{}, Q{};  // R the transpose of Trans_Mat, Q its inverse
-    Vec3<float> p{};
-    bool direct = true;
+    LTCX_Magnetic_Symmetry::detail::Setting_Transformation T;
 
-    // One position in the new setting: W' and U' by similarity (rounded),
-    // t' from the rounded W'.
     void Apply(Mat3<int>& w, Mat3<int>& u, Vec3<float>& t) const {
-        const Mat3<float>& left = direct ? Q : R;
-        const Mat3<float>& right = direct ? R : Q;
-        w = Nint_Similar(left, w, right);
-        u = Nint_Similar(left, u, right);
-        const float sign = direct ? -1.0f : 1.0f;
-        Vec3<float> v{};
-        for (int i = 0; i < 3; ++i) {
-            float ip = p[i];
-            for (int j = 0; j < 3; ++j) ip -= float(w[i][j]) * p[j];
-            v[i] = t[i] + sign * ip;
-        }
-        t = Mul(left, v);
+        const Vec3<double> moved = T.Translation(w, Vec3<double>{t[0], t[1], t[2]});
+        for (int i = 0; i < 3; ++i) t[i] = float(moved[i]);
+        w = Nint(T.Rotation(w));
+        u = Nint(T.Rotation(u));
     }
 };
 
@@ -249,26 +235,26 @@ void write_magnetic_data(int Num, std::ostream* Lun, const std::optional<Mat3<fl
                 " => write_magnetic_data: the change of setting holds a value that is not finite");
             return;
         }
-        Setting_Change c;
+        Mat3<float> R{}, Q{};  // R the transpose of Trans_Mat, Q its inverse
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) c.R[i][j] = (*Trans_Mat)[j][i];
+            for (int j = 0; j < 3; ++j) R[i][j] = (*Trans_Mat)[j][i];
         int ierr = 0;
-        LTCX_Math_3D::Matrix_Inverse(c.R, c.Q, ierr);
-        if (ierr != 0) {
+        LTCX_Math_3D::Matrix_Inverse(R, Q, ierr);
+        const auto given = LTCX_Magnetic_Symmetry::detail::Setting_Transformation::From_Setting(*Trans_Mat,
+                                                                                              *Orig_Shift);
+        if (ierr != 0 || !given) {
             LTCX_Error::Set_Error(ERR_MagDB, ERR_MagDB_Mess,
                                   " => Inversion Matrix Failed in: write_magnetic_data!");
             return;
         }
-        c.p = *Orig_Shift;
-        c.direct = Direct.value_or(true);
-        if (c.direct) {
-            setting_text = Setting_Text(*Trans_Mat, c.p);
-        } else {
-            Mat3<float> inverse{};  // the transpose of Q is the inverse of Trans_Mat
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) inverse[i][j] = c.Q[j][i];
-            setting_text = Setting_Text(inverse, {-c.p[0], -c.p[1], -c.p[2]});
-        }
+        // The inverse request gives the way from the new setting back to the
+        // standard one: the positions move by its inverse, which the
+        // heading shows.
+        Setting_Change c{Direct.value_or(true) ? *given : given->Inverse()};
+        Mat3<float> basis{};  // rows: the new axes
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) basis[i][j] = float(c.T.P[j][i]);
+        setting_text = Setting_Text(basis, {float(c.T.p[0]), float(c.T.p[1]), float(c.T.p[2])});
         change = c;
     }
     const std::string choice = (Setting && type == 4) ? Upper3(*Setting) : std::string("BNS");

@@ -174,4 +174,64 @@ std::string Clean_Field(std::string_view text, std::size_t width) {
     return std::string(s);
 }
 
+namespace {
+
+// Transformation coefficients are simple fractions: snap what the float
+// parser left (0.33333334) to the fraction, so products stay exact.
+double Snap(double x) {
+    const double k = std::round(x * 24.0);
+    return std::abs(x * 24.0 - k) < 1.0e-3 ? k / 24.0 : x;
+}
+
+}  // namespace
+
+std::optional<Setting_Transformation> Setting_Transformation::From_Setting(const Mat3<float>& rows,
+                                                                           const Vec3<float>& origin) {
+    Setting_Transformation t;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) t.P[i][j] = Snap(rows[j][i]);
+        t.p[i] = Snap(origin[i]);
+    }
+    t.det = LTCX_Math_3D::Determ_V(t.P[0], t.P[1], t.P[2]);
+    if (!(std::abs(t.det) > 1.0e-12)) return std::nullopt;
+    t.Q = LTCX_Math_3D::Invert(t.P);
+    return t;
+}
+
+Setting_Transformation Setting_Transformation::Inverse() const {
+    Setting_Transformation r;
+    r.P = Q;
+    r.Q = P;
+    r.det = 1.0 / det;
+    for (int i = 0; i < 3; ++i) {
+        double x = 0.0;
+        for (int k = 0; k < 3; ++k) x -= Q[i][k] * p[k];
+        r.p[i] = x == 0.0 ? 0.0 : x;  // no negative zero in the texts
+    }
+    return r;
+}
+
+Mat3<double> Setting_Transformation::Rotation(const Mat3<int>& W) const {
+    Mat3<double> w{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) w[i][j] = W[i][j];
+    return Mat_Product(Mat_Product(Q, w), P);
+}
+
+Vec3<double> Setting_Transformation::Translation(const Mat3<int>& W, const Vec3<double>& t) const {
+    Vec3<double> shift{};
+    for (int i = 0; i < 3; ++i) {
+        shift[i] = t[i];
+        for (int k = 0; k < 3; ++k) shift[i] += (W[i][k] - (i == k ? 1.0 : 0.0)) * p[k];
+    }
+    return Vector(shift);
+}
+
+Vec3<double> Setting_Transformation::Vector(const Vec3<double>& v) const {
+    Vec3<double> r{};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) r[i] += Q[i][k] * v[k];
+    return r;
+}
+
 }  // namespace LTCX_Magnetic_Symmetry::detail

@@ -3,6 +3,7 @@
 // Internal to lib/magnetic.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,28 @@ Mat3<T> Mat_Product(const Mat3<T>& a, const Mat3<T>& b) {
             for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
     return c;
 }
+
+// A change of setting (P, p): x_old = P x_new + p, the columns of P the new
+// axes in the old basis, p the new origin. One routine for every operator
+// and position that a magnetic setting change moves.
+struct Setting_Transformation {
+    Mat3<double> P{}, Q{};  // Q = P^-1: old coordinates to new ones
+    Vec3<double> p{};
+    double det = 1.0;
+
+    // From the matrix of Get_Transf (rows: the new axes) and its origin, the
+    // fractions snapped to twenty-fourths as the text meant them; nothing
+    // when the matrix is singular.
+    static std::optional<Setting_Transformation> From_Setting(const Mat3<float>& rows,
+                                                              const Vec3<float>& origin);
+    // The way back: (P^-1, -P^-1 p).
+    Setting_Transformation Inverse() const;
+    // W' = Q W P, and t' = Q (t + (W - I) p) from the untransformed W.
+    Mat3<double> Rotation(const Mat3<int>& W) const;
+    Vec3<double> Translation(const Mat3<int>& W, const Vec3<double>& t) const;
+    // A lattice vector of the old cell in the new basis: Q v.
+    Vec3<double> Vector(const Vec3<double>& v) const;
+};
 
 inline bool Is_Identity(const Mat3<int>& r) { return r == Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 inline bool Is_Minus_Identity(const Mat3<int>& r) {

@@ -29,13 +29,6 @@ constexpr double Op_Tol = 1.0e-5;  // Epss, as the comparisons of operators else
 
 constexpr char Multiplicity_Lost[] = " => Error! The total multiplicity has not been recovered";
 
-// Transformation coefficients are simple fractions: snap what the float
-// parser left (0.33333334) to the fraction, so products stay exact.
-double Snap(double x) {
-    const double k = std::round(x * 24.0);
-    return std::abs(x * 24.0 - k) < 1.0e-3 ? k / 24.0 : x;
-}
-
 double Mod1(double x) {
     double r = x - std::floor(x);
     if (r > 1.0 - 1.0e-6 || r < 1.0e-6) r = 0.0;
@@ -43,15 +36,6 @@ double Mod1(double x) {
 }
 
 V3 Mod1(const V3& v) { return {Mod1(v[0]), Mod1(v[1]), Mod1(v[2])}; }
-
-V3 Mul(const M3& a, const V3& v) {
-    V3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) r[i] += a[i][k] * v[k];
-    return r;
-}
-
-double Det(const M3& a) { return LTCX_Math_3D::Determ_V(a[0], a[1], a[2]); }
 
 bool Same_Translation(const V3& a, const V3& b, double tol) {
     for (int i = 0; i < 3; ++i) {
@@ -125,33 +109,22 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
                               " => Wrong setting! " +
                                   std::string(LTCX_Text::Stripped(LTCX_String_Utilities::ERR_String_Mess)) +
                                   ": " + std::string(text)));
-    M3 M{};
-    V3 p{};
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) M[i][j] = Snap(mf[i][j]);
-        p[i] = Snap(pf[i]);
-    }
-    const double d = Det(M);
+    const std::optional<Setting_Transformation> given = Setting_Transformation::From_Setting(mf, pf);
+    const double d = given ? given->det : 0.0;
     if (d < -1.0e-6)
         return void(Set_Error(ERR_MagSym, ERR_MagSym_Mess,
                               " => The transformation matrix should have a positive determinant!"));
     if (d < 1.0e-6)
         return void(Set_Error(ERR_MagSym, ERR_MagSym_Mess,
                               " => Wrong setting! Inversion Matrix Failed in Set_Magnetic_Space_Group!"));
-    M3 P{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) P[i][j] = M[j][i];
-    const M3 Pinv = LTCX_Math_3D::Invert(P);
-    const M3 Minv = LTCX_Math_3D::Invert(M);
-    V3 pinv = Mul(Pinv, p);
-    for (double& x : pinv) x = x == 0.0 ? 0.0 : -x;
+    const Setting_Transformation back = given->Inverse();
 
-    // The inverse transformation as a text.
+    // The inverse transformation as a text (its matrix rows: the old axes).
     LTCX_Math::Mat3<float> minv_f{};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) minv_f[i][j] = float(Minv[i][j]);
+        for (int j = 0; j < 3; ++j) minv_f[i][j] = float(back.P[j][i]);
     std::string origin =
-        LTCX_String_Utilities::Frac_Trans_2Dig({float(pinv[0]), float(pinv[1]), float(pinv[2])});
+        LTCX_String_Utilities::Frac_Trans_2Dig({float(back.p[0]), float(back.p[1]), float(back.p[2])});
     origin.erase(
         std::remove_if(origin.begin(), origin.end(), [](char c) { return c == '(' || c == ')' || c == ' '; }),
         origin.end());
@@ -159,10 +132,9 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
 
     // The transformation applied: (P, p), or its inverse towards the standard.
     const bool towards_standard = to_standard.value_or(false);
-    const M3& Pw = towards_standard ? Pinv : P;
-    const V3& pw = towards_standard ? pinv : p;
-    const double dw = towards_standard ? 1.0 / d : d;
-    const M3& Q = towards_standard ? P : Pinv;  // old coordinates to new ones
+    const Setting_Transformation& applied = towards_standard ? back : *given;
+    const double dw = applied.det;
+    const M3& Q = applied.Q;  // old coordinates to new ones
     if (towards_standard) {
         out.Trans_From_Standard = With_Det(inverse, 1.0 / d);
         out.Trans_To_Standard = With_Det(text, d);
@@ -187,7 +159,7 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
     bool room = true;
     for (int j = 1; j < in.Num_Lat && room; ++j) {
         const V3 v{in.Latt_trans[j][0], in.Latt_trans[j][1], in.Latt_trans[j][2]};
-        room = Add_Centring(centrings, Mod1(Mul(Q, v)), false);
+        room = Add_Centring(centrings, Mod1(applied.Vector(v)), false);
     }
     for (int i = 0; i < 3 && room; ++i)
         room = Add_Centring(centrings, Mod1(V3{Q[0][i], Q[1][i], Q[2][i]}), false);
@@ -197,8 +169,8 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
             for (int w = 0; w < N && room; ++w)
                 for (int x = 0; x < N && room; ++x)
                     if (u || w || x)
-                        room =
-                            Add_Centring(centrings, Mod1(Mul(Q, V3{double(u), double(w), double(x)})), true);
+                        room = Add_Centring(centrings,
+                                            Mod1(applied.Vector(V3{double(u), double(w), double(x)})), true);
     }
     int count = int(centrings.size());
     std::string letter;
@@ -222,22 +194,15 @@ void Change_Magnetic_Setting(std::string_view setting, const Magnetic_Space_Grou
     bool integral = true;
     for (int t = 0; t < in.Multip && room; ++t) {
         const auto& R = in.SymOp[t].Rotation;
-        M3 Rd{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) Rd[i][j] = R[i][j];
-        const M3 Rn = Mat_Product(Mat_Product(Q, Rd), Pw);
+        const M3 Rn = applied.Rotation(R);
         Entry e{};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 e.R[i][j] = int(std::lround(Rn[i][j]));
                 if (std::abs(Rn[i][j] - e.R[i][j]) > 1.0e-3) integral = false;
             }
-        V3 shift{};
-        for (int i = 0; i < 3; ++i) {
-            shift[i] = in.SymOp[t].Translation[i];
-            for (int k = 0; k < 3; ++k) shift[i] += (Rd[i][k] - (i == k ? 1.0 : 0.0)) * pw[k];
-        }
-        e.T = Mod1(Mul(Q, shift));
+        const auto& tr = in.SymOp[t].Translation;
+        e.T = Mod1(applied.Translation(R, V3{tr[0], tr[1], tr[2]}));
         e.s = in.MSymOp[t].Phase < 0.0f ? -1 : 1;
         room = Collect(ops, e, std::size_t(multip));
     }

@@ -56,8 +56,9 @@ inline D3 Cross(const D3& u, const D3& v) {
     return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
 }
 // The position of an atom at distance d from a, at the angle theta (at a)
-// from b and with the Z-matrix torsion phi against c (degrees); the side of
-// the plane a-b-c follows sin(phi). False when a and b coincide or a, b, c
+// from b and with the Z-matrix torsion phi against c (degrees, the IUPAC
+// sign of Zmatrix_Torsion); the side of the plane a-b-c follows sin(phi).
+// False when a and b coincide or a, b, c
 // lie on one line.
 bool Place_Zmatrix_Atom(double d, double theta, double phi, const D3& a, const D3& b, const D3& c, D3& p);
 

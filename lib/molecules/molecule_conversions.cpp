@@ -103,8 +103,10 @@ bool Place_Zmatrix_Atom(double d, double theta, double phi, const D3& a, const D
     const double k = Cosd_dp(phi);
     double z = std::sqrt(std::abs((1.0 - cs * cs) - k * k * s * s)) * d;
     // The side follows sin(phi), so a torsion outside +-180 places the atom
-    // where the same angle reduced into that range would.
-    if (Sind_dp(phi) < 0.0) z = -z;
+    // where the same angle reduced into that range would. A positive torsion
+    // puts the atom on the side of -n, n = (b - a) x (c - b): the IUPAC sign
+    // that Zmatrix_Torsion measures.
+    if (Sind_dp(phi) > 0.0) z = -z;
     const D3 e1 = Scale(u, 1.0 / lu), n = Scale(w, 1.0 / lw), m = Cross(n, e1);
     const double x = cs * d, y = k * s * d;
     for (int q = 0; q < 3; ++q) p[q] = a[q] + x * e1[q] + y * m[q] + z * n[q];
@@ -130,7 +132,7 @@ void Get_Euler_Matrix(std::string_view code, float angle_1, float angle_2, float
 
 float Zmatrix_Torsion(const Vec3<float>& p, const Vec3<float>& n1, const Vec3<float>& n2,
                       const Vec3<float>& n3) {
-    float t = -LTCX_Distances_Angles::Dihedral_Angle(p, n1, n2, n3);
+    float t = LTCX_Distances_Angles::Dihedral_Angle(p, n1, n2, n3);
     if (std::abs(t + 180.0f) <= 0.001f) t = 180.0f;  // trans is stored as 180, never -180
     return t;
 }

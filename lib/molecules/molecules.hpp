@@ -138,9 +138,9 @@ void Get_Euler_Matrix(std::string_view code, float angle_1, float angle_2, float
                       Mat3<float>& matrix);
 
 // Torsion of a Z-matrix atom p about the line n1-n2 against n3, in degrees
-// above -180 up to 180: positive when (p - n1) . ((n2 - n1) x (n3 - n2)) > 0.
-// The Z-matrices of the suite's files use this sign, the opposite of the
-// IUPAC dihedral angle of the four points in the same order.
+// above -180 up to 180: the IUPAC dihedral angle p-n1-n2-n3, the sign other
+// programs' Z-matrices use (positive when (p - n1) . ((n2 - n1) x (n3 - n2))
+// is negative), so their Z-matrices are read unmirrored.
 float Zmatrix_Torsion(const Vec3<float>& p, const Vec3<float>& n1, const Vec3<float>& n2,
                       const Vec3<float>& n3);
 

@@ -109,15 +109,15 @@ TEST_F(MagsgiRun, LabelTypedWithABlankIsNotFound) {
 }
 
 TEST_F(MagsgiRun, SerialNumbersAtBothEnds) {
-    // The last and the first OG serial lie inside their windows 1471-1651 and 1-181.
+    // The last and the first OG serial numbers, and one past the last.
     const Run_Output r = Script("1\n1651\n\n1\n1\n\n1\n1652\n\n");
     int last = 0, first = 0;
     for (int i = 1; i <= MagDB_Num_Groups; ++i) {
         if (MagDB_OG_Number_Parts(3, i) == 1651) last = i;
         if (MagDB_OG_Number_Parts(3, i) == 1) first = i;
     }
-    ASSERT_GE(last, 1471);
-    ASSERT_LE(first, 181);
+    ASSERT_GT(last, 0);
+    ASSERT_GT(first, 0);
     EXPECT_EQ(r.results, Report(last) + Report(first));
     EXPECT_NE(r.out.find(" => The number of the Shubnikov group should be between 1 and 1651!"), std::string::npos);
 }

@@ -439,6 +439,61 @@ TEST(Run, FailedRunLeavesOldFilesAndExitsNonZero) {
     EXPECT_EQ(r.intf, "old contents\n");
 }
 
+TEST(Run, ControlFileNamedWithItsExtensionDotsOrBlanks) {
+    // The name is taken whole: "job.red" is job.red, "v1.2" is v1.2.red and
+    // a folder with a blank keeps its blank.
+    const fs::path d = Scratch("my runs");
+    const std::string red = "Named\nINPUT " + (d / "data.txt").string() + "\nOUTPUT " + (d / "out").string() +
+                            "\nSPGR P 1\nCELL 5 6 7 90 90 90\nWAVE 1.5\nHKL_T 0\n";
+    std::ofstream(d / "job.red") << red;
+    std::ofstream(d / "v1.2.red") << red;
+    std::ofstream(d / "data.txt") << "   1   2   3  100.00    5.00\n   2   1   1  50.00    3.00\n"
+                                     "   1   1   2  20.00    2.00\n";
+    for (const std::string name : {"job.red", "job", "v1.2", "v1.2.red"}) {
+        fs::remove(d / "out.int");
+        std::stringstream con, input;
+        Quillane_State st;
+        st.Console = &con;
+        st.Input = &input;
+        const std::vector<std::string> args{(d / name).string(), "--no-wait"};
+        EXPECT_EQ(Run_Quillane(st, args), 0) << name << "\n" << con.str();
+        EXPECT_TRUE(fs::exists(d / "out.int")) << name;
+    }
+    EXPECT_EQ(Control_File_Name((d / "job.red").string()), (d / "job.red").string());
+    EXPECT_EQ(Control_File_Name(" " + (d / "v1.2").string() + " "), (d / "v1.2.red").string());
+    // A missing file is named as the user meant it.
+    EXPECT_EQ(Control_File_Name((d / "none.red").string()), (d / "none.red").string());
+    EXPECT_EQ(Control_File_Name((d / "none").string()), (d / "none.red").string());
+}
+
+TEST(Readers, IndicesNoCellCanDiffractStopTheRunAtTheirLine) {
+    // INT_MIN and INT_MAX of a damaged file, and an index past 2/lambda: at
+    // 5 6 7 A and 1.5 A, h = 20 gives sin(theta)/lambda = 2 above 1/1.5.
+    struct Case {
+        int type;
+        std::string data, message;
+    };
+    const std::string ok = "   1   2   3  100.00    5.00\n   2   1   1   50.00    3.00\n";
+    const Case cases[] = {
+        {1, "1 2 3 100 5\n-2147483648 0 0 100 5\n", "beyond what a crystal can diffract"},
+        {3, "title\n(3i12,2f8.2,i5,4f8.2)\n 1.5 0 0\n           1           1           1  100.00    5.00"
+            "    1   30.00   15.00   10.00    5.00\n  2147483647           0           0  100.00    5.00"
+            "    1   30.00   15.00   10.00    5.00\n",
+         "beyond what a crystal can diffract"},
+        {0, ok + "  20   0   0  100.00    5.00\n", "beyond what the cell can diffract"},
+    };
+    for (const Case& c : cases) {
+        const fs::path d = Scratch("limits" + std::to_string(c.type));
+        std::ofstream(d / "out.int") << "old contents\n";
+        const Run_Result r = Run_Case("limits" + std::to_string(c.type), Head("", c.type), c.data);
+        EXPECT_EQ(r.rc, 1) << c.type;
+        const int line = c.type == 3 ? 5 : c.type == 1 ? 2 : 3;
+        EXPECT_NE(r.console.find(c.message), std::string::npos) << c.type << r.console;
+        EXPECT_NE(r.console.find("data.txt, line " + std::to_string(line) + ")"), std::string::npos) << r.console;
+        EXPECT_EQ(r.intf, "old contents\n");
+    }
+}
+
 TEST(Run, DialogueAsksForCellAndWavelength) {
     const fs::path d = Scratch("dialogue");
     std::ofstream(d / "data.txt") << "1 1 1 10 1\n2 0 0 20 1\n0 2 0 30 1\n";

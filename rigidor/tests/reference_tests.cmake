@@ -7,3 +7,8 @@ if(KORVEL_BUILD_TESTS)
   latticore_add_python_test(rigidor_reference "${CMAKE_CURRENT_LIST_DIR}/rigidor_reference.py"
                             ARGS $<TARGET_FILE:rigidor_dump> "${CMAKE_CURRENT_LIST_DIR}/data/molecules.lcf")
 endif()
+# Rigidor's Z-matrices (signs of the torsions included) against OpenBabel's.
+if(KORVEL_BUILD_TESTS)
+  latticore_add_python_test(rigidor_openbabel_reference "${CMAKE_CURRENT_LIST_DIR}/openbabel_reference.py"
+                            ARGS $<TARGET_FILE:rigidor>)
+endif()

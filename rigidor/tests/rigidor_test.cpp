@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "control_file/control_file.hpp"
+#include "crystal/geometry_primitives.hpp"
+#include "exports/rigid_molecule.hpp"
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
 #include "rigidor/rigidor.hpp"
@@ -160,9 +162,11 @@ TEST_F(Rigidor_Test, FrameOfTheAxesIsTheIdentity) {
 }
 
 TEST_F(Rigidor_Test, FailuresAreThoseOfTheirMolecule) {
-    // Collinear and coincident points, a frame without a cell, a Cartesian
-    // molecule whose Z-matrix needs a cell: each an error of its molecule,
-    // without its block; the clean molecule after them keeps its blocks.
+    // Collinear and coincident points, a frame without a cell: each an error
+    // of its molecule, without its block; a Cartesian molecule whose first
+    // atom is off the origin is described with the cell given (it once
+    // failed asking for one), and the clean molecule after them keeps its
+    // blocks.
     const std::vector<std::string> cartesian = {"N1  N   0.5  0.2  0.1  0 0 0  1.0 1.0", "H2  H   1.5  0.2  0.1  0 0 0  1.0 1.0",
                                                 "H3  H   0.5  1.2  0.1  0 0 0  1.0 1.0"};
     Write_File("faults.lcf", "CELL 5 6 7 90 90 90\n" + Molecule_Block("line", "F", Water) +
@@ -176,17 +180,73 @@ TEST_F(Rigidor_Test, FailuresAreThoseOfTheirMolecule) {
     EXPECT_NE(out.find(" => ERROR for Molecule # 1\n   The points P1, P2, P3 of XYZ_Frame lie on one line\n"), std::string::npos);
     EXPECT_NE(out.find(" => ERROR for Molecule # 2\n   The points P1, P2, P3 of XYZ_Frame: P1 or P2 coincides with P3\n"),
               std::string::npos);
-    EXPECT_NE(out.find(" => ERROR for Molecule # 3\n   Error in Cartesian_to_Zmatrix"), std::string::npos) << out;
+    EXPECT_EQ(Count(out, " => ERROR for Molecule # 3"), 0u) << out;
     EXPECT_EQ(Count(out, " => ERROR for Molecule # 4"), 0u);
-    // Molecule 3 lacks only its Z-matrix block, molecule 4 has all three.
+    // Molecules 3 and 4 have all three blocks.
     EXPECT_EQ(Count(out, " => Spherical internal coordinates r,the,phi"), 2u);
-    EXPECT_EQ(Count(out, " => Z-matrix type: distance - bond angle - torsion angle"), 1u);
+    EXPECT_EQ(Count(out, " => Z-matrix type: distance - bond angle - torsion angle"), 2u);
 
     Write_File("nocell.lcf", Molecule_Block("framed", "F", Water) + "XYZ_Frame 0.19 0.1 0.1  0.08 0.19 0.1  0.1 0.1 0.1\n");
     r = Rigidor_Run({"nocell"});
     EXPECT_EQ(r->status, 1);
     EXPECT_NE(r->console.str().find(" => No cell given! ... program interrupted!"), std::string::npos);
     EXPECT_NE(Read_File("nocell.tkvc").find(" => ERROR for Molecule # 1\n   A reference frame needs the cell"), std::string::npos);
+}
+
+TEST_F(Rigidor_Test, ZmatrixTorsionsAreTheLibrarysDihedrals) {
+    // A Cartesian chain off the origin: with the cell its Z-matrix is written.
+    // The report's torsions are the library's dihedral angles of the same four
+    // atoms; the block, built by the refinement program's construction, gives
+    // the chain again, not its mirror image.
+    const std::vector<LTCX_Math::Vec3<float>> x = {{1.0f, 2.0f, 3.0f}, {2.52f, 2.0f, 3.0f}, {3.03f, 3.43f, 3.0f},
+                                                   {4.3f, 3.6f, 3.9f}, {4.5f, 5.0f, 4.6f}};
+    std::vector<std::string> atoms;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        atoms.push_back("C" + std::to_string(i + 1) + "  C  " + LTCX_Format::Fmt_F(x[i][0], 8, 3) +
+                        LTCX_Format::Fmt_F(x[i][1], 8, 3) + LTCX_Format::Fmt_F(x[i][2], 8, 3) + "  0 0 0  1.0 1.0");
+    Write_File("chain.lcf", "CELL 9 10 11 90 100 90\n" + Molecule_Block("chain", "C", atoms) +
+                                "XYZ_Frame 0.3 0.3 0.3  0.4 0.3 0.3  0.35 0.35 0.3\n");
+    auto r = Rigidor_Run({"chain"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    const std::string out = Read_File("chain.tkvc");
+    const auto p = [&](int k) { return x[std::size_t(k - 1)]; };
+    const auto dihedral = [](const std::array<float, 3>& a, const std::array<float, 3>& b, const std::array<float, 3>& c,
+                             const std::array<float, 3>& d) {
+        return LTCX_Distances_Angles::Dihedral_Angle({a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]},
+                                                     {d[0], d[1], d[2]});
+    };
+    // The report: "C4  C  distance angle torsion N1 N2 N3 ...".
+    const std::size_t report = out.find("Type of Molecular description: Z-MATRIX");
+    const std::size_t block = out.find(" => Z-matrix type");
+    ASSERT_NE(report, std::string::npos);
+    ASSERT_NE(block, std::string::npos);
+    Korvel::RB_Molecule built;
+    Korvel::RB_INIT_MOLECULE(built, 5);
+    built.type = 'Z';
+    for (int i = 1; i <= 5; ++i) {
+        std::istringstream line(out.substr(out.find("C" + std::to_string(i) + "  ", report + 40)));
+        std::string label, species;
+        float d = 0, angle = 0, torsion = 0;
+        int n1 = 0, n2 = 0, n3 = 0;
+        line >> label >> species >> d >> angle >> torsion >> n1 >> n2 >> n3;
+        if (i >= 4) {
+            ASSERT_EQ(std::tuple(n1, n2, n3), std::tuple(i - 1, i - 2, i - 3));
+            EXPECT_NEAR(torsion, LTCX_Distances_Angles::Dihedral_Angle(p(i), p(i - 1), p(i - 2), p(i - 3)), 2e-3f) << i;
+        }
+        // The block's internal line, two lines below the atom's.
+        std::istringstream lines(out.substr(out.find("\nC" + std::to_string(i) + "   C ", block) + 1));
+        std::string atom, codes, internal;
+        std::getline(lines, atom), std::getline(lines, codes), std::getline(lines, internal);
+        std::istringstream values(internal);
+        values >> built.coord[std::size_t(i - 1)][0] >> built.coord[std::size_t(i - 1)][1] >> built.coord[std::size_t(i - 1)][2];
+        built.conn[std::size_t(i - 1)] = {n1, n2, n3};
+    }
+    Korvel::RB_ZMATRIX_TO_CART(built);
+    const auto q = [&](int k) { return built.coord[std::size_t(k - 1)]; };
+    for (int i : {4, 5})
+        EXPECT_NEAR(dihedral(q(i), q(i - 1), q(i - 2), q(i - 3)),
+                    LTCX_Distances_Angles::Dihedral_Angle(p(i), p(i - 1), p(i - 2), p(i - 3)), 2e-3f)
+            << i;
 }
 
 TEST_F(Rigidor_Test, MoleculesWithoutFrames) {

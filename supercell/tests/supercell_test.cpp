@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "math/fixed_format.hpp"
@@ -480,6 +482,34 @@ TEST(Kgrid, PlantedIncommensurateVectorWithinOneGridStep) {
         if (line.rfind("  Solution: ", 0) == 0) listed += line + "\n";
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(accepted, v.accepted);
+}
+
+TEST(Kgrid, SatelliteOnePastTheSphereBoxIsIndexed) {
+    // The 25 lowest distinct |H - k| of k = (0, 0, 0.37) in a 5.42 x 5.61 x
+    // 7.73 A cell: (0,0,3) - k at 2.63 / 7.73 needs l = 3, one past Smax c.
+    const double cell[3] = {5.42, 5.61, 7.73};
+    std::set<long> seen;
+    std::vector<double> d;
+    for (int h = -6; h <= 6; ++h)
+        for (int k = -6; k <= 6; ++k)
+            for (int l = -6; l <= 6; ++l) {
+                const double x = Ortho_Dstar(cell, h, k, l - 0.37);
+                if (seen.insert(std::lround(x * 1e5)).second) d.push_back(x);
+            }
+    std::sort(d.begin(), d.end());
+    d.resize(25);
+    ASSERT_NEAR(d[17], 2.63 / 7.73, 1e-9);
+    std::string lines;
+    for (double x : d) lines += LTCX_Format::Fmt_F(x, 10, 6) + "\n";
+    const std::string text = Kgrid_File(lines, 25, 0.0002f, "5.42 5.61 7.73 90 90 90 1.5406",
+                                        "1 0\n0 0 0 0 0 0 0 1\n0 0.5 0 0.5 0 0.5\n50 50 50\n5.0\n");
+    auto r = Run_Text("edge", text, {}, 0);
+    ASSERT_EQ(r->code, 0) << r->window;
+    const Supercell_Var& v = r->s->supercell_var;
+    EXPECT_NEAR(v.best_k[0], 0.0, 1e-6);
+    EXPECT_NEAR(v.best_k[1], 0.0, 1e-6);
+    EXPECT_NEAR(v.best_k[2], 0.37, 1e-5);
+    EXPECT_TRUE(Has(r->sup, "\n     0  0  3   1      0.3402      0.3402")) << r->sup;
 }
 
 TEST(Kgrid, PrimitiveGridSizesAndTheToleranceDialogue) {

@@ -32,6 +32,51 @@ TEST(ValdrisRun, MgOBondValenceSums) {
     EXPECT_TRUE(fs::exists("mgo_gen.cif"));
 }
 
+TEST(ValdrisRun, PairsWithoutParametersAreNamedAndGiveNoSums) {
+    // No table holds Pb2+-Te2-: the run names the pair, writes no sums, no
+    // d0 of 0 and no GII, and fails.
+    Work_Dir w("pbte");
+    const std::string structure = "TITLE PbTe rock salt\nCELL 6.46 6.46 6.46 90 90 90\nSPGR F m -3 m\n"
+                                  "ATOM Pb1 Pb2+ 0 0 0 1.0 0.020833\nATOM Te1 Te2- 0.5 0.5 0.5 1.0 0.020833\n"
+                                  "DMAX 3.5, 3.5\n";
+    w.Write("pbte.lcf", structure);
+    auto r = Run_Valdris_In({"pbte.lcf"});
+    EXPECT_EQ(r.status, 1);
+    const std::string lst = Read_File("pbte.bvs");
+    EXPECT_NE(lst.find(" => No bond-valence parameters for the pairs: PB+2-TE-2\n"), std::string::npos) << lst;
+    EXPECT_NE(r.console.find(" => No bond-valence parameters for the pairs: PB+2-TE-2\n"), std::string::npos);
+    EXPECT_EQ(lst.find("d0= 0.000"), std::string::npos);
+    EXPECT_EQ(lst.find("Global Instability Index"), std::string::npos);
+    EXPECT_FALSE(fs::exists("pbte_sum.bvs"));
+    // Given on a BVPAR line the pair is used: six Te at a/2 = 3.23 A give
+    // 6 exp((2.9 - 3.23)/0.37) = 2.459.
+    w.Write("pbte.lcf", structure + "BVPAR Pb+2 Te-2 2.9 0.37\n");
+    r = Run_Valdris_In({"pbte.lcf"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(Read_File("pbte_sum.bvs").find("2.459"), std::string::npos) << Read_File("pbte_sum.bvs");
+}
+
+TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
+    // mgo.lcf with damaged instructions: nothing is searched or allocated.
+    Work_Dir w("sizes");
+    const std::string mgo = Read_File(std::string(KORVEL_TEST_DATA) + "/mgo.lcf");
+    struct Case {
+        std::string line, message;
+    };
+    for (const Case& c : {Case{"DMAX 1e30, 2.9", "The distances of DMAX must lie above 0 and up to 30 angstroms"},
+                          Case{"DMAX -1, 2.9", "The distances of DMAX"},
+                          Case{"MAP 999999999 2 2 Li+1 4.0 0.1", "The map divisions must be 1 to 1000"},
+                          Case{"BVEL 1000 1000 1000 Li+1 4.0 0.1", "1000000000 points, above the limit of 100000000"},
+                          Case{"MAP 40 40 40 Li+1 1e9 0.1", "The distance cutoff of the map"}}) {
+        w.Write("mgo.lcf", mgo + c.line + "\n");
+        const auto r = Run_Valdris_In({"mgo.lcf"});
+        EXPECT_EQ(r.status, 1) << c.line;
+        const std::size_t at = r.console.find(c.message);
+        EXPECT_NE(at, std::string::npos) << c.line << "\n" << r.console;
+        EXPECT_NE(r.console.find(" (file mgo.lcf, line 6)\n", at), std::string::npos) << c.line;
+    }
+}
+
 TEST(ValdrisRun, ElectroNeutralityLimit) {
     Work_Dir w("neutral");
     w.Copy("neutral_01.lcf");

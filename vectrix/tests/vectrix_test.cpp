@@ -111,6 +111,11 @@ TEST(Reader, ErrorsKeepTheOldResultsFile) {
         {"D*_LIST 1\n0.1\n", " => No unit cell parameters have been provided!"},
         {Cell, " => No list of satellite peak positions has been provided!"},
         {"CELL 50 50 50 90 90 90\nHARMONIC 2\nD*_LIST 1\n0.5\n", "exceed 50000"},
+        // Sizes beyond what a search can hold, refused before anything is looped over.
+        {Cell + "K_DIV 100001 2 2\nD*_LIST 1\n0.1\n",
+         "above the limit of 100000\n    (file " + std::string("@") + ", line 2: \"100001 2 2\")"},
+        {Cell + "K_DIV 2000 2000 2000\nD*_LIST 1\n0.1\n",
+         "8012006001 points, above the limit of 1000000000\n    (file @, line 2: K_DIV 2000 2000 2000)"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -123,7 +128,9 @@ TEST(Reader, ErrorsKeepTheOldResultsFile) {
         std::ostringstream con;
         s.console = &con;
         EXPECT_EQ(Vectrix_Main({(dir / "in.sat").string()}, s, false), 1) << c.text;
-        EXPECT_NE(con.str().find(c.message), std::string::npos) << c.text << con.str();
+        std::string message = c.message;
+        if (const auto at = message.find('@'); at != std::string::npos) message.replace(at, 1, (dir / "in.sat").string());
+        EXPECT_NE(con.str().find(message), std::string::npos) << c.text << con.str();
         EXPECT_NE(con.str().find(" => Some errors have been found "), std::string::npos);
         EXPECT_EQ(Slurp(dir / "in.kup"), "old results\n");
     }
@@ -217,6 +224,29 @@ TEST(Search, PlantedVectorsAreFound) {
     EXPECT_NEAR(mono.s->solutions[0].k[1], 0.0f, 1e-6);
     EXPECT_NEAR(mono.s->solutions[0].k[2], 0.262f, 1.5e-3);
     EXPECT_NE(mono.kup.find("k  = (  0.1370  0.0000  0.2620)"), std::string::npos) << mono.kup;
+}
+
+TEST(Search, SatelliteOnePastTheSphereBoxIsIndexed) {
+    // The 25 lowest satellites of k = (0, 0, 0.37): (0,0,3) - k lies at
+    // d* = 2.63 / 7.73 = 0.34023 below Smax = 0.3841, but needs l = 3 while
+    // Smax c = 2.97.
+    Run_Result r = Run_Fixture("k_near_edge.sat");
+    ASSERT_EQ(r.code, 0) << r.console;
+    ASSERT_FALSE(r.s->solutions.empty());
+    EXPECT_NEAR(r.s->solutions[0].k[0], 0.0f, 1e-6);
+    EXPECT_NEAR(r.s->solutions[0].k[1], 0.0f, 1e-6);
+    EXPECT_NEAR(r.s->solutions[0].k[2], 0.37f, 1e-5);
+    EXPECT_NE(r.kup.find("\n     0  0  3   1      0.3402      0.3402"), std::string::npos) << r.kup;
+    EXPECT_GE(r.s->lmax, 3);
+}
+
+TEST(Search, FileWithoutItsDivisionsSearchesTheDefaultGrid) {
+    // ortho_half.sat less its K_DIV line: 201^3 points, each testing only the
+    // satellites that can reach the windows, and the planted vector found.
+    Run_Result r = Run_Fixture("ortho_half_no_kdiv.sat", 1);
+    ASSERT_EQ(r.code, 0) << r.console;
+    EXPECT_EQ(r.s->grid_points, 201LL * 201 * 201);
+    EXPECT_NE(r.kup.find("k  = (  0.5000  0.0000  0.5000)"), std::string::npos) << r.kup;
 }
 
 TEST(Search, SameResultsForOneAndEightThreads) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -287,6 +288,24 @@ TEST(ReciprocalAsu, RulesOfTheClasses) {
 
 // Settings the all-groups test does not reach, and groups chosen by their
 // Laue symbol (no number, or 231): one member of every orbit each.
+TEST(ReciprocalAsu, IndicesAtTheLimitsOfAnIntStayInRange) {
+    // A damaged file's INT_MIN and INT_MAX: no unit holds them, and their
+    // images are the sums held within +-INT_MAX, not overflowed.
+    const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    for (const char* symbol : {"P 1", "P 2/m", "P m m m", "P 4/m m m", "R -3 m", "P 6/m m m", "F m -3 m"})
+        for (const Vec3<int> h : {Vec3<int>{lo, 0, 0}, Vec3<int>{0, hi, lo}, Vec3<int>{hi, hi, hi}, Vec3<int>{1, lo, 1}})
+            EXPECT_EQ(Asu_Hkl(h, Group(symbol)), (Vec3<int>{0, 0, 0})) << symbol;
+    Space_Group_Type rhombohedral = Group("R -3 m");
+    Set_SpaceGroup("R -3 m:R", rhombohedral);
+    EXPECT_EQ(Asu_Hkl({hi, lo, 0}, rhombohedral), (Vec3<int>{0, 0, 0}));
+    EXPECT_EQ(Asu_Hkl({Max_Asu_Index, 0, 0}, Group("P m m m")), (Vec3<int>{Max_Asu_Index, 0, 0}));
+    const Mat3<int> sum{{{1, 0, 0}, {1, 1, 0}, {0, 0, -1}}};  // h + k, k, -l
+    EXPECT_EQ(Hr_I({hi, hi, lo}, sum), (Vec3<int>{hi, hi, hi}));
+    EXPECT_EQ(Hr_I({-hi, lo, 5}, sum), (Vec3<int>{-hi, -hi, -5}));
+    EXPECT_TRUE(Hkl_Equivi({lo, 0, 0}, {hi, 0, 0}, Group("P -1"), true));
+    EXPECT_EQ(Get_Maxnumref(1.0e30f, 1.0e30f, std::nullopt, std::nullopt), hi);
+}
+
 TEST(ReciprocalAsu, UniqueAxesAndGroupsWithoutNumber) {
     for (const char* symbol : {"P 1 1 2/m", "P 2/m 1 1", "P 1 1 21/b", "P 1 1 2", "P 2 1 1", "146:R", "148:R", "155:R", "160:R", "166:R", "167:R"})
         EXPECT_EQ(Bad_Orbits(Group(symbol)), 0) << symbol;

@@ -362,15 +362,17 @@ TEST_F(MagneticReport, ChangeOfSetting) {
     EXPECT_TRUE(Has(bns, ": (3/4,y,0;0,v,0)\n")) << bns;
     EXPECT_TRUE(Has(og, ": " + std::string(35 - 16, ' ') + "(-1/4,y,0;0,v,0)\n")) << og;
 
-    // The direct transformation (M, p) and the inverse one given as
-    // (M^-1, -p) are the same change: the same report, setting line included.
+    // The direct transformation (M, q) and the inverse one given as
+    // (M^-1, -P^-1 q), P = M^T, are the same change: the same report, setting
+    // line included. (This once paired (M, q) with (M^-1, -q), which holds
+    // only for a pure basis change or a pure shift.) P^-1 q = (3/4, 1/4, 0).
     const Mat3<float> m{{{0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, 1}}};
     const Mat3<float> m_inv{{{1, -1, 0}, {1, 1, 0}, {0, 0, 1}}};
     const Vec3<float> q{0.25f, 0.5f, 0};
     for (const char* setting : {"BNS", "OG"}) {
         const int g = Group_Of("18.20");
         const std::string direct = Report(g, m, q, true, setting);
-        EXPECT_EQ(direct, Report(g, m_inv, Vec3<float>{-0.25f, -0.5f, 0}, false, setting)) << setting;
+        EXPECT_EQ(direct, Report(g, m_inv, Vec3<float>{-0.75f, -0.25f, 0}, false, setting)) << setting;
         // A centring change written in exact fractions, not rounded.
         EXPECT_TRUE(Has(direct, "standard setting to: (1/4,1/2,0; a/2+b/2,-a/2+b/2,c)\n")) << direct;
         EXPECT_FALSE(Has(direct, "(1/4,1/2,0; 0,0,c)"));

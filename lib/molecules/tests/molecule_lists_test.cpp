@@ -280,8 +280,9 @@ TEST(Formula, CountsElementsInTableOrder) {
 TEST(SingleAtomConversions, PlaceAndMeasureBack) {
     const Vec3<float> a{0, 0, 0}, b{1, 0, 0}, c{1, 1, 0};
     struct Case { Vec3<float> z, xyz; };
-    for (const Case& k : {Case{{1, 90, 90}, {0, 0, 1}}, Case{{1, 90, -90}, {0, 0, -1}}, Case{{1.5f, 90, 0}, {0, 1.5f, 0}},
-                          Case{{1.5f, 90, 180}, {0, -1.5f, 0}}, Case{{2, 60, 90}, {1, 0, 1.73205f}}}) {
+    // IUPAC torsions: P-a-b-c with P at (0, 0, -1) is +90.
+    for (const Case& k : {Case{{1, 90, 90}, {0, 0, -1}}, Case{{1, 90, -90}, {0, 0, 1}}, Case{{1.5f, 90, 0}, {0, 1.5f, 0}},
+                          Case{{1.5f, 90, 180}, {0, -1.5f, 0}}, Case{{2, 60, 90}, {1, 0, -1.73205f}}}) {
         Vec3<float> p, z;
         ASSERT_TRUE(Zmatrix_Atom_to_Cartesian(k.z, p, a, b, c));
         for (int q = 0; q < 3; ++q) EXPECT_NEAR(p[q], k.xyz[q], 1e-5f) << k.z[2];
@@ -295,7 +296,7 @@ TEST(SingleAtomConversions, PlaceAndMeasureBack) {
     for (int q = 0; q < 3; ++q) EXPECT_NEAR(p250[q], pm110[q], 1e-5f);
     // A torsion that measures -179.9995 is returned as 180.
     Vec3<float> z;
-    Vec3<float> flipped{0, -1, std::tan(-0.0005f * float(M_PI) / 180.0f)};
+    Vec3<float> flipped{0, -1, std::tan(0.0005f * float(M_PI) / 180.0f)};
     ASSERT_TRUE(Cartesian_Atom_to_Zmatrix(z, flipped, a, b, c));
     EXPECT_EQ(z[2], 180.0f);
     // Reference atoms on one line place nothing; the output stays.

@@ -186,9 +186,10 @@ TEST(EulerMatrix, IsTheIntrinsicZyzRotation) {
     EXPECT_NEAR(p[0][0], 0.0434120f, 1e-6f);
 }
 
-TEST(ZmatrixTorsion, OppositeOfTheIupacDihedral) {
-    // The suite's Z-matrices keep their own sign: -90 where IUPAC gives +90.
-    EXPECT_NEAR(Zmatrix_Torsion({1.5f, 1.5f, 1.5f}, {1.5f, 1.5f, 0}, {1.5f, 0, 0}, {0, 0, 0}), -90.0f, 1e-4f);
+TEST(ZmatrixTorsion, IsTheIupacDihedral) {
+    // The sign of other programs' Z-matrices. (It was once the opposite one,
+    // so that their Z-matrices were read as mirror images.)
+    EXPECT_NEAR(Zmatrix_Torsion({1.5f, 1.5f, 1.5f}, {1.5f, 1.5f, 0}, {1.5f, 0, 0}, {0, 0, 0}), 90.0f, 1e-4f);
     EXPECT_NEAR(Iupac_Torsion({1.5f, 1.5f, 1.5f}, {1.5f, 1.5f, 0}, {1.5f, 0, 0}, {0, 0, 0}), 90.0, 1e-4);
     EXPECT_EQ(Zmatrix_Torsion({2, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}), 180.0f);  // trans: 180, never -180
 }
@@ -414,11 +415,12 @@ TEST(ZmatrixToCartesian, PlacesAtomsFromTheirReferences) {
     Expect_Coords(out, {{0, 0, 0}, {1.5f, 0, 0}, {0.9f, 1.0392305f, 0}});
     EXPECT_EQ(out.Atom_Connect[2], (Vec3<int>{2, 1, 0}));
 
-    // The fourth atom turns about the line 3-1 with its torsion; a torsion
-    // outside +-180 places it where its sine says (270 as -90).
+    // The fourth atom turns about the line 3-1 with its torsion (IUPAC sign:
+    // 4-3-1-2 at (0, 1, 1) is -90); a torsion outside +-180 places it where
+    // its sine says (270 as -90).
     struct Case { float phi; Vec3<float> at; };
-    for (const Case c : {Case{0, {1, 1, 0}}, Case{90, {0, 1, 1}}, Case{-90, {0, 1, -1}}, Case{180, {-1, 1, 0}},
-                         Case{270, {0, 1, -1}}, Case{-270, {0, 1, 1}}}) {
+    for (const Case c : {Case{0, {1, 1, 0}}, Case{90, {0, 1, -1}}, Case{-90, {0, 1, 1}}, Case{180, {-1, 1, 0}},
+                         Case{270, {0, 1, 1}}, Case{-270, {0, 1, -1}}}) {
         Molecule_Type z = Make({{"1", "C", 0, 0, 0}, {"2", "C", 1, 0, 0}, {"3", "C", 1, 90, 0}, {"4", "C", 1, 90, c.phi}}, "Z");
         z.Atom_Connect = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {3, 1, 2}};
         ASSERT_TRUE(Zmatrix_to_Cartesian(z));
@@ -456,12 +458,13 @@ TEST(CartesianToZmatrix, WorkedExamples) {
     m.Atom_Connect = {{5, 5, 5}, {3, 3, 3}, {2, 0, 0}, {3, 2, 1}};
     Molecule_Type z;
     ASSERT_TRUE(Cartesian_to_Zmatrix(m, &z));
-    Expect_Coords(z, {{0, 0, 0}, {1.5f, 0, 0}, {1.5f, 90, 0}, {1.5f, 90, -90}}, 1e-4f);
+    // The IUPAC dihedral 4-3-2-1: +90 here, -90 for the mirror image.
+    Expect_Coords(z, {{0, 0, 0}, {1.5f, 0, 0}, {1.5f, 90, 0}, {1.5f, 90, 90}}, 1e-4f);
     EXPECT_EQ(z.Atom_Connect, (std::vector<Vec3<int>>{{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 1}}));
     EXPECT_EQ(z.Coordinates_Type, "Z");
     m.Atom_Coords[3][2] = -1.5f;
     ASSERT_TRUE(Cartesian_to_Zmatrix(m, &z));
-    EXPECT_NEAR(z.Atom_Coords[3][2], 90.0f, 1e-4f);
+    EXPECT_NEAR(z.Atom_Coords[3][2], -90.0f, 1e-4f);
 
     Molecule_Type chain = Make({{"1", "C", 0, 0, 0}, {"2", "C", 1, 0, 0}, {"3", "C", 1, 1, 0}, {"4", "C", 2, 1, 0}});
     chain.Is_Connected = true;
