@@ -200,6 +200,9 @@ void Run::Run_Simulation() {
     if (c.calc_type == Streak) {
         out << " => Calculating intensity along a streak\n";
         CALC_STREAK(job, job.input_file, job.out_file, job.run_ok);
+        // A streak whose broadening failed is not written: the file would
+        // hold zeros where the intensities should be.
+        if (!job.run_ok) return;
         std::vector<float> pattern(std::size_t(std::max(c.n_points, 0)));
         for (int i = 0; i < c.n_points; ++i) {
             if (c.logarithm) {

@@ -11,8 +11,6 @@ namespace Strativ {
 
 using LTCX_Format::Fmt_F;
 
-namespace {}  // namespace
-
 // Streak tables for n streaks; a later STREAK or EXPSTREAK line replaces them.
 void Detail::Size_Streak_Tables(Calc_Settings& c, int n) {
     c.n_streaks = n;
@@ -153,6 +151,12 @@ bool READ_CALCULATION(Strativ_Job& job) {
             c.n_points = int(std::lround(points));
             c.streak_start[1] = c.n_points;
             streak = true;
+        } else if (k == "UNBROADEN") {
+            c.unbroaden = true;
+        } else if (k == "LOGARITHM") {
+            c.logarithm = true;
+        } else if (k != "BOXP") {  // the box rule is not used here; the line stays readable
+            return r.Unknown(kl);
         }
     }
     const bool complete =

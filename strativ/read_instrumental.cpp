@@ -90,6 +90,8 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
                                 "ERROR reading the refinement codes of the Gaussian/Lorentzian instruction");
             if (!codes) return false;
             profile = true;
+        } else {
+            return r.Unknown(kl);
         }
     }
     if (!radiation || !wavelength || !profile)

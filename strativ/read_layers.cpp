@@ -100,6 +100,8 @@ bool READ_LAYERS(Strativ_Job& job) {
                 return false;
             in.n_fund_layers = L;
             atom = true;
+        } else {
+            return r.Unknown(kl);
         }
     }
     if (i != in.n_layers) return r.Fail("ERROR with the number of layer types.");

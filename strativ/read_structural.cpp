@@ -139,7 +139,7 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
             if (Contains(a, "SEQ")) ex.kvw_seq = true;
             ex.kvw_cmd[std::size_t(ex.n_kvw_cmd++)] = After_Keyword(kl.raw, 7);
         } else {
-            job.Console() << " => WARNING! Unknown keyword: " << k << '\n';
+            return r.Unknown(kl);
         }
     }
     if (!cell || !symm || !nlayers || !width)

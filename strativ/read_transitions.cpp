@@ -171,6 +171,8 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
                 ++row;
             }
             i = 1, j = 0;
+        } else {
+            return r.Unknown(kl);
         }
     }
     bool ok = true;

@@ -141,6 +141,69 @@ TEST(RunFrame, AnInputErrorEndsWithTheBannerOnlyListing) {
     EXPECT_GT(listing.size(), 500u);
 }
 
+namespace {
+
+// The values of a streak file (after its five header lines and its range).
+std::vector<double> Streak_Values(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    for (int k = 0; k < 6; ++k) std::getline(in, line);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+}  // namespace
+
+// UNBROADEN and LOGARITHM on a streak, checked by identities between runs:
+// the unbroadened values do not depend on the instrument (the broadened do),
+// and a logarithmic file holds log10(I) + 20 of the linear file's I / 1e5.
+TEST(RunFrame, StreakUnbroadenedAndLogarithmicValues) {
+    const std::string streak = "SIMULATION\nSTREAK 1 1 0 0.05 2.95 0.01";
+    const std::string wide = "PSEUDO-VOIGT 0.3 -0.036 0.009 0.0 5000.0 5000.0 TRIM";
+    auto run = [&](const std::string& extra, bool wide_profile) {
+        Run_Dir r;
+        std::string text = Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02", streak + extra);
+        if (wide_profile) text = Edit(text, "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM", wide);
+        const std::string input = r.Put("s.stvx", text);
+        EXPECT_EQ(r.Run({"--no-wait", input}), 0) << extra << r.out.str();
+        return Streak_Values(r.Text("s_1.dat"));
+    };
+    const std::vector<double> plain = run("", false), plain_wide = run("", true);
+    const std::vector<double> raw = run("\nUNBROADEN", false), raw_wide = run("\nUNBROADEN", true);
+    const std::vector<double> log_plain = run("\nLOGARITHM", false);
+    const std::vector<double> log_raw = run("\nlogarithm\n  Unbroaden", false);
+    for (const auto* v : {&plain, &plain_wide, &raw, &raw_wide, &log_plain, &log_raw}) ASSERT_EQ(v->size(), 291u);
+    EXPECT_EQ(raw, raw_wide);
+    double broadening = 0.0, profile = 0.0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        broadening = std::max(broadening, std::abs(plain[i] - raw[i]) / raw[i]);
+        profile = std::max(profile, std::abs(plain[i] - plain_wide[i]) / plain[i]);
+        // Five decimals of the logarithm: 1.2e-5 relative, plus the linear file's own rounding.
+        EXPECT_NEAR(1e5 * std::pow(10.0, log_raw[i] - 20.0), raw[i], 2e-5 * raw[i] + 1e-5) << i;
+        EXPECT_NEAR(1e5 * std::pow(10.0, log_plain[i] - 20.0), plain[i], 2e-5 * plain[i] + 1e-5) << i;
+    }
+    EXPECT_GT(broadening, 0.05);
+    EXPECT_GT(profile, 0.01);
+}
+
+// A streak that runs past the Ewald sphere (2theta 180) cannot be broadened:
+// the run fails and writes no streak file; unbroadened it is written.
+TEST(RunFrame, AStreakPastTheEwaldLimitIsWrittenUnbroadenedOnly) {
+    for (const bool unbroaden : {false, true}) {
+        Run_Dir r;
+        const std::string input = r.Put(
+            "s.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02",
+                           std::string("SIMULATION\nSTREAK 1 1 0 0.05 9.0 0.05") + (unbroaden ? "\nUNBROADEN" : "")));
+        const int rc = r.Run({"--no-wait", input});
+        const bool complex = r.out.str().find("pseudo-Voigt spread function is complex") != std::string::npos;
+        EXPECT_EQ(complex, !unbroaden) << r.out.str();
+        EXPECT_EQ(rc, unbroaden ? 0 : 1) << r.out.str();
+        EXPECT_EQ(r.Has("s_1.dat"), unbroaden);
+        if (unbroaden) EXPECT_EQ(Streak_Values(r.Text("s_1.dat")).size(), 180u);
+    }
+}
+
 TEST(RunFrame, NamesOfTheOutputs) {
     {
         Run_Dir r;
