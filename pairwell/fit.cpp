@@ -204,13 +204,14 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
         }
     } else if (iflag == 2) {
         fjac.fill(0.0f);
+        int row = 0;
         if (any_active) {
             int T = 0;
             for (const auto& p : job.Patterns) T += p.Npts;
             job.Work.Jacobian.resize(std::size_t(T), std::size_t(n));
             job.N_Refined = n;
             Compute_PDF_Derivatives(job, &job.Work.Jacobian, job.Threads);
-            int row = 0, drow = 0;
+            int drow = 0;
             for (int k = 0; k < job.N_Patterns; ++k) {
                 const auto& pat = job.Patterns[std::size_t(k)];
                 if (!job.Pattern_Active[std::size_t(k)]) {
@@ -222,19 +223,21 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
                         fjac(std::size_t(row), std::size_t(c)) =
                             -job.Work.Jacobian(std::size_t(drow), std::size_t(c)) * pat.Weight / pat.Sigma[std::size_t(j)];
             }
-            if (Any_Restraints(job)) {
-                for (int p = 0; p < job.N_Phases; ++p) {
-                    const int nd = Count_At(job.N_Dist_Restraints, p), na = Count_At(job.N_Angle_Restraints, p);
-                    const int nt = Count_At(job.N_Torsion_Restraints, p);
-                    const auto [di, ai, ti] = Restraint_Start(job, p);
-                    if (job.Phases[std::size_t(p)].Has_Restraints) {
-                        if (nd > 0) Distance_Restraint_Terms(job, p, di, di + nd - 1, row, nullptr, nullptr, &fjac);
-                        row += nd;
-                        if (na > 0) Angle_Restraint_Terms(job, p, ai, ai + na - 1, row, nullptr, nullptr, &fjac);
-                        row += na;
-                        if (nt > 0) Torsion_Restraint_Terms(job, p, ti, ti + nt - 1, row, nullptr, nullptr, &fjac);
-                        row += nt;
-                    }
+        }
+        // The restraint rows follow the active patterns' rows; a fit on
+        // restraints only (no active pattern) has these rows alone.
+        if (Any_Restraints(job)) {
+            for (int p = 0; p < job.N_Phases; ++p) {
+                const int nd = Count_At(job.N_Dist_Restraints, p), na = Count_At(job.N_Angle_Restraints, p);
+                const int nt = Count_At(job.N_Torsion_Restraints, p);
+                const auto [di, ai, ti] = Restraint_Start(job, p);
+                if (job.Phases[std::size_t(p)].Has_Restraints) {
+                    if (nd > 0) Distance_Restraint_Terms(job, p, di, di + nd - 1, row, nullptr, nullptr, &fjac);
+                    row += nd;
+                    if (na > 0) Angle_Restraint_Terms(job, p, ai, ai + na - 1, row, nullptr, nullptr, &fjac);
+                    row += na;
+                    if (nt > 0) Torsion_Restraint_Terms(job, p, ti, ti + nt - 1, row, nullptr, nullptr, &fjac);
+                    row += nt;
                 }
             }
         }
