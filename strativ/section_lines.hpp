@@ -13,6 +13,8 @@
 namespace Strativ::Detail {
 
 std::string Upper(std::string_view text);
+// A finite value within [low, high].
+inline bool Within(double v, double low, double high) { return v >= low && v <= high; }
 std::string_view Left(std::string_view text);  // without its leading blanks
 bool Contains(std::string_view text, std::string_view word);
 bool Starts_With(std::string_view text, std::string_view word);

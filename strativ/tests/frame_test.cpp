@@ -2,6 +2,7 @@
 // readers, the engine, and the simulated powder pattern.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -200,7 +201,9 @@ TEST(RunFrame, AStreakPastTheEwaldLimitIsWrittenUnbroadenedOnly) {
         EXPECT_EQ(complex, !unbroaden) << r.out.str();
         EXPECT_EQ(rc, unbroaden ? 0 : 1) << r.out.str();
         EXPECT_EQ(r.Has("s_1.dat"), unbroaden);
-        if (unbroaden) EXPECT_EQ(Streak_Values(r.Text("s_1.dat")).size(), 180u);
+        if (unbroaden) {
+            EXPECT_EQ(Streak_Values(r.Text("s_1.dat")).size(), 180u);
+        }
     }
 }
 
@@ -676,4 +679,50 @@ TEST(SceneFile, ForbiddenTransitionsLeaveTheSequence) {
                        " => The effective sequence is the following:\n    SEQ:   1  1\n"),
               std::string::npos)
         << out;
+}
+
+// Values beyond what a run can integrate end it at once, naming the file,
+// the line and the limit: a huge stacking shift or atom z once ran for
+// minutes, a huge cell length overflowed the rod bounds.
+TEST(RunFrame, HugeValuesEndTheRunAtOnceWithFileAndLine) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const char* powder = "POWDER 5.0 80.0 0.02";
+    const Case cases[] = {
+        {"LT 0.7 0 0 1", "LT 0.7 0 0 1.0e6", "stacking vector components must lie within -10 and 10 cell fractions (line 31)"},
+        {"LT 0.7 0 0 1", "LT 0.7 0 1.0e6 1", "stacking vector components must lie within -10 and 10 cell fractions (line 31)"},
+        {"ATOM C 2 1/3 2/3 0.0 1.0 1.0", "ATOM C 2 1/3 2/3 1.0e6 1.0 1.0",
+         "atom positions must lie within -10 and 10 cell fractions (line 23)"},
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46 2.46 6.7e9 120.0", "at most 1000 Angstroms, gamma between 0 and 180 degrees (line 13)"},
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46e30 2.46 6.70 120.0", "at most 1000 Angstroms, gamma between 0 and 180 degrees (line 13)"},
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 670 670 6.70 120.0",
+         "rods up to l = 5.59091 below 2theta max; at most 100000 rods up to l = 2000 can be integrated (line 13)"},
+        {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.0e-9", "the wavelengths must lie between 0.01 and 100 Angstroms"},
+        {powder, "STREAK 1 1 0 0.0 1.0e9 1.0e5", "the streak must lie within l = -2000 and 2000 (line 43)"},
+        {powder, "SADP 1 1.0e9 0 10", "the upper l of the selected-area pattern must lie above 0 and at most 2000 (line 43)"},
+    };
+    for (const Case& c : cases) {
+        Run_Dir r;
+        const std::string input = r.Put("huge.stvx", Edit(Clay(), c.from, c.to));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(r.Run({"--no-wait", input}), 1) << c.to;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << c.to;
+        const std::string out = r.out.str();
+        EXPECT_NE(out.find(" => ERROR in " + input + ": ERROR: "), std::string::npos) << c.to << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.to << out;
+    }
+    // An observed pattern beyond 180 degrees: the file and the limit.
+    Run_Dir r;
+    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n1.0e9 50 7\n");
+    const std::string input = r.Put(
+        "fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                         "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " + (r.dir / "obs.dat").string() +
+                             " 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER " + (r.dir / "nothing.bgr").string() + "\n"));
+    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    EXPECT_NE(r.out.str().find(" => ERROR in " + (r.dir / "obs.dat").string() + ": the pattern runs from 5 to 1e+09"),
+              std::string::npos)
+        << r.out.str();
 }
