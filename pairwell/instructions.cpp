@@ -80,6 +80,14 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
                         return false;
                     }
                     const std::string kk = key;
+                    // Counts within what a fit can run, and within an int.
+                    const bool count = kk == "maxcyc" || kk == "maxfun" || kk == "corrmax";
+                    const double top = kk == "corrmax" ? 100.0 : double(Max_LSQ_Cycles);
+                    if (count && !(v >= 0.0 && v <= top)) {
+                        message = "The value after " + kk + " must lie within 0 and " + std::to_string(int(top)) +
+                                  " (" + L.name + ", line " + std::to_string(k + 1) + ")";
+                        return false;
+                    }
                     if (kk == "boxp") c.boxp = float(v), c.constr = v > 0.0 && v < 300.0;
                     else if (kk == "corrmax") c.corrmax = int(v);
                     else if (kk == "tol") c.tol = float(v);
