@@ -1,6 +1,6 @@
 """Damaged job files: sizes beyond what a run can hold (a long cell, a huge
 Qmax, a grid of too many points or too long a range, too many iterations or
-cycles). Each run must end within a second, with a non-zero exit and a
+cycles) and a restraint's symmetry code that names no operator. Each run must end within a second, with a non-zero exit and a
 message naming the file, the line and the limit, before it allocates
 anything for them.
 
@@ -23,12 +23,18 @@ CASES = [
                           "(huge_rmax.lcf, line 2)"),
     ("huge_iterations", "calc", "GLOBAL_ITERATIONS must lie within 1 and 1000: 1.0E30 (huge_iterations.lcf, line 3)"),
     ("huge_cycles", None, "The value after maxcyc must lie within 0 and 100000 (huge_cycles.lcf, line 17)"),
+    # Operator 655 of a group of 4 (the code "_2.655" was meant).
+    ("bad_code", None, "The symmetry code _2_655 of a restraint names none of the 4 operators of phase 1 "
+                       "(bad_code.rest, line 9)"),
 ]
 FAILS = []
 with tempfile.TemporaryDirectory() as d:
-    shutil.copy(os.path.join(DATA, "ni_obs.dat"), d)
+    for data in ("ni_obs.dat", "amide_obs.dat"):
+        shutil.copy(os.path.join(DATA, data), d)
     for name, mode, says in CASES:
-        shutil.copy(os.path.join(DATA, "damaged", name + ".lcf"), d)
+        for ext in (".lcf", ".rest"):
+            if os.path.exists(os.path.join(DATA, "damaged", name + ext)):
+                shutil.copy(os.path.join(DATA, "damaged", name + ext), d)
         start = time.monotonic()
         try:
             run = subprocess.run([PAIRWELL, name] + ([mode] if mode else []), cwd=d, stdin=subprocess.DEVNULL,
