@@ -5,15 +5,14 @@
 #include <string>
 
 #include "fuzz_input.hpp"
+#include "pairwell_job_input.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    LTCX_Structure_Files::File_Lines_Type lines;
-    LTCX_Structure_Files::Get_Text_Lines(std::string(reinterpret_cast<const char*>(data), size), lines, "fuzz.lcf");
-    if (lines.nlines == 0) return 0;
+    const LTCX_Structure_Files::File_Lines_Type lines = Pairwell_Job_Lines(data, size);
     Pairwell::Job job;
     std::string message;
-    if (!Pairwell::Read_LCF_Lines(job, lines, message)) return 0;
+    if (lines.nlines == 0 || !Pairwell::Read_LCF_Lines(job, lines, message)) return 0;
     // Restraint files are the job's own: none is read here.
     for (auto& p : job.Phases) p.Has_Restraints = false;
     LTCX_Optimization_LSQ::LSQ_Conditions c;
