@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "dunmoor/dunmoor.hpp"
 #include "formats/structure_frame.hpp"
@@ -41,6 +42,24 @@ bool Fail(Dunmoor_State& st, std::string text) {
     st.message = std::move(text);
     st.command_state = 1;
     return false;
+}
+
+// Dunmoor's keyword of an upper-cased, left-adjusted line, and the column
+// (from 0) where its values begin. The keyword is the first word, so any
+// number of blanks may follow it; a seven-letter keyword written against
+// its value ("PATTERN5.0 ...", as the old seven-column field allowed) still
+// counts. A line that names none gives an empty keyword.
+std::string Keyword_Of(const std::string& line, std::size_t& at) {
+    static constexpr std::string_view Keys[] = {"TITLE",  "SUPCEL",  "UVWX",    "REFLIST", "RANDOMB", "LAMBDA",
+                                                "BACKGD", "JOBTYPE", "PATTERN", "SIZE_LG", "POWFILE"};
+    const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
+    const std::string_view word(line.data(), end);
+    for (std::string_view k : Keys)
+        if (word == k) return at = end, std::string(k);
+    for (std::string_view k : Keys)
+        if (k.size() == 7 && word.size() > 7 && word.substr(0, 7) == k) return at = 7, std::string(k);
+    at = end;
+    return {};
 }
 
 // The lines 5 to 9 of the input file, shared with the template.
@@ -92,22 +111,24 @@ void Read_Input_File(Dunmoor_State& st) {
         const std::string& raw = lines.line[std::size_t(n)];
         const std::string line = Left_Adjusted(Upper(raw));
         if (line.substr(0, 4) == "ATOM") break;
-        const std::string key = Trimmed(line.substr(0, 7));
+        // Upper-casing keeps the columns, so both texts share `at`.
         const std::string stored = Left_Adjusted(raw);
+        std::size_t at = 0;
+        const std::string key = Keyword_Of(line, at);
+        const std::string values = Left_Adjusted(From_Column(line, at + 1));
+        const std::string text = Trimmed(Left_Adjusted(From_Column(stored, at + 1)));
         if (key == "TITLE") {
-            c.title = Left_Adjusted(From_Column(stored, 6)).substr(0, 140);
-            c.title = Trimmed(c.title);
+            c.title = Trimmed(text.substr(0, 140));
         } else if (key == "JOBTYPE") {
-            std::string word = Left_Adjusted(From_Column(stored, 8));
-            c.radiation = (!word.empty() && (word[0] == 'N' || word[0] == 'n')) ? 1 : 0;
+            c.radiation = (!text.empty() && (text[0] == 'N' || text[0] == 'n')) ? 1 : 0;
         } else if (key == "POWFILE") {
-            std::string f = Trimmed(Left_Adjusted(From_Column(stored, 8)).substr(0, 80));
+            std::string f = Trimmed(text.substr(0, 80));
             st.profile_file = f.empty() ? Trimmed(st.job_code) + "_dunmoor.dat" : f;
         } else if (key == "REFLIST") {
             st.reflection_list_flag = true;
         } else if (key == "SUPCEL") {
             int n1 = 0, n2 = 0, n3 = 0;
-            const std::string rest = Left_Adjusted(From_Column(line, 7));
+            const std::string& rest = values;
             LTCX_Lines::Text_List list(rest);  // holds a view: rest outlives it
             if (list.Next(n1) && list.Next(n2) && list.Next(n3)) {
                 // The fourth item's first character.
@@ -124,19 +145,17 @@ void Read_Input_File(Dunmoor_State& st) {
                 }
             }
         } else if (key == "UVWX") {
-            if (!Read_Values(From_Column(line, 7), c.U, c.V, c.W, c.X))
-                c.U = 0.02f, c.V = -0.02f, c.W = 0.12f, c.X = 0.0015f;
+            if (!Read_Values(values, c.U, c.V, c.W, c.X)) c.U = 0.02f, c.V = -0.02f, c.W = 0.12f, c.X = 0.0015f;
         } else if (key == "LAMBDA") {
-            if (!Read_Values(From_Column(line, 7), c.lambda)) c.lambda = 1.56f;
+            if (!Read_Values(values, c.lambda)) c.lambda = 1.56f;
         } else if (key == "BACKGD") {
-            if (!Read_Values(From_Column(line, 7), c.bkg)) c.bkg = 20.0f;
+            if (!Read_Values(values, c.bkg)) c.bkg = 20.0f;
         } else if (key == "RANDOMB") {
-            if (!Read_Values(From_Column(line, 8), st.distortion)) st.distortion = 0.5f;
+            if (!Read_Values(values, st.distortion)) st.distortion = 0.5f;
         } else if (key == "PATTERN") {
-            if (!Read_Values(From_Column(line, 8), c.thmin, c.step, c.thmax))
-                c.thmin = 1.0f, c.step = 0.05f, c.thmax = 140.0f;
+            if (!Read_Values(values, c.thmin, c.step, c.thmax)) c.thmin = 1.0f, c.step = 0.05f, c.thmax = 140.0f;
         } else if (key == "SIZE_LG") {
-            if (!Read_Values(From_Column(line, 8), c.Ls, c.Gs)) c.Ls = 4900.0f, c.Gs = 4900.0f;
+            if (!Read_Values(values, c.Ls, c.Gs)) c.Ls = 4900.0f, c.Gs = 4900.0f;
         }
     }
     Set_Sintl_Max(c);

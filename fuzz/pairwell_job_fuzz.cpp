@@ -5,11 +5,11 @@
 #include <string>
 
 #include "fuzz_input.hpp"
+#include "pairwell_job_input.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    LTCX_Structure_Files::File_Lines_Type lines;
-    LTCX_Structure_Files::Get_Text_Lines(std::string(reinterpret_cast<const char*>(data), size), lines, "fuzz.lcf");
+    const LTCX_Structure_Files::File_Lines_Type lines = Pairwell_Job_Lines(data, size);
     if (lines.nlines == 0) return 0;
     Pairwell::Job job;
     std::string message;

@@ -38,6 +38,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Korvel_Fuzz::Check(s.layer_seq[std::size_t(p)] >= 1 && s.layer_seq[std::size_t(p)] <= s.n_layers,
                                "a sequence entry is no layer type");
     }
+    // What reads stays within what a run can integrate.
+    auto within = [](double v, double limit) { return v >= -limit && v <= limit; };
+    Korvel_Fuzz::Check(s.cell_a > 0 && s.cell_a <= Strativ::Max_Cell_Length && s.cell_b > 0 &&
+                           s.cell_b <= Strativ::Max_Cell_Length && s.cell_c > 0 && s.cell_c <= Strativ::Max_Cell_Length,
+                       "a cell length beyond the limit");
+    Korvel_Fuzz::Check(s.lambda >= Strativ::Min_Wavelength && s.lambda <= Strativ::Max_Wavelength,
+                       "a wavelength beyond the limits");
+    for (int l = 0; l < s.n_fund_layers; ++l)
+        for (int a = 0; a < s.layer_n_atoms[std::size_t(l)]; ++a)
+            for (float x : s.atom_pos[std::size_t(l)][std::size_t(a)])
+                Korvel_Fuzz::Check(within(x, Strativ::Max_Fraction), "an atom position beyond the limit");
+    for (int i = 0; i < s.n_layers; ++i)
+        for (int j = 0; j < s.n_layers; ++j)
+            for (float x : s.R_ij[std::size_t(i)][std::size_t(j)])
+                Korvel_Fuzz::Check(within(x, Strativ::Max_Fraction), "a stacking vector beyond the limit");
+    const Strativ::Calc_Settings& c = job->calc;
+    if (c.calc_type == Strativ::Powder && c.th2_max > 0.0)
+        Korvel_Fuzz::Check(Strativ::Powder_Reach_Fault(s.cell_a, s.cell_b, s.cell_c, s.lambda, c.th2_max).empty(),
+                           "a powder pattern reaching beyond the rods a run can integrate");
+    if (c.calc_type == Strativ::Streak && !c.l0_streak.empty())
+        Korvel_Fuzz::Check(within(c.l0_streak[0], Strativ::Max_L) && within(c.l1_streak[0], Strativ::Max_L),
+                           "a streak beyond the l limit");
     Korvel_Fuzz::Check(s.n_refined >= 0 && s.n_refined <= Strativ::Max_Refined,
                        "refined list beyond its table");
     for (int k = 0; k < s.n_refined; ++k)

@@ -307,6 +307,7 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
     }
     // The first phase as a CIF file and the VESTA scene that shows it.
     LTCX_Structure_Files::Write_CIF_Template(out_code + ".cif", 2, "phase_01", job.Cells[0], job.SpGs[0], job.Asym_Atoms[0]);
+    if (LTCX_Structure_Files::ERR_Files) return Stop_Program(Trimmed(LTCX_Structure_Files::ERR_Files_Mess), &lst);
     if (!LTCX_Structure_Files::Write_VESTA_Import(out_code + ".vesta", VESTA_Scene(job, out_code), message))
         return Stop_Program("Error opening the file: " + out_code + ".vesta", &lst);
     // The refined job file: code_new.lcf, or the input itself for a code with
@@ -314,9 +315,11 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
     const bool self = code.find("_new") != std::string::npos;
     const std::string refined = self ? code + ".lcf" : code + "_new.lcf";
     if (self) {
-        std::error_code ec;
-        std::filesystem::copy_file(refined, code + ".old", std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return Stop_Program("Error keeping the input as " + code + ".old", &lst);
+        // Through the safe writer: a kill during the copy leaves the earlier
+        // backup whole (a copy in place would leave it cut short).
+        std::string why;
+        if (!LTCX_Files::Copy_Safely(LTCX_Files::To_Path(refined), LTCX_Files::To_Path(code + ".old"), why))
+            return Stop_Program("Error keeping the input as " + code + ".old: " + why, &lst);
     }
     const bool fitted = !job.Just_Calc && n > 0;
     if (!Write_Refined_LCF(job, refined, fitted ? &chi2 : nullptr, message)) return Stop_Program(message, &lst);

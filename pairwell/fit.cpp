@@ -95,6 +95,27 @@ std::array<int, 3> Restraint_Start(const Job& job, int p) {
     return std::size_t(p) < job.Restraint_First.size() ? job.Restraint_First[std::size_t(p)] : std::array<int, 3>{};
 }
 
+using Restraint_Rows = void (*)(Job&, int, int, int, int, std::span<float>*, float*, LTCX_Math::Matrix<float>*);
+constexpr Restraint_Rows Restraint_Kinds[3] = {Distance_Restraint_Terms, Angle_Restraint_Terms,
+                                               Torsion_Restraint_Terms};
+
+// f(rows, phase, kind, first, last, row) for the distances, angles and
+// torsions (kinds 0, 1, 2) of every phase with restraints, their rows
+// following each other from `row` on.
+template <class F>
+void For_Each_Restraint_Block(Job& job, int& row, F&& f) {
+    for (int p = 0; p < job.N_Phases; ++p) {
+        if (!job.Phases[std::size_t(p)].Has_Restraints) continue;
+        const int n[3] = {Count_At(job.N_Dist_Restraints, p), Count_At(job.N_Angle_Restraints, p),
+                          Count_At(job.N_Torsion_Restraints, p)};
+        const auto first = Restraint_Start(job, p);
+        for (int k = 0; k < 3; ++k) {
+            if (n[k] > 0) f(Restraint_Kinds[k], p, k, first[std::size_t(k)], first[std::size_t(k)] + n[k] - 1, row);
+            row += n[k];
+        }
+    }
+}
+
 }  // namespace
 
 int Observation_Count(const Job& job) {
@@ -147,36 +168,14 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
             if (pat.Sum_Abs_G > 0.0f) R += double(pat.Weight) * 100.0 * A / double(pat.Sum_Abs_G);
         }
         double Dsum = 0.0, Asum = 0.0;
-        if (Any_Restraints(job)) {
-            for (int p = 0; p < job.N_Phases; ++p) {
-                const int nd = Count_At(job.N_Dist_Restraints, p), na = Count_At(job.N_Angle_Restraints, p);
-                const int nt = Count_At(job.N_Torsion_Restraints, p);
-                const auto [di, ai, ti] = Restraint_Start(job, p);
-                if (job.Phases[std::size_t(p)].Has_Restraints) {
-                    float cost = 0.0f;
-                    if (nd > 0) {
-                        Distance_Restraint_Terms(job, p, di, di + nd - 1, row, &fvec, &cost, nullptr);
-                        Dsum += cost;
-                        S += cost;
-                        row += nd;
-                    }
-                    if (na > 0) {
-                        cost = 0.0f;
-                        Angle_Restraint_Terms(job, p, ai, ai + na - 1, row, &fvec, &cost, nullptr);
-                        Asum += cost;
-                        S += cost;
-                        row += na;
-                    }
-                    // Torsions give their rows too.
-                    if (nt > 0) {
-                        cost = 0.0f;
-                        Torsion_Restraint_Terms(job, p, ti, ti + nt - 1, row, &fvec, &cost, nullptr);
-                        S += cost;
-                        row += nt;
-                    }
-                }
-            }
-        }
+        if (Any_Restraints(job))
+            For_Each_Restraint_Block(job, row, [&](Restraint_Rows rows, int p, int kind, int first, int last, int r) {
+                float cost = 0.0f;
+                rows(job, p, first, last, r, &fvec, &cost, nullptr);
+                S += cost;
+                if (kind == 0) Dsum += cost;
+                if (kind == 1) Asum += cost;
+            });
         const int dof = Np + Nd + Na + Nt - n;
         const float chi2 = dof > 0 ? float(S / dof) : float(S);
         if (F.Best_Chi2 > chi2) {
@@ -204,13 +203,14 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
         }
     } else if (iflag == 2) {
         fjac.fill(0.0f);
+        int row = 0;
         if (any_active) {
             int T = 0;
             for (const auto& p : job.Patterns) T += p.Npts;
             job.Work.Jacobian.resize(std::size_t(T), std::size_t(n));
             job.N_Refined = n;
             Compute_PDF_Derivatives(job, &job.Work.Jacobian, job.Threads);
-            int row = 0, drow = 0;
+            int drow = 0;
             for (int k = 0; k < job.N_Patterns; ++k) {
                 const auto& pat = job.Patterns[std::size_t(k)];
                 if (!job.Pattern_Active[std::size_t(k)]) {
@@ -222,22 +222,13 @@ void PDF_Model_Function(Job& job, int m, int n, std::span<const float> x, std::s
                         fjac(std::size_t(row), std::size_t(c)) =
                             -job.Work.Jacobian(std::size_t(drow), std::size_t(c)) * pat.Weight / pat.Sigma[std::size_t(j)];
             }
-            if (Any_Restraints(job)) {
-                for (int p = 0; p < job.N_Phases; ++p) {
-                    const int nd = Count_At(job.N_Dist_Restraints, p), na = Count_At(job.N_Angle_Restraints, p);
-                    const int nt = Count_At(job.N_Torsion_Restraints, p);
-                    const auto [di, ai, ti] = Restraint_Start(job, p);
-                    if (job.Phases[std::size_t(p)].Has_Restraints) {
-                        if (nd > 0) Distance_Restraint_Terms(job, p, di, di + nd - 1, row, nullptr, nullptr, &fjac);
-                        row += nd;
-                        if (na > 0) Angle_Restraint_Terms(job, p, ai, ai + na - 1, row, nullptr, nullptr, &fjac);
-                        row += na;
-                        if (nt > 0) Torsion_Restraint_Terms(job, p, ti, ti + nt - 1, row, nullptr, nullptr, &fjac);
-                        row += nt;
-                    }
-                }
-            }
         }
+        // The restraint rows follow the active patterns' rows; a fit on
+        // restraints only (no active pattern) has these rows alone.
+        if (Any_Restraints(job))
+            For_Each_Restraint_Block(job, row, [&](Restraint_Rows rows, int p, int, int first, int last, int r) {
+                rows(job, p, first, last, r, nullptr, nullptr, &fjac);
+            });
     }
 }
 

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "math/fixed_format.hpp"
+#include "symmetry/operator_text.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace Pairwell {
@@ -80,6 +81,14 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
                         return false;
                     }
                     const std::string kk = key;
+                    // Counts within what a fit can run, and within an int.
+                    const bool count = kk == "maxcyc" || kk == "maxfun" || kk == "corrmax";
+                    const double top = kk == "corrmax" ? 100.0 : double(Max_LSQ_Cycles);
+                    if (count && !(v >= 0.0 && v <= top)) {
+                        message = "The value after " + kk + " must lie within 0 and " + std::to_string(int(top)) +
+                                  " (" + L.name + ", line " + std::to_string(k + 1) + ")";
+                        return false;
+                    }
                     if (kk == "boxp") c.boxp = float(v), c.constr = v > 0.0 && v < 300.0;
                     else if (kk == "corrmax") c.corrmax = int(v);
                     else if (kk == "tol") c.tol = float(v);
@@ -143,6 +152,41 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
         }
         for (int p = 0; p < job.N_Phases && p < int(hs.size()); ++p)
             read_atoms(p, hs[std::size_t(p)], p + 1 < int(hs.size()) ? hs[std::size_t(p + 1)] : L.nlines);
+    }
+    // Every symmetry code of a restraint names an operator of its phase's
+    // group: another number would be taken silently for some operator.
+    for (int p = 0; p < job.N_Phases; ++p) {
+        if (!job.Phases[std::size_t(p)].Has_Restraints) continue;
+        const int n_ops = int(job.SpGs[std::size_t(p)].SymOp.size());
+        const auto first = job.Restraint_First[std::size_t(p)];
+        std::string bad;
+        auto look = [&](const auto& list, int from, int count) {
+            for (int i = from; i < from + count && i < int(list.size()) && bad.empty(); ++i)
+                for (const std::string& code : list[std::size_t(i)].Sym_Codes) {
+                    if (code.find_first_not_of(' ') == std::string::npos) continue;
+                    int n = 0;
+                    LTCX_Math::Vec3<float> t{};
+                    LTCX_Crystallographic_Symmetry::Read_SymTrans_Code(code, n, t);
+                    if (LTCX_Crystallographic_Symmetry::ERR_Symm || n < 1 || n > n_ops) bad = code;
+                }
+        };
+        look(RC::Restraints.DFIX_Restraints, first[0], job.N_Dist_Restraints[std::size_t(p)]);
+        look(RC::Restraints.AFIX_Restraints, first[1], job.N_Angle_Restraints[std::size_t(p)]);
+        look(RC::Restraints.TFIX_Restraints, first[2], job.N_Torsion_Restraints[std::size_t(p)]);
+        if (!bad.empty()) {
+            // The line of the restraint file that holds the code.
+            const auto& R = job.Restr_Lines[std::size_t(p)];
+            std::string where = job.Phases[std::size_t(p)].Restr_File;
+            const std::string written = bad.substr(0, bad.find_last_not_of(' ') + 1);
+            for (int i = 0; i < R.nlines && i < int(R.line.size()); ++i)
+                if (R.line[std::size_t(i)].find(written) != std::string::npos) {
+                    where += ", line " + std::to_string(i + 1);
+                    break;
+                }
+            message = "The symmetry code " + written + " of a restraint names none of the " + std::to_string(n_ops) +
+                      " operators of phase " + std::to_string(p + 1) + " (" + where + ")";
+            return false;
+        }
     }
     c.nfree = RC::Vectors.Num_Refined;
     c.maxfun = std::max(maxcyc, 5);

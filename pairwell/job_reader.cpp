@@ -203,7 +203,14 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 } else {
                     pat.Rmin = 0.1f, pat.Dr = 0.01f, pat.Rmax = 20.0f;
                 }
-                pat.Npts = int((pat.Rmax - pat.Rmin) / pat.Dr + 1.02f);
+                const double points = (double(pat.Rmax) - double(pat.Rmin)) / double(pat.Dr) + 1.02;
+                if (!(pat.Rmin >= 0.0f && pat.Rmax <= Max_PDF_R && points <= double(Max_PDF_Points))) {
+                    message = "PDF_RANGE must lie within 0 and " + std::to_string(int(Max_PDF_R)) +
+                              " Angstroms in at most " + std::to_string(Max_PDF_Points) + " points: " +
+                              Trim(p.rest_u) + where;
+                    return false;
+                }
+                pat.Npts = int(points);
             } else if (p.key == "SCALE_FACTOR") {
                 if (!Std_Values(p, 1, v, s, message, where)) return false;
                 pat.Scalef = v[0], pat.Scalef_Std = s[0];
@@ -215,6 +222,11 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 pat.Qbroad = v[0], pat.Qbroad_Std = s[0];
             } else if (p.key == "QMAX") {
                 pat.Qmax = List_Values(p.rest_u, 1, v) ? v[0] : 0.0f;
+                if (!(pat.Qmax >= 0.0f && pat.Qmax <= Max_Qmax)) {
+                    message = "QMAX must lie within 0 and " + std::to_string(int(Max_Qmax)) + " 1/Angstrom: " +
+                              Trim(p.rest_u) + where;
+                    return false;
+                }
                 pat.Qmax_On = pat.Qmax > 3.0f;
             } else if (p.key == "MODIF") {
                 pat.Modif_On = true;
@@ -223,7 +235,13 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             } else if (p.key == "PATT_NOACTIVE") {
                 job.Pattern_Active[std::size_t(k)] = false;
             } else if (p.key == "GLOBAL_ITERATIONS") {
-                job.Global_Iterations = List_Values(p.rest_u, 1, v) ? int(v[0]) : 1;
+                const float n = List_Values(p.rest_u, 1, v) ? v[0] : 1.0f;
+                if (!(n >= 1.0f && n <= float(Max_Global_Iterations))) {
+                    message = "GLOBAL_ITERATIONS must lie within 1 and " + std::to_string(Max_Global_Iterations) +
+                              ": " + Trim(p.rest_u) + where;
+                    return false;
+                }
+                job.Global_Iterations = int(n);
             } else if (p.key == "NO_WRITE_SIGMA") {
                 job.No_Write_Sigma = true;
             } else if (p.key == "JUST_CALC") {
@@ -302,11 +320,13 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
         const int first = ph_start[std::size_t(ph)];
         const int end = ph + 1 < job.N_Phases ? ph_start[std::size_t(ph + 1)] : nl;
         Cell_Type super = cell;
+        std::string cell_where = " (" + lines.name + ")";
         for (int i = first; i < end; ++i) {
             const std::string& raw = lines.line[std::size_t(i)];
             if (Left(raw).rfind('!', 0) == 0) continue;
             const Line_Parts p = Analyse(raw, "PHASE_");
             const std::string where = Where(lines, i);
+            if (p.key == "CELL") cell_where = where;
             float v[3]{}, s[3]{};
             if (p.key == "PHASE_") {
                 if (!Std_Values(p, 1, v, s, message, where)) return false;
@@ -405,6 +425,15 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             return false;
         }
         job.Super_Cells[std::size_t(ph)] = super;
+        // The pair search looks through the translations of the supercell up
+        // to the largest r plus its diagonal: counted before any is made.
+        if (const double cells = Lattice_Translation_Cells(super, job.Rmax_Job); !(cells <= Max_Translation_Cells)) {
+            std::ostringstream m;
+            m << "The supercell of phase " << ph + 1 << " up to r = " << job.Rmax_Job << " Angstroms reaches " << cells
+              << " lattice translations; at most " << Max_Translation_Cells << " can be searched" << cell_where;
+            message = m.str();
+            return false;
+        }
         const double generated = double(atoms.N_Atoms) * multip * double(n[0]) * double(n[1]) * double(n[2]);
         if (generated > double(Max_Supercell_Atoms)) {
             message = "The supercell of phase " + std::to_string(ph + 1) + " would hold more than " +

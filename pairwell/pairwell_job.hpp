@@ -26,6 +26,16 @@ using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 using Vec3f = std::array<float, 3>;
 
 inline constexpr int Max_Patterns = 10, Max_Phases = 20, Max_Supercell_Atoms = 2000000;
+// What one run can hold: the G(r) grid (points, largest r), Qmax, the global
+// iterations and the lattice translations the pair search looks through
+// (cells of the box around the sphere of the largest r and the supercell's
+// diagonal). The job file is refused beyond them, with its line.
+inline constexpr int Max_PDF_Points = 200000;
+inline constexpr float Max_PDF_R = 1000.0f;            // angstroms
+inline constexpr float Max_Qmax = 1000.0f;             // 1/angstrom
+inline constexpr int Max_Global_Iterations = 1000;
+inline constexpr int Max_LSQ_Cycles = 100000;          // MAXCYC, MAXFUN
+inline constexpr double Max_Translation_Cells = 1.0e7;
 
 struct PDF_Pattern {
     std::string Title, Data_File, Data_Format = "pdfgui";
@@ -201,6 +211,9 @@ void Formula_From_Atoms(const Atom_List_Type& atoms, int mult, std::string& form
 void Phase_Densities(const Atom_List_Type& atoms, int mult, float volume, float& number_density, float& mass_density);
 
 // Translations with lengths in [max(rmin - D, 0.1), rmax + D], null first, by length.
+// The cells of the box that Get_Lattice_Translations looks through for a
+// supercell up to rmax (in double precision: it may be far beyond an int).
+double Lattice_Translation_Cells(const Cell_Type& cell, float rmax);
 void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list,
                               float* D = nullptr);
 

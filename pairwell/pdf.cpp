@@ -249,14 +249,36 @@ int Replicate_Supercell_Atoms(Job& job, int p, const std::vector<std::string>& l
     return c;
 }
 
-void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list, float* Dout) {
+namespace {
+
+// The longest diagonal of the cell: atoms of two cells of a translation may
+// lie that much nearer or farther than the translation itself.
+float Longest_Diagonal(const Cell_Type& cell) {
     static constexpr int diag[4][3] = {{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}, {1, 1, -1}};
     float D = 0.0f;
     for (const auto& d : diag) {
         const Vec3f c = Mul(cell, {float(d[0]), float(d[1]), float(d[2])});
         D = std::max(D, std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
     }
+    return D;
+}
+
+}  // namespace
+
+double Lattice_Translation_Cells(const Cell_Type& cell, float rmax) {
+    const double rhi = double(rmax) + double(Longest_Diagonal(cell));
+    double cells = 1.0;
+    for (int a = 0; a < 3; ++a) cells *= 2.0 * (std::round(rhi / double(cell.lengths[std::size_t(a)])) + 2.0) + 1.0;
+    return std::isfinite(cells) ? cells : HUGE_VAL;
+}
+
+void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list, float* Dout) {
+    const float D = Longest_Diagonal(cell);
     if (Dout) *Dout = D;
+    list.clear();
+    // The readers refuse a job beyond the limit; a cell refined beyond it
+    // finds no translation rather than exhausting the memory.
+    if (!(Lattice_Translation_Cells(cell, rmax) <= Max_Translation_Cells)) return;
     const float rlo = std::max(rmin - D, 0.1f), rhi = rmax + D;
     const float lo2 = rlo * rlo, hi2 = rhi * rhi;
     const int Na = int(std::lround(rhi / cell.lengths[0])) + 2, Nb = int(std::lround(rhi / cell.lengths[1])) + 2,
@@ -315,8 +337,10 @@ bool Terminate_At_Qmax(float* g, int npts, float qmax, float dr) {
     for (int k = 0; k < npts; ++k) Z[std::size_t(k)] = {g[k], 0.0f};
     Z = LTCX_FFT::FFT_1D(Z);
     if (Z.empty()) return false;
-    const float prod = qmax * dr * float(M);
-    const long kmax = long(std::ceil(double(prod) / 6.283185307179586));
+    // In double precision: a Qmax beyond the grid's reach (kmax > npts) cuts
+    // nothing, however large.
+    const double kmax_d = std::ceil(double(qmax) * double(dr) * double(M) / 6.283185307179586);
+    const long kmax = kmax_d <= double(npts) ? long(kmax_d) : long(npts) + 1;
     if (kmax <= npts)
         for (long k = std::max(kmax, 1L); k <= std::min(long(M), long(M) - kmax + 2); ++k) Z[std::size_t(k - 1)] = 0.0f;
     Z = LTCX_FFT::FFT_1D(Z, std::nullopt, true);
@@ -346,6 +370,10 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     const float multip = float(std::max(job.SpGs[std::size_t(iph)].Multiplicity, 1));
 
     // Translations of the supercell, brought into Cartesian coordinates.
+    if (!(Lattice_Translation_Cells(super, pat.Rmax) <= Max_Translation_Cells)) {
+        message = "The supercell of " + who + " reaches more lattice translations than can be searched";
+        return false;
+    }
     float D = 0.0f;
     Get_Lattice_Translations(super, pat.Rmin, pat.Rmax, job.Lattice_Translations, &D);
     job.N_Translations = int(job.Lattice_Translations.size());

@@ -169,49 +169,69 @@ void Angle_Restraint_Terms(Job& job, int p, int first, int last, int row, std::s
     if (cost) *cost = float(sum);
 }
 
-float Torsion_Restraint_Cost(Job& job, int p) {
-    auto& list = RC::Restraints.TFIX_Restraints;
-    const Cell_Type& cell = job.Cells[std::size_t(p)];
-    const auto& atoms = job.Asym_Atoms[std::size_t(p)].Atom;
-    const auto& g = job.SpGs[std::size_t(p)];
-    double cost = 0.0;
-    for (int i = 0; i < RC::Restraints.Num_TFIX && i < int(list.size()); ++i) {
-        auto& T = list[std::size_t(i)];
-        const LTCX_Math::Mat3<int>* R = nullptr;
-        V3 x[4];
-        x[0] = atoms[std::size_t(std::max(T.Atom_Numbers[0], 1) - 1)].X;
-        for (int k = 1; k < 4; ++k)
-            x[k] = Image(g, T.Sym_Codes[std::size_t(k - 1)], atoms[std::size_t(std::max(T.Atom_Numbers[std::size_t(k)], 1) - 1)].X, &R);
-        V3 c[4];
-        for (int k = 0; k < 4; ++k)
-            for (int a = 0; a < 3; ++a)
-                c[k][std::size_t(a)] = cell.Cr_Orth_cel[std::size_t(a)][0] * x[k][0] + cell.Cr_Orth_cel[std::size_t(a)][1] * x[k][1] +
-                                       cell.Cr_Orth_cel[std::size_t(a)][2] * x[k][2];
-        T.Calc_Value = LTCX_Distances_Angles::Dihedral_Angle(c[0], c[1], c[2], c[3]);
-        cost += double(T.Target_Value - T.Calc_Value) * double(T.Target_Value - T.Calc_Value) / (double(T.Sigma) * T.Sigma);
-    }
-    return float(cost);
-}
-
 namespace {
 
-// Torsion p0-p1-p2-p3 in degrees from fractional points in the cell's frame.
-double Torsion_Of(const Cell_Type& cell, const std::array<std::array<double, 3>, 4>& x) {
-    std::array<std::array<double, 3>, 4> c{};
+using D3 = std::array<double, 3>;
+
+// The four atoms of a torsion restraint: the records, the rotations of the
+// images (null for the first atom, which is never moved by a code) and the
+// Cartesian points of the images in angstroms.
+struct Torsion_Atoms {
+    const LTCX_Atom_Lists::Atom_Type* atom[4];
+    const LTCX_Math::Mat3<int>* R[4] = {nullptr, nullptr, nullptr, nullptr};
+    D3 p[4];
+};
+
+Torsion_Atoms Torsion_Points(const Job& job, int ph, const RC::TFIX_Record& T) {
+    const Cell_Type& cell = job.Cells[std::size_t(ph)];
+    const auto& atoms = job.Asym_Atoms[std::size_t(ph)].Atom;
+    const auto& g = job.SpGs[std::size_t(ph)];
+    Torsion_Atoms t;
+    for (int k = 0; k < 4; ++k) {
+        t.atom[k] = &atoms[std::size_t(std::clamp(T.Atom_Numbers[std::size_t(k)], 1, int(atoms.size())) - 1)];
+        V3 y = t.atom[k]->X;
+        if (k > 0) y = Image(g, T.Sym_Codes[std::size_t(k - 1)], t.atom[k]->X, &t.R[k]);
+        for (int a = 0; a < 3; ++a) {
+            double v = 0.0;
+            for (int b = 0; b < 3; ++b) v += double(cell.Cr_Orth_cel[std::size_t(a)][std::size_t(b)]) * y[std::size_t(b)];
+            t.p[k][std::size_t(a)] = v;
+        }
+    }
+    return t;
+}
+
+// The torsion in degrees by the library's convention (that of IUPAC and gemmi).
+float Torsion_Of(const Torsion_Atoms& t) {
+    V3 c[4];
     for (int k = 0; k < 4; ++k)
-        for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) c[std::size_t(k)][std::size_t(a)] += double(cell.Cr_Orth_cel[std::size_t(a)][std::size_t(b)]) * x[std::size_t(k)][std::size_t(b)];
-    auto sub = [](const std::array<double, 3>& u, const std::array<double, 3>& v) { return std::array<double, 3>{u[0] - v[0], u[1] - v[1], u[2] - v[2]}; };
-    auto cross = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
-        return std::array<double, 3>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    };
-    auto dot = [](const std::array<double, 3>& u, const std::array<double, 3>& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
-    const auto b1 = sub(c[1], c[0]), b2 = sub(c[2], c[1]), b3 = sub(c[3], c[2]);
-    const auto n1 = cross(b1, b2), n2 = cross(b2, b3);
-    const double nb2 = std::sqrt(dot(b2, b2));
-    if (nb2 == 0.0) return 0.0;
-    const auto m = cross(n1, std::array<double, 3>{b2[0] / nb2, b2[1] / nb2, b2[2] / nb2});
-    return std::atan2(dot(m, n2), dot(n1, n2)) * 180.0 / 3.14159265358979323846;
+        for (int a = 0; a < 3; ++a) c[k][std::size_t(a)] = float(t.p[k][std::size_t(a)]);
+    return LTCX_Distances_Angles::Dihedral_Angle(c[0], c[1], c[2], c[3]);
+}
+
+D3 Sub(const D3& u, const D3& v) { return {u[0] - v[0], u[1] - v[1], u[2] - v[2]}; }
+D3 Cross(const D3& u, const D3& v) {
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+double Dot3(const D3& u, const D3& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
+
+// Gradient of that torsion (radians) with respect to the four Cartesian
+// points: with b1 = p2 - p1, b2 = p3 - p2, b3 = p4 - p3 and the normals
+// n1 = b1 x b2, n2 = b2 x b3, dphi/dp1 = -|b2| n1 / |n1|^2, dphi/dp4 =
+// |b2| n2 / |n2|^2, and the middle atoms share the rest so that the four
+// sum to zero. False when three atoms are in a line.
+bool Torsion_Gradient(const Torsion_Atoms& t, D3 (&g)[4]) {
+    const D3 b1 = Sub(t.p[1], t.p[0]), b2 = Sub(t.p[2], t.p[1]), b3 = Sub(t.p[3], t.p[2]);
+    const D3 n1 = Cross(b1, b2), n2 = Cross(b2, b3);
+    const double nn1 = Dot3(n1, n1), nn2 = Dot3(n2, n2), bb = Dot3(b2, b2);
+    if (nn1 < 1.0e-10 || nn2 < 1.0e-10 || bb < 1.0e-10) return false;
+    const double L = std::sqrt(bb), r1 = Dot3(b1, b2) / bb, r3 = Dot3(b3, b2) / bb;
+    for (std::size_t a = 0; a < 3; ++a) {
+        g[0][a] = -L / nn1 * n1[a];
+        g[3][a] = L / nn2 * n2[a];
+        g[1][a] = (-r1 - 1.0) * g[0][a] + r3 * g[3][a];
+        g[2][a] = (-r3 - 1.0) * g[3][a] + r1 * g[0][a];
+    }
+    return true;
 }
 
 double Wrap(double d) {
@@ -222,50 +242,52 @@ double Wrap(double d) {
 
 }  // namespace
 
+float Torsion_Restraint_Cost(Job& job, int p) {
+    auto& list = RC::Restraints.TFIX_Restraints;
+    double cost = 0.0;
+    for (int i = 0; i < RC::Restraints.Num_TFIX && i < int(list.size()); ++i) {
+        auto& T = list[std::size_t(i)];
+        T.Calc_Value = Torsion_Of(Torsion_Points(job, p, T));
+        const double d = Wrap(double(T.Target_Value) - double(T.Calc_Value));
+        cost += d * d / (double(T.Sigma) * T.Sigma);
+    }
+    return float(cost);
+}
+
 void Torsion_Restraint_Terms(Job& job, int p, int first, int last, int row, std::span<float>* fvec, float* cost,
                              LTCX_Math::Matrix<float>* fjac) {
     auto& list = RC::Restraints.TFIX_Restraints;
     const Cell_Type& cell = job.Cells[std::size_t(p)];
-    const auto& atoms = job.Asym_Atoms[std::size_t(p)].Atom;
-    const auto& g = job.SpGs[std::size_t(p)];
+    constexpr double Deg = 180.0 / 3.14159265358979323846;
     double sum = 0.0;
     for (int i = first; i <= last && i < int(list.size()); ++i) {
         auto& T = list[std::size_t(i)];
         const int r = row + (i - first);
-        std::array<std::array<double, 3>, 4> x{};
-        const LTCX_Math::Mat3<int>* R[4] = {nullptr, nullptr, nullptr, nullptr};
-        const LTCX_Atom_Lists::Atom_Type* a[4];
-        for (int k = 0; k < 4; ++k) {
-            a[k] = &atoms[std::size_t(std::clamp(T.Atom_Numbers[std::size_t(k)], 1, int(atoms.size())) - 1)];
-            V3 y = a[k]->X;
-            if (k > 0) y = Image(g, T.Sym_Codes[std::size_t(k - 1)], a[k]->X, &R[k]);
-            for (int c = 0; c < 3; ++c) x[std::size_t(k)][std::size_t(c)] = y[std::size_t(c)];
-        }
-        const double t = Torsion_Of(cell, x);
+        const Torsion_Atoms t = Torsion_Points(job, p, T);
         if (fvec) {
-            T.Calc_Value = float(t);
-            const float res = float(Wrap(double(T.Target_Value) - t) / double(T.Sigma));
+            T.Calc_Value = Torsion_Of(t);
+            const float res = float(Wrap(double(T.Target_Value) - double(T.Calc_Value)) / double(T.Sigma));
             if (r < int(fvec->size())) (*fvec)[std::size_t(r)] = res;
             sum += double(res) * res;
             continue;
         }
         if (!fjac || r >= int(fjac->rows())) continue;
-        // Central differences of the torsion along each coordinate of each
-        // atom (in double precision: the angle is smooth away from 180).
-        const double h = 1.0e-6;
+        D3 g[4];
+        if (!Torsion_Gradient(t, g)) continue;
         for (int k = 0; k < 4; ++k) {
-            double grad[3];
-            for (int c = 0; c < 3; ++c) {
-                auto xp = x, xm = x;
-                // A step of the atom's own coordinate c moves its image by R e_c.
-                for (int b = 0; b < 3; ++b) {
-                    const double e = k == 0 || !R[k] ? (b == c ? 1.0 : 0.0) : double((*R[k])[std::size_t(b)][std::size_t(c)]);
-                    xp[std::size_t(k)][std::size_t(b)] += h * e;
-                    xm[std::size_t(k)][std::size_t(b)] -= h * e;
-                }
-                grad[c] = Wrap(Torsion_Of(cell, xp) - Torsion_Of(cell, xm)) / (2.0 * h);
+            // Cartesian to the image's fractions (the transpose of the
+            // orthogonalisation), then back to the atom's own frame.
+            double frac[3], own[3];
+            for (int b = 0; b < 3; ++b) {
+                frac[b] = 0.0;
+                for (int a = 0; a < 3; ++a) frac[b] += double(cell.Cr_Orth_cel[std::size_t(a)][std::size_t(b)]) * g[k][std::size_t(a)];
+                frac[b] *= Deg;
             }
-            Add_Atom_Row(*fjac, r, *a[k], grad, T.Sigma);
+            if (t.R[k])
+                Back(*t.R[k], frac, own);
+            else
+                std::copy(frac, frac + 3, own);
+            Add_Atom_Row(*fjac, r, *t.atom[k], own, T.Sigma);
         }
     }
     if (cost) *cost = float(sum);

@@ -140,6 +140,22 @@ void Run::Read_Observed() {
             const DP::Diffraction_Pattern& p = d.observed_pattern;
             const float first = p.x.empty() ? p.x_min : p.x.front(),
                         last = p.x.empty() ? p.x_max : p.x.back();
+            // The angles of the pattern are the engine's grid: beyond 180
+            // degrees or without a step there is none.
+            if (!(first >= 0.0f && last > first && last <= 180.0f && p.step > 0.0f)) {
+                out << " => ERROR in " << d.pattern_file << ": the pattern runs from " << first << " to " << last
+                    << " degrees 2theta by " << p.step << "; it must lie within 0 and 180 degrees with a positive step\n";
+                job.run_ok = false;
+                End(false);
+            }
+            const Input_Extras& ex = job.extras;
+            if (const std::string fault = Powder_Reach_Fault(job.input.cell_a, job.input.cell_b, job.input.cell_c,
+                                                             job.input.lambda, last * job.model.deg2rad);
+                !fault.empty()) {
+                out << " => ERROR in " << job.input_file << ": " << fault << " (line " << ex.cell_line << ")\n";
+                job.run_ok = false;
+                End(false);
+            }
             c.thmin_sp = first, c.step_sp = p.step, c.thmax_sp = last;
             c.n_points = p.step > 0 ? int(std::lround((double(last) - first) / p.step + 1.0)) : p.npts;
             c.th2_min = first * job.model.deg2rad;
@@ -158,6 +174,16 @@ void Run::Read_Observed() {
             c.l1_streak[std::size_t(i)] = p.x.empty() ? 0.0f : p.x.back();
             c.dl_streak[std::size_t(i)] = p.step;
             c.streak_start[std::size_t(i)] = 1 + total;
+            if (!DP::ERR_Patterns &&
+                (!(std::fabs(c.l0_streak[std::size_t(i)]) <= Max_L && std::fabs(c.l1_streak[std::size_t(i)]) <= Max_L) ||
+                 p.npts > Max_Spectrum - total)) {
+                out << " => ERROR in " << d.streak_file[std::size_t(i)] << ": the streak runs from l = "
+                    << c.l0_streak[std::size_t(i)] << " to " << c.l1_streak[std::size_t(i)] << " in " << p.npts
+                    << " points; the streaks must lie within l = -2000 and 2000 and hold at most " << Max_Spectrum
+                    << " points together\n";
+                job.run_ok = false;
+                End(false);
+            }
             total += p.npts;
         }
         c.streak_start[std::size_t(c.n_streaks)] = total;
@@ -200,6 +226,9 @@ void Run::Run_Simulation() {
     if (c.calc_type == Streak) {
         out << " => Calculating intensity along a streak\n";
         CALC_STREAK(job, job.input_file, job.out_file, job.run_ok);
+        // A streak whose broadening failed is not written: the file would
+        // hold zeros where the intensities should be.
+        if (!job.run_ok) return;
         std::vector<float> pattern(std::size_t(std::max(c.n_points, 0)));
         for (int i = 0; i < c.n_points; ++i) {
             if (c.logarithm) {

@@ -251,6 +251,17 @@ bool READ_INPUT_LINES(Strativ_Job& job, std::string_view name, std::vector<std::
         !READ_TRANSITIONS(job) || !READ_CALCULATION(job))
         return failed();
     if (job.calc.opt_mode != Simulation && !READ_EXPERIMENTAL(job)) return failed();
+    // A powder range given here is checked at once against the cell (a
+    // refinement's range from its observed pattern, when that is read).
+    if (job.calc.calc_type == Powder && job.calc.th2_max > 0.0) {
+        const STACK_INPUT& in = job.input;
+        const std::string fault = Powder_Reach_Fault(in.cell_a, in.cell_b, in.cell_c, in.lambda, job.calc.th2_max);
+        if (!fault.empty()) {
+            job.read_error = true;
+            job.error_message = fault + " (line " + std::to_string(job.extras.cell_line) + ")";
+            return failed();
+        }
+    }
 
     if (!Number_Refinement_Codes(job) || !BUILD_REFINED_LIST(job, job.tables.n_free)) return failed();
 

@@ -11,8 +11,6 @@ namespace Strativ {
 
 using LTCX_Format::Fmt_F;
 
-namespace {}  // namespace
-
 // Streak tables for n streaks; a later STREAK or EXPSTREAK line replaces them.
 void Detail::Size_Streak_Tables(Calc_Settings& c, int n) {
     c.n_streaks = n;
@@ -136,6 +134,8 @@ bool READ_CALCULATION(Strativ_Job& job) {
                 return r.Fail_Screen(" => ERROR: Illegal reciprocal plane choice");
             if (c.loglin < 0 || c.loglin > 1)
                 return r.Fail_Screen(" => ERROR: Illegal intensity scaling type.");
+            if (!(c.l_upper > 0 && c.l_upper <= Max_L))
+                return r.Fail("ERROR: the upper l of the selected-area pattern must lie above 0 and at most 2000");
             if (!(c.brightness > 0))
                 return r.Fail_Screen(" => ERROR: Illegal value for brightness. Must be positive");
             sadp = true;
@@ -146,6 +146,8 @@ bool READ_CALCULATION(Strativ_Job& job) {
             if (!Read_List(a, c.adapt_quad, c.h_streak[0], c.k_streak[0], c.l0_streak[0], c.l1_streak[0],
                            c.dl_streak[0]))
                 return r.Fail("ERROR reading STREAK information");
+            if (!Detail::Within(c.l0_streak[0], -Max_L, Max_L) || !Detail::Within(c.l1_streak[0], -Max_L, Max_L))
+                return r.Fail("ERROR: the streak must lie within l = -2000 and 2000");
             const double points = (double(c.l1_streak[0]) - double(c.l0_streak[0])) / c.dl_streak[0] + 1.0;
             if (!(c.dl_streak[0] > 0) || !(points >= 1.0) || points > double(Max_Spectrum))
                 return r.Fail("ERROR: the streak needs l1 >= l0, a positive step and at most " +
@@ -153,6 +155,12 @@ bool READ_CALCULATION(Strativ_Job& job) {
             c.n_points = int(std::lround(points));
             c.streak_start[1] = c.n_points;
             streak = true;
+        } else if (k == "UNBROADEN") {
+            c.unbroaden = true;
+        } else if (k == "LOGARITHM") {
+            c.logarithm = true;
+        } else if (k != "BOXP") {  // the box rule is not used here; the line stays readable
+            return r.Unknown(kl);
         }
     }
     const bool complete =

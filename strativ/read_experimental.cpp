@@ -148,6 +148,8 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
             gc[gi] = code;
             g[gi] = scale;
             bgrpatt = true;
+        } else {
+            return r.Unknown(kl);
         }
         in.n_bgr_patterns = p;
     }

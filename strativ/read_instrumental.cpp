@@ -46,10 +46,19 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
             } else {
                 return r.Fail("ERROR reading wavelength instruction");
             }
+            // The wavelength sets how far reciprocal space reaches; a second
+            // wavelength of 0 is none.
+            if (!Detail::Within(in.lambda, Min_Wavelength, Max_Wavelength) ||
+                !(in.lambda2 == 0.0f || Detail::Within(in.lambda2, Min_Wavelength, Max_Wavelength)) ||
+                !Detail::Within(in.ratio, 0.0, 1.0e6))
+                return r.Fail("ERROR: the wavelengths must lie between 0.01 and 100 Angstroms (a second one may be 0), "
+                              "the ratio at least 0");
             wavelength = true;
         } else if (kl.keyword == "ABERRATIONS") {
             if (!Read_List(a, in.zero_shift, in.sycos, in.sysin))
                 return r.Fail("ERROR reading instrumental aberrations");
+            if (!std::isfinite(in.zero_shift) || !std::isfinite(in.sycos) || !std::isfinite(in.sysin))
+                return r.Fail("ERROR: the instrumental aberrations must be finite numbers");
             g[1] = in.zero_shift, g[2] = in.sycos, g[3] = in.sysin;
             if (std::fabs(in.zero_shift) + std::fabs(in.sycos) + std::fabs(in.sysin) > 0.0001f)
                 job.extras.aberrations_on = true;
@@ -74,6 +83,8 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
                 in.Dg = 100000.0f;
             }
             if (!read) return r.Fail("ERROR reading Gaussian/Lorentzian instruction");
+            for (float p : {in.u, in.v, in.w, in.x, in.Dg, in.Dl})
+                if (!std::isfinite(p)) return r.Fail("ERROR: the profile parameters must be finite numbers");
             g[4] = in.u, g[5] = in.v, g[6] = in.w, g[7] = in.x, g[8] = in.Dg, g[9] = in.Dl;
             if (Contains(a, "TRIM")) in.trim_origin = true;
             bool codes = false;
@@ -90,6 +101,8 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
                                 "ERROR reading the refinement codes of the Gaussian/Lorentzian instruction");
             if (!codes) return false;
             profile = true;
+        } else {
+            return r.Unknown(kl);
         }
     }
     if (!radiation || !wavelength || !profile)

@@ -1,6 +1,7 @@
 // The LAYER blocks: new layers with their symmetry and atoms, and layers
 // declared equal to an earlier one.
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "math/fixed_format.hpp"
@@ -89,9 +90,13 @@ bool READ_LAYERS(Strativ_Job& job) {
             READ_NUMBER(words[6], in.atom_occ[l][k], ignored);
             ap[l][k][4] = in.atom_occ[l][k];
             in.layer_n_atoms[l] = j;  // counted before the checks, as the atom is stored
+            for (int q = 0; q < 3; ++q)
+                if (!Detail::Within(in.atom_pos[l][k][std::size_t(q)], -Max_Fraction, Max_Fraction))
+                    return r.Fail("ERROR: atom positions must lie within -10 and 10 cell fractions");
             if (in.atom_occ[l][k] < 0.0f || in.atom_occ[l][k] > 1.0f)
                 return r.Fail("ERROR reading atomic parameters. Occupation must be between 0 and 1");
             if (!biso_read) return r.Fail("ERROR reading atomic parameters");
+            if (!std::isfinite(in.atom_Biso[l][k])) return r.Fail("ERROR: Biso must be a finite number");
             const float z = in.atom_pos[l][k][2];
             in.layer_z_top[l] = std::max(in.layer_z_top[l], z);
             in.layer_z_bottom[l] = std::min(in.layer_z_bottom[l], z);
@@ -100,6 +105,8 @@ bool READ_LAYERS(Strativ_Job& job) {
                 return false;
             in.n_fund_layers = L;
             atom = true;
+        } else {
+            return r.Unknown(kl);
         }
     }
     if (i != in.n_layers) return r.Fail("ERROR with the number of layer types.");

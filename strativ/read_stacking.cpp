@@ -131,6 +131,8 @@ bool READ_STACKING(Strativ_Job& job) {
                 return r.Fail("ERROR reading explicit layer sequence");
             }
             explicit_ = true;
+        } else {
+            return r.Unknown(kl);
         }
     }
     if (!recursive && !explicit_) return r.Fail("ERROR: layer stacking parameters missing!");

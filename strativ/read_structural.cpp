@@ -55,6 +55,12 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
         if (k == "CELL") {
             if (!Read_List(a, in.cell_a, in.cell_b, in.cell_c, in.cell_gamma))
                 return r.Fail("ERROR reading cell parameters");
+            if (!(in.cell_a > 0 && in.cell_b > 0 && in.cell_c > 0 && Detail::Within(in.cell_a, 0, Max_Cell_Length) &&
+                  Detail::Within(in.cell_b, 0, Max_Cell_Length) && Detail::Within(in.cell_c, 0, Max_Cell_Length) &&
+                  in.cell_gamma > 0 && in.cell_gamma < 180))
+                return r.Fail("ERROR: the cell lengths must lie above 0 and at most 1000 Angstroms, gamma between 0 "
+                              "and 180 degrees");
+            job.extras.cell_line = r.Line();
             g[10] = in.cell_a, g[11] = in.cell_b, g[12] = in.cell_c, g[13] = in.cell_gamma;
             in.cell_gamma = float(double(in.cell_gamma) * 0.017453292519943295);
             if (!r.Code_Line({&c[10], &c[11], &c[12], &c[13]},
@@ -139,7 +145,7 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
             if (Contains(a, "SEQ")) ex.kvw_seq = true;
             ex.kvw_cmd[std::size_t(ex.n_kvw_cmd++)] = After_Keyword(kl.raw, 7);
         } else {
-            job.Console() << " => WARNING! Unknown keyword: " << k << '\n';
+            return r.Unknown(kl);
         }
     }
     if (!cell || !symm || !nlayers || !width)

@@ -87,6 +87,20 @@ float& Transition_Field(STACK_INPUT& in, int i, int j, int kind) {
     }
 }
 
+// What is wrong with the transition from layer i to j (from 0), if anything:
+// a probability outside [0, 1], a stacking vector beyond what the
+// integration along l can follow, an uncertainty factor that is no number.
+const char* Transition_Fault(const STACK_INPUT& in, int i, int j) {
+    const std::size_t I = std::size_t(i), J = std::size_t(j);
+    if (!Detail::Within(in.alpha_ij[I][J], 0.0, 1.0)) return "ERROR: transition probabilities must lie between 0 and 1";
+    for (float v : in.R_ij[I][J])
+        if (!Detail::Within(v, -Max_Fraction, Max_Fraction))
+            return "ERROR: stacking vector components must lie within -10 and 10 cell fractions";
+    for (float v : {in.FW_11[I][J], in.FW_22[I][J], in.FW_33[I][J], in.FW_12[I][J], in.FW_31[I][J], in.FW_23[I][J]})
+        if (!std::isfinite(v)) return "ERROR: the uncertainty factors must be finite numbers";
+    return nullptr;
+}
+
 }  // namespace
 
 bool READ_TRANSITIONS(Strativ_Job& job) {
@@ -125,6 +139,7 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
                 return false;
             }
             tv[fi][tj][0] = in.alpha_ij[fi][tj];
+            if (const char* why = Transition_Fault(in, int(fi), int(tj))) return r.Fail(why);
             std::string raw;
             if (r.Next_Raw(raw)) {
                 List_Input codes(raw);
@@ -139,6 +154,7 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
             for (float* p : f)
                 if (!list.Get(*p)) break;
             for (int q = 0; q < 6; ++q) tv[fi][tj][std::size_t(4 + q)] = *f[q];
+            if (const char* why = Transition_Fault(in, int(fi), int(tj))) return r.Fail(why);
             auto& c = tc[fi][tj];
             if (!r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[8], &c[9]},
                              "ERROR reading fats waller parameters"))
@@ -167,10 +183,13 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
                     std::string message;
                     READ_NUMBER(words[std::size_t(col)], field, message);
                     tv[std::size_t(row)][std::size_t(col)][std::size_t(kind)] = field;
+                    if (const char* why = Transition_Fault(in, row, col)) return r.Fail(why);
                 }
                 ++row;
             }
             i = 1, j = 0;
+        } else {
+            return r.Unknown(kl);
         }
     }
     bool ok = true;

@@ -71,6 +71,10 @@ bool Section_Reader::Fail(std::string_view message) {
     return false;
 }
 
+bool Section_Reader::Unknown(const Keyword_Line& kl) {
+    return Fail("ERROR: unknown keyword " + kl.keyword);
+}
+
 bool Section_Reader::Fail_Screen(std::string_view text) {
     job.Console() << text << " (line " << next_ << ")\n";
     return false;

@@ -13,6 +13,8 @@
 namespace Strativ::Detail {
 
 std::string Upper(std::string_view text);
+// A finite value within [low, high].
+inline bool Within(double v, double low, double high) { return v >= low && v <= high; }
 std::string_view Left(std::string_view text);  // without its leading blanks
 bool Contains(std::string_view text, std::string_view word);
 bool Starts_With(std::string_view text, std::string_view word);
@@ -47,6 +49,9 @@ class Section_Reader {
     bool Fail(std::string_view message);
     // A failure written on the console only.
     bool Fail_Screen(std::string_view text);
+    // A keyword line that names none of the section's keywords: refused,
+    // so that a misspelt keyword never leaves a default in its place.
+    bool Unknown(const Keyword_Line& kl);
     // The code line after a value line: one real per target, in order.
     bool Code_Line(std::initializer_list<float*> codes, std::string_view message);
 

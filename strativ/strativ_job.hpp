@@ -43,6 +43,14 @@ inline constexpr int Max_Excluded = 100;         // excluded 2theta regions
 inline constexpr int Max_Streaks = 100;          // streaks of one job
 inline constexpr int Max_Spectrum = 200001;      // points of a calculated spectrum
 inline constexpr int Finite_Layer_Limit = 1023;  // l_cnt from here on: infinite crystal
+// What one run can integrate: the values of the input are refused beyond
+// these, so that no count the engine derives from them overflows and no
+// loop over them runs for hours.
+inline constexpr float Max_Cell_Length = 1000.0f;  // angstroms
+inline constexpr float Min_Wavelength = 0.01f, Max_Wavelength = 100.0f;  // angstroms
+inline constexpr float Max_Fraction = 10.0f;      // |atom position| and |stacking vector|, cell fractions
+inline constexpr double Max_L = 2000.0;           // |l| of a streak, a selected-area pattern, a rod
+inline constexpr double Max_Rods = 100000.0;      // (h, k) rods below the largest angle of a powder pattern
 
 template <class T>
 using Layer_Table = std::array<T, Max_Layers>;
@@ -126,6 +134,7 @@ struct Input_Extras {
     int n_kvw_cmd = 0;
     std::array<std::string, Max_Kvw_Cmd> kvw_cmd{};
     bool kvw_seq = false;
+    int cell_line = 0;  // the CELL line, for the messages of the engine's limits
 };
 
 // ---- calculation settings -----------------------------------------------
@@ -361,6 +370,10 @@ bool GETLAY(Strativ_Job& job);
 void SET_RECIP_METRIC(Strativ_Job& job);
 void INIT_TRANS_FACTORS(Strativ_Job& job);
 void OPTIMZ(Strativ_Job& job, std::string_view input_file, bool& ok);
+// Empty when a powder pattern up to 2theta max (radians) with this layer cell
+// (angstroms) and wavelength stays within Max_Rods rods and |l| <= Max_L;
+// else the message saying how far it reaches.
+std::string Powder_Reach_Fault(double a, double b, double c, double lambda, double th2_max);
 void CHECK_ATOM_OVERLAP(Strativ_Job& job);
 void PRESCALE_POSITIONS(Strativ_Job& job);
 void GOSPEC(Strativ_Job& job, std::string_view input_file, std::string_view out_file, bool& ok);

@@ -72,8 +72,19 @@ TEST(InputFile, KeywordRules) {
     };
     const Case cases[] = {
         {"PATTERN 5.0 0.1 90.0", [](const Dunmoor_State& s) { return s.cond.thmin == 5.0f && s.cond.thmax == 90.0f; }},
-        {"UVWX 0.5 0.5 0.5 0.5", [](const Dunmoor_State& s) { return s.cond.U == 0.02f; }},  // one blank: not taken
+        // Keywords are words: one blank after them is enough (a seven-column
+        // field once skipped these lines and kept the defaults).
+        {"UVWX 0.015 -0.01 0.1 0.002",
+         [](const Dunmoor_State& s) { return s.cond.U == 0.015f && s.cond.V == -0.01f && s.cond.X == 0.002f; }},
         {"UVWX   0.5 0.5 0.5 0.5", [](const Dunmoor_State& s) { return s.cond.U == 0.5f; }},
+        {"TITLE rutile", [](const Dunmoor_State& s) { return s.cond.title == "rutile"; }},
+        {"Title  Rutile TiO2 ", [](const Dunmoor_State& s) { return s.cond.title == "Rutile TiO2"; }},
+        {"  lambda\t1.5406", [](const Dunmoor_State& s) { return s.cond.lambda == 1.5406f; }},
+        {"Backgd 42", [](const Dunmoor_State& s) { return s.cond.bkg == 42.0f; }},
+        {"PATTERN5.0 0.1 90.0", [](const Dunmoor_State& s) { return s.cond.thmin == 5.0f && s.cond.thmax == 90.0f; }},
+        {"POWfile My_Profile.dat", [](const Dunmoor_State& s) { return s.profile_file == "My_Profile.dat"; }},
+        {"UVW 0.5 0.5 0.5", [](const Dunmoor_State& s) { return s.cond.U == 0.02f; }},  // names no keyword
+        {"LAMBDAS 2.0", [](const Dunmoor_State& s) { return s.cond.lambda == 1.56f; }},
         {"JOBTYPE n", [](const Dunmoor_State& s) { return s.cond.radiation == 1; }},
         {"JOBTYPE xray", [](const Dunmoor_State& s) { return s.cond.radiation == 0; }},
         {"Jobtype Electrons", [](const Dunmoor_State& s) { return s.cond.radiation == 0; }},

@@ -73,6 +73,7 @@ struct LSQ_State_Vector {
 struct Marquardt_Work {
     std::vector<float> beta, a, b;    // gradient, trial start and trial values
     std::vector<float> der, dw;       // derivatives and w * der of a block of observations
+    std::vector<float> root_diag;     // square roots of the curvature diagonal
     std::vector<float> fit_a, fit_sa;         // the free values of a plain-array fit and their deviations
     LSQ_State_Vector ws;                      // working copy of the state vector of a cycle on a record
     std::string Info_Line;                    // current cycle line or closing message (180 characters)

@@ -154,6 +154,12 @@ Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, in
     for (std::size_t l = 0; l < nn; ++l)
         for (std::size_t m = l + 1; m < nn; ++m) cv(l, m) = cv(m, l);
     const float chi1 = weighted_chi2(y, w, yc, nobs, n);
+    // The scale of each parameter, the root of its diagonal: dividing by the
+    // roots one at a time keeps every quotient within range, where the
+    // product of two diagonals above about 1.8e19 would overflow a float.
+    auto& root = k.root_diag;
+    root.resize(nn);
+    for (std::size_t m = 0; m < nn; ++m) root[m] = std::sqrt(cv(m, m));
 
     auto& r = st.Correl;
     st.Correl_In_Percent = false;
@@ -161,7 +167,7 @@ Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, in
         ntrials = trial;
         r.resize(nn, nn);
         for (std::size_t l = 0; l < nn; ++l)
-            for (std::size_t j = 0; j < nn; ++j) r(j, l) = cv(j, l) / std::sqrt(cv(j, j) * cv(l, l));
+            for (std::size_t j = 0; j < nn; ++j) r(j, l) = cv(j, l) / root[j] / root[l];
         for (std::size_t j = 0; j < nn; ++j) r(j, j) = 1.0f + f_lambda;
         bool singular = false;
         if (nn > 0) LTCX_Math_General::Invert_Matrix(r, r, singular);
@@ -181,7 +187,8 @@ Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, in
         }
         for (std::size_t j = 0; j < nn; ++j) {
             float step = 0.0f;
-            for (std::size_t l = 0; l < nn; ++l) step += k.beta[l] * r(j, l) / std::sqrt(cv(j, j) * cv(l, l));
+            for (std::size_t l = 0; l < nn; ++l) step += k.beta[l] / root[l] * r(j, l);
+            step /= root[j];
             k.b[j] = a[j] + step;
         }
         passes.trial(std::span<const float>(k.b));
@@ -198,7 +205,7 @@ Cycle_Outcome marquardt_cycle(LSQ_Module_State& st, Passes& passes, int nobs, in
         f_lambda *= 10.0f;
         passes.rejected();
     }
-    for (std::size_t j = 0; j < nn; ++j) sa[j] = std::sqrt(std::abs(r(j, j) / cv(j, j)));
+    for (std::size_t j = 0; j < nn; ++j) sa[j] = std::sqrt(std::abs(r(j, j))) / root[j];
     f_lambda /= 10.0f;
     return out;
 }

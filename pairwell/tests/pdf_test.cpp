@@ -422,3 +422,21 @@ TEST(PDF, AnyThreadCountGivesTheSameBitsAndKeys) {
 
 }  // namespace
 }  // namespace Pairwell
+
+namespace Pairwell {
+namespace {
+
+TEST(PDF, AQmaxBeyondTheGridCutsNothing) {
+    // Above pi / dr no Fourier component of the grid is cut, however large
+    // Qmax is (a Qmax of 1e30 once overflowed the component index).
+    std::vector<float> g(500), kept;
+    for (std::size_t i = 0; i < g.size(); ++i) g[i] = std::sin(0.37f * float(i)) + 0.01f * float(i % 7);
+    for (float qmax : {400.0f, 1.0e30f}) {
+        kept = g;
+        ASSERT_TRUE(Terminate_At_Qmax(kept.data(), int(kept.size()), qmax, 0.01f)) << qmax;
+        for (std::size_t i = 0; i < g.size(); ++i) EXPECT_NEAR(kept[i], g[i], 1e-4f) << qmax << " at " << i;
+    }
+}
+
+}  // namespace
+}  // namespace Pairwell

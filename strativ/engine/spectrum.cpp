@@ -272,6 +272,20 @@ bool Rod_Spectrum(const Strativ_Job& job, Point_Work& w, Rod_Sink& sink, const R
 
 }  // namespace
 
+std::string Powder_Reach_Fault(double a, double b, double c, double lambda, double th2_max) {
+    // The rods and the l range are counted before any is taken: beyond the
+    // limits the integration would run for hours (and the rod bounds would
+    // overflow an int). The rod bounds are q a and q b, q the largest 1/d.
+    const double q = 2.0 / lambda * std::sin(th2_max / 2.0);
+    const double rods = (2.0 * std::floor(q * a) + 1.0) * (2.0 * std::floor(q * b) + 1.0);
+    const double l_top = q * c;
+    if (rods <= Max_Rods && l_top <= Max_L) return {};
+    std::ostringstream m;
+    m << "ERROR: the cell and the wavelength reach " << rods << " rods up to l = " << l_top
+      << " below 2theta max; at most " << Max_Rods << " rods up to l = " << Max_L << " can be integrated";
+    return m.str();
+}
+
 bool GETSPC(Strativ_Job& job) {
     STACK_MODEL& m = job.model;
     Engine_Storage& e = job.engine;
@@ -304,6 +318,10 @@ bool GETSPC(Strativ_Job& job) {
         return false;
     }
     const double X = 2.0 * std::sqrt(q2max) * std::sqrt(1.0 / D);
+    if (const std::string fault = Powder_Reach_Fault(m.cell_a, m.cell_b, m.cell_c, m.lambda, c.th2_max); !fault.empty()) {
+        out << " => ERROR in " << job.input_file << ": " << fault << " (line " << job.extras.cell_line << ")\n";
+        return false;
+    }
     const int h_max = int(std::sqrt(m.recip_b2) * X), k_max = int(std::sqrt(m.recip_a2) * X);
     std::vector<Rod> rods;
     for (int h = -h_max; h <= h_max; ++h)

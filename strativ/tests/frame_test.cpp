@@ -2,6 +2,7 @@
 // readers, the engine, and the simulated powder pattern.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -139,6 +140,71 @@ TEST(RunFrame, AnInputErrorEndsWithTheBannerOnlyListing) {
     const std::string listing = r.Text("bad_1.out");
     EXPECT_EQ(listing.find("=>"), std::string::npos);  // the banner only
     EXPECT_GT(listing.size(), 500u);
+}
+
+namespace {
+
+// The values of a streak file (after its five header lines and its range).
+std::vector<double> Streak_Values(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    for (int k = 0; k < 6; ++k) std::getline(in, line);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+}  // namespace
+
+// UNBROADEN and LOGARITHM on a streak, checked by identities between runs:
+// the unbroadened values do not depend on the instrument (the broadened do),
+// and a logarithmic file holds log10(I) + 20 of the linear file's I / 1e5.
+TEST(RunFrame, StreakUnbroadenedAndLogarithmicValues) {
+    const std::string streak = "SIMULATION\nSTREAK 1 1 0 0.05 2.95 0.01";
+    const std::string wide = "PSEUDO-VOIGT 0.3 -0.036 0.009 0.0 5000.0 5000.0 TRIM";
+    auto run = [&](const std::string& extra, bool wide_profile) {
+        Run_Dir r;
+        std::string text = Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02", streak + extra);
+        if (wide_profile) text = Edit(text, "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM", wide);
+        const std::string input = r.Put("s.stvx", text);
+        EXPECT_EQ(r.Run({"--no-wait", input}), 0) << extra << r.out.str();
+        return Streak_Values(r.Text("s_1.dat"));
+    };
+    const std::vector<double> plain = run("", false), plain_wide = run("", true);
+    const std::vector<double> raw = run("\nUNBROADEN", false), raw_wide = run("\nUNBROADEN", true);
+    const std::vector<double> log_plain = run("\nLOGARITHM", false);
+    const std::vector<double> log_raw = run("\nlogarithm\n  Unbroaden", false);
+    for (const auto* v : {&plain, &plain_wide, &raw, &raw_wide, &log_plain, &log_raw}) ASSERT_EQ(v->size(), 291u);
+    EXPECT_EQ(raw, raw_wide);
+    double broadening = 0.0, profile = 0.0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        broadening = std::max(broadening, std::abs(plain[i] - raw[i]) / raw[i]);
+        profile = std::max(profile, std::abs(plain[i] - plain_wide[i]) / plain[i]);
+        // Five decimals of the logarithm: 1.2e-5 relative, plus the linear file's own rounding.
+        EXPECT_NEAR(1e5 * std::pow(10.0, log_raw[i] - 20.0), raw[i], 2e-5 * raw[i] + 1e-5) << i;
+        EXPECT_NEAR(1e5 * std::pow(10.0, log_plain[i] - 20.0), plain[i], 2e-5 * plain[i] + 1e-5) << i;
+    }
+    EXPECT_GT(broadening, 0.05);
+    EXPECT_GT(profile, 0.01);
+}
+
+// A streak that runs past the Ewald sphere (2theta 180) cannot be broadened:
+// the run fails and writes no streak file; unbroadened it is written.
+TEST(RunFrame, AStreakPastTheEwaldLimitIsWrittenUnbroadenedOnly) {
+    for (const bool unbroaden : {false, true}) {
+        Run_Dir r;
+        const std::string input = r.Put(
+            "s.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02",
+                           std::string("SIMULATION\nSTREAK 1 1 0 0.05 9.0 0.05") + (unbroaden ? "\nUNBROADEN" : "")));
+        const int rc = r.Run({"--no-wait", input});
+        const bool complex = r.out.str().find("pseudo-Voigt spread function is complex") != std::string::npos;
+        EXPECT_EQ(complex, !unbroaden) << r.out.str();
+        EXPECT_EQ(rc, unbroaden ? 0 : 1) << r.out.str();
+        EXPECT_EQ(r.Has("s_1.dat"), unbroaden);
+        if (unbroaden) {
+            EXPECT_EQ(Streak_Values(r.Text("s_1.dat")).size(), 180u);
+        }
+    }
 }
 
 TEST(RunFrame, NamesOfTheOutputs) {
@@ -613,4 +679,50 @@ TEST(SceneFile, ForbiddenTransitionsLeaveTheSequence) {
                        " => The effective sequence is the following:\n    SEQ:   1  1\n"),
               std::string::npos)
         << out;
+}
+
+// Values beyond what a run can integrate end it at once, naming the file,
+// the line and the limit: a huge stacking shift or atom z once ran for
+// minutes, a huge cell length overflowed the rod bounds.
+TEST(RunFrame, HugeValuesEndTheRunAtOnceWithFileAndLine) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const char* powder = "POWDER 5.0 80.0 0.02";
+    const Case cases[] = {
+        {"LT 0.7 0 0 1", "LT 0.7 0 0 1.0e6", "stacking vector components must lie within -10 and 10 cell fractions (line 31)"},
+        {"LT 0.7 0 0 1", "LT 0.7 0 1.0e6 1", "stacking vector components must lie within -10 and 10 cell fractions (line 31)"},
+        {"ATOM C 2 1/3 2/3 0.0 1.0 1.0", "ATOM C 2 1/3 2/3 1.0e6 1.0 1.0",
+         "atom positions must lie within -10 and 10 cell fractions (line 23)"},
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46 2.46 6.7e9 120.0", "at most 1000 Angstroms, gamma between 0 and 180 degrees (line 13)"},
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46e30 2.46 6.70 120.0", "at most 1000 Angstroms, gamma between 0 and 180 degrees (line 13)"},
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 670 670 6.70 120.0",
+         "rods up to l = 5.59091 below 2theta max; at most 100000 rods up to l = 2000 can be integrated (line 13)"},
+        {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.0e-9", "the wavelengths must lie between 0.01 and 100 Angstroms"},
+        {powder, "STREAK 1 1 0 0.0 1.0e9 1.0e5", "the streak must lie within l = -2000 and 2000 (line 43)"},
+        {powder, "SADP 1 1.0e9 0 10", "the upper l of the selected-area pattern must lie above 0 and at most 2000 (line 43)"},
+    };
+    for (const Case& c : cases) {
+        Run_Dir r;
+        const std::string input = r.Put("huge.stvx", Edit(Clay(), c.from, c.to));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(r.Run({"--no-wait", input}), 1) << c.to;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << c.to;
+        const std::string out = r.out.str();
+        EXPECT_NE(out.find(" => ERROR in " + input + ": ERROR: "), std::string::npos) << c.to << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.to << out;
+    }
+    // An observed pattern beyond 180 degrees: the file and the limit.
+    Run_Dir r;
+    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n1.0e9 50 7\n");
+    const std::string input = r.Put(
+        "fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                         "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " + (r.dir / "obs.dat").string() +
+                             " 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER " + (r.dir / "nothing.bgr").string() + "\n"));
+    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    EXPECT_NE(r.out.str().find(" => ERROR in " + (r.dir / "obs.dat").string() + ": the pattern runs from 5 to 1e+09"),
+              std::string::npos)
+        << r.out.str();
 }

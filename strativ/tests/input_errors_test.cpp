@@ -181,7 +181,7 @@ TEST(InputErrors, StackingSection) {
          "ERROR: the number of layers of an explicit sequence must be between 1 and 5000 (line 28)", false},
         {recursive, "EXPLICIT\nSPECIFIC\n1 2 3\n",
          "ERROR: 3 in the explicit sequence is not a layer type (line 29)", false},
-        {recursive, "NOTHING\n", "ERROR: layer stacking parameters missing! (line 27)", false},
+        {recursive, "! nothing\n", "ERROR: layer stacking parameters missing! (line 27)", false},
     };
     for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
     // 5001 layers given one by one.
@@ -294,4 +294,27 @@ TEST(InputErrors, NumbersAboveTheTablesAreRefused) {
     Read_Job r(code);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r->error_message.rfind("ERROR: the refinement code 30010", 0), 0u) << r->error_message;
+}
+
+TEST(InputErrors, UnknownKeywordsOfEverySection) {
+    // A misspelt keyword (upper or lower case, indented or not) is refused
+    // with its line; it used to be skipped, leaving the default in place.
+    const Error_Case cases[] = {
+        {"RADIATION X-RAY", "RADIATION X-RAY\n  wavelenght 1.54", "ERROR: unknown keyword WAVELENGHT (line 7)",
+         false},
+        {"NLAYERS 2", "NLAYERS 2\nMYSTERY 1", "ERROR: unknown keyword MYSTERY (line 17)", false},
+        {"LSYM CENTROSYMMETRIC", "LSYM CENTROSYMMETRIC\nATOMS C 3 0 0 0 1 1", "ERROR: unknown keyword ATOMS (line 21)",
+         false},
+        {"STACKING\n", "STACKING\nRECURSIV\n", "ERROR: unknown keyword RECURSIV (line 27)", false},
+        {"TRANSITIONS\n", "TRANSITIONS\nLTT 0.7 0 0 1\n", "ERROR: unknown keyword LTT (line 31)", false},
+        {"SIMULATION", "SIMULATION\nUnbroadened", "ERROR: unknown keyword UNBROADENED (line 43)", false},
+    };
+    for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
+    Expect_Failure(Refinement("FILES obs.dat 1.0 0.0\n"),
+                   {"", "", "ERROR: unknown keyword FILES (line 48)", false});
+    // The two streak switches and the unused box rule are keywords.
+    Read_Job known(Edit(Clay(), "SIMULATION", "SIMULATION\nUNBROADEN\nlogarithm\nBOXP 5"));
+    ASSERT_TRUE(known.ok) << known->error_message;
+    EXPECT_TRUE(known->calc.unbroaden);
+    EXPECT_TRUE(known->calc.logarithm);
 }

@@ -112,7 +112,10 @@ TEST(InputValues, FrameTitleAndHeaders) {
     EXPECT_FALSE(s.ok);
     EXPECT_EQ(s->section_pos[Strativ::S_Stacking], 0);
     EXPECT_EQ(s->section_pos[Strativ::S_Calculation], 0);
-    EXPECT_EQ(s->error_message, "ERROR: layer stacking parameters missing! (line 0)");
+    // The layer section then runs to the end of the file, and its reader
+    // refuses the first line that is none of its keywords (this once passed
+    // silently and failed later, naming line 0).
+    EXPECT_EQ(s->error_message, "ERROR: unknown keyword STACK (line 26)");
     // Lines beyond 132 characters are read whole.
     Read_Job t(Edit(Clay(), "Graphite with stacking faults", std::string(140, 'x') + " end"));
     EXPECT_EQ(t->input.title, std::string(140, 'x') + " end");
@@ -159,7 +162,7 @@ TEST(InputValues, StructuralEdgeCases) {
     Read_Job extras(
         Edit(Clay(), "NLAYERS 2",
              "NLAYERS 2\nSPGR P 63/m m c ! average\nAVERCELL 2.46 2.46 6.7 90 90 120\nCALCAVERCELL 3\n"
-             "! the sequence\n1 2 1\nKVW_CMD  box  seq 0 1\nMYSTERY 1"));
+             "! the sequence\n1 2 1\nKVW_CMD  box  seq 0 1"));
     ASSERT_TRUE(extras.ok) << extras->error_message;
     EXPECT_EQ(extras->extras.aver_spg_symbol, "P 63/m m c");
     EXPECT_TRUE(extras->extras.aver_spg_given);
@@ -170,7 +173,8 @@ TEST(InputValues, StructuralEdgeCases) {
     EXPECT_EQ(extras->extras.n_kvw_cmd, 1);
     EXPECT_EQ(extras->extras.kvw_cmd[0], "box  seq 0 1");
     EXPECT_TRUE(extras->extras.kvw_seq);
-    EXPECT_NE(extras.console.str().find(" => WARNING! Unknown keyword: MYSTERY"), std::string::npos);
+    // An unknown keyword was once only warned about; it is now refused with
+    // its line (InputErrors.UnknownKeywordsOfEverySection).
 }
 
 TEST(InputValues, LayerEdgeCases) {

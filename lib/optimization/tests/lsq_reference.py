@@ -55,20 +55,32 @@ def read_nist(name):
     return p
 
 
+# The C library's exp, as the C++ models call it: numpy's own (AVX-512 on
+# some processors) differs in the last bit, enough to move a MINPACK
+# termination test by one evaluation.
+def libm_exp(v):
+    def one(t):
+        try:
+            return math.exp(t)
+        except OverflowError:
+            return math.inf
+    return np.array([one(t) for t in np.ravel(v)]).reshape(np.shape(v))
+
+
 # Residuals (model - observation) and Jacobians, written from the problem
 # definitions independently of the C++ test code.
 def nist_model(name, x, y):
     if name in ("misra1a", "boxbod"):
         def f(b):
             with np.errstate(over="ignore"):
-                return b[0] * (1 - np.exp(-b[1] * x)) - y
-        j = lambda b: np.column_stack([1 - np.exp(-b[1] * x), b[0] * x * np.exp(-b[1] * x)])
+                return b[0] * (1 - libm_exp(-b[1] * x)) - y
+        j = lambda b: np.column_stack([1 - libm_exp(-b[1] * x), b[0] * x * libm_exp(-b[1] * x)])
     elif name == "rat42":
         def f(b):
-            return b[0] / (1 + np.exp(b[1] - b[2] * x)) - y
+            return b[0] / (1 + libm_exp(b[1] - b[2] * x)) - y
 
         def j(b):
-            e = np.exp(b[1] - b[2] * x)
+            e = libm_exp(b[1] - b[2] * x)
             return np.column_stack([1 / (1 + e), -b[0] * e / (1 + e) ** 2, b[0] * x * e / (1 + e) ** 2])
     else:
         def f(b):

@@ -381,6 +381,76 @@ TEST(MarquardtFits, NistProblemsByBothDriversGiveTheCertifiedValues) {
     }
 }
 
+// Curvature diagonals beyond the square root of the largest float (about
+// 1.8e19): Hahn1 (NIST) from both certified starts, and the line b1 + b2 x^3
+// with x up to 1200 against numpy's lstsq, by both drivers.
+TEST(MarquardtFits, LargeCurvatureDiagonalsReachTheReferenceSolution) {
+    using Model = std::function<float(const float*, float, float*)>;
+    const Model hahn1 = [](const float* b, float x, float* der) {
+        const float x2 = x * x, x3 = x2 * x;
+        const float num = b[0] + b[1] * x + b[2] * x2 + b[3] * x3;
+        const float den = 1.0f + b[4] * x + b[5] * x2 + b[6] * x3;
+        const float f = num / den;
+        if (der) {
+            const float p[] = {1.0f, x, x2, x3};
+            for (int k = 0; k < 4; ++k) der[k] = p[k] / den;
+            for (int k = 1; k < 4; ++k) der[3 + k] = -f * p[k] / den;
+        }
+        return f;
+    };
+    const Model cubic_line = [](const float* b, float x, float* der) {
+        const float x3 = x * x * x;
+        if (der) der[0] = 1.0f, der[1] = x3;
+        return b[0] + b[1] * x3;
+    };
+    // Hahn1's normalised curvature has condition number 5e5 (numpy), which
+    // leaves its single-precision inverse, hence the deviations, a few
+    // percent from the certified ones.
+    struct Case {
+        const char* name;
+        Model f;
+        double sigma_tolerance;
+    };
+    for (const Case& m : {Case{"hahn1", hahn1, 0.05}, Case{"cubic_line", cubic_line, 0.01}}) {
+        const Problem p = LSQ_Test::Read_Nist(Data + "/" + m.name + ".txt");
+        ASSERT_EQ(p.starts.size(), 2u) << m.name;
+        for (std::size_t s = 0; s < 2; ++s)
+            for (int variant = 1; variant <= 2; ++variant) {
+                const std::string tag =
+                    std::string(m.name) + " start " + std::to_string(s + 1) + " variant " + std::to_string(variant);
+                Observations o(p.m);
+                for (int i = 0; i < p.m; ++i) o.x[i] = float(p.xs[i]), o.y[i] = float(p.ys[i]);
+                LSQ_State_Vector vs = named_vector(std::vector<float>(p.starts[s].begin(), p.starts[s].end()));
+                LSQ_Module_State st;
+                LSQ_Conditions c;
+                c.maxfun = 200;
+                float chi2 = 0.0f;
+                std::ostringstream out, console;
+                if (variant == 1) {
+                    Curfit_Model_V1 f = [&](int, float x, float& yc, std::span<const float> a,
+                                            std::span<float> der) {
+                        yc = m.f(a.data(), x, der.empty() ? nullptr : der.data());
+                    };
+                    Marquardt_Fit_V1(st, f, o.x, o.y, o.w, o.yc, p.m, c, vs, out, chi2, nullptr, &console);
+                } else {
+                    LSQ_Observations d = o.record();
+                    Curfit_Model_V2 f = [&](int, float x, float& yc, LSQ_State_Vector& v, bool want) {
+                        yc = m.f(v.pv.data(), x, want ? v.deriv.data() : nullptr);
+                    };
+                    Marquardt_Fit_V2(st, f, d, c, vs, out, chi2, nullptr, &console);
+                }
+                EXPECT_TRUE(c.reached) << tag;
+                EXPECT_FALSE(ERR_Lsq) << tag << ": " << ERR_Lsq_Mess;
+                EXPECT_NEAR(double(chi2) * (p.m - p.n), p.rss, 1e-4 * p.rss) << tag;
+                for (int i = 0; i < p.n; ++i) {
+                    EXPECT_LE(std::abs(vs.pv[i] - p.b[i]), 0.02 * p.sd[i]) << tag << " b" << i + 1 << " = " << vs.pv[i];
+                    EXPECT_NEAR(vs.spv[i] * std::sqrt(double(chi2)), p.sd[i], m.sigma_tolerance * p.sd[i])
+                        << tag << " sigma b" << i + 1;
+                }
+            }
+    }
+}
+
 TEST(MarquardtFits, ConvergenceTestOnTheRelativeChangeOfChi2) {
     // Cycles with chi2 100, then the second value; the first cycle never
     // converges, whatever it is compared with.

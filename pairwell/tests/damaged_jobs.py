@@ -1,0 +1,54 @@
+"""Damaged job files: sizes beyond what a run can hold (a long cell, a huge
+Qmax, a grid of too many points or too long a range, too many iterations or
+cycles) and a restraint's symmetry code that names no operator. Each run must end within a second, with a non-zero exit and a
+message naming the file, the line and the limit, before it allocates
+anything for them.
+
+Usage: damaged_jobs.py PAIRWELL DATA_DIR"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PAIRWELL, DATA = os.path.abspath(sys.argv[1]), sys.argv[2]
+# File, mode, what the message must hold.
+CASES = [
+    ("long_cell", "calc", "reaches 2.80196e+09 lattice translations; at most 1e+07 can be searched (long_cell.lcf, line 8)"),
+    ("huge_qmax", "calc", "QMAX must lie within 0 and 1000 1/Angstrom: 1.0E30 (huge_qmax.lcf, line 3)"),
+    ("tiny_step", "calc", "PDF_RANGE must lie within 0 and 1000 Angstroms in at most 200000 points: 0.5 1.0E-9 8.0 "
+                          "(tiny_step.lcf, line 2)"),
+    ("huge_rmax", "calc", "PDF_RANGE must lie within 0 and 1000 Angstroms in at most 200000 points: 0.5 0.01 8.0E6 "
+                          "(huge_rmax.lcf, line 2)"),
+    ("huge_iterations", "calc", "GLOBAL_ITERATIONS must lie within 1 and 1000: 1.0E30 (huge_iterations.lcf, line 3)"),
+    ("huge_cycles", None, "The value after maxcyc must lie within 0 and 100000 (huge_cycles.lcf, line 17)"),
+    # Operator 655 of a group of 4 (the code "_2.655" was meant).
+    ("bad_code", None, "The symmetry code _2_655 of a restraint names none of the 4 operators of phase 1 "
+                       "(bad_code.rest, line 9)"),
+]
+FAILS = []
+with tempfile.TemporaryDirectory() as d:
+    for data in ("ni_obs.dat", "amide_obs.dat"):
+        shutil.copy(os.path.join(DATA, data), d)
+    for name, mode, says in CASES:
+        for ext in (".lcf", ".rest"):
+            if os.path.exists(os.path.join(DATA, "damaged", name + ext)):
+                shutil.copy(os.path.join(DATA, "damaged", name + ext), d)
+        start = time.monotonic()
+        try:
+            run = subprocess.run([PAIRWELL, name] + ([mode] if mode else []), cwd=d, stdin=subprocess.DEVNULL,
+                                 capture_output=True, text=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            FAILS.append(name + ": still running after 10 s")
+            continue
+        took = time.monotonic() - start
+        if run.returncode == 0:
+            FAILS.append("%s: exit 0" % name)
+        if took > 1.0:
+            FAILS.append("%s: %.2f s" % (name, took))
+        if says not in run.stdout:
+            FAILS.append("%s: no '%s' in\n%s" % (name, says, run.stdout[-600:]))
+for f in FAILS:
+    print("FAIL:", f)
+sys.exit(1 if FAILS else 0)
