@@ -42,6 +42,9 @@ struct Run_Result {
     std::string console;
     std::map<std::string, Parameter> params;
     std::vector<std::vector<float>> ycalc;
+    // The calculated values (F2 or flipping ratios) of the integrated
+    // reflections of pattern 1, in the order the intensity files list them.
+    std::vector<float> ratios;
     int converged_at = 0;   // the cycle of convergence, 0 when not reached
 };
 
@@ -76,6 +79,9 @@ inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false) {
             const float* p = yc.data.data() + yc.extent[0] * std::size_t(n - 1);
             r.ycalc.emplace_back(p, p + npts);
         }
+        int nref = 0;
+        for (int ph = 1; ph <= j.kvc.Nph; ++ph) nref += j.int_data.At(1, ph).Nref;
+        for (int i = 1; i <= nref; ++i) r.ratios.push_back(j.work.refl.FF(std::size_t(j.dims.MaxREFLX - i), 0));
     };
     r.exit = KV2K_MAIN(*job, std::vector<std::string>{code}, console, Kv2k_Options{"LIN", true});
     r.console = console.str();
