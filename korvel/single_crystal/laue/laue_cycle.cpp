@@ -103,6 +103,19 @@ void Generated_F2(Job_State& job, int n, int ph, Laue_Generated& g, int nparam, 
     }
 }
 
+// The generated reflections of phase ph when its observations in Laue
+// pattern n take part in a cycle (their slots in `sl`), prepared; else none.
+Laue_Generated* Laue_Phase_Column(Job_State& job, int n, int ph, Int_Slots& sl) {
+    Laue_Data& L = job.int_data.laue;
+    const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
+    if (pp.Contribution == 0 || L.Ngen(ph) == 0) return nullptr;
+    if (std::abs(pp.Irf) != 4 && job.kvc.Cry != 4) return nullptr;
+    sl = Intint_Slots(job, n, ph);
+    if (sl.count <= 0 || sl.top - sl.count + 1 < 1) return nullptr;
+    Prepare_Laue_Phase(job, n, ph);
+    return &L.gen[std::size_t(L.column[std::size_t(ph - 1)] - 1)];
+}
+
 void Laue_Cycle(Job_State& job, int n, int nparam, bool domains) {
     const std::size_t col = std::size_t(n - 1);
     Laue_Data& L = job.int_data.laue;
@@ -135,13 +148,11 @@ void Laue_Cycle(Job_State& job, int n, int nparam, bool domains) {
     };
     for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) {
         const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
-        if (pp.Contribution == 0 || L.Ngen(ph) == 0) continue;
-        if (std::abs(pp.Irf) != 4 && job.kvc.Cry != 4) continue;
-        const Int_Slots sl = Intint_Slots(job, n, ph);
-        if (sl.count <= 0 || sl.top - sl.count + 1 < 1) continue;
-        Laue_Generated& g = L.gen[std::size_t(L.column[std::size_t(ph - 1)] - 1)];
+        Int_Slots sl;
+        Laue_Generated* const column = Laue_Phase_Column(job, n, ph, sl);
+        if (column == nullptr) continue;
+        Laue_Generated& g = *column;
         const int ngen = g.Count();
-        Prepare_Laue_Phase(job, n, ph);
         Generated_F2(job, n, ph, g, nparam, dersto);
         const Phase_Context c = Make_Context(job, n, ph, domains);
         const Int_Phase_Data& d = job.int_data.At(n, ph);
@@ -252,13 +263,11 @@ void LAUE_SCALE_ESTIMATE(Job_State& job, int n, std::array<float, NPHT>& ratios)
     std::vector<float> dersto, scratch(job.work.param.DERIV.data.size() + 1, 0.0f);
     for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) {
         const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
-        if (pp.Contribution == 0 || L.Ngen(ph) == 0) continue;
-        if (std::abs(pp.Irf) != 4 && job.kvc.Cry != 4) continue;
-        const Int_Slots sl = Intint_Slots(job, n, ph);
-        if (sl.count <= 0 || sl.top - sl.count + 1 < 1) continue;
-        Laue_Generated& g = L.gen[std::size_t(L.column[std::size_t(ph - 1)] - 1)];
+        Int_Slots sl;
+        Laue_Generated* const column = Laue_Phase_Column(job, n, ph, sl);
+        if (column == nullptr) continue;
+        Laue_Generated& g = *column;
         const int ngen = g.Count();
-        Prepare_Laue_Phase(job, n, ph);
         Generated_F2(job, n, ph, g, 0, dersto);
         const Phase_Context c = Make_Context(job, n, ph, false);
         double observed = 0.0, calculated = 0.0, Gcal = 0.0;
