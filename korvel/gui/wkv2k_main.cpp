@@ -585,6 +585,8 @@ int WKV2K_MAIN(Kit& kit, Job_State& job, std::span<const std::string> args, cons
     // run, for as long as the shell runs; what was there before comes back.
     std::unique_ptr<Message_Hooks> previous = std::move(job.run.hooks);
     job.run.hooks = std::make_unique<Gui_Hooks>(shell);
+    // The shell's look at the stop file wraps the real reader.
+    Bind_Default_Routines(job);
     auto read_kvc = job.entry_points.READ_KVC;
     job.entry_points.READ_KVC = [&shell, read_kvc](Job_State& j, std::optional<int> flag) {
         shell.stop_at_start = Read_Stop_File(Stop_File_Path(j.shell.DIR_SEP));

@@ -287,6 +287,9 @@ struct Profile_Pair {
     Reach_Routine reach;
 };
 
+// The routines the cycle calls across the task folders. A fresh table holds
+// the pairs' names and no routine; the run driver binds the real ones when
+// it starts a job (Bind_Default_Routines), tests bind fakes.
 struct Cycle_Routines {
     Cycle_Routines();
     Profile_Pair tof, edx, cw_nx, cw_general, cw_pv;

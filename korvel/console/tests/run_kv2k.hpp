@@ -15,6 +15,7 @@
 
 #include "console/kv2k_main.hpp"
 #include "math/fixed_text.hpp"
+#include "run/run_job.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -66,6 +67,7 @@ inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false) {
     if (stop_request) job->run.hooks = std::make_unique<Stop_Request_Hooks>(console, closed_input);
     else job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
     // A tap on the output step: the parameters and profiles it writes.
+    Bind_Default_Routines(*job);
     auto exput = job->entry_points.EXPUT;
     job->entry_points.EXPUT = [&r, exput](Job_State& j, int nphases) {
         exput(j, nphases);

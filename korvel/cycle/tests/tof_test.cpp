@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "run/run_job.hpp"
 #include "cycle/tof.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
@@ -405,7 +406,7 @@ TEST(ProfileTof, PointPassOfTheCycleRunsTheTimeOfFlightPair) {
     Tof_Pattern pat(9);
     Job_State& j = pat.job();
     const std::vector<float> direct = pat.Compute();
-    j.cycle_routines.tof = Cycle_Routines().tof;
+    j.cycle_routines.tof = Default_Cycle_Routines().tof;
     for (int i = 1; i <= Tof_Pattern::Npts; ++i) pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
     for (int k = 1; k <= pat.nref; ++k) pat.cj->REFS(k, 4, 1) = 0.0f;
     bool neg_gauss = false, neg_lorentz = false;
@@ -427,7 +428,7 @@ TEST(ProfileTof, PointPassMarksNonPositiveRiseConstantsAmongThePoints) {
     for (const Case c : {Case{0.6f, 0u}, Case{-0.07f, 0u}, Case{-0.08f, 1u}}) {
         Tof_Pattern pat(9);
         Job_State& j = pat.job();
-        j.cycle_routines.tof = Cycle_Routines().tof;
+        j.cycle_routines.tof = Default_Cycle_Routines().tof;
         for (int i = 1; i <= Tof_Pattern::Npts; ++i) pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
         pat.Slot(36) = c.alph1;
         bool neg_gauss = false, neg_lorentz = false;
