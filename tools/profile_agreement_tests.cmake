@@ -16,3 +16,5 @@ latticore_add_python_test(gen_laue_refinement_reference_check
                           "${CMAKE_CURRENT_LIST_DIR}/gen_laue_refinement_reference.py" ARGS --check)
 latticore_add_python_test(gen_laue_assignment_reference_check
                           "${CMAKE_CURRENT_LIST_DIR}/gen_laue_assignment_reference.py" ARGS --check)
+latticore_add_python_test(gen_laue_routines_reference_check
+                          "${CMAKE_CURRENT_LIST_DIR}/gen_laue_routines_reference.py" ARGS --check)

@@ -4,7 +4,7 @@
 
 #include <omp.h>
 
-#include "control_file/init_values.hpp"
+#include "state/init_values.hpp"
 #include "state/job_state.hpp"
 
 namespace {

@@ -267,6 +267,7 @@ std::filesystem::path Folder(const Job_Kind& kind) {
             grid << Line("%10.3f %12.1f %10.3f", kind.tof ? Tof_Min + Tof_Step * i : Thmin + Step * i, 100.0, 10.0);
         grid.close();
         std::vector<float> x, y;
+        Korvel::Bind_Default_Routines(*job);
         auto iter = job->entry_points.ITER;
         job->entry_points.ITER = [&](Job_State& j, int& abort, int nref) {
             iter(j, abort, nref);

@@ -277,8 +277,9 @@ void BM_Flipr(benchmark::State& state) {
     job.formf.N_Multipole = 8;
     int p = 0;
     for (int j = 1; j <= 8; ++j) {
-        job.formf.ISPC(j, 1, 1) = 1;
-        job.formf.ISPC(j, 2, 1) = 2;
+        // The codes the set-up gives an orbital atom.
+        job.formf.ISPC(j, 1, 1) = -1;
+        job.formf.ISPC(j, 2, 1) = 0;
         job.atoms.Spc[std::size_t(j - 1)] = j;
         job.formf.Multipole[std::size_t(j - 1)].Radial = {0, -2, 0, 0, 0, 0};
         job.formf.Multipole[std::size_t(j - 1)].Rotation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};

@@ -137,6 +137,11 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> args, std::ostream& o
         out << "kv2k (Korvel.2k) 6.30\n";
         return 0;
     }
+    // An option is never a job code.
+    if (!args.empty() && args[0].size() > 1 && args[0][0] == '-') {
+        out << " => kv2k: unknown option " << args[0] << '\n' << Usage;
+        return 2;
+    }
     Shell shell{job, out, options};
     Shell_State& sh = job.shell;
     std::string command = Command_Text(args);
@@ -148,7 +153,10 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> args, std::ostream& o
         if (Sequential_Word(command)) return shell.Sequential(command.size() > 4 ? command.substr(4) : "", false, command);
         // Each argument as the system gave it: a file name keeps its blanks
         // and quotes.
-        sh.CODEFIL[0] = Without_Extension(std::string(Stripped(args[0])));
+        // A control file that exists under the name given (or with .kvc
+        // added) is the one meant, points in its code and all.
+        const std::string code(Stripped(args[0]));
+        sh.CODEFIL[0] = Existing_Job_Code(code).value_or(Without_Extension(code));
         const std::string data = args.size() > 1 ? std::string(Stripped(args[1])) : std::string();
         std::string rest;
         for (std::size_t i = 2; i < args.size(); ++i)
@@ -168,7 +176,7 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> args, std::ostream& o
             shell.Banner();
         } else {
             // Log mode: every later message goes into <code>.log.
-            const std::string log_name = Without_Extension(sh.CODEFIL[0]) + ".log";
+            const std::string log_name = sh.CODEFIL[0] + ".log";
             shell.Banner();
             WRITE_MESSAGE(job, "                       KVC file: " + sh.CODEFIL[0] + ".kvc");
             WRITE_MESSAGE(job, "                       DAT file: " + sh.CODEFIL[1] +
@@ -199,7 +207,8 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> args, std::ostream& o
                 WRITE_MESSAGE(job, "  No input file has been provided! ");
                 return 1;
             }
-            sh.CODEFIL[0] = std::string(Stripped(*code));
+            const std::string typed(Stripped(*code));
+            sh.CODEFIL[0] = Existing_Job_Code(typed).value_or(typed);
             sh.CODEFIL[1].clear();
             sh.DATA_EXT[1].clear();
         }

@@ -128,4 +128,20 @@ Kvc_Sections Default_Kvc_Sections() {
     return s;
 }
 
+const Kvc_Sections& Kvc_Sections_Of(Job_State& job) {
+    Kvc_Sections& s = job.kvc_sections;
+    if (!s.READ_KVC_PHASE || !s.READ_KVC_ATOMS || !s.READ_KVC_PROFILE || !s.READ_KVC_SOFT_CONSTRAINTS ||
+        !s.READ_KVC_CLOSING || !s.WRITE_KVC_PHASE || !s.WRITE_KVC_CLOSING) {
+        const Kvc_Sections d = Default_Kvc_Sections();
+        const auto fill = [](auto& slot, const auto& with) {
+            if (!slot) slot = with;
+        };
+        fill(s.READ_KVC_PHASE, d.READ_KVC_PHASE), fill(s.READ_KVC_ATOMS, d.READ_KVC_ATOMS);
+        fill(s.READ_KVC_PROFILE, d.READ_KVC_PROFILE), fill(s.READ_KVC_SOFT_CONSTRAINTS, d.READ_KVC_SOFT_CONSTRAINTS);
+        fill(s.READ_KVC_CLOSING, d.READ_KVC_CLOSING), fill(s.WRITE_KVC_PHASE, d.WRITE_KVC_PHASE);
+        fill(s.WRITE_KVC_CLOSING, d.WRITE_KVC_CLOSING);
+    }
+    return s;
+}
+
 }  // namespace Korvel

@@ -83,5 +83,8 @@ private:
 void Split_Data_Name(std::string_view text, std::string& name, std::string& ext);
 
 Kvc_Sections Default_Kvc_Sections();
+// The job's section table with every section a caller left empty bound to
+// its default reader or writer (a fresh Job_State binds none).
+const Kvc_Sections& Kvc_Sections_Of(Job_State& job);
 
 }  // namespace Korvel

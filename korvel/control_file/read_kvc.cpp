@@ -12,7 +12,7 @@
 
 #include "codes/codes.hpp"
 #include "control_file/control_file.hpp"
-#include "control_file/init_values.hpp"
+#include "state/init_values.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"

@@ -246,7 +246,7 @@ void READ_KVC_BODY(Job_State& job, Kvc_Lines& in) {
         for (int n = 1; n <= npatt; ++n)
             if (!job.shell.INTEGRATED_DATA[std::size_t(n)] && !Read_Pattern_Block(job, in, n)) return;
 
-    const Kvc_Sections& s = job.kvc_sections;
+    const Kvc_Sections& s = Kvc_Sections_Of(job);
     for (int ph = 1; ph <= k.Nph; ++ph) {
         s.READ_KVC_PHASE(job, in, ph);
         if (Stopped(job, in)) return;

@@ -483,8 +483,9 @@ void Write_Kvc_Lines(Job_State& job, std::ostream& out) {
     if (job.kvc.Cry == 0)
         for (int n = 1; n <= w.Npatt(); ++n)
             if (!w.Integrated(n)) Write_Pattern_Block(w, n);
-    for (int ph = 1; ph <= job.kvc.Nph; ++ph) job.kvc_sections.WRITE_KVC_PHASE(job, out, ph);
-    job.kvc_sections.WRITE_KVC_CLOSING(job, out);
+    const Kvc_Sections& s = Kvc_Sections_Of(job);
+    for (int ph = 1; ph <= job.kvc.Nph; ++ph) s.WRITE_KVC_PHASE(job, out, ph);
+    s.WRITE_KVC_CLOSING(job, out);
     Write_Plot_Range(w);
 }
 

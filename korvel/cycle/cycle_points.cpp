@@ -268,6 +268,7 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
     // the points, vector lanes, and the use of the dense layout.
     struct alignas(64) Seen {
         bool text = false, neg_gauss = false, neg_lorentz = false, lane = false, fits = true;
+        std::uint32_t bad_alpha = 0, bad_beta = 0;   // phases of non-positive TOF constants
         Dense_Use use;
     };
     const long work = long(cp.N_POINTS_REFL) * Point_Work + long(npts) * (long(nparam) * nparam / 2 + 2 * nparam) +
@@ -283,6 +284,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             all.text = all.text || t.text;
             all.neg_gauss = all.neg_gauss || t.neg_gauss;
             all.neg_lorentz = all.neg_lorentz || t.neg_lorentz;
+            all.bad_alpha |= t.bad_alpha;
+            all.bad_beta |= t.bad_beta;
             all.lane = all.lane || t.lane;
             all.fits = all.fits && t.fits;
             for (std::size_t w = 0; w < all.use.numbers.size(); ++w) all.use.numbers[w] |= t.use.numbers[w];
@@ -292,6 +295,8 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
             neg_gauss = neg_gauss || all.neg_gauss;
             neg_lorentz = neg_lorentz || all.neg_lorentz;
         }
+        cp.Tof_Bad_Alpha = all.bad_alpha;
+        cp.Tof_Bad_Beta = all.bad_beta;
         for (std::size_t j = 0; all.text && j < results.size(); ++j) {
             const Width_Result& r = results[j];
             if (!r.listing.empty()) *listing << r.listing;
@@ -365,6 +370,9 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                     if (reaches_points(r)) {
                         mine.neg_gauss = mine.neg_gauss || r.neg_gauss;
                         mine.neg_lorentz = mine.neg_lorentz || r.neg_lorentz;
+                        const std::uint32_t bit = r.phase >= 1 && r.phase <= 32 ? std::uint32_t(1) << (r.phase - 1) : 0;
+                        if (r.neg_alpha) mine.bad_alpha |= bit;
+                        if (r.neg_beta) mine.bad_beta |= bit;
                     }
                     mine.lane = mine.lane || r.lane;
                     if (predict) {

@@ -57,6 +57,7 @@ private:
 
     void Before_Cycles();
     void Profile_Patterns(int c);
+    void Tof_Constant_Warnings(int n);
     void Integrated_Intensities();
     float Chi2(int c, int final_mark);
     void Dumps(int c, int which);
@@ -84,6 +85,34 @@ void Cycles::Before_Cycles() {
         t[std::size_t(n)] = "Pattern: " + Fmt_I(n, 3) + "  " + std::string(Trimmed(name));
     }
     std::fill(previous_.begin(), previous_.end(), 0.0f);
+}
+
+// The rise and decay constants of the back-to-back exponentials must stay
+// positive: a refinement that takes one through zero may fail later with a
+// message about another parameter, so the parameters that make the constant
+// are named as soon as a reflection among the points meets it.
+void Cycles::Tof_Constant_Warnings(int n) {
+    const Cycle_Pattern& cp = Cycle(job_, n);
+    struct Constant {
+        std::uint32_t phases;
+        const char* what;
+        bool alpha;
+    };
+    for (const Constant c : {Constant{cp.Tof_Bad_Alpha, "rise constant alpha", true},
+                             Constant{cp.Tof_Bad_Beta, "decay constant beta", false}}) {
+        if (c.phases == 0) continue;
+        WRITE_MESSAGE_VALUES(job_, std::string(" W A R N I N G: TOF ") + c.what + " <= 0 somewhere in pattern:", n, 0.0f, 1);
+        for (int ph = 1; ph <= std::min(job_.kvc.Nph, 32); ++ph) {
+            if (!(c.phases & (std::uint32_t(1) << (ph - 1)))) continue;
+            const int npr = job_.phase.In_Pattern(ph, n).Npr;
+            const char* names = npr == 10 ? (c.alpha ? "alph0, alph1, alph0t, alph1t" : "beta0, beta1, beta0t, beta1t")
+                                : npr == 13 ? (c.alpha ? "alph0, alph1" : "beta0")
+                                            : (c.alpha ? "alph0, alph1" : "beta0, beta1");
+            WRITE_MESSAGE(job_, " Made by the parameters " + std::string(names) + " of phase " + std::to_string(ph) +
+                                    " (Npr " + std::to_string(npr) + ")");
+        }
+        WRITE_MESSAGE(job_, " The program continue ... but check these parameters next run!");
+    }
 }
 
 void Cycles::Profile_Patterns(int c) {
@@ -114,6 +143,7 @@ void Cycles::Profile_Patterns(int c) {
             WRITE_MESSAGE_VALUES(job_, " W A R N I N G: negative LORENTZIAN FWHM somewhere in pattern:", n, 0.0f, 1);
             WRITE_MESSAGE(job_, " The program continue ... but check FWHM parameters next run!");
         }
+        if (uni == 1) Tof_Constant_Warnings(n);
         // Every pattern's negative widths reach the closing warning.
         width_warning_ = width_warning_ || gauss || lorentz;
         const int bad = Cycle(job_, n).Bad_Weights;

@@ -164,6 +164,9 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     refl.REFS(row, 3, col) = d;
     refl.REFS(row, 4, col) = alpha;
     refl.REFS(row, 5, col) = beta;
+    // Code 7 has no exponentials.
+    r.neg_alpha = npr != 7 && !(alpha > 0.0f);
+    r.neg_beta = npr != 7 && !(beta > 0.0f);
     r.phase = ph;
     r.position = npr == 10 ? T : zero + T + dtt2 * d2;
 

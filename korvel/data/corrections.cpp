@@ -17,33 +17,41 @@ constexpr float Deg = 0.017453292f;
 float Sind(float d) { return std::sin(d * Deg); }
 float Tand(float d) { return std::tan(d * Deg); }
 
-// Incident-spectrum value at x: the table (linear, the end intervals
-// extrapolated), the polynomial, or 1.
+// The pattern's correction curve where it is in use: its table or its
+// polynomial; 1 without either.
 float Incident_Spectrum(const Job_State& job, int n, float x) {
+    const bool used = job.patt.pattern[std::size_t(n - 1)].Cor == 1 || job.data.pattern[std::size_t(n - 1)].Spectrum_Polynomial;
+    return used ? CORR_CURVE_TABLE(job, n, x) : 1.0f;
+}
+
+}  // namespace
+
+float CORR_CURVE_TABLE(const Job_State& job, int n, float x) {
     const Data_Pattern& d = job.data.pattern[std::size_t(n - 1)];
     if (job.patt.pattern[std::size_t(n - 1)].Cor == 1) {
         const int np = std::min(d.Spectrum_Points, N_SPECTRUM);
         if (np < 1) return 1.0f;
         if (np == 1) return d.Spectrum_Y[0];
         int j = LTCX_Math_General::Locate_R(d.Spectrum_X, np, x);
-        // The last point has no interval of its own: the last interval serves.
+        // The last point has no interval of its own: the last interval serves,
+        // and the end intervals extend beyond the table.
         j = std::clamp(j, 1, np - 1);
         const float x0 = d.Spectrum_X[std::size_t(j - 1)], x1 = d.Spectrum_X[std::size_t(j)];
         const float y0 = d.Spectrum_Y[std::size_t(j - 1)], y1 = d.Spectrum_Y[std::size_t(j)];
         return x1 != x0 ? y0 + (x - x0) / (x1 - x0) * (y1 - y0) : y0;
     }
-    if (d.Spectrum_Polynomial) {
-        float y = 0.0f, p = 1.0f;
-        for (int t = 0; t < std::min(d.Spectrum_Terms, N_SPECTRUM); ++t) {
-            y += d.Spectrum_Coef[std::size_t(t)] * p;
-            p *= x;
-        }
-        return y;
+    float y = 0.0f, p = 1.0f;
+    for (int t = 0; t < std::min(d.Spectrum_Terms, N_SPECTRUM); ++t) {
+        y += d.Spectrum_Coef[std::size_t(t)] * p;
+        p *= x;
     }
-    return 1.0f;
+    return y;
 }
 
-}  // namespace
+float CORR_CURVE_SCALED(const Job_State& job, int n, float a, float x) {
+    const float g9 = job.globals.value[Pattern_Globals::Index(9, n)];
+    return 0.5f * g9 * a * a * a * a * Incident_Spectrum(job, n, x);
+}
 
 std::array<float, 10> Cylinder_Coefficients(float x) {
     const float s = std::sqrt(std::max(x, 0.0f));
@@ -100,10 +108,7 @@ void EXTINCTION_FACTOR(float q, const std::array<float, 4>& record, float r, flo
 
 float LP_FACTOR(const Job_State& job, int k, int n, float q, float sinth, float costh, float x, int w) {
     const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
-    if (p.Uni == 1) {
-        const float g9 = job.globals.value[Pattern_Globals::Index(9, n)];
-        return 0.5f * g9 * q * q * q * q * Incident_Spectrum(job, n, x);
-    }
+    if (p.Uni == 1) return CORR_CURVE_SCALED(job, n, q, x);
     if (p.Uni == 2) return q * q;
 
     const float s2 = sinth * sinth, c = costh;

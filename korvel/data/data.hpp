@@ -47,6 +47,15 @@ Decoded_Reflection Decode_Reflection(std::int64_t code);
 // (2theta in degrees or time of flight); w the wavelength number.
 float LP_FACTOR(const Job_State& job, int phase, int pattern, float q, float sinth, float costh, float x, int w);
 
+// The intensity-correction curve of pattern n at x: with Cor 1 the linear
+// interpolation in its table (the end intervals extended), otherwise the
+// polynomial c1 + c2 x + ... of its coefficient list.
+float CORR_CURVE_TABLE(const Job_State& job, int n, float x);
+// 0.5 a^4 g C: g item 9 of the pattern's globals, C the curve where the
+// pattern uses it (table with Cor 1, or the polynomial switched on), else 1:
+// the time-of-flight factor of LP_FACTOR.
+float CORR_CURVE_SCALED(const Job_State& job, int n, float a, float x);
+
 // Extinction factor of a mosaic crystal; record = {c0, lambda/sin(2theta), A, B}.
 void EXTINCTION_FACTOR(float q, const std::array<float, 4>& record, float r, float g, int model, float& y,
                        float* dy_dr = nullptr, float* dy_dg = nullptr);

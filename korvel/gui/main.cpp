@@ -13,6 +13,9 @@
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);
     try {
+        // Answered before the kit: no display is needed for them.
+        if (argc > 1 && Korvel::Wkv2k_Text_Option(argv[1]))
+            return *Korvel::WKV2K_OPTIONS(std::vector<std::string>(argv + 1, argv + argc), std::cout);
         LTCX_UI::Qt_Kit kit(argc, argv);  // takes its own options off the command line
         const std::vector<std::string> args(argv + 1, argv + argc);
         auto job = std::make_unique<Korvel::Job_State>();

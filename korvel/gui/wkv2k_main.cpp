@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -276,9 +277,14 @@ void Gui_Shell::Command_Line(std::span<const std::string> args) {
     s.WORK_DIR = dir;
     s.CODEFIL[0] = name;
     Change_Dir(s.WORK_DIR);
-    if (const auto dot = s.CODEFIL[0].rfind('.');
-        dot != std::string::npos && LTCX_String_Utilities::L_Case(s.CODEFIL[0].substr(dot + 1)) == "kvc")
+    // A control file there under the name given (or with .kvc added) is the
+    // one meant, points in its code and all.
+    if (const auto code = Existing_Job_Code(s.CODEFIL[0])) {
+        s.CODEFIL[0] = *code;
+    } else if (const auto dot = s.CODEFIL[0].rfind('.');
+               dot != std::string::npos && LTCX_String_Utilities::L_Case(s.CODEFIL[0].substr(dot + 1)) == "kvc") {
         s.CODEFIL[0].resize(dot);
+    }
 
     s.MULTI_PATTERN = false;
     std::ifstream kvc(LTCX_Files::To_Path(s.CODEFIL[0] + ".kvc"));
@@ -550,12 +556,37 @@ int Gui_Shell::Main(std::span<const std::string> args) {
 
 }  // namespace
 
+bool Wkv2k_Text_Option(std::string_view word) { return word == "--help" || word == "-h" || word == "--version"; }
+
+std::optional<int> WKV2K_OPTIONS(std::span<const std::string> args, std::ostream& out) {
+    static const char* const usage =
+        "Usage: wkv2k                                the control file is chosen in the window\n"
+        "       wkv2k <code>[.kvc] [data]\n"
+        "       wkv2k seq|cyc <code> <data>[.ext] <first> <last> [flags] [n] [count] [-temp file]\n"
+        "       wkv2k --help | --version\n";
+    if (args.empty() || args[0].size() < 2 || args[0][0] != '-') return std::nullopt;
+    if (args[0] == "--version") {
+        out << "wkv2k (Korvel.2k) 6.30\n";
+        return 0;
+    }
+    if (Wkv2k_Text_Option(args[0])) {
+        out << usage;
+        return 0;
+    }
+    out << " => wkv2k: unknown option " << args[0] << '\n' << usage;
+    return 2;
+}
+
 int WKV2K_MAIN(Kit& kit, Job_State& job, std::span<const std::string> args, const Wkv2k_Options& options) {
+    // An option is never taken for a control file.
+    if (const auto code = WKV2K_OPTIONS(args, std::cout)) return *code;
     Gui_Shell shell(kit, job, options);
     // The shell's hooks and its look at the stop file at the start of every
     // run, for as long as the shell runs; what was there before comes back.
     std::unique_ptr<Message_Hooks> previous = std::move(job.run.hooks);
     job.run.hooks = std::make_unique<Gui_Hooks>(shell);
+    // The shell's look at the stop file wraps the real reader.
+    Bind_Default_Routines(job);
     auto read_kvc = job.entry_points.READ_KVC;
     job.entry_points.READ_KVC = [&shell, read_kvc](Job_State& j, std::optional<int> flag) {
         shell.stop_at_start = Read_Stop_File(Stop_File_Path(j.shell.DIR_SEP));

@@ -6,6 +6,8 @@
 // Recording_Kit scripts; the program passes a Qt_Kit.
 #pragma once
 
+#include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,8 +37,16 @@ struct Wkv2k_Options {
 // The menu of the main window (Normal checked).
 LTCX_UI::Menu Wkv2k_Menu();
 
+// The options of a command line (`args` without the program name), answered
+// before any window opens: --help (or -h) and --version write their text to
+// `out` (exit 0), any other word beginning with "-" is refused with the
+// usage (exit 2); none for a command line that names a job, or is empty.
+bool Wkv2k_Text_Option(std::string_view word);
+std::optional<int> WKV2K_OPTIONS(std::span<const std::string> args, std::ostream& out);
+
 // `args` without the program name. Returns 0 once the user exits; a failed
-// run shows its box and the window stays.
+// run shows its box and the window stays. An option is answered as
+// WKV2K_OPTIONS answers it, on the standard output.
 int WKV2K_MAIN(LTCX_UI::Kit& kit, Job_State& job, std::span<const std::string> args,
                const Wkv2k_Options& options = {});
 

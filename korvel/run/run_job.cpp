@@ -166,6 +166,7 @@ Run_Status Fail(Job_State& job, const std::string& text, const std::vector<int>&
 }  // namespace
 
 Run_Status RUN_JOB(Job_State& job, int mode, std::optional<int> flag) {
+    Bind_Default_Routines(job);
     Start_Afresh(job);
     // Channels the shell opened before the run (a log file) stay open.
     const std::vector<int> shell_channels = job.run.files.Open_Channels();

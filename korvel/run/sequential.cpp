@@ -247,14 +247,15 @@ namespace {
 
 Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const Series_Shell& shell) {
     Shell_State& sh = job.shell;
-    sh.CODEFIL[0] = p.job_code;
+    // The control file named with its .kvc is the one meant.
+    sh.CODEFIL[0] = Existing_Job_Code(p.job_code).value_or(p.job_code);
     sh.CALC_FILES = p.save_calc;
     sh.TEMP_FROM_FILE = p.use_temp;
     sh.TEMP_FILE[0] = p.temp_file;
     sh.MULTI_PATTERN = p.multi_pattern;
     sh.SEQ_COUNT = p.start_count;
     const int step = p.last < p.first ? -1 : 1;
-    const std::string& code = p.job_code;
+    const std::string code = sh.CODEFIL[0];
 
     // Every job of the series rewrites the control file: the starting one is kept.
     if (Exists(code + ".kvc") && !Copy_File(code + ".kvc", code + "_init_save.kvc")) {

@@ -60,7 +60,7 @@ void Initial_Magnetic_Form_Factors(Job_State& job, int ph, int n) {
             const float s = 0.01f * float(i), s2 = s * s;
             float f = 0.0f, second = 0.0f;
             if (mpol)
-                MAG_FORMF(job, n, job.formf.ISPC(a, 2, n), a, s2, f, second);
+                MAG_FORMF(job, n, Magnetic_Species(job, a, n), a, s2, f, second);
             else
                 FORMF_MODEL(job, n, a, s2, {1.0f, 0.0f, 0.0f}, f, second);
             out << Fmt_F(f, 12, 5);

@@ -123,6 +123,25 @@ std::string Mem_Stem(const Job_State& job, int phase) {
     return std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + "_dys_" + Fmt_I(phase, 2, 2);
 }
 
+Phase_Scattering_Totals PHASE_SCATTERING_TOTALS(const Job_State& job, int phase, int n) {
+    Phase_Scattering_Totals t;
+    const float norm = job.setup.phase[std::size_t(phase - 1)].OccScale;
+    const int multiplicity = job.crystal.phase[std::size_t(phase - 1)].SpG.Multiplicity;
+    const int first = First_Atom(job, phase), nat = job.phase.phase[std::size_t(phase - 1)].Nat;
+    const auto& sp = job.formf.pattern[std::size_t(n - 1)].species;
+    for (int i = first + 1; i <= first + nat && i <= NATS; ++i) {
+        const double occ = job.atoms.value[Atom_Tables::Index(i, 5)];
+        const double ni = occ * multiplicity / (norm != 0.0f ? norm : 1.0f);
+        const double f0 = Forward_Scattering(job, i, n);
+        (f0 > 0.0 ? t.positive : t.negative) += ni * f0;
+        const int s = std::abs(job.formf.ispc[Formf_Tables::Ispc_Index(i, 1, n)]);
+        if (s < 1 || s > int(sp.size())) continue;
+        const std::string label(LTCX_Text::Trimmed(sp[std::size_t(s - 1)].SYMB));
+        if (std::find(t.species.begin(), t.species.end(), label) == t.species.end()) t.species.push_back(label);
+    }
+    return t;
+}
+
 int WRITE_MEM_DATA(Job_State& job, int phase, int n) {
     const int ch = Mem_Data_Channel(phase);
     if (!Open_New(job, ch, Mem_Stem(job, phase) + ".mem")) return 0;
@@ -144,16 +163,8 @@ int WRITE_MEM_DATA(Job_State& job, int phase, int n) {
          "# SPG  ORG   NX   NY   NZ    <- Only standard settings are admissible\n";
     f << Fmt_I(g.IT_Number, 5) << Fmt_I(Mem_Origin_Choice(g.IT_Number), 5) << Fmt_I(Mem_Grid_Divisions(cell[0]), 5)
       << Fmt_I(Mem_Grid_Divisions(cell[1]), 5) << Fmt_I(Mem_Grid_Divisions(cell[2]), 5) << '\n';
-    // The scattering totals of the cell: occupancy x Multip / normalisation per atom.
-    const float norm = job.setup.phase[std::size_t(phase - 1)].OccScale;
-    const int first = First_Atom(job, phase), nat = job.phase.phase[std::size_t(phase - 1)].Nat;
-    double P = 0.0, N = 0.0;
-    for (int i = first + 1; i <= first + nat && i <= NATS; ++i) {
-        const double occ = job.atoms.value[Atom_Tables::Index(i, 5)];
-        const double ni = occ * g.Multiplicity / (norm != 0.0f ? norm : 1.0f);
-        const double f0 = Forward_Scattering(job, i, n);
-        (f0 > 0.0 ? P : N) += ni * f0;
-    }
+    const Phase_Scattering_Totals totals = PHASE_SCATTERING_TOTALS(job, phase, n);
+    const double P = totals.positive, N = totals.negative;
     if (Neutrons(pf)) {
         f << "# Total scattering amplitude in 1e-8 cm (for neutrons)\n# positive     negative      lambda\n"
           << Fmt_F(P, 10, 3) << Fmt_F(N, 10, 3) << Fmt_F(0.001, 10, 3) << '\n';

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Korvel {
 
@@ -12,6 +13,17 @@ struct Job_State;
 // The channel WRITE_MEM_DATA leaves open for phase p (the caller writes the
 // reflection lines and closes it; a run's end commits it).
 inline constexpr int Mem_Data_Channel(int phase) { return 160 + phase; }
+
+// The scattering of phase p in pattern n as the data set gives it: each
+// atom's forward scattering (X-ray coefficients summed, plus f' or the
+// length) times Occ Multip / the phase's occupancy scale, summed into the
+// positive and the negative total; the species of the atoms, each once, in
+// atom order.
+struct Phase_Scattering_Totals {
+    double positive = 0.0, negative = 0.0;
+    std::vector<std::string> species;
+};
+Phase_Scattering_Totals PHASE_SCATTERING_TOTALS(const Job_State& job, int phase, int pattern);
 
 // Opens <code>_dys_NN.mem, writes its header down to the column heading of
 // the reflection lines and returns the open channel (0 when it could not be

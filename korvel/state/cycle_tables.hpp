@@ -28,6 +28,10 @@ struct Cycle_Pattern {
     bool BKG_ANALYTIC = false, BKG_FROM_FILE = false;
     // Points whose weight had no positive denominator in the last pass.
     int Bad_Weights = 0;
+    // Time of flight: the phases (bit p - 1 for phase p) of a reflection
+    // among the points whose rise (alpha) or decay (beta) constant was zero
+    // or below in the last pass.
+    std::uint32_t Tof_Bad_Alpha = 0, Tof_Bad_Beta = 0;
     bool operator==(const Cycle_Pattern&) const = default;
 };
 
@@ -49,6 +53,9 @@ struct Phase_R_Table {
 // afterwards in reflection order (listing lines, the flags, a stop).
 struct Width_Result {
     bool neg_gauss = false, neg_lorentz = false;
+    // A time-of-flight reflection whose exponential constants are not
+    // positive (the back-to-back profile is then out of its range).
+    bool neg_alpha = false, neg_beta = false;
     std::string listing;   // lines for the listing, each ending in '\n'
     std::string stop;      // a refused request: the run stops with this text
     std::vector<int> deriv_number;
@@ -78,7 +85,7 @@ struct Width_Result {
     // Back to a new result's values, keeping the room of its texts and rows
     // (a pass reuses the results of the last one).
     void Reset() {
-        neg_gauss = neg_lorentz = false;
+        neg_gauss = neg_lorentz = neg_alpha = neg_beta = false;
         listing.clear();
         stop.clear();
         deriv_number.clear();
@@ -280,6 +287,9 @@ struct Profile_Pair {
     Reach_Routine reach;
 };
 
+// The routines the cycle calls across the task folders. A fresh table holds
+// the pairs' names and no routine; the run driver binds the real ones when
+// it starts a job (Bind_Default_Routines), tests bind fakes.
 struct Cycle_Routines {
     Cycle_Routines();
     Profile_Pair tof, edx, cw_nx, cw_general, cw_pv;

@@ -1,5 +1,6 @@
-// The routines RUN_JOB calls, as a table: the real ones by default
-// (Default_Entry_Points), fakes in tests of the run's frame.
+// The routines RUN_JOB calls, as a table: empty in a fresh state, the real
+// ones bound by the run driver when it starts a job (Bind_Default_Routines,
+// run/run_job.hpp), fakes in tests of the run's frame.
 #pragma once
 
 #include <functional>
@@ -17,7 +18,5 @@ struct Entry_Points {
     std::function<void(Job_State&, int pattern, int nre)> SIMULATED_ANNEALING;
     std::function<void(Job_State&, int pattern)> MONTECARLO_SEARCH;
 };
-
-Entry_Points Default_Entry_Points();
 
 }  // namespace Korvel

@@ -10,6 +10,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 
@@ -193,6 +194,17 @@ const File_Code_Row* File_Code(int code) {
     for (const auto& row : FILE_CODES())
         if (row.code == code) return &row;
     return nullptr;
+}
+
+std::optional<std::string> Existing_Job_Code(std::string_view name) {
+    const std::string given(name);
+    if (given.empty()) return std::nullopt;
+    if (File_Exists(given + ".kvc")) return given;
+    // The run opens <code>.kvc: "job.KVC" names job.kvc where that is there.
+    if (given.size() > 4 && LTCX_String_Utilities::L_Case(given.substr(given.size() - 4)) == ".kvc" &&
+        File_Exists(given.substr(0, given.size() - 4) + ".kvc"))
+        return given.substr(0, given.size() - 4);
+    return std::nullopt;
 }
 
 std::string Pattern_Suffix(bool suffix_on, int pattern) {

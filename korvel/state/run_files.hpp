@@ -126,6 +126,12 @@ void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index = 1,
 // Closes a channel normally: a file written by the run replaces its target.
 void CLOSE_RUN_FILE(Job_State& job, int channel);
 
+// The job code of the control file a user names, when that file is there:
+// the name itself when name + ".kvc" is a file (a code may hold points, as
+// "MnF2_136.499" does), the name without its ".kvc" (any case) when that
+// names the file; none when neither is (the caller's own rule applies).
+std::optional<std::string> Existing_Job_Code(std::string_view name);
+
 // The pattern suffix of a call: empty when suffixes are off, "_" alone for
 // pattern 0, else "_" and the pattern number.
 std::string Pattern_Suffix(bool suffix_on, int pattern);

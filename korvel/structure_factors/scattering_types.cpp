@@ -35,6 +35,17 @@ void Out(Job_State& job, std::string_view s) { job.run.files.Out(LISTING) << s <
 
 std::string Four(std::string_view s) { return LTCX_Text::Fixed_Text(s, 4); }
 std::string Key(std::string_view s) { return std::string(LTCX_Text::Trimmed(LTCX_Text::Fixed_Text(s, 4))); }
+// An orbital model whose record chooses the tabulated radial function (its
+// radial model 0..l; an atom without a record takes 0) reads that function
+// from the atom's magnetic species: it needs one as an MPOL atom does.
+bool Tabulated_Orbital(const Job_State& job, int a, std::string_view key) {
+    const int l = key == "DIPO" ? 1 : key == "QUAD" ? 2 : key == "HXAP" ? 3 : 0;
+    if (l == 0) return false;
+    const int spc = job.atoms.Spc[std::size_t(a - 1)];
+    const int v = spc >= 1 && spc <= job.formf.N_Multipole ? job.formf.Multipole[std::size_t(spc - 1)].Radial[1] : 0;
+    return v >= 0 && v <= l;
+}
+
 // Species labels compare under the element tables' key rule (four
 // characters, case ignored): a user species "Ti" is the atoms' "TI" or "ti".
 std::string Species_Key(std::string_view s) { return std::string(LTCX_Text::Trimmed(ET::Xray_Form_Key(s))); }
@@ -349,7 +360,8 @@ void SET_SCATT_FACTORS(Job_State& job, int pattern, int phase, int n_atoms, int 
                 }
                 if (Is_One_Of(MULTIPOLE_TYPES, typ)) {
                     mark_special(j);
-                    if (Key(typ) != "MPOL") continue;   // their own density model gives the form factor
+                    // The other models give their own form factor.
+                    if (Key(typ) != "MPOL" && !Tabulated_Orbital(job, a, Key(typ))) continue;
                     const std::string label = LTCX_Text::Fixed_Text(at.Label[std::size_t(a - 1)], 6);
                     const std::string ml = Key(U_Case(std::isdigit(static_cast<unsigned char>(label[1]))
                                                           ? "M" + label.substr(0, 2) + " "

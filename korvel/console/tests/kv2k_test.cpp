@@ -127,6 +127,45 @@ TEST_F(Kv2k, DialogueAndExitCodes) {
     EXPECT_EQ(Run({"--help"}), 0);
 }
 
+// A control file there under the name given, or with .kvc added, is the one
+// meant: a code with points is not cut at its last point. A name of no file
+// keeps the old rule (its extension cut). Options are never job codes.
+TEST_F(Kv2k, JobCodesOfExistingControlFilesAndOptions) {
+    Write_File("MnF2_136.499.kvc", "control file with points in its code\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string replies, code;
+    };
+    const Case cases[] = {
+        {{"MnF2_136.499"}, "", "MnF2_136.499"},
+        {{"MnF2_136.499.kvc"}, "", "MnF2_136.499"},
+        {{"job.KVC"}, "", "job"},
+        {{"job.kvc", "data"}, "", "job"},
+        {{"job.old"}, "", "job"},   // no job.old.kvc: the extension goes
+        // The code typed at the question, and the sequential mode's.
+        {{}, "MnF2_136.499\nq\n", "MnF2_136.499"},
+        {{}, "MnF2_136.499.kvc\nq\n", "MnF2_136.499"},
+        {{"seq", "MnF2_136.499.kvc", "yy", "1", "1"}, "", "MnF2_136.499"},
+    };
+    Write_File("yy1.dat", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? c.replies : c.args[c.args[0] == "seq" ? 1 : 0]);
+        job.shell.CODEFIL[0].clear();
+        EXPECT_EQ(Run(c.args, c.replies), 0) << console.str();
+        EXPECT_EQ(job.shell.CODEFIL[0], c.code);
+    }
+    for (const char* option : {"--help", "-h"}) {
+        EXPECT_EQ(Run({option}), 0);
+        EXPECT_TRUE(Contains(console.str(), "Usage: kv2k")) << option;
+    }
+    for (const char* option : {"--verbose", "-x"}) {
+        data_files.clear();
+        EXPECT_EQ(Run({option, "job"}), 2) << option;
+        EXPECT_TRUE(Contains(console.str(), "unknown option " + std::string(option)));
+        EXPECT_TRUE(data_files.empty());
+    }
+}
+
 struct Series : Kv2k {
     std::string Log() { return Read_File("job.log"); }
 };

@@ -15,6 +15,7 @@
 
 #include "console/kv2k_main.hpp"
 #include "math/fixed_text.hpp"
+#include "run/run_job.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -42,6 +43,9 @@ struct Run_Result {
     std::string console;
     std::map<std::string, Parameter> params;
     std::vector<std::vector<float>> ycalc;
+    // The calculated values (F2 or flipping ratios) of the integrated
+    // reflections of pattern 1, in the order the intensity files list them.
+    std::vector<float> ratios;
     int converged_at = 0;   // the cycle of convergence, 0 when not reached
 };
 
@@ -63,6 +67,7 @@ inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false) {
     if (stop_request) job->run.hooks = std::make_unique<Stop_Request_Hooks>(console, closed_input);
     else job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
     // A tap on the output step: the parameters and profiles it writes.
+    Bind_Default_Routines(*job);
     auto exput = job->entry_points.EXPUT;
     job->entry_points.EXPUT = [&r, exput](Job_State& j, int nphases) {
         exput(j, nphases);
@@ -76,6 +81,9 @@ inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false) {
             const float* p = yc.data.data() + yc.extent[0] * std::size_t(n - 1);
             r.ycalc.emplace_back(p, p + npts);
         }
+        int nref = 0;
+        for (int ph = 1; ph <= j.kvc.Nph; ++ph) nref += j.int_data.At(1, ph).Nref;
+        for (int i = 1; i <= nref; ++i) r.ratios.push_back(j.work.refl.FF(std::size_t(j.dims.MaxREFLX - i), 0));
     };
     r.exit = KV2K_MAIN(*job, std::vector<std::string>{code}, console, Kv2k_Options{"LIN", true});
     r.console = console.str();

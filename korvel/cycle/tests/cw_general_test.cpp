@@ -8,6 +8,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "run/run_job.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/tests/cw_general_fixture.hpp"
 #include "resolution/pseudo_voigt.hpp"
@@ -355,7 +356,7 @@ TEST(ProfileCw, PointPassOfTheCycleRunsTheGeneralPair) {
     Testing::Cw_Pattern pat(7, true, false, true);
     Job_State& j = pat.job();
     const std::vector<float> direct = pat.Compute();
-    j.cycle_routines.cw_general = Cycle_Routines().cw_general;
+    j.cycle_routines.cw_general = Default_Cycle_Routines().cw_general;
     for (int i = 1; i <= Testing::Cw_Pattern::Npts; ++i) pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
     bool neg_gauss = false, neg_lorentz = false;
     POINTS_PROFILE_CW(j, 1, neg_gauss, neg_lorentz);

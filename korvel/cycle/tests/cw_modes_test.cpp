@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "run/run_job.hpp"
 #include "cycle/cw_modes.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/tests/cw_general_fixture.hpp"
@@ -26,7 +27,7 @@ struct Pass {
 // default routines.
 Pass Run_Pass(Cw_Pattern& pat, int mode) {
     Job_State& j = pat.job();
-    const Cycle_Routines defaults;
+    const Cycle_Routines defaults = Default_Cycle_Routines();
     j.cycle_routines.cw_general = defaults.cw_general;
     j.cycle_routines.cw_nx = defaults.cw_nx;
     j.cycle_routines.cw_pv = defaults.cw_pv;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "run/run_job.hpp"
 #include "cycle/cycle.hpp"
 #include "state/job_state.hpp"
 #include "state/tests/recording.hpp"
@@ -28,6 +29,8 @@ struct Cycle_Job {
         j.dims.MaxPARAM = maxparam > 0 ? maxparam : std::max(nparam, 2);
         j.dims.MaxOVERL = 50;
         ALLOCATE_WORK_ARRAYS(j);
+        // The real routines as a run has them; the fakes below replace some.
+        Bind_Default_Routines(j);
         j.codes.NUM_LSQ_PARAMS = nparam;
         j.shell.CODEFIL[0] = "job";
         for (int n = 1; n <= npatt; ++n) {

@@ -242,6 +242,37 @@ TEST(Iter, NegativeWidthWarningsOfEveryPatternReachTheClosingLines) {
     EXPECT_TRUE(Has(s.hooks->messages, "Negative GAUSSIAN and/or LORENTZIAN FWHM detected ..."));
 }
 
+// A time-of-flight pattern whose rise or decay constant is not positive at
+// a reflection among the points: the warning names the pattern and the
+// parameters of the phase's code that make the constant.
+TEST(Iter, TimeOfFlightConstantsAtOrBelowZeroNameTheirParameters) {
+    struct Case {
+        int npr;
+        bool alpha, beta;
+        const char* names;
+    };
+    for (const Case c : {Case{9, true, false, " Made by the parameters alph0, alph1 of phase 1 (Npr 9)"},
+                         Case{10, false, true, " Made by the parameters beta0, beta1, beta0t, beta1t of phase 1 (Npr 10)"},
+                         Case{13, false, true, " Made by the parameters beta0 of phase 1 (Npr 13)"}}) {
+        SCOPED_TRACE(c.npr);
+        Scripted s(1);
+        s.job->kvc.NCY = 1;
+        s.job->patt.pattern[0].Uni = 1;
+        s.job->phase.In_Pattern(1, 1).Npr = c.npr;
+        s.job->cycle_routines.tof.width = [c](Job_State&, int, int, Width_Result& r) {
+            r.phase = 1;
+            r.position = 20.0f;   // among the points
+            r.neg_alpha = c.alpha;
+            r.neg_beta = c.beta;
+        };
+        s.Run();
+        const std::string what = c.alpha ? "rise constant alpha" : "decay constant beta";
+        EXPECT_TRUE(Has_Prefix(s.hooks->lines, " => W A R N I N G: TOF " + what + " <= 0 somewhere in pattern:"));
+        EXPECT_TRUE(Contains(s.hooks->lines, c.names));
+        EXPECT_FALSE(Contains(s.hooks->lines, c.alpha ? "decay constant" : "rise constant"));
+    }
+}
+
 TEST(Iter, IntegratedIntensityPatternsAddTheirPhaseChiSquare) {
     // Pattern 1 a profile, pattern 2 integrated intensities of phase 1.
     Scripted s(1, 2);

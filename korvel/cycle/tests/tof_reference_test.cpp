@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "run/run_job.hpp"
 #include "cycle/cycle.hpp"
 #include "cycle/tests/case_job.hpp"
 #include "data/data.hpp"
@@ -56,7 +57,7 @@ TEST(TofReference, ProfileMatchingPhaseMatchesNumpy) {
             cj.REFS(k, 3, 1) = float(h[3]);
             cj.REFS(k, 4, 1) = 0.0f;
         }
-        j.cycle_routines.tof = Cycle_Routines().tof;
+        j.cycle_routines.tof = Default_Cycle_Routines().tof;
         for (int i = 1; i <= npts; ++i) cj.KR(i, 1) = Pack_KR(1, nref, j.dims.MaxREFLX);
         bool neg_gauss = false, neg_lorentz = false;
         POINTS_PROFILE_TOF(j, 1, neg_gauss, neg_lorentz);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "run/run_job.hpp"
 #include "cycle/tof.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "data/data.hpp"
@@ -405,7 +406,7 @@ TEST(ProfileTof, PointPassOfTheCycleRunsTheTimeOfFlightPair) {
     Tof_Pattern pat(9);
     Job_State& j = pat.job();
     const std::vector<float> direct = pat.Compute();
-    j.cycle_routines.tof = Cycle_Routines().tof;
+    j.cycle_routines.tof = Default_Cycle_Routines().tof;
     for (int i = 1; i <= Tof_Pattern::Npts; ++i) pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
     for (int k = 1; k <= pat.nref; ++k) pat.cj->REFS(k, 4, 1) = 0.0f;
     bool neg_gauss = false, neg_lorentz = false;
@@ -413,6 +414,28 @@ TEST(ProfileTof, PointPassOfTheCycleRunsTheTimeOfFlightPair) {
     for (int i = 1; i <= Tof_Pattern::Npts; ++i)
         ASSERT_NEAR(pat.cj->YC(i, 1), direct[std::size_t(i - 1)], 1e-6f * std::fabs(direct[std::size_t(i - 1)]) + 1e-9f) << i;
     EXPECT_FALSE(neg_gauss || neg_lorentz);
+}
+
+// A rise constant alpha = alph0 + alph1/d that a refined alph1 takes
+// through zero: the pass marks the phase when a reflection among the points
+// has alpha <= 0 (alph1 -0.08: 222 at d = 1.567), not when only one beyond
+// them does (alph1 -0.07: 400 at d = 1.357, below the first point).
+TEST(ProfileTof, PointPassMarksNonPositiveRiseConstantsAmongThePoints) {
+    struct Case {
+        float alph1;
+        std::uint32_t bad;
+    };
+    for (const Case c : {Case{0.6f, 0u}, Case{-0.07f, 0u}, Case{-0.08f, 1u}}) {
+        Tof_Pattern pat(9);
+        Job_State& j = pat.job();
+        j.cycle_routines.tof = Default_Cycle_Routines().tof;
+        for (int i = 1; i <= Tof_Pattern::Npts; ++i) pat.cj->KR(i, 1) = Pack_KR(1, pat.nref, j.dims.MaxREFLX);
+        pat.Slot(36) = c.alph1;
+        bool neg_gauss = false, neg_lorentz = false;
+        POINTS_PROFILE_TOF(j, 1, neg_gauss, neg_lorentz);
+        EXPECT_EQ(j.cycle.pattern[0].Tof_Bad_Alpha, c.bad) << c.alph1;
+        EXPECT_EQ(j.cycle.pattern[0].Tof_Bad_Beta, 0u) << c.alph1;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "run/run_job.hpp"
 #include "gui/stop_file.hpp"
 #include "gui/tests/gui_folder.hpp"
 #include "gui/wkv2k_main.hpp"
@@ -114,6 +115,7 @@ struct Example_Run {
     Example_Run(const std::string& request, int at) {
         Testing::Copy_Example("corundum_xray", folder.root, -4);
         setenv("KORVEL", folder.root.c_str(), 1);
+        Bind_Default_Routines(*job);   // the real routines, wrapped below
         auto plot = job->cycle_routines.PLOT_CYCLE;
         job->cycle_routines.PLOT_CYCLE = [this, plot, request, at](Job_State& j, int c) {
             if (c == at) folder.Write("korvel.tmp", request);

@@ -75,6 +75,8 @@ TEST(Wkv2k, CommandLines) {
          {"my ref | abc1.dat | single | 1"}},
         {"abc.KVC gives abc", {"abc.kvc", "abc.dat"}, {"abc.KVC"}, {"abc | abc.dat | single | 0"}},
         {"abc.txt keeps its extension", {"abc.txt.kvc", "abc.txt.dat"}, {"abc.txt"}, {"abc.txt | abc.txt.dat | single | 0"}},
+        {"a code with points names its file", {"MnF2_136.499.kvc", "MnF2_136.499.dat"}, {"MnF2_136.499.kvc"},
+         {"MnF2_136.499 | MnF2_136.499.dat | single | 0"}},
         {"quotes around the name", {"abc.kvc", "abc.dat"}, {"\"abc.kvc\""}, {"abc | abc.dat | single | 0"}},
         {"a second argument names the data", {"abc.kvc", "abc.dat", "d.xy"}, {"abc", "d.xy"}, {"abc | d.xy | single | 0"}},
         {"a name without a point is tried as .dat", {"abc.kvc", "d.dat"}, {"abc", "d"}, {"abc | d.dat | single | 0"}},
@@ -95,6 +97,28 @@ TEST(Wkv2k, CommandLines) {
         EXPECT_TRUE(r.kit.Calls_Named("Select_Open_File").empty());
         EXPECT_EQ(r.kit.Menu_Check(Cmd_Sequential), c.args[0] == "seq" || c.args[0] == "CYCLIC");
         EXPECT_EQ(r.kit.Menu_Check(Cmd_Normal), !(c.args[0] == "seq" || c.args[0] == "CYCLIC"));
+    }
+}
+
+// Options are answered before any window, and never opened as files.
+TEST(Wkv2k, OptionsAreAnsweredWithoutAWindow) {
+    struct Case {
+        const char* option;
+        int exit;
+        const char* text;
+    };
+    for (const Case c : {Case{"--help", 0, "Usage: wkv2k"}, Case{"-h", 0, "Usage: wkv2k"},
+                         Case{"--version", 0, "wkv2k (Korvel.2k)"}, Case{"--no-wait", 2, "unknown option --no-wait"}}) {
+        SCOPED_TRACE(c.option);
+        Gui_Folder folder("opt");
+        Shell_Run r;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(r.Main({c.option}), c.exit);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.text), std::string::npos) << out;
+        EXPECT_TRUE(r.runs.empty());
+        EXPECT_TRUE(r.kit.Calls_Named("Open_Main_Window").empty());
+        EXPECT_TRUE(r.Boxes().empty());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run/run_job.hpp"
 #include "cycle/tests/cycle_job.hpp"
 #include "math/fixed_format.hpp"
 #include "output/output.hpp"
@@ -840,7 +841,7 @@ namespace {
 TEST(Exput, SceneFilesOfTheCrystalPhasesMatchTheGoldenFiles) {
     Exput_Job e(3, 1);
     Job_State& job = e.job;
-    job.cycle_routines.GEN_KVW_FILE = Cycle_Routines{}.GEN_KVW_FILE;
+    job.cycle_routines.GEN_KVW_FILE = Default_Cycle_Routines().GEN_KVW_FILE;
     job.shell.CODEFIL[0] = "abc";
     job.kvc.Nph = 12;
     for (int ph = 2; ph <= 12; ++ph) job.stfac.phase[std::size_t(ph - 1)].Jbt = 2;
@@ -888,7 +889,7 @@ TEST(Exput, MagneticPhaseJoinsTheSceneFileOfTheTitleThatNamesIt) {
     for (const char* title : {"Fe3O4 magph2 VIEW 0 0 1", "Fe3O4 magph23 VIEW 0 0 1"}) {
         Exput_Job e(3, 1);
         Job_State& job = e.job;
-        job.cycle_routines.GEN_KVW_FILE = Cycle_Routines{}.GEN_KVW_FILE;
+        job.cycle_routines.GEN_KVW_FILE = Default_Cycle_Routines().GEN_KVW_FILE;
         job.shell.CODEFIL[0] = "abc";
         job.kvc.Nph = 2;
         job.phase.phase[0].Name = title;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -190,6 +191,36 @@ TEST_F(Phase_Pattern_Test, MagneticFormFactorsOfDensityModelAtoms) {
     // Ten lines of ten values.
     const std::size_t from = out.find("(step=0.01): \n\n") + 16;
     EXPECT_EQ(std::count(out.begin() + long(from), out.end(), '\n'), 10);
+}
+
+// A d orbital whose radial function is the tabulated one (no model record:
+// radial model 0) reads <j0>.. of its ion, as an MPOL atom does: its listed
+// form factor at sin(theta)/lambda = 0.01 is 0.269542 Occ <j0>, the <j2>
+// term being of order s^2.
+TEST_F(Phase_Pattern_Test, TabulatedOrbitalTakesTheMagneticSpeciesOfItsIon) {
+    job.phase.phase[0].Nat = 1;
+    job.stfac.phase[0].Jbt = 10;
+    job.atoms.Label[0] = "Cu2", job.atoms.Species[0] = "QUAD";
+    job.atoms.value[Atom_Tables::Index(1, 19)] = 1.0f;   // Occ
+    job.atoms.value[Atom_Tables::Index(1, 20)] = 1.0f;   // A(22+)
+    job.phase.In_Pattern(1, 1).Irf = 2;
+    job.codes.Pattern_Use[0] = 0;
+    job.phase.In_Pattern(1, 1).Jtyp = 1;
+    LTCX_Element_Tables::Set_Element_Table();
+    LTCX_Element_Tables::Set_Anomalous_Table();
+    LTCX_Element_Tables::Set_Xray_Form_Table();
+    LTCX_Element_Tables::Set_Magnetic_Form_Tables();
+    SETUP_PHASE_PATTERN(job, 1, 1);
+    EXPECT_LT(job.formf.ISPC(1, 2, 1), 0);
+    const std::string out = Out();
+    const std::size_t from = out.find("atom: Cu2     QUAD");
+    ASSERT_NE(from, std::string::npos) << out;
+    const double first = std::stod(out.substr(out.find("(step=0.01): \n\n", from) + 16, 12));
+    // <j0> of Cu2+ (python3-periodictable's coefficients).
+    const double s2 = 1e-4;
+    const double j0 = 0.0232 * std::exp(-34.9686 * s2) + 0.4023 * std::exp(-11.564 * s2) +
+                      0.5882 * std::exp(-3.8428 * s2) - 0.0137;
+    EXPECT_NEAR(first, 0.26954200863838196 * j0, 2e-4) << out.substr(from, 400);
 }
 
 }  // namespace

@@ -441,9 +441,13 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
         const auto V = [&](int k) { return job.atoms.value[Atom_Tables::Index(A, k)]; };
         const std::string_view key = Keyword(job, A);
         const float T = std::exp(-a.SS * V(4)), occ = V(5);
-        const int ks = job.formf.ISPC(A, 1, n), km = job.formf.ISPC(A, 2, n);
-        const bool magnetic = km > 0;
-        const Species_Factor b = Scattering_Factor(job.formf, n, ks, pe.Nsc, false, a.SS, false);
+        // The set-up gives an atom of a magnetisation-density model a negative
+        // scattering code (its nuclear species is -ks) and a negative magnetic
+        // species; a negative code of any other atom is a scattering object.
+        const int ks = job.formf.ISPC(A, 1, n), km = Magnetic_Species(job, A, n);
+        const bool density = key == "MPOL" || Aspherical(key);
+        const bool magnetic = ks < 0 && density;
+        const Species_Factor b = Scattering_Factor(job.formf, n, magnetic ? -ks : ks, pe.Nsc, false, a.SS, false);
         cplx* dM = w.dFM.data() + std::size_t(i - 1) * NAT_P;
         cplx* dN = w.dFN.data() + std::size_t(i - 1) * NAT_P;
         const float x[3] = {V(1), V(2), V(3)}, beta[6] = {V(13), V(14), V(15), V(16), V(17), V(18)};
@@ -495,7 +499,7 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
         float sN[20], sM[20];
         std::array<float, 28> Ysr, Ysi;
         Atom_Pass pass;
-        pass.nuclear = nuclear && ks >= 0;
+        pass.nuclear = nuclear && (ks >= 0 || magnetic);
         pass.magnetic = spherical ? 1 : fast && !oc.zero ? 2 : 0;
         pass.oc = &oc;
         pass.f = f;
@@ -513,7 +517,7 @@ void Flipr_Amplitudes(Job_State& job, const Stfac_Args& a, Flipr_Work& w, bool d
             std::fill_n(sN, 20, 0.0f), std::fill_n(sM, 20, 0.0f);
             Ysr.fill(0.0f), Ysi.fill(0.0f);
         }
-        const bool special_nuclear = nuclear && ks < 0;
+        const bool special_nuclear = nuclear && ks < 0 && !magnetic;
         if (special_nuclear || per_op_model) {
             Phase_Lanes(st, L, st, x, beta, sine);
             for (int o = nops; o < st; ++o)

@@ -38,6 +38,11 @@ void SLATER_RADIAL(int n, int Lmax, float zeta, float Q, std::span<float> jl, st
 void TABLE_RADIAL(const Job_State& job, int pattern, int species, float s2, std::span<float> jl,
                   std::span<float> djl);
 
+// The magnetic form-factor species of an atom in a pattern: the set-up
+// stores it negative for the density models (as it does the scattering
+// code of every atom with a special form factor).
+int Magnetic_Species(const Job_State& job, int atom, int pattern);
+
 // The spherical model "MPOL": 0.269542 (W0<j0> + W2<j2> + W4<j4> + W6<j6>);
 // ff2 = 0. The buffers (both or neither) receive the weights' derivatives.
 void MAG_FORMF(const Job_State& job, int pattern, int species, int atom, float s2, float& ff, float& ff2,

@@ -37,6 +37,8 @@ float H(int l, int m, const LTCX_Math::Vec3<float>& u) {
 
 }  // namespace
 
+int Magnetic_Species(const Job_State& job, int atom, int pattern) { return std::abs(job.formf.ISPC(atom, 2, pattern)); }
+
 void MAG_FORMF(const Job_State& job, int pattern, int species, int atom, float s2, float& ff, float& ff2, float* G1,
                float* G2) {
     std::array<float, 4> j{};

@@ -53,7 +53,7 @@ void Orbital_Radial(Job_State& job, int pattern, int atom, int l, float s2, std:
     if (v < 0)
         SLATER_RADIAL(-v, 2 * l, zeff, Q, jl, djl);
     else if (v <= l)
-        TABLE_RADIAL(job, pattern, job.formf.ISPC(atom, 2, pattern), s2, jl, djl);
+        TABLE_RADIAL(job, pattern, Magnetic_Species(job, atom, pattern), s2, jl, djl);
     else
         HYDROGEN_RADIAL(job, v, l, 2 * l, zeff, Q, jl, djl);
 }

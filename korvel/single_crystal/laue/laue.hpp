@@ -10,6 +10,7 @@
 #include <string>
 
 #include "single_crystal/intint.hpp"
+#include "state/bounds.hpp"
 
 namespace Korvel {
 
@@ -27,6 +28,38 @@ struct Laue_Observation {
     std::array<float, 3> hkl{};
     float s = 0.0f, lambda = 0.0f, F2 = 0.0f;
 };
+// The Chebyshev series of the normalised wavelength of Laue pattern p:
+// x = 2 (lambda - mid) / (Lambda_max - Lambda_min), mid the band's middle,
+// x0 the same of Lambda_norm (x limited to [-1, 1]), T_i = cos(i arccos x).
+// LAUE_CHEB_SUM: value = sum_i c_i (T_i(x) - T_i(x0)), i = 1..n (c[i - 1]),
+// deriv[i - 1] = T_i(x) - T_i(x0); LAUE_CHEB_FLUX: value = exp(-that sum),
+// deriv[i - 1] = -value (T_i(x) - T_i(x0)); n < 1 gives 0 and 1. `deriv`
+// may be empty, else it holds at least n entries.
+void LAUE_CHEB_SUM(const Job_State& job, int p, float lambda, int n, std::span<const float> c, float& value,
+                   std::span<float> deriv = {});
+void LAUE_CHEB_FLUX(const Job_State& job, int p, float lambda, int n, std::span<const float> c, float& value,
+                    std::span<float> deriv = {});
+// The tabulated incident spectrum of pattern p (its Inc_Spect wavelength
+// points, the flux values and codes of its spectrum parameters) at lambda:
+// the linear interpolation between points j and j + 1, with the codes of
+// both points and their weights 1 - t and t (code and weight 0 for a point
+// not refined). Outside the table: value 1 and false.
+struct Laue_Flux_Point {
+    float value = 1.0f;
+    int code_lo = 0, code_hi = 0;
+    float w_lo = 0.0f, w_hi = 0.0f;
+    bool inside = false;
+};
+Laue_Flux_Point LAUE_FLUX_TABLE(const Job_State& job, int p, float lambda);
+
+// Per phase of Laue pattern n read as intensities (|Irf| 4, or every phase
+// of a simulation): the sum of the observed intensities at least Rmub sigma
+// over the sum of their calculated intensities (F2 of the generated
+// reflection, the extinction correction, the data set's scale; a multiplet
+// by the sum of its members), 0 when the calculated sum is not positive.
+// FF and CORR change as in a cycle; nothing of the normal equations does.
+void LAUE_SCALE_ESTIMATE(Job_State& job, int n, std::array<float, NPHT>& ratios);
+
 // Corr of the observation into CORR(K, n), its single factors into the
 // report entry j, and d ln Corr / dp of the extinction, spectrum and
 // efficiency parameters assigned into deriv (DERIV(p) is deriv[p - 1]).

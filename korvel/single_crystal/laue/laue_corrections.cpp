@@ -20,18 +20,55 @@ void Store(std::span<float> deriv, int code, float v) {
     if (code >= 1 && std::size_t(code) <= deriv.size()) deriv[std::size_t(code - 1)] = v;
 }
 
-// cos(i theta) - cos(i theta0), i = 1..n, of the Chebyshev variable of the band.
-void Chebyshev_Terms(const Pattern_Entry& pf, float lambda, int n, float* T) {
+// The band's Chebyshev variable as an angle, arccos x (x kept in [-1, 1]).
+float Chebyshev_Angle(const Pattern_Entry& pf, float lambda) {
     const float width = pf.Lambda_max - pf.Lambda_min;
-    const auto theta = [&](float w) {
-        const float x = width != 0.0f ? (2.0f * w - pf.Lambda_min - pf.Lambda_max) / width : 0.0f;
-        return std::acos(std::clamp(x, -1.0f, 1.0f));
-    };
-    const float t = theta(lambda), t0 = theta(pf.Lambda_norm);
-    for (int i = 1; i <= n; ++i) T[i - 1] = std::cos(float(i) * t) - std::cos(float(i) * t0);
+    const float x = width != 0.0f ? (2.0f * lambda - pf.Lambda_min - pf.Lambda_max) / width : 0.0f;
+    return std::acos(std::clamp(x, -1.0f, 1.0f));
 }
 
 }  // namespace
+
+void LAUE_CHEB_SUM(const Job_State& job, int p, float lambda, int n, std::span<const float> c, float& value,
+                   std::span<float> deriv) {
+    const Pattern_Entry& pf = job.patt.pattern[std::size_t(p - 1)];
+    const float t = Chebyshev_Angle(pf, lambda), t0 = Chebyshev_Angle(pf, pf.Lambda_norm);
+    n = std::min(n, int(c.size()));
+    float S = 0.0f;
+    for (int i = 1; i <= n; ++i) {
+        const float T = std::cos(float(i) * t) - std::cos(float(i) * t0);
+        S += c[std::size_t(i - 1)] * T;
+        if (std::size_t(i) <= deriv.size()) deriv[std::size_t(i - 1)] = T;
+    }
+    value = S;
+}
+
+void LAUE_CHEB_FLUX(const Job_State& job, int p, float lambda, int n, std::span<const float> c, float& value,
+                    std::span<float> deriv) {
+    float S = 0.0f;
+    LAUE_CHEB_SUM(job, p, lambda, n, c, S, deriv);
+    value = n < 1 ? 1.0f : std::exp(-S);
+    for (int i = 0; i < std::min(n, int(deriv.size())); ++i) deriv[std::size_t(i)] *= -value;
+}
+
+Laue_Flux_Point LAUE_FLUX_TABLE(const Job_State& job, int p, float lambda) {
+    Laue_Flux_Point f;
+    const Pattern_Entry& pf = job.patt.pattern[std::size_t(p - 1)];
+    const int N = std::min(pf.Inc_Spect, int(pf.Bkg_Pos.size()));
+    const auto& x = pf.Bkg_Pos;
+    if (N < 2 || lambda < x[0] || lambda > x[std::size_t(N - 1)]) return f;
+    auto value = [&](int i) { return job.globals.value[Pattern_Globals::Index(Flux_Item + i, p)]; };
+    auto code = [&](int i) { return int(job.globals.number[Pattern_Globals::Index(Flux_Item + i, p)]); };
+    // The last point belongs to the last interval (t = 1 there).
+    const int j = std::clamp(LTCX_Math_General::Locate_R(std::span<const float>(x.data(), std::size_t(N)), N, lambda), 1, N - 1);
+    const float x0 = x[std::size_t(j - 1)], x1 = x[std::size_t(j)];
+    const float t = lambda == x1 ? 1.0f : x1 > x0 ? (lambda - x0) / (x1 - x0) : 0.0f;
+    f.value = value(j) + t * (value(j + 1) - value(j));
+    f.code_lo = code(j), f.w_lo = f.code_lo != 0 ? 1.0f - t : 0.0f;
+    f.code_hi = code(j + 1), f.w_hi = f.code_hi != 0 ? t : 0.0f;
+    f.inside = true;
+    return f;
+}
 
 bool LAUE_CORRECTIONS(Job_State& job, const Laue_Observation& o, std::span<float> deriv) {
     const int n = o.n, ph = o.ph;
@@ -101,12 +138,11 @@ bool LAUE_CORRECTIONS(Job_State& job, const Laue_Observation& o, std::span<float
         // a refined one starting from 0 must still have its derivative.
         while (N < Cheb_Flux_Terms && (std::abs(gvalue(Flux_Item + N + 1)) > 1.0e-10f || gcode(Flux_Item + N + 1) != 0)) ++N;
         if (N > 0) {
-            float T[Cheb_Flux_Terms];
-            Chebyshev_Terms(pf, o.lambda, N, T);
-            float S = 0.0f;
-            for (int i = 0; i < N; ++i) S += gvalue(Flux_Item + i + 1) * T[i];
-            phi = std::exp(-S);
-            for (int i = 0; i < N; ++i) Store(deriv, gcode(Flux_Item + i + 1), phi < 1.0e-10f ? 0.0f : -T[i]);
+            float c[Cheb_Flux_Terms], dphi[Cheb_Flux_Terms];
+            for (int i = 0; i < N; ++i) c[i] = gvalue(Flux_Item + i + 1);
+            LAUE_CHEB_FLUX(job, n, o.lambda, N, std::span<const float>(c, std::size_t(N)), phi,
+                           std::span<float>(dphi, std::size_t(N)));
+            for (int i = 0; i < N; ++i) Store(deriv, gcode(Flux_Item + i + 1), phi < 1.0e-10f ? 0.0f : dphi[i] / phi);
         }
     } else if (pf.Inc_Spect == 2) {
         // The fixed spectrum: a wavelength beyond the table takes its end value.
@@ -127,22 +163,14 @@ bool LAUE_CORRECTIONS(Job_State& job, const Laue_Observation& o, std::span<float
             }
         }
     } else if (pf.Inc_Spect >= 3) {
-        const int N = std::min(pf.Inc_Spect, int(pf.Bkg_Pos.size()));
-        const auto& x = pf.Bkg_Pos;
-        if (N < 2 || o.lambda < x[0] || o.lambda > x[std::size_t(N - 1)]) {
+        const Laue_Flux_Point f = LAUE_FLUX_TABLE(job, n, o.lambda);
+        if (!f.inside) {
             WRITE_MESSAGE(job, "  Error in Incident_Spectrum_Interpolate");
-        } else if (o.lambda == x[std::size_t(N - 1)]) {
-            phi = gvalue(Flux_Item + N);
-            Store(deriv, gcode(Flux_Item + N), std::abs(phi) < 1.0e-10f ? 0.0f : 1.0f / phi);
         } else {
-            const int i = LTCX_Math_General::Locate_R(std::span<const float>(x.data(), std::size_t(N)), N, o.lambda);
-            const float x0 = x[std::size_t(i - 1)], x1 = x[std::size_t(i)];
-            const float t = x1 > x0 ? (o.lambda - x0) / (x1 - x0) : 0.0f;
-            const float f0 = gvalue(Flux_Item + i), f1 = gvalue(Flux_Item + i + 1);
-            phi = f0 + t * (f1 - f0);
+            phi = f.value;
             const bool ok = std::abs(phi) >= 1.0e-10f;
-            Store(deriv, gcode(Flux_Item + i), ok ? (1.0f - t) / phi : 0.0f);
-            Store(deriv, gcode(Flux_Item + i + 1), ok ? t / phi : 0.0f);
+            if (f.w_lo != 0.0f) Store(deriv, f.code_lo, ok ? f.w_lo / phi : 0.0f);
+            Store(deriv, f.code_hi, ok ? f.w_hi / phi : 0.0f);
         }
     }
     if (report) L.FLUX[j] = phi;
@@ -152,10 +180,10 @@ bool LAUE_CORRECTIONS(Job_State& job, const Laue_Observation& o, std::span<float
     if (pf.Det_Eff == 0) {
         eff = 1.0f / cosb;
     } else if (pf.Det_Eff == 1) {
-        float T[Eff_Terms];
-        Chebyshev_Terms(pf, o.lambda, Eff_Terms, T);
+        float c[Eff_Terms], T[Eff_Terms];
+        for (int i = 0; i < Eff_Terms; ++i) c[i] = gvalue(i + 1);
         float S = 0.0f;
-        for (int i = 0; i < Eff_Terms; ++i) S += gvalue(i + 1) * T[i];
+        LAUE_CHEB_SUM(job, n, o.lambda, Eff_Terms, c, S, T);
         eff = 1.0f + S / cosb;
         for (int i = 0; i < Eff_Terms; ++i) Store(deriv, gcode(i + 1), eff < 1.0e-10f ? 0.0f : (T[i] / cosb) / eff);
     }

@@ -103,6 +103,19 @@ void Generated_F2(Job_State& job, int n, int ph, Laue_Generated& g, int nparam, 
     }
 }
 
+// The generated reflections of phase ph when its observations in Laue
+// pattern n take part in a cycle (their slots in `sl`), prepared; else none.
+Laue_Generated* Laue_Phase_Column(Job_State& job, int n, int ph, Int_Slots& sl) {
+    Laue_Data& L = job.int_data.laue;
+    const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
+    if (pp.Contribution == 0 || L.Ngen(ph) == 0) return nullptr;
+    if (std::abs(pp.Irf) != 4 && job.kvc.Cry != 4) return nullptr;
+    sl = Intint_Slots(job, n, ph);
+    if (sl.count <= 0 || sl.top - sl.count + 1 < 1) return nullptr;
+    Prepare_Laue_Phase(job, n, ph);
+    return &L.gen[std::size_t(L.column[std::size_t(ph - 1)] - 1)];
+}
+
 void Laue_Cycle(Job_State& job, int n, int nparam, bool domains) {
     const std::size_t col = std::size_t(n - 1);
     Laue_Data& L = job.int_data.laue;
@@ -135,13 +148,11 @@ void Laue_Cycle(Job_State& job, int n, int nparam, bool domains) {
     };
     for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) {
         const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
-        if (pp.Contribution == 0 || L.Ngen(ph) == 0) continue;
-        if (std::abs(pp.Irf) != 4 && job.kvc.Cry != 4) continue;
-        const Int_Slots sl = Intint_Slots(job, n, ph);
-        if (sl.count <= 0 || sl.top - sl.count + 1 < 1) continue;
-        Laue_Generated& g = L.gen[std::size_t(L.column[std::size_t(ph - 1)] - 1)];
+        Int_Slots sl;
+        Laue_Generated* const column = Laue_Phase_Column(job, n, ph, sl);
+        if (column == nullptr) continue;
+        Laue_Generated& g = *column;
         const int ngen = g.Count();
-        Prepare_Laue_Phase(job, n, ph);
         Generated_F2(job, n, ph, g, nparam, dersto);
         const Phase_Context c = Make_Context(job, n, ph, domains);
         const Int_Phase_Data& d = job.int_data.At(n, ph);
@@ -243,6 +254,52 @@ void Laue_Cycle(Job_State& job, int n, int nparam, bool domains) {
 }
 
 }  // namespace
+
+void LAUE_SCALE_ESTIMATE(Job_State& job, int n, std::array<float, NPHT>& ratios) {
+    ratios.fill(0.0f);
+    const std::size_t col = std::size_t(n - 1);
+    Laue_Data& L = job.int_data.laue;
+    Reflection_Arrays& R = job.work.refl;
+    std::vector<float> dersto, scratch(job.work.param.DERIV.data.size() + 1, 0.0f);
+    for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) {
+        const Phase_Pattern_Entry& pp = job.phase.In_Pattern(ph, n);
+        Int_Slots sl;
+        Laue_Generated* const column = Laue_Phase_Column(job, n, ph, sl);
+        if (column == nullptr) continue;
+        Laue_Generated& g = *column;
+        const int ngen = g.Count();
+        Generated_F2(job, n, ph, g, 0, dersto);
+        const Phase_Context c = Make_Context(job, n, ph, false);
+        double observed = 0.0, calculated = 0.0, Gcal = 0.0;
+        for (int K = sl.top; K > sl.top - sl.count; --K) {
+            const std::size_t i = std::size_t(K - 1);
+            const int r = L.Kr(n, K);
+            if (r < 1 || r > ngen) continue;
+            if (R.ICOD(i, col) == 0) {
+                R.FF(i, col) = 0.0f;
+                R.CORR(i, col) = 1.0f;
+            } else {
+                const float F2 = g.f2[std::size_t(r - 1)];
+                const auto& h = g.hkl[std::size_t(r - 1)];
+                const float s = g.stl[std::size_t(r - 1)];
+                R.FF(i, col) = F2;
+                EXTINCTION_CORRECTION(job, n, K, ph, {float(h[0]), float(h[1]), float(h[2])}, s * s, R.REFS(i, 4, col),
+                                      true, scratch);
+                Gcal += double(R.CORR(i, col)) * Scale_Of(c, L.Set(n, K)) * F2;
+            }
+            // A multiplet is closed by the observation that carries its intensity.
+            const float gobs = R.FOBS(i, col), sigma = R.SIGM(i, col);
+            if (gobs >= pp.RMub * sigma) {
+                observed += gobs;
+                calculated += Gcal;
+                Gcal = 0.0;
+            } else if (gobs >= 0.0f) {
+                Gcal = 0.0;
+            }
+        }
+        ratios[std::size_t(ph - 1)] = calculated > 0.0 ? float(observed / calculated) : 0.0f;
+    }
+}
 
 void CALC_INTINT_LAUE(Job_State& job, int n, int nparam) { Laue_Cycle(job, n, nparam, false); }
 void CALC_INTINT_LAUE_DOM(Job_State& job, int n, int nparam) { Laue_Cycle(job, n, nparam, true); }

@@ -194,10 +194,15 @@ TEST_F(Sx_Files, MemDataOfNaClGivesFZeroOfFourFormulaUnits) {
     // Cromer-Mann coefficients a1, b1, ..., a4, b4, c of Na and Cl.
     sp[0].FFV = {4.7626f, 3.285f, 3.1736f, 8.8422f, 1.2674f, 0.3136f, 1.1128f, 129.424f, 0.676f};
     sp[1].FFV = {11.4604f, 0.0104f, 7.1963f, 1.1662f, 6.2556f, 18.5194f, 1.6455f, 47.7784f, -9.5574f};
+    sp[0].SYMB = "NA", sp[1].SYMB = "CL";
     for (int i = 1; i <= 2; ++i) {
         job.atoms.value[Atom_Tables::Index(i, 5)] = 1.0f;
         job.formf.ispc[Formf_Tables::Ispc_Index(i, 1, 1)] = i;
     }
+    const Phase_Scattering_Totals t = PHASE_SCATTERING_TOTALS(job, 1, 1);
+    EXPECT_NEAR(t.positive, 112.0, 0.05);   // the fits give f(0) to about 0.01
+    EXPECT_EQ(t.negative, 0.0);
+    EXPECT_EQ(t.species, (std::vector<std::string>{"NA", "CL"}));
     const int ch = WRITE_MEM_DATA(job, 1, 1);
     ASSERT_GT(ch, 0);
     job.run.files.Close(ch);

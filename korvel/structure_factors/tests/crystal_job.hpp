@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "run/run_job.hpp"
 #include "formats/element_tables.hpp"
 #include "math/string_utilities.hpp"
 #include "state/job_state.hpp"
@@ -138,6 +139,7 @@ struct Crystal_Job {
         job.dims.MaxOVERL = 10;
         job.dims.MaxPARAM = 200;
         ALLOCATE_WORK_ARRAYS(job);
+        Bind_Default_Routines(job);   // the routines a run binds (the rigid-body set-up, ...)
         LTCX_Element_Tables::Set_Element_Table();
         LTCX_Element_Tables::Set_Anomalous_Table();
         LTCX_Element_Tables::Set_Xray_Form_Table();

@@ -14,6 +14,7 @@
 
 #include "math/radial_integrals.hpp"
 #include "crystal/reflections.hpp"
+#include "math/fixed_text.hpp"
 #include "math/harmonics.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
 #include "single_crystal/form_factors/harmonic_lanes.hpp"
@@ -620,15 +621,21 @@ struct Flipr_Job {
         job.phase_params.value[Phase_Params::Index(1, 1, 1)] = 1.0f;
         for (std::size_t r = 0; r < 50; ++r) job.work.refl.ICOD(r, 0) = 1;
     }
-    // Atom j: nuclear species k with length b; magnetic (MPOL, weight W0) when W0 != 0.
+    // Atom j: nuclear species k with length b; magnetic (MPOL, weight W0)
+    // when W0 != 0. The codes are those the run set-up gives: an atom of a
+    // density model has the scattering code -k, an MPOL atom the magnetic
+    // species -3.
     void Species(int j, int k, float b, float W0) {
         job.formf.Species(k, 1).Dfp = b;
-        job.formf.ISPC(j, 1, 1) = k;
         if (W0 != 0.0f) {
-            job.formf.ISPC(j, 2, 1) = 3;
             job.atoms.Species[std::size_t(j - 1)] = "MPOL";
             cj->Value(j, 19) = W0;
         }
+        const std::string_view key = LTCX_Text::Trimmed(job.atoms.Species[std::size_t(j - 1)]);
+        const bool density = key == "MPOL" || key == "DIPO" || key == "QUAD" || key == "HXAP" || key == "DISP" ||
+                             key == "MULT" || key == "OCTU";
+        job.formf.ISPC(j, 1, 1) = density ? -k : k;
+        if (key == "MPOL") job.formf.ISPC(j, 2, 1) = -3;
     }
     float R(int iref, std::array<double, 3> h, float q2, bool derivs = false) {
         job.work.refl.GAM(std::size_t(iref - 1), 0) = q2;
@@ -956,7 +963,7 @@ TEST(Flipping_Ratio, AnisotropicAtomsAndScatteringLengths) {
 void Set_Orbital_Atom(Flipr_Job& f, int l, int n) {
     Job_State& job = f.job;
     const int na = 2 * l + 1;
-    job.formf.ISPC(1, 2, 1) = 3;
+    job.formf.ISPC(1, 2, 1) = -3;
     job.atoms.Spc[0] = 1;
     job.formf.N_Multipole = 1;
     job.formf.Multipole[0].Radial = {0, -n, 0, 0, 0, 0};

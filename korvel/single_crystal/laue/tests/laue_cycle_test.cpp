@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "crystal/reflections.hpp"
+#include "data/data.hpp"
 #include "single_crystal/laue/laue.hpp"
 #include "single_crystal/laue/tests/laue_crystal.hpp"
 #include "single_crystal/single_crystal.hpp"
@@ -326,6 +331,173 @@ TEST_F(Laue_Cycle_Fixture, NormalEquationsDoNotDependOnTheThreadCount) {
         }
     }
     omp_set_num_threads(before);
+}
+
+// The lines of numpy's curves (tools/gen_laue_routines_reference.py) by
+// their first word.
+std::map<std::string, std::vector<std::vector<double>>> Curve_Reference() {
+    std::map<std::string, std::vector<std::vector<double>>> r;
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/laue_routines.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream s(line);
+        std::string key, w;
+        s >> key;
+        if (key.empty() || key[0] == '#') continue;
+        std::vector<double> v;
+        while (s >> w)
+            if (w != "/") v.push_back(std::stod(w));
+        r[key].push_back(v);
+    }
+    return r;
+}
+
+// The Chebyshev sum and flux of the band against numpy's chebval, their
+// derivatives by the coefficients; the tabulated spectrum against
+// numpy.interp with its codes' weights; the spectrum series of the
+// corrections is the same flux.
+TEST_F(Laue_Cycle_Fixture, WavelengthCurvesAgainstNumpy) {
+    auto ref = Curve_Reference();
+    ASSERT_EQ(ref["cheb"].size(), 1u);
+    std::vector<float> c;
+    for (double v : ref["cheb"][0]) c.push_back(float(v));
+    const int n = int(c.size());
+    ASSERT_EQ(ref["sum"].size(), 13u);
+    for (const auto& r : ref["sum"]) {
+        const float lambda = float(r[0]);
+        float S = 0.0f, phi = 0.0f;
+        std::vector<float> dS(c.size()), dphi(c.size());
+        LAUE_CHEB_SUM(job, 1, lambda, n, c, S, dS);
+        LAUE_CHEB_FLUX(job, 1, lambda, n, c, phi, dphi);
+        EXPECT_NEAR(S, r[1], 2e-6) << lambda;
+        EXPECT_NEAR(phi, r[2], 2e-6 * r[2]) << lambda;
+        // The sum is linear in its coefficients: dS/dc_i at c_i = 1, others 0.
+        for (int i = 0; i < n; ++i) {
+            std::vector<float> e(std::size_t(n), 0.0f);
+            e[std::size_t(i)] = 1.0f;
+            float Si = 0.0f;
+            LAUE_CHEB_SUM(job, 1, lambda, n, e, Si);
+            EXPECT_FLOAT_EQ(dS[std::size_t(i)], Si);
+            EXPECT_NEAR(dphi[std::size_t(i)], -phi * Si, 1e-6f);
+        }
+        // Through the observation's corrections (Lp 2.5, no efficiency term).
+        Pattern_Entry& p = job.patt.pattern[0];
+        p.Inc_Spect = 1, p.Det_Eff = 2;
+        for (int i = 0; i < n; ++i) Global(41 + i) = c[std::size_t(i)];
+        std::vector<float> d;
+        EXPECT_NEAR(Run(Obs({1, 1, 1}, lambda, 100.0f), d), 2.5 * r[2], 1e-5 * r[2]) << lambda;
+    }
+    float none = 0.0f;
+    LAUE_CHEB_FLUX(job, 1, 1.5f, 0, c, none);
+    EXPECT_EQ(none, 1.0f);
+
+    // The tabulated spectrum of six points, codes on points 2 and 5.
+    Pattern_Entry& p = job.patt.pattern[0];
+    const auto& t = ref["table"][0];
+    ASSERT_EQ(t.size(), 12u);
+    p.Inc_Spect = 6;
+    for (int i = 0; i < 6; ++i) {
+        p.Bkg_Pos[std::size_t(i)] = float(t[std::size_t(i)]);
+        Global(41 + i) = float(t[std::size_t(6 + i)]);
+    }
+    job.globals.number[Pattern_Globals::Index(42, 1)] = 7;
+    job.globals.number[Pattern_Globals::Index(45, 1)] = 8;
+    for (const auto& r : ref["flux"]) {
+        const Laue_Flux_Point f = LAUE_FLUX_TABLE(job, 1, float(r[0]));
+        EXPECT_TRUE(f.inside) << r[0];
+        EXPECT_NEAR(f.value, r[1], 1e-6) << r[0];
+        // The value is w_lo y_j + w_hi y_(j+1): the weights of coded points
+        // are the derivatives of the value by those points.
+        for (auto [code, w] : {std::pair{f.code_lo, f.w_lo}, std::pair{f.code_hi, f.w_hi}}) {
+            if (code == 0) continue;
+            const int item = code == 7 ? 42 : 45;
+            float& y = Global(item);
+            const float keep = y;
+            y = keep + 0.01f;
+            const float up = LAUE_FLUX_TABLE(job, 1, float(r[0])).value;
+            y = keep;
+            EXPECT_NEAR(w, (up - f.value) / 0.01f, 1e-3f) << r[0] << " code " << code;
+        }
+    }
+    for (float outside : {0.79f, 2.01f}) {
+        const Laue_Flux_Point f = LAUE_FLUX_TABLE(job, 1, outside);
+        EXPECT_FALSE(f.inside);
+        EXPECT_EQ(f.value, 1.0f);
+    }
+}
+
+// The correction curve of a pattern: its table (end intervals continued)
+// and its polynomial against numpy, and the time-of-flight factor
+// 0.5 d^4 g C of the intensity factor.
+TEST_F(Laue_Cycle_Fixture, CorrectionCurvesAgainstNumpy) {
+    auto ref = Curve_Reference();
+    Data_Pattern& d = job.data.pattern[0];
+    const auto& t = ref["corrtable"][0];
+    ASSERT_EQ(t.size(), 10u);
+    d.Spectrum_Points = 5;
+    for (int i = 0; i < 5; ++i) d.Spectrum_X[std::size_t(i)] = float(t[std::size_t(i)]), d.Spectrum_Y[std::size_t(i)] = float(t[std::size_t(5 + i)]);
+    const auto& c = ref["poly"][0];
+    d.Spectrum_Terms = int(c.size());
+    for (std::size_t i = 0; i < c.size(); ++i) d.Spectrum_Coef[i] = float(c[i]);
+    Pattern_Entry& p = job.patt.pattern[0];
+    p.Cor = 1;
+    for (const auto& r : ref["corr"]) EXPECT_NEAR(CORR_CURVE_TABLE(job, 1, float(r[0])), r[1], 1e-6) << r[0];
+    p.Cor = 0;
+    for (const auto& r : ref["polyval"]) EXPECT_NEAR(CORR_CURVE_TABLE(job, 1, float(r[0])), r[1], 1e-6) << r[0];
+    Global(9) = 1.7f;
+    // Neither the table nor the polynomial in use: C = 1.
+    EXPECT_NEAR(CORR_CURVE_SCALED(job, 1, 1.3f, 50.0f), 0.5 * 1.7 * std::pow(1.3, 4), 1e-6);
+    d.Spectrum_Polynomial = true;
+    EXPECT_NEAR(CORR_CURVE_SCALED(job, 1, 1.3f, 50.0f), 0.5 * 1.7 * std::pow(1.3, 4) * 0.9625, 1e-6);
+    p.Uni = 1;   // the time-of-flight intensity factor
+    EXPECT_FLOAT_EQ(LP_FACTOR(job, 1, 1, 1.3f, 0.0f, 1.0f, 50.0f, 1), CORR_CURVE_SCALED(job, 1, 1.3f, 50.0f));
+}
+
+// The scale estimate of a Laue pattern against the least-squares scale of
+// the same data: a P 1 crystal of one atom of constant form factor 5 at the
+// origin has F2 = 25 at every reflection, so the least-squares scale of
+// intensities I_i against 25 is their mean over 25, whatever their noise.
+TEST(Laue_Scale_Estimate, RatioOfTheSumsIsTheLeastSquaresScale) {
+    Testing::Temp_Folder dir{"laue_scale"};
+    Testing::Test_Species flat{"Q", {0, 0, 0, 0, 0, 0, 0, 0, 5.0f}};
+    Testing::Intint_Job ij{"P 1", {5.0, 6.0, 7.0, 90, 90, 90}, {{"Q1", "Q", 0, 0, 0, 0}}, 3000, 10, {flat}};
+    Job_State& job = ij.job;
+    Testing::Record_Messages(job);
+    ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 6, 7}, {90, 90, 90}, job.crystal.phase[0].Cell));
+    Pattern_Entry& p = job.patt.pattern[0];
+    p.Uni = 10, p.Lambda_min = 0.8f, p.Lambda_max = 2.0f, p.Lambda_norm = 1.2f, p.Iwg = 0;
+    p.Thmin = 0.02f, p.Thmax = 0.6f, p.Delta_SinTL = 0.002f;
+    job.phase.In_Pattern(1, 1).Contribution = 1;
+    job.int_data.laue.Size_Report(40);
+    const float k = 3.7f;
+    double sum = 0.0;
+    int count = 0;
+    for (int h = 1; h <= 3; ++h)
+        for (int l = -2; l <= 2; ++l) {
+            const float noise = 0.03f * float((h + 2 * l + 7) % 4);   // fixed, mean not 0
+            const float I = 25.0f * k * (1.0f + noise);
+            const int j = ij.Add(h, 1, l, I, 0.02f * I, 1);
+            const std::size_t r = ij.Row(j);
+            auto& R = job.work.refl;
+            R.REFS(r, 4, 0) = 1.1f + 0.05f * float(count % 8);
+            R.Code_ph(r, 0) = 1;
+            auto& sets = job.int_data.laue.Data_Set;
+            sets.resize(1);
+            sets[0].resize(std::size_t(job.dims.MaxREFLX), 0);
+            sets[0][r] = 1;
+            sum += I;
+            ++count;
+        }
+    SET_LAUE_WAVELENGTHS(job);
+    std::array<float, NPHT> ratios{};
+    LAUE_SCALE_ESTIMATE(job, 1, ratios);
+    const double least_squares = (sum * 25.0) / (count * 25.0 * 25.0);
+    EXPECT_NEAR(ratios[0], least_squares, 1e-5 * least_squares);
+    EXPECT_NE(ratios[0], k);   // the noise moved it
+    EXPECT_EQ(ratios[1], 0.0f);
+    // The estimate multiplies the scale it found.
+    ij.Param(1) = 2.0f;
+    LAUE_SCALE_ESTIMATE(job, 1, ratios);
+    EXPECT_NEAR(ratios[0], least_squares / 2.0, 1e-5 * least_squares);
 }
 
 }  // namespace

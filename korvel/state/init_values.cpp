@@ -1,4 +1,4 @@
-#include "control_file/init_values.hpp"
+#include "state/init_values.hpp"
 
 #include <algorithm>
 #include <bit>
