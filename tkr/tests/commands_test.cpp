@@ -8,7 +8,7 @@ using Argv = std::vector<std::string>;
 
 namespace {
 
-const Argv xterm = {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e"};
+const Argv xterm = {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env"};
 Argv Console(const std::string& program, const Argv& args) {
     Argv a = xterm;
     a.push_back("/kv/" + program);
