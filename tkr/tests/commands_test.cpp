@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tkr/tests/tkr_fixture.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 using namespace tkr_test;
 using Argv = std::vector<std::string>;
@@ -150,4 +151,9 @@ TEST(FileSelection, FileTypeItemsFollowTheFolder) {
     EXPECT_TRUE(f.kit.Menu_Enabled(40018));
     EXPECT_FALSE(f.kit.Menu_Enabled(40035));
     EXPECT_FALSE(f.kit.Menu_Enabled(40051));
+}
+
+// Every button of the toolbar shows a picture of its own.
+TEST(Commands, EveryButtonHasAPictureOfItsOwn) {
+    EXPECT_EQ(LTCX_UI::Picture_Faults(TKR::Toolbar_Buttons()), std::vector<std::string>{});
 }
