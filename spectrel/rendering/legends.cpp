@@ -69,13 +69,24 @@ void display_legendes(Session& s) {
     const std::string y_legend = Trim_Right(st.y_legend);
     if (!y_legend.empty()) {
         use_font(s, g.y_legend_font, g.y_legend_place.rotation);
-        Write_Text(s, g.y_legend_place.x, g.y_legend_place.y, y_legend, Rgb(st.text_colours[2]));
+        double x = g.y_legend_place.x;
+        // A turned title stands left of the Y numbers, never over them: its
+        // height across the window, in units of the window's width.
+        if (std::fabs(std::fabs(g.y_legend_place.rotation) - 90) < 1 && g.target.width > 0) {
+            const double across = s.kit.Text_Extent(y_legend).y * g.target.height / g.target.width;
+            if (x + across > g.x_min_y_labels - 0.005) x = std::max(0.0, g.x_min_y_labels - 0.005 - across);
+        }
+        Write_Text(s, x, g.y_legend_place.y, y_legend, Rgb(st.text_colours[2]));
     }
     const std::string title = Trim_Right(st.main_title);
     if (!title.empty()) {
         use_font(s, g.main_title_font, g.main_title_place.rotation);
         double x = g.main_title_place.x;
-        if (x < 0) x = 0.5 - 0.5 * s.kit.Text_Extent(title).x;  // centred
+        if (x < 0) {
+            // Centred, in a smaller size when it is wider than the window.
+            Fitted_Font(s, g.main_title_font, g.main_title_place.rotation, title, 0.98);
+            x = std::max(0.01, 0.5 - 0.5 * s.kit.Text_Extent(title).x);
+        }
         Write_Text(s, x, g.main_title_place.y, title, Rgb(st.text_colours[0]));
     }
 }
@@ -120,16 +131,28 @@ void display_file_name(Session& s) {
     } else if (st.qtf_loaded || st.isis_data_loaded) {
         Write_Text(s, at.x - 0.025, at.y - 0.025, Trim_Right(st.short_name) + ":", 0);
     }
-    int row = 0;
-    For_Each_Pattern(s, [&](int i) {
-        if (!Shown(s, i)) return;
-        const double y = at.y + 0.025 * row++;
+    const auto entry = [&st](int i) {
         std::string file = i <= int(st.data_file.size()) ? st.data_file[std::size_t(i - 1)].file_name : std::string();
         file = Trim_Right(std::filesystem::path(file).filename().string());
         char number[16];
         std::snprintf(number, sizeof number, "%6d", i);
-        use_font(s, g.file_names_font, at.rotation);
-        Write_Text(s, at.x, y, Trim_Right(std::string(number) + ". " + file), List_Record(s, i, true).color);
+        return std::pair{file, Trim_Right(std::string(number) + ". " + file)};
+    };
+    // The entries stay inside the frame (or the window, for a list placed
+    // beyond it): the longest one sets a smaller size when it must.
+    std::string longest;
+    For_Each_Pattern(s, [&](int i) {
+        if (Shown(s, i) && entry(i).second.size() > longest.size()) longest = entry(i).second;
+    });
+    const double room = (at.x < g.x_right_frame ? g.x_right_frame : 0.99) - at.x;
+    const Plot_Font font = room > 0.05 ? Fitted_Font(s, g.file_names_font, at.rotation, longest, room) : g.file_names_font;
+    int row = 0;
+    For_Each_Pattern(s, [&](int i) {
+        if (!Shown(s, i)) return;
+        const double y = at.y + 0.025 * row++;
+        const auto [file, text] = entry(i);
+        use_font(s, font, at.rotation);
+        Write_Text(s, at.x, y, text, List_Record(s, i, true).color);
         if (file == "_") return;
         const Pattern_Features r = List_Record(s, i, false);
         g.x_point = at.x;
