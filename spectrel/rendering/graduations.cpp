@@ -206,8 +206,13 @@ void new_trace_cadre(Session& s) {
         if (st.write_Y_graduations && (v >= 0 || st.write_y_negative_graduations)) {
             use_font(s, g.y_grad_font, 0);
             const std::string t = Graduation_Label(v, yd);
-            const double x = g.measure_y_labels ? g.x_left_frame - 0.01 - k.Text_Extent(t).x
-                                                : g.x_left_frame - 0.02 - 0.0005 * double(t.size()) * point_size;
+            // The estimate from the point size holds on a large window; on a
+            // small one the number would run into the frame: it then ends
+            // where its measured width says.
+            const double measured = g.x_left_frame - 0.01 - k.Text_Extent(t).x;
+            const double x = g.measure_y_labels
+                                 ? measured
+                                 : std::min(measured, g.x_left_frame - 0.02 - 0.0005 * double(t.size()) * point_size);
             g.x_min_y_labels = std::min(g.x_min_y_labels, x);
             Write_Text(s, x, y - 0.015, t, y_colour);
         }

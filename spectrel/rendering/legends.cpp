@@ -120,16 +120,17 @@ Pattern_Features List_Record(const Session& s, int i, bool for_text) {
 void display_file_name(Session& s) {
     Spectrel_Params& st = s.st;
     Plot_State& g = s.plot;
-    const Legend_Place at = g.file_names_place;
-    use_font(s, g.file_names_font, at.rotation);
+    Legend_Place at = g.file_names_place;
     const int f = Profile_Format(s);
+    std::string header;
+    long header_colour = 0;
     if (f >= 100 && f <= 106) {
-        const std::string name = Trim_Right(std::filesystem::path(st.prf_file_name.empty() ? st.file_name : st.prf_file_name)
-                                                .filename()
-                                                .string());
-        Write_Text(s, at.x - 0.025, at.y - 0.025, name + ":", Rgb(st.text_colours[0]));
+        header = Trim_Right(std::filesystem::path(st.prf_file_name.empty() ? st.file_name : st.prf_file_name)
+                                .filename()
+                                .string()) + ":";
+        header_colour = Rgb(st.text_colours[0]);
     } else if (st.qtf_loaded || st.isis_data_loaded) {
-        Write_Text(s, at.x - 0.025, at.y - 0.025, Trim_Right(st.short_name) + ":", 0);
+        header = Trim_Right(st.short_name) + ":";
     }
     const auto entry = [&st](int i) {
         std::string file = i <= int(st.data_file.size()) ? st.data_file[std::size_t(i - 1)].file_name : std::string();
@@ -138,14 +139,21 @@ void display_file_name(Session& s) {
         std::snprintf(number, sizeof number, "%6d", i);
         return std::pair{file, Trim_Right(std::string(number) + ". " + file)};
     };
-    // The entries stay inside the frame (or the window, for a list placed
-    // beyond it): the longest one sets a smaller size when it must.
+    // The legend stays inside the frame (or the window, for one placed
+    // beyond it): the longest line sets a smaller size when it must, and a
+    // legend still too wide moves left until it ends at the edge.
     std::string longest;
     For_Each_Pattern(s, [&](int i) {
         if (Shown(s, i) && entry(i).second.size() > longest.size()) longest = entry(i).second;
     });
-    const double room = (at.x < g.x_right_frame ? g.x_right_frame : 0.99) - at.x;
+    const double edge = at.x < g.x_right_frame ? g.x_right_frame - 0.005 : 0.99;
+    const double room = edge - at.x;
     const Plot_Font font = room > 0.05 ? Fitted_Font(s, g.file_names_font, at.rotation, longest, room) : g.file_names_font;
+    use_font(s, font, at.rotation);
+    double right = longest.empty() ? at.x : at.x + s.kit.Text_Extent(longest).x;
+    if (!header.empty()) right = std::max(right, at.x - 0.025 + s.kit.Text_Extent(header).x);
+    if (right > edge) at.x = std::max(at.x - (right - edge), g.x_left_frame + 0.03);
+    if (!header.empty()) Write_Text(s, at.x - 0.025, at.y - 0.025, header, header_colour);
     int row = 0;
     For_Each_Pattern(s, [&](int i) {
         if (!Shown(s, i)) return;
