@@ -179,7 +179,10 @@ std::vector<std::string> Faults_Of(const Bar& bar, int min_drawn, auto&& standar
         std::string look = standard(b);
         if (look.empty()) {
             const std::string fault = Picture_Fault(b.icon, min_drawn, look);
-            if (!fault.empty()) faults.push_back("button " + std::to_string(b.id) + ": " + fault);
+            if (!fault.empty()) {
+                faults.push_back("button " + std::to_string(b.id) + ": " + fault);
+                continue;  // a faulty picture is not compared with the others
+            }
         }
         for (const auto& [other, id] : seen)
             if (other == look) faults.push_back("button " + std::to_string(b.id) + " looks like button " + std::to_string(id));
