@@ -12,6 +12,7 @@
 #include "spectrel/kv2k_tests/kv2k_run.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/spectrel.hpp"
+#include "spectrel/tests/fixture.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -53,12 +54,7 @@ TEST(SpectrelQtTexts, TitleAndLegendInsideTheWindowAt640And1280Pixels) {
         return n == "SPECTREL" ? d : std::string();
     };
     // The start-up of the program, without its settings file.
-    Spectrel::read_dimensions(s);
-    Spectrel::allocate_arrays(s);
-    Spectrel::allocate_tmp_arrays(s);
-    Spectrel::init_param(s);
-    Spectrel::read_spectrel_set(s, true);
-    Spectrel::definition_couleurs(s);
+    Spectrel::Testing::Start_Up_Steps(s);
     s.st.skip_exit_message = true;
     // As the command line "spectrel corundum_xray.prf 101" reads and draws it.
     s.st.file_name = (fs::current_path() / "corundum_xray.prf").string();

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "spectrel/spectrel.hpp"
+#include "spectrel/tests/fixture.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -32,12 +33,7 @@ TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
     std::ofstream(dir / "spectrel.set") << "[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.2 0.5 0.6\n"
                                            "[BACKGROUND SCREEN]\n  background screen color: RGB( 40,120,200)\n";
     s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };
-    Spectrel::read_dimensions(s);
-    Spectrel::allocate_arrays(s);
-    Spectrel::allocate_tmp_arrays(s);
-    Spectrel::init_param(s);
-    Spectrel::read_spectrel_set(s, true);
-    Spectrel::definition_couleurs(s);
+    Spectrel::Testing::Start_Up_Steps(s);
     Spectrel::rw_main(s, false);
     kit.Process_Pending();
     QWidget* main = kit.Frame_Widget();
