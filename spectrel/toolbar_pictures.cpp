@@ -1,11 +1,12 @@
 // The pictures of Spectrel's own toolbar buttons, by the picture name of
 // each place: arrows for the moves of the plot, a peak for the fit, and
 // the programs and files a button starts or opens by their short names.
+#include "ui/toolbar_pictures.hpp"
+
 #include <cmath>
 #include <cstring>
 
 #include "spectrel/spectrel.hpp"
-#include "ui/toolbar_pictures.hpp"
 
 namespace Spectrel {
 
@@ -13,8 +14,9 @@ namespace {
 
 using LTCX_UI::Picture_Canvas;
 
-constexpr long Dark = 0x00303030, Blue = 0x00C04000, Red = 0x000000C8, Green = 0x00008C00, Orange = 0x000078E6,
-               Purple = 0x00A00080, White = 0x00FFFFFF, Grey = 0x00808080, Yellow = 0x0000D0F0;
+constexpr long Dark = 0x00303030, Blue = 0x00C04000, Red = 0x000000C8, Green = 0x00008C00,
+               Orange = 0x000078E6, Purple = 0x00A00080, White = 0x00FFFFFF, Grey = 0x00808080,
+               Yellow = 0x0000D0F0;
 
 Picture_Canvas Canvas() {
     Picture_Canvas c(16);
@@ -60,10 +62,16 @@ Picture_Canvas Draw(std::string_view name) {
     Picture_Canvas c = Canvas();
     if (name == "frame_increase") {
         c.Box(5, 5, 10, 10, 'b');
-        c.Arrow(4, 4, 1, 1, 'k', 2).Arrow(11, 4, 14, 1, 'k', 2).Arrow(4, 11, 1, 14, 'k', 2).Arrow(11, 11, 14, 14, 'k', 2);
+        c.Arrow(4, 4, 1, 1, 'k', 2)
+            .Arrow(11, 4, 14, 1, 'k', 2)
+            .Arrow(4, 11, 1, 14, 'k', 2)
+            .Arrow(11, 11, 14, 14, 'k', 2);
     } else if (name == "frame_decrease") {
         c.Box(5, 5, 10, 10, 'b');
-        c.Arrow(0, 0, 3, 3, 'k', 2).Arrow(15, 0, 12, 3, 'k', 2).Arrow(0, 15, 3, 12, 'k', 2).Arrow(15, 15, 12, 12, 'k', 2);
+        c.Arrow(0, 0, 3, 3, 'k', 2)
+            .Arrow(15, 0, 12, 3, 'k', 2)
+            .Arrow(0, 15, 3, 12, 'k', 2)
+            .Arrow(15, 15, 12, 12, 'k', 2);
     } else if (name == "left_stop") {
         c.Line(1, 3, 1, 12, 'r').Line(2, 3, 2, 12, 'r').Arrow(14, 8, 4, 8, 'b');
     } else if (name == "left_arrow") {
@@ -96,7 +104,8 @@ Picture_Canvas Draw(std::string_view name) {
             c.Line(px, py, x, y, 'r');
             px = x, py = y;
         }
-        for (int x : {2, 5, 7, 9, 12}) c.Dot(x, int(std::lround(14 - 12 * std::exp(-(x - 7.5) * (x - 7.5) / 6.0))) - 1, 'b');
+        for (int x : {2, 5, 7, 9, 12})
+            c.Dot(x, int(std::lround(14 - 12 * std::exp(-(x - 7.5) * (x - 7.5) / 6.0))) - 1, 'b');
     } else if (name == "edit_kvc") {
         c = Page("KVC", 'b');
         c.Line(13, 6, 7, 12, 'o').Line(14, 7, 8, 13, 'o').Dot(6, 13, 'k');  // a pencil

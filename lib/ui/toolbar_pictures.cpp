@@ -51,7 +51,8 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 }  // namespace
 
-Picture_Canvas::Picture_Canvas(int size) : size_(size), rows_(std::size_t(size), std::string(std::size_t(size), '.')) {}
+Picture_Canvas::Picture_Canvas(int size)
+    : size_(size), rows_(std::size_t(size), std::string(std::size_t(size), '.')) {}
 
 Picture_Canvas& Picture_Canvas::Colour(char key, long rgb) {
     for (auto& [k, v] : palette_)
@@ -83,7 +84,8 @@ Picture_Canvas& Picture_Canvas::Box(int x0, int y0, int x1, int y1, char c) {
 }
 
 Picture_Canvas& Picture_Canvas::Fill(int x0, int y0, int x1, int y1, char c) {
-    for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) Line(std::min(x0, x1), y, std::max(x0, x1), y, c);
+    for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
+        Line(std::min(x0, x1), y, std::max(x0, x1), y, c);
     return *this;
 }
 
@@ -107,7 +109,9 @@ Picture_Canvas& Picture_Canvas::Text(int x, int y, std::string_view text, char c
         if (const Glyph* g = Find_Glyph(ch))
             for (int r = 0; r < 5; ++r)
                 for (int k = 0; k < 3; ++k)
-                    if (g->rows[r][k] == 'X') Fill(x + k * scale, y + r * scale, x + k * scale + scale - 1, y + r * scale + scale - 1, c);
+                    if (g->rows[r][k] == 'X')
+                        Fill(x + k * scale, y + r * scale, x + k * scale + scale - 1,
+                             y + r * scale + scale - 1, c);
         x += 4 * scale;
     }
     return *this;
@@ -160,7 +164,8 @@ std::string Picture_Fault(const Picture& icon, int min_drawn, std::string& look)
         for (const char c : row) {
             if (c == '.') continue;
             ++drawn;
-            if (std::none_of(icon.palette.begin(), icon.palette.end(), [c](const auto& e) { return e.first == c; }))
+            if (std::none_of(icon.palette.begin(), icon.palette.end(),
+                             [c](const auto& e) { return e.first == c; }))
                 return std::string("the colour '") + c + "' is not in its palette";
         }
         look += row;
@@ -185,7 +190,9 @@ std::vector<std::string> Faults_Of(const Bar& bar, int min_drawn, auto&& standar
             }
         }
         for (const auto& [other, id] : seen)
-            if (other == look) faults.push_back("button " + std::to_string(b.id) + " looks like button " + std::to_string(id));
+            if (other == look)
+                faults.push_back("button " + std::to_string(b.id) + " looks like button " +
+                                 std::to_string(id));
         seen.push_back({look, b.id});
     }
     return faults;
@@ -195,7 +202,8 @@ std::vector<std::string> Faults_Of(const Bar& bar, int min_drawn, auto&& standar
 
 std::vector<std::string> Picture_Faults(const Toolbar& bar, int min_drawn) {
     return Faults_Of(bar, min_drawn, [](const Toolbar_Button& b) {
-        return b.picture == Standard_Picture::None ? std::string() : "kit picture " + std::to_string(int(b.picture));
+        return b.picture == Standard_Picture::None ? std::string()
+                                                   : "kit picture " + std::to_string(int(b.picture));
     });
 }
 

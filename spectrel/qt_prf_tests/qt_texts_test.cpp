@@ -31,8 +31,9 @@ Box Pixels_Of(const QImage& im, QRgb c, int top = 0, int bottom = -1, int column
     if (columns < 0) columns = im.width();
     for (int y = std::max(0, top); y <= std::min(bottom, im.height() - 1); ++y)
         for (int x = 0; x < std::min(columns, im.width()); ++x)
-            if (const QRgb p = im.pixel(x, y);
-                std::abs(qRed(p) - qRed(c)) + std::abs(qGreen(p) - qGreen(c)) + std::abs(qBlue(p) - qBlue(c)) < 160) {
+            if (const QRgb p = im.pixel(x, y); std::abs(qRed(p) - qRed(c)) + std::abs(qGreen(p) - qGreen(c)) +
+                                                   std::abs(qBlue(p) - qBlue(c)) <
+                                               160) {
                 if (b.count++ == 0) b.left = b.right = x, b.top = b.bottom = y;
                 b.left = std::min(b.left, x), b.right = std::max(b.right, x);
                 b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
@@ -86,7 +87,8 @@ TEST(SpectrelQtTexts, TitleAndLegendInsideTheWindowAt640And1280Pixels) {
         EXPECT_GT(t.top, 0);
         // The legend of the curves (the file's name over its entries):
         // inside the frame it is placed in.
-        const int frame_left = int(s.plot.x_left_frame * size.width), frame_right = int(s.plot.x_right_frame * size.width);
+        const int frame_left = int(s.plot.x_left_frame * size.width),
+                  frame_right = int(s.plot.x_right_frame * size.width);
         const Box l = Pixels_Of(shot, title, int(0.12 * size.height));
         ASSERT_GT(l.count, 20);
         EXPECT_LT(l.right, frame_right);
@@ -94,7 +96,8 @@ TEST(SpectrelQtTexts, TitleAndLegendInsideTheWindowAt640And1280Pixels) {
         // The Y numbers left of the frame, the Y title left of them (looked
         // for left of the frame's first tenth).
         const int left_part = frame_left + size.width / 10;
-        const Box y = Pixels_Of(shot, y_title, 0, -1, left_part), n = Pixels_Of(shot, numbers, 0, -1, left_part);
+        const Box y = Pixels_Of(shot, y_title, 0, -1, left_part),
+                  n = Pixels_Of(shot, numbers, 0, -1, left_part);
         ASSERT_GT(y.count, 20);
         ASSERT_GT(n.count, 20);
         EXPECT_LT(n.right, frame_left);

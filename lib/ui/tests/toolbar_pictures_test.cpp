@@ -46,7 +46,9 @@ TEST(ToolbarPictures, FaultsOfABarAreNamed) {
         return c.Icon();
     };
     LTCX_UI::Toolbar bar;
-    bar.buttons = {{1, picture("AB"), "one"}, {}, {2, picture("CD"), "two"},
+    bar.buttons = {{1, picture("AB"), "one"},
+                   {},
+                   {2, picture("CD"), "two"},
                    {3, {}, "kit", LTCX_UI::Standard_Picture::Open}};
     EXPECT_TRUE(LTCX_UI::Picture_Faults(bar).empty());
     bar.buttons.push_back({4, picture("AB"), "same as one"});
