@@ -88,6 +88,8 @@ endfunction()
 #   <name>_tests from tests/*_test.cpp (tests named "<name>.<suite>.<case>",
 #   fixtures through KORVEL_TEST_DATA) and one benchmark program per
 #   bench/*_bench.cpp. Tests beyond these stay in the folder's CMakeLists.txt.
+#   The program joins the global list KORVEL_SUITE_PROGRAMS (linked into
+#   build/bin, installed, asked for --help by the tests).
 function(latticore_add_program name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   if(NOT ARG_DEPENDS)
@@ -104,6 +106,7 @@ function(latticore_add_program name)
     add_executable(${name} main.cpp)
     target_link_libraries(${name} PRIVATE ${name}_core)
     latticore_warnings(${name})
+    set_property(GLOBAL APPEND PROPERTY KORVEL_SUITE_PROGRAMS ${name})
   endif()
   if(KORVEL_BUILD_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS "${dir}/tests/*_test.cpp")

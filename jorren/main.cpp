@@ -25,6 +25,12 @@ int main(int argc, char** argv) {
                                       : "Jorren Program 04.06");
         return 0;
     }
+    // No option is ever taken for a file name.
+    for (const std::string& a : args)
+        if (a.starts_with("--")) {
+            std::fprintf(stderr, "%s: unknown option %s (see --help)\n", "jorren", a.c_str());
+            return 2;
+        }
 #ifdef JORREN_QT
     LTCX_UI::Qt_Kit kit(argc, argv);
     Jorren::Jorren_State state(kit);

@@ -9,6 +9,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 namespace Jorren {
 
@@ -51,79 +52,33 @@ const LTCX_UI::Menu& Main_Menu() {
 
 namespace {
 
-// Our own 16 x 16 pictures, drawn from a few shapes.
-struct Icon_Canvas {
-    std::array<std::string, 16> rows;
-    Icon_Canvas() { rows.fill(std::string(16, '.')); }
-    void Box(int x1, int y1, int x2, int y2, char c, bool fill) {
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                if (fill || y == y1 || y == y2 || x == x1 || x == x2) rows[std::size_t(y)][std::size_t(x)] = c;
-    }
-    void Dot(int x, int y, char c) {
-        if (x >= 0 && x < 16 && y >= 0 && y < 16) rows[std::size_t(y)][std::size_t(x)] = c;
-    }
-};
-
+// Our own 16 x 16 pictures: a page, a folder, a disk, the Fourier wave,
+// its listing, the map's contours, help and quit.
 LTCX_UI::Toolbar_Icon Icon_For(int id) {
-    Icon_Canvas c;
-    std::vector<std::pair<char, long>> palette = {{'k', 0}, {'w', 16777215}};
+    LTCX_UI::Picture_Canvas c(16);
+    c.Colour('k', 0).Colour('w', 16777215).Colour('y', 65535).Colour('b', 16711680).Colour('g', 32768);
+    c.Colour('r', 255);
     switch (id) {
-        case Cmd_New:  // a blank page
-            c.Box(3, 1, 12, 14, 'w', true);
-            c.Box(3, 1, 12, 14, 'k', false);
-            break;
-        case Cmd_Open:  // a yellow folder
-            palette.push_back({'y', 65535});
-            c.Box(1, 4, 14, 13, 'y', true);
-            c.Box(1, 4, 14, 13, 'k', false);
-            c.Box(1, 2, 6, 4, 'k', false);
-            break;
-        case Cmd_Save:  // a blue disk
-            palette.push_back({'b', 16711680});
-            c.Box(1, 1, 14, 14, 'b', true);
-            c.Box(4, 2, 11, 6, 'w', true);
-            c.Box(4, 10, 11, 14, 'k', true);
-            break;
+        case Cmd_New: c.Fill(3, 1, 12, 14, 'w').Box(3, 1, 12, 14, 'k'); break;  // a blank page
+        case Cmd_Open: c.Fill(1, 4, 14, 13, 'y').Box(1, 4, 14, 13, 'k').Box(1, 2, 6, 4, 'k'); break;
+        case Cmd_Save: c.Fill(1, 1, 14, 14, 'b').Fill(4, 2, 11, 6, 'w').Fill(4, 10, 11, 14, 'k'); break;
         case Cmd_Fourier_Program:  // a green wave
-            palette.push_back({'g', 32768});
             for (int x = 0; x < 16; ++x) {
                 const int y = 8 + int(5.0 * std::sin(x * 0.8));
-                c.Dot(x, y, 'g');
-                c.Dot(x, y + 1, 'g');
+                c.Dot(x, y, 'g').Dot(x, y + 1, 'g');
             }
             break;
         case Cmd_Output_Fourier:  // a listing
-            c.Box(2, 1, 13, 14, 'w', true);
-            c.Box(2, 1, 13, 14, 'k', false);
-            for (int y = 4; y <= 12; y += 2) c.Box(4, y, 11, y, 'k', true);
+            c.Fill(2, 1, 13, 14, 'w').Box(2, 1, 13, 14, 'k');
+            for (int y = 4; y <= 12; y += 2) c.Line(4, y, 11, y, 'k');
             break;
-        case Cmd_Plot:  // contour rings
-            palette.push_back({'r', 255});
-            palette.push_back({'b', 16711680});
-            c.Box(1, 1, 14, 14, 'b', false);
-            c.Box(4, 4, 11, 11, 'b', false);
-            c.Box(7, 7, 8, 8, 'r', true);
-            break;
-        case Cmd_Help:  // a question mark
-            palette.push_back({'b', 16711680});
-            c.Box(5, 2, 10, 2, 'b', true);
-            c.Box(10, 2, 10, 7, 'b', true);
-            c.Box(7, 7, 10, 7, 'b', true);
-            c.Box(7, 7, 7, 10, 'b', true);
-            c.Box(7, 12, 8, 13, 'b', true);
-            break;
+        case Cmd_Plot: c.Box(1, 1, 14, 14, 'b').Box(4, 4, 11, 11, 'b').Fill(7, 7, 8, 8, 'r'); break;  // contour rings
+        case Cmd_Help: c.Text(4, 1, "?", 'b', 3); break;
         default:  // quit: a red cross
-            palette.push_back({'r', 255});
-            for (int i = 2; i < 14; ++i) {
-                c.Dot(i, i, 'r');
-                c.Dot(i + 1, i, 'r');
-                c.Dot(15 - i, i, 'r');
-                c.Dot(14 - i, i, 'r');
-            }
+            for (int i = 2; i < 14; ++i) c.Dot(i, i, 'r').Dot(i + 1, i, 'r').Dot(15 - i, i, 'r').Dot(14 - i, i, 'r');
             break;
     }
-    return {c.rows, palette};
+    return c.Icon();
 }
 
 }  // namespace

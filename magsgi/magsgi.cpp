@@ -208,7 +208,7 @@ int Magsgi_Main(Magsgi_State& s) {
         *s.out << " ... Error reading the database ....\n" << Trim_Right(ERR_MagDB_Mess) << "\n"
                << " ... Press <cr> to finish" << std::flush;
         std::string line;
-        std::getline(*s.in, line);
+        if (!s.no_wait) std::getline(*s.in, line);
         return 1;
     }
     *s.out << " ... done ....\n";

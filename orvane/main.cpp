@@ -16,6 +16,12 @@ int main(int argc, char** argv) {
         std::puts(args[0] == "--help" ? "usage: orvane [input file]" : "Orvane (version 1.00)");
         return 0;
     }
+    // No option is ever taken for a file name.
+    for (const std::string& a : args)
+        if (a.starts_with("--")) {
+            std::fprintf(stderr, "%s: unknown option %s (see --help)\n", "orvane", a.c_str());
+            return 2;
+        }
 #ifdef ORVANE_QT
     LTCX_UI::Qt_Kit kit(argc, argv);
     Orvane::Visualiser v(kit);

@@ -6,6 +6,7 @@
 #include "crystal/cell.hpp"
 #include "math/fixed_text.hpp"
 #include "orvane/visualiser.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 namespace Orvane {
 
@@ -17,25 +18,70 @@ namespace {
 
 const Mat3f Identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
-// A button picture: a frame in the button's colour around a lighter field,
-// with a mark whose place tells neighbouring buttons apart.
+// A button picture that says what the button does: the reciprocal axis
+// it looks along, the move it makes, what it shows.
 LTCX_UI::Toolbar_Icon Icon_For(int id) {
-    static constexpr std::array<long, 8> colours = {0x804000, 0x008000, 0x000080, 0x800080,
-                                                    0x008080, 0x404080, 0x206020, 0x602020};
-    LTCX_UI::Toolbar_Icon icon;
-    const int mark = id % 9;
-    for (int r = 0; r < 16; ++r) {
-        std::string row(16, '.');
-        for (int c = 0; c < 16; ++c) {
-            const bool frame = r == 1 || r == 14 || c == 1 || c == 14;
-            const bool inside = r > 1 && r < 14 && c > 1 && c < 14;
-            const bool dot = inside && (r - 3) / 4 == mark / 3 && (c - 3) / 4 == mark % 3 && r >= 3 && c >= 3;
-            row[c] = frame ? 'a' : dot ? 'b' : inside ? 'c' : '.';
-        }
-        icon.rows[r] = row;
+    LTCX_UI::Picture_Canvas c(16);
+    c.Colour('k', 0x303030).Colour('b', 0xB03000).Colour('r', 0x0000C8).Colour('g', 0x008C00);
+    c.Colour('w', 0xFFFFFF).Colour('s', 0x808080).Colour('y', 0x00D0F0).Colour('p', 0xA00080);
+    const auto axis = [&c](const char* letter) { c.Text(2, 3, letter, 'b', 2).Dot(10, 3, 'r').Text(11, 3, "*", 'r'); };
+    const auto lattice = [&c](char dot) {
+        for (int y = 2; y <= 14; y += 4)
+            for (int x = 2; x <= 14; x += 4) c.Dot(x, y, dot);
+    };
+    switch (id) {
+        case Cmd::Close: c.Fill(2, 1, 13, 14, 'w').Box(2, 1, 13, 14, 'k').Line(4, 4, 11, 11, 'r').Line(11, 4, 4, 11, 'r'); break;
+        case Cmd::Edit_Input:
+            c.Fill(2, 1, 11, 14, 'w').Box(2, 1, 11, 14, 'k').Text(3, 3, "LCF", 'b');
+            c.Line(15, 6, 9, 12, 'y').Line(14, 5, 8, 11, 'y').Dot(8, 13, 'k');
+            break;
+        case Cmd::View_2D: lattice('s'); c.Text(1, 5, "2D", 'b', 2); break;
+        case Cmd::View_3D:
+            c.Box(1, 5, 10, 14, 'b').Box(5, 1, 14, 10, 'b').Line(1, 5, 5, 1, 'b').Line(10, 5, 14, 1, 'b');
+            c.Line(1, 14, 5, 10, 'b').Line(10, 14, 14, 10, 'b');
+            break;
+        case Cmd::Help: c.Text(4, 1, "?", 'b', 3); break;
+        case Cmd::View_A: axis("A"); break;
+        case Cmd::View_B: axis("B"); break;
+        case Cmd::View_C: axis("C"); break;
+        case Cmd::Zone_Axis: c.Text(0, 5, "UVW", 'b'); c.Line(0, 12, 11, 12, 'k'); break;
+        case Cmd::Up: c.Arrow(8, 14, 8, 1, 'g', 4); break;
+        case Cmd::Down: c.Arrow(8, 1, 8, 14, 'g', 4); break;
+        case Cmd::Circles: c.Box(2, 2, 13, 13, 's').Box(5, 5, 10, 10, 'b').Dot(2, 2, '.').Dot(13, 2, '.').Dot(2, 13, '.').Dot(13, 13, '.'); break;
+        case Cmd::Observed:
+            lattice('s');
+            c.Fill(5, 5, 7, 7, 'b').Fill(9, 9, 11, 11, 'b').Fill(1, 9, 3, 11, 'b');
+            break;
+        case Cmd::Absences:
+            lattice('s');
+            c.Line(4, 4, 8, 8, 'r').Line(8, 4, 4, 8, 'r').Line(8, 8, 12, 12, 'r').Line(12, 8, 8, 12, 'r');
+            break;
+        case Cmd::Plot_Cell: c.Line(2, 13, 9, 13, 'k').Line(2, 13, 6, 3, 'k').Line(6, 3, 13, 3, 'k').Line(9, 13, 13, 3, 'k'); break;
+        case Cmd::Rotate_XY:
+            c.Box(3, 6, 12, 9, 'b').Arrow(1, 5, 1, 11, 'k', 2).Arrow(14, 11, 14, 5, 'k', 2);
+            c.Text(6, 0, "XY", 'k');
+            break;
+        case Cmd::Rotate_Z:
+            c.Box(4, 4, 11, 11, 'b').Arrow(2, 13, 13, 13, 'k', 2).Text(6, 0, "Z", 'k');
+            break;
+        case Cmd::Translate:
+            c.Arrow(8, 8, 8, 1, 'k', 2).Arrow(8, 8, 8, 14, 'k', 2).Arrow(8, 8, 1, 8, 'k', 2).Arrow(8, 8, 14, 8, 'k', 2);
+            break;
+        case Cmd::New_Centre: c.Box(4, 4, 11, 11, 'r').Line(8, 0, 8, 15, 'k').Line(0, 8, 15, 8, 'k'); break;
+        case Cmd::Zoom: c.Box(1, 1, 9, 9, 'k').Line(9, 9, 14, 14, 'k').Line(10, 9, 14, 13, 'k').Text(4, 3, "+", 'b'); break;
+        default: c.Text(1, 5, "?", 'k'); break;
     }
-    icon.palette = {{'a', colours[id % 8]}, {'b', 0x000000}, {'c', 0xF0F0F0}};
-    return icon;
+    return c.Icon();
+}
+
+// The kit's own pictures where a button means what they mean.
+LTCX_UI::Standard_Picture Standard_For(int id) {
+    switch (id) {
+        case Cmd::Open: return LTCX_UI::Standard_Picture::Open;
+        case Cmd::Print: return LTCX_UI::Standard_Picture::Print;
+        case Cmd::Exit: return LTCX_UI::Standard_Picture::Delete;
+        default: return LTCX_UI::Standard_Picture::None;
+    }
 }
 
 struct Button_Text {
@@ -47,7 +93,7 @@ LTCX_UI::Toolbar Bar(int id, std::initializer_list<Button_Text> buttons) {
     LTCX_UI::Toolbar bar;
     bar.id = id;
     for (const Button_Text& b : buttons)
-        bar.buttons.push_back(b.id == 0 ? LTCX_UI::Toolbar_Button{} : LTCX_UI::Toolbar_Button{b.id, Icon_For(b.id), b.tooltip});
+        bar.buttons.push_back(b.id == 0 ? LTCX_UI::Toolbar_Button{} : LTCX_UI::Toolbar_Button{b.id, Icon_For(b.id), b.tooltip, Standard_For(b.id)});
     return bar;
 }
 

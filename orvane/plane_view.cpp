@@ -296,7 +296,12 @@ void Draw_Plane_Axes_Legend(Visualiser& v) {
         name1 = Three_Fields(v.plot.Zone_Vector_1), name2 = Three_Fields(v.plot.Zone_Vector_2);
     }
     t = std::clamp(t, -1.0f, 1.0f);
-    const double tip_x = 0.02 + 0.08 * t, tip_y = 0.02 + 0.08 * std::sqrt(1.0 - double(t) * t);
+    // The units run 0 to 1 across the window both ways: an upward length in
+    // them is the window's width over its height times a sideways one, so
+    // the angle between the arrows on screen is the angle between the axes.
+    const LTCX_UI::Pixel_Size size = kit.Window_Size(LTCX_UI::Main_Window);
+    const double aspect = size.width > 0 && size.height > 0 ? double(size.width) / size.height : 1.0;
+    const double tip_x = 0.02 + 0.08 * t, tip_y = 0.02 + 0.08 * aspect * std::sqrt(1.0 - double(t) * t);
     kit.Plot_Arrow(0.02, 0.02, 0.08, 0.02, 0.015);
     kit.Text(0.09, 0.02, name1);
     kit.Plot_Arrow(0.02, 0.02, tip_x, tip_y, 0.015);

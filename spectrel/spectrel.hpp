@@ -562,6 +562,9 @@ Spectrel_Toolbar single_crystal_toolbar_definition(const Spectrel_Params& st);
 void set_powder_toolbar(Session& s);
 void set_single_crystal_toolbar(Session& s);
 void update_toolbar_redo(Session& s, std::string_view command);
+// The 16 x 16 picture of a toolbar place by its picture name (blank for a
+// name that is not one of the toolbars').
+LTCX_UI::Toolbar_Icon Toolbar_Picture(std::string_view name);
 void modification_menus(Session& s);
 void redefinition_menus(Session& s);
 void modif_powder_toolbar(Session& s);

@@ -318,10 +318,17 @@ bool Tool_Command(Session& s, int command) {
             st.redo_refinement = false;
             return true;
         }
-        case 927:
+        case 927: {
             Log(s, "> Run Tabrell program");
-            Start_Remembered(s, {(LTCX_Files::To_Path(Trim(st.spectrel_directory)) / Trim(st.program_tabrell)).string()});
+            // From the plotter's folder when it is there, else found as a
+            // suite program (beside Spectrel, then PATH).
+            const auto beside = LTCX_Files::To_Path(Trim(st.spectrel_directory)) / Trim(st.program_tabrell);
+            std::error_code ec;
+            Start_Remembered(s, {Trim(st.spectrel_directory).empty() || !std::filesystem::exists(beside, ec)
+                                     ? Trim(st.program_tabrell)
+                                     : beside.string()});
             return true;
+        }
         case 928:
             Log(s, "> Run GValdris program");
             Start_Remembered(s, {Trim(st.program_gvaldris)});

@@ -156,7 +156,7 @@ Spectrel_Toolbar Define(const Spectrel_Params& st, const Place (&places)[N], int
             continue;
         }
         const auto [tip, hidden] = Tip_And_Hidden(st, p);
-        t.bar.buttons.push_back({p.command, {}, tip, p.standard});
+        t.bar.buttons.push_back({p.command, Toolbar_Picture(p.picture), tip, p.standard});
         t.states[p.command] = hidden ? Button_State::Hidden : Button_State::Shown;
         t.tooltips[p.command] = tip;
     }

@@ -16,6 +16,12 @@ int main(int argc, char** argv) {
         std::puts(args[0] == "--help" ? "usage: spectrel-2006 [file [width height]]" : "Spectrel-2006 Version: 0.50");
         return 0;
     }
+    // No option is ever taken for a file name.
+    for (const std::string& a : args)
+        if (a.starts_with("--")) {
+            std::fprintf(stderr, "%s: unknown option %s (see --help)\n", "spectrel-2006", a.c_str());
+            return 2;
+        }
 #ifdef SPECTREL2006_QT
     LTCX_UI::Qt_Kit kit(argc, argv);
     return Spectrel2006::SPECTREL2006_MAIN(kit, args);

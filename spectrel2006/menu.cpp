@@ -5,6 +5,7 @@
 
 #include "spectrel2006/modes.hpp"
 #include "spectrel2006/spectrel2006.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 namespace Spectrel2006 {
 
@@ -140,40 +141,118 @@ std::string Menu_Text_Of(const Menu& menu, int id) {
     return {};
 }
 
-// Our own 16 x 16 pictures: a framed tile in a colour of the command's
-// group with a mark that tells the kind of work (a page, an arrow, a run).
+// Our own 16 x 16 pictures, each saying what its button does: the
+// programs by their short names, the files as pages, the plot moves as
+// arrows, the detections on and off over a small pattern.
 LTCX_UI::Toolbar_Icon Icon_For(int id) {
-    LTCX_UI::Toolbar_Icon icon;
-    for (auto& r : icon.rows) r = std::string(16, '.');
-    auto put = [&](int r, int c, char k) {
-        if (r >= 0 && r < 16 && c >= 0 && c < 16) icon.rows[r][c] = k;
+    LTCX_UI::Picture_Canvas c(16);
+    c.Colour('k', 0x202020).Colour('b', 0xB03000).Colour('r', 0x0000C8).Colour('g', 0x008C00).Colour('o', 0x0070E0);
+    c.Colour('p', 0xA00080).Colour('w', 0xFFFFFF).Colour('s', 0x808080).Colour('y', 0x00D0F0);
+    const auto peak = [&c](char ink) {
+        const int y[] = {13, 13, 13, 12, 10, 6, 3, 6, 10, 12, 13, 12, 9, 12, 13, 13};
+        for (int x = 1; x < 16; ++x) c.Line(x - 1, y[x - 1], x, y[x], ink);
     };
-    for (int i = 1; i < 15; ++i) {
-        put(1, i, 'k');
-        put(14, i, 'k');
-        put(i, 1, 'k');
-        put(i, 14, 'k');
+    const auto on_off = [&c](bool on) {
+        if (on) c.Line(10, 3, 12, 5, 'g').Line(12, 5, 15, 0, 'g');
+        else c.Line(11, 0, 15, 4, 'r').Line(15, 0, 11, 4, 'r');
+    };
+    switch (id) {
+        case 40104: c.Page("KVC", 'b', 'w', 'k', 's').Line(14, 7, 8, 13, 'o').Line(15, 8, 9, 14, 'o'); break;
+        case 40117: c.Tile("TAB", 'b', 'k', 'w'); break;
+        case 40129: c.Tile("BVS", 'g', 'k', 'w'); break;
+        case 40134: c.Tile("MAP", 'p', 'k', 'w'); break;
+        case 40142: c.Tile("REP", 'o', 'k', 'w'); break;
+        case 40135:
+            c.Fill(0, 1, 15, 14, 'r').Text(1, 5, "KV", 'w');
+            for (int k = 0; k < 4; ++k) c.Line(10 + k, 4 + k, 10 + k, 11 - k, 'y');
+            break;
+        case 40016: c.Page("PRF", 'r', 'w', 'k', 's'); break;
+        case 40153: c.Page("CIF", 'g', 'w', 'k', 's'); break;
+        case 40107: c.Page("TXT", 'k', 'w', 'k', 's').Line(14, 7, 8, 13, 'o').Line(15, 8, 9, 14, 'o'); break;
+        case 40108:
+            c.Box(1, 5, 10, 14, 'b').Box(5, 1, 14, 10, 'b').Line(1, 5, 5, 1, 'b').Line(10, 5, 14, 1, 'b');
+            c.Line(1, 14, 5, 10, 'b').Line(10, 14, 14, 10, 'b');
+            break;
+        case 40112: c.Text(0, 5, "TOOL", 'k'); break;
+        case 40161: c.Tile("SEQ", 'r', 'k', 'w'); break;
+        case 40155:
+            c.Line(1, 6, 1, 15, 'k').Line(1, 15, 15, 15, 'k').Text(2, 0, "SEQ", 'b');
+            for (int k = 0; k < 12; ++k) c.Dot(3 + k, 13 - k / 2, 'r');
+            break;
+        case 40188: c.Tile("DIC", 's', 'k', 'w'); break;
+        case 40140: case 40143:  // a calculator
+            c.Fill(2, 0, 13, 15, 's').Fill(4, 2, 11, 5, 'w');
+            for (int y = 7; y <= 13; y += 3)
+                for (int x = 4; x <= 10; x += 3) c.Fill(x, y, x + 1, y + 1, 'k');
+            break;
+        case 40128: c.Fill(0, 2, 15, 13, 'k').Text(2, 5, ">", 'w').Line(7, 9, 11, 9, 'w'); break;
+        case 40132: c.Fill(1, 4, 14, 13, 'y').Box(1, 4, 14, 13, 'k').Fill(1, 2, 6, 4, 'y').Box(1, 2, 6, 4, 'k'); break;
+        case 40130:  // the web site: a globe
+            c.Box(3, 1, 12, 14, 'b').Line(0, 8, 15, 8, 'b').Line(7, 1, 7, 14, 'b').Line(1, 4, 14, 4, 'b').Line(1, 11, 14, 11, 'b');
+            c.Dot(3, 1, '.').Dot(12, 1, '.').Dot(3, 14, '.').Dot(12, 14, '.');
+            break;
+        case 40019: c.Box(2, 2, 13, 13, 'r').Line(2, 2, 13, 13, 'r').Line(13, 2, 2, 13, 'r'); break;
+        case 40095: peak('r'), on_off(true); break;   // profile fitting on
+        case 40099: peak('s'), on_off(false); break;  // and off
+        case 40096:  // peak detection: marks over the peaks
+            peak('s'), c.Line(6, 0, 6, 1, 'b').Line(12, 4, 12, 6, 'b'), on_off(true);
+            break;
+        case 40097: peak('s'), c.Line(6, 0, 6, 1, 's').Line(12, 4, 12, 6, 's'), on_off(false); break;
+        case 40138:  // background points under the pattern
+            peak('s');
+            for (int x : {1, 4, 9, 14}) c.Fill(x - 1, 13, x, 14, 'g');
+            on_off(true);
+            break;
+        case 40139:
+            peak('s');
+            for (int x : {1, 4, 9, 14}) c.Fill(x - 1, 13, x, 14, 's');
+            on_off(false);
+            break;
+        case 40110:  // excluded regions: hatched bands
+            peak('k');
+            for (int x = 0; x < 4; ++x) c.Line(x, 15, x, 0, 'r');
+            for (int x = 12; x < 16; ++x) c.Line(x, 15, x, 0, 'r');
+            break;
+        case 40027: c.Line(0, 0, 0, 15, 'k').Line(0, 15, 15, 15, 'k').Line(1, 12, 5, 4, 'b').Line(5, 4, 9, 10, 'b').Line(9, 10, 15, 2, 'b'); break;
+        case 40227: c.Box(1, 1, 14, 14, 's').Box(4, 4, 11, 11, 'b').Box(6, 6, 9, 9, 'r').Text(0, 0, "LOG", 'k'); break;
+        case 40031: c.Box(1, 1, 14, 14, 's').Box(4, 4, 11, 11, 'b').Box(6, 6, 9, 9, 'r'); break;
+        case 40028:  // 3D: patterns one behind the other
+            for (int k = 0; k < 3; ++k) c.Line(k * 3, 14 - k * 4, 9 + k * 3, 14 - k * 4, 's').Line(3 + k * 3, 14 - k * 4, 5 + k * 3, 9 - k * 4, 'b').Line(5 + k * 3, 9 - k * 4, 7 + k * 3, 14 - k * 4, 'b');
+            break;
+        case 40125:  // a surface mesh
+            for (int k = 0; k < 4; ++k) c.Line(1 + k * 2, 14 - k * 3, 9 + k * 2, 14 - k * 3, 'g').Line(1 + k * 2, 14, 7 + k * 2, 5, 'g');
+            break;
+        case 40022: c.Box(1, 5, 10, 14, 'p').Box(5, 1, 14, 10, 'p').Line(1, 5, 5, 1, 'p').Line(10, 5, 14, 1, 'p').Text(3, 8, "GL", 'k'); break;
+        case 40133: c.Line(1, 2, 1, 13, 'r').Arrow(14, 8, 3, 8, 'b'); break;  // all left
+        case 40106: c.Arrow(14, 8, 1, 8, 'b', 4); break;
+        case 40109: c.Arrow(1, 8, 14, 8, 'b', 4); break;
+        case 40116: c.Line(14, 2, 14, 13, 'r').Arrow(1, 8, 12, 8, 'b'); break;  // all right
+        case 40118: c.Arrow(8, 14, 8, 1, 'g', 4); break;
+        case 40119: c.Arrow(8, 1, 8, 14, 'g', 4); break;
+        case 40136: c.Arrow(0, 8, 6, 8, 'b').Arrow(15, 8, 9, 8, 'b'); break;  // contract
+        case 40137: c.Arrow(6, 8, 0, 8, 'b').Arrow(9, 8, 15, 8, 'b'); break;  // expand
+        case 40113:  // the plain pointer
+            for (int r = 0; r < 10; ++r) c.Line(4, 1 + r, 4 + r, 1 + r, 'k');
+            c.Line(8, 10, 11, 15, 'k');
+            break;
+        case 40105:  // shift the profiles: a move cross
+            c.Arrow(8, 8, 8, 1, 'k', 2).Arrow(8, 8, 8, 14, 'k', 2).Arrow(8, 8, 1, 8, 'k', 2).Arrow(8, 8, 14, 8, 'k', 2);
+            break;
+        case 40021: c.Box(1, 1, 9, 9, 'k').Line(9, 9, 14, 14, 'k').Line(10, 9, 14, 13, 'k').Fill(4, 4, 6, 6, 'b'); break;
+        default: c.Text(4, 5, "?", 'k'); break;
     }
-    for (int r = 2; r < 14; ++r)
-        for (int c = 2; c < 14; ++c) put(r, c, 'f');
-    const bool arrow = id >= 40105 && id <= 40137 && id != 40107 && id != 40108 && id != 40117 && id != 40122 &&
-                       id != 40128 && id != 40129 && id != 40130 && id != 40132 && id != 40134 && id != 40135;
-    if (id == 40005) {  // exit: a cross
-        for (int i = 3; i < 13; ++i) put(i, i, 'm'), put(i, 15 - i, 'm');
-    } else if (arrow) {  // navigation: a triangle
-        for (int r = 4; r < 12; ++r)
-            for (int c = 5; c < 5 + (r < 8 ? r - 3 : 12 - r); ++c) put(r, c, 'm');
-    } else if (id == 40014 || id == 40016 || id == 40044 || id == 40122) {  // files: a page with lines
-        for (int r = 4; r < 12; r += 2)
-            for (int c = 4; c < 12; ++c) put(r, c, 'm');
-    } else {  // runs and tools: a disc
-        for (int r = 4; r < 12; ++r)
-            for (int c = 4; c < 12; ++c)
-                if ((2 * r - 15) * (2 * r - 15) + (2 * c - 15) * (2 * c - 15) <= 64) put(r, c, 'm');
+    return c.Icon();
+}
+
+// The kit's own pictures where a button means what they mean.
+LTCX_UI::Standard_Picture Standard_For(int id) {
+    switch (id) {
+        case 40014: return LTCX_UI::Standard_Picture::Open;
+        case 40044: return LTCX_UI::Standard_Picture::Save;
+        case 40122: return LTCX_UI::Standard_Picture::Print;
+        case 40005: return LTCX_UI::Standard_Picture::Delete;
+        default: return LTCX_UI::Standard_Picture::None;
     }
-    const long tiles[] = {0xC8E6C8, 0xF0D8B0, 0xD0D8F8, 0xE8C8E8, 0xC8E8F0};
-    icon.palette = {{'k', 0x202020}, {'f', tiles[id % 5]}, {'m', 0x800000}};
-    return icon;
 }
 
 LTCX_UI::Toolbar Make_Toolbar(int id, std::initializer_list<int> ids) {
@@ -185,6 +264,7 @@ LTCX_UI::Toolbar Make_Toolbar(int id, std::initializer_list<int> ids) {
         b.id = c;
         if (c != 0) {
             b.icon = Icon_For(c);
+            b.picture = Standard_For(c);
             auto it = Tooltips().find(c);
             b.tooltip = it != Tooltips().end() ? it->second : Menu_Text_Of(menu, c);
         }

@@ -11,6 +11,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/process.hpp"
 #include "math/random_deviates.hpp"
 #include "messages_console/messages_console.hpp"
 #include "strativ/list_input.hpp"
@@ -42,6 +43,12 @@ std::string Up_To_First_Point(std::string_view path) {
 std::string Sfc_Path() {
     const char* env = std::getenv("KORVEL");
     std::string dir = env ? Trim(env) : std::string();
+    // Without the variable: the current folder's own file, else the one of
+    // the build's or the install's data folder.
+    if (dir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::exists("data.sfc", ec)) dir = LTCX_Process::Suite_Data_Folder();
+    }
     if (dir.empty()) return "data.sfc";
     if (dir.back() == '\\' || dir.back() == '/') return dir + "data.sfc";
     return dir + char(std::filesystem::path::preferred_separator) + "data.sfc";

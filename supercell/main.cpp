@@ -17,6 +17,12 @@ int main(int argc, char** argv) {
         std::puts(args[0] == "--help" ? "usage: supercell [code | file.sat]" : "Supercell (version 2012)");
         return 0;
     }
+    // No option is ever taken for a file name.
+    for (const std::string& a : args)
+        if (a.starts_with("--")) {
+            std::fprintf(stderr, "%s: unknown option %s (see --help)\n", "supercell", a.c_str());
+            return 2;
+        }
     LTCX_Threads::Prepare_Threads(argv);
 #ifdef SUPERCELL_QT
     LTCX_UI::Qt_Kit kit(argc, argv);

@@ -180,17 +180,12 @@ int Supercell_Main(LTCX_UI::Kit& kit, const std::vector<std::string>& args, Supe
 
     const double secs = double(std::clock() - start) / CLOCKS_PER_SEC;
     const double mins = secs / 60.0, hours = mins / 60.0;
-    for (int twice = 0; twice < 2; ++twice) {
-        if (twice == 0) mess(s, "                  Total CPU-Time");
-        mess(s, "             CPU-seconds: " + Fmt_F(secs, 14, 2));
-        mess(s, "             CPU-minutes: " + Fmt_F(mins, 14, 2));
-        mess(s, "             CPU-hours  : " + Fmt_F(hours, 14, 2));
-        mess(s, "");
-        if (twice == 0) {
-            mess(s, "                  Total CPU-Time");
-            mess(s, "");
-        }
-    }
+    // The time block once: shown twice, it only repeated itself.
+    mess(s, "                  Total CPU-Time");
+    mess(s, "             CPU-seconds: " + Fmt_F(secs, 14, 2));
+    mess(s, "             CPU-minutes: " + Fmt_F(mins, 14, 2));
+    mess(s, "             CPU-hours  : " + Fmt_F(hours, 14, 2));
+    mess(s, "");
     if (!commit()) return 2;
     s.window_module.message = " ==> Results stored in the " + Trim_Right(v.output_name) + " file";
     mess(s, Trim_Right(s.window_module.message) + " ... press <enter> to close");

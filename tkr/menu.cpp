@@ -4,6 +4,7 @@
 
 #include "tkr/toolbar_state.hpp"
 #include "tkr/toolbar_text.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 namespace TKR {
 
@@ -58,23 +59,33 @@ void Start_On_Job(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, const char* program, boo
     Run_Program(kit, st, program, Run_Mode::Detached, args, console);
 }
 
-LTCX_UI::Large_Toolbar_Icon Button_Icon(int group, int k) {
-    // Our own pictures: a framed tile in the group's colour with a bar
-    // pattern that tells the buttons of a group apart.
+// Our own 32 x 32 pictures: a tile in the colour of the button's group
+// with the short name of the program it starts, or a drawing of what the
+// button does (search, edit, the web).
+LTCX_UI::Large_Toolbar_Icon Button_Icon(int group, int command, const char* label) {
     static const long fills[] = {0x00C08040, 0x0040A040, 0x00C06020, 0x008040C0, 0x0040A0C0, 0x00404040};
-    LTCX_UI::Large_Toolbar_Icon icon;
-    icon.palette = {{'#', 0x00202020}, {'f', fills[group % 6]}, {'w', 0x00FFFFFF}};
-    for (int r = 0; r < 32; ++r) {
-        std::string row(32, '.');
-        for (int c = 0; c < 32; ++c) {
-            const bool edge = r == 2 || r == 29 || c == 2 || c == 29;
-            const bool inside = r > 2 && r < 29 && c > 2 && c < 29;
-            if (edge && r >= 2 && r <= 29 && c >= 2 && c <= 29) row[std::size_t(c)] = '#';
-            else if (inside) row[std::size_t(c)] = ((r - 6) / 4 == k % 5 && c > 6 && c < 25) || (c - 6) / 4 == k / 5 ? 'w' : 'f';
-        }
-        icon.rows[std::size_t(r)] = row;
+    LTCX_UI::Picture_Canvas c(32);
+    c.Colour('#', 0x00202020).Colour('f', fills[group % 6]).Colour('w', 0x00FFFFFF).Colour('y', 0x0000D0F0);
+    c.Colour('r', 0x000000C8);
+    c.Fill(2, 2, 29, 29, 'f').Box(2, 2, 29, 29, '#');
+    const std::string_view text = label;
+    if (command == 40005) {  // search the input files: a lens
+        c.Box(7, 7, 19, 19, 'w').Box(8, 8, 18, 18, 'w');
+        for (int k = 0; k < 3; ++k) c.Line(18 + k, 19, 25 + k, 26, 'y').Line(19, 18 + k, 26, 25 + k, 'y');
+    } else if (command == 40003) {  // the editor: a page and a pencil
+        c.Fill(7, 5, 22, 26, 'w').Box(7, 5, 22, 26, '#');
+        for (int y = 9; y <= 21; y += 4) c.Line(10, y, 19, y, '#');
+        for (int k = 0; k < 3; ++k) c.Line(26 + k, 10, 14 + k, 24, 'y');
+    } else if (command == 40013) {  // the web site: a globe
+        c.Box(8, 6, 23, 25, 'w').Line(5, 16, 26, 16, 'w').Line(15, 6, 15, 25, 'w').Line(6, 11, 25, 11, 'w');
+        c.Line(6, 21, 25, 21, 'w');
+    } else {
+        const bool run = command == 40104;  // the refinement: a run mark beside its name
+        c.Text(run ? 5 : 16 - LTCX_UI::Picture_Canvas::Text_Width(text, 2) / 2, 11, text, 'w', 2);
+        if (run)
+            for (int k = 0; k < 5; ++k) c.Line(21 + k, 12 + k, 21 + k, 20 - k, 'y');
     }
-    return icon;
+    return c.Large_Icon();
 }
 
 }  // namespace
@@ -119,23 +130,31 @@ LTCX_UI::Menu Toolbar_Menu() {
 }
 
 LTCX_UI::Large_Toolbar Toolbar_Buttons() {
-    static const std::vector<std::vector<std::pair<int, const char*>>> groups = {
-        {{40005, "Search Input Files"}, {40003, "Run Editor"}},
-        {{40006, "Run Quillane"}, {40007, "Run Sievra"}, {40102, "Run DICVOL"}, {40109, "Run TREOR-90"},
-         {40118, "Run  vectrix"}},
-        {{40103, "Run Tabrell"}, {40119, "Tabrell 2.0"}, {40104, "Run Korvel"}, {40053, "Run STRATIV"},
-         {40120, "Run Thermova"}, {40108, "Run  Spectrel"}, {40111, "Run Spectrel-2006"}, {40107, "Run Vistaro"}},
-        {{40105, "Run Jorren"}, {40101, "Run Valdris"}, {40110, "Run Irvenna"},
-         {40113, "Run Crystallographic Calculator"}, {40133, "Run the program Pairwell"}},
-        {{40116, "Run VESTA"}, {40139, "Run Dysnomia"}, {40117, ""}, {40112, ""}, {40114, ""}},
-        {{40013, "Connect to the Korvel Web"}},
+    struct Place {
+        int command;
+        const char* tooltip;
+        const char* label;  // the short name on its picture
+    };
+    static const std::vector<std::vector<Place>> groups = {
+        {{40005, "Search Input Files", ""}, {40003, "Run Editor", ""}},
+        {{40006, "Run Quillane", "QU"}, {40007, "Run Sievra", "SG"}, {40102, "Run DICVOL", "DIC"},
+         {40109, "Run TREOR-90", "TRE"}, {40118, "Run  vectrix", "VEC"}},
+        {{40103, "Run Tabrell", "TAB"}, {40119, "Tabrell 2.0", "TB2"}, {40104, "Run Korvel", "KV"},
+         {40053, "Run STRATIV", "STR"}, {40120, "Run Thermova", "THE"}, {40108, "Run  Spectrel", "SP"},
+         {40111, "Run Spectrel-2006", "S06"}, {40107, "Run Vistaro", "3D"}},
+        {{40105, "Run Jorren", "MAP"}, {40101, "Run Valdris", "BVS"}, {40110, "Run Irvenna", "IRR"},
+         {40113, "Run Crystallographic Calculator", "CAL"}, {40133, "Run the program Pairwell", "PDF"}},
+        {{40116, "Run VESTA", "VES"}, {40139, "Run Dysnomia", "DYS"}, {40117, "", "X1"}, {40112, "", "X2"},
+         {40114, "", "X3"}},
+        {{40013, "Connect to the Korvel Web", ""}},
     };
     LTCX_UI::Large_Toolbar bar;
     bar.id = 30101;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (g > 0) bar.buttons.push_back({});
         for (std::size_t k = 0; k < groups[g].size(); ++k)
-            bar.buttons.push_back({groups[g][k].first, Button_Icon(int(g), int(k)), groups[g][k].second});
+            bar.buttons.push_back({groups[g][k].command, Button_Icon(int(g), groups[g][k].command, groups[g][k].label),
+                                   groups[g][k].tooltip});
     }
     return bar;
 }

@@ -39,6 +39,14 @@ std::vector<std::string> Split_Words(std::string_view text) {
     return words;
 }
 
+std::vector<std::string> Console_Words(const TOOLBAR_STATE& st, std::string_view prefix, bool with_program) {
+    std::vector<std::string> words = Split_Words(prefix);
+    // xterm runs a lone word after -e through the shell, which would parse
+    // a path with blanks or ';'; behind env the program is never alone.
+    if (with_program && !words.empty() && st.os_tag != "WIND") words.push_back("env");
+    return words;
+}
+
 std::vector<std::string> Program_Argv(const TOOLBAR_STATE& st, std::string_view program,
                                       const std::vector<std::string>& args, bool console) {
     std::vector<std::string> argv;
@@ -48,8 +56,9 @@ std::vector<std::string> Program_Argv(const TOOLBAR_STATE& st, std::string_view 
     std::vector<std::string> prog =
         name.find_first_of("\"'") != std::string::npos ? Split_Words(name) : std::vector<std::string>{name};
     if (console) {
-        argv = Split_Words(st.console_prefix);
-        if (!prog.empty()) prog[0] = st.suite_dir + prog[0];
+        argv = Console_Words(st, st.console_prefix, !prog.empty());
+        // The terminal does not know the suite's folders: it gets the path.
+        if (!prog.empty()) prog[0] = LTCX_Process::Find_Program(st.suite_dir + prog[0]);
     }
     argv.insert(argv.end(), prog.begin(), prog.end());
     for (const std::string& a : args) argv.push_back(a);
@@ -92,6 +101,17 @@ Run_Result Run_Setting(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view se
     words.erase(words.begin());
     words.insert(words.end(), extra.begin(), extra.end());
     // Quoted, so that Program_Argv takes the program as the one word it is.
+    return Run_Program(kit, st, "\"" + program + "\"", Run_Mode::Detached, words);
+}
+
+Run_Result Run_In_Console(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view prefix,
+                          std::vector<std::string> command) {
+    std::vector<std::string> words = Console_Words(st, prefix, !command.empty());
+    if (!command.empty()) command[0] = LTCX_Process::Find_Program(command[0]);
+    words.insert(words.end(), command.begin(), command.end());
+    if (words.empty()) return {};
+    const std::string program = words.front();
+    words.erase(words.begin());
     return Run_Program(kit, st, "\"" + program + "\"", Run_Mode::Detached, words);
 }
 

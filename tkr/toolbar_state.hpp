@@ -128,6 +128,14 @@ Run_Result Run_Program(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view pr
 // its words, quotes grouping, then `extra` as arguments; blank: nothing.
 Run_Result Run_Setting(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view setting,
                        const std::vector<std::string>& extra);
+// The words of a console prefix, with `env` behind it on Linux and the Mac
+// when a program follows, so that the terminal never gets the program as a
+// lone word (which xterm hands to a shell).
+std::vector<std::string> Console_Words(const TOOLBAR_STATE& st, std::string_view prefix, bool with_program);
+// `command` (a program and its arguments, each one word) in the console of
+// `prefix`; an empty command starts the console alone.
+Run_Result Run_In_Console(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view prefix,
+                          std::vector<std::string> command);
 void Edit_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view file);
 void Open_Web_Page(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view address);
 

@@ -37,8 +37,8 @@ void Run_Script_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st) {
         } else if (button == 1) {
             // The chosen program is one argument behind the console prefix.
             const std::string name = Trim(kit.Dialog_Get_String(1046));
-            Run_Setting(kit, st, st.console_prefix, name.empty() ? std::vector<std::string>{}
-                                                                 : std::vector<std::string>{name});
+            Run_In_Console(kit, st, st.console_prefix,
+                           name.empty() ? std::vector<std::string>{} : std::vector<std::string>{name});
             break;
         }
     }
@@ -54,7 +54,7 @@ void Start_Dysnomia(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, const std::string& ste
     std::vector<std::string> args = {Trim(st.dysnomia_program)};
     if (!stem.empty() && on_request && File_Exists(stem + ".prf") && File_Exists(stem + ".mem"))
         args.push_back(stem + ".prf");
-    Run_Setting(kit, st, st.os_tag == "WIND" ? st.console_prefix_keep : st.console_prefix, args);
+    Run_In_Console(kit, st, st.os_tag == "WIND" ? st.console_prefix_keep : st.console_prefix, args);
 }
 
 }  // namespace

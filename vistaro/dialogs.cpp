@@ -45,13 +45,19 @@ bool Is_Real_Spin(int id) {
 void Fields(Form_Template& t, std::initializer_list<std::pair<int, const char*>> fields, int x = 8, int y = 8,
             std::initializer_list<int> checks = {}) {
     int label = 4000 + int(t.controls.size());
+    // Labels as wide as the longest of them needs (about 4 dialog units a
+    // character), the fields after them, the dialog widened to hold both.
+    std::size_t longest = 0;
+    for (const auto& f : fields) longest = std::max(longest, std::string_view(f.second).size());
+    const int label_width = std::max(60, 4 * int(longest) + 4);
+    t.width = std::max(t.width, x + label_width + 4 + 50 + 8);
     for (const auto& [id, text] : fields) {
         if (std::find(checks.begin(), checks.end(), id) != checks.end()) {
             Add_Form_Control(t, id, Form_Control_Kind::Check_Box, text, x, y, 110, 12);
         } else {
-            Label(t, label++, text, x, y + 2);
+            Label(t, label++, text, x, y + 2, label_width);
             Add_Form_Control(t, id, Is_Real_Spin(id) ? Form_Control_Kind::Real_Spin : Form_Control_Kind::Edit_Field,
-                             "", x + 64, y, 50, 12);
+                             "", x + label_width + 4, y, 50, 12);
         }
         y += 16;
     }

@@ -168,6 +168,21 @@ void Draw_Cell(Viewer_State& s) {
             }
 }
 
+double Axes_Reach(const Viewer_State& s) {
+    if (!s.axes || s.axes->nodisplay || !s.cell || s.molecule_mode) return 0;
+    const auto c = Frac_To_Cart(s, s.axes->position);
+    const Vec3<double> o{c[0] - s.box_centre[0], c[1] - s.box_centre[1], c[2] - s.box_centre[2]};
+    const auto length = [](const Vec3<double>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+    double reach = length(o);
+    const auto& m = s.cell->moment_to_cart;
+    // The letters stand at the arrow tips, about a letter beyond them.
+    for (int ax = 0; ax < 3; ++ax) {
+        const double l = s.axes->scale + 0.6;
+        reach = std::max(reach, length({o[0] + m[0][ax] * l, o[1] + m[1][ax] * l, o[2] + m[2][ax] * l}));
+    }
+    return reach;
+}
+
 void Draw_Axes(Viewer_State& s) {
     if (!s.axes || s.axes->nodisplay) return;
     auto& k = *s.kit;

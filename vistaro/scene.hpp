@@ -243,6 +243,9 @@ Vec3<double> Frac_To_Cart(const Viewer_State& s, const Vec3f& f);
 bool Point_In_Box(Viewer_State& s, const Vec3f& p);
 void Draw_Cell(Viewer_State& s);
 void Draw_Axes(Viewer_State& s);
+// How far from the box centre the shown axis triad reaches (its origin,
+// arrows and letters), in the scene's units; 0 when no triad is shown.
+double Axes_Reach(const Viewer_State& s);
 // Translations of the box: from trunc(min) + lo to trunc(max) + hi per axis.
 std::array<int, 6> Box_Translations(const std::array<float, 6>& box, int lo, int hi);
 

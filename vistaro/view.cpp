@@ -49,7 +49,11 @@ LTCX_UI::View_3D Frame_View(const Viewer_State& s, const View_State& v) {
     f.viewport_x = port.x, f.viewport_y = port.y, f.viewport_width = f.viewport_height = std::max(port.size, 1);
     // An empty scene has no size yet: a unit box keeps the projection finite.
     const double size = s.view_size > 0 ? s.view_size : 1.0;
-    const double L = v.view.zoom_factor * size;
+    // The square viewport shows its middle part in a window that is not
+    // square: the axis triad must fit in the window's shorter side.
+    const int shorter = std::max(1, std::min(v.view.draw_width, v.view.draw_height));
+    const double triad = Axes_Reach(s) * 1.05 * double(std::max(port.size, 1)) / shorter;
+    const double L = v.view.zoom_factor * std::max(size, triad);
     f.left = -L, f.right = L, f.bottom = -L, f.top = L;
     f.near = -10 * L, f.far = 10 * L;
     f.background = s.background_colour;

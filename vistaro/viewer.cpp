@@ -159,7 +159,7 @@ bool Read_Into_Scene(Program_State& p, const std::string& name, bool orientation
 
 void Open_Scene(Program_State& p) {
     const File_Choice c =
-        p.kit->Select_Open_File({"Open Vistaro files", "Vistaro Input File (*.kvw or *.lcf))|*.kvw;*.lcf|",
+        p.kit->Select_Open_File({"Open Vistaro files", "Vistaro Input File (*.kvw or *.lcf)|*.kvw;*.lcf|",
                                  p.scene_file_name, ""});
     if (!c.confirmed) return;
     p.scene_file_name = c.path;

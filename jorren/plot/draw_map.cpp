@@ -2,6 +2,7 @@
 // levels, line or filled contours through the kit, axes, the legend and the
 // status text.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "jorren/jorren.hpp"
@@ -43,6 +44,41 @@ namespace {
 
 const char* Axis_Title(int axis) { return axis == 0 ? "x/a" : axis == 1 ? "y/b" : "z/c"; }
 
+namespace {
+
+// The part of the segment (x0, y0, x1, y1) inside a convex outline of four
+// corners (either turn): false when none is.
+bool Clip_To_Outline(const std::array<std::array<float, 2>, 4>& outline, std::array<double, 4>& seg) {
+    double area = 0;
+    for (std::size_t q = 0; q < 4; ++q) {
+        const auto &a = outline[q], &b = outline[(q + 1) % 4];
+        area += double(a[0]) * b[1] - double(b[0]) * a[1];
+    }
+    if (area == 0) return true;
+    const double turn = area > 0 ? 1 : -1;
+    const double dx = seg[2] - seg[0], dy = seg[3] - seg[1];
+    double t0 = 0, t1 = 1;
+    for (std::size_t q = 0; q < 4; ++q) {
+        const auto &a = outline[q], &b = outline[(q + 1) % 4];
+        // Inside is where the cross product with the edge has the outline's turn.
+        const double ex = double(b[0]) - a[0], ey = double(b[1]) - a[1];
+        const double start = turn * (ex * (seg[1] - a[1]) - ey * (seg[0] - a[0]));
+        const double rate = turn * (ex * dy - ey * dx);
+        if (rate == 0) {
+            if (start < 0) return false;
+            continue;
+        }
+        const double t = -start / rate;
+        if (rate > 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    seg = {seg[0] + t0 * dx, seg[1] + t0 * dy, seg[0] + t1 * dx, seg[1] + t1 * dy};
+    return true;
+}
+
+}  // namespace
+
 void Line_Contours(Jorren_State& s, int n) {
     Plot_State& p = s.plot;
     const int nh = int(p.section.rows()), nv = int(p.section.cols());
@@ -67,12 +103,17 @@ void Line_Contours(Jorren_State& s, int n) {
         levels[std::size_t(k)].style.pattern =
             p.level_line_type[std::size_t(k)] <= 1 ? LTCX_UI::Line_Pattern::Solid : LTCX_UI::Line_Pattern::Dashed;
     }
+    // An oblique section's lines are cut at its outline: under the mask
+    // their ends would show through its smoothed edges as rows of dots
+    // along the window's frame.
+    const bool cut = p.oblique_view && !p.plane_mode;
     for (int c = 0; c + 1 < npoints; c += 2) {
         const int level = int(std::lround(p.contour_points(2, std::size_t(c))));
         if (level < 1 || level > n) continue;
-        levels[std::size_t(level - 1)].segments.push_back(
-            {p.contour_points(0, std::size_t(c)), p.contour_points(1, std::size_t(c)),
-             p.contour_points(0, std::size_t(c + 1)), p.contour_points(1, std::size_t(c + 1))});
+        std::array<double, 4> seg = {p.contour_points(0, std::size_t(c)), p.contour_points(1, std::size_t(c)),
+                                     p.contour_points(0, std::size_t(c + 1)), p.contour_points(1, std::size_t(c + 1))};
+        if (cut && !Clip_To_Outline(p.outline, seg)) continue;
+        levels[std::size_t(level - 1)].segments.push_back({seg[0], seg[1], seg[2], seg[3]});
     }
     s.kit.Plot_Contours(levels);
 }

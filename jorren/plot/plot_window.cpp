@@ -5,6 +5,7 @@
 
 #include "jorren/jorren.hpp"
 #include "math/fixed_text.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 namespace Jorren {
 
@@ -50,21 +51,56 @@ std::string Text_Of(int id) {
     return {};
 }
 
-// A plain 16 x 16 picture for each button: a frame with the command's
-// number in its bits, so buttons differ without pictures of their own.
+// Our own 16 x 16 picture for each button, saying what it does: the
+// exports by their file kinds, the layer steps as arrows, the map modes by
+// their drawings.
 LTCX_UI::Toolbar_Icon Plot_Icon(int id) {
-    LTCX_UI::Toolbar_Icon icon;
-    icon.palette = {{'f', 0}, {'c', 16711680}};
-    for (int r = 0; r < 16; ++r) {
-        std::string row(16, '.');
-        for (int c = 0; c < 16; ++c) {
-            if (r == 1 || r == 14 || c == 1 || c == 14) row[std::size_t(c)] = 'f';
-            else if (r >= 4 && r < 12 && c >= 4 && c < 12 && ((id >> ((r - 4) / 2 * 4 + (c - 4) / 2)) & 1))
-                row[std::size_t(c)] = 'c';
-        }
-        icon.rows[std::size_t(r)] = row;
+    LTCX_UI::Picture_Canvas c(16);
+    c.Colour('k', 0).Colour('w', 16777215).Colour('b', 16711680).Colour('r', 255).Colour('g', 32768);
+    c.Colour('s', 8421504).Colour('y', 65535);
+    const auto rings = [&c](char outer, char inner) { c.Box(1, 3, 14, 12, outer).Box(4, 5, 11, 10, inner).Fill(7, 7, 8, 8, 'r'); };
+    switch (id) {
+        case Cmd_Print_View: c.Fill(3, 1, 12, 5, 'w').Box(3, 1, 12, 5, 'k').Fill(0, 6, 15, 11, 's').Fill(3, 10, 12, 15, 'w').Box(3, 10, 12, 15, 'k'); break;
+        case Cmd_Export_WMF: c.Page("WMF", 'b', 'w', 'k', 's'); break;
+        case Cmd_Export_PS: c.Page("PS", 'r', 'w', 'k', 's'); break;
+        case Cmd_Export_ASC: c.Page("ASC", 'k', 'w', 'k', 's'); break;
+        case Cmd_Perspective:  // the three axes
+            c.Arrow(4, 11, 15, 11, 'r', 2).Arrow(4, 11, 4, 0, 'g', 2).Arrow(4, 11, 0, 15, 'b', 2);
+            break;
+        case Cmd_Layer_Up: c.Line(0, 12, 9, 12, 's').Line(3, 15, 12, 15, 's').Line(0, 12, 3, 15, 's').Arrow(12, 12, 12, 1, 'b', 3); break;
+        case Cmd_Layer_Down: c.Line(0, 3, 9, 3, 's').Line(3, 6, 12, 6, 's').Line(0, 3, 3, 6, 's').Arrow(12, 2, 12, 14, 'b', 3); break;
+        case Cmd_Simulation: for (int k = 0; k < 4; ++k) c.Line(1 + k, 2 + k, 1 + k, 13 - k, 'g'); c.Text(7, 5, "SIM", 'k'); break;
+        case Cmd_Reset_Graphics: c.Box(2, 2, 13, 13, 'r').Line(2, 2, 13, 13, 'r').Line(13, 2, 2, 13, 'r'); break;
+        case Cmd_Exit_Plot:
+            for (int i = 2; i < 14; ++i) c.Dot(i, i, 'r').Dot(i + 1, i, 'r').Dot(15 - i, i, 'r').Dot(14 - i, i, 'r');
+            break;
+        case Cmd_Contour_2D: rings('b', 'b'); break;
+        case Cmd_Fill_Contour_2D: c.Fill(1, 3, 14, 12, 'y'); c.Fill(4, 5, 11, 10, 'g'); c.Fill(7, 7, 8, 8, 'r'); break;
+        case Cmd_Contour_3D:  // contours one above the other
+            c.Line(0, 13, 10, 13, 'b').Line(0, 13, 5, 9, 'b').Line(10, 13, 15, 9, 'b').Line(5, 9, 15, 9, 'b');
+            c.Line(3, 7, 9, 7, 'r').Line(3, 7, 6, 4, 'r').Line(9, 7, 12, 4, 'r').Line(6, 4, 12, 4, 'r');
+            break;
+        case Cmd_Isosurface:  // a closed blob with its shading
+            c.Fill(4, 2, 11, 13, 'b').Fill(2, 4, 13, 11, 'b').Fill(5, 4, 7, 6, 'w');
+            break;
+        case Cmd_Levels: for (int y = 2; y <= 14; y += 3) c.Line(1, y, 14, y, y < 8 ? 'r' : 'b'); break;
+        case Cmd_Limits: c.Box(2, 2, 13, 13, 'k').Line(0, 2, 15, 2, 'r').Line(0, 13, 15, 13, 'r'); break;
+        case Cmd_Add_Layers:
+            for (int k = 0; k < 3; ++k) c.Line(k * 2, 13 - k * 4, 9 + k * 2, 13 - k * 4, 's');
+            c.Text(11, 1, "+", 'b');
+            break;
+        case Cmd_Define_Plane: c.Line(1, 12, 9, 12, 'g').Line(9, 12, 14, 3, 'g').Line(14, 3, 6, 3, 'g').Line(6, 3, 1, 12, 'g'); break;
+        case Cmd_Background: c.Fill(0, 0, 15, 15, 's').Box(4, 4, 11, 11, 'w'); break;
+        case Cmd_Foreground: c.Box(0, 0, 15, 15, 's').Fill(4, 4, 11, 11, 'r'); break;
+        case Cmd_Legends: c.Fill(1, 3, 4, 5, 'r').Line(6, 4, 14, 4, 'k').Fill(1, 9, 4, 11, 'b').Line(6, 10, 14, 10, 'k'); break;
+        case Cmd_Pointer:
+            for (int r = 0; r < 10; ++r) c.Line(4, 1 + r, 4 + r, 1 + r, 'k');
+            c.Line(8, 10, 11, 15, 'k');
+            break;
+        case Cmd_Atoms_On: c.Fill(2, 5, 7, 10, 'r').Fill(9, 3, 14, 8, 'b').Line(6, 8, 10, 6, 'k'); break;
+        default: c.Text(4, 5, "?", 'k'); break;
     }
-    return icon;
+    return c.Icon();
 }
 
 LTCX_UI::Toolbar Make_Toolbar(int id, const std::vector<int>& commands) {

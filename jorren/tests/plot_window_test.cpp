@@ -411,6 +411,20 @@ TEST_F(PlotWindow, ObliqueLayerIsResampledOnTheCartesianGridAndThePointerReadsIt
             worst = std::max(worst, std::fabs(s.plot.section(i, j) - Wave(f)));
         }
     EXPECT_LT(worst, 0.01);  // bilinear within the layer on a 1/48 grid
+    // The contour lines end at the cell's edges: none runs outside the
+    // parallelogram (under the mask they showed as rows of dots).
+    ASSERT_EQ(s.plot.mode, 1);
+    int ends = 0, outside = 0;
+    const double layer_z = Frac_To_Cart(s, {0, 0, 0.25})[2];
+    for (const auto& level : kit.contour_levels)
+        for (const auto& seg : level.segments)
+            for (const auto& [x, y] : {std::pair{seg.x1, seg.y1}, std::pair{seg.x2, seg.y2}}) {
+                const auto f = Cart_To_Frac(s, {x, y, layer_z});
+                outside += !(f[0] > -1e-4 && f[0] < 1 + 1e-4 && f[1] > -1e-4 && f[1] < 1 + 1e-4);
+                ++ends;
+            }
+    EXPECT_GT(ends, 100);
+    EXPECT_EQ(outside, 0);
     // The pointer over a Cartesian point inside the frame reports its
     // fractional coordinates and the density there.
     s.plot.pointer_on = true;

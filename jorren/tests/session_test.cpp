@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fixture.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 namespace {
 
@@ -274,6 +275,16 @@ TEST_F(Session, OnWindowsTheSettingsAreWrittenWhereTheyAreRead) {
     // Neither variable: the current folder, both ways.
     s.settings.korvel.clear();
     EXPECT_EQ(Settings_Path(s), "jorren.set");
+}
+
+}  // namespace
+
+namespace {
+
+// Every button of the three toolbars shows a picture of its own.
+TEST(Toolbars, EveryButtonHasAPictureOfItsOwn) {
+    for (const LTCX_UI::Toolbar* bar : {&Jorren::Main_Toolbar(), &Jorren::Plot_Toolbar_1(), &Jorren::Plot_Toolbar_2()})
+        EXPECT_EQ(LTCX_UI::Picture_Faults(*bar), std::vector<std::string>{}) << bar->id;
 }
 
 }  // namespace

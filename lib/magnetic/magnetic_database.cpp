@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "math/files.hpp"
+#include "math/process.hpp"
 
 namespace LTCX_Magnetic_Database {
 
@@ -60,8 +61,8 @@ const MagDB_Store* MagDB_Tables() { return visible.get(); }
 void Read_Magnetic_Data() {
     Init_Err_MagDB();
     Show(nullptr);
-    const char* env = std::getenv("KORVEL");
-    const std::string_view korvel = LTCX_Text::Trimmed(env ? env : "");
+    // KORVEL when set, else the data folder of the build or the install.
+    const std::string korvel = LTCX_Process::Suite_Data_Folder();
     if (korvel.empty()) {
         Set_Error(ERR_MagDB, ERR_MagDB_Mess, korvel_undefined);
         return;

@@ -44,8 +44,9 @@ void Release_Magnetic_Tables();
 inline void Alloc_Magnetic_Data() { Allocate_Magnetic_Tables(); }
 inline void Dealloc_Magnetic_Data() { Release_Magnetic_Tables(); }
 
-// Reads $KORVEL/Docs/magnetic_data.txt (either separator may end KORVEL),
-// allocating the tables when they are not. ERR_MagDB tells the outcome.
+// Reads Docs/magnetic_data.txt of the suite's data folder ($KORVEL when
+// set, either separator may end it; else the data folder of the build or
+// the install: LTCX_Process::Suite_Data_Folder), allocating the tables when they are not. ERR_MagDB tells the outcome.
 void Read_Magnetic_Data();
 
 // The binary copy magnetic_data.bin in the current folder. Save writes the

@@ -1,5 +1,7 @@
 #include "math/process.hpp"
 
+#include "math/fixed_text.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -8,8 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 extern char** environ;
 
@@ -51,6 +56,25 @@ void Fill_Status(Process_Result& result, const std::string& name, int status) {
     }
 }
 
+namespace fs = std::filesystem;
+
+bool Is_Program(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
+}
+
+fs::path Running_Program() {
+    std::error_code ec;
+    fs::path self = fs::canonical("/proc/self/exe", ec);
+    return ec ? fs::path() : self;
+}
+
+bool Holds_Suite_Data(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_regular_file(folder / "Docs" / "magnetic_data.txt", ec) ||
+           fs::is_regular_file(folder / "data.sfc", ec);
+}
+
 Process_Result Fail(Process_Result r, std::string text) {
     r.message = std::move(text);
     LTCX_Error::Set_Error(ERR_Process, ERR_Process_Mess, r.message);
@@ -72,7 +96,7 @@ Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wai
     }
     // The child changes folder before its exec: a relative path with a
     // folder in it must still name the caller's program.
-    std::string program = argv[0];
+    std::string program = Find_Program(argv[0]);
     if (change_folder && program.find('/') != std::string::npos && program[0] != '/') {
         char here[4096];
         if (::getcwd(here, sizeof here)) program = std::string(here) + "/" + program;
@@ -160,6 +184,37 @@ bool Check_Ended(long pid, Process_Result& result) {
         Fill_Status(result, name, status);
     }
     return true;
+}
+
+std::string Program_Folder() { return Running_Program().parent_path().string(); }
+
+std::string Find_Program(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return name;
+    const fs::path self = Running_Program();
+    if (self.empty()) return name;
+    const fs::path here = self.parent_path();
+    if (Is_Program(here / name)) return (here / name).string();
+    // The build's folder of every program holds links to them; a program
+    // that is not linked there (a test program) keeps to its own folder
+    // and PATH, so what it starts is only what its caller put there.
+    const fs::path every = here.parent_path() / "bin";
+    std::error_code ec;
+    if (every != here && fs::equivalent(every / self.filename(), self, ec) && Is_Program(every / name))
+        return (every / name).string();
+    return name;
+}
+
+std::string Suite_Data_Folder() {
+    if (const char* k = std::getenv("KORVEL"); k && !LTCX_Text::Stripped(k).empty())
+        return std::string(LTCX_Text::Stripped(k));
+    fs::path folder = Running_Program().parent_path();
+    for (int up = 0; up <= 4 && !folder.empty(); ++up) {
+        for (const fs::path& c : {folder / "data", folder / "share" / "korvel"})
+            if (Holds_Suite_Data(c)) return c.string();
+        if (folder == folder.parent_path()) break;
+        folder = folder.parent_path();
+    }
+    return {};
 }
 
 }  // namespace LTCX_Process

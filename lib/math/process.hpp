@@ -34,8 +34,8 @@ struct Process_Result {
     std::string message;   // why it did not start, or how it ended
 };
 
-// Starts argv[0] (looked up on PATH when it holds no '/') with the arguments
-// argv[1...]. With Wait_Mode::Wait the call returns once the program has
+// Starts argv[0] (found by Find_Program when it holds no '/') with the
+// arguments argv[1...]. With Wait_Mode::Wait the call returns once the program has
 // ended. A program started without waiting is reaped by later calls, so it
 // leaves no zombie process behind. With `stdout_file` the program's standard
 // output goes to that file, created new (an existing file is not touched and
@@ -51,5 +51,25 @@ Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wai
 // telling how (exited, exit_code, message). A pid that is not such a
 // running child counts as ended, with a message and exit code -1.
 bool Check_Ended(long pid, Process_Result& result);
+
+// The folder of the running program, resolved through links ("" when the
+// system cannot tell).
+std::string Program_Folder();
+
+// Where a program named without a folder is started from, so that the
+// suite's programs find each other without PATH: beside the running
+// program first, then in the one folder where the build links (or an
+// install puts) every program of the suite, which is `bin` beside the
+// running program's own folder when the running program is there too;
+// otherwise the name as it is, for PATH. A name with a '/' (a path the
+// user's settings give) is returned unchanged.
+std::string Find_Program(const std::string& name);
+
+// The folder of the suite's data files (Docs/magnetic_data.txt, data.sfc,
+// ...): the KORVEL environment variable when it is set and not blank (as
+// given, trimmed), else the first folder named `data` or `share/korvel`
+// beside the running program or up to four folders above it that holds
+// them (the build's data folder, an install's); "" when there is none.
+std::string Suite_Data_Folder();
 
 }  // namespace LTCX_Process

@@ -69,20 +69,20 @@ TEST(VisualiserWindow, FrameWithBothToolbarsAndStatusParts) {
             QWidget* w = bar->widgetForAction(a);
             ASSERT_NE(w, nullptr);
             const QRect r(w->mapTo(main, QPoint(0, 0)), w->size());
-            // The icon's frame colour (the palette entry 'a' of Icon_For) and
-            // its black mark are on screen inside the button.
+            // Every button's picture is drawn on screen inside the button.
             EXPECT_GT(Dark_Pixels_In(shot, r), 3) << a->toolTip().toStdString();
             ++buttons_checked;
         }
     }
     EXPECT_EQ(buttons_checked, 8 + 10);  // 30101 and 30102 without their separators
 
-    // The 2D bar's first button, a* (40114), has the frame colour 0x000080
-    // of the palette, red + 256 green + 65536 blue: pure dark red on screen.
+    // The 2D bar's first button, a* (40114), draws its letter in the blue
+    // 0xB03000 of the palette, red + 256 green + 65536 blue: rgb(0, 48, 176)
+    // on screen.
     QToolBar* second = bars[0]->actions().size() == 15 ? bars[0] : bars[1];
     QWidget* first = second->widgetForAction(second->actions().front());
     const QRect fr(first->mapTo(main, QPoint(0, 0)), first->size());
-    EXPECT_GT(Pixels_Of(shot, fr, qRgb(0x80, 0x00, 0x00)), 10);
+    EXPECT_GT(Pixels_Of(shot, fr, qRgb(0x00, 0x30, 0xB0)), 10);
 
     // The status bar shows the labels and the cell: dark text pixels.
     QStatusBar* status = main->findChild<QStatusBar*>();

@@ -8,6 +8,7 @@
 
 #include "orvane/tests/ed_simulation.hpp"
 #include "orvane/tests/fixture.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 using namespace Orvane_Test;
 using LTCX_UI::Message;
@@ -266,3 +267,13 @@ TEST(MainWindow, DynamicCellDialogBesideALiveView) {
     EXPECT_TRUE(s.kit.messages.empty());
     EXPECT_FALSE(s.kit.script_ran_out);
 }
+
+namespace {
+
+// Every button of the three toolbars shows a picture of its own.
+TEST(Toolbars, EveryButtonHasAPictureOfItsOwn) {
+    for (int id : {Cmd::Main_Bar, Cmd::Bar_2D, Cmd::Bar_3D})
+        EXPECT_EQ(LTCX_UI::Picture_Faults(Orvane::Visualiser_Toolbar(id)), std::vector<std::string>{}) << id;
+}
+
+}  // namespace

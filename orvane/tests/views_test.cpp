@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 
 #include "orvane/tests/fixture.hpp"
@@ -146,12 +147,19 @@ TEST(PlaneView, NodesIntensityLevelsCirclesLegendAndLabel) {
     EXPECT_EQ(ring->colour, RGB(0, 0, 255));
     EXPECT_EQ(std::count_if(discs.begin(), discs.end(), [](const Drawn_Disc& d) { return !d.solid; }), 1);
 
-    // The legend: a* along x, b* at 60 degrees, heads of 0.015; the label.
+    // The legend: a* along x, b* at 60 degrees on the screen (the units
+    // run 0 to 1 across a window that is not square), heads of 0.015; the
+    // label. (It was drawn at 60 degrees in the units, 42 on the screen.)
     EXPECT_TRUE(Has(s.kit.calls, "Plot_Arrow(0.02, 0.02, 0.08, 0.02, 0.015)"));
-    char second[96];
-    std::snprintf(second, sizeof second, "Plot_Arrow(0.02, 0.02, %.6g, %.6g, 0.015)", 0.02 + 0.08 * 0.5,
-                  0.02 + 0.08 * std::sqrt(0.75));
-    EXPECT_TRUE(Has(s.kit.calls, second)) << second;
+    int arrows = 0;
+    for (const std::string& c : s.kit.calls) {
+        double x0, y0, x1, y1, head;
+        if (std::sscanf(c.c_str(), "Plot_Arrow(%lf, %lf, %lf, %lf, %lf)", &x0, &y0, &x1, &y1, &head) != 5 || y1 == y0)
+            continue;
+        ++arrows;
+        EXPECT_NEAR(std::atan2((y1 - y0) * w.height, (x1 - x0) * w.width) * 180 / std::numbers::pi, 60.0, 0.01) << c;
+    }
+    EXPECT_EQ(arrows, 1);
     EXPECT_TRUE(Has(s.kit.calls, "Text(0.09, 0.02, \"a*\")"));
     EXPECT_TRUE(Has(s.kit.calls, "Text(0.95, 0.95, \"L= 0\")"));
 

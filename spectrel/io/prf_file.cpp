@@ -283,7 +283,9 @@ void lecture_rietveld_file(Session& s) {
                 s.menus.reading_box = LTCX_UI::No_Window;
                 return;
             }
-            st.raw_data = false, st.profile_loaded = st.prf_file_loaded = true;
+            // A refinement profile however it was opened (command line, the
+            // open dialog or the profile command): the Rietveld menu tests it.
+            st.raw_data = false, st.profile_loaded = st.prf_file_loaded = st.korvel_prf_loaded = true;
             // A single-crystal file: three slots, or one for F2calc against F2obs.
             added = !st.single_crystal_prf ? 3 : std::abs(st.sx_plot) == 1 ? 0 : 2;
             st.distance_prf = st.distance_prf && st.read_ok;
@@ -315,6 +317,7 @@ void lecture_rietveld_file(Session& s) {
         for (int p = patterns_before + 1; p <= st.nb_patterns; ++p) Set_Slot(s, p, {}, {});
         st.nb_patterns = patterns_before, st.nb_plotted = plotted_before;
         if (f != 100 && f != 105) st.prf_file_loaded = false;
+        if (f == 101) st.korvel_prf_loaded = false;
         if (s.menus.reading_box != LTCX_UI::No_Window) s.kit.Modeless_Unload(s.menus.reading_box);
         s.menus.reading_box = LTCX_UI::No_Window;
         Box(s, "Problem reading the data file: erroneous format ?", "Spectrel message: " + file);

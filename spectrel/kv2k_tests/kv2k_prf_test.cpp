@@ -4,6 +4,7 @@
 // and the job's own reflection list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -144,3 +145,58 @@ TEST(Kv2k_Profile, BothPatternsOfTheJointJob) {
 }
 
 }  // namespace
+
+// A kv2k profile file opened from the command line, as a user does after a
+// run: the Rietveld plot options are there, and the switch that hides the
+// ticks beyond the data leaves only the reflections inside the pattern.
+// The reflections' places: 2theta of each (h k l, wavelength) of the job
+// from the cell the pattern was simulated with (corundum_true.txt) and the
+// Cu Kalpha1/Kalpha2 wavelengths.
+TEST(Kv2k_Profile, RietveldMenuAfterTheCommandLineAndTicksWithinTheData) {
+    Korvel::Testing::Temp_Folder folder{"spectrel_kv2k_menu"};
+    Korvel::Job_State job;
+    std::string console;
+    ASSERT_EQ(Spectrel::Testing::Run_Corundum(Spectrel::Testing::Corundum_Control_File(), job, console), 0) << console;
+    std::ifstream dat("corundum_xray.dat");
+    double lo = 1e9, hi = -1e9;
+    for (std::string line; std::getline(dat, line);) {
+        std::istringstream w(line);
+        double t = 0, y = 0;
+        if (line.empty() || line[0] == '!' || !(w >> t >> y)) continue;
+        lo = std::min(lo, t), hi = std::max(hi, t);
+    }
+    ASSERT_LT(lo, hi);
+    const double a = 4.759, c = 12.991, lambda[2] = {1.540560, 1.544390}, rad = std::numbers::pi / 180;
+    const int total = job.data.NREF(1, 1);
+    int sure = 0, maybe = 0;  // inside the data by more than 0.1 degree, or by less
+    for (int j = 0; j < total; ++j) {
+        const std::int64_t code = job.work.refl.IREFS(std::size_t(j), 0);
+        const std::int64_t u = code < 0 ? -code : code;
+        const int h = int((u >> 16) % 256) - 128, k = int((u >> 8) % 256) - 128, l = int(u % 256) - 128;
+        const int wave = std::clamp(int((u >> 24) % 8), 1, 2);
+        const double inv_d2 = 4.0 / 3.0 * (h * h + h * k + k * k) / (a * a) + double(l * l) / (c * c);
+        const double t = 2 * std::asin(lambda[wave - 1] * std::sqrt(inv_d2) / 2) / rad;
+        if (t >= lo + 0.1 && t <= hi - 0.1) ++sure;
+        if (t >= lo - 0.1 && t <= hi + 0.1) ++maybe;
+    }
+    ASSERT_LT(maybe, total);  // the job has reflections beyond the data
+
+    LTCX_UI::Recording_Kit kit;
+    Spectrel::Session s(kit);
+    s.environment = [](const std::string&) { return std::string(); };
+    LTCX_UI::Message press;
+    press.type = LTCX_UI::Message_Type::Menu_Command;
+    press.command = 711;  // plot tics out of X range: off
+    kit.messages = {press, LTCX_UI::Message{}};
+    kit.box_answers.assign(10, LTCX_UI::Answer::Yes);
+    EXPECT_EQ(Spectrel::Start_Spectrel(s, {"corundum_xray.prf", "101"}), 0);
+    for (int id : {701, 702, 703, 704, 705, 708, 709, 711}) EXPECT_TRUE(kit.Menu_Enabled(id)) << id;
+    // The ticks are the one large batch of segments of each drawing.
+    std::vector<int> ticks;
+    for (const std::string& call : kit.calls)
+        if (call.rfind("Plot_Segments(", 0) == 0 && std::stoi(call.substr(14)) > 1) ticks.push_back(std::stoi(call.substr(14)));
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_EQ(ticks[0], total);
+    EXPECT_GE(ticks[1], sure);
+    EXPECT_LE(ticks[1], maybe);
+}

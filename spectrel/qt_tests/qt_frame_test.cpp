@@ -1,8 +1,11 @@
 // The main window on the Qt kit, offscreen, from a settings file: placed by
 // its four fractions, the client area in the background colour at its
-// corners, the eleven menu titles and the shown toolbar buttons with the
-// kit's standard pictures.
+// corners, the eleven menu titles and the shown toolbar buttons, each with
+// its picture drawn (the kit's standard pictures or the program's own).
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 #include <QMainWindow>
 #include <QMenuBar>
@@ -14,6 +17,7 @@
 #include <fstream>
 
 #include "spectrel/spectrel.hpp"
+#include "spectrel/tests/fixture.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -29,12 +33,7 @@ TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
     std::ofstream(dir / "spectrel.set") << "[MAIN WINDOW POSITION AND SIZE]\n 0.1 0.2 0.5 0.6\n"
                                            "[BACKGROUND SCREEN]\n  background screen color: RGB( 40,120,200)\n";
     s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };
-    Spectrel::read_dimensions(s);
-    Spectrel::allocate_arrays(s);
-    Spectrel::allocate_tmp_arrays(s);
-    Spectrel::init_param(s);
-    Spectrel::read_spectrel_set(s, true);
-    Spectrel::definition_couleurs(s);
+    Spectrel::Testing::Start_Up_Steps(s);
     Spectrel::rw_main(s, false);
     kit.Process_Pending();
     QWidget* main = kit.Frame_Widget();
@@ -86,7 +85,26 @@ TEST(SpectrelQt, MainWindowAtTheSettingsPlaceWithItsMenusAndToolbar) {
                     if ((shot.pixel(x, y) & 0xFFFFFF) == (qRgb(255, 210, 80) & 0xFFFFFF)) ++folder;
             EXPECT_GT(folder, 20);
         }
-        if (!a->isSeparator() && a->isVisible()) ++visible;
+        if (!a->isSeparator() && a->isVisible()) {
+            ++visible;
+            // Every shown button has its picture drawn: more than the
+            // button's own plain face.
+            ASSERT_NE(w, nullptr);
+            const QRect r(w->mapTo(main, QPoint(0, 0)), w->size());
+            std::map<QRgb, int> colours;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (shot.rect().contains(x, y)) ++colours[shot.pixel(x, y) & 0xFFFFFF];
+            // The face is the commonest colour; the picture's pixels stand off it.
+            const QRgb face = std::max_element(colours.begin(), colours.end(), [](const auto& p, const auto& q) {
+                                  return p.second < q.second;
+                              })->first;
+            int ink = 0;
+            for (const auto& [c, n] : colours)
+                if (std::abs(qRed(c) - qRed(face)) + std::abs(qGreen(c) - qGreen(face)) + std::abs(qBlue(c) - qBlue(face)) > 90)
+                    ink += n;
+            EXPECT_GE(ink, 10) << a->toolTip().toStdString();
+        }
     }
     EXPECT_TRUE(open_found);
     // The buttons shown are those the program left shown (the navigation

@@ -160,6 +160,21 @@ void use_font(Session& s, const Plot_Font& font, double angle) {
     s.kit.Set_Text_Font(tf);
 }
 
+Plot_Font Fitted_Font(Session& s, const Plot_Font& font, double angle, std::string_view text, double width) {
+    use_font(s, font, angle);
+    const double wide = s.kit.Text_Extent(text).x;
+    if (wide <= width || wide <= 0) return font;
+    Plot_Font smaller = font;
+    // Point sizes are whole: step down until the text fits (6 points at least).
+    for (smaller.size = std::min(font.size - 1, int(font.size * width / wide)); smaller.size > 6; --smaller.size) {
+        use_font(s, smaller, angle);
+        if (s.kit.Text_Extent(text).x <= width) return smaller;
+    }
+    smaller.size = 6;
+    use_font(s, smaller, angle);
+    return smaller;
+}
+
 void Write_Text(Session& s, double x, double y, std::string_view text, long colour) {
     const Plot_State& g = s.plot;
     LTCX_UI::Kit& k = s.kit;

@@ -84,6 +84,7 @@ void new_graduations(Session& s) {
                     {g.y_grad_auto, g.y_grad_min_auto, g.y_grad_max_auto, g.nb_y_grad, g.y_grad_step, g.y_first_grad,
                      g.y_last_grad, g.y_grad_min_user, g.y_grad_max_user, st.Ymin, st.Ymax, g.y_origin, g.y_end}};
     for (Axis& a : axes) {
+        const bool y_axis = &a == &axes[1];
         if (!a.automatic) {
             a.n = std::max(1, a.n);
             a.first = a.min_auto ? a.lo : a.min_user;
@@ -93,6 +94,14 @@ void new_graduations(Session& s) {
             Graduations r;
             if (a.min_auto) {
                 r = graduations_automatiques(a.lo, a.hi);
+                // Counts read best as multiples of the step through 0
+                // (0, 3000, 6000), not as steps from the power below the
+                // lowest count (1000, 4000, 7000).
+                if (y_axis && Usable_Window(a.lo, a.hi) && r.step > 0) {
+                    r.first = r.step * std::floor(a.lo / r.step + 1e-9);
+                    r.n = std::max(1, int(std::ceil((a.hi - r.first) / r.step - 1e-9)));
+                    r.last = r.first + r.n * r.step;
+                }
             } else {
                 r = new_graduations_automatiques(a.lo, a.hi, a.min_user);
             }
@@ -197,8 +206,13 @@ void new_trace_cadre(Session& s) {
         if (st.write_Y_graduations && (v >= 0 || st.write_y_negative_graduations)) {
             use_font(s, g.y_grad_font, 0);
             const std::string t = Graduation_Label(v, yd);
-            const double x = g.measure_y_labels ? g.x_left_frame - 0.01 - k.Text_Extent(t).x
-                                                : g.x_left_frame - 0.02 - 0.0005 * double(t.size()) * point_size;
+            // The estimate from the point size holds on a large window; on a
+            // small one the number would run into the frame: it then ends
+            // where its measured width says.
+            const double measured = g.x_left_frame - 0.01 - k.Text_Extent(t).x;
+            const double x = g.measure_y_labels
+                                 ? measured
+                                 : std::min(measured, g.x_left_frame - 0.02 - 0.0005 * double(t.size()) * point_size);
             g.x_min_y_labels = std::min(g.x_min_y_labels, x);
             Write_Text(s, x, y - 0.015, t, y_colour);
         }

@@ -69,13 +69,24 @@ void display_legendes(Session& s) {
     const std::string y_legend = Trim_Right(st.y_legend);
     if (!y_legend.empty()) {
         use_font(s, g.y_legend_font, g.y_legend_place.rotation);
-        Write_Text(s, g.y_legend_place.x, g.y_legend_place.y, y_legend, Rgb(st.text_colours[2]));
+        double x = g.y_legend_place.x;
+        // A turned title stands left of the Y numbers, never over them: its
+        // height across the window, in units of the window's width.
+        if (std::fabs(std::fabs(g.y_legend_place.rotation) - 90) < 1 && g.target.width > 0) {
+            const double across = s.kit.Text_Extent(y_legend).y * g.target.height / g.target.width;
+            if (x + across > g.x_min_y_labels - 0.005) x = std::max(0.0, g.x_min_y_labels - 0.005 - across);
+        }
+        Write_Text(s, x, g.y_legend_place.y, y_legend, Rgb(st.text_colours[2]));
     }
     const std::string title = Trim_Right(st.main_title);
     if (!title.empty()) {
         use_font(s, g.main_title_font, g.main_title_place.rotation);
         double x = g.main_title_place.x;
-        if (x < 0) x = 0.5 - 0.5 * s.kit.Text_Extent(title).x;  // centred
+        if (x < 0) {
+            // Centred, in a smaller size when it is wider than the window.
+            Fitted_Font(s, g.main_title_font, g.main_title_place.rotation, title, 0.98);
+            x = std::max(0.01, 0.5 - 0.5 * s.kit.Text_Extent(title).x);
+        }
         Write_Text(s, x, g.main_title_place.y, title, Rgb(st.text_colours[0]));
     }
 }
@@ -109,27 +120,47 @@ Pattern_Features List_Record(const Session& s, int i, bool for_text) {
 void display_file_name(Session& s) {
     Spectrel_Params& st = s.st;
     Plot_State& g = s.plot;
-    const Legend_Place at = g.file_names_place;
-    use_font(s, g.file_names_font, at.rotation);
+    Legend_Place at = g.file_names_place;
     const int f = Profile_Format(s);
+    std::string header;
+    long header_colour = 0;
     if (f >= 100 && f <= 106) {
-        const std::string name = Trim_Right(std::filesystem::path(st.prf_file_name.empty() ? st.file_name : st.prf_file_name)
-                                                .filename()
-                                                .string());
-        Write_Text(s, at.x - 0.025, at.y - 0.025, name + ":", Rgb(st.text_colours[0]));
+        header = Trim_Right(std::filesystem::path(st.prf_file_name.empty() ? st.file_name : st.prf_file_name)
+                                .filename()
+                                .string()) + ":";
+        header_colour = Rgb(st.text_colours[0]);
     } else if (st.qtf_loaded || st.isis_data_loaded) {
-        Write_Text(s, at.x - 0.025, at.y - 0.025, Trim_Right(st.short_name) + ":", 0);
+        header = Trim_Right(st.short_name) + ":";
     }
-    int row = 0;
-    For_Each_Pattern(s, [&](int i) {
-        if (!Shown(s, i)) return;
-        const double y = at.y + 0.025 * row++;
+    const auto entry = [&st](int i) {
         std::string file = i <= int(st.data_file.size()) ? st.data_file[std::size_t(i - 1)].file_name : std::string();
         file = Trim_Right(std::filesystem::path(file).filename().string());
         char number[16];
         std::snprintf(number, sizeof number, "%6d", i);
-        use_font(s, g.file_names_font, at.rotation);
-        Write_Text(s, at.x, y, Trim_Right(std::string(number) + ". " + file), List_Record(s, i, true).color);
+        return std::pair{file, Trim_Right(std::string(number) + ". " + file)};
+    };
+    // The legend stays inside the frame (or the window, for one placed
+    // beyond it): the longest line sets a smaller size when it must, and a
+    // legend still too wide moves left until it ends at the edge.
+    std::string longest;
+    For_Each_Pattern(s, [&](int i) {
+        if (Shown(s, i) && entry(i).second.size() > longest.size()) longest = entry(i).second;
+    });
+    const double edge = at.x < g.x_right_frame ? g.x_right_frame - 0.005 : 0.99;
+    const double room = edge - at.x;
+    const Plot_Font font = room > 0.05 ? Fitted_Font(s, g.file_names_font, at.rotation, longest, room) : g.file_names_font;
+    use_font(s, font, at.rotation);
+    double right = longest.empty() ? at.x : at.x + s.kit.Text_Extent(longest).x;
+    if (!header.empty()) right = std::max(right, at.x - 0.025 + s.kit.Text_Extent(header).x);
+    if (right > edge) at.x = std::max(at.x - (right - edge), g.x_left_frame + 0.03);
+    if (!header.empty()) Write_Text(s, at.x - 0.025, at.y - 0.025, header, header_colour);
+    int row = 0;
+    For_Each_Pattern(s, [&](int i) {
+        if (!Shown(s, i)) return;
+        const double y = at.y + 0.025 * row++;
+        const auto [file, text] = entry(i);
+        use_font(s, font, at.rotation);
+        Write_Text(s, at.x, y, text, List_Record(s, i, true).color);
         if (file == "_") return;
         const Pattern_Features r = List_Record(s, i, false);
         g.x_point = at.x;

@@ -107,6 +107,9 @@ void Read_Text_Fonts(Session& s, std::istream& in);
 void Read_Legend_Places(Session& s, std::istream& in, bool settings_file);
 // Selects a font turned by the angle (degrees) for the texts that follow.
 void use_font(Session& s, const Plot_Font& font, double angle);
+// The font in use for `text`: `font`, or a smaller size of it when the text
+// would be wider than `width` (a fraction of the window's width).
+Plot_Font Fitted_Font(Session& s, const Plot_Font& font, double angle, std::string_view text, double width);
 // Writes a text whose top-left corner (before turning) is at (x, y), or
 // continues after the previous one; colour an RGB number.
 void Write_Text(Session& s, double x, double y, std::string_view text, long colour);

@@ -23,6 +23,17 @@ inline std::string Slurp(const std::filesystem::path& p) {
     return ss.str();
 }
 
+// The program's first steps, before its command line and main window: the
+// dimensions, the arrays, the defaults, the settings file and the colours.
+inline void Start_Up_Steps(Session& s) {
+    read_dimensions(s);
+    allocate_arrays(s);
+    allocate_tmp_arrays(s);
+    init_param(s);
+    read_spectrel_set(s, true);
+    definition_couleurs(s);
+}
+
 struct Fixture {
     LTCX_UI::Recording_Kit kit;
     Session s{kit};

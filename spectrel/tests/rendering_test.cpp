@@ -73,6 +73,25 @@ TEST(Rendering, AutomaticGraduations) {
     EXPECT_NEAR(f.s.plot.x_scale, 0.7 / 120, 1e-12);
 }
 
+// Counts from 1000 to 26000 step by 3000: the Y numbers are multiples of
+// the step through 0 (0, 3000, 6000 ...), not 1000, 4000, 7000.
+TEST(Rendering, YGraduationsAreMultiplesOfTheirStep) {
+    Fixture f("render_ygrad");
+    Patterns(f, 1, {10, 60, 120}, {1000, 14000, 26000});
+    dessin(f.s);
+    const Plot_State& g = f.s.plot;
+    ASSERT_GT(g.y_grad_step, 0);
+    EXPECT_NEAR(g.y_grad_step, 3000, 1e-6);
+    EXPECT_NEAR(std::remainder(g.y_first_grad, g.y_grad_step), 0, 1e-6) << g.y_first_grad;
+    EXPECT_LE(g.y_origin, f.s.st.Ymin);
+    EXPECT_GE(g.y_end, f.s.st.Ymax);
+    std::vector<std::string> labels;
+    for (const std::string& c : Calls_Starting(f, "Text("))
+        if (c.find("\"3000\"") != std::string::npos || c.find("\"4000\"") != std::string::npos) labels.push_back(c);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_NE(labels[0].find("\"3000\""), std::string::npos) << labels[0];
+}
+
 TEST(Rendering, DrawingOrderAndKeptZoom) {
     Fixture f("render_order");
     Patterns(f, 3, {10, 20, 30}, {1, 2, 3});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "spectrel/tests/fixture.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 namespace Spectrel {
 namespace {
@@ -37,6 +38,14 @@ TEST(Toolbars, PlacesPicturesAndTheSettingsTooltips) {
     st.default_formats[2] = 103;
     const Spectrel_Toolbar q = powder_toolbar_definition(st);
     for (int id : {2015, 2016, 2017}) EXPECT_EQ(q.tooltips.at(id), "") << id;
+}
+
+// Every button shows a picture (the kit's for a standard meaning, else its
+// own with drawn pixels), and no two buttons of a toolbar look the same.
+TEST(Toolbars, EveryButtonHasAPictureOfItsOwn) {
+    Spectrel_Params st;
+    for (const Spectrel_Toolbar& t : {powder_toolbar_definition(st), single_crystal_toolbar_definition(st)})
+        EXPECT_EQ(LTCX_UI::Picture_Faults(t.bar), std::vector<std::string>{}) << t.bar.id;
 }
 
 TEST(Toolbars, RedoButtonAndEachToolbarKeepsItsStates) {

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "spectrel2006/tests/fixture.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 namespace {
 
@@ -89,6 +90,12 @@ TEST_F(Spectrel_Test, ToolbarsChangeOnlyWhenTheModeFamilyChanges) {
     EXPECT_EQ(ids, (std::vector<int>{40133, 40106, 40109, 40116, 0, 40118, 40119, 0, 40136, 40137, 0, 40113, 40105, 0,
                                      40021}));
     EXPECT_EQ(bottom->buttons[0].tooltip, "All left");
+}
+
+// Every button of the four toolbars shows a picture of its own.
+TEST(Toolbars, EveryButtonHasAPictureOfItsOwn) {
+    for (int id : {30101, 30102, 30103, 30104})
+        EXPECT_EQ(LTCX_UI::Picture_Faults(Toolbar_Resource(id)), std::vector<std::string>{}) << id;
 }
 
 TEST_F(Spectrel_Test, CalculationSubModesEnableTheirItems) {

@@ -265,9 +265,12 @@ TEST(RunFrame, CommandLineAndStartFailures) {
         EXPECT_EQ(r.Run({"--no-wait", input}), 1);
         EXPECT_NE(r.out.str().find("file " + r.dir.string() + "/data.sfc does not exist"), std::string::npos);
         ::unsetenv("KORVEL");
+        // Without the variable and without a data.sfc of the current
+        // folder, the one of the build's data folder is read (the test
+        // program is built under it): the run no longer stops.
         if (!fs::exists("data.sfc")) {
-            EXPECT_EQ(r.Run({"--no-wait", input}), 1);
-            EXPECT_NE(r.out.str().find("file data.sfc does not exist"), std::string::npos);
+            EXPECT_EQ(r.Run({"--no-wait", input}), 0) << r.out.str();
+            EXPECT_EQ(r.out.str().find("file data.sfc does not exist"), std::string::npos);
         }
     }
     {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -25,6 +26,7 @@ TEST(Supercell_Qt, ResultsInTheTextWindow) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Supercell_State s;
     int dark = -1;
+    bool covered = true, below = false;
     std::string shown;
     // At the closing wait: the picture of the window, then Enter.
     QTimer timer;
@@ -34,6 +36,13 @@ TEST(Supercell_Qt, ResultsInTheTextWindow) {
         auto* edit = win->findChild<QLineEdit*>("typed line");
         if (!edit) return;
         shown = kit.Pane_Text(LTCX_UI::Main_Window);
+        // The typed line stands below the text, covering none of it.
+        if (auto* pane = win->findChild<QPlainTextEdit*>()) {
+            const QRect text(pane->mapTo(win, QPoint(0, 0)), pane->size());
+            const QRect typed(edit->mapTo(win, QPoint(0, 0)), edit->size());
+            covered = text.intersects(typed);
+            below = typed.top() >= text.bottom();
+        }
         const QImage img = win->grab().toImage();
         ASSERT_TRUE(img.save(QString::fromStdString((dir / "supercell.png").string())));
         const QImage back(QString::fromStdString((dir / "supercell.png").string()));
@@ -49,6 +58,8 @@ TEST(Supercell_Qt, ResultsInTheTextWindow) {
     EXPECT_NE(shown.find("   *            PROGRAM SUPERCELL            *"), std::string::npos) << shown;
     EXPECT_NE(shown.find(" ==> Results stored in the "), std::string::npos) << shown;
     EXPECT_GT(dark, 200);
+    EXPECT_FALSE(covered);
+    EXPECT_TRUE(below);
     EXPECT_TRUE(fs::exists(dir / "s.sup"));
     kit.Close();
     fs::remove_all(dir);

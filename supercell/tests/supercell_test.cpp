@@ -162,6 +162,8 @@ TEST(Reader, ConversionEchoAndComments) {
     EXPECT_TRUE(Has(r->sup, "\ntitle line\n"));
     EXPECT_TRUE(Has(r->window, " => Invalid KV parameter!"));
     EXPECT_TRUE(Has(r->window, "             CPU-seconds: "));
+    // The time block comes once.
+    EXPECT_EQ(r->window.find("Total CPU-Time"), r->window.rfind("Total CPU-Time"));
     EXPECT_FALSE(Has(r->sup, "CPU"));
     // A comment line in first place is the title.
     auto t = Run_Text("title", "! first\n1 0.001 3 2 1 2\n4 5 6 90 90 90 1.5406\n0.3\n");

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "tkr/tests/tkr_fixture.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 using namespace tkr_test;
 using Argv = std::vector<std::string>;
 
 namespace {
 
-const Argv xterm = {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e"};
+const Argv xterm = {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env"};
 Argv Console(const std::string& program, const Argv& args) {
     Argv a = xterm;
     a.push_back("/kv/" + program);
@@ -150,4 +151,9 @@ TEST(FileSelection, FileTypeItemsFollowTheFolder) {
     EXPECT_TRUE(f.kit.Menu_Enabled(40018));
     EXPECT_FALSE(f.kit.Menu_Enabled(40035));
     EXPECT_FALSE(f.kit.Menu_Enabled(40051));
+}
+
+// Every button of the toolbar shows a picture of its own.
+TEST(Commands, EveryButtonHasAPictureOfItsOwn) {
+    EXPECT_EQ(LTCX_UI::Picture_Faults(TKR::Toolbar_Buttons()), std::vector<std::string>{});
 }

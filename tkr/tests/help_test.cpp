@@ -70,7 +70,7 @@ TEST(Tools, DysnomiaScriptTabrellTwoAndPhaseport) {
     TKR::Menu_Command(f.kit, f.st, 40139);
     TKR::Menu_Command(f.kit, f.st, 40139);
     ASSERT_EQ(f.starts.size(), 2u);
-    const Argv xterm = {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e"};
+    const Argv xterm = {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env"};
     Argv with = xterm, without = xterm;
     with.insert(with.end(), {"/opt/dys/Dysnomia", "job_dys.prf"});
     without.push_back("/opt/dys/Dysnomia");

@@ -1,6 +1,10 @@
 // Program starts as argument vectors, and the refinement run.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "tkr/tests/tkr_fixture.hpp"
 
 using namespace tkr_test;
@@ -16,18 +20,18 @@ TEST(Starts, WindowAndConsoleFormsPerPlatform) {
     const std::vector<Case> cases = {
         {"LINU", "", "spectrel", false, {"job.prf"}, {"spectrel", "job.prf"}},
         {"LINU", "/opt/kv", "phaseport", true, {"-file", "a b.c2kvc"},
-         {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "/opt/kv/phaseport", "-file",
+         {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "/opt/kv/phaseport", "-file",
           "a b.c2kvc"}},
         {"LINU", "", "valdris", true, {"job.lcf", "DUMMY"},
-         {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "valdris", "job.lcf", "DUMMY"}},
+         {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "valdris", "job.lcf", "DUMMY"}},
         {"MACO", "/kv/", "kv2k", true, {"j"},
-         {"xterm", "-geometry", "140", "-bg", "white", "-fg", "black", "-e", "/kv/kv2k", "j"}},
+         {"xterm", "-geometry", "140", "-bg", "white", "-fg", "black", "-e", "env", "/kv/kv2k", "j"}},
         {"WIND", "C:\\KV", "Phaseport", true, {"-file", "a.c2kvc"},
          {"cmd", "/t:0e", "/c", "C:\\KV\\Phaseport", "-file", "a.c2kvc"}},
         // A program name with its own quotes: the user's words.
         {"LINU", "", "\"/opt/my tools/prog\" -q", false, {"f"}, {"/opt/my tools/prog", "-q", "f"}},
         {"LINU", "/s/", "\"my prog\"", true, {},
-         {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "/s/my prog"}},
+         {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "/s/my prog"}},
         // Without quotes a name with blanks stays one word.
         {"LINU", "", "/Applications/VESTA app/VESTA", false, {}, {"/Applications/VESTA app/VESTA"}},
     };
@@ -178,7 +182,7 @@ TEST(Refinement, BothBuildsAndAChosenDataFile) {
     g.st.code_file = "job";
     TKR::Run_Refinement(g.kit, g.st);
     ASSERT_EQ(g.starts.size(), 1u);
-    EXPECT_EQ(g.starts[0], (Argv{"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "/opt/kv/kv2k",
+    EXPECT_EQ(g.starts[0], (Argv{"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "/opt/kv/kv2k",
                                  "job", "job", "lprompt"}));
 
     // No control file: the job is forgotten, the refiner starts bare.
@@ -230,4 +234,50 @@ TEST(Refinement, FollowUpsWithoutResultsStartNothing) {
     TKR::Run_Refinement(f.kit, f.st);
     EXPECT_EQ(f.starts.size(), 1u);
     EXPECT_TRUE(f.Boxes().empty());
+}
+
+// A console start through a stand-in for xterm that does what xterm does
+// with the words after -e (a lone word goes to the shell, more words are
+// run as they are) and records them: a program path with a blank and a ';'
+// reaches the console behind `env`, and no shell ever parses it.
+TEST(Starts, ConsoleProgramIsNeverALoneWordForTheTerminal) {
+    Toolbar_Fixture f("xterm");
+    const fs::path bin = f.dir / "bin";
+    fs::create_directories(bin);
+    f.Write(bin / "xterm",
+            "#!/bin/sh\n"
+            "printf '%s\\n' \"$@\" > xterm_words.txt\n"
+            "while [ $# -gt 0 ] && [ \"$1\" != -e ]; do shift; done\n"
+            "shift\n"
+            "if [ $# -eq 1 ]; then /bin/sh -c \"$1\"; else \"$@\"; fi\n"
+            "touch xterm_done\n");
+    fs::permissions(bin / "xterm", fs::perms::owner_all);
+    const char* old_path = std::getenv("PATH");
+    const std::string keep = old_path ? old_path : "";
+    ::setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    f.st.starter = [&f](const Argv& argv, Wait_Mode w) {
+        f.starts.push_back(argv);
+        return LTCX_Process::Start_Program(argv, w);
+    };
+    f.Init();
+    const auto Wait_Done = [&f] {
+        for (int k = 0; k < 500 && !fs::exists(f.Work() / "xterm_done"); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fs::exists(f.Work() / "xterm_done");
+    };
+    // The stand-in is faithful: a lone word is run by the shell.
+    ASSERT_TRUE(LTCX_Process::Start_Program({"xterm", "-e", "true;touch shell_ran"}).started);
+    ASSERT_TRUE(Wait_Done());
+    EXPECT_TRUE(fs::exists(f.Work() / "shell_ran"));
+    fs::remove(f.Work() / "xterm_done");
+
+    const std::string program = (f.dir / "no such;touch X").string();
+    f.kit.dialog_steps = {{{{1046, program}}, {}, 1}};
+    TKR::Menu_Command(f.kit, f.st, 40070);  // run a program in a console
+    ASSERT_TRUE(Wait_Done());
+    ::setenv("PATH", keep.c_str(), 1);
+    EXPECT_EQ(Toolbar_Fixture::Read(f.Work() / "xterm_words.txt"),
+              "-geometry\n140\n-bg\nblack\n-fg\ngreen\n-e\nenv\n" + program + "\n");
+    EXPECT_FALSE(fs::exists(f.Work() / "X"));
+    EXPECT_FALSE(fs::exists(f.dir / "X"));
 }

@@ -104,6 +104,56 @@ TEST(QtSmoke, RutileAtomsBondAndBackground) {
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);  // the picture stays for a look
 }
 
+// The axis triad of rutile in a view wider than high: its origin and the
+// tips of the a and b arrows (and their letters) inside the picture, the
+// middle of each arrow drawn in its colour (a red, b green).
+TEST(QtSmoke, AxisTriadInsideTheView) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    Program_State p(kit);
+    Start_Viewer(p, std::vector<std::string>{(fs::path(KORVEL_TEST_DATA) / "rutile.kvw").string()}, false);
+    ASSERT_TRUE(p.scene.axes && !p.scene.axes->nodisplay);
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1000, 400}}) {
+        SCOPED_TRACE(w);
+        const LTCX_UI::Image_Id image = kit.Create_Image({w, h});
+        kit.Select_Image(image);
+        p.view.view.draw_width = w, p.view.view.draw_height = h;
+        Redraw_Scene(p.scene, p.view);
+        const std::string png = (fs::temp_directory_path() / ("vistaro_triad_" + std::to_string(::getpid()) + ".png")).string();
+        ASSERT_TRUE(kit.Save_Image(image, png));
+        kit.Destroy_Image(image);
+        const QImage shot(QString::fromStdString(png));
+        fs::remove(png);
+        const auto f = Frame_View(p.scene, p.view);
+        auto pixel = [&](const Vec3<double>& c) {
+            const double ex = c[0] - p.scene.box_centre[0], ey = c[1] - p.scene.box_centre[1];
+            const double x = f.viewport_x + (ex - f.left) / (f.right - f.left) * f.viewport_width;
+            const double y = h - (f.viewport_y + (ey - f.bottom) / (f.top - f.bottom) * f.viewport_height);
+            return QPoint(int(std::floor(x)), int(std::floor(y)));
+        };
+        const auto origin = Frac_To_Cart(p.scene, p.scene.axes->position);
+        const double l = p.scene.axes->scale;
+        const int margin = 4;
+        const QRect inside(margin, margin, w - 2 * margin, h - 2 * margin);
+        EXPECT_TRUE(inside.contains(pixel(origin)));
+        for (int ax = 0; ax < 2; ++ax) {
+            Vec3<double> tip = origin, middle = origin;
+            tip[std::size_t(ax)] += l + 0.6;  // the letter beyond the tip (rutile is tetragonal: a along x, b along y)
+            middle[std::size_t(ax)] += 0.5 * l;
+            EXPECT_TRUE(inside.contains(pixel(tip))) << ax << ": " << pixel(tip).x() << "," << pixel(tip).y();
+            // The shaft is a few pixels thick: its colour near the middle.
+            double best = 0;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx) {
+                    const QPoint at = pixel(middle) + QPoint(dx, dy);
+                    if (!shot.rect().contains(at)) continue;
+                    const QColor c = shot.pixelColor(at);
+                    best = std::max(best, Shares(c.redF(), c.greenF(), c.blueF())[std::size_t(ax)]);
+                }
+            EXPECT_GT(best, 0.8) << "arrow " << ax << " at " << pixel(middle).x() << "," << pixel(middle).y();
+        }
+    }
+}
+
 // The atoms dialog on the Qt kit: a modeless form beside the enabled main
 // window, its entry's fields on tab pages; the user's click on an entry
 // comes through the loop's one wait as a field change and fills the

@@ -731,3 +731,37 @@ TEST(Moment_List, WithoutACellTheComponentsStandAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every dialog of the scene's objects shows its labels whole: a label is as
+// wide as its text needs (about 4 dialog units a character), no two controls
+// overlap, and every control lies inside the dialog. (The Symmetry dialog's
+// labels were 60 units wide for texts of 23 characters.)
+TEST(Viewer_Dialogs, LabelsWholeAndControlsApart) {
+    for (int n : {102, 103, 105, 106, 107, 110, 111, 112, 117, 118, 120}) {
+        const LTCX_UI::Form_Template t = Edit_Dialog_Template(n);
+        SCOPED_TRACE(t.caption);
+        for (std::size_t i = 0; i < t.controls.size(); ++i) {
+            const LTCX_UI::Form_Control& c = t.controls[i];
+            if (c.kind == LTCX_UI::Form_Control_Kind::Label && !c.text.empty())
+                EXPECT_GE(c.width, 4 * int(c.text.size())) << c.text;
+            EXPECT_LE(c.x + c.width, t.width) << c.id;
+            for (std::size_t j = i + 1; j < t.controls.size(); ++j) {
+                const LTCX_UI::Form_Control& d = t.controls[j];
+                if (c.kind == LTCX_UI::Form_Control_Kind::Tab_Control || d.kind == LTCX_UI::Form_Control_Kind::Tab_Control ||
+                    c.kind == LTCX_UI::Form_Control_Kind::Group_Box || d.kind == LTCX_UI::Form_Control_Kind::Group_Box)
+                    continue;
+                // A closed combo box is one line high; its height is the open list's.
+                const auto high = [](const LTCX_UI::Form_Control& e) {
+                    return e.kind == LTCX_UI::Form_Control_Kind::Combo_Box ? std::min(e.height, 12) : e.height;
+                };
+                const bool apart = c.x + c.width <= d.x || d.x + d.width <= c.x || c.y + high(c) <= d.y ||
+                                   d.y + high(d) <= c.y;
+                EXPECT_TRUE(apart) << c.id << " \"" << c.text << "\" and " << d.id << " \"" << d.text << "\"";
+            }
+        }
+    }
+}
+
+}  // namespace

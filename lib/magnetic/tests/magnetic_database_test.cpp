@@ -367,19 +367,17 @@ TEST(ShippedDatabase, SatisfiesTheGroupIdentities) {
 
 // ------------------------------------------------------------------ locating the file
 
-TEST(ReadMagneticData, KorvelUndefinedOrBlankLeavesTheTablesAlone) {
+// Without the variable the database is no longer refused: it is read from
+// the data folder of the build (the test program is built under it), as a
+// newcomer's programs find it.
+TEST(ReadMagneticData, KorvelUndefinedOrBlankReadsTheBuildsDataFolder) {
     Release_Magnetic_Tables();
     for (std::optional<std::string> value :
          {std::optional<std::string>{}, std::optional<std::string>{"   "}}) {
         Scoped_Korvel env(value);
         Read_Magnetic_Data();
-        EXPECT_TRUE(ERR_MagDB);
-        EXPECT_EQ(Message(),
-                  " => The KORVEL environment variable is not defined! \r\n"
-                  "    This is needed for localizing the data base: magnetic_data.txt\r\n"
-                  "    that should be within the %KORVEL%/Docs directory");
-        EXPECT_FALSE(MagDB_Allocated);
-        EXPECT_EQ(MagDB_Tables(), nullptr);
+        EXPECT_FALSE(ERR_MagDB) << Message();
+        EXPECT_EQ(MagDB_BNS_Symbol(1651), "Ia'-3'd'");
     }
 }
 

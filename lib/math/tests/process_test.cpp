@@ -164,3 +164,105 @@ TEST(StartProgram, PolledProgramReportsItsEndWithoutBlocking) {
     EXPECT_FALSE(end.exited);
     EXPECT_TRUE(ERR_Process);
 }
+
+// ------------------------------------------------------------------ finding programs and data
+
+namespace {
+
+// What process_child, run from `program`, writes for its look-up `mode`.
+std::string Look_Up(const fs::path& program, const std::vector<std::string>& mode, const fs::path& out) {
+    std::vector<std::string> argv = {program.string(), out.string()};
+    argv.insert(argv.end(), mode.begin(), mode.end());
+    fs::remove(out);
+    const Process_Result r = Start_Program(argv, Wait_Mode::Wait);
+    EXPECT_TRUE(r.exited && r.exit_code == 0) << r.message;
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Copy_Program(const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(KORVEL_PROCESS_CHILD, to, fs::copy_options::overwrite_existing);
+}
+
+class Scoped_Variable {
+  public:
+    Scoped_Variable(const char* name, const char* value) : name_(name) {
+        if (const char* v = std::getenv(name)) had_ = true, old_ = v;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~Scoped_Variable() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
+
+  private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+}  // namespace
+
+TEST(FindProgram, BesideThenTheFolderOfEveryProgramThenPath) {
+    Scratch s;
+    // A build: each program in its own folder, links to all of them in bin/.
+    const fs::path self = s.dir / "build" / "tool" / "tool";
+    Copy_Program(self);
+    Copy_Program(s.dir / "build" / "tool" / "helper");
+    Copy_Program(s.dir / "build" / "other" / "other");
+    fs::create_directories(s.dir / "build" / "bin");
+    fs::create_symlink(self, s.dir / "build" / "bin" / "tool");
+    fs::create_symlink(s.dir / "build" / "other" / "other", s.dir / "build" / "bin" / "other");
+    fs::create_symlink(s.dir / "build" / "other" / "other", s.dir / "build" / "bin" / "helper");
+    const fs::path out = s.dir / "found.txt";
+    struct Case {
+        std::string name, expected;
+    };
+    for (const Case& c : {Case{"helper", (s.dir / "build" / "tool" / "helper").string()},  // beside wins
+                          Case{"other", (s.dir / "build" / "bin" / "other").string()},
+                          Case{"sh", "sh"},  // not a suite program: left to PATH
+                          Case{"/x/no such;touch X", "/x/no such;touch X"}})
+        EXPECT_EQ(Look_Up(self, {"--find", c.name}, out), c.expected) << c.name;
+    // Started through the link, the program is still found in its own folder.
+    EXPECT_EQ(Look_Up(s.dir / "build" / "bin" / "tool", {"--find", "other"}, out),
+              (s.dir / "build" / "bin" / "other").string());
+    // A program the build does not link there (a test program) keeps to its
+    // own folder and PATH.
+    fs::remove(s.dir / "build" / "bin" / "tool");
+    EXPECT_EQ(Look_Up(self, {"--find", "other"}, out), "other");
+    // An install: every program in one folder.
+    Copy_Program(s.dir / "usr" / "bin" / "tool");
+    Copy_Program(s.dir / "usr" / "bin" / "other");
+    EXPECT_EQ(Look_Up(s.dir / "usr" / "bin" / "tool", {"--find", "other"}, out),
+              (s.dir / "usr" / "bin" / "other").string());
+}
+
+TEST(FindProgram, StartsAProgramBesideItWithoutPath) {
+    Scratch s;
+    const Scoped_Variable no_path("PATH", nullptr);
+    // The test program and process_child are built in the same folder.
+    const std::string name = fs::path(KORVEL_PROCESS_CHILD).filename().string();
+    const Process_Result r = Start_Program({name, (s.dir / "args.txt").string(), "a b"}, Wait_Mode::Wait);
+    ASSERT_TRUE(r.exited) << r.message;
+    EXPECT_EQ(Received(s.dir / "args.txt"), std::vector<std::string>{"a b"});
+}
+
+TEST(SuiteDataFolder, KorvelWinsElseTheDataFolderOfTheBuildOrTheInstall) {
+    Scratch s;
+    const fs::path out = s.dir / "data.txt";
+    const fs::path built = s.dir / "build" / "tool" / "sub" / "tool";
+    Copy_Program(built);
+    fs::create_directories(s.dir / "build" / "data" / "Docs");
+    std::ofstream(s.dir / "build" / "data" / "Docs" / "magnetic_data.txt") << "x\n";
+    const fs::path installed = s.dir / "usr" / "bin" / "tool";
+    Copy_Program(installed);
+    fs::create_directories(s.dir / "usr" / "share" / "korvel");
+    std::ofstream(s.dir / "usr" / "share" / "korvel" / "data.sfc") << "x\n";
+    // A folder named data without the suite's files is not taken.
+    fs::create_directories(s.dir / "usr" / "bin" / "data");
+    for (const char* blank : {static_cast<const char*>(nullptr), "   "}) {
+        const Scoped_Variable korvel("KORVEL", blank);
+        EXPECT_EQ(Look_Up(built, {"--data"}, out), (s.dir / "build" / "data").string());
+        EXPECT_EQ(Look_Up(installed, {"--data"}, out), (s.dir / "usr" / "share" / "korvel").string());
+    }
+    const Scoped_Variable korvel("KORVEL", "  /my/korvel folder ");
+    EXPECT_EQ(Look_Up(built, {"--data"}, out), "/my/korvel folder");
+}

@@ -632,6 +632,9 @@ void Qt_Kit::Append_Line(Window_Id w, std::string_view line) {
     }
     e->setTextCursor(c);
     e->ensureCursorVisible();
+    // Down to the new line, but from the left: a long line must not turn
+    // the pane so that the starts of all lines are cut.
+    e->horizontalScrollBar()->setValue(0);
 }
 
 std::size_t Qt_Kit::Text_Length(Window_Id w) {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QUrl>
 #include <QPointer>
 #include <map>
@@ -160,6 +161,10 @@ bool Qt_Kit::Show_Document(const std::string& path) {
 
 Typed_Line Qt_Kit::Read_Line(Window_Id w) {
     QWidget* pane = Window_Widget(w);
+    // The typed line goes under the text, in the text pane's own layout
+    // (a main window's layout would leave it floating over the first lines).
+    if (pane)
+        if (auto* text = pane->findChild<QPlainTextEdit*>()) pane = text->parentWidget();
     if (!pane || !pane->layout()) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Read_Line: window " + std::to_string(w) + " has no text pane");
         return {};
