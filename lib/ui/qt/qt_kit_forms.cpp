@@ -52,6 +52,7 @@
 
 #include "math/files.hpp"
 #include "ui/qt/qt_kit.hpp"
+#include "ui/qt/qt_windows.hpp"
 
 namespace LTCX_UI {
 
@@ -164,22 +165,15 @@ struct Qt_Kit::Forms {
     }
 };
 
-void Delete_Forms(Qt_Kit::Forms* f) {
-    if (!f) return;
-    for (auto& form : f->forms)
-        if (form.widget && form.owner == 0) delete form.widget.data();
-    delete f;
-}
-
-void Clear_Forms(Qt_Kit::Forms* f) {
-    if (!f) return;
-    for (auto& form : f->forms)
-        if (form.widget && form.owner == 0) delete form.widget.data();
-    f->forms.clear();
-    f->selected = 0;
-}
-
 namespace {
+
+// The forms' windows go when the main window closes.
+void Clear_Forms(Qt_Kit::Forms& f) {
+    for (auto& form : f.forms)
+        if (form.widget && form.owner == 0) delete form.widget.data();
+    f.forms.clear();
+    f.selected = 0;
+}
 
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages);
@@ -431,8 +425,19 @@ QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidge
 
 }  // namespace
 
+void Qt_Kit::Start_Forms() {
+    if (f_) return;
+    f_ = new Forms;
+    w_->Add_Block([this] { Clear_Forms(*f_); },
+                  [this] {
+                      Clear_Forms(*f_);
+                      delete f_;
+                      f_ = nullptr;
+                  });
+}
+
 bool Qt_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages) {
-    if (!f_) f_ = new Forms;
+    Start_Forms();
     if (!f_->units_set) {
         f_->units_set = true;
         const QFontMetricsF fm(QApplication::font());
@@ -523,7 +528,7 @@ void Qt_Kit::Form_Report_Changes(bool fields, bool tabs) {
 }
 
 Form_Message Qt_Kit::Wait_Form_Message() {
-    if (!f_) f_ = new Forms;
+    Start_Forms();
     while (f_->queue.empty() && !Message_Pending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!f_->queue.empty()) {
         const Form_Message m = f_->queue.front();
@@ -948,7 +953,7 @@ bool Qt_Kit::Form_Picture(int id, const std::string& path) {
 }
 
 void Qt_Kit::Start_Timer(int id, int interval_ms) {
-    if (!f_) f_ = new Forms;
+    Start_Forms();
     QPointer<QTimer>& t = f_->timers[id];
     if (!t) {
         t = new QTimer(&f_->guard);
@@ -968,7 +973,7 @@ void Qt_Kit::Stop_Timer(int id) {
 }
 
 void Qt_Kit::Insert_Menu_Item(int after, int id, std::string_view text) {
-    if (!f_) f_ = new Forms;
+    Start_Forms();
     QAction* a = Menu_Action(after);
     if (!a) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Insert_Menu_Item: no menu item " + std::to_string(after));
@@ -1100,7 +1105,7 @@ void Qt_Kit::Modeless_Form_Hide() {
 }
 
 Any_Message Qt_Kit::Wait_Any_Message(int timeout_ms) {
-    if (!f_) f_ = new Forms;
+    Start_Forms();
     QTimer wake;
     wake.setSingleShot(true);
     if (timeout_ms >= 0) wake.start(timeout_ms);
