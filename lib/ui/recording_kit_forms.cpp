@@ -504,6 +504,20 @@ bool Recording_Kit::Grid_Column_Title(int id, int column, std::string_view title
     return true;
 }
 
+bool Recording_Kit::Grid_Columns(int id, const std::vector<Grid_Column>& columns) {
+    Record("Grid_Columns(" + Id(id) + ", " + Id(int(columns.size())) + ")");
+    Form_Field* g = Form_Field_Of(id, "Grid_Columns");
+    if (!g) return false;
+    if (g->kind != Form_Control_Kind::Grid) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Grid_Columns: control " + Id(id) + " is no grid");
+        return false;
+    }
+    g->columns = columns;
+    const int n = int(columns.size());
+    std::erase_if(g->cells, [n](const auto& c) { return c.first.first > n; });
+    return true;
+}
+
 std::vector<std::string> Recording_Kit::Grid_Column_Titles(int form, int id) const {
     std::vector<std::string> titles;
     const Form* f = Find_Form(form);

@@ -172,6 +172,7 @@ class Qt_Kit : public Kit {
     void Grid_Cell_Colour(int id, int column, int row, Colour text) override;
     void Grid_Cell_State(int id, int column, int row, Field_State state) override;
     bool Grid_Column_Title(int id, int column, std::string_view title) override;
+    bool Grid_Columns(int id, const std::vector<Grid_Column>& columns) override;
     void Tree_Clear(int id) override;
     int Tree_Add(int id, int parent, std::string_view text) override;
     void Tree_Select(int id, int item) override;

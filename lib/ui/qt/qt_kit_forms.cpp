@@ -175,6 +175,28 @@ void Clear_Forms(Qt_Kit::Forms& f) {
     f.selected = 0;
 }
 
+// A grid's headings and widths from its columns.
+void Lay_Out_Columns(QTableWidget* g, const std::vector<Grid_Column>& columns, double unit_x) {
+    g->setColumnCount(int(columns.size()));
+    QStringList heads;
+    for (const Grid_Column& col : columns) heads << Q(col.title);
+    g->setHorizontalHeaderLabels(heads);
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        g->setColumnWidth(int(k), int(std::lround(columns[k].width * unit_x)));
+}
+
+// Unticked boxes in the check-box cells that have none yet.
+void Add_Check_Items(QTableWidget* g, const std::vector<Grid_Column>& columns) {
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (std::size_t c = 0; c < columns.size() && int(c) < g->columnCount(); ++c)
+            if (columns[c].kind == Grid_Column_Kind::Check_Box && !g->item(r, int(c))) {
+                auto* it = new QTableWidgetItem();
+                it->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+                it->setCheckState(Qt::Unchecked);
+                g->setItem(r, int(c), it);
+            }
+}
+
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages);
 
@@ -352,11 +374,7 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
             }
             case Form_Control_Kind::Grid: {
                 auto* e = new QTableWidget(0, int(c.columns.size()), w);
-                QStringList heads;
-                for (const Grid_Column& col : c.columns) heads << Q(col.title);
-                e->setHorizontalHeaderLabels(heads);
-                for (std::size_t k = 0; k < c.columns.size(); ++k)
-                    e->setColumnWidth(int(k), px(c.columns[k].width, fs.unit_x));
+                Lay_Out_Columns(e, c.columns, fs.unit_x);
                 form.columns[id] = c.columns;
                 QObject::connect(e, &QTableWidget::cellChanged, [&fs, fid, id](int row, int col) {
                     if (!fs.Reports_Fields(fid)) return;
@@ -775,16 +793,17 @@ void Qt_Kit::Grid_Rows(int id, int rows) {
     if (!g) return;
     const QSignalBlocker quiet(g);
     g->setRowCount(std::max(0, rows));
-    Forms::Form* f = f_->Find(f_->selected);
-    const auto& cols = f->columns[id];
-    for (int r = 0; r < g->rowCount(); ++r)
-        for (std::size_t c = 0; c < cols.size(); ++c)
-            if (cols[c].kind == Grid_Column_Kind::Check_Box && !g->item(r, int(c))) {
-                auto* it = new QTableWidgetItem();
-                it->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-                it->setCheckState(Qt::Unchecked);
-                g->setItem(r, int(c), it);
-            }
+    Add_Check_Items(g, f_->Find(f_->selected)->columns[id]);
+}
+
+bool Qt_Kit::Grid_Columns(int id, const std::vector<Grid_Column>& columns) {
+    auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Columns") : nullptr;
+    if (!g) return false;
+    const QSignalBlocker quiet(g);
+    Lay_Out_Columns(g, columns, f_->unit_x);
+    f_->Find(f_->selected)->columns[id] = columns;
+    Add_Check_Items(g, columns);
+    return true;
 }
 
 int Qt_Kit::Grid_Row_Count(int id) {

@@ -129,6 +129,50 @@ TEST(Qt_Forms, GridColumnsRetitledWhileOpen) {
     kit.Form_Unload();
 }
 
+// Columns added to an open grid are titled, take their widths, and a new
+// check-box column has unticked boxes in the rows there are; the cells of
+// the columns kept stay.
+TEST(Qt_Forms, GridColumnsSetWhileOpen) {
+    auto col = [](std::string title, Grid_Column_Kind kind, int width) {
+        Grid_Column c;
+        c.title = std::move(title), c.kind = kind, c.width = width;
+        return c;
+    };
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 232;
+    Form_Control grid = Ctl(1524, Form_Control_Kind::Grid);
+    grid.columns = {col("GC", Grid_Column_Kind::Check_Box, 20), col("N", Grid_Column_Kind::Integer, 30)};
+    t.controls = {grid};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Grid_Rows(1524, 2);
+    kit.Grid_Put_Check(1524, 1, 2, true);
+    kit.Grid_Put_Integer(1524, 2, 1, 3);
+    std::vector<Grid_Column> wider = grid.columns;
+    wider.push_back(col("Cation", Grid_Column_Kind::Text, 60));
+    wider.push_back(col("BVS", Grid_Column_Kind::Check_Box, 20));
+    ASSERT_TRUE(kit.Grid_Columns(1524, wider));
+    auto* table = kit.Form_Widget(232)->findChild<QTableWidget*>("1524");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columnCount(), 4);
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Cation");
+    EXPECT_EQ(table->horizontalHeaderItem(3)->text(), "BVS");
+    EXPECT_GT(table->columnWidth(2), table->columnWidth(3));
+    EXPECT_TRUE(kit.Grid_Get_Check(1524, 1, 2));
+    int n = 0;
+    EXPECT_TRUE(kit.Grid_Get_Integer(1524, 2, 1, n));
+    EXPECT_EQ(n, 3);
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_NE(table->item(row, 3), nullptr);
+        EXPECT_EQ(table->item(row, 3)->checkState(), Qt::Unchecked);
+    }
+    kit.Grid_Put_Text(1524, 3, 2, "Ti");
+    EXPECT_EQ(kit.Grid_Get_Text(1524, 3, 2), "Ti");
+    ASSERT_TRUE(kit.Grid_Columns(1524, std::vector<Grid_Column>(wider.begin(), wider.begin() + 2)));
+    EXPECT_EQ(table->columnCount(), 2);
+    kit.Form_Unload();
+}
+
 TEST(Qt_Forms, TreeViewsAndClosingAFormWindow) {
     Qt_Kit& kit = Shared_Kit();
     Form_Template t;
