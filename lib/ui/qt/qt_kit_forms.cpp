@@ -391,7 +391,21 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
             x->setFont(bold);
         }
         x->setObjectName(QString::number(c.id));
-        x->setGeometry(px(c.x, fs.unit_x), px(c.y, fs.unit_y), px(c.width, fs.unit_x), px(c.height, fs.unit_y));
+        // From the rounded edges: controls that meet in the template meet
+        // on the screen and do not overlap by a pixel.
+        const int left = px(c.x, fs.unit_x), top = px(c.y, fs.unit_y);
+        x->setGeometry(left, top, px(c.x + c.width, fs.unit_x) - left, px(c.y + c.height, fs.unit_y) - top);
+        if (auto* combo = qobject_cast<QComboBox*>(x)) {
+            // A template's combo height may be its open list's: closed, the
+            // box is one line, no taller than the templates' one-line field
+            // (12 units), and a list height of several lines sets how many
+            // items the open list shows.
+            const int list = x->height();
+            const int line = std::min({list, combo->sizeHint().height(), px(c.y + 12, fs.unit_y) - top});
+            combo->resize(combo->width(), line);
+            const int item = combo->fontMetrics().height() + 2;
+            if (list - line >= 2 * item) combo->setMaxVisibleItems((list - line) / item);
+        }
         if (c.kind == Form_Control_Kind::Group_Box) x->lower();
         form.controls[c.id] = x;
     }
