@@ -190,6 +190,9 @@ class Recording_Kit : public Kit {
         Form_Message message;
     };
     std::deque<Form_Step> form_steps;
+    // Run as each scripted step is taken, before its edits: a test looks at
+    // the forms there as the user sees them.
+    std::function<void()> on_form_step;
     // ---- every template given to Form_Load, in order (tests compare a
     // dialog's controls, places and sizes with its table).
     std::vector<Form_Template> loaded_templates;

@@ -245,6 +245,7 @@ Form_Message Recording_Kit::Next_Form_Step(const char* caller) {
             Record(std::string(caller) + " drops a tick of timer " + Id(step.message.value1) + " (not running)");
             return Next_Form_Step(caller);
         }
+        if (on_form_step) on_form_step();
         for (const Form_Edit& e : step.edits) Apply_Edit(e);
         m = step.message;
     }
