@@ -364,7 +364,9 @@ TEST_F(Atoms_Test, SashDescriptionsFollowTheirAtomsAcrossPhases) {
         const std::string title = k < 7 ? heads[k].first : "#" + std::to_string(k - 6);
         EXPECT_EQ(c.title, title) << k + 1;
         EXPECT_EQ(c.kind, k < 7 ? heads[k].second : Grid_Column_Kind::Integer) << k + 1;
-        if (c.kind == Grid_Column_Kind::Real) EXPECT_EQ(c.format, "(f8.4)") << k + 1;
+        if (c.kind == Grid_Column_Kind::Real) {
+            EXPECT_EQ(c.format, "(f8.4)") << k + 1;
+        }
     }
     EXPECT_EQ(grid->columns[0].items, (std::vector<std::string>{"Spherical", "Cubic"}));
     EXPECT_EQ(Count("Grid_Rows(1355, 3)"), 1);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <regex>
 #include <thread>
 #include <filesystem>
 #include <utime.h>
@@ -35,6 +36,20 @@ TEST(Command_Line, KeepsTheFolderAndTakesOffTheLastExtensionOnly) {
     }
 }
 
+// The status bar's date and time against strftime, single digits included.
+TEST(Status_Bar, DateAndTimeKeepTheirLeadingZeros) {
+    const int cases[][6] = {{17, 34, 5, 9, 2, 105}, {0, 0, 0, 1, 0, 100}, {23, 59, 59, 31, 11, 124}, {9, 5, 7, 15, 6, 99}};
+    for (const auto& c : cases) {
+        std::tm tm{};
+        tm.tm_hour = c[0], tm.tm_min = c[1], tm.tm_sec = c[2], tm.tm_mday = c[3], tm.tm_mon = c[4], tm.tm_year = c[5];
+        char date[32], time[32];
+        std::strftime(date, sizeof date, "%d/%m/%Y", &tm);
+        std::strftime(time, sizeof time, "%H:%M:%S", &tm);
+        EXPECT_EQ(Status_Date(tm), date);
+        EXPECT_EQ(Status_Time(tm), time);
+    }
+}
+
 TEST_F(Editor_Test, StartsWithAFileAndShowsItsCountsAndPreview) {
     const std::string kvc = Example("corundum_both.kvc");
     Example("corundum_xray.dat");
@@ -46,6 +61,9 @@ TEST_F(Editor_Test, StartsWithAFileAndShowsItsCountsAndPreview) {
     EXPECT_EQ(e.st.code, Here("corundum_both"));
     EXPECT_EQ(kit.Status_Text(2), "Profiles:  2");
     EXPECT_EQ(kit.Status_Text(3), "Phases:  1");
+    // The clock and the date as the C library writes them ("%H:%M:%S").
+    EXPECT_TRUE(std::regex_match(kit.Status_Text(5), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << kit.Status_Text(5);
+    EXPECT_TRUE(std::regex_match(kit.Status_Text(4), std::regex("[0-3][0-9]/[01][0-9]/[0-9]{4}"))) << kit.Status_Text(4);
     EXPECT_GE(Count("Form_Picture(1287, \"" + Here("corundum_both.png")), 1);
     EXPECT_FALSE(Box_Said("Error"));
     // The settings were written at exit.
