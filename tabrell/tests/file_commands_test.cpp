@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 #include <filesystem>
+#include <map>
 #include <utime.h>
 
 #include "control_file/compare_states.hpp"
@@ -15,6 +16,8 @@
 #include "control_file/kvc_frame.hpp"
 #include "state/messages.hpp"
 #include "tabrell/tests/fixture.hpp"
+#include "ui/icon_pictures.hpp"
+#include "ui/window_place.hpp"
 
 namespace Tabrell::Testing {
 namespace {
@@ -48,6 +51,37 @@ TEST(Status_Bar, DateAndTimeKeepTheirLeadingZeros) {
         EXPECT_EQ(Status_Date(tm), date);
         EXPECT_EQ(Status_Time(tm), time);
     }
+}
+
+// Every button of the toolbar shows a picture of its own: drawn pixels in
+// each, no two alike (as the kit shows them: a standard picture stands for
+// the button's icon).
+TEST_F(Editor_Test, ToolbarButtonsShowPicturesOfTheirOwn) {
+    kit.form_steps = {Close_Window()};
+    Editor_Main(e);
+    const LTCX_UI::Toolbar* bar = kit.Toolbar_At(LTCX_UI::Toolbar_Place::Top);
+    ASSERT_NE(bar, nullptr);
+    std::map<std::vector<long>, std::string> seen;
+    int buttons = 0;
+    for (const LTCX_UI::Toolbar_Button& b : bar->buttons) {
+        if (b.id == 0) continue;
+        ++buttons;
+        const LTCX_UI::Toolbar_Icon icon =
+            b.picture == LTCX_UI::Standard_Picture::None ? b.icon : LTCX_UI::Standard_Toolbar_Icon(b.picture);
+        EXPECT_GE(LTCX_UI::Icon_Drawn_Pixels(icon), 24) << b.tooltip;
+        // The colour of each pixel (-1 the background) as the kit draws it.
+        std::vector<long> pixels;
+        for (const std::string& row : icon.rows)
+            for (std::size_t x = 0; x < 16; ++x) {
+                long colour = -1;
+                for (const auto& [key, rgb] : icon.palette)
+                    if (x < row.size() && key == row[x]) colour = rgb;
+                pixels.push_back(colour);
+            }
+        const auto [it, fresh] = seen.emplace(pixels, b.tooltip);
+        EXPECT_TRUE(fresh) << b.tooltip << " looks like " << it->second;
+    }
+    EXPECT_EQ(buttons, 17);
 }
 
 TEST_F(Editor_Test, StartsWithAFileAndShowsItsCountsAndPreview) {
