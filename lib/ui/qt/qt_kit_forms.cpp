@@ -34,7 +34,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -196,6 +199,53 @@ void Add_Check_Items(QTableWidget* g, const std::vector<Grid_Column>& columns) {
                 g->setItem(r, int(c), it);
             }
 }
+
+// The editors of a grid's cells by their column's kind: a drop-down list of
+// the column's items in a combo column (the cell keeps the text chosen),
+// whole numbers only in an integer column. The columns are looked up when a
+// cell is edited, as Grid_Columns may have changed them.
+class Cell_Editors : public QStyledItemDelegate {
+  public:
+    Cell_Editors(Qt_Kit::Forms& fs, int form, int grid, QObject* parent)
+        : QStyledItemDelegate(parent), fs_(fs), form_(form), grid_(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const Grid_Column* c = Column_Of(index.column());
+        if (c && c->kind == Grid_Column_Kind::Combo && !c->items.empty()) {
+            auto* box = new QComboBox(parent);
+            for (const std::string& item : c->items) box->addItem(Q(item));
+            // A choice ends the edit at once, as in a drop-down field.
+            auto* self = const_cast<Cell_Editors*>(this);
+            QObject::connect(box, QOverload<int>::of(&QComboBox::activated), self, [self, box](int) {
+                emit self->commitData(box);
+                emit self->closeEditor(box);
+            });
+            return box;
+        }
+        QWidget* e = QStyledItemDelegate::createEditor(parent, option, index);
+        if (c && c->kind == Grid_Column_Kind::Integer)
+            if (auto* line = qobject_cast<QLineEdit*>(e))
+                line->setValidator(new QRegularExpressionValidator(QRegularExpression("[-+]?[0-9]*"), line));
+        return e;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
+        else QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) model->setData(index, box->currentText(), Qt::EditRole);
+        else QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+  private:
+    const Grid_Column* Column_Of(int k) const {
+        const Qt_Kit::Forms::Form* f = fs_.Find(form_);
+        if (!f) return nullptr;
+        const auto it = f->columns.find(grid_);
+        return it != f->columns.end() && k >= 0 && k < int(it->second.size()) ? &it->second[std::size_t(k)] : nullptr;
+    }
+    Qt_Kit::Forms& fs_;
+    int form_, grid_;
+};
 
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages);
@@ -376,6 +426,7 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
                 auto* e = new QTableWidget(0, int(c.columns.size()), w);
                 Lay_Out_Columns(e, c.columns, fs.unit_x);
                 form.columns[id] = c.columns;
+                e->setItemDelegate(new Cell_Editors(fs, fid, id, e));
                 QObject::connect(e, &QTableWidget::cellChanged, [&fs, fid, id](int row, int col) {
                     if (!fs.Reports_Fields(fid)) return;
                     const int cell = Pack_Cell(col + 1, row + 1);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QValidator>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -170,6 +172,51 @@ TEST(Qt_Forms, GridColumnsSetWhileOpen) {
     EXPECT_EQ(kit.Grid_Get_Text(1524, 3, 2), "Ti");
     ASSERT_TRUE(kit.Grid_Columns(1524, std::vector<Grid_Column>(wider.begin(), wider.begin() + 2)));
     EXPECT_EQ(table->columnCount(), 2);
+    kit.Form_Unload();
+}
+
+// A combo column's cells are edited with a drop-down of its items (a choice
+// is the cell's text and a field change of that cell), an integer column's
+// with a field that takes whole numbers only.
+TEST(Qt_Forms, GridCellsEditedByTheirColumnsKind) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 233;
+    Form_Control grid = Ctl(1355, Form_Control_Kind::Grid);
+    grid.columns.resize(3);
+    grid.columns[0].title = "SASH-Type", grid.columns[0].kind = Grid_Column_Kind::Combo;
+    grid.columns[0].items = {"Spherical", "Cubic"};
+    grid.columns[1].title = "N. Coeff.", grid.columns[1].kind = Grid_Column_Kind::Integer;
+    grid.columns[2].title = "Matrix";
+    t.controls = {grid};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Report_Changes(true, false);
+    kit.Grid_Rows(1355, 1);
+    kit.Grid_Put_Text(1355, 1, 1, "Spherical");
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    auto* table = kit.Form_Widget(233)->findChild<QTableWidget*>("1355");
+    ASSERT_NE(table, nullptr);
+    table->editItem(table->item(0, 0));
+    auto* box = table->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->currentText(), "Spherical");
+    box->setCurrentIndex(1);
+    emit box->activated(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kit.Grid_Get_Text(1355, 1, 1), "Cubic");
+    const Form_Message m = kit.Wait_Form_Message();
+    EXPECT_EQ(std::tuple(m.kind, m.value1, m.control), std::tuple(Form_Message_Kind::Field_Changed, Pack_Cell(1, 1), 1355));
+    kit.Grid_Put_Integer(1355, 2, 1, 4);
+    table->editItem(table->item(0, 1));
+    auto* line = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->validator(), nullptr);
+    QString text = "1x";
+    int at = 0;
+    EXPECT_EQ(line->validator()->validate(text, at), QValidator::Invalid);
+    text = "-12";
+    EXPECT_EQ(line->validator()->validate(text, at), QValidator::Acceptable);
     kit.Form_Unload();
 }
 
