@@ -596,6 +596,11 @@ void Qt_Kit::Form_Unload() {
                 gone.push_back(x.id), more = true;
     }
     std::erase_if(f_->forms, [&gone](const Forms::Form& x) { return std::find(gone.begin(), gone.end(), x.id) != gone.end(); });
+    // What the forms sent and no one read goes with them (the focus leaving
+    // a field as its window closes among it): the next loop sees none.
+    std::erase_if(f_->queue, [&gone](const Form_Message& m) {
+        return m.form != 0 && std::find(gone.begin(), gone.end(), m.form) != gone.end();
+    });
     // ----
     f_->selected = 0;
     // The main window is disabled while any form of its own window is up.

@@ -107,6 +107,33 @@ TEST(Qt_Forms, MessagesFieldsAndPages) {
     EXPECT_FALSE(kit.Form_Select(211));
 }
 
+// A form unloaded with the focus in one of its fields: the field's leaving,
+// sent as the window goes, does not reach the loop of the next form.
+TEST(Qt_Forms, AnUnloadedFormSendsNothingMore) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template a;
+    a.id = 234;
+    a.controls = {Ctl(41, Form_Control_Kind::Edit_Field), Ctl(40, Form_Control_Kind::Integer_Spin)};
+    ASSERT_TRUE(kit.Form_Load(a));
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Report_Changes(true, false);
+    QWidget* w = kit.Form_Widget(234);
+    w->activateWindow();
+    w->findChild<QLineEdit*>("41")->setFocus();
+    QCoreApplication::processEvents();
+    kit.Form_Unload();
+    QCoreApplication::processEvents();
+    Form_Template b;
+    b.id = 235;
+    b.controls = {Ctl(1, Form_Control_Kind::Push_Button, "OK")};
+    ASSERT_TRUE(kit.Form_Load(b));
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Widget(235)->findChild<QPushButton*>("1")->click();
+    const Form_Message m = kit.Wait_Form_Message();
+    EXPECT_EQ(std::tuple(m.kind, m.form, m.value1), std::tuple(Form_Message_Kind::Push_Button, 235, 1));
+    kit.Form_Unload();
+}
+
 TEST(Qt_Forms, GridColumnsRetitledWhileOpen) {
     Qt_Kit& kit = Shared_Kit();
     Form_Template t;
