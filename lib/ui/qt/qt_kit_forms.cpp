@@ -508,16 +508,7 @@ QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidge
 
 }  // namespace
 
-void Qt_Kit::Start_Forms() {
-    if (f_) return;
-    f_ = new Forms;
-    w_->Add_Block([this] { Clear_Forms(*f_); },
-                  [this] {
-                      Clear_Forms(*f_);
-                      delete f_;
-                      f_ = nullptr;
-                  });
-}
+void Qt_Kit::Start_Forms() { Start_Block(*w_, f_, Clear_Forms); }
 
 bool Qt_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages) {
     Start_Forms();

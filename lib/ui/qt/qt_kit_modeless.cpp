@@ -90,16 +90,7 @@ void Clear_Modeless(Qt_Kit::Modeless_Set& m) {
 
 }  // namespace
 
-void Qt_Kit::Start_Modeless() {
-    if (m_) return;
-    m_ = new Modeless_Set;
-    w_->Add_Block([this] { Clear_Modeless(*m_); },
-                  [this] {
-                      Clear_Modeless(*m_);
-                      delete m_;
-                      m_ = nullptr;
-                  });
-}
+void Qt_Kit::Start_Modeless() { Start_Block(*w_, m_, Clear_Modeless); }
 
 Window_Id Qt_Kit::Modeless_Load(const Dialog_Template& t, int x, int y) {
     for (std::size_t a = 0; a < t.controls.size(); ++a)

@@ -115,4 +115,18 @@ struct Qt_Windows {
     std::vector<Block> blocks_;
 };
 
+// A block's state made on its first use: `clear` drops its windows when the
+// windows close, and again before the state is freed with the kit.
+template <class State, class Clear>
+void Start_Block(Qt_Windows& windows, State*& state, Clear clear) {
+    if (state) return;
+    state = new State;
+    windows.Add_Block([&state, clear] { clear(*state); },
+                      [&state, clear] {
+                          clear(*state);
+                          delete state;
+                          state = nullptr;
+                      });
+}
+
 }  // namespace LTCX_UI
