@@ -475,7 +475,16 @@ Form_Template Atoms_Nuclear_Form(int phase) {
     Add_Code_Columns(second, {"B11/F1", "B22/F2", "B33/F3", "B12/F4", "B13/F5", "B23/F6", "F 7", "F 8", "F 9",
                               "F10", "F11", "F12", "F13", "F14"});
     Form_Control special = Form_Item(Special_Grid, K::Grid, "Special Form Factors", 6, 312, 628, 80);
-    for (int c = 1; c <= 19; ++c) special.columns.push_back(Column("", Grid_Column_Kind::Text, 30));
+    Grid_Column sash_kind = Column("SASH-Type", Grid_Column_Kind::Combo, 50);
+    sash_kind.items = {"Spherical", "Cubic"};
+    special.columns = {sash_kind, Column("Matrix", Grid_Column_Kind::Text, 30)};
+    for (const char* j : {"j=1", "j=2", "j=3"}) {
+        special.columns.push_back(Column(j, Grid_Column_Kind::Real, 36));
+        special.columns.back().format = Sash_Format;
+    }
+    special.columns.push_back(Column("N. Coeff.", Grid_Column_Kind::Integer, 34));
+    special.columns.push_back(Column("Indices", Grid_Column_Kind::Text, 30));
+    for (int m = 1; m <= Max_Harmonics; ++m) special.columns.push_back(Column("#" + std::to_string(m), Grid_Column_Kind::Integer, 22));
     t.controls = {Form_Item(1357, K::Label, "Number of Atoms:", 6, 10, 70, 10),
                   Form_Item(Count_Spin, K::Integer_Spin, "", 80, 8, 40, 14),
                   Form_Item(1269, K::Push_Button, "Refine Positions", 140, 8, 70, 16),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <ctime>
 #include <functional>
 #include <istream>
 #include <map>
@@ -66,6 +67,9 @@ int Editor_Main(Editor& e);
 void Read_Command_Line(Editor& e);
 void Open_Main_Window(Editor& e);
 void Show_Status_Bar(Editor& e);
+// The status bar's date "dd/mm/yyyy" and time "hh:mm:ss" of a local time.
+std::string Status_Date(const std::tm& tm);
+std::string Status_Time(const std::tm& tm);
 void Set_File_Menus(Editor& e, bool on);
 void Set_Section_Buttons(Editor& e, bool on);
 void Show_Preview_Image(Editor& e);

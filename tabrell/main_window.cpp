@@ -77,8 +77,16 @@ void Show_Status_Bar(Editor& e) {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     ::localtime_r(&now, &tm);
-    kit.Set_Status_Text(4, Fmt_I(tm.tm_mday, 2) + "/" + Fmt_I(tm.tm_mon + 1, 2) + "/" + Fmt_I(tm.tm_year + 1900, 4));
-    kit.Set_Status_Text(5, Fmt_I(tm.tm_hour, 2) + ":" + Fmt_I(tm.tm_min, 2) + ":" + Fmt_I(tm.tm_sec, 2));
+    kit.Set_Status_Text(4, Status_Date(tm));
+    kit.Set_Status_Text(5, Status_Time(tm));
+}
+
+// Every field with its leading zero (i2.2): "17:34:05", not "17:34: 5".
+std::string Status_Date(const std::tm& tm) {
+    return Fmt_I(tm.tm_mday, 2, 2) + "/" + Fmt_I(tm.tm_mon + 1, 2, 2) + "/" + Fmt_I(tm.tm_year + 1900, 4);
+}
+std::string Status_Time(const std::tm& tm) {
+    return Fmt_I(tm.tm_hour, 2, 2) + ":" + Fmt_I(tm.tm_min, 2, 2) + ":" + Fmt_I(tm.tm_sec, 2, 2);
 }
 
 void Set_File_Menus(Editor& e, bool on) {

@@ -70,6 +70,23 @@ Grid_Column Column(const char* title, Grid_Column_Kind kind, const char* format 
     return c;
 }
 
+// The columns of the distance grid: seven fixed ones, then a column per
+// cation name and one per anion name.
+std::vector<Grid_Column> Distance_Columns(int cations, int anions) {
+    std::vector<Grid_Column> columns = {Column("GC", Grid_Column_Kind::Check_Box, "", 14),
+                                        Column("Max. Distance", Grid_Column_Kind::Real, "(f8.4)"),
+                                        Column("Max. Distance (Angle)", Grid_Column_Kind::Real, "(f8.4)"),
+                                        Column("BVS", Grid_Column_Kind::Check_Box, "", 14),
+                                        Column("N. Cations", Grid_Column_Kind::Integer),
+                                        Column("N. Anions", Grid_Column_Kind::Integer),
+                                        Column("(%) Tolerance", Grid_Column_Kind::Real, "(f8.3)")};
+    for (int h = 0; h < cations; ++h) columns.push_back(Column("Cation", Grid_Column_Kind::Text, "", 24));
+    for (int h = 0; h < anions; ++h) columns.push_back(Column("Anion", Grid_Column_Kind::Text, "", 24));
+    return columns;
+}
+
+constexpr int Max_Names = 30;  // cation or anion names a phase holds
+
 struct Output_Run {
     Editor& e;
     Kit& kit;
@@ -84,8 +101,8 @@ struct Output_Run {
         : e(ed), kit(ed.kit), job(*ed.job), npatt(std::clamp(ed.job->dims.NumPATT, 0, Max_Patterns)),
           nph(std::clamp(ed.job->kvc.Nph, 0, Max_Phases)) {
         for (int p = 1; p <= nph; ++p) {
-            cations = std::max(cations, std::clamp(Ph(p).N_cations, 0, 30));
-            anions = std::max(anions, std::clamp(Ph(p).N_anions, 0, 30));
+            cations = std::max(cations, std::clamp(Ph(p).N_cations, 0, Max_Names));
+            anions = std::max(anions, std::clamp(Ph(p).N_anions, 0, Max_Names));
         }
     }
     Korvel::Pattern_Entry& P(int p) { return job.patt.pattern[std::size_t(p - 1)]; }
@@ -330,16 +347,123 @@ struct Output_Run {
 
     // ---- phases page
     int Dis_Columns() const { return 7 + cations + anions; }
+    int Dis_Count(int k, int r) {
+        int n = 0;
+        return kit.Grid_Get_Integer(1524, k, r, n) ? std::clamp(n, 0, Max_Names) : 0;
+    }
     void Dis_Row_Fixed(int r, bool gc, bool bvs) {
         for (int k = 2; k <= 3; ++k) (gc || bvs) ? Open(1524, k, r) : Lock(1524, k, r);
-        for (int k = 5; k <= Dis_Columns(); ++k) bvs ? Open(1524, k, r) : Lock(1524, k, r);
+        for (int k = 5; k <= 7; ++k) bvs ? Open(1524, k, r) : Lock(1524, k, r);
+        // The name cells up to the row's own counts.
+        const int nc = bvs ? Dis_Count(5, r) : 0, na = bvs ? Dis_Count(6, r) : 0;
+        kit.Form_Read_Failed();
+        for (int h = 1; h <= cations; ++h) h <= nc ? Open(1524, 7 + h, r) : Lock(1524, 7 + h, r);
+        for (int h = 1; h <= anions; ++h) h <= na ? Open(1524, 7 + cations + h, r) : Lock(1524, 7 + cations + h, r);
     }
-    std::map<int, std::string> dis_shown;  // the text of each row of the distance grid as filled
+    // What each row of the distance grid said as filled: ticks, numbers by
+    // value and names by their place among the cations and anions, so a
+    // rebuild that moved the columns or wrote a number anew changes nothing.
+    std::map<int, std::string> dis_shown;
     std::string Dis_Row(int p) {
-        std::string t;
-        for (int k = 1; k <= Dis_Columns(); ++k)
-            t += (k == 1 || k == 4 ? std::string(Check(1524, k, p) ? "1" : "0") : kit.Grid_Get_Text(1524, k, p)) + '\t';
-        return t;
+        auto cell = [&](int k) {
+            const std::string t = kit.Grid_Get_Text(1524, k, p);
+            double v = 0;
+            return Read_Real_Text(t, v) ? std::to_string(v) : t;
+        };
+        auto names = [&](int first, int count) {
+            std::vector<std::string> n;
+            for (int h = 1; h <= count; ++h) n.push_back(kit.Grid_Get_Text(1524, first + h, p));
+            while (!n.empty() && n.back().find_first_not_of(' ') == std::string::npos) n.pop_back();
+            std::string t;
+            for (const std::string& x : n) t += x + '\t';
+            return t;
+        };
+        std::string t = std::string(Check(1524, 1, p) ? "1" : "0") + (Check(1524, 4, p) ? "1" : "0") + '\t';
+        for (int k : {2, 3, 5, 6, 7}) t += cell(k) + '\t';
+        return t + names(7, cations) + '|' + names(7 + cations, anions);
+    }
+    // A row of the distance grid as a rebuild carries it over.
+    struct Dis_Saved {
+        bool gc = false, bvs = false;
+        double distance = -1, angle = -1, tolerance = -1;  // -1: no value
+        int cations = 0, anions = 0;
+        std::vector<std::string> cation_names, anion_names;
+    };
+    double Dis_Value(int k, int r) {
+        double v = -1;
+        if (!kit.Grid_Get_Real(1524, k, r, v) || !std::isfinite(v)) v = -1;
+        return v;
+    }
+    // Sets the columns of the distance grid for C cation and A anion names
+    // and its rows (at least three; those for no phase blank and read-only).
+    // Any mode but "ini" carries the rows over: saved first, put back in
+    // the new columns after.
+    void Rebuild_Distance_Grid(int C, int A, int n, std::string mode) {
+        for (char& ch : mode) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        const bool carry = mode != "ini";
+        std::vector<Dis_Saved> rows;
+        if (carry) {
+            for (int r = 1; r <= n; ++r) {
+                Dis_Saved d;
+                d.gc = Check(1524, 1, r), d.bvs = Check(1524, 4, r);
+                if (d.gc || d.bvs) d.distance = Dis_Value(2, r), d.angle = Dis_Value(3, r);
+                // Numbers and names of a row without BVS come along too: they
+                // stay on view (read-only) for a BVS ticked again.
+                d.cations = Dis_Count(5, r), d.anions = Dis_Count(6, r);
+                if (d.cations + d.anions >= 1) d.tolerance = Dis_Value(7, r);
+                auto names = [&](std::vector<std::string>& out, int count, int first, int columns) {
+                    for (int h = 1; h <= std::min(count, columns); ++h) {
+                        std::string t = kit.Grid_Get_Text(1524, first + h, r).substr(0, 6);
+                        while (!t.empty() && t.back() == ' ') t.pop_back();
+                        out.push_back(t);
+                    }
+                };
+                names(d.cation_names, d.cations, 7, cations);
+                names(d.anion_names, d.anions, 7 + cations, anions);
+                rows.push_back(d);
+            }
+            kit.Form_Read_Failed();
+        }
+        cations = C, anions = A;
+        kit.Grid_Columns(1524, Distance_Columns(C, A));
+        const int shown = std::max(n, 3);
+        kit.Grid_Rows(1524, shown);
+        for (int r = 1; r <= shown; ++r) {
+            // The name cells anew: the columns kept their places, not their names.
+            for (int k = 8; k <= Dis_Columns(); ++k) kit.Grid_Put_Text(1524, k, r, "");
+            if (r > n) {
+                kit.Grid_Label_Row(1524, r, " ");
+                for (int k = 1; k <= Dis_Columns(); ++k) Lock(1524, k, r);
+            }
+        }
+        if (!carry) return;
+        for (int r = 1; r <= n; ++r) {
+            const Dis_Saved& d = rows[std::size_t(r - 1)];
+            kit.Grid_Label_Row(1524, r, "Phase " + std::to_string(r));
+            Tick(1524, 1, r, d.gc);
+            Tick(1524, 4, r, d.bvs);
+            Open(1524, 1, r), Open(1524, 4, r);
+            for (const auto& [k, v] : {std::pair{2, d.distance}, std::pair{3, d.angle}}) {
+                if (!d.gc && !d.bvs) {
+                    Lock(1524, k, r);
+                    continue;
+                }
+                if (v > -0.0001) kit.Grid_Put_Real(1524, k, r, v, "(f8.4)");
+                Open(1524, k, r);
+            }
+            kit.Grid_Put_Integer(1524, 5, r, d.cations);
+            kit.Grid_Put_Integer(1524, 6, r, d.anions);
+            if (d.cations + d.anions >= 1 && d.tolerance > -0.0001)
+                kit.Grid_Put_Real(1524, 7, r, d.tolerance, "(f8.4)");
+            for (int h = 1; h <= int(d.cation_names.size()); ++h)
+                kit.Grid_Put_Text(1524, 7 + h, r, d.cation_names[std::size_t(h - 1)]);
+            for (int h = 1; h <= int(d.anion_names.size()); ++h)
+                kit.Grid_Put_Text(1524, 7 + C + h, r, d.anion_names[std::size_t(h - 1)]);
+            for (int k = 5; k <= 7; ++k) d.bvs ? Open(1524, k, r) : Lock(1524, k, r);
+            // A name cell is open up to the row's own counts.
+            for (int h = 1; h <= C; ++h) d.bvs && h <= d.cations ? Open(1524, 7 + h, r) : Lock(1524, 7 + h, r);
+            for (int h = 1; h <= A; ++h) d.bvs && h <= d.anions ? Open(1524, 7 + C + h, r) : Lock(1524, 7 + C + h, r);
+        }
     }
     void Phases_Page(char mode, int grid = 0, int c = 0, int r = 0) {
         switch (std::toupper(static_cast<unsigned char>(mode))) {
@@ -356,13 +480,8 @@ struct Output_Run {
                 Note(1523, nph, 2);
                 if (!Any_Atoms()) break;
                 kit.Form_Select(Dis_Page);
-                kit.Grid_Rows(1524, std::max(nph, 3));
-                for (int p = 1; p <= std::max(nph, 3); ++p) {
-                    if (p > nph) {
-                        kit.Grid_Label_Row(1524, p, " ");
-                        for (int k = 1; k <= Dis_Columns(); ++k) Lock(1524, k, p);
-                        continue;
-                    }
+                Rebuild_Distance_Grid(cations, anions, nph, "ini");
+                for (int p = 1; p <= nph; ++p) {
                     kit.Grid_Label_Row(1524, p, "Phase " + std::to_string(p));
                     const Korvel::Phase_Entry& ph = Ph(p);
                     const bool bvs = ph.BV_Calc == "BVS";
@@ -432,8 +551,8 @@ struct Output_Run {
                         }
                         if (bvs) {
                             int n = 0;
-                            ph.N_cations = kit.Grid_Get_Integer(1524, 5, p, n) ? std::clamp(n, 0, 30) : 0;
-                            ph.N_anions = kit.Grid_Get_Integer(1524, 6, p, n) ? std::clamp(n, 0, 30) : 0;
+                            ph.N_cations = kit.Grid_Get_Integer(1524, 5, p, n) ? std::clamp(n, 0, Max_Names) : 0;
+                            ph.N_anions = kit.Grid_Get_Integer(1524, 6, p, n) ? std::clamp(n, 0, Max_Names) : 0;
                             ph.BV_Tolerance = std::max(Cell_Real(1524, 7, p), 0.0f);
                             // A name beyond the grid's columns (a count raised in the
                             // dialog) keeps what the model held, blank for a new one.
@@ -465,12 +584,12 @@ struct Output_Run {
                 if (grid == 1523) Alternatives(1523, c, r, 2);
                 else if (grid == 1522) Alternatives(1522, c, r, 3);
                 else if (grid == 1524 && (c == 1 || c == 4)) Dis_Row_Fixed(r, Check(1524, 1, r), Check(1524, 4, r));
-                else if (grid == 1524 && (c == 5 || c == 6) && Check(1524, 4, r)) {
-                    // The name cells of the row follow its counts, within the columns the grid has.
-                    int n = 0;
-                    const int count = kit.Grid_Get_Integer(1524, c, r, n) ? std::clamp(n, 0, 30) : 0;
-                    const int first = c == 5 ? 7 : 7 + cations, columns = c == 5 ? cations : anions;
-                    for (int h = 1; h <= columns; ++h) h <= count ? Open(1524, first + h, r) : Lock(1524, first + h, r);
+                else if (grid == 1524 && (c == 5 || c == 6)) {
+                    // A column for every name of the phase that has most of them.
+                    int most = 0;
+                    for (int p = 1; p <= nph; ++p) most = std::max(most, Dis_Count(c, p));
+                    kit.Form_Read_Failed();
+                    Rebuild_Distance_Grid(c == 5 ? most : cations, c == 6 ? most : anions, nph, "modify");
                 }
                 break;
             default: break;
@@ -522,15 +641,7 @@ std::vector<Form_Template> Output_Pages() {
 // phase that has most of them.
 Form_Template Output_Distance_Page(int cations, int anions) {
     Form_Control g = Form_Item(1524, K::Grid, "", 4, 4, 344, 110);
-    g.columns = {Column("GC", Grid_Column_Kind::Check_Box, "", 14),
-                 Column("Max. Distance", Grid_Column_Kind::Real, "(f8.4)"),
-                 Column("Max. Distance (Angle)", Grid_Column_Kind::Real, "(f8.4)"),
-                 Column("BVS", Grid_Column_Kind::Check_Box, "", 14),
-                 Column("N. Cations", Grid_Column_Kind::Integer),
-                 Column("N. Anions", Grid_Column_Kind::Integer),
-                 Column("(%) Tolerance", Grid_Column_Kind::Real, "(f8.3)")};
-    for (int h = 0; h < cations; ++h) g.columns.push_back(Column("Cation", Grid_Column_Kind::Text, "", 24));
-    for (int h = 0; h < anions; ++h) g.columns.push_back(Column("Anion", Grid_Column_Kind::Text, "", 24));
+    g.columns = Distance_Columns(cations, anions);
     return Page(Dis_Page, "Geometric Calculations (DIS)",
                 {g, Form_Item(1527, K::Label, "GC= Active the Geometric Calculations", 4, 118, 200, 10),
                  Form_Item(1528, K::Label, "BVS= Active the Bond Valence Sum calculations", 4, 130, 200, 10)});

@@ -37,6 +37,7 @@ void Fill_Pages(Editor& e) {
     const Korvel::Job_State& job = *e.job;
     const auto& cell = job.profile.In_Pattern(1, 1).Cell;
     kit.Form_Select(Cell_Page);
+    kit.Grid_Rows(Cell_Grid, 1);  // the grid is loaded without rows
     for (int k = 0; k < 6; ++k)
         kit.Grid_Put_Real(Cell_Grid, k + 1, 1, cell[std::size_t(k)], k < 3 ? "(f11.6)" : "(f11.3)");
     kit.Form_Put_Text(Symbol_Field, job.phase.phase[0].SpaceGroup_Symbol);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -69,6 +71,48 @@ TEST(GQuillane_Qt, LoadedJobShowsTheDateAndGreyTwinControls) {
         for (int x = b.left() + b.width() * 85 / 100; x <= b.right() && x < shot.width(); ++x)
             dark += qGray(shot.pixel(x, y)) < 96;
     EXPECT_GT(dark, 20);
+    kit.Close();
+}
+
+// A closed drop-down list is one line high: no taller than a text field,
+// its box meets no other control, and it paints nothing outside one line
+// from its top (the form's picture there is the same with the box hidden).
+TEST(GQuillane_Qt, ClosedComboBoxesCoverNoOtherField) {
+    namespace fs = std::filesystem;
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    GQuillane_State st;
+    const std::vector<std::string> args = {(fs::path(KORVEL_TEST_DATA) / "plain.red").string()};
+    ASSERT_TRUE(Start_Up(kit, st, args));
+    kit.Frame_Widget()->resize(900, 860);
+    QApplication::processEvents();
+    QWidget* form = kit.Form_Widget(Id::Dialog);
+    ASSERT_NE(form, nullptr);
+    auto* title = form->findChild<QLineEdit*>(QString::number(Id::Title));
+    ASSERT_NE(title, nullptr);
+    const QList<QComboBox*> combos = form->findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 2);  // Format and Twin Type
+    for (QComboBox* combo : combos) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        EXPECT_LE(combo->height(), title->height());
+        EXPECT_GE(combo->height(), 12);
+        for (QWidget* other : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other == combo || qobject_cast<QGroupBox*>(other) || other->objectName().isEmpty()) continue;
+            EXPECT_FALSE(combo->geometry().intersects(other->geometry()))
+                << "meets control " << other->objectName().toStdString();
+        }
+        const QImage with = form->grab().toImage();
+        combo->hide();
+        const QImage without = form->grab().toImage();
+        combo->show();
+        ASSERT_EQ(with.size(), without.size());
+        // One line from the box's top: what lies below it is the fields'.
+        const QRect box(combo->x(), combo->y(), combo->width(), title->height());
+        int changed = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                changed += !box.contains(x, y) && with.pixel(x, y) != without.pixel(x, y);
+        EXPECT_EQ(changed, 0);
+    }
     kit.Close();
 }
 

@@ -190,6 +190,9 @@ class Recording_Kit : public Kit {
         Form_Message message;
     };
     std::deque<Form_Step> form_steps;
+    // Run as each scripted step is taken, before its edits: a test looks at
+    // the forms there as the user sees them.
+    std::function<void()> on_form_step;
     // ---- every template given to Form_Load, in order (tests compare a
     // dialog's controls, places and sizes with its table).
     std::vector<Form_Template> loaded_templates;
@@ -240,6 +243,7 @@ class Recording_Kit : public Kit {
     void Grid_Cell_Colour(int id, int column, int row, Colour text) override;
     void Grid_Cell_State(int id, int column, int row, Field_State state) override;
     bool Grid_Column_Title(int id, int column, std::string_view title) override;
+    bool Grid_Columns(int id, const std::vector<Grid_Column>& columns) override;
     void Tree_Clear(int id) override;
     int Tree_Add(int id, int parent, std::string_view text) override;
     void Tree_Select(int id, int item) override;

@@ -245,6 +245,7 @@ Form_Message Recording_Kit::Next_Form_Step(const char* caller) {
             Record(std::string(caller) + " drops a tick of timer " + Id(step.message.value1) + " (not running)");
             return Next_Form_Step(caller);
         }
+        if (on_form_step) on_form_step();
         for (const Form_Edit& e : step.edits) Apply_Edit(e);
         m = step.message;
     }
@@ -501,6 +502,20 @@ bool Recording_Kit::Grid_Column_Title(int id, int column, std::string_view title
         return false;
     }
     g->columns[std::size_t(column - 1)].title = std::string(title);
+    return true;
+}
+
+bool Recording_Kit::Grid_Columns(int id, const std::vector<Grid_Column>& columns) {
+    Record("Grid_Columns(" + Id(id) + ", " + Id(int(columns.size())) + ")");
+    Form_Field* g = Form_Field_Of(id, "Grid_Columns");
+    if (!g) return false;
+    if (g->kind != Form_Control_Kind::Grid) {
+        Set_Error(ERR_UI, ERR_UI_Mess, "Grid_Columns: control " + Id(id) + " is no grid");
+        return false;
+    }
+    g->columns = columns;
+    const int n = int(columns.size());
+    std::erase_if(g->cells, [n](const auto& c) { return c.first.first > n; });
     return true;
 }
 

@@ -578,6 +578,11 @@ class Kit {
     // The heading of a column of a loaded grid (the cells keep their
     // contents); false (and ERR_UI) for no such column.
     virtual bool Grid_Column_Title(int id, int column, std::string_view title) = 0;
+    // The columns of a loaded grid set anew while the form is open (a grid
+    // that gains or loses columns): the columns kept, by position, keep
+    // their cells; new columns are empty, check-box cells unticked. False
+    // (and ERR_UI) when id is no grid.
+    virtual bool Grid_Columns(int id, const std::vector<Grid_Column>& columns) = 0;
     // Tree views: items numbered from 1 in the order added; 0 is the root.
     virtual void Tree_Clear(int id) = 0;
     virtual int Tree_Add(int id, int parent, std::string_view text) = 0;  // 0 (and ERR_UI) for no parent

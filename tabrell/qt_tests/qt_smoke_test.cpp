@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
+#include <cstdlib>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -310,6 +313,49 @@ TEST(QtSmoke, CifConversionShowsThePictureAndTheCounts) {
     EXPECT_GT(greens, (inside.width() - 8) * (inside.height() - 8) * 9 / 10);
     EXPECT_EQ(kit.Status_Text(2), "Profiles:  1");
     EXPECT_EQ(kit.Status_Text(3), "Phases:  1");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// The toolbar on the screen: every button shows drawn pixels of its picture
+// (not the blank face of a button), and no two show the same.
+TEST(QtSmoke, ToolbarButtonsShowTheirPictures) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const fs::path dir = Example_Folder("tabrell_qt_bar_");
+    Editor e(kit);
+    Start_On_Example(e, dir);
+    QWidget* main = kit.Window_Widget(LTCX_UI::Main_Window);
+    ASSERT_NE(main, nullptr);
+    main->resize(900, 650);
+    main->show();
+    auto* bar = main->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QImage shot = Saved(bar, dir / "toolbar.png");
+    if (const char* keep = std::getenv("TABRELL_TOOLBAR_PNG")) shot.save(keep);
+    std::set<QByteArray> seen;
+    int buttons = 0;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) continue;
+        QWidget* w = bar->widgetForAction(a);
+        ASSERT_NE(w, nullptr);
+        ++buttons;
+        // The picture's square in the middle of the button.
+        const QRect face(w->mapTo(bar, w->rect().center() - QPoint(7, 7)), QSize(16, 16));
+        const QColor ground = shot.pixelColor(w->mapTo(bar, QPoint(1, 1)));
+        int drawn = 0;
+        QByteArray pixels;
+        for (int y = face.top(); y <= face.bottom(); ++y)
+            for (int x = face.left(); x <= face.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                drawn += std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                             std::abs(c.blue() - ground.blue()) > 60;
+                pixels.append(char(c.red())).append(char(c.green())).append(char(c.blue()));
+            }
+        EXPECT_GE(drawn, 20) << a->toolTip().toStdString();
+        EXPECT_TRUE(seen.insert(pixels).second) << a->toolTip().toStdString();
+    }
+    EXPECT_EQ(buttons, 17);
+    kit.Close();
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

@@ -345,6 +345,30 @@ TEST_F(Atoms_Test, SashDescriptionsFollowTheirAtomsAcrossPhases) {
     kit.form_steps = {Button(174, 1)};
     Edit_Atoms_Nuclear(e, 2);  // phase 2 shows the second description
     EXPECT_TRUE(Korvel::Compare_Job_States(*e.job, *original).empty());
+    // The grid's columns: the kind of harmonics a drop-down, the matrix
+    // rows as reals, the count a spin, twelve index columns.
+    using LTCX_UI::Grid_Column_Kind;
+    ASSERT_FALSE(kit.loaded_templates.empty());
+    const LTCX_UI::Form_Control* grid = nullptr;
+    for (const LTCX_UI::Form_Control& c : kit.loaded_templates.back().controls)
+        if (c.id == 1355) grid = &c;
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->columns.size(), 19u);
+    const std::pair<const char*, Grid_Column_Kind> heads[] = {
+        {"SASH-Type", Grid_Column_Kind::Combo}, {"Matrix", Grid_Column_Kind::Text},
+        {"j=1", Grid_Column_Kind::Real},        {"j=2", Grid_Column_Kind::Real},
+        {"j=3", Grid_Column_Kind::Real},        {"N. Coeff.", Grid_Column_Kind::Integer},
+        {"Indices", Grid_Column_Kind::Text}};
+    for (std::size_t k = 0; k < 19; ++k) {
+        const LTCX_UI::Grid_Column& c = grid->columns[k];
+        const std::string title = k < 7 ? heads[k].first : "#" + std::to_string(k - 6);
+        EXPECT_EQ(c.title, title) << k + 1;
+        EXPECT_EQ(c.kind, k < 7 ? heads[k].second : Grid_Column_Kind::Integer) << k + 1;
+        if (c.kind == Grid_Column_Kind::Real) {
+            EXPECT_EQ(c.format, "(f8.4)") << k + 1;
+        }
+    }
+    EXPECT_EQ(grid->columns[0].items, (std::vector<std::string>{"Spherical", "Cubic"}));
     EXPECT_EQ(Count("Grid_Rows(1355, 3)"), 1);
     EXPECT_EQ(Count("Grid_Put_Text(1355, 1, 1, \"Cubic\")"), 1);
     EXPECT_EQ(Count("Grid_Put_Text(1355, 7, 2, \"j\")"), 1);

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <ctime>
+#include <regex>
 #include <thread>
 #include <filesystem>
+#include <map>
 #include <utime.h>
 
 #include "control_file/compare_states.hpp"
@@ -14,6 +16,8 @@
 #include "control_file/kvc_frame.hpp"
 #include "state/messages.hpp"
 #include "tabrell/tests/fixture.hpp"
+#include "ui/icon_pictures.hpp"
+#include "ui/window_place.hpp"
 
 namespace Tabrell::Testing {
 namespace {
@@ -35,6 +39,51 @@ TEST(Command_Line, KeepsTheFolderAndTakesOffTheLastExtensionOnly) {
     }
 }
 
+// The status bar's date and time against strftime, single digits included.
+TEST(Status_Bar, DateAndTimeKeepTheirLeadingZeros) {
+    const int cases[][6] = {{17, 34, 5, 9, 2, 105}, {0, 0, 0, 1, 0, 100}, {23, 59, 59, 31, 11, 124}, {9, 5, 7, 15, 6, 99}};
+    for (const auto& c : cases) {
+        std::tm tm{};
+        tm.tm_hour = c[0], tm.tm_min = c[1], tm.tm_sec = c[2], tm.tm_mday = c[3], tm.tm_mon = c[4], tm.tm_year = c[5];
+        char date[32], time[32];
+        std::strftime(date, sizeof date, "%d/%m/%Y", &tm);
+        std::strftime(time, sizeof time, "%H:%M:%S", &tm);
+        EXPECT_EQ(Status_Date(tm), date);
+        EXPECT_EQ(Status_Time(tm), time);
+    }
+}
+
+// Every button of the toolbar shows a picture of its own: drawn pixels in
+// each, no two alike (as the kit shows them: a standard picture stands for
+// the button's icon).
+TEST_F(Editor_Test, ToolbarButtonsShowPicturesOfTheirOwn) {
+    kit.form_steps = {Close_Window()};
+    Editor_Main(e);
+    const LTCX_UI::Toolbar* bar = kit.Toolbar_At(LTCX_UI::Toolbar_Place::Top);
+    ASSERT_NE(bar, nullptr);
+    std::map<std::vector<long>, std::string> seen;
+    int buttons = 0;
+    for (const LTCX_UI::Toolbar_Button& b : bar->buttons) {
+        if (b.id == 0) continue;
+        ++buttons;
+        const LTCX_UI::Toolbar_Icon icon =
+            b.picture == LTCX_UI::Standard_Picture::None ? b.icon : LTCX_UI::Standard_Toolbar_Icon(b.picture);
+        EXPECT_GE(LTCX_UI::Icon_Drawn_Pixels(icon), 24) << b.tooltip;
+        // The colour of each pixel (-1 the background) as the kit draws it.
+        std::vector<long> pixels;
+        for (const std::string& row : icon.rows)
+            for (std::size_t x = 0; x < 16; ++x) {
+                long colour = -1;
+                for (const auto& [key, rgb] : icon.palette)
+                    if (x < row.size() && key == row[x]) colour = rgb;
+                pixels.push_back(colour);
+            }
+        const auto [it, fresh] = seen.emplace(pixels, b.tooltip);
+        EXPECT_TRUE(fresh) << b.tooltip << " looks like " << it->second;
+    }
+    EXPECT_EQ(buttons, 17);
+}
+
 TEST_F(Editor_Test, StartsWithAFileAndShowsItsCountsAndPreview) {
     const std::string kvc = Example("corundum_both.kvc");
     Example("corundum_xray.dat");
@@ -46,6 +95,9 @@ TEST_F(Editor_Test, StartsWithAFileAndShowsItsCountsAndPreview) {
     EXPECT_EQ(e.st.code, Here("corundum_both"));
     EXPECT_EQ(kit.Status_Text(2), "Profiles:  2");
     EXPECT_EQ(kit.Status_Text(3), "Phases:  1");
+    // The clock and the date as the C library writes them ("%H:%M:%S").
+    EXPECT_TRUE(std::regex_match(kit.Status_Text(5), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << kit.Status_Text(5);
+    EXPECT_TRUE(std::regex_match(kit.Status_Text(4), std::regex("[0-3][0-9]/[01][0-9]/[0-9]{4}"))) << kit.Status_Text(4);
     EXPECT_GE(Count("Form_Picture(1287, \"" + Here("corundum_both.png")), 1);
     EXPECT_FALSE(Box_Said("Error"));
     // The settings were written at exit.

@@ -79,7 +79,7 @@ def check_cell(name, got, cell):
 
 
 def check_cif(name):
-    path = os.path.join(DATA, name)
+    path = name if os.path.isabs(name) else os.path.join(DATA, name)
     r = probe("cif", path)
     if r is None:
         return
@@ -173,6 +173,8 @@ def check_shelx(path, label_filter=None):
 for cif in ["rutile_aniso.cif", "nacl.cif", "corundum_h.cif", "si_origin1.cif", "anatase_origin1.cif",
             "p21c_operators.cif", "glycine.cif"]:
     check_cif(cif)
+# A perovskite in a setting of its own, as a structure database hands it out.
+check_cif(os.path.abspath(os.path.join(ROOT, "tabrell", "tests", "data", "catio3.cif")))
 check_shelx(os.path.join(DATA, "glycine.res"))
 with tempfile.TemporaryDirectory() as tmp:
     for latt in [1, 2, 3, 4, 5, 6, 7, -1, -2, -3, -4, -5, -6, -7]:

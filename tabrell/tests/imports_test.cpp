@@ -235,9 +235,40 @@ TEST_F(Import_Test, CifConversionTemplateAndSave) {
     EXPECT_EQ(e.job->shell.IRF_FILE_NAME[1], Here("inst.irf"));
     EXPECT_EQ(kit.Status_Text(2), "Profiles:  1");
     EXPECT_EQ(kit.Status_Text(3), "Phases:  1");
-    // The template showed the CIF's cell and atoms.
-    EXPECT_GE(Count("Grid_Put_Real(1372, 1, 1, \"   4.593700\")"), 1) << ::testing::PrintToString(kit.Calls_Named("Grid_Put_Real(1372"));
+    // What the template shows is CifConversionShowsTheCellAndAtomsInTheTemplate's:
+    // the call recorded here before was made on a grid without rows.
     Expect_Readable(Here("fresh.kvc"));
+}
+
+// Tools > CIF -> KVC on an orthorhombic perovskite as a database hands it
+// out: the template's cell grid shows the CIF's own cell (three different
+// lengths, each in its column) and the atoms page its four sites.
+TEST_F(Import_Test, CifConversionShowsTheCellAndAtomsInTheTemplate) {
+    const std::string cif =
+        Copy((fs::path(KORVEL_SOURCE_ROOT) / "tabrell" / "tests" / "data" / "catio3.cif").string(), "catio3.cif");
+    kit.file_choices = {File_Choice{true, cif}};
+    kit.form_steps = {Menu(40015), Button(213, 2), Close_Window()};
+    std::vector<std::string> cell, atoms;
+    int cell_rows = -1;
+    kit.on_form_step = [&] {
+        const std::vector<int> up = kit.Forms_Loaded();
+        if (std::find(up.begin(), up.end(), 213) == up.end() || !cell.empty()) return;
+        for (int k = 1; k <= 6; ++k) cell.push_back(kit.Form_Text(252, 1372, k, 1));
+        for (int r = 1; r <= 4; ++r)
+            for (int k : {1, 3, 4, 5}) atoms.push_back(kit.Form_Text(259, 1374, k, r));
+        kit.Form_Select(252);
+        cell_rows = kit.Grid_Row_Count(1372);
+        kit.Form_Select(213);
+    };
+    Editor_Main(e);
+    EXPECT_EQ(cell_rows, 1);
+    EXPECT_EQ(cell, (std::vector<std::string>{"   5.379600", "   5.442300", "   7.640100", "     90.000", "     90.000",
+                                              "     90.000"}));
+    EXPECT_EQ(atoms, (std::vector<std::string>{"Ca1", "   0.99350", "   0.03470", "   0.25000",  //
+                                               "Ti1", "   0.00000", "   0.50000", "   0.00000",  //
+                                               "O1", "   0.07120", "   0.48330", "   0.25000",   //
+                                               "O2", "   0.71040", "   0.28930", "   0.03720"}));
+    EXPECT_FALSE(Box_Said("Error"));
 }
 
 // The template without an import: T.O.F. and default values give a fresh

@@ -195,5 +195,71 @@ TEST_F(Editor_Test, OutputDistanceGridKeepsTheBondValenceNames) {
     EXPECT_FLOAT_EQ(e.job->phase.phase[0].Max_dst, 3.0f);
 }
 
+// The numbers of names raised or lowered in the open dialog: the grid gains
+// or loses name columns (a column for each name of the phase that has most
+// of them, the anions after the cations), the names already there move to
+// their new columns, a new name cell takes a typed name, and OK stores it.
+TEST_F(Editor_Test, OutputDistanceGridGainsNameColumnsInTheOpenDialog) {
+    const std::string kvc = Example("corundum_xray.kvc");
+    Example("corundum_xray.dat");
+    const std::vector<std::string> fixed = {"GC",         "Max. Distance", "Max. Distance (Angle)", "BVS",
+                                            "N. Cations", "N. Anions",     "(%) Tolerance"};
+    struct Case {
+        int column;
+        const char* count;
+        std::vector<std::string> names;   // the name columns' titles after the change
+        std::vector<std::string> cells;   // and their cells of row 1
+        int typed_column;                 // 0: nothing typed
+        std::vector<std::string> cations, anions;  // stored on OK
+    };
+    const Case cases[] = {
+        {5, "2", {"Cation", "Cation", "Anion"}, {"AL+3", "", "O-2"}, 9, {"AL+3", "FE+3"}, {"O-2"}},
+        {6, "2", {"Cation", "Anion", "Anion"}, {"AL+3", "O-2", ""}, 10, {"AL+3"}, {"O-2", "F-1"}},
+        {5, "0", {"Anion"}, {"O-2"}, 0, {}, {"O-2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + " to " + c.count);
+        Recording_Kit k;
+        Editor ed(k);
+        ed.home = folder.Path().string();
+        ASSERT_TRUE(Read_Control_File(ed, kvc));
+        Korvel::Phase_Entry& ph = ed.job->phase.phase[0];
+        ph.Jdi = 3, ph.More = 1, ph.BV_Calc = "BVS", ph.N_cations = 1, ph.N_anions = 1;
+        ph.Cation_Names = {"AL+3"}, ph.Anion_Names = {"O-2"};
+        ph.Max_dst = 3.0f, ph.Max_ang = 2.5f, ph.BV_Tolerance = 20.0f;
+        std::vector<Recording_Kit::Form_Edit> typed;
+        if (c.typed_column) typed.push_back({318, 1524, c.column == 5 ? "FE+3" : "F-1", c.typed_column, 1});
+        k.form_steps = {{{{318, 1524, c.count, c.column, 1}},
+                         {Form_Message_Kind::Field_Changed, 318, Pack_Cell(c.column, 1), Pack_Cell(c.column, 1), 1524}},
+                        Button(326, 1, typed)};
+        std::vector<std::string> titles, cells, numbers;
+        k.on_form_step = [&] {
+            if (!k.form_steps.empty()) return;  // taking the OK step: the change was made
+            titles = k.Grid_Column_Titles(318, 1524);
+            for (int col = 8; col <= int(titles.size()); ++col) cells.push_back(k.Form_Text(318, 1524, col, 1));
+            for (int col : {2, 3, 5, 6, 7}) numbers.push_back(k.Form_Text(318, 1524, col, 1));
+        };
+        Output_Dialog(ed);
+        EXPECT_FALSE(k.script_ran_out);
+        std::vector<std::string> want = fixed;
+        want.insert(want.end(), c.names.begin(), c.names.end());
+        EXPECT_EQ(titles, want);
+        EXPECT_EQ(cells, c.cells);
+        // The distances, counts and tolerance came along with the row.
+        EXPECT_EQ(numbers, (std::vector<std::string>{"  3.0000", "  2.5000", c.column == 5 ? c.count : "1",
+                                                     c.column == 6 ? c.count : "1", " 20.0000"}));
+        const Korvel::Phase_Entry& after = ed.job->phase.phase[0];
+        EXPECT_EQ(after.Cation_Names, c.cations);
+        EXPECT_EQ(after.Anion_Names, c.anions);
+        EXPECT_EQ(after.N_cations, int(c.cations.size()));
+        EXPECT_EQ(after.N_anions, int(c.anions.size()));
+        EXPECT_EQ(after.BV_Calc, "BVS");
+        EXPECT_EQ(after.Jdi, 3);
+        EXPECT_FLOAT_EQ(after.Max_dst, 3.0f);
+        EXPECT_FLOAT_EQ(after.Max_ang, 2.5f);
+        EXPECT_FLOAT_EQ(after.BV_Tolerance, 20.0f);
+    }
+}
+
 }  // namespace
 }  // namespace Tabrell::Testing

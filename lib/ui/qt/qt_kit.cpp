@@ -5,6 +5,7 @@
 
 #include "ui/styled_line.hpp"
 #include "ui/qt/dialog_controls.hpp"
+#include "ui/qt/qt_windows.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,28 +58,9 @@ namespace {
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-QImage Blank_Image(int w, int h) {
-    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
-    img.fill(0xFFFFFFFFu);
-    return img;
-}
-
 Raster Raster_Of(QImage& img) {
     return Raster{reinterpret_cast<std::uint32_t*>(img.bits()), img.width(), img.height(),
                   img.bytesPerLine() / 4};
-}
-
-Mouse_Button Button_Of(Qt::MouseButton b) {
-    switch (b) {
-        case Qt::LeftButton:
-            return Mouse_Button::Left;
-        case Qt::RightButton:
-            return Mouse_Button::Right;
-        case Qt::MiddleButton:
-            return Mouse_Button::Middle;
-        default:
-            return Mouse_Button::None;
-    }
 }
 
 // Linear map of plot units to pixel positions on a target.
@@ -90,92 +72,11 @@ struct Plot_Map {
 
 }  // namespace
 
-// A window's drawing surface: a retained image shown as it is, or a text
-// pane, or the splitter of its panes.
-class Pane : public QWidget {
-  public:
-    Pane(Qt_Kit::Impl* kit, Window_Id id, QWidget* parent) : QWidget(parent), kit_(kit), id_(id) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        setMinimumSize(40, 30);
-    }
-    Window_Id Id() const { return id_; }
-    QImage& Backing() {
-        if (backing_.size() != size()) {
-            QImage fresh = Blank_Image(width(), height());
-            if (background_.isValid()) fresh.fill(background_);
-            if (!backing_.isNull()) {
-                QPainter p(&fresh);
-                p.drawImage(0, 0, backing_);
-            }
-            backing_ = fresh;
-        }
-        return backing_;
-    }
-    void Set_Backing(const QImage& img) { backing_ = img; }
-    // The colour of a fresh backing image (white while invalid).
-    void Set_Background(const QColor& c) {
-        background_ = c;
-        backing_ = QImage();
-    }
-    QPlainTextEdit* editor = nullptr;
-    std::size_t lines = 0;  // lines appended to the editor
-    QSplitter* splitter = nullptr;
-    // The colour of the lines appended next (invalid: the editor's own).
-    QColor line_colour;
-    // The rubber band of a drag, painted over the picture, never into it.
-    bool band_on = false, band_pressed = false, band_shown = false;
-    QPointF band_from, band_to;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.drawImage(0, 0, Backing());
-        if (band_shown) {
-            const QRectF r = QRectF(band_from, band_to).normalized();
-            p.setPen(QPen(Qt::white, 1));
-            p.drawRect(r);
-            p.setPen(QPen(Qt::black, 1, Qt::DashLine));
-            p.drawRect(r);
-        }
-    }
-    void resizeEvent(QResizeEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void closeEvent(QCloseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
-
-  private:
-    Qt_Kit::Impl* kit_;
-    Window_Id id_;
-    QImage backing_;
-    QColor background_;
-};
-
-class Main_Frame : public QMainWindow {
-  public:
-    explicit Main_Frame(Qt_Kit::Impl* kit) : kit_(kit) {}
-
-  protected:
-    void closeEvent(QCloseEvent* e) override;
-
-  private:
-    Qt_Kit::Impl* kit_;
-};
-
-struct Qt_Kit::Impl {
+// The windows, the queue and the menu actions are the shared table's
+// (qt_windows.hpp); the rest is the core's own.
+struct Qt_Kit::Impl : Qt_Windows {
     Qt_Kit* kit;
     std::unique_ptr<QApplication> own_app;
-    std::deque<Message> queue;
-    bool report_moves = false;
-
-    Main_Frame* main = nullptr;
-    std::map<Window_Id, Pane*> panes;
-    Window_Id next_window = 1;
-    std::map<int, QAction*> actions;
     std::map<int, bool> checks;
 
     std::map<Image_Id, QImage> images;
@@ -200,8 +101,6 @@ struct Qt_Kit::Impl {
     std::deque<int> pressed;
     double unit_x = 1, unit_y = 1;
 
-    void Post(Message m) { queue.push_back(m); }
-
     // Main-window frame: popups by text, toolbar buttons by id (they share
     // the menu item's states), the two toolbars, the status bar's parts.
     std::map<std::string, QMenu*, std::less<>> popups;
@@ -210,15 +109,7 @@ struct Qt_Kit::Impl {
     QToolBar* bars[2] = {nullptr, nullptr};
     int bar_ids[2] = {0, 0};
     std::vector<QLabel*> status;
-    bool report_presses = true, report_releases = false;
     void Add_Menu_Item(QWidget* where, const Menu_Item& it, bool in_popup);
-
-    Pane* Find(Window_Id w, const char* caller) {
-        auto it = panes.find(w);
-        if (it != panes.end()) return it->second;
-        Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": no window " + std::to_string(w));
-        return nullptr;
-    }
 
     // The selected target, or null (with the error state) when none.
     QImage* Target(const char* caller) {
@@ -229,9 +120,6 @@ struct Qt_Kit::Impl {
     }
     void Drawn() {
         if (!target_image && target_pane) target_pane->update();
-    }
-    Point Mouse_Position(const Pane* p, QPointF at) const {
-        return kit->State().Pixel_To_Graphics({at.x(), at.y()}, {p->width(), p->height()});
     }
     Plot_Map Map_For(Pixel_Size t) const {
         const Drawing_State& s = kit->State();
@@ -330,112 +218,26 @@ struct Qt_Kit::Impl {
     }
 };
 
-void Pane::resizeEvent(QResizeEvent*) {
-    Backing();
-    if (isVisible())
-        kit_->Post(Message{Message_Type::Resize, id_, 0, Mouse_Button::None, 0, 0, width(), height()});
-}
-void Pane::showEvent(QShowEvent*) { kit_->Post(Message{Message_Type::Expose, id_}); }
-void Pane::closeEvent(QCloseEvent* e) {
-    // The program decides: the window stays until it closes it.
-    e->ignore();
-    kit_->Post(Message{Message_Type::Close_Request, id_});
-}
-namespace {
-void Modifiers_Of(const QMouseEvent* e, Message& m) {
-    m.shift = (e->modifiers() & Qt::ShiftModifier) != 0;
-    m.control = (e->modifiers() & Qt::ControlModifier) != 0;
-}
-}  // namespace
-void Pane::mousePressEvent(QMouseEvent* e) {
-    if (band_on && e->button() == Qt::LeftButton) band_pressed = true, band_shown = false, band_from = e->position();
-    if (!kit_->report_presses) return;
-    const Point g = kit_->Mouse_Position(this, e->position());
-    Message m{Message_Type::Mouse_Down, id_, 0, Button_Of(e->button()), g.x, g.y};
-    Modifiers_Of(e, m);
-    kit_->Post(m);
-}
-void Pane::mouseReleaseEvent(QMouseEvent* e) {
-    bool dragged = false;
-    if (band_pressed && e->button() == Qt::LeftButton) {
-        const QPointF d = e->position() - band_from;
-        dragged = std::fabs(d.x()) >= 2 || std::fabs(d.y()) >= 2;
-        band_pressed = band_shown = false;
-        update();
-    }
-    // The end of a band's drag is the band's purpose: it comes in any case.
-    if (!kit_->report_releases && !dragged) return;
-    const Point g = kit_->Mouse_Position(this, e->position());
-    Message m{Message_Type::Mouse_Up, id_, 0, Button_Of(e->button()), g.x, g.y};
-    Modifiers_Of(e, m);
-    if (dragged) {
-        const Point a = kit_->Mouse_Position(this, band_from);
-        m.dragged = true, m.start_x = a.x, m.start_y = a.y;
-    }
-    kit_->Post(m);
-}
-void Pane::mouseMoveEvent(QMouseEvent* e) {
-    if (band_pressed) {
-        band_to = e->position(), band_shown = true;
-        update();
-    }
-    if (!kit_->report_moves) return;
-    const Point g = kit_->Mouse_Position(this, e->position());
-    Message m{Message_Type::Mouse_Move, id_, 0, Mouse_Button::None, g.x, g.y};
-    Modifiers_Of(e, m);
-    kit_->Post(m);
-}
-
-// A press of the wheel's direction for each notch (120 eighths of a degree).
-void Pane::wheelEvent(QWheelEvent* e) {
-    if (!kit_->report_presses) return;
-    const int steps = e->angleDelta().y() / 120;
-    const Point g = kit_->Mouse_Position(this, e->position());
-    for (int k = 0; k < std::abs(steps); ++k)
-        kit_->Post(Message{Message_Type::Mouse_Down, id_, 0, steps > 0 ? Mouse_Button::Wheel_Forward : Mouse_Button::Wheel_Back,
-                           g.x, g.y});
-}
-
-void Main_Frame::closeEvent(QCloseEvent* e) {
-    e->ignore();
-    kit_->Post(Message{Message_Type::Close_Request, Main_Window});
-}
-
 // ---------------------------------------------------------------- program and windows
 
 Qt_Kit::Qt_Kit(int& argc, char** argv) : d_(std::make_unique<Impl>()) {
     d_->kit = this;
+    d_->owner = this;
+    w_ = d_.get();
     if (!QApplication::instance()) d_->own_app = std::make_unique<QApplication>(argc, argv);
 }
 
-void Delete_Forms(Qt_Kit::Forms* f);
-void Clear_Forms(Qt_Kit::Forms* f);
-
-void Delete_Modeless(Qt_Kit::Modeless_Set* m);
-void Clear_Modeless(Qt_Kit::Modeless_Set* m);
 void Delete_Run_Time(Qt_Kit::Run_Time* r);
 void Clear_Run_Time(Qt_Kit::Run_Time* r);
 
 Qt_Kit::~Qt_Kit() {
     popup_.reset();  // before the application goes
-    Delete_Forms(f_);
-    f_ = nullptr;
     Close();
-    Delete_Modeless(m_);
-    m_ = nullptr;
+    d_->Free_Blocks();
     Delete_Run_Time(r_);
     r_ = nullptr;
 }
 
-void Qt_Kit::Post_Message(const Message& m) { d_->Post(m); }
-Window_Id Qt_Kit::New_Window_Id() { return d_->next_window++; }
-
-bool Qt_Kit::Message_Pending() const { return !d_->queue.empty(); }
-QAction* Qt_Kit::Menu_Action(int id) const {
-    auto it = d_->actions.find(id);
-    return it == d_->actions.end() ? nullptr : it->second;
-}
-QWidget* Qt_Kit::Main_Widget() const { return d_->main; }
 std::vector<QAction*> Qt_Kit::Toolbar_Actions(int id) const {
     auto it = d_->buttons.find(id);
     return it == d_->buttons.end() ? std::vector<QAction*>{} : it->second;
@@ -476,8 +278,7 @@ bool Qt_Kit::Open_Main_Window(const Main_Window_Spec& spec) {
 void Qt_Kit::Close() {
     Impl& d = *d_;
     popup_.reset();
-    Clear_Forms(f_);
-    Clear_Modeless(m_);
+    d.Close_Blocks();
     Clear_Run_Time(r_);
     Dialog_Unload();
     for (auto& [id, pane] : d.panes)
@@ -1214,12 +1015,6 @@ const QImage* Qt_Kit::Image(Image_Id image) const {
 const QImage* Qt_Kit::Window_Image(Window_Id w) const {
     auto it = d_->panes.find(w);
     return it == d_->panes.end() ? nullptr : &it->second->Backing();
-}
-
-QWidget* Qt_Kit::Window_Widget(Window_Id w) const {
-    if (w == Main_Window && d_->main) return d_->main;
-    auto it = d_->panes.find(w);
-    return it == d_->panes.end() ? nullptr : it->second;
 }
 
 QWidget* Qt_Kit::Dialog_Widget() const { return d_->dialog; }

@@ -24,6 +24,8 @@ class QAction;
 
 namespace LTCX_UI {
 
+struct Qt_Windows;
+
 class Qt_Kit : public Kit {
   public:
     // Creates the QApplication unless one exists; argc and argv must outlive
@@ -170,6 +172,7 @@ class Qt_Kit : public Kit {
     void Grid_Cell_Colour(int id, int column, int row, Colour text) override;
     void Grid_Cell_State(int id, int column, int row, Field_State state) override;
     bool Grid_Column_Title(int id, int column, std::string_view title) override;
+    bool Grid_Columns(int id, const std::vector<Grid_Column>& columns) override;
     void Tree_Clear(int id) override;
     int Tree_Add(int id, int parent, std::string_view text) override;
     void Tree_Select(int id, int item) override;
@@ -274,12 +277,17 @@ class Qt_Kit : public Kit {
 
   private:
     std::unique_ptr<Impl> d_;
-    Forms* f_ = nullptr;  // owned; deleted in qt_kit_forms.cpp
-    friend void Delete_Forms(Forms*);
-    Modeless_Set* m_ = nullptr;  // owned; deleted in qt_kit_modeless.cpp
-    friend void Delete_Modeless(Modeless_Set*);
-    // For the blocks in files of their own: a message into the queue, and
-    // a fresh window id.
+    // The windows and the queue that the blocks share (qt_windows.hpp): the
+    // part of d_ that they see.
+    Qt_Windows* w_ = nullptr;
+    // Blocks started on first use; each says to the shared windows what it
+    // drops when they close and frees itself with the kit.
+    Forms* f_ = nullptr;  // qt_kit_forms.cpp
+    void Start_Forms();
+    Modeless_Set* m_ = nullptr;  // qt_kit_modeless.cpp
+    void Start_Modeless();
+    // For the blocks in files of their own (qt_windows.cpp): a message into
+    // the queue, a fresh window id, the windows and menu actions.
     void Post_Message(const Message& m);
     Window_Id New_Window_Id();
     bool Message_Pending() const;

@@ -34,7 +34,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -52,6 +55,7 @@
 
 #include "math/files.hpp"
 #include "ui/qt/qt_kit.hpp"
+#include "ui/qt/qt_windows.hpp"
 
 namespace LTCX_UI {
 
@@ -164,22 +168,84 @@ struct Qt_Kit::Forms {
     }
 };
 
-void Delete_Forms(Qt_Kit::Forms* f) {
-    if (!f) return;
-    for (auto& form : f->forms)
-        if (form.widget && form.owner == 0) delete form.widget.data();
-    delete f;
-}
-
-void Clear_Forms(Qt_Kit::Forms* f) {
-    if (!f) return;
-    for (auto& form : f->forms)
-        if (form.widget && form.owner == 0) delete form.widget.data();
-    f->forms.clear();
-    f->selected = 0;
-}
-
 namespace {
+
+// The forms' windows go when the main window closes.
+void Clear_Forms(Qt_Kit::Forms& f) {
+    for (auto& form : f.forms)
+        if (form.widget && form.owner == 0) delete form.widget.data();
+    f.forms.clear();
+    f.selected = 0;
+}
+
+// A grid's headings and widths from its columns.
+void Lay_Out_Columns(QTableWidget* g, const std::vector<Grid_Column>& columns, double unit_x) {
+    g->setColumnCount(int(columns.size()));
+    QStringList heads;
+    for (const Grid_Column& col : columns) heads << Q(col.title);
+    g->setHorizontalHeaderLabels(heads);
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        g->setColumnWidth(int(k), int(std::lround(columns[k].width * unit_x)));
+}
+
+// Unticked boxes in the check-box cells that have none yet.
+void Add_Check_Items(QTableWidget* g, const std::vector<Grid_Column>& columns) {
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (std::size_t c = 0; c < columns.size() && int(c) < g->columnCount(); ++c)
+            if (columns[c].kind == Grid_Column_Kind::Check_Box && !g->item(r, int(c))) {
+                auto* it = new QTableWidgetItem();
+                it->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+                it->setCheckState(Qt::Unchecked);
+                g->setItem(r, int(c), it);
+            }
+}
+
+// The editors of a grid's cells by their column's kind: a drop-down list of
+// the column's items in a combo column (the cell keeps the text chosen),
+// whole numbers only in an integer column. The columns are looked up when a
+// cell is edited, as Grid_Columns may have changed them.
+class Cell_Editors : public QStyledItemDelegate {
+  public:
+    Cell_Editors(Qt_Kit::Forms& fs, int form, int grid, QObject* parent)
+        : QStyledItemDelegate(parent), fs_(fs), form_(form), grid_(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const Grid_Column* c = Column_Of(index.column());
+        if (c && c->kind == Grid_Column_Kind::Combo && !c->items.empty()) {
+            auto* box = new QComboBox(parent);
+            for (const std::string& item : c->items) box->addItem(Q(item));
+            // A choice ends the edit at once, as in a drop-down field.
+            auto* self = const_cast<Cell_Editors*>(this);
+            QObject::connect(box, QOverload<int>::of(&QComboBox::activated), self, [self, box](int) {
+                emit self->commitData(box);
+                emit self->closeEditor(box);
+            });
+            return box;
+        }
+        QWidget* e = QStyledItemDelegate::createEditor(parent, option, index);
+        if (c && c->kind == Grid_Column_Kind::Integer)
+            if (auto* line = qobject_cast<QLineEdit*>(e))
+                line->setValidator(new QRegularExpressionValidator(QRegularExpression("[-+]?[0-9]*"), line));
+        return e;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
+        else QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) model->setData(index, box->currentText(), Qt::EditRole);
+        else QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+  private:
+    const Grid_Column* Column_Of(int k) const {
+        const Qt_Kit::Forms::Form* f = fs_.Find(form_);
+        if (!f) return nullptr;
+        const auto it = f->columns.find(grid_);
+        return it != f->columns.end() && k >= 0 && k < int(it->second.size()) ? &it->second[std::size_t(k)] : nullptr;
+    }
+    Qt_Kit::Forms& fs_;
+    int form_, grid_;
+};
 
 QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidget* parent,
                     const std::vector<Form_Template>& pages);
@@ -358,12 +424,9 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
             }
             case Form_Control_Kind::Grid: {
                 auto* e = new QTableWidget(0, int(c.columns.size()), w);
-                QStringList heads;
-                for (const Grid_Column& col : c.columns) heads << Q(col.title);
-                e->setHorizontalHeaderLabels(heads);
-                for (std::size_t k = 0; k < c.columns.size(); ++k)
-                    e->setColumnWidth(int(k), px(c.columns[k].width, fs.unit_x));
+                Lay_Out_Columns(e, c.columns, fs.unit_x);
                 form.columns[id] = c.columns;
+                e->setItemDelegate(new Cell_Editors(fs, fid, id, e));
                 QObject::connect(e, &QTableWidget::cellChanged, [&fs, fid, id](int row, int col) {
                     if (!fs.Reports_Fields(fid)) return;
                     const int cell = Pack_Cell(col + 1, row + 1);
@@ -379,7 +442,21 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
             x->setFont(bold);
         }
         x->setObjectName(QString::number(c.id));
-        x->setGeometry(px(c.x, fs.unit_x), px(c.y, fs.unit_y), px(c.width, fs.unit_x), px(c.height, fs.unit_y));
+        // From the rounded edges: controls that meet in the template meet
+        // on the screen and do not overlap by a pixel.
+        const int left = px(c.x, fs.unit_x), top = px(c.y, fs.unit_y);
+        x->setGeometry(left, top, px(c.x + c.width, fs.unit_x) - left, px(c.y + c.height, fs.unit_y) - top);
+        if (auto* combo = qobject_cast<QComboBox*>(x)) {
+            // A template's combo height may be its open list's: closed, the
+            // box is one line, no taller than the templates' one-line field
+            // (12 units), and a list height of several lines sets how many
+            // items the open list shows.
+            const int list = x->height();
+            const int line = std::min({list, combo->sizeHint().height(), px(c.y + 12, fs.unit_y) - top});
+            combo->resize(combo->width(), line);
+            const int item = combo->fontMetrics().height() + 2;
+            if (list - line >= 2 * item) combo->setMaxVisibleItems((list - line) / item);
+        }
         if (c.kind == Form_Control_Kind::Group_Box) x->lower();
         form.controls[c.id] = x;
     }
@@ -431,8 +508,10 @@ QWidget* Build_Form(Qt_Kit::Forms& fs, const Form_Template& t, int owner, QWidge
 
 }  // namespace
 
+void Qt_Kit::Start_Forms() { Start_Block(*w_, f_, Clear_Forms); }
+
 bool Qt_Kit::Form_Load(const Form_Template& t, const std::vector<Form_Template>& pages) {
-    if (!f_) f_ = new Forms;
+    Start_Forms();
     if (!f_->units_set) {
         f_->units_set = true;
         const QFontMetricsF fm(QApplication::font());
@@ -508,6 +587,11 @@ void Qt_Kit::Form_Unload() {
                 gone.push_back(x.id), more = true;
     }
     std::erase_if(f_->forms, [&gone](const Forms::Form& x) { return std::find(gone.begin(), gone.end(), x.id) != gone.end(); });
+    // What the forms sent and no one read goes with them (the focus leaving
+    // a field as its window closes among it): the next loop sees none.
+    std::erase_if(f_->queue, [&gone](const Form_Message& m) {
+        return m.form != 0 && std::find(gone.begin(), gone.end(), m.form) != gone.end();
+    });
     // ----
     f_->selected = 0;
     // The main window is disabled while any form of its own window is up.
@@ -523,7 +607,7 @@ void Qt_Kit::Form_Report_Changes(bool fields, bool tabs) {
 }
 
 Form_Message Qt_Kit::Wait_Form_Message() {
-    if (!f_) f_ = new Forms;
+    Start_Forms();
     while (f_->queue.empty() && !Message_Pending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!f_->queue.empty()) {
         const Form_Message m = f_->queue.front();
@@ -770,16 +854,17 @@ void Qt_Kit::Grid_Rows(int id, int rows) {
     if (!g) return;
     const QSignalBlocker quiet(g);
     g->setRowCount(std::max(0, rows));
-    Forms::Form* f = f_->Find(f_->selected);
-    const auto& cols = f->columns[id];
-    for (int r = 0; r < g->rowCount(); ++r)
-        for (std::size_t c = 0; c < cols.size(); ++c)
-            if (cols[c].kind == Grid_Column_Kind::Check_Box && !g->item(r, int(c))) {
-                auto* it = new QTableWidgetItem();
-                it->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-                it->setCheckState(Qt::Unchecked);
-                g->setItem(r, int(c), it);
-            }
+    Add_Check_Items(g, f_->Find(f_->selected)->columns[id]);
+}
+
+bool Qt_Kit::Grid_Columns(int id, const std::vector<Grid_Column>& columns) {
+    auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Columns") : nullptr;
+    if (!g) return false;
+    const QSignalBlocker quiet(g);
+    Lay_Out_Columns(g, columns, f_->unit_x);
+    f_->Find(f_->selected)->columns[id] = columns;
+    Add_Check_Items(g, columns);
+    return true;
 }
 
 int Qt_Kit::Grid_Row_Count(int id) {
@@ -948,7 +1033,7 @@ bool Qt_Kit::Form_Picture(int id, const std::string& path) {
 }
 
 void Qt_Kit::Start_Timer(int id, int interval_ms) {
-    if (!f_) f_ = new Forms;
+    Start_Forms();
     QPointer<QTimer>& t = f_->timers[id];
     if (!t) {
         t = new QTimer(&f_->guard);
@@ -968,7 +1053,7 @@ void Qt_Kit::Stop_Timer(int id) {
 }
 
 void Qt_Kit::Insert_Menu_Item(int after, int id, std::string_view text) {
-    if (!f_) f_ = new Forms;
+    Start_Forms();
     QAction* a = Menu_Action(after);
     if (!a) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Insert_Menu_Item: no menu item " + std::to_string(after));
@@ -1100,7 +1185,7 @@ void Qt_Kit::Modeless_Form_Hide() {
 }
 
 Any_Message Qt_Kit::Wait_Any_Message(int timeout_ms) {
-    if (!f_) f_ = new Forms;
+    Start_Forms();
     QTimer wake;
     wake.setSingleShot(true);
     if (timeout_ms >= 0) wake.start(timeout_ms);

@@ -16,6 +16,7 @@
 
 #include "ui/qt/dialog_controls.hpp"
 #include "ui/qt/qt_kit.hpp"
+#include "ui/qt/qt_windows.hpp"
 
 namespace LTCX_UI {
 
@@ -80,17 +81,17 @@ struct Qt_Kit::Modeless_Set {
     }
 };
 
-void Delete_Modeless(Qt_Kit::Modeless_Set* m) {
-    if (m)
-        for (auto& [w, d] : m->open) delete d.widget.data();
-    delete m;
+namespace {
+
+// The dialogs go when the main window closes.
+void Clear_Modeless(Qt_Kit::Modeless_Set& m) {
+    for (auto& [w, d] : m.open) delete d.widget.data();
+    m.open.clear();
 }
 
-void Clear_Modeless(Qt_Kit::Modeless_Set* m) {
-    if (!m) return;
-    for (auto& [w, d] : m->open) delete d.widget.data();
-    m->open.clear();
-}
+}  // namespace
+
+void Qt_Kit::Start_Modeless() { Start_Block(*w_, m_, Clear_Modeless); }
 
 Window_Id Qt_Kit::Modeless_Load(const Dialog_Template& t, int x, int y) {
     for (std::size_t a = 0; a < t.controls.size(); ++a)
@@ -101,7 +102,7 @@ Window_Id Qt_Kit::Modeless_Load(const Dialog_Template& t, int x, int y) {
                               std::to_string(t.id));
                 return No_Window;
             }
-    if (!m_) m_ = new Modeless_Set;
+    Start_Modeless();
     const Window_Id w = New_Window_Id();
     auto* dialog = new Modeless_Dialog(Main_Widget(), [this, w] { Post_Message(Message{Message_Type::Close_Request, w}); });
     dialog->setModal(false);
@@ -140,14 +141,14 @@ void Qt_Kit::Modeless_Unload(Window_Id w) {
 }
 
 void Qt_Kit::Modeless_Put_String(Window_Id w, int id, std::string_view text) {
-    if (!m_) m_ = new Modeless_Set;
+    Start_Modeless();
     QWidget* c = m_->Control(w, id, "Modeless_Put_String");
     if (c && !Control_Put_Text(c, text))
         Set_Error(ERR_UI, ERR_UI_Mess, "Modeless_Put_String: control " + std::to_string(id) + " takes no text");
 }
 
 std::string Qt_Kit::Modeless_Get_String(Window_Id w, int id) {
-    if (!m_) m_ = new Modeless_Set;
+    Start_Modeless();
     QWidget* c = m_->Control(w, id, "Modeless_Get_String");
     std::string text;
     if (c && !Control_Get_Text(c, text))

@@ -185,6 +185,47 @@ TEST(Recording_Forms, GridColumnsRetitledWhileOpen) {
     EXPECT_EQ(kit.Grid_Column_Titles(185, 1029).size(), 3u);
 }
 
+// A grid that gains and loses columns while the form is open: the cells of
+// the columns kept stay, those of dropped columns go and do not come back
+// when the column does; a control that is no grid is refused.
+TEST(Recording_Forms, GridColumnsSetWhileOpen) {
+    auto col = [](std::string title, Grid_Column_Kind kind) {
+        Grid_Column c;
+        c.title = std::move(title), c.kind = kind;
+        return c;
+    };
+    Recording_Kit kit;
+    Form_Template t;
+    t.id = 186;
+    Form_Control grid;
+    grid.id = 1524;
+    grid.kind = Form_Control_Kind::Grid;
+    grid.columns = {col("GC", Grid_Column_Kind::Check_Box), col("N", Grid_Column_Kind::Integer)};
+    t.controls = {grid, Ctl(7, Form_Control_Kind::Edit_Field)};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Grid_Rows(1524, 2);
+    kit.Grid_Put_Check(1524, 1, 2, true);
+    kit.Grid_Put_Integer(1524, 2, 1, 3);
+    std::vector<Grid_Column> wider = grid.columns;
+    wider.push_back(col("Cation", Grid_Column_Kind::Text));
+    wider.push_back(col("Anion", Grid_Column_Kind::Text));
+    ASSERT_TRUE(kit.Grid_Columns(1524, wider));
+    EXPECT_EQ(kit.Grid_Column_Titles(186, 1524), (std::vector<std::string>{"GC", "N", "Cation", "Anion"}));
+    EXPECT_TRUE(kit.Grid_Get_Check(1524, 1, 2));
+    int n = 0;
+    EXPECT_TRUE(kit.Grid_Get_Integer(1524, 2, 1, n));
+    EXPECT_EQ(n, 3);
+    kit.Grid_Put_Text(1524, 4, 2, "O");
+    EXPECT_EQ(kit.Grid_Get_Text(1524, 3, 2), "");
+    EXPECT_EQ(kit.Grid_Row_Count(1524), 2);
+    ASSERT_TRUE(kit.Grid_Columns(1524, std::vector<Grid_Column>(wider.begin(), wider.begin() + 3)));
+    ASSERT_TRUE(kit.Grid_Columns(1524, wider));
+    EXPECT_EQ(kit.Grid_Get_Text(1524, 4, 2), "");
+    Init_Err_UI();
+    EXPECT_FALSE(kit.Grid_Columns(7, wider));
+    EXPECT_TRUE(ERR_UI);
+}
+
 // Pages with tab controls of their own: the nested pages are loaded with
 // the form, filled by number, scripted, and unloaded with it.
 TEST(Recording_Forms, NestedTabPages) {

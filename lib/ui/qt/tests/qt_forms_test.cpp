@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QValidator>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -105,6 +107,33 @@ TEST(Qt_Forms, MessagesFieldsAndPages) {
     EXPECT_FALSE(kit.Form_Select(211));
 }
 
+// A form unloaded with the focus in one of its fields: the field's leaving,
+// sent as the window goes, does not reach the loop of the next form.
+TEST(Qt_Forms, AnUnloadedFormSendsNothingMore) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template a;
+    a.id = 234;
+    a.controls = {Ctl(41, Form_Control_Kind::Edit_Field), Ctl(40, Form_Control_Kind::Integer_Spin)};
+    ASSERT_TRUE(kit.Form_Load(a));
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Report_Changes(true, false);
+    QWidget* w = kit.Form_Widget(234);
+    w->activateWindow();
+    w->findChild<QLineEdit*>("41")->setFocus();
+    QCoreApplication::processEvents();
+    kit.Form_Unload();
+    QCoreApplication::processEvents();
+    Form_Template b;
+    b.id = 235;
+    b.controls = {Ctl(1, Form_Control_Kind::Push_Button, "OK")};
+    ASSERT_TRUE(kit.Form_Load(b));
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    kit.Form_Widget(235)->findChild<QPushButton*>("1")->click();
+    const Form_Message m = kit.Wait_Form_Message();
+    EXPECT_EQ(std::tuple(m.kind, m.form, m.value1), std::tuple(Form_Message_Kind::Push_Button, 235, 1));
+    kit.Form_Unload();
+}
+
 TEST(Qt_Forms, GridColumnsRetitledWhileOpen) {
     Qt_Kit& kit = Shared_Kit();
     Form_Template t;
@@ -126,6 +155,95 @@ TEST(Qt_Forms, GridColumnsRetitledWhileOpen) {
     Init_Err_UI();
     EXPECT_FALSE(kit.Grid_Column_Title(1029, 3, "none"));
     EXPECT_TRUE(ERR_UI);
+    kit.Form_Unload();
+}
+
+// Columns added to an open grid are titled, take their widths, and a new
+// check-box column has unticked boxes in the rows there are; the cells of
+// the columns kept stay.
+TEST(Qt_Forms, GridColumnsSetWhileOpen) {
+    auto col = [](std::string title, Grid_Column_Kind kind, int width) {
+        Grid_Column c;
+        c.title = std::move(title), c.kind = kind, c.width = width;
+        return c;
+    };
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 232;
+    Form_Control grid = Ctl(1524, Form_Control_Kind::Grid);
+    grid.columns = {col("GC", Grid_Column_Kind::Check_Box, 20), col("N", Grid_Column_Kind::Integer, 30)};
+    t.controls = {grid};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Grid_Rows(1524, 2);
+    kit.Grid_Put_Check(1524, 1, 2, true);
+    kit.Grid_Put_Integer(1524, 2, 1, 3);
+    std::vector<Grid_Column> wider = grid.columns;
+    wider.push_back(col("Cation", Grid_Column_Kind::Text, 60));
+    wider.push_back(col("BVS", Grid_Column_Kind::Check_Box, 20));
+    ASSERT_TRUE(kit.Grid_Columns(1524, wider));
+    auto* table = kit.Form_Widget(232)->findChild<QTableWidget*>("1524");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columnCount(), 4);
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Cation");
+    EXPECT_EQ(table->horizontalHeaderItem(3)->text(), "BVS");
+    EXPECT_GT(table->columnWidth(2), table->columnWidth(3));
+    EXPECT_TRUE(kit.Grid_Get_Check(1524, 1, 2));
+    int n = 0;
+    EXPECT_TRUE(kit.Grid_Get_Integer(1524, 2, 1, n));
+    EXPECT_EQ(n, 3);
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_NE(table->item(row, 3), nullptr);
+        EXPECT_EQ(table->item(row, 3)->checkState(), Qt::Unchecked);
+    }
+    kit.Grid_Put_Text(1524, 3, 2, "Ti");
+    EXPECT_EQ(kit.Grid_Get_Text(1524, 3, 2), "Ti");
+    ASSERT_TRUE(kit.Grid_Columns(1524, std::vector<Grid_Column>(wider.begin(), wider.begin() + 2)));
+    EXPECT_EQ(table->columnCount(), 2);
+    kit.Form_Unload();
+}
+
+// A combo column's cells are edited with a drop-down of its items (a choice
+// is the cell's text and a field change of that cell), an integer column's
+// with a field that takes whole numbers only.
+TEST(Qt_Forms, GridCellsEditedByTheirColumnsKind) {
+    Qt_Kit& kit = Shared_Kit();
+    Form_Template t;
+    t.id = 233;
+    Form_Control grid = Ctl(1355, Form_Control_Kind::Grid);
+    grid.columns.resize(3);
+    grid.columns[0].title = "SASH-Type", grid.columns[0].kind = Grid_Column_Kind::Combo;
+    grid.columns[0].items = {"Spherical", "Cubic"};
+    grid.columns[1].title = "N. Coeff.", grid.columns[1].kind = Grid_Column_Kind::Integer;
+    grid.columns[2].title = "Matrix";
+    t.controls = {grid};
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Report_Changes(true, false);
+    kit.Grid_Rows(1355, 1);
+    kit.Grid_Put_Text(1355, 1, 1, "Spherical");
+    kit.Form_Show(Form_Place::Semi_Modeless);
+    auto* table = kit.Form_Widget(233)->findChild<QTableWidget*>("1355");
+    ASSERT_NE(table, nullptr);
+    table->editItem(table->item(0, 0));
+    auto* box = table->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->currentText(), "Spherical");
+    box->setCurrentIndex(1);
+    emit box->activated(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kit.Grid_Get_Text(1355, 1, 1), "Cubic");
+    const Form_Message m = kit.Wait_Form_Message();
+    EXPECT_EQ(std::tuple(m.kind, m.value1, m.control), std::tuple(Form_Message_Kind::Field_Changed, Pack_Cell(1, 1), 1355));
+    kit.Grid_Put_Integer(1355, 2, 1, 4);
+    table->editItem(table->item(0, 1));
+    auto* line = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->validator(), nullptr);
+    QString text = "1x";
+    int at = 0;
+    EXPECT_EQ(line->validator()->validate(text, at), QValidator::Invalid);
+    text = "-12";
+    EXPECT_EQ(line->validator()->validate(text, at), QValidator::Acceptable);
     kit.Form_Unload();
 }
 

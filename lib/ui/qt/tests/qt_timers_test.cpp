@@ -72,6 +72,10 @@ TEST(Qt_Timers, ArrowDrawsShaftAndHead) {
     Qt_Kit& kit = Shared_Kit();
     const Image_Id image = kit.Create_Image({400, 400});
     kit.Select_Image(image);
+    // The head's length is in graphics units: those of a whole target (the
+    // shared kit keeps what earlier tests set).
+    kit.Set_Area(0, 0, 1, 1);
+    kit.Set_Units(0, 0, 1, 1);
     kit.Set_Plot_Area(0, 1, 0, 1);
     kit.Set_Plot_Units(0, 100, 0, 100);
     kit.Clear();

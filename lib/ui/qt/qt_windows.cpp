@@ -1,0 +1,194 @@
+#include "ui/qt/qt_windows.hpp"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "ui/qt/qt_kit.hpp"
+
+namespace LTCX_UI {
+
+using LTCX_Error::Set_Error;
+
+namespace {
+
+Mouse_Button Button_Of(Qt::MouseButton b) {
+    switch (b) {
+        case Qt::LeftButton:
+            return Mouse_Button::Left;
+        case Qt::RightButton:
+            return Mouse_Button::Right;
+        case Qt::MiddleButton:
+            return Mouse_Button::Middle;
+        default:
+            return Mouse_Button::None;
+    }
+}
+
+void Modifiers_Of(const QMouseEvent* e, Message& m) {
+    m.shift = (e->modifiers() & Qt::ShiftModifier) != 0;
+    m.control = (e->modifiers() & Qt::ControlModifier) != 0;
+}
+
+}  // namespace
+
+QImage Blank_Image(int w, int h) {
+    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    img.fill(0xFFFFFFFFu);
+    return img;
+}
+
+// ---------------------------------------------------------------- panes and the main frame
+
+Pane::Pane(Qt_Windows* windows, Window_Id id, QWidget* parent) : QWidget(parent), windows_(windows), id_(id) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setMinimumSize(40, 30);
+}
+
+QImage& Pane::Backing() {
+    if (backing_.size() != size()) {
+        QImage fresh = Blank_Image(width(), height());
+        if (background_.isValid()) fresh.fill(background_);
+        if (!backing_.isNull()) {
+            QPainter p(&fresh);
+            p.drawImage(0, 0, backing_);
+        }
+        backing_ = fresh;
+    }
+    return backing_;
+}
+
+void Pane::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, Backing());
+    if (band_shown) {
+        const QRectF r = QRectF(band_from, band_to).normalized();
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRect(r);
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.drawRect(r);
+    }
+}
+
+void Pane::resizeEvent(QResizeEvent*) {
+    Backing();
+    if (isVisible())
+        windows_->Post(Message{Message_Type::Resize, id_, 0, Mouse_Button::None, 0, 0, width(), height()});
+}
+void Pane::showEvent(QShowEvent*) { windows_->Post(Message{Message_Type::Expose, id_}); }
+void Pane::closeEvent(QCloseEvent* e) {
+    // The program decides: the window stays until it closes it.
+    e->ignore();
+    windows_->Post(Message{Message_Type::Close_Request, id_});
+}
+void Pane::mousePressEvent(QMouseEvent* e) {
+    if (band_on && e->button() == Qt::LeftButton) band_pressed = true, band_shown = false, band_from = e->position();
+    if (!windows_->report_presses) return;
+    const Point g = windows_->Mouse_Position(this, e->position());
+    Message m{Message_Type::Mouse_Down, id_, 0, Button_Of(e->button()), g.x, g.y};
+    Modifiers_Of(e, m);
+    windows_->Post(m);
+}
+void Pane::mouseReleaseEvent(QMouseEvent* e) {
+    bool dragged = false;
+    if (band_pressed && e->button() == Qt::LeftButton) {
+        const QPointF d = e->position() - band_from;
+        dragged = std::fabs(d.x()) >= 2 || std::fabs(d.y()) >= 2;
+        band_pressed = band_shown = false;
+        update();
+    }
+    // The end of a band's drag is the band's purpose: it comes in any case.
+    if (!windows_->report_releases && !dragged) return;
+    const Point g = windows_->Mouse_Position(this, e->position());
+    Message m{Message_Type::Mouse_Up, id_, 0, Button_Of(e->button()), g.x, g.y};
+    Modifiers_Of(e, m);
+    if (dragged) {
+        const Point a = windows_->Mouse_Position(this, band_from);
+        m.dragged = true, m.start_x = a.x, m.start_y = a.y;
+    }
+    windows_->Post(m);
+}
+void Pane::mouseMoveEvent(QMouseEvent* e) {
+    if (band_pressed) {
+        band_to = e->position(), band_shown = true;
+        update();
+    }
+    if (!windows_->report_moves) return;
+    const Point g = windows_->Mouse_Position(this, e->position());
+    Message m{Message_Type::Mouse_Move, id_, 0, Mouse_Button::None, g.x, g.y};
+    Modifiers_Of(e, m);
+    windows_->Post(m);
+}
+
+// A press of the wheel's direction for each notch (120 eighths of a degree).
+void Pane::wheelEvent(QWheelEvent* e) {
+    if (!windows_->report_presses) return;
+    const int steps = e->angleDelta().y() / 120;
+    const Point g = windows_->Mouse_Position(this, e->position());
+    for (int k = 0; k < std::abs(steps); ++k)
+        windows_->Post(Message{Message_Type::Mouse_Down, id_, 0, steps > 0 ? Mouse_Button::Wheel_Forward : Mouse_Button::Wheel_Back,
+                           g.x, g.y});
+}
+
+void Main_Frame::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    windows_->Post(Message{Message_Type::Close_Request, Main_Window});
+}
+
+
+// ---------------------------------------------------------------- the shared table
+
+QWidget* Qt_Windows::Window(Window_Id w) const {
+    if (w == Main_Window && main) return main;
+    auto it = panes.find(w);
+    return it == panes.end() ? nullptr : it->second;
+}
+
+QAction* Qt_Windows::Action(int id) const {
+    auto it = actions.find(id);
+    return it == actions.end() ? nullptr : it->second;
+}
+
+Pane* Qt_Windows::Find(Window_Id w, const char* caller) {
+    auto it = panes.find(w);
+    if (it != panes.end()) return it->second;
+    Set_Error(ERR_UI, ERR_UI_Mess, std::string(caller) + ": no window " + std::to_string(w));
+    return nullptr;
+}
+
+Point Qt_Windows::Mouse_Position(const Pane* p, QPointF at) const {
+    return owner->State().Pixel_To_Graphics({at.x(), at.y()}, {p->width(), p->height()});
+}
+
+void Qt_Windows::Add_Block(std::function<void()> close, std::function<void()> free) {
+    blocks_.push_back({std::move(close), std::move(free)});
+}
+
+void Qt_Windows::Close_Blocks() {
+    for (const Block& b : blocks_) b.close();
+}
+
+void Qt_Windows::Free_Blocks() {
+    for (const Block& b : blocks_) b.free();
+    blocks_.clear();
+}
+
+// ---------------------------------------------------------------- the kit's side
+
+void Qt_Kit::Post_Message(const Message& m) { w_->Post(m); }
+Window_Id Qt_Kit::New_Window_Id() { return w_->New_Window_Id(); }
+bool Qt_Kit::Message_Pending() const { return w_->Pending(); }
+QAction* Qt_Kit::Menu_Action(int id) const { return w_->Action(id); }
+QWidget* Qt_Kit::Main_Widget() const { return w_->main; }
+QWidget* Qt_Kit::Window_Widget(Window_Id w) const { return w_->Window(w); }
+
+}  // namespace LTCX_UI
