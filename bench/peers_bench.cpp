@@ -1,16 +1,20 @@
 // Our kernels side by side with the fastest peers installed on this
 // machine: FFTW (single precision, with its OpenMP part) and OpenBLAS (one
-// thread). Built only when both are found. Each row alternates our call and
-// the peer's, 15 runs each, and prints the medians and their ratio.
+// thread) for the fft and algebra rows, cctbx (its C++ fft_map steps) for
+// the maps rows; each group is built when its peer is found. Each row
+// alternates our call and the peer's, 15 runs each, and prints the medians
+// and their ratio.
 //
 //   peers_bench                  every row
-//   peers_bench --rows GROUP     the rows of one group: fft | algebra | format
+//   peers_bench --rows GROUP     the rows of one group: fft | algebra | format | maps
 //   peers_bench --time KIND N [R] N timings (seconds) of one pass of ours,
 //                                each over R passes (else about 20 ms of them),
 //                                KIND = sg | sg-hm | nb | refl, for peers_gemmi.py
 //   peers_bench --list-hall      the Hall symbols of the 612 settings
 //   peers_bench --list-hm        their H-M symbols
+#if LTCX_PEERS_FFTW
 #include <fftw3.h>
+#endif
 #include <omp.h>
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "bench_inputs.hpp"
+#include "peers_bench.hpp"
 #include "crystal/distances.hpp"
 #include "crystal/reciprocal_asu.hpp"
 #include "crystal/reflection_generation.hpp"
@@ -38,6 +43,7 @@
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
+#if LTCX_PEERS_FFTW
 extern "C" {
 void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
 void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work, const int* lwork, int* info);
@@ -45,52 +51,16 @@ void ssyevd_(const char* jobz, const char* uplo, const int* n, float* a, const i
              const int* lwork, int* iwork, const int* liwork, int* info);
 void openblas_set_num_threads(int);
 }
+#endif
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using LTCX_FFT::Complex;
 using LTCX_Math::Matrix;
 using namespace Bench_Inputs;
+using namespace Peers;
 
-double Seconds(const std::function<void()>& f, int reps) {
-    const auto t0 = Clock::now();
-    for (int r = 0; r < reps; ++r) f();
-    return std::chrono::duration<double>(Clock::now() - t0).count() / reps;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Repetitions that make one run last about 20 ms.
-int Reps_For(const std::function<void()>& f) {
-    const double t = Seconds(f, 1);
-    return std::max(1, static_cast<int>(0.02 / std::max(t, 1e-9)));
-}
-
-struct Row_Result {
-    double ours, peer;
-};
-
-Row_Result Compare(const std::function<void()>& ours, const std::function<void()>& peer) {
-    const int ro = Reps_For(ours), rp = Reps_For(peer);
-    std::vector<double> to, tp;
-    for (int k = 0; k < 15; ++k) {
-        to.push_back(Seconds(ours, ro));
-        tp.push_back(Seconds(peer, rp));
-    }
-    return {Median(to), Median(tp)};
-}
-
-void Print(const char* name, Row_Result r, double target, const char* unit = "ms", double scale = 1e3) {
-    const double ratio = r.ours / r.peer;
-    std::printf("%-44s %10.3f %10.3f %s %7.2f  (target <= %.1f: %s)\n", name, r.ours * scale, r.peer * scale, unit,
-                ratio, target, ratio <= target ? "met" : "not met");
-    std::fflush(stdout);
-}
-
+#if LTCX_PEERS_FFTW
 // ---------------------------------------------------------------- FFT rows
 void FFT_Rows() {
     fftwf_init_threads();
@@ -195,6 +165,8 @@ void Algebra_Rows() {
               2.0);
     }
 }
+
+#endif  // LTCX_PEERS_FFTW
 
 // ------------------------------------------------------- free-format lines
 // The plain reader a peer would write: words split on blanks, numbers by
@@ -305,6 +277,17 @@ std::function<void()> Our_Pass(const std::string& kind) {
     return {};
 }
 
+// The machine's load the rows were timed under (/proc/loadavg).
+void Print_Load(const char* when) {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    char text[128] = "";
+    if (f != nullptr) {
+        if (std::fgets(text, sizeof text, f) == nullptr) text[0] = '\0';
+        std::fclose(f);
+    }
+    std::printf("load %s: %s", when, text[0] != '\0' ? text : "unknown\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,17 +312,28 @@ int main(int argc, char** argv) {
     }
     // --rows fft|algebra|format: one group of rows only.
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
-    if (argc != 1 && (only != "fft" && only != "algebra" && only != "format")) {
-        std::fputs("usage: peers_bench [--rows fft|algebra|format | --time sg|sg-hm|nb|refl N [R] | --list-hall |"
-                   " --list-hm]\n",
+    if (argc != 1 && (only != "fft" && only != "algebra" && only != "format" && only != "maps")) {
+        std::fputs("usage: peers_bench [--rows fft|algebra|format|maps | --time sg|sg-hm|nb|refl N [R] |"
+                   " --list-hall | --list-hm]\n",
                    stderr);
         return 2;
     }
     omp_set_dynamic(0);
+    Print_Load("before");
     std::printf("%-44s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
+#if LTCX_PEERS_FFTW
     if (only.empty() || only == "fft") FFT_Rows();
     if (only.empty() || only == "algebra") Algebra_Rows();
+#else
+    if (only == "fft" || only == "algebra") std::puts("(FFTW and OpenBLAS were not found at build time)");
+#endif
     if (only.empty() || only == "format") Format_Row();
+#if LTCX_PEERS_CCTBX
+    if (only.empty() || only == "maps") Peers::Maps_Rows();
+#else
+    if (only == "maps") std::puts("(cctbx was not found at build time)");
+#endif
+    Print_Load("after");
     if (!only.empty()) return 0;
     std::puts("Space groups, neighbour search and P 1 reflections: bench/peers_gemmi.py");
     return 0;
