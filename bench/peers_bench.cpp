@@ -74,8 +74,26 @@ void FFT_Rows() {
         fftwf_plan p = fftwf_plan_dft_3d(n, n, n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
         Print("FFT_Multidim 3D 128^3, 1 thread", Compare([&] { LTCX_FFT::FFT_Multidim(a, dim); },
                                                         [&] { fftwf_execute(p); }),
-              2.0);
+              1.5);
         fftwf_destroy_plan(p);
+    }
+    // The parallel form on one thread and on eight, FFTW on as many.
+    for (int threads : {1, 8}) {
+        const int n = 128, saved = omp_get_max_threads();
+        auto a = Random_Complex(std::size_t(n) * n * n);
+        auto b = a;
+        omp_set_num_threads(threads);
+        fftwf_plan_with_nthreads(threads);
+        auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
+        fftwf_plan p = fftwf_plan_dft_3d(n, n, n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
+        int iferr = 0;
+        const std::string name =
+            "HFFT 3D 128^3, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+        Print(name.c_str(), Compare([&] { LTCX_FFT::HFFT(a, {n, n, n}, -1, iferr); }, [&] { fftwf_execute(p); }),
+              1.5);
+        fftwf_destroy_plan(p);
+        fftwf_plan_with_nthreads(1);
+        omp_set_num_threads(saved);
     }
     for (int n : {57600, 1 << 16}) {
         auto a = Random_Complex(n);
@@ -108,21 +126,6 @@ void FFT_Rows() {
               2.0);
         fftwf_destroy_plan(pf);
         fftwf_destroy_plan(pb);
-    }
-    {
-        // The parallel form on every thread, for information.
-        const int n = 128, threads = omp_get_max_threads();
-        auto a = Random_Complex(std::size_t(n) * n * n);
-        auto b = a;
-        fftwf_plan_with_nthreads(threads);
-        auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
-        fftwf_plan p = fftwf_plan_dft_3d(n, n, n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
-        int iferr = 0;
-        const std::string name = "HFFT 3D 128^3, " + std::to_string(threads) + " threads (info)";
-        Print(name.c_str(), Compare([&] { LTCX_FFT::HFFT(a, {n, n, n}, -1, iferr); }, [&] { fftwf_execute(p); }),
-              99.0);
-        fftwf_destroy_plan(p);
-        fftwf_plan_with_nthreads(1);
     }
 }
 
@@ -162,7 +165,7 @@ void Algebra_Rows() {
                           ssyevd_("V", "U", &n, w.data(), &n, ev.data(), work.data(), &lwork, iwork.data(), &liwork,
                                   &info);
                       }),
-              2.0);
+              1.5);
     }
 }
 

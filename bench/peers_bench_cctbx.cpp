@@ -4,7 +4,7 @@
 // (centric ones on their allowed line), synthesised by us and by the steps
 // of cctbx's fft_map (structure_factors::to_map, the real-to-complex
 // backward transform, the volume scaling, the unpadded map), on one thread
-// and on all; the two maps are compared in the same run.
+// and on eight; the two maps are compared in the same run.
 #include <cctbx/maptbx/structure_factors.h>
 #include <cctbx/miller/index_generator.h>
 #include <cctbx/sgtbx/space_group_type.h>
@@ -107,7 +107,7 @@ void Synthesis_Rows(const Synthesis_Case& c) {
                 indices.size(), worst / top, top, ok ? "" : "  OUR SYNTHESIS FAILED");
 
     const int all_threads = omp_get_max_threads();
-    for (int threads : {1, all_threads}) {
+    for (int threads : {1, 8}) {
         omp_set_num_threads(threads);
         const std::string name = std::string("Fourier_Synthesis ") + c.name + ", " + std::to_string(threads) +
                                  (threads == 1 ? " thread" : " threads");

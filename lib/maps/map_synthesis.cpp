@@ -104,7 +104,7 @@ template <int W>
 }
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define LTCX_MAPS_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define LTCX_MAPS_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define LTCX_MAPS_CLONES
 #endif

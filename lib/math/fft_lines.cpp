@@ -18,7 +18,7 @@ namespace {
 
 // Wider vectors where the processor has them (chosen once at load time).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define LTCX_FFT_LINE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define LTCX_FFT_LINE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define LTCX_FFT_LINE_CLONES
 #endif
