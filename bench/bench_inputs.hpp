@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "crystal/atoms.hpp"
+#include "maps/maps_calculations.hpp"
 #include "math/fft.hpp"
 #include "math/matrix.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace Bench_Inputs {
 
@@ -64,6 +66,34 @@ inline LTCX_Atom_Lists::Atom_List_Type Random_Atoms(int count, unsigned seed) {
     }
     atoms.N_Atoms = count;
     return atoms;
+}
+
+// Coefficients of a density synthesis with random moduli (1 to 100) and
+// phases: count indices h > -31, 0 <= k, l <= 30 in order (h >= k >= l >= 0
+// when cubic), as the Fourier program's benchmark reads them.
+struct Synthesis_Input {
+    LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
+    std::vector<LTCX_Maps_Calculations::Fourier_Coefficient> coefficients;
+};
+inline Synthesis_Input Synthesis_Coefficients(const char* symbol, int count, bool cubic) {
+    Synthesis_Input in;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(symbol, in.spg);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> f(1.0f, 100.0f), phase(0.0f, 6.2831853f);
+    auto add = [&](int h, int k, int l) {
+        if (int(in.coefficients.size()) < count)
+            in.coefficients.push_back({{h, k, l}, std::polar(f(random), phase(random))});
+    };
+    if (cubic) {
+        for (int h = 0; int(in.coefficients.size()) < count; ++h)
+            for (int k = 0; k <= h; ++k)
+                for (int l = 0; l <= k; ++l) add(h, k, l);
+    } else {
+        for (int h = -30; h <= 30; ++h)
+            for (int k = 0; k <= 30; ++k)
+                for (int l = 0; l <= 30; ++l) add(h, k, l);
+    }
+    return in;
 }
 
 }  // namespace Bench_Inputs

@@ -1,6 +1,7 @@
 // The map kernels: the peak search of a 96^3 map in F m -3 m (50 peaks
-// wanted), the mesh of a 128^3 map at two levels and the contours of a
-// 1024^2 section at ten levels.
+// wanted), the mesh of a 128^3 map at two levels, the contours of a 1024^2
+// section at ten levels and the synthesis of a 128^3 map from 50,000
+// coefficients of P 21/c and 20,000 of F m -3 m.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_inputs.hpp"
 #include "crystal/cell.hpp"
 #include "maps/maps_calculations.hpp"
 #include "symmetry/operator_algebra.hpp"
@@ -67,6 +69,26 @@ void BM_SEARCH_PEAKS(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::int64_t(m.rho.size()));
 }
 BENCHMARK(BM_SEARCH_PEAKS)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Argument 0: P 21/c, 1: F m -3 m; then the threads.
+void BM_Fourier_Synthesis(benchmark::State& state) {
+    const bool cubic = state.range(0) == 1;
+    const Bench_Inputs::Synthesis_Input in =
+        cubic ? Bench_Inputs::Synthesis_Coefficients("F m -3 m", 20000, true)
+              : Bench_Inputs::Synthesis_Coefficients("P 21/c", 50000, false);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(int(state.range(1)));
+    const Vec3<int> n{128, 128, 128};
+    std::vector<float> rho(std::size_t(n[0]) * n[1] * n[2]);
+    for (auto _ : state) {
+        if (!Fourier_Synthesis(in.coefficients, in.spg, true, n, 0.0f, 1.0f, rho))
+            state.SkipWithError("failed");
+        benchmark::DoNotOptimize(rho.data());
+    }
+    omp_set_num_threads(threads);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(rho.size()));
+}
+BENCHMARK(BM_Fourier_Synthesis)->ArgsProduct({{0, 1}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Eight Gaussian blobs (sigma 16 grid steps) in a 128^3 map, cut at two levels.
 void BM_Calculate_Mesh(benchmark::State& state) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -44,6 +45,29 @@ inline Row_Result Compare(const std::function<void()>& ours, const std::function
         tp.push_back(Seconds(peer, rp));
     }
     return {Median(to), Median(tp)};
+}
+
+// One row: our time, the peer's, their ratio and whether the target is met
+// (a target of 0 marks a row kept for the record).
+inline void Print(const char* name, Row_Result r, double target, const char* unit = "ms", double scale = 1e3) {
+    const double ratio = r.ours / r.peer;
+    std::printf("%-48s %10.3f %10.3f %s %7.2f", name, r.ours * scale, r.peer * scale, unit, ratio);
+    if (target > 0)
+        std::printf("  (target <= %.1f: %s)\n", target, ratio <= target ? "met" : "not met");
+    else
+        std::printf("  (for the record)\n");
+    std::fflush(stdout);
+}
+
+// The machine's load the rows were timed under (/proc/loadavg).
+inline void Print_Load(const char* when) {
+    char text[128] = {};
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, f)) text[0] = 0;
+        std::fclose(f);
+    }
+    std::printf("load %s: %s", when, text[0] ? text : "unknown\n");
+    std::fflush(stdout);
 }
 
 }  // namespace Peer_Timing

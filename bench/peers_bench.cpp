@@ -1,16 +1,20 @@
 // Our kernels side by side with the fastest peers installed on this
 // machine: FFTW (single precision, with its OpenMP part) and OpenBLAS (one
-// thread). Built only when both are found. Each row alternates our call and
-// the peer's, 15 runs each, and prints the medians and their ratio.
+// thread) for the fft and algebra rows, cctbx (its C++ fft_map steps) for
+// the maps rows; each group is built when its peer is found. Each row
+// alternates our call and the peer's, 15 runs each, and prints the medians
+// and their ratio.
 //
 //   peers_bench                  every row
-//   peers_bench --rows GROUP     the rows of one group: fft | algebra | format
+//   peers_bench --rows GROUP     the rows of one group: fft | algebra | format | maps
 //   peers_bench --time KIND N [R] N timings (seconds) of one pass of ours,
 //                                each over R passes (else about 20 ms of them),
 //                                KIND = sg | sg-hm | nb | refl, for peers_gemmi.py
 //   peers_bench --list-hall      the Hall symbols of the 612 settings
 //   peers_bench --list-hm        their H-M symbols
+#if LTCX_PEERS_FFTW
 #include <fftw3.h>
+#endif
 #include <omp.h>
 
 #include <algorithm>
@@ -26,7 +30,7 @@
 #include <vector>
 
 #include "bench_inputs.hpp"
-#include "peer_timing.hpp"
+#include "peers_bench.hpp"
 #include "crystal/distances.hpp"
 #include "crystal/reciprocal_asu.hpp"
 #include "crystal/reflection_generation.hpp"
@@ -39,6 +43,7 @@
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
+#if LTCX_PEERS_FFTW
 extern "C" {
 void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
 void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work, const int* lwork, int* info);
@@ -46,21 +51,16 @@ void ssyevd_(const char* jobz, const char* uplo, const int* n, float* a, const i
              const int* lwork, int* iwork, const int* liwork, int* info);
 void openblas_set_num_threads(int);
 }
+#endif
 
 namespace {
 
-using namespace Peer_Timing;
 using LTCX_FFT::Complex;
 using LTCX_Math::Matrix;
 using namespace Bench_Inputs;
+using namespace Peers;
 
-void Print(const char* name, Row_Result r, double target, const char* unit = "ms", double scale = 1e3) {
-    const double ratio = r.ours / r.peer;
-    std::printf("%-44s %10.3f %10.3f %s %7.2f  (target <= %.1f: %s)\n", name, r.ours * scale, r.peer * scale, unit,
-                ratio, target, ratio <= target ? "met" : "not met");
-    std::fflush(stdout);
-}
-
+#if LTCX_PEERS_FFTW
 // ---------------------------------------------------------------- FFT rows
 void FFT_Rows() {
     fftwf_init_threads();
@@ -74,8 +74,26 @@ void FFT_Rows() {
         fftwf_plan p = fftwf_plan_dft_3d(n, n, n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
         Print("FFT_Multidim 3D 128^3, 1 thread", Compare([&] { LTCX_FFT::FFT_Multidim(a, dim); },
                                                         [&] { fftwf_execute(p); }),
-              2.0);
+              1.5);
         fftwf_destroy_plan(p);
+    }
+    // The parallel form on one thread and on eight, FFTW on as many.
+    for (int threads : {1, 8}) {
+        const int n = 128, saved = omp_get_max_threads();
+        auto a = Random_Complex(std::size_t(n) * n * n);
+        auto b = a;
+        omp_set_num_threads(threads);
+        fftwf_plan_with_nthreads(threads);
+        auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
+        fftwf_plan p = fftwf_plan_dft_3d(n, n, n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
+        int iferr = 0;
+        const std::string name =
+            "HFFT 3D 128^3, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+        Print(name.c_str(), Compare([&] { LTCX_FFT::HFFT(a, {n, n, n}, -1, iferr); }, [&] { fftwf_execute(p); }),
+              1.5);
+        fftwf_destroy_plan(p);
+        fftwf_plan_with_nthreads(1);
+        omp_set_num_threads(saved);
     }
     for (int n : {57600, 1 << 16}) {
         auto a = Random_Complex(n);
@@ -108,21 +126,6 @@ void FFT_Rows() {
               2.0);
         fftwf_destroy_plan(pf);
         fftwf_destroy_plan(pb);
-    }
-    {
-        // The parallel form on every thread, for information.
-        const int n = 128, threads = omp_get_max_threads();
-        auto a = Random_Complex(std::size_t(n) * n * n);
-        auto b = a;
-        fftwf_plan_with_nthreads(threads);
-        auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
-        fftwf_plan p = fftwf_plan_dft_3d(n, n, n, fb, fb, FFTW_FORWARD, FFTW_MEASURE);
-        int iferr = 0;
-        const std::string name = "HFFT 3D 128^3, " + std::to_string(threads) + " threads (info)";
-        Print(name.c_str(), Compare([&] { LTCX_FFT::HFFT(a, {n, n, n}, -1, iferr); }, [&] { fftwf_execute(p); }),
-              99.0);
-        fftwf_destroy_plan(p);
-        fftwf_plan_with_nthreads(1);
     }
 }
 
@@ -162,9 +165,11 @@ void Algebra_Rows() {
                           ssyevd_("V", "U", &n, w.data(), &n, ev.data(), work.data(), &lwork, iwork.data(), &liwork,
                                   &info);
                       }),
-              2.0);
+              1.5);
     }
 }
+
+#endif  // LTCX_PEERS_FFTW
 
 // ------------------------------------------------------- free-format lines
 // The plain reader a peer would write: words split on blanks, numbers by
@@ -299,17 +304,28 @@ int main(int argc, char** argv) {
     }
     // --rows fft|algebra|format: one group of rows only.
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
-    if (argc != 1 && (only != "fft" && only != "algebra" && only != "format")) {
-        std::fputs("usage: peers_bench [--rows fft|algebra|format | --time sg|sg-hm|nb|refl N [R] | --list-hall |"
-                   " --list-hm]\n",
+    if (argc != 1 && (only != "fft" && only != "algebra" && only != "format" && only != "maps")) {
+        std::fputs("usage: peers_bench [--rows fft|algebra|format|maps | --time sg|sg-hm|nb|refl N [R] |"
+                   " --list-hall | --list-hm]\n",
                    stderr);
         return 2;
     }
     omp_set_dynamic(0);
+    Print_Load("before");
     std::printf("%-44s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
+#if LTCX_PEERS_FFTW
     if (only.empty() || only == "fft") FFT_Rows();
     if (only.empty() || only == "algebra") Algebra_Rows();
+#else
+    if (only == "fft" || only == "algebra") std::puts("(FFTW and OpenBLAS were not found at build time)");
+#endif
     if (only.empty() || only == "format") Format_Row();
+#if LTCX_PEERS_CCTBX
+    if (only.empty() || only == "maps") Peers::Maps_Rows();
+#else
+    if (only == "maps") std::puts("(cctbx was not found at build time)");
+#endif
+    Print_Load("after");
     if (!only.empty()) return 0;
     std::puts("Space groups, neighbour search and P 1 reflections: bench/peers_gemmi.py");
     return 0;

@@ -36,16 +36,6 @@ namespace {
 
 using namespace Peer_Timing;
 
-void Print(const char* name, Row_Result r, double target, const char* unit, double scale) {
-    const double ratio = r.ours / r.peer;
-    std::printf("%-48s %10.3f %10.3f %s %7.2f", name, r.ours * scale, r.peer * scale, unit, ratio);
-    if (target > 0)
-        std::printf("  (target <= %.1f: %s)\n", target, ratio <= target ? "met" : "not met");
-    else
-        std::printf("  (for the record)\n");
-    std::fflush(stdout);
-}
-
 // ------------------------------------------------------- neighbour search
 // 100 random atoms in P 1, a = 20, b = 21, c = 22 A, every pair within
 // 3.5 A. gemmi: a NeighborSearch made and populated, then the neighbours
@@ -232,16 +222,6 @@ void Space_Group_Rows() {
     std::printf("    %zu settings; gemmi: %d by its own name, %d by Hall; %d group orders differ\n", halls.size(),
                 renamed, from_hall, order_differs);
     if (sink == 1) std::puts("");
-}
-
-// The load the rows were timed under.
-void Print_Load(const char* when) {
-    char text[128] = {};
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (!std::fgets(text, sizeof text, f)) text[0] = 0;
-        std::fclose(f);
-    }
-    std::printf("load %s: %s", when, text[0] ? text : "unknown\n");
 }
 
 }  // namespace

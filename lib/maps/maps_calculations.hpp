@@ -1,6 +1,7 @@
 // Computations on density maps: interpolation, sections and contour lines,
 // the cube helpers and the iso-surface mesh, maps extended beyond one cell,
-// the peak search reduced by symmetry and map statistics.
+// the peak search reduced by symmetry, map statistics and the density
+// synthesis from Fourier coefficients.
 //
 // A density map Rho holds nx * ny * nz values, x fastest: grid index
 // (i, j, k), each from 1, is element (i-1) + nx*((j-1) + ny*(k-1)) and stands
@@ -21,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -187,5 +189,29 @@ bool SEARCH_PEAKS(std::span<const float> Rho, const Vec3<int>& ngrid,
 // own message).
 bool Map_Statistics(std::span<const float> Rho, const Vec3<int>& ngrid, float& maximum, float& minimum,
                     float& mean, float& sd);
+
+// ---- Density synthesis ---------------------------------------------------
+
+// One Fourier coefficient: its indices and its complex value.
+struct Fourier_Coefficient {
+    Vec3<int> h;
+    std::complex<float> c;
+};
+
+// The density Rho = scale (f0 + sum Re[C(h) exp(-2 pi i h.x)]) at the grid
+// points x = ((i-1)/nx, (j-1)/ny, (k-1)/nz), over the coefficient grid C
+// that the coefficients fill by the group: each coefficient c of h gives, for
+// every operator (R, t) of the general multiplicity in order, C(h R) =
+// c exp(-2 pi i h.t) (c itself without phase shifts, as for Patterson
+// coefficients) and then C(-h R) its conjugate; a later value at a point
+// replaces an earlier one (coefficient order, then operator order); points
+// no coefficient reaches are zero. Indices beyond half the grid wrap round.
+// The grid sides must be powers of two (nx at least 2). Clears the error
+// state; false with ERR_Maps set, Rho untouched, for other sides, a map
+// smaller than the grid or no memory. Parallel above some size; the values
+// are the same for any number of threads.
+bool Fourier_Synthesis(std::span<const Fourier_Coefficient> coefficients,
+                       const LTCX_Crystallographic_Symmetry::Space_Group_Type& spg, bool phase_shifts,
+                       const Vec3<int>& ngrid, float f0, float scale, std::span<float> rho);
 
 }  // namespace LTCX_Maps_Calculations

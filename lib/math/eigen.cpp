@@ -51,9 +51,27 @@ using LTCX_Lanes::Load8;
         s2 += Load8(a + k + 16) * Load8(b + k + 16);
         s3 += Load8(a + k + 24) * Load8(b + k + 24);
     }
-    float s = 0.0f;
-    for (; k < n; ++k) s += a[k] * b[k];
-    return s + Sum8((s0 + s1) + (s2 + s3));
+    // The tail by whole vectors as far as it goes, the last few in two
+    // scalar sums: a chain of dependent additions is what costs here.
+    if (k + 8 <= n) {
+        s0 += Load8(a + k) * Load8(b + k);
+        k += 8;
+    }
+    if (k + 8 <= n) {
+        s1 += Load8(a + k) * Load8(b + k);
+        k += 8;
+    }
+    if (k + 8 <= n) {
+        s2 += Load8(a + k) * Load8(b + k);
+        k += 8;
+    }
+    float s = 0.0f, t = 0.0f;
+    for (; k + 2 <= n; k += 2) {
+        s += a[k] * b[k];
+        t += a[k + 1] * b[k + 1];
+    }
+    if (k < n) s += a[k] * b[k];
+    return (s + t) + Sum8((s0 + s1) + (s2 + s3));
 }
 
 [[gnu::always_inline]] inline float Dot(const float* __restrict a, const float* __restrict b, int n) {
@@ -86,6 +104,17 @@ template <bool Update>
         const Lanes8 p0 = Load8(p + k) + c0 * uc, p1 = Load8(p + k + 8) + c1 * uc;
         std::memcpy(p + k, &p0, sizeof p0);
         std::memcpy(p + k + 8, &p1, sizeof p1);
+    }
+    if (k + 8 <= n) {
+        Lanes8 c0 = Load8(col + k);
+        if constexpr (Update) {
+            c0 = c0 - Load8(w + k) * ek - Load8(f + k) * wk;
+            std::memcpy(col + k, &c0, sizeof c0);
+        }
+        s0 += c0 * Load8(u + k);
+        const Lanes8 p0 = Load8(p + k) + c0 * uc;
+        std::memcpy(p + k, &p0, sizeof p0);
+        k += 8;
     }
     float s = 0.0f;
     for (; k < n; ++k) {
@@ -169,6 +198,11 @@ template <bool Update>
         b1 += u1 * Load8(xb + k + 8);
         b2 += u2 * Load8(xb + k + 16);
         b3 += u3 * Load8(xb + k + 24);
+    }
+    for (; k + 8 <= ld; k += 8) {
+        const Lanes8 u0 = Load8(u + k);
+        a0 += u0 * Load8(xa + k);
+        b0 += u0 * Load8(xb + k);
     }
     float sa = 0.0f, sb = 0.0f;
     for (; k < ld; ++k) {
@@ -375,102 +409,329 @@ template <bool Update>
 // turn. The rotations depend on the tridiagonal matrix only, so those of
 // many sweeps are collected and applied together: rows are independent of
 // one another, and each block of rows is taken through all the collected
-// sweeps in turn, in registers, before the next block. The matrix is then
-// read once per batch, not once per sweep, and every element gets the
-// operations of the sweep-by-sweep form in the same order: the same bits.
+// sweeps in turn, in registers, before the next block; two sweeps from the
+// same column go through a block together, the second one step behind the
+// first, so that each column is read and written once for both.
+//
+// The rotations are applied in scaled form: every column of z, and the
+// carried column of a sweep, is held as stored values times a scale common
+// to all rows. A rotation (c, s) of the column x (scale al) with the carry
+// t (scale be), y = s x + c t and t' = c x - s t, is then y = c be (mu X +
+// T) and t' = c al (X - nu T), mu = s al / (c be), nu = s be / (c al): a
+// product and a sum for each output instead of two products and a sum,
+// each term rounded as in the plain rotation. The scales shrink by |c| per
+// rotation: the carry's is brought back by a power of two (exactly) below
+// 2^-100, the columns take theirs at the end of the batch. A rotation with
+// |c| below 2^-8 is applied in full (scales 1). The scales follow from the
+// rotations alone, so they are worked out as the rotations are made, in
+// the shadow of the QL iteration's chain of divisions.
+constexpr unsigned char Rotation_Scaled = 0, Rotation_Full = 1, Rotation_Rescale = 2;
+
 struct Rotation_Batch {
     struct Sweep {
         int m, n_rot;
         std::size_t first;
     };
     std::vector<Sweep> sweeps;
-    std::vector<float> c, s;
+    // Per rotation: its kind, y = fa X + T and t' = X - fb T (scaled), or
+    // y = fa X + fb T and t' = fc X + fd T (full); then t' *= rho (rescale).
+    std::vector<unsigned char> kind;
+    std::vector<float> fa, fb, fc, fd, rho;
+    // The scale of every column as the rotations so far leave it.
+    std::vector<float> scale;
+    float be = 1.0f;  // the carry's scale in the sweep under way
+
+    void Reserve(std::size_t rotations, std::size_t columns) {
+        kind.reserve(rotations);
+        for (auto* v : {&fa, &fb, &fc, &fd, &rho}) v->reserve(rotations);
+        scale.assign(columns, 1.0f);
+    }
+    void Clear() {
+        sweeps.clear();
+        kind.clear();
+        for (auto* v : {&fa, &fb, &fc, &fd, &rho}) v->clear();
+        std::fill(scale.begin(), scale.end(), 1.0f);
+    }
+    std::size_t Size() const { return kind.size(); }
+    void Start_Sweep(int m) { be = scale[std::size_t(m - 1)]; }
+    // Rotation (c, s) of columns i - 1 and i (from 0) of the sweep under way.
+    [[gnu::always_inline]] inline void Add(int i, float c, float s) {
+        const float al = scale[std::size_t(i - 1)];
+        unsigned char k;
+        float a, b, cc = 0.0f, dd = 0.0f, r = 1.0f;
+        if (std::abs(c) >= 0x1p-8f) {
+            const float cb = c * be, ca = c * al;
+            a = (s * al) / cb;
+            b = (s * be) / ca;
+            scale[std::size_t(i)] = cb;
+            be = ca;
+            k = Rotation_Scaled;
+        } else {
+            a = s * al;
+            b = c * be;
+            cc = c * al;
+            dd = -s * be;
+            scale[std::size_t(i)] = 1.0f;
+            be = 1.0f;
+            k = Rotation_Full;
+        }
+        if (!(std::abs(be) >= 0x1p-100f) && std::isfinite(be) && be != 0.0f) {
+            int e = 0;
+            (void)std::frexp(be, &e);
+            r = std::ldexp(1.0f, e);
+            be = std::ldexp(be, -e);
+            k |= Rotation_Rescale;
+        }
+        kind.push_back(k);
+        fa.push_back(a);
+        fb.push_back(b);
+        fc.push_back(cc);
+        fd.push_back(dd);
+        rho.push_back(r);
+    }
+    // The sweep done: the carry goes into column m - 1 - n_rot (from 0).
+    void End_Sweep(int m, int n_rot, std::size_t first) {
+        if (n_rot <= 0) return;
+        scale[std::size_t(m - 1 - n_rot)] = be;
+        sweeps.push_back({m, n_rot, first});
+    }
 };
 
+// The columns given their scales (rows 0 .. nz-1).
+void Unscale_Columns(Matrix<float>& z, int nz, const std::vector<float>& scale) {
+    const std::size_t rows = z.rows();
+    for (std::size_t j = 0; j < scale.size(); ++j) {
+        if (scale[j] == 1.0f) continue;
+        float* col = z.data() + j * rows;
+        const float f = scale[j];
+        _Pragma("omp simd") for (int k = 0; k < nz; ++k) col[k] *= f;
+    }
+}
+
+// One rotation of the rows held in lanes: y from x and the carry, then the
+// carry itself. Plain arrays of the batch, so that nothing is read again
+// after the stores.
+struct Rotation_Coefficients {
+    const unsigned char* __restrict kind;
+    const float* __restrict fa;
+    const float* __restrict fb;
+    const float* __restrict fc;
+    const float* __restrict fd;
+    const float* __restrict rho;
+    explicit Rotation_Coefficients(const Rotation_Batch& b)
+        : kind(b.kind.data()), fa(b.fa.data()), fb(b.fb.data()), fc(b.fc.data()), fd(b.fd.data()),
+          rho(b.rho.data()) {}
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class L, int V>
+[[gnu::always_inline]] inline void Rotate_Lanes(const L (&x)[V], L (&y)[V], L (&carry)[V],
+                                                const Rotation_Coefficients& rc, std::size_t k) {
+    const unsigned char kind = rc.kind[k];
+    const float a = rc.fa[k], b = rc.fb[k];
+    if (__builtin_expect(kind == Rotation_Scaled, 1)) {
+#pragma GCC unroll 16
+        for (int q = 0; q < V; ++q) {
+            y[q] = a * x[q] + carry[q];
+            carry[q] = x[q] - b * carry[q];
+        }
+        return;
+    }
+    if (kind & Rotation_Full) {
+        const float c = rc.fc[k], d = rc.fd[k];
+#pragma GCC unroll 16
+        for (int q = 0; q < V; ++q) {
+            y[q] = a * x[q] + b * carry[q];
+            carry[q] = c * x[q] + d * carry[q];
+        }
+    } else {
+#pragma GCC unroll 16
+        for (int q = 0; q < V; ++q) {
+            y[q] = a * x[q] + carry[q];
+            carry[q] = x[q] - b * carry[q];
+        }
+    }
+    if (kind & Rotation_Rescale) {
+        const float f = rc.rho[k];
+#pragma GCC unroll 16
+        for (int q = 0; q < V; ++q) carry[q] *= f;
+    }
+}
+
+template <class L, int V>
+[[gnu::always_inline]] inline void Load_Lanes(L (&v)[V], const float* p) {
+#pragma GCC unroll 16
+    for (int q = 0; q < V; ++q) std::memcpy(&v[q], p + q * (sizeof(L) / sizeof(float)), sizeof(L));
+}
+template <class L, int V>
+[[gnu::always_inline]] inline void Store_Lanes(float* p, const L (&v)[V]) {
+#pragma GCC unroll 16
+    for (int q = 0; q < V; ++q) std::memcpy(p + q * (sizeof(L) / sizeof(float)), &v[q], sizeof(L));
+}
+
+// A sweep's steps from step `from` on, alone (carry in registers), then its
+// last carry into place. top = m - 1: step r writes column top - r from
+// column top - r - 1 (from 0).
+template <class L, int V>
+[[gnu::always_inline]] inline void Finish_Sweep_Lanes(float* __restrict z, std::size_t rows, int top, int n_rot,
+                                                      int from, const Rotation_Coefficients& rc, std::size_t first,
+                                                      L (&carry)[V]) {
+    L x[V], y[V];
+    for (int r = from; r < n_rot; ++r) {
+        const int i = top - r;
+        Load_Lanes(x, z + std::size_t(i - 1) * rows);
+        Rotate_Lanes(x, y, carry, rc, first + std::size_t(r));
+        Store_Lanes(z + std::size_t(i) * rows, y);
+    }
+    Store_Lanes(z + std::size_t(top - n_rot) * rows, carry);
+}
+
+// Two sweeps from the same column, B one step behind A: B takes the column
+// A has just made from registers. Every row gets the operations of A then
+// B in their order: the bits of applying them one after the other.
+template <class L, int V>
+[[gnu::always_inline]] inline void Rotate_Pair_Lanes(float* __restrict z, std::size_t rows,
+                                                     const Rotation_Batch::Sweep& A, const Rotation_Batch::Sweep& B,
+                                                     const Rotation_Coefficients& rc) {
+    const int top = A.m - 1, na = A.n_rot, nb = B.n_rot;
+    L ca[V], cb[V] = {}, x[V], ya[V], yb[V];
+    Load_Lanes(ca, z + std::size_t(top) * rows);
+    for (int k = 0; k < na; ++k) {
+        const int i = top - k;
+        Load_Lanes(x, z + std::size_t(i - 1) * rows);
+        Rotate_Lanes(x, ya, ca, rc, A.first + std::size_t(k));
+        if (k == 0) {
+#pragma GCC unroll 16
+            for (int q = 0; q < V; ++q) cb[q] = ya[q];  // B's first carry: column top after A
+        } else if (k <= nb) {
+            Rotate_Lanes(ya, yb, cb, rc, B.first + std::size_t(k - 1));
+            Store_Lanes(z + std::size_t(i + 1) * rows, yb);
+            if (k == nb) Store_Lanes(z + std::size_t(i) * rows, cb);  // B ends here
+        } else {
+            Store_Lanes(z + std::size_t(i) * rows, ya);
+        }
+    }
+    if (nb >= na) {
+        // B's step na - 1 takes A's last carry as its column, then B goes on alone.
+        Rotate_Lanes(ca, yb, cb, rc, B.first + std::size_t(na - 1));
+        Store_Lanes(z + std::size_t(top - na + 1) * rows, yb);
+        Finish_Sweep_Lanes(z, rows, top, nb, na, rc, B.first, cb);
+    } else {
+        Store_Lanes(z + std::size_t(top - na) * rows, ca);
+    }
+}
+
+// The batch on the rows k0 .. k0 + 8 V - 1 of blocks of V vectors of lanes L.
+template <class L, int V>
+[[gnu::always_inline]] inline void Rotate_Block(float* zb, std::size_t rows, const Rotation_Batch& batch) {
+    const Rotation_Coefficients rc(batch);
+    const auto& sw = batch.sweeps;
+    for (std::size_t q = 0; q < sw.size();) {
+        if (q + 1 < sw.size() && sw[q + 1].m == sw[q].m) {
+            Rotate_Pair_Lanes<L, V>(zb, rows, sw[q], sw[q + 1], rc);
+            q += 2;
+        } else {
+            L carry[V];
+            Load_Lanes(carry, zb + std::size_t(sw[q].m - 1) * rows);
+            Finish_Sweep_Lanes(zb, rows, sw[q].m - 1, sw[q].n_rot, 0, rc, sw[q].first, carry);
+            q += 1;
+        }
+    }
+}
+#pragma GCC diagnostic pop
+
 // One sweep on rows k0 .. k0 + kb - 1 (any kb up to Block), plain loops.
-[[gnu::always_inline]] inline void Rotate_Rows(Matrix<float>& z, int k0, int kb, int m, int n_rot,
-                                               const float* rc, const float* rs) {
+void Rotate_Rows(Matrix<float>& z, int k0, int kb, const Rotation_Batch::Sweep& sweep,
+                 const Rotation_Coefficients& rc) {
     constexpr int Block = 64;
     const std::size_t rows = z.rows();
     float carry[Block];
+    const int m = sweep.m, n_rot = sweep.n_rot;
     const float* top = z.data() + std::size_t(m - 1) * rows + std::size_t(k0);
     for (int k = 0; k < kb; ++k) carry[k] = top[k];
     for (int r = 0; r < n_rot; ++r) {
         const int i = m - 1 - r;  // the rotation of columns i and i + 1 (from 1)
         float* __restrict zi = z.data() + std::size_t(i - 1) * rows + std::size_t(k0);
         float* __restrict zi1 = zi + rows;
-        const float c = rc[r], s = rs[r];
-        _Pragma("omp simd") for (int k = 0; k < kb; ++k) {
-            const float x = zi[k], t = carry[k];
-            zi1[k] = s * x + c * t;
-            carry[k] = c * x - s * t;
+        const std::size_t q = sweep.first + std::size_t(r);
+        const float a = rc.fa[q], b = rc.fb[q];
+        if ((rc.kind[q] & Rotation_Full) == 0) {
+            for (int k = 0; k < kb; ++k) {
+                const float x = zi[k], t = carry[k];
+                zi1[k] = a * x + t;
+                carry[k] = x - b * t;
+            }
+        } else {
+            const float c = rc.fc[q], d = rc.fd[q];
+            for (int k = 0; k < kb; ++k) {
+                const float x = zi[k], t = carry[k];
+                zi1[k] = a * x + b * t;
+                carry[k] = c * x + d * t;
+            }
         }
+        if (rc.kind[q] & Rotation_Rescale)
+            for (int k = 0; k < kb; ++k) carry[k] *= rc.rho[q];
     }
     float* last = z.data() + std::size_t(m - 1 - n_rot) * rows + std::size_t(k0);
     for (int k = 0; k < kb; ++k) last[k] = carry[k];
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-[[gnu::always_inline]] inline void Store8(float* p, Lanes8 v) { std::memcpy(p, &v, sizeof v); }
+// Blocks of 64 rows: in sixteen-float vectors where the processor has them
+// (four of them hold the carries, the column and the new columns of a pair
+// in registers), in eight-float ones otherwise; the arithmetic of every
+// element is the same either way.
+using Lanes16 = float __attribute__((vector_size(64)));
+constexpr int Rotation_Rows = 64;
 
-// One sweep on V * 8 rows from k0, the carried column in registers.
-template <int V>
-[[gnu::always_inline]] inline void Rotate_Rows_Lanes(float* __restrict z, std::size_t rows, int m, int n_rot,
-                                                     const float* rc, const float* rs) {
-    Lanes8 carry[V];
-    const float* top = z + std::size_t(m - 1) * rows;
-#pragma GCC unroll 16
-    for (int q = 0; q < V; ++q) carry[q] = Load8(top + 8 * q);
-    for (int r = 0; r < n_rot; ++r) {
-        const int i = m - 1 - r;
-        const float* zi = z + std::size_t(i - 1) * rows;
-        float* zi1 = z + std::size_t(i) * rows;
-        const float c = rc[r], s = rs[r];
-    #pragma GCC unroll 16
-    for (int q = 0; q < V; ++q) {
-            const Lanes8 x = Load8(zi + 8 * q), t = carry[q];
-            Store8(zi1 + 8 * q, s * x + c * t);
-            carry[q] = c * x - s * t;
-        }
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target("arch=x86-64-v4"))) void Rotate_Blocks_Wide(Matrix<float>& z, int blocks,
+                                                                  const Rotation_Batch& batch) {
+    for (int b = 0; b < blocks; ++b)
+        Rotate_Block<Lanes16, 4>(z.data() + std::size_t(b) * Rotation_Rows, z.rows(), batch);
+}
+bool Wide_Lanes() {
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return wide;
+}
+#else
+void Rotate_Blocks_Wide(Matrix<float>&, int, const Rotation_Batch&) {}
+bool Wide_Lanes() { return false; }
+#endif
+
+void Apply_Rotations(Matrix<float>& z, int nz, Rotation_Batch& batch) {
+    const int blocks = nz / Rotation_Rows;
+    if (Wide_Lanes()) {
+        Rotate_Blocks_Wide(z, blocks, batch);
+    } else {
+        for (int b = 0; b < blocks; ++b)
+            for (int h = 0; h < 2; ++h)
+                Rotate_Block<Lanes8, 4>(z.data() + std::size_t(b) * Rotation_Rows + std::size_t(h) * 32, z.rows(),
+                                        batch);
     }
-    float* last = z + std::size_t(m - 1 - n_rot) * rows;
-#pragma GCC unroll 16
-    for (int q = 0; q < V; ++q) Store8(last + 8 * q, carry[q]);
-}
-#pragma GCC diagnostic pop
-
-[[gnu::always_inline]] inline void Apply_Rotations(Matrix<float>& z, int nz, Rotation_Batch& batch) {
-    constexpr int V = 8, Rows = 8 * V;
-    const std::size_t rows = z.rows();
-    int k0 = 0;
-    for (; k0 + Rows <= nz; k0 += Rows)
-        for (const auto& q : batch.sweeps)
-            Rotate_Rows_Lanes<V>(z.data() + k0, rows, q.m, q.n_rot, batch.c.data() + q.first,
-                                 batch.s.data() + q.first);
-    if (k0 < nz)
-        for (const auto& q : batch.sweeps)
-            Rotate_Rows(z, k0, nz - k0, q.m, q.n_rot, batch.c.data() + q.first, batch.s.data() + q.first);
-    batch.sweeps.clear();
-    batch.c.clear();
-    batch.s.clear();
+    const int k0 = blocks * Rotation_Rows;
+    if (k0 < nz) {
+        const Rotation_Coefficients rc(batch);
+        for (const auto& q : batch.sweeps) Rotate_Rows(z, k0, nz - k0, q, rc);
+    }
+    Unscale_Columns(z, nz, batch.scale);
+    batch.Clear();
 }
 
+// The rotations reach the first n rows of z, or the first rotated_rows
+// when given (rows beyond n that are zero stay zero; whole blocks of rows
+// take the fast path).
 [[gnu::always_inline]] inline void tqli(std::span<float> d, std::span<float> e, int n, Matrix<float>* z,
-                                        const char* message) {
+                                        const char* message, int rotated_rows = 0) {
     Init_Err_MathGen();
     if (n < 1) return;
     for (int i = 1; i < n; ++i) e[i - 1] = e[i];
     e[n - 1] = 0.0f;
-    const std::size_t rows = z ? z->rows() : 0;
-    const int nz = z ? int(std::min<std::size_t>(rows, std::size_t(n))) : 0;
+    const int nz = z ? int(std::min<std::size_t>(z->rows(), std::size_t(rotated_rows > 0 ? rotated_rows : n))) : 0;
     // The rotations of many sweeps, applied to z together (see Rotation_Batch).
     constexpr std::size_t Batch_Rotations = 16384;
     Rotation_Batch batch;
-    if (z) {
-        batch.c.reserve(Batch_Rotations + std::size_t(n));
-        batch.s.reserve(Batch_Rotations + std::size_t(n));
-    }
+    if (z) batch.Reserve(Batch_Rotations + std::size_t(n), z->cols());
     for (int l = 1; l <= n; ++l) {
         int iter = 0;
         for (;;) {
@@ -492,7 +753,8 @@ template <int V>
             float s = 1.0f, c = 1.0f, p = 0.0f;
             bool restart = false;
             int n_rot = 0;
-            const std::size_t first = batch.c.size();
+            const std::size_t first = batch.Size();
+            if (z) batch.Start_Sweep(m);
             for (int i = m - 1; i >= l; --i) {
                 const float f = s * e[i - 1];
                 const float b = c * e[i - 1];
@@ -512,14 +774,13 @@ template <int V>
                 d[i] = g + p;
                 g = c * r - b;
                 if (z) {
-                    batch.c.push_back(c);
-                    batch.s.push_back(s);
+                    batch.Add(i, c, s);
                     ++n_rot;
                 }
             }
-            if (n_rot > 0) {
-                batch.sweeps.push_back({m, n_rot, first});
-                if (batch.c.size() >= Batch_Rotations) Apply_Rotations(*z, nz, batch);
+            if (z) {
+                batch.End_Sweep(m, n_rot, first);
+                if (batch.Size() >= Batch_Rotations) Apply_Rotations(*z, nz, batch);
             }
             if (restart) continue;
             d[l - 1] -= p;
@@ -589,11 +850,13 @@ void Eigsrt(std::span<float> d, Matrix<float>& v, int n, int option) {
     eigsrt(d, option == 1 ? &v : nullptr, n, std::size_t(n));
 }
 
-// Built for AVX2 beside the baseline and chosen at load time; the reduction
-// and the rotations are inlined into it so that their loops get the wider
-// vectors (no fused multiply-adds: the same bits).
+// Built for AVX-512 and AVX2 beside the baseline and chosen at load time;
+// the reduction and the QL iteration are inlined into it so that their
+// loops get the wider vectors and the larger register file. No fused
+// multiply-adds anywhere in this file (its build says so): the same bits on
+// every machine.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 void Diagonalize_SYMM(const Matrix<float>& a, int n, std::span<float> eigenvalues, Matrix<float>* eigenvectors,
                       bool no_sort) {
@@ -606,13 +869,17 @@ void Diagonalize_SYMM(const Matrix<float>& a, int n, std::span<float> eigenvalue
         return;
     }
     if (n == 0) return;
-    Matrix<float> w(n, n);
+    // Rows padded with zeros to whole blocks of the rotations, and a few
+    // more, so that columns are not a power of two apart (they would
+    // compete for the same cache sets).
+    const int rotated = (n + 63) / 64 * 64;
+    Matrix<float> w(eigenvectors ? std::size_t(rotated) + 8 : std::size_t(n), std::size_t(n));
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) w(i, j) = a(i, j);
     std::vector<float> e(n);
     if (eigenvectors) {
         tred(w, n, eigenvalues, e, true);
-        tqli(eigenvalues, e, n, &w, " Too many iterations in TQLI2");
+        tqli(eigenvalues, e, n, &w, " Too many iterations in TQLI2", rotated);
         std::vector<int> order(n);
         std::iota(order.begin(), order.end(), 0);
         if (!no_sort && n >= 2) eigsrt(eigenvalues, nullptr, n, 0, order.data());

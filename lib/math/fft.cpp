@@ -2,6 +2,8 @@
 // the multidimensional driver and the generic FFT.
 #include "math/fft.hpp"
 
+#include "math/fft_lines.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -482,6 +484,20 @@ void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse
     }
 }
 
+bool Power_Of_Two_Shape(std::span<const int> dim) {
+    for (int e : dim)
+        if (e < 1 || (e & (e - 1)) != 0) return false;
+    return true;
+}
+
+// Each of the r dimensions listed exactly once.
+bool Covers_All(const std::vector<int>& list, int r) {
+    if (static_cast<int>(list.size()) != r) return false;
+    for (int d = 1; d <= r; ++d)
+        if (std::count(list.begin(), list.end(), d) != 1) return false;
+    return true;
+}
+
 }  // namespace
 
 int FFT_Mixed_Radix(std::span<Complex> array, int ntot, int n, int nspan, bool inverse, int* status) {
@@ -515,6 +531,22 @@ int FFT_Multidim(std::span<Complex> array, std::span<const int> dim, std::option
         a *= dim[d - 1];
     }
     if (array.size() < static_cast<std::size_t>(ntot)) return Report(FFT_Status_Bad_Shape, status);
+
+    // A whole 3D array of power-of-two extents goes through the blocked
+    // line kernel (planes in cache, then columns), scaled in its last pass.
+    if (r == 3 && Power_Of_Two_Shape(dim) && Covers_All(list, r)) {
+        const std::array<int, 3> n{dim[0], dim[1], dim[2]};
+        std::vector<float> blocks;
+        std::array<Line_Plan, 3> plans;
+        if (!Allocate(blocks, Work_Floats_3D(n, 1))) return Report(FFT_Status_No_Memory, status);
+        try {
+            for (int d = 0; d < 3; ++d) Make_Line_Plan(plans[d], n[d], inverse ? 1 : -1);
+        } catch (const std::bad_alloc&) {
+            return Report(FFT_Status_No_Memory, status);
+        }
+        Transform_3D(array.data(), n, plans, std::sqrt(1.0f / static_cast<float>(a)), 1, blocks.data());
+        return Report(FFT_Status_Ok, status);
+    }
 
     // All work space is had before the data are touched, so a failure never
     // leaves a half-transformed array behind.

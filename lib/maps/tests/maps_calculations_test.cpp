@@ -1,11 +1,16 @@
 // The map routines: interpolation and cube helpers, sections, contours, the
-// mesh and its case table, extended maps, peaks and statistics. The numpy,
+// mesh and its case table, extended maps, peaks and statistics, the density
+// synthesis. The numpy,
 // scipy and scikit-image comparisons are in maps_reference.py and
 // contour_reference.py.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +18,7 @@
 #include "crystal/cell.hpp"
 #include "maps/maps_calculations.hpp"
 #include "math/fixed_text.hpp"
+#include "symmetry/operator_algebra.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace LTCX_Maps_Calculations {
@@ -632,6 +638,174 @@ TEST(MapStatistics, OnesKnownSeriesLargeOffsetAndEmptyMaps) {
     EXPECT_EQ(mx + mn + mean + sd, 28.0f);
     EXPECT_FALSE(Map_Statistics(std::vector<float>(26, 1.0f), {3, 3, 3}, mx, mn, mean, sd));
     EXPECT_EQ(mx, 7.0f);
+}
+
+// ---- Density synthesis ---------------------------------------------------
+
+using CD = std::complex<double>;
+constexpr double Two_Pi = 2.0 * std::numbers::pi;
+
+// Point atoms at every image of a few sites: F(h) = sum exp(+2 pi i h.x)
+// over the images, worked out for each h on its own (no symmetry used).
+struct Point_Structure {
+    std::vector<Vec3<double>> images;
+    Point_Structure(const Space_Group_Type& g, const std::vector<Vec3<float>>& sites) {
+        for (const auto& s : sites)
+            for (int o = 0; o < g.Multiplicity; ++o) {
+                const Vec3<float> p = LTCX_Crystallographic_Symmetry::ApplySO(g.SymOp[std::size_t(o)], s);
+                images.push_back({p[0], p[1], p[2]});
+            }
+    }
+    CD F(const Vec3<int>& h) const {
+        CD f = 0;
+        for (const auto& x : images) f += std::polar(1.0, Two_Pi * (h[0] * x[0] + h[1] * x[1] + h[2] * x[2]));
+        return f;
+    }
+};
+
+// The largest difference, relative to the largest value, between the map and
+// the direct sum of coef(h) exp(-2 pi i h.x) over every h of the box
+// |h_i| <= reach; the synthesis gets one index of each set {+-h R} only.
+double Synthesis_Error(const Space_Group_Type& g, const std::function<CD(const Vec3<int>&)>& coef, int reach,
+                       const Vec3<int>& n, bool shifts, float f0 = 0.0f, float scale = 1.0f) {
+    const int side = 2 * reach + 1;
+    std::vector<CD> table(std::size_t(side) * side * side);
+    auto at = [&](int h, int k, int l) -> CD& {
+        return table[std::size_t((h + reach) + side * ((k + reach) + side * (l + reach)))];
+    };
+    for (int h = -reach; h <= reach; ++h)
+        for (int k = -reach; k <= reach; ++k)
+            for (int l = -reach; l <= reach; ++l) at(h, k, l) = coef({h, k, l});
+    std::vector<Fourier_Coefficient> list;
+    std::set<std::array<int, 3>> seen;
+    for (int h = -reach; h <= reach; ++h)
+        for (int k = -reach; k <= reach; ++k)
+            for (int l = -reach; l <= reach; ++l) {
+                const Vec3<int> hkl{h, k, l};
+                if (seen.count(hkl)) continue;
+                for (int o = 0; o < g.Multiplicity; ++o) {
+                    const auto& R = g.SymOp[std::size_t(o)].Rotation;
+                    Vec3<int> e{};
+                    for (int j = 0; j < 3; ++j) e[j] = h * R[0][j] + k * R[1][j] + l * R[2][j];
+                    seen.insert(e);
+                    seen.insert({-e[0], -e[1], -e[2]});
+                }
+                const CD c = at(h, k, l);
+                list.push_back({hkl, std::complex<float>(float(c.real()), float(c.imag()))});
+            }
+    std::vector<float> rho(std::size_t(n[0]) * n[1] * n[2], -99.0f);
+    EXPECT_TRUE(Fourier_Synthesis(list, g, shifts, n, f0, scale, rho)) << Message();
+    double err = 0, big = 0;
+    for (int z = 0; z < n[2]; ++z)
+        for (int y = 0; y < n[1]; ++y)
+            for (int x = 0; x < n[0]; ++x) {
+                CD sum = 0;
+                for (int h = -reach; h <= reach; ++h)
+                    for (int k = -reach; k <= reach; ++k)
+                        for (int l = -reach; l <= reach; ++l)
+                            sum += at(h, k, l) *
+                                   std::polar(1.0, -Two_Pi * (double(h * x) / n[0] + double(k * y) / n[1] +
+                                                               double(l * z) / n[2]));
+                const double want = scale * (f0 + sum.real());
+                err = std::max(err, std::abs(rho[std::size_t(x + n[0] * (y + n[1] * z))] - want));
+                big = std::max(big, std::abs(want));
+            }
+    return err / big;
+}
+
+TEST(FourierSynthesis, PointAtomsGiveTheDirectSumOverAllIndices) {
+    // Coefficients spread by the group, their phase shifts (screw axes, glide
+    // planes, the diamond glides' quarter translations) and the Patterson's
+    // unshifted |F|^2, on grids with unequal sides; one box is cut just
+    // short of half the grid on every side.
+    struct Case {
+        const char* symbol;
+        std::vector<Vec3<float>> sites;
+        int reach;
+        Vec3<int> n;
+    };
+    for (const Case& c : {Case{"P 21/c", {{0.11f, 0.23f, 0.37f}, {0.41f, 0.07f, 0.19f}}, 3, {8, 16, 32}},
+                          Case{"P 21/c", {{0.31f, 0.13f, 0.77f}}, 3, {8, 8, 8}},
+                          Case{"F d -3 m", {{0.13f, 0.02f, 0.29f}}, 4, {16, 16, 16}},
+                          Case{"P 43 21 2", {{0.21f, 0.34f, 0.06f}}, 3, {16, 8, 8}}}) {
+        Space_Group_Type g;
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup(c.symbol, g);
+        const Point_Structure atoms(g, c.sites);
+        auto F = [&](const Vec3<int>& h) { return atoms.F(h); };
+        auto F2 = [&](const Vec3<int>& h) { return CD(std::norm(atoms.F(h))); };
+        EXPECT_LT(Synthesis_Error(g, F, c.reach, c.n, true), 2e-6) << c.symbol;
+        EXPECT_LT(Synthesis_Error(g, F2, c.reach, c.n, false, 3.0f, 0.5f), 2e-6) << c.symbol << " Patterson";
+    }
+}
+
+TEST(FourierSynthesis, LaterValuesReplaceEarlierOnesAndIndicesWrapRound) {
+    // P 1 on an 8 x 4 x 4 grid, x = i/8, y = j/4: two values for one point
+    // (the later one and its mate stay), an index beyond the grid (9 is 1),
+    // the Nyquist index 4 (its own mate: the conjugate is written last, only
+    // the real part shows; off the axis its mate is another point) and F000
+    // with an imaginary part that no real map has.
+    Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 1", g);
+    const Vec3<int> n{8, 4, 4};
+    using C = std::complex<float>;
+    struct Case {
+        std::vector<Fourier_Coefficient> list;
+        std::function<double(int, int)> rho;  // the same for every z
+    };
+    const C a(1.0f, 2.0f), b(-0.5f, 1.5f);
+    auto wave = [](C c, double phase) { return 2 * (CD(c) * std::polar(1.0, phase)).real(); };
+    const std::vector<Case> cases = {
+        {{{{1, 0, 0}, a}, {{-1, 0, 0}, b}}, [&](int i, int) { return wave(b, Two_Pi * i / 8); }},
+        {{{{9, 0, 0}, a}}, [&](int i, int) { return wave(a, -Two_Pi * i / 8); }},
+        {{{{4, 0, 0}, a}}, [&](int i, int) { return a.real() * (i % 2 ? -1.0 : 1.0); }},
+        {{{{4, 1, 0}, a}}, [&](int i, int j) { return wave(a, -Two_Pi * j / 4) * (i % 2 ? -1.0 : 1.0); }},
+        {{{{0, 0, 0}, a}}, [&](int, int) { return a.real(); }},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<float> rho(128);
+        ASSERT_TRUE(Fourier_Synthesis(cases[c].list, g, true, n, 0.0f, 1.0f, rho));
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 8; ++i)
+                    ASSERT_NEAR(rho[std::size_t(i + 8 * (j + 4 * k))], cases[c].rho(i, j), 1e-5)
+                        << c << " " << i << " " << j;
+    }
+}
+
+TEST(FourierSynthesis, SameMapOnAnyNumberOfThreads) {
+    Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 21/c", g);
+    std::vector<Fourier_Coefficient> list;
+    for (int h = -10; h <= 10; ++h)
+        for (int k = 0; k <= 10; ++k)
+            for (int l = 0; l <= 10; ++l)  // equivalents included: the order decides
+                list.push_back({{h, k, l}, std::polar(float(1 + (h * 7 + k * 3 + l) % 11), 0.1f * float(h + 2 * k - l))});
+    const Vec3<int> n{64, 64, 32};
+    std::vector<float> one(std::size_t(n[0]) * n[1] * n[2]), many(one.size());
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    ASSERT_TRUE(Fourier_Synthesis(list, g, true, n, 0.0f, 1.0f, one));
+    omp_set_num_threads(std::max(saved, 5));
+    ASSERT_TRUE(Fourier_Synthesis(list, g, true, n, 0.0f, 1.0f, many));
+    omp_set_num_threads(saved);
+    EXPECT_EQ(one, many);
+}
+
+TEST(FourierSynthesis, RefusesGridsItCannotTransformAndSmallMaps) {
+    Space_Group_Type g;
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup("P 1", g);
+    const std::vector<Fourier_Coefficient> list = {{{1, 0, 0}, {1.0f, 0.0f}}};
+    for (const Vec3<int> n : {Vec3<int>{12, 8, 8}, Vec3<int>{1, 8, 8}, Vec3<int>{8, 0, 8}}) {
+        std::vector<float> rho(1000, 7.0f);
+        EXPECT_FALSE(Fourier_Synthesis(list, g, true, n, 0.0f, 1.0f, rho));
+        EXPECT_TRUE(ERR_Maps);
+        EXPECT_EQ(Message(), " Fourier_Synthesis: the grid sides must be powers of two (nx >= 2)");
+        EXPECT_EQ(rho, std::vector<float>(1000, 7.0f));
+    }
+    std::vector<float> rho(511, 7.0f);
+    EXPECT_FALSE(Fourier_Synthesis(list, g, true, {8, 8, 8}, 0.0f, 1.0f, rho));
+    EXPECT_EQ(Message(), " Fourier_Synthesis: the map holds fewer values than the grid");
+    EXPECT_EQ(rho, std::vector<float>(511, 7.0f));
 }
 
 }  // namespace

@@ -426,23 +426,27 @@ TEST(Convolve, GaussiansGiveUnitAreaAndTheWiderGaussian) {
 
 // Lines go through the passes in batches; extents whose line counts are not
 // multiples of a batch, with radices 2, 3, 4, 5 and 17, check every
-// position of every batch against the direct 3D transform.
+// position of every batch against the direct 3D transform. Power-of-two
+// shapes take the blocked kernel (odd and even exponents, an extent of 1,
+// blocks of lines only partly filled).
 TEST(FFTMultidim, EveryLineOfEveryDimensionMatchesDirectTransform) {
-    const std::array<int, 3> n{12, 17, 5};
-    const auto x = Random_Data(std::size_t(n[0]) * n[1] * n[2], 11);
-    for (int sign : {-1, +1}) {
-        auto a = x;
-        ASSERT_EQ(FFT_Multidim(a, n, std::nullopt, sign > 0), 0);
-        const double scale = 1 / std::sqrt(double(a.size()));
-        double err = 0, big = 0;
-        for (int k3 = 0; k3 < n[2]; ++k3)
-            for (int k2 = 0; k2 < n[1]; ++k2)
-                for (int k1 = 0; k1 < n[0]; ++k1) {
-                    const CD ref = Direct_3D(x, n, k1, k2, k3, sign) * scale;
-                    err = std::max(err, std::abs(CD(a[k1 + n[0] * (k2 + n[1] * k3)]) - ref));
-                    big = std::max(big, std::abs(ref));
-                }
-        EXPECT_LT(err / big, 1e-5) << sign;
+    for (const std::array<int, 3> n : {std::array<int, 3>{12, 17, 5}, std::array<int, 3>{32, 8, 2},
+                                       std::array<int, 3>{8, 1, 64}, std::array<int, 3>{2, 4, 16}}) {
+        const auto x = Random_Data(std::size_t(n[0]) * n[1] * n[2], 11);
+        for (int sign : {-1, +1}) {
+            auto a = x;
+            ASSERT_EQ(FFT_Multidim(a, n, std::nullopt, sign > 0), 0);
+            const double scale = 1 / std::sqrt(double(a.size()));
+            double err = 0, big = 0;
+            for (int k3 = 0; k3 < n[2]; ++k3)
+                for (int k2 = 0; k2 < n[1]; ++k2)
+                    for (int k1 = 0; k1 < n[0]; ++k1) {
+                        const CD ref = Direct_3D(x, n, k1, k2, k3, sign) * scale;
+                        err = std::max(err, std::abs(CD(a[k1 + n[0] * (k2 + n[1] * k3)]) - ref));
+                        big = std::max(big, std::abs(ref));
+                    }
+            EXPECT_LT(err / big, 1e-5) << n[0] << "x" << n[1] << "x" << n[2] << " sign " << sign;
+        }
     }
 }
 
