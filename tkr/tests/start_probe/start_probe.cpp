@@ -40,22 +40,33 @@ int main(int argc, char** argv) {
         Spectrel::Start_Spectrel(s, {});
     }
     for (const std::string& box : kit.Calls_Named("Show_Message_Box")) std::cout << "box " << box << "\n";
-    // The programs started: this process's children.
+    // The programs started: this process's children. A child may not have
+    // reached its exec yet on a busy machine, so each is waited for until it
+    // runs a program other than this one (at most 10 s).
     std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
         const std::string pid = e.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(e.path() / "stat");
         std::string line;
-        std::getline(in, line);
-        const std::size_t open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 1));
-        std::string state;
         long parent = 0;
-        rest >> state >> parent;
-        if (parent != long(::getpid())) continue;
-        const fs::path exe = fs::read_symlink(e.path() / "exe", ec);
+        fs::path exe;
+        for (int tries = 0; tries < 200; ++tries) {
+            std::ifstream in(e.path() / "stat");
+            line.clear();
+            std::getline(in, line);
+            const std::size_t close = line.rfind(')');
+            if (close == std::string::npos) break;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            rest >> state >> parent;
+            if (parent != long(::getpid())) break;
+            exe = fs::read_symlink(e.path() / "exe", ec);
+            if (exe != self) break;
+            ::usleep(50000);
+        }
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || parent != long(::getpid())) continue;
         std::cout << "started " << line.substr(open + 1, close - open - 1) << " " << exe.string() << "\n";
         ::kill(pid_t(std::stol(pid)), SIGKILL);
         ::waitpid(pid_t(std::stol(pid)), nullptr, 0);
