@@ -21,3 +21,5 @@ function(korvel_program_example program)
 endfunction()
 
 korvel_program_example(fourier RUN_ARGS $<TARGET_FILE:fourier>)
+korvel_program_example(valdris RUN_ARGS $<TARGET_FILE:valdris>)
+korvel_program_example(ionwise RUN_ARGS $<TARGET_FILE:ionwise>)
