@@ -23,3 +23,9 @@ endfunction()
 korvel_program_example(fourier RUN_ARGS $<TARGET_FILE:fourier>)
 korvel_program_example(valdris RUN_ARGS $<TARGET_FILE:valdris>)
 korvel_program_example(ionwise RUN_ARGS $<TARGET_FILE:ionwise>)
+# Dunmoor is a window program: its example runs through the program's own
+# window code on the recording kit (File > Open, Pattern Calculation).
+add_executable(dunmoor_open_and_calculate "${example_tools}/example_drivers/dunmoor_open_and_calculate.cpp")
+target_link_libraries(dunmoor_open_and_calculate PRIVATE dunmoor_core)
+latticore_warnings(dunmoor_open_and_calculate)
+korvel_program_example(dunmoor RUN_ARGS $<TARGET_FILE:dunmoor_open_and_calculate>)
