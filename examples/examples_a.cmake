@@ -29,3 +29,4 @@ add_executable(dunmoor_open_and_calculate "${example_tools}/example_drivers/dunm
 target_link_libraries(dunmoor_open_and_calculate PRIVATE dunmoor_core)
 latticore_warnings(dunmoor_open_and_calculate)
 korvel_program_example(dunmoor RUN_ARGS $<TARGET_FILE:dunmoor_open_and_calculate>)
+korvel_program_example(strativ RUN_ARGS $<TARGET_FILE:strativ>)
