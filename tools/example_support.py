@@ -124,3 +124,29 @@ def read_text(path, checks):
     if not checks.check(os.path.exists(path), "%s was not written" % path):
         return None
     return open(path).read()
+
+
+def start_run(program, work, argv, env=None):
+    """A fresh copy of the example in WORK and the program run there: the
+    failures collected so far and the screen (None when the run failed)."""
+    checks = Checks()
+    fresh_copy(program, work)
+    return checks, run_program(argv, work, checks, env=env)
+
+
+def expect_files(work, names, checks):
+    for name in names:
+        checks.check(os.path.exists(os.path.join(work, name)), name + " was not written")
+
+
+def generator_main(program, files, run, run_modules=(), file_modules=(), write=None):
+    """The three ways of a generator (see above): --run PROGRAM WORK calls
+    run(PROGRAM, WORK) once run_modules import; otherwise files() is written
+    or checked (write(files()) when the generator writes more than the
+    example folder) once file_modules import."""
+    target = run_arguments()
+    if target:
+        reference_modules(*run_modules)
+        return run(*target)
+    reference_modules(*file_modules)
+    return (write or (lambda f: write_or_check(program, f)))(files())

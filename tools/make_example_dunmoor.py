@@ -74,9 +74,8 @@ def read_profile(path, checks):
 
 
 def run(driver, work):
-    checks = ex.Checks()
-    ex.fresh_copy("dunmoor", work)
-    if ex.run_program([driver, "TiO2.lcf", "true"], work, checks) is None:
+    checks, screen = ex.start_run("dunmoor", work, [driver, "TiO2.lcf", "true"])
+    if screen is None:
         return checks.status()
     refl, uc = cctbx_reflections()
     # The report's list: |Fc|^2 of every reflection.
@@ -136,11 +135,7 @@ def run(driver, work):
 
 
 def main():
-    target = ex.run_arguments()
-    if target:
-        ex.reference_modules("cctbx")
-        return run(*target)
-    return ex.write_or_check("dunmoor", lcf())
+    return ex.generator_main("dunmoor", lcf, run, ("cctbx",))
 
 
 if __name__ == "__main__":

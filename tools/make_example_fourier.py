@@ -79,15 +79,12 @@ def distance_to_orbit(xs, site, point):
 
 def run(fourier, work):
     from cctbx import maptbx
-    checks = ex.Checks()
-    ex.fresh_copy("fourier", work)
-    if ex.run_program([fourier, "rutile"], work, checks) is None:
+    checks, screen = ex.start_run("fourier", work, [fourier, "rutile"])
+    if screen is None:
         return checks.status()
     listing = ex.read_text(os.path.join(work, "rutile.fout"), checks) or ""
     checks.check("Fourier Program finished OK" in listing, "the listing does not end with 'finished OK'")
-    for name in ("rutile.bin", "rutile.vts", "rutile.pdb", "rutile.pgrid"):
-        checks.check(os.path.getsize(os.path.join(work, name)) > 0 if os.path.exists(os.path.join(work, name))
-                     else False, name + " was not written")
+    ex.expect_files(work, ("rutile.bin", "rutile.vts", "rutile.pdb", "rutile.pgrid"), checks)
     peaks = read_peaks(ex.read_text(os.path.join(work, "rutile.pks"), checks) or "")
     if not checks.check(len(peaks) == 4, "rutile.pks holds %d peaks, not 4" % len(peaks)):
         return checks.status()
@@ -110,11 +107,7 @@ def run(fourier, work):
 
 
 def main():
-    ex.reference_modules("cctbx")
-    target = ex.run_arguments()
-    if target:
-        return run(*target)
-    return ex.write_or_check("fourier", files(structure()))
+    return ex.generator_main("fourier", lambda: files(structure()), run, ("cctbx",), ("cctbx",))
 
 
 if __name__ == "__main__":

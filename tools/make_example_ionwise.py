@@ -58,9 +58,7 @@ def pymatgen_valences():
 
 
 def run(ionwise, work):
-    checks = ex.Checks()
-    ex.fresh_copy("ionwise", work)
-    screen = ex.run_program([ionwise, "LiFePO4.cif", "--no-wait"], work, checks)
+    checks, screen = ex.start_run("ionwise", work, [ionwise, "LiFePO4.cif", "--no-wait"])
     if screen is None:
         return checks.status()
     checks.check("Total number of treated files:     1" in screen, "the screen does not count one treated file")
@@ -88,11 +86,7 @@ def run(ionwise, work):
 
 
 def main():
-    target = ex.run_arguments()
-    if target:
-        ex.reference_modules("pymatgen")
-        return run(*target)
-    return ex.write_or_check("ionwise", cif())
+    return ex.generator_main("ionwise", cif, run, ("pymatgen",))
 
 
 if __name__ == "__main__":

@@ -104,13 +104,10 @@ def refined(listing_or_lcf, checks, where):
 
 
 def run(pairwell, work):
-    checks = ex.Checks()
-    ex.fresh_copy("pairwell", work)
-    screen = ex.run_program([pairwell, "rutile"], work, checks)
+    checks, screen = ex.start_run("pairwell", work, [pairwell, "rutile"])
     if screen is None:
         return checks.status()
-    for name in ("rutile_pdf.out", "rutile.prf", "rutile.cif", "rutile.vesta"):
-        checks.check(os.path.exists(os.path.join(work, name)), name + " was not written")
+    ex.expect_files(work, ("rutile_pdf.out", "rutile.prf", "rutile.cif", "rutile.vesta"), checks)
     lcf = ex.read_text(os.path.join(work, "rutile_new.lcf"), checks)
     values = refined(lcf or "", checks, "rutile_new.lcf")
     if values:
@@ -135,11 +132,7 @@ def run(pairwell, work):
 
 
 def main():
-    ex.reference_modules("numpy")
-    target = ex.run_arguments()
-    if target:
-        return run(*target)
-    return ex.write_or_check("pairwell", files())
+    return ex.generator_main("pairwell", files, run, ("numpy",), ("numpy",))
 
 
 if __name__ == "__main__":

@@ -96,15 +96,12 @@ def bragg():
 
 
 def run(strativ, work):
-    checks = ex.Checks()
-    ex.fresh_copy("strativ", work)
-    screen = ex.run_program([strativ, "--no-wait", "graphite.stvx"], work, checks,
-                            env={"KORVEL": os.path.join(ex.ROOT, "data")})
+    checks, screen = ex.start_run("strativ", work, [strativ, "--no-wait", "graphite.stvx"],
+                                  env={"KORVEL": os.path.join(ex.ROOT, "data")})
     if screen is None:
         return checks.status()
     checks.check("STRATIV ended normally" in screen, "no normal end on the screen")
-    for name in ("graphite.out", "graphite.kvw", "graphite_stvx.cif"):
-        checks.check(os.path.exists(os.path.join(work, name)), name + " was not written")
+    ex.expect_files(work, ("graphite.out", "graphite.kvw", "graphite_stvx.cif"), checks)
     text = ex.read_text(os.path.join(work, "graphite.dat"), checks)
     if text is None:
         return checks.status()
@@ -141,11 +138,7 @@ def run(strativ, work):
 
 
 def main():
-    target = ex.run_arguments()
-    if target:
-        ex.reference_modules("cctbx")
-        return run(*target)
-    return ex.write_or_check("strativ", stvx())
+    return ex.generator_main("strativ", stvx, run, ("cctbx",))
 
 
 if __name__ == "__main__":

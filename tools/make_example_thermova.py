@@ -107,14 +107,11 @@ def largest_miss(found):
 
 
 def run(thermova, work):
-    checks = ex.Checks()
-    ex.fresh_copy("thermova", work)
-    screen = ex.run_program([thermova, "--no-wait", "CaTiO3"], work, checks)
+    checks, screen = ex.start_run("thermova", work, [thermova, "--no-wait", "CaTiO3"])
     if screen is None:
         return checks.status()
     checks.check("Normal End of: PROGRAM FOR OPTIMIZING X-TAL STRUCTURES" in screen, "no normal end on the screen")
-    for name in ("CaTiO3.out", "CaTiO3_gen.cif", "CaTiO3.vesta", "CaTiO3.kvw"):
-        checks.check(os.path.exists(os.path.join(work, name)), name + " was not written")
+    ex.expect_files(work, ("CaTiO3.out", "CaTiO3_gen.cif", "CaTiO3.vesta", "CaTiO3.kvw"), checks)
     sol = ex.read_text(os.path.join(work, "CaTiO3_sol.lcf"), checks)
     if sol is None:
         return checks.status()
@@ -130,11 +127,7 @@ def run(thermova, work):
 
 
 def main():
-    ex.reference_modules("cctbx", "numpy")
-    target = ex.run_arguments()
-    if target:
-        return run(*target)
-    return ex.write_or_check("thermova", files())
+    return ex.generator_main("thermova", files, run, ("cctbx", "numpy"), ("cctbx", "numpy"))
 
 
 if __name__ == "__main__":

@@ -77,8 +77,8 @@ def read_parameters():
     return table
 
 
-def files_and_check():
-    status = ex.write_or_check("valdris", {"spinel.lcf": lcf()})
+def write_example(files):
+    status = ex.write_or_check("valdris", files)
     source = shared_table()
     if source is None:
         if "--check" not in sys.argv[1:]:
@@ -130,9 +130,7 @@ def hand_sums():
 
 
 def run(valdris, work):
-    checks = ex.Checks()
-    ex.fresh_copy("valdris", work)
-    screen = ex.run_program([valdris, "spinel"], work, checks)
+    checks, screen = ex.start_run("valdris", work, [valdris, "spinel"])
     if screen is None:
         return checks.status()
     checks.check("Normal End of: PROGRAM VALDRIS" in screen, "no normal end on the screen")
@@ -167,11 +165,7 @@ def run(valdris, work):
 
 
 def main():
-    target = ex.run_arguments()
-    if target:
-        ex.reference_modules("cctbx", "numpy")
-        return run(*target)
-    return files_and_check()
+    return ex.generator_main("valdris", lambda: {"spinel.lcf": lcf()}, run, ("cctbx", "numpy"), write=write_example)
 
 
 if __name__ == "__main__":
