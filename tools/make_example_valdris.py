@@ -21,6 +21,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import example_support as ex  # noqa: E402
+import gen_bv_tables  # noqa: E402
 
 CELL = (8.0832, 8.0832, 8.0832, 90.0, 90.0, 90.0)
 GROUP = "F d -3 m :2"
@@ -44,14 +45,11 @@ def lcf():
 
 
 def shared_table():
-    here = os.path.dirname(ex.ROOT)
-    while True:
-        path = os.path.join(here, "shared", "data", "bond_valence", "bvparm2009.cif")
-        if os.path.isfile(path):
-            return path
-        if os.path.dirname(here) == here:
-            return None
-        here = os.path.dirname(here)
+    """Brown's table in the bond-valence sources that the table generator
+    uses (shared/data/bond_valence beside the checkout), or None."""
+    folder = gen_bv_tables.data_dir([])
+    path = os.path.join(folder, "bvparm2009.cif") if folder else None
+    return path if path and os.path.isfile(path) else None
 
 
 def parameters_from(path):
