@@ -14,7 +14,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import example_support as ex  # noqa: E402
+import examples_a_support as ex  # noqa: E402
 
 CELL = (10.3320, 6.0100, 4.6920, 90.0, 90.0, 90.0)
 GROUP = "P n m a"

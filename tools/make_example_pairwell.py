@@ -21,7 +21,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import example_support as ex  # noqa: E402
+import examples_a_support as ex  # noqa: E402
 
 CELL = (4.5937, 4.5937, 2.9587)
 X_O = 0.30478

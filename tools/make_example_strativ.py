@@ -18,7 +18,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import example_support as ex  # noqa: E402
+import examples_a_support as ex  # noqa: E402
 
 A = 2.464
 SPACING = 3.3555  # one layer; the 2H cell holds two

@@ -19,7 +19,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import example_support as ex  # noqa: E402
+import examples_a_support as ex  # noqa: E402
 
 CELL = (5.4423, 7.6401, 5.3796, 90.0, 90.0, 90.0)
 GROUP = "P n m a"

@@ -20,7 +20,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import example_support as ex  # noqa: E402
+import examples_a_support as ex  # noqa: E402
 import gen_bv_tables  # noqa: E402
 
 CELL = (8.0832, 8.0832, 8.0832, 90.0, 90.0, 90.0)

@@ -1,6 +1,8 @@
-"""What the generators of the programs' worked examples (tools/make_example_*.py)
-share: writing or checking the generated files of examples/<program>/, running
-a program on a fresh copy of its example folder, and collecting failures.
+"""What the generators of the console programs' worked examples
+(tools/make_example_<p>.py for strativ, pairwell, fourier, thermova, dunmoor,
+valdris and ionwise) share: writing or checking the generated files of
+examples/<program>/, running a program on a fresh copy of its example
+folder, and collecting failures.
 
 A generator is run three ways:
   make_example_<p>.py            writes its files into examples/<p>/
