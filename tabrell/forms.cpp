@@ -149,47 +149,35 @@ Toolbar_Icon Program_Icon(std::string_view name, char colour) {
 }
 
 Toolbar_Icon Picture(int id) {
-    switch (id) {
-        case 40023:
-            return File_Icon("KVC", 'b');
-        case 40025:
-            return File_Icon("OUT", 'c');
-        case 40015:
-            return File_Icon("CIF", 'o');
-        case 40017:
-            return File_Icon("INS", 'p');
-        case 40013:
-            return Program_Icon("KV", 'r');
-        case 40039:
-            return Program_Icon("IRV", 'o');
-        case 40040:
-            return Program_Icon("STR", 'c');
-        case 40102:
-            return Program_Icon("JOR", 'p');
-        case 40038:
-            return Program_Icon("MNT", 'b');
-        default:
-            break;
-    }
-    // Save as: the kit's disk with "AS" on a label.
+    // The files' pages and the programs' start marks over their named bands.
+    struct Named_Picture {
+        int id;
+        bool file;
+        const char* name;
+        char colour;
+    };
+    static constexpr Named_Picture named[] = {
+        {40023, true, "KVC", 'b'},  {40025, true, "OUT", 'c'},  {40015, true, "CIF", 'o'},
+        {40017, true, "INS", 'p'},  {40013, false, "KV", 'r'},  {40039, false, "IRV", 'o'},
+        {40040, false, "STR", 'c'}, {40102, false, "JOR", 'p'}, {40038, false, "MNT", 'b'}};
+    for (const Named_Picture& n : named)
+        if (n.id == id) return n.file ? File_Icon(n.name, n.colour) : Program_Icon(n.name, n.colour);
+    // Save as draws on the kit's disk.
     Picture_Canvas p =
         id == 40009 ? Picture_Canvas(Standard_Toolbar_Icon(Standard_Picture::Save)) : Picture_Canvas();
     p.Colours(Palette);
     switch (id) {
         case 40006:  // new: a blank sheet and a plus
             Page(p, 15);
-            p.Fill(8, 9, 15, 15, 'G')
-                .Line(9, 12, 14, 12, 'w')
-                .Line(11, 10, 11, 14, 'w')
-                .Line(12, 10, 12, 14, 'w');
-            p.Line(9, 11, 14, 11, 'w');
+            p.Fill(8, 9, 15, 15, 'G').Line(9, 11, 14, 11, 'w').Line(9, 12, 14, 12, 'w');
+            p.Line(11, 10, 11, 14, 'w').Line(12, 10, 12, 14, 'w');
             break;
         case 40036:  // reload: a turning arrow
             p.Ring(7, 8, 7, 'G').Ring(7, 8, 6, 'G').Fill(8, 0, 15, 7, '.');
             p.Fill(8, 0, 8, 4, 'G').Line(9, 0, 11, 2, 'G').Line(9, 4, 11, 2, 'G').Line(9, 1, 10, 2, 'G');
             p.Line(9, 3, 10, 2, 'G').Dot(9, 2, 'G');
             break;
-        case 40009:
+        case 40009:  // save as: the disk with "AS" on a label
             p.Fill(6, 9, 15, 15, 'y').Box(6, 9, 15, 15, 'k').Text(7, 10, "AS", 'k');
             break;
         case 40020:  // help: a question mark on a blue disc
