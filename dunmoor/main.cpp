@@ -4,18 +4,20 @@
 #include <string>
 
 #include "dunmoor/gui.hpp"
+#include "ui/program_line.hpp"
 #ifdef DUNMOOR_QT
 #include "ui/qt/qt_kit.hpp"
 #endif
 
 int main(int argc, char** argv) {
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "--help" || first == "--version") {
-        std::puts(first == "--help" ? "usage: dunmoor" : "Dunmoor powder pattern calculator");
-        return 0;
-    }
+    constexpr LTCX_UI::Program_Line line{.program = "dunmoor",
+                                         .usage = "usage: dunmoor",
+                                         .version = "Dunmoor powder pattern calculator",
+                                         .takes_words = false};
+    if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef DUNMOOR_QT
-    LTCX_UI::Qt_Kit kit(argc, argv);
+    LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
+    if (const auto words = LTCX_UI::Program_Words(argc, argv, line); words.exit_code) return *words.exit_code;
     auto st = std::make_unique<Dunmoor::Dunmoor_State>();
     return Dunmoor::Dunmoor_Main(kit, *st);
 #else

@@ -4,18 +4,20 @@
 #include <string>
 
 #include "ferrisk/ferrisk.hpp"
+#include "ui/program_line.hpp"
 #ifdef FERRISK_QT
 #include "ui/qt/qt_kit.hpp"
 #endif
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        const std::string a = argv[1];
-        std::puts(a == "--version" ? "Ferrisk (version 1.1)" : "usage: ferrisk");
-        return a == "--version" || a == "--help" ? 0 : 1;
-    }
+    constexpr LTCX_UI::Program_Line line{.program = "ferrisk",
+                                         .usage = "usage: ferrisk",
+                                         .version = "Ferrisk (version 1.1)",
+                                         .takes_words = false};
+    if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef FERRISK_QT
-    LTCX_UI::Qt_Kit kit(argc, argv);
+    LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
+    if (const auto words = LTCX_UI::Program_Words(argc, argv, line); words.exit_code) return *words.exit_code;
     auto s = std::make_unique<Ferrisk::Ferrisk_State>();
     return Ferrisk::Ferrisk_Main(kit, *s);
 #else

@@ -5,17 +5,20 @@
 #include <string>
 
 #include "glyptor/glyptor.hpp"
+#include "ui/program_line.hpp"
 #ifdef GLYPTOR_QT
 #include "ui/qt/qt_kit.hpp"
 #endif
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
-        std::puts(std::string(argv[1]) == "--help" ? "usage: glyptor" : "Glyptor (version 1.0)");
-        return 0;
-    }
+    constexpr LTCX_UI::Program_Line line{.program = "glyptor",
+                                         .usage = "usage: glyptor",
+                                         .version = "Glyptor (version 1.0)",
+                                         .takes_words = false};
+    if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef GLYPTOR_QT
-    LTCX_UI::Qt_Kit kit(argc, argv);
+    LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
+    if (const auto words = LTCX_UI::Program_Words(argc, argv, line); words.exit_code) return *words.exit_code;
     auto s = std::make_unique<Glyptor::Glyptor_State>();
     s->trace = &std::cout;
     return Glyptor::Glyptor_Main(kit, *s);

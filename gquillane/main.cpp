@@ -1,6 +1,5 @@
 // gquillane [control file]: the window front end of quillane.
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,17 +11,16 @@
 #endif
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: gquillane [control file]";
-    if (LTCX_UI::Answer_Help(LTCX_UI::Program_Arguments(argc, argv), usage, "GQuillane (version July - 2010)",
-                             std::cout))
-        return 0;
+    constexpr LTCX_UI::Program_Line line{.program = "gquillane",
+                                         .usage = "usage: gquillane [control file]",
+                                         .version = "GQuillane (version July - 2010)"};
+    if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef GQUILLANE_QT
     LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
-    std::vector<std::string> args;
-    if (!LTCX_UI::Program_Files(LTCX_UI::Program_Arguments(argc, argv), "gquillane", usage, args, std::cerr))
-        return 2;
+    const auto words = LTCX_UI::Program_Words(argc, argv, line);
+    if (words.exit_code) return *words.exit_code;
     auto st = std::make_unique<GQuillane::GQuillane_State>();
-    return GQuillane::GQuillane_Main(kit, *st, args);
+    return GQuillane::GQuillane_Main(kit, *st, words.words);
 #else
     std::fputs("gquillane: built without a desktop kit (Qt 6 was not found)\n", stderr);
     return 1;

@@ -6,6 +6,7 @@
 
 #include "jorren/jorren.hpp"
 #include "math/threads.hpp"
+#include "ui/program_line.hpp"
 #ifdef JORREN_QT
 #include "ui/qt/qt_kit.hpp"
 #endif
@@ -19,22 +20,16 @@ std::string Env(const char* name) {
 
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "--version")) {
-        std::puts(args[0] == "--help" ? "usage: jorren [file.inp | file.bin | file.asc | file.map]"
-                                      : "Jorren Program 04.06");
-        return 0;
-    }
-    // No option is ever taken for a file name.
-    for (const std::string& a : args)
-        if (a.starts_with("--")) {
-            std::fprintf(stderr, "%s: unknown option %s (see --help)\n", "jorren", a.c_str());
-            return 2;
-        }
+    constexpr LTCX_UI::Program_Line line{.program = "jorren",
+                                         .usage = "usage: jorren [file.inp | file.bin | file.asc | file.map]",
+                                         .version = "Jorren Program 04.06"};
+    if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef JORREN_QT
-    LTCX_UI::Qt_Kit kit(argc, argv);
+    LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
+    const auto words = LTCX_UI::Program_Words(argc, argv, line);
+    if (words.exit_code) return *words.exit_code;
     Jorren::Jorren_State state(kit);
-    state.args = args;
+    state.args = words.words;
     state.settings.home = Env("HOME");
     state.settings.korvel = Env("KORVEL");
     state.settings.jorren = Env("JORREN");

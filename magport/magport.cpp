@@ -1,15 +1,16 @@
 // The program: one magnetic CIF file or a list of them, each read, its
 // group reported and its control-file template written next to it.
+#include "magport/magport.hpp"
+
 #include <filesystem>
 #include <fstream>
 
 #include "magnetic/magnetic_cif.hpp"
+#include "math/command_line.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
-#include "messages_console/messages_console.hpp"
-#include "magport/magport.hpp"
 #include "symmetry/magnetic_report.hpp"
 
 namespace Magport {
@@ -103,13 +104,13 @@ bool Treat_mCIF_File(Magport_State& st) {
 
 int Run_Magport(Magport_State& st, std::span<const std::string> args) {
     std::ostream& out = *st.Console;
-    for (const std::string& a : args) {
-        if (a == "--version") return out << "magport (Version: December 2026)\n", 0;
-        if (a == "--help") return out << Help_Text, 0;
-    }
-    const auto words = LTCX_Messages_Console::Split_Console_Options(args);
+    constexpr LTCX_Command_Line::Program_Line program_line{.program = "magport",
+                                                           .usage = Help_Text,
+                                                           .version = "magport (Version: December 2026)",
+                                                           .no_wait = true};
+    const auto words = LTCX_Command_Line::Read_Command_Line(args, program_line, out, out);
     st.No_Wait = words.no_wait;
-    if (words.misuse) return out << " => " << words.misuse_text << '\n' << Help_Text, End(st, 2);
+    if (words.exit_code) return *words.exit_code == 0 ? 0 : End(st, *words.exit_code);
     if (words.words.empty()) return out << Usage_Text << '\n', End(st, 2);
     const std::string argument = LTCX_Text::Fixed_Text(words.words[0], Name_Length);
 

@@ -7,22 +7,19 @@
 #include <string>
 
 #include "magsgi/magsgi.hpp"
+#include "math/command_line.hpp"
 
 int main(int argc, char** argv) {
+    constexpr LTCX_Command_Line::Program_Line line{.program = "magsgi",
+                                                   .usage = "usage: magsgi [--no-wait]",
+                                                   .version = "Magsgi (version 0.01)",
+                                                   .no_wait = true,
+                                                   .takes_words = false};
+    const auto words = LTCX_Command_Line::Read_Command_Line(LTCX_Command_Line::Arguments(argc, argv), line,
+                                                            std::cout, std::cerr);
+    if (words.exit_code) return *words.exit_code;
     auto s = std::make_unique<Magsgi::Magsgi_State>();
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--version") {
-            std::puts("Magsgi (version 0.01)");
-            return 0;
-        }
-        if (a == "--no-wait") {
-            s->no_wait = true;
-        } else {
-            std::puts("usage: magsgi [--no-wait]");
-            return a == "--help" ? 0 : 1;
-        }
-    }
+    s->no_wait = words.no_wait;
     s->in = &std::cin;
     s->out = &std::cout;
     s->clear_screen = isatty(fileno(stdout)) != 0;

@@ -5,27 +5,22 @@
 
 #include "math/threads.hpp"
 #include "orvane/visualiser.hpp"
+#include "ui/program_line.hpp"
 #ifdef ORVANE_QT
 #include "ui/qt/qt_kit.hpp"
 #endif
 
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "--version")) {
-        std::puts(args[0] == "--help" ? "usage: orvane [input file]" : "Orvane (version 1.00)");
-        return 0;
-    }
-    // No option is ever taken for a file name.
-    for (const std::string& a : args)
-        if (a.starts_with("--")) {
-            std::fprintf(stderr, "%s: unknown option %s (see --help)\n", "orvane", a.c_str());
-            return 2;
-        }
+    constexpr LTCX_UI::Program_Line line{
+        .program = "orvane", .usage = "usage: orvane [input file]", .version = "Orvane (version 1.00)"};
+    if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef ORVANE_QT
-    LTCX_UI::Qt_Kit kit(argc, argv);
+    LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
+    const auto words = LTCX_UI::Program_Words(argc, argv, line);
+    if (words.exit_code) return *words.exit_code;
     Orvane::Visualiser v(kit);
-    v.command_line = args;
+    v.command_line = words.words;
     return Orvane::Visualiser_Main(v);
 #else
     std::fputs("orvane: built without a desktop kit (Qt 6 was not found)\n", stderr);

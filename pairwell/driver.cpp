@@ -3,18 +3,18 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
-#include <filesystem>
-
 #include "formats/structure_writers.hpp"
+#include "math/command_line.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
-#include "pairwell/output.hpp"
 #include "messages_console/messages_console.hpp"
+#include "pairwell/output.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace Pairwell {
@@ -334,7 +334,15 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
 
 }  // namespace
 
-int Pairwell_Main(const std::vector<std::string>& args) {
+int Pairwell_Main(const std::vector<std::string>& all) {
+    constexpr LTCX_Command_Line::Program_Line program_line{
+        .program = "pairwell",
+        .usage = "usage: pairwell [code[.lcf] [calc | calcp | new]]",
+        .version = "Pairwell (Version 0.7 October 2016)"};
+    const LTCX_Command_Line::Command_Line words =
+        LTCX_Command_Line::Read_Command_Line(all, program_line, std::cout, std::cerr);
+    if (words.exit_code) return *words.exit_code;
+    const std::vector<std::string>& args = words.words;
     const auto t0 = std::clock();
     Write_Banner(std::cout);
     if (args.size() > 2) {

@@ -1,13 +1,14 @@
 // The program flow: command line, reset of the tables, pattern settings,
 // phases, profile values, resolution files, and the control file written
 // last, only when everything before has been read.
+#include "phaseport/phaseport.hpp"
+
 #include "control_file/control_file.hpp"
 #include "control_file/init_values.hpp"
+#include "math/command_line.hpp"
 #include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
-#include "messages_console/messages_console.hpp"
-#include "phaseport/phaseport.hpp"
 #include "resolution/resolution.hpp"
 
 namespace Phaseport {
@@ -117,16 +118,15 @@ int WAIT_AND_STOP(Phaseport_State& st, int status) {
 
 int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
     std::ostream& out = *st.Console;
-    for (const std::string& a : args) {
-        if (a == "--version") return out << "phaseport (Version: December 2026)\n", 0;
-        if (a == "--help") return out << Help_Text, 0;
-    }
-    const LTCX_Messages_Console::Console_Arguments words = LTCX_Messages_Console::Split_Console_Options(args);
+    static constexpr std::string_view own_options[] = {"-file"};
+    constexpr LTCX_Command_Line::Program_Line program_line{.program = "phaseport",
+                                                           .usage = Help_Text,
+                                                           .version = "phaseport (Version: December 2026)",
+                                                           .no_wait = true,
+                                                           .own_options = own_options};
+    const auto words = LTCX_Command_Line::Read_Command_Line(args, program_line, out, out);
     st.No_Wait = words.no_wait;
-    if (words.misuse) {
-        out << " => " << words.misuse_text << '\n' << Help_Text;
-        return WAIT_AND_STOP(st, 2);
-    }
+    if (words.exit_code) return *words.exit_code == 0 ? 0 : WAIT_AND_STOP(st, *words.exit_code);
     Korvel::Job_State& job = st.job;
     Korvel::Shell_State& sh = job.shell;
 

@@ -6,10 +6,10 @@
 
 #include "crystal/cell.hpp"
 #include "magnetic/k_vectors.hpp"
+#include "math/command_line.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/math_general.hpp"
-#include "messages_console/messages_console.hpp"
 #include "quillane/quillane.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/space_group_report.hpp"
@@ -227,11 +227,12 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
 }  // namespace
 
 int Run_Quillane(Quillane_State& st, std::span<const std::string> args) {
-    const auto a = LTCX_Messages_Console::Split_Console_Options(args);
-    if (a.misuse) {
-        *st.Console << a.misuse_text << "\n usage: quillane [code] [--no-wait]\n";
-        return 2;
-    }
+    constexpr LTCX_Command_Line::Program_Line program_line{.program = "quillane",
+                                                           .usage = " usage: quillane [code] [--no-wait]",
+                                                           .version = "Quillane (version:13-4-2018)",
+                                                           .no_wait = true};
+    const auto a = LTCX_Command_Line::Read_Command_Line(args, program_line, *st.Console, *st.Console);
+    if (a.exit_code) return *a.exit_code;
     if (a.no_wait) st.No_Wait = true;
     int code = 0;
     try {

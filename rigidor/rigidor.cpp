@@ -1,16 +1,17 @@
 // The program: names, the scan of the input file (molecules, their frames,
 // the cell), the head and the screen listing, and the end of the run.
+#include "rigidor/rigidor.hpp"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "math/command_line.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
-#include "messages_console/messages_console.hpp"
-#include "rigidor/rigidor.hpp"
 
 namespace Rigidor {
 
@@ -177,13 +178,13 @@ void Write_Head(std::ostream& out, bool with_frame_line) {
 
 int Run_Rigidor(Rigidor_State& st, std::span<const std::string> args) {
     std::ostream& con = *st.Console;
-    for (const std::string& a : args) {
-        if (a == "--version") return con << "rigidor (Version: December 2004)\n", 0;
-        if (a == "--help") return con << Help_Text, 0;
-    }
-    const auto words = LTCX_Messages_Console::Split_Console_Options(args);
+    constexpr LTCX_Command_Line::Program_Line program_line{.program = "rigidor",
+                                                           .usage = Help_Text,
+                                                           .version = "rigidor (Version: December 2004)",
+                                                           .no_wait = true};
+    const auto words = LTCX_Command_Line::Read_Command_Line(args, program_line, con, con);
     st.No_Wait = words.no_wait;
-    if (words.misuse) return con << " => " << words.misuse_text << '\n' << Help_Text, Finish(st, 2);
+    if (words.exit_code) return *words.exit_code == 0 ? 0 : Finish(st, *words.exit_code);
 
     Get_File_Names(st, words.words);
     if (!st.Run_Error && !Read_Molecule_File(st)) {

@@ -5,20 +5,21 @@
 #include <vector>
 
 #include "sievra/sievra.hpp"
+#include "ui/program_line.hpp"
 #ifdef SIEVRA_QT
 #include "ui/qt/qt_kit.hpp"
 #endif
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "--version")) {
-        std::puts(args[0] == "--help" ? "usage: sievra [input file]" : "Sievra (version 0.01)");
-        return 0;
-    }
+    constexpr LTCX_UI::Program_Line line{
+        .program = "sievra", .usage = "usage: sievra [input file]", .version = "Sievra (version 0.01)"};
+    if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef SIEVRA_QT
-    LTCX_UI::Qt_Kit kit(argc, argv);
+    LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
+    const auto words = LTCX_UI::Program_Words(argc, argv, line);
+    if (words.exit_code) return *words.exit_code;
     auto s = std::make_unique<Sievra::Sievra_State>();
-    return Sievra::Sievra_Main(kit, *s, args);
+    return Sievra::Sievra_Main(kit, *s, words.words);
 #else
     std::fputs("sievra: built without a desktop kit (Qt 6 was not found)\n", stderr);
     return 1;

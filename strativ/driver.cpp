@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "math/command_line.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/process.hpp"
@@ -531,22 +532,12 @@ int Run::Steps(std::span<const std::string> args) {
 
 int STRATIV_MAIN(std::span<const std::string> all, Strativ_Job* given_job) {
     std::ostream& out = *MC::Console().out;
-    for (const std::string& a : all) {
-        if (a == "--help") {
-            out << Usage << '\n';
-            return 0;
-        }
-        if (a == "--version") {
-            out << "strativ 0.1\n";
-            return 0;
-        }
-    }
-    const MC::Console_Arguments cmd = MC::Split_Console_Options(all);
+    constexpr LTCX_Command_Line::Program_Line program_line{
+        .program = "strativ", .usage = Usage, .version = "strativ 0.1", .no_wait = true};
+    const LTCX_Command_Line::Command_Line cmd =
+        LTCX_Command_Line::Read_Command_Line(all, program_line, out, out);
     if (cmd.no_wait) MC::Console().no_wait = true;
-    if (cmd.misuse) {
-        out << cmd.misuse_text << '\n' << Usage << '\n';
-        return 2;
-    }
+    if (cmd.exit_code) return *cmd.exit_code;
     if (cmd.words.size() > 3) {
         out << Usage << '\n';
         return 2;

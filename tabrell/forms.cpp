@@ -5,7 +5,7 @@
 
 #include "math/fixed_format.hpp"
 #include "tabrell/editor.hpp"
-#include "ui/icon_pictures.hpp"
+#include "ui/toolbar_pictures.hpp"
 #include "ui/window_place.hpp"
 
 namespace Tabrell {
@@ -107,90 +107,92 @@ namespace {
 
 // The toolbar's pictures: a page for the files, a band below it naming the
 // file or the program, a green start mark over the programs' bands.
-const Icon_Palette Palette = {{'k', 0},
-                              {'w', Icon_RGB(255, 255, 255)},
-                              {'g', Icon_RGB(150, 150, 150)},
-                              {'r', Icon_RGB(200, 30, 30)},
-                              {'G', Icon_RGB(20, 150, 40)},
-                              {'b', Icon_RGB(30, 80, 200)},
-                              {'y', Icon_RGB(250, 200, 60)},
-                              {'o', Icon_RGB(220, 110, 20)},
-                              {'p', Icon_RGB(130, 50, 160)},
-                              {'c', Icon_RGB(0, 130, 150)},
-                              {'n', Icon_RGB(120, 70, 30)}};
+const Picture_Palette Palette = {{'k', 0},
+                                 {'w', RGB_Number({255, 255, 255})},
+                                 {'g', RGB_Number({150, 150, 150})},
+                                 {'r', RGB_Number({200, 30, 30})},
+                                 {'G', RGB_Number({20, 150, 40})},
+                                 {'b', RGB_Number({30, 80, 200})},
+                                 {'y', RGB_Number({250, 200, 60})},
+                                 {'o', RGB_Number({220, 110, 20})},
+                                 {'p', RGB_Number({130, 50, 160})},
+                                 {'c', RGB_Number({0, 130, 150})},
+                                 {'n', RGB_Number({120, 70, 30})}};
 
 // A sheet with a folded corner and lines of text, from row 0 to `bottom`.
-void Page(Icon_Painter& p, int bottom) {
-    p.Box(3, 0, 12, bottom, 'w').Frame(3, 0, 12, bottom, 'k');
-    p.Pixel(11, 0, '.').Pixel(12, 0, '.').Pixel(12, 1, '.').Line(10, 0, 12, 2, 'k').Line(10, 0, 10, 2, 'k');
+void Page(Picture_Canvas& p, int bottom) {
+    p.Fill(3, 0, 12, bottom, 'w').Box(3, 0, 12, bottom, 'k');
+    p.Dot(11, 0, '.').Dot(12, 0, '.').Dot(12, 1, '.').Line(10, 0, 12, 2, 'k').Line(10, 0, 10, 2, 'k');
     for (int y = 3; y < bottom - 1; y += 2) p.Line(5, y, 10, y, 'g');
 }
 
 // A band across the bottom with a short name on it.
-void Band(Icon_Painter& p, std::string_view name, char colour) {
-    p.Box(0, 9, 15, 15, colour);
-    p.Text((16 - Icon_Text_Width(name)) / 2, 10, name, 'w');
+void Band(Picture_Canvas& p, std::string_view name, char colour) {
+    p.Fill(0, 9, 15, 15, colour);
+    p.Text((16 - Picture_Canvas::Text_Width(name)) / 2, 10, name, 'w');
 }
 
 Toolbar_Icon File_Icon(std::string_view name, char colour) {
-    Toolbar_Icon icon = Blank_Icon(Palette);
-    Icon_Painter p(icon);
+    Picture_Canvas p;
+    p.Colours(Palette);
     Page(p, 10);
     Band(p, name, colour);
-    return icon;
+    return p.Icon();
 }
 
 Toolbar_Icon Program_Icon(std::string_view name, char colour) {
-    Toolbar_Icon icon = Blank_Icon(Palette);
-    Icon_Painter p(icon);
+    Picture_Canvas p;
+    p.Colours(Palette);
     for (int y = 1; y <= 7; ++y) p.Line(5, y, 5 + std::min(y - 1, 7 - y) * 5 / 3, y, 'G');  // a start mark
     Band(p, name, colour);
-    return icon;
+    return p.Icon();
 }
 
 Toolbar_Icon Picture(int id) {
-    Toolbar_Icon icon = Blank_Icon(Palette);
-    Icon_Painter p(icon);
+    // The files' pages and the programs' start marks over their named bands.
+    struct Named_Picture {
+        int id;
+        bool file;
+        const char* name;
+        char colour;
+    };
+    static constexpr Named_Picture named[] = {
+        {40023, true, "KVC", 'b'},  {40025, true, "OUT", 'c'},  {40015, true, "CIF", 'o'},
+        {40017, true, "INS", 'p'},  {40013, false, "KV", 'r'},  {40039, false, "IRV", 'o'},
+        {40040, false, "STR", 'c'}, {40102, false, "JOR", 'p'}, {40038, false, "MNT", 'b'}};
+    for (const Named_Picture& n : named)
+        if (n.id == id) return n.file ? File_Icon(n.name, n.colour) : Program_Icon(n.name, n.colour);
+    // Save as draws on the kit's disk.
+    Picture_Canvas p =
+        id == 40009 ? Picture_Canvas(Standard_Toolbar_Icon(Standard_Picture::Save)) : Picture_Canvas();
+    p.Colours(Palette);
     switch (id) {
         case 40006:  // new: a blank sheet and a plus
             Page(p, 15);
-            p.Box(8, 9, 15, 15, 'G').Line(9, 12, 14, 12, 'w').Line(11, 10, 11, 14, 'w').Line(12, 10, 12, 14, 'w');
-            p.Line(9, 11, 14, 11, 'w');
+            p.Fill(8, 9, 15, 15, 'G').Line(9, 11, 14, 11, 'w').Line(9, 12, 14, 12, 'w');
+            p.Line(11, 10, 11, 14, 'w').Line(12, 10, 12, 14, 'w');
             break;
         case 40036:  // reload: a turning arrow
-            p.Ring(7, 8, 7, 'G').Ring(7, 8, 6, 'G').Box(8, 0, 15, 7, '.');
-            p.Box(8, 0, 8, 4, 'G').Line(9, 0, 11, 2, 'G').Line(9, 4, 11, 2, 'G').Line(9, 1, 10, 2, 'G');
-            p.Line(9, 3, 10, 2, 'G').Pixel(9, 2, 'G');
+            p.Ring(7, 8, 7, 'G').Ring(7, 8, 6, 'G').Fill(8, 0, 15, 7, '.');
+            p.Fill(8, 0, 8, 4, 'G').Line(9, 0, 11, 2, 'G').Line(9, 4, 11, 2, 'G').Line(9, 1, 10, 2, 'G');
+            p.Line(9, 3, 10, 2, 'G').Dot(9, 2, 'G');
             break;
-        case 40009: {  // save as: the disk with "AS" on a label
-            icon = Standard_Toolbar_Icon(Standard_Picture::Save);
-            icon.palette.insert(icon.palette.end(), Palette.begin(), Palette.end());
-            Icon_Painter q(icon);
-            q.Box(6, 9, 15, 15, 'y').Frame(6, 9, 15, 15, 'k').Text(7, 10, "AS", 'k');
+        case 40009:  // save as: the disk with "AS" on a label
+            p.Fill(6, 9, 15, 15, 'y').Box(6, 9, 15, 15, 'k').Text(7, 10, "AS", 'k');
             break;
-        }
         case 40020:  // help: a question mark on a blue disc
             p.Disc(7, 7, 7, 'b');
-            p.Box(5, 3, 9, 4, 'w').Box(9, 4, 10, 7, 'w').Box(7, 7, 9, 8, 'w').Box(7, 9, 8, 9, 'w');
-            p.Box(4, 4, 5, 5, 'w').Box(7, 11, 8, 12, 'w');
+            p.Fill(5, 3, 9, 4, 'w').Fill(9, 4, 10, 7, 'w').Fill(7, 7, 9, 8, 'w').Fill(7, 9, 8, 9, 'w');
+            p.Fill(4, 4, 5, 5, 'w').Fill(7, 11, 8, 12, 'w');
             break;
         case 40005:  // exit: an open door and an arrow going out
-            p.Box(1, 1, 8, 15, 'n').Frame(1, 1, 8, 15, 'k').Box(3, 3, 6, 13, 'k');
-            p.Box(6, 7, 14, 8, 'r').Line(14, 7, 11, 4, 'r').Line(14, 8, 11, 11, 'r').Line(13, 7, 10, 4, 'r');
+            p.Fill(1, 1, 8, 15, 'n').Box(1, 1, 8, 15, 'k').Fill(3, 3, 6, 13, 'k');
+            p.Fill(6, 7, 14, 8, 'r').Line(14, 7, 11, 4, 'r').Line(14, 8, 11, 11, 'r').Line(13, 7, 10, 4, 'r');
             p.Line(13, 8, 10, 11, 'r');
             break;
-        case 40023: return File_Icon("KVC", 'b');
-        case 40025: return File_Icon("OUT", 'c');
-        case 40015: return File_Icon("CIF", 'o');
-        case 40017: return File_Icon("INS", 'p');
-        case 40013: return Program_Icon("KV", 'r');
-        case 40039: return Program_Icon("IRV", 'o');
-        case 40040: return Program_Icon("STR", 'c');
-        case 40102: return Program_Icon("JOR", 'p');
-        case 40038: return Program_Icon("MNT", 'b');
         default: break;
     }
-    return icon;
+    return p.Icon();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // tabrell [control file]
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -13,14 +12,15 @@
 
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);
-    const char* const usage = "usage: tabrell [control file]";
-    if (LTCX_UI::Answer_Help(LTCX_UI::Program_Arguments(argc, argv), usage, "Tabrell (version 2.00)", std::cout))
-        return 0;
+    constexpr LTCX_UI::Program_Line line{
+        .program = "tabrell", .usage = "usage: tabrell [control file]", .version = "Tabrell (version 2.00)"};
+    if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
 #ifdef TABRELL_QT
     LTCX_UI::Qt_Kit kit(argc, argv);  // takes the kit's own options out of argv
+    auto words = LTCX_UI::Program_Words(argc, argv, line);
+    if (words.exit_code) return *words.exit_code;
     Tabrell::Editor editor(kit);
-    if (!LTCX_UI::Program_Files(LTCX_UI::Program_Arguments(argc, argv), "tabrell", usage, editor.args, std::cerr))
-        return 2;
+    editor.args = std::move(words.words);
     return Tabrell::Editor_Main(editor);
 #else
     std::fputs("tabrell: built without a desktop kit (Qt 6 was not found)\n", stderr);

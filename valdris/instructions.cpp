@@ -5,7 +5,6 @@
 
 #include "formats/element_tables.hpp"
 #include "math/fixed_text.hpp"
-#include "messages_console/messages_console.hpp"
 #include "valdris/valdris_state.hpp"
 
 namespace Valdris {
@@ -229,13 +228,9 @@ std::string Instruction_Size_Fault(const Valdris_Instructions& ins, std::string_
     return {};
 }
 
-Command_Line Parse_Command_Line(std::span<const std::string> all) {
+Command_Line Parse_Command_Line(std::span<const std::string> args, bool no_wait) {
     Command_Line c;
-    LTCX_Messages_Console::Console_Arguments split = LTCX_Messages_Console::Split_Console_Options(all);
-    c.No_Wait = split.no_wait;
-    c.Misuse = split.misuse;
-    c.Misuse_Text = split.misuse_text;
-    const std::vector<std::string>& args = split.words;
+    c.No_Wait = no_wait;
     if (args.empty()) return c;
     const std::string& first = args[0];
     c.Code = first;

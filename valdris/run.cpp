@@ -4,13 +4,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "math/files.hpp"
 #include "bond_valence/bvs_energy_calc.hpp"
 #include "crystal/atom_list_io.hpp"
 #include "crystal/distances.hpp"
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
 #include "formats/structure_writers.hpp"
+#include "math/command_line.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/math_general.hpp"
@@ -268,19 +269,17 @@ int End_Program(Valdris_State& st) {
 }
 
 int Run_Valdris(Valdris_State& st, std::span<const std::string> args) {
-    static constexpr const char* Usage =
-        " Usage: valdris [code[.lcf|.cif] | list.buf] [dummy | GII_ONLY | NBVEL | NPERCOLATION] [--no-wait]\n";
-    for (const std::string& a : args) {
-        if (a == "--version") return st.Out() << "valdris (Version: July 2018)\n", 0;
-        if (a == "--help") return st.Out() << Usage, 0;
-    }
+    constexpr LTCX_Command_Line::Program_Line program_line{
+        .program = "valdris",
+        .usage =
+            " Usage: valdris [code[.lcf|.cif] | list.buf] [dummy | GII_ONLY | NBVEL | NPERCOLATION] "
+            "[--no-wait]",
+        .version = "valdris (Version: July 2018)",
+        .no_wait = true};
+    const auto words = LTCX_Command_Line::Read_Command_Line(args, program_line, st.Out(), st.Out());
+    if (words.exit_code) return st.Exit_Status = *words.exit_code;
     LTCX_Math_General::Set_Epsg(0.001f);
-    st.Cmd = Parse_Command_Line(args);
-    if (st.Cmd.Misuse) {
-        st.Out() << " => " << st.Cmd.Misuse_Text << '\n' << Usage;
-        st.Exit_Status = 2;
-        return st.Exit_Status;
-    }
+    st.Cmd = Parse_Command_Line(words.words, words.no_wait);
     std::ifstream list;
     try {
         if (st.Cmd.List_Mode) {

@@ -79,10 +79,9 @@ struct Command_Line {
     bool Wait = false;    // DUMMY
     bool No_Wait = false; // --no-wait
     Reading_Mode Mode;
-    bool Misuse = false;
-    std::string Misuse_Text;
 };
-Command_Line Parse_Command_Line(std::span<const std::string> args);
+// The program's words (the options already taken out of the line).
+Command_Line Parse_Command_Line(std::span<const std::string> args, bool no_wait = false);
 
 // What a map calculation leaves for the later steps.
 struct Map_Results {

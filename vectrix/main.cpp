@@ -1,24 +1,22 @@
 // vectrix: the propagation-vector search from satellite peak positions.
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "math/command_line.hpp"
 #include "vectrix/vectrix.hpp"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args;
-    bool wait = true;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--version") return std::puts("Vectrix (version 1.0)"), 0;
-        if (a == "--help") return std::puts("usage: vectrix [--no-wait] [code | file.sat]"), 0;
-        if (a == "--no-wait") wait = false;
-        else args.push_back(a);
-    }
+    constexpr LTCX_Command_Line::Program_Line line{.program = "vectrix",
+                                                   .usage = "usage: vectrix [--no-wait] [code | file.sat]",
+                                                   .version = "Vectrix (version 1.0)",
+                                                   .no_wait = true};
+    const auto words = LTCX_Command_Line::Read_Command_Line(LTCX_Command_Line::Arguments(argc, argv), line,
+                                                            std::cout, std::cerr);
+    if (words.exit_code) return *words.exit_code;
     auto s = std::make_unique<Vectrix::Vectrix_State>();
     s->console = &std::cout;
     s->console_in = &std::cin;
-    return Vectrix::Vectrix_Main(args, *s, wait);
+    return Vectrix::Vectrix_Main(words.words, *s, !words.no_wait);
 }

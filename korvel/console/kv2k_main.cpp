@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "math/command_line.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "run/banner.hpp"
@@ -128,20 +129,16 @@ std::string Command_Text(std::span<const std::string> args) {
     return text;
 }
 
-int KV2K_MAIN(Job_State& job, std::span<const std::string> args, std::ostream& out, const Kv2k_Options& options) {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        out << Usage;
-        return 0;
-    }
-    if (args.size() == 1 && args[0] == "--version") {
-        out << "kv2k (Korvel.2k) 6.30\n";
-        return 0;
-    }
-    // An option is never a job code.
-    if (!args.empty() && args[0].size() > 1 && args[0][0] == '-') {
-        out << " => kv2k: unknown option " << args[0] << '\n' << Usage;
-        return 2;
-    }
+int KV2K_MAIN(Job_State& job, std::span<const std::string> all, std::ostream& out,
+              const Kv2k_Options& options) {
+    // An option is never a job code; "-temp" is the series' own word.
+    static constexpr std::string_view own_options[] = {"-temp"};
+    const LTCX_Command_Line::Program_Line program_line{
+        .program = "kv2k", .usage = Usage, .version = "kv2k (Korvel.2k) 6.30", .own_options = own_options};
+    const LTCX_Command_Line::Command_Line words =
+        LTCX_Command_Line::Read_Command_Line(all, program_line, out, out);
+    if (words.exit_code) return *words.exit_code;
+    const std::span<const std::string> args(words.words);
     Shell shell{job, out, options};
     Shell_State& sh = job.shell;
     std::string command = Command_Text(args);

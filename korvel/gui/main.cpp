@@ -8,16 +8,18 @@
 #include "gui/wkv2k_main.hpp"
 #include "math/threads.hpp"
 #include "state/job_state.hpp"
+#include "ui/program_line.hpp"
 #include "ui/qt/qt_kit.hpp"
 
 int main(int argc, char** argv) {
     LTCX_Threads::Prepare_Threads(argv);
     try {
         // Answered before the kit: no display is needed for them.
-        if (argc > 1 && Korvel::Wkv2k_Text_Option(argv[1]))
-            return *Korvel::WKV2K_OPTIONS(std::vector<std::string>(argv + 1, argv + argc), std::cout);
+        const auto& line = Korvel::Wkv2k_Program_Line();
+        if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
         LTCX_UI::Qt_Kit kit(argc, argv);  // takes its own options off the command line
-        const std::vector<std::string> args(argv + 1, argv + argc);
+        const auto words = LTCX_UI::Program_Words(argc, argv, line);
+        if (words.exit_code) return *words.exit_code;
         auto job = std::make_unique<Korvel::Job_State>();
         Korvel::Wkv2k_Options options;
 #if defined(_WIN32)
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
 #elif defined(__APPLE__)
         options.os_name = "MAC";
 #endif
-        return Korvel::WKV2K_MAIN(kit, *job, args, options);
+        return Korvel::WKV2K_MAIN(kit, *job, words.words, options);
     } catch (const std::exception& e) {
         std::cerr << " => wkv2k: " << e.what() << '\n';
         return 1;

@@ -556,30 +556,24 @@ int Gui_Shell::Main(std::span<const std::string> args) {
 
 }  // namespace
 
-bool Wkv2k_Text_Option(std::string_view word) { return word == "--help" || word == "-h" || word == "--version"; }
-
-std::optional<int> WKV2K_OPTIONS(std::span<const std::string> args, std::ostream& out) {
-    static const char* const usage =
-        "Usage: wkv2k                                the control file is chosen in the window\n"
-        "       wkv2k <code>[.kvc] [data]\n"
-        "       wkv2k seq|cyc <code> <data>[.ext] <first> <last> [flags] [n] [count] [-temp file]\n"
-        "       wkv2k --help | --version\n";
-    if (args.empty() || args[0].size() < 2 || args[0][0] != '-') return std::nullopt;
-    if (args[0] == "--version") {
-        out << "wkv2k (Korvel.2k) 6.30\n";
-        return 0;
-    }
-    if (Wkv2k_Text_Option(args[0])) {
-        out << usage;
-        return 0;
-    }
-    out << " => wkv2k: unknown option " << args[0] << '\n' << usage;
-    return 2;
+const LTCX_Command_Line::Program_Line& Wkv2k_Program_Line() {
+    static constexpr std::string_view own_options[] = {"-temp"};  // the series' own word
+    static constexpr LTCX_Command_Line::Program_Line line{
+        .program = "wkv2k",
+        .usage =
+            "Usage: wkv2k                                the control file is chosen in the window\n"
+            "       wkv2k <code>[.kvc] [data]\n"
+            "       wkv2k seq|cyc <code> <data>[.ext] <first> <last> [flags] [n] [count] [-temp file]\n"
+            "       wkv2k --help | --version\n",
+        .version = "wkv2k (Korvel.2k) 6.30",
+        .own_options = own_options};
+    return line;
 }
 
 int WKV2K_MAIN(Kit& kit, Job_State& job, std::span<const std::string> args, const Wkv2k_Options& options) {
     // An option is never taken for a control file.
-    if (const auto code = WKV2K_OPTIONS(args, std::cout)) return *code;
+    const auto words = LTCX_Command_Line::Read_Command_Line(args, Wkv2k_Program_Line(), std::cout, std::cout);
+    if (words.exit_code) return *words.exit_code;
     Gui_Shell shell(kit, job, options);
     // The shell's hooks and its look at the stop file at the start of every
     // run, for as long as the shell runs; what was there before comes back.
@@ -601,7 +595,7 @@ int WKV2K_MAIN(Kit& kit, Job_State& job, std::span<const std::string> args, cons
             job.entry_points.READ_KVC = std::move(read_kvc);
         }
     } restore{job, previous, read_kvc};
-    return shell.Main(args);
+    return shell.Main(words.words);
 }
 
 }  // namespace Korvel

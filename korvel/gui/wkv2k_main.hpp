@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "math/command_line.hpp"
 #include "ui/ui.hpp"
 
 namespace Korvel {
@@ -37,16 +38,14 @@ struct Wkv2k_Options {
 // The menu of the main window (Normal checked).
 LTCX_UI::Menu Wkv2k_Menu();
 
-// The options of a command line (`args` without the program name), answered
-// before any window opens: --help (or -h) and --version write their text to
-// `out` (exit 0), any other word beginning with "-" is refused with the
-// usage (exit 2); none for a command line that names a job, or is empty.
-bool Wkv2k_Text_Option(std::string_view word);
-std::optional<int> WKV2K_OPTIONS(std::span<const std::string> args, std::ostream& out);
+// The program's command line: its usage, its version and "-temp", the
+// series' own word; any other word beginning with "-" is refused.
+const LTCX_Command_Line::Program_Line& Wkv2k_Program_Line();
 
 // `args` without the program name. Returns 0 once the user exits; a failed
-// run shows its box and the window stays. An option is answered as
-// WKV2K_OPTIONS answers it, on the standard output.
+// run shows its box and the window stays. --help and --version are answered
+// and other options refused (exit 2) before any window opens, on the
+// standard output.
 int WKV2K_MAIN(LTCX_UI::Kit& kit, Job_State& job, std::span<const std::string> args,
                const Wkv2k_Options& options = {});
 

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "math/command_line.hpp"
 #include "math/fixed_text.hpp"
 
 namespace LTCX_Messages_Console {
@@ -66,18 +67,14 @@ void Finish_Program(int exit_code) {
 }
 
 Console_Arguments Split_Console_Options(std::span<const std::string> all) {
-    Console_Arguments c;
-    for (const std::string& a : all) {
-        if (a == "--no-wait") {
-            c.no_wait = true;
-        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            c.misuse = true;
-            c.misuse_text = "Unknown option: " + a;
-        } else {
-            c.words.push_back(a);
-        }
-    }
-    return c;
+    constexpr LTCX_Command_Line::Program_Line line{.no_wait = true, .single_dash_words = true};
+    const LTCX_Command_Line::Command_Line c = LTCX_Command_Line::Split_Command_Line(all, line);
+    Console_Arguments a;
+    a.words = c.words;
+    a.no_wait = c.no_wait;
+    a.misuse = c.exit_code.has_value();
+    if (a.misuse) a.misuse_text = "Unknown option: " + c.option;
+    return a;
 }
 
 }  // namespace LTCX_Messages_Console

@@ -55,9 +55,13 @@ struct Program_Finished {
 // exit_code: 0 after a normal end, 1 after an abnormal one or a fatal error.
 [[noreturn]] void Finish_Program(int exit_code = 0);
 
-// The words of a console program's command line with the options every
-// console program takes out of them: "--no-wait" (no pause for Enter);
-// any other "--word" is misuse, named in misuse_text.
+// The older form of a console program's command line, kept for the
+// programs that do not yet read it through LTCX_Command_Line's
+// Read_Command_Line (math/command_line.hpp, which answers --help and
+// --version with the program's own texts): "--no-wait" taken out (no pause
+// for Enter), words of one dash left to the program, any other option
+// (--help and --version too, having no text to answer with) misuse, named
+// in misuse_text.
 struct Console_Arguments {
     std::vector<std::string> words;
     bool no_wait = false;

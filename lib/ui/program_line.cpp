@@ -1,45 +1,31 @@
 #include "ui/program_line.hpp"
 
+#include <iostream>
+
 namespace LTCX_UI {
 
-std::vector<std::string> Program_Arguments(int argc, char** argv) {
-    std::vector<std::string> args;
-    for (int k = 1; k < argc && argv[k]; ++k) args.emplace_back(argv[k]);
-    return args;
+std::optional<int> Answer_Program_Line(int argc, char** argv, const Program_Line& line, std::ostream& out,
+                                       std::ostream& err) {
+    // The kit's options and their values still stand on the line: words of
+    // one dash, and words at all, wait for the second step.
+    Program_Line early = line;
+    early.single_dash_words = true;
+    early.takes_words = true;
+    return LTCX_Command_Line::Read_Command_Line(LTCX_Command_Line::Arguments(argc, argv), early, out, err)
+        .exit_code;
 }
 
-bool Answer_Help(const std::vector<std::string>& args, std::string_view usage, std::string_view version,
-                 std::ostream& out) {
-    for (const std::string& a : args) {
-        if (a == "--") break;
-        if (a == "--help" || a == "-h") {
-            out << usage << '\n';
-            return true;
-        }
-        if (a == "--version") {
-            out << version << '\n';
-            return true;
-        }
-    }
-    return false;
+std::optional<int> Answer_Program_Line(int argc, char** argv, const Program_Line& line) {
+    return Answer_Program_Line(argc, argv, line, std::cout, std::cerr);
 }
 
-bool Program_Files(const std::vector<std::string>& args, std::string_view program, std::string_view usage,
-                   std::vector<std::string>& files, std::ostream& err) {
-    files.clear();
-    bool options = true;
-    for (const std::string& a : args) {
-        if (options && a == "--") {
-            options = false;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            err << program << ": unknown option " << a << '\n' << usage << '\n';
-            files.clear();
-            return false;
-        } else {
-            files.push_back(a);
-        }
-    }
-    return true;
+Command_Line Program_Words(int argc, char** argv, const Program_Line& line, std::ostream& out,
+                           std::ostream& err) {
+    return LTCX_Command_Line::Read_Command_Line(LTCX_Command_Line::Arguments(argc, argv), line, out, err);
+}
+
+Command_Line Program_Words(int argc, char** argv, const Program_Line& line) {
+    return Program_Words(argc, argv, line, std::cout, std::cerr);
 }
 
 }  // namespace LTCX_UI

@@ -1,28 +1,38 @@
-// The command line of a desktop program. --help (or -h) and --version are
-// answered before any window opens, wherever they stand; the kit then takes
-// its own options (Qt's -platform and the like) out of argv; what is left
-// is the program's: file names, "--" ending the options, and any other
-// option refused with a message rather than opened as a file.
+// The command line of a desktop program (the rules of every program's line
+// in math/command_line.hpp), read in two steps around the start of the kit.
+// Before it, with no display needed: --help and --version answered, an
+// unknown option of two dashes refused. Once the kit has taken its own
+// options out of argv (Qt's -platform and the like, given with one dash),
+// what is left is the program's, and any other option is refused rather
+// than opened as a file.
+//
+//     if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, Line)) return *code;
+//     LTCX_UI::Qt_Kit kit(argc, argv);
+//     const auto line = LTCX_UI::Program_Words(argc, argv, Line);
+//     if (line.exit_code) return *line.exit_code;
+//     Program_Main(kit, line.words);
 #pragma once
 
+#include <optional>
 #include <ostream>
-#include <string>
-#include <string_view>
-#include <vector>
+
+#include "math/command_line.hpp"
 
 namespace LTCX_UI {
 
-// The words after the program's name.
-std::vector<std::string> Program_Arguments(int argc, char** argv);
+using LTCX_Command_Line::Command_Line;
+using LTCX_Command_Line::Program_Line;
 
-// True when the line asks for the usage or the version: written to `out`.
-bool Answer_Help(const std::vector<std::string>& args, std::string_view usage, std::string_view version,
-                 std::ostream& out);
+// Before the kit starts: the exit code when the program ends here, the
+// answers on `out` (standard output), refusals on `err` (standard error).
+std::optional<int> Answer_Program_Line(int argc, char** argv, const Program_Line& line, std::ostream& out,
+                                       std::ostream& err);
+std::optional<int> Answer_Program_Line(int argc, char** argv, const Program_Line& line);
 
-// The files named (after the kit took its options); false, with a line on
-// `err` naming the program, the option and the usage, for an option the
-// program does not know.
-bool Program_Files(const std::vector<std::string>& args, std::string_view program, std::string_view usage,
-                   std::vector<std::string>& files, std::ostream& err);
+// After the kit took its options out of argv: the program's words, or
+// exit_code 2 for an option (or a word) it does not take.
+Command_Line Program_Words(int argc, char** argv, const Program_Line& line, std::ostream& out,
+                           std::ostream& err);
+Command_Line Program_Words(int argc, char** argv, const Program_Line& line);
 
 }  // namespace LTCX_UI

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "ui/window_place.hpp"
+
 namespace LTCX_UI {
 
 namespace {
@@ -37,6 +39,9 @@ constexpr Glyph Font[] = {
     {'_', {"...", "...", "...", "...", "XXX"}}, {'.', {"...", "...", "...", "...", ".X."}},
     {'/', {"..X", "..X", ".X.", "X..", "X.."}}, {'=', {"...", "XXX", "...", "XXX", "..."}},
     {'*', {"X.X", ".X.", "XXX", ".X.", "X.X"}}, {'?', {"XX.", "..X", ".X.", "...", ".X."}},
+    {',', {"...", "...", "...", ".X.", "X.."}}, {'!', {".X.", ".X.", ".X.", "...", ".X."}},
+    {':', {"...", ".X.", "...", ".X.", "..."}}, {'(', {"..X", ".X.", ".X.", ".X.", "..X"}},
+    {')', {"X..", ".X.", ".X.", ".X.", "X.."}}, {'#', {"X.X", "XXX", "X.X", "XXX", "X.X"}},
     {' ', {"...", "...", "...", "...", "..."}},
 };
 
@@ -54,10 +59,36 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 Picture_Canvas::Picture_Canvas(int size)
     : size_(size), rows_(std::size_t(size), std::string(std::size_t(size), '.')) {}
 
+namespace {
+
+template <class Picture>
+void Take_Picture(const Picture& icon, std::vector<std::string>& rows, Picture_Canvas& canvas) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r] = icon.rows[r].substr(0, rows.size());
+        rows[r].resize(rows.size(), '.');
+    }
+    canvas.Colours(icon.palette);
+}
+
+}  // namespace
+
+Picture_Canvas::Picture_Canvas(const Toolbar_Icon& icon) : Picture_Canvas(16) {
+    Take_Picture(icon, rows_, *this);
+}
+
+Picture_Canvas::Picture_Canvas(const Large_Toolbar_Icon& icon) : Picture_Canvas(32) {
+    Take_Picture(icon, rows_, *this);
+}
+
 Picture_Canvas& Picture_Canvas::Colour(char key, long rgb) {
     for (auto& [k, v] : palette_)
         if (k == key) return v = rgb, *this;
     palette_.push_back({key, rgb});
+    return *this;
+}
+
+Picture_Canvas& Picture_Canvas::Colours(const Picture_Palette& palette) {
+    for (const auto& [key, rgb] : palette) Colour(key, rgb);
     return *this;
 }
 
@@ -86,6 +117,23 @@ Picture_Canvas& Picture_Canvas::Box(int x0, int y0, int x1, int y1, char c) {
 Picture_Canvas& Picture_Canvas::Fill(int x0, int y0, int x1, int y1, char c) {
     for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
         Line(std::min(x0, x1), y, std::max(x0, x1), y, c);
+    return *this;
+}
+
+Picture_Canvas& Picture_Canvas::Disc(int cx, int cy, int r, char c) {
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) Dot(x, y, c);
+    return *this;
+}
+
+Picture_Canvas& Picture_Canvas::Ring(int cx, int cy, int r, char c) {
+    const auto inside = [&](int x, int y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x)
+            if (inside(x, y) &&
+                (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)))
+                Dot(x, y, c);
     return *this;
 }
 
@@ -128,6 +176,16 @@ Picture_Canvas& Picture_Canvas::Page(std::string_view text, char ink, char paper
     return Line(4, 11, 11, 11, lines).Line(4, 13, 9, 13, lines);
 }
 
+Picture_Canvas& Picture_Canvas::Overlay(const Picture_Canvas& other) {
+    for (int y = 0; y < other.size_; ++y)
+        for (int x = 0; x < other.size_; ++x)
+            if (const char c = other.At(x, y); c != '.') Dot(x, y, c);
+    for (const auto& [key, rgb] : other.palette_)
+        if (std::none_of(palette_.begin(), palette_.end(), [key](const auto& e) { return e.first == key; }))
+            palette_.push_back({key, rgb});
+    return *this;
+}
+
 int Picture_Canvas::Text_Width(std::string_view text, int scale) {
     return text.empty() ? 0 : int(text.size()) * 4 * scale - scale;
 }
@@ -136,79 +194,98 @@ char Picture_Canvas::At(int x, int y) const {
     return x >= 0 && y >= 0 && x < size_ && y < size_ ? rows_[std::size_t(y)][std::size_t(x)] : '.';
 }
 
-Toolbar_Icon Picture_Canvas::Icon() const {
-    Toolbar_Icon icon;
-    for (std::size_t r = 0; r < icon.rows.size(); ++r)
-        icon.rows[r] = r < rows_.size() ? rows_[r].substr(0, 16) : std::string();
-    for (auto& row : icon.rows) row.resize(16, '.');
-    icon.palette = palette_;
-    return icon;
-}
-
-Large_Toolbar_Icon Picture_Canvas::Large_Icon() const {
-    Large_Toolbar_Icon icon;
-    for (std::size_t r = 0; r < icon.rows.size(); ++r)
-        icon.rows[r] = r < rows_.size() ? rows_[r].substr(0, 32) : std::string();
-    for (auto& row : icon.rows) row.resize(32, '.');
-    icon.palette = palette_;
-    return icon;
-}
-
 namespace {
 
 template <class Picture>
-std::string Picture_Fault(const Picture& icon, int min_drawn, std::string& look) {
+Picture Picture_Of(const std::vector<std::string>& rows, const Picture_Palette& palette) {
+    Picture icon;
+    const std::size_t n = icon.rows.size();
+    for (std::size_t r = 0; r < n; ++r) {
+        icon.rows[r] = r < rows.size() ? rows[r].substr(0, n) : std::string();
+        icon.rows[r].resize(n, '.');
+    }
+    icon.palette = palette;
+    return icon;
+}
+
+// The colour the kit draws a dot in: the last palette entry of its
+// character; -1 for none (the button's background shows).
+long Dot_Colour(const Picture_Palette& palette, char c) {
+    long colour = -1;
+    for (const auto& [key, rgb] : palette)
+        if (key == c) colour = rgb;
+    return colour;
+}
+
+template <class Picture>
+int Drawn_Dots_Of(const Picture& icon) {
+    int n = 0;
+    for (const std::string& row : icon.rows)
+        for (const char c : row) n += c != '.' && Dot_Colour(icon.palette, c) >= 0;
+    return n;
+}
+
+// The fault of one picture, empty for none; `look` gets the colour of
+// every dot as the kit draws it.
+template <class Picture>
+std::string Picture_Fault(const Picture& icon, int min_drawn, std::vector<long>& look) {
     int drawn = 0;
     for (const std::string& row : icon.rows) {
         if (row.size() != icon.rows.size()) return "a row of " + std::to_string(row.size()) + " dots";
         for (const char c : row) {
-            if (c == '.') continue;
-            ++drawn;
-            if (std::none_of(icon.palette.begin(), icon.palette.end(),
-                             [c](const auto& e) { return e.first == c; }))
-                return std::string("the colour '") + c + "' is not in its palette";
+            const long colour = c == '.' ? -1 : Dot_Colour(icon.palette, c);
+            if (c != '.' && colour < 0) return std::string("the colour '") + c + "' is not in its palette";
+            drawn += colour >= 0;
+            look.push_back(colour);
         }
-        look += row;
     }
-    for (const auto& [key, rgb] : icon.palette) look += key + std::to_string(rgb);
     if (drawn < min_drawn) return std::to_string(drawn) + " dots drawn";
     return {};
 }
 
 template <class Bar>
-std::vector<std::string> Faults_Of(const Bar& bar, int min_drawn, auto&& standard) {
+std::vector<std::string> Faults_Of(const Bar& bar, int min_drawn, auto&& shown) {
     std::vector<std::string> faults;
-    std::vector<std::pair<std::string, int>> seen;
+    std::vector<std::pair<std::vector<long>, int>> seen;
     for (const auto& b : bar.buttons) {
         if (b.id == 0) continue;
-        std::string look = standard(b);
-        if (look.empty()) {
-            const std::string fault = Picture_Fault(b.icon, min_drawn, look);
-            if (!fault.empty()) {
-                faults.push_back("button " + std::to_string(b.id) + ": " + fault);
-                continue;  // a faulty picture is not compared with the others
-            }
+        std::vector<long> look;
+        const std::string fault = Picture_Fault(shown(b), min_drawn, look);
+        if (!fault.empty()) {
+            faults.push_back("button " + std::to_string(b.id) + ": " + fault);
+            continue;  // a faulty picture is not compared with the others
         }
         for (const auto& [other, id] : seen)
             if (other == look)
                 faults.push_back("button " + std::to_string(b.id) + " looks like button " +
                                  std::to_string(id));
-        seen.push_back({look, b.id});
+        seen.push_back({std::move(look), b.id});
     }
     return faults;
 }
 
 }  // namespace
 
+Toolbar_Icon Picture_Canvas::Icon() const { return Picture_Of<Toolbar_Icon>(rows_, palette_); }
+
+Large_Toolbar_Icon Picture_Canvas::Large_Icon() const {
+    return Picture_Of<Large_Toolbar_Icon>(rows_, palette_);
+}
+
+int Drawn_Dots(const Toolbar_Icon& icon) { return Drawn_Dots_Of(icon); }
+
+int Drawn_Dots(const Large_Toolbar_Icon& icon) { return Drawn_Dots_Of(icon); }
+
 std::vector<std::string> Picture_Faults(const Toolbar& bar, int min_drawn) {
+    // A button naming a kit picture shows it in place of its own.
     return Faults_Of(bar, min_drawn, [](const Toolbar_Button& b) {
-        return b.picture == Standard_Picture::None ? std::string()
-                                                   : "kit picture " + std::to_string(int(b.picture));
+        return b.picture == Standard_Picture::None ? b.icon : Standard_Toolbar_Icon(b.picture);
     });
 }
 
 std::vector<std::string> Picture_Faults(const Large_Toolbar& bar, int min_drawn) {
-    return Faults_Of(bar, min_drawn, [](const Large_Toolbar_Button&) { return std::string(); });
+    return Faults_Of(bar, min_drawn,
+                     [](const Large_Toolbar_Button& b) -> const Large_Toolbar_Icon& { return b.icon; });
 }
 
 }  // namespace LTCX_UI

@@ -509,6 +509,32 @@ TEST(Run, DialogueAsksForCellAndWavelength) {
     EXPECT_EQ(Int_Lines(Slurp(d / "out.int")).size(), 3u);
 }
 
+// --help and --version are answered before any run (no banner, no
+// question, no wait for Enter); an unknown option is refused, never taken
+// for the control file's code.
+TEST(Run, OptionsAreAnsweredBeforeTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char* text;
+    };
+    for (const Case& c : {Case{{"--help"}, 0, " usage: quillane [code] [--no-wait]\n"},
+                          Case{{"job", "--version"}, 0, "Quillane (version:13-4-2018)\n"},
+                          Case{{"--bogus", "job"}, 2, "quillane: unknown option --bogus\n usage: quillane"},
+                          Case{{"-x"}, 2, "quillane: unknown option -x\n"}}) {
+        SCOPED_TRACE(c.args[0]);
+        std::stringstream con;
+        std::istringstream input("never read\n");
+        Quillane_State st;
+        st.Console = &con;
+        st.Input = &input;
+        EXPECT_EQ(Run_Quillane(st, c.args), c.exit);
+        EXPECT_EQ(con.str().find(c.text), 0u) << con.str();
+        EXPECT_EQ(con.str().find("Quillane\n"), std::string::npos);
+        EXPECT_EQ(input.tellg(), 0);
+    }
+}
+
 // ---- twins ----
 
 namespace {

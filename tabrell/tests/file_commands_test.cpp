@@ -2,22 +2,21 @@
 // dialog as an edit, the run of the refinement program, the outside-change
 // check, and the control-file round trip.
 #include <gtest/gtest.h>
+#include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <thread>
-#include <filesystem>
-#include <map>
-#include <utime.h>
 
 #include "control_file/compare_states.hpp"
 #include "control_file/init_values.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "state/messages.hpp"
 #include "tabrell/tests/fixture.hpp"
-#include "ui/icon_pictures.hpp"
-#include "ui/window_place.hpp"
+#include "ui/toolbar_pictures.hpp"
 
 namespace Tabrell::Testing {
 namespace {
@@ -61,27 +60,9 @@ TEST_F(Editor_Test, ToolbarButtonsShowPicturesOfTheirOwn) {
     Editor_Main(e);
     const LTCX_UI::Toolbar* bar = kit.Toolbar_At(LTCX_UI::Toolbar_Place::Top);
     ASSERT_NE(bar, nullptr);
-    std::map<std::vector<long>, std::string> seen;
-    int buttons = 0;
-    for (const LTCX_UI::Toolbar_Button& b : bar->buttons) {
-        if (b.id == 0) continue;
-        ++buttons;
-        const LTCX_UI::Toolbar_Icon icon =
-            b.picture == LTCX_UI::Standard_Picture::None ? b.icon : LTCX_UI::Standard_Toolbar_Icon(b.picture);
-        EXPECT_GE(LTCX_UI::Icon_Drawn_Pixels(icon), 24) << b.tooltip;
-        // The colour of each pixel (-1 the background) as the kit draws it.
-        std::vector<long> pixels;
-        for (const std::string& row : icon.rows)
-            for (std::size_t x = 0; x < 16; ++x) {
-                long colour = -1;
-                for (const auto& [key, rgb] : icon.palette)
-                    if (x < row.size() && key == row[x]) colour = rgb;
-                pixels.push_back(colour);
-            }
-        const auto [it, fresh] = seen.emplace(pixels, b.tooltip);
-        EXPECT_TRUE(fresh) << b.tooltip << " looks like " << it->second;
-    }
-    EXPECT_EQ(buttons, 17);
+    EXPECT_EQ(LTCX_UI::Picture_Faults(*bar, 24), std::vector<std::string>{});
+    EXPECT_EQ(
+        std::count_if(bar->buttons.begin(), bar->buttons.end(), [](const auto& b) { return b.id != 0; }), 17);
 }
 
 TEST_F(Editor_Test, StartsWithAFileAndShowsItsCountsAndPreview) {

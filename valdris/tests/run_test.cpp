@@ -201,6 +201,13 @@ TEST(ValdrisRun, ExitStatusAndWait) {
         EXPECT_EQ(r.input_left, "left");
     }
     EXPECT_EQ(Run_Valdris_In({"mgo", "--frobnicate"}).status, 2);
+    {
+        // Answered before the run: no banner, no wait.
+        const auto r = Run_Valdris_In({"mgo", "dummy", "--help"}, "left\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.console.find(" Usage: valdris [code"), 0u) << r.console;
+        EXPECT_EQ(r.input_left, "left");
+    }
     EXPECT_EQ(Run_Valdris_In({}, "\n").status, 0);   // an empty code ends the run
     EXPECT_EQ(Run_Valdris_In({}, "").status, 1);     // no input to answer from
     EXPECT_EQ(Run_Valdris_In({"nolist.buf"}).status, 1);

@@ -7,24 +7,29 @@
 #include <string>
 
 #include "ui/demo/demo_app.hpp"
+#include "ui/program_line.hpp"
 #include "ui/qt/qt_kit.hpp"
 
 int main(int argc, char** argv) {
-    std::string shot;
-    for (int k = 1; k < argc; ++k) {
-        const std::string a = argv[k];
-        if (a == "--screenshot" && k + 1 < argc) {
-            shot = argv[++k];
-        } else if (a == "--help") {
-            std::puts("usage: ui_demo [--screenshot FILE.png]");
-            return 0;
-        } else if (a.rfind("-", 0) == 0 && a.rfind("-platform", 0) != 0) {
-            std::fprintf(stderr, "ui_demo: unknown option %s\nusage: ui_demo [--screenshot FILE.png]\n",
-                         a.c_str());
-            return 2;
-        }
-    }
+    static constexpr std::string_view own_options[] = {"--screenshot"};
+    constexpr LTCX_UI::Program_Line line{.program = "ui_demo",
+                                         .usage = "usage: ui_demo [--screenshot FILE.png]",
+                                         .version = "ui_demo",
+                                         .own_options = own_options};
+    if (const auto code = LTCX_UI::Answer_Program_Line(argc, argv, line)) return *code;
     LTCX_UI::Qt_Kit kit(argc, argv);
+    const auto words = LTCX_UI::Program_Words(argc, argv, line);
+    if (words.exit_code) return *words.exit_code;
+    std::string shot;
+    for (std::size_t k = 0; k < words.words.size(); ++k)
+        if (words.words[k] == "--screenshot") {
+            if (k + 1 == words.words.size()) {
+                std::fprintf(stderr, "ui_demo: --screenshot needs a file name\n%s\n",
+                             std::string(line.usage).c_str());
+                return 2;
+            }
+            shot = words.words[++k];
+        }
     UI_Demo::Demo_State s;
     if (shot.empty()) {
         UI_Demo::Run(kit, s);
