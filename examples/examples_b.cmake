@@ -1,0 +1,23 @@
+# The examples of the converters and calculators (examples/<program>/):
+# example.<program>.inputs runs the generator's --check (the committed
+# inputs are what it makes from its independent references), and
+# example.<program>.run runs the example in a fresh copy under
+# build/examples/<program> and checks the results against the values the
+# input was made with. Both are skipped without the reference modules,
+# except in CI. The programs are given as targets; an example whose program
+# is not built (a desktop program without Qt) is left out.
+function(examples_b_add name)
+  set(programs)
+  foreach(target ${ARGN})
+    if(NOT TARGET ${target})
+      return()
+    endif()
+    list(APPEND programs $<TARGET_FILE:${target}>)
+  endforeach()
+  set(generator "${CMAKE_SOURCE_DIR}/tools/make_example_${name}.py")
+  latticore_add_python_test(example.${name}.inputs "${generator}" ARGS --check)
+  latticore_add_python_test(example.${name}.run "${generator}"
+                            ARGS --run "${CMAKE_BINARY_DIR}/examples/${name}" ${programs})
+endfunction()
+
+examples_b_add(phaseport phaseport kv2k)
