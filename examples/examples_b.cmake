@@ -21,3 +21,4 @@ function(examples_b_add name)
 endfunction()
 
 examples_b_add(phaseport phaseport kv2k)
+examples_b_add(magport magport kv2k)
