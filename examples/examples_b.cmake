@@ -22,3 +22,4 @@ endfunction()
 
 examples_b_add(phaseport phaseport kv2k)
 examples_b_add(magport magport kv2k)
+examples_b_add(rigidor rigidor)
