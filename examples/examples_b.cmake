@@ -20,6 +20,15 @@ function(examples_b_add name)
                             ARGS --run "${CMAKE_BINARY_DIR}/examples/${name}" ${programs})
 endfunction()
 
+# The desktop calculators run their sessions through their own main
+# routines on the recording kit (a person would type them in the window).
+if(KORVEL_BUILD_TESTS AND TARGET glyptor_core AND TARGET ferrisk_core AND TARGET sievra_core
+   AND TARGET supercell_core)
+  add_executable(example_kit_session "${CMAKE_CURRENT_LIST_DIR}/kit_session.cpp")
+  target_link_libraries(example_kit_session PRIVATE glyptor_core ferrisk_core sievra_core supercell_core ui)
+  latticore_warnings(example_kit_session)
+endif()
+
 examples_b_add(phaseport phaseport kv2k)
 examples_b_add(magport magport kv2k)
 examples_b_add(rigidor rigidor)
@@ -27,3 +36,4 @@ examples_b_add(vectrix vectrix)
 examples_b_add(quillane quillane)
 examples_b_add(numfetch numfetch)
 examples_b_add(magsgi magsgi)
+examples_b_add(glyptor example_kit_session)
