@@ -8,9 +8,11 @@ A generator is called in one of three ways:
                                           under WORK and checks the results
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
+from fractions import Fraction
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -61,6 +63,40 @@ def run(argv, cwd, answers=None, timeout=60, env=None):
         tail = "\n".join(done.stdout.splitlines()[-15:])
         raise Run_Failed("%s ended with status %d:\n%s" % (" ".join(argv), done.returncode, tail))
     return done.stdout
+
+
+def sections(text):
+    """[(field name, text)] of what example_kit_session printed, in order."""
+    out = []
+    for part in text.split("=== ")[1:]:
+        name, _, body = part.partition("\n")
+        out.append((name, body))
+    return out
+
+
+def number(t):
+    return float(Fraction(t))
+
+
+def triplet(text):
+    """'x+1/2,-y,z' -> (W, t) as numpy arrays."""
+    import numpy as np
+    w, t = np.zeros((3, 3)), np.zeros(3)
+    for i, comp in enumerate(text.replace(" ", "").split(",")):
+        for sign, body in re.findall(r"([+-]?)([^+-]+)", comp):
+            s = -1.0 if sign == "-" else 1.0
+            if body[-1] in "xyz":
+                w[i, "xyz".index(body[-1])] += s * (number(body[:-1].rstrip("*")) if body[:-1] else 1.0)
+            else:
+                t[i] += s * number(body)
+    return w, t
+
+
+def op_key(w, t):
+    """An operator (W, t) as a hashable key, t reduced into the cell."""
+    import numpy as np
+    t = np.round(np.mod(t, 1.0), 4) % 1.0
+    return tuple(np.round(w).astype(int).ravel()) + tuple(t)
 
 
 def main(name, make_files, run_checks):

@@ -15,10 +15,8 @@ gemmi's P 1 21/n 1; and the transformed cell by numpy (G' = P^T G P) with
 gemmi's volume and reciprocal cell.
 """
 import math
-import os
 import re
 import sys
-from fractions import Fraction
 
 try:
     import gemmi
@@ -29,6 +27,7 @@ except ImportError:
     sys.exit(77)
 
 import example_support as ex
+from example_support import number, op_key, sections, triplet
 
 NAME = "glyptor"
 POINT = (0.2624, 0.2624, 0.2624)
@@ -73,37 +72,6 @@ show Text_Pane
 
 def make_files():
     return {"session.txt": SESSION}
-
-
-def sections(text):
-    """[(field name, text)] of a transcript, in order."""
-    out = []
-    for part in text.split("=== ")[1:]:
-        name, _, body = part.partition("\n")
-        out.append((name, body))
-    return out
-
-
-def number(t):
-    return float(Fraction(t))
-
-
-def triplet(text):
-    """'x+1/2,-y,z' -> (W, t)."""
-    w, t = np.zeros((3, 3)), np.zeros(3)
-    for i, comp in enumerate(text.replace(" ", "").split(",")):
-        for sign, body in re.findall(r"([+-]?)([^+-]+)", comp):
-            s = -1.0 if sign == "-" else 1.0
-            if body[-1] in "xyz":
-                w[i, "xyz".index(body[-1])] += s * (number(body[:-1].rstrip("*")) if body[:-1] else 1.0)
-            else:
-                t[i] += s * number(body)
-    return w, t
-
-
-def op_key(w, t):
-    t = np.round(np.mod(t, 1.0), 4) % 1.0
-    return tuple(np.round(w).astype(int).ravel()) + tuple(t)
 
 
 def listed_operators(pane):
