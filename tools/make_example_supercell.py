@@ -24,6 +24,7 @@ except ImportError:
     sys.exit(77)
 
 import example_support as ex
+from make_example_vectrix import best_solution, satellite_faults, satellite_positions
 
 NAME = "supercell"
 CELL = (4.830, 5.7603, 4.994, 90.0, 91.14, 90.0)
@@ -41,24 +42,8 @@ def reciprocal_metric():
     return np.linalg.inv(g)
 
 
-def two_theta(q):
-    s = math.sqrt(q @ reciprocal_metric() @ q)
-    return 2 * math.degrees(math.asin(LAMBDA * s / 2))
-
-
 def satellites():
-    h = np.array(np.meshgrid(*[np.arange(-4, 5)] * 3)).reshape(3, -1).T
-    gs = reciprocal_metric()
-    d_star = set()
-    for sign in (1, -1):
-        q = h + sign * K
-        d_star |= set(np.round(np.sqrt(np.einsum("ij,jk,ik->i", q, gs, q)), 8))
-    tt = sorted(2 * math.degrees(math.asin(LAMBDA * s / 2)) for s in d_star if 0 < LAMBDA * s / 2 < 1)
-    merged = []
-    for t in tt:
-        if not merged or t - merged[-1] > 0.05:
-            merged.append(t)
-    return [round(t, 3) for t in merged[:LINES]]
+    return satellite_positions(K, reciprocal_metric(), LAMBDA, LINES)
 
 
 def sat_file():
@@ -89,27 +74,17 @@ def make_files():
 def run_checks(work, programs):
     session, = programs
     window = ex.run([session, "supercell", "answers.txt", "mnwo4.sat"], work)
-    sup = open(os.path.join(work, "mnwo4.sup")).read().splitlines()
-    faults = []
-    at = next((i for i, l in enumerate(sup) if l.startswith(" => List of the best")), None)
-    if at is None:
+    sup = os.path.join(work, "mnwo4.sup")
+    if " => List of the best" not in open(sup).read():
         return ["mnwo4.sup lists no solution; the window ends with:\n" + "\n".join(window.splitlines()[-8:])]
-    k = np.array([float(v) for v in sup[at + 3].split()[:3]])
+    k, listed = best_solution(sup)
+    faults = []
     if not np.allclose(k, K_IN_BOX, atol=6e-5):
         faults.append("best k %s, the satellites were made with %s (%s in the box)" % (k, K, K_IN_BOX))
-    at = next(i for i, l in enumerate(sup) if l.startswith("     H  K  L   n"))
-    listed = []
-    for l in sup[at + 2:]:
-        if not l.strip():
-            break
-        listed.append([float(v) for v in l.split()[:9]])
     obs = satellites()
-    if [r[7] for r in listed] != [round(t, 4) for t in obs]:
-        faults.append("satellites listed at %s, made at %s" % ([r[7] for r in listed], obs))
-    for r in listed:
-        calc = two_theta(np.array(r[:3]) - k)
-        if abs(calc - r[6]) > 6e-4 or abs(r[7] - calc) > TOLERANCE:
-            faults.append("satellite of %s: 2theta(cal) %.4f, numpy %.4f, observed %.4f" % (r[:3], r[6], calc, r[7]))
+    if len(listed) != len(obs) or not np.allclose(listed[:, 7], obs, atol=6e-4):
+        return faults + ["satellites listed at %s, made at %s" % (listed[:, 7] if len(listed) else [], obs)]
+    faults += satellite_faults(listed, k, reciprocal_metric(), LAMBDA, TOLERANCE)
     if "==> Results stored in the mnwo4.sup file" not in window:
         faults.append("the window does not end with the results line")
     return faults

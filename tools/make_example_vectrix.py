@@ -29,19 +29,29 @@ LAMBDA, TOLERANCE = 2.4, 0.10   # A; degrees 2theta
 LINES = 12
 
 
-def satellites():
-    """The LINES lowest 2theta (degrees) of |H + k| for the integer H, rounded as written."""
-    d_star = set()
+def satellite_positions(k, gstar, lam, count):
+    """The count lowest 2theta (degrees) of the satellites |H +- k| of the
+    integer H, for the reciprocal metric gstar, those within 0.05 degrees of
+    each other merged, rounded as written."""
     h = np.array(np.meshgrid(*[np.arange(-4, 5)] * 3)).reshape(3, -1).T
+    d_star = set()
     for sign in (1, -1):
-        q = (h + sign * np.array(K)) / np.array(CELL)
-        d_star |= set(np.round(np.linalg.norm(q, axis=1), 8))
-    two_theta = sorted(2 * math.degrees(math.asin(LAMBDA * s / 2)) for s in d_star if 0 < LAMBDA * s / 2 < 1)
+        q = h + sign * np.asarray(k)
+        d_star |= set(np.round(np.sqrt(np.einsum("ij,jk,ik->i", q, gstar, q)), 8))
+    two_theta = sorted(2 * math.degrees(math.asin(lam * s / 2)) for s in d_star if 0 < lam * s / 2 < 1)
     merged = []
     for t in two_theta:
         if not merged or t - merged[-1] > 0.05:
             merged.append(t)
-    return [round(t, 3) for t in merged[:LINES]]
+    return [round(t, 3) for t in merged[:count]]
+
+
+def gstar():
+    return np.diag(1 / np.array(CELL) ** 2)
+
+
+def satellites():
+    return satellite_positions(K, gstar(), LAMBDA, LINES)
 
 
 def sat_file():
@@ -67,10 +77,11 @@ def make_files():
     return {"tbmno3.sat": sat_file()}
 
 
-def best_solution(kup):
-    """The k of the first line of the list of the best solutions, and the rows
-    (H K L n d*cal d*obs 2theta cal, obs, obs-cal) of the satellites listed."""
-    lines = open(kup).read().splitlines()
+def best_solution(path):
+    """The k of the first line of the list of the best solutions of a .kup
+    (or supercell's .sup, of the same layout), and the rows (H K L n d*cal
+    d*obs 2theta cal, obs, obs-cal) of the satellites listed."""
+    lines = open(path).read().splitlines()
     at = next(i for i, l in enumerate(lines) if l.startswith(" => List of the best"))
     k = np.array([float(v) for v in lines[at + 3].split()[:3]])
     at = next(i for i, l in enumerate(lines) if l.startswith("     H  K  L   n"))
@@ -80,6 +91,18 @@ def best_solution(kup):
             break
         listed.append([float(v) for v in l.split()[:9]])
     return k, np.array(listed)
+
+
+def satellite_faults(listed, k, gs, lam, tolerance):
+    """Each listed satellite, H - k of its parent H, must lie at numpy's
+    2theta and within the tolerance of its observed line."""
+    faults = []
+    for row in listed:
+        q = row[:3] - k
+        calc = 2 * math.degrees(math.asin(lam * math.sqrt(q @ gs @ q) / 2))
+        if abs(calc - row[6]) > 6e-4 or abs(row[7] - calc) > tolerance:
+            faults.append("satellite of %s: 2theta(cal) %.4f, numpy %.4f, observed %.4f" % (row[:3], row[6], calc, row[7]))
+    return faults
 
 
 def run_checks(work, programs):
@@ -92,13 +115,7 @@ def run_checks(work, programs):
     obs = satellites()
     if len(listed) != len(obs) or not np.allclose(listed[:, 7], obs, atol=6e-4):
         return faults + ["satellites listed at %s, made at %s" % (listed[:, 7] if len(listed) else [], obs)]
-    # Each listed satellite is H - k of its parent H, at numpy's 2theta.
-    for row in listed:
-        s = np.linalg.norm((row[:3] - k) / np.array(CELL))
-        calc = 2 * math.degrees(math.asin(LAMBDA * s / 2))
-        if abs(calc - row[6]) > 6e-4 or abs(row[7] - calc) > TOLERANCE:
-            faults.append("satellite of %s: 2theta(cal) %.4f, numpy %.4f, observed %.4f" % (row[:3], row[6], calc, row[7]))
-    return faults
+    return faults + satellite_faults(listed, k, gstar(), LAMBDA, TOLERANCE)
 
 
 if __name__ == "__main__":
