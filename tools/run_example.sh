@@ -12,7 +12,8 @@ kv2k=$build/korvel/kv2k
 dir=$build/example
 rm -rf "$dir"
 mkdir -p "$dir"
-cp "$root"/examples/* "$dir"/
+# The job's files only: the other examples stand in folders of their own.
+find "$root"/examples -maxdepth 1 -type f -exec cp {} "$dir"/ \;
 cd "$dir"
 if ! "$kv2k" "$job" </dev/null >"$job.log" 2>&1; then
     tail -n 15 "$job.log"
