@@ -66,7 +66,8 @@ private:
 double Run_Example(const fs::path& kv2k, const fs::path& examples, const fs::path& folder) {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (const auto& e : fs::directory_iterator(examples)) fs::copy_file(e.path(), folder / e.path().filename());
+    for (const auto& e : fs::directory_iterator(examples))
+        if (e.is_regular_file()) fs::copy_file(e.path(), folder / e.path().filename());  // not the other examples' folders
     const fs::path here = fs::current_path();
     fs::current_path(folder);
     const auto t0 = Clock::now();

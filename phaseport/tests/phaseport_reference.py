@@ -58,6 +58,49 @@ def read_phases(path):
     return phases
 
 
+def compare_with_gemmi(cif, ph):
+    """The faults of one phase read from the control file against gemmi's reading of cif."""
+    failures = []
+    f = os.path.basename(cif)
+    st = gemmi.read_small_structure(cif)
+    st.setup_cell_images()
+    c = st.cell
+    ref_cell = np.array([c.a, c.b, c.c, c.alpha, c.beta, c.gamma])
+    if not np.allclose(ph["cell"], ref_cell, atol=2e-6):
+        failures.append(f"{f}: cell {ph['cell']} / {ref_cell}")
+    ours = gemmi.find_spacegroup_by_name(ph["symbol"])
+    theirs = gemmi.find_spacegroup_by_name(st.spacegroup_hm)
+    if ours is None or theirs is None or ours.number != theirs.number or ours.hall != theirs.hall:
+        failures.append(f"{f}: space group {ph['symbol']} / {st.spacegroup_hm}")
+    rec = c.reciprocal()
+    astar = [rec.a, rec.b, rec.c]
+    sites = st.sites
+    if len(sites) != len(ph["atoms"]):
+        return failures + [f"{f}: {len(ph['atoms'])} atoms / {len(sites)}"]
+    for site, atom in zip(sites, ph["atoms"]):
+        name = f"{f} {site.label}"
+        if not np.allclose(atom["x"], [site.fract.x, site.fract.y, site.fract.z], atol=6e-6):
+            failures.append(f"{name}: position {atom['x']}")
+        order = c.is_special_position(site.fract, 0.01) + 1
+        if abs(atom["occ"] - site.occ / order) > 6e-6:
+            failures.append(f"{name}: occupancy {atom['occ']} / {site.occ / order}")
+        if site.aniso.nonzero():
+            u = site.aniso
+            uij = [u.u11, u.u22, u.u33, u.u12, u.u13, u.u23]
+            pairs = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
+            beta = np.array([2 * math.pi ** 2 * uij[k] * astar[p] * astar[q] for k, (p, q) in enumerate(pairs)])
+            if atom["n_t"] != 2 or not np.allclose(atom["betas"], beta, atol=6e-6):
+                failures.append(f"{name}: betas {atom.get('betas')} / {beta}")
+            if atom["biso"] != 0.0:
+                failures.append(f"{name}: Biso {atom['biso']} of an anisotropic atom")
+        else:
+            b = 8 * math.pi ** 2 * site.u_iso
+            b = 1.0 if b < 0.005 else b
+            if atom["n_t"] != 0 or abs(atom["biso"] - b) > 6e-6:
+                failures.append(f"{name}: Biso {atom['biso']} / {b}")
+    return failures
+
+
 def main():
     program, data = sys.argv[1], sys.argv[2]
     failures = []
@@ -71,43 +114,7 @@ def main():
         if len(phases) != len(FILES):
             failures.append(f"{len(phases)} phases written for {len(FILES)} files")
         for f, ph in zip(FILES, phases):
-            st = gemmi.read_small_structure(os.path.join(data, f))
-            st.setup_cell_images()
-            c = st.cell
-            ref_cell = np.array([c.a, c.b, c.c, c.alpha, c.beta, c.gamma])
-            if not np.allclose(ph["cell"], ref_cell, atol=2e-6):
-                failures.append(f"{f}: cell {ph['cell']} / {ref_cell}")
-            ours = gemmi.find_spacegroup_by_name(ph["symbol"])
-            theirs = gemmi.find_spacegroup_by_name(st.spacegroup_hm)
-            if ours is None or theirs is None or ours.number != theirs.number or ours.hall != theirs.hall:
-                failures.append(f"{f}: space group {ph['symbol']} / {st.spacegroup_hm}")
-            rec = c.reciprocal()
-            astar = [rec.a, rec.b, rec.c]
-            sites = st.sites
-            if len(sites) != len(ph["atoms"]):
-                failures.append(f"{f}: {len(ph['atoms'])} atoms / {len(sites)}")
-                continue
-            for site, atom in zip(sites, ph["atoms"]):
-                name = f"{f} {site.label}"
-                if not np.allclose(atom["x"], [site.fract.x, site.fract.y, site.fract.z], atol=6e-6):
-                    failures.append(f"{name}: position {atom['x']}")
-                order = c.is_special_position(site.fract, 0.01) + 1
-                if abs(atom["occ"] - site.occ / order) > 6e-6:
-                    failures.append(f"{name}: occupancy {atom['occ']} / {site.occ / order}")
-                if site.aniso.nonzero():
-                    u = site.aniso
-                    uij = [u.u11, u.u22, u.u33, u.u12, u.u13, u.u23]
-                    pairs = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
-                    beta = np.array([2 * math.pi ** 2 * uij[k] * astar[p] * astar[q] for k, (p, q) in enumerate(pairs)])
-                    if atom["n_t"] != 2 or not np.allclose(atom["betas"], beta, atol=6e-6):
-                        failures.append(f"{name}: betas {atom.get('betas')} / {beta}")
-                    if atom["biso"] != 0.0:
-                        failures.append(f"{name}: Biso {atom['biso']} of an anisotropic atom")
-                else:
-                    b = 8 * math.pi ** 2 * site.u_iso
-                    b = 1.0 if b < 0.005 else b
-                    if atom["n_t"] != 0 or abs(atom["biso"] - b) > 6e-6:
-                        failures.append(f"{name}: Biso {atom['biso']} / {b}")
+            failures += compare_with_gemmi(os.path.join(data, f), ph)
     for m in failures:
         print(m)
     print(f"{len(FILES)} phases compared with gemmi")

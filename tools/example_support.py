@@ -1,0 +1,118 @@
+"""What the generators of examples/<program>/ share: writing or checking the
+folder, a fresh copy of it to run in, and the runs of the programs.
+
+A generator is called in one of three ways:
+  make_example_X.py                       writes examples/X/
+  make_example_X.py --check               compares examples/X/ with what it makes
+  make_example_X.py --run WORK PROGRAM... runs the example in a fresh copy
+                                          under WORK and checks the results
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+from fractions import Fraction
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+from reference_file import write_or_check as write_or_check_file  # noqa: E402
+
+
+def example_folder(name):
+    return os.path.join(ROOT, "examples", name)
+
+
+def write_or_check(name, files):
+    """The generated files of examples/name written, or compared (--check)."""
+    folder = example_folder(name)
+    os.makedirs(folder, exist_ok=True)
+    bad = 0
+    for file_name, text in files.items():
+        bad |= write_or_check_file(os.path.join(folder, file_name), text, "what %s generates" % os.path.basename(sys.argv[0]))
+    return bad
+
+
+def fresh_copy(name, work):
+    """examples/name copied to work (emptied first); returns work."""
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    shutil.copytree(example_folder(name), work)
+    return work
+
+
+class Run_Failed(Exception):
+    pass
+
+
+def run(argv, cwd, answers=None, timeout=60, env=None):
+    """Runs one program in cwd; answers (a text) goes to its standard input,
+    which is otherwise closed, so that no prompt waits on the terminal.
+    Returns the screen (stdout and stderr together); a failing status or a
+    run beyond the time limit raises Run_Failed with the end of the screen."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    try:
+        done = subprocess.run(argv, cwd=cwd, input=answers, stdin=None if answers is not None else subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=timeout,
+                              env=full_env)
+    except subprocess.TimeoutExpired as e:
+        raise Run_Failed("%s did not end within %d s" % (" ".join(argv), timeout)) from e
+    if done.returncode != 0:
+        tail = "\n".join(done.stdout.splitlines()[-15:])
+        raise Run_Failed("%s ended with status %d:\n%s" % (" ".join(argv), done.returncode, tail))
+    return done.stdout
+
+
+def sections(text):
+    """[(field name, text)] of what example_kit_session printed, in order."""
+    out = []
+    for part in text.split("=== ")[1:]:
+        name, _, body = part.partition("\n")
+        out.append((name, body))
+    return out
+
+
+def number(t):
+    return float(Fraction(t))
+
+
+def triplet(text):
+    """'x+1/2,-y,z' -> (W, t) as numpy arrays."""
+    import numpy as np
+    w, t = np.zeros((3, 3)), np.zeros(3)
+    for i, comp in enumerate(text.replace(" ", "").split(",")):
+        for sign, body in re.findall(r"([+-]?)([^+-]+)", comp):
+            s = -1.0 if sign == "-" else 1.0
+            if body[-1] in "xyz":
+                w[i, "xyz".index(body[-1])] += s * (number(body[:-1].rstrip("*")) if body[:-1] else 1.0)
+            else:
+                t[i] += s * number(body)
+    return w, t
+
+
+def op_key(w, t):
+    """An operator (W, t) as a hashable key, t reduced into the cell."""
+    import numpy as np
+    t = np.round(np.mod(t, 1.0), 4) % 1.0
+    return tuple(np.round(w).astype(int).ravel()) + tuple(t)
+
+
+def main(name, make_files, run_checks):
+    """The generator's entry: make_files() gives {file name: text};
+    run_checks(work, programs) runs the example and returns a list of faults."""
+    args = sys.argv[1:]
+    if "--run" in args:
+        at = args.index("--run")
+        work, programs = os.path.abspath(args[at + 1]), [os.path.abspath(p) for p in args[at + 2:]]
+        try:
+            faults = run_checks(fresh_copy(name, work), programs)
+        except Run_Failed as e:
+            faults = [str(e)]
+        for f in faults:
+            print(f, file=sys.stderr)
+        if not faults:
+            print("example %s: the results agree with the values the input was made with" % name)
+        return 1 if faults else 0
+    return write_or_check(name, make_files())
