@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,17 @@ struct Dunmoor_State {
     LTCX_Message_Windows::Message_Windows_State messages;
     std::vector<std::string> plotter = {"spectrel-2006"};
     std::string saved_form;
+
+    // The values behind the form's real fields, which show them rounded:
+    // each filled field or cell (key: field, column, row; 0, 0 for a single
+    // field) with the text it was shown as. While that text stands, the form
+    // reads the value itself, so a calculation or a save never works on the
+    // rounding of the display; a text the user changed is read as typed.
+    struct Shown_Real {
+        std::string text;
+        double value = 0.0;
+    };
+    std::map<std::array<int, 3>, Shown_Real> shown_reals;
 };
 
 // Whole calculation, then the profile file and the report; failure:

@@ -8,6 +8,7 @@
 #include "dunmoor/gui.hpp"
 #include "math/fixed_text.hpp"
 #include "symmetry/space_group_builder.hpp"
+#include "ui/frame.hpp"
 
 namespace Dunmoor {
 
@@ -37,11 +38,47 @@ bool Fail(LTCX_UI::Kit& kit, Dunmoor_State& st, std::string_view message) {
     return false;
 }
 
+// The form shows reals rounded to its formats; what it was filled with is
+// kept beside the text shown (see Dunmoor_State::shown_reals).
+void Put_Real(LTCX_UI::Kit& kit, Dunmoor_State& st, int id, double value, std::string_view format) {
+    kit.Form_Put_Real(id, value, format);
+    st.shown_reals[{id, 0, 0}] = {LTCX_UI::Real_Field_Text(value, format), value};
+}
+
+void Put_Cell_Real(LTCX_UI::Kit& kit, Dunmoor_State& st, int id, int column, int row, double value,
+                   std::string_view format) {
+    kit.Grid_Put_Real(id, column, row, value, format);
+    st.shown_reals[{id, column, row}] = {LTCX_UI::Real_Field_Text(value, format), value};
+}
+
+// The value filled in when the field still shows the text it was filled
+// with; otherwise `v` stays what the kit read from the text.
+void Unless_Typed(const Dunmoor_State& st, const std::array<int, 3>& key, std::string_view text, double& v) {
+    const auto it = st.shown_reals.find(key);
+    if (it != st.shown_reals.end() && LTCX_Text::Stripped(text) == LTCX_Text::Stripped(it->second.text))
+        v = it->second.value;
+}
+
+// A real field or grid cell as the user sees it; false (the kit's read
+// failure kept) when its text is blank or no number.
+bool Get_Real(LTCX_UI::Kit& kit, const Dunmoor_State& st, int id, double& v) {
+    if (!kit.Form_Get_Real(id, v)) return false;
+    Unless_Typed(st, {id, 0, 0}, kit.Form_Get_Text(id), v);
+    return true;
+}
+
+bool Get_Cell_Real(LTCX_UI::Kit& kit, const Dunmoor_State& st, int id, int column, int row, double& v) {
+    if (!kit.Grid_Get_Real(id, column, row, v)) return false;
+    Unless_Typed(st, {id, column, row}, kit.Grid_Get_Text(id, column, row), v);
+    return true;
+}
+
 // The reals of grid row 1, columns 1 to n, each within [lo, hi].
 template <std::size_t N>
-bool Grid_Reals(LTCX_UI::Kit& kit, int grid, std::array<double, N>& v, double lo, double hi) {
+bool Grid_Reals(LTCX_UI::Kit& kit, const Dunmoor_State& st, int grid, std::array<double, N>& v, double lo,
+                double hi) {
     for (std::size_t k = 0; k < N; ++k)
-        if (!kit.Grid_Get_Real(grid, int(k) + 1, 1, v[k]) || !(v[k] >= lo && v[k] <= hi)) return false;
+        if (!Get_Cell_Real(kit, st, grid, int(k) + 1, 1, v[k]) || !(v[k] >= lo && v[k] <= hi)) return false;
     return true;
 }
 
@@ -157,9 +194,10 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     std::array<double, 3> len{}, ang{};
     bool cell_ok = true;
     for (int k = 0; k < 3 && cell_ok; ++k) {
-        cell_ok = kit.Grid_Get_Real(Id::Cell, k + 1, 1, len[std::size_t(k)]) && len[std::size_t(k)] >= 0.0 &&
-                  kit.Grid_Get_Real(Id::Cell, k + 4, 1, ang[std::size_t(k)]) && ang[std::size_t(k)] >= 0.0 &&
-                  ang[std::size_t(k)] <= 180.0;
+        cell_ok = Get_Cell_Real(kit, st, Id::Cell, k + 1, 1, len[std::size_t(k)]) &&
+                  len[std::size_t(k)] >= 0.0 &&
+                  Get_Cell_Real(kit, st, Id::Cell, k + 4, 1, ang[std::size_t(k)]) &&
+                  ang[std::size_t(k)] >= 0.0 && ang[std::size_t(k)] <= 180.0;
     }
     if (!cell_ok || kit.Form_Read_Failed() ||
         !LTCX_Crystal_Metrics::Set_Crystal_Cell({float(len[0]), float(len[1]), float(len[2])},
@@ -169,7 +207,7 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     st.supercell = kit.Form_Get_Check(Id::Supercell);
     if (st.supercell) {
         double r = 0;
-        if (!kit.Form_Get_Real(Id::Distortion, r) || kit.Form_Read_Failed())
+        if (!Get_Real(kit, st, Id::Distortion, r) || kit.Form_Read_Failed())
             return Fail(kit, st, "Problem reading Random distortion parameter!");
         st.distortion = float(r);
         std::array<int, 3> n{};
@@ -197,7 +235,7 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
         a.Scatt_Symbol = a.Chem_Symbol;
         std::array<double, 5> v{};
         bool ok = i <= kit.Grid_Row_Count(Id::Atoms);
-        for (int k = 0; k < 5 && ok; ++k) ok = kit.Grid_Get_Real(Id::Atoms, k + 3, i, v[std::size_t(k)]);
+        for (int k = 0; k < 5 && ok; ++k) ok = Get_Cell_Real(kit, st, Id::Atoms, k + 3, i, v[std::size_t(k)]);
         if (!ok || kit.Form_Read_Failed()) return Fail(kit, st, "Problem reading atoms parameters!");
         a.X = {float(v[0]), float(v[1]), float(v[2])};
         a.Biso = float(v[3]);
@@ -206,27 +244,28 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     st.atoms = std::move(atoms);
 
     double lambda = 0;
-    if (!kit.Form_Get_Real(Id::Lambda, lambda) || kit.Form_Read_Failed())
+    if (!Get_Real(kit, st, Id::Lambda, lambda) || kit.Form_Read_Failed())
         return Fail(kit, st, "Problem reading wavelength value!");
     c.lambda = float(lambda);
     c.radiation = kit.Form_Get_Radio(Id::X_Rays) == Id::Neutrons ? 1 : 0;
 
     std::array<double, 4> uvwx{};
-    if (!Grid_Reals(kit, Id::UVWX, uvwx, -1e30, 1e30) || kit.Form_Read_Failed())
+    if (!Grid_Reals(kit, st, Id::UVWX, uvwx, -1e30, 1e30) || kit.Form_Read_Failed())
         return Fail(kit, st, "Problem reading UVW, X parameters!");
     c.U = float(uvwx[0]), c.V = float(uvwx[1]), c.W = float(uvwx[2]), c.X = float(uvwx[3]);
     std::array<double, 3> range{};
-    if (!Grid_Reals(kit, Id::Range, range, 0.0, 1e30) || kit.Form_Read_Failed())
+    if (!Grid_Reals(kit, st, Id::Range, range, 0.0, 1e30) || kit.Form_Read_Failed())
         return Fail(kit, st, "Problem reading Thmin, Step, Thmax parameters!");
     c.thmin = float(range[0]), c.step = float(range[1]), c.thmax = float(range[2]);
     Set_Sintl_Max(c);
 
     double bkg = 0;
-    if (!kit.Form_Get_Real(Id::Background, bkg) || kit.Form_Read_Failed())
+    if (!Get_Real(kit, st, Id::Background, bkg) || kit.Form_Read_Failed())
         return Fail(kit, st, "Problem reading Background level!");
     c.bkg = float(bkg);
     double ls = 0, gs = 0;
-    if (!kit.Form_Get_Real(Id::Lorentzian, ls) || !kit.Form_Get_Real(Id::Gaussian, gs) || kit.Form_Read_Failed())
+    if (!Get_Real(kit, st, Id::Lorentzian, ls) || !Get_Real(kit, st, Id::Gaussian, gs) ||
+        kit.Form_Read_Failed())
         return Fail(kit, st, "Problem reading Lorentzian/Gaussian size parameter!");
     c.Ls = float(ls), c.Gs = float(gs);
 
@@ -250,17 +289,18 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
 void Fill_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     kit.Form_Select(Id::Dialog);
     Enable_Main_Form(kit);
+    st.shown_reals.clear();
     const auto& c = st.cond;
     kit.Form_Put_Text(Id::Title, c.title);
     kit.Form_Put_Text(Id::Space_Group, Trim(st.spg.HM_Symbol.substr(0, 20)));
     for (int k = 0; k < 3; ++k) {
-        kit.Grid_Put_Real(Id::Cell, k + 1, 1, st.cell.lengths[k], "(f14.5)");
-        kit.Grid_Put_Real(Id::Cell, k + 4, 1, st.cell.angles[k], "(f8.3)");
+        Put_Cell_Real(kit, st, Id::Cell, k + 1, 1, st.cell.lengths[k], "(f14.5)");
+        Put_Cell_Real(kit, st, Id::Cell, k + 4, 1, st.cell.angles[k], "(f8.3)");
     }
     if (st.supercell) {
         kit.Form_Put_Check(Id::Supercell, true);
         Supercell_Fields(kit, true);
-        kit.Form_Put_Real(Id::Distortion, st.distortion, "(f10.2)");
+        Put_Real(kit, st, Id::Distortion, st.distortion, "(f10.2)");
         for (int k = 0; k < 3; ++k) kit.Grid_Put_Integer(Id::Multipliers, k + 1, 1, st.multipliers[std::size_t(k)]);
     } else {
         Supercell_Fields(kit, false);
@@ -277,25 +317,25 @@ void Fill_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
             const auto& a = st.atoms.Atom[std::size_t(i - 1)];
             kit.Grid_Put_Text(Id::Atoms, 1, i, a.Label);
             kit.Grid_Put_Text(Id::Atoms, 2, i, a.Chem_Symbol);
-            for (int k = 0; k < 3; ++k) kit.Grid_Put_Real(Id::Atoms, k + 3, i, a.X[k], "(f10.4)");
-            kit.Grid_Put_Real(Id::Atoms, 6, i, a.Biso, "(f12.4)");
-            kit.Grid_Put_Real(Id::Atoms, 7, i, a.Occ, "(f10.4)");
+            for (int k = 0; k < 3; ++k) Put_Cell_Real(kit, st, Id::Atoms, k + 3, i, a.X[k], "(f10.4)");
+            Put_Cell_Real(kit, st, Id::Atoms, 6, i, a.Biso, "(f12.4)");
+            Put_Cell_Real(kit, st, Id::Atoms, 7, i, a.Occ, "(f10.4)");
         }
         Atom_Rows_State(kit, 1, n, true);
         Atom_Rows_State(kit, n + 1, 5, false);
     } else {
         kit.Form_Field_State(Id::Atoms, Field_State::Disabled);
     }
-    kit.Form_Put_Real(Id::Lambda, c.lambda, "(f12.5)");
+    Put_Real(kit, st, Id::Lambda, c.lambda, "(f12.5)");
     kit.Form_Put_Radio(c.radiation != 0 ? Id::Neutrons : Id::X_Rays);
     const std::array<float, 4> uvwx = {c.U, c.V, c.W, c.X};
-    for (int k = 0; k < 4; ++k) kit.Grid_Put_Real(Id::UVWX, k + 1, 1, uvwx[std::size_t(k)], "(f10.5)");
-    kit.Grid_Put_Real(Id::Range, 1, 1, c.thmin, "(f12.2)");
-    kit.Grid_Put_Real(Id::Range, 2, 1, c.step, "(f12.4)");
-    kit.Grid_Put_Real(Id::Range, 3, 1, c.thmax, "(f12.2)");
-    kit.Form_Put_Real(Id::Background, c.bkg, "(f12.3)");
-    kit.Form_Put_Real(Id::Lorentzian, c.Ls, "(f12.3)");
-    kit.Form_Put_Real(Id::Gaussian, c.Gs, "(f12.3)");
+    for (int k = 0; k < 4; ++k) Put_Cell_Real(kit, st, Id::UVWX, k + 1, 1, uvwx[std::size_t(k)], "(f10.5)");
+    Put_Cell_Real(kit, st, Id::Range, 1, 1, c.thmin, "(f12.2)");
+    Put_Cell_Real(kit, st, Id::Range, 2, 1, c.step, "(f12.4)");
+    Put_Cell_Real(kit, st, Id::Range, 3, 1, c.thmax, "(f12.2)");
+    Put_Real(kit, st, Id::Background, c.bkg, "(f12.3)");
+    Put_Real(kit, st, Id::Lorentzian, c.Ls, "(f12.3)");
+    Put_Real(kit, st, Id::Gaussian, c.Gs, "(f12.3)");
     st.work_folder = Current_Folder();
     kit.Form_Put_Text(Id::Work_Folder, st.work_folder);
     if (!Trim(st.profile_file).empty())
@@ -309,6 +349,7 @@ void Fill_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
 void Clear_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     st.file_name.clear(), st.job_code.clear(), st.profile_file.clear(), st.work_folder.clear();
     st.cond = Default_Conditions();
+    st.shown_reals.clear();
     kit.Form_Select(Id::Dialog);
     Enable_Main_Form(kit);
     kit.Form_Put_Text(Id::Title, "");
@@ -349,6 +390,9 @@ void Main_Form_Field_Changed(LTCX_UI::Kit& kit, Dunmoor_State& st, int left, int
         }
         kit.Form_Field_State(Id::Atoms, Field_State::Enabled);
         kit.Grid_Rows(Id::Atoms, std::max(n, 9));
+        const int rows = kit.Grid_Row_Count(Id::Atoms);
+        std::erase_if(st.shown_reals,
+                      [&](const auto& e) { return e.first[0] == Id::Atoms && e.first[2] > rows; });
         Atom_Rows_State(kit, 1, n, true);
         if (n <= 8) Atom_Rows_State(kit, n + 1, 9, false);
         break;

@@ -458,6 +458,60 @@ TEST_F(Window, ProfileNameAndThetaLimit) {
     EXPECT_NEAR(st.cond.sintlmax, 1.0f / st.cond.lambda, 1e-6f);  // theta limit 90
 }
 
+// The form shows reals rounded (atoms to 4 decimals, lambda to 5, the range
+// to 2, the background to 3); what it reads back is the file's value while a
+// field shows what it was filled with, and what was typed once it changed.
+TEST_F(Window, TheFormReadsTheValuesBehindItsRoundedDisplay) {
+    std::ofstream(dir / "rutile.lcf")
+        << "Title  Rutile\nCell 4.5937 4.5937 2.9587 90 90 90\nSpgr P 42/m n m\n"
+        << "Lambda  1.594373\nPattern  10.004 0.02 150.0\nBackgd  12.3456\n"
+        << "Atom Ti Ti 0 0 0 0.41234 0.125\nAtom O O 0.30478 0.30478 0 0.61234 0.25\n";
+    kit.file_choices.push_back({true, (dir / "rutile.lcf").string()});
+    Command(Id::Open);
+    EXPECT_FALSE(Loop());
+    EXPECT_EQ(Text(Id::Atoms, 3, 2), "    0.3048");
+    EXPECT_EQ(Text(Id::Lambda), "     1.59437");
+    // The form as the user sees it, to be typed again after New.
+    std::vector<Edit> as_shown;
+    for (const auto& c : Main_Dialog().controls) {
+        using K = LTCX_UI::Form_Control_Kind;
+        if (c.kind == K::Edit_Field || c.kind == K::Integer_Spin || c.kind == K::Check_Box ||
+            (c.kind == K::Radio_Button && Text(c.id) == "1"))
+            as_shown.push_back({0, c.id, Text(c.id)});
+        if (c.kind == K::Grid)
+            for (int r = 1; r <= kit.Grid_Row_Count(c.id); ++r)
+                for (int k = 1; k <= int(c.columns.size()); ++k)
+                    as_shown.push_back({0, c.id, Text(c.id, k, r), k, r});
+    }
+
+    Command(Id::Save, {{0, Id::Atoms, "0.31", 3, 2}});
+    EXPECT_FALSE(Loop());
+    ASSERT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
+    const auto& o = st.atoms.Atom[1];
+    EXPECT_FLOAT_EQ(o.X[0], 0.31f);  // typed
+    EXPECT_FLOAT_EQ(o.X[1], 0.30478f);
+    EXPECT_FLOAT_EQ(o.Biso, 0.61234f);
+    EXPECT_FLOAT_EQ(st.atoms.Atom[0].Biso, 0.41234f);
+    EXPECT_FLOAT_EQ(st.cond.lambda, 1.594373f);
+    EXPECT_FLOAT_EQ(st.cond.thmin, 10.004f);
+    EXPECT_FLOAT_EQ(st.cond.bkg, 12.3456f);
+    EXPECT_EQ(Text(Id::Atoms, 3, 2), "0.31");
+
+    // New forgets the values behind the cleared fields: the same texts typed
+    // again are read as they stand.
+    kit.save_choices.push_back({true, (dir / "typed.lcf").string()});
+    Command(Id::New);
+    Command(Id::Save, as_shown);
+    EXPECT_FALSE(Loop());
+    ASSERT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
+    EXPECT_FLOAT_EQ(st.atoms.Atom[1].X[0], 0.3048f);
+    EXPECT_FLOAT_EQ(st.atoms.Atom[1].X[1], 0.3048f);
+    EXPECT_FLOAT_EQ(st.atoms.Atom[1].Biso, 0.6123f);
+    EXPECT_FLOAT_EQ(st.cond.lambda, 1.59437f);
+    EXPECT_FLOAT_EQ(st.cond.thmin, 10.0f);
+    EXPECT_FLOAT_EQ(st.cond.bkg, 12.346f);
+}
+
 TEST_F(Window, AFileOfMoreThanAHundredAtomsIsShownAndSavedWhole) {
     std::ofstream f(dir / "big.lcf");
     f << "Title  Big\nCell 20 20 20 90 90 90\nSpgr P 1\n";

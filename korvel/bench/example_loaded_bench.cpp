@@ -1,8 +1,9 @@
 // The bundled example's whole run, as the README runs it (the kv2k program
-// beside this benchmark, on a fresh copy of examples/), with the program's
-// default thread choice against the same run on one thread, in the same
-// benchmark. BM_Example_Loaded runs them while as many busy-looping
-// processes as processors run beside them, BM_Example_Unloaded without. The counter
+// beside this benchmark, on fresh copies of the example's control file and
+// pattern from examples/), with the program's default thread choice against
+// the same run on one thread, in the same benchmark. BM_Example_Loaded runs
+// them while as many busy-looping processes as processors run beside them,
+// BM_Example_Unloaded without. The counter
 // `ratio` is the default run's time over the one-thread run's (the two in
 // turn first), `load_1min` the machine's load average as the runs began.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -61,13 +63,18 @@ private:
     std::vector<pid_t> children;
 };
 
-// One run of kv2k on a fresh copy of the example; its time in seconds, or a
-// negative time when it did not end well.
+// One run of kv2k on fresh copies of the job's control file and pattern (the
+// rest of examples/ is other programs' examples); its time in seconds, or a
+// negative time when the files are missing or the run did not end well.
 double Run_Example(const fs::path& kv2k, const fs::path& examples, const fs::path& folder) {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (const auto& e : fs::directory_iterator(examples))
-        if (e.is_regular_file()) fs::copy_file(e.path(), folder / e.path().filename());  // not the other examples' folders
+    for (const char* ext : {".kvc", ".dat"}) {
+        const std::string name = std::string(Job) + ext;
+        std::error_code ec;
+        fs::copy_file(examples / name, folder / name, ec);
+        if (ec) return -1.0;
+    }
     const fs::path here = fs::current_path();
     fs::current_path(folder);
     const auto t0 = Clock::now();
@@ -115,7 +122,7 @@ void Example_Ratio(benchmark::State& state, bool loaded) {
             else o = run_one(), d = run_default();
             default_first = !default_first;
             if (d < 0 || o < 0) {
-                state.SkipWithError("kv2k failed on the example");
+                state.SkipWithError("kv2k failed on the example, or its files are missing");
                 break;
             }
             t_default += d;
