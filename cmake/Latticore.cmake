@@ -1,7 +1,11 @@
 # Helpers shared by every library area, program and test folder.
 #
+# Libraries are static unless BUILD_SHARED_LIBS is on (the sanitizer build,
+# tools/sanitize_example.sh: there the instrumented code of each library
+# exists once instead of in every program and test program that links it).
+#
 # latticore_add_library(<area> [DEPENDS <targets>...])
-#   Builds every .cpp file of lib/<area> into the static library
+#   Builds every .cpp file of lib/<area> into the library
 #   latticore_<area>, includes from lib/, and, when the area has a tests/
 #   folder, one test program latticore_<area>_tests from tests/*_test.cpp.
 #   Sources are globbed so that a new module needs no edit here.
@@ -21,7 +25,7 @@ function(latticore_add_library area)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   set(target latticore_${area})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  add_library(${target} STATIC ${sources})
+  add_library(${target} ${sources})
   target_include_directories(${target} PUBLIC "${LATTICORE_LIB_ROOT}")
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} OpenMP::OpenMP_CXX)
   latticore_warnings(${target})
@@ -81,7 +85,7 @@ function(latticore_add_python_test name script)
 endfunction()
 
 # latticore_add_program(<name> [DEPENDS <targets>...])
-#   A program of the suite in its own top-level folder: the static library
+#   A program of the suite in its own top-level folder: the library
 #   <name>_core from every .cpp of the folder but main.cpp (includes from the
 #   source root; links DEPENDS, by default the umbrella `latticore`), the
 #   program <name> from main.cpp when there is one, one test program
@@ -98,7 +102,7 @@ function(latticore_add_program name)
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   list(REMOVE_ITEM sources "${dir}/main.cpp")
-  add_library(${name}_core STATIC ${sources})
+  add_library(${name}_core ${sources})
   target_include_directories(${name}_core PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name}_core PUBLIC ${ARG_DEPENDS} OpenMP::OpenMP_CXX)
   latticore_warnings(${name}_core)

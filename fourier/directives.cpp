@@ -98,9 +98,8 @@ struct Directive_Reader {
         const std::string label(label_orig.substr(0, 4));
         if (label.empty() || Get_Numbers(label).n > 0) return Fail("Name of the atom not found");
         const auto n = Get_Numbers(after_label);
-        if (n.n < 3) return Fail("Coordinates of the atom are wrong");
-        for (int c = 0; c < 3; ++c)
-            if (!std::isfinite(n.v[std::size_t(c)])) return Fail("Coordinates of the atom are wrong");
+        if (n.n < 3 || !Is_Fractional_Position(n.v[0], n.v[1], n.v[2]))
+            return Fail("Coordinates of the atom are wrong");
         if (job.atoms.N_Atoms >= Max_Atoms) {
             Step_Warning(job, "You have exceeded the maximum number of atoms, skipping...");
             return true;

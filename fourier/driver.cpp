@@ -181,19 +181,31 @@ bool Run_Fourier(Fourier_Job_Type& job) {
 }
 
 int FOURIER_MAIN(std::span<const std::string> args) {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        *Console().out << "Usage: fourier [input[.inp] [listing[.fout]]]\n"
-                          "  Fourier maps and peak search from a directive file and a reflection file.\n";
-        return 0;
+    std::ostream& con = *Console().out;
+    static constexpr const char* Usage =
+        "Usage: fourier [--no-wait] [input[.inp] [listing[.fout]]]\n"
+        "  Fourier maps and peak search from a directive file and a reflection file.\n";
+    // Options are never file names, wherever they stand.
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            con << Usage;
+            return 0;
+        }
+        if (a == "--version") {
+            Fourier_Job_Type job;
+            con << "fourier " << Trimmed(job.version) << " release " << job.release << '\n';
+            return 0;
+        }
     }
-    if (args.size() == 1 && args[0] == "--version") {
-        Fourier_Job_Type job;
-        *Console().out << "fourier " << Trimmed(job.version) << " release " << job.release << '\n';
-        return 0;
+    const LTCX_Messages_Console::Console_Arguments cmd = LTCX_Messages_Console::Split_Console_Options(args);
+    if (cmd.misuse) {
+        con << " => " << cmd.misuse_text << '\n' << Usage;
+        return 2;
     }
+    if (cmd.no_wait) Console().no_wait = true;
     Fourier_Job_Type job;
     Init_Fourier_Job(job);
-    switch (Fourier_Command_Line(job, args)) {
+    switch (Fourier_Command_Line(job, cmd.words)) {
     case Command_Line_Status::misuse: return 2;
     case Command_Line_Status::failed: return 1;
     case Command_Line_Status::ok: break;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -32,6 +33,15 @@ inline constexpr int Max_Grid_Side = 1 << 20;
 // Rho and the complex work array together cost 12 bytes a point; beyond this
 // many points a map cannot be had on any machine the program runs on.
 inline constexpr long long Max_Grid_Points = 1LL << 30;
+// A fractional coordinate of an atom: a position within this many cells of
+// the origin (beyond it a float no longer holds a fraction of the cell).
+inline constexpr float Max_Coordinate = 1000.0f;
+// Whether the three values can be the fractional coordinates of an atom.
+inline bool Is_Fractional_Position(float x, float y, float z) {
+    for (float v : {x, y, z})
+        if (!(std::fabs(v) <= Max_Coordinate)) return false;  // NaN too
+    return true;
+}
 
 // Kind of synthesis (1 to 6) and its 15-character title.
 inline constexpr std::array<std::string_view, 6> Synthesis_Titles = {
@@ -121,8 +131,10 @@ Command_Line_Status Fourier_Command_Line(Fourier_Job_Type& job, std::span<const 
 // names typed; the cut is at the first "." of the file name, the folder kept.
 void Set_Derived_Names(Fourier_Job_Type& job, std::string_view input, std::string_view output);
 
-// The whole program on its arguments: 0 when the run finished OK, 1 when it
-// finished in error, 2 for misuse of the command line.
+// The whole program on its arguments: 0 when the run finished OK (or after
+// --help, -h, --version), 1 when it finished in error, 2 for misuse of the
+// command line (an unknown "--" option among them). --no-wait is taken out
+// of the names wherever it stands.
 int FOURIER_MAIN(std::span<const std::string> args);
 // The steps after the command line; true when the run finished OK.
 bool Run_Fourier(Fourier_Job_Type& job);

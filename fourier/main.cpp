@@ -1,4 +1,4 @@
-// The console Fourier program: fourier [input[.inp] [listing[.fout]]].
+// The console Fourier program: fourier [--no-wait] [input[.inp] [listing[.fout]]].
 #include <string>
 #include <vector>
 

@@ -36,7 +36,7 @@ void Read_Atom_File(Fourier_Job_Type& job) {
             return Input_Error(job, "Name of the atom not found", job.atom_name, line_no);
         }
         const auto n = Get_Numbers(rest);
-        if (n.n < 3 || !std::isfinite(n.v[0]) || !std::isfinite(n.v[1]) || !std::isfinite(n.v[2]))
+        if (n.n < 3 || !Is_Fractional_Position(n.v[0], n.v[1], n.v[2]))
             return Input_Error(job, "In coordinates of the atom", job.atom_name, line_no);
         if (job.atoms.N_Atoms >= Max_Atoms) {
             Step_Warning(job, "You have exceeded the maximum number of atoms");
@@ -118,6 +118,10 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         job.refl.push_back(r);
         job.nref = int(job.refl.size());
     }
+    // A map of no reflections is no result: the run stops at the place
+    // where the first reflection was looked for in vain.
+    if (job.nref == 0 && !job.error)
+        Input_Error(job, "No reflections in the Reflections File", job.refl_name, std::max(line_no, 1));
 }
 
 void Choose_Grid(Fourier_Job_Type& job) {

@@ -1,6 +1,7 @@
 // Directive files of the Fourier program: every line of the input is a line
 // of the file. Whatever the reading decides, it must not read past the
-// lines, and the values it keeps must be the ones its checks accept.
+// lines, and the values it keeps must be the ones its checks accept (atoms
+// at positions a cell can hold).
 #include <cmath>
 #include <sstream>
 
@@ -24,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Korvel_Fuzz::Check(job.file_state >= 0 && job.file_state <= 3, "file state out of range");
     if (job.got_cell) Korvel_Fuzz::Check(job.cell.volume > 0.0f && std::isfinite(job.cell.volume), "cell without volume");
     for (const auto& a : job.atoms.Atom)
-        Korvel_Fuzz::Check(std::isfinite(a.X[0]) && std::isfinite(a.X[1]) && std::isfinite(a.X[2]), "atom not finite");
+        Korvel_Fuzz::Check(Fourier::Is_Fractional_Position(a.X[0], a.X[1], a.X[2]), "atom beyond any cell");
     return 0;
 }

@@ -1,7 +1,7 @@
 // Reflection files (.fou) of the Fourier program: the first byte chooses the
 // column layout and the signed-F option, the rest is the file. A table that
-// is read must hold finite values, phases in [0, 360) and no more rows than
-// the limit; the grid chosen from it must be one the FFT takes, or an error.
+// is read must hold finite values, phases in [0, 360), at least one and no
+// more rows than the limit; the grid chosen from it must be one the FFT takes, or an error.
 #include <cmath>
 #include <sstream>
 
@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream file{std::string(in.Rest())};
     Fourier::Read_Reflection_Lines(job, file);
     Korvel_Fuzz::Check(job.nref == int(job.refl.size()) && job.nref <= Fourier::Max_Reflections, "count");
+    Korvel_Fuzz::Check(job.nref > 0 || job.error, "a file without reflections taken as a table");
     for (const auto& r : job.refl) {
         Korvel_Fuzz::Check(r.Phase >= 0.0f && r.Phase < 360.0f, "phase outside [0, 360)");
         Korvel_Fuzz::Check(std::isfinite(r.Fobs) && std::isfinite(r.Fc) && std::isfinite(r.A) && std::isfinite(r.B),

@@ -2,7 +2,7 @@
 // values, grouped intensities or a profile intensity file) and the layout (plain or .int), the rest is
 // the file. What is read must be sorted by sin(theta)/lambda, every group
 // must point into the reflection list, and the sum of the observations must
-// be finite.
+// be finite; a file that gives no reflection is an error, not a list.
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -43,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         Thermova::Read_Fobs_Lines(job, file, name, true, job.Hkl);
     Korvel_Fuzz::Check(job.Hkl.NRef == int(job.Hkl.Ref.size()), "count");
+    Korvel_Fuzz::Check(job.Hkl.NRef > 0 || job.ERR_Obs, "a file without reflections taken as observations");
+    for (const auto& r : job.Hkl.Ref)
+        Korvel_Fuzz::Check(r.SinTh_Lda >= 0.0f && std::isfinite(r.SinTh_Lda), "reflection beyond any cell");
     for (int i = 1; i < job.Hkl.NRef; ++i)
         Korvel_Fuzz::Check(!(job.Hkl.Ref[std::size_t(i)].SinTh_Lda < job.Hkl.Ref[std::size_t(i - 1)].SinTh_Lda),
                            "not sorted");

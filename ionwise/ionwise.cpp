@@ -10,6 +10,7 @@
 #include "formats/cif_tokenizer.hpp"
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "messages_console/messages_console.hpp"
@@ -60,25 +61,39 @@ bool CIF_Number(std::string_view text, float& v) {
     return true;
 }
 
+// The line (from 1) that gives cell edge k: the LCF's "CELL" line or the
+// CIF's _cell_length_ item; 0 when neither is found.
+int Cell_Line(const LTCX_Structure_Files::File_Lines_Type& lines, int k) {
+    const std::string item = std::string("_CELL_LENGTH_") + "ABC"[k];
+    for (std::size_t i = 0; i < lines.line.size(); ++i) {
+        const std::string u = Upper(std::string(LTCX_Text::Stripped(lines.line[i])));
+        if (u.starts_with(item) || u.starts_with("CELL ") || u.starts_with("CELL\t")) return int(i + 1);
+    }
+    return 0;
+}
+
 void Treat(Ionwise_State& st) {
     auto& out = *st.Console;
     using namespace LTCX_Structure_Files;
     std::error_code ec;
     Init_Err_Files();
-    st.CIF_Lines = {};
+    st.File_Lines = {};
     // List lines may name folders with either separator.
     const std::string lcf_in = LTCX_Files::To_Path(st.Name + ".lcf").string();
     const std::string cif_in = LTCX_Files::To_Path(st.Name + ".cif").string();
+    std::string read;  // the file read
     if (fs::exists(lcf_in, ec)) {
-        Readn_set_Xtal_Structure(lcf_in, st.Cell, st.SpG, st.Atoms, "LCF");
+        read = lcf_in;
+        Readn_set_Xtal_Structure(lcf_in, st.Cell, st.SpG, st.Atoms, "LCF", 1, nullptr, &st.File_Lines);
     } else if (fs::exists(cif_in, ec)) {
-        Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.CIF_Lines);
+        read = cif_in;
+        Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.File_Lines);
         for (const std::string& w : Warn_Files_Mess) out << w << '\n';
         if (ERR_Files) {
             out << Trimmed(ERR_Files_Mess) << '\n';
             Fail(st);
         }
-        Set_Reported_Oxidation_Numbers(st.CIF_Lines, st.Atoms);
+        Set_Reported_Oxidation_Numbers(st.File_Lines, st.Atoms);
     } else {
         out << " File: " << st.Name << ".lcf (or .cif) doesn't exist!\n";
         Fail(st);
@@ -93,6 +108,15 @@ void Treat(Ionwise_State& st) {
         << '\n';
     if (ERR_Files) {
         out << Trimmed(ERR_Files_Mess) << "\n\n => PROGRAM IONWISE finished in error!\n";
+        Fail(st);
+    }
+    // A cell edge the BVEL grid cannot hold is damage, refused before the
+    // charges are searched in it.
+    for (int k = 0; k < 3; ++k) {
+        if (st.Cell.lengths[k] <= Max_Cell_Length) continue;
+        out << " => Cell length " << "abc"[k] << " beyond " << Fmt_F(Max_Cell_Length, 6, 1) << " A ("
+            << read << ", line " << Cell_Line(st.File_Lines, k)
+            << ")\n\n => PROGRAM IONWISE finished in error!\n";
         Fail(st);
     }
     LTCX_BVS_Energy_Calc::Init_Err_BVS();
@@ -212,7 +236,9 @@ std::string BVEL_Line(const LTCX_Crystal_Metrics::Cell_Type& cell, const std::st
     for (std::size_t k = 0; k < 3; ++k) {
         // From the length as written (4.95, not the float 4.9499998), so that
         // halves round away from zero as they read.
-        const double a = std::stod(Fmt_F(cell.lengths[k], 14, 5));
+        double a = cell.lengths[k];
+        // Stars beyond the field leave the length as it is.
+        LTCX_Lines::List_Value(LTCX_Text::Stripped(Fmt_F(cell.lengths[k], 14, 5)), a);
         line += Fmt_I(std::lround(a * 10.0), 5);
     }
     return line + " " + LTCX_Text::Fixed_Text(species, 6) + Fmt_F(10.0, 8, 2) + Fmt_F(3.0, 8, 2);

@@ -37,7 +37,7 @@ struct Ionwise_State {
     LTCX_Crystal_Metrics::Cell_Type Cell;
     LTCX_Crystallographic_Symmetry::Space_Group_Type SpG;
     LTCX_Atom_Lists::Atom_List_Type Atoms;
-    LTCX_Structure_Files::File_Lines_Type CIF_Lines;
+    LTCX_Structure_Files::File_Lines_Type File_Lines;  // of the structure file read
     int Treated = 0;
     int Exit_Status = 0;
     std::unique_ptr<LTCX_Files::Output_File> Buffer;  // lcf_buffer.buf
@@ -52,7 +52,11 @@ bool Set_Reported_Oxidation_Numbers(const LTCX_Structure_Files::File_Lines_Type&
 // The mobile species: the requested one, else the first Li, Na or H cation,
 // else the cation of smallest charge, as "Li+1" or "O-2".
 std::string Choose_Species(const LTCX_Atom_Lists::Atom_List_Type& atoms, const std::string& requested);
-// "BVEL" line of code_fch.lcf: the grid from the cell lengths times 10.
+// The longest cell edge the BVEL line can hold: ten grid points an
+// angstrom in a field of five digits.
+inline constexpr float Max_Cell_Length = 9999.9f;
+// "BVEL" line of code_fch.lcf: the grid from the cell lengths times 10
+// (lengths up to Max_Cell_Length).
 std::string BVEL_Line(const LTCX_Crystal_Metrics::Cell_Type& cell, const std::string& species);
 
 int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args);

@@ -109,7 +109,8 @@ bool Parse_Numfetch_Options(Numfetch_State& st, std::string_view run_text);
 void Write_Numfetch_Help(Numfetch_State& st);
 
 // The whole program on the words of its command line (without the program
-// name); returns the exit status. "--no-wait" skips the final pause.
+// name); returns the exit status. "--no-wait" skips the final pause;
+// "--help" prints the help and ends without one.
 int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args);
 [[noreturn]] void Pause_And_Stop(Numfetch_State& st, int exit_code);
 

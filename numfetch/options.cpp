@@ -447,6 +447,10 @@ void Write_Numfetch_Help(Numfetch_State& st) {
         " -cal \"c:\\bd_vintor\\data\\VR0\\calib_vr0.cal\"  &                                                   ",
         " -cex 867 868 869 870 871 872 2543 2544 2545 2546 2547 2548 2549 2550 2551 2552                   ",
         "  ",
+        "  The log file numfetch.log is written as the run goes: a run stopped part way (killed, or",
+        "  the machine down) leaves it cut where the run stopped. The data files, the buffers and",
+        "  the information file are written whole when each is complete, or not at all.",
+        "  ",
     };
     for (const char* line : help) st.Out() << line << '\n';
 }

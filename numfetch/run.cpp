@@ -1,5 +1,6 @@
 // The program: start-up, the runs of the command line or of an instruction
 // file, the log and the end.
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -154,6 +155,10 @@ void Gather_Run_Text(Numfetch_State& st, std::istream& in) {
 }
 
 int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        Write_Numfetch_Help(st);
+        return 0;
+    }
     auto split = LTCX_Messages_Console::Split_Console_Options(args);
     if (split.misuse) {
         st.Out() << split.misuse_text << '\n';

@@ -67,6 +67,41 @@ bool Read_Int_Head(Thermova_Job& job, Data_Lines& lines, const std::string& name
     return true;
 }
 
+// One reflection record: false at the end of the file (before its first
+// value), or with ERR_Obs set when the record is damaged or its indices
+// put it beyond any measured reflection.
+template <class... T>
+bool Read_Reflection(Thermova_Job& job, Data_Lines& lines, LTCX_Math::Vec3<int>& h, T&... values) {
+    using S = Data_Lines::Status;
+    lines.New_Read();
+    S s = lines.Next(h[0]);
+    if (s == S::end_of_file) return false;
+    if (s == S::ok) s = lines.Next(h[1]);
+    if (s == S::ok) s = lines.Next(h[2]);
+    ((s == S::ok ? (s = lines.Next(values), 0) : 0), ...);
+    if (s != S::ok) {
+        job.ERR_Obs = true;
+        job.ERR_Obs_Mess = "  Error reading a reflection" + lines.Where();
+        return false;
+    }
+    if (!(LTCX_Reflections_Utilities::Hs_I(h, job.Cell) <= Max_Sin_Theta_Lambda)) {
+        job.ERR_Obs = true;
+        job.ERR_Obs_Mess =
+            "  Reflection indices beyond sin(theta)/lambda = " + Fmt_F(Max_Sin_Theta_Lambda, 3, 1) + lines.Where();
+        return false;
+    }
+    return true;
+}
+
+// A file that gave nothing to compare with, named with the line where the
+// first record was looked for in vain.
+void Refuse_Empty(Thermova_Job& job, const Data_Lines& lines, int count, std::string_view what) {
+    if (job.ERR_Obs || count > 0) return;
+    job.ERR_Obs = true;
+    job.ERR_Obs_Mess = "  No " + std::string(what) + " in the file (" + lines.File() + ", line " +
+                       std::to_string(std::max(lines.Line_Number(), 1)) + ")";
+}
+
 }  // namespace
 
 void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
@@ -135,30 +170,33 @@ void Read_Fobs_File(Thermova_Job& job, std::string_view filename, bool friedel, 
 void Read_Fobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
                      Refl_List_Type& hkl) {
     hkl = Refl_List_Type{};
+    job.ERR_Obs = false;
+    job.ERR_Obs_Mess.clear();
     const bool int_layout = name.find(".int") != std::string::npos;
     Data_Lines lines(in, name);
-    using S = Data_Lines::Status;
     if (int_layout && !Read_Int_Head(job, lines, name)) return;
     std::vector<LTCX_Math::Vec3<int>> h;
     std::vector<float> f, sf, stl;
     job.Refl_Two_Theta.clear();
     for (;;) {
-        int a, b, c;
+        LTCX_Math::Vec3<int> hk;
         float fo, sig;
         if (int_layout) {
             float i1, i2, i3, tth;
-            if (lines.Read_List(a, b, c, fo, sig, i1, i2, i3, tth) != S::ok) break;
+            if (!Read_Reflection(job, lines, hk, fo, sig, i1, i2, i3, tth)) break;
             if (fo < 0.0f) fo = 1.0e-5f;
             job.Refl_Two_Theta.push_back(tth);
             stl.push_back(job.Lambda_Obs > 0.0f ? float(std::sin(tth * 0.5 * M_PI / 180.0) / job.Lambda_Obs) : 0.0f);
         } else {
-            if (lines.Read_List(a, b, c, fo, sig) != S::ok) break;
-            stl.push_back(LTCX_Reflections_Utilities::Hs_I({a, b, c}, job.Cell));
+            if (!Read_Reflection(job, lines, hk, fo, sig)) break;
+            stl.push_back(LTCX_Reflections_Utilities::Hs_I(hk, job.Cell));
         }
-        h.push_back({a, b, c});
+        h.push_back(hk);
         f.push_back(fo);
         sf.push_back(sig);
     }
+    Refuse_Empty(job, lines, int(h.size()), "reflections");
+    if (job.ERR_Obs) return;
     const int n = int(h.size());
     std::vector<int> order(std::size_t(n) + 1);
     if (n > 0) LTCX_Math_General::Sort_R(stl, n, order);
@@ -190,17 +228,19 @@ void Read_Gobs_Lines(Thermova_Job& job, std::istream& in, const std::string& nam
                      Obs_Group_List_Type& groups, Refl_List_Type& hkl) {
     hkl = Refl_List_Type{};
     groups = Obs_Group_List_Type{};
+    job.ERR_Obs = false;
+    job.ERR_Obs_Mess.clear();
     Data_Lines lines(in, name);
-    using S = Data_Lines::Status;
     if ((name.find(".int") != std::string::npos || name.find(".INT") != std::string::npos) &&
         !Read_Int_Head(job, lines, name))
         return;
     Obs_Group_Type open;
     for (;;) {
-        int a, b, c, code;
+        LTCX_Math::Vec3<int> hk;
+        int code;
         float value, sig;
-        if (lines.Read_List(a, b, c, value, sig, code) != S::ok) break;
-        open.H.push_back({a, b, c});
+        if (!Read_Reflection(job, lines, hk, value, sig, code)) break;
+        open.H.push_back(hk);
         open.Icod.push_back(code);
         ++open.Ncont;
         if (value > 0.0f) {
@@ -210,6 +250,12 @@ void Read_Gobs_Lines(Thermova_Job& job, std::istream& in, const std::string& nam
             groups.Ob.push_back(std::move(open));
             open = Obs_Group_Type{};
         }
+    }
+    // Only closed groups are observations: a file of open ones has none.
+    Refuse_Empty(job, lines, int(groups.Ob.size()), "observations");
+    if (job.ERR_Obs) {
+        groups = Obs_Group_List_Type{};
+        return;
     }
     groups.Nobs = int(groups.Ob.size());
     job.Sum_Obs = 0.0f;

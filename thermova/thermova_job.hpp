@@ -33,6 +33,10 @@ using LTCX_Reflections_Utilities::Refl_List_Type;
 using LTCX_Structure_Files::File_Lines_Type;
 
 inline constexpr int N_Cost = 12;
+// sin(theta)/lambda at the end of the tables of scattering factors: no
+// measured reflection lies beyond it, so an index that puts one there is
+// damage (its arithmetic would also overflow the symmetry loops).
+inline constexpr float Max_Sin_Theta_Lambda = 6.0f;
 // The names of the terms in an "opti" line, by index.
 inline constexpr std::array<std::string_view, N_Cost> Cost_Names = {
     "f2obs-f2cal", "fobs-fcal",   "dis-restr",    "ang-restr", "tor-restr",      "bond-valence",
@@ -161,6 +165,8 @@ void Read_Fobs_File(Thermova_Job& job, std::string_view filename, bool friedel, 
 void Read_Gobs_File(Thermova_Job& job, std::string_view filename, bool friedel, Obs_Group_List_Type& groups,
                     Refl_List_Type& hkl);
 // The same on an open stream; name is the file's, for its layout and messages.
+// A line that is no reflection, an index beyond Max_Sin_Theta_Lambda or a
+// file without any reflection sets ERR_Obs with the file and line.
 void Read_Fobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,
                      Refl_List_Type& hkl);
 void Read_Gobs_Lines(Thermova_Job& job, std::istream& in, const std::string& name, bool friedel,

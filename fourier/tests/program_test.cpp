@@ -1,6 +1,8 @@
 // The program as a whole: command line, derived names, outcome, listing.
 #include "fourier/tests/fourier_test_support.hpp"
 
+#include <chrono>
+
 #include "crystal/cell.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/space_group_report.hpp"
@@ -127,6 +129,86 @@ TEST_F(Program, LongTitleIsCutInTheSectionHeaders) {
     Write("x.fou", "1 0 0 10.0 10.0 0.0\n");
     ASSERT_EQ(Main({"x"}), 0);
     EXPECT_NE(Read("x.fout").find(" !----  " + std::string(72, 'a') + "...\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using Fourier_Test::Scratch;
+
+class Damaged_Input : public Scratch {};
+
+// NaCl with a distance listing: the run the damaged files below start from.
+const std::string NaCl_Input = "titl NaCl\ncell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nfour fobs\nfile fou x.fou\n"
+                               "list dist 1.0 3.5\n";
+const std::string NaCl_Reflections = "1 1 1 10.0 10.0 0.0\n2 0 0 20.0 20.0 0.0\n2 2 0 15.0 15.0 0.0\n";
+
+// Each damaged file ends the run within a second, in error, with the
+// message and the file and line in the listing, and writes no map.
+TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
+    struct Case {
+        std::string what, directives, reflections, atoms, message, where;
+    };
+    const std::vector<Case> cases = {
+        {"coordinate near INT_MAX", NaCl_Input + "atom Na 2147483647 0 0\natom Cl 0.5 0.5 0.5\n", NaCl_Reflections, "",
+         "Coordinates of the atom are wrong", "File: x.inp, line 7"},
+        {"coordinate of a thousand and one cells", NaCl_Input + "atom Na 0 -1001 0\n", NaCl_Reflections, "",
+         "Coordinates of the atom are wrong", "File: x.inp, line 7"},
+        {"not a number in the atom file", NaCl_Input + "file atom x.atm\n", NaCl_Reflections,
+         "Na 0 0 0\nCl nan 0.5 0.5\n", "In coordinates of the atom", "File: x.atm, line 2"},
+        {"infinite coordinate in the atom file", NaCl_Input + "file atom x.atm\n", NaCl_Reflections,
+         "Na 0 0 0\nCl 0.5 inf 0.5\n", "In coordinates of the atom", "File: x.atm, line 2"},
+        {"huge coordinate in the atom file", NaCl_Input + "file atom x.atm\n", NaCl_Reflections,
+         "Na 1e30 0 0\n", "In coordinates of the atom", "File: x.atm, line 1"},
+        {"empty reflection file", NaCl_Input, "", "", "No reflections in the Reflections File", "File: x.fou, line 1"},
+        {"reflection file of titles only", NaCl_Input, "! comment\nTitle\nsecond title\n", "",
+         "No reflections in the Reflections File", "File: x.fou, line 3"},
+        {"reflection file that starts with the end mark", NaCl_Input, "0 0 0 0 0 0\n1 1 1 10 10 0\n", "",
+         "No reflections in the Reflections File", "File: x.fou, line 1"},
+    };
+    for (const Case& c : cases) {
+        Write("x.inp", c.directives);
+        Write("x.fou", c.reflections);
+        if (!c.atoms.empty()) Write("x.atm", c.atoms);
+        std::filesystem::remove("x.vts");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Main({"x"}), 1) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.what;
+        const std::string lst = Read("x.fout");
+        EXPECT_NE(lst.find(" => Message Error: " + c.message + "\n => " + c.where + "\n"), std::string::npos)
+            << c.what << "\n" << lst;
+        EXPECT_NE(lst.find("Fourier Program finished in Error"), std::string::npos) << c.what;
+        EXPECT_FALSE(Exists("x.vts")) << c.what;
+    }
+    // Coordinates outside the cell but within reach stay a position: the
+    // same crystal with Na one cell over and Cl one cell back runs.
+    Write("x.inp", NaCl_Input + "atom Na 1 0 0\natom Cl -0.5 0.5 0.5\n");
+    Write("x.fou", NaCl_Reflections);
+    EXPECT_EQ(Main({"x"}), 0) << Read("x.fout");
+}
+
+// Options are never file names, wherever they stand on the line.
+TEST_F(Damaged_Input, OptionsAreNeverFileNames) {
+    Write("x.inp", P1_Input);
+    Write("x.fou", "1 0 0 10.0 10.0 0.0\n");
+    EXPECT_EQ(Main({"x", "--no-wait"}), 0) << console_.str();
+    EXPECT_TRUE(Exists("x.fout"));
+    EXPECT_FALSE(Exists("--no-wait.fout"));
+    EXPECT_EQ(Main({"--no-wait", "x", "out"}), 0);
+    EXPECT_TRUE(Exists("out.fout"));
+    for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"}, {"x", "--help"}, {"-h", "y"}}) {
+        console_.str("");
+        EXPECT_EQ(Main(help), 0);
+        EXPECT_EQ(console_.str().rfind("Usage: fourier [--no-wait] [input[.inp] [listing[.fout]]]\n", 0), 0u)
+            << console_.str();
+    }
+    EXPECT_FALSE(Exists("--help.fout"));
+    EXPECT_FALSE(Exists("y.fout"));
+    console_.str("");
+    EXPECT_EQ(Main({"x", "--quiet"}), 2);
+    EXPECT_NE(console_.str().find("Unknown option: --quiet"), std::string::npos) << console_.str();
+    EXPECT_FALSE(Exists("--quiet.fout"));
 }
 
 }  // namespace

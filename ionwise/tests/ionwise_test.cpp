@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,4 +160,40 @@ TEST(IonwiseRun, ExitStatusAndCodesThatAreNotCommands) {
     EXPECT_EQ(Run_Ionwise_In({"x;touch pwned $(touch pwned2).cif"}, &console), 1);
     EXPECT_NE(console.find(" => Please, press <cr> to finish the program"), std::string::npos);
     EXPECT_FALSE(fs::exists("pwned") || fs::exists("pwned2"));
+}
+
+// A cell edge the BVEL line cannot hold ends the run within a second, in
+// error, naming the file and the line of the edge; nothing is written.
+TEST(IonwiseRun, CellEdgeBeyondTheGridIsRefusedWithItsLine) {
+    Work_Dir w("cell");
+    struct Case {
+        std::string file, text, message;
+    };
+    const std::vector<Case> cases = {
+        {"huge.lcf", "TITLE x\nCELL 1e9 5.1 8.33 90 90 90\nSPGR P 4/m m m\nATOM Li1 Li1+ 0.5 0 0 0.5 0.125\n",
+         " => Cell length a beyond 9999.9 A (huge.lcf, line 2)"},
+        {"wide.lcf", "TITLE x\n\ncell 5.1 5.1 10000.0 90 90 90\nSPGR P 4/m m m\nATOM Li1 Li1+ 0.5 0 0 0.5 0.125\n",
+         " => Cell length c beyond 9999.9 A (wide.lcf, line 3)"},
+        {"big.cif", "data_x\n_cell_length_a 4.2\n_cell_length_b 123456789(5)\n_cell_length_c 4.2\n"
+                     "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                     "_symmetry_space_group_name_H-M 'F m -3 m'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                     "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nMg1 Mg 0 0 0\nO1 O 0.5 0.5 0.5\n",
+         " => Cell length b beyond 9999.9 A (big.cif, line 3)"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(c.file) << c.text;
+        const std::string code = c.file.substr(0, c.file.find('.'));
+        std::string console;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run_Ionwise_In({c.file, "--no-wait"}, &console), 1) << c.file;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.file;
+        EXPECT_NE(console.find(c.message + "\n\n => PROGRAM IONWISE finished in error!\n"), std::string::npos)
+            << console;
+        EXPECT_FALSE(fs::exists(code + "_fch.lcf")) << c.file;
+        EXPECT_FALSE(fs::exists(code + ".fch")) << c.file;
+    }
+    // A length that is no number is the reader's refusal: an error, no abort.
+    std::ofstream("nan.lcf") << "TITLE x\nCELL nan 5.1 8.33 90 90 90\nSPGR P 4/m m m\nATOM Li1 Li1+ 0.5 0 0 0.5 0.125\n";
+    EXPECT_EQ(Run_Ionwise_In({"nan.lcf", "--no-wait"}), 1);
+    EXPECT_FALSE(fs::exists("nan_fch.lcf"));
 }

@@ -1,12 +1,49 @@
 #include "math/files.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace LTCX_Files {
+
+namespace {
+
+// fsync of an open descriptor; a file system without the operation is no failure.
+bool Flush_Descriptor(int fd) {
+    if (::fsync(fd) == 0) return true;
+    return errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+}
+
+}  // namespace
+
+bool Disk_Calls::Flush_File(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = Flush_Descriptor(fd);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+void Disk_Calls::Rename(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec) {
+    std::filesystem::rename(from, to, ec);
+}
+
+void Disk_Calls::Flush_Folder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    Flush_Descriptor(fd);
+    ::close(fd);
+}
+
+Disk_Calls& System_Disk() {
+    static Disk_Calls system;  // no state: the calls of the system
+    return system;
+}
 
 std::filesystem::path To_Path(std::string_view name) {
     std::string s(name);
@@ -20,7 +57,7 @@ namespace {
 std::atomic<unsigned> temp_counter{0};
 }
 
-Output_File::Output_File(const std::filesystem::path& target) : target_(target) {
+Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk) : disk_(disk), target_(target) {
     // Unique within the process and across processes writing the same folder.
     temp_ = target_;
     temp_ += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++);
@@ -57,24 +94,34 @@ bool Output_File::Commit() {
         ok_ = false;
         return false;
     }
+    // The data reach the disk before the new name does: a crash of the
+    // system between the two then leaves the old file, never an empty one.
+    if (!disk_.Flush_File(temp_)) {
+        error_ = "Error writing " + target_.string() + " to the disk (" + std::generic_category().message(errno) +
+                 "): the file was left unchanged";
+        ok_ = false;
+        return false;
+    }
     std::error_code ec;
-    std::filesystem::rename(temp_, target_, ec);
+    disk_.Rename(temp_, target_, ec);
     if (ec) {
         error_ = "Cannot replace " + target_.string() + ": " + ec.message();
         ok_ = false;
         return false;
     }
     committed_ = true;
+    disk_.Flush_Folder(target_.parent_path());
     return true;
 }
 
-bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error) {
+bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error,
+                 Disk_Calls& disk) {
     std::ifstream in(from, std::ios::binary);
     if (!in) {
         error = "Cannot read " + from.string();
         return false;
     }
-    Output_File out(to);
+    Output_File out(to, disk);
     if (!out) {
         error = out.Error();
         return false;

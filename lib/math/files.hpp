@@ -6,7 +6,10 @@
 // Output_File writes a file under a temporary name beside its target and
 // renames it over the target only in Commit(), so a run that fails half way
 // never leaves a user's file truncated or half written: the old file stays
-// until the new one is complete.
+// until the new one is complete. Before the rename the new file is flushed
+// to the disk, and the folder after it, so that a power cut or a crash of
+// the system cannot keep the rename and lose the data (an empty file where
+// the user had one).
 //
 //     LTCX_Files::Output_File out(path);
 //     if (!out) return error(out.Error());
@@ -18,23 +21,41 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace LTCX_Files {
+
+// The calls that put a written file in place on the disk. The system's are
+// used unless a caller passes its own (a test that follows their order).
+class Disk_Calls {
+public:
+    virtual ~Disk_Calls() = default;
+    // Waits until the file's data are on the disk; false with errno set when
+    // the disk reported a failure. A file system that cannot flush (no such
+    // operation) is no failure.
+    virtual bool Flush_File(const std::filesystem::path& file);
+    virtual void Rename(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
+    // The same for a folder's entries (the name a rename gave); best effort.
+    virtual void Flush_Folder(const std::filesystem::path& folder);
+};
+// The system's calls (fsync, rename).
+Disk_Calls& System_Disk();
 
 // Both '/' and '\' separate directories.
 std::filesystem::path To_Path(std::string_view name);
 
 class Output_File {
 public:
-    explicit Output_File(const std::filesystem::path& target);
+    explicit Output_File(const std::filesystem::path& target, Disk_Calls& disk = System_Disk());
     ~Output_File();  // removes the temporary file unless committed
     Output_File(const Output_File&) = delete;
     Output_File& operator=(const Output_File&) = delete;
 
     explicit operator bool() const { return ok_; }
     std::ofstream& Stream() { return out_; }
-    // Flushes, closes and renames over the target; false (with Error()) when
-    // any write failed, in which case the target is untouched.
+    // Flushes to the disk, closes and renames over the target, then flushes
+    // the folder; false (with Error()) when any write or the flush failed, in
+    // which case the target is untouched.
     bool Commit();
     // Hands what has been written so far to the disk without waiting for it,
     // so that Commit has less left to put out (a file system may do that
@@ -44,6 +65,7 @@ public:
     const std::filesystem::path& Target() const { return target_; }
 
 private:
+    Disk_Calls& disk_;
     std::filesystem::path target_, temp_;
     std::ofstream out_;
     bool ok_ = false, committed_ = false;
@@ -55,6 +77,7 @@ private:
 // a kill at any moment leaves `to` with its old content or the whole new
 // one, never truncated. False with the reason in `error` when it failed;
 // `to` is then unchanged.
-bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
+bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error,
+                 Disk_Calls& disk = System_Disk());
 
 }  // namespace LTCX_Files

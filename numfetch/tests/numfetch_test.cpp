@@ -237,7 +237,15 @@ TEST_F(Numfetch_Run, HelpWithoutArguments) {
     EXPECT_EQ(lines[66].rfind(" -ins VR0 -dir \"", 0), 0u);
     EXPECT_NE(lines[69].find("2551 2552"), std::string::npos);
     EXPECT_NE(screen.find(" => Press <enter> to finish "), std::string::npos);
+    const std::string without = screen.substr(0, screen.find("\n => Press <enter>"));
     EXPECT_EQ(Run({"--bogus"}), 2);
+    // --help: the same text, which says what a kill leaves of each file, and no pause.
+    EXPECT_EQ(Run({"-ins", "vr2", "--help"}), 0);
+    EXPECT_EQ(screen, without);
+    EXPECT_EQ(screen.find("Press <enter>"), std::string::npos);
+    EXPECT_NE(screen.find("  The log file numfetch.log is written as the run goes: a run stopped part way (killed, or\n"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(work / "numfetch.log"));
 }
 
 // ---- instruction files -------------------------------------------------------

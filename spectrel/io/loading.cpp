@@ -307,8 +307,9 @@ void lecture_fichier(Session& s) {
         if (row->kv_format >= 0) kv(row->kv_format);
         st.raw_data = f != 16;
         Slot_Entry(st.sigma, f == 57 ? Current_Slot(st) : slot) = 1;
+        // The reader may have made more slots than the table holds.
         if (st.multi_column_xy)
-            for (int p = slot; p <= st.nb_patterns; ++p) st.sigma[std::size_t(p - 1)] = 0;
+            for (int p = slot; p <= st.nb_patterns; ++p) Slot_Entry(st.sigma, p) = 0;
         if (f == 14) st.isis_data_loaded = true;
         if (f == 57) st.scan_mode = st.fixed_legends = true;
     } else if (f == 9) {

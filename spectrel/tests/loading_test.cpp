@@ -89,7 +89,7 @@ TEST(Loading, LayoutsByColumnCount) {
     EXPECT_EQ(st.X[7], (std::vector<float>{1, 2}));
     EXPECT_EQ(st.data_file[4].label, "column  2");
     EXPECT_EQ(st.data_file[7].label, "column  5");
-    EXPECT_EQ(st.sigma[5], 0);
+    for (std::size_t p = 4; p < 8; ++p) EXPECT_EQ(st.sigma.at(p), 0) << p;  // a flag for every new slot
     // The next file takes the next slot, not the last one again.
     ASSERT_TRUE(Load(f, f.Write("n.xy", "1 2\n2 3\n")));
     EXPECT_EQ(st.nb_patterns, 9);

@@ -81,7 +81,9 @@ void Read_Raw_TwoAxis(S_State& s, std::string_view file_in, int ndet, int& count
     // No "lambda :" on line 2: the file gives no wavelength, 0 stands for it.
     float lambda = 0;
     if (header[1].find("lambda :") != std::string::npos) {
-        LTCX_Lines::Text_List l(header[1].substr(header[1].find(':') + 1));
+        // The list reads from the text: a view of the line itself, not of a
+        // temporary copy that is gone before the list reads it.
+        LTCX_Lines::Text_List l(std::string_view(header[1]).substr(header[1].find(':') + 1));
         if (!l.Next(lambda)) lambda = 0;
     }
     std::vector<float> eff(std::size_t(ndet), 1.0f), shift(std::size_t(ndet), 0.0f), counts(std::size_t(ndet) + 2);

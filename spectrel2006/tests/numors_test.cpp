@@ -216,9 +216,11 @@ TEST_F(Numors, HeaderViewListsTheChosenRunsAndLeavesTheStore) {
 
 // A raw file of ndet detectors: the twelve header lines, then `points`
 // data lines (angle 10 + t, detector k counts 100 k + t, temperature 4.2).
+// The wavelength stands in a wide field: a text too long to be held inside
+// a string object, which the reader must read where it lies.
 std::string Raw_File(int ndet, int points, const std::string& eff, const std::string& shift) {
     std::ostringstream o;
-    o << "title\nlambda : 2.4500\nfree\n" << eff << "\n" << shift << "\nalpha\nmon\nomega\ntemp\nowner\nfree\ndescr\n";
+    o << "title\nlambda :            2.4500   \nfree\n" << eff << "\n" << shift << "\nalpha\nmon\nomega\ntemp\nowner\nfree\ndescr\n";
     for (int t = 0; t < points; ++t) {
         if (t == 2) o << "   \n";
         o << 10 + t;

@@ -2,6 +2,7 @@
 // cost terms, the one-parameter path against the full one, and whole runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -461,6 +462,51 @@ TEST(Run, MissingObservationFileSwitchesTheDiffractionTermsOff) {
     EXPECT_EQ(job.Icost[C_Fobs], 0);
     EXPECT_EQ(job.Icost[C_Dis], 1);
     EXPECT_FLOAT_EQ(job.Wcost[C_Dis], 0.5f);  // not renormalised
+}
+
+// A damaged observation file ends the run within a second, in error, with
+// the file and line on the console and no solution written.
+TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
+    struct Case {
+        std::string term, file, message;
+    };
+    const std::vector<Case> cases = {
+        {"fobs-fcal", "", "No reflections in the file (x.hkl, line 1)"},
+        {"fobs-fcal", "\n\n", "No reflections in the file (x.hkl, line 2)"},
+        {"fobs-fcal", "h k l Fobs sigma\n 1 0 0 10.0 0.1\n", "Error reading a reflection (x.hkl, line 1)"},
+        {"fobs-fcal", "\x89PNG\r\n\x1a\n", "Error reading a reflection (x.hkl, line 1)"},
+        {"fobs-fcal", " 1 0 0 10.0 0.1\n 2 0 0 4.0\n", "Error reading a reflection (x.hkl, line 2)"},
+        {"fobs-fcal", " 1 0 0 10.0 0.1\n 2 0 0 4.0 0.1\n end of the list\n",
+         "Error reading a reflection (x.hkl, line 3)"},
+        {"fobs-fcal", " 1 0 0 10.0 0.1\n 2147483647 -2147483648 0 4.0 0.1\n",
+         "Reflection indices beyond sin(theta)/lambda = 6.0 (x.hkl, line 2)"},
+        // In a 10 A cell sin(theta)/lambda is h / 20: 121 0 0 lies at 6.05.
+        {"fobs-fcal", " 121 0 0 4.0 0.1\n", "Reflection indices beyond sin(theta)/lambda = 6.0 (x.hkl, line 1)"},
+        {"fofc-powder", " 1 0 0 10.0 0.1 1\n-2147483648 0 0 4.0 0.1 1\n",
+         "Reflection indices beyond sin(theta)/lambda = 6.0 (x.hkl, line 2)"},
+        {"fofc-powder", " 1 0 0 0.0 0.0 1\n", "No observations in the file (x.hkl, line 1)"},
+    };
+    for (const Case& c : cases) {
+        Work_Folder w("damaged_hkl");
+        w.Write("abc.lcf", std::string(Two_Atoms) + "opti " + c.term + " 1\nHKL-OBS x.hkl\n" + Annealing);
+        w.Write("x.hkl", c.file);
+        Thermova_Job job;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << c.message;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.message;
+        EXPECT_NE(w.console.str().find(" => Error reading observations\n  " + c.message + "\n"), std::string::npos)
+            << c.message << "\n" << w.console.str();
+        EXPECT_FALSE(fs::exists("abc_sol.lcf")) << c.message;
+        EXPECT_EQ(w.console.str().find("Normal End"), std::string::npos) << c.message;
+    }
+    // 119 0 0, at 5.95, is still a reflection.
+    Thermova_Job edge;
+    Prepare(edge, Two_Atoms);
+    std::istringstream file(" 119 0 0 4.0 0.1\n");
+    Read_Fobs_Lines(edge, file, "x.hkl", true, edge.Hkl);
+    EXPECT_FALSE(edge.ERR_Obs) << edge.ERR_Obs_Mess;
+    ASSERT_EQ(edge.Hkl.NRef, 1);
+    EXPECT_NEAR(edge.Hkl.Ref[0].SinTh_Lda, 5.95f, 1e-5f);
 }
 
 // ---- the scene file ------------------------------------------------------------------------

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -127,4 +130,75 @@ TEST(CopySafely, FailuresLeaveTheTargetAsItWas) {
     { std::ofstream(kept) << "kept\n"; }
     EXPECT_FALSE(LTCX_Files::Copy_Safely(Scratch("no_such_file"), kept, error));
     EXPECT_EQ(Slurp(kept), "kept\n");
+}
+
+namespace {
+
+// The system's calls, each noted in order with what the file then held.
+struct Noted_Disk : LTCX_Files::Disk_Calls {
+    std::vector<std::string> calls;
+    bool fail_flush = false;
+    bool Flush_File(const fs::path& file) override {
+        calls.push_back("flush " + file.filename().string() + " holding " + Slurp(file));
+        if (fail_flush) {
+            errno = EIO;
+            return false;
+        }
+        return Disk_Calls::Flush_File(file);
+    }
+    void Rename(const fs::path& from, const fs::path& to, std::error_code& ec) override {
+        calls.push_back("rename " + from.filename().string() + " to " + to.filename().string());
+        Disk_Calls::Rename(from, to, ec);
+    }
+    void Flush_Folder(const fs::path& folder) override {
+        calls.push_back("flush folder " + folder.filename().string());
+        Disk_Calls::Flush_Folder(folder);
+    }
+};
+
+}  // namespace
+
+// The whole new file is on the disk before its name replaces the old one,
+// and the folder's new entry after: a crash of the system in between keeps
+// the old file, never an empty one.
+TEST(OutputFile, FlushesTheFileBeforeTheRenameAndTheFolderAfterIt) {
+    const fs::path target = Scratch("flushed.out");
+    const std::string folder = target.parent_path().filename().string();
+    for (const bool copy : {false, true}) {
+        Noted_Disk disk;
+        std::string temp;
+        if (copy) {
+            const fs::path from = Scratch("flushed.src");
+            { std::ofstream(from) << "copied text\n"; }
+            std::string error;
+            ASSERT_TRUE(LTCX_Files::Copy_Safely(from, target, error, disk)) << error;
+            fs::remove(from);
+        } else {
+            LTCX_Files::Output_File out(target, disk);
+            out.Stream() << "new text\n";  // still in the stream's buffer
+            ASSERT_TRUE(out.Commit()) << out.Error();
+        }
+        const std::string text = copy ? "copied text\n" : "new text\n";
+        ASSERT_EQ(disk.calls.size(), 3u) << testing::PrintToString(disk.calls);
+        const std::string first = disk.calls[0];
+        ASSERT_EQ(first.rfind("flush flushed.out.tmp", 0), 0u) << first;
+        temp = first.substr(6, first.find(' ', 6) - 6);
+        EXPECT_EQ(first, "flush " + temp + " holding " + text);
+        EXPECT_EQ(disk.calls[1], "rename " + temp + " to flushed.out");
+        EXPECT_EQ(disk.calls[2], "flush folder " + folder);
+        EXPECT_EQ(Slurp(target), text);
+    }
+    // A flush the disk refuses: the old file stays and no temporary is left.
+    Noted_Disk failing;
+    failing.fail_flush = true;
+    {
+        LTCX_Files::Output_File out(target, failing);
+        out.Stream() << "lost\n";
+        EXPECT_FALSE(out.Commit());
+        EXPECT_NE(out.Error().find("flushed.out"), std::string::npos) << out.Error();
+    }
+    EXPECT_EQ(failing.calls.size(), 1u);
+    EXPECT_EQ(Slurp(target), "copied text\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+    fs::remove_all(target.parent_path());
 }
