@@ -69,12 +69,17 @@ class Run_Failed(Exception):
 
 def run(argv, cwd, answers=None, timeout=60, env=None, log=None):
     """Runs one program in cwd; answers (a text) goes to its standard input,
-    which is otherwise closed, so that no prompt waits on the terminal.
-    Returns the screen (stdout and stderr together), also written to the file
-    log when one is named; a failing status or a run beyond the time limit
-    raises Run_Failed with the end of the screen."""
+    which is otherwise closed, so that no prompt waits on the terminal; env
+    adds variables to the environment, or takes them out where its value is
+    None. Returns the screen (stdout and stderr together), also written to
+    the file log when one is named; a failing status or a run beyond the time
+    limit raises Run_Failed with the end of the screen."""
     full_env = dict(os.environ)
-    full_env.update(env or {})
+    for k, v in (env or {}).items():
+        if v is None:
+            full_env.pop(k, None)
+        else:
+            full_env[k] = v
     try:
         done = subprocess.run(argv, cwd=cwd, input=answers, stdin=None if answers is not None else subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=timeout,
