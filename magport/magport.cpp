@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "formats/structure_files_common.hpp"
 #include "magnetic/magnetic_cif.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
@@ -78,7 +79,6 @@ bool Treat_mCIF_File(Magport_State& st) {
     st.Atoms = {};
     LTCX_Magnetic_Symmetry::Init_Err_MagSym();
     out << " => Reading Input mCIF file: " << name << '\n';
-    LTCX_Magnetic_Symmetry::Readn_Set_Magnetic_Structure_MCIF(st.MCIF_Name, st.Cell, st.Group, st.Atoms);
     auto failed = [&](const std::string& why) {
         out << " => Error found in treating the input mCIF file: " << name << '\n'
             << " => " << Trimmed(why) << '\n';
@@ -88,6 +88,12 @@ bool Treat_mCIF_File(Magport_State& st) {
             << "    No KVC file has been written for it.\n";
         return false;
     };
+    // A missing file is said so, with the line of the list that names it;
+    // the reader would only find it empty.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec))
+        return failed("The file " + name + " was not found" + st.Named_At);
+    LTCX_Magnetic_Symmetry::Readn_Set_Magnetic_Structure_MCIF(st.MCIF_Name, st.Cell, st.Group, st.Atoms);
     if (LTCX_Magnetic_Symmetry::ERR_MagSym) return failed(LTCX_Magnetic_Symmetry::ERR_MagSym_Mess);
     out << " => Input mCIF file: " << name << " treated correctly!\n";
     LTCX_Crystallographic_Symmetry::Write_Magnetic_Space_Group(st.Group, out, true);
@@ -127,8 +133,10 @@ int Run_Magport(Magport_State& st, std::span<const std::string> args) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         st.Names.push_back(LTCX_Text::Fixed_Text(line, Name_Length));
     }
-    for (const std::string& n : st.Names) {
-        Derive_Names(st, n);
+    for (std::size_t k = 0; k < st.Names.size(); ++k) {
+        Derive_Names(st, st.Names[k]);
+        // Every line of the list is a name, so the k-th name stands on line k.
+        st.Named_At = LTCX_Structure_Files::Detail::Where(Trimmed(argument), int(k + 1));
         out << " => Treating file: " << Trimmed(st.MCIF_Name) << '\n';
         Treat_mCIF_File(st);
     }

@@ -46,6 +46,8 @@ struct Magport_State {
     bool No_Wait = false;
     // The names of the file being treated.
     std::string Code, MCIF_Name, KVC_Name;
+    // Where the name was read: " (list.buf, line 3)" in buffer mode, else empty.
+    std::string Named_At;
     // Buffer mode: the names of the list, and those whose reading failed.
     std::vector<std::string> Names;
     std::vector<std::string> Bad_Files;

@@ -10,6 +10,7 @@
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
 #include "phaseport/phaseport.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace Phaseport {
 
@@ -123,7 +124,12 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
                                   std::to_string(first + nat) + ", the control file holds " + std::to_string(Max_Atoms));
     Korvel::Phase_Entry& ph = job.phase.phase[std::size_t(phase - 1)];
     if (!spg.HM_Symbol.empty()) {
-        ph.SpaceGroup_Symbol = Fixed_Text(spg.HM_Symbol, 20);
+        // With its setting where the bare symbol is read otherwise elsewhere
+        // ("F d -3 m:2": most programs take "F d -3 m" in origin choice 1);
+        // the refinement program reads both the same.
+        const std::string with_setting = LTCX_Crystallographic_Symmetry::HM_With_Setting(spg);
+        ph.SpaceGroup_Symbol =
+            Fixed_Text(with_setting.empty() || with_setting.size() > 20 ? spg.HM_Symbol : with_setting, 20);
         ph.Symbol_Kind = 0;
     } else if (!spg.Hall_Symbol.empty()) {
         ph.SpaceGroup_Symbol = Fixed_Text(spg.Hall_Symbol, 20);

@@ -1,11 +1,16 @@
-"""What the generators of examples/<program>/ share: writing or checking the
-folder, a fresh copy of it to run in, and the runs of the programs.
+"""What the generators of the worked examples (tools/make_example_<p>.py,
+one per folder examples/<p>/) share: writing or checking the folder, a fresh
+copy of it to run in, the runs of the programs and the faults found.
 
 A generator is called in one of three ways:
   make_example_X.py                       writes examples/X/
   make_example_X.py --check               compares examples/X/ with what it makes
   make_example_X.py --run WORK PROGRAM... runs the example in a fresh copy
                                           under WORK and checks the results
+                                          against the values the input was
+                                          made with
+Exit status 0 when everything agrees, 1 otherwise, 77 when a reference module
+is missing (the test is then skipped outside CI).
 """
 import os
 import re
@@ -18,6 +23,21 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 from reference_file import write_or_check as write_or_check_file  # noqa: E402
+
+
+def reference_modules(*names):
+    """Imports the modules, or exits 77; under another python3 the script
+    first runs again under /usr/bin/python3, whose Debian packages they are."""
+    import importlib
+    try:
+        return [importlib.import_module(n) for n in names]
+    except ImportError as e:
+        if os.path.exists("/usr/bin/python3") and sys.executable != "/usr/bin/python3" \
+                and not os.environ.get("KORVEL_REEXEC"):
+            os.environ["KORVEL_REEXEC"] = "1"
+            os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+        print("missing reference module: %s" % e, file=sys.stderr)
+        sys.exit(77)
 
 
 def example_folder(name):
@@ -35,7 +55,8 @@ def write_or_check(name, files):
 
 
 def fresh_copy(name, work):
-    """examples/name copied to work (emptied first); returns work."""
+    """examples/name copied to work (emptied first; examples/ itself is never
+    written); returns work."""
     if os.path.exists(work):
         shutil.rmtree(work)
     shutil.copytree(example_folder(name), work)
@@ -46,23 +67,77 @@ class Run_Failed(Exception):
     pass
 
 
-def run(argv, cwd, answers=None, timeout=60, env=None):
+def run(argv, cwd, answers=None, timeout=60, env=None, log=None):
     """Runs one program in cwd; answers (a text) goes to its standard input,
-    which is otherwise closed, so that no prompt waits on the terminal.
-    Returns the screen (stdout and stderr together); a failing status or a
-    run beyond the time limit raises Run_Failed with the end of the screen."""
+    which is otherwise closed, so that no prompt waits on the terminal; env
+    adds variables to the environment, or takes them out where its value is
+    None. Returns the screen (stdout and stderr together), also written to
+    the file log when one is named; a failing status or a run beyond the time
+    limit raises Run_Failed with the end of the screen."""
     full_env = dict(os.environ)
-    full_env.update(env or {})
+    for k, v in (env or {}).items():
+        if v is None:
+            full_env.pop(k, None)
+        else:
+            full_env[k] = v
     try:
         done = subprocess.run(argv, cwd=cwd, input=answers, stdin=None if answers is not None else subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=timeout,
                               env=full_env)
     except subprocess.TimeoutExpired as e:
         raise Run_Failed("%s did not end within %d s" % (" ".join(argv), timeout)) from e
+    if log:
+        with open(log, "w") as f:
+            f.write(done.stdout)
     if done.returncode != 0:
         tail = "\n".join(done.stdout.splitlines()[-15:])
-        raise Run_Failed("%s ended with status %d:\n%s" % (" ".join(argv), done.returncode, tail))
+        raise Run_Failed("%s ended with status %d%s:\n%s" % (" ".join(argv), done.returncode,
+                                                            " (screen in %s)" % log if log else "", tail))
     return done.stdout
+
+
+class Checks:
+    """Faults collected over a run, for a check that goes on after the
+    first one."""
+
+    def __init__(self):
+        self.failures = []
+
+    def check(self, ok, what):
+        if not ok:
+            self.failures.append(what)
+        return ok
+
+    def near(self, got, want, tol, what):
+        return self.check(abs(got - want) <= tol, "%s: %.6g, expected %.6g (within %.3g)" % (what, got, want, tol))
+
+
+def run_program(argv, cwd, checks, env=None, timeout=120):
+    """A run whose failure joins the faults: its screen, also kept in
+    <cwd>/screen.log, or None when it failed."""
+    try:
+        return run(argv, cwd, timeout=timeout, env=env, log=os.path.join(cwd, "screen.log"))
+    except Run_Failed as e:
+        checks.check(False, str(e))
+        return None
+
+
+def start_run(work, argv, env=None):
+    """The program run in the fresh copy WORK: the faults collected from
+    here on and the screen (None when the run failed)."""
+    checks = Checks()
+    return checks, run_program(argv, work, checks, env=env)
+
+
+def read_text(path, checks):
+    if not checks.check(os.path.exists(path), "%s was not written" % path):
+        return None
+    return open(path).read()
+
+
+def expect_files(work, names, checks):
+    for name in names:
+        checks.check(os.path.exists(os.path.join(work, name)), name + " was not written")
 
 
 def sections(text):
@@ -99,20 +174,27 @@ def op_key(w, t):
     return tuple(np.round(w).astype(int).ravel()) + tuple(t)
 
 
-def main(name, make_files, run_checks):
-    """The generator's entry: make_files() gives {file name: text};
-    run_checks(work, programs) runs the example and returns a list of faults."""
+def main(name, make_files, run_checks, run_modules=(), file_modules=(), write=None):
+    """The generator's entry: make_files() gives {file name: text}, written
+    or checked (by write(files) when the generator writes more than the
+    example folder) once file_modules import; run_checks(work, programs)
+    runs the example in the fresh copy work, once run_modules import, and
+    returns a list of faults."""
     args = sys.argv[1:]
     if "--run" in args:
         at = args.index("--run")
+        if len(args) < at + 3:
+            sys.exit("usage: %s --run WORK_FOLDER PROGRAM..." % os.path.basename(sys.argv[0]))
+        reference_modules(*run_modules)
         work, programs = os.path.abspath(args[at + 1]), [os.path.abspath(p) for p in args[at + 2:]]
         try:
             faults = run_checks(fresh_copy(name, work), programs)
         except Run_Failed as e:
             faults = [str(e)]
         for f in faults:
-            print(f, file=sys.stderr)
+            print("FAILED: " + f, file=sys.stderr)
         if not faults:
             print("example %s: the results agree with the values the input was made with" % name)
         return 1 if faults else 0
-    return write_or_check(name, make_files())
+    reference_modules(*file_modules)
+    return (write or (lambda f: write_or_check(name, f)))(make_files())

@@ -5,7 +5,7 @@
 nearly Gaussian resolution.
 
 Writes examples/dunmoor/TiO2.lcf. --check rebuilds it and compares;
---run DRIVER WORK opens a copy in WORK with Dunmoor's own window code
+--run WORK DRIVER opens a copy in WORK with Dunmoor's own window code
 (DRIVER: File > Open, Pattern Calculation) and checks the report and the
 profile against cctbx: each reflection's |F|^2 (cctbx's neutron lengths,
 converted from fm to the 1e-12 cm of the report), and each peak's position
@@ -17,7 +17,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import examples_a_support as ex  # noqa: E402
+import example_support as ex  # noqa: E402
 
 CELL = (4.5937, 4.5937, 2.9587, 90.0, 90.0, 90.0)
 GROUP = "P 42/m n m"
@@ -73,10 +73,11 @@ def read_profile(path, checks):
     return [start + k * step for k in range(len(y))], y, step
 
 
-def run(driver, work):
-    checks, screen = ex.start_run("dunmoor", work, [driver, "TiO2.lcf", "true"])
+def run(work, programs):
+    (driver,) = programs
+    checks, screen = ex.start_run(work, [driver, "TiO2.lcf", "true"])
     if screen is None:
-        return checks.status()
+        return checks.failures
     refl, uc = cctbx_reflections()
     # The report's list: |Fc|^2 of every reflection.
     report = ex.read_text(os.path.join(work, "TiO2.powder"), checks) or ""
@@ -94,7 +95,7 @@ def run(driver, work):
     # The profile: position and area of each peak (reflections of one d together).
     prof = read_profile(os.path.join(work, "TiO2_dunmoor.dat"), checks)
     if prof is None:
-        return checks.status()
+        return checks.failures
     x, y, step = prof
     u, v, w, _ = UVWX
     peaks = []  # (2theta, fwhm, m |F|^2, theta)
@@ -131,11 +132,11 @@ def run(driver, work):
             checks.near(centre, c[0][0], 0.003, "centre of the peak at 2theta = %.3f" % c[0][0])
         checked += 1
     checks.check(checked >= 20, "only %d peaks were compared" % checked)
-    return checks.status()
+    return checks.failures
 
 
 def main():
-    return ex.generator_main("dunmoor", lcf, run, ("cctbx",))
+    return ex.main("dunmoor", lcf, run, ("cctbx",))
 
 
 if __name__ == "__main__":

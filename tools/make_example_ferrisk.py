@@ -74,8 +74,8 @@ def orbit(x, m):
 
 def run_checks(work, programs):
     session, = programs
-    env = {} if os.environ.get("KORVEL") else {"KORVEL": os.path.join(ex.ROOT, "data")}
-    shown = sections(ex.run([session, "ferrisk", "session.txt"], work, env=env))
+    # As a newcomer runs it: no KORVEL, the database found beside the program.
+    shown = sections(ex.run([session, "ferrisk", "session.txt"], work, env={"KORVEL": None}))
     names = [n for n, _ in shown]
     if names != FIELDS + ["Text_Pane"] * (2 + len(ATOMS)):
         return ["the window showed %s" % names]

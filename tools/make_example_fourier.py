@@ -5,7 +5,7 @@ Bernstein's room-temperature structure) from X-ray structure factors
 computed by cctbx to d = 0.6 A (Fobs = Fcalc = |F|, phases 0 or 180).
 
 Writes examples/fourier/rutile.fou (reflections) and rutile.inp
-(directives). --check rebuilds both and compares; --run FOURIER WORK runs
+(directives). --check rebuilds both and compares; --run WORK FOURIER runs
 fourier on a copy in WORK and checks that the two highest peaks of the map lie
 on the Ti and O sites (within 0.05 A, with the site occupancies 2/16 and
 4/16 that cctbx's site symmetry gives) and that their densities are those of
@@ -16,7 +16,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import examples_a_support as ex  # noqa: E402
+import example_support as ex  # noqa: E402
 
 CELL = (4.5937, 4.5937, 2.9587, 90.0, 90.0, 90.0)
 GROUP = "P 42/m n m"
@@ -77,17 +77,18 @@ def distance_to_orbit(xs, site, point):
     return best
 
 
-def run(fourier, work):
+def run(work, programs):
+    (fourier,) = programs
     from cctbx import maptbx
-    checks, screen = ex.start_run("fourier", work, [fourier, "rutile"])
+    checks, screen = ex.start_run(work, [fourier, "rutile"])
     if screen is None:
-        return checks.status()
+        return checks.failures
     listing = ex.read_text(os.path.join(work, "rutile.fout"), checks) or ""
     checks.check("Fourier Program finished OK" in listing, "the listing does not end with 'finished OK'")
     ex.expect_files(work, ("rutile.bin", "rutile.vts", "rutile.pdb", "rutile.pgrid"), checks)
     peaks = read_peaks(ex.read_text(os.path.join(work, "rutile.pks"), checks) or "")
     if not checks.check(len(peaks) == 4, "rutile.pks holds %d peaks, not 4" % len(peaks)):
-        return checks.status()
+        return checks.failures
     xs = structure()
     fc = xs.structure_factors(d_min=D_MIN, algorithm="direct").f_calc()
     gridding = maptbx.crystal_gridding(unit_cell=xs.unit_cell(), space_group_info=xs.space_group_info(),
@@ -103,11 +104,11 @@ def run(fourier, work):
         want = rho.tricubic_interpolation(peak[:3])
         checks.near(peak[4], want, tol * want, "density of the peak at " + label)
     checks.check(all(p[4] < 0.25 * peaks[1][4] for p in peaks[2:]), "a ripple peak higher than a quarter of O")
-    return checks.status()
+    return checks.failures
 
 
 def main():
-    return ex.generator_main("fourier", lambda: files(structure()), run, ("cctbx",), ("cctbx",))
+    return ex.main("fourier", lambda: files(structure()), run, ("cctbx",), ("cctbx",))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ a = 10.332, b = 6.010, c = 4.692 A; Streltsov et al.'s positions) as a CIF
 file without any charges.
 
 Writes examples/ionwise/LiFePO4.cif. --check rebuilds it and compares;
---run IONWISE WORK runs ionwise on a copy in WORK and checks the formal
+--run WORK IONWISE runs ionwise on a copy in WORK and checks the formal
 charges of LiFePO4.fch and LiFePO4_fch.lcf against the valences that
 pymatgen's BVAnalyzer assigns to the same structure, and the Valdris block
 that ends LiFePO4_fch.lcf (the grid from the cell lengths, the mobile Li+1).
@@ -14,7 +14,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import examples_a_support as ex  # noqa: E402
+import example_support as ex  # noqa: E402
 
 CELL = (10.3320, 6.0100, 4.6920, 90.0, 90.0, 90.0)
 GROUP = "P n m a"
@@ -57,10 +57,11 @@ def pymatgen_valences():
     return out
 
 
-def run(ionwise, work):
-    checks, screen = ex.start_run("ionwise", work, [ionwise, "LiFePO4.cif", "--no-wait"])
+def run(work, programs):
+    (ionwise,) = programs
+    checks, screen = ex.start_run(work, [ionwise, "LiFePO4.cif", "--no-wait"])
     if screen is None:
-        return checks.status()
+        return checks.failures
     checks.check("Total number of treated files:     1" in screen, "the screen does not count one treated file")
     want = pymatgen_valences()
     checks.check(len(want) == len(ATOMS), "pymatgen's structure lost sites: %s" % want)
@@ -82,11 +83,11 @@ def run(ionwise, work):
     checks.check(bvel == ["BVEL %5d%5d%5d Li+1  %8.2f%8.2f" % (*grid, 10.0, 3.0)],
                  "the BVEL line of LiFePO4_fch.lcf: %s" % bvel)
     checks.check(lcf.rstrip().endswith("PERCOLATION   3.5"), "LiFePO4_fch.lcf does not end with PERCOLATION")
-    return checks.status()
+    return checks.failures
 
 
 def main():
-    return ex.generator_main("ionwise", cif, run, ("pymatgen",))
+    return ex.main("ionwise", cif, run, ("pymatgen",))
 
 
 if __name__ == "__main__":

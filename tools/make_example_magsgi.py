@@ -71,8 +71,9 @@ def closed(ops, reference):
 
 def run_checks(work, programs):
     magsgi, = programs
-    env = {} if os.environ.get("KORVEL") else {"KORVEL": os.path.join(ex.ROOT, "data")}
-    screen = ex.run([magsgi, "--no-wait"], work, answers=open(os.path.join(work, "answers.txt")).read(), env=env)
+    # As a newcomer runs it: no KORVEL, the database found beside the program.
+    screen = ex.run([magsgi, "--no-wait"], work, answers=open(os.path.join(work, "answers.txt")).read(),
+                    env={"KORVEL": None})
     results = open(os.path.join(work, "magsgi_results.txt")).read()
     faults = []
     table = pymatgen_magnetic.table()

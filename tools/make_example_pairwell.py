@@ -11,7 +11,7 @@ to 12 A in steps of 0.01 A, with Gaussian noise of 0.01 from a fixed seed.
 The job file starts from a cell 0.4 % too large and a scale 0.9.
 
 Writes examples/pairwell/rutile_gr.dat (r, G, sigma) and rutile.lcf.
---check rebuilds both and compares; --run PAIRWELL WORK refines a copy in
+--check rebuilds both and compares; --run WORK PAIRWELL refines a copy in
 WORK and checks the refined cell and scale against the true values and the
 refined file rutile_new.lcf against them as well.
 """
@@ -21,7 +21,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import examples_a_support as ex  # noqa: E402
+import example_support as ex  # noqa: E402
 
 CELL = (4.5937, 4.5937, 2.9587)
 X_O = 0.30478
@@ -103,10 +103,11 @@ def refined(listing_or_lcf, checks, where):
     return tuple(float(cell.group(k)) for k in (1, 2, 3)), float(scale.group(1))
 
 
-def run(pairwell, work):
-    checks, screen = ex.start_run("pairwell", work, [pairwell, "rutile"])
+def run(work, programs):
+    (pairwell,) = programs
+    checks, screen = ex.start_run(work, [pairwell, "rutile"])
     if screen is None:
-        return checks.status()
+        return checks.failures
     ex.expect_files(work, ("rutile_pdf.out", "rutile.prf", "rutile.cif", "rutile.vesta"), checks)
     lcf = ex.read_text(os.path.join(work, "rutile_new.lcf"), checks)
     values = refined(lcf or "", checks, "rutile_new.lcf")
@@ -128,11 +129,11 @@ def run(pairwell, work):
     if checks.check(len(pts) > 1000, "rutile.prf holds %d points" % len(pts)):
         rms = math.sqrt(sum((o - c) ** 2 for _, o, c in pts) / len(pts))
         checks.check(rms < 1.5 * NOISE, "observed minus calculated G(r): rms %.4f, noise %.4f" % (rms, NOISE))
-    return checks.status()
+    return checks.failures
 
 
 def main():
-    return ex.generator_main("pairwell", files, run, ("numpy",), ("numpy",))
+    return ex.main("pairwell", files, run, ("numpy",), ("numpy",))
 
 
 if __name__ == "__main__":

@@ -96,11 +96,8 @@ def run_checks(work, programs):
     phases = read_phases(os.path.join(work, "spinel.kvc"))
     if len(phases) != 1:
         return ["spinel.kvc holds %d phases" % len(phases)]
-    # A bare symbol of a group of two origins means the centre at the origin (choice 2) to the suite.
-    ph = dict(phases[0])
-    if ":" not in ph["symbol"] and gemmi.find_spacegroup_by_name(ph["symbol"] + ":2") is not None:
-        ph["symbol"] += ":2"
-    faults += compare_with_gemmi(cif, ph)
+    # The symbol carries its origin choice, so gemmi reads it as it stands.
+    faults += compare_with_gemmi(cif, phases[0])
     first = open(os.path.join(work, "spinel.kvc")).read()
 
     ex.run([phaseport, "-file", "calc.buf"], work)

@@ -6,7 +6,7 @@ fault: its simulated X-ray powder pattern (Cu Kalpha1) must be the Bragg
 pattern of the crystal.
 
 Writes examples/strativ/graphite.stvx. --check rebuilds it and compares;
---run STRATIV WORK runs strativ on a copy in WORK (with KORVEL naming the
+--run WORK STRATIV runs strativ on a copy in WORK (with KORVEL naming the
 suite's data folder, where data.sfc is) and checks graphite.dat: every peak
 stronger than 2 % of (002) lies at the 2theta that cctbx gives for graphite
 2H (C on 2b and 2c), and its integrated intensity relative to (002) is that
@@ -18,7 +18,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import examples_a_support as ex  # noqa: E402
+import example_support as ex  # noqa: E402
 
 A = 2.464
 SPACING = 3.3555  # one layer; the 2H cell holds two
@@ -95,16 +95,17 @@ def bragg():
     return sorted(out)
 
 
-def run(strativ, work):
-    checks, screen = ex.start_run("strativ", work, [strativ, "--no-wait", "graphite.stvx"],
+def run(work, programs):
+    (strativ,) = programs
+    checks, screen = ex.start_run(work, [strativ, "--no-wait", "graphite.stvx"],
                                   env={"KORVEL": os.path.join(ex.ROOT, "data")})
     if screen is None:
-        return checks.status()
+        return checks.failures
     checks.check("STRATIV ended normally" in screen, "no normal end on the screen")
     ex.expect_files(work, ("graphite.out", "graphite.kvw", "graphite_stvx.cif"), checks)
     text = ex.read_text(os.path.join(work, "graphite.dat"), checks)
     if text is None:
-        return checks.status()
+        return checks.failures
     lines = text.splitlines()
     start, step, end = (float(v) for v in lines[1].split())
     y = [float(v) - BACKGROUND for line in lines[2:] for v in line.split()]
@@ -134,11 +135,11 @@ def run(strativ, work):
     total = sum(y)
     checks.check(inside > 0.98 * total, "%.1f %% of the intensity lies outside the Bragg peaks" %
                  (100 * (1 - inside / total)))
-    return checks.status()
+    return checks.failures
 
 
 def main():
-    return ex.generator_main("strativ", stvx, run, ("cctbx",))
+    return ex.main("strativ", stvx, run, ("cctbx",))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ simulated annealing from the ideal cubic positions, against neutron
 |F|^2 computed by cctbx to d = 1.0 A with 1 % noise from a fixed seed.
 
 Writes examples/thermova/CaTiO3.lcf and CaTiO3.hkl (h k l F^2 sigma).
---check rebuilds both and compares; --run THERMOVA WORK anneals a copy in
+--check rebuilds both and compares; --run WORK THERMOVA anneals a copy in
 WORK and checks that the solution CaTiO3_sol.lcf puts every atom within
 0.03 A of its true site, up to the operations that map the description of
 a P n m a structure onto an equivalent one (origin shifts by half cell
@@ -19,7 +19,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import examples_a_support as ex  # noqa: E402
+import example_support as ex  # noqa: E402
 
 CELL = (5.4423, 7.6401, 5.3796, 90.0, 90.0, 90.0)
 GROUP = "P n m a"
@@ -106,15 +106,16 @@ def largest_miss(found):
     return best
 
 
-def run(thermova, work):
-    checks, screen = ex.start_run("thermova", work, [thermova, "--no-wait", "CaTiO3"])
+def run(work, programs):
+    (thermova,) = programs
+    checks, screen = ex.start_run(work, [thermova, "--no-wait", "CaTiO3"])
     if screen is None:
-        return checks.status()
+        return checks.failures
     checks.check("Normal End of: PROGRAM FOR OPTIMIZING X-TAL STRUCTURES" in screen, "no normal end on the screen")
     ex.expect_files(work, ("CaTiO3.out", "CaTiO3_gen.cif", "CaTiO3.vesta", "CaTiO3.kvw"), checks)
     sol = ex.read_text(os.path.join(work, "CaTiO3_sol.lcf"), checks)
     if sol is None:
-        return checks.status()
+        return checks.failures
     found = solution_sites(sol)
     if checks.check(sorted(found) == sorted(a[0] for a in ATOMS), "the atoms of CaTiO3_sol.lcf: %s" % sorted(found)):
         miss = largest_miss(found)
@@ -123,11 +124,11 @@ def run(thermova, work):
     m = re.search(r"Cost\(F2obs-F2cal\).*Final Cost:\s*([-0-9.]+)", listing)
     if checks.check(m is not None, "no final cost in CaTiO3.out"):
         checks.check(float(m.group(1)) < 2.0, "final F2obs-F2cal cost %s %%, above twice the noise" % m.group(1))
-    return checks.status()
+    return checks.failures
 
 
 def main():
-    return ex.generator_main("thermova", files, run, ("cctbx", "numpy"), ("cctbx", "numpy"))
+    return ex.main("thermova", files, run, ("cctbx", "numpy"), ("cctbx", "numpy"))
 
 
 if __name__ == "__main__":

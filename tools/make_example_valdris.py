@@ -8,7 +8,7 @@ the first (most reliable) Mg2+-O2- and Al3+-O2- rows of I. D. Brown's
 accumulated table of bond-valence parameters (shared/data/bond_valence/
 bvparm2009.cif, beside the checkout or one of its parents). --check rebuilds
 both and compares (the parameters only when the table is there);
---run VALDRIS WORK runs valdris on a copy in WORK and checks each site's
+--run WORK VALDRIS runs valdris on a copy in WORK and checks each site's
 coordination number, mean distance and bond-valence sum in spinel_sum.bvs,
 and the instability indices, against a sum by hand: s = exp((R0 - d)/b)
 over the first-shell distances found by brute force over the cell that
@@ -20,7 +20,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import examples_a_support as ex  # noqa: E402
+import example_support as ex  # noqa: E402
 import gen_bv_tables  # noqa: E402
 
 CELL = (8.0832, 8.0832, 8.0832, 90.0, 90.0, 90.0)
@@ -127,10 +127,11 @@ def hand_sums():
     return out
 
 
-def run(valdris, work):
-    checks, screen = ex.start_run("valdris", work, [valdris, "spinel"])
+def run(work, programs):
+    (valdris,) = programs
+    checks, screen = ex.start_run(work, [valdris, "spinel"])
     if screen is None:
-        return checks.status()
+        return checks.failures
     checks.check("Normal End of: PROGRAM VALDRIS" in screen, "no normal end on the screen")
     summary = ex.read_text(os.path.join(work, "spinel_sum.bvs"), checks) or ""
     want = hand_sums()
@@ -159,11 +160,11 @@ def run(valdris, work):
             m = re.search(re.escape(name) + r".*=\s*([0-9.]+) /100", summary)
             if checks.check(m is not None, "no %s line in spinel_sum.bvs" % name):
                 checks.near(float(m.group(1)), 100 * value, 0.1, name)
-    return checks.status()
+    return checks.failures
 
 
 def main():
-    return ex.generator_main("valdris", lambda: {"spinel.lcf": lcf()}, run, ("cctbx", "numpy"), write=write_example)
+    return ex.main("valdris", lambda: {"spinel.lcf": lcf()}, run, ("cctbx", "numpy"), write=write_example)
 
 
 if __name__ == "__main__":

@@ -61,9 +61,19 @@ bool Value_Std(const CIF_Document& doc, const CIF_Value* v, float& value, float&
     return !t.empty() && v->kind != CIF_Value_Kind::Text_Field && One_Value_Std(t, value, sigma);
 }
 
+// The cell items, each found in either spelling; the dotted one is named
+// when neither is there.
 constexpr std::array<std::string_view, 6> Cell_Names = {"_cell_length_a",   "_cell_length_b",
                                                         "_cell_length_c",   "_cell_angle_alpha",
                                                         "_cell_angle_beta", "_cell_angle_gamma"};
+constexpr std::array<std::string_view, 3> Dotted_Lengths = {"_cell.length_a", "_cell.length_b",
+                                                            "_cell.length_c"};
+
+// Where an item that is not there was looked for: the block and its first line.
+std::string In_Block(const CIF_Block& block) {
+    return (block.name.empty() ? std::string(" in the text") : " in data block " + block.name) +
+           " starting at line " + std::to_string(block.first_line);
+}
 
 // A symbol written without blanks, as it must be when it is not quoted
 // ("Pm-3m", "P21/c"), takes the blanks of the settings-table row it packs
@@ -149,7 +159,10 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
     atoms = Atom_List_Type{};
     int c_label;
     const CIF_Loop* loop = block.Find_Loop("_atom_site_label", c_label);
-    if (!loop) return Report(" Error reading atoms: no _atom_site_label loop", file_name, block.first_line);
+    if (!loop)
+        return Report(
+            " Error reading atoms: no _atom_site_label loop (or _atom_site.label)" + In_Block(block),
+            file_name, 0);
     loop_line = loop->line;
     const int c_type = loop->Column("_atom_site_type_symbol");
     const int c_x[3] = {loop->Column("_atom_site_fract_x"), loop->Column("_atom_site_fract_y"),
@@ -355,11 +368,16 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         const CIF_Value* v = block.Find_Value(Cell_Names[std::size_t(k)]);
         if (k == 0 && v) cell_line = v->line;
         if (Value_Std(doc, v, par[k], sig[k])) continue;
-        if (k < 3 || (v && !doc.Is_Null(*v))) {  // angles may be absent, never unreadable
-            Report(
-                std::string(k < 3 ? " => Missing or unreadable cell length " : " => Unreadable cell angle ") +
-                    std::string(Cell_Names[std::size_t(k)]),
-                file_name, v ? v->line : block.first_line);
+        if (k < 3 && !v) {
+            Report(" => No " + std::string(Cell_Names[std::size_t(k)]) + " or " +
+                       std::string(Dotted_Lengths[std::size_t(k)]) + In_Block(block),
+                   file_name, 0);
+            return;
+        }
+        if (v && (k < 3 || !doc.Is_Null(*v))) {  // angles may be absent or unknown, never unreadable
+            Report(std::string(k < 3 ? " => Unreadable cell length " : " => Unreadable cell angle ") +
+                       std::string(Cell_Names[std::size_t(k)]),
+                   file_name, v->line);
             return;
         }
     }
@@ -384,7 +402,9 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     std::vector<std::string> ops;
     Symops_Of(doc, block, ops, ops_line);
     if (hm.empty() && hall.empty() && ops.empty()) {
-        Report(" => No Space Group/No Symmetry information in this file ", file_name, block.first_line);
+        Report(" => No Space Group/No Symmetry information in this file: no symbol and no operators" +
+                   In_Block(block),
+               file_name, 0);
         return;
     }
     bool built = false;
@@ -448,7 +468,7 @@ void Read_CIF_Atoms(Lines lines, int& start, int end, int& n_atoms, Atom_List_Ty
             break;
         }
     if (!found) {
-        Report(" Error reading atoms: no _atom_site_label loop", file_name, start);
+        Report(" Error reading atoms: no _atom_site_label loop (or _atom_site.label)", file_name, start);
         return;
     }
     int loop_line = 0;
@@ -568,30 +588,39 @@ void Read_CIF_Title(Lines lines, int& start, int end, std::string& title) {
 }
 
 namespace {
-// One value(sigma) item of the range; false (defaults kept) when absent.
-bool Range_Value(Lines lines, int& start, int end, std::string_view name, float& value, float& sigma) {
+// One value(sigma) item of the range, the first of the names found; false
+// (defaults kept) when absent.
+bool Range_Value(Lines lines, int& start, int end, std::initializer_list<std::string_view> names,
+                 float& value, float& sigma) {
     CIF_Document& doc = Scratch();
     if (!Parse(lines, start, end, doc, {})) return false;
-    const CIF_Value* v = Find_Any(doc, name);
-    float a, s;
-    if (!Value_Std(doc, v, a, s)) return false;
-    value = a;
-    sigma = s;
-    start = v->line;
-    return true;
+    for (std::string_view name : names)
+        if (const CIF_Value* v = Find_Any(doc, name)) {
+            float a, s;
+            if (!Value_Std(doc, v, a, s)) return false;
+            value = a;
+            sigma = s;
+            start = v->line;
+            return true;
+        }
+    return false;
 }
 }  // namespace
 
 void Read_CIF_Wavelength(Lines lines, int& start, int end, float& lambda) {
     lambda = 0.71073f;
     float sigma;
-    Range_Value(lines, start, end, "_diffrn_radiation_wavelength", lambda, sigma);
+    // The newer dictionaries make the value an attribute of the category.
+    Range_Value(lines, start, end,
+                {"_diffrn_radiation_wavelength", "_diffrn_radiation_wavelength.value",
+                 "_diffrn_radiation_wavelength.wavelength"},
+                lambda, sigma);
 }
 
 void Read_CIF_Pressure(Lines lines, int& start, int end, float& pressure, float& sigma) {
     pressure = 0.0f;
     sigma = 1.0e-5f;
-    if (Range_Value(lines, start, end, "_diffrn_ambient_pressure", pressure, sigma)) {
+    if (Range_Value(lines, start, end, {"_diffrn_ambient_pressure"}, pressure, sigma)) {
         pressure *= 1.0e-6f;  // kPa to GPa
         sigma *= 1.0e-6f;
     }
@@ -600,13 +629,13 @@ void Read_CIF_Pressure(Lines lines, int& start, int end, float& pressure, float&
 void Read_CIF_Temperature(Lines lines, int& start, int end, float& temperature, float& sigma) {
     temperature = 298.0f;
     sigma = 1.0f;
-    Range_Value(lines, start, end, "_diffrn_ambient_temperature", temperature, sigma);
+    Range_Value(lines, start, end, {"_diffrn_ambient_temperature"}, temperature, sigma);
 }
 
 void Read_CIF_Z(Lines lines, int& start, int end, int& z) {
     z = 0;
     float value = 0.0f, sigma;
-    if (Range_Value(lines, start, end, "_cell_formula_units_z", value, sigma)) z = int(value);
+    if (Range_Value(lines, start, end, {"_cell_formula_units_z"}, value, sigma)) z = int(value);
 }
 
 void Locate_CIF_Blocks(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,

@@ -153,17 +153,32 @@ bool Parser::Finish(int last_line) {
     return true;
 }
 
+inline char Name_Char(char c) { return c == '.' ? '_' : Lower(c); }
+
 }  // namespace
+
+bool Same_Data_Name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Name_Char(a[i]) != Name_Char(b[i])) return false;
+    return true;
+}
+
+std::string Data_Name_Key(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = Name_Char(c);
+    return out;
+}
 
 int CIF_Loop::Column(std::string_view name) const {
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (Equal_No_Case(names[i], name)) return int(i);
+        if (Same_Data_Name(names[i], name)) return int(i);
     return -1;
 }
 
 const CIF_Item* CIF_Block::Find_Item(std::string_view name) const {
     for (const CIF_Item& item : items)
-        if (Equal_No_Case(item.name, name)) return &item;
+        if (Same_Data_Name(item.name, name)) return &item;
     return nullptr;
 }
 

@@ -2,8 +2,11 @@
 // items, loops, quoted and unquoted values and ';' text fields, read from
 // lines already held in memory.
 //
-// Data names are stored lower-cased and looked up without regard to case;
-// values keep their text exactly (quotes and the ';' delimiters removed).
+// Data names are stored lower-cased and looked up without regard to case
+// and with a dot the same as an underscore, so the dotted names of the
+// newer dictionaries ("_cell.length_a", "_atom_site.fract_x") find their
+// CIF 1.1 spellings; values keep their text exactly (quotes and the ';'
+// delimiters removed).
 // One leniency: further unquoted words on the line of an unquoted item value
 // join it, blank-separated, so "_symmetry_space_group_name_H-M P 21/c"
 // holds "P 21/c" (a reader of numbers then finds no single number in it).
@@ -30,6 +33,13 @@ struct CIF_Value {
     CIF_Value_Kind kind = CIF_Value_Kind::Unquoted;
 };
 
+// Two data names are one name: the same letters in any case, a dot
+// standing for an underscore.
+bool Same_Data_Name(std::string_view a, std::string_view b);
+// The form of a data name that both its spellings share: lower case, its
+// dots turned into underscores.
+std::string Data_Name_Key(std::string_view name);
+
 struct CIF_Item {
     std::string name;  // lower case
     int line = 0;
@@ -42,7 +52,7 @@ struct CIF_Loop {
     std::vector<CIF_Value> values;   // row after row
     int Columns() const { return int(names.size()); }
     int Rows() const { return names.empty() ? 0 : int(values.size() / names.size()); }
-    // Column (from 0) of a data name given in any case; -1 when absent.
+    // Column (from 0) of a data name in either spelling; -1 when absent.
     int Column(std::string_view name) const;
     const CIF_Value& At(int row, int column) const {
         return values[std::size_t(row) * names.size() + column];
@@ -57,7 +67,7 @@ struct CIF_Block {
     int last_line = 0;
     std::vector<CIF_Item> items;
     std::vector<CIF_Loop> loops;
-    // The item of that name (any case), or null.
+    // The item of that name (either spelling), or null.
     const CIF_Item* Find_Item(std::string_view name) const;
     // The loop holding that name, with its column; null and -1 when absent.
     const CIF_Loop* Find_Loop(std::string_view name, int& column) const;

@@ -37,11 +37,7 @@ using LTCX_Structure_Files::Detail::Where;
 constexpr float B_From_U = 78.95683f;
 
 // Dotted and underscore spellings of a tag are one name.
-std::string Norm(std::string_view name) {
-    std::string s(name);
-    for (char& c : s) c = c == '.' ? '_' : LTCX_Formats_Text::Lower(c);
-    return s;
-}
+using LTCX_CIF::Data_Name_Key;
 
 std::string Packed(std::string_view s, std::size_t width) {
     std::string out;
@@ -156,8 +152,9 @@ bool Reader::Items() {
                 out = pack ? Packed(Text(*it->second), width) : Field(Text(*it->second), width);
     };
     if (auto it = items_.find("_magnetic_space_group_standard_setting"); it != items_.end()) {
-        const std::string v = Norm(LTCX_Text::Stripped(Text(*it->second)));
-        g_.Standard_Setting = v == "yes" || v == "y";
+        const std::string_view v = LTCX_Text::Stripped(Text(*it->second));
+        g_.Standard_Setting =
+            LTCX_Formats_Text::Equal_No_Case(v, "yes") || LTCX_Formats_Text::Equal_No_Case(v, "y");
     }
     text({"_parent_space_group_name_h-m", "_parent_space_group_name_h-m_alt"}, g_.Parent_Symbol, 20, false);
     for (const char* t : {"_parent_space_group_it_number"})
@@ -621,10 +618,10 @@ bool Reader::Run() {
             break;
         }
     if (!block) return Fail(" No symmetry operators have been provided in the MCIF file " + f_.name, 0);
-    for (const auto& it : block->items) items_[Norm(it.name)] = &it.value;
+    for (const auto& it : block->items) items_[Data_Name_Key(it.name)] = &it.value;
     for (const auto& lp : block->loops) {
         Loop_View v{&lp, {}};
-        for (const auto& nm : lp.names) v.names.push_back(Norm(nm));
+        for (const auto& nm : lp.names) v.names.push_back(Data_Name_Key(nm));
         loops_.push_back(std::move(v));
     }
     return Items() && Operators() && Representations() && Vectors() && Atoms();

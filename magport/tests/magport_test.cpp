@@ -259,6 +259,24 @@ TEST_F(Magport_Test, FailedFileWritesNothingAndJoinsTheBadList) {
     EXPECT_EQ(Read_File("bad.kvc"), "the user's own file\n");
 }
 
+// A name of the list without its file is not found, at its line of the
+// list; a missing single file is not found either.
+TEST_F(Magport_Test, MissingFileIsNotFoundAtItsLineOfTheList) {
+    Write_File("list.buf", "primitive\nnothere.mcif\n\n");
+    auto r = Magport_Run({"list.buf"});
+    EXPECT_EQ(r->status, 1);
+    const std::string& out = r->console.str();
+    EXPECT_NE(out.find(" => The file nothere.mcif was not found (list.buf, line 2)\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" => The file .mcif was not found (list.buf, line 3)\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("contains nothing"), std::string::npos) << out;
+    EXPECT_TRUE(Exists("primitive.kvc"));
+    r = Magport_Run({"nothere"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find(" => The file nothere.mcif was not found\n"), std::string::npos)
+        << r->console.str();
+}
+
 TEST_F(Magport_Test, ListOfUpTo600Names) {
     for (int n : {599, 600, 601}) {
         std::string names;

@@ -1,3 +1,6 @@
 # Phaseport's phases against gemmi's reading of the same CIF files.
 latticore_add_python_test(phaseport_reference "${CMAKE_CURRENT_LIST_DIR}/phaseport_reference.py"
                           ARGS $<TARGET_FILE:phaseport> "${CMAKE_CURRENT_LIST_DIR}/data")
+# The same structures written by cctbx with dotted and with CIF 1.1 names.
+latticore_add_python_test(phaseport_dotted_names "${CMAKE_CURRENT_LIST_DIR}/dotted_names_reference.py"
+                          ARGS $<TARGET_FILE:phaseport>)

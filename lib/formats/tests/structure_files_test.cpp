@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "crystal/cell.hpp"
+#include "formats/text_case.hpp"
 #include "symmetry/symmetry_records.hpp"
 
 using namespace LTCX_Structure_Files;
@@ -436,7 +437,8 @@ TEST(CifReader, GroupSourcesAndTheirFailures) {
           Case{"_symmetry_space_group_name_H-M 'Q 9'\n_space_group_symop_operation_xyz -x,-y,-z\n", 2, ""},
           Case{"_symmetry_space_group_name_H-M 'Q 9'\n", 0, "(g.cif, line 12)"},
           Case{"_journal_year 2001\n", 0,
-               " => No Space Group/No Symmetry information in this file  (g.cif, line 1)"}}) {
+               " => No Space Group/No Symmetry information in this file: no symbol and no operators in data "
+               "block g starting at line 1 (g.cif)"}}) {
         const auto lines = Split(cell + c.extra);
         Structure s;
         Read_CIF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, "g.cif");
@@ -460,7 +462,16 @@ TEST(CifReader, BadBlocksAreReported) {
         "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
     for (const auto& c :
          {Case{"data_a\n_cell_angle_beta 90\n_symmetry_space_group_name_H-M 'P 1'\n" + atoms + "A 0 0 0\n", 1,
-               " => Missing or unreadable cell length _cell_length_a (f.cif, line 1)"},
+               " => No _cell_length_a or _cell.length_a in data block a starting at line 1 (f.cif)"},
+          // A later block is named with its own first line, not the file's.
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A 0 0 0\n" +
+                   "data_b\n_cell.length_a 5\n_cell.length_c 5\n" + atoms + "A 0 0 0\n",
+               2, " => No _cell_length_b or _cell.length_b in data block b starting at line 11 (f.cif)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b ?\n_cell_length_c 5\n", 1,
+               " => Unreadable cell length _cell_length_b (f.cif, line 3)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n", 1,
+               " Error reading atoms: no _atom_site_label loop (or _atom_site.label) in data block a "
+               "starting at line 1 (f.cif)"},
           Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A ? 0 0\n", 1,
                " Error reading atoms: coordinate '?' of atom A (f.cif, line 10)"},
           Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\nloop_\n_atom_site_label\nA\n",
@@ -511,6 +522,95 @@ TEST(CifReader, ManyBlocksAndNamesInAnyCase) {
     EXPECT_FLOAT_EQ(s.cell.lengths[0], 299.0f);
     ASSERT_EQ(s.atoms.N_Atoms, 1);
     EXPECT_FLOAT_EQ(s.atoms.Atom[0].X[2], 0.3f);
+}
+
+// The dotted names of the newer dictionaries (what cctbx and others write:
+// _cell.length_a, _atom_site.fract_x, _space_group_symop.operation_xyz)
+// give what their CIF 1.1 spellings give, structure and single items alike.
+TEST(CifReader, DottedNamesReadAsTheirUnderscoreSpellings) {
+    // The category of each name ends at the dot.
+    static const std::pair<std::string_view, std::string_view> Dotted[] = {
+        {"_atom_site_aniso_", "_atom_site_aniso."},
+        {"_atom_site_", "_atom_site."},
+        {"_cell_", "_cell."},
+        {"_space_group_symop_", "_space_group_symop."},
+        {"_space_group_", "_space_group."},
+        {"_symmetry_", "_symmetry."},
+        {"_chemical_name_", "_chemical_name."},
+        {"_chemical_formula_", "_chemical_formula."},
+        {"_publ_section_", "_publ_section."},
+        {"_diffrn_ambient_", "_diffrn.ambient_"},
+        {"_diffrn_radiation_wavelength", "_diffrn_radiation_wavelength.value"}};
+    auto dotted = [](const File_Lines_Type& f) {
+        std::vector<std::string> out;
+        for (int i = 0; i < f.nlines; ++i) {
+            std::string line = f.line[std::size_t(i)];
+            for (const auto& [from, to] : Dotted)
+                if (LTCX_Formats_Text::Starts_No_Case(line, from)) {
+                    line = std::string(to) + line.substr(from.size());
+                    break;
+                }
+            out.push_back(line);
+        }
+        return out;
+    };
+    for (const char* name : {"rutile_aniso.cif", "p21c_operators.cif", "nacl.cif"}) {
+        const File_Lines_Type f = Fixture(name);
+        const std::vector<std::string> d = dotted(f);
+        ASSERT_NE(d, std::vector<std::string>(f.line.begin(), f.line.begin() + f.nlines)) << name;
+        Structure a, b;
+        Read_CIF_Structure(f, a.cell, a.spg, a.atoms);
+        ASSERT_FALSE(ERR_Files) << name << Message();
+        Read_CIF_Structure(d, int(d.size()), b.cell, b.spg, b.atoms, std::nullopt, 1, name);
+        ASSERT_FALSE(ERR_Files) << name << Message();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(a.cell.lengths[k], b.cell.lengths[k]) << name;
+            EXPECT_EQ(a.cell.angles[k], b.cell.angles[k]) << name;
+        }
+        EXPECT_EQ(a.spg.Multiplicity, b.spg.Multiplicity) << name;
+        EXPECT_EQ(a.spg.Hall_Symbol, b.spg.Hall_Symbol) << name;
+        ASSERT_EQ(a.atoms.N_Atoms, b.atoms.N_Atoms) << name;
+        for (int i = 0; i < a.atoms.N_Atoms; ++i) {
+            const Atom_Type &x = a.atoms.Atom[std::size_t(i)], &y = b.atoms.Atom[std::size_t(i)];
+            EXPECT_EQ(x.Label, y.Label);
+            EXPECT_EQ(x.Scatt_Symbol, y.Scatt_Symbol);
+            EXPECT_EQ(x.X, y.X) << x.Label;
+            EXPECT_EQ(x.Occ, y.Occ) << x.Label;
+            EXPECT_EQ(x.Biso, y.Biso) << x.Label;
+            EXPECT_EQ(x.Thermal_Kind, y.Thermal_Kind) << x.Label;
+            EXPECT_EQ(x.Aniso, y.Aniso) << x.Label;
+        }
+    }
+    // The items of nacl.cif (their values are in ValuesAndDefaults) from the dotted names.
+    const std::vector<std::string> d = dotted(Fixture("nacl.cif"));
+    const int n = int(d.size());
+    int start = 1;
+    std::array<float, 6> par;
+    Read_CIF_Cell(d, start, n, par);
+    EXPECT_FLOAT_EQ(par[0], 5.6402f);
+    std::string text;
+    start = 1;
+    Read_CIF_ChemName(d, start, n, text);
+    EXPECT_EQ(text, "Sodium chloride");
+    start = 1;
+    Read_CIF_Title(d, start, n, text);
+    EXPECT_EQ(text, "Rock salt at room temperature");
+    float value, sigma;
+    start = 1;
+    Read_CIF_Temperature(d, start, n, value, sigma);
+    EXPECT_FLOAT_EQ(value, 295.0f);
+    start = 1;
+    Read_CIF_Wavelength(d, start, n, value);
+    EXPECT_FLOAT_EQ(value, 1.54056f);
+    int z;
+    start = 1;
+    Read_CIF_Z(d, start, n, z);
+    EXPECT_EQ(z, 4);
+    int n_elements;
+    std::vector<std::string> elements;
+    start = 1;
+    Read_CIF_Formula(d, start, n, n_elements, elements);
+    EXPECT_EQ(elements, (std::vector<std::string>{"Cl", "Na"}));
 }
 
 TEST(CifItemReaders, ValuesAndDefaults) {

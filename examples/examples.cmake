@@ -1,0 +1,60 @@
+# The worked examples of the programs (examples/<program>/), each made by
+# tools/make_example_<program>.py from its independent references:
+# example.<program>.inputs runs the generator's --check (the committed
+# inputs are what it makes), and example.<program>.run runs the example in a
+# fresh copy under build/examples/<program> and checks the results against
+# the values the input was made with. Both are skipped without the reference
+# modules, except in CI. The programs are given as targets; an example whose
+# program is not built (a desktop program without Qt) is left out.
+if(NOT KORVEL_BUILD_TESTS)
+  return()
+endif()
+function(korvel_example name)
+  set(programs)
+  foreach(target ${ARGN})
+    if(NOT TARGET ${target})
+      return()
+    endif()
+    list(APPEND programs $<TARGET_FILE:${target}>)
+  endforeach()
+  set(generator "${CMAKE_SOURCE_DIR}/tools/make_example_${name}.py")
+  latticore_add_python_test(example.${name}.inputs "${generator}" ARGS --check)
+  latticore_add_python_test(example.${name}.run "${generator}"
+                            ARGS --run "${CMAKE_BINARY_DIR}/examples/${name}" ${programs})
+  if(TEST example.${name}.run)
+    set_tests_properties(example.${name}.run PROPERTIES
+                         TIMEOUT 120 ENVIRONMENT "OMP_NUM_THREADS=2;${LATTICORE_TEST_ENVIRONMENT}")
+  endif()
+endfunction()
+
+# The window programs run through their own code on the recording kit:
+# Dunmoor opens its file and calculates (File > Open, Pattern Calculation),
+# the desktop calculators replay a session (a person would type it in the
+# window).
+add_executable(dunmoor_open_and_calculate "${CMAKE_SOURCE_DIR}/tools/example_drivers/dunmoor_open_and_calculate.cpp")
+target_link_libraries(dunmoor_open_and_calculate PRIVATE dunmoor_core)
+latticore_warnings(dunmoor_open_and_calculate)
+if(TARGET glyptor_core AND TARGET ferrisk_core AND TARGET sievra_core AND TARGET supercell_core)
+  add_executable(example_kit_session "${CMAKE_CURRENT_LIST_DIR}/kit_session.cpp")
+  target_link_libraries(example_kit_session PRIVATE glyptor_core ferrisk_core sievra_core supercell_core ui)
+  latticore_warnings(example_kit_session)
+endif()
+
+korvel_example(fourier fourier)
+korvel_example(valdris valdris)
+korvel_example(ionwise ionwise)
+korvel_example(dunmoor dunmoor_open_and_calculate)
+korvel_example(strativ strativ)
+korvel_example(pairwell pairwell)
+korvel_example(thermova thermova)
+korvel_example(phaseport phaseport kv2k)
+korvel_example(magport magport kv2k)
+korvel_example(rigidor rigidor)
+korvel_example(vectrix vectrix)
+korvel_example(quillane quillane)
+korvel_example(numfetch numfetch)
+korvel_example(magsgi magsgi)
+korvel_example(glyptor example_kit_session)
+korvel_example(ferrisk example_kit_session)
+korvel_example(sievra example_kit_session)
+korvel_example(supercell example_kit_session)
