@@ -12,7 +12,8 @@ kv2k=$build/korvel/kv2k
 dir=$build/example
 rm -rf "$dir"
 mkdir -p "$dir"
-cp "$root"/examples/* "$dir"/
+# The files of examples/ (its folders are the other programs' examples).
+for f in "$root"/examples/*; do [ -f "$f" ] && cp "$f" "$dir"/; done
 cd "$dir"
 if ! "$kv2k" "$job" </dev/null >"$job.log" 2>&1; then
     tail -n 15 "$job.log"

@@ -108,7 +108,8 @@ protected:
     void TearDown() override { omp_set_num_threads(threads); }
     void SetUp() override {
         omp_set_num_threads(2);
-        for (const auto& e : fs::directory_iterator(Examples())) fs::copy_file(e.path(), e.path().filename());
+        for (const auto& e : fs::directory_iterator(Examples()))
+            if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename());
     }
     // The run stopped at a routine that is still being written: nothing of
     // the whole chain can be judged yet.
@@ -216,7 +217,8 @@ TEST_F(Whole_Refinement, SameResultsForEveryThreadCount) {
         for (const int t : {1, 3, 8, 16}) {
             SCOPED_TRACE(t);
             for (const auto& e : fs::directory_iterator(Examples()))
-                fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+                if (e.is_regular_file())
+                    fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
             fs::remove(code + ".prf");
             omp_set_num_threads(t);
             Run_Result r = Run_Kv2k(code);

@@ -51,7 +51,8 @@ protected:
     Testing::Temp_Folder folder{"written_files"};
     Testing::Two_Threads threads;
     void SetUp() override {
-        for (const auto& e : fs::directory_iterator(Examples())) fs::copy_file(e.path(), e.path().filename());
+        for (const auto& e : fs::directory_iterator(Examples()))
+            if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename());
     }
 };
 

@@ -63,7 +63,8 @@ TEST(Analysis_Run, BundledJobGivesTheSameBlocks) {
     Testing::Temp_Folder folder{"analysis_run"};
     const int threads = omp_get_max_threads();
     omp_set_num_threads(2);
-    for (const auto& e : fs::directory_iterator(Examples())) fs::copy_file(e.path(), e.path().filename());
+    for (const auto& e : fs::directory_iterator(Examples()))
+        if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename());
     std::string kvc = Read_File("corundum_both.kvc");
     for (const char* patt : {"!-> Patt#: 1", "!-> Patt#: 2"}) {
         const std::string flags = "   0   0   1   0   0   0   3  10   0   0   0  " + std::string(patt);
