@@ -364,7 +364,6 @@ def magnetic(rng):
     data = corundum.data_file("magnetic", p, x, counts, sigma, sample="MnF2 below its Neel point",
                               made_by="tools/make_example_kv2k.py", seed=SEED)
     data = data.replace("! cctbx structure factors,", "! cctbx nuclear and numpy magnetic structure factors,", 1)
-    data = data.replace("Radiation: neutrons, lambda %.4f" % p["lam"], "Radiation: neutrons, lambda %.4f" % p["lam"], 1)
 
     codes = Codes()
     c = {k: codes.next() for k in ("a", "c", "x_f", "b_mn", "b_f", "moment", "zero", "scale", "U", "V", "W",
@@ -377,7 +376,7 @@ def magnetic(rng):
     a0, c0 = p["a"] * 1.003, p["c"] * 1.003
     start = dict(scale=p["scale"] * 1.15, U=p["U"] * 1.3, V=p["V"] * 0.8, W=p["W"] * 1.2)
 
-    def profile_lines(scale_code, title):
+    def profile_lines(scale_code):
         return ["!-------> Profile Parameters for Pattern #  1",
                 "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model",
                 "  %10.4E  0.00000   0.00000   0.00000   0.00000   0.00000       0" % start["scale"],
@@ -430,7 +429,7 @@ def magnetic(rng):
     kvc += atom_lines("Mn", "MN", (0.0, 0.0, 0.0), p["b_mn"] + 0.3, site_mult[0] / order, (0, 0, 0, c["b_mn"], 0))
     kvc += atom_lines("F", "F", (p["x_f"] + 0.008, p["x_f"] + 0.008, 0.0), p["b_f"] + 0.3, site_mult[1] / order,
                       (c["x_f"], c["x_f"], 0, c["b_f"], 0))
-    kvc += profile_lines(c["scale"], "nuclear")
+    kvc += profile_lines(c["scale"])
     kvc += ["!-------------------------------------------------------------------------------",
             "!  Data for PHASE number:   2",
             "!-------------------------------------------------------------------------------",
@@ -451,7 +450,7 @@ def magnetic(rng):
                 (c["b_mn"], sign * c["moment"]),
                 "     0.000   0.000   0.000   0.000   0.000   0.000  0.00000",
                 "     0.00    0.00    0.00    0.00    0.00    0.00     0.00"]
-    kvc += profile_lines(c["scale"], "magnetic")
+    kvc += profile_lines(c["scale"])
     kvc += ["!  2Th1/TOF1    2Th2/TOF2  Pattern to plot", "%12.3f%12.3f%8d" % (p["thmin"], p["thmax"], 1)]
     return {"mnf2.kvc": "\n".join(kvc) + "\n", "mnf2.dat": data, "true.txt": true_file(truth)}
 
