@@ -16,6 +16,14 @@ set(LATTICORE_LIB_ROOT "${CMAKE_SOURCE_DIR}/lib" CACHE INTERNAL "")
 # program has no main of its own to set it), so parallel ctest runs on a
 # shared machine do not spin on each other's processors.
 set(LATTICORE_TEST_ENVIRONMENT "OMP_WAIT_POLICY=passive" CACHE INTERNAL "")
+# Every test runs with its standard input closed and plotting off
+# (tools/no_terminal.sh), so neither it nor a program it starts waits on the
+# terminal ctest runs in or on a plotter window. CMake before 3.29 has no test
+# launcher; the emulator of the executables is the hook that add_test and
+# gtest_discover_tests both take for a program of the build (a real emulator
+# given on the command line still runs, behind the launcher).
+set(LATTICORE_TEST_LAUNCHER sh "${CMAKE_SOURCE_DIR}/tools/no_terminal.sh" CACHE INTERNAL "")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${LATTICORE_TEST_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR})
 
 function(latticore_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -74,7 +82,7 @@ function(latticore_add_python_test name script)
   if(NOT KORVEL_BUILD_TESTS OR NOT Python3_Interpreter_FOUND)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${script} ${ARG_ARGS}
+  add_test(NAME ${name} COMMAND ${LATTICORE_TEST_LAUNCHER} ${Python3_EXECUTABLE} ${script} ${ARG_ARGS}
            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   # A missing reference module is a skip on a developer's machine; in CI
   # (CI set in the environment) every reference is installed, so the same

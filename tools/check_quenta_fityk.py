@@ -28,9 +28,10 @@ import os
 import pathlib
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 L1, L2, RATIO = 1.540560, 1.544390, 0.5
 
@@ -88,7 +89,7 @@ def case_b():
 def run_quenta(prog, data, start, work):
     sf = work / "start.txt"
     sf.write_text("\n".join(start) + "\n")
-    out = subprocess.run([prog, str(data), str(sf)], cwd=work, capture_output=True, text=True, check=True).stdout
+    out = unattended.run([prog, str(data), str(sf)], cwd=work, capture_output=True, text=True, check=True).stdout
     res = {"params": {}}
     for line in out.splitlines():
         f = line.split()
@@ -105,7 +106,9 @@ def run_fityk(data, lo, hi, body, work):
                                                                               "info fit", "info errors"]
     sf = work / "fit.fit"
     sf.write_text("\n".join(script) + "\n")
-    out = subprocess.run(["cfityk", "-q", str(sf)], cwd=work, capture_output=True, text=True).stdout
+    # No plotting (fityk would start gnuplot after each fit) and no init file
+    # of the user's: only the script decides what fityk does.
+    out = unattended.run(["cfityk", "-q", "-n", "-I", str(sf)], cwd=work, capture_output=True, text=True).stdout
     m = re.search(r"WSSR=([-+0-9.eE]+)\s+DoF=(\d+)", out)
     if not m:
         print(out)

@@ -33,9 +33,10 @@ Usage: check_quentor_scipy.py QUENTOR_FIT_PROGRAM
 Exit 77 when numpy or scipy is missing (Debian python3-numpy, python3-scipy)."""
 import math
 import pathlib
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 try:
     import numpy as np
@@ -115,7 +116,7 @@ def write_pattern(path, x, y, sg):
 
 
 def run(prog, *args):
-    out = subprocess.run([prog, *map(str, args)], capture_output=True, text=True, check=True).stdout
+    out = unattended.run([prog, *map(str, args)], capture_output=True, text=True, check=True).stdout
     return out
 
 

@@ -9,9 +9,10 @@ Usage: check_spectrel2006_data.py <spectrel2006_data_dump> <data folder>
 Exit 0 when all agree, 1 when one does not, 77 when xyconv is missing."""
 import pathlib
 import shutil
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 TITLE = "Simulated pattern seed 7"
 L1, L2 = 1.540560, 1.544390
@@ -31,7 +32,7 @@ CASES = [
 def xyconv_points(path, fmt):
     with tempfile.TemporaryDirectory() as tmp:
         out = pathlib.Path(tmp) / "out.txt"
-        subprocess.run(["xyconv", "-t", fmt, str(path), str(out)], check=True, capture_output=True)
+        unattended.run(["xyconv", "-t", fmt, str(path), str(out)], check=True, capture_output=True)
         pts = []
         for line in out.read_text().splitlines():
             w = line.split()
@@ -54,7 +55,7 @@ def main():
     for name, fmt, button, title, lam in CASES:
         path = folder / name
         args = [dump, str(path)] + ([button] if button else [])
-        r = subprocess.run(args, capture_output=True, text=True)
+        r = unattended.run(args, capture_output=True, text=True)
         lines = r.stdout.splitlines()
         meta = {l.split(" ", 1)[0]: (l.split(" ", 1) + [""])[1] for l in lines if not l[:1].isdigit()}
         pts = [tuple(map(float, l.split())) for l in lines if l[:1].isdigit()]

@@ -12,9 +12,10 @@ Exit 0 when all agree, 1 when one does not, 77 when xyconv or scipy is
 missing."""
 import pathlib
 import shutil
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 try:
     import numpy as np
@@ -28,7 +29,7 @@ A, B = 0.5, 10.0
 
 def xyconv(path, fmt, tmp):
     out = pathlib.Path(tmp) / (path.name + ".txt")
-    subprocess.run(["xyconv", "-t", fmt, str(path), str(out)], check=True, capture_output=True)
+    unattended.run(["xyconv", "-t", fmt, str(path), str(out)], check=True, capture_output=True)
     return np.array([[float(w) for w in l.split()] for l in out.read_text().splitlines() if l and l[0] != "#"])
 
 
@@ -40,7 +41,7 @@ def main():
     bad = 0
     with tempfile.TemporaryDirectory() as tmp:
         dat, xys = pathlib.Path(tmp) / "e.dat", pathlib.Path(tmp) / "e.xys"
-        r = subprocess.run([dump, "--export", data, str(dat), str(xys), str(A), str(B)], capture_output=True,
+        r = unattended.run([dump, "--export", data, str(dat), str(xys), str(A), str(B)], capture_output=True,
                            text=True, check=True)
         prof = np.array([[float(w) for w in l.split()] for l in r.stdout.splitlines() if l[:1].isdigit()])
         x, y, var = prof[:, 0], prof[:, 1], prof[:, 2]

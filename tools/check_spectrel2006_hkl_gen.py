@@ -12,8 +12,9 @@ to 1e-5 relative.
 Usage: check_spectrel2006_hkl_gen.py HKL_GEN_DUMP_PROGRAM
 Exit 77 when cctbx is missing (Debian python3-cctbx)."""
 import math
-import subprocess
 import sys
+
+import unattended
 
 try:
     from cctbx import crystal, miller
@@ -76,7 +77,7 @@ for ours, theirs, system, cell in GROUPS:
         keep = (stol >= s1) & (stol <= s2)
         ref = ref.select(keep)
         want = dict(zip(ref.indices(), ref.multiplicities().data()))
-        out = subprocess.run([PROGRAM, ours, system, *map(str, cell), xs, str(x1), str(x2), str(lam), str(dtt2)],
+        out = unattended.run([PROGRAM, ours, system, *map(str, cell), xs, str(x1), str(x2), str(lam), str(dtt2)],
                              check=True, capture_output=True, text=True).stdout.split("\n")
         rows = [line.split() for line in out if line.strip()]
         if rows and rows[0][0] == "error":

@@ -21,10 +21,11 @@ its cross sections against scipy.
 
 Usage: check_spectrel2006_hkl_map.py HKL_MAP_DUMP_PROGRAM
 Exit 77 when numpy or scipy is missing (Debian python3-numpy, python3-scipy)."""
-import subprocess
 import sys
 import tempfile
 import pathlib
+
+import unattended
 
 try:
     import numpy as np
@@ -75,7 +76,7 @@ def run(prog, text, *extra):
     with tempfile.TemporaryDirectory() as tmp:
         p = pathlib.Path(tmp) / "case.txt"
         p.write_text(text)
-        r = subprocess.run([prog, *extra, str(p)], capture_output=True, text=True)
+        r = unattended.run([prog, *extra, str(p)], capture_output=True, text=True)
     if r.returncode != 0:
         print(r.stderr, file=sys.stderr)
         sys.exit(1)

@@ -6,9 +6,10 @@ whose height is int(screen height), with the red of the plotted curve in it.
 Usage: check_spectrel_bmp.py <spectrel_bmp_export program>
 Exit 0 when it agrees, 1 when not, 77 when Pillow is missing."""
 import os
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 try:
     from PIL import Image
@@ -27,7 +28,7 @@ def main():
             for i in range(201):
                 f.write("%.3f %.3f\n" % (10 + 0.1 * i, 100 + (i * 7) % 50))
         for sw, sh, ww, wh in ((1024, 768, 0.8, 0.6), (640, 480, 0.5, 0.9)):
-            subprocess.run([tool, data, str(sw), str(sh), str(ww), str(wh)], check=True, env=env, timeout=120)
+            unattended.run([tool, data, str(sw), str(sh), str(ww), str(wh)], check=True, env=env, time_limit=120)
             with Image.open(os.path.join(d, "example.BMP")) as im:
                 want = (int(sw * ww / wh), int(sh))
                 if im.format != "BMP" or im.size != want:

@@ -16,8 +16,9 @@ Exit 0 when all agree, 1 when one does not, 77 when gemmi or numpy is
 missing."""
 import math
 import re
-import subprocess
 import sys
+
+import unattended
 
 try:
     import gemmi
@@ -42,7 +43,7 @@ GROUPS = [
 
 
 def run(*args):
-    return subprocess.run([DUMP] + [str(a) for a in args], check=True, capture_output=True, text=True).stdout
+    return unattended.run([DUMP] + [str(a) for a in args], check=True, capture_output=True, text=True).stdout
 
 
 def gemmi_list(symbol, cell):

@@ -5,9 +5,10 @@ where the plot has it; an observed and a calculated curve show their red
 and blue at the points' places on the page."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 
 def profile_colours(tool, folder, failures):
@@ -24,9 +25,9 @@ def profile_colours(tool, folder, failures):
     with open(data, "w") as f:
         for a, b, c in zip(xs, obs, calc):
             f.write(f"{a:.3f} {b:.3f} {c:.3f}\n")
-    subprocess.run([tool, data], check=True)
+    unattended.run([tool, data], check=True)
     png = os.path.join(folder, "profile.png")
-    r = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r72",
+    r = unattended.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r72",
                         "-sOutputFile=" + png, os.path.join(folder, "profile.EPS")], capture_output=True, text=True)
     if r.returncode != 0:
         failures.append(f"gs png16m of the profile: {r.stderr[:300]}")
@@ -70,9 +71,9 @@ def main():
             for i in range(200):
                 x = 10 + 0.1 * i
                 f.write(f"{x:.3f} {100 + 80 * ((i % 40) / 40.0):.3f}\n")
-        subprocess.run([tool, data], check=True)
+        unattended.run([tool, data], check=True)
         eps = os.path.join(folder, "example.EPS")
-        r = subprocess.run([gs, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox", eps],
+        r = unattended.run([gs, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox", eps],
                            capture_output=True, text=True)
         if r.returncode != 0 or "Error" in r.stderr:
             failures.append(f"gs bbox: {r.returncode} {r.stderr[:300]}")
@@ -84,7 +85,7 @@ def main():
             if x0 < 0 or y0 < 0 or x1 > 612 or y1 > 792:
                 failures.append(f"box {x0} {y0} {x1} {y1} outside the page")
         png = os.path.join(folder, "example.png")
-        r = subprocess.run([gs, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r72",
+        r = unattended.run([gs, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r72",
                             "-sOutputFile=" + png, eps], capture_output=True, text=True)
         if r.returncode != 0:
             failures.append(f"gs png16m: {r.stderr[:300]}")

@@ -5,8 +5,9 @@ position; the TCH relations against scipy's Voigt profile (FWHM and integral
 breadth); Brent's root against scipy.optimize.brentq; the modified Caglioti
 width against its formula."""
 import math
-import subprocess
 import sys
+
+import unattended
 
 try:
     import numpy as np
@@ -26,7 +27,7 @@ def check(ok, what):
 
 
 def run(lines):
-    out = subprocess.run([tool], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True)
+    out = unattended.run([tool], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True)
     return out.stdout.split("\n")
 
 

@@ -6,8 +6,9 @@ same text rounded to 4 decimals.
 
 Usage: check_spectrel_formats.py <format_values program>
 Exit 0 when all agree, 1 when one does not, 77 when numpy is missing."""
-import subprocess
 import sys
+
+import unattended
 
 try:
     import numpy as np
@@ -30,7 +31,7 @@ def decimals(x, nmax):
 
 
 def main():
-    out = subprocess.run([sys.argv[1], *VALUES], capture_output=True, text=True, check=True).stdout.split("\n")
+    out = unattended.run([sys.argv[1], *VALUES], capture_output=True, text=True, check=True).stdout.split("\n")
     bad = 0
     for value, line in zip(VALUES, out):
         _, text, d4 = line.split()

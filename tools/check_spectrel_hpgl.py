@@ -3,9 +3,10 @@
 a circle marker, labels ending in ETX, and a non-empty picture."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 
 def main():
@@ -19,7 +20,7 @@ def main():
         with open(data, "w") as f:
             for i in range(100):
                 f.write(f"{10 + 0.2 * i:.3f} {100 + (i % 25) * 4:.3f}\n")
-        subprocess.run([tool, data, "hgl"], check=True)
+        unattended.run([tool, data, "hgl"], check=True)
         hgl = data + ".HGL"
         with open(hgl, "rb") as f:
             text = f.read().decode("latin-1")
@@ -30,7 +31,7 @@ def main():
         if not labels or any(not l.endswith("\x03;") for l in labels):
             failures.append(f"labels not ended by ETX: {labels!r}")
         out = os.path.join(folder, "example.eps")
-        r = subprocess.run([hp2xx, "-q", "-m", "eps", "-f", out, hgl], capture_output=True, text=True)
+        r = unattended.run([hp2xx, "-q", "-m", "eps", "-f", out, hgl], capture_output=True, text=True)
         if r.returncode != 0 or not os.path.exists(out) or os.path.getsize(out) < 200:
             failures.append(f"hp2xx: {r.returncode} {r.stderr[:300]}")
     for f in failures:

@@ -4,9 +4,10 @@ uneven points re-sampled onto the even step of the command export, counts
 rounded half up (floor(v + 0.5), also for negative values)."""
 import math
 import os
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 try:
     import numpy as np
@@ -20,7 +21,7 @@ def run(tool, folder, name, x, y):
     with open(path, "w") as f:
         for a, b in zip(x, y):
             f.write(f"{a:.6f} {b:.6f}\n")
-    subprocess.run([tool, path], check=True)
+    unattended.run([tool, path], check=True)
     with open(os.path.join(folder, name + "_INSTRM0.dat")) as f:
         lines = f.read().splitlines()
     grid = next(i for i, l in enumerate(lines) if not l.startswith("!") and l.strip())

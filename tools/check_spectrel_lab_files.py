@@ -14,10 +14,11 @@ missing."""
 import math
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+
+import unattended
 
 try:
     import numpy  # noqa: F401  (the generator needs it)
@@ -33,7 +34,7 @@ import gen_spectrel_lab_files as gen  # noqa: E402
 
 
 def xyconv(kind, path):
-    out = subprocess.run(["xyconv", "-t", kind, path, "-"], capture_output=True, text=True, check=True).stdout
+    out = unattended.run(["xyconv", "-t", kind, path, "-"], capture_output=True, text=True, check=True).stdout
     blocks, rows = [], None
     for line in out.splitlines():
         if line.startswith("### block") or rows is None:
@@ -48,7 +49,7 @@ def xyconv(kind, path):
 
 
 def dump(program, fmt, path):
-    out = subprocess.run([program, "-i", "-f", str(fmt), path], capture_output=True, text=True, check=True).stdout
+    out = unattended.run([program, "-i", "-f", str(fmt), path], capture_output=True, text=True, check=True).stdout
     slots, info, status, current = {}, {}, None, None
     for line in out.splitlines():
         w = line.split()
@@ -101,7 +102,7 @@ def main():
         # Powder CIF: the profile against xyconv (observed and calculated
         # columns), the loops against gemmi, 2theta = 2 asin(lambda / 2d).
         cif = gen.pdcif(d)
-        out = subprocess.run(["xyconv", "-t", "pdcif", cif, "-"], capture_output=True, text=True, check=True).stdout
+        out = unattended.run(["xyconv", "-t", "pdcif", cif, "-"], capture_output=True, text=True, check=True).stdout
         ref = [[float(w) for w in line.split()] for line in out.splitlines() if line.strip() and not line.startswith("#")]
         status, slots, _ = dump(program, 105, cif)
         ok = status == "read" and same(slots[1], [(r[0], r[1]) for r in ref]) and same(slots[2], [(r[0], r[2]) for r in ref])
@@ -151,7 +152,7 @@ def main():
         ok = ok and close(info[3][1], ka2, 1e-7) and close(info[3][2], ratio)
         report("three.xrdml against xml.etree", ok)
         # A file without Kalpha2 read after one with it takes the default.
-        out = subprocess.run([program, "-i", "-f", "13", files["three.xrdml"], files["nok2.xrdml"]], capture_output=True,
+        out = unattended.run([program, "-i", "-f", "13", files["three.xrdml"], files["nok2.xrdml"]], capture_output=True,
                              text=True, check=True).stdout
         last = [line.split() for line in out.splitlines() if line.startswith("info")][-1]
         # (the plotter's default Kalpha2 of copper is 1.54439, the file's 1.5444260)

@@ -16,8 +16,9 @@ beyond the knots, second derivatives at the knots).
 Usage: check_spectrel_plot_services.py <plot_services_dump program>
 Exit 0 when all agree, 1 when one does not, 77 when numpy or scipy is
 missing."""
-import subprocess
 import sys
+
+import unattended
 
 try:
     import numpy as np
@@ -53,7 +54,7 @@ def close(got, want, tol=1e-5):
 def check_x_space(dump):
     bad = 0
     for kind in ("2theta", "tof", "energy"):
-        out = subprocess.run([dump, "xspace", kind], capture_output=True, text=True, check=True).stdout.split("\n")
+        out = unattended.run([dump, "xspace", kind], capture_output=True, text=True, check=True).stdout.split("\n")
         pairs = 0
         i = 0
         while i < len(out):
@@ -98,7 +99,7 @@ def check_x_space(dump):
 
 
 def check_spline(dump):
-    out = subprocess.run([dump, "spline"], capture_output=True, text=True, check=True).stdout.split("\n")
+    out = unattended.run([dump, "spline"], capture_output=True, text=True, check=True).stdout.split("\n")
     tables = []
     for line in out:
         if line.startswith("table "):

@@ -7,9 +7,10 @@ of the positions).
 
 Usage: check_spectrel_positions.py <positions_dump program>
 Exit 0 when all agree, 1 when one does not, 77 when numpy is missing."""
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 try:
     import numpy as np
@@ -23,7 +24,7 @@ TWO_THETA = [5.25, 12.5, 20.0, 33.3333, 47.81, 68.2, 90.0, 121.75, 138.5]
 
 def main():
     with tempfile.TemporaryDirectory() as folder:
-        out = subprocess.run([sys.argv[1], folder, str(WAVELENGTH)] + [str(t) for t in TWO_THETA],
+        out = unattended.run([sys.argv[1], folder, str(WAVELENGTH)] + [str(t) for t in TWO_THETA],
                              check=True, capture_output=True, text=True).stdout
     rows = [l.split() for l in out.splitlines()[2:] if l.strip()]
     if len(rows) != len(TWO_THETA):

@@ -11,9 +11,10 @@ Exit 0 when all agree, 1 when one does not, 77 when xyconv or numpy is
 missing."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 try:
     import numpy  # noqa: F401  (the generator needs it)
@@ -29,7 +30,7 @@ import gen_spectrel_scan_files as gen  # noqa: E402
 
 
 def dump(program, fmt, path):
-    out = subprocess.run([program, "-s", "-f", str(fmt), path], capture_output=True, text=True, check=True).stdout
+    out = unattended.run([program, "-s", "-f", str(fmt), path], capture_output=True, text=True, check=True).stdout
     slots, flags, status, tof, current = {}, {}, None, 0, None
     for line in out.splitlines():
         w = line.split()
@@ -86,7 +87,7 @@ def main():
                 bad += bool(wrong)
         # INSTRM 0 against xylib, every point.
         path = os.path.join(folder, "instrm0.dat")
-        out = subprocess.run(["xyconv", "-t", "riet7", path, "-"], capture_output=True, text=True, check=True).stdout
+        out = unattended.run(["xyconv", "-t", "riet7", path, "-"], capture_output=True, text=True, check=True).stdout
         ref = [[float(v) for v in line.split()] for line in out.splitlines() if line.strip() and not line.startswith("#")]
         _, _, slots, _ = dump(program, 2, path)
         mine = slots.get(1, [])

@@ -6,9 +6,10 @@ sees at the search's 2 % threshold is among them, the background points lie
 under the data; the straight-line background equals numpy.interp and the
 spline one scipy's CubicSpline with the end-chord slopes."""
 import os
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 try:
     import numpy as np
@@ -46,7 +47,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         step = 0.02
         x, y, truth = pattern(step)
-        out = subprocess.run([tool, "peaks", write(folder, "p.xy", x, y)], check=True, capture_output=True,
+        out = unattended.run([tool, "peaks", write(folder, "p.xy", x, y)], check=True, capture_output=True,
                              text=True).stdout.split("\n")
         found = [float(l.split()[1]) for l in out if l.startswith("peak ")]
         bg = [(float(l.split()[1]), float(l.split()[2])) for l in out if l.startswith("background ")]
@@ -65,11 +66,11 @@ def main():
         xs = np.linspace(5.0, 95.0, 181)
         arg = ",".join(f"{a},{b}" for a, b in zip(bx, by))
         data = write(folder, "b.xy", xs, np.zeros_like(xs))
-        lin = np.array([float(v) for v in subprocess.run([tool, "background", "1", arg, data], check=True,
+        lin = np.array([float(v) for v in unattended.run([tool, "background", "1", arg, data], check=True,
                                                          capture_output=True, text=True).stdout.split()])
         if np.max(np.abs(lin - np.interp(xs, bx, by))) > 1e-3:
             failures.append("linear background differs from numpy.interp")
-        spl = np.array([float(v) for v in subprocess.run([tool, "background", "2", arg, data], check=True,
+        spl = np.array([float(v) for v in unattended.run([tool, "background", "2", arg, data], check=True,
                                                          capture_output=True, text=True).stdout.split()])
         chord0 = (by[1] - by[0]) / (bx[1] - bx[0])
         chord1 = (by[-1] - by[-2]) / (bx[-1] - bx[-2])

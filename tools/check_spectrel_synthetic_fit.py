@@ -4,9 +4,10 @@ Kalpha2, sloping background, Poisson noise): the job the copper peak search
 prepares, started as the dialog would with the widths fixed, gives every
 peak's position and area back within three standard deviations."""
 import os
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 try:
     import numpy  # noqa: F401
@@ -18,11 +19,11 @@ def main():
     tool, generator = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as folder:
         data, truth = os.path.join(folder, "synthetic.xy"), os.path.join(folder, "truth.txt")
-        subprocess.run([sys.executable, generator, data, truth], check=True)
+        unattended.run([sys.executable, generator, data, truth], check=True)
         rows = [l.split() for l in open(truth)]
         peaks = [(float(r[1]), float(r[2])) for r in rows if r[0] == "peak"]
         u, v, w = next(r[1:4] for r in rows if r[0] == "uvw")
-        out = subprocess.run([tool, "fit", u, v, w, data], check=True, capture_output=True, text=True).stdout
+        out = unattended.run([tool, "fit", u, v, w, data], check=True, capture_output=True, text=True).stdout
     fitted = [[float(t) for t in l.split()[1:]] for l in out.splitlines() if l.startswith("peak ")]
     failures = []
     if len(fitted) != len(peaks):

@@ -7,9 +7,10 @@ Usage: check_spectrel_xy_export.py <spectrel_xy_export program>
 Exit 0 when all agree, 1 when one does not, 77 when xyconv is missing."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 if shutil.which("xyconv") is None:
     print("xyconv is not installed (Debian package libxy-bin)")
@@ -17,7 +18,7 @@ if shutil.which("xyconv") is None:
 
 
 def xyconv(path):
-    out = subprocess.run(["xyconv", "-t", "text", path, "-"], capture_output=True, text=True, check=True).stdout
+    out = unattended.run(["xyconv", "-t", "text", path, "-"], capture_output=True, text=True, check=True).stdout
     return [[float(v) for v in l.split()] for l in out.splitlines() if l.strip() and not l.startswith("#")]
 
 
@@ -34,7 +35,7 @@ def main():
             with open(path, "w") as f:
                 for a, b in zip(x, y):
                     f.write("%10.4f %12.4f\n" % (a, b))
-            subprocess.run([tool, path, str(factor)], check=True)
+            unattended.run([tool, path, str(factor)], check=True)
             exported = os.path.join(d, name.replace(".dat", "_dat.XY"))
             rows = xyconv(exported)
             if len(rows) != len(x):

@@ -9,9 +9,10 @@ Usage: check_spectrel_xy_files.py <spectrel_xy_dump program>
 Exit 0 when all agree, 1 when one does not, 77 when xyconv is missing."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+import unattended
 
 if shutil.which("xyconv") is None:
     print("xyconv is not installed (Debian package libxy-bin)")
@@ -19,7 +20,7 @@ if shutil.which("xyconv") is None:
 
 
 def xyconv(kind, path):
-    out = subprocess.run(["xyconv", "-t", kind, path, "-"], capture_output=True, text=True, check=True).stdout
+    out = unattended.run(["xyconv", "-t", kind, path, "-"], capture_output=True, text=True, check=True).stdout
     rows = []
     for line in out.splitlines():
         if line.startswith("#") or not line.strip():
@@ -29,7 +30,7 @@ def xyconv(kind, path):
 
 
 def dump(program, *paths):
-    out = subprocess.run([program, *paths], capture_output=True, text=True, check=True).stdout
+    out = unattended.run([program, *paths], capture_output=True, text=True, check=True).stdout
     slots, tof, current, status = {}, 0, None, []
     for line in out.splitlines():
         w = line.split()

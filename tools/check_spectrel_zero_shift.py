@@ -9,8 +9,9 @@ and the two must agree within one float32 spacing of the value.
 
 Usage: check_spectrel_zero_shift.py <zero_shift_dump program>
 Exit 0 when all agree, 1 when one does not, 77 when numpy is missing."""
-import subprocess
 import sys
+
+import unattended
 
 try:
     import numpy as np
@@ -27,7 +28,7 @@ def main():
     dump = sys.argv[1]
     bad = 0
     for z in ((0.1, 0.0, 0.0), (0.0, 0.0, 0.2), (-0.05, 0.03, 0.2), (0.2, -0.1, 0.05)):
-        out = subprocess.run([dump] + [repr(v) for v in z], capture_output=True, text=True, check=True).stdout
+        out = unattended.run([dump] + [repr(v) for v in z], capture_output=True, text=True, check=True).stdout
         rows = np.array([[float(w) for w in line.split()] for line in out.splitlines() if line.strip()])
         x = rows[:, 0].astype(np.float32)
         once = (x - shift(x.astype(np.float64), z).astype(np.float32)).astype(np.float32)

@@ -6,7 +6,7 @@ latticore_add_python_test(make_example_pattern_check
                           "${CMAKE_CURRENT_LIST_DIR}/make_example_pattern.py" ARGS --check)
 if(KORVEL_BUILD_TESTS)
   add_test(NAME kv2k.ReadmeExampleRun
-           COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/run_example.sh" "${CMAKE_BINARY_DIR}")
+           COMMAND ${LATTICORE_TEST_LAUNCHER} sh "${CMAKE_CURRENT_LIST_DIR}/run_example.sh" "${CMAKE_BINARY_DIR}")
   set_tests_properties(kv2k.ReadmeExampleRun PROPERTIES ENVIRONMENT "OMP_NUM_THREADS=2")
 endif()
 # The pseudo-Voigt two-pattern check of the console tests: its simulated

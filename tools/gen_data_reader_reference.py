@@ -18,6 +18,8 @@ import subprocess
 import sys
 import tempfile
 
+import unattended
+
 try:
     import numpy
     from scipy.interpolate import CubicSpline
@@ -35,7 +37,7 @@ INTER = ("xy_inter.xy", 0.05)
 
 def xyconv_rows(folder, name, kind, tmp):
     target = os.path.join(tmp, name + ".txt")
-    subprocess.run(["xyconv", "-t", kind, os.path.join(folder, name), target], check=True,
+    unattended.run(["xyconv", "-t", kind, os.path.join(folder, name), target], check=True,
                    stdout=subprocess.DEVNULL)
     blocks = [[]]
     for row in open(target):

@@ -8,12 +8,12 @@ ncompress. With --check the committed files are compared instead.
 """
 import random
 import shutil
-import subprocess
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import gen_numor_fixtures as g  # noqa: E402
+import unattended
 
 DATA = Path(__file__).resolve().parent.parent / "numfetch" / "tests" / "data"
 NPIX = 40
@@ -73,14 +73,14 @@ def main():
     if check:
         if not shutil.which("gzip"):
             return 77
-        r = subprocess.run(["gzip", "-dc"], input=zpath.read_bytes(), capture_output=True)
+        r = unattended.run(["gzip", "-dc"], input=zpath.read_bytes(), capture_output=True)
         if r.returncode != 0 or r.stdout != source.encode():
             bad.append("000123.Z")
     else:
         if not shutil.which("compress"):
             print("compress (ncompress) not found", file=sys.stderr)
             return 77
-        r = subprocess.run(["compress", "-c"], input=source.encode(), capture_output=True, check=True)
+        r = unattended.run(["compress", "-c"], input=source.encode(), capture_output=True, check=True)
         zpath.parent.mkdir(parents=True, exist_ok=True)
         zpath.write_bytes(r.stdout)
     if bad:

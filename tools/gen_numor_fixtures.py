@@ -22,9 +22,10 @@ the detector images of a VR9 frame made by numpy transposes and flips.
 import math
 import random
 import shutil
-import subprocess
 import sys
 from pathlib import Path
+
+import unattended
 
 DATA = Path(__file__).resolve().parent.parent / "lib" / "instruments" / "tests" / "data"
 W = 80
@@ -754,7 +755,7 @@ def build():
 def compressed(text):
     if not shutil.which("compress"):
         return None
-    r = subprocess.run(["compress", "-c", "-b", "16"], input=text.encode(), capture_output=True, check=True)
+    r = unattended.run(["compress", "-c", "-b", "16"], input=text.encode(), capture_output=True, check=True)
     return r.stdout
 
 
@@ -807,7 +808,7 @@ def main():
             if not zpath.exists():
                 bad.append(zname)
                 continue
-            r = subprocess.run(["gzip", "-dc"], input=zpath.read_bytes(), capture_output=True)
+            r = unattended.run(["gzip", "-dc"], input=zpath.read_bytes(), capture_output=True)
             if r.returncode != 0 or r.stdout != files[source].encode():
                 bad.append(zname + " (gzip -dc)")
         else:

@@ -15,12 +15,13 @@ refcodes_listing_families.f90; this script compiles and runs them.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from reference_file import write_or_check  # noqa: E402
+
+import unattended
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "lib", "refinement_codes", "tests", "data")
@@ -34,8 +35,8 @@ def listing(source):
         sys.exit(77)
     with tempfile.TemporaryDirectory() as work:
         program = os.path.join(work, "refcodes_listing")
-        subprocess.run([compiler, "-O0", "-o", program, os.path.join(HERE, "data", source)], check=True)
-        return subprocess.run([program], check=True, capture_output=True, text=True).stdout
+        unattended.run([compiler, "-O0", "-o", program, os.path.join(HERE, "data", source)], check=True)
+        return unattended.run([program], check=True, capture_output=True, text=True).stdout
 
 
 def main():

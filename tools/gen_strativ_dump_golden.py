@@ -10,12 +10,13 @@ the echo's edit descriptors (tools/data/strativ_dump.f90).
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from reference_file import write_or_check  # noqa: E402
+
+import unattended
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GOLDEN = os.path.join(HERE, "..", "strativ", "tests", "data", "clay_dump.golden")
@@ -27,8 +28,8 @@ def listing():
         sys.exit(77)
     with tempfile.TemporaryDirectory() as work:
         program = os.path.join(work, "strativ_dump")
-        subprocess.run([compiler, "-O0", "-o", program, os.path.join(HERE, "data", "strativ_dump.f90")], check=True)
-        return subprocess.run([program], check=True, capture_output=True, text=True).stdout
+        unattended.run([compiler, "-O0", "-o", program, os.path.join(HERE, "data", "strativ_dump.f90")], check=True)
+        return unattended.run([program], check=True, capture_output=True, text=True).stdout
 
 
 if __name__ == "__main__":

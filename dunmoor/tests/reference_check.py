@@ -6,8 +6,10 @@ reflections, and the group spglib finds in the expanded supercell atoms.
 Argument: the dump program."""
 import math
 import os
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -19,7 +21,6 @@ except ImportError:
     print("python3-cctbx, numpy and spglib are needed", file=sys.stderr)
     sys.exit(77)
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from make_example_pattern import suite_scattering, tch  # noqa: E402
 
 A = 3.905
@@ -33,7 +34,7 @@ def check(ok, text):
 
 
 def dump(*args):
-    out = subprocess.run([sys.argv[1], *args], check=True, capture_output=True, text=True).stdout
+    out = unattended.run([sys.argv[1], *args], check=True, capture_output=True, text=True).stdout
     d = {"R": [], "P": [], "A": []}
     for line in out.splitlines():
         f = line.split()

@@ -9,11 +9,11 @@ usage: reference_check.py REFERENCE_DUMP KORVEL_DATA
 Exit 77 when pymatgen or numpy is not installed."""
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from pymatgen_magnetic import og_bns_transform, setting, table  # noqa: E402
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -29,7 +29,7 @@ NAMES = ["Triclinic", "Monoclinic", "Orthorhombic", "Tetragonal", "Trigonal", "H
 
 def run(*args):
     env = dict(os.environ, KORVEL=sys.argv[2])
-    return subprocess.run([sys.argv[1], *args], capture_output=True, text=True, env=env, check=True).stdout
+    return unattended.run([sys.argv[1], *args], capture_output=True, text=True, env=env, check=True).stdout
 
 
 def lists_check(rows):

@@ -18,12 +18,13 @@ usage: fourier_reference.py FOURIER   (exit 77: no cctbx, numpy, gemmi or vtk)
 import math
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "lib", "formats", "tests"))
 from reference_python import reference_module  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 np = reference_module("numpy")
 cctbx = reference_module("cctbx")
@@ -127,7 +128,7 @@ def numpy_map(g, volume):
 
 def run_fourier(exe, d, name, lines):
     open(os.path.join(d, name + ".inp"), "w").write("\n".join(lines) + "\n")
-    run = subprocess.run([exe, name], cwd=d, capture_output=True, text=True)
+    run = unattended.run([exe, name], cwd=d, capture_output=True, text=True)
     listing = open(os.path.join(d, name + ".fout")).read() if os.path.exists(os.path.join(d, name + ".fout")) else ""
     check(run.returncode == 0 and "Fourier Program finished OK" in listing,
           f"{name}: exit {run.returncode}\n{listing[-2000:]}")

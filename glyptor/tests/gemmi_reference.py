@@ -6,8 +6,11 @@ letter against cctbx's sgtbx.wyckoff table; cell metrics against gemmi's
 UnitCell (reciprocal parameters, volumes, GD.GR = I, the x // a
 orthogonalisation matrix)."""
 import math
-import subprocess
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import gemmi
@@ -18,7 +21,7 @@ except ImportError:
 
 def main():
     dump = sys.argv[1]
-    out = subprocess.run([dump, "all", "cells"], check=True, capture_output=True, text=True).stdout.splitlines()
+    out = unattended.run([dump, "all", "cells"], check=True, capture_output=True, text=True).stdout.splitlines()
     faults = []
     groups = []
     cells = []

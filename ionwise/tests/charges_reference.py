@@ -7,10 +7,12 @@ usage: charges_reference.py IONWISE DATA_DIR
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import warnings
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     from pymatgen.analysis.bond_valence import BVAnalyzer
@@ -37,7 +39,7 @@ with tempfile.TemporaryDirectory() as tmp:
     os.chdir(tmp)
     for code in ("nacl", "mgo", "al2o3", "lifepo4", "mgal2o4"):
         shutil.copy(os.path.join(DATA, code + ".cif"), code + ".cif")
-        subprocess.run([IONWISE, code + ".cif", "--no-wait"], capture_output=True, check=True)
+        unattended.run([IONWISE, code + ".cif", "--no-wait"], capture_output=True, check=True)
         ours = ionwise_charges(code)
         structure = Structure.from_file(code + ".cif")
         valences = BVAnalyzer().get_valences(structure)

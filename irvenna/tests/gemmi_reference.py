@@ -11,9 +11,12 @@
     gemmi_reference.py <irvenna_probe>
 Exits 77 (skipped) when gemmi or numpy is missing.
 """
-import subprocess
+import os
 import sys
 from fractions import Fraction
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -95,7 +98,7 @@ def main():
                                     "unknown_ok": True}))
 
     lines = "".join("%s|%s\n" % (s, " ".join("%.9f" % float(x) for x in k)) for s, k, _ in cases)
-    out = subprocess.run([sys.argv[1]], input=lines, capture_output=True, text=True, check=True).stdout.splitlines()
+    out = unattended.run([sys.argv[1]], input=lines, capture_output=True, text=True, check=True).stdout.splitlines()
     if len(out) != len(cases):
         print("probe gave %d lines for %d cases" % (len(out), len(cases)))
         return 1

@@ -2,9 +2,11 @@
 periodically, for the whole cell and the limits 0.2 to 1.3; the LCF density
 block read in numpy order (x fastest)."""
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -35,7 +37,7 @@ def main(dump):
         worst = 0.0
         for lo, hi in ((0.0, 1.0), (0.2, 1.3)):
             out = os.path.join(d, "plot.txt")
-            subprocess.run([dump, lcf, str(lo), str(hi), out], check=True)
+            unattended.run([dump, lcf, str(lo), str(hi), out], check=True)
             got = np.loadtxt(out).astype(np.float32).reshape(nz + 1, ny + 1, nx + 1)
             u = [np.float32(lo) + np.arange(n + 1, dtype=np.float32) * np.float32((hi - lo) / n) for n in (nx, ny, nz)]
             fold = [np.mod(np.float64(t), 1.0) for t in u]

@@ -3,9 +3,11 @@ cell) against scipy's RegularGridInterpolator on the map padded
 periodically: a layer, an oblique section and a plane through three points,
 at the Cartesian points the program reports."""
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -34,7 +36,7 @@ def main(dump):
             for n in range(0, flat.size, 8):
                 f.write(" ".join("%.9g" % v for v in flat[n:n + 8]) + "\n")
         out = os.path.join(d, "sections.txt")
-        subprocess.run([dump, src, out], check=True)
+        unattended.run([dump, src, out], check=True)
         rows = [line.split() for line in open(out)]
     orth = np.array([[float(v) for v in r[1:]] for r in rows if r[0] == "M"])
     to_frac = np.linalg.inv(orth)

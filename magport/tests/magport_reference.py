@@ -12,9 +12,11 @@ label, position and moment of every atom.
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -98,7 +100,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         for f in FILES:
             shutil.copy(os.path.join(data, f), work)
-            subprocess.run([program, f, "--no-wait"], cwd=work, check=True, capture_output=True)
+            unattended.run([program, f, "--no-wait"], cwd=work, check=True, capture_output=True)
             t = read_template(os.path.join(work, f.replace(".mcif", ".kvc")))
             b = ReadCif(os.path.join(data, f)).first_block()
             cell = np.array([number(b[k]) for k in ("_cell_length_a", "_cell_length_b", "_cell_length_c",

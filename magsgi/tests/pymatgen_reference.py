@@ -8,12 +8,12 @@ import glob
 import os
 import re
 import sqlite3
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from pymatgen_magnetic import og_bns_transform, setting  # noqa: E402
+import unattended  # noqa: E402
 
 
 def table():
@@ -38,7 +38,7 @@ def main():
     script = "1\n7\n" + "\n".join(answers) + "\n\n6\n" + "\n".join(answers) + "\n\n8\n"
     with tempfile.TemporaryDirectory() as work:
         env = dict(os.environ, KORVEL=sys.argv[2])
-        out = subprocess.run([sys.argv[1], "--no-wait"], input=script, capture_output=True, text=True,
+        out = unattended.run([sys.argv[1], "--no-wait"], input=script, capture_output=True, text=True,
                              cwd=work, env=env, check=True).stdout
     line = re.compile(r"  #\s*(\d+) -> Group Number:\s*(\d+) BNS: (\S+)\s+(\S+)\s+OG: (\S+)\s+(\S+)\s+"
                       r"Magnetic Group type:(\d)")

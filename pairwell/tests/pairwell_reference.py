@@ -11,6 +11,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
+
 try:
     import numpy as np
     from scipy import integrate, optimize
@@ -25,7 +28,7 @@ def run_job(folder, name, text):
     path = os.path.join(folder, name)
     with open(path + ".lcf", "w") as f:
         f.write(text)
-    res = subprocess.run([PAIRWELL, path, "calcp"], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    res = unattended.run([PAIRWELL, path, "calcp"], stdin=subprocess.DEVNULL, capture_output=True, text=True)
     if res.returncode != 0:
         raise RuntimeError(name + ": " + res.stdout + res.stderr)
     prf = np.loadtxt(path + ".prf", skiprows=6)
@@ -198,7 +201,7 @@ with tempfile.TemporaryDirectory() as tmp:
            "LSQ_CONDITIONS\nMAXCYC 100\nTOL 1.0E-6\nEND\nGVARY Scalef Cell-a_01 delta2\nVARY biso Ni\n")
     with open(os.path.join(tmp, "nifit.lcf"), "w") as f:
         f.write(job)
-    res = subprocess.run([PAIRWELL, "nifit"], cwd=tmp, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    res = unattended.run([PAIRWELL, "nifit"], cwd=tmp, stdin=subprocess.DEVNULL, capture_output=True, text=True)
     got = {}
     if res.returncode == 0:
         for line in open(os.path.join(tmp, "nifit_pdf.out")):

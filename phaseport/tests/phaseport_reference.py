@@ -11,9 +11,11 @@ beta_ij = 2 pi^2 U_ij a*_i a*_j from gemmi's reciprocal cell.
 import math
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import gemmi
@@ -109,7 +111,7 @@ def main():
             shutil.copy(os.path.join(data, f), work)
         with open(os.path.join(work, "phases.buf"), "w") as buf:
             buf.write("\n".join(FILES) + "\n")
-        subprocess.run([program, "phases.buf", "--no-wait"], cwd=work, check=True, capture_output=True)
+        unattended.run([program, "phases.buf", "--no-wait"], cwd=work, check=True, capture_output=True)
         phases = read_phases(os.path.join(work, "phases.kvc"))
         if len(phases) != len(FILES):
             failures.append(f"{len(phases)} phases written for {len(FILES)} files")

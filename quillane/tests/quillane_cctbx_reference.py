@@ -13,6 +13,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
+
 SKIP = 77
 try:
     from cctbx import crystal, miller
@@ -36,7 +39,7 @@ def check(ok, what):
 def run(folder, red):
     with open(os.path.join(folder, "job.red"), "w") as f:
         f.write(red)
-    p = subprocess.run([PROGRAM, os.path.join(folder, "job"), "--no-wait"], capture_output=True, text=True,
+    p = unattended.run([PROGRAM, os.path.join(folder, "job"), "--no-wait"], capture_output=True, text=True,
                        stdin=subprocess.DEVNULL)
     check(p.returncode == 0, f"quillane exit {p.returncode}: {p.stdout[-500:]}")
     return p.stdout

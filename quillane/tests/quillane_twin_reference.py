@@ -6,9 +6,11 @@ and B the Busing-Levy matrix of gemmi's cell; every determinant +-1.
 usage: quillane_twin_reference.py QUILLANE_TWIN_DUMP
 """
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import gemmi
@@ -27,7 +29,7 @@ def dump(cell, block):
     path = os.path.join(folder, "t.red")
     with open(path, "w") as f:
         f.write("title\nINPUT a\nOUTPUT b\nCELL " + " ".join(map(str, cell)) + "\nTWIN\n" + block + "TWIN_end\n")
-    out = subprocess.run([DUMP, path], capture_output=True, text=True, check=True).stdout.split("\n")
+    out = unattended.run([DUMP, path], capture_output=True, text=True, check=True).stdout.split("\n")
     kind, n = map(int, out[0].split())
     return kind, [np.array(list(map(float, out[1 + d].split()))).reshape(3, 3) for d in range(n)]
 

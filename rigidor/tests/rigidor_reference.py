@@ -9,8 +9,11 @@ Z-matrix descriptions (each turned into Cartesian coordinates here) equal
 to 1e-4 Angstrom. Then Get_Euler_Matrix of a few triples against
 Rotation.from_euler("ZYZ"), with the Euler-angle shift (+90, -90) for "E".
 """
-import subprocess
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -56,7 +59,7 @@ def distances(x):
 
 
 def main():
-    out = subprocess.run([sys.argv[1], sys.argv[2]], check=True, capture_output=True, text=True).stdout.splitlines()
+    out = unattended.run([sys.argv[1], sys.argv[2]], check=True, capture_output=True, text=True).stdout.splitlines()
     failures = []
     cell = None
     molecules = []

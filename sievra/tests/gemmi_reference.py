@@ -7,9 +7,11 @@ import cmath
 import math
 import os
 import random
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import gemmi
@@ -43,7 +45,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         with open(os.path.join(tmp, "p21c.hkl"), "w") as out:
             out.write("\n".join(lines) + "\n")
-        subprocess.run([run, "p21c.hkl", "M", "p21c"], check=True, cwd=tmp)
+        unattended.run([run, "p21c.hkl", "M", "p21c"], check=True, cwd=tmp)
         report = open(os.path.join(tmp, "p21c.spg")).read().splitlines()
     head = next(i for i, l in enumerate(report) if "Absences" in l)
     first = report[head + 2]

@@ -14,9 +14,11 @@ Exit 77 when gemmi or cctbx is missing.
 """
 import math
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import gemmi
@@ -37,7 +39,7 @@ def fail(what):
 
 
 def probe(kind, path):
-    out = subprocess.run([PROBE, kind, path], capture_output=True, text=True)
+    out = unattended.run([PROBE, kind, path], capture_output=True, text=True)
     if out.returncode != 0:
         fail(f"{path}: the import failed: {out.stderr.strip()}")
         return None

@@ -11,8 +11,10 @@ and x along a in the hexagonal classes."""
 import itertools
 import os
 import re
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -98,7 +100,7 @@ class Values:
             self.lines.append("K %d %d %.9f %.9f %.9f" % (t[1], t[2], *u))
 
     def run(self):
-        r = subprocess.run([PROGRAM], input="\n".join(self.lines) + "\n", capture_output=True, text=True, check=True)
+        r = unattended.run([PROGRAM], input="\n".join(self.lines) + "\n", capture_output=True, text=True, check=True)
         self.lines = []
         return [float(v) for v in r.stdout.split()]
 

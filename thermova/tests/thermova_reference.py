@@ -27,6 +27,8 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "lib", "formats", "tests"))
 from reference_python import reference_module  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 np = reference_module("numpy")
 cctbx = reference_module("cctbx")
@@ -108,7 +110,7 @@ def run(thermova, folder, code, annealing):
     lines += annealing
     with open(os.path.join(folder, code + ".lcf"), "w") as f:
         f.write("\n".join(lines) + "\n")
-    r = subprocess.run([thermova, "--no-wait", code], cwd=folder, stdin=subprocess.DEVNULL,
+    r = unattended.run([thermova, "--no-wait", code], cwd=folder, stdin=subprocess.DEVNULL,
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     check(r.returncode == 0, "%s: exit %d\n%s" % (code, r.returncode, r.stdout[-2000:]))
 
@@ -147,7 +149,7 @@ def true_lcf(thermova, folder, code, terms, extra):
                                          "SIM_ANN", "TEMPARM 1.0 0.9 1", "ALGOR_T 2 1 2 0 0.01", "SEEDVAL 3"]
     with open(os.path.join(folder, code + ".lcf"), "w") as f:
         f.write("\n".join(lines) + "\n")
-    subprocess.run([thermova, "--no-wait", code], cwd=folder, stdin=subprocess.DEVNULL,
+    unattended.run([thermova, "--no-wait", code], cwd=folder, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, check=True)
     return open(os.path.join(folder, code + ".out")).read()
 

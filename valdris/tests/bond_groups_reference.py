@@ -6,15 +6,18 @@ distances grouped while within 0.001 of the group's first).
 
 usage: bond_groups_reference.py VALDRIS_REFERENCE_DUMP
 """
-import subprocess
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
 except ImportError:
     sys.exit(77)
 
-out = subprocess.run([sys.argv[1], "pdb", "500", "7"], capture_output=True, text=True, check=True).stdout
+out = unattended.run([sys.argv[1], "pdb", "500", "7"], capture_output=True, text=True, check=True).stdout
 pairs = [l.split() for l in out.splitlines() if l.startswith("pair ")]
 report = [l for l in out.splitlines() if not l.startswith("pair ")]
 

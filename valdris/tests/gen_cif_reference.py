@@ -8,9 +8,11 @@ usage: gen_cif_reference.py VALDRIS DATA_DIR
 import math
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import gemmi
@@ -45,7 +47,7 @@ with tempfile.TemporaryDirectory() as tmp:
     os.chdir(tmp)
     for code in ("mgo", "li2o", "lifepo4"):
         shutil.copy(os.path.join(DATA, code + ".lcf"), code + ".lcf")
-        subprocess.run([VALDRIS, code, "--no-wait"], capture_output=True, check=True)
+        unattended.run([VALDRIS, code, "--no-wait"], capture_output=True, check=True)
         cell, group, atoms = lcf_structure(code + ".lcf")
         doc = gemmi.cif.read_file(code + "_gen.cif")
         st = gemmi.make_small_structure_from_block(doc.sole_block())

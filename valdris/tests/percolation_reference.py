@@ -9,9 +9,11 @@ usage: percolation_reference.py VALDRIS_REFERENCE_DUMP
 """
 import os
 import struct
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -94,7 +96,7 @@ def scan(m, start, end, step):
 
 
 def run_dump(*args):
-    out = subprocess.run([DUMP, *map(str, args)], capture_output=True, text=True, check=True).stdout
+    out = unattended.run([DUMP, *map(str, args)], capture_output=True, text=True, check=True).stdout
     found, energies = out.splitlines()[:2]
     f = [bool(int(v)) for v in found.split()[1:]]
     e = [float(v) for v in energies.split()[1:]]
@@ -136,7 +138,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # level found by bisection on the reference test.
     m = grid(cases["two_channels"])
     write_pgrid("two.pgrid", m)
-    subprocess.run([DUMP, "energies", "two.pgrid", "1.5"], capture_output=True, text=True, check=True)
+    unattended.run([DUMP, "energies", "two.pgrid", "1.5"], capture_output=True, text=True, check=True)
     listing = open("reference_dump_listing.txt").read()
     m0 = m - m.min()
     refined = {}

@@ -21,11 +21,12 @@ usage: vistaro_reference.py PROBE   (exit 77: no numpy, scipy or gemmi)
 import itertools
 import math
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "lib", "formats", "tests"))
 from reference_python import reference_module  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import unattended  # noqa: E402
 
 np = reference_module("numpy")
 scipy = reference_module("scipy")
@@ -42,7 +43,7 @@ def check(cond, what):
 
 
 def run(lines):
-    out = subprocess.run([PROBE], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True)
+    out = unattended.run([PROBE], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True)
     return out.stdout.splitlines()
 
 

@@ -2,8 +2,11 @@
 per key, the key and its numbers; and the run of a test program on a folder
 of them."""
 import os
-import subprocess
+import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 
 def put(out, key, values, digits=9):
@@ -20,4 +23,4 @@ def run_on_cases(program, variable, gtest_filter, write_cases, env=None):
         write_cases(folder)
         run_env = dict(os.environ, **(env or {}))
         run_env[variable] = folder
-        return subprocess.call([program, "--gtest_filter=" + gtest_filter], env=run_env)
+        return unattended.call([program, "--gtest_filter=" + gtest_filter], env=run_env)

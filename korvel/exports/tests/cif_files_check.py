@@ -22,6 +22,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
+
 try:
     import gemmi
     import CifFile
@@ -215,7 +218,7 @@ def main():
     try:
         samples = os.path.join(work, "samples")
         env = dict(os.environ, KORVEL_CIF_SAMPLES=samples)
-        r = subprocess.run([tests, "--gtest_filter=Cif_*"], env=env, capture_output=True, text=True)
+        r = unattended.run([tests, "--gtest_filter=Cif_*"], env=env, capture_output=True, text=True)
         check(r.returncode == 0, "the CIF tests failed:\n" + r.stdout[-3000:])
         u = lambda b: b / (8 * math.pi ** 2)
         sample_values = {
@@ -256,7 +259,7 @@ def main():
                  [("corundum_xray", "corundum_both_1.prf"), ("corundum_neutron", "corundum_both_2.prf")]))
         for job, reports, profiles in jobs:
             set_rpa(os.path.join(run, job + ".kvc"))
-            r = subprocess.run([kv2k, job], cwd=run, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+            r = unattended.run([kv2k, job], cwd=run, stdin=subprocess.DEVNULL, capture_output=True, text=True)
             check("Normal end" in r.stdout, "%s: kv2k did not end normally:\n%s" % (job, r.stdout[-2000:]))
             t = true[job]
             want = {("Corundum", "Al"): {"z": (t["Z_Al_ph1"], 5e-4), "occ": (1.0, 1e-3),

@@ -22,6 +22,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
+
 try:
     import numpy as np
     from cctbx import adptbx, crystal, sgtbx, xray
@@ -50,7 +53,7 @@ def atm_positions(path):
 
 
 def check_atom_files(tests, samples, env):
-    r = subprocess.run([tests, "--gtest_filter=Atom_File.CentredCellWithoutDuplicates"], env=env,
+    r = unattended.run([tests, "--gtest_filter=Atom_File.CentredCellWithoutDuplicates"], env=env,
                        capture_output=True, text=True)
     check(r.returncode == 0, "the atom-file test failed:\n" + r.stdout[-2000:])
     sym = crystal.symmetry(unit_cell=(9.7, 8.9, 5.3, 90, 105.6, 90), space_group_symbol="C 1 2/c 1")
@@ -88,7 +91,7 @@ def check_vesta_runs(kv2k, examples):
             for f in ("corundum_neutron.kvc", "corundum_neutron.dat"):
                 shutil.copy(os.path.join(examples, f), run)
             with_rpa(os.path.join(run, "corundum_neutron.kvc"), rpa)
-            r = subprocess.run([kv2k, "corundum_neutron"], cwd=run, stdin=subprocess.DEVNULL,
+            r = unattended.run([kv2k, "corundum_neutron"], cwd=run, stdin=subprocess.DEVNULL,
                                capture_output=True, text=True)
             check("Normal end" in r.stdout, "Rpa %d: kv2k did not end normally:\n%s" % (rpa, r.stdout[-1500:]))
             vesta = os.path.join(run, "corundum_neutron.vesta")
@@ -105,7 +108,7 @@ def main():
     tests, kv2k, examples = (os.path.abspath(a) for a in sys.argv[1:4])
     with tempfile.TemporaryDirectory() as samples:
         env = dict(os.environ, KORVEL_EXPORT_SAMPLES=samples)
-        r = subprocess.run([tests, "--gtest_filter=Shelx_File.ReferencePhases"], env=env,
+        r = unattended.run([tests, "--gtest_filter=Shelx_File.ReferencePhases"], env=env,
                            capture_output=True, text=True)
         check(r.returncode == 0, "the test program failed:\n" + r.stdout[-2000:])
         files = sorted(glob.glob(os.path.join(samples, "*.ins")))

@@ -12,9 +12,11 @@ list must be numpy's.
 Exits 77 (skipped) when numpy is missing.
 """
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -37,7 +39,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder:
         env = dict(os.environ, KORVEL_MSTF_OUT=folder)
-        rc = subprocess.call([program, "--gtest_filter=WriteMstfReference.*"], env=env)
+        rc = unattended.call([program, "--gtest_filter=WriteMstfReference.*"], env=env)
         if rc != 0:
             return rc
         t = np.loadtxt(os.path.join(folder, "ref_ph1_pat1.mstf"), skiprows=5, ndmin=2)

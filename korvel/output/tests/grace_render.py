@@ -7,9 +7,11 @@ Exits 77 (skipped) when gracebat is missing.
 import glob
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 
 def main():
@@ -23,8 +25,8 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         for f in files:
             png = os.path.join(folder, os.path.basename(f) + ".png")
-            run = subprocess.run([gracebat, "-hdevice", "PNG", "-printfile", png, f], capture_output=True, text=True,
-                                 timeout=120, cwd=folder)
+            run = unattended.run([gracebat, "-hdevice", "PNG", "-printfile", png, f], capture_output=True, text=True,
+                                 time_limit=120, cwd=folder)
             said = (run.stdout + run.stderr).strip()
             if run.returncode != 0 or "rror" in said or not os.path.exists(png):
                 print(f, "failed:", run.returncode, said)

@@ -9,12 +9,13 @@ output test program on them (they compare the resampling and leave the
 Exits 77 (skipped) when numpy is missing.
 """
 import os
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cycle", "tests"))
 from case_file import put  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -78,7 +79,7 @@ def main():
         resample_cases(folder, rng)
         cases = calc_cases(folder, rng)
         env = dict(os.environ, KORVEL_OUTPUT_CASES=folder)
-        rc = subprocess.call([sys.argv[1], "--gtest_filter=LayoutReference.*"], env=env)
+        rc = unattended.call([sys.argv[1], "--gtest_filter=LayoutReference.*"], env=env)
         if rc != 0:
             return rc
         for k, x, yc, i1, i2 in cases:

@@ -12,9 +12,11 @@ Exits 77 (skipped) when a module is missing.
 import math
 import os
 import re
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import gemmi
@@ -87,7 +89,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder:
         env = dict(os.environ, KORVEL_DIS_OUT=folder)
-        rc = subprocess.call([program, "--gtest_filter=LcfDistancesReference.*"], env=env)
+        rc = unattended.call([program, "--gtest_filter=LcfDistancesReference.*"], env=env)
         if rc != 0:
             return rc
         for root, (symbol, cell, dmax, atoms) in CASES.items():

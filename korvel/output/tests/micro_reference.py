@@ -12,12 +12,13 @@ transform against independent programs:
 Exits 77 (skipped) when numpy, scipy or vtk is missing.
 """
 import os
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cycle", "tests"))
 from case_file import put  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
@@ -104,7 +105,7 @@ def density_cases(folder, rng):
 def check_vts(program):
     with tempfile.TemporaryDirectory() as folder:
         env = dict(os.environ, KORVEL_MICRO_OUT=folder)
-        rc = subprocess.call([program, "--gtest_filter=Diagram_Maps_Output.*"], env=env)
+        rc = unattended.call([program, "--gtest_filter=Diagram_Maps_Output.*"], env=env)
         if rc != 0:
             return rc
         reader = vtk.vtkXMLStructuredGridReader()
@@ -133,7 +134,7 @@ def main():
         breadth_cases(folder)
         density_cases(folder, rng)
         env = dict(os.environ, KORVEL_OUTPUT_CASES=folder)
-        rc = subprocess.call([program, "--gtest_filter=Microstructure_Reference.*"], env=env)
+        rc = unattended.call([program, "--gtest_filter=Microstructure_Reference.*"], env=env)
     if rc != 0:
         return rc
     return check_vts(program)

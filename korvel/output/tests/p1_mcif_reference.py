@@ -10,9 +10,11 @@ same phase over its operators and the lattice translations of the cell.
 Exits 77 (skipped) when a module is missing.
 """
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -52,7 +54,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder:
         env = dict(os.environ, KORVEL_MCIF_OUT=folder)
-        rc = subprocess.call([program, "--gtest_filter=P1McifReference.*"], env=env)
+        rc = unattended.call([program, "--gtest_filter=P1McifReference.*"], env=env)
         if rc != 0:
             return rc
         name = os.path.join(folder, "ref1.mcif")

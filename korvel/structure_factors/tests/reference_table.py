@@ -3,8 +3,11 @@ for a reference comparison (its path in the environment variable `env`)
 and returns the table's rows, split into words; None (after printing the
 program's output) when the test failed or wrote nothing."""
 import os
-import subprocess
+import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 
 def table_rows(program, test, env_name):
@@ -12,7 +15,7 @@ def table_rows(program, test, env_name):
     with tempfile.TemporaryDirectory() as folder:
         table = os.path.join(folder, "table.txt")
         env = dict(os.environ, **{env_name: table})
-        run = subprocess.run([program, "--gtest_filter=" + test], env=env, cwd=folder, capture_output=True, text=True)
+        run = unattended.run([program, "--gtest_filter=" + test], env=env, cwd=folder, capture_output=True, text=True)
         if run.returncode != 0 or not os.path.exists(table):
             print(run.stdout, run.stderr)
             return None

@@ -6,9 +6,11 @@ and runs the SinthlReference test of the superspace test program on them:
 Exits 77 (skipped) when numpy or gemmi is missing.
 """
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -46,7 +48,7 @@ def main():
                     fields = list(cell) + list(q1) + list(q2) + list(hkl) + list(m) + [s]
                     out.write(" ".join("%.12g" % x for x in fields) + "\n")
         env = dict(os.environ, KORVEL_SSG_SINTHL_CASES=path)
-        return subprocess.call([sys.argv[1], "--gtest_filter=SsgReflections.SinthlReference"], env=env)
+        return unattended.call([sys.argv[1], "--gtest_filter=SsgReflections.SinthlReference"], env=env)
 
 
 if __name__ == "__main__":

@@ -18,11 +18,12 @@ usage: scipy_reference.py ANNEALING_DUMP CASE   (exit 77: no scipy or numpy)
 """
 import json
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "formats", "tests"))
 from reference_python import reference_module  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     np = reference_module("numpy")
@@ -37,7 +38,7 @@ except SystemExit as missing:
 
 
 def dump(case):
-    run = subprocess.run([sys.argv[1], case], capture_output=True, text=True, check=True)
+    run = unattended.run([sys.argv[1], case], capture_output=True, text=True, check=True)
     return json.loads(run.stdout)
 
 

@@ -8,10 +8,12 @@ usage: damaged_structure_run.py VALDRIS DATA_DIR
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 
 def main():
@@ -20,12 +22,8 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         shutil.copy(os.path.join(data, "mgo_huge_coordinate.lcf"), os.path.join(work, "mgo.lcf"))
         start = time.monotonic()
-        try:
-            run = subprocess.run([valdris, "mgo", "--no-wait"], cwd=work, stdin=subprocess.DEVNULL,
-                                 capture_output=True, text=True, timeout=10)
-        except subprocess.TimeoutExpired:
-            print("valdris did not end within 10 s")
-            return 1
+        # Past 10 s the run is killed and the script stops, saying so.
+        run = unattended.run([valdris, "mgo", "--no-wait"], cwd=work, capture_output=True, text=True, time_limit=10)
         elapsed = time.monotonic() - start
         text = run.stdout + run.stderr
         if run.returncode == 0:

@@ -8,10 +8,12 @@ usage: gemmi_reference.py STRUCTURE_DUMP DATA_DIR   (exit 77: no gemmi)
 import json
 import os
 import re
-import subprocess
 import sys
 
 from reference_python import reference_module
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 gemmi = reference_module("gemmi")
 
@@ -90,7 +92,7 @@ def reference_ops(block, st):
 
 def compare(dump, path, number):
     where = f"{os.path.basename(path)} block {number}"
-    run = subprocess.run([dump, path, str(number)], capture_output=True, text=True)
+    run = unattended.run([dump, path, str(number)], capture_output=True, text=True)
     if run.returncode != 0:
         failures.append(f"{where}: our reader failed: {run.stderr.strip()}")
         return

@@ -9,11 +9,13 @@ usage: grid_reference.py WRITER_DUMP   (exit 77: no vtk, gemmi or numpy)
 import json
 import math
 import os
-import subprocess
 import sys
 import tempfile
 
 from reference_python import reference_module
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 np = reference_module("numpy")
 gemmi = reference_module("gemmi")
@@ -38,7 +40,7 @@ def orth_matrix(cell, angles):
 
 def main():
     with tempfile.TemporaryDirectory() as d:
-        run = subprocess.run([sys.argv[1], d], capture_output=True, text=True)
+        run = unattended.run([sys.argv[1], d], capture_output=True, text=True)
         if run.returncode != 0:
             print("writer_dump failed:", run.stderr)
             return 1

@@ -6,7 +6,6 @@ usage: shelx_reference.py STRUCTURE_DUMP DATA_DIR   (exit 77: no cctbx)
 """
 import json
 import os
-import subprocess
 import sys
 
 from reference_python import reference_module
@@ -14,6 +13,8 @@ from reference_python import reference_module
 reference_module("iotbx.shelx")
 import iotbx.shelx  # noqa: E402  (available once reference_module returned)
 from cctbx import adptbx  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 FIXTURES = ["glycine.res"]
 failures = []
@@ -26,7 +27,7 @@ def check(cond, what):
 
 def compare(dump, path):
     where = os.path.basename(path)
-    run = subprocess.run([dump, path], capture_output=True, text=True)
+    run = unattended.run([dump, path], capture_output=True, text=True)
     if run.returncode != 0:
         failures.append(f"{where}: our reader failed: {run.stderr.strip()}")
         return

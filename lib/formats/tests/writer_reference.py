@@ -12,11 +12,13 @@ import glob
 import json
 import math
 import os
-import subprocess
 import sys
 import tempfile
 
 from reference_python import reference_module
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 gemmi = reference_module("gemmi")
 CifFile = reference_module("CifFile")
@@ -50,7 +52,7 @@ def u_cart_trace(cell, angles, u):
 def main():
     dump = sys.argv[1]
     with tempfile.TemporaryDirectory() as d:
-        run = subprocess.run([dump, d], capture_output=True, text=True)
+        run = unattended.run([dump, d], capture_output=True, text=True)
         if run.returncode != 0:
             print("writer_dump failed:", run.stderr)
             return 1

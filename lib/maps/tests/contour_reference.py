@@ -8,9 +8,11 @@ skimage.measure.find_contours within 1 %.
 Exits 77 (skipped) when numpy or scikit-image is missing.
 """
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -64,7 +66,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "grid.bin")
         d.T.tofile(path)   # first index fastest
-        out = subprocess.run([probe, "contour", path, str(ni), str(nj)] + [str(v) for v in levels], check=True,
+        out = unattended.run([probe, "contour", path, str(ni), str(nj)] + [str(v) for v in levels], check=True,
                              capture_output=True, text=True).stdout
     seg = np.array([list(map(float, line.split())) for line in out.splitlines()])
     d64 = d.astype(np.float64)

@@ -16,9 +16,11 @@ Exits 77 (skipped) when numpy or scipy is missing.
 """
 import itertools
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
@@ -40,7 +42,7 @@ def check(ok, what):
 
 
 def run(*args):
-    out = subprocess.run([PROBE] + [str(a) for a in args], check=True, capture_output=True, text=True).stdout
+    out = unattended.run([PROBE] + [str(a) for a in args], check=True, capture_output=True, text=True).stdout
     return [list(map(float, line.split())) for line in out.splitlines() if line.strip()]
 
 

@@ -8,8 +8,10 @@ Exit 77 when scipy or numpy is missing (a skip on a developer's machine,
 a failure in CI)."""
 import math
 import os
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -28,7 +30,7 @@ def check(ok, what):
 
 
 def run(*args):
-    return subprocess.run([DUMP, *args], check=True, capture_output=True, text=True).stdout.splitlines()
+    return unattended.run([DUMP, *args], check=True, capture_output=True, text=True).stdout.splitlines()
 
 
 def read_nist(name):

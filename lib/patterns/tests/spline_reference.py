@@ -12,9 +12,11 @@ relative, the counts exactly. The polynomial background of pattern_dump
 Exit 77 when numpy or scipy is missing.
 """
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -29,7 +31,7 @@ failures = []
 
 
 def run(args):
-    r = subprocess.run([DUMP] + args, capture_output=True, text=True)
+    r = unattended.run([DUMP] + args, capture_output=True, text=True)
     if r.returncode != 0:
         sys.exit(f"pattern_dump {' '.join(args)} failed: {r.stderr.strip()}")
     return np.array([list(map(float, l.split())) for l in r.stdout.splitlines()[1:]])

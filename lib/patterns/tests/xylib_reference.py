@@ -10,9 +10,11 @@ Exit 77 when xyconv, numpy or PyCifRW is missing.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -29,7 +31,7 @@ failures = []
 
 
 def ours(path, mode):
-    r = subprocess.run([DUMP, path, mode], capture_output=True, text=True)
+    r = unattended.run([DUMP, path, mode], capture_output=True, text=True)
     if r.returncode != 0:
         failures.append(f"{path}: our reader failed: {r.stderr.strip()}")
         return None
@@ -40,7 +42,7 @@ def ours(path, mode):
 def xylib_blocks(path, kind):
     with tempfile.NamedTemporaryFile(suffix=".txt", delete=False) as t:
         out = t.name
-    subprocess.run(["xyconv", "-t", kind, path, out], check=True, capture_output=True)
+    unattended.run(["xyconv", "-t", kind, path, out], check=True, capture_output=True)
     blocks, rows = [], []
     with open(out) as f:
         for line in f:

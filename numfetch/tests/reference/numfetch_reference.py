@@ -10,10 +10,13 @@ the Z_hkl volume are read back with numpy.fromfile.
 
     numfetch_reference.py PROBE CALFILE
 """
-import subprocess
+import os
 import sys
 import tempfile
 from pathlib import Path
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -47,7 +50,7 @@ def main():
         counts, angles = cone_counts(25, 0.05, 160.0)
         counts.tofile(d / "vr3_counts.f32")
         angles.tofile(d / "vr3_angles.f32")
-        if subprocess.run([probe, "vr3", str(d)], capture_output=True).returncode != 0:
+        if unattended.run([probe, "vr3", str(d)], capture_output=True).returncode != 0:
             print("probe vr3 failed", file=sys.stderr)
             return 1
         image = np.fromfile(d / "vr3.bin", dtype="<i4")
@@ -73,14 +76,14 @@ def main():
             got = pts[near, 0][np.argmax(pts[near, 1])]
             if abs(got - p) > step + 1e-6:
                 bad.append("pattern peak %.1f at %.3f" % (p, got))
-        if subprocess.run([probe, "cal", str(d), calfile], capture_output=True).returncode != 0:
+        if unattended.run([probe, "cal", str(d), calfile], capture_output=True).returncode != 0:
             bad.append("probe cal failed")
         else:
             raw = (d / "calib_vr3.bin").read_bytes()
             table = np.fromfile(d / "calib_vr3.bin", dtype="<i4")
             if len(raw) != 65544 or table[0] != 128 or table[1] != 128 or (table[2:] < 0).any():
                 bad.append("calib_vr3.bin")
-        if subprocess.run([probe, "zhkl", str(d)], capture_output=True).returncode != 0:
+        if unattended.run([probe, "zhkl", str(d)], capture_output=True).returncode != 0:
             bad.append("probe zhkl failed")
         else:
             f = d / "Z_hkl_000601_000601.bin"

@@ -4,9 +4,11 @@ of P 21/c, F d -3 m, I 41/a m d and R -3 c (hexagonal axes) a node carries
 the absence ring, and no dot, exactly when cctbx's space group calls its
 indices systematically absent. Argument: the probe program."""
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     from cctbx import sgtbx
@@ -31,7 +33,7 @@ for cell, d_min, ref_symbol, symbol in GROUPS:
     fd, path = tempfile.mkstemp(suffix=".txt")
     with os.fdopen(fd, "w") as f:
         f.write("\n".join(lines) + "\n")
-    out = subprocess.run([PROBE, "absences", path], capture_output=True, text=True, check=True).stdout.split()
+    out = unattended.run([PROBE, "absences", path], capture_output=True, text=True, check=True).stdout.split()
     os.remove(path)
     nodes = absent = 0
     k = 0

@@ -14,9 +14,11 @@
 Usage: orvane_reference.py PROBE. Exit 77 when numpy or spglib is missing.
 """
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -58,7 +60,7 @@ def probe(mode, lines=None):
         with os.fdopen(fd, "w") as f:
             f.write("\n".join(lines) + "\n")
         args.append(path)
-    out = subprocess.run(args, capture_output=True, text=True, check=True).stdout
+    out = unattended.run(args, capture_output=True, text=True, check=True).stdout
     if path:
         os.remove(path)
     return out.splitlines()

@@ -2,8 +2,11 @@
 """strativ's amplitude solvers against numpy: GET_S solves (T - I) X = -F,
 GET_S2 gives (T - I)^-1 [((T - I)^-1 (T^M - I) F - (N + 1) F) / N] with
 M = N + 1 (numpy.linalg.solve and numpy.linalg.matrix_power)."""
-import subprocess
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -11,7 +14,7 @@ except ImportError:
     print("numpy is missing")
     sys.exit(77)
 
-out = subprocess.run([sys.argv[1]], capture_output=True, text=True, check=True).stdout.split("\n")
+out = unattended.run([sys.argv[1]], capture_output=True, text=True, check=True).stdout.split("\n")
 n, M = map(int, out[0].split())
 N = M - 1
 bad = 0

@@ -4,8 +4,11 @@ strativ's unbroadened pattern has its peaks at the fcc angles, with
 integrated intensities proportional to m |F|^2 (1 + cos^2 2theta) /
 (sin^2 theta cos theta), F from cctbx (Fm-3m, a = 4 A, it1992)."""
 import math
-import subprocess
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     from cctbx import crystal, xray
@@ -20,7 +23,7 @@ coeff = []
 for a, b in zip(g.array_of_a(), g.array_of_b()):
     coeff += [a, b]
 coeff.append(g.c())
-out = subprocess.run([sys.argv[1]] + ["%.9g" % c for c in coeff], capture_output=True, text=True,
+out = unattended.run([sys.argv[1]] + ["%.9g" % c for c in coeff], capture_output=True, text=True,
                      check=True).stdout.split()
 start, step, n = float(out[0]), float(out[1]), int(out[2])
 raw = [float(v) for v in out[3:3 + n]]

@@ -9,6 +9,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import unattended  # noqa: E402
+
 try:
     import numpy as np
     import gemmi
@@ -26,7 +29,7 @@ def run(folder, name, content):
     path = os.path.join(folder, name)
     with open(path, "w") as f:
         f.write(content)
-    subprocess.run([program, "--no-wait", path], env=env, cwd=folder, check=True,
+    unattended.run([program, "--no-wait", path], env=env, cwd=folder, check=True,
                    stdin=subprocess.DEVNULL, capture_output=True)
     return os.path.join(folder, name.split(".")[0] + "_1")
 

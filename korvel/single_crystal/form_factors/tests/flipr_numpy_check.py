@@ -14,9 +14,11 @@ with X = Re(FN conj(FM)) and the spin-flip part SF = q2 (1 - q2) |FM|^2.
 """
 import math
 import os
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tools"))
+import unattended  # noqa: E402
 
 try:
     import numpy as np
@@ -57,7 +59,7 @@ def main(program):
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "table.txt")
         env = dict(os.environ, KORVEL_FLIPR_TABLE=path)
-        run = subprocess.run([os.path.abspath(program), "--gtest_filter=Flipping_Ratio.ReferenceTable"], env=env,
+        run = unattended.run([os.path.abspath(program), "--gtest_filter=Flipping_Ratio.ReferenceTable"], env=env,
                              cwd=folder, capture_output=True, text=True)
         if run.returncode != 0 or not os.path.exists(path):
             print(run.stdout, run.stderr)

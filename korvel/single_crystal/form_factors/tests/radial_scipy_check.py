@@ -8,6 +8,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tools"))
+import unattended  # noqa: E402
+
 try:
     import numpy as np
     from scipy.integrate import quad
@@ -22,7 +25,7 @@ def main():
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "cases.txt")
         env = dict(os.environ, KORVEL_RADIAL_CASES=path)
-        subprocess.run([program, "--gtest_filter=Radial_Integrals.WritesTransformCases"], env=env, check=True,
+        unattended.run([program, "--gtest_filter=Radial_Integrals.WritesTransformCases"], env=env, check=True,
                        stdout=subprocess.DEVNULL)
         rows = [list(map(float, line.split())) for line in open(path)]
     bad = 0
