@@ -7,6 +7,7 @@
 
 #include "formats/grid_export.hpp"
 #include "fourier/fourier_job.hpp"
+#include "math/command_line.hpp"
 #include "math/fixed_text.hpp"
 #include "messages_console/messages_console.hpp"
 
@@ -182,26 +183,19 @@ bool Run_Fourier(Fourier_Job_Type& job) {
 
 int FOURIER_MAIN(std::span<const std::string> args) {
     std::ostream& con = *Console().out;
-    static constexpr const char* Usage =
-        "Usage: fourier [--no-wait] [input[.inp] [listing[.fout]]]\n"
-        "  Fourier maps and peak search from a directive file and a reflection file.\n";
-    // Options are never file names, wherever they stand.
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
-            con << Usage;
-            return 0;
-        }
-        if (a == "--version") {
-            Fourier_Job_Type job;
-            con << "fourier " << Trimmed(job.version) << " release " << job.release << '\n';
-            return 0;
-        }
-    }
-    const LTCX_Messages_Console::Console_Arguments cmd = LTCX_Messages_Console::Split_Console_Options(args);
-    if (cmd.misuse) {
-        con << " => " << cmd.misuse_text << '\n' << Usage;
-        return 2;
-    }
+    const std::string version = [] {
+        Fourier_Job_Type job;
+        return "fourier " + std::string(Trimmed(job.version)) + " release " + job.release;
+    }();
+    // Options are taken out wherever they stand, and never become file names.
+    const LTCX_Command_Line::Program_Line line{
+        .program = "fourier",
+        .usage = "Usage: fourier [--no-wait] [input[.inp] [listing[.fout]]]\n"
+                 "  Fourier maps and peak search from a directive file and a reflection file.\n",
+        .version = version,
+        .no_wait = true};
+    const LTCX_Command_Line::Command_Line cmd = LTCX_Command_Line::Read_Command_Line(args, line, con, con);
+    if (cmd.exit_code) return *cmd.exit_code;
     if (cmd.no_wait) Console().no_wait = true;
     Fourier_Job_Type job;
     Init_Fourier_Job(job);

@@ -10,10 +10,10 @@
 #include "formats/cif_tokenizer.hpp"
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
+#include "math/command_line.hpp"
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
-#include "messages_console/messages_console.hpp"
 
 namespace Ionwise {
 
@@ -152,13 +152,9 @@ void Treat(Ionwise_State& st) {
 
 }  // namespace
 
-Ionwise_Command Parse_Ionwise_Command(std::span<const std::string> all) {
+Ionwise_Command Parse_Ionwise_Command(std::span<const std::string> args, bool no_wait) {
     Ionwise_Command c;
-    LTCX_Messages_Console::Console_Arguments split = LTCX_Messages_Console::Split_Console_Options(all);
-    c.No_Wait = split.no_wait;
-    c.Misuse = split.misuse;
-    c.Misuse_Text = split.misuse_text;
-    const std::vector<std::string>& args = split.words;
+    c.No_Wait = no_wait;
     if (args.empty()) return c;
     c.File_Given = true;
     const std::string& first = args[0];
@@ -259,19 +255,15 @@ int End_Program(Ionwise_State& st) {
 
 int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
     auto& out = *st.Console;
-    static constexpr const char* Usage =
-        " Usage: ionwise [code[.lcf|.cif] | list.buf] [species | softbvs | wait] [softbvs] [--no-wait]\n";
-    for (const std::string& a : args) {
-        if (a == "--version") return out << "ionwise (Version: October 2018)\n", 0;
-        if (a == "--help") return out << Usage, 0;
-    }
+    constexpr LTCX_Command_Line::Program_Line program_line{
+        .program = "ionwise",
+        .usage = " Usage: ionwise [code[.lcf|.cif] | list.buf] [species | softbvs | wait] [softbvs] [--no-wait]",
+        .version = "ionwise (Version: October 2018)",
+        .no_wait = true};
+    const auto words = LTCX_Command_Line::Read_Command_Line(args, program_line, out, out);
+    if (words.exit_code) return st.Exit_Status = *words.exit_code;
     Banner(out);
-    st.Cmd = Parse_Ionwise_Command(args);
-    if (st.Cmd.Misuse) {
-        out << " => " << st.Cmd.Misuse_Text << '\n' << Usage;
-        st.Exit_Status = 2;
-        return 2;
-    }
+    st.Cmd = Parse_Ionwise_Command(words.words, words.no_wait);
     std::ifstream list;
     try {
         if (st.Cmd.List_Mode) {

@@ -23,10 +23,9 @@ struct Ionwise_Command {
     std::string Name, Extension;  // Extension ".lcf", ".cif" or empty
     bool List_Mode = false, File_Given = false, Soft = false, Wait = false, No_Wait = false;
     std::string Requested_Species;  // 6 characters or empty
-    bool Misuse = false;
-    std::string Misuse_Text;
 };
-Ionwise_Command Parse_Ionwise_Command(std::span<const std::string> args);
+// The program's words (the options already taken out of the line).
+Ionwise_Command Parse_Ionwise_Command(std::span<const std::string> args, bool no_wait = false);
 
 struct Ionwise_State {
     std::ostream* Console = &std::cout;

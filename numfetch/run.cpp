@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "math/command_line.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -155,14 +156,20 @@ void Gather_Run_Text(Numfetch_State& st, std::istream& in) {
 }
 
 int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
-    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-        Write_Numfetch_Help(st);
-        return 0;
-    }
-    auto split = LTCX_Messages_Console::Split_Console_Options(args);
-    if (split.misuse) {
-        st.Out() << split.misuse_text << '\n';
-        return 2;
+    // Its own options are words of one dash (-ins, -num, -fil ...).
+    const LTCX_Command_Line::Command_Line split = LTCX_Command_Line::Read_Command_Line(
+        args,
+        {.program = "numfetch",
+         .usage = "Usage: numfetch -ins instrument -dir path -num n1 [n2 [step]] [-option value ...] | -fil file "
+                  "[--no-wait]",
+         .version = "Numfetch (Version 1.5 November 2014)",
+         .no_wait = true,
+         .single_dash_words = true},
+        st.Out(), st.Out());
+    if (split.exit_code) {
+        // --help goes on with the whole help text, without the pause.
+        if (*split.exit_code == 0 && split.option != "--version") Write_Numfetch_Help(st);
+        return *split.exit_code;
     }
     st.No_Wait = st.No_Wait || split.no_wait;
     auto& console = LTCX_Messages_Console::Console();

@@ -14,6 +14,7 @@
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
 #include "formats/structure_writers.hpp"
+#include "math/command_line.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "messages_console/messages_console.hpp"
@@ -261,11 +262,16 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
 }  // namespace
 
 int THERMOVA_MAIN(std::span<const std::string> args, Thermova_Job* given_job) {
-    const MC::Console_Arguments cmd = MC::Split_Console_Options(args);
-    if (cmd.no_wait) MC::Console().no_wait = true;
+    static constexpr std::string_view Usage = " => Usage: thermova [--no-wait] [code[.lcf]]";
     std::ostream& con = *MC::Console().out;
-    if (cmd.misuse || cmd.words.size() > 1) {
-        con << (cmd.misuse ? cmd.misuse_text : std::string(" => Usage: thermova [--no-wait] [code[.lcf]]")) << '\n';
+    const LTCX_Command_Line::Command_Line cmd = LTCX_Command_Line::Read_Command_Line(
+        args,
+        {.program = "thermova", .usage = Usage, .version = "Thermova (Version 0.5 February-2015)", .no_wait = true},
+        con, con);
+    if (cmd.no_wait) MC::Console().no_wait = true;
+    if (cmd.exit_code) return *cmd.exit_code;
+    if (cmd.words.size() > 1) {
+        con << Usage << '\n';
         return 2;
     }
     std::unique_ptr<Thermova_Job> own;

@@ -207,7 +207,9 @@ TEST_F(Damaged_Input, OptionsAreNeverFileNames) {
     EXPECT_FALSE(Exists("y.fout"));
     console_.str("");
     EXPECT_EQ(Main({"x", "--quiet"}), 2);
-    EXPECT_NE(console_.str().find("Unknown option: --quiet"), std::string::npos) << console_.str();
+    // The suite's one refusal: the option named, then the usage.
+    EXPECT_NE(console_.str().find("fourier: unknown option --quiet\nUsage: fourier [--no-wait]"), std::string::npos)
+        << console_.str();
     EXPECT_FALSE(Exists("--quiet.fout"));
 }
 

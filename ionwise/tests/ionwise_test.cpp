@@ -73,7 +73,8 @@ TEST(IonwiseCommandLine, Cases) {
         EXPECT_TRUE(c.Soft);
     }
     EXPECT_TRUE(Parse_Ionwise_Command(std::vector<std::string>{"jobs.buf"}).List_Mode);
-    EXPECT_TRUE(Parse_Ionwise_Command(std::vector<std::string>{"a", "--what"}).Misuse);
+    // The options are taken out before (the run's tests check them).
+    EXPECT_TRUE(Parse_Ionwise_Command(std::vector<std::string>{"a.cif"}, true).No_Wait);
 }
 
 TEST(IonwiseBVELLine, GridFromTheCellAndHalvesAwayFromZero) {
@@ -155,7 +156,12 @@ TEST(IonwiseRun, ExitStatusAndCodesThatAreNotCommands) {
     EXPECT_NE(console.find(" File: missing.lcf (or .cif) doesn't exist!"), std::string::npos);
     EXPECT_EQ(Run_Ionwise_In({}, &console, "\n"), 1);
     EXPECT_NE(console.find(" => No file has been provided!"), std::string::npos);
-    EXPECT_EQ(Run_Ionwise_In({"a", "--bad"}), 2);
+    EXPECT_EQ(Run_Ionwise_In({"a", "--bad"}, &console), 2);
+    EXPECT_EQ(console.find("ionwise: unknown option --bad\n Usage: ionwise [code"), 0u) << console;
+    // Answered before the run: no banner, no file looked for, no wait.
+    EXPECT_EQ(Run_Ionwise_In({"a.cif", "--help"}, &console, "left\n"), 0);
+    EXPECT_EQ(console.find(" Usage: ionwise [code"), 0u) << console;
+    EXPECT_EQ(console.find("Please, press"), std::string::npos) << console;
     // Waits after a file with extension; the end of the input ends the wait.
     EXPECT_EQ(Run_Ionwise_In({"x;touch pwned $(touch pwned2).cif"}, &console), 1);
     EXPECT_NE(console.find(" => Please, press <cr> to finish the program"), std::string::npos);

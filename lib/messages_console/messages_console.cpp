@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "math/command_line.hpp"
 #include "math/fixed_text.hpp"
 
 namespace LTCX_Messages_Console {
@@ -64,17 +63,6 @@ void Finish_Program(int exit_code) {
     Read_Line();
     *Console().out << '\n' << std::flush;
     throw Program_Finished{exit_code};
-}
-
-Console_Arguments Split_Console_Options(std::span<const std::string> all) {
-    constexpr LTCX_Command_Line::Program_Line line{.no_wait = true, .single_dash_words = true};
-    const LTCX_Command_Line::Command_Line c = LTCX_Command_Line::Split_Command_Line(all, line);
-    Console_Arguments a;
-    a.words = c.words;
-    a.no_wait = c.no_wait;
-    a.misuse = c.exit_code.has_value();
-    if (a.misuse) a.misuse_text = "Unknown option: " + c.option;
-    return a;
 }
 
 }  // namespace LTCX_Messages_Console

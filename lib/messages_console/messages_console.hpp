@@ -6,11 +6,9 @@
 
 #include <iosfwd>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace LTCX_Messages_Console {
 
@@ -54,20 +52,5 @@ struct Program_Finished {
 // no-wait mode and the end of input end), then the end of the program with
 // exit_code: 0 after a normal end, 1 after an abnormal one or a fatal error.
 [[noreturn]] void Finish_Program(int exit_code = 0);
-
-// The older form of a console program's command line, kept for the
-// programs that do not yet read it through LTCX_Command_Line's
-// Read_Command_Line (math/command_line.hpp, which answers --help and
-// --version with the program's own texts): "--no-wait" taken out (no pause
-// for Enter), words of one dash left to the program, any other option
-// (--help and --version too, having no text to answer with) misuse, named
-// in misuse_text.
-struct Console_Arguments {
-    std::vector<std::string> words;
-    bool no_wait = false;
-    bool misuse = false;
-    std::string misuse_text;
-};
-Console_Arguments Split_Console_Options(std::span<const std::string> all);
 
 }  // namespace LTCX_Messages_Console

@@ -239,9 +239,12 @@ TEST_F(Numfetch_Run, HelpWithoutArguments) {
     EXPECT_NE(screen.find(" => Press <enter> to finish "), std::string::npos);
     const std::string without = screen.substr(0, screen.find("\n => Press <enter>"));
     EXPECT_EQ(Run({"--bogus"}), 2);
-    // --help: the same text, which says what a kill leaves of each file, and no pause.
+    EXPECT_EQ(screen.rfind("numfetch: unknown option --bogus\nUsage: numfetch -ins", 0), 0u) << screen;
+    // --help: the suite's usage line first, then the same text, which says
+    // what a kill leaves of each file, and no pause.
     EXPECT_EQ(Run({"-ins", "vr2", "--help"}), 0);
-    EXPECT_EQ(screen, without);
+    ASSERT_EQ(screen.rfind("Usage: numfetch -ins", 0), 0u) << screen;
+    EXPECT_EQ(screen.substr(screen.find('\n') + 1), without);
     EXPECT_EQ(screen.find("Press <enter>"), std::string::npos);
     EXPECT_NE(screen.find("  The log file numfetch.log is written as the run goes: a run stopped part way (killed, or\n"),
               std::string::npos);

@@ -474,6 +474,9 @@ TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
         {"fobs-fcal", "", "No reflections in the file (x.hkl, line 1)"},
         {"fobs-fcal", "\n\n", "No reflections in the file (x.hkl, line 2)"},
         {"fobs-fcal", "h k l Fobs sigma\n 1 0 0 10.0 0.1\n", "Error reading a reflection (x.hkl, line 1)"},
+        // The file holds reflection records only: a "!" line is no comment
+        // there, and is refused rather than read as an empty list.
+        {"fobs-fcal", "! observed F\n 1 0 0 10.0 0.1\n", "Error reading a reflection (x.hkl, line 1)"},
         {"fobs-fcal", "\x89PNG\r\n\x1a\n", "Error reading a reflection (x.hkl, line 1)"},
         {"fobs-fcal", " 1 0 0 10.0 0.1\n 2 0 0 4.0\n", "Error reading a reflection (x.hkl, line 2)"},
         {"fobs-fcal", " 1 0 0 10.0 0.1\n 2 0 0 4.0 0.1\n end of the list\n",

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QUrl>
 #include <QPointer>
 #include <map>
@@ -160,12 +159,27 @@ bool Qt_Kit::Show_Document(const std::string& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
+namespace {
+
+// The pane that holds the window's text: its own, or one of its splits.
+// For the main window that is the central pane, never the frame: the
+// frame's own layout takes no widgets (and would leak the item it is
+// offered).
+Pane* Text_Pane_Of(const Qt_Windows& windows, Window_Id w) {
+    const auto it = windows.panes.find(w);
+    if (it == windows.panes.end()) return nullptr;
+    Pane* own = it->second;
+    if (own->editor) return own;
+    for (const auto& [id, p] : windows.panes)
+        if (p->editor && own->isAncestorOf(p)) return p;
+    return nullptr;
+}
+
+}  // namespace
+
 Typed_Line Qt_Kit::Read_Line(Window_Id w) {
-    QWidget* pane = Window_Widget(w);
-    // The typed line goes under the text, in the text pane's own layout
-    // (a main window's layout would leave it floating over the first lines).
-    if (pane)
-        if (auto* text = pane->findChild<QPlainTextEdit*>()) pane = text->parentWidget();
+    // The typed line goes under the text, in the text pane's own layout.
+    Pane* pane = Text_Pane_Of(*w_, w);
     if (!pane || !pane->layout()) {
         Set_Error(ERR_UI, ERR_UI_Mess, "Read_Line: window " + std::to_string(w) + " has no text pane");
         return {};

@@ -11,7 +11,9 @@
 #include <QSlider>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -154,6 +156,56 @@ TEST(Qt_Modeless, TypedLineOfATextWindow) {
     kit.Close_Child_Window(w);
 }
 
+// Qt's warnings while a test runs (a layout refusing an item prints one).
+std::vector<std::string>* Qt_Warnings = nullptr;
+void Record_Qt_Warning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (Qt_Warnings && type != QtDebugMsg && type != QtInfoMsg) Qt_Warnings->push_back(text.toStdString());
+}
+
+// The main window's typed line sits in the central pane's layout, under the
+// text; a main window without text refuses to read a line rather than offer
+// the line to the frame's own layout.
+TEST(Qt_Modeless, TypedLineOfTheMainWindowInItsCentralPane) {
+    Qt_Kit& kit = Shared_Kit();
+    std::vector<std::string> warnings;
+    Qt_Warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(Record_Qt_Warning);
+    Main_Window_Spec spec;
+    spec.title = "typed line";
+    spec.width = 400;
+    spec.height = 300;
+    for (const bool text : {true, false}) {
+        ASSERT_TRUE(kit.Open_Main_Window(spec));
+        if (text) ASSERT_TRUE(kit.Open_Text_Pane(Main_Window));
+        auto* frame = qobject_cast<QMainWindow*>(kit.Window_Widget(Main_Window));
+        ASSERT_NE(frame, nullptr);
+        bool in_central_layout = false;
+        QTimer::singleShot(0, frame, [&] {
+            auto* edit = frame->findChild<QLineEdit*>("typed line");
+            if (!edit) return;
+            QWidget* central = frame->centralWidget();
+            in_central_layout = edit->parentWidget() == central && central->layout()->indexOf(edit) >= 0;
+            edit->setText("P 21/c");
+            emit edit->returnPressed();
+        });
+        ERR_UI = false;
+        const Typed_Line t = kit.Read_Line(Main_Window);
+        QCoreApplication::processEvents();
+        if (text) {
+            EXPECT_EQ(t.text, "P 21/c");
+            EXPECT_TRUE(in_central_layout);
+            EXPECT_FALSE(ERR_UI);
+        } else {
+            EXPECT_EQ(t.status, Line_Status::Closed);
+            EXPECT_TRUE(ERR_UI);
+            EXPECT_EQ(frame->findChild<QLineEdit*>("typed line"), nullptr);
+        }
+    }
+    qInstallMessageHandler(previous);
+    Qt_Warnings = nullptr;
+    for (const std::string& w : warnings) EXPECT_EQ(w.find("Layout"), std::string::npos) << w;
+    kit.Close();
+}
 
 TEST(Qt_Modeless, FormBesideALiveMainWindow) {
     Qt_Kit& kit = Shared_Kit();
