@@ -2,6 +2,7 @@
 // their U_IJ / B_IJ / BETA lines, and the single-keyword readers.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "formats/structure_files.hpp"
 #include "formats/structure_files_common.hpp"
@@ -128,7 +129,10 @@ void Read_LCF_Atom_Line(std::string_view line, Atom_Type& atom, std::string_view
     atom.Chem_Symbol = Chem_Symbol_Of(species);
     float v[10], s[10];
     const int n = Numbers_Std(Before_Comment(numbers), v, s);
-    if (n == 0 || species.empty()) {
+    // A word that is no number ends the numbers: without this the values
+    // after it (an occupancy behind a mistyped Biso) would be dropped unseen.
+    const bool bad_word = LTCX_String_Utilities::ERR_String && n < int(std::size(v));
+    if (n == 0 || species.empty() || (bad_word && n >= 3)) {
         Report("Error reading parameters of atom:" + Padded_Label(atom.Label), file_name, line_number);
         return;
     }

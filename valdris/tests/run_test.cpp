@@ -77,6 +77,20 @@ TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
     }
 }
 
+TEST(ValdrisRun, AMistypedValueOnAnAtomLineStopsTheRunAtItsLine) {
+    // "0.3O" for 0.30: read as the end of the numbers, the occupancy after it
+    // would be lost and Mg1 counted with Mult/Multip instead.
+    Work_Dir w("mistyped");
+    std::string mgo = Read_File(std::string(KORVEL_TEST_DATA) + "/mgo.lcf");
+    mgo.replace(mgo.find("0.30 0.020833"), 13, "0.3O 0.010417");
+    w.Write("mgo.lcf", mgo);
+    const auto r = Run_Valdris_In({"mgo.lcf"});
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("Error reading parameters of atom:Mg1"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("(mgo.lcf, line 4)"), std::string::npos) << r.console;
+    EXPECT_FALSE(fs::exists("mgo_sum.bvs"));
+}
+
 TEST(ValdrisRun, ElectroNeutralityLimit) {
     Work_Dir w("neutral");
     w.Copy("neutral_01.lcf");

@@ -220,7 +220,11 @@ TEST(LcfReader, AtomLinesAndCharges) {
     for (auto c :
          {Bad{"CELL 1 2 3", " Error reading the ATOM keyword (x.lcf, line 7)"},
           Bad{"ATOM Fe1 Fe", "Error reading parameters of atom:" + label + " (x.lcf, line 7)"},
-          Bad{"ATOM Fe1 Fe 0.1 0.2", "Error reading Coordinates of atom:" + label + " (x.lcf, line 7)"}}) {
+          Bad{"ATOM Fe1 Fe 0.1 0.2", "Error reading Coordinates of atom:" + label + " (x.lcf, line 7)"},
+          // A mistyped value must not end the line unseen and drop the
+          // occupancy after it.
+          Bad{"ATOM Fe1 Fe 0.1 0.2 0.3 nan 0.5", "Error reading parameters of atom:" + label + " (x.lcf, line 7)"},
+          Bad{"ATOM Fe1 Fe 0.1 0.2 0.3 0.4 0.5x", "Error reading parameters of atom:" + label + " (x.lcf, line 7)"}}) {
         Atom_Type atom;
         Read_LCF_Atom_Line(c.line, atom, "x.lcf", 7);
         EXPECT_TRUE(ERR_Files) << c.line;
