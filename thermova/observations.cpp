@@ -76,12 +76,21 @@ bool Read_Reflection(Thermova_Job& job, Data_Lines& lines, LTCX_Math::Vec3<int>&
     lines.New_Read();
     S s = lines.Next(h[0]);
     if (s == S::end_of_file) return false;
+    const int line = lines.Line_Number();
     if (s == S::ok) s = lines.Next(h[1]);
     if (s == S::ok) s = lines.Next(h[2]);
     ((s == S::ok ? (s = lines.Next(values), 0) : 0), ...);
     if (s != S::ok) {
         job.ERR_Obs = true;
         job.ERR_Obs_Mess = "  Error reading a reflection" + lines.Where();
+        return false;
+    }
+    // Each reflection is one line: a short line would take its missing
+    // values from the next one and lose that reflection unseen.
+    if (lines.Line_Number() != line) {
+        job.ERR_Obs = true;
+        job.ERR_Obs_Mess = "  Error reading a reflection: values missing (" + lines.File() + ", line " +
+                           std::to_string(line) + ")";
         return false;
     }
     if (!(LTCX_Reflections_Utilities::Hs_I(h, job.Cell) <= Max_Sin_Theta_Lambda)) {

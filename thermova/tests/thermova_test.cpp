@@ -479,6 +479,12 @@ TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
         {"fobs-fcal", "! observed F\n 1 0 0 10.0 0.1\n", "Error reading a reflection (x.hkl, line 1)"},
         {"fobs-fcal", "\x89PNG\r\n\x1a\n", "Error reading a reflection (x.hkl, line 1)"},
         {"fobs-fcal", " 1 0 0 10.0 0.1\n 2 0 0 4.0\n", "Error reading a reflection (x.hkl, line 2)"},
+        // A short line in the middle would take its sigma from the next
+        // line and lose that reflection.
+        {"fobs-fcal", " 1 0 0 10.0 0.1\n 2 0 0 4.0\n 3 0 0 2.0 0.1\n 4 0 0 1.0 0.1\n",
+         "Error reading a reflection: values missing (x.hkl, line 2)"},
+        {"fofc-powder", " 1 0 0 10.0 0.1 1\n 2 0\n 3 0 0 2.0 0.1 1\n",
+         "Error reading a reflection: values missing (x.hkl, line 2)"},
         {"fobs-fcal", " 1 0 0 10.0 0.1\n 2 0 0 4.0 0.1\n end of the list\n",
          "Error reading a reflection (x.hkl, line 3)"},
         {"fobs-fcal", " 1 0 0 10.0 0.1\n 2147483647 -2147483648 0 4.0 0.1\n",
