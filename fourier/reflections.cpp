@@ -72,6 +72,10 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         // damaged reflection, not a title.
         if (!n.all && n.n > 0) return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
         if (n.n < 5) {
+            // Among the reflections a short line is a damaged one, not a
+            // title: passing over it would drop a reflection unseen.
+            if (n.n > 0 && job.nref > 0)
+                return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
             if (++short_lines > 3) return Input_Error(job, "In the Reflections File...", job.refl_name, line_no);
             continue;
         }

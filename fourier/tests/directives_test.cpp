@@ -171,6 +171,8 @@ TEST_F(Reflections, FileRulesAndColumns) {
     struct Bad { std::string text, message; int line; };
     for (const Bad& b : {Bad{"a\nb\nc\nd\n1 0 0 1 1 0\n", "In the Reflections File...", 4},
                          Bad{"1 0 0 1 1 0\n1 0 1 abc 1 0\n", "In the Reflections File", 2},
+                         // a cut line among the reflections is no title
+                         Bad{"1 0 0 1 1 0\n2 0\n3 0 0 1 1 0\n", "In the Reflections File", 2},
                          Bad{"1 0 0 1 1 0\n9999999 0 0 1 1 0\n", "In the Reflections File", 2}}) {
         Write("b.fou", b.text);
         console_.str("");
