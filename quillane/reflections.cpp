@@ -31,6 +31,13 @@ bool Get_Line(std::istream& in, std::string& line) {
 
 bool Whole(const Vec3<float>& h) { return LTCX_Math_General::Zbelongv(h); }
 
+// Whether the line reads in the format, into copies of the items.
+template <class... T>
+bool Reads_As(const std::string& line, std::string_view format, T... items) {
+    std::string error;
+    return Read_Formatted(line, format, error, items...);
+}
+
 // Without a cell, the largest index a crystal can diffract: a 1000 A edge
 // seen with 0.02 A (electrons) reaches 100000.
 constexpr float Max_Index_Without_Cell = 100000.0f;
@@ -45,6 +52,23 @@ struct Reader {
         if (!Get_Line(in, line)) return false;
         ++line_no;
         return true;
+    }
+    // A line that cannot be read ends the reflections. When the next line
+    // that is not blank reads as a reflection again, the line was a damaged
+    // one in the middle of the data, and ending there would drop the rest of
+    // the file unseen: the run stops at it. A trailer of text ends the list
+    // as before.
+    template <class Reads>
+    void Refuse_Damaged(std::istream& in, const std::string& bad, Reads reads) {
+        const int at = line_no;
+        std::string next;
+        while (Get_Line(in, next))
+            if (next.find_first_not_of(" \t") != std::string::npos) {
+                if (reads(next))
+                    Stop(st, " => Error reading a reflection (" + name + ", line " + std::to_string(at) + "): " +
+                                 bad.substr(0, 80));
+                return;
+            }
     }
     // Indices that no cell can diffract stop the run where they are read:
     // sin(theta)/lambda above 1/lambda, or beyond any cell when none is given.
@@ -177,6 +201,13 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 LTCX_Lines::Text_List list(line);
                 while (k < v.size() && list.Next(v[k]) && std::isfinite(v[k])) ++k;
                 if (k < v.size() && !list.At_End()) {
+                    r.Refuse_Damaged(in, line, [](const std::string& t) {
+                        LTCX_Lines::Text_List next(t);
+                        std::array<float, 5> w{};
+                        std::size_t m = 0;
+                        while (m < w.size() && next.Next(w[m]) && std::isfinite(w[m])) ++m;
+                        return m == w.size();
+                    });
                     ended = true;
                     break;
                 }
@@ -194,9 +225,15 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
             keep_line();
             int h = 0, k = 0, l = 0, code = 0;
             float i = 0, s = 0;
+            const auto reads = [&](const std::string& t) {
+                return type == 0 ? Reads_As(t, "(3i4,2f8.2)", h, k, l, i, s)
+                                 : Reads_As(t, "(3i4,2f8.2,i4)", h, k, l, i, s, code);
+            };
             if (type == 0 ? !Read_Formatted(line, "(3i4,2f8.2)", error, h, k, l, i, s)
-                          : !Read_Formatted(line, "(3i4,2f8.2,i4)", error, h, k, l, i, s, code))
+                          : !Read_Formatted(line, "(3i4,2f8.2,i4)", error, h, k, l, i, s, code)) {
+                r.Refuse_Damaged(in, line, reads);
                 break;
+            }
             if (h == 0 && k == 0 && l == 0) break;
             Observation o;
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
@@ -224,8 +261,13 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
             int h = 0, k = 0, l = 0, code = 0;
             Observation o;
             if (!Read_Formatted(line, table.Format, error, h, k, l, o.Intensity, o.Sigma, code, o.Two_Theta,
-                                o.Angle2, o.Angle3, o.Angle4))
+                                o.Angle2, o.Angle3, o.Angle4)) {
+                r.Refuse_Damaged(in, line, [&](const std::string& t) {
+                    return Reads_As(t, table.Format, h, k, l, o.Intensity, o.Sigma, code, o.Two_Theta, o.Angle2,
+                                    o.Angle3, o.Angle4);
+                });
                 break;
+            }
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             if (again) o.Two_Theta = r.Two_Theta_Of(o.Hr);
             r.Keep(o);
@@ -236,8 +278,13 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
             int h = 0, k = 0, l = 0;
             Observation o;
             if (!Read_Formatted(line, "(i6,3i4,2f10.2,4f8.2)", error, o.Numor, h, k, l, o.Intensity, o.Sigma,
-                                o.Two_Theta, o.Angle2, o.Angle3, o.Angle4))
+                                o.Two_Theta, o.Angle2, o.Angle3, o.Angle4)) {
+                r.Refuse_Damaged(in, line, [&](const std::string& t) {
+                    return Reads_As(t, "(i6,3i4,2f10.2,4f8.2)", o.Numor, h, k, l, o.Intensity, o.Sigma,
+                                    o.Two_Theta, o.Angle2, o.Angle3, o.Angle4);
+                });
                 break;
+            }
             if (o.Numor == 0) break;
             o.Hr = r.Integer_Indices({float(h), float(k), float(l)});
             if (recompute) o.Two_Theta = r.Two_Theta_Of(o.Hr);
@@ -256,21 +303,26 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
         }
         for (; have; have = r.Next(in, line)) {
             keep_line();
+            const auto read = [&](const std::string& t, Observation& o, Vec3<float>& h) {
+                if (type == 2)
+                    return Read_Formatted(t, format, error, o.Numor, h[0], h[1], h[2], o.Intensity, o.Sigma,
+                                          o.Angle2, o.Angle3, o.Angle4);
+                if (type == 8)  // omega, gamma, nu: angle 2, angle 4, angle 3
+                    return Read_Formatted(t, format, error, o.Numor, h[0], h[1], h[2], o.Angle2, o.Angle4,
+                                          o.Angle3, o.Intensity, o.Sigma);
+                return Read_Formatted(t, format, error, o.Numor, h[0], h[1], h[2], o.Intensity, o.Sigma,
+                                      o.Two_Theta, o.Angle2, o.Angle3, o.Angle4);
+            };
             Observation o;
             Vec3<float> h{};
-            bool ok = false;
-            if (type == 2) {
-                ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Intensity, o.Sigma,
-                                    o.Angle2, o.Angle3, o.Angle4);
-            } else if (type == 8) {
-                // omega, gamma, nu: angle 2, angle 4, angle 3
-                ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Angle2, o.Angle4,
-                                    o.Angle3, o.Intensity, o.Sigma);
-            } else {
-                ok = Read_Formatted(line, format, error, o.Numor, h[0], h[1], h[2], o.Intensity, o.Sigma,
-                                    o.Two_Theta, o.Angle2, o.Angle3, o.Angle4);
+            if (!read(line, o, h)) {
+                r.Refuse_Damaged(in, line, [&](const std::string& t) {
+                    Observation scratch;
+                    Vec3<float> hs{};
+                    return read(t, scratch, hs);
+                });
+                break;
             }
-            if (!ok) break;
             const bool more = type != 2 || r.Next(in, line);  // the second line of the pair is skipped
             if (r.Real_Indices(h, o.Hr)) {
                 if (type == 2 || type == 8 || recompute) o.Two_Theta = r.Two_Theta_Of(o.Hr);
@@ -322,14 +374,22 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 copy();
                 continue;
             }
+            const auto read = [&](const std::string& t, Observation& o, int& h, int& k, int& l) {
+                return job.Kvec_Given ? Read_Formatted(t, table.Sxd_Format, error, h, k, l, o.Ivk, o.Intensity,
+                                                       o.Sigma, o.Cod, o.Lambda, o.Tth, o.Absorption, o.Tbar)
+                                      : Read_Formatted(t, table.Sxd_Format, error, h, k, l, o.Intensity, o.Sigma,
+                                                       o.Cod, o.Lambda, o.Tth, o.Absorption, o.Tbar);
+            };
             int h = 0, k = 0, l = 0;
             Observation o;
-            const bool ok = job.Kvec_Given
-                                ? Read_Formatted(line, table.Sxd_Format, error, h, k, l, o.Ivk, o.Intensity,
-                                                 o.Sigma, o.Cod, o.Lambda, o.Tth, o.Absorption, o.Tbar)
-                                : Read_Formatted(line, table.Sxd_Format, error, h, k, l, o.Intensity, o.Sigma,
-                                                 o.Cod, o.Lambda, o.Tth, o.Absorption, o.Tbar);
-            if (!ok) break;
+            if (!read(line, o, h, k, l)) {
+                r.Refuse_Damaged(in, line, [&](const std::string& t) {
+                    Observation scratch;
+                    int hs = 0, ks = 0, ls = 0;
+                    return read(t, scratch, hs, ks, ls);
+                });
+                break;
+            }
             if (h == 0 && k == 0 && l == 0 && o.Ivk == 0) break;
             Vec3<float> hv{float(h), float(k), float(l)};
             if (job.Kvec_Given) {

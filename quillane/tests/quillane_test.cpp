@@ -494,6 +494,41 @@ TEST(Readers, IndicesNoCellCanDiffractStopTheRunAtTheirLine) {
     }
 }
 
+TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
+    // Reading used to end at the damaged line and go on with the reflections
+    // before it; a text line after the last reflection still ends the list.
+    struct Case {
+        int type;
+        std::string data;
+        int line;  // 0: read to the end, 3 reflections
+    };
+    const std::string a = "   1   2   3  100.00    5.00\n", b = "   2   1   1   50.00    3.00\n",
+                      c = "   1   1   2   20.00    2.00\n";
+    const Case cases[] = {
+        {0, a + "   2   1   1   5x.00    3.00\n" + c, 2},
+        {0, a + b + "   1   1   2   2O.00    2.00\n\n" + a, 3},  // blank lines after it are passed over
+        {1, "1 2 3 100 5\n2 1 1 5O 3\n1 1 2 20 2\n", 2},
+        {0, a + b + c + "end of the data\n", 0},
+        {1, "1 2 3 100 5\n2 1 1 50 3\n1 1 2 20 2\nend of the data\n", 0},
+    };
+    for (const Case& k : cases) {
+        const std::string tag = "damaged" + std::to_string(&k - cases);
+        const fs::path d = Scratch(tag);
+        std::ofstream(d / "out.int") << "old contents\n";
+        const Run_Result r = Run_Case(tag, Head("", k.type), k.data);
+        if (k.line == 0) {
+            EXPECT_EQ(r.rc, 0) << k.data << r.console;
+            EXPECT_NE(r.console.find("Total number of reflections read:      3"), std::string::npos) << r.console;
+            continue;
+        }
+        EXPECT_EQ(r.rc, 1) << k.data;
+        EXPECT_NE(r.console.find(" => Error reading a reflection (" ), std::string::npos) << r.console;
+        EXPECT_NE(r.console.find("data.txt, line " + std::to_string(k.line) + "):"), std::string::npos)
+            << r.console;
+        EXPECT_EQ(r.intf, "old contents\n");
+    }
+}
+
 TEST(Run, DialogueAsksForCellAndWavelength) {
     const fs::path d = Scratch("dialogue");
     std::ofstream(d / "data.txt") << "1 1 1 10 1\n2 0 0 20 1\n0 2 0 30 1\n";
