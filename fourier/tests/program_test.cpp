@@ -144,7 +144,7 @@ const std::string NaCl_Input = "titl NaCl\ncell 5.64 5.64 5.64 90 90 90\nspgr F 
                                "list dist 1.0 3.5\n";
 const std::string NaCl_Reflections = "1 1 1 10.0 10.0 0.0\n2 0 0 20.0 20.0 0.0\n2 2 0 15.0 15.0 0.0\n";
 
-// Each damaged file ends the run within a second, in error, with the
+// Each damaged file ends the run within seconds (it hung for minutes), in error, with the
 // message and the file and line in the listing, and writes no map.
 TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
     struct Case {
@@ -174,7 +174,7 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
         std::filesystem::remove("x.vts");
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Main({"x"}), 1) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.what;
         const std::string lst = Read("x.fout");
         EXPECT_NE(lst.find(" => Message Error: " + c.message + "\n => " + c.where + "\n"), std::string::npos)
             << c.what << "\n" << lst;

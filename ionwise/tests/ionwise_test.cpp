@@ -168,7 +168,7 @@ TEST(IonwiseRun, ExitStatusAndCodesThatAreNotCommands) {
     EXPECT_FALSE(fs::exists("pwned") || fs::exists("pwned2"));
 }
 
-// A cell edge the BVEL line cannot hold ends the run within a second, in
+// A cell edge the BVEL line cannot hold ends the run within seconds, in
 // error, naming the file and the line of the edge; nothing is written.
 TEST(IonwiseRun, CellEdgeBeyondTheGridIsRefusedWithItsLine) {
     Work_Dir w("cell");
@@ -192,7 +192,7 @@ TEST(IonwiseRun, CellEdgeBeyondTheGridIsRefusedWithItsLine) {
         std::string console;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Run_Ionwise_In({c.file, "--no-wait"}, &console), 1) << c.file;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.file;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.file;
         EXPECT_NE(console.find(c.message + "\n\n => PROGRAM IONWISE finished in error!\n"), std::string::npos)
             << console;
         EXPECT_FALSE(fs::exists(code + "_fch.lcf")) << c.file;

@@ -151,6 +151,10 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
             return Fail(" Error in Intensity file, check your instr parameter!" + where());
         if (gr) s = unused;  // r, G, a column not used, the deviation of G
         if (n >= 10 && std::fabs(x) < 1.0e-6f && y < 1.0e-6f && s < 1.0e-6f) break;
+        // The deviation may be left out, the intensity may not: a cut line
+        // would enter the pattern as a point of no counts.
+        if (float a = 0, b = 0; y == 0.0f && s == 0.0f && !LTCX_Lines::Text_List(line).Read(a, b))
+            return Fail(" Error in Intensity file, a point without its intensity" + where());
         pat.x[n] = x_mult * x;
         pat.y[n] = y * ys_mult;
         const float v = (ys_mult * s) * (ys_mult * s);

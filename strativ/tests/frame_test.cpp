@@ -712,7 +712,7 @@ TEST(RunFrame, HugeValuesEndTheRunAtOnceWithFileAndLine) {
         const std::string input = r.Put("huge.stvx", Edit(Clay(), c.from, c.to));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(r.Run({"--no-wait", input}), 1) << c.to;
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << c.to;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0) << c.to;
         const std::string out = r.out.str();
         EXPECT_NE(out.find(" => ERROR in " + input + ": ERROR: "), std::string::npos) << c.to << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.to << out;

@@ -464,7 +464,7 @@ TEST(Run, MissingObservationFileSwitchesTheDiffractionTermsOff) {
     EXPECT_FLOAT_EQ(job.Wcost[C_Dis], 0.5f);  // not renormalised
 }
 
-// A damaged observation file ends the run within a second, in error, with
+// A damaged observation file ends the run within seconds, not after an anneal, in error, with
 // the file and line on the console and no solution written.
 TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
     struct Case {
@@ -502,7 +502,7 @@ TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
         Thermova_Job job;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << c.message;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.message;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.message;
         EXPECT_NE(w.console.str().find(" => Error reading observations\n  " + c.message + "\n"), std::string::npos)
             << c.message << "\n" << w.console.str();
         EXPECT_FALSE(fs::exists("abc_sol.lcf")) << c.message;

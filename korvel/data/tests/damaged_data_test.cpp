@@ -44,6 +44,12 @@ TEST(Damaged_Data, ValuesThatAreNoFiniteNumberAreRefusedAtTheirLine) {
         {"INSTR 10, a count of 1e40", plain + "10.0 5 1\n10.6 1.0e40 1.0\n", 10, ".xy", "not a finite number", 8},
         {"INSTR 10, a NaN count", plain + "10.0 5 1\n10.6000 NaN 1.0\n", 10, ".xy", "not a finite number", 8},
         {"INSTR 10, a sigma of -1e40", plain + "10.0 5 1\n10.6 5 -1e40\n", 10, ".xy", "not a finite number", 8},
+        // A cut line: its x without the counts would enter the fit as a
+        // point of no counts and full weight. Zero counts without a sigma
+        // (line 8 of the second case) are a point.
+        {"INSTR 10, an x without its counts", plain + "10.0 5 1\n10.6\n10.8 5 1\n", 10, ".xy", "no intensity", 8},
+        {"INSTR 10, XYDATA, an x without its counts",
+         "XYDATA\nt1\nt2\nt3\nt4\nt5\n10.0 5\n10.2 0\n10.4\n10.6 5\n", 10, ".xy", "no intensity", 9},
     };
     for (const Damaged& c : cases) {
         SCOPED_TRACE(c.what);

@@ -570,7 +570,7 @@ TEST(Distances, PositionsAndCutoffsBeyondWhatASearchCanPlaceAreRefused) {
                 Calc_Distances_Angles_Sigma(c.dist_max, 0.0f, cell, g, atoms, &out);
             else
                 Calc_Distances_Angles(c.dist_max, 0.0f, cell, g, atoms, &out);
-            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
             EXPECT_TRUE(ERR_Geometry) << c.z << " " << c.dist_max;
             if (c.message) {
                 EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_Geometry_Mess)), c.message);

@@ -99,7 +99,10 @@ TEST(ReadPatternXYSigma, BadInputNamesFileAndLine) {
     for (const auto& c :
          {Case{"", " Error in Intensity/Profile file, Number of points negative or zero! (t.xy, line 0)"},
           Case{"title\n! only\n", " Error reading a profile DATA file of XYSigma format (t.xy, line 2)"},
-          Case{"title\n1 2 3\n4 5 x\n", " Error reading X,Y, Sigma Ycalc in profile DATA file (t.xy, line 3)"}}) {
+          Case{"title\n1 2 3\n4 5 x\n", " Error reading X,Y, Sigma Ycalc in profile DATA file (t.xy, line 3)"},
+          // an x cut from its counts; "5 0" is a point of no counts
+          Case{"title\n1 2 3\n5 0\n6\n7 2 1\n",
+               " Error in Intensity file, a point without its intensity (t.xy, line 4)"}}) {
         Read(c.text);
         EXPECT_TRUE(ERR_Patterns) << c.text;
         EXPECT_EQ(Message(), c.message) << c.text;
