@@ -199,6 +199,10 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
         }
         const auto num = Read_Numbers(rest, 9);
         if (num.n > 8) return fail("Error reading the atoms in the molecule: ");
+        // A word that is no number ends the numbers: a mistyped coordinate
+        // would leave it and every value after it at zero, unseen.
+        if (num.n < int(Words(rest, 10).size()))
+            return Report("Error reading the atoms in the molecule: " + name + ", atom " + m.Atom_Label[a]);
         for (int k = 0; k < 3; ++k) m.Atom_Coords[a][k] = k < num.n ? num.v[std::size_t(k)] : 0.0f;
         Vec3<int> refs{0, 0, 0};
         for (int k = 0; k < 3; ++k)

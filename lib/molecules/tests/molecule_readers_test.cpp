@@ -118,6 +118,9 @@ TEST(MoleculeReader, MessagesOfBothVariants) {
         {"MOLEX 1 m3 C\n", "Error reading Molecule information!", ""},
         {"MOLE 1 m4 C\nA C VARY\n", "Error reading Molecule information (II)!", ""},
         {"MOLE 1 m5 C\nA C 1 2 3 0 0 0 1 1 9\n", "Error reading the atoms in the molecule: m5", ""},
+        // A mistyped value is no end of the numbers: z, Biso and Occ would be lost.
+        {"MOLE 2 m7 C\nA C 1 2 3\nB C 1 2 3.O 0 0 0 1 1\n", "Error reading the atoms in the molecule: m7, atom B", ""},
+        {"MOLE 1 m7 C\nA C 1 2 3 0 0 0 l.5 1\n", "Error reading the atoms in the molecule: m7, atom A", ""},
         {"MOLE 1 m6 C\nA C 1 2 3 VARY\n1 1\n", "Error reading the refinement codes of atoms in the molecule: m6", ""},
         {"MOLE 1 m6 C\nA C 1 2 3 VARY\n", "Error reading the refinement codes of atoms in the molecule: m6", ""},
         {"MOLE 1 z1 Z\nN1 N 0 0 0 1 0 0\n", "The Z-matrix connectivity is wrong: 0 0 0 1 0 0", ""},
