@@ -170,6 +170,9 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
             const std::string_view s = Before_Hash(Strip(line_at(at)));
             const std::size_t from = std::size_t(words[1].data() + words[1].size() - s.data());
             n = Numbers(s.substr(from), v, iv);
+            // Every value of an atom line is a number: one that is not would
+            // end them and leave the flags after it unread.
+            if (n < int(words.size()) - 2) n = 0;
         }
         if (n < 5 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
             return (void)Report(" => The phase declares " + std::to_string(n_atoms) +

@@ -957,6 +957,15 @@ TEST(KvcReader, FewerAtomLinesThanDeclaredIsReported) {
     Read_KVC_Structure(f, s.cell, s.spg, s.atoms, std::nullopt, 3);
     EXPECT_TRUE(Message().starts_with(" Phase 3 asked for, but the file holds 2 phases")) << Message();
 
+    // A mistyped value on O1's line (its 2 asks for six betas on the next
+    // lines) is refused at its line, not read as the end of the numbers.
+    File_Lines_Type g = Fixture("two_phases.kvc");
+    g.line[15].replace(g.line[15].find("0.23680"), 7, "0.2368O");
+    Read_KVC_Structure(g, s.cell, s.spg, s.atoms, std::nullopt, 1);
+    EXPECT_TRUE(ERR_Files);
+    EXPECT_TRUE(Message().find("this line is no atom line") != std::string::npos) << Message();
+    EXPECT_TRUE(Message().find("line 16") != std::string::npos) << Message();
+
     const auto lines = Split("title\n! nothing\n1 2\n");
     Read_KVC_Structure(lines, 3, s.cell, s.spg, s.atoms, std::nullopt, 1, "k.kvc");
     EXPECT_EQ(Message(), " No Phase information was found in this KVC file. Please, check it!  (k.kvc)");
