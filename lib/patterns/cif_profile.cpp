@@ -1,5 +1,6 @@
 // A powder profile of a CIF file: the loop of x, observed, calculated and
 // background intensities that refinement programs write.
+#include <algorithm>
 #include <cmath>
 
 #include "math/fixed_format.hpp"
@@ -89,12 +90,18 @@ void Read_Pattern_CIF(std::istream& in, Diffraction_Pattern& pat, std::string_vi
         return fail_at(" Error: experimental data are lacking, check your CIF file!", loop + 1);
 
     double chi2 = 0;
-    int k = 0;
-    for (int i = data; i < int(text.size()) && k < npts; ++i) {
+    int k = 0, i = data;
+    for (; i < int(text.size()) && k < npts; ++i) {
         float value[6], sd[6];
         int n = 0;
         LTCX_String_Utilities::GetNum_Std(text[std::size_t(i)], value, sd, n);
         if (n < 2) break;
+        if (LTCX_String_Utilities::ERR_String && n < 6)
+            return fail_at(" Error reading a point of the profile, check your CIF file!", i + 1);
+        // Every column named must be on the line: a short line would give
+        // zeros for the missing ones.
+        if (n < std::max({cx, cy, cc, cb}))
+            return fail_at(" Error: a point of the profile has fewer values than its loop names", i + 1);
         pat.x[k] = value[cx - 1];
         pat.y[k] = value[cy - 1];
         pat.sigma[k] = sd[cy - 1];
@@ -106,6 +113,12 @@ void Read_Pattern_CIF(std::istream& in, Diffraction_Pattern& pat, std::string_vi
         }
         ++k;
     }
+    // The file promised npts points: one that ends the list early (a
+    // damaged line, or a file cut short) would leave zeros in the pattern.
+    if (k < npts)
+        return fail_at(" Error: the profile holds " + std::to_string(k) + " of the " + std::to_string(npts) +
+                           " points of _pd_proc_number_of_points, check your CIF file!",
+                       std::min(i + 1, int(text.size())));
     // Standard deviations, as the file gives them.
     pat.sigma_is_variance = false;
     pat.title = Cut(pat.title + " " + "  Chi2(free) = " + LTCX_Format::Fmt_G(chi2 / npts, 12, 4),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "patterns/diffraction_patterns.hpp"
@@ -214,6 +215,38 @@ TEST(ReadPatternCIF, StandardDeviationsChiSquareAndTitle) {
     chi2 /= 20;
     EXPECT_EQ(p.title.substr(0, 24), " sample1   Chi2(free) = ");
     EXPECT_NEAR(std::stod(p.title.substr(24)), chi2, 1e-4);
+}
+
+TEST(ReadPatternCIF, ADamagedOrShortProfileIsRefusedAtItsLine) {
+    // The fixture's points start at line 13; a damaged point ended the list
+    // and left the other points at zero, x_max 0 among them.
+    std::ifstream in(Pattern_Test::Fixture("profile.cif"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    auto join = [](const std::vector<std::string>& v) {
+        std::string t;
+        for (const auto& l : v) t += l + "\n";
+        return t;
+    };
+    struct Case { int line; std::string text, message; };
+    for (Case c : {Case{17, "5 10.200 1O80(32) 1076.5 300.2",
+                        " Error reading a point of the profile, check your CIF file! (t.dat, line 17)"},
+                   Case{17, "_pd_proc_ls_prof_R_factor 0.05",
+                        " Error: the profile holds 4 of the 20 points of _pd_proc_number_of_points, check your CIF file! "
+                        "(t.dat, line 17)"},
+                   Case{18, "6 10.250 1100(33)",
+                        " Error: a point of the profile has fewer values than its loop names (t.dat, line 18)"}}) {
+        auto v = lines;
+        v[std::size_t(c.line - 1)] = c.text;
+        Read_With(Read_Pattern_CIF, join(v));
+        EXPECT_TRUE(ERR_Patterns) << c.text;
+        EXPECT_EQ(Message(), c.message);
+    }
+    auto cut = lines;
+    cut.resize(30);  // 18 of the 20 points
+    Read_With(Read_Pattern_CIF, join(cut));
+    EXPECT_EQ(Message(), " Error: the profile holds 18 of the 20 points of _pd_proc_number_of_points, check your CIF "
+                         "file! (t.dat, line 30)");
 }
 
 TEST(ReadPatternUXD, CountRatesAndExtraIntensities) {
