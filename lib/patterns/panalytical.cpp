@@ -59,15 +59,26 @@ void Read_Pattern_CSV(std::istream& in, Diffraction_Pattern& pat, std::string_vi
     if (!lines.Skip()) return Fail(Eof, lines);
     if (npts <= 0) return Fail(" Error in (Csv)Intensity file, Number of points negative or zero!", lines);
     std::vector<float> x, y;
-    // The end of the file, or a line that is no point, ends the data.
+    // The end of the file ends the data with the points read (a scan
+    // stopped early), and so does a line that is no point after the last
+    // one. A line that is no point followed by points again is a damaged
+    // one: ending there would cut the pattern short without a word.
+    const auto point = [](std::string_view t, float& a, float& b) {
+        const std::size_t comma = t.find(',');
+        return comma == std::string::npos ? LTCX_Lines::Text_List(t).Read(a, b)
+                                          : LTCX_Lines::Text_List(t.substr(0, comma)).Read(a) &&
+                                                LTCX_Lines::Text_List(t.substr(comma + 1)).Read(b);
+    };
     for (int i = 0; i < npts && lines.Get(l); ++i) {
         float a = 0, b = 0;
-        const std::size_t comma = l.find(',');
-        const bool ok = comma == std::string::npos
-                            ? LTCX_Lines::Text_List(l).Read(a, b)
-                            : LTCX_Lines::Text_List(std::string_view(l).substr(0, comma)).Read(a) &&
-                                  LTCX_Lines::Text_List(std::string_view(l).substr(comma + 1)).Read(b);
-        if (!ok) break;
+        if (!point(l, a, b)) {
+            const int at = lines.Line_Number();
+            for (std::string next; lines.Get(next);)
+                if (point(next, a, b))
+                    return Fail(" Error in (Csv)Intensity file, unreadable point (" + std::string(file) + ", line " +
+                                std::to_string(at) + ")");
+            break;
+        }
         x.push_back(a), y.push_back(b);
     }
     if (y.empty()) return Fail(" Error in (Csv)Intensity file, Number of points negative or zero!", lines);
