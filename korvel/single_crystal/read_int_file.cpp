@@ -322,19 +322,31 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
     while (lines.Next(line)) {
         const std::string_view s = Stripped(line);
         if (!s.empty() && (s[0] == '!' || s[0] == '#')) continue;
-        const std::string record = line.size() > 200 ? line.substr(0, 200) : line;
-        LTCX_Format::Formatted_Reader r(record, rf);
         int h = 0, k = 0, l = 0, ivk = 0, cod = 0;
         float value = 0, sigma = 0;
         std::array<float, 6> c{};
         const int n_extra = nvk > 0 ? (tof ? 4 : 3) : flipping ? (nuc_sf ? 6 : 5) : tof ? 4 : 3;
-        bool ok = r.Read(h) && r.Read(k) && r.Read(l) && (nvk == 0 || r.Read(ivk)) && r.Read(value) && r.Read(sigma) &&
-                  r.Read(cod);
-        for (int e = 0; ok && e < n_extra; ++e) ok = r.Read(c[std::size_t(e)]);
-        if (!ok) {
+        const auto read_record = [&](const std::string& text) {
+            const std::string record = text.size() > 200 ? text.substr(0, 200) : text;
+            LTCX_Format::Formatted_Reader r(record, rf);
+            bool ok = r.Read(h) && r.Read(k) && r.Read(l) && (nvk == 0 || r.Read(ivk)) && r.Read(value) &&
+                      r.Read(sigma) && r.Read(cod);
+            for (int e = 0; ok && e < n_extra; ++e) ok = r.Read(c[std::size_t(e)]);
+            return ok;
+        };
+        const std::string record = line.size() > 200 ? line.substr(0, 200) : line;
+        if (!read_record(line)) {
             // The format relies on an unreadable record ending the data: keep
-            // that, but say so, since a damaged file is otherwise shortened silently.
+            // that for a trailer, and say so. Followed by a record that reads
+            // again it is a damaged reflection, and ending there would drop
+            // the rest of the file: the run stops at it.
             read_errors_line = lines.number;
+            for (std::string next; lines.Next_Data(next);)
+                if (read_record(next)) {
+                    lines.number = read_errors_line;
+                    stop(" Unreadable reflection in the integrated intensity file" + lines.Where() + ": " +
+                         std::string(Trimmed(line.substr(0, 80))));
+                }
             break;
         }
         if (h == 0 && k == 0 && l == 0 && ivk == 0) break;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,10 +117,29 @@ void READ_LAUE_INTENS(Job_State& job, int p, int phi) {
             Laue_Line x;
             bool finite = true;
             if (!Parse(t, kvec, multiphase, x, finite)) {
-                // The data end here; a damaged file would be shortened silently.
-                if (!t.empty())
+                // The data end here, with a warning. A line that reads again
+                // after it makes this one a damaged reflection, and ending
+                // there would drop the rest of the file: the run stops.
+                // "0 0 0" alone is the end mark, read or not.
+                std::istringstream words{std::string(t)};
+                int h0 = 1, k0 = 1, l0 = 1;
+                const bool end_mark = bool(words >> h0 >> k0 >> l0) && h0 == 0 && k0 == 0 && l0 == 0;
+                if (!t.empty() && !end_mark) {
+                    const int bad = number;
+                    const std::string text(t.substr(0, 80));
+                    while (next()) {
+                        const std::string_view u = Stripped(line);
+                        Laue_Line y;
+                        bool ok = true;
+                        if (!u.empty() && u[0] != '!' && u[0] != '#' && Parse(u, kvec, multiphase, y, ok)) {
+                            number = bad;
+                            STOP_WARNING(job, " Unreadable reflection in the LAUE reflection file" + where() + ": " + text,
+                                         true);
+                        }
+                    }
                     WRITE_MESSAGE(job, " -> WARNING: reading of " + file + " ended at the unreadable line " +
-                                           std::to_string(number));
+                                           std::to_string(bad));
+                }
                 break;
             }
             if (x.h == 0 && x.k == 0 && x.l == 0 && x.ivk == 0) break;

@@ -215,6 +215,17 @@ TEST_F(Int_Reader, StopsAndWarnings) {
     EXPECT_EQ(D().Nref, 1);
     EXPECT_NE(Messages().find("reading of data.int ended at the unreadable line 5 after 1 reflections"), std::string::npos)
         << Messages();
+    // Followed by records that read again it is a damaged reflection: the
+    // 2 0 0 after it would be lost, so the run stops at it.
+    Write_File("data.int", "title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1\n   x   0   0      1.0000  1\n"
+                           "! a comment\n\n   2   0   0       5.0000       1.0000  1\n");
+    try {
+        READ_INT_FILE(job, 1, 1);
+        ADD_FAILURE() << "no stop for a damaged record among the reflections";
+    } catch (const Run_Stop& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(" Unreadable reflection in the integrated intensity file (data.int, line 5)", 0), 0u)
+            << e.what();
+    }
     // No observed reflection: the mean variance is 0, not 0/0.
     job.phase.In_Pattern(1, 1).RMub = 100.0f;
     Write_File("data.int", "title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1\n");

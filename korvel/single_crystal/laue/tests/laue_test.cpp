@@ -87,7 +87,8 @@ TEST_F(Laue_Fixture, ReaderStoresDataSetsBandAndForbiddenReflections) {
                             Line(1, 1, 1, 30, 0, 2.0f) +      // sigma 0 -> 2, lambda at the band's end: inside
                             Line(1, 1, 2, 40, 4, 2.1f) +      // outside the band: kept, excluded
                             "   0   0   0\n" + Line(2, 2, 2, 1, 1, 1.0f));
-    Write_File("b.dat", "second set\n" + Line(-1, 1, 1, 60, 6, 1.5f) + "1 2 three\n" + Line(3, 3, 3, 1, 1, 1.0f));
+    // An unreadable line with no reflection after it ends the set, with a warning.
+    Write_File("b.dat", "second set\n" + Line(-1, 1, 1, 60, 6, 1.5f) + "1 2 three\n" + "end of the set\n");
     Use_Files({"a.dat", "b.dat"});
     job.phase.In_Pattern(1, 1).RMub = 1.0f;
     READ_LAUE_INTENS(job, 1, 1);
@@ -128,6 +129,9 @@ TEST_F(Laue_Fixture, ReaderErrorsNameFileAndLine) {
         {"t\n 1 0 0 10 1 0 2.0 0 90 1.0 0 0\n", "cos beta = 0) in the LAUE reflection file (x.dat, line 2)"},
         {"t\n 300 0 0 10 1 0 2.0 0 10 1.0 0 0\n", "Indices outside -128..127 in the LAUE reflection file (x.dat, line 2)"},
         {"t\n 0 0 0\n", "Zero reflections"},
+        // a damaged line among the reflections: the one after it would be lost
+        {"t\n 1 0 0 10 1 0 2.0 0 10 1.0 0 0\n 1 1 O 10 1 0 2.0 0 10 1.0 0 0\n 1 1 1 10 1 0 2.0 0 10 1.0 0 0\n",
+         "Unreadable reflection in the LAUE reflection file (x.dat, line 3)"},
     };
     for (const auto& c : cases) {
         Write_File("x.dat", c.text);
