@@ -1,7 +1,7 @@
 // The program as a whole: command line, derived names, outcome, listing.
 #include "fourier/tests/fourier_test_support.hpp"
 
-#include <chrono>
+#include <ctime>
 
 #include "crystal/cell.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -144,7 +144,7 @@ const std::string NaCl_Input = "titl NaCl\ncell 5.64 5.64 5.64 90 90 90\nspgr F 
                                "list dist 1.0 3.5\n";
 const std::string NaCl_Reflections = "1 1 1 10.0 10.0 0.0\n2 0 0 20.0 20.0 0.0\n2 2 0 15.0 15.0 0.0\n";
 
-// Each damaged file ends the run within seconds (it hung for minutes), in error, with the
+// Each damaged file ends the run within a second of CPU time (it hung for minutes), in error, with the
 // message and the file and line in the listing, and writes no map.
 TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
     struct Case {
@@ -172,9 +172,9 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
         Write("x.fou", c.reflections);
         if (!c.atoms.empty()) Write("x.atm", c.atoms);
         std::filesystem::remove("x.vts");
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
         EXPECT_EQ(Main({"x"}), 1) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.what;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.what;
         const std::string lst = Read("x.fout");
         EXPECT_NE(lst.find(" => Message Error: " + c.message + "\n => " + c.where + "\n"), std::string::npos)
             << c.what << "\n" << lst;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,9 +190,9 @@ TEST(IonwiseRun, CellEdgeBeyondTheGridIsRefusedWithItsLine) {
         std::ofstream(c.file) << c.text;
         const std::string code = c.file.substr(0, c.file.find('.'));
         std::string console;
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
         EXPECT_EQ(Run_Ionwise_In({c.file, "--no-wait"}, &console), 1) << c.file;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.file;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.file;
         EXPECT_NE(console.find(c.message + "\n\n => PROGRAM IONWISE finished in error!\n"), std::string::npos)
             << console;
         EXPECT_FALSE(fs::exists(code + "_fch.lcf")) << c.file;

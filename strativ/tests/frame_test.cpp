@@ -2,9 +2,9 @@
 // readers, the engine, and the simulated powder pattern.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -710,9 +710,9 @@ TEST(RunFrame, HugeValuesEndTheRunAtOnceWithFileAndLine) {
     for (const Case& c : cases) {
         Run_Dir r;
         const std::string input = r.Put("huge.stvx", Edit(Clay(), c.from, c.to));
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
         EXPECT_EQ(r.Run({"--no-wait", input}), 1) << c.to;
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0) << c.to;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.to;
         const std::string out = r.out.str();
         EXPECT_NE(out.find(" => ERROR in " + input + ": ERROR: "), std::string::npos) << c.to << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.to << out;

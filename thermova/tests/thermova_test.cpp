@@ -2,8 +2,8 @@
 // cost terms, the one-parameter path against the full one, and whole runs.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -464,7 +464,7 @@ TEST(Run, MissingObservationFileSwitchesTheDiffractionTermsOff) {
     EXPECT_FLOAT_EQ(job.Wcost[C_Dis], 0.5f);  // not renormalised
 }
 
-// A damaged observation file ends the run within seconds, not after an anneal, in error, with
+// A damaged observation file ends the run within a second of CPU time, not after an anneal, in error, with
 // the file and line on the console and no solution written.
 TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
     struct Case {
@@ -500,9 +500,9 @@ TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
         w.Write("abc.lcf", std::string(Two_Atoms) + "opti " + c.term + " 1\nHKL-OBS x.hkl\n" + Annealing);
         w.Write("x.hkl", c.file);
         Thermova_Job job;
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
         EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << c.message;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.message;
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.message;
         EXPECT_NE(w.console.str().find(" => Error reading observations\n  " + c.message + "\n"), std::string::npos)
             << c.message << "\n" << w.console.str();
         EXPECT_FALSE(fs::exists("abc_sol.lcf")) << c.message;

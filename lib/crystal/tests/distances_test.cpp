@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <limits>
 #include <cmath>
+#include <ctime>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -564,13 +564,13 @@ TEST(Distances, PositionsAndCutoffsBeyondWhatASearchCanPlaceAreRefused) {
                           Case{0.0f, 1.0e9f, span.c_str()}, Case{0.0f, inf, nullptr}}) {
         auto atoms = Atoms({{"Mg1", {0, 0, c.z}}, {"O1", {0.5f, 0.5f, 0.5f}}});
         for (bool sigma : {false, true}) {
-            const auto start = std::chrono::steady_clock::now();
+            const std::clock_t start = std::clock();  // CPU time: a busy disk or machine does not count
             std::ostringstream out;
             if (sigma)
                 Calc_Distances_Angles_Sigma(c.dist_max, 0.0f, cell, g, atoms, &out);
             else
                 Calc_Distances_Angles(c.dist_max, 0.0f, cell, g, atoms, &out);
-            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+            EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
             EXPECT_TRUE(ERR_Geometry) << c.z << " " << c.dist_max;
             if (c.message) {
                 EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_Geometry_Mess)), c.message);
