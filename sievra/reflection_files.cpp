@@ -118,23 +118,54 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
         }
         return true;
     }
+    // A line that cannot be read ends the reflections; when a later line
+    // reads again it was a damaged one, and ending there would drop the
+    // rest of the file unseen.
+    const auto damaged = [&](std::size_t at, const auto& reads) {
+        for (std::size_t j = at + 1; j < lines.size(); ++j)
+            if (reads(lines[j]))
+                return error = "Unreadable reflection in the file " + Trim(path) + " (line " + std::to_string(at + 1) +
+                               ")",
+                       true;
+        return false;
+    };
     if (st.format_code == 0) {
-        for (const std::string& l : lines) {
+        const auto reads = [](const std::string& l, std::array<int, 3>& h, float& I, float& s) {
+            return Fixed_Integer(l, 0, 4, h[0]) && Fixed_Integer(l, 4, 4, h[1]) && Fixed_Integer(l, 8, 4, h[2]) &&
+                   Fixed_Real(l, 12, 8, 2, I) && Fixed_Real(l, 20, 8, 2, s);
+        };
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             std::array<int, 3> h{};
             float I = 0, s = 0;
-            if (!Fixed_Integer(l, 0, 4, h[0]) || !Fixed_Integer(l, 4, 4, h[1]) || !Fixed_Integer(l, 8, 4, h[2]) ||
-                !Fixed_Real(l, 12, 8, 2, I) || !Fixed_Real(l, 20, 8, 2, s))
+            if (!reads(lines[i], h, I, s)) {
+                if (damaged(i, [&](const std::string& t) {
+                        std::array<int, 3> h2{};
+                        float I2 = 0, s2 = 0;
+                        return reads(t, h2, I2, s2);
+                    }))
+                    return false;
                 break;
+            }
             r.Add(h, I, s);
             keep_largest(I);
         }
         return true;
     }
     if (st.format_code == 1) {
+        const auto reads = [](const std::string& l, std::vector<double>& v) {
+            return Leading_Reals(l, 5, v) && v[0] == std::floor(v[0]) && v[1] == std::floor(v[1]) &&
+                   v[2] == std::floor(v[2]);
+        };
         std::vector<double> v;
-        for (const std::string& l : lines) {
-            if (!Leading_Reals(l, 5, v)) break;
-            if (v[0] != std::floor(v[0]) || v[1] != std::floor(v[1]) || v[2] != std::floor(v[2])) break;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!reads(lines[i], v)) {
+                if (damaged(i, [&](const std::string& t) {
+                        std::vector<double> w;
+                        return reads(t, w);
+                    }))
+                    return false;
+                break;
+            }
             r.Add({int(v[0]), int(v[1]), int(v[2])}, float(v[3]), float(v[4]));
             keep_largest(float(v[3]));
         }

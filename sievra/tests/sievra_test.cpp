@@ -127,6 +127,15 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
     ASSERT_TRUE(Read_Reflection_File("b.hkl", st, r, error));
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(r.hkl[1][0], -1);
+    // A damaged line among the reflections stops the read at its line in
+    // both layouts (the text line after the last one above still ends them).
+    Write("b.hkl", "1 2 3 10.5 1\n-1 0 2 2O 2\n2 0 0 30 3\n");
+    EXPECT_FALSE(Read_Reflection_File("b.hkl", st, r, error));
+    EXPECT_EQ(error, "Unreadable reflection in the file b.hkl (line 2)");
+    st.format_code = 0;
+    Write("a.hkl", "   1   0   0   12345     100\n   0   2   0 1234.5O   10.00\n   0   0   2   12345     100\n");
+    EXPECT_FALSE(Read_Reflection_File("a.hkl", st, r, error));
+    EXPECT_EQ(error, "Unreadable reflection in the file a.hkl (line 2)");
     // CIF: columns by name, whatever the spacing; two-line records need no
     // special case; 0 0 0 ends the list.
     st.format_code = 2;
