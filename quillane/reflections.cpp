@@ -53,22 +53,15 @@ struct Reader {
         ++line_no;
         return true;
     }
-    // A line that cannot be read ends the reflections. When the next line
-    // that is not blank reads as a reflection again, the line was a damaged
-    // one in the middle of the data, and ending there would drop the rest of
-    // the file unseen: the run stops at it. A trailer of text ends the list
-    // as before.
+    // A line that cannot be read ends the reflections. When a later line
+    // reads as a reflection again, the line was a damaged one in the middle
+    // of the data, and ending there would drop the rest of the file unseen:
+    // the run stops at it. A trailer of text ends the list as before.
     template <class Reads>
     void Refuse_Damaged(std::istream& in, const std::string& bad, Reads reads) {
-        const int at = line_no;
-        std::string next;
-        while (Get_Line(in, next))
-            if (next.find_first_not_of(" \t") != std::string::npos) {
-                if (reads(next))
-                    Stop(st, " => Error reading a reflection (" + name + ", line " + std::to_string(at) + "): " +
-                                 bad.substr(0, 80));
-                return;
-            }
+        if (LTCX_Lines::Data_Follow(in, reads))
+            Stop(st, " => Error reading a reflection (" + name + ", line " + std::to_string(line_no) + "): " +
+                         bad.substr(0, 80));
     }
     // Indices that no cell can diffract stop the run where they are read:
     // sin(theta)/lambda above 1/lambda, or beyond any cell when none is given.

@@ -122,12 +122,9 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
     // reads again it was a damaged one, and ending there would drop the
     // rest of the file unseen.
     const auto damaged = [&](std::size_t at, const auto& reads) {
-        for (std::size_t j = at + 1; j < lines.size(); ++j)
-            if (reads(lines[j]))
-                return error = "Unreadable reflection in the file " + Trim(path) + " (line " + std::to_string(at + 1) +
-                               ")",
-                       true;
-        return false;
+        if (std::none_of(lines.begin() + std::ptrdiff_t(at) + 1, lines.end(), reads)) return false;
+        error = "Unreadable reflection in the file " + Trim(path) + " (line " + std::to_string(at + 1) + ")";
+        return true;
     };
     if (st.format_code == 0) {
         const auto reads = [](const std::string& l, std::array<int, 3>& h, float& I, float& s) {

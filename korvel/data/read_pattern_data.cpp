@@ -79,18 +79,6 @@ bool Beyond_The_Reals(std::string_view line) {
     return false;
 }
 
-// The count of fields of a line, numbers or not.
-int Field_Count(std::string_view line) {
-    int count = 0;
-    bool in_field = false;
-    for (char c : line) {
-        const bool blank = c == ' ' || c == '\t' || c == ',' || c == '\r';
-        if (!blank && !in_field) ++count;
-        in_field = !blank;
-    }
-    return count;
-}
-
 // The count of fields of a line when every one is a finite number, else 0.
 int Number_Fields(std::string_view line) {
     int count = 0;
@@ -258,7 +246,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
         // The deviation may be left out, the intensity may not: a cut line
         // would enter the fit as a point of no counts and full weight.
-        if (y == 0.0f && s == 0.0f && Field_Count(line) < 2)
+        if (float a = 0, b = 0; y == 0.0f && s == 0.0f && !LTCX_Lines::Text_List(line).Read(a, b))
             Stop_At(job, in, " => A data line holds an x value but no intensity ");
         const int k = ++kept;
         f.pt.X(k) = f.st.FAC_X * x;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "crystal/reflections.hpp"
+#include "math/data_lines.hpp"
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -326,27 +327,23 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         float value = 0, sigma = 0;
         std::array<float, 6> c{};
         const int n_extra = nvk > 0 ? (tof ? 4 : 3) : flipping ? (nuc_sf ? 6 : 5) : tof ? 4 : 3;
-        const auto read_record = [&](const std::string& text) {
-            const std::string record = text.size() > 200 ? text.substr(0, 200) : text;
-            LTCX_Format::Formatted_Reader r(record, rf);
+        const auto read_record = [&](std::string_view text) {
+            LTCX_Format::Formatted_Reader r(text.substr(0, 200), rf);
             bool ok = r.Read(h) && r.Read(k) && r.Read(l) && (nvk == 0 || r.Read(ivk)) && r.Read(value) &&
                       r.Read(sigma) && r.Read(cod);
             for (int e = 0; ok && e < n_extra; ++e) ok = r.Read(c[std::size_t(e)]);
             return ok;
         };
-        const std::string record = line.size() > 200 ? line.substr(0, 200) : line;
-        if (!read_record(line)) {
+        const std::string record = line.substr(0, 200);
+        if (!read_record(record)) {
             // The format relies on an unreadable record ending the data: keep
             // that for a trailer, and say so. Followed by a record that reads
             // again it is a damaged reflection, and ending there would drop
             // the rest of the file: the run stops at it.
             read_errors_line = lines.number;
-            for (std::string next; lines.Next_Data(next);)
-                if (read_record(next)) {
-                    lines.number = read_errors_line;
-                    stop(" Unreadable reflection in the integrated intensity file" + lines.Where() + ": " +
-                         std::string(Trimmed(line.substr(0, 80))));
-                }
+            if (LTCX_Lines::Data_Follow(lines.in, read_record))
+                stop(" Unreadable reflection in the integrated intensity file" + lines.Where() + ": " +
+                     std::string(Trimmed(line.substr(0, 80))));
             break;
         }
         if (h == 0 && k == 0 && l == 0 && ivk == 0) break;

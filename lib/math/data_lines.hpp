@@ -207,4 +207,19 @@ private:
     std::size_t pos_ = 0;
 };
 
+// Whether a line still to come in `in` reads as data by `reads` (given
+// each line that is not blank, without its '\r'); the stream is read to its
+// end. Many of the suite's formats end their data at the first line that
+// cannot be read: a later line that reads again makes that line a damaged
+// one, not the end.
+template <class Reads>
+bool Data_Follow(std::istream& in, Reads&& reads) {
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        if (reads(static_cast<const std::string&>(line))) return true;
+    }
+    return false;
+}
+
 }  // namespace LTCX_Lines

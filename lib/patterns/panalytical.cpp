@@ -72,11 +72,8 @@ void Read_Pattern_CSV(std::istream& in, Diffraction_Pattern& pat, std::string_vi
     for (int i = 0; i < npts && lines.Get(l); ++i) {
         float a = 0, b = 0;
         if (!point(l, a, b)) {
-            const int at = lines.Line_Number();
-            for (std::string next; lines.Get(next);)
-                if (point(next, a, b))
-                    return Fail(" Error in (Csv)Intensity file, unreadable point (" + std::string(file) + ", line " +
-                                std::to_string(at) + ")");
+            if (LTCX_Lines::Data_Follow(in, [&](const std::string& t) { return point(t, a, b); }))
+                return Fail(" Error in (Csv)Intensity file, unreadable point", lines);
             break;
         }
         x.push_back(a), y.push_back(b);

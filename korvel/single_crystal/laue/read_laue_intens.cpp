@@ -8,6 +8,7 @@
 
 #include "crystal/reflections.hpp"
 #include "math/fixed_format.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_numbers.hpp"
 #include "single_crystal/int_data.hpp"
@@ -125,20 +126,17 @@ void READ_LAUE_INTENS(Job_State& job, int p, int phi) {
                 int h0 = 1, k0 = 1, l0 = 1;
                 const bool end_mark = bool(words >> h0 >> k0 >> l0) && h0 == 0 && k0 == 0 && l0 == 0;
                 if (!t.empty() && !end_mark) {
-                    const int bad = number;
-                    const std::string text(t.substr(0, 80));
-                    while (next()) {
-                        const std::string_view u = Stripped(line);
+                    const bool more = LTCX_Lines::Data_Follow(in, [&](const std::string& u) {
                         Laue_Line y;
                         bool ok = true;
-                        if (!u.empty() && u[0] != '!' && u[0] != '#' && Parse(u, kvec, multiphase, y, ok)) {
-                            number = bad;
-                            STOP_WARNING(job, " Unreadable reflection in the LAUE reflection file" + where() + ": " + text,
-                                         true);
-                        }
-                    }
+                        return Parse(Stripped(u), kvec, multiphase, y, ok);
+                    });
+                    if (more)
+                        STOP_WARNING(job, " Unreadable reflection in the LAUE reflection file" + where() + ": " +
+                                              std::string(t.substr(0, 80)),
+                                     true);
                     WRITE_MESSAGE(job, " -> WARNING: reading of " + file + " ended at the unreadable line " +
-                                           std::to_string(bad));
+                                           std::to_string(number));
                 }
                 break;
             }

@@ -1,6 +1,7 @@
 #include "math/process.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -169,12 +170,33 @@ TEST(StartProgram, PolledProgramReportsItsEndWithoutBlocking) {
 
 namespace {
 
+// Starts argv and waits for its end, 10 s at the most: a child that does
+// not end is killed and the test fails with its command, never hangs.
+Process_Result Run_Limited(const std::vector<std::string>& argv) {
+    Process_Result r = Start_Program(argv, Wait_Mode::Poll);
+    if (!r.started) return r;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Process_Result end;
+    while (!Check_Ended(r.pid, end)) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ::kill(pid_t(r.pid), SIGKILL);
+            while (!Check_Ended(r.pid, end)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ADD_FAILURE() << argv[0] << " still running after 10 s";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    end.started = true;
+    end.pid = r.pid;
+    return end;
+}
+
 // What process_child, run from `program`, writes for its look-up `mode`.
 std::string Look_Up(const fs::path& program, const std::vector<std::string>& mode, const fs::path& out) {
     std::vector<std::string> argv = {program.string(), out.string()};
     argv.insert(argv.end(), mode.begin(), mode.end());
     fs::remove(out);
-    const Process_Result r = Start_Program(argv, Wait_Mode::Wait);
+    const Process_Result r = Run_Limited(argv);
     EXPECT_TRUE(r.exited && r.exit_code == 0) << r.message;
     std::ifstream in(out, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -240,7 +262,7 @@ TEST(FindProgram, StartsAProgramBesideItWithoutPath) {
     const Scoped_Variable no_path("PATH", nullptr);
     // The test program and process_child are built in the same folder.
     const std::string name = fs::path(KORVEL_PROCESS_CHILD).filename().string();
-    const Process_Result r = Start_Program({name, (s.dir / "args.txt").string(), "a b"}, Wait_Mode::Wait);
+    const Process_Result r = Run_Limited({name, (s.dir / "args.txt").string(), "a b"});
     ASSERT_TRUE(r.exited) << r.message;
     EXPECT_EQ(Received(s.dir / "args.txt"), std::vector<std::string>{"a b"});
 }
