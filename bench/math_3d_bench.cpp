@@ -111,6 +111,26 @@ void BM_Polyhedron_Volume(benchmark::State& state) {
 }
 BENCHMARK(BM_Polyhedron_Volume)->Arg(4)->Arg(6);
 
+// A cuboctahedron of radius 2 away from the origin, its twelve vertices
+// moved by up to 0.01: no face is exactly flat.
+void BM_Polyhedron_Volume_Moved_Cuboctahedron(benchmark::State& state) {
+    std::mt19937 gen(12);
+    std::uniform_real_distribution<float> u(-0.01f, 0.01f);
+    LTCX_Math::Matrix<float> v(3, 12);
+    int k = 0;
+    const float r = 2.0f / std::sqrt(2.0f);
+    for (int pair = 0; pair < 3; ++pair)
+        for (int a = -1; a <= 1; a += 2)
+            for (int b = -1; b <= 1; b += 2, ++k) {
+                float p[3] = {0.0f, 0.0f, 0.0f};
+                p[pair] = a * r, p[(pair + 1) % 3] = b * r;
+                for (int c = 0; c < 3; ++c) v(c, k) = p[c] + 5.0f + u(gen);
+            }
+    for (auto _ : state) benchmark::DoNotOptimize(Polyhedron_Volume(12, v, {5.0f, 5.0f, 5.0f}));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Polyhedron_Volume_Moved_Cuboctahedron);
+
 // A six-membered ring with deviations: 201 fits per call.
 void BM_Get_Plane_From_Points(benchmark::State& state) {
     const int n = int(state.range(0));

@@ -234,12 +234,6 @@ bool Torsion_Gradient(const Torsion_Atoms& t, D3 (&g)[4]) {
     return true;
 }
 
-double Wrap(double d) {
-    while (d > 180.0) d -= 360.0;
-    while (d <= -180.0) d += 360.0;
-    return d;
-}
-
 }  // namespace
 
 float Torsion_Restraint_Cost(Job& job, int p) {
@@ -248,7 +242,7 @@ float Torsion_Restraint_Cost(Job& job, int p) {
     for (int i = 0; i < RC::Restraints.Num_TFIX && i < int(list.size()); ++i) {
         auto& T = list[std::size_t(i)];
         T.Calc_Value = Torsion_Of(Torsion_Points(job, p, T));
-        const double d = Wrap(double(T.Target_Value) - double(T.Calc_Value));
+        const double d = LTCX_Distances_Angles::Torsion_Difference(T.Target_Value, T.Calc_Value);
         cost += d * d / (double(T.Sigma) * T.Sigma);
     }
     return float(cost);
@@ -266,7 +260,8 @@ void Torsion_Restraint_Terms(Job& job, int p, int first, int last, int row, std:
         const Torsion_Atoms t = Torsion_Points(job, p, T);
         if (fvec) {
             T.Calc_Value = Torsion_Of(t);
-            const float res = float(Wrap(double(T.Target_Value) - double(T.Calc_Value)) / double(T.Sigma));
+            const double d = LTCX_Distances_Angles::Torsion_Difference(T.Target_Value, T.Calc_Value);
+            const float res = float(d / double(T.Sigma));
             if (r < int(fvec->size())) (*fvec)[std::size_t(r)] = res;
             sum += double(res) * res;
             continue;

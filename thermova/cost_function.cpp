@@ -175,12 +175,16 @@ namespace {
 // The sum of ((target - calc) / sigma)^2 over a list; calc(r) recomputes
 // the calculated value of the restraints that hold the moved atom.
 template <class R, class Calc>
-float Restraint_Sum(std::vector<R>& list, int count, int moved, Calc calc) {
+float Restraint_Sum(std::vector<R>& list, int count, int moved, Calc calc, bool torsions = false) {
     double sum = 0.0;
     for (int i = 0; i < count; ++i) {
         R& r = list[std::size_t(i)];
         if (Holds(r, moved)) r.Calc_Value = calc(r);
-        const double d = (r.Target_Value - r.Calc_Value) / r.Sigma;
+        // Torsions differ the short way round: 180 is met by -179.9.
+        using LTCX_Distances_Angles::Torsion_Difference;
+        const float diff = torsions ? float(Torsion_Difference(r.Target_Value, r.Calc_Value))
+                                    : r.Target_Value - r.Calc_Value;
+        const double d = diff / r.Sigma;
         sum += d * d;
     }
     return float(sum);
@@ -221,7 +225,7 @@ float Cost_Tor_Restr(Thermova_Job& job, int moved) {
         const auto x = Positions(job, r);
         return LTCX_Distances_Angles::Dihedral_Angle(Cartesian(job, x[0]), Cartesian(job, x[1]),
                                                      Cartesian(job, x[2]), Cartesian(job, x[3]));
-    });
+    }, true);
 }
 
 // ---- contact terms ------------------------------------------------------------

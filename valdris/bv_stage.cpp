@@ -23,12 +23,12 @@ std::string Trimmed(std::string_view s) { return std::string(LTCX_Text::Trimmed(
 [[noreturn]] void Stage_Failure(Valdris_State& st, const std::string& mess) {
     st.Out() << '\n' << mess << '\n' << " => PROGRAM VALDRIS finished in error!\n\n";
     st.Lst() << '\n' << mess << '\n' << " => PROGRAM VALDRIS finished in error!\n";
+    st.Exit_Status = 1;  // a list goes on, but its run ends in error
     if (st.Cmd.List_Mode) {
         st.Out() << " => Continuing with the next file ...\n\n";
         Init_Err_BVS();
         throw Next_Structure{};
     }
-    st.Exit_Status = 1;
     throw Stop_Run{1};
 }
 
@@ -37,16 +37,23 @@ std::string Trimmed(std::string_view s) { return std::string(LTCX_Text::Trimmed(
 }
 
 // The cation-anion pairs of the structure that neither the tables nor the
-// BVPAR lines give parameters for (d0 left at 0): their bonds would count
-// for nothing and the sums and the GII would be made up.
-std::string Missing_Pairs(const Atoms_Conf_List& c) {
+// user's lines give parameters for (left at 0): their bonds would count for
+// nothing, and the sums, the GII or the map would be made up.
+template <class Has_Pair>
+std::string Missing_Pairs(const Atoms_Conf_List& c, Has_Pair has) {
     std::string list;
     for (int m = 1; m <= c.N_Cations; ++m)
         for (int k = c.N_Cations + 1; k <= c.N_Cations + c.N_Anions; ++k)
-            if (!(BVS_d0(std::size_t(m - 1), std::size_t(k - 1)) > 0.0f))
+            if (!has(std::size_t(m - 1), std::size_t(k - 1)))
                 list += (list.empty() ? "" : ", ") + Trimmed(c.Species[std::size_t(m - 1)]) + "-" +
                         Trimmed(c.Species[std::size_t(k - 1)]);
     return list;
+}
+
+[[noreturn]] void Missing_Failure(Valdris_State& st, const std::string& missing, const char* lines,
+                                  const char* lost) {
+    Stage_Failure(st, " => No bond-valence parameters for the pairs: " + missing +
+                          "\n    (none in the internal tables nor on " + lines + " lines): " + lost);
 }
 
 void Morse_Table(Valdris_State& st) {
@@ -115,6 +122,10 @@ void BVEL_Tables(Valdris_State& st) {
         Set_BVEL_Table(st.Conf, std::nullopt, {}, true);
     }
     if (ERR_BVS) Table_Failure(st, "    Setting Table: ");
+    // Every pair has its Morse term, as every pair of the sums its d0.
+    const std::string missing =
+        Missing_Pairs(st.Conf, [](std::size_t i, std::size_t j) { return BVEL_Rmin(i, j) > 0.0f; });
+    if (!missing.empty()) Missing_Failure(st, missing, "BVELPAR", "no energy landscape is calculated");
     Morse_Table(st);
 }
 
@@ -219,16 +230,18 @@ void Bond_Valence_Stage(Valdris_State& st) {
         if (ins.BVPAR) Set_BVS_Table(st.Conf, std::span<const std::string>(ins.BVPAR_Lines), ins.SoftBVS);
         else Set_BVS_Table(st.Conf, std::nullopt, ins.SoftBVS);
         if (ERR_BVS) Table_Failure(st, "    Setting Table: ");
-        // The sums take the BVPAR pairs over the tables' ones: so does the check.
-        if (!any_map && ins.BVPAR) {
+        // The sums and the map take the BVPAR pairs over the tables' ones:
+        // so does the check, and a map asks for the same pairs as the sums.
+        if (ins.BVPAR) {
             Set_BV_User_Pairs(st.Conf, ins.BVPAR_Lines);
             if (ERR_BVS) Table_Failure(st, "    Setting Table: ");
         }
-        if (!any_map)
-            if (const std::string missing = Missing_Pairs(st.Conf); !missing.empty())
-                Stage_Failure(st, " => No bond-valence parameters for the pairs: " + missing +
-                                      "\n    (none in the internal tables nor on BVPAR lines): no bond-valence sums"
-                                      " and no GII are calculated");
+        const std::string missing =
+            Missing_Pairs(st.Conf, [](std::size_t i, std::size_t j) { return BVS_d0(i, j) > 0.0f; });
+        if (!missing.empty())
+            Missing_Failure(st, missing, "BVPAR",
+                            any_map ? "no bond-valence map is calculated"
+                                    : "no bond-valence sums and no GII are calculated");
     } else {
         BVEL_Tables(st);
     }

@@ -158,8 +158,10 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
         } else if (Starts(U, "KVW_CMD")) {
             ins.KVW_Lines.push_back(After_First_Word(L, 80));
         } else if (Starts(U, "DMAX")) {
+            // DMAX d [angle]: one number is the distance, with no angle cut-off.
             float v[2];
             if (Read_Reals(U, 5, v)) ins.Dmax = v[0], ins.Dangl = v[1];
+            else if (Read_Reals(U, 5, std::span(v, 1))) ins.Dmax = v[0], ins.Dangl = 0.0f;
             else ins.Dmax = 3.2f, ins.Dangl = 0.0f;
             ins.Dmax_Line = line_no;
         } else if (Starts(U, "RESTDA")) {

@@ -43,7 +43,14 @@ float Dihedral_Angle_Vectors(const Vec3<float>& b1f, const Vec3<float>& b2f, con
     const D3 b1 = To_D(b1f), b2 = To_D(b2f), b3 = To_D(b3f);
     const D3 n1 = Cross(b1, b2), n2 = Cross(b2, b3);
     if (Norm(n1) < 1.0e-5 || Norm(n2) < 1.0e-5) return 0.0f;
-    return static_cast<float>(std::atan2(Norm(b2) * Dot(b1, n2), Dot(n1, n2)) * To_Deg);
+    return Trans_Torsion_As_180(static_cast<float>(std::atan2(Norm(b2) * Dot(b1, n2), Dot(n1, n2)) * To_Deg));
+}
+
+float Trans_Torsion_As_180(float t) { return std::abs(std::abs(t) - 180.0f) <= 0.001f ? 180.0f : t; }
+
+double Torsion_Difference(double a, double b) {
+    const double d = std::remainder(a - b, 360.0);
+    return d == -180.0 ? 180.0 : d;
 }
 
 float Dihedral_Angle(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3,

@@ -31,6 +31,15 @@ float Dihedral_Angle(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<fl
 // The same from the bond vectors b1 = p2 - p1, b2 = p3 - p2, b3 = p4 - p3.
 float Dihedral_Angle_Vectors(const Vec3<float>& b1, const Vec3<float>& b2, const Vec3<float>& b3);
 
+// A torsion in degrees with a trans chain always +180: a value within 0.001
+// of -180 or 180 (where rounding alone picks the sign of an exactly trans
+// chain) becomes 180; any other value is returned as it is.
+float Trans_Torsion_As_180(float t);
+
+// a - b for two torsions in degrees, the short way round, in (-180, 180]:
+// a restraint to 180 is met by -179.9 within 0.1.
+double Torsion_Difference(double a, double b);
+
 // Radians into (-pi, pi] (exact above -6 pi).
 float Wrap_Angle(float x);
 std::vector<float> Wrap_Angle_Vector(std::span<const float> x);

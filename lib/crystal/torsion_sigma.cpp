@@ -51,8 +51,7 @@ bool Torsion_and_Sigma(const Cell_Type& cell, const Vec3<float>& x1, const Vec3<
     const float w1 = std::sqrt(1.0f - c1 * c1), w2 = std::sqrt(1.0f - c2 * c2), q = w1 * w2;
     const Vec3<float> m1 = Cross(e2, e1), m2 = Cross(e3, e2);
     const float cos_t = Dot(m1, m2) / q, sin_t = Dot(e3, m1) / q;
-    float t = std::atan2(sin_t, cos_t) * To_Degrees;
-    if (t > 180.0f) t -= 360.0f;
+    const float t = Trans_Torsion_As_180(std::atan2(sin_t, cos_t) * To_Degrees);
 
     // Isotropic positional standard deviations in angstroms.
     auto iso = [&](const Vec3<float>& s) {

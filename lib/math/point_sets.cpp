@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace LTCX_Math_3D {
@@ -209,90 +210,121 @@ void Get_Centroid_Coord(int n, const Matrix<float>& v, Vec3<float>& centre, Vec3
 
 namespace {
 
-// Every face is found as the triangles of its vertices whose plane has no
-// vertex beyond it (seen from the centre); the first such triangle takes the
-// whole face (all its vertices in the plane) with its true polygon area, later
-// triangles of the same face are skipped, so a face of any number of
-// vertices counts once.
-double Hull_Volume(int n, const Matrix<float>& v, const Vec3<double>& centre, bool& outside) {
-    outside = false;
-    std::vector<Vec3<double>> p(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) p[i][k] = double(v(k, i)) - centre[k];
+struct Hull_Face {
+    int a, b, c;     // counter-clockwise seen from outside
+    Vec3<double> n;  // unit outward normal
+    double off;      // n . p for p on the plane
+    bool alive, seen;
+};
 
-    std::vector<int> face_start{0}, face_members;  // faces found so far, their vertices sorted
-    std::vector<int> members;
-    std::vector<std::pair<double, int>> ring;
-    auto in_face = [&](std::size_t f, int i) {
-        return std::binary_search(face_members.begin() + face_start[f],
-                                  face_members.begin() + face_start[f + 1], i);
+struct Hull_Work {
+    std::vector<Hull_Face> faces;
+    std::vector<int> owner;  // owner[u n + v]: the face with the edge u -> v, or -1
+    std::vector<std::pair<int, int>> horizon;
+};
+
+// Volume of the convex hull of p, built one point at a time: a first
+// tetrahedron, then each point farther than eps beyond some face takes the
+// place of the faces it sees, joined to their horizon. A point within eps of
+// the hull counts as on it, so the vertices of a face with more than three
+// of them, exactly or nearly in one plane, neither make false faces nor
+// count twice, and no centre is needed. False when the faces seen from a
+// point are not one patch (a point within about eps of where several faces
+// meet): the caller tries again with another eps.
+bool Hull_Volume(const std::vector<Vec3<double>>& p, double eps, Hull_Work& w, double& volume) {
+    volume = 0.0;
+    const int n = int(p.size());
+    auto dist2 = [&](int i, int j) {
+        const Vec3<double> d = detail::Minus(p[i], p[j]);
+        return detail::Dot(d, d);
     };
-    double volume = 0.0;
+    // The first tetrahedron: far apart, off a line, off a plane; a set
+    // without one has no volume.
+    int i0 = 0, i1 = 0, i2 = 0, i3 = 0;
+    for (int i = 1; i < n; ++i)
+        if (detail::Dot(p[i], p[i]) > detail::Dot(p[i0], p[i0])) i0 = i;
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            for (int k = j + 1; k < n; ++k) {
-                const Vec3<double> a = detail::Minus(p[j], p[i]), b = detail::Minus(p[k], p[i]);
-                const Vec3<double> m = Cross_Product(a, b);
-                const double lm = std::sqrt(detail::Dot(m, m));
-                // Collinear vertices make no triangle.
-                if (!(lm > 1.0e-9 * std::sqrt(detail::Dot(a, a) * detail::Dot(b, b)))) continue;
-                const Vec3<double> un{m[0] / lm, m[1] / lm, m[2] / lm};
-                const double h = detail::Dot(p[i], un);
-                if (std::abs(h) < 1.0e-5) continue;
-                bool known = false;
-                for (std::size_t f = 0; f + 1 < face_start.size() && !known; ++f)
-                    known = in_face(f, i) && in_face(f, j) && in_face(f, k);
-                if (known) continue;
-                members.assign({i, j, k});
-                bool beyond = false, inside = false;
-                for (int q = 0; q < n && !(beyond && inside); ++q) {
-                    if (q == i || q == j || q == k) continue;
-                    const double s = detail::Dot(detail::Minus(p[i], p[q]), un) * h;
-                    if (s < -0.001)
-                        beyond = true;
-                    else if (s > 0.001)
-                        inside = true;
-                    else
-                        members.push_back(q);
-                }
-                // Every vertex beyond a plane of vertices: the centre lies outside.
-                if (beyond && !inside) outside = true;
-                if (beyond) continue;
+        if (dist2(i, i0) > dist2(i1, i0)) i1 = i;
+    if (!(std::sqrt(dist2(i1, i0)) > eps)) return true;
+    const Vec3<double> u = detail::Minus(p[i1], p[i0]);
+    const double lu = std::sqrt(detail::Dot(u, u));
+    double best = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Vec3<double> m = Cross_Product(detail::Minus(p[i], p[i0]), u);
+        const double d = std::sqrt(detail::Dot(m, m)) / lu;
+        if (d > best) best = d, i2 = i;
+    }
+    if (!(best > eps)) return true;
+    Vec3<double> m = Cross_Product(u, detail::Minus(p[i2], p[i0]));
+    const double lm = std::sqrt(detail::Dot(m, m));
+    best = 0.0;
+    double side = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double d = detail::Dot(detail::Minus(p[i], p[i0]), m) / lm;
+        if (std::abs(d) > best) best = std::abs(d), side = d, i3 = i;
+    }
+    if (!(best > eps)) return true;
+    if (side > 0.0) std::swap(i1, i2);  // i3 below the face i0, i1, i2
 
-                // Area of the convex polygon: its vertices in angular order
-                // around their mean, in the plane's own axes.
-                Vec3<double> mean{0.0, 0.0, 0.0};
-                for (int q : members)
-                    for (int c = 0; c < 3; ++c) mean[c] += p[q][c] / double(members.size());
-                const double la = std::sqrt(detail::Dot(a, a));
-                const Vec3<double> e1{a[0] / la, a[1] / la, a[2] / la}, e2 = Cross_Product(un, e1);
-                ring.clear();
-                for (int q : members) {
-                    const Vec3<double> d = detail::Minus(p[q], mean);
-                    ring.emplace_back(std::atan2(detail::Dot(d, e2), detail::Dot(d, e1)), q);
-                }
-                std::sort(ring.begin(), ring.end());
-                double area2 = 0.0;
-                for (std::size_t r = 0; r < ring.size(); ++r) {
-                    const Vec3<double> d1 = detail::Minus(p[ring[r].second], mean);
-                    const Vec3<double> d2 = detail::Minus(p[ring[(r + 1) % ring.size()].second], mean);
-                    area2 += detail::Dot(Cross_Product(d1, d2), un);
-                }
-                volume += 0.5 * std::abs(area2) * std::abs(h) / 3.0;
+    w.faces.clear();
+    w.owner.assign(std::size_t(n) * std::size_t(n), -1);
+    auto edge = [&](int from, int to) -> int& {
+        return w.owner[std::size_t(from) * std::size_t(n) + std::size_t(to)];
+    };
+    auto add_face = [&](int a, int b, int c) {
+        const Vec3<double> x = Cross_Product(detail::Minus(p[b], p[a]), detail::Minus(p[c], p[a]));
+        const double lx = std::sqrt(detail::Dot(x, x));
+        if (!(lx > 0.0)) return false;
+        const Vec3<double> un{x[0] / lx, x[1] / lx, x[2] / lx};
+        const int f = int(w.faces.size());
+        for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+            if (edge(from, to) >= 0) return false;  // the surface would not close
+            edge(from, to) = f;
+        }
+        w.faces.push_back({a, b, c, un, detail::Dot(un, p[a]), true, false});
+        return true;
+    };
+    if (!add_face(i0, i1, i2) || !add_face(i0, i3, i1) || !add_face(i1, i3, i2) || !add_face(i2, i3, i0))
+        return false;
 
-                std::sort(members.begin(), members.end());
-                face_members.insert(face_members.end(), members.begin(), members.end());
-                face_start.push_back(int(face_members.size()));
+    for (int k = 0; k < n; ++k) {
+        if (k == i0 || k == i1 || k == i2 || k == i3) continue;
+        bool any = false;
+        for (Hull_Face& f : w.faces) {
+            f.seen = f.alive && detail::Dot(f.n, p[k]) - f.off > eps;
+            any = any || f.seen;
+        }
+        if (!any) continue;  // inside or on the hull
+        w.horizon.clear();
+        for (const Hull_Face& f : w.faces) {
+            if (!f.alive || !f.seen) continue;
+            for (const auto& [from, to] : {std::pair{f.a, f.b}, std::pair{f.b, f.c}, std::pair{f.c, f.a}}) {
+                const int g = edge(to, from);
+                if (g < 0) return false;
+                if (!w.faces[std::size_t(g)].seen) w.horizon.emplace_back(from, to);
             }
-    return volume;
+        }
+        for (Hull_Face& f : w.faces) {
+            if (!f.alive || !f.seen) continue;
+            f.alive = f.seen = false;
+            edge(f.a, f.b) = edge(f.b, f.c) = edge(f.c, f.a) = -1;
+        }
+        for (const auto& [from, to] : w.horizon)
+            if (!add_face(from, to, k)) return false;
+    }
+    for (const Hull_Face& f : w.faces)
+        if (f.alive)
+            volume +=
+                detail::Dot(p[std::size_t(f.a)], Cross_Product(p[std::size_t(f.b)], p[std::size_t(f.c)]));
+    volume /= 6.0;
+    return true;
 }
 
 }  // namespace
 
-// The volume does not depend on the centre, but the faces are found from it:
-// a centre outside the polyhedron is replaced by the mean of the vertices,
-// which is inside.
-float Polyhedron_Volume(int n, const Matrix<float>& v, const Vec3<float>& centre) {
+// The volume of the convex hull of the vertices; it does not depend on the
+// centre, which is not needed to find the faces.
+float Polyhedron_Volume(int n, const Matrix<float>& v, const Vec3<float>&) {
     Init_Err_Math3D();
     if (n < 4) {
         Set_Error(ERR_Math3D, ERR_Math3D_Mess, "The number of vertices for polyhedron volume is less than 4");
@@ -302,15 +334,22 @@ float Polyhedron_Volume(int n, const Matrix<float>& v, const Vec3<float>& centre
         Set_Error(ERR_Math3D, ERR_Math3D_Mess, No_Room);
         return 0.0f;
     }
-    bool outside = false;
-    double volume = Hull_Volume(n, v, {centre[0], centre[1], centre[2]}, outside);
-    if (outside) {
-        Vec3<double> mean{0.0, 0.0, 0.0};
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < 3; ++k) mean[k] += double(v(k, i)) / n;
-        volume = Hull_Volume(n, v, mean, outside);
+    // Relative to their mean, for small rounding; eps relative to their size.
+    std::vector<Vec3<double>> p(static_cast<std::size_t>(n));
+    Vec3<double> mean{0.0, 0.0, 0.0};
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) mean[k] += double(v(k, i)) / n;
+    double size = 0.0;
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < 3; ++k) p[i][k] = double(v(k, i)) - mean[k];
+        size = std::max(size, std::sqrt(detail::Dot(p[i], p[i])));
     }
-    return float(volume);
+    Hull_Work w;
+    double volume = 0.0;
+    for (const double eps : {1.0e-6, 1.0e-5, 1.0e-4})
+        if (Hull_Volume(p, eps * size, w, volume)) return float(volume);
+    Set_Error(ERR_Math3D, ERR_Math3D_Mess, "The vertices make no convex polyhedron");
+    return 0.0f;
 }
 
 void Get_Plane_From_3Points(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3, float& a,

@@ -71,9 +71,11 @@ void Get_Baricentre(int n, const LTCX_Math::Matrix<float>& x, Vec3<float>& ba,
 void Get_Centroid_Coord(int n, const LTCX_Math::Matrix<float>& v, Vec3<float>& centre,
                         Vec3<float>& baricentre);
 
-// Volume of the convex polyhedron with the first n vertices (columns of v).
-// The centre, a point inside, is where the faces are seen from; a centre
-// outside is replaced by the mean of the vertices. 0 on error.
+// Volume of the convex hull of the first n vertices (columns of v), whatever
+// the number of vertices of a face and however nearly flat; vertices within
+// a millionth of the polyhedron's size of a face count as on it. The centre
+// (kept for the callers) is not needed. 0 for vertices in one plane; 0 and
+// an error for fewer than four.
 float Polyhedron_Volume(int n, const LTCX_Math::Matrix<float>& v, const Vec3<float>& centre);
 
 // a x + b y + c z + d = 0 through the three points, (a, b, c) a unit vector

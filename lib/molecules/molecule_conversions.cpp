@@ -132,9 +132,7 @@ void Get_Euler_Matrix(std::string_view code, float angle_1, float angle_2, float
 
 float Zmatrix_Torsion(const Vec3<float>& p, const Vec3<float>& n1, const Vec3<float>& n2,
                       const Vec3<float>& n3) {
-    float t = LTCX_Distances_Angles::Dihedral_Angle(p, n1, n2, n3);
-    if (std::abs(t + 180.0f) <= 0.001f) t = 180.0f;  // trans is stored as 180, never -180
-    return t;
+    return LTCX_Distances_Angles::Dihedral_Angle(p, n1, n2, n3);  // trans as 180, never -180
 }
 
 bool Spherical_to_Cartesian(Molecule_Type& molecule, Molecule_Type* out_molecule) {

@@ -214,8 +214,11 @@ void Get_Formula_Molcrys(const Molecular_Crystal_Type& crystal, std::string& for
 void Get_Formula_Molecule(const Molecule_Type& molecule, std::string& formula, float* weight = nullptr);
 
 // One atom between Z-matrix (distance to a, angle at a towards b, torsion
-// against c) and Cartesian coordinates. False, with the output unchanged,
-// when the reference atoms coincide or lie on one line.
+// against c, as Zmatrix_Torsion) and Cartesian coordinates. Placing is
+// false, with the output unchanged, when the reference atoms coincide or lie
+// on one line. Measuring is false, with the output unchanged, only when the
+// atom or b coincides with a; when the atom, a and b, or a, b and c, lie on
+// one line, there is no plane to measure the torsion from, and it is 0.
 bool Zmatrix_Atom_to_Cartesian(const Vec3<float>& z_coords, Vec3<float>& xyz, const Vec3<float>& atom_a,
                                const Vec3<float>& atom_b, const Vec3<float>& atom_c);
 bool Cartesian_Atom_to_Zmatrix(Vec3<float>& z_coords, const Vec3<float>& xyz, const Vec3<float>& atom_a,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "crystal/geometry_primitives.hpp"
 #include "math/fixed_format.hpp"
 #include "refinement_codes/refcodes_internal.hpp"
 #include "symmetry/operator_text.hpp"
@@ -211,7 +212,8 @@ std::string Cost_Atom(const Atom_List_Type& atoms, int n, std::string_view code)
 
 template <class Rec>
 void Cost_Section(std::ostream& os, const Atom_List_Type& atoms, const std::vector<Rec>& list, int first, int num,
-                  const char* rule, const char* title, const char* header, const char* cost_title) {
+                  const char* rule, const char* title, const char* header, const char* cost_title,
+                  bool torsions = false) {
     num = std::min(num, int(list.size()) - first);
     if (num < 1 || first < 0) return;
     os << '\n' << rule << '\n' << title << '\n' << rule << "\n\n" << header << '\n';
@@ -221,7 +223,10 @@ void Cost_Section(std::ostream& os, const Atom_List_Type& atoms, const std::vect
         std::string line = Fmt_I(k + 1, 6) + "    " + Cost_Atom(atoms, r.Atom_Numbers[0], {});
         for (std::size_t j = 1; j < r.Atom_Numbers.size(); ++j)
             line += Cost_Atom(atoms, r.Atom_Numbers[j], r.Sym_Codes[j - 1]);
-        const float d = r.Target_Value - r.Calc_Value;
+        // Torsions differ the short way round, as the refinements take them.
+        using LTCX_Distances_Angles::Torsion_Difference;
+        const float d = torsions ? float(Torsion_Difference(r.Target_Value, r.Calc_Value))
+                                 : r.Target_Value - r.Calc_Value;
         cost += d * d / (r.Sigma * r.Sigma);
         line += Fmt_F(r.Target_Value, 12, 5) + Fmt_F(r.Calc_Value, 12, 5) + Fmt_F(r.Sigma, 12, 5) +
                 Fmt_F(d / r.Sigma, 12, 5);
@@ -257,7 +262,7 @@ void Write_Restraint_Costs(const Atom_List_Type& atoms, std::ostream* out, const
                  "   Torsion Angle Restraints: Atoms, Angobs, Angcalc, Sigma, delt/Sigma",
                  " Rest#    Atom1         Atom2          Atom3          Atom4            Ang_obs    Ang_calc      "
                  "Sigma   (Ao-Ac)/Sigma",
-                 "   Torsion Angle Restraints Cost = Sum{[(Ang_obs-Ang_calc)/Sigma]^2} = ");
+                 "   Torsion Angle Restraints Cost = Sum{[(Ang_obs-Ang_calc)/Sigma]^2} = ", true);
 }
 
 }  // namespace LTCX_Refcodes

@@ -151,8 +151,9 @@ void dialog_box_supercell(Session& s) {
     m.title = Trim(Text(d, 2));
     if (!Read_Int(Text(d, 5), m.NOBS) || m.NOBS == 0) m.NOBS = 1;
     if (Trim(Text(d, 7)).empty()) Text(d, 7) = "0.0";
-    // A tolerance that does not read falls back to the value it starts with.
-    if (!Read_Real(Text(d, 7), m.TOL) || m.TOL < 0.00001f) m.TOL = 0.3f;
+    // A tolerance that does not read, or is too small to match anything, is
+    // the search's usual 0.03 (the dialog starts from a looser 0.3).
+    if (!Read_Real(Text(d, 7), m.TOL) || m.TOL < 0.00001f) m.TOL = 0.03f;
     if (Trim(Text(d, 9)).empty()) Text(d, 9) = "5";
     if (!Read_Int(Text(d, 9), m.NSOL) || m.NSOL <= 0) m.NSOL = 5;
     if (On(d, 11)) m.IDAT = 1;

@@ -51,6 +51,14 @@ std::vector<Edit> First(bool kvt1, bool inverse_d) {
     return e;
 }
 
+// The file as the search program itself reads it.
+bool Read_Back(const fs::path& file, Supercell::Supercell_State& sc, std::ostringstream& sup) {
+    std::ifstream in(file);
+    sc.sup = &sup;
+    sc.supercell_var.input_name = file.string();
+    return in && Supercell::input_data(sc, in);
+}
+
 TEST(Supercell_Input, EachKindOfSearchAsTheIndependentWriterHasIt) {
     const struct {
         const char* golden;
@@ -104,13 +112,9 @@ TEST(Supercell_Input, ReadBackByTheSearchProgram) {
         const fs::path out = f.dir / "mno.sat";
         f.kit.save_choices = {LTCX_UI::File_Choice{true, out.string()}};
         save_as_supercell_file(f.s);
-        std::ifstream in(out);
-        ASSERT_TRUE(in) << c.name;
         Supercell::Supercell_State sc;
         std::ostringstream sup;
-        sc.sup = &sup;
-        sc.supercell_var.input_name = out.string();
-        ASSERT_TRUE(Supercell::input_data(sc, in)) << c.name << "\n" << Slurp(out);
+        ASSERT_TRUE(Read_Back(out, sc, sup)) << c.name << "\n" << Slurp(out);
         const Supercell::Supercell_Var& v = sc.supercell_var;
         SCOPED_TRACE(c.name);
         EXPECT_EQ(v.title, "MnO at 2 K");
@@ -156,16 +160,33 @@ TEST(Supercell_Input, FallbacksAndRefusals) {
     Fixture f("supercell_refused");
     Plot(f);
     Supercell_Module& m = Supercell_Of(f.s);
-    // TOL that does not read falls back to 0.3; NOBS 0 becomes 1.
+    // A TOL too small falls back to 0.03, not to the dialog's starting 0.3;
+    // NOBS 0 becomes 1.
     std::vector<Edit> e = First(false, false);
     e.push_back({0, 5, "0"});
     e[0] = {0, 7, "0.000005"};
     f.kit.form_steps.push_back(Press(415, 35, e));
     dialog_box_supercell(f.s);
     EXPECT_TRUE(f.s.st.dialog_ok);
-    EXPECT_FLOAT_EQ(m.TOL, 0.3f);
+    EXPECT_FLOAT_EQ(m.TOL, 0.03f);
     EXPECT_EQ(m.NOBS, 1);
     EXPECT_EQ(m.NSOL, 5);
+    // A blank TOL: 0.03 in the file, as the search program reads it.
+    {
+        Fixture g("supercell_blank_tol");
+        Plot(g);
+        e = First(false, false);
+        e[0] = {0, 7, ""};
+        g.kit.form_steps.push_back(Press(415, 35, e));
+        g.kit.form_steps.push_back(Press(4150, 33, {{0, 11, ""}, {0, 18, "1"}, {0, 22, "0.05"}}));
+        const fs::path out = g.dir / "blank.sat";
+        g.kit.save_choices = {LTCX_UI::File_Choice{true, out.string()}};
+        save_as_supercell_file(g.s);
+        Supercell::Supercell_State sc;
+        std::ostringstream sup;
+        ASSERT_TRUE(Read_Back(out, sc, sup)) << Slurp(out);
+        EXPECT_FLOAT_EQ(sc.supercell_var.TOL, 0.03f) << Slurp(out);
+    }
     // More positions than the selection holds.
     e = First(false, false);
     e.push_back({0, 5, "4"});

@@ -117,11 +117,16 @@ def run(thermova, folder, code, annealing):
 
 def restraints(thermova, folder):
     """Distance, angle and torsion restraints with symmetry codes: the final
-    costs of the three terms against gemmi's geometry of the same atoms."""
-    ops = {"2.555": "-x,y+1/2,-z+1/2", "3.565": "-x,-y+1,-z", "4.556": "x,-y+1/2,z+3/2"}
+    costs of the three terms against gemmi's geometry of the same atoms. The
+    chain O1-Pb1 and its image through the inversion centre at the origin is
+    exactly trans: restrained to 180 and to -179 it misses by 0 and by 1
+    degree, the short way round, whichever sign of 180 is computed."""
+    ops = {"2.555": "-x,y+1/2,-z+1/2", "3.565": "-x,-y+1,-z", "4.556": "x,-y+1/2,z+3/2", "3.555": "-x,-y,-z"}
+    trans = ("O1", "Pb1", "Pb1_3.555", "O1_3.555")
     listing = true_lcf(thermova, folder, "restr", "dis-restr 1 ang-restr 1 tor-restr 1",
                        ["dfix 2.3 0.02 Pb1 O2_2.555", "dfix 3.1 0.05 O1 O3_3.565", "afix 100 1 O1 Pb1 O2_3.565",
-                        "tfix 60 2 O1 Pb1 O2_2.555 O3_4.556"])
+                        "tfix 60 2 O1 Pb1 O2_2.555 O3_4.556", "tfix 180 1 " + " ".join(trans),
+                        "tfix -179 1 " + " ".join(trans)])
     cell = gemmi.UnitCell(*CELL)
     sites = {a[0]: a[2] for a in TRUE}
 
@@ -135,11 +140,18 @@ def restraints(thermova, folder):
     d = [(2.3, 0.02, "Pb1", "O2_2.555"), (3.1, 0.05, "O1", "O3_3.565")]
     dis = sum(((t - pos(a).dist(pos(b))) / s) ** 2 for t, s, a, b in d)
     ang = ((100.0 - math.degrees(gemmi.calculate_angle(pos("O1"), pos("Pb1"), pos("O2_3.565")))) / 1.0) ** 2
-    tor = ((60.0 - math.degrees(gemmi.calculate_dihedral(pos("O1"), pos("Pb1"), pos("O2_2.555"),
-                                                          pos("O3_4.556")))) / 2.0) ** 2
+    def missed(target, names):
+        return (target - math.degrees(gemmi.calculate_dihedral(*[pos(n) for n in names])) + 180.0) % 360.0 - 180.0
+
+    tor = (missed(60.0, ("O1", "Pb1", "O2_2.555", "O3_4.556")) / 2.0) ** 2
+    tor += missed(180.0, trans) ** 2 + missed(-179.0, trans) ** 2
     for term, cost in (("dis-restr", dis), ("Ang-restr", ang), ("Tor-restr", tor)):
         got = final_cost(listing, term)
         check(abs(got - cost) <= 1e-4 + 1e-5 * cost, "%s: listing %s, gemmi %.6f" % (term, got, cost))
+    # The table of the torsion restraints sums the same cost.
+    m = re.search(r"Torsion Angle Restraints Cost = Sum\{\[\(Ang_obs-Ang_calc\)/Sigma\]\^2\} =\s*(\S+)", listing)
+    check(m is not None and abs(float(m.group(1)) - tor) <= 1e-4 + 1e-5 * tor,
+          "torsion restraints table: %s, gemmi %.6f" % (m.group(1) if m else None, tor))
 
 
 def true_lcf(thermova, folder, code, terms, extra):

@@ -30,11 +30,15 @@ TEST(ValdrisInstructions, CasesOfTheReader) {
     EXPECT_FLOAT_EQ(Read({"TOL 25"}).Tol, 25.0f);
     EXPECT_FLOAT_EQ(Read({"TOL 0.0005"}).Tol, 30.0f);
     {
-        const auto one = Read({"DMAX 3.5"}), two = Read({"DMAX 3.5, 2.9"});
-        EXPECT_FLOAT_EQ(one.Dmax, 3.2f);
+        // DMAX d [angle]: one number is the distance, no number the defaults.
+        const auto one = Read({"DMAX 3.5 2.9", "DMAX 4.3"}), two = Read({"DMAX 3.5, 2.9"});
+        EXPECT_FLOAT_EQ(one.Dmax, 4.3f);
         EXPECT_FLOAT_EQ(one.Dangl, 0.0f);
         EXPECT_FLOAT_EQ(two.Dmax, 3.5f);
         EXPECT_FLOAT_EQ(two.Dangl, 2.9f);
+        const auto none = Read({"DMAX 3.5 2.9", "DMAX four"});
+        EXPECT_FLOAT_EQ(none.Dmax, 3.2f);
+        EXPECT_FLOAT_EQ(none.Dangl, 0.0f);
     }
     {
         const auto ins = Read({"RESTDA 2.8 60", "BVPAR Li+1 O-2 1.466 0.37", "KVW_CMD conn Li O 0.0 2.5"});

@@ -9,3 +9,7 @@ latticore_add_python_test(valdris.bond_groups_reference "${CMAKE_CURRENT_LIST_DI
                           ARGS $<TARGET_FILE:valdris_reference_dump>)
 latticore_add_python_test(valdris.gen_cif_reference "${CMAKE_CURRENT_LIST_DIR}/gen_cif_reference.py"
                           ARGS $<TARGET_FILE:valdris> "${CMAKE_CURRENT_LIST_DIR}/data")
+latticore_add_python_test(valdris.polyhedron_volume_reference "${CMAKE_CURRENT_LIST_DIR}/polyhedron_volume_reference.py"
+                          ARGS $<TARGET_FILE:valdris>)
+latticore_add_python_test(valdris.bond_valence_sums_reference "${CMAKE_CURRENT_LIST_DIR}/bond_valence_sums_reference.py"
+                          ARGS $<TARGET_FILE:valdris>)

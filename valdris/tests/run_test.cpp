@@ -56,6 +56,60 @@ TEST(ValdrisRun, PairsWithoutParametersAreNamedAndGiveNoSums) {
     EXPECT_NE(Read_File("pbte_sum.bvs").find("2.459"), std::string::npos) << Read_File("pbte_sum.bvs");
 }
 
+TEST(ValdrisRun, MapsAskForThePairsTheSumsAskFor) {
+    // No table holds Ag+-Se2-: a map of Ag+ in BiAgSeO is refused as the
+    // sums are, the pair named, no map written (the numbers of a map with
+    // the pair given: bond_valence_sums_reference.py).
+    Work_Dir w("biagseo");
+    const std::string structure =
+        "TITLE BiAgSeO\nCELL 3.97 3.97 9.10 90 90 90\nSPGR P 4/n m m:2\n"
+        "ATOM Bi1 Bi3+ 0.25 0.25 0.137 1.0 0.125\nATOM Ag1 Ag1+ 0.75 0.25 0.5 1.0 0.125\n"
+        "ATOM Se1 Se2- 0.25 0.25 0.675 1.0 0.125\nATOM O1 O2- 0.75 0.25 0.0 1.0 0.125\n";
+    struct Case {
+        std::string lines, lost;
+    };
+    for (const Case& c : {Case{"MAP 10 10 20 Ag1+ 4.0\n", "no bond-valence map is calculated"},
+                          Case{"BVEL 10 10 20 Ag1+ 4.0\nBVELPAR Bi+3 Se-2 6.0 2.70 6.0 0.50 2.90 1.80\n",
+                               "no energy landscape is calculated"}}) {
+        w.Write("biagseo.lcf", structure + c.lines);
+        const auto r = Run_Valdris_In({"biagseo"});
+        EXPECT_EQ(r.status, 1) << c.lines;
+        const std::string lst = Read_File("biagseo.bvs");
+        const auto at = lst.find(" => No bond-valence parameters for the pairs: ");
+        ASSERT_NE(at, std::string::npos) << lst;
+        const std::string head = lst.substr(at, lst.find('\n', at) - at);
+        EXPECT_NE(head.find("AG+1-SE-2"), std::string::npos) << head;
+        EXPECT_NE(lst.find(c.lost, at), std::string::npos) << lst.substr(at);
+        EXPECT_NE(r.console.find(head), std::string::npos);
+        EXPECT_EQ(lst.find("d0= 0.000"), std::string::npos);
+        EXPECT_FALSE(fs::exists("biagseo.map"));
+        EXPECT_FALSE(fs::exists("biagseo_bvs.pgrid"));
+    }
+    // In a list the other structures are treated, and the run ends in error.
+    w.Copy("mgo.lcf");
+    w.Write("biagseo.lcf", structure + "MAP 10 10 20 Ag1+ 4.0\n");
+    w.Write("jobs.buf", "mgo.lcf\nbiagseo.lcf\n");
+    const auto r = Run_Valdris_In({"jobs.buf"});
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(Read_File("mgo.bvs").find(" => Summary of BVS in File: mgo_sum.bvs"), std::string::npos);
+    EXPECT_NE(r.console.find(" => Continuing with the next file ..."), std::string::npos);
+}
+
+TEST(ValdrisRun, DmaxWithOneNumberIsTheCutoff) {
+    // Cs2AgBiBr6: Cs-Br is 3.98 A, beyond the default 3.2 A. With "DMAX 4.3"
+    // every Cs has its twelve Br (the sums against numpy:
+    // bond_valence_sums_reference.py).
+    Work_Dir w("dmax");
+    w.Write("cabb.lcf", "TITLE Cs2AgBiBr6\nCELL 11.2711 11.2711 11.2711 90 90 90\nSPGR F m -3 m\n"
+                        "ATOM Cs1 Cs1+ 0.25 0.25 0.25 1.0 0.041667\nATOM Ag1 Ag1+ 0.5 0.5 0.5 1.0 0.020833\n"
+                        "ATOM Bi1 Bi3+ 0 0 0 1.0 0.020833\nATOM Br1 Br1- 0.2508 0 0 1.0 0.125\nDMAX 4.3\n");
+    const auto r = Run_Valdris_In({"cabb"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string lst = Read_File("cabb.bvs");
+    EXPECT_EQ(lst.find("non-coordinated"), std::string::npos) << lst;
+    EXPECT_NE(Read_File("cabb_sum.bvs").find("\n   Cs1      12 "), std::string::npos) << Read_File("cabb_sum.bvs");
+}
+
 TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
     // mgo.lcf with damaged instructions: nothing is searched or allocated.
     Work_Dir w("sizes");
@@ -151,7 +205,7 @@ TEST(ValdrisRun, ListWithAStructureWithoutCharges) {
     w.Copy("mgo.lcf");
     w.Write("jobs.buf", "nocharge.lcf\nmgo.lcf\n");
     const auto r = Run_Valdris_In({"jobs.buf"});
-    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.status, 1) << r.console;  // a structure was given up
     // The first stops at its species table, the second is treated in full:
     // VDIST of the first does not carry over.
     const std::string first = Read_File("nocharge.bvs");

@@ -58,6 +58,44 @@ TEST(TorsionAndSigma, CisTransAndRightAngle) {
     }
 }
 
+// Chains through an inversion centre (atoms 1, 2 and their images by
+// -x,-y,-z as 4, 3) are exactly trans: +180 from both routines, never the
+// -180 that the rounding of the sign would pick for about half of them.
+// The first is P -1 in a 10 A cube.
+TEST(TorsionAndSigma, ChainsThroughAnInversionCentreAreTrans) {
+    std::mt19937 gen(180);
+    std::uniform_real_distribution<float> u(-0.4f, 0.4f), len(5.0f, 12.0f), ang(75.0f, 115.0f);
+    int minus = 0;
+    for (int k = 0; k < 200; ++k) {
+        Cell_Type cell;
+        const Vec3<float> l = k == 0 ? Vec3<float>{10, 10, 10} : Vec3<float>{len(gen), len(gen), len(gen)};
+        const Vec3<float> a = k == 0 ? Vec3<float>{90, 90, 90} : Vec3<float>{ang(gen), ang(gen), ang(gen)};
+        ASSERT_TRUE(Set_Crystal_Cell(l, a, cell));
+        const auto draw = [&] { return Vec3<float>{u(gen), u(gen), u(gen)}; };
+        const Vec3<float> x1 = k == 0 ? Vec3<float>{0.11f, 0.23f, 0.31f} : draw();
+        const Vec3<float> x2 = k == 0 ? Vec3<float>{0.05f, 0.04f, 0.03f} : draw();
+        const Vec3<float> x3{-x2[0], -x2[1], -x2[2]}, x4{-x1[0], -x1[1], -x1[2]};
+        float tau = 0, sigma = 0;
+        // (chains of three atoms in a line are refused)
+        if (!Torsion_and_Sigma(cell, x1, x2, x3, x4, Zero, Zero, Zero, Zero, tau, sigma)) continue;
+        EXPECT_EQ(tau, 180.0f) << k;
+        const auto cart = [&](const Vec3<float>& x) {
+            Vec3<float> r{};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) r[i] += cell.Cr_Orth_cel[i][j] * x[j];
+            return r;
+        };
+        const float t = Dihedral_Angle(cart(x1), cart(x2), cart(x3), cart(x4));
+        EXPECT_EQ(t, 180.0f) << k;
+        minus += t < 0.0f;
+    }
+    EXPECT_EQ(minus, 0);
+    // Only a trans chain is moved: 179.99 and -179.99 stay as they are.
+    EXPECT_EQ(Trans_Torsion_As_180(-179.9995f), 180.0f);
+    EXPECT_EQ(Trans_Torsion_As_180(-179.99f), -179.99f);
+    EXPECT_EQ(Trans_Torsion_As_180(179.99f), 179.99f);
+}
+
 // Against a finite-difference propagation of the torsion in double with
 // the same isotropic deviations, in an oblique cell; and the sign of the
 // library's Dihedral_Angle on the Cartesian points.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "math/fixed_text.hpp"
+#include "polyhedron_volume_reference.inc"
 
 using namespace LTCX_Math_3D;
 using LTCX_Math::Matrix;
@@ -208,6 +209,24 @@ TEST(PolyhedronVolume, TrueVolumesWhateverTheFaceSizes) {
     EXPECT_EQ(Message(), "The number of vertices for polyhedron volume is less than 4");
     EXPECT_EQ(Polyhedron_Volume(9, Columns(Cube()), {0.5f, 0.5f, 0.5f}), 0.0f);  // more than the array holds
     EXPECT_TRUE(ERR_Math3D);
+}
+
+// Coordination polyhedra from the tetrahedron to the cuboctahedron, exact and
+// with their vertices moved by up to 0.05, against scipy's convex hull
+// (tools/gen_polyhedron_volume_reference.py): a face whose plane passes near
+// the centre, or several vertices nearly in one plane, must not change the
+// volume.
+TEST(PolyhedronVolume, ExactAndMovedPolyhedraAsScipysHull) {
+    for (const Polyhedron_Reference& c : polyhedron_references) {
+        std::vector<Vec3<float>> v;
+        for (int i = 0; i < c.n; ++i) {
+            const float* p = polyhedron_vertices[c.first + i];
+            v.push_back({p[0], p[1], p[2]});
+        }
+        const float volume = Polyhedron_Volume(c.n, Columns(v), {c.centre[0], c.centre[1], c.centre[2]});
+        EXPECT_FALSE(ERR_Math3D) << c.name << " moved by " << c.move;
+        EXPECT_NEAR(volume, c.volume, 1e-5 * c.volume) << c.name << " moved by " << c.move;
+    }
 }
 
 TEST(PlaneFrom3Points, UnitNormalAndConstant) {
