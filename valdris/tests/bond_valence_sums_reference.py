@@ -4,8 +4,9 @@
 Cs2AgBiBr6 (F m -3 m) with "DMAX 4.3": the Cs-Br bonds (3.98 A) lie beyond
 the default cut-off of 3.2 A, so every site's coordination and sum in the
 summary file must be those of numpy over all counter-ions within 4.3 A
-(the d0 and B0 the listing names for each pair, the images made by gemmi
-from the group's operators).
+(the d0 and B0 the listing names for each pair: Cs-Br from the table,
+Ag-Br and Bi-Br from BVPAR lines; the images made by gemmi from the group's
+operators).
 
 BiAgSeO (P 4/n m m, origin 2) with "MAP 10 10 20 Ag1+ 4.0": no table holds
 Ag-Se, so the map is refused (exit 1) with the pair named, as the sums
@@ -89,7 +90,8 @@ def double_perovskite(tmp):
     occ = {"Cs1": 8 / 192, "Ag1": 4 / 192, "Bi1": 4 / 192, "Br1": 24 / 192}
     lines = ["TITLE Cs2AgBiBr6", "CELL %g %g %g 90 90 90" % (a, a, a), "SPGR F m -3 m"]
     lines += ["ATOM %s %s %.4f %.4f %.4f 1.0 %.6f" % (l, s, *x, occ[l]) for l, s, x in atoms]
-    lines += ["DMAX 4.3"]
+    # Ag-Br and Bi-Br are in no table: Brese and O'Keeffe's values.
+    lines += ["DMAX 4.3", "BVPAR Ag+1 Br-1 2.22 0.37", "BVPAR Bi+3 Br-1 2.62 0.37"]
     rc, console, listing = run(tmp, "cs2agbibr6", lines)
     check(rc == 0, "Cs2AgBiBr6: exit %d\n%s" % (rc, console[-2000:]))
     check("non-coordinated" not in listing, "Cs2AgBiBr6: a site without bonds")
@@ -105,7 +107,7 @@ def double_perovskite(tmp):
             pair = (species[label], species[other]) if sign > 0 else (species[other], species[label])
             d0, b0 = par[pair]
             total += math.exp((d0 - d) / b0)
-        row = re.search(r"^\s*" + label + r"\s+(\d+)\s.*?\s(\d+\.\d+)\(\s*\d+\)\s*$", summary, re.M)
+        row = re.search(r"^\s*" + label + r"\s+(\d+)\.00\s.*?\s(\d+\.\d+)\(\s*\d+\)\s*$", summary, re.M)
         check(row is not None, "Cs2AgBiBr6: no summary line of %s\n%s" % (label, summary))
         if row:
             n, bvs = int(row.group(1)), float(row.group(2))
@@ -141,7 +143,7 @@ def oxyselenide(tmp):
     path = os.path.join(tmp, "biagseo.map")
     text = open(path).read() if os.path.exists(path) else ""
     par = pair_parameters(text)
-    check(par.get(("AG+1", "SE-2")) == own["AG+1-SE-2"], "BiAgSeO map: Ag-Se %s" % par.get(("AG+1", "SE-2")))
+    check(par.get(("AG+1", "SE-2")) == own["AG+1-SE-2"], "BiAgSeO map: Ag-Se %r" % (par.get(("AG+1", "SE-2")),))
     positions = re.findall(r"Position: \(\s*(\S+)\s+(\S+)\s+(\S+)\)\s+Valence:\s+(\S+)", text)
     check(len(positions) > 0, "BiAgSeO map: no favourable position\n" + text[-1500:])
     sites = expanded(cell, group, atoms)

@@ -102,12 +102,14 @@ TEST(ValdrisRun, DmaxWithOneNumberIsTheCutoff) {
     Work_Dir w("dmax");
     w.Write("cabb.lcf", "TITLE Cs2AgBiBr6\nCELL 11.2711 11.2711 11.2711 90 90 90\nSPGR F m -3 m\n"
                         "ATOM Cs1 Cs1+ 0.25 0.25 0.25 1.0 0.041667\nATOM Ag1 Ag1+ 0.5 0.5 0.5 1.0 0.020833\n"
-                        "ATOM Bi1 Bi3+ 0 0 0 1.0 0.020833\nATOM Br1 Br1- 0.2508 0 0 1.0 0.125\nDMAX 4.3\n");
+                        "ATOM Bi1 Bi3+ 0 0 0 1.0 0.020833\nATOM Br1 Br1- 0.2508 0 0 1.0 0.125\nDMAX 4.3\n"
+                        "BVPAR Ag+1 Br-1 2.22 0.37\nBVPAR Bi+3 Br-1 2.62 0.37\n");
     const auto r = Run_Valdris_In({"cabb"});
     ASSERT_EQ(r.status, 0) << r.console;
     const std::string lst = Read_File("cabb.bvs");
     EXPECT_EQ(lst.find("non-coordinated"), std::string::npos) << lst;
-    EXPECT_NE(Read_File("cabb_sum.bvs").find("\n   Cs1      12 "), std::string::npos) << Read_File("cabb_sum.bvs");
+    const std::string sum = Read_File("cabb_sum.bvs");
+    EXPECT_NE(sum.find("\n    Cs1      12.00  3.98"), std::string::npos) << sum;
 }
 
 TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
