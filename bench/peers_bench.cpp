@@ -44,12 +44,18 @@
 #include "symmetry/symmetry_tables.hpp"
 
 #if LTCX_PEERS_FFTW
+// OpenBLAS's library with 64-bit indices (the one that leaves numpy's
+// libblas.so.3 alone): every LAPACK integer is 64 bits wide.
+using Lapack_Int = long long;
 extern "C" {
-void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
-void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work, const int* lwork, int* info);
-void ssyevd_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda, float* w, float* work,
-             const int* lwork, int* iwork, const int* liwork, int* info);
+void dgetrf_(const Lapack_Int* m, const Lapack_Int* n, double* a, const Lapack_Int* lda, Lapack_Int* ipiv,
+             Lapack_Int* info);
+void dgetri_(const Lapack_Int* n, double* a, const Lapack_Int* lda, const Lapack_Int* ipiv, double* work,
+             const Lapack_Int* lwork, Lapack_Int* info);
+void ssyevd_(const char* jobz, const char* uplo, const Lapack_Int* n, float* a, const Lapack_Int* lda, float* w,
+             float* work, const Lapack_Int* lwork, Lapack_Int* iwork, const Lapack_Int* liwork, Lapack_Int* info);
 void openblas_set_num_threads(int);
+char* openblas_get_config();
 }
 #endif
 
@@ -132,21 +138,23 @@ void FFT_Rows() {
 // ------------------------------------------------------------ dense algebra
 void Algebra_Rows() {
     openblas_set_num_threads(1);
+    std::printf("    OpenBLAS: %s\n", openblas_get_config());
     const int n = 500;
+    const Lapack_Int ln = n;
     {
         const auto a = Normal_Matrix<double>(n);
         Matrix<double> b, w;
         bool singular = false;
-        std::vector<int> ipiv(n);
+        std::vector<Lapack_Int> ipiv(n);
         std::vector<double> work(std::size_t(64) * n);
-        const int lwork = static_cast<int>(work.size());
+        const Lapack_Int lwork = Lapack_Int(work.size());
         Print("Invert_Matrix_dp n = 500 (dgetrf + dgetri)",
               Compare([&] { LTCX_Math_General::Invert_Matrix_dp(a, b, singular); },
                       [&] {
                           w = a;
-                          int info = 0;
-                          dgetrf_(&n, &n, w.data(), &n, ipiv.data(), &info);
-                          dgetri_(&n, w.data(), &n, ipiv.data(), work.data(), &lwork, &info);
+                          Lapack_Int info = 0;
+                          dgetrf_(&ln, &ln, w.data(), &ln, ipiv.data(), &info);
+                          dgetri_(&ln, w.data(), &ln, ipiv.data(), work.data(), &lwork, &info);
                       }),
               1.5);
     }
@@ -154,15 +162,15 @@ void Algebra_Rows() {
         const auto a = Normal_Matrix<float>(n);
         std::vector<float> ev(n);
         Matrix<float> v, w;
-        int lwork = 1 + 6 * n + 2 * n * n, liwork = 3 + 5 * n;
-        std::vector<float> work(lwork);
-        std::vector<int> iwork(liwork);
+        const Lapack_Int lwork = 1 + 6 * ln + 2 * ln * ln, liwork = 3 + 5 * ln;
+        std::vector<float> work(static_cast<std::size_t>(lwork));
+        std::vector<Lapack_Int> iwork(static_cast<std::size_t>(liwork));
         Print("Diagonalize_SYMM n = 500 with vectors (ssyevd)",
               Compare([&] { LTCX_Math_General::Diagonalize_SYMM(a, n, ev, &v); },
                       [&] {
                           w = a;
-                          int info = 0;
-                          ssyevd_("V", "U", &n, w.data(), &n, ev.data(), work.data(), &lwork, iwork.data(), &liwork,
+                          Lapack_Int info = 0;
+                          ssyevd_("V", "U", &ln, w.data(), &ln, ev.data(), work.data(), &lwork, iwork.data(), &liwork,
                                   &info);
                       }),
               1.5);
