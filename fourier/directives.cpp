@@ -7,6 +7,7 @@
 #include "formats/element_tables.hpp"
 #include "fourier/fourier_job.hpp"
 #include "fourier/text_input.hpp"
+#include "math/files.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "symmetry/orbits.hpp"
@@ -17,6 +18,7 @@ namespace Fourier {
 using Detail::First_Word;
 using Detail::Get_Numbers;
 using Detail::Key4;
+using LTCX_Files::Beside_Job;
 using LTCX_String_Utilities::L_Case;
 using LTCX_String_Utilities::U_Case;
 using LTCX_Text::Trimmed;
@@ -125,7 +127,7 @@ struct Directive_Reader {
             if (at != std::string_view::npos && at >= rest_low.size() - options.size()) {
                 job.mem = true;
                 // The name as written: file systems here tell capitals apart.
-                job.mem_name = std::string(First_Word(rest_orig.substr(std::min(at + 3, rest_orig.size()))));
+                job.mem_name = Beside_Job(job.input_name, First_Word(rest_orig.substr(std::min(at + 3, rest_orig.size()))));
                 if (!File_Exists(job.mem_name)) return Fail("File with Maximum Entropy Density doesn't exist!");
             }
         } else if (kind == "fcal") {
@@ -242,7 +244,8 @@ struct Directive_Reader {
         std::string_view name_orig;
         First_Word(rest_orig, &name_orig);
         const std::string what = Key4(First_Word(rest_low));
-        const std::string name(First_Word(name_orig));
+        // A name in the directive file is taken from the directive file's folder.
+        const std::string name = Beside_Job(job.input_name, First_Word(name_orig));
         if (what == "bin ") {
             job.got_bin = 1;
             if (!name.empty()) job.binary_name = Has_Dot_In_File_Name(name) ? name : name + ".bin";

@@ -25,15 +25,27 @@ void Init_Fourier_Job(Fourier_Job_Type& job) {
     job.atoms.Atom.clear();
 }
 
+namespace {
+
+// The listing, and the screen as well while the listing is a file: the
+// reason a run stopped is never only in a file the user may not open.
+template <class Print>
+void To_Listing_And_Screen(Fourier_Job_Type& job, Print print) {
+    print(&job.Lst());
+    if (&job.Lst() != Console().out) print(Console().out);
+}
+
+}  // namespace
+
 void Step_Error(Fourier_Job_Type& job, std::string_view text) {
-    LTCX_Messages_Console::Print_Error(text, &job.Lst());
+    To_Listing_And_Screen(job, [&](std::ostream* out) { LTCX_Messages_Console::Print_Error(text, out); });
     job.error = true;
 }
 
 void Input_Error(Fourier_Job_Type& job, std::string_view text, std::string_view file, int line) {
     Step_Error(job, text);
-    LTCX_Messages_Console::Print_Info("File: " + std::string(Trimmed(file)) + ", line " + std::to_string(line),
-                                      &job.Lst());
+    const std::string where = "File: " + std::string(Trimmed(file)) + ", line " + std::to_string(line);
+    To_Listing_And_Screen(job, [&](std::ostream* out) { LTCX_Messages_Console::Print_Info(where, out); });
 }
 
 void Step_Warning(Fourier_Job_Type& job, std::string_view text) { LTCX_Messages_Console::Print_Info(text, &job.Lst()); }
@@ -85,10 +97,15 @@ Command_Line_Status Fourier_Command_Line(Fourier_Job_Type& job, std::span<const 
     if (args.empty()) {
         Write_Start_Banner(job, &con);
         std::string input, output;
+        // A run that got no names did nothing: it says so and fails.
+        const auto nothing = [&](const char* which) {
+            con << "\n => No " << which << " file given: nothing was calculated\n";
+            return Command_Line_Status::failed;
+        };
         con << " Input Data File (.inp): " << std::flush;
-        if (!std::getline(*Console().in, input) || Blank(input)) return Command_Line_Status::failed;
+        if (!std::getline(*Console().in, input) || Blank(input)) return nothing("input data");
         con << " Output Data File (.out): " << std::flush;
-        if (!std::getline(*Console().in, output) || Blank(output)) return Command_Line_Status::failed;
+        if (!std::getline(*Console().in, output) || Blank(output)) return nothing("output");
         if (!input.empty() && input.back() == '\r') input.pop_back();
         if (!output.empty() && output.back() == '\r') output.pop_back();
         Set_Derived_Names(job, input, output);

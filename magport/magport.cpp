@@ -32,8 +32,8 @@ bool Ends_With_No_Case(std::string_view text, std::string_view extension) {
 }
 
 int End(Magport_State& st, int status) {
-    *st.Console << "\n => Press <enter> to finish " << std::flush;
     if (!st.No_Wait) {
+        *st.Console << "\n => Press <enter> to finish " << std::flush;
         std::string line;
         std::getline(*st.Input, line);
     }
@@ -100,7 +100,9 @@ bool Treat_mCIF_File(Magport_State& st) {
 
     Instrument_Values inst;
     std::string why;
-    if (!Read_Instrument_Values(inst, why)) return failed(why);
+    // The instrument of the templates made in a folder: that folder's file.
+    if (!Read_Instrument_Values(inst, why, LTCX_Files::To_Path(LTCX_Files::Beside_Job(name, "inst_kvc.inf"))))
+        return failed(why);
     LTCX_Files::Output_File file(LTCX_Files::To_Path(st.KVC_Name));
     if (!file) return failed("The KVC file " + st.KVC_Name + " cannot be created: " + file.Error());
     Write_Magnetic_KVC_Template(Short_Code(st.Code), file.Stream(), st.Cell, st.Group, st.Atoms, inst);

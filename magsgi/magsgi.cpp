@@ -206,9 +206,12 @@ int Magsgi_Main(Magsgi_State& s) {
     Read_Magnetic_Data();
     if (ERR_MagDB) {
         *s.out << " ... Error reading the database ....\n" << Trim_Right(ERR_MagDB_Mess) << "\n"
-               << " ... Press <cr> to finish" << std::flush;
-        std::string line;
-        if (!s.no_wait) std::getline(*s.in, line);
+               << std::flush;
+        if (!s.no_wait) {
+            *s.out << " ... Press <cr> to finish" << std::flush;
+            std::string line;
+            std::getline(*s.in, line);
+        }
         return 1;
     }
     *s.out << " ... done ....\n";
@@ -254,6 +257,12 @@ int Magsgi_Main(Magsgi_State& s) {
         }
     } catch (const End_Of_Input&) {
         *s.out << "\n";
+        // Not even the first answer: nothing was looked up, and the results
+        // of an earlier session stay as they were.
+        if (!s.notation_asked) {
+            *s.out << " => No answer given (the input ended): nothing was looked up\n";
+            return 1;
+        }
     }
     if (!s.results->Commit()) {
         *s.out << " => " << s.results->Error() << "\n";

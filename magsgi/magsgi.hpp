@@ -33,7 +33,8 @@ struct Magsgi_State {
 inline constexpr const char* Results_File_Name = "magsgi_results.txt";
 
 // The whole program; 0 at a normal end (the exit answers or the end of
-// input), 1 when the database or the results file cannot be had.
+// input), 1 when the database or the results file cannot be had, or when the
+// input ended before its first answer.
 int Magsgi_Main(Magsgi_State& s);
 
 // Menu choices 6 and 7 (og: choice 6) and 8.

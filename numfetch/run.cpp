@@ -106,8 +106,8 @@ void Close_Buffers(Numfetch_State& st) {
 }  // namespace
 
 void Pause_And_Stop(Numfetch_State& st, int exit_code) {
-    st.Out() << '\n' << " => Press <enter> to finish " << std::flush;
     if (!st.No_Wait) {
+        st.Out() << '\n' << " => Press <enter> to finish " << std::flush;
         std::string line;
         std::getline(st.Keyboard ? *st.Keyboard : std::cin, line);  // end of input ends the wait too
     }
@@ -180,8 +180,10 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
     int code = 0;
     try {
         if (split.words.empty()) {
+            // Nothing to fetch: the help, and an exit code that says so.
             Write_Numfetch_Help(st);
-            Pause_And_Stop(st, 0);
+            st.Out() << " => No instrument and numors (-ins, -num) nor instruction file (-fil) given: nothing was done\n";
+            Pause_And_Stop(st, 2);
         }
         std::string text = Join_Words(split.words);
         st.Program_Start = Cpu_Seconds();

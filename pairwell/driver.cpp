@@ -33,10 +33,11 @@ void Write_Banner(std::ostream& out) {
 
 // The closing wait: the end of the input, or the console's no-wait mode, ends it.
 void Press_Enter() {
-    std::cout << " => Press <enter> to finish " << std::flush;
     auto& console = LTCX_Messages_Console::Console();
+    if (console.no_wait) return;
+    std::cout << " => Press <enter> to finish " << std::flush;
     std::string line;
-    if (!console.no_wait && console.in) std::getline(*console.in, line);
+    if (console.in) std::getline(*console.in, line);
     std::cout << std::endl;
 }
 
@@ -337,11 +338,13 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
 int Pairwell_Main(const std::vector<std::string>& all) {
     constexpr LTCX_Command_Line::Program_Line program_line{
         .program = "pairwell",
-        .usage = "usage: pairwell [code[.lcf] [calc | calcp | new]]",
-        .version = "Pairwell (Version 0.7 October 2016)"};
+        .usage = "usage: pairwell [code[.lcf] [calc | calcp | new]] [--no-wait]",
+        .version = "Pairwell (Version 0.7 October 2016)",
+        .no_wait = true};
     const LTCX_Command_Line::Command_Line words =
         LTCX_Command_Line::Read_Command_Line(all, program_line, std::cout, std::cerr);
     if (words.exit_code) return *words.exit_code;
+    if (words.no_wait) LTCX_Messages_Console::Console().no_wait = true;
     const std::vector<std::string>& args = words.words;
     const auto t0 = std::clock();
     Write_Banner(std::cout);
@@ -352,10 +355,14 @@ int Pairwell_Main(const std::vector<std::string>& all) {
     std::string code, keyword;
     if (args.empty()) {
         std::cout << " => Code of the file xx.lcf (give xx): " << std::flush;
-        // An empty answer ends the program without a message.
-        if (!std::getline(std::cin, code)) return 0;
+        // No answer: nothing was done, which the exit code tells as well.
+        const bool answered = static_cast<bool>(std::getline(std::cin, code));
         while (!code.empty() && (code.back() == ' ' || code.back() == '\r')) code.pop_back();
-        if (code.empty()) return 0;
+        if (code.empty()) {
+            std::cout << "\n => No code given" << (answered ? "" : " (the input ended)") << ": nothing was calculated"
+                      << std::endl;
+            return 1;
+        }
     } else {
         code = Without_Extension(args[0]);
     }

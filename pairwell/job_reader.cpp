@@ -15,6 +15,7 @@
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
 #include "symmetry/space_group_report.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_numbers.hpp"
@@ -191,8 +192,10 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                     return false;
                 }
             } else if (p.key == "PDFGETFILE") {
+                // Files named in the job are taken from the job file's folder.
                 pat.Data_File = Cut_Comment(p.text);
                 if (pat.Data_File.empty()) pat.Data_File = "pdf_pattern.dat";
+                pat.Data_File = LTCX_Files::Beside_Job(lines.name, pat.Data_File);
                 if (lst) *lst << " => Observed PDF patterns are taken from '" << pat.Data_File << "' file\n";
             } else if (p.key == "PDFFORMAT") {
                 pat.Data_Format = p.text.empty() ? "pdfgui" : Cut_Comment(p.text);
@@ -385,10 +388,10 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 phase.Size_Order = order >= 3 && order <= 50 ? int(order) : 5;
             } else if (p.key == "PAIRFILE") {
                 phase.Write_Pairs = true;
-                phase.Pair_File = p.text.empty() ? "pdf_pairs.dat" : p.text;
+                phase.Pair_File = LTCX_Files::Beside_Job(lines.name, p.text.empty() ? "pdf_pairs.dat" : p.text);
                 if (con) *con << " => Information on calculated pairs is in '" << phase.Pair_File << "' file\n";
             } else if (p.key == "RESTR_FILE") {
-                phase.Restr_File = Cut_Comment(p.text);
+                phase.Restr_File = LTCX_Files::Beside_Job(lines.name, Cut_Comment(p.text));
                 phase.NoRest_Angl = phase.NoRest_Dist = false;
                 phase.Has_Restraints = !phase.Restr_File.empty();
                 if (phase.Has_Restraints) {

@@ -107,8 +107,8 @@ void Set_Profile_Values(Phaseport_State& st, int p) {
 }
 
 int WAIT_AND_STOP(Phaseport_State& st, int status) {
-    *st.Console << "\n => Press <enter> to finish " << std::flush;
     if (!st.No_Wait) {
+        *st.Console << "\n => Press <enter> to finish " << std::flush;
         std::string line;
         std::getline(*st.Input, line);
     }

@@ -5,6 +5,7 @@
 
 #include "instruments/geometry_support.hpp"
 #include "math/data_lines.hpp"
+#include "math/files.hpp"
 #include "quillane/quillane.hpp"
 
 namespace Quillane {
@@ -90,7 +91,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
         if (value.empty())
             Stop(st, std::string(" => Error reading the control file: no ") +
                          (k == 0 ? "input file name" : "output code") + where());
-        (k == 0 ? job.Input_Name : job.Output_Code) = value;
+        // Both are taken from the control file's folder.
+        (k == 0 ? job.Input_Name : job.Output_Code) = LTCX_Files::Beside_Job(name, value);
     }
     *st.Console << " => Name of the input file: " << job.Input_Name << '\n';
     *st.Console << " => Code of the output file: " << job.Output_Code << '\n';

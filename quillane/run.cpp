@@ -241,8 +241,8 @@ int Run_Quillane(Quillane_State& st, std::span<const std::string> args) {
         code = s.exit_code;
     }
     st.Out = st.Int = st.Rej = nullptr;
-    *st.Console << " \n  => Press <cr> to finish ....\n";
     if (!st.No_Wait) {
+        *st.Console << " \n  => Press <cr> to finish ....\n";
         std::string line;
         std::getline(*st.Input, line);  // Enter or the end of input
     }

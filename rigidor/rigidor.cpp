@@ -53,8 +53,8 @@ std::string Read_Reply(Rigidor_State& st, const char* prompt) {
 }
 
 int Finish(Rigidor_State& st, int status) {
-    *st.Console << "\n => Press <enter> to finish " << std::flush;
     if (!st.No_Wait) {
+        *st.Console << "\n => Press <enter> to finish " << std::flush;
         std::string line;
         std::getline(*st.Input, line);
     }

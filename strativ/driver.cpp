@@ -411,8 +411,12 @@ int Run::Steps(std::span<const std::string> args) {
     t_start = std::clock();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(job.sfc_path), ec)) {
-        out << " => ERROR: the scattering factor file " << job.sfc_path
-            << " does not exist (KORVEL names the folder that holds it)\n";
+        out << " => ERROR: the scattering factor file " << job.sfc_path << " does not exist";
+        // Without KORVEL: where the data folder was looked for.
+        const char* env = std::getenv("KORVEL");
+        if (env == nullptr || Trim(env).empty())
+            out << " in this folder, and " << LTCX_Process::Suite_Data_Places();
+        out << " (KORVEL names the folder that holds it)\n";
         Stop(1);
     }
     job.job_code = Up_To_First_Point(job.input_file);

@@ -143,7 +143,10 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
         std::string answer;
         if (!std::getline(*MC::Console().in, answer)) answer.clear();
         job.Job_Code = std::string(LTCX_Text::Stripped(answer));
-        if (job.Job_Code.empty()) return 0;
+        if (job.Job_Code.empty()) {
+            con << "\n => No code given: nothing was optimised\n";
+            return 1;
+        }
         Cut_Lcf(job.Job_Code);
     }
     // 4: the listing.

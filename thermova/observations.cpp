@@ -12,6 +12,7 @@
 
 #include "crystal/reflections.hpp"
 #include "math/data_lines.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/sorting.hpp"
@@ -117,7 +118,7 @@ void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
     namespace RC = LTCX_Refcodes;
     if (job.Icost[C_Dis] || job.Icost[C_Ang] || job.Icost[C_Tor]) {
         if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "RESTR_FILE")) {
-            job.Restr_File = File_Name_From(*l, 12);
+            job.Restr_File = LTCX_Files::Beside_Job(job.Job_Code, File_Name_From(*l, 12));
             LTCX_Structure_Files::Init_Err_Files();
             LTCX_Structure_Files::Get_File_Lines(job.Restr_File, job.Restr_Lines);
             if (LTCX_Structure_Files::ERR_Files) {
@@ -333,7 +334,8 @@ void Set_Observations(Thermova_Job& job) {
     if (std::none_of(terms.begin(), terms.end(), [&](int k) { return job.Icost[std::size_t(k)] == 1; })) return;
     std::ostream& con = *MC::Console().out;
     const std::string* l = First_Keyword_Line(job.Lcf_Lines, "HKL-OBS");
-    if (l) job.Hkl_File = File_Name_From(*l, 9);
+    // The files the job names are taken from the job's folder.
+    if (l) job.Hkl_File = LTCX_Files::Beside_Job(job.Job_Code, File_Name_From(*l, 9));
     if (!l || !Exists(job.Hkl_File)) {
         con << " => No hkl-file (or wrong name!) has been provided! \n";
         for (int k : terms) {
@@ -380,10 +382,10 @@ void Set_Observations(Thermova_Job& job) {
                 if (!Text_List(From_Column(Without_Comment(line), 7)).Next(job.Weight_Scheme)) job.Weight_Scheme = 0;
             }
         }
-        if (prof) job.Profile_File = File_Name_From(*prof, 12);
-        std::string tried = job.Profile_File;
-        if (!tried.empty() && tried.find('.') == std::string::npos) tried += ".spr";
-        if (!prof || !Exists(tried)) {
+        std::string written = prof ? File_Name_From(*prof, 12) : std::string();
+        if (!written.empty() && written.find('.') == std::string::npos) written += ".spr";
+        if (prof) job.Profile_File = LTCX_Files::Beside_Job(job.Job_Code, written);
+        if (!prof || !Exists(job.Profile_File)) {
             con << " => No profile-file (or wrong name!) has been provided! \n";
             job.Icost[C_Prof] = job.Icost[C_WProf] = 0;
             job.Wcost[C_Prof] = job.Wcost[C_WProf] = 0.0f;

@@ -1,12 +1,14 @@
 # The bundled example: its simulated patterns and control files rebuilt in
 # memory by the generator and compared with examples/ (skipped without
 # python3-cctbx), and the README's first run (tools/run_example.sh) on a
-# fresh copy, which must end with the files it names.
+# fresh copy of its own (the user's build/example is left alone), which must
+# end with the files it names.
 latticore_add_python_test(make_example_pattern_check
                           "${CMAKE_CURRENT_LIST_DIR}/make_example_pattern.py" ARGS --check)
 if(KORVEL_BUILD_TESTS)
   add_test(NAME kv2k.ReadmeExampleRun
-           COMMAND ${LATTICORE_TEST_LAUNCHER} sh "${CMAKE_CURRENT_LIST_DIR}/run_example.sh" "${CMAKE_BINARY_DIR}")
+           COMMAND ${LATTICORE_TEST_LAUNCHER} sh "${CMAKE_CURRENT_LIST_DIR}/run_example.sh" "${CMAKE_BINARY_DIR}"
+                   corundum_xray "${CMAKE_BINARY_DIR}/examples/readme")
   set_tests_properties(kv2k.ReadmeExampleRun PROPERTIES ENVIRONMENT "OMP_NUM_THREADS=2")
 endif()
 # The pseudo-Voigt two-pattern check of the console tests: its simulated

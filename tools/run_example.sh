@@ -1,19 +1,26 @@
 #!/bin/sh
-# The README's first run: kv2k on the bundled example, in a fresh copy under
-# the build folder (examples/ stays as committed), then the agreement
-# factors of the last cycle and the files the run wrote.
-#   tools/run_example.sh [build folder] [job]     (defaults: build, corundum_xray)
+# The README's first run: a fresh working copy of examples/ under the build
+# folder (examples/ stays as committed), kv2k on the bundled example there,
+# then the agreement factors of the last cycle and the files the run wrote.
+# The copy holds every program's worked example as well, in <program>/, for
+# the commands of the READMEs to run on.
+#   tools/run_example.sh [build folder] [job] [working copy]
+#   (defaults: build, corundum_xray, <build folder>/example)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 job=${2:-corundum_xray}
 kv2k=$build/korvel/kv2k
 [ -x "$kv2k" ] || { echo "run_example: $kv2k is not built" >&2; exit 2; }
-dir=$build/example
+dir=${3:-$build/example}
 rm -rf "$dir"
 mkdir -p "$dir"
-# The files of examples/ (its folders are the other programs' examples).
-for f in "$root"/examples/*; do [ -f "$f" ] && cp "$f" "$dir"/; done
+# The example files and folders of examples/, not the build's own files there.
+for f in "$root"/examples/*; do
+    case $f in *.cmake | *.cpp) continue ;; esac
+    cp -R "$f" "$dir"/
+done
+dir=$(cd "$dir" && pwd)
 cd "$dir"
 if ! "$kv2k" "$job" </dev/null >"$job.log" 2>&1; then
     tail -n 15 "$job.log"

@@ -311,12 +311,15 @@ int Run_Valdris(Valdris_State& st, std::span<const std::string> args) {
                 if (st.Code.empty()) {
                     st.Out() << " => Code of the file xx.lcf(cif) (give xx): " << std::flush;
                     std::string answer;
-                    if (!std::getline(*st.Input, answer)) {
-                        st.Exit_Status = 1;  // no input to answer from
+                    // No code: nothing was calculated, which the exit code tells too.
+                    const bool answered = static_cast<bool>(std::getline(*st.Input, answer));
+                    st.Code = answered ? Trimmed(answer) : std::string();
+                    if (st.Code.empty()) {
+                        st.Out() << "\n => No code given" << (answered ? "" : " (the input ended)")
+                                 << ": nothing was calculated\n";
+                        st.Exit_Status = 1;
                         return End_Program(st);
                     }
-                    st.Code = Trimmed(answer);
-                    if (st.Code.empty()) return End_Program(st);
                 }
             }
             try {

@@ -23,8 +23,8 @@ constexpr int Log_Channel = 34;
 
 const char* const Usage =
     "Usage: kv2k                                the job code is asked for\n"
-    "       kv2k <code>[.kvc] [data [lprompt | log]]\n"
-    "       kv2k seq|cyc <code> <data>[.ext] <first> <last> [flags] [n] [count] [-temp file]\n"
+    "       kv2k <code>[.kvc] [data [lprompt | log]] [--no-wait]\n"
+    "       kv2k seq|cyc <code> <data>[.ext] <first> <last> [flags] [n] [count] [-temp file] [--no-wait]\n"
     "       kv2k --help | --version\n";
 
 std::string Lower3(std::string_view s) { return LTCX_String_Utilities::L_Case(s.substr(0, 3)); }
@@ -83,11 +83,8 @@ struct Shell {
         return reply;
     }
     void Pause(std::string_view prompt) {
+        if (options.no_wait) return;
         out << prompt << std::flush;
-        if (options.no_wait) {
-            out << '\n';
-            return;
-        }
         std::string reply;
         job.run.hooks->Read_Reply(reply);  // the end of the input ends the pause
     }
@@ -130,14 +127,18 @@ std::string Command_Text(std::span<const std::string> args) {
 }
 
 int KV2K_MAIN(Job_State& job, std::span<const std::string> all, std::ostream& out,
-              const Kv2k_Options& options) {
+              const Kv2k_Options& given_options) {
     // An option is never a job code; "-temp" is the series' own word.
     static constexpr std::string_view own_options[] = {"-temp"};
     const LTCX_Command_Line::Program_Line program_line{
-        .program = "kv2k", .usage = Usage, .version = "kv2k (Korvel.2k) 6.30", .own_options = own_options};
+        .program = "kv2k", .usage = Usage, .version = "kv2k (Korvel.2k) 6.30", .no_wait = true,
+        .own_options = own_options};
     const LTCX_Command_Line::Command_Line words =
         LTCX_Command_Line::Read_Command_Line(all, program_line, out, out);
     if (words.exit_code) return *words.exit_code;
+    // --no-wait: the pauses of lprompt and of a series end at once.
+    Kv2k_Options options = given_options;
+    if (words.no_wait) options.no_wait = true;
     const std::span<const std::string> args(words.words);
     Shell shell{job, out, options};
     Shell_State& sh = job.shell;

@@ -12,7 +12,7 @@ struct Job_State;
 
 struct Kv2k_Options {
     std::string platform_tag = "LIN";  // chooses the banner's platform line
-    bool no_wait = false;              // pauses for Enter return at once (tests)
+    bool no_wait = false;              // pauses for Enter return at once (--no-wait, tests)
 };
 
 // `args` without the program name; the console is `out`, replies come from

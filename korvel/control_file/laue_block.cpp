@@ -68,8 +68,9 @@ bool Read_Names(Laue_Reading& r) {
     while (int(r.p.Laue_Files.size()) < r.p.Laue_Sets) {
         if (!r.in.Raw(line))
             return r.in.Fail({" Error reading the names of Laue reflections files of pattern " + Fmt_I(r.n, 3)});
-        const std::string name = Name_Line(line);
-        if (Is_Comment(name)) continue;
+        if (Is_Comment(Name_Line(line))) continue;
+        // Taken from the control file's folder, as its other files.
+        const std::string name = LTCX_Files::Beside_Job(r.in.File(), Name_Line(line));
         if (!Is_File(name))
             return r.in.Fail({" The LAUE reflection file: " + name + " does not exist! -> Pattern#" + Fmt_I(r.n, 3)});
         r.p.Laue_Files.push_back(name);
@@ -88,7 +89,8 @@ bool Read_Histogram_Name(Laue_Reading& r) {
         if (Is_Comment(text)) continue;
         const std::size_t at = text.find(Word);
         if (at == std::string::npos) continue;
-        r.p.Histogram_File = std::string(LTCX_Text::Stripped(std::string_view(text).substr(at + Word.size())));
+        r.p.Histogram_File =
+            LTCX_Files::Beside_Job(r.in.File(), LTCX_Text::Stripped(std::string_view(text).substr(at + Word.size())));
         if (!Is_File(r.p.Histogram_File))
             return r.in.Fail({" The F(L) histogram file: " + r.p.Histogram_File + " does not exist! -> Pattern#" +
                               Fmt_I(r.n, 3)});
@@ -210,7 +212,8 @@ void WRITE_KVC_LAUE(Job_State& job, std::ostream& out, int pattern) {
     line(Fmt_I(p.Laue_Sets, 10) + Fmt_I(p.Inc_Spect, 10) + Fmt_I(p.Abs_Model, 10) + Fmt_I(p.Det_Eff, 10) +
          Fmt_F(p.Thmin, 17, 5) + Fmt_F(p.Thmax, 17, 5) + Fmt_F(p.Delta_SinTL, 17, 5));
     line("!   List of Intensity files:");
-    for (const std::string& name : p.Laue_Files) line("     " + std::string(Trimmed(name)));
+    const std::string job_code(Trimmed(job.shell.CODEFIL[0]));
+    for (const std::string& name : p.Laue_Files) line("     " + LTCX_Files::As_Named_In_Job(job_code, Trimmed(name)));
     if (vf.Vary_Flag) {
         line("!");
         line(std::string(Trimmed(vf.Vary_Text)));
@@ -229,7 +232,7 @@ void WRITE_KVC_LAUE(Job_State& job, std::ostream& out, int pattern) {
         for (int k = 0; k < 10; ++k) reals(Flux_First + 6 * k, 6, 12, 5, false);
     } else if (p.Inc_Spect == 2) {
         line("! The incident spectrum is fixed and stored in the file below");
-        line("W_HISTOGRAM  " + std::string(Trimmed(p.Histogram_File)));
+        line("W_HISTOGRAM  " + LTCX_Files::As_Named_In_Job(job_code, Trimmed(p.Histogram_File)));
         line("!");
     } else if (p.Inc_Spect != 0) {
         line("!");

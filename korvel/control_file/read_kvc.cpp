@@ -224,6 +224,9 @@ bool Read_Data_Files(Reading& r) {
         }
         std::string name, ext;
         Split_Data_Name(line, name, ext);
+        // The files a control file names are taken from its own folder (and
+        // named so again when it is written back).
+        name = LTCX_Files::Beside_Job(r.in.File(), Trimmed(name));
         if (ext.empty()) ext = File_Exists(name + ".dat") ? ".dat" : ".int";
         const std::string file = std::string(Trimmed(name)) + std::string(Trimmed(ext));
         if (!File_Exists(file))
@@ -253,7 +256,7 @@ bool Read_Resolution_Names(Reading& r) {
         if (!r.in.Raw_Data(line))
             return r.in.Fail({" Error reading the name of resolution file of pattern " + Fmt_I(n, 3)});
         std::string& name = r.job.shell.IRF_FILE_NAME[std::size_t(n)];
-        name = std::string(Trimmed(line));
+        name = LTCX_Files::Beside_Job(r.in.File(), Trimmed(line));
         if (!File_Exists(name))
             return r.in.Fail({" The IRF file: " + name + " does not exist! -> Pattern#" + Fmt_I(n, 3)});
     }
@@ -295,7 +298,7 @@ bool Read_Spr_Name(Reading& r, int n) {
         std::string line;
         if (!r.in.Raw_Data(line))
             return r.in.Fail({" Error reading the name of *.spr file of pattern " + Fmt_I(n, 3)});
-        name = std::string(Trimmed(line));
+        name = LTCX_Files::Beside_Job(r.in.File(), Trimmed(line));
     } else if (p.Ipr == -1) {
         name = r.job.shell.CODEFIL[0];
     }

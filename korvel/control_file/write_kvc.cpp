@@ -165,14 +165,14 @@ void Write_File_Names(Writer& w) {
             std::string& name = sh.CODEFIL[std::size_t(n)];
             const std::string ext = T(sh.DATA_EXT[std::size_t(n)]);
             if (sh.SEQ_MODE == 1 && sh.MULTI_PATTERN) name = Advance_Numbered_Name(T(name), ext);
-            w.Line(T(name) + ext);
+            w.Line(LTCX_Files::As_Named_In_Job(T(sh.CODEFIL[0]), T(name)) + ext);
         }
     }
     w.Line("!");
     for (int n = 1; n <= w.Npatt(); ++n) {
         if (w.P(n).Res == 0) continue;
         w.Line("!  Resolution file for Pattern# " + Fmt_I(n, 3));
-        w.Line(T(sh.IRF_FILE_NAME[std::size_t(n)]));
+        w.Line(LTCX_Files::As_Named_In_Job(T(sh.CODEFIL[0]), T(sh.IRF_FILE_NAME[std::size_t(n)])));
     }
 }
 
@@ -182,7 +182,7 @@ void Write_Output_Flags(Writer& w) {
     auto spr = [&](int n, const char* comment) {
         if (w.P(n).Ipr != -2) return;
         w.Line(comment);
-        w.Line(T(w.job.shell.TEMP_FILE[std::size_t(n)]));
+        w.Line(LTCX_Files::As_Named_In_Job(T(w.job.shell.CODEFIL[0]), T(w.job.shell.TEMP_FILE[std::size_t(n)])));
     };
     std::string s;
     if (w.single) {

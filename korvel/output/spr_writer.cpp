@@ -202,7 +202,8 @@ void WRITE_SPR(Job_State& job, int n) {
                                                                                              : std::string()));
     // Ipr -1 names the file after the job.
     if (name.empty()) name = LTCX_Text::Trimmed(job.shell.CODEFIL[0]);
-    if (name.find('.') == std::string::npos) name += ".spr";
+    // A point in a folder's name is no extension (the job's folder comes first).
+    if (!LTCX_Files::To_Path(name).has_extension()) name += ".spr";
     LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
     if (file) {
         Write_Spr(job, n, file.Stream());

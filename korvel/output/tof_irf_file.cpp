@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "output/output.hpp"
 #include "output/pending_writers.hpp"
 #include "output/result_files.hpp"
@@ -25,8 +27,11 @@ float Global(const Job_State& job, int g, int n) { return job.globals.value[Patt
 }  // namespace
 
 void WRITE_TOF_IRF_HEAD(Job_State& job) {
-    auto file = std::make_unique<Run_Channel>(std::string(Tof_Irf_Name), Run_Channel::Kind::write_committed);
-    if (!file->Open()) STOP_WARNING(job, std::string(" => Error opening file: ") + Tof_Irf_Name, true);
+    // Beside the job, as the run's other files.
+    const std::string name =
+        LTCX_Files::Beside_Job(LTCX_Text::Trimmed(job.shell.CODEFIL[0]), Tof_Irf_Name);
+    auto file = std::make_unique<Run_Channel>(name, Run_Channel::Kind::write_committed);
+    if (!file->Open()) STOP_WARNING(job, " => Error opening file: " + name, true);
     job.run.files.Attach(Tof_Irf_Channel, std::move(file));
     job.run.files.Out(Tof_Irf_Channel)
         << "  Instrumental Resolution Parameters for TOF (numerical look-up table)\n"

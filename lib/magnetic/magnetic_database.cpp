@@ -41,11 +41,6 @@ bool Read_Whole_File(const fs::path& path, std::string& bytes) {
     return in.gcount() == static_cast<std::streamsize>(size);
 }
 
-const char* const korvel_undefined =
-    " => The KORVEL environment variable is not defined! \r\n"
-    "    This is needed for localizing the data base: magnetic_data.txt\r\n"
-    "    that should be within the %KORVEL%/Docs directory";
-
 }  // namespace
 
 void Allocate_Magnetic_Tables() { MagDB_Allocated = true; }
@@ -64,7 +59,10 @@ void Read_Magnetic_Data() {
     // KORVEL when set, else the data folder of the build or the install.
     const std::string korvel = LTCX_Process::Suite_Data_Folder();
     if (korvel.empty()) {
-        Set_Error(ERR_MagDB, ERR_MagDB_Mess, korvel_undefined);
+        Set_Error(ERR_MagDB, ERR_MagDB_Mess,
+                  " => The magnetic database Docs/magnetic_data.txt was not found: " +
+                      LTCX_Process::Suite_Data_Places() +
+                      ".\n    Set KORVEL to the folder that holds Docs/magnetic_data.txt.");
         return;
     }
     // A trailing separator of either kind is absorbed by the path join.

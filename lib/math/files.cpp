@@ -53,6 +53,23 @@ std::filesystem::path To_Path(std::string_view name) {
     return std::filesystem::path(s);
 }
 
+std::string Beside_Job(std::string_view job_file, std::string_view name) {
+    const std::filesystem::path file = To_Path(name);
+    if (name.find_first_not_of(" \t") == std::string_view::npos || file.is_absolute()) return std::string(name);
+    const std::filesystem::path folder = To_Path(job_file).parent_path();
+    if (folder.empty()) return std::string(name);
+    return (folder / file).string();
+}
+
+std::string As_Named_In_Job(std::string_view job_file, std::string_view path) {
+    std::string folder = To_Path(job_file).parent_path().string();
+    if (folder.empty()) return std::string(path);
+    if (folder.back() != '/') folder += '/';
+    const std::string full = To_Path(path).string();
+    if (full.size() > folder.size() && full.compare(0, folder.size(), folder) == 0) return full.substr(folder.size());
+    return std::string(path);
+}
+
 namespace {
 std::atomic<unsigned> temp_counter{0};
 }

@@ -44,6 +44,16 @@ Disk_Calls& System_Disk();
 // Both '/' and '\' separate directories.
 std::filesystem::path To_Path(std::string_view name);
 
+// A file named inside a job file (its data, reflection or restraint file):
+// a relative name is taken from the job file's folder, so that a job runs
+// the same from any folder. An absolute or blank name, or a job file of the
+// current folder, leaves the name as it is.
+std::string Beside_Job(std::string_view job_file, std::string_view name);
+// The inverse, for a job file written back: a path Beside_Job made (a path
+// in the job file's folder or below it) as the job file names it, relative
+// to that folder; any other path as it is.
+std::string As_Named_In_Job(std::string_view job_file, std::string_view path);
+
 class Output_File {
 public:
     explicit Output_File(const std::filesystem::path& target, Disk_Calls& disk = System_Disk());

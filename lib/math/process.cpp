@@ -217,4 +217,11 @@ std::string Suite_Data_Folder() {
     return {};
 }
 
+std::string Suite_Data_Places() {
+    const std::string here = Program_Folder();
+    return "KORVEL is not set, and no folder data/ or share/korvel/ holding Docs/magnetic_data.txt or data.sfc "
+           "is in " + (here.empty() ? std::string("the program's folder") : here) +
+           " or up to four folders above it (the build's data/, an install's share/korvel/)";
+}
+
 }  // namespace LTCX_Process

@@ -71,5 +71,8 @@ std::string Find_Program(const std::string& name);
 // beside the running program or up to four folders above it that holds
 // them (the build's data folder, an install's); "" when there is none.
 std::string Suite_Data_Folder();
+// Where Suite_Data_Folder looks, for the message of a program that found no
+// data folder: the variable it read and the folders it searched.
+std::string Suite_Data_Places();
 
 }  // namespace LTCX_Process

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace LTCX_Threads {
@@ -107,7 +109,16 @@ void Prepare_Threads(char** argv) {
     // leaves the runtime's default).
     if (std::getenv("OMP_WAIT_POLICY") == nullptr) {
         setenv("OMP_WAIT_POLICY", "passive", 0);
-        if (argv != nullptr && argv[0] != nullptr) execv("/proc/self/exe", argv);
+        if (argv != nullptr && argv[0] != nullptr) {
+            // The system names a process after the file it was started from:
+            // started through /proc/self/exe it would be "exe" to ps, top,
+            // pgrep and killall. So the program's own file, unless it has been
+            // removed since (then the link still reaches the running one).
+            std::error_code ec;
+            const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+            const bool gone = ec || self.empty() || self.ends_with(" (deleted)") || access(self.c_str(), X_OK) != 0;
+            execv(gone ? "/proc/self/exe" : self.c_str(), argv);
+        }
     }
     // With waiting threads that spin (a wait policy the user set active),
     // our own idle threads count among the ready tasks, so the free

@@ -53,15 +53,24 @@ void Print_Error(std::string_view message, std::ostream* unit, std::optional<std
     out << " => Message Error: " << Trimmed(message) << '\n';
     if (!fatal) return;
     out << " => Fatal error: the program stops here.\n";
-    *Console().out << "\n => Press <enter> to finish " << std::flush;
+    if (!Console().no_wait) *Console().out << "\n => Press <enter> to finish " << std::flush;
     Read_Line();
     throw Fatal_Error(std::string(Trimmed(message)));
 }
 
-void Finish_Program(int exit_code) {
-    *Console().out << " => Press <Enter> to finish ..." << std::flush;
+void Pause_At_End(std::string_view prompt) {
+    if (Console().no_wait) return;
+    *Console().out << prompt << std::flush;
     Read_Line();
-    *Console().out << '\n' << std::flush;
+}
+
+void Finish_Program(int exit_code) {
+    if (!Console().no_wait) {
+        *Console().out << " => Press <Enter> to finish ..." << std::flush;
+        Read_Line();
+        *Console().out << '\n';
+    }
+    *Console().out << std::flush;
     throw Program_Finished{exit_code};
 }
 

@@ -14,7 +14,8 @@ namespace LTCX_Messages_Console {
 
 // Where the routines write and read: standard output and input unless a
 // program (or a test) points them elsewhere; with no_wait every pause for
-// Enter returns at once.
+// Enter returns at once, and the pauses at the end of a run (Pause_At_End,
+// Finish_Program, a fatal Print_Error) show no prompt either.
 struct Console_Streams {
     std::ostream* out;
     std::istream* in;
@@ -39,7 +40,8 @@ void Wait_For_Enter(std::optional<std::string_view> text = std::nullopt);
 void Print_Text(std::string_view text);
 // " => Error in Subroutine: " + routine (when given) and " => Message Error: "
 // + message on `unit`; when fatal, " => Fatal error: the program stops
-// here.", the Enter prompt on the console, then Fatal_Error is thrown.
+// here.", the Enter prompt on the console (not in the no-wait mode), then
+// Fatal_Error is thrown.
 void Print_Error(std::string_view message, std::ostream* unit = nullptr,
                  std::optional<std::string_view> routine = std::nullopt, bool fatal = false);
 
@@ -48,9 +50,15 @@ void Print_Error(std::string_view message, std::ostream* unit = nullptr,
 struct Program_Finished {
     int exit_code = 0;
 };
-// " => Press <Enter> to finish ..." on the console, the wait (which the
-// no-wait mode and the end of input end), then the end of the program with
-// exit_code: 0 after a normal end, 1 after an abnormal one or a fatal error.
+// " => Press <Enter> to finish ..." on the console and the wait (neither in
+// the no-wait mode; the end of input ends the wait), then the end of the
+// program with exit_code: 0 after a normal end, 1 after an abnormal one or a
+// fatal error.
 [[noreturn]] void Finish_Program(int exit_code = 0);
+
+// The pause at the end of a run with the program's own prompt: the prompt
+// on the console and one line of input, or nothing at all in the no-wait
+// mode. The end of the input ends the wait.
+void Pause_At_End(std::string_view prompt);
 
 }  // namespace LTCX_Messages_Console

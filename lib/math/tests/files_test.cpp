@@ -35,6 +35,28 @@ TEST(Paths, BothSeparatorsAreAccepted) {
     EXPECT_EQ(LTCX_Files::To_Path("C:\\run\\x.dat").extension(), ".dat");
 }
 
+TEST(Paths, NamesInAJobAreTakenFromTheJobsFolder) {
+    struct Case {
+        const char *job, *name, *want;
+    } cases[] = {
+        {"f/rutile.inp", "rutile.fou", "f/rutile.fou"},
+        {"a/b/job.lcf", "../obs/gr.dat", "a/b/../obs/gr.dat"},
+        {"a\\job.red", "sub\\x.hkl", "a/sub/x.hkl"},  // either separator, in both
+        {"job.red", "x.hkl", "x.hkl"},                  // a job of the current folder
+        {"f/job.inp", "/data/x.fou", "/data/x.fou"},    // absolute: as given
+        {"f/job.inp", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LTCX_Files::Beside_Job(c.job, c.name), c.want) << c.job << " " << c.name;
+        // Written back into the job, a relative name reads as it did.
+        if (!fs::path(c.name).is_absolute())
+            EXPECT_EQ(LTCX_Files::To_Path(LTCX_Files::As_Named_In_Job(c.job, c.want)),
+                      LTCX_Files::To_Path(c.name)) << c.job << " " << c.name;
+    }
+    EXPECT_EQ(LTCX_Files::As_Named_In_Job("f/job.kvc", "g/x.dat"), "g/x.dat");  // another folder: as it is
+    EXPECT_EQ(LTCX_Files::As_Named_In_Job("/job.kvc", "/x.dat"), "x.dat");
+}
+
 TEST(OutputFile, CommitReplacesTheTargetWhole) {
     const fs::path target = Scratch("replace.out");
     { std::ofstream(target) << "old contents\n"; }

@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""Every command the documentation gives runs as it is written.
+
+The commands are those of the README's table of programs (the "start it"
+column) and of every shell block (```sh) of the README, of each
+examples/<program>/README.md and of each page of docs/programs/. Each block
+starts in the top folder of the repository after the README's first command,
+as the README says; a line `cd folder` moves the rest of its block there.
+
+Each document (and each row of the table) runs in a copy of its own: the
+repository's files, and a build folder whose entries are links to the real
+build's, except `example/`, the working copy the README's first command
+makes, which is made once and then copied for each. A command fails the test
+when the shell cannot find it, when it ends with an exit code the text does
+not predict (a trailing comment "... exit code N" predicts N), or when it does
+not end within its time; a window program (a row of the table whose
+description says "window") passes when its window is still open after a few
+seconds (it runs on Qt's offscreen platform) or when it ended with 0. After
+the runs, no file of the copies outside the build folder may have changed,
+gone or appeared, and the real data folder must be as it was.
+
+The README's build commands themselves (.ci/install-deps, cmake --workflow)
+are what CI runs; they are left out here.
+
+    check_doc_commands.py <source folder> <build folder>
+"""
+import concurrent.futures
+import hashlib
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# The build itself: CI runs these, a test cannot.
+BUILD_COMMANDS = (".ci/install-deps", "cmake --workflow")
+CONSOLE_LIMIT = 120.0  # seconds for a console command
+WINDOW_LIMIT = 4.0  # a window still open after this has started
+WORKERS = 4
+# What the build folder's copy leaves out: the working copy (made fresh) and
+# what the tests write there.
+NOT_LINKED = {"example", "examples", "Testing"}
+
+
+class Command:
+    def __init__(self, where, text, block):
+        self.where = where  # "file:line" for the messages
+        self.text = text
+        self.block = block  # commands of one block share the folder they move to
+        m = re.search(r"#[^'\"]*exit code (\d+)", text)
+        self.expected = int(m.group(1)) if m else 0
+
+
+def read_blocks(path, rel):
+    """The commands of the shell blocks of a document, block by block."""
+    blocks, current, start, pending = [], None, 0, ""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    for n, line in enumerate(lines, 1):
+        if current is None:
+            if line.strip() in ("```sh", "```shell", "```bash"):
+                current, pending = [], ""
+            continue
+        if line.strip() == "```":
+            blocks.append(current)
+            current = None
+            continue
+        text = pending + line.strip()
+        if text.endswith("\\"):
+            pending = text[:-1] + " "
+            if not start:
+                start = n
+            continue
+        pending = ""
+        if text and not text.startswith("#"):
+            current.append(Command("%s:%d" % (rel, start or n), text, len(blocks)))
+        start = 0
+    return blocks
+
+
+def read_table(path, rel):
+    """The README's table of programs: (program, is a window, commands)."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    header = None
+    for n, line in enumerate(lines, 1):
+        if not line.startswith("|"):
+            header = None
+            continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if header is None:
+            header = cells
+            continue
+        if "start it" not in header or set(line) <= set("|-: "):
+            continue
+        cell = cells[header.index("start it")]
+        commands = [Command("%s:%d" % (rel, n), c, 0) for c in re.findall(r"`([^`]+)`", cell)]
+        rows.append((cells[0], "window" in cells[1], commands))
+    return rows
+
+
+def program_of(command):
+    """The program a command line starts (its first word after VAR=value)."""
+    try:
+        words = shlex.split(command, comments=True)
+    except ValueError:
+        return ""
+    for w in words:
+        if not re.match(r"^[A-Za-z_][A-Za-z0-9_]*=", w):
+            return os.path.basename(w)
+    return ""
+
+
+def snapshot(top, skip=()):
+    """Path -> digest of every file under top, but the folders of skip."""
+    out = {}
+    for folder, dirs, files in os.walk(top):
+        rel = os.path.relpath(folder, top)
+        dirs[:] = [d for d in dirs if os.path.normpath(os.path.join(rel, d)) not in skip]
+        for name in files:
+            p = os.path.join(folder, name)
+            if os.path.islink(p) and not os.path.exists(p):
+                continue
+            with open(p, "rb") as f:
+                out[os.path.normpath(os.path.join(rel, name))] = hashlib.sha1(f.read()).hexdigest()
+    return out
+
+
+def make_copy(source, build, target, example=None):
+    """The repository's documents, scripts and examples, and a build folder of links."""
+    os.makedirs(target)
+    shutil.copy2(os.path.join(source, "README.md"), target)
+    for d in ("docs", "examples", "tools", "data"):
+        shutil.copytree(os.path.join(source, d), os.path.join(target, d), symlinks=True,
+                        ignore=shutil.ignore_patterns("__pycache__"))
+    os.makedirs(os.path.join(target, "build"))
+    for entry in os.listdir(build):
+        if entry not in NOT_LINKED:
+            os.symlink(os.path.join(build, entry), os.path.join(target, "build", entry))
+    if example:
+        shutil.copytree(example, os.path.join(target, "build", "example"), symlinks=True)
+
+
+def environment(home):
+    env = dict(os.environ)
+    # A newcomer's shell: no data folder named, no display, nothing on PATH
+    # from the build; plotting off and a home of the test's own (an install
+    # into ~, a program's settings).
+    for k in ("KORVEL", "DISPLAY", "WAYLAND_DISPLAY", "OMP_WAIT_POLICY"):
+        env.pop(k, None)
+    env.update({"QT_QPA_PLATFORM": "offscreen", "GNUTERM": "unknown", "MPLBACKEND": "Agg",
+                "HOME": home, "OMP_NUM_THREADS": "2"})
+    return env
+
+
+def run_command(cmd, cwd, env, window):
+    """None when the command behaved as written, else the reason."""
+    limit = WINDOW_LIMIT if window else CONSOLE_LIMIT
+    proc = subprocess.Popen(["/bin/sh", "-c", cmd.text], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        out, _ = proc.communicate(timeout=limit)
+        still_open = False
+    except subprocess.TimeoutExpired:
+        still_open = True
+    if still_open:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        out, _ = proc.communicate()
+    text = out.decode(errors="replace")
+    tail = "\n    | " + "\n    | ".join(text.rstrip().splitlines()[-8:]) if text.strip() else ""
+    if still_open:
+        return None if window else "still running after %g s%s" % (limit, tail)
+    rc = proc.returncode
+    if rc == 127 or re.search(r"^(/bin/sh|sh): .*(not found|No such file)", text, re.M):
+        return "command not found (exit %d)%s" % (rc, tail)
+    if rc != cmd.expected:
+        return "exit code %d, the text says %d%s" % (rc, cmd.expected, tail)
+    return None
+
+
+def run_unit(name, commands, copy, home, windows):
+    """Runs one document's commands in order; the failures."""
+    os.makedirs(home, exist_ok=True)
+    env = environment(home)
+    failures, block, cwd = [], None, copy
+    for cmd in commands:
+        if cmd.block != block:
+            block, cwd = cmd.block, copy
+        m = re.fullmatch(r"cd\s+(\S+)", cmd.text)
+        if m:
+            cwd = os.path.normpath(os.path.join(cwd, os.path.expanduser(m.group(1))))
+            if not os.path.isdir(cwd):
+                failures.append("%s: %s: no such folder" % (cmd.where, cmd.text))
+                break
+            continue
+        why = run_command(cmd, cwd, env, program_of(cmd.text) in windows)
+        if why:
+            failures.append("%s: %s: %s" % (cmd.where, cmd.text, why))
+    return failures
+
+
+def without_build_commands(cmd):
+    """The command with the build's own parts left out ("" when nothing is left)."""
+    parts = [p for p in cmd.text.split("&&") if not p.strip().startswith(BUILD_COMMANDS)]
+    return " && ".join(p.strip() for p in parts)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    source, build = (os.path.abspath(a) for a in sys.argv[1:])
+    readme = os.path.join(source, "README.md")
+    documents = [("README.md", readme)]
+    for d in sorted(os.listdir(os.path.join(source, "examples"))):
+        p = os.path.join(source, "examples", d, "README.md")
+        if os.path.isfile(p):
+            documents.append(("examples/%s/README.md" % d, p))
+    for f in sorted(os.listdir(os.path.join(source, "docs", "programs"))):
+        if f.endswith(".md"):
+            documents.append(("docs/programs/" + f, os.path.join(source, "docs", "programs", f)))
+
+    rows = read_table(readme, "README.md")
+    windows = {program_of(c.text) for _, window, cmds in rows if window for c in cmds}
+    units = [("README.md table, " + name, cmds) for name, _, cmds in rows if cmds]
+    setup = None
+    for rel, path in documents:
+        commands = [c for b in read_blocks(path, rel) for c in b]
+        if rel == "README.md" and commands:
+            # The first command builds and makes the working copy: its
+            # working copy is made once, for every other command to start from.
+            setup, commands = commands[0], commands[1:]
+            setup.text = without_build_commands(setup)
+        if commands:
+            units.append((rel, commands))
+    if setup is None or not setup.text:
+        print("FAILED: README.md: no first command that makes the working copy")
+        return 1
+
+    data = os.path.join(source, "data")
+    data_before = snapshot(data)
+    scratch = tempfile.mkdtemp(prefix="doc_commands_")
+    failures = []
+    try:
+        base = os.path.join(scratch, "base")
+        make_copy(source, build, base)
+        failures += run_unit("setup", [setup], base, os.path.join(scratch, "home"), windows)
+        example = os.path.join(base, "build", "example")
+        if failures or not os.path.isdir(example):
+            failures.append("%s: %s: made no working copy build/example" % (setup.where, setup.text))
+        else:
+            copies = []
+            for n, (name, commands) in enumerate(units):
+                copy = os.path.join(scratch, "u%02d" % n)
+                make_copy(source, build, copy, example)
+                copies.append((name, commands, copy, snapshot(copy, skip={"build"})))
+            start = time.monotonic()
+            with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+                results = list(pool.map(lambda u: run_unit(u[0], u[1], u[2], os.path.join(u[2] + ".home"),
+                                                           windows), copies))
+            for (name, commands, copy, before), found in zip(copies, results):
+                failures += found
+                after = snapshot(copy, skip={"build"})
+                for p in sorted(set(before) | set(after)):
+                    if before.get(p) != after.get(p):
+                        what = "changed" if p in before and p in after else "removed" if p in before else "written"
+                        failures.append("%s: its commands %s %s (only build/ may change)" % (name, what, p))
+            print(" => %d commands of %d documents and %d rows of the table in %.1f s" %
+                  (sum(len(u[1]) for u in units), len(documents), len(rows), time.monotonic() - start))
+        data_after = snapshot(data)
+        if data_after != data_before:
+            changed = sorted(p for p in set(data_before) | set(data_after) if data_before.get(p) != data_after.get(p))
+            failures.append("the data folder changed: " + ", ".join(changed))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    for f in failures:
+        print("FAILED: " + f)
+    print("%d failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,26 @@
+# The road of a newcomer through the README, as tests of the built suite:
+# every command the README, the examples and the program pages give, run as
+# written in copies of the repository; the build installed into a scratch
+# prefix and used from there; jobs started from another folder; the names
+# of the running programs; the console programs' pauses and their runs
+# without any input. Included from the top CMakeLists.txt once every program
+# is defined.
+set(suite_checks "${CMAKE_SOURCE_DIR}/tools")
+latticore_add_python_test(doc_commands_run_as_written "${suite_checks}/check_doc_commands.py"
+                          ARGS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
+if(TEST doc_commands_run_as_written)
+  set_tests_properties(doc_commands_run_as_written PROPERTIES TIMEOUT 600)
+endif()
+add_test(NAME suite_install_stands_alone
+         COMMAND ${LATTICORE_TEST_LAUNCHER} sh "${suite_checks}/check_install.sh" "${CMAKE_BINARY_DIR}")
+add_test(NAME suite_jobs_in_another_folder
+         COMMAND ${LATTICORE_TEST_LAUNCHER} sh "${suite_checks}/check_jobs_elsewhere.sh" "${CMAKE_BINARY_DIR}/bin"
+                 "${CMAKE_SOURCE_DIR}/examples")
+add_test(NAME suite_programs_keep_their_names
+         COMMAND ${LATTICORE_TEST_LAUNCHER} sh "${suite_checks}/check_process_names.sh"
+                 $<TARGET_FILE:kv2k> $<TARGET_FILE:fourier> $<TARGET_FILE:pairwell>)
+add_test(NAME suite_console_habits
+         COMMAND ${LATTICORE_TEST_LAUNCHER} sh "${suite_checks}/check_console_habits.sh" "${CMAKE_BINARY_DIR}/bin"
+                 "${CMAKE_SOURCE_DIR}/examples")
+set_tests_properties(suite_install_stands_alone suite_jobs_in_another_folder suite_programs_keep_their_names
+                     suite_console_habits PROPERTIES TIMEOUT 300 ENVIRONMENT "OMP_NUM_THREADS=2")
