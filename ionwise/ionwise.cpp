@@ -12,6 +12,7 @@
 #include "formats/structure_frame.hpp"
 #include "math/command_line.hpp"
 #include "math/data_lines.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 
@@ -288,7 +289,8 @@ int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
                 line = Trimmed(line);
                 const auto p = line.rfind('.');
                 st.Extension = p == std::string::npos ? std::string() : line.substr(p, 6);
-                st.Name = p == std::string::npos ? line : line.substr(0, p);
+                // A name of the list is taken from the list's own folder.
+                st.Name = LTCX_Files::Beside_Job(st.Cmd.Name, p == std::string::npos ? line : line.substr(0, p));
                 const auto s = st.Name.find_last_of("\\/");
                 st.Code = s == std::string::npos ? st.Name : st.Name.substr(s + 1);
             } else if (!st.Cmd.File_Given) {

@@ -136,7 +136,8 @@ int Run_Magport(Magport_State& st, std::span<const std::string> args) {
         st.Names.push_back(LTCX_Text::Fixed_Text(line, Name_Length));
     }
     for (std::size_t k = 0; k < st.Names.size(); ++k) {
-        Derive_Names(st, st.Names[k]);
+        // A name of the list is taken from the list's own folder.
+        Derive_Names(st, LTCX_Files::Beside_Job(Trimmed(argument), Trimmed(st.Names[k])));
         // Every line of the list is a name, so the k-th name stands on line k.
         st.Named_At = LTCX_Structure_Files::Detail::Where(Trimmed(argument), int(k + 1));
         out << " => Treating file: " << Trimmed(st.MCIF_Name) << '\n';

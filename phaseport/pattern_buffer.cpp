@@ -58,7 +58,8 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
     std::string line;
     const char* no_npatt = "Error in the second line, the keyword NPATT is lacking!";
     if (!in.Get(line)) return Conv_Error(st, no_npatt + in.Where());
-    st.SOURCE_NAME = std::string(Trimmed(line));
+    // The files the buffer names are taken from its own folder.
+    st.SOURCE_NAME = LTCX_Files::Beside_Job(buffer_name, Trimmed(line));
     const std::size_t dot = Extension_Dot(st.SOURCE_NAME);
     const std::string type = dot == std::string::npos
                                  ? std::string()
@@ -101,6 +102,7 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
             std::string name;
             if (!Record_Values(line, "IRF_FILE:", name, pe.Res, pe.Job))
                 return Conv_Error(st, "Error reading Res and Job for pattern #" + Fmt_I(p, 3) + in.Where());
+            name = LTCX_Files::Beside_Job(buffer_name, name);
             sh.IRF_FILE_NAME[std::size_t(p)] = name;
             if (!name.empty() && !File_Exists(name))
                 return Conv_Error(st, "Error: The IRF-file: " + name + " does not exist!" + in.Where());
@@ -114,6 +116,7 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
             int flag = 0;
             if (!Record_Values(line, "DAT_FILE:", name, pe.Ins, flag))
                 return Conv_Error(st, "Error reading Instrm and Int for pattern #" + Fmt_I(p, 3) + in.Where());
+            name = LTCX_Files::Beside_Job(buffer_name, name);
             const std::size_t d = Extension_Dot(name);
             sh.CODEFIL[std::size_t(p)] = d == std::string::npos ? name : name.substr(0, d);
             sh.DATA_EXT[std::size_t(p)] = d == std::string::npos ? std::string() : name.substr(d, 6);

@@ -77,8 +77,9 @@ bool READ_PHASE_LIST(Phaseport_State& st, const std::string& list_name) {
     while (n < Max_Phases && std::getline(in, line)) {
         ++line_number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::string name(Trimmed(line));
-        if (name.empty()) continue;   // a blank line names no file
+        if (Trimmed(line).empty()) continue;  // a blank line names no file
+        // A name is taken from the list's own folder.
+        const std::string name = LTCX_Files::Beside_Job(list_name, Trimmed(line));
         if (!File_Exists(name))
             return Conv_Error(st, " The file: " + name + "  does not exist!" + Where(list_name, line_number));
         ++n;

@@ -50,7 +50,8 @@ bool READ_BGR_PATTERNS(Strativ_Job& job) {
     std::vector<double> values;
     for (int p = 0; p < in.n_bgr_patterns; ++p) {
         const std::size_t P = std::size_t(p);
-        const std::string name(LTCX_Text::Stripped(in.bgr_pattern_file[P]));
+        // Taken from the input file's own folder, as its other files.
+        const std::string name = LTCX_Files::Beside_Job(job.input_file, LTCX_Text::Stripped(in.bgr_pattern_file[P]));
         std::ifstream file(LTCX_Files::To_Path(name));
         if (!file) return fail(name, 0, "the file cannot be opened");
         std::string line;
@@ -72,7 +73,7 @@ bool READ_BGR_PATTERNS(Strativ_Job& job) {
         d.bgr_n_refl[P] = 0;
         d.bgr_refl_pos[P].clear();
         d.bgr_refl_hkl[P].clear();
-        const std::string hkl(LTCX_Text::Stripped(in.bgr_hkl_file[P]));
+        const std::string hkl = LTCX_Files::Beside_Job(job.input_file, LTCX_Text::Stripped(in.bgr_hkl_file[P]));
         if (hkl.empty()) continue;
         std::ifstream list(LTCX_Files::To_Path(hkl));
         if (!list) return fail(hkl, 0, "the reflection file cannot be opened");

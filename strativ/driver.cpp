@@ -137,11 +137,14 @@ void Run::Read_Observed() {
     Calc_Settings& c = job.calc;
     Observed_Data& d = job.data;
     namespace DP = LTCX_Diffraction_Patterns;
+    // The files the input names are taken from its own folder (and kept as
+    // written, for the input written back).
+    const auto beside = [&](const std::string& name) { return LTCX_Files::Beside_Job(job.input_file, name); };
     out << " => Reading Pattern file=" << d.pattern_file << '\n';
     auto report = [&]() { out << Trim(DP::ERR_Patterns_Mess) << '\n'; };
     if (!d.exp_streak) {
         DP::Init_Err_Patterns();
-        DP::Read_Pattern(d.pattern_file, d.observed_pattern, d.pattern_format);
+        DP::Read_Pattern(beside(d.pattern_file), d.observed_pattern, d.pattern_format);
         if (DP::ERR_Patterns) {
             report();
         } else if (c.th2_min <= 1.0e-7 && c.th2_max <= 1.0e-7 && c.d_theta <= 1.0e-7) {
@@ -175,7 +178,7 @@ void Run::Read_Observed() {
         int total = 0;
         for (int i = 0; i < c.n_streaks; ++i) {
             DP::Init_Err_Patterns();
-            DP::Read_Pattern(d.streak_file[std::size_t(i)], streaks[std::size_t(i)], d.pattern_format);
+            DP::Read_Pattern(beside(d.streak_file[std::size_t(i)]), streaks[std::size_t(i)], d.pattern_format);
             if (DP::ERR_Patterns) report();
             const DP::Diffraction_Pattern& p = streaks[std::size_t(i)];
             c.l0_streak[std::size_t(i)] = p.x.empty() ? 0.0f : p.x.front();
@@ -212,7 +215,7 @@ void Run::Read_Observed() {
     if (job.input.bgr_interp) {
         out << " => Reading Background file=" << d.bgr_file << '\n';
         DP::Init_Err_Patterns();
-        DP::READ_BACKGROUND_FILE(d.bgr_file, d.bgr_mode, d.observed_pattern);
+        DP::READ_BACKGROUND_FILE(beside(d.bgr_file), d.bgr_mode, d.observed_pattern);
         if (DP::ERR_Patterns) report();
     }
     if (job.input.n_bgr_patterns > 0) {

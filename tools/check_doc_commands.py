@@ -39,8 +39,8 @@ import time
 # The build itself: CI runs these, a test cannot.
 BUILD_COMMANDS = (".ci/install-deps", "cmake --workflow")
 CONSOLE_LIMIT = 120.0  # seconds for a console command
-WINDOW_LIMIT = 4.0  # a window still open after this has started
-WORKERS = 4
+WINDOW_LIMIT = 3.0  # a window still open after this has started
+WORKERS = 6  # mostly waiting on windows, not computing
 # What the build folder's copy leaves out: the working copy (made fresh) and
 # what the tests write there.
 NOT_LINKED = {"example", "examples", "Testing"}
@@ -135,7 +135,9 @@ def make_copy(source, build, target, example=None):
     """The repository's documents, scripts and examples, and a build folder of links."""
     os.makedirs(target)
     shutil.copy2(os.path.join(source, "README.md"), target)
-    for d in ("docs", "examples", "tools", "data"):
+    # The data folder the programs read is the real build's (they find it
+    # from their own place); it is compared before and after instead.
+    for d in ("docs", "examples", "tools"):
         shutil.copytree(os.path.join(source, d), os.path.join(target, d), symlinks=True,
                         ignore=shutil.ignore_patterns("__pycache__"))
     os.makedirs(os.path.join(target, "build"))
@@ -179,6 +181,8 @@ def run_command(cmd, cwd, env, window):
     if still_open:
         return None if window else "still running after %g s%s" % (limit, tail)
     rc = proc.returncode
+    if window and "built without a desktop kit" in text:
+        return None  # a build without Qt has no windows to open
     if rc == 127 or re.search(r"^(/bin/sh|sh): .*(not found|No such file)", text, re.M):
         return "command not found (exit %d)%s" % (rc, tail)
     if rc != cmd.expected:
@@ -187,10 +191,11 @@ def run_command(cmd, cwd, env, window):
 
 
 def run_unit(name, commands, copy, home, windows):
-    """Runs one document's commands in order; the failures."""
+    """Runs one document's commands in order in its copy; the failures."""
     os.makedirs(home, exist_ok=True)
     env = environment(home)
     failures, block, cwd = [], None, copy
+    before = snapshot(copy, skip={"build"})
     for cmd in commands:
         if cmd.block != block:
             block, cwd = cmd.block, copy
@@ -204,6 +209,11 @@ def run_unit(name, commands, copy, home, windows):
         why = run_command(cmd, cwd, env, program_of(cmd.text) in windows)
         if why:
             failures.append("%s: %s: %s" % (cmd.where, cmd.text, why))
+    after = snapshot(copy, skip={"build"})
+    for p in sorted(set(before) | set(after)):
+        if before.get(p) != after.get(p):
+            what = "changed" if p in before and p in after else "removed" if p in before else "wrote"
+            failures.append("%s: its commands %s %s (only build/ may change)" % (name, what, p))
     return failures
 
 
@@ -232,13 +242,17 @@ def main():
     windows = {program_of(c.text) for _, window, cmds in rows if window for c in cmds}
     units = [("README.md table, " + name, cmds) for name, _, cmds in rows if cmds]
     setup = None
+    left_out = 0
     for rel, path in documents:
         commands = [c for b in read_blocks(path, rel) for c in b]
         if rel == "README.md" and commands:
             # The first command builds and makes the working copy: its
             # working copy is made once, for every other command to start from.
             setup, commands = commands[0], commands[1:]
-            setup.text = without_build_commands(setup)
+        for c in commands + ([setup] if setup else []):
+            c.text = without_build_commands(c)
+        left_out += sum(1 for c in commands if not c.text)
+        commands = [c for c in commands if c.text]
         if commands:
             units.append((rel, commands))
     if setup is None or not setup.text:
@@ -257,24 +271,20 @@ def main():
         if failures or not os.path.isdir(example):
             failures.append("%s: %s: made no working copy build/example" % (setup.where, setup.text))
         else:
-            copies = []
-            for n, (name, commands) in enumerate(units):
+            def unit(n):
+                name, commands = units[n]
                 copy = os.path.join(scratch, "u%02d" % n)
                 make_copy(source, build, copy, example)
-                copies.append((name, commands, copy, snapshot(copy, skip={"build"})))
+                found = run_unit(name, commands, copy, copy + ".home", windows)
+                shutil.rmtree(copy, ignore_errors=True)
+                return found
+
             start = time.monotonic()
             with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
-                results = list(pool.map(lambda u: run_unit(u[0], u[1], u[2], os.path.join(u[2] + ".home"),
-                                                           windows), copies))
-            for (name, commands, copy, before), found in zip(copies, results):
-                failures += found
-                after = snapshot(copy, skip={"build"})
-                for p in sorted(set(before) | set(after)):
-                    if before.get(p) != after.get(p):
-                        what = "changed" if p in before and p in after else "removed" if p in before else "written"
-                        failures.append("%s: its commands %s %s (only build/ may change)" % (name, what, p))
-            print(" => %d commands of %d documents and %d rows of the table in %.1f s" %
-                  (sum(len(u[1]) for u in units), len(documents), len(rows), time.monotonic() - start))
+                for found in pool.map(unit, range(len(units))):
+                    failures += found
+            print(" => %d commands of %d documents and %d rows of the table in %.1f s (%d of the build left out)" %
+                  (sum(len(u[1]) for u in units), len(documents), len(rows), time.monotonic() - start, left_out))
         data_after = snapshot(data)
         if data_after != data_before:
             changed = sorted(p for p in set(data_before) | set(data_after) if data_before.get(p) != data_after.get(p))

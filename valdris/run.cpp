@@ -303,7 +303,9 @@ int Run_Valdris(Valdris_State& st, std::span<const std::string> args) {
                 if (!std::getline(list, line)) break;
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 const auto p = line.rfind('.');
-                st.Code = p == std::string::npos ? std::string() : line.substr(0, p);
+                // A name of the list is taken from the list's own folder.
+                st.Code = p == std::string::npos ? std::string()
+                                                 : LTCX_Files::Beside_Job(st.Cmd.List_File, line.substr(0, p));
             }
             Banner(st.Out());
             if (!st.Cmd.List_Mode) {

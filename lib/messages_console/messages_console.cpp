@@ -58,12 +58,6 @@ void Print_Error(std::string_view message, std::ostream* unit, std::optional<std
     throw Fatal_Error(std::string(Trimmed(message)));
 }
 
-void Pause_At_End(std::string_view prompt) {
-    if (Console().no_wait) return;
-    *Console().out << prompt << std::flush;
-    Read_Line();
-}
-
 void Finish_Program(int exit_code) {
     if (!Console().no_wait) {
         *Console().out << " => Press <Enter> to finish ..." << std::flush;

@@ -14,8 +14,8 @@ namespace LTCX_Messages_Console {
 
 // Where the routines write and read: standard output and input unless a
 // program (or a test) points them elsewhere; with no_wait every pause for
-// Enter returns at once, and the pauses at the end of a run (Pause_At_End,
-// Finish_Program, a fatal Print_Error) show no prompt either.
+// Enter returns at once, and the pauses at the end of a run (Finish_Program,
+// a fatal Print_Error) show no prompt either.
 struct Console_Streams {
     std::ostream* out;
     std::istream* in;
@@ -55,10 +55,5 @@ struct Program_Finished {
 // program with exit_code: 0 after a normal end, 1 after an abnormal one or a
 // fatal error.
 [[noreturn]] void Finish_Program(int exit_code = 0);
-
-// The pause at the end of a run with the program's own prompt: the prompt
-// on the console and one line of input, or nothing at all in the no-wait
-// mode. The end of the input ends the wait.
-void Pause_At_End(std::string_view prompt);
 
 }  // namespace LTCX_Messages_Console
