@@ -43,6 +43,17 @@ wrote() {
 
 # The reflection file of the directive file (FILE FOU rutile.fou).
 run fourier "$examples/fourier" fourier sub/rutile && wrote rutile.pks "Pk_1"
+# Without its reflection file, the run says on the screen why it stopped
+# (not only in its listing), naming the file where it looked.
+case=fourier.missing
+rm -rf ./* && mkdir sub && cp -R "$examples/fourier"/. sub/ && rm sub/rutile.fou || exit 1
+out=$(timeout 60 "$bin/fourier" sub/rutile </dev/null 2>&1)
+rc=$?
+if [ $rc -ne 1 ] || ! printf '%s\n' "$out" | grep -q "sub/rutile.fou"; then
+    fail "exit $rc, the screen does not say why: $(printf '%s\n' "$out" | tail -2)"
+else
+    passed=$((passed + 1))
+fi
 # The observed G(r) of the job (PDFGETFILE rutile_gr.dat), refined.
 run pairwell "$examples/pairwell" pairwell sub/rutile --no-wait && wrote rutile_pdf.out "rutile_gr.dat"
 # The reflection file and the output code of the control file.

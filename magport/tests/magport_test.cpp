@@ -305,9 +305,9 @@ TEST_F(Magport_Test, ListOfUpTo600Names) {
 TEST_F(Magport_Test, MisuseAndAwkwardNames) {
     auto r = Magport_Run({});
     EXPECT_EQ(r->status, 2);
-    EXPECT_NE(r->console.str().find(" => The program should be invoked with the name of an mCIF file or a buffer file!\n"
-                                    "\n => Press <enter> to finish "),
+    EXPECT_NE(r->console.str().find(" => The program should be invoked with the name of an mCIF file or a buffer file!\n"),
               std::string::npos);
+    EXPECT_EQ(r->console.str().find("Press <enter>"), std::string::npos);  // --no-wait: no prompt either
     const std::string name = "od d 'q\" ;$(touch pwned)";
     std::filesystem::copy_file("primitive.mcif", name + ".mcif");
     r = Magport_Run({name});

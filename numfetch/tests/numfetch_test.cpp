@@ -232,15 +232,14 @@ TEST_F(Numfetch_Run, FailedParsePrintsHelpAndEcho) {
 TEST_F(Numfetch_Run, HelpWithoutArguments) {
     // Nothing to do: the help, a line that says so, and a failing exit code.
     EXPECT_EQ(Run({}), 2);
-    EXPECT_NE(screen.find(" => No instrument and numors (-ins, -num) nor instruction file (-fil) given: nothing was done\n\n"
-                          " => Press <enter> to finish "),
+    EXPECT_NE(screen.find(" => No instrument and numors (-ins, -num) nor instruction file (-fil) given: nothing was done\n"),
               std::string::npos);
     const auto lines = Lines(screen);
     ASSERT_GE(lines.size(), 71u);
     EXPECT_EQ(lines[61], "  numfetch  -ins vr3 -dir \\\\fileserver\\vintordata\\111\\vr3  -num 85544 85553 -cod test -add -fmt 1");
     EXPECT_EQ(lines[66].rfind(" -ins VR0 -dir \"", 0), 0u);
     EXPECT_NE(lines[69].find("2551 2552"), std::string::npos);
-    EXPECT_NE(screen.find(" => Press <enter> to finish "), std::string::npos);
+    EXPECT_EQ(screen.find("Press <enter>"), std::string::npos);  // the test's no-wait mode: no prompt
     const std::string without = screen.substr(0, screen.find(" => No instrument"));
     EXPECT_EQ(Run({"--bogus"}), 2);
     EXPECT_EQ(screen.rfind("numfetch: unknown option --bogus\nUsage: numfetch -ins", 0), 0u) << screen;

@@ -2,6 +2,7 @@
 // control files it writes, read back by korvel's own reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -125,7 +126,10 @@ TEST_F(Phaseport_Test, CommandFormsEndWithTheirMessagesAndStatus) {
         auto r = Phaseport_Run(c.args);
         EXPECT_EQ(r->status, c.status) << c.args[0] << "\n" << r->console.str();
         EXPECT_NE(r->console.str().find(c.says), std::string::npos) << r->console.str();
-        EXPECT_NE(r->console.str().find("\n => Press <enter> to finish "), std::string::npos);
+        // Every end pauses, but --no-wait ends it with no prompt.
+        const bool no_wait = std::find(c.args.begin(), c.args.end(), "--no-wait") != c.args.end();
+        EXPECT_EQ(r->console.str().find("\n => Press <enter> to finish ") != std::string::npos, !no_wait)
+            << r->console.str();
         if (c.writes) {
             EXPECT_TRUE(Exists(c.writes)) << c.writes;
             Expect_Reads_Back(*r->st, c.writes);

@@ -68,7 +68,7 @@ TEST(RunFrame, ASimulationRunsFromTheModelFileToThePowderPattern) {
                        "\n => STRATIV ended normally....\n => Total CPU-time: "),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find(" => Press <Enter> to finish ..."), std::string::npos);
+    EXPECT_EQ(out.find("Press <Enter>"), std::string::npos);  // --no-wait: no prompt
     ASSERT_TRUE(r.Has("clay_1.out"));
     const std::string listing = r.Text("clay_1.out");
     EXPECT_EQ(listing.rfind(" ______________________________________________________\n", 0), 0u);

@@ -436,8 +436,11 @@ TEST(Run, MissingFileAndEmptyAnswer) {
     EXPECT_NE(w.console.str().find(" File: nothing.cif (or .lcf) does'nt exist!"), std::string::npos);
     w.input.str("\n");
     Thermova_Job asked;
-    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait"}, &asked), 0);
-    EXPECT_NE(w.console.str().find(" => Code of the file xx.lcf (give xx): "), std::string::npos);
+    // An empty answer: nothing was optimised, which the exit code says too.
+    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait"}, &asked), 1);
+    EXPECT_NE(w.console.str().find(" => Code of the file xx.lcf (give xx): \n => No code given: nothing was optimised\n"),
+              std::string::npos)
+        << w.console.str();
     EXPECT_FALSE(fs::exists(".out"));
 }
 

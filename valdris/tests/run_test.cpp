@@ -278,8 +278,12 @@ TEST(ValdrisRun, ExitStatusAndWait) {
         EXPECT_EQ(r.console.find(" Usage: valdris [code"), 0u) << r.console;
         EXPECT_EQ(r.input_left, "left");
     }
-    EXPECT_EQ(Run_Valdris_In({}, "\n").status, 0);   // an empty code ends the run
-    EXPECT_EQ(Run_Valdris_In({}, "").status, 1);     // no input to answer from
+    // No code, typed or not: nothing was calculated, and the run says so.
+    for (const char* input : {"\n", ""}) {
+        const auto r = Run_Valdris_In({}, input);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.console.find(": nothing was calculated\n"), std::string::npos) << r.console;
+    }
     EXPECT_EQ(Run_Valdris_In({"nolist.buf"}).status, 1);
 }
 
