@@ -6,14 +6,7 @@
 #   program ends with a nonzero exit code and a last line that says why,
 #   not with an unanswered question.
 # usage: check_console_habits.sh <folder of the programs> <examples folder>
-bin=$(cd "$1" && pwd) examples=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0 passed=0
-fail() {
-    echo "FAILED: $*"
-    failed=$((failed + 1))
-}
+. "$(dirname "$0")/check_programs_common.sh"
 
 # --no-wait on a job of the program's example, in a copy of it.
 no_wait() {
@@ -57,5 +50,4 @@ for program in kv2k fourier thermova pairwell strativ valdris ionwise phaseport 
         passed=$((passed + 1))
     fi
 done
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+summary

@@ -5,16 +5,10 @@
 # and nothing in the folder it was started from. A job written back (kv2k's
 # control file) still names its files as before, from its own folder.
 # usage: check_jobs_elsewhere.sh <folder of the programs> <examples folder>
-bin=$(cd "$1" && pwd) examples=$(cd "$2" && pwd)
-work=$(mktemp -d) corundum=$(mktemp -d)
-trap 'rm -rf "$work" "$corundum"' EXIT
+. "$(dirname "$0")/check_programs_common.sh"
+corundum=$work/corundum
+mkdir "$corundum" "$work/here" && cd "$work/here" || exit 1
 for f in "$examples"/corundum_*; do cp "$f" "$corundum"/; done
-cd "$work" || exit 1
-failed=0 passed=0
-fail() {
-    echo "FAILED: $case: $*"
-    failed=$((failed + 1))
-}
 # One case: the example's folder copied to sub/, the command run from here.
 run() {
     case=$1 from=$2
@@ -76,5 +70,4 @@ fi
 # A time-of-flight job writes its resolution table beside it.
 run kv2k.tof "$examples/kv2k_tof" kv2k sub/nickel && wrote TOF_irf_file.irf
 
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+summary
