@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/element_tables.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "resolution/resolution.hpp"
@@ -207,8 +208,11 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
         }
     // Page 304.
     kit.Form_Select(File_Page);
-    const std::string shown_name =
-        job.kvc_frame.Single_Pattern_Layout ? code + probed : std::string(LTCX_Text::Trimmed(name)) + std::string(LTCX_Text::Trimmed(ext));
+    // A data file as the control file names it (from its own folder).
+    const std::string shown_name = job.kvc_frame.Single_Pattern_Layout
+                                       ? code + probed
+                                       : LTCX_Files::As_Named_In_Job(code, LTCX_Text::Trimmed(name)) +
+                                             std::string(LTCX_Text::Trimmed(ext));
     kit.Form_Put_Text(1099, shown_name);
     Radio_Group ins{1100, Radio_Of(Format_Radios, p.Ins)}, job_kind{1153, Radio_Of(Job_Radios, p.Job)},
         unit{1162, Radio_Of(Unit_Radios, uni)};
@@ -314,6 +318,7 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
             } else {
                 new_name = std::string(LTCX_Text::Trimmed(text));
             }
+            new_name = LTCX_Files::Beside_Job(code, new_name);  // typed as the control file names it
         }
         int v = 0;
         if ((ins.shown || ins.picked) && Value_Of(Format_Radios, kit.Form_Get_Radio(1100), v)) n.Ins = v;
@@ -432,7 +437,7 @@ void Geometry_Dialog(Editor& e, int pattern) {
         nor{1110, Radio_Of(Nor_Radios, p.Nor)};
     kit.Form_Put_Radio(res.shown ? res.shown : 1108);
     if (p.Res == 0) on(1185, false), on(1105, false);
-    else kit.Form_Put_Text(1185, irf_name);
+    else kit.Form_Put_Text(1185, LTCX_Files::As_Named_In_Job(job.shell.CODEFIL[0], irf_name));
     if (uni != 0) {
         if (p.Npr == 9) on(1299, false);
         if (p.Npr == 10) on(1298, false);
@@ -502,7 +507,8 @@ void Geometry_Dialog(Editor& e, int pattern) {
         if ((res.shown || res.picked) && Value_Of(Res_Radios, r, v)) n.Res = v;
         std::string name = irf_name;
         if (n.Res != 0) {
-            name = std::string(LTCX_Text::Trimmed(kit.Form_Get_Text(1185))).substr(0, 512);
+            name = LTCX_Files::Beside_Job(job.shell.CODEFIL[0],
+                                          std::string(LTCX_Text::Trimmed(kit.Form_Get_Text(1185))).substr(0, 512));
             if (name.empty()) {
                 MW::Show_Error_Message(kit, e.boxes, "Filename for IRF is neccessary");
                 return false;

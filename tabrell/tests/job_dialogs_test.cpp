@@ -6,6 +6,7 @@
 
 #include "control_file/compare_states.hpp"
 #include "formats/element_tables.hpp"
+#include "math/files.hpp"
 #include "state/pattern_slots.hpp"
 #include "tabrell/tests/fixture.hpp"
 
@@ -370,14 +371,16 @@ TEST_F(Job_Dialogs, ProfileDataWavelengthsOfTheAnodesAndDisabledFields) {
     EXPECT_EQ(Count("Form_Put_Text(1098, \"TOF_min:\")"), 1);
     EXPECT_GE(Count("Form_Field_State(1169, disabled)"), 1);
     EXPECT_FLOAT_EQ(p.PSD, 3.5f);
-    EXPECT_EQ(job().shell.CODEFIL[1], "bank.two");
+    // Typed as the control file names it: from the control file's folder.
+    const auto& names = job().shell.CODEFIL;
+    EXPECT_EQ(LTCX_Files::As_Named_In_Job(names[0], names[1]), "bank.two");
     EXPECT_EQ(job().shell.DATA_EXT[1], ".gss");
     // A range field without a number stores nothing.
     kit.box_answers = {LTCX_UI::Answer::Ok};
     kit.form_steps = {Button(300, 1, {{304, 1099, "other.dat"}, {109, 1166, ""}}), Button(300, 2)};
     Profile_Data_Dialog(e, 1);
     EXPECT_TRUE(Box_Said("Some fields are undefined"));
-    EXPECT_EQ(job().shell.CODEFIL[1], "bank.two");
+    EXPECT_EQ(LTCX_Files::As_Named_In_Job(names[0], names[1]), "bank.two");
 }
 
 TEST_F(Job_Dialogs, GeometryMapsTheResolutionFileAndItsRefusal) {
@@ -696,7 +699,13 @@ struct Deletes : Job_Dialogs {
         return y;
     }
     void Expect_Same(Editor& a, Editor& b) {
-        b.job->shell.CODEFIL[0] = a.job->shell.CODEFIL[0];  // the path of each file read
+        // The path of each file read, and its data files as it names them
+        // (each from its own folder).
+        for (Editor* e : {&a, &b}) {
+            auto& names = e->job->shell.CODEFIL;
+            for (std::size_t n = 1; n < names.size(); ++n) names[n] = LTCX_Files::As_Named_In_Job(names[0], names[n]);
+        }
+        b.job->shell.CODEFIL[0] = a.job->shell.CODEFIL[0];
         std::string all;
         for (const std::string& d : Korvel::Compare_Job_States(*a.job, *b.job)) all += d + "\n";
         EXPECT_EQ(all, "");

@@ -58,12 +58,12 @@ struct Kv2k : ::testing::Test {
         };
         job.run.hooks = std::make_unique<Console_Hooks>(console, input);
     }
-    int Run(std::vector<std::string> args, std::string replies = "") {
+    int Run(std::vector<std::string> args, std::string replies = "", bool no_wait = true) {
         input.clear();
         input.str(replies);
         console.str("");
         data_files.clear();
-        return KV2K_MAIN(job, args, console, Kv2k_Options{"LIN", true});
+        return KV2K_MAIN(job, args, console, Kv2k_Options{"LIN", no_wait});
     }
 };
 
@@ -92,16 +92,30 @@ TEST_F(Kv2k, CommandLineForms) {
         EXPECT_EQ(data_files[0], c.data);
         const std::string screen = console.str();
         EXPECT_TRUE(Contains(screen, " =>                      (Multi_Pattern: Linux-version)\n"));
-        EXPECT_EQ(Contains(screen, "  ==> Please press <Enter> to finish ...  "), c.pause);
+        // The no-wait mode: lprompt's pause ends at once, without its prompt.
+        EXPECT_FALSE(Contains(screen, "Please press <Enter>"));
         EXPECT_EQ(Exists("job.log"), c.log);
         const std::string where = c.log ? Read_File("job.log") : screen;
         EXPECT_TRUE(Contains(where, " => Data Files :\n =>             - " + c.data + "\n => KVC  File  : job\n"));
-        EXPECT_TRUE(Contains(where, c.pause ? "  ==> Please press <Enter> to finish ...  \n => END\n" : "job\n => END\n"));
+        EXPECT_TRUE(Contains(where, "job\n => END\n"));
         EXPECT_TRUE(Contains(where, " =>  a message of the job\n"));
         if (c.log) {
             EXPECT_TRUE(Contains(screen, " =>     Korvel log-output in file: job.log\n"));
             EXPECT_FALSE(Contains(screen, " => END"));
         }
+    }
+    // Without it lprompt pauses with its prompt (the end of the input ends
+    // the wait); --no-wait on the command line is that mode.
+    for (const Case& c : cases) {
+        if (!c.pause) continue;
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(Run(c.args, "", false), 0);
+        EXPECT_TRUE(Contains(console.str(), "  ==> Please press <Enter> to finish ...  "));
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--no-wait");
+        EXPECT_EQ(Run(args, "", false), 0);
+        EXPECT_FALSE(Contains(console.str(), "Please press <Enter>"));
+        EXPECT_TRUE(Contains(console.str(), "job\n => END\n"));
     }
     // A point in a folder name belongs to the folder.
     EXPECT_EQ(Run({"C:\\my.data\\job", "x"}), 1);  // no such control file
@@ -177,7 +191,7 @@ TEST_F(Series, NumberedFilesAndCopies) {
     EXPECT_EQ(data_files, (std::vector<std::string>{"yy1.dat", "yy3.dat"}));
     const std::string screen = console.str();
     EXPECT_TRUE(Contains(screen, " => Number of processed files:     2\n"));
-    EXPECT_TRUE(Contains(screen, " => Press <Enter> to close this session ...."));
+    EXPECT_FALSE(Contains(screen, "Press <Enter>"));  // the no-wait mode: no prompt
     for (const char* f : {"yy1.prf", "yy3.prf", "yy1_1.hkl", "yy3_12.hkl"}) EXPECT_TRUE(Exists(f)) << f;
     EXPECT_EQ(Read_File("yy3_12.hkl"), "written for yy3\n");
     EXPECT_FALSE(Exists("job.out"));
