@@ -36,3 +36,4 @@ for f in "$job.out" "$job.sum" "$job"*.prf "$job.kvc" "$job.kvc.old"; do
 done
 for f in "$job"*.kvw; do [ -f "$f" ] && echo "      $f (the structure for a viewer)"; done
 echo "      ($job.kvc holds the refined values; $job.kvc.old is the control file it started from)"
+echo " => The programs' worked examples, to run there: $dir/<program>/"
