@@ -1,5 +1,6 @@
 #include "math/eigen.hpp"
 
+#include "math/eigen_dc.hpp"
 #include "math/lanes8.hpp"
 
 #include <algorithm>
@@ -850,14 +851,9 @@ void Eigsrt(std::span<float> d, Matrix<float>& v, int n, int option) {
     eigsrt(d, option == 1 ? &v : nullptr, n, std::size_t(n));
 }
 
-// Built for AVX-512 and AVX2 beside the baseline and chosen at load time;
-// the reduction and the QL iteration are inlined into it so that their
-// loops get the wider vectors and the larger register file. No fused
-// multiply-adds anywhere in this file (its build says so): the same bits on
-// every machine.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
+// The blocked solver of eigen_dc.hpp on a copy of the leading block; the
+// values it gives (ascending within each block of the tridiagonal form)
+// sorted as Eigsrt sorts them, the columns moved once.
 void Diagonalize_SYMM(const Matrix<float>& a, int n, std::span<float> eigenvalues, Matrix<float>* eigenvectors,
                       bool no_sort) {
     std::fill(eigenvalues.begin(), eigenvalues.end(), 0.0f);
@@ -869,29 +865,20 @@ void Diagonalize_SYMM(const Matrix<float>& a, int n, std::span<float> eigenvalue
         return;
     }
     if (n == 0) return;
-    // Rows padded with zeros to whole blocks of the rotations, and a few
-    // more, so that columns are not a power of two apart (they would
-    // compete for the same cache sets).
-    const int rotated = (n + 63) / 64 * 64;
-    Matrix<float> w(eigenvectors ? std::size_t(rotated) + 8 : std::size_t(n), std::size_t(n));
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) w(i, j) = a(i, j);
-    std::vector<float> e(n);
-    if (eigenvectors) {
-        tred(w, n, eigenvalues, e, true);
-        tqli(eigenvalues, e, n, &w, " Too many iterations in TQLI2", rotated);
-        std::vector<int> order(n);
-        std::iota(order.begin(), order.end(), 0);
-        if (!no_sort && n >= 2) eigsrt(eigenvalues, nullptr, n, 0, order.data());
-        if (eigenvectors->rows() < std::size_t(n) || eigenvectors->cols() < std::size_t(n))
-            eigenvectors->resize(n, n);
-        for (int j = 0; j < n; ++j)
-            std::copy_n(&w(0, std::size_t(order[j])), n, &(*eigenvectors)(0, std::size_t(j)));
-    } else {
-        tred(w, n, eigenvalues, e, false);
-        tqli(eigenvalues, e, n, nullptr, " Too many iterations in TQLI1");
+    Matrix<float> w(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) std::copy_n(&a(0, std::size_t(j)), n, &w(0, std::size_t(j)));
+    if (!eigenvectors) {
+        Symmetric_Eigen(w.data(), w.rows(), n, eigenvalues.data(), nullptr, 0);
         if (!no_sort && n >= 2) eigsrt(eigenvalues, nullptr, n, 0);
+        return;
     }
+    Matrix<float> z(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    Symmetric_Eigen(w.data(), w.rows(), n, eigenvalues.data(), z.data(), z.rows());
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    if (!no_sort && n >= 2) eigsrt(eigenvalues, nullptr, n, 0, order.data());
+    if (eigenvectors->rows() < std::size_t(n) || eigenvectors->cols() < std::size_t(n)) eigenvectors->resize(n, n);
+    for (int j = 0; j < n; ++j) std::copy_n(&z(0, std::size_t(order[j])), n, &(*eigenvectors)(0, std::size_t(j)));
 }
 
 void Diagonalize_HERM(const Matrix<std::complex<float>>& a, int n, std::span<float> eigenvalues,

@@ -1,0 +1,177 @@
+#include "math/float_gemm.hpp"
+
+#include "math/lanes8.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+// No product is fused with its sum, whatever the processor offers: the
+// wider build and the baseline give the same bits.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+// The vectors of the tiles never cross a call (the helpers are inlined into
+// the entry point), so the note on their calling convention concerns no one.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace LTCX_Gemm {
+
+namespace {
+
+using LTCX_Lanes::Lanes8;
+using LTCX_Lanes::Load8;
+
+// A tile of C of Tile_Rows x Tile_Cols in twelve vectors; panels of A are
+// Tile_Rows rows wide, panels of B Tile_Cols columns. Rows of A are taken
+// Block_Rows at a time (their packed block stays in the second-level cache
+// while the columns of B stream past), columns Block_Cols at a time.
+constexpr int Tile_Vectors = 2, Tile_Rows = 8 * Tile_Vectors, Tile_Cols = 6;
+constexpr int Block_Rows = 192, Block_Cols = 3072;
+
+[[gnu::always_inline]] inline void Store8(float* p, Lanes8 v) { std::memcpy(p, &v, sizeof v); }
+
+// Rows i0 .. i0 + mb - 1 and steps p0 .. p0 + kb - 1 of op(A), panel after
+// panel of Tile_Rows rows, step after step inside a panel; rows past mb are
+// zero.
+[[gnu::always_inline]] inline void Pack_A(bool trans, const float* a, std::size_t lda, int i0, int mb, int p0,
+                                          int kb, float* __restrict dst) {
+    for (int s = 0; s < mb; s += Tile_Rows) {
+        const int rows = std::min(Tile_Rows, mb - s);
+        if (!trans) {
+            for (int p = 0; p < kb; ++p) {
+                const float* src = a + std::size_t(p0 + p) * lda + std::size_t(i0 + s);
+                float* out = dst + std::size_t(p) * Tile_Rows;
+                if (rows == Tile_Rows) {
+                    for (int v = 0; v < Tile_Vectors; ++v) Store8(out + 8 * v, Load8(src + 8 * v));
+                } else {
+                    for (int r = 0; r < rows; ++r) out[r] = src[r];
+                    for (int r = rows; r < Tile_Rows; ++r) out[r] = 0.0f;
+                }
+            }
+        } else {
+            for (int r = 0; r < Tile_Rows; ++r) {
+                if (r < rows) {
+                    const float* src = a + std::size_t(i0 + s + r) * lda + std::size_t(p0);
+                    for (int p = 0; p < kb; ++p) dst[std::size_t(p) * Tile_Rows + r] = src[p];
+                } else {
+                    for (int p = 0; p < kb; ++p) dst[std::size_t(p) * Tile_Rows + r] = 0.0f;
+                }
+            }
+        }
+        dst += std::size_t(kb) * Tile_Rows;
+    }
+}
+
+// Steps p0 .. p0 + kb - 1 and columns j0 .. j0 + nb - 1 of op(B), panel
+// after panel of Tile_Cols columns; columns past nb are zero.
+[[gnu::always_inline]] inline void Pack_B(bool trans, const float* b, std::size_t ldb, int p0, int kb, int j0,
+                                          int nb, float* __restrict dst) {
+    for (int s = 0; s < nb; s += Tile_Cols) {
+        const int cols = std::min(Tile_Cols, nb - s);
+        if (!trans) {
+            for (int c = 0; c < Tile_Cols; ++c) {
+                if (c < cols) {
+                    const float* src = b + std::size_t(j0 + s + c) * ldb + std::size_t(p0);
+                    for (int p = 0; p < kb; ++p) dst[std::size_t(p) * Tile_Cols + c] = src[p];
+                } else {
+                    for (int p = 0; p < kb; ++p) dst[std::size_t(p) * Tile_Cols + c] = 0.0f;
+                }
+            }
+        } else {
+            for (int p = 0; p < kb; ++p) {
+                const float* src = b + std::size_t(p0 + p) * ldb + std::size_t(j0 + s);
+                float* out = dst + std::size_t(p) * Tile_Cols;
+                for (int c = 0; c < cols; ++c) out[c] = src[c];
+                for (int c = cols; c < Tile_Cols; ++c) out[c] = 0.0f;
+            }
+        }
+        dst += std::size_t(kb) * Tile_Cols;
+    }
+}
+
+// One tile: the sum over the kb steps of the packed panels, then C = alpha
+// sum (first block of steps with beta 0) or C += alpha sum; only the first
+// rows x cols of the tile are written.
+[[gnu::always_inline]] inline void Tile(int kb, const float* __restrict ap, const float* __restrict bp,
+                                        float* __restrict c, std::size_t ldc, float alpha, bool add, int rows,
+                                        int cols) {
+    Lanes8 acc[Tile_Cols][Tile_Vectors] = {};
+    for (int p = 0; p < kb; ++p) {
+        Lanes8 av[Tile_Vectors];
+#pragma GCC unroll 4
+        for (int v = 0; v < Tile_Vectors; ++v) av[v] = Load8(ap + 8 * v);
+#pragma GCC unroll 8
+        for (int j = 0; j < Tile_Cols; ++j) {
+            const float bj = bp[j];
+#pragma GCC unroll 4
+            for (int v = 0; v < Tile_Vectors; ++v) acc[j][v] += av[v] * bj;
+        }
+        ap += Tile_Rows;
+        bp += Tile_Cols;
+    }
+    if (rows == Tile_Rows && cols == Tile_Cols) {
+#pragma GCC unroll 8
+        for (int j = 0; j < Tile_Cols; ++j) {
+            float* cj = c + std::size_t(j) * ldc;
+#pragma GCC unroll 4
+            for (int v = 0; v < Tile_Vectors; ++v) {
+                const Lanes8 x = acc[j][v] * alpha;
+                Store8(cj + 8 * v, add ? Load8(cj + 8 * v) + x : x);
+            }
+        }
+        return;
+    }
+    float t[Tile_Cols][Tile_Rows];
+    std::memcpy(t, acc, sizeof t);
+    for (int j = 0; j < cols; ++j) {
+        float* cj = c + std::size_t(j) * ldc;
+        for (int r = 0; r < rows; ++r) {
+            const float x = t[j][r] * alpha;
+            cj[r] = add ? cj[r] + x : x;
+        }
+    }
+}
+
+}  // namespace
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void Gemm(bool trans_a, bool trans_b, int m, int n, int k, float alpha, const float* a, std::size_t lda,
+          const float* b, std::size_t ldb, float beta, float* c, std::size_t ldc, Gemm_Work& work) {
+    if (m <= 0 || n <= 0) return;
+    if (k <= 0) {
+        if (beta == 0.0f)
+            for (int j = 0; j < n; ++j) std::fill_n(c + std::size_t(j) * ldc, m, 0.0f);
+        return;
+    }
+    const int kc_max = std::min(k, Gemm_Depth);
+    const int mc_max = std::min((m + Tile_Rows - 1) / Tile_Rows * Tile_Rows, Block_Rows);
+    const int nc_max = std::min((n + Tile_Cols - 1) / Tile_Cols * Tile_Cols, Block_Cols);
+    const std::size_t need_a = std::size_t(mc_max) * kc_max, need_b = std::size_t(nc_max) * kc_max;
+    if (work.a.size() < need_a) work.a.resize(need_a);
+    if (work.b.size() < need_b) work.b.resize(need_b);
+    float* const pa = work.a.data();
+    float* const pb = work.b.data();
+    for (int jc = 0; jc < n; jc += Block_Cols) {
+        const int nb = std::min(Block_Cols, n - jc);
+        for (int pc = 0; pc < k; pc += Gemm_Depth) {
+            const int kb = std::min(Gemm_Depth, k - pc);
+            const bool add = pc > 0 || beta != 0.0f;
+            Pack_B(trans_b, b, ldb, pc, kb, jc, nb, pb);
+            for (int ic = 0; ic < m; ic += Block_Rows) {
+                const int mb = std::min(Block_Rows, m - ic);
+                Pack_A(trans_a, a, lda, ic, mb, pc, kb, pa);
+                for (int jr = 0; jr < nb; jr += Tile_Cols) {
+                    const float* bp = pb + std::size_t(jr) * kb;
+                    for (int ir = 0; ir < mb; ir += Tile_Rows)
+                        Tile(kb, pa + std::size_t(ir) * kb, bp,
+                             c + std::size_t(jc + jr) * ldc + std::size_t(ic + ir), ldc, alpha, add,
+                             std::min(Tile_Rows, mb - ir), std::min(Tile_Cols, nb - jr));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace LTCX_Gemm

@@ -1,0 +1,30 @@
+// Products of single-precision matrices stored column by column, for the
+// blocked kernels of the library (the symmetric eigenproblem):
+//
+//     C = beta C + alpha op(A) op(B)      op(X) = X or its transpose
+//
+// with op(A) m x k, op(B) k x n and C m x n, leading dimensions given.
+// Blocks of A and B are copied into packed panels (the buffers of Gemm_Work,
+// grown on first use and kept between calls) and multiplied tile by tile in
+// vector registers. The sum over k runs in blocks of Gemm_Depth steps, each
+// in the order of k, added to C block after block: the grouping depends on
+// k alone, never on the processor, and no product is fused with its sum, so
+// every build gives the same bits.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace LTCX_Gemm {
+
+constexpr int Gemm_Depth = 256;
+
+struct Gemm_Work {
+    std::vector<float> a, b;
+};
+
+// beta is 0 (C is only written; NaNs in it do not matter) or 1.
+void Gemm(bool trans_a, bool trans_b, int m, int n, int k, float alpha, const float* a, std::size_t lda,
+          const float* b, std::size_t ldb, float beta, float* c, std::size_t ldc, Gemm_Work& work);
+
+}  // namespace LTCX_Gemm
