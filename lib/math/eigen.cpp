@@ -865,20 +865,34 @@ void Diagonalize_SYMM(const Matrix<float>& a, int n, std::span<float> eigenvalue
         return;
     }
     if (n == 0) return;
-    Matrix<float> w(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
-    for (int j = 0; j < n; ++j) std::copy_n(&a(0, std::size_t(j)), n, &w(0, std::size_t(j)));
     if (!eigenvectors) {
-        Symmetric_Eigen(w.data(), w.rows(), n, eigenvalues.data(), nullptr, 0);
+        Symmetric_Eigen(a.data(), a.rows(), n, eigenvalues.data(), nullptr, 0);
         if (!no_sort && n >= 2) eigsrt(eigenvalues, nullptr, n, 0);
         return;
     }
-    Matrix<float> z(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
-    Symmetric_Eigen(w.data(), w.rows(), n, eigenvalues.data(), z.data(), z.rows());
+    if (eigenvectors->rows() < std::size_t(n) || eigenvectors->cols() < std::size_t(n)) eigenvectors->resize(n, n);
+    Matrix<float>& z = *eigenvectors;
+    Symmetric_Eigen(a.data(), a.rows(), n, eigenvalues.data(), z.data(), z.rows());
+    if (no_sort || n < 2) return;
+    // The sort gives each place the column it takes; the columns then
+    // follow their cycles of the permutation, one spare column.
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    if (!no_sort && n >= 2) eigsrt(eigenvalues, nullptr, n, 0, order.data());
-    if (eigenvectors->rows() < std::size_t(n) || eigenvectors->cols() < std::size_t(n)) eigenvectors->resize(n, n);
-    for (int j = 0; j < n; ++j) std::copy_n(&z(0, std::size_t(order[j])), n, &(*eigenvectors)(0, std::size_t(j)));
+    eigsrt(eigenvalues, nullptr, n, 0, order.data());
+    std::vector<float> spare(n);
+    std::vector<char> done(n, 0);
+    for (int start = 0; start < n; ++start) {
+        if (done[start] || order[start] == start) continue;
+        std::copy_n(&z(0, std::size_t(start)), n, spare.data());
+        int j = start;
+        while (order[j] != start) {
+            std::copy_n(&z(0, std::size_t(order[j])), n, &z(0, std::size_t(j)));
+            done[j] = 1;
+            j = order[j];
+        }
+        std::copy_n(spare.data(), n, &z(0, std::size_t(j)));
+        done[j] = 1;
+    }
 }
 
 void Diagonalize_HERM(const Matrix<std::complex<float>>& a, int n, std::span<float> eigenvalues,

@@ -212,13 +212,27 @@ LTCX_DC_INLINE void Update_Vector(float tau, const float* v, float* y, int m) {
     for (int r = 0; r < m; ++r) y[r] += alpha * v[r];
 }
 
-struct Reduction_Work {
-    std::vector<float> w;      // the panel's update vectors (n x Panel)
-    std::vector<float> y;      // one vector of n
-    std::vector<float> pw;     // the pending update vector (unblocked steps)
-    std::vector<float> vw, wv; // [V W] and [W V] of a panel's trailing rows
-    std::vector<float> p;      // 2 Panel dot products
+// The work arrays of one call, allocated once and shared by its stages.
+struct Rotation_Record {
+    int a, b;
+    double c, s;
+};
+struct Eigen_Work {
     LTCX_Gemm::Gemm_Work gemm;
+    float* stage = nullptr;  // each stage's own arrays, from the start
+    double* dbl = nullptr;
+    int* ints = nullptr;
+    Rotation_Record* rot = nullptr;
+};
+
+struct Reduction_Work {
+    float* w;       // the panel's update vectors (n x Panel)
+    float* y;       // one vector of n
+    float* pw;      // the pending update vector (unblocked steps)
+    float* vw;      // [V W] and [W V] of a panel's trailing rows (n x 2 Panel each)
+    float* wv;
+    float* p;       // 2 Panel dot products
+    LTCX_Gemm::Gemm_Work* gemm;
 };
 
 // Columns c0 .. n-1 one at a time; each step's rank-2 update is left
@@ -226,10 +240,10 @@ struct Reduction_Work {
 LTCX_DC_INLINE void Reduce_Unblocked(float* a, std::size_t lda, int n, int c0, float* d, float* e, float* tau,
                                      Reduction_Work& rw) {
     auto at = [&](int i, int j) -> float& { return a[std::size_t(j) * lda + std::size_t(i)]; };
-    float* const pw = rw.pw.data();  // w of the pending step, rows from its first trailing row
+    float* const pw = rw.pw;  // w of the pending step, rows from its first trailing row
     const float* pv = nullptr;       // v of the pending step (in the matrix)
     int pending = -1;                // first trailing row of the pending step, -1 for none
-    float* const y = rw.y.data();
+    float* const y = rw.y;
     for (int c = c0; c < n; ++c) {
         float* col = &at(0, c);
         if (pending >= 0) {
@@ -279,9 +293,9 @@ LTCX_DC_INLINE void Reduce_Panel(float* a, std::size_t lda, int n, int j0, float
                                  Reduction_Work& rw) {
     auto at = [&](int i, int j) -> float& { return a[std::size_t(j) * lda + std::size_t(i)]; };
     const std::size_t ldw = std::size_t(n);
-    float* const W = rw.w.data();  // W(r, t) at W[t * ldw + r], rows from j0 + t + 1
-    float* const y = rw.y.data();
-    float* const p = rw.p.data();
+    float* const W = rw.w;  // W(r, t) at W[t * ldw + r], rows from j0 + t + 1
+    float* const y = rw.y;
+    float* const p = rw.p;
     for (int i = 0; i < Panel; ++i) {
         const int c = j0 + i;
         float* col = &at(0, c);
@@ -355,8 +369,8 @@ LTCX_DC_INLINE void Reduce_Panel(float* a, std::size_t lda, int n, int j0, float
     const int j1 = j0 + Panel, m2 = n - j1;
     if (m2 <= 0) return;
     const std::size_t ldp = std::size_t(m2);
-    float* const vw = rw.vw.data();
-    float* const wv = rw.wv.data();
+    float* const vw = rw.vw;
+    float* const wv = rw.wv;
     for (int t = 0; t < Panel; ++t) {
         const float* vt = &at(j1, j0 + t);
         const float* wt = W + std::size_t(t) * ldw + std::size_t(j1);
@@ -369,28 +383,28 @@ LTCX_DC_INLINE void Reduce_Panel(float* a, std::size_t lda, int n, int j0, float
     for (int jb = 0; jb < m2; jb += Update_Columns) {
         const int cb = std::min(Update_Columns, m2 - jb);
         LTCX_Gemm::Gemm(false, true, m2 - jb, cb, 2 * Panel, -1.0f, vw + jb, ldp, wv + jb, ldp, 1.0f,
-                        &at(j1 + jb, j1 + jb), lda, rw.gemm);
+                        &at(j1 + jb, j1 + jb), lda, *rw.gemm);
     }
 }
 
-LTCX_DC_CLONES void Tridiagonalize(float* a, std::size_t lda, int n, float* d, float* e, float* tau) {
-    Reduction_Work rw;
+LTCX_DC_CLONES void Tridiagonalize(float* a, std::size_t lda, int n, float* d, float* e, float* tau,
+                                   Eigen_Work& ew) {
     const std::size_t nn = std::size_t(std::max(n, 1));
-    rw.y.resize(nn);
-    rw.pw.resize(nn);
+    float* f = ew.stage;
+    Reduction_Work rw;
+    rw.y = f;
+    rw.pw = f + nn;
+    rw.w = f + 2 * nn;
+    rw.vw = rw.w + nn * Panel;
+    rw.wv = rw.vw + nn * 2 * Panel;
+    rw.p = rw.wv + nn * 2 * Panel;
+    rw.gemm = &ew.gemm;
     int c = 0;
-    if (n - 1 > Unblocked_Order) {
-        rw.w.resize(nn * Panel);
-        rw.vw.resize(nn * 2 * Panel);
-        rw.wv.resize(nn * 2 * Panel);
-        rw.p.resize(2 * Panel);
-        for (; n - c - 1 > Unblocked_Order; c += Panel) Reduce_Panel(a, lda, n, c, d, e, tau, rw);
-    }
+    for (; n - c - 1 > Unblocked_Order; c += Panel) Reduce_Panel(a, lda, n, c, d, e, tau, rw);
     Reduce_Unblocked(a, lda, n, c, d, e, tau, rw);
     if (n >= 1) tau[n - 1] = 0.0f;
     if (n >= 2) tau[n - 2] = 0.0f;
 }
-
 
 // ================================================= the tridiagonal problem
 //
@@ -410,33 +424,28 @@ LTCX_DC_CLONES void Tridiagonalize(float* a, std::size_t lda, int n, float* d, f
 // Blocks of up to Leaf_Order go to the QL iteration in double precision.
 constexpr int Leaf_Order = 24;
 
-struct Rotation_Record {
-    int a, b;
-    double c, s;
-};
-
 struct DC_Work {
     int n = 0;
     float* q = nullptr;  // the eigenvector matrix (n x n), ldq
     std::size_t ldq = 0;
     float* d = nullptr;  // eigenvalues of the blocks (in place of the diagonal)
     const float* e = nullptr;
-    std::vector<int> idx;      // per block: the columns in ascending order of their values
-    std::vector<float> qp;     // the columns of Q regrouped for the products (n x n)
-    std::vector<float> v;      // eigenvectors of the secular problem (n x n)
-    std::vector<double> ds, zs, dk, zk, dorg, root, zhat, col, leaf;
-    std::vector<int> from, half, nd, df, pos, org;
-    std::vector<Rotation_Record> rot;
-    LTCX_Gemm::Gemm_Work gemm;
+    int* idx;    // per block: the columns in ascending order of their values
+    float* qp;   // the columns of Q regrouped for the products (n x n)
+    float* v;    // eigenvectors of the secular problem (n x n)
+    double *ds, *zs, *dk, *zk, *dorg, *root, *zhat, *col, *leaf;
+    int *from, *half, *nd, *df, *pos, *org;
+    Rotation_Record* rot;
+    LTCX_Gemm::Gemm_Work* gemm;
     bool failed = false;
 };
 
 // The QL iteration with implicit shifts in double precision on the block
 // of order m at o, its eigenvectors accumulated from the identity.
 LTCX_DC_INLINE void Leaf(DC_Work& w, int o, int m) {
-    double* z = w.leaf.data();  // m x m
-    double* dd = w.dk.data();
-    double* ee = w.zk.data();
+    double* z = w.leaf;  // m x m
+    double* dd = w.dk;
+    double* ee = w.zk;
     for (int i = 0; i < m; ++i) dd[i] = w.d[o + i];
     for (int i = 0; i + 1 < m; ++i) ee[i] = w.e[o + i];
     ee[m - 1] = 0.0;
@@ -495,7 +504,7 @@ LTCX_DC_INLINE void Leaf(DC_Work& w, int o, int m) {
         float* qj = w.q + std::size_t(o + j) * w.ldq + std::size_t(o);
         for (int k = 0; k < m; ++k) qj[k] = float(z[std::size_t(j) * m + k]);
     }
-    int* idx = w.idx.data() + o;
+    int* idx = w.idx + o;
     std::iota(idx, idx + m, 0);
     std::sort(idx, idx + m, [&](int x, int y) { return w.d[o + x] < w.d[o + y]; });
 }
@@ -623,12 +632,12 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
     const std::size_t ldq = w.ldq;
     float* const qb = w.q + std::size_t(o) * ldq + std::size_t(o);  // the block
     auto qcol = [&](int c) { return qb + std::size_t(c) * ldq; };
-    const int* idx1 = w.idx.data() + o;
-    const int* idx2 = w.idx.data() + o + n1;
-    double* const ds = w.ds.data();
-    double* const zs = w.zs.data();
-    int* const from = w.from.data();  // column of the block
-    int* const half = w.half.data();  // 1 upper, 3 lower, 2 both
+    const int* idx1 = w.idx + o;
+    const int* idx2 = w.idx + o + n1;
+    double* const ds = w.ds;
+    double* const zs = w.zs;
+    int* const from = w.from;  // column of the block
+    int* const half = w.half;  // 1 upper, 3 lower, 2 both
     // The values in ascending order, with z = (last row of Q1, sigma first row of Q2).
     {
         int a = 0, b = 0, s = 0;
@@ -660,8 +669,8 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
     const double tol = 8.0 * Eps_Float * std::max(dmax, rho);
 
     // Deflation, in ascending order of the values.
-    int* const nd = w.nd.data();
-    int* const df = w.df.data();
+    int* const nd = w.nd;
+    int* const df = w.df;
     int k = 0, kd = 0, nrot = 0;
     int pj = -1;
     for (int s = 0; s < m; ++s) {
@@ -678,7 +687,7 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
         if (std::abs((ds[s] - ds[pj]) * c * sn) <= tol) {
             zs[s] = t;
             zs[pj] = 0.0;
-            w.rot[std::size_t(nrot++)] = {pj, s, c, sn};
+            w.rot[nrot++] = {pj, s, c, sn};
             if (half[pj] != half[s]) half[pj] = half[s] = 2;
             const double dp = ds[pj] * c * c + ds[s] * sn * sn;
             ds[s] = ds[pj] * sn * sn + ds[s] * c * c;
@@ -694,7 +703,7 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
 
     // Places in the regrouped matrix: kept columns of the upper half, the
     // mixed ones, those of the lower half, then the deflated ones.
-    int* const pos = w.pos.data();
+    int* const pos = w.pos;
     int k1 = 0, k2 = 0;
     for (int i = 0; i < k; ++i) {
         if (half[nd[i]] == 1) ++k1;
@@ -708,7 +717,7 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
         }
         for (int i = 0; i < kd; ++i) pos[df[i]] = k + i;
     }
-    float* const qp = w.qp.data();
+    float* const qp = w.qp;
     const std::size_t ldp = std::size_t(m);
     for (int s = 0; s < m; ++s) {
         float* dst = qp + std::size_t(pos[s]) * ldp;
@@ -722,7 +731,7 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
         }
     }
     for (int r = 0; r < nrot; ++r) {
-        const Rotation_Record& g = w.rot[std::size_t(r)];
+        const Rotation_Record& g = w.rot[r];
         float* x = qp + std::size_t(pos[g.a]) * ldp;
         float* y = qp + std::size_t(pos[g.b]) * ldp;
         const float c = float(g.c), sn = float(g.s);
@@ -734,11 +743,11 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
     }
 
     // The secular equation of the kept values.
-    double* const dk = w.dk.data();
-    double* const zk = w.zk.data();  // z_i^2, then Loewner's z
-    double* const dorg = w.dorg.data();
-    double* const root = w.root.data();
-    int* const org = w.org.data();
+    double* const dk = w.dk;
+    double* const zk = w.zk;  // z_i^2
+    double* const dorg = w.dorg;
+    double* const root = w.root;
+    int* const org = w.org;
     for (int i = 0; i < k; ++i) {
         dk[i] = ds[nd[i]];
         zk[i] = zs[nd[i]] * zs[nd[i]];
@@ -747,7 +756,7 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
         Secular_Root(dk, zk, k, rho, j, org[j], root[j]);
         dorg[j] = dk[org[j]];
     }
-    double* const zhat = w.zhat.data();
+    double* const zhat = w.zhat;
     for (int i = 0; i < k; ++i) {
         const double di = dk[i];
         double p = ((dorg[k - 1] - di) + root[k - 1]) / rho;
@@ -756,9 +765,9 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
         zhat[i] = std::copysign(std::sqrt(std::abs(p)), zs[nd[i]]);
     }
     // The eigenvectors of the secular problem, rows in the regrouped order.
-    float* const v = w.v.data();
+    float* const v = w.v;
     const std::size_t ldv = std::size_t(std::max(k, 1));
-    double* const u = w.col.data();
+    double* const u = w.col;
     for (int j = 0; j < k; ++j) {
         const double dj = dorg[j], tj = root[j];
         Lanes4d s4{};
@@ -782,15 +791,15 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
     // lower rows from the mixed and lower ones; the deflated columns as
     // they are.
     if (k > 0) {
-        LTCX_Gemm::Gemm(false, false, n1, k, k1 + k2, 1.0f, qp, ldp, v, ldv, 0.0f, qb, ldq, w.gemm);
+        LTCX_Gemm::Gemm(false, false, n1, k, k1 + k2, 1.0f, qp, ldp, v, ldv, 0.0f, qb, ldq, *w.gemm);
         LTCX_Gemm::Gemm(false, false, n2, k, k - k1, 1.0f, qp + std::size_t(k1) * ldp + n1, ldp, v + k1, ldv,
-                        0.0f, qb + n1, ldq, w.gemm);
+                        0.0f, qb + n1, ldq, *w.gemm);
     }
     for (int i = 0; i < kd; ++i) std::copy_n(qp + std::size_t(k + i) * ldp, m, qcol(k + i));
     // The values, and their ascending order for the merge above.
     for (int j = 0; j < k; ++j) w.d[o + j] = float(dorg[j] + root[j]);
     for (int i = 0; i < kd; ++i) w.d[o + k + i] = float(ds[df[i]]);
-    int* idx = w.idx.data() + o;
+    int* idx = w.idx + o;
     {
         int a = 0, b = 0, s = 0;
         while (a < k || b < kd) {
@@ -801,7 +810,7 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
 }
 
 // The block of order m at o: halves torn apart, solved, merged.
-void Solve_Block(DC_Work& w, int o, int m) {
+LTCX_DC_CLONES void Solve_Block(DC_Work& w, int o, int m) {
     if (m <= Leaf_Order) {
         Leaf(w, o, m);
         return;
@@ -819,7 +828,7 @@ void Solve_Block(DC_Work& w, int o, int m) {
 // Eigenvalues (ascending within each unreduced block, blocks in order) and
 // eigenvectors of the tridiagonal matrix (d, e) into d and z (n x n,
 // zeroed here). e is scaled in place along with d.
-LTCX_DC_CLONES bool Tridiagonal_Eigen(int n, float* d, float* e, float* z, std::size_t ldz) {
+LTCX_DC_CLONES bool Tridiagonal_Eigen(int n, float* d, float* e, float* z, std::size_t ldz, Eigen_Work& ew) {
     for (int j = 0; j < n; ++j) std::fill_n(z + std::size_t(j) * ldz, n, 0.0f);
     float norm = 0.0f;
     for (int i = 0; i < n; ++i) norm = std::max(norm, std::abs(d[i]));
@@ -841,13 +850,21 @@ LTCX_DC_CLONES bool Tridiagonal_Eigen(int n, float* d, float* e, float* z, std::
     w.d = d;
     w.e = e;
     const std::size_t nn = std::size_t(n);
-    w.idx.resize(nn);
-    w.qp.resize(nn * nn);
-    w.v.resize(nn * nn);
-    for (auto* x : {&w.ds, &w.zs, &w.dk, &w.zk, &w.dorg, &w.root, &w.zhat, &w.col}) x->resize(nn);
-    w.leaf.resize(std::size_t(Leaf_Order) * Leaf_Order);
-    for (auto* x : {&w.from, &w.half, &w.nd, &w.df, &w.pos, &w.org}) x->resize(nn);
-    w.rot.resize(nn);
+    w.qp = ew.stage;
+    w.v = ew.stage + nn * nn;
+    double* dp = ew.dbl;
+    for (double** x : {&w.ds, &w.zs, &w.dk, &w.zk, &w.dorg, &w.root, &w.zhat, &w.col}) {
+        *x = dp;
+        dp += nn;
+    }
+    w.leaf = dp;
+    int* ip = ew.ints;
+    for (int** x : {&w.idx, &w.from, &w.half, &w.nd, &w.df, &w.pos, &w.org}) {
+        *x = ip;
+        ip += nn;
+    }
+    w.rot = ew.rot;
+    w.gemm = &ew.gemm;
     // Couplings negligible against their diagonal neighbours split the
     // matrix; each block is solved, then its columns put in ascending order.
     int start = 0;
@@ -857,19 +874,19 @@ LTCX_DC_CLONES bool Tridiagonal_Eigen(int n, float* d, float* e, float* z, std::
         if (!split) continue;
         const int m = i + 1 - start;
         Solve_Block(w, start, m);
-        const int* idx = w.idx.data() + start;
+        const int* idx = w.idx + start;
         bool sorted = true;
         for (int j = 0; j < m; ++j) sorted = sorted && idx[j] == j;
         if (!sorted) {
-            float* const tmp = w.qp.data();
+            float* const tmp = w.qp;
             float* const zb = z + std::size_t(start) * ldz + std::size_t(start);
             for (int j = 0; j < m; ++j) {
                 std::copy_n(zb + std::size_t(idx[j]) * ldz, m, tmp + std::size_t(j) * m);
-                w.zhat[std::size_t(j)] = d[start + idx[j]];
+                w.zhat[j] = d[start + idx[j]];
             }
             for (int j = 0; j < m; ++j) {
                 std::copy_n(tmp + std::size_t(j) * m, m, zb + std::size_t(j) * ldz);
-                d[start + j] = float(w.zhat[std::size_t(j)]);
+                d[start + j] = float(w.zhat[j]);
             }
         }
         start = i + 1;
@@ -886,69 +903,91 @@ LTCX_DC_CLONES bool Tridiagonal_Eigen(int n, float* d, float* e, float* z, std::
 constexpr int Back_Panel = 32;
 
 LTCX_DC_CLONES void Back_Transform(const float* a, std::size_t lda, int n, const float* tau, float* z,
-                                   std::size_t ldz) {
+                                   std::size_t ldz, Eigen_Work& ew) {
     const int nref = n - 2;
     if (nref <= 0) return;
-    const std::size_t nn = std::size_t(n);
-    std::vector<float> vb(nn * Back_Panel), t(std::size_t(Back_Panel) * Back_Panel), g(Back_Panel);
-    std::vector<float> w1(std::size_t(Back_Panel) * nn), w2(std::size_t(Back_Panel) * nn);
-    LTCX_Gemm::Gemm_Work gw;
+    const std::size_t nn = std::size_t(n), bp = Back_Panel;
+    float* const vb = ew.stage;
+    float* const vt = vb + nn * bp;
+    float* const w1 = vt + nn * bp;
+    float* const tt = w1 + nn * bp;
+    float* const g = tt + bp * bp;
     const int last = (nref - 1) / Back_Panel * Back_Panel;
     for (int b0 = last; b0 >= 0; b0 -= Back_Panel) {
         const int nb = std::min(Back_Panel, nref - b0);
         const int r0 = b0 + 1, mr = n - r0;
-        const std::size_t ldv = std::size_t(mr);
+        const std::size_t ldv = std::size_t(mr), ldt = std::size_t(nb);
         // V with its zeros above the unit diagonal.
         for (int c = 0; c < nb; ++c) {
-            float* vc = vb.data() + std::size_t(c) * ldv;
+            float* vc = vb + std::size_t(c) * ldv;
             std::fill_n(vc, c, 0.0f);
             std::copy_n(a + std::size_t(b0 + c) * lda + std::size_t(r0 + c), mr - c, vc + c);
         }
         // T column by column: T(0:c, c) = -tau_c T(0:c, 0:c) V(:, 0:c)^T v_c.
-        float* const tt = t.data();
-        const std::size_t ldt = std::size_t(nb);
         for (int c = 0; c < nb; ++c) {
             const float tc = tau[b0 + c];
-            const float* vc = vb.data() + std::size_t(c) * ldv;
-            for (int q = 0; q < c; ++q) g[std::size_t(q)] = Dot(vb.data() + std::size_t(q) * ldv + c, vc + c, mr - c);
+            const float* vc = vb + std::size_t(c) * ldv;
+            for (int q = 0; q < c; ++q) g[q] = Dot(vb + std::size_t(q) * ldv + c, vc + c, mr - c);
             for (int q = 0; q < c; ++q) {
                 float s = 0.0f;
-                for (int p = q; p < c; ++p) s += tt[std::size_t(p) * ldt + std::size_t(q)] * g[std::size_t(p)];
+                for (int p = q; p < c; ++p) s += tt[std::size_t(p) * ldt + std::size_t(q)] * g[p];
                 tt[std::size_t(c) * ldt + std::size_t(q)] = -tc * s;
             }
             tt[std::size_t(c) * ldt + std::size_t(c)] = tc;
             for (int q = c + 1; q < nb; ++q) tt[std::size_t(c) * ldt + std::size_t(q)] = 0.0f;
         }
+        // Z -= (V T) (V^T Z).
         float* const zr = z + std::size_t(r0);
-        LTCX_Gemm::Gemm(true, false, nb, n, mr, 1.0f, vb.data(), ldv, zr, ldz, 0.0f, w1.data(), ldt, gw);
-        LTCX_Gemm::Gemm(false, false, nb, n, nb, 1.0f, tt, ldt, w1.data(), ldt, 0.0f, w2.data(), ldt, gw);
-        LTCX_Gemm::Gemm(false, false, mr, n, nb, -1.0f, vb.data(), ldv, w2.data(), ldt, 1.0f, zr, ldz, gw);
+        LTCX_Gemm::Gemm(true, false, nb, n, mr, 1.0f, vb, ldv, zr, ldz, 0.0f, w1, ldt, ew.gemm);
+        LTCX_Gemm::Gemm(false, false, mr, nb, nb, 1.0f, vb, ldv, tt, ldt, 0.0f, vt, ldv, ew.gemm);
+        LTCX_Gemm::Gemm(false, false, mr, n, nb, -1.0f, vt, ldv, w1, ldt, 1.0f, zr, ldz, ew.gemm);
     }
 }
 
 }  // namespace
 
-bool Symmetric_Eigen(float* a, std::size_t lda, int n, float* w, float* z, std::size_t ldz) {
+bool Symmetric_Eigen(const float* a_in, std::size_t lda_in, int n, float* w, float* z, std::size_t ldz) {
     if (n <= 0) return true;
     if (n == 1) {
-        w[0] = a[0];
+        w[0] = a_in[0];
         if (z) z[0] = 1.0f;
         return true;
     }
-    const std::size_t nn = std::size_t(n);
-    std::vector<float> e(nn), tau(nn);
-    Tridiagonalize(a, lda, n, w, e.data(), tau.data());
+    // One block of memory for the copy of A, e and tau, the stages' arrays
+    // and the packed panels of the products: allocated once, so that the
+    // memory a call returns serves the next one as it is.
+    const std::size_t nn = std::size_t(n), P = Panel, B = Back_Panel;
+    const std::size_t stage = std::max({nn * (5 * P + 2) + 2 * P, z ? 2 * nn * nn : 0, nn * B * 3 + B * B + B});
+    const std::size_t pack_a = LTCX_Gemm::Gemm_Pack_A(), pack_b = LTCX_Gemm::Gemm_Pack_B(n);
+    LTCX_Gemm::Scratch<float> floats;
+    float* const a = floats.Get(nn * nn + 2 * nn + stage + pack_a + pack_b);
+    float* const e = a + nn * nn;
+    float* const tau = e + nn;
+    Eigen_Work ew;
+    ew.stage = tau + nn;
+    ew.gemm.a = ew.stage + stage;
+    ew.gemm.size_a = pack_a;
+    ew.gemm.b = ew.gemm.a + pack_a;
+    ew.gemm.size_b = pack_b;
+    const std::size_t lda = nn;
+    for (int j = 0; j < n; ++j) std::copy_n(a_in + std::size_t(j) * lda_in, n, a + std::size_t(j) * lda);
+    Tridiagonalize(a, lda, n, w, e, tau, ew);
     if (!z) {
         // The QL iteration takes the couplings one place on (e(0) = 0).
-        for (int i = n - 1; i >= 1; --i) e[std::size_t(i)] = e[std::size_t(i - 1)];
+        for (int i = n - 1; i >= 1; --i) e[i] = e[i - 1];
         e[0] = 0.0f;
-        Tqli1(std::span<float>(w, nn), e, n);
+        Tqli1(std::span<float>(w, nn), std::span<float>(e, nn), n);
         return !ERR_MathGen;
     }
-    bool ok = Tridiagonal_Eigen(n, w, e.data(), z, ldz);
-    Back_Transform(a, lda, n, tau.data(), z, ldz);
+    LTCX_Gemm::Scratch<double> doubles;
+    LTCX_Gemm::Scratch<int> ints;
+    LTCX_Gemm::Scratch<Rotation_Record> rotations;
+    ew.dbl = doubles.Get(8 * nn + std::size_t(Leaf_Order) * Leaf_Order);
+    ew.ints = ints.Get(7 * nn);
+    ew.rot = rotations.Get(nn);
+    const bool ok = Tridiagonal_Eigen(n, w, e, z, ldz, ew);
+    Back_Transform(a, lda, n, tau, z, ldz, ew);
     if (!ok) LTCX_Error::Set_Error(ERR_MathGen, ERR_MathGen_Mess, " Too many iterations in TQLI2");
     return ok;
 }
-
 }  // namespace LTCX_Math_General

@@ -26,7 +26,7 @@ using LTCX_Lanes::Load8;
 // Block_Rows at a time (their packed block stays in the second-level cache
 // while the columns of B stream past), columns Block_Cols at a time.
 constexpr int Tile_Vectors = 2, Tile_Rows = 8 * Tile_Vectors, Tile_Cols = 6;
-constexpr int Block_Rows = 192, Block_Cols = 3072;
+constexpr int Block_Rows = 192, Block_Cols = 3072, Direct_Rows = 4 * Tile_Rows;
 
 [[gnu::always_inline]] inline void Store8(float* p, Lanes8 v) { std::memcpy(p, &v, sizeof v); }
 
@@ -48,6 +48,15 @@ constexpr int Block_Rows = 192, Block_Cols = 3072;
                     for (int r = rows; r < Tile_Rows; ++r) out[r] = 0.0f;
                 }
             }
+        } else if (rows == Tile_Rows) {
+            // The panel's rows side by side: written in order.
+            const float* src[Tile_Rows];
+            for (int r = 0; r < Tile_Rows; ++r) src[r] = a + std::size_t(i0 + s + r) * lda + std::size_t(p0);
+            for (int p = 0; p < kb; ++p) {
+                float* out = dst + std::size_t(p) * Tile_Rows;
+#pragma GCC unroll 16
+                for (int r = 0; r < Tile_Rows; ++r) out[r] = src[r][p];
+            }
         } else {
             for (int r = 0; r < Tile_Rows; ++r) {
                 if (r < rows) {
@@ -68,7 +77,16 @@ constexpr int Block_Rows = 192, Block_Cols = 3072;
                                           int nb, float* __restrict dst) {
     for (int s = 0; s < nb; s += Tile_Cols) {
         const int cols = std::min(Tile_Cols, nb - s);
-        if (!trans) {
+        if (!trans && cols == Tile_Cols) {
+            // The six columns side by side: the panel is written in order.
+            const float* src[Tile_Cols];
+            for (int c = 0; c < Tile_Cols; ++c) src[c] = b + std::size_t(j0 + s + c) * ldb + std::size_t(p0);
+            for (int p = 0; p < kb; ++p) {
+                float* out = dst + std::size_t(p) * Tile_Cols;
+#pragma GCC unroll 8
+                for (int c = 0; c < Tile_Cols; ++c) out[c] = src[c][p];
+            }
+        } else if (!trans) {
             for (int c = 0; c < Tile_Cols; ++c) {
                 if (c < cols) {
                     const float* src = b + std::size_t(j0 + s + c) * ldb + std::size_t(p0);
@@ -89,25 +107,30 @@ constexpr int Block_Rows = 192, Block_Cols = 3072;
     }
 }
 
-// One tile: the sum over the kb steps of the packed panels, then C = alpha
-// sum (first block of steps with beta 0) or C += alpha sum; only the first
-// rows x cols of the tile are written.
+// One tile: the sum over the kb steps of the packed panel of A and of B,
+// packed (Direct false: Tile_Cols values a step) or read in place (Direct:
+// Tile_Cols columns ldb apart), then C = alpha sum (first block of steps
+// with beta 0) or C += alpha sum; only the first rows x cols of the tile
+// are written.
+template <bool Direct>
 [[gnu::always_inline]] inline void Tile(int kb, const float* __restrict ap, const float* __restrict bp,
-                                        float* __restrict c, std::size_t ldc, float alpha, bool add, int rows,
-                                        int cols) {
+                                        std::size_t ldb, float* __restrict c, std::size_t ldc, float alpha,
+                                        bool add, int rows, int cols) {
     Lanes8 acc[Tile_Cols][Tile_Vectors] = {};
+    const float* bc[Tile_Cols];
+    for (int j = 0; j < Tile_Cols; ++j) bc[j] = bp + (Direct ? std::size_t(j) * ldb : std::size_t(j));
     for (int p = 0; p < kb; ++p) {
         Lanes8 av[Tile_Vectors];
 #pragma GCC unroll 4
         for (int v = 0; v < Tile_Vectors; ++v) av[v] = Load8(ap + 8 * v);
 #pragma GCC unroll 8
         for (int j = 0; j < Tile_Cols; ++j) {
-            const float bj = bp[j];
+            const float bj = Direct ? bc[j][p] : bp[j];
 #pragma GCC unroll 4
             for (int v = 0; v < Tile_Vectors; ++v) acc[j][v] += av[v] * bj;
         }
         ap += Tile_Rows;
-        bp += Tile_Cols;
+        if (!Direct) bp += Tile_Cols;
     }
     if (rows == Tile_Rows && cols == Tile_Cols) {
 #pragma GCC unroll 8
@@ -134,6 +157,12 @@ constexpr int Block_Rows = 192, Block_Cols = 3072;
 
 }  // namespace
 
+std::size_t Gemm_Pack_A() { return std::size_t(Block_Rows) * Gemm_Depth; }
+std::size_t Gemm_Pack_B(int max_cols) {
+    const int cols = std::min((std::max(max_cols, 1) + Tile_Cols - 1) / Tile_Cols * Tile_Cols, Block_Cols);
+    return std::size_t(cols) * Gemm_Depth;
+}
+
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
@@ -149,25 +178,39 @@ void Gemm(bool trans_a, bool trans_b, int m, int n, int k, float alpha, const fl
     const int mc_max = std::min((m + Tile_Rows - 1) / Tile_Rows * Tile_Rows, Block_Rows);
     const int nc_max = std::min((n + Tile_Cols - 1) / Tile_Cols * Tile_Cols, Block_Cols);
     const std::size_t need_a = std::size_t(mc_max) * kc_max, need_b = std::size_t(nc_max) * kc_max;
-    if (work.a.size() < need_a) work.a.resize(need_a);
-    if (work.b.size() < need_b) work.b.resize(need_b);
-    float* const pa = work.a.data();
-    float* const pb = work.b.data();
+    float* const pa = need_a <= work.size_a ? work.a : work.own_a.Get(need_a);
+    float* const pb = need_b <= work.size_b ? work.b : work.own_b.Get(need_b);
+    // With few rows of A, B is read in place: each of its values serves
+    // only a few tiles, and packing it would cost as much as using it.
+    const bool direct = !trans_b && m <= Direct_Rows;
     for (int jc = 0; jc < n; jc += Block_Cols) {
         const int nb = std::min(Block_Cols, n - jc);
         for (int pc = 0; pc < k; pc += Gemm_Depth) {
             const int kb = std::min(Gemm_Depth, k - pc);
             const bool add = pc > 0 || beta != 0.0f;
-            Pack_B(trans_b, b, ldb, pc, kb, jc, nb, pb);
+            if (!direct) Pack_B(trans_b, b, ldb, pc, kb, jc, nb, pb);
             for (int ic = 0; ic < m; ic += Block_Rows) {
                 const int mb = std::min(Block_Rows, m - ic);
                 Pack_A(trans_a, a, lda, ic, mb, pc, kb, pa);
                 for (int jr = 0; jr < nb; jr += Tile_Cols) {
+                    const int cols = std::min(Tile_Cols, nb - jr);
+                    float* const cc = c + std::size_t(jc + jr) * ldc + std::size_t(ic);
+                    if (direct && cols == Tile_Cols) {
+                        const float* bp = b + std::size_t(jc + jr) * ldb + std::size_t(pc);
+                        for (int ir = 0; ir < mb; ir += Tile_Rows)
+                            Tile<true>(kb, pa + std::size_t(ir) * kb, bp, ldb, cc + ir, ldc, alpha, add,
+                                       std::min(Tile_Rows, mb - ir), cols);
+                        continue;
+                    }
+                    // A packed panel: of the block, or of these columns alone.
                     const float* bp = pb + std::size_t(jr) * kb;
+                    if (direct) {
+                        Pack_B(false, b, ldb, pc, kb, jc + jr, cols, pb);
+                        bp = pb;
+                    }
                     for (int ir = 0; ir < mb; ir += Tile_Rows)
-                        Tile(kb, pa + std::size_t(ir) * kb, bp,
-                             c + std::size_t(jc + jr) * ldc + std::size_t(ic + ir), ldc, alpha, add,
-                             std::min(Tile_Rows, mb - ir), std::min(Tile_Cols, nb - jr));
+                        Tile<false>(kb, pa + std::size_t(ir) * kb, bp, 0, cc + ir, ldc, alpha, add,
+                                    std::min(Tile_Rows, mb - ir), cols);
                 }
             }
         }

@@ -13,15 +13,40 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace LTCX_Gemm {
 
 constexpr int Gemm_Depth = 256;
 
-struct Gemm_Work {
-    std::vector<float> a, b;
+// A work array that grows on demand and is never filled: its values are
+// written before they are read.
+template <class T>
+class Scratch {
+public:
+    T* Get(std::size_t n) {
+        if (n > size_) {
+            p_.reset(new T[n]);
+            size_ = n;
+        }
+        return p_.get();
+    }
+
+private:
+    std::unique_ptr<T[]> p_;
+    std::size_t size_ = 0;
 };
+
+// The packed panels: in memory the caller gives (a and b, of the sizes
+// Gemm_Pack_A and Gemm_Pack_B tell), or grown here when none is given.
+struct Gemm_Work {
+    float* a = nullptr;
+    float* b = nullptr;
+    std::size_t size_a = 0, size_b = 0;
+    Scratch<float> own_a, own_b;
+};
+std::size_t Gemm_Pack_A();
+std::size_t Gemm_Pack_B(int max_cols);
 
 // beta is 0 (C is only written; NaNs in it do not matter) or 1.
 void Gemm(bool trans_a, bool trans_b, int m, int n, int k, float alpha, const float* a, std::size_t lda,
