@@ -1,6 +1,5 @@
 #include "math/eigen_dc.hpp"
 
-#include "math/eigen.hpp"
 #include "math/float_gemm.hpp"
 #include "math/lanes8.hpp"
 #include "math/math_general.hpp"
@@ -10,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
-#include <span>
 #include <vector>
 
 // No product is fused with its sum, whatever the processor offers: the
@@ -440,17 +438,14 @@ struct DC_Work {
     bool failed = false;
 };
 
-// The QL iteration with implicit shifts in double precision on the block
-// of order m at o, its eigenvectors accumulated from the identity.
-LTCX_DC_INLINE void Leaf(DC_Work& w, int o, int m) {
-    double* z = w.leaf;  // m x m
-    double* dd = w.dk;
-    double* ee = w.zk;
-    for (int i = 0; i < m; ++i) dd[i] = w.d[o + i];
-    for (int i = 0; i + 1 < m; ++i) ee[i] = w.e[o + i];
-    ee[m - 1] = 0.0;
-    std::fill_n(z, std::size_t(m) * m, 0.0);
-    for (int i = 0; i < m; ++i) z[std::size_t(i) * m + i] = 1.0;
+// The QL iteration with implicit shifts in double precision on the
+// tridiagonal matrix (dd, ee(0..m-2), ee(m-1) = 0); with Vectors its
+// rotations are accumulated in z (m x m). The elements are at most about 1
+// (the matrix is scaled), so the hypotenuses are plain square roots. False
+// when an eigenvalue needs more than 200 iterations.
+template <bool Vectors>
+LTCX_DC_INLINE bool QL_Double(int m, double* dd, double* ee, double* z) {
+    bool converged = true;
     for (int l = 0; l < m; ++l) {
         int iter = 0;
         for (;;) {
@@ -459,18 +454,17 @@ LTCX_DC_INLINE void Leaf(DC_Work& w, int o, int m) {
                 if (std::abs(ee[mm]) <= Eps_Double * (std::abs(dd[mm]) + std::abs(dd[mm + 1]))) break;
             if (mm == l) break;
             if (++iter > 200) {
-                w.failed = true;
+                converged = false;
                 break;
             }
             double g = (dd[l + 1] - dd[l]) / (2.0 * ee[l]);
-            double r = std::hypot(g, 1.0);
+            double r = std::sqrt(g * g + 1.0);
             g = dd[mm] - dd[l] + ee[l] / (g + std::copysign(r, g));
             double s = 1.0, c = 1.0, p = 0.0;
-            int i = mm - 1;
             bool restart = false;
-            for (; i >= l; --i) {
+            for (int i = mm - 1; i >= l; --i) {
                 const double f = s * ee[i], b = c * ee[i];
-                r = std::hypot(f, g);
+                r = std::sqrt(f * f + g * g);
                 ee[i + 1] = r;
                 if (r == 0.0) {
                     dd[i + 1] -= p;
@@ -485,12 +479,14 @@ LTCX_DC_INLINE void Leaf(DC_Work& w, int o, int m) {
                 p = s * r;
                 dd[i + 1] = g + p;
                 g = c * r - b;
-                double* zi = z + std::size_t(i) * m;
-                double* zi1 = zi + m;
-                for (int k = 0; k < m; ++k) {
-                    const double t = zi1[k];
-                    zi1[k] = s * zi[k] + c * t;
-                    zi[k] = c * zi[k] - s * t;
+                if constexpr (Vectors) {
+                    double* zi = z + std::size_t(i) * m;
+                    double* zi1 = zi + m;
+                    for (int k = 0; k < m; ++k) {
+                        const double t = zi1[k];
+                        zi1[k] = s * zi[k] + c * t;
+                        zi[k] = c * zi[k] - s * t;
+                    }
                 }
             }
             if (restart) continue;
@@ -499,6 +495,21 @@ LTCX_DC_INLINE void Leaf(DC_Work& w, int o, int m) {
             ee[mm] = 0.0;
         }
     }
+    return converged;
+}
+
+// The block of order m at o by the QL iteration, its eigenvectors
+// accumulated from the identity.
+LTCX_DC_INLINE void Leaf(DC_Work& w, int o, int m) {
+    double* z = w.leaf;  // m x m
+    double* dd = w.dk;
+    double* ee = w.zk;
+    for (int i = 0; i < m; ++i) dd[i] = w.d[o + i];
+    for (int i = 0; i + 1 < m; ++i) ee[i] = w.e[o + i];
+    ee[m - 1] = 0.0;
+    std::fill_n(z, std::size_t(m) * m, 0.0);
+    for (int i = 0; i < m; ++i) z[std::size_t(i) * m + i] = 1.0;
+    if (!QL_Double<true>(m, dd, ee, z)) w.failed = true;
     for (int j = 0; j < m; ++j) {
         w.d[o + j] = float(dd[j]);
         float* qj = w.q + std::size_t(o + j) * w.ldq + std::size_t(o);
@@ -828,18 +839,32 @@ LTCX_DC_CLONES void Solve_Block(DC_Work& w, int o, int m) {
 // Eigenvalues (ascending within each unreduced block, blocks in order) and
 // eigenvectors of the tridiagonal matrix (d, e) into d and z (n x n,
 // zeroed here). e is scaled in place along with d.
+// The power of two that brings the largest element of (d, e) near 1
+// (exactly undone), 0 for a zero matrix, or false when an element is not
+// finite.
+bool Scale_Exponent(int n, const float* d, const float* e, int& ex) {
+    float norm = 0.0f;
+    bool finite = true;
+    for (int i = 0; i < n; ++i) {
+        finite = finite && std::isfinite(d[i]);
+        norm = std::max(norm, std::abs(d[i]));
+    }
+    for (int i = 0; i + 1 < n; ++i) {
+        finite = finite && std::isfinite(e[i]);
+        norm = std::max(norm, std::abs(e[i]));
+    }
+    ex = 0;
+    if (norm > 0.0f) (void)std::frexp(norm, &ex);
+    return finite;
+}
+
 LTCX_DC_CLONES bool Tridiagonal_Eigen(int n, float* d, float* e, float* z, std::size_t ldz, Eigen_Work& ew) {
     for (int j = 0; j < n; ++j) std::fill_n(z + std::size_t(j) * ldz, n, 0.0f);
-    float norm = 0.0f;
-    for (int i = 0; i < n; ++i) norm = std::max(norm, std::abs(d[i]));
-    for (int i = 0; i + 1 < n; ++i) norm = std::max(norm, std::abs(e[i]));
-    if (norm == 0.0f || !std::isfinite(norm)) {
-        for (int j = 0; j < n; ++j) z[std::size_t(j) * ldz + std::size_t(j)] = 1.0f;
-        return std::isfinite(norm);
-    }
-    // A power of two brings the largest element near 1 (exactly undone).
     int ex = 0;
-    (void)std::frexp(norm, &ex);
+    if (!Scale_Exponent(n, d, e, ex)) {
+        for (int j = 0; j < n; ++j) z[std::size_t(j) * ldz + std::size_t(j)] = 1.0f;
+        return false;
+    }
     for (int i = 0; i < n; ++i) d[i] = std::ldexp(d[i], -ex);
     for (int i = 0; i + 1 < n; ++i) e[i] = std::ldexp(e[i], -ex);
 
@@ -893,6 +918,54 @@ LTCX_DC_CLONES bool Tridiagonal_Eigen(int n, float* d, float* e, float* z, std::
     }
     for (int i = 0; i < n; ++i) d[i] = std::ldexp(d[i], ex);
     return !w.failed;
+}
+
+// The eigenvalues alone, by the root-free QL iteration in double precision
+// (Pal, Walker and Kahan: the squares of the couplings, no square root in
+// the sweeps), in its order; dd and ee hold n values each.
+LTCX_DC_CLONES bool Tridiagonal_Values(int n, float* d, const float* e, double* dd, double* ee) {
+    int ex = 0;
+    if (!Scale_Exponent(n, d, e, ex)) return false;
+    for (int i = 0; i < n; ++i) dd[i] = std::ldexp(double(d[i]), -ex);
+    for (int i = 0; i + 1 < n; ++i) ee[i] = std::ldexp(double(e[i]), -ex) * std::ldexp(double(e[i]), -ex);
+    ee[n - 1] = 0.0;
+    constexpr double eps2 = Eps_Double * Eps_Double;
+    bool ok = true;
+    for (int l = 0; l < n; ++l) {
+        int iter = 0;
+        for (;;) {
+            int m = l;
+            for (; m < n - 1; ++m) {
+                const double dd2 = std::abs(dd[m]) + std::abs(dd[m + 1]);
+                if (ee[m] <= eps2 * dd2 * dd2) break;
+            }
+            if (m == l) break;
+            if (++iter > 200) {
+                ok = false;
+                break;
+            }
+            const double rte = std::sqrt(ee[l]);
+            double sigma = (dd[l + 1] - dd[l]) / (2.0 * rte);
+            const double r0 = std::sqrt(sigma * sigma + 1.0);
+            sigma = dd[l] - rte / (sigma + std::copysign(r0, sigma));
+            double c = 1.0, s = 0.0, gamma = dd[m] - sigma, p = gamma * gamma;
+            for (int i = m - 1; i >= l; --i) {
+                const double bb = ee[i], r = p + bb;
+                if (i != m - 1) ee[i + 1] = s * r;
+                const double oldc = c;
+                c = p / r;
+                s = bb / r;
+                const double oldgam = gamma, alpha = dd[i];
+                gamma = c * (alpha - sigma) - s * oldgam;
+                dd[i + 1] = oldgam + (alpha - gamma);
+                p = c != 0.0 ? (gamma * gamma) / c : oldc * bb;
+            }
+            ee[l] = s * p;
+            dd[l] = sigma + gamma;
+        }
+    }
+    for (int i = 0; i < n; ++i) d[i] = float(std::ldexp(dd[i], ex));
+    return ok;
 }
 
 // ======================================================= back-transformation
@@ -972,14 +1045,13 @@ bool Symmetric_Eigen(const float* a_in, std::size_t lda_in, int n, float* w, flo
     const std::size_t lda = nn;
     for (int j = 0; j < n; ++j) std::copy_n(a_in + std::size_t(j) * lda_in, n, a + std::size_t(j) * lda);
     Tridiagonalize(a, lda, n, w, e, tau, ew);
-    if (!z) {
-        // The QL iteration takes the couplings one place on (e(0) = 0).
-        for (int i = n - 1; i >= 1; --i) e[i] = e[i - 1];
-        e[0] = 0.0f;
-        Tqli1(std::span<float>(w, nn), std::span<float>(e, nn), n);
-        return !ERR_MathGen;
-    }
     LTCX_Gemm::Scratch<double> doubles;
+    if (!z) {
+        double* const dd = doubles.Get(2 * nn);
+        const bool ok = Tridiagonal_Values(n, w, e, dd, dd + nn);
+        if (!ok) LTCX_Error::Set_Error(ERR_MathGen, ERR_MathGen_Mess, " Too many iterations in TQLI1");
+        return ok;
+    }
     LTCX_Gemm::Scratch<int> ints;
     LTCX_Gemm::Scratch<Rotation_Record> rotations;
     ew.dbl = doubles.Get(8 * nn + std::size_t(Leaf_Order) * Leaf_Order);

@@ -4,7 +4,7 @@
 // problem by divide and conquer (eigenvalues by the secular equation in
 // double precision, eigenvectors by products of blocks), and the
 // reflections applied to the eigenvectors in blocks. Without eigenvectors
-// the tridiagonal matrix goes to the QL iteration of eigen.hpp.
+// the tridiagonal matrix goes to the QL iteration in double precision.
 #pragma once
 
 #include <cstddef>
