@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace LTCX_Math_General;
@@ -61,6 +63,63 @@ float herm_residual(const Matrix<C>& a, const std::vector<float>& w, const Matri
         }
     return worst;
 }
+
+// An orthogonal matrix in double: Gram-Schmidt, twice over, on random columns.
+std::vector<double> random_orthogonal(int n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> d;
+    std::vector<double> q(std::size_t(n) * n);
+    for (auto& x : q) x = d(gen);
+    for (int j = 0; j < n; ++j) {
+        double* qj = &q[std::size_t(j) * n];
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k = 0; k < j; ++k) {
+                const double* qk = &q[std::size_t(k) * n];
+                double s = 0;
+                for (int i = 0; i < n; ++i) s += qk[i] * qj[i];
+                for (int i = 0; i < n; ++i) qj[i] -= s * qk[i];
+            }
+        double s = 0;
+        for (int i = 0; i < n; ++i) s += qj[i] * qj[i];
+        for (int i = 0; i < n; ++i) qj[i] /= std::sqrt(s);
+    }
+    return q;
+}
+
+// Q diag(lambda) Q^T, formed in double and rounded once.
+Matrix<float> with_spectrum(const std::vector<double>& q, const std::vector<double>& lambda) {
+    const int n = int(lambda.size());
+    Matrix<float> a(n, n);
+    for (int j = 0; j < n; ++j)
+        for (int i = j; i < n; ++i) {
+            double s = 0;
+            for (int k = 0; k < n; ++k) s += q[std::size_t(k) * n + i] * lambda[k] * q[std::size_t(k) * n + j];
+            a(i, j) = a(j, i) = float(s);
+        }
+    return a;
+}
+
+// Largest |A v - lambda v| and |V^T V - I| over the first n columns, in double.
+std::pair<double, double> residual_and_orthogonality(const Matrix<float>& a, const std::vector<float>& w,
+                                                     const Matrix<float>& v) {
+    const int n = int(w.size());
+    double res = 0, orth = 0;
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n; ++i) {
+            double s = 0;
+            for (int j = 0; j < n; ++j) s += double(a(i, j)) * v(j, k);
+            res = std::max(res, std::abs(s - double(w[k]) * v(i, k)));
+        }
+    for (int p = 0; p < n; ++p)
+        for (int q = p; q < n; ++q) {
+            double s = 0;
+            for (int k = 0; k < n; ++k) s += double(v(k, p)) * v(k, q);
+            orth = std::max(orth, std::abs(s - (p == q ? 1.0 : 0.0)));
+        }
+    return {res, orth};
+}
+
+constexpr double eps_f = 0.5 * 1.1920929e-7;  // unit roundoff of float
 
 }  // namespace
 
@@ -174,6 +233,225 @@ TEST(DiagonalizeSymm, DimensionError) {
     EXPECT_EQ(ERR_MathGen_Mess.substr(0, 73),
               " Diagonalize_SYMM: Error in dimension of input matrix: A(m,m) with m < n ");
     EXPECT_EQ(w, (std::vector<float>{0, 0, 0}));
+    Init_Err_MathGen();
+}
+
+TEST(DiagonalizeSymm, KnownSpectraThroughAnOrthogonalMatrix) {
+    // A = Q diag(lambda) Q^T with Q orthogonal: the values are lambda, and
+    // each vector of a value apart from the others is the column of Q for
+    // it. Orders around the blocks of the solver (leaves of 24, panels of
+    // 32 past 129); spectra spread, in clusters of equal values, graded over
+    // twelve decades, and all of one sign.
+    struct Case {
+        int n;
+        const char* kind;
+    };
+    for (const Case c : {Case{2, "spread"}, Case{3, "clusters"}, Case{25, "spread"}, Case{49, "clusters"},
+                         Case{64, "graded"}, Case{130, "spread"}, Case{161, "clusters"}, Case{200, "graded"},
+                         Case{300, "negative"}, Case{300, "clusters"}}) {
+        const int n = c.n;
+        const std::string kind = c.kind;
+        std::vector<double> lambda(n);
+        for (int k = 0; k < n; ++k) {
+            const double t = n > 1 ? double(k) / (n - 1) : 0.0;
+            if (kind == "spread") lambda[k] = 2.0 * t - 1.0;
+            if (kind == "clusters") lambda[k] = double(k % 4) - 1.5;         // four values, each many times
+            if (kind == "graded") lambda[k] = (k % 2 ? -1.0 : 1.0) * std::pow(10.0, -12.0 * t);
+            if (kind == "negative") lambda[k] = -1.0 - t;
+        }
+        const auto q = random_orthogonal(n, unsigned(7 * n + kind.size()));
+        const auto a = with_spectrum(q, lambda);
+        std::vector<float> w(n), wv(n);
+        Matrix<float> v;
+        Diagonalize_SYMM(a, n, wv, &v);
+        ASSERT_FALSE(ERR_MathGen) << n << kind;
+        Diagonalize_SYMM(a, n, w);
+        ASSERT_FALSE(ERR_MathGen) << n << kind;
+        double norm = 0;
+        for (double x : lambda) norm = std::max(norm, std::abs(x));
+        // Backward stability: errors of a few n eps |A|.
+        const double tol = 4.0 * n * eps_f * norm;
+        std::vector<double> sorted = lambda;
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (int k = 0; k < n; ++k) {
+            EXPECT_NEAR(wv[k], sorted[k], tol) << n << kind << " " << k;
+            EXPECT_NEAR(w[k], sorted[k], tol) << n << kind << " " << k;
+        }
+        const auto [res, orth] = residual_and_orthogonality(a, wv, v);
+        EXPECT_LT(res, tol) << n << kind;
+        EXPECT_LT(orth, 4.0 * n * eps_f) << n << kind;
+        if (kind == "spread" || kind == "negative") {
+            // |v_k . q_j| = 1 for the column j of Q whose value is w(k).
+            for (int k = 0; k < n; ++k) {
+                const int j = int(std::min_element(lambda.begin(), lambda.end(),
+                                                   [&](double x, double y) {
+                                                       return std::abs(x - wv[k]) < std::abs(y - wv[k]);
+                                                   }) -
+                                  lambda.begin());
+                double s = 0;
+                for (int i = 0; i < n; ++i) s += double(v(i, k)) * q[std::size_t(j) * n + i];
+                EXPECT_NEAR(std::abs(s), 1.0, 1e-4) << n << kind << " " << k;
+            }
+        }
+        if (kind == "clusters") {
+            // Each vector lies in the space of the columns of Q of its value.
+            for (int k = 0; k < n; ++k) {
+                double inside = 0;
+                for (int j = 0; j < n; ++j) {
+                    if (std::abs(lambda[j] - wv[k]) > 0.25) continue;
+                    double s = 0;
+                    for (int i = 0; i < n; ++i) s += double(v(i, k)) * q[std::size_t(j) * n + i];
+                    inside += s * s;
+                }
+                EXPECT_NEAR(inside, 1.0, 1e-4) << n << " " << k;
+            }
+        }
+    }
+}
+
+TEST(DiagonalizeSymm, TridiagonalLaplacianInClosedForm) {
+    // 2 on the diagonal, -1 beside it: values 2 - 2 cos(k pi / (n + 1)) and
+    // vectors sin(i k pi / (n + 1)) times sqrt(2 / (n + 1)), k = 1..n.
+    const int n = 300;
+    Matrix<float> a(n, n);
+    for (int i = 0; i < n; ++i) {
+        a(i, i) = 2;
+        if (i > 0) a(i, i - 1) = a(i - 1, i) = -1;
+    }
+    std::vector<float> w(n);
+    Matrix<float> v;
+    Diagonalize_SYMM(a, n, w, &v);
+    ASSERT_FALSE(ERR_MathGen);
+    const double pi = std::acos(-1.0);
+    for (int j = 0; j < n; ++j) {
+        const int k = n - j;  // descending values
+        EXPECT_NEAR(w[j], 2.0 - 2.0 * std::cos(k * pi / (n + 1)), 1e-5) << j;
+        double s = 0;
+        for (int i = 0; i < n; ++i) s += double(v(i, j)) * std::sqrt(2.0 / (n + 1)) * std::sin((i + 1) * k * pi / (n + 1));
+        EXPECT_NEAR(std::abs(s), 1.0, 1e-3) << j;
+    }
+}
+
+TEST(DiagonalizeSymm, GluedBlocksWithCloseValuesStayOrthogonal) {
+    // Wilkinson's W21+ (diagonal |10 - i|, ones beside it: pairs of values
+    // that agree to many figures) glued ten times by couplings of 1e-5 and
+    // 1e-3: the merges meet nearly equal values and tiny components.
+    for (double glue : {1e-5, 1e-3}) {
+        const int b = 21, blocks = 10, n = b * blocks;
+        Matrix<float> a(n, n);
+        for (int i = 0; i < n; ++i) {
+            a(i, i) = float(std::abs(10 - i % b));
+            if (i > 0) a(i, i - 1) = a(i - 1, i) = float(i % b == 0 ? glue : 1.0);
+        }
+        std::vector<float> w(n), wv(n);
+        Matrix<float> v;
+        Diagonalize_SYMM(a, n, wv, &v);
+        ASSERT_FALSE(ERR_MathGen);
+        Diagonalize_SYMM(a, n, w);
+        const auto [res, orth] = residual_and_orthogonality(a, wv, v);
+        EXPECT_LT(res, 4.0 * n * eps_f * 12.0) << glue;
+        EXPECT_LT(orth, 4.0 * n * eps_f) << glue;
+        // The largest value of W21+ is 10.746194182903...; glued copies
+        // share it to within the glue.
+        EXPECT_NEAR(wv[0], 10.7461941829, 1e-4 + glue);
+        for (int k = 0; k < n; ++k) EXPECT_NEAR(w[k], wv[k], 4.0 * n * eps_f * 12.0) << glue << " " << k;
+        float trace = 0, sum = 0;
+        for (int k = 0; k < n; ++k) trace += a(k, k), sum += wv[k];
+        EXPECT_NEAR(sum, trace, 1e-3);
+    }
+}
+
+TEST(DiagonalizeSymm, ScaleOrdersAndSmallCases) {
+    // [[a, b], [b, c]]: (a + c) / 2 +- sqrt(((a - c) / 2)^2 + b^2), at
+    // every scale the single-precision range allows.
+    for (float scale : {1.0f, 1e-30f, 1e30f}) {
+        Matrix<float> a(2, 2);
+        a(0, 0) = 3 * scale, a(1, 1) = -1 * scale, a(0, 1) = a(1, 0) = 2 * scale;
+        std::vector<float> w(2);
+        Matrix<float> v;
+        Diagonalize_SYMM(a, 2, w, &v);
+        ASSERT_FALSE(ERR_MathGen);
+        const double r = std::sqrt(4.0 + 4.0);
+        EXPECT_NEAR(w[0] / scale, 1.0 + r, 1e-5);
+        EXPECT_NEAR(w[1] / scale, 1.0 - r, 1e-5);
+        EXPECT_LT(orthonormality(v), 1e-6f);
+        // A larger matrix at the same scale: its values scale with it.
+        const int n = 60;
+        auto b = random_symmetric(n, 3);
+        std::vector<float> w1(n), ws(n);
+        Diagonalize_SYMM(b, n, w1, &v);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) b(i, j) *= scale;
+        Diagonalize_SYMM(b, n, ws, &v);
+        ASSERT_FALSE(ERR_MathGen);
+        for (int k = 0; k < n; ++k) EXPECT_NEAR(ws[k] / scale, w1[k], 1e-5 * n) << scale;
+        EXPECT_LT(orthonormality(v), 2e-5f * n);
+    }
+    // A zero matrix past the leaves: zero values, the axes as vectors, in
+    // the order of the sort of equal values (each later one moves forward:
+    // the last axis first, then the others in order).
+    const int n = 70;
+    std::vector<float> w(n, 1);
+    Matrix<float> v;
+    Diagonalize_SYMM(Matrix<float>(n, n), n, w, &v);
+    EXPECT_FALSE(ERR_MathGen);
+    EXPECT_EQ(w, std::vector<float>(n, 0.0f));
+    Matrix<float> axes(n, n);
+    axes(n - 1, 0) = 1;
+    for (int j = 1; j < n; ++j) axes(j - 1, j) = 1;
+    EXPECT_EQ(v, axes);
+}
+
+TEST(DiagonalizeSymm, UnsortedPairsAndBlockOrder) {
+    // Unsorted, each value keeps its vector; a matrix in diagonal blocks
+    // gives its blocks in order, each ascending.
+    const int n = 90;
+    const auto a = random_symmetric(n, 21);
+    std::vector<float> w(n), ws(n);
+    Matrix<float> v;
+    Diagonalize_SYMM(a, n, w, &v, true);
+    ASSERT_FALSE(ERR_MathGen);
+    const auto [res, orth] = residual_and_orthogonality(a, w, v);
+    EXPECT_LT(res, 4.0 * n * eps_f * n);
+    EXPECT_LT(orth, 4.0 * n * eps_f);
+    Diagonalize_SYMM(a, n, ws);
+    std::sort(w.rbegin(), w.rend());
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(w[k], ws[k], 1e-5 * n);
+
+    Matrix<float> b(4, 4);
+    b(0, 0) = 5;                                  // block 1: 5
+    b(1, 1) = 2, b(2, 2) = 2, b(1, 2) = b(2, 1) = 1;  // block 2: 1 and 3
+    b(3, 3) = -4;                                 // block 3: -4
+    std::vector<float> wb(4);
+    Diagonalize_SYMM(b, 4, wb, &v, true);
+    EXPECT_NEAR(wb[0], 5, 1e-6);
+    EXPECT_NEAR(wb[1], 1, 1e-6);
+    EXPECT_NEAR(wb[2], 3, 1e-6);
+    EXPECT_NEAR(wb[3], -4, 1e-6);
+    // Two equal values sorted: the later one moves forward, so the second
+    // axis comes first.
+    Matrix<float> d(3, 3);
+    d(0, 0) = 2, d(1, 1) = 7, d(2, 2) = 7;
+    Diagonalize_SYMM(d, 3, wb, &v);
+    EXPECT_EQ(v(2, 0), 1.0f);
+    EXPECT_EQ(v(1, 1), 1.0f);
+    EXPECT_EQ(v(0, 2), 1.0f);
+}
+
+TEST(DiagonalizeSymm, ValuesThatAreNotFiniteAreReported) {
+    // A NaN or an infinity: the error state is set, the call returns.
+    for (float bad : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        for (int n : {3, 40, 200}) {
+            auto a = random_symmetric(n, 5);
+            a(n - 1, 0) = a(0, n - 1) = bad;
+            std::vector<float> w(n);
+            Matrix<float> v;
+            Diagonalize_SYMM(a, n, w, &v);
+            EXPECT_TRUE(ERR_MathGen) << n;
+            Diagonalize_SYMM(a, n, w);
+            EXPECT_TRUE(ERR_MathGen) << n;
+        }
+    }
     Init_Err_MathGen();
 }
 
