@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -27,6 +28,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_inputs.hpp"
@@ -136,6 +138,33 @@ void FFT_Rows() {
 }
 
 // ------------------------------------------------------------ dense algebra
+// The largest |A v - l v| over the pairs (relative to the largest column
+// sum of |A|) and the largest element of |V^T V - I|, in double.
+std::pair<double, double> Eigen_Quality(const Matrix<float>& a, const std::vector<float>& w, const Matrix<float>& v) {
+    const std::size_t n = w.size();
+    double norm = 0, res = 0, orth = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double s = 0;
+        for (std::size_t i = 0; i < n; ++i) s += std::abs(double(a(i, j)));
+        norm = std::max(norm, s);
+    }
+    std::vector<double> av(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        std::fill(av.begin(), av.end(), 0.0);
+        for (std::size_t j = 0; j < n; ++j) {
+            const double x = v(j, k);
+            for (std::size_t i = 0; i < n; ++i) av[i] += double(a(i, j)) * x;
+        }
+        for (std::size_t i = 0; i < n; ++i) res = std::max(res, std::abs(av[i] - double(w[k]) * v(i, k)));
+        for (std::size_t q = k; q < n; ++q) {
+            double s = 0;
+            for (std::size_t i = 0; i < n; ++i) s += double(v(i, k)) * v(i, q);
+            orth = std::max(orth, std::abs(s - (q == k ? 1.0 : 0.0)));
+        }
+    }
+    return {res / norm, orth};
+}
+
 void Algebra_Rows() {
     openblas_set_num_threads(1);
     std::printf("    OpenBLAS: %s\n", openblas_get_config());
@@ -158,22 +187,49 @@ void Algebra_Rows() {
                       }),
               1.5);
     }
-    {
-        const auto a = Normal_Matrix<float>(n);
-        std::vector<float> ev(n);
-        Matrix<float> v, w;
-        const Lapack_Int lwork = 1 + 6 * ln + 2 * ln * ln, liwork = 3 + 5 * ln;
-        std::vector<float> work(static_cast<std::size_t>(lwork));
-        std::vector<Lapack_Int> iwork(static_cast<std::size_t>(liwork));
-        Print("Diagonalize_SYMM n = 500 with vectors (ssyevd)",
-              Compare([&] { LTCX_Math_General::Diagonalize_SYMM(a, n, ev, &v); },
-                      [&] {
-                          w = a;
-                          Lapack_Int info = 0;
-                          ssyevd_("V", "U", &ln, w.data(), &ln, ev.data(), work.data(), &lwork, iwork.data(), &liwork,
-                                  &info);
-                      }),
-              1.5);
+    // The symmetric eigenproblem at the orders users meet, with vectors and
+    // without; both sides' results are checked in the run.
+    for (const bool vectors : {true, false}) {
+        for (const int m : {40, 100, 200, 500, 1000}) {
+            const auto a = Normal_Matrix<float>(static_cast<std::size_t>(m));
+            const Lapack_Int lm = m;
+            std::vector<float> ev(static_cast<std::size_t>(m)), ew(static_cast<std::size_t>(m));
+            Matrix<float> v, w;
+            const Lapack_Int lwork = 1 + 6 * lm + 2 * lm * lm, liwork = 3 + 5 * lm;
+            std::vector<float> work(static_cast<std::size_t>(lwork));
+            std::vector<Lapack_Int> iwork(static_cast<std::size_t>(liwork));
+            const char* job = vectors ? "V" : "N";
+            Lapack_Int info = 0;
+            auto ours = [&] {
+                if (vectors)
+                    LTCX_Math_General::Diagonalize_SYMM(a, m, ev, &v);
+                else
+                    LTCX_Math_General::Diagonalize_SYMM(a, m, ev);
+            };
+            auto peer = [&] {
+                w = a;
+                ssyevd_(job, "L", &lm, w.data(), &lm, ew.data(), work.data(), &lwork, iwork.data(), &liwork, &info);
+            };
+            const std::string name = "Diagonalize_SYMM n = " + std::to_string(m) +
+                                     (vectors ? " with vectors (ssyevd V)" : " values (ssyevd N)");
+            Print(name.c_str(), Compare(ours, peer), 1.5);
+            ours();
+            peer();
+            // ssyevd's values ascend, ours descend.
+            double dv = 0, scale = 0;
+            for (int k = 0; k < m; ++k) {
+                dv = std::max(dv, std::abs(double(ev[std::size_t(k)]) - ew[std::size_t(m - 1 - k)]));
+                scale = std::max(scale, std::abs(double(ew[std::size_t(k)])));
+            }
+            std::printf("    info %lld, max |value - peer's| / max |value| %.2e", static_cast<long long>(info),
+                        dv / scale);
+            if (vectors) {
+                const auto q = Eigen_Quality(a, ev, v), qp = Eigen_Quality(a, ew, w);
+                std::printf("; |A v - l v| / |A| ours %.2e peer %.2e; |V'V - I| ours %.2e peer %.2e", q.first,
+                            qp.first, q.second, qp.second);
+            }
+            std::printf("\n");
+        }
     }
 }
 
