@@ -4,6 +4,7 @@
 
 #include "bench_inputs.hpp"
 #include "math/eigen.hpp"
+#include "math/float_gemm.hpp"
 #include "math/lu.hpp"
 #include "math/svd.hpp"
 
@@ -65,7 +66,7 @@ void BM_Diagonalize_SYMM_vectors(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);  // eigenpairs
 }
-BENCHMARK(BM_Diagonalize_SYMM_vectors)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Diagonalize_SYMM_vectors)->Arg(40)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_Diagonalize_SYMM_values(benchmark::State& state) {
     const auto n = int(state.range(0));
@@ -77,7 +78,24 @@ void BM_Diagonalize_SYMM_values(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_Diagonalize_SYMM_values)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Diagonalize_SYMM_values)->Arg(40)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The packed product of the eigensolver's blocks: square, and the shape of
+// its back-transformation (32 rows of V^T times the eigenvectors).
+void BM_Gemm(benchmark::State& state) {
+    const int n = int(state.range(0)), m = int(state.range(1));
+    const auto a = Normal_Matrix<float>(std::size_t(n)), b = Normal_Matrix<float>(std::size_t(n));
+    Matrix<float> c(static_cast<std::size_t>(m), static_cast<std::size_t>(n));
+    LTCX_Gemm::Gemm_Work work;
+    for (auto _ : state) {
+        LTCX_Gemm::Gemm(m < n, false, m, n, n, 1.0f, a.data(), a.rows(), b.data(), b.rows(), 0.0f, c.data(), c.rows(),
+                        work);
+        benchmark::DoNotOptimize(c.data());
+    }
+    state.counters["GFlop/s"] = benchmark::Counter(2.0 * m * n * n * double(state.iterations()) * 1e-9,
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Gemm)->Args({200, 200})->Args({500, 500})->Args({1000, 32})->Unit(benchmark::kMillisecond);
 
 void BM_SVDcmp_dp(benchmark::State& state) {
     const auto n = std::size_t(state.range(0));

@@ -719,16 +719,14 @@ void Apply_Rotations(Matrix<float>& z, int nz, Rotation_Batch& batch) {
     batch.Clear();
 }
 
-// The rotations reach the first n rows of z, or the first rotated_rows
-// when given (rows beyond n that are zero stay zero; whole blocks of rows
-// take the fast path).
+// The rotations reach the first n rows of z.
 [[gnu::always_inline]] inline void tqli(std::span<float> d, std::span<float> e, int n, Matrix<float>* z,
-                                        const char* message, int rotated_rows = 0) {
+                                        const char* message) {
     Init_Err_MathGen();
     if (n < 1) return;
     for (int i = 1; i < n; ++i) e[i - 1] = e[i];
     e[n - 1] = 0.0f;
-    const int nz = z ? int(std::min<std::size_t>(z->rows(), std::size_t(rotated_rows > 0 ? rotated_rows : n))) : 0;
+    const int nz = z ? int(std::min<std::size_t>(z->rows(), std::size_t(n))) : 0;
     // The rotations of many sweeps, applied to z together (see Rotation_Batch).
     constexpr std::size_t Batch_Rotations = 16384;
     Rotation_Batch batch;

@@ -2,7 +2,8 @@
 // matrices, in single precision: Householder reduction to tridiagonal form
 // (Tred1 without, Tred2 with the transformation) and the QL algorithm with
 // implicit shifts (Tqli1 values only, Tqli2 also the vectors). Negligibility
-// tests compare with the double tolerance Epss_dp.
+// tests compare with the double tolerance Epss_dp. Diagonalize_SYMM goes
+// through the blocked solver of eigen_dc.hpp instead (divide and conquer).
 //
 // Only the lower triangle of a symmetric matrix is read by the reduction.
 #pragma once
@@ -32,10 +33,15 @@ void Tqli2(std::span<float> d, std::span<float> e, int n, LTCX_Math::Matrix<floa
 // with their values. Of equal values the last moves forward.
 void Eigsrt(std::span<float> d, LTCX_Math::Matrix<float>& v, int n, int option);
 
-// Eigenvalues of the leading n x n block of a (descending unless no_sort),
-// and the eigenvectors in the columns of *eigenvectors when it is given (a
-// smaller matrix is resized to n x n). Clear the error state on entry; a
-// matrix smaller than n x n sets it and gives zero eigenvalues.
+// Eigenvalues of the leading n x n block of a (descending, equal values as
+// Eigsrt orders them), and the eigenvectors in the columns of *eigenvectors
+// when it is given (a smaller matrix is resized to n x n). With no_sort,
+// the values with vectors come block by block of the tridiagonal form that
+// no coupling joins (a diagonal matrix gives its diagonal in order), each
+// block ascending; values alone in the order of the QL iteration. Clear the
+// error state on entry; a matrix smaller than n x n sets it and gives zero
+// eigenvalues; an iteration that does not converge, or an element that is
+// not finite, sets it with the QL routines' message.
 void Diagonalize_SYMM(const LTCX_Math::Matrix<float>& a, int n, std::span<float> eigenvalues,
                       LTCX_Math::Matrix<float>* eigenvectors = nullptr, bool no_sort = false);
 

@@ -1,15 +1,15 @@
 #include "math/eigen_dc.hpp"
 
-#include "math/float_gemm.hpp"
-#include "math/lanes8.hpp"
-#include "math/math_general.hpp"
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <numeric>
 #include <vector>
+
+#include "math/float_gemm.hpp"
+#include "math/lanes8.hpp"
+#include "math/math_general.hpp"
 
 // No product is fused with its sum, whatever the processor offers: the
 // wider build and the baseline give the same bits.
@@ -224,12 +224,12 @@ struct Eigen_Work {
 };
 
 struct Reduction_Work {
-    float* w;       // the panel's update vectors (n x Panel)
-    float* y;       // one vector of n
-    float* pw;      // the pending update vector (unblocked steps)
-    float* vw;      // [V W] and [W V] of a panel's trailing rows (n x 2 Panel each)
+    float* w;   // the panel's update vectors (n x Panel)
+    float* y;   // one vector of n
+    float* pw;  // the pending update vector (unblocked steps)
+    float* vw;  // [V W] and [W V] of a panel's trailing rows (n x 2 Panel each)
     float* wv;
-    float* p;       // 2 Panel dot products
+    float* p;  // 2 Panel dot products
     LTCX_Gemm::Gemm_Work* gemm;
 };
 
@@ -238,9 +238,9 @@ struct Reduction_Work {
 LTCX_DC_INLINE void Reduce_Unblocked(float* a, std::size_t lda, int n, int c0, float* d, float* e, float* tau,
                                      Reduction_Work& rw) {
     auto at = [&](int i, int j) -> float& { return a[std::size_t(j) * lda + std::size_t(i)]; };
-    float* const pw = rw.pw;  // w of the pending step, rows from its first trailing row
-    const float* pv = nullptr;       // v of the pending step (in the matrix)
-    int pending = -1;                // first trailing row of the pending step, -1 for none
+    float* const pw = rw.pw;    // w of the pending step, rows from its first trailing row
+    const float* pv = nullptr;  // v of the pending step (in the matrix)
+    int pending = -1;           // first trailing row of the pending step, -1 for none
     float* const y = rw.y;
     for (int c = c0; c < n; ++c) {
         float* col = &at(0, c);
@@ -428,9 +428,9 @@ struct DC_Work {
     std::size_t ldq = 0;
     float* d = nullptr;  // eigenvalues of the blocks (in place of the diagonal)
     const float* e = nullptr;
-    int* idx;    // per block: the columns in ascending order of their values
-    float* qp;   // the columns of Q regrouped for the products (n x n)
-    float* v;    // eigenvectors of the secular problem (n x n)
+    int* idx;   // per block: the columns in ascending order of their values
+    float* qp;  // the columns of Q regrouped for the products (n x n)
+    float* v;   // eigenvectors of the secular problem (n x n)
     double *ds, *zs, *dk, *zk, *dorg, *root, *zhat, *col, *leaf;
     int *from, *half, *nd, *df, *pos, *org;
     Rotation_Record* rot;
@@ -653,8 +653,7 @@ LTCX_DC_INLINE void Merge(DC_Work& w, int o, int n1, int m, double beta, double 
     {
         int a = 0, b = 0, s = 0;
         while (a < n1 || b < n2) {
-            const bool take_a =
-                b >= n2 || (a < n1 && w.d[o + idx1[a]] <= w.d[o + n1 + idx2[b]]);
+            const bool take_a = b >= n2 || (a < n1 && w.d[o + idx1[a]] <= w.d[o + n1 + idx2[b]]);
             if (take_a) {
                 const int c = idx1[a++];
                 from[s] = c;
@@ -894,8 +893,9 @@ LTCX_DC_CLONES bool Tridiagonal_Eigen(int n, float* d, float* e, float* z, std::
     // matrix; each block is solved, then its columns put in ascending order.
     int start = 0;
     for (int i = 0; i < n; ++i) {
-        const bool split = i == n - 1 || std::abs(double(e[i])) <= Eps_Float * std::sqrt(std::abs(double(d[i]))) *
-                                                                    std::sqrt(std::abs(double(d[i + 1])));
+        const bool split = i == n - 1 || std::abs(double(e[i])) <= Eps_Float *
+                                                                       std::sqrt(std::abs(double(d[i]))) *
+                                                                       std::sqrt(std::abs(double(d[i + 1])));
         if (!split) continue;
         const int m = i + 1 - start;
         Solve_Block(w, start, m);
@@ -1030,7 +1030,8 @@ bool Symmetric_Eigen(const float* a_in, std::size_t lda_in, int n, float* w, flo
     // and the packed panels of the products: allocated once, so that the
     // memory a call returns serves the next one as it is.
     const std::size_t nn = std::size_t(n), P = Panel, B = Back_Panel;
-    const std::size_t stage = std::max({nn * (5 * P + 2) + 2 * P, z ? 2 * nn * nn : 0, nn * B * 3 + B * B + B});
+    const std::size_t stage =
+        std::max({nn * (5 * P + 2) + 2 * P, z ? 2 * nn * nn : 0, nn * B * 3 + B * B + B});
     const std::size_t pack_a = LTCX_Gemm::Gemm_Pack_A(), pack_b = LTCX_Gemm::Gemm_Pack_B(n);
     LTCX_Gemm::Scratch<float> floats;
     float* const a = floats.Get(nn * nn + 2 * nn + stage + pack_a + pack_b);

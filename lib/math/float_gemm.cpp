@@ -1,9 +1,9 @@
 #include "math/float_gemm.hpp"
 
-#include "math/lanes8.hpp"
-
 #include <algorithm>
 #include <cstring>
+
+#include "math/lanes8.hpp"
 
 // No product is fused with its sum, whatever the processor offers: the
 // wider build and the baseline give the same bits.

@@ -23,7 +23,7 @@ constexpr int Gemm_Depth = 256;
 // written before they are read.
 template <class T>
 class Scratch {
-public:
+  public:
     T* Get(std::size_t n) {
         if (n > size_) {
             p_.reset(new T[n]);
@@ -32,7 +32,7 @@ public:
         return p_.get();
     }
 
-private:
+  private:
     std::unique_ptr<T[]> p_;
     std::size_t size_ = 0;
 };

@@ -24,10 +24,10 @@ struct Shape {
 // than the rows, so that reading past a column would show.
 TEST(Gemm, MatchesTheProductInDouble) {
     const Shape shapes[] = {
-        {false, false, 1, 1, 1, 1.0f, 0.0f},    {false, false, 17, 7, 5, 1.0f, 0.0f},
+        {false, false, 1, 1, 1, 1.0f, 0.0f},       {false, false, 17, 7, 5, 1.0f, 0.0f},
         {false, false, 200, 13, 300, -1.0f, 1.0f}, {true, false, 33, 50, 257, 1.0f, 0.0f},
-        {false, true, 64, 31, 40, -1.0f, 1.0f},  {true, true, 65, 12, 9, 1.0f, 1.0f},
-        {false, false, 64, 100, 600, 1.0f, 1.0f}, {true, false, 32, 12, 513, -1.0f, 0.0f},
+        {false, true, 64, 31, 40, -1.0f, 1.0f},    {true, true, 65, 12, 9, 1.0f, 1.0f},
+        {false, false, 64, 100, 600, 1.0f, 1.0f},  {true, false, 32, 12, 513, -1.0f, 0.0f},
         {false, false, 390, 3100, 3, 1.0f, 0.0f},
     };
     std::mt19937 gen(3);
