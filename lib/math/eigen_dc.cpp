@@ -91,6 +91,19 @@ LTCX_DC_INLINE float Reflector(float& alpha, float* x, int n) {
     return float((beta - al) / beta);
 }
 
+// Column c (c < n - 1) from its diagonal down, its updates done: the
+// diagonal into d(c), the reflection of the rest into e(c) and tau(c), its
+// vector in place (the 1 written out). Returns tau(c).
+LTCX_DC_INLINE float Reflect_Column(float* col, int c, int n, float* d, float* e, float* tau) {
+    d[c] = col[c];
+    float alpha = col[c + 1];
+    const float t = Reflector(alpha, col + c + 2, n - c - 2);
+    tau[c] = t;
+    e[c] = alpha;
+    col[c + 1] = 1.0f;
+    return t;
+}
+
 // y = A x for the symmetric matrix whose lower triangle is the m x m block
 // at a (leading dimension lda); with Update, each column first takes the
 // pending rank-2 update A -= pv pw^T + pw pv^T (rows and columns as x), in
@@ -249,13 +262,11 @@ LTCX_DC_INLINE void Reduce_Unblocked(float* a, std::size_t lda, int n, int c0, f
             const float vc = pv[0], wc = pw[0];
             for (int r = c; r < n; ++r) col[r] = col[r] - pv[r - c] * wc - pw[r - c] * vc;
         }
-        d[c] = col[c];
-        if (c == n - 1) break;
-        float alpha = col[c + 1];
-        const float t = Reflector(alpha, col + c + 2, n - c - 2);
-        tau[c] = t;
-        e[c] = alpha;
-        col[c + 1] = 1.0f;
+        if (c == n - 1) {
+            d[c] = col[c];
+            break;
+        }
+        const float t = Reflect_Column(col, c, n, d, e, tau);
         const int m = n - c - 1;
         float* a22 = &at(c + 1, c + 1);
         if (t == 0.0f) {
@@ -319,12 +330,7 @@ LTCX_DC_INLINE void Reduce_Panel(float* a, std::size_t lda, int n, int j0, float
                 col[r] = x;
             }
         }
-        d[c] = col[c];
-        float alpha = col[c + 1];
-        const float t = Reflector(alpha, col + c + 2, n - c - 2);
-        tau[c] = t;
-        e[c] = alpha;
-        col[c + 1] = 1.0f;
+        const float t = Reflect_Column(col, c, n, d, e, tau);
         const int m = n - c - 1;
         float* w = W + std::size_t(i) * ldw + std::size_t(c + 1);
         if (t == 0.0f) {

@@ -30,44 +30,58 @@ constexpr int Block_Rows = 192, Block_Cols = 3072, Direct_Rows = 4 * Tile_Rows;
 
 [[gnu::always_inline]] inline void Store8(float* p, Lanes8 v) { std::memcpy(p, &v, sizeof v); }
 
+// A panel W values wide over kb steps, step after step, from count <= W
+// vectors that each run along the steps (ld apart): they are read side by
+// side and the panel written in order; places past count are zero.
+template <int W>
+[[gnu::always_inline]] inline void Interleave(const float* first, std::size_t ld, int count, int kb,
+                                              float* __restrict dst) {
+    if (count == W) {
+        const float* src[W];
+        for (int r = 0; r < W; ++r) src[r] = first + std::size_t(r) * ld;
+        for (int p = 0; p < kb; ++p) {
+            float* out = dst + std::size_t(p) * W;
+#pragma GCC unroll 16
+            for (int r = 0; r < W; ++r) out[r] = src[r][p];
+        }
+        return;
+    }
+    for (int r = 0; r < W; ++r) {
+        if (r < count) {
+            const float* src = first + std::size_t(r) * ld;
+            for (int p = 0; p < kb; ++p) dst[std::size_t(p) * W + r] = src[p];
+        } else {
+            for (int p = 0; p < kb; ++p) dst[std::size_t(p) * W + r] = 0.0f;
+        }
+    }
+}
+
+// The same panel from count values of each step lying side by side (steps
+// ld apart).
+template <int W>
+[[gnu::always_inline]] inline void Copy_Panel(const float* first, std::size_t ld, int count, int kb,
+                                              float* __restrict dst) {
+    for (int p = 0; p < kb; ++p) {
+        const float* src = first + std::size_t(p) * ld;
+        float* out = dst + std::size_t(p) * W;
+        if (count == W && W % 8 == 0) {
+            for (int v = 0; v < W / 8; ++v) Store8(out + 8 * v, Load8(src + 8 * v));
+        } else {
+            for (int r = 0; r < W; ++r) out[r] = r < count ? src[r] : 0.0f;
+        }
+    }
+}
+
 // Rows i0 .. i0 + mb - 1 and steps p0 .. p0 + kb - 1 of op(A), panel after
-// panel of Tile_Rows rows, step after step inside a panel; rows past mb are
-// zero.
+// panel of Tile_Rows rows; rows past mb are zero.
 [[gnu::always_inline]] inline void Pack_A(bool trans, const float* a, std::size_t lda, int i0, int mb, int p0,
                                           int kb, float* __restrict dst) {
-    for (int s = 0; s < mb; s += Tile_Rows) {
+    for (int s = 0; s < mb; s += Tile_Rows, dst += std::size_t(kb) * Tile_Rows) {
         const int rows = std::min(Tile_Rows, mb - s);
-        if (!trans) {
-            for (int p = 0; p < kb; ++p) {
-                const float* src = a + std::size_t(p0 + p) * lda + std::size_t(i0 + s);
-                float* out = dst + std::size_t(p) * Tile_Rows;
-                if (rows == Tile_Rows) {
-                    for (int v = 0; v < Tile_Vectors; ++v) Store8(out + 8 * v, Load8(src + 8 * v));
-                } else {
-                    for (int r = 0; r < rows; ++r) out[r] = src[r];
-                    for (int r = rows; r < Tile_Rows; ++r) out[r] = 0.0f;
-                }
-            }
-        } else if (rows == Tile_Rows) {
-            // The panel's rows side by side: written in order.
-            const float* src[Tile_Rows];
-            for (int r = 0; r < Tile_Rows; ++r) src[r] = a + std::size_t(i0 + s + r) * lda + std::size_t(p0);
-            for (int p = 0; p < kb; ++p) {
-                float* out = dst + std::size_t(p) * Tile_Rows;
-#pragma GCC unroll 16
-                for (int r = 0; r < Tile_Rows; ++r) out[r] = src[r][p];
-            }
-        } else {
-            for (int r = 0; r < Tile_Rows; ++r) {
-                if (r < rows) {
-                    const float* src = a + std::size_t(i0 + s + r) * lda + std::size_t(p0);
-                    for (int p = 0; p < kb; ++p) dst[std::size_t(p) * Tile_Rows + r] = src[p];
-                } else {
-                    for (int p = 0; p < kb; ++p) dst[std::size_t(p) * Tile_Rows + r] = 0.0f;
-                }
-            }
-        }
-        dst += std::size_t(kb) * Tile_Rows;
+        if (trans)
+            Interleave<Tile_Rows>(a + std::size_t(i0 + s) * lda + std::size_t(p0), lda, rows, kb, dst);
+        else
+            Copy_Panel<Tile_Rows>(a + std::size_t(p0) * lda + std::size_t(i0 + s), lda, rows, kb, dst);
     }
 }
 
@@ -75,35 +89,12 @@ constexpr int Block_Rows = 192, Block_Cols = 3072, Direct_Rows = 4 * Tile_Rows;
 // after panel of Tile_Cols columns; columns past nb are zero.
 [[gnu::always_inline]] inline void Pack_B(bool trans, const float* b, std::size_t ldb, int p0, int kb, int j0,
                                           int nb, float* __restrict dst) {
-    for (int s = 0; s < nb; s += Tile_Cols) {
+    for (int s = 0; s < nb; s += Tile_Cols, dst += std::size_t(kb) * Tile_Cols) {
         const int cols = std::min(Tile_Cols, nb - s);
-        if (!trans && cols == Tile_Cols) {
-            // The six columns side by side: the panel is written in order.
-            const float* src[Tile_Cols];
-            for (int c = 0; c < Tile_Cols; ++c) src[c] = b + std::size_t(j0 + s + c) * ldb + std::size_t(p0);
-            for (int p = 0; p < kb; ++p) {
-                float* out = dst + std::size_t(p) * Tile_Cols;
-#pragma GCC unroll 8
-                for (int c = 0; c < Tile_Cols; ++c) out[c] = src[c][p];
-            }
-        } else if (!trans) {
-            for (int c = 0; c < Tile_Cols; ++c) {
-                if (c < cols) {
-                    const float* src = b + std::size_t(j0 + s + c) * ldb + std::size_t(p0);
-                    for (int p = 0; p < kb; ++p) dst[std::size_t(p) * Tile_Cols + c] = src[p];
-                } else {
-                    for (int p = 0; p < kb; ++p) dst[std::size_t(p) * Tile_Cols + c] = 0.0f;
-                }
-            }
-        } else {
-            for (int p = 0; p < kb; ++p) {
-                const float* src = b + std::size_t(p0 + p) * ldb + std::size_t(j0 + s);
-                float* out = dst + std::size_t(p) * Tile_Cols;
-                for (int c = 0; c < cols; ++c) out[c] = src[c];
-                for (int c = cols; c < Tile_Cols; ++c) out[c] = 0.0f;
-            }
-        }
-        dst += std::size_t(kb) * Tile_Cols;
+        if (trans)
+            Copy_Panel<Tile_Cols>(b + std::size_t(p0) * ldb + std::size_t(j0 + s), ldb, cols, kb, dst);
+        else
+            Interleave<Tile_Cols>(b + std::size_t(j0 + s) * ldb + std::size_t(p0), ldb, cols, kb, dst);
     }
 }
 
