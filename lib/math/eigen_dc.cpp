@@ -935,7 +935,9 @@ LTCX_DC_CLONES bool Tridiagonal_Values(int n, float* d, const float* e, double* 
     for (int i = 0; i < n; ++i) dd[i] = std::ldexp(double(d[i]), -ex);
     for (int i = 0; i + 1 < n; ++i) ee[i] = std::ldexp(double(e[i]), -ex) * std::ldexp(double(e[i]), -ex);
     ee[n - 1] = 0.0;
-    constexpr double eps2 = Eps_Double * Eps_Double;
+    // A coupling below single precision of its neighbours changes no value
+    // that single precision holds: the sweeps stop there.
+    constexpr double eps2 = Eps_Float * Eps_Float;
     bool ok = true;
     for (int l = 0; l < n; ++l) {
         int iter = 0;
