@@ -60,7 +60,7 @@ constexpr double Eps_Double = 0.5 * DBL_EPSILON;
 
 // Panels of Panel columns while the trailing matrix has more than
 // Unblocked_Order rows; the last ones step by step.
-constexpr int Panel = 32, Unblocked_Order = 128;
+constexpr int Panel = 32, Unblocked_Order = 256;
 
 // The sum of squares of x(0..n-1) in double (no overflow or underflow
 // from single-precision values), in four sums.

@@ -240,14 +240,14 @@ TEST(DiagonalizeSymm, KnownSpectraThroughAnOrthogonalMatrix) {
     // A = Q diag(lambda) Q^T with Q orthogonal: the values are lambda, and
     // each vector of a value apart from the others is the column of Q for
     // it. Orders around the blocks of the solver (leaves of 24, panels of
-    // 32 past 129); spectra spread, in clusters of equal values, graded over
+    // 32 past 257); spectra spread, in clusters of equal values, graded over
     // twelve decades, and all of one sign.
     struct Case {
         int n;
         const char* kind;
     };
     for (const Case c : {Case{2, "spread"}, Case{3, "clusters"}, Case{25, "spread"}, Case{49, "clusters"},
-                         Case{64, "graded"}, Case{130, "spread"}, Case{161, "clusters"}, Case{200, "graded"},
+                         Case{64, "graded"}, Case{130, "spread"}, Case{258, "clusters"}, Case{200, "graded"},
                          Case{300, "negative"}, Case{300, "clusters"}}) {
         const int n = c.n;
         const std::string kind = c.kind;
