@@ -109,14 +109,16 @@ def structure_factors(lam_max, two_theta_max, radiation, cell=CELL, atoms=ATOMS,
     sps = cs.special_position_settings(min_distance_sym_equiv=0.5)
     scatterers = flex.xray_scatterer()
     registry = {}
-    for label, element, x, y, z, biso, _ in atoms:
+    for atom in atoms:
+        # (label, element, x, y, z, Biso, site multiplicity[, occupancy])
+        label, element, x, y, z, biso = atom[:6]
         s = scat[element]
         if radiation == "neutron":
             registry[element] = xray_scattering.gaussian(s["fermi"])
         else:
             registry[element] = xray_scattering.gaussian(s["a"], s["b"], s["c"])
-        sc = xray.scatterer(label=label, site=(x, y, z), u=biso / (8 * math.pi ** 2), occupancy=1.0,
-                            scattering_type=element)
+        sc = xray.scatterer(label=label, site=(x, y, z), u=biso / (8 * math.pi ** 2),
+                            occupancy=atom[7] if len(atom) > 7 else 1.0, scattering_type=element)
         if radiation == "xray":
             sc.fp, sc.fdp = s["fp"], s["fdp"]
         scatterers.append(sc)

@@ -24,6 +24,11 @@ inline Code_Parts Split_Code(float c) {
     return {n, c < 0.0f ? -m : m};
 }
 
+// The multiplier of a slot's code: the tables hold it apart from the
+// parameter number while the codes are split (from the set-up until the
+// control file is written back), packed with it otherwise.
+inline float Code_Multiplier(float code, bool split) { return split ? code : Split_Code(code).m; }
+
 // A value without a parameter number is written with code 0, except in the
 // automatic numbering mode, where it keeps its multiplier.
 inline float Pack_Code(int n, float m, bool automatic) {

@@ -83,17 +83,17 @@ void Metric_Covariance(const Job_State& job, int p, int k, std::array<double, 6>
         num[std::size_t(i)] = job.phase_params.number[s];
         m[std::size_t(i)] = job.phase_params.code[s];
     }
-    const auto& rjac = job.work.lsq.RJAC;
     for (int i = 0; i < 6; ++i)
-        for (int j = i; j < 6; ++j) {
-            const int a = num[std::size_t(i)], b = num[std::size_t(j)];
-            double v = 0.0;
-            if (a > 0 && b > 0 && std::size_t(a) <= rjac.extent[0] && std::size_t(b) <= rjac.extent[0])
-                // The inverse is symmetric; its upper triangle is the one kept.
-                v = m[std::size_t(i)] * m[std::size_t(j)] *
-                    double(rjac(std::size_t(std::min(a, b) - 1), std::size_t(std::max(a, b) - 1)));
-            cov[std::size_t(i + 6 * j)] = cov[std::size_t(j + 6 * i)] = v;
-        }
+        for (int j = i; j < 6; ++j)
+            cov[std::size_t(i + 6 * j)] = cov[std::size_t(j + 6 * i)] =
+                m[std::size_t(i)] * m[std::size_t(j)] * Parameter_Covariance(job, num[std::size_t(i)], num[std::size_t(j)]);
+}
+
+double Parameter_Covariance(const Job_State& job, int a, int b) {
+    const auto& rjac = job.work.lsq.RJAC;
+    if (a <= 0 || b <= 0 || std::size_t(a) > rjac.extent[0] || std::size_t(b) > rjac.extent[0]) return 0.0;
+    // The inverse is symmetric; its upper triangle is the one kept.
+    return double(rjac(std::size_t(std::min(a, b) - 1), std::size_t(std::max(a, b) - 1)));
 }
 
 void CELL_COVARIANCE(const Job_State& job, int p, std::array<float, 36>& V, std::array<float, 6>& cell, int k) {

@@ -14,6 +14,10 @@ struct Job_State;
 // beta, gamma (degrees); cell the lengths and angles.
 void CELL_COVARIANCE(const Job_State& job, int p, std::array<float, 36>& V, std::array<float, 6>& cell, int k);
 
+// The covariance of refined parameters a and b (numbered from 1) that RJAC
+// holds; 0 when either is not one of them.
+double Parameter_Covariance(const Job_State& job, int a, int b);
+
 // The six coefficients of phase k in pattern p and their covariance (6 x 6,
 // column-major) from the multipliers and RJAC.
 void Metric_Covariance(const Job_State& job, int p, int k, std::array<double, 6>& g, std::array<double, 36>& cov);

@@ -395,10 +395,12 @@ void EXPUT(Job_State& job, int nphases) {
     for (int ph = 1; ph <= nph; ++ph) {
         const int j = Abs_Jbt(job, ph);
         if (Jbt(job, ph) == 0 || j == 4 || j == 6 || j == 10) {
-            // ATZ for the weight fractions, and the phase's occupancy normalisation.
+            // ATZ of the refined content for the weight fractions, unless the
+            // control file gave the one to use, and the phase's occupancy
+            // normalisation.
             float cell_mass = 0.0f, atz = 0.0f;
             WRITE_ATOM_MASSES(job, ph, cell_mass, atz);
-            job.phase.phase[std::size_t(ph - 1)].ATZ = atz;
+            if (Atz_From_Atoms(job, ph)) job.phase.phase[std::size_t(ph - 1)].ATZ = atz;
             job.output.PN[std::size_t(ph - 1)] = job.setup.phase[std::size_t(ph - 1)].OccScale;
         }
     }

@@ -75,7 +75,11 @@ void Add_To_Phase_Sums(const Partition_Context& c, const Reflection_Result& res,
 // "Sum(Iobs)=0" message when the phase has no observed intensity.
 void PHASE_R_FACTORS_FINAL(Job_State& job, int phase, int pattern, Phase_Sums sums);
 
-// Weight fractions (%) and their sigmas of every phase in pattern p.
+// The end of the run weighs the phase's cell content from its atoms for
+// ATZ (the control file gave no ATZ to keep).
+bool Atz_From_Atoms(const Job_State& job, int phase);
+// Weight fractions (%) of every phase in pattern p, and their sigmas from
+// the covariance of the refined scales, cells and occupancies they depend on.
 void WEIGHT_FRACTIONS(Job_State& job, int pattern, std::array<float, NPHT>& W, std::array<float, NPHT>& sW);
 // The Bragg R-factor block of pattern p in the listing and the summary, and
 // the .rpa lines when Rpa > 0.

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/sorting.hpp"
+#include "codes/refinement_code.hpp"
+#include "control_file/phase/phase_sections.hpp"
+#include "cycle/cell_covariance.hpp"
 #include "output/output.hpp"
+#include "setup/setup.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "update/update.hpp"
 
 namespace Korvel {
 
@@ -258,8 +264,61 @@ void PHASE_R_FACTORS_FINAL(Job_State& job, int phase, int pattern, Phase_Sums su
     o.BRAGG_R[k] = o.RB[k];
 }
 
+bool Atz_From_Atoms(const Job_State& job, int ph) {
+    const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt, j = std::abs(jbt);
+    return (jbt == 0 || j == 4 || j == 6 || j == 10) && !job.setup.phase[std::size_t(ph - 1)].ATZ_Given;
+}
+
+namespace {
+
+// d ln x / d p of the phases' x = S V ATZ / B over the refined parameters
+// p that enter some x: cols[c] is the parameter, d[c][ph - 1] the value.
+struct Fraction_Gradients {
+    std::vector<int> cols;
+    std::vector<std::array<double, NPHT>> d;
+    void Add(int ph, int number, double v) {
+        if (number <= 0 || v == 0.0 || !std::isfinite(v)) return;
+        auto at = std::find(cols.begin(), cols.end(), number);
+        if (at == cols.end()) {
+            cols.push_back(number);
+            d.emplace_back();
+            at = cols.end() - 1;
+        }
+        d[std::size_t(at - cols.begin())][std::size_t(ph - 1)] += v;
+    }
+};
+
+void Add_Phase_Gradient(Job_State& job, int ph, int pattern, double S, Fraction_Gradients& fg) {
+    const auto& pp = job.phase_params;
+    // The end of the run writes the control file before the fractions: the
+    // codes may be packed again by then.
+    const auto m = [split = job.codes.Codes_Split](float code) { return Code_Multiplier(code, split); };
+    const std::size_t s = Phase_Params::Index(ph, Phase_Params::Scale, pattern);
+    fg.Add(ph, pp.number[s], m(pp.code[s]) / S);
+    // The cell through the refined coefficients of its reciprocal form.
+    std::array<double, 6> g{};
+    for (int i = 0; i < 6; ++i) g[std::size_t(i)] = pp.value[Phase_Params::Index(ph, 6 + i, pattern)];
+    const std::array<double, 6> dv = Cell_Volume_Log_Gradient(g);
+    for (int i = 0; i < 6; ++i) {
+        const std::size_t k = Phase_Params::Index(ph, 6 + i, pattern);
+        fg.Add(ph, pp.number[k], m(pp.code[k]) * dv[std::size_t(i)]);
+    }
+    // ATZ through the refined occupancies, when the atoms give it.
+    if (!Atz_From_Atoms(job, ph)) return;
+    std::vector<double> da;
+    Atz_Occupancy_Log_Gradient(job, ph, da);
+    const int n0 = First_Atom_Of_Phase(job, ph);
+    for (std::size_t i = 0; i < da.size(); ++i) {
+        const std::size_t k = Atom_Tables::Index(n0 + int(i) + 1, 5);
+        fg.Add(ph, job.atoms.number[k], m(job.atoms.code[k]) * da[i]);
+    }
+}
+
+}  // namespace
+
 void WEIGHT_FRACTIONS(Job_State& job, int pattern, std::array<float, NPHT>& W, std::array<float, NPHT>& sW) {
-    std::array<double, NPHT> x{}, r{};
+    std::array<double, NPHT> x{};
+    Fraction_Gradients fg;
     const int nph = std::clamp(job.kvc.Nph, 0, NPHT);
     double sx = 0.0;
     for (int ph = 1; ph <= nph; ++ph) {
@@ -274,24 +333,37 @@ void WEIGHT_FRACTIONS(Job_State& job, int pattern, std::array<float, NPHT>& W, s
         }
         const int sj = job.stfac.phase[std::size_t(ph - 1)].Jbt;
         if (pe.Contribution != 0 && (sj == 0 || jbt == 3 || jbt == 4 || jbt == 6 || jbt == 10)) {
-            const std::size_t k = Output_Tables::Index(ph, pattern);
             const double S = Phase_Param(job, ph, Phase_Params::Scale, pattern);
-            const double V = job.output.VOL[k];
+            const double V = job.output.VOL[Output_Tables::Index(ph, pattern)];
             const double atz = job.phase.phase[std::size_t(ph - 1)].ATZ;
             x[std::size_t(ph - 1)] = S * V * atz / B;
-            r[std::size_t(ph - 1)] =
-                (S != 0.0 ? job.output.VAR_SCALE[k] / (S * S) : 0.0) + (V != 0.0 ? job.output.VAR_VOL[k] / (V * V) : 0.0);
+            if (x[std::size_t(ph - 1)] != 0.0) Add_Phase_Gradient(job, ph, pattern, S, fg);
         }
         sx += x[std::size_t(ph - 1)];
     }
     if (sx < 1.0e-11) sx = 1.0;
-    double e = 0.0;
-    for (int ph = 0; ph < NPHT; ++ph) e += x[std::size_t(ph)] * x[std::size_t(ph)] * r[std::size_t(ph)];
-    e /= sx * sx;
+    // W_i = x_i / sum x: d ln W_i = d ln x_i - sum_j W_j d ln x_j, and the
+    // variance of W_i is W_i^2 h C h with C the covariance of the refined
+    // parameters, so the fractions' correlations (in two phases W_1 = 1 - W_2)
+    // are kept.
+    const std::size_t nc = fg.cols.size();
+    std::vector<double> h(nc), C(nc * nc);
+    for (std::size_t a = 0; a < nc; ++a)
+        for (std::size_t b = 0; b < nc; ++b) C[a + nc * b] = Parameter_Covariance(job, fg.cols[a], fg.cols[b]);
     for (int ph = 0; ph < NPHT; ++ph) {
-        const double w = 100.0 * x[std::size_t(ph)] / sx;
-        W[std::size_t(ph)] = float(w);
-        sW[std::size_t(ph)] = float(std::sqrt(std::fabs(r[std::size_t(ph)] + e)) * w);
+        const double w = x[std::size_t(ph)] / sx;
+        W[std::size_t(ph)] = float(100.0 * w);
+        double var = 0.0;
+        if (w != 0.0) {
+            for (std::size_t a = 0; a < nc; ++a) {
+                double mean = 0.0;
+                for (int j = 0; j < NPHT; ++j) mean += x[std::size_t(j)] / sx * fg.d[a][std::size_t(j)];
+                h[a] = fg.d[a][std::size_t(ph)] - mean;
+            }
+            for (std::size_t a = 0; a < nc; ++a)
+                for (std::size_t b = 0; b < nc; ++b) var += h[a] * h[b] * C[a + nc * b];
+        }
+        sW[std::size_t(ph)] = float(100.0 * std::fabs(w) * std::sqrt(std::max(var, 0.0)));
     }
 }
 

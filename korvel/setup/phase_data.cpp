@@ -66,13 +66,24 @@ std::string Mass_Element(Job_State& job, int n, float& w) {
     return e;
 }
 
+// Mass of atom n (the element's weight times its count factor).
+float Atom_Mass(Job_State& job, int n, std::string& element) {
+    float w = 1.0f;
+    element = Mass_Element(job, n, w);
+    return w * LTCX_Element_Tables::Get_Element_Weight(element);
+}
+
+// The first two atoms of a phase sit on the same position.
+bool First_Two_Share_Site(Job_State& job, int n0, int nat) {
+    if (nat < 2) return false;
+    const float d = std::abs(P(job, n0 + 1, 1) - P(job, n0 + 2, 1)) + std::abs(P(job, n0 + 1, 2) - P(job, n0 + 2, 2)) +
+                    std::abs(P(job, n0 + 1, 3) - P(job, n0 + 2, 3));
+    return d < 0.001f;
+}
+
 // Occupancy of the first site: both first atoms when they share it.
 float First_Site_Occupancy(Job_State& job, int n0, int nat) {
-    float d = 1.0f;
-    if (nat > 1)
-        d = std::abs(P(job, n0 + 1, 1) - P(job, n0 + 2, 1)) + std::abs(P(job, n0 + 1, 2) - P(job, n0 + 2, 2)) +
-            std::abs(P(job, n0 + 1, 3) - P(job, n0 + 2, 3));
-    return d < 0.001f ? P(job, n0 + 1, 5) + P(job, n0 + 2, 5) : P(job, n0 + 1, 5);
+    return First_Two_Share_Site(job, n0, nat) ? P(job, n0 + 1, 5) + P(job, n0 + 2, 5) : P(job, n0 + 1, 5);
 }
 
 float Site_Fraction(Job_State& job, int n, int mult, int big_m) {
@@ -433,11 +444,7 @@ void WRITE_CELL_CONTENT(Job_State& job, int p) {
         mean += frac[std::size_t(i - 1)];
     }
     if (nat > 0) {
-        float d = 1.0f;
-        if (nat > 1)
-            d = std::abs(P(job, n0 + 1, 1) - P(job, n0 + 2, 1)) + std::abs(P(job, n0 + 1, 2) - P(job, n0 + 2, 2)) +
-                std::abs(P(job, n0 + 1, 3) - P(job, n0 + 2, 3));
-        s0 = d < 0.001f ? frac[0] + frac[1] : frac[0];
+        s0 = First_Two_Share_Site(job, n0, nat) ? frac[0] + frac[1] : frac[0];
         mean /= nat;
     }
     Out(job, "");
@@ -468,7 +475,8 @@ void WRITE_CELL_CONTENT(Job_State& job, int p) {
 
     float cell_mass = 0.0f, atz = 0.0f;
     WRITE_ATOM_MASSES(job, p, cell_mass, atz, &Setup_Listing::Out(job));
-    if (ph.ATZ >= 2.0f && job.shell.SEQ_MODE != 1) {
+    sp.ATZ_Given = ph.ATZ >= 2.0f && job.shell.SEQ_MODE != 1;
+    if (sp.ATZ_Given) {
         Out(job, " => The given value of ATZ is" + Fmt_F(ph.ATZ, 14, 2) + " the program has calculated: " + Fmt_F(atz, 14, 2));
         Out(job, "    The value of ATZ given in the input KVC file will be used for quantitative analysis");
     } else {
@@ -530,11 +538,10 @@ void WRITE_ATOM_MASSES(Job_State& job, int p, float& cell_mass, float& atz, std:
         const int n = n0 + i;
         const std::size_t a = std::size_t(n - 1);
         job.atoms.Mult[a] = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n), g);
-        float w = 1.0f;
-        const std::string e = Mass_Element(job, n, w);
+        std::string e;
+        const float mass = Atom_Mass(job, n, e);
         float& f = frac[std::size_t(i - 1)];
         f = Site_Fraction(job, n, job.atoms.Mult[a], g.Multiplicity) / sp.OccScale;
-        const float mass = w * LTCX_Element_Tables::Get_Element_Weight(e);
         cell_mass += float(job.atoms.Mult[a]) * f * mass;
         if (listing)
             *listing << "      -> Atom: " << Fixed_Text(job.atoms.Species[a], 4) << ",  Chemical element: " << e
@@ -542,6 +549,29 @@ void WRITE_ATOM_MASSES(Job_State& job, int p, float& cell_mass, float& atz, std:
     }
     atz = sp.OccScale * sp.OccScale * cell_mass;
     sp.Cell_Mass = cell_mass;
+}
+
+void Atz_Occupancy_Log_Gradient(Job_State& job, int p, std::vector<double>& grad) {
+    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
+    const int nat = std::max(ph.Nat, 0), n0 = First_Atom_Of_Phase(job, p);
+    grad.assign(std::size_t(nat), 0.0);
+    if (nat == 0) return;
+    // With the site multiplicities cancelled, ATZ = OccScale M sum(occ mass)
+    // and OccScale = M s / m1, s the occupancy of the first site.
+    double sum = 0.0;
+    std::string e;
+    for (int i = 1; i <= nat; ++i) {
+        grad[std::size_t(i - 1)] = Atom_Mass(job, n0 + i, e);
+        sum += double(P(job, n0 + i, 5)) * grad[std::size_t(i - 1)];
+    }
+    for (double& d : grad) d = sum != 0.0 ? d / sum : 0.0;
+    const int m1 = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n0 + 1), g);
+    const double s = First_Site_Occupancy(job, n0, nat);
+    // An OccScale of 1 in place of a missing one does not follow the occupancies.
+    if (m1 <= 0 || s == 0.0) return;
+    grad[0] += 1.0 / s;
+    if (First_Two_Share_Site(job, n0, nat)) grad[1] += 1.0 / s;
 }
 
 }  // namespace Korvel

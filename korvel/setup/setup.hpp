@@ -119,6 +119,9 @@ std::string Add_Back_File_Name(const std::string& code, const std::string& data_
 // Cell mass and ATZ of a phase from its atoms (OccScale and Mult rewritten);
 // with a listing, one line per atom with its element and mass.
 void WRITE_ATOM_MASSES(Job_State& job, int phase, float& cell_mass, float& atz, std::ostream* listing = nullptr);
+// d ln ATZ / d occupancy of each atom of the phase (grad[i - 1] for its atom
+// i), ATZ as WRITE_ATOM_MASSES computes it from the current occupancies.
+void Atz_Occupancy_Log_Gradient(Job_State& job, int phase, std::vector<double>& grad);
 
 // ---- further steps (each in the file of its topic) --------------------------------
 

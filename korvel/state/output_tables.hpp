@@ -15,7 +15,7 @@ struct Output_Tables {
     explicit Output_Tables(int npatt)
         : RB(std::size_t(NPHT) * npatt), CHI2I(RB.size()), SUM_IOBS(RB.size()), RF(RB.size()),
           BRAGG_R(RB.size()), ETA_LIST(RB.size()), ETAR_LIST(RB.size()), VOL(RB.size()), VAR_VOL(RB.size()),
-          VAR_SCALE(RB.size()), R_NUC(RB.size()), R_MAG(RB.size()), R_PURE_MAG(RB.size()),
+          R_NUC(RB.size()), R_MAG(RB.size()), R_PURE_MAG(RB.size()),
           YMAX(std::size_t(npatt)), BMIN(std::size_t(npatt), 1.0e20f), TOF_MARK(std::size_t(npatt), false) {}
 
     // Phase ph of pattern n in the 16 x pattern tables.
@@ -29,11 +29,11 @@ struct Output_Tables {
     // The mixing values shown by the reflection listing, left at the last
     // reflection treated.
     std::vector<float> ETA_LIST, ETAR_LIST;
-    // Cell volume, its variance and the variance of the scale factor of each
-    // phase in each pattern (left by the parameter listing of the cycles);
+    // Cell volume and its variance of each phase in each pattern (left by
+    // the parameter listing of the cycles);
     // the nuclear, magnetic and pure magnetic R-factors of a phase with a
     // magnetic-group description (left by the cycle's R-factor step).
-    std::vector<float> VOL, VAR_VOL, VAR_SCALE, R_NUC, R_MAG, R_PURE_MAG;
+    std::vector<float> VOL, VAR_VOL, R_NUC, R_MAG, R_PURE_MAG;
     // Per phase the crystallographic moment components (Bohr magnetons
     // along a, b, c) of its listed magnetic atoms and their standard
     // deviations, at most MAG_MOMENT_ENTRIES, with their count: filled by

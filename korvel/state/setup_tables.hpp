@@ -113,6 +113,7 @@ struct Laue_Histogram {
 struct Setup_Phase {
     float OccScale = 1.0f;            // given occupancies over m/M times the chemical occupancy
     float Cell_Mass = 0.0f;
+    bool ATZ_Given = false;           // the control file's ATZ is kept: the end of the run leaves it
     std::vector<int> UsedKvec;        // [v - 1]: a magnetic atom uses vector v
     std::vector<int> KeqMinusK;       // [v - 1]: 1 when k(v) is equivalent to -k(v)
     std::array<std::array<float, 3>, 3> Cr_Orth{}, Orth_Cr{}, Orth_Cr_T{};   // copies of the cell's matrices

@@ -28,19 +28,24 @@ double Metric_Determinant(const std::array<double, 6>& g) {
 
 }  // namespace
 
-double Cell_Volume_Variance(const std::array<double, 6>& g, const std::array<double, 36>& cov) {
-    // V = det^(-1/2).
+std::array<double, 6> Cell_Volume_Log_Gradient(const std::array<double, 6>& g) {
+    // V = det^(-1/2), so d ln V = -d det / (2 det).
     const double A = g[0], B = g[1], C = g[2], D = g[3], E = g[4], F = g[5];
     const double det = Metric_Determinant(g);
+    if (!(det > 0.0)) return {};
+    return {-0.5 * (B * C - 0.25 * D * D) / det,       -0.5 * (A * C - 0.25 * E * E) / det,
+            -0.5 * (A * B - 0.25 * F * F) / det,       -0.5 * (0.25 * E * F - 0.5 * A * D) / det,
+            -0.5 * (0.25 * D * F - 0.5 * B * E) / det, -0.5 * (0.25 * D * E - 0.5 * C * F) / det};
+}
+
+double Cell_Volume_Variance(const std::array<double, 6>& g, const std::array<double, 36>& cov) {
+    const double det = Metric_Determinant(g);
     if (!(det > 0.0)) return 0.0;
-    const double ddet[6] = {B * C - 0.25 * D * D,       A * C - 0.25 * E * E,
-                            A * B - 0.25 * F * F,       0.25 * E * F - 0.5 * A * D,
-                            0.25 * D * F - 0.5 * B * E, 0.25 * D * E - 0.5 * C * F};
-    const double scale = -0.5 * std::pow(det, -1.5);
+    const std::array<double, 6> d = Cell_Volume_Log_Gradient(g);
     double var = 0.0;
     for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 6; ++j) var += scale * ddet[i] * scale * ddet[j] * cov[std::size_t(i + 6 * j)];
-    return std::max(var, 0.0);
+        for (int j = 0; j < 6; ++j) var += d[std::size_t(i)] * d[std::size_t(j)] * cov[std::size_t(i + 6 * j)];
+    return std::max(var / det, 0.0);   // V^2 = 1 / det
 }
 
 void Snap_Cell_Angles(std::array<float, 6>& cell) {
@@ -105,7 +110,6 @@ void UPDATE_CELL(Job_State& job, Update_Cycle& uc, Profile_Slots& ps, int n, int
     const std::size_t t = Output_Tables::Index(p, n);
     job.output.VOL[t] = float(Cell_Volume(stored));
     job.output.VAR_VOL[t] = float(Cell_Volume_Variance(g, cov));
-    job.output.VAR_SCALE[t] = ps.sigma[0] * ps.sigma[0];
 
     using LTCX_Crystal_Metrics::Cell_Type;
     const LTCX_Math::Vec3<float> lengths{cell[0], cell[1], cell[2]}, angles{cell[3], cell[4], cell[5]};

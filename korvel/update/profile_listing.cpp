@@ -3,12 +3,14 @@
 // summary, the keyword lines of the .rpa file; the integrated-intensity
 // phases (Irf +-4) list their scale factors or domain fractions and the
 // extinction parameters instead.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <ostream>
 #include <string>
 
+#include "cycle/cell_covariance.hpp"
 #include "math/fixed_format.hpp"
 #include "state/job_state.hpp"
 #include "update/update.hpp"
@@ -53,18 +55,22 @@ struct Block {
         return line;
     }
     // The last domain fraction closes the sum of the others; its deviation
-    // adds theirs in quadrature.
+    // is that of their sum, their correlations (and shared codes) counted.
     std::string Last_Domain(int nd) const {
+        const auto& pp = job.phase_params;
         float fraction = 1.0f;
         double var = 0.0;
         for (int d = 1; d < nd && d <= 23; ++d) {
-            const int k = Domain_Slot(d);
-            fraction -= V(k);
-            var += double(ps.sigma[std::size_t(k - 1)]) * ps.sigma[std::size_t(k - 1)];
+            const std::size_t k = Phase_Params::Index(p, Domain_Slot(d), n);
+            fraction -= pp.value[k];
+            for (int e = 1; e < nd && e <= 23; ++e) {
+                const std::size_t l = Phase_Params::Index(p, Domain_Slot(e), n);
+                var += double(pp.code[k]) * pp.code[l] * Parameter_Covariance(job, pp.number[k], pp.number[l]);
+            }
         }
         std::string s;
         Put_F(s, fraction, 16, 6);
-        Put_F(s, std::sqrt(var), 16, 6);
+        Put_F(s, std::sqrt(std::max(var, 0.0)), 16, 6);
         return s;
     }
     // The scale factors in groups of six, as many groups as the phase has

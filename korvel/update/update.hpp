@@ -96,6 +96,9 @@ void WRITE_PROFILE_SUMMARY(Job_State& job, const Update_Cycle& uc, const Profile
 void HALVE_REPAIRED_MULTIPLIERS(Job_State& job, Update_Cycle& uc);
 // Angles within 2e-5 degrees of 90, then of 120, made exact.
 void Snap_Cell_Angles(std::array<float, 6>& cell);
+// d ln V / d A..F of V = 1 / sqrt(det G*) (zeros for a form that is not
+// positive definite).
+std::array<double, 6> Cell_Volume_Log_Gradient(const std::array<double, 6>& g);
 // The variance of V = 1 / sqrt(det G*) from the coefficients A..F of the
 // reciprocal form and their covariance (6 x 6, column-major).
 double Cell_Volume_Variance(const std::array<double, 6>& g, const std::array<double, 36>& cov);

@@ -244,9 +244,16 @@ TEST(WeightFractions, EqualPhasesShareAndMagneticPhaseGetsNothing) {
         job.phase_params.value[Phase_Params::Index(ph, 1, 1)] = 0.01f;
         job.phase.phase[std::size_t(ph - 1)].ATZ = 250.0f;
         job.output.VOL[Output_Tables::Index(ph, 1)] = 160.0f;
-        job.output.VAR_SCALE[Output_Tables::Index(ph, 1)] = 1.0e-8f;   // sigma S / S = 0.01
-        job.output.VAR_VOL[Output_Tables::Index(ph, 1)] = 0.0256f;     // sigma V / V = 0.001
     }
+    // Scales 1 and 2 refined as parameters 1 and 2: sigma S / S 0.01 and
+    // 0.02, correlation 0.5.
+    for (int ph = 1; ph <= 2; ++ph) {
+        job.phase_params.number[Phase_Params::Index(ph, Phase_Params::Scale, 1)] = ph;
+        job.phase_params.code[Phase_Params::Index(ph, Phase_Params::Scale, 1)] = 1.0f;
+    }
+    p.cj.RJAC(1, 1) = 1.0e-8f;
+    p.cj.RJAC(2, 2) = 4.0e-8f;
+    p.cj.RJAC(1, 2) = p.cj.RJAC(2, 1) = 1.0e-8f;
     job.stfac.phase[2].Jbt = 1;
     std::array<float, NPHT> W{}, sW{};
     // A fourth phase that does not contribute to the pattern gets nothing.
@@ -261,13 +268,15 @@ TEST(WeightFractions, EqualPhasesShareAndMagneticPhaseGetsNothing) {
     EXPECT_NEAR(W[1], 50.0f, 1e-4);
     EXPECT_EQ(W[2], 0.0f);
     EXPECT_EQ(sW[2], 0.0f);
-    // r = 1e-4 + 1e-6; e = 2 (x^2 r) / (2x)^2 = r / 2; sW = sqrt(1.5 r) W.
-    EXPECT_NEAR(sW[0], std::sqrt(1.5 * 1.01e-4) * 50.0, 1e-4);
+    // W1 = S1 / (S1 + S2), so sigma W1 = W1 W2 sigma(ln S1 - ln S2) =
+    // 0.25 sqrt(1e-4 + 4e-4 - 2 * 1e-4) (100 %); W2 = 1 - W1 has the same.
+    EXPECT_NEAR(sW[0], 25.0 * std::sqrt(3.0e-4), 1e-4);
+    EXPECT_NEAR(sW[1], sW[0], 1e-5);
     EXPECT_EQ(job.phase.In_Pattern(1, 1).Brind, 1.0f);
     std::ostringstream out, sum, rpa;
     job.kvc.Rpa = 1;
     WRITE_BRAGG_BLOCK(job, 1, W, sW, out, sum, rpa);
-    EXPECT_NE(out.str().find("Fract(%):   50.00( 0.62)"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Fract(%):   50.00( 0.43)"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find(" => Magnetic R-factor: "), std::string::npos);
     EXPECT_EQ(out.str(), sum.str());
 }

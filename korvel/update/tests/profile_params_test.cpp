@@ -362,5 +362,21 @@ TEST_F(Profile_Test, ListingLayouts) {
     }
 }
 
+// The last of three domain fractions is 1 - f1 - f2: its deviation is that
+// of the sum, sqrt(var1 + var2 + 2 cov12), here with correlation -0.5.
+TEST_F(Profile_Test, LastDomainFractionCarriesTheCorrelations) {
+    job.phase.In_Pattern(1, 1).Irf = 4;
+    job.phase.phase[0].N_Domains = 3;
+    V(2) = 0.2f;
+    V(3) = 0.3f;
+    Refine(2, 5, 1.0f, 0.0f, 4.0e-4f);
+    Refine(3, 6, 1.0f, 0.0f, 9.0e-4f);
+    job.work.lsq.RJAC(4, 5) = job.work.lsq.RJAC(5, 4) = -3.0e-4f;
+    Update();
+    const std::string out = Out();
+    // sqrt(4e-4 + 9e-4 - 6e-4) = 0.026458; in quadrature it would be 0.036056.
+    EXPECT_NE(out.find(" => Domain Fraction  (  3):         0.500000        0.026458\n"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace Korvel
