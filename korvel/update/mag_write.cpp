@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cycle/cell_covariance.hpp"
 #include "math/fixed_format.hpp"
 
 #include "math/degrees.hpp"
@@ -127,7 +128,8 @@ void Orthogonality(Job_State& job, const Mag_Phase& mp, int a) {
 
 // The moment along the cell axes of a spherical moment (modulus, phi,
 // theta in columns k0..k0+2) and the deviations from the full covariance.
-void Spherical_Moment(const Job_State& job, int p, int a, int k0, std::array<float, 3>& M, std::array<float, 3>& S) {
+void Spherical_Moment(const Job_State& job, int p, int a, int k0, std::array<float, 3>& M, std::array<float, 3>& S,
+                      std::array<std::array<double, 3>, 3>* jacobian = nullptr) {
     const auto& at = job.atoms;
     const auto& cell = job.crystal.phase[std::size_t(p - 1)].Cell;
     const auto& B = cell.Orth_Cr_cel;
@@ -156,6 +158,9 @@ void Spherical_Moment(const Job_State& job, int p, int a, int k0, std::array<flo
             for (int k = 0; k < 3; ++k) v += J[i][j] * J[i][k] * Covariance(job, a, k0 + j, k0 + k);
         S[std::size_t(i)] = float(std::sqrt(std::fabs(v)));
     }
+    if (jacobian)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) (*jacobian)[std::size_t(i)][std::size_t(j)] = J[i][j];
 }
 
 using Domain_Values = std::array<std::array<float, 2>, N_DOMAINS>;
@@ -265,41 +270,91 @@ std::string Digits(float s, float units, int w) {
 }
 
 
+// How an occupancy-weighted moment of the table, along a, b, c, moves with
+// the refined parameters: d(occ M) / d p by parameter number.
+struct Moment_Gradient {
+    std::vector<std::pair<int, std::array<double, 3>>> terms;
+    void Add(int n, const std::array<double, 3>& d) {
+        if (n <= 0) return;
+        for (auto& t : terms)
+            if (t.first == n) {
+                for (int i = 0; i < 3; ++i) t.second[std::size_t(i)] += d[std::size_t(i)];
+                return;
+            }
+        terms.push_back({n, d});
+    }
+    // Columns k0..k0+2 of atom a holding the moment along a, b, c; the
+    // occupancy occ (column 5 when it is refined) weighing it.
+    void Add_Columns(const Job_State& job, int a, int k0, float occ, const std::array<float, 3>& M) {
+        const auto& at = job.atoms;
+        for (int k = 0; k < 3; ++k) {
+            std::array<double, 3> d{};
+            d[std::size_t(k)] = double(occ) * at.code[Atom_Tables::Index(a, k0 + k)];
+            Add(at.number[Atom_Tables::Index(a, k0 + k)], d);
+        }
+        Add_Occupancy(job, a, M);
+    }
+    void Add_Occupancy(const Job_State& job, int a, const std::array<float, 3>& M) {
+        const float m = job.atoms.code[Atom_Tables::Index(a, 5)];
+        Add(job.atoms.number[Atom_Tables::Index(a, 5)], {m * double(M[0]), m * double(M[1]), m * double(M[2])});
+    }
+};
+
 // The magnetisation of the cell: the moments of the table carried by every
 // magnetic operator of the phase, weighted by their occupancy factors, and
-// its deviation as the root sum of squares of the operators' terms
-// f (R sigma)_i.
-void Magnetisation(Job_State& job, int p, const std::vector<float>& occupancy) {
+// its deviations from the covariance of the refined parameters they move
+// with (operators carrying one moment to opposite directions cancel in
+// value and in deviation alike).
+void Magnetisation(Job_State& job, int p, const std::vector<float>& occupancy,
+                   const std::vector<Moment_Gradient>& gradients) {
     const auto& cr = job.crystal.phase[std::size_t(p - 1)];
     const auto& cell = cr.Cell;
     const auto& M = job.output.MAG_MOMENT_LIST[std::size_t(p - 1)];
-    const auto& Sg = job.output.MAG_MOMENT_SIGMA[std::size_t(p - 1)];
     const int nops = std::min<int>(cr.MGp.Multip, int(cr.MGp.MSymOp.size()));
-    double S[3]{}, V[3]{};
-    for (std::size_t n = 0; n < occupancy.size(); ++n)
-        for (int l = 0; l < nops; ++l) {
-            const auto& R = cr.MGp.MSymOp[std::size_t(l)].Rotation;
-            for (int i = 0; i < 3; ++i) {
-                double m = 0.0, s = 0.0;
-                for (int j = 0; j < 3; ++j) {
-                    m += R[std::size_t(i)][std::size_t(j)] * double(M[n][std::size_t(j)]);
-                    s += R[std::size_t(i)][std::size_t(j)] * double(Sg[n][std::size_t(j)]);
-                }
-                S[i] += occupancy[n] * m;
-                V[i] += (occupancy[n] * s) * (occupancy[n] * s);
-            }
+    // The Cartesian components from those along the axes: Mv = A S.
+    double A[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            A[i][j] = cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] / cell.lengths[std::size_t(i)];
+    // The sum of the operators' rotations.
+    double R[3][3]{};
+    for (int l = 0; l < nops; ++l)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) R[i][j] += cr.MGp.MSymOp[std::size_t(l)].Rotation[std::size_t(i)][std::size_t(j)];
+    double AR[3][3]{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) AR[i][j] += A[i][k] * R[k][j];
+    double Mv[3]{};
+    Moment_Gradient c;   // d Mv / d p
+    for (std::size_t n = 0; n < occupancy.size(); ++n) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) Mv[i] += AR[i][j] * occupancy[n] * double(M[n][std::size_t(j)]);
+        if (n >= gradients.size()) continue;
+        for (const auto& [number, d] : gradients[n].terms) {
+            std::array<double, 3> v{};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) v[std::size_t(i)] += AR[i][j] * d[std::size_t(j)];
+            c.Add(number, v);
         }
-    double Mv[3]{}, sv[3]{};
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            Mv[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * S[j];
-            sv[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * std::sqrt(V[j]);
-        }
-        Mv[i] /= cell.lengths[std::size_t(i)];
-        sv[i] /= cell.lengths[std::size_t(i)];
     }
     const double mod = std::sqrt(Mv[0] * Mv[0] + Mv[1] * Mv[1] + Mv[2] * Mv[2]);
-    const double smod = std::sqrt(sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2]);
+    double sv[3]{}, var_mod = 0.0;
+    for (const auto& [n1, d1] : c.terms)
+        for (const auto& [n2, d2] : c.terms) {
+            const double C = Parameter_Covariance(job, n1, n2);
+            double g1 = 0.0, g2 = 0.0;
+            for (int i = 0; i < 3; ++i) {
+                sv[i] += d1[std::size_t(i)] * d2[std::size_t(i)] * C;
+                g1 += Mv[i] * d1[std::size_t(i)];
+                g2 += Mv[i] * d2[std::size_t(i)];
+            }
+            var_mod += g1 * g2 * C;
+        }
+    for (double& v : sv) v = std::sqrt(std::max(v, 0.0));
+    // A vanishing vector has no direction to take its modulus along.
+    const double smod = mod > 1.0e-12 ? std::sqrt(std::max(var_mod, 0.0)) / mod
+                                      : std::sqrt(sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2]);
     std::string values;
     for (int i = 0; i < 3; ++i) values += Fmt_F(Mv[i], 8, 3) + "(" + Fmt_F(sv[i], 6, 3) + ") ";
     const std::string head = "\n                                            Ma  (sMa)        Mb  (sMb)        Mc  (sMc)\n";
@@ -310,9 +365,9 @@ void Magnetisation(Job_State& job, int p, const std::vector<float>& occupancy) {
 
 
 // The moments of a phase built from magnetic modes: each atom's columns 6..8
-// plus amplitude x coefficient x polarisation (times the cell lengths), the
-// variances m^2 RJAC(n, n) (p c L)^2 of the refined amplitudes, and the
-// modulus deviation propagated from each amplitude through the modulus.
+// plus amplitude x coefficient x polarisation (times the cell lengths), their
+// deviations and that of the modulus from the covariance of the refined
+// amplitudes (m p c L by amplitude).
 void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     const int p = ph.phase;
     const auto& f = job.phase.phase[std::size_t(p - 1)];
@@ -326,18 +381,22 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     if (uc.summary_flag) sum << '\n' << t1 << "\n\n" << t2 << "\n\n";
     int count = 0;
     std::vector<float> occupancy;
+    std::vector<Moment_Gradient> gradients;
     for (int a = ph.atom_offset + 1; a <= ph.atom_offset + f.Nat && a <= NATS; ++a) {
         const int nt = job.atoms.N_t[std::size_t(a - 1)];
         if (nt != 1 && nt != 3) continue;
         ++count;
+        Moment_Gradient gm, gocc;   // of the moment, of the occupancy
+        gocc.Add(job.atoms.number[Atom_Tables::Index(a, 5)], {job.atoms.code[Atom_Tables::Index(a, 5)], 0.0, 0.0});
         const std::string label = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6);
         // The occupancy, changed by the occupation modes when they are active.
         float occ = job.atoms.value[Atom_Tables::Index(a, 5)];
         if (job.modes.Symmetry_Modes_Present && pm.Scalar_Amplitudes_Refined)
             for (const Mode_Scalar& ms : pm.Scalar_Modes) {
                 if (Fixed_Text(ms.Atm, 6) != label || ms.No < 1 || ms.No > pm.N_scalar_amplitudes) continue;
-                occ += ms.Occ_funct *
-                       job.phase_params.value[Phase_Params::Index(p, 97 + pm.N_amplitudes + pm.N_magnetic_amplitudes + ms.No, 1)];
+                const std::size_t slot = Phase_Params::Index(p, 97 + pm.N_amplitudes + pm.N_magnetic_amplitudes + ms.No, 1);
+                occ += ms.Occ_funct * job.phase_params.value[slot];
+                gocc.Add(job.phase_params.number[slot], {ms.Occ_funct * job.phase_params.code[slot], 0.0, 0.0});
             }
         double M[3], var[3]{};
         for (int i = 0; i < 3; ++i) M[i] = job.atoms.value[Atom_Tables::Index(a, 6 + i)];
@@ -345,45 +404,41 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             if (Fixed_Text(mv.Atm, 6) != label || mv.Nm < 1 || mv.Nm > pm.N_magnetic_amplitudes) continue;
             const std::size_t slot = Phase_Params::Index(p, 97 + pm.N_amplitudes + mv.Nm, 1);
             const double A = job.phase_params.value[slot];
-            const int n = job.phase_params.number[slot];
             const double m = job.phase_params.code[slot];
+            std::array<double, 3> d{};
             for (int i = 0; i < 3; ++i) {
                 const double t = double(mv.V[std::size_t(i)]) * mv.Coeff * cell.lengths[std::size_t(i)];
                 M[i] += A * t;
-                if (n >= 1 && n <= job.codes.NUM_LSQ_PARAMS)
-                    var[i] += m * m * std::fabs(job.work.lsq.RJAC(std::size_t(n - 1), std::size_t(n - 1))) * t * t;
+                d[std::size_t(i)] = m * t;
             }
+            gm.Add(job.phase_params.number[slot], d);
         }
+        for (const auto& [n1, d1] : gm.terms)
+            for (const auto& [n2, d2] : gm.terms)
+                for (int i = 0; i < 3; ++i) var[i] += d1[std::size_t(i)] * d2[std::size_t(i)] * Parameter_Covariance(job, n1, n2);
         std::array<float, 3> Mf{}, Sf{};
         double v[3]{};
         for (int i = 0; i < 3; ++i) {
             Mf[std::size_t(i)] = float(M[i]);
-            Sf[std::size_t(i)] = float(std::sqrt(var[i]));
+            Sf[std::size_t(i)] = float(std::sqrt(std::max(var[i], 0.0)));
         }
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 v[i] += cell.Cr_Orth_cel[std::size_t(i)][std::size_t(j)] * M[j] / cell.lengths[std::size_t(j)];
         const double mod = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        // The modulus moves with each refined amplitude by g . t / |M|, g the
+        // The modulus moves with each refined amplitude by g . d / |M|, g the
         // moment in the cell's metric of unit diagonal.
         double smod2 = 0.0;
         if (mod > 1.0e-12) {
             const double ca = LTCX_Math_General::Cosd_sp(cell.angles[0]), cb = LTCX_Math_General::Cosd_sp(cell.angles[1]),
                          cg = LTCX_Math_General::Cosd_sp(cell.angles[2]);
             const double g[3] = {M[0] + M[1] * cg + M[2] * cb, M[0] * cg + M[1] + M[2] * ca, M[0] * cb + M[1] * ca + M[2]};
-            for (const Mode_Vector& mv : pm.Magnetic_Modes) {
-                if (Fixed_Text(mv.Atm, 6) != label || mv.Nm < 1 || mv.Nm > pm.N_magnetic_amplitudes) continue;
-                const std::size_t slot = Phase_Params::Index(p, 97 + pm.N_amplitudes + mv.Nm, 1);
-                const int n = job.phase_params.number[slot];
-                if (n < 1 || n > job.codes.NUM_LSQ_PARAMS) continue;
-                const double m = job.phase_params.code[slot];
-                double d = 0.0;
-                for (int i = 0; i < 3; ++i) d += g[i] * double(mv.V[std::size_t(i)]) * mv.Coeff * cell.lengths[std::size_t(i)];
-                d /= mod;
-                smod2 += m * m * std::fabs(job.work.lsq.RJAC(std::size_t(n - 1), std::size_t(n - 1))) * d * d;
-            }
+            const auto along = [&g](const std::array<double, 3>& d) { return g[0] * d[0] + g[1] * d[1] + g[2] * d[2]; };
+            for (const auto& [n1, d1] : gm.terms)
+                for (const auto& [n2, d2] : gm.terms) smod2 += along(d1) * along(d2) * Parameter_Covariance(job, n1, n2);
+            smod2 /= mod * mod;
         }
-        const double smod = std::sqrt(smod2);
+        const double smod = std::sqrt(std::max(smod2, 0.0));
         std::string line = ' ' + label + "  ";
         for (int i = 0; i < 3; ++i) line += Fmt_F(Mf[std::size_t(i)], 8, 4) + Fmt_F(Sf[std::size_t(i)], 8, 4) + ' ';
         line += Fmt_F(mod, 8, 4) + ' ' + Fmt_F(smod, 8, 4) + " \n";
@@ -394,9 +449,13 @@ void Mode_Moments(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             job.output.MAG_MOMENT_SIGMA[std::size_t(p - 1)][std::size_t(count - 1)] = Sf;
             job.output.MAG_MOMENT_COUNT[std::size_t(p - 1)] = count;
             occupancy.push_back(occ);
+            // d(occ M): occ dM, and M d(occ).
+            Moment_Gradient& w = gradients.emplace_back();
+            for (const auto& [n, d] : gm.terms) w.Add(n, {occ * d[0], occ * d[1], occ * d[2]});
+            for (const auto& [n, d] : gocc.terms) w.Add(n, {d[0] * M[0], d[0] * M[1], d[0] * M[2]});
         }
     }
-    if (uc.summary_flag) Magnetisation(job, p, occupancy);
+    if (uc.summary_flag) Magnetisation(job, p, occupancy, gradients);
     if (count > Output_Tables::MAG_MOMENT_ENTRIES)
         WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
                                std::to_string(Output_Tables::MAG_MOMENT_ENTRIES) +
@@ -553,6 +612,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     int count = 0;
     bool overflow = false;
     std::vector<float> occupancy;   // of each magnetic atom in the table
+    std::vector<Moment_Gradient> gradients;   // of its occupancy-weighted moment
     for (int a = ph.atom_offset + 1; a <= ph.atom_offset + f.Nat && a <= NATS; ++a) {
         const int nt = job.atoms.N_t[std::size_t(a - 1)];
         if (nt == 0 || nt == 2) continue;
@@ -621,6 +681,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         if (!cartesian && !spherical) continue;
 
         std::array<float, 3> M{}, S{};
+        std::array<std::array<double, 3>, 3> J{};   // of a spherical moment: d M / d (R, phi, theta)
         const bool tabled = cartesian || uc.summary_flag;
         if (cartesian) {
             for (int i = 0; i < 3; ++i) {
@@ -673,7 +734,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 }
             }
         } else {
-            if (uc.summary_flag) Spherical_Moment(job, p, a, 6, M, S);
+            if (uc.summary_flag) Spherical_Moment(job, p, a, 6, M, S, &J);
             if (uc.list_flag) {
                 out << ' ' << label << "  ";
                 for (int k = 6; k <= 8; ++k)
@@ -730,6 +791,19 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
         table.MAG_MOMENT_COUNT[std::size_t(p - 1)] = std::min(count, Output_Tables::MAG_MOMENT_ENTRIES);
         occupancy.resize(std::size_t(count), 0.0f);
         occupancy[std::size_t(count - 1)] = V(5);
+        gradients.resize(std::size_t(count));
+        Moment_Gradient& w = gradients[std::size_t(count - 1)];
+        w = {};
+        if (cartesian) {
+            w.Add_Columns(job, a, 6, V(5), M);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                const double m = double(V(5)) * job.atoms.code[Atom_Tables::Index(a, 6 + k)];
+                w.Add(job.atoms.number[Atom_Tables::Index(a, 6 + k)], {m * J[0][std::size_t(k)], m * J[1][std::size_t(k)],
+                                                                       m * J[2][std::size_t(k)]});
+            }
+            w.Add_Occupancy(job, a, M);
+        }
     }
     if (overflow)
         WRITE_MESSAGE(job, " => Warning: phase " + std::to_string(p) + " has more than " +
@@ -754,7 +828,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
     }
     // The magnetisation of a phase given by magnetic operators.
     const bool magnetic_group = (std::abs(mp.jbt) == 10 && mp.isy == 2) || mp.jbt == -6 || std::abs(mp.jbt) == 7;
-    if (magnetic_group && uc.summary_flag) Magnetisation(job, p, occupancy);
+    if (magnetic_group && uc.summary_flag) Magnetisation(job, p, occupancy, gradients);
 }
 
 }  // namespace Korvel

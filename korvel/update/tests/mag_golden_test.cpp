@@ -146,12 +146,13 @@ TEST(MagneticGolden, FiveDescriptionsOnTheFinalCycle) {
     EXPECT_NEAR(ds.Domain[0].Pop[0], 0.65f, 1e-6f);
     EXPECT_NEAR(ds.Domain[0].Pop[0] + ds.Domain[1].Pop[0], 1.0f, 1e-6f);
     // Magnetisation: 0.5 ((1, 2, 3) + (-1, -2, 3)) + 0.5 ((0, 0, 1) + (0, 0, 1)) = (0, 0, 4)
-    // in an orthogonal cell; sMa = 0.5 x 0.1 x sqrt(2) from the two operators.
+    // in an orthogonal cell; the two operators carry the one refined x to
+    // +x and -x, so Ma = 0.5 (x - x) has no deviation either.
     EXPECT_NEAR(Numbers_After(rpa.substr(rpa.find("MOMR M51 ")), "SIGM ", 4)[3], 0.1 / std::sqrt(14.0), 1e-5);
     const auto mag = Numbers_After(sum, " => Magnetization Vector per unit cell:", 6);
     ASSERT_EQ(mag.size(), 6u) << sum;
     EXPECT_NEAR(mag[0], 0.0, 1e-3);
-    EXPECT_NEAR(mag[1], 0.5 * 0.1 * std::sqrt(2.0), 1e-3);
+    EXPECT_NEAR(mag[1], 0.0, 1e-6);
     EXPECT_NEAR(mag[4], 4.0, 1e-3);
 
     const std::string dir = std::string(KORVEL_TEST_DATA) + "/golden/";

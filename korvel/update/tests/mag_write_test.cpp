@@ -229,6 +229,10 @@ namespace {
 // In an orthogonal cell the magnetisation is the occupancy-weighted sum of
 // the moments over the magnetic operators; its deviation the root sum of
 // squares of the operators' terms.
+// The two operators carry the moment (x, y, z) of occupancy 0.5 to
+// (x, y, z) and (-x, -y, z): Ma = 0.5 (x - x) vanishes with its deviation,
+// Mc = 0.5 (z + z) has twice the deviation 0.5 sigma(z) of one term, not
+// sqrt(2) times it.
 TEST_F(Mag_Write_Test, MagnetisationOfAShubnikovPhase) {
     job.stfac.phase[0].Jbt = 10;
     job.stfac.phase[0].Isy = 2;
@@ -241,18 +245,18 @@ TEST_F(Mag_Write_Test, MagnetisationOfAShubnikovPhase) {
     Atom_Slot(1, 5, 0.5f);
     Atom_Slot(1, 6, 1.0f, Parameter(0.0f, 0.1f));
     Atom_Slot(1, 7, 2.0f);
-    Atom_Slot(1, 8, 3.0f);
+    Atom_Slot(1, 8, 3.0f, Parameter(0.0f, 0.2f));
     Out();
     Sum();
     MAG_WRITE(job, uc, ph);
     const std::string tail = "\n                                            Ma  (sMa)        Mb  (sMb)        Mc  (sMc)\n"
-                             " => Magnetization Vector per unit cell:   0.000( 0.071)    0.000( 0.000)    3.000( 0.000) \n"
-                             " => Module of Magnetization per unit cell:   3.000( 0.071)\n";
+                             " => Magnetization Vector per unit cell:   0.000( 0.000)    0.000( 0.000)    3.000( 0.200) \n"
+                             " => Module of Magnetization per unit cell:   3.000( 0.200)\n";
     const std::string sum = Sum();
     ASSERT_GE(sum.size(), tail.size());
     EXPECT_EQ(sum.substr(sum.size() - tail.size()), tail);
     const std::string out = Out();
-    EXPECT_NE(out.find(" => Magnetization Vector  per unit cell:   0.000( 0.071)"), std::string::npos) << out;
+    EXPECT_NE(out.find(" => Magnetization Vector  per unit cell:   0.000( 0.000)"), std::string::npos) << out;
     // Not the final cycle: no magnetisation.
     uc.summary_flag = false;
     MAG_WRITE(job, uc, ph);
@@ -478,6 +482,32 @@ TEST_F(Mag_Write_Test, MomentsFromMagneticModes) {
 
 namespace Korvel {
 namespace {
+
+// Two modes along c on one atom, amplitudes with deviations 0.1 and 0.2
+// correlated at -0.5: Mz = (A1 + A2) t with t = 0.25 x 0.5 x 4 = 0.5, so
+// sigma(Mz) = t sqrt(0.01 + 0.04 - 2 x 0.01) = 0.0866 (0.1118 without the
+// correlation), and the modulus, along c, has the same.
+TEST_F(Mag_Write_Test, ModeMomentsCarryTheAmplitudesCorrelation) {
+    job.stfac.phase[0].Jbt = -6;
+    auto& pm = job.modes.phase[0];
+    pm.N_amplitudes = 1;
+    pm.N_magnetic_amplitudes = 2;
+    pm.Magnetic_Amplitudes_Refined = true;
+    pm.Magnetic_Modes.push_back({1, "Fe1", "mGM1", 0.5f, {0.0f, 0.0f, 0.25f}});
+    pm.Magnetic_Modes.push_back({2, "Fe1", "mGM2", 0.5f, {0.0f, 0.0f, 0.25f}});
+    for (int k = 1; k <= 2; ++k) {
+        const std::size_t slot = Phase_Params::Index(1, 98 + k, 1);
+        job.phase_params.value[slot] = float(k);
+        job.phase_params.number[slot] = Parameter(0.0f, 0.1f * float(k));
+        job.phase_params.code[slot] = 1.0f;
+    }
+    job.work.lsq.RJAC(0, 1) = job.work.lsq.RJAC(1, 0) = -0.01f;
+    MAG_WRITE(job, uc, ph);
+    EXPECT_NEAR(job.output.MAG_MOMENT_LIST[0][0][2], 1.5f, 1e-6f);
+    EXPECT_NEAR(job.output.MAG_MOMENT_SIGMA[0][0][2], 0.5 * std::sqrt(0.03), 1e-6);
+    EXPECT_NE(Sum().find(" Fe1       0.0000  0.0000   0.0000  0.0000   1.5000  0.0866   1.5000   0.0866 \n"), std::string::npos)
+        << Sum();
+}
 
 // The magnetisation of a mode-built phase weighs each moment by its
 // occupancy as the occupation modes change it.
