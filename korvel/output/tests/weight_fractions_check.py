@@ -108,11 +108,12 @@ def atom_lines(atom, general, b_code, occ_code, start_b, start_occ):
             "               %9.2f%9.2f%9.2f%9.2f%9.2f" % (0, 0, 0, b_code, occ_code)]
 
 
-def control_file(title, mixture, scales, atz, data_name, refine_occ=()):
+def control_file(title, mixture, scales, atz, data_name, refine_occ=(), kvc=1):
     """The single-pattern control file: zero, three background terms and per
     phase the scale, the cell and Biso of the first atom refined (and its
     occupancy for the phases numbered in refine_occ), from start values off
-    the truth."""
+    the truth. kvc 0: the control file is not written back (the codes stay
+    split at the end of the run)."""
     n = [0]
 
     def code():
@@ -166,7 +167,7 @@ def control_file(title, mixture, scales, atz, data_name, refine_occ=()):
             "   0   7%4d   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0" % len(mixture),
             "!",
             "!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana",
-            "   0   0   0   3   1   0   0   0   0   0  10  -3   0   0   0   0   0",
+            "   0   0   0   3%4d   0   0   0   0   0  10  -3   0   0   0   0   0" % kvc,
             "!",
             "! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR -> Patt# 1",
             " %8.6f %8.6f %8.5f %8.3f %7.4f %7.4f %7.4f %7.2f  %8.4f %7.4f" %
@@ -406,10 +407,11 @@ def main():
           (np.round(w, 4), spread, s))
 
     # 3. Three phases, one of them 2 %, the occupancy of Ti refined: the
-    # program's ATZ of rutile follows it, and so does the fraction.
+    # program's ATZ of rutile follows it, and so does the fraction; the
+    # control file is not written back.
     mix = Mixture("corundum 70 %, rutile 28 % and periclase 2 % by weight",
                   [("corundum", 70.0), ("rutile", 28.0), ("periclase", 2.0)])
-    kvc = control_file(mix.name, mix.mixture, mix.scales, [0.0, 0.0, 0.0], "mix", refine_occ=(2,))
+    kvc = control_file(mix.name, mix.mixture, mix.scales, [0.0, 0.0, 0.0], "mix", refine_occ=(2,), kvc=0)
     ls = run_job(kv2k, os.path.join(work, "three"), "mix", kvc, mix.data(rng))
     check_fractions_and_sigmas("three phases", ls, mix.mixture, ls.atz, refine_occ=(2,))
 
