@@ -5,11 +5,13 @@
 //
 // A real that its decimals would cut (a beta of 2.312e-4 in F9.5 keeps two
 // digits) is written with as many more as the field holds after its blank,
-// up to those that read back the same single-precision value: " .0002312"
-// in F9.5. A value that its decimals already give whole is written as
-// before, so a file read and written again does not change.
+// up to those that give it to single precision: " .0002312" in F9.5. A value
+// that its decimals already give to that precision is written as before, so
+// a file read and written again does not change, and the last bits that a
+// sum leaves in a float (1 - 0.92 is 0.07999992) are not written as digits.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -26,21 +28,29 @@ std::string Widened(int w, Put put) {
     return s.empty() || s[0] == ' ' ? s : " " + s;
 }
 
-inline bool Reads_Back(const std::string& text, double x) {
-    return static_cast<float>(std::strtod(text.c_str(), nullptr)) == static_cast<float>(x);
+// The text gives x to single precision: it reads back the same float, or one
+// within 16 roundings of it (what a few sums and products of floats carry).
+inline bool Holds(const std::string& text, double x) {
+    const double back = std::strtod(text.c_str(), nullptr);
+    return static_cast<float>(back) == static_cast<float>(x) ||
+           std::fabs(back - x) <= 16.0 * double(FLT_EPSILON) * std::fabs(x);
 }
 
 // `s` (the field at `digits`), or the text at more digits that fits w - 1
-// columns and first reads back x; the last that fits when none does.
+// columns and first holds x; the last that fits when none does.
 template <class Put>
 std::string Significant(double x, int w, int digits, std::string s, Put put) {
-    if (!std::isfinite(x) || Reads_Back(s, x) || w < 2) return s;
+    if (!std::isfinite(x) || Holds(s, x) || w < 2) return s;
     std::string best;
+    double best_value = 0.0;
     for (int more = digits + 1; more <= digits + 12; ++more) {
         const std::string t = put(w - 1, more);
         if (t.find('*') != std::string::npos) break;
-        best = t;
-        if (Reads_Back(t, x)) break;
+        // A further zero adds no digit: the shorter text stays, so a value
+        // read back is written as it was.
+        const double value = std::strtod(t.c_str(), nullptr);
+        if (best.empty() || value != best_value) best = t, best_value = value;
+        if (Holds(t, x)) break;
     }
     return best.empty() ? s : " " + best;
 }

@@ -383,7 +383,8 @@ TEST_F(Phaseport_Test, AwkwardFileNamesAreOnlyNames) {
 }
 
 // The group the control file gives is the file's own, in its setting: a
-// symbol that builds exactly its operators, or the operators themselves,
+// symbol that builds exactly its operators (H-M with its choice, or a Hall
+// symbol whose letters spell the origin moved), or the operators themselves,
 // never "Unknown" nor the symbol of a smaller group (the 48 operators of rock
 // salt on primitive axes are not R -3 m:r). Listed operators of another
 // setting than the symbol's are said.
@@ -391,13 +392,14 @@ TEST_F(Phaseport_Test, GroupsInTheirOwnSetting) {
     struct Case {
         const char* file;
         int multiplicity;     // the CIF's group (cctbx: P n n n :1, P 42/m n m (a,b,c+1/4), F m -3 m primitive)
-        const char* symbol;   // as written
-        int isy, nsym, cen;   // operators given: Isy -1, their number and Cen
+        const char* symbol;   // as written (cctbx builds "P 4n 2ab -1c" to the rutile file's group)
+        int kind, isy;        // Symbol_Kind (0 H-M, 1 Hall, 2 operators) and Isy
+        int nsym, cen;        // operators given: their number and Cen
         bool warned;
     };
-    for (const Case& c : {Case{"pnnn_origin1.cif", 8, "P n n n:1", 0, 0, 0, true},
-                          Case{"rutile_shifted.cif", 16, "P 4/m m m", -1, 16, 1, true},
-                          Case{"nacl_primitive.cif", 48, "R -3 m:r", -1, 24, 2, false}}) {
+    for (const Case& c : {Case{"pnnn_origin1.cif", 8, "P n n n:1", 0, 0, 0, 0, true},
+                          Case{"rutile_shifted.cif", 16, "P 4n 2ab -1c", 1, 0, 0, 0, true},
+                          Case{"nacl_primitive.cif", 48, "R -3 m:r", 2, -1, 24, 2, false}}) {
         auto r = Phaseport_Run({c.file, "--no-wait"});
         ASSERT_EQ(r->status, 0) << c.file << r->console.str();
         const std::string out = r->console.str();
@@ -407,7 +409,10 @@ TEST_F(Phaseport_Test, GroupsInTheirOwnSetting) {
         EXPECT_EQ(text.find("Unknown"), std::string::npos) << text;
         const Korvel::Phase_Entry& ph = r->st->job.phase.phase[0];
         EXPECT_EQ(ph.SpaceGroup_Symbol, c.symbol) << c.file;
-        EXPECT_EQ(r->st->job.stfac.phase[0].Isy, c.isy) << c.file;
+        EXPECT_EQ(std::tuple(ph.Symbol_Kind, r->st->job.stfac.phase[0].Isy), std::tuple(c.kind, c.isy)) << c.file;
+        int symm_lines = 0;
+        for (std::size_t at = text.find("\nSYMM "); at != std::string::npos; at = text.find("\nSYMM ", at + 1)) ++symm_lines;
+        EXPECT_EQ(symm_lines, c.nsym) << text;
         if (c.isy != 0) {
             EXPECT_EQ(std::tuple(ph.Nsym, ph.Cen), std::tuple(c.nsym, c.cen)) << c.file;
         }
@@ -417,15 +422,8 @@ TEST_F(Phaseport_Test, GroupsInTheirOwnSetting) {
         const auto& read = b->crystal.phase[0].SpG;
         EXPECT_EQ(read.Multiplicity, c.multiplicity) << c.file;
         LTCX_Crystallographic_Symmetry::Space_Group_Type cif;
-        std::vector<std::string> ops;
-        for (std::size_t at = text.find("SYMM "); at != std::string::npos; at = text.find("SYMM ", at + 1))
-            ops.push_back(text.substr(at + 5, text.find('\n', at) - at - 5));
-        if (c.isy != 0) {
-            ASSERT_EQ(int(ops.size()), c.nsym) << text;
-            // The written representatives, with the inversion of Cen 2, close to the CIF's group.
-            Space_Group_From(c.file, cif);
-            EXPECT_TRUE(LTCX_Crystallographic_Symmetry::Same_Group_Operators(read, cif)) << c.file;
-        }
+        Space_Group_From(c.file, cif);
+        EXPECT_TRUE(LTCX_Crystallographic_Symmetry::Same_Group_Operators(read, cif)) << c.file;
         Expect_Reads_Back(*r->st, kvc);
     }
 }

@@ -11,6 +11,7 @@
 #include "math/fixed_text.hpp"
 #include "math/math_3d.hpp"
 #include "state/job_state.hpp"
+#include "symmetry/hall_from_generators.hpp"
 #include "symmetry/laue_point_group.hpp"
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/operator_text.hpp"
@@ -129,12 +130,23 @@ Phase_Group_Form Set_Phase_Space_Group(Job_State& job, int p, const S::Space_Gro
             codes.Isy = 0;
             return Phase_Group_Form::Hermann_Mauguin;
         }
-    if (Rebuilds(hall, true, g)) {
-        ph.SpaceGroup_Symbol = hall;
-        ph.Symbol_Kind = 1;
-        codes.Isy = 0;
-        return Phase_Group_Form::Hall;
+    // The Hall symbol of the record, or the one its operators spell (an
+    // origin moved by translations the Hall letters name: "P 4n 2n -1c").
+    std::string spelled;
+    if (g.Num_Ops > 0) {
+        S::Space_Group_Type copy = g;
+        const bool err = S::ERR_Symm;
+        S::Get_HallSymb_from_Gener(copy, spelled);
+        if (!err) S::Init_Err_Symm();
+        spelled = std::string(LTCX_Text::Stripped(spelled));
     }
+    for (const std::string& h : {hall, spelled})
+        if (Rebuilds(h, true, g)) {
+            ph.SpaceGroup_Symbol = h;
+            ph.Symbol_Kind = 1;
+            codes.Isy = 0;
+            return Phase_Group_Form::Hall;
+        }
 
     S::Space_Group_Type h;
     ph.SpaceGroup_Symbol = Reflection_Symbol(g, h);

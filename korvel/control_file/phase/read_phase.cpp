@@ -129,39 +129,50 @@ void Operator_Table(Job_State& job, int p, const std::vector<LTCX_Crystallograph
     Init_Err_Symm();
 }
 
-// The operators `texts` with every centring vector and, when `centre`, with
-// the inversion at the origin, each once (translations modulo whole cells);
-// the texts alone when the group would exceed what a record holds.
+// The operators `texts`, then the images by every centring vector and, when
+// `centre`, by the inversion at the origin that they lack, each once
+// (translations modulo whole cells); the texts alone when the group would
+// exceed what a record holds. A list that is the whole group stays as it is.
 std::vector<std::string> Whole_Group(const std::vector<std::string>& texts, std::span<const Vec3<float>> centring,
                                      bool centre) {
     using namespace LTCX_Crystallographic_Symmetry;
+    std::vector<Symmetry_Operator_Type> given;
+    for (const std::string& text : texts) {
+        Symmetry_Operator_Type op;
+        Read_Xsym(text, 1, op.Rotation, op.Translation);
+        if (ERR_Symm) return texts;
+        given.push_back(op);
+    }
     std::vector<std::string> out;
     std::vector<std::array<int, 12>> seen;
-    for (const std::string& text : texts) {
-        Mat3<int> r{};
-        Vec3<float> t{};
-        Read_Xsym(text, 1, r, t);
-        if (ERR_Symm) return texts;
-        for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
+    const auto add = [&](const Mat3<int>& r, const Vec3<float>& t, const std::string* text) {
+        std::array<int, 12> key{};
+        Vec3<float> reduced{};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) key[std::size_t(3 * i + j)] = r[std::size_t(i)][std::size_t(j)];
+            const float v = t[std::size_t(i)] - std::floor(t[std::size_t(i)] + 1.0e-4f);
+            reduced[std::size_t(i)] = v;
+            key[std::size_t(9 + i)] = int(std::lround(v * 1000.0f)) % 1000;
+        }
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) return;
+        seen.push_back(key);
+        out.push_back(text ? *text : Get_SymSymbI(r, reduced));
+    };
+    // The texts as given head the list, so a list that was whole keeps its order.
+    for (std::size_t k = 0; k < given.size(); ++k) add(given[k].Rotation, given[k].Translation, &texts[k]);
+    for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
+        for (const auto& op : given)
             for (const Vec3<float>& l : centring) {
-                Mat3<int> rr = r;
-                Vec3<float> tt{};
-                std::array<int, 12> key{};
+                Mat3<int> r = op.Rotation;
+                Vec3<float> t{};
                 for (int i = 0; i < 3; ++i) {
-                    for (int j = 0; j < 3; ++j) {
-                        if (inverted) rr[std::size_t(i)][std::size_t(j)] = -rr[std::size_t(i)][std::size_t(j)];
-                        key[std::size_t(3 * i + j)] = rr[std::size_t(i)][std::size_t(j)];
-                    }
-                    float v = (inverted ? -t[std::size_t(i)] : t[std::size_t(i)]) + l[std::size_t(i)];
-                    v -= std::floor(v + 1.0e-4f);
-                    tt[std::size_t(i)] = v;
-                    key[std::size_t(9 + i)] = int(std::lround(v * 1000.0f)) % 1000;
+                    if (inverted)
+                        for (int j = 0; j < 3; ++j) r[std::size_t(i)][std::size_t(j)] = -r[std::size_t(i)][std::size_t(j)];
+                    t[std::size_t(i)] = (inverted ? -op.Translation[std::size_t(i)] : op.Translation[std::size_t(i)]) +
+                                        l[std::size_t(i)];
                 }
-                if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-                seen.push_back(key);
-                out.push_back(Get_SymSymbI(rr, tt));
+                add(r, t, nullptr);
             }
-    }
     if (out.size() > 384) return texts;
     return out;
 }
