@@ -117,35 +117,33 @@ Phase_Group_Form Set_Phase_Space_Group(Job_State& job, int p, const S::Space_Gro
     ph.Magnetic_SG_Lines.clear();
     ph.Fixed_Operator_List = false;
 
-    const std::string hm(Trimmed(g.HM_Symbol)), hall(Trimmed(g.Hall_Symbol)), code(Trimmed(g.Setting_Code));
-    std::vector<std::string> symbols;
-    if (const std::string s = S::HM_With_Setting(g); !s.empty()) symbols.push_back(s);
-    symbols.push_back(hm);
+    const std::string hm(Trimmed(g.HM_Symbol)), code(Trimmed(g.Setting_Code));
+    struct Candidate {
+        std::string text;
+        bool hall;
+    };
+    std::vector<Candidate> candidates;
+    if (const std::string s = S::HM_With_Setting(g); !s.empty()) candidates.push_back({s, false});
+    candidates.push_back({hm, false});
     // "R 3 c:R": the bare symbol is read on hexagonal axes.
-    if (!hm.empty() && !code.empty() && hm.find(':') == std::string::npos) symbols.push_back(hm + ":" + code);
-    for (const std::string& s : symbols)
-        if (Rebuilds(s, false, g)) {
-            ph.SpaceGroup_Symbol = s;
-            ph.Symbol_Kind = 0;
-            codes.Isy = 0;
-            return Phase_Group_Form::Hermann_Mauguin;
-        }
+    if (!hm.empty() && !code.empty() && hm.find(':') == std::string::npos) candidates.push_back({hm + ":" + code, false});
     // The Hall symbol of the record, or the one its operators spell (an
-    // origin moved by translations the Hall letters name: "P 4n 2n -1c").
-    std::string spelled;
+    // origin moved by translations the Hall letters name: "P 4n 2ab -1c").
+    candidates.push_back({std::string(Trimmed(g.Hall_Symbol)), true});
     if (g.Num_Ops > 0) {
         S::Space_Group_Type copy = g;
+        std::string spelled;
         const bool err = S::ERR_Symm;
         S::Get_HallSymb_from_Gener(copy, spelled);
         if (!err) S::Init_Err_Symm();
-        spelled = std::string(LTCX_Text::Stripped(spelled));
+        candidates.push_back({std::string(LTCX_Text::Stripped(spelled)), true});
     }
-    for (const std::string& h : {hall, spelled})
-        if (Rebuilds(h, true, g)) {
-            ph.SpaceGroup_Symbol = h;
-            ph.Symbol_Kind = 1;
+    for (const Candidate& c : candidates)
+        if (Rebuilds(c.text, c.hall, g)) {
+            ph.SpaceGroup_Symbol = c.text;
+            ph.Symbol_Kind = c.hall ? 1 : 0;
             codes.Isy = 0;
-            return Phase_Group_Form::Hall;
+            return c.hall ? Phase_Group_Form::Hall : Phase_Group_Form::Hermann_Mauguin;
         }
 
     S::Space_Group_Type h;

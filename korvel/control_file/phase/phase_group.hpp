@@ -17,8 +17,9 @@ enum class Phase_Group_Form { Hermann_Mauguin, Hall, Operators };
 // counts and "SYMM" lines the control-file writer writes, so that reading
 // the file builds the group g (its operators in its own axes and origin):
 //  - the H-M symbol with its setting ("F d -3 m:1", "R -3 c:H"), else the
-//    bare H-M symbol, else "HALL" and the Hall symbol, the first that fits
-//    its field and builds exactly g;
+//    bare H-M symbol, else "HALL" and a Hall symbol (the record's, or the
+//    one its operators spell: "P 4n 2ab -1c" for rutile with its origin
+//    moved by c/4), the first that fits its field and builds exactly g;
 //  - otherwise Isy -1 with the operators of g, one for each coset of the
 //    centring of the symbol written (and Cen 2 with the proper half when g
 //    has the inversion at the origin). That symbol only generates the
