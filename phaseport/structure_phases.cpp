@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "control_file/phase/phase_group.hpp"
 #include "crystal/cell.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/files.hpp"
@@ -20,7 +21,7 @@ using LTCX_Text::Trimmed;
 
 bool Conv_Error(Phaseport_State& st, std::string_view text) {
     st.ERR_Conv = true;
-    st.ERR_Conv_Mess = std::string(Trimmed(text.substr(0, std::min<std::size_t>(text.size(), 180))));
+    st.ERR_Conv_Mess = std::string(Trimmed(text));
     return false;
 }
 
@@ -115,6 +116,10 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
     LTCX_Atom_Lists::Atom_List_Type atoms;
     Init_Err_Files();
     Readn_set_Xtal_Structure(file, cell, spg, atoms, type);
+    // The reader's warnings (listed operators of another setting than the
+    // symbol's) come before anything else about the phase.
+    for (const std::string& w : Warn_Files_Mess) *st.Console << Trimmed(w) << '\n';
+    Init_Warn_Files();
     if (ERR_Files) return Conv_Error(st, std::string(Trimmed(ERR_Files_Mess)) + " for phase #" + Fmt_I(phase, 2));
 
     int first = 0;
@@ -124,21 +129,13 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
         return Conv_Error(st, "Too many atoms: phase #" + Fmt_I(phase, 2) + " (" + file + ") brings the total to " +
                                   std::to_string(first + nat) + ", the control file holds " + std::to_string(Max_Atoms));
     Korvel::Phase_Entry& ph = job.phase.phase[std::size_t(phase - 1)];
-    if (!spg.HM_Symbol.empty()) {
-        // With its setting where the bare symbol is read otherwise elsewhere
-        // ("F d -3 m:2": most programs take "F d -3 m" in origin choice 1);
-        // the refinement program reads both the same.
-        const std::string with_setting = LTCX_Crystallographic_Symmetry::HM_With_Setting(spg);
-        ph.SpaceGroup_Symbol =
-            Fixed_Text(with_setting.empty() || with_setting.size() > 20 ? spg.HM_Symbol : with_setting, 20);
-        ph.Symbol_Kind = 0;
-    } else if (!spg.Hall_Symbol.empty()) {
-        ph.SpaceGroup_Symbol = Fixed_Text(spg.Hall_Symbol, 20);
-        ph.Symbol_Kind = 1;
-    } else {
-        return Conv_Error(st, "No space-group symbol for the group of " + file + " (phase #" + Fmt_I(phase, 2) + ")");
-    }
-    ph.SpaceGroup_Symbol = std::string(Trimmed(ph.SpaceGroup_Symbol));
+    // A symbol that builds exactly the file's group in its setting, or else
+    // the group's operators, so that the refinement program never meets a
+    // symbol it refuses or a group other than the file's.
+    if (Korvel::Set_Phase_Space_Group(job, phase, spg) == Korvel::Phase_Group_Form::Operators)
+        *st.Console << " => No symbol names the group of " << file << " in its setting: its" << Fmt_I(ph.Nsym, 4)
+                    << " operators are written, and the symbol " << ph.SpaceGroup_Symbol
+                    << " gives the reflections\n";
     ph.Name = std::string(Trimmed(Fixed_Text(file, 164)));
     ph.Nat = nat;
 

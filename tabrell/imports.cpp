@@ -8,11 +8,10 @@
 #include <memory>
 #include <sstream>
 
+#include "control_file/phase/phase_group.hpp"
 #include "formats/structure_files.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
-#include "symmetry/hall_from_generators.hpp"
-#include "symmetry/space_group_builder.hpp"
 #include "state/job_state.hpp"
 #include "tabrell/editor.hpp"
 
@@ -103,24 +102,9 @@ bool Store_Structure(Editor& e, const Structure& s) {
         cell[std::size_t(k)] = s.cell.lengths[k];
         cell[std::size_t(k + 3)] = s.cell.angles[k];
     }
-    // The symbol with its setting (an origin choice, hexagonal axes), so the
-    // reader of the control file builds the same group; a group in a
-    // setting without an H-M symbol is named by its Hall symbol.
-    std::string symbol = LTCX_Crystallographic_Symmetry::HM_With_Setting(s.spg);
-    if (symbol.empty() && s.spg.IT_Number > 0) symbol = Trim(s.spg.HM_Symbol);
-    ph.Symbol_Kind = 0;
-    if (symbol.empty() || symbol == "Unknown" || symbol.size() > 20) {
-        symbol = Trim(s.spg.Hall_Symbol);
-        if (symbol.empty()) {
-            SF::Space_Group_Type g = s.spg;
-            std::string hall;
-            LTCX_Crystallographic_Symmetry::Get_HallSymb_from_Gener(g, hall);
-            LTCX_Crystallographic_Symmetry::Init_Err_Symm();
-            symbol = Trim(hall);
-        }
-        ph.Symbol_Kind = 1;
-    }
-    ph.SpaceGroup_Symbol = symbol.substr(0, std::min<std::size_t>(symbol.size(), 20));
+    // A symbol that the reader of the control file builds back to the same
+    // group in the same setting, or else the group's operators.
+    Korvel::Set_Phase_Space_Group(job, 1, s.spg);
     if (s.shelx) {
         Korvel::Pattern_Entry& p = job.patt.pattern[0];
         p.Lambda1 = s.lambda;

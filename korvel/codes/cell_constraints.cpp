@@ -27,6 +27,15 @@ bool Bare(float c) { return int(std::fabs(c) / 10.0f) == 0 && std::fabs(c) >= 0.
 
 }  // namespace
 
+int Phase_Laue_Class(const Job_State& job, int phase) {
+    const Phase_Entry& ph = job.phase.phase[std::size_t(phase - 1)];
+    // Operators given in the file may stand on any axes: their group's
+    // class would assume the standard ones, the phase's says which hold.
+    if (job.stfac.phase[std::size_t(phase - 1)].Isy != 0 && !ph.Magnetic_SG_Phase && ph.Laue >= 1 && ph.Laue <= 14)
+        return ph.Laue;
+    return LTCX_Crystallographic_Symmetry::Get_Laue_Num(job.crystal.phase[std::size_t(phase - 1)].SpG.Laue_Class);
+}
+
 void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* counter) {
     float* code = &job.phase_params.code[Phase_Params::Index(phase, 6, pattern)];
     // Slots 6 to 11 of one phase are NPHT apart.
@@ -36,7 +45,7 @@ void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* counter) {
 
     auto& entry = job.crystal.phase[std::size_t(phase - 1)];
     auto& w = job.codes.Working_Cell;   // a b c alpha beta gamma
-    switch (LTCX_Crystallographic_Symmetry::Get_Laue_Num(entry.SpG.Laue_Class)) {
+    switch (Phase_Laue_Class(job, phase)) {
         case 2:
             switch (Unique_Axis(entry.SpG.Setting_Code)) {
                 case 'b': w[3] = w[5] = 90.0f; D = F = 0.0f; break;

@@ -16,6 +16,10 @@ void SET_PARAMETER_CODES(Job_State& job);
 void RESTORE_CODES(Job_State& job);
 void SYMMETRY_CONSTRAINTS(Job_State& job, int& work);
 void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* code_counter = nullptr);
+// The Laue class (1 to 14) that CELL_CONSTRAINTS takes for the phase: the
+// phase's own for operators given in the file (their axes need not be the
+// standard ones), else the class of its group.
+int Phase_Laue_Class(const Job_State& job, int phase);
 void MARK_FIXED_STRUCTURES(Job_State& job);
 
 // Pieces of SET_PARAMETER_CODES. SPLIT_CODES sets Phase_Excluded and splits

@@ -2,8 +2,18 @@
 // readable by the free-format reader: a number that fills its field gets a
 // blank before it, and one too wide for it is written in as many columns as
 // it needs instead of asterisks, so no value is lost or run into the next.
+//
+// A real that its decimals would cut (a beta of 2.312e-4 in F9.5 keeps two
+// digits) is written with as many more as the field holds after its blank,
+// up to those that give it to single precision: " .0002312" in F9.5. A value
+// that its decimals already give to that precision is written as before, so
+// a file read and written again does not change, and the last bits that a
+// sum leaves in a float (1 - 0.92 is 0.07999992) are not written as digits.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "math/fixed_format.hpp"
@@ -17,13 +27,42 @@ std::string Widened(int w, Put put) {
     for (int extra = 1; s.find('*') != std::string::npos && extra <= 40; ++extra) s = put(w + extra);
     return s.empty() || s[0] == ' ' ? s : " " + s;
 }
+
+// The text gives x to single precision: it reads back the same float, or one
+// within 16 roundings of it (what a few sums and products of floats carry).
+inline bool Holds(const std::string& text, double x) {
+    const double back = std::strtod(text.c_str(), nullptr);
+    return static_cast<float>(back) == static_cast<float>(x) ||
+           std::fabs(back - x) <= 16.0 * double(FLT_EPSILON) * std::fabs(x);
+}
+
+// `s` (the field at `digits`), or the text at more digits that fits w - 1
+// columns and first holds x; the last that fits when none does.
+template <class Put>
+std::string Significant(double x, int w, int digits, std::string s, Put put) {
+    if (!std::isfinite(x) || Holds(s, x) || w < 2) return s;
+    std::string best;
+    double best_value = 0.0;
+    for (int more = digits + 1; more <= digits + 12; ++more) {
+        const std::string t = put(w - 1, more);
+        if (t.find('*') != std::string::npos) break;
+        // A further zero adds no digit: the shorter text stays, so a value
+        // read back is written as it was.
+        const double value = std::strtod(t.c_str(), nullptr);
+        if (best.empty() || value != best_value) best = t, best_value = value;
+        if (Holds(t, x)) break;
+    }
+    return best.empty() ? s : " " + best;
+}
 }  // namespace Kvc_Field_Detail
 
 inline std::string Kvc_F(double x, int w, int d) {
-    return Kvc_Field_Detail::Widened(w, [&](int n) { return LTCX_Format::Fmt_F(x, n, d); });
+    auto put = [&](int n, int dd) { return LTCX_Format::Fmt_F(x, n, dd); };
+    return Kvc_Field_Detail::Significant(x, w, d, Kvc_Field_Detail::Widened(w, [&](int n) { return put(n, d); }), put);
 }
 inline std::string Kvc_G(double x, int w, int d) {
-    return Kvc_Field_Detail::Widened(w, [&](int n) { return LTCX_Format::Fmt_G(x, n, d); });
+    auto put = [&](int n, int dd) { return LTCX_Format::Fmt_G(x, n, dd); };
+    return Kvc_Field_Detail::Significant(x, w, d, Kvc_Field_Detail::Widened(w, [&](int n) { return put(n, d); }), put);
 }
 inline std::string Kvc_I(long long n, int w) {
     return Kvc_Field_Detail::Widened(w, [&](int m) { return LTCX_Format::Fmt_I(n, m); });

@@ -11,6 +11,8 @@
 #include "output/pending_writers.hpp"
 #include "state/job_state.hpp"
 #include "structure_factors/stfac_crystal.hpp"
+#include "symmetry/lattice.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {
 
@@ -161,7 +163,11 @@ void Symmetry_Lines(const Job_State& job, int n, std::ostream& out) {
             out << "GENR " << s << '\n';
         }
         if (pe.Cen == 2) out << "GENR -x,-y,-z\n";
-        switch (symbol.empty() ? ' ' : symbol[0]) {
+        // The centring of the symbol's group: none for "R -3 m:r".
+        LTCX_Crystallographic_Symmetry::Latsym_Of_Group(symbol);
+        const std::string& letter = LTCX_Crystallographic_Symmetry::Lat_Ch;
+        LTCX_Crystallographic_Symmetry::Init_Err_Symm();
+        switch (letter.empty() ? ' ' : letter[0]) {
             case 'A': out << "GENR x,y+1/2,z+1/2\n"; break;
             case 'B': out << "GENR x+1/2,y,z+1/2\n"; break;
             case 'C': out << "GENR x+1/2,y+1/2,z\n"; break;
@@ -230,7 +236,11 @@ void GEN_KVW_FILE(Job_State& job, int n, int offset, std::ostream& out, int mode
     const std::string symbol = Trim(pe.SpaceGroup_Symbol);
     switch (mode) {
         case 0:
-            out << head << '\n' << "!Title: " << Trim(pe.Name) << '\n' << "SPACEG " << symbol << '\n';
+            out << head << '\n' << "!Title: " << Trim(pe.Name) << '\n';
+            // Operators given as text are the group; the symbol only names
+            // the reflections to generate.
+            if (job.stfac.phase[std::size_t(n - 1)].Isy == -1) Symmetry_Lines(job, n, out);
+            else out << "SPACEG " << symbol << '\n';
             Cell_And_View(job, n, view, background, out);
             Atom_Lines(job, n, offset, false, out);
             break;

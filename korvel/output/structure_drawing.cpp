@@ -11,6 +11,7 @@
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
 #include "symmetry/lattice.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace Korvel {
 
@@ -59,7 +60,7 @@ void WRITE_SCH(Job_State& job, int k) {
     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
     std::ostream& f = job.run.files.Out(18);
     const std::string title = Fixed_Text(ph.Name, 70), symbol = Fixed_Text(ph.SpaceGroup_Symbol, 20);
-    Sym::Latsym(ph.SpaceGroup_Symbol);
+    Sym::Latsym_Of_Group(ph.SpaceGroup_Symbol);  // "R -3 m:r" is primitive
     const int lattice = Sym::Nlat > 1 ? Sym::Inlat : 1;
     const char letter = Sym::Lat_Ch.empty() ? ' ' : Sym::Lat_Ch[0];
     std::string cell = "CELL ";

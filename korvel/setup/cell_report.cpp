@@ -3,6 +3,7 @@
 // transformation.
 #include <cstdlib>
 
+#include "codes/codes.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "crystal/cell.hpp"
 #include "magnetic/k_vectors.hpp"
@@ -12,6 +13,7 @@
 #include "setup/phase_listing.hpp"
 #include "setup/setup.hpp"
 #include "state/job_state.hpp"
+#include "symmetry/laue_point_group.hpp"
 
 namespace Korvel {
 
@@ -23,7 +25,10 @@ void WRITE_CELL_REPORT(Job_State& job, int p, bool first) {
     const auto& cr = job.crystal.phase[std::size_t(p - 1)];
     Setup_Phase& sp = job.setup.phase[std::size_t(p - 1)];
     Out(job, "");
-    Out(job, " => Cell constraints according to Laue symmetry: " + cr.SpG.Laue_Class);
+    std::string laue;
+    LTCX_Crystallographic_Symmetry::Get_Laue_Str(Phase_Laue_Class(job, p), laue);
+    LTCX_Crystallographic_Symmetry::Init_Err_Symm();
+    Out(job, " => Cell constraints according to Laue symmetry: " + (laue.empty() ? cr.SpG.Laue_Class : laue));
     if (first) {
         LTCX_Crystal_Metrics::Write_Crystal_Cell(cr.Cell, Setup_Listing::Out(job));
         WRITE_LOCAL_AXES(job, p);

@@ -3,6 +3,7 @@
 // the centrosymmetry of its magnetic structure.
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "math/fixed_format.hpp"
@@ -13,6 +14,7 @@
 #include "symmetry/lattice.hpp"
 #include "symmetry/laue_point_group.hpp"
 #include "symmetry/magnetic_report.hpp"
+#include "symmetry/operator_text.hpp"
 #include "symmetry/symmetry_records.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
@@ -63,7 +65,11 @@ void Operator_Lines(const Job_State& job, int ph, std::ostream& out, bool hex) {
         const int rows = hex ? 24 : 48;
         const std::string trans =
             " + {" + Fmt_F(t[0], 8, 4) + Fmt_F(t[1], 8, 4) + Fmt_F(t[2], 8, 4) + "}";
-        if (k >= 1 && k <= rows) {
+        if (c == 0 && std::size_t(l - 1) < cr.Op_Rot.size()) {
+            // A rotation the table lacks (a threefold along a): its own text.
+            out << Fmt_I(l, 4) << ": (" << Fmt_I(c, 2) << ") " << Fmt_A("", 14) << " --> "
+                << Fmt_A("(" + S::Get_SymSymbI(cr.Op_Rot[std::size_t(l - 1)], {}) + ")", 14) << trans << '\n';
+        } else if (k >= 1 && k <= rows) {
             const auto row = std::size_t(k - 1);
             out << Fmt_I(l, 4) << ": (" << Fmt_I(k, 2) << ") "
                 << Fmt_A(hex ? S::Element_Symbols_Hex[row] : S::Element_Symbols_Cub[row], 14) << " --> "
@@ -133,7 +139,12 @@ void WRITE_PHASE_SYMMETRY(Job_State& job, int ph, std::ostream& out) {
                                         " is illegal: reflections cannot be generated!",
                                     132),
                          true);
-        S::Latsym(pe.SpaceGroup_Symbol);
+        // The centring of the group as built: "R 3 c:r" is primitive.
+        const std::string lattice(LTCX_Text::Trimmed(g.Lattice_Type));
+        if (lattice == "Z" && g.Num_Lattice > 1 && std::size_t(g.Num_Lattice) <= g.Latt_trans.size())
+            S::Latsym("Z", g.Num_Lattice - 1, std::span(g.Latt_trans).subspan(1, std::size_t(g.Num_Lattice - 1)));
+        else
+            S::Latsym(lattice.empty() || lattice == "Z" ? std::string_view(pe.SpaceGroup_Symbol) : lattice);
         out << " -> The multiplicity of the general position is:" << Fmt_I(g.Multiplicity, 4) << '\n'
             << " -> The space group is " << centre << '\n'
             << " -> Lattice type" << Fixed_Text(S::Lattice_Texts[std::size_t(std::clamp(S::Inlat, 0, 8))], 51) << '\n'

@@ -326,6 +326,7 @@ Slot_Status COPY_PHASE(Job_State& job, int n) {
         crystal.Mag_Phase = from.Mag_Phase;
         crystal.Mag_Index = from.Mag_Index;
         crystal.Op_Index = from.Op_Index;
+        crystal.Op_Rot = from.Op_Rot;
         crystal.Op_Trans = from.Op_Trans;
         kvec = job.codes.Kvec[s];
         const Atom_Tables& at = job.atoms;

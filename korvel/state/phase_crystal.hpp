@@ -36,8 +36,10 @@ struct Phase_Crystal_Entry {
     // that order with the function fastest; the imaginary parts when asked.
     std::vector<LTCX_Math::Vec3<float>> Basis_Real, Basis_Imag;
     // The operators the structure factors use: the signed row of each
-    // rotation in the table of 36 rotations, and its translation.
+    // rotation in the table of 36 rotations (0 for one it lacks, such as a
+    // threefold along a), the rotation itself and its translation.
     std::vector<int> Op_Index;
+    std::vector<LTCX_Math::Mat3<int>> Op_Rot;
     std::vector<LTCX_Math::Vec3<float>> Op_Trans;
     // Modulated phases: per operator s and displacement set m
     // ([s * DepMat + m], 0-based) the signed row of its displacement matrix

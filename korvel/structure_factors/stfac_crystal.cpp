@@ -253,23 +253,28 @@ bool Mode_Tables_Sound(Job_State& job, int phase, int ioff, int nat) {
 void Prepare_Crystal_Phase(Job_State& job, int phase) {
     if (job.stfac.Structure_Ready[std::size_t(phase - 1)]) return;
     Stfac_Phase_Cache& c = job.stfac.cache[std::size_t(phase - 1)];
-    // The phase reader's operator list (rows of the rotation table, signed,
-    // with their translations) when it has one; else the group's own list.
+    // The phase reader's operator list (its rotations, or rows of the
+    // rotation table, signed, with their translations) when it has one; else
+    // the group's own list.
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(phase - 1)];
-    const bool tabulated = !cr.Op_Index.empty() && cr.Op_Index.size() == cr.Op_Trans.size() &&
+    const bool listed = !cr.Op_Index.empty() && cr.Op_Index.size() == cr.Op_Trans.size();
+    const bool rotations = listed && cr.Op_Rot.size() == cr.Op_Index.size();
+    const bool tabulated = listed && !rotations &&
                            std::none_of(cr.Op_Index.begin(), cr.Op_Index.end(), [](int k) { return k == 0; });
     const auto& ops = cr.SpG.SymOp;
-    const std::size_t n = tabulated ? cr.Op_Index.size() : ops.size();
+    const std::size_t n = rotations || tabulated ? cr.Op_Index.size() : ops.size();
     c.R.resize(n);
     c.t.resize(n);
     const auto& table = LTCX_Crystallographic_Symmetry::Rotation_Table();
     for (std::size_t s = 0; s < n; ++s) {
         const int k = tabulated ? cr.Op_Index[s] : 0;
-        const auto& rot = tabulated ? table[std::size_t(std::abs(k) - 1)] : ops[s].Rotation;
+        const auto& rot = rotations   ? cr.Op_Rot[s]
+                          : tabulated ? table[std::size_t(std::abs(k) - 1)]
+                                      : ops[s].Rotation;
         const float sign = k < 0 ? -1.0f : 1.0f;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) c.R[s][std::size_t(3 * i + j)] = sign * float(rot[std::size_t(i)][std::size_t(j)]);
-        const auto& t = tabulated ? cr.Op_Trans[s] : ops[s].Translation;
+        const auto& t = rotations || tabulated ? cr.Op_Trans[s] : ops[s].Translation;
         // Translations are kept in single precision: the crystallographic
         // ones (multiples of 1/24) are restored exactly.
         for (int i = 0; i < 3; ++i) {

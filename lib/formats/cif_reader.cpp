@@ -10,6 +10,7 @@
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
 #include "symmetry/orbits.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
 namespace LTCX_Structure_Files {
@@ -315,29 +316,6 @@ std::string Normalise_CIF_HM(std::string_view symbol) {
     }
 }
 
-namespace {
-
-// The same operators, centring included, translations compared modulo 1.
-bool Same_Operators(const Space_Group_Type& a, const Space_Group_Type& b) {
-    if (a.Multiplicity != b.Multiplicity) return false;
-    const std::size_t n = std::min<std::size_t>(std::size_t(std::max(a.Multiplicity, 0)), a.SymOp.size());
-    const std::size_t m = std::min<std::size_t>(std::size_t(std::max(b.Multiplicity, 0)), b.SymOp.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        bool found = false;
-        for (std::size_t j = 0; j < m && !found; ++j) {
-            if (!(a.SymOp[i].Rotation == b.SymOp[j].Rotation)) continue;
-            found = true;
-            for (int k = 0; k < 3 && found; ++k) {
-                const float d = a.SymOp[i].Translation[std::size_t(k)] - b.SymOp[j].Translation[std::size_t(k)];
-                found = std::fabs(d - std::round(d)) < 1.0e-3f;
-            }
-        }
-        if (!found) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
                         Atom_List_Type& atoms, std::optional<char> cartesian_frame, int iphase,
@@ -422,7 +400,7 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         Space_Group_Type listed;
         LTCX_Crystallographic_Symmetry::Init_Space_Group(listed);
         if (Build_Group(" ", listed, ops, int(ops.size()), "GEN", file_name, ops_line) &&
-            !Same_Operators(listed, spg)) {
+            !LTCX_Crystallographic_Symmetry::Same_Group_Operators(listed, spg)) {
             Warn_Files_Mess.push_back(" => W A R N I N G: the symmetry operators listed in " + std::string(file_name) +
                                       " (line " + std::to_string(ops_line) + ") are not those of the symbol '" +
                                       (hm.empty() ? hall : hm) +

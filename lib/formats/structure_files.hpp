@@ -30,7 +30,9 @@ using LTCX_Atom_Lists::Atom_Type;
 using LTCX_Crystal_Metrics::Cell_Type;
 using LTCX_Crystallographic_Symmetry::Space_Group_Type;
 
-LTCX_MODULE_ERR_STATE(ERR_Files, ERR_Files_Mess, Init_Err_Files)
+// Its messages name the file and the line: room for a whole path (512)
+// besides the usual 150, so the name is never cut.
+LTCX_MODULE_ERR_STATE_N(ERR_Files, ERR_Files_Mess, Init_Err_Files, 150 + 512)
 
 // ---- file lines --------------------------------------------------------------
 

@@ -184,18 +184,30 @@ const std::vector<Group_Key>& Setting_Keys() {
 
 }  // namespace
 
-int Find_Setting_Row(std::span<const Symmetry_Operator_Type> ops, int centre_code, const Vec3<float>& centre,
-                     char lattice, std::span<const Vec3<float>> centring) {
+namespace {
+
+Group_Key Key_Of_Record(std::span<const Symmetry_Operator_Type> ops, int centre_code, const Vec3<float>& centre,
+                        char lattice, std::span<const Vec3<float>> centring) {
     std::vector<Vec3<float>> vectors;
     if (lattice == 'Z')
         vectors.assign(centring.begin(), centring.end());
     else
         vectors = Conventional_Centring(lattice);
-    const Group_Key key = Key_Of(ops, centre_code, centre, vectors);
+    return Key_Of(ops, centre_code, centre, vectors);
+}
+
+int Row_Of_Key(const Group_Key& key) {
     const auto& keys = Setting_Keys();
     for (std::size_t r = 0; r < keys.size(); ++r)
         if (keys[r] == key) return static_cast<int>(r) + 1;
     return 0;
+}
+
+}  // namespace
+
+int Find_Setting_Row(std::span<const Symmetry_Operator_Type> ops, int centre_code, const Vec3<float>& centre,
+                     char lattice, std::span<const Vec3<float>> centring) {
+    return Row_Of_Key(Key_Of_Record(ops, centre_code, centre, lattice, centring));
 }
 
 bool Same_Setting(int r1, int r2) {
@@ -383,23 +395,28 @@ void Get_HallSymb_from_Gener(Space_Group_Type& spg, std::string* hall_text) {
         if (last != 0) symbol.erase(last, 1);
     }
 
-    // The settings table: the first row with this symbol, if its group order fits.
+    // The settings table: a row names the group only when its operators, in
+    // its setting, are exactly these (centre and centring included). The
+    // symbol written has no change of basis and names the centring and the
+    // centre in one way only, so a setting tabulated under another spelling
+    // ("P 31 2c (0 0 1)", "-C 2a" for "-C 2b", "B 2ab 2c -1ac") is found by
+    // its operators; a symbol that a row shares with a smaller or shifted
+    // group (the 48 operators of a cubic F group on primitive axes write
+    // "-P 3* 2", the symbol of R -3 m:r) names nothing.
     using LTCX_Symmetry_Tables::Spgr_Info;
     if (Spgr_Info.empty()) LTCX_Symmetry_Tables::Set_Spgr_Info();
     int found = 0;
-    for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r) {
-        if (LTCX_Text::Trimmed(Spgr_Info[r - 1].Hall_Symbol) != symbol) continue;
-        const int need = r <= 14 ? 1 : r <= 162 ? 2 : r <= 426 ? 4 : r <= 494 ? 8 : r <= 502 ? 3 : 0;
-        if (need == 0 || need == spg.Num_Ops) found = r;
-        break;
+    if (nops > 0) {
+        const Group_Key key =
+            Key_Of_Record(std::span(spg.SymOp).first(nops), spg.Centre_Code, spg.Centre_Coord, lattice, spg.Latt_trans);
+        const auto& keys = Setting_Keys();
+        for (int r = 1; r <= static_cast<int>(Spgr_Info.size()); ++r) {
+            if (LTCX_Text::Trimmed(Spgr_Info[r - 1].Hall_Symbol) != symbol) continue;
+            if (keys[r - 1] == key) found = r;
+            break;
+        }
+        if (found == 0) found = Row_Of_Key(key);
     }
-    // The symbol written has no change of basis and names the centring and
-    // the centre in one way only, so a setting tabulated under another
-    // spelling ("P 31 2c (0 0 1)", "-C 2a" for "-C 2b", "B 2ab 2c -1ac")
-    // is found by its operators.
-    if (found == 0 && nops > 0)
-        found = Find_Setting_Row(std::span(spg.SymOp).first(nops), spg.Centre_Code, spg.Centre_Coord, lattice,
-                                 spg.Latt_trans);
     if (!symbol.empty() && symbol[0] != '-') symbol.insert(0, " ");
 
     if (found > 0) {

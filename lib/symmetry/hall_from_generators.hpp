@@ -12,7 +12,10 @@ namespace LTCX_Crystallographic_Symmetry {
 // Writes the Hall symbol (lattice part and up to four rotation terms, no
 // change of basis) of the group whose reduced set SymOp[0..Num_Ops-1],
 // Lattice_Type, Centre_Code and Centre_Coord are set, and looks it up among
-// the settings. Found: the record takes the row's number, symbols, Laue
+// the settings: a row names the group only when the row's group, in its
+// setting, has exactly these operators (centre and centring included), so a
+// group in a setting of no row (an origin moved, axes permuted, a centred
+// group on primitive axes) is not found. Found: the record takes the row's number, symbols, Laue
 // class, point group, setting code and asymmetric unit, "Tabulated Setting".
 // Not found: HM_Symbol "Unknown", Setting_Code "Gen.", "Non-standard
 // Setting", the rest kept. hall_text (when given) receives the symbol, with

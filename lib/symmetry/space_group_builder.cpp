@@ -852,6 +852,34 @@ void Space_Group_Cache::Set_SpaceGroup(std::string_view symbol_text, Space_Group
     if (entries_.size() < max_) entries_.emplace(std::move(key), std::move(entry));
 }
 
+bool Same_Group_Operators(const Space_Group_Type& a, const Space_Group_Type& b) {
+    if (a.Multiplicity != b.Multiplicity) return false;
+    const std::size_t n = std::min<std::size_t>(std::size_t(std::max(a.Multiplicity, 0)), a.SymOp.size());
+    const std::size_t m = std::min<std::size_t>(std::size_t(std::max(b.Multiplicity, 0)), b.SymOp.size());
+    if (n != m) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        bool found = false;
+        for (std::size_t j = 0; j < m && !found; ++j) {
+            if (!(a.SymOp[i].Rotation == b.SymOp[j].Rotation)) continue;
+            found = true;
+            for (int k = 0; k < 3 && found; ++k) {
+                const float d = a.SymOp[i].Translation[std::size_t(k)] - b.SymOp[j].Translation[std::size_t(k)];
+                found = std::fabs(d - std::round(d)) < 1.0e-3f;
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+void Latsym_Of_Group(std::string_view symbol) {
+    Space_Group_Type g;
+    Set_SpaceGroup(symbol, g);
+    const bool built = !ERR_Symm && !Trimmed(g.Lattice_Type).empty() && Trimmed(g.Lattice_Type) != "Z";
+    Init_Err_Symm();
+    Latsym(built ? std::string_view(g.Lattice_Type) : symbol);
+}
+
 std::string HM_With_Setting(const Space_Group_Type& g) {
     const std::string hm(LTCX_Text::Stripped(g.HM_Symbol)), code(LTCX_Text::Stripped(g.Setting_Code));
     if (hm.empty() || hm.find(':') != std::string::npos) return {};

@@ -38,6 +38,17 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& spacegroup,
 // their own default; empty for any other group (its symbol says it all).
 std::string HM_With_Setting(const Space_Group_Type& g);
 
+// True when both records hold the same operators, centring and inverted
+// half included (their first Multiplicity operators), translations compared
+// modulo whole cells: the same group in the same setting.
+bool Same_Group_Operators(const Space_Group_Type& a, const Space_Group_Type& b);
+
+// The centring of the group that `symbol` builds, set in Lat_Ch, Nlat and
+// Lat_Tr as Latsym sets them: "R -3 m:r" is primitive, "R -3 m" centred on
+// hexagonal axes. A symbol that builds no group is read by its lattice
+// letter, as Latsym reads it (with its error).
+void Latsym_Of_Group(std::string_view symbol);
+
 // Records built from a symbol or a number (never from generators or
 // operator lists), kept by their input for a caller that builds the same few
 // groups over and over, with the lattice state, Hex_Axes and ERR_Symm the

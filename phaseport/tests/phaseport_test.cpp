@@ -13,6 +13,7 @@
 #include "math/free_format.hpp"
 #include "phaseport/phaseport.hpp"
 #include "state/tests/temp_folder.hpp"
+#include "symmetry/space_group_builder.hpp"
 
 namespace {
 
@@ -79,15 +80,27 @@ void Take_What_The_Reader_Derives(Korvel::Job_State& a, const Korvel::Job_State&
     a.kvc_frame.Chi2_Read = b.kvc_frame.Chi2_Read;
 }
 
+// The group of a CIF's operator list, as the library builds it.
+void Space_Group_From(const std::string& cif, LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
+    std::vector<std::string> ops;
+    std::istringstream in(Read_File(cif));
+    for (std::string line; std::getline(in, line);)
+        if (const std::size_t q = line.find('\''); q != std::string::npos && line.find("'", q + 1) != std::string::npos &&
+                                                      line.find(',') != std::string::npos)
+            ops.push_back(line.substr(q + 1, line.find('\'', q + 1) - q - 1));
+    LTCX_Crystallographic_Symmetry::Set_SpaceGroup(" ", g, ops, int(ops.size()), "GEN");
+}
+
 class Phaseport_Test : public ::testing::Test {
 protected:
     Korvel::Testing::Temp_Folder folder{"phaseport"};
     void SetUp() override {
-        for (const char* f : {"rutile.cif", "mono.cif", "perovskite.cif", "inst3.irf", "inst4.irf"})
+        for (const char* f : {"rutile.cif", "mono.cif", "perovskite.cif", "inst3.irf", "inst4.irf", "pnnn_origin1.cif",
+                              "rutile_shifted.cif", "nacl_primitive.cif"})
             std::filesystem::copy_file(std::string(KORVEL_TEST_DATA) + "/" + f, f);
     }
     // The control file read back into a fresh state of the same shape.
-    static void Expect_Reads_Back(Phaseport_State& st, const std::string& file) {
+    static std::unique_ptr<Korvel::Job_State> Read_Back(const Phaseport_State& st, const std::string& file) {
         auto b = std::make_unique<Korvel::Job_State>(Korvel::NPATT_EDITOR);
         for (std::size_t n = 0; n < b->shell.CODEFIL.size(); ++n) {
             b->shell.CODEFIL[n] = st.job.shell.CODEFIL[n];
@@ -95,6 +108,10 @@ protected:
         }
         std::istringstream in(Read_File(file));
         Korvel::Read_Kvc_Stream(*b, in, file);
+        return b;
+    }
+    static void Expect_Reads_Back(Phaseport_State& st, const std::string& file) {
+        auto b = Read_Back(st, file);
         ASSERT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0) << LTCX_String_Utilities::FindFMT_State.report[0];
         Take_What_The_Reader_Derives(st.job, *b);
         std::string all;
@@ -363,6 +380,60 @@ TEST_F(Phaseport_Test, AwkwardFileNamesAreOnlyNames) {
     EXPECT_TRUE(Exists("we ird 'q\" ;$(touch pwned).kvc"));
     EXPECT_FALSE(Exists("pwned"));
     Expect_Reads_Back(*r->st, "we ird 'q\" ;$(touch pwned).kvc");
+}
+
+// The group the control file gives is the file's own, in its setting: a
+// symbol that builds exactly its operators (H-M with its choice, or a Hall
+// symbol whose letters spell the origin moved), or the operators themselves,
+// never "Unknown" nor the symbol of a smaller group (the 48 operators of rock
+// salt on primitive axes are not R -3 m:r). Listed operators of another
+// setting than the symbol's are said.
+TEST_F(Phaseport_Test, GroupsInTheirOwnSetting) {
+    struct Case {
+        const char* file;
+        int multiplicity;     // the CIF's group (cctbx: P n n n :1, P 42/m n m (a,b,c+1/4), F m -3 m primitive)
+        const char* symbol;   // as written (cctbx builds "P 4n 2ab -1c" to the rutile file's group)
+        int kind, isy;        // Symbol_Kind (0 H-M, 1 Hall, 2 operators) and Isy
+        int nsym, cen;        // operators given: their number and Cen
+        bool warned;
+    };
+    for (const Case& c : {Case{"pnnn_origin1.cif", 8, "P n n n:1", 0, 0, 0, 0, true},
+                          Case{"rutile_shifted.cif", 16, "P 4n 2ab -1c", 1, 0, 0, 0, true},
+                          Case{"nacl_primitive.cif", 48, "R -3 m:r", 2, -1, 24, 2, false}}) {
+        auto r = Phaseport_Run({c.file, "--no-wait"});
+        ASSERT_EQ(r->status, 0) << c.file << r->console.str();
+        const std::string out = r->console.str();
+        EXPECT_EQ(out.find(" => W A R N I N G: the symmetry operators listed in ") != std::string::npos, c.warned) << out;
+        const std::string kvc = std::string(c.file).substr(0, std::string(c.file).size() - 4) + ".kvc";
+        const std::string text = Read_File(kvc);
+        EXPECT_EQ(text.find("Unknown"), std::string::npos) << text;
+        const Korvel::Phase_Entry& ph = r->st->job.phase.phase[0];
+        EXPECT_EQ(ph.SpaceGroup_Symbol, c.symbol) << c.file;
+        EXPECT_EQ(std::tuple(ph.Symbol_Kind, r->st->job.stfac.phase[0].Isy), std::tuple(c.kind, c.isy)) << c.file;
+        int symm_lines = 0;
+        for (std::size_t at = text.find("\nSYMM "); at != std::string::npos; at = text.find("\nSYMM ", at + 1)) ++symm_lines;
+        EXPECT_EQ(symm_lines, c.nsym) << text;
+        if (c.isy != 0) {
+            EXPECT_EQ(std::tuple(ph.Nsym, ph.Cen), std::tuple(c.nsym, c.cen)) << c.file;
+        }
+        // The refinement program's reader builds the CIF's group from the file.
+        auto b = Read_Back(*r->st, kvc);
+        ASSERT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0) << LTCX_String_Utilities::FindFMT_State.report[0];
+        const auto& read = b->crystal.phase[0].SpG;
+        EXPECT_EQ(read.Multiplicity, c.multiplicity) << c.file;
+        LTCX_Crystallographic_Symmetry::Space_Group_Type cif;
+        Space_Group_From(c.file, cif);
+        EXPECT_TRUE(LTCX_Crystallographic_Symmetry::Same_Group_Operators(read, cif)) << c.file;
+        Expect_Reads_Back(*r->st, kvc);
+    }
+}
+
+TEST_F(Phaseport_Test, AReaderMessageKeepsTheWholeFileName) {
+    const std::string name = std::string(170, 'p') + "_data_.cif";
+    Write_File(name, "data_x\n_cell_angle_alpha 90\n");
+    auto r = Phaseport_Run({name, "--no-wait"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find("(" + name + ") for phase # 1\n"), std::string::npos) << r->console.str();
 }
 
 TEST_F(Phaseport_Test, WaitEndsOnEnterOrEndOfInput) {

@@ -4,3 +4,7 @@ latticore_add_python_test(phaseport_reference "${CMAKE_CURRENT_LIST_DIR}/phasepo
 # The same structures written by cctbx with dotted and with CIF 1.1 names.
 latticore_add_python_test(phaseport_dotted_names "${CMAKE_CURRENT_LIST_DIR}/dotted_names_reference.py"
                           ARGS $<TARGET_FILE:phaseport>)
+# Published structures re-set by cctbx (origin moved, axes permuted, centred
+# cells on primitive axes, P 1): Phaseport, then kv2k's group and F^2 lists.
+latticore_add_python_test(phaseport_resettings "${CMAKE_CURRENT_LIST_DIR}/resettings_reference.py"
+                          ARGS $<TARGET_FILE:phaseport> $<TARGET_FILE:kv2k>)

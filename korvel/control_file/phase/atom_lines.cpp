@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "control_file/kvc_fields.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -12,7 +13,6 @@
 
 namespace Korvel::Atom_Lines {
 
-using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
 using LTCX_Text::Fixed_Text;
@@ -27,18 +27,8 @@ bool Read_Ints(Kvc_Lines& in, std::array<int, N>& v, std::index_sequence<I...>) 
 
 }  // namespace
 
-// The fields are read back in free format, so each needs a blank before it.
-std::string F(double x, int w, int d) {
-    std::string s = Fmt_F(x, w, d);
-    if (s.find('*') != std::string::npos) return " " + Fmt_F(x, 0, d);
-    return s.empty() || s[0] == ' ' ? s : " " + s;
-}
-
-std::string I(long long n, int w) {
-    std::string s = Fmt_I(n, w);
-    if (s.find('*') != std::string::npos) return " " + Fmt_I(n, 0);
-    return s.empty() || s[0] == ' ' ? s : " " + s;
-}
+std::string F(double x, int w, int d) { return Kvc_F(x, w, d); }
+std::string I(long long n, int w) { return Kvc_I(n, w); }
 
 float& V(Atom_Tables& at, int i, int k) { return at.value[Atom_Tables::Index(i, k)]; }
 float& C(Atom_Tables& at, int i, int k) { return at.code[Atom_Tables::Index(i, k)]; }

@@ -19,9 +19,10 @@ struct Atom_Tables;
 
 namespace Atom_Lines {
 
-// Fw.d and Iw as the writers' columns, but a value that fills its column is
-// written after a blank, and one too wide for it in as many columns as it
-// needs (never asterisks), so the file always reads back.
+// Fw.d and Iw as the writers' columns (Kvc_F and Kvc_I): a value that fills
+// its column is written after a blank, one too wide for it in as many
+// columns as it needs (never asterisks), and one the decimals would cut with
+// the further digits the column holds, so the file always reads back.
 std::string F(double x, int w, int d);
 std::string I(long long n, int w);
 

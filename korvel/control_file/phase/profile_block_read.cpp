@@ -327,11 +327,13 @@ bool Block::Complete_Cell() {
     if (in.Failed()) return false;
     std::copy(w.begin(), w.end(), Pp().Cell.begin());
     auto& spg = job.crystal.phase[std::size_t(ph - 1)].SpG;
-    const int jbt = Jbt(), laue = LTCX_Crystallographic_Symmetry::Get_Laue_Num(spg.Laue_Class);
+    const int jbt = Jbt(), laue = Phase_Laue_Class(job, ph);
     // A magnetic phase on hexagonal axes whose gamma is refined is taken as -31m.
     if ((jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15) && (laue < 8 || laue > 12) &&
-        std::fabs(w[3] - 90.0f) + std::fabs(w[4] - 90.0f) + std::fabs(w[5] - 120.0f) < 0.001f && std::fabs(C(11)) > 0.5f)
+        std::fabs(w[3] - 90.0f) + std::fabs(w[4] - 90.0f) + std::fabs(w[5] - 120.0f) < 0.001f && std::fabs(C(11)) > 0.5f) {
         LTCX_Crystallographic_Symmetry::Get_Laue_Str(10, spg.Laue_Class);
+        if (Phase_Laue_Class(job, ph) != 10) Ph().Laue = 10;
+    }
     const auto& g = job.codes.Working_Metric;
     V(6) = g[0][0];
     V(7) = g[1][1];

@@ -1,9 +1,12 @@
 // The head of a phase block: name, COMMANDS, flag lines, distance lines and
 // the space-group line with the operators that follow it.
 #include <algorithm>
-#include <fstream>
+#include <array>
 #include <cmath>
+#include <fstream>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "control_file/control_file.hpp"
 #include "control_file/kvc_frame.hpp"
@@ -80,6 +83,7 @@ void Operator_Table(Job_State& job, int p, const std::vector<LTCX_Crystallograph
     using namespace LTCX_Crystallographic_Symmetry;
     Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
     cr.Op_Index.clear();
+    cr.Op_Rot.clear();
     cr.Op_Trans.clear();
     const int first = hexagonal ? 25 : 1, last = hexagonal ? 36 : 24;
     for (std::size_t k = 0; k < ops.size(); ++k) {
@@ -89,7 +93,7 @@ void Operator_Table(Job_State& job, int p, const std::vector<LTCX_Crystallograph
         bool duplicate = false;
         if (k > 0 && n_lattice > 1 && isy != 2)
             for (std::size_t j = 0; j < cr.Op_Index.size() && !duplicate; ++j) {
-                if (cr.Op_Index[j] != isl) continue;
+                if (!(cr.Op_Rot[j] == ops[k].Rotation)) continue;  // 0 is every rotation the table lacks
                 for (int l = 1; l < n_lattice && !duplicate; ++l) {
                     float sum = 0;
                     for (int i = 0; i < 3; ++i) {
@@ -107,6 +111,7 @@ void Operator_Table(Job_State& job, int p, const std::vector<LTCX_Crystallograph
             continue;
         }
         cr.Op_Index.push_back(isl);
+        cr.Op_Rot.push_back(ops[k].Rotation);
         cr.Op_Trans.push_back(t);
     }
     if (isy == 0 && cen == 2) {
@@ -114,12 +119,62 @@ void Operator_Table(Job_State& job, int p, const std::vector<LTCX_Crystallograph
         for (std::size_t k = 0; k < cr.Op_Index.size(); ++k)
             if (cr.Op_Index[k] >= 0) {
                 cr.Op_Index[kept] = cr.Op_Index[k];
+                cr.Op_Rot[kept] = cr.Op_Rot[k];
                 cr.Op_Trans[kept++] = cr.Op_Trans[k];
             }
         cr.Op_Index.resize(kept);
+        cr.Op_Rot.resize(kept);
         cr.Op_Trans.resize(kept);
     }
     Init_Err_Symm();
+}
+
+// The operators `texts`, then the images by every centring vector and, when
+// `centre`, by the inversion at the origin that they lack, each once
+// (translations modulo whole cells); the texts alone when the group would
+// exceed what a record holds. A list that is the whole group stays as it is.
+std::vector<std::string> Whole_Group(const std::vector<std::string>& texts, std::span<const Vec3<float>> centring,
+                                     bool centre) {
+    using namespace LTCX_Crystallographic_Symmetry;
+    std::vector<Symmetry_Operator_Type> given;
+    for (const std::string& text : texts) {
+        Symmetry_Operator_Type op;
+        Read_Xsym(text, 1, op.Rotation, op.Translation);
+        if (ERR_Symm) return texts;
+        given.push_back(op);
+    }
+    std::vector<std::string> out;
+    std::vector<std::array<int, 12>> seen;
+    const auto add = [&](const Mat3<int>& r, const Vec3<float>& t, const std::string* text) {
+        std::array<int, 12> key{};
+        Vec3<float> reduced{};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) key[std::size_t(3 * i + j)] = r[std::size_t(i)][std::size_t(j)];
+            const float v = t[std::size_t(i)] - std::floor(t[std::size_t(i)] + 1.0e-4f);
+            reduced[std::size_t(i)] = v;
+            key[std::size_t(9 + i)] = int(std::lround(v * 1000.0f)) % 1000;
+        }
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) return;
+        seen.push_back(key);
+        out.push_back(text ? *text : Get_SymSymbI(r, reduced));
+    };
+    // The texts as given head the list, so a list that was whole keeps its order.
+    for (std::size_t k = 0; k < given.size(); ++k) add(given[k].Rotation, given[k].Translation, &texts[k]);
+    for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
+        for (const auto& op : given)
+            for (const Vec3<float>& l : centring) {
+                Mat3<int> r = op.Rotation;
+                Vec3<float> t{};
+                for (int i = 0; i < 3; ++i) {
+                    if (inverted)
+                        for (int j = 0; j < 3; ++j) r[std::size_t(i)][std::size_t(j)] = -r[std::size_t(i)][std::size_t(j)];
+                    t[std::size_t(i)] = (inverted ? -op.Translation[std::size_t(i)] : op.Translation[std::size_t(i)]) +
+                                        l[std::size_t(i)];
+                }
+                add(r, t, nullptr);
+            }
+    if (out.size() > 384) return texts;
+    return out;
 }
 
 struct Phase_Reader {
@@ -798,16 +853,27 @@ bool Phase_Reader::Operators() {
                          " Error in the displacement matrices of phase " + Fmt_I(p, 2)});
         cr.Dep_Index.push_back(isl);
     }
+    // The centring of the symbol's group ("R -3 m:r" has none).
+    Latsym_Of_Group(ph.SpaceGroup_Symbol);
+    const int n = std::max(Nlat, 1);
+    // A crystal phase's record holds its whole group: the operators given
+    // with the centring of the symbol and, for Cen 2, the inversion at the
+    // origin, as the structure factors sum them; so its listing, files and
+    // multiplicities are the group's and not of a representative of each
+    // coset.
+    std::vector<std::string> group;
+    if (!generators && !magnetic && !basis && codes.Isy != 2 && ph.DepMat == 0)
+        group = Whole_Group(texts, std::span<const Vec3<float>>(Lat_Tr.data(), std::size_t(n)), ph.Cen == 2);
+    const std::vector<std::string>& built = group.empty() ? texts : group;
     Init_Err_Symm();
-    Set_SpaceGroup(ph.SpaceGroup_Symbol, cr.SpG, texts, int(texts.size()), generators ? "GEN" : "FIX");
+    Set_SpaceGroup(ph.SpaceGroup_Symbol, cr.SpG, built, int(built.size()), generators ? "GEN" : "FIX");
     if (ERR_Symm)
         return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the symmetry operators of phase " + Fmt_I(p, 2)});
     ph.Fixed_Operator_List = !generators;
     cr.SpG_Operators = std::move(texts);
     // The multiplicity factors, and the centrings the operator list is
     // reduced by: none when no magnetic matrices are given.
-    Latsym(ph.SpaceGroup_Symbol);
-    const int n = std::max(Nlat, 1);
+    Latsym_Of_Group(ph.SpaceGroup_Symbol);
     int n_lattice = n;
     if (ph.MagMat != 0) {
         ph.F_Mult = float(n);

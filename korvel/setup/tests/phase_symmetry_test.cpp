@@ -57,6 +57,21 @@ TEST_F(Phase_Symmetry_Test, SpaceGroupSymbolSetsLaueCentringAndTheHexagonalFlag)
     EXPECT_EQ(r.find("MPhas"), std::string::npos);
 }
 
+// The lattice listed is that of the group built: a rhombohedral group on
+// rhombohedral axes has a primitive cell (1 lattice point, 6 operators for
+// R 3 c:r), on hexagonal axes three points (18 operators).
+TEST_F(Phase_Symmetry_Test, TheLatticeIsTheBuiltGroups) {
+    struct Case { const char* symbol; int multiplicity; const char* lattice; };
+    for (auto c : {Case{"R 3 c:r", 6, " -> Lattice type  P: { 000 }"}, Case{"R 3 c", 18, " -> Lattice type  R: {"},
+                   Case{"R -3 m:R", 12, " -> Lattice type  P: { 000 }"}}) {
+        pe.SpaceGroup_Symbol = c.symbol;
+        S::Set_SpaceGroup(pe.SpaceGroup_Symbol, cr.SpG);
+        ASSERT_EQ(cr.SpG.Multiplicity, c.multiplicity) << c.symbol;
+        const std::string r = Report();
+        EXPECT_NE(r.find(c.lattice), std::string::npos) << c.symbol << "\n" << r;
+    }
+}
+
 TEST_F(Phase_Symmetry_Test, AnIllegalSymbolStops) {
     pe.SpaceGroup_Symbol = "Q 99";
     EXPECT_EQ(Testing::Stop_Of([&] { Report(); }),

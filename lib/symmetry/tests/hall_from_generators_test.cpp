@@ -6,7 +6,9 @@
 #include <set>
 
 #include "math/fixed_text.hpp"
+#include "math/math_3d.hpp"
 #include "symmetry/hall_symbol.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/symmetry_tables.hpp"
 
@@ -58,6 +60,53 @@ std::set<std::string> Group_Texts(std::string_view hall) {
         }
     }
     return s;
+}
+
+// Every operator of the group of `symbol` in another setting: new axes the
+// columns of `axes` (in the old axes), the origin at `origin` (old
+// coordinates), x' = axes^-1 (x - origin); translations modulo whole cells of
+// the new lattice, so centring vectors that become whole cells drop out.
+std::vector<std::string> Operators_In_Setting(std::string_view symbol, const Mat3<double>& axes,
+                                              const Vec3<double>& origin) {
+    const auto mul = [](const Mat3<double>& a, const Mat3<double>& b) {
+        Mat3<double> c{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+        return c;
+    };
+    const auto apply = [](const Mat3<double>& a, const Vec3<double>& v) {
+        Vec3<double> w{};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) w[i] += a[i][k] * v[k];
+        return w;
+    };
+    Space_Group_Type g;
+    Set_SpaceGroup(symbol, g);
+    const Mat3<double> inv = LTCX_Math_3D::Invert(axes);
+    std::set<std::string> seen;
+    std::vector<std::string> texts;
+    for (int k = 0; k < g.Multiplicity; ++k) {
+        const auto& op = g.SymOp[k];
+        Mat3<double> r{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) r[i][j] = op.Rotation[i][j];
+        const Mat3<double> rn = mul(inv, mul(r, axes));
+        Vec3<double> t{};
+        const Vec3<double> rp = apply(r, origin);
+        for (int i = 0; i < 3; ++i) t[i] = op.Translation[i] + rp[i] - origin[i];
+        const Vec3<double> tn = apply(inv, t);
+        Mat3<int> ri{};
+        Vec3<float> tf{};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) ri[i][j] = static_cast<int>(std::lround(rn[i][j]));
+            const double v = std::round(24.0 * tn[i]) / 24.0;
+            tf[i] = static_cast<float>(v - std::floor(v));
+        }
+        std::string text = Get_SymSymbI(ri, tf);
+        if (seen.insert(text).second) texts.push_back(text);
+    }
+    return texts;
 }
 
 std::string Hall_Of(Space_Group_Type g) {
@@ -179,4 +228,51 @@ TEST(HallFromGenerators, IdentifiesEveryTabulatedSetting) {
         ++identified;
     }
     EXPECT_EQ(identified, 612);
+}
+
+// A group named only when a row's group in its setting has exactly its
+// operators: a cubic F group on primitive axes writes "-P 3* 2", the symbol of
+// R -3 m:r (12 operators of 48), and an origin moved or axes permuted name no
+// row; the origin of F d -3 m moved from choice 2 to the -43m site at
+// (-1/8,-1/8,-1/8) is choice 1 (cctbx: "F d -3 m :2" by "x+1/8,y+1/8,z+1/8").
+TEST(HallFromGenerators, NamesOnlyTheSettingWithTheseOperators) {
+    using M = Mat3<double>;
+    const M same{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const M f_primitive{{{0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}}};
+    const M i_primitive{{{-0.5, 0.5, 0.5}, {0.5, -0.5, 0.5}, {0.5, 0.5, -0.5}}};
+    const M yzx{{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};  // a' = b, b' = c, c' = a
+    struct Case {
+        const char* symbol;
+        M axes;
+        Vec3<double> origin;
+        int multiplicity;  // International Tables' order, over the lattice the new cell keeps
+        const char* hall;  // the row expected, or nullptr for none
+    };
+    const Case cases[] = {
+        {"F m -3 m", f_primitive, {0, 0, 0}, 48, nullptr},
+        {"I m -3 m", i_primitive, {0, 0, 0}, 48, nullptr},
+        {"I 41/a m d:2", i_primitive, {0, 0, 0}, 16, nullptr},
+        {"P 42/m n m", same, {0.25, 1.0 / 6, 1.0 / 12}, 16, nullptr},
+        {"P 4/m m m", yzx, {0, 0, 0}, 16, nullptr},
+        {"P 63/m m c", yzx, {0, 0, 0}, 24, nullptr},
+        {"R -3 c:H", yzx, {0, 0, 0}, 36, nullptr},
+        {"F d -3 m:2", same, {-0.125, -0.125, -0.125}, 192, "F 4d 2 3 -1d"},
+        {"P 42/m n m", same, {0.5, 0.5, 0}, 16, "-P 4n 2n"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> ops = Operators_In_Setting(c.symbol, c.axes, c.origin);
+        ASSERT_EQ(static_cast<int>(ops.size()), c.multiplicity) << c.symbol;
+        Space_Group_Type g;
+        Init_Err_Symm();
+        Set_SpaceGroup(" ", g, ops, static_cast<int>(ops.size()), "GEN");
+        ASSERT_FALSE(ERR_Symm) << c.symbol << ERR_Symm_Mess;
+        EXPECT_EQ(g.Multiplicity, c.multiplicity) << c.symbol;
+        if (c.hall) {
+            EXPECT_EQ(Trimmed(g.Hall_Symbol), c.hall) << c.symbol;
+            EXPECT_EQ(g.Setting_Text, "Tabulated Setting") << c.symbol;
+        } else {
+            EXPECT_EQ(g.HM_Symbol, "Unknown") << c.symbol << " taken for " << g.HM_Symbol;
+            EXPECT_EQ(g.Setting_Text, "Non-standard Setting") << c.symbol;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -344,6 +345,41 @@ const std::string Atom_O1 =
     "O1     O       0.10000  0.20000  0.30000  0.50000   1.00000   0   0   0    0\n"
     "                 0.00     0.00     0.00     0.00      0.00\n";
 
+// Operators given as text under a symbol: the symbol's group gives the
+// centring (none for a rhombohedral group on rhombohedral axes), Cen 2 the
+// inversion at the origin; the structure factors take each operator once
+// with F_Mult = centring points x Cen, and the record holds the whole group.
+TEST(PhaseSymmetry, OperatorsTakeTheCentringOfTheSymbolsGroup) {
+    struct Case {
+        const char* symbol;
+        int cen;
+        std::vector<const char*> ops;
+        float f_mult;
+        int multiplicity;   // the group: operators x centring x (2 for Cen 2)
+    };
+    const Case cases[] = {
+        {"R 3:r", 1, {"x,y,z", "z,x,y", "y,z,x"}, 1.0f, 3},
+        {"R -3:r", 2, {"x,y,z", "z,x,y", "y,z,x"}, 2.0f, 6},
+        {"R 3", 1, {"x,y,z", "-y,x-y,z", "-x+y,-x,z"}, 3.0f, 9},
+        {"C 1 2/m 1", 2, {"x,y,z", "-x,y,-z"}, 4.0f, 8},
+        {"P 1", 1, {"x,y,z", "-x+1/2,-y,z+1/2"}, 1.0f, 2},
+    };
+    for (const Case& c : cases) {
+        std::string text = "Ops\n" + Flags(0, 0, -1) + LTCX_Text::Fixed_Text(c.symbol, 20) + "\n" +
+                           "  " + std::to_string(c.ops.size()) + "   " + std::to_string(c.cen) + "   1   0\n";
+        for (const char* op : c.ops) text += std::string("SYMM ") + op + "\n";
+        Phase_Job a = Fresh();
+        ASSERT_TRUE(Read_Phases(*a, text)) << c.symbol << ::testing::PrintToString(Report());
+        const auto& ph = a->phase.phase[0];
+        const auto& cr = a->crystal.phase[0];
+        EXPECT_EQ(ph.F_Mult, c.f_mult) << c.symbol;
+        EXPECT_EQ(int(cr.Op_Index.size()), int(c.ops.size())) << c.symbol;
+        EXPECT_EQ(int(cr.Op_Rot.size()), int(c.ops.size())) << c.symbol;
+        EXPECT_EQ(cr.SpG.Multiplicity, c.multiplicity) << c.symbol;
+        Round_Trip(text);
+    }
+}
+
 TEST(PhaseErrors, EachMessageNamesItsLine) {
     struct Case {
         std::string text;
@@ -655,6 +691,35 @@ TEST(PhaseErrors, OperatorAndBasisMessages) {
 
 namespace Korvel {
 namespace {
+
+// A real that its column's decimals would cut keeps the digits the column
+// holds, in the same columns (a blank before each field for the free-format
+// reader), and reads back whole; one its decimals give whole is written as
+// before. The betas of a long cell are the case: 2.312e-4 in F9.5.
+TEST(AtomList, ValuesKeepTheDigitsTheirColumnsHold) {
+    const std::string text = "Digits\n" + Flags(1, 0) + "P 1\n" +
+                             "O1     O       0.1234567  0.20000  0.30000  0.00000   0.0416667   0   0   2    0\n"
+                             "                 0.00     0.00     0.00     0.00      0.00\n"
+                             " 0.0002312 0.0000815 -0.0001719  0.00012 -0.0000034 0.333333\n"
+                             "  0.00 0.00 0.00 0.00 0.00 0.00\n";
+    Round_Trip(text);
+    Phase_Job a = Fresh();
+    ASSERT_TRUE(Read_Phases(*a, text)) << ::testing::PrintToString(Report());
+    const std::string written = Write_Phases(*a);
+    struct Case { const char* field; float value; };
+    for (auto c : {Case{" .0002312", 0.0002312f}, Case{" .0000815", 0.0000815f}, Case{" -.000172", -0.000172f},
+                   Case{"  0.00012", 0.00012f}, Case{" -.000003", -0.000003f}, Case{" 0.333333", 0.333333f},
+                   Case{" .1234567", 0.1234567f}, Case{" 0.0416667", 0.0416667f}, Case{"  0.20000", 0.2f}})
+    {
+        EXPECT_NE(written.find(c.field), std::string::npos) << c.field << "\n" << written;
+        EXPECT_EQ(std::strtof(c.field, nullptr), c.value) << c.field;   // the digits of the float, where they fit
+    }
+    // The beta line keeps its columns: 4 blanks, five fields of 9, one of 10.
+    const std::size_t at = written.find(" .0002312");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = written.substr(written.rfind('\n', at) + 1, written.find('\n', at) - written.rfind('\n', at) - 1);
+    EXPECT_EQ(line, "     .0002312 .0000815 -.000172  0.00012 -.000003  0.333333") << line;
+}
 
 TEST(AtomList, ConnSymbolsAndProfileMatchingCodes) {
     struct Case { const char* comment; const char* stored; };
