@@ -169,6 +169,145 @@ void Format_Rows() {
     if (sink == 0.12345) std::puts("");
 }
 
+// --------------------------------------------------- a reflection file
+// cctbx's reflections of a P 2_1/c structure to 0.6 A in the layout
+// (3i4,2f8.2,i4) (tools/make_bench_reflections.py): read by columns with
+// Read_Formatted, and as free-format lines with FindFMT and Read_Formatted;
+// the peers read the same lines with getline and std::from_chars, by
+// columns and by blank-separated words.
+struct Reflection_Values {
+    int h = 0, k = 0, l = 0, code = 0;
+    float i = 0, s = 0;
+};
+
+std::string Read_Text(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    std::string text;
+    if (!f) return text;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+// Columns [from, from + width) of the line, leading blanks skipped.
+template <class Number>
+void Column(const std::string& line, std::size_t from, std::size_t width, Number& v) {
+    const std::size_t end = std::min(line.size(), from + width);
+    const char* b = line.data() + std::min(from, end);
+    const char* e = line.data() + end;
+    while (b < e && *b == ' ') ++b;
+    std::from_chars(b, e, v);
+}
+
+void Plain_Columns(const std::string& line, Reflection_Values& v) {
+    Column(line, 0, 4, v.h);
+    Column(line, 4, 4, v.k);
+    Column(line, 8, 4, v.l);
+    Column(line, 12, 8, v.i);
+    Column(line, 20, 8, v.s);
+    Column(line, 28, 4, v.code);
+}
+
+bool Plain_Words(const std::string& line, Reflection_Values& v) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const auto word = [&](auto& x) {
+        while (p < end && *p == ' ') ++p;
+        const char* b = p;
+        while (p < end && *p != ' ') ++p;
+        std::from_chars(b, p, x);
+    };
+    while (p < end && *p == ' ') ++p;
+    if (p == end || *p == '!') return false;
+    word(v.h);
+    word(v.k);
+    word(v.l);
+    word(v.i);
+    word(v.s);
+    word(v.code);
+    return true;
+}
+
+bool Same(const Reflection_Values& a, const Reflection_Values& b) {
+    return a.h == b.h && a.k == b.k && a.l == b.l && a.code == b.code &&
+           std::memcmp(&a.i, &b.i, sizeof(float)) == 0 && std::memcmp(&a.s, &b.s, sizeof(float)) == 0;
+}
+
+void Reflection_Rows() {
+    const std::string text = Read_Text(LTCX_BENCH_DATA_DIR "/reflections.hkl");
+    if (text.empty()) {
+        std::printf("    %s/reflections.hkl could not be read\n", LTCX_BENCH_DATA_DIR);
+        return;
+    }
+    const long lines = long(std::count(text.begin(), text.end(), '\n'));
+    constexpr const char* format = "(3i4,2f8.2,i4)";
+    constexpr const char* model = "IIIFFI";
+    std::string line, fmt, err;
+    Reflection_Values o, p;
+    double sink = 0;
+
+    // Every value read each way, compared bit for bit with the peer's.
+    {
+        std::istringstream in(text);
+        long compared = 0, differ = 0, refused = 0;
+        while (std::getline(in, line)) {
+            Plain_Columns(line, p);
+            if (!LTCX_Format::Read_Formatted(line, format, err, o.h, o.k, o.l, o.i, o.s, o.code)) ++refused;
+            differ += !Same(o, p);
+            ++compared;
+        }
+        std::istringstream ours_in(text), peer_in(text);
+        LTCX_String_Utilities::Init_FindFMT();
+        std::string peer_line;
+        long free_compared = 0, free_differ = 0;
+        while (LTCX_String_Utilities::FindFMT(&ours_in, line, model, fmt) == 0) {
+            if (!LTCX_Format::Read_Formatted(line, fmt, err, o.h, o.k, o.l, o.i, o.s, o.code)) ++refused;
+            while (std::getline(peer_in, peer_line) && !Plain_Words(peer_line, p)) {
+            }
+            free_differ += !Same(o, p);
+            ++free_compared;
+        }
+        std::printf("    %ld reflections: by columns %ld differ from from_chars, as free format %ld of %ld differ;"
+                    " %ld refused\n",
+                    compared, differ, free_differ, free_compared, refused);
+    }
+
+    const auto ours_columns = [&] {
+        std::istringstream in(text);
+        while (std::getline(in, line)) {
+            LTCX_Format::Read_Formatted(line, format, err, o.h, o.k, o.l, o.i, o.s, o.code);
+            sink += o.i;
+        }
+    };
+    const auto peer_columns = [&] {
+        std::istringstream in(text);
+        while (std::getline(in, line)) {
+            Plain_Columns(line, p);
+            sink += p.i;
+        }
+    };
+    const auto ours_free = [&] {
+        std::istringstream in(text);
+        LTCX_String_Utilities::Init_FindFMT();
+        while (LTCX_String_Utilities::FindFMT(&in, line, model, fmt) == 0) {
+            LTCX_Format::Read_Formatted(line, fmt, err, o.h, o.k, o.l, o.i, o.s, o.code);
+            sink += o.i;
+        }
+    };
+    const auto peer_free = [&] {
+        std::istringstream in(text);
+        while (std::getline(in, line))
+            if (Plain_Words(line, p)) sink += p.i;
+    };
+    Print("Read_Formatted (3i4,2f8.2,i4), per reflection", Compare(ours_columns, peer_columns), 1.2, "us",
+          1e6 / double(lines));
+    Print("FindFMT IIIFFI + Read_Formatted, per reflection", Compare(ours_free, peer_free), 1.2, "us",
+          1e6 / double(lines));
+    if (sink == 0.12345) std::puts("");
+}
+
 // ------------------------------------------------------------ space groups
 // Every setting of our table, by its Hall symbol and by its H-M symbol.
 // Ours: the whole group record (operators, centring, classes). gemmi: the
@@ -236,6 +375,7 @@ int main(int argc, char** argv) {
     Print_Load("before");
     if (only.empty() || only == "nb") Neighbour_Row();
     if (only.empty() || only == "format") Format_Rows();
+    if (only.empty() || only == "format") Reflection_Rows();
     if (only.empty() || only == "sg") Space_Group_Rows();
     Print_Load("after");
     return 0;
