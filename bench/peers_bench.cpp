@@ -6,7 +6,8 @@
 // and their ratio.
 //
 //   peers_bench                  every row
-//   peers_bench --rows GROUP     the rows of one group: fft | algebra | format | maps
+//   peers_bench --rows GROUP     the rows of one group: fft | algebra | format | maps,
+//                                or grids (the 3D grids of the fft group alone)
 //   peers_bench --time KIND N [R] N timings (seconds) of one pass of ours,
 //                                each over R passes (else about 20 ms of them),
 //                                KIND = sg | sg-hm | nb | refl, for peers_gemmi.py
@@ -18,9 +19,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -73,6 +76,9 @@ using namespace Peers;
 void FFT_Rows() {
     fftwf_init_threads();
     fftwf_plan_with_nthreads(1);
+    // One thread on both sides but where a row says more.
+    const int threads_before = omp_get_max_threads();
+    omp_set_num_threads(1);
     {
         const int n = 128;
         auto a = Random_Complex(std::size_t(n) * n * n);
@@ -134,6 +140,52 @@ void FFT_Rows() {
               2.0);
         fftwf_destroy_plan(pf);
         fftwf_destroy_plan(pb);
+    }
+    omp_set_num_threads(threads_before);
+}
+
+// Grids of the sizes maps and structure-factor sums use, not only powers of
+// two, on one thread and on eight: FFT_Multidim (scaled by 1/sqrt(N)) and
+// FFTW's plan of the same transform (unscaled), the two results compared
+// in the run.
+void FFT_Grid_Rows() {
+    const std::array<std::array<int, 3>, 6> grids{{{64, 64, 64},
+                                                   {90, 90, 90},
+                                                   {100, 100, 100},
+                                                   {120, 120, 120},
+                                                   {135, 90, 72},
+                                                   {48, 60, 80}}};
+    for (int threads : {1, 8}) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        fftwf_plan_with_nthreads(threads);
+        for (const auto& dim : grids) {
+            const std::size_t total = std::size_t(dim[0]) * dim[1] * dim[2];
+            const auto input = Random_Complex(total);
+            auto a = input, b = input;
+            auto* fb = reinterpret_cast<fftwf_complex*>(b.data());
+            // FFTW's arrays are row-major: its last extent is our first.
+            fftwf_plan p = fftwf_plan_dft_3d(dim[2], dim[1], dim[0], fb, fb, FFTW_FORWARD, FFTW_MEASURE);
+            // Both results of one transform of the same data.
+            std::copy(input.begin(), input.end(), b.begin());
+            LTCX_FFT::FFT_Multidim(a, dim);
+            fftwf_execute(p);
+            const double scale = 1.0 / std::sqrt(double(total));
+            double err = 0, big = 0;
+            for (std::size_t k = 0; k < total; ++k) {
+                err = std::max(err, double(std::abs(std::complex<double>(a[k]) -
+                                                    std::complex<double>(b[k]) * scale)));
+                big = std::max(big, double(std::abs(b[k])) * scale);
+            }
+            const std::string name = "FFT_Multidim " + std::to_string(dim[0]) + "x" + std::to_string(dim[1]) + "x" +
+                                     std::to_string(dim[2]) + ", " + std::to_string(threads) +
+                                     (threads == 1 ? " thread" : " threads");
+            Print(name.c_str(), Compare([&] { LTCX_FFT::FFT_Multidim(a, dim); }, [&] { fftwf_execute(p); }), 1.3);
+            std::printf("    largest difference from FFTW's: %.2g of the largest value\n", err / big);
+            fftwf_destroy_plan(p);
+        }
+        fftwf_plan_with_nthreads(1);
+        omp_set_num_threads(saved);
     }
 }
 
@@ -368,8 +420,8 @@ int main(int argc, char** argv) {
     }
     // --rows fft|algebra|format: one group of rows only.
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
-    if (argc != 1 && (only != "fft" && only != "algebra" && only != "format" && only != "maps")) {
-        std::fputs("usage: peers_bench [--rows fft|algebra|format|maps | --time sg|sg-hm|nb|refl N [R] |"
+    if (argc != 1 && (only != "fft" && only != "grids" && only != "algebra" && only != "format" && only != "maps")) {
+        std::fputs("usage: peers_bench [--rows fft|grids|algebra|format|maps | --time sg|sg-hm|nb|refl N [R] |"
                    " --list-hall | --list-hm]\n",
                    stderr);
         return 2;
@@ -379,9 +431,11 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
 #if LTCX_PEERS_FFTW
     if (only.empty() || only == "fft") FFT_Rows();
+    if (only.empty() || only == "fft" || only == "grids") FFT_Grid_Rows();
     if (only.empty() || only == "algebra") Algebra_Rows();
 #else
-    if (only == "fft" || only == "algebra") std::puts("(FFTW and OpenBLAS were not found at build time)");
+    if (only == "fft" || only == "grids" || only == "algebra")
+        std::puts("(FFTW and OpenBLAS were not found at build time)");
 #endif
     if (only.empty() || only == "format") Format_Row();
 #if LTCX_PEERS_CCTBX
