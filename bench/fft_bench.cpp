@@ -1,5 +1,6 @@
-// Fourier transforms: the 1D mixed-radix and split-radix transforms at 2^16
-// and the 3D HFFT at 128^3 on 1 .. all threads (argument = thread count).
+// Fourier transforms: the 1D mixed-radix and split-radix transforms at 2^16,
+// the 3D HFFT at 128^3 on 1 .. all threads (argument = thread count), and
+// FFT_Multidim on whole 3D grids of several sizes on 1 and 8 threads.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -70,15 +71,35 @@ BENCHMARK(BM_HFFT_128)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_FFT_Multidim_3D_128(benchmark::State& state) {
-    const std::array<int, 3> dim{128, 128, 128};
-    auto a = Random_Complex(std::size_t{128} * 128 * 128);
+// Whole 3D grids, powers of two and not, on 1 and 8 threads.
+void BM_FFT_Multidim_3D(benchmark::State& state) {
+    const std::array<int, 3> dim{int(state.range(0)), int(state.range(1)), int(state.range(2))};
+    const int threads = int(state.range(3)), saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    auto a = Random_Complex(std::size_t(dim[0]) * dim[1] * dim[2]);
     for (auto _ : state) {
         FFT_Multidim(a, dim);
         benchmark::DoNotOptimize(a.data());
     }
+    omp_set_num_threads(saved);
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(a.size()));
 }
-BENCHMARK(BM_FFT_Multidim_3D_128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFT_Multidim_3D)
+    ->ArgNames({"n1", "n2", "n3", "threads"})
+    ->ArgsProduct({{128}, {128}, {128}, {1, 8}})
+    ->Args({64, 64, 64, 1})
+    ->Args({64, 64, 64, 8})
+    ->Args({90, 90, 90, 1})
+    ->Args({90, 90, 90, 8})
+    ->Args({100, 100, 100, 1})
+    ->Args({100, 100, 100, 8})
+    ->Args({120, 120, 120, 1})
+    ->Args({120, 120, 120, 8})
+    ->Args({135, 90, 72, 1})
+    ->Args({135, 90, 72, 8})
+    ->Args({48, 60, 80, 1})
+    ->Args({48, 60, 80, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

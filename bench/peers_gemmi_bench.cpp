@@ -7,6 +7,9 @@
 //
 //   peers_gemmi_bench                every row
 //   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg
+//   peers_gemmi_bench --gbench       the reflection-file readings as Google
+//                                    Benchmarks (their own flags after)
+#include <benchmark/benchmark.h>
 #include <gemmi/neighbor.hpp>
 #include <gemmi/small.hpp>
 #include <gemmi/symmetry.hpp>
@@ -235,77 +238,101 @@ bool Same(const Reflection_Values& a, const Reflection_Values& b) {
            std::memcmp(&a.i, &b.i, sizeof(float)) == 0 && std::memcmp(&a.s, &b.s, sizeof(float)) == 0;
 }
 
+// The four readings of the file: ours and the peers', by columns and as
+// free format.
+enum class Reading { Ours_Columns, Peer_Columns, Ours_Free, Peer_Free };
+
+// One pass of a reading over the text; `check`, when given, receives every
+// reflection read.
+template <class Check>
+long Read_Reflections(const std::string& text, Reading kind, Check&& check) {
+    std::istringstream in(text);
+    std::string line, fmt, err;
+    Reflection_Values v;
+    long n = 0;
+    if (kind == Reading::Ours_Free) {
+        LTCX_String_Utilities::Init_FindFMT();
+        while (LTCX_String_Utilities::FindFMT(&in, line, "IIIFFI", fmt) == 0) {
+            LTCX_Format::Read_Formatted(line, fmt, err, v.h, v.k, v.l, v.i, v.s, v.code);
+            check(v), ++n;
+        }
+        return n;
+    }
+    while (std::getline(in, line)) {
+        if (kind == Reading::Ours_Columns)
+            LTCX_Format::Read_Formatted(line, "(3i4,2f8.2,i4)", err, v.h, v.k, v.l, v.i, v.s, v.code);
+        else if (kind == Reading::Peer_Columns)
+            Plain_Columns(line, v);
+        else if (!Plain_Words(line, v))
+            continue;
+        check(v), ++n;
+    }
+    return n;
+}
+
+// The reflections of one reading that differ from those of another (or
+// that only one of them read).
+long Differences(const std::string& text, Reading one, Reading other) {
+    std::vector<Reflection_Values> a, b;
+    Read_Reflections(text, one, [&](const Reflection_Values& v) { a.push_back(v); });
+    Read_Reflections(text, other, [&](const Reflection_Values& v) { b.push_back(v); });
+    long differ = long(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
+    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) differ += !Same(a[k], b[k]);
+    return differ;
+}
+
+const std::string& Reflection_Text() {
+    static const std::string text = Read_Text(LTCX_BENCH_DATA_DIR "/reflections.hkl");
+    return text;
+}
+
 void Reflection_Rows() {
-    const std::string text = Read_Text(LTCX_BENCH_DATA_DIR "/reflections.hkl");
+    const std::string& text = Reflection_Text();
     if (text.empty()) {
         std::printf("    %s/reflections.hkl could not be read\n", LTCX_BENCH_DATA_DIR);
         return;
     }
     const long lines = long(std::count(text.begin(), text.end(), '\n'));
-    constexpr const char* format = "(3i4,2f8.2,i4)";
-    constexpr const char* model = "IIIFFI";
-    std::string line, fmt, err;
-    Reflection_Values o, p;
+    std::printf("    %ld reflections: by columns %ld differ from from_chars, as free format %ld\n", lines,
+                Differences(text, Reading::Ours_Columns, Reading::Peer_Columns),
+                Differences(text, Reading::Ours_Free, Reading::Peer_Free));
     double sink = 0;
-
-    // Every value read each way, compared bit for bit with the peer's.
-    {
-        std::istringstream in(text);
-        long compared = 0, differ = 0, refused = 0;
-        while (std::getline(in, line)) {
-            Plain_Columns(line, p);
-            if (!LTCX_Format::Read_Formatted(line, format, err, o.h, o.k, o.l, o.i, o.s, o.code)) ++refused;
-            differ += !Same(o, p);
-            ++compared;
-        }
-        std::istringstream ours_in(text), peer_in(text);
-        LTCX_String_Utilities::Init_FindFMT();
-        std::string peer_line;
-        long free_compared = 0, free_differ = 0;
-        while (LTCX_String_Utilities::FindFMT(&ours_in, line, model, fmt) == 0) {
-            if (!LTCX_Format::Read_Formatted(line, fmt, err, o.h, o.k, o.l, o.i, o.s, o.code)) ++refused;
-            while (std::getline(peer_in, peer_line) && !Plain_Words(peer_line, p)) {
-            }
-            free_differ += !Same(o, p);
-            ++free_compared;
-        }
-        std::printf("    %ld reflections: by columns %ld differ from from_chars, as free format %ld of %ld differ;"
-                    " %ld refused\n",
-                    compared, differ, free_differ, free_compared, refused);
-    }
-
-    const auto ours_columns = [&] {
-        std::istringstream in(text);
-        while (std::getline(in, line)) {
-            LTCX_Format::Read_Formatted(line, format, err, o.h, o.k, o.l, o.i, o.s, o.code);
-            sink += o.i;
-        }
+    const auto pass = [&](Reading kind) {
+        return [&, kind] { Read_Reflections(text, kind, [&](const Reflection_Values& v) { sink += v.i; }); };
     };
-    const auto peer_columns = [&] {
-        std::istringstream in(text);
-        while (std::getline(in, line)) {
-            Plain_Columns(line, p);
-            sink += p.i;
-        }
-    };
-    const auto ours_free = [&] {
-        std::istringstream in(text);
-        LTCX_String_Utilities::Init_FindFMT();
-        while (LTCX_String_Utilities::FindFMT(&in, line, model, fmt) == 0) {
-            LTCX_Format::Read_Formatted(line, fmt, err, o.h, o.k, o.l, o.i, o.s, o.code);
-            sink += o.i;
-        }
-    };
-    const auto peer_free = [&] {
-        std::istringstream in(text);
-        while (std::getline(in, line))
-            if (Plain_Words(line, p)) sink += p.i;
-    };
-    Print("Read_Formatted (3i4,2f8.2,i4), per reflection", Compare(ours_columns, peer_columns), 1.2, "us",
-          1e6 / double(lines));
-    Print("FindFMT IIIFFI + Read_Formatted, per reflection", Compare(ours_free, peer_free), 1.2, "us",
-          1e6 / double(lines));
+    Print("Read_Formatted (3i4,2f8.2,i4), per reflection",
+          Compare(pass(Reading::Ours_Columns), pass(Reading::Peer_Columns)), 1.2, "us", 1e6 / double(lines));
+    Print("FindFMT IIIFFI + Read_Formatted, per reflection",
+          Compare(pass(Reading::Ours_Free), pass(Reading::Peer_Free)), 1.2, "us", 1e6 / double(lines));
     if (sink == 0.12345) std::puts("");
+}
+
+// The same four readings as Google Benchmarks (peers_gemmi_bench --gbench),
+// one pass over the file an iteration; each gives the reflections that
+// differ from its peer's reading.
+void BM_Reflections(benchmark::State& state, Reading kind) {
+    const std::string& text = Reflection_Text();
+    // The peer of each reading.
+    const Reading other = kind == Reading::Ours_Columns   ? Reading::Peer_Columns
+                          : kind == Reading::Peer_Columns ? Reading::Ours_Columns
+                          : kind == Reading::Ours_Free    ? Reading::Peer_Free
+                                                          : Reading::Ours_Free;
+    const long differ = Differences(text, kind, other);
+    double sink = 0;
+    long lines = 0;
+    for (auto _ : state) lines = Read_Reflections(text, kind, [&](const Reflection_Values& v) { sink += v.i; });
+    benchmark::DoNotOptimize(sink);
+    state.counters["differ"] = double(differ);
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+void Register_Reading_Benchmarks() {
+    const std::pair<const char*, Reading> rows[] = {{"Read_Formatted_Columns", Reading::Ours_Columns},
+                                                    {"From_Chars_Columns", Reading::Peer_Columns},
+                                                    {"FindFMT_Read_Formatted", Reading::Ours_Free},
+                                                    {"From_Chars_Words", Reading::Peer_Free}};
+    for (const auto& [name, kind] : rows)
+        benchmark::RegisterBenchmark(name, BM_Reflections, kind)->Unit(benchmark::kMicrosecond);
 }
 
 // ------------------------------------------------------------ space groups
@@ -366,6 +393,18 @@ void Space_Group_Rows() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--gbench") == 0) {
+        Register_Reading_Benchmarks();
+        // The remaining arguments are Google Benchmark's own.
+        argv[1] = argv[0];
+        int rest = argc - 1;
+        benchmark::Initialize(&rest, argv + 1);
+        Print_Load("before");
+        benchmark::RunSpecifiedBenchmarks();
+        Print_Load("after");
+        benchmark::Shutdown();
+        return 0;
+    }
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
     if (argc != 1 && only != "nb" && only != "format" && only != "sg") {
         std::fputs("usage: peers_gemmi_bench [--rows nb|format|sg]\n", stderr);
