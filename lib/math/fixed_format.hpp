@@ -196,7 +196,11 @@ struct Checked_Record {
     std::vector<Checked_Field> fields;
     bool valid = false;
 };
-Checked_Record& Last_Checked_Record();
+// Inline: it is asked twice for every line read.
+inline Checked_Record& Last_Checked_Record() {
+    thread_local Checked_Record c;
+    return c;
+}
 
 // A mantissa and a power of ten that are both exact in Real give, with one
 // division, the correctly rounded value of the decimal: what from_chars
