@@ -604,7 +604,7 @@ void Run_Stages(Complex*& cur, Complex*& out, int batch, const Pass_Plan& plan, 
 // The lines base[0 .. batch) of plan.n values each, elements `step` apart,
 // transformed in place, every value times scale on the way in. A line's
 // result does not depend on the other lines of its batch.
-void Transform_Batch(Complex* const* base, int batch, std::ptrdiff_t step, const Pass_Plan& plan, const Lane_Work& w,
+LTCX_FFT_CLONES void Transform_Batch(Complex* const* base, int batch, std::ptrdiff_t step, const Pass_Plan& plan, const Lane_Work& w,
                      float scale) {
     const int n = plan.n;
     Complex* cur = w.line;
@@ -755,8 +755,12 @@ bool Covers_All(const std::vector<int>& list, int r) {
     return true;
 }
 
-// The threads a transform of `work` operations pays for.
-int Threads_Of(long work) { return work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1; }
+// The threads a transform of `work` operations pays for; one inside a
+// parallel region (whose threads each transform their own arrays).
+int Threads_Of(long work) {
+    if (omp_in_parallel() || work < LTCX_Threads::Min_Parallel_Work) return 1;
+    return LTCX_Threads::Threads_For(work);
+}
 
 }  // namespace
 
