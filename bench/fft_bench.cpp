@@ -84,21 +84,16 @@ void BM_FFT_Multidim_3D(benchmark::State& state) {
     omp_set_num_threads(saved);
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(a.size()));
 }
+void Grids(benchmark::internal::Benchmark* b) {
+    for (const std::array<int, 3> g : {std::array<int, 3>{128, 128, 128}, std::array<int, 3>{64, 64, 64},
+                                       std::array<int, 3>{90, 90, 90}, std::array<int, 3>{100, 100, 100},
+                                       std::array<int, 3>{120, 120, 120}, std::array<int, 3>{135, 90, 72},
+                                       std::array<int, 3>{48, 60, 80}})
+        for (int threads : {1, 8}) b->Args({g[0], g[1], g[2], threads});
+}
 BENCHMARK(BM_FFT_Multidim_3D)
     ->ArgNames({"n1", "n2", "n3", "threads"})
-    ->ArgsProduct({{128}, {128}, {128}, {1, 8}})
-    ->Args({64, 64, 64, 1})
-    ->Args({64, 64, 64, 8})
-    ->Args({90, 90, 90, 1})
-    ->Args({90, 90, 90, 8})
-    ->Args({100, 100, 100, 1})
-    ->Args({100, 100, 100, 8})
-    ->Args({120, 120, 120, 1})
-    ->Args({120, 120, 120, 8})
-    ->Args({135, 90, 72, 1})
-    ->Args({135, 90, 72, 8})
-    ->Args({48, 60, 80, 1})
-    ->Args({48, 60, 80, 8})
+    ->Apply(Grids)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

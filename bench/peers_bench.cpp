@@ -18,7 +18,6 @@
 #if LTCX_PEERS_FFTW
 #include <fftw3.h>
 #endif
-#include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -461,15 +460,7 @@ int main(int argc, char** argv) {
 #if LTCX_PEERS_FFTW
         Register_Grid_Benchmarks();
 #endif
-        // The remaining arguments are Google Benchmark's own.
-        argv[1] = argv[0];
-        int rest = argc - 1;
-        benchmark::Initialize(&rest, argv + 1);
-        Print_Load("before");
-        benchmark::RunSpecifiedBenchmarks();
-        Print_Load("after");
-        benchmark::Shutdown();
-        return 0;
+        return Run_Google_Benchmarks(argc, argv);
     }
     if (argc == 2 && (std::strcmp(argv[1], "--list-hall") == 0 || std::strcmp(argv[1], "--list-hm") == 0)) {
         for (const auto& s : Table_Symbols(std::strcmp(argv[1], "--list-hall") == 0)) std::puts(s.c_str());

@@ -9,7 +9,6 @@
 //   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg
 //   peers_gemmi_bench --gbench       the reflection-file readings as Google
 //                                    Benchmarks (their own flags after)
-#include <benchmark/benchmark.h>
 #include <gemmi/neighbor.hpp>
 #include <gemmi/small.hpp>
 #include <gemmi/symmetry.hpp>
@@ -395,15 +394,7 @@ void Space_Group_Rows() {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--gbench") == 0) {
         Register_Reading_Benchmarks();
-        // The remaining arguments are Google Benchmark's own.
-        argv[1] = argv[0];
-        int rest = argc - 1;
-        benchmark::Initialize(&rest, argv + 1);
-        Print_Load("before");
-        benchmark::RunSpecifiedBenchmarks();
-        Print_Load("after");
-        benchmark::Shutdown();
-        return 0;
+        return Run_Google_Benchmarks(argc, argv);
     }
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
     if (argc != 1 && only != "nb" && only != "format" && only != "sg") {
