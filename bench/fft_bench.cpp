@@ -1,5 +1,6 @@
-// Fourier transforms: the 1D mixed-radix and split-radix transforms at 2^16
-// and the 3D HFFT at 128^3 on 1 .. all threads (argument = thread count).
+// Fourier transforms: the 1D mixed-radix and split-radix transforms at 2^16,
+// the 3D HFFT at 128^3 on 1 .. all threads (argument = thread count), and
+// FFT_Multidim on whole 3D grids of several sizes on 1 and 8 threads.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -70,15 +71,30 @@ BENCHMARK(BM_HFFT_128)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_FFT_Multidim_3D_128(benchmark::State& state) {
-    const std::array<int, 3> dim{128, 128, 128};
-    auto a = Random_Complex(std::size_t{128} * 128 * 128);
+// Whole 3D grids, powers of two and not, on 1 and 8 threads.
+void BM_FFT_Multidim_3D(benchmark::State& state) {
+    const std::array<int, 3> dim{int(state.range(0)), int(state.range(1)), int(state.range(2))};
+    const int threads = int(state.range(3)), saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    auto a = Random_Complex(std::size_t(dim[0]) * dim[1] * dim[2]);
     for (auto _ : state) {
         FFT_Multidim(a, dim);
         benchmark::DoNotOptimize(a.data());
     }
+    omp_set_num_threads(saved);
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(a.size()));
 }
-BENCHMARK(BM_FFT_Multidim_3D_128)->Unit(benchmark::kMillisecond);
+void Grids(benchmark::internal::Benchmark* b) {
+    for (const std::array<int, 3> g : {std::array<int, 3>{128, 128, 128}, std::array<int, 3>{64, 64, 64},
+                                       std::array<int, 3>{90, 90, 90}, std::array<int, 3>{100, 100, 100},
+                                       std::array<int, 3>{120, 120, 120}, std::array<int, 3>{135, 90, 72},
+                                       std::array<int, 3>{48, 60, 80}})
+        for (int threads : {1, 8}) b->Args({g[0], g[1], g[2], threads});
+}
+BENCHMARK(BM_FFT_Multidim_3D)
+    ->ArgNames({"n1", "n2", "n3", "threads"})
+    ->Apply(Grids)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

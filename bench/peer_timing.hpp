@@ -3,6 +3,8 @@
 // shared machine both sides see the same load.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -68,6 +70,20 @@ inline void Print_Load(const char* when) {
     }
     std::printf("load %s: %s", when, text[0] ? text : "unknown\n");
     std::fflush(stdout);
+}
+
+// `prog --gbench [flags]`: the benchmarks registered so far, run by Google
+// Benchmark with the flags after --gbench, the load printed before and
+// after. Returns main's exit code.
+inline int Run_Google_Benchmarks(int argc, char** argv) {
+    argv[1] = argv[0];
+    int rest = argc - 1;
+    benchmark::Initialize(&rest, argv + 1);
+    Print_Load("before");
+    benchmark::RunSpecifiedBenchmarks();
+    Print_Load("after");
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace Peer_Timing

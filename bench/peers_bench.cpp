@@ -6,10 +6,13 @@
 // and their ratio.
 //
 //   peers_bench                  every row
-//   peers_bench --rows GROUP     the rows of one group: fft | algebra | format | maps
+//   peers_bench --rows GROUP     the rows of one group: fft | algebra | format | maps,
+//                                or grids (the 3D grids of the fft group alone)
 //   peers_bench --time KIND N [R] N timings (seconds) of one pass of ours,
 //                                each over R passes (else about 20 ms of them),
 //                                KIND = sg | sg-hm | nb | refl, for peers_gemmi.py
+//   peers_bench --gbench [flags] the 3D grids of the fft group as Google
+//                                Benchmarks (its own flags after)
 //   peers_bench --list-hall      the Hall symbols of the 612 settings
 //   peers_bench --list-hm        their H-M symbols
 #if LTCX_PEERS_FFTW
@@ -18,9 +21,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -73,6 +78,9 @@ using namespace Peers;
 void FFT_Rows() {
     fftwf_init_threads();
     fftwf_plan_with_nthreads(1);
+    // One thread on both sides but where a row says more.
+    const int threads_before = omp_get_max_threads();
+    omp_set_num_threads(1);
     {
         const int n = 128;
         auto a = Random_Complex(std::size_t(n) * n * n);
@@ -135,6 +143,107 @@ void FFT_Rows() {
         fftwf_destroy_plan(pf);
         fftwf_destroy_plan(pb);
     }
+    omp_set_num_threads(threads_before);
+}
+
+// Grids of the sizes maps and structure-factor sums use, not only powers of
+// two.
+constexpr std::array<std::array<int, 3>, 6> Grids{{{64, 64, 64},
+                                                 {90, 90, 90},
+                                                 {100, 100, 100},
+                                                 {120, 120, 120},
+                                                 {135, 90, 72},
+                                                 {48, 60, 80}}};
+
+// One grid of random values for both sides: ours to FFT_Multidim (scaled
+// by 1/sqrt(N)), FFTW's plan of the same transform (unscaled) in place on
+// its own copy, and the largest difference of the two results of one
+// transform, of the largest value.
+struct Grid_Pair {
+    std::array<int, 3> dim;
+    std::size_t total;
+    std::vector<Complex> ours, peer;
+    fftwf_plan plan;
+    double difference = 0;
+    explicit Grid_Pair(const std::array<int, 3>& d)
+        : dim(d), total(std::size_t(d[0]) * d[1] * d[2]), ours(Random_Complex(total)), peer(total) {
+        auto* fb = reinterpret_cast<fftwf_complex*>(peer.data());
+        // FFTW's arrays are row-major: its last extent is our first.
+        plan = fftwf_plan_dft_3d(dim[2], dim[1], dim[0], fb, fb, FFTW_FORWARD, FFTW_MEASURE);
+        peer = ours;
+        LTCX_FFT::FFT_Multidim(ours, dim);
+        fftwf_execute(plan);
+        const double scale = 1.0 / std::sqrt(double(total));
+        double big = 0;
+        for (std::size_t k = 0; k < total; ++k) {
+            difference = std::max(difference, std::abs(std::complex<double>(ours[k]) -
+                                                       std::complex<double>(peer[k]) * scale));
+            big = std::max(big, double(std::abs(peer[k])) * scale);
+        }
+        difference /= big;
+    }
+    ~Grid_Pair() { fftwf_destroy_plan(plan); }
+    Grid_Pair(const Grid_Pair&) = delete;
+    Grid_Pair& operator=(const Grid_Pair&) = delete;
+    void Ours() { LTCX_FFT::FFT_Multidim(ours, dim); }
+    void Peer() { fftwf_execute(plan); }
+    std::string Name() const {
+        return std::to_string(dim[0]) + "x" + std::to_string(dim[1]) + "x" + std::to_string(dim[2]);
+    }
+};
+
+// The grids on one thread and on eight, FFTW on as many.
+void FFT_Grid_Rows() {
+    for (int threads : {1, 8}) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        fftwf_plan_with_nthreads(threads);
+        for (const auto& dim : Grids) {
+            Grid_Pair g(dim);
+            const std::string name = "FFT_Multidim " + g.Name() + ", " + std::to_string(threads) +
+                                     (threads == 1 ? " thread" : " threads");
+            Print(name.c_str(), Compare([&] { g.Ours(); }, [&] { g.Peer(); }), 1.3);
+            std::printf("    largest difference from FFTW's: %.2g of the largest value\n", g.difference);
+        }
+        fftwf_plan_with_nthreads(1);
+        omp_set_num_threads(saved);
+    }
+}
+
+// The same grids as Google Benchmarks (peers_bench --gbench): ours and
+// FFTW's in turn, each on 1 and 8 threads; both give the largest
+// difference of the two results.
+void BM_Grid(benchmark::State& state, bool ours) {
+    const int threads = int(state.range(1)), saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    fftwf_plan_with_nthreads(threads);
+    {
+        Grid_Pair g(Grids[std::size_t(state.range(0))]);
+        for (auto _ : state) {
+            if (ours)
+                g.Ours();
+            else
+                g.Peer();
+            benchmark::ClobberMemory();
+        }
+        state.counters["diff"] = g.difference;
+        state.SetLabel(g.Name());
+        state.SetItemsProcessed(state.iterations() * static_cast<long long>(g.total));
+    }
+    fftwf_plan_with_nthreads(1);
+    omp_set_num_threads(saved);
+}
+
+void Register_Grid_Benchmarks() {
+    fftwf_init_threads();
+    for (int g = 0; g < int(Grids.size()); ++g)
+        for (int threads : {1, 8})
+            for (bool ours : {true, false})
+                benchmark::RegisterBenchmark(ours ? "FFT_Multidim" : "FFTW", BM_Grid, ours)
+                    ->ArgNames({"grid", "threads"})
+                    ->Args({g, threads})
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
 }
 
 // ------------------------------------------------------------ dense algebra
@@ -347,6 +456,12 @@ std::function<void()> Our_Pass(const std::string& kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--gbench") == 0) {
+#if LTCX_PEERS_FFTW
+        Register_Grid_Benchmarks();
+#endif
+        return Run_Google_Benchmarks(argc, argv);
+    }
     if (argc == 2 && (std::strcmp(argv[1], "--list-hall") == 0 || std::strcmp(argv[1], "--list-hm") == 0)) {
         for (const auto& s : Table_Symbols(std::strcmp(argv[1], "--list-hall") == 0)) std::puts(s.c_str());
         return 0;
@@ -368,8 +483,8 @@ int main(int argc, char** argv) {
     }
     // --rows fft|algebra|format: one group of rows only.
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
-    if (argc != 1 && (only != "fft" && only != "algebra" && only != "format" && only != "maps")) {
-        std::fputs("usage: peers_bench [--rows fft|algebra|format|maps | --time sg|sg-hm|nb|refl N [R] |"
+    if (argc != 1 && (only != "fft" && only != "grids" && only != "algebra" && only != "format" && only != "maps")) {
+        std::fputs("usage: peers_bench [--rows fft|grids|algebra|format|maps | --time sg|sg-hm|nb|refl N [R] |"
                    " --list-hall | --list-hm]\n",
                    stderr);
         return 2;
@@ -379,9 +494,11 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10s %10s    %7s\n", "row (medians of 15 alternating runs)", "ours", "peer", "ratio");
 #if LTCX_PEERS_FFTW
     if (only.empty() || only == "fft") FFT_Rows();
+    if (only.empty() || only == "fft" || only == "grids") FFT_Grid_Rows();
     if (only.empty() || only == "algebra") Algebra_Rows();
 #else
-    if (only == "fft" || only == "algebra") std::puts("(FFTW and OpenBLAS were not found at build time)");
+    if (only == "fft" || only == "grids" || only == "algebra")
+        std::puts("(FFTW and OpenBLAS were not found at build time)");
 #endif
     if (only.empty() || only == "format") Format_Row();
 #if LTCX_PEERS_CCTBX

@@ -7,6 +7,8 @@
 //
 //   peers_gemmi_bench                every row
 //   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg
+//   peers_gemmi_bench --gbench       the reflection-file readings as Google
+//                                    Benchmarks (their own flags after)
 #include <gemmi/neighbor.hpp>
 #include <gemmi/small.hpp>
 #include <gemmi/symmetry.hpp>
@@ -169,6 +171,169 @@ void Format_Rows() {
     if (sink == 0.12345) std::puts("");
 }
 
+// --------------------------------------------------- a reflection file
+// cctbx's reflections of a P 2_1/c structure to 0.6 A in the layout
+// (3i4,2f8.2,i4) (tools/make_bench_reflections.py): read by columns with
+// Read_Formatted, and as free-format lines with FindFMT and Read_Formatted;
+// the peers read the same lines with getline and std::from_chars, by
+// columns and by blank-separated words.
+struct Reflection_Values {
+    int h = 0, k = 0, l = 0, code = 0;
+    float i = 0, s = 0;
+};
+
+std::string Read_Text(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    std::string text;
+    if (!f) return text;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+// Columns [from, from + width) of the line, leading blanks skipped.
+template <class Number>
+void Column(const std::string& line, std::size_t from, std::size_t width, Number& v) {
+    const std::size_t end = std::min(line.size(), from + width);
+    const char* b = line.data() + std::min(from, end);
+    const char* e = line.data() + end;
+    while (b < e && *b == ' ') ++b;
+    std::from_chars(b, e, v);
+}
+
+void Plain_Columns(const std::string& line, Reflection_Values& v) {
+    Column(line, 0, 4, v.h);
+    Column(line, 4, 4, v.k);
+    Column(line, 8, 4, v.l);
+    Column(line, 12, 8, v.i);
+    Column(line, 20, 8, v.s);
+    Column(line, 28, 4, v.code);
+}
+
+bool Plain_Words(const std::string& line, Reflection_Values& v) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    const auto word = [&](auto& x) {
+        while (p < end && *p == ' ') ++p;
+        const char* b = p;
+        while (p < end && *p != ' ') ++p;
+        std::from_chars(b, p, x);
+    };
+    while (p < end && *p == ' ') ++p;
+    if (p == end || *p == '!') return false;
+    word(v.h);
+    word(v.k);
+    word(v.l);
+    word(v.i);
+    word(v.s);
+    word(v.code);
+    return true;
+}
+
+bool Same(const Reflection_Values& a, const Reflection_Values& b) {
+    return a.h == b.h && a.k == b.k && a.l == b.l && a.code == b.code &&
+           std::memcmp(&a.i, &b.i, sizeof(float)) == 0 && std::memcmp(&a.s, &b.s, sizeof(float)) == 0;
+}
+
+// The four readings of the file: ours and the peers', by columns and as
+// free format.
+enum class Reading { Ours_Columns, Peer_Columns, Ours_Free, Peer_Free };
+
+// One pass of a reading over the text; `check`, when given, receives every
+// reflection read.
+template <class Check>
+long Read_Reflections(const std::string& text, Reading kind, Check&& check) {
+    std::istringstream in(text);
+    std::string line, fmt, err;
+    Reflection_Values v;
+    long n = 0;
+    if (kind == Reading::Ours_Free) {
+        LTCX_String_Utilities::Init_FindFMT();
+        while (LTCX_String_Utilities::FindFMT(&in, line, "IIIFFI", fmt) == 0) {
+            LTCX_Format::Read_Formatted(line, fmt, err, v.h, v.k, v.l, v.i, v.s, v.code);
+            check(v), ++n;
+        }
+        return n;
+    }
+    while (std::getline(in, line)) {
+        if (kind == Reading::Ours_Columns)
+            LTCX_Format::Read_Formatted(line, "(3i4,2f8.2,i4)", err, v.h, v.k, v.l, v.i, v.s, v.code);
+        else if (kind == Reading::Peer_Columns)
+            Plain_Columns(line, v);
+        else if (!Plain_Words(line, v))
+            continue;
+        check(v), ++n;
+    }
+    return n;
+}
+
+// The reflections of one reading that differ from those of another (or
+// that only one of them read).
+long Differences(const std::string& text, Reading one, Reading other) {
+    std::vector<Reflection_Values> a, b;
+    Read_Reflections(text, one, [&](const Reflection_Values& v) { a.push_back(v); });
+    Read_Reflections(text, other, [&](const Reflection_Values& v) { b.push_back(v); });
+    long differ = long(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
+    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) differ += !Same(a[k], b[k]);
+    return differ;
+}
+
+const std::string& Reflection_Text() {
+    static const std::string text = Read_Text(LTCX_BENCH_DATA_DIR "/reflections.hkl");
+    return text;
+}
+
+void Reflection_Rows() {
+    const std::string& text = Reflection_Text();
+    if (text.empty()) {
+        std::printf("    %s/reflections.hkl could not be read\n", LTCX_BENCH_DATA_DIR);
+        return;
+    }
+    const long lines = long(std::count(text.begin(), text.end(), '\n'));
+    std::printf("    %ld reflections: by columns %ld differ from from_chars, as free format %ld\n", lines,
+                Differences(text, Reading::Ours_Columns, Reading::Peer_Columns),
+                Differences(text, Reading::Ours_Free, Reading::Peer_Free));
+    double sink = 0;
+    const auto pass = [&](Reading kind) {
+        return [&, kind] { Read_Reflections(text, kind, [&](const Reflection_Values& v) { sink += v.i; }); };
+    };
+    Print("Read_Formatted (3i4,2f8.2,i4), per reflection",
+          Compare(pass(Reading::Ours_Columns), pass(Reading::Peer_Columns)), 1.2, "us", 1e6 / double(lines));
+    Print("FindFMT IIIFFI + Read_Formatted, per reflection",
+          Compare(pass(Reading::Ours_Free), pass(Reading::Peer_Free)), 1.2, "us", 1e6 / double(lines));
+    if (sink == 0.12345) std::puts("");
+}
+
+// The same four readings as Google Benchmarks (peers_gemmi_bench --gbench),
+// one pass over the file an iteration; each gives the reflections that
+// differ from its peer's reading.
+void BM_Reflections(benchmark::State& state, Reading kind) {
+    const std::string& text = Reflection_Text();
+    // The peer of each reading.
+    const Reading other = kind == Reading::Ours_Columns   ? Reading::Peer_Columns
+                          : kind == Reading::Peer_Columns ? Reading::Ours_Columns
+                          : kind == Reading::Ours_Free    ? Reading::Peer_Free
+                                                          : Reading::Ours_Free;
+    const long differ = Differences(text, kind, other);
+    double sink = 0;
+    long lines = 0;
+    for (auto _ : state) lines = Read_Reflections(text, kind, [&](const Reflection_Values& v) { sink += v.i; });
+    benchmark::DoNotOptimize(sink);
+    state.counters["differ"] = double(differ);
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+void Register_Reading_Benchmarks() {
+    const std::pair<const char*, Reading> rows[] = {{"Read_Formatted_Columns", Reading::Ours_Columns},
+                                                    {"From_Chars_Columns", Reading::Peer_Columns},
+                                                    {"FindFMT_Read_Formatted", Reading::Ours_Free},
+                                                    {"From_Chars_Words", Reading::Peer_Free}};
+    for (const auto& [name, kind] : rows)
+        benchmark::RegisterBenchmark(name, BM_Reflections, kind)->Unit(benchmark::kMicrosecond);
+}
+
 // ------------------------------------------------------------ space groups
 // Every setting of our table, by its Hall symbol and by its H-M symbol.
 // Ours: the whole group record (operators, centring, classes). gemmi: the
@@ -227,6 +392,10 @@ void Space_Group_Rows() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--gbench") == 0) {
+        Register_Reading_Benchmarks();
+        return Run_Google_Benchmarks(argc, argv);
+    }
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
     if (argc != 1 && only != "nb" && only != "format" && only != "sg") {
         std::fputs("usage: peers_gemmi_bench [--rows nb|format|sg]\n", stderr);
@@ -236,6 +405,7 @@ int main(int argc, char** argv) {
     Print_Load("before");
     if (only.empty() || only == "nb") Neighbour_Row();
     if (only.empty() || only == "format") Format_Rows();
+    if (only.empty() || only == "format") Reflection_Rows();
     if (only.empty() || only == "sg") Space_Group_Rows();
     Print_Load("after");
     return 0;

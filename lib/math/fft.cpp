@@ -3,6 +3,9 @@
 #include "math/fft.hpp"
 
 #include "math/fft_lines.hpp"
+#include "math/threads.hpp"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -43,28 +46,28 @@ int Report(int code, int* status) {
     return code;
 }
 
-// Work space of one pass, sized from the factor list.
-struct Pass_Work {
-    std::vector<Complex> twiddle;      // exp(s 2 pi i j / n), j = 0 .. n-1
-    std::vector<Complex> line;         // one line of the dimension
-    std::vector<Complex> other;        // the second buffer of the self-sorting stages
-    std::vector<float> cos_p, sin_p;   // multiples of 2 pi / p for a general odd factor
-    std::vector<Complex> sums, diffs;  // symmetric pair sums and differences of that factor
-    int twiddle_n = 0;                 // length and direction the twiddles were made for
-    bool twiddle_inverse = false;
+// What the stages of one length need, built once for a length and a
+// direction: the radices, the twiddles exp(s 2 pi i j / n) (j = 0 .. n-1)
+// and, for each stage of a general odd radix p, the cosines and sines of
+// the multiples of 2 pi / p.
+struct Pass_Plan {
+    int n = 0;
+    bool inverse = false;
+    std::vector<int> radices, one_line;  // for batches of lines, for one line alone
+    std::vector<Complex> twiddle;
+    std::vector<float> trig;                        // per such stage: p cosines, then p sines
+    std::vector<int> trig_at, one_line_trig_at;     // per stage: where its cosines start in trig
+    int maxf = 0;                                   // the largest radix
 };
 
-// Work space kept per thread between calls, so that repeated transforms of
-// one length neither allocate nor rebuild their twiddles; very long
-// lengths give theirs back after the call.
-constexpr std::size_t Kept_Work_Length = std::size_t{1} << 18;
-Pass_Work& Thread_Work() {
-    thread_local Pass_Work work;
-    return work;
-}
-void Release_If_Large(Pass_Work& w) {
-    if (w.line.size() > Kept_Work_Length) w = Pass_Work{};
-}
+// The buffers of one thread: two of n x Batch values for the stages, and
+// the sums and differences of a general odd radix.
+struct Lane_Work {
+    Complex* line = nullptr;
+    Complex* other = nullptr;
+    Complex* sums = nullptr;
+    Complex* diffs = nullptr;
+};
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 #define LTCX_FFT_CLONES __attribute__((target_clones("avx2", "default")))
@@ -97,6 +100,51 @@ void Release_If_Large(Pass_Work& w) {
     y3[1] = x3r * w3i + x3i * w3r;
 }
 
+// A four-point transform with exponent sign s: (a, b, c, d) -> Y0 = a + b
+// + c + d, Y1 = (a - c) + s i (b - d), Y2 = (a + c) - (b + d), Y3 = (a - c)
+// - s i (b - d).
+struct Four {
+    float r0, i0, r1, i1, r2, i2, r3, i3;
+};
+[[gnu::always_inline]] inline Four DFT_4(float ar, float ai, float br, float bi, float cr, float ci, float dr,
+                                         float di, float s) {
+    const float t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
+    const float t2r = br + dr, t2i = bi + di;
+    const float t3r = -s * (bi - di), t3i = s * (br - dr);
+    return {t0r + t2r, t0i + t2i, t1r + t3r, t1i + t3i, t0r - t2r, t0i - t2i, t1r - t3r, t1i - t3i};
+}
+
+// One radix-8 butterfly: inputs at x + r sm2 (r = 0 .. 7), the eight-point
+// transform with exponent sign `sign`, output r times its twiddle
+// (w1 .. w7) at y + r q2: the four-point transforms of the even and the
+// odd inputs, the odd ones turned by the eighth roots of one.
+[[gnu::always_inline]] inline void Radix_8(const float* x, std::ptrdiff_t sm2, float* y, std::ptrdiff_t q2,
+                                           const float (&w)[14], float sign) {
+    constexpr float h = 0.70710678118654752f;  // sqrt(1/2)
+    const Four e = DFT_4(x[0], x[1], x[2 * sm2], x[2 * sm2 + 1], x[4 * sm2], x[4 * sm2 + 1], x[6 * sm2],
+                         x[6 * sm2 + 1], sign);
+    const Four o = DFT_4(x[sm2], x[sm2 + 1], x[3 * sm2], x[3 * sm2 + 1], x[5 * sm2], x[5 * sm2 + 1], x[7 * sm2],
+                         x[7 * sm2 + 1], sign);
+    // The odd ones times exp(s 2 pi i k / 8), k = 1, 2, 3.
+    const float o1r = h * (o.r1 - sign * o.i1), o1i = h * (o.i1 + sign * o.r1);
+    const float o2r = -sign * o.i2, o2i = sign * o.r2;
+    const float o3r = -h * (o.r3 + sign * o.i3), o3i = h * (sign * o.r3 - o.i3);
+    const auto put = [&](int r, float zr, float zi) __attribute__((always_inline)) {
+        const float wr = w[2 * (r - 1)], wi = w[2 * (r - 1) + 1];
+        y[r * q2] = zr * wr - zi * wi;
+        y[r * q2 + 1] = zr * wi + zi * wr;
+    };
+    y[0] = e.r0 + o.r0;
+    y[1] = e.i0 + o.i0;
+    put(1, e.r1 + o1r, e.i1 + o1i);
+    put(2, e.r2 + o2r, e.i2 + o2i);
+    put(3, e.r3 + o3r, e.i3 + o3i);
+    put(4, e.r0 - o.r0, e.i0 - o.i0);
+    put(5, e.r1 - o1r, e.i1 - o1i);
+    put(6, e.r2 - o2r, e.i2 - o2i);
+    put(7, e.r3 - o3r, e.i3 - o3i);
+}
+
 // One self-sorting (Stockham) stage of radix p: reads cur, writes out in
 // the order that leaves the final stage in natural order. The data hold
 // `batch` lines interleaved (element e of line b at e * batch + b), so a
@@ -105,11 +153,11 @@ void Release_If_Large(Pass_Work& w) {
 // of a single line, and the loop over q is long enough to vectorise.
 // Raw floats, so that the loops over q vectorise.
 LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int batch, int p, float sign,
-                           Pass_Work& w) {
+                           const Pass_Plan& plan, const float* trig, const Lane_Work& w) {
     const int m = len / p;
     const int sd = s * batch;  // data stride
     const std::ptrdiff_t sm2 = 2 * static_cast<std::ptrdiff_t>(sd) * m;
-    const float* tf = reinterpret_cast<const float*>(w.twiddle.data());
+    const float* tf = reinterpret_cast<const float*>(plan.twiddle.data());
     const float* xf = reinterpret_cast<const float*>(cur);
     float* yf = reinterpret_cast<float*>(out);
     const int q2 = 2 * sd;
@@ -192,6 +240,21 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
             }
             break;
         }
+        case 8: {
+            for (int j = 0; j < m; ++j) {
+                const std::ptrdiff_t js2 = 2 * static_cast<std::ptrdiff_t>(j) * s;
+                float w[14];
+                for (int r = 1; r < 8; ++r) {
+                    w[2 * (r - 1)] = tf[r * js2];
+                    w[2 * (r - 1) + 1] = tf[r * js2 + 1];
+                }
+                const float* x = xf + static_cast<std::ptrdiff_t>(q2) * j;
+                float* y = yf + static_cast<std::ptrdiff_t>(q2) * 8 * j;
+#pragma omp simd
+                for (int q = 0; q < q2; q += 2) Radix_8(x + q, sm2, y + q, q2, w, sign);
+            }
+            break;
+        }
         case 5: {
             const float c1 = 0.309017f, s1 = sign * 0.95105654f;
             const float c2 = c1 * c1 - s1 * s1, s2 = 2.0f * c1 * s1;
@@ -238,12 +301,12 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
         default: {
             // General odd factor: the sums and differences of symmetric pairs,
             // then each output pair (k, p - k) as accumulated products.
-            const Complex* tw = w.twiddle.data();
+            const Complex* tw = plan.twiddle.data();
             const int half = (p - 1) / 2;
-            const float* cp = w.cos_p.data();
-            const float* sp = w.sin_p.data();
-            Complex* sums = w.sums.data();
-            Complex* diffs = w.diffs.data();
+            const float* cp = trig;
+            const float* sp = trig + p;
+            Complex* sums = w.sums;
+            Complex* diffs = w.diffs;
             const std::ptrdiff_t sm = static_cast<std::ptrdiff_t>(sd) * m;
             for (int j = 0; j < m; ++j) {
                 const Complex* x = cur + static_cast<std::ptrdiff_t>(sd) * j;
@@ -322,36 +385,53 @@ FFT_Factors FFT_Factorize(int n) {
     return out;
 }
 
+std::vector<int> FFT_Pass_Radices(int n, bool one_line) {
+    std::vector<int> r;
+    if (n < 2) return r;
+    int k = n, twos = 0;
+    while (k % 2 == 0) k /= 2, ++twos;
+    // The power of two in radix 8, ending in one radix 4 or two (an 8 and
+    // a 2 would cost a stage of radix 2); a single 2 alone. One line alone
+    // in radix 4 and a 2.
+    int eights = one_line ? 0 : twos / 3, fours = 0;
+    if (one_line) {
+        fours = twos / 2;
+        if (twos % 2 == 1) r.push_back(2);
+    } else if (twos % 3 == 2) {
+        fours = 1;
+    } else if (twos % 3 == 1) {
+        if (eights > 0) --eights, fours = 2;
+        else r.push_back(2);
+    }
+    r.insert(r.end(), std::size_t(eights), 8);
+    r.insert(r.end(), std::size_t(fours), 4);
+    for (int p = 3; p <= k; p += 2) {
+        if (static_cast<long long>(p) * p > k) {
+            if (k > 1) r.push_back(k);
+            break;
+        }
+        while (k % p == 0) r.push_back(p), k /= p;
+    }
+    return r;
+}
+
 namespace {
 
 // Lines transformed together: one gathered row of a batch is 128 bytes, and
 // the butterflies run over the whole batch at once.
 constexpr int Batch = 16;
 
-// Work space for passes of lengths up to n whose largest factor is maxf,
-// allocated once before the data are touched.
-// room: values of the largest batch of lines (n * lines in a batch).
-bool Allocate_Work(Pass_Work& w, int n, int maxf, std::size_t room) {
-    return Allocate(w.twiddle, n) && Allocate(w.line, room) && Allocate(w.other, room) && Allocate(w.cos_p, maxf) &&
-           Allocate(w.sin_p, maxf) && Allocate(w.sums, maxf) && Allocate(w.diffs, maxf);
-}
-
-std::size_t Batch_Room(int n, long long ntot) {
-    return static_cast<std::size_t>(n) * static_cast<std::size_t>(std::min<long long>(ntot / n, Batch));
-}
-
-int Largest_Factor(int n) {
-    int maxf = 0;
-    for (int p : FFT_Factorize(n).factors) maxf = std::max(maxf, p);
-    return maxf;
-}
+// Plans and buffers are kept per thread between calls, so that repeated
+// transforms of one shape neither allocate nor rebuild their twiddles;
+// very long lengths give theirs back after the call.
+constexpr std::size_t Kept_Work_Length = std::size_t{1} << 18;
 
 bool Pass_Shape_Ok(std::size_t size, int ntot, int n, int nspan) {
     return ntot >= 1 && nspan >= n && nspan % n == 0 && ntot % nspan == 0 &&
            size >= static_cast<std::size_t>(ntot);
 }
 
-void Make_Twiddles(Pass_Work& w, int n, float sign) {
+void Make_Twiddles(Complex* twiddle, int n, float sign) {
     // exp(s 2 pi i j / n) as the product of a coarse and a fine rotation,
     // both from the sine: double-precision accuracy for a few hundred sine
     // calls instead of one per entry.
@@ -364,13 +444,119 @@ void Make_Twiddles(Pass_Work& w, int n, float sign) {
         const int count = std::min(fine, n - j0);
         for (int r = 0; r < count; ++r) {
             const std::complex<double>& f = small[r];
-            w.twiddle[j0 + r] =
-                Complex(static_cast<float>(coarse.real() * f.real() - coarse.imag() * f.imag()),
-                        static_cast<float>(coarse.real() * f.imag() + coarse.imag() * f.real()));
+            twiddle[j0 + r] = Complex(static_cast<float>(coarse.real() * f.real() - coarse.imag() * f.imag()),
+                                      static_cast<float>(coarse.real() * f.imag() + coarse.imag() * f.real()));
         }
     }
-    w.twiddle_n = n;
-    w.twiddle_inverse = sign > 0;
+}
+
+// The plan of length n (>= 2) in one direction; false when its tables
+// cannot be had (the plan is then unusable).
+bool Make_Plan(Pass_Plan& plan, int n, bool inverse) {
+    plan.n = 0;
+    try {
+        plan.radices = FFT_Pass_Radices(n);
+        plan.one_line = FFT_Pass_Radices(n, true);
+        plan.trig_at.assign(plan.radices.size(), 0);
+        plan.one_line_trig_at.assign(plan.one_line.size(), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::size_t trig = 0;
+    plan.maxf = 0;
+    const auto place = [&](const std::vector<int>& radices, std::vector<int>& at) {
+        for (std::size_t k = 0; k < radices.size(); ++k) {
+            const int p = radices[k];
+            plan.maxf = std::max(plan.maxf, p);
+            at[k] = static_cast<int>(trig);
+            if (p > 5) trig += 2 * static_cast<std::size_t>(p);
+        }
+    };
+    place(plan.radices, plan.trig_at);
+    place(plan.one_line, plan.one_line_trig_at);
+    if (!Allocate(plan.twiddle, static_cast<std::size_t>(n)) || !Allocate(plan.trig, std::max<std::size_t>(trig, 1)))
+        return false;
+    const float sign = inverse ? 1.0f : -1.0f;
+    Make_Twiddles(plan.twiddle.data(), n, sign);
+    const auto fill = [&](const std::vector<int>& radices, const std::vector<int>& at) {
+        for (std::size_t k = 0; k < radices.size(); ++k) {
+            const int p = radices[k];
+            if (p <= 5) continue;
+            float* c = plan.trig.data() + at[k];
+            const double a = 2.0 * std::numbers::pi / p;
+            for (int r = 0; r < p; ++r) {
+                c[r] = static_cast<float>(std::cos(a * r));
+                c[p + r] = static_cast<float>(sign * std::sin(a * r));
+            }
+        }
+    };
+    fill(plan.radices, plan.trig_at);
+    fill(plan.one_line, plan.one_line_trig_at);
+    plan.n = n;
+    plan.inverse = inverse;
+    return true;
+}
+
+// The calling thread's plans, the one used longest ago replaced first: the
+// plans of one call (at most seven) are never replaced by each other.
+struct Plan_Cache {
+    static constexpr int Slots = 8;
+    std::array<Pass_Plan, Slots> plans;
+    std::array<unsigned long long, Slots> used{};
+    unsigned long long clock = 0;
+};
+Plan_Cache& Thread_Plans() {
+    thread_local Plan_Cache cache;
+    return cache;
+}
+
+// The plan of n and direction; null when its tables cannot be had.
+const Pass_Plan* Plan_For(int n, bool inverse) {
+    Plan_Cache& c = Thread_Plans();
+    int slot = 0;
+    for (int k = 0; k < Plan_Cache::Slots; ++k) {
+        if (c.plans[k].n == n && c.plans[k].inverse == inverse) {
+            c.used[k] = ++c.clock;
+            return &c.plans[k];
+        }
+        if (c.used[k] < c.used[slot]) slot = k;
+    }
+    c.used[slot] = ++c.clock;
+    if (!Make_Plan(c.plans[slot], n, inverse)) {
+        c.plans[slot] = Pass_Plan{};
+        return nullptr;
+    }
+    return &c.plans[slot];
+}
+
+void Release_Large_Plans() {
+    for (Pass_Plan& p : Thread_Plans().plans)
+        if (static_cast<std::size_t>(p.n) > Kept_Work_Length) p = Pass_Plan{};
+}
+
+// The buffers of every thread of a call, had on the calling thread before
+// the data are touched.
+struct Work_Slices {
+    std::vector<Complex> lines, sums, diffs;
+    std::size_t room = 0, maxf = 0;
+    Lane_Work For(int thread) {
+        const std::size_t t = static_cast<std::size_t>(thread);
+        return {lines.data() + 2 * t * room, lines.data() + (2 * t + 1) * room, sums.data() + t * maxf,
+                diffs.data() + t * maxf};
+    }
+};
+Work_Slices& Thread_Slices() {
+    thread_local Work_Slices w;
+    return w;
+}
+bool Allocate_Slices(Work_Slices& w, int threads, std::size_t room, int maxf) {
+    const std::size_t t = static_cast<std::size_t>(std::max(threads, 1));
+    w.room = room;
+    w.maxf = static_cast<std::size_t>(std::max(maxf, 1));
+    return Allocate(w.lines, 2 * t * w.room) && Allocate(w.sums, t * w.maxf) && Allocate(w.diffs, t * w.maxf);
+}
+void Release_If_Large(Work_Slices& w) {
+    if (w.lines.size() > 2 * Kept_Work_Length * Batch) w = Work_Slices{};
 }
 
 // Every value times the norm factor, on the floats so that it vectorises.
@@ -381,8 +567,17 @@ LTCX_FFT_CLONES void Scale_All(Complex* data, long long ntot, float scale) {
     for (long long i = 0; i < nf; ++i) f[i] *= scale;
 }
 
-// A row of a batch; a full one with a constant length, so that it becomes
-// a few vector moves instead of a library call.
+// A row of a batch times the scale (exact when it is 1); a full one with a
+// constant length, so that it becomes a few vector operations.
+inline void Scaled_Row(const Complex* from, Complex* to, int batch, float scale) {
+    const float* f = reinterpret_cast<const float*>(from);
+    float* t = reinterpret_cast<float*>(to);
+    if (batch == Batch) {
+        for (int b = 0; b < 2 * Batch; ++b) t[b] = f[b] * scale;
+    } else {
+        for (int b = 0; b < 2 * batch; ++b) t[b] = f[b] * scale;
+    }
+}
 inline void Copy_Row(const Complex* from, Complex* to, int batch) {
     if (batch == Batch)
         std::memcpy(static_cast<void*>(to), from, sizeof(Complex) * Batch);
@@ -390,95 +585,157 @@ inline void Copy_Row(const Complex* from, Complex* to, int batch) {
         std::copy_n(from, batch, to);
 }
 
-// One pass over the dimension of length n, span nspan; w is large enough
-// for n * Batch values.
-void Run_Pass(std::span<Complex> array, int ntot, int n, int nspan, bool inverse, Pass_Work& w) {
-    const FFT_Factors fl = FFT_Factorize(n);
-    const float sign = inverse ? 1.0f : -1.0f;
-    if (w.twiddle_n != n || w.twiddle_inverse != inverse) Make_Twiddles(w, n, sign);
+// Every stage of the plan over `batch` interleaved lines; the result ends
+// in cur.
+void Run_Stages(Complex*& cur, Complex*& out, int batch, const Pass_Plan& plan, const Lane_Work& w) {
+    const float sign = plan.inverse ? 1.0f : -1.0f;
+    const std::vector<int>& radices = batch == 1 ? plan.one_line : plan.radices;
+    const std::vector<int>& trig_at = batch == 1 ? plan.one_line_trig_at : plan.trig_at;
+    int len = plan.n, s = 1;
+    for (std::size_t k = 0; k < radices.size(); ++k) {
+        const int p = radices[k];
+        Stage(cur, out, len, s, batch, p, sign, plan, plan.trig.data() + trig_at[k], w);
+        std::swap(cur, out);
+        len /= p;
+        s *= p;
+    }
+}
 
-    const int stride = nspan / n;
-    const int outer = ntot / nspan;
-    const long long lines = static_cast<long long>(outer) * stride;
-    int odd_p = 0;  // the general odd factor whose cosines are in cos_p
-    std::array<Complex*, Batch> base{};
-    // Every stage of the factor list; the result ends in cur.
-    auto Run_Stages = [&](Complex*& cur, Complex*& out, int batch) {
-        int len = n, s = 1;
-        for (int p : fl.factors) {
-            if (p > 5 && p != odd_p) {
-                const double a = 2.0 * std::numbers::pi / p;
-                for (int r = 0; r < p; ++r) {
-                    w.cos_p[r] = static_cast<float>(std::cos(a * r));
-                    w.sin_p[r] = static_cast<float>(sign * std::sin(a * r));
-                }
-                odd_p = p;
-            }
-            Stage(cur, out, len, s, batch, p, sign, w);
-            std::swap(cur, out);
-            len /= p;
-            s *= p;
+// The lines base[0 .. batch) of plan.n values each, elements `step` apart,
+// transformed in place, every value times scale on the way in. A line's
+// result does not depend on the other lines of its batch.
+LTCX_FFT_CLONES void Transform_Batch(Complex* const* base, int batch, std::ptrdiff_t step, const Pass_Plan& plan, const Lane_Work& w,
+                     float scale) {
+    const int n = plan.n;
+    Complex* cur = w.line;
+    Complex* out = w.other;
+    if (batch == 1 && step == 1) {
+        // One contiguous line: the stages alternate between the array
+        // itself and one buffer, so the line is never copied in and, with
+        // an even number of stages, never copied out.
+        Complex* line = base[0];
+        if (scale != 1.0f) Scale_All(line, n, scale);
+        cur = line;
+        out = w.line;
+        Run_Stages(cur, out, 1, plan, w);
+        if (cur != line) std::copy_n(cur, n, line);
+        return;
+    }
+    // The batch's lines side by side in memory (a strided dimension) or
+    // one after the other (the first dimension): plain block copies.
+    const bool adjacent = base[batch - 1] - base[0] == batch - 1;
+    const bool stacked = step == 1 && base[batch - 1] - base[0] == static_cast<std::ptrdiff_t>(batch - 1) * n;
+    if (batch == 1) {
+        for (int j = 0; j < n; ++j) cur[j] = base[0][j * step] * scale;
+    } else if (adjacent) {
+        for (int j = 0; j < n; ++j) {
+            const Complex* row = base[0] + j * step;
+            __builtin_prefetch(row + 2 * Batch);
+            __builtin_prefetch(row + 2 * Batch + 8);
+            Scaled_Row(row, cur + static_cast<std::ptrdiff_t>(j) * batch, batch, scale);
         }
-    };
-    // Lines are numbered o * stride + i; consecutive ones are adjacent in
-    // memory for a strided dimension, one span apart for the first.
-    for (long long first = 0; first < lines; first += Batch) {
+    } else if (stacked) {
+        for (int b = 0; b < batch; ++b) {
+            const Complex* line = base[0] + static_cast<std::ptrdiff_t>(b) * n;
+            for (int j = 0; j < n; ++j) cur[static_cast<std::ptrdiff_t>(j) * batch + b] = line[j] * scale;
+        }
+    } else {
+        for (int j = 0; j < n; ++j) {
+            Complex* row = cur + static_cast<std::ptrdiff_t>(j) * batch;
+            for (int b = 0; b < batch; ++b) row[b] = base[b][j * step] * scale;
+        }
+    }
+    Run_Stages(cur, out, batch, plan, w);
+    if (batch == 1) {
+        for (int j = 0; j < n; ++j) base[0][j * step] = cur[j];
+    } else if (adjacent) {
+        for (int j = 0; j < n; ++j) Copy_Row(cur + static_cast<std::ptrdiff_t>(j) * batch, base[0] + j * step, batch);
+    } else if (stacked) {
+        for (int b = 0; b < batch; ++b) {
+            Complex* line = base[0] + static_cast<std::ptrdiff_t>(b) * n;
+            for (int j = 0; j < n; ++j) line[j] = cur[static_cast<std::ptrdiff_t>(j) * batch + b];
+        }
+    } else {
+        for (int j = 0; j < n; ++j) {
+            const Complex* row = cur + static_cast<std::ptrdiff_t>(j) * batch;
+            for (int b = 0; b < batch; ++b) base[b][j * step] = row[b];
+        }
+    }
+}
+
+// Work of one pass over ntot values, in simple operations: some ten for a
+// value in each stage (a butterfly, a twiddle, the copies).
+long Pass_Work_Count(long long ntot, const Pass_Plan& plan) {
+    return static_cast<long>(std::min<long long>(ntot * 10 * static_cast<long long>(plan.radices.size() + 1),
+                                                 std::numeric_limits<long>::max() / 2));
+}
+
+// One pass over the dimension of length plan.n, span nspan, of the flat
+// array of ntot values, every value times scale on the way in; the batches
+// of lines shared among the threads (the same batches on any count).
+void Run_Pass(Complex* data, long long ntot, long long nspan, const Pass_Plan& plan, float scale, int threads,
+              Work_Slices& work) {
+    const int n = plan.n;
+    const long long stride = nspan / n, outer = ntot / nspan, lines = outer * stride;
+    const long long batches = (lines + Batch - 1) / Batch;
+    threads = static_cast<int>(std::min<long long>(threads, batches));
+#pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic, 2)
+    for (long long k = 0; k < batches; ++k) {
+        const Lane_Work w = work.For(omp_get_thread_num());
+        const long long first = k * Batch;
         const int batch = static_cast<int>(std::min<long long>(Batch, lines - first));
+        // Lines are numbered o * stride + i; consecutive ones are adjacent in
+        // memory for a strided dimension, one span apart for the first.
+        std::array<Complex*, Batch> base{};
         for (int b = 0; b < batch; ++b) {
             const long long line = first + b;
-            base[b] = array.data() + (line / stride) * nspan + line % stride;
+            base[static_cast<std::size_t>(b)] = data + (line / stride) * nspan + line % stride;
         }
-        Complex* cur = w.line.data();
-        Complex* out = w.other.data();
-        if (batch == 1 && stride == 1) {
-            // One contiguous line: the stages alternate between the array
-            // itself and one buffer, so the line is never copied in and, with
-            // an even number of stages, never copied out.
-            cur = base[0];
-            out = w.line.data();
-            Run_Stages(cur, out, 1);
-            if (cur != base[0]) std::copy_n(cur, n, base[0]);
-            continue;
+        Transform_Batch(base.data(), batch, static_cast<std::ptrdiff_t>(stride), plan, w, scale);
+    }
+}
+
+// A whole 3D array plane by plane (both of its first two lengths while the
+// plane is in cache), then its columns in blocks of adjacent ones, every
+// value times scale in the first transform; the planes and the blocks
+// shared among the threads.
+void Run_Planes(Complex* data, const std::array<int, 3>& n, const std::array<const Pass_Plan*, 3>& plans, float scale,
+                int threads, Work_Slices& work) {
+    const std::ptrdiff_t n1 = n[0], n2 = n[1], n3 = n[2], plane = n1 * n2;
+    const bool in_planes = n1 >= 2 || n2 >= 2;
+    const float s1 = scale, s2 = n1 >= 2 ? 1.0f : scale, s3 = in_planes ? 1.0f : scale;
+    const std::ptrdiff_t columns = (plane + Batch - 1) / Batch;
+    // No more threads than there are planes or blocks of columns to share.
+    threads = static_cast<int>(std::min<std::ptrdiff_t>(threads, std::max(in_planes ? n3 : 1, n3 >= 2 ? columns : 1)));
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    {
+        const Lane_Work w = work.For(omp_get_thread_num());
+        std::array<Complex*, Batch> base{};
+        if (in_planes) {
+#pragma omp for schedule(dynamic, 1)
+            for (std::ptrdiff_t k3 = 0; k3 < n3; ++k3) {
+                Complex* p = data + k3 * plane;
+                if (n1 >= 2)
+                    for (std::ptrdiff_t k2 = 0; k2 < n2; k2 += Batch) {
+                        const int batch = static_cast<int>(std::min<std::ptrdiff_t>(Batch, n2 - k2));
+                        for (int b = 0; b < batch; ++b) base[static_cast<std::size_t>(b)] = p + (k2 + b) * n1;
+                        Transform_Batch(base.data(), batch, 1, *plans[0], w, s1);
+                    }
+                if (n2 >= 2)
+                    for (std::ptrdiff_t k1 = 0; k1 < n1; k1 += Batch) {
+                        const int batch = static_cast<int>(std::min<std::ptrdiff_t>(Batch, n1 - k1));
+                        for (int b = 0; b < batch; ++b) base[static_cast<std::size_t>(b)] = p + k1 + b;
+                        Transform_Batch(base.data(), batch, n1, *plans[1], w, s2);
+                    }
+            }
         }
-        // The batch's lines side by side in memory (a strided dimension) or
-        // one after the other (the first dimension): plain block copies.
-        const bool adjacent = base[batch - 1] - base[0] == batch - 1;
-        const bool stacked = stride == 1 && base[batch - 1] - base[0] == static_cast<std::ptrdiff_t>(batch - 1) * n;
-        if (batch == 1) {
-            for (int j = 0; j < n; ++j) cur[j] = base[0][static_cast<std::ptrdiff_t>(j) * stride];
-        } else if (adjacent) {
-            for (int j = 0; j < n; ++j)
-                Copy_Row(base[0] + static_cast<std::ptrdiff_t>(j) * stride, cur + static_cast<std::ptrdiff_t>(j) * batch,
-                         batch);
-        } else if (stacked) {
-            for (int b = 0; b < batch; ++b) {
-                const Complex* line = base[0] + static_cast<std::ptrdiff_t>(b) * n;
-                for (int j = 0; j < n; ++j) cur[static_cast<std::ptrdiff_t>(j) * batch + b] = line[j];
-            }
-        } else {
-            for (int j = 0; j < n; ++j) {
-                const std::ptrdiff_t off = static_cast<std::ptrdiff_t>(j) * stride;
-                Complex* row = cur + static_cast<std::ptrdiff_t>(j) * batch;
-                for (int b = 0; b < batch; ++b) row[b] = base[b][off];
-            }
-        }
-        Run_Stages(cur, out, batch);
-        if (batch == 1) {
-            for (int j = 0; j < n; ++j) base[0][static_cast<std::ptrdiff_t>(j) * stride] = cur[j];
-        } else if (adjacent) {
-            for (int j = 0; j < n; ++j)
-                Copy_Row(cur + static_cast<std::ptrdiff_t>(j) * batch, base[0] + static_cast<std::ptrdiff_t>(j) * stride,
-                         batch);
-        } else if (stacked) {
-            for (int b = 0; b < batch; ++b) {
-                Complex* line = base[0] + static_cast<std::ptrdiff_t>(b) * n;
-                for (int j = 0; j < n; ++j) line[j] = cur[static_cast<std::ptrdiff_t>(j) * batch + b];
-            }
-        } else {
-            for (int j = 0; j < n; ++j) {
-                const std::ptrdiff_t off = static_cast<std::ptrdiff_t>(j) * stride;
-                const Complex* row = cur + static_cast<std::ptrdiff_t>(j) * batch;
-                for (int b = 0; b < batch; ++b) base[b][off] = row[b];
+        if (n3 >= 2) {
+#pragma omp for schedule(dynamic, 8)
+            for (std::ptrdiff_t item = 0; item < columns; ++item) {
+                const std::ptrdiff_t c0 = item * Batch;
+                const int batch = static_cast<int>(std::min<std::ptrdiff_t>(Batch, plane - c0));
+                for (int b = 0; b < batch; ++b) base[static_cast<std::size_t>(b)] = data + c0 + b;
+                Transform_Batch(base.data(), batch, plane, *plans[2], w, s3);
             }
         }
     }
@@ -498,15 +755,27 @@ bool Covers_All(const std::vector<int>& list, int r) {
     return true;
 }
 
+// The threads a transform of `work` operations pays for; one inside a
+// parallel region (whose threads each transform their own arrays).
+int Threads_Of(long work) {
+    if (omp_in_parallel() || work < LTCX_Threads::Min_Parallel_Work) return 1;
+    return LTCX_Threads::Threads_For(work);
+}
+
 }  // namespace
 
 int FFT_Mixed_Radix(std::span<Complex> array, int ntot, int n, int nspan, bool inverse, int* status) {
     if (n < 2) return 0;
     if (!Pass_Shape_Ok(array.size(), ntot, n, nspan)) return Report(FFT_Status_Bad_Shape, status);
-    Pass_Work& w = Thread_Work();
-    if (!Allocate_Work(w, n, Largest_Factor(n), Batch_Room(n, ntot))) return Report(FFT_Status_No_Memory, status);
-    Run_Pass(array, ntot, n, nspan, inverse, w);
-    Release_If_Large(w);
+    const Pass_Plan* plan = Plan_For(n, inverse);
+    if (!plan) return Report(FFT_Status_No_Memory, status);
+    const int threads = Threads_Of(Pass_Work_Count(ntot, *plan));
+    Work_Slices& work = Thread_Slices();
+    const std::size_t room = static_cast<std::size_t>(n) * static_cast<std::size_t>(std::min(ntot / n, Batch));
+    if (!Allocate_Slices(work, threads, room, plan->maxf)) return Report(FFT_Status_No_Memory, status);
+    Run_Pass(array.data(), ntot, nspan, *plan, 1.0f, threads, work);
+    Release_If_Large(work);
+    Release_Large_Plans();
     return Report(FFT_Status_Ok, status);
 }
 
@@ -531,45 +800,70 @@ int FFT_Multidim(std::span<Complex> array, std::span<const int> dim, std::option
         a *= dim[d - 1];
     }
     if (array.size() < static_cast<std::size_t>(ntot)) return Report(FFT_Status_Bad_Shape, status);
+    const float scale = std::sqrt(1.0f / static_cast<float>(a));
+    const bool whole_3d = r == 3 && Covers_All(list, r);
 
     // A whole 3D array of power-of-two extents goes through the blocked
     // line kernel (planes in cache, then columns), scaled in its last pass.
-    if (r == 3 && Power_Of_Two_Shape(dim) && Covers_All(list, r)) {
+    if (whole_3d && Power_Of_Two_Shape(dim)) {
         const std::array<int, 3> n{dim[0], dim[1], dim[2]};
+        int m = 0;
+        while ((1LL << m) < ntot) ++m;
+        const int threads = Threads_Of(static_cast<long>(ntot) * 4 * std::max(m / 2, 1));
         std::vector<float> blocks;
         std::array<Line_Plan, 3> plans;
-        if (!Allocate(blocks, Work_Floats_3D(n, 1))) return Report(FFT_Status_No_Memory, status);
+        if (!Allocate(blocks, Work_Floats_3D(n, threads))) return Report(FFT_Status_No_Memory, status);
         try {
             for (int d = 0; d < 3; ++d) Make_Line_Plan(plans[d], n[d], inverse ? 1 : -1);
         } catch (const std::bad_alloc&) {
             return Report(FFT_Status_No_Memory, status);
         }
-        Transform_3D(array.data(), n, plans, std::sqrt(1.0f / static_cast<float>(a)), 1, blocks.data());
+        Transform_3D(array.data(), n, plans, scale, threads, blocks.data());
         return Report(FFT_Status_Ok, status);
     }
 
-    // All work space is had before the data are touched, so a failure never
-    // leaves a half-transformed array behind.
-    int maxn = 1, maxf = 0;
-    std::size_t room = 0;
+    // All plans and work space are had before the data are touched, so a
+    // failure never leaves a half-transformed array behind.
+    std::array<const Pass_Plan*, 7> plans{};
+    std::size_t room = 1;
+    int maxf = 1;
+    long work_count = 0;
     for (int d : list) {
-        maxn = std::max(maxn, dim[d - 1]);
-        room = std::max(room, Batch_Room(dim[d - 1], ntot));
-        maxf = std::max(maxf, Largest_Factor(dim[d - 1]));
+        const int e = dim[d - 1];
+        if (e < 2) continue;
+        const Pass_Plan* plan = Plan_For(e, inverse);
+        if (!plan) return Report(FFT_Status_No_Memory, status);
+        plans[static_cast<std::size_t>(d - 1)] = plan;
+        room = std::max(room, static_cast<std::size_t>(e) * static_cast<std::size_t>(std::min<long long>(ntot / e, Batch)));
+        maxf = std::max(maxf, plan->maxf);
+        work_count = std::min(work_count + Pass_Work_Count(ntot, *plan), std::numeric_limits<long>::max() / 2);
     }
-    Pass_Work& w = Thread_Work();
-    if (maxn >= 2 && !Allocate_Work(w, maxn, maxf, room)) return Report(FFT_Status_No_Memory, status);
+    const int threads = Threads_Of(work_count);
+    Work_Slices& work = Thread_Slices();
+    if (!Allocate_Slices(work, threads, room, maxf)) return Report(FFT_Status_No_Memory, status);
 
-    const float scale = std::sqrt(1.0f / static_cast<float>(a));
-    Scale_All(array.data(), ntot, scale);
-
-    for (int d : list) {
-        long long nspan = 1;
-        for (int e = 0; e < d; ++e) nspan *= dim[e];
-        if (dim[d - 1] >= 2)
-            Run_Pass(array, static_cast<int>(ntot), dim[d - 1], static_cast<int>(nspan), inverse, w);
+    if (whole_3d) {
+        const std::array<int, 3> n{dim[0], dim[1], dim[2]};
+        if (ntot == 1)
+            array[0] *= scale;
+        else
+            Run_Planes(array.data(), n, {plans[0], plans[1], plans[2]}, scale, threads, work);
+    } else {
+        // The scale goes in with the first pass (before any pass when none
+        // runs).
+        float pending = scale;
+        for (int d : list) {
+            const int e = dim[d - 1];
+            if (e < 2) continue;
+            long long nspan = 1;
+            for (int k = 0; k < d; ++k) nspan *= dim[k];
+            Run_Pass(array.data(), ntot, nspan, *plans[static_cast<std::size_t>(d - 1)], pending, threads, work);
+            pending = 1.0f;
+        }
+        if (pending != 1.0f) Scale_All(array.data(), ntot, pending);
     }
-    Release_If_Large(w);
+    Release_If_Large(work);
+    Release_Large_Plans();
     return Report(FFT_Status_Ok, status);
 }
 

@@ -114,6 +114,10 @@ template <int W>
             continue;
         }
         const float* f = reinterpret_cast<const float*>(src + j * row_step);
+        // The same row of the block of lines after the next: rows far apart
+        // are not fetched ahead by the processor.
+        __builtin_prefetch(f + 4 * W);
+        __builtin_prefetch(f + 4 * W + 16);
         if (cnt == W) {
 #pragma omp simd
             for (int b = 0; b < W; ++b) {

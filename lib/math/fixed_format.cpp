@@ -606,11 +606,6 @@ void Read_Format::Flatten() {
     flat = true;
 }
 
-Checked_Record& Last_Checked_Record() {
-    thread_local Checked_Record c;
-    return c;
-}
-
 const Read_Format* Cached_Format(std::string_view format, std::string& error) {
     struct Entry {
         std::string text;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <limits>
 #include <ostream>
@@ -195,7 +196,11 @@ struct Checked_Record {
     std::vector<Checked_Field> fields;
     bool valid = false;
 };
-Checked_Record& Last_Checked_Record();
+// Inline: it is asked twice for every line read.
+inline Checked_Record& Last_Checked_Record() {
+    thread_local Checked_Record c;
+    return c;
+}
 
 // A mantissa and a power of ten that are both exact in Real give, with one
 // division, the correctly rounded value of the decimal: what from_chars
@@ -230,6 +235,53 @@ template <class Number>
         v = Number(w);
     }
     return true;
+}
+
+// The value of the field [b, e) when it holds the common form that the
+// general reader would take as it stands: blanks, an optional minus, digits
+// and, for a real ('F'), one point among them, then blanks; or blanks only,
+// which read as zero. False for anything else (a plus, an exponent, an
+// inner blank or tab, a real without a point, an integer out of range):
+// the general reader then decides. The value is the one std::from_chars
+// gives for the text.
+template <char Code, class Number>
+[[gnu::always_inline]] inline bool Plain_Field(const char* b, const char* e, Number& v) {
+    while (b < e && *b == ' ') ++b;
+    if (b == e) {
+        v = 0;
+        return true;
+    }
+    Checked_Field c;
+    c.negative = *b == '-';
+    const char* const first = b + (c.negative ? 1 : 0);
+    const char* p = first;
+    unsigned long long m = 0;  // wraps harmlessly past 18 digits: not used then
+    unsigned d;
+    while (p < e && (d = static_cast<unsigned char>(*p - '0')) < 10) {
+        m = 10 * m + d;
+        ++p;
+    }
+    if constexpr (Code == 'F') {
+        if (p == e || *p != '.') return false;
+        const char* const after_point = ++p;
+        while (p < e && (d = static_cast<unsigned char>(*p - '0')) < 10) {
+            m = 10 * m + d;
+            ++p;
+        }
+        c.decimals = int(p - after_point);
+    }
+    c.digits = int(p - first) - (Code == 'F' ? 1 : 0);
+    const char* const last = p;
+    while (p < e && *p == ' ') ++p;
+    if (p != e || c.digits == 0) return false;
+    c.mantissa = m;
+    if (Checked_Value(c, v)) return true;
+    if constexpr (Code == 'I') {
+        return false;  // beyond the range of Number: the general reader says so
+    } else {
+        const auto r = std::from_chars(b, last, v);
+        return r.ec == std::errc() && r.ptr == last;
+    }
 }
 
 // Reads fields of one record in turn. Columns beyond the end of the record
@@ -268,13 +320,16 @@ private:
         const Checked_Field& c = checked_[item_];
         Number x;
         if (it.code != Code || c.plain != Code || !Checked_Value(c, x)) return false;
-        // What taking the field the general way leaves behind.
+        Took(st, it);
+        v = x;
+        return true;
+    }
+    // What taking the field of step st the general way leaves behind.
+    void Took(const Format_Step& st, const Format_Item& it) {
         ++item_;
         ++field_;
         start_ = std::size_t(st.column);
         pos_ = start_ + std::size_t(it.width);
-        v = x;
-        return true;
     }
     bool Read_Slow(int& v);
     bool Read_Slow(long long& v);
@@ -348,16 +403,41 @@ template <class Number>
     ++k;
     return true;
 }
-inline bool Take_Checked_Field(const Checked_Record& c, std::string_view record, std::size_t& k, std::string& v) {
-    if (k >= c.format.steps.size()) return false;
-    const Format_Step& st = c.format.steps[k];
-    const Format_Item& it = c.format.items[std::size_t(st.item)];
+// Field k of the flat format f taken whole into v: a text of a given
+// width, or a number in the common form of Plain_Field. False, with
+// nothing changed, for any other field (the reader then reads it the
+// general way).
+inline bool Take_Flat_Field(const Read_Format& f, std::string_view record, std::size_t& k, std::string& v) {
+    if (k >= f.steps.size()) return false;
+    const Format_Step& st = f.steps[k];
+    const Format_Item& it = f.items[std::size_t(st.item)];
     if (it.code != 'A' || it.width <= 0) return false;
     const std::size_t from = std::size_t(st.column);
     Assign_Text(v, from >= record.size() ? std::string_view() : record.substr(from, std::size_t(it.width)),
                 it.width);
     ++k;
     return true;
+}
+template <class Number>
+[[gnu::always_inline]] inline bool Take_Flat_Field(const Read_Format& f, std::string_view record, std::size_t& k,
+                                                   Number& v) {
+    constexpr char Code = std::is_floating_point_v<Number> ? 'F' : 'I';
+    if (k >= f.steps.size()) return false;
+    const Format_Step& st = f.steps[k];
+    const Format_Item& it = f.items[std::size_t(st.item)];
+    if (it.code != Code) return false;
+    const std::size_t from = std::min(record.size(), std::size_t(st.column));
+    const std::size_t to = std::min(record.size(), from + std::size_t(it.width));
+    Number x;
+    if (!Plain_Field<Code>(record.data() + from, record.data() + to, x)) return false;
+    v = x;
+    ++k;
+    return true;
+}
+inline bool Take_Flat_Field(const Read_Format&, std::string_view, std::size_t&, bool&) { return false; }
+
+inline bool Take_Checked_Field(const Checked_Record& c, std::string_view record, std::size_t& k, std::string& v) {
+    return Take_Flat_Field(c.format, record, k, v);
 }
 inline bool Take_Checked_Field(const Checked_Record&, std::string_view, std::size_t&, bool&) { return false; }
 }  // namespace Detail
@@ -382,8 +462,15 @@ bool Read_Formatted(std::string_view record, std::string_view format, std::strin
     }
     const Read_Format* f = Cached_Format(format, error);
     if (!f) return false;
+    // A flat format puts every field at a known column: the fields in the
+    // common forms are read there, up to the first that is not, and the
+    // reader goes on from there.
+    std::size_t taken = 0;
+    if (f->flat && (Detail::Take_Flat_Field(*f, record, taken, items) && ...)) return true;
     Formatted_Reader r(record, *f);
-    if ((r.Read(items) && ...)) return true;
+    if (taken > 0) r.Skip_Fields(taken);
+    std::size_t k = 0;
+    if (((k++ < taken || r.Read(items)) && ...)) return true;
     error = r.Error();
     return false;
 }

@@ -602,7 +602,9 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
     format.back() = ')';
     // What Compile would make of the text: a flat format, every field at
     // the column counted here. The last line's when nothing changed.
-    if (!(same_format && checked.format_text == format)) {
+    // (A format the same as the last line's is the one the record holds:
+    // only an accepted line writes it.)
+    if (!same_format || checked.format_text.size() != format.size()) {
         checked.format.items.assign(built.items.begin(), built.items.begin() + n_items);
         checked.format.steps.assign(built.steps.begin(), built.steps.begin() + n_steps);
         checked.format.flat = true;
@@ -751,7 +753,8 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     // more at its end.
     LTCX_Format::Checked_Record& checked = LTCX_Format::Last_Checked_Record();
     checked.valid = false;
-    const std::size_t room = 2 * Len_Trim(model) + 2;
+    const int nfields = int(Len_Trim(model));
+    const std::size_t room = 2 * std::size_t(nfields) + 2;
     if (built.items.size() < room) built.items.resize(room);
     if (built.steps.size() < room) built.steps.resize(room);
     if (built.fields.size() < room) built.fields.resize(room);
@@ -764,7 +767,6 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
         return st.code;
     };
 
-    const int nfields = int(Len_Trim(model));
     if (nfields == 0) {
         st.code = 1;
         Report(line, 0);
@@ -788,10 +790,12 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
             }
             if (!line.empty() && line.back() == '\r') line.pop_back();  // files written on Windows
             if (line.size() > std::size_t(FindFMT_Format_Length)) line.resize(FindFMT_Format_Length);
-            const std::size_t lead = line.find_first_not_of(' ');
-            if (lead != 0) line.erase(0, lead == std::string::npos ? line.size() : lead);
+            std::size_t lead = 0;
+            while (lead < line.size() && line[lead] == ' ') ++lead;
+            if (lead != 0) line.erase(0, lead);
             if (echo && *echo) *echo << LTCX_Text::Trimmed(line) << '\n';
-            if (Len_Trim(line) == 0 || line[0] == '!' || line[0] == '#') {
+            // Without leading blanks, a line of blanks is empty.
+            if (line.empty() || line[0] == '!' || line[0] == '#') {
                 ++st.line_count;
                 continue;
             }

@@ -472,3 +472,90 @@ TEST(SplitRadixFFT, SharedTablesGiveTheSerialResultOnEightThreads) {
         for (int t = 0; t < 8; ++t) EXPECT_EQ(got[t][m], serial) << "thread " << t << " m " << m;
     }
 }
+
+// The stages of a pass: the largest radices, whose product is the length.
+TEST(FFTPassRadices, LargestRadicesWhoseProductIsTheLength) {
+    struct Case {
+        int n;
+        std::vector<int> batched, one_line;
+    };
+    for (const auto& c : {Case{120, {8, 3, 5}, {2, 4, 3, 5}}, Case{64, {8, 8}, {4, 4, 4}}, Case{16, {4, 4}, {4, 4}},
+                          Case{32, {8, 4}, {2, 4, 4}}, Case{8, {8}, {2, 4}}, Case{2, {2}, {2}},
+                          Case{90, {2, 3, 3, 5}, {2, 3, 3, 5}}, Case{2310, {2, 3, 5, 7, 11}, {2, 3, 5, 7, 11}},
+                          Case{17, {17}, {17}}, Case{1024, {8, 8, 4, 4}, {4, 4, 4, 4, 4}}}) {
+        EXPECT_EQ(FFT_Pass_Radices(c.n), c.batched) << c.n;
+        EXPECT_EQ(FFT_Pass_Radices(c.n, true), c.one_line) << c.n;
+    }
+    for (int n = 2; n <= 2000; ++n)
+        for (bool one : {false, true}) {
+            long long product = 1;
+            for (int p : FFT_Pass_Radices(n, one)) product *= p;
+            EXPECT_EQ(product, n) << n;
+        }
+}
+
+// Lengths run in radix 8 (alone, with 4, 3, 5 and a general 7), as the
+// lines of batches in both layouts (the first dimension, lines one after
+// the other; the second, lines side by side) and as one line alone.
+TEST(FFTMultidim, RadixEightLengthsMatchDirectTransform) {
+    for (int n : {8, 24, 40, 56, 64, 120, 128, 512}) {
+        for (const std::array<int, 2> shape : {std::array<int, 2>{n, 19}, std::array<int, 2>{19, n}}) {
+            const int along = shape[0] == n ? 1 : 2;
+            const auto x = Random_Data(std::size_t(n) * 19, 40 + n);
+            for (bool inverse : {false, true}) {
+                auto y = x;
+                const std::array<int, 1> dims{along};
+                ASSERT_EQ(FFT_Multidim(y, shape, std::span<const int>(dims), inverse), 0);
+                for (int other = 0; other < 19; ++other) {
+                    std::vector<Complex> line(n), got(n);
+                    for (int j = 0; j < n; ++j) {
+                        const std::size_t at = along == 1 ? std::size_t(j) + std::size_t(n) * other
+                                                          : std::size_t(other) + 19 * std::size_t(j);
+                        line[j] = x[at];
+                        got[j] = y[at];
+                    }
+                    EXPECT_LT(Max_Rel_Error(got, Direct_DFT(line, inverse ? 1 : -1, 1 / std::sqrt(double(n)))),
+                              2e-6 * std::log2(n) + 1e-6)
+                        << n << " along " << along << " line " << other;
+                }
+            }
+        }
+        const auto x = Random_Data(n, 90 + n);
+        EXPECT_LT(Max_Rel_Error(FFT_1D(x), Direct_DFT(x, -1, 1 / std::sqrt(double(n)))), 2e-6 * std::log2(n) + 1e-6)
+            << n;
+    }
+}
+
+// The planes and the passes are shared among threads by whole batches of
+// lines: the same values, bit for bit, on one thread and on eight, for a
+// whole 3D array (plane by plane, then columns), a 2D one (pass by pass)
+// and one dimension of a 3D array.
+TEST(FFTMultidim, SameResultOnAnyNumberOfThreads) {
+    const int saved = omp_get_max_threads();
+    const std::array<int, 3> cube{40, 36, 30};
+    const std::array<int, 2> flat{120, 360};
+    const std::array<int, 1> middle{2};
+    const auto x = Random_Data(43200, 21);
+    auto run = [&](int threads, int kind) {
+        omp_set_num_threads(threads);
+        auto y = x;
+        const int status = kind == 0   ? FFT_Multidim(y, cube)
+                           : kind == 1 ? FFT_Multidim(y, flat, std::nullopt, true)
+                                       : FFT_Multidim(y, cube, std::span<const int>(middle));
+        EXPECT_EQ(status, 0) << kind;
+        return y;
+    };
+    for (int kind = 0; kind < 3; ++kind) EXPECT_TRUE(run(1, kind) == run(8, kind)) << kind;
+    omp_set_num_threads(saved);
+    // And the whole 3D transform is the direct one.
+    auto y = x;
+    ASSERT_EQ(FFT_Multidim(y, cube), 0);
+    double err = 0, big = 0;
+    for (const std::array<int, 3> k : {std::array<int, 3>{0, 0, 0}, std::array<int, 3>{1, 2, 3},
+                                       std::array<int, 3>{39, 35, 29}, std::array<int, 3>{17, 5, 22}}) {
+        const CD ref = Direct_3D(x, cube, k[0], k[1], k[2], -1) / std::sqrt(43200.0);
+        err = std::max(err, std::abs(CD(y[std::size_t(k[0]) + 40 * (std::size_t(k[1]) + 36 * k[2])]) - ref));
+        big = std::max(big, std::abs(ref));
+    }
+    EXPECT_LT(err / big, 1e-5);
+}

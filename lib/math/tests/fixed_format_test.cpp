@@ -407,3 +407,67 @@ TEST(FormattedRead, ExponentsUpToTheIntRange) {
         EXPECT_EQ(x, c.value) << c.record;
     }
 }
+
+// A reflection file's layout, (3i4,2f8.2,i4), read by columns: each field
+// at its columns whatever stands in the others, the common forms and the
+// rest alike, and a field that does not read named with its column.
+TEST(FormattedRead, FixedColumnsOfAReflectionFile) {
+    struct Case {
+        const char* record;
+        int h, k, l, code;
+        float i, s;
+    };
+    const Case cases[] = {
+        {" -20   0   2  100.29    9.17   1", -20, 0, 2, 1, 100.29f, 9.17f},
+        {"   1  -1   0 9999.00   80.00  12", 1, -1, 0, 12, 9999.0f, 80.0f},
+        {"  12 -13  14-1234.56   -0.01-123", 12, -13, 14, -123, -1234.56f, -0.01f},  // fields that touch
+        {"   3   2   1   12345   0.5e2", 3, 2, 1, 0, 123.45f, 50.0f},  // no point; an exponent; code cut off
+        {"   3   2   1  +1.5    1 2.5", 3, 2, 1, 0, 1.5f, 12.5f},      // a plus; an inner blank
+        {"   4   5   6", 4, 5, 6, 0, 0.0f, 0.0f},                      // a short record: blanks beyond it
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        int h = -9, k = -9, l = -9, code = -9;
+        float i = -9, s = -9;
+        ASSERT_TRUE(Read_Formatted(c.record, "(3i4,2f8.2,i4)", err, h, k, l, i, s, code)) << c.record << ": " << err;
+        EXPECT_EQ(h, c.h) << c.record;
+        EXPECT_EQ(k, c.k) << c.record;
+        EXPECT_EQ(l, c.l) << c.record;
+        EXPECT_EQ(i, c.i) << c.record;
+        EXPECT_EQ(s, c.s) << c.record;
+        EXPECT_EQ(code, c.code) << c.record;
+    }
+    // More digits than a float or a double holds, correctly rounded (the
+    // literals are the compiler's reading of the same texts).
+    std::string err;
+    double d = 0;
+    ASSERT_TRUE(Read_Formatted("  0.12345678901234567", "(f21.2)", err, d)) << err;
+    EXPECT_EQ(d, 0.12345678901234567);
+    float f = 0;
+    ASSERT_TRUE(Read_Formatted(" 16777217.25", "(f12.2)", err, f)) << err;
+    EXPECT_EQ(f, 16777217.25f);
+    ASSERT_TRUE(Read_Formatted("0.1234567891", "(f12.2)", err, f)) << err;
+    EXPECT_EQ(f, 0.1234567891f);
+    ASSERT_TRUE(Read_Formatted("-0.00", "(f5.2)", err, f)) << err;
+    EXPECT_TRUE(f == 0.0f && std::signbit(f));
+
+    struct Bad {
+        const char* record;
+        const char* message;
+    };
+    for (const Bad& b : {Bad{"   1   2   3  100.2x    9.17   1", "Field 4 (column 13)"},
+                         Bad{"   1   2   3  100.29    9.17 1.5", "Field 6 (column 29)"},
+                         Bad{"   1 3000000000", "Field 2"}}) {
+        int h = 7, k = 7, l = 7, code = 7;
+        float i = 7, s = 7;
+        const std::string format = b.record[5] == '3' ? "(i4,i11)" : "(3i4,2f8.2,i4)";
+        const bool ok = format == "(i4,i11)" ? Read_Formatted(b.record, format, err, h, k)
+                                             : Read_Formatted(b.record, format, err, h, k, l, i, s, code);
+        EXPECT_FALSE(ok) << b.record;
+        EXPECT_NE(err.find(b.message), std::string::npos) << b.record << ": " << err;
+        EXPECT_EQ(code, 7) << b.record;
+    }
+    int n = 7;
+    EXPECT_FALSE(Read_Formatted("  1.5", "(f5.1)", err, n));  // an integer needs an I descriptor
+    EXPECT_EQ(n, 7);
+}
