@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/coord_table_rows.hpp"
 #include "crystal/neighbour_window.hpp"
 #include "math/fixed_text.hpp"
 #include "math/threads.hpp"
@@ -99,47 +100,30 @@ bool Search_Partner(const Search_Input& in, const Vec3<float>& x0, int j, std::v
     return true;
 }
 
-// The neighbour search of atom i (from 1); false when it has more than
-// max_coord neighbours (its count is then 0). Touches only atom i's slots,
-// so atoms may be searched in parallel with one accepted list per thread.
-bool Search_Atom(const Search_Input& in, int i, std::vector<Vec3<float>>& accepted) {
-    auto& ct = Coord_Tables;
+// The neighbours of atom i (from 1) into row; false when it has more than
+// max_coord of them.
+bool Search_Atom(const Search_Input& in, int i, std::vector<Vec3<float>>& accepted,
+                 std::vector<Detail::Neighbour_Slot>& row) {
+    row.clear();
     const Vec3<float> x0 = in.atoms->Atom[std::size_t(i - 1)].X;
-    const std::size_t base = std::size_t(i - 1) * std::size_t(ct.Max_Coord);
-    int c = 0;
     for (int j = 1; j <= in.n_atoms; ++j) {
         const bool room = Search_Partner(in, x0, j, accepted, [&](int op, float d, const Vec3<float>& t) {
-            if (c == in.max_coord) return false;
-            const std::size_t k = base + std::size_t(c++);
-            ct.Neighbour_Dist[k] = d;
-            ct.Neighbour_Atom[k] = j;
-            ct.Neighbour_Op[k] = op;
-            ct.Neighbour_Trans[k] = t;
+            if (int(row.size()) == in.max_coord) return false;
+            row.push_back({j, op, d, 0.0f, t});
             return true;
         });
-        if (!room) {
-            ct.Neighbour_Count[std::size_t(i - 1)] = 0;
-            return false;
-        }
+        if (!room) return false;
     }
-    ct.Neighbour_Count[std::size_t(i - 1)] = c;
     return true;
 }
-
-struct Slot {
-    int op;
-    float dist;
-    Vec3<float> trans;
-};
 
 // Atom m's list after partner j has moved: since the slots are ordered by
 // partner and each partner is searched on its own, only j's block changes;
 // it is searched again and spliced in, giving what a full search of m
-// would give. block: room for max_coord slots. False when the new list
-// would not fit (m's count is then 0).
+// would give. False when the new list would not fit (m's count is then 0).
 bool Replace_Partner_Block(const Search_Input& in, int m, int j, std::vector<Vec3<float>>& accepted,
-                           std::vector<Slot>& block) {
-    auto& ct = Coord_Tables;
+                           std::vector<Detail::Neighbour_Slot>& row) {
+    const auto& ct = Coord_Tables;
     const std::size_t base = std::size_t(m - 1) * std::size_t(ct.Max_Coord);
     // A count beyond the room (tables filled for another call) reads no further than it.
     const int count = std::clamp(ct.Neighbour_Count[std::size_t(m - 1)], 0, ct.Max_Coord);
@@ -147,45 +131,28 @@ bool Replace_Partner_Block(const Search_Input& in, int m, int j, std::vector<Vec
     while (first < count && ct.Neighbour_Atom[base + std::size_t(first)] < j) ++first;
     int last = first;
     while (last < count && ct.Neighbour_Atom[base + std::size_t(last)] == j) ++last;
+    const auto old_slot = [&](int s) {
+        const std::size_t k = base + std::size_t(s);
+        return Detail::Neighbour_Slot{ct.Neighbour_Atom[k], ct.Neighbour_Op[k], ct.Neighbour_Dist[k],
+                                      ct.Neighbour_Sigma[k], ct.Neighbour_Trans[k]};
+    };
+    row.clear();
+    for (int s = 0; s < first; ++s) row.push_back(old_slot(s));
     const int room = in.max_coord - (count - (last - first));
-    block.clear();
     const Vec3<float> x0 = in.atoms->Atom[std::size_t(m - 1)].X;
+    int added = 0;
     const bool fits = Search_Partner(in, x0, j, accepted, [&](int op, float d, const Vec3<float>& t) {
-        if (int(block.size()) >= room) return false;
-        block.push_back({op, d, t});
+        if (added >= room) return false;
+        ++added;
+        row.push_back({j, op, d, 0.0f, t});
         return true;
     });
     if (!fits) {
-        ct.Neighbour_Count[std::size_t(m - 1)] = 0;
+        Detail::Replace_Row(m, {});
         return false;
     }
-    const int n_new = int(block.size());
-    if (n_new != last - first) {
-        // Shift the partners after j to their new place.
-        auto shift = [&](auto& v) {
-            auto b = v.begin() + std::ptrdiff_t(base);
-            std::move(b + last, b + count, b + first + n_new);
-        };
-        if (n_new > last - first) {
-            auto shift_back = [&](auto& v) {
-                auto b = v.begin() + std::ptrdiff_t(base);
-                std::move_backward(b + last, b + count, b + first + n_new + (count - last));
-            };
-            shift_back(ct.Neighbour_Atom), shift_back(ct.Neighbour_Op), shift_back(ct.Neighbour_Dist),
-                shift_back(ct.Neighbour_Trans);
-        } else {
-            shift(ct.Neighbour_Atom), shift(ct.Neighbour_Op), shift(ct.Neighbour_Dist),
-                shift(ct.Neighbour_Trans);
-        }
-    }
-    for (int k = 0; k < n_new; ++k) {
-        const std::size_t s = base + std::size_t(first + k);
-        ct.Neighbour_Atom[s] = j;
-        ct.Neighbour_Op[s] = block[std::size_t(k)].op;
-        ct.Neighbour_Dist[s] = block[std::size_t(k)].dist;
-        ct.Neighbour_Trans[s] = block[std::size_t(k)].trans;
-    }
-    ct.Neighbour_Count[std::size_t(m - 1)] = count - (last - first) + n_new;
+    for (int s = last; s < count; ++s) row.push_back(old_slot(s));
+    Detail::Replace_Row(m, row);
     return true;
 }
 
@@ -210,13 +177,10 @@ bool Prepare(const char* who, int max_coord, float dist_max, const Cell_Type& ce
                                      std::string(who) + ": the coordination tables hold " +
                                          std::to_string(ct.Num_Atoms) + " atoms, not " +
                                          std::to_string(in.n_atoms));
-    if (max_coord < 0 || max_coord > ct.Max_Coord)
+    if (max_coord < 0)
         return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
-                                     std::string(who) + ": the coordination tables hold " +
-                                         std::to_string(ct.Max_Coord) + " slots an atom, not " +
-                                         std::to_string(max_coord));
-    // The slots are written here outside the search's own record of them.
-    Coord_Tables.Slots_Written.clear();
+                                     std::string(who) + ": no room for " + std::to_string(max_coord) +
+                                         " neighbours an atom");
     return true;
 }
 
@@ -256,22 +220,48 @@ bool Set_Distance_Table(int max_coord, float dist_max, const Cell_Type& cell, co
         in.reduced[m] = sane ? images.data() + std::size_t(3 + m) * plane : nullptr;
     }
 
-    // The first failing atom; the error state is set outside the parallel region.
-    int first_bad = n + 1;
+    // The atoms' rows are searched in blocks, in parallel, then written in
+    // order: the tables take the slots the widest row needs.
+    constexpr int Block = 32;
+    const int n_blocks = (n + Block - 1) / Block;
+    struct Block_Rows {
+        std::vector<Detail::Neighbour_Slot> slots;
+        std::vector<int> end;  // of each atom's row in slots
+        int bad = 0;           // the first atom with too many neighbours, 0 for none
+    };
+    std::vector<Block_Rows> blocks(static_cast<std::size_t>(n_blocks));
 // Each atom's search is costly: from 17 atoms every thread the load leaves
     // free pays.
 #pragma omp parallel if (n > 16) num_threads(LTCX_Threads::Threads_For(long(n) * LTCX_Threads::Min_Parallel_Work))
     {
         std::vector<Vec3<float>> accepted;
-        accepted.reserve(std::size_t(std::max(max_coord, 0)) + 1);
-#pragma omp for schedule(dynamic, 4) reduction(min : first_bad)
-        for (int i = 1; i <= n; ++i)
-            if (!Search_Atom(in, i, accepted)) first_bad = std::min(first_bad, i);
+        std::vector<Detail::Neighbour_Slot> row;
+#pragma omp for schedule(dynamic, 1)
+        for (int b = 0; b < n_blocks; ++b) {
+            Block_Rows& out = blocks[std::size_t(b)];
+            for (int i = b * Block + 1; i <= std::min(n, (b + 1) * Block); ++i) {
+                if (!Search_Atom(in, i, accepted, row)) {
+                    out.bad = i;
+                    break;
+                }
+                out.slots.insert(out.slots.end(), row.begin(), row.end());
+                out.end.push_back(int(out.slots.size()));
+            }
+        }
     }
-    if (first_bad <= n) {
-        for (int k = first_bad; k <= n; ++k) Coord_Tables.Neighbour_Count[std::size_t(k - 1)] = 0;
-        return Too_Many(atoms, first_bad);
+    Detail::Row_Writer tables(Coord_Tables.Num_Atoms, Coord_Tables.Max_Coord);
+    int i = 1;
+    for (const Block_Rows& b : blocks) {
+        for (std::size_t k = 0; k < b.end.size(); ++k, ++i) {
+            const std::size_t from = k == 0 ? 0 : std::size_t(b.end[k - 1]);
+            tables.Write(i, std::span(b.slots).subspan(from, std::size_t(b.end[k]) - from));
+        }
+        if (b.bad) {
+            tables.Fail(b.bad);
+            return Too_Many(atoms, b.bad);
+        }
     }
+    tables.Finish();
     return true;
 }
 
@@ -283,24 +273,26 @@ bool Set_Partial_Distance_Table(int atom_index, int max_coord, float dist_max, c
     if (atom_index < 1 || atom_index > n)
         return LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess,
                                      "Set_Partial_Distance_Table: no atom " + std::to_string(atom_index));
-    auto& ct = Coord_Tables;
+    const auto& ct = Coord_Tables;
     // Atoms that were or now are neighbours of the moved one: the relation is
     // symmetric, so these are exactly the lists holding a block of it.
     std::vector<unsigned char> touched(std::size_t(n), 0);
     std::vector<Vec3<float>> accepted;
-    accepted.reserve(std::size_t(max_coord) + 1);
-    std::vector<Slot> block;
-    block.reserve(std::size_t(max_coord));
-    const int before = std::min(ct.Count(atom_index), max_coord);
+    std::vector<Detail::Neighbour_Slot> row;
+    const int before = std::clamp(ct.Count(atom_index), 0, std::min(max_coord, ct.Max_Coord));
     for (int s = 1; s <= before; ++s) {
         const int p = ct.Atom(s, atom_index);
         if (p >= 1 && p <= n) touched[std::size_t(p - 1)] = 1;
     }
-    if (!Search_Atom(in, atom_index, accepted)) return Too_Many(atoms, atom_index);
-    for (int s = 1; s <= ct.Count(atom_index); ++s) touched[std::size_t(ct.Atom(s, atom_index) - 1)] = 1;
+    if (!Search_Atom(in, atom_index, accepted, row)) {
+        Detail::Replace_Row(atom_index, {});
+        return Too_Many(atoms, atom_index);
+    }
+    Detail::Replace_Row(atom_index, row);
+    for (const auto& slot : row) touched[std::size_t(slot.atom - 1)] = 1;
     touched[std::size_t(atom_index - 1)] = 0;  // its own list is complete
     for (int m = 1; m <= n; ++m)
-        if (touched[std::size_t(m - 1)] && !Replace_Partner_Block(in, m, atom_index, accepted, block))
+        if (touched[std::size_t(m - 1)] && !Replace_Partner_Block(in, m, atom_index, accepted, row))
             return Too_Many(atoms, m);
     return true;
 }

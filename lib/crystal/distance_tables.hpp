@@ -9,14 +9,14 @@ namespace LTCX_Distances_Angles {
 
 // Neighbours within dist_max of every atom through all Multip operators of
 // the group (centring included) and whole-cell translations, into the
-// tables already sized by Allocate_Coord_Tables (max_coord: the slot count
-// it returned). Slot order per atom: partner, operator, t1, t2, t3; images
-// within 0.001 of one already found for the same partner are kept once.
-// Neighbour_Trans gets the whole-cell translation. The error state is
-// cleared on entry; tables too small for the atoms, or an atom with more
-// than max_coord neighbours (" => Too many distances around atom: ..."),
-// set ERR_Geometry and return false; atoms from the failing one on then
-// have Neighbour_Count 0.
+// tables made by Allocate_Coord_Tables (max_coord: the most neighbours an
+// atom it returned; the slots grow as needed). Slot order per atom:
+// partner, operator, t1, t2, t3; images within 0.001 of one already found
+// for the same partner are kept once. Neighbour_Trans gets the whole-cell
+// translation. The error state is cleared on entry; tables made for fewer
+// atoms, or an atom with more than max_coord neighbours (" => Too many
+// distances around atom: ..."), set ERR_Geometry and return false; atoms
+// from the failing one on then have Neighbour_Count 0.
 bool Set_Distance_Table(int max_coord, float dist_max, const Cell_Type& cell,
                         const LTCX_Crystallographic_Symmetry::Space_Group_Type& space_group,
                         const LTCX_Atom_Lists::Atom_List_Type& atoms);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <array>
+#include <cstdint>
 #include <ostream>
 #include <string>
-#include <type_traits>
 
+#include "crystal/coord_table_rows.hpp"
 #include "crystal/restraints_help.hpp"
 #include "math/degrees.hpp"
 #include "math/error_state.hpp"
@@ -31,18 +32,6 @@ namespace {
 
 // A text cut or blank-padded on the right to its field.
 std::string Pad(std::string_view s, int w) { return LTCX_Text::Fixed_Text(s, std::size_t(w)); }
-
-// n elements, all bytes 0 (0 and 0.0f alike); one block clear of the
-// storage already there rather than an element-wise fill.
-template <class T>
-void Zeroed(std::vector<T>& v, std::size_t n) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    v.resize(n);
-    if (n > 0) std::memset(static_cast<void*>(v.data()), 0, n * sizeof(T));
-}
-
-// Beyond this many slots per atom a search is hopeless anyway.
-constexpr long long Max_Slots = 1 << 20;
 
 std::string Label5(const std::string& l) { return Pad(l, 5); }
 
@@ -95,52 +84,36 @@ void Too_Many(const std::string& lab) {
     LTCX_Error::Set_Error(ERR_Geometry, ERR_Geometry_Mess, " => Too many distances around atom: " + lab);
 }
 
-// Whole-cell translation ranges and plane spacings of a search, and the
-// fractional extent of the image-merging distance along each axis.
+// Whole-cell translation ranges and plane spacings of a search.
 struct Search_Frame {
     Vec3<float> spacing{};
     Vec3<int> range{};
-    Vec3<float> merge{};
 };
 
 Search_Frame Frame_Of(const Cell_Type& cell, float dist_max) {
     Search_Frame f;
-    for (int m = 0; m < 3; ++m) {
-        f.spacing[m] = cell.rlengths[m] > 0.0f ? 1.0f / cell.rlengths[m] : 0.0f;
-        f.merge[m] = LTCX_Crystal_Metrics::Image_Merge_Tolerance * cell.rlengths[m] * 1.0001f;
-    }
+    for (int m = 0; m < 3; ++m) f.spacing[m] = cell.rlengths[m] > 0.0f ? 1.0f / cell.rlengths[m] : 0.0f;
     f.range = LTCX_Crystal_Metrics::Translation_Range(cell, dist_max);
     return f;
 }
 
-// An image met before through another operator (a special position). The
-// per-axis extents reject nearly every pair before the metric is needed.
-[[gnu::always_inline]] inline bool Seen(const Search_Frame& f, const Cell_Type& cell,
-                                        const std::vector<Vec3<float>>& accepted,
-          const Vec3<float>& x) {
-    for (const auto& u : accepted)
-        if (std::fabs(x[0] - u[0]) <= f.merge[0] && std::fabs(x[1] - u[1]) <= f.merge[1] &&
-            std::fabs(x[2] - u[2]) <= f.merge[2] && LTCX_Crystal_Metrics::Near_Point(cell, x, u))
-            return true;
-    return false;
-}
-
 // One image of a partner atom that may lie within the cutoff of a centre:
 // atom p (from 1), operator j (from 1), whole-cell translation t and
-// centring vector l (from 0). Sorted, candidates come in the order of the
-// nested loops p, j, t1, t2, t3, l, which fixes the order of the tables.
+// centring vector l (from 0).
 struct Candidate {
     int p, j;
     Vec3<int> t;
     int l;
-    bool operator<(const Candidate& o) const {
-        if (p != o.p) return p < o.p;
-        if (j != o.j) return j < o.j;
-        if (t[0] != o.t[0]) return t[0] < o.t[0];
-        if (t[1] != o.t[1]) return t[1] < o.t[1];
-        if (t[2] != o.t[2]) return t[2] < o.t[2];
-        return l < o.l;
-    }
+};
+
+// An image of a partner within reach of a centre, found in the bins: the
+// Cartesian vector from the centre to it, its square length and its place
+// in the order of the tables (partner, operator, t1, t2, t3, centring
+// vector, as one number: see Image_Bins::Key).
+struct Hit {
+    Vec3<float> v;
+    float d2;
+    std::uint64_t key;
 };
 
 // The most cells (and centring images) a search visits around one atom per
@@ -155,74 +128,108 @@ constexpr float Bin_Coordinate_Limit = 100.0f;
 constexpr float Bin_Margin = 1.0e-3f;
 // A cutoff of more cells than this along an axis visits every image anyway.
 constexpr float Bin_Reach_Limit = 4.0f;
+// Bins per reach of the cutoff along the third axis.
+constexpr float Bin_Split_Rows = 3.0f;
 
 // Every image y_pj + L of every atom, reduced into the cell and binned by
 // the per-axis extent of the cutoff, so a centre visits only the images of
 // its own and the neighbouring bins instead of every atom and operator.
+// Each image is kept with its Cartesian position in the cell: a candidate
+// costs the sum of that and of one offset per run of bins, and its
+// distance is computed once.
 class Image_Bins {
   public:
     // False when the cell or the positions are unfit for bins (a degenerate
-    // cell, a cutoff of many cells, positions far outside the cell): the
-    // caller visits every pair.
+    // cell, a cutoff of many cells, positions far outside the cell, more
+    // operators or centring vectors than a key holds): the caller visits
+    // every pair.
     bool Build(const std::vector<Vec3<float>>& images, int n_ops, const std::vector<Vec3<float>>& latt,
                const Cell_Type& cell, float dist_max) {
         if (!(dist_max > 0.0f) || !std::isfinite(dist_max) || n_ops <= 0) return false;
         const std::size_t n_latt = latt.size();
         const std::size_t n = images.size() * n_latt;
+        if (n_latt > Key_Centrings || std::size_t(n_ops) > Key_Operators || images.size() / std::size_t(n_ops) >= Key_Atoms)
+            return false;
+        n_ops_ = std::uint32_t(n_ops);
+        n_latt_ = std::uint32_t(n_latt);
+        packs_ = images.size() / std::size_t(n_ops) < (std::size_t(1) << 17);
         for (int m = 0; m < 3; ++m) {
             const float r = dist_max * cell.rlengths[m];
             if (!(cell.rlengths[m] > 0.0f) || !(r <= Bin_Reach_Limit)) return false;
             reach_[m] = r + Bin_Margin;
-            nb_[m] = int(std::clamp(1.0f / reach_[m], 1.0f, 1024.0f));
+            // Along the first two axes bins a reach wide, 3 x 3 rows of them
+            // around a centre; along the third, whose bins lie one after the
+            // other in a row, a third of that: a row costs a little, a bin
+            // nothing, so the space visited narrows at no cost.
+            nb_[m] = int(std::clamp((m == 2 ? Bin_Split_Rows : 1.0f) / reach_[m], 1.0f, 1024.0f));
         }
-        // The distance test of the search, widened by more than the rounding
-        // of the reduced positions (a few units in 1e-5 of a cell over the
-        // lengths of the cell): what fails this fails that test too.
         orth_ = cell.Cr_Orth_cel;
-        const float slack =
-            std::max(1.0e-3f, 1.0e-4f * (cell.lengths[0] + cell.lengths[1] + cell.lengths[2]));
-        reach_d2_ = (dist_max * 1.0001f + slack) * (dist_max * 1.0001f + slack);
+        // The distance test of the search itself: a hit is a neighbour but
+        // for the duplicate and the 0.001 A tests.
+        reach_d2_ = dist_max * dist_max * 1.0001f + 1.0e-6f;
         if (!std::isfinite(reach_d2_)) return false;
-        // Never many more bins than images: bigger bins only add candidates.
-        while (double(nb_[0]) * nb_[1] * nb_[2] > 2.0 * double(n) + 27.0) {
-            const int m = int(std::max_element(nb_.begin(), nb_.end()) - nb_.begin());
-            nb_[m] = std::max(1, nb_[m] / 2);
-        }
-        const std::size_t n_bins = std::size_t(nb_[0]) * std::size_t(nb_[1]) * std::size_t(nb_[2]);
+        // Every image reduced into the cell, in Cartesian terms there.
+        shift_.resize(n);
         staged_.resize(n);
-        bin_.resize(n);
+        reduced_.resize(n);
         for (std::size_t k = 0; k < images.size(); ++k)
             for (std::size_t l = 0; l < n_latt; ++l) {
                 const std::size_t q = k * n_latt + l;
-                Entry& e = staged_[q];
-                std::size_t b = 0;
                 for (int m = 0; m < 3; ++m) {
                     const float w = images[k][m] + latt[l][m];
                     if (!(std::fabs(w) <= Bin_Coordinate_Limit)) return false;
                     const float s = std::floor(w);
-                    e.red[m] = w - s;
-                    e.shift[m] = int(s);
-                    b = b * std::size_t(nb_[m]) + std::size_t(std::min(nb_[m] - 1, int(e.red[m] * float(nb_[m]))));
+                    reduced_[q][m] = w - s;
+                    shift_[q][m] = int(s);
                 }
-                e.p = int(k / std::size_t(n_ops)) + 1;
-                e.j = int(k % std::size_t(n_ops)) + 1;
-                e.l = int(l);
-                bin_[q] = b;
+                staged_[q] = Cart(orth_, reduced_[q]);
             }
-        // Counting sort of the images by bin, each bin's images together.
+        const std::size_t kept = Drop_Coinciding_Images(images.size() / std::size_t(n_ops), n_ops * n_latt);
+        // Never many more bins than images: bigger bins only add candidates.
+        while (double(nb_[0]) * nb_[1] * nb_[2] > 3.0 * double(kept) + 27.0) {
+            const int m = int(std::max_element(nb_.begin(), nb_.end()) - nb_.begin());
+            nb_[m] = std::max(1, nb_[m] / 2);
+        }
+        const std::size_t n_bins = std::size_t(nb_[0]) * std::size_t(nb_[1]) * std::size_t(nb_[2]);
+        bin_.resize(n);
+        for (std::size_t q = 0; q < n; ++q) {
+            if (bin_[q] == Dropped) continue;
+            std::uint32_t b = 0;
+            for (int m = 0; m < 3; ++m)
+                b = b * std::uint32_t(nb_[m]) +
+                    std::uint32_t(std::min(nb_[m] - 1, int(reduced_[q][m] * float(nb_[m]))));
+            bin_[q] = b;
+        }
+        // Counting sort of the images by bin, each bin's images together,
+        // coordinate by coordinate.
         first_.assign(n_bins + 1, 0);
-        for (std::size_t q = 0; q < n; ++q) ++first_[bin_[q] + 1];
+        for (std::size_t q = 0; q < n; ++q)
+            if (bin_[q] != Dropped) ++first_[bin_[q] + 1];
         for (std::size_t b = 0; b < n_bins; ++b) first_[b + 1] += first_[b];
-        entries_.resize(n);
-        fill_.assign(first_.begin(), first_.end() - 1);
-        for (std::size_t q = 0; q < n; ++q) entries_[fill_[bin_[q]]++] = staged_[q];
+        for (auto* v : {&x_, &y_, &z_}) v->resize(kept);
+        key_.resize(kept);
+        for (std::size_t q = 0; q < n; ++q) {
+            if (bin_[q] == Dropped) continue;
+            const std::uint32_t at = first_[bin_[q]]++;
+            x_[at] = staged_[q][0];
+            y_[at] = staged_[q][1];
+            z_[at] = staged_[q][2];
+            // The key of the image less its reducing shift: a hit's key is
+            // this plus that of its bin's whole-cell shift (see Key).
+            key_[at] = Key(std::uint32_t(q), -shift_[q][0], -shift_[q][1], -shift_[q][2]) -
+                       (std::uint64_t(Key_Offset) << 22 | std::uint64_t(Key_Offset) << 13 |
+                        std::uint64_t(Key_Offset) << 4);
+        }
+        // The fill moved every start one bin on: back to the starts.
+        for (std::size_t b = n_bins; b > 0; --b) first_[b] = first_[b - 1];
+        first_[0] = 0;
         return true;
     }
 
-    // The candidates around x0, sorted; a superset of the images that pass
-    // the exact per-axis and distance tests, each once.
-    bool Gather(const Vec3<float>& x0, std::vector<Candidate>& out) const {
-        out.clear();
+    // The images within the cutoff of x0 (and a hair beyond), each once, at
+    // the places of out that order gives, in the order of the tables (out
+    // holds more, as scratch). False when x0 is unfit for the bins.
+    bool Gather(const Vec3<float>& x0, std::vector<Hit>& out, std::vector<std::uint32_t>& order) {
         Vec3<float> c0;
         Vec3<int> f0, g_lo, g_hi, u_lo, b_lo;
         for (int m = 0; m < 3; ++m) {
@@ -259,54 +266,210 @@ class Image_Bins {
             }
         }
         const std::size_t nb1 = std::size_t(nb_[1]), nb2 = std::size_t(nb_[2]);
-        const Mat3<float>& M = orth_;
+        // The centre, and the bins' whole-cell shifts, in Cartesian terms:
+        // a shift u is u0 A + u1 B + u2 C with A, B, C the cell's edges.
+        const Vec3<float> centre = Cart(orth_, c0);
+        const Vec3<float> A{orth_[0][0], orth_[1][0], orth_[2][0]}, B{orth_[0][1], orth_[1][1], orth_[2][1]},
+            C{orth_[0][2], orth_[1][2], orth_[2][2]};
+        const float r2 = reach_d2_;
+        std::size_t n = 0;
         int u0 = u_lo[0], b0 = b_lo[0];
         for (int g0 = g_lo[0]; g0 <= g_hi[0]; ++g0) {
-            const float off0 = float(u0) - c0[0];
-            const int t0 = u0 + f0[0];
             int u1 = u_lo[1], b1 = b_lo[1];
             for (int g1 = g_lo[1]; g1 <= g_hi[1]; ++g1) {
-                const float off1 = float(u1) - c0[1];
-                const int t1 = u1 + f0[1];
                 const std::size_t row = (std::size_t(b0) * nb1 + std::size_t(b1)) * nb2;
+                const float fu0 = float(u0), fu1 = float(u1);
+                const Vec3<float> o01{fu0 * A[0] + fu1 * B[0] - centre[0], fu0 * A[1] + fu1 * B[1] - centre[1],
+                                      fu0 * A[2] + fu1 * B[2] - centre[2]};
+                const std::uint64_t cell01 = std::uint64_t(std::uint32_t(u0 + f0[0] + Key_Offset)) << 22 |
+                                             std::uint64_t(std::uint32_t(u1 + f0[1] + Key_Offset)) << 13;
                 for (int r = 0; r < n_runs; ++r) {
-                    const float off2 = float(runs[r].u) - c0[2];
-                    const int t2 = runs[r].u + f0[2];
-                    const std::size_t k_end = first_[row + std::size_t(runs[r].last_bin) + 1];
-                    for (std::size_t k = first_[row + std::size_t(runs[r].first_bin)]; k < k_end; ++k) {
-                        const Entry& e = entries_[k];
-                        const float d0 = e.red[0] + off0, d1 = e.red[1] + off1, d2 = e.red[2] + off2;
-                        if (std::fabs(d0) > reach_[0] || std::fabs(d1) > reach_[1] || std::fabs(d2) > reach_[2])
-                            continue;
-                        const float v0 = M[0][0] * d0 + M[0][1] * d1 + M[0][2] * d2;
-                        const float v1 = M[1][0] * d0 + M[1][1] * d1 + M[1][2] * d2;
-                        const float v2 = M[2][0] * d0 + M[2][1] * d1 + M[2][2] * d2;
-                        if (v0 * v0 + v1 * v1 + v2 * v2 > reach_d2_) continue;
-                        out.push_back({e.p, e.j, {t0 - e.shift[0], t1 - e.shift[1], t2 - e.shift[2]}, e.l});
+                    const std::uint32_t k_begin = first_[row + std::size_t(runs[r].first_bin)];
+                    const std::uint32_t k_end = first_[row + std::size_t(runs[r].last_bin) + 1];
+                    if (k_begin == k_end) continue;
+                    const float fu2 = float(runs[r].u);
+                    const float o0 = o01[0] + fu2 * C[0], o1 = o01[1] + fu2 * C[1], o2 = o01[2] + fu2 * C[2];
+                    const std::uint64_t cell =
+                        cell01 | std::uint64_t(std::uint32_t(runs[r].u + f0[2] + Key_Offset)) << 4;
+                    const std::size_t m = k_end - k_begin;
+                    if (out.size() < n + m) out.resize(2 * (n + m));
+                    const float *px = x_.data() + k_begin, *py = y_.data() + k_begin, *pz = z_.data() + k_begin;
+                    const std::uint64_t* pq = key_.data() + k_begin;
+                    Hit* h = out.data();
+                    if (m < 8) {
+                        // Every candidate is written and only a hit kept: no
+                        // branch to mispredict on the one in four that is.
+                        for (std::size_t k = 0; k < m; ++k) {
+                            const float v0 = px[k] + o0, v1 = py[k] + o1, v2 = pz[k] + o2;
+                            const float d2 = v0 * v0 + v1 * v1 + v2 * v2;
+                            h[n] = {{v0, v1, v2}, d2, cell + pq[k]};
+                            n += d2 <= r2;
+                        }
+                        continue;
                     }
+                    // A long run: its square distances four at a time, then
+                    // its hits picked out likewise without a branch.
+                    if (d2_.size() < m) d2_.resize(2 * m), kept_.resize(2 * m);
+                    float* d2 = d2_.data();
+#pragma omp simd
+                    for (std::size_t k = 0; k < m; ++k) {
+                        const float v0 = px[k] + o0, v1 = py[k] + o1, v2 = pz[k] + o2;
+                        d2[k] = v0 * v0 + v1 * v1 + v2 * v2;
+                    }
+                    std::uint32_t* kept = kept_.data();
+                    std::size_t n_kept = 0;
+                    for (std::size_t k = 0; k < m; ++k) {
+                        kept[n_kept] = std::uint32_t(k);
+                        n_kept += d2[k] <= r2;
+                    }
+                    for (std::size_t a = 0; a < n_kept; ++a) {
+                        const std::size_t k = kept[a];
+                        h[n + a] = {{px[k] + o0, py[k] + o1, pz[k] + o2}, d2[k], cell + pq[k]};
+                    }
+                    n += n_kept;
                 }
                 if (++b1 == nb_[1]) b1 = 0, ++u1;
             }
             if (++b0 == nb_[0]) b0 = 0, ++u0;
         }
-        std::sort(out.begin(), out.end());
+        // The hits in the order of the tables: few (the neighbours
+        // themselves), sorted as plain numbers, key and place together.
+        bool packed = n <= 256 && packs_;
+        order.resize(n);
+        if (packed) {
+            std::vector<std::uint64_t>& w = packed_;
+            w.resize(n);
+            for (std::size_t k = 0; k < n; ++k) w[k] = out[k].key << 8 | k;
+            Sort_Keys(w);
+            for (std::size_t k = 0; k < n; ++k) order[k] = std::uint32_t(w[k] & 255u);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) order[k] = std::uint32_t(k);
+            std::sort(order.begin(), order.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return out[a].key < out[b].key; });
+        }
         return true;
     }
 
+    // The partner (from 1), operator (from 1), translation and centring
+    // vector (from 0) of a hit.
+    static int Partner(std::uint64_t key) { return int(key >> 39) + 1; }
+    static Candidate Decode(std::uint64_t key) {
+        const auto t = [&](int at) { return int((key >> at) & 511u) - Key_Offset; };
+        return {int(key >> 39) + 1, int((key >> 31) & 255u) + 1, {t(22), t(13), t(4)}, int(key & 15u)};
+    }
+
   private:
-    // One image in its cell: reduced position, the whole-cell shift taken
-    // off it, its atom and operator (from 1) and centring vector (from 0).
-    struct Entry {
-        Vec3<float> red;
-        Vec3<int> shift;
-        int p, j, l;
-    };
+    // Images of one atom that coincide (a special position: its images by
+    // the operators of its site symmetry) are one image in the bins, the
+    // first in the order of the tables: a centre meets each neighbour once
+    // instead of once per operator. Only images that fall in the same cell
+    // of a 2^-17 grid and lie within 1e-5 A are merged, far closer than the
+    // merging distance of the search: any others stay, and the search
+    // merges them as it meets them. bin_ marks the dropped images; returns
+    // the number kept.
+    std::size_t Drop_Coinciding_Images(std::size_t n_atoms, int per_atom) {
+        const std::size_t n = n_atoms * std::size_t(per_atom);
+        bin_.assign(n, 0);
+        if (per_atom <= 1 || per_atom > 4096) return n;
+        std::size_t kept = n;
+        // Grid cell (17 bits an axis) and the image's place among the atom's (12 bits).
+        std::vector<std::uint64_t>& points = packed_;
+        points.resize(std::size_t(per_atom));
+        for (std::size_t p = 0; p < n_atoms; ++p) {
+            const std::size_t q0 = p * std::size_t(per_atom);
+            for (int k = 0; k < per_atom; ++k) {
+                std::uint64_t key = 0;
+                for (int m = 0; m < 3; ++m)
+                    key = key << 17 | std::uint64_t(std::min(131071, int(reduced_[q0 + std::size_t(k)][m] * 131072.0f)));
+                points[std::size_t(k)] = key << 12 | std::uint64_t(k);
+            }
+            std::sort(points.begin(), points.end());
+            for (std::size_t a = 0; a < points.size();) {
+                std::size_t b = a + 1;
+                const Vec3<float>& first = staged_[q0 + (points[a] & 4095u)];
+                for (; b < points.size() && points[b] >> 12 == points[a] >> 12; ++b) {
+                    const std::size_t q = q0 + (points[b] & 4095u);
+                    const Vec3<float>& c = staged_[q];
+                    const float e0 = c[0] - first[0], e1 = c[1] - first[1], e2 = c[2] - first[2];
+                    if (e0 * e0 + e1 * e1 + e2 * e2 <= 1.0e-10f) bin_[q] = Dropped, --kept;
+                }
+                a = b;
+            }
+        }
+        return kept;
+    }
+
+    // Sorts keys of hits (key << 8 | place, at most 256 of them). The hits
+    // of a centre are mostly distinct partners spread over the atom list:
+    // one counting pass by partner puts them nearly in order, and insertion
+    // finishes; many images of few partners go to std::sort instead.
+    void Sort_Keys(std::vector<std::uint64_t>& w) {
+        const std::size_t n = w.size();
+        const auto insertion = [](std::uint64_t* a, std::size_t m) {
+            for (std::size_t k = 1; k < m; ++k) {
+                const std::uint64_t x = a[k];
+                std::size_t u = k;
+                for (; u > 0 && a[u - 1] > x; --u) a[u] = a[u - 1];
+                a[u] = x;
+            }
+        };
+        if (n <= 16) return insertion(w.data(), n);
+        constexpr int Partner_Bit = 47;  // of the partner in key << 8
+        std::uint64_t lo = ~std::uint64_t(0), hi = 0;
+        for (const std::uint64_t x : w) lo = std::min(lo, x >> Partner_Bit), hi = std::max(hi, x >> Partner_Bit);
+        const std::uint64_t span = hi - lo + 1;
+        if (span < n) {
+            std::sort(w.begin(), w.end());
+            return;
+        }
+        std::size_t buckets = 16;
+        while (buckets < n) buckets *= 2;
+        // Bucket (p - lo) buckets / span by a multiplication: below buckets.
+        const std::uint64_t scale = (std::uint64_t(buckets) << 32) / span;
+        std::uint32_t start[257];
+        std::fill(start, start + buckets + 1, 0u);
+        for (const std::uint64_t x : w) ++start[(((x >> Partner_Bit) - lo) * scale >> 32) + 1];
+        for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+        spare_.resize(n);
+        for (const std::uint64_t x : w) spare_[start[((x >> Partner_Bit) - lo) * scale >> 32]++] = x;
+        insertion(spare_.data(), n);
+        w.swap(spare_);
+    }
+
+    // A key orders the hits as the tables do: the partner p - 1 in the top
+    // 25 bits, the operator j - 1 in 8, then t1, t2, t3 offset by 256 in 9
+    // bits each (the translations of the bins stay within +-210: positions
+    // within 100 cells and reach within 5), and the centring vector in 4.
+    // A translation is the bin's whole-cell shift less the image's reducing
+    // shift: as the fields never leave their bits, the key is the sum of
+    // the two parts' keys.
+    static constexpr int Key_Offset = 256;
+    static constexpr std::size_t Key_Centrings = 16, Key_Operators = 256, Key_Atoms = std::size_t(1) << 25;
+    std::uint64_t Key(std::uint32_t q, int t1, int t2, int t3) const {
+        const std::uint32_t k = q / n_latt_, l = q % n_latt_;
+        const std::uint64_t p = k / n_ops_, j = k % n_ops_;
+        return p << 39 | j << 31 | std::uint64_t(t1 + Key_Offset) << 22 | std::uint64_t(t2 + Key_Offset) << 13 |
+               std::uint64_t(t3 + Key_Offset) << 4 | l;
+    }
+
     Vec3<float> reach_{};
     Vec3<int> nb_{};
     Mat3<float> orth_{};
     float reach_d2_ = 0.0f;
-    std::vector<Entry> staged_, entries_;
-    std::vector<std::size_t> bin_, first_, fill_;
+    std::uint32_t n_ops_ = 1, n_latt_ = 1;
+    // The images in bin order: Cartesian position in the cell and key part,
+    // coordinate by coordinate.
+    std::vector<float> x_, y_, z_;
+    std::vector<std::uint64_t> key_;
+    bool packs_ = true;  // keys leave the low 8 bits for a hit's place (below 2^17 atoms)
+    std::vector<Vec3<float>> staged_, reduced_;
+    static constexpr std::uint32_t Dropped = ~std::uint32_t(0);
+    std::vector<Vec3<int>> shift_;  // the whole cells taken off image q to reduce it
+    std::vector<std::uint32_t> bin_, first_;
+    // Scratch of Gather: square distances of a run, sort keys.
+    std::vector<float> d2_;
+    std::vector<std::uint32_t> kept_;
+    std::vector<std::uint64_t> packed_, spare_;
 };
 
 // The candidates around x0 without bins, handed to `take` in the order of
@@ -390,18 +553,25 @@ bool Search_Is_Sane(const Cell_Type& cell, const Atom_List_Type& atoms, int n_at
     return true;
 }
 
+// The neighbours a homogeneous structure gives an atom, with room for the
+// spread of their numbers: the slots the tables are first made with.
+int Expected_Neighbours(const Cell_Type& cell, int n_images, float dist_max) {
+    if (!(cell.volume > 0.0f) || !(dist_max > 0.0f)) return 0;
+    const double mean = double(n_images) / double(cell.volume) * 4.18879 * std::pow(double(dist_max), 3);
+    if (!(mean < 1.0e6)) return 0;
+    return int(mean + 4.0 * std::sqrt(mean) + 4.0);
+}
+
 // The common search. With sigmas: every operator of the general position and
 // no centring loop, Distance_Sigma for each surviving candidate. Without:
 // the operators of one lattice point and the centring vectors innermost.
-// False when a centre atom has more neighbours than the tables hold.
+// False when a centre atom has more neighbours than a search may give it.
 template <bool With_Sigma>
 bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const Space_Group_Type& g,
             const Atom_List_Type& atoms, std::ostream* out, Detail::Restraint_Writer* rw = nullptr) {
     Init_Err_Geometry();
-    const int n_atoms = std::min<int>(atoms.N_Atoms, int(atoms.Atom.size()));
-    int max_coord = 0;
-    Allocate_Coord_Tables(n_atoms, g.Multiplicity, dist_max, max_coord);
-    auto& ct = Coord_Tables;
+    const int n_atoms = std::max(0, std::min<int>(atoms.N_Atoms, int(atoms.Atom.size())));
+    const int max_coord = Detail::Max_Neighbours(n_atoms, g.Multiplicity, dist_max);
 
     const int n_ops_all = std::min<int>(g.Multiplicity, int(g.SymOp.size()));
     const int n_latt = With_Sigma ? 1 : std::max(1, std::min<int>(g.Num_Lattice, int(g.Latt_trans.size())));
@@ -413,10 +583,14 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     if (!With_Sigma)
         for (int l = 0; l < n_latt; ++l) latt[std::size_t(l)] = g.Latt_trans[std::size_t(l)];
 
-    if (!Search_Is_Sane(cell, atoms, n_atoms, dist_max, n_latt)) return false;
+    Detail::Row_Writer tables(n_atoms, Expected_Neighbours(cell, n_atoms * std::max(n_ops_all, 1), dist_max));
+    if (!Search_Is_Sane(cell, atoms, n_atoms, dist_max, n_latt)) {
+        tables.Finish();
+        return false;
+    }
     const Search_Frame fr = Frame_Of(cell, dist_max);
     const bool listing = out != nullptr;
-    const bool angles = angle_dist_max > 0.001f;
+    const bool angles = angle_dist_max > 0.001f && (listing || rw);
     if (rw) rw->Start();
 
     Deriv_Orth deriv{};
@@ -438,7 +612,10 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
         for (int l = 0; l <= last; ++l) *out << block[std::size_t(l)] << '\n';
     }
 
-    if (n_atoms == 0) return true;
+    if (n_atoms == 0) {
+        tables.Finish();
+        return true;
+    }
 
     // The image of every partner through every operator, once per search.
     std::vector<Vec3<float>> images(std::size_t(n_atoms) * std::size_t(std::max(n_ops, 0)));
@@ -449,16 +626,43 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                                                         atoms.Atom[std::size_t(p)].X);
     Image_Bins bins;
     const bool binned = n_ops > 0 && bins.Build(images, n_ops, latt, cell, dist_max);
-    std::vector<Candidate> candidates;
-    candidates.reserve(256);
+    std::vector<Hit> hits;
+    std::vector<std::uint32_t> order;
 
-    std::vector<Vec3<float>> accepted;
-    accepted.reserve(64);
-    std::vector<Vec3<float>> pos(static_cast<std::size_t>(max_coord));
-    std::vector<Vec3<float>> psig(static_cast<std::size_t>(max_coord));
+    // Cartesian vectors from the centre to the images of the current
+    // partner accepted so far, the centre itself first: an image within the
+    // merging distance of one of them is the same site (a special position).
+    std::vector<Vec3<float>> accepted(64);
+    // The neighbours of the current centre, and for the angles their
+    // positions and position sigmas.
+    std::vector<Detail::Neighbour_Slot> row(256);
+    std::vector<Vec3<float>> pos, psig;
     const float dmax2 = dist_max * dist_max;
+    constexpr float merge2 = LTCX_Crystal_Metrics::Image_Merge_Tolerance * LTCX_Crystal_Metrics::Image_Merge_Tolerance;
     const Mat3<float>& M = cell.Cr_Orth_cel;
     std::string text, lp;
+    // Nothing but the tables: no listing, angles, restraints or sigmas.
+    const bool plain = !With_Sigma && !listing && !angles && !rw;
+
+    // The listing line and the restraints of an accepted neighbour, out of
+    // the way of the search itself.
+    const auto Report = [&](int i, int p, int j, const std::string& li, const std::string& lp, float d, float sd,
+                            const Vec3<float>& x1, const Vec3<float>& T) __attribute__((noinline)) {
+        // The distance text is shared by the listing and the CIF bond line.
+        if (With_Sigma) LTCX_String_Utilities::SetNum_Std(d, sd, text);
+        if (listing) {
+            Record r;
+            r << " " << Fmt_I(i, 4) << Fmt_I(p, 4) << Fmt_I(j, 4) << "  (" << li << ")-(" << lp << "):";
+            if (With_Sigma)
+                r << Pad(text, 12);
+            else
+                r << Fmt_F(d, 9, 4) << Fmt_X(3);
+            r << F3(x1, 8, 4) << Fmt_X(2) << Pad(LTCX_String_Utilities::Frac_Trans_1Dig(T), 40) << Fmt_T{85}
+              << Pad(Symbol(g, j), 50);
+            *out << r << '\n';
+        }
+        if (rw) rw->Neighbour(i, p, j, T, d, sd, text);
+    };
 
     for (int i = 1; i <= n_atoms; ++i) {
         const auto& ai = atoms.Atom[std::size_t(i - 1)];
@@ -467,35 +671,40 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
         std::string li;
         if (listing) li = With_Sigma ? Label6(ai.Label) : Label5(ai.Label);
         if (listing) Atom_Header(*out, dist_max, li, x0);
-        int c = 0;
-        const std::size_t base = std::size_t(i - 1) * std::size_t(max_coord);
+        // Slots and accepted images are counted, their vectors only grow:
+        // a neighbour costs a few stores.
+        int c = 0, n_acc = 0;
+        pos.clear();
+        psig.clear();
         int last_p = 0;
-        // One candidate, in the order of the tables; false when the tables
-        // have no room for it (the search fails).
-        const auto take = [&](const Candidate& cand) {
+        // One image within reach, in the order of the tables, v the
+        // Cartesian vector from the centre to it; false when the centre has
+        // more neighbours than a search may give it (the search fails).
+        const auto take = [&](const Candidate& cand, const Vec3<float>& v, float d2) __attribute__((always_inline)) {
             const int p = cand.p, j = cand.j;
-            const auto& ap = atoms.Atom[std::size_t(p - 1)];
             if (p != last_p) {
                 // Images of one partner met through several operators (a
-                // special position) are one neighbour.
-                accepted.assign(1, x0);
-                if (listing) lp = With_Sigma ? Label6(ap.Label) : Label5(ap.Label);
+                // special position) are one neighbour; the centre is met first.
+                n_acc = 1;
+                accepted[0] = Vec3<float>{};
+                if (listing) lp = With_Sigma ? Label6(atoms.Atom[std::size_t(p - 1)].Label) : Label5(atoms.Atom[std::size_t(p - 1)].Label);
                 last_p = p;
             }
-            const Vec3<float>& y = images[std::size_t(p - 1) * std::size_t(n_ops) + std::size_t(j - 1)];
+            for (int a = 0; a < n_acc; ++a) {
+                const Vec3<float>& u = accepted[std::size_t(a)];
+                const float e0 = v[0] - u[0], e1 = v[1] - u[1], e2 = v[2] - u[2];
+                if (e0 * e0 + e1 * e1 + e2 * e2 <= merge2) return true;
+            }
             const Vec3<float>& L = latt[std::size_t(cand.l)];
             const Vec3<float> T{L[0] + float(cand.t[0]), L[1] + float(cand.t[1]), L[2] + float(cand.t[2])};
-            const Vec3<float> x1{y[0] + T[0], y[1] + T[1], y[2] + T[2]};
-            const Vec3<float> dx{x1[0] - x0[0], x1[1] - x0[1], x1[2] - x0[2]};
-            if (std::fabs(dx[0]) * fr.spacing[0] > dist_max || std::fabs(dx[1]) * fr.spacing[1] > dist_max ||
-                std::fabs(dx[2]) * fr.spacing[2] > dist_max)
-                return true;
-            if (Seen(fr, cell, accepted, x1)) return true;
-            const Vec3<float> v = Cart(M, dx);
-            const float d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-            if (d2 > dmax2 * 1.0001f + 1.0e-6f) return true;
             float d = std::sqrt(d2), sd = 0.0f;
+            Vec3<float> x1{};
+            if (With_Sigma || listing || angles) {
+                const Vec3<float>& y = images[std::size_t(p - 1) * std::size_t(n_ops) + std::size_t(j - 1)];
+                x1 = {y[0] + T[0], y[1] + T[1], y[2] + T[2]};
+            }
             if constexpr (With_Sigma) {
+                const auto& ap = atoms.Atom[std::size_t(p - 1)];
                 // An image of the centre atom itself moves with it.
                 if (p == i)
                     Image_Distance_Sigma(cell, deriv, x0, x1, g.SymOp[std::size_t(j - 1)].Rotation,
@@ -504,59 +713,99 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     Distance_Sigma(cell, deriv, x0, x1, ai.X_Sigma, ap.X_Sigma, d, sd);
             }
             if (d < 0.001f || d > dist_max) return true;
-            if (++c > max_coord) {
+            if (c == max_coord) {
                 Too_Many(With_Sigma ? Label6(ai.Label) : Label5(ai.Label));
-                for (int k = i; k <= n_atoms; ++k) ct.Neighbour_Count[std::size_t(k - 1)] = 0;
                 return false;
             }
-            ct.Slots_Written[std::size_t(i - 1)] = c;
-            accepted.push_back(x1);
-            const std::size_t k = base + std::size_t(c - 1);
-            ct.Neighbour_Dist[k] = d;
-            ct.Neighbour_Sigma[k] = sd;
-            ct.Neighbour_Atom[k] = p;
-            ct.Neighbour_Op[k] = With_Sigma ? j : 0;
-            ct.Neighbour_Trans[k] = T;
-            pos[std::size_t(c - 1)] = x1;
-            psig[std::size_t(c - 1)] = ap.X_Sigma;
-            // The distance text is shared by the listing and the CIF bond line.
-            if (With_Sigma && (listing || rw)) LTCX_String_Utilities::SetNum_Std(d, sd, text);
-            if (listing) {
-                Record r;
-                r << " " << Fmt_I(i, 4) << Fmt_I(p, 4) << Fmt_I(j, 4) << "  (" << li << ")-(" << lp << "):";
-                if (With_Sigma)
-                    r << Pad(text, 12);
-                else
-                    r << Fmt_F(d, 9, 4) << Fmt_X(3);
-                r << F3(x1, 8, 4) << Fmt_X(2) << Pad(LTCX_String_Utilities::Frac_Trans_1Dig(T), 40)
-                  << Fmt_T{85} << Pad(Symbol(g, j), 50);
-                *out << r << '\n';
+            if (std::size_t(n_acc) == accepted.size()) accepted.resize(2 * accepted.size());
+            accepted[std::size_t(n_acc++)] = v;
+            if (std::size_t(c) == row.size()) row.resize(2 * row.size());
+            row[std::size_t(c++)] = {p, With_Sigma ? j : 0, d, sd, T};
+            if (angles) {
+                pos.push_back(x1);
+                psig.push_back(atoms.Atom[std::size_t(p - 1)].X_Sigma);
             }
-            if (rw) rw->Neighbour(i, p, j, T, d, sd, text);
+            if (listing || rw) Report(i, p, j, li, lp, d, sd, x1, T);
             return true;
         };
-        if (binned && bins.Gather(x0, candidates)) {
-            for (const Candidate& cand : candidates)
-                if (!take(cand)) return false;
-        } else if (dist_max > 0.0f && !Gather_All(fr, dist_max, images, n_atoms, n_ops, latt, x0, take)) {
+        bool room = true;
+        if (binned && bins.Gather(x0, hits, order)) {
+            if (plain) {
+                // Only the tables are asked for: the accepting of take, with
+                // its state in registers and room made beforehand.
+                if (row.size() < order.size()) row.resize(2 * order.size());
+                if (accepted.size() < order.size() + 1) accepted.resize(2 * order.size() + 1);
+                Detail::Neighbour_Slot* slot = row.data();
+                Vec3<float>* seen = accepted.data();
+                int n_seen = 0, partner = 0;
+                for (const std::uint32_t k : order) {
+                    const Hit& h = hits[k];
+                    const int p = Image_Bins::Partner(h.key);
+                    if (p != partner) partner = p, n_seen = 0;
+                    // The centre itself, then the images of p kept so far.
+                    if (h.d2 <= merge2) continue;
+                    bool same = false;
+                    for (int a = 0; a < n_seen; ++a) {
+                        const float e0 = h.v[0] - seen[a][0], e1 = h.v[1] - seen[a][1], e2 = h.v[2] - seen[a][2];
+                        same = same || e0 * e0 + e1 * e1 + e2 * e2 <= merge2;
+                    }
+                    if (same) continue;
+                    const float d = std::sqrt(h.d2);
+                    if (d > dist_max) continue;
+                    if (c == max_coord) {
+                        Too_Many(Label5(ai.Label));
+                        room = false;
+                        break;
+                    }
+                    seen[n_seen++] = h.v;
+                    const Candidate cand = Image_Bins::Decode(h.key);
+                    const Vec3<float>& L = latt[std::size_t(cand.l)];
+                    slot[c++] = {p, 0, d, 0.0f,
+                                 {L[0] + float(cand.t[0]), L[1] + float(cand.t[1]), L[2] + float(cand.t[2])}};
+                }
+            } else {
+                for (const std::uint32_t k : order) {
+                    const Hit& h = hits[k];
+                    if (!(room = take(Image_Bins::Decode(h.key), h.v, h.d2))) break;
+                }
+            }
+        } else if (dist_max > 0.0f) {
+            room = Gather_All(fr, dist_max, images, n_atoms, n_ops, latt, x0, [&](const Candidate& cand) {
+                const Vec3<float>& y =
+                    images[std::size_t(cand.p - 1) * std::size_t(n_ops) + std::size_t(cand.j - 1)];
+                const Vec3<float>& L = latt[std::size_t(cand.l)];
+                const Vec3<float> dx{y[0] + L[0] + float(cand.t[0]) - x0[0], y[1] + L[1] + float(cand.t[1]) - x0[1],
+                                     y[2] + L[2] + float(cand.t[2]) - x0[2]};
+                if (std::fabs(dx[0]) * fr.spacing[0] > dist_max || std::fabs(dx[1]) * fr.spacing[1] > dist_max ||
+                    std::fabs(dx[2]) * fr.spacing[2] > dist_max)
+                    return true;
+                const Vec3<float> v = Cart(M, dx);
+                const float d2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+                return d2 > dmax2 * 1.0001f + 1.0e-6f || take(cand, v, d2);
+            });
+        }
+        if (!room) {
+            tables.Fail(i);
             return false;
         }
-        ct.Neighbour_Count[std::size_t(i - 1)] = c;
+        tables.Write(i, std::span(row).first(std::size_t(c)));
 
-        if (!angles || (!listing && !rw)) continue;
+        if (!angles) continue;
         if (rw) rw->Angle_Header(i, c);
         if (listing) Angle_Header(*out, li, x0);
         for (int s = 1; s < c; ++s) {
-            const float ds = ct.Neighbour_Dist[base + std::size_t(s - 1)];
+            const Detail::Neighbour_Slot& ns = row[std::size_t(s - 1)];
+            const float ds = ns.dist;
             if (ds < 0.001f || ds > angle_dist_max) continue;
-            const float ss = ct.Neighbour_Sigma[base + std::size_t(s - 1)];
-            const int ps = ct.Neighbour_Atom[base + std::size_t(s - 1)];
+            const float ss = ns.sigma;
+            const int ps = ns.atom;
             const std::string& labs = atoms.Atom[std::size_t(ps - 1)].Label;
             const std::string ls = With_Sigma ? Label6(labs) : Label5(labs);
             for (int u = s + 1; u <= c; ++u) {
-                const float du = ct.Neighbour_Dist[base + std::size_t(u - 1)];
+                const Detail::Neighbour_Slot& nu = row[std::size_t(u - 1)];
+                const float du = nu.dist;
                 if (du < 0.001f || du > angle_dist_max) continue;
-                const float su = ct.Neighbour_Sigma[base + std::size_t(u - 1)];
+                const float su = nu.sigma;
                 const Vec3<float>& Ps = pos[std::size_t(s - 1)];
                 const Vec3<float>& Pu = pos[std::size_t(u - 1)];
                 float dsu = 0.0f, ssu = 0.0f;
@@ -569,7 +818,7 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                 if (dsu < 0.0001f) continue;
                 float a1, a2, a3;
                 Triangle(ds, du, dsu, a1, a2, a3);
-                const int pu = ct.Neighbour_Atom[base + std::size_t(u - 1)];
+                const int pu = nu.atom;
                 const std::string& labu = atoms.Atom[std::size_t(pu - 1)].Label;
                 const std::string lu = With_Sigma ? Label6(labu) : Label5(labu);
                 if constexpr (With_Sigma) {
@@ -587,12 +836,8 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     Init_Err_Geometry();  // the search has no failure pending here
                     SetNum_Std(a1, s1, text);
                     if (rw)
-                        rw->Pair(i,
-                                 {s, ps, ct.Neighbour_Op[base + std::size_t(s - 1)],
-                                  ct.Neighbour_Trans[base + std::size_t(s - 1)]},
-                                 {u, pu, ct.Neighbour_Op[base + std::size_t(u - 1)],
-                                  ct.Neighbour_Trans[base + std::size_t(u - 1)]},
-                                 a1, s1, a2, s2, a3, s3, text);
+                        rw->Pair(i, {s, ps, ns.op, ns.trans}, {u, pu, nu.op, nu.trans}, a1, s1, a2, s2, a3, s3,
+                                 text);
                     if (!listing) continue;
                     *out << "\n     Atm-1   Atm-2   Atm-3           "
                          << Pad(" d12 =" + SetNum_Std(ds, ss), 21) << Pad("  d23 =" + SetNum_Std(du, su), 21)
@@ -616,57 +861,19 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
             }
         }
     }
+    tables.Finish();
     return true;
 }
 
 }  // namespace
 
 void Allocate_Coord_Tables(int n_atoms, int n_ops, float dist_max, int& max_coord) {
-    // Every array is resized and zeroed; the storage of the last search is
-    // reused, so repeated searches do not fault in fresh pages each time.
-    const long long na = std::max(n_atoms, 0);
-    long long by_ops = na * std::max(n_ops, 0);
-    const double r = std::max(0.0, double(dist_max) / 0.4);
-    const double cube = r * r * r;
-    long long by_volume = cube >= double(Max_Slots) ? Max_Slots : (long long)(cube);
-    long long m = std::min(std::max(by_ops, by_volume), Max_Slots);
-    max_coord = int(m);
-    auto& ct = Coord_Tables;
-    const std::size_t n = std::size_t(m) * std::size_t(na);
-    // Tables of this very shape whose written slots are known: only those
-    // are cleared. The slots far outnumber the neighbours (669 a atom for
-    // 3.5 A), so clearing all of them would cost more than the search.
-    const bool known = ct.Num_Atoms == int(na) && ct.Max_Coord == max_coord &&
-                       ct.Slots_Written.size() == std::size_t(na) && ct.Neighbour_Count.size() == std::size_t(na) &&
-                       ct.Neighbour_Atom.size() == n && ct.Neighbour_Op.size() == n &&
-                       ct.Neighbour_Dist.size() == n && ct.Neighbour_Sigma.size() == n &&
-                       ct.Neighbour_Trans.size() == n;
-    if (known) {
-        for (std::size_t i = 0; i < std::size_t(na); ++i) {
-            const std::size_t used = std::size_t(std::clamp(ct.Slots_Written[i], 0, max_coord));
-            if (used > 0) {
-                const std::size_t b = i * std::size_t(m);
-                std::memset(static_cast<void*>(ct.Neighbour_Atom.data() + b), 0, used * sizeof(int));
-                std::memset(static_cast<void*>(ct.Neighbour_Op.data() + b), 0, used * sizeof(int));
-                std::memset(static_cast<void*>(ct.Neighbour_Dist.data() + b), 0, used * sizeof(float));
-                std::memset(static_cast<void*>(ct.Neighbour_Sigma.data() + b), 0, used * sizeof(float));
-                std::memset(static_cast<void*>(ct.Neighbour_Trans.data() + b), 0, used * sizeof(Vec3<float>));
-            }
-            ct.Neighbour_Count[i] = 0;
-            ct.Slots_Written[i] = 0;
-        }
-        return;
-    }
-    ct.Num_Atoms = int(na);
-    ct.Max_Coord = max_coord;
-    Zeroed(ct.Neighbour_Count, std::size_t(na));
-    Zeroed(ct.Neighbour_Atom, n);
-    Zeroed(ct.Neighbour_Op, n);
-    Zeroed(ct.Neighbour_Dist, n);
-    Zeroed(ct.Neighbour_Sigma, n);
-    Zeroed(ct.Neighbour_Trans, n);
-    Zeroed(ct.Slots_Written, std::size_t(na));
+    // Tables of n_atoms atoms without slots: the searches add them as they
+    // find neighbours. The storage of the last search stays for them.
+    max_coord = Detail::Max_Neighbours(n_atoms, n_ops, dist_max);
+    Detail::Row_Writer(n_atoms).Finish();
 }
+
 
 void Deallocate_Coord_Tables() { Coord_Tables = Coord_Tables_Type{}; }
 

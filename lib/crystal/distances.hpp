@@ -16,6 +16,9 @@
 namespace LTCX_Distances_Angles {
 
 // Slot s (from 1) of atom i (from 1) is stored at (s - 1) + (i - 1) * Max_Coord.
+// The slots an atom are as many as the searches needed (at least the
+// largest count), not as many as an atom could have: memory follows the
+// neighbours found. Slots beyond an atom's count hold 0.
 struct Coord_Tables_Type {
     int Num_Atoms = 0;
     int Max_Coord = 0;
@@ -26,10 +29,10 @@ struct Coord_Tables_Type {
     std::vector<float> Neighbour_Sigma;
     std::vector<Vec3<float>> Neighbour_Trans;
     // Slots of atom i beyond the first Slots_Written[i - 1] hold 0, as this
-    // module's searches leave them: the next allocation of the same shape
-    // clears only those in front instead of the whole tables. Empty when
-    // not known; code that writes slots itself clears it (assigning the
-    // tables anew does).
+    // module's searches leave them: the next search of as many atoms
+    // overwrites the rows where they stand and clears only those in front
+    // instead of the whole tables. Empty when not known; code that writes
+    // slots itself clears it (assigning the tables anew does).
     std::vector<int> Slots_Written;
 
     std::size_t slot(int s, int i) const {
@@ -56,18 +59,20 @@ inline bool Is_Fractional_Position(const Vec3<float>& x) {
 // The tables of the last search (module state: one search at a time).
 inline Coord_Tables_Type Coord_Tables;
 
-// Max_Coord = max(n_atoms * n_ops, trunc((dist_max / 0.4)^3)), every slot 0.
-// The slot count is capped so that a huge cutoff cannot overflow it; a
-// search that needs more slots reports it as too many distances.
+// Tables of n_atoms atoms, every count 0 and no slots yet (the searches add
+// them as they find neighbours). max_coord = max(n_atoms * n_ops,
+// trunc((dist_max / 0.4)^3)): the most neighbours a search gives one atom
+// before it reports too many distances; capped so that a huge cutoff cannot
+// overflow it.
 void Allocate_Coord_Tables(int n_atoms, int n_ops, float dist_max, int& max_coord);
 void Deallocate_Coord_Tables();
 
 // Distances up to dist_max around every atom, through the operators of the
 // group and its centring vectors; angles between neighbours up to
 // angle_dist_max are listed (not stored) when a listing is asked for.
-// ERR_Geometry is set when an atom has more neighbours than the tables hold
-// (its count and those after it 0), and, with every count 0 and nothing
-// listed, when a position is no fraction of a cell (Is_Fractional_Position)
+// ERR_Geometry is set when an atom has more neighbours than the max_coord
+// of Allocate_Coord_Tables (its count and those after it 0), and, with
+// every count 0 and nothing listed, when a position is no fraction of a cell (Is_Fractional_Position)
 // or the cutoff spans more than 2^24 cells around an atom (a tiny cell or a
 // huge cutoff).
 void Calc_Distances_Angles(float dist_max, float angle_dist_max, const Cell_Type& cell,

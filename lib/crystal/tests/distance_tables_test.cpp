@@ -90,7 +90,9 @@ TEST(SetDistanceTable, RoomOfTheTablesIsChecked) {
     EXPECT_FALSE(Set_Distance_Table(max_coord, 1.0f, cell, g, atoms));  // room for one atom only
     EXPECT_TRUE(ERR_Geometry);
     EXPECT_EQ(Coord_Tables.Count(1), 0);
-    EXPECT_FALSE(Set_Distance_Table(max_coord + 1, 1.0f, cell, g, Atoms({{"A1", {0, 0, 0}}})));
+    // The slots are not fixed by the allocation: they grow to what is found.
+    ASSERT_TRUE(Set_Distance_Table(max_coord + 1, 1.0f, cell, g, Atoms({{"A1", {0, 0, 0}}})));
+    EXPECT_EQ(Coord_Tables.Count(1), 6);
 
     // Within 0.8 A: A1 sees two A3, A2 four A3, A3 two A1 and four A2.
     Allocate_Coord_Tables(3, 1, 0.8f, max_coord);

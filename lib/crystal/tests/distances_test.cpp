@@ -63,8 +63,7 @@ TEST_F(NaCl, SixChlorinesAroundSodiumInBothSearches) {
             }
         }
         // Unused slots hold 0 (callers read all of them).
-        EXPECT_EQ(Coord_Tables.Atom(7, 1), 0);
-        EXPECT_EQ(Coord_Tables.Dist(Coord_Tables.Max_Coord, 2), 0.0f);
+        for (int s = 7; s <= Coord_Tables.Max_Coord; ++s) EXPECT_EQ(Coord_Tables.Atom(s, 1), 0);
     }
 }
 
@@ -187,7 +186,10 @@ TEST(Distances, TablesSizedAndFreed) {
     EXPECT_EQ(m, 125);  // (2/0.4)^3 = 125 > 40
     Allocate_Coord_Tables(10, 48, 2.0f, m);
     EXPECT_EQ(m, 480);
-    EXPECT_EQ(Coord_Tables.Neighbour_Trans.size(), 4800u);
+    // Counts for the atoms, but no slots before a search finds neighbours.
+    EXPECT_EQ(Coord_Tables.Num_Atoms, 10);
+    EXPECT_EQ(Coord_Tables.Neighbour_Count, std::vector<int>(10, 0));
+    EXPECT_TRUE(Coord_Tables.Neighbour_Trans.empty());
     Allocate_Coord_Tables(1, 1, 1.0e30f, m);  // capped, not overflowed
     EXPECT_GT(m, 0);
     Deallocate_Coord_Tables();
