@@ -169,20 +169,18 @@ class Image_Bins {
         reach_d2_ = dist_max * dist_max * 1.0001f + 1.0e-6f;
         if (!std::isfinite(reach_d2_)) return false;
         // Every image reduced into the cell, in Cartesian terms there.
-        shift_.resize(n);
-        staged_.resize(n);
-        reduced_.resize(n);
+        points_.resize(n);
         for (std::size_t k = 0; k < images.size(); ++k)
             for (std::size_t l = 0; l < n_latt; ++l) {
-                const std::size_t q = k * n_latt + l;
+                Image_Point& pt = points_[k * n_latt + l];
                 for (int m = 0; m < 3; ++m) {
                     const float w = images[k][m] + latt[l][m];
                     if (!(std::fabs(w) <= Bin_Coordinate_Limit)) return false;
                     const float s = std::floor(w);
-                    reduced_[q][m] = w - s;
-                    shift_[q][m] = int(s);
+                    pt.red[m] = w - s;
+                    pt.shift[m] = int(s);
                 }
-                staged_[q] = Cart(orth_, reduced_[q]);
+                pt.cart = Cart(orth_, pt.red);
             }
         const std::size_t kept = Drop_Coinciding_Images(images.size() / std::size_t(n_ops), n_ops * n_latt);
         // Never many more bins than images: bigger bins only add candidates.
@@ -197,7 +195,7 @@ class Image_Bins {
             std::uint32_t b = 0;
             for (int m = 0; m < 3; ++m)
                 b = b * std::uint32_t(nb_[m]) +
-                    std::uint32_t(std::min(nb_[m] - 1, int(reduced_[q][m] * float(nb_[m]))));
+                    std::uint32_t(std::min(nb_[m] - 1, int(points_[q].red[m] * float(nb_[m]))));
             bin_[q] = b;
         }
         // Counting sort of the images by bin, each bin's images together,
@@ -206,17 +204,17 @@ class Image_Bins {
         for (std::size_t q = 0; q < n; ++q)
             if (bin_[q] != Dropped) ++first_[bin_[q] + 1];
         for (std::size_t b = 0; b < n_bins; ++b) first_[b + 1] += first_[b];
-        for (auto* v : {&x_, &y_, &z_}) v->resize(kept);
+        xyz_.resize(3 * kept);
         key_.resize(kept);
+        kept_images_ = kept;
         for (std::size_t q = 0; q < n; ++q) {
             if (bin_[q] == Dropped) continue;
             const std::uint32_t at = first_[bin_[q]]++;
-            x_[at] = staged_[q][0];
-            y_[at] = staged_[q][1];
-            z_[at] = staged_[q][2];
+            const Image_Point& pt = points_[q];
+            for (std::size_t m = 0; m < 3; ++m) xyz_[m * kept + at] = pt.cart[m];
             // The key of the image less its reducing shift: a hit's key is
             // this plus that of its bin's whole-cell shift (see Key).
-            key_[at] = Key(std::uint32_t(q), -shift_[q][0], -shift_[q][1], -shift_[q][2]) -
+            key_[at] = Key(std::uint32_t(q), -pt.shift[0], -pt.shift[1], -pt.shift[2]) -
                        (std::uint64_t(Key_Offset) << 22 | std::uint64_t(Key_Offset) << 13 |
                         std::uint64_t(Key_Offset) << 4);
         }
@@ -293,7 +291,8 @@ class Image_Bins {
                         cell01 | std::uint64_t(std::uint32_t(runs[r].u + f0[2] + Key_Offset)) << 4;
                     const std::size_t m = k_end - k_begin;
                     if (out.size() < n + m) out.resize(2 * (n + m));
-                    const float *px = x_.data() + k_begin, *py = y_.data() + k_begin, *pz = z_.data() + k_begin;
+                    const float* px = xyz_.data() + k_begin;
+                    const float *py = px + kept_images_, *pz = py + kept_images_;
                     const std::uint64_t* pq = key_.data() + k_begin;
                     Hit* h = out.data();
                     if (m < 8) {
@@ -380,16 +379,17 @@ class Image_Bins {
             for (int k = 0; k < per_atom; ++k) {
                 std::uint64_t key = 0;
                 for (int m = 0; m < 3; ++m)
-                    key = key << 17 | std::uint64_t(std::min(131071, int(reduced_[q0 + std::size_t(k)][m] * 131072.0f)));
+                    key = key << 17 |
+                          std::uint64_t(std::min(131071, int(points_[q0 + std::size_t(k)].red[m] * 131072.0f)));
                 points[std::size_t(k)] = key << 12 | std::uint64_t(k);
             }
             std::sort(points.begin(), points.end());
             for (std::size_t a = 0; a < points.size();) {
                 std::size_t b = a + 1;
-                const Vec3<float>& first = staged_[q0 + (points[a] & 4095u)];
+                const Vec3<float>& first = points_[q0 + (points[a] & 4095u)].cart;
                 for (; b < points.size() && points[b] >> 12 == points[a] >> 12; ++b) {
                     const std::size_t q = q0 + (points[b] & 4095u);
-                    const Vec3<float>& c = staged_[q];
+                    const Vec3<float>& c = points_[q].cart;
                     const float e0 = c[0] - first[0], e1 = c[1] - first[1], e2 = c[2] - first[2];
                     if (e0 * e0 + e1 * e1 + e2 * e2 <= 1.0e-10f) bin_[q] = Dropped, --kept;
                 }
@@ -459,12 +459,18 @@ class Image_Bins {
     std::uint32_t n_ops_ = 1, n_latt_ = 1;
     // The images in bin order: Cartesian position in the cell and key part,
     // coordinate by coordinate.
-    std::vector<float> x_, y_, z_;
+    std::vector<float> xyz_;  // all x, then all y, then all z
+    std::size_t kept_images_ = 0;
     std::vector<std::uint64_t> key_;
     bool packs_ = true;  // keys leave the low 8 bits for a hit's place (below 2^17 atoms)
-    std::vector<Vec3<float>> staged_, reduced_;
+    // Every image q reduced into the cell: fractional, Cartesian, and the
+    // whole cells taken off it.
+    struct Image_Point {
+        Vec3<float> red, cart;
+        Vec3<int> shift;
+    };
+    std::vector<Image_Point> points_;
     static constexpr std::uint32_t Dropped = ~std::uint32_t(0);
-    std::vector<Vec3<int>> shift_;  // the whole cells taken off image q to reduce it
     std::vector<std::uint32_t> bin_, first_;
     // Scratch of Gather: square distances of a run, sort keys.
     std::vector<float> d2_;
@@ -557,7 +563,8 @@ bool Search_Is_Sane(const Cell_Type& cell, const Atom_List_Type& atoms, int n_at
 // spread of their numbers: the slots the tables are first made with.
 int Expected_Neighbours(const Cell_Type& cell, int n_images, float dist_max) {
     if (!(cell.volume > 0.0f) || !(dist_max > 0.0f)) return 0;
-    const double mean = double(n_images) / double(cell.volume) * 4.18879 * std::pow(double(dist_max), 3);
+    const double r = double(dist_max);
+    const double mean = double(n_images) / double(cell.volume) * 4.18879 * r * r * r;
     if (!(mean < 1.0e6)) return 0;
     return int(mean + 4.0 * std::sqrt(mean) + 4.0);
 }
@@ -588,7 +595,9 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
         tables.Finish();
         return false;
     }
-    const Search_Frame fr = Frame_Of(cell, dist_max);
+    // The frame of the search without bins, made if it is needed.
+    Search_Frame fr;
+    bool framed = false;
     const bool listing = out != nullptr;
     const bool angles = angle_dist_max > 0.001f && (listing || rw);
     if (rw) rw->Start();
@@ -770,6 +779,7 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                 }
             }
         } else if (dist_max > 0.0f) {
+            if (!framed) fr = Frame_Of(cell, dist_max), framed = true;
             room = Gather_All(fr, dist_max, images, n_atoms, n_ops, latt, x0, [&](const Candidate& cand) {
                 const Vec3<float>& y =
                     images[std::size_t(cand.p - 1) * std::size_t(n_ops) + std::size_t(cand.j - 1)];
