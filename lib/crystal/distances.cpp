@@ -188,13 +188,16 @@ class Image_Bins {
             const int m = int(std::max_element(nb_.begin(), nb_.end()) - nb_.begin());
             nb_[m] = std::max(1, nb_[m] / 2);
         }
-        const std::size_t n_bins = std::size_t(nb_[0]) * std::size_t(nb_[1]) * std::size_t(nb_[2]);
+        // Each row of bins along the third axis is held twice, the second
+        // time one cell on along that axis: a stretch of the row that runs
+        // over the cell's end is one run of images (see Gather).
+        const std::size_t nz = std::size_t(nb_[2]), n_bins = std::size_t(nb_[0]) * std::size_t(nb_[1]) * 2 * nz;
         bin_.resize(n);
         for (std::size_t q = 0; q < n; ++q) {
             if (bin_[q] == Dropped) continue;
             std::uint32_t b = 0;
             for (int m = 0; m < 3; ++m)
-                b = b * std::uint32_t(nb_[m]) +
+                b = b * std::uint32_t(m == 2 ? 2 * nb_[m] : nb_[m]) +
                     std::uint32_t(std::min(nb_[m] - 1, int(points_[q].red[m] * float(nb_[m]))));
             bin_[q] = b;
         }
@@ -202,21 +205,29 @@ class Image_Bins {
         // coordinate by coordinate.
         first_.assign(n_bins + 1, 0);
         for (std::size_t q = 0; q < n; ++q)
-            if (bin_[q] != Dropped) ++first_[bin_[q] + 1];
+            if (bin_[q] != Dropped) ++first_[bin_[q] + 1], ++first_[bin_[q] + nz + 1];
         for (std::size_t b = 0; b < n_bins; ++b) first_[b + 1] += first_[b];
-        xyz_.resize(3 * kept);
-        key_.resize(kept);
-        kept_images_ = kept;
+        const std::size_t held = 2 * kept;
+        xyz_.resize(3 * held);
+        key_.resize(held);
+        held_ = held;
+        const Vec3<float> C{orth_[0][2], orth_[1][2], orth_[2][2]};
         for (std::size_t q = 0; q < n; ++q) {
             if (bin_[q] == Dropped) continue;
-            const std::uint32_t at = first_[bin_[q]]++;
             const Image_Point& pt = points_[q];
-            for (std::size_t m = 0; m < 3; ++m) xyz_[m * kept + at] = pt.cart[m];
             // The key of the image less its reducing shift: a hit's key is
-            // this plus that of its bin's whole-cell shift (see Key).
-            key_[at] = Key(std::uint32_t(q), -pt.shift[0], -pt.shift[1], -pt.shift[2]) -
-                       (std::uint64_t(Key_Offset) << 22 | std::uint64_t(Key_Offset) << 13 |
-                        std::uint64_t(Key_Offset) << 4);
+            // this plus that of its bin's whole-cell shift (see Key). One
+            // cell on, the translation is one more.
+            const std::uint64_t key = Key(std::uint32_t(q), -pt.shift[0], -pt.shift[1], -pt.shift[2]) -
+                                      (std::uint64_t(Key_Offset) << 22 | std::uint64_t(Key_Offset) << 13 |
+                                       std::uint64_t(Key_Offset) << 4);
+            const std::uint32_t at = first_[bin_[q]]++, on = first_[bin_[q] + nz]++;
+            for (std::size_t m = 0; m < 3; ++m) {
+                xyz_[m * held + at] = pt.cart[m];
+                xyz_[m * held + on] = pt.cart[m] + C[m];
+            }
+            key_[at] = key;
+            key_[on] = key + (std::uint64_t(1) << 4);
         }
         // The fill moved every start one bin on: back to the starts.
         for (std::size_t b = n_bins; b > 0; --b) first_[b] = first_[b - 1];
@@ -243,15 +254,19 @@ class Image_Bins {
             u_lo[m] = g >= 0 ? g / nb : -((-g + nb - 1) / nb);
             b_lo[m] = g - u_lo[m] * nb;
         }
-        // Along the last axis the bins of one row lie one after the other:
-        // the bins g_lo..g_hi are walked as runs of whole-cell shift u2, at
-        // most a few per row.
+        // Along the last axis the bins of one row lie one after the other,
+        // and after them those one cell on: the bins g_lo..g_hi are one
+        // run of whole-cell shift u2 when they span no more than a cell,
+        // else they are walked as runs of one cell's bins, at most a few.
         struct Run {
             int first_bin, last_bin, u;
         };
         Run runs[16];
         int n_runs = 0;
-        {
+        const int nz = nb_[2];
+        if (g_hi[2] - g_lo[2] < nz) {
+            runs[n_runs++] = {b_lo[2], b_lo[2] + (g_hi[2] - g_lo[2]), u_lo[2]};
+        } else {
             int u2 = u_lo[2], b2 = b_lo[2];
             for (int g2 = g_lo[2]; g2 <= g_hi[2]; ++g2) {
                 if (n_runs > 0 && runs[n_runs - 1].u == u2) {
@@ -260,10 +275,10 @@ class Image_Bins {
                     if (n_runs == int(std::size(runs))) return false;  // a cutoff of many cells
                     runs[n_runs++] = {b2, b2, u2};
                 }
-                if (++b2 == nb_[2]) b2 = 0, ++u2;
+                if (++b2 == nz) b2 = 0, ++u2;
             }
         }
-        const std::size_t nb1 = std::size_t(nb_[1]), nb2 = std::size_t(nb_[2]);
+        const std::size_t nb1 = std::size_t(nb_[1]), nb2 = 2 * std::size_t(nz);
         // The centre, and the bins' whole-cell shifts, in Cartesian terms:
         // a shift u is u0 A + u1 B + u2 C with A, B, C the cell's edges.
         const Vec3<float> centre = Cart(orth_, c0);
@@ -292,7 +307,7 @@ class Image_Bins {
                     const std::size_t m = k_end - k_begin;
                     if (out.size() < n + m) out.resize(2 * (n + m));
                     const float* px = xyz_.data() + k_begin;
-                    const float *py = px + kept_images_, *pz = py + kept_images_;
+                    const float *py = px + held_, *pz = py + held_;
                     const std::uint64_t* pq = key_.data() + k_begin;
                     Hit* h = out.data();
                     if (m < 8) {
@@ -460,7 +475,7 @@ class Image_Bins {
     // The images in bin order: Cartesian position in the cell and key part,
     // coordinate by coordinate.
     std::vector<float> xyz_;  // all x, then all y, then all z
-    std::size_t kept_images_ = 0;
+    std::size_t held_ = 0;
     std::vector<std::uint64_t> key_;
     bool packs_ = true;  // keys leave the low 8 bits for a hit's place (below 2^17 atoms)
     // Every image q reduced into the cell: fractional, Cartesian, and the
