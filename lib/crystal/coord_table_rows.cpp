@@ -132,8 +132,12 @@ void Row_Writer::Write(int i, std::span<const Neighbour_Slot> row) {
         Put(ct, base, row);
         if (before > c) Clear_Slots(ct, base + std::size_t(c), base + std::size_t(before));
     } else {
-        // A fresh row: made 0 and written while it is in the cache.
-        For_Each_Array(ct, [&](auto& v) { v.resize(base + std::size_t(stride_)); });
+        // Fresh rows are made 0 some at a time, and written while that is
+        // still in the cache.
+        if (ct.Neighbour_Atom.size() < base + std::size_t(stride_)) {
+            const std::size_t rows = std::min<std::size_t>(std::size_t(n_), std::size_t(i) + 63);
+            For_Each_Array(ct, [&](auto& v) { v.resize(rows * std::size_t(stride_)); });
+        }
         Put(ct, base, row);
     }
     ct.Slots_Written[std::size_t(i - 1)] = c;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "crystal/coord_table_rows.hpp"
+#include "crystal/neighbour_window.hpp"
 #include "crystal/restraints_help.hpp"
 #include "math/degrees.hpp"
 #include "math/error_state.hpp"
@@ -176,14 +177,34 @@ class Image_Bins {
                 for (int m = 0; m < 3; ++m) {
                     const float w = images[k][m] + latt[l][m];
                     if (!(std::fabs(w) <= Bin_Coordinate_Limit)) return false;
-                    const float s = std::floor(w);
+                    const float s = float(Detail::Floor_Int(w));
                     pt.red[m] = w - s;
                     pt.shift[m] = int(s);
                 }
                 pt.cart = Cart(orth_, pt.red);
             }
         const std::size_t kept = Drop_Coinciding_Images(images.size() / std::size_t(n_ops), n_ops * n_latt);
+        // So few images without centring vectors: a centre visits each of
+        // them, through the translations that can bring it within reach.
+        few_ = 0;
+        if (kept <= Few_Images && n_latt == 1) {
+            for (std::size_t q = 0; q < n; ++q)
+                if (bin_[q] != Dropped) {
+                    const Image_Point& pt = points_[q];
+                    for (int m = 0; m < 3; ++m) few_red_[m][few_] = pt.red[m], few_cart_[m][few_] = pt.cart[m];
+                    few_key_[few_++] = Key(std::uint32_t(q), -pt.shift[0], -pt.shift[1], -pt.shift[2]) -
+                                       (std::uint64_t(Key_Offset) << 22 | std::uint64_t(Key_Offset) << 13 |
+                                        std::uint64_t(Key_Offset) << 4);
+                }
+            return true;
+        }
         // Never many more bins than images: bigger bins only add candidates.
+        // No more rows of bins than a tenth of the images: a row costs
+        // about as much as ten candidates.
+        while (double(nb_[0]) * nb_[1] > 0.1 * double(kept) + 1.0) {
+            const int m = nb_[0] >= nb_[1] ? 0 : 1;
+            nb_[m] = std::max(1, nb_[m] / 2);
+        }
         while (double(nb_[0]) * nb_[1] * nb_[2] > 3.0 * double(kept) + 27.0) {
             const int m = int(std::max_element(nb_.begin(), nb_.end()) - nb_.begin());
             nb_[m] = std::max(1, nb_[m] / 2);
@@ -239,15 +260,16 @@ class Image_Bins {
     // the places of out that order gives, in the order of the tables (out
     // holds more, as scratch). False when x0 is unfit for the bins.
     bool Gather(const Vec3<float>& x0, std::vector<Hit>& out, std::vector<std::uint32_t>& order) {
+        if (few_ > 0) return Gather_Few(x0, out, order);
         Vec3<float> c0;
         Vec3<int> f0, g_lo, g_hi, u_lo, b_lo;
         for (int m = 0; m < 3; ++m) {
             if (!(std::fabs(x0[m]) <= Bin_Coordinate_Limit)) return false;
-            const float f = std::floor(x0[m]);
-            f0[m] = int(f);
-            c0[m] = x0[m] - f;
-            g_lo[m] = int(std::floor((c0[m] - reach_[m]) * float(nb_[m])));
-            g_hi[m] = int(std::floor((c0[m] + reach_[m]) * float(nb_[m])));
+            // (No library floor: positions and reach are bounded.)
+            f0[m] = Detail::Floor_Int(x0[m]);
+            c0[m] = x0[m] - float(f0[m]);
+            g_lo[m] = Detail::Floor_Int((c0[m] - reach_[m]) * float(nb_[m]));
+            g_hi[m] = Detail::Floor_Int((c0[m] + reach_[m]) * float(nb_[m]));
             // The bin and the whole-cell shift of the first bin of the axis;
             // the loops below step both on.
             const int g = g_lo[m], nb = nb_[m];
@@ -373,6 +395,63 @@ class Image_Bins {
     }
 
   private:
+    // Gather for the few images of few_: each image q in turn, in the order
+    // of the tables, and for it the whole-cell offsets u (from the centre's
+    // cell) that bring it within the per-axis reach, t3 innermost; no
+    // ordering is needed after.
+    bool Gather_Few(const Vec3<float>& x0, std::vector<Hit>& out, std::vector<std::uint32_t>& order) {
+        Vec3<float> c0;
+        Vec3<int> f0;
+        for (int m = 0; m < 3; ++m) {
+            if (!(std::fabs(x0[m]) <= Bin_Coordinate_Limit)) return false;
+            f0[m] = Detail::Floor_Int(x0[m]);
+            c0[m] = x0[m] - float(f0[m]);
+        }
+        const Vec3<float> centre = Cart(orth_, c0);
+        const Vec3<float> A{orth_[0][0], orth_[1][0], orth_[2][0]}, B{orth_[0][1], orth_[1][1], orth_[2][1]},
+            C{orth_[0][2], orth_[1][2], orth_[2][2]};
+        // The offsets of every image at once.
+        int lo[3][Few_Images], hi[3][Few_Images];
+        for (int m = 0; m < 3; ++m) {
+            const float a = c0[m] - reach_[m], b = c0[m] + reach_[m];
+            const float* red = few_red_[m];
+#pragma omp simd
+            for (std::size_t f = 0; f < few_; ++f) {
+                lo[m][f] = Detail::Ceil_Int(a - red[f]);
+                hi[m][f] = Detail::Floor_Int(b - red[f]);
+            }
+        }
+        std::size_t n = 0;
+        for (std::size_t f = 0; f < few_; ++f) {
+            if (lo[0][f] > hi[0][f] || lo[1][f] > hi[1][f] || lo[2][f] > hi[2][f]) continue;
+            const std::size_t room = std::size_t(hi[0][f] - lo[0][f] + 1) * std::size_t(hi[1][f] - lo[1][f] + 1) *
+                                     std::size_t(hi[2][f] - lo[2][f] + 1);
+            if (out.size() < n + room) out.resize(2 * (n + room));
+            Hit* h = out.data();
+            const std::uint64_t base = few_key_[f];
+            const Vec3<float> from{few_cart_[0][f] - centre[0], few_cart_[1][f] - centre[1],
+                                   few_cart_[2][f] - centre[2]};
+            for (int u0 = lo[0][f]; u0 <= hi[0][f]; ++u0)
+                for (int u1 = lo[1][f]; u1 <= hi[1][f]; ++u1) {
+                    const float fu0 = float(u0), fu1 = float(u1);
+                    const float o0 = from[0] + fu0 * A[0] + fu1 * B[0], o1 = from[1] + fu0 * A[1] + fu1 * B[1],
+                                o2 = from[2] + fu0 * A[2] + fu1 * B[2];
+                    const std::uint64_t k01 = base + (std::uint64_t(std::uint32_t(u0 + f0[0] + Key_Offset)) << 22 |
+                                                      std::uint64_t(std::uint32_t(u1 + f0[1] + Key_Offset)) << 13);
+                    for (int u2 = lo[2][f]; u2 <= hi[2][f]; ++u2) {
+                        const float fu2 = float(u2);
+                        const float v0 = o0 + fu2 * C[0], v1 = o1 + fu2 * C[1], v2 = o2 + fu2 * C[2];
+                        const float d2 = v0 * v0 + v1 * v1 + v2 * v2;
+                        h[n] = {{v0, v1, v2}, d2, k01 + (std::uint64_t(std::uint32_t(u2 + f0[2] + Key_Offset)) << 4)};
+                        n += d2 <= reach_d2_;
+                    }
+                }
+        }
+        order.resize(n);
+        for (std::size_t k = 0; k < n; ++k) order[k] = std::uint32_t(k);
+        return true;
+    }
+
     // Images of one atom that coincide (a special position: its images by
     // the operators of its site symmetry) are one image in the bins, the
     // first in the order of the tables: a centre meets each neighbour once
@@ -487,6 +566,12 @@ class Image_Bins {
     std::vector<Image_Point> points_;
     static constexpr std::uint32_t Dropped = ~std::uint32_t(0);
     std::vector<std::uint32_t> bin_, first_;
+    static constexpr std::size_t Few_Images = 24;
+    // The images when they are few (see Gather_Few): reduced and Cartesian
+    // coordinates, key part.
+    std::size_t few_ = 0;
+    float few_red_[3][Few_Images], few_cart_[3][Few_Images];
+    std::uint64_t few_key_[Few_Images];
     // Scratch of Gather: square distances of a run, sort keys.
     std::vector<float> d2_;
     std::vector<std::uint32_t> kept_;
