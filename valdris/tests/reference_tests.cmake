@@ -13,3 +13,5 @@ latticore_add_python_test(valdris.polyhedron_volume_reference "${CMAKE_CURRENT_L
                           ARGS $<TARGET_FILE:valdris>)
 latticore_add_python_test(valdris.bond_valence_sums_reference "${CMAKE_CURRENT_LIST_DIR}/bond_valence_sums_reference.py"
                           ARGS $<TARGET_FILE:valdris>)
+latticore_add_python_test(valdris.supercell_reference "${CMAKE_CURRENT_LIST_DIR}/supercell_reference.py"
+                          ARGS $<TARGET_FILE:valdris>)
