@@ -20,6 +20,8 @@
 // the cell itself.
 //
 //   peers_gemmi_neighbours_bench [Google Benchmark flags]
+//   peers_gemmi_neighbours_bench --memory   the peak memory of a first search
+//                                           of 5,000 atoms at 6 A, alone
 // Without flags: 5 repetitions in random interleaving (both sides see the
 // same load), medians reported.
 #include <benchmark/benchmark.h>
@@ -36,6 +38,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "crystal/distances.hpp"
 #include "peer_timing.hpp"
@@ -253,9 +257,31 @@ class Collecting_Reporter : public benchmark::ConsoleReporter {
     }
 };
 
+// The peak resident memory of this process (MB), and a first search of
+// 5,000 atoms at 6 A without anything else made before it.
+double Peak_MB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+int First_Search_Memory() {
+    Peer_Timing::Print_Load("before");
+    Case c = Random_Case(5000, 6.0f);
+    const double before = Peak_MB();
+    Ours(c);
+    long found = 0;
+    for (int i = 1; i <= c.atoms.N_Atoms; ++i) found += Coord_Tables.Count(i);
+    std::printf("first search, 5000 atoms at 6 A: %ld neighbours, %d slots an atom; peak resident memory %.1f MB "
+                "(%.1f MB before the search, with the structure and gemmi's copy of it)\n",
+                found, Coord_Tables.Max_Coord, Peak_MB(), before);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--memory") return First_Search_Memory();
     // Defaults first, so that flags given on the command line win.
     std::vector<char*> args{argv[0]};
     char reps[] = "--benchmark_repetitions=5", inter[] = "--benchmark_enable_random_interleaving=true",
