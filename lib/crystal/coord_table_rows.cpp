@@ -190,4 +190,27 @@ void Replace_Row(int i, std::span<const Neighbour_Slot> row) {
     ct.Neighbour_Count[std::size_t(i - 1)] = c;
 }
 
+void Splice_Row(int i, int first, int last, std::span<const Neighbour_Slot> block) {
+    auto& ct = Coord_Tables;
+    const int count = std::clamp(ct.Neighbour_Count[std::size_t(i - 1)], 0, ct.Max_Coord);
+    first = std::clamp(first, 0, count);
+    last = std::clamp(last, first, count);
+    const int c = count - (last - first) + int(block.size());
+    if (c > ct.Max_Coord) Restride_All(ct, std::size_t(ct.Num_Atoms), ct.Max_Coord, Wider(ct.Max_Coord, c));
+    const std::size_t base = std::size_t(i - 1) * std::size_t(ct.Max_Coord);
+    if (c != count)
+        For_Each_Array(ct, [&](auto& v) {
+            auto b = v.begin() + std::ptrdiff_t(base);
+            if (c > count)
+                std::move_backward(b + last, b + count, b + count + (c - count));
+            else
+                std::move(b + last, b + count, b + first + std::ptrdiff_t(block.size()));
+        });
+    Put(ct, base + std::size_t(first), block);
+    const bool known = ct.Slots_Written.size() == std::size_t(ct.Num_Atoms);
+    if (c < count) Clear_Slots(ct, base + std::size_t(c), base + std::size_t(count));
+    if (known) ct.Slots_Written[std::size_t(i - 1)] = std::max(c, std::min(ct.Slots_Written[std::size_t(i - 1)], ct.Max_Coord));
+    ct.Neighbour_Count[std::size_t(i - 1)] = c;
+}
+
 }  // namespace LTCX_Distances_Angles::Detail

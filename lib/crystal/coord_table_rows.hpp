@@ -46,5 +46,8 @@ class Row_Writer {
 // Replaces the row of atom i (from 1) of complete tables, widening them
 // when the row needs more slots than they have.
 void Replace_Row(int i, std::span<const Neighbour_Slot> row);
+// Replaces slots first .. last - 1 (from 0) of the row of atom i of
+// complete tables by block, the slots after them moving up or down.
+void Splice_Row(int i, int first, int last, std::span<const Neighbour_Slot> block);
 
 }  // namespace LTCX_Distances_Angles::Detail

@@ -122,7 +122,7 @@ bool Search_Atom(const Search_Input& in, int i, std::vector<Vec3<float>>& accept
 // it is searched again and spliced in, giving what a full search of m
 // would give. False when the new list would not fit (m's count is then 0).
 bool Replace_Partner_Block(const Search_Input& in, int m, int j, std::vector<Vec3<float>>& accepted,
-                           std::vector<Detail::Neighbour_Slot>& row) {
+                           std::vector<Detail::Neighbour_Slot>& block) {
     const auto& ct = Coord_Tables;
     const std::size_t base = std::size_t(m - 1) * std::size_t(ct.Max_Coord);
     // A count beyond the room (tables filled for another call) reads no further than it.
@@ -131,28 +131,19 @@ bool Replace_Partner_Block(const Search_Input& in, int m, int j, std::vector<Vec
     while (first < count && ct.Neighbour_Atom[base + std::size_t(first)] < j) ++first;
     int last = first;
     while (last < count && ct.Neighbour_Atom[base + std::size_t(last)] == j) ++last;
-    const auto old_slot = [&](int s) {
-        const std::size_t k = base + std::size_t(s);
-        return Detail::Neighbour_Slot{ct.Neighbour_Atom[k], ct.Neighbour_Op[k], ct.Neighbour_Dist[k],
-                                      ct.Neighbour_Sigma[k], ct.Neighbour_Trans[k]};
-    };
-    row.clear();
-    for (int s = 0; s < first; ++s) row.push_back(old_slot(s));
     const int room = in.max_coord - (count - (last - first));
     const Vec3<float> x0 = in.atoms->Atom[std::size_t(m - 1)].X;
-    int added = 0;
+    block.clear();
     const bool fits = Search_Partner(in, x0, j, accepted, [&](int op, float d, const Vec3<float>& t) {
-        if (added >= room) return false;
-        ++added;
-        row.push_back({j, op, d, 0.0f, t});
+        if (int(block.size()) >= room) return false;
+        block.push_back({j, op, d, 0.0f, t});
         return true;
     });
     if (!fits) {
         Detail::Replace_Row(m, {});
         return false;
     }
-    for (int s = last; s < count; ++s) row.push_back(old_slot(s));
-    Detail::Replace_Row(m, row);
+    Detail::Splice_Row(m, first, last, block);
     return true;
 }
 
