@@ -151,8 +151,6 @@ class Image_Bins {
         const std::size_t n = images.size() * n_latt;
         if (n_latt > Key_Centrings || std::size_t(n_ops) > Key_Operators || images.size() / std::size_t(n_ops) >= Key_Atoms)
             return false;
-        n_ops_ = std::uint32_t(n_ops);
-        n_latt_ = std::uint32_t(n_latt);
         packs_ = images.size() / std::size_t(n_ops) < (std::size_t(1) << 17);
         for (int m = 0; m < 3; ++m) {
             const float r = dist_max * cell.rlengths[m];
@@ -171,7 +169,8 @@ class Image_Bins {
         if (!std::isfinite(reach_d2_)) return false;
         // Every image reduced into the cell, in Cartesian terms there.
         points_.resize(n);
-        for (std::size_t k = 0; k < images.size(); ++k)
+        // k = p n_ops + j over the atoms p and operators j (from 0).
+        for (std::size_t k = 0, p = 0, j = 0; k < images.size(); ++k) {
             for (std::size_t l = 0; l < n_latt; ++l) {
                 Image_Point& pt = points_[k * n_latt + l];
                 for (int m = 0; m < 3; ++m) {
@@ -182,7 +181,10 @@ class Image_Bins {
                     pt.shift[m] = int(s);
                 }
                 pt.cart = Cart(orth_, pt.red);
+                pt.key = Key_Part(p, j, l, pt.shift);
             }
+            if (++j == std::size_t(n_ops)) j = 0, ++p;
+        }
         const std::size_t kept = Drop_Coinciding_Images(images.size() / std::size_t(n_ops), n_ops * n_latt);
         // So few images without centring vectors: a centre visits each of
         // them, through the translations that can bring it within reach.
@@ -192,9 +194,7 @@ class Image_Bins {
                 if (bin_[q] != Dropped) {
                     const Image_Point& pt = points_[q];
                     for (int m = 0; m < 3; ++m) few_red_[m][few_] = pt.red[m], few_cart_[m][few_] = pt.cart[m];
-                    few_key_[few_++] = Key(std::uint32_t(q), -pt.shift[0], -pt.shift[1], -pt.shift[2]) -
-                                       (std::uint64_t(Key_Offset) << 22 | std::uint64_t(Key_Offset) << 13 |
-                                        std::uint64_t(Key_Offset) << 4);
+                    few_key_[few_++] = pt.key;
                 }
             return true;
         }
@@ -239,9 +239,7 @@ class Image_Bins {
             // The key of the image less its reducing shift: a hit's key is
             // this plus that of its bin's whole-cell shift (see Key). One
             // cell on, the translation is one more.
-            const std::uint64_t key = Key(std::uint32_t(q), -pt.shift[0], -pt.shift[1], -pt.shift[2]) -
-                                      (std::uint64_t(Key_Offset) << 22 | std::uint64_t(Key_Offset) << 13 |
-                                       std::uint64_t(Key_Offset) << 4);
+            const std::uint64_t key = pt.key;
             const std::uint32_t at = first_[bin_[q]]++, on = first_[bin_[q] + nz]++;
             for (std::size_t m = 0; m < 3; ++m) {
                 xyz_[m * held + at] = pt.cart[m];
@@ -272,9 +270,10 @@ class Image_Bins {
             g_hi[m] = Detail::Floor_Int((c0[m] + reach_[m]) * float(nb_[m]));
             // The bin and the whole-cell shift of the first bin of the axis;
             // the loops below step both on.
-            const int g = g_lo[m], nb = nb_[m];
-            u_lo[m] = g >= 0 ? g / nb : -((-g + nb - 1) / nb);
-            b_lo[m] = g - u_lo[m] * nb;
+            // (A quotient of such small whole numbers in single precision
+            // floors as the integer one does, without an integer division.)
+            u_lo[m] = Detail::Floor_Int(float(g_lo[m]) / float(nb_[m]));
+            b_lo[m] = g_lo[m] - u_lo[m] * nb_[m];
         }
         // Along the last axis the bins of one row lie one after the other,
         // and after them those one cell on: the bins g_lo..g_hi are one
@@ -539,18 +538,19 @@ class Image_Bins {
     // the two parts' keys.
     static constexpr int Key_Offset = 256;
     static constexpr std::size_t Key_Centrings = 16, Key_Operators = 256, Key_Atoms = std::size_t(1) << 25;
-    std::uint64_t Key(std::uint32_t q, int t1, int t2, int t3) const {
-        const std::uint32_t k = q / n_latt_, l = q % n_latt_;
-        const std::uint64_t p = k / n_ops_, j = k % n_ops_;
-        return p << 39 | j << 31 | std::uint64_t(t1 + Key_Offset) << 22 | std::uint64_t(t2 + Key_Offset) << 13 |
-               std::uint64_t(t3 + Key_Offset) << 4 | l;
+    // The key of image (p, j, l) (from 0) less its reducing shift s: the
+    // key of a hit is this plus the fields of its whole-cell offset from
+    // the centre's cell, offset by 256.
+    static std::uint64_t Key_Part(std::size_t p, std::size_t j, std::size_t l, const Vec3<int>& s) {
+        const std::uint64_t base = std::uint64_t(p) << 39 | std::uint64_t(j) << 31 | std::uint64_t(l);
+        return base - (std::uint64_t(std::int64_t(s[0])) << 22) - (std::uint64_t(std::int64_t(s[1])) << 13) -
+               (std::uint64_t(std::int64_t(s[2])) << 4);
     }
 
     Vec3<float> reach_{};
     Vec3<int> nb_{};
     Mat3<float> orth_{};
     float reach_d2_ = 0.0f;
-    std::uint32_t n_ops_ = 1, n_latt_ = 1;
     // The images in bin order: Cartesian position in the cell and key part,
     // coordinate by coordinate.
     std::vector<float> xyz_;  // all x, then all y, then all z
@@ -562,6 +562,7 @@ class Image_Bins {
     struct Image_Point {
         Vec3<float> red, cart;
         Vec3<int> shift;
+        std::uint64_t key;  // see Key_Part
     };
     std::vector<Image_Point> points_;
     static constexpr std::uint32_t Dropped = ~std::uint32_t(0);
