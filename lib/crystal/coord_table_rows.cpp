@@ -1,6 +1,7 @@
 #include "crystal/coord_table_rows.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -24,6 +25,14 @@ template <class T>
 void Zero(std::vector<T>& v, std::size_t from, std::size_t to) {
     static_assert(std::is_trivially_copyable_v<T>);
     if (to > from) std::memset(static_cast<void*>(v.data() + from), 0, (to - from) * sizeof(T));
+}
+
+// v grown to n elements with 0, copied from a block of zeros: faster than
+// making the elements one by one (which resize does for the translations).
+template <class T>
+void Grow_To(std::vector<T>& v, std::size_t n) {
+    static constexpr std::array<T, 512> zeros{};
+    while (v.size() < n) v.insert(v.end(), zeros.begin(), zeros.begin() + std::ptrdiff_t(std::min(n - v.size(), zeros.size())));
 }
 
 // The first `rows` rows of v from `from` slots an atom to `to`, in place;
@@ -136,7 +145,7 @@ void Row_Writer::Write(int i, std::span<const Neighbour_Slot> row) {
         // still in the cache.
         if (ct.Neighbour_Atom.size() < base + std::size_t(stride_)) {
             const std::size_t rows = std::min<std::size_t>(std::size_t(n_), std::size_t(i) + 63);
-            For_Each_Array(ct, [&](auto& v) { v.resize(rows * std::size_t(stride_)); });
+            For_Each_Array(ct, [&](auto& v) { Grow_To(v, rows * std::size_t(stride_)); });
         }
         Put(ct, base, row);
     }

@@ -272,8 +272,10 @@ class Image_Bins {
             // the loops below step both on.
             // (A quotient of such small whole numbers in single precision
             // floors as the integer one does, without an integer division.)
-            u_lo[m] = Detail::Floor_Int(float(g_lo[m]) / float(nb_[m]));
+            u_lo[m] = Detail::Floor_Int(c0[m] - reach_[m]);
             b_lo[m] = g_lo[m] - u_lo[m] * nb_[m];
+            if (b_lo[m] < 0) b_lo[m] += nb_[m], --u_lo[m];
+            else if (b_lo[m] >= nb_[m]) b_lo[m] -= nb_[m], ++u_lo[m];
         }
         // Along the last axis the bins of one row lie one after the other,
         // and after them those one cell on: the bins g_lo..g_hi are one
@@ -660,14 +662,16 @@ bool Search_Is_Sane(const Cell_Type& cell, const Atom_List_Type& atoms, int n_at
     return true;
 }
 
-// The neighbours a homogeneous structure gives an atom, with room for the
-// spread of their numbers: the slots the tables are first made with.
-int Expected_Neighbours(const Cell_Type& cell, int n_images, float dist_max) {
-    if (!(cell.volume > 0.0f) || !(dist_max > 0.0f)) return 0;
+// The neighbours a homogeneous structure gives the most crowded of its n
+// atoms, about the mean plus sqrt(2 ln n) of their spread (a Poisson count
+// of mean m from the images' density), with a few besides: the slots the
+// tables are first made with.
+int Expected_Neighbours(const Cell_Type& cell, int n_atoms, int n_images, float dist_max) {
+    if (!(cell.volume > 0.0f) || !(dist_max > 0.0f) || n_atoms <= 0) return 0;
     const double r = double(dist_max);
     const double mean = double(n_images) / double(cell.volume) * 4.18879 * r * r * r;
     if (!(mean < 1.0e6)) return 0;
-    return int(mean + 4.0 * std::sqrt(mean) + 4.0);
+    return int(mean + std::sqrt(2.0 * std::log(double(n_atoms) + 1.0) * mean) + 4.0);
 }
 
 // The common search. With sigmas: every operator of the general position and
@@ -691,7 +695,7 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     if (!With_Sigma)
         for (int l = 0; l < n_latt; ++l) latt[std::size_t(l)] = g.Latt_trans[std::size_t(l)];
 
-    Detail::Row_Writer tables(n_atoms, Expected_Neighbours(cell, n_atoms * std::max(n_ops_all, 1), dist_max));
+    Detail::Row_Writer tables(n_atoms, Expected_Neighbours(cell, n_atoms, n_atoms * std::max(n_ops_all, 1), dist_max));
     if (!Search_Is_Sane(cell, atoms, n_atoms, dist_max, n_latt)) {
         tables.Finish();
         return false;
