@@ -131,27 +131,44 @@ void Row_Writer::Widen(int slots) {
     For_Each_Array(ct, [&](auto& v) { v.reserve(std::size_t(n_) * std::size_t(stride_)); });
 }
 
-void Row_Writer::Write(int i, std::span<const Neighbour_Slot> row) {
+Row_Writer::Slots Row_Writer::Open(int i, int room) {
     auto& ct = Coord_Tables;
-    const int c = int(row.size());
-    if (c > stride_) Widen(c);
+    if (room > stride_) Widen(room);
     const std::size_t base = std::size_t(i - 1) * std::size_t(stride_);
-    if (in_place_) {
-        const int before = std::clamp(ct.Slots_Written[std::size_t(i - 1)], 0, stride_);
-        Put(ct, base, row);
-        if (before > c) Clear_Slots(ct, base + std::size_t(c), base + std::size_t(before));
-    } else {
-        // Fresh rows are made 0 some at a time, and written while that is
-        // still in the cache.
-        if (ct.Neighbour_Atom.size() < base + std::size_t(stride_)) {
-            const std::size_t rows = std::min<std::size_t>(std::size_t(n_), std::size_t(i) + 63);
-            For_Each_Array(ct, [&](auto& v) { Grow_To(v, rows * std::size_t(stride_)); });
-        }
-        Put(ct, base, row);
+    // Fresh rows are made 0 some at a time, and written while that is still
+    // in the cache.
+    if (!in_place_ && ct.Neighbour_Atom.size() < base + std::size_t(stride_)) {
+        const std::size_t rows = std::min<std::size_t>(std::size_t(n_), std::size_t(i) + 63);
+        For_Each_Array(ct, [&](auto& v) { Grow_To(v, rows * std::size_t(stride_)); });
     }
-    ct.Slots_Written[std::size_t(i - 1)] = c;
-    ct.Neighbour_Count[std::size_t(i - 1)] = c;
+    return {ct.Neighbour_Atom.data() + base, ct.Neighbour_Op.data() + base, ct.Neighbour_Dist.data() + base,
+            ct.Neighbour_Sigma.data() + base, ct.Neighbour_Trans.data() + base, stride_};
+}
+
+void Row_Writer::Close(int i, int count) {
+    auto& ct = Coord_Tables;
+    if (in_place_) {
+        const std::size_t base = std::size_t(i - 1) * std::size_t(stride_);
+        const int before = std::clamp(ct.Slots_Written[std::size_t(i - 1)], 0, stride_);
+        if (before > count) Clear_Slots(ct, base + std::size_t(count), base + std::size_t(before));
+    }
+    ct.Slots_Written[std::size_t(i - 1)] = count;
+    ct.Neighbour_Count[std::size_t(i - 1)] = count;
     done_ = i;
+}
+
+void Row_Writer::Write(int i, std::span<const Neighbour_Slot> row) {
+    const int c = int(row.size());
+    const Slots s = Open(i, c);
+    for (int k = 0; k < c; ++k) {
+        const Neighbour_Slot& n = row[std::size_t(k)];
+        s.atom[k] = n.atom;
+        s.op[k] = n.op;
+        s.dist[k] = n.dist;
+        s.sigma[k] = n.sigma;
+        s.trans[k] = n.trans;
+    }
+    Close(i, c);
 }
 
 void Row_Writer::Fail(int i) {

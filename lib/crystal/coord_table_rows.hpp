@@ -32,6 +32,18 @@ class Row_Writer {
     explicit Row_Writer(int n_atoms, int expected = 0);
     // Row of atom i (from 1, the next one) with these neighbours.
     void Write(int i, std::span<const Neighbour_Slot> row);
+    // Or written in place: the slots of row i, room for at least `room`
+    // neighbours, to be filled from the first and then closed with their
+    // number (Close clears what an earlier search left after them).
+    struct Slots {
+        int *atom, *op;
+        float *dist, *sigma;
+        Vec3<float>* trans;
+        int room;
+    };
+    Slots Open(int i, int room);
+    int Room() const { return stride_; }  // the slots an atom the tables have now
+    void Close(int i, int count);
     // The search ended at atom i: it and the later atoms get count 0.
     void Fail(int i);
     // Rows not written get count 0; the tables take their final shape.

@@ -842,13 +842,17 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
             if (listing || rw) Report(i, p, j, li, lp, d, sd, x1, T);
             return true;
         };
-        bool room = true;
+        bool room = true, written = false;
         if (binned && bins.Gather(x0, hits, order)) {
             if (plain) {
                 // Only the tables are asked for: the accepting of take, with
-                // its state in registers and room made beforehand.
-                if (row.size() < order.size()) row.resize(2 * order.size());
+                // its state in registers, the slots written where they lie
+                // in the tables when the row has room for every hit.
                 if (accepted.size() < order.size() + 1) accepted.resize(2 * order.size() + 1);
+                const bool direct = int(order.size()) <= tables.Room();
+                if (!direct && row.size() < order.size()) row.resize(2 * order.size());
+                const Detail::Row_Writer::Slots out = direct ? tables.Open(i, int(order.size()))
+                                                             : Detail::Row_Writer::Slots{};
                 Detail::Neighbour_Slot* slot = row.data();
                 Vec3<float>* seen = accepted.data();
                 int n_seen = 0, partner = 0;
@@ -874,8 +878,19 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     seen[n_seen++] = h.v;
                     const Candidate cand = Image_Bins::Decode(h.key);
                     const Vec3<float>& L = latt[std::size_t(cand.l)];
-                    slot[c++] = {p, 0, d, 0.0f,
-                                 {L[0] + float(cand.t[0]), L[1] + float(cand.t[1]), L[2] + float(cand.t[2])}};
+                    const Vec3<float> T{L[0] + float(cand.t[0]), L[1] + float(cand.t[1]), L[2] + float(cand.t[2])};
+                    if (direct) {
+                        out.atom[c] = p;
+                        out.dist[c] = d;
+                        out.trans[c] = T;
+                        ++c;  // operator and sigma stay 0
+                    } else {
+                        slot[c++] = {p, 0, d, 0.0f, T};
+                    }
+                }
+                if (direct && room) {
+                    tables.Close(i, c);
+                    written = true;
                 }
             } else {
                 for (const std::uint32_t k : order) {
@@ -903,7 +918,7 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
             tables.Fail(i);
             return false;
         }
-        tables.Write(i, std::span(row).first(std::size_t(c)));
+        if (!written) tables.Write(i, std::span(row).first(std::size_t(c)));
 
         if (!angles) continue;
         if (rw) rw->Angle_Header(i, c);
