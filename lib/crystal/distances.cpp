@@ -236,9 +236,8 @@ class Image_Bins {
         for (std::size_t q = 0; q < n; ++q) {
             if (bin_[q] == Dropped) continue;
             const Image_Point& pt = points_[q];
-            // The key of the image less its reducing shift: a hit's key is
-            // this plus that of its bin's whole-cell shift (see Key). One
-            // cell on, the translation is one more.
+            // One cell on along the third axis, the translation is one more
+            // (see Key_Part).
             const std::uint64_t key = pt.key;
             const std::uint32_t at = first_[bin_[q]]++, on = first_[bin_[q] + nz]++;
             for (std::size_t m = 0; m < 3; ++m) {
@@ -268,10 +267,10 @@ class Image_Bins {
             c0[m] = x0[m] - float(f0[m]);
             g_lo[m] = Detail::Floor_Int((c0[m] - reach_[m]) * float(nb_[m]));
             g_hi[m] = Detail::Floor_Int((c0[m] + reach_[m]) * float(nb_[m]));
-            // The bin and the whole-cell shift of the first bin of the axis;
-            // the loops below step both on.
-            // (A quotient of such small whole numbers in single precision
-            // floors as the integer one does, without an integer division.)
+            // The bin and the whole-cell shift of the first bin of the axis
+            // (the shift from the fraction itself, then set right by the
+            // bin should rounding differ: no integer division); the loops
+            // below step both on.
             u_lo[m] = Detail::Floor_Int(c0[m] - reach_[m]);
             b_lo[m] = g_lo[m] - u_lo[m] * nb_[m];
             if (b_lo[m] < 0) b_lo[m] += nb_[m], --u_lo[m];
