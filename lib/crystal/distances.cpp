@@ -186,6 +186,14 @@ class Image_Bins {
             if (++j == std::size_t(n_ops)) j = 0, ++p;
         }
         const std::size_t kept = Drop_Coinciding_Images(images.size() / std::size_t(n_ops), n_ops * n_latt);
+        // One image an atom and a cutoff within half a cell along every
+        // axis: a centre meets each partner once at most (see Gather).
+        unique_ = n_ops == 1 && n_latt == 1 && reach_[0] < 0.5f && reach_[1] < 0.5f && reach_[2] < 0.5f;
+        if (unique_) {
+            words_ = (images.size() + 63) / 64;
+            bits_.assign(words_, 0);
+            place_.resize(images.size());
+        }
         // So few images without centring vectors: a centre visits each of
         // them, through the translations that can bring it within reach.
         few_ = 0;
@@ -370,8 +378,28 @@ class Image_Bins {
         }
         // The hits in the order of the tables: few (the neighbours
         // themselves), sorted as plain numbers, key and place together.
-        bool packed = n <= 256 && packs_;
+        // When every partner has one hit at most, and the hits are many
+        // beside the atoms, the order is that of the partners: marked in a
+        // set of bits, read back in order.
         order.resize(n);
+        if (unique_ && n >= 8 && n * 4 >= words_) {
+            std::uint64_t* bits = bits_.data();
+            std::uint32_t* place = place_.data();
+            std::size_t lo = words_, hi = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t p = std::size_t(out[k].key >> 39);
+                bits[p >> 6] |= std::uint64_t(1) << (p & 63u);
+                place[p] = std::uint32_t(k);
+                lo = std::min(lo, p >> 6), hi = std::max(hi, p >> 6);
+            }
+            std::size_t j = 0;
+            for (std::size_t w = lo; w <= hi; ++w)
+                for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
+                    order[j++] = place[w * 64 + std::size_t(__builtin_ctzll(b))];
+            for (std::size_t w = lo; w <= hi; ++w) bits[w] = 0;
+            return true;
+        }
+        bool packed = n <= 256 && packs_;
         if (packed) {
             std::vector<std::uint64_t>& w = packed_;
             w.resize(n);
@@ -577,6 +605,11 @@ class Image_Bins {
     // Scratch of Gather: square distances of a run, sort keys.
     std::vector<float> d2_;
     std::vector<std::uint32_t> kept_;
+    // Partners met by a centre, as bits, and the place of each one's hit.
+    bool unique_ = false;
+    std::size_t words_ = 0;
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::uint32_t> place_;
     std::vector<std::uint64_t> packed_, spare_;
 };
 
