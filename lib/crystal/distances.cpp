@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -395,7 +396,7 @@ class Image_Bins {
             std::size_t j = 0;
             for (std::size_t w = lo; w <= hi; ++w)
                 for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
-                    order[j++] = place[w * 64 + std::size_t(__builtin_ctzll(b))];
+                    order[j++] = place[w * 64 + std::size_t(std::countr_zero(b))];
             for (std::size_t w = lo; w <= hi; ++w) bits[w] = 0;
             return true;
         }
