@@ -1,10 +1,10 @@
 #include "crystal/distances.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <array>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
