@@ -230,7 +230,7 @@ void Look_Up_Group(Kit& kit, Ferrisk_State& s) {
     Mag::Init_Err_MagSym();
     Mag::Set_Magnetic_Space_Group(Trim(s.symbol_text), s.setting_text, s.read, std::nullopt, false, true);
     if (Mag::ERR_MagSym) {
-        Error(kit, s, Trim(LTCX_Text::Fixed_Text(Mag::ERR_MagSym_Mess, 150)));
+        Error(kit, s, Trim(Mag::ERR_MagSym_Mess));
     } else {
         s.group_set = true;
         s.current = s.read;
@@ -273,7 +273,7 @@ void Show_Metrics(Kit& kit, Ferrisk_State& s) {
     if (!Read_Reals(ang, angles)) return Error(kit, s, "Bad unit cell angles!");
     LTCX_Crystal_Metrics::Init_Err_Crys();
     if (!LTCX_Crystal_Metrics::Set_Crystal_Cell(lengths, angles, s.cell) || LTCX_Crystal_Metrics::ERR_Crys)
-        return Error(kit, s, Trim(LTCX_Text::Fixed_Text(LTCX_Crystal_Metrics::ERR_Crys_Mess, 150)));
+        return Error(kit, s, Trim(LTCX_Crystal_Metrics::ERR_Crys_Mess));
     s.cell_transformed = false;
     std::string setting = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Setting), 180);
     if (Blank(setting)) {

@@ -80,7 +80,7 @@ void Full_Info(Kit& kit, Ferrisk_State& s) {
         LTCX_Math::Vec3<float> o{};
         Str::Init_Err_String();
         Str::Get_Transf(setting, m, o);
-        if (Str::ERR_String) return Error(kit, s, Trim(LTCX_Text::Fixed_Text(Str::ERR_String_Mess, 150)));
+        if (Str::ERR_String) return Error(kit, s, Trim(Str::ERR_String_Mess));
         LTCX_Magnetic_Database::write_magnetic_data(number, &report, m, o, std::nullopt, description);
     }
     std::string label = LTCX_Magnetic_Database::MagDB_BNS_Number(number);

@@ -161,7 +161,7 @@ void Build_From_Symbol(Kit& kit, Glyptor_State& s) {
     if (Blank(s.symbol_text)) return;
     Space_Group_Type g;
     Sym::Set_SpaceGroup(Trim(s.symbol_text), g);
-    if (Sym::ERR_Symm) return Error(kit, s, Trim(LTCX_Text::Fixed_Text(Sym::ERR_Symm_Mess, 150)));
+    if (Sym::ERR_Symm) return Error(kit, s, Trim(Sym::ERR_Symm_Mess));
     s.built = std::move(g);
     Apply_Setting(kit, s);
 }
@@ -192,7 +192,7 @@ void Build_From_Generators(Kit& kit, Glyptor_State& s) {
         s.generators = Split_Generators(s.generator_text);
         Space_Group_Type g;
         Sym::Set_SpaceGroup("", g, s.generators, int(s.generators.size()), "GEN");
-        if (Sym::ERR_Symm) return Error(kit, s, Trim(LTCX_Text::Fixed_Text(Sym::ERR_Symm_Mess, 150)));
+        if (Sym::ERR_Symm) return Error(kit, s, Trim(Sym::ERR_Symm_Mess));
         s.built = std::move(g);
     }
     Apply_Setting(kit, s);
@@ -317,7 +317,7 @@ void Show_Metrics(Kit& kit, Glyptor_State& s) {
     if (!Read_Three_Reals(ang, angles)) return Error(kit, s, "Bad unit cell angles!");
     LTCX_Crystal_Metrics::Init_Err_Crys();
     if (!LTCX_Crystal_Metrics::Set_Crystal_Cell(lengths, angles, s.cell) || LTCX_Crystal_Metrics::ERR_Crys)
-        return Error(kit, s, Trim(LTCX_Text::Fixed_Text(LTCX_Crystal_Metrics::ERR_Crys_Mess, 150)));
+        return Error(kit, s, Trim(LTCX_Crystal_Metrics::ERR_Crys_Mess));
     s.cell_transformed = false;
     const std::string setting = Setting_Text(kit);
     if (!Standard_Setting(setting)) {

@@ -32,7 +32,7 @@ void Identity_Matrix_Rat(int n, Rational_Matrix& M) { Set_Identity(n, M, Rationa
 namespace SSG_Detail {
 
 void Set_SSG_Error(std::string_view text) { LTCX_Error::Set_Error(ERR_SSG, ERR_SSG_Mess, text); }
-void Clear_SSG_Error() { LTCX_Error::Reset_Error(ERR_SSG, ERR_SSG_Mess); }
+void Clear_SSG_Error() { LTCX_Error::Reset_Error(ERR_SSG, ERR_SSG_Mess, ERR_SSG_Length); }
 
 std::string Rat_Text(Rational r) { return std::string(LTCX_Text::Trimmed(Rational_To_String(r))); }
 

@@ -57,8 +57,10 @@ bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Li
             Set_Error(ERR_Files, ERR_Files_Mess, Trimmed(LTCX_String_Utilities::ERR_String_Mess));
         return false;
     }
-    if (!whole_lines) Cut_Lines(lines);
+    // The caller's list keeps whole lines (a file name on a line of its
+    // own instructions must not lose its end); the readers see the cut.
     if (file_list) *file_list = lines;
+    if (!whole_lines) Cut_Lines(lines);
     return true;
 }
 

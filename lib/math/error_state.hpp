@@ -1,7 +1,8 @@
 // The error state of a library module.
 //
-// Every module keeps a flag (false: no error pending), a message of fixed
-// length (150 characters unless the module says otherwise) and a reset
+// Every module keeps a flag (false: no error pending), a blank-padded
+// message (150 characters unless the module says otherwise; a longer text is
+// kept whole, so the file and line at its end are never lost) and a reset
 // routine, under the names its routines are documented with. One line
 // declares all three:
 //
@@ -23,19 +24,19 @@
 
 namespace LTCX_Error {
 
-// Sets the flag and stores the message, padded or cut to the length the
-// module gave it. Returns false, so a failure site reads
+// Sets the flag and stores the whole message, padded with blanks to the
+// length the module gave it. Returns false, so a failure site reads
 // `return Set_Error(...)` in a routine that returns bool.
 inline bool Set_Error(bool& flag, std::string& mess, std::string_view text) {
     flag = true;
-    LTCX_Text::Store_Text(mess, text);
+    LTCX_Text::Store_Whole_Text(mess, text);
     return false;
 }
 
-// Clears the flag and blanks the message.
-inline void Reset_Error(bool& flag, std::string& mess) {
+// Clears the flag and blanks the message, back to `length` characters.
+inline void Reset_Error(bool& flag, std::string& mess, std::size_t length) {
     flag = false;
-    mess.assign(mess.size(), ' ');
+    mess.assign(length, ' ');
 }
 
 }  // namespace LTCX_Error
@@ -45,6 +46,6 @@ inline void Reset_Error(bool& flag, std::string& mess) {
 #define LTCX_MODULE_ERR_STATE_N(flag, mess, reset, length)                    \
     inline bool flag = false;                                                  \
     inline std::string mess = std::string(length, ' ');                       \
-    inline void reset() { ::LTCX_Error::Reset_Error(flag, mess); }
+    inline void reset() { ::LTCX_Error::Reset_Error(flag, mess, length); }
 
 #define LTCX_MODULE_ERR_STATE(flag, mess, reset) LTCX_MODULE_ERR_STATE_N(flag, mess, reset, 150)

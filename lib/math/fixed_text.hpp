@@ -28,6 +28,14 @@ inline void Store_Text(std::string& t, std::string_view s) {
     t.replace(k, n - k, n - k, ' ');
 }
 
+// Stores the whole of s into t, padded with blanks to the current length of
+// t when shorter: for texts that must never lose their end (messages, paths).
+inline void Store_Whole_Text(std::string& t, std::string_view s) {
+    const std::size_t n = t.size();
+    t.assign(s);
+    if (t.size() < n) t.append(n - t.size(), ' ');
+}
+
 // Position (from 1) of the last non-blank character; 0 for an all-blank text.
 inline std::size_t Len_Trim(std::string_view s) {
     std::size_t n = s.size();

@@ -76,7 +76,10 @@ int Decode_Field(char c) { return Field_Codes[static_cast<unsigned char>(c)]; }
 void Add_Report_Line(std::string_view text) {
     auto& st = FindFMT_State;
     if (st.report_count >= int(st.report.size())) return;
-    st.report[st.report_count++] = Fixed_Text(text, FindFMT_Report_Length);
+    // Padded, never cut: a report line names the file and the line.
+    std::string& l = st.report[st.report_count++];
+    l.assign(FindFMT_Report_Length, ' ');
+    LTCX_Text::Store_Whole_Text(l, text);
 }
 
 void Please_Check() {

@@ -114,11 +114,11 @@ void Split_File_Name(std::string_view name, std::string& file_name, std::string&
     name = LTCX_Text::Trimmed(name);
     const std::size_t k = name.find_last_of("/\\");
     if (k == std::string_view::npos) {
-        file_name = Cut(name, 512);
+        file_name = std::string(name);
         file_path = ".\\";
     } else {
-        file_name = Cut(name.substr(k + 1), 512);
-        file_path = Cut(name.substr(0, k + 1), 512);
+        file_name = std::string(name.substr(k + 1));
+        file_path = std::string(name.substr(0, k + 1));
     }
 }
 

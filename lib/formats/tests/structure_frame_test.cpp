@@ -128,7 +128,7 @@ TEST(StructureFrame, EmptyListReceivesTheLinesAndReadersSee132Characters) {
     ASSERT_FALSE(ERR_Files) << Message();
     EXPECT_FLOAT_EQ(s.cell.lengths[0], 5.6402f);
     ASSERT_EQ(list.nlines, 3);
-    EXPECT_EQ(list.line[0], long_cell.substr(0, 132));
+    EXPECT_EQ(list.line[0], long_cell);  // the caller's list keeps whole lines
     EXPECT_EQ(list.line[2], "ATOM Na1 Na 0 0 0");
 
     // A caller's own list with the long line is cut for the readers only.
