@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     GQuillane::Job_Settings b;
     Korvel_Fuzz::Check(GQuillane::Parse_Control_File(written, b, error), "written file refused");
-    Korvel_Fuzz::Check(b.title == a.title && b.input_file == a.input_file && b.code == a.code.substr(0, 40) &&
+    Korvel_Fuzz::Check(b.title == a.title && b.input_file == a.input_file && b.code == a.code &&
                            b.space_group == a.space_group && b.twin_name == a.twin_name &&
                            b.diffractometer == a.diffractometer && b.domain_group == a.domain_group,
                        "a text changed");

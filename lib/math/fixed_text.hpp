@@ -28,6 +28,14 @@ inline void Store_Text(std::string& t, std::string_view s) {
     t.replace(k, n - k, n - k, ' ');
 }
 
+// The whole text, padded with blanks to at least n characters: the field
+// of a message, a file name or a report line, which must never lose its end.
+inline std::string Padded_Text(std::string_view s, std::size_t n) {
+    std::string out(s);
+    if (out.size() < n) out.append(n - out.size(), ' ');
+    return out;
+}
+
 // Stores the whole of s into t, padded with blanks to the current length of
 // t when shorter: for texts that must never lose their end (messages, paths).
 inline void Store_Whole_Text(std::string& t, std::string_view s) {

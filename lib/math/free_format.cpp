@@ -77,9 +77,7 @@ void Add_Report_Line(std::string_view text) {
     auto& st = FindFMT_State;
     if (st.report_count >= int(st.report.size())) return;
     // Padded, never cut: a report line names the file and the line.
-    std::string& l = st.report[st.report_count++];
-    l.assign(FindFMT_Report_Length, ' ');
-    LTCX_Text::Store_Whole_Text(l, text);
+    st.report[st.report_count++] = LTCX_Text::Padded_Text(text, FindFMT_Report_Length);
 }
 
 void Please_Check() {
