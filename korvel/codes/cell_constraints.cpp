@@ -95,11 +95,12 @@ void CELL_CONSTRAINTS(Job_State& job, int phase, int pattern, int* counter) {
         auto& st = LTCX_String_Utilities::FindFMT_State;
         st.code = 100;
         st.report_count = 2;
-        st.report[0] = LTCX_Text::Fixed_Text(" => Impossible cell of phase " + std::to_string(phase) + " in pattern " +
-                                                 std::to_string(pattern),
-                                             LTCX_String_Utilities::FindFMT_Report_Length);
-        st.report[1] = LTCX_Text::Fixed_Text(" => " + std::string(LTCX_Text::Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess)),
-                                             LTCX_String_Utilities::FindFMT_Report_Length);
+        st.report[0] = LTCX_Text::Padded_Text(" => Impossible cell of phase " + std::to_string(phase) +
+                                                  " in pattern " + std::to_string(pattern),
+                                              LTCX_String_Utilities::FindFMT_Report_Length);
+        st.report[1] = LTCX_Text::Padded_Text(
+            " => " + std::string(LTCX_Text::Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess)),
+            LTCX_String_Utilities::FindFMT_Report_Length);
         return;
     }
     auto& g = job.codes.Working_Metric;

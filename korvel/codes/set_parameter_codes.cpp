@@ -33,10 +33,11 @@ void Code_Error(float code, int max_param) {
     auto& st = LTCX_String_Utilities::FindFMT_State;
     st.code = 100;
     st.report_count = 2;
-    st.report[0] = LTCX_Text::Fixed_Text("                        Error in a code: " + List_Real(code),
+    st.report[0] = LTCX_Text::Padded_Text("                        Error in a code: " + List_Real(code),
                                           LTCX_String_Utilities::FindFMT_Report_Length);
-    st.report[1] = LTCX_Text::Fixed_Text("    The maximum number of parameters is:  " + std::to_string(max_param),
-                                          LTCX_String_Utilities::FindFMT_Report_Length);
+    st.report[1] =
+        LTCX_Text::Padded_Text("    The maximum number of parameters is:  " + std::to_string(max_param),
+                               LTCX_String_Utilities::FindFMT_Report_Length);
 }
 
 // One slot: number and multiplier apart; the first slot with a positive

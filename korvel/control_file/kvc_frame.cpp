@@ -15,8 +15,6 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-constexpr std::size_t Line_Length = 512;
-
 // In place: the data lines are adjusted without a new string each.
 void Left_Adjust(std::string& line) {
     const std::size_t lead = line.find_first_not_of(' ');
@@ -41,7 +39,6 @@ bool Kvc_Lines::Raw(std::string& line) {
         return false;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > Line_Length) line.resize(Line_Length);
     if (line.find("==> Current R_Bragg for Pattern#") != std::string::npos) bragg_r_lines_.push_back(line);
     ++FindFMT_State.line_count;
     if (echo_ && *echo_) *echo_ << Trimmed(line) << '\n';
@@ -85,7 +82,7 @@ bool Kvc_Lines::Fail_Code(int code, std::initializer_list<std::string> lines) {
     st.report_count = 0;
     for (const std::string& text : lines)
         if (st.report_count < int(st.report.size()))
-            st.report[std::size_t(st.report_count++)] = Fixed_Text(text, FindFMT_Report_Length);
+            st.report[std::size_t(st.report_count++)] = LTCX_Text::Padded_Text(text, FindFMT_Report_Length);
     Add_Place_Line();
     return false;
 }
@@ -100,8 +97,8 @@ bool Kvc_Lines::Fail_Field(int code, std::string_view line, int position) {
 void Kvc_Lines::Add_Place_Line() {
     auto& st = FindFMT_State;
     if (st.report_count >= int(st.report.size())) return;
-    st.report[std::size_t(st.report_count++)] =
-        Fixed_Text(" => Control file: " + file_ + ", line " + std::to_string(st.line_count), FindFMT_Report_Length);
+    st.report[std::size_t(st.report_count++)] = LTCX_Text::Padded_Text(
+        " => Control file: " + file_ + ", line " + std::to_string(st.line_count), FindFMT_Report_Length);
 }
 
 void Split_Data_Name(std::string_view text, std::string& name, std::string& ext) {

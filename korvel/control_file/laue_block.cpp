@@ -23,7 +23,6 @@ using LTCX_Text::Trimmed;
 
 namespace {
 
-constexpr std::size_t Laue_Name_Length = 80;
 constexpr int Max_Histogram_Points = 360;
 
 // Entries of PATTERN_GLOBALS the block uses.
@@ -34,10 +33,8 @@ bool Is_File(const std::string& name) {
     return std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec);
 }
 
-// The line as a text of 80 characters, shifted left, without trailing blanks.
-std::string Name_Line(const std::string& line) {
-    return std::string(LTCX_Text::Stripped(LTCX_Text::Fixed_Text(line, Laue_Name_Length)));
-}
+// The line shifted left, without trailing blanks: a file name of any length.
+std::string Name_Line(const std::string& line) { return std::string(LTCX_Text::Stripped(line)); }
 bool Is_Comment(const std::string& s) { return !s.empty() && (s[0] == '!' || s[0] == '#'); }
 
 struct Laue_Reading {

@@ -35,10 +35,11 @@ void Fail(std::initializer_list<std::string> lines, const std::string& name, int
     st.report_count = 0;
     for (const std::string& text : lines)
         if (st.report_count < int(st.report.size()))
-            st.report[std::size_t(st.report_count++)] = Fixed_Text(text, FindFMT_Report_Length);
+            st.report[std::size_t(st.report_count++)] = LTCX_Text::Padded_Text(text, FindFMT_Report_Length);
     if (with_place && st.report_count < int(st.report.size()))
-        st.report[std::size_t(st.report_count++)] = Fixed_Text(
-            " => Profile-points file: " + name + ", line " + std::to_string(line_number), FindFMT_Report_Length);
+        st.report[std::size_t(st.report_count++)] = LTCX_Text::Padded_Text(
+            " => Profile-points file: " + name + ", line " + std::to_string(line_number),
+            FindFMT_Report_Length);
 }
 
 std::string Message(const SF::Spr_Read_Result& r) {

@@ -450,7 +450,7 @@ void Write_Plot_Range(Writer& w) {
 void Write_Error(const std::string& text) {
     auto& st = FindFMT_State;
     st.code = 100;
-    st.report[0] = LTCX_Text::Fixed_Text(text, LTCX_String_Utilities::FindFMT_Report_Length);
+    st.report[0] = LTCX_Text::Padded_Text(text, LTCX_String_Utilities::FindFMT_Report_Length);
     st.report_count = 1;
 }
 

@@ -163,7 +163,6 @@ std::string Plot_Caption(const Job_State& job, int counter) {
                   Fmt_F(chi2, 10, 3) + name;
     else
         caption = "Cycle:" + Fmt_I(counter, 3) + "     Chi2:" + Fmt_F(chi2, 10, 3) + name;
-    if (caption.size() > 120) caption.resize(120);
     return caption;
 }
 

@@ -15,7 +15,6 @@ using LTCX_Text::Stripped;
 std::string Stop_File_Path(char dir_sep) {
     const char* k = std::getenv("KORVEL");
     std::string folder = k ? std::string(LTCX_Text::Trimmed(k)) : std::string();
-    if (folder.size() > 256) folder.resize(256);
     if (Stripped(folder).empty()) return "korvel.tmp";
     return folder + dir_sep + "korvel.tmp";
 }

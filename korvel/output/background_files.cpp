@@ -22,7 +22,7 @@ using LTCX_Format::Put_I;
 namespace {
 
 // Names are written in their full field, trailing blanks included.
-std::string Full_Name(const std::string& s) { return LTCX_Text::Fixed_Text(s, File_Name_Length); }
+std::string Full_Name(const std::string& s) { return LTCX_Text::Padded_Text(s, File_Name_Length); }
 
 void Open_Channel(Job_State& job, int code, int n) {
     OPEN_RUN_FILE(job, code, n, 1);

@@ -49,7 +49,6 @@ struct Irf_Reader {
     bool Fail(std::string_view what) {
         std::string text = " => " + std::string(what) + " -> Resolution file: " + name + ", line " +
                            std::to_string(lines.Number());
-        if (text.size() > 512) text.resize(512);
         job.run.RUN_ERROR = true;
         job.run.RUN_ERROR_TEXT = text;
         return false;

@@ -95,7 +95,7 @@ void WRITE_IO_OPTIONS_HEADER(Job_State& job) {
         }
         const std::string name = std::string(Trimmed(job.shell.CODEFIL[std::size_t(n)])) +
                                  std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)]));
-        r << LTCX_Text::Fixed_Text(name, 512);
+        r << LTCX_Text::Padded_Text(name, 512);
         ++on_line;
     }
     r << '\n';

@@ -64,7 +64,6 @@ std::string Message_Values_Line(std::string_view text, int ivalue, float rvalue,
         default: tail.reset(); break;
     }
     if (tail) line += " " + std::string(Trimmed(*tail));
-    if (line.size() > 132) line.resize(132);
     return std::string(Trimmed(line));
 }
 
@@ -94,9 +93,8 @@ void ERROR_BOX(Job_State& job, std::string_view text, std::optional<std::string_
 }
 
 void OPEN_ERROR_TEXT(Job_State& job, int channel) {
-    std::string text = " => Error opening file: " + std::string(Trimmed(job.run.RUN_FILE_NAME)) + " Unit:" +
-                       Fmt_I(channel, 2);
-    if (text.size() > 512) text.resize(512);
+    std::string text = " => Error opening file: " + std::string(Trimmed(job.run.RUN_FILE_NAME)) +
+                       " Unit:" + Fmt_I(channel, 2);
     job.run.RUN_ERROR = true;
     job.run.RUN_ERROR_TEXT = std::string(Trimmed(text));
 }

@@ -233,7 +233,7 @@ public:
     // Tries one name on the code's channel (or `channel`).
     bool Try(const std::string& name, int channel = 0) {
         if (channel == 0) channel = row_.channel;
-        job_.run.RUN_FILE_NAME = name.size() > 512 ? name.substr(0, 512) : name;
+        job_.run.RUN_FILE_NAME = name;
         job_.run.RUN_FILE_CHANNEL = channel;
         job_.run.files.Close(channel, true);
         auto file = std::make_unique<Run_Channel>(name, Channel_Kind(row_));
@@ -243,9 +243,8 @@ public:
         return true;
     }
 
-    // The error of the codes with their own message (composed in 132 characters).
+    // The error of the codes with their own message, whole: it names the file.
     void Fail(std::string text) {
-        if (text.size() > 132) text.resize(132);
         job_.run.RUN_ERROR = true;
         job_.run.RUN_ERROR_TEXT = std::string(Trimmed(text));
     }
@@ -354,7 +353,6 @@ void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index, std::option
             const std::string name = has_pattern ? std::string(Trimmed(shell.IRF_FILE_NAME[std::size_t(pattern)])) : "";
             if (!open.Try(name)) {
                 std::string text = "Error opening Instrumental Resolution File: " + name;
-                if (text.size() > 512) text.resize(512);
                 run.RUN_ERROR = true;
                 run.RUN_ERROR_TEXT = text;
             }
@@ -391,7 +389,6 @@ void CLOSE_RUN_FILE(Job_State& job, int channel) {
     const std::string name = file->Name();
     if (!job.run.files.Close(channel, true)) {
         std::string text = " => Error writing file: " + name + " Unit:" + Fmt_I(channel, 2);
-        if (text.size() > 512) text.resize(512);
         job.run.RUN_ERROR = true;
         job.run.RUN_ERROR_TEXT = text;
     }

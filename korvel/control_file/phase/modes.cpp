@@ -36,7 +36,8 @@ bool Append(std::string_view text) {
         st.report[std::size_t(room - 2)] = st.report[std::size_t(room - 1)];
         st.report_count = room - 1;
     }
-    st.report[std::size_t(st.report_count++)] = Fixed_Text(text, LTCX_String_Utilities::FindFMT_Report_Length);
+    st.report[std::size_t(st.report_count++)] =
+        LTCX_Text::Padded_Text(text, LTCX_String_Utilities::FindFMT_Report_Length);
     return false;
 }
 
