@@ -197,7 +197,6 @@ void gestion_des_erreurs(Session& s, std::string_view file, const std::string* m
     const std::string name = Trim(file);
     std::string text = message ? Trim(*message) : std::string("! Problem !");
     std::string title = message ? "Spectrel message: ERROR in file " + name : "Spectrel message:" + name;
-    if (title.size() > 128) title.resize(128);
     st.message_answer =
         int(s.kit.Show_Message_Box({text, title, LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Exclamation, 1}));
     if (st.log_file_on) {

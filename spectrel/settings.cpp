@@ -21,8 +21,6 @@ namespace Spectrel {
 
 namespace {
 
-constexpr std::size_t Line_Width = 132;
-
 std::string Lower(std::string_view t) {
     std::string r(t);
     for (char& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -40,7 +38,6 @@ std::string Left(std::string_view t) {
 bool Settings_Line(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > Line_Width) line.resize(Line_Width);
     // The files are written in Latin-1; the texts are held as UTF-8.
     line = LTCX_Latin1::File_Text_To_Utf8(line);
     return true;

@@ -60,7 +60,7 @@ void read_dimensions(Session& s) {
                 }
                 std::string line;
                 if (std::getline(dir, line)) {
-                    const std::string d = Strip(line.substr(0, std::min<std::size_t>(line.size(), 132)));
+                    const std::string d = Strip(line);
                     if (!d.empty()) st.working_directory = With_Separator(d);
                 }
                 st.settings_file = st.working_directory + "spectrel.set";
@@ -120,7 +120,7 @@ void get_tkr_working_directory(Session& s) {
     if (!in) return;
     std::string line;
     while (std::getline(in, line)) {
-        const std::string t = Strip(line.substr(0, std::min<std::size_t>(line.size(), 256)));
+        const std::string t = Strip(line);
         const std::size_t at = t.find("LastDirectory =");
         if (at == std::string::npos) continue;
         const std::string d = Strip(std::string_view(t).substr(at + 15));

@@ -28,7 +28,7 @@ std::string Joined(const std::vector<std::string>& argv) {
 void Start_Remembered(Session& s, const std::vector<std::string>& argv) {
     Spectrel_Params& st = s.st;
     st.redo_arguments = argv, st.redo_folder = st.working_directory;
-    st.last_command = Joined(argv).substr(0, 256);
+    st.last_command = Joined(argv);
     update_toolbar_redo(s, st.last_command);
     st.redo_refinement = st.redo_copy = false;
     const auto r = LTCX_Process::Start_Program(argv, LTCX_Process::Wait_Mode::No_Wait, {}, st.working_directory);

@@ -207,7 +207,6 @@ void update_toolbar_redo(Session& s, std::string_view command) {
         return;
     }
     std::string tip = "REDO command: " + c;
-    if (tip.size() > 128) tip.resize(128);
     s.kit.Set_Toolbar_Button(2023, Button_State::Shown, tip);
 }
 

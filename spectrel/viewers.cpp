@@ -166,7 +166,7 @@ void launch_browser(Session& s, std::string_view key) {
     for (const Page& p : Pages)
         if (k == p.key) target = p.address;
     for (const char* doc : {"Korvel_news.htm", "spectrel_news.htm", "kv_frame.htm", "irvenna.htm", "quillane.htm"})
-        if (k == doc) target = (LTCX_Files::To_Path(Trim(st.korvel_directory)) / "docs" / doc).string().substr(0, 256);
+        if (k == doc) target = (LTCX_Files::To_Path(Trim(st.korvel_directory)) / "docs" / doc).string();
     Start(s, program, target);
 }
 

@@ -111,7 +111,7 @@ void Write_Preferences(S_State& s, int& ierr, std::string& message, std::string_
     o << Trim_Right(c.Suite_Folder) << '\n';
     for (const std::string* t : {&c.Text_Editor, &c.Web_Browser, &c.PDF_Reader, &c.CIF_Viewer, &c.PS_Viewer,
                                  &c.Compression_Program})
-        o << Fixed_Text(*t, 200) << '\n';
+        o << LTCX_Text::Padded_Text(*t, 200) << '\n';
     o << Trim(c.Korvel_Exe) << '\n';
     o << Trim(c.Console_Prefix) << '\n';
     o << "<-- Profile Data Preferences -->\n";
@@ -268,11 +268,11 @@ void Read_Preferences(S_State& s, std::istream& in, int& ierr, std::string& mess
         for (std::string* v : {&read.Text_Editor, &read.Web_Browser, &read.PDF_Reader, &read.CIF_Viewer,
                                &read.PS_Viewer, &read.Compression_Program}) {
             if (!r.Text(t)) return env_fail();
-            *v = Trim_Right(Fixed_Text(t, 200));
+            *v = Trim_Right(t);
         }
         if (!r.Text(t)) return env_fail();
         if (t.find("kv2k") != std::string::npos)
-            read.Korvel_Exe = Trim_Right(Fixed_Text(Trim(t), 30));
+            read.Korvel_Exe = Trim(t);
         else
             r.Back();
         if (!r.Text(t)) return env_fail();

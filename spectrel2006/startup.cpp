@@ -216,7 +216,7 @@ void Update_Recent_Files(Kit& kit, const S_State& s) {
             kit.Set_Menu_Text(ids[k], head + "<Empty>");
             kit.Set_Menu_Enabled(ids[k], false);
         } else {
-            kit.Set_Menu_Text(ids[k], (head + e).substr(0, 203));
+            kit.Set_Menu_Text(ids[k], head + e);
             kit.Set_Menu_Enabled(ids[k], true);
         }
     }

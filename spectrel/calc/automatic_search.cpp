@@ -204,7 +204,6 @@ void automatic_search(Session& s) {
         Data_File_Features& d = st.data_file[std::size_t(p - 1)];
         d.format = 1, d.file_name = "peaks.aps";
         d.path_name = In_Working_Folder(st, "peak.aps").string();
-        if (d.path_name.size() > 256) d.path_name.resize(256);
         st.pattern[std::size_t(p - 1)] = st.set_pattern[std::size_t(p - 1)] = Pattern_Features{Green, 1, 0.0f, 4, 1};
         st.nb_peaks = npeaks;
         write_peaks_window(s, npeaks);

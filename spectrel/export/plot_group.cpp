@@ -128,7 +128,7 @@ std::string Value_Of(const std::string& line) {
     std::string v = c == std::string::npos ? line : line.substr(c + 1);
     return std::string(LTCX_Text::Trimmed(v));
 }
-std::string Left(std::string_view v) { return std::string(LTCX_Text::Stripped(v)).substr(0, 256); }
+std::string Left(std::string_view v) { return std::string(LTCX_Text::Stripped(v)); }
 // A file name: quoted or not, the whole value, so that a name holding
 // blanks reads back as it was written.
 std::string Name_Value(std::string_view v) {
@@ -171,7 +171,6 @@ struct Reader {
         if (!std::getline(in, line)) return false;
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > 132) line.resize(132);
         return true;
     }
     // A stop: the read fails, naming the file and the line.
@@ -434,7 +433,8 @@ struct Reader {
                 if (!Pattern_Number()) return false;
                 g.plot_name = Name_Value(v);
                 if (g.plot_name.empty()) return Stop("! Unreadable FILE NAME !"), false;
-                At(st.data_file, n).file_name = (std::string(LTCX_Text::Trimmed(st.working_directory)) + g.plot_name).substr(0, 256);
+                At(st.data_file, n).file_name =
+                    std::string(LTCX_Text::Trimmed(st.working_directory)) + g.plot_name;
             }
         } else if (is("NUMBER OF PATTERNS")) {
             if (!Integers(v, 1, i)) return Stop("! Unreadable NUMBER OF PATTERNS !"), false;

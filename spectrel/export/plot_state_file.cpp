@@ -123,12 +123,15 @@ void save_as_spx(Session& s) {
         std::string slot_name, slot_folder;
         Split_Name(Value(st.data_file, i).file_name, slot_name, slot_folder);
         const std::string q = Quoted(slot_name);
-        w << "  " << LTCX_Text::Fixed_Text(q, q.size() <= 24 ? 24 : 48) << ' ' << Fmt_I(Value(st.data_file, i).format, 4) << "  "
-          << Fmt_A(get_rgb_color(plot.current_color), 16) << "  " << Fmt_I(plot.current_marker_type, 6) << "        "
-          << Fmt_F(plot.current_marker_size, 5, 2) << "        " << Fmt_I(plot.current_style, 3) << "        "
-          << Fmt_I(plot.current_pen_width, 3) << "        " << Quoted(Value(st.data_file, i).label) << "     "
-          << Fmt_F(Value(st.total_coef_mult_X, i, 1.0), 15, 5) << Fmt_F(Value(st.total_coef_mult_Y, i, 1.0), 15, 5)
-          << Fmt_F(Value(st.total_offset_X, i, 0.0), 15, 5) << Fmt_F(Value(st.total_offset_Y, i, 0.0), 15, 5) << '\n';
+        w << "  " << LTCX_Text::Padded_Text(q, q.size() <= 24 ? 24 : 48) << ' '
+          << Fmt_I(Value(st.data_file, i).format, 4) << "  " << Fmt_A(get_rgb_color(plot.current_color), 16)
+          << "  " << Fmt_I(plot.current_marker_type, 6) << "        " << Fmt_F(plot.current_marker_size, 5, 2)
+          << "        " << Fmt_I(plot.current_style, 3) << "        " << Fmt_I(plot.current_pen_width, 3)
+          << "        " << Quoted(Value(st.data_file, i).label) << "     "
+          << Fmt_F(Value(st.total_coef_mult_X, i, 1.0), 15, 5)
+          << Fmt_F(Value(st.total_coef_mult_Y, i, 1.0), 15, 5)
+          << Fmt_F(Value(st.total_offset_X, i, 0.0), 15, 5) << Fmt_F(Value(st.total_offset_Y, i, 0.0), 15, 5)
+          << '\n';
     }
     w << std::string(180, '-') << '\n' << "[COLORS]:\n";
     const char* colour_labels[9] = {"   main title             :  ", "   X legend               :  ",
@@ -292,7 +295,7 @@ void lecture_fichier_spx(Session& s) {
         }
         const int k = ++st.nb_patterns;
         Data_File_Features& f = At(st.data_file, k);
-        f.file_name = (Trim(st.working_directory) + Trim(w[0])).substr(0, 256);
+        f.file_name = Trim(st.working_directory) + Trim(w[0]);
         f.format = n[0];
         f.label = w[7];
         st.list_file_names.push_back(f.file_name);
@@ -310,7 +313,7 @@ void lecture_fichier_spx(Session& s) {
     st.nb_plotted = st.nb_patterns;
     st.trace_pattern.assign(std::size_t(st.nb_patterns), true);
     if (skipped)
-        Box(s, (" !! Increase Max_Patterns in " + Trim(st.settings_file) + " to plot all the data files !!").substr(0, 128),
+        Box(s, " !! Increase Max_Patterns in " + Trim(st.settings_file) + " to plot all the data files !!",
             "Spectrel message: ");
     if (st.nb_patterns == 0) return void(st.read_ok = false);
     if (!next("separator")) return;  // the colours and fonts are optional after the list

@@ -90,9 +90,9 @@ bool Choose_Jobs(Session& s, bool tof, std::vector<Job>& jobs) {
         std::string name = LTCX_Files::To_Path(d.path).string();
         const std::size_t dot = name.find_last_of('.'), slash = name.find_last_of("/\\");
         if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
-        q.job_name = name.substr(0, 132);
+        q.job_name = name;
     } else {
-        q.job_name = chosen.stem().string().substr(0, 132);
+        q.job_name = chosen.stem().string();
     }
     st.fit_from_file = true;
     st.fit_file_cw = !tof, st.fit_file_tof = tof;

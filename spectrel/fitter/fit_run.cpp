@@ -60,7 +60,7 @@ std::string Fit_Data(const Spectrel_Params& st) {
 }
 std::string Job_Name(const Spectrel_Params& st, const std::string& data, const char* plain) {
     const std::size_t dot = data.find_last_of('.'), sep = data.find_last_of("/\\");
-    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) return data.substr(0, dot).substr(0, 132);
+    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) return data.substr(0, dot);
     return (LTCX_Files::To_Path(st.working_directory) / plain).string();
 }
 

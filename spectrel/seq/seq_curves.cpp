@@ -38,7 +38,6 @@ bool Seq_Line(std::istream& in, std::string& line, int& number) {
     if (!std::getline(in, line)) return false;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 256) line.resize(256);
     return true;
 }
 
@@ -266,7 +265,8 @@ void dialog_box_select_files_seq(Session& s, int n) {
     d.items.push_back(std::move(legend));
     d.items.push_back(Placed_Item(K::OK, n + 5, "OK", x, y += 20));
     d.items.push_back(Placed_Item(K::Cancel, n + 6, "Cancel", x + 50, y));
-    d.form = 9191, d.title = ("SEQ file: " + Trim(std::filesystem::path(Trim(st.file_name)).filename().string())).substr(0, 128);
+    d.form = 9191,
+    d.title = "SEQ file: " + Trim(std::filesystem::path(Trim(st.file_name)).filename().string());
     d.width = 100 * columns + 50, d.height = y + 25;
     d.built = true;
     if (dialog_box(s, d) != 1) {

@@ -20,11 +20,10 @@ namespace {
 std::string Trim(std::string_view t) { return std::string(LTCX_Text::Trimmed(t)); }
 std::string Strip(std::string_view t) { return std::string(LTCX_Text::Stripped(t)); }
 
-// Lines of at most 256 characters, without a carriage return.
+// Whole lines (a file name keeps its end), without a carriage return.
 bool Next_Line(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 256) line.resize(256);
     return true;
 }
 

@@ -84,7 +84,6 @@ bool Write_Combined(Session& s, const Result_Kind& k, const std::string& combine
             std::string line;
             while (std::getline(in, line)) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (line.size() > 256) line.resize(256);
                 o << Trim(line) << '\n';
             }
         }
@@ -205,7 +204,7 @@ void run_kv_seq(Session& s) {
         Box(s, name + " script file has been created.", Seq_Title);
     }
     if (!st.seq_run) return;
-    st.last_command = Seq_Script_Line(arguments).substr(0, 256);
+    st.last_command = Seq_Script_Line(arguments);
     st.redo_arguments = arguments, st.redo_folder = st.working_directory;
     // The copy of a refinement's .new file belongs to that refinement.
     st.redo_refinement = st.redo_copy = false;

@@ -66,8 +66,7 @@ void get_dernier_fichier_kvc(Session& s) {
     if (!Get_Line(in, line2)) return;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     s.run.job_code = Trim(Left(line2));
-    if (st.korvel_program.find(".lnk") == std::string::npos)
-        st.kvc_file = (folder + s.run.job_code + ".kvc").substr(0, 256);
+    if (st.korvel_program.find(".lnk") == std::string::npos) st.kvc_file = folder + s.run.job_code + ".kvc";
     st.file_read_ok = true;
     st.file_name = Profile_Of(s, st.kvc_file);
     s.run.last_prf_file = st.file_name;

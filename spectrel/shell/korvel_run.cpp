@@ -138,7 +138,7 @@ void run_korvel(Session& s) {
     } else if (ext != "kvc") {
         // The .kvc named in the message is the file used.
         const std::string kvc = st.kvc_file.substr(0, st.kvc_file.size() - 3) + "KVC";
-        Message(s, ("Incorrect Korvel input file: the corresponding " + kvc.substr(0, kvc.size() - 3)).substr(0, 235) +
+        Message(s, "Incorrect Korvel input file: the corresponding " + kvc.substr(0, kvc.size() - 3) +
                        "KVC file will be used");
         st.kvc_file = Exists(folder + kvc) ? kvc : code + ".kvc";
     }

@@ -90,7 +90,7 @@ void read_run_programs(Session& s, std::istream* in) {
             }
             command = Left(command);
             std::erase(command, '"');
-            command = command.substr(0, 256), comment = comment.substr(0, 256), kind = kind.substr(0, 256);
+            comment = comment.substr(0, 256), kind = kind.substr(0, 256);
             if (l_case(command).find(".lnk") != std::string::npos) {
                 Refuse(s, number, line, "A shortcut (.lnk) is not a program");
                 break;

@@ -24,7 +24,7 @@ std::string Unquoted(std::string_view t) {
 std::string Command_Text(const std::vector<std::string>& argv) {
     std::string line;
     for (const std::string& a : argv) line += (line.empty() ? "\"" + a + "\"" : " \"" + a + "\"");
-    return line.substr(0, 256);
+    return line;
 }
 
 

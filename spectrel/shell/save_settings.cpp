@@ -369,8 +369,7 @@ void save_spectrel_setup(Session& s) {
         if (out.Commit()) {
             const std::size_t p = file.find("spectrel.set");
             st.message_text = "Spectrel.set file has been saved in " +
-                              (p == std::string::npos ? std::string() : file.substr(0, std::min<std::size_t>(p, 220))) +
-                              " folder.";
+                              (p == std::string::npos ? std::string() : file.substr(0, p)) + " folder.";
             Box(s, Trim(st.message_text), "Save Spectrel settings: ");
             return;
         }

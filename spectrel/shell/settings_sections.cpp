@@ -495,7 +495,7 @@ void read_instrument_sections(Session& s, std::istream& in, const Section_Search
         }
         int i = 0;
         if (w.size() >= 2 && Int_Of(w[0], i)) {
-            v.my_irf_file = Left(w[1].substr(0, 132));
+            v.my_irf_file = Left(w[1]);
             std::error_code ec;
             if (!v.my_irf_file.empty() && report_errors &&
                 !std::filesystem::exists(LTCX_Files::To_Path(v.my_irf_file), ec)) {

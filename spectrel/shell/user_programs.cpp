@@ -35,7 +35,7 @@ bool Start(Session& s, const std::vector<std::string>& argv, bool wait, const st
 
 void Remember(Session& s, const std::string& command, const std::vector<std::string>& argv) {
     Spectrel_Params& st = s.st;
-    st.last_command = command.substr(0, 256);
+    st.last_command = command;
     st.redo_arguments = argv, st.redo_folder = st.working_directory;
     st.redo_refinement = st.redo_copy = false;
     update_toolbar_redo(s, st.last_command);

@@ -188,7 +188,6 @@ void Background_Detection(Kit& kit, S_State& s, bool& error, std::string& messag
 bool Detect_Peaks_For_Fitting(Kit& kit, S_State& s, std::string& message) {
     bool error = true;
     Peak_Detection(kit, s, error, message);
-    if (message.size() > 80) message.resize(80);
     // A full table still leaves its first 400 peaks to fit.
     return !error || s.fit.Picked_Peak_Count > 0;
 }

@@ -26,7 +26,6 @@ const char* const Too_Low = " The number of determined background points is too 
 
 void Fail(Peak_Search_Work& w, std::string text) {
     w.Err_Search = true;
-    if (text.size() > 120) text.resize(120);
     w.Err_Search_Mess = std::move(text);
 }
 

@@ -133,9 +133,7 @@ void Delete_Profiles(Kit& kit, S_State& s) {
                 list += Trim(st.Info(i).file_name) + "\r";
             }
         if (count == 0) break;
-        if (list.size() > 500) list.resize(500);
         std::string text = "The following profiles will be delete:\r\r" + list + "\rAre you sure?";
-        if (text.size() > 500) text.resize(500);
         LTCX_UI::Message_Box box{text, "Warning", LTCX_UI::Buttons::Yes_No, LTCX_UI::Icon::Question, 2};
         if (kit.Show_Message_Box(box) != LTCX_UI::Answer::Yes) continue;
         kit.Form_Select(138);

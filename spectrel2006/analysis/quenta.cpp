@@ -442,7 +442,6 @@ void Run_Quenta(Kit& kit, S_State& s, int& status) {
 
     // 11, 12.
     std::string final_msg = Trim_Right(text) + eol + " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
-    if (final_msg.size() > 256) final_msg.resize(256);
     Show_Info_Message(kit, s.messages, final_msg);
     if (w.Nonfinite || !std::isfinite(w.Fit_Chi2) || final_msg.find("NaN") != std::string::npos) {
         Show_Info_Message(kit, s.messages,

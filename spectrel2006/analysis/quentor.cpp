@@ -202,8 +202,8 @@ void Run_Quentor(Kit& kit, S_State& s, bool& error) {
     // 11. The result; a fit that met no number stops before publishing.
     const std::string head = text.substr(0, std::min<std::size_t>(26, text.size()));
     const std::string tail = text.size() > 30 ? Trim(text.substr(30, 226)) : std::string();
-    std::string final_msg = head + Trim_Right(eol) + tail + Trim_Right(eol) + " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
-    if (final_msg.size() > 256) final_msg.resize(256);
+    std::string final_msg =
+        head + Trim_Right(eol) + tail + Trim_Right(eol) + " => Final   Chi2:" + Fmt_F(w.Fit_Chi2, 15, 5);
     Show_Info_Message(kit, s.messages, final_msg);
     if (w.Nonfinite || !std::isfinite(w.Fit_Chi2) || final_msg.find("NaN") != std::string::npos) {
         Show_Info_Message(kit, s.messages,

@@ -245,7 +245,7 @@ void Open_Generic_File(Kit& kit, S_State& s, Generic_Window& w, int& status) {
         status = 1;
         return;
     }
-    Read_By_Extension(kit, s, w, Trim(c.path).substr(0, 255), true, status);
+    Read_By_Extension(kit, s, w, Trim(c.path), true, status);
 }
 
 void Export_Generic_Graphics(Kit& kit, S_State& s, Generic_Window& w, std::string_view kind) {

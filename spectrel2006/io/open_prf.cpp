@@ -8,7 +8,6 @@ void Open_Prf_File(Kit& kit, S_State& s, std::string_view file) {
     using LTCX_Message_Windows::Show_Error_Message;
     Profile_Store& st = s.store;
     std::string name = Trim(file);
-    if (name.size() > 250) name.resize(250);
     const std::size_t nul = name.find('\0');
     if (nul != std::string::npos && nul + 2 == name.size()) name.resize(nul);
     if (name.find('\0') != std::string::npos) {

@@ -584,7 +584,7 @@ struct Dialog_State {
                 kit.Form_Select(117);
             } else {
                 const Profile_Info& info = s.store.Info(st.ProfilePRFactive);
-                kit.Form_Put_Text(1241, info.file_name.substr(0, 250));
+                kit.Form_Put_Text(1241, info.file_name);
                 kit.Form_Put_Text(1240, std::to_string((st.ProfilePRFactive - 1) % 12 + 1));
                 const auto state = info.profile_kind == "MONO" ? LTCX_UI::Field_State::Disabled
                                                                : LTCX_UI::Field_State::Enabled;
@@ -765,7 +765,7 @@ struct Dialog_State {
     void Choose_Program(const Program_Field& f) {
         LTCX_UI::File_Request r;
         r.title = f.title;
-        const std::string start = (s.config.*f.value).substr(0, 180);
+        const std::string start = s.config.*f.value;
         LTCX_UI::File_Choice c;
         if (f.button == 1237) {
             r.folder = start;
