@@ -269,7 +269,7 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
         return Fail(kit, st, "Problem reading Lorentzian/Gaussian size parameter!");
     c.Ls = float(ls), c.Gs = float(gs);
 
-    st.work_folder = Trim(kit.Form_Get_Text(Id::Work_Folder)).substr(0, 255);
+    st.work_folder = Trim(kit.Form_Get_Text(Id::Work_Folder));
     if (!st.work_folder.empty()) {
         // Every file of the state is named in this folder: one that cannot
         // be entered must not send them elsewhere unnoticed.
@@ -277,7 +277,7 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
         std::filesystem::current_path(st.work_folder, ec);
         if (ec) return Fail(kit, st, "The work directory " + st.work_folder + " cannot be used!");
     }
-    std::string profile = Trim(kit.Form_Get_Text(Id::Profile_File)).substr(0, 80);
+    std::string profile = Trim(kit.Form_Get_Text(Id::Profile_File));
     if (profile.empty()) profile = Trim(st.job_code) + "_dunmoor";
     if (profile.find(".dat") == std::string::npos) profile += ".dat";
     st.profile_file = profile;

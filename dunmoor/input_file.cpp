@@ -122,7 +122,7 @@ void Read_Input_File(Dunmoor_State& st) {
         } else if (key == "JOBTYPE") {
             c.radiation = (!text.empty() && (text[0] == 'N' || text[0] == 'n')) ? 1 : 0;
         } else if (key == "POWFILE") {
-            std::string f = Trimmed(text.substr(0, 80));
+            std::string f = Trimmed(text);
             st.profile_file = f.empty() ? Trimmed(st.job_code) + "_dunmoor.dat" : f;
         } else if (key == "REFLIST") {
             st.reflection_list_flag = true;

@@ -88,8 +88,7 @@ std::string Read_VESTA_Path(const std::string& settings_file) {
     LTCX_Structure_Files::Init_Err_Files();
     LTCX_Structure_Files::Get_File_Lines(settings_file, f);
     for (int k = 0; k < f.nlines && std::size_t(k) < f.line.size(); ++k) {
-        std::string line = f.line[std::size_t(k)];
-        if (line.size() > 150) line.resize(150);
+        const std::string& line = f.line[std::size_t(k)];
         if (line.empty() || line[0] == '!' || line[0] == ' ') continue;
         if (line.compare(0, 5, "VESTA") != 0) continue;
         const std::size_t eq = line.find('=');
@@ -121,8 +120,7 @@ std::vector<std::string> VESTA_Words(const std::string& vesta_path) {
 }
 
 void Show_File(LTCX_UI::Kit& kit, GValdris_Data& d, const std::string& extension, const std::string& name) {
-    std::string file = name.empty() ? d.code + "." + extension : name;
-    if (file.size() > 80) file.resize(80);
+    const std::string file = name.empty() ? d.code + "." + extension : name;
     const std::string path = fs::path(file).is_absolute() ? file : Path_In_Work(d, file);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {

@@ -25,16 +25,15 @@ std::string Left(std::string_view s) {
     return p == std::string_view::npos ? std::string() : std::string(LTCX_Text::Trimmed(s.substr(p)));
 }
 
-// The text from column `col` (from 1), left-adjusted, cut to n characters.
-std::string From_Column(std::string_view s, std::size_t col, std::size_t n) {
-    std::string t = s.size() >= col ? Left(s.substr(col - 1)) : std::string();
-    if (t.size() > n) t.resize(n);
-    return std::string(LTCX_Text::Trimmed(t));
+// The text from column `col` (from 1), left-adjusted and whole: a file
+// name or an atom string keeps its end.
+std::string From_Column(std::string_view s, std::size_t col) {
+    return s.size() >= col ? Left(s.substr(col - 1)) : std::string();
 }
 
-std::string After_First_Blank(std::string_view s, std::size_t n) {
+std::string After_First_Blank(std::string_view s) {
     const std::size_t b = s.find(' ');
-    return b == std::string_view::npos ? std::string() : From_Column(s, b + 2, n);
+    return b == std::string_view::npos ? std::string() : From_Column(s, b + 2);
 }
 
 // The first `v.size()` numbers from column `col` on; false when there are
@@ -89,24 +88,24 @@ void Take_File_Lines(LTCX_UI::Kit& kit, GValdris_Data& d) {
         std::string& line = d.lines_read.line[std::size_t(k)];
         line = Left(line);
         if (line.empty() || line[0] == '!' || line[0] == '#') continue;
-        const std::string u = LTCX_String_Utilities::U_Case(line.substr(0, std::min<std::size_t>(line.size(), 140)));
+        const std::string u = LTCX_String_Utilities::U_Case(line);
         const std::string key = First_Word(u);
         if (key == "TITLE") {
-            d.title = From_Column(line, 6, 80);
+            d.title = From_Column(line, 6);
         } else if (key == "CELL") {
-            d.cell = From_Column(u, 5, 130);
+            d.cell = From_Column(u, 5);
         } else if (key == "SPGR") {
-            d.space_group = From_Column(line, 6, 80);
+            d.space_group = From_Column(line, 6);
         } else if (key == "ATOM") {
             if (int(d.atoms.size()) < d.n_atoms)
-                d.atoms.push_back(From_Column(line, 5, 130));
+                d.atoms.push_back(From_Column(line, 5));
             else
                 LTCX_Message_Windows::Show_Info_Message(kit, d.messages,
                                                         "Some atoms have not been read correctly! ... Check the LCF file!");
         } else if (key == "BVPARM" || key == "BVELPAR") {
-            d.parameters.push_back(After_First_Blank(u, 80));
+            d.parameters.push_back(After_First_Blank(u));
         } else if (key == "KVW_CMD") {
-            d.commands.push_back(After_First_Blank(line, 80));
+            d.commands.push_back(After_First_Blank(line));
         } else if (key == "DMAX") {
             std::array<float, 2> v{};
             if (!Reals_From(u, 5, v)) v = {3.2f, 0.0f};
@@ -120,7 +119,7 @@ void Take_File_Lines(LTCX_UI::Kit& kit, GValdris_Data& d) {
         } else if (key == "RESTRAINTS") {
             d.restraints = 1;
         } else if (key == "RESTR_FILE") {
-            d.restraints_file = From_Column(line, 11, 130);
+            d.restraints_file = From_Column(line, 11);
             if (d.restraints_file.empty()) d.restraints_file = "LTCX_Restraints.tkvc";
         } else if (key == "RESTDA") {
             std::array<float, 2> v{};
@@ -130,15 +129,15 @@ void Take_File_Lines(LTCX_UI::Kit& kit, GValdris_Data& d) {
             d.soft_bvs = 1;
         } else if (key == "PERCOLATION") {
             d.percolation = 1;
-            d.percolation_energy = From_Column(line, 12, 130);
+            d.percolation_energy = From_Column(line, 12);
         } else if (key == "MAP") {
             d.map_type = 1;
-            d.map_line = From_Column(line, 5, 130);
+            d.map_line = From_Column(line, 5);
         } else if (key == "OUTMAP") {
             d.map_layout = u.find("JORR") != std::string::npos ? 3 : 2;
         } else if (key == "BVEL") {
             d.map_type = 2;
-            d.map_line = From_Column(line, 6, 130);
+            d.map_line = From_Column(line, 6);
         }
     }
     d.atoms.resize(std::size_t(d.n_atoms));

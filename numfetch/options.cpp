@@ -76,7 +76,7 @@ std::vector<std::size_t> Dash_Positions(std::string_view text) {
 }
 
 void Read_UB_File(Numfetch_Options& o, std::string_view text) {
-    o.UB_File = Left(text).substr(0, 80);
+    o.UB_File = Left(text);
     if (o.UB_File.empty()) o.UB_File = "ubfrom.raf";
     if (!Exists_File(o.UB_File)) {
         Print_Error("  The UB-matrix file does not exist!, Numor UB-matrix will be used ... ");
@@ -271,7 +271,7 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
             Print_Error("The Codefile is empty!");
             return false;
         }
-        std::string c = text.substr(0, 40);
+        std::string c(text);
         if (!c.empty() && c.front() == '"') c.front() = ' ';
         const std::size_t last = LTCX_Text::Len_Trim(c);
         if (last > 0 && c[last - 1] == '"') c[last - 1] = ' ';

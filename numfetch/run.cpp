@@ -116,7 +116,7 @@ void Pause_And_Stop(Numfetch_State& st, int exit_code) {
 }
 
 void Set_Decompress_Command(Numfetch_State& st, std::optional<std::string_view> command) {
-    st.Decompress_Command = command ? std::string(LTCX_Text::Trimmed(command->substr(0, 80))) : std::string();
+    st.Decompress_Command = command ? std::string(LTCX_Text::Trimmed(*command)) : std::string();
     LTCX_Text::Adjust_Left(st.Decompress_Command);
 }
 
@@ -145,12 +145,11 @@ void Gather_Run_Text(Numfetch_State& st, std::istream& in) {
         const std::size_t amp = line.find('&');
         if (amp != std::string::npos) {
             --st.Processed_Lines;
-            st.Run_Text = Left_Trimmed(st.Run_Text + " " + std::string(LTCX_Text::Trimmed(line.substr(0, amp))));
-            if (st.Run_Text.size() > 1024) st.Run_Text.resize(1024);
+            st.Run_Text =
+                Left_Trimmed(st.Run_Text + " " + std::string(LTCX_Text::Trimmed(line.substr(0, amp))));
             continue;
         }
         st.Run_Text = Left_Trimmed(st.Run_Text + " " + line);
-        if (st.Run_Text.size() > 1024) st.Run_Text.resize(1024);
         return;
     }
 }

@@ -148,7 +148,7 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
     int line_no = 0;
     for (const std::string& raw : lines) {
         ++line_no;
-        const std::string L = Left_Adjusted(raw.substr(0, std::min<std::size_t>(raw.size(), 256)));
+        const std::string L = Left_Adjusted(raw);
         const std::string U = Upper(L);
         if (Starts(U, "TITL")) {
             ins.Title = Trim_Right(U.size() > 5 ? U.substr(5) : std::string());
