@@ -26,10 +26,10 @@ inline Numbers Get_Numbers(std::string_view text) {
     return r;
 }
 
-// A line of a user's file as the readers take it: at most 80 characters,
-// tabs as blanks, no carriage return.
+// A line of a user's file as the readers take it: whole (a file name may
+// be long), tabs as blanks, no carriage return.
 inline std::string Input_Line(std::string_view raw) {
-    std::string line(raw.substr(0, 80));
+    std::string line(raw);
     for (char& c : line)
         if (c == '\t' || c == '\r') c = ' ';
     return line;

@@ -38,7 +38,6 @@ void Take_Path(GQuillane_State& st, const std::string& path) {
         st.control_name = path;
     }
     st.code = st.control_name.substr(0, st.control_name.find('.'));
-    if (st.code.size() > 40) st.code.resize(40);
 }
 
 void Open_File(LTCX_UI::Kit& kit, GQuillane_State& st) {

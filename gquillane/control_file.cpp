@@ -142,8 +142,6 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
     lines.reserve(raw.size());
     for (std::string s : raw) {
         if (!s.empty() && s.back() == '\r') s.pop_back();
-        // Records of 512 characters: quillane takes file names of 256.
-        if (s.size() > Record_Length) s.resize(Record_Length);
         lines.push_back(std::move(s));
     }
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -163,11 +161,11 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
         if (key == "TITLE") {
             job.title = Cut(Left(Columns(line, 6, Record_Length)), 80);
         } else if (key == "INPFI") {
-            job.input_file = Cut(after_blank(), 256);
+            job.input_file = after_blank();
         } else if (key == "OUTFI") {
-            job.output_code = Cut(after_blank(), 256);
+            job.output_code = after_blank();
             // The dialog's code is what the next save writes as OUTFIL.
-            job.code = Cut(job.output_code, 40);
+            job.code = job.output_code;
         } else if (key == "KVEC ") {
             if (!First_Numbers(Columns(line, 6, Record_Length), job.kvec)) {
                 error = "Error reading the propagation vector!" + where;

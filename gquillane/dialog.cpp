@@ -246,7 +246,6 @@ bool Read_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
     Job_Settings& j = st.settings;
     kit.Form_Select(Id::Dialog);
     j.code = std::string(LTCX_Text::Trimmed(LTCX_Text::Stripped(kit.Form_Get_Text(Id::Code))));
-    if (j.code.size() > 40) j.code.resize(40);
     j.title = std::string(LTCX_Text::Trimmed(kit.Form_Get_Text(Id::Title)));
     j.powder = kit.Form_Get_Check(Id::Powder);
     if (!Exact_Numbers(kit.Form_Get_Text(Id::Cell), j.cell)) {

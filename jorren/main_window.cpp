@@ -285,7 +285,7 @@ int Fourier_GUI_Main(Jorren_State& s) {
     LTCX_UI::Kit& k = s.kit;
     Init_Input_Data(s);
     Start_Main_Window(s);
-    std::string arg = s.args.empty() ? std::string() : s.args[0].substr(0, 150);
+    std::string arg = s.args.empty() ? std::string() : s.args[0];
     if (!std::string_view(arg).empty() && arg.find_first_not_of(' ') != std::string::npos) {
         s.map.code_file = arg;
         Input_Name_From_Argument(s);

@@ -58,12 +58,15 @@ bool Read_Instrument_Values(Instrument_Values& values, std::string& why, const s
     return true;
 }
 
-void Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out, const LTCX_Crystal_Metrics::Cell_Type& cell,
+bool Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out,
+                                 const LTCX_Crystal_Metrics::Cell_Type& cell,
                                  const LTCX_Magnetic_Symmetry::Magnetic_Space_Group_Type& g,
-                                 const LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms, const Instrument_Values& inst) {
+                                 const LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms,
+                                 const Instrument_Values& inst) {
     auto L = [&](const std::string& s) { out << s << '\n'; };
     const std::string trimmed_code(Trimmed(code));
-    const std::string title = LTCX_Text::Fixed_Text("Nuclear and Magnetic Structure of: " + trimmed_code, 80);
+    const std::string whole_title = "Nuclear and Magnetic Structure of: " + trimmed_code;
+    const std::string title = LTCX_Text::Fixed_Text(whole_title, 80);
     int with_moment = 0;
     for (const auto& a : atoms.Atom) with_moment += a.Moment >= 0.01f ? 1 : 0;
     const bool all_magnetic = with_moment == atoms.N_Atoms;
@@ -201,6 +204,7 @@ void Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out, const
     L(s);
     L("!  2Th1/TOF1    2Th2/TOF2  Pattern #   1");
     L("   2.000         130.000       1");
+    return whole_title.size() > title.size();
 }
 
 }  // namespace Magport

@@ -46,7 +46,7 @@ int End(Magport_State& st, int status) {
 void Derive_Names(Magport_State& st, std::string_view text) {
     // The name is taken whole: a dot in a folder or a code (MnF2_136.499)
     // belongs to it, and only a final ".mcif" is the extension.
-    const std::string t(Trimmed(LTCX_Text::Fixed_Text(text, Name_Length)));
+    const std::string t(Trimmed(text));
     std::error_code ec;
     const auto is_file = [&ec](const std::string& n) {
         return std::filesystem::is_regular_file(LTCX_Files::To_Path(n), ec);
@@ -105,8 +105,12 @@ bool Treat_mCIF_File(Magport_State& st) {
         return failed(why);
     LTCX_Files::Output_File file(LTCX_Files::To_Path(st.KVC_Name));
     if (!file) return failed("The KVC file " + st.KVC_Name + " cannot be created: " + file.Error());
-    Write_Magnetic_KVC_Template(Short_Code(st.Code), file.Stream(), st.Cell, st.Group, st.Atoms, inst);
+    const bool title_cut =
+        Write_Magnetic_KVC_Template(Short_Code(st.Code), file.Stream(), st.Cell, st.Group, st.Atoms, inst);
     if (!file.Commit()) return failed("The KVC file " + st.KVC_Name + " cannot be written: " + file.Error());
+    if (title_cut)
+        out << " => Warning! The phase name in " << st.KVC_Name << " holds the code " << Short_Code(st.Code)
+            << " cut to fit its 80 characters\n";
     return true;
 }
 
@@ -120,7 +124,7 @@ int Run_Magport(Magport_State& st, std::span<const std::string> args) {
     st.No_Wait = words.no_wait;
     if (words.exit_code) return *words.exit_code == 0 ? 0 : End(st, *words.exit_code);
     if (words.words.empty()) return out << Usage_Text << '\n', End(st, 2);
-    const std::string argument = LTCX_Text::Fixed_Text(words.words[0], Name_Length);
+    const std::string argument = LTCX_Text::Padded_Text(words.words[0], Name_Length);
 
     if (!Ends_With_No_Case(Trimmed(argument), ".buf")) {
         Derive_Names(st, argument);
@@ -133,7 +137,7 @@ int Run_Magport(Magport_State& st, std::span<const std::string> args) {
     std::string line;
     while (int(st.Names.size()) < Max_Names && std::getline(list, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        st.Names.push_back(LTCX_Text::Fixed_Text(line, Name_Length));
+        st.Names.push_back(LTCX_Text::Padded_Text(line, Name_Length));
     }
     for (std::size_t k = 0; k < st.Names.size(); ++k) {
         // A name of the list is taken from the list's own folder.

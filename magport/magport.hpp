@@ -35,10 +35,15 @@ bool Read_Instrument_Values(Instrument_Values& values, std::string& why,
                             const std::filesystem::path& file = "inst_kvc.inf");
 Instrument_Values Read_Instrument_Lines(std::istream& in);
 
-// The whole template of one magnetic structure.
-void Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out, const LTCX_Crystal_Metrics::Cell_Type& cell,
+// The whole template of one magnetic structure. The phase's name line holds
+// "Nuclear and Magnetic Structure of: " and the code in 80 characters (the
+// rest of the name field holds its keywords); true when the code was cut
+// there.
+bool Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out,
+                                 const LTCX_Crystal_Metrics::Cell_Type& cell,
                                  const LTCX_Magnetic_Symmetry::Magnetic_Space_Group_Type& group,
-                                 const LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms, const Instrument_Values& inst);
+                                 const LTCX_Atom_Lists::Magnetic_Atom_List_Type& atoms,
+                                 const Instrument_Values& inst);
 
 struct Magport_State {
     std::ostream* Console = &std::cout;

@@ -77,7 +77,6 @@ std::string Key_Text(const File_Lines_Type& fl, std::string_view key, int& found
 
 std::string File_Name(const File_Lines_Type& fl, std::string_view key, int& found_at) {
     std::string text = Key_Text(fl, key, found_at);
-    if (text.size() > 80) text.resize(80);
     std::string word = std::string(LTCX_Text::Trimmed(text));
     LTCX_Text::Adjust_Left(word);
     return std::string(LTCX_Text::Trimmed(word));

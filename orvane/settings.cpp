@@ -119,7 +119,6 @@ void Write_Settings(Visualiser& v) {
 void Read_Command_Line(Visualiser& v) {
     if (v.command_line.empty()) return;
     std::string arg = v.command_line.front();
-    if (arg.size() > 512) arg.resize(512);
     std::string folder, name;
     Split_Path(arg, folder, name);
     if (!LTCX_Text::Trimmed(folder).empty()) Change_Folder(folder);

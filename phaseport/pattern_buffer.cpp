@@ -188,8 +188,7 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
 
     const std::size_t out_dot = Extension_Dot(st.SOURCE_NAME);
     st.Output_Name = (out_dot == std::string::npos ? st.SOURCE_NAME : st.SOURCE_NAME.substr(0, out_dot)) + ".kvc";
-    k.Title = LTCX_Text::Fixed_Text("COMM  Phases extracted from file: " + st.SOURCE_NAME, 150);
-    k.Title = std::string(Trimmed(k.Title));
+    k.Title = Source_Title(st, st.SOURCE_NAME);
     sh.SEQ_MODE = 0;
     return true;
 }

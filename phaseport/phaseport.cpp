@@ -165,13 +165,12 @@ int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
 
     Korvel::INIT_ALL_VALUES(job);
     sh.IRF_FILE_NAME[1].clear();
-    if (!buffer_mode && words.words.size() >= 3) sh.IRF_FILE_NAME[1] = std::string(Trimmed(LTCX_Text::Fixed_Text(words.words[2], 512)));
+    if (!buffer_mode && words.words.size() >= 3) sh.IRF_FILE_NAME[1] = std::string(Trimmed(words.words[2]));
 
     if (buffer_mode) {
         if (!READ_PATTERN_BUFFER(st, st.Buffer_Name)) return Conv_Failure(st);
     } else {
-        job.kvc.Title = std::string(Trimmed(LTCX_Text::Fixed_Text("COMM  Phases extracted from file: " +
-                                                                       std::string(Trimmed(st.SOURCE_NAME)), 150)));
+        job.kvc.Title = Source_Title(st, st.SOURCE_NAME);
         st.Output_Name = base + ".kvc";
         sh.CODEFIL[1] = base;
         sh.DATA_EXT[1] = ".dat";

@@ -42,11 +42,16 @@ struct Phaseport_State {
     std::string Output_Name;                  // the control file written
 
     bool ERR_Conv = false;
-    std::string ERR_Conv_Mess;                // 180 characters
+    std::string ERR_Conv_Mess;  // the whole message
 };
 
 // Sets the error state of the readers; returns false for one-line failures.
 bool Conv_Error(Phaseport_State& st, std::string_view text);
+
+// The title of the control file naming its source: the control file's
+// title field holds 150 characters, so a longer one is cut there and the
+// console says so.
+std::string Source_Title(Phaseport_State& st, std::string_view source);
 
 // Whether `name` is an existing file (either folder separator).
 bool File_Exists(const std::string& name);

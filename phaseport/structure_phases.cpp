@@ -25,6 +25,15 @@ bool Conv_Error(Phaseport_State& st, std::string_view text) {
     return false;
 }
 
+std::string Source_Title(Phaseport_State& st, std::string_view source) {
+    constexpr std::size_t Title_Field = 150;
+    const std::string title = "COMM  Phases extracted from file: " + std::string(Trimmed(source));
+    if (title.size() <= Title_Field) return title;
+    *st.Console << " => Warning! The title of the control file is cut to " << Title_Field
+                << " characters; the source is " << Trimmed(source) << '\n';
+    return std::string(Trimmed(title.substr(0, Title_Field)));
+}
+
 std::size_t Find_Extension(std::string_view name, std::string_view ext) {
     return LTCX_String_Utilities::L_Case(name).find(LTCX_String_Utilities::L_Case(ext));
 }
@@ -136,7 +145,12 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
         *st.Console << " => No symbol names the group of " << file << " in its setting: its" << Fmt_I(ph.Nsym, 4)
                     << " operators are written, and the symbol " << ph.SpaceGroup_Symbol
                     << " gives the reflections\n";
-    ph.Name = std::string(Trimmed(Fixed_Text(file, 164)));
+    // The phase's name field of the control file holds 164 characters.
+    constexpr std::size_t Name_Field = 164;
+    ph.Name = std::string(Trimmed(Fixed_Text(file, Name_Field)));
+    if (Trimmed(file).size() > Name_Field)
+        *st.Console << " => Warning! The name of phase #" << Fmt_I(phase, 2) << " is cut to " << Name_Field
+                    << " characters; its file is " << Trimmed(file) << '\n';
     ph.Nat = nat;
 
     Korvel::Atom_Tables& at = job.atoms;

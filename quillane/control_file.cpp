@@ -48,7 +48,6 @@ std::string Rest(std::string_view line, std::size_t from) {
 bool Get_Line(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 256) line.resize(256);
     return true;
 }
 

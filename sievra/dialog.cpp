@@ -97,7 +97,7 @@ int Sievra_Main(Kit& kit, Sievra_State& s, const std::vector<std::string>& args)
     w.width = 1000;
     w.height = 470;
     if (!kit.Open_Main_Window(w)) return 1;
-    if (const char* k = std::getenv("KORVEL")) s.suite_folder = LTCX_Text::Fixed_Text(k, 150);
+    if (const char* k = std::getenv("KORVEL")) s.suite_folder = k;
     s.settings = Sievra_Settings{};
     LTCX_Symmetry_Tables::Set_Spgr_Info();
     if (!args.empty()) Take_Argument(s, args[0]);

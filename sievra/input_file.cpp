@@ -34,7 +34,6 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > 256) line.resize(256);
         if (line.size() < 4) continue;
         std::string key = line.substr(0, 4);
         for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));

@@ -231,8 +231,9 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
     if (d.exp_streak) {
         f << "EXPSTREAK" << Fmt_I(c.n_streaks, 4) << Fmt_F(in.Scale_Factor, 30, 10) << Fmt_F(g(1), 12, 5) << '\n';
         for (int s = 0; s < c.n_streaks; ++s)
-            f << LTCX_Text::Fixed_Text(d.streak_file[std::size_t(s)], 31) << Fmt_I(c.h_streak[std::size_t(s)], 4)
-              << Fmt_I(c.k_streak[std::size_t(s)], 3) << '\n';
+            // A blank ends the name, however long: the reader takes words.
+            f << LTCX_Text::Padded_Text(d.streak_file[std::size_t(s)], 30) << ' '
+              << Fmt_I(c.h_streak[std::size_t(s)], 4) << Fmt_I(c.k_streak[std::size_t(s)], 3) << '\n';
     } else {
         f << " File  " << LTCX_Text::Fixed_Text(d.pattern_file, std::max<std::size_t>(20, d.pattern_file.size()))
           << Fmt_E(in.Scale_Factor, 14, 6) << Fmt_F(g(1), 9, 2) << '\n';

@@ -73,7 +73,6 @@ std::string Last_Directory(const std::string& korvel) {
     std::string line;
     for (int n = 0; n < 40 && std::getline(in, line); ++n) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > 80) line.resize(80);
         const auto at = line.find("LastDirectory=");
         if (at == std::string::npos) continue;
         dir = line.substr(line.find('=') + 1);
@@ -104,7 +103,6 @@ int Supercell_Main(LTCX_UI::Kit& kit, const std::vector<std::string>& args, Supe
     Supercell_Var& v = s.supercell_var;
     std::string command;
     for (const auto& a : args) command += (command.empty() ? "" : " ") + a;
-    if (command.size() > 80) command.resize(80);
 
     // The window at its fractions of the desktop.
     const LTCX_UI::Pixel_Size screen = kit.Screen_Size();

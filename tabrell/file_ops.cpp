@@ -168,7 +168,6 @@ bool Read_Control_Lines(Editor& e, std::istream& in, const std::string& path) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
             text += "\r" + line;
         }
-        if (text.size() > 800) text.resize(800);
         MW::Show_Error_Message(e.kit, e.boxes, text);
         return false;
     }

@@ -507,8 +507,7 @@ void Geometry_Dialog(Editor& e, int pattern) {
         if ((res.shown || res.picked) && Value_Of(Res_Radios, r, v)) n.Res = v;
         std::string name = irf_name;
         if (n.Res != 0) {
-            name = LTCX_Files::Beside_Job(job.shell.CODEFIL[0],
-                                          std::string(LTCX_Text::Trimmed(kit.Form_Get_Text(1185))).substr(0, 512));
+            name = LTCX_Files::Beside_Job(job.shell.CODEFIL[0], std::string(LTCX_Text::Trimmed(kit.Form_Get_Text(1185))));
             if (name.empty()) {
                 MW::Show_Error_Message(kit, e.boxes, "Filename for IRF is neccessary");
                 return false;

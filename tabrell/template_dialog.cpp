@@ -256,7 +256,7 @@ void Template_Dialog(Editor& e, bool structure_given) {
         else if (type == Tof) p.Job = -3, p.Uni = 1;
         p.Prf = 3;
         if (file) {
-            job.shell.IRF_FILE_NAME[1] = name.substr(0, std::min<std::size_t>(name.size(), 512));
+            job.shell.IRF_FILE_NAME[1] = name;
             p.Res = Read_IRF_Ireso(name);
             if (p.Res == 0) {
                 MW::Show_Error_Message(kit, e.boxes,

@@ -35,8 +35,9 @@ void Write_KVW(Thermova_Job& job, std::string_view scene, std::span<const float>
     // The atoms are those of the vector the cost function evaluated last,
     // which during annealing is the new best one.
     const std::size_t at = scene.find(".kvw");
-    const std::string name(at == std::string_view::npos ? scene.substr(0, std::min<std::size_t>(scene.size(), 3))
-                                                        : scene.substr(0, std::min<std::size_t>(at + 4, 132)));
+    const std::string name(at == std::string_view::npos
+                               ? scene.substr(0, std::min<std::size_t>(scene.size(), 3))
+                               : scene.substr(0, at + 4));
     std::string_view rest = at == std::string_view::npos ? scene.substr(std::min<std::size_t>(scene.size(), 3))
                                                          : scene.substr(at + 4);
     rest = rest.substr(0, std::min<std::size_t>(rest.size(), 132));

@@ -32,7 +32,7 @@ void Add_Tool(TOOLBAR_STATE& st, const std::string& line) {
         command = label = Trim(line.substr(eq + 1));
     }
     User_Tool& t = st.user_tools[std::size_t(st.tool_count++)];
-    t.command = command.substr(0, 80);
+    t.command = command;
     t.label = label.substr(0, 20);
 }
 

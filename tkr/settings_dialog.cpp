@@ -85,7 +85,7 @@ void Read_Back(LTCX_UI::Kit& kit, TOOLBAR_STATE& st) {
         const std::string command = Trim(kit.Dialog_Get_String(row[0]));
         if (command.empty()) continue;
         User_Tool& t = st.user_tools[std::size_t(st.tool_count++)];
-        t.command = command.substr(0, 80);
+        t.command = command;
         t.label = Trim(kit.Dialog_Get_String(row[1])).substr(0, 20);
     }
     st.behaviour = kit.Dialog_Get_Check_Box(1032) ? "onTop" : "Expose";

@@ -33,7 +33,7 @@ void Run_Script_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st) {
                 std::error_code ec;
                 std::filesystem::current_path(LTCX_Files::To_Path(c.path.substr(0, p + 1)), ec);
             }
-            kit.Dialog_Put_String(1046, c.path.substr(0, 512));
+            kit.Dialog_Put_String(1046, c.path);
         } else if (button == 1) {
             // The chosen program is one argument behind the console prefix.
             const std::string name = Trim(kit.Dialog_Get_String(1046));
