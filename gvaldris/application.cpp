@@ -72,8 +72,15 @@ void New_Data(LTCX_UI::Kit& kit, GValdris_Data& d) {
 
 }  // namespace
 
+std::size_t Name_Point(const GValdris_Data& d, const std::string& name, bool first_point) {
+    const std::size_t folder_end = name.find_last_of(std::string("/") + d.separator);
+    const std::size_t from = folder_end == std::string::npos ? 0 : folder_end + 1;
+    const std::size_t point = first_point ? name.find('.', from) : name.rfind('.');
+    return point == std::string::npos || point < from ? std::string::npos : point;
+}
+
 void Take_Name(GValdris_Data& d, const std::string& name, bool first_point) {
-    const std::size_t point = first_point ? name.find('.') : name.rfind('.');
+    const std::size_t point = Name_Point(d, name, first_point);
     const std::string path = point == std::string::npos ? name : name.substr(0, point);
     const std::size_t cut = path.find_last_of(std::string("/") + d.separator);
     d.path = path;
@@ -238,7 +245,7 @@ bool Start_Up(LTCX_UI::Kit& kit, GValdris_Data& d, std::span<const std::string> 
     if (d.program_command.empty())
         d.program_command = {"xterm", "-geometry", "140", "-fg", "green", "-e", "valdris"};
 #endif
-    if (!args.empty() && args[0].find('.') != std::string::npos) Take_Name(d, args[0], true);
+    if (!args.empty() && Name_Point(d, args[0], true) != std::string::npos) Take_Name(d, args[0], true);
     LTCX_UI::Main_Window_Spec w;
     w.title = "Valdris GUI-Interface";
     w.width = 1100;

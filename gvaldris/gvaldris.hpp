@@ -100,10 +100,13 @@ bool Write_Input(LTCX_UI::Kit& kit, GValdris_Data& d);
 void Import_CIF(LTCX_UI::Kit& kit, GValdris_Data& d);
 
 // ---- the application ----
-// Path and code of a file name: the path is the text before its first
-// point (`first_point`) or its last; the code what follows the last
+// Path and code of a file name: the path is the text before the first
+// point (`first_point`) or the last point of the file's own name (a point in
+// a folder's name belongs to the path); the code what follows the last
 // separator of the path.
 void Take_Name(GValdris_Data& d, const std::string& name, bool first_point);
+// Where that point stands in `name`; npos when the file's name has none.
+std::size_t Name_Point(const GValdris_Data& d, const std::string& name, bool first_point);
 // The VESTA command path of the settings file (blank when none).
 std::string Read_VESTA_Path(const std::string& settings_file);
 // The words of the VESTA command: a quoted path is one word and what

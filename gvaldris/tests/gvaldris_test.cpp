@@ -1,16 +1,18 @@
 // GValdris on the recording kit: the input file it writes read back by
 // Valdris's instruction reader and by its own loader, the form's checks
 // and grids, the CIF import, and the commands with a stand-in program.
+#include "gvaldris/gvaldris.hpp"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <chrono>
 
-#include "gvaldris/gvaldris.hpp"
+#include "math/tests/long_path.hpp"
 #include "ui/recording_kit.hpp"
 #include "valdris/valdris_state.hpp"
 
@@ -196,9 +198,15 @@ TEST(GValdris_Names, CommandLinePathsAndVESTAWords) {
     Take_Name(w, "C:\\data\\NaCl.lcf", true);
     EXPECT_EQ(w.path, "C:\\data\\NaCl");
     EXPECT_EQ(w.code, "NaCl");
+    // The point of the file's own name: one in a folder's name is no extension.
     Take_Name(d, "data.old/x.lcf", true);
-    EXPECT_EQ(d.path, "data");
-    EXPECT_EQ(d.code, "data");
+    EXPECT_EQ(d.path, "data.old/x");
+    EXPECT_EQ(d.code, "x");
+    Take_Name(d, "/tmp/tmp.Xq3/k/mgo.old.lcf", true);
+    EXPECT_EQ(d.path, "/tmp/tmp.Xq3/k/mgo");
+    Take_Name(d, "/tmp/tmp.Xq3/k/mgo.old.lcf", false);
+    EXPECT_EQ(d.path, "/tmp/tmp.Xq3/k/mgo.old");
+    EXPECT_EQ(Name_Point(d, "/tmp/tmp.Xq3/k/mgo", true), std::string::npos);
     EXPECT_EQ(VESTA_Words("/opt/VESTA dir/VESTA"), std::vector<std::string>{"/opt/VESTA dir/VESTA"});
     EXPECT_EQ(VESTA_Words("\"/opt/VESTA dir/VESTA\" -open"),
               (std::vector<std::string>{"/opt/VESTA dir/VESTA", "-open"}));
@@ -381,6 +389,38 @@ TEST(GValdris_App, HelpNeedsKorvelAndViewListShowsTheOperators) {
     a.Loop();
     ASSERT_EQ(a.kit.Calls_Named("Show_Document").size(), 1u);
     EXPECT_NE(a.kit.Calls_Named("Show_Document")[0].find("/opt/korvel/Html/valdris.html"), std::string::npos);
+}
+
+// A structure in a folder of 200 characters with a point in a folder's name
+// (a folder made by mktemp, a beamtime.2024): the file is loaded, its
+// operators listed, its restraints file and the VESTA path taken whole.
+TEST(GValdris_App, FileFieldsTakePathsOf200Characters) {
+    const LTCX_Testing::Deep_Folder deep("gvaldris");
+    ASSERT_EQ(deep.Path().size(), 200u);
+    const fs::path folder = fs::path(deep.Path()) / "beamtime.2024";
+    fs::create_directories(folder);
+    const std::string restraints = (folder / "the_restraints_of_a_user.tkvc").string();
+    std::ofstream(restraints) << "restraints\n";
+    std::ofstream(folder / "mgo.lcf")
+        << Slurp(Data / "mgo.lcf") << "RESTRAINTS\nRESTR_FILE " << restraints << "\n";
+    App a;
+    a.Start({(folder / "mgo.lcf").string()});
+    EXPECT_EQ(a.d.path, (folder / "mgo").string());
+    EXPECT_EQ(a.d.code, "mgo");
+    EXPECT_EQ(a.d.restraints_file, restraints);
+    a.Step({}, {Form_Message_Kind::Push_Button, Id::Form, Id::View_List, 0, 0});
+    a.Command(Id::View_Restraints);
+    a.Loop();
+    EXPECT_TRUE(a.kit.Calls_Named("Show_Message_Box").empty());
+    const auto puts = a.kit.Calls_Named("Dialog_Put_String");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_NE(puts[0].find("Symm  x,y,z"), std::string::npos) << puts[0];
+    const auto edits = a.kit.Calls_Named("Edit_File");
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_NE(edits[0].find(restraints), std::string::npos) << edits[0];
+
+    const std::string vesta = deep.File("VESTA-gtk3/VESTA");
+    EXPECT_EQ(Read_VESTA_Path(deep.Write("tkr.set", "! settings\nVESTA = " + vesta + "\n")), vesta);
 }
 
 }  // namespace
