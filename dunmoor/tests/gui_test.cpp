@@ -2,6 +2,8 @@
 // Template, Open, Save as, Close, Exit, Pattern Calculation with a stand-in
 // plotter, View Results), the form's reading with its messages, and the
 // reactions to field changes.
+#include "dunmoor/gui.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "dunmoor/gui.hpp"
+#include "math/tests/long_path.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace Dunmoor {
@@ -297,6 +299,24 @@ TEST_F(Window, CalculationStartsThePlotterOnTheProfileAsOneArgument) {
     ASSERT_EQ(kit.Calls_Named("Edit_File").size(), 1u);
     EXPECT_NE(kit.Calls_Named("Edit_File")[0].find("\"Dunmoor Text Editor\", \"SrTiO3_Template.powder\""),
               std::string::npos);
+}
+
+TEST_F(Window, TheWorkFolderAndTheProfileFileTakePathsOf200Characters) {
+    Template();
+    st.plotter = {DUNMOOR_CHILD};
+    const LTCX_Testing::Deep_Folder deep("dunmoor");
+    ASSERT_EQ(deep.Path().size(), 200u);
+    const std::string profile = deep.File("the_profile_of_a_user.dat");
+    Command(Id::Calculate, {{0, Id::Work_Folder, deep.Path()}, {0, Id::Profile_File, profile}});
+    EXPECT_FALSE(Loop());
+    EXPECT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
+    EXPECT_EQ(st.work_folder, deep.Path());
+    EXPECT_EQ(fs::current_path().string(), deep.Path());
+    EXPECT_TRUE(fs::exists(profile));
+    const auto rec = Plotter_Record(deep.Path());
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0], std::to_string(profile.size()) + ":" + profile);
+    fs::current_path(dir);
 }
 
 TEST_F(Window, ThePlotterIsNotWaitedFor) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dunmoor/dunmoor.hpp"
+#include "math/tests/long_path.hpp"
 
 namespace {
 
@@ -112,6 +113,17 @@ TEST(InputFile, KeywordRules) {
     Read_Input_File(st);
     EXPECT_EQ(st.command_state, 0);
     EXPECT_FLOAT_EQ(st.cond.lambda, 1.56f);
+}
+
+TEST(InputFile, AProfileFileOfAnyLengthIsTakenWhole) {
+    const LTCX_Testing::Deep_Folder deep("dunmoor_input");
+    ASSERT_EQ(deep.Path().size(), 200u);
+    const std::string profile = deep.File("the_profile_of_a_user.dat");
+    Dunmoor_State st;
+    st.file_name = deep.Write("job.lcf", std::string(Structure) + "POWFILE " + profile + "\n" + Atoms);
+    Read_Input_File(st);
+    ASSERT_EQ(st.command_state, 0) << st.message;
+    EXPECT_EQ(st.profile_file, profile);
 }
 
 TEST(InputFile, KindsOfFile) {

@@ -1,5 +1,7 @@
 // Numfetch run whole, in-process, on the numors of
 // tools/gen_numfetch_numors.py (their counts and temperatures in numors.tsv).
+#include "numfetch/numfetch.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,8 +12,8 @@
 #include <sstream>
 
 #include "math/process.hpp"
+#include "math/tests/long_path.hpp"
 #include "messages_console/messages_console.hpp"
-#include "numfetch/numfetch.hpp"
 
 namespace {
 
@@ -546,6 +548,29 @@ TEST_F(Numfetch_Run, UBMatrixFile) {
     EXPECT_FALSE(st.Options.UB_Read);
     EXPECT_NE(out.str().find("  Error reading the UB-matrix!, Numor UB-matrix will be used ..."), std::string::npos);
     console = saved;
+}
+
+// Every file field takes a path of any length: the data folder, the UB-matrix
+// file and the code of the files written, each in a folder of 200 characters.
+TEST_F(Numfetch_Run, FileFieldsTakePathsOf200Characters) {
+    const LTCX_Testing::Deep_Folder deep("numfetch");
+    ASSERT_EQ(deep.Path().size(), 200u);
+    const std::string ub = deep.Write("ub.raf", "0.1 0.2 0.3\n0.4 0.5 0.6\n0.7 0.8 0.9\n1.54\n");
+    auto& console = LTCX_Messages_Console::Console();
+    const auto saved = console;
+    std::ostringstream out;
+    console.out = &out;
+    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat " + ub));
+    console = saved;
+    EXPECT_EQ(st.Options.UB_File, ub);
+    EXPECT_TRUE(st.Options.UB_Read) << out.str();
+    EXPECT_FLOAT_EQ(st.Options.UB[2][0], 0.7f);
+
+    fs::copy_file(Data / Numor_Text(100), fs::path(deep.Path()) / Numor_Text(100));
+    const std::string code = deep.File("a_code_of_the_user");
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "-dir", deep.Path(), "-cod", code}), 0) << screen;
+    EXPECT_EQ(st.Options.Code_Name, code);
+    EXPECT_TRUE(fs::exists(code + "_000100.xys")) << screen;
 }
 
 // A single-crystal run reaches the volume dialogue; the end of the input

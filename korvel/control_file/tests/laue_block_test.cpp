@@ -13,6 +13,7 @@
 #include "control_file/tests/kvc_test_support.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/tests/long_path.hpp"
 #include "state/job_state.hpp"
 #include "state/run_files.hpp"
 #include "state/tests/recording.hpp"
@@ -188,6 +189,28 @@ TEST_F(Pattern_Blocks, ImpossibleCountsAndMissingFilesEndTheReading) {
             << c.block;
         EXPECT_NE(Report().find(" => Control file: bad.kvc, line "), std::string::npos) << Report();
     }
+}
+
+// A control file and the files it names in a folder of 200 characters: the
+// Laue files and the histogram are taken whole, and a refusal names the
+// whole file and its line.
+TEST_F(Pattern_Blocks, FilesInAFolderOf200CharactersKeepTheirWholeNames) {
+    const LTCX_Testing::Deep_Folder deep("laue");
+    ASSERT_EQ(deep.Path().size(), 200u);
+    const std::string head =
+        "T\n   1   0   1   0   0   0   0   0   0   0   0   0   0   0   1  10   0   0   0\n"
+        "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n";
+    const std::string set = deep.Write("the_first_set_of_a_user.int", "title\n");
+    const std::string missing = deep.File("the_histogram_of_a_user.his");
+    const std::string kvc = deep.Write("bad.kvc", head + "  1 2 0 0 0.0 0.5 0.01\n" + set + "\nW_HISTOGRAM " +
+                                                      missing + "\n 10 0.1 1 1 1 1 0 0 0 0 0\n 0\n");
+    auto job = Read(deep.File("bad"));
+    ASSERT_EQ(FindFMT_State.code, 100) << Report();
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(FindFMT_State.report[0])),
+              " The F(L) histogram file: " + missing + " does not exist! -> Pattern#  1");
+    EXPECT_NE(Report().find(" => Control file: " + kvc + ", line 6\n"), std::string::npos) << Report();
+    ASSERT_EQ(job->patt.pattern[0].Laue_Files.size(), 1u);
+    EXPECT_EQ(job->patt.pattern[0].Laue_Files[0], set);
 }
 
 TEST_F(Pattern_Blocks, ResolutionFileGivesWhatTheInstrumentLineDoesNot) {

@@ -1,15 +1,17 @@
 // The stop file: the poll on its own, then on the bundled example run by
 // the shell.
+#include "gui/stop_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <thread>
 
-#include "run/run_job.hpp"
-#include "gui/stop_file.hpp"
 #include "gui/tests/gui_folder.hpp"
 #include "gui/wkv2k_main.hpp"
+#include "math/tests/long_path.hpp"
+#include "run/run_job.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/message_hooks.hpp"
@@ -55,6 +57,24 @@ TEST(Stop_File, FinishRequests) {
             EXPECT_TRUE(folder.Has("korvel.tmp"));  // left in place
         }
     }
+}
+
+TEST(Stop_File, TheSuiteFolderIsTakenWholeHoweverDeep) {
+    // 300 characters: beyond the 256 a folder name was once cut to.
+    for (const std::size_t length : {200u, 300u}) {
+        const LTCX_Testing::Deep_Folder deep("stop", length);
+        ASSERT_EQ(deep.Path().size(), length);
+        setenv("KORVEL", deep.Path().c_str(), 1);
+        EXPECT_EQ(Stop_File_Path('/'), deep.File("korvel.tmp"));
+        auto job = std::make_unique<Job_State>();
+        job->kvc.NCY = 10;
+        const Stop_File_State at_start = Read_Stop_File(Stop_File_Path('/'));
+        deep.Write("korvel.tmp", "KORVEL FINISH REQUIRED\n");
+        int cycle = 3;
+        CHECK_STOP_REQUEST(*job, at_start, cycle);
+        EXPECT_EQ(cycle, 11) << length;
+    }
+    unsetenv("KORVEL");
 }
 
 TEST(Stop_File, ARequestWrittenAgainDuringTheRunCounts) {

@@ -17,13 +17,19 @@ TEST(ErrorState, ResetClearsFlagAndBlanksTheMessage) {
     EXPECT_EQ(ERR_MathGen_Mess, std::string(150, ' '));
 }
 
-TEST(ErrorState, MessagesArePaddedOrCutToTheirLength) {
+TEST(ErrorState, MessagesArePaddedToTheirLengthAndNeverCut) {
     const std::string msg(42, 'x');
     EXPECT_FALSE(LTCX_Error::Set_Error(ERR_MathGen, ERR_MathGen_Mess, msg));
     EXPECT_EQ(ERR_MathGen_Mess.size(), 150u);
     EXPECT_EQ(ERR_MathGen_Mess, msg + std::string(108, ' '));
-    LTCX_Error::Set_Error(ERR_MathGen, ERR_MathGen_Mess, " " + std::string(200, 'y'));
-    EXPECT_EQ(ERR_MathGen_Mess, " " + std::string(149, 'y'));  // leading blank kept, cut at 150
+    // A message that names a deep file keeps its end: the file and the line.
+    const std::string deep = " Bad value (/home/" + std::string(200, 'd') + "/x.dat, line 12)";
+    LTCX_Error::Set_Error(ERR_MathGen, ERR_MathGen_Mess, deep);
+    EXPECT_EQ(ERR_MathGen_Mess, deep);  // leading blank kept, nothing cut
+    Init_Err_MathGen();
+    EXPECT_EQ(ERR_MathGen_Mess, std::string(150, ' '));
+    LTCX_Error::Set_Error(ERR_MathGen, ERR_MathGen_Mess, msg);
+    EXPECT_EQ(ERR_MathGen_Mess, msg + std::string(108, ' '));
     Init_Err_MathGen();
 }
 
