@@ -62,9 +62,9 @@ struct Refusal {
 TEST(LongPathRefusals, EveryMessageKeepsTheWholeFileNameAndTheLine) {
     const std::string cell = "CELL 5.0 6.0 7.0 90 100 90\n";
     const std::string gsas_head = "title\nBANK 1 20 2 CONST 1000 5 0 0 STD\n";
-    std::string counts;
-    for (int k = 0; k < 3; ++k)
-        counts += "       1       2       3       4       5       6       7       8       9      10\n";
+    // Ten of the bank's 20 counts, then a line of text.
+    const std::string counts =
+        "       1       2       3       4       5       6       7       8       9      10\n";
     const std::string mcif_ops =
         "data_t\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n"
         "1 x,y,z,+1\n2 -x,-y,-z,-1\n";
@@ -79,6 +79,14 @@ TEST(LongPathRefusals, EveryMessageKeepsTheWholeFileNameAndTheLine) {
          "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0.1 0.2 0.3\n"
          "_symmetry_space_group_name_H-M 'Q 9'\n",
          12, "Q 9", [](const std::string& p) { return Structure_Message(p, "CIF"); }},
+        {"KVC, an atom block that ends early", "halite.kvc",
+         "Halite alone\n!Job Npr Nph\n   0   5   1   0   0   0   1\n!  Data for PHASE number:   1\nHalite\n"
+         "!Nat Dis Ang Pr1 Pr2 Pr3 Jbt\n   2   0   0 0.0 0.0 1.0   0   0   0   0   0   0.0   0   5   0\n"
+         "F m -3 m   <--Space group symbol\n!Atom   Typ       X        Y        Z     Biso       Occ\n"
+         "Na1     NA    0.00000  0.00000  0.00000  0.50   1.0   0   0   0    0\n"
+         "                 0.00     0.00    0.00     0.00      0.00\nthis is no atom line\n"
+         "!       a          b         c        alpha      beta       gamma\n   5.64 5.64 5.64 90 90 90\n",
+         12, "this line is no atom line", [](const std::string& p) { return Structure_Message(p, "KVC"); }},
         {"SHELX, a short CELL", "cell.res", "TITL t\nCELL 1 5 6 7 90 90\nSFAC C\n", 2, "Bad CELL instruction",
          [](const std::string& p) { return Structure_Message(p, "SHX"); }},
         {"magnetic CIF, an unreadable coordinate", "atom.mcif",
@@ -88,7 +96,7 @@ TEST(LongPathRefusals, EveryMessageKeepsTheWholeFileNameAndTheLine) {
         {"free-format pattern, a short range", "range.dat", "1 1 10\n1 2 3 4 5 6 7 8 9 10\n", 1,
          "Problems reading 2Theta_ini", [](const std::string& p) { return Pattern_Message(p, "DEFAULT"); }},
         {"GSAS pattern, text among the counts", "bank.gsa", gsas_head + counts + "  some text in the bank\n",
-         6, "unreadable data record", [](const std::string& p) { return Pattern_Message(p, "GSASTOF"); }},
+         4, "unreadable data record", [](const std::string& p) { return Pattern_Message(p, "GSASTOF"); }},
         {"instrument file, an unreadable wavelength", "d19.geom", "! an instrument\nNAME D19\nWAVE 1.3x\n", 3,
          "reading the wavelength", Instrument_Message},
     };
