@@ -27,6 +27,16 @@ std::string Left(std::string_view s) {
     return std::string(LTCX_Text::Trimmed(t));
 }
 
+// A file name as written, without a double quote at its start and one at its
+// end: quoted, it may hold dashes, which otherwise start options.
+std::string Unquoted(std::string_view text) {
+    std::string f(text);
+    if (!f.empty() && f.front() == '"') f.erase(0, 1);
+    f = std::string(LTCX_Text::Trimmed(f));
+    if (!f.empty() && f.back() == '"') f.pop_back();
+    return Left(f);
+}
+
 // The numbers at the start of a text (GetNum stops at the first word that
 // is not one); at most 100.
 struct Numbers {
@@ -76,7 +86,7 @@ std::vector<std::size_t> Dash_Positions(std::string_view text) {
 }
 
 void Read_UB_File(Numfetch_Options& o, std::string_view text) {
-    o.UB_File = Left(text);
+    o.UB_File = Unquoted(text);
     if (o.UB_File.empty()) o.UB_File = "ubfrom.raf";
     if (!Exists_File(o.UB_File)) {
         Print_Error("  The UB-matrix file does not exist!, Numor UB-matrix will be used ... ");
@@ -219,11 +229,7 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
             }
         }
     } else if (key == "-cal") {
-        std::string f = text;
-        if (!f.empty() && f.front() == '"') f.erase(0, 1);
-        f = std::string(LTCX_Text::Trimmed(f));
-        if (!f.empty() && f.back() == '"') f.pop_back();
-        f = Left(f);
+        const std::string f = Unquoted(text);
         o.Cal_File = f;
         if (!Exists_File(f)) {
             Print_Error("  The calibration file is not found in " + f);

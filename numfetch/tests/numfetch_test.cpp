@@ -551,7 +551,8 @@ TEST_F(Numfetch_Run, UBMatrixFile) {
 }
 
 // Every file field takes a path of any length: the data folder, the UB-matrix
-// file and the code of the files written, each in a folder of 200 characters.
+// file and the code of the files written, each in a folder of 200 characters
+// (quoted, since a dash outside quotes starts an option).
 TEST_F(Numfetch_Run, FileFieldsTakePathsOf200Characters) {
     const LTCX_Testing::Deep_Folder deep("numfetch");
     ASSERT_EQ(deep.Path().size(), 200u);
@@ -560,7 +561,7 @@ TEST_F(Numfetch_Run, FileFieldsTakePathsOf200Characters) {
     const auto saved = console;
     std::ostringstream out;
     console.out = &out;
-    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat " + ub));
+    EXPECT_FALSE(Parse_Numfetch_Options(st, "-ins vr6 -num 601 -dir " + Dir() + " -mat \"" + ub + "\""));
     console = saved;
     EXPECT_EQ(st.Options.UB_File, ub);
     EXPECT_TRUE(st.Options.UB_Read) << out.str();
@@ -568,7 +569,9 @@ TEST_F(Numfetch_Run, FileFieldsTakePathsOf200Characters) {
 
     fs::copy_file(Data / Numor_Text(100), fs::path(deep.Path()) / Numor_Text(100));
     const std::string code = deep.File("a_code_of_the_user");
-    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "-dir", deep.Path(), "-cod", code}), 0) << screen;
+    EXPECT_EQ(
+        Run({"-ins", "vr2", "-num", "100", "-dir", "\"" + deep.Path() + "\"", "-cod", "\"" + code + "\""}), 0)
+        << screen;
     EXPECT_EQ(st.Options.Code_Name, code);
     EXPECT_TRUE(fs::exists(code + "_000100.xys")) << screen;
 }

@@ -24,10 +24,16 @@ class Deep_Folder {
                ("korvel_deep_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
         fs::remove_all(top_);
         fs::path p = top_;
+        // Whole steps while more than one step is missing, then one last
+        // folder of what remains (a separator and at least one character);
+        // a temporary folder deeper than `length` already is deep enough.
         const std::string step = "a-beamtime-folder-under-documents";
-        while (p.string().size() + 1 + step.size() < length) p /= step;
-        // A temporary folder deeper than `length` already is deep enough.
-        if (p.string().size() + 1 < length) p /= std::string(length - p.string().size() - 1, 'd');
+        std::size_t missing = length > p.string().size() ? length - p.string().size() : 0;
+        while (missing > step.size() + 2) {
+            p /= step;
+            missing -= step.size() + 1;
+        }
+        if (missing >= 2) p /= std::string(missing - 1, 'd');
         fs::create_directories(p);
         path_ = p.string();
     }

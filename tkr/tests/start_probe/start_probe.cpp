@@ -67,7 +67,9 @@ int main(int argc, char** argv) {
         }
         const std::size_t open = line.find('('), close = line.rfind(')');
         if (open == std::string::npos || close == std::string::npos || parent != long(::getpid())) continue;
-        std::cout << "started " << line.substr(open + 1, close - open - 1) << " " << exe.string() << "\n";
+        // Named by its program file: a program that starts itself again for
+        // its threads runs on as "exe" by its process name.
+        std::cout << "started " << exe.filename().string() << " " << exe.string() << "\n";
         ::kill(pid_t(std::stol(pid)), SIGKILL);
         ::waitpid(pid_t(std::stol(pid)), nullptr, 0);
     }
