@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -59,6 +60,17 @@ TEST(Stop_File, FinishRequests) {
     }
 }
 
+// The cycle after a poll that finds a finish request written, by `write`,
+// after the run started.
+int Cycle_After_Finish_Request(const std::function<void(const std::string&)>& write, int ncy, int cycle) {
+    auto job = std::make_unique<Job_State>();
+    job->kvc.NCY = ncy;
+    const Stop_File_State at_start = Read_Stop_File(Stop_File_Path('/'));
+    write("KORVEL FINISH REQUIRED\n");
+    CHECK_STOP_REQUEST(*job, at_start, cycle);
+    return cycle;
+}
+
 TEST(Stop_File, TheSuiteFolderIsTakenWholeHoweverDeep) {
     // 300 characters: beyond the 256 a folder name was once cut to.
     for (const std::size_t length : {200u, 300u}) {
@@ -66,13 +78,9 @@ TEST(Stop_File, TheSuiteFolderIsTakenWholeHoweverDeep) {
         ASSERT_EQ(deep.Path().size(), length);
         setenv("KORVEL", deep.Path().c_str(), 1);
         EXPECT_EQ(Stop_File_Path('/'), deep.File("korvel.tmp"));
-        auto job = std::make_unique<Job_State>();
-        job->kvc.NCY = 10;
-        const Stop_File_State at_start = Read_Stop_File(Stop_File_Path('/'));
-        deep.Write("korvel.tmp", "KORVEL FINISH REQUIRED\n");
-        int cycle = 3;
-        CHECK_STOP_REQUEST(*job, at_start, cycle);
-        EXPECT_EQ(cycle, 11) << length;
+        EXPECT_EQ(
+            Cycle_After_Finish_Request([&](const std::string& t) { deep.Write("korvel.tmp", t); }, 10, 3), 11)
+            << length;
     }
     unsetenv("KORVEL");
 }
@@ -112,13 +120,8 @@ TEST(Stop_File, WithoutKorvelTheCurrentFolder) {
     setenv("KORVEL", "/opt/korvel", 1);
     EXPECT_EQ(Stop_File_Path('/'), "/opt/korvel/korvel.tmp");
     unsetenv("KORVEL");
-    auto job = std::make_unique<Job_State>();
-    job->kvc.NCY = 4;
-    const Stop_File_State at_start = Read_Stop_File(Stop_File_Path('/'));
-    folder.Write("korvel.tmp", "KORVEL FINISH REQUIRED\n");
-    int cycle = 1;
-    CHECK_STOP_REQUEST(*job, at_start, cycle);
-    EXPECT_EQ(cycle, 5);
+    EXPECT_EQ(Cycle_After_Finish_Request([&](const std::string& t) { folder.Write("korvel.tmp", t); }, 4, 1),
+              5);
 }
 
 // ---- on the bundled example ------------------------------------------------------
