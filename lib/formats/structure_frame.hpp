@@ -38,8 +38,9 @@ Structure_Reader Reader_Of_Mode(std::string_view mode);
 // The lines the readers work on. With a file_list that holds lines, those
 // lines (the file is not opened); otherwise the file's lines, and an empty
 // file_list receives them whole. The lines returned are cut to
-// Reader_Line_Length unless whole_lines (a CIF). A missing file is "not found", an empty one "contains
-// nothing". False with ERR_Files set on failure.
+// Reader_Line_Length unless whole_lines (a CIF). A missing file is "not
+// found", an empty one "contains nothing". False with ERR_Files set on
+// failure.
 bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Lines_Type& lines,
                   bool whole_lines = false);
 
