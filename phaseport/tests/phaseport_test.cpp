@@ -1,5 +1,7 @@
 // Phaseport: the command forms, the pattern buffer, the phases and the
 // control files it writes, read back by korvel's own reader.
+#include "phaseport/phaseport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,7 @@
 #include "control_file/compare_states.hpp"
 #include "control_file/control_file.hpp"
 #include "math/free_format.hpp"
-#include "phaseport/phaseport.hpp"
+#include "math/tests/long_path.hpp"
 #include "state/tests/temp_folder.hpp"
 #include "symmetry/space_group_builder.hpp"
 
@@ -154,6 +156,34 @@ TEST_F(Phaseport_Test, CommandFormsEndWithTheirMessagesAndStatus) {
             EXPECT_FALSE(Exists("rutile.kvc"));
         }
     }
+}
+
+// A CIF in a folder of 200 characters: its control file is written beside
+// it and reads back; the title and the phase name, which name the file, are
+// cut to their fields of the control file (150 and 164 characters), and the
+// console says so.
+TEST_F(Phaseport_Test, ACifInADeepFolderAndTheFieldsThatNameIt) {
+    const LTCX_Testing::Deep_Folder deep("phaseport");
+    ASSERT_EQ(deep.Path().size(), 200u);
+    std::filesystem::copy_file("rutile.cif", deep.File("rutile.cif"));
+    auto r = Phaseport_Run({deep.File("rutile.cif"), "--no-wait"});
+    ASSERT_EQ(r->status, 0) << r->console.str();
+    ASSERT_TRUE(Exists(deep.File("rutile.kvc")));
+    const std::string title = "COMM  Phases extracted from file: " + deep.File("rutile");
+    const std::string text = Read_File(deep.File("rutile.kvc"));
+    EXPECT_EQ(text.substr(0, text.find('\n')), title.substr(0, 150));
+    EXPECT_NE(r->console.str().find(
+                  " => Warning! The title of the control file is cut to 150 characters; the source is " +
+                  deep.File("rutile")),
+              std::string::npos)
+        << r->console.str();
+    EXPECT_EQ(r->st->job.phase.phase[0].Name, deep.File("rutile.cif").substr(0, 164));
+    EXPECT_NE(
+        r->console.str().find(" => Warning! The name of phase # 1 is cut to 164 characters; its file is " +
+                              deep.File("rutile.cif")),
+        std::string::npos)
+        << r->console.str();
+    Expect_Reads_Back(*r->st, deep.File("rutile.kvc"));
 }
 
 TEST_F(Phaseport_Test, CifModeStartingValues) {
