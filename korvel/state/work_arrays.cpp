@@ -249,13 +249,9 @@ void DEALLOCATE_WORK_ARRAYS(Job_State& job) {
 }
 
 void ALLOCATION_ERROR(Job_State& job, std::string_view name) {
-    auto cut80 = [](std::string s) {
-        if (s.size() > 80) s.resize(80);
-        return s;
-    };
-    const std::string first = cut80(" => Error allocating " + std::string(Trimmed(name)));
+    const std::string first = " => Error allocating " + std::string(Trimmed(name));
     WRITE_MESSAGE(job, first);
-    WRITE_MESSAGE(job, cut80("    Already allocated memory: " + Fmt_I(job.run.ARRAY_MEMORY, 10) + " bytes"));
+    WRITE_MESSAGE(job, "    Already allocated memory: " + Fmt_I(job.run.ARRAY_MEMORY, 10) + " bytes");
     WRITE_MESSAGE(job, "    Deallocation of memory and stop proceeds");
     DEALLOCATE_WORK_ARRAYS(job);
     job.run.stop_text = first;
