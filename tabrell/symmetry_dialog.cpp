@@ -171,6 +171,9 @@ struct Symmetry_Run {
         } else {
             On(1235, true), On(1238, true), On(1234, true);
             ops = Bodies(Op_Key());
+            // A read phase counts the operators its generators make; the page
+            // shows the generators.
+            if (Op_Key() == "GEN") nsym = int(ops.size());
         }
         nsym = std::clamp(nsym, 0, Max_Operators);
         kit.Form_Put_Option(1235, laue);

@@ -129,6 +129,58 @@ void Operator_Table(Job_State& job, int p, const std::vector<LTCX_Crystallograph
     Init_Err_Symm();
 }
 
+// An operator by its rotation and its translation modulo whole cells (in
+// thousandths), with that translation in [0, 1).
+using Operator_Key = std::array<int, 12>;
+Operator_Key Key_Of(const Mat3<int>& r, const Vec3<float>& t, Vec3<float>& reduced) {
+    Operator_Key key{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) key[std::size_t(3 * i + j)] = r[std::size_t(i)][std::size_t(j)];
+        const float v = t[std::size_t(i)] - std::floor(t[std::size_t(i)] + 1.0e-4f);
+        reduced[std::size_t(i)] = v;
+        key[std::size_t(9 + i)] = int(std::lround(v * 1000.0f)) % 1000;
+    }
+    return key;
+}
+
+// The operator (r, t) moved by the centring vector l and, when `inverted`,
+// multiplied by the inversion at the origin.
+void Image(const Mat3<int>& r, const Vec3<float>& t, const Vec3<float>& l, bool inverted, Mat3<int>& ri,
+           Vec3<float>& ti) {
+    const int s = inverted ? -1 : 1;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) ri[std::size_t(i)][std::size_t(j)] = s * r[std::size_t(i)][std::size_t(j)];
+        ti[std::size_t(i)] = float(s) * t[std::size_t(i)] + l[std::size_t(i)];
+    }
+}
+
+// One operator of each coset of the group g by the centring vectors and,
+// when `centre`, by the inversion at the origin, in g's order: the
+// operators the structure factors sum, the centrings and the centre being
+// their multipliers.
+std::vector<std::string> Coset_Representatives(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g,
+                                               std::span<const Vec3<float>> centring, bool centre) {
+    using namespace LTCX_Crystallographic_Symmetry;
+    std::vector<std::string> out;
+    std::vector<Operator_Key> covered;
+    Vec3<float> reduced{};
+    const int n = std::min<int>(g.Multiplicity, int(g.SymOp.size()));
+    for (int k = 0; k < n; ++k) {
+        const Mat3<int>& r = g.SymOp[std::size_t(k)].Rotation;
+        const Vec3<float>& t = g.SymOp[std::size_t(k)].Translation;
+        if (std::find(covered.begin(), covered.end(), Key_Of(r, t, reduced)) != covered.end()) continue;
+        out.push_back(Get_SymSymbI(r, reduced));
+        for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
+            for (const Vec3<float>& l : centring) {
+                Mat3<int> ri{};
+                Vec3<float> ti{};
+                Image(r, t, l, inverted, ri, ti);
+                covered.push_back(Key_Of(ri, ti, reduced));
+            }
+    }
+    return out;
+}
+
 // The operators `texts`, then the images by every centring vector and, when
 // `centre`, by the inversion at the origin that they lack, each once
 // (translations modulo whole cells); the texts alone when the group would
@@ -144,16 +196,10 @@ std::vector<std::string> Whole_Group(const std::vector<std::string>& texts, std:
         given.push_back(op);
     }
     std::vector<std::string> out;
-    std::vector<std::array<int, 12>> seen;
+    std::vector<Operator_Key> seen;
     const auto add = [&](const Mat3<int>& r, const Vec3<float>& t, const std::string* text) {
-        std::array<int, 12> key{};
         Vec3<float> reduced{};
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) key[std::size_t(3 * i + j)] = r[std::size_t(i)][std::size_t(j)];
-            const float v = t[std::size_t(i)] - std::floor(t[std::size_t(i)] + 1.0e-4f);
-            reduced[std::size_t(i)] = v;
-            key[std::size_t(9 + i)] = int(std::lround(v * 1000.0f)) % 1000;
-        }
+        const Operator_Key key = Key_Of(r, t, reduced);
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) return;
         seen.push_back(key);
         out.push_back(text ? *text : Get_SymSymbI(r, reduced));
@@ -163,14 +209,9 @@ std::vector<std::string> Whole_Group(const std::vector<std::string>& texts, std:
     for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
         for (const auto& op : given)
             for (const Vec3<float>& l : centring) {
-                Mat3<int> r = op.Rotation;
+                Mat3<int> r{};
                 Vec3<float> t{};
-                for (int i = 0; i < 3; ++i) {
-                    if (inverted)
-                        for (int j = 0; j < 3; ++j) r[std::size_t(i)][std::size_t(j)] = -r[std::size_t(i)][std::size_t(j)];
-                    t[std::size_t(i)] = (inverted ? -op.Translation[std::size_t(i)] : op.Translation[std::size_t(i)]) +
-                                        l[std::size_t(i)];
-                }
+                Image(op.Rotation, op.Translation, l, inverted, r, t);
                 add(r, t, nullptr);
             }
     if (out.size() > 384) return texts;
@@ -734,7 +775,7 @@ bool Phase_Reader::Operators() {
         } else {
             std::string line;
             if (!next(line)) return false;
-            if (k == 1) generators = U_Case(line.substr(0, 3)) == "GEN";
+            if (k == 1) generators = Generator_Line(line);
             if (codes.Isy == 2) {
                 std::string body = line;
                 if (const std::size_t bang = body.find('!', 1); bang != std::string::npos) body.erase(bang);
@@ -861,15 +902,36 @@ bool Phase_Reader::Operators() {
     // origin, as the structure factors sum them; so its listing, files and
     // multiplicities are the group's and not of a representative of each
     // coset.
+    const bool crystal = !magnetic && !basis && codes.Isy != 2 && ph.DepMat == 0;
+    // The magnetic and displacement matrices belong to the operators given;
+    // those of the operators generated would be unknown.
+    if (generators && !crystal)
+        return Fail({" Generators (GEN) are taken only for a phase without magnetic or displacement matrices:"
+                     " give every operator. Phase: " + P3()});
+    const std::vector<Vec3<float>> centring(Lat_Tr.begin(), Lat_Tr.begin() + n);
     std::vector<std::string> group;
-    if (!generators && !magnetic && !basis && codes.Isy != 2 && ph.DepMat == 0)
-        group = Whole_Group(texts, std::span<const Vec3<float>>(Lat_Tr.data(), std::size_t(n)), ph.Cen == 2);
+    if (generators) {
+        // The group generated with the centring of the symbol and, for Cen 2,
+        // the inversion at the origin, as the full lists are completed.
+        group = texts;
+        for (std::size_t l = 1; l < centring.size(); ++l)
+            group.push_back(Get_SymSymbI(Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, centring[l]));
+        if (ph.Cen == 2) group.push_back("-x,-y,-z");
+    } else if (crystal) {
+        group = Whole_Group(texts, centring, ph.Cen == 2);
+    }
     const std::vector<std::string>& built = group.empty() ? texts : group;
     Init_Err_Symm();
     Set_SpaceGroup(ph.SpaceGroup_Symbol, cr.SpG, built, int(built.size()), generators ? "GEN" : "FIX");
     if (ERR_Symm)
         return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the symmetry operators of phase " + Fmt_I(p, 2)});
     ph.Fixed_Operator_List = !generators;
+    // The structure factors sum one operator of each coset of the group
+    // generated, not the generators.
+    if (generators) {
+        texts = Coset_Representatives(cr.SpG, centring, ph.Cen == 2);
+        ph.Nsym = int(texts.size());
+    }
     cr.SpG_Operators = std::move(texts);
     // The multiplicity factors, and the centrings the operator list is
     // reduced by: none when no magnetic matrices are given.
@@ -895,6 +957,8 @@ bool Phase_Reader::Operators() {
 }
 
 }  // namespace
+
+bool Generator_Line(std::string_view line) { return U_Case(std::string(Stripped(line).substr(0, 3))) == "GEN"; }
 
 void READ_KVC_PHASE(Job_State& job, Kvc_Lines& in, int p) {
     Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];

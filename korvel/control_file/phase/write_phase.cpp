@@ -68,8 +68,9 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
             << Kvc_I(ph.Nsym, 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4) << Kvc_I(ph.DepMat, 4) << Kvc_I(ph.MagMat, 4)
             << '\n';
     } else {
+        const bool generators = codes.Isy != 1 && !ph.Magnetic_SG_Lines.empty() && Generator_Line(ph.Magnetic_SG_Lines[0]);
         out << "!Nsym Cen Laue MagMat\n"
-            << Kvc_I(ph.Nsym, 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4) << Kvc_I(codes.Isy == 2 ? 0 : ph.MagMat, 4)
+            << Kvc_I(generators ? int(ph.Magnetic_SG_Lines.size()) : ph.Nsym, 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4) << Kvc_I(codes.Isy == 2 ? 0 : ph.MagMat, 4)
             << '\n';
     }
     if (codes.Isy != 1) {
