@@ -19,6 +19,11 @@ with F^2 (Hkl 5) and its symmetry file (Sym 1), calculates them. Then:
 - the reflections listed cover every reflection of cctbx's list above 1 % of
   the strongest, with their multiplicities: the multiplicities of the listed
   reflections that cctbx's group makes equivalent add up to cctbx's.
+
+Where Phaseport writes the operators, the same is asked of the forms a user
+may give them in instead: generators (GEN lines), generators as if they were
+the whole list (SYMM lines), and every operator of the group listed, those
+that the centring and the inversion of the count line repeat included.
 """
 import math
 import os
@@ -207,6 +212,50 @@ def compare(case, radiation, lam, xs, listed):
     return faults
 
 
+# The cases whose operators are also given in the user's other forms.
+FORM_CASES = {("rutile", "origin"), ("anatase", "origin"), ("nacl", "primitive"), ("corundum", "yzx")}
+FORMS = ("gen", "symm_generators", "every_operator")
+
+
+def generators(group):
+    """Operators of group, each outside the group the earlier ones generate."""
+    made, out = sgtbx.space_group(), []
+    for op in group.all_ops():
+        if not made.contains(op):
+            made.expand_smx(op)
+            out.append(op)
+    assert made == group
+    return out
+
+
+def operator_form(text, form, group):
+    """The control file with Phaseport's operator lines replaced by `form` of group."""
+    lines = text.splitlines()
+    i = next(i for i, line in enumerate(lines) if line.startswith("!Nsym Cen Laue MagMat"))
+    cen, laue = lines[i + 1].split()[1:3]
+    end = next(k for k in range(i + 3, len(lines)) if not lines[k].startswith("SYMM"))
+    if form == "every_operator":
+        ops, key = list(group.all_ops()), "SYMM"
+    else:
+        ops, key, cen = generators(group), "GEN " if form == "gen" else "SYMM", "1"
+    block = ["%4d%4s%4s   0" % (len(ops), cen, laue), "!"] + ["%s %s" % (key, op) for op in ops]
+    return "\n".join(lines[:i + 1] + block + lines[end:]) + "\n"
+
+
+def kv2k_faults(work, kv2k, case, radiation, lam, xs):
+    """kv2k on case.kvc: its group and F^2 list against cctbx's."""
+    r = unattended.run([kv2k, case], cwd=work, capture_output=True, text=True)
+    if r.returncode != 0 or "Normal end" not in r.stdout:
+        return ["%s %s: kv2k exit %d\n%s" % (case, radiation, r.returncode, r.stdout[-2000:])]
+    faults = []
+    group, count = kv2k_group(os.path.join(work, case + ".sym"))
+    theirs = xs.space_group()
+    if count != theirs.order_z() or group != theirs:
+        faults.append("%s: kv2k's group (%d operators) is not cctbx's %s (%d)" %
+                      (case, count, xs.space_group_info(), theirs.order_z()))
+    return faults + compare(case, radiation, lam, xs, kv2k_reflections(os.path.join(work, case + ".hkl")))
+
+
 def run_case(work, phaseport, kv2k, name, setting, xs):
     case = "%s_%s" % (name, setting)
     cif = case + ".cif"
@@ -222,15 +271,16 @@ def run_case(work, phaseport, kv2k, name, setting, xs):
         if r.returncode != 0 or "Unknown" in open(kvc).read():
             return faults + ["%s: phaseport exit %d\n%s" % (case, r.returncode, r.stdout)]
         set_flags(kvc)
-        r = unattended.run([kv2k, case], cwd=work, capture_output=True, text=True)
-        if r.returncode != 0 or "Normal end" not in r.stdout:
-            return faults + ["%s %s: kv2k exit %d\n%s" % (case, radiation, r.returncode, r.stdout[-2000:])]
-        group, count = kv2k_group(os.path.join(work, case + ".sym"))
-        theirs = xs.space_group()
-        if count != theirs.order_z() or group != theirs:
-            faults.append("%s: kv2k's group (%d operators) is not cctbx's %s (%d)" %
-                          (case, count, xs.space_group_info(), theirs.order_z()))
-        faults += compare(case, radiation, lam, xs, kv2k_reflections(os.path.join(work, case + ".hkl")))
+        text = open(kvc).read()
+        faults += kv2k_faults(work, kv2k, case, radiation, lam, xs)
+        if (name, setting) in FORM_CASES:
+            if "SYMM " not in text:
+                faults.append("%s: Phaseport wrote no operators" % case)
+                continue
+            for form in FORMS:
+                with open(os.path.join(work, "%s_%s.kvc" % (case, form)), "w") as f:
+                    f.write(operator_form(text, form, xs.space_group()))
+                faults += kv2k_faults(work, kv2k, "%s_%s" % (case, form), radiation, lam, xs)
     return faults
 
 
