@@ -144,17 +144,20 @@ Operator_Key Key_Of(const Mat3<int>& r, const Vec3<float>& t, Vec3<float>& reduc
     return key;
 }
 
-// A group of operators kept once each modulo whole cells, in the order met.
+// A group of operators kept once each modulo whole cells, in the order met,
+// each with the number of the operator given that it is (-1 for one made).
 struct Operator_Set {
     std::vector<LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type> ops;
     std::vector<Operator_Key> keys;
+    std::vector<int> given;
     // False when (r, t) was there already.
-    bool Add(const Mat3<int>& r, const Vec3<float>& t) {
+    bool Add(const Mat3<int>& r, const Vec3<float>& t, int from = -1) {
         Vec3<float> reduced{};
         const Operator_Key key = Key_Of(r, t, reduced);
         if (std::find(keys.begin(), keys.end(), key) != keys.end()) return false;
         keys.push_back(key);
         ops.push_back({r, reduced});
+        given.push_back(from);
         return true;
     }
     bool Has(const Mat3<int>& r, const Vec3<float>& t) const {
@@ -184,7 +187,7 @@ bool Generated_Group(std::span<const LTCX_Crystallographic_Symmetry::Symmetry_Op
     using LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type;
     constexpr std::size_t Most = 384;
     group = {};
-    for (const Symmetry_Operator_Type& op : given) group.Add(op.Rotation, op.Translation);
+    for (std::size_t k = 0; k < given.size(); ++k) group.Add(given[k].Rotation, given[k].Translation, int(k));
     for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
         for (const Symmetry_Operator_Type& op : given)
             for (const Vec3<float>& l : centring) {
@@ -944,7 +947,8 @@ bool Phase_Reader::Operators() {
         std::vector<bool> head(group.ops.size(), false);
         for (std::size_t k : heads) head[k] = true;
         const auto text_of = [&](std::size_t k) {
-            return k < texts.size() ? texts[k] : Get_SymSymbI(group.ops[k].Rotation, group.ops[k].Translation);
+            const int from = group.given[k];
+            return from >= 0 ? texts[std::size_t(from)] : Get_SymSymbI(group.ops[k].Rotation, group.ops[k].Translation);
         };
         std::vector<std::string> heads_text;
         built.clear();

@@ -408,6 +408,8 @@ TEST(PhaseSymmetry, OperatorsMakeTheirWholeGroup) {
         {"P 4/m m m", 2, "GEN ", {"-y,x,z", "-x,y,-z"}, 16, 8, false},
         {"P 4/m m m", 1, "SYMM", {"-y,x,z"}, 4, 4, true},
         {"I 4/m m m", 2, "SYMM", i4mmm, 32, 8, false},
+        // An operator given twice (once a whole cell away) is one operator.
+        {"P 4/m m m", 1, "SYMM", {"x,y,z", "-y,x,z+1", "-y,x,z", "-x,-y,z", "y,-x,z"}, 4, 4, false},
         // A 4_2 axis away from the origin, in the GEN form.
         {"P 4/m m m", 1, "GEN ", {"-y+1/2,x,z+1/2", "-x+1/2,-y+1/2,-z"}, 8, 8, false},
     };
