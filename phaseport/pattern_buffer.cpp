@@ -187,7 +187,16 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
     k.Aut = 1;
 
     const std::size_t out_dot = Extension_Dot(st.SOURCE_NAME);
-    st.Output_Name = (out_dot == std::string::npos ? st.SOURCE_NAME : st.SOURCE_NAME.substr(0, out_dot)) + ".kvc";
+    const std::string code = out_dot == std::string::npos ? st.SOURCE_NAME : st.SOURCE_NAME.substr(0, out_dot);
+    st.Output_Name = code + ".kvc";
+    // A calculated pattern reads no data file, but each pattern's line of
+    // data-file names must name one: the job code, numbered when there are
+    // several patterns, as the run numbers its files of each pattern.
+    for (int n = 1; n <= npatt; ++n)
+        if (Trimmed(sh.CODEFIL[std::size_t(n)]).empty()) {
+            sh.CODEFIL[std::size_t(n)] = npatt == 1 ? code : code + "_" + std::to_string(n);
+            sh.DATA_EXT[std::size_t(n)].clear();
+        }
     k.Title = Source_Title(st, st.SOURCE_NAME);
     sh.SEQ_MODE = 0;
     return true;

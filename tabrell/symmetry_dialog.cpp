@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "control_file/phase/phase_sections.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "symmetry/laue_point_group.hpp"
@@ -171,6 +172,9 @@ struct Symmetry_Run {
         } else {
             On(1235, true), On(1238, true), On(1234, true);
             ops = Bodies(Op_Key());
+            // The page shows the lines as given; a read phase counts one
+            // operator of each coset of the group they make.
+            nsym = Korvel::Written_Nsym(job, phase);
         }
         nsym = std::clamp(nsym, 0, Max_Operators);
         kit.Form_Put_Option(1235, laue);

@@ -224,12 +224,17 @@ bool Read_Data_Files(Reading& r) {
         }
         std::string name, ext;
         Split_Data_Name(line, name, ext);
+        // A calculated powder pattern reads no data file: the name on its
+        // line (blank, or one that names no file) is kept as it stands for
+        // the names of the pattern and for the writer.
+        const Pattern_Entry& p = r.P(n);
+        const bool needs_file = !p.Calculated() || r.Integrated(n) || p.Uni == 10;
         // The files a control file names are taken from its own folder (and
         // named so again when it is written back).
-        name = LTCX_Files::Beside_Job(r.in.File(), Trimmed(name));
-        if (ext.empty()) ext = File_Exists(name + ".dat") ? ".dat" : ".int";
+        if (!Trimmed(name).empty()) name = LTCX_Files::Beside_Job(r.in.File(), Trimmed(name));
+        if (needs_file && ext.empty()) ext = File_Exists(name + ".dat") ? ".dat" : ".int";
         const std::string file = std::string(Trimmed(name)) + std::string(Trimmed(ext));
-        if (!File_Exists(file))
+        if (needs_file && !File_Exists(file))
             return r.in.Fail({" The data file: " + file + " does not exist! -> Pattern#" + Fmt_I(n, 3)});
         sh.CODEFIL[std::size_t(n)] = name;
         sh.DATA_EXT[std::size_t(n)] = ext;

@@ -362,10 +362,10 @@ void WRITE_OUT(Job_State& job) {
             continue;
         }
         WRITE_PATTERN_GLOBALS(job, n);
-        if (std::abs(p.Job) <= 1 || p.Job == 4)
-            READ_OBSERVED_POINTS(job, n);
-        else
+        if (p.Calculated())
             GENERATE_PATTERN_POINTS(job, n);
+        else
+            READ_OBSERVED_POINTS(job, n);
         if (job.shell.TEMP_FROM_FILE) READ_SAMPLE_TEMPERATURE(job, n);
         CHECK_POINT_COUNT(job, n);
         if (p.Nba == 2 && p.Nba_Sign < 0) CHECK_FOURIER_SIZE(job, n);

@@ -78,6 +78,9 @@ struct Pattern_Entry {
     int Int = 0;
     // Multiplier of the calculated profile (set by the data-file reader).
     float Yc_Multiplier = 1.0f;
+    // A calculated pattern (Job 2, 3, -3, -4): a powder pattern's points
+    // come from its range, without a data file.
+    bool Calculated() const { return !(Job >= -1 && Job <= 1) && Job != 4; }
     bool operator==(const Pattern_Entry&) const = default;
 };
 

@@ -361,6 +361,15 @@ TEST_F(Phaseport_Test, BufferExampleAndRecords) {
     const Korvel::Pattern_Entry& p2 = r->st->job.patt.pattern[1];
     EXPECT_EQ(std::tuple(r->st->job.dims.NumPATT, p2.Job, p2.Lambda1, p2.Lambda2), std::tuple(2, 3, 1.5942f, 1.5942f));
     EXPECT_EQ(r->st->job.shell.CODEFIL[1], "y");
+    // The calculated pattern is named by the job code and its number, and
+    // the file reads back although no such data file exists.
+    EXPECT_EQ(std::tuple(r->st->job.shell.CODEFIL[2], r->st->job.shell.DATA_EXT[2]), std::tuple(std::string("x_2"), std::string()));
+    EXPECT_NE(Read_File("x.kvc").find("!File names of data(patterns) files\ny.dat\nx_2\n"), std::string::npos) << Read_File("x.kvc");
+    {
+        const auto b = Read_Back(*r->st, "x.kvc");
+        ASSERT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0) << LTCX_String_Utilities::FindFMT_State.report[0];
+        EXPECT_EQ(std::tuple(b->shell.CODEFIL[1], b->shell.CODEFIL[2], b->dims.NumPATT), std::tuple(std::string("y"), std::string("x_2"), 2));
+    }
 
     // NPATT without a number: one pattern, no record read.
     Write_File("n.buf", "x.cif\nNPATT\nIRF_FILE: 0 1\nDAT_FILE: y.dat 10 0\n");

@@ -19,6 +19,11 @@ with F^2 (Hkl 5) and its symmetry file (Sym 1), calculates them. Then:
 - the reflections listed cover every reflection of cctbx's list above 1 % of
   the strongest, with their multiplicities: the multiplicities of the listed
   reflections that cctbx's group makes equivalent add up to cctbx's.
+
+Where Phaseport writes the operators, the same is asked of the forms a user
+may give them in instead: generators (GEN lines), generators as if they were
+the whole list (SYMM lines), and every operator of the group listed, those
+that the centring and the inversion of the count line repeat included.
 """
 import math
 import os
@@ -44,13 +49,16 @@ NEUTRON = 1.5942           # and its calculated neutron pattern (Job 3)
 TWO_THETA_MAX = 120.0
 RELATIVE, FLOOR = 1.0e-3, 0.01
 
-# One calculated pattern (no data file): Job 0 becomes 2, Job 1 becomes 3.
+# Two calculated patterns (no data files): Job 0 becomes 2, Job 1 becomes 3.
 BUFFER = """{cif}
-NPATT 1
-IRF_FILE: 0 {job}
+NPATT 2
+IRF_FILE: 0 0
+DAT_FILE: 10 0
+IRF_FILE: 0 1
 DAT_FILE: 10 0
 """
-RADIATIONS = (("xray", 0, CU_KA1), ("neutron", 1, NEUTRON))
+# The patterns by number: radiation and wavelength.
+RADIATIONS = ((1, "xray", CU_KA1), (2, "neutron", NEUTRON))
 
 
 def structure(name, cell, symbol, atoms):
@@ -110,13 +118,22 @@ def write_cif(xs, path, name):
         f.write(str(model))
 
 
+def set_value(lines, i, header, name, value):
+    """Field `name` of the values on line i, under header line `header`."""
+    body, bang, note = lines[i].partition("!")
+    values = body.split()
+    values[header[1:].split().index(name)] = value
+    lines[i] = "".join("%4s" % v for v in values) + ("  " + bang + note if bang else "")
+
+
 def set_flags(kvc):
-    """Hkl 5 (the F^2 list) and Sym 1 (the symmetry file)."""
+    """Sym 1 (the symmetry file) and, for each pattern, Hkl 5 (the F^2 list)."""
     lines = open(kvc).read().splitlines()
-    i = next(i for i, line in enumerate(lines) if line.startswith("!Ipr Ppl Ioc"))
-    head, values = lines[i][1:].split(), lines[i + 1].split()
-    values[head.index("Sym")], values[head.index("Hkl")] = "1", "5"
-    lines[i + 1] = "".join("%4s" % v for v in values)
+    i = next(i for i, line in enumerate(lines) if line.startswith("!Mat Kvc NLI Rpa Sym Sho"))
+    set_value(lines, i + 1, lines[i], "Sym", "1")
+    i = next(i for i, line in enumerate(lines) if line.startswith("!Ipr Ppl Ioc Ls1"))
+    for n, _, _ in RADIATIONS:
+        set_value(lines, i + n, lines[i], "Hkl", "5")
     open(kvc, "w").write("\n".join(lines) + "\n")
 
 
@@ -131,12 +148,14 @@ def kv2k_group(sym_file):
     return group, len(ops)
 
 
-def kv2k_reflections(hkl_file):
-    """{(h, k, l): (mult, F^2)} of an Hkl 5 reflection file."""
-    out = {}
+def kv2k_reflections(hkl_file, pattern):
+    """{(h, k, l): (mult, F^2)} of pattern's block of an Hkl 5 reflection file."""
+    out, mine = {}, False
     for line in open(hkl_file).read().splitlines():
         w = line.split()
-        if len(w) == 9 and all(re.fullmatch(r"-?\d+", v) for v in w[:4]):
+        if line.startswith(" Pattern#"):
+            mine = int(w[1]) == pattern
+        elif mine and len(w) == 9 and all(re.fullmatch(r"-?\d+", v) for v in w[:4]):
             out[tuple(int(v) for v in w[:3])] = (int(w[3]), float(w[8]))
     return out
 
@@ -207,30 +226,76 @@ def compare(case, radiation, lam, xs, listed):
     return faults
 
 
+# The cases whose operators are also given in the user's other forms.
+FORM_CASES = {("rutile", "origin"), ("anatase", "origin"), ("nacl", "primitive"), ("corundum", "yzx")}
+FORMS = ("gen", "symm_generators", "every_operator")
+
+
+def generators(group):
+    """Operators of group, each outside the group the earlier ones generate."""
+    made, out = sgtbx.space_group(), []
+    for op in group.all_ops():
+        if not made.contains(op):
+            made.expand_smx(op)
+            out.append(op)
+    assert made == group
+    return out
+
+
+def operator_form(text, form, group):
+    """The control file with Phaseport's operator lines replaced by `form` of group."""
+    lines = text.splitlines()
+    i = next(i for i, line in enumerate(lines) if line.startswith("!Nsym Cen Laue MagMat"))
+    cen, laue = lines[i + 1].split()[1:3]
+    end = next(k for k in range(i + 3, len(lines)) if not lines[k].startswith("SYMM"))
+    if form == "every_operator":
+        ops, key = list(group.all_ops()), "SYMM"
+    else:
+        ops, key, cen = generators(group), "GEN " if form == "gen" else "SYMM", "1"
+    block = ["%4d%4s%4s   0" % (len(ops), cen, laue), "!"] + ["%s %s" % (key, op) for op in ops]
+    return "\n".join(lines[:i + 1] + block + lines[end:]) + "\n"
+
+
+def kv2k_faults(work, kv2k, case, xs):
+    """kv2k on case.kvc: its group and both F^2 lists against cctbx's."""
+    r = unattended.run([kv2k, case], cwd=work, capture_output=True, text=True)
+    if r.returncode != 0 or "Normal end" not in r.stdout:
+        return ["%s: kv2k exit %d\n%s" % (case, r.returncode, r.stdout[-2000:])]
+    faults = []
+    group, count = kv2k_group(os.path.join(work, case + ".sym"))
+    theirs = xs.space_group()
+    if count != theirs.order_z() or group != theirs:
+        faults.append("%s: kv2k's group (%d operators) is not cctbx's %s (%d)" %
+                      (case, count, xs.space_group_info(), theirs.order_z()))
+    # The reflections of phase 1, pattern by pattern.
+    for n, radiation, lam in RADIATIONS:
+        listed = kv2k_reflections(os.path.join(work, case + "_1.hkl"), n)
+        faults += compare(case, radiation, lam, xs, listed)
+    return faults
+
+
 def run_case(work, phaseport, kv2k, name, setting, xs):
     case = "%s_%s" % (name, setting)
     cif = case + ".cif"
     write_cif(xs, os.path.join(work, cif), case)
     # The reference is the structure the CIF holds, its numbers as written.
     xs = published_cif(os.path.join(work, cif))
-    faults = []
-    for radiation, job, lam in RADIATIONS:
-        with open(os.path.join(work, case + ".buf"), "w") as f:
-            f.write(BUFFER.format(cif=cif, job=job))
-        r = unattended.run([phaseport, "-file", case + ".buf", "--no-wait"], cwd=work, capture_output=True, text=True)
-        kvc = os.path.join(work, case + ".kvc")
-        if r.returncode != 0 or "Unknown" in open(kvc).read():
-            return faults + ["%s: phaseport exit %d\n%s" % (case, r.returncode, r.stdout)]
-        set_flags(kvc)
-        r = unattended.run([kv2k, case], cwd=work, capture_output=True, text=True)
-        if r.returncode != 0 or "Normal end" not in r.stdout:
-            return faults + ["%s %s: kv2k exit %d\n%s" % (case, radiation, r.returncode, r.stdout[-2000:])]
-        group, count = kv2k_group(os.path.join(work, case + ".sym"))
-        theirs = xs.space_group()
-        if count != theirs.order_z() or group != theirs:
-            faults.append("%s: kv2k's group (%d operators) is not cctbx's %s (%d)" %
-                          (case, count, xs.space_group_info(), theirs.order_z()))
-        faults += compare(case, radiation, lam, xs, kv2k_reflections(os.path.join(work, case + ".hkl")))
+    with open(os.path.join(work, case + ".buf"), "w") as f:
+        f.write(BUFFER.format(cif=cif))
+    r = unattended.run([phaseport, "-file", case + ".buf", "--no-wait"], cwd=work, capture_output=True, text=True)
+    kvc = os.path.join(work, case + ".kvc")
+    if r.returncode != 0 or "Unknown" in open(kvc).read():
+        return ["%s: phaseport exit %d\n%s" % (case, r.returncode, r.stdout)]
+    set_flags(kvc)
+    text = open(kvc).read()
+    faults = kv2k_faults(work, kv2k, case, xs)
+    if (name, setting) in FORM_CASES:
+        if "SYMM " not in text:
+            return faults + ["%s: Phaseport wrote no operators" % case]
+        for form in FORMS:
+            with open(os.path.join(work, "%s_%s.kvc" % (case, form)), "w") as f:
+                f.write(operator_form(text, form, xs.space_group()))
+            faults += kv2k_faults(work, kv2k, "%s_%s" % (case, form), xs)
     return faults
 
 

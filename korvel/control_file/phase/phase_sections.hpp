@@ -51,6 +51,14 @@ int Rigid_Angle_Slots(const Job_State& job, int atom, std::array<int, 5>& slots)
 inline bool Has_Betas(int n_t) { return n_t == 2 || n_t == -2 || n_t == 3 || n_t == -3 || n_t == 5 || n_t == -5; }
 inline bool Has_Form_Factor(int n_t) { return n_t == 4 || n_t == -4 || n_t == 5 || n_t == -5; }
 
+// An operator line that begins with GEN: the lines are generators.
+bool Generator_Line(std::string_view line);
+// The count written above the operator lines of a phase: the number of its
+// stored lines when they are operators alone (given as text, without
+// magnetic or displacement matrices), which the reader may have reduced to
+// one per coset or completed from generators; else Nsym.
+int Written_Nsym(const Job_State& job, int phase);
+
 // A label whose number is 1 (C1, Fe1, OW1, O01); the digit 0 starts no number.
 bool IS_FIRST_LABEL(std::string_view label);
 // A label without any of the digits 1 to 9.

@@ -59,7 +59,7 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
     const Phase_Crystal_Entry& cr = job.crystal.phase[std::size_t(p - 1)];
     if (codes.Isy == -2) {
         out << "! Nsym   Cen  Laue Ireps N_Bas\n"
-            << Kvc_I(ph.Nsym, 6) << Kvc_I(ph.Cen, 6) << Kvc_I(ph.Laue, 6) << Kvc_I(ph.MagMat, 6) << Kvc_I(ph.N_Bas, 6)
+            << Kvc_I(Written_Nsym(job, p), 6) << Kvc_I(ph.Cen, 6) << Kvc_I(ph.Laue, 6) << Kvc_I(ph.MagMat, 6) << Kvc_I(ph.N_Bas, 6)
             << "\n! Real(0)-Imaginary(1) indicator for Ci\n";
         for (int k = 0; k < ph.N_Bas; ++k) out << Kvc_I(ph.Real_Imag_Ind[std::size_t(k)], 3);
         out << '\n';
@@ -69,8 +69,8 @@ void Write_Symmetry(Job_State& job, std::ostream& out, int p) {
             << '\n';
     } else {
         out << "!Nsym Cen Laue MagMat\n"
-            << Kvc_I(ph.Nsym, 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4) << Kvc_I(codes.Isy == 2 ? 0 : ph.MagMat, 4)
-            << '\n';
+            << Kvc_I(Written_Nsym(job, p), 4) << Kvc_I(ph.Cen, 4) << Kvc_I(ph.Laue, 4)
+            << Kvc_I(codes.Isy == 2 ? 0 : ph.MagMat, 4) << '\n';
     }
     if (codes.Isy != 1) {
         out << "!\n";
@@ -207,6 +207,13 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
 }
 
 }  // namespace
+
+int Written_Nsym(const Job_State& job, int p) {
+    const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    const int isy = job.stfac.phase[std::size_t(p - 1)].Isy;
+    const bool operators_alone = isy != 0 && isy != 1 && isy != 2 && ph.MagMat == 0 && ph.DepMat == 0;
+    return operators_alone && !ph.Magnetic_SG_Lines.empty() ? int(ph.Magnetic_SG_Lines.size()) : ph.Nsym;
+}
 
 void WRITE_KVC_ATOMS(Job_State& job, std::ostream& out, int p, int first) {
     const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,7 +17,9 @@
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
 #include "state/tests/recording.hpp"
+#include "symmetry/operator_algebra.hpp"
 #include "symmetry/operator_text.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "symmetry/tabulated_rotations.hpp"
 
 namespace Korvel {
@@ -376,6 +379,72 @@ TEST(PhaseSymmetry, OperatorsTakeTheCentringOfTheSymbolsGroup) {
         EXPECT_EQ(int(cr.Op_Index.size()), int(c.ops.size())) << c.symbol;
         EXPECT_EQ(int(cr.Op_Rot.size()), int(c.ops.size())) << c.symbol;
         EXPECT_EQ(cr.SpG.Multiplicity, c.multiplicity) << c.symbol;
+        Round_Trip(text);
+    }
+}
+
+// Generators, a list that is not a whole group, and a whole group listed
+// with the operators its centring and centre repeat: each builds the group
+// the operators make (the orders are the tables'), the structure factors
+// take one operator per coset, and the lines are written back as given.
+TEST(PhaseSymmetry, OperatorsMakeTheirWholeGroup) {
+    std::vector<std::string> i4mmm;
+    {
+        LTCX_Crystallographic_Symmetry::Space_Group_Type g;
+        LTCX_Crystallographic_Symmetry::Set_SpaceGroup("I 4/m m m", g);
+        ASSERT_EQ(g.Multiplicity, 32);
+        for (int k = 0; k < g.Multiplicity; ++k) i4mmm.push_back(LTCX_Crystallographic_Symmetry::Get_SymSymb(g.SymOp[std::size_t(k)]));
+    }
+    struct Case {
+        const char* symbol;
+        int cen;
+        const char* key;
+        std::vector<std::string> ops;
+        int order, nsym;
+        bool noted;   // the operators were not a whole group
+    };
+    const Case cases[] = {
+        {"P 4/m m m", 1, "GEN ", {"x,y,z", "-y,x,z", "-x,y,-z", "-x,-y,-z"}, 16, 16, false},
+        {"P 4/m m m", 2, "GEN ", {"-y,x,z", "-x,y,-z"}, 16, 8, false},
+        {"P 4/m m m", 1, "SYMM", {"-y,x,z"}, 4, 4, true},
+        {"I 4/m m m", 2, "SYMM", i4mmm, 32, 8, false},
+        // An operator given twice (once a whole cell away) is one operator.
+        {"P 4/m m m", 1, "SYMM", {"x,y,z", "-y,x,z+1", "-y,x,z", "-x,-y,z", "y,-x,z"}, 4, 4, false},
+        // A 4_2 axis away from the origin, in the GEN form.
+        {"P 4/m m m", 1, "GEN ", {"-y+1/2,x,z+1/2", "-x+1/2,-y+1/2,-z"}, 8, 8, false},
+    };
+    const auto count = [](int n) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%4d", n);
+        return std::string(b);
+    };
+    for (const Case& c : cases) {
+        std::string text = "Ops\n" + Flags(0, 0, -1) + LTCX_Text::Fixed_Text(c.symbol, 20) + "\n" +
+                           count(int(c.ops.size())) + "   " + std::to_string(c.cen) + "   1   0\n";
+        for (const std::string& op : c.ops) text += std::string(c.key) + " " + op + "\n";
+        Phase_Job a = Fresh();
+        ASSERT_TRUE(Read_Phases(*a, text)) << c.symbol << ::testing::PrintToString(Report());
+        const auto& cr = a->crystal.phase[0];
+        EXPECT_EQ(cr.SpG.Multiplicity, c.order) << text;
+        EXPECT_EQ(a->phase.phase[0].Nsym, c.nsym) << text;
+        EXPECT_EQ(int(cr.Op_Index.size()), c.nsym) << text;
+        EXPECT_EQ(a.hooks->messages.size(), c.noted ? 1u : 0u) << text;
+        // The record's operators are distinct, and every product of two of
+        // them is one of them.
+        namespace S = LTCX_Crystallographic_Symmetry;
+        const auto reduced = [](S::Symmetry_Operator_Type op) {
+            for (float& t : op.Translation) t -= std::floor(t + 1e-4f);
+            return S::Get_SymSymb(op);
+        };
+        std::set<std::string> all;
+        for (int k = 0; k < cr.SpG.Multiplicity; ++k) all.insert(reduced(cr.SpG.SymOp[std::size_t(k)]));
+        EXPECT_EQ(int(all.size()), c.order) << text;
+        for (int i = 0; i < cr.SpG.Multiplicity; ++i)
+            for (int j = 0; j < cr.SpG.Multiplicity; ++j)
+                EXPECT_TRUE(all.count(reduced(S::Product_SymOp(cr.SpG.SymOp[std::size_t(i)], cr.SpG.SymOp[std::size_t(j)]))))
+                    << text << i << " " << j;
+        const std::string written = Write_Phases(*a);
+        EXPECT_NE(written.find(count(int(c.ops.size())) + "   " + std::to_string(c.cen)), std::string::npos) << written;
         Round_Trip(text);
     }
 }
