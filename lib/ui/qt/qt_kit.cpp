@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "ui/styled_line.hpp"
 #include "ui/qt/dialog_controls.hpp"
 #include "ui/qt/qt_windows.hpp"
+#include "ui/qt/scripted_user.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +38,7 @@
 #include <QWheelEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QPushButton>
@@ -85,7 +90,6 @@ struct Qt_Kit::Impl : Qt_Windows {
 
     std::map<Image_Id, QImage> images;
     Image_Id next_image = 1;
-    Pane* target_pane = nullptr;
     QImage* target_image = nullptr;
     // The end of the last text written, measured when a continued text
     // needs it (pending until then).
@@ -250,19 +254,77 @@ void Refuse_Without_Display(int argc, char** argv) {
 #endif
 }
 
+#if defined(__linux__)
+// While the application starts: a display that does not answer (DISPLAY
+// set over ssh without X forwarding) makes Qt abort the process; the user
+// is told which display could not be opened instead, and the program ends
+// with exit code 1. Qt's own lines about the platform are left out.
+void Display_Failure(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        if (!(context.category && std::string_view(context.category).starts_with("qt.qpa")))
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return;
+    }
+    const char* name = program_invocation_short_name;
+    const QByteArray display = qgetenv("DISPLAY").isEmpty() ? qgetenv("WAYLAND_DISPLAY") : qgetenv("DISPLAY");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !display.isEmpty())
+        std::fprintf(stderr,
+                     "%s: the display %s cannot be opened. Run it on a desktop, or with QT_QPA_PLATFORM=offscreen "
+                     "to run without a screen.\n",
+                     name, display.constData());
+    else
+        std::fprintf(stderr, "%s: no window can be opened (%s)\n", name, text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+#endif
+
+// Under KORVEL_UI_SCRIPT a test plays the user: a failure of its script, or
+// a box no one answers, ends the program at once with the failure told.
+[[noreturn]] void Script_Failure(const std::string& text) {
+    std::fprintf(stderr, "KORVEL_UI_SCRIPT: %s\n", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv), std::make_unique<Impl>())) {
     d_->kit = this;
     d_->owner = this;
     w_ = d_.get();
-    if (!QApplication::instance()) d_->own_app = std::make_unique<QApplication>(argc, argv);
+    if (!QApplication::instance()) {
+#if defined(__linux__)
+        const QtMessageHandler previous = qInstallMessageHandler(Display_Failure);
+        d_->own_app = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(previous);
+#else
+        d_->own_app = std::make_unique<QApplication>(argc, argv);
+#endif
+    }
+    if (const char* file = std::getenv("KORVEL_UI_SCRIPT"); file && *file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<User_Step> steps;
+        std::string error;
+        if (!in) Script_Failure(std::string("cannot read the script ") + file);
+        if (!Parse_User_Script(text.str(), steps, error)) Script_Failure(error);
+        constexpr int limit_ms = 20000;
+        d_->guard = {limit_ms, Script_Failure};
+        script_ = std::make_unique<Scripted_User>(std::move(steps), Script_Failure, limit_ms, true);
+    }
+}
+
+void Qt_Kit::Guard_Modals(int limit_ms, std::function<void(const std::string&)> report) {
+    d_->guard = {limit_ms, std::move(report)};
 }
 
 void Delete_Run_Time(Qt_Kit::Run_Time* r);
 void Clear_Run_Time(Qt_Kit::Run_Time* r);
 
 Qt_Kit::~Qt_Kit() {
+    script_.reset();
     popup_.reset();  // before the application goes
     Close();
     d_->Free_Blocks();
@@ -313,11 +375,14 @@ void Qt_Kit::Close() {
     d.Close_Blocks();
     Clear_Run_Time(r_);
     Dialog_Unload();
+    // The windows of their own; children of the main window go with it.
+    std::vector<QPointer<Pane>> windows;
     for (auto& [id, pane] : d.panes)
-        if (pane->isWindow()) delete pane;  // children of the main window go with it
-    d.panes.clear();
+        if (pane->isWindow()) windows.emplace_back(pane);
+    for (const QPointer<Pane>& pane : windows) delete pane.data();
     delete d.main;
     d.main = nullptr;
+    d.panes.clear();
     d.actions.clear();
     d.checks.clear();
     d.popups.clear();
@@ -404,16 +469,7 @@ Window_Id Qt_Kit::Open_Child_Window(const Child_Window_Spec& spec) {
 void Qt_Kit::Close_Child_Window(Window_Id w) {
     Pane* p = d_->Find(w, "Close_Child_Window");
     if (!p || !p->isWindow() || w == Main_Window) return;
-    // The panes of its splits go with it.
-    for (auto it = d_->panes.begin(); it != d_->panes.end();) {
-        if (it->second == p || p->isAncestorOf(it->second)) {
-            if (d_->target_pane == it->second) d_->target_pane = nullptr;
-            it = d_->panes.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    delete p;
+    delete p;  // the panes of its splits go with it, each out of the table
 }
 
 // ---------------------------------------------------------------- text panes
@@ -503,34 +559,34 @@ Answer Qt_Kit::Show_Message_Box(const Message_Box& box) {
     if (box.buttons == Buttons::Ok) {
         mb.setStandardButtons(QMessageBox::Ok);
         mb.setDefaultButton(QMessageBox::Ok);
-        mb.exec();
+        d_->Run_Modal(mb);
         return Answer::Ok;
     }
     if (box.buttons == Buttons::Ok_Cancel) {
         mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         mb.setDefaultButton(box.default_button == 2 ? QMessageBox::Cancel : QMessageBox::Ok);
         mb.setEscapeButton(QMessageBox::Cancel);
-        return mb.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+        return d_->Run_Modal(mb) == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
     }
     if (box.buttons == Buttons::Yes_No_Cancel) {
         mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         mb.setDefaultButton(box.default_button == 2 ? QMessageBox::No : QMessageBox::Yes);
         mb.setEscapeButton(QMessageBox::Cancel);
-        const int r = mb.exec();
+        const int r = d_->Run_Modal(mb);
         return r == QMessageBox::Yes ? Answer::Yes : r == QMessageBox::No ? Answer::No : Answer::Cancel;
     }
     mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     mb.setDefaultButton(box.default_button == 2 ? QMessageBox::No : QMessageBox::Yes);
     mb.setEscapeButton(QMessageBox::No);
-    return mb.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    return d_->Run_Modal(mb) == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 namespace {
 
 // The selectors: Qt's own dialog (the same on every platform), the
 // request's filters and name; the chosen paths, none when cancelled.
-QStringList Run_File_Dialog(QWidget* parent, const File_Request& r, QFileDialog::FileMode mode, bool save) {
-    QFileDialog fd(parent, Q(r.title), Q(r.folder));
+QStringList Run_File_Dialog(Qt_Windows& w, const File_Request& r, QFileDialog::FileMode mode, bool save) {
+    QFileDialog fd(w.main, Q(r.title), Q(r.folder));
     fd.setOption(QFileDialog::DontUseNativeDialog, true);
     fd.setFileMode(mode);
     fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -543,14 +599,14 @@ QStringList Run_File_Dialog(QWidget* parent, const File_Request& r, QFileDialog:
     }
     if (!filters.isEmpty()) fd.setNameFilters(filters);
     if (!r.initial_name.empty()) fd.selectFile(Q(r.initial_name));
-    if (fd.exec() != QDialog::Accepted) return {};
+    if (w.Run_Modal(fd) != QDialog::Accepted) return {};
     return fd.selectedFiles();
 }
 
 }  // namespace
 
 File_Choice Qt_Kit::Select_Open_File(const File_Request& r) {
-    const QStringList f = Run_File_Dialog(d_->main, r, QFileDialog::ExistingFile, false);
+    const QStringList f = Run_File_Dialog(*d_, r, QFileDialog::ExistingFile, false);
     return f.isEmpty() ? File_Choice{} : File_Choice{true, S(f.front())};
 }
 
@@ -599,7 +655,7 @@ int Qt_Kit::Dialog_Wait() {
         Set_Error(ERR_UI, ERR_UI_Mess, "Dialog_Wait: no dialog is loaded");
         return 0;
     }
-    while (d.pressed.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!d.Wait_Until([&d] { return !d.pressed.empty(); }, "a button of the dialog")) return d.dialog_table.cancel_id;
     const int id = d.pressed.front();
     d.pressed.pop_front();
     return id;
@@ -685,7 +741,8 @@ void Qt_Kit::Dialog_Unload() {
 
 Message Qt_Kit::Wait_Message() {
     Impl& d = *d_;
-    while (d.queue.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!d.Wait_Until([&d] { return !d.queue.empty(); }, "the user's next command"))
+        return Message{Message_Type::Close_Request, Main_Window};
     const Message m = d.queue.front();
     d.queue.pop_front();
     Redraw_For(m);
@@ -1384,6 +1441,9 @@ void Qt_Kit::Set_Cursor(Cursor_Shape shape) {
     if (shape == Cursor_Shape::Cross) q = Qt::CrossCursor;
     if (shape == Cursor_Shape::Move) q = Qt::SizeAllCursor;
     if (shape == Cursor_Shape::Busy) q = Qt::WaitCursor;
+    // The frame too: a form shown in the main window takes the place of
+    // its central pane.
+    if (d_->main) d_->main->setCursor(q);
     for (auto& [id, pane] : d_->panes) pane->setCursor(q);
 }
 
@@ -1395,24 +1455,25 @@ void Qt_Kit::Report_Mouse(bool press, bool release, bool move) {
 }
 
 File_Choice Qt_Kit::Select_Save_File(const File_Request& r) {
-    const QStringList f = Run_File_Dialog(d_->main, r, QFileDialog::AnyFile, true);
+    const QStringList f = Run_File_Dialog(*d_, r, QFileDialog::AnyFile, true);
     return f.isEmpty() ? File_Choice{} : File_Choice{true, S(f.front())};
 }
 
 Files_Choice Qt_Kit::Select_Open_Files(const File_Request& r) {
     Files_Choice c;
-    for (const QString& f : Run_File_Dialog(d_->main, r, QFileDialog::ExistingFiles, false)) c.paths.push_back(S(f));
+    for (const QString& f : Run_File_Dialog(*d_, r, QFileDialog::ExistingFiles, false)) c.paths.push_back(S(f));
     c.confirmed = !c.paths.empty();
     return c;
 }
 
 File_Choice Qt_Kit::Select_Folder(const File_Request& r) {
-    const QStringList f = Run_File_Dialog(d_->main, r, QFileDialog::Directory, false);
+    const QStringList f = Run_File_Dialog(*d_, r, QFileDialog::Directory, false);
     return f.isEmpty() ? File_Choice{} : File_Choice{true, S(f.front())};
 }
 
 Colour_Choice Qt_Kit::Choose_Colour(Colour initial) {
-    const QColor q = QColorDialog::getColor(QColor(initial.red, initial.green, initial.blue), d_->main);
+    QColorDialog box(QColor(initial.red, initial.green, initial.blue), d_->main);
+    const QColor q = d_->Run_Modal(box) == QDialog::Accepted ? box.selectedColor() : QColor();
     Colour_Choice c{false, initial};
     if (q.isValid()) {
         c.confirmed = true;
@@ -1425,8 +1486,9 @@ Font_Choice Qt_Kit::Choose_Font(const Font_Spec& initial) {
     QFont f(Q(initial.family), initial.size);
     f.setBold(initial.bold);
     f.setItalic(initial.italic);
-    bool ok = false;
-    const QFont got = QFontDialog::getFont(&ok, f, d_->main);
+    QFontDialog box(f, d_->main);
+    const bool ok = d_->Run_Modal(box) == QDialog::Accepted;
+    const QFont got = box.selectedFont();
     Font_Choice c{false, initial};
     if (ok) {
         c.confirmed = true;

@@ -10,6 +10,7 @@
 // exactly; only text goes through QPainter.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ class QAction;
 namespace LTCX_UI {
 
 struct Qt_Windows;
+class Scripted_User;
 
 class Qt_Kit : public Kit {
   public:
@@ -34,6 +36,13 @@ class Qt_Kit : public Kit {
     ~Qt_Kit() override;
     Qt_Kit(const Qt_Kit&) = delete;
     Qt_Kit& operator=(const Qt_Kit&) = delete;
+
+    // Under test no one sits at the screen: a modal box, selector or dialog
+    // left open `limit_ms` is closed as cancelled, and a wait that long for
+    // the user's next message gives up; each is told to `report` with what
+    // the screen shows. 0 turns the guard off (a user is there). A program
+    // started with KORVEL_UI_SCRIPT (scripted_user.hpp) is guarded so.
+    void Guard_Modals(int limit_ms, std::function<void(const std::string&)> report);
 
     bool Open_Main_Window(const Main_Window_Spec& spec) override;
     void Close() override;
@@ -265,6 +274,7 @@ class Qt_Kit : public Kit {
     };
 
   private:
+    std::unique_ptr<Scripted_User> script_;  // KORVEL_UI_SCRIPT's user
     std::unique_ptr<QWidget, Popup_Deleter> popup_;
     Polygon_Scratch polygon_scratch_;  // of the polygon fill
     View_Scratch view_scratch_;  // of the 3D views

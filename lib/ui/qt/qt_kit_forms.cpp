@@ -608,7 +608,8 @@ void Qt_Kit::Form_Report_Changes(bool fields, bool tabs) {
 
 Form_Message Qt_Kit::Wait_Form_Message() {
     Start_Forms();
-    while (f_->queue.empty() && !Message_Pending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!w_->Wait_Until([this] { return !f_->queue.empty() || Message_Pending(); }, "the user's next command"))
+        return {Form_Message_Kind::Close_Request, 0, 0, 0};
     if (!f_->queue.empty()) {
         const Form_Message m = f_->queue.front();
         f_->queue.pop_front();
@@ -1098,7 +1099,7 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
         ok = out && out.Commit();
         edit->document()->setModified(false);
     });
-    box.exec();  // the caller's loop waits here until the window is closed
+    w_->Run_Modal(box);  // the caller's loop waits here until the window is closed
     return ok;
 }
 
@@ -1189,7 +1190,15 @@ Any_Message Qt_Kit::Wait_Any_Message(int timeout_ms) {
     QTimer wake;
     wake.setSingleShot(true);
     if (timeout_ms >= 0) wake.start(timeout_ms);
-    while (f_->queue.empty() && !Message_Pending() && (timeout_ms < 0 || wake.isActive()))
+    if (timeout_ms < 0) {
+        if (!w_->Wait_Until([this] { return !f_->queue.empty() || Message_Pending(); }, "the user's next command")) {
+            Any_Message closing;
+            closing.source = Any_Source::Window;
+            closing.window = Message{Message_Type::Close_Request, Main_Window};
+            return closing;
+        }
+    }
+    while (f_->queue.empty() && !Message_Pending() && wake.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     Any_Message a;
     if (!f_->queue.empty()) {

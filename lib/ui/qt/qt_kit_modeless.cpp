@@ -202,8 +202,8 @@ Typed_Line Qt_Kit::Read_Line(Window_Id w) {
     edit->installEventFilter(&watch);
     pane->window()->installEventFilter(&watch);
     const auto c = QObject::connect(edit, &QLineEdit::returnPressed, [&done] { done = true; });
-    while (!done && !watch.cancelled && !watch.closed && alive && line)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!w_->Wait_Until([&] { return done || watch.cancelled || watch.closed || !alive || !line; }, "a typed line"))
+        watch.cancelled = true;
     QObject::disconnect(c);
     Typed_Line t;
     if (!alive || !line) return t;

@@ -1,7 +1,15 @@
 #include "ui/qt/qt_windows.hpp"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QPainter>
 #include <QPen>
 #include <QVBoxLayout>
@@ -53,6 +61,8 @@ Pane::Pane(Qt_Windows* windows, Window_Id id, QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     setMinimumSize(40, 30);
 }
+
+Pane::~Pane() { windows_->Pane_Gone(this); }
 
 QImage& Pane::Backing() {
     if (backing_.size() != size()) {
@@ -153,6 +163,11 @@ QWidget* Qt_Windows::Window(Window_Id w) const {
     return it == panes.end() ? nullptr : it->second;
 }
 
+void Qt_Windows::Pane_Gone(const Pane* p) {
+    std::erase_if(panes, [p](const auto& entry) { return entry.second == p; });
+    if (target_pane == p) target_pane = nullptr;
+}
+
 QAction* Qt_Windows::Action(int id) const {
     auto it = actions.find(id);
     return it == actions.end() ? nullptr : it->second;
@@ -167,6 +182,61 @@ Pane* Qt_Windows::Find(Window_Id w, const char* caller) {
 
 Point Qt_Windows::Mouse_Position(const Pane* p, QPointF at) const {
     return owner->State().Pixel_To_Graphics({at.x(), at.y()}, {p->width(), p->height()});
+}
+
+std::string Shown_Text(const QWidget* w) {
+    std::string text = "[" + w->windowTitle().toStdString() + "]";
+    if (const auto* box = qobject_cast<const QMessageBox*>(w)) {
+        text += " " + box->text().toStdString();
+        if (!box->informativeText().isEmpty()) text += " " + box->informativeText().toStdString();
+        return text;
+    }
+    if (qobject_cast<const QFileDialog*>(w)) return text + " (a file selector)";
+    for (const QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty()) text += " " + l->text().toStdString();
+    return text;
+}
+
+std::string Shown_Windows() {
+    std::string text;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) text += (text.empty() ? "" : "; ") + Shown_Text(w);
+    return text.empty() ? "no window is shown" : text;
+}
+
+int Qt_Windows::Run_Modal(QDialog& dialog) {
+    if (guard.limit_ms <= 0) return dialog.exec();
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &dialog, [this, &dialog] {
+        if (!dialog.isVisible()) return;
+        const std::string text = "A modal box was shown with no one to answer it: " + Shown_Text(&dialog);
+        dialog.reject();
+        if (guard.report) guard.report(text);
+    });
+    limit.start(guard.limit_ms);
+    return dialog.exec();
+}
+
+bool Qt_Windows::Wait_Until(const std::function<bool()>& ready, const char* what) {
+    if (guard.limit_ms <= 0) {
+        while (!ready()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return true;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake;  // so that a wait with nothing happening still ends
+    wake.start(std::min(guard.limit_ms, 250));
+    while (!ready()) {
+        if (waited.elapsed() >= guard.limit_ms) {
+            if (guard.report)
+                guard.report(std::string("The program waited for ") + what + " with no one to give it: " +
+                             Shown_Windows());
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 void Qt_Windows::Add_Block(std::function<void()> close, std::function<void()> free) {

@@ -15,11 +15,13 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "ui/ui.hpp"
 
 class QAction;
+class QDialog;
 class QPlainTextEdit;
 class QSplitter;
 
@@ -30,11 +32,19 @@ struct Qt_Windows;
 // A white image, at least one pixel each way.
 QImage Blank_Image(int w, int h);
 
+// What a window shows, for the reports of tests: its title and texts (a
+// box's text, the labels of a dialog); and the same of every window shown.
+std::string Shown_Text(const QWidget* w);
+std::string Shown_Windows();
+
 // A window's drawing surface: a retained image shown as it is, or a text
 // pane, or the splitter of its panes.
 class Pane : public QWidget {
   public:
     Pane(Qt_Windows* windows, Window_Id id, QWidget* parent);
+    // Qt may delete a pane by itself (a central widget replaced, a parent
+    // closed): it takes itself out of the table first.
+    ~Pane() override;
     Window_Id Id() const { return id_; }
     QImage& Backing();
     void Set_Backing(const QImage& img) { backing_ = img; }
@@ -87,7 +97,11 @@ struct Qt_Windows {
     bool report_moves = false, report_presses = true, report_releases = false;
 
     Main_Frame* main = nullptr;
+    // Every pane alive, by window id; a pane that goes leaves the table
+    // (and stops being the drawing target) in its destructor.
     std::map<Window_Id, Pane*> panes;
+    Pane* target_pane = nullptr;
+    void Pane_Gone(const Pane* p);
     Window_Id next_window = 1;
     std::map<int, QAction*> actions;
 
@@ -100,6 +114,22 @@ struct Qt_Windows {
     // The pane, or null with the error state naming the caller.
     Pane* Find(Window_Id w, const char* caller);
     Point Mouse_Position(const Pane* p, QPointF at) const;
+
+    // Under test no one sits at the screen: a modal box or dialog left open
+    // `limit_ms` is closed as cancelled, and a wait for the user's next
+    // message that long ends with the main window's close request; either
+    // is told to `report` with what the windows show, so a test fails with
+    // the box's text instead of waiting for ever. Off (0) for a user.
+    struct Modal_Guard {
+        int limit_ms = 0;
+        std::function<void(const std::string&)> report;
+    };
+    Modal_Guard guard;
+    // A modal dialog run to its end under the guard: its exec() result.
+    int Run_Modal(QDialog& dialog);
+    // Events until `ready` holds; false when the guard's limit passed first
+    // (reported, naming `what` the program waited for).
+    bool Wait_Until(const std::function<bool()>& ready, const char* what);
 
     // A block of the kit, when it starts: what it drops when the windows
     // close, and what it frees with the kit. Both run in the order the

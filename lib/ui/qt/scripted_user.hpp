@@ -1,0 +1,76 @@
+// A user played by a script on the Qt kit, for the tests that drive a
+// window program on its own road: menu items chosen, file selectors and
+// boxes answered, windows closed and buttons pressed, each step taken when
+// the screen shows what it needs, through the widgets a user would touch.
+// A box or modal window that the next step does not expect, and a step
+// that cannot be taken within the time limit, is a failure told with what
+// the screen shows; the unexpected box is closed as cancelled.
+//
+// A program on the Qt kit plays the script of the file that the
+// environment variable KORVEL_UI_SCRIPT names (a test of the program
+// itself; a failure ends the program with exit code 1 and the failure on
+// its standard error). One step a line, "#" starts a comment:
+//   menu File > Open            the item of the main window's menu bar
+//   button Open file            the toolbar button of that tooltip
+//   file TiO2.lcf               the file selector answered with that file
+//                               (a relative name from the starting folder)
+//   box OK                      the next box answered with its OK button
+//   box No: holds lines         ... after checking that its text holds that
+//   close Valdris Text Editor   the modal window of that title closed
+//   press OK                    a button of a dialog or form window pressed
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace LTCX_UI {
+
+struct User_Step {
+    enum class Kind { Menu, Button, File, Box, Close, Press };
+    Kind kind = Kind::Menu;
+    std::vector<std::string> path;  // Menu: the texts from the bar down
+    std::string what;               // Button: tooltip; File: name; Box: button; Close: title; Press: text
+    std::string text;               // Box: what its text must hold
+    std::string line;               // as written, for the reports
+};
+
+// The steps of a script; false with `error` naming the line it refuses.
+bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, std::string& error);
+
+class Scripted_User {
+  public:
+    // `fail` is told each failure; relative file names are taken from the
+    // folder current now. With `end_when_done`, a program still running
+    // `limit_ms` after the last step is a failure too.
+    Scripted_User(std::vector<User_Step> steps, std::function<void(const std::string&)> fail, int limit_ms = 20000,
+                  bool end_when_done = false);
+    ~Scripted_User();
+    Scripted_User(const Scripted_User&) = delete;
+    Scripted_User& operator=(const Scripted_User&) = delete;
+
+    bool Finished() const { return next_ >= steps_.size(); }
+    std::size_t Steps_Taken() const { return next_; }
+    // The texts of the boxes answered, in order.
+    const std::vector<std::string>& Boxes() const { return boxes_; }
+
+  private:
+    void Tick();
+    bool Take(const User_Step& step);
+    void Fail(const std::string& text);
+    std::vector<User_Step> steps_;
+    std::function<void(const std::string&)> fail_;
+    int limit_ms_;
+    bool end_when_done_;
+    std::string base_folder_;
+    std::size_t next_ = 0;
+    qint64 waiting_since_ = 0;
+    std::vector<std::string> boxes_;
+    QObject guard_;
+    QTimer timer_;
+};
+
+}  // namespace LTCX_UI

@@ -1,0 +1,189 @@
+// The Qt kit with no one at the screen: the windows Qt deletes by itself
+// leave the kit's table, a box or a wait that no one answers gives up with
+// what the screen shows, and the scripted user of the window programs'
+// tests takes its steps through the widgets a user would touch.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "ui/qt/scripted_user.hpp"
+#include "ui/qt/shared_kit.hpp"
+
+namespace LTCX_UI {
+namespace {
+
+namespace fs = std::filesystem;
+
+Main_Window_Spec Window_With_Menu() {
+    Main_Window_Spec w;
+    w.title = "Unattended";
+    w.width = 400;
+    w.height = 300;
+    w.menu = {Popup("&File", {Command(11, "&Open"), Separator(), Command(12, "E&xit")}), Command(13, "Run")};
+    return w;
+}
+
+// What Qt's own deferred deletions leave when they have been carried out.
+void Deleted_Later() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The guard of every test again after a test of its own.
+struct Own_Guard {
+    Qt_Kit& kit;
+    std::vector<std::string> reports;
+    explicit Own_Guard(Qt_Kit& k, int limit_ms) : kit(k) {
+        kit.Guard_Modals(limit_ms, [this](const std::string& t) { reports.push_back(t); });
+    }
+    ~Own_Guard() { kit.Guard_Modals(Unanswered_Limit_ms, Fail_Unanswered); }
+};
+
+TEST(QtWindows, PanesThatQtDeletesLeaveTheTable) {
+    Qt_Kit& kit = Shared_Kit();
+    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
+    // A form in the main window takes the place of its central pane, which
+    // Qt then deletes: the busy cursor and the mouse switches, which go to
+    // every pane, must not reach it.
+    Form_Template t;
+    t.id = 310;
+    t.width = 120;
+    t.height = 60;
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Show(Form_Place::In_Main_Window);
+    // Children of a child window's splits go with the window they are in.
+    const Window_Id child = kit.Open_Child_Window({"child", 200, 150});
+    const std::vector<Window_Id> halves = kit.Split_Window(child, Split_Direction::Side_By_Side, 2);
+    ASSERT_EQ(halves.size(), 2u);
+    kit.Select_Window(halves[1]);
+    kit.Close_Child_Window(child);
+    Deleted_Later();
+    kit.Set_Cursor(Cursor_Shape::Busy);
+    kit.Report_Mouse(true, true, true);
+    EXPECT_EQ(kit.Frame_Widget()->cursor().shape(), Qt::WaitCursor);
+    LTCX_Error::Reset_Error(ERR_UI, ERR_UI_Mess);
+    kit.Window_Size(Main_Window);
+    EXPECT_TRUE(ERR_UI);  // the pane is gone: an error, not a freed widget
+    LTCX_Error::Reset_Error(ERR_UI, ERR_UI_Mess);
+    kit.Clear();  // the drawing target went with the child window
+    EXPECT_TRUE(ERR_UI);
+    kit.Set_Cursor(Cursor_Shape::Arrow);
+    kit.Form_Unload();
+    kit.Close();
+}
+
+TEST(QtWindows, ABoxOrAWaitThatNoOneAnswersGivesUpWithWhatTheScreenShows) {
+    Qt_Kit& kit = Shared_Kit();
+    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
+    Own_Guard guard(kit, 300);
+    const Answer a =
+        kit.Show_Message_Box({"The file spinel.bvs does not exist!", "Info", Buttons::Yes_No, Icon::Information, 1});
+    EXPECT_EQ(a, Answer::No);  // closed as cancelled
+    ASSERT_EQ(guard.reports.size(), 1u);
+    EXPECT_NE(guard.reports[0].find("[Info] The file spinel.bvs does not exist!"), std::string::npos) << guard.reports[0];
+    EXPECT_FALSE(kit.Select_Open_File({"Pick one", "", "", ""}).confirmed);
+    ASSERT_EQ(guard.reports.size(), 2u);
+    EXPECT_NE(guard.reports[1].find("[Pick one] (a file selector)"), std::string::npos) << guard.reports[1];
+    Message m;
+    do m = kit.Wait_Message();
+    while (m.type == Message_Type::Expose || m.type == Message_Type::Resize);
+    EXPECT_EQ(m.type, Message_Type::Close_Request);
+    ASSERT_EQ(guard.reports.size(), 3u);
+    EXPECT_NE(guard.reports[2].find("[Unattended]"), std::string::npos) << guard.reports[2];
+    kit.Close();
+}
+
+TEST(QtWindows, ScriptedUserTakesItsStepsThroughTheWidgets) {
+    Qt_Kit& kit = Shared_Kit();
+    const fs::path dir = fs::temp_directory_path() / ("qt_scripted_user_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "my job.kvc";
+    std::ofstream(file) << "title\n";
+    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
+    std::vector<User_Step> steps;
+    std::string error;
+    ASSERT_TRUE(Parse_User_Script("menu File > Open\n"
+                                  "file " + file.string() + "\n"
+                                  "box Yes: my job.kvc  # the box must name the file\n"
+                                  "menu Run\nmenu file>exit\n",
+                                  steps, error))
+        << error;
+    std::vector<std::string> failures;
+    Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
+    std::vector<int> commands;
+    std::string chosen;
+    Answer answer = Answer::No;
+    for (bool done = false; !done;) {
+        const Message m = kit.Wait_Message();
+        if (m.type != Message_Type::Menu_Command) continue;
+        commands.push_back(m.command);
+        if (m.command == 11) {
+            chosen = kit.Select_Open_File({"Open", "KVC files|*.kvc|", "", ""}).path;
+            answer = kit.Show_Message_Box({"Load " + fs::path(chosen).filename().string() + "?", "Load",
+                                           Buttons::Yes_No, Icon::Question, 2});
+        }
+        done = m.command == 12;
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_TRUE(user.Finished());
+    EXPECT_EQ(commands, (std::vector<int>{11, 13, 12}));
+    EXPECT_EQ(fs::path(chosen), file);
+    EXPECT_EQ(answer, Answer::Yes);
+    EXPECT_EQ(user.Boxes(), (std::vector<std::string>{"Load my job.kvc?"}));
+    kit.Close();
+    fs::remove_all(dir);
+}
+
+TEST(QtWindows, ScriptedUserFailsOnABoxItDoesNotExpectAndOnAStepItCannotTake) {
+    Qt_Kit& kit = Shared_Kit();
+    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
+    std::vector<User_Step> steps;
+    std::string error;
+    ASSERT_TRUE(Parse_User_Script("menu Run\nmenu File > Exit\n", steps, error));
+    std::vector<std::string> failures;
+    {
+        Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
+        while (kit.Wait_Message().type != Message_Type::Menu_Command) {
+        }
+        // The box comes where the script expects the next menu item.
+        kit.Show_Message_Box({"The file .out does not exist!", "Info", Buttons::Ok, Icon::Information, 1});
+    }
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("before its step `menu File > Exit`: [Info] The file .out does not exist!"),
+              std::string::npos)
+        << failures[0];
+    // A menu item that is not there: the step is given up after the limit.
+    ASSERT_TRUE(Parse_User_Script("menu File > Print\n", steps, error));
+    failures.clear();
+    {
+        Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); }, 200);
+        while (failures.empty()) kit.Process_Pending();
+        EXPECT_FALSE(user.Finished());
+    }
+    EXPECT_NE(failures[0].find("the step `menu File > Print` could not be taken: [Unattended]"), std::string::npos)
+        << failures[0];
+    kit.Close();
+}
+
+TEST(QtWindows, ScriptLinesThatAreNoSteps) {
+    std::vector<User_Step> steps;
+    std::string error;
+    for (const char* bad : {"menu\n", "menu File >\n", "click OK\n", "box\n", "file\n"}) {
+        EXPECT_FALSE(Parse_User_Script(std::string("# first\n\n") + bad, steps, error)) << bad;
+        EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+    }
+    ASSERT_TRUE(Parse_User_Script("box No : holds lines\nclose\n", steps, error));
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].what, "No");
+    EXPECT_EQ(steps[0].text, "holds lines");
+    EXPECT_EQ(steps[1].kind, User_Step::Kind::Close);
+}
+
+}  // namespace
+}  // namespace LTCX_UI
