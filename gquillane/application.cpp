@@ -91,9 +91,11 @@ void Run_Quillane(LTCX_UI::Kit& kit, GQuillane_State& st) {
         return;
     }
     // quillane reads the file on disk: edits not saved yet are saved first.
+    const bool edited = Dialog_Contents(kit) != st.filled_contents;
     if (!Read_Dialog(kit, st)) return;
     std::error_code ec;
-    if ((Control_File_Text(st.settings) != st.saved_text || !fs::exists(Path_In_Work(st, st.control_name), ec)) &&
+    if (((edited && Control_File_Text(st.settings) != st.saved_text) ||
+         !fs::exists(Path_In_Work(st, st.control_name), ec)) &&
         !Save_Control_File(kit, st))
         return;
     std::vector<std::string> argv = st.program;

@@ -75,10 +75,15 @@ std::string Matrix_Text(const Mat9& m, int w) {
     return s;
 }
 
+void Note_Unread(std::vector<std::string>* unread, std::size_t k, const std::string& line) {
+    if (unread) unread->push_back("line " + std::to_string(k + 1) + ": " + std::string(LTCX_Text::Trimmed(line)));
+}
+
 // The twin block after a TWIN line; `k` is the index of that line. Reading
 // stops at TWIN_end or the end of the lines. The domain lines of a block
 // of rotations (kind 4) are also kept as they stand, to be written back.
-bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Settings& job, std::string& error) {
+bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Settings& job, std::string& error,
+                     std::vector<std::string>* unread) {
     job.domain_count = 0;
     job.rotation_lines.clear();
     bool typed = false;
@@ -127,6 +132,8 @@ bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Set
             job.rotation_lines.push_back(std::string(LTCX_Text::Trimmed(line)));
         } else if (item == "TWIN_end") {
             break;
+        } else {
+            Note_Unread(unread, k, line);
         }
     }
     // A law without its kind could be saved but never read again.
@@ -137,7 +144,8 @@ bool Load_Twin_Block(std::span<const std::string> lines, std::size_t& k, Job_Set
 
 }  // namespace
 
-bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std::string& error) {
+bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std::string& error,
+                        std::vector<std::string>* unread) {
     std::vector<std::string> lines;
     lines.reserve(raw.size());
     for (std::string s : raw) {
@@ -208,13 +216,15 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
         } else if (key == "POWDE") {
             job.powder = true;
         } else if (key == "TWIN ") {
-            if (!Load_Twin_Block(lines, k, job, error)) {
+            if (!Load_Twin_Block(lines, k, job, error, unread)) {
                 error += where;
                 return false;
             }
             job.twin = true;
         } else if (key == "DOMAI") {
             job.domain_average = true;
+        } else {
+            Note_Unread(unread, k, line);
         }
     }
     return true;
@@ -288,16 +298,47 @@ bool Load_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
         return fail("Open procedure was impossible for the Input Quillane File!");
     Job_Settings job = st.settings;
     std::string error;
-    if (!Parse_Control_File(std::span<const std::string>(file.line.data(), std::size_t(file.nlines)), job, error))
+    std::vector<std::string> unread;
+    if (!Parse_Control_File(std::span<const std::string>(file.line.data(), std::size_t(file.nlines)), job, error,
+                            &unread))
         return fail(error + " in " + path);
     st.settings = job;
+    st.unread_lines = std::move(unread);
+    st.unread_file = st.unread_lines.empty() ? std::string() : std::filesystem::absolute(path, ec).string();
     st.saved_text = Control_File_Text(st.settings);
     return true;
 }
 
+namespace {
+
+// The question before the form is written over a file read only in part.
+bool May_Overwrite(LTCX_UI::Kit& kit, GQuillane_State& st, const std::string& path) {
+    std::error_code ec;
+    if (st.unread_lines.empty() || !std::filesystem::exists(path, ec) ||
+        !std::filesystem::equivalent(path, st.unread_file, ec))
+        return true;
+    std::string lines;
+    const std::size_t shown = std::min<std::size_t>(st.unread_lines.size(), 12);
+    for (std::size_t k = 0; k < shown; ++k) lines += "\n" + st.unread_lines[k];
+    if (shown < st.unread_lines.size())
+        lines += "\n... and " + std::to_string(st.unread_lines.size() - shown) + " lines more";
+    LTCX_UI::Message_Box box;
+    box.text = "GQuillane did not read these lines of " + std::filesystem::path(path).filename().string() + ":" +
+               lines + "\nSaving the form over the file loses them. Save it anyway?";
+    box.caption = "Save the Quillane File";
+    box.buttons = LTCX_UI::Buttons::Yes_No;
+    box.icon = LTCX_UI::Icon::Exclamation;
+    box.default_button = 2;
+    return kit.Show_Message_Box(box) == LTCX_UI::Answer::Yes;
+}
+
+}  // namespace
+
 bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     const std::string text = Control_File_Text(st.settings);
-    LTCX_Files::Output_File out(LTCX_Files::To_Path(Path_In_Work(st, st.control_name)));
+    const std::string path = Path_In_Work(st, st.control_name);
+    if (!May_Overwrite(kit, st, path)) return false;
+    LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (out) out.Stream() << text;
     if (!out || !out.Commit()) {
         LTCX_Message_Windows::Show_Error_Message(kit, st.messages,
@@ -305,6 +346,8 @@ bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
         return false;
     }
     st.saved_text = text;
+    std::error_code ec;
+    if (!st.unread_lines.empty() && std::filesystem::equivalent(path, st.unread_file, ec)) st.unread_lines.clear();
     // The run's files are named after the code written as OUTFIL.
     st.settings.output_code = st.settings.code;
     return true;

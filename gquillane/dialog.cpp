@@ -149,7 +149,23 @@ void Clear_Settings(GQuillane_State& st) {
     st.control_name.clear();
 }
 
-void Fill_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
+std::string Dialog_Contents(LTCX_UI::Kit& kit) {
+    kit.Form_Select(Id::Dialog);
+    std::string text;
+    for (int id : {Id::Code, Id::Title, Id::Cell, Id::Space_Group, Id::Wave, Id::Input_File, Id::Matrix, Id::Scale,
+                   Id::Kvec, Id::Twin_Name, Id::Diffractometer, Id::Domain_Group, Id::UB, Id::UB_Trf, Id::Domain_Count})
+        text += kit.Form_Get_Text(id) + '\n';
+    for (int id : {Id::Powder, Id::Friedel, Id::Domain_Average, Id::Twin}) text += kit.Form_Get_Check(id) ? "1" : "0";
+    for (int id : {Id::Format, Id::Twin_Kind}) text += std::to_string(kit.Form_Get_Option(id)) + '\n';
+    for (int d = 1, n = kit.Grid_Row_Count(Id::Domain_Grid); d <= n; ++d)
+        text += kit.Grid_Get_Text(Id::Domain_Grid, 1, d) + '\n';
+    kit.Form_Read_Failed();
+    return text;
+}
+
+namespace {
+
+void Put_Settings(LTCX_UI::Kit& kit, GQuillane_State& st) {
     const Job_Settings& j = st.settings;
     kit.Form_Select(Id::Dialog);
     kit.Form_Put_Text(Id::Code, j.code);
@@ -196,6 +212,13 @@ void Fill_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
     for (int d = 1; d <= j.domain_count; ++d)
         kit.Grid_Put_Text(Id::Domain_Grid, 1, d, Numbers_Text(j.domains[std::size_t(d - 1)], 10, 4));
     Label_Domain_Rows(kit, j.domain_count);
+}
+
+}  // namespace
+
+void Fill_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st) {
+    Put_Settings(kit, st);
+    st.filled_contents = Dialog_Contents(kit);
 }
 
 void On_Field_Changed(LTCX_UI::Kit& kit, GQuillane_State& st, int left, int entered) {

@@ -84,9 +84,16 @@ struct GQuillane_State {
     std::string suite_folder;       // KORVEL
     int exit_code = 0;              // 1: a dialog check abandoned the command
     Job_Settings settings;
-    // The control-file text as last read or written, so Run knows whether
-    // the dialog holds edits that are not on disk.
-    std::string saved_text;
+    // The control-file text as last read or written, and what the dialog
+    // showed when it was last filled, so Run knows whether the dialog holds
+    // edits that are not on disk (the dialog shows defaults a file may not
+    // name, such as the scale 1: an unedited dialog is no edit).
+    std::string saved_text, filled_contents;
+    // The lines of the control file last read that GQuillane did not read
+    // ("line 2: INPUT spinel.hkl"), and that file: the form written over it
+    // would lose them, so no save does that without the user's word.
+    std::vector<std::string> unread_lines;
+    std::string unread_file;
     // quillane, as an argument vector (tests put a stand-in in its place).
     std::vector<std::string> program = {"quillane"};
     LTCX_Message_Windows::Message_Windows_State messages;
@@ -97,6 +104,8 @@ LTCX_UI::Form_Template Reduction_Dialog();
 LTCX_UI::Dialog_Template About_Dialog();
 void Clear_Settings(GQuillane_State& st);
 void Fill_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st);
+// Everything the dialog shows, as one text.
+std::string Dialog_Contents(LTCX_UI::Kit& kit);
 void On_Field_Changed(LTCX_UI::Kit& kit, GQuillane_State& st, int left, int entered);
 // False (exit code 1, message shown) when a field fails its check.
 bool Read_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st);
@@ -106,14 +115,18 @@ bool Read_Dialog(LTCX_UI::Kit& kit, GQuillane_State& st);
 // many as `v` holds, all of them numbers.
 bool Exact_Numbers(std::string_view text, std::span<float> v);
 // The lines of a control file into `job` (cleared first by the caller);
-// false with `error` set when the file is refused.
-bool Parse_Control_File(std::span<const std::string> lines, Job_Settings& job, std::string& error);
+// false with `error` set when the file is refused. Lines that are neither
+// comments nor lines GQuillane reads go to `unread` ("line 2: INPUT x").
+bool Parse_Control_File(std::span<const std::string> lines, Job_Settings& job, std::string& error,
+                        std::vector<std::string>* unread = nullptr);
 // The text Save_Control_File writes.
 std::string Control_File_Text(const Job_Settings& job);
 // The file named by the control-file name in the working directory into
 // the settings; on failure the message is shown and
 // the settings stay as they were (the program goes on).
 bool Load_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st);
+// Over a file that was read only in part the user is asked first, naming
+// the lines GQuillane did not read; false (nothing written) on No.
 bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st);
 
 // ---- the application ----

@@ -234,7 +234,7 @@ void Handle_Message(LTCX_UI::Kit& kit, GValdris_Data& d, const LTCX_UI::Form_Mes
 bool Start_Up(LTCX_UI::Kit& kit, GValdris_Data& d, std::span<const std::string> args) {
 #if defined(_WIN32)
     d.os_tag = "WIND", d.separator = '\\', d.end_of_line = "\r\n";
-    if (d.program_command.empty()) d.program_command = {"valdris"};
+    if (d.program_command.empty()) d.program_command = {LTCX_Process::Find_Program("valdris")};
 #else
 #if defined(__APPLE__)
     d.os_tag = "MACO";
@@ -242,8 +242,10 @@ bool Start_Up(LTCX_UI::Kit& kit, GValdris_Data& d, std::span<const std::string> 
     d.os_tag = "LINU";
 #endif
     d.separator = '/', d.end_of_line = "\r ";
+    // In a terminal, which does not know the suite's folders: valdris is
+    // found as the programs find each other.
     if (d.program_command.empty())
-        d.program_command = {"xterm", "-geometry", "140", "-fg", "green", "-e", "valdris"};
+        d.program_command = LTCX_Process::In_Terminal({"xterm", "-geometry", "140", "-fg", "green", "-e"}, {"valdris"});
 #endif
     if (!args.empty() && Name_Point(d, args[0], true) != std::string::npos) Take_Name(d, args[0], true);
     LTCX_UI::Main_Window_Spec w;

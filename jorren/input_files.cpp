@@ -32,9 +32,17 @@ std::string Current_Folder() {
     return std::filesystem::current_path(ec).string();
 }
 
-void Change_Folder(const std::string& folder) {
+// The working folder is entered and kept as an absolute path, taken while
+// a relative one still means what it says: fourier, started later in that
+// folder, must not look for it again from inside it.
+void Change_Folder(std::string& folder) {
+    if (folder.empty()) return;
     std::error_code ec;
-    if (!folder.empty()) std::filesystem::current_path(LTCX_Files::To_Path(folder), ec);
+    const std::filesystem::path absolute = std::filesystem::absolute(LTCX_Files::To_Path(folder), ec);
+    if (ec) return;
+    folder = absolute.lexically_normal().string();
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::filesystem::current_path(absolute, ec);
 }
 
 bool Has_Dot(std::string_view name) {

@@ -39,30 +39,18 @@ std::vector<std::string> Split_Words(std::string_view text) {
     return words;
 }
 
-std::vector<std::string> Console_Words(const TOOLBAR_STATE& st, std::string_view prefix, bool with_program) {
-    std::vector<std::string> words = Split_Words(prefix);
-    // xterm runs a lone word after -e through the shell, which would parse
-    // a path with blanks or ';'; behind env the program is never alone.
-    if (with_program && !words.empty() && st.os_tag != "WIND") words.push_back("env");
-    return words;
-}
-
 std::vector<std::string> Program_Argv(const TOOLBAR_STATE& st, std::string_view program,
                                       const std::vector<std::string>& args, bool console) {
-    std::vector<std::string> argv;
     const std::string name = Trim(program);
     // A program name with quotes is a user's own quoting of a path (with
     // options after it); without quotes the name is one word, blanks and all.
     std::vector<std::string> prog =
         name.find_first_of("\"'") != std::string::npos ? Split_Words(name) : std::vector<std::string>{name};
-    if (console) {
-        argv = Console_Words(st, st.console_prefix, !prog.empty());
-        // The terminal does not know the suite's folders: it gets the path.
-        if (!prog.empty()) prog[0] = LTCX_Process::Find_Program(st.suite_dir + prog[0]);
-    }
-    argv.insert(argv.end(), prog.begin(), prog.end());
-    for (const std::string& a : args) argv.push_back(a);
-    return argv;
+    prog.insert(prog.end(), args.begin(), args.end());
+    // KORVEL names the data folder: a suite program is found as the
+    // programs find each other.
+    if (console) return LTCX_Process::In_Terminal(Split_Words(st.console_prefix), std::move(prog), st.os_tag == "WIND");
+    return prog;
 }
 
 Run_Result Run_Program(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view program, Run_Mode mode,
@@ -106,9 +94,7 @@ Run_Result Run_Setting(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view se
 
 Run_Result Run_In_Console(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view prefix,
                           std::vector<std::string> command) {
-    std::vector<std::string> words = Console_Words(st, prefix, !command.empty());
-    if (!command.empty()) command[0] = LTCX_Process::Find_Program(command[0]);
-    words.insert(words.end(), command.begin(), command.end());
+    std::vector<std::string> words = LTCX_Process::In_Terminal(Split_Words(prefix), std::move(command), st.os_tag == "WIND");
     if (words.empty()) return {};
     const std::string program = words.front();
     words.erase(words.begin());

@@ -117,7 +117,8 @@ struct Run_Result {
 // Splits a setting into words; double or single quotes group words.
 std::vector<std::string> Split_Words(std::string_view text);
 // The argument vector of a start: window form (program by name) or console
-// form (console prefix, then the program from the suite folder).
+// form (console prefix, then the program found as the programs find each
+// other, LTCX_Process::In_Terminal).
 std::vector<std::string> Program_Argv(const TOOLBAR_STATE& st, std::string_view program,
                                       const std::vector<std::string>& args, bool console);
 // Starts it; a waited run keeps the window repainting until the end. A
@@ -128,10 +129,6 @@ Run_Result Run_Program(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view pr
 // its words, quotes grouping, then `extra` as arguments; blank: nothing.
 Run_Result Run_Setting(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view setting,
                        const std::vector<std::string>& extra);
-// The words of a console prefix, with `env` behind it on Linux and the Mac
-// when a program follows, so that the terminal never gets the program as a
-// lone word (which xterm hands to a shell).
-std::vector<std::string> Console_Words(const TOOLBAR_STATE& st, std::string_view prefix, bool with_program);
 // `command` (a program and its arguments, each one word) in the console of
 // `prefix`; an empty command starts the console alone.
 Run_Result Run_In_Console(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, std::string_view prefix,

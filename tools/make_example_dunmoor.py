@@ -78,6 +78,12 @@ def run(work, programs):
     checks, screen = ex.start_run(work, [driver, "TiO2.lcf", "true"])
     if screen is None:
         return checks.failures
+    return check_results(work, checks)
+
+
+def check_results(work, checks):
+    """The report and the profile that a calculation wrote in work, against
+    cctbx; the faults."""
     refl, uc = cctbx_reflections()
     # The report's list: |Fc|^2 of every reflection.
     report = ex.read_text(os.path.join(work, "TiO2.powder"), checks) or ""

@@ -79,10 +79,15 @@ def distance_to_orbit(xs, site, point):
 
 def run(work, programs):
     (fourier,) = programs
-    from cctbx import maptbx
     checks, screen = ex.start_run(work, [fourier, "rutile"])
     if screen is None:
         return checks.failures
+    return check_results(work, checks)
+
+
+def check_results(work, checks):
+    """What a run of fourier left in work, against cctbx; the faults."""
+    from cctbx import maptbx
     listing = ex.read_text(os.path.join(work, "rutile.fout"), checks) or ""
     checks.check("Fourier Program finished OK" in listing, "the listing does not end with 'finished OK'")
     ex.expect_files(work, ("rutile.bin", "rutile.vts", "rutile.pdb", "rutile.pgrid"), checks)

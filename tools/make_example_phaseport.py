@@ -88,16 +88,24 @@ def cctbx_reflections(cif, two_theta_max):
     return out
 
 
+def check_control_file(work):
+    """The control file phaseport made of spinel.cif in work, against
+    gemmi; the faults."""
+    phases = read_phases(os.path.join(work, "spinel.kvc"))
+    if len(phases) != 1:
+        return ["spinel.kvc holds %d phases" % len(phases)]
+    # The symbol carries its origin choice, so gemmi reads it as it stands.
+    return compare_with_gemmi(os.path.join(work, "spinel.cif"), phases[0])
+
+
 def run_checks(work, programs):
     phaseport, kv2k = programs
     faults = []
     cif = os.path.join(work, "spinel.cif")
     ex.run([phaseport, "spinel.cif"], work)
-    phases = read_phases(os.path.join(work, "spinel.kvc"))
-    if len(phases) != 1:
-        return ["spinel.kvc holds %d phases" % len(phases)]
-    # The symbol carries its origin choice, so gemmi reads it as it stands.
-    faults += compare_with_gemmi(cif, phases[0])
+    faults += check_control_file(work)
+    if faults:
+        return faults
     first = open(os.path.join(work, "spinel.kvc")).read()
 
     ex.run([phaseport, "-file", "calc.buf"], work)

@@ -32,9 +32,11 @@ SEED = 20270105
 MO_KA = 0.71073
 D_MIN = 0.75
 
-CONTROL = """Spinel MgAl2O4, Mo Kalpha single-crystal intensities simulated with cctbx
-INPUT spinel.hkl
-OUTPUT spinel
+# The first three lines are quillane's title, input and output lines, with
+# the labels GQuillane reads them by: both programs take the same file.
+CONTROL = """TITLE Spinel MgAl2O4, Mo Kalpha single-crystal intensities simulated with cctbx
+INPFIL spinel.hkl
+OUTFIL spinel
 ! the group, for the absences and the equivalents
 SPGR F d -3 m
 CELL 8.083 8.083 8.083 90 90 90
@@ -106,7 +108,12 @@ def cctbx_reference():
 
 def run_checks(work, programs):
     quillane, = programs
-    screen = ex.run([quillane, "spinel"], work)
+    return check_results(work, ex.run([quillane, "spinel"], work))
+
+
+def check_results(work, screen):
+    """What a run of quillane left in work and on its screen, against cctbx
+    and numpy; the faults."""
     faults = []
     merged, absent, r_int = cctbx_reference()
     xs = structure()

@@ -132,6 +132,12 @@ def run(work, programs):
     checks, screen = ex.start_run(work, [valdris, "spinel"])
     if screen is None:
         return checks.failures
+    return check_results(work, screen, checks)
+
+
+def check_results(work, screen, checks):
+    """What a run of valdris left in work and on its screen, against the
+    sums by hand; the faults."""
     checks.check("Normal End of: PROGRAM VALDRIS" in screen, "no normal end on the screen")
     summary = ex.read_text(os.path.join(work, "spinel_sum.bvs"), checks) or ""
     want = hand_sums()

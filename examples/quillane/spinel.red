@@ -1,6 +1,6 @@
-Spinel MgAl2O4, Mo Kalpha single-crystal intensities simulated with cctbx
-INPUT spinel.hkl
-OUTPUT spinel
+TITLE Spinel MgAl2O4, Mo Kalpha single-crystal intensities simulated with cctbx
+INPFIL spinel.hkl
+OUTFIL spinel
 ! the group, for the absences and the equivalents
 SPGR F d -3 m
 CELL 8.083 8.083 8.083 90 90 90

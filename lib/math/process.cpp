@@ -204,6 +204,15 @@ std::string Find_Program(const std::string& name) {
     return name;
 }
 
+std::vector<std::string> In_Terminal(const std::vector<std::string>& terminal, std::vector<std::string> command,
+                                     bool windows) {
+    if (!command.empty()) command[0] = Find_Program(command[0]);
+    std::vector<std::string> argv = terminal;
+    if (!argv.empty() && !command.empty() && !windows) argv.push_back("env");
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
 std::string Suite_Data_Folder() {
     if (const char* k = std::getenv("KORVEL"); k && !LTCX_Text::Stripped(k).empty())
         return std::string(LTCX_Text::Stripped(k));

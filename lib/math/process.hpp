@@ -65,6 +65,22 @@ std::string Program_Folder();
 // user's settings give) is returned unchanged.
 std::string Find_Program(const std::string& name);
 
+// The argument vector that runs `command` inside a terminal: the terminal's
+// words (a setting such as "xterm -geometry 140 -e", its own program first),
+// then the command's program as Find_Program finds it (the terminal does
+// not know the suite's folders) and its arguments. Except on Windows the
+// program follows "env": xterm hands a lone word after -e to a shell, which
+// would parse a path with blanks or ';'. No terminal words: the command
+// alone, its program found the same way.
+std::vector<std::string> In_Terminal(const std::vector<std::string>& terminal, std::vector<std::string> command,
+                                     bool windows =
+#if defined(_WIN32)
+                                         true
+#else
+                                         false
+#endif
+);
+
 // The folder of the suite's data files (Docs/magnetic_data.txt, data.sfc,
 // ...): the KORVEL environment variable when it is set and not blank (as
 // given, trimmed), else the first folder named `data` or `share/korvel`

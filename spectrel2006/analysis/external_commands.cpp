@@ -98,14 +98,11 @@ void Program_On_File(Kit& kit, S_State& s, int c) {
             if (!Copy_Ito_Input(kit, s, file)) return;
             argv = {Suite_Program(s, cf.Ito_Exe), "ito_inp.dat"};
             break;
-        case 40178:
-            argv = Command_Words(cf.Console_Prefix);
-            argv.insert(argv.end(), {Suite_Program(s, cf.Vectrix_Exe), file});
-            break;
+        case 40178: argv = Console_Command(s, {Suite_Program(s, cf.Vectrix_Exe), file}); break;
         default:  // 40197
+            argv = {Suite_Program(s, cf.Numfetch_Exe), "-fil", file};
             if (LTCX_Files::To_Path(file).filename().string().find(' ') != std::string::npos)
-                argv = Command_Words(cf.Console_Prefix);
-            argv.insert(argv.end(), {Suite_Program(s, cf.Numfetch_Exe), "-fil", file});
+                argv = Console_Command(s, argv);
             break;
     }
     Start_Command(kit, s, argv, false, folder);
@@ -242,9 +239,7 @@ void Run_After_Save_Peaks(Kit& kit, S_State& s, int c, const std::string& writte
             Start_Command(kit, s, {Trim(cf.Ito_Exe), "ito_inp.dat"}, true, folder);
             return;
         default: {  // 40177
-            std::vector<std::string> argv = Command_Words(cf.Console_Prefix);
-            argv.insert(argv.end(), {Suite_Program(s, cf.Vectrix_Exe), written});
-            Start_Command(kit, s, argv, false, folder);
+            Start_Command(kit, s, Console_Command(s, {Suite_Program(s, cf.Vectrix_Exe), written}), false, folder);
         }
     }
 }

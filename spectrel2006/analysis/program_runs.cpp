@@ -27,8 +27,16 @@ std::vector<std::string> Command_Words(std::string_view setting) {
 
 std::string Suite_Program(const S_State& s, std::string_view name) {
     const std::string folder = Trim(s.config.Suite_Folder), prog = Trim(name);
-    if (folder.empty()) return prog;
-    return (LTCX_Files::To_Path(folder) / prog).string();
+    std::error_code ec;
+    if (!folder.empty() && !prog.empty()) {
+        const fs::path there = LTCX_Files::To_Path(folder) / prog;
+        if (fs::is_regular_file(there, ec)) return there.string();
+    }
+    return LTCX_Process::Find_Program(prog);
+}
+
+std::vector<std::string> Console_Command(const S_State& s, std::vector<std::string> command) {
+    return LTCX_Process::In_Terminal(Command_Words(s.config.Console_Prefix), std::move(command));
 }
 
 bool Start_Command(Kit& kit, S_State& s, const std::vector<std::string>& argv, bool wait, const std::string& folder) {
@@ -163,7 +171,6 @@ void Run_Korvel(Kit& kit, S_State& s, bool& error) {
     const std::string exe_name = Trim(c.Korvel_Exe);
     std::vector<std::string> argv;
     const bool gui_build = !exe_name.empty() && (exe_name[0] == 'w' || exe_name[0] == 'W');
-    if (!gui_build) argv = Command_Words(c.Console_Prefix);
     argv.push_back(Suite_Program(s, exe_name));
     argv.push_back(code);
     // The console build's pause word must stay the third argument, so a run
@@ -172,7 +179,10 @@ void Run_Korvel(Kit& kit, S_State& s, bool& error) {
         argv.push_back(data);
     else if (!gui_build)
         argv.push_back(code);
-    if (!gui_build) argv.push_back("lprompt");
+    if (!gui_build) {
+        argv = Console_Command(s, argv);
+        argv.push_back("lprompt");
+    }
     if (!Start_Command(kit, s, argv, true, folder.string())) return;
     fs::path prf = folder / (code + ".prf");
     if (!fs::exists(prf, ec)) prf = folder / (code + "_1.prf");
@@ -360,10 +370,7 @@ void Run_Pairgen(Kit& kit, S_State& s, const std::string& file, bool& error) {
         Show_Error_Message(kit, s.messages, "ERROR: the LCF file name has no extension: " + name);
         return;
     }
-    std::vector<std::string> argv = Command_Words(s.config.Console_Prefix);
-    argv.push_back(Suite_Program(s, s.config.Pairwell_Exe));
-    argv.push_back(name);
-    argv.push_back("calcp");
+    const std::vector<std::string> argv = Console_Command(s, {Suite_Program(s, s.config.Pairwell_Exe), name, "calcp"});
     if (!Start_Command(kit, s, argv, true, lcf.parent_path().string())) return;
     if (!Load_Run_Profile(kit, s, lcf.parent_path() / (lcf.stem().string() + ".prf"))) return;
     error = false;

@@ -16,9 +16,13 @@ namespace Spectrel2006 {
 
 // A command setting ("xterm -e", "open -a firefox") as its words.
 std::vector<std::string> Command_Words(std::string_view setting);
-// A suite program: the suite folder and the name, or the name alone (found
-// on the search path) when no suite folder is set.
+// A suite program: in the suite folder of the preferences when it lies
+// there, else found as the programs find each other (beside this one, the
+// build's or install's bin, PATH): that folder is by default KORVEL's, the
+// data folder, where no program need lie.
 std::string Suite_Program(const S_State& s, std::string_view name);
+// A command in the terminal of the console prefix (LTCX_Process::In_Terminal).
+std::vector<std::string> Console_Command(const S_State& s, std::vector<std::string> command);
 // Starts argv in `folder` (blank: the current one); a start that failed, or
 // a waited run that did not end with exit code 0, is shown in the error
 // box and gives false.

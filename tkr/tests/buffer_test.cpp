@@ -91,7 +91,7 @@ TEST(C2kvc, DialogRunsPhaseportWithSeparateArguments) {
     TKR::Menu_Command(f.kit, f.st, 40132);  // no job: the dialog
     ASSERT_EQ(f.starts.size(), 1u);
     const std::vector<std::string> expected = {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green",
-                                               "-e", "env", "/kv/phaseport", "-file", "set.c2kvc"};
+                                               "-e", "env", "phaseport", "-file", "set.c2kvc"};
     EXPECT_EQ(f.starts[0], expected);
     const std::string c = Toolbar_Fixture::Read("set.c2kvc");
     EXPECT_NE(c.find("NPATT  1\n"), std::string::npos);

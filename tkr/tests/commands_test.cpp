@@ -10,9 +10,11 @@ using Argv = std::vector<std::string>;
 namespace {
 
 const Argv xterm = {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env"};
+// KORVEL (the data folder) is set in these tests: the programs still come
+// as the programs find each other, not from there.
 Argv Console(const std::string& program, const Argv& args) {
     Argv a = xterm;
-    a.push_back("/kv/" + program);
+    a.push_back(program);
     a.insert(a.end(), args.begin(), args.end());
     return a;
 }
@@ -85,7 +87,7 @@ TEST(Commands, WindowsBuildsAndOtherPlatformTags) {
     TKR::Menu_Command(f.kit, f.st, 40011);
     ASSERT_EQ(f.starts.size(), 3u);
     EXPECT_EQ(f.starts[0], (Argv{"wdicvol06", "job.dic"}));
-    EXPECT_EQ(f.starts[1], (Argv{"cmd", "/t:0e", "/c", "C:\\KV\\vectrix"}));
+    EXPECT_EQ(f.starts[1], (Argv{"cmd", "/t:0e", "/c", "vectrix"}));
     EXPECT_EQ(f.starts[2], (Argv{"cmd.exe"}));
 
     // On the Mac the terminal and file manager are blank: nothing starts.

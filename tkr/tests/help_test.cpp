@@ -96,12 +96,14 @@ TEST(Tools, DysnomiaScriptTabrellTwoAndPhaseport) {
     ASSERT_EQ(f.starts.size(), 1u);
     EXPECT_EQ(f.starts[0], (Argv{"ntabrell", "job.kvc"}));
 
-    // Phaseport on the job's buffer file, separate arguments.
+    // Phaseport on the job's buffer file, separate arguments; not from the
+    // data folder KORVEL names, even when a file of that name lies there.
     f.starts.clear();
     f.Touch("job.buf");
+    f.Touch("phaseport");
     TKR::Menu_Command(f.kit, f.st, 40132);
     Argv phaseport = xterm;
-    phaseport.insert(phaseport.end(), {f.Work().string() + "/phaseport", "job.buf"});
+    phaseport.insert(phaseport.end(), {"phaseport", "job.buf"});
     ASSERT_EQ(f.starts.size(), 1u);
     EXPECT_EQ(f.starts[0], phaseport);
 }

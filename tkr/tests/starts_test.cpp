@@ -19,19 +19,21 @@ TEST(Starts, WindowAndConsoleFormsPerPlatform) {
     };
     const std::vector<Case> cases = {
         {"LINU", "", "spectrel", false, {"job.prf"}, {"spectrel", "job.prf"}},
+        // KORVEL names the data folder, not the programs': a suite program
+        // is found as the programs find each other (a test program finds
+        // none beside it, so the name stays for PATH).
         {"LINU", "/opt/kv", "phaseport", true, {"-file", "a b.c2kvc"},
-         {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "/opt/kv/phaseport", "-file",
+         {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "phaseport", "-file",
           "a b.c2kvc"}},
         {"LINU", "", "valdris", true, {"job.lcf", "DUMMY"},
          {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "valdris", "job.lcf", "DUMMY"}},
         {"MACO", "/kv/", "kv2k", true, {"j"},
-         {"xterm", "-geometry", "140", "-bg", "white", "-fg", "black", "-e", "env", "/kv/kv2k", "j"}},
-        {"WIND", "C:\\KV", "Phaseport", true, {"-file", "a.c2kvc"},
-         {"cmd", "/t:0e", "/c", "C:\\KV\\Phaseport", "-file", "a.c2kvc"}},
+         {"xterm", "-geometry", "140", "-bg", "white", "-fg", "black", "-e", "env", "kv2k", "j"}},
+        {"WIND", "C:\\KV", "Phaseport", true, {"-file", "a.c2kvc"}, {"cmd", "/t:0e", "/c", "Phaseport", "-file", "a.c2kvc"}},
         // A program name with its own quotes: the user's words.
         {"LINU", "", "\"/opt/my tools/prog\" -q", false, {"f"}, {"/opt/my tools/prog", "-q", "f"}},
         {"LINU", "/s/", "\"my prog\"", true, {},
-         {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "/s/my prog"}},
+         {"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "my prog"}},
         // Without quotes a name with blanks stays one word.
         {"LINU", "", "/Applications/VESTA app/VESTA", false, {}, {"/Applications/VESTA app/VESTA"}},
     };
@@ -182,7 +184,7 @@ TEST(Refinement, BothBuildsAndAChosenDataFile) {
     g.st.code_file = "job";
     TKR::Run_Refinement(g.kit, g.st);
     ASSERT_EQ(g.starts.size(), 1u);
-    EXPECT_EQ(g.starts[0], (Argv{"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "/opt/kv/kv2k",
+    EXPECT_EQ(g.starts[0], (Argv{"xterm", "-geometry", "140", "-bg", "black", "-fg", "green", "-e", "env", "kv2k",
                                  "job", "job", "lprompt"}));
 
     // No control file: the job is forgotten, the refiner starts bare.

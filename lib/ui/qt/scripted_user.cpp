@@ -113,6 +113,8 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.kind = User_Step::Kind::Close, s.what = rest;
         } else if (word == "press") {
             s.kind = User_Step::Kind::Press, s.what = rest;
+        } else if (word == "picture") {
+            s.kind = User_Step::Kind::Picture, s.what = rest;
         } else {
             error = "line " + std::to_string(number) + " of the script is no step: " + line;
             return false;
@@ -261,6 +263,16 @@ bool Scripted_User::Take(const User_Step& s) {
                     return true;
                 }
             return false;
+        }
+        case K::Picture: {
+            QMainWindow* frame = Shown_Frame();
+            if (!frame || modal) return false;
+            QCoreApplication::processEvents();  // what was drawn last is on the screen
+            std::filesystem::path path(s.what);
+            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+            if (!frame->grab().save(QString::fromStdString(path.string()), "PNG"))
+                Fail("the picture of the step `" + s.line + "` cannot be written");
+            return true;
         }
     }
     return false;
