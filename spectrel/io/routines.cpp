@@ -75,6 +75,9 @@ void Install_Built_Routines(Session& s) {
             ss.st.dialog_ok = ss.st.format_number != 0;
         };
     plain("select_rietveld_format", select_rietveld_format);
+    // The shell's own steps that rows of the command tables name.
+    plain("reinitialisation", reinitialisation);
+    s.routines["modif_toolbar"] = [](Session& ss, std::string_view code) { modif_toolbar(ss, code); };
     plain("save_as_vectrix_file", save_as_vectrix_file);
     plain("save_as_supercell_file", save_as_supercell_file);
     using With = void (*)(Session&, std::string_view);

@@ -147,8 +147,10 @@ TEST(Kv2k_Profile, BothPatternsOfTheJointJob) {
 }  // namespace
 
 // A kv2k profile file opened from the command line, as a user does after a
-// run: the Rietveld plot options are there, and the switch that hides the
-// ticks beyond the data leaves only the reflections inside the pattern.
+// run: the Rietveld plot options are there, the X window is the pattern's
+// (the job's reflections beyond it do not widen it), and the switch that
+// hides the ticks beyond the data leaves only the reflections inside the
+// pattern.
 // The reflections' places: 2theta of each (h k l, wavelength) of the job
 // from the cell the pattern was simulated with (corundum_true.txt) and the
 // Cu Kalpha1/Kalpha2 wavelengths.
@@ -169,6 +171,7 @@ TEST(Kv2k_Profile, RietveldMenuAfterTheCommandLineAndTicksWithinTheData) {
     const double a = 4.759, c = 12.991, lambda[2] = {1.540560, 1.544390}, rad = std::numbers::pi / 180;
     const int total = job.data.NREF(1, 1);
     int sure = 0, maybe = 0;  // inside the data by more than 0.1 degree, or by less
+    std::vector<double> places;
     for (int j = 0; j < total; ++j) {
         const std::int64_t code = job.work.refl.IREFS(std::size_t(j), 0);
         const std::int64_t u = code < 0 ? -code : code;
@@ -178,6 +181,7 @@ TEST(Kv2k_Profile, RietveldMenuAfterTheCommandLineAndTicksWithinTheData) {
         const double t = 2 * std::asin(lambda[wave - 1] * std::sqrt(inv_d2) / 2) / rad;
         if (t >= lo + 0.1 && t <= hi - 0.1) ++sure;
         if (t >= lo - 0.1 && t <= hi + 0.1) ++maybe;
+        places.push_back(t);
     }
     ASSERT_LT(maybe, total);  // the job has reflections beyond the data
 
@@ -196,7 +200,17 @@ TEST(Kv2k_Profile, RietveldMenuAfterTheCommandLineAndTicksWithinTheData) {
     for (const std::string& call : kit.calls)
         if (call.rfind("Plot_Segments(", 0) == 0 && std::stoi(call.substr(14)) > 1) ticks.push_back(std::stoi(call.substr(14)));
     ASSERT_EQ(ticks.size(), 2u);
-    EXPECT_EQ(ticks[0], total);
+    // The window ends at the graduation after the data: ticks are drawn
+    // out of the data where the window shows them, none beyond it.
+    const double step = s.plot.x_grad_step;
+    EXPECT_GE(s.plot.x_end, hi);
+    EXPECT_LT(s.plot.x_end, hi + step);
+    const auto in_window = std::count_if(places.begin(), places.end(), [&](double t) {
+        return t >= s.plot.x_origin - 0.1 && t <= s.plot.x_end + 0.1;
+    });
+    EXPECT_GE(ticks[0], sure);
+    EXPECT_LE(ticks[0], in_window);
+    EXPECT_LT(in_window, total);
     EXPECT_GE(ticks[1], sure);
     EXPECT_LE(ticks[1], maybe);
 }

@@ -120,6 +120,11 @@ TEST(SpectrelQtRoad, RunKorvelFromTheMenuAndItsProfileInTheSettingsColours) {
     ASSERT_EQ(shot.width(), 1600);
 
     const Spectrel::Plot_State& g = s.plot;
+    // The X axis ends at the graduation after the pattern's last point: the
+    // ticks of the reflections the job lists past it widen nothing.
+    ASSERT_GT(s.st.X[3].back(), s.st.X[0].back() + 10);
+    EXPECT_GE(g.x_end, s.st.X[0].back());
+    EXPECT_LT(g.x_end, s.st.X[0].back() + g.x_grad_step) << g.x_grad_step;
     auto px = [&](double X) { return ((X - g.x_origin) * g.x_scale + g.x_left_frame) * 1600; };
     auto py = [&](double Y) { return (g.y_bottom_frame - (Y - g.y_origin) * g.y_scale) * 1000; };
     const auto& X = s.st.X;

@@ -34,6 +34,11 @@ void calcul_extrema(Session& s) {
     st.data_xmin = st.data_ymin = 1.0e9;
     st.data_xmax = st.data_ymax = -1.0e9;
     const bool skip_excluded = !st.excluded.empty() && !Plot_In_Excluded(s);
+    // The reflection ticks of a profile file mark positions, not data: they
+    // run past the pattern (reflections beyond its last point), and the X
+    // window is the pattern's; they count for X only when nothing else is shown.
+    const bool tick_rows = Four_Row_Profile(s);
+    double tick_xmin = 1.0e9, tick_xmax = -1.0e9;
     const int n = Slots(s);
     if (int(st.Xmin_of.size()) < n) st.Xmin_of.resize(std::size_t(n)), st.Xmax_of.resize(std::size_t(n));
     if (int(st.Ymin_of.size()) < n) st.Ymin_of.resize(std::size_t(n)), st.Ymax_of.resize(std::size_t(n));
@@ -48,12 +53,16 @@ void calcul_extrema(Session& s) {
                 xmin = std::min(xmin, a), xmax = std::max(xmax, a);
                 ymin = std::min(ymin, b), ymax = std::max(ymax, b);
             }
-            st.data_xmin = std::min(st.data_xmin, double(xmin)), st.data_xmax = std::max(st.data_xmax, double(xmax));
+            if (tick_rows && p >= 4 && p <= st.nb_patterns)
+                tick_xmin = std::min(tick_xmin, double(xmin)), tick_xmax = std::max(tick_xmax, double(xmax));
+            else
+                st.data_xmin = std::min(st.data_xmin, double(xmin)), st.data_xmax = std::max(st.data_xmax, double(xmax));
             st.data_ymin = std::min(st.data_ymin, double(ymin)), st.data_ymax = std::max(st.data_ymax, double(ymax));
         }
         const std::size_t k = std::size_t(p - 1);
         st.Xmin_of[k] = xmin, st.Xmax_of[k] = xmax, st.Ymin_of[k] = ymin, st.Ymax_of[k] = ymax;
     });
+    if (st.data_xmax < st.data_xmin) st.data_xmin = tick_xmin, st.data_xmax = tick_xmax;
     if (st.data_xmax < st.data_xmin) st.data_xmin = -10, st.data_xmax = 130;
     if (!g.reading_spx_file) {
         st.Xmin = st.data_xmin, st.Xmax = st.data_xmax, st.Ymin = st.data_ymin, st.Ymax = st.data_ymax;

@@ -98,6 +98,27 @@ TEST(Dispatcher, CommandsThatNeedDataWarnWithoutThem) {
     EXPECT_NE(f.Log_Window().find("> Print current plot\n => WARNING: ! No data on screen!\n"), std::string::npos);
 }
 
+// Every routine a row of the tables calls is one the program has: a menu
+// command never meets " => Not yet built".
+TEST(Dispatcher, EveryRoutineTheTablesNameIsBuilt) {
+    Fixture f("names");
+    std::string missing;
+    int names = 0;
+    for (const Command_Row& row : Command_Rows()) {
+        std::string_view list = row.routines;
+        while (!list.empty()) {
+            const std::size_t end = list.find(';');
+            const std::string_view item = list.substr(0, end);
+            list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+            const std::string name(item.substr(0, item.find('(')));
+            ++names;
+            if (!f.s.routines.count(name)) missing += " " + std::to_string(row.command) + ":" + name;
+        }
+    }
+    EXPECT_GT(names, 140);
+    EXPECT_TRUE(missing.empty()) << missing;
+}
+
 TEST(Dispatcher, RoutinesNotYetBuiltSayTheirName) {
     Fixture f("stub");
     f.s.st.nb_patterns = 1;

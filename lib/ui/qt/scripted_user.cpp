@@ -115,6 +115,8 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.kind = User_Step::Kind::Press, s.what = rest;
         } else if (word == "picture") {
             s.kind = User_Step::Kind::Picture, s.what = rest;
+        } else if (word == "wait") {
+            s.kind = User_Step::Kind::Wait, s.what = rest;
         } else {
             error = "line " + std::to_string(number) + " of the script is no step: " + line;
             return false;
@@ -263,6 +265,12 @@ bool Scripted_User::Take(const User_Step& s) {
                     return true;
                 }
             return false;
+        }
+        case K::Wait: {
+            std::filesystem::path path(s.what);
+            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+            std::error_code ec;
+            return std::filesystem::exists(path, ec);
         }
         case K::Picture: {
             QMainWindow* frame = Shown_Frame();

@@ -19,6 +19,8 @@
 //   close Valdris Text Editor   the modal window of that title closed
 //   press OK                    a button of a dialog or form window pressed
 //   picture plot.png            the main window saved as a PNG picture
+//   wait spinel.kvc             until that file exists (what a program
+//                               started without waiting writes)
 #pragma once
 
 #include <QObject>
@@ -31,10 +33,10 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
-    std::string what;               // Button: tooltip; File, Picture: name; Box: button; Close: title; Press: text
+    std::string what;               // Button: tooltip; File, Picture, Wait: name; Box: button; Close: title; Press: text
     std::string text;               // Box: what its text must hold
     std::string line;               // as written, for the reports
 };
