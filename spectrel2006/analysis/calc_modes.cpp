@@ -126,9 +126,12 @@ bool Calculation_Command(Kit& kit, S_State& s, int c) {
         if (s.store.nperfiles >= 1) Start_Fit(kit, s);
         return true;
     }
-    case 40225:
-        Pending(kit, s, "Edit_PIK_File");
+    case 40225: {
+        const LTCX_UI::File_Choice f =
+            kit.Select_Open_File({"Select PIK/NEW file to open", "Edit PIK/NEW File (*.pik,*.new)|*.pik;*.new|", "", ""});
+        if (f.confirmed) Edit_Text_File(kit, s, f.path);
         return true;
+    }
     case 40096:
         p.Peak_Add = p.Peak_Remove = false;
         Set_Calculation_Mode(kit, s, 2);

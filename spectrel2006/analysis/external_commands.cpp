@@ -44,13 +44,6 @@ void Start_Setting(Kit& kit, S_State& s, std::string_view setting, std::vector<s
     Start_Command(kit, s, argv, wait, folder);
 }
 
-void Edit_Text_File(Kit& kit, S_State& s, const std::string& file) {
-    if (s.prefs.Use_Internal_Editor) {
-        kit.Edit_File({"Spectrel text editor", 600, 400}, file);
-        return;
-    }
-    Start_Setting(kit, s, s.config.Text_Editor, file.empty() ? std::vector<std::string>{} : std::vector{file});
-}
 
 // "ito_inp.dat" beside the chosen file, asking before one there is
 // replaced; false when it is not there afterwards.
@@ -148,6 +141,14 @@ constexpr Document Documents[] = {{40082, 0, "korvel.ins"},          {40085, 1, 
                                   {40156, 2, "Korvel_News.htm"}};
 
 }  // namespace
+
+void Edit_Text_File(Kit& kit, S_State& s, const std::string& file) {
+    if (s.prefs.Use_Internal_Editor) {
+        kit.Edit_File({"Spectrel text editor", 600, 400}, file);
+        return;
+    }
+    Start_Setting(kit, s, s.config.Text_Editor, file.empty() ? std::vector<std::string>{} : std::vector{file});
+}
 
 bool External_Command(Kit& kit, S_State& s, int c) {
     const Config& cf = s.config;

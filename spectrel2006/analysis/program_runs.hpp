@@ -67,6 +67,10 @@ void Prepare_LCF_For_PDF(Kit& kit, S_State& s, std::string& file, bool& run);
 // folder; its G(r) profile file read into the next slot.
 void Run_Pairgen(Kit& kit, S_State& s, const std::string& file, bool& error);
 
+// A text file in the editor of the preferences (the internal window or the
+// configured program); a blank name opens the editor empty.
+void Edit_Text_File(Kit& kit, S_State& s, const std::string& file);
+
 // The main-window commands that start programs, open the editor or a
 // document; false for another command.
 bool External_Command(Kit& kit, S_State& s, int command);

@@ -174,6 +174,13 @@ TEST_F(Program_Runs, TheInternalEditorOpensTheTextInItsWindow) {
     EXPECT_NE(kit.Calls_Named("Edit_File")[0].find("Spectrel text editor"), std::string::npos);
     EXPECT_NE(kit.Calls_Named("Edit_File")[0].find("job.kvc"), std::string::npos);
     EXPECT_FALSE(Wait_Record(fs::current_path(), false).found);
+    // "Edit PIK-file" of the profile fitting: the file chosen, in the same editor.
+    kit.file_choices.push_back({true, (Data() / "fit peaks.pik").string()});
+    Command(40225);
+    ASSERT_EQ(kit.Calls_Named("Edit_File").size(), 2u);
+    EXPECT_NE(kit.Calls_Named("Edit_File")[1].find("fit peaks.pik"), std::string::npos);
+    EXPECT_NE(kit.Calls_Named("Select_Open_File")[0].find("Select PIK/NEW file to open"), std::string::npos);
+    EXPECT_TRUE(kit.file_choices.empty());
 }
 
 TEST_F(Program_Runs, SavePeaksRunsTheIndexingProgramOnlyOnYes) {

@@ -36,7 +36,7 @@ TEST_F(Spectrel_Test, EveryCommandOfTheMenuAndToolbarsHasAnEntry) {
         kit.calls.clear();
         EXPECT_TRUE(Run_Command(kit, *s, id)) << id;
         EXPECT_FALSE(s->Exit_Requested) << id;
-        // What it did: its own work, or the name of the part still to come.
+        // What it did: its own work, never a routine that is not built.
         const bool built = std::any_of(kit.calls.begin(), kit.calls.end(), [](const std::string& c) {
             return c.rfind("Show_Message_Box", 0) != 0;
         });
@@ -44,7 +44,8 @@ TEST_F(Spectrel_Test, EveryCommandOfTheMenuAndToolbarsHasAnEntry) {
         // without a background line, nor give lists of nothing picked:
         // their refusals are their work.
         const bool list = id == 40010 || id == 40098 || id == 40160 || id == 40177 || id == 40191;
-        EXPECT_TRUE(built || Box_Shown("Not yet built") || (id == 40026 && Box_Shown("Normalization impossible")) ||
+        EXPECT_FALSE(Box_Shown("Not yet built")) << id;
+        EXPECT_TRUE(built || (id == 40026 && Box_Shown("Normalization impossible")) ||
                     (id == 40150 && Box_Shown("ERROR: The background line is not yet selected!")) ||
                     (list && Box_Shown("No peaks has been selected")) ||
                     (id == 40002 && Box_Shown("No background points has been selected")) ||
