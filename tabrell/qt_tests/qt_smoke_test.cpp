@@ -9,6 +9,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <functional>
 #include <cstdlib>
 #include <set>
 #include <filesystem>
@@ -356,6 +362,106 @@ TEST(QtSmoke, ToolbarButtonsShowTheirPictures) {
     }
     EXPECT_EQ(buttons, 17);
     kit.Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// What of a grid cannot be seen at its form's size: a row cut or hidden,
+// a scroll bar across the rows, a line of a column title wider than its
+// column. Empty when every row and title shows whole.
+std::string Hidden_Parts(QTableWidget* g) {
+    std::string out;
+    const std::string name = "grid " + g->objectName().toStdString();
+    if (g->horizontalScrollBar()->isVisible()) out += name + ": a horizontal scroll bar; ";
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->rowViewportPosition(r) < 0 || g->rowViewportPosition(r) + g->rowHeight(r) > g->viewport()->height())
+            out += name + ": row " + std::to_string(r + 1) + " cut; ";
+    QHeaderView* head = g->horizontalHeader();
+    const QFontMetrics fm(head->font());
+    const int margin = 2 * head->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head);
+    for (int c = 0; c < g->columnCount(); ++c) {
+        const QTableWidgetItem* item = g->horizontalHeaderItem(c);
+        if (!item) continue;
+        const QStringList lines = item->text().split('\n');
+        for (const QString& line : lines)
+            if (fm.horizontalAdvance(line) + margin > head->sectionSize(c))
+                out += name + ": title \"" + line.toStdString() + "\" cut; ";
+        if (lines.size() * fm.height() > head->height()) out += name + ": the titles are higher than their row; ";
+        if (head->sectionViewportPosition(c) + head->sectionSize(c) > g->viewport()->width())
+            out += name + ": column " + std::to_string(c + 1) + " out of view; ";
+    }
+    return out;
+}
+
+// Every grid of the window (or those `only` names), each tab page of its
+// tabs shown in turn.
+std::string Hidden_Parts_Of(QWidget* w, const std::set<std::string>& only = {}) {
+    std::string out;
+    std::set<std::string> seen;
+    auto wanted = [&](QTableWidget* g) {
+        seen.insert(g->objectName().toStdString());
+        return only.empty() || only.count(g->objectName().toStdString());
+    };
+    QCoreApplication::processEvents();
+    for (QTabWidget* tabs : w->findChildren<QTabWidget*>())
+        for (int k = 0; k < tabs->count(); ++k) {
+            if (!tabs->isTabEnabled(k)) continue;
+            tabs->setCurrentIndex(k);
+            QCoreApplication::processEvents();
+            for (QTableWidget* g : tabs->widget(k)->findChildren<QTableWidget*>())
+                if (g->isVisible() && wanted(g)) out += Hidden_Parts(g);
+        }
+    for (QTableWidget* g : w->findChildren<QTableWidget*>())
+        if (g->isVisible() && wanted(g) && out.find("grid " + g->objectName().toStdString()) == std::string::npos)
+            out += Hidden_Parts(g);
+    for (const std::string& name : only)
+        if (!seen.count(name)) out += "grid " + name + " never shown; ";
+    return out;
+}
+
+// A dialog of its own loop looked at once it shows, then cancelled.
+std::string Look_At_Dialog(LTCX_UI::Qt_Kit& kit, int form, const std::function<void()>& open,
+                           const std::set<std::string>& only = {}) {
+    std::string seen = "never shown";
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* w = kit.Form_Widget(form);
+        if (!w || !w->isVisible()) return;
+        look.stop();
+        seen = Hidden_Parts_Of(w, only);
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "Cancel") return b->click();
+    });
+    look.start(20);
+    open();
+    return seen;
+}
+
+// The example's Refinement > Profile, Output (its geometric calculations)
+// and Instrumental dialogs at their own sizes: every row and column title
+// of their grids in view, the small code grids one row high included.
+TEST(QtSmoke, GridsShowTheirRowsAndTitlesWhole) {
+    LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
+    const fs::path dir = Example_Folder("tabrell_qt_grids_");
+    Editor e(kit);
+    Start_On_Example(e, dir);
+    ASSERT_TRUE(Open_Profile_Params_Dialog(e, 1, 1));
+    QWidget* profile = kit.Form_Widget(200);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(Hidden_Parts_Of(profile), "");
+    EXPECT_EQ(profile->findChildren<QTableWidget*>().size(), 10);
+    kit.Form_Select(200);
+    kit.Form_Report_Changes(false, false);
+    kit.Form_Unload();
+    EXPECT_EQ(Look_At_Dialog(kit, 326, [&] { Output_Dialog(e); }, {"1524"}), "");
+    // A time-of-flight bank's thermal crossover titles, on the example's pattern.
+    e.job->patt.pattern[0].Uni = 1;
+    e.job->patt.pattern[0].Npr = 9;
+    EXPECT_EQ(Look_At_Dialog(kit, 131, [&] { Instrumental_Dialog(e, 1); }), "");
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

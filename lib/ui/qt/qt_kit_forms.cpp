@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QStyle>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +189,133 @@ void Lay_Out_Columns(QTableWidget* g, const std::vector<Grid_Column>& columns, d
         g->setColumnWidth(int(k), int(std::lround(columns[k].width * unit_x)));
 }
 
+// A grid shows its rows and titles whole at the size its template gives:
+// rows one line high, columns as wide as the template asks when they fit,
+// else narrowed towards their titles' longest word and their cells' texts,
+// with a title that no longer fits on one line broken at its blanks.
+void Fit_Grid(QTableWidget* g, const std::vector<Grid_Column>& columns, double unit_x) {
+    const QFontMetrics cell_font(g->font()), head_font(g->horizontalHeader()->font());
+    const int row_height = cell_font.height() + 6;
+    g->verticalHeader()->setMinimumSectionSize(std::min(row_height, g->verticalHeader()->minimumSectionSize()));
+    g->verticalHeader()->setDefaultSectionSize(row_height);
+    g->horizontalHeader()->setMinimumSectionSize(12);
+    const int n = g->columnCount();
+    const int pad = 2 * g->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g) + 4, cell_pad = 8;
+    const int box = g->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, g) + 6;
+    const std::size_t count = static_cast<std::size_t>(std::max(n, 0));
+    std::vector<int> want(count), least(count);
+    std::vector<QString> titles(count);
+    for (int k = 0; k < n; ++k) {
+        const Grid_Column* c = std::size_t(k) < columns.size() ? &columns[std::size_t(k)] : nullptr;
+        const QString title = c ? Q(c->title) : QString();
+        titles[std::size_t(k)] = title;
+        int word = 0;
+        for (const QString& w : title.split(' ', Qt::SkipEmptyParts)) word = std::max(word, head_font.horizontalAdvance(w));
+        int cells = c && c->kind == Grid_Column_Kind::Check_Box ? box : 0;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (const QTableWidgetItem* it = g->item(r, k)) {
+                // Shown without their blanks (Cell_Editors).
+                const QString text = it->text().trimmed();
+                int w = text.isEmpty() ? 0 : cell_font.horizontalAdvance(text) + cell_pad;
+                if (it->data(Qt::CheckStateRole).isValid()) w += box;
+                cells = std::max(cells, w);
+            }
+        const int base = c ? int(std::lround(c->width * unit_x)) : g->columnWidth(k);
+        least[std::size_t(k)] = std::max({word + pad, cells, 12});
+        want[std::size_t(k)] = std::max({base, title.isEmpty() ? 0 : head_font.horizontalAdvance(title) + pad, cells});
+    }
+    // The room the columns have: the frame, the row titles and, when the
+    // rows do not all fit, the vertical scroll bar taken off.
+    const int rows_high = g->horizontalHeader()->sizeHint().height() + g->rowCount() * row_height + 2 * g->frameWidth();
+    // (The row titles' width before the header has been laid out again
+    // after a change of its labels is its size hint.)
+    QHeaderView* rows = g->verticalHeader();
+    int room = g->width() - 2 * g->frameWidth() -
+               (rows->isVisibleTo(g) ? std::max(rows->width(), rows->sizeHint().width()) : 0);
+    if (rows_high > g->height()) room -= g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g);
+    long total_want = 0, total_least = 0;
+    for (int k = 0; k < n; ++k) total_want += want[std::size_t(k)], total_least += least[std::size_t(k)];
+    for (int k = 0; k < n; ++k) {
+        int w = want[std::size_t(k)];
+        if (total_want > room)
+            w = total_least >= room ? least[std::size_t(k)]
+                                    : least[std::size_t(k)] + int((want[std::size_t(k)] - least[std::size_t(k)]) *
+                                                                  double(room - total_least) / double(total_want - total_least));
+        g->setColumnWidth(k, w);
+        // The title in lines that fit the column, broken at its blanks.
+        QString shown;
+        QString line;
+        for (const QString& word : titles[std::size_t(k)].split(' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + ' ' + word;
+            if (!line.isEmpty() && head_font.horizontalAdvance(longer) + pad > w) {
+                shown += (shown.isEmpty() ? "" : "\n") + line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        shown += (shown.isEmpty() ? "" : "\n") + line;
+        QTableWidgetItem* head = g->horizontalHeaderItem(k);
+        if (!head) g->setHorizontalHeaderItem(k, head = new QTableWidgetItem());
+        if (head->text() != shown) head->setText(shown);
+    }
+    // Rows a little closer when that lets all of them show under titles of
+    // two lines; a grid of more rows than its height holds scrolls.
+    const int below = g->height() - 2 * g->frameWidth() - g->horizontalHeader()->sizeHint().height() -
+                      (total_least > room ? g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) : 0);
+    if (g->rowCount() > 0 && g->rowCount() * row_height > below) {
+        const int closer = std::max(cell_font.height() + 2, below / g->rowCount());
+        if (closer < row_height) g->verticalHeader()->setDefaultSectionSize(closer);
+    }
+}
+
+// Fits its grid when it shows or changes size, and once more after the
+// program has filled it (a refit asked for while the grid is shown).
+class Grid_Fitter : public QObject {
+  public:
+    Grid_Fitter(Qt_Kit::Forms& fs, int form, int grid, QTableWidget* table)
+        : QObject(table), fs_(fs), form_(form), grid_(grid), table_(table) {
+        setObjectName(Name);
+        table->installEventFilter(this);
+    }
+    // Found again by its name (the class has no meta-object of its own).
+    static constexpr const char* Name = "ltcx_grid_fitter";
+    void Fit();
+    void Later() {
+        if (pending_ || !table_->isVisible()) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            Fit();
+        });
+    }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == table_ && (e->type() == QEvent::Show || e->type() == QEvent::Resize)) Later();
+        return false;
+    }
+
+  private:
+    Qt_Kit::Forms& fs_;
+    int form_, grid_;
+    QTableWidget* table_;
+    bool pending_ = false;
+};
+
+void Grid_Fitter::Fit() {
+    const Qt_Kit::Forms::Form* f = fs_.Find(form_);
+    if (!f) return;
+    const auto it = f->columns.find(grid_);
+    Fit_Grid(table_, it != f->columns.end() ? it->second : std::vector<Grid_Column>{}, fs_.unit_x);
+}
+
+// A shown grid fitted again after the program changed its rows or cells.
+void Refit(QTableWidget* g) {
+    if (QObject* fitter = g->findChild<QObject*>(Grid_Fitter::Name, Qt::FindDirectChildrenOnly))
+        static_cast<Grid_Fitter*>(fitter)->Later();
+}
+
 // Unticked boxes in the check-box cells that have none yet.
 void Add_Check_Items(QTableWidget* g, const std::vector<Grid_Column>& columns) {
     for (int r = 0; r < g->rowCount(); ++r)
@@ -230,6 +358,16 @@ class Cell_Editors : public QStyledItemDelegate {
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
         else QStyledItemDelegate::setEditorData(editor, index);
+    }
+    // A cell shows its text without the blanks of its field's width: numbers
+    // right-aligned, texts from the left, so a narrow column cuts no digit.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const Grid_Column* c = Column_Of(index.column());
+        if (!c || c->kind == Grid_Column_Kind::Check_Box) return;
+        option->text = option->text.trimmed();
+        const bool number = c->kind == Grid_Column_Kind::Real || c->kind == Grid_Column_Kind::Integer;
+        option->displayAlignment = Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         if (auto* box = qobject_cast<QComboBox*>(editor)) model->setData(index, box->currentText(), Qt::EditRole);
@@ -427,6 +565,7 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
                 Lay_Out_Columns(e, c.columns, fs.unit_x);
                 form.columns[id] = c.columns;
                 e->setItemDelegate(new Cell_Editors(fs, fid, id, e));
+                new Grid_Fitter(fs, fid, id, e);
                 QObject::connect(e, &QTableWidget::cellChanged, [&fs, fid, id](int row, int col) {
                     if (!fs.Reports_Fields(fid)) return;
                     const int cell = Pack_Cell(col + 1, row + 1);
@@ -856,6 +995,7 @@ void Qt_Kit::Grid_Rows(int id, int rows) {
     const QSignalBlocker quiet(g);
     g->setRowCount(std::max(0, rows));
     Add_Check_Items(g, f_->Find(f_->selected)->columns[id]);
+    Refit(g);
 }
 
 bool Qt_Kit::Grid_Columns(int id, const std::vector<Grid_Column>& columns) {
@@ -865,6 +1005,7 @@ bool Qt_Kit::Grid_Columns(int id, const std::vector<Grid_Column>& columns) {
     Lay_Out_Columns(g, columns, f_->unit_x);
     f_->Find(f_->selected)->columns[id] = columns;
     Add_Check_Items(g, columns);
+    Refit(g);
     return true;
 }
 
@@ -877,6 +1018,7 @@ void Qt_Kit::Grid_Label_Row(int id, int row, std::string_view label) {
     auto* g = f_ ? f_->As<QTableWidget>(id, "Grid_Label_Row") : nullptr;
     if (!g || row < 1 || row > g->rowCount()) return;
     g->setVerticalHeaderItem(row - 1, new QTableWidgetItem(Q(label)));
+    Refit(g);
 }
 
 void Qt_Kit::Grid_Put_Text(int id, int column, int row, std::string_view text) {
@@ -884,6 +1026,7 @@ void Qt_Kit::Grid_Put_Text(int id, int column, int row, std::string_view text) {
     if (!g) return;
     const QSignalBlocker quiet(g);
     if (QTableWidgetItem* it = f_->Item(id, column, row, "Grid_Put_Text")) it->setText(Q(text));
+    Refit(g);
 }
 
 std::string Qt_Kit::Grid_Get_Text(int id, int column, int row) {
@@ -951,6 +1094,7 @@ bool Qt_Kit::Grid_Column_Title(int id, int column, std::string_view title) {
         auto& cols = f->columns[id];
         if (std::size_t(column) <= cols.size()) cols[std::size_t(column - 1)].title = std::string(title);
     }
+    Refit(g);
     return true;
 }
 
