@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +87,7 @@ struct Atoms_View {
     Shown_Fields fields;
     std::vector<std::string> shown_kind;   // by row, what column 13 was given
     std::vector<int> aniso_atoms;          // rows of grid 1354: atom rows of kind 2 or 4
+    std::vector<int> aniso_kinds;          // and the kind each row was laid out for
     std::vector<int> sash_rows, sash_record;  // atom rows of grid 1355; the model's description of a row
     std::vector<std::string> sash_kind_shown;
     int sash_first = 0, sash_old = 0;         // descriptions before the phase's, and its own
@@ -105,6 +108,52 @@ struct Atoms_View {
         return 0;
     }
 };
+
+// What the rows of a grid hold, by the atom row each block of `height` grid
+// rows shows (its texts, or the tick of a check-box column), so that the
+// grid laid out again for other atoms keeps what was typed in the others.
+struct Typed_Blocks {
+    std::map<int, std::vector<std::string>> texts;
+    std::map<int, std::vector<bool>> ticks;
+};
+
+Typed_Blocks Take_Typed(Kit& kit, int grid, const std::vector<int>& atoms, int height, int columns,
+                        bool (*is_check)(int column)) {
+    Typed_Blocks t;
+    for (std::size_t a = 0; a < atoms.size(); ++a)
+        for (int j = 1; j <= height; ++j)
+            for (int c = 1; c <= columns; ++c) {
+                const int row = int(a) * height + j;
+                if (is_check(c)) t.ticks[atoms[a]].push_back(kit.Grid_Get_Check(grid, c, row));
+                else t.texts[atoms[a]].push_back(kit.Grid_Get_Text(grid, c, row));
+            }
+    kit.Form_Read_Failed();
+    return t;
+}
+
+// The blocks of the atoms shown before put back where they are now.
+void Put_Typed(Kit& kit, int grid, const Typed_Blocks& t, const std::vector<int>& atoms, int height, int columns,
+               bool (*is_check)(int column), const std::function<bool(int atom)>& same_layout = {}) {
+    for (std::size_t a = 0; a < atoms.size(); ++a) {
+        const auto texts = t.texts.find(atoms[a]);
+        const auto ticks = t.ticks.find(atoms[a]);
+        if ((texts == t.texts.end() && ticks == t.ticks.end()) || (same_layout && !same_layout(atoms[a]))) continue;
+        std::size_t next_text = 0, next_tick = 0;
+        for (int j = 1; j <= height; ++j)
+            for (int c = 1; c <= columns; ++c) {
+                const int row = int(a) * height + j;
+                if (is_check(c)) {
+                    if (ticks != t.ticks.end() && next_tick < ticks->second.size())
+                        kit.Grid_Put_Check(grid, c, row, ticks->second[next_tick++]);
+                } else if (texts != t.texts.end() && next_text < texts->second.size()) {
+                    kit.Grid_Put_Text(grid, c, row, texts->second[next_text++]);
+                }
+            }
+    }
+}
+
+bool Even_Column(int c) { return c % 2 == 0; }
+bool No_Check_Column(int) { return false; }
 
 void Put_Value(Atoms_View& v, const Code_Counts& counts, int grid, int column, int row, float value, float code) {
     Put_Code_Cell(v.e.kit, grid, column, row, value, Code_State(counts, code), Cell_Format);
@@ -127,12 +176,18 @@ void Species_State(Atoms_View& v, int row) {
     v.e.kit.Grid_Cell_State(v.atoms_grid, 14, row, bvs ? Field_State::Enabled : Field_State::Read_Only);
 }
 
-// Grid 1354 for the rows whose N_t is 2 or 4 (in row order), from the model.
+// Grid 1354 for the rows whose N_t is 2 or 4 (in row order), from the model;
+// an atom it showed before, of the same kind, keeps what its row held.
 void Fill_Second_Grid(Atoms_View& v, const Code_Counts& counts) {
     Kit& kit = v.e.kit;
+    const Typed_Blocks typed = Take_Typed(kit, v.aniso_grid, v.aniso_atoms, 1, 28, Even_Column);
+    std::map<int, int> kind_before;
+    for (std::size_t k = 0; k < v.aniso_atoms.size() && k < v.aniso_kinds.size(); ++k)
+        kind_before[v.aniso_atoms[k]] = v.aniso_kinds[k];
     v.aniso_atoms.clear();
+    v.aniso_kinds.clear();
     for (int r = 1; r <= v.rows; ++r)
-        if (const int nt = std::abs(v.Row_Nt(r)); nt == 2 || nt == 4) v.aniso_atoms.push_back(r);
+        if (const int nt = std::abs(v.Row_Nt(r)); nt == 2 || nt == 4) v.aniso_atoms.push_back(r), v.aniso_kinds.push_back(nt);
     const int n = int(v.aniso_atoms.size());
     kit.Grid_Rows(v.aniso_grid, n);
     kit.Form_Field_State(v.aniso_grid, n > 0 ? Field_State::Enabled : Field_State::Disabled);
@@ -154,6 +209,10 @@ void Fill_Second_Grid(Atoms_View& v, const Code_Counts& counts) {
             kit.Grid_Cell_State(v.aniso_grid, 2 * m, k, s);
         }
     }
+    Put_Typed(kit, v.aniso_grid, typed, v.aniso_atoms, 1, 28, Even_Column, [&](int r) {
+        const auto before = kind_before.find(r);
+        return before != kind_before.end() && before->second == std::abs(v.Row_Nt(r));
+    });
 }
 
 // ---- grid 1355: the harmonics descriptions of SASH atoms, three rows each.
@@ -190,8 +249,11 @@ const Korvel::Sash_Description* Model_Sash(Atoms_View& v, int r) {
     return k >= 0 && k < Korvel::N_SASH ? &v.e.job->formf.Sash[std::size_t(k)] : nullptr;
 }
 
+// Grid 1355 from the model; an atom it showed before keeps what its three
+// rows held.
 void Fill_Special(Atoms_View& v) {
     Kit& kit = v.e.kit;
+    const Typed_Blocks typed = Take_Typed(kit, Special_Grid, v.sash_rows, 3, 19, No_Check_Column);
     v.sash_rows = Sash_Rows(v);
     const int n = std::min(int(v.sash_rows.size()) * 3, Max_Sash_Rows);
     kit.Grid_Rows(Special_Grid, n);
@@ -232,6 +294,8 @@ void Fill_Special(Atoms_View& v) {
             }
         }
     }
+    Put_Typed(kit, Special_Grid, typed, std::vector<int>(v.sash_rows.begin(), v.sash_rows.begin() + n / 3), 3, 19,
+              No_Check_Column);
 }
 
 // The phase's descriptions read from grid 1355; false when a cell does not read.
@@ -316,6 +380,8 @@ void Fill_Atoms_Nuclear(Atoms_View& v) {
         Species_State(v, r);
         if (bvs) kit.Grid_Put_Integer(v.atoms_grid, 14, r, v.A().Spc[std::size_t(i - 1)]);
     }
+    // Everything from the model: nothing typed before is put back.
+    v.aniso_atoms.clear(), v.sash_rows.clear();
     Fill_Second_Grid(v, counts);
     if (v.atoms_grid == Atoms_Grid) Number_Sash(v), Fill_Special(v);
 }

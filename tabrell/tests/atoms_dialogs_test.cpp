@@ -402,6 +402,37 @@ TEST_F(Atoms_Test, SashDescriptionsFollowTheirAtomsAcrossPhases) {
     EXPECT_EQ(e.job->atoms.Spc[3], 3);
 }
 
+// What was typed in the second and third grids stays when the atom count
+// goes up and back down (the rows are laid out again for the atoms).
+TEST_F(Atoms_Test, TypedCellsOfTheSecondAndSashGridsStayWhenTheCountChanges) {
+    Three_Phases();
+    for (Editor* x : {&e, &second}) {
+        Atom_Tables& X = x->job->atoms;
+        auto& f = x->job->formf;
+        X.Species[1] = "SASH", X.N_t[1] = 4, X.Spc[1] = 1;
+        X.N_t[0] = 2;  // betas in the second grid
+        f.Sash[0] = {"ylmp", 1, {}, {}};
+        for (int k = 0; k < 3; ++k) f.Sash[0].Matrix[std::size_t(k)][std::size_t(k)] = 1.0f;
+        f.N_Sash = 1;
+    }
+    std::string shown_sash, shown_beta;
+    kit.on_form_step = [&] {
+        shown_sash = kit.Grid_Get_Text(1355, 3, 1);
+        shown_beta = kit.Grid_Get_Text(1354, 1, 1);
+    };
+    kit.form_steps = {{{{174, 1355, "0.5", 3, 1}, {174, 1354, "0.00123", 1, 1}, {174, 1356, "3"}},
+                       {Form_Message_Kind::Field_Changed, 174, 1356, 1356}},
+                      Atom_Count(2), Button(174, 1)};
+    Edit_Atoms_Nuclear(e, 1);
+    EXPECT_FALSE(kit.script_ran_out);
+    EXPECT_EQ(shown_sash, "0.5");  // as the OK step finds the grid
+    EXPECT_EQ(shown_beta, "0.00123");
+    EXPECT_FLOAT_EQ(e.job->formf.Sash[0].Matrix[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(e.job->formf.Sash[0].Matrix[1][1], 1.0f);
+    EXPECT_FLOAT_EQ(e.job->atoms.value[Atom_Tables::Index(1, 13)], 0.00123f);
+    EXPECT_EQ(e.job->phase.phase[0].Nat, 2);
+}
+
 TEST_F(Atoms_Test, APhaseOfMoreAtomsThanTheGridIsMadeForKeepsThemAll) {
     Three_Phases();
     for (Editor* x : {&e, &second}) {
