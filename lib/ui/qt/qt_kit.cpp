@@ -302,13 +302,17 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv),
         d_->own_app = std::make_unique<QApplication>(argc, argv);
 #endif
     }
-    if (const char* file = std::getenv("KORVEL_UI_SCRIPT"); file && *file) {
+    if (const char* name = std::getenv("KORVEL_UI_SCRIPT"); name && *name) {
+        const std::string file = name;
+        // The script plays the user of this program alone: a program it
+        // starts (a plotter) does not inherit it.
+        qunsetenv("KORVEL_UI_SCRIPT");
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         std::vector<User_Step> steps;
         std::string error;
-        if (!in) Script_Failure(std::string("cannot read the script ") + file);
+        if (!in) Script_Failure("cannot read the script " + file);
         if (!Parse_User_Script(text.str(), steps, error)) Script_Failure(error);
         constexpr int limit_ms = 20000;
         d_->guard = {limit_ms, Script_Failure};

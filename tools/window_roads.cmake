@@ -1,0 +1,15 @@
+# The window programs on their main roads (tools/window_roads.py): each
+# program of the build's bin folder on the Qt kit offscreen, in a fresh copy
+# of its example under build/window_roads, a script playing the user; what
+# it wrote checked against the examples' references. Part of every build's
+# CTest run, the sanitizer build's among them.
+if(NOT KORVEL_BUILD_TESTS OR NOT TARGET ui_qt)
+  return()
+endif()
+foreach(road dunmoor gvaldris gquillane gquillane_lines_not_read jorren tkr tabrell wkv2k spectrel spectrel2006)
+  latticore_add_python_test(window_road.${road} "${CMAKE_CURRENT_LIST_DIR}/window_roads.py"
+                            ARGS ${road} "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/window_roads")
+  if(TEST window_road.${road})
+    set_tests_properties(window_road.${road} PROPERTIES TIMEOUT 600)
+  endif()
+endforeach()

@@ -1,0 +1,309 @@
+#!/usr/bin/env python3
+"""The window programs on their main roads, on the Qt kit offscreen, as a
+new user starts them: the program of the build's bin folder, in a fresh copy
+of the example its README names, with KORVEL unset (or set to the data folder
+where that is the point), no build folder on PATH, a HOME of its own, and a
+script for the user (KORVEL_UI_SCRIPT, lib/ui/qt/scripted_user.hpp) that
+chooses the menu items, answers the file selectors and the boxes and closes
+the editor windows; a box the script does not expect ends the program with
+its text. What the program wrote is then checked against the values the
+examples were made with (cctbx, gemmi, numpy: the checks of the examples'
+generators) and the user's own files against what they held.
+
+  window_roads.py ROAD BUILD_FOLDER WORK_FOLDER
+Exit status 0 when the road runs to its end and its results agree, 1
+otherwise, 77 when a reference module is missing."""
+import os
+import re
+import shutil
+import stat
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import example_support as ex  # noqa: E402
+import unattended  # noqa: E402
+
+EXAMPLES = os.path.join(ex.ROOT, "examples")
+
+# A terminal for the roads: the command after -e, run at once without a
+# window; each command it ran is noted in xterm.log beside it.
+XTERM = """#!/bin/sh
+while [ $# -gt 0 ] && [ "$1" != "-e" ]; do shift; done
+[ $# -gt 0 ] && shift
+printf '%s\\n' "$*" >> "$(dirname "$0")/xterm.log"
+exec "$@"
+"""
+
+# What a road's program may inherit: the sanitizers' settings of the
+# sanitizer build, nothing of the developer's own environment.
+KEPT = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
+
+class Road:
+    def __init__(self, build, work, name):
+        self.build, self.work = build, os.path.join(work, name)
+        if os.path.exists(self.work):
+            shutil.rmtree(self.work)
+        self.stand_ins = os.path.join(self.work, "stand-ins")
+        for d in (self.stand_ins, os.path.join(self.work, "home"), os.path.join(self.work, "runtime")):
+            os.makedirs(d)
+        os.chmod(os.path.join(self.work, "runtime"), stat.S_IRWXU)
+        xterm = os.path.join(self.stand_ins, "xterm")
+        with open(xterm, "w") as f:
+            f.write(XTERM)
+        os.chmod(xterm, stat.S_IRWXU)
+        self.checks = ex.Checks()
+
+    def copy_example(self, folder, into=None, only=None):
+        """The example's files copied into the road's folder (or `into` below it); that folder."""
+        target = os.path.join(self.work, into) if into else self.work
+        os.makedirs(target, exist_ok=True)
+        source = os.path.join(EXAMPLES, folder) if folder else EXAMPLES
+        for name in sorted(os.listdir(source)):
+            path = os.path.join(source, name)
+            if os.path.isfile(path) and (only is None or name in only):
+                shutil.copy(path, target)
+        return target
+
+    def program(self, name):
+        return os.path.join(self.build, "bin", name)
+
+    def play(self, program, args, script, cwd=None, env=None, tag="run"):
+        """The program run with the script as its user; what it wrote on
+        its screen (standard output and error), or None when it failed."""
+        script_file = os.path.join(self.work, tag + ".script")
+        with open(script_file, "w") as f:
+            f.write("\n".join(script) + "\n")
+        full = {k: os.environ[k] for k in KEPT if k in os.environ}
+        full.update({"PATH": self.stand_ins + ":/usr/bin:/bin", "HOME": os.path.join(self.work, "home"),
+                     "XDG_RUNTIME_DIR": os.path.join(self.work, "runtime"), "QT_QPA_PLATFORM": "offscreen",
+                     "KORVEL_UI_SCRIPT": script_file, "OMP_NUM_THREADS": "2", "OMP_WAIT_POLICY": "passive",
+                     "LANG": "C.UTF-8"})
+        full.update(env or {})
+        screen_file = os.path.join(self.work, tag + ".screen")
+        # A file, not a pipe: a plotter the program starts (and that is
+        # ended with it) must not hold the screen open.
+        with open(screen_file, "w") as out:
+            rc = unattended.call([self.program(program)] + args, cwd=cwd or self.work, env=full, stdout=out,
+                                 stderr=out, time_limit=240)
+        screen = open(screen_file, errors="replace").read()
+        told = [l for l in screen.splitlines() if l.startswith("KORVEL_UI_SCRIPT:")]
+        if not self.checks.check(rc == 0 and not told, "%s %s ended with status %d: %s" % (
+                program, " ".join(args), rc, "\n".join(told) or "\n".join(screen.splitlines()[-12:]))):
+            return None
+        return screen
+
+    def terminal_ran(self, program):
+        """The commands the stand-in terminal ran start with env and the
+        build's own `program`."""
+        log = os.path.join(self.stand_ins, "xterm.log")
+        lines = open(log).read().splitlines() if os.path.exists(log) else []
+        want = "env " + self.program(program) + " "
+        self.checks.check(lines and all(l.startswith(want) for l in lines),
+                          "the terminal ran %s, not %s..." % (lines, want))
+
+
+def same_file(path, original, checks):
+    with open(path, "rb") as a, open(original, "rb") as b:
+        checks.check(a.read() == b.read(), "%s is not the file it was" % path)
+
+
+# ---------------------------------------------------------------- the roads
+
+def road_dunmoor(r):
+    """File > Open the example's structure, Pattern Calculation (which starts
+    the plotter), Exit: the report and profile against cctbx."""
+    ex.reference_modules("cctbx")
+    import make_example_dunmoor as example
+    r.copy_example("dunmoor")
+    if r.play("dunmoor", [], ["menu File > Open", "file TiO2.lcf", "menu Pattern Calculation",
+                               "menu File > Exit"]) is not None:
+        example.check_results(r.work, r.checks)
+
+
+def road_gvaldris(r):
+    """gvaldris code.lcf, Run (valdris in a terminal, found by GValdris
+    itself), the .bvs file shown, Exit: valdris's sums against hand sums."""
+    ex.reference_modules("cctbx", "numpy")
+    import make_example_valdris as example
+    r.copy_example("valdris")
+    screen = r.play("gvaldris", ["spinel.lcf"], ["menu Run", "close Valdris Text Editor", "menu File > Exit"])
+    if screen is not None:
+        r.terminal_ran("valdris")
+        example.check_results(r.work, screen, r.checks)
+
+
+def road_gquillane(r):
+    """gquillane code.red on the example's file, Run, the listing shown,
+    Exit: the reduction against cctbx, the control file untouched."""
+    ex.reference_modules("cctbx", "numpy")
+    import make_example_quillane as example
+    r.copy_example("quillane")
+    screen = r.play("gquillane", ["spinel.red"], ["menu Run", "close Quillane Text Editor", "menu File > Exit"])
+    if screen is not None:
+        same_file(os.path.join(r.work, "spinel.red"), os.path.join(EXAMPLES, "quillane", "spinel.red"), r.checks)
+        r.checks.failures += example.check_results(r.work, screen)
+
+
+def road_gquillane_lines_not_read(r):
+    """A control file in quillane's own positional layout, read by GQuillane
+    only in part: Save over it is asked first, naming the lines it did not
+    read; No keeps the file, Yes writes the form."""
+    r.copy_example("quillane")
+    positional = ["Spinel, the title line", "INPUT spinel.hkl", "OUTPUT spinel", "SPGR F d -3 m",
+                  "CELL 8.083 8.083 8.083 90 90 90", "WAVE 0.71073", "HKL_T 0"]
+    path = os.path.join(r.work, "old.red")
+    with open(path, "w") as f:
+        f.write("\n".join(positional) + "\n")
+    shutil.copy(path, os.path.join(r.work, "old.red.kept"))
+    asked = "box %s: line 2: INPUT spinel.hkl"
+    if r.play("gquillane", ["old.red"], ["menu File > Save", "file old.red", asked % "No", "menu File > Exit"],
+              tag="no") is not None:
+        same_file(path, os.path.join(r.work, "old.red.kept"), r.checks)
+    if r.play("gquillane", ["old.red"], ["menu File > Save", "file old.red", asked % "Yes", "menu File > Exit"],
+              tag="yes") is not None:
+        text = open(path).read()
+        r.checks.check(text.startswith("TITLE") and "SPGR F d -3 m" in text and "INPUT" not in text,
+                       "old.red after Yes is not the form's file:\n" + text)
+
+
+def road_jorren(r):
+    """jorren on a relative path with a folder, from the folder above it, as
+    the README's row does: fourier runs, the map is drawn, Exit: the map's
+    peaks against cctbx."""
+    ex.reference_modules("cctbx")
+    import make_example_fourier as example
+    folder = r.copy_example("fourier", into=os.path.join("examples", "fourier"))
+    if r.play("jorren", [os.path.join("examples", "fourier", "rutile.inp")],
+              ["menu Plot", "picture map.png", "menu File > Exit on Graphics part", "menu Quit"]) is not None:
+        example.check_results(folder, r.checks)
+        r.checks.check(os.path.getsize(os.path.join(r.work, "map.png")) > 1000, "no picture of the map")
+
+
+def road_tkr(r):
+    """The toolbar on a CIF file with KORVEL naming the suite's data folder:
+    Tools > Phaseport starts the console program in a terminal; its control
+    file against gemmi."""
+    ex.reference_modules("gemmi", "cctbx")
+    import make_example_phaseport as example
+    r.copy_example("phaseport")
+    data = os.path.join(r.build, "data")
+    if r.play("tkr", ["spinel.cif"], ["menu Tools > Phaseport", "wait spinel.kvc", "menu File > Exit"],
+              env={"KORVEL": data}) is not None:
+        r.terminal_ran("phaseport")
+        r.checks.failures += example.check_control_file(r.work)
+
+
+def refined_against_truth(r, listing):
+    """Every refined value of the listing within four of its sigmas of the
+    value the pattern was simulated with (examples/corundum_true.txt)."""
+    import make_example_kv2k as kv2k_example
+    text = ex.read_text(os.path.join(r.work, listing), r.checks) or ""
+    got = kv2k_example.refined_parameters(text)
+    truth, job = {}, None
+    for line in open(os.path.join(EXAMPLES, "corundum_true.txt")):
+        w = line.split()
+        if not w or w[0].startswith("#"):
+            continue
+        if w[0] == "job":
+            job = w[1]
+        elif job == "corundum_xray":
+            truth[w[0]] = float(w[1])
+    r.checks.check(len(got) == len(truth), "%d refined parameters, %d simulated" % (len(got), len(truth)))
+    for name, value in truth.items():
+        if r.checks.check(name in got, "%s is not among the refined parameters" % name):
+            v, s = got[name]
+            r.checks.check(abs(v - value) <= 4 * s, "%s refined to %.6g +- %.2g, simulated %g" % (name, v, s, value))
+
+
+def corundum(r):
+    r.copy_example(None, only=("corundum_xray.kvc", "corundum_xray.dat"))
+
+
+def road_tabrell(r):
+    """tabrell job.kvc, File > Save, Tools > Korvel (kv2k on the saved file),
+    the control file it rewrote reloaded, Exit: the refinement of what
+    Tabrell wrote against the simulation."""
+    corundum(r)
+    if r.play("tabrell", ["corundum_xray.kvc"], ["menu File > Save", "menu Tools > Korvel",
+                                                  "box Yes: Re-load KVC File?", "menu File > Exit"]) is not None:
+        refined_against_truth(r, "corundum_xray.out")
+
+
+def road_wkv2k(r):
+    """wkv2k job.kvc, Run, Exit: its refinement against the simulation."""
+    corundum(r)
+    if r.play("wkv2k", ["corundum_xray.kvc"], ["menu Run", "menu Exit"]) is not None:
+        refined_against_truth(r, "corundum_xray.out")
+
+
+def kv2k_profile(r):
+    """The profile file of one refinement of the example, made by kv2k."""
+    corundum(r)
+    done = unattended.run([r.program("kv2k"), "corundum_xray"], cwd=r.work, capture_output=True, text=True,
+                          env=dict(os.environ, OMP_NUM_THREADS="2"), time_limit=240)
+    return r.checks.check(done.returncode == 0 and os.path.exists(os.path.join(r.work, "corundum_xray.prf")),
+                          "kv2k made no profile file:\n" + done.stdout[-1500:])
+
+
+def plotted(r, picture, colour, near=40):
+    """Pixels of the picture within `near` of the colour in each channel."""
+    from PIL import Image
+    image = Image.open(os.path.join(r.work, picture)).convert("RGB")
+    return sum(1 for p in image.getdata() if all(abs(a - b) <= near for a, b in zip(p, colour)))
+
+
+def road_spectrel2006(r):
+    """spectrel-2006 job.prf as the README says, on a first start (no
+    preferences yet): the observed, calculated and difference curves in the
+    picture of the window."""
+    ex.reference_modules("PIL")
+    if not kv2k_profile(r):
+        return
+    if r.play("spectrel-2006", ["corundum_xray.prf"], ["box OK: No preferences file", "picture plot.png",
+                                                        "menu File > Exit"]) is not None:
+        for name, colour in (("observed (red)", (255, 0, 0)), ("difference (blue)", (0, 0, 255))):
+            r.checks.check(plotted(r, "plot.png", colour) > 300, "the %s points are not in the picture" % name)
+
+
+def road_spectrel(r):
+    """spectrel job.prf with KORVEL unset, the (hkl) list of the Rietveld
+    plot options, Exit: every reflection of the job inside the pattern in
+    bragg.hkl, and the profile in the picture."""
+    ex.reference_modules("PIL")
+    if not kv2k_profile(r):
+        return
+    if r.play("spectrel", ["corundum_xray.prf"],
+              ["box OK: environment variable", "menu Rietveld plot options > (hkl) list", "picture plot.png",
+               "menu File > Exit", "box Yes: really want to quit"]) is None:
+        return
+    listed = [l for l in (ex.read_text(os.path.join(r.work, "bragg.hkl"), r.checks) or "").splitlines() if l.strip()]
+    # The profile's points: the 2theta range of the pattern.
+    xs = [float(l.split("\t")[0]) for l in open(os.path.join(r.work, "corundum_xray.prf"))
+          if re.match(r"^\s*[0-9.]+\t", l)]
+    r.checks.check(len(listed) > 20, "bragg.hkl lists %d reflections" % len(listed))
+    for line in listed:
+        x = float(line.split()[1])
+        r.checks.check(min(xs) - 1 <= x <= max(xs) + 1,
+                       "bragg.hkl lists a reflection at %g, outside the pattern's %g..%g" % (x, min(xs), max(xs)))
+    r.checks.check(plotted(r, "plot.png", (255, 0, 0)) > 300, "the observed points are not in the picture")
+
+
+ROADS = {name[len("road_"):]: f for name, f in globals().items() if name.startswith("road_")}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ROADS:
+        sys.exit("usage: window_roads.py {%s} BUILD_FOLDER WORK_FOLDER" % ",".join(sorted(ROADS)))
+    road = Road(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), sys.argv[1])
+    ROADS[sys.argv[1]](road)
+    for f in road.checks.failures:
+        print("FAILED: " + f, file=sys.stderr)
+    if not road.checks.failures:
+        print("window road %s: run to its end, the results agree" % sys.argv[1])
+    return 1 if road.checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
