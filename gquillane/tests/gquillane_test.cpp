@@ -353,6 +353,47 @@ TEST_F(Folder, NewAndSaveNameTheOutputsAfterTheCodeAndMissingOutputsAreReported)
     EXPECT_EQ(Child_Record(dir).size(), 2u);
 }
 
+// A file in quillane's positional layout is read only in part: the lines
+// GQuillane skipped are named, and Run over an edited form writes the file
+// only on Yes (No runs nothing and leaves it as it was).
+TEST_F(Folder, AFileReadInPartIsWrittenOverOnlyOnTheUsersWord) {
+    const std::string positional =
+        "Spinel, the title line\nINPUT spinel.hkl\nOUTPUT spinel\n! a comment\nCELL 8.083 8.083 8.083 90 90 90\n#note\n"
+        "HKL_T 0\nTWIN\nTWIN_typ 1\nTWIN_zzz 1\nTWIN_end\n";
+    Job_Settings j;
+    std::string error;
+    std::vector<std::string> unread;
+    ASSERT_TRUE(Parse_Control_File(Lines_Of(positional), j, error, &unread)) << error;
+    EXPECT_EQ(unread, (std::vector<std::string>{"line 1: Spinel, the title line", "line 2: INPUT spinel.hkl",
+                                                "line 3: OUTPUT spinel", "line 6: #note", "line 10: TWIN_zzz 1"}));
+    unread.clear();
+    ASSERT_TRUE(Parse_Control_File(Lines_Of(Twin_Red), j, error, &unread));
+    EXPECT_TRUE(unread.empty()) << unread.front();
+
+    Write(dir / "old.red", positional);
+    App a;
+    a.st.program = {GQUILLANE_CHILD};
+    a.Start({(dir / "old.red").string()});
+    a.kit.box_answers = {LTCX_UI::Answer::No};
+    a.Step({{0, Id::Title, "Edited"}}, {Form_Message_Kind::Menu_Command, 0, Id::Run, 0, 0});
+    a.Loop();
+    ASSERT_EQ(a.Boxes("GQuillane did not read these lines of old.red"), 1);
+    EXPECT_EQ(a.Boxes("line 2: INPUT spinel.hkl"), 1);
+    EXPECT_EQ(a.Boxes("line 10: TWIN_zzz 1"), 1);
+    EXPECT_EQ(Slurp(dir / "old.red"), positional);
+    EXPECT_TRUE(Child_Record(dir).empty());
+    a.kit.box_answers = {LTCX_UI::Answer::Yes};
+    a.Command(Id::Run);
+    a.Loop();
+    EXPECT_EQ(a.Boxes("GQuillane did not read these lines of old.red"), 2);
+    EXPECT_EQ(Slurp(dir / "old.red").substr(0, 13), "TITLE Edited\n");
+    EXPECT_EQ(Child_Record(dir).size(), 2u);
+    // Written whole once: no question the next time.
+    a.Step({{0, Id::Title, "Again"}}, {Form_Message_Kind::Menu_Command, 0, Id::Run, 0, 0});
+    a.Loop();
+    EXPECT_EQ(a.Boxes("GQuillane did not read"), 2);
+}
+
 TEST(GQuillane_App, ManualNeedsTheSuiteFolderAndRunNeedsACode) {
     unsetenv("KORVEL");
     App a;
