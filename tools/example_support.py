@@ -140,6 +140,23 @@ def expect_files(work, names, checks):
         checks.check(os.path.exists(os.path.join(work, name)), name + " was not written")
 
 
+def simulated_values(path):
+    """{job: {parameter: value}} of a file of the values a pattern was
+    simulated with (examples/corundum_true.txt: "job NAME" lines, then one
+    "parameter value" a line; "#" comments)."""
+    values, job = {}, None
+    for line in open(path):
+        w = line.split()
+        if not w or w[0].startswith("#"):
+            continue
+        if w[0] == "job":
+            job = w[1]
+            values[job] = {}
+        else:
+            values.setdefault(job, {})[w[0]] = float(w[1])
+    return values
+
+
 def sections(text):
     """[(field name, text)] of what example_kit_session printed, in order."""
     out = []

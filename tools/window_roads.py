@@ -201,15 +201,7 @@ def refined_against_truth(r, listing):
     import make_example_kv2k as kv2k_example
     text = ex.read_text(os.path.join(r.work, listing), r.checks) or ""
     got = kv2k_example.refined_parameters(text)
-    truth, job = {}, None
-    for line in open(os.path.join(EXAMPLES, "corundum_true.txt")):
-        w = line.split()
-        if not w or w[0].startswith("#"):
-            continue
-        if w[0] == "job":
-            job = w[1]
-        elif job == "corundum_xray":
-            truth[w[0]] = float(w[1])
+    truth = ex.simulated_values(os.path.join(EXAMPLES, "corundum_true.txt"))["corundum_xray"]
     r.checks.check(len(got) == len(truth), "%d refined parameters, %d simulated" % (len(got), len(truth)))
     for name, value in truth.items():
         if r.checks.check(name in got, "%s is not among the refined parameters" % name):

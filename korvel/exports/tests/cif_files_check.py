@@ -23,6 +23,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import example_support  # noqa: E402
 import unattended  # noqa: E402
 
 try:
@@ -240,17 +241,7 @@ def main():
 
         run = os.path.join(work, "run")
         shutil.copytree(examples, run)
-        true = {}
-        job = None
-        for line in open(os.path.join(run, "corundum_true.txt")):
-            f = line.split()
-            if not f or f[0].startswith("#"):
-                continue
-            if f[0] == "job":
-                job = f[1]
-                true[job] = {}
-            else:
-                true[job][f[0]] = float(f[1])
+        true = example_support.simulated_values(os.path.join(run, "corundum_true.txt"))
         # Each job is checked before the next one, which writes powder CIFs
         # of the same data files.
         jobs = (("corundum_neutron", ["corundum_neutron.cif"], [("corundum_neutron", "corundum_neutron.prf")]),
