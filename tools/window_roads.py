@@ -123,12 +123,14 @@ def road_dunmoor(r):
 
 
 def road_gvaldris(r):
-    """gvaldris code.lcf, Run (valdris in a terminal, found by GValdris
-    itself), the .bvs file shown, Exit: valdris's sums against hand sums."""
+    """gvaldris, File > Open the example, Run (valdris in a terminal, found
+    by GValdris itself), the .bvs file shown, Exit: valdris's sums against
+    hand sums."""
     ex.reference_modules("cctbx", "numpy")
     import make_example_valdris as example
     r.copy_example("valdris")
-    screen = r.play("gvaldris", ["spinel.lcf"], ["menu Run", "close Valdris Text Editor", "menu File > Exit"])
+    screen = r.play("gvaldris", [], ["menu File > Open...", "file spinel.lcf", "menu Run", "close Valdris Text Editor",
+                                     "menu File > Exit"])
     if screen is not None:
         r.terminal_ran("valdris")
         example.check_results(r.work, screen, r.checks)
