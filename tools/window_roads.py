@@ -69,25 +69,31 @@ class Road:
     def program(self, name):
         return os.path.join(self.build, "bin", name)
 
-    def play(self, program, args, script, cwd=None, env=None, tag="run"):
-        """The program run with the script as its user; what it wrote on
-        its screen (standard output and error), or None when it failed."""
-        script_file = os.path.join(self.work, tag + ".script")
-        with open(script_file, "w") as f:
-            f.write("\n".join(script) + "\n")
+    def start(self, program, args, script, cwd=None, env=None, tag="run", time_limit=240):
+        """The program run with the script as its user (none: no one at
+        the screen); its exit code and what it wrote on its screen
+        (standard output and error)."""
         full = {k: os.environ[k] for k in KEPT if k in os.environ}
         full.update({"PATH": self.stand_ins + ":/usr/bin:/bin", "HOME": os.path.join(self.work, "home"),
                      "XDG_RUNTIME_DIR": os.path.join(self.work, "runtime"), "QT_QPA_PLATFORM": "offscreen",
-                     "KORVEL_UI_SCRIPT": script_file, "OMP_NUM_THREADS": "2", "OMP_WAIT_POLICY": "passive",
-                     "LANG": "C.UTF-8"})
+                     "OMP_NUM_THREADS": "2", "OMP_WAIT_POLICY": "passive", "LANG": "C.UTF-8"})
+        if script is not None:
+            full["KORVEL_UI_SCRIPT"] = os.path.join(self.work, tag + ".script")
+            with open(full["KORVEL_UI_SCRIPT"], "w") as f:
+                f.write("\n".join(script) + "\n")
         full.update(env or {})
         screen_file = os.path.join(self.work, tag + ".screen")
         # A file, not a pipe: a plotter the program starts (and that is
         # ended with it) must not hold the screen open.
         with open(screen_file, "w") as out:
             rc = unattended.call([self.program(program)] + args, cwd=cwd or self.work, env=full, stdout=out,
-                                 stderr=out, time_limit=240)
-        screen = open(screen_file, errors="replace").read()
+                                 stderr=out, time_limit=time_limit)
+        return rc, open(screen_file, errors="replace").read()
+
+    def play(self, program, args, script, cwd=None, env=None, tag="run"):
+        """The program run with the script as its user; what it wrote on
+        its screen, or None when it failed."""
+        rc, screen = self.start(program, args, script, cwd, env, tag)
         told = [l for l in screen.splitlines() if l.startswith("KORVEL_UI_SCRIPT:")]
         if not self.checks.check(rc == 0 and not told, "%s %s ended with status %d: %s" % (
                 program, " ".join(args), rc, "\n".join(told) or "\n".join(screen.splitlines()[-12:]))):
@@ -282,6 +288,16 @@ def road_spectrel(r):
         r.checks.check(min(xs) - 1 <= x <= max(xs) + 1,
                        "bragg.hkl lists a reflection at %g, outside the pattern's %g..%g" % (x, min(xs), max(xs)))
     r.checks.check(plotted(r, "plot.png", (255, 0, 0)) > 300, "the observed points are not in the picture")
+
+
+def road_unanswered_box(r):
+    """spectrel with KORVEL unset and no one at the screen: the box it
+    shows at its start ends it with exit 1 and the box's text, well before
+    the time limit, instead of waiting for ever."""
+    rc, screen = r.start("spectrel", [], None, time_limit=120)
+    r.checks.check(rc == 1 and "A modal box was shown with no one to answer it" in screen and
+                   "KORVEL environment variable has not been set" in screen,
+                   "spectrel ended with status %d:\n%s" % (rc, screen[-1500:]))
 
 
 ROADS = {name[len("road_"):]: f for name, f in globals().items() if name.startswith("road_")}

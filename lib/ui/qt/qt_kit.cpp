@@ -287,6 +287,19 @@ void Display_Failure(QtMsgType type, const QMessageLogContext& context, const QS
     std::_Exit(1);
 }
 
+// On a platform with no screen (offscreen, as the tests run) no one can
+// answer a box: one left open ends the program with its text.
+[[noreturn]] void Unanswered_Failure(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(), text.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+bool Without_Screen() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal";
+}
+
 }  // namespace
 
 Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv), std::make_unique<Impl>())) {
@@ -317,6 +330,8 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv),
         constexpr int limit_ms = 20000;
         d_->guard = {limit_ms, Script_Failure};
         script_ = std::make_unique<Scripted_User>(std::move(steps), Script_Failure, limit_ms, true);
+    } else if (Without_Screen()) {
+        d_->guard = {20000, Unanswered_Failure};
     }
 }
 
