@@ -290,14 +290,21 @@ def road_spectrel(r):
     r.checks.check(plotted(r, "plot.png", (255, 0, 0)) > 300, "the observed points are not in the picture")
 
 
-def road_unanswered_box(r):
-    """spectrel with KORVEL unset and no one at the screen: the box it
-    shows at its start ends it with exit 1 and the box's text, well before
-    the time limit, instead of waiting for ever."""
-    rc, screen = r.start("spectrel", [], None, time_limit=120)
+def road_no_one_at_the_screen(r):
+    """Window programs offscreen with no script, as a test starts them: the
+    box spectrel shows at its start (KORVEL unset) ends it with exit 1 and
+    the box's text, well before the time limit, instead of waiting for
+    ever; wkv2k on a job refines it, then, idle with no one to close it,
+    closes by itself with exit 0."""
+    rc, screen = r.start("spectrel", [], None, tag="box", time_limit=120)
     r.checks.check(rc == 1 and "A modal box was shown with no one to answer it" in screen and
                    "KORVEL environment variable has not been set" in screen,
                    "spectrel ended with status %d:\n%s" % (rc, screen[-1500:]))
+    corundum(r)
+    rc, screen = r.start("wkv2k", ["corundum_xray.kvc"], None, tag="idle", time_limit=120)
+    if r.checks.check(rc == 0 and "with no one to give it" in screen,
+                      "wkv2k ended with status %d:\n%s" % (rc, screen[-1500:])):
+        refined_against_truth(r, "corundum_xray.out")
 
 
 ROADS = {name[len("road_"):]: f for name, f in globals().items() if name.startswith("road_")}

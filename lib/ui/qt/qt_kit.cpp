@@ -288,10 +288,14 @@ void Display_Failure(QtMsgType type, const QMessageLogContext& context, const QS
 }
 
 // On a platform with no screen (offscreen, as the tests run) no one can
-// answer a box: one left open ends the program with its text.
-[[noreturn]] void Unanswered_Failure(const std::string& text) {
+// answer a box: one left open ends the program with its text. A program
+// idle there, its work done, is closed as if its window were.
+void Unanswered_Note(const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(), text.c_str());
     std::fflush(stderr);
+}
+[[noreturn]] void Unanswered_Failure(const std::string& text) {
+    Unanswered_Note(text);
     std::_Exit(1);
 }
 
@@ -328,15 +332,15 @@ Qt_Kit::Qt_Kit(int& argc, char** argv) : d_((Refuse_Without_Display(argc, argv),
         if (!in) Script_Failure("cannot read the script " + file);
         if (!Parse_User_Script(text.str(), steps, error)) Script_Failure(error);
         constexpr int limit_ms = 20000;
-        d_->guard = {limit_ms, Script_Failure};
+        d_->guard = {limit_ms, Script_Failure, {}};
         script_ = std::make_unique<Scripted_User>(std::move(steps), Script_Failure, limit_ms, true);
     } else if (Without_Screen()) {
-        d_->guard = {20000, Unanswered_Failure};
+        d_->guard = {20000, Unanswered_Failure, Unanswered_Note};
     }
 }
 
 void Qt_Kit::Guard_Modals(int limit_ms, std::function<void(const std::string&)> report) {
-    d_->guard = {limit_ms, std::move(report)};
+    d_->guard = {limit_ms, std::move(report), {}};
 }
 
 void Delete_Run_Time(Qt_Kit::Run_Time* r);

@@ -41,8 +41,10 @@ class Qt_Kit : public Kit {
     // left open `limit_ms` is closed as cancelled, and a wait that long for
     // the user's next message gives up; each is told to `report` with what
     // the screen shows. 0 turns the guard off (a user is there). A program
-    // started with KORVEL_UI_SCRIPT (scripted_user.hpp), or on a platform
-    // with no screen (offscreen), is guarded so, ending with exit code 1.
+    // started with KORVEL_UI_SCRIPT (scripted_user.hpp) is guarded so, and
+    // one on a platform with no screen (offscreen): a box there ends it
+    // with exit code 1 and the box's text, a wait for the next message
+    // closes its main window.
     void Guard_Modals(int limit_ms, std::function<void(const std::string&)> report);
 
     bool Open_Main_Window(const Main_Window_Spec& spec) override;

@@ -229,9 +229,10 @@ bool Qt_Windows::Wait_Until(const std::function<bool()>& ready, const char* what
     wake.start(std::min(guard.limit_ms, 250));
     while (!ready()) {
         if (waited.elapsed() >= guard.limit_ms) {
-            if (guard.report)
-                guard.report(std::string("The program waited for ") + what + " with no one to give it: " +
-                             Shown_Windows());
+            const std::string text =
+                std::string("The program waited for ") + what + " with no one to give it: " + Shown_Windows();
+            if (guard.idle) guard.idle(text);
+            else if (guard.report) guard.report(text);
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -123,6 +123,8 @@ struct Qt_Windows {
     struct Modal_Guard {
         int limit_ms = 0;
         std::function<void(const std::string&)> report;
+        // Told of a wait that gave up instead of `report`, when set.
+        std::function<void(const std::string&)> idle;
     };
     Modal_Guard guard;
     // A modal dialog run to its end under the guard: its exec() result.
