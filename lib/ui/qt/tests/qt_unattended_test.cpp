@@ -67,10 +67,10 @@ TEST(QtWindows, PanesThatQtDeletesLeaveTheTable) {
     kit.Set_Cursor(Cursor_Shape::Busy);
     kit.Report_Mouse(true, true, true);
     EXPECT_EQ(kit.Frame_Widget()->cursor().shape(), Qt::WaitCursor);
-    LTCX_Error::Reset_Error(ERR_UI, ERR_UI_Mess);
+    Init_Err_UI();
     kit.Window_Size(Main_Window);
     EXPECT_TRUE(ERR_UI);  // the pane is gone: an error, not a freed widget
-    LTCX_Error::Reset_Error(ERR_UI, ERR_UI_Mess);
+    Init_Err_UI();
     kit.Clear();  // the drawing target went with the child window
     EXPECT_TRUE(ERR_UI);
     kit.Set_Cursor(Cursor_Shape::Arrow);
