@@ -3,6 +3,7 @@
 #include "math/fft.hpp"
 
 #include "math/fft_lines.hpp"
+#include "math/fft_transpose.hpp"
 #include "math/threads.hpp"
 
 #include <omp.h>
@@ -569,16 +570,17 @@ LTCX_FFT_CLONES void Scale_All(Complex* data, long long ntot, float scale) {
 
 // A row of a batch times the scale (exact when it is 1); a full one with a
 // constant length, so that it becomes a few vector operations.
-inline void Scaled_Row(const Complex* from, Complex* to, int batch, float scale) {
+[[gnu::always_inline]] inline void Scaled_Row(const Complex* from, Complex* to, int batch, float scale) {
     const float* f = reinterpret_cast<const float*>(from);
     float* t = reinterpret_cast<float*>(to);
     if (batch == Batch) {
+#pragma omp simd
         for (int b = 0; b < 2 * Batch; ++b) t[b] = f[b] * scale;
     } else {
         for (int b = 0; b < 2 * batch; ++b) t[b] = f[b] * scale;
     }
 }
-inline void Copy_Row(const Complex* from, Complex* to, int batch) {
+[[gnu::always_inline]] inline void Copy_Row(const Complex* from, Complex* to, int batch) {
     if (batch == Batch)
         std::memcpy(static_cast<void*>(to), from, sizeof(Complex) * Batch);
     else
@@ -635,10 +637,7 @@ LTCX_FFT_CLONES void Transform_Batch(Complex* const* base, int batch, std::ptrdi
             Scaled_Row(row, cur + static_cast<std::ptrdiff_t>(j) * batch, batch, scale);
         }
     } else if (stacked) {
-        for (int b = 0; b < batch; ++b) {
-            const Complex* line = base[0] + static_cast<std::ptrdiff_t>(b) * n;
-            for (int j = 0; j < n; ++j) cur[static_cast<std::ptrdiff_t>(j) * batch + b] = line[j] * scale;
-        }
+        Transpose::Lines_To_Rows(base[0], n, batch, n, cur, batch, scale);
     } else {
         for (int j = 0; j < n; ++j) {
             Complex* row = cur + static_cast<std::ptrdiff_t>(j) * batch;
@@ -651,10 +650,7 @@ LTCX_FFT_CLONES void Transform_Batch(Complex* const* base, int batch, std::ptrdi
     } else if (adjacent) {
         for (int j = 0; j < n; ++j) Copy_Row(cur + static_cast<std::ptrdiff_t>(j) * batch, base[0] + j * step, batch);
     } else if (stacked) {
-        for (int b = 0; b < batch; ++b) {
-            Complex* line = base[0] + static_cast<std::ptrdiff_t>(b) * n;
-            for (int j = 0; j < n; ++j) line[j] = cur[static_cast<std::ptrdiff_t>(j) * batch + b];
-        }
+        Transpose::Rows_To_Lines(cur, batch, batch, n, base[0], n);
     } else {
         for (int j = 0; j < n; ++j) {
             const Complex* row = cur + static_cast<std::ptrdiff_t>(j) * batch;

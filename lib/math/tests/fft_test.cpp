@@ -425,12 +425,14 @@ TEST(Convolve, GaussiansGiveUnitAreaAndTheWiderGaussian) {
 }
 
 // Lines go through the passes in batches; extents whose line counts are not
-// multiples of a batch, with radices 2, 3, 4, 5 and 17, check every
-// position of every batch against the direct 3D transform. Power-of-two
+// multiples of a batch (nor of four), lengths not multiples of four, with
+// radices 2, 3, 4, 5, 7 and 17, check every position of every batch
+// against the direct 3D transform. Power-of-two
 // shapes take the blocked kernel (odd and even exponents, an extent of 1,
 // blocks of lines only partly filled).
 TEST(FFTMultidim, EveryLineOfEveryDimensionMatchesDirectTransform) {
-    for (const std::array<int, 3> n : {std::array<int, 3>{12, 17, 5}, std::array<int, 3>{32, 8, 2},
+    for (const std::array<int, 3> n : {std::array<int, 3>{12, 17, 5}, std::array<int, 3>{18, 7, 3},
+                                       std::array<int, 3>{32, 8, 2},
                                        std::array<int, 3>{8, 1, 64}, std::array<int, 3>{2, 4, 16}}) {
         const auto x = Random_Data(std::size_t(n[0]) * n[1] * n[2], 11);
         for (int sign : {-1, +1}) {
