@@ -3,6 +3,7 @@
 // one quarter wave; gathers and scatters between arrays and blocks; the 3D
 // driver over them.
 #include "math/fft_lines.hpp"
+#include "math/fft_transpose.hpp"
 
 #include <omp.h>
 
@@ -220,39 +221,75 @@ void Scatter_Rows(const float* block, const Line_Plan& plan, Complex* dst, std::
         Scatter_Rows_Body<1>(block, plan, dst, row_step, cnt, scale);
 }
 
-void Gather_Lines(const Complex* src, std::ptrdiff_t line_step, int cnt, const Line_Plan& plan,
-                  float* block) {
+namespace {
+
+// Lines into a block of 16 lanes and back by 8 x 8 transposes: eight lines
+// of four complex values (eight floats each) become the real and imaginary
+// halves of four rows for eight lanes. The rest one float at a time.
+template <bool Out>
+[[gnu::always_inline]] inline void Lines_Block(Complex* lines, std::ptrdiff_t line_step, int cnt, const Line_Plan& plan,
+                                               float* block, float scale) {
+    using namespace Transpose;
     const int W = plan.lanes, n = plan.n;
     const std::ptrdiff_t R = 2 * W;
-    for (int b = 0; b < cnt; ++b) {
-        const float* f = reinterpret_cast<const float*>(src + b * line_step);
-        float* col = block + b;
-        for (int j = 0; j < n; ++j) {
-            col[j * R] = f[2 * j];
-            col[j * R + W] = f[2 * j + 1];
+    const int* rev = plan.rev.data();
+    const int c8 = W == 16 && n % 4 == 0 ? cnt / 8 * 8 : 0, n4 = c8 > 0 ? n : 0;
+    const F8 s = {scale, scale, scale, scale, scale, scale, scale, scale};
+    for (int b0 = 0; b0 < c8; b0 += 8) {
+        float* f[8];
+        for (int i = 0; i < 8; ++i) f[i] = reinterpret_cast<float*>(lines + (b0 + i) * line_step);
+        for (int j = 0; j < n4; j += 4) {
+            // Row j + k of the block (bit-reversed on the way out).
+            float* row[4];
+            for (int k = 0; k < 4; ++k) row[k] = block + (Out ? rev[j + k] : j + k) * R + b0;
+            if constexpr (!Out) {
+                F8 r0 = Load(f[0] + 2 * j), r1 = Load(f[1] + 2 * j), r2 = Load(f[2] + 2 * j), r3 = Load(f[3] + 2 * j);
+                F8 r4 = Load(f[4] + 2 * j), r5 = Load(f[5] + 2 * j), r6 = Load(f[6] + 2 * j), r7 = Load(f[7] + 2 * j);
+                Float_8x8(r0, r1, r2, r3, r4, r5, r6, r7);
+                Store(row[0], r0), Store(row[0] + W, r1), Store(row[1], r2), Store(row[1] + W, r3);
+                Store(row[2], r4), Store(row[2] + W, r5), Store(row[3], r6), Store(row[3] + W, r7);
+            } else {
+                F8 r0 = Load(row[0]) * s, r1 = Load(row[0] + W) * s, r2 = Load(row[1]) * s, r3 = Load(row[1] + W) * s;
+                F8 r4 = Load(row[2]) * s, r5 = Load(row[2] + W) * s, r6 = Load(row[3]) * s, r7 = Load(row[3] + W) * s;
+                Float_8x8(r0, r1, r2, r3, r4, r5, r6, r7);
+                Store(f[0] + 2 * j, r0), Store(f[1] + 2 * j, r1), Store(f[2] + 2 * j, r2), Store(f[3] + 2 * j, r3);
+                Store(f[4] + 2 * j, r4), Store(f[5] + 2 * j, r5), Store(f[6] + 2 * j, r6), Store(f[7] + 2 * j, r7);
+            }
         }
     }
-    if (cnt < W)
+    for (int b = c8; b < cnt; ++b) {
+        float* f = reinterpret_cast<float*>(lines + b * line_step);
+        float* col = block + b;
+        for (int j = 0; j < n; ++j) {
+            if constexpr (!Out) {
+                col[j * R] = f[2 * j];
+                col[j * R + W] = f[2 * j + 1];
+            } else {
+                const std::ptrdiff_t r = std::ptrdiff_t(rev[j]) * R;
+                f[2 * j] = col[r] * scale;
+                f[2 * j + 1] = col[r + W] * scale;
+            }
+        }
+    }
+    if (!Out && cnt < W)
         for (int j = 0; j < n; ++j) {
             std::fill(block + j * R + cnt, block + j * R + W, 0.0f);
             std::fill(block + j * R + W + cnt, block + (j + 1) * R, 0.0f);
         }
 }
 
-void Scatter_Lines(const float* block, const Line_Plan& plan, Complex* dst, std::ptrdiff_t line_step, int cnt,
-                   float scale) {
-    const int W = plan.lanes, n = plan.n;
-    const std::ptrdiff_t R = 2 * W;
-    const int* rev = plan.rev.data();
-    for (int b = 0; b < cnt; ++b) {
-        float* f = reinterpret_cast<float*>(dst + b * line_step);
-        const float* col = block + b;
-        for (int j = 0; j < n; ++j) {
-            const std::ptrdiff_t r = std::ptrdiff_t(rev[j]) * R;
-            f[2 * j] = col[r] * scale;
-            f[2 * j + 1] = col[r + W] * scale;
-        }
-    }
+}  // namespace
+
+LTCX_FFT_LINE_CLONES void Gather_Lines(const Complex* src, std::ptrdiff_t line_step, int cnt, const Line_Plan& plan,
+                                       float* block) {
+    // Read only: the block is written.
+    Lines_Block<false>(const_cast<Complex*>(src), line_step, cnt, plan, block, 1.0f);
+}
+
+LTCX_FFT_LINE_CLONES void Scatter_Lines(const float* block, const Line_Plan& plan, Complex* dst,
+                                        std::ptrdiff_t line_step, int cnt, float scale) {
+    // Read only: the lines are written.
+    Lines_Block<true>(dst, line_step, cnt, plan, const_cast<float*>(block), scale);
 }
 
 std::size_t Work_Floats_3D(const std::array<int, 3>& n, int threads) {

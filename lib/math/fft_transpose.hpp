@@ -34,6 +34,26 @@ using F8_Unaligned = float __attribute__((vector_size(32), aligned(4)));
     d = F8(__builtin_shuffle(t1, t3, L4{2, 3, 6, 7}));
 }
 
+// 8 x 8 floats: the rows r0 .. r7 become the columns.
+[[gnu::always_inline]] inline void Float_8x8(F8& r0, F8& r1, F8& r2, F8& r3, F8& r4, F8& r5, F8& r6, F8& r7) {
+    constexpr I8 lo{0, 8, 1, 9, 4, 12, 5, 13}, hi{2, 10, 3, 11, 6, 14, 7, 15};
+    constexpr I8 even{0, 1, 8, 9, 4, 5, 12, 13}, odd{2, 3, 10, 11, 6, 7, 14, 15};
+    constexpr I8 low{0, 1, 2, 3, 8, 9, 10, 11}, high{4, 5, 6, 7, 12, 13, 14, 15};
+    const F8 t0 = __builtin_shuffle(r0, r1, lo), t1 = __builtin_shuffle(r0, r1, hi);
+    const F8 t2 = __builtin_shuffle(r2, r3, lo), t3 = __builtin_shuffle(r2, r3, hi);
+    const F8 t4 = __builtin_shuffle(r4, r5, lo), t5 = __builtin_shuffle(r4, r5, hi);
+    const F8 t6 = __builtin_shuffle(r6, r7, lo), t7 = __builtin_shuffle(r6, r7, hi);
+    // Columns k and k + 4 of rows 0-3 in u0 .. u3, of rows 4-7 in u4 .. u7.
+    const F8 u0 = __builtin_shuffle(t0, t2, even), u1 = __builtin_shuffle(t0, t2, odd);
+    const F8 u2 = __builtin_shuffle(t1, t3, even), u3 = __builtin_shuffle(t1, t3, odd);
+    const F8 u4 = __builtin_shuffle(t4, t6, even), u5 = __builtin_shuffle(t4, t6, odd);
+    const F8 u6 = __builtin_shuffle(t5, t7, even), u7 = __builtin_shuffle(t5, t7, odd);
+    r0 = __builtin_shuffle(u0, u4, low), r4 = __builtin_shuffle(u0, u4, high);
+    r1 = __builtin_shuffle(u1, u5, low), r5 = __builtin_shuffle(u1, u5, high);
+    r2 = __builtin_shuffle(u2, u6, low), r6 = __builtin_shuffle(u2, u6, high);
+    r3 = __builtin_shuffle(u3, u7, low), r7 = __builtin_shuffle(u3, u7, high);
+}
+
 // Lines of n complex values into a batch and back: element j of line b
 // (at line[b] + j) is element b of row j of the batch (rows `row` complex
 // values apart, the lines of a batch side by side in a row). Four lines
