@@ -76,8 +76,22 @@ struct Lane_Work {
 #define LTCX_FFT_CLONES
 #endif
 
+// y = z w, or z itself where the twiddle is one (exactly the product's
+// value for any finite z, without its arithmetic).
+template <bool Twiddled>
+[[gnu::always_inline]] inline void Turn(float* y, float zr, float zi, float wr, float wi) {
+    if constexpr (Twiddled) {
+        y[0] = zr * wr - zi * wi;
+        y[1] = zr * wi + zi * wr;
+    } else {
+        y[0] = zr;
+        y[1] = zi;
+    }
+}
+
 // One radix-4 butterfly: inputs at x, x + sm2, x + 2 sm2, x + 3 sm2 (re, im
 // pairs), outputs times their twiddles at y0 .. y3.
+template <bool Tw = true>
 [[gnu::always_inline]] inline void Radix_4(const float* x, std::ptrdiff_t sm2, float* y0, float* y1, float* y2,
                                            float* y3, float w1r, float w1i, float w2r, float w2i, float w3r,
                                            float w3i, float sign) {
@@ -93,12 +107,9 @@ struct Lane_Work {
     const float x3r = t1r - t3r, x3i = t1i - t3i;
     y0[0] = t0r + t2r;
     y0[1] = t0i + t2i;
-    y1[0] = x1r * w1r - x1i * w1i;
-    y1[1] = x1r * w1i + x1i * w1r;
-    y2[0] = x2r * w2r - x2i * w2i;
-    y2[1] = x2r * w2i + x2i * w2r;
-    y3[0] = x3r * w3r - x3i * w3i;
-    y3[1] = x3r * w3i + x3i * w3r;
+    Turn<Tw>(y1, x1r, x1i, w1r, w1i);
+    Turn<Tw>(y2, x2r, x2i, w2r, w2i);
+    Turn<Tw>(y3, x3r, x3i, w3r, w3i);
 }
 
 // A four-point transform with exponent sign s: (a, b, c, d) -> Y0 = a + b
@@ -119,6 +130,7 @@ struct Four {
 // transform with exponent sign `sign`, output r times its twiddle
 // (w1 .. w7) at y + r q2: the four-point transforms of the even and the
 // odd inputs, the odd ones turned by the eighth roots of one.
+template <bool Tw>
 [[gnu::always_inline]] inline void Radix_8(const float* x, std::ptrdiff_t sm2, float* y, std::ptrdiff_t q2,
                                            const float (&w)[14], float sign) {
     constexpr float h = 0.70710678118654752f;  // sqrt(1/2)
@@ -131,9 +143,7 @@ struct Four {
     const float o2r = -sign * o.i2, o2i = sign * o.r2;
     const float o3r = -h * (o.r3 + sign * o.i3), o3i = h * (sign * o.r3 - o.i3);
     const auto put = [&](int r, float zr, float zi) __attribute__((always_inline)) {
-        const float wr = w[2 * (r - 1)], wi = w[2 * (r - 1) + 1];
-        y[r * q2] = zr * wr - zi * wi;
-        y[r * q2 + 1] = zr * wi + zi * wr;
+        Turn<Tw>(y + r * q2, zr, zi, w[2 * (r - 1)], w[2 * (r - 1) + 1]);
     };
     y[0] = e.r0 + o.r0;
     y[1] = e.i0 + o.i0;
@@ -153,8 +163,12 @@ struct Four {
 // whose twiddles still step by s: the arithmetic of every element is that
 // of a single line, and the loop over q is long enough to vectorise.
 // Raw floats, so that the loops over q vectorise.
-LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int batch, int p, float sign,
-                           const Pass_Plan& plan, const float* trig, const Lane_Work& w) {
+// Butterflies j0 .. j1 - 1 of the stage; Tw false for the first alone,
+// whose twiddles are all one.
+template <bool Tw>
+[[gnu::always_inline]] inline void Stage_Body(const Complex* cur, Complex* out, int len, int s, int batch, int p,
+                                              float sign, const Pass_Plan& plan, const float* trig,
+                                              const Lane_Work& w, int j0, int j1) {
     const int m = len / p;
     const int sd = s * batch;  // data stride
     const std::ptrdiff_t sm2 = 2 * static_cast<std::ptrdiff_t>(sd) * m;
@@ -164,7 +178,7 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
     const int q2 = 2 * sd;
     switch (p) {
         case 2:
-            for (int j = 0; j < m; ++j) {
+            for (int j = j0; j < j1; ++j) {
                 const std::ptrdiff_t js2 = 2 * static_cast<std::ptrdiff_t>(j) * s;
                 const float w1r = tf[js2], w1i = tf[js2 + 1];
                 const float* x = xf + static_cast<std::ptrdiff_t>(q2) * j;
@@ -176,14 +190,13 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
                     y[q] = ar + br;
                     y[q + 1] = ai + bi;
                     const float dr = ar - br, di = ai - bi;
-                    y1[q] = dr * w1r - di * w1i;
-                    y1[q + 1] = dr * w1i + di * w1r;
+                    Turn<Tw>(y1 + q, dr, di, w1r, w1i);
                 }
             }
             break;
         case 3: {
             const float s60 = sign * 0.8660254f;
-            for (int j = 0; j < m; ++j) {
+            for (int j = j0; j < j1; ++j) {
                 const std::ptrdiff_t js2 = 2 * static_cast<std::ptrdiff_t>(j) * s;
                 const float w1r = tf[js2], w1i = tf[js2 + 1], w2r = tf[2 * js2], w2i = tf[2 * js2 + 1];
                 const float* x = xf + static_cast<std::ptrdiff_t>(q2) * j;
@@ -201,10 +214,8 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
                     y[q] = ar + tr;
                     y[q + 1] = ai + ti;
                     const float ur = hr + rr, ui = hi + ri, vr = hr - rr, vi = hi - ri;
-                    y1[q] = ur * w1r - ui * w1i;
-                    y1[q + 1] = ur * w1i + ui * w1r;
-                    y2[q] = vr * w2r - vi * w2i;
-                    y2[q + 1] = vr * w2i + vi * w2r;
+                    Turn<Tw>(y1 + q, ur, ui, w1r, w1i);
+                    Turn<Tw>(y2 + q, vr, vi, w2r, w2i);
                 }
             }
             break;
@@ -225,7 +236,7 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
                 }
                 break;
             }
-            for (int j = 0; j < m; ++j) {
+            for (int j = j0; j < j1; ++j) {
                 const float* x = xf + static_cast<std::ptrdiff_t>(q2) * j;
                 float* y = yf + static_cast<std::ptrdiff_t>(q2) * 4 * j;
                 const std::ptrdiff_t js2 = 2 * static_cast<std::ptrdiff_t>(j) * s;
@@ -237,12 +248,12 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
                 float* y3 = y + 3 * q2;
 #pragma omp simd
                 for (int q = 0; q < q2; q += 2)
-                    Radix_4(x + q, sm2, y + q, y1 + q, y2 + q, y3 + q, w1r, w1i, w2r, w2i, w3r, w3i, sign);
+                    Radix_4<Tw>(x + q, sm2, y + q, y1 + q, y2 + q, y3 + q, w1r, w1i, w2r, w2i, w3r, w3i, sign);
             }
             break;
         }
         case 8: {
-            for (int j = 0; j < m; ++j) {
+            for (int j = j0; j < j1; ++j) {
                 const std::ptrdiff_t js2 = 2 * static_cast<std::ptrdiff_t>(j) * s;
                 float w[14];
                 for (int r = 1; r < 8; ++r) {
@@ -252,14 +263,14 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
                 const float* x = xf + static_cast<std::ptrdiff_t>(q2) * j;
                 float* y = yf + static_cast<std::ptrdiff_t>(q2) * 8 * j;
 #pragma omp simd
-                for (int q = 0; q < q2; q += 2) Radix_8(x + q, sm2, y + q, q2, w, sign);
+                for (int q = 0; q < q2; q += 2) Radix_8<Tw>(x + q, sm2, y + q, q2, w, sign);
             }
             break;
         }
         case 5: {
             const float c1 = 0.309017f, s1 = sign * 0.95105654f;
             const float c2 = c1 * c1 - s1 * s1, s2 = 2.0f * c1 * s1;
-            for (int j = 0; j < m; ++j) {
+            for (int j = j0; j < j1; ++j) {
                 const std::ptrdiff_t js2 = 2 * static_cast<std::ptrdiff_t>(j) * s;
                 const float w1r = tf[js2], w1i = tf[js2 + 1], w2r = tf[2 * js2], w2i = tf[2 * js2 + 1];
                 const float w3r = tf[3 * js2], w3i = tf[3 * js2 + 1], w4r = tf[4 * js2], w4i = tf[4 * js2 + 1];
@@ -287,14 +298,10 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
                     y[q + 1] = a0i + t1i + t2i;
                     const float u1r = r1r + i1r, u1i = r1i + i1i, u2r = r2r + i2r, u2i = r2i + i2i;
                     const float u3r = r2r - i2r, u3i = r2i - i2i, u4r = r1r - i1r, u4i = r1i - i1i;
-                    y1[q] = u1r * w1r - u1i * w1i;
-                    y1[q + 1] = u1r * w1i + u1i * w1r;
-                    y2[q] = u2r * w2r - u2i * w2i;
-                    y2[q + 1] = u2r * w2i + u2i * w2r;
-                    y3[q] = u3r * w3r - u3i * w3i;
-                    y3[q + 1] = u3r * w3i + u3i * w3r;
-                    y4[q] = u4r * w4r - u4i * w4i;
-                    y4[q + 1] = u4r * w4i + u4i * w4r;
+                    Turn<Tw>(y1 + q, u1r, u1i, w1r, w1i);
+                    Turn<Tw>(y2 + q, u2r, u2i, w2r, w2i);
+                    Turn<Tw>(y3 + q, u3r, u3i, w3r, w3i);
+                    Turn<Tw>(y4 + q, u4r, u4i, w4r, w4i);
                 }
             }
             break;
@@ -341,6 +348,19 @@ LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int
             }
             break;
         }
+    }
+}
+
+// One stage: its first butterflies without their twiddles (all one) for
+// the radices written out; the last stage has no others.
+LTCX_FFT_CLONES void Stage(const Complex* cur, Complex* out, int len, int s, int batch, int p, float sign,
+                           const Pass_Plan& plan, const float* trig, const Lane_Work& w) {
+    const int m = len / p;
+    if (p == 2 || p == 3 || p == 5 || p == 8 || (p == 4 && s * batch > 1)) {
+        Stage_Body<false>(cur, out, len, s, batch, p, sign, plan, trig, w, 0, 1);
+        if (m > 1) Stage_Body<true>(cur, out, len, s, batch, p, sign, plan, trig, w, 1, m);
+    } else {
+        Stage_Body<true>(cur, out, len, s, batch, p, sign, plan, trig, w, 0, m);
     }
 }
 
@@ -413,6 +433,13 @@ std::vector<int> FFT_Pass_Radices(int n, bool one_line) {
         }
         while (k % p == 0) r.push_back(p), k /= p;
     }
+    if (one_line) return r;
+    // Batches: the largest radix written out last, whose stage has no
+    // twiddles to apply (its butterflies are all the first of their group).
+    int last = -1;
+    for (int i = 0; i < int(r.size()); ++i)
+        if (r[i] <= 8 && r[i] != 7 && (last < 0 || r[i] >= r[last])) last = i;
+    if (last >= 0) std::rotate(r.begin() + last, r.begin() + last + 1, r.end());
     return r;
 }
 

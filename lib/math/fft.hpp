@@ -114,11 +114,13 @@ FFT_Factors FFT_Factorize(int n);
 
 // The radices of the stages a pass of length n runs, in order: the
 // self-sorting stages need no digit reversal, so the factors are taken in
-// the largest radices the butterflies have (8, then 4 or 2 for the rest of
-// the power of two; 3, 5 and any other prime once each time it divides).
-// Fewer stages than the factor list: 120 is 8 3 5, three stages instead of
-// five. For one line alone (a 1D transform), whose first stages cannot
-// run over several lines at once, radix 4 and a 2 for the power of two.
+// the largest radices the butterflies have (8, with 4 or 2 for the rest of
+// the power of two; 3, 5 and any other prime once each time it divides),
+// with the largest of 2, 3, 4, 5 and 8 moved last: the last stage's
+// butterflies need no twiddles. Fewer stages than the factor list: 120 is
+// 3 5 8, three stages instead of five. For one line alone (a 1D
+// transform), whose first stages cannot run over several lines at once, a
+// 2 and radix 4 for the power of two, then the odd radices.
 std::vector<int> FFT_Pass_Radices(int n, bool one_line = false);
 
 // Testing seam: when positive, the k-th following work-array allocation of

@@ -481,10 +481,11 @@ TEST(FFTPassRadices, LargestRadicesWhoseProductIsTheLength) {
         int n;
         std::vector<int> batched, one_line;
     };
-    for (const auto& c : {Case{120, {8, 3, 5}, {2, 4, 3, 5}}, Case{64, {8, 8}, {4, 4, 4}}, Case{16, {4, 4}, {4, 4}},
-                          Case{32, {8, 4}, {2, 4, 4}}, Case{8, {8}, {2, 4}}, Case{2, {2}, {2}},
-                          Case{90, {2, 3, 3, 5}, {2, 3, 3, 5}}, Case{2310, {2, 3, 5, 7, 11}, {2, 3, 5, 7, 11}},
-                          Case{17, {17}, {17}}, Case{1024, {8, 8, 4, 4}, {4, 4, 4, 4, 4}}}) {
+    for (const auto& c : {Case{120, {3, 5, 8}, {2, 4, 3, 5}}, Case{64, {8, 8}, {4, 4, 4}}, Case{16, {4, 4}, {4, 4}},
+                          Case{32, {4, 8}, {2, 4, 4}}, Case{8, {8}, {2, 4}}, Case{2, {2}, {2}},
+                          Case{48, {4, 3, 4}, {4, 4, 3}}, Case{90, {2, 3, 3, 5}, {2, 3, 3, 5}},
+                          Case{2310, {2, 3, 7, 11, 5}, {2, 3, 5, 7, 11}}, Case{17, {17}, {17}},
+                          Case{1024, {8, 4, 4, 8}, {4, 4, 4, 4, 4}}}) {
         EXPECT_EQ(FFT_Pass_Radices(c.n), c.batched) << c.n;
         EXPECT_EQ(FFT_Pass_Radices(c.n, true), c.one_line) << c.n;
     }
