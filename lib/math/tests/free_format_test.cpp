@@ -376,9 +376,13 @@ TEST(FindFMT, ALineAfterOthersGivesWhatItGivesAlone) {
     // Each line checked right after the ones before it must give the code,
     // format text, report and checked fields it gives on a thread that has
     // seen no line yet: layouts that repeat, grow, shrink, change in the
-    // middle, fail half way, and overflow the format text.
+    // middle, fail half way, and overflow the format text; runs of blanks
+    // and of digits longer than eight, numbers of more digits than a
+    // checked number keeps.
     std::mt19937 rng(23);
-    const std::string pieces[] = {"0", "7", "-1.5", " ", "  ", "\t", "x", "12345", "Fe1", "1.e", "+2", "99"};
+    const std::string pieces[] = {"0",   "7",  "-1.5", " ",  "  ",           "\t",         "x",
+                                  "12345", "Fe1", "1.e",  "+2", "99",           "          ", "-123456789012",
+                                  "0.00001234567890", "12345678.9", "123456789012345678901"};
     const char* models[] = {"iff", "6afff", "ffiif", "3if", "fffff", "5ii"};
     const std::string many(120, 'f');
     std::vector<std::pair<std::string, std::string>> lines;  // line, model
