@@ -8,6 +8,7 @@
 
 #include <omp.h>
 
+#include "math/narrowing.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/stfac_contract.hpp"
@@ -125,11 +126,12 @@ bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::
     // Check before storing, so a failed inversion leaves the caller's arrays;
     // the inverse's entries are made once, in the rows of M (read no more).
     for (std::size_t i = 0; i < N; ++i) {
-        if (!std::isfinite(float(b[std::size_t(perm[i])]))) return false;
+        if (!LTCX_Narrow::Fits<float>(b[std::size_t(perm[i])])) return false;
         double* const row = M.data() + std::size_t(perm[i]) * N;
         for (std::size_t j = 0; j < N; ++j) {
-            row[j] = double(float(row[j] / s[std::size_t(perm[j])]));
-            if (!std::isfinite(row[j])) return false;
+            const double q = row[j] / s[std::size_t(perm[j])];
+            if (!LTCX_Narrow::Fits<float>(q)) return false;
+            row[j] = double(float(q));
         }
     }
     for (std::size_t i = 0; i < N; ++i) {

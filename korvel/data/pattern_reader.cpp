@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "math/narrowing.hpp"
+
 namespace Korvel::Pattern_Reader {
 
 namespace {
@@ -16,9 +18,7 @@ bool Real_Field(std::string_view record, std::size_t column, std::size_t width, 
     double d = 0.0;
     if (!LTCX_Format::Read_Real_Field(Field(record, column, width), decimals, d)) return false;
     // A value beyond the single-precision range is no count of a data file.
-    if (!(d > -3.0e38 && d < 3.0e38)) return false;
-    v = float(d);
-    return true;
+    return LTCX_Narrow::Narrow(d, v);
 }
 
 bool Int_Field(std::string_view record, std::size_t column, std::size_t width, int& v) {

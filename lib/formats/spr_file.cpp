@@ -6,6 +6,7 @@
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 
 namespace LTCX_Structure_Files {
 
@@ -66,9 +67,8 @@ Spr_Read_Result Read_Spr_Points(std::istream& in, const std::function<int(int np
                 const std::string_view field =
                     col < line.size() ? std::string_view(line).substr(col, 12) : std::string_view{};
                 double c = 0.0;
-                if (!LTCX_Format::Read_Real_Field(field, 4, c) || !(std::fabs(c) < 3.0e38))
+                if (!LTCX_Format::Read_Real_Field(field, 4, c) || !LTCX_Narrow::Narrow(c, p.contribution[std::size_t(j)]))
                     return fail(Spr_Error::Bad_Contributions);
-                p.contribution[std::size_t(j)] = float(c);
             }
         }
         points.push_back(std::move(p));

@@ -10,12 +10,17 @@
 //     if (lines.Read_List(x0, step, x1) != Data_Lines::Status::ok) ...
 #pragma once
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <istream>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "math/narrowing.hpp"
 
 namespace LTCX_Lines {
 
@@ -44,15 +49,9 @@ bool List_Value(std::string_view word, T& value) {
         auto [e2, ec2] = std::from_chars(t.data(), t.data() + t.size(), d);
         if (t.empty() || ec2 != std::errc() || e2 != t.data() + t.size()) return false;
     }
-    if constexpr (std::is_integral_v<T>) {
-        if (!(d > -2147483648.0 && d < 2147483648.0)) return false;
-    } else {
-        // Not a number and infinity are no values of a data file, and a
-        // value beyond the type's range is not one either.
-        if (!std::isfinite(T(d))) return false;
-    }
-    value = T(d);
-    return true;
+    // Not a number and infinity are no values of a data file, and a value
+    // beyond the type's range is not one either.
+    return LTCX_Narrow::Narrow(d, value);
 }
 
 inline bool Is_List_Separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
@@ -85,6 +84,32 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
+
+// The first word of `text` that reads as a number beyond single precision
+// (above the largest float, or written with an exponent beyond double's),
+// empty when there is none; a value(sigma) word is read by its value, 'd'
+// and 'D' are exponent letters. Readers that keep their values in floats
+// and read a word that does not fit as an absent value (a default taken)
+// refuse such a word at its line first.
+inline std::string_view Beyond_Single(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && Is_List_Separator(text[pos])) ++pos;
+        const std::size_t start = pos;
+        while (pos < text.size() && !Is_List_Separator(text[pos])) ++pos;
+        const std::string_view word = text.substr(start, pos - start);
+        std::string t(word.substr(0, word.find('(')));
+        for (char& c : t)
+            if (c == 'd' || c == 'D') c = 'e';
+        if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t.back())) || t.back() == '.')) continue;
+        char* end = nullptr;
+        errno = 0;
+        const double x = std::strtod(t.c_str(), &end);
+        if (end != t.c_str() + t.size()) continue;
+        if (std::isfinite(x) ? !LTCX_Narrow::Fits<float>(x) : errno == ERANGE) return word;
+    }
+    return {};
+}
 
 // The value after `key` in `line` (its first word); `present` tells whether
 // the key is there. False when it is absent or no number follows it.

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "math/narrowing.hpp"
+
 namespace LTCX_Math_General {
 
 using LTCX_Error::Set_Error;
@@ -317,7 +319,7 @@ double Debye_dp(int n, double x) {
 
 float Debye_sp(int n, float x) {
     const double value = Debye_dp(n, double(x));
-    if (value > 3.4028234663852886e38) {
+    if (!LTCX_Narrow::Fits<float>(value)) {
         Set_Error(ERR_MathGen, ERR_MathGen_Mess,
                   "The value is greater than huge value for real case! in Debye Function");
         return 0.0f;

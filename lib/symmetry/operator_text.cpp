@@ -10,6 +10,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/math_3d.hpp"
+#include "math/narrowing.hpp"
 #include "math/number_text.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
@@ -179,7 +180,7 @@ void Read_Xsym(std::string_view info, int istart, Mat3<int>& rot, Vec3<float>* t
             return;
         }
         // Hundreds of digits would make the translation infinite.
-        if (!std::isfinite(static_cast<float>(constant))) return Illegal_Entry(info);
+        if (!LTCX_Narrow::Fits<float>(constant)) return Illegal_Entry(info);
         if (tr) (*tr)[i] = static_cast<float>(constant);
     }
     if (check && LTCX_Math_3D::Determ_A_I(rot) == 0)
@@ -263,8 +264,13 @@ void Read_Msymm(std::string_view info, Mat3<int>& rot, float& phase, bool check)
     if (last_comma != std::string_view::npos) {
         const std::string tail(LTCX_Text::Stripped(info.substr(last_comma + 1, len)));
         char* end = nullptr;
+        errno = 0;
         const float value = std::strtof(tail.c_str(), &end);
-        if (!tail.empty() && end == tail.c_str() + tail.size()) phase = value;
+        if (!tail.empty() && end == tail.c_str() + tail.size()) {
+            // A phase beyond single precision reads as infinity: no phase.
+            if (!std::isfinite(value) || (errno == ERANGE && value != 0.0f)) return Illegal_Entry(info);
+            phase = value;
+        }
         body = std::string(info.substr(0, last_comma));
     }
     for (char& c : body) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/fixed_format.hpp"
+#include "math/narrowing.hpp"
 
 namespace LTCX_UI {
 
@@ -40,7 +41,9 @@ bool Read_Real_Text(std::string_view text, double& value) {
     if (b == std::string_view::npos) return false;
     std::size_t e = text.find_last_not_of(' ') + 1;
     double v = 0;
-    if (!LTCX_Format::Read_Real_Field(text.substr(b, e - b), 0, v) || !std::isfinite(v)) return false;
+    // The programs keep what their fields hold in single precision: a
+    // number beyond it is no value of a field, as a word is not.
+    if (!LTCX_Format::Read_Real_Field(text.substr(b, e - b), 0, v) || !LTCX_Narrow::Fits<float>(v)) return false;
     value = v;
     return true;
 }

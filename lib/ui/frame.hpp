@@ -76,7 +76,8 @@ namespace LTCX_UI {
 // The text of a real dialog field written with "Fw.d" or "Gw.d" (any case,
 // blanks and parentheses allowed); a bad format writes the shortest form.
 std::string Real_Field_Text(double value, std::string_view format);
-// A real field read back; false when the text is blank or not a number.
+// A real field read back; false when the text is blank, not a number, or a
+// number beyond single precision.
 bool Read_Real_Text(std::string_view text, double& value);
 
 }  // namespace LTCX_UI

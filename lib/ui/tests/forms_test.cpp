@@ -3,6 +3,10 @@
 // the scripted user's edits before a message.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "ui/recording_kit.hpp"
 
 namespace LTCX_UI {
@@ -60,6 +64,19 @@ TEST(Recording_Forms, FieldsOfNestedFormsAndPages) {
     EXPECT_EQ(x, 7);
     EXPECT_TRUE(kit.Form_Read_Failed());
     EXPECT_FALSE(kit.Form_Read_Failed());  // the query clears it
+    // The programs keep a real field in single precision (largest
+    // 3.40282347e38): a number beyond it reads as no number.
+    for (const auto& [text, ok] : std::vector<std::pair<std::string, bool>>{
+             {"3.4028e38", true}, {"-3.4028e38", true}, {"3.403e38", false}, {"1e300", false}, {"-1D39", false}}) {
+        kit.Form_Put_Text(41, text);
+        x = 7;
+        EXPECT_EQ(kit.Form_Get_Real(41, x), ok) << text;
+        EXPECT_EQ(kit.Form_Read_Failed(), !ok) << text;
+        if (!ok) {
+            EXPECT_EQ(x, 7) << text;
+        }
+    }
+    kit.Form_Put_Text(41, "  ");
     kit.Form_Put_Options(50, {"a", "b", "c"}, 2);
     EXPECT_EQ(kit.Form_Get_Option(50), 2);
     // Tab pages are selected by number; a page that is not in the tab is refused.
