@@ -207,7 +207,9 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
                   << p.Data_File << std::endl;
         if (!Read_Observed_Pattern(p, message, &std::cout)) {
             say(" => " + message);
-            return Abort_Program("Error reading the PDF experimental data file: " + p.Data_File, &lst);
+            return Abort_Program("Error reading the PDF experimental data file: " +
+                                     (p.Data_File.empty() ? "none is named for " + p.Block : p.Data_File),
+                                 &lst);
         }
         std::cout << " => Data is limited to range: " << LTCX_Format::Fmt_F(p.Rmin, 8, 3) << LTCX_Format::Fmt_F(p.Rmax, 8, 3)
                   << " for refinement" << std::endl;

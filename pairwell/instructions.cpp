@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "symmetry/operator_text.hpp"
 #include "pairwell/pairwell_job.hpp"
 
@@ -87,6 +89,12 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
                     if (count && !(v >= 0.0 && v <= top)) {
                         message = "The value after " + kk + " must lie within 0 and " + std::to_string(int(top)) +
                                   " (" + L.name + ", line " + std::to_string(k + 1) + ")";
+                        return false;
+                    }
+                    if (!LTCX_Narrow::Fits<float>(v)) {
+                        message = "The value after " + kk + " lies beyond single precision: " +
+                                  std::string(LTCX_Text::Stripped(rest.substr(0, std::size_t(end - rest.c_str())))) + " (" + L.name +
+                                  ", line " + std::to_string(k + 1) + ")";
                         return false;
                     }
                     if (kk == "boxp") c.boxp = float(v), c.constr = v > 0.0 && v < 300.0;

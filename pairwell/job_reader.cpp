@@ -16,8 +16,10 @@
 #include "formats/structure_frame.hpp"
 #include "symmetry/space_group_report.hpp"
 #include "math/files.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
 #include "pairwell/pairwell_job.hpp"
@@ -57,8 +59,7 @@ bool List_Values(const std::string& rest, int n, float* v) {
         if (!(in >> w)) return false;
         char* end = nullptr;
         const double x = std::strtod(w.c_str(), &end);
-        if (end == w.c_str() || *end != '\0' || !std::isfinite(x)) return false;
-        v[k] = float(x);
+        if (end == w.c_str() || *end != '\0' || !LTCX_Narrow::Narrow(x, v[k])) return false;
     }
     return true;
 }
@@ -80,6 +81,21 @@ Line_Parts Analyse(const std::string& raw, std::string_view block_key) {
         p.text = Trim(Left(Left(raw).substr(std::min(Left(raw).size(), blank + 1))));
     }
     return p;
+}
+
+// The job's numbers are kept in single precision: a word of a numeric line
+// beyond it is refused with its line, not read as unreadable (and replaced
+// by the default) nor as infinity. False, with the message, for one.
+bool Within_Single(const Line_Parts& p, std::string& message, const std::string& where) {
+    static const std::set<std::string, std::less<>> numeric = {
+        "PATTERN_", "PDF_RANGE", "SCALE_FACTOR", "DAMP",  "BROAD",  "QMAX",   "MODIF",  "GLOBAL_ITERATIONS",
+        "PHASE_",   "SUPCEL",    "DNS",          "RCUT",  "SRATIO", "DELTAS", "SHARPF", "SPSIZE", "SPHSIZE"};
+    if (!numeric.contains(p.key)) return true;
+    const std::string_view beyond =
+        LTCX_Lines::Beyond_Single(std::string_view(p.rest_u).substr(0, p.rest_u.find('!')));
+    if (beyond.empty()) return true;
+    message = "The value " + std::string(beyond) + " of " + p.key + " lies beyond single precision" + where;
+    return false;
 }
 
 // "std" numbers: value(sigma) pairs; false with a message.
@@ -171,9 +187,11 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
     for (int k = 0; k < job.N_Patterns; ++k) {
         PDF_Pattern& pat = job.Patterns[std::size_t(k)];
         const int end = k + 1 < job.N_Patterns ? pat_start[std::size_t(k + 1)] : pat_end_all;
+        pat.Block = "pattern " + std::to_string(k + 1) + Where(lines, pat_start[std::size_t(k)]);
         for (int i = pat_start[std::size_t(k)]; i < end; ++i) {
             const Line_Parts p = Analyse(lines.line[std::size_t(i)], "PATTERN_");
             const std::string where = Where(lines, i);
+            if (!Within_Single(p, message, where)) return false;
             float v[3]{}, s[3]{};
             if (p.key == "PATTERN_") {
                 pat.Weight = List_Values(p.rest_u, 1, v) ? v[0] : 1.0f;
@@ -329,6 +347,7 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             if (Left(raw).rfind('!', 0) == 0) continue;
             const Line_Parts p = Analyse(raw, "PHASE_");
             const std::string where = Where(lines, i);
+            if (!Within_Single(p, message, where)) return false;
             if (p.key == "CELL") cell_where = where;
             float v[3]{}, s[3]{};
             if (p.key == "PHASE_") {

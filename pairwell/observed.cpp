@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "math/narrowing.hpp"
 #include "pairwell/pairwell_job.hpp"
 
 namespace Pairwell {
@@ -16,7 +17,8 @@ namespace SF = LTCX_Structure_Files;
 namespace {
 
 // Up to `want` numbers from the start of the line in free format (blanks,
-// commas or tabs between them); the count read.
+// commas or tabs between them); the count read, -1 when one is beyond
+// single precision.
 int Read_Numbers(const std::string& line, double* out, int want) {
     int n = 0;
     const char* p = line.c_str();
@@ -27,6 +29,7 @@ int Read_Numbers(const std::string& line, double* out, int want) {
         const double v = std::strtod(p, &end);
         if (end == p || !std::isfinite(v)) break;
         if (*end && *end != ' ' && *end != '\t' && *end != ',' && *end != '\r') break;
+        if (!LTCX_Narrow::Fits<float>(v)) return -1;  // the data are kept in single precision
         out[n++] = v;
         p = end;
     }
@@ -231,6 +234,10 @@ bool Read_GR_Columns_Pattern(PDF_Pattern& pat, const SF::File_Lines_Type& lines,
 
 bool Read_Observed_Pattern(PDF_Pattern& pat, std::string& message, std::ostream* console) {
     SF::File_Lines_Type lines;
+    if (pat.Data_File.empty()) {
+        message = "Error opening the file: no PDFGETFILE line in " + pat.Block;
+        return false;
+    }
     if (!Load(pat.Data_File, lines, message)) return false;
     std::string fmt = pat.Data_Format;
     std::transform(fmt.begin(), fmt.end(), fmt.begin(), [](unsigned char c) { return char(std::toupper(c)); });

@@ -39,6 +39,7 @@ inline constexpr double Max_Translation_Cells = 1.0e7;
 
 struct PDF_Pattern {
     std::string Title, Data_File, Data_Format = "pdfgui";
+    std::string Block;  // "pattern 2 (job.lcf, line 9)": where its block begins, for messages
     int Radiation = 0;  // 0 X-rays, 1 neutrons
     float Weight = 1.0f;
     float Rmin = 0.1f, Dr = 0.01f, Rmax = 20.0f;

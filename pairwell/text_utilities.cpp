@@ -10,6 +10,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 
 namespace Pairwell::Text_Utilities {
 
@@ -218,8 +219,7 @@ void Text_To_Value(std::string_view text, float& value, int& code) {
     double x = 0.0;
     code = Read_Number(text, x);
     if (code != 0) return;
-    if (!(std::fabs(x) <= 3.4028234663852886e38)) code = 15;
-    else value = float(x);
+    if (!LTCX_Narrow::Narrow(x, value)) code = 15;
 }
 
 void Text_To_Value(std::string_view text, long long& value, int& code) {

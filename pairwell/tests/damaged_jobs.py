@@ -1,8 +1,10 @@
 """Damaged job files: sizes beyond what a run can hold (a long cell, a huge
 Qmax, a grid of too many points or too long a range, too many iterations or
-cycles) and a restraint's symmetry code that names no operator. Each run must end within a second, with a non-zero exit and a
-message naming the file, the line and the limit, before it allocates
-anything for them.
+cycles), a tolerance or box beyond single precision, a restraint's symmetry
+code that names no operator, and a pattern without its data file (a
+repeated PATTERN_1 line, no PDFGETFILE line). Each run must end within a
+second, with a non-zero exit and a message naming the file, the line and
+the limit, before it allocates anything for them.
 
 Usage: damaged_jobs.py PAIRWELL DATA_DIR"""
 import os
@@ -24,6 +26,12 @@ CASES = [
     ("huge_iterations", "calc", "GLOBAL_ITERATIONS must lie within 1 and 1000: 1.0E30 (huge_iterations.lcf, line 3)"),
     ("huge_cycles", None, "The value after maxcyc must lie within 0 and 100000 (huge_cycles.lcf, line 17)"),
     # Operator 655 of a group of 4 (the code "_2.655" was meant).
+    ("single_qmax", "calc", "The value 1E300 of QMAX lies beyond single precision (single_qmax.lcf, line 8)"),
+    ("huge_tol", None, "The value after tol lies beyond single precision: 1e300 (huge_tol.lcf, line 18)"),
+    ("huge_boxp", None, "The value after boxp lies beyond single precision: 1e39 (huge_boxp.lcf, line 17)"),
+    ("repeated_pattern", None,
+     "Error opening the file: no PDFGETFILE line in pattern 1 (repeated_pattern.lcf, line 1)"),
+    ("no_datafile", None, "Error opening the file: no PDFGETFILE line in pattern 1 (no_datafile.lcf, line 1)"),
     ("bad_code", None, "The symmetry code _2_655 of a restraint names none of the 4 operators of phase 1 "
                        "(bad_code.rest, line 9)"),
 ]
