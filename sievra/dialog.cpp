@@ -135,7 +135,11 @@ void Run(Kit& kit, Sievra_State& s) {
         if (Real_Of(w, d)) v.push_back(d);
     }
     if (v.size() != 6 || words.size() != 6) {
-        MW::Show_Error_Message(kit, s.messages, "Bad Cell Parameters!");
+        // What is wrong with the field, and where an input file left it blank.
+        const std::string why = words.empty()
+                                    ? "No cell is given" + (st.cell_missing.empty() ? "" : " (" + st.cell_missing + ")")
+                                    : "Six numbers are needed: " + Trim(Left(cell_text));
+        MW::Show_Error_Message(kit, s.messages, "Bad Cell Parameters! " + why);
         st.error_flag = 1;
         return;
     }
@@ -143,26 +147,38 @@ void Run(Kit& kit, Sievra_State& s) {
         st.lengths[std::size_t(k)] = float(v[std::size_t(k)]);
         st.angles[std::size_t(k)] = float(v[std::size_t(k + 3)]);
     }
-    double d = 0;
-    if (kit.Form_Get_Real(Id::Lambda, d)) st.wavelength = float(d);
+    // A field that does not read keeps its value; the first one is named in
+    // the message.
+    std::string unread;
+    const auto real_field = [&](int id, const char* label, float& target) {
+        double d = 0;
+        if (kit.Form_Get_Real(id, d)) {
+            target = float(d);
+            return;
+        }
+        if (unread.empty()) unread = std::string(" (") + label + ": " + Trim(kit.Form_Get_Text(id)) + ")";
+    };
+    real_field(Id::Lambda, "Lambda", st.wavelength);
     st.centred_allowed = kit.Form_Get_Check(Id::Centred);
     st.centring = st.centred_allowed ? 'Y' : 'N';
     const int item = kit.Form_Get_Option(Id::System);
     st.crystal_system = item >= 1 && item <= 6 ? "MOTRHC"[item - 1] : ' ';
     st.reflection_file = Trim(Left(kit.Form_Get_Text(Id::File)));
-    if (kit.Form_Get_Real(Id::Threshold, d)) st.threshold = float(d);
+    real_field(Id::Threshold, "Intensity observed Def.", st.threshold);
     const int format = kit.Form_Get_Option(Id::Format);
     if (format >= 1 && format <= 3) {
         st.format_code = format - 1;
         st.powder = false;
-        if (kit.Form_Get_Real(Id::N_Sigma, d)) st.n_sigma = float(d);
+        real_field(Id::N_Sigma, "Intensities > n * Sigma", st.n_sigma);
     } else if (format == 4) {
         st.powder = true;
-        if (kit.Form_Get_Real(Id::Max_Angle, d)) st.max_angle = float(d);
-        if (kit.Form_Get_Real(Id::Fwhm, d)) st.fwhm_factor = float(d);
+        real_field(Id::Max_Angle, "Max. Scattering Variable", st.max_angle);
+        real_field(Id::Fwhm, "Min. FWHM distance", st.fwhm_factor);
     }
-    if (kit.Form_Read_Failed() || st.reflection_file.empty()) {
-        MW::Show_Warning_Message(kit, s.messages, "Please, Check your Input Information. Try again!");
+    kit.Form_Read_Failed();  // cleared: the reads were checked one by one
+    if (!unread.empty() || st.reflection_file.empty()) {
+        MW::Show_Warning_Message(kit, s.messages, "Please, Check your Input Information. Try again!" +
+                                                      (unread.empty() ? std::string(" (File: none given)") : unread));
         st.error_flag = 1;
         return;
     }

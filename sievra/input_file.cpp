@@ -17,6 +17,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         return;
     }
     int number = 0;
+    st.cell_missing = "no CELL line in " + name;
     // A value that does not read is reported with its line; the value
     // before it is kept.
     auto bad = [&](const std::string& key) {
@@ -65,8 +66,10 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
             if (Leading_Reals(from5, 6, v)) {
                 for (int k = 0; k < 3; ++k) st.lengths[std::size_t(k)] = float(v[std::size_t(k)]);
                 for (int k = 0; k < 3; ++k) st.angles[std::size_t(k)] = float(v[std::size_t(k + 3)]);
+                st.cell_missing.clear();
             } else {
                 bad(key);
+                if (!st.cell_missing.empty()) st.cell_missing = name + ", line " + std::to_string(number);
             }
         } else if (key == "POWD") {
             st.powder = true;

@@ -7,6 +7,7 @@
 #include "formats/cif_tokenizer.hpp"
 #include "formats/structure_files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/narrowing.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -43,9 +44,14 @@ bool Fixed_Real(std::string_view line, std::size_t from, std::size_t width, int 
     const std::string f = from < line.size() ? std::string(line.substr(from, width)) : std::string();
     double d = 0;
     if (Trim(f).empty()) return v = 0, true;
-    if (!LTCX_Format::Read_Real_Field(f, decimals, d)) return false;
-    v = float(d);
-    return true;
+    return LTCX_Format::Read_Real_Field(f, decimals, d) && LTCX_Narrow::Narrow(d, v);
+}
+
+// The first three words of a line are reflection indices.
+bool Whole_Indices(std::string_view line) {
+    const auto w = Words(line);
+    double d = 0;
+    return w.size() >= 3 && Whole_Of(w[0], d) && Whole_Of(w[1], d) && Whole_Of(w[2], d);
 }
 
 // A CIF number with or without its standard uncertainty "12.3(4)".
@@ -104,13 +110,19 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
         int n = 0;
         const auto w = lines.size() > 1 ? Words(lines[1]) : std::vector<std::string_view>{};
         double d = 0;
-        if (w.empty() || !Real_Of(w[0], d) || d != std::floor(d))
+        if (w.empty() || !Whole_Of(w[0], d))
             return error = "Error reading the number of reflections in file " + Trim(path) + " (line 2)", false;
         n = int(d);
         if (n < 5) return error = "The number of reflections read " + LTCX_Format::Fmt_I(n, 2) + " is too low!", false;
         std::vector<double> v;
         for (int i = 1; i <= n && std::size_t(i + 1) < lines.size(); ++i) {
-            if (!Leading_Reals(lines[std::size_t(i + 1)], 8, v)) break;
+            // One of the reflections the count announced: a line that does
+            // not read is a damaged one, not the end of the list.
+            const std::string& row = lines[std::size_t(i + 1)];
+            if (!Leading_Reals(row, 8, v) || !Whole_Indices(row))
+                return error = "Unreadable reflection in the file " + Trim(path) + " (line " + std::to_string(i + 2) +
+                               ")",
+                       false;
             const float I = float(v[4]);
             keep_largest(I);
             if (v[6] > st.max_angle + st.fwhm_factor * v[7]) break;
@@ -150,8 +162,7 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
     }
     if (st.format_code == 1) {
         const auto reads = [](const std::string& l, std::vector<double>& v) {
-            return Leading_Reals(l, 5, v) && v[0] == std::floor(v[0]) && v[1] == std::floor(v[1]) &&
-                   v[2] == std::floor(v[2]);
+            return Leading_Reals(l, 5, v) && Whole_Indices(l);
         };
         std::vector<double> v;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -185,8 +196,8 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
         for (int row = 0; row < loop->Rows(); ++row) {
             double h = 0, k = 0, l = 0, I = 0, s = 0;
             const auto& vh = loop->At(row, ch);
-            if (!CIF_Number(doc.Text(vh), h) || !CIF_Number(doc.Text(loop->At(row, ck)), k) ||
-                !CIF_Number(doc.Text(loop->At(row, cl)), l) || !CIF_Number(doc.Text(loop->At(row, ci)), I) ||
+            if (!Whole_Of(doc.Text(vh), h) || !Whole_Of(doc.Text(loop->At(row, ck)), k) ||
+                !Whole_Of(doc.Text(loop->At(row, cl)), l) || !CIF_Number(doc.Text(loop->At(row, ci)), I) ||
                 !CIF_Number(doc.Text(loop->At(row, col)), s))
                 return error = "Bad number in the reflection loop of " + path + ", line " + std::to_string(vh.line),
                        false;

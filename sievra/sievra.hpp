@@ -26,6 +26,9 @@ struct Sievra_Settings {
     std::array<float, 3> lengths{}, angles{};
     float max_angle = 40.0f, fwhm_factor = 1.5f;
     int error_flag = 0;
+    // Why the input file gave no cell ("no CELL line in job.lcf", or the
+    // place of a CELL line that did not read), empty when it gave one.
+    std::string cell_missing;
 };
 
 struct Sievra_Reflections {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 
 namespace Sievra {
 
@@ -32,10 +33,16 @@ inline std::vector<std::string_view> Words(std::string_view line) {
     return out;
 }
 
+// A real of the program's files and fields: every one is kept in single
+// precision, so a value beyond it is no value of them.
 inline bool Real_Of(std::string_view w, double& v) {
     if (!w.empty() && w.front() == '+') w.remove_prefix(1);
     const auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-    return ec == std::errc() && p == w.data() + w.size() && std::isfinite(v);
+    return ec == std::errc() && p == w.data() + w.size() && LTCX_Narrow::Fits<float>(v);
+}
+// A real that is a whole number of an int (a reflection index).
+inline bool Whole_Of(std::string_view w, double& v) {
+    return Real_Of(w, v) && v == std::floor(v) && LTCX_Narrow::Fits<int>(v);
 }
 inline bool Integer_Of(std::string_view w, int& v) {
     if (!w.empty() && w.front() == '+') w.remove_prefix(1);

@@ -383,6 +383,52 @@ TEST_F(Sievra_Test, DialogScript) {
     EXPECT_NE(kit.Pane_Text(s.messages.Info_Window_Handle).find(" Program finished OK!"), std::string::npos);
 }
 
+TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
+    // Sievra as started with a damaged input file, Run pressed once, then
+    // Exit: the exit code and what the message boxes say.
+    Write("m.hkl", Single_Crystal("P 21/c"));
+    const std::string good = "TITL test\nFILE m.hkl\nSYST M\nTHRE 1.0\nHKL_ 1\nLAMB 0.71\nCELL 5 6 7 90 100 90\n";
+    using LTCX_UI::Form_Message_Kind;
+    struct Case {
+        std::string file;
+        std::vector<Recording_Kit::Form_Edit> typed;
+        int status;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        // Cut before its CELL line.
+        {good.substr(0, good.find("CELL")), {}, 1, {"Bad Cell Parameters! No cell is given (no CELL line in job.lcf)"}},
+        {good.substr(0, good.find("CELL")) + "CELL 5 6 x 90 100 90\n", {}, 1,
+         {"Bad value of CELL in job.lcf, line 7: the previous value is kept",
+          "Bad Cell Parameters! No cell is given (job.lcf, line 7)"}},
+        {good.substr(0, good.find("CELL")) + "CELL 5 6 1e300 90 100 90\n", {}, 1,
+         {"Bad value of CELL in job.lcf, line 7"}},
+        // Beyond single precision in the file: warned at its line, the value before it kept.
+        {good + "THRE 1e300\nNSIG 1e39\nLAMB -1e300\n", {}, 0,
+         {"Bad value of THRE in job.lcf, line 8: the previous value is kept", "Bad value of NSIG in job.lcf, line 9",
+          "Bad value of LAMB in job.lcf, line 10"}},
+        // Typed in the dialog: the field named.
+        {good, {{0, Id::Lambda, "1e300"}}, 1, {"Please, Check your Input Information. Try again! (Lambda: 1e300)"}},
+        {good, {{0, Id::N_Sigma, "abc"}}, 1,
+         {"Please, Check your Input Information. Try again! (Intensities > n * Sigma: abc)"}},
+        {good, {{0, Id::Threshold, "-2e39"}}, 1,
+         {"Please, Check your Input Information. Try again! (Intensity observed Def.: -2e39)"}},
+        {good, {{0, Id::File, " "}}, 1, {"Please, Check your Input Information. Try again! (File: none given)"}},
+        {good, {{0, Id::Cell, "5 6 7 90 100"}}, 1, {"Bad Cell Parameters! Six numbers are needed: 5 6 7 90 100"}},
+    };
+    for (const Case& c : cases) {
+        Write("job.lcf", c.file);
+        Recording_Kit k;
+        Sievra_State t;
+        k.form_steps.push_back({c.typed, {Form_Message_Kind::Push_Button, Id::Dialog, Id::Run, 0}});
+        k.form_steps.push_back({{}, {Form_Message_Kind::Push_Button, Id::Dialog, Id::Exit, 0}});
+        EXPECT_EQ(Sievra_Main(k, t, {"job"}), c.status) << c.file;
+        std::string boxes;
+        for (const std::string& b : k.Calls_Named("Show_Message_Box")) boxes += b + "\n";
+        for (const std::string& say : c.says) EXPECT_NE(boxes.find(say), std::string::npos) << say << "\n" << boxes;
+    }
+}
+
 TEST_F(Sievra_Test, PowderOnlyWithAFormatBeyondTheSingleCrystalOnes) {
     using LTCX_UI::Form_Message_Kind;
     for (const auto& [format, powder, item] :
