@@ -94,7 +94,7 @@ void Convert_Molecules(Rigidor_State& st, std::ostream& out) {
         }
 
         // A frame needs a cell and three points that span a plane.
-        const std::string fault = !st.Cell_Given ? "A reference frame needs the cell: no cell is given"
+        const std::string fault = !st.Cell_Given ? "A reference frame needs the cell: no cell is given in " + st.Input_Name
                                                  : Frame_Fault(f, cell);
         if (!fault.empty()) {
             Report_Error(st, out, i, fault);

@@ -2,6 +2,7 @@
 // the cell), the head and the screen listing, and the end of the run.
 #include "rigidor/rigidor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -117,9 +118,16 @@ bool Read_Molecule_File(Rigidor_State& st) {
         int first = next;
         LTCX_Molecules::Molecule_Type& mol = st.Molecule[std::size_t(n)];
         if (!LTCX_Molecules::Read_Molecule_Lines(lines, first, last, mol) || LTCX_Molecules::ERR_Molec) {
-            if (n == 0) *st.Console << "  Error in read_molecule: " << Trimmed(LTCX_Molecules::ERR_Molec_Mess) << '\n';
+            const std::string why(Trimmed(LTCX_Molecules::ERR_Molec_Mess));
             LTCX_Molecules::Init_Molecule(mol);
-            break;
+            if (why == "Not found Molecule") {  // no further block: the end of the molecules
+                if (n == 0) *st.Console << "  Error in read_molecule: " << why << '\n';
+                break;
+            }
+            // A damaged block, the first or a later one, is never dropped unseen.
+            st.Run_Error_Text = "Error in read_molecule: " + why + " (" + st.Input_Name + ", line " +
+                                std::to_string(std::clamp(first, 1, std::max(last, 1))) + ")";
+            return false;
         }
         ++n;
         // The frame of this molecule: an XYZ_Frame line before the next MOLE line.
@@ -135,7 +143,11 @@ bool Read_Molecule_File(Rigidor_State& st) {
                     next = j + 1;
                     break;
                 }
-                f = Frame_Points{};
+                // A frame that does not read would leave the molecule
+                // converted without it, unseen.
+                st.Run_Error_Text = "The XYZ_Frame line of " + st.Input_Name + ", line " + std::to_string(j) +
+                                    ", needs nine numbers (P1, P2, P3): " + std::string(Trimmed(lines[std::size_t(j - 1)]));
+                return false;
             } else if (low.rfind("mole", 0) == 0) {
                 next = j;
                 break;
@@ -151,7 +163,12 @@ bool Read_Molecule_File(Rigidor_State& st) {
         if (LTCX_String_Utilities::L_Case(left).rfind("cel", 0) != 0) continue;
         LTCX_Math::Vec3<float> abc{}, ang{};
         LTCX_Lines::Text_List values(std::string_view(left).substr(std::min<std::size_t>(4, left.size())));
-        if (!values.Read(abc[0], abc[1], abc[2], ang[0], ang[1], ang[2])) continue;
+        if (!values.Read(abc[0], abc[1], abc[2], ang[0], ang[1], ang[2])) {
+            // Passing over it would leave the molecules without their cell, unseen.
+            st.Run_Error_Text = "The cell of " + st.Input_Name + ", line " + std::to_string(k + 1) +
+                                ", cannot be read (six numbers): " + std::string(Trimmed(lines[k]));
+            return false;
+        }
         LTCX_Crystal_Metrics::Cell_Type cell;
         if (!LTCX_Crystal_Metrics::Set_Crystal_Cell(abc, ang, cell, 'A') || LTCX_Crystal_Metrics::ERR_Crys) break;
         // Angles that close the cell flat leave no volume: every conversion would divide by it.

@@ -282,6 +282,44 @@ TEST_F(Rigidor_Test, FlatCellIsRefusedWithItsLine) {
     EXPECT_EQ(Read_File("flat.tkvc"), "kept\n");
 }
 
+TEST_F(Rigidor_Test, DamagedInputsAreRefusedNamingTheirFileAndLine) {
+    // Each run ends with exit 1, the message naming the file and the line,
+    // and the earlier output kept.
+    const std::string block = Molecule_Block("water", "F", Water);
+    const std::string frame = "XYZ_Frame 0.19 0.1 0.1  0.08 0.19 0.1  0.1 0.1 0.1\n";
+    struct Case {
+        std::string text, says;
+    };
+    const Case cases[] = {
+        // Cut in the atom lines: three atoms announced, the file ends after two.
+        {"CELL 5 6 7 90 90 90\n" + block.substr(0, block.rfind("H3")),
+         " => Error in read_molecule: Error reading Molecule information! (bad.lcf, line 6)"},
+        // A second block damaged: never dropped unseen.
+        {"CELL 5 6 7 90 90 90\n" + block + frame + Molecule_Block("two", "F", {Water[0], "H2  H   0.19  O.10  0.10"}),
+         " => Error in read_molecule: Error reading the atoms in the molecule: two, atom H2 (bad.lcf, line 13)"},
+        {"CELL 7.39 9.42 x 90 90 90\n" + block + frame,
+         " => The cell of bad.lcf, line 1, cannot be read (six numbers): CELL 7.39 9.42 x 90 90 90"},
+        {"CELL 7.39 9.42 1e300 90 90 90\n" + block + frame,
+         " => The cell of bad.lcf, line 1, cannot be read (six numbers): CELL 7.39 9.42 1e300 90 90 90"},
+        {"CELL 5 6 7 90 90 90\n" + block + "XYZ_Frame 0.19 0.1 0.1  0.08 1e39 0.1  0.1 0.1 0.1\n",
+         " => The XYZ_Frame line of bad.lcf, line 8, needs nine numbers (P1, P2, P3): XYZ_Frame 0.19 0.1 0.1  0.08 1e39 0.1  0.1 0.1 0.1"},
+    };
+    for (const Case& c : cases) {
+        Write_File("bad.lcf", c.text);
+        Write_File("bad.tkvc", "kept\n");
+        auto r = Rigidor_Run({"bad"});
+        EXPECT_EQ(r->status, 1) << c.text;
+        EXPECT_NE(r->console.str().find(c.says + "\n"), std::string::npos) << r->console.str();
+        EXPECT_EQ(Read_File("bad.tkvc"), "kept\n") << c.text;
+    }
+    // A frame without any cell line: the molecule's error names the file.
+    Write_File("bad.lcf", block + frame);
+    auto r = Rigidor_Run({"bad"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(Read_File("bad.tkvc").find("   A reference frame needs the cell: no cell is given in bad.lcf\n"),
+              std::string::npos);
+}
+
 TEST_F(Rigidor_Test, ElevenMoleculesGiveTen) {
     std::string text = "CELL 5 6 7 90 90 90\n";
     for (int i = 1; i <= 11; ++i) text += Molecule_Block("m" + std::to_string(i), "F", Water);
