@@ -136,6 +136,7 @@ struct Quillane_State {
     LTCX_Crystallographic_Symmetry::Space_Group_Type Spg, Domain_Spg;
     LTCX_K_Vectors::Group_K_Type Gk;
     std::string Last_Line;  // the last text line read, for the count check
+    int Lines_Read = 0;     // lines of the reflection file read, for the same
 
     // Where the listing, the .int and .rej files go while the run lasts.
     std::ostream* Out = nullptr;

@@ -400,6 +400,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
             r.Keep(o);
         }
     }
+    st.Lines_Read = r.line_no;
     return table.Count();
 }
 

@@ -110,7 +110,9 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     con << " => Total number of reflections read: " << Fmt_I(n, 6) << '\n';
     if (n < 3) {
         con << " => The number of reflections is TOO LOW! ... there is a problem!\n";
-        Stop(st, " => Last read line: " + Trim(st.Last_Line));
+        if (st.Lines_Read == 0) Stop(st, " => The reflection file " + job.Input_Name + " is empty");
+        Stop(st, " => Last read line (" + job.Input_Name + ", line " + std::to_string(st.Lines_Read) +
+                     "): " + Trim(st.Last_Line));
     }
     if (job.Hkl_Type != 10) {
         Order_By_Two_Theta(st.Table);

@@ -439,6 +439,35 @@ TEST(Run, FailedRunLeavesOldFilesAndExitsNonZero) {
     EXPECT_EQ(r.intf, "old contents\n");
 }
 
+TEST(Run, TooFewReflectionsNameTheFileAndItsLastLine) {
+    // An empty reflection file says so; a short one names its last line.
+    // Values beyond single precision in the control file or the data are
+    // refused at their line.
+    struct Case {
+        std::string extra, data, says;
+    };
+    const Case cases[] = {
+        {"", "", " => The reflection file @data.txt is empty\n"},
+        {"", "   1   2   3  100.00    5.00\n", " => Last read line (@data.txt, line 1):    1   2   3  100.00    5.00\n"},
+        {"", "   1   2   3  100.00    5.00\n   1   1   1  1.00  1.00\n\n",
+         " => Last read line (@data.txt, line 3): \n"},
+        {"SCALE 1e300\n", "", "(@job.red, line 8)"},
+        {"", "   1   2   3  100.00    5.00\n   2   1   1  1.0E39    3.00\n   1   1   2   20.00    2.00\n",
+         " => Error reading a reflection (@data.txt, line 2):"},
+    };
+    for (const Case& c : cases) {
+        const std::string tag = "few" + std::to_string(&c - cases);
+        const fs::path d = Scratch(tag);
+        std::ofstream(d / "out.int") << "old contents\n";
+        const Run_Result r = Run_Case(tag, Head(c.extra, 0), c.data);
+        EXPECT_EQ(r.rc, 1) << c.data;
+        std::string says = c.says;
+        for (std::size_t p; (p = says.find('@')) != std::string::npos;) says.replace(p, 1, d.string() + "/");
+        EXPECT_NE(r.console.find(says), std::string::npos) << r.console;
+        EXPECT_EQ(r.intf, "old contents\n");
+    }
+}
+
 TEST(Run, ControlFileNamedWithItsExtensionDotsOrBlanks) {
     // The name is taken whole: "job.red" is job.red, "v1.2" is v1.2.red and
     // a folder with a blank keeps its blank.
