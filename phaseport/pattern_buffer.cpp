@@ -104,6 +104,8 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
                 return Conv_Error(st, "Error reading Res and Job for pattern #" + Fmt_I(p, 3) + in.Where());
             name = LTCX_Files::Beside_Job(buffer_name, name);
             sh.IRF_FILE_NAME[std::size_t(p)] = name;
+            st.IRF_Where.resize(std::size_t(p) + 1);
+            st.IRF_Where[std::size_t(p)] = in.Where();
             if (!name.empty() && !File_Exists(name))
                 return Conv_Error(st, "Error: The IRF-file: " + name + " does not exist!" + in.Where());
             expect_irf = false;

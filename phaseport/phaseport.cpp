@@ -187,7 +187,10 @@ int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
         job.run.RUN_ERROR = false;
         Korvel::READ_IRF(job, p);
         if (job.run.RUN_ERROR) {
-            out << " => Error found in reading IRF file: " << Trimmed(sh.IRF_FILE_NAME[std::size_t(p)]) << '\n'
+            // The buffer's record of the pattern, when it came from one.
+            const std::string where = std::size_t(p) < st.IRF_Where.size() ? st.IRF_Where[std::size_t(p)] : "";
+            const std::string_view name = Trimmed(sh.IRF_FILE_NAME[std::size_t(p)]);
+            out << " => Error found in reading IRF file:" << (name.empty() ? "" : " ") << name << where << '\n'
                 << "   " << Trimmed(job.run.RUN_ERROR_TEXT) << '\n';
             return WAIT_AND_STOP(st, 1);
         }

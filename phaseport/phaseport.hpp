@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/job_state.hpp"
 
@@ -40,6 +41,7 @@ struct Phaseport_State {
     std::string IRF_Kind_Text;                // 25 characters
     int IRF_Kind = 0;
     std::string Output_Name;                  // the control file written
+    std::vector<std::string> IRF_Where;       // per pattern: " (buffer, line N)" of its IRF_FILE: line
 
     bool ERR_Conv = false;
     std::string ERR_Conv_Mess;  // the whole message

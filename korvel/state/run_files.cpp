@@ -352,7 +352,8 @@ void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index, std::option
         case 13: {
             const std::string name = has_pattern ? std::string(Trimmed(shell.IRF_FILE_NAME[std::size_t(pattern)])) : "";
             if (!open.Try(name)) {
-                std::string text = "Error opening Instrumental Resolution File: " + name;
+                std::string text = "Error opening Instrumental Resolution File: " +
+                                   (name.empty() ? "no file is named for pattern #" + std::to_string(pattern) : name);
                 run.RUN_ERROR = true;
                 run.RUN_ERROR_TEXT = text;
             }

@@ -215,12 +215,21 @@ TEST_F(Phaseport_Test, ResolutionKindAndFile) {
     EXPECT_FLOAT_EQ(Param(*r->st, 1, 1), 0.00001f);
     Expect_Reads_Back(*r->st, "rutile.kvc");
 
-    // A kind without a file still reads the (blank) file, and fails; nothing is written.
+    // A kind without a file still reads the (blank) file, and fails, naming
+    // the pattern and the buffer's line that gave the kind; nothing is written.
     std::filesystem::remove("rutile.kvc");
-    r = Phaseport_Run({"rutile.cif", "4", "--no-wait"});
-    EXPECT_EQ(r->status, 1);
-    EXPECT_NE(r->console.str().find(" => Error found in reading IRF file: \n   "), std::string::npos) << r->console.str();
-    EXPECT_FALSE(Exists("rutile.kvc"));
+    Write_File("b.buf", "rutile.cif\nNPATT 1\n! no file, Res -1\nIRF_FILE: -1 0\nDAT_FILE: 10 0\n");
+    struct Case { std::vector<std::string> args; const char* says; };
+    for (const Case& c : {Case{{"rutile.cif", "4", "--no-wait"}, " => Error found in reading IRF file:\n"},
+                          Case{{"-file", "b.buf", "--no-wait"}, " => Error found in reading IRF file: (b.buf, line 4)\n"}}) {
+        r = Phaseport_Run(c.args);
+        EXPECT_EQ(r->status, 1) << c.args[0];
+        EXPECT_NE(r->console.str().find(std::string(c.says) +
+                                        "   Error opening Instrumental Resolution File: no file is named for pattern #1\n"),
+                  std::string::npos)
+            << r->console.str();
+        EXPECT_FALSE(Exists("rutile.kvc"));
+    }
 }
 
 TEST_F(Phaseport_Test, PhasesFromStructureFiles) {
