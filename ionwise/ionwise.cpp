@@ -15,6 +15,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 
 namespace Ionwise {
 
@@ -57,9 +58,7 @@ bool CIF_Number(std::string_view text, float& v) {
     std::string t(text.substr(0, text.find('(')));
     char* end = nullptr;
     const double d = std::strtod(t.c_str(), &end);
-    if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(d)) return false;
-    v = float(d);
-    return true;
+    return !t.empty() && end == t.c_str() + t.size() && LTCX_Narrow::Narrow(d, v);
 }
 
 // The line (from 1) that gives cell edge k: the LCF's "CELL" line or the

@@ -7,6 +7,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "strativ/strativ_job.hpp"
 
 namespace Strativ {
@@ -14,7 +15,8 @@ namespace Strativ {
 namespace {
 
 // The numbers of one line (the first at_most of them), separated by blanks
-// or commas; false at a word that is no number.
+// or commas; false at a word that is no number, or no number of single
+// precision (where they are kept).
 bool Numbers(const std::string& line, std::vector<double>& values, std::size_t at_most = std::string::npos) {
     values.clear();
     std::size_t i = 0;
@@ -26,7 +28,7 @@ bool Numbers(const std::string& line, std::vector<double>& values, std::size_t a
         const std::string word = line.substr(i, j - i);
         char* end = nullptr;
         const double v = std::strtod(word.c_str(), &end);
-        if (end != word.c_str() + word.size()) return false;
+        if (end != word.c_str() + word.size() || !LTCX_Narrow::Fits<float>(v)) return false;
         values.push_back(v);
         i = j;
     }
@@ -82,7 +84,8 @@ bool READ_BGR_PATTERNS(Strativ_Job& job) {
             if (!std::getline(list, line)) return fail(hkl, number + 1, "three header lines expected");
         while (std::getline(list, line)) {
             ++number;
-            if (!Numbers(line, values) || values.size() < 6)
+            if (!Numbers(line, values) || values.size() < 6 || !LTCX_Narrow::Fits<int>(values[0]) ||
+                !LTCX_Narrow::Fits<int>(values[1]) || !LTCX_Narrow::Fits<int>(values[2]))
                 return fail(hkl, number, "h, k, l, an integer, a number and the position expected");
             d.bgr_refl_hkl[P].push_back({int(values[0]), int(values[1]), int(values[2])});
             d.bgr_refl_pos[P].push_back(float(values[5]));

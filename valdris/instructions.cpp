@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "formats/element_tables.hpp"
+#include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "valdris/valdris_state.hpp"
 
 namespace Valdris {
@@ -57,9 +59,7 @@ bool Real_Word(const std::string& w, float& v) {
         if (c == 'd' || c == 'D') c = 'e';
     char* end = nullptr;
     const double d = std::strtod(t.c_str(), &end);
-    if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(d)) return false;
-    v = float(d);
-    return true;
+    return !t.empty() && end == t.c_str() + t.size() && LTCX_Narrow::Narrow(d, v);
 }
 
 bool Int_Word(const std::string& w, int& v) {
@@ -144,12 +144,18 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
     ins.BVPAR_Lines.clear();
     ins.BVELPAR_Lines.clear();
     ins.KVW_Lines.clear();
-    ins.Dmax_Line = ins.Map_Line = 0;
+    ins.Dmax_Line = ins.Map_Line = ins.Beyond_Line = 0;
     int line_no = 0;
     for (const std::string& raw : lines) {
         ++line_no;
         const std::string L = Left_Adjusted(raw);
         const std::string U = Upper(L);
+        // A value beyond single precision reads as no value (and the default
+        // would be taken): it is refused with its line instead.
+        for (const char* key : {"DMAX", "RESTDA", "TOL", "PERCOLATION", "MAP ", "BVEL "})
+            if (Starts(U, key) && ins.Beyond_Line == 0)
+                if (const std::string_view w = LTCX_Lines::Beyond_Single(U); !w.empty())
+                    ins.Beyond_Value = std::string(w), ins.Beyond_Line = line_no;
         if (Starts(U, "TITL")) {
             ins.Title = Trim_Right(U.size() > 5 ? U.substr(5) : std::string());
         } else if (Starts(U, "BVPAR")) {
@@ -213,6 +219,8 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
 std::string Instruction_Size_Fault(const Valdris_Instructions& ins, std::string_view file) {
     const auto at = [&](int line) { return " (file " + std::string(file) + ", line " + std::to_string(line) + ")"; };
     const auto limit = [](float v) { return std::to_string(int(v)) + " angstroms"; };
+    if (ins.Beyond_Line > 0)
+        return " => The value " + ins.Beyond_Value + " lies beyond single precision" + at(ins.Beyond_Line);
     if (!(ins.Dmax > 0.0f && ins.Dmax <= Max_Distance && ins.Dangl >= 0.0f && ins.Dangl <= Max_Distance))
         return " => The distances of DMAX must lie above 0 and up to " + limit(Max_Distance) + at(ins.Dmax_Line);
     if (!ins.Map_BVS && !ins.Map_BVEL) return {};

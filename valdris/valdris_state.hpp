@@ -47,6 +47,9 @@ struct Valdris_Instructions {
     float Map_Dmax = 0.0f;
     float Delta = 0.0f;
     int Dmax_Line = 0, Map_Line = 0;  // their lines among the file's, 0 when absent
+    // The first value beyond single precision of an instruction, and its line (0: none).
+    std::string Beyond_Value;
+    int Beyond_Line = 0;
 };
 
 // What one structure's run can hold: distances searched to Max_Distance,

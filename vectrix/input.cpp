@@ -8,7 +8,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
+#include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
 #include "vectrix/vectrix.hpp"
 
@@ -36,9 +38,7 @@ bool To_Float(const std::string& t, float& v) {
     if (t.empty()) return false;
     char* end = nullptr;
     double d = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || !std::isfinite(d)) return false;
-    v = float(d);
-    return true;
+    return end == t.c_str() + t.size() && LTCX_Narrow::Narrow(d, v);
 }
 
 bool To_Int(const std::string& t, int& v) {
@@ -111,6 +111,11 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
         auto blank = line.find(' ');
         std::string key = line.substr(0, std::min<std::size_t>(blank, 15));
         std::string rest = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        // A value beyond single precision is refused where an unreadable
+        // one would give way to a default.
+        if (key != "TITLE")
+            if (const std::string_view w = LTCX_Lines::Beyond_Single(rest); !w.empty())
+                return rd.Fail(" => A value beyond single precision: " + std::string(w), line_no, rest);
         if (key == "TITLE") {
             in_.title = rest;
         } else if (key == "SPGR") {

@@ -17,6 +17,7 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "math/interpolation.hpp"
+#include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "single_crystal/profile_agreement.hpp"
@@ -73,7 +74,7 @@ bool Beyond_The_Reals(std::string_view line) {
         double d = 0.0;
         const char* first = line.data() + p + (line[p] == '+' ? 1 : 0);
         auto [end, ec] = std::from_chars(first, line.data() + e, d);
-        if (ec == std::errc() && end == line.data() + e && !std::isfinite(float(d))) return true;
+        if (ec == std::errc() && end == line.data() + e && !LTCX_Narrow::Fits<float>(d)) return true;
         p = e;
     }
     return false;
@@ -332,7 +333,7 @@ void Read_Range(Pattern_Parts& f, Data_Lines& in, float r[3]) {
 int Range_Points(Job_State& job, const Data_Lines& in, float thmin, float step, float thmax, float add) {
     if (step == 0.0f || !std::isfinite(step)) Stop_At(job, in, " => The step of the data file is zero ");
     const float v = (thmax - thmin) / step + add;
-    if (!(v >= 1.0f) || v > float(std::numeric_limits<int>::max())) Stop_At(job, in, Data_Error);
+    if (!(v >= 1.0f) || !LTCX_Narrow::Fits<int>(v)) Stop_At(job, in, Data_Error);
     return int(v);
 }
 
@@ -472,8 +473,8 @@ int Read_Fixed_Fields(Data_Lines& in, std::span<float> values, int per_line, int
             const std::size_t start = std::size_t(f) * w;
             const std::string_view field = start < line.size() ? std::string_view(line).substr(start, w) : std::string_view{};
             double v = 0.0;
-            if (!LTCX_Format::Read_Real_Field(field, 0, v)) return 3;
-            values[k++] = float(v);
+            if (!LTCX_Format::Read_Real_Field(field, 0, v) || !LTCX_Narrow::Narrow(v, values[k])) return 3;
+            ++k;
         }
     }
     return 0;

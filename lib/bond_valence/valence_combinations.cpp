@@ -51,8 +51,12 @@ int Element_Penalty(const Ion_Element_Type& e, float v) {
     int p = 100;
     for (int u : Usual(e.Atomic_Number)) {
         if (u == 0) break;
-        if ((e.Ion_Kind > 0 && u > 0) || (e.Ion_Kind < 0 && u < 0))
-            p = std::min(p, int(std::fabs(v - float(u))));
+        if ((e.Ion_Kind > 0 && u > 0) || (e.Ion_Kind < 0 && u < 0)) {
+            // Compared as a real first: a valence made of a huge occupancy
+            // has no int.
+            const float d = std::fabs(v - float(u));
+            if (d < float(p)) p = int(d);
+        }
     }
     return p;
 }

@@ -13,6 +13,7 @@
 #include "magnetic/magnetic_k_structures.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "math/norms.hpp"
 #include "math/point_sets.hpp"
 #include "math/string_utilities.hpp"
@@ -56,9 +57,7 @@ bool To_Float(const std::string& t, float& v) {
     if (t.empty()) return false;
     char* end = nullptr;
     const double d = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || !std::isfinite(d)) return false;
-    v = float(d);
-    return true;
+    return end == t.c_str() + t.size() && LTCX_Narrow::Narrow(d, v);
 }
 
 bool To_Int(const std::string& t, int& v) {

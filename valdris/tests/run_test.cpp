@@ -123,7 +123,11 @@ TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
                           Case{"DMAX -1, 2.9", "The distances of DMAX"},
                           Case{"MAP 999999999 2 2 Li+1 4.0 0.1", "The map divisions must be 1 to 1000"},
                           Case{"BVEL 1000 1000 1000 Li+1 4.0 0.1", "1000000000 points, above the limit of 100000000"},
-                          Case{"MAP 40 40 40 Li+1 1e9 0.1", "The distance cutoff of the map"}}) {
+                          Case{"MAP 40 40 40 Li+1 1e9 0.1", "The distance cutoff of the map"},
+                          // Beyond single precision: refused, never a default or an infinity.
+                          Case{"DMAX 1e300, 2.9", "The value 1E300 lies beyond single precision"},
+                          Case{"TOL 1e39", "The value 1E39 lies beyond single precision"},
+                          Case{"MAP 40 40 40 Li+1 4.0 -1e300", "The value -1E300 lies beyond single precision"}}) {
         w.Write("mgo.lcf", mgo + c.line + "\n");
         const auto r = Run_Valdris_In({"mgo.lcf"});
         EXPECT_EQ(r.status, 1) << c.line;

@@ -108,6 +108,10 @@ TEST(Reader, ErrorsKeepTheOldResultsFile) {
         {Cell + "K_DIV 1 2\nD*_LIST 1\n0.1\n", " => Error reading number of divisions of k-vector ranges"},
         {Cell + "K_DIV 0 2 2\nD*_LIST 1\n0.1\n", "must be positive on a range"},
         {Cell + "CWTOL 1.5406\nD*_LIST 1\n1.5\n", "beyond the reach of the wavelength"},
+        // Values beyond single precision: refused, never a default tolerance or an infinity.
+        {Cell + "CWTOL 1.5406 1e300\nD*_LIST 1\n0.1\n",
+         " => A value beyond single precision: 1E300\n    (file @, line 2: \"1.5406 1E300\")"},
+        {Cell + "D*_LIST 2\n0.1\n1e39\n", "line 4: \"1e39\""},
         {"D*_LIST 1\n0.1\n", " => No unit cell parameters have been provided!"},
         {Cell, " => No list of satellite peak positions has been provided!"},
         {"CELL 50 50 50 90 90 90\nHARMONIC 2\nD*_LIST 1\n0.5\n", "exceed 50000"},
