@@ -140,7 +140,8 @@ namespace {
 bool Float_Word(const std::string& w, float& x) {
     char* end = nullptr;
     x = std::strtof(w.c_str(), &end);
-    return end != w.c_str() && *end == '\0';
+    // strtof gives infinity for a number beyond single precision.
+    return end != w.c_str() && *end == '\0' && std::isfinite(x);
 }
 bool Int_Word(const std::string& w, long& x) {
     char* end = nullptr;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
 #include "spectrel/spectrel.hpp"
 
@@ -128,15 +129,15 @@ bool get_value_esd(std::string_view text, float& value, float& esd) {
     }
     char* end = nullptr;
     value = std::strtof(v.c_str(), &end);
-    if (v.empty() || *end != '\0') return false;
+    // strtof gives infinity for a value beyond single precision: no value.
+    if (v.empty() || *end != '\0' || !std::isfinite(value)) return false;
     esd = 0;
     if (e.empty()) return true;
     const std::size_t dot = v.find('.');
     const int d = dot == std::string::npos ? 0 : int(v.size() - dot - 1);
     const double n = std::strtod(e.c_str(), &end);
     if (*end != '\0') return false;
-    esd = float(n * std::pow(10.0, -d));
-    return true;
+    return LTCX_Narrow::Narrow(n * std::pow(10.0, -d), esd);
 }
 
 bool decode_rgb_color(std::string_view text, long& colour) {

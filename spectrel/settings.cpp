@@ -13,6 +13,7 @@
 
 #include "math/files.hpp"
 #include "math/latin1.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/shell/shell.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/spectrel.hpp"
@@ -94,7 +95,7 @@ bool Settings_Reals(std::istream& in, std::string first, std::span<double> out, 
         while (got < out.size() && words >> w) {
             char* end = nullptr;
             const double v = std::strtod(w.c_str(), &end);
-            if (end == w.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+            if (end == w.c_str() || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
             out[got++] = v;
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 
 namespace Korvel {
 
@@ -24,7 +25,7 @@ std::optional<double> First_Real(std::string_view line) {
     const std::string word(line.substr(start, end == std::string_view::npos ? end : end - start));
     char* stop = nullptr;
     const double v = std::strtod(word.c_str(), &stop);
-    if (stop != word.c_str() + word.size() || !std::isfinite(v)) return std::nullopt;
+    if (stop != word.c_str() + word.size() || !LTCX_Narrow::Fits<float>(v)) return std::nullopt;
     return v;
 }
 

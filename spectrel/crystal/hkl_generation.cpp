@@ -11,6 +11,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "math/sorting.hpp"
 #include "spectrel/crystal/crystal.hpp"
 #include "spectrel/dialogs/dialog_parts.hpp"
@@ -47,7 +48,7 @@ bool First_Number(std::string_view text, double& value) {
         if (c == 'd' || c == 'D') c = 'e';
     char* end = nullptr;
     const double v = std::strtod(item.c_str(), &end);
-    if (end != item.c_str() + item.size() || !std::isfinite(v)) return false;
+    if (end != item.c_str() + item.size() || !LTCX_Narrow::Fits<float>(v)) return false;
     value = v;
     return true;
 }

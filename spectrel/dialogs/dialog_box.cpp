@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 
 namespace Spectrel {
@@ -188,7 +189,7 @@ bool Read_Dialog_Numbers(Session& s, Dialog_Table& d, const std::vector<int>& id
         const std::string t(i ? LTCX_Text::Stripped(i->text) : std::string_view());
         char* end = nullptr;
         v[n] = std::strtod(t.c_str(), &end);
-        const bool ok = !t.empty() && end && LTCX_Text::Stripped(end).empty() && std::isfinite(v[n]);
+        const bool ok = !t.empty() && end && LTCX_Text::Stripped(end).empty() && LTCX_Narrow::Fits<float>(v[n]);
         if (!ok) {
             s.st.io_status = 1;
             Box(s, "! \"" + t + "\" is not a number: " + std::string(i ? LTCX_Text::Stripped(i->label) : "") + " !",

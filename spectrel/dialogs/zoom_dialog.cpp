@@ -5,6 +5,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/dialogs/dialog_parts.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 
@@ -21,7 +22,7 @@ bool Parse(const std::string& text, double& v) {
     if (t.empty()) return false;
     char* end = nullptr;
     const double r = std::strtod(t.c_str(), &end);
-    if (!end || !LTCX_Text::Stripped(end).empty() || !std::isfinite(r)) return false;
+    if (!end || !LTCX_Text::Stripped(end).empty() || !LTCX_Narrow::Fits<float>(r)) return false;
     v = r;
     return true;
 }

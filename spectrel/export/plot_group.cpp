@@ -1,4 +1,5 @@
 // The plot-group and template files, read and written.
+#include "math/narrowing.hpp"
 #include "spectrel/export/plot_group.hpp"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ bool Real(const std::string& t, double& x) {
         if (c == 'd' || c == 'D') c = 'e';
     char* end = nullptr;
     const double v = std::strtod(u.c_str(), &end);
-    if (end != u.c_str() + u.size() || !std::isfinite(v)) return false;
+    if (end != u.c_str() + u.size() || !LTCX_Narrow::Fits<float>(v)) return false;
     x = v;
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/fitter/quenta_files.hpp"
 
 namespace Spectrel {
@@ -58,7 +59,7 @@ std::vector<double> Numbers(const std::string& line) {
         const std::string token = line.substr(i, e - i);
         char* end = nullptr;
         const double x = std::strtod(token.c_str(), &end);
-        if (end != token.c_str() + token.size() || !std::isfinite(x)) break;
+        if (end != token.c_str() + token.size() || !LTCX_Narrow::Fits<float>(x)) break;
         v.push_back(x);
         i = e;
     }

@@ -8,6 +8,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/calc/calc.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -37,7 +38,7 @@ bool Number(const std::string& t, double& v, bool esd = false) {
         if (const std::size_t p = w.find('('); p != std::string::npos && w.find(')') != std::string::npos) w.resize(p);
     char* end = nullptr;
     v = std::strtod(w.c_str(), &end);
-    return end != w.c_str() && *end == '\0' && std::isfinite(v);
+    return end != w.c_str() && *end == '\0' && LTCX_Narrow::Fits<float>(v);
 }
 
 // The lines of this call, with their places in the file, so that a line

@@ -8,6 +8,7 @@
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -56,7 +57,7 @@ bool Free_Values(std::string_view line, std::vector<double>& out) {
         word.assign(line.substr(i, j - i));
         char* end = nullptr;
         const double v = std::strtod(word.c_str(), &end);
-        if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+        if (end == word.c_str() || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
         out.push_back(v);
         i = j;
     }

@@ -7,6 +7,7 @@
 
 #include "math/fixed_text.hpp"
 #include "math/files.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -115,7 +116,7 @@ void read_reflections_file(Session& s) {
         const std::string first = t.substr(0, blank);
         char* end = nullptr;
         const double v = std::strtod(first.c_str(), &end);
-        if (end == first.c_str() || *end != '\0' || !std::isfinite(v)) {
+        if (end == first.c_str() || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) {
             Read_Error(s, file, "! The position is not a number (line " + std::to_string(number) + ") !");
             s.unit1.close();
             return;

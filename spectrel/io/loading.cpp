@@ -8,6 +8,7 @@
 
 #include "math/fixed_text.hpp"
 #include "math/files.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
 
@@ -150,7 +151,7 @@ void get_header_info(Session& s, std::string_view line) {
         for (;;) {
             char* end = nullptr;
             const double x = std::strtod(p, &end);
-            if (end == p || !std::isfinite(x)) break;
+            if (end == p || !LTCX_Narrow::Fits<float>(x)) break;
             v.push_back(x);
             p = end;
         }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -24,7 +25,7 @@ bool Numbers(std::string_view t, std::size_t need, std::vector<double>& v) {
         if (!*p) break;
         char* end = nullptr;
         const double x = std::strtod(p, &end);
-        if (end == p || (*end && *end != ' ' && *end != '\t') || !std::isfinite(x)) return false;
+        if (end == p || (*end && *end != ' ' && *end != '\t') || !LTCX_Narrow::Fits<float>(x)) return false;
         v.push_back(x);
         p = end;
     }

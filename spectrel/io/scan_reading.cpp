@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -48,7 +49,7 @@ bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t
             word.assign(line, i, j - i);
             char* end = nullptr;
             const double v = std::strtod(word.c_str(), &end);
-            if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+            if (end == word.c_str() || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
             out.push_back(v);
             i = j;
         }

@@ -10,6 +10,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -44,7 +45,7 @@ bool Field_Value(const std::string& field, double& v) {
     }
     char* end = nullptr;
     v = std::strtod(field.c_str(), &end);
-    return end != field.c_str() && Stripped(end).empty() && std::isfinite(v);
+    return end != field.c_str() && Stripped(end).empty() && LTCX_Narrow::Fits<float>(v);
 }
 
 struct Column_Pattern {

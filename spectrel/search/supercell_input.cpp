@@ -6,6 +6,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/search/search.hpp"
 
@@ -53,7 +54,7 @@ bool Read_Real(std::string_view text, float& v) {
     const std::string t = First_Value(text);
     char* end = nullptr;
     const double x = std::strtod(t.c_str(), &end);
-    if (t.empty() || *end != '\0' || !std::isfinite(x)) return false;
+    if (t.empty() || *end != '\0' || !LTCX_Narrow::Fits<float>(x)) return false;
     v = float(x);
     return true;
 }

@@ -1,5 +1,6 @@
 // The curve slots of sequential results, their finishing, and the two
 // dialogs of a .SEQ file: the background question and the choice of curves.
+#include "math/narrowing.hpp"
 #include "spectrel/seq/seq_curves.hpp"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ bool Column_Real(std::string_view line, int first, int last, double& value) {
     const std::string t(LTCX_Text::Stripped(line.substr(std::size_t(first - 1), std::size_t(last - first + 1))));
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
-    if (t.empty() || !end || *end != '\0' || !std::isfinite(v)) return false;
+    if (t.empty() || !end || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
     value = v;
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/seq/seq.hpp"
 #include "spectrel/seq/seq_curves.hpp"
 
@@ -54,7 +55,7 @@ bool Read_Values(std::istream& in, std::size_t n, std::deque<std::string>& v) {
 bool To_Real(const std::string& t, double& x) {
     char* end = nullptr;
     x = std::strtod(t.c_str(), &end);
-    return !t.empty() && end && *end == '\0' && std::isfinite(x);
+    return !t.empty() && end && *end == '\0' && LTCX_Narrow::Fits<float>(x);
 }
 bool To_Int(const std::string& t, long& x) {
     char* end = nullptr;

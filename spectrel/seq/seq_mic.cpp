@@ -5,6 +5,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/seq/seq_curves.hpp"
 
@@ -125,7 +126,8 @@ void read_kvseq_mic_file(Session& s) {
         char* end = nullptr;
         const std::string& v = w.size() >= 11 ? w[strain ? 10 : 9] : std::string();
         const double y = std::strtod(v.c_str(), &end);
-        if (v.empty() || *end != '\0') return Seq_Bad_Line(s, file, number, strain ? "no Max-strain" : "no App-size");
+        if (v.empty() || *end != '\0' || !LTCX_Narrow::Fits<float>(y))
+            return Seq_Bad_Line(s, file, number, strain ? "no Max-strain" : "no App-size");
         st.Y_Of(p)[std::size_t(k - 1)] = float(y);
         st.sigY[std::size_t(p - 1)][std::size_t(k - 1)] = 0.0f;
         st.X_Of(p)[std::size_t(k - 1)] = float(k);

@@ -1,6 +1,7 @@
 // The indexing programs' front ends. Every input file goes beside the data
 // file it comes from, is replaced only after a question, is written whole
 // or not at all, and a program starts only on Yes.
+#include "math/narrowing.hpp"
 #include "spectrel/shell/indexing.hpp"
 
 #include <cstdlib>
@@ -55,7 +56,7 @@ bool Read_Real(std::string_view text, float& value) {
     const std::string t = Strip(text);
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
-    if (t.empty() || !end || *end != '\0' || !std::isfinite(v)) return false;
+    if (t.empty() || !end || *end != '\0' || !LTCX_Narrow::Fits<float>(v)) return false;
     value = float(v);
     return true;
 }

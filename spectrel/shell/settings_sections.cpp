@@ -11,6 +11,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/shell/shell.hpp"
 
 namespace Spectrel {
@@ -60,7 +61,7 @@ bool Int_Of(const std::string& w, int& v) {
 bool Real_Of(const std::string& w, double& v) {
     char* end = nullptr;
     const double x = std::strtod(w.c_str(), &end);
-    if (w.empty() || *end != '\0' || !std::isfinite(x)) return false;
+    if (w.empty() || *end != '\0' || !LTCX_Narrow::Fits<float>(x)) return false;
     v = x;
     return true;
 }

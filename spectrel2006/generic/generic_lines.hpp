@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "math/files.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006::Generic_Lines {
@@ -51,7 +52,7 @@ inline bool Real_Of(const std::string& w, double& v) {
     if (w.empty()) return false;
     char* end = nullptr;
     v = std::strtod(w.c_str(), &end);
-    return end == w.c_str() + w.size() && std::isfinite(v);
+    return end == w.c_str() + w.size() && LTCX_Narrow::Fits<float>(v);
 }
 
 // The leading numbers of a text.
