@@ -8,7 +8,9 @@
 #
 # Any report stops the program it is in, so a test with a report fails:
 # undefined behaviour (-fno-sanitize-recover), a memory error, or a leak at
-# the end (exit code of the leak checker). Leaks inside the system's font
+# the end (exit code of the leak checker). Undefined behaviour includes a
+# real converted to an integer beyond its range (float-cast-overflow, which
+# -fsanitize=undefined leaves out). Leaks inside the system's font
 # libraries, which the Qt backend loads, are suppressed
 # (tools/lsan_suppressions.txt); nothing of ours is.
 #
@@ -23,7 +25,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${1:-4}
 regex=${2:-}
 build=$root/build-asan
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
     -DKORVEL_BUILD_BENCHMARKS=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
     -DCMAKE_CXX_FLAGS="-g1 -fno-omit-frame-pointer $sanitize" \

@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", box.c_str());
         status = 1;
     }
-    const std::string profile = fs::absolute(st->profile_file).string();
+    // A run that failed before naming its profile has none.
+    const std::string profile = st->profile_file.empty() ? std::string() : fs::absolute(st->profile_file).string();
     std::printf("report: %s.powder\nprofile: %s\n", st->job_code.c_str(), profile.c_str());
-    if (!fs::exists(profile)) status = 1;
+    if (profile.empty() || !fs::exists(profile)) status = 1;
     return status;
 }
