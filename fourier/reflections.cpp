@@ -8,6 +8,7 @@
 #include "crystal/reflections.hpp"
 #include "fourier/fourier_job.hpp"
 #include "fourier/text_input.hpp"
+#include "math/data_lines.hpp"
 #include "math/degrees.hpp"
 #include "symmetry/orbits.hpp"
 
@@ -69,8 +70,10 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         if (counted > 5 && line.find("Phase") != std::string::npos) break;
         const auto n = Get_Numbers(s);
         // A line that starts as numbers but holds a word that is none is a
-        // damaged reflection, not a title.
-        if (!n.all && n.n > 0) return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
+        // damaged reflection, not a title; so is one with a number beyond
+        // single precision, even as its first word.
+        if ((!n.all && n.n > 0) || !LTCX_Lines::Beyond_Single(s).empty())
+            return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
         if (n.n < 5) {
             // Among the reflections a short line is a damaged one, not a
             // title: passing over it would drop a reflection unseen.
