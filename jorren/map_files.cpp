@@ -140,8 +140,7 @@ namespace {
 bool Float_Word(const std::string& w, float& x) {
     char* end = nullptr;
     x = std::strtof(w.c_str(), &end);
-    // strtof gives infinity for a number beyond single precision.
-    return end != w.c_str() && *end == '\0' && std::isfinite(x);
+    return end != w.c_str() && *end == '\0';
 }
 bool Int_Word(const std::string& w, long& x) {
     char* end = nullptr;

@@ -264,11 +264,10 @@ void Read_Msymm(std::string_view info, Mat3<int>& rot, float& phase, bool check)
     if (last_comma != std::string_view::npos) {
         const std::string tail(LTCX_Text::Stripped(info.substr(last_comma + 1, len)));
         char* end = nullptr;
-        errno = 0;
         const float value = std::strtof(tail.c_str(), &end);
         if (!tail.empty() && end == tail.c_str() + tail.size()) {
             // A phase beyond single precision reads as infinity: no phase.
-            if (!std::isfinite(value) || (errno == ERANGE && value != 0.0f)) return Illegal_Entry(info);
+            if (!std::isfinite(value)) return Illegal_Entry(info);
             phase = value;
         }
         body = std::string(info.substr(0, last_comma));

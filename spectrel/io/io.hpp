@@ -148,7 +148,8 @@ struct Unit_Lines {
 };
 Unit_Lines Rest_Of_Unit(Session& s);
 // The numbers of a line, blanks, tabs or commas between them; false on a
-// word that is not a finite number.
+// word that is not a finite number of single precision, where the program
+// keeps it.
 bool Free_Values(std::string_view line, std::vector<double>& out);
 // Unit 1 opened on `file` for reading; a missing file or a folder is
 // refused with the error box (read_ok cleared).
@@ -156,7 +157,8 @@ bool Open_Unit1(Session& s, const std::string& file);
 // The first number of a line in free format.
 bool First_Value(std::string_view line, double& v);
 // A real in fixed columns: blanks ignored, a blank field zero, the last
-// `decimals` digits decimals when there is no point.
+// `decimals` digits decimals when there is no point; false beyond single
+// precision.
 bool Fixed_Field(std::string_view line, std::size_t at, std::size_t width, int decimals, double& v);
 inline bool Fixed_Field(std::string_view line, std::size_t at, std::size_t width, double& v) {
     return Fixed_Field(line, at, width, 0, v);

@@ -73,7 +73,7 @@ bool First_Value(std::string_view line, double& v) {
 
 bool Fixed_Field(std::string_view line, std::size_t at, std::size_t width, int decimals, double& v) {
     const std::string_view f = at < line.size() ? line.substr(at, width) : std::string_view();
-    return LTCX_Format::Read_Real_Field(f, decimals, v) && std::isfinite(v);
+    return LTCX_Format::Read_Real_Field(f, decimals, v) && LTCX_Narrow::Fits<float>(v);
 }
 
 std::string Left_Adjusted(std::string_view t) {

@@ -68,6 +68,9 @@ TEST(LabFiles, CpiGridChecksAndErrors) {
     EXPECT_TRUE(Box_Holds(f, "The file ends before its 3 counts ! (line 11)"));
     EXPECT_FALSE(Load(f, f.Write("g.cpi", Cpi(10, 11, 0.5, 0) + "5\nx7\n6\n"), 12));
     EXPECT_TRUE(Box_Holds(f, "Error reading a count (line 10)"));
+    // A count beyond single precision, where the pattern keeps it, is no count.
+    EXPECT_FALSE(Load(f, f.Write("h.cpi", Cpi(10, 11, 0.5, 0) + "5\n1e39\n6\n"), 12));
+    EXPECT_TRUE(Box_Holds(f, "Error reading a count (line 10)"));
     EXPECT_EQ(f.s.st.nb_patterns, 1);
 }
 

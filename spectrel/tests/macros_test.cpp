@@ -27,6 +27,8 @@ TEST(Macros, ValueEsdColoursAndFileNames) {
     }
     float v = 0, s = 0;
     EXPECT_FALSE(get_value_esd("(3)", v, s));
+    // A value or an esd beyond single precision is no number.
+    for (const char* text : {"1e39", "-1e300(2)", "1.5(1e300)", "nan"}) EXPECT_FALSE(get_value_esd(text, v, s)) << text;
 
     long c = 7;
     EXPECT_TRUE(decode_rgb_color("RGB(  0,128,255)", c));

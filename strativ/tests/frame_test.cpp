@@ -502,6 +502,10 @@ TEST(BackgroundPatterns, IntensitiesOnTheObservedPointsAndReflectionLists) {
     } cases[] = {
         {"1 2 3\n1 2\n", "", "short.bgr, line 2: only 2 of the 4 intensities"},
         {"1 2 3\n1 x 3 4\n", "", "short.bgr, line 2: a value is no number"},
+        // Beyond single precision, or not finite: no intensity; an index beyond an int: no reflection.
+        {"1 2 3\n1 1e39 3 4\n", "", "short.bgr, line 2: a value is no number"},
+        {"1 2 3\n1 2 nan 4\n", "", "short.bgr, line 2: a value is no number"},
+        {"1 2 3\n1 2 3 4\n", "h\nk\nl\n3e9 0 0 6 1.0 20.0\n", "short.hkl, line 4: h, k, l"},
         {"1 2\n1 2 3 4\n", "", "short.bgr, line 1: three numbers expected"},
         {"1 2 3\n1 2 3 4\n", "h\nk\nl\n1 0 0 6 1.0\n", "short.hkl, line 4: h, k, l"},
         {"1 2 3\n1 2 3 4\n", "h\n", "short.hkl, line 2: three header lines expected"},

@@ -85,6 +85,16 @@ TEST(Damaged_Data, ConstantStepHeadingMustGiveTwoPoints) {
         EXPECT_NE(stop.find("gives 1 point(s): at least two are needed"), std::string::npos) << stop;
         EXPECT_NE(j.Messages().find(" => Data file p.dat, line 1\n"), std::string::npos) << j.Messages();
     }
+    // A heading whose points reach 2^31 (in single precision 2147483647 + 1.5
+    // is 2^31 itself) is refused, never converted to an int it overflows.
+    for (const char* heading : {"0.0 1.0 2147483647\n", "0.0 1.0E-30 1.0\n"}) {
+        SCOPED_TRACE(heading);
+        Data_Job j;
+        Write_File("p.dat", std::string(heading) + "150 160\n");
+        j.Data_File(1, "p.dat", 0);
+        EXPECT_NE(j.Read().find("Error on Intensity file"), std::string::npos);
+        EXPECT_NE(j.Messages().find(" => Data file p.dat, line 1\n"), std::string::npos) << j.Messages();
+    }
     // Two points are a pattern.
     Data_Job j;
     Write_File("p.dat", "10.0 0.05 10.05\n150 160\n");

@@ -213,6 +213,9 @@ TEST(MagneticLcf, RefusedBlocks) {
         {Block("kvect 0 0 0\nchi 1 1 1 0 0 0\n"), " A chi line needs a matom line before it", 3},
         {Block("kvect 0 0 0\nmagdom u,v,w,0 0.5\n"), " Magnetic domain without \":\"", 3},
         {Block("kvect 0 0 0\nmatom A Fe 0 0 x 0 1\n"), " Error reading magnetic atom #   1", 3},
+        // Beyond single precision, where the values are kept: no number.
+        {Block("kvect 0 0 0\nmatom A Fe 0 0 1e39 0 1\n"), " Error reading magnetic atom #   1", 3},
+        {Block("kvect 0 1e300 0\n"), " Error reading propagation vectors", 2},
         {Block("kvect 0 0 0\nsymm x,q,z\n"), " Error reading symmetry: ", 0},
     };
     for (const auto& c : cases) {

@@ -137,6 +137,12 @@ TEST(ReadMsymm, ReadsMomentRotationAndPhase) {
     EXPECT_EQ(Mess(), " Invalid character... x in Sym. Op.");
     Read_Msymm("u,u,w,1", rot, phase, true);
     EXPECT_EQ(Mess(), " The above operator is wrong u,u,w,1");
+    // A phase beyond single precision (strtof's infinity) or no number at all is no phase.
+    for (const char* text : {"msym -u,-v,w,1e300", "msym -u,-v,w,-1e39", "msym -u,-v,w,nan", "msym -u,-v,w,inf"}) {
+        Read_Msymm(text, rot, phase);
+        EXPECT_TRUE(ERR_Symm) << text;
+        EXPECT_EQ(Mess(), std::string(" The provided symbol is illegal: ") + text);
+    }
 }
 
 TEST(SymTransCode, WritesAndReadsBack) {
