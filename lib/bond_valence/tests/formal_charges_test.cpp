@@ -288,6 +288,17 @@ TEST(SetIonwise, MixedValenceIronAveragesEquivalentSolutions) {
     EXPECT_NEAR(fe3o4.atoms.Atom[1].Charge, 8.0 / 3.0, 1e-5);
 }
 
+TEST(SetIonwise, AValenceBeyondAnyIntHasTheLargestPenalty) {
+    // Fe(1e-30)O: iron would carry 2e30, no usual state is near it (and
+    // no int holds the distance).
+    Structure feo = Rock_Salt("Fe", "O", 4.30f, 1.0e-30f);
+    const std::string out = Ionwise(feo);
+    ASSERT_TRUE(Has(out, "             6 solutions found\n")) << out;
+    std::size_t penalties = 0;
+    for (std::size_t p = out.find("      100\n"); p != std::string::npos; p = out.find("      100\n", p + 1)) ++penalties;
+    EXPECT_EQ(penalties, 6u) << out;
+}
+
 TEST(SetIonwise, TrivialStructuresGetZeroCharges) {
     Structure cu = Cubic("F m -3 m", 3.615f, {{"Cu1", "Cu", {0, 0, 0}}});
     std::string out = Ionwise(cu);
