@@ -104,6 +104,14 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
     if (!ok) return error = "Sorry, not found the reflection file " + path, false;
     r.Reserve(std::max<std::size_t>(100, lines.size() + 1));
     auto keep_largest = [&](float i) { r.largest = std::max(r.largest, i); };
+    // A line that cannot be read ends the reflections; when a later line
+    // reads again it was a damaged one, and ending there would drop the
+    // rest of the file unseen.
+    const auto damaged = [&](std::size_t at, const auto& reads) {
+        if (std::none_of(lines.begin() + std::ptrdiff_t(at) + 1, lines.end(), reads)) return false;
+        error = "Unreadable reflection in the file " + Trim(path) + " (line " + std::to_string(at + 1) + ")";
+        return true;
+    };
     if (st.powder) {
         if (lines.empty()) return error = "The reflection file " + path + " is empty", false;
         st.title = LTCX_Text::Fixed_Text(lines[0], 80);
@@ -114,15 +122,19 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
             return error = "Error reading the number of reflections in file " + Trim(path) + " (line 2)", false;
         n = int(d);
         if (n < 5) return error = "The number of reflections read " + LTCX_Format::Fmt_I(n, 2) + " is too low!", false;
+        const auto reads = [](const std::string& l, std::vector<double>& v) {
+            return Leading_Reals(l, 8, v) && Whole_Indices(l);
+        };
         std::vector<double> v;
         for (int i = 1; i <= n && std::size_t(i + 1) < lines.size(); ++i) {
-            // One of the reflections the count announced: a line that does
-            // not read is a damaged one, not the end of the list.
-            const std::string& row = lines[std::size_t(i + 1)];
-            if (!Leading_Reals(row, 8, v) || !Whole_Indices(row))
-                return error = "Unreadable reflection in the file " + Trim(path) + " (line " + std::to_string(i + 2) +
-                               ")",
-                       false;
+            if (!reads(lines[std::size_t(i + 1)], v)) {
+                if (damaged(std::size_t(i + 1), [&](const std::string& t) {
+                        std::vector<double> values;
+                        return reads(t, values);
+                    }))
+                    return false;
+                break;
+            }
             const float I = float(v[4]);
             keep_largest(I);
             if (v[6] > st.max_angle + st.fwhm_factor * v[7]) break;
@@ -130,14 +142,6 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
         }
         return true;
     }
-    // A line that cannot be read ends the reflections; when a later line
-    // reads again it was a damaged one, and ending there would drop the
-    // rest of the file unseen.
-    const auto damaged = [&](std::size_t at, const auto& reads) {
-        if (std::none_of(lines.begin() + std::ptrdiff_t(at) + 1, lines.end(), reads)) return false;
-        error = "Unreadable reflection in the file " + Trim(path) + " (line " + std::to_string(at + 1) + ")";
-        return true;
-    };
     if (st.format_code == 0) {
         const auto reads = [](const std::string& l, std::array<int, 3>& h, float& I, float& s) {
             return Fixed_Integer(l, 0, 4, h[0]) && Fixed_Integer(l, 4, 4, h[1]) && Fixed_Integer(l, 8, 4, h[2]) &&

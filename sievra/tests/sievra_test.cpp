@@ -163,6 +163,17 @@ TEST_F(Sievra_Test, ReadersOfTheFourLayouts) {
     ASSERT_TRUE(Read_Reflection_File("p.hkl", st, r, error));
     EXPECT_EQ(r.count, 5);
     EXPECT_FLOAT_EQ(r.largest, 999.0f);  // the cut reflection still counts
+    // A damaged line (a word, a value beyond single precision) followed by
+    // more reflections is refused at its line; a trailer ends the list.
+    for (const char* bad : {"1 1 1 8 2O 1 20 0.1\n", "1 1 1 8 1e39 1 20 0.1\n", "1e10 1 1 8 20 1 20 0.1\n"}) {
+        Write("p.hkl", std::string("Pattern x\n  6\n1 0 0 6 100 1 10 0.1\n1 1 0 12 50 1 15 0.1\n") + bad +
+                           "2 0 0 6 30 1 25 0.1\n2 1 0 24 10 1 29 0.1\n2 1 1 24 999 1 40 0.1\n");
+        EXPECT_FALSE(Read_Reflection_File("p.hkl", st, r, error)) << bad;
+        EXPECT_EQ(error, "Unreadable reflection in the file p.hkl (line 5)") << bad;
+    }
+    Write("p.hkl", "Pattern x\n  6\n1 0 0 6 100 1 10 0.1\n1 1 0 12 50 1 15 0.1\nend of the list\n");
+    ASSERT_TRUE(Read_Reflection_File("p.hkl", st, r, error)) << error;
+    EXPECT_EQ(r.count, 2);
     Write("q.hkl", "Pattern x\n  4\n");
     EXPECT_FALSE(Read_Reflection_File("q.hkl", st, r, error));
     EXPECT_EQ(error, "The number of reflections read  4 is too low!");
