@@ -25,13 +25,13 @@ CASES = [
                           "(huge_rmax.lcf, line 2)"),
     ("huge_iterations", "calc", "GLOBAL_ITERATIONS must lie within 1 and 1000: 1.0E30 (huge_iterations.lcf, line 3)"),
     ("huge_cycles", None, "The value after maxcyc must lie within 0 and 100000 (huge_cycles.lcf, line 17)"),
-    # Operator 655 of a group of 4 (the code "_2.655" was meant).
     ("single_qmax", "calc", "The value 1E300 of QMAX lies beyond single precision (single_qmax.lcf, line 8)"),
     ("huge_tol", None, "The value after tol lies beyond single precision: 1e300 (huge_tol.lcf, line 18)"),
     ("huge_boxp", None, "The value after boxp lies beyond single precision: 1e39 (huge_boxp.lcf, line 17)"),
     ("repeated_pattern", None,
      "Error opening the file: no PDFGETFILE line in pattern 1 (repeated_pattern.lcf, line 1)"),
     ("no_datafile", None, "Error opening the file: no PDFGETFILE line in pattern 1 (no_datafile.lcf, line 1)"),
+    # Operator 655 of a group of 4 (the code "_2.655" was meant).
     ("bad_code", None, "The symmetry code _2_655 of a restraint names none of the 4 operators of phase 1 "
                        "(bad_code.rest, line 9)"),
 ]
