@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
 #include "spectrel/spectrel.hpp"
 
@@ -63,13 +64,13 @@ bool Read_Real(const std::string& t, double& v) {
     const char* b = t.data();
     if (!t.empty() && *b == '+') ++b;
     const auto [end, ec] = std::from_chars(b, t.data() + t.size(), v);
-    return ec == std::errc() && end == t.data() + t.size() && !t.empty() && std::isfinite(v);
+    // The patterns are kept in single precision: a factor or shift beyond
+    // it would fill them with infinities.
+    return ec == std::errc() && end == t.data() + t.size() && !t.empty() && LTCX_Narrow::Fits<float>(v);
 }
 bool Read_Real(const std::string& t, float& v) {
     double d = 0;
-    if (!Read_Real(t, d)) return false;
-    v = float(d);
-    return true;
+    return Read_Real(t, d) && LTCX_Narrow::Narrow(d, v);
 }
 
 // The X extrema of a pattern.

@@ -6,6 +6,7 @@
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 
 namespace LTCX_Diffraction_Patterns {
 
@@ -37,12 +38,9 @@ struct Columns {
     void Real(std::size_t width, int decimals, float& v) {
         const std::string_view f = Take(width);
         double d = 0;
-        if (Plain_Fixed(f, decimals, d)) {
-            v = float(d);
-            return;
-        }
-        if (!LTCX_Format::Read_Real_Field(f, decimals, d)) ok = false;
-        v = float(d);
+        if (!Plain_Fixed(f, decimals, d) && !LTCX_Format::Read_Real_Field(f, decimals, d)) ok = false;
+        // A field beyond single precision is no value of the profile.
+        if (!LTCX_Narrow::Narrow(d, v)) ok = false, v = 0.0f;
     }
     // The common field, [sign]digits[.digits] between blanks with at most 15
     // digits: exact mantissa over an exact power of ten. Anything else

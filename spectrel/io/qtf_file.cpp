@@ -7,6 +7,7 @@
 
 #include "math/fixed_text.hpp"
 #include "math/fixed_format.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -35,8 +36,9 @@ bool Fields(std::string_view line, std::initializer_list<std::pair<int, int>> la
         const std::string_view f = at < line.size() ? line.substr(at, std::size_t(width)) : std::string_view();
         at += std::size_t(width);
         double v = 0;
-        if (!LTCX_Format::Read_Real_Field(f, decimals, v)) return false;
-        out.push_back(float(v));
+        float x = 0;
+        if (!LTCX_Format::Read_Real_Field(f, decimals, v) || !LTCX_Narrow::Narrow(v, x)) return false;
+        out.push_back(x);
     }
     return true;
 }

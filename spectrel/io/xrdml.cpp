@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -46,7 +47,7 @@ bool Number(std::string_view t, double& v) {
     t = Left(Trimmed(t));
     if (t.empty()) return false;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size() && LTCX_Narrow::Fits<float>(v);
 }
 
 // The text between `open` (its end; or the first ">" when `after_gt`) and

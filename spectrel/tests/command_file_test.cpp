@@ -158,6 +158,7 @@ TEST(Command_File, ErrorsNameTheirCause) {
         {"bad substract coefficient", "SUBSTRACT @/a.dat @/b.dat 1 x\n", " ! Error reading 'SUBSTRACT' argument in ",
          false},
         {"unreadable factor", "FILE @/a.dat 1\nMULTIPLY_X abc\n", "! Unreadable factor in MULTIPLY_X", true},
+        {"factor beyond single precision", "FILE @/a.dat 1\nMULTIPLY_Y 1e300\n", "! Unreadable factor in MULTIPLY_Y", true},
     };
     for (const Error_Case& c : cases) {
         Fixture f("cmderr");
@@ -182,6 +183,10 @@ TEST(Command_File, ErrorsNameTheirCause) {
         if (std::string(c.name) == "unreadable factor") {
             EXPECT_NE(boxes[0].find("e.cmd, line 2"), std::string::npos) << boxes[0];
             EXPECT_FLOAT_EQ(f.s.st.X_Of(1)[0], 10);  // unchanged
+        }
+        if (std::string(c.name) == "factor beyond single precision") {
+            EXPECT_NE(boxes[0].find("e.cmd, line 2"), std::string::npos) << boxes[0];
+            for (const float y : f.s.st.Y_Of(1)) EXPECT_TRUE(std::isfinite(y));  // never multiplied
         }
     }
     Fixture f("cmdnone");

@@ -139,6 +139,13 @@ TEST(Fitter_Files, QtfFileKeepsPeaksBeyondItsPoints) {
     EXPECT_EQ(f.s.st.fitted_peaks.size(), 3u);
     // Cut inside the extra peaks: an error, not a shorter list.
     EXPECT_FALSE(read(f.Write("cut_PF.QTF", old + l[10] + "\n")));
+    // A count beyond single precision: refused at its line, not read as infinity.
+    std::string big;
+    for (std::size_t k = 0; k < l.size(); ++k) big += (k == 7 ? l[k].substr(0, 10) + "   1.0E+39" + l[k].substr(20) : l[k]) + "\n";
+    EXPECT_FALSE(read(f.Write("big_PF.QTF", big)));
+    bool named = false;
+    for (const std::string& b : f.Boxes()) named = named || b.find("Error reading the profile points (line 8)") != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 TEST(Fitter_Files, RefinedInputFilesHoldTheJobAndItsFlags) {

@@ -209,6 +209,9 @@ TEST(LabFiles, XrdmlCountsOrCpsAndHeaderDefaults) {
     EXPECT_TRUE(Box_Holds(f, "! Erroneous format ! (line 11)"));
     EXPECT_FALSE(Load(f, f.Write("h.xrdml", "<xrdMeasurements>\n</xrdMeasurements>\n"), 13));
     EXPECT_TRUE(Box_Holds(f, "\"<kAlpha1\" string has not been found (line 3)"));
+    // An end beyond single precision, where the abscissae are kept.
+    EXPECT_FALSE(Load(f, f.Write("k.xrdml", Xrdml({Scan(10, 1e300, 1, one)})), 13));
+    EXPECT_TRUE(Box_Holds(f, "Unreadable <endPosition> ! (line 9)"));
     EXPECT_EQ(f.s.st.nb_patterns, 3);
 
     // Multi: one slot a scan; with two slots the third scan is refused.

@@ -3,6 +3,7 @@
 // files written here column by column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -94,6 +95,18 @@ TEST(Prf_File, RefusalsNameTheFileAndLeaveNoSlot) {
     EXPECT_FALSE(Load(f, f.Write("h.prf", ticks.Text())));
     EXPECT_EQ(f.s.st.nb_patterns, 0);
     EXPECT_FALSE(Load(f, (f.dir / "none.prf").string()));
+    // A count beyond single precision is refused at its line, not loaded as
+    // infinity.
+    std::string big = Prf_Text{}.Text();
+    const std::size_t at = big.find("  101.00");
+    ASSERT_NE(at, std::string::npos);
+    big.replace(at, 8, " 1.0E+39");
+    const std::string line = "big.prf, line " + std::to_string(std::count(big.begin(), big.begin() + long(at), '\n') + 1);
+    EXPECT_FALSE(Load(f, f.Write("big.prf", big)));
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
+    named = false;
+    for (const std::string& b : f.Boxes()) named = named || b.find(line) != std::string::npos;
+    EXPECT_TRUE(named) << line;
 }
 
 TEST(Prf_File, OlderLayoutWithPackedCodes) {
