@@ -9,6 +9,7 @@
 #include "formats/structure_files_common.hpp"
 #include "formats/structure_frame.hpp"
 #include "math/keyword_lines.hpp"
+#include "math/narrowing.hpp"
 #include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
@@ -613,7 +614,7 @@ void Read_CIF_Temperature(Lines lines, int& start, int end, float& temperature, 
 void Read_CIF_Z(Lines lines, int& start, int end, int& z) {
     z = 0;
     float value = 0.0f, sigma;
-    if (Range_Value(lines, start, end, {"_cell_formula_units_z"}, value, sigma)) z = int(value);
+    if (Range_Value(lines, start, end, {"_cell_formula_units_z"}, value, sigma) && !LTCX_Narrow::Narrow(value, z)) z = 0;
 }
 
 void Locate_CIF_Blocks(std::string_view filename, int& n_phases, std::vector<std::string>& block_names,

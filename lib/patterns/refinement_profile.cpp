@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
@@ -128,7 +129,7 @@ struct Prf_Reader {
                 if (!*p) break;
                 char* end = nullptr;
                 const long v = std::strtol(p, &end, 10);
-                if (end == p || (*end && *end != ' ' && *end != '\t' && *end != ',')) return Fail(what);
+                if (end == p || (*end && *end != ' ' && *end != '\t' && *end != ',') || !std::in_range<int>(v)) return Fail(what);
                 out.push_back(int(v));
                 p = end;
             }

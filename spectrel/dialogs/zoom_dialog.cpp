@@ -50,7 +50,7 @@ bool Read_Axis(Session& s, Dialog_Table& d, int base, char axis, double threshol
     };
     auto major = [&](const std::string& message) {
         double v = 0;
-        if (!Parse(field(2), v)) return fail(message);
+        if (!Parse(field(2), v) || !LTCX_Narrow::Fits<int>(v)) return fail(message);
         a.major = int(v) == 0 ? 5 : int(v);
         a.auto_major = false;
         return true;
@@ -65,7 +65,7 @@ bool Read_Axis(Session& s, Dialog_Table& d, int base, char axis, double threshol
         a.major = 0;
     } else {
         double v = 0;
-        if (!Parse(field(2), v))
+        if (!Parse(field(2), v) || !LTCX_Narrow::Fits<int>(v))
             return fail(axis == 'X' ? " ! Erroneous value for the number of X intervals"
                                     : " ! Erroneous value for the number of Y intervals !");
         a.major = int(v);

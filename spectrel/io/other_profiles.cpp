@@ -10,6 +10,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
 
 namespace Spectrel {
@@ -136,7 +137,7 @@ void lecture_fichier_jana2000_2006_prf(Session& s) {
         int idx[6] = {};
         double v = 0, phase = 0, pos[2] = {}, shift[2] = {};
         bool ok = true;
-        for (int k = 0; k < d && ok; ++k) ok = Fixed_Field(L[i], std::size_t(4 * k), 4, v), idx[k] = int(v);
+        for (int k = 0; k < d && ok; ++k) ok = Fixed_Field(L[i], std::size_t(4 * k), 4, v) && LTCX_Narrow::Narrow(v, idx[k]);
         ok = ok && Fixed_Field(L[i], at + 5, 4, phase);
         const std::size_t group = two_waves ? (long_form ? 45 : 35) : 20;
         for (int w = 0; w < (two_waves ? 2 : 1) && ok; ++w)

@@ -70,6 +70,13 @@ TEST(OtherProfiles, JanaReflectionsPointsAndExcludedRegions) {
     bool seen = false;
     for (const std::string& b : f.Boxes()) seen |= b.find("Error reading first line of Jana      file ! (line 1)") != std::string::npos;
     EXPECT_TRUE(seen);
+    // An index beyond any int: refused at its line, never a wrapped index.
+    std::string big = Jana(false);
+    big.replace(big.find('\n') + 1, 4, "9E30");
+    EXPECT_FALSE(Load(f, f.Write("d.prf", big), 102));
+    seen = false;
+    for (const std::string& b : f.Boxes()) seen |= b.find("Error reading h, k, l indices! (line 2)") != std::string::npos;
+    EXPECT_TRUE(seen);
 }
 
 TEST(OtherProfiles, RietanBlocks) {

@@ -488,6 +488,12 @@ TEST(Plot_Dialogs, ZoomChecksEveryFieldBeforeStoringAny) {
     new_dialog_box_zoom(f.s);
     EXPECT_TRUE(Shown(f, " ! Warning: First and last X graduations are identical !"));
     EXPECT_EQ(std::tuple(st.Xmin, pv.nb_x_minor, redraws), std::tuple(5.0, 2, 1));
+    // A number of intervals beyond any int: its message, nothing stored.
+    f.kit.box_answers.push_back(LTCX_UI::Answer::Ok);
+    f.kit.form_steps.push_back(Press(3656, 38, {{0, 3, "10"}, {0, 9, "1e20"}, {0, 10, "0"}}));
+    new_dialog_box_zoom(f.s);
+    EXPECT_TRUE(Shown(f, " ! Erroneous value for the number of X intervals"));
+    EXPECT_EQ(std::tuple(st.Xmin, pv.nb_x_grad, redraws), std::tuple(5.0, 5, 1));
     // Cancel reads nothing and drops the kept zoom.
     f.kit.form_steps.push_back(Press(3656, 39, {{0, 3, "77"}}));
     new_dialog_box_zoom(f.s);

@@ -107,6 +107,14 @@ TEST(Prf_File, RefusalsNameTheFileAndLeaveNoSlot) {
     named = false;
     for (const std::string& b : f.Boxes()) named = named || b.find(line) != std::string::npos;
     EXPECT_TRUE(named) << line;
+    // A count beyond any int (2^32 more than the reflections the file
+    // holds) is refused, never wrapped to the count it ends with.
+    Prf_Text p;
+    std::string wrap = p.Text();
+    const std::size_t counts = wrap.find('\n', wrap.find('\n') + 1) + 1;
+    wrap.replace(counts, 5, " " + std::to_string((1LL << 32) + long(p.heights.size())));
+    EXPECT_FALSE(Load(f, f.Write("wrap.prf", wrap)));
+    EXPECT_EQ(f.s.st.nb_patterns, 0);
 }
 
 TEST(Prf_File, OlderLayoutWithPackedCodes) {

@@ -659,6 +659,12 @@ TEST(CifItemReaders, ValuesAndDefaults) {
     start = 1;
     Read_CIF_Z(f.line, start, n, z);
     EXPECT_EQ(z, 4);
+    // A Z beyond any int is no Z, as a word is not (never a wrapped count).
+    for (const char* text : {"_cell_formula_units_z 1e30\n", "_cell_formula_units_z -3e9\n", "_cell_formula_units_z four\n"}) {
+        start = 1;
+        Read_CIF_Z(Split(text), start, 1, z);
+        EXPECT_EQ(z, 0) << text;
+    }
     start = 1;
     Read_CIF_Pressure(empty, start, 2, value, sigma);
     EXPECT_FLOAT_EQ(value, 0.0f);
