@@ -24,14 +24,18 @@ def main():
         return 1
     with tempfile.TemporaryDirectory() as folder:
         for f in files:
-            png = os.path.join(folder, os.path.basename(f) + ".png")
-            run = unattended.run([gracebat, "-hdevice", "PNG", "-printfile", png, f], capture_output=True, text=True,
-                                 time_limit=120, cwd=folder)
+            # gracebat keeps file names in fixed buffers and aborts on a path
+            # of a few hundred characters: it is given a copy by its own name.
+            name = os.path.basename(f)
+            shutil.copyfile(f, os.path.join(folder, name))
+            png = name + ".png"
+            run = unattended.run([gracebat, "-hdevice", "PNG", "-printfile", png, name], capture_output=True,
+                                 text=True, time_limit=120, cwd=folder)
             said = (run.stdout + run.stderr).strip()
-            if run.returncode != 0 or "rror" in said or not os.path.exists(png):
+            if run.returncode != 0 or "rror" in said or not os.path.exists(os.path.join(folder, png)):
                 print(f, "failed:", run.returncode, said)
                 return 1
-            with open(png, "rb") as p:
+            with open(os.path.join(folder, png), "rb") as p:
                 if p.read(8) != b"\x89PNG\r\n\x1a\n":
                     print(f, "did not give a PNG")
                     return 1
