@@ -80,6 +80,13 @@ def write_inputs(small):
     return k
 
 
+def sanitized(program):
+    """True for a build with AddressSanitizer, whose shadow memory reserves
+    terabytes of address space at start: there only the resident peak tells."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def limited():
     resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
 
@@ -114,7 +121,7 @@ with tempfile.TemporaryDirectory() as tmp:
     n_atoms = write_inputs(small)
     if n_atoms != 56 * REPEAT[0] * REPEAT[1] * REPEAT[2]:
         fail("the supercell has %d atoms" % n_atoms)
-    run = unattended.run([VALDRIS, "super", "--no-wait"], capture_output=True, text=True, preexec_fn=limited)
+    run = unattended.run([VALDRIS, "super", "--no-wait"], capture_output=True, text=True, preexec_fn=None if sanitized(VALDRIS) else limited)
     peak_kb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     if run.returncode != 0:
         fail("Valdris on the supercell ended with %d: %s" % (run.returncode, run.stdout[-400:] + run.stderr[-400:]))
