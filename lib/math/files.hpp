@@ -44,6 +44,11 @@ Disk_Calls& System_Disk();
 // Both '/' and '\' separate directories.
 std::filesystem::path To_Path(std::string_view name);
 
+// The file as a message names it: its whole path from the root (the name
+// as given when the current folder cannot be found), so that a user sees
+// which file of which folder was missing or damaged.
+std::string Whole_Path(std::string_view name);
+
 // A file named inside a job file (its data, reflection or restraint file):
 // a relative name is taken from the job file's folder, so that a job runs
 // the same from any folder. An absolute or blank name, or a job file of the

@@ -433,7 +433,9 @@ TEST(Run, MissingFileAndEmptyAnswer) {
     Work_Folder w("missing");
     Thermova_Job job;
     EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "nothing"}, &job), 1);
-    EXPECT_NE(w.console.str().find(" File: nothing.cif (or .lcf) does'nt exist!"), std::string::npos);
+    EXPECT_NE(w.console.str().find(" File: " + (fs::current_path() / "nothing").string() + ".cif (or .lcf) does'nt exist!"),
+              std::string::npos)
+        << w.console.str();
     w.input.str("\n");
     Thermova_Job asked;
     // An empty answer: nothing was optimised, which the exit code says too.
@@ -455,16 +457,39 @@ TEST(Run, AnEngineThatRefusesItsVectorEndsWithAnError) {
     EXPECT_EQ(w.console.str().find("Normal End"), std::string::npos);
 }
 
-TEST(Run, MissingObservationFileSwitchesTheDiffractionTermsOff) {
-    Work_Folder w("nohkl");
-    w.Write("abc.lcf", std::string(Two_Atoms) + "opti fobs-fcal 1 dis-restr 1\nHKL-OBS none.hkl\n"
-                           "dfix 1.5 0.01 C1 C2\n" + Annealing);
-    Thermova_Job job;
-    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0);
-    EXPECT_NE(w.console.str().find(" => No hkl-file (or wrong name!) has been provided! "), std::string::npos);
-    EXPECT_EQ(job.Icost[C_Fobs], 0);
-    EXPECT_EQ(job.Icost[C_Dis], 1);
-    EXPECT_FLOAT_EQ(job.Wcost[C_Dis], 0.5f);  // not renormalised
+// Without an HKL-OBS line the diffraction terms are switched off; a file
+// that a line names and that is not there ends the run, naming it whole,
+// before any annealing (the run would compare with nothing).
+TEST(Run, NoObservationLineSwitchesTheDiffractionTermsOffAndAMissingNamedFileIsRefused) {
+    {
+        Work_Folder w("nohkl");
+        w.Write("abc.lcf", std::string(Two_Atoms) + "opti fobs-fcal 1 dis-restr 1\ndfix 1.5 0.01 C1 C2\n" + Annealing);
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0);
+        EXPECT_NE(w.console.str().find(" => No hkl-file (or wrong name!) has been provided! "), std::string::npos);
+        EXPECT_EQ(job.Icost[C_Fobs], 0);
+        EXPECT_EQ(job.Icost[C_Dis], 1);
+        EXPECT_FLOAT_EQ(job.Wcost[C_Dis], 0.5f);  // not renormalised
+    }
+    struct Case {
+        std::string lines, keyword, file;
+    };
+    for (const Case& c : {Case{"opti fobs-fcal 1 dis-restr 1\nHKL-OBS none.hkl\n", "HKL-OBS", "none.hkl"},
+                          Case{"opti fofc-powder 1\nHKL-OBS sub/none.hkl\n", "HKL-OBS", "sub/none.hkl"},
+                          Case{"opti powder_profile 1\nHKL-OBS x.hkl\nPROFILE-OBS none.spr\n", "PROFILE-OBS",
+                               "none.spr"}}) {
+        Work_Folder w("nohkl");
+        w.Write("abc.lcf", std::string(Two_Atoms) + c.lines + "dfix 1.5 0.01 C1 C2\n" + Annealing);
+        w.Write("x.hkl", " 1 0 0 10.0 0.1 1\n");
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << c.file;
+        const std::string whole = (fs::current_path() / c.file).string();
+        EXPECT_NE(w.console.str().find(" => The file named on the " + c.keyword + " line does not exist: " + whole),
+                  std::string::npos)
+            << w.console.str();
+        EXPECT_FALSE(fs::exists("abc_sol.lcf")) << c.file;
+        EXPECT_EQ(w.console.str().find("Normal End"), std::string::npos) << c.file;
+    }
 }
 
 // A damaged observation file ends the run within a second of CPU time, not after an anneal, in error, with
