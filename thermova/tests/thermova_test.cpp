@@ -205,7 +205,7 @@ TEST(Observations, BadWavelengthLineAndMissingFileAreErrors) {
     Prepare(other, Two_Atoms);
     Read_Gobs_File(other, "none.hkl", true, other.Obs_Groups, other.Hkl);
     EXPECT_TRUE(other.ERR_Obs);
-    EXPECT_EQ(other.ERR_Obs_Mess, "  Error opening the file: none.hkl");
+    EXPECT_EQ(other.ERR_Obs_Mess, "  Error opening the file: " + (fs::current_path() / "none.hkl").string());
 }
 
 TEST(Observations, GroupsCloseAtAPositiveValueAndShareEquivalentReflections) {
