@@ -84,6 +84,12 @@ public:
     void Finish() {
         if (!failure_.empty()) Report(failure_);
     }
+    // A failure of the reader itself (counts or values that a block should
+    // have given): `text` with the place of the first block that failed,
+    // or at least the file.
+    bool Fail(std::string_view text) const {
+        return Report(std::string(text) + (failure_.empty() ? " (" + file_ + ")" : ": " + failure_));
+    }
     const std::string& File() const { return file_; }
     // Whether a rows x columns table of values can come from this file: at
     // most ten values stand on a line, so a damaged header asks for no more.
@@ -96,7 +102,7 @@ private:
     static int Last(int t, int j) { return Block_Pos(t, j, 2); }
     void Note(bool ok, int t, int j) {
         if (ok || !failure_.empty()) return;
-        const int at = First(t, j);
+        const int at = Instrm_Data.Block_Bad_Line > 0 ? Instrm_Data.Block_Bad_Line : First(t, j);
         failure_ = std::string(LTCX_Text::Trimmed(ERR_InstrmData_Mess)) + " (" + file_ +
                    (at > 0 ? ", line " + std::to_string(at) : std::string(", block missing")) + ")";
     }
