@@ -90,12 +90,12 @@ void Treat(Ionwise_State& st) {
         Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.File_Lines);
         for (const std::string& w : Warn_Files_Mess) out << w << '\n';
         if (ERR_Files) {
-            out << Trimmed(ERR_Files_Mess) << '\n';
+            out << Trimmed(ERR_Files_Mess) << "\n\n => PROGRAM IONWISE finished in error!\n";
             Fail(st);
         }
         Set_Reported_Oxidation_Numbers(st.File_Lines, st.Atoms);
     } else {
-        out << " File: " << st.Name << ".lcf (or .cif) doesn't exist!\n";
+        out << " File: " << LTCX_Files::Whole_Path(st.Name) << ".lcf (or .cif) doesn't exist!\n";
         Fail(st);
     }
     ++st.Treated;

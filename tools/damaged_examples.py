@@ -58,6 +58,7 @@ WHOLE_NUMBER = re.compile(r"^[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?(?:\(\d+
 COMMENT = r"^\s*[!#]"
 NOT_FINITE = re.compile(r"(?i)(?<![\w.])[-+]?(?:nan|inf|infinity)(?![\w])")
 ASTERISKS = re.compile(r"\*\*")
+SANITIZER = re.compile(r"runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer")
 LINE_NUMBER = re.compile(r"(?i)\bline\b\s*(?:no\.?|number|#)?\s*:?\s*(\d+)")
 
 
@@ -95,7 +96,10 @@ class Example:
 
 
 DATA = os.path.join(ex.ROOT, "data")
-KV2K_TEXT = {"kvc": [r"^COMM"], "dat": [r"^(Sample|Radiation|Columns):"]}
+# The free texts of the control files (the title, the phase names) and of
+# the patterns' heads.
+KV2K_TEXT = {"kvc": [r"^COMM", r"^MnF2 (nuclear|magnetic)", r"^Forsterite", r"^Nickel", r"^Corundum"],
+             "dat": [r"^(Sample|Radiation|Columns):"]}
 
 
 def kv2k_text(job_files):
@@ -106,6 +110,8 @@ def kv2k_text(job_files):
 
 
 NUMORS = ["123401", "123402", "123403", "123404"]
+# The text lines of the numors' A blocks (run, instrument and date, title).
+NUMOR_TEXT = {"123401": [r"^run line", r"^VR2 ", r"^MgAl2O4"]}
 EXAMPLES = {
     "fourier": Example([Job(["{fourier}", "rutile"], ["rutile.inp", "rutile.fou"],
                            text={"rutile.inp": [r"^TITLE"]})], folder="fourier"),
@@ -136,9 +142,10 @@ EXAMPLES = {
                              text={"spinel.red": [r"^TITLE"]})], folder="quillane"),
     # The four numors have one layout: the first is damaged, each removed.
     "numfetch": Example([Job(["{numfetch}", "-ins", "vr2", "-dir", ".", "-num", "123401", "123404", "-add", "-nor",
-                              "100000", "-cod", "spinel", "--no-wait"], NUMORS[:1], named=NUMORS, argv_fields=True),
+                              "100000", "-cod", "spinel", "--no-wait"], NUMORS[:1], named=NUMORS, argv_fields=True,
+                             text=NUMOR_TEXT),
                          Job(["{numfetch}", "-ins", "vr2", "-dir", ".", "-num", "123401", "123404", "-inf",
-                              "--no-wait"], NUMORS[:1], named=[])], folder="numfetch"),
+                              "--no-wait"], NUMORS[:1], named=[], text=NUMOR_TEXT)], folder="numfetch"),
     "magsgi": Example([Job(["{magsgi}", "--no-wait"], ["answers.txt"], named=[], stdin="answers.txt",
                            env={"KORVEL": None})], folder="magsgi"),
     "glyptor": Example([Job(["{example_kit_session}", "glyptor", "session.txt"], ["session.txt"], named=[],
@@ -152,7 +159,7 @@ EXAMPLES = {
     "kv2k_magnetic": Example([Job(["{kv2k}", "mnf2"], ["mnf2.kvc", "mnf2.dat"],
                                   text=kv2k_text(["mnf2.kvc", "mnf2.dat"]))], folder="kv2k_magnetic"),
     "kv2k_single_crystal": Example([Job(["{kv2k}", "forsterite"], ["forsterite.kvc", "forsterite.int"],
-                                        text={"forsterite.kvc": [r"^COMM"], "forsterite.int": [r"^Forsterite"]})],
+                                        text={"forsterite.kvc": KV2K_TEXT["kvc"], "forsterite.int": [r"^Forsterite"]})],
                                    folder="kv2k_single_crystal"),
     "kv2k_tof": Example([Job(["{kv2k}", "nickel"], ["nickel.kvc", "nickel.dat"],
                              text=kv2k_text(["nickel.kvc", "nickel.dat"]))], folder="kv2k_tof"),
@@ -384,6 +391,9 @@ class Sweep:
         """None when the case ends in one of the two ways, else the fault."""
         if code is None:
             return "no end: " + screen.splitlines()[0]
+        report = SANITIZER.search(screen)
+        if report:
+            return "sanitizer report: " + screen[report.start():].splitlines()[0][:200]
         if code < 0:
             return "killed by signal %d" % -code
         if case.kind == "remove":

@@ -162,8 +162,11 @@ void Read_Powder_Numor_VR2(std::string_view file, Powder_Numor& num) {
         }
     }
     if (layout == 1) {
-        if (num.N_Angles < 0 || !f.Table_Fits(num.N_Pixels, 1) || !f.Table_Fits(num.N_Angles + 4LL, 1))
-            return void(f.Fail("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
+        // The counts of cells and angles are values 24 and 5 of I#1.
+        if (!f.Table_Fits(num.N_Pixels, 1))
+            return void(f.Fail_At_Value("Problem reading Counts in Numor:" + Six_Digits(num.Numor), Block_I, 1, 24));
+        if (num.N_Angles < 0 || !f.Table_Fits(num.N_Angles + 4LL, 1))
+            return void(f.Fail_At_Value("Problem reading Counts in Numor:" + Six_Digits(num.Numor), Block_I, 1, 5));
         num.Counts.Allocate(num.N_Pixels, 1);
         num.Per_Frame_Values.Allocate(num.N_Angles + 4, 1);
         num.Monitor = num.Time = 0;
@@ -179,7 +182,8 @@ void Read_Powder_Numor_VR2(std::string_view file, Powder_Numor& num) {
         num.Time = pf(1, 1);
         num.Monitor = pf(2, 1);
         if (Instrm_Data.Numor_Header_Only) return f.Finish();
-        if (f.I(2) != num.N_Pixels) return void(f.Fail("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
+        if (f.I(2) != num.N_Pixels)
+            return void(f.Fail_At_Value("Problem reading Counts in Numor:" + Six_Digits(num.Numor), Block_I, 1, 24));
         for (int j = 1; j <= num.N_Pixels; ++j) num.Counts(j, 1) = float(f.Iv(j));
     } else if (layout == 2) {
         num.Counts.Release();

@@ -17,7 +17,8 @@ import time
 PAIRWELL, DATA = os.path.abspath(sys.argv[1]), sys.argv[2]
 # File, mode, what the message must hold.
 CASES = [
-    ("long_cell", "calc", "reaches 2.80196e+09 lattice translations; at most 1e+07 can be searched (long_cell.lcf, line 8)"),
+    # Beyond any crystal: refused by the structure reader before the search.
+    ("long_cell", "calc", "the cell length c must lie between 0.1 and 10000 angstroms (long_cell.lcf, line 8)"),
     ("huge_qmax", "calc", "QMAX must lie within 0 and 1000 1/Angstrom: 1.0E30 (huge_qmax.lcf, line 3)"),
     ("tiny_step", "calc", "PDF_RANGE must lie within 0 and 1000 Angstroms in at most 200000 points: 0.5 1.0E-9 8.0 "
                           "(tiny_step.lcf, line 2)"),

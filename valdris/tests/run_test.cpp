@@ -284,7 +284,9 @@ TEST(ValdrisRun, ExitStatusAndWait) {
     {
         const auto r = Run_Valdris_In({"missing"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.console.find(" File: missing.lcf (or .cif) does'nt exist!"), std::string::npos);
+        EXPECT_NE(r.console.find(" File: " + (fs::current_path() / "missing").string() + ".lcf (or .cif) does'nt exist!"),
+                  std::string::npos)
+            << r.console;
         EXPECT_EQ(r.console.find("press <cr>"), std::string::npos);  // no DUMMY, no wait
     }
     {
