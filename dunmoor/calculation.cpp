@@ -81,8 +81,8 @@ std::string Condition_Fault(const Powder_Conditions& c, std::string_view keyword
         for (float v : {c.U, c.V, c.W, c.X})
             if (!Writes_As(v, 15, 5, false)) return "A value of UVWX lies beyond its field (f15.5)";
     if (keyword == "PATTERN") {
-        if (!(c.thmin >= 0.0f && c.thmin <= c.thmax && c.thmax <= 180.0f) || !(c.step > 0.0f))
-            return "The pattern must lie in 0 to 180 degrees with a step above 0";
+        if (!(c.thmin >= 0.0f && c.thmin <= c.thmax && c.thmax <= 180.0f) || !(c.step > 0.0f && c.step <= 180.0f))
+            return "The pattern must lie in 0 to 180 degrees with a step above 0 and at most 180";
         if (double(c.thmax - c.thmin) / double(c.step) + 1.0 > Max_Profile_Points)
             return "The pattern would have more than " + std::to_string(int(Max_Profile_Points)) + " points";
     }

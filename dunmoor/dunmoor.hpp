@@ -51,8 +51,8 @@ inline constexpr double Max_Reflections = 1.0e6;
 // with ("LAMBDA", "UVWX", "PATTERN", "BACKGD", "SIZE_LG"), empty when they
 // can: each must keep its value in the field the input file writes it in
 // (the wavelength and the sizes above 0 there), the 2theta range lie in 0
-// to 180 degrees with a step above 0 and hold at most Max_Profile_Points
-// points.
+// to 180 degrees with a step above 0 (and not above 180) and hold at most
+// Max_Profile_Points points.
 std::string Condition_Fault(const Powder_Conditions& cond, std::string_view keyword);
 // The same for every keyword, then the reflections the wavelength, the
 // range and a cell of `volume` (A^3) would give (at most Max_Reflections).

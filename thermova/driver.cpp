@@ -162,7 +162,7 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
     const std::string lcf = job.Job_Code + ".lcf";
     std::error_code ec;
     if (!std::filesystem::exists(lcf, ec))
-        Fatal(" File: " + LTCX_Files::Whole_Path(job.Job_Code) + ".cif (or .lcf) does'nt exist!");
+        Fatal(" File: " + LTCX_Files::Whole_Path(lcf) + " does'nt exist!");
     LTCX_Structure_Files::Init_Err_Files();
     LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, job.Cell, job.SpG, job.Atm, "LCF", 1, nullptr,
                                                    &job.Lcf_Lines);

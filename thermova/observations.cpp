@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "crystal/reflections.hpp"
+#include "formats/vesta_writer.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -151,6 +152,19 @@ void Set_Program_Keywords(Thermova_Job& job) {
     if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "KVW_CMD")) {
         job.Kvw_Given = true;
         job.Kvw_Cmd = std::string(LTCX_Text::Trimmed(From_Column(Without_Comment(*l), 9)));
+        // The bond rules go to the viewers as written: one whose distances
+        // do not read is refused here, at its line, not in a file of NaN.
+        for (const std::string& piece : Scene_Commands(job.Kvw_Cmd)) {
+            const std::string u = U_Case(piece);
+            const std::size_t at = u.find("CONN");
+            if (at == std::string::npos) continue;
+            if (const std::string why = LTCX_Structure_Files::Bond_Rule_Fault(piece.substr(at + 4)); !why.empty()) {
+                const int line = int(l - job.Lcf_Lines.line.data()) + 1;
+                *MC::Console().out << " => The KVW_CMD line cannot be used: " << why << " ("
+                                   << LTCX_Files::Whole_Path(job.Job_Code + ".lcf") << ", line " << line << ")\n";
+                MC::Finish_Program(1);
+            }
+        }
     }
     if (First_Keyword_Line(job.Lcf_Lines, "LOCAL_OPT")) job.Local_Opt = true;
 }

@@ -206,6 +206,7 @@ class Case:
     def __init__(self, job, kind, file=None, line=None, start=None, end=None, value=None, arg=None):
         self.job, self.kind, self.file, self.line = job, kind, file, line
         self.start, self.end, self.value, self.arg = start, end, value, arg
+        self.echo = None
 
     def describe(self, original):
         if self.kind == "remove":
@@ -288,15 +289,28 @@ def skeleton(line):
     return re.sub(r"\s+", " ", re.sub(r"\d", "0", line)).strip()
 
 
-def unsound_lines(texts, baseline):
+def unsound_lines(texts, baseline, echo=None):
     """The lines with a NaN, an infinity or a field of asterisks that are
-    not lines of the undamaged run's kind."""
+    not lines of the undamaged run's kind, nor an echo of the damaged input
+    (`echo`: its damaged word with what stands around it, as a refusal or a
+    listing of the input quotes it)."""
     bad = []
     for name, text in texts:
         for line in text.splitlines():
-            if (NOT_FINITE.search(line) or ASTERISKS.search(line)) and skeleton(line) not in baseline:
+            if (NOT_FINITE.search(line) or ASTERISKS.search(line)) and skeleton(line) not in baseline \
+                    and not (echo and echo in line):
                 bad.append("%s: %s" % (name, line.strip()[:160]))
     return bad
+
+
+def echo_of(line, start, end):
+    """The damaged word of an input line with its neighbours up to the
+    blanks around it (",0,nan,0" of "b,c,a;0,nan,0"): what an echo of the
+    input holds and no computed value does."""
+    a = line.rfind(" ", 0, start) + 1
+    b = line.find(" ", end)
+    word = line[a:b if b >= 0 else len(line)]
+    return word if len(word) > end - start else None
 
 
 def names_place(texts, file, line):
@@ -405,7 +419,7 @@ class Sweep:
             path = os.path.join(os.path.abspath(case.folder), case.file)
             return None if mentions(texts, path) else "refused without naming %s" % path
         if code == 0:
-            bad = unsound_lines(texts, self.baseline)
+            bad = unsound_lines(texts, self.baseline, case.echo)
             return "exit 0 with what is not finite: " + "; ".join(bad[:3]) if bad else None
         if case.kind == "argv":
             option = next((a for a in reversed(case.job.argv[:case.arg]) if a.startswith("-")), "")
@@ -433,6 +447,7 @@ class Sweep:
             line = t[case.line - 1]
             original = line[case.start:case.end]
             t[case.line - 1] = line[:case.start] + case.value + line[case.end:]
+            case.echo = echo_of(t[case.line - 1], case.start, case.start + len(case.value))
             texts[case.file] = "\n".join(t).encode()
         elif case.kind == "argv":
             original = argv[case.arg]

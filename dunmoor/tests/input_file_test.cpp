@@ -123,6 +123,7 @@ TEST(InputFile, KeywordRules) {
              Bad{"Pattern 10 0 150", "The pattern must lie in 0 to 180 degrees with a step above 0"},
              Bad{"Pattern 150 0.02 10", "The pattern must lie in 0 to 180 degrees"},
              Bad{"Pattern 10 0.02 9e18", "The pattern must lie in 0 to 180 degrees"},
+             Bad{"Pattern 10 9e18 150", "The pattern must lie in 0 to 180 degrees with a step above 0 and at most 180"},
              Bad{"Backgd nan", "The values of the BACKGD line cannot be read"},
              Bad{"Backgd 9e18", "The background lies beyond its field"},
              Bad{"Size_LG 0 0", "The Lorentzian and Gaussian sizes must lie above 0"},

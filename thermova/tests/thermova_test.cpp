@@ -433,7 +433,7 @@ TEST(Run, MissingFileAndEmptyAnswer) {
     Work_Folder w("missing");
     Thermova_Job job;
     EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "nothing"}, &job), 1);
-    EXPECT_NE(w.console.str().find(" File: " + (fs::current_path() / "nothing").string() + ".cif (or .lcf) does'nt exist!"),
+    EXPECT_NE(w.console.str().find(" File: " + (fs::current_path() / "nothing.lcf").string() + " does'nt exist!"),
               std::string::npos)
         << w.console.str();
     w.input.str("\n");
@@ -899,6 +899,24 @@ TEST(Keywords, BvsRestrKvwCmdAndLocalOpt) {
         EXPECT_FLOAT_EQ(job.Bv_Conf_List.Atom[0].Free[4], 0.0f);
         EXPECT_FALSE(job.Kvw_Given);
         EXPECT_TRUE(job.Local_Opt);
+    }
+}
+
+// The viewer commands' bond rules go into the scene and VESTA files as
+// written: distances that do not read are refused at the KVW_CMD line.
+TEST(Keywords, ABondRuleWhoseDistancesDoNotReadIsRefusedAtItsLine) {
+    for (const char* rule : {"CONN TI O 0 nan", "CONN TI O 0 inf;POLY TI", "BOX 0 1 0 1 0 1;CONN TI O 2.3",
+                             "CONN TI O 3 2.3", "CONN TI O 0 1e39"}) {
+        Work_Folder w("kvwcmd");
+        w.Write("abc.lcf", std::string(Two_Atoms) + "dfix 1.5 0.01 C1 C2\nKVW_CMD " + rule + "\n" + Annealing);
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << rule;
+        const std::string place = (fs::current_path() / "abc.lcf").string() + ", line ";
+        const std::size_t at = w.console.str().find(" => The KVW_CMD line cannot be used: ");
+        ASSERT_NE(at, std::string::npos) << rule << w.console.str();
+        EXPECT_NE(w.console.str().find(place, at), std::string::npos) << w.console.str().substr(at);
+        EXPECT_FALSE(fs::exists("abc.kvw")) << rule;
+        EXPECT_FALSE(fs::exists("abc_sol.lcf")) << rule;
     }
 }
 
