@@ -309,7 +309,7 @@ def echo_of(line, start, end):
     input holds and no computed value does."""
     a = line.rfind(" ", 0, start) + 1
     b = line.find(" ", end)
-    word = line[a:b if b >= 0 else len(line)]
+    word = line[a:b if b >= 0 else len(line)].strip("'\"")
     return word if len(word) > end - start else None
 
 

@@ -326,14 +326,15 @@ TEST_F(Magport_Test, MissingFileIsNotFoundAtItsLineOfTheList) {
     auto r = Magport_Run({"list.buf"});
     EXPECT_EQ(r->status, 1);
     const std::string& out = r->console.str();
-    EXPECT_NE(out.find(" => The file nothere.mcif was not found (list.buf, line 2)\n"), std::string::npos)
+    const std::string here = std::filesystem::current_path().string() + "/";
+    EXPECT_NE(out.find(" => The file " + here + "nothere.mcif was not found (list.buf, line 2)\n"), std::string::npos)
         << out;
-    EXPECT_NE(out.find(" => The file .mcif was not found (list.buf, line 3)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" => The file " + here + ".mcif was not found (list.buf, line 3)\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("contains nothing"), std::string::npos) << out;
     EXPECT_TRUE(Exists("primitive.kvc"));
     r = Magport_Run({"nothere"});
     EXPECT_EQ(r->status, 1);
-    EXPECT_NE(r->console.str().find(" => The file nothere.mcif was not found\n"), std::string::npos)
+    EXPECT_NE(r->console.str().find(" => The file " + here + "nothere.mcif was not found\n"), std::string::npos)
         << r->console.str();
 }
 
