@@ -10,8 +10,9 @@ one of two ways:
 
   refused   a nonzero exit with a message that names the damaged file and
             its line (a typed answer: the damaged text; a command-line value:
-            its option; a window's field: a message box), or the removed file
-            by its whole path;
+            its option; a window's field: a message box; 1e-45, which any
+            field may hold, the file alone, as what it makes of the whole
+            is no fault of its line), or the removed file by its whole path;
   sound     exit 0 and no NaN, infinity or field of asterisks in anything it
             wrote (screen and files) that the undamaged run did not write
             as well.
@@ -52,6 +53,7 @@ import unattended  # noqa: E402
 # The values a number is replaced by; None stands for the word made of the
 # number itself (an 'x' in its middle: 2.4x93).
 VALUES = ("1e39", "-1e39", "nan", "inf", "1e-45", "9e18", "2147483648", None)
+TINY = "1e-45"
 
 NUMBER = re.compile(r"(?<![\w.])[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?(?![\w.])")
 WHOLE_NUMBER = re.compile(r"^[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?(?:\(\d+\))?$")
@@ -76,10 +78,12 @@ class Job:
     window session (a refusal there is a message box), whether the numbers
     of argv are damaged too, changes made to every copy before the damage
     (`prepare`: file -> [(old, new)], to make a long run short), added
-    variables of the environment (None takes one out)."""
+    variables of the environment (None takes one out), the lines where
+    asterisks are a mark the program writes by design (`marks`)."""
 
     def __init__(self, argv, inputs, named=None, optional=(), stdin=None, sessions=(), text=None,
-                 argv_fields=False, prepare=None, env=None):
+                 argv_fields=False, prepare=None, env=None, marks=()):
+        self.marks = [re.compile(m) for m in marks]
         self.argv, self.inputs = argv, list(inputs)
         self.named = list(self.inputs if named is None else named)
         self.optional, self.stdin, self.sessions = set(optional), stdin, set(sessions)
@@ -113,8 +117,9 @@ NUMORS = ["123401", "123402", "123403", "123404"]
 # The text lines of the numors' A blocks (run, instrument and date, title).
 NUMOR_TEXT = {"123401": [r"^run line", r"^VR2 ", r"^MgAl2O4"]}
 EXAMPLES = {
+    # A peak on no atom is listed with the species "**".
     "fourier": Example([Job(["{fourier}", "rutile"], ["rutile.inp", "rutile.fou"],
-                           text={"rutile.inp": [r"^TITLE"]})], folder="fourier"),
+                           text={"rutile.inp": [r"^TITLE"]}, marks=[r"^\s*Pk_\d+\s+\*\*\s"])], folder="fourier"),
     "valdris": Example([Job(["{valdris}", "spinel"], ["spinel.lcf"], text={"spinel.lcf": [r"^TITLE"]})],
                        folder="valdris"),
     "ionwise": Example([Job(["{ionwise}", "LiFePO4.cif", "--no-wait"], ["LiFePO4.cif"])], folder="ionwise"),
@@ -289,7 +294,7 @@ def skeleton(line):
     return re.sub(r"\s+", " ", re.sub(r"\d", "0", line)).strip()
 
 
-def unsound_lines(texts, baseline, echo=None):
+def unsound_lines(texts, baseline, echo=None, marks=()):
     """The lines with a NaN, an infinity or a field of asterisks that are
     not lines of the undamaged run's kind, nor an echo of the damaged input
     (`echo`: its damaged word with what stands around it, as a refusal or a
@@ -297,8 +302,8 @@ def unsound_lines(texts, baseline, echo=None):
     bad = []
     for name, text in texts:
         for line in text.splitlines():
-            if (NOT_FINITE.search(line) or ASTERISKS.search(line)) and skeleton(line) not in baseline \
-                    and not (echo and echo in line):
+            if (NOT_FINITE.search(line) or (ASTERISKS.search(line) and not any(m.search(line) for m in marks))) \
+                    and skeleton(line) not in baseline and not (echo and echo in line):
                 bad.append("%s: %s" % (name, line.strip()[:160]))
     return bad
 
@@ -330,6 +335,12 @@ def names_place(texts, file, line):
                     return True, other
                 other.update(numbers)
     return False, other
+
+
+def mentions_file(texts, file):
+    base = os.path.basename(file)
+    return any(re.search(r"(?<![\w.])" + re.escape(base) + r"(?![\w])", text) for name, text in texts
+               if name == "the screen")
 
 
 def mentions(texts, *words):
@@ -413,13 +424,13 @@ class Sweep:
         if case.kind == "remove":
             if code == 0:
                 if case.file in case.job.optional:
-                    bad = unsound_lines(texts, self.baseline)
+                    bad = unsound_lines(texts, self.baseline, None, case.job.marks)
                     return "not finite: " + bad[0] if bad else None
                 return "success without the file"
             path = os.path.join(os.path.abspath(case.folder), case.file)
             return None if mentions(texts, path) else "refused without naming %s" % path
         if code == 0:
-            bad = unsound_lines(texts, self.baseline, case.echo)
+            bad = unsound_lines(texts, self.baseline, case.echo, case.job.marks)
             return "exit 0 with what is not finite: " + "; ".join(bad[:3]) if bad else None
         if case.kind == "argv":
             option = next((a for a in reversed(case.job.argv[:case.arg]) if a.startswith("-")), "")
@@ -431,6 +442,11 @@ class Sweep:
             return None if mentions(texts, case.value) else "refused without naming the answer %s" % case.value
         ok, other = names_place(texts, case.file, case.line)
         if ok:
+            return None
+        # 1e-45 is a number any field may hold (nearly 0): what it makes of
+        # the structure or the fit (no neighbours, a singular matrix) is no
+        # fault of its line, and a refusal that names the file is enough.
+        if case.value == TINY and mentions_file(texts, case.file):
             return None
         if other:
             return "refused naming %s line %s, not line %d" % (case.file, ",".join(map(str, sorted(other))), case.line)

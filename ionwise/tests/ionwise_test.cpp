@@ -153,7 +153,7 @@ TEST(IonwiseRun, ExitStatusAndCodesThatAreNotCommands) {
     Work_Dir w("exit");
     std::string console;
     EXPECT_EQ(Run_Ionwise_In({"missing.cif", "--no-wait"}, &console), 1);
-    EXPECT_NE(console.find(" File: " + (fs::current_path() / "missing").string() + ".lcf (or .cif) doesn't exist!"),
+    EXPECT_NE(console.find(" File: " + (fs::current_path() / "missing.cif").string() + " doesn't exist!"),
               std::string::npos)
         << console;
     EXPECT_EQ(Run_Ionwise_In({}, &console, "\n"), 1);

@@ -354,6 +354,12 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
             // Each edge at its own line.
             if (k < 3 && !Cell_Length_In_Range(par[k], std::string(Cell_Names[std::size_t(k)]), file_name, v->line))
                 return;
+            if (k >= 3 && v && !(par[k] > 0.0f && par[k] < 180.0f)) {
+                Report(" Bad cell parameters: the cell angle " + std::string(Cell_Names[std::size_t(k)]) +
+                           " must lie between 0 and 180 degrees",
+                       file_name, v->line);
+                return;
+            }
             continue;
         }
         if (k < 3 && !v) {

@@ -1,6 +1,7 @@
 """Damaged job files: sizes beyond what a run can hold (a long cell, a huge
 Qmax, a grid of too many points or too long a range, too many iterations or
-cycles), a tolerance or box beyond single precision, a restraint's symmetry
+cycles), a tolerance or box beyond single precision, a scale or phase fraction
+no fit starts from, an observed point off its file's grid, a restraint's symmetry
 code that names no operator, and a pattern without its data file (a
 repeated PATTERN_1 line, no PDFGETFILE line). Each run must end within a
 second, with a non-zero exit and a message naming the file, the line and
@@ -35,13 +36,19 @@ CASES = [
     # Operator 655 of a group of 4 (the code "_2.655" was meant).
     ("bad_code", None, "The symmetry code _2_655 of a restraint names none of the 4 operators of phase 1 "
                        "(bad_code.rest, line 9)"),
+    # A scale or a fraction that no fit starts from, and a point off the
+    # grid of its file (r = 1e-45 on line 6).
+    ("huge_scale", None, "SCALE_FACTOR must lie within 1e-6 and 1000: 9E18 (huge_scale.lcf, line 7)"),
+    ("huge_fraction", None, "The concentration of a phase must lie within 0 and 99.99: 2147483648 "
+                            "(huge_fraction.lcf, line 9)"),
+    ("bad_grid", None, "(bad_grid.dat, line 6)"),
 ]
 FAILS = []
 with tempfile.TemporaryDirectory() as d:
     for data in ("ni_obs.dat", "amide_obs.dat"):
         shutil.copy(os.path.join(DATA, data), d)
     for name, mode, says in CASES:
-        for ext in (".lcf", ".rest"):
+        for ext in (".lcf", ".rest", ".dat"):
             if os.path.exists(os.path.join(DATA, "damaged", name + ext)):
                 shutil.copy(os.path.join(DATA, "damaged", name + ext), d)
         start = time.monotonic()
