@@ -52,7 +52,8 @@ bool Fractional_Position(const LTCX_Math::Vec3<float>& x, std::string_view label
 // 1000 A^2 either way, an occupancy, moment or charge beyond 1000 either
 // way. A reader refuses them at their line (a Biso of 9e18 would be listed
 // as asterisks, and the sums made of it as infinities).
-inline constexpr float Min_Cell_Length = 0.1f, Max_Cell_Length = 10000.0f, Max_Biso = 1000.0f,
+inline constexpr float Min_Cell_Length = LTCX_Crystal_Metrics::Min_Cell_Length,
+                       Max_Cell_Length = LTCX_Crystal_Metrics::Max_Cell_Length, Max_Biso = 1000.0f,
                        Max_Atom_Value = 1000.0f;
 // True for a cell edge within the range; else false, with the error
 // reported naming the edge (`name`) and where it stands.
