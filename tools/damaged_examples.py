@@ -14,8 +14,9 @@ one of two ways:
             field may hold, the file alone, as what it makes of the whole
             is no fault of its line), or the removed file by its whole path;
   sound     exit 0 and no NaN, infinity or field of asterisks in anything it
-            wrote (screen and files) that the undamaged run did not write
-            as well.
+            wrote (screen and files; a copy of an input, such as the control
+            file kept as .old, is the input's) that the undamaged run did
+            not write as well.
 
 A crash, a run beyond the time limit, a refusal that does not say where, a
 result that is not finite and the run of a job whose named file is missing
@@ -24,8 +25,8 @@ reported as a success are faults, listed at the end.
 Long runs of lines of the same layout (the points of a pattern, the
 reflections of a list, the operators of a CIF loop) are damaged at their
 first, middle and last line; --all-lines damages every line (the whole cross
-product, for a run by hand). Comment lines and free texts (titles) hold no
-numbers that a reader takes.
+product, for a run by hand). Comment lines, what follows a "!" on a line,
+and free texts (titles) hold no numbers that a reader takes.
 
     damaged_examples.py [--all-lines] [--jobs N] EXAMPLE WORK PROGRAM...
     damaged_examples.py --list [--all-lines]
@@ -181,11 +182,26 @@ EXAMPLES = {
                                "corundum_neutron.dat"]),
 }
 
-# Cases that another branch of the suite mends (the readers of patterns,
-# the vary line, the plot range, Strativ, Quillane, Supercell): (example,
-# file, line, value or None for every value). They are reported, and do not
-# fail the sweep.
+# Cases that other branches of the suite mend: (example, file, lines (None:
+# every line and the file's removal), values (None: every value), what
+# happens). They are reported as known, and do not fail the sweep; a known
+# case no longer seen is reported too, to be taken off the list.
+PATTERN_READERS = "the pattern's reader refuses the value naming another line, or none, or lists it as asterisks"
 KNOWN = [
+    ("strativ", "graphite.stvx", None, None, "Strativ refuses its values naming no line, lists asterisks, runs past the limit"),
+    ("quillane", "spinel.red", None, None, "Quillane lists a cell edge as asterisks, refuses a wavelength naming no line"),
+    ("quillane", "spinel.hkl", None, None, "Quillane lists intensities and sigmas beyond its fields as asterisks"),
+    ("supercell", "mnwo4.sat", None, None, "Supercell lists cell edges, wavelength, k ranges beyond its fields as asterisks"),
+    ("thermova", "CaTiO3.lcf", (13, 16, 19), None, "a vary line's limits or step beyond its fields listed as asterisks"),
+    ("kv2k_magnetic", "mnf2.dat", None, None, PATTERN_READERS),
+    ("kv2k_tof", "nickel.dat", None, None, PATTERN_READERS),
+    ("corundum", "corundum_xray.dat", None, None, PATTERN_READERS),
+    ("corundum", "corundum_neutron.dat", None, None, PATTERN_READERS),
+    ("kv2k_magnetic", "mnf2.kvc", (33, 62), ("1e-45",), "the ATZ of an occupancy of 1e-45 written as NaN"),
+    ("kv2k_magnetic", "mnf2.kvc", (59,), None, "a space group symbol that is none refused naming no line"),
+    ("kv2k_magnetic", "mnf2.kvc", (40,), ("1e-45",), "a fit without the scale factor's code lists sigmas as asterisks"),
+    ("kv2k_tof", "nickel.kvc", (49,), ("1e-45",), "a fit from beta0 of 1e-45 lists asterisks"),
+    ("kv2k_single_crystal", "forsterite.kvc", (30,), ("1e-45",), "a cycle's shift beyond its listing's field"),
 ]
 
 
@@ -254,7 +270,10 @@ def cases_of(example, texts, all_lines):
             for i in lines_to_damage(lines, all_lines):
                 if any(p.search(lines[i]) for p in text):
                     continue
+                comment = lines[i].find("!")
                 for m in NUMBER.finditer(lines[i]):
+                    if 0 <= comment < m.start():
+                        break
                     for v in VALUES:
                         cases.append(Case(job, "field", name, i + 1, m.start(), m.end(), v or word_of(m.group())))
         if job.argv_fields:
@@ -277,15 +296,16 @@ def snapshot(folder):
     return out
 
 
-def written_texts(folder, before, screen):
-    """[(name, text)] of the screen and of every text file the run wrote."""
+def written_texts(folder, before, screen, inputs=()):
+    """[(name, text)] of the screen and of every text file the run wrote,
+    but for a copy of an input (a control file kept as .old)."""
     out = [("the screen", screen)]
     for name, state in sorted(snapshot(folder).items()):
         if before.get(name) == state or name == "case.txt":
             continue
         with open(os.path.join(folder, name), "rb") as f:
             data = f.read()
-        if b"\0" not in data:
+        if b"\0" not in data and data not in inputs:
             out.append((name, data.decode("latin-1")))
     return out
 
@@ -338,9 +358,14 @@ def names_place(texts, file, line):
 
 
 def mentions_file(texts, file):
+    """Whether the screen names `file`: by its name, or as a program names
+    its job's file by the code ("Control file *.kvc: nickel")."""
     base = os.path.basename(file)
-    return any(re.search(r"(?<![\w.])" + re.escape(base) + r"(?![\w])", text) for name, text in texts
-               if name == "the screen")
+    stem, ext = os.path.splitext(base)
+    pattern = r"(?<![\w.])" + re.escape(base) + r"(?![\w])"
+    if ext:
+        pattern += r"|\*" + re.escape(ext) + r"\s*:\s*" + re.escape(stem) + r"\b"
+    return any(re.search(pattern, text, re.I) for name, text in texts if name == "the screen")
 
 
 def mentions(texts, *words):
@@ -473,7 +498,7 @@ class Sweep:
         self.copy(folder, texts)
         before = snapshot(folder)
         code, screen = self.run(folder, case.job, argv)
-        written = written_texts(folder, before, screen)
+        written = written_texts(folder, before, screen, set(texts.values()))
         fault = self.judge(case, code, screen, written, original)
         with self.lock:
             self.done += 1
@@ -502,12 +527,12 @@ class Sweep:
                 known = known_case(self.name, c)
                 if known is not None:
                     known_seen.add(known)
-                    print("known: " + fault.splitlines()[0])
+                    print("known (%s): %s" % (known[4], fault.splitlines()[0]))
                 else:
                     faults.append(fault)
         for k in KNOWN:
             if k[0] == self.name and k not in known_seen:
-                print("known case no longer seen (take it off the list): %s %s line %s %s" % k[:4])
+                print("known case no longer seen (take it off the list): %s %s lines %s values %s" % k[:4])
         for f in faults:
             print("FAULT: " + f)
         print("example %s: %d damaged jobs, %d faults" % (self.name, len(cases), len(faults)))
@@ -516,8 +541,11 @@ class Sweep:
 
 def known_case(name, case):
     for k in KNOWN:
-        if k[0] == name and case.kind == "field" and k[1] == case.file and k[2] == case.line \
-                and (k[3] is None or k[3] == case.value):
+        example, file, lines, values = k[:4]
+        if example != name or file != case.file or case.kind == "argv":
+            continue
+        if lines is None or (case.kind == "field" and case.line in lines
+                             and (values is None or case.value in values)):
             return k
     return None
 
