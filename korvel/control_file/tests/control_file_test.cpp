@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -528,7 +530,9 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
     for (int i = 0; i < 60; ++i) pairs += " 0.1 2.0\n";
     const std::string x_scatt = "T\n" + job_with(6, 1) + flags1 + wave + cycle + "Fe   0.1 0.2   0\n";
     const std::string x_table = "T\n" + job_with(6, -1) + flags1 + wave + cycle + "Fe   0.1 0.2   0\n";
-    struct Case { std::string file; int code; const char* text; int line; };
+    struct Case { std::string file; int code; std::string text; int line; };
+    // A missing file is named by its whole path.
+    const auto whole = [](const char* name) { return (std::filesystem::current_path() / name).string(); };
     const Case cases[] = {
         {"", -2, "  Error reading the *.KVC at the first line", 0},
         {"T\n! only comments\n", 100, " The control file ends before its job line", 2},
@@ -536,14 +540,14 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
         {"T\nNPATT     81\n", 100, " Wrong number of patterns in the NPATT line", 2},
         {"T\nNPATT      1\n", 100, " The control file ends after the NPATT line", 2},
         {"T\nNPATT      1\nW_PAT 1\n   1 0 0 0 0 0 0\n   0 7 0 0 0 0 0 0 0 0 0 0 0 0\nnodata.dat\n", 100,
-         " The data file: nodata.dat does not exist! -> Pattern#  1", 6},
+         " The data file: " + whole("nodata.dat") + " does not exist! -> Pattern#  1", 6},
         {"T\nNPATT      2\nW_PAT 1 1\n   1 0 0 0 0 0 0\n   0 7 0 0 0 0 0 0 0 0 0 0 0 0\n"
          "   0 7 0 0 0 0 0 0 0 0 0 0 0 0\nxray.dat\n",
          100, " Error reading the name of data file of pattern   2", 7},
         {"T\nNPATT      1\nW_PAT 1\n   1 0 0 0 0 0 0\n   0 7 0 0 0 0 0 0 0 0 0 0 0 0\nnodata\n", 100,
-         " The data file: nodata.int does not exist! -> Pattern#  1", 6},
+         " The data file: " + whole("nodata.int") + " does not exist! -> Pattern#  1", 6},
         {"T\n" + job_with(12, 1), 100, " Error reading the name of resolution file of pattern   1", 2},
-        {"T\n" + job_with(12, 1) + "none.irf\n", 100, " The IRF file: none.irf does not exist! -> Pattern#  1", 3},
+        {"T\n" + job_with(12, 1) + "none.irf\n", 100, " The IRF file: " + whole("none.irf") + " does not exist! -> Pattern#  1", 3},
         {"T\n" + job_with(4, -378), 100, " Too many background points ", 2},
         {"T\n" + job_with(5, 31), 100, " Too many excluded regions ", 2},
         {"T\n" + job_with(6, 31), 100, " Too many additional scattering factors ", 2},
