@@ -57,11 +57,20 @@ function(korvel_damaged_example name)
   if(NOT Python3_Interpreter_FOUND)
     return()
   endif()
+  # A sanitized program runs several times slower: its runs and the whole
+  # sweep get more time.
+  set(timeout 1200)
+  set(run_limit 60)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    set(timeout 5400)
+    set(run_limit 600)
+  endif()
   add_test(NAME example.${name}.damaged
            COMMAND ${LATTICORE_TEST_LAUNCHER} ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tools/damaged_examples.py"
                    ${name} "${CMAKE_BINARY_DIR}/examples/${name}.damaged" ${programs})
   set_tests_properties(example.${name}.damaged PROPERTIES
-                       TIMEOUT 1200 PROCESSORS 4 ENVIRONMENT "KORVEL_SWEEP_JOBS=4;${LATTICORE_TEST_ENVIRONMENT}")
+                       TIMEOUT ${timeout} PROCESSORS 4
+                       ENVIRONMENT "KORVEL_SWEEP_JOBS=4;KORVEL_SWEEP_TIME_LIMIT=${run_limit};${LATTICORE_TEST_ENVIRONMENT}")
 endfunction()
 
 korvel_example(fourier fourier)
