@@ -106,7 +106,7 @@ constexpr double Max_Pattern_Weight = 1.0e4;
 
 // The numbers at the head of `text`, at most `count`, up to its first word
 // that is no number at all (a comment): false when a word that starts as
-// a number (nan, inf, 1x, 1e39 beyond a float) is none.
+// a number (nan, inf, 1x) is none.
 bool Leading_Numbers(std::string_view text, std::size_t count, std::vector<double>& out) {
     out.clear();
     std::size_t pos = 0;
@@ -123,7 +123,7 @@ bool Leading_Numbers(std::string_view text, std::size_t count, std::vector<doubl
         char* end = nullptr;
         const double v = std::strtod(b, &end);
         if (end == b) break;
-        if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > Max_Kvc_Value) return false;
+        if (*end != '\0' || !std::isfinite(v)) return false;
         out.push_back(v);
     }
     return true;

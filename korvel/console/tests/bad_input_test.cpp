@@ -133,6 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"CodeBelowTheReadersLimit", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99999999.    51.00      0.00",
                {"Error in a code:", "The maximum number of parameters is:  500"}},
+        // A cell that is no crystal's: refused at the cell's line, after its
+        // constraints have completed it (b follows a), by the constraints
+        // themselves or by the range of a crystal's edges.
+        Damage{"CellWithoutVolume", "corundum_xray.kvc", "   4.782795   4.782795  13.055955",
+               "   1e-45      4.782795  13.055955",
+               {" => Impossible cell of phase 1 in pattern 1", " => Control file: corundum_xray.kvc, line 45"}},
+        Damage{"CellEdgeOfNoCrystal", "corundum_xray.kvc", "   4.782795   4.782795  13.055955",
+               "   20000.0    4.782795  13.055955",
+               {" => The cell of phase 1 has edges outside 0.1 to 10000 angstroms", " => Control file: corundum_xray.kvc, line 45"}},
+        // An edge of 9e18: beyond any quantity of a control file.
+        Damage{"ValueBeyondAnyQuantity", "corundum_xray.kvc", "   4.782795   4.782795  13.055955",
+               "   4.782795   4.782795  9e18     ",
+               {" => A value beyond any quantity of a control file (above 1E9):", " => Control file: corundum_xray.kvc, line 45"}},
         // The two lines of a code error survive the rest of the set-up.
         Damage{"CodeErrorLinesKept", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99991.00    51.00      0.00",

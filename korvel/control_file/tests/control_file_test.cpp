@@ -360,6 +360,36 @@ TEST_F(Control_File, NoPatternRefinedKeepsTheWeightsAsRead) {
     EXPECT_FLOAT_EQ(a->kvc_frame.Pattern_Weight[1], 0.6f);
 }
 
+TEST_F(Control_File, NpattFlagsFollowTheCountAndFlagsOrWeightsThatDoNotReadAreRefused) {
+    // The flags stand after the count wherever it is: the written layout and
+    // one by hand (as the example's "NPATT   2  1  1") read the same.
+    struct Read_Case { const char* npatt; int first, second; };
+    for (const Read_Case c : {Read_Case{"NPATT      2       0 1 <- Flags for patterns (1:refined, 0: excluded)", 0, 1},
+                              Read_Case{"NPATT 2 0 1", 0, 1}, Read_Case{"NPATT   2  1  0", 1, 0},
+                              Read_Case{"NPATT      2", 1, 1}}) {
+        Write_File("job.kvc", std::string("Job\n") + c.npatt + "\nW_PAT 0.3 0.6\n   1   0   0   0   0   0   0\n");
+        Read_Job a = Read("job");
+        EXPECT_EQ(std::tuple(a->kvc_frame.Pattern_Refined[0], a->kvc_frame.Pattern_Refined[1]),
+                  std::tuple(c.first, c.second)) << c.npatt;
+    }
+    // A flag that is not 1 or 0, a weight that does not read or no weighting
+    // takes: refused at its line, never the default of 1.
+    struct Refused { const char* npatt; const char* wpat; const char* text; int line; };
+    for (const Refused c : {Refused{"NPATT   2  1  nan", "W_PAT 1 1", " => A flag of the NPATT line does not read", 2},
+                            Refused{"NPATT   2  1x  1", "W_PAT 1 1", " => A flag of the NPATT line does not read", 2},
+                            Refused{"NPATT   2  1  2", "W_PAT 1 1", " => A flag of the NPATT line is neither 1", 2},
+                            Refused{"NPATT   2  1  1", "W_PAT 1.0 inf", " => A weight of the W_PAT line does not read", 3},
+                            Refused{"NPATT   2  1  1", "W_PAT 1.0 1.x0", " => A weight of the W_PAT line does not read", 3},
+                            Refused{"NPATT   2  1  1", "W_PAT 9e18 1.0", " => A weight of the W_PAT line is above 10000", 3}}) {
+        Write_File("job.kvc", std::string("Job\n") + c.npatt + "\n" + c.wpat + "\n   1   0   0   0   0   0   0\n");
+        Read_Job a = Read("job");
+        const std::string report = Report_Text();
+        EXPECT_EQ(FindFMT_State.code, 100) << c.npatt << " / " << c.wpat;
+        EXPECT_NE(report.find(c.text), std::string::npos) << report;
+        EXPECT_NE(report.find("job.kvc, line " + std::to_string(c.line)), std::string::npos) << report;
+    }
+}
+
 TEST_F(Control_File, LineAfterNpattThatIsNoWeightLineIsGivenBack) {
     // The comment after NPATT is kept for the next reader, the weights are 1.0.
     Write_File("job.kvc", "Job\nNPATT      2      1 0\n! no weights\n   1   0   0   0   0   0   0\n"
