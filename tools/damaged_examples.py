@@ -12,7 +12,9 @@ one of two ways:
             its line (a typed answer: the damaged text; a command-line value:
             its option; a window's field: a message box; 1e-45, which any
             field may hold, the file alone, as what it makes of the whole
-            is no fault of its line), or the removed file by its whole path;
+            is no fault of its line; a block refused as a whole, such as a
+            CIF loop of operators that form no group, its first line), or
+            the removed file by its whole path;
   sound     exit 0 and no NaN, infinity or field of asterisks in anything it
             wrote (screen and files; a copy of an input, such as the control
             file kept as .old, is the input's) that the undamaged run did
@@ -192,7 +194,7 @@ KNOWN = [
     ("quillane", "spinel.red", None, None, "Quillane lists a cell edge as asterisks, refuses a wavelength naming no line"),
     ("quillane", "spinel.hkl", None, None, "Quillane lists intensities and sigmas beyond its fields as asterisks"),
     ("supercell", "mnwo4.sat", None, None, "Supercell lists cell edges, wavelength, k ranges beyond its fields as asterisks"),
-    ("thermova", "CaTiO3.lcf", (13, 16, 19), None, "a vary line's limits or step beyond its fields listed as asterisks"),
+    ("thermova", "CaTiO3.lcf", tuple(range(13, 20)), None, "a vary line's limits or step beyond their fields listed as asterisks"),
     ("kv2k_magnetic", "mnf2.dat", None, None, PATTERN_READERS),
     ("kv2k_tof", "nickel.dat", None, None, PATTERN_READERS),
     ("corundum", "corundum_xray.dat", None, None, PATTERN_READERS),
@@ -228,6 +230,7 @@ class Case:
         self.job, self.kind, self.file, self.line = job, kind, file, line
         self.start, self.end, self.value, self.arg = start, end, value, arg
         self.echo = None
+        self.block_start = None
 
     def describe(self, original):
         if self.kind == "remove":
@@ -336,6 +339,15 @@ def echo_of(line, start, end):
     b = line.find(" ", end)
     word = line[a:b if b >= 0 else len(line)].strip("'\"")
     return word if len(word) > end - start else None
+
+
+def block_start(lines, line):
+    """The first line (from 1) of the run of lines without a blank one that
+    holds `line`."""
+    k = line - 1
+    while k > 0 and lines[k - 1].strip():
+        k -= 1
+    return k + 1
 
 
 def names_place(texts, file, line):
@@ -473,6 +485,10 @@ class Sweep:
         # fault of its line, and a refusal that names the file is enough.
         if case.value == TINY and mentions_file(texts, case.file):
             return None
+        # A block refused as a whole (a CIF loop whose operators form no
+        # group) is named by its first line.
+        if case.block_start in other:
+            return None
         if other:
             return "refused naming %s line %s, not line %d" % (case.file, ",".join(map(str, sorted(other))), case.line)
         return "refused without naming %s and line %d" % (case.file, case.line)
@@ -488,6 +504,7 @@ class Sweep:
             line = t[case.line - 1]
             original = line[case.start:case.end]
             t[case.line - 1] = line[:case.start] + case.value + line[case.end:]
+            case.block_start = block_start(t, case.line)
             case.echo = echo_of(t[case.line - 1], case.start, case.start + len(case.value))
             texts[case.file] = "\n".join(t).encode()
         elif case.kind == "argv":
