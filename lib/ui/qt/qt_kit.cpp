@@ -67,6 +67,9 @@ namespace {
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string S(const QString& s) { return s.toStdString(); }
 
+// What a box and a text pane show of a long line, and the lines of a box.
+constexpr std::size_t Box_Columns = 300, Box_Lines = 60, Pane_Columns = 4000;
+
 Raster Raster_Of(QImage& img) {
     return Raster{reinterpret_cast<std::uint32_t*>(img.bits()), img.width(), img.height(),
                   img.bytesPerLine() / 4};
@@ -538,9 +541,9 @@ void Qt_Kit::Append_Line(Window_Id w, std::string_view line) {
     if (p->line_colour.isValid()) {
         QTextCharFormat f;
         f.setForeground(p->line_colour);
-        c.insertText(Q(line), f);
+        c.insertText(Shown_Lines(line, Pane_Columns, SIZE_MAX), f);
     } else {
-        c.insertText(Q(line));
+        c.insertText(Shown_Lines(line, Pane_Columns, SIZE_MAX));
     }
     e->setTextCursor(c);
     e->ensureCursorVisible();
@@ -564,7 +567,8 @@ std::string Qt_Kit::Pane_Text(Window_Id w) {
 Answer Qt_Kit::Show_Message_Box(const Message_Box& box) {
     QMessageBox mb(d_->main);
     mb.setWindowTitle(Q(box.caption));
-    mb.setText(Q(box.text));
+    // A box is read, not scrolled: a line quoted from a file is cut.
+    mb.setText(Shown_Lines(box.text, Box_Columns, Box_Lines));
     switch (box.icon) {
         case Icon::Stop:
             mb.setIcon(QMessageBox::Critical);
