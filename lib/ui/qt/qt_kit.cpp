@@ -261,7 +261,10 @@ void Refuse_Without_Display(int argc, char** argv) {
 // While the application starts: a display that does not answer (DISPLAY
 // set over ssh without X forwarding) makes Qt abort the process; the user
 // is told which display could not be opened instead, and the program ends
-// with exit code 1. Qt's own lines about the platform are left out.
+// with exit code 1. Qt's own lines about the platform are left out. The
+// same holds when QT_QPA_PLATFORM names the platform of that display (xcb
+// for DISPLAY, wayland for WAYLAND_DISPLAY) and Qt has its plugin: then it
+// is the display, not the installation, that failed.
 void Display_Failure(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         if (!(context.category && std::string_view(context.category).starts_with("qt.qpa")))
@@ -269,12 +272,30 @@ void Display_Failure(QtMsgType type, const QMessageLogContext& context, const QS
         return;
     }
     const char* name = program_invocation_short_name;
-    const QByteArray display = qgetenv("DISPLAY").isEmpty() ? qgetenv("WAYLAND_DISPLAY") : qgetenv("DISPLAY");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !display.isEmpty())
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0).trimmed();
+    const char* variable = nullptr;
+    if (platform.isEmpty())
+        variable = qEnvironmentVariableIsEmpty("DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY";
+    else if (platform == QLatin1String("xcb"))
+        variable = "DISPLAY";
+    else if (platform.startsWith(QLatin1String("wayland")))
+        variable = "WAYLAND_DISPLAY";
+    // Qt lists the plugins it has after "Available platform plugins are:".
+    const QString listed = text.section(QLatin1String("plugins are:"), 1).section(QLatin1Char('\n'), 0, 0);
+    bool installed = platform.isEmpty();
+    for (const QString& p : listed.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        installed = installed || p.trimmed().section(QLatin1Char('.'), 0, 0) == platform;
+    const QByteArray display = variable ? qgetenv(variable) : QByteArray();
+    if (variable && installed && !display.isEmpty())
         std::fprintf(stderr,
                      "%s: the display %s cannot be opened. Run it on a desktop, or with QT_QPA_PLATFORM=offscreen "
                      "to run without a screen.\n",
                      name, display.constData());
+    else if (variable && installed)
+        std::fprintf(stderr,
+                     "%s: no display to open a window on (%s is not set). Run it on a desktop, or with "
+                     "QT_QPA_PLATFORM=offscreen to run without a screen.\n",
+                     name, variable);
     else
         std::fprintf(stderr, "%s: no window can be opened (%s)\n", name, text.toLocal8Bit().constData());
     std::fflush(stderr);
