@@ -21,6 +21,13 @@
 //   picture plot.png            the main window saved as a PNG picture
 //   wait spinel.kvc             until that file exists (what a program
 //                               started without waiting writes)
+//   type Space Group: = P 6/m m m   text typed into the field of that label
+//                               (a label on its left or above it, or the
+//                               frame around it), then Tab to the next
+//   copy Other Information > report.txt   the text of the field of that
+//                               label written to the file
+//   enter 0.25 0.5 0            a line typed into the window's text
+//                               console and Enter pressed (none: Enter)
 #pragma once
 
 #include <QObject>
@@ -33,11 +40,12 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Enter };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
-    std::string what;               // Button: tooltip; File, Picture, Wait: name; Box: button; Close: title; Press: text
-    std::string text;               // Box: what its text must hold
+    std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;
+                       // Press: text; Type, Copy: the field's label; Enter: the line
+    std::string text;  // Box: what its text must hold; Type: what is typed
     std::string line;               // as written, for the reports
 };
 
