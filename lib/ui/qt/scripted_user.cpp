@@ -374,6 +374,16 @@ bool Scripted_User::Take(const User_Step& s) {
         }
         case K::Close: {
             auto* d = qobject_cast<QDialog*>(modal);
+            if (!d && !modal && !s.what.empty()) {
+                // A window of that title, the main window too, closed from
+                // its frame.
+                for (QWidget* w : Windows_Shown())
+                    if (w->windowTitle().toStdString().find(s.what) != std::string::npos) {
+                        w->close();
+                        return true;
+                    }
+                return false;
+            }
             if (!d) return false;
             if (!s.what.empty() && d->windowTitle().toStdString().find(s.what) == std::string::npos) {
                 const std::string text = Shown_Text(d);

@@ -16,7 +16,9 @@
 //                               (a relative name from the starting folder)
 //   box OK                      the next box answered with its OK button
 //   box No: holds lines         ... after checking that its text holds that
-//   close Valdris Text Editor   the modal window of that title closed
+//   close Valdris Text Editor   the modal window of that title closed (with
+//                               none shown, the window of that title, the
+//                               main window too, closed from its frame)
 //   press OK                    a button of a dialog or form window pressed
 //   picture plot.png            the main window saved as a PNG picture
 //   wait spinel.kvc             until that file exists (what a program

@@ -173,7 +173,8 @@ TEST(QtWindows, ScriptedUserFailsOnABoxItDoesNotExpectAndOnAStepItCannotTake) {
 
 // Fields found by their labels as a user finds them (the label on the left,
 // the last words of a long label above, the frame around), text typed in
-// and copied out, and a line typed into a text console.
+// and copied out, the main window closed from its frame, and a line typed
+// into a text console.
 TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     Qt_Kit& kit = Shared_Kit();
     const fs::path dir = fs::temp_directory_path() / ("qt_scripted_fields_" + std::to_string(::getpid()));
@@ -202,7 +203,7 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     std::string error;
     ASSERT_TRUE(Parse_User_Script("type Space Group = P 6/m m m\ntype setting = a-b,a+b,c\npress Go!\n"
                                   "copy Other Information > " + (dir / "pane.txt").string() + "\n"
-                                  "copy Space Group: > " + (dir / "field.txt").string() + "\nmenu File > Exit\n",
+                                  "copy Space Group: > " + (dir / "field.txt").string() + "\nclose Unattended\n",
                                   steps, error))
         << error;
     std::vector<std::string> failures;
@@ -214,7 +215,9 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
             left_symbol = true;
         if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Push_Button && m.form.value1 == 3)
             kit.Form_Put_Text(7, kit.Form_Get_Text(2) + " in " + kit.Form_Get_Text(5));
-        done = m.source == Any_Source::Window && m.window.type == Message_Type::Menu_Command && m.window.command == 12;
+        // The main window closed from its frame, as a program without a menu ends.
+        done = (m.source == Any_Source::Window && m.window.type == Message_Type::Close_Request) ||
+               (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Close_Request);
     }
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_TRUE(left_symbol) << "the program was not told the field was left";
