@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -109,6 +110,8 @@ bool Label_Matches(const QString& shown, const std::string& wanted) {
     return a.size() > b.size() && a[a.size() - b.size() - 1] == ' ' && Same(a.substr(a.size() - b.size()), b);
 }
 
+bool Is_List(QWidget* w) { return qobject_cast<QListWidget*>(w) || qobject_cast<QComboBox*>(w); }
+
 bool Is_Field(QWidget* w) {
     if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) return true;
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->isEditable();
@@ -122,11 +125,11 @@ QRect Place_In(QWidget* top, QWidget* w) { return QRect(w->mapTo(top, QPoint(0, 
 // The field a label names, as a user finds it: inside the frame of that
 // title, else the nearest to the label's right on its line, else the
 // nearest below it.
-QWidget* Field_Labelled(const std::string& label) {
+QWidget* Field_Labelled(const std::string& label, bool (*kind)(QWidget*) = Is_Field) {
     for (QWidget* top : Windows_Shown()) {
         std::vector<QWidget*> fields;
         for (QWidget* w : top->findChildren<QWidget*>())
-            if (w->isVisible() && Is_Field(w)) fields.push_back(w);
+            if (w->isVisible() && kind(w)) fields.push_back(w);
         for (QWidget* l : top->findChildren<QWidget*>()) {
             if (!l->isVisible()) continue;
             const auto* text = qobject_cast<QLabel*>(l);
@@ -233,18 +236,22 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.kind = User_Step::Kind::Picture, s.what = rest;
         } else if (word == "wait") {
             s.kind = User_Step::Kind::Wait, s.what = rest;
-        } else if (word == "type" || word == "copy") {
-            // The label, then " = " and the text typed, or " > " and the file.
-            const std::string mark = word == "type" ? " = " : " > ";
-            const std::size_t at = word == "type" ? rest.find(mark) : rest.rfind(mark);
-            s.kind = word == "type" ? User_Step::Kind::Type : User_Step::Kind::Copy;
+        } else if (word == "type" || word == "copy" || word == "choose") {
+            // The label, then " = " and the text typed or the item, or " > "
+            // and the file.
+            const std::string mark = word == "copy" ? " > " : " = ";
+            const std::size_t at = word == "copy" ? rest.rfind(mark) : rest.find(mark);
+            s.kind = word == "type"   ? User_Step::Kind::Type
+                     : word == "copy" ? User_Step::Kind::Copy
+                                      : User_Step::Kind::Choose;
             if (at == std::string::npos) {
                 error = "line " + std::to_string(number) + " of the script has no \"" + Trim(mark) + "\": " + line;
                 return false;
             }
             s.what = Trim(rest.substr(0, at));
             s.text = Trim(rest.substr(at + mark.size()));
-            if (s.kind == User_Step::Kind::Copy && s.text.empty()) s.what.clear();  // no file: names nothing
+            // No file or no item: the step names nothing.
+            if (s.kind != User_Step::Kind::Type && s.text.empty()) s.what.clear();
         } else if (word == "enter") {
             s.kind = User_Step::Kind::Enter, s.what = rest;
         } else {
@@ -298,7 +305,7 @@ void Scripted_User::Tick() {
     const bool expected = modal && ((s.kind == K::File && qobject_cast<QFileDialog*>(modal)) ||
                                     (s.kind == K::Box && qobject_cast<QMessageBox*>(modal)) ||
                                     ((s.kind == K::Close || s.kind == K::Type || s.kind == K::Copy ||
-                                      s.kind == K::Enter) &&
+                                      s.kind == K::Choose || s.kind == K::Enter) &&
                                      !qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal)) ||
                                     s.kind == K::Press);
     if (modal && !expected) {
@@ -422,6 +429,27 @@ bool Scripted_User::Take(const User_Step& s) {
             if (out) out.Stream() << Field_Text(field);
             if (!out || !out.Commit()) Fail("the text of the step `" + s.line + "` cannot be written");
             return true;
+        }
+        case K::Choose: {
+            QWidget* list = Field_Labelled(s.what, Is_List);
+            if (!list || !list->isEnabled()) return false;
+            if (auto* l = qobject_cast<QListWidget*>(list)) {
+                for (int k = 0; k < l->count(); ++k)
+                    if (Same(Trim(l->item(k)->text().toStdString()), s.text)) {
+                        l->setCurrentRow(k);
+                        emit l->itemClicked(l->item(k));
+                        return true;
+                    }
+            } else if (auto* c = qobject_cast<QComboBox*>(list)) {
+                const int k = c->findText(QString::fromStdString(s.text), Qt::MatchFixedString);
+                if (k >= 0) {
+                    c->setCurrentIndex(k);
+                    emit c->activated(k);
+                    return true;
+                }
+            }
+            Fail("the list of the step `" + s.line + "` has no such item");
+            return false;
         }
         case K::Enter: {
             for (QWidget* top : Windows_Shown())

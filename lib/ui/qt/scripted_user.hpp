@@ -28,6 +28,8 @@
 //                               frame around it), then Tab to the next
 //   copy Other Information > report.txt   the text of the field of that
 //                               label written to the file
+//   choose System: = Hexagonal  that item of the list or drop-down list of
+//                               that label chosen
 //   enter 0.25 0.5 0            a line typed into the window's text
 //                               console and Enter pressed (none: Enter)
 #pragma once
@@ -42,12 +44,12 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Enter };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
     std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;
                        // Press: text; Type, Copy: the field's label; Enter: the line
-    std::string text;  // Box: what its text must hold; Type: what is typed
+    std::string text;  // Box: what its text must hold; Type: what is typed; Choose: the item
     std::string line;               // as written, for the reports
 };
 

@@ -172,7 +172,8 @@ TEST(QtWindows, ScriptedUserFailsOnABoxItDoesNotExpectAndOnAStepItCannotTake) {
 }
 
 // Fields found by their labels as a user finds them (the label on the left,
-// the last words of a long label above, the frame around), text typed in
+// the last words of a long label above, the frame around), an item chosen
+// in a list, text typed in
 // and copied out, the main window closed from its frame, and a line typed
 // into a text console.
 TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
@@ -194,6 +195,9 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     add(3, Form_Control_Kind::Push_Button, "Go!", 170, 8, 40, 14);
     add(4, Form_Control_Kind::Label, "(Hall, IT Number)   Setting:", 10, 26, 150, 10);
     add(5, Form_Control_Kind::Edit_Field, "a,b,c", 10, 38, 150, 12);
+    add(8, Form_Control_Kind::Label, "System:", 220, 10, 40, 10);
+    add(9, Form_Control_Kind::List_Box, "", 220, 22, 70, 36);
+    t.controls.back().items = {"Cubic", "Hexagonal"};
     add(6, Form_Control_Kind::Group_Box, "Other Information", 6, 60, 280, 100);
     add(7, Form_Control_Kind::Text_Box, "", 10, 72, 270, 80);
     ASSERT_TRUE(kit.Form_Load(t));
@@ -201,7 +205,7 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     kit.Form_Report_Changes(true, false);
     std::vector<User_Step> steps;
     std::string error;
-    ASSERT_TRUE(Parse_User_Script("type Space Group = P 6/m m m\ntype setting = a-b,a+b,c\npress Go!\n"
+    ASSERT_TRUE(Parse_User_Script("type Space Group = P 6/m m m\ntype setting = a-b,a+b,c\nchoose System = hexagonal\npress Go!\n"
                                   "copy Other Information > " + (dir / "pane.txt").string() + "\n"
                                   "copy Space Group: > " + (dir / "field.txt").string() + "\nclose Unattended\n",
                                   steps, error))
@@ -214,7 +218,8 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
         if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Field_Changed && m.form.value1 == 2)
             left_symbol = true;
         if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Push_Button && m.form.value1 == 3)
-            kit.Form_Put_Text(7, kit.Form_Get_Text(2) + " in " + kit.Form_Get_Text(5));
+            kit.Form_Put_Text(7, kit.Form_Get_Text(2) + " in " + kit.Form_Get_Text(5) + ", item " +
+                                     std::to_string(kit.Form_Get_Option(9)));
         // The main window closed from its frame, as a program without a menu ends.
         done = (m.source == Any_Source::Window && m.window.type == Message_Type::Close_Request) ||
                (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Close_Request);
@@ -225,7 +230,7 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     std::string a, b;
     std::getline(pane, a);
     std::getline(field, b);
-    EXPECT_EQ(a, "P 6/m m m in a-b,a+b,c");
+    EXPECT_EQ(a, "P 6/m m m in a-b,a+b,c, item 2");
     EXPECT_EQ(b, "P 6/m m m");
     kit.Close();
 
@@ -248,7 +253,7 @@ TEST(QtWindows, ScriptLinesThatAreNoSteps) {
     std::vector<User_Step> steps;
     std::string error;
     for (const char* bad : {"menu\n", "menu File >\n", "click OK\n", "box\n", "file\n", "type Cell\n", "type = 1 2\n",
-                            "copy Cell\n", "copy Cell >\n"}) {
+                            "copy Cell\n", "copy Cell >\n", "choose System\n", "choose System =\n"}) {
         EXPECT_FALSE(Parse_User_Script(std::string("# first\n\n") + bad, steps, error)) << bad;
         EXPECT_NE(error.find("line 3"), std::string::npos) << error;
     }
