@@ -155,25 +155,148 @@ def road_gquillane(r):
 
 
 def road_gquillane_lines_not_read(r):
-    """A control file in quillane's own positional layout, read by GQuillane
-    only in part: Save over it is asked first, naming the lines it did not
-    read; No keeps the file, Yes writes the form."""
+    """A control file in quillane's own positional layout with a line
+    neither program reads, so read by GQuillane only in part: Save over it
+    is asked first, naming that line; No keeps the file, Yes writes the
+    form."""
     r.copy_example("quillane")
     positional = ["Spinel, the title line", "INPUT spinel.hkl", "OUTPUT spinel", "SPGR F d -3 m",
-                  "CELL 8.083 8.083 8.083 90 90 90", "WAVE 0.71073", "HKL_T 0"]
+                  "CELL 8.083 8.083 8.083 90 90 90", "WAVE 0.71073", "HKL_T 0", "REMARK kept by hand"]
     path = os.path.join(r.work, "old.red")
     with open(path, "w") as f:
         f.write("\n".join(positional) + "\n")
     shutil.copy(path, os.path.join(r.work, "old.red.kept"))
-    asked = "box %s: line 2: INPUT spinel.hkl"
+    asked = "box %s: line 8: REMARK kept by hand"
     if r.play("gquillane", ["old.red"], ["menu File > Save", "file old.red", asked % "No", "menu File > Exit"],
               tag="no") is not None:
         same_file(path, os.path.join(r.work, "old.red.kept"), r.checks)
     if r.play("gquillane", ["old.red"], ["menu File > Save", "file old.red", asked % "Yes", "menu File > Exit"],
               tag="yes") is not None:
         text = open(path).read()
-        r.checks.check(text.startswith("TITLE") and "SPGR F d -3 m" in text and "INPUT" not in text,
-                       "old.red after Yes is not the form's file:\n" + text)
+        r.checks.check(text.startswith("TITLE Spinel, the title line\nINPFIL spinel.hkl\nOUTFIL spinel\n") and
+                       "SPGR F d -3 m" in text and "REMARK" not in text, "old.red after Yes is not the form's file:\n" + text)
+
+
+def road_gquillane_own_layout(r):
+    """gquillane on a control file in quillane's own layout (the title, then
+    INPUT and OUTPUT lines), Run without an edit: the file left as it was,
+    the listing quillane wrote shown; Save As then writes the reflection
+    file and the code, and quillane runs the saved file: both reductions
+    against cctbx."""
+    ex.reference_modules("cctbx", "numpy")
+    import make_example_quillane as example
+    r.copy_example("quillane", only=("spinel.hkl",))
+    own = ["Spinel in quillane's own layout", "INPUT  spinel.hkl", "OUTPUT spinel", "SPGR F d -3 m",
+           "CELL 8.083 8.083 8.083 90 90 90", "WAVE 0.71073", "HKL_T 0"]
+    path = os.path.join(r.work, "positional.red")
+    with open(path, "w") as f:
+        f.write("\n".join(own) + "\n")
+    shutil.copy(path, path + ".kept")
+    screen = r.play("gquillane", ["positional.red"], ["menu Run", "close Quillane Text Editor", "menu File > Save",
+                                                      "file saved.red", "menu File > Exit"])
+    if screen is None:
+        return
+    same_file(path, path + ".kept", r.checks)
+    r.checks.failures += example.check_results(r.work, screen)
+    saved = ex.read_text(os.path.join(r.work, "saved.red"), r.checks) or ""
+    r.checks.check(saved.startswith("TITLE Spinel in quillane's own layout\nINPFIL spinel.hkl\nOUTFIL spinel\n"),
+                   "saved.red does not name the reflection file and the code:\n" + saved)
+    for name in ("spinel.int", "spinel.rej", "spinel.out"):
+        os.remove(os.path.join(r.work, name))
+    done = unattended.run([r.program("quillane"), "saved"], cwd=r.work, capture_output=True, text=True,
+                          input="\n", time_limit=120)
+    if r.checks.check(done.returncode == 0, "quillane did not run saved.red:\n" + done.stdout[-1500:]):
+        r.checks.failures += example.check_results(r.work, done.stdout)
+
+
+def road_dunmoor_second_file(r):
+    """File > Open the example's rutile, Pattern Calculation, File > Open a
+    hexagonal structure (ZnO, no POWFILE line), Pattern Calculation, View
+    Results, Exit: rutile's report and profile still against cctbx, and
+    the second's under its own name, its |F|^2 and its strongest peak
+    against cctbx."""
+    ex.reference_modules("cctbx")
+    import make_example_dunmoor as example
+    r.copy_example("dunmoor")
+    with open(os.path.join(r.work, "zno.lcf"), "w") as f:
+        f.write("Title  ZnO wurtzite, neutrons 1.594 A\nJobtype   Neutrons\nLambda  1.594\n"
+                "UVWX   0.02  -0.02  0.01  0.0\nPattern  10.0  0.02  120.0\nBackgd  0.0\nSize_LG  99999.0  99999.0\n"
+                "Reflist\nCell  %s\nSpgr  %s\n" % (" ".join("%g" % v for v in ZNO_CELL), ZNO_GROUP) +
+                "".join("Atom  %-3s %-2s %8.4f %8.4f %8.4f %6.3f %8.5f\n" % (label, el, *x, b, occ)
+                        for label, el, x, b, occ in ZNO_ATOMS))
+    if r.play("dunmoor", [], ["menu File > Open", "file TiO2.lcf", "menu Pattern Calculation", "menu File > Open",
+                              "file zno.lcf", "menu Pattern Calculation", "menu View Results",
+                              "close Dunmoor Text Editor", "menu File > Exit"]) is None:
+        return
+    example.check_results(r.work, r.checks)
+    zno_faults(r, example)
+
+
+ZNO_CELL = (3.2495, 3.2495, 5.2069, 90.0, 90.0, 120.0)
+ZNO_GROUP = "P 63 m c"
+# label, element, position, Biso, site multiplicity over the general one (2b of 12)
+ZNO_ATOMS = [("Zn", "Zn", (1 / 3, 2 / 3, 0.0), 0.5, 2 / 12), ("O", "O", (1 / 3, 2 / 3, 0.3819), 0.6, 2 / 12)]
+
+
+def zno_faults(r, example):
+    """zno.powder's |F|^2 and multiplicity of each listed reflection against
+    cctbx's (neutron lengths, fm to 1e-12 cm), and every strong peak of
+    zno_dunmoor.dat at one of cctbx's positions of ZnO."""
+    import math
+    from cctbx import crystal, miller, xray
+    from cctbx.array_family import flex
+    cs = crystal.symmetry(unit_cell=ZNO_CELL, space_group_symbol=ZNO_GROUP)
+    sc = flex.xray_scatterer([xray.scatterer(l, site=x, b=b, scattering_type=el) for l, el, x, b, _ in ZNO_ATOMS])
+    xs = xray.structure(crystal_symmetry=cs, scatterers=sc)
+    xs.scattering_type_registry(table="neutron")
+    report = ex.read_text(os.path.join(r.work, "zno.powder"), r.checks) or ""
+    rows = [w for w in (l.split() for l in report.splitlines())
+            if len(w) == 12 and all(t.lstrip("-").isdigit() for t in w[:4])]
+    if not r.checks.check(len(rows) > 20, "zno.powder lists %d reflections" % len(rows)):
+        return
+    ms = miller.set(cs, flex.miller_index([tuple(int(t) for t in w[:3]) for w in rows]), anomalous_flag=False)
+    direct = xray.structure_factors.from_scatterers_direct(xray_structure=xs, miller_set=ms).f_calc().data()
+    mult = ms.multiplicities().data()
+    positions = []
+    for w, fc, m in zip(rows, direct, mult):
+        f2 = 0.01 * abs(fc) ** 2
+        r.checks.near(float(w[10]), f2, 6e-4 + 1e-3 * f2, "|F|^2 of %s in zno.powder" % " ".join(w[:3]))
+        r.checks.check(int(w[3]) == m, "multiplicity of %s: %s, cctbx %d" % (" ".join(w[:3]), w[3], m))
+        if f2 > 0.05:
+            d = xs.unit_cell().d(tuple(int(t) for t in w[:3]))
+            positions.append(2 * math.degrees(math.asin(1.594 / (2 * d))))
+    profile = example.read_profile(os.path.join(r.work, "zno_dunmoor.dat"), r.checks)
+    if not profile:
+        return
+    x, y, _ = profile
+    top = max(y)
+    peaks = [x[k] for k in range(1, len(y) - 1) if y[k] > y[k - 1] and y[k] >= y[k + 1] and y[k] > 0.2 * top]
+    r.checks.check(len(peaks) >= 8, "zno_dunmoor.dat has %d peaks above a fifth of the highest" % len(peaks))
+    for p in peaks:
+        r.checks.check(min(abs(p - q) for q in positions) < 0.05,
+                       "zno_dunmoor.dat has a peak at 2theta = %.2f, where cctbx puts no ZnO reflection" % p)
+
+
+def road_long_control_line(r):
+    """tabrell and wkv2k on a control file with a line of 10 MB: each refuses
+    it at once, its box naming the line, and ends when told."""
+    corundum(r)
+    path = os.path.join(r.work, "corundum_xray.kvc")
+    lines = open(path).read().splitlines()
+    lines[3] = "1" * 10_000_000
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    import time
+    for program, script in (("tabrell", ["box OK: line 4", "menu File > Exit"]),
+                            ("wkv2k", ["box OK: Program interrupted", "menu Exit"])):
+        start = time.monotonic()
+        rc, screen = r.start(program, ["corundum_xray.kvc"], script, tag=program)
+        took = time.monotonic() - start
+        told = [l for l in screen.splitlines() if l.startswith("KORVEL_UI_SCRIPT:")]
+        r.checks.check(rc == 0 and not told, "%s ended with status %d: %s" % (program, rc, "\n".join(told)[:1500]))
+        # Well under a second in a build without sanitizers; their build is slower.
+        r.checks.check(took < 20, "%s took %.1f s to refuse the line" % (program, took))
+        print("%s refused the 10 MB line in %.2f s" % (program, took))
 
 
 def road_jorren(r):
