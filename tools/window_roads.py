@@ -299,6 +299,244 @@ def road_long_control_line(r):
         print("%s refused the 10 MB line in %.2f s" % (program, took))
 
 
+def element_faults(xyz, symbol):
+    """The faults of an operator's geometric symbol against cctbx's reading
+    of the operator: the kind, order and sense of its element, its screw or
+    glide part, and its location: every point of it fixed by the operator
+    less that part (the axis of a rotoinversion by its square, the centre
+    itself), as many free parameters as the element has dimensions, each
+    parameter's coefficients the smallest whole numbers."""
+    from fractions import Fraction
+    import math
+    from cctbx import sgtbx
+    op = sgtbx.rt_mx(xyz)
+    info = op.r().info()
+    part = sgtbx.translation_part_info(op)
+    g = [Fraction(v.numerator(), v.denominator()) for v in part.intrinsic_part().as_rational()]
+    w = [Fraction(v.numerator(), v.denominator()) for v in op.t().as_rational()]
+    rot = op.r().num()
+    kind, sense = info.type(), info.sense()
+    where = "%s (%s)" % (xyz, symbol)
+    head, _, rest = symbol.partition(" ")
+    head = head.replace("'", "")
+    if kind == 1:
+        return [] if head in ("1", "t") else ["%s: not an identity or a translation" % where]
+    faults = []
+    if kind == -2:
+        if head not in ("m", "a", "b", "c", "n", "d", "g", "e"):
+            faults.append("%s: not a plane" % where)
+    else:
+        turn = 1 if head.endswith("+") else -1 if head.endswith("-") and kind != -1 else 0
+        order = head if kind == -1 else head[:len(head) - (turn != 0)]
+        if order != str(kind):
+            faults.append("%s: cctbx reads a %d" % (where, kind))
+        if turn != sense:
+            faults.append("%s: sense %d, cctbx %d" % (where, turn, sense))
+    shown = [Fraction(0)] * 3
+    if rest.startswith("("):
+        shown = [Fraction(v) for v in rest[1:rest.index(")")].split(",")]
+        rest = rest[rest.index(")") + 2:]
+    elif head in ("a", "b", "c"):
+        shown["abc".index(head)] = Fraction(1, 2)
+    if shown != g:
+        faults.append("%s: screw or glide part %s, cctbx %s" % (where, shown, g))
+    if (head == "m") != (kind == -2 and not any(g)):
+        faults.append("%s: a mirror is a plane without a glide" % where)
+    location, _, centre = rest.partition("; ")
+    const, coef = [Fraction(0)] * 3, {}
+    for i, comp in enumerate(location.split(",")):
+        for sign, number, letter in re.findall(r"([+-]?)(\d+(?:/\d+)?)?([xyz]?)", comp):
+            if not number and not letter:
+                continue
+            v = (-1 if sign == "-" else 1) * (Fraction(number) if number else Fraction(1))
+            if letter:
+                coef.setdefault(letter, [Fraction(0)] * 3)[i] += v
+            else:
+                const[i] += v
+    dimension = 2 if kind == -2 else 0 if kind == -1 else 1
+    if len(coef) != dimension:
+        faults.append("%s: a location of %d free parameters for an element of %d dimensions" %
+                      (where, len(coef), dimension))
+    for letter, c in coef.items():
+        if any(v.denominator != 1 for v in c) or math.gcd(*(int(v) for v in c)) != 1:
+            faults.append("%s: the coefficients of %s are not the smallest whole numbers" % (where, letter))
+    if kind <= -3:  # the axis of a rotoinversion is the line its square leaves
+        rot2 = [sum(rot[3 * i + k] * rot[3 * k + j] for k in range(3)) for i in range(3) for j in range(3)]
+        shift = [sum(rot[3 * i + k] * w[k] for k in range(3)) + w[i] for i in range(3)]
+    else:
+        rot2, shift = rot, [w[i] - g[i] for i in range(3)]
+    for trial in ((0, 0), (1, 0), (0, 1), (Fraction(3, 7), Fraction(5, 11))):
+        point = list(const)
+        for (letter, c), t in zip(sorted(coef.items()), trial):
+            point = [p + v * t for p, v in zip(point, c)]
+        image = [sum(rot2[3 * i + j] * point[j] for j in range(3)) + shift[i] for i in range(3)]
+        if image != point:
+            faults.append("%s: the point %s of its location is not on the element" % (where, point))
+            break
+    if kind <= -3 or kind == -1:
+        at = [Fraction(v) for v in (centre or location).split(",")]
+        image = [sum(rot[3 * i + j] * at[j] for j in range(3)) + w[i] for i in range(3)]
+        if image != at:
+            faults.append("%s: the centre %s is not where the operator leaves a point" % (where, at))
+    return faults
+
+
+def listed_symbols(pane):
+    """[(operator, symbol)] of a 'SymmOp n: op Symbol: ...' listing."""
+    return re.findall(r"SymmOp\s+\d+:\s+(\S+)\s+Symbol:\s*(.+?)\s*$", pane, re.M)
+
+
+def road_glyptor(r):
+    """Glyptor: the example's F d -3 m, then a hexagonal group, P 63/m m c
+    (screw axes and glides on hexagonal axes): its number and Hall symbol
+    as gemmi has them, its operators gemmi's, each operator's symmetry
+    element as cctbx reads it."""
+    ex.reference_modules("gemmi", "cctbx", "numpy")
+    import gemmi
+    import make_example_glyptor as example
+    script = ["type Space Group: = F d -3 m", "press Go!", "type Space Group: = P 63/m m c", "press Go!",
+              "copy Number of Sp.Group: > number.txt", "copy Hall Symbol: > hall.txt", "press Symbol Operators",
+              "copy Other Information > operators.txt", "close Symmetry Calculator"]
+    if r.play("glyptor", [], script) is None:
+        return
+    group = gemmi.find_spacegroup_by_name("P 63/m m c")
+    read = {name: (ex.read_text(os.path.join(r.work, name + ".txt"), r.checks) or "").strip()
+            for name in ("number", "hall", "operators")}
+    r.checks.check(read["number"] == str(group.number), "group number %s, gemmi %d" % (read["number"], group.number))
+    r.checks.check(read["hall"] == group.hall.strip(), "Hall symbol %r, gemmi %r" % (read["hall"], group.hall))
+    r.checks.check(example.listed_operators(read["operators"]) == example.gemmi_operators("P 63/m m c"),
+                   "the operators listed are not gemmi's P 63/m m c")
+    listed = listed_symbols(read["operators"])
+    r.checks.check(len(listed) == 24, "%d operators listed with their symbols" % len(listed))
+    for xyz, symbol in listed:
+        r.checks.failures += element_faults(xyz, symbol)
+
+
+def road_ferrisk(r):
+    """Ferrisk: the example's P4_2'/mnm', then a hexagonal magnetic group,
+    P6_3'/m'm'c: its operators and time reversals pymatgen's, each
+    operator's element as cctbx reads the operator, and the orbit of a
+    moment on a general position the one numpy makes with pymatgen's
+    operators."""
+    ex.reference_modules("numpy", "pymatgen", "cctbx")
+    import numpy as np
+    import pymatgen.core  # noqa: F401
+    from pymatgen.symmetry.maggroups import MagneticSpaceGroup
+    symbol = "P6_3'/m'm'c"
+    atom = ((0.1, 0.27, 0.3), (1.0, 0.5, 2.5))
+    script = ["type Magnetic Space Group: = P4_2'/mnm'", "press Go!", "type Magnetic Space Group: = " + symbol,
+              "press Go!", "copy BNS symbol: > bns.txt", "press Symbol Operators",
+              "copy Output Information > operators.txt",
+              "type mz = " + " ".join("%.6f" % v for v in atom[0] + atom[1]), "press Orbit of an Atom",
+              "copy Output Information > orbit.txt", "press Exit"]
+    if r.play("ferrisk", [], script) is None:
+        return
+    group = MagneticSpaceGroup(symbol)
+    ops = [(np.array(o.rotation_matrix), np.array(o.translation_vector), int(o.time_reversal))
+           for o in group.symmetry_ops]
+    bns = (ex.read_text(os.path.join(r.work, "bns.txt"), r.checks) or "").strip()
+    r.checks.check(bns == group._data["bns_label"], "BNS symbol %r, pymatgen %r" % (bns, group._data["bns_label"]))
+    pane = ex.read_text(os.path.join(r.work, "operators.txt"), r.checks) or ""
+    listed = re.findall(r"SymmOp\s+\d+:\s+(\S+?),\s*(-?1)\s+Symbol:\s*(.+?)\s*$", pane, re.M)
+    r.checks.check({ex.op_key(*ex.triplet(xyz)) + (int(tr),) for xyz, tr, _ in listed} ==
+                   {ex.op_key(w, t) + (theta,) for w, t, theta in ops},
+                   "the operators listed are not pymatgen's %s (%d listed)" % (symbol, len(listed)))
+    for xyz, _, element in listed:
+        r.checks.failures += element_faults(xyz, element)
+    got = {}
+    for line in (ex.read_text(os.path.join(r.work, "orbit.txt"), r.checks) or "").splitlines():
+        v = re.match(r"\s*\d+:\s+(\S+)\s+(\S+)\s+(\S+)\s+M=\s+(\S+)\s+(\S+)\s+(\S+)", line)
+        if v:
+            f = [float(t) for t in v.groups()]
+            got[tuple(np.round(np.mod(f[:3], 1.0), 4) % 1.0)] = np.array(f[3:])
+    # x' = W x + t, m' = theta det(W) W m, on a special position averaged
+    # over the operators that bring the atom there.
+    images = {}
+    x, m = np.array(atom[0]), np.array(atom[1])
+    for w, t, theta in ops:
+        images.setdefault(tuple(np.round(np.mod(w @ x + t, 1.0), 4) % 1.0), []).append(
+            theta * round(np.linalg.det(w)) * (w @ m))
+    want = {p: np.mean(v, axis=0) for p, v in images.items()}
+    r.checks.check(len(want) == 24, "numpy makes %d images of a general position" % len(want))
+    r.checks.check(set(got) == set(want) and all(np.allclose(got[p], want[p], atol=2e-5) for p in want),
+                   "orbit of %s: %s, numpy %s" % (atom, got, want))
+
+
+def nias_measurements():
+    """Single-crystal intensities of NiAs (P 63/m m c, Ni on 2a, As on 2c)
+    made with cctbx: every reflection of the unique part of 6/m m m to
+    d = 0.8 A once, with 3 % noise, sigma = sqrt(F^2) + 0.02 F^2 (at least
+    1.5), the systematically absent ones weak: [(h, F^2, sigma)]."""
+    import numpy as np
+    from cctbx import crystal, miller, xray
+    from cctbx.array_family import flex
+    cs = crystal.symmetry(unit_cell=NIAS_CELL, space_group_symbol="P 63/m m c")
+    xs = xray.structure(crystal_symmetry=cs, scatterers=flex.xray_scatterer(
+        [xray.scatterer("Ni", site=(0, 0, 0), b=0.5, scattering_type="Ni"),
+         xray.scatterer("As", site=(1 / 3, 2 / 3, 0.25), b=0.5, scattering_type="As")]))
+    p1 = xs.expand_to_p1()
+    # The unique part of the Laue class, absences included.
+    laue = crystal.symmetry(unit_cell=NIAS_CELL, space_group_symbol="P 6/m m m")
+    indices = miller.build_set(laue, anomalous_flag=False, d_min=0.8).indices()
+    f2 = p1.structure_factors(d_min=0.79, algorithm="direct").f_calc()
+    f2 = f2.customized_copy(data=flex.abs(f2.data()) ** 2).as_amplitude_array()
+    lookup = {tuple(h): v for h, v in zip(f2.indices(), f2.data())}
+    rng = np.random.default_rng(194)
+    rows = []
+    for h in indices:
+        v = 0.05 * lookup.get(tuple(h), 0.0)
+        if cs.space_group().is_sys_absent(h):
+            v = abs(rng.normal(0.0, 0.8))
+        else:
+            v *= 1 + 0.03 * rng.normal()
+        rows.append((tuple(h), v, max(1.5, np.sqrt(abs(v)) + 0.02 * abs(v))))
+    return rows
+
+
+NIAS_CELL = (3.619, 3.619, 5.034, 90.0, 90.0, 120.0)
+
+
+def road_sievra(r):
+    """sievra on the example's spinel file, Run; then a second job typed
+    into the dialog, hexagonal NiAs (P 63/m m c) with its reflection file
+    chosen through Browse..., Run, Exit: the groups nias.spg lists are the
+    hexagonal groups whose operators (gemmi's) leave no strong observed
+    reflection absent, each with gemmi's count of the absences it explains,
+    P 63/m m c among those that explain the most."""
+    ex.reference_modules("gemmi", "cctbx", "numpy")
+    import gemmi
+    import make_example_sievra as example
+    r.copy_example("sievra")
+    rows = nias_measurements()
+    with open(os.path.join(r.work, "nias.hkl"), "w") as f:
+        f.write("".join("%4d%4d%4d%8.2f%8.2f\n" % (*h, v, sig) for h, v, sig in rows))
+    script = ["press Run", "type CodeFile: = nias", "type Title: = NiAs, Mo Kalpha, simulated with cctbx",
+              "type Cell Parameters: = " + " ".join("%g" % v for v in NIAS_CELL),
+              "choose Crystallographic System: = Hexagonal", "press Browse...", "file nias.hkl", "press Run",
+              "press Exit"]
+    if r.play("sievra", ["spinel.lcf"], script) is None:
+        return
+    r.checks.check(os.path.exists(os.path.join(r.work, "spinel.spg")), "the first job wrote no spinel.spg")
+    report = ex.read_text(os.path.join(r.work, "nias.spg"), r.checks) or ""
+    rows = example.reflections(os.path.join(r.work, "nias.hkl"))
+    threshold = 0.01 * example.THRESHOLD * max(i for _, i, _ in rows)
+    listed = re.findall(r"^\s+(\d+)\s{19}(.{12})\s{10}(.{16})\s*(\d+)\s*$", report, re.M)
+    got = {}
+    for number, symbol, hall, count in listed:
+        n = example.absences(gemmi.symops_from_hall(hall.strip()), rows, threshold)
+        got[int(number)] = int(count)
+        r.checks.check(n == int(count), "%s (%s): %s absences, gemmi's operators %s" %
+                       (symbol.strip(), hall.strip(), count, n))
+    want = {}
+    for number in range(168, 195):
+        n = example.absences(gemmi.find_spacegroup_by_number(number).operations(), rows, threshold)
+        if n is not None:
+            want[number] = n
+    r.checks.check(got == want, "groups listed %s, gemmi allows %s" % (sorted(got), sorted(want)))
+    r.checks.check(bool(got) and got.get(194) == max(got.values()),
+                   "P 63/m m c (194) does not explain the most absences: %s" % got)
+
+
 def road_jorren(r):
     """jorren on a relative path with a folder, from the folder above it, as
     the README's row does: fourier runs, the map is drawn, Exit: the map's
