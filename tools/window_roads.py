@@ -537,6 +537,46 @@ def road_sievra(r):
                    "P 63/m m c (194) does not explain the most absences: %s" % got)
 
 
+def road_supercell(r):
+    """supercell started without a file, which it asks for in its file
+    selector: the satellites of a hexagonal cell (a = 5.43, c = 7.87 A,
+    k = (0.12, 0.12, 0.31), computed with numpy from the reciprocal metric)
+    searched on a grid whose box holds one k of the star; Enter closes it.
+    The best k of hexagonal.sup is that k, its satellites at numpy's
+    2theta."""
+    ex.reference_modules("numpy")
+    import math
+    import numpy as np
+    from make_example_vectrix import best_solution, satellite_faults, satellite_positions
+    cell, k, lam, lines, tolerance = (5.43, 5.43, 7.87, 90.0, 90.0, 120.0), np.array([0.12, 0.12, 0.31]), 2.4, 12, 0.05
+    a, b, c = cell[:3]
+    al, be, ga = np.radians(cell[3:])
+    gstar = np.linalg.inv(np.array([[a * a, a * b * math.cos(ga), a * c * math.cos(be)],
+                                    [a * b * math.cos(ga), b * b, b * c * math.cos(al)],
+                                    [a * c * math.cos(be), b * c * math.cos(al), c * c]]))
+    observed = satellite_positions(k, gstar, lam, lines)
+    text = ["Hexagonal cell, satellites of k = (0.12, 0.12, 0.31)",
+            "! NOBS  TOL(degrees)  Nsol  Idat(1: 2theta)  Ind  Kvt(1: propagation vector)",
+            "%d  %.2f  5  1  2  1" % (lines, tolerance), "! a b c alpha beta gamma lambda",
+            "%.4f %.4f %.4f %.2f %.2f %.2f %.2f" % (cell + (lam,))] + ["%.3f" % t for t in observed] + [
+            "! Lattice_Type (1: P)  Harmonics", "1 0",
+            "! axe x=y z=0 y=z x=0 x=z y=0 Conditions (1: the ranges below)", "0 0 0 0 0 0 0 1",
+            "! Kx_min Kx_max Ky_min Ky_max Kz_min Kz_max", "0.05 0.15 0.05 0.15 0.25 0.35",
+            "! ndiv_a ndiv_b ndiv_c", "10 10 10", "! R_admis (%)", "5.0"]
+    with open(os.path.join(r.work, "hexagonal.sat"), "w") as f:
+        f.write("\n".join(text) + "\n")
+    if r.play("supercell", [], ["file hexagonal.sat", "enter"]) is None:
+        return
+    sup = os.path.join(r.work, "hexagonal.sup")
+    if not r.checks.check(" => List of the best" in (ex.read_text(sup, r.checks) or ""), "hexagonal.sup lists no solution"):
+        return
+    best, listed = best_solution(sup)
+    r.checks.check(np.allclose(best, k, atol=6e-5), "best k %s, the satellites were made with %s" % (best, k))
+    if r.checks.check(len(listed) == len(observed) and np.allclose(listed[:, 7], observed, atol=6e-4),
+                      "satellites listed at %s, made at %s" % (listed[:, 7] if len(listed) else [], observed)):
+        r.checks.failures += satellite_faults(listed, best, gstar, lam, tolerance)
+
+
 def road_jorren(r):
     """jorren on a relative path with a folder, from the folder above it, as
     the README's row does: fourier runs, the map is drawn, Exit: the map's
