@@ -577,6 +577,82 @@ def road_supercell(r):
         r.checks.failures += satellite_faults(listed, best, gstar, lam, tolerance)
 
 
+CORUNDUM_SCENE = """!Title: Corundum Al2O3
+SPACEG R -3 c
+CELL     4.759011    4.759011   12.990970  90.0000  90.0000 120.0000   DISPLAY MULTIPLE
+BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15
+ATOM Al      Al      0.00000  0.00000  0.35230
+ATOM O       O       0.30645  0.00000  0.25000
+"""
+
+# MnF2 (P 42/m n m): Mn on 2a with 4.6 muB along c, reversed on the body
+# centre (the antiferromagnet), F on 4f.
+MNF2_SCENE = """TITLE MnF2, the antiferromagnet
+SPACEG P 42/m n m
+CELL 4.8734 4.8734 3.3099 90 90 90
+BOX -0.1 1.1 -0.1 1.1 -0.1 1.1
+ATOM F F 0.3050 0.3050 0.0
+{
+LATTICE P
+K 0.0 0.0 0.0
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x+1/2,y+1/2,-z+1/2
+MSYM -u,v,-w,0.0
+MATOM Mn1 Mn 0.0 0.0 0.0 SCALE 1.0 GROUP
+SKP 1 1 0.0 0.0 4.6 0.0 0.0 0.0 0.0
+}
+"""
+
+
+def road_vistaro(r):
+    """vistaro on corundum's scene, then File > Open a tetragonal magnetic
+    scene (MnF2), List magnetic moments, Save as, Exit: every Mn the box
+    holds, at the positions of gemmi's orbit of 2a in P 42/m n m, with
+    4.6 muB along c on the corners and reversed on the body centres, the
+    antiferromagnet of MnF2; the saved scene MnF2's, nothing of corundum's."""
+    ex.reference_modules("gemmi", "numpy")
+    import gemmi
+    import numpy as np
+    for name, text in (("corundum.kvw", CORUNDUM_SCENE), ("mnf2.kvw", MNF2_SCENE)):
+        with open(os.path.join(r.work, name), "w") as f:
+            f.write(text)
+    script = ["menu File > Open", "file mnf2.kvw", "menu Magnetic structure > List magnetic moments",
+              "copy Vistaro Magnetic list > moments.txt", "close Vistaro Magnetic list", "menu File > Save as",
+              "file saved.kvw", "menu File > Exit"]
+    if r.play("vistaro", ["corundum.kvw"], script) is None:
+        return
+    listing = (ex.read_text(os.path.join(r.work, "moments.txt"), r.checks) or "").splitlines()
+    got, position = {}, None
+    for k, line in enumerate(listing):
+        at = re.match(r"\s{0,8}(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s*$", line)
+        if at:
+            position = np.array([float(v) for v in at.groups()])
+        t = re.match(r"\s+\(\s*(-?\d+),\s*(-?\d+),\s*(-?\d+)\)\s*$", line)
+        if t and position is not None:
+            # The total after the components: the line below the dashes.
+            total = next(l for l in listing[k + 1:] if l.strip() and not l.strip().startswith("-") and
+                         len(l.split()) == 4)
+            got[tuple(np.round(position + [int(v) for v in t.groups()], 4))] = np.array(
+                [float(v) for v in total.split()[:3]])
+    orbit = {tuple(np.round(np.mod(np.array(op.apply_to_xyz([0.0, 0.0, 0.0])), 1.0), 4))
+             for op in gemmi.find_spacegroup_by_name("P 42/m n m").operations()}
+    want = {}
+    for p in orbit:
+        for shift in np.ndindex(3, 3, 3):
+            q = tuple(np.round(np.array(p) + np.array(shift) - 1, 4))
+            if all(-0.1 - 1e-6 <= v <= 1.1 + 1e-6 for v in q):
+                centre = abs(p[0] - 0.5) < 1e-6
+                want[q] = np.array([0.0, 0.0, -4.6 if centre else 4.6])
+    r.checks.check(set(got) == set(want), "the Mn drawn at %s, gemmi's orbit in the box %s" %
+                   (sorted(got), sorted(want)))
+    for q in set(got) & set(want):
+        r.checks.check(np.allclose(got[q], want[q], atol=1e-3), "moment at %s: %s, MnF2's %s" % (q, got[q], want[q]))
+    saved = ex.read_text(os.path.join(r.work, "saved.kvw"), r.checks) or ""
+    r.checks.check("MATOM Mn1" in saved and re.search(r"ATOM\s+F\s", saved) and "Al" not in saved,
+                   "saved.kvw is not MnF2's scene alone:\n" + saved)
+
+
 def road_jorren(r):
     """jorren on a relative path with a folder, from the folder above it, as
     the README's row does: fourier runs, the map is drawn, Exit: the map's

@@ -353,10 +353,11 @@ bool Scripted_User::Take(const User_Step& s) {
             // Typed into the name field in its folder, as a user would; its
             // own accept would wait for the folder's listing.
             fd->setDirectory(QString::fromStdString(path.parent_path().string()));
+            // The name typed replaces a name the program offered: an open
+            // selector would still hold that one as its selection.
+            fd->selectFile(QString::fromStdString(path.string()));
             if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit"))
                 name->setText(QString::fromStdString(path.filename().string()));
-            else
-                fd->selectFile(QString::fromStdString(path.string()));
             static_cast<QDialog*>(fd)->done(QDialog::Accepted);
             return true;
         }
@@ -422,6 +423,14 @@ bool Scripted_User::Take(const User_Step& s) {
         }
         case K::Copy: {
             QWidget* field = Field_Labelled(s.what);
+            // Else the text of a window of that title (a text window).
+            for (QWidget* w : Windows_Shown())
+                if (!field && w->windowTitle().toStdString().find(s.what) != std::string::npos)
+                    for (QPlainTextEdit* text : w->findChildren<QPlainTextEdit*>())
+                        if (text->isVisible()) {
+                            field = text;
+                            break;
+                        }
             if (!field) return false;
             std::filesystem::path path(s.text);
             if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;

@@ -27,7 +27,8 @@
 //                               (a label on its left or above it, or the
 //                               frame around it), then Tab to the next
 //   copy Other Information > report.txt   the text of the field of that
-//                               label written to the file
+//                               label (else of the text window of that
+//                               title) written to the file
 //   choose System: = Hexagonal  that item of the list or drop-down list of
 //                               that label chosen
 //   enter 0.25 0.5 0            a line typed into the window's text

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "ui/qt/scripted_user.hpp"
@@ -105,6 +106,7 @@ TEST(QtWindows, ScriptedUserTakesItsStepsThroughTheWidgets) {
     fs::create_directories(dir);
     const fs::path file = dir / "my job.kvc";
     std::ofstream(file) << "title\n";
+    std::ofstream(dir / "other.kvc") << "title\n";
     ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
     std::vector<User_Step> steps;
     std::string error;
@@ -124,7 +126,8 @@ TEST(QtWindows, ScriptedUserTakesItsStepsThroughTheWidgets) {
         if (m.type != Message_Type::Menu_Command) continue;
         commands.push_back(m.command);
         if (m.command == 11) {
-            chosen = kit.Select_Open_File({"Open", "KVC files|*.kvc|", "", ""}).path;
+            // The name the program offers is not the one the script types.
+            chosen = kit.Select_Open_File({"Open", "KVC files|*.kvc|", (dir / "other.kvc").string(), ""}).path;
             answer = kit.Show_Message_Box({"Load " + fs::path(chosen).filename().string() + "?", "Load",
                                            Buttons::Yes_No, Icon::Question, 2});
         }
@@ -175,7 +178,7 @@ TEST(QtWindows, ScriptedUserFailsOnABoxItDoesNotExpectAndOnAStepItCannotTake) {
 // the last words of a long label above, the frame around), an item chosen
 // in a list, text typed in
 // and copied out, the main window closed from its frame, and a line typed
-// into a text console.
+// into a text console, whose text is copied by the window's title.
 TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     Qt_Kit& kit = Shared_Kit();
     const fs::path dir = fs::temp_directory_path() / ("qt_scripted_fields_" + std::to_string(::getpid()));
@@ -237,7 +240,9 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     // A line typed into a text console, and Enter alone.
     ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
     ASSERT_TRUE(kit.Open_Text_Pane(Main_Window));
-    ASSERT_TRUE(Parse_User_Script("enter 0.25 0.5 0\nenter\n", steps, error)) << error;
+    ASSERT_TRUE(Parse_User_Script("enter 0.25 0.5 0\nenter\ncopy Unattended > " + (dir / "console.txt").string() + "\n",
+                                  steps, error))
+        << error;
     failures.clear();
     Scripted_User typist(steps, [&](const std::string& f) { failures.push_back(f); });
     const Typed_Line first = kit.Read_Line(Main_Window), second = kit.Read_Line(Main_Window);
@@ -245,6 +250,11 @@ TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
     EXPECT_EQ(first.text, "0.25 0.5 0");
     EXPECT_EQ(second.status, Line_Status::Ok);
     EXPECT_EQ(second.text, "");
+    // The text of the window, by its title.
+    while (!typist.Finished() && failures.empty()) kit.Process_Pending();
+    std::ifstream console(dir / "console.txt");
+    std::string whole((std::istreambuf_iterator<char>(console)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(whole, "0.25 0.5 0\n");
     kit.Close();
     fs::remove_all(dir);
 }
