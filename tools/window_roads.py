@@ -13,6 +13,7 @@ generators) and the user's own files against what they held.
   window_roads.py ROAD BUILD_FOLDER WORK_FOLDER
 Exit status 0 when the road runs to its end and its results agree, 1
 otherwise, 77 when a reference module is missing."""
+import math
 import os
 import re
 import shutil
@@ -651,6 +652,116 @@ def road_vistaro(r):
     saved = ex.read_text(os.path.join(r.work, "saved.kvw"), r.checks) or ""
     r.checks.check("MATOM Mn1" in saved and re.search(r"ATOM\s+F\s", saved) and "Al" not in saved,
                    "saved.kvw is not MnF2's scene alone:\n" + saved)
+
+
+def plane_nodes(picture):
+    """The nodes of a 2D view in a picture of Orvane's window: the black
+    drawing area (the rows and columns mostly black), the blue origin in
+    it and the centres of the green dots, in pixels."""
+    from PIL import Image
+    image = Image.open(picture).convert("RGB")
+    w, h = image.size
+    px = image.load()
+    black = lambda p: p[0] < 16 and p[1] < 16 and p[2] < 16  # noqa: E731
+    rows = [y for y in range(h) if sum(black(px[x, y]) for x in range(w)) > 0.6 * w]
+    cols = [x for x in range(w) if sum(black(px[x, y]) for y in rows) > 0.6 * len(rows)] if rows else []
+    if not rows or not cols:
+        return None, []
+    green = lambda p: p[1] > 90 and p[1] > p[0] + 40 and p[1] > p[2] + 40  # noqa: E731
+    blue = lambda p: p[2] > 120 and p[2] > p[0] + 60 and p[2] > p[1] + 60  # noqa: E731
+    seen, origin, dots = set(), None, []
+    for y in range(rows[0], rows[-1] + 1):
+        for x in range(cols[0], cols[-1] + 1):
+            if (x, y) in seen or not (green(px[x, y]) or blue(px[x, y])):
+                continue
+            kind = blue if blue(px[x, y]) else green
+            stack, points = [(x, y)], []
+            seen.add((x, y))
+            while stack:
+                a, b = stack.pop()
+                points.append((a, b))
+                for q in ((a + 1, b), (a - 1, b), (a, b + 1), (a, b - 1), (a + 1, b + 1), (a - 1, b - 1),
+                          (a + 1, b - 1), (a - 1, b + 1)):
+                    if cols[0] <= q[0] <= cols[-1] and rows[0] <= q[1] <= rows[-1] and q not in seen and kind(px[q]):
+                        seen.add(q)
+                        stack.append(q)
+            centre = (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))
+            if kind is blue:
+                origin = centre
+            else:
+                dots.append(centre)
+    # The nodes surely in view: within the distance of the origin to the
+    # nearest edge of the area.
+    if origin is None:
+        return None, []
+    reach = min(origin[0] - cols[0], cols[-1] - origin[0], origin[1] - rows[0], rows[-1] - origin[1]) - 3
+    return origin, [d for d in dots if math.dist(d, origin) < reach]
+
+
+def plane_faults(picture, cell, group, d_min, what):
+    """The dots of the hk0 plane in the picture against the nodes numpy's
+    reciprocal metric and cctbx's absences give: the distances of the dots
+    from the origin, over the nearest, those of the reflections h k 0 that
+    cctbx does not call absent, within the reach of the picture and of
+    d_min; and the directions of the nearest ones those of the lattice."""
+    import numpy as np
+    from cctbx import sgtbx
+    origin, dots = plane_nodes(picture)
+    if origin is None or len(dots) < 6:
+        return ["%s: no plane of nodes in the picture (%d dots)" % (what, len(dots))]
+    a, b, c = cell[:3]
+    al, be, ga = np.radians(cell[3:])
+    gstar = np.linalg.inv(np.array([[a * a, a * b * math.cos(ga), a * c * math.cos(be)],
+                                    [a * b * math.cos(ga), b * b, b * c * math.cos(al)],
+                                    [a * c * math.cos(be), b * c * math.cos(al), c * c]]))
+    sg = sgtbx.space_group_info(group).group()
+    nodes = []
+    for h in range(-12, 13):
+        for k in range(-12, 13):
+            v = np.array([h, k, 0])
+            s = math.sqrt(v @ gstar @ v)
+            if 0 < s <= 1 / d_min + 1e-9 and not sg.is_sys_absent((h, k, 0)):
+                nodes.append(s)
+    seen = sorted(math.dist(d, origin) for d in dots)
+    want = sorted(nodes)
+    reach = seen[-1] / seen[0] * want[0]
+    want = [s / want[0] for s in want if s <= reach * 1.001]
+    seen = [d / seen[0] for d in seen]
+    if len(seen) != len(want) or any(abs(x - y) > 0.04 * y for x, y in zip(seen, want)):
+        return ["%s: the dots lie at %s of the nearest, numpy and cctbx put the nodes at %s" %
+                (what, [round(v, 3) for v in seen], [round(v, 3) for v in want])]
+    # The nearest ones: their number and the angles between them.
+    near = [d for d in dots if math.dist(d, origin) < 1.03 * min(math.dist(e, origin) for e in dots)]
+    step = 360.0 / len(near)
+    angles = sorted(math.degrees(math.atan2(-(d[1] - origin[1]), d[0] - origin[0])) % 360 for d in near)
+    gaps = [(angles[(i + 1) % len(angles)] - angles[i]) % 360 for i in range(len(angles))]
+    if any(abs(g - step) > 2.5 for g in gaps):
+        return ["%s: the nearest nodes are %s degrees apart, not %g" % (what, [round(g, 1) for g in gaps], step)]
+    return []
+
+
+def road_orvane(r):
+    """orvane, File > Open rock salt (F m -3 m), then File > Open a hexagonal
+    structure (ZnO, P 63 m c): in each picture the hk0 plane of nodes that
+    numpy's reciprocal metric and cctbx's absences give, four nearest nodes
+    at right angles for the first, six at 60 degrees for the second."""
+    ex.reference_modules("cctbx", "numpy", "PIL")
+    nacl = (5.6402, 5.6402, 5.6402, 90.0, 90.0, 90.0)
+    files = {"nacl.lcf": "TITLE NaCl, neutrons 1.0 A\nCell %s\nSpgr F m -3 m\n"
+                         "Atom Na  Na  0.0 0.0 0.0  0.50  0.02083\nAtom Cl  Cl  0.5 0.5 0.5  0.60  0.02083\n"
+                         "RADIATION neutrons\nWAVE 1.0\nD_MIN 0.8\n" % " ".join("%g" % v for v in nacl),
+             "zno.lcf": "TITLE ZnO wurtzite, neutrons 1.0 A\nCell %s\nSpgr %s\n" %
+                        (" ".join("%g" % v for v in ZNO_CELL), ZNO_GROUP) +
+                        "".join("Atom  %-3s %-2s %8.4f %8.4f %8.4f %6.3f %8.5f\n" % (l, el, *x, b, occ)
+                                for l, el, x, b, occ in ZNO_ATOMS) + "RADIATION neutrons\nWAVE 1.0\nD_MIN 0.8\n"}
+    for name, text in files.items():
+        with open(os.path.join(r.work, name), "w") as f:
+            f.write(text)
+    if r.play("orvane", [], ["menu File > Open", "file nacl.lcf", "picture nacl.png", "menu File > Open",
+                             "file zno.lcf", "picture zno.png", "menu File > Exit"]) is None:
+        return
+    r.checks.failures += plane_faults(os.path.join(r.work, "nacl.png"), nacl, "F m -3 m", 0.8, "rock salt")
+    r.checks.failures += plane_faults(os.path.join(r.work, "zno.png"), ZNO_CELL, ZNO_GROUP, 0.8, "ZnO")
 
 
 def road_jorren(r):
