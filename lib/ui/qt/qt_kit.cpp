@@ -68,7 +68,10 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.s
 std::string S(const QString& s) { return s.toStdString(); }
 
 // What a box and a text pane show of a long line, and the lines of a box.
-constexpr std::size_t Box_Columns = 300, Box_Lines = 60, Pane_Columns = 4000;
+// A box line holds a message around the longest path a system allows
+// (4096 bytes), so a refusal always names its file whole; a line of
+// megabytes is cut so Qt never lays it out.
+constexpr std::size_t Box_Columns = 4400, Box_Lines = 60, Pane_Columns = 4400;
 
 Raster Raster_Of(QImage& img) {
     return Raster{reinterpret_cast<std::uint32_t*>(img.bits()), img.width(), img.height(),

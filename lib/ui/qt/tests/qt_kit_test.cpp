@@ -349,7 +349,9 @@ TEST_F(QtKit, MessageBoxReturnsTheButtonPressed) {
 TEST_F(QtKit, LinesOfMegabytesAreShownCutAndAtOnce) {
     const std::string huge(10'000'000, '1');
     // The cut falls inside a two-byte character: it goes before it.
-    const std::string accents = std::string(299, 'a') + "\xc3\xa9" + std::string(10, 'b');
+    const std::string accents = std::string(4399, 'a') + "\xc3\xa9" + std::string(10, 'b');
+    // A refusal naming a file at the deepest path a system allows stays whole.
+    const std::string deep = "Bad Cell Parameters (/" + std::string(4090, 'd') + "/TiO2.lcf, line 9)";
     QElapsedTimer clock;
     clock.start();
     std::string shown;
@@ -359,8 +361,10 @@ TEST_F(QtKit, LinesOfMegabytesAreShownCutAndAtOnce) {
         shown = box->text().toStdString();
         box->button(QMessageBox::Ok)->click();
     });
-    kit.Show_Message_Box({"job.kvc:\r" + huge + "\r" + accents + "\n => line 4", "Error", Buttons::Ok, Icon::Stop, 1});
-    EXPECT_EQ(shown, "job.kvc:\r" + huge.substr(0, 300) + " ...\r" + accents.substr(0, 299) + " ...\n => line 4");
+    kit.Show_Message_Box(
+        {"job.kvc:\r" + huge + "\r" + accents + "\n" + deep + "\n => line 4", "Error", Buttons::Ok, Icon::Stop, 1});
+    EXPECT_EQ(shown, "job.kvc:\r" + huge.substr(0, 4400) + " ...\r" + accents.substr(0, 4399) + " ...\n" + deep +
+                         "\n => line 4");
     std::string many;
     for (int k = 1; k <= 100; ++k) many += "line " + std::to_string(k) + "\n";
     When_Modal([&shown](QWidget* w) {
@@ -377,7 +381,7 @@ TEST_F(QtKit, LinesOfMegabytesAreShownCutAndAtOnce) {
     ASSERT_TRUE(kit.Open_Text_Pane(panes[1]));
     kit.Append_Line(panes[1], " => " + huge);
     kit.Append_Line(panes[1], "next");
-    EXPECT_EQ(kit.Pane_Text(panes[1]), " => " + huge.substr(0, 3996) + " ...\nnext");
+    EXPECT_EQ(kit.Pane_Text(panes[1]), " => " + huge.substr(0, 4396) + " ...\nnext");
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
