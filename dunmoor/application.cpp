@@ -98,6 +98,10 @@ void Open_Command(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     Enter_Folder_Of(c.path);
     st.file_name = Name_Of(st, c.path);
     st.job_code = Code_Of(st.file_name);
+    // The profile is the new file's: its POWFILE line, else its own code's
+    // name (the form shows that when the state names none), never the name
+    // of the file opened before, whose pattern it would write over.
+    st.profile_file.clear();
     Read_And_Fill(kit, st);
 }
 
