@@ -261,7 +261,8 @@ def control_file(phase, p, start, title, data, codes=CODES, ncy=20, r_gl=1.0, bk
               "%9.5f%7.1f%9.5f%7.1f%9.5f%7.1f%9.6f%8.2f%4d" %
               (v["zero"], c["zero"], v["sycos"], c["sycos"], 0, 0, p["lam1"], 0, 0),
               "!   Background coefficients/codes  for Pattern#  1  (Polynomial of 6th degree)",
-              "".join("%12.3f" % v["b%d" % j] for j in range(6)),
+              # Five significant digits: what Tabrell's background grid shows.
+              "".join("%12.3f" % float("%.5g" % v["b%d" % j]) for j in range(6)),
               "".join("%12.2f" % c["b%d" % j] for j in range(6)),
               "!-------------------------------------------------------------------------------",
               "!  Data for PHASE number:   1",
