@@ -40,9 +40,11 @@ struct Correlated_Pair {
     float r = 0.0f;
 };
 
-// A chi2 beyond this many times that of the first cycle is a fit gone far
-// worse than its start: the run never ends on it as converged.
-constexpr float Far_Beyond_Start = 10.0f;
+// A chi2 beyond this many times that of the first cycle (and beyond this
+// many times 1, so that a start fitted to its noise-free data exactly is no
+// measure) is a fit gone far worse than its start: the run never ends on
+// it as converged.
+constexpr float Far_Factor = 10.0f;
 // Halving one of two parameters correlated beyond this and not the other
 // turns the step off the valley the pair lies in.
 constexpr float Damp_Together = 0.99f;
@@ -109,6 +111,7 @@ private:
     std::string Non_Finite_Point();
     int First_Non_Finite_Value();
     bool Climbing_Far(int c) const;
+    bool Far_Beyond_Start(float chi2) const { return chi2 > Far_Factor * std::max(chi2_ref_, 1.0f); }
     void Singular(int i);
     void After_Cycles();
 };
@@ -138,7 +141,7 @@ void Cycles::Before_Cycles() {
 bool Cycles::Climbing_Far(int c) const {
     constexpr int rising = 3;
     const std::size_t m = chi2_of_cycle_.size();
-    if (c <= rising || m <= std::size_t(rising) || !(chi2_of_cycle_.back() > Far_Beyond_Start * chi2_ref_))
+    if (c <= rising || m <= std::size_t(rising) || !Far_Beyond_Start(chi2_of_cycle_.back()))
         return false;
     for (std::size_t k = m - rising; k < m; ++k)
         if (!(chi2_of_cycle_[k] > chi2_of_cycle_[k - 1])) return false;
@@ -613,7 +616,7 @@ int Cycles::Run() {
             // A fit gone far from its start makes its matrix singular on
             // the way (a parameter whose peaks left the pattern): that is
             // the divergence, not the parameter.
-            if (chi2 > Far_Beyond_Start * chi2_ref_) {
+            if (Far_Beyond_Start(chi2)) {
                 Diverged(c, "Chi2 from " + Chi2_Text(chi2_ref_) + " (cycle 1) to " + Chi2_Text(chi2) +
                                 ", and the matrix became singular" +
                                 (singular_at_ > 0 ? " at " + Name_Of(job_, singular_at_) : std::string()));
@@ -673,7 +676,7 @@ int Cycles::Run() {
         }
         // Shifts small against deviations that a grown chi2 has inflated
         // are no convergence; neither is a last cycle far worse than the first.
-        if ((converged || c == ncy) && chi2 > Far_Beyond_Start * chi2_ref_) {
+        if ((converged || c == ncy) && Far_Beyond_Start(chi2)) {
             Diverged(c, "Chi2 from " + Chi2_Text(chi2_ref_) + " (cycle 1) to " + Chi2_Text(chi2));
             return 1;
         }

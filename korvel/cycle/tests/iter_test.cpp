@@ -195,12 +195,12 @@ TEST(Iter, NonFiniteChi2DerivativeOrValueEndsAsADivergence) {
 
 // Chi2 ten times its first value or more: no convergence is reported on it,
 // and a last cycle there is no normal end either. Below that the run ends
-// as it did.
+// as it did. (S = 100 makes a Chi2 of about 1.25 over the 81 points.)
 TEST(Iter, ConvergenceOrLastCycleFarBeyondTheFirstChi2IsADivergence) {
     struct Case { float s2; int ncy; int abort; std::vector<std::string> calls; };
-    for (const Case& c : {Case{20.0f, 5, 1, {"UPDATE 1 0", "UPDATE 2 0"}},
-                          Case{9.0f, 5, 0, {"UPDATE 1 0", "UPDATE 2 0", "UPDATE 2 123"}},
-                          Case{20.0f, 2, 1, {"UPDATE 1 0", "UPDATE 2 0"}}}) {
+    for (const Case& c : {Case{2000.0f, 5, 1, {"UPDATE 1 0", "UPDATE 2 0"}},
+                          Case{900.0f, 5, 0, {"UPDATE 1 0", "UPDATE 2 0", "UPDATE 2 123"}},
+                          Case{2000.0f, 2, 1, {"UPDATE 1 0", "UPDATE 2 0"}}}) {
         SCOPED_TRACE(std::to_string(c.s2) + " " + std::to_string(c.ncy));
         Scripted s(2);
         s.job->kvc.NCY = c.ncy;
@@ -208,7 +208,7 @@ TEST(Iter, ConvergenceOrLastCycleFarBeyondTheFirstChi2IsADivergence) {
         // Cycle 1 moves (no convergence), cycle 2 does not (converged) unless
         // the last cycle comes first.
         s.rhs = {{10.0f, 0.0f}, {c.ncy == 2 ? 10.0f : 0.0f, 0.0f}};
-        s.S = {1.0f, c.s2};
+        s.S = {100.0f, c.s2};
         EXPECT_EQ(s.Run(), c.abort);
         EXPECT_EQ(s.calls, c.calls);
         EXPECT_EQ(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 2: Chi2 from "), c.abort == 1);
@@ -219,10 +219,13 @@ TEST(Iter, ConvergenceOrLastCycleFarBeyondTheFirstChi2IsADivergence) {
 }
 
 // A chi2 rising for three cycles to beyond ten times the first stops the
-// run there; an overshoot that falls back does not.
+// run there; an overshoot that falls back does not, nor a rise from a
+// start far below 1 that stays below 10.
 TEST(Iter, SustainedClimbFarBeyondTheStartStopsTheRun) {
     struct Case { std::vector<float> S; int abort; std::size_t updates; };
-    for (const Case& c : {Case{{1, 2, 4, 8, 16, 32, 64, 128}, 1, 4u}, Case{{1, 50, 20, 30, 40, 5, 5, 5}, 0, 8u}}) {
+    for (const Case& c : {Case{{100, 200, 400, 800, 1600, 3200, 6400, 12800}, 1, 4u},
+                          Case{{100, 5000, 2000, 3000, 4000, 500, 500, 500}, 0, 8u},
+                          Case{{1, 2, 4, 8, 16, 32, 64, 128}, 0, 8u}}) {
         Scripted s(1);
         s.job->kvc.NCY = 8;
         s.job->kvc.Eps = 1.0e-6f;
@@ -241,7 +244,7 @@ TEST(Iter, SingularMatrixFarFromTheStartIsADivergence) {
     s.job->kvc.Eps = 1.0e-6f;
     s.rhs = {{1.0f, 1.0f}};
     s.diag = {{1.0f, 1.0f}, {1.0f, 0.0f}};
-    s.S = {1.0f, 20.0f};
+    s.S = {100.0f, 2000.0f};
     EXPECT_EQ(s.Run(), 1);
     EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 2: Chi2 from "));
     EXPECT_TRUE(Contains(s.hooks->messages, "and the matrix became singular at Par_2"));
