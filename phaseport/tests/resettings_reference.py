@@ -251,7 +251,7 @@ def operator_form(text, form, group):
     if form == "every_operator":
         ops, key = list(group.all_ops()), "SYMM"
     else:
-        ops, key, cen = generators(group), "GEN " if form == "gen" else "SYMM", "1"
+        ops, key, cen = generators(group), "GEN" if form == "gen" else "SYMM", "1"
     block = ["%4d%4s%4s   0" % (len(ops), cen, laue), "!"] + ["%s %s" % (key, op) for op in ops]
     return "\n".join(lines[:i + 1] + block + lines[end:]) + "\n"
 
