@@ -345,7 +345,14 @@ bool Read_Output_Flags(Reading& r, std::optional<int> plot_request) {
             job = job == 0 ? 2 : job == 1 ? 3 : job == 4 ? -4 : job;
         }
     }
+    r.job.kvc_frame.Flags_Before_Series.reset();
     if (r.job.shell.SEQ_MODE == 1) {
+        Series_Flags given{k.Mat, k.Rpa, k.Sym, k.Sho, {}};
+        for (int n = 1; n <= r.Npatt(); ++n) {
+            const Pattern_Entry& p = r.P(n);
+            given.pattern.push_back({p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls3, p.Hkl, p.Fou, p.Ana});
+        }
+        r.job.kvc_frame.Flags_Before_Series = std::move(given);
         k.Rpa = k.Rpa == 0 ? -2 : k.Rpa == -1 ? -4 : k.Rpa;
         k.Sym = 0;
         for (Pattern_Entry& p : r.job.patt.pattern) {
