@@ -285,9 +285,22 @@ bool Asu_Rule_Fits(const Space_Group_Type& spg) {
 }
 
 Vec3<int> Get_Hequiv_Asu(const Vec3<int>& h, const Space_Group_Type& spg) {
+    const int n = std::min<int>(spg.Num_Ops, int(spg.SymOp.size()));
+    if (!Asu_Rule_Fits(spg)) {
+        // The rule is made for other axes: the largest image of h (and of
+        // -h) is the one every equivalent of h gives.
+        Vec3<int> best = h;
+        const int all = std::min<int>(spg.Multiplicity, int(spg.SymOp.size()));
+        for (int i = 0; i < std::max(n, all); ++i)
+            for (const int sign : {1, -1}) {
+                Vec3<int> k = Hr_I(h, spg.SymOp[i].Rotation);
+                if (sign < 0) k = {-k[0], -k[1], -k[2]};
+                if (std::lexicographical_compare(best.begin(), best.end(), k.begin(), k.end())) best = k;
+            }
+        return best;
+    }
     const Asu_Selector rule(spg);
     Vec3<int> k = h;
-    const int n = std::min<int>(spg.Num_Ops, int(spg.SymOp.size()));
     for (int i = 0; i < n; ++i) {
         k = Hr_I(h, spg.SymOp[i].Rotation);
         const Vec3<int> r = rule(k);

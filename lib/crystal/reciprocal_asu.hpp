@@ -45,7 +45,9 @@ class Asu_Selector {
 // threefold along a) can carry a class whose rule belongs to other axes.
 bool Asu_Rule_Fits(const Space_Group_Type& spg);
 
-// An equivalent of h inside the asymmetric unit.
+// An equivalent of h inside the asymmetric unit; for a group whose class's
+// rule is made for other axes, the largest image of h or -h, which every
+// equivalent of h shares.
 Vec3<int> Get_Hequiv_Asu(const Vec3<int>& h, const Space_Group_Type& spg);
 // The heading and the description of the asymmetric unit; an unknown Laue
 // class writes nothing and sets ERR_Refl.

@@ -263,6 +263,12 @@ TEST(ReflectionGeneration, OneReflectionPerOrbitInAxesNoTableNumbers) {
         EXPECT_EQ(c.g.IT_Number, 0) << c.name;
         EXPECT_EQ(Asu_Rule_Fits(c.g), c.fits) << c.name;
         for (bool friedel : {true, false}) Expect_One_Per_Orbit(c.g, c.c, c.name, friedel);
+        // Every equivalent of a reflection has the same equivalent in the unit.
+        for (const Hkl& h : {Hkl{1, 2, 3}, Hkl{2, 0, 1}, Hkl{0, 3, 1}, Hkl{3, 1, 0}}) {
+            const Vec3<int> first = Get_Hequiv_Asu({h[0], h[1], h[2]}, c.g);
+            for (const Hkl& k : Orbit(h, c.g, true))
+                EXPECT_EQ(Get_Hequiv_Asu({k[0], k[1], k[2]}, c.g), first) << c.name << " " << k[0] << k[1] << k[2];
+        }
     }
 }
 
