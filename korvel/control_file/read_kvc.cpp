@@ -351,7 +351,6 @@ bool Read_Output_Flags(Reading& r, std::optional<int> plot_request) {
             job = job == 0 ? 2 : job == 1 ? 3 : job == 4 ? -4 : job;
         }
     }
-    r.job.kvc_frame.Flags_Before_Series.reset();
     if (r.job.shell.SEQ_MODE == 1) {
         Series_Flags given{k.Mat, k.Rpa, k.Sym, k.Sho, {}};
         for (int n = 1; n <= r.Npatt(); ++n) {
@@ -613,6 +612,7 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     std::fill(frame.Pattern_Weight.begin(), frame.Pattern_Weight.end(), 1.0f);
     frame.Chi2_Read = 1.0e8f;
     std::fill(frame.R_Bragg.begin(), frame.R_Bragg.end(), 0.0f);
+    frame.Flags_Before_Series.reset();
 
     // 2. Title; the debug listing when it asks for one.
     std::string title;
