@@ -12,6 +12,7 @@
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "formats/element_tables.hpp"
+#include "formats/structure_files_common.hpp"
 #include "magnetic/magnetic_symmetry.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -42,13 +43,6 @@ namespace {
 std::string Left(std::string_view s) { return std::string(Stripped(s)); }
 
 std::string Cut(std::string_view s, std::size_t n) { return std::string(Trimmed(s.substr(0, std::min(n, s.size())))); }
-
-// The text after the first word of a line and the blanks that follow it.
-std::string_view After_First_Word(std::string_view line) {
-    const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
-    const std::size_t blank = std::min(line.find(' ', start), line.size());
-    return line.substr(std::min(line.find_first_not_of(' ', blank), line.size()));
-}
 
 // Shortens every run of blanks to one.
 std::string One_Blank(std::string_view s) {
@@ -859,7 +853,9 @@ bool Phase_Reader::Operators() {
             } else {
                 // The operator follows its keyword ("SYMM", "GEN") after any
                 // number of blanks: "GEN x,y,-z" as well as "SYMM  x,y,z".
-                Read_Xsym(After_First_Word(line), 1, r, t);
+                std::string_view op;
+                LTCX_Structure_Files::Detail::First_Word(line, &op);
+                Read_Xsym(op, 1, r, t);
             }
         }
         if (ERR_Symm)
