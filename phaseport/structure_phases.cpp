@@ -143,8 +143,8 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
     // symbol it refuses or a group other than the file's.
     if (Korvel::Set_Phase_Space_Group(job, phase, spg) == Korvel::Phase_Group_Form::Operators)
         *st.Console << " => No symbol names the group of " << file << " in its setting: its" << Fmt_I(ph.Nsym, 4)
-                    << " operators are written, and the symbol " << ph.SpaceGroup_Symbol
-                    << " gives the reflections\n";
+                    << " operators are written under the symbol " << ph.SpaceGroup_Symbol
+                    << " of its Laue class and centring\n";
     // The phase's name field of the control file holds 164 characters.
     constexpr std::size_t Name_Field = 164;
     ph.Name = std::string(Trimmed(Fixed_Text(file, Name_Field)));

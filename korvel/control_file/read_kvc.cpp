@@ -101,14 +101,20 @@ bool Read_Head_Comments(Reading& r, std::string& first_data_line) {
 // The NPATT line and the W_PAT line after it.
 bool Read_Npatt_Lines(Reading& r, const std::string& line) {
     Kvc_Frame& f = r.job.kvc_frame;
+    // The count and then the pattern flags after the keyword, however they
+    // are spaced: "NPATT 2 1 0" keeps its 0 as the written form does.
+    const std::string_view numbers = std::string_view(line).substr(5);
     int count = 0;
-    if (!Read_Free(std::string_view(line).substr(5, 10), std::span<int>(&count, 1)))
+    if (!Read_Free(numbers, std::span<int>(&count, 1)))
         return r.in.Fail({" Error reading the number of patterns of the NPATT line"});
     if (count < 1 || count > r.job.npatt)
         return r.in.Fail({" Number of patterns:" + Fmt_I(count, 6), " Maximum number of patterns:" + Fmt_I(r.job.npatt, 6),
                           " Wrong number of patterns in the NPATT line"});
     r.job.dims.NumPATT = count;
-    if (line.size() <= 14 || !Read_Free(std::string_view(line).substr(14), std::span(f.Pattern_Refined.data(), std::size_t(count))))
+    std::vector<int> flags(std::size_t(count) + 1);
+    if (Read_Free(numbers, std::span(flags)))
+        std::copy(flags.begin() + 1, flags.end(), f.Pattern_Refined.begin());
+    else
         std::fill(f.Pattern_Refined.begin(), f.Pattern_Refined.end(), 1);
 
     std::string w;
@@ -346,6 +352,12 @@ bool Read_Output_Flags(Reading& r, std::optional<int> plot_request) {
         }
     }
     if (r.job.shell.SEQ_MODE == 1) {
+        Series_Flags given{k.Mat, k.Rpa, k.Sym, k.Sho, {}};
+        for (int n = 1; n <= r.Npatt(); ++n) {
+            const Pattern_Entry& p = r.P(n);
+            given.pattern.push_back({p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls3, p.Hkl, p.Fou, p.Ana});
+        }
+        r.job.kvc_frame.Flags_Before_Series = std::move(given);
         k.Rpa = k.Rpa == 0 ? -2 : k.Rpa == -1 ? -4 : k.Rpa;
         k.Sym = 0;
         for (Pattern_Entry& p : r.job.patt.pattern) {
@@ -600,6 +612,7 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     std::fill(frame.Pattern_Weight.begin(), frame.Pattern_Weight.end(), 1.0f);
     frame.Chi2_Read = 1.0e8f;
     std::fill(frame.R_Bragg.begin(), frame.R_Bragg.end(), 0.0f);
+    frame.Flags_Before_Series.reset();
 
     // 2. Title; the debug listing when it asks for one.
     std::string title;

@@ -73,7 +73,7 @@ void Take_What_The_Reader_Derives(Korvel::Job_State& a, const Korvel::Job_State&
         const Korvel::Phase_Entry& eb = b.phase.phase[std::size_t(ph - 1)];
         if (ph > nph) ea = eb;
         ea.Nsym = eb.Nsym, ea.Cen = eb.Cen, ea.Laue = eb.Laue, ea.F_Mult = eb.F_Mult, ea.Fsq_Mult = eb.Fsq_Mult;
-        ea.Nvk_Sign = eb.Nvk_Sign;
+        ea.Nvk_Sign = eb.Nvk_Sign, ea.Operator_Group = eb.Operator_Group;
         if (ph > nph) a.crystal.phase[std::size_t(ph - 1)].Ext_Model = b.crystal.phase[std::size_t(ph - 1)].Ext_Model;
     }
     a.profile.phase = b.profile.phase;

@@ -358,6 +358,22 @@ TEST_F(Control_File, NoPatternRefinedKeepsTheWeightsAsRead) {
     EXPECT_FLOAT_EQ(a->kvc_frame.Pattern_Weight[1], 0.6f);
 }
 
+// The pattern flags follow the count however the line is spaced; a line
+// without them refines every pattern.
+TEST_F(Control_File, NpattLineFlagsHoweverSpaced) {
+    struct Case { const char* line; std::vector<int> refined; };
+    for (const Case& c : {Case{"NPATT      2      1 0", {1, 0}}, Case{"NPATT 2 1 0", {1, 0}},
+                          Case{"NPATT  2  0  1 <- Flags for patterns (1:refined, 0: excluded)", {0, 1}},
+                          Case{"NPATT 2", {1, 1}}}) {
+        Write_File("job.kvc", std::string("Job\n") + c.line + "\nW_PAT 0.3 0.6\n   1   0   0   0   0   0   0\n");
+        Read_Job a = Read("job");
+        EXPECT_EQ(a->dims.NumPATT, 2) << c.line;
+        EXPECT_EQ(std::vector<int>(a->kvc_frame.Pattern_Refined.begin(), a->kvc_frame.Pattern_Refined.begin() + 2),
+                  c.refined)
+            << c.line;
+    }
+}
+
 TEST_F(Control_File, LineAfterNpattThatIsNoWeightLineIsGivenBack) {
     // The comment after NPATT is kept for the next reader, the weights are 1.0.
     Write_File("job.kvc", "Job\nNPATT      2      1 0\n! no weights\n   1   0   0   0   0   0   0\n"
