@@ -508,6 +508,13 @@ TEST_F(Control_File, DebugListingHoldsEveryLineRead) {
     EXPECT_EQ(listing.substr(0, 14), "COMM Print_KVC");
     EXPECT_NE(listing.find("VARY backgd zero\n"), std::string::npos);
     EXPECT_NE(listing.find("!END-PHASE\n"), std::string::npos);
+    // A job of another folder has its debug listing beside it.
+    std::filesystem::remove("debug_KVC.lst");
+    std::filesystem::create_directories("run.2026");
+    Write_File("run.2026/job.kvc", text);
+    Read("run.2026/job");
+    EXPECT_FALSE(std::filesystem::exists("debug_KVC.lst"));
+    EXPECT_EQ(Read_Text("run.2026/debug_KVC.lst").substr(0, 14), "COMM Print_KVC");
 }
 
 // Every error of the reading, with the line it names.
