@@ -56,12 +56,14 @@ exec "$@"
 class Road:
     """A program on a job: `args` holds "{job}" for the job's folder as given
     (blank in the job's own folder, else ending with '/'); `files` are the
-    example's files (paths under examples/, or names made by `made`), copied
-    into the job's folder; `results` the files the run must write there."""
+    example's files (paths under examples/, or names of MADE), copied into
+    the job's folder; `results` the files the run must write there; `noisy`
+    the files whose numbers hold counting noise drawn afresh by each run
+    (their names are checked, not their numbers)."""
 
-    def __init__(self, name, program, files, args, results, script=None, rc=0, screen=None):
+    def __init__(self, name, program, files, args, results, script=None, noisy=()):
         self.name, self.program, self.files, self.args = name, program, files, args
-        self.results, self.script, self.rc, self.screen = results, script, rc, screen
+        self.results, self.script, self.noisy = results, script, noisy
 
 
 def ex(folder, *names):
@@ -90,7 +92,7 @@ ROADS = [
     Road("thermova", "thermova", ex("thermova", "CaTiO3.lcf", "CaTiO3.hkl"), ["--no-wait", "{job}CaTiO3"],
          ["CaTiO3.out", "CaTiO3_sol.lcf"]),
     Road("strativ", "strativ", ex("strativ", "graphite.stvx"), ["--no-wait", "{job}graphite.stvx"],
-         ["graphite.out", "graphite.dat"]),
+         ["graphite.out", "graphite.dat"], noisy=["graphite.dat"]),
     Road("valdris", "valdris", ex("valdris", "spinel.lcf"), ["{job}spinel", "--no-wait"],
          ["spinel.bvs", "spinel_sum.bvs", "spinel_gen.cif"]),
     Road("valdris.cif", "valdris", ex("ionwise", "LiFePO4.cif"), ["{job}LiFePO4.cif", "--no-wait"],
@@ -282,9 +284,9 @@ def run_case(build, work, road, form, made):
             return None, failures
     with open(screen, "rb") as f:
         shown = f.read()
-    if rc != road.rc or b"KORVEL_UI_SCRIPT:" in shown:
+    if rc != 0 or b"KORVEL_UI_SCRIPT:" in shown:
         tail = b"\n".join(shown.splitlines()[-8:]).decode(errors="replace")
-        fail("exit code %d (expected %d): %s\n    | %s" % (rc, road.rc, " ".join(argv), tail.replace("\n", "\n    | ")))
+        fail("exit code %d: %s\n    | %s" % (rc, " ".join(argv), tail.replace("\n", "\n    | ")))
         return None, failures
     after = snapshot(around, skip=os.path.abspath(form.job))
     stray = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
@@ -301,7 +303,7 @@ def run_case(build, work, road, form, made):
         with open(os.path.join(form.job, p), "rb") as f:
             data = f.read()
         if is_text(data):
-            found[p] = numbers(data, [n for n in names if n])
+            found[p] = [] if p in road.noisy else numbers(data, [n for n in names if n])
             if form.given:
                 for line in cut_names(data, form):
                     fail("%s names the job's folder cut: %s" % (p, line.strip()))
