@@ -41,7 +41,7 @@ EXAMPLES = os.path.join(ROOT, "examples")
 sys.path.insert(0, HERE)
 import unattended  # noqa: E402
 
-WORKERS = 6
+WORKERS = 8  # most runs take well under a second; the slow ones wait, idle
 TIME_LIMIT = 120
 
 # A terminal for the window programs that start a console program in one:
@@ -61,9 +61,9 @@ class Road:
     the files whose numbers hold counting noise drawn afresh by each run
     (their names are checked, not their numbers)."""
 
-    def __init__(self, name, program, files, args, results, script=None, noisy=()):
+    def __init__(self, name, program, files, args, results, script=None, noisy=(), slow=False):
         self.name, self.program, self.files, self.args = name, program, files, args
-        self.results, self.script, self.noisy = results, script, noisy
+        self.results, self.script, self.noisy, self.slow = results, script, noisy, slow
 
 
 def ex(folder, *names):
@@ -126,6 +126,13 @@ ROADS = [
          script=["box OK: No preferences file", "menu File > Exit"]),
     Road("vistaro", "vistaro", ["corundum_xray1.kvw"], ["{job}corundum_xray1.kvw"], [], script=["menu File > Exit"]),
     Road("tkr", "tkr", CORUNDUM, ["{job}corundum_xray.kvc"], [], script=["menu File > Exit"]),
+    Road("spectrel", "spectrel", ["corundum_xray.prf"], ["{job}corundum_xray.prf"], [],
+         script=["box OK: environment variable", "menu File > Exit", "box Yes: really want to quit"]),
+    Road("gvaldris", "gvaldris", ex("valdris", "spinel.lcf"), ["{job}spinel.lcf"], ["spinel.bvs", "spinel_sum.bvs"],
+         script=["menu Run", "close Valdris Text Editor", "menu File > Exit"]),
+    # Its text window waits for Enter, which no one gives: it ends by itself
+    # after 20 s, its results written.
+    Road("supercell", "supercell", ex("supercell", "mnwo4.sat"), ["{job}mnwo4"], ["mnwo4.sup"], slow=True),
 ]
 
 # What the list roads list: a structure of the job's folder.
@@ -345,7 +352,8 @@ def main():
         os.chmod(xterm, stat.S_IRWXU)
         made = make_inputs(build, work)
         cases = []
-        for road in roads:
+        # The runs that wait first, so that the others go on beside them.
+        for road in sorted(roads, key=lambda r: not r.slow):
             for form in make_forms(os.path.join(work, road.name)):
                 cases.append((road, form))
         with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
