@@ -12,6 +12,7 @@
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Dunmoor {
 
@@ -92,7 +93,7 @@ void Read_Input_File(Dunmoor_State& st) {
             return (void)Fail(st, "Extention file unknown!");
         st.file_name = name;
     } else {
-        std::string ext = Upper(From_Column(name, name.rfind('.') + 2).substr(0, 3));
+        std::string ext = Upper(LTCX_String_Utilities::File_Extension(name).substr(1, 3));
         if (ext == "CIF")
             mode = "CIF";
         else if (ext == "LCF")

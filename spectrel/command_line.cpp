@@ -42,9 +42,9 @@ constexpr Extension_Row Extensions[] = {
 
 std::string Extension_Of(std::string_view name) {
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    std::string_view e = name.substr(dot + 1);
+    const std::string ext = LTCX_String_Utilities::File_Extension(name);
+    if (ext.empty()) return {};
+    std::string_view e = std::string_view(ext).substr(1);
     while (!e.empty() && e.front() == ' ') e.remove_prefix(1);
     return L_Case(e);
 }

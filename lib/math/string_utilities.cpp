@@ -204,8 +204,9 @@ std::size_t Extension_Start(std::string_view name) {
     const std::size_t first = sep == std::string_view::npos ? 0 : sep + 1;
     const std::string_view file = name.substr(first);
     if (file == "." || file == "..") return std::string_view::npos;
+    // A leading point names a hidden file, not an extension.
     const std::size_t dot = file.rfind('.');
-    return dot == std::string_view::npos ? dot : first + dot;
+    return dot == std::string_view::npos || dot == 0 ? std::string_view::npos : first + dot;
 }
 }  // namespace
 

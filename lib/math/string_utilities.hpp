@@ -59,7 +59,7 @@ void Get_Dirname(std::string_view filename, std::string& dirname);
 void Get_Extension(std::string_view filename, std::string& extension, bool with_dot = true);
 // The same parts as values, for the programs that build one file name from
 // another: a dot in a folder's name ("run.2026/tbmno3") is never taken for
-// an extension, and "." and ".." have none.
+// an extension, and "." and ".." and a hidden file's ".name" have none.
 //   File_Extension("run.2026/tbmno3.sat")    ".sat"   (blank when none)
 //   Without_Extension("run.2026/tbmno3.sat") "run.2026/tbmno3"
 //   File_Name_Of("run.2026/tbmno3.sat")      "tbmno3.sat"

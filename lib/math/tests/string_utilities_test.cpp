@@ -132,6 +132,7 @@ TEST(FileNames, PartsOfANameWhoseFoldersHoldDots) {
                    Case{"job.kvc", ".kvc", "job", "job.kvc", ""},
                    Case{"x.", ".", "x", "x.", ""},
                    Case{"up/..", "", "up/..", "..", "up/"},
+                   Case{"./.hidden", "", "./.hidden", ".hidden", "./"}, Case{".a.b", ".b", ".a", ".a.b", ""},
                    Case{"", "", "", "", ""}}) {
         EXPECT_EQ(File_Extension(c.name), c.ext) << c.name;
         EXPECT_EQ(Without_Extension(c.name), c.stem) << c.name;
