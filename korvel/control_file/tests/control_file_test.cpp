@@ -415,10 +415,11 @@ TEST_F(Control_File, SinglePatternLayoutAsksForTheDataFile) {
     }
 }
 
+// The extension is kept whole: cut to six characters it would name another file.
 TEST(DataFileName, SplitAtTheLastFullStopOfTheFileName) {
     struct Case { const char* text; const char* name; const char* ext; };
     for (const Case& c : {Case{"C:\\my.data\\run.dat", "C:\\my.data\\run", ".dat"}, Case{"run.x.xy", "run.x", ".xy"},
-                          Case{"/d.1/run", "/d.1/run", ""}, Case{"pat.longext", "pat", ".longe"}}) {
+                          Case{"/d.1/run", "/d.1/run", ""}, Case{"pat.longext", "pat", ".longext"}}) {
         std::string name, ext;
         Split_Data_Name(c.text, name, ext);
         EXPECT_EQ(name, c.name) << c.text;
