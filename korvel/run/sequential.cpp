@@ -314,13 +314,15 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
         }
         ++sh.SEQ_COUNT;
         LTCX_Format::Record progress;
+        // The chi2 from column 72 (70 after a file's name), or after the
+        // whole name when it runs past.
         if (p.multi_pattern)
             progress << LTCX_Format::Fmt_T{6}
                      << " ## Korvel processing sequential multi_pattern file number: " + Fmt_I(sh.SEQ_COUNT, 3)
                      << LTCX_Format::Fmt_T{72};
         else
-            progress << LTCX_Format::Fmt_T{6} << " ## Korvel processing " + sh.CODEFIL[1] + p.extension
-                     << LTCX_Format::Fmt_T{70};
+            progress << LTCX_Format::Fmt_T{6}
+                     << LTCX_Text::Padded_Text(" ## Korvel processing " + sh.CODEFIL[1] + p.extension, 64);
         progress << ": Chi2 = " + Fmt_G(job.run.GLOBAL_CHI2, 12, 3);
         shell.console_line(progress.str());
 
