@@ -144,8 +144,8 @@ class Form:
     the job's folder as the command gives it, and the accepted ways a
     written file may name that folder."""
 
-    def __init__(self, tag, job, cwd, given, link=None):
-        self.tag, self.job, self.cwd, self.given, self.link = tag, job, cwd, given, link
+    def __init__(self, tag, top, job, cwd, given):
+        self.tag, self.top, self.job, self.cwd, self.given = tag, top, job, cwd, given
 
 
 DEEP = {"dot": "beamtime.2026.03", "blank": "a beamtime folder", "apostrophe": "O'Hara's beamtime",
@@ -162,22 +162,22 @@ def make_forms(top):
         return p
 
     here = job_in("here", "job")
-    forms.append(Form("in its folder", here, here, ""))
-    forms.append(Form("from the folder above", job_in("above", "job.folder"), os.path.join(top, "above"),
+    forms.append(Form("in its folder", top, here, here, ""))
+    forms.append(Form("from the folder above", top, job_in("above", "job.folder"), os.path.join(top, "above"),
                       "job.folder/"))
     absolute = job_in("absolute", "job")
-    forms.append(Form("by absolute path", absolute, job_in("elsewhere"), absolute + "/"))
+    forms.append(Form("by absolute path", top, absolute, job_in("elsewhere"), absolute + "/"))
     linked = job_in("linked", "job")
     frm = job_in("through")
     os.symlink(linked, os.path.join(frm, "link"))
-    forms.append(Form("through a symlink", linked, frm, "link/", link=os.path.join(frm, "link")))
+    forms.append(Form("through a symlink", top, linked, frm, "link/"))
     for tag, name in DEEP.items():
         start = job_in(tag.replace("-", "_"))
         rel = []
         while len("/".join(rel)) <= 150:
             rel.append("%s %d" % (name, len(rel)) if " " in name else "%s.%d" % (name, len(rel)))
         rel.append("job")
-        forms.append(Form(tag, job_in(tag.replace("-", "_"), *rel), start, "/".join(rel) + "/"))
+        forms.append(Form(tag, top, job_in(tag.replace("-", "_"), *rel), start, "/".join(rel) + "/"))
     return forms
 
 
@@ -239,8 +239,16 @@ def cut_names(data, form):
     for w in whole:
         for m in re.finditer(re.escape(w), data):
             covered.update(range(m.start(), m.end()))
+    # The first characters of each form: six of a relative name, the scratch
+    # folder and six more of an absolute one (its start is every run's).
+    roots = [os.path.abspath(form.top).encode(), os.path.realpath(form.top).encode()]
+
+    def start_of(w):
+        root = next((r for r in roots if w.startswith(r)), b"")
+        return w[:len(root) + 7] if root else w[:6]
+
     found = []
-    for anchor in {w[:10] for w in whole[:3] if len(w) >= 10}:
+    for anchor in {start_of(w) for w in whole[:3] if w}:
         for m in re.finditer(re.escape(anchor), data):
             if m.start() not in covered:
                 line_start = data.rfind(b"\n", 0, m.start()) + 1
