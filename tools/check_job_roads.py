@@ -13,14 +13,19 @@ folder, each time in a fresh copy of the example:
   dot, blank, apostrophe,  a relative path deeper than 150 characters
   non-ASCII                through folders whose names hold that character
 
-Every run must end as its road says, give the same numbers as the run in
+Every run must end with exit code 0 (a window program with its script
+played to the end), give the same numbers as the run in
 the job's folder (each text file it wrote, its numbers compared after the
 path of the job and the times of the run are taken out), write every file
 beside the job and nothing in the folder it was started from (nor in the
 folders between), and every text file it wrote, and its screen, must name
 a file of the job whole: each place where the job's folder begins as it was
 given must go on to that whole folder (a name cut by a fixed width anywhere
-after the first characters fails).
+after its first six characters fails).
+
+Magsgi takes no job file (only answers) and Numfetch writes in the folder
+it runs in by design (its -dir is the instrument's data archive); neither
+is a road here.
 
     check_job_roads.py BUILD_FOLDER [ROAD...]
 
