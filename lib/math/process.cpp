@@ -226,6 +226,31 @@ std::string Program_Places(const std::string& name) {
     return places + (folders.empty() ? " in " : ", then in ") + "the system's own folders (PATH is not set)";
 }
 
+std::vector<std::string> Setting_Words(std::string_view setting) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    char quote = 0;
+    for (const char c : setting) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            else word += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            in_word = true;
+        } else if (c == ' ' || c == '\t') {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) words.push_back(word);
+    return words;
+}
+
 std::vector<std::string> In_Terminal(const std::vector<std::string>& terminal, std::vector<std::string> command,
                                      bool windows) {
     if (!command.empty()) command[0] = Find_Program(command[0]);

@@ -18,12 +18,7 @@ namespace fs = std::filesystem;
 using LTCX_Message_Windows::Show_Error_Message;
 using LTCX_UI::Form_Message_Kind;
 
-std::vector<std::string> Command_Words(std::string_view setting) {
-    std::vector<std::string> words;
-    std::istringstream in{std::string(setting)};
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
+std::vector<std::string> Command_Words(std::string_view setting) { return LTCX_Process::Setting_Words(setting); }
 
 std::string Suite_Program(const S_State& s, std::string_view name) {
     const std::string folder = Trim(s.config.Suite_Folder), prog = Trim(name);

@@ -75,7 +75,8 @@ TEST_F(Program_Runs, EveryProgramCommandStartsItsArgumentListInItsFolder) {
     Write(d / "v.sat", "x\n");
     const std::string start = fs::current_path().string();
     const std::string child = SPECTREL2006_CHILD;
-    s->config.Console_Prefix = child + " -e";
+    // Quoted: the tree may lie in a folder whose name holds blanks.
+    s->config.Console_Prefix = "\"" + child + "\" -e";
     struct Case {
         int command;
         std::string current;     // Current_File

@@ -280,6 +280,15 @@ TEST(FindProgram, AFailedStartNamesEveryFolderItLookedIn) {
               std::string::npos);
 }
 
+TEST(SettingWords, QuotesGroupAProgramPathWithBlanks) {
+    struct Case { const char* setting; std::vector<std::string> words; };
+    for (const Case& c : {Case{"xterm -geometry 140 -e", {"xterm", "-geometry", "140", "-e"}},
+                          Case{"\"/opt/my tools/xterm\"\t-e", {"/opt/my tools/xterm", "-e"}},
+                          Case{"'/d/Zo\xc3\xab 2026.03/term' -e ''", {"/d/Zo\xc3\xab 2026.03/term", "-e", ""}},
+                          Case{"  ", {}}})
+        EXPECT_EQ(Setting_Words(c.setting), c.words) << c.setting;
+}
+
 TEST(FindProgram, StartsAProgramBesideItWithoutPath) {
     Scratch s;
     const Scoped_Variable no_path("PATH", nullptr);
