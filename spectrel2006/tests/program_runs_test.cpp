@@ -134,6 +134,22 @@ TEST_F(Program_Runs, CompanionFilesArePassedOnlyWhenTheyExist) {
     EXPECT_EQ(Wait_Record(d).args, std::vector<std::string>{(d / "job.inp").string()});
 }
 
+TEST_F(Program_Runs, AProgramWhosePathHoldsBlanksIsStartedAsChosenOrQuoted) {
+    const fs::path tools = root_ / "my tools.2026";
+    fs::create_directories(tools);
+    fs::create_symlink(SPECTREL2006_CHILD, tools / "file manager");
+    const fs::path d = Data();
+    for (const std::string& setting : {(tools / "file manager").string(), "\"" + (tools / "file manager").string() + "\" -x"}) {
+        SCOPED_TRACE(setting);
+        s->config.File_Manager = setting;
+        Command(40132);
+        const Record r = Wait_Record(fs::current_path());
+        ASSERT_TRUE(r.found);
+        EXPECT_EQ(r.args, setting[0] == '"' ? std::vector<std::string>{"-x"} : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+}
+
 TEST_F(Program_Runs, AMissingProgramIsReportedAndACancelledChoiceStartsNothing) {
     s->config.Tabrell_Exe = "no_such_program";
     Command(40117);
