@@ -153,8 +153,10 @@ class Form:
         self.tag, self.top, self.job, self.cwd, self.given = tag, top, job, cwd, given
 
 
-DEEP = {"dot": "beamtime.2026.03", "blank": "a beamtime folder", "apostrophe": "O'Hara's beamtime",
-        "non-ASCII": "données de Zoë"}
+# Names that begin unlike any other folder a run names (CI's own copy of
+# the tree lies in "beamtime 2026.03 ..." folders).
+DEEP = {"dot": "scan.0042.d", "blank": "my scans of march", "apostrophe": "O'Hara's scans",
+        "non-ASCII": "mesures de Zoë"}
 
 
 def make_forms(top):
