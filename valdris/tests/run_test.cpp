@@ -271,6 +271,14 @@ TEST(ValdrisRun, AJobInAnotherFolderWritesEveryFileBesideIt) {
     // The global results name each structure whole, its results after it.
     const std::string glb = Read_File(folder + "/jobs_glb.res");
     EXPECT_NE(glb.find("\n   1 " + folder + "/li2o.lcf LI+1 delta(eV): "), std::string::npos) << glb;
+    // The restraints file, by its default name and by the name the job gives.
+    const std::string mgo = Read_File((fs::path(KORVEL_TEST_DATA) / "mgo.lcf").string());
+    for (const std::string& line : {std::string("RESTR\n"), std::string("RESTR_FILE mine.tkvc\n")}) {
+        std::ofstream(folder + "/restr.lcf") << mgo << line;
+        r = Run_Valdris_In({folder + "/restr"});
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_TRUE(fs::exists(folder + (line[5] == '_' ? "/mine.tkvc" : "/LTCX_Restraints.tkvc"))) << line;
+    }
     std::vector<std::string> here;
     for (const auto& e : fs::directory_iterator(".")) here.push_back(e.path().filename().string());
     EXPECT_EQ(here, std::vector<std::string>{"a beamtime.2026 folder of forty-five letters"});
