@@ -191,6 +191,30 @@ TEST_F(Window, OpenReadsAFileInItsFolderAndAFailureIsShown) {
     EXPECT_EQ(st.command_state, 0);
 }
 
+TEST_F(Window, AFileRefusedFromADeepFolderIsNamedWholeInOneBox) {
+    const LTCX_Testing::Deep_Folder deep("dunmoor_box", 249);
+    const std::string lcf = deep.Write("TiO2.lcf", "Title  Rutile\nCell 4.59 4.59 x 90 90 90\nSpgr P 42/m n m\n"
+                                                   "Atom Ti Ti 0 0 0 0.4 0.125\n");
+    kit.file_choices.push_back({true, lcf});
+    Command(Id::Open);
+    EXPECT_FALSE(Loop());
+    const auto boxes = kit.Calls_Named("Show_Message_Box");
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_NE(boxes[0].find("Bad Cell Parameters... (" + lcf + ", line 2)"), std::string::npos) << boxes[0];
+    // Pattern Calculation on what was left of the form: the refusal again,
+    // not what the builder makes of the group that was never read.
+    Command(Id::Calculate);
+    EXPECT_FALSE(Loop());
+    for (const std::string& b : kit.Calls_Named("Show_Message_Box"))
+        EXPECT_EQ(b.find("IBRAVL"), std::string::npos) << b;
+    EXPECT_EQ(Boxes("Nothing was calculated:  Bad Cell Parameters... (" + lcf + ", line 2)"), 1);
+    // A blank group typed in a new form says so.
+    Command(Id::New);
+    Command(Id::Calculate, {{0, Id::Title, "typed"}});
+    EXPECT_FALSE(Loop());
+    EXPECT_EQ(Boxes("No space group is given"), 1);
+}
+
 TEST_F(Window, SaveAsNamesTheJobAfterTheChosenFile) {
     Template();
     kit.save_choices.push_back({true, (dir / "other.lcf").string()});
@@ -386,7 +410,9 @@ TEST_F(Window, FailedCalculationAndMissingReport) {
     Template();
     Command(Id::View_Results);
     EXPECT_FALSE(Loop());
-    EXPECT_EQ(Boxes("The file SrTiO3_Template.powder does not exist!"), 1);
+    // Each box names its file whole.
+    const std::string here = fs::current_path().string() + "/";
+    EXPECT_EQ(Boxes("The file " + here + "SrTiO3_Template.powder does not exist!"), 1);
     EXPECT_TRUE(kit.Calls_Named("Edit_File").empty());
     // A group the builder refuses: its message, no calculation.
     st.plotter = {DUNMOOR_CHILD};
@@ -399,13 +425,13 @@ TEST_F(Window, FailedCalculationAndMissingReport) {
     fs::create_directories(dir / "pdir.dat");
     Command(Id::Calculate, {{0, Id::Space_Group, "P m -3 m"}, {0, Id::Profile_File, "pdir.dat"}});
     EXPECT_FALSE(Loop());
-    EXPECT_EQ(Boxes("the file pdir.dat"), 1);
+    EXPECT_EQ(Boxes("the file " + here + "pdir.dat:"), 1);
     EXPECT_FALSE(fs::exists(dir / "plotter_record.txt"));
     // A blank job code looks for ".powder".
     st.job_code.clear();
     Command(Id::View_Results);
     EXPECT_FALSE(Loop());
-    EXPECT_EQ(Boxes("The file .powder does not exist!"), 1);
+    EXPECT_EQ(Boxes("The file " + here + ".powder does not exist!"), 1);
 }
 
 TEST_F(Window, EachGroupOfTheFormHasItsMessage) {

@@ -623,7 +623,9 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     title = std::string(Trimmed(Fixed_Text(title, 150)));
     std::unique_ptr<LTCX_Files::Output_File> debug;
     if (Contains(LTCX_String_Utilities::L_Case(title), "print_kvc")) {
-        debug = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path("debug_KVC.lst"));
+        // Beside the control file, as every other file of the run.
+        debug = std::make_unique<LTCX_Files::Output_File>(
+            LTCX_Files::To_Path(LTCX_Files::Beside_Job(file_name, "debug_KVC.lst")));
         if (*debug) {
             debug->Stream() << title << '\n';
             in.Set_Echo(&debug->Stream());

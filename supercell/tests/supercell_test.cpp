@@ -80,7 +80,9 @@ TEST(Names, CommandTextsSelectorPathsAndResultsNames) {
     } cases[] = {{"abc", "abc.sat", "abc.sup"},
                  {"abc.sat", "abc.sat", "abc.sup"},
                  {"abc.pic", "abc.pic.sat", "abc.pic.sup"},
-                 {"ABC.SAT", "ABC.SAT.sat", "ABC.SAT.sup"}};
+                 {"ABC.SAT", "ABC.SAT.sat", "ABC.SAT.sup"},
+                 {"run.sat/abc", "run.sat/abc.sat", "run.sat/abc.sup"},
+                 {"/d/x.sat.d/abc.sat", "/d/x.sat.d/abc.sat", "/d/x.sat.d/abc.sup"}};
     for (const auto& c : cases) {
         std::string in, out;
         Command_Names(c.command, in, out);

@@ -431,10 +431,11 @@ TEST_F(Control_File, SinglePatternLayoutAsksForTheDataFile) {
     }
 }
 
+// The extension is kept whole: cut to six characters it would name another file.
 TEST(DataFileName, SplitAtTheLastFullStopOfTheFileName) {
     struct Case { const char* text; const char* name; const char* ext; };
     for (const Case& c : {Case{"C:\\my.data\\run.dat", "C:\\my.data\\run", ".dat"}, Case{"run.x.xy", "run.x", ".xy"},
-                          Case{"/d.1/run", "/d.1/run", ""}, Case{"pat.longext", "pat", ".longe"}}) {
+                          Case{"/d.1/run", "/d.1/run", ""}, Case{"pat.longext", "pat", ".longext"}}) {
         std::string name, ext;
         Split_Data_Name(c.text, name, ext);
         EXPECT_EQ(name, c.name) << c.text;
@@ -524,6 +525,13 @@ TEST_F(Control_File, DebugListingHoldsEveryLineRead) {
     EXPECT_EQ(listing.substr(0, 14), "COMM Print_KVC");
     EXPECT_NE(listing.find("VARY backgd zero\n"), std::string::npos);
     EXPECT_NE(listing.find("!END-PHASE\n"), std::string::npos);
+    // A job of another folder has its debug listing beside it.
+    std::filesystem::remove("debug_KVC.lst");
+    std::filesystem::create_directories("run.2026");
+    Write_File("run.2026/job.kvc", text);
+    Read("run.2026/job");
+    EXPECT_FALSE(std::filesystem::exists("debug_KVC.lst"));
+    EXPECT_EQ(Read_Text("run.2026/debug_KVC.lst").substr(0, 14), "COMM Print_KVC");
 }
 
 // Every error of the reading, with the line it names.
