@@ -107,6 +107,9 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
         if (!Line_Values(line, sep, nsep, angle, store)) {
             // The values of the line before the one that failed stay out.
             count = before;
+            End_Or_Damaged(
+                job, in, line, [&](std::string_view l) { return Line_Values(l, sep, nsep, angle, [](float) { return true; }); },
+                No_End_Mark);
             Early_End(job, in, count, -1);
             break;
         }

@@ -236,15 +236,22 @@ private:
 // each line that is not blank, without its '\r'); the stream is read to its
 // end. Many of the suite's formats end their data at the first line that
 // cannot be read: a later line that reads again makes that line a damaged
-// one, not the end.
-template <class Reads>
-bool Data_Follow(std::istream& in, Reads&& reads) {
+// one, not the end. The search stops at the first line that `ends` the
+// data by the format (the next bank, a closing keyword): what follows it
+// belongs to other data.
+template <class Reads, class Ends>
+bool Data_Follow(std::istream& in, Reads&& reads, Ends&& ends) {
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (ends(static_cast<const std::string&>(line))) return false;
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         if (reads(static_cast<const std::string&>(line))) return true;
     }
     return false;
+}
+template <class Reads>
+bool Data_Follow(std::istream& in, Reads&& reads) {
+    return Data_Follow(in, reads, [](const std::string&) { return false; });
 }
 
 }  // namespace LTCX_Lines
