@@ -177,6 +177,9 @@ struct Observed_Data {
     int n_excluded = 0;
     std::array<float, Max_Excluded> excluded_low{}, excluded_high{};
     std::string bgr_file, bgr_mode;
+    // The lines of the input that name the files, for the messages.
+    int pattern_file_line = 0, bgr_file_line = 0;
+    std::vector<int> streak_file_line;
     LTCX_Diffraction_Patterns::Diffraction_Pattern observed_pattern;
     std::vector<float> bgr_pattern_intensity;  // [pattern][point], points of observed_pattern
     std::array<int, Max_Bgr_Patterns> bgr_n_refl{};

@@ -287,6 +287,7 @@ TEST(RunFrame, CommandLineAndStartFailures) {
 TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     Run_Dir r;
     r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n5.4 50 7\n");
+    r.Put("nothing.bgr", "5.0 1.0\n5.4 1.0\n");
     const std::string input =
         r.Put("fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
                                "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
@@ -312,6 +313,49 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     EXPECT_NE(c.lsq_state.pv[0], 2.0f);
     EXPECT_EQ(c.lsq_state.code[0], 1);
     EXPECT_EQ(job->refine.refine_structure, 0);
+}
+
+// A file the refinement names that is missing, or that does not read, ends
+// the run before any fit: its whole path named, exit 1, no profile and no
+// new input file written.
+TEST(RunFrame, AMissingOrDamagedFileOfTheRefinementEndsTheRun) {
+    const std::string obs = "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n5.4 50 7\n";
+    struct Case {
+        std::string experimental;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string message;  // after the run folder's path
+    };
+    const std::vector<Case> cases = {
+        {"FILE obs.dat 2.0 11.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n", {},
+         "obs.dat (fit.stvx, line 49) does not exist"},
+        {"FILE obs.dat 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER sub/../none.bgr\n", {{"obs.dat", obs}},
+         "none.bgr (fit.stvx, line 51) does not exist"},
+        {"EXPSTREAK 2 1.0 0.0\ns1.dat 1 0\ns2.dat 1 1\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n", {{"s1.dat", obs}},
+         "s2.dat (fit.stvx, line 51) does not exist"},
+        {"FILE obs.dat 2.0 11.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n",
+         {{"obs.dat", "observed pattern\n5.0 10 3\n5.1 twenty 4\n5.2 30 5\n"}}, "obs.dat (fit.stvx, line 49) cannot be read"},
+    };
+    for (const Case& c : cases) {
+        Run_Dir r;
+        for (const auto& [name, text] : c.files) r.Put(name, text);
+        r.Put("fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                               "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nREPLACE_FILES\nEXPERIMENTAL\n" +
+                                   c.experimental));
+        r.Put("fit.prf", "the user's profile\n");
+        const fs::path here = fs::current_path();
+        fs::current_path(r.dir);
+        const int code = r.Run({"--no-wait", "fit.stvx"});
+        fs::current_path(here);
+        const std::string out = r.out.str();
+        EXPECT_EQ(code, 1) << c.message << out;
+        const std::string whole = c.message.find("cannot be read") != std::string::npos ? std::string() : r.dir.string() + "/";
+        EXPECT_NE(out.find(" => ERROR: the "), std::string::npos) << out;
+        EXPECT_NE(out.find(whole + c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("Iteration"), std::string::npos) << out;
+        EXPECT_NE(out.find(" => STRATIV was terminated abnormally!"), std::string::npos) << out;
+        EXPECT_EQ(r.Text("fit.prf"), "the user's profile\n") << c.message;
+        EXPECT_FALSE(r.Has("fit_new.stvx")) << c.message;
+    }
 }
 
 TEST(RunFrame, NothingRefinedIsAWarningOnly) {

@@ -60,6 +60,12 @@ TEST(InputErrors, InstrumentalSection) {
         {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.5406 1.5444", "ERROR reading ratio (line 7)", false},
         {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH abc", "ERROR reading wavelength instruction (line 7)",
          false},
+        // A second wavelength or ratio beyond single precision is not dropped
+        // for the line of one wavelength.
+        {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.5406 1e39 0.5", "ERROR reading wavelength instruction (line 7)",
+         false},
+        {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.5406 1.5444 nan", "ERROR reading wavelength instruction (line 7)",
+         false},
         {"ABERRATIONS 0.0 0.0 0.0", "ABERRATIONS 0.0 0.0", "ERROR reading instrumental aberrations (line 8)",
          false},
         {"   0.00 0.00 0.00\nPSEUDO", "   0.00 0.00\nPSEUDO",
@@ -128,6 +134,13 @@ TEST(InputErrors, LayerSection) {
         {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 1.0 1.2",
          "ERROR reading atomic parameters. Occupation must be between 0 and 1 (line 21)", false},
         {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 B 1.0",
+         "ERROR reading atomic parameters (line 21)", false},
+        // An occupancy or atom number that does not read is not taken as 0.
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 1.0 1e39",
+         "ERROR reading atomic parameters (line 21)", false},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 1.0 one",
+         "ERROR reading atomic parameters (line 21)", false},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 2147483648 0.0 0.0 0.0 1.0 1.0",
          "ERROR reading atomic parameters (line 21)", false},
         {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 x 0.0 0.0 1.0 1.0",
          " Error reading a real number!  (line 21)", true},
@@ -227,6 +240,12 @@ TEST(InputErrors, CalculationSection) {
         {powder, "POWDER 5 80 0", " => ERROR: Negative (or zero) value for 2theta increment. (line 43)",
          true},
         {powder, "POWDER 5 80", "ERROR reading 2theta ranges (line 43)", false},
+        // A scale or background level that does not fit is refused, not
+        // taken as the default of a word.
+        {powder, "POWDER 5 80 0.02 SCALEF 1e39", "ERROR: 1E39 on the POWDER line is no finite number (line 43)", false},
+        {powder, "POWDER 5 80 0.02 SCALEF nan BCKG_LEVEL 40", "ERROR: NAN on the POWDER line is no finite number (line 43)",
+         false},
+        {powder, "POWDER 5 80 0.02 BCKG_LEVEL -inf", "ERROR: -INF on the POWDER line is no finite number (line 43)", false},
         {powder, "POWDER 0 180 0.0001",
          "ERROR: the powder pattern would have more than 200001 points (line 43)", false},
         {"SIMULATION\nPOWDER 5.0 80.0 0.02", "SIMULATION",
