@@ -58,6 +58,10 @@ void Stop(Quillane_State& st, const std::string& message, int code) {
     throw Run_Stop{code};
 }
 
+bool Kvec_Within_Range(const Vec3<float>& k) {
+    return std::all_of(k.begin(), k.end(), [](float x) { return std::fabs(x) < Max_Kvec_Component; });
+}
+
 Vec3<int> Nearest(const Vec3<float>& h) {
     return {int(std::lround(h[0])), int(std::lround(h[1])), int(std::lround(h[2]))};
 }
@@ -116,6 +120,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
         if (key == "KVEC ") {
             std::array<float, 3> v{};
             if (!Values(Rest(text, 5), v)) Stop(st, " => Error reading the propagation vector" + where());
+            if (!Kvec_Within_Range({v[0], v[1], v[2]}))
+                Stop(st, " => The propagation vector needs components below 1000 in magnitude" + where());
             job.Kvec = {v[0], v[1], v[2]};
             job.Kvec_Given = true;
         } else if (key == "TRANS") {
@@ -211,6 +217,8 @@ void Ask_Settings(Quillane_State& st) {
     if (yes(a)) {
         con << " => Give the propagation vector: \n";
         numbers(job.Kvec, "propagation vector");
+        if (!Kvec_Within_Range(job.Kvec))
+            Stop(st, " => The propagation vector needs components below 1000 in magnitude");
         job.Kvec_Given = true;
     }
     con << " => Do you want to change the indexation?:\n";

@@ -165,6 +165,9 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
             job.Kvec = Apply(t, job.Kvec);
             out << " => Transformed propagation vector: " << Fmt_F(job.Kvec[0], 8, 4)
                 << Fmt_F(job.Kvec[1], 8, 4) << Fmt_F(job.Kvec[2], 8, 4) << '\n';
+            if (!Kvec_Within_Range(job.Kvec))
+                Stop(st, " => The propagation vector transformed by the matrix needs components below 1000 in "
+                         "magnitude");
         }
     }
     st.Groups.clear();

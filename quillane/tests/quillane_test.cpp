@@ -121,7 +121,10 @@ TEST(ControlFile, BadValuesStopNamingFileAndLine) {
     };
     for (auto c : {Case{"HKL_TYPE 2", "line 4"}, Case{"HKL_T 11", "HKL_TYPE must be 0 to 10"},
                    Case{"SCALE 0", "scale factor must be positive"}, Case{"CELL 1 2 x 90 90 90", "line 4"},
-                   Case{"KVEC 0.5 0", " => Error reading the propagation vector"}}) {
+                   Case{"KVEC 0.5 0", " => Error reading the propagation vector"},
+                   // Components no index can carry (a star arm of 9e18 less an index is no int).
+                   Case{"KVEC 9e18 0 0", "propagation vector needs components below 1000 in magnitude (t.red, line 4)"},
+                   Case{"KVEC 0 0 -1000", "propagation vector needs components below 1000 in magnitude (t.red, line 4)"}}) {
         Quillane_State st;
         std::stringstream con;
         st.Console = &con;
@@ -269,6 +272,26 @@ TEST(Readers, SxdHeadArmsAndOrdering) {
     EXPECT_FLOAT_EQ(st.Table.Obs[1].Hr[0], 2.5f);
     EXPECT_EQ(intf.str(),
               "SXD head line\n(3i4,i3,2f10.2,i4,4f8.4)\nsecond\n 2 ! nk\n1 0.5 0 0\n2 0 0.5 0\n# comment\n");
+}
+
+// The arms of an SXD head and a propagation vector the matrix makes too
+// large are refused like the KVEC line's.
+TEST(Readers, PropagationVectorsBeyondAnyIndexStopTheRun) {
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    st.Job.Hkl_Type = 7;
+    st.Job.Cell_Given = true;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 5, 5}, {90, 90, 90}, st.Job.Cell);
+    st.Job.Kvec_Given = true;
+    std::istringstream in("SXD head line\n(3i4,i3,2f10.2,i4,4f8.4)\nsecond\n 1 ! nk\n1 0.5 9e18 0\n");
+    EXPECT_THROW(Read_Reflections(st, in, "sxd"), Run_Stop);
+    EXPECT_NE(con.str().find("Error reading a propagation vector (sxd, line 5)"), std::string::npos) << con.str();
+    Run_Result r = Run_Case("kt", Head("KVEC 0.5 0 0\nTRANS 4000 0 0 0 1 0 0 0 1\n", 1), "0 1 0 10 1\n0 0 1 10 1\n0 1 1 10 1\n");
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.console.find("propagation vector transformed by the matrix needs components below 1000"),
+              std::string::npos)
+        << r.console;
 }
 
 TEST(Readers, IndexRulesAndGuards) {
