@@ -88,6 +88,14 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
             if (!read) return r.Fail("ERROR reading Gaussian/Lorentzian instruction");
             for (float p : {in.u, in.v, in.w, in.x, in.Dg, in.Dl})
                 if (!std::isfinite(p)) return r.Fail("ERROR: the profile parameters must be finite numbers");
+            // Widths of 100000 and beyond (degrees squared) spread a peak
+            // over every pattern, and the sizes divide.
+            for (float p : {in.u, in.v, in.w, in.x})
+                if (!(std::fabs(p) < Max_Profile_Width))
+                    return r.Fail("ERROR: u, v, w and x must lie below 100000 in magnitude");
+            if (!(Detail::Within(in.Dg, Min_Crystallite_Size, Max_Crystallite_Size) &&
+                  Detail::Within(in.Dl, Min_Crystallite_Size, Max_Crystallite_Size)))
+                return r.Fail("ERROR: the crystallite sizes Dg and Dl must lie between 1 and 1e8");
             g[4] = in.u, g[5] = in.v, g[6] = in.w, g[7] = in.x, g[8] = in.Dg, g[9] = in.Dl;
             if (Contains(a, "TRIM")) in.trim_origin = true;
             bool codes = false;
