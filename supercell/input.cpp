@@ -136,6 +136,10 @@ bool input_data(Supercell_State& s, std::istream& in) {
         }
         if (!(std::isfinite(v.dstar[i]) && std::isfinite(v.window[i]) && v.window[i] > 0))
             return rd.Fail(list_msg, "no tolerance window for " + rd.Quoted() + " at this wavelength");
+        // A window that reaches d* = 0 matches every reflection, and its
+        // share of the expected R-factor (window over d*) has no bound.
+        if (!(v.window[i] < v.dstar[i]))
+            return rd.Fail(list_msg, "the tolerance window of " + rd.Quoted() + " reaches d* = 0");
     }
     v.R_exp = 0, v.S_max = 0;
     for (int i = 0; i < v.NOBS; ++i) {
