@@ -1,6 +1,7 @@
 // The INSTRUMENTAL section: radiation, wavelengths, aberrations, profile.
 #include <cmath>
 
+#include "math/data_lines.hpp"
 #include "strativ/list_input.hpp"
 #include "strativ/section_lines.hpp"
 
@@ -38,7 +39,7 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
         } else if (kl.keyword == "WAVELENGTH") {
             // The shorter forms would take a line whose second wavelength
             // does not fit as a line of one wavelength.
-            if (!Detail::Unfit_Number(a).empty()) return r.Fail("ERROR reading wavelength instruction");
+            if (!LTCX_Lines::Unfit_Single(a).empty()) return r.Fail("ERROR reading wavelength instruction");
             float l1 = in.lambda, l2 = in.lambda2, ratio = in.ratio;
             if (Read_List(a, l1, l2, ratio)) {
                 in.lambda = l1, in.lambda2 = l2, in.ratio = ratio;

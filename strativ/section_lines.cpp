@@ -1,9 +1,6 @@
 #include "strativ/section_lines.hpp"
 
-#include <cstdlib>
 #include <ostream>
-
-#include "math/narrowing.hpp"
 
 #include "strativ/list_input.hpp"
 
@@ -28,21 +25,6 @@ bool Contains(std::string_view text, std::string_view word) {
     return text.find(word) != std::string_view::npos;
 }
 bool Starts_With(std::string_view text, std::string_view word) { return text.substr(0, word.size()) == word; }
-
-std::string_view Unfit_Number(std::string_view text) {
-    std::size_t p = 0;
-    while (p < text.size()) {
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == ',')) ++p;
-        const std::size_t start = p;
-        while (p < text.size() && text[p] != ' ' && text[p] != '\t' && text[p] != ',') ++p;
-        const std::string word(text.substr(start, p - start));
-        if (word.empty()) continue;
-        char* end = nullptr;
-        const double v = std::strtod(word.c_str(), &end);
-        if (end == word.c_str() + word.size() && !LTCX_Narrow::Fits<float>(v)) return text.substr(start, p - start);
-    }
-    return {};
-}
 
 std::pair<int, int> Section_Range(const Strativ_Job& job, Section s) {
     const int pos = job.section_pos[s];

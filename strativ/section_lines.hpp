@@ -18,11 +18,6 @@ inline bool Within(double v, double low, double high) { return v >= low && v <= 
 std::string_view Left(std::string_view text);  // without its leading blanks
 bool Contains(std::string_view text, std::string_view word);
 bool Starts_With(std::string_view text, std::string_view word);
-// The first word of a text (blank- or comma-separated) that is written as a
-// number with no finite value of single precision (1e39, nan, inf); empty
-// when there is none. Where a value that does not read gives way to a
-// default or to a shorter form of the line, such a word is refused first.
-std::string_view Unfit_Number(std::string_view text);
 
 // 0-based range [first, last) of the lines of a section (the header
 // excluded; the layer reader's range starts at its header).

@@ -111,6 +111,28 @@ inline std::string_view Beyond_Single(std::string_view text) {
     return {};
 }
 
+// The same for a word written as a number that has no finite value of
+// single precision at all: beyond it, or "nan", "inf" and "infinity" (in any
+// case, with a sign). Where a default stands in for a value that does not
+// read, such a word is damage, not an absent value.
+inline std::string_view Unfit_Single(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && Is_List_Separator(text[pos])) ++pos;
+        const std::size_t start = pos;
+        while (pos < text.size() && !Is_List_Separator(text[pos])) ++pos;
+        const std::string_view word = text.substr(start, pos - start);
+        std::string t(word.substr(0, word.find('(')));
+        for (char& c : t)
+            if (c == 'd' || c == 'D') c = 'e';
+        if (t.empty() || t.find_first_of("xX") != std::string::npos) continue;  // no hexadecimal forms
+        char* end = nullptr;
+        const double x = std::strtod(t.c_str(), &end);
+        if (end == t.c_str() + t.size() && !LTCX_Narrow::Fits<float>(x)) return word;
+    }
+    return {};
+}
+
 // The value after `key` in `line` (its first word); `present` tells whether
 // the key is there. False when it is absent or no number follows it.
 template <class T>
