@@ -156,6 +156,13 @@ TEST(Pattern_Formats, MultibankHeadingAndOneBankPerPattern) {
     EXPECT_EQ(out.find(" -> Title: "), out.rfind(" -> Title: "));
     EXPECT_TRUE(Has(out, "Warning! Problem reading variances!"));
     EXPECT_TRUE(Has(out, "    Maximum R-expected: "));
+    // Counts far above their variance: the counter number is held within an int.
+    Data_Job k;
+    Write_File("q.his", "title\nBANK 1\n1000 1e30 1e-4\n1010 2 0.01\n");
+    k.Data_File(1, "q.his", 14);
+    ASSERT_EQ(k.Read(), "");
+    EXPECT_EQ(W(k, 1), 2000000000);
+    EXPECT_EQ(W(k, 2), 20);  // 2000 over 10^2
 }
 
 TEST(Pattern_Formats, MultibankRalfBinningGivesCountsPerMicrosecond) {
