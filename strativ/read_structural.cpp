@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "math/data_lines.hpp"
 #include "strativ/list_input.hpp"
 #include "strativ/section_lines.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -74,6 +75,8 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
             const std::string symbol = a.substr(0, blank);
             in.point_group_text = symbol;
             float tolerance = 1.0f;
+            if (blank != std::string::npos && !LTCX_Lines::Unfit_Single(std::string_view(a).substr(blank)).empty())
+                return r.Fail("ERROR: the tolerance of the SYMM instruction is no finite number");
             if (blank == std::string::npos || !Read_List(std::string_view(a).substr(blank), tolerance))
                 tolerance = 1.0f;
             in.symm_tolerance = tolerance * 0.01f;

@@ -92,6 +92,10 @@ TEST(InputErrors, StructuralSection) {
          "ERROR reading the refinement codes of the cell parameters (line 14)", false},
         {"SYMM 6/MMM 1.0", "SYMM", "ERROR reading the SYMM instruction (line 15)", false},
         {"SYMM 6/MMM 1.0", "SYMM 2/M", "ERROR: unknown diffraction point symmetry 2/M (line 15)", false},
+        {"SYMM 6/MMM 1.0", "SYMM 6/MMM 1e39", "ERROR: the tolerance of the SYMM instruction is no finite number (line 15)",
+         false},
+        {"SYMM 6/MMM 1.0", "SYMM 6/MMM nan", "ERROR: the tolerance of the SYMM instruction is no finite number (line 15)",
+         false},
         {"NLAYERS 2", "NLAYERS 0", "ERROR reading number of layer types. It can not be zero. (line 16)",
          false},
         {"NLAYERS 2", "NLAYERS two", "ERROR reading number of layer types (line 16)", false},
@@ -194,9 +198,18 @@ TEST(InputErrors, StackingSection) {
          "ERROR: the number of layers of an explicit sequence must be between 1 and 5000 (line 28)", false},
         {recursive, "EXPLICIT\nSPECIFIC\n1 2 3\n",
          "ERROR: 3 in the explicit sequence is not a layer type (line 29)", false},
+        // A damaged word among the layers drops no layer unseen.
+        {recursive, "EXPLICIT\nSPECIFIC\n1 2\n1 2x 1 2\n",
+         "ERROR: 2x in the explicit sequence is not a layer type (line 30)", false},
+        {recursive, "EXPLICIT\nSPECIFIC\n1 2 1e39 1\n",
+         "ERROR: 1e39 in the explicit sequence is not a layer type (line 29)", false},
         {recursive, "! nothing\n", "ERROR: layer stacking parameters missing! (line 27)", false},
     };
     for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
+    // A comment after the layers, and a line that starts with no number, stay as they were.
+    Read_Job fine(Edit(Clay(), recursive, "EXPLICIT\nSPECIFIC\n1 2 1 ! three\nno layers here\n2 1\n"));
+    ASSERT_TRUE(fine.ok) << fine->error_message;
+    EXPECT_EQ(fine->input.l_cnt, 5.0f);
     // 5001 layers given one by one.
     std::string seq = "EXPLICIT\nSPECIFIC\n";
     for (int k = 0; k < 5001; ++k) seq += k % 2 ? "2\n" : "1\n";
