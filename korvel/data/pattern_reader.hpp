@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -146,6 +147,23 @@ inline void Range_And_Points(Pattern_Parts& f, const Data_Lines& in, const float
     if (!(r[1] != 0.0f) || !(v >= 1.0f && v < 2.0e9f)) Stop_At(f.job, in, Data_Error);
     f.sp.NPTS = int(v);
     Point_Check(f.job, in, f.sp.NPTS);
+}
+
+// The temperature after "TSAMP" in a heading line, none without the key.
+// A value that does not read gives 0, as the formats have it; one written
+// as a number with no single-precision value is damage, refused at its line.
+inline std::optional<float> Tsamp_Of(Job_State& job, const Data_Lines& in, std::string_view line) {
+    const std::size_t at = line.find("TSAMP");
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = line.substr(at + 5);
+    LTCX_Lines::Text_List list(rest);
+    float t = 0.0f;
+    if (list.Next(t)) return t;
+    const std::size_t first = rest.find_first_not_of(" \t,");
+    const std::string_view word = first == std::string_view::npos ? std::string_view{} : rest.substr(first);
+    if (!LTCX_Lines::Unfit_Single(word.substr(0, word.find_first_of(" \t,"))).empty())
+        Stop_At(job, in, " => The temperature after TSAMP in " + in.File() + " is no finite number ");
+    return 0.0f;
 }
 
 inline bool Begins(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }

@@ -55,9 +55,8 @@ std::string Multibank_Heading(Pattern_Parts& f, Data_Lines& in) {
         }
         if (line.find("TEMP2") != std::string::npos) {
             value_after(line, "TEMP2", f.dp.TSAMP);
-        } else if (const std::size_t p = line.find("TSAMP"); p != std::string::npos) {
-            float v = 0.0f;
-            f.dp.TSAMP = Free_Value(std::string_view(line).substr(p + 5), v) ? v : 0.0f;
+        } else if (const auto t = Tsamp_Of(job, in, line)) {
+            f.dp.TSAMP = *t;
         }
         f.out << " -> COMMENT: " << line << '\n';
     }

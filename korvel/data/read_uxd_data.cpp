@@ -59,10 +59,7 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
     bool has_steptime = false, angle = false, cps = false;
     for (;;) {
         get(line);
-        if (const std::size_t p = line.find("TSAMP"); p != std::string::npos) {
-            float t = 0.0f;
-            f.dp.TSAMP = Free_Value(std::string_view(line).substr(p + 5), t) ? t : 0.0f;
-        }
+        if (const auto t = Tsamp_Of(job, in, line)) f.dp.TSAMP = *t;
         f.out << "    " << Trim(line) << '\n';
         if (Begins(line, "_COUNTS") || Begins(line, "_CPS")) break;
         if (Begins(line, "_2THETACOUNTS") || Begins(line, "_2THETACPS")) {
