@@ -41,6 +41,12 @@ bool Values(std::string_view text, std::array<float, N>& v) {
     return true;
 }
 
+// Edges above 0 and up to Max_Cell_Edge: a longer one leaves no index a
+// crystal cannot diffract, and no field of the listing holds it.
+bool Cell_Edges_Within_Range(const std::array<float, 6>& c) {
+    return std::all_of(c.begin(), c.begin() + 3, [](float a) { return a > 0.0f && a <= Max_Cell_Edge; });
+}
+
 std::string Rest(std::string_view line, std::size_t from) {
     return line.size() > from ? std::string(line.substr(from)) : std::string();
 }
@@ -152,7 +158,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             job.Friedel = false;
         } else if (key == "CELL ") {
             std::array<float, 6> v{};
-            if (!Values(Rest(text, 5), v) || v[0] <= 0 || v[1] <= 0 || v[2] <= 0) bad("cell");
+            if (!Values(Rest(text, 5), v) || !Cell_Edges_Within_Range(v)) bad("cell");
             if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, job.Cell) ||
                 !std::isfinite(job.Cell.volume) || job.Cell.volume <= 0.0f)
                 bad("cell");
@@ -241,7 +247,7 @@ void Ask_Settings(Quillane_State& st) {
         con << " => Give the unit cell (a b c alpha beta gamma): \n";
         std::array<float, 6> c{};
         numbers(c, "unit cell");
-        if (c[0] <= 0 || c[1] <= 0 || c[2] <= 0 ||
+        if (!Cell_Edges_Within_Range(c) ||
             !LTCX_Crystal_Metrics::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, job.Cell) ||
             !std::isfinite(job.Cell.volume) || job.Cell.volume <= 0.0f)
             Stop(st, " => Error reading the unit cell");

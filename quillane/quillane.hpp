@@ -31,6 +31,7 @@ inline constexpr int Max_Domains = 24;
 // one in reciprocal-lattice units is at most a few, and beyond this the
 // indices less a star arm are no integers of an index.
 inline constexpr float Max_Kvec_Component = 1000.0f;
+inline constexpr float Max_Cell_Edge = 10000.0f;  // angstroms
 bool Kvec_Within_Range(const Vec3<float>& k);
 
 // A stop of the run: the message (already printed) and the exit code.

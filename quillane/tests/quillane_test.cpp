@@ -121,6 +121,7 @@ TEST(ControlFile, BadValuesStopNamingFileAndLine) {
     };
     for (auto c : {Case{"HKL_TYPE 2", "line 4"}, Case{"HKL_T 11", "HKL_TYPE must be 0 to 10"},
                    Case{"SCALE 0", "scale factor must be positive"}, Case{"CELL 1 2 x 90 90 90", "line 4"},
+                   Case{"CELL 9e18 5 5 90 90 90", "Error reading the cell in the control file (t.red, line 4)"},
                    Case{"KVEC 0.5 0", " => Error reading the propagation vector"},
                    // Components no index can carry (a star arm of 9e18 less an index is no int).
                    Case{"KVEC 9e18 0 0", "propagation vector needs components below 1000 in magnitude (t.red, line 4)"},
