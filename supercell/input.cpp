@@ -116,7 +116,14 @@ bool input_data(Supercell_State& s, std::istream& in) {
         if (!(c[0] > 0 && c[1] > 0 && c[2] > 0 && g > 1e-6f && c[3] > 0 && c[4] > 0 && c[5] > 0 && c[3] < 180 &&
               c[4] < 180 && c[5] < 180))
             return rd.Fail(cell_msg, "no cell in " + rd.Quoted());
+        // Edges and wavelengths no crystal and no instrument has: the
+        // reflections of the cell would be counted in millions.
+        for (int k = 0; k < 3; ++k)
+            if (!(c[k] >= Min_Cell_Edge && c[k] <= Max_Cell_Edge))
+                return rd.Fail(cell_msg, "the cell edges in " + rd.Quoted() + " must lie between 0.1 and 1000 angstroms");
         if (!(v.lambda > 0)) return rd.Fail(cell_msg, "the wavelength in " + rd.Quoted() + " is not positive");
+        if (!(v.lambda >= Min_Wavelength && v.lambda <= Max_Wavelength))
+            return rd.Fail(cell_msg, "the wavelength in " + rd.Quoted() + " must lie between 0.01 and 100 angstroms");
     }
     const char* list_msg = " => Error reading list of input data (2theta/ d*)";
     for (int i = 0; i < v.NOBS; ++i) {
@@ -215,6 +222,10 @@ bool input_data(Supercell_State& s, std::istream& in) {
             if (!rd.Line(" => Error reading k-vector ranges", "FFFFFF", &v.Kx_min, &v.Kx_max, &v.Ky_min, &v.Ky_max,
                          &v.Kz_min, &v.Kz_max))
                 return false;
+            for (float k : {v.Kx_min, v.Kx_max, v.Ky_min, v.Ky_max, v.Kz_min, v.Kz_max})
+                if (!(std::fabs(k) <= Max_K_Component))
+                    return rd.Fail(" => Error reading k-vector ranges",
+                                   "the components in " + rd.Quoted() + " must lie within -100 and 100");
             const char* div_msg = " => Error reading number of divisions of k-vector ranges";
             if (!rd.Line(div_msg, "III", &v.ndiv_a, &v.ndiv_b, &v.ndiv_c)) return false;
             if (v.ndiv_a < 1 || v.ndiv_b < 1 || v.ndiv_c < 1 || v.ndiv_a > Max_Divisions ||

@@ -205,6 +205,15 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n1 0.05 3 1 1 0\n4 5 6 90 90\n", " => Error reading cell parameters & Wavelength... press",
          "line 3: values missing"},
         {"t\n1 0.05 3 1 1 0\n4 5 6 90 90 90 0\n", " => Error reading cell parameters", "line 3: the wavelength"},
+        // Edges, wavelengths and k ranges no search can use: no field of the
+        // results holds them.
+        {"t\n1 0.05 3 1 1 0\n9e18 5 6 90 90 90 1.5406\n", " => Error reading cell parameters",
+         "line 3: the cell edges in \"9e18 5 6 90 90 90 1.5406\" must lie between 0.1 and 1000 angstroms"},
+        {"t\n1 0.05 3 1 1 0\n4 5 1e-45 90 90 90 1.5406\n", " => Error reading cell parameters", "line 3: the cell edges"},
+        {"t\n1 0.05 3 1 1 0\n4 5 6 90 90 90 2147483648\n", " => Error reading cell parameters",
+         "line 3: the wavelength in \"4 5 6 90 90 90 2147483648\" must lie between 0.01 and 100 angstroms"},
+        {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0 1\n0 9e18 0 1 0 1\n", " => Error reading k-vector ranges",
+         "line 7: the components in \"0 9e18 0 1 0 1\" must lie within -100 and 100"},
         {"t\n2 0.05 3 1 1 0\n" + cell + "30\n", " => Error reading list of input data (2theta/ d*)... press",
          "line 5: end of file"},
         {"t\n2 0.05 3 1 1 0\n" + cell + "30\nabc\n", " => Error reading list of input data", "line 5: values missing"},
@@ -212,7 +221,7 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1\n", " => IaMax, IbMax & IcMax... press", "line 5"},
         {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 100 1\n", " => IaMax, IbMax & IcMax... press", "line 5: each multiple"},
         {"t\n1 0.05 3 1 1 0\n" + cell + "180\n", " => Error reading list of input data", "line 4: 2theta"},
-        {"t\n1 3e38 3 1 1 0\n4 5 6 90 90 90 1e-30\n30\n", " => Error reading list of input data",
+        {"t\n1 3e38 3 1 1 0\n4 5 6 90 90 90 0.01\n30\n", " => Error reading list of input data",
          "line 4: no tolerance window"},
         // A line whose window reaches d* = 0 (a 2theta of 1e-45 gave an
         // expected R-factor of infinity).
