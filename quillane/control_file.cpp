@@ -141,6 +141,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             if (!Values(Rest(text, 5), v)) bad("scale factor");
             // the powder layout takes square roots of the scaled means
             if (v[0] <= 0.0f) Stop(st, " => The scale factor must be positive" + where());
+            if (!(v[0] < Max_Scale)) Stop(st, " => The scale factor must be below 1000" + where());
             job.Scale = v[0];
             job.Scale_Given = true;
         } else if (key == "STATI") {

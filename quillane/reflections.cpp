@@ -141,6 +141,8 @@ struct Reader {
         if (!std::isfinite(o.Intensity) || !std::isfinite(o.Sigma))
             Stop(st, " => Intensity or sigma is not a number (" + name + ", line " + std::to_string(line_no) +
                          ")");
+        if (!(std::fabs(o.Intensity) < Max_Intensity && std::fabs(o.Sigma) < Max_Intensity))
+            Stop(st, " => Intensity or sigma of 1e7 or beyond (" + name + ", line " + std::to_string(line_no) + ")");
         Guards(o);
         if (st.Table.Count() >= Max_Observations)
             Stop(st, " => Too many reflections: at most " + std::to_string(Max_Observations) + " (" + name +

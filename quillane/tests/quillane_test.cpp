@@ -547,6 +547,37 @@ TEST(Readers, IndicesNoCellCanDiffractStopTheRunAtTheirLine) {
     }
 }
 
+// Intensities and sigmas no field of the listing or of the .int file
+// holds, as read or as scaled, stop the run; the old results stay.
+TEST(Readers, IntensitiesBeyondTheOutputFieldsStopTheRun) {
+    const std::string ok = "   1   2   3  100.00    5.00\n   2   1   1   50.00    3.00\n   1   1   2   20.00    2.00\n";
+    struct Case {
+        std::string extra, data, message;
+    };
+    const Case cases[] = {
+        {"", "   1   2   3  9e18    5.00\n" + ok, "Intensity or sigma of 1e7 or beyond (" },
+        {"", ok + "   1   1   1   20.00   2.1e9\n", "Intensity or sigma of 1e7 or beyond ("},
+        {"SCALE 999\n", ok + "   1   1   1  50000.0  2.00\n",
+         "The scale factor makes an intensity or sigma of 1e7 or beyond: at most      10010.0 can be read"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::string name = "big" + std::to_string(k++);
+        const fs::path d = Scratch(name);
+        std::ofstream(d / "out.int") << "old contents\n";
+        const Run_Result r = Run_Case(name, Head(c.extra, 0), c.data);
+        EXPECT_EQ(r.rc, 1) << c.data;
+        EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
+        EXPECT_EQ(r.intf, "old contents\n");
+    }
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    std::istringstream red("INPUT a\nOUTPUT b\nSCALE 1000\n");
+    EXPECT_THROW(Read_Control_File(st, red, "t.red"), Run_Stop);
+    EXPECT_NE(con.str().find("The scale factor must be below 1000 (t.red, line 4)"), std::string::npos) << con.str();
+}
+
 TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
     // Reading used to end at the damaged line and go on with the reflections
     // before it; a text line after the last reflection still ends the list.
