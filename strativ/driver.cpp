@@ -21,6 +21,7 @@
 namespace Strativ {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 namespace MC = LTCX_Messages_Console;
 
@@ -291,9 +292,16 @@ void Run::Run_Simulation() {
         Seed_Noise(job);
         std::vector<int> counts(std::size_t(std::max(c.n_points, 0)));
         for (int i = 0; i < c.n_points; ++i) {
-            const float mean =
-                float(double(job.input.Bckg_Level) + double(job.input.Scale_Factor) * value(broad, i));
-            counts[std::size_t(i)] = LTCX_Random_Deviates::Poisson_Deviate(mean);
+            const double mean = double(job.input.Bckg_Level) + double(job.input.Scale_Factor) * value(broad, i);
+            // Counts are integers: a mean beyond them would be written as
+            // the largest one at every point.
+            if (!(mean < 2147483647.0)) {
+                Both(" => ERROR: the simulated counts reach " + Fmt_G(mean, 12, 4) +
+                     "; the SCALEF and BCKG_LEVEL of the POWDER line must keep them below 2147483647");
+                job.run_ok = false;
+                return;
+            }
+            counts[std::size_t(i)] = LTCX_Random_Deviates::Poisson_Deviate(float(mean));
         }
         bool ok = true;
         const std::string name = Output_Name(".dat", ok);

@@ -231,7 +231,7 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
                        "Level\n";
                 out << "POWDER" << Fmt_F(c.th2_min, 10, 4) << Fmt_F(c.th2_max, 10, 4)
                     << Fmt_F(c.d_theta, 10, 4) << "    ScaleF " << Fmt_G(job.input.Scale_Factor, 14, 5)
-                    << "   Bckg_Level " << Fmt_F(job.input.Bckg_Level, 10, 4) << '\n';
+                    << "   Bckg_Level " << LTCX_Format::Fmt_F_Wide(job.input.Bckg_Level, 10, 4) << '\n';
             } else {
                 out << " !Selected Area Diffraction Pattern:: i_plane, l_upper, loglin, brightness\n";
                 out << "SADP" << Fmt_I(c.i_plane, 7) << Fmt_F(c.l_upper, 11, 4) << Fmt_I(c.loglin, 7)

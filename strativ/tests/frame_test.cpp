@@ -106,6 +106,21 @@ TEST(RunFrame, ASimulationRunsFromTheModelFileToThePowderPattern) {
     EXPECT_GT(highest(26.4, 26.9), 5.0 * std::max(highest(22.5, 24.5), 1.0));
 }
 
+// Counts beyond an integer would be written as the largest one everywhere;
+// a background level of 1e6 is written whole in the listing.
+TEST(RunFrame, SimulatedCountsBeyondAnIntegerEndTheRun) {
+    Run_Dir r;
+    const std::string input = r.Put("clay.stvx", Edit(Clay(), "POWDER 5.0 80.0 0.02", "POWDER 5.0 80.0 0.02 SCALEF 1e15"));
+    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    EXPECT_NE(r.out.str().find(" => ERROR: the simulated counts reach "), std::string::npos) << r.out.str();
+    EXPECT_FALSE(r.Has("clay_1.dat"));
+    Run_Dir s;
+    const std::string bright = s.Put("clay.stvx", Edit(Clay(), "POWDER 5.0 80.0 0.02", "POWDER 5.0 80.0 0.02 BCKG_LEVEL 1e6"));
+    EXPECT_EQ(s.Run({"--no-wait", bright}), 0) << s.out.str();
+    EXPECT_NE(s.Text("clay_1.out").find("   Bckg_Level  1000000.0000\n"), std::string::npos);
+    EXPECT_EQ(s.Text("clay_1.out").find("***"), std::string::npos);
+}
+
 TEST(RunFrame, AModelTheSetUpRefusesEndsBeforeThePattern) {
     Run_Dir r;
     // C12 of 0.5 against C11 = C22 = 0.01: a damping that would grow.
