@@ -143,10 +143,10 @@ bool input_data(Supercell_State& s, std::istream& in) {
         }
         if (!(std::isfinite(v.dstar[i]) && std::isfinite(v.window[i]) && v.window[i] > 0))
             return rd.Fail(list_msg, "no tolerance window for " + rd.Quoted() + " at this wavelength");
-        // A window that reaches d* = 0 matches every reflection, and its
-        // share of the expected R-factor (window over d*) has no bound.
-        if (!(v.window[i] < v.dstar[i]))
-            return rd.Fail(list_msg, "the tolerance window of " + rd.Quoted() + " reaches d* = 0");
+        // A line at d* = 0 (a 2theta too small for single precision) has no
+        // share of the expected R-factor (window over d*) at all.
+        if (!(v.dstar[i] > 0 && std::isfinite(v.window[i] / v.dstar[i])))
+            return rd.Fail(list_msg, "the line " + rd.Quoted() + " lies at d* = 0");
     }
     v.R_exp = 0, v.S_max = 0;
     for (int i = 0; i < v.NOBS; ++i) {
@@ -198,7 +198,7 @@ bool input_data(Supercell_State& s, std::istream& in) {
     o << "\n => The R_factor used below is defined as:\n"
       << "    R_factor= Sum[abs{Sobs-Scal(closest)}/Sobs]    S=2sin(Theta)/Lambda=1/d\n"
       << "    (where the sum is extended to" << Fmt_I(v.NOBS, 3) << " terms)\n";
-    const std::string expected = " => The expected maximum R-factor for a solution is: " + Fmt_F(v.R_exp, 6, 4);
+    const std::string expected = " => The expected maximum R-factor for a solution is: " + LTCX_Format::Fmt_F_Wide(v.R_exp, 6, 4);
     o << expected << '\n';
     mess(s, "");
     mess(s, expected);

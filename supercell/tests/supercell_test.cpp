@@ -223,14 +223,12 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n1 0.05 3 1 1 0\n" + cell + "180\n", " => Error reading list of input data", "line 4: 2theta"},
         {"t\n1 3e38 3 1 1 0\n4 5 6 90 90 90 0.01\n30\n", " => Error reading list of input data",
          "line 4: no tolerance window"},
-        // A line whose window reaches d* = 0 (a 2theta of 1e-45 gave an
-        // expected R-factor of infinity).
+        // A line at d* = 0 (a 2theta of 1e-45 gave an expected R-factor of
+        // infinity).
         {"t\n2 0.05 3 1 1 0\n" + cell + "30\n1e-45\n", " => Error reading list of input data",
-         "line 5: the tolerance window of \"1e-45\" reaches d* = 0"},
-        {"t\n2 0.05 3 1 1 0\n" + cell + "30\n0.04\n", " => Error reading list of input data",
-         "line 5: the tolerance window of \"0.04\" reaches d* = 0"},
-        {"t\n1 0.5 3 2 1 0\n" + cell + "0.3\n", " => Error reading list of input data",
-         "line 4: the tolerance window of \"0.3\" reaches d* = 0"},
+         "line 5: the line \"1e-45\" lies at d* = 0"},
+        {"t\n1 0.05 3 2 1 0\n" + cell + "1e-45\n", " => Error reading list of input data",
+         "line 4: the line \"1e-45\" lies at d* = 0"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1\n", " => Error reading lattice and harmonic index... press", "line 5"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0\n", " => Error reading conditions on k-vector search",
          "line 6"},
