@@ -106,6 +106,9 @@ bool input_data(Supercell_State& s, std::istream& in) {
         return rd.Fail(count_msg, "Nsol " + std::to_string(v.Nsol) + " is outside 0 to " + std::to_string(Max_Rows));
     if (v.Idat != 1 && v.Idat != 2)
         return rd.Fail(count_msg, "Idat " + std::to_string(v.Idat) + " is neither 1 (2theta) nor 2 (d*)");
+    // A tolerance as wide as the whole range of 2theta matches any line.
+    if (v.Idat == 1 && !(v.TOL < 180))
+        return rd.Fail(count_msg, "the tolerance " + rd.Quoted() + " is not below 180 degrees");
 
     const char* cell_msg = " => Error reading cell parameters & Wavelength";
     float* c = v.cell;
@@ -124,6 +127,9 @@ bool input_data(Supercell_State& s, std::istream& in) {
         if (!(v.lambda > 0)) return rd.Fail(cell_msg, "the wavelength in " + rd.Quoted() + " is not positive");
         if (!(v.lambda >= Min_Wavelength && v.lambda <= Max_Wavelength))
             return rd.Fail(cell_msg, "the wavelength in " + rd.Quoted() + " must lie between 0.01 and 100 angstroms");
+        // No d* lies beyond 2/lambda: a wider window matches any line.
+        if (v.Idat == 2 && !(v.TOL < 2 / v.lambda))
+            return rd.Fail(cell_msg, "the tolerance in d* is not below 2/lambda at the wavelength in " + rd.Quoted());
     }
     const char* list_msg = " => Error reading list of input data (2theta/ d*)";
     for (int i = 0; i < v.NOBS; ++i) {
@@ -182,7 +188,7 @@ bool input_data(Supercell_State& s, std::istream& in) {
       << v.title << '\n';
     o << " => NO. of observations:" << Fmt_I(v.NOBS, 5) << '\n';
     if (v.Idat == 1) o << " => Angular tolerance (degrees 2theta):" << Fmt_F(v.TOL, 8, 4) << '\n';
-    else o << " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):" << Fmt_F(v.window[0], 8, 6) << '\n';
+    else o << " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):" << LTCX_Format::Fmt_F_Wide(v.window[0], 8, 6) << '\n';
     o << " => Cell parameters & Lambda:\n"
       << "              a=" << Fmt_F(c[0], 10, 4) << "    b=" << Fmt_F(c[1], 10, 4) << "      c=" << Fmt_F(c[2], 10, 4)
       << '\n'

@@ -202,6 +202,9 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n0 0.05 3 1 1 0\n", " => Error reading NOBS", "line 2: NOBS 0"},
         {"t\n2 0.05 6001 1 1 0\n", " => Error reading NOBS", "line 2: Nsol 6001"},
         {"t\n2 0.05 3 3 1 0\n", " => Error reading NOBS", "line 2: Idat 3"},
+        {"t\n2 9e18 3 1 1 0\n", " => Error reading NOBS", "line 2: the tolerance \"2 9e18 3 1 1 0\" is not below 180"},
+        {"t\n1 2 3 2 1 0\n4 5 6 90 90 90 1.5406\n", " => Error reading cell parameters",
+         "line 3: the tolerance in d* is not below 2/lambda"},
         {"t\n1 0.05 3 1 1 0\n4 5 6 90 90\n", " => Error reading cell parameters & Wavelength... press",
          "line 3: values missing"},
         {"t\n1 0.05 3 1 1 0\n4 5 6 90 90 90 0\n", " => Error reading cell parameters", "line 3: the wavelength"},
@@ -221,8 +224,8 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1\n", " => IaMax, IbMax & IcMax... press", "line 5"},
         {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 100 1\n", " => IaMax, IbMax & IcMax... press", "line 5: each multiple"},
         {"t\n1 0.05 3 1 1 0\n" + cell + "180\n", " => Error reading list of input data", "line 4: 2theta"},
-        {"t\n1 3e38 3 1 1 0\n4 5 6 90 90 90 0.01\n30\n", " => Error reading list of input data",
-         "line 4: no tolerance window"},
+        {"t\n1 3e38 3 1 1 0\n4 5 6 90 90 90 0.01\n30\n", " => Error reading NOBS",
+         "line 2: the tolerance \"1 3e38 3 1 1 0\" is not below 180 degrees"},
         // A line at d* = 0 (a 2theta of 1e-45 gave an expected R-factor of
         // infinity).
         {"t\n2 0.05 3 1 1 0\n" + cell + "30\n1e-45\n", " => Error reading list of input data",
