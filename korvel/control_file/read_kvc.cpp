@@ -111,6 +111,10 @@ bool Read_Npatt_Lines(Reading& r, const std::string& line) {
         return r.in.Fail({" Number of patterns:" + Fmt_I(count, 6), " Maximum number of patterns:" + Fmt_I(r.job.npatt, 6),
                           " Wrong number of patterns in the NPATT line"});
     r.job.dims.NumPATT = count;
+    // Flags, weights and coefficients that do not read take their defaults;
+    // a number no single precision holds is damage, refused at its line.
+    if (const std::string_view bad = LTCX_Lines::Unfit_Single(line); !bad.empty())
+        return r.in.Fail({" The value " + std::string(bad) + " of the NPATT line is no finite number"});
     std::vector<int> flags(std::size_t(count) + 1);
     if (Read_Free(numbers, std::span(flags)))
         std::copy(flags.begin() + 1, flags.end(), f.Pattern_Refined.begin());
@@ -129,6 +133,8 @@ bool Read_Npatt_Lines(Reading& r, const std::string& line) {
         return true;
     }
     const std::string text = Left_Adjusted(w);
+    if (const std::string_view bad = LTCX_Lines::Unfit_Single(std::string_view(text).substr(5)); !bad.empty())
+        return r.in.Fail({" The weight " + std::string(bad) + " of the W_PAT line is no finite number"});
     if (!Read_Free(std::string_view(text).substr(5), weights)) std::fill(weights.begin(), weights.end(), 1.0f);
     return true;
 }
@@ -153,7 +159,7 @@ void Ask_Data_File(Reading& r) {
 
 // WGHT lines: the single-pattern layout keeps the last of several; the
 // multi-pattern layout gives each pattern with Iwg 3 the next one.
-void Read_Wght(Reading& r, int n, bool keep_reading) {
+bool Read_Wght(Reading& r, int n, bool keep_reading) {
     Pattern_Entry& p = r.P(n);
     std::string line;
     while (r.in.Raw(line)) {
@@ -161,9 +167,11 @@ void Read_Wght(Reading& r, int n, bool keep_reading) {
         const std::string_view key = std::string_view(line).substr(0, 4);
         if (key != "WGHT" && key != "Wght" && key != "wght") {
             r.in.Give_Back(line);
-            return;
+            return true;
         }
         const std::string_view rest = std::string_view(line).substr(4);
+        if (const std::string_view bad = LTCX_Lines::Unfit_Single(rest); !bad.empty())
+            return r.in.Fail({" The coefficient " + std::string(bad) + " of the WGHT line is no finite number"});
         std::array<float, 6> w{};
         if (Read_Free(rest, w)) {
             p.Wght = w;
@@ -181,8 +189,9 @@ void Read_Wght(Reading& r, int n, bool keep_reading) {
             p.Wght = {r.Single() ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3333333f};
             p.Wght_Refine = false;
         }
-        if (!keep_reading) return;
+        if (!keep_reading) return true;
     }
+    return true;
 }
 
 bool Read_Job_Lines(Reading& r) {
@@ -193,7 +202,7 @@ bool Read_Job_Lines(Reading& r) {
                         k.Ias, p.Res, p.Ste, k.Nre, k.Cry, p.Uni, p.Cor, k.Opt, k.Aut))
             return false;
         if (p.Uni == 10 && k.Cry == 0) k.Cry = 1;
-        if (p.Iwg == 3) Read_Wght(r, 1, true);
+        if (p.Iwg == 3 && !Read_Wght(r, 1, true)) return false;
     } else {
         if (!r.in.Items("iiiiiii", k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, k.Aut)) return false;
         for (int n = 1; n <= r.Npatt(); ++n) {
@@ -204,7 +213,7 @@ bool Read_Job_Lines(Reading& r) {
             if (p.Int != 0) r.job.shell.INTEGRATED_DATA[std::size_t(n)] = true;
         }
         for (int n = 1; n <= r.Npatt(); ++n)
-            if (r.P(n).Iwg == 3) Read_Wght(r, n, false);
+            if (r.P(n).Iwg == 3 && !Read_Wght(r, n, false)) return false;
     }
     k.Opt = k.Opt == 1 ? 1 : 0;
     k.Aut = k.Aut == 1 ? 1 : 0;
@@ -547,7 +556,7 @@ bool Read_Scattering_Factors(Reading& r) {
 
 // ---- plot range ------------------------------------------------------------------
 
-void Read_Plot_Range(Reading& r) {
+bool Read_Plot_Range(Reading& r) {
     Run_Scalars& k = r.job.kvc;
     k.Pattern_to_plot = 1;
     r.P(1).Plot_Low = r.P(1).Thmin;
@@ -573,6 +582,11 @@ void Read_Plot_Range(Reading& r) {
             r.P(pattern).Plot_Low = range[0];
             r.P(pattern).Plot_High = range[1];
             k.Pattern_to_plot = pattern;
+        } else if (!text.empty()) {
+            // Taken as absent, the range would be written back as the
+            // pattern's own: a damaged line is refused where it stands.
+            return r.in.Fail({" => Unreadable plot range: two limits and the pattern to plot expected in: " +
+                              Fixed_Text(text, 60)});
         }
         break;
     }
@@ -587,6 +601,7 @@ void Read_Plot_Range(Reading& r) {
     }
     if (k.Pattern_to_plot == 0) k.Pattern_to_plot = 1;
     if (r.P(k.Pattern_to_plot).Ls2 == 0) r.P(k.Pattern_to_plot).Ls2 = 4;
+    return true;
 }
 
 bool Reading_Stopped(const Reading& r) { return r.in.Failed() || !r.job.run.pending.empty(); }
@@ -702,7 +717,7 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     SYMMETRY_CONSTRAINTS(job, work);
 
     // 17, 18.
-    Read_Plot_Range(r);
+    if (!Read_Plot_Range(r)) return;
     FindFMT_State.code = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -581,9 +582,23 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
         {"T\n" + job1 + flags1 + wave + "VARY back_400\n" + cycle + " 0\n 0 0 0 0 0 0 1.54 0 0\n 1 0 0 0 0 0\n 0 0 0 0 0 0\n",
          100, " Background coefficients in back_400 of pattern#   1", 10},
         {"T\n   0   7   x\n", 3, " => Please check your input file at line:", 2},
+        // Where a value that does not read takes a default, one beyond single
+        // precision (or no number at all) is refused at its line.
+        {"T\nNPATT      1  1e39\n", 100, " The value 1e39 of the NPATT line is no finite number", 2},
+        {"T\nNPATT      2  1 1\nW_PAT 0.5 nan\n", 100, " The weight nan of the W_PAT line is no finite number", 3},
+        {[] {
+             std::string f = Fixture("xray_neutron_multi.kvc");
+             return f.replace(f.find("WGHT   0.2000   0.1000"), 22, "WGHT   0.2000   -1e39 ");
+         }(),
+         100, " The coefficient -1e39 of the WGHT line is no finite number", 12},
+        {Fixture("xray_neutron_multi.kvc") + "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n 3.0 1e39 2\n", 100,
+         " => Unreadable plot range: two limits and the pattern to plot expected in: 3.0 1e39 2", -1},
+        {Fixture("xray_neutron_multi.kvc") + "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n nan 150.0 2\n", 100,
+         " => Unreadable plot range: two limits and the pattern to plot expected in: nan 150.0 2", -1},
         {"T\n" + job1 + flags1 + wave, -1, " => Non FATAL End of file !,  logical unit:    1", 4},
     };
-    for (const Case& c : cases) {
+    for (Case c : cases) {
+        if (c.line < 0) c.line = int(std::count(c.file.begin(), c.file.end(), '\n'));  // the file's last line
         Write_File("job.kvc", c.file);
         Read_Job a = Read("job");
         const std::string report = Report_Text();
