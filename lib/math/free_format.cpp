@@ -763,8 +763,9 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
 // over blanks or digits, whose lengths change from line to line (the field
 // by field check pays a mispredicted branch for each). A line with
 // anything else (a tab, a sign joining two numbers, an exponent, a plus, a
-// word longer than its field, more than 18 digits) is left to the field by
-// field check, which then decides exactly as it always does.
+// word longer than its field, a number of more than 16 characters) is left
+// to the field by field check, which then decides exactly as it always
+// does.
 
 // Where the words of a line (its runs of characters other than blanks)
 // start and end, one bit a column in blocks of 64 columns; columns past the
@@ -858,6 +859,14 @@ constexpr std::uint64_t Powers_Of_Ten[] = {1ULL,
                                            100000000000000000ULL,
                                            1000000000000000000ULL};
 
+// Eight characters as one word, the first in the lowest byte.
+[[gnu::always_inline]] inline std::uint64_t Load_Eight(const char* c) {
+    std::uint64_t v;
+    std::memcpy(&v, c, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
 // The value of the n (1 to 8) digits in the highest bytes of v, eight
 // characters with the first in the lowest byte: the bytes below them taken
 // as zeros, then pairs, fours and eights of digits combined by three
@@ -875,9 +884,7 @@ constexpr std::uint64_t Powers_Of_Ten[] = {1ULL,
 [[gnu::noinline]] std::uint64_t Digits_Value(const char* end, int n) {
     std::uint64_t v = 0, scale = 1;
     for (; n > 0; n -= 8, end -= 8, scale *= 100000000) {
-        std::uint64_t w;
-        std::memcpy(&w, end - 8, 8);
-        v += Group_Value(w, n < 8 ? n : 8) * scale;
+        v += Group_Value(Load_Eight(end - 8), n < 8 ? n : 8) * scale;
     }
     return v;
 }
@@ -888,8 +895,7 @@ constexpr std::uint64_t Powers_Of_Ten[] = {1ULL,
 // one. The eight characters are read at once, and the digits before the
 // point moved up over it.
 [[gnu::always_inline]] inline std::uint64_t Short_Mantissa(const char* end, int digits, int decimals, bool point) {
-    std::uint64_t v;
-    std::memcpy(&v, end - 8, 8);
+    std::uint64_t v = Load_Eight(end - 8);
     if (point) {
         const int at = 8 * (7 - decimals);  // the point's byte
         const std::uint64_t below = (std::uint64_t(1) << at) - 1;
@@ -949,9 +955,8 @@ constexpr std::uint64_t Powers_Of_Ten[] = {1ULL,
                          decimals, mantissa};
             shapes[k] = {code, end - p, 0, 0, 0};
         } else {
-            // A word of at most its field's length (the format's TR of a
-            // hundred blanks or more would be too long).
-            if (len > code - 48 || start - p >= 100) return false;
+            // A word of at most its field's length.
+            if (len > code - 48) return false;
             code = 48 + len;
             fields[k].plain = 0;
             shapes[k] = {code, start - p, 0, 0, 0};
