@@ -9,6 +9,10 @@
 #include <ostream>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crystal/coord_table_rows.hpp"
 #include "crystal/neighbour_window.hpp"
 #include "crystal/restraints_help.hpp"
@@ -133,6 +137,30 @@ constexpr float Bin_Reach_Limit = 4.0f;
 // Bins per reach of the cutoff along the third axis.
 constexpr float Bin_Split_Rows = 3.0f;
 
+// Bit k (k < w <= 64) set for the candidates k whose square distance from
+// the centre, |(px, py, pz)[k] + (o0, o1, o2)|^2 (summed in this order),
+// is within r2. Reads up to three values past w: the arrays are padded.
+[[gnu::always_inline]] inline std::uint64_t Within_Reach(const float* px, const float* py, const float* pz,
+                                                        std::size_t w, float o0, float o1, float o2, float r2) {
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128 a = _mm_set1_ps(o0), b = _mm_set1_ps(o1), c = _mm_set1_ps(o2), r = _mm_set1_ps(r2);
+    for (std::size_t k = 0; k < w; k += 4) {
+        const __m128 v0 = _mm_add_ps(_mm_loadu_ps(px + k), a), v1 = _mm_add_ps(_mm_loadu_ps(py + k), b),
+                     v2 = _mm_add_ps(_mm_loadu_ps(pz + k), c);
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v0, v0), _mm_mul_ps(v1, v1)), _mm_mul_ps(v2, v2));
+        mask |= std::uint64_t(unsigned(_mm_movemask_ps(_mm_cmple_ps(d2, r)))) << k;
+    }
+    return w == 64 ? mask : mask & ((std::uint64_t(1) << w) - 1);
+#else
+    for (std::size_t k = 0; k < w; ++k) {
+        const float v0 = px[k] + o0, v1 = py[k] + o1, v2 = pz[k] + o2;
+        mask |= std::uint64_t(v0 * v0 + v1 * v1 + v2 * v2 <= r2) << k;
+    }
+    return mask;
+#endif
+}
+
 // Every image y_pj + L of every atom, reduced into the cell and binned by
 // the per-axis extent of the cutoff, so a centre visits only the images of
 // its own and the neighbouring bins instead of every atom and operator.
@@ -238,7 +266,9 @@ class Image_Bins {
             if (bin_[q] != Dropped) ++first_[bin_[q] + 1], ++first_[bin_[q] + nz + 1];
         for (std::size_t b = 0; b < n_bins; ++b) first_[b + 1] += first_[b];
         const std::size_t held = 2 * kept;
-        xyz_.resize(3 * held);
+        // Three values of room past the last: the hits are found four
+        // candidates at a time (Within_Reach).
+        xyz_.resize(3 * held + 4);
         key_.resize(held);
         held_ = held;
         const Vec3<float> C{orth_[0][2], orth_[1][2], orth_[2][2]};
@@ -341,37 +371,18 @@ class Image_Bins {
                     const float *py = px + held_, *pz = py + held_;
                     const std::uint64_t* pq = key_.data() + k_begin;
                     Hit* h = out.data();
-                    if (m < 8) {
-                        // Every candidate is written and only a hit kept: no
-                        // branch to mispredict on the one in four that is.
-                        for (std::size_t k = 0; k < m; ++k) {
+                    // The run 64 candidates at a time: which of them are hits,
+                    // as the bits of a mask, then the hits alone, one branch
+                    // a block instead of one a candidate.
+                    for (std::size_t k0 = 0; k0 < m; k0 += 64) {
+                        const std::size_t w = std::min<std::size_t>(64, m - k0);
+                        std::uint64_t mask = Within_Reach(px + k0, py + k0, pz + k0, w, o0, o1, o2, r2);
+                        for (; mask != 0; mask &= mask - 1) {
+                            const std::size_t k = k0 + std::size_t(std::countr_zero(mask));
                             const float v0 = px[k] + o0, v1 = py[k] + o1, v2 = pz[k] + o2;
-                            const float d2 = v0 * v0 + v1 * v1 + v2 * v2;
-                            h[n] = {{v0, v1, v2}, d2, cell + pq[k]};
-                            n += d2 <= r2;
+                            h[n++] = {{v0, v1, v2}, v0 * v0 + v1 * v1 + v2 * v2, cell + pq[k]};
                         }
-                        continue;
                     }
-                    // A long run: its square distances four at a time, then
-                    // its hits picked out likewise without a branch.
-                    if (d2_.size() < m) d2_.resize(2 * m), kept_.resize(2 * m);
-                    float* d2 = d2_.data();
-#pragma omp simd
-                    for (std::size_t k = 0; k < m; ++k) {
-                        const float v0 = px[k] + o0, v1 = py[k] + o1, v2 = pz[k] + o2;
-                        d2[k] = v0 * v0 + v1 * v1 + v2 * v2;
-                    }
-                    std::uint32_t* kept = kept_.data();
-                    std::size_t n_kept = 0;
-                    for (std::size_t k = 0; k < m; ++k) {
-                        kept[n_kept] = std::uint32_t(k);
-                        n_kept += d2[k] <= r2;
-                    }
-                    for (std::size_t a = 0; a < n_kept; ++a) {
-                        const std::size_t k = kept[a];
-                        h[n + a] = {{px[k] + o0, py[k] + o1, pz[k] + o2}, d2[k], cell + pq[k]};
-                    }
-                    n += n_kept;
                 }
                 if (++b1 == nb_[1]) b1 = 0, ++u1;
             }
@@ -603,9 +614,6 @@ class Image_Bins {
     std::size_t few_ = 0;
     float few_red_[3][Few_Images], few_cart_[3][Few_Images];
     std::uint64_t few_key_[Few_Images];
-    // Scratch of Gather: square distances of a run, sort keys.
-    std::vector<float> d2_;
-    std::vector<std::uint32_t> kept_;
     // Partners met by a centre, as bits, and the place of each one's hit.
     bool unique_ = false;
     std::size_t words_ = 0;
