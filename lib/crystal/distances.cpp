@@ -219,6 +219,8 @@ class Image_Bins {
         // axis: a centre meets each partner once at most (see Gather).
         unique_ = n_ops == 1 && n_latt == 1 && reach_[0] < 0.5f && reach_[1] < 0.5f && reach_[2] < 0.5f;
         if (unique_) {
+            // Partners of at most 16 bits are ordered by their digits.
+            radix_bits_ = images.size() <= 65536 ? std::max(1, int(std::bit_width(images.size() - 1))) : 0;
             words_ = (images.size() + 63) / 64;
             bits_.assign(words_, 0);
             place_.resize(images.size());
@@ -392,8 +394,13 @@ class Image_Bins {
         // themselves), sorted as plain numbers, key and place together.
         // When every partner has one hit at most, and the hits are many
         // beside the atoms, the order is that of the partners: marked in a
-        // set of bits, read back in order.
+        // set of bits, read back in order, or, when the bits would be many
+        // words to read, by the partners' digits.
         order.resize(n);
+        if (unique_ && n >= 8 && n * 4 >= words_ && words_ >= 64 && radix_bits_ > 0) {
+            Order_By_Partner(out, n, order);
+            return true;
+        }
         if (unique_ && n >= 8 && n * 4 >= words_) {
             std::uint64_t* bits = bits_.data();
             std::uint32_t* place = place_.data();
@@ -533,6 +540,35 @@ class Image_Bins {
         return kept;
     }
 
+    // The first n hits in the order of their partners, each met once at
+    // most: two counting passes over the partner's digits (low, then high),
+    // no comparison and no branch that depends on the data. Partners and
+    // places have 16 bits each (radix_bits_).
+    void Order_By_Partner(const std::vector<Hit>& out, std::size_t n, std::vector<std::uint32_t>& order) {
+        std::vector<std::uint32_t>& a = radix_;
+        a.resize(2 * n);
+        std::uint32_t* const first = a.data();
+        std::uint32_t* const second = first + n;
+        const int lo_bits = (radix_bits_ + 1) / 2;
+        const std::uint32_t lo_mask = (1u << lo_bits) - 1;
+        const std::size_t lo_buckets = std::size_t(1) << lo_bits, hi_buckets = std::size_t(1) << (radix_bits_ - lo_bits);
+        // Both digits' counts in one pass, each bucket's start after it.
+        std::uint32_t lo[257], hi[257];
+        std::fill(lo, lo + lo_buckets + 1, 0u);
+        std::fill(hi, hi + hi_buckets + 1, 0u);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t p = std::uint32_t(out[k].key >> 39);
+            first[k] = p << 16 | std::uint32_t(k);
+            ++lo[(p & lo_mask) + 1];
+            ++hi[(p >> lo_bits) + 1];
+        }
+        for (std::size_t d = 0; d < lo_buckets; ++d) lo[d + 1] += lo[d];
+        for (std::size_t d = 0; d < hi_buckets; ++d) hi[d + 1] += hi[d];
+        for (std::size_t k = 0; k < n; ++k) second[lo[(first[k] >> 16) & lo_mask]++] = first[k];
+        std::uint32_t* const to = order.data();
+        for (std::size_t k = 0; k < n; ++k) to[hi[second[k] >> (16 + lo_bits)]++] = second[k] & 0xFFFFu;
+    }
+
     // Sorts keys of hits (key << 8 | place, at most 256 of them). The hits
     // of a centre are mostly distinct partners spread over the atom list:
     // one counting pass by partner puts them nearly in order, and insertion
@@ -616,10 +652,12 @@ class Image_Bins {
     std::uint64_t few_key_[Few_Images];
     // Partners met by a centre, as bits, and the place of each one's hit.
     bool unique_ = false;
+    int radix_bits_ = 0;  // bits of the largest partner number, when 16 or fewer
     std::size_t words_ = 0;
     std::vector<std::uint64_t> bits_;
     std::vector<std::uint32_t> place_;
     std::vector<std::uint64_t> packed_, spare_;
+    std::vector<std::uint32_t> radix_;
 };
 
 // The candidates around x0 without bins, handed to `take` in the order of
