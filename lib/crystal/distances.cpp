@@ -215,16 +215,6 @@ class Image_Bins {
             if (++j == std::size_t(n_ops)) j = 0, ++p;
         }
         const std::size_t kept = Drop_Coinciding_Images(images.size() / std::size_t(n_ops), n_ops * n_latt);
-        // One image an atom and a cutoff within half a cell along every
-        // axis: a centre meets each partner once at most (see Gather).
-        unique_ = n_ops == 1 && n_latt == 1 && reach_[0] < 0.5f && reach_[1] < 0.5f && reach_[2] < 0.5f;
-        if (unique_) {
-            // Partners of at most 16 bits are ordered by their digits.
-            radix_bits_ = images.size() <= 65536 ? std::max(1, int(std::bit_width(images.size() - 1))) : 0;
-            words_ = (images.size() + 63) / 64;
-            bits_.assign(words_, 0);
-            place_.resize(images.size());
-        }
         // So few images without centring vectors: a centre visits each of
         // them, through the translations that can bring it within reach.
         few_ = 0;
@@ -236,6 +226,16 @@ class Image_Bins {
                     few_key_[few_++] = pt.key;
                 }
             return true;
+        }
+        // One image an atom and a cutoff within half a cell along every
+        // axis: a centre meets each partner once at most (see Gather).
+        unique_ = n_ops == 1 && n_latt == 1 && reach_[0] < 0.5f && reach_[1] < 0.5f && reach_[2] < 0.5f;
+        if (unique_) {
+            // Partners of at most 16 bits are ordered by their digits.
+            radix_bits_ = images.size() <= 65536 ? std::max(1, int(std::bit_width(images.size() - 1))) : 0;
+            words_ = (images.size() + 63) / 64;
+            bits_.assign(words_, 0);
+            place_.resize(images.size());
         }
         // Never many more bins than images: bigger bins only add candidates.
         // No more rows of bins than a tenth of the images: a row costs
@@ -774,7 +774,8 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     if (!With_Sigma)
         for (int l = 0; l < n_latt; ++l) latt[std::size_t(l)] = g.Latt_trans[std::size_t(l)];
 
-    Detail::Row_Writer tables(n_atoms, Expected_Neighbours(cell, n_atoms, n_atoms * std::max(n_ops_all, 1), dist_max));
+    const int expected = Expected_Neighbours(cell, n_atoms, n_atoms * std::max(n_ops_all, 1), dist_max);
+    Detail::Row_Writer tables(n_atoms, expected);
     if (!Search_Is_Sane(cell, atoms, n_atoms, dist_max, n_latt)) {
         tables.Finish();
         return false;
@@ -825,10 +826,11 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     // Cartesian vectors from the centre to the images of the current
     // partner accepted so far, the centre itself first: an image within the
     // merging distance of one of them is the same site (a special position).
-    std::vector<Vec3<float>> accepted(64);
+    // (Both grow as they fill: a small search makes no large scratch.)
+    std::vector<Vec3<float>> accepted(16);
     // The neighbours of the current centre, and for the angles their
     // positions and position sigmas.
-    std::vector<Detail::Neighbour_Slot> row(256);
+    std::vector<Detail::Neighbour_Slot> row(std::size_t(std::clamp(expected, 16, 4096)));
     std::vector<Vec3<float>> pos, psig;
     const float dmax2 = dist_max * dist_max;
     constexpr float merge2 = LTCX_Crystal_Metrics::Image_Merge_Tolerance * LTCX_Crystal_Metrics::Image_Merge_Tolerance;
