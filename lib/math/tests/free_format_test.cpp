@@ -428,7 +428,10 @@ TEST(FindFMT, ALineAfterOthersGivesWhatItGivesAlone) {
         return o;
     };
     int accepted = 0, refused = 0;
-    for (const auto& [line, model] : lines) {
+    for (const auto& entry : lines) {
+        // Names, not a structured binding: the lambda below captures them.
+        const std::string& line = entry.first;
+        const std::string& model = entry.second;
         const Outcome warm = check(line, model);
         Outcome cold;
         std::thread([&] { cold = check(line, model); }).join();
