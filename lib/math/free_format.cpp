@@ -933,8 +933,8 @@ constexpr std::uint64_t Powers_Of_Ten[] = {1ULL,
         ends &= ends - 1;
         const int len = end - start;
         if (code < 0) {
-            // An optional minus, then digits, at most 18, with at most one
-            // point among them in a real, in at most 16 characters.
+            // An optional minus, then digits with at most one point among
+            // them in a real, in at most 16 characters.
             if (len > 16) return false;
             unsigned digit, point;
             Digits_And_Points(text + start, len, digit, point);
