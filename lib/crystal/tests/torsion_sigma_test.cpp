@@ -196,10 +196,10 @@ TEST(TorsionAndSigma, ChainsShortOfTransKeepTheirSign) {
         ASSERT_NEAR(reference, phi, 2e-5) << phi;
         EXPECT_NEAR(Dihedral_Angle(q[0], q[1], q[2], q[3]), reference, 2e-5) << phi;
         for (const Cell_Type* cell : {&cubic, &oblique}) {
-            const std::array<Vec3<float>, 4> x{Fractions(*cell, p1), Fractions(*cell, p2), Fractions(*cell, p3),
-                                               Fractions(*cell, p4)};
-            const double exact = Torsion({Cartesian(*cell, x[0]), Cartesian(*cell, x[1]), Cartesian(*cell, x[2]),
-                                          Cartesian(*cell, x[3])});
+            const std::array<Vec3<float>, 4> x{Fractions(*cell, p1), Fractions(*cell, p2),
+                                               Fractions(*cell, p3), Fractions(*cell, p4)};
+            const double exact = Torsion({Cartesian(*cell, x[0]), Cartesian(*cell, x[1]),
+                                          Cartesian(*cell, x[2]), Cartesian(*cell, x[3])});
             ASSERT_NEAR(exact, phi, 1e-4) << phi;
             float tau = 0, sigma = 0;
             ASSERT_TRUE(Torsion_and_Sigma(*cell, x[0], x[1], x[2], x[3], Zero, Zero, Zero, Zero, tau, sigma));
