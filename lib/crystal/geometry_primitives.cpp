@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "math/degrees.hpp"
@@ -236,6 +237,11 @@ void Get_Axis_Angle_From_Matrix(const Mat3<float>& r, Vec3<float>& axis, float& 
         const float s2 = r[0][1] >= 0.0f ? 1.0f : -1.0f, s3 = r[0][2] >= 0.0f ? 1.0f : -1.0f;
         axis = {std::sqrt(std::max(0.0f, r[0][0] + 1.0f)), s2 * std::sqrt(std::max(0.0f, r[1][1] + 1.0f)),
                 s3 * std::sqrt(std::max(0.0f, r[2][2] + 1.0f))};
+        // The symmetric part leaves the sense of the axis open: a turn short
+        // of a half turn by more than rounding still shows it in the
+        // antisymmetric part (179.9995 about -u is not 179.9995 about u).
+        if (s > 8.0 * std::numeric_limits<float>::epsilon() && axis[0] * ax + axis[1] * ay + axis[2] * az < 0.0)
+            axis = {-axis[0], -axis[1], -axis[2]};
     } else {
         // R - transpose(R) = 2 sin(angle) [axis]x: this sign gives the axis
         // about which the turn is right-handed, as Rot_Matrix builds it.

@@ -17,6 +17,13 @@
 #include <numbers>
 #include <utility>
 
+#if defined(__clang__)
+// Clang keeps the twiddled radix-5 loop scalar (its cost model declines the
+// interleaved form) and says so in every build; the arithmetic, and so the
+// result, is the same either way.
+#pragma clang diagnostic ignored "-Wpass-failed"
+#endif
+
 namespace LTCX_FFT {
 
 namespace {
