@@ -570,14 +570,15 @@ void Release_Large_Plans() {
 }
 
 // The buffers of every thread of a call, had on the calling thread before
-// the data are touched.
+// the data are touched; each thread's slices apart from the others' by a
+// page (Thread_Slice_Floats).
 struct Work_Slices {
     std::vector<Complex> lines, sums, diffs;
-    std::size_t room = 0, maxf = 0;
+    std::size_t room = 0, maxf = 0, line_stride = 0, odd_stride = 0;
     Lane_Work For(int thread) {
         const std::size_t t = static_cast<std::size_t>(thread);
-        return {lines.data() + 2 * t * room, lines.data() + (2 * t + 1) * room, sums.data() + t * maxf,
-                diffs.data() + t * maxf};
+        Complex* const own = lines.data() + t * line_stride;
+        return {own, own + room, sums.data() + t * odd_stride, diffs.data() + t * odd_stride};
     }
 };
 Work_Slices& Thread_Slices() {
@@ -588,10 +589,14 @@ bool Allocate_Slices(Work_Slices& w, int threads, std::size_t room, int maxf) {
     const std::size_t t = static_cast<std::size_t>(std::max(threads, 1));
     w.room = room;
     w.maxf = static_cast<std::size_t>(std::max(maxf, 1));
-    return Allocate(w.lines, 2 * t * w.room) && Allocate(w.sums, t * w.maxf) && Allocate(w.diffs, t * w.maxf);
+    w.line_stride = Thread_Slice_Floats(4 * w.room) / 2;  // two buffers of room values
+    w.odd_stride = Thread_Slice_Floats(2 * w.maxf) / 2;
+    return Allocate(w.lines, t * w.line_stride) && Allocate(w.sums, t * w.odd_stride) &&
+           Allocate(w.diffs, t * w.odd_stride);
 }
 void Release_If_Large(Work_Slices& w) {
-    if (w.lines.size() > 2 * Kept_Work_Length * Batch) w = Work_Slices{};
+    const std::size_t threads = w.line_stride > 0 ? w.lines.size() / w.line_stride : 0;
+    if (threads * w.room > Kept_Work_Length * Batch) w = Work_Slices{};
 }
 
 // Every value times the norm factor, on the floats so that it vectorises.

@@ -295,7 +295,7 @@ LTCX_FFT_LINE_CLONES void Scatter_Lines(const float* block, const Line_Plan& pla
 std::size_t Work_Floats_3D(const std::array<int, 3>& n, int threads) {
     std::size_t per = 0;
     for (int e : n) per = std::max(per, Block_Floats(e));
-    return per * std::size_t(std::max(threads, 1));
+    return Thread_Slice_Floats(per) * std::size_t(std::max(threads, 1));
 }
 
 void Transform_3D(Complex* data, const std::array<int, 3>& n, const std::array<Line_Plan, 3>& plans,
@@ -310,7 +310,7 @@ void Transform_3D(Complex* data, const std::array<int, 3>& n, const std::array<L
     }
     // The last transform carries the scale.
     const float s1 = last == 0 ? scale : 1.0f, s2 = last == 1 ? scale : 1.0f;
-    const std::size_t per_thread = Work_Floats_3D(n, 1);
+    const std::size_t per_thread = Work_Floats_3D(n, 1);  // a slice with its guard
     const int l1 = plans[0].lanes, l2 = plans[1].lanes, l3 = plans[2].lanes;
     const std::ptrdiff_t columns = (plane + l3 - 1) / l3;
 #pragma omp parallel num_threads(threads) if (threads > 1)

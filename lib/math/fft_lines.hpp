@@ -52,6 +52,14 @@ void Gather_Lines(const std::complex<float>* src, std::ptrdiff_t line_step, int 
 void Scatter_Lines(const float* block, const Line_Plan& plan, std::complex<float>* dst,
                    std::ptrdiff_t line_step, int cnt, float scale);
 
+// The floats from the start of one thread's slice of a shared work array to
+// the next when each holds `floats`: whole cache lines and a 4 kB page
+// between slices. Each thread writes its own slice over and over; with
+// slices side by side the processor's prefetching past the end of one pulls
+// in the lines its neighbour is writing, and the two threads take turns
+// with them (on two threads a 64^3 transform ran no faster than on one).
+inline std::size_t Thread_Slice_Floats(std::size_t floats) { return (floats + 15) / 16 * 16 + 1024; }
+
 // Work floats of Transform_3D on `threads` threads.
 std::size_t Work_Floats_3D(const std::array<int, 3>& n, int threads);
 
