@@ -746,8 +746,9 @@ void Run_Planes(Complex* data, const std::array<int, 3>& n, const std::array<con
     {
         const Lane_Work w = work.For(omp_get_thread_num());
         std::array<Complex*, Batch> base{};
+        // Runs of neighbouring planes and blocks (guided), as in Transform_3D.
         if (in_planes) {
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(guided)
             for (std::ptrdiff_t k3 = 0; k3 < n3; ++k3) {
                 Complex* p = data + k3 * plane;
                 if (n1 >= 2)
@@ -765,7 +766,7 @@ void Run_Planes(Complex* data, const std::array<int, 3>& n, const std::array<con
             }
         }
         if (n3 >= 2) {
-#pragma omp for schedule(dynamic, 8)
+#pragma omp for schedule(guided)
             for (std::ptrdiff_t item = 0; item < columns; ++item) {
                 const std::ptrdiff_t c0 = item * Batch;
                 const int batch = static_cast<int>(std::min<std::ptrdiff_t>(Batch, plane - c0));

@@ -316,9 +316,12 @@ void Transform_3D(Complex* data, const std::array<int, 3>& n, const std::array<L
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         float* block = work + std::size_t(omp_get_thread_num()) * per_thread;
+        // Planes and columns are taken in runs of neighbours, shorter towards
+        // the end (guided): one at a time, neighbouring planes and columns
+        // went to different threads, whose caches then traded every page.
         // The first two lengths plane by plane, while the plane is in cache.
         if (n1 >= 2 || n2 >= 2) {
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(guided)
             for (std::ptrdiff_t k3 = 0; k3 < n3; ++k3) {
                 Complex* p = data + k3 * plane;
                 if (n1 >= 2)
@@ -340,7 +343,7 @@ void Transform_3D(Complex* data, const std::array<int, 3>& n, const std::array<L
         // The third length by blocks of adjacent columns, copied out so that
         // rows a plane apart do not compete for the same cache sets.
         if (n3 >= 2) {
-#pragma omp for schedule(dynamic, 4)
+#pragma omp for schedule(guided)
             for (std::ptrdiff_t item = 0; item < columns; ++item) {
                 const std::ptrdiff_t c0 = item * l3;
                 const int cnt = int(std::min<std::ptrdiff_t>(l3, plane - c0));
