@@ -7,6 +7,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstring>
 
 #include "math/lanes8.hpp"
 
@@ -18,10 +19,15 @@ namespace LTCX_FFT::Transpose {
 
 using F8 = float __attribute__((vector_size(32)));   // four complex values
 using D4 = double __attribute__((vector_size(32)));  // the same, as four 64-bit units
-using F8_Unaligned = float __attribute__((vector_size(32), aligned(4)));
 
-[[gnu::always_inline]] inline F8 Load(const float* p) { return *reinterpret_cast<const F8_Unaligned*>(p); }
-[[gnu::always_inline]] inline void Store(float* p, F8 v) { *reinterpret_cast<F8_Unaligned*>(p) = v; }
+// Unaligned, through memcpy: Clang keeps a vector type's own alignment for
+// the access whatever a typedef says, and complex lines start anywhere.
+[[gnu::always_inline]] inline F8 Load(const float* p) {
+    F8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void Store(float* p, F8 v) { std::memcpy(p, &v, sizeof v); }
 
 // 4 x 4 complex values: the rows a, b, c, d (each four complex values)
 // become the columns.
