@@ -846,15 +846,17 @@ int FFT_Multidim(std::span<Complex> array, std::span<const int> dim, std::option
         int m = 0;
         while ((1LL << m) < ntot) ++m;
         const int threads = Threads_Of(static_cast<long>(ntot) * 4 * std::max(m / 2, 1));
-        std::vector<float> blocks;
-        std::array<Line_Plan, 3> plans;
-        if (!Allocate(blocks, Work_Floats_3D(n, threads))) return Report(FFT_Status_No_Memory, status);
+        if (FFT_Fail_Allocation_At > 0 && --FFT_Fail_Allocation_At == 0) return Report(FFT_Status_No_Memory, status);
+        Transform_3D_Work* w = nullptr;
         try {
-            for (int d = 0; d < 3; ++d) Make_Line_Plan(plans[d], n[d], inverse ? 1 : -1);
+            w = &Prepare_3D(n, inverse ? 1 : -1, threads);
         } catch (const std::bad_alloc&) {
             return Report(FFT_Status_No_Memory, status);
+        } catch (const std::length_error&) {
+            return Report(FFT_Status_No_Memory, status);
         }
-        Transform_3D(array.data(), n, plans, scale, threads, blocks.data());
+        Transform_3D(array.data(), n, w->plans, scale, threads, w->blocks.data());
+        Release_Large_3D();
         return Report(FFT_Status_Ok, status);
     }
 

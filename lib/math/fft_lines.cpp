@@ -292,6 +292,38 @@ LTCX_FFT_LINE_CLONES void Scatter_Lines(const float* block, const Line_Plan& pla
     Lines_Block<true>(dst, line_step, cnt, plan, const_cast<float*>(block), scale);
 }
 
+namespace {
+Transform_3D_Work& Thread_3D_Work() {
+    thread_local Transform_3D_Work w;
+    return w;
+}
+}  // namespace
+
+Transform_3D_Work& Prepare_3D(const std::array<int, 3>& n, int sign, int threads) {
+    Transform_3D_Work& w = Thread_3D_Work();
+    const float s = sign > 0 ? 1.0f : -1.0f;
+    for (int d = 0; d < 3; ++d) {
+        Line_Plan& p = w.plans[std::size_t(d)];
+        if (p.n == n[d] && p.sign == s && p.rev.size() == std::size_t(n[d])) continue;
+        try {
+            Make_Line_Plan(p, n[d], sign);
+        } catch (...) {
+            p = Line_Plan{};
+            throw;
+        }
+    }
+    const std::size_t need = Work_Floats_3D(n, threads);
+    if (w.blocks.size() < need) w.blocks.resize(need);
+    return w;
+}
+
+void Release_Large_3D() {
+    Transform_3D_Work& w = Thread_3D_Work();
+    if (w.blocks.size() > (std::size_t(1) << 20)) w.blocks = std::vector<float>{};
+    for (Line_Plan& p : w.plans)
+        if (p.n > (1 << 16)) p = Line_Plan{};
+}
+
 std::size_t Work_Floats_3D(const std::array<int, 3>& n, int threads) {
     std::size_t per = 0;
     for (int e : n) per = std::max(per, Block_Floats(e));
