@@ -20,7 +20,7 @@ inline std::vector<LTCX_FFT::Complex> Random_Complex(std::size_t n) {
     std::mt19937 gen(1);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::vector<LTCX_FFT::Complex> v(n);
-    for (auto& z : v) z = LTCX_FFT::Complex(u(gen), u(gen));
+    for (auto& z : v) z = LTCX_FFT::Complex{u(gen), u(gen)};  // braces: left to right on every compiler
     return v;
 }
 

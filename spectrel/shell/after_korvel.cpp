@@ -194,7 +194,7 @@ void Install_Shell_Routines(Session& s) {
                                   {"trace_dernier_fichier_prf", trace_dernier_fichier_prf},
                                   {"save_spectrel_setup", save_spectrel_setup}, {"edit_spectrel_set", edit_spectrel_set},
                                   {"load_setting_file", load_setting_file}})
-        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+        s.routines[name] = [f = f](Session& ss, std::string_view) { f(ss); };
     s.routines["launch_vistaro"] = [](Session& ss, std::string_view mode) { launch_vistaro(ss, mode); };
 }
 

@@ -434,7 +434,7 @@ TEST(FindFMT, ALineAfterOthersGivesWhatItGivesAlone) {
         const std::string& model = entry.second;
         const Outcome warm = check(line, model);
         Outcome cold;
-        std::thread([&] { cold = check(line, model); }).join();
+        std::thread([&, &line = line, &model = model] { cold = check(line, model); }).join();
         ASSERT_TRUE(warm == cold) << "'" << line << "' " << model << ": " << warm.format << " / " << cold.format;
         (warm.code == 0 ? accepted : refused) += 1;
     }
