@@ -2,6 +2,7 @@
 // comparison time the same data.
 #pragma once
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ inline std::vector<LTCX_FFT::Complex> Random_Complex(std::size_t n) {
     std::mt19937 gen(1);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::vector<LTCX_FFT::Complex> v(n);
-    for (auto& z : v) z = LTCX_FFT::Complex(u(gen), u(gen));
+    for (auto& z : v) z = LTCX_FFT::Complex{u(gen), u(gen)};  // braces: left to right on every compiler
     return v;
 }
 
@@ -48,6 +49,35 @@ inline std::string Atom_Line_File(int lines) {
         if (i % 20 == 0) s += "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes\n";
         s += "O" + std::to_string(i % 97) + "      OXY   0.12345  0." + std::to_string(10000 + i % 89999) +
              "  -0.25000  0.54321   1.00000   0   0   0    0\n";
+    }
+    return s;
+}
+
+// A hand-edited data block: `lines` distinct lines of one integer and five
+// reals, the reals of 1 to 4 decimals, of either sign and of 1 to 3
+// integer digits, with 1 to 3 blanks before each field, so that the widths
+// change from line to line. The draws are taken from the generator's own
+// output, so the text is the same with every standard library.
+inline std::string Varying_Width_File(int lines) {
+    std::mt19937 gen(195);
+    const auto draw = [&](unsigned n) { return unsigned(gen() % n); };
+    std::string s;
+    s.reserve(std::size_t(lines) * 56);
+    char buf[32];
+    for (int i = 0; i < lines; ++i) {
+        s.append(1 + draw(3), ' ');
+        s += std::to_string(i + 1);
+        for (int k = 0; k < 5; ++k) {
+            s.append(1 + draw(3), ' ');
+            const int decimals = 1 + int(draw(4));
+            static constexpr unsigned Tens[] = {10, 100, 1000};
+            const unsigned whole = draw(Tens[draw(3)]);
+            unsigned fraction = gen() % 10000;
+            for (int d = decimals; d < 4; ++d) fraction /= 10;
+            std::snprintf(buf, sizeof buf, "%s%u.%0*u", draw(2) ? "-" : "", whole, decimals, fraction);
+            s += buf;
+        }
+        s += '\n';
     }
     return s;
 }

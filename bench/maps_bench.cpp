@@ -101,7 +101,7 @@ void BM_Calculate_Mesh(benchmark::State& state) {
         for (int k = 0; k < n; ++k)
             for (int j = 0; j < n; ++j)
                 for (int i = 0; i < n; ++i) {
-                    auto near = [n](float d) { return d - float(n) * std::round(d / float(n)); };
+                    auto near = [](float d) { return d - float(n) * std::round(d / float(n)); };
                     const float dx = near(float(i) - cx), dy = near(float(j) - cy), dz = near(float(k) - cz);
                     rho[std::size_t(i + n * (j + n * k))] += std::exp(-(dx * dx + dy * dy + dz * dz) / (2.0f * 256.0f));
                 }

@@ -7,7 +7,8 @@
 //
 //   peers_gemmi_bench                every row
 //   peers_gemmi_bench --rows GROUP   the rows of one group: nb | format | sg
-//   peers_gemmi_bench --gbench       the reflection-file readings as Google
+//   peers_gemmi_bench --gbench       the reflection-file readings and those of
+//                                    lines of varying widths as Google
 //                                    Benchmarks (their own flags after)
 #include <gemmi/neighbor.hpp>
 #include <gemmi/small.hpp>
@@ -334,6 +335,103 @@ void Register_Reading_Benchmarks() {
         benchmark::RegisterBenchmark(name, BM_Reflections, kind)->Unit(benchmark::kMicrosecond);
 }
 
+// ------------------------------------------------ lines of varying widths
+// A hand-edited block (Bench_Inputs::Varying_Width_File): 20,000 distinct
+// lines of one integer and five reals, 1 to 3 blanks before each field, so
+// that hardly two lines share their layout. Ours: FindFMT IFFFFF and
+// Read_Formatted with the format it built for each line; the peer: getline
+// and std::from_chars over the blank-separated words.
+struct Varying_Values {
+    int n = 0;
+    float x[5] = {};
+};
+
+const std::string& Varying_Text() {
+    static const std::string text = Bench_Inputs::Varying_Width_File(20000);
+    return text;
+}
+
+template <class Take>
+long Read_Varying(const std::string& text, bool ours, Take&& take) {
+    std::istringstream in(text);
+    std::string line, fmt, err;
+    Varying_Values v;
+    long n = 0;
+    if (ours) {
+        LTCX_String_Utilities::Init_FindFMT();
+        while (LTCX_String_Utilities::FindFMT(&in, line, "IFFFFF", fmt) == 0) {
+            LTCX_Format::Read_Formatted(line, fmt, err, v.n, v.x[0], v.x[1], v.x[2], v.x[3], v.x[4]);
+            take(v), ++n;
+        }
+        return n;
+    }
+    while (std::getline(in, line)) {
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        const auto word = [&](auto& x) {
+            while (p < end && *p == ' ') ++p;
+            const char* b = p;
+            while (p < end && *p != ' ') ++p;
+            std::from_chars(b, p, x);
+        };
+        word(v.n);
+        for (float& x : v.x) word(x);
+        take(v), ++n;
+    }
+    return n;
+}
+
+// The lines whose values differ between the two readings (or that only one
+// of them read), compared bit for bit.
+long Varying_Differences(const std::string& text) {
+    std::vector<Varying_Values> a, b;
+    Read_Varying(text, true, [&](const Varying_Values& v) { a.push_back(v); });
+    Read_Varying(text, false, [&](const Varying_Values& v) { b.push_back(v); });
+    long differ = long(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
+    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k)
+        differ += a[k].n != b[k].n || std::memcmp(a[k].x, b[k].x, sizeof a[k].x) != 0;
+    return differ;
+}
+
+void Varying_Rows() {
+    const std::string& text = Varying_Text();
+    const long lines = long(std::count(text.begin(), text.end(), '\n'));
+    std::printf("    %ld lines of varying widths: %ld differ from from_chars\n", lines, Varying_Differences(text));
+    double sink = 0;
+    const auto pass = [&](bool ours) {
+        return [&, ours] { Read_Varying(text, ours, [&](const Varying_Values& v) { sink += v.x[0]; }); };
+    };
+    const auto check_only = [&] {
+        std::istringstream in(text);
+        std::string line, fmt;
+        LTCX_String_Utilities::Init_FindFMT();
+        while (LTCX_String_Utilities::FindFMT(&in, line, "IFFFFF", fmt) == 0) {
+        }
+        sink += double(fmt.size());
+    };
+    Print("FindFMT IFFFFF + Read_Formatted, varying, per line", Compare(pass(true), pass(false)), 1.5, "us",
+          1e6 / double(lines));
+    Print("FindFMT IFFFFF alone, varying, per line", Compare(check_only, pass(false)), 0.0, "us",
+          1e6 / double(lines));
+    if (sink == 0.12345) std::puts("");
+}
+
+void BM_Varying(benchmark::State& state, bool ours) {
+    const std::string& text = Varying_Text();
+    const long differ = Varying_Differences(text);
+    double sink = 0;
+    long lines = 0;
+    for (auto _ : state) lines = Read_Varying(text, ours, [&](const Varying_Values& v) { sink += v.x[0]; });
+    benchmark::DoNotOptimize(sink);
+    state.counters["differ"] = double(differ);
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+void Register_Varying_Benchmarks() {
+    benchmark::RegisterBenchmark("FindFMT_Read_Formatted_Varying", BM_Varying, true)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("From_Chars_Words_Varying", BM_Varying, false)->Unit(benchmark::kMicrosecond);
+}
+
 // ------------------------------------------------------------ space groups
 // Every setting of our table, by its Hall symbol and by its H-M symbol.
 // Ours: the whole group record (operators, centring, classes). gemmi: the
@@ -394,6 +492,7 @@ void Space_Group_Rows() {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--gbench") == 0) {
         Register_Reading_Benchmarks();
+        Register_Varying_Benchmarks();
         return Run_Google_Benchmarks(argc, argv);
     }
     const std::string only = argc == 3 && std::strcmp(argv[1], "--rows") == 0 ? argv[2] : "";
@@ -406,6 +505,7 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "nb") Neighbour_Row();
     if (only.empty() || only == "format") Format_Rows();
     if (only.empty() || only == "format") Reflection_Rows();
+    if (only.empty() || only == "format") Varying_Rows();
     if (only.empty() || only == "sg") Space_Group_Rows();
     Print_Load("after");
     return 0;

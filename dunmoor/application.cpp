@@ -81,6 +81,7 @@ bool Save_Input(LTCX_UI::Kit& kit, Dunmoor_State& st) {
 void Read_And_Fill(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     Read_Input_File(st);
     const int state = st.command_state;
+    st.refused_read = state == 1 ? st.message : std::string();
     if (state == 1) Show_Failure(kit, st);
     Fill_Main_Form(kit, st);
     Mark_Saved(kit, st);
@@ -98,6 +99,10 @@ void Open_Command(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     Enter_Folder_Of(c.path);
     st.file_name = Name_Of(st, c.path);
     st.job_code = Code_Of(st.file_name);
+    // The profile is the new file's: its POWFILE line, else its own code's
+    // name (the form shows that when the state names none), never the name
+    // of the file opened before, whose pattern it would write over.
+    st.profile_file.clear();
     Read_And_Fill(kit, st);
 }
 
@@ -118,7 +123,7 @@ void Start_Plotter(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     const std::string name = Trim(st.profile_file);
     std::error_code ec;
     if (!fs::is_regular_file(name, ec)) {
-        st.message = "Sorry, the file " + name + " was not found";
+        st.message = "Sorry, the file " + Whole_Name(name) + " was not found";
         return Show_Failure(kit, st);
     }
     std::vector<std::string> argv = st.plotter;
@@ -131,6 +136,12 @@ void Start_Plotter(LTCX_UI::Kit& kit, Dunmoor_State& st) {
 }
 
 void Calculate_Command(LTCX_UI::Kit& kit, Dunmoor_State& st) {
+    // The form of a refused file, untouched since: the refusal, not what its
+    // blank fields make of the calculation.
+    if (!st.refused_read.empty() && Form_Contents(kit) == st.saved_form) {
+        st.message = "Nothing was calculated: " + st.refused_read;
+        return Show_Failure(kit, st);
+    }
     if (!Read_Main_Form(kit, st)) return;
     kit.Set_Cursor(LTCX_UI::Cursor_Shape::Busy);
     Calc_Powder_Pattern(st);
@@ -143,7 +154,7 @@ void View_Results(LTCX_UI::Kit& kit, Dunmoor_State& st) {
     const std::string name = Trim(st.job_code) + ".powder";
     std::error_code ec;
     if (!fs::is_regular_file(name, ec)) {
-        LTCX_Message_Windows::Show_Info_Message(kit, st.messages, "The file " + name + " does not exist!");
+        LTCX_Message_Windows::Show_Info_Message(kit, st.messages, "The file " + Whole_Name(name) + " does not exist!");
         return;
     }
     kit.Edit_File(LTCX_UI::Child_Window_Spec{"Dunmoor Text Editor"}, name);
@@ -177,6 +188,7 @@ bool May_End(LTCX_UI::Kit& kit, Dunmoor_State& st) {
 void Run_Command(LTCX_UI::Kit& kit, Dunmoor_State& st, int command) {
     switch (command) {
     case Id::New:
+        st.refused_read.clear();
         Clear_Main_Form(kit, st);
         Mark_Saved(kit, st);
         break;

@@ -93,6 +93,10 @@ struct Dunmoor_State {
     LTCX_Message_Windows::Message_Windows_State messages;
     std::vector<std::string> plotter = {"spectrel-2006"};
     std::string saved_form;
+    // The box of the last read when the file was refused (blank after a
+    // read that succeeded): Pattern Calculation on what the form then holds
+    // tells that again rather than what the half-read group makes of it.
+    std::string refused_read;
 
     // The values behind the form's real fields, which show them rounded:
     // each filled field or cell (key: field, column, row; 0, 0 for a single
@@ -133,5 +137,9 @@ bool Write_Input_File(Dunmoor_State& st, const std::string& path);
 // The SrTiO3 example with the current conditions under `path`; sets the
 // file name, job code and profile file name.
 bool Write_Template(Dunmoor_State& st, const std::string& path);
+// The name with the current folder before it when it is relative. The
+// program keeps bare names (the selectors leave the chosen file's folder
+// current); its boxes name each file whole.
+std::string Whole_Name(const std::string& name);
 
 }  // namespace Dunmoor

@@ -183,6 +183,7 @@ bool Read_Main_Form(LTCX_UI::Kit& kit, Dunmoor_State& st) {
 
     // A group that cannot be built keeps the one held and says why.
     const std::string symbol = Trim(kit.Form_Get_Text(Id::Space_Group)).substr(0, 40);
+    if (LTCX_Text::Stripped(symbol).empty()) return Fail(kit, st, "No space group is given");
     Space_Group_Type group;
     Symm::Set_SpaceGroup(symbol, group);
     if (Symm::ERR_Symm) {

@@ -12,6 +12,7 @@
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Dunmoor {
 
@@ -92,7 +93,7 @@ void Read_Input_File(Dunmoor_State& st) {
             return (void)Fail(st, "Extention file unknown!");
         st.file_name = name;
     } else {
-        std::string ext = Upper(From_Column(name, name.rfind('.') + 2).substr(0, 3));
+        std::string ext = Upper(LTCX_String_Utilities::File_Extension(name).substr(1, 3));
         if (ext == "CIF")
             mode = "CIF";
         else if (ext == "LCF")
@@ -103,7 +104,9 @@ void Read_Input_File(Dunmoor_State& st) {
     namespace SF = LTCX_Structure_Files;
     SF::File_Lines_Type lines;
     SF::Init_Err_Files();
-    SF::Readn_set_Xtal_Structure(name, st.cell, st.spg, st.atoms, mode, 1, nullptr, mode == "LCF" ? &lines : nullptr);
+    // By its whole name, which the reader's messages then give.
+    SF::Readn_set_Xtal_Structure(Whole_Name(name), st.cell, st.spg, st.atoms, mode, 1, nullptr,
+                                 mode == "LCF" ? &lines : nullptr);
     if (SF::ERR_Files) return (void)Fail(st, Trimmed(SF::ERR_Files_Mess));
 
     auto& c = st.cond;
@@ -175,10 +178,18 @@ void Read_Input_File(Dunmoor_State& st) {
             return refuse(why, wave_line > 0 ? wave_line : std::max(range_line, 1));
 }
 
+std::string Whole_Name(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path p(name);
+    if (name.empty() || p.is_absolute()) return name;
+    const std::filesystem::path whole = std::filesystem::absolute(p, ec);
+    return ec ? name : whole.string();
+}
+
 bool Write_Input_File(Dunmoor_State& st, const std::string& path) {
     using LTCX_Format::Fmt_F;
     LTCX_Files::Output_File file(path);
-    if (!file) return Fail(st, "Cannot create the file " + path + ": " + file.Error());
+    if (!file) return Fail(st, "Cannot create the file " + Whole_Name(path) + ": " + file.Error());
     auto& out = file.Stream();
     const auto& c = st.cond;
     out << "Title  " << Trimmed(c.title) << '\n' << "Cell ";
@@ -202,7 +213,7 @@ bool Write_Input_File(Dunmoor_State& st, const std::string& path) {
             << Fmt_F(at.X[1], 14, 4) << Fmt_F(at.X[2], 14, 4) << Fmt_F(at.Biso, 12, 4) << Fmt_F(at.Occ, 12, 4)
             << '\n';
     }
-    if (!file.Commit()) return Fail(st, "Cannot write the file " + path + ": " + file.Error());
+    if (!file.Commit()) return Fail(st, "Cannot write the file " + Whole_Name(path) + ": " + file.Error());
     st.file_name = std::filesystem::path(path).filename().string();
     return true;
 }
@@ -211,7 +222,7 @@ bool Write_Template(Dunmoor_State& st, const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
     const auto dot = name.find('.');
     LTCX_Files::Output_File file(path);
-    if (!file) return Fail(st, "Cannot create the file " + path + ": " + file.Error());
+    if (!file) return Fail(st, "Cannot create the file " + Whole_Name(path) + ": " + file.Error());
     auto& out = file.Stream();
     const std::string code = dot == std::string::npos ? std::string() : name.substr(0, dot);
     const std::string profile = code + "_dunmoor.dat";
@@ -224,7 +235,7 @@ bool Write_Template(Dunmoor_State& st, const std::string& path) {
         << "Atom   Sr   Sr   0.5000  0.5000  0.5000  0.4400   1.000\n"
         << "Atom   Ti   Ti   0.0000  0.0000  0.0000  0.3400   1.000\n"
         << "Atom   O    O    0.5000  0.0000  0.0000  0.5300   3.000\n";
-    if (!file.Commit()) return Fail(st, "Cannot write the file " + path + ": " + file.Error());
+    if (!file.Commit()) return Fail(st, "Cannot write the file " + Whole_Name(path) + ": " + file.Error());
     st.file_name = name;
     st.job_code = code;
     st.profile_file = profile;

@@ -17,7 +17,7 @@ bool Write_Profile_File(Dunmoor_State& st) {
     const auto& pat = st.pattern;
     LTCX_Files::Output_File file(st.profile_file);
     if (!file) {
-        st.message = "Cannot create the file " + st.profile_file + ": " + file.Error();
+        st.message = "Cannot create the file " + Whole_Name(st.profile_file) + ": " + file.Error();
         st.command_state = 1;
         return false;
     }
@@ -35,7 +35,7 @@ bool Write_Profile_File(Dunmoor_State& st) {
         }
     }
     if (!file.Commit()) {
-        st.message = "Cannot write the file " + st.profile_file + ": " + file.Error();
+        st.message = "Cannot write the file " + Whole_Name(st.profile_file) + ": " + file.Error();
         st.command_state = 1;
         return false;
     }
@@ -50,7 +50,7 @@ bool Write_Powder_Report(Dunmoor_State& st) {
     const std::string name = code + ".powder";
     LTCX_Files::Output_File file(name);
     if (!file) {
-        st.message = "Cannot create the file " + name + ": " + file.Error();
+        st.message = "Cannot create the file " + Whole_Name(name) + ": " + file.Error();
         st.command_state = 1;
         return false;
     }
@@ -93,7 +93,7 @@ bool Write_Powder_Report(Dunmoor_State& st) {
     if (st.reflection_list_flag)
         LTCX_Structure_Factors::Write_Structure_Factors(out, st.reflections, c.radiation == 1 ? "NUC" : "XRA");
     if (!file.Commit()) {
-        st.message = "Cannot write the file " + name + ": " + file.Error();
+        st.message = "Cannot write the file " + Whole_Name(name) + ": " + file.Error();
         st.command_state = 1;
         return false;
     }

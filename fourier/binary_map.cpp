@@ -165,10 +165,14 @@ Binary_Map_Header Binary_Map_Header_Of(const Fourier_Job_Type& job) {
     h.cell = job.cell;
     h.spg = job.spg;
     h.atoms = job.atoms;
-    h.input_name = job.input_name;
-    h.binary_name = job.binary_name;
-    h.refl_name = job.refl_name;
-    h.atom_name = job.atom_name;
+    // Named as from the map's own folder, where the job's files lie and
+    // where Jorren reads them: the 150 characters of each field then hold
+    // the name whole, wherever the run was started.
+    auto named = [&job](const std::string& name) { return LTCX_Files::As_Named_In_Job(job.binary_name, name); };
+    h.input_name = named(job.input_name);
+    h.binary_name = named(job.binary_name);
+    h.refl_name = named(job.refl_name);
+    h.atom_name = named(job.atom_name);
     h.columns = job.columns.Array();
     h.list_state = job.list_state;
     h.dmin = job.dmin;

@@ -98,6 +98,13 @@ void Run_Quillane(LTCX_UI::Kit& kit, GQuillane_State& st) {
          !fs::exists(Path_In_Work(st, st.control_name), ec)) &&
         !Save_Control_File(kit, st))
         return;
+    // The file on disk names what quillane needs, or nothing is started:
+    // a run without its output code leaves no listing to show.
+    if (const std::string lacks = Lacking(st.settings.input_file, st.settings.output_code); !lacks.empty()) {
+        LTCX_Message_Windows::Show_Info_Message(
+            kit, st.messages, "The file " + st.control_name + " names no " + lacks + ": quillane cannot run it.");
+        return;
+    }
     std::vector<std::string> argv = st.program;
     argv.push_back(std::string(LTCX_Text::Trimmed(st.code)));
     kit.Set_Cursor(LTCX_UI::Cursor_Shape::Busy);

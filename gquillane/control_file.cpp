@@ -152,6 +152,8 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
         if (!s.empty() && s.back() == '\r') s.pop_back();
         lines.push_back(std::move(s));
     }
+    bool titled = false, input_named = false, output_named = false;
+    std::vector<bool> skipped(lines.size(), false);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         // quillane reads indented keyword lines, so they are read here too.
         const std::string line = Left(lines[k]);
@@ -168,10 +170,13 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
         };
         if (key == "TITLE") {
             job.title = Cut(Left(Columns(line, 6, Record_Length)), 80);
+            titled = true;
         } else if (key == "INPFI") {
             job.input_file = after_blank();
+            input_named = true;
         } else if (key == "OUTFI") {
             job.output_code = after_blank();
+            output_named = true;
             // The dialog's code is what the next save writes as OUTFIL.
             job.code = job.output_code;
         } else if (key == "KVEC ") {
@@ -225,8 +230,29 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
             job.domain_average = true;
         } else {
             Note_Unread(unread, k, line);
+            skipped[k] = true;
         }
     }
+    // quillane takes its first three lines by their place: the title, then
+    // a six-column label and the reflection file, then a label and the
+    // output code (its own layout writes INPUT x and OUTPUT y). Where no
+    // TITLE, INPFIL or OUTFIL line names them, they come from there, as
+    // quillane reads them, and those lines are read.
+    auto by_place = [&](std::size_t k, std::size_t skip) {
+        if (k >= lines.size() || !skipped[k]) return std::string();
+        std::string value(LTCX_Text::Trimmed(Left(lines[k].size() > skip ? lines[k].substr(skip) : std::string())));
+        if (!value.empty() && unread) {
+            const std::string head = "line " + std::to_string(k + 1) + ": ";
+            std::erase_if(*unread, [&](const std::string& u) { return u.rfind(head, 0) == 0; });
+        }
+        return value;
+    };
+    if (!titled)
+        if (std::string t = by_place(0, 0); !t.empty()) job.title = Cut(t, 80);
+    if (!input_named)
+        if (std::string f = by_place(1, 6); !f.empty()) job.input_file = f;
+    if (!output_named)
+        if (std::string c = by_place(2, 6); !c.empty()) job.output_code = job.code = c;
     return true;
 }
 
@@ -332,12 +358,35 @@ bool May_Overwrite(LTCX_UI::Kit& kit, GQuillane_State& st, const std::string& pa
     return kit.Show_Message_Box(box) == LTCX_UI::Answer::Yes;
 }
 
+// A file without its reflection file or its output code cannot be run by
+// quillane: it is written only on the user's word, told what it lacks.
+bool May_Write_Incomplete(LTCX_UI::Kit& kit, const GQuillane_State& st, const std::string& path) {
+    const std::string lacks = Lacking(st.settings.input_file, st.settings.code);
+    if (lacks.empty()) return true;
+    LTCX_UI::Message_Box box;
+    box.text = "The form names no " + lacks + ": quillane cannot run " +
+               std::filesystem::path(path).filename().string() + " without it. Save it anyway?";
+    box.caption = "Save the Quillane File";
+    box.buttons = LTCX_UI::Buttons::Yes_No;
+    box.icon = LTCX_UI::Icon::Exclamation;
+    box.default_button = 2;
+    return kit.Show_Message_Box(box) == LTCX_UI::Answer::Yes;
+}
+
 }  // namespace
+
+std::string Lacking(std::string_view input_file, std::string_view output_code) {
+    const bool file = LTCX_Text::Trimmed(input_file).empty(), code = LTCX_Text::Trimmed(output_code).empty();
+    if (file && code) return "reflection file (INPFIL) and no output code (OUTFIL)";
+    if (file) return "reflection file (INPFIL)";
+    if (code) return "output code (OUTFIL)";
+    return {};
+}
 
 bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
     const std::string text = Control_File_Text(st.settings);
     const std::string path = Path_In_Work(st, st.control_name);
-    if (!May_Overwrite(kit, st, path)) return false;
+    if (!May_Write_Incomplete(kit, st, path) || !May_Overwrite(kit, st, path)) return false;
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (out) out.Stream() << text;
     if (!out || !out.Commit()) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/message_windows.hpp"
@@ -119,6 +120,9 @@ bool Exact_Numbers(std::string_view text, std::span<float> v);
 // comments nor lines GQuillane reads go to `unread` ("line 2: INPUT x").
 bool Parse_Control_File(std::span<const std::string> lines, Job_Settings& job, std::string& error,
                         std::vector<std::string>* unread = nullptr);
+// What a control file lacks for quillane to run it ("reflection file
+// (INPFIL)", "output code (OUTFIL)", both); empty when it lacks neither.
+std::string Lacking(std::string_view input_file, std::string_view output_code);
 // The text Save_Control_File writes.
 std::string Control_File_Text(const Job_Settings& job);
 // The file named by the control-file name in the working directory into
@@ -126,7 +130,8 @@ std::string Control_File_Text(const Job_Settings& job);
 // the settings stay as they were (the program goes on).
 bool Load_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st);
 // Over a file that was read only in part the user is asked first, naming
-// the lines GQuillane did not read; false (nothing written) on No.
+// the lines GQuillane did not read, and so is the user of a form that names
+// no reflection file or no output code; false (nothing written) on No.
 bool Save_Control_File(LTCX_UI::Kit& kit, GQuillane_State& st);
 
 // ---- the application ----

@@ -16,6 +16,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Ionwise {
 
@@ -35,6 +36,15 @@ std::string Upper(std::string s) {
 std::string Trimmed(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
 
 struct Stop {};
+
+// The name cut before the first `ext` of its file name (a folder's name is
+// never searched); false when the file name holds none.
+bool Cut_Extension(std::string& name, std::string_view ext) {
+    const std::size_t at = name.find(ext, LTCX_String_Utilities::Folder_Of(name).size());
+    if (at == std::string::npos) return false;
+    name.erase(at);
+    return true;
+}
 
 [[noreturn]] void Fail(Ionwise_State& st) {
     st.Exit_Status = 1;
@@ -150,7 +160,9 @@ void Treat(Ionwise_State& st) {
     }
     if (!lcf || !lcf.Commit()) out << " => " << lcf.Error() << '\n';
     if (!fch.Commit()) out << " => " << fch.Error() << '\n';
-    if (st.Buffer) st.Buffer->Stream() << Trimmed(st.Code) << "_fch.lcf\n";
+    // Named as from the buffer's own folder, where Valdris takes its entries from.
+    if (st.Buffer)
+        st.Buffer->Stream() << LTCX_Files::As_Named_In_Job(st.Buffer_File, Trimmed(st.Code) + "_fch.lcf") << '\n';
 }
 
 }  // namespace
@@ -162,9 +174,9 @@ Ionwise_Command Parse_Ionwise_Command(std::span<const std::string> args, bool no
     c.File_Given = true;
     const std::string& first = args[0];
     c.Name = first;
-    if (const auto p = c.Name.find(".lcf"); p != std::string::npos) c.Name.erase(p), c.Extension = ".lcf", c.Wait = true;
-    if (const auto p = c.Name.find(".cif"); p != std::string::npos) c.Name.erase(p), c.Extension = ".cif", c.Wait = true;
-    if (first.find(".buf") != std::string::npos) c.List_Mode = true, c.Wait = true, c.Name = first;
+    if (Cut_Extension(c.Name, ".lcf")) c.Extension = ".lcf", c.Wait = true;
+    if (Cut_Extension(c.Name, ".cif")) c.Extension = ".cif", c.Wait = true;
+    if (std::string list = first; Cut_Extension(list, ".buf")) c.List_Mode = true, c.Wait = true, c.Name = first;
     if (args.size() >= 2) {
         const std::string six = args[1].substr(0, 6);
         const std::string u = Upper(six);
@@ -275,7 +287,9 @@ int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
                 out << " => The list file " << st.Cmd.Name << " cannot be opened\n";
                 Fail(st);
             }
-            st.Buffer = std::make_unique<LTCX_Files::Output_File>("lcf_buffer.buf");
+            // Beside the list, as every other result of the run.
+            st.Buffer_File = LTCX_Files::Beside_Job(st.Cmd.Name, "lcf_buffer.buf");
+            st.Buffer = std::make_unique<LTCX_Files::Output_File>(st.Buffer_File);
             if (!*st.Buffer) {
                 out << " => " << st.Buffer->Error() << '\n';
                 st.Buffer.reset();
@@ -289,20 +303,20 @@ int Run_Ionwise(Ionwise_State& st, std::span<const std::string> args) {
                 if (!std::getline(list, line)) break;
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 line = Trimmed(line);
-                const auto p = line.rfind('.');
-                st.Extension = p == std::string::npos ? std::string() : line.substr(p, 6);
-                // A name of the list is taken from the list's own folder.
-                st.Name = LTCX_Files::Beside_Job(st.Cmd.Name, p == std::string::npos ? line : line.substr(0, p));
-                const auto s = st.Name.find_last_of("\\/");
-                st.Code = s == std::string::npos ? st.Name : st.Name.substr(s + 1);
+                st.Extension = LTCX_String_Utilities::File_Extension(line);
+                // A name of the list is taken from the list's own folder, and
+                // the results are written there, beside the list.
+                const std::string name = LTCX_String_Utilities::Without_Extension(line);
+                st.Name = LTCX_Files::Beside_Job(st.Cmd.Name, name);
+                st.Code = LTCX_Files::Beside_Job(st.Cmd.Name, LTCX_String_Utilities::File_Name_Of(name));
             } else if (!st.Cmd.File_Given) {
                 out << " => Code of the file xx.lcf(cif) (give xx): " << std::flush;
                 std::string name;
                 if (!std::getline(*st.Input, name)) name.clear();
                 name = Trimmed(name);
                 st.Extension.clear();
-                if (const auto p = name.find(".cif"); p != std::string::npos) name.erase(p), st.Extension = ".cif";
-                if (const auto p = name.find(".lcf"); p != std::string::npos) name.erase(p), st.Extension = ".lcf";
+                if (Cut_Extension(name, ".cif")) st.Extension = ".cif";
+                if (Cut_Extension(name, ".lcf")) st.Extension = ".lcf";
                 if (name.empty()) {
                     out << " => No file has been provided!\n";
                     st.Exit_Status = 1;

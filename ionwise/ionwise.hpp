@@ -39,7 +39,8 @@ struct Ionwise_State {
     LTCX_Structure_Files::File_Lines_Type File_Lines;  // of the structure file read
     int Treated = 0;
     int Exit_Status = 0;
-    std::unique_ptr<LTCX_Files::Output_File> Buffer;  // lcf_buffer.buf
+    std::unique_ptr<LTCX_Files::Output_File> Buffer;  // lcf_buffer.buf, beside the list
+    std::string Buffer_File;                          // its path
 };
 
 // The oxidation numbers of a CIF's _atom_type_ loop given to the atoms as

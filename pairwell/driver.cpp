@@ -106,12 +106,6 @@ void Write_Restraint_Tables(Job& job, std::ostream& lst) {
 }
 }  // namespace
 
-std::string Without_Extension(const std::string& name) {
-    const auto slash = name.find_last_of("/\\");
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot);
-}
-
 bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name_in, std::string& message) {
     const std::string name = name_in.empty() ? Without_Extension(pat.Data_File) + "_gr.dat" : name_in;
     LTCX_Files::Output_File file(name);

@@ -17,6 +17,7 @@
 #include "formats/vesta_writer.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/symmetry_records.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Pairwell {
 
@@ -362,7 +363,7 @@ void Make_Grid(PDF_Pattern& pat);
 // An empty name: Data_File without its extension + "_gr.dat".
 bool Write_GR_Calc(const PDF_Pattern& pat, const std::string& name, std::string& message);
 // The name without the extension of its last component (a "." in a folder name is none).
-std::string Without_Extension(const std::string& name);
+using LTCX_String_Utilities::Without_Extension;
 
 // Chemical formulas: element groups with amounts, "(" ")" groups with multipliers.
 inline constexpr int Max_Formula_Entries = 20;

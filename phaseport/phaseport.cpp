@@ -170,8 +170,8 @@ int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
     if (buffer_mode) {
         if (!READ_PATTERN_BUFFER(st, st.Buffer_Name)) return Conv_Failure(st);
     } else {
-        job.kvc.Title = Source_Title(st, st.SOURCE_NAME);
         st.Output_Name = base + ".kvc";
+        job.kvc.Title = Source_Title(st, st.SOURCE_NAME);
         sh.CODEFIL[1] = base;
         sh.DATA_EXT[1] = ".dat";
         Set_Starting_Values(st);

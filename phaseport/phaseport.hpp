@@ -50,9 +50,10 @@ struct Phaseport_State {
 // Sets the error state of the readers; returns false for one-line failures.
 bool Conv_Error(Phaseport_State& st, std::string_view text);
 
-// The title of the control file naming its source: the control file's
-// title field holds 150 characters, so a longer one is cut there and the
-// console says so.
+// The title of the control file naming its source as from the folder of the
+// control file (st.Output_Name): the title field holds 150 characters, so a
+// longer one (a source in another folder) is cut there and the console
+// says so.
 std::string Source_Title(Phaseport_State& st, std::string_view source);
 
 // Whether `name` is an existing file (either folder separator).
@@ -61,7 +62,8 @@ bool File_Exists(const std::string& name);
 // its folder), npos without one.
 std::size_t Extension_Dot(std::string_view name);
 
-// Position of `ext` in `name` in any letter case, npos when absent.
+// Position of `ext` in the file name of `name` (never in its folder), in any
+// letter case; npos when absent.
 std::size_t Find_Extension(std::string_view name, std::string_view ext);
 
 // Reads a list of structure files, one per line, into PHASE_FILES from

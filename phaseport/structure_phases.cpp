@@ -26,8 +26,11 @@ bool Conv_Error(Phaseport_State& st, std::string_view text) {
 }
 
 std::string Source_Title(Phaseport_State& st, std::string_view source) {
+    // The source as named from the control file's folder, beside which it
+    // lies: the title is the same from whatever folder the run started.
     constexpr std::size_t Title_Field = 150;
-    const std::string title = "COMM  Phases extracted from file: " + std::string(Trimmed(source));
+    const std::string title =
+        "COMM  Phases extracted from file: " + LTCX_Files::As_Named_In_Job(st.Output_Name, Trimmed(source));
     if (title.size() <= Title_Field) return title;
     *st.Console << " => Warning! The title of the control file is cut to " << Title_Field
                 << " characters; the source is " << Trimmed(source) << '\n';
@@ -35,7 +38,9 @@ std::string Source_Title(Phaseport_State& st, std::string_view source) {
 }
 
 std::size_t Find_Extension(std::string_view name, std::string_view ext) {
-    return LTCX_String_Utilities::L_Case(name).find(LTCX_String_Utilities::L_Case(ext));
+    // In the file's own name: a folder "runs.cif/" names no CIF.
+    return LTCX_String_Utilities::L_Case(name).find(LTCX_String_Utilities::L_Case(ext),
+                                                    LTCX_String_Utilities::Folder_Of(name).size());
 }
 
 bool File_Exists(const std::string& name) {
@@ -143,12 +148,15 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
     // symbol it refuses or a group other than the file's.
     if (Korvel::Set_Phase_Space_Group(job, phase, spg) == Korvel::Phase_Group_Form::Operators)
         *st.Console << " => No symbol names the group of " << file << " in its setting: its" << Fmt_I(ph.Nsym, 4)
-                    << " operators are written, and the symbol " << ph.SpaceGroup_Symbol
-                    << " gives the reflections\n";
-    // The phase's name field of the control file holds 164 characters.
+                    << " operators are written under the symbol " << ph.SpaceGroup_Symbol
+                    << " of its Laue class and centring\n";
+    // The phase's name field of the control file holds 164 characters: the
+    // file as named from the control file's folder, which is where it lies
+    // unless a list named it elsewhere.
     constexpr std::size_t Name_Field = 164;
-    ph.Name = std::string(Trimmed(Fixed_Text(file, Name_Field)));
-    if (Trimmed(file).size() > Name_Field)
+    const std::string named = LTCX_Files::As_Named_In_Job(st.Output_Name, Trimmed(file));
+    ph.Name = std::string(Trimmed(Fixed_Text(named, Name_Field)));
+    if (named.size() > Name_Field)
         *st.Console << " => Warning! The name of phase #" << Fmt_I(phase, 2) << " is cut to " << Name_Field
                     << " characters; its file is " << Trimmed(file) << '\n';
     ph.Nat = nat;

@@ -41,6 +41,12 @@ bool Values(std::string_view text, std::array<float, N>& v) {
     return true;
 }
 
+// Edges above 0 and up to Max_Cell_Edge: a longer one leaves no index a
+// crystal cannot diffract, and no field of the listing holds it.
+bool Cell_Edges_Within_Range(const std::array<float, 6>& c) {
+    return std::all_of(c.begin(), c.begin() + 3, [](float a) { return a > 0.0f && a <= Max_Cell_Edge; });
+}
+
 std::string Rest(std::string_view line, std::size_t from) {
     return line.size() > from ? std::string(line.substr(from)) : std::string();
 }
@@ -56,6 +62,10 @@ bool Get_Line(std::istream& in, std::string& line) {
 void Stop(Quillane_State& st, const std::string& message, int code) {
     *st.Console << message << '\n';
     throw Run_Stop{code};
+}
+
+bool Kvec_Within_Range(const Vec3<float>& k) {
+    return std::all_of(k.begin(), k.end(), [](float x) { return std::fabs(x) < Max_Kvec_Component; });
 }
 
 Vec3<int> Nearest(const Vec3<float>& h) {
@@ -116,6 +126,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
         if (key == "KVEC ") {
             std::array<float, 3> v{};
             if (!Values(Rest(text, 5), v)) Stop(st, " => Error reading the propagation vector" + where());
+            if (!Kvec_Within_Range({v[0], v[1], v[2]}))
+                Stop(st, " => The propagation vector needs components below 1000 in magnitude" + where());
             job.Kvec = {v[0], v[1], v[2]};
             job.Kvec_Given = true;
         } else if (key == "TRANS") {
@@ -129,6 +141,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             if (!Values(Rest(text, 5), v)) bad("scale factor");
             // the powder layout takes square roots of the scaled means
             if (v[0] <= 0.0f) Stop(st, " => The scale factor must be positive" + where());
+            if (!(v[0] < Max_Scale)) Stop(st, " => The scale factor must be below 1000" + where());
             job.Scale = v[0];
             job.Scale_Given = true;
         } else if (key == "STATI") {
@@ -146,7 +159,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             job.Friedel = false;
         } else if (key == "CELL ") {
             std::array<float, 6> v{};
-            if (!Values(Rest(text, 5), v) || v[0] <= 0 || v[1] <= 0 || v[2] <= 0) bad("cell");
+            if (!Values(Rest(text, 5), v) || !Cell_Edges_Within_Range(v)) bad("cell");
             if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({v[0], v[1], v[2]}, {v[3], v[4], v[5]}, job.Cell) ||
                 !std::isfinite(job.Cell.volume) || job.Cell.volume <= 0.0f)
                 bad("cell");
@@ -211,6 +224,8 @@ void Ask_Settings(Quillane_State& st) {
     if (yes(a)) {
         con << " => Give the propagation vector: \n";
         numbers(job.Kvec, "propagation vector");
+        if (!Kvec_Within_Range(job.Kvec))
+            Stop(st, " => The propagation vector needs components below 1000 in magnitude");
         job.Kvec_Given = true;
     }
     con << " => Do you want to change the indexation?:\n";
@@ -233,7 +248,7 @@ void Ask_Settings(Quillane_State& st) {
         con << " => Give the unit cell (a b c alpha beta gamma): \n";
         std::array<float, 6> c{};
         numbers(c, "unit cell");
-        if (c[0] <= 0 || c[1] <= 0 || c[2] <= 0 ||
+        if (!Cell_Edges_Within_Range(c) ||
             !LTCX_Crystal_Metrics::Set_Crystal_Cell({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, job.Cell) ||
             !std::isfinite(job.Cell.volume) || job.Cell.volume <= 0.0f)
             Stop(st, " => Error reading the unit cell");

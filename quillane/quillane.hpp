@@ -27,6 +27,15 @@ using LTCX_Math::Vec3;
 
 inline constexpr int Max_Observations = 400000;
 inline constexpr int Max_Domains = 24;
+// The largest component of a propagation vector, as given or transformed:
+// one in reciprocal-lattice units is at most a few, and beyond this the
+// indices less a star arm are no integers of an index.
+inline constexpr float Max_Kvec_Component = 1000.0f;
+inline constexpr float Max_Cell_Edge = 10000.0f;  // angstroms
+// Intensities and sigmas as read and as scaled, and the scale factor: the
+// largest the listing's and the output files' fields hold.
+inline constexpr float Max_Intensity = 1.0e7f, Max_Scale = 1000.0f;
+bool Kvec_Within_Range(const Vec3<float>& k);
 
 // A stop of the run: the message (already printed) and the exit code.
 struct Run_Stop {

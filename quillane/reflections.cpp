@@ -141,6 +141,8 @@ struct Reader {
         if (!std::isfinite(o.Intensity) || !std::isfinite(o.Sigma))
             Stop(st, " => Intensity or sigma is not a number (" + name + ", line " + std::to_string(line_no) +
                          ")");
+        if (!(std::fabs(o.Intensity) < Max_Intensity && std::fabs(o.Sigma) < Max_Intensity))
+            Stop(st, " => Intensity or sigma of 1e7 or beyond (" + name + ", line " + std::to_string(line_no) + ")");
         Guards(o);
         if (st.Table.Count() >= Max_Observations)
             Stop(st, " => Too many reflections: at most " + std::to_string(Max_Observations) + " (" + name +
@@ -355,9 +357,9 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 LTCX_Lines::Text_List kl(line);
                 int n = 0;
                 Vec3<float> k{};
-                if (!kl.Read(n, k[0], k[1], k[2]))
+                if (!kl.Read(n, k[0], k[1], k[2]) || !Kvec_Within_Range(k))
                     Stop(st, " => Error reading a propagation vector (" + name + ", line " +
-                                 std::to_string(r.line_no) + ")");
+                                 std::to_string(r.line_no) + "): three numbers below 1000 in magnitude expected");
                 table.Head_Kvecs.push_back(k);
             }
         }

@@ -133,6 +133,9 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
         for (Observation& o : st.Table.Obs) {
             o.Intensity *= job.Scale;
             o.Sigma *= job.Scale;
+            if (!(std::fabs(o.Intensity) < Max_Intensity && std::fabs(o.Sigma) < Max_Intensity))
+                Stop(st, " => The scale factor makes an intensity or sigma of 1e7 or beyond: at most " +
+                             Fmt_F(Max_Intensity / job.Scale, 12, 1) + " can be read");
         }
     }
     if (job.Real_Indices) {
@@ -165,6 +168,9 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
             job.Kvec = Apply(t, job.Kvec);
             out << " => Transformed propagation vector: " << Fmt_F(job.Kvec[0], 8, 4)
                 << Fmt_F(job.Kvec[1], 8, 4) << Fmt_F(job.Kvec[2], 8, 4) << '\n';
+            if (!Kvec_Within_Range(job.Kvec))
+                Stop(st, " => The propagation vector transformed by the matrix needs components below 1000 in "
+                         "magnitude");
         }
     }
     st.Groups.clear();

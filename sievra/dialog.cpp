@@ -7,6 +7,7 @@
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
 #include "symmetry/symmetry_tables.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Sievra {
 
@@ -197,10 +198,9 @@ void Browse(Kit& kit, Sievra_State& s) {
     if (p.has_parent_path()) std::filesystem::current_path(p.parent_path(), ec);
     kit.Form_Put_Text(Id::File, c.path);
     st.reflection_file = Trim(Left(p.filename().string()));
-    std::string lower = c.path;
+    std::string lower = LTCX_String_Utilities::File_Extension(c.path);
     for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    const auto dot = lower.find_last_of('.');
-    st.cif_chosen = dot != std::string::npos && lower.substr(dot) == ".cif";
+    st.cif_chosen = lower == ".cif";
     if (Trim(kit.Form_Get_Text(Id::Code)).empty()) {
         st.code = st.reflection_file.substr(0, st.reflection_file.find('.'));
         kit.Form_Put_Text(Id::Code, st.code);

@@ -42,9 +42,9 @@ constexpr Extension_Row Extensions[] = {
 
 std::string Extension_Of(std::string_view name) {
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    std::string_view e = name.substr(dot + 1);
+    const std::string ext = LTCX_String_Utilities::File_Extension(name);
+    if (ext.empty()) return {};
+    std::string_view e = std::string_view(ext).substr(1);
     while (!e.empty() && e.front() == ' ') e.remove_prefix(1);
     return L_Case(e);
 }
@@ -73,7 +73,7 @@ int Instrument_Format(int code) {
 void get_numero_format(Session& s, std::string_view file_name, int& format_number) {
     std::string_view trimmed = file_name;
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
-    if (trimmed.find('.') == std::string_view::npos) return;
+    if (LTCX_String_Utilities::File_Extension(trimmed).empty()) return;
     const std::string e = Extension_Of(trimmed);
     Spectrel_Params& st = s.st;
     format_number = 999;
@@ -218,7 +218,7 @@ void ligne_commande(Session& s, const std::vector<std::string>& words) {
         if (!test_format(format)) return fail("! Erroneous Spectrel format number !");
     }
     st.file_name = name;
-    if (name.find('.') == std::string::npos) return fail("! No extension in the data file name !");
+    if (LTCX_String_Utilities::File_Extension(name).empty()) return fail("! No extension in the data file name !");
     if (!std::filesystem::exists(name))
         return fail(" ==> " + name + " does not exist in the current directory", "Spectrel WARNING:");
     if (Extension_Of(name) == "buf") {

@@ -112,7 +112,7 @@ void get_name_directory(std::string_view path, std::string& name, std::string& f
 }
 
 void test_extension(std::string& file_name, std::string_view extension) {
-    if (file_name.find('.') == std::string::npos) file_name = Trim(file_name) + Trim(extension);
+    if (LTCX_String_Utilities::File_Extension(file_name).empty()) file_name = Trim(file_name) + Trim(extension);
 }
 
 bool get_value_esd(std::string_view text, float& value, float& esd) {

@@ -9,6 +9,7 @@
 #include "math/process.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -146,9 +147,11 @@ void Step_Profile(Session& s, int command) {
         const std::string first = st.data_file.empty() || st.data_file[0].path_name.empty()
                                       ? Trim(st.file_name)
                                       : Trim(st.data_file[0].path_name);
-        const std::size_t us = first.find_last_of('_'), dot = first.find_last_of('.');
-        if (us == std::string::npos || n > 99) return;
-        name = first.substr(0, us + 1) + std::to_string(n) + (dot != std::string::npos && dot > us ? first.substr(dot) : "");
+        // The number after the last '_' of the file's own name, never of a folder.
+        const std::size_t us = first.find_last_of('_');
+        if (us == std::string::npos || us < LTCX_String_Utilities::Folder_Of(first).size() || n > 99) return;
+        const std::string ext = LTCX_String_Utilities::File_Extension(first);
+        name = first.substr(0, us + 1) + std::to_string(n) + (first.size() - ext.size() > us ? ext : "");
     }
     const std::vector<std::string> list = st.folder_file_list;
     const std::string folder_kept = st.working_directory;

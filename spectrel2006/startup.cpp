@@ -36,11 +36,20 @@ void Change_Dir(const std::string& d) {
     fs::current_path(LTCX_Files::To_Path(d), ec);  // a folder that has gone leaves the program where it is
 }
 
-bool Get_Line(std::istream& in, std::string& line, std::size_t width) {
+// A line whole: the lines read here name folders and files.
+bool Get_Line(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > width) line.resize(width);
     return true;
+}
+
+// The recent-file list is the user's, kept with the other settings; only
+// without a settings folder does it stay in the folder of the start.
+std::string Recent_List_Path(const Config& c) {
+    const std::string settings = Trim_Right(c.Settings_Folder);
+    std::error_code ec;
+    const bool there = !Trim(settings).empty() && fs::is_directory(LTCX_Files::To_Path(settings), ec);
+    return (there ? settings : c.Start_Dir) + c.Sep + c.Recent_List_File;
 }
 
 }  // namespace
@@ -154,7 +163,7 @@ void Init_Directories(S_State& s) {
         std::ifstream in(LTCX_Files::To_Path(tkr));
         if (!in) return;
         std::string line;
-        while (Get_Line(in, line, 132)) {
+        while (Get_Line(in, line)) {
             line = Trim(line);
             if (line.empty() || line[0] == '!') continue;
             std::string key = line.substr(0, 5);
@@ -169,7 +178,7 @@ void Init_Directories(S_State& s) {
         std::ifstream in(LTCX_Files::To_Path(dir_file));
         if (!in) return;
         std::string line;
-        if (Get_Line(in, line, 512)) c.Last_Directory = Trim_Right(line);
+        if (Get_Line(in, line)) c.Last_Directory = Trim_Right(line);
         if (!Trim(c.Last_Directory).empty()) Change_Dir(c.Last_Directory);
     }
     const std::string kdir = c.Settings_Folder + c.Sep + "korvel.dir";
@@ -177,8 +186,8 @@ void Init_Directories(S_State& s) {
         std::ifstream in(LTCX_Files::To_Path(kdir));
         if (!in) return;
         std::string l1, l2;
-        if (!Get_Line(in, l1, 512)) return;
-        if (!Get_Line(in, l2, 132) || Trim(l2).empty()) {
+        if (!Get_Line(in, l1)) return;
+        if (!Get_Line(in, l2) || Trim(l2).empty()) {
             c.Last_Korvel_File.clear();
         } else if (l2.find(c.Sep) != std::string::npos) {
             c.Last_Korvel_File = Trim_Right(l2);
@@ -190,18 +199,18 @@ void Init_Directories(S_State& s) {
 
 void Load_Recent_Files(S_State& s) {
     Config& c = s.config;
-    std::ifstream in(LTCX_Files::To_Path(c.Start_Dir + c.Sep + c.Recent_List_File));
+    std::ifstream in(LTCX_Files::To_Path(Recent_List_Path(c)));
     if (!in) return;
     std::string line;
     for (std::string& entry : c.Recent_File) {
-        if (!Get_Line(in, line, 200)) break;
+        if (!Get_Line(in, line)) break;
         entry = Trim_Right(line);
     }
 }
 
 void Save_Recent_Files(const S_State& s) {
     const Config& c = s.config;
-    LTCX_Files::Output_File file(LTCX_Files::To_Path(c.Start_Dir + c.Sep + c.Recent_List_File));
+    LTCX_Files::Output_File file(LTCX_Files::To_Path(Recent_List_Path(c)));
     if (!file) return;
     for (const std::string& entry : c.Recent_File) file.Stream() << Trim_Right(entry) << '\n';
     file.Commit();

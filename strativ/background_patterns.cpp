@@ -44,7 +44,8 @@ bool READ_BGR_PATTERNS(Strativ_Job& job) {
     const int npts = d.observed_pattern.npts;
     d.bgr_pattern_intensity.assign(std::size_t(std::max(npts, 0)) * std::size_t(in.n_bgr_patterns), 0.0f);
     auto fail = [&](const std::string& file, int line, const std::string& what) {
-        out << " => ERROR in background pattern file " << file;
+        // A file that cannot be opened is named where it was looked for.
+        out << " => ERROR in background pattern file " << (line > 0 ? file : LTCX_Files::Whole_Path(file));
         if (line > 0) out << ", line " << line;
         out << ": " << what << '\n';
         return false;

@@ -21,6 +21,7 @@
 namespace Strativ {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 namespace MC = LTCX_Messages_Console;
 
@@ -141,13 +142,31 @@ void Run::Read_Observed() {
     // written, for the input written back).
     const auto beside = [&](const std::string& name) { return LTCX_Files::Beside_Job(job.input_file, name); };
     out << " => Reading Pattern file=" << d.pattern_file << '\n';
-    auto report = [&]() { out << Trim(DP::ERR_Patterns_Mess) << '\n'; };
-    if (!d.exp_streak) {
+    // A file the job names that is missing or does not read ends the run: a
+    // refinement against no points (or on no background) would end
+    // "normally" with a fit of nothing.
+    const auto read = [&](const std::string& what, const std::string& name, int line, auto&& reader) {
+        const std::string path = beside(name);
+        const std::string where = " (" + job.input_file + ", line " + std::to_string(line) + ")";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(path), ec)) {
+            out << " => ERROR: the " << what << " " << LTCX_Files::Whole_Path(path) << where << " does not exist\n";
+            job.run_ok = false;
+            End(false);
+        }
         DP::Init_Err_Patterns();
-        DP::Read_Pattern(beside(d.pattern_file), d.observed_pattern, d.pattern_format);
+        reader(path);
         if (DP::ERR_Patterns) {
-            report();
-        } else if (c.th2_min <= 1.0e-7 && c.th2_max <= 1.0e-7 && c.d_theta <= 1.0e-7) {
+            out << Trim(DP::ERR_Patterns_Mess) << '\n'
+                << " => ERROR: the " << what << " " << path << where << " cannot be read\n";
+            job.run_ok = false;
+            End(false);
+        }
+    };
+    if (!d.exp_streak) {
+        read("observed pattern file", d.pattern_file, d.pattern_file_line,
+             [&](const std::string& path) { DP::Read_Pattern(path, d.observed_pattern, d.pattern_format); });
+        if (c.th2_min <= 1.0e-7 && c.th2_max <= 1.0e-7 && c.d_theta <= 1.0e-7) {
             const DP::Diffraction_Pattern& p = d.observed_pattern;
             const float first = p.x.empty() ? p.x_min : p.x.front(),
                         last = p.x.empty() ? p.x_max : p.x.back();
@@ -177,16 +196,15 @@ void Run::Read_Observed() {
         std::vector<DP::Diffraction_Pattern> streaks(std::size_t(c.n_streaks));
         int total = 0;
         for (int i = 0; i < c.n_streaks; ++i) {
-            DP::Init_Err_Patterns();
-            DP::Read_Pattern(beside(d.streak_file[std::size_t(i)]), streaks[std::size_t(i)], d.pattern_format);
-            if (DP::ERR_Patterns) report();
+            const std::size_t s = std::size_t(i);
+            read("observed streak file", d.streak_file[s], s < d.streak_file_line.size() ? d.streak_file_line[s] : 0,
+                 [&](const std::string& path) { DP::Read_Pattern(path, streaks[s], d.pattern_format); });
             const DP::Diffraction_Pattern& p = streaks[std::size_t(i)];
             c.l0_streak[std::size_t(i)] = p.x.empty() ? 0.0f : p.x.front();
             c.l1_streak[std::size_t(i)] = p.x.empty() ? 0.0f : p.x.back();
             c.dl_streak[std::size_t(i)] = p.step;
             c.streak_start[std::size_t(i)] = 1 + total;
-            if (!DP::ERR_Patterns &&
-                (!(std::fabs(c.l0_streak[std::size_t(i)]) <= Max_L && std::fabs(c.l1_streak[std::size_t(i)]) <= Max_L) ||
+            if ((!(std::fabs(c.l0_streak[std::size_t(i)]) <= Max_L && std::fabs(c.l1_streak[std::size_t(i)]) <= Max_L) ||
                  p.npts > Max_Spectrum - total)) {
                 out << " => ERROR in " << d.streak_file[std::size_t(i)] << ": the streak runs from l = "
                     << c.l0_streak[std::size_t(i)] << " to " << c.l1_streak[std::size_t(i)] << " in " << p.npts
@@ -214,9 +232,8 @@ void Run::Read_Observed() {
     }
     if (job.input.bgr_interp) {
         out << " => Reading Background file=" << d.bgr_file << '\n';
-        DP::Init_Err_Patterns();
-        DP::READ_BACKGROUND_FILE(beside(d.bgr_file), d.bgr_mode, d.observed_pattern);
-        if (DP::ERR_Patterns) report();
+        read("background file", d.bgr_file, d.bgr_file_line,
+             [&](const std::string& path) { DP::READ_BACKGROUND_FILE(path, d.bgr_mode, d.observed_pattern); });
     }
     if (job.input.n_bgr_patterns > 0) {
         if (!READ_BGR_PATTERNS(job)) {
@@ -275,9 +292,16 @@ void Run::Run_Simulation() {
         Seed_Noise(job);
         std::vector<int> counts(std::size_t(std::max(c.n_points, 0)));
         for (int i = 0; i < c.n_points; ++i) {
-            const float mean =
-                float(double(job.input.Bckg_Level) + double(job.input.Scale_Factor) * value(broad, i));
-            counts[std::size_t(i)] = LTCX_Random_Deviates::Poisson_Deviate(mean);
+            const double mean = double(job.input.Bckg_Level) + double(job.input.Scale_Factor) * value(broad, i);
+            // Counts are integers: a mean beyond them would be written as
+            // the largest one at every point.
+            if (!(mean < 2147483647.0)) {
+                Both(" => ERROR: the simulated counts reach " + Fmt_G(mean, 12, 4) +
+                     "; the SCALEF and BCKG_LEVEL of the POWDER line must keep them below 2147483647");
+                job.run_ok = false;
+                return;
+            }
+            counts[std::size_t(i)] = LTCX_Random_Deviates::Poisson_Deviate(float(mean));
         }
         bool ok = true;
         const std::string name = Output_Name(".dat", ok);

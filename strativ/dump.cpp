@@ -72,13 +72,14 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
     const std::string pad21(21, ' ');
     if (m.broadening == Pseudo_Voigt) {
         out << " Pseudo-Voigt parameters:   u,       v,       w,       x,      Dg,          Dl\n";
-        out << pad21 << "  " << Fmt_F(m.u, 7, 3) << "  " << Fmt_F(m.v, 7, 3) << "  " << Fmt_F(m.w, 7, 3)
-            << "  " << Fmt_F(m.x, 7, 3) << "    " << Fmt_F(m.Dg, 9, 3) << "    " << Fmt_F(m.Dl, 9, 3) << '\n';
+        // The blanks before each field widen it when the value needs them:
+        // a size of 100000 (no size broadening) is written, not starred.
+        out << pad21 << Fmt_F(m.u, 9, 3) << Fmt_F(m.v, 9, 3) << Fmt_F(m.w, 9, 3) << Fmt_F(m.x, 9, 3)
+            << Fmt_F(m.Dg, 13, 3) << Fmt_F(m.Dl, 13, 3) << '\n';
     } else if (m.broadening == Gaussian || m.broadening == Lorentzian) {
         out << (m.broadening == Gaussian ? " Gaussian parameters:      u,       v,       w\n"
                                          : " Lorentzian parameters:    u,       v,       w\n");
-        out << pad21 << "  " << Fmt_F(m.u, 7, 3) << "  " << Fmt_F(m.v, 7, 3) << "  " << Fmt_F(m.w, 7, 3)
-            << '\n';
+        out << pad21 << Fmt_F(m.u, 9, 3) << Fmt_F(m.v, 9, 3) << Fmt_F(m.w, 9, 3) << '\n';
     }
     if (m.broadening != No_Broadening)
         out << (m.trim_origin ? "   Intensity near origin will be ignored\n"
@@ -230,7 +231,7 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
                        "Level\n";
                 out << "POWDER" << Fmt_F(c.th2_min, 10, 4) << Fmt_F(c.th2_max, 10, 4)
                     << Fmt_F(c.d_theta, 10, 4) << "    ScaleF " << Fmt_G(job.input.Scale_Factor, 14, 5)
-                    << "   Bckg_Level " << Fmt_F(job.input.Bckg_Level, 10, 4) << '\n';
+                    << "   Bckg_Level " << LTCX_Format::Fmt_F_Wide(job.input.Bckg_Level, 10, 4) << '\n';
             } else {
                 out << " !Selected Area Diffraction Pattern:: i_plane, l_upper, loglin, brightness\n";
                 out << "SADP" << Fmt_I(c.i_plane, 7) << Fmt_F(c.l_upper, 11, 4) << Fmt_I(c.loglin, 7)

@@ -114,7 +114,11 @@ bool List_Input::Get(std::string& v) { return Get_Value(v); }
 template <class T>
 bool List_Input::Get_Written(T& v) {
     std::string token;
-    return Next(token) == Item::value && Convert(token, v);
+    refused_.clear();
+    if (Next(token) != Item::value) return false;
+    if (Convert(token, v)) return true;
+    refused_ = token;
+    return false;
 }
 
 template bool List_Input::Get_Written<int>(int&);

@@ -26,6 +26,9 @@ class List_Input {
     // slash, the end or a word that is no integer.
     template <class T>
     bool Get_Written(T& v);
+    // The word a failed Get_Written stopped on (empty when it stopped at an
+    // empty value, a slash or the end).
+    const std::string& Refused_Word() const { return refused_; }
     template <class... T>
     bool Read(T&... values) {
         return (Get(values) && ...);
@@ -43,6 +46,7 @@ class List_Input {
     int repeat_ = 0;  // copies of repeat_token_ still to give
     bool repeat_null_ = false;
     std::string repeat_token_;
+    std::string refused_;
 };
 
 // One read of the values of `text`; false when the read fails.

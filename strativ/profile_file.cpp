@@ -76,14 +76,22 @@ void WRITE_STACK_PRF(Strativ_Job& job, std::ostream& f, const LTCX_Diffraction_P
         namespace RU = LTCX_Reflections_Utilities;
         out << " => Writting Bragg positions ... \n";
         const float s_max = float(MG::Sind_sp((job.calc.thmax_sp + 2.0f) * 0.5f) / m.lambda);
-        const int estimate = RU::Get_Maxnumref(s_max, x.aver_cell.volume, std::nullopt, x.aver_spg.Multiplicity);
-        std::vector<RU::Reflect_Type> list(std::size_t(std::max(estimate, 0)));
-        int n_bragg = 0;
-        RU::Hkl_Uni_Reflect(x.aver_cell, x.aver_spg, true, 0.0f, s_max, 's', n_bragg, list);
-        for (int i = 0; i < n_bragg; ++i) {
-            const RU::Reflect_Type& r = list[std::size_t(i)];
-            bragg_pos.push_back(float(double(in.zero_shift) + 2.0 * MG::Asind_dp(double(r.SinTh_Lda) * m.lambda)));
-            bragg_hkl.push_back({r.H[0], r.H[1], r.H[2]});
+        // The nodes of the average cell within reach are searched one by
+        // one: beyond a few million (a long cell, a short wavelength) no
+        // profile can show the ticks, and the search would not end.
+        if (RU::Get_Maxnumref(s_max, x.aver_cell.volume) > Max_Bragg_Nodes) {
+            out << " => The average cell reaches more than " << Max_Bragg_Nodes
+                << " reflections below 2theta max: no Bragg positions are written\n";
+        } else {
+            const int estimate = RU::Get_Maxnumref(s_max, x.aver_cell.volume, std::nullopt, x.aver_spg.Multiplicity);
+            std::vector<RU::Reflect_Type> list(std::size_t(std::max(estimate, 0)));
+            int n_bragg = 0;
+            RU::Hkl_Uni_Reflect(x.aver_cell, x.aver_spg, true, 0.0f, s_max, 's', n_bragg, list);
+            for (int i = 0; i < n_bragg; ++i) {
+                const RU::Reflect_Type& r = list[std::size_t(i)];
+                bragg_pos.push_back(float(double(in.zero_shift) + 2.0 * MG::Asind_dp(double(r.SinTh_Lda) * m.lambda)));
+                bragg_hkl.push_back({r.H[0], r.H[1], r.H[2]});
+            }
         }
     }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
 #include "strativ/list_input.hpp"
 #include "strativ/section_lines.hpp"
@@ -95,6 +96,10 @@ bool READ_CALCULATION(Strativ_Job& job) {
         } else if (k == "POWDER") {
             std::string text = a;
             bool present = false;
+            // A value that does not read gives way to a default here: one
+            // written as a number beyond single precision is refused first.
+            if (const std::string_view bad = LTCX_Lines::Unfit_Single(text); !bad.empty())
+                return r.Fail("ERROR: " + std::string(bad) + " on the POWDER line is no finite number");
             if (!Value_After(text, "BCKG_LEVEL", in.Bckg_Level, present) && present) in.Bckg_Level = 100.0f;
             if (const std::size_t at = text.find("SCALEF"); at != std::string::npos) {
                 if (!Value_After(text, "SCALEF", in.Scale_Factor, present)) in.Scale_Factor = 1.0f;

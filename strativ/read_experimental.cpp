@@ -47,6 +47,7 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
             if (!Read_List(After_Keyword(kl.raw, "FILE"), d.pattern_file, in.Scale_Factor, gc[0]))
                 return r.Fail("ERROR reading file instruction");
             g[0] = in.Scale_Factor;
+            d.pattern_file_line = kl.line;
             file = true;
         } else if (k == "REPLACE_FILES") {
             c.replace_files = true;
@@ -77,6 +78,7 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
             if (ok) {
                 Detail::Size_Streak_Tables(c, n);
                 d.streak_file.assign(std::size_t(n), std::string());
+                d.streak_file_line.assign(std::size_t(n), 0);
                 for (int s = 0; s < n && ok;) {
                     std::string raw;
                     if (!r.Next_Raw(raw)) {
@@ -86,6 +88,7 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
                     if (raw.empty() || raw[0] == '!' || raw[0] == '{') continue;
                     ok = Read_List(raw, d.streak_file[std::size_t(s)], c.h_streak[std::size_t(s)],
                                    c.k_streak[std::size_t(s)]);
+                    d.streak_file_line[std::size_t(s)] = r.Line();
                     ++s;
                 }
             }
@@ -99,6 +102,7 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
             // The file name keeps its case: on most systems case names another file.
             if (!Read_List(After_Keyword(kl.raw, "BGRINTER"), d.bgr_file))
                 return r.Fail("ERROR reading background linear interpolation instruction");
+            d.bgr_file_line = kl.line;
             interp = true;
         } else if (k == "BGRCHEB") {
             in.cheb_given = true;

@@ -1,6 +1,7 @@
 // The INSTRUMENTAL section: radiation, wavelengths, aberrations, profile.
 #include <cmath>
 
+#include "math/data_lines.hpp"
 #include "strativ/list_input.hpp"
 #include "strativ/section_lines.hpp"
 
@@ -36,6 +37,9 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
                 return r.Fail("ERROR reading radiation type");
             radiation = true;
         } else if (kl.keyword == "WAVELENGTH") {
+            // The shorter forms would take a line whose second wavelength
+            // does not fit as a line of one wavelength.
+            if (!LTCX_Lines::Unfit_Single(a).empty()) return r.Fail("ERROR reading wavelength instruction");
             float l1 = in.lambda, l2 = in.lambda2, ratio = in.ratio;
             if (Read_List(a, l1, l2, ratio)) {
                 in.lambda = l1, in.lambda2 = l2, in.ratio = ratio;
@@ -85,6 +89,14 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
             if (!read) return r.Fail("ERROR reading Gaussian/Lorentzian instruction");
             for (float p : {in.u, in.v, in.w, in.x, in.Dg, in.Dl})
                 if (!std::isfinite(p)) return r.Fail("ERROR: the profile parameters must be finite numbers");
+            // Widths of 100000 and beyond (degrees squared) spread a peak
+            // over every pattern, and the sizes divide.
+            for (float p : {in.u, in.v, in.w, in.x})
+                if (!(std::fabs(p) < Max_Profile_Width))
+                    return r.Fail("ERROR: u, v, w and x must lie below 100000 in magnitude");
+            if (!(Detail::Within(in.Dg, Min_Crystallite_Size, Max_Crystallite_Size) &&
+                  Detail::Within(in.Dl, Min_Crystallite_Size, Max_Crystallite_Size)))
+                return r.Fail("ERROR: the crystallite sizes Dg and Dl must lie between 1 and 1e8");
             g[4] = in.u, g[5] = in.v, g[6] = in.w, g[7] = in.x, g[8] = in.Dg, g[9] = in.Dl;
             if (Contains(a, "TRIM")) in.trim_origin = true;
             bool codes = false;

@@ -83,11 +83,13 @@ bool READ_LAYERS(Strativ_Job& job) {
                 ap[l][k][std::size_t(q)] = in.atom_pos[l][k][std::size_t(q)];
             }
             in.atom_name[l][k] = words[0].substr(0, 4);
-            Read_List(words[1], in.atom_number[l][k]);
+            // A number or occupancy that does not read is refused with the
+            // Biso: the entry would keep what it held (0, an absent atom).
+            const bool number_read = Read_List(words[1], in.atom_number[l][k]);
             const bool biso_read = Read_List(words[5], in.atom_Biso[l][k]);
             ap[l][k][3] = in.atom_Biso[l][k];
             std::string ignored;
-            READ_NUMBER(words[6], in.atom_occ[l][k], ignored);
+            const bool occ_read = READ_NUMBER(words[6], in.atom_occ[l][k], ignored);
             ap[l][k][4] = in.atom_occ[l][k];
             in.layer_n_atoms[l] = j;  // counted before the checks, as the atom is stored
             for (int q = 0; q < 3; ++q)
@@ -95,7 +97,7 @@ bool READ_LAYERS(Strativ_Job& job) {
                     return r.Fail("ERROR: atom positions must lie within -10 and 10 cell fractions");
             if (in.atom_occ[l][k] < 0.0f || in.atom_occ[l][k] > 1.0f)
                 return r.Fail("ERROR reading atomic parameters. Occupation must be between 0 and 1");
-            if (!biso_read) return r.Fail("ERROR reading atomic parameters");
+            if (!biso_read || !number_read || !occ_read) return r.Fail("ERROR reading atomic parameters");
             if (!std::isfinite(in.atom_Biso[l][k])) return r.Fail("ERROR: Biso must be a finite number");
             const float z = in.atom_pos[l][k][2];
             in.layer_z_top[l] = std::max(in.layer_z_top[l], z);

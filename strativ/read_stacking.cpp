@@ -77,6 +77,7 @@ bool READ_STACKING(Strativ_Job& job) {
                 while (r.Next_Raw(raw)) {
                     List_Input list(raw);
                     int pos = int(in.l_cnt);
+                    const int before = pos;
                     for (int layer = 0; list.Get_Written(layer);) {
                         if (pos >= Max_Sequence)
                             return r.Fail("ERROR: an explicit sequence holds at most " +
@@ -86,6 +87,12 @@ bool READ_STACKING(Strativ_Job& job) {
                                           " in the explicit sequence is not a layer type");
                         in.layer_seq[std::size_t(pos++)] = layer;
                     }
+                    // A line that starts with no number adds nothing, and a
+                    // comment may follow the layers; a word among them that
+                    // is no layer would drop the rest of the line unseen.
+                    if (const std::string& bad = list.Refused_Word();
+                        pos > before && !bad.empty() && bad[0] != '!')
+                        return r.Fail("ERROR: " + bad + " in the explicit sequence is not a layer type");
                     in.l_cnt = float(pos);
                 }
             } else if (Contains(line, "SEMIRANDOM")) {

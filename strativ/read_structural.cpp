@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "math/data_lines.hpp"
 #include "strativ/list_input.hpp"
 #include "strativ/section_lines.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -55,11 +56,12 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
         if (k == "CELL") {
             if (!Read_List(a, in.cell_a, in.cell_b, in.cell_c, in.cell_gamma))
                 return r.Fail("ERROR reading cell parameters");
-            if (!(in.cell_a > 0 && in.cell_b > 0 && in.cell_c > 0 && Detail::Within(in.cell_a, 0, Max_Cell_Length) &&
-                  Detail::Within(in.cell_b, 0, Max_Cell_Length) && Detail::Within(in.cell_c, 0, Max_Cell_Length) &&
-                  in.cell_gamma > 0 && in.cell_gamma < 180))
-                return r.Fail("ERROR: the cell lengths must lie above 0 and at most 1000 Angstroms, gamma between 0 "
-                              "and 180 degrees");
+            if (!(Detail::Within(in.cell_a, Min_Cell_Length, Max_Cell_Length) &&
+                  Detail::Within(in.cell_b, Min_Cell_Length, Max_Cell_Length) &&
+                  Detail::Within(in.cell_c, Min_Cell_Length, Max_Cell_Length) &&
+                  Detail::Within(in.cell_gamma, 1.0, 179.0)))
+                return r.Fail("ERROR: the cell lengths must lie between 0.1 and 1000 Angstroms, gamma between 1 "
+                              "and 179 degrees");
             job.extras.cell_line = r.Line();
             g[10] = in.cell_a, g[11] = in.cell_b, g[12] = in.cell_c, g[13] = in.cell_gamma;
             in.cell_gamma = float(double(in.cell_gamma) * 0.017453292519943295);
@@ -73,6 +75,8 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
             const std::string symbol = a.substr(0, blank);
             in.point_group_text = symbol;
             float tolerance = 1.0f;
+            if (blank != std::string::npos && !LTCX_Lines::Unfit_Single(std::string_view(a).substr(blank)).empty())
+                return r.Fail("ERROR: the tolerance of the SYMM instruction is no finite number");
             if (blank == std::string::npos || !Read_List(std::string_view(a).substr(blank), tolerance))
                 tolerance = 1.0f;
             in.symm_tolerance = tolerance * 0.01f;
@@ -116,6 +120,13 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
             auto& p = ex.aver_cell_par;
             if (!Read_List(a, p[0], p[1], p[2], p[3], p[4], p[5]))
                 return r.Fail("ERROR reading average cell parameters");
+            // The same range as the layer cell's, c for a stack of layers.
+            if (!(Detail::Within(p[0], Min_Cell_Length, Max_Cell_Length) &&
+                  Detail::Within(p[1], Min_Cell_Length, Max_Cell_Length) &&
+                  Detail::Within(p[2], Min_Cell_Length, Max_Cell_Length * Max_Aver_Layers) && p[3] > 0 &&
+                  p[3] < 180 && p[4] > 0 && p[4] < 180 && p[5] > 0 && p[5] < 180))
+                return r.Fail("ERROR: the average cell lengths must lie between 0.1 and 1000 Angstroms (c up to "
+                              "32000), its angles between 0 and 180 degrees");
             ex.aver_cell_given = true;
             LTCX_Crystal_Metrics::Set_Crystal_Cell({p[0], p[1], p[2]}, {p[3], p[4], p[5]}, ex.aver_cell);
         } else if (k == "CALCAVERCELL") {

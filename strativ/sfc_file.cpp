@@ -57,9 +57,8 @@ std::string Record_Of(std::string line) {
     return line;
 }
 
-std::string Shown_Path(const Strativ_Job& job) {
-    return job.sfc_path.substr(0, std::size_t(WORD_LENGTH(job.sfc_path)));
-}
+// The whole path: one cut at its first blank would name another file.
+std::string Shown_Path(const Strativ_Job& job) { return std::string(LTCX_Text::Trimmed(job.sfc_path)); }
 
 }  // namespace
 

@@ -46,10 +46,13 @@ inline constexpr int Finite_Layer_Limit = 1023;  // l_cnt from here on: infinite
 // What one run can integrate: the values of the input are refused beyond
 // these, so that no count the engine derives from them overflows and no
 // loop over them runs for hours.
-inline constexpr float Max_Cell_Length = 1000.0f;  // angstroms
+inline constexpr float Min_Cell_Length = 0.1f, Max_Cell_Length = 1000.0f;  // angstroms
 inline constexpr float Min_Wavelength = 0.01f, Max_Wavelength = 100.0f;  // angstroms
+inline constexpr float Max_Profile_Width = 1.0e5f;      // |u|, |v|, |w| (degrees squared), |x| (degrees)
+inline constexpr float Min_Crystallite_Size = 1.0f, Max_Crystallite_Size = 1.0e8f;  // Dg, Dl (wavelength's unit)
 inline constexpr float Max_Fraction = 10.0f;      // |atom position| and |stacking vector|, cell fractions
 inline constexpr double Max_L = 2000.0;           // |l| of a streak, a selected-area pattern, a rod
+inline constexpr int Max_Bragg_Nodes = 5000000;   // nodes of the average cell searched for the Bragg ticks
 inline constexpr double Max_Rods = 100000.0;      // (h, k) rods below the largest angle of a powder pattern
 
 template <class T>
@@ -177,6 +180,9 @@ struct Observed_Data {
     int n_excluded = 0;
     std::array<float, Max_Excluded> excluded_low{}, excluded_high{};
     std::string bgr_file, bgr_mode;
+    // The lines of the input that name the files, for the messages.
+    int pattern_file_line = 0, bgr_file_line = 0;
+    std::vector<int> streak_file_line;
     LTCX_Diffraction_Patterns::Diffraction_Pattern observed_pattern;
     std::vector<float> bgr_pattern_intensity;  // [pattern][point], points of observed_pattern
     std::array<int, Max_Bgr_Patterns> bgr_n_refl{};

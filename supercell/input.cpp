@@ -106,6 +106,9 @@ bool input_data(Supercell_State& s, std::istream& in) {
         return rd.Fail(count_msg, "Nsol " + std::to_string(v.Nsol) + " is outside 0 to " + std::to_string(Max_Rows));
     if (v.Idat != 1 && v.Idat != 2)
         return rd.Fail(count_msg, "Idat " + std::to_string(v.Idat) + " is neither 1 (2theta) nor 2 (d*)");
+    // A tolerance as wide as the whole range of 2theta matches any line.
+    if (v.Idat == 1 && !(v.TOL < 180))
+        return rd.Fail(count_msg, "the tolerance " + rd.Quoted() + " is not below 180 degrees");
 
     const char* cell_msg = " => Error reading cell parameters & Wavelength";
     float* c = v.cell;
@@ -116,7 +119,17 @@ bool input_data(Supercell_State& s, std::istream& in) {
         if (!(c[0] > 0 && c[1] > 0 && c[2] > 0 && g > 1e-6f && c[3] > 0 && c[4] > 0 && c[5] > 0 && c[3] < 180 &&
               c[4] < 180 && c[5] < 180))
             return rd.Fail(cell_msg, "no cell in " + rd.Quoted());
+        // Edges and wavelengths no crystal and no instrument has: the
+        // reflections of the cell would be counted in millions.
+        for (int k = 0; k < 3; ++k)
+            if (!(c[k] >= Min_Cell_Edge && c[k] <= Max_Cell_Edge))
+                return rd.Fail(cell_msg, "the cell edges in " + rd.Quoted() + " must lie between 0.1 and 1000 angstroms");
         if (!(v.lambda > 0)) return rd.Fail(cell_msg, "the wavelength in " + rd.Quoted() + " is not positive");
+        if (!(v.lambda >= Min_Wavelength && v.lambda <= Max_Wavelength))
+            return rd.Fail(cell_msg, "the wavelength in " + rd.Quoted() + " must lie between 0.01 and 100 angstroms");
+        // No d* lies beyond 2/lambda: a wider window matches any line.
+        if (v.Idat == 2 && !(v.TOL < 2 / v.lambda))
+            return rd.Fail(cell_msg, "the tolerance in d* is not below 2/lambda at the wavelength in " + rd.Quoted());
     }
     const char* list_msg = " => Error reading list of input data (2theta/ d*)";
     for (int i = 0; i < v.NOBS; ++i) {
@@ -136,6 +149,10 @@ bool input_data(Supercell_State& s, std::istream& in) {
         }
         if (!(std::isfinite(v.dstar[i]) && std::isfinite(v.window[i]) && v.window[i] > 0))
             return rd.Fail(list_msg, "no tolerance window for " + rd.Quoted() + " at this wavelength");
+        // A line at d* = 0 (a 2theta too small for single precision) has no
+        // share of the expected R-factor (window over d*) at all.
+        if (!(v.dstar[i] > 0 && std::isfinite(v.window[i] / v.dstar[i])))
+            return rd.Fail(list_msg, "the line " + rd.Quoted() + " lies at d* = 0");
     }
     v.R_exp = 0, v.S_max = 0;
     for (int i = 0; i < v.NOBS; ++i) {
@@ -171,7 +188,7 @@ bool input_data(Supercell_State& s, std::istream& in) {
       << v.title << '\n';
     o << " => NO. of observations:" << Fmt_I(v.NOBS, 5) << '\n';
     if (v.Idat == 1) o << " => Angular tolerance (degrees 2theta):" << Fmt_F(v.TOL, 8, 4) << '\n';
-    else o << " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):" << Fmt_F(v.window[0], 8, 6) << '\n';
+    else o << " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):" << LTCX_Format::Fmt_F_Wide(v.window[0], 8, 6) << '\n';
     o << " => Cell parameters & Lambda:\n"
       << "              a=" << Fmt_F(c[0], 10, 4) << "    b=" << Fmt_F(c[1], 10, 4) << "      c=" << Fmt_F(c[2], 10, 4)
       << '\n'
@@ -187,7 +204,7 @@ bool input_data(Supercell_State& s, std::istream& in) {
     o << "\n => The R_factor used below is defined as:\n"
       << "    R_factor= Sum[abs{Sobs-Scal(closest)}/Sobs]    S=2sin(Theta)/Lambda=1/d\n"
       << "    (where the sum is extended to" << Fmt_I(v.NOBS, 3) << " terms)\n";
-    const std::string expected = " => The expected maximum R-factor for a solution is: " + Fmt_F(v.R_exp, 6, 4);
+    const std::string expected = " => The expected maximum R-factor for a solution is: " + LTCX_Format::Fmt_F_Wide(v.R_exp, 6, 4);
     o << expected << '\n';
     mess(s, "");
     mess(s, expected);
@@ -211,6 +228,10 @@ bool input_data(Supercell_State& s, std::istream& in) {
             if (!rd.Line(" => Error reading k-vector ranges", "FFFFFF", &v.Kx_min, &v.Kx_max, &v.Ky_min, &v.Ky_max,
                          &v.Kz_min, &v.Kz_max))
                 return false;
+            for (float k : {v.Kx_min, v.Kx_max, v.Ky_min, v.Ky_max, v.Kz_min, v.Kz_max})
+                if (!(std::fabs(k) <= Max_K_Component))
+                    return rd.Fail(" => Error reading k-vector ranges",
+                                   "the components in " + rd.Quoted() + " must lie within -100 and 100");
             const char* div_msg = " => Error reading number of divisions of k-vector ranges";
             if (!rd.Line(div_msg, "III", &v.ndiv_a, &v.ndiv_b, &v.ndiv_c)) return false;
             if (v.ndiv_a < 1 || v.ndiv_b < 1 || v.ndiv_c < 1 || v.ndiv_a > Max_Divisions ||

@@ -15,6 +15,7 @@ namespace Supercell {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_I_Wide;
 
 namespace {
 
@@ -59,7 +60,7 @@ void vectrix(Supercell_State& s) {
     Fill_Parent_State(v);
     const Vectrix::Vectrix_State& P = v.parents;
     const int nref = int(P.parents.size());
-    o << "\n => Calculated H,K,L(MAX) =" << Fmt_I(P.hmax, 3) << Fmt_I(P.kmax, 3) << Fmt_I(P.lmax, 3) << '\n'
+    o << "\n => Calculated H,K,L(MAX) =" << Fmt_I_Wide(P.hmax, 3) << Fmt_I_Wide(P.kmax, 3) << Fmt_I_Wide(P.lmax, 3) << '\n'
       << " => Total number of generated parent reflections: " << Fmt_I(nref, 5) << '\n';
     const float astar = std::sqrt(P.metric.g11), bstar = std::sqrt(P.metric.g22), cstar = std::sqrt(P.metric.g33);
 

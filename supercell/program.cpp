@@ -9,6 +9,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/string_utilities.hpp"
 #include "supercell/supercell.hpp"
 
 namespace Supercell {
@@ -87,8 +88,9 @@ std::string Last_Directory(const std::string& korvel) {
 
 void Command_Names(const std::string& command, std::string& input, std::string& output) {
     const std::string text = Trim_Right(command);
+    // Looked for in the file's own name: a folder "run.sat/" holds no extension.
     const auto at = text.rfind(".sat");
-    if (at != std::string::npos) {
+    if (at != std::string::npos && at >= LTCX_String_Utilities::Folder_Of(text).size()) {
         input = text;
         output = text.substr(0, at) + ".sup";
     } else {

@@ -20,6 +20,9 @@ inline constexpr int Max_Rows = 6000;          // solution rows and listed solut
 inline constexpr int Max_Reflections = 50000;  // generated reflections and parents
 inline constexpr int Max_Matches = 24;
 inline constexpr int Max_Divisions = 100000;   // grid steps along one axis
+inline constexpr float Min_Cell_Edge = 0.1f, Max_Cell_Edge = 1000.0f;     // angstroms
+inline constexpr float Min_Wavelength = 0.01f, Max_Wavelength = 100.0f;   // angstroms
+inline constexpr float Max_K_Component = 100.0f;                          // reciprocal-lattice units
 
 // The crystal systems that tie the parameters of a drawn basic cell: for
 // each CSYSTEM the parameters drawn, in order (0..5 = a b c alpha beta

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "math/string_utilities.hpp"
 #include "state/job_state.hpp"
 #include "ui/message_windows.hpp"
 #include "ui/ui.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Tabrell {
 
@@ -103,7 +105,7 @@ bool Keep_Edits(Editor& e);
 void Reset_Model(Editor& e);
 // True when `path` does not exist or the user agrees to replace it (default No).
 bool Ask_Overwrite(Editor& e, const std::string& path);
-std::string Without_Extension(const std::string& path);  // the last extension off
+using LTCX_String_Utilities::Without_Extension;           // the last extension off
 std::string Folder_Of(const std::string& path);          // empty for a bare name
 
 // Structure imports into a new one-pattern, one-phase model: <code>.cif,

@@ -61,11 +61,7 @@ Editor::Editor(Kit& k) : kit(k), job(std::make_unique<Korvel::Job_State>(Korvel:
 void Read_Command_Line(Editor& e) {
     e.st.code.clear();
     if (e.args.empty() || e.args[0].empty()) return;
-    std::string a = e.args[0];
-    const std::size_t slash = a.find_last_of('/');
-    const std::size_t dot = a.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) a.resize(dot);
-    e.st.code = a;
+    e.st.code = Without_Extension(e.args[0]);
 }
 
 void Show_Status_Bar(Editor& e) {

@@ -13,6 +13,7 @@
 #include "math/fixed_text.hpp"
 #include "resolution/resolution.hpp"
 #include "tabrell/editor.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Tabrell {
 
@@ -311,10 +312,10 @@ void Profile_Data_Dialog(Editor& e, int pattern) {
         // its own form (the single-pattern layout shows the job's code).
         const std::string own = std::string(LTCX_Text::Trimmed(name)) + std::string(LTCX_Text::Trimmed(ext));
         if (text != own && (text != shown_name || own.empty())) {
-            const std::size_t slash = text.find_last_of("/\\"), dot = text.find_last_of('.');
-            if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-                new_name = text.substr(0, dot);
-                new_ext = text.substr(dot, 6);
+            // The extension whole: one cut short would name another file.
+            if (const std::string ext = LTCX_String_Utilities::File_Extension(text); !ext.empty()) {
+                new_name = LTCX_String_Utilities::Without_Extension(text);
+                new_ext = ext;
             } else {
                 new_name = std::string(LTCX_Text::Trimmed(text));
             }

@@ -410,7 +410,7 @@ void Set_Observations(Thermova_Job& job) {
             }
         }
         std::string written = prof ? File_Name_From(*prof, 12) : std::string();
-        if (!written.empty() && written.find('.') == std::string::npos) written += ".spr";
+        if (!written.empty() && LTCX_String_Utilities::File_Extension(written).empty()) written += ".spr";
         if (prof) job.Profile_File = LTCX_Files::Beside_Job(job.Job_Code, written);
         if (prof && !Exists(job.Profile_File)) Refuse_Missing(job, "PROFILE-OBS", job.Profile_File);
         if (!prof) {

@@ -10,6 +10,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "thermova/thermova_job.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Thermova {
 
@@ -18,8 +19,9 @@ using LTCX_Format::Fmt_I;
 
 void Read_Profile_File(Thermova_Job& job, std::string_view filename) {
     std::string name(LTCX_Text::Trimmed(filename));
-    if (name.find('.') == std::string::npos) name += ".spr";
-    std::ifstream in(name);
+    // A '.' of a folder's name is no extension.
+    if (LTCX_String_Utilities::File_Extension(name).empty()) name += ".spr";
+    std::ifstream in(LTCX_Files::To_Path(name));
     if (!in) {
         job.ERR_Obs = true;
         job.ERR_Obs_Mess = " Error reading the profile intensity file: " + name;

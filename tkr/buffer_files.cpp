@@ -9,6 +9,7 @@
 
 #include "tkr/toolbar_state.hpp"
 #include "tkr/toolbar_text.hpp"
+#include "math/string_utilities.hpp"
 
 namespace fs = std::filesystem;
 
@@ -302,9 +303,10 @@ void Phaseport_Dialog(LTCX_UI::Kit& kit, TOOLBAR_STATE& st) {
             if (!b.empty()) Edit_File(kit, st, b);
         } else if (button == 1124) {
             const std::string b = Trim(kit.Form_Get_Text(1056));
-            const std::size_t dot = b.rfind('.');
-            if (dot == std::string::npos) continue;
-            Edit_File(kit, st, b.substr(dot + 1) == "kvc" ? b.substr(0, dot) + "_new.kvc" : b.substr(0, dot + 1) + "kvc");
+            const std::string ext = LTCX_String_Utilities::File_Extension(b);
+            if (ext.empty()) continue;
+            const std::string stem = LTCX_String_Utilities::Without_Extension(b);
+            Edit_File(kit, st, ext == ".kvc" ? stem + "_new.kvc" : stem + ".kvc");
         } else if (button == 1 || button == 1108) {
             Read_Fields(kit, p);
             if (Write_C2kvc_File(kit, st, p) && button == 1) Run_Phaseport(kit, st, C2kvc_Name(p.buffer_file));

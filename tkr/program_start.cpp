@@ -11,33 +11,7 @@
 
 namespace TKR {
 
-std::vector<std::string> Split_Words(std::string_view text) {
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    char quote = 0;
-    for (const char c : text) {
-        if (quote) {
-            if (c == quote) {
-                quote = 0;
-            } else {
-                word += c;
-            }
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            in_word = true;
-        } else if (c == ' ' || c == '\t') {
-            if (in_word) words.push_back(word);
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) words.push_back(word);
-    return words;
-}
+std::vector<std::string> Split_Words(std::string_view text) { return LTCX_Process::Setting_Words(text); }
 
 std::vector<std::string> Program_Argv(const TOOLBAR_STATE& st, std::string_view program,
                                       const std::vector<std::string>& args, bool console) {

@@ -7,6 +7,7 @@
 
 #include "tkr/toolbar_state.hpp"
 #include "tkr/toolbar_text.hpp"
+#include "math/string_utilities.hpp"
 
 namespace fs = std::filesystem;
 
@@ -99,8 +100,10 @@ void Set_Current_File(TOOLBAR_STATE& st, std::string_view name) {
     if (st.current_file.empty()) return;
     // One rule for every way a file becomes current: the job code ends at
     // the last ".", so my.run.kvc is the job my.run of type kvc.
+    // (of the file's own name: a folder's "." is none; ".kvc" is the blank
+    // job of type kvc).
     const std::size_t p = st.current_file.rfind('.');
-    if (p == std::string::npos) {
+    if (p == std::string::npos || p < LTCX_String_Utilities::Folder_Of(st.current_file).size()) {
         st.code_file = st.current_file;
     } else {
         st.code_file = st.current_file.substr(0, p);

@@ -15,3 +15,8 @@ endif()
 # patterns and control file rebuilt and compared with the committed ones.
 latticore_add_python_test(make_npr5_check_check
                           "${CMAKE_CURRENT_LIST_DIR}/make_npr5_check.py" ARGS --check)
+# The refinements that go wrong of the console tests (LaFeO3, Ti3SiC2): their
+# simulated patterns, control files and least-squares minimum rebuilt and
+# compared with the committed ones.
+latticore_add_python_test(make_divergence_check_check
+                          "${CMAKE_CURRENT_LIST_DIR}/make_divergence_check.py" ARGS --check)

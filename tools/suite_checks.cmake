@@ -11,6 +11,13 @@ latticore_add_python_test(doc_commands_run_as_written "${suite_checks}/check_doc
 if(TEST doc_commands_run_as_written)
   set_tests_properties(doc_commands_run_as_written PROPERTIES TIMEOUT 600)
 endif()
+# Every program that takes a job (and the window programs that open one
+# from their command line), its job given from eight kinds of folder: the
+# same numbers, every file beside the job, every name whole.
+latticore_add_python_test(suite_jobs_from_every_folder "${suite_checks}/check_job_roads.py" ARGS "${CMAKE_BINARY_DIR}")
+if(TEST suite_jobs_from_every_folder)
+  set_tests_properties(suite_jobs_from_every_folder PROPERTIES TIMEOUT 300 PROCESSORS 4)
+endif()
 add_test(NAME suite_install_stands_alone
          COMMAND ${LATTICORE_TEST_LAUNCHER} sh "${suite_checks}/check_install.sh" "${CMAKE_BINARY_DIR}")
 add_test(NAME suite_jobs_in_another_folder

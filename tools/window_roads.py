@@ -13,6 +13,7 @@ generators) and the user's own files against what they held.
   window_roads.py ROAD BUILD_FOLDER WORK_FOLDER
 Exit status 0 when the road runs to its end and its results agree, 1
 otherwise, 77 when a reference module is missing."""
+import math
 import os
 import re
 import shutil
@@ -155,25 +156,612 @@ def road_gquillane(r):
 
 
 def road_gquillane_lines_not_read(r):
-    """A control file in quillane's own positional layout, read by GQuillane
-    only in part: Save over it is asked first, naming the lines it did not
-    read; No keeps the file, Yes writes the form."""
+    """A control file in quillane's own positional layout with a line
+    neither program reads, so read by GQuillane only in part: Save over it
+    is asked first, naming that line; No keeps the file, Yes writes the
+    form."""
     r.copy_example("quillane")
     positional = ["Spinel, the title line", "INPUT spinel.hkl", "OUTPUT spinel", "SPGR F d -3 m",
-                  "CELL 8.083 8.083 8.083 90 90 90", "WAVE 0.71073", "HKL_T 0"]
+                  "CELL 8.083 8.083 8.083 90 90 90", "WAVE 0.71073", "HKL_T 0", "REMARK kept by hand"]
     path = os.path.join(r.work, "old.red")
     with open(path, "w") as f:
         f.write("\n".join(positional) + "\n")
     shutil.copy(path, os.path.join(r.work, "old.red.kept"))
-    asked = "box %s: line 2: INPUT spinel.hkl"
+    asked = "box %s: line 8: REMARK kept by hand"
     if r.play("gquillane", ["old.red"], ["menu File > Save", "file old.red", asked % "No", "menu File > Exit"],
               tag="no") is not None:
         same_file(path, os.path.join(r.work, "old.red.kept"), r.checks)
     if r.play("gquillane", ["old.red"], ["menu File > Save", "file old.red", asked % "Yes", "menu File > Exit"],
               tag="yes") is not None:
         text = open(path).read()
-        r.checks.check(text.startswith("TITLE") and "SPGR F d -3 m" in text and "INPUT" not in text,
-                       "old.red after Yes is not the form's file:\n" + text)
+        r.checks.check(text.startswith("TITLE Spinel, the title line\nINPFIL spinel.hkl\nOUTFIL spinel\n") and
+                       "SPGR F d -3 m" in text and "REMARK" not in text, "old.red after Yes is not the form's file:\n" + text)
+
+
+def road_gquillane_own_layout(r):
+    """gquillane on a control file in quillane's own layout (the title, then
+    INPUT and OUTPUT lines), Run without an edit: the file left as it was,
+    the listing quillane wrote shown; Save As then writes the reflection
+    file and the code, and quillane runs the saved file: both reductions
+    against cctbx."""
+    ex.reference_modules("cctbx", "numpy")
+    import make_example_quillane as example
+    r.copy_example("quillane", only=("spinel.hkl",))
+    own = ["Spinel in quillane's own layout", "INPUT  spinel.hkl", "OUTPUT spinel", "SPGR F d -3 m",
+           "CELL 8.083 8.083 8.083 90 90 90", "WAVE 0.71073", "HKL_T 0"]
+    path = os.path.join(r.work, "positional.red")
+    with open(path, "w") as f:
+        f.write("\n".join(own) + "\n")
+    shutil.copy(path, path + ".kept")
+    screen = r.play("gquillane", ["positional.red"], ["menu Run", "close Quillane Text Editor", "menu File > Save",
+                                                      "file saved.red", "menu File > Exit"])
+    if screen is None:
+        return
+    same_file(path, path + ".kept", r.checks)
+    r.checks.failures += example.check_results(r.work, screen)
+    saved = ex.read_text(os.path.join(r.work, "saved.red"), r.checks) or ""
+    r.checks.check(saved.startswith("TITLE Spinel in quillane's own layout\nINPFIL spinel.hkl\nOUTFIL spinel\n"),
+                   "saved.red does not name the reflection file and the code:\n" + saved)
+    for name in ("spinel.int", "spinel.rej", "spinel.out"):
+        os.remove(os.path.join(r.work, name))
+    done = unattended.run([r.program("quillane"), "saved"], cwd=r.work, capture_output=True, text=True,
+                          input="\n", time_limit=120)
+    if r.checks.check(done.returncode == 0, "quillane did not run saved.red:\n" + done.stdout[-1500:]):
+        r.checks.failures += example.check_results(r.work, done.stdout)
+
+
+def road_dunmoor_second_file(r):
+    """File > Open the example's rutile, Pattern Calculation, File > Open a
+    hexagonal structure (ZnO, no POWFILE line), Pattern Calculation, View
+    Results, Exit: rutile's report and profile still against cctbx, and
+    the second's under its own name, its |F|^2 and its strongest peak
+    against cctbx."""
+    ex.reference_modules("cctbx")
+    import make_example_dunmoor as example
+    r.copy_example("dunmoor")
+    with open(os.path.join(r.work, "zno.lcf"), "w") as f:
+        f.write("Title  ZnO wurtzite, neutrons 1.594 A\nJobtype   Neutrons\nLambda  1.594\n"
+                "UVWX   0.02  -0.02  0.01  0.0\nPattern  10.0  0.02  120.0\nBackgd  0.0\nSize_LG  99999.0  99999.0\n"
+                "Reflist\nCell  %s\nSpgr  %s\n" % (" ".join("%g" % v for v in ZNO_CELL), ZNO_GROUP) +
+                "".join("Atom  %-3s %-2s %8.4f %8.4f %8.4f %6.3f %8.5f\n" % (label, el, *x, b, occ)
+                        for label, el, x, b, occ in ZNO_ATOMS))
+    if r.play("dunmoor", [], ["menu File > Open", "file TiO2.lcf", "menu Pattern Calculation", "menu File > Open",
+                              "file zno.lcf", "menu Pattern Calculation", "menu View Results",
+                              "close Dunmoor Text Editor", "menu File > Exit"]) is None:
+        return
+    example.check_results(r.work, r.checks)
+    zno_faults(r, example)
+
+
+ZNO_CELL = (3.2495, 3.2495, 5.2069, 90.0, 90.0, 120.0)
+ZNO_GROUP = "P 63 m c"
+# label, element, position, Biso, site multiplicity over the general one (2b of 12)
+ZNO_ATOMS = [("Zn", "Zn", (1 / 3, 2 / 3, 0.0), 0.5, 2 / 12), ("O", "O", (1 / 3, 2 / 3, 0.3819), 0.6, 2 / 12)]
+
+
+def zno_faults(r, example):
+    """zno.powder's |F|^2 and multiplicity of each listed reflection against
+    cctbx's (neutron lengths, fm to 1e-12 cm), and every strong peak of
+    zno_dunmoor.dat at one of cctbx's positions of ZnO."""
+    import math
+    from cctbx import crystal, miller, xray
+    from cctbx.array_family import flex
+    cs = crystal.symmetry(unit_cell=ZNO_CELL, space_group_symbol=ZNO_GROUP)
+    sc = flex.xray_scatterer([xray.scatterer(l, site=x, b=b, scattering_type=el) for l, el, x, b, _ in ZNO_ATOMS])
+    xs = xray.structure(crystal_symmetry=cs, scatterers=sc)
+    xs.scattering_type_registry(table="neutron")
+    report = ex.read_text(os.path.join(r.work, "zno.powder"), r.checks) or ""
+    rows = [w for w in (l.split() for l in report.splitlines())
+            if len(w) == 12 and all(t.lstrip("-").isdigit() for t in w[:4])]
+    if not r.checks.check(len(rows) > 20, "zno.powder lists %d reflections" % len(rows)):
+        return
+    ms = miller.set(cs, flex.miller_index([tuple(int(t) for t in w[:3]) for w in rows]), anomalous_flag=False)
+    direct = xray.structure_factors.from_scatterers_direct(xray_structure=xs, miller_set=ms).f_calc().data()
+    mult = ms.multiplicities().data()
+    positions = []
+    for w, fc, m in zip(rows, direct, mult):
+        f2 = 0.01 * abs(fc) ** 2
+        r.checks.near(float(w[10]), f2, 6e-4 + 1e-3 * f2, "|F|^2 of %s in zno.powder" % " ".join(w[:3]))
+        r.checks.check(int(w[3]) == m, "multiplicity of %s: %s, cctbx %d" % (" ".join(w[:3]), w[3], m))
+        if f2 > 0.05:
+            d = xs.unit_cell().d(tuple(int(t) for t in w[:3]))
+            positions.append(2 * math.degrees(math.asin(1.594 / (2 * d))))
+    profile = example.read_profile(os.path.join(r.work, "zno_dunmoor.dat"), r.checks)
+    if not profile:
+        return
+    x, y, _ = profile
+    top = max(y)
+    peaks = [x[k] for k in range(1, len(y) - 1) if y[k] > y[k - 1] and y[k] >= y[k + 1] and y[k] > 0.2 * top]
+    r.checks.check(len(peaks) >= 8, "zno_dunmoor.dat has %d peaks above a fifth of the highest" % len(peaks))
+    for p in peaks:
+        r.checks.check(min(abs(p - q) for q in positions) < 0.05,
+                       "zno_dunmoor.dat has a peak at 2theta = %.2f, where cctbx puts no ZnO reflection" % p)
+
+
+def road_long_control_line(r):
+    """tabrell and wkv2k on a control file with a line of 10 MB: each refuses
+    it at once, its box naming the line, and ends when told."""
+    corundum(r)
+    path = os.path.join(r.work, "corundum_xray.kvc")
+    lines = open(path).read().splitlines()
+    lines[3] = "1" * 10_000_000
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    import time
+    for program, script in (("tabrell", ["box OK: line 4", "menu File > Exit"]),
+                            ("wkv2k", ["box OK: Program interrupted", "menu Exit"])):
+        start = time.monotonic()
+        rc, screen = r.start(program, ["corundum_xray.kvc"], script, tag=program)
+        took = time.monotonic() - start
+        told = [l for l in screen.splitlines() if l.startswith("KORVEL_UI_SCRIPT:")]
+        r.checks.check(rc == 0 and not told, "%s ended with status %d: %s" % (program, rc, "\n".join(told)[:1500]))
+        # Well under a second in a build without sanitizers; their build is slower.
+        r.checks.check(took < 20, "%s took %.1f s to refuse the line" % (program, took))
+        print("%s refused the 10 MB line in %.2f s" % (program, took))
+
+
+def element_faults(xyz, symbol):
+    """The faults of an operator's geometric symbol against cctbx's reading
+    of the operator: the kind, order and sense of its element, its screw or
+    glide part, and its location: every point of it fixed by the operator
+    less that part (the axis of a rotoinversion by its square, the centre
+    itself), as many free parameters as the element has dimensions, each
+    parameter's coefficients the smallest whole numbers."""
+    from fractions import Fraction
+    import math
+    from cctbx import sgtbx
+    op = sgtbx.rt_mx(xyz)
+    info = op.r().info()
+    part = sgtbx.translation_part_info(op)
+    g = [Fraction(v.numerator(), v.denominator()) for v in part.intrinsic_part().as_rational()]
+    w = [Fraction(v.numerator(), v.denominator()) for v in op.t().as_rational()]
+    rot = op.r().num()
+    kind, sense = info.type(), info.sense()
+    where = "%s (%s)" % (xyz, symbol)
+    head, _, rest = symbol.partition(" ")
+    head = head.replace("'", "")
+    if kind == 1:
+        return [] if head in ("1", "t") else ["%s: not an identity or a translation" % where]
+    faults = []
+    if kind == -2:
+        if head not in ("m", "a", "b", "c", "n", "d", "g", "e"):
+            faults.append("%s: not a plane" % where)
+    else:
+        turn = 1 if head.endswith("+") else -1 if head.endswith("-") and kind != -1 else 0
+        order = head if kind == -1 else head[:len(head) - (turn != 0)]
+        if order != str(kind):
+            faults.append("%s: cctbx reads a %d" % (where, kind))
+        if turn != sense:
+            faults.append("%s: sense %d, cctbx %d" % (where, turn, sense))
+    shown = [Fraction(0)] * 3
+    if rest.startswith("("):
+        shown = [Fraction(v) for v in rest[1:rest.index(")")].split(",")]
+        rest = rest[rest.index(")") + 2:]
+    elif head in ("a", "b", "c"):
+        shown["abc".index(head)] = Fraction(1, 2)
+    if shown != g:
+        faults.append("%s: screw or glide part %s, cctbx %s" % (where, shown, g))
+    if (head == "m") != (kind == -2 and not any(g)):
+        faults.append("%s: a mirror is a plane without a glide" % where)
+    location, _, centre = rest.partition("; ")
+    const, coef = [Fraction(0)] * 3, {}
+    for i, comp in enumerate(location.split(",")):
+        for sign, number, letter in re.findall(r"([+-]?)(\d+(?:/\d+)?)?([xyz]?)", comp):
+            if not number and not letter:
+                continue
+            v = (-1 if sign == "-" else 1) * (Fraction(number) if number else Fraction(1))
+            if letter:
+                coef.setdefault(letter, [Fraction(0)] * 3)[i] += v
+            else:
+                const[i] += v
+    dimension = 2 if kind == -2 else 0 if kind == -1 else 1
+    if len(coef) != dimension:
+        faults.append("%s: a location of %d free parameters for an element of %d dimensions" %
+                      (where, len(coef), dimension))
+    for letter, c in coef.items():
+        if any(v.denominator != 1 for v in c) or math.gcd(*(int(v) for v in c)) != 1:
+            faults.append("%s: the coefficients of %s are not the smallest whole numbers" % (where, letter))
+    if kind <= -3:  # the axis of a rotoinversion is the line its square leaves
+        rot2 = [sum(rot[3 * i + k] * rot[3 * k + j] for k in range(3)) for i in range(3) for j in range(3)]
+        shift = [sum(rot[3 * i + k] * w[k] for k in range(3)) + w[i] for i in range(3)]
+    else:
+        rot2, shift = rot, [w[i] - g[i] for i in range(3)]
+    for trial in ((0, 0), (1, 0), (0, 1), (Fraction(3, 7), Fraction(5, 11))):
+        point = list(const)
+        for (letter, c), t in zip(sorted(coef.items()), trial):
+            point = [p + v * t for p, v in zip(point, c)]
+        image = [sum(rot2[3 * i + j] * point[j] for j in range(3)) + shift[i] for i in range(3)]
+        if image != point:
+            faults.append("%s: the point %s of its location is not on the element" % (where, point))
+            break
+    if kind <= -3 or kind == -1:
+        at = [Fraction(v) for v in (centre or location).split(",")]
+        image = [sum(rot[3 * i + j] * at[j] for j in range(3)) + w[i] for i in range(3)]
+        if image != at:
+            faults.append("%s: the centre %s is not where the operator leaves a point" % (where, at))
+    return faults
+
+
+def listed_symbols(pane):
+    """[(operator, symbol)] of a 'SymmOp n: op Symbol: ...' listing."""
+    return re.findall(r"SymmOp\s+\d+:\s+(\S+)\s+Symbol:\s*(.+?)\s*$", pane, re.M)
+
+
+def road_glyptor(r):
+    """Glyptor: the example's F d -3 m, then a hexagonal group, P 63/m m c
+    (screw axes and glides on hexagonal axes): its number and Hall symbol
+    as gemmi has them, its operators gemmi's, each operator's symmetry
+    element as cctbx reads it."""
+    ex.reference_modules("gemmi", "cctbx", "numpy")
+    import gemmi
+    import make_example_glyptor as example
+    script = ["type Space Group: = F d -3 m", "press Go!", "type Space Group: = P 63/m m c", "press Go!",
+              "copy Number of Sp.Group: > number.txt", "copy Hall Symbol: > hall.txt", "press Symbol Operators",
+              "copy Other Information > operators.txt", "close Symmetry Calculator"]
+    if r.play("glyptor", [], script) is None:
+        return
+    group = gemmi.find_spacegroup_by_name("P 63/m m c")
+    read = {name: (ex.read_text(os.path.join(r.work, name + ".txt"), r.checks) or "").strip()
+            for name in ("number", "hall", "operators")}
+    r.checks.check(read["number"] == str(group.number), "group number %s, gemmi %d" % (read["number"], group.number))
+    r.checks.check(read["hall"] == group.hall.strip(), "Hall symbol %r, gemmi %r" % (read["hall"], group.hall))
+    r.checks.check(example.listed_operators(read["operators"]) == example.gemmi_operators("P 63/m m c"),
+                   "the operators listed are not gemmi's P 63/m m c")
+    listed = listed_symbols(read["operators"])
+    r.checks.check(len(listed) == 24, "%d operators listed with their symbols" % len(listed))
+    for xyz, symbol in listed:
+        r.checks.failures += element_faults(xyz, symbol)
+
+
+def road_ferrisk(r):
+    """Ferrisk: the example's P4_2'/mnm', then a hexagonal magnetic group,
+    P6_3'/m'm'c: its operators and time reversals pymatgen's, each
+    operator's element as cctbx reads the operator, and the orbit of a
+    moment on a general position the one numpy makes with pymatgen's
+    operators."""
+    ex.reference_modules("numpy", "pymatgen", "cctbx")
+    import numpy as np
+    import pymatgen.core  # noqa: F401
+    from pymatgen.symmetry.maggroups import MagneticSpaceGroup
+    symbol = "P6_3'/m'm'c"
+    atom = ((0.1, 0.27, 0.3), (1.0, 0.5, 2.5))
+    script = ["type Magnetic Space Group: = P4_2'/mnm'", "press Go!", "type Magnetic Space Group: = " + symbol,
+              "press Go!", "copy BNS symbol: > bns.txt", "press Symbol Operators",
+              "copy Output Information > operators.txt",
+              "type mz = " + " ".join("%.6f" % v for v in atom[0] + atom[1]), "press Orbit of an Atom",
+              "copy Output Information > orbit.txt", "press Exit"]
+    if r.play("ferrisk", [], script) is None:
+        return
+    group = MagneticSpaceGroup(symbol)
+    ops = [(np.array(o.rotation_matrix), np.array(o.translation_vector), int(o.time_reversal))
+           for o in group.symmetry_ops]
+    bns = (ex.read_text(os.path.join(r.work, "bns.txt"), r.checks) or "").strip()
+    r.checks.check(bns == group._data["bns_label"], "BNS symbol %r, pymatgen %r" % (bns, group._data["bns_label"]))
+    pane = ex.read_text(os.path.join(r.work, "operators.txt"), r.checks) or ""
+    listed = re.findall(r"SymmOp\s+\d+:\s+(\S+?),\s*(-?1)\s+Symbol:\s*(.+?)\s*$", pane, re.M)
+    r.checks.check({ex.op_key(*ex.triplet(xyz)) + (int(tr),) for xyz, tr, _ in listed} ==
+                   {ex.op_key(w, t) + (theta,) for w, t, theta in ops},
+                   "the operators listed are not pymatgen's %s (%d listed)" % (symbol, len(listed)))
+    for xyz, _, element in listed:
+        r.checks.failures += element_faults(xyz, element)
+    got = {}
+    for line in (ex.read_text(os.path.join(r.work, "orbit.txt"), r.checks) or "").splitlines():
+        v = re.match(r"\s*\d+:\s+(\S+)\s+(\S+)\s+(\S+)\s+M=\s+(\S+)\s+(\S+)\s+(\S+)", line)
+        if v:
+            f = [float(t) for t in v.groups()]
+            got[tuple(np.round(np.mod(f[:3], 1.0), 4) % 1.0)] = np.array(f[3:])
+    # x' = W x + t, m' = theta det(W) W m, on a special position averaged
+    # over the operators that bring the atom there.
+    images = {}
+    x, m = np.array(atom[0]), np.array(atom[1])
+    for w, t, theta in ops:
+        images.setdefault(tuple(np.round(np.mod(w @ x + t, 1.0), 4) % 1.0), []).append(
+            theta * round(np.linalg.det(w)) * (w @ m))
+    want = {p: np.mean(v, axis=0) for p, v in images.items()}
+    r.checks.check(len(want) == 24, "numpy makes %d images of a general position" % len(want))
+    r.checks.check(set(got) == set(want) and all(np.allclose(got[p], want[p], atol=2e-5) for p in want),
+                   "orbit of %s: %s, numpy %s" % (atom, got, want))
+
+
+def nias_measurements():
+    """Single-crystal intensities of NiAs (P 63/m m c, Ni on 2a, As on 2c)
+    made with cctbx: every reflection of the unique part of 6/m m m to
+    d = 0.8 A once, with 3 % noise, sigma = sqrt(F^2) + 0.02 F^2 (at least
+    1.5), the systematically absent ones weak: [(h, F^2, sigma)]."""
+    import numpy as np
+    from cctbx import crystal, miller, xray
+    from cctbx.array_family import flex
+    cs = crystal.symmetry(unit_cell=NIAS_CELL, space_group_symbol="P 63/m m c")
+    xs = xray.structure(crystal_symmetry=cs, scatterers=flex.xray_scatterer(
+        [xray.scatterer("Ni", site=(0, 0, 0), b=0.5, scattering_type="Ni"),
+         xray.scatterer("As", site=(1 / 3, 2 / 3, 0.25), b=0.5, scattering_type="As")]))
+    p1 = xs.expand_to_p1()
+    # The unique part of the Laue class, absences included.
+    laue = crystal.symmetry(unit_cell=NIAS_CELL, space_group_symbol="P 6/m m m")
+    indices = miller.build_set(laue, anomalous_flag=False, d_min=0.8).indices()
+    f2 = p1.structure_factors(d_min=0.79, algorithm="direct").f_calc()
+    f2 = f2.customized_copy(data=flex.abs(f2.data()) ** 2).as_amplitude_array()
+    lookup = {tuple(h): v for h, v in zip(f2.indices(), f2.data())}
+    rng = np.random.default_rng(194)
+    rows = []
+    for h in indices:
+        v = 0.05 * lookup.get(tuple(h), 0.0)
+        if cs.space_group().is_sys_absent(h):
+            v = abs(rng.normal(0.0, 0.8))
+        else:
+            v *= 1 + 0.03 * rng.normal()
+        rows.append((tuple(h), v, max(1.5, np.sqrt(abs(v)) + 0.02 * abs(v))))
+    return rows
+
+
+NIAS_CELL = (3.619, 3.619, 5.034, 90.0, 90.0, 120.0)
+
+
+def road_sievra(r):
+    """sievra on the example's spinel file, Run; then a second job typed
+    into the dialog, hexagonal NiAs (P 63/m m c) with its reflection file
+    chosen through Browse..., Run, Exit: the groups nias.spg lists are the
+    hexagonal groups whose operators (gemmi's) leave no strong observed
+    reflection absent, each with gemmi's count of the absences it explains,
+    P 63/m m c among those that explain the most."""
+    ex.reference_modules("gemmi", "cctbx", "numpy")
+    import gemmi
+    import make_example_sievra as example
+    r.copy_example("sievra")
+    rows = nias_measurements()
+    with open(os.path.join(r.work, "nias.hkl"), "w") as f:
+        f.write("".join("%4d%4d%4d%8.2f%8.2f\n" % (*h, v, sig) for h, v, sig in rows))
+    script = ["press Run", "type CodeFile: = nias", "type Title: = NiAs, Mo Kalpha, simulated with cctbx",
+              "type Cell Parameters: = " + " ".join("%g" % v for v in NIAS_CELL),
+              "choose Crystallographic System: = Hexagonal", "press Browse...", "file nias.hkl", "press Run",
+              "press Exit"]
+    if r.play("sievra", ["spinel.lcf"], script) is None:
+        return
+    r.checks.check(os.path.exists(os.path.join(r.work, "spinel.spg")), "the first job wrote no spinel.spg")
+    report = ex.read_text(os.path.join(r.work, "nias.spg"), r.checks) or ""
+    rows = example.reflections(os.path.join(r.work, "nias.hkl"))
+    threshold = 0.01 * example.THRESHOLD * max(i for _, i, _ in rows)
+    listed = re.findall(r"^\s+(\d+)\s{19}(.{12})\s{10}(.{16})\s*(\d+)\s*$", report, re.M)
+    got = {}
+    for number, symbol, hall, count in listed:
+        n = example.absences(gemmi.symops_from_hall(hall.strip()), rows, threshold)
+        got[int(number)] = int(count)
+        r.checks.check(n == int(count), "%s (%s): %s absences, gemmi's operators %s" %
+                       (symbol.strip(), hall.strip(), count, n))
+    want = {}
+    for number in range(168, 195):
+        n = example.absences(gemmi.find_spacegroup_by_number(number).operations(), rows, threshold)
+        if n is not None:
+            want[number] = n
+    r.checks.check(got == want, "groups listed %s, gemmi allows %s" % (sorted(got), sorted(want)))
+    r.checks.check(bool(got) and got.get(194) == max(got.values()),
+                   "P 63/m m c (194) does not explain the most absences: %s" % got)
+
+
+def road_supercell(r):
+    """supercell started without a file, which it asks for in its file
+    selector: the satellites of a hexagonal cell (a = 5.43, c = 7.87 A,
+    k = (0.12, 0.12, 0.31), computed with numpy from the reciprocal metric)
+    searched on a grid whose box holds one k of the star; Enter closes it.
+    The best k of hexagonal.sup is that k, its satellites at numpy's
+    2theta."""
+    ex.reference_modules("numpy")
+    import math
+    import numpy as np
+    from make_example_vectrix import best_solution, satellite_faults, satellite_positions
+    cell, k, lam, lines, tolerance = (5.43, 5.43, 7.87, 90.0, 90.0, 120.0), np.array([0.12, 0.12, 0.31]), 2.4, 12, 0.05
+    a, b, c = cell[:3]
+    al, be, ga = np.radians(cell[3:])
+    gstar = np.linalg.inv(np.array([[a * a, a * b * math.cos(ga), a * c * math.cos(be)],
+                                    [a * b * math.cos(ga), b * b, b * c * math.cos(al)],
+                                    [a * c * math.cos(be), b * c * math.cos(al), c * c]]))
+    observed = satellite_positions(k, gstar, lam, lines)
+    text = ["Hexagonal cell, satellites of k = (0.12, 0.12, 0.31)",
+            "! NOBS  TOL(degrees)  Nsol  Idat(1: 2theta)  Ind  Kvt(1: propagation vector)",
+            "%d  %.2f  5  1  2  1" % (lines, tolerance), "! a b c alpha beta gamma lambda",
+            "%.4f %.4f %.4f %.2f %.2f %.2f %.2f" % (cell + (lam,))] + ["%.3f" % t for t in observed] + [
+            "! Lattice_Type (1: P)  Harmonics", "1 0",
+            "! axe x=y z=0 y=z x=0 x=z y=0 Conditions (1: the ranges below)", "0 0 0 0 0 0 0 1",
+            "! Kx_min Kx_max Ky_min Ky_max Kz_min Kz_max", "0.05 0.15 0.05 0.15 0.25 0.35",
+            "! ndiv_a ndiv_b ndiv_c", "10 10 10", "! R_admis (%)", "5.0"]
+    with open(os.path.join(r.work, "hexagonal.sat"), "w") as f:
+        f.write("\n".join(text) + "\n")
+    if r.play("supercell", [], ["file hexagonal.sat", "enter"]) is None:
+        return
+    sup = os.path.join(r.work, "hexagonal.sup")
+    if not r.checks.check(" => List of the best" in (ex.read_text(sup, r.checks) or ""), "hexagonal.sup lists no solution"):
+        return
+    best, listed = best_solution(sup)
+    r.checks.check(np.allclose(best, k, atol=6e-5), "best k %s, the satellites were made with %s" % (best, k))
+    if r.checks.check(len(listed) == len(observed) and np.allclose(listed[:, 7], observed, atol=6e-4),
+                      "satellites listed at %s, made at %s" % (listed[:, 7] if len(listed) else [], observed)):
+        r.checks.failures += satellite_faults(listed, best, gstar, lam, tolerance)
+
+
+CORUNDUM_SCENE = """!Title: Corundum Al2O3
+SPACEG R -3 c
+CELL     4.759011    4.759011   12.990970  90.0000  90.0000 120.0000   DISPLAY MULTIPLE
+BOX   -0.15  1.15   -0.15  1.15    -0.15  1.15
+ATOM Al      Al      0.00000  0.00000  0.35230
+ATOM O       O       0.30645  0.00000  0.25000
+"""
+
+# MnF2 (P 42/m n m): Mn on 2a with 4.6 muB along c, reversed on the body
+# centre (the antiferromagnet), F on 4f.
+MNF2_SCENE = """TITLE MnF2, the antiferromagnet
+SPACEG P 42/m n m
+CELL 4.8734 4.8734 3.3099 90 90 90
+BOX -0.1 1.1 -0.1 1.1 -0.1 1.1
+ATOM F F 0.3050 0.3050 0.0
+{
+LATTICE P
+K 0.0 0.0 0.0
+SYMM x,y,z
+MSYM u,v,w,0.0
+SYMM -x+1/2,y+1/2,-z+1/2
+MSYM -u,v,-w,0.0
+MATOM Mn1 Mn 0.0 0.0 0.0 SCALE 1.0 GROUP
+SKP 1 1 0.0 0.0 4.6 0.0 0.0 0.0 0.0
+}
+"""
+
+
+def road_vistaro(r):
+    """vistaro on corundum's scene, then File > Open a tetragonal magnetic
+    scene (MnF2), List magnetic moments, Save as, Exit: every Mn the box
+    holds, at the positions of gemmi's orbit of 2a in P 42/m n m, with
+    4.6 muB along c on the corners and reversed on the body centres, the
+    antiferromagnet of MnF2; the saved scene MnF2's, nothing of corundum's."""
+    ex.reference_modules("gemmi", "numpy")
+    import gemmi
+    import numpy as np
+    for name, text in (("corundum.kvw", CORUNDUM_SCENE), ("mnf2.kvw", MNF2_SCENE)):
+        with open(os.path.join(r.work, name), "w") as f:
+            f.write(text)
+    script = ["menu File > Open", "file mnf2.kvw", "menu Magnetic structure > List magnetic moments",
+              "copy Vistaro Magnetic list > moments.txt", "close Vistaro Magnetic list", "menu File > Save as",
+              "file saved.kvw", "menu File > Exit"]
+    if r.play("vistaro", ["corundum.kvw"], script) is None:
+        return
+    listing = (ex.read_text(os.path.join(r.work, "moments.txt"), r.checks) or "").splitlines()
+    got, position = {}, None
+    for k, line in enumerate(listing):
+        at = re.match(r"\s{0,8}(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s*$", line)
+        if at:
+            position = np.array([float(v) for v in at.groups()])
+        t = re.match(r"\s+\(\s*(-?\d+),\s*(-?\d+),\s*(-?\d+)\)\s*$", line)
+        if t and position is not None:
+            # The total after the components: the line below the dashes.
+            total = next(l for l in listing[k + 1:] if l.strip() and not l.strip().startswith("-") and
+                         len(l.split()) == 4)
+            got[tuple(np.round(position + [int(v) for v in t.groups()], 4))] = np.array(
+                [float(v) for v in total.split()[:3]])
+    orbit = {tuple(np.round(np.mod(np.array(op.apply_to_xyz([0.0, 0.0, 0.0])), 1.0), 4))
+             for op in gemmi.find_spacegroup_by_name("P 42/m n m").operations()}
+    want = {}
+    for p in orbit:
+        for shift in np.ndindex(3, 3, 3):
+            q = tuple(np.round(np.array(p) + np.array(shift) - 1, 4))
+            if all(-0.1 - 1e-6 <= v <= 1.1 + 1e-6 for v in q):
+                centre = abs(p[0] - 0.5) < 1e-6
+                want[q] = np.array([0.0, 0.0, -4.6 if centre else 4.6])
+    r.checks.check(set(got) == set(want), "the Mn drawn at %s, gemmi's orbit in the box %s" %
+                   (sorted(got), sorted(want)))
+    for q in set(got) & set(want):
+        r.checks.check(np.allclose(got[q], want[q], atol=1e-3), "moment at %s: %s, MnF2's %s" % (q, got[q], want[q]))
+    saved = ex.read_text(os.path.join(r.work, "saved.kvw"), r.checks) or ""
+    r.checks.check("MATOM Mn1" in saved and re.search(r"ATOM\s+F\s", saved) and "Al" not in saved,
+                   "saved.kvw is not MnF2's scene alone:\n" + saved)
+
+
+def plane_nodes(picture):
+    """The nodes of a 2D view in a picture of Orvane's window: the black
+    drawing area (the rows and columns mostly black), the blue origin in
+    it and the centres of the green dots, in pixels."""
+    from PIL import Image
+    image = Image.open(picture).convert("RGB")
+    w, h = image.size
+    px = image.load()
+    black = lambda p: p[0] < 16 and p[1] < 16 and p[2] < 16  # noqa: E731
+    rows = [y for y in range(h) if sum(black(px[x, y]) for x in range(w)) > 0.6 * w]
+    cols = [x for x in range(w) if sum(black(px[x, y]) for y in rows) > 0.6 * len(rows)] if rows else []
+    if not rows or not cols:
+        return None, []
+    green = lambda p: p[1] > 90 and p[1] > p[0] + 40 and p[1] > p[2] + 40  # noqa: E731
+    blue = lambda p: p[2] > 120 and p[2] > p[0] + 60 and p[2] > p[1] + 60  # noqa: E731
+    seen, origin, dots = set(), None, []
+    for y in range(rows[0], rows[-1] + 1):
+        for x in range(cols[0], cols[-1] + 1):
+            if (x, y) in seen or not (green(px[x, y]) or blue(px[x, y])):
+                continue
+            kind = blue if blue(px[x, y]) else green
+            stack, points = [(x, y)], []
+            seen.add((x, y))
+            while stack:
+                a, b = stack.pop()
+                points.append((a, b))
+                for q in ((a + 1, b), (a - 1, b), (a, b + 1), (a, b - 1), (a + 1, b + 1), (a - 1, b - 1),
+                          (a + 1, b - 1), (a - 1, b + 1)):
+                    if cols[0] <= q[0] <= cols[-1] and rows[0] <= q[1] <= rows[-1] and q not in seen and kind(px[q]):
+                        seen.add(q)
+                        stack.append(q)
+            centre = (sum(p[0] for p in points) / len(points), sum(p[1] for p in points) / len(points))
+            if kind is blue:
+                origin = centre
+            else:
+                dots.append(centre)
+    # The nodes surely in view: within the distance of the origin to the
+    # nearest edge of the area.
+    if origin is None:
+        return None, []
+    reach = min(origin[0] - cols[0], cols[-1] - origin[0], origin[1] - rows[0], rows[-1] - origin[1]) - 3
+    return origin, [d for d in dots if math.dist(d, origin) < reach]
+
+
+def plane_faults(picture, cell, group, d_min, what):
+    """The dots of the hk0 plane in the picture against the nodes numpy's
+    reciprocal metric and cctbx's absences give: the distances of the dots
+    from the origin, over the nearest, those of the reflections h k 0 that
+    cctbx does not call absent, within the reach of the picture and of
+    d_min; and the directions of the nearest ones those of the lattice."""
+    import numpy as np
+    from cctbx import sgtbx
+    origin, dots = plane_nodes(picture)
+    if origin is None or len(dots) < 6:
+        return ["%s: no plane of nodes in the picture (%d dots)" % (what, len(dots))]
+    a, b, c = cell[:3]
+    al, be, ga = np.radians(cell[3:])
+    gstar = np.linalg.inv(np.array([[a * a, a * b * math.cos(ga), a * c * math.cos(be)],
+                                    [a * b * math.cos(ga), b * b, b * c * math.cos(al)],
+                                    [a * c * math.cos(be), b * c * math.cos(al), c * c]]))
+    sg = sgtbx.space_group_info(group).group()
+    nodes = []
+    for h in range(-12, 13):
+        for k in range(-12, 13):
+            v = np.array([h, k, 0])
+            s = math.sqrt(v @ gstar @ v)
+            if 0 < s <= 1 / d_min + 1e-9 and not sg.is_sys_absent((h, k, 0)):
+                nodes.append(s)
+    seen = sorted(math.dist(d, origin) for d in dots)
+    want = sorted(nodes)
+    reach = seen[-1] / seen[0] * want[0]
+    want = [s / want[0] for s in want if s <= reach * 1.001]
+    seen = [d / seen[0] for d in seen]
+    if len(seen) != len(want) or any(abs(x - y) > 0.04 * y for x, y in zip(seen, want)):
+        return ["%s: the dots lie at %s of the nearest, numpy and cctbx put the nodes at %s" %
+                (what, [round(v, 3) for v in seen], [round(v, 3) for v in want])]
+    # The nearest ones: their number and the angles between them.
+    near = [d for d in dots if math.dist(d, origin) < 1.03 * min(math.dist(e, origin) for e in dots)]
+    step = 360.0 / len(near)
+    angles = sorted(math.degrees(math.atan2(-(d[1] - origin[1]), d[0] - origin[0])) % 360 for d in near)
+    gaps = [(angles[(i + 1) % len(angles)] - angles[i]) % 360 for i in range(len(angles))]
+    if any(abs(g - step) > 2.5 for g in gaps):
+        return ["%s: the nearest nodes are %s degrees apart, not %g" % (what, [round(g, 1) for g in gaps], step)]
+    return []
+
+
+def road_orvane(r):
+    """orvane, File > Open rock salt (F m -3 m), then File > Open a hexagonal
+    structure (ZnO, P 63 m c): in each picture the hk0 plane of nodes that
+    numpy's reciprocal metric and cctbx's absences give, four nearest nodes
+    at right angles for the first, six at 60 degrees for the second."""
+    ex.reference_modules("cctbx", "numpy", "PIL")
+    nacl = (5.6402, 5.6402, 5.6402, 90.0, 90.0, 90.0)
+    files = {"nacl.lcf": "TITLE NaCl, neutrons 1.0 A\nCell %s\nSpgr F m -3 m\n"
+                         "Atom Na  Na  0.0 0.0 0.0  0.50  0.02083\nAtom Cl  Cl  0.5 0.5 0.5  0.60  0.02083\n"
+                         "RADIATION neutrons\nWAVE 1.0\nD_MIN 0.8\n" % " ".join("%g" % v for v in nacl),
+             "zno.lcf": "TITLE ZnO wurtzite, neutrons 1.0 A\nCell %s\nSpgr %s\n" %
+                        (" ".join("%g" % v for v in ZNO_CELL), ZNO_GROUP) +
+                        "".join("Atom  %-3s %-2s %8.4f %8.4f %8.4f %6.3f %8.5f\n" % (l, el, *x, b, occ)
+                                for l, el, x, b, occ in ZNO_ATOMS) + "RADIATION neutrons\nWAVE 1.0\nD_MIN 0.8\n"}
+    for name, text in files.items():
+        with open(os.path.join(r.work, name), "w") as f:
+            f.write(text)
+    if r.play("orvane", [], ["menu File > Open", "file nacl.lcf", "picture nacl.png", "menu File > Open",
+                             "file zno.lcf", "picture zno.png", "menu File > Exit"]) is None:
+        return
+    r.checks.failures += plane_faults(os.path.join(r.work, "nacl.png"), nacl, "F m -3 m", 0.8, "rock salt")
+    r.checks.failures += plane_faults(os.path.join(r.work, "zno.png"), ZNO_CELL, ZNO_GROUP, 0.8, "ZnO")
 
 
 def road_jorren(r):

@@ -12,8 +12,6 @@ namespace Valdris {
 using namespace LTCX_BVS_Energy_Calc;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
-using LTCX_Format::Fmt_T;
-using LTCX_Format::Record;
 
 namespace {
 
@@ -129,13 +127,6 @@ void BVEL_Tables(Valdris_State& st) {
     Morse_Table(st);
 }
 
-void Global_Line(Valdris_State& st, std::string_view tail) {
-    if (!st.Glb) return;
-    Record r;
-    r << Fmt_I(st.File_Counter, 4) << " " + Trimmed(st.Input_File) << Fmt_T{31} << tail;
-    st.Glb->Stream() << r.str() << '\n';
-}
-
 // A map that could not be made ends the structure in error: no file is
 // named as written, no end is called normal.
 void Map_Check(Valdris_State& st) {
@@ -203,6 +194,14 @@ void Map_Calculation(Valdris_State& st) {
 }
 
 }  // namespace
+
+void Global_Line(Valdris_State& st, std::string_view tail) {
+    if (!st.Glb) return;
+    // The results start at column 31; a longer name pushes them on, whole,
+    // after a blank.
+    const std::string head = Fmt_I(st.File_Counter, 4) + " " + Trimmed(st.Input_File);
+    st.Glb->Stream() << (head.size() < 30 ? LTCX_Text::Padded_Text(head, 30) : head + ' ') << tail << '\n';
+}
 
 void Bond_Valence_Stage(Valdris_State& st) {
     auto& ins = st.Ins;

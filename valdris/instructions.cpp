@@ -7,6 +7,7 @@
 #include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
+#include "math/string_utilities.hpp"
 #include "valdris/valdris_state.hpp"
 
 namespace Valdris {
@@ -273,9 +274,13 @@ Command_Line Parse_Command_Line(std::span<const std::string> args, bool no_wait)
     if (args.empty()) return c;
     const std::string& first = args[0];
     c.Code = first;
-    if (const auto p = c.Code.find(".lcf"); p != std::string::npos) c.Code.erase(p);
-    if (const auto p = c.Code.find(".cif"); p != std::string::npos) c.Code.erase(p);
-    if (const auto p = first.find(".buf"); p != std::string::npos) {
+    // Each extension is looked for in the file's own name, never in a
+    // folder ("runs.lcf.d/x", "old.buffers/x.lcf").
+    const std::size_t name_start = LTCX_String_Utilities::Folder_Of(first).size();
+    auto in_name = [name_start](const std::string& text, std::string_view ext) { return text.find(ext, name_start); };
+    if (const auto p = in_name(c.Code, ".lcf"); p != std::string::npos) c.Code.erase(p);
+    if (const auto p = in_name(c.Code, ".cif"); p != std::string::npos) c.Code.erase(p);
+    if (const auto p = in_name(first, ".buf"); p != std::string::npos) {
         c.List_Mode = true;
         c.List_File = first;
         c.Glb_File = first.substr(0, p) + "_glb.res";

@@ -8,8 +8,6 @@
 namespace Valdris {
 
 using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_I;
-using LTCX_Format::Fmt_T;
 using LTCX_Format::Record;
 
 void CALC_PERCOLATION(Valdris_State& st) {
@@ -65,15 +63,14 @@ void CALC_PERCOLATION(Valdris_State& st) {
     }
     if (st.Cmd.List_Mode && st.Glb) {
         Record r;
-        r << Fmt_I(st.File_Counter, 4) << " " + std::string(LTCX_Text::Trimmed(st.Input_File)) << Fmt_T{31}
-          << LTCX_Text::Fixed_Text(st.Ins.Test_Ion, 4) << " delta(eV):" + Fmt_F(st.Ins.Delta, 8, 3)
+        r << LTCX_Text::Fixed_Text(st.Ins.Test_Ion, 4) << " delta(eV):" + Fmt_F(st.Ins.Delta, 8, 3)
           << "   Vol(A^3):" + Fmt_F(st.Map.Volume, 8, 3)
           << "   Fraction(%):" + Fmt_F(100.0 * st.Map.Volume / st.Cell.volume, 8, 3)
           << "    Emin:" + Fmt_F(emin, 8, 3) << "   Emig(a): " + Fmt_F(emig[0], 8, 3)
           << "   Emig(b): " + Fmt_F(emig[1], 8, 3) << "   Emig(c):" + Fmt_F(emig[2], 8, 3)
           << "   Energy(percol,a,b,c):";
         for (std::size_t k = 0; k < 3; ++k) r << Fmt_F(found[k] ? emig[k] + emin : emig[k], 8, 3);
-        st.Glb->Stream() << r.str() << '\n';
+        Global_Line(st, r.str());
     }
 }
 

@@ -15,6 +15,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/math_general.hpp"
+#include "math/string_utilities.hpp"
 #include "symmetry/space_group_report.hpp"
 #include "valdris/valdris_state.hpp"
 
@@ -59,7 +60,8 @@ void Write_LCF_From_CIF(Valdris_State& st) {
     std::ostringstream text;
     text << "Title  LCF-file generated from CIF file: " << st.Code << ".cif\n";
     LTCX_Structure_Files::Write_LCF(text, st.Cell, st.SpG, st.Atoms);
-    const std::string name = "LCF_file.lcf";
+    // Beside the CIF it was made from, as every other file of the run.
+    const std::string name = LTCX_Files::Beside_Job(st.Input_File, "LCF_file.lcf");
     std::error_code ec;
     if (fs::exists(name, ec)) {
         std::ifstream old(name, std::ios::binary);
@@ -79,7 +81,7 @@ void Write_LCF_From_CIF(Valdris_State& st) {
         st.Out() << " => " << out.Error() << '\n';
         return;
     }
-    st.Out() << " => A LCF-file has been generated from CIF -> LCF_file.lcf\n"
+    st.Out() << " => A LCF-file has been generated from CIF -> " << name << "\n"
              << "    This file may be used to add instructions for VALDRIS\n";
 }
 
@@ -108,7 +110,9 @@ void Distances(Valdris_State& st) {
     if (ins.Restr) {
         Restraint_Options opt;
         opt.Write_Restraints = true;
+        // A name of the job file, and the default one, lie beside the job.
         if (ins.Restr_File && !ins.Restr_File_Name.empty()) opt.Restraints_File = ins.Restr_File_Name;
+        opt.Restraints_File = LTCX_Files::Beside_Job(st.Input_File, opt.Restraints_File);
         opt.Restraint_Dist_Max = ins.Rest_Dist;
         opt.Restraint_Angle_Min = ins.Rest_Angle;
         Calc_Distances_Angles_Sigma(ins.Dmax, ins.Dangl, st.Cell, st.SpG, st.Atoms, &st.Lst(), opt);
@@ -302,10 +306,11 @@ int Run_Valdris(Valdris_State& st, std::span<const std::string> args) {
                 std::string line;
                 if (!std::getline(list, line)) break;
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                const auto p = line.rfind('.');
-                // A name of the list is taken from the list's own folder.
-                st.Code = p == std::string::npos ? std::string()
-                                                 : LTCX_Files::Beside_Job(st.Cmd.List_File, line.substr(0, p));
+                // A name of the list is taken from the list's own folder; a
+                // line whose file name has no extension names no job.
+                st.Code = LTCX_String_Utilities::File_Extension(line).empty()
+                              ? std::string()
+                              : LTCX_Files::Beside_Job(st.Cmd.List_File, LTCX_String_Utilities::Without_Extension(line));
             }
             Banner(st.Out());
             if (!st.Cmd.List_Mode) {

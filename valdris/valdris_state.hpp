@@ -147,6 +147,9 @@ int Run_Valdris(Valdris_State& st, std::span<const std::string> args);
 // The steps of one structure, in the order of the run.
 void Treat_Structure(Valdris_State& st);
 void Bond_Valence_Stage(Valdris_State& st);
+// A line of the list's global results file (list mode only): the file
+// counter and the structure's whole file name, then `tail` from column 31.
+void Global_Line(Valdris_State& st, std::string_view tail);
 void CALC_PERCOLATION(Valdris_State& st);
 void CALC_DISTORTION(const LTCX_Atom_Lists::Atoms_Conf_List& conf,
                      const LTCX_Crystallographic_Symmetry::Space_Group_Type& spg,

@@ -7,6 +7,7 @@
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
+#include "math/string_utilities.hpp"
 #include "vectrix/vectrix.hpp"
 
 namespace Vectrix {
@@ -18,9 +19,10 @@ namespace {
 void Take_Names(const std::vector<std::string>& args, Vectrix_State& s) {
     std::string arg = args.empty() ? std::string() : args[0];
     if (arg.find_first_not_of(' ') != std::string::npos) {
-        auto dot = arg.rfind('.');
-        if (dot != std::string::npos) s.input_name = arg, s.output_name = arg.substr(0, dot) + ".kup";
-        else s.input_name = arg + ".sat", s.output_name = arg + ".kup";
+        if (!LTCX_String_Utilities::File_Extension(arg).empty())
+            s.input_name = arg, s.output_name = LTCX_String_Utilities::Without_Extension(arg) + ".kup";
+        else
+            s.input_name = arg + ".sat", s.output_name = arg + ".kup";
         return;
     }
     std::ostream& con = *s.console;

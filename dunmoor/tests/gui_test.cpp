@@ -191,6 +191,30 @@ TEST_F(Window, OpenReadsAFileInItsFolderAndAFailureIsShown) {
     EXPECT_EQ(st.command_state, 0);
 }
 
+TEST_F(Window, AFileRefusedFromADeepFolderIsNamedWholeInOneBox) {
+    const LTCX_Testing::Deep_Folder deep("dunmoor_box", 249);
+    const std::string lcf = deep.Write("TiO2.lcf", "Title  Rutile\nCell 4.59 4.59 x 90 90 90\nSpgr P 42/m n m\n"
+                                                   "Atom Ti Ti 0 0 0 0.4 0.125\n");
+    kit.file_choices.push_back({true, lcf});
+    Command(Id::Open);
+    EXPECT_FALSE(Loop());
+    const auto boxes = kit.Calls_Named("Show_Message_Box");
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_NE(boxes[0].find("Bad Cell Parameters... (" + lcf + ", line 2)"), std::string::npos) << boxes[0];
+    // Pattern Calculation on what was left of the form: the refusal again,
+    // not what the builder makes of the group that was never read.
+    Command(Id::Calculate);
+    EXPECT_FALSE(Loop());
+    for (const std::string& b : kit.Calls_Named("Show_Message_Box"))
+        EXPECT_EQ(b.find("IBRAVL"), std::string::npos) << b;
+    EXPECT_EQ(Boxes("Nothing was calculated:  Bad Cell Parameters... (" + lcf + ", line 2)"), 1);
+    // A blank group typed in a new form says so.
+    Command(Id::New);
+    Command(Id::Calculate, {{0, Id::Title, "typed"}});
+    EXPECT_FALSE(Loop());
+    EXPECT_EQ(Boxes("No space group is given"), 1);
+}
+
 TEST_F(Window, SaveAsNamesTheJobAfterTheChosenFile) {
     Template();
     kit.save_choices.push_back({true, (dir / "other.lcf").string()});
@@ -301,6 +325,49 @@ TEST_F(Window, CalculationStartsThePlotterOnTheProfileAsOneArgument) {
               std::string::npos);
 }
 
+// A file opened after another takes the profile name its own POWFILE line
+// gives, else its own code's: the second pattern never goes over the
+// first's file, and the plotter is started on the second's.
+TEST_F(Window, ASecondFileOpenedNamesItsOwnProfile) {
+    st.plotter = {DUNMOOR_CHILD};
+    const std::string structure = "Cell 3.25 3.25 5.2 90 90 120\nSpgr P 63 m c\nPattern 10 0.1 60\n"
+                                  "Atom Zn Zn 0.3333 0.6667 0.0 0.5\nAtom O O 0.3333 0.6667 0.382 0.5\n";
+    std::ofstream(dir / "zno.lcf") << "Title  ZnO\n" << structure;
+    std::ofstream(dir / "named.lcf") << "Title  named\nPowfile own_name.dat\n" << structure;
+    std::ofstream(dir / "mono.lcf") << "Title  Monoclinic\nCell 5.1 6.2 7.3 90 101.5 90\nSpgr P 21/c\n"
+                                    << "Pattern 10 0.1 60\nAtom Fe Fe 0.1 0.2 0.3 0.5\n";
+    struct Case {
+        const char *first, *second, *first_profile, *second_profile;
+    };
+    for (const Case c : {Case{"zno.lcf", "mono.lcf", "zno_dunmoor.dat", "mono_dunmoor.dat"},
+                         Case{"named.lcf", "mono.lcf", "own_name.dat", "mono_dunmoor.dat"},
+                         Case{"mono.lcf", "named.lcf", "mono_dunmoor.dat", "own_name.dat"}}) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        for (const char* f : {"zno_dunmoor.dat", "mono_dunmoor.dat", "own_name.dat", "plotter_record.txt"})
+            fs::remove(dir / f);
+        kit.file_choices.push_back({true, (dir / c.first).string()});
+        Command(Id::Open);
+        Command(Id::Calculate);
+        EXPECT_FALSE(Loop());
+        ASSERT_EQ(Plotter_Record(dir).size(), 1u);
+        fs::remove(dir / "plotter_record.txt");
+        const std::string first = Slurp(dir / c.first_profile);
+        ASSERT_FALSE(first.empty());
+        kit.file_choices.push_back({true, (dir / c.second).string()});
+        Command(Id::Open);
+        EXPECT_FALSE(Loop());
+        EXPECT_EQ(Text(Id::Profile_File), c.second_profile);
+        Command(Id::Calculate);
+        EXPECT_FALSE(Loop());
+        EXPECT_TRUE(Slurp(dir / c.first_profile) == first) << "the first pattern was written over";
+        EXPECT_TRUE(fs::exists(dir / c.second_profile));
+        const auto rec = Plotter_Record(dir);
+        ASSERT_EQ(rec.size(), 1u);
+        EXPECT_EQ(rec[0], std::to_string(std::string(c.second_profile).size()) + ":" + c.second_profile);
+    }
+    EXPECT_TRUE(kit.Calls_Named("Show_Message_Box").empty());
+}
+
 TEST_F(Window, TheWorkFolderAndTheProfileFileTakePathsOf200Characters) {
     Template();
     st.plotter = {DUNMOOR_CHILD};
@@ -343,7 +410,9 @@ TEST_F(Window, FailedCalculationAndMissingReport) {
     Template();
     Command(Id::View_Results);
     EXPECT_FALSE(Loop());
-    EXPECT_EQ(Boxes("The file SrTiO3_Template.powder does not exist!"), 1);
+    // Each box names its file whole.
+    const std::string here = fs::current_path().string() + "/";
+    EXPECT_EQ(Boxes("The file " + here + "SrTiO3_Template.powder does not exist!"), 1);
     EXPECT_TRUE(kit.Calls_Named("Edit_File").empty());
     // A group the builder refuses: its message, no calculation.
     st.plotter = {DUNMOOR_CHILD};
@@ -356,13 +425,13 @@ TEST_F(Window, FailedCalculationAndMissingReport) {
     fs::create_directories(dir / "pdir.dat");
     Command(Id::Calculate, {{0, Id::Space_Group, "P m -3 m"}, {0, Id::Profile_File, "pdir.dat"}});
     EXPECT_FALSE(Loop());
-    EXPECT_EQ(Boxes("the file pdir.dat"), 1);
+    EXPECT_EQ(Boxes("the file " + here + "pdir.dat:"), 1);
     EXPECT_FALSE(fs::exists(dir / "plotter_record.txt"));
     // A blank job code looks for ".powder".
     st.job_code.clear();
     Command(Id::View_Results);
     EXPECT_FALSE(Loop());
-    EXPECT_EQ(Boxes("The file .powder does not exist!"), 1);
+    EXPECT_EQ(Boxes("The file " + here + ".powder does not exist!"), 1);
 }
 
 TEST_F(Window, EachGroupOfTheFormHasItsMessage) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "gquillane/gquillane.hpp"
 #include "quillane/quillane.hpp"
@@ -353,9 +354,11 @@ TEST_F(Folder, NewAndSaveNameTheOutputsAfterTheCodeAndMissingOutputsAreReported)
     EXPECT_EQ(Child_Record(dir).size(), 2u);
 }
 
-// A file in quillane's positional layout is read only in part: the lines
-// GQuillane skipped are named, and Run over an edited form writes the file
-// only on Yes (No runs nothing and leaves it as it was).
+// quillane's own layout takes its first three lines by their place (title,
+// a labelled reflection file, a labelled output code): GQuillane reads them
+// there too, and what it still skipped is named before a save over the
+// file; Run over an edited form writes it only on Yes (No runs nothing and
+// leaves the file as it was).
 TEST_F(Folder, AFileReadInPartIsWrittenOverOnlyOnTheUsersWord) {
     const std::string positional =
         "Spinel, the title line\nINPUT spinel.hkl\nOUTPUT spinel\n! a comment\nCELL 8.083 8.083 8.083 90 90 90\n#note\n"
@@ -364,8 +367,9 @@ TEST_F(Folder, AFileReadInPartIsWrittenOverOnlyOnTheUsersWord) {
     std::string error;
     std::vector<std::string> unread;
     ASSERT_TRUE(Parse_Control_File(Lines_Of(positional), j, error, &unread)) << error;
-    EXPECT_EQ(unread, (std::vector<std::string>{"line 1: Spinel, the title line", "line 2: INPUT spinel.hkl",
-                                                "line 3: OUTPUT spinel", "line 6: #note", "line 10: TWIN_zzz 1"}));
+    EXPECT_EQ(unread, (std::vector<std::string>{"line 6: #note", "line 10: TWIN_zzz 1"}));
+    EXPECT_EQ(std::tuple(j.title, j.input_file, j.output_code, j.code),
+              std::tuple("Spinel, the title line", "spinel.hkl", "spinel", "spinel"));
     unread.clear();
     ASSERT_TRUE(Parse_Control_File(Lines_Of(Twin_Red), j, error, &unread));
     EXPECT_TRUE(unread.empty()) << unread.front();
@@ -378,8 +382,8 @@ TEST_F(Folder, AFileReadInPartIsWrittenOverOnlyOnTheUsersWord) {
     a.Step({{0, Id::Title, "Edited"}}, {Form_Message_Kind::Menu_Command, 0, Id::Run, 0, 0});
     a.Loop();
     ASSERT_EQ(a.Boxes("GQuillane did not read these lines of old.red"), 1);
-    EXPECT_EQ(a.Boxes("line 2: INPUT spinel.hkl"), 1);
     EXPECT_EQ(a.Boxes("line 10: TWIN_zzz 1"), 1);
+    EXPECT_EQ(a.Boxes("INPUT"), 0);
     EXPECT_EQ(Slurp(dir / "old.red"), positional);
     EXPECT_TRUE(Child_Record(dir).empty());
     a.kit.box_answers = {LTCX_UI::Answer::Yes};
@@ -392,6 +396,72 @@ TEST_F(Folder, AFileReadInPartIsWrittenOverOnlyOnTheUsersWord) {
     a.Step({{0, Id::Title, "Again"}}, {Form_Message_Kind::Menu_Command, 0, Id::Run, 0, 0});
     a.Loop();
     EXPECT_EQ(a.Boxes("GQuillane did not read"), 2);
+}
+
+// A file in quillane's own layout, run without an edit: the file stays as
+// it was and the listing quillane wrote is shown; Save As writes the
+// reflection file and the code it named, which quillane's reader takes.
+TEST_F(Folder, QuillanesOwnLayoutRunsShowsItsListingAndSavesWhole) {
+    const std::string positional = "Monoclinic test\nINPUT  mono.hkl\nOUTPUT monopos\nCELL 5.1 6.2 7.3 90 101.5 90\n"
+                                   "SPGR P 21/c\nWAVE 0.71073\nHKL_T 0\n";
+    Write(dir / "positional.red", positional);
+    App a;
+    a.st.program = {GQUILLANE_CHILD};
+    a.Start({(dir / "positional.red").string()});
+    EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Code), "monopos");
+    EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Input_File), "mono.hkl");
+    a.Command(Id::Run);
+    a.Loop();
+    EXPECT_EQ(Slurp(dir / "positional.red"), positional);
+    ASSERT_EQ(Child_Record(dir).size(), 2u);
+    ASSERT_TRUE(fs::exists(dir / "monopos.out"));
+    ASSERT_EQ(a.kit.Calls_Named("Edit_File").size(), 1u);
+    EXPECT_NE(a.kit.Calls_Named("Edit_File")[0].find("monopos.out"), std::string::npos);
+    EXPECT_TRUE(a.kit.Calls_Named("Show_Message_Box").empty());
+
+    a.kit.save_choices.push_back({true, (dir / "saved.red").string()});
+    a.Command(Id::Save);
+    a.Loop();
+    const std::string saved = Slurp(dir / "saved.red");
+    std::istringstream in(saved);
+    std::string title;
+    std::getline(in, title);
+    EXPECT_EQ(title, "TITLE Monoclinic test");
+    Quillane::Quillane_State q;
+    std::ostringstream console;
+    q.Console = &console;
+    ASSERT_NO_THROW(Quillane::Read_Control_File(q, in, (dir / "saved.red").string())) << console.str();
+    EXPECT_EQ(fs::path(q.Job.Input_Name).filename(), "mono.hkl");
+    EXPECT_EQ(fs::path(q.Job.Output_Code).filename(), "monopos");
+    EXPECT_EQ(q.Job.Spg_Symbol, "P 21/c");
+    EXPECT_TRUE(a.kit.Calls_Named("Show_Message_Box").empty());
+}
+
+// A form without a reflection file or an output code is saved only on the
+// user's word, told which it lacks; Run on such a file starts nothing.
+TEST_F(Folder, AFormWithoutItsFileOrCodeSaysWhichBeforeWriting) {
+    Write(dir / "bare.red", "TITLE bare\nCELL 4 4 4 90 90 90\nHKL_T 0\n");
+    App a;
+    a.st.program = {GQUILLANE_CHILD};
+    a.Start({(dir / "bare.red").string()});
+    a.Command(Id::Run);
+    a.Loop();
+    EXPECT_EQ(a.Boxes("The file bare.red names no reflection file (INPFIL) and no output code (OUTFIL)"), 1);
+    EXPECT_TRUE(Child_Record(dir).empty());
+    a.kit.box_answers = {LTCX_UI::Answer::No};
+    a.kit.save_choices.push_back({true, (dir / "new.red").string()});
+    a.Command(Id::Save);
+    a.Loop();
+    EXPECT_EQ(a.Boxes("The form names no reflection file (INPFIL) and no output code (OUTFIL): quillane cannot "
+                      "run new.red without it. Save it anyway?"),
+              1);
+    EXPECT_FALSE(fs::exists(dir / "new.red"));
+    a.kit.box_answers = {LTCX_UI::Answer::Yes};
+    a.kit.save_choices.push_back({true, (dir / "new.red").string()});
+    a.Step({{0, Id::Input_File, "f.hkl"}}, {Form_Message_Kind::Menu_Command, 0, Id::Save, 0, 0});
+    a.Loop();
+    EXPECT_EQ(a.Boxes("The form names no output code (OUTFIL)"), 1);
+    EXPECT_NE(Slurp(dir / "new.red").find("INPFIL f.hkl\n"), std::string::npos);
 }
 
 TEST(GQuillane_App, ManualNeedsTheSuiteFolderAndRunNeedsACode) {

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -52,6 +53,18 @@ int Run_Ionwise_In(std::vector<std::string> args, std::string* console = nullptr
 }
 
 }  // namespace
+
+TEST(IonwiseCommandLine, AFolderNameHoldsNoExtension) {
+    struct Case { const char* arg; const char* name; const char* ext; bool list; };
+    for (const Case& c : {Case{"runs.lcf.d/abc.cif", "runs.lcf.d/abc", ".cif", false},
+                          Case{"old.buffers/abc", "old.buffers/abc", "", false},
+                          Case{"a.cif.d/l.buf", "a.cif.d/l.buf", "", true}}) {
+        const auto k = Parse_Ionwise_Command(std::vector<std::string>{c.arg});
+        EXPECT_EQ(k.Name, c.name) << c.arg;
+        EXPECT_EQ(k.Extension, c.ext) << c.arg;
+        EXPECT_EQ(k.List_Mode, c.list) << c.arg;
+    }
+}
 
 TEST(IonwiseCommandLine, Cases) {
     {
@@ -132,6 +145,23 @@ TEST(IonwiseRun, ListWithFolders) {
     EXPECT_NE(console.find("  Total number of treated files:     2"), std::string::npos);
     // MgO: no Li, Na or H; the cation of smallest charge.
     EXPECT_NE(Read_File("x_fch.lcf").find("BVEL    42   42   42 Mg+2  "), std::string::npos);
+}
+
+TEST(IonwiseRun, AListInAnotherFolderHasItsResultsBesideIt) {
+    Work_Dir w("list_elsewhere");
+    fs::create_directories("runs.2026/sub");
+    w.Copy("mgo.cif", "runs.2026/sub/x.cif");
+    w.Copy("tetragonal.lcf", "runs.2026/y.lcf");
+    std::ofstream("runs.2026/jobs.buf") << "sub\\x.cif\ny.lcf\n";
+    std::string console;
+    EXPECT_EQ(Run_Ionwise_In({"runs.2026/jobs.buf", "--no-wait"}, &console), 0) << console;
+    for (const char* f : {"x.fch", "x_fch.lcf", "y.fch", "y_fch.lcf"})
+        EXPECT_TRUE(fs::exists(fs::path("runs.2026") / f)) << f;
+    // Named from the buffer's folder, as Valdris takes the entries of a list.
+    EXPECT_EQ(Read_File("runs.2026/lcf_buffer.buf"), "x_fch.lcf\ny_fch.lcf\n");
+    std::set<std::string> here;
+    for (const auto& e : fs::directory_iterator(".")) here.insert(e.path().filename().string());
+    EXPECT_EQ(here, (std::set<std::string>{"runs.2026", "sub"}));
 }
 
 TEST(IonwiseRun, SpeciesChoice) {

@@ -314,7 +314,7 @@ Run_Times Run_Once(benchmark::State& state, const Job_Kind& kind) {
     Run_Times r;
     Clock::time_point start{}, solving{}, writing{};
     for (const auto& [text, t] : h.marks) {
-        auto has = [&](const char* s) { return text.find(s) != std::string::npos; };
+        auto has = [&text = text](const char* s) { return text.find(s) != std::string::npos; };
         if (has("Calculation of Yi for all points")) start = t;
         else if (has("Solving L.S. equations")) solving = t;
         else if (has("Writing results for cycle")) writing = t;

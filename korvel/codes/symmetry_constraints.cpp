@@ -11,6 +11,7 @@
 #include "codes/codes.hpp"
 #include "codes/refinement_code.hpp"
 #include "codes/site_constraints.hpp"
+#include "formats/structure_files_common.hpp"
 #include "magnetic/magnetic_operators.hpp"
 #include "math/fixed_format.hpp"
 #include "math/math_general.hpp"
@@ -249,6 +250,16 @@ bool Phase_Constraints::Words(const std::string& text, std::size_t max_words, st
     return true;
 }
 
+namespace {
+// The words of a command line after its keyword, however many blanks
+// follow it ("SAME O -0.8" as well as "SAME     O -0.8").
+std::string After_Keyword(const std::string& line) {
+    std::string_view rest;
+    LTCX_Structure_Files::Detail::First_Word(line, &rest);
+    return std::string(rest);
+}
+}  // namespace
+
 void Phase_Constraints::Command_Lines() {
     auto& lines = job_.phase.phase[std::size_t(p_ - 1)].Command_Lines;
     for (std::string& stored : lines) {
@@ -263,11 +274,11 @@ void Phase_Constraints::Command_Lines() {
             Labels(line, c_.vary_lists);
         } else if (head == "FIX_") {
             std::vector<std::string> w;
-            if (line.size() > 7) Words(line.substr(7), 10, w);
+            Words(After_Keyword(line), 10, w);
             for (auto& s : w) c_.fix_species.push_back(Cut(s, 4));
         } else if (head == "SAME") {
             std::vector<std::string> w;
-            if (line.size() > 9) Words(line.substr(9), 20, w);
+            Words(After_Keyword(line), 20, w);
             for (std::size_t i = 0; i + 1 < w.size(); i += 2) {
                 c_.same.push_back({Cut(w[i], 12), Cut(w[i + 1], 12)});
                 c_.same_number.push_back(++max_);

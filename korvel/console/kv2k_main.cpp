@@ -34,19 +34,6 @@ bool Sequential_Word(std::string_view text) {
     return w == "cyc" || w == "seq";
 }
 
-// The point of the extension of the file name itself (a folder's point
-// belongs to the folder).
-std::size_t Extension_Dot(std::string_view name) {
-    const auto dot = name.rfind('.');
-    const auto sep = name.find_last_of("/\\");
-    return dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep) ? dot : std::string_view::npos;
-}
-
-std::string Without_Extension(std::string name) {
-    const auto dot = Extension_Dot(name);
-    if (dot != std::string::npos) name.resize(dot);
-    return name;
-}
 
 std::string Platform_Line(const std::string& tag) {
     if (tag == "WIN") return "                 (Multi_Pattern: WindowsConsole-version)";
@@ -154,7 +141,7 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> all, std::ostream& ou
         // A control file that exists under the name given (or with .kvc
         // added) is the one meant, points in its code and all.
         const std::string code(Stripped(args[0]));
-        sh.CODEFIL[0] = Existing_Job_Code(code).value_or(Without_Extension(code));
+        sh.CODEFIL[0] = Existing_Job_Code(code).value_or(LTCX_String_Utilities::Without_Extension(code));
         const std::string data = args.size() > 1 ? std::string(Stripped(args[1])) : std::string();
         std::string rest;
         for (std::size_t i = 2; i < args.size(); ++i)
@@ -163,9 +150,8 @@ int KV2K_MAIN(Job_State& job, std::span<const std::string> all, std::ostream& ou
         if (data.empty()) {
             sh.CODEFIL[1] = sh.CODEFIL[0];
         } else {
-            const auto dot = Extension_Dot(data);
-            if (dot != std::string::npos) sh.DATA_EXT[1] = data.substr(dot);
-            sh.CODEFIL[1] = data.substr(0, dot);
+            sh.DATA_EXT[1] = LTCX_String_Utilities::File_Extension(data);
+            sh.CODEFIL[1] = LTCX_String_Utilities::Without_Extension(data);
         }
         if (rest.empty()) {
             shell.Banner();

@@ -94,6 +94,7 @@ struct Diff {
     }
     void operator()(const std::string& name, const Kvc_Frame& a, const Kvc_Frame& b) {
         KORVEL_FIELD(Single_Pattern_Layout) KORVEL_FIELD(Chi2_Read)   // its tables are in the registry
+        KORVEL_FIELD(Flags_Before_Series)
 #undef KORVEL_FIELD
     }
     // Tables compared as a whole (this readers leave them at their reset).

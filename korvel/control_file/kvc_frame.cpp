@@ -5,6 +5,7 @@
 #include "math/fixed_text.hpp"
 #include "state/job_state.hpp"
 #include "state/pending.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Korvel {
 
@@ -119,16 +120,11 @@ void Kvc_Lines::Add_Place_Line() {
 }
 
 void Split_Data_Name(std::string_view text, std::string& name, std::string& ext) {
+    // The extension whole, as the command line takes it: one cut short
+    // would name another file.
     const std::string_view t = Trimmed(text);
-    const std::size_t folder = t.find_last_of("/\\");
-    const std::size_t stop = t.rfind('.');
-    if (stop == std::string_view::npos || (folder != std::string_view::npos && stop < folder)) {
-        name = std::string(t);
-        ext.clear();
-        return;
-    }
-    name = std::string(t.substr(0, stop));
-    ext = std::string(t.substr(stop, 6));
+    name = LTCX_String_Utilities::Without_Extension(t);
+    ext = LTCX_String_Utilities::File_Extension(t);
 }
 
 // ---- the default section table -----------------------------------------------------

@@ -132,13 +132,18 @@ bool Leading_Numbers(std::string_view text, std::size_t count, std::vector<doubl
 // The NPATT line and the W_PAT line after it.
 bool Read_Npatt_Lines(Reading& r, const std::string& line) {
     Kvc_Frame& f = r.job.kvc_frame;
+    // The count and then the pattern flags after the keyword, however they
+    // are spaced: "NPATT 2 1 0" keeps its 0 as the written form does.
+    const std::string_view numbers = std::string_view(line).substr(5);
     int count = 0;
-    if (!Read_Free(std::string_view(line).substr(5, 10), std::span<int>(&count, 1)))
+    if (!Read_Free(numbers, std::span<int>(&count, 1)))
         return r.in.Fail({" Error reading the number of patterns of the NPATT line"});
     if (count < 1 || count > r.job.npatt)
         return r.in.Fail({" Number of patterns:" + Fmt_I(count, 6), " Maximum number of patterns:" + Fmt_I(r.job.npatt, 6),
                           " Wrong number of patterns in the NPATT line"});
     r.job.dims.NumPATT = count;
+    if (const std::string_view bad = LTCX_Lines::Unfit_Single(line); !bad.empty())
+        return r.in.Fail({" The value " + std::string(bad) + " of the NPATT line is no finite number"});
     // The flags: 1 or 0 for each pattern; a line that gives fewer (or none)
     // refines every pattern. A number that is neither refuses the line.
     // They follow the count, wherever it stands (the written line has it in
@@ -172,6 +177,8 @@ bool Read_Npatt_Lines(Reading& r, const std::string& line) {
     // not read, or above Max_Pattern_Weight, refuses the line: the patterns'
     // weights are normalised, and such a weight leaves the others none.
     const std::string text = Left_Adjusted(w);
+    if (const std::string_view bad = LTCX_Lines::Unfit_Single(std::string_view(text).substr(5)); !bad.empty())
+        return r.in.Fail({" The weight " + std::string(bad) + " of the W_PAT line is no finite number"});
     std::vector<double> given;
     if (!Leading_Numbers(std::string_view(text).substr(5), std::size_t(count), given))
         return r.in.Fail({" => A weight of the W_PAT line does not read"});
@@ -204,7 +211,7 @@ void Ask_Data_File(Reading& r) {
 
 // WGHT lines: the single-pattern layout keeps the last of several; the
 // multi-pattern layout gives each pattern with Iwg 3 the next one.
-void Read_Wght(Reading& r, int n, bool keep_reading) {
+bool Read_Wght(Reading& r, int n, bool keep_reading) {
     Pattern_Entry& p = r.P(n);
     std::string line;
     while (r.in.Raw(line)) {
@@ -212,9 +219,11 @@ void Read_Wght(Reading& r, int n, bool keep_reading) {
         const std::string_view key = std::string_view(line).substr(0, 4);
         if (key != "WGHT" && key != "Wght" && key != "wght") {
             r.in.Give_Back(line);
-            return;
+            return true;
         }
         const std::string_view rest = std::string_view(line).substr(4);
+        if (const std::string_view bad = LTCX_Lines::Unfit_Single(rest); !bad.empty())
+            return r.in.Fail({" The coefficient " + std::string(bad) + " of the WGHT line is no finite number"});
         std::array<float, 6> w{};
         if (Read_Free(rest, w)) {
             p.Wght = w;
@@ -232,8 +241,9 @@ void Read_Wght(Reading& r, int n, bool keep_reading) {
             p.Wght = {r.Single() ? 0.1f : 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3333333f};
             p.Wght_Refine = false;
         }
-        if (!keep_reading) return;
+        if (!keep_reading) return true;
     }
+    return true;
 }
 
 bool Read_Job_Lines(Reading& r) {
@@ -244,7 +254,7 @@ bool Read_Job_Lines(Reading& r) {
                         k.Ias, p.Res, p.Ste, k.Nre, k.Cry, p.Uni, p.Cor, k.Opt, k.Aut))
             return false;
         if (p.Uni == 10 && k.Cry == 0) k.Cry = 1;
-        if (p.Iwg == 3) Read_Wght(r, 1, true);
+        if (p.Iwg == 3 && !Read_Wght(r, 1, true)) return false;
     } else {
         if (!r.in.Items("iiiiiii", k.Nph, k.Dum, k.Ias, k.Nre, k.Cry, k.Opt, k.Aut)) return false;
         for (int n = 1; n <= r.Npatt(); ++n) {
@@ -255,7 +265,7 @@ bool Read_Job_Lines(Reading& r) {
             if (p.Int != 0) r.job.shell.INTEGRATED_DATA[std::size_t(n)] = true;
         }
         for (int n = 1; n <= r.Npatt(); ++n)
-            if (r.P(n).Iwg == 3) Read_Wght(r, n, false);
+            if (r.P(n).Iwg == 3 && !Read_Wght(r, n, false)) return false;
     }
     k.Opt = k.Opt == 1 ? 1 : 0;
     k.Aut = k.Aut == 1 ? 1 : 0;
@@ -403,6 +413,12 @@ bool Read_Output_Flags(Reading& r, std::optional<int> plot_request) {
         }
     }
     if (r.job.shell.SEQ_MODE == 1) {
+        Series_Flags given{k.Mat, k.Rpa, k.Sym, k.Sho, {}};
+        for (int n = 1; n <= r.Npatt(); ++n) {
+            const Pattern_Entry& p = r.P(n);
+            given.pattern.push_back({p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls3, p.Hkl, p.Fou, p.Ana});
+        }
+        r.job.kvc_frame.Flags_Before_Series = std::move(given);
         k.Rpa = k.Rpa == 0 ? -2 : k.Rpa == -1 ? -4 : k.Rpa;
         k.Sym = 0;
         for (Pattern_Entry& p : r.job.patt.pattern) {
@@ -595,7 +611,7 @@ bool Read_Scattering_Factors(Reading& r) {
 
 // ---- plot range ------------------------------------------------------------------
 
-void Read_Plot_Range(Reading& r) {
+bool Read_Plot_Range(Reading& r) {
     Run_Scalars& k = r.job.kvc;
     k.Pattern_to_plot = 1;
     r.P(1).Plot_Low = r.P(1).Thmin;
@@ -621,6 +637,11 @@ void Read_Plot_Range(Reading& r) {
             r.P(pattern).Plot_Low = range[0];
             r.P(pattern).Plot_High = range[1];
             k.Pattern_to_plot = pattern;
+        } else if (!text.empty()) {
+            // Taken as absent, the range would be written back as the
+            // pattern's own: a damaged line is refused where it stands.
+            return r.in.Fail({" => Unreadable plot range: two limits and the pattern to plot expected in: " +
+                              Fixed_Text(text, 60)});
         }
         break;
     }
@@ -635,6 +656,7 @@ void Read_Plot_Range(Reading& r) {
     }
     if (k.Pattern_to_plot == 0) k.Pattern_to_plot = 1;
     if (r.P(k.Pattern_to_plot).Ls2 == 0) r.P(k.Pattern_to_plot).Ls2 = 4;
+    return true;
 }
 
 bool Reading_Stopped(const Reading& r) { return r.in.Failed() || !r.job.run.pending.empty(); }
@@ -660,6 +682,7 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     std::fill(frame.Pattern_Weight.begin(), frame.Pattern_Weight.end(), 1.0f);
     frame.Chi2_Read = 1.0e8f;
     std::fill(frame.R_Bragg.begin(), frame.R_Bragg.end(), 0.0f);
+    frame.Flags_Before_Series.reset();
 
     // 2. Title; the debug listing when it asks for one.
     std::string title;
@@ -670,7 +693,9 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     title = std::string(Trimmed(Fixed_Text(title, 150)));
     std::unique_ptr<LTCX_Files::Output_File> debug;
     if (Contains(LTCX_String_Utilities::L_Case(title), "print_kvc")) {
-        debug = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path("debug_KVC.lst"));
+        // Beside the control file, as every other file of the run.
+        debug = std::make_unique<LTCX_Files::Output_File>(
+            LTCX_Files::To_Path(LTCX_Files::Beside_Job(file_name, "debug_KVC.lst")));
         if (*debug) {
             debug->Stream() << title << '\n';
             in.Set_Echo(&debug->Stream());
@@ -747,7 +772,7 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     SYMMETRY_CONSTRAINTS(job, work);
 
     // 17, 18.
-    Read_Plot_Range(r);
+    if (!Read_Plot_Range(r)) return;
     FindFMT_State.code = 0;
 }
 

@@ -16,6 +16,7 @@
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Korvel {
 
@@ -67,9 +68,7 @@ std::string Message(const SF::Spr_Read_Result& r) {
 // extension (a full stop in a folder name does not count).
 std::string Spr_Name(std::string_view given) {
     std::string name(Trimmed(given));
-    const std::size_t folder = name.find_last_of("/\\");
-    const std::size_t stop = name.rfind('.');
-    if (stop == std::string::npos || (folder != std::string::npos && stop < folder)) name += ".spr";
+    if (LTCX_String_Utilities::File_Extension(name).empty()) name += ".spr";
     return name;
 }
 

@@ -177,16 +177,35 @@ void Write_File_Names(Writer& w) {
 }
 
 void Write_Output_Flags(Writer& w) {
-    const Run_Scalars& k = w.job.kvc;
+    // A series writes back the flags the file gave, not those it ran with:
+    // the file is the one single runs chained by hand would leave.
+    Run_Scalars k = w.job.kvc;
+    const auto& series = w.job.kvc_frame.Flags_Before_Series;
+    if (series) {
+        k.Mat = series->Mat, k.Rpa = series->Rpa, k.Sym = series->Sym, k.Sho = series->Sho;
+    }
+    struct Flags {
+        int Ipr, Ppl, Ioc, Ls1, Ls2, Ls3, Prf, Ins, Hkl, Fou, Ana;
+    };
+    const auto P = [&](int n) {
+        const Pattern_Entry& p = w.P(n);
+        Flags f{p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana};
+        if (series && std::size_t(n - 1) < series->pattern.size()) {
+            const Series_Flags::Pattern& g = series->pattern[std::size_t(n - 1)];
+            f.Ipr = g.Ipr, f.Ppl = g.Ppl, f.Ioc = g.Ioc, f.Ls1 = g.Ls1, f.Ls3 = g.Ls3, f.Hkl = g.Hkl, f.Fou = g.Fou,
+            f.Ana = g.Ana;
+        }
+        return f;
+    };
     const int rpa = k.Rpa == -5 || k.Rpa == -3 ? -2 : k.Rpa;
     auto spr = [&](int n, const char* comment) {
-        if (w.P(n).Ipr != -2) return;
+        if (P(n).Ipr != -2) return;
         w.Line(comment);
         w.Line(LTCX_Files::As_Named_In_Job(T(w.job.shell.CODEFIL[0]), T(w.job.shell.TEMP_FILE[std::size_t(n)])));
     };
     std::string s;
     if (w.single) {
-        const Pattern_Entry& p = w.P(1);
+        const Flags p = P(1);
         w.Line("!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana");
         for (int v : {p.Ipr, p.Ppl, p.Ioc, k.Mat, k.Kvc, p.Ls1, p.Ls2, p.Ls3, k.NLI, p.Prf, p.Ins, rpa, k.Sym, p.Hkl, p.Fou,
                       k.Sho, p.Ana})
@@ -199,7 +218,7 @@ void Write_Output_Flags(Writer& w) {
         w.Line(s);
         w.Line("!Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana");
         for (int n = 1; n <= w.Npatt(); ++n) {
-            const Pattern_Entry& p = w.P(n);
+            const Flags p = P(n);
             s.clear();
             for (int v : {p.Ipr, p.Ppl, p.Ioc, p.Ls1, p.Ls2, p.Ls3, p.Prf, p.Ins, p.Hkl, p.Fou, p.Ana}) s += Kvc_I(v, 4);
             w.Line(s + "  !-> Patt#:" + Fmt_I(n, 2));

@@ -80,7 +80,7 @@ void Interpolated_Background(Job_State& job, int n, float* bk, const float* txv,
 // lanes: the whole column, whatever its rows hold.
 void Zero_Outside(float* v, std::size_t n, float ymax) {
 #pragma omp simd
-    for (std::size_t i = 0; i < n; ++i) v[i] = (v[i] < 0.0f) | (v[i] > ymax) ? 0.0f : v[i];
+    for (std::size_t i = 0; i < n; ++i) v[i] = ((v[i] < 0.0f) | (v[i] > ymax)) ? 0.0f : v[i];
 }
 
 }  // namespace

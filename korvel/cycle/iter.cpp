@@ -27,9 +27,38 @@ namespace {
 bool Refined(const Job_State& job, int n) { return job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] == 1; }
 bool Intint(const Job_State& job, int n) { return job.shell.INTEGRATED_DATA[std::size_t(n)]; }
 float W_Pat(const Job_State& job, int n) { return job.kvc_frame.Pattern_Weight[std::size_t(n - 1)]; }
+std::string Chi2_Text(float chi2) { return std::string(LTCX_Text::Stripped(Fmt_G(chi2, 12, 4))); }
 std::string Name_Of(const Job_State& job, int i) {
     const auto& names = job.work.param.NAMPAR;
     return i >= 1 && std::size_t(i) <= names.size() ? std::string(Trimmed(names(std::size_t(i - 1)))) : std::string();
+}
+
+// Two refined parameters and the correlation between them (0 when either
+// has no positive diagonal).
+struct Correlated_Pair {
+    int i = 0, j = 0;
+    float r = 0.0f;
+};
+
+// A chi2 beyond this many times that of the first cycle (and beyond this
+// many times 1, so that a start fitted to its noise-free data exactly is no
+// measure) is a fit gone far worse than its start: the run never ends on
+// it as converged.
+constexpr float Far_Factor = 10.0f;
+// Halving one of two parameters correlated beyond this and not the other
+// turns the step off the valley the pair lies in.
+constexpr float Damp_Together = 0.99f;
+// Beyond this the derivatives of a pair are the same to single precision.
+constexpr float Singular_Pair = 0.999f;
+
+// Of a normal matrix m (leading dimension ld), the correlation of the two
+// parameters' derivatives; of its inverse, the correlation of their values.
+float Correlation(const float* m, int ld, int i, int j) {
+    const auto at = [&](int r, int c) { return double(m[std::size_t(r - 1) + std::size_t(ld) * std::size_t(c - 1)]); };
+    const double d = at(i, i) * at(j, j);
+    if (!(d > 0.0) || !std::isfinite(d)) return 0.0f;
+    const double r = at(i, j) / std::sqrt(d);
+    return std::isfinite(r) ? float(r) : 0.0f;
 }
 
 class Cycles {
@@ -46,8 +75,14 @@ private:
     const Cycle_Routines& r_;
     const int npatt_, nparam_;
     std::vector<float> previous_;    // the last accepted shift of each parameter
+    std::vector<unsigned char> halve_;   // damping of the cycle: 0 kept, 1 halved, 2 halved with its pair
+    std::vector<int> spread_;
     bool width_warning_ = false;     // some pattern had a negative width
     float chi2_ref_ = 0.0f, chi2_prev_ = 1.0e38f;
+    std::vector<float> chi2_of_cycle_;
+    Correlated_Pair most_correlated_;   // of the last inverted matrix
+    int singular_at_ = 0;   // the parameter of a singular diagonal, -1 a vanished pivot
+    std::vector<float> normal_;   // the normal matrix of the cycle before its inversion (n x n)
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
     int Ld() const { return int(job_.work.lsq.RJAC.extent[0]); }
@@ -62,9 +97,21 @@ private:
     float Chi2(int c, int final_mark);
     void Dumps(int c, int which);
     bool Solve();
+    // Of the matrix RJAC holds (the normal matrix or, once solved, its inverse).
+    float Correlation(int i, int j) { return Korvel::Correlation(Rjac(), Ld(), i, j); }
+    Correlated_Pair Most_Correlated();
+    bool Same_Derivatives();
+    void Singular_Pivot();
     void Damp();
     void Scene_Files();
     void Strong_Divergence(int c, float chi2);
+    void Diverged(int c, const std::string& why);
+    void Most_Correlated_Line();
+    int Non_Finite_Row();
+    std::string Non_Finite_Point();
+    int First_Non_Finite_Value();
+    bool Climbing_Far(int c) const;
+    bool Far_Beyond_Start(float chi2) const { return chi2 > Far_Factor * std::max(chi2_ref_, 1.0f); }
     void Singular(int i);
     void After_Cycles();
 };
@@ -85,6 +132,20 @@ void Cycles::Before_Cycles() {
         t[std::size_t(n)] = "Pattern: " + Fmt_I(n, 3) + "  " + std::string(Trimmed(name));
     }
     std::fill(previous_.begin(), previous_.end(), 0.0f);
+    job_.cycle.CHI2_INITIAL = 0.0f;   // set by the first cycle of this run
+}
+
+// Chi2 sustained far beyond the first cycle's: more than ten times it, and
+// rising in each of the last three cycles (an overshoot that comes back
+// falls again within them).
+bool Cycles::Climbing_Far(int c) const {
+    constexpr int rising = 3;
+    const std::size_t m = chi2_of_cycle_.size();
+    if (c <= rising || m <= std::size_t(rising) || !Far_Beyond_Start(chi2_of_cycle_.back()))
+        return false;
+    for (std::size_t k = m - rising; k < m; ++k)
+        if (!(chi2_of_cycle_[k] > chi2_of_cycle_[k - 1])) return false;
+    return true;
 }
 
 // The rise and decay constants of the back-to-back exponentials must stay
@@ -245,35 +306,125 @@ bool Cycles::Solve() {
     const int n = nparam_;
     for (int j = 1; j <= n; ++j)
         for (int i = j + 1; i <= n; ++i) A(i, j) = A(j, i);
+    // The matrix is finite here (a NaN ended the run as a divergence).
     for (int i = 1; i <= n; ++i)
-        if (!(A(i, i) >= 1.0e-30f)) {   // NaN counts as singular too
-            Singular(i);
+        if (A(i, i) < 1.0e-30f) {
+            singular_at_ = i;
             return false;
         }
     if (n == 1) {
         const float inv = 1.0f / A(1, 1);
         if (!std::isfinite(inv) || !std::isfinite(VX(1) * inv)) {
-            Singular(1);
+            singular_at_ = 1;
             return false;
         }
         A(1, 1) = inv;
         VX(1) *= inv;
         job_.cycle.COND_NUMBER = 1.0f;
     } else if (n >= 2) {
+        // The normal matrix is kept: a singular one is explained by it.
+        normal_.resize(std::size_t(n) * std::size_t(n));
+        for (int j = 1; j <= n; ++j) std::copy_n(&A(1, j), n, normal_.begin() + std::ptrdiff_t(j - 1) * n);
         float cond = 0.0f;
-        if (!INVERT_NORMAL_MATRIX(job_, Rjac(), Ld(), job_.work.param.VX.data.data(), n, cond)) return false;
+        if (!Invert_Normal_Kernel(Rjac(), Ld(), job_.work.param.VX.data.data(), n, cond)) {
+            singular_at_ = -1;
+            return false;
+        }
         job_.cycle.COND_NUMBER = cond;
+        if (Same_Derivatives()) {
+            singular_at_ = -1;
+            return false;
+        }
     }
+    most_correlated_ = Most_Correlated();
     return true;
 }
 
+// Two parameters whose derivatives are the same to single precision leave
+// the matrix singular though its inversion passes: the inverse of a positive
+// definite matrix has a_ii (a^-1)_ii >= 1 (Cauchy-Schwarz), and a parameter
+// of such a pair gets far less, or a variance that is not positive. Either
+// alone is no proof (an ill-conditioned background polynomial has it in
+// some cycles and still refines).
+bool Cycles::Same_Derivatives() {
+    const int n = nparam_;
+    const auto garbled = [&](int i) {
+        const double inflation = double(normal_[std::size_t(i - 1) * std::size_t(n + 1)]) * double(A(i, i));
+        return !(inflation >= 0.5) || !std::isfinite(inflation);
+    };
+    for (int j = 2; j <= n; ++j)
+        for (int i = 1; i < j; ++i)
+            if (std::fabs(Korvel::Correlation(normal_.data(), n, i, j)) > Singular_Pair && (garbled(i) || garbled(j)))
+                return true;
+    return false;
+}
+
+Correlated_Pair Cycles::Most_Correlated() {
+    Correlated_Pair best;
+    for (int j = 2; j <= nparam_; ++j)
+        for (int i = 1; i < j; ++i) {
+            const float r = Correlation(i, j);
+            if (std::fabs(r) > std::fabs(best.r)) best = {i, j, r};
+        }
+    return best;
+}
+
+// A pivot that vanished: the messages of the inversion, then the pairs
+// whose derivatives are the same to single precision (or, without such a
+// pair, the most correlated one), which cannot be refined together.
+void Cycles::Singular_Pivot() {
+    Singular_Pivot_Lines(job_);
+    int named = 0;
+    const auto name = [&](int i, int j, float r) {
+        const std::string text = "==> " + Name_Of(job_, i) + " and " + Name_Of(job_, j) +
+                                 " cannot be refined together: their derivatives are correlated at " +
+                                 std::string(LTCX_Text::Stripped(Fmt_F(r, 9, 6)));
+        Listing() << ' ' << text << '\n';
+        WRITE_MESSAGE(job_, text);
+        ++named;
+    };
+    const int n = nparam_;
+    Correlated_Pair most;
+    for (int j = 2; j <= n && normal_.size() >= std::size_t(n) * std::size_t(n); ++j)
+        for (int i = 1; i < j; ++i) {
+            const float r = Korvel::Correlation(normal_.data(), n, i, j);
+            if (std::fabs(r) > Singular_Pair) name(i, j, r);
+            if (std::fabs(r) > std::fabs(most.r)) most = {i, j, r};
+        }
+    if (named == 0 && most.i > 0) name(most.i, most.j, most.r);
+    STOP_WARNING(job_, " Singular Matrix!! ", false);
+}
+
+// A shift against the direction of the last accepted one (or a first
+// negative one) is halved. A parameter correlated beyond 0.99 with a halved
+// one is halved with it, so that the pair keeps the direction of its step;
+// its own last accepted shift follows its own rule.
 void Cycles::Damp() {
+    const int n = nparam_;
     const auto sign = [](float x) { return x < 0.0f ? -1 : 1; };
-    for (int i = 1; i <= nparam_; ++i) {
+    halve_.assign(std::size_t(std::max(n, 0)), 0);
+    spread_.clear();
+    for (int i = 1; i <= n; ++i) {
+        const float s = VX(i), t = previous_[std::size_t(i - 1)];
+        if (!(sign(s) == sign(t) || std::fabs(s) < 0.75f * std::fabs(t))) {
+            halve_[std::size_t(i - 1)] = 1;
+            spread_.push_back(i);
+        }
+    }
+    while (!spread_.empty()) {
+        const int k = spread_.back();
+        spread_.pop_back();
+        for (int j = 1; j <= n; ++j)
+            if (halve_[std::size_t(j - 1)] == 0 && std::fabs(Correlation(k, j)) > Damp_Together) {
+                halve_[std::size_t(j - 1)] = 2;
+                spread_.push_back(j);
+            }
+    }
+    for (int i = 1; i <= n; ++i) {
         const float s = VX(i);
-        float& t = previous_[std::size_t(i - 1)];
-        if (sign(s) == sign(t) || std::fabs(s) < 0.75f * std::fabs(t)) t = s;
-        else VX(i) = 0.5f * s;
+        const unsigned char h = halve_[std::size_t(i - 1)];
+        if (h != 1) previous_[std::size_t(i - 1)] = s;
+        if (h != 0) VX(i) = 0.5f * s;
     }
 }
 
@@ -319,8 +470,68 @@ void Cycles::Strong_Divergence(int c, float chi2) {
     WRITE_MESSAGE_VALUES(job_, "==> Strong DIVERGENCE!!, at cycle no.:", c, 0.0f, 1);
     WRITE_MESSAGE(job_, "==> Please, fix some parameters in order to determine the origin of divergence");
     WRITE_MESSAGE(job_, "==> Check wrong box constraints, 0-initial values, etc");
+    Most_Correlated_Line();
     STOP_WARNING(job_, "Unrecoverable divergence!! ", false);
     WRITE_MESSAGE(job_, "WARNING: Abnormal end, final calculations and writing...");
+}
+
+void Cycles::Most_Correlated_Line() {
+    const Correlated_Pair& p = most_correlated_;
+    if (p.i <= 0) return;
+    const std::string text = "==> Most correlated parameters: " + Name_Of(job_, p.i) + " and " + Name_Of(job_, p.j) +
+                             " (correlation " + std::string(LTCX_Text::Stripped(Fmt_F(p.r, 9, 5))) + ")";
+    Listing() << ' ' << text << '\n';
+    WRITE_MESSAGE(job_, text);
+}
+
+// The end of a fit that went wrong: why, the parameters that move together
+// most, and no results (the user's files stay as they were).
+void Cycles::Diverged(int c, const std::string& why) {
+    const std::string head = "==> Refinement diverged at cycle no.: " + std::to_string(c) + ": " + why;
+    Listing() << ' ' << head << '\n'
+              << "  -> Please, fix some parameters in order to determine the origin of divergence\n";
+    WRITE_MESSAGE(job_, head);
+    WRITE_MESSAGE(job_, "==> Please, fix some parameters in order to determine the origin of divergence");
+    Most_Correlated_Line();
+    STOP_WARNING(job_, "Unrecoverable divergence!! ", false);
+    WRITE_MESSAGE(job_, "WARNING: Abnormal end, final calculations and writing...");
+}
+
+// The normal equations of a finite chi2 that are not finite: 0 when they
+// are; else the first parameter whose own derivatives (its diagonal) are not
+// finite, or -1 when only the cross terms or the right-hand side are not.
+int Cycles::Non_Finite_Row() {
+    const int n = nparam_;
+    bool any = false;
+    for (int i = 1; i <= n; ++i) {
+        if (!std::isfinite(A(i, i))) return i;
+        any = any || !std::isfinite(VX(i));
+        for (int k = 1; k < i && !any; ++k) any = !std::isfinite(A(k, i));
+    }
+    return any ? -1 : 0;
+}
+
+// The first point of a refined profile pattern whose calculated count is
+// not finite, as text ("" when every point is).
+std::string Cycles::Non_Finite_Point() {
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p) || Intint(job_, p)) continue;
+        const float* const yc = Column(job_.work.point.YC, p);
+        const float* const bk = Column(job_.work.point.BK, p);
+        const float* const x = Column(job_.work.point.TXV, p);
+        for (int i = 0; i < Npts(job_, p); ++i)
+            if (!std::isfinite(yc[i] + bk[i]))
+                return "the calculated profile of pattern " + std::to_string(p) + " is not finite from x = " +
+                       std::string(LTCX_Text::Stripped(Fmt_F(x[i], 12, 3))) + " on";
+    }
+    return "";
+}
+
+int Cycles::First_Non_Finite_Value() {
+    const auto& v = job_.work.param.VALX;
+    for (int i = 1; i <= nparam_ && std::size_t(i) < v.size(); ++i)
+        if (!std::isfinite(v(std::size_t(i)))) return i;
+    return 0;
 }
 
 void Cycles::After_Cycles() {
@@ -366,11 +577,29 @@ int Cycles::Run() {
         if (std::abs(job1) > 1 && job1 != 4) break;
         if (n > 0) WRITE_MESSAGE(job_, " Solving L.S. equations...");
         const float chi2 = Chi2(c, 0);
+        if (!std::isfinite(chi2)) {
+            // A parameter gone non-finite is named; otherwise the place
+            // where the calculated profile is not finite (every derivative
+            // is then not finite either, so none of them tells more).
+            const int value = First_Non_Finite_Value();
+            const std::string where = Non_Finite_Point();
+            Diverged(c, "Chi2 is not a finite number" +
+                            (value > 0 ? "; the first parameter that went non-finite: " + Name_Of(job_, value)
+                                       : where.empty() ? std::string() : "; " + where));
+            return 1;
+        }
+        chi2_of_cycle_.push_back(chi2);
         if (c == 1) {
-            if (job_.cycle.CHI2_INITIAL < 1.0e-4f) job_.cycle.CHI2_INITIAL = chi2;
+            // The run's own start: the keep-or-write decision of the
+            // control file compares the end with it.
+            job_.cycle.CHI2_INITIAL = chi2;
             chi2_ref_ = chi2;
         } else if (chi2 > 5000.0f * chi2_ref_) {
             Strong_Divergence(c, chi2);
+            return 1;
+        } else if (Climbing_Far(c)) {
+            Diverged(c, "Chi2 from " + Chi2_Text(chi2_ref_) + " (cycle 1) to " + Chi2_Text(chi2) +
+                            ", rising for three cycles");
             return 1;
         }
         if (job_.phase.Soft_Constraints_Present) r_.DISTANCE_CONSTRAINTS(job_, chi2);
@@ -378,7 +607,23 @@ int Cycles::Run() {
         if (job_.kvc.NLI > 0) r_.LINEAR_RESTRAINTS(job_, chi2);
         if (job_.kvc.Mat == 2) Dumps(c, 2);
         if (job_.kvc.Mat == 3) Dumps(c, 3);
+        if (const int bad = Non_Finite_Row(); bad != 0) {
+            Diverged(c, bad > 0 ? "the derivatives of " + Name_Of(job_, bad) + " are not finite numbers"
+                                : std::string("the normal equations are not finite numbers"));
+            return 1;
+        }
         if (!Solve()) {
+            // A fit gone far from its start makes its matrix singular on
+            // the way (a parameter whose peaks left the pattern): that is
+            // the divergence, not the parameter.
+            if (Far_Beyond_Start(chi2)) {
+                Diverged(c, "Chi2 from " + Chi2_Text(chi2_ref_) + " (cycle 1) to " + Chi2_Text(chi2) +
+                                ", and the matrix became singular" +
+                                (singular_at_ > 0 ? " at " + Name_Of(job_, singular_at_) : std::string()));
+                return 1;
+            }
+            if (singular_at_ > 0) Singular(singular_at_);
+            else Singular_Pivot();
             WRITE_MESSAGE(job_, "WARNING: Abnormal end, final calculations and writing...");
             return 1;
         }
@@ -388,6 +633,10 @@ int Cycles::Run() {
         Damp();
         WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
         r_.UPDATE_PARAMETERS(job_, c, 0);
+        if (const int bad = First_Non_Finite_Value(); bad > 0) {
+            Diverged(c, "the value of " + Name_Of(job_, bad) + " is not a finite number");
+            return 1;
+        }
         const int ls2 = Pattern(job_, 1).Ls2;
         if (std::abs(ls2) == 4) r_.PLOT_CYCLE(job_, job_.cycle.ICYCLE);
         else if (ls2 == 5) Scene_Files();
@@ -424,6 +673,12 @@ int Cycles::Run() {
                 WRITE_MESSAGE(job_, " Conv. not yet reached -> [Max] Shift(" + Name_Of(job_, at) +
                                         ")/(eps*Sigma)=" + Fmt_F(kept, 8, 2) + " abs> 1");
             else converged = true;
+        }
+        // Shifts small against deviations that a grown chi2 has inflated
+        // are no convergence; neither is a last cycle far worse than the first.
+        if ((converged || c == ncy) && Far_Beyond_Start(chi2)) {
+            Diverged(c, "Chi2 from " + Chi2_Text(chi2_ref_) + " (cycle 1) to " + Chi2_Text(chi2));
+            return 1;
         }
         if (converged) {
             if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);

@@ -149,10 +149,14 @@ bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::
     return true;
 }
 
-bool INVERT_NORMAL_MATRIX(Job_State& job, float* a, int lda, float* v, int n, float& cond) {
-    if (Invert_Normal_Kernel(a, lda, v, n, cond)) return true;
+void Singular_Pivot_Lines(Job_State& job) {
     job.run.files.Out(7) << " ==> Singular matrix!!, fix some parameters!\n";
     WRITE_MESSAGE(job, " Singular matrix!!, fix some parameters!");
+}
+
+bool INVERT_NORMAL_MATRIX(Job_State& job, float* a, int lda, float* v, int n, float& cond) {
+    if (Invert_Normal_Kernel(a, lda, v, n, cond)) return true;
+    Singular_Pivot_Lines(job);
     STOP_WARNING(job, " Singular Matrix!! ", false);
     return false;
 }

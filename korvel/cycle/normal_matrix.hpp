@@ -25,6 +25,8 @@ bool Invert_Normal_Kernel(float* a, int lda, float* v, int n, float& cond, std::
 // message and the box " Singular Matrix!! " (not stopping); the caller ends
 // its cycles abnormally on false.
 bool INVERT_NORMAL_MATRIX(Job_State& job, float* a, int lda, float* v, int n, float& cond);
+// The listing line and the message of a vanished pivot (without the box).
+void Singular_Pivot_Lines(Job_State& job);
 
 // The rows of a block of points, ready to be added: for each point k the
 // derivative row d_k, the weighted row g_k = w W d_k and the residual r_k.

@@ -104,7 +104,7 @@ template <class T>
 
 // The Chebyshev series of a run of points, by blocks of Series_Block (without
 // trapping math only so that the clamp's selects may be vector blends).
-KORVEL_SIMD_CLONES [[gnu::optimize("no-trapping-math")]] void Chebyshev_Run(const float* x, long n, float mid, float half, const float* c, float* bk) {
+KORVEL_SIMD_CLONES KORVEL_NO_TRAPPING_MATH void Chebyshev_Run(const float* x, long n, float mid, float half, const float* c, float* bk) {
     long i0 = 0;
     for (; i0 + Series_Block <= n; i0 += Series_Block) {
         Lanes4d u[Series_Vectors];

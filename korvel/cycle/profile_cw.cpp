@@ -194,7 +194,7 @@ enum class Lane_Source : std::uint8_t { One, Gauss2, Lorentz, Position, Zero };
 
 // No trapping assumed: the selects of the lanes may then compute both
 // sides (the values are the same; nothing traps in this program).
-[[gnu::optimize("no-trapping-math")]] KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m, float wdt2,
+KORVEL_NO_TRAPPING_MATH KORVEL_SIMD_CLONES void Lane_Pair_Terms(const Pseudo_Voigt_Lanes& l, Lane_Terms& t, int m, float wdt2,
                                         const Lane_Source* src, int nr) {
 #pragma omp simd
     for (int j = 0; j < m; ++j) {

@@ -77,7 +77,9 @@ void GENERATE_HKL_DRANGE(Job_State& job, int limit, int k, const std::optional<M
 
     // 2. Symmetry.
     Sym::Space_Group_Type local;
-    if (codes.Isy == 0) {
+    // A phase given by its operators: the group they form, not the symbol
+    // beside them, which may name another setting or only the Laue class.
+    if (codes.Isy == 0 || ph.Operator_Group) {
         local = cr.SpG;
     } else {
         const std::string symbol(LTCX_Text::Trimmed(ph.SpaceGroup_Symbol));
@@ -86,7 +88,7 @@ void GENERATE_HKL_DRANGE(Job_State& job, int limit, int k, const std::optional<M
             Stop(job, " => Phase " + std::to_string(k) + ": the space group \"" + symbol +
                           "\" cannot be built: " + std::string(LTCX_Text::Trimmed(Sym::ERR_Symm_Mess)));
     }
-    out << "\n => Laue symmetry " << LTCX_Text::Fixed_Text(codes.Isy == 0 ? cr.SpG.Laue_Class : local.Laue_Class, 5)
+    out << "\n => Laue symmetry " << LTCX_Text::Fixed_Text(local.Laue_Class, 5)
         << " will be used to generate HKL for pattern# " << Fmt_I(1, 3) << '\n';
 
     // 3. Generation. A satellite in range may belong to a node just outside

@@ -175,6 +175,15 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
         local = cr.SpG;
         out << "\n => Laue symmetry " << LTCX_Text::Fixed_Text(local.Laue_Class, 5)
             << " will be used to generate HKL for pattern# " << n3 << '\n';
+    } else if (ph.Operator_Group) {
+        // The group the operators form, centring and inversion included:
+        // a symbol beside them may name another setting (or only the Laue
+        // class), whose reflections the operators' group extinguishes.
+        local = cr.SpG;
+        out << "\n => Laue symmetry " << LTCX_Text::Fixed_Text(local.Laue_Class, 5)
+            << " will be used to generate HKL for pattern# " << n3 << '\n'
+            << "  => Lattice symbol  " << LTCX_Format::Fmt_A(local.Lattice_Type.substr(0, 1), 5)
+            << " will be used to generate HKL for pattern# " << n3 << '\n';
     } else {
         // A lattice-only symbol gains the centre for the generation alone;
         // the phase keeps the symbol it was given.

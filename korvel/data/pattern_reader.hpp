@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -148,6 +149,23 @@ inline void Range_And_Points(Pattern_Parts& f, const Data_Lines& in, const float
     Point_Check(f.job, in, f.sp.NPTS);
 }
 
+// The temperature after "TSAMP" in a heading line, none without the key.
+// A value that does not read gives 0, as the formats have it; one written
+// as a number with no single-precision value is damage, refused at its line.
+inline std::optional<float> Tsamp_Of(Job_State& job, const Data_Lines& in, std::string_view line) {
+    const std::size_t at = line.find("TSAMP");
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = line.substr(at + 5);
+    LTCX_Lines::Text_List list(rest);
+    float t = 0.0f;
+    if (list.Next(t)) return t;
+    const std::size_t first = rest.find_first_not_of(" \t,");
+    const std::string_view word = first == std::string_view::npos ? std::string_view{} : rest.substr(first);
+    if (!LTCX_Lines::Unfit_Single(word.substr(0, word.find_first_of(" \t,"))).empty())
+        Stop_At(job, in, " => The temperature after TSAMP in " + in.File() + " is no finite number ");
+    return 0.0f;
+}
+
 inline bool Begins(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
 // A text without its leading and trailing blanks, tabs and returns.
 inline std::string_view Trim(std::string_view s) {
@@ -174,23 +192,44 @@ bool Int_Field(std::string_view record, std::size_t column, std::size_t width, i
 bool Free_Value(std::string_view text, float& v);
 bool Free_Value(std::string_view text, int& v);
 
+// A record that cannot be read, at the line just read: the end of the data
+// when it is the format's own end (`ends`) or when no later record reads
+// by `reads` (a trailer, a blank tail), and the reading stops there with the
+// record stepped back over, so the next reader reads it again. Followed by a
+// record that reads it is a damaged one, and the run stops at its line:
+// ending there would drop the rest of the data unseen.
+template <class Reads, class Ends>
+void End_Or_Damaged(Job_State& job, Data_Lines& in, std::string_view record, Reads reads, Ends ends) {
+    const int line = in.Line_Number();
+    if (!ends(record) && LTCX_Lines::Data_Follow(in.Stream(), reads, ends))
+        Stop_At(job, in, " => Unreadable record in line " + std::to_string(line) + " of the data file " + in.File() +
+                             ", with data after it ");
+    in.Back();
+}
+inline bool No_End_Mark(std::string_view) { return false; }
+
 // Reads up to `count` groups of fields, `per_record` groups to a record;
 // take(record, g, k) reads group g of the record into point k (from 1).
-// Returns the points read from whole records: a record that cannot be read
-// is stepped back over, so the next reader reads it again, and the end of
-// the file ends the reading.
-template <class Take>
-int Read_Groups(Data_Lines& in, int count, int per_record, Take take) {
+// Returns the points read from whole records. The end of the file ends the
+// reading, and so does a record that cannot be read when it is the end of
+// the data (see End_Or_Damaged; a later record is tried into the points the
+// failed one would have filled, which are not counted).
+template <class Take, class Ends = bool (*)(std::string_view)>
+int Read_Groups(Job_State& job, Data_Lines& in, int count, int per_record, Take take, Ends ends = No_End_Mark) {
     std::string record;
     int done = 0;
     while (done < count) {
         if (!in.Get(record)) return done;
         const int here = std::min(per_record, count - done);
-        for (int g = 0; g < here; ++g)
-            if (!take(std::string_view(record), g, done + g + 1)) {
-                in.Back();
-                return done;
-            }
+        const auto reads = [&](std::string_view r) {
+            for (int g = 0; g < here; ++g)
+                if (!take(r, g, done + g + 1)) return false;
+            return true;
+        };
+        if (!reads(record)) {
+            End_Or_Damaged(job, in, record, reads, ends);
+            return done;
+        }
         done += here;
     }
     return done;

@@ -110,10 +110,7 @@ void Format6(Pattern_Parts& f, Data_Lines& in) {
     std::string line;
     f.out << " -> Heading of input data:\n\n";
     Need(job, in, in.Get(line));
-    if (const std::size_t p = line.find("TSAMP"); p != std::string::npos) {
-        float t = 0.0f;
-        f.dp.TSAMP = Free_Value(std::string_view(line).substr(p + 5), t) ? t : 0.0f;
-    }
+    if (const auto t = Tsamp_Of(job, in, line)) f.dp.TSAMP = *t;
     f.out << "   ->   Title: " << line << "\n\n";
     Need(job, in, in.Get(line) && Real_Field(line, 16, 8, 3, f.pe.Step));
     f.out << "   ->    Step: " << Fmt_F(f.pe.Step, 6, 3) << '\n';

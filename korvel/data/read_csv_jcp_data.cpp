@@ -25,6 +25,13 @@ void List_Value(std::ostream& out, std::string_view label, std::string_view text
     if (Free_Value(text, v)) out << label << Fmt_F(v, 10, 5) << '\n';
 }
 
+// A JCP data line (F9.3,1X,5F11.3): its first position and five intensities.
+bool Jcp_Line(std::string_view line, float& x, float (&y)[5]) {
+    bool ok = Real_Field(line, 0, 9, 3, x);
+    for (int j = 0; j < 5 && ok; ++j) ok = Real_Field(line, std::size_t(10 + 11 * j), 11, 3, y[j]);
+    return ok;
+}
+
 }  // namespace
 
 void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in) {
@@ -70,15 +77,16 @@ void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in) {
     Point_Check(job, in, npts, Reader_Limit);
     Points& pt = f.pt;
     int got = 0;
+    const auto point = [](std::string_view l, float& x, float& y) {
+        const std::size_t c = l.find(',');
+        return c != std::string_view::npos ? Free_Value(l.substr(0, c), x) && Free_Value(l.substr(c + 1), y)
+                                           : LTCX_Lines::Text_List(l).Read(x, y);
+    };
     if (in.Get(line)) {
         while (got < npts && in.Get(line)) {
-            const std::size_t c = line.find(',');
             float x = 0.0f, y = 0.0f;
-            const bool ok = c != std::string::npos ? Free_Value(std::string_view(line).substr(0, c), x) &&
-                                                         Free_Value(std::string_view(line).substr(c + 1), y)
-                                                   : LTCX_Lines::Text_List(line).Read(x, y);
-            if (!ok) {
-                in.Back();
+            if (!point(line, x, y)) {
+                End_Or_Damaged(job, in, line, [&](std::string_view l) { return point(l, x, y); }, No_End_Mark);
                 break;
             }
             // Later steps of the run need x increasing.
@@ -149,11 +157,10 @@ void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in) {
             while (got < header_points) {
                 if (!in.Get(line)) Interrupted(job, in, eof);
                 float x = 0.0f, y[5];
-                bool ok = Real_Field(line, 0, 9, 3, x);
-                for (int j = 0; j < 5 && ok; ++j) ok = Real_Field(line, std::size_t(10 + 11 * j), 11, 3, y[j]);
-                if (!ok) {
+                if (!Jcp_Line(line, x, y)) {
                     // The header lines after the data are read again.
-                    in.Back();
+                    End_Or_Damaged(job, in, line, [&](std::string_view l) { return Jcp_Line(l, x, y); },
+                                   [](std::string_view l) { return Begins(l, "##"); });
                     Early_End(job, in, got, header_points);
                     break;
                 }

@@ -179,7 +179,7 @@ void Format7(Pattern_Parts& f, Data_Lines& in) {
     Need(job, in, in.Get(line) && Int_Field(line, 0, 5, npts) && Real_Field(line, 6, 5, 0, f.dp.TSAMP));
     Point_Check(job, in, npts);
     Points& pt = f.pt;
-    const int got = Read_Groups(in, npts, 5, [&](std::string_view r, int g, int k) {
+    const int got = Read_Groups(job, in, npts, 5, [&](std::string_view r, int g, int k) {
         const std::size_t c = std::size_t(23 * g);
         return Real_Field(r, c, 7, 2, pt.X(k)) && Real_Field(r, c + 8, 8, 1, pt.Y(k)) && Real_Field(r, c + 17, 5, 1, pt.V(k));
     });

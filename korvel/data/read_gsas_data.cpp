@@ -28,6 +28,9 @@ std::vector<std::string_view> Bank_Items(std::string_view line) {
     return items;
 }
 
+// The next bank's line ends the records of a bank.
+bool Next_Bank(std::string_view line) { return line.substr(0, 4) == "BANK"; }
+
 std::string Padded8(std::string_view s) {
     std::string t(s.substr(0, std::min<std::size_t>(s.size(), 8)));
     t.resize(8, ' ');
@@ -95,13 +98,13 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
     if (std_data) {
         if (tof) {
             std::fill_n(&job.work.point.IWW(0, pt.col()), std::size_t(job.dims.MaxPOINT), 1);
-            got = Read_Groups(in, nchan, 10, [&](std::string_view r, int g, int k) {
+            got = Read_Groups(job, in, nchan, 10, [&](std::string_view r, int g, int k) {
                 return Real_Field(r, std::size_t(8 * g), 8, 0, pt.Y(k));
-            });
+            }, Next_Bank);
         } else {
-            got = Read_Groups(in, nchan, 10, [&](std::string_view r, int g, int k) {
+            got = Read_Groups(job, in, nchan, 10, [&](std::string_view r, int g, int k) {
                 return Int_Field(r, std::size_t(8 * g), 2, pt.W(k)) && Real_Field(r, std::size_t(8 * g + 2), 6, 0, pt.Y(k));
-            });
+            }, Next_Bank);
         }
         if (got < nchan) Early_End(job, in, got, nchan);
         // A counter number below 1 would give a variance of no sign.
@@ -119,9 +122,9 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
     }
     double sum = 0.0;
     if (esd) {
-        got = Read_Groups(in, nchan, 5, [&](std::string_view r, int g, int k) {
+        got = Read_Groups(job, in, nchan, 5, [&](std::string_view r, int g, int k) {
             return Real_Field(r, std::size_t(16 * g), 8, 0, pt.Y(k)) && Real_Field(r, std::size_t(16 * g + 8), 8, 0, pt.V(k));
-        });
+        }, Next_Bank);
         if (got < nchan) Early_End(job, in, got, nchan);
         for (int i = 1; i <= got; ++i) {
             pt.V(i) *= pt.V(i);
@@ -140,11 +143,11 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
                   << "          Ycorr(i)=1000*Yread(i)/(TOF(i+1)-TOF(i))\n"
                   << "          Scorr(i)=1000*Sread(i)/(TOF(i+1)-TOF(i))\n";
         }
-        got = Read_Groups(in, nchan, 4, [&](std::string_view r, int g, int k) {
+        got = Read_Groups(job, in, nchan, 4, [&](std::string_view r, int g, int k) {
             const std::size_t c = std::size_t(20 * g);
             return Real_Field(r, c, 8, 0, pt.X(k)) && Real_Field(r, c + 8, 7, 4, pt.Y(k)) &&
                    Real_Field(r, c + 15, 5, 4, pt.V(k));
-        });
+        }, Next_Bank);
         if (got < nchan) Early_End(job, in, got, nchan);
         for (int i = 1; i <= got; ++i) pt.X(i) /= 32.0f;
         // Both position coefficients are 32 times microseconds, as TXV.

@@ -2,6 +2,7 @@
 // opening, then one bank of (TOF, y, sigma) lines per pattern, with the
 // conversion of RALF binning to counts per unit of time of flight.
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "data/pattern_reader.hpp"
@@ -54,15 +55,21 @@ std::string Multibank_Heading(Pattern_Parts& f, Data_Lines& in) {
         }
         if (line.find("TEMP2") != std::string::npos) {
             value_after(line, "TEMP2", f.dp.TSAMP);
-        } else if (const std::size_t p = line.find("TSAMP"); p != std::string::npos) {
-            float v = 0.0f;
-            f.dp.TSAMP = Free_Value(std::string_view(line).substr(p + 5), v) ? v : 0.0f;
+        } else if (const auto t = Tsamp_Of(job, in, line)) {
+            f.dp.TSAMP = *t;
         }
         f.out << " -> COMMENT: " << line << '\n';
     }
 }
 
 bool Comment_Line(std::string_view l) { return !l.empty() && (l[0] == '!' || l[0] == '#'); }
+
+// The number of counters a point stands for, intensity over variance, at
+// least 1 and held within an int (a tiny variance gives any ratio).
+std::int32_t Counter_Number(float ratio) {
+    if (!(ratio >= 1.0f)) return 1;
+    return ratio < 2.0e9f ? std::int32_t(std::lround(ratio)) : std::int32_t(2000000000);
+}
 
 }  // namespace
 
@@ -136,7 +143,7 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
             pt.Y(k) = yp;
             pt.V(k) = v;
         }
-        if (!f.st.RALF_MODE) pt.W(k) = std::max(1, int(std::lround(pt.Y(k) / v)));
+        if (!f.st.RALF_MODE) pt.W(k) = Counter_Number(pt.Y(k) / v);
     }
     int npts = k;
     if (f.st.RALF_MODE) {
@@ -144,7 +151,7 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
             const float d = pt.X(i + 1) - pt.X(i);
             pt.Y(i) /= d;
             pt.V(i) /= d * d;
-            pt.W(i) = std::max(1, int(std::lround(pt.Y(i) / pt.V(i))));
+            pt.W(i) = Counter_Number(pt.Y(i) / pt.V(i));
         }
         // The last channel has no width.
         npts = k - 1;

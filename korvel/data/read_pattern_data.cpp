@@ -31,7 +31,6 @@
 namespace Korvel {
 
 using LTCX_Lines::Data_Lines;
-using LTCX_Lines::Keyword_Value;
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
@@ -152,10 +151,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         for (int j = 0; j < 5; ++j) {
             get(line);
             comment_fields[std::size_t(j + 1)] = Number_Fields(line);
-            float t = 0.0f;
-            bool present = false;
-            const bool ok = Keyword_Value(line, "TSAMP", t, present);
-            if (present) f.dp.TSAMP = ok ? t : 0.0f;
+            if (const auto t = Tsamp_Of(job, in, line)) f.dp.TSAMP = *t;
             f.out << " -> COMMENT: " << line << '\n';
         }
     } else {
@@ -374,10 +370,7 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
             f.pe.Thmin = v[0];
             f.pe.Step = v[1];
             f.pe.Thmax = v[2];
-            float t = 0.0f;
-            bool present = false;
-            if (Keyword_Value(line, "TSAMP", t, present)) f.dp.TSAMP = t;
-            else if (present) f.dp.TSAMP = 0.0f;
+            if (const auto t = Tsamp_Of(job, in, line)) f.dp.TSAMP = *t;
             f.sp.NPTS = Range_Points(job, in, f.pe.Thmin, f.pe.Step, f.pe.Thmax, 1.5f);
             break;
         }
@@ -453,11 +446,8 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
 }
 
 // Heading line 1 of formats 8 and 11: its TSAMP value, 0 when unreadable.
-void Title_Temperature(Job_State& job, int n, const std::string& line) {
-    float t = 0.0f;
-    bool present = false;
-    if (Keyword_Value(line, "TSAMP", t, present)) job.data.pattern[std::size_t(n - 1)].TSAMP = t;
-    else if (present) job.data.pattern[std::size_t(n - 1)].TSAMP = 0.0f;
+void Title_Temperature(Job_State& job, const Data_Lines& in, int n, const std::string& line) {
+    if (const auto t = Tsamp_Of(job, in, line)) job.data.pattern[std::size_t(n - 1)].TSAMP = *t;
 }
 
 // `count` values of fixed fields (`per_line` fields of `width` columns a
@@ -486,7 +476,7 @@ void Read_Format8(Pattern_Parts& f, Data_Lines& in) {
     f.out << " -> Heading of input data:\n\n";
     std::string t1, t2;
     Need(job, in, in.Get(t1));
-    Title_Temperature(job, n, t1);
+    Title_Temperature(job, in, n, t1);
     Need(job, in, in.Get(t2));
     f.out << "   -> " << t1 << "\n   -> " << t2 << "\n\n";
     float r[3];
@@ -521,7 +511,7 @@ void Read_Format11(Pattern_Parts& f, Data_Lines& in) {
     std::string line;
     for (int j = 0; j < 4; ++j) {
         Need(job, in, in.Get(line));
-        if (j == 0) Title_Temperature(job, n, line);
+        if (j == 0) Title_Temperature(job, in, n, line);
         f.out << "   -> " << line << '\n';
     }
     float r[3];

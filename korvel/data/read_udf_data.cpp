@@ -64,7 +64,7 @@ void READ_UDF_DATA(Pattern_Parts& f, Data_Lines& in) {
         Stop_At(job, in, " => The UDF file " + in.File() + " gives no angle range and step before its counts ");
     Point_Check(job, in, npts, Reader_Limit);
     Points& pt = f.pt;
-    const int got = Read_Groups(in, npts, 8, [&](std::string_view r, int g, int k) {
+    const int got = Read_Groups(job, in, npts, 8, [&](std::string_view r, int g, int k) {
         return Real_Field(r, std::size_t(9 * g), 8, 0, pt.Y(k));
     });
     if (got < npts) {

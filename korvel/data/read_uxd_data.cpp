@@ -59,10 +59,7 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
     bool has_steptime = false, angle = false, cps = false;
     for (;;) {
         get(line);
-        if (const std::size_t p = line.find("TSAMP"); p != std::string::npos) {
-            float t = 0.0f;
-            f.dp.TSAMP = Free_Value(std::string_view(line).substr(p + 5), t) ? t : 0.0f;
-        }
+        if (const auto t = Tsamp_Of(job, in, line)) f.dp.TSAMP = *t;
         f.out << "    " << Trim(line) << '\n';
         if (Begins(line, "_COUNTS") || Begins(line, "_CPS")) break;
         if (Begins(line, "_2THETACOUNTS") || Begins(line, "_2THETACPS")) {
@@ -107,6 +104,9 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
         if (!Line_Values(line, sep, nsep, angle, store)) {
             // The values of the line before the one that failed stay out.
             count = before;
+            End_Or_Damaged(
+                job, in, line, [&](std::string_view l) { return Line_Values(l, sep, nsep, angle, [](float) { return true; }); },
+                No_End_Mark);
             Early_End(job, in, count, -1);
             break;
         }

@@ -365,9 +365,12 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
             const int np = Points_Held(job, n);
             if (np < 1) return 0.001f;
             int ip;
-            if (sp.CONST_STEP == 1 && p.Step != 0.0f)
-                ip = int((x - p.Thmin) / p.Step + 1.5f);
-            else
+            if (sp.CONST_STEP == 1 && p.Step != 0.0f) {
+                // Held to the pattern before it is an index: a reflection far
+                // outside a fine step is no int.
+                const float at = (x - p.Thmin) / p.Step + 1.5f;
+                ip = at >= 1.0f ? (at < float(np) ? int(at) : np) : 1;
+            } else
                 ip = LTCX_Math_General::Locate_R(std::span<const float>(&job.work.point.TXV(0, col), std::size_t(np)), np, x);
             ip = std::clamp(ip, 1, np);
             float Lf = 0.0f;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Korvel {
 
@@ -70,9 +71,7 @@ bool SEQUENTIAL_DIALOG(Kit& kit, Sequential_Parameters& p) {
                 kit.Select_Open_File({"Select KVC file", "Starting KVC File (*.kvc)|*.kvc|", "", ""});
             if (c.confirmed) {
                 // A point in a folder's name is no extension.
-                std::string code = c.path;
-                const auto dot = code.rfind('.'), sep = code.find_last_of("/\\");
-                if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) code.erase(dot);
+                const std::string code = LTCX_String_Utilities::Without_Extension(c.path);
                 kit.Dialog_Put_String(Seq_Code, LTCX_Text::Trimmed(code));
             }
             continue;

@@ -72,12 +72,6 @@ std::string Unquoted(std::string_view arg) {
     return last > first ? std::string(arg.substr(first + 1, last - first - 1)) : std::string();
 }
 
-// The point of the name's extension (a folder's point is none).
-std::size_t Extension_Dot(std::string_view name) {
-    const auto dot = name.rfind('.');
-    const auto sep = name.find_last_of("/\\");
-    return dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep) ? dot : std::string_view::npos;
-}
 
 class Gui_Shell;
 
@@ -248,10 +242,10 @@ bool Gui_Shell::Data_File_Search() {
     const std::string here = Current_Dir();
     s.WORK_DIR = dir;
     const std::string prefix = dir.empty() || fs::path(dir).lexically_normal() == fs::path(here).lexically_normal() ? "" : dir;
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        s.DATA_EXT[1] = name.substr(dot, 6);
-        name.resize(dot);
+    // The extension whole, as the console program takes it.
+    if (const std::string ext = LTCX_String_Utilities::File_Extension(name); !ext.empty()) {
+        s.DATA_EXT[1] = ext;
+        name = LTCX_String_Utilities::Without_Extension(name);
     }
     s.CODEFIL[1] = prefix + name;
     return true;
@@ -281,9 +275,8 @@ void Gui_Shell::Command_Line(std::span<const std::string> args) {
     // one meant, points in its code and all.
     if (const auto code = Existing_Job_Code(s.CODEFIL[0])) {
         s.CODEFIL[0] = *code;
-    } else if (const auto dot = s.CODEFIL[0].rfind('.');
-               dot != std::string::npos && LTCX_String_Utilities::L_Case(s.CODEFIL[0].substr(dot + 1)) == "kvc") {
-        s.CODEFIL[0].resize(dot);
+    } else if (LTCX_String_Utilities::L_Case(LTCX_String_Utilities::File_Extension(s.CODEFIL[0])) == ".kvc") {
+        s.CODEFIL[0] = LTCX_String_Utilities::Without_Extension(s.CODEFIL[0]);
     }
 
     s.MULTI_PATTERN = false;
@@ -303,10 +296,9 @@ void Gui_Shell::Command_Line(std::span<const std::string> args) {
         bool accepted = false;
         if (args.size() > 1) {
             const std::string data(Stripped(Unquoted(args[1])));
-            const auto dot = Extension_Dot(data);
-            if (dot != std::string::npos) {
-                s.CODEFIL[1] = data.substr(0, dot);
-                s.DATA_EXT[1] = data.substr(dot, 6);
+            if (const std::string ext = LTCX_String_Utilities::File_Extension(data); !ext.empty()) {
+                s.CODEFIL[1] = LTCX_String_Utilities::Without_Extension(data);
+                s.DATA_EXT[1] = ext;
             } else {
                 s.CODEFIL[1] = data;
                 s.DATA_EXT[1] = ".dat";
@@ -334,14 +326,12 @@ bool Gui_Shell::LOAD_KVC() {
     s.CODEFIL[0] = name;
     // The run reads its files from the folder of the control file.
     Change_Dir(s.WORK_DIR);
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        const std::string ext = name.substr(dot);
+    if (const std::string ext = LTCX_String_Utilities::File_Extension(name); !ext.empty()) {
         if (Contains(ext, "new") || Contains(ext, "NEW")) {
             // A run of a .new file goes through a .kvc copy of it; the .kvc
             // it replaces is kept as .kvc.old, and neither is ever left
             // half written.
-            const std::string target = name.substr(0, dot) + ".kvc";
+            const std::string target = LTCX_String_Utilities::Without_Extension(name) + ".kvc";
             std::string error;
             if (Exists(target) && !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(target),
                                                            LTCX_Files::To_Path(target + ".old"), error)) {
@@ -367,7 +357,7 @@ bool Gui_Shell::LOAD_KVC() {
         if (!head.readable) Error_Box("! Error reading the " + file + " file !");
     }
     kvc.close();
-    if (const auto d = s.CODEFIL[0].rfind('.'); d != std::string::npos) s.CODEFIL[0].resize(d);
+    s.CODEFIL[0] = LTCX_String_Utilities::Without_Extension(s.CODEFIL[0]);
     if (job_value == 2 || std::abs(job_value) == 3 || s.MULTI_PATTERN) {
         s.CODEFIL[1] = s.CODEFIL[0];
         s.DATA_EXT[1].clear();

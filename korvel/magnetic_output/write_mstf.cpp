@@ -119,8 +119,8 @@ void WRITE_MSTF(Job_State& job, int n, int ph) {
     const std::string code_name = Trim(job.shell.CODEFIL[0]);
 
     if (pe.Save_Mag_Strf) {
-        std::string name = code_name + "_ph" + Fmt_I(ph, 3) + "_pat" + Fmt_I(n, 3) + ".mstf";
-        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        // The numbers without blanks; the job's folder keeps its own.
+        const std::string name = code_name + "_ph" + std::to_string(ph) + "_pat" + std::to_string(n) + ".mstf";
         std::ostringstream f;
         f << "   Magnetic structure factor and Magnetic Interaction vector from Korvel  \n"
           << "   They are calculated per a volume corresponding to the conventional crystallographic cell\n\n"

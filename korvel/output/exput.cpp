@@ -318,10 +318,12 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
 
 bool Kvc_To_New(const Job_State& job) {
     if (job.kvc.Kvc == 0 || job.kvc.Kvc == 2) return false;
-    // The Chi2 of the control file's head (1e8 without the line); the first
-    // cycle's Chi2 when the head's is below 1e-4.
-    const float read = job.kvc_frame.Chi2_Read;
-    const float final_chi2 = job.cycle.CHI2, initial = read < 1.0e-4f ? job.cycle.CHI2_INITIAL : read;
+    // The run is judged against its own first cycle: the Chi2 of the
+    // control file's head may come from other data or another model (a
+    // head of 0.1E+07 would let any end overwrite the file). Only a run
+    // without a cycle falls back to the head's (1e8 without the line).
+    const float first = job.cycle.CHI2_INITIAL;
+    const float final_chi2 = job.cycle.CHI2, initial = first >= 1.0e-4f ? first : job.kvc_frame.Chi2_Read;
     // A diverged run must never feed NaN into the file the next run starts from.
     bool finite = std::isfinite(final_chi2);
     const int nref = job.codes.NUM_LSQ_PARAMS;

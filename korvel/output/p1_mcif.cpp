@@ -16,6 +16,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
+#include "math/string_utilities.hpp"
 #include "math/threads.hpp"
 #include "math/tolerance_predicates.hpp"
 #include "output/microstructure_files.hpp"
@@ -304,8 +305,8 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
                                " holds too many atoms: no P1 magnetic CIF file is written");
         return;
     }
-    std::string name = code + LTCX_Format::Fmt_I(ph, 2) + ".mcif";
-    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    // The phase number without blanks; the job's folder keeps its own.
+    const std::string name = code + std::to_string(ph) + ".mcif";
 
     const int K = pe.Nvk == 0 ? 1 : Used_Propagation_Vectors(pe);
     std::ostringstream f;
@@ -321,8 +322,7 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
     f << Trim(stamp) << "\n \n";
     // A block name of its own: "data_" alone is refused by CIF readers.
     // (the job code without its folder).
-    const auto slash = code.find_last_of("/\\");
-    std::string block = "data_" + (slash == std::string::npos ? code : code.substr(slash + 1)) + std::to_string(ph);
+    std::string block = "data_" + LTCX_String_Utilities::File_Name_Of(code) + std::to_string(ph);
     block.erase(std::remove(block.begin(), block.end(), ' '), block.end());
     f << block << '\n'
       << "_citation_journal_abbrev ?\n_citation_journal_volume ?\n_citation_page_first     ?\n"

@@ -29,7 +29,7 @@ float Global(const Job_State& job, int g, int n) { return job.globals.value[Patt
 void WRITE_TOF_IRF_HEAD(Job_State& job) {
     // Beside the job, as the run's other files.
     const std::string name =
-        LTCX_Files::Beside_Job(LTCX_Text::Trimmed(job.shell.CODEFIL[0]), Tof_Irf_Name);
+        Beside_The_Job(job, Tof_Irf_Name);
     auto file = std::make_unique<Run_Channel>(name, Run_Channel::Kind::write_committed);
     if (!file->Open()) STOP_WARNING(job, " => Error opening file: " + name, true);
     job.run.files.Attach(Tof_Irf_Channel, std::move(file));

@@ -15,6 +15,7 @@
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
 #include "state/run_scalars.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Korvel {
 
@@ -54,13 +55,6 @@ bool Take_Word(std::string_view& text, std::string& word) {
 bool Whole_Integer(std::string_view word, long long& value) {
     const auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
     return ec == std::errc() && p == word.data() + word.size();
-}
-
-// The point of the extension of the file name itself (not of a folder name).
-std::size_t Extension_Dot(std::string_view name) {
-    const auto dot = name.rfind('.');
-    const auto sep = name.find_last_of("/\\");
-    return dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep) ? dot : std::string_view::npos;
 }
 
 bool Exists(const std::string& name) {
@@ -117,9 +111,9 @@ bool Parse_Sequential_Parameters(std::string_view text, Sequential_Parameters& p
     }
     p.first = int(n1);
     p.last = int(n2);
-    const auto dot = Extension_Dot(data);
-    p.data_base = data.substr(0, dot);
-    p.extension = dot == std::string::npos ? ".dat" : data.substr(dot);
+    p.data_base = LTCX_String_Utilities::Without_Extension(data);
+    p.extension = LTCX_String_Utilities::File_Extension(data);
+    if (p.extension.empty()) p.extension = ".dat";
     if (data == "multi_pattern") p.multi_pattern = true;
 
     // "-temp" may stand anywhere after the numbers; the flags come before it.
@@ -200,9 +194,9 @@ Series_Status RUN_SEQUENTIAL(Job_State& job, std::string_view parameters, const 
         if (!data) return Series_Status::failed;
         std::string d(Stripped(*data));
         if (d.empty()) d = p.job_code;
-        const auto dot = Extension_Dot(d);
-        p.data_base = d.substr(0, dot);
-        p.extension = dot == std::string::npos ? ".dat" : d.substr(dot);
+        p.data_base = LTCX_String_Utilities::Without_Extension(d);
+        p.extension = LTCX_String_Utilities::File_Extension(d);
+        if (p.extension.empty()) p.extension = ".dat";
         for (auto [q, target] : {std::pair{"  ==> Number of the starting *.dat file: ", &p.first},
                                  std::pair{"  ==> Number of the     last *.dat file: ", &p.last}}) {
             auto r = ask(q, true);
@@ -320,13 +314,15 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
         }
         ++sh.SEQ_COUNT;
         LTCX_Format::Record progress;
+        // The chi2 from column 72 (70 after a file's name), or after the
+        // whole name when it runs past.
         if (p.multi_pattern)
             progress << LTCX_Format::Fmt_T{6}
                      << " ## Korvel processing sequential multi_pattern file number: " + Fmt_I(sh.SEQ_COUNT, 3)
                      << LTCX_Format::Fmt_T{72};
         else
-            progress << LTCX_Format::Fmt_T{6} << " ## Korvel processing " + sh.CODEFIL[1] + p.extension
-                     << LTCX_Format::Fmt_T{70};
+            progress << LTCX_Format::Fmt_T{6}
+                     << LTCX_Text::Padded_Text(" ## Korvel processing " + sh.CODEFIL[1] + p.extension, 64);
         progress << ": Chi2 = " + Fmt_G(job.run.GLOBAL_CHI2, 12, 3);
         shell.console_line(progress.str());
 

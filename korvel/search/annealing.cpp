@@ -23,6 +23,7 @@
 #include "state/messages.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "symmetry/orbits.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -216,7 +217,7 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
             if (listing_frames && (abs_jbt == 0 || abs_jbt == 4 || abs_jbt == 1 || abs_jbt == 5 || abs_jbt == 10 ||
                                    abs_jbt == 6)) {
                 // The current structure for the 3D viewer; a scene that cannot be written is skipped.
-                LTCX_Files::Output_File scene(LTCX_Files::To_Path("simann.kvw"));
+                LTCX_Files::Output_File scene(LTCX_Files::To_Path(Beside_The_Job(job, "simann.kvw")));
                 if (scene) {
                     if (abs_jbt == 6)
                         WRITE_SIMANN_SCENE(job, t, scene.Stream());

@@ -20,6 +20,7 @@
 #include "state/free_numbers.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -279,7 +280,8 @@ void CORRECT_VARIANCES(Job_State& job, int n, int npts) {
             if (Interpolate(xn, cn, v, wi)) w[i] = wi;
         }
 
-    LTCX_Files::Output_File f1(LTCX_Files::To_Path("test_var.xy")), f2(LTCX_Files::To_Path("test_var2.xy"));
+    LTCX_Files::Output_File f1(LTCX_Files::To_Path(Beside_The_Job(job, "test_var.xy"))),
+        f2(LTCX_Files::To_Path(Beside_The_Job(job, "test_var2.xy")));
     for (std::size_t i = 0; i < np; ++i)
         if (w[i] > 0.0f)
             f2.Stream() << Fmt_F(var[i] - fact * w[i], 20, 5) << Fmt_F(x[i], 20, 5) << Fmt_F(var[i] / (fact * w[i]), 20, 5)

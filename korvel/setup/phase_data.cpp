@@ -1,5 +1,6 @@
 // The data block of a phase: counts, space group, the atom lists with the
 // multiplicities and site fractions, the unit-cell content, ATZ and density.
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -475,7 +476,9 @@ void WRITE_CELL_CONTENT(Job_State& job, int p) {
 
     float cell_mass = 0.0f, atz = 0.0f;
     WRITE_ATOM_MASSES(job, p, cell_mass, atz, &Setup_Listing::Out(job));
-    sp.ATZ_Given = ph.ATZ >= 2.0f && job.shell.SEQ_MODE != 1;
+    // A series keeps a given ATZ as single runs chained by hand do; an ATZ
+    // that an earlier run computed and wrote back follows the atoms again.
+    sp.ATZ_Given = ph.ATZ >= 2.0f && !Atz_As_Computed(ph.ATZ, atz);
     if (sp.ATZ_Given) {
         Out(job, " => The given value of ATZ is" + Fmt_F(ph.ATZ, 14, 2) + " the program has calculated: " + Fmt_F(atz, 14, 2));
         Out(job, "    The value of ATZ given in the input KVC file will be used for quantitative analysis");
@@ -549,6 +552,14 @@ void WRITE_ATOM_MASSES(Job_State& job, int p, float& cell_mass, float& atz, std:
     }
     atz = sp.OccScale * sp.OccScale * cell_mass;
     sp.Cell_Mass = cell_mass;
+}
+
+bool Atz_As_Computed(float given, float computed) {
+    // The field holds three decimals; the occupancies come back as the
+    // writer keeps them, each to 16 roundings of single precision, and ATZ
+    // goes with the first site's occupancy squared and the others once.
+    const double tolerance = 0.5e-3 + 40.0 * double(FLT_EPSILON) * std::fabs(double(computed));
+    return std::fabs(double(given) - double(computed)) <= tolerance;
 }
 
 void Atz_Occupancy_Log_Gradient(Job_State& job, int p, std::vector<double>& grad) {

@@ -133,7 +133,10 @@ void WRITE_PHASE_SYMMETRY(Job_State& job, int ph, std::ostream& out) {
         pe.Cen = std::max(g.Centre_Code, 1);
         const std::string centre = Fixed_Text(g.Centre_Text, 25);
         out << "\n => Symmetry information on space group: " << Fixed_Text(pe.SpaceGroup_Symbol, 20) << '\n';
-        if (g.IT_Number == 0)
+        // A group the symbol built has its operators whether or not a table
+        // numbers it: a Hall symbol names settings no table holds (an origin
+        // moved, a centred cell on tetragonal axes), and those run.
+        if (g.IT_Number == 0 && (g.Multiplicity < 1 || g.SymOp.empty()))
             STOP_WARNING(job,
                          Fixed_Text(" Space Group Symbol " + std::string(LTCX_Text::Trimmed(pe.SpaceGroup_Symbol)) +
                                         " is illegal: reflections cannot be generated!",

@@ -30,18 +30,19 @@ Set_Sums Sums_Of(const Profile_Agreement& r, bool bragg) {
             r.Residual_B, r.SumYnet_B, r.SumwYnetSQ_B, r.Deviance_B, r.DevC_B, r.DW_Stat_B};
 }
 
-// num / den, or 0 (named in `zeroed`) when the denominator is 0 or the
-// quotient is not a finite number.
+// num / den, or 0 (named in `zeroed`) when the denominator is 0. A
+// quotient of sums that are not finite numbers stays what it is: a fit gone
+// to NaN must not show a Chi2 of 0.00.
 float Quotient(float num, float den, const char* name, std::string& zeroed) {
-    const float q = den != 0.0f ? num / den : 0.0f;
-    if (den != 0.0f && std::isfinite(q)) return q;
+    if (den != 0.0f) return num / den;
     zeroed += zeroed.empty() ? name : std::string(" ") + name;
     return 0.0f;
 }
 
-// 100 sqrt(nu / s); 0 when s is not positive.
+// 100 sqrt(nu / s); 0 when s is not positive (a sum that is not a number
+// stays one).
 float Expected_R(float nu, float s, const char* name, std::string& zeroed) {
-    if (s > 0.0f) return 100.0f * std::sqrt(nu / s);
+    if (s > 0.0f || std::isnan(s)) return 100.0f * std::sqrt(nu / s);
     zeroed += zeroed.empty() ? name : std::string(" ") + name;
     return 0.0f;
 }

@@ -119,6 +119,10 @@ std::string Add_Back_File_Name(const std::string& code, const std::string& data_
 // Cell mass and ATZ of a phase from its atoms (OccScale and Mult rewritten);
 // with a listing, one line per atom with its element and mass.
 void WRITE_ATOM_MASSES(Job_State& job, int phase, float& cell_mass, float& atz, std::ostream* listing = nullptr);
+// A given ATZ that is the one the atoms give, to the precision of the
+// control file (its ATZ field, and the occupancies as the writer keeps
+// them): a computed ATZ that an earlier run wrote back.
+bool Atz_As_Computed(float given, float computed);
 // d ln ATZ / d occupancy of each atom of the phase (grad[i - 1] for its atom
 // i), ATZ as WRITE_ATOM_MASSES computes it from the current occupancies.
 void Atz_Occupancy_Log_Gradient(Job_State& job, int phase, std::vector<double>& grad);

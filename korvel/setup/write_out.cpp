@@ -77,8 +77,9 @@ void WRITE_DATA_FILE_LINES(Job_State& job) {
                            std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)]));
         if (name.empty()) name = " ";
         std::string line = " => DAT file code: " + name;
-        // The contribution text starts at column 40 even when the name runs past it.
-        line = LTCX_Text::Fixed_Text(line, 39) + " -> Relative contribution:" +
+        // The contribution text starts at column 40; a longer name pushes it
+        // on rather than losing its end.
+        line = LTCX_Text::Padded_Text(line, 39) + " -> Relative contribution:" +
                Fmt_F(job.setup.pattern[std::size_t(n - 1)].Relative_Contribution, 7, 4);
         Both(job, std::string(Trimmed(line)));
     }

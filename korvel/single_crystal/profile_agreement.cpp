@@ -35,7 +35,9 @@ KORVEL_SIMD_CLONES void Form_Terms(const float* Y, const float* VAR, const float
 #pragma omp simd
     for (int j = 0; j < n; ++j) {
         const double yo = Y[j], b = BK[j], yc = double(YC[j]) + b, d = yo - yc, net = yo - b;
-        const float wf = 1.0f / VAR[j];
+        // A point without a positive variance (a weight from a calculated
+        // count of 0) has no weight, as in the normal equations.
+        const float wf = VAR[j] > 0.0f ? 1.0f / VAR[j] : 0.0f;
         const double w = wf;
         p.yo[j] = yo;
         p.yc[j] = yc;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -18,6 +19,19 @@ class Kvc_Lines;
 // weights of the NPATT and W_PAT lines, the Chi2 of the head), so the reset
 // does not touch it. The figures of the phase heads travel with it: read
 // from the file, replaced by the run's before the file is written back.
+// The output flags a sequential series overrides for its runs, as the file
+// gave them: the file written back keeps them, and each run of the series
+// overrides them again when it reads the file.
+struct Series_Flags {
+    int Mat = 0, Rpa = 0, Sym = 0, Sho = 0;
+    struct Pattern {
+        int Ipr = 0, Ppl = 0, Ioc = 0, Ls1 = 0, Ls3 = 0, Hkl = 0, Fou = 0, Ana = 0;
+        bool operator==(const Pattern&) const = default;
+    };
+    std::vector<Pattern> pattern;  // [n - 1]
+    bool operator==(const Series_Flags&) const = default;
+};
+
 struct Kvc_Frame {
     explicit Kvc_Frame(int npatt)
         : Pattern_Refined(std::size_t(npatt), 1), Pattern_Weight(std::size_t(npatt), 1.0f),
@@ -28,6 +42,8 @@ struct Kvc_Frame {
     std::vector<float> Pattern_Weight;    // normalised over the refined patterns
     // "Current R_Bragg" of phase ph in pattern n, [ph - 1 + NPHT * (n - 1)].
     std::vector<float> R_Bragg;
+    // Set by each reading in the sequential mode, cleared by any other.
+    std::optional<Series_Flags> Flags_Before_Series;
     float& Bragg_R(int ph, int n) { return R_Bragg[std::size_t(ph - 1) + NPHT * std::size_t(n - 1)]; }
     float Bragg_R(int ph, int n) const { return R_Bragg[std::size_t(ph - 1) + NPHT * std::size_t(n - 1)]; }
     bool operator==(const Kvc_Frame&) const = default;

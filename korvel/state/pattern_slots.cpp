@@ -23,7 +23,7 @@ namespace {
 // arrays, with WGHT (24) and Mhv (47).
 constexpr std::array<int, 32> Pattern_Rows{21, 22, 23, 24, 25, 26, 27, 29, 30, 31, 32, 33, 34, 35, 36, 38,
                                            39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54};
-constexpr int Y_Row = 49, VAR_Row = 50;
+constexpr int Y_Row = 49;
 
 // Which extent of a row is the pattern.
 std::size_t Pattern_Axis(Extent_Rule rule) {

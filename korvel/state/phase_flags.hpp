@@ -53,6 +53,10 @@ struct Phase_Entry {
     float F_Mult = 1.0f;
     int Fsq_Mult = 1;
     bool Fixed_Operator_List = false;
+    // The space-group record holds the whole group the operators form (a
+    // phase without magnetic or displacement matrices given by operators):
+    // its reflections are generated from it, not from the symbol line.
+    bool Operator_Group = false;
     // Multiple-cell transformation after the atoms (|Jdi| 2): rows of M, then t.
     std::array<std::array<float, 3>, 3> Cell_Transform{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     std::array<float, 3> Cell_Origin{};

@@ -208,6 +208,10 @@ std::optional<std::string> Existing_Job_Code(std::string_view name) {
     return std::nullopt;
 }
 
+std::string Beside_The_Job(const Job_State& job, std::string_view name) {
+    return LTCX_Files::Beside_Job(Trimmed(job.shell.CODEFIL[0]), name);
+}
+
 std::string Pattern_Suffix(bool suffix_on, int pattern) {
     if (!suffix_on) return "";
     return pattern >= 1 ? "_" + std::to_string(pattern) : "_";

@@ -136,4 +136,8 @@ std::optional<std::string> Existing_Job_Code(std::string_view name);
 // pattern 0, else "_" and the pattern number.
 std::string Pattern_Suffix(bool suffix_on, int pattern);
 
+// A file of fixed name that the run writes (do_fft_Korvel.inf, simann.kvw,
+// ...): beside the job, as every file named by the job code.
+std::string Beside_The_Job(const Job_State& job, std::string_view name);
+
 }  // namespace Korvel

@@ -63,11 +63,20 @@ inline constexpr int LANE_SUMS = 20;   // lane_sums per atom
 // The hot lane passes carry a clone for AVX2 beside the portable one. Not
 // for FMA: without fused multiply-adds and with nothing reassociated both
 // clones give the same bits (KORVEL_NO_SIMD_CLONES builds the portable one
-// alone, to check that).
-#ifdef KORVEL_NO_SIMD_CLONES
+// alone, to check that). Clang builds the portable one alone too: it refuses
+// the vector helpers in the portable clone, where their vectors would cross
+// a call, before it inlines them.
+#if defined(KORVEL_NO_SIMD_CLONES) || defined(__clang__)
 #define KORVEL_SIMD_CLONES
 #else
 #define KORVEL_SIMD_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+// No trapping assumed in a lane loop, so that its selects may be vector
+// blends: GCC's option for one function; Clang assumes it by default.
+#if defined(__clang__)
+#define KORVEL_NO_TRAPPING_MATH
+#else
+#define KORVEL_NO_TRAPPING_MATH [[gnu::optimize("no-trapping-math")]]
 #endif
 // Rows of atoms in the vector lanes are padded to whole vectors of 8.
 inline constexpr int LANE_PAD = 8;

@@ -9,6 +9,10 @@
 #include <ostream>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crystal/coord_table_rows.hpp"
 #include "crystal/neighbour_window.hpp"
 #include "crystal/restraints_help.hpp"
@@ -133,6 +137,30 @@ constexpr float Bin_Reach_Limit = 4.0f;
 // Bins per reach of the cutoff along the third axis.
 constexpr float Bin_Split_Rows = 3.0f;
 
+// Bit k (k < w <= 64) set for the candidates k whose square distance from
+// the centre, |(px, py, pz)[k] + (o0, o1, o2)|^2 (summed in this order),
+// is within r2. Reads up to three values past w: the arrays are padded.
+[[gnu::always_inline]] inline std::uint64_t Within_Reach(const float* px, const float* py, const float* pz,
+                                                        std::size_t w, float o0, float o1, float o2, float r2) {
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128 a = _mm_set1_ps(o0), b = _mm_set1_ps(o1), c = _mm_set1_ps(o2), r = _mm_set1_ps(r2);
+    for (std::size_t k = 0; k < w; k += 4) {
+        const __m128 v0 = _mm_add_ps(_mm_loadu_ps(px + k), a), v1 = _mm_add_ps(_mm_loadu_ps(py + k), b),
+                     v2 = _mm_add_ps(_mm_loadu_ps(pz + k), c);
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v0, v0), _mm_mul_ps(v1, v1)), _mm_mul_ps(v2, v2));
+        mask |= std::uint64_t(unsigned(_mm_movemask_ps(_mm_cmple_ps(d2, r)))) << k;
+    }
+    return w == 64 ? mask : mask & ((std::uint64_t(1) << w) - 1);
+#else
+    for (std::size_t k = 0; k < w; ++k) {
+        const float v0 = px[k] + o0, v1 = py[k] + o1, v2 = pz[k] + o2;
+        mask |= std::uint64_t(v0 * v0 + v1 * v1 + v2 * v2 <= r2) << k;
+    }
+    return mask;
+#endif
+}
+
 // Every image y_pj + L of every atom, reduced into the cell and binned by
 // the per-axis extent of the cutoff, so a centre visits only the images of
 // its own and the neighbouring bins instead of every atom and operator.
@@ -187,14 +215,6 @@ class Image_Bins {
             if (++j == std::size_t(n_ops)) j = 0, ++p;
         }
         const std::size_t kept = Drop_Coinciding_Images(images.size() / std::size_t(n_ops), n_ops * n_latt);
-        // One image an atom and a cutoff within half a cell along every
-        // axis: a centre meets each partner once at most (see Gather).
-        unique_ = n_ops == 1 && n_latt == 1 && reach_[0] < 0.5f && reach_[1] < 0.5f && reach_[2] < 0.5f;
-        if (unique_) {
-            words_ = (images.size() + 63) / 64;
-            bits_.assign(words_, 0);
-            place_.resize(images.size());
-        }
         // So few images without centring vectors: a centre visits each of
         // them, through the translations that can bring it within reach.
         few_ = 0;
@@ -206,6 +226,16 @@ class Image_Bins {
                     few_key_[few_++] = pt.key;
                 }
             return true;
+        }
+        // One image an atom and a cutoff within half a cell along every
+        // axis: a centre meets each partner once at most (see Gather).
+        unique_ = n_ops == 1 && n_latt == 1 && reach_[0] < 0.5f && reach_[1] < 0.5f && reach_[2] < 0.5f;
+        if (unique_) {
+            // Partners of at most 16 bits are ordered by their digits.
+            radix_bits_ = images.size() <= 65536 ? std::max(1, int(std::bit_width(images.size() - 1))) : 0;
+            words_ = (images.size() + 63) / 64;
+            bits_.assign(words_, 0);
+            place_.resize(images.size());
         }
         // Never many more bins than images: bigger bins only add candidates.
         // No more rows of bins than a tenth of the images: a row costs
@@ -238,7 +268,9 @@ class Image_Bins {
             if (bin_[q] != Dropped) ++first_[bin_[q] + 1], ++first_[bin_[q] + nz + 1];
         for (std::size_t b = 0; b < n_bins; ++b) first_[b + 1] += first_[b];
         const std::size_t held = 2 * kept;
-        xyz_.resize(3 * held);
+        // Three values of room past the last: the hits are found four
+        // candidates at a time (Within_Reach).
+        xyz_.resize(3 * held + 4);
         key_.resize(held);
         held_ = held;
         const Vec3<float> C{orth_[0][2], orth_[1][2], orth_[2][2]};
@@ -341,37 +373,18 @@ class Image_Bins {
                     const float *py = px + held_, *pz = py + held_;
                     const std::uint64_t* pq = key_.data() + k_begin;
                     Hit* h = out.data();
-                    if (m < 8) {
-                        // Every candidate is written and only a hit kept: no
-                        // branch to mispredict on the one in four that is.
-                        for (std::size_t k = 0; k < m; ++k) {
+                    // The run 64 candidates at a time: which of them are hits,
+                    // as the bits of a mask, then the hits alone, one branch
+                    // a block instead of one a candidate.
+                    for (std::size_t k0 = 0; k0 < m; k0 += 64) {
+                        const std::size_t w = std::min<std::size_t>(64, m - k0);
+                        std::uint64_t mask = Within_Reach(px + k0, py + k0, pz + k0, w, o0, o1, o2, r2);
+                        for (; mask != 0; mask &= mask - 1) {
+                            const std::size_t k = k0 + std::size_t(std::countr_zero(mask));
                             const float v0 = px[k] + o0, v1 = py[k] + o1, v2 = pz[k] + o2;
-                            const float d2 = v0 * v0 + v1 * v1 + v2 * v2;
-                            h[n] = {{v0, v1, v2}, d2, cell + pq[k]};
-                            n += d2 <= r2;
+                            h[n++] = {{v0, v1, v2}, v0 * v0 + v1 * v1 + v2 * v2, cell + pq[k]};
                         }
-                        continue;
                     }
-                    // A long run: its square distances four at a time, then
-                    // its hits picked out likewise without a branch.
-                    if (d2_.size() < m) d2_.resize(2 * m), kept_.resize(2 * m);
-                    float* d2 = d2_.data();
-#pragma omp simd
-                    for (std::size_t k = 0; k < m; ++k) {
-                        const float v0 = px[k] + o0, v1 = py[k] + o1, v2 = pz[k] + o2;
-                        d2[k] = v0 * v0 + v1 * v1 + v2 * v2;
-                    }
-                    std::uint32_t* kept = kept_.data();
-                    std::size_t n_kept = 0;
-                    for (std::size_t k = 0; k < m; ++k) {
-                        kept[n_kept] = std::uint32_t(k);
-                        n_kept += d2[k] <= r2;
-                    }
-                    for (std::size_t a = 0; a < n_kept; ++a) {
-                        const std::size_t k = kept[a];
-                        h[n + a] = {{px[k] + o0, py[k] + o1, pz[k] + o2}, d2[k], cell + pq[k]};
-                    }
-                    n += n_kept;
                 }
                 if (++b1 == nb_[1]) b1 = 0, ++u1;
             }
@@ -381,8 +394,13 @@ class Image_Bins {
         // themselves), sorted as plain numbers, key and place together.
         // When every partner has one hit at most, and the hits are many
         // beside the atoms, the order is that of the partners: marked in a
-        // set of bits, read back in order.
+        // set of bits, read back in order, or, when the bits would be many
+        // words to read, by the partners' digits.
         order.resize(n);
+        if (unique_ && n >= 8 && n * 4 >= words_ && words_ >= 64 && radix_bits_ > 0) {
+            Order_By_Partner(out, n, order);
+            return true;
+        }
         if (unique_ && n >= 8 && n * 4 >= words_) {
             std::uint64_t* bits = bits_.data();
             std::uint32_t* place = place_.data();
@@ -522,6 +540,35 @@ class Image_Bins {
         return kept;
     }
 
+    // The first n hits in the order of their partners, each met once at
+    // most: two counting passes over the partner's digits (low, then high),
+    // no comparison and no branch that depends on the data. Partners and
+    // places have 16 bits each (radix_bits_).
+    void Order_By_Partner(const std::vector<Hit>& out, std::size_t n, std::vector<std::uint32_t>& order) {
+        std::vector<std::uint32_t>& a = radix_;
+        a.resize(2 * n);
+        std::uint32_t* const first = a.data();
+        std::uint32_t* const second = first + n;
+        const int lo_bits = (radix_bits_ + 1) / 2;
+        const std::uint32_t lo_mask = (1u << lo_bits) - 1;
+        const std::size_t lo_buckets = std::size_t(1) << lo_bits, hi_buckets = std::size_t(1) << (radix_bits_ - lo_bits);
+        // Both digits' counts in one pass, each bucket's start after it.
+        std::uint32_t lo[257], hi[257];
+        std::fill(lo, lo + lo_buckets + 1, 0u);
+        std::fill(hi, hi + hi_buckets + 1, 0u);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t p = std::uint32_t(out[k].key >> 39);
+            first[k] = p << 16 | std::uint32_t(k);
+            ++lo[(p & lo_mask) + 1];
+            ++hi[(p >> lo_bits) + 1];
+        }
+        for (std::size_t d = 0; d < lo_buckets; ++d) lo[d + 1] += lo[d];
+        for (std::size_t d = 0; d < hi_buckets; ++d) hi[d + 1] += hi[d];
+        for (std::size_t k = 0; k < n; ++k) second[lo[(first[k] >> 16) & lo_mask]++] = first[k];
+        std::uint32_t* const to = order.data();
+        for (std::size_t k = 0; k < n; ++k) to[hi[second[k] >> (16 + lo_bits)]++] = second[k] & 0xFFFFu;
+    }
+
     // Sorts keys of hits (key << 8 | place, at most 256 of them). The hits
     // of a centre are mostly distinct partners spread over the atom list:
     // one counting pass by partner puts them nearly in order, and insertion
@@ -603,15 +650,14 @@ class Image_Bins {
     std::size_t few_ = 0;
     float few_red_[3][Few_Images], few_cart_[3][Few_Images];
     std::uint64_t few_key_[Few_Images];
-    // Scratch of Gather: square distances of a run, sort keys.
-    std::vector<float> d2_;
-    std::vector<std::uint32_t> kept_;
     // Partners met by a centre, as bits, and the place of each one's hit.
     bool unique_ = false;
+    int radix_bits_ = 0;  // bits of the largest partner number, when 16 or fewer
     std::size_t words_ = 0;
     std::vector<std::uint64_t> bits_;
     std::vector<std::uint32_t> place_;
     std::vector<std::uint64_t> packed_, spare_;
+    std::vector<std::uint32_t> radix_;
 };
 
 // The candidates around x0 without bins, handed to `take` in the order of
@@ -728,7 +774,8 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     if (!With_Sigma)
         for (int l = 0; l < n_latt; ++l) latt[std::size_t(l)] = g.Latt_trans[std::size_t(l)];
 
-    Detail::Row_Writer tables(n_atoms, Expected_Neighbours(cell, n_atoms, n_atoms * std::max(n_ops_all, 1), dist_max));
+    const int expected = Expected_Neighbours(cell, n_atoms, n_atoms * std::max(n_ops_all, 1), dist_max);
+    Detail::Row_Writer tables(n_atoms, expected);
     if (!Search_Is_Sane(cell, atoms, n_atoms, dist_max, n_latt)) {
         tables.Finish();
         return false;
@@ -779,10 +826,11 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     // Cartesian vectors from the centre to the images of the current
     // partner accepted so far, the centre itself first: an image within the
     // merging distance of one of them is the same site (a special position).
-    std::vector<Vec3<float>> accepted(64);
+    // (Both grow as they fill: a small search makes no large scratch.)
+    std::vector<Vec3<float>> accepted(16);
     // The neighbours of the current centre, and for the angles their
     // positions and position sigmas.
-    std::vector<Detail::Neighbour_Slot> row(256);
+    std::vector<Detail::Neighbour_Slot> row(std::size_t(std::clamp(expected, 16, 4096)));
     std::vector<Vec3<float>> pos, psig;
     const float dmax2 = dist_max * dist_max;
     constexpr float merge2 = LTCX_Crystal_Metrics::Image_Merge_Tolerance * LTCX_Crystal_Metrics::Image_Merge_Tolerance;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "math/degrees.hpp"
@@ -37,16 +38,36 @@ double Clamped_Acos(double x) { return std::acos(std::clamp(x, -1.0, 1.0)); }
 
 Mat3<float> Identity() { return {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
 
+// The largest component of v in size.
+double Size(const D3& v) { return std::max({std::abs(v[0]), std::abs(v[1]), std::abs(v[2])}); }
+
+// The torsion of the bond vectors b1, b2, b3, each of whose components may
+// be off by up to e1, e2, e3 through rounding before they came here.
+float Torsion_Of(const D3& b1, const D3& b2, const D3& b3, double e1, double e2, double e3) {
+    const D3 n1 = Cross(b1, b2), n2 = Cross(b2, b3);
+    if (Norm(n1) < 1.0e-5 || Norm(n2) < 1.0e-5) return 0.0f;
+    const double l1 = Norm(b1), l2 = Norm(b2), l3 = Norm(b3);
+    // First order in the errors, a vector being off by up to sqrt(3) times
+    // its components' bound: b1 . (b2 x b3) moves by at most this (the
+    // double arithmetic adds nothing that counts beside single precision).
+    const double r3 = std::sqrt(3.0);
+    const double triple_error = r3 * (e1 * Norm(n2) + l1 * (e2 * l3 + l2 * e3));
+    return Trans_Torsion_As_180(l2 * Dot(b1, n2), Dot(n1, n2), l2 * triple_error);
+}
+
 }  // namespace
 
 float Dihedral_Angle_Vectors(const Vec3<float>& b1f, const Vec3<float>& b2f, const Vec3<float>& b3f) {
     const D3 b1 = To_D(b1f), b2 = To_D(b2f), b3 = To_D(b3f);
-    const D3 n1 = Cross(b1, b2), n2 = Cross(b2, b3);
-    if (Norm(n1) < 1.0e-5 || Norm(n2) < 1.0e-5) return 0.0f;
-    return Trans_Torsion_As_180(static_cast<float>(std::atan2(Norm(b2) * Dot(b1, n2), Dot(n1, n2)) * To_Deg));
+    const double u = Single_Point_Rounding;
+    return Torsion_Of(b1, b2, b3, u * Size(b1), u * Size(b2), u * Size(b3));
 }
 
-float Trans_Torsion_As_180(float t) { return std::abs(std::abs(t) - 180.0f) <= 0.001f ? 180.0f : t; }
+float Trans_Torsion_As_180(double s, double c, double s_rounding) {
+    if (c < 0.0 && std::abs(s) <= s_rounding) return 180.0f;
+    const float t = static_cast<float>(std::atan2(s, c) * To_Deg);
+    return t == -180.0f ? 180.0f : t;  // -180 is +180 in (-180, 180]
+}
 
 double Torsion_Difference(double a, double b) {
     const double d = std::remainder(a - b, 360.0);
@@ -56,9 +77,15 @@ double Torsion_Difference(double a, double b) {
 float Dihedral_Angle(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3,
                      const Vec3<float>& p4) {
     const auto sub = [](const Vec3<float>& a, const Vec3<float>& b) {
-        return Vec3<float>{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+        return D3{double(a[0] - b[0]), double(a[1] - b[1]), double(a[2] - b[2])};
     };
-    return Dihedral_Angle_Vectors(sub(p2, p1), sub(p3, p2), sub(p4, p3));
+    const D3 b1 = sub(p2, p1), b2 = sub(p3, p2), b3 = sub(p4, p3);
+    // Each point off by its own rounding, each difference by one more unit.
+    const double u = Single_Point_Rounding, s1 = Size(To_D(p1)), s2 = Size(To_D(p2)), s3 = Size(To_D(p3)),
+                 s4 = Size(To_D(p4));
+    const double e = 0x1p-24;  // the rounding of a difference
+    return Torsion_Of(b1, b2, b3, u * (s1 + s2) + e * Size(b1), u * (s2 + s3) + e * Size(b2),
+                      u * (s3 + s4) + e * Size(b3));
 }
 
 float Wrap_Angle(float x) {
@@ -210,6 +237,11 @@ void Get_Axis_Angle_From_Matrix(const Mat3<float>& r, Vec3<float>& axis, float& 
         const float s2 = r[0][1] >= 0.0f ? 1.0f : -1.0f, s3 = r[0][2] >= 0.0f ? 1.0f : -1.0f;
         axis = {std::sqrt(std::max(0.0f, r[0][0] + 1.0f)), s2 * std::sqrt(std::max(0.0f, r[1][1] + 1.0f)),
                 s3 * std::sqrt(std::max(0.0f, r[2][2] + 1.0f))};
+        // The symmetric part leaves the sense of the axis open: a turn short
+        // of a half turn by more than rounding still shows it in the
+        // antisymmetric part (179.9995 about -u is not 179.9995 about u).
+        if (s > 8.0 * std::numeric_limits<float>::epsilon() && axis[0] * ax + axis[1] * ay + axis[2] * az < 0.0)
+            axis = {-axis[0], -axis[1], -axis[2]};
     } else {
         // R - transpose(R) = 2 sin(angle) [axis]x: this sign gives the axis
         // about which the turn is right-handed, as Rot_Matrix builds it.

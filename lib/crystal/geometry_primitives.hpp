@@ -26,15 +26,25 @@ LTCX_MODULE_ERR_STATE(ERR_Geometry, ERR_Geometry_Mess, Init_Err_Geometry)
 // Torsion angle p1-p2-p3-p4 in degrees, in (-180, 180]. Viewed along p2->p3,
 // a clockwise turn of the bond to p1 onto the bond to p4 is positive, so
 // (1,0,0), (0,0,0), (0,0,1), (0,1,1) gives +90. Collinear points give 0.
+// A chain that is trans within the rounding of single-precision points
+// (as computed from fractional coordinates) reads +180.
 float Dihedral_Angle(const Vec3<float>& p1, const Vec3<float>& p2, const Vec3<float>& p3,
                      const Vec3<float>& p4);
 // The same from the bond vectors b1 = p2 - p1, b2 = p3 - p2, b3 = p4 - p3.
 float Dihedral_Angle_Vectors(const Vec3<float>& b1, const Vec3<float>& b2, const Vec3<float>& b3);
 
-// A torsion in degrees with a trans chain always +180: a value within 0.001
-// of -180 or 180 (where rounding alone picks the sign of an exactly trans
-// chain) becomes 180; any other value is returned as it is.
-float Trans_Torsion_As_180(float t);
+// The torsion atan2(s, c) in degrees, in (-180, 180], from the sine part s
+// and the cosine part c of one computation (any common positive factor),
+// with s_rounding a bound on the error that rounding left in s: a chain on
+// the trans side (c < 0) whose s is within that bound of zero is trans as
+// far as the computation can tell, and reads +180 whichever sign rounding
+// gave s. Any other chain keeps its value (-179.999 stays -179.999).
+float Trans_Torsion_As_180(double s, double c, double s_rounding);
+
+// What a single-precision coordinate computed from fractional ones may be
+// off by, as a fraction of its size: the rounding of the fractions and of
+// the sum of three products, four units of 2^-24.
+inline constexpr double Single_Point_Rounding = 4.0 * 0x1p-24;
 
 // a - b for two torsions in degrees, the short way round, in (-180, 180]:
 // a restraint to 180 is met by -179.9 within 0.1.

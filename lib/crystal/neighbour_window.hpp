@@ -54,7 +54,7 @@ inline bool Translation_Window(const Vec3<float>& x0, const Vec3<float>& y, cons
         lo[m] = Ceil_Int(std::max(c - reach[m], -1.0e6f));
         hi[m] = Floor_Int(std::min(c + reach[m], 1.0e6f));
     }
-    return open & (lo[0] <= hi[0]) & (lo[1] <= hi[1]) & (lo[2] <= hi[2]);
+    return (int(open) & int(lo[0] <= hi[0]) & int(lo[1] <= hi[1]) & int(lo[2] <= hi[2])) != 0;
 }
 
 // True when x is within 0.001 (sum of the coordinate differences) of an

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "math/fixed_text.hpp"
 
@@ -203,6 +204,40 @@ Laue Laue_Of_Rhombohedral(const Space_Group_Type& spg) {
 
 Vec3<int> Group_Rule(const Vec3<int>& h, const Space_Group_Type& spg) { return Asu_Selector(spg)(h); }
 
+// Generators of the Laue group each rule is made for, in the axes the rule
+// expects (direct-space matrices; -1 is in every Laue group).
+using M3 = Mat3<int>;
+constexpr M3 Two_X{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, Two_Y{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
+    Two_Z{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, Four_Z{{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}},
+    Three_Z{{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}, Six_Z{{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}},
+    Two_110{{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}, Two_1m10{{{0, -1, 0}, {-1, 0, 0}, {0, 0, -1}}},
+    Three_111{{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+
+std::vector<M3> Rule_Generators(Laue cls, bool rhombohedral) {
+    if (rhombohedral) {
+        if (cls == Laue::T3) return {Three_111};
+        if (cls == Laue::T3m) return {Three_111, Two_1m10};
+        return {};
+    }
+    switch (cls) {
+        case Laue::Tric: return {};
+        case Laue::Mono_a: return {Two_X};
+        case Laue::Mono_b: return {Two_Y};
+        case Laue::Mono_c: return {Two_Z};
+        case Laue::Orth: return {Two_Z, Two_Y};
+        case Laue::T4m: return {Four_Z};
+        case Laue::T4mmm: return {Four_Z, Two_X};
+        case Laue::T3: return {Three_Z};
+        case Laue::T3m: return {Three_Z, Two_110};
+        case Laue::T31m: return {Three_Z, Two_1m10};
+        case Laue::H6m: return {Six_Z};
+        case Laue::H6mmm: return {Six_Z, Two_110};
+        case Laue::Cm3: return {Two_Z, Three_111};
+        case Laue::Cm3m: return {Four_Z, Three_111};
+        default: return {};
+    }
+}
+
 }  // namespace
 
 Asu_Selector::Asu_Selector(const Space_Group_Type& spg)
@@ -223,10 +258,49 @@ Vec3<int> Asu_Selector::operator()(const Vec3<int>& h) const {
 
 Vec3<int> Asu_Hkl(const Vec3<int>& h, const Space_Group_Type& spg) { return Group_Rule(h, spg); }
 
+bool Asu_Rule_Fits(const Space_Group_Type& spg) {
+    const bool rhombohedral = Rhombohedral_Axes(spg);
+    const Laue cls = rhombohedral ? Laue_Of_Rhombohedral(spg) : Laue_Of_Group(spg);
+    if (cls == Laue::None) return false;
+    const std::size_t n = std::min<std::size_t>(std::size_t(std::max(spg.Multiplicity, 0)), spg.SymOp.size());
+    if (n == 0) return false;
+    const auto in_group = [&](const M3& r) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const M3& g = spg.SymOp[i].Rotation;
+            bool same = true, minus = true;
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) {
+                    same = same && g[a][b] == r[a][b];
+                    minus = minus && g[a][b] == -r[a][b];
+                }
+            if (same || minus) return true;
+        }
+        return false;
+    };
+    // The group's Laue class has the rule's order: holding the rule's
+    // generators, the two Laue groups are one.
+    for (const M3& r : Rule_Generators(cls, rhombohedral))
+        if (!in_group(r)) return false;
+    return true;
+}
+
 Vec3<int> Get_Hequiv_Asu(const Vec3<int>& h, const Space_Group_Type& spg) {
+    const int n = std::min<int>(spg.Num_Ops, int(spg.SymOp.size()));
+    if (!Asu_Rule_Fits(spg)) {
+        // The rule is made for other axes: the largest image of h (and of
+        // -h) is the one every equivalent of h gives.
+        Vec3<int> best = h;
+        const int all = std::min<int>(spg.Multiplicity, int(spg.SymOp.size()));
+        for (int i = 0; i < std::max(n, all); ++i)
+            for (const int sign : {1, -1}) {
+                Vec3<int> k = Hr_I(h, spg.SymOp[i].Rotation);
+                if (sign < 0) k = {-k[0], -k[1], -k[2]};
+                if (std::lexicographical_compare(best.begin(), best.end(), k.begin(), k.end())) best = k;
+            }
+        return best;
+    }
     const Asu_Selector rule(spg);
     Vec3<int> k = h;
-    const int n = std::min<int>(spg.Num_Ops, int(spg.SymOp.size()));
     for (int i = 0; i < n; ++i) {
         k = Hr_I(h, spg.SymOp[i].Rotation);
         const Vec3<int> r = rule(k);

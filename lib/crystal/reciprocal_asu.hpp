@@ -39,7 +39,15 @@ class Asu_Selector {
     int cls_;
 };
 
-// An equivalent of h inside the asymmetric unit.
+// Whether the rule Asu_Hkl picks is made for the group's own axes: the Laue
+// group it assumes is that of the group's rotations. A group in axes no
+// table numbers (a Hall symbol or operators with the axes permuted, a
+// threefold along a) can carry a class whose rule belongs to other axes.
+bool Asu_Rule_Fits(const Space_Group_Type& spg);
+
+// An equivalent of h inside the asymmetric unit; for a group whose class's
+// rule is made for other axes, the largest image of h or -h, which every
+// equivalent of h shares.
 Vec3<int> Get_Hequiv_Asu(const Vec3<int>& h, const Space_Group_Type& spg);
 // The heading and the description of the asymmetric unit; an unknown Laue
 // class writes nothing and sets ERR_Refl.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "crystal/reciprocal_asu.hpp"
@@ -116,6 +117,37 @@ class Multiplicity {
     std::vector<Mat3<int>> rot_;
 };
 
+// The representative of an orbit where the unit rule of the group's class
+// is made for other axes: the image of h under the group's rotations (and
+// their negatives when Friedel mates merge) that comes last in index order.
+class Largest_Image {
+  public:
+    Largest_Image(const Space_Group_Type& spg, bool merged) {
+        const int n = std::min<int>(spg.Multiplicity, int(spg.SymOp.size()));
+        const auto add = [&](const Mat3<int>& r) {
+            if (std::find(rot_.begin(), rot_.end(), r) == rot_.end()) rot_.push_back(r);
+        };
+        for (int i = 0; i < n; ++i) {
+            add(spg.SymOp[i].Rotation);
+            if (!merged) continue;
+            Mat3<int> minus{};
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) minus[a][b] = -spg.SymOp[i].Rotation[a][b];
+            add(minus);
+        }
+    }
+    bool Is_Largest(const Vec3<int>& h) const {
+        for (const auto& r : rot_) {
+            const Vec3<int> k = Hr_I(h, r);
+            if (std::lexicographical_compare(h.begin(), h.end(), k.begin(), k.end())) return false;
+        }
+        return true;
+    }
+
+  private:
+    std::vector<Mat3<int>> rot_;
+};
+
 // Where the loops of the unique generators start. They cover a region that
 // holds the asymmetric unit of the rule the selector applies; groups whose
 // unit does not fit the table (no number, rhombohedral axes) and acentric
@@ -163,8 +195,12 @@ int Unique_Loop(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel
     const Asu_Selector asu(spg);
     const Multiplicity multiplicity(spg, friedel);
     const Vec3<int> lim = Hkl_Limits(cell, smax);
-    const Vec3<int> start = Loop_Start(spg, lim, friedel);
     const bool friedel_pairs_merge = friedel || spg.Centre_Code != 1;
+    // A class whose rule belongs to other axes would list some orbits twice
+    // and miss others: the whole box, and the largest image of each orbit.
+    std::optional<Largest_Image> largest;
+    if (!Asu_Rule_Fits(spg)) largest.emplace(spg, friedel_pairs_merge);
+    const Vec3<int> start = largest ? Vec3<int>{-lim[0], -lim[1], -lim[2]} : Loop_Start(spg, lim, friedel);
     constexpr Vec3<int> zero{0, 0, 0};
     int count = 0;
     for (int h = start[0]; h <= lim[0]; ++h)
@@ -176,12 +212,16 @@ int Unique_Loop(const Cell_Type& cell, const Space_Group_Type& spg, bool friedel
                 // The unit rule is a few comparisons and rejects most
                 // triples; the absence test scans the operators.
                 const Vec3<int> hkl{h, k, l};
-                const Vec3<int> hr = asu(hkl);
-                if (hr == zero) continue;
-                if (hr != hkl) {
-                    // -h is in the unit. Without Friedel's law, h is kept
-                    // as itself when no operator takes -h to it.
-                    if (friedel_pairs_merge || Hkl_Equivi(hkl, hr, spg, false)) continue;
+                if (largest) {
+                    if (!largest->Is_Largest(hkl)) continue;
+                } else {
+                    const Vec3<int> hr = asu(hkl);
+                    if (hr == zero) continue;
+                    if (hr != hkl) {
+                        // -h is in the unit. Without Friedel's law, h is kept
+                        // as itself when no operator takes -h to it.
+                        if (friedel_pairs_merge || Hkl_Equivi(hkl, hr, spg, false)) continue;
+                    }
                 }
                 if (absence.Absent(hkl)) continue;
                 ++count;

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 namespace LTCX_Reflections_Utilities {
@@ -291,8 +292,10 @@ int Get_Maxnumref(float sintlmax, float volmax, std::optional<float> sintlmin, s
     const double v = double(x) * 4.0 * 3.141592653589793 * double(volmax) / 3.0;
     // A count beyond an int (or no number) is no count a list can hold.
     const int n = v >= 0.0 && v < double(INT_MAX) ? int(v) : (v >= double(INT_MAX) ? INT_MAX : 0);
-    if (mult) return (2 * n) / std::max(*mult, 1);
-    return n;
+    if (!mult) return n;
+    // Twice the count, in 64 bits: at the top of the range 2n is no int.
+    const std::int64_t per_orbit = 2 * std::int64_t(n) / std::max(*mult, 1);
+    return int(std::min<std::int64_t>(per_orbit, INT_MAX));
 }
 
 }  // namespace LTCX_Reflections_Utilities

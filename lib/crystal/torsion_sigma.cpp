@@ -1,5 +1,6 @@
 #include "crystal/torsion_sigma.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace LTCX_Distances_Angles {
@@ -51,7 +52,22 @@ bool Torsion_and_Sigma(const Cell_Type& cell, const Vec3<float>& x1, const Vec3<
     const float w1 = std::sqrt(1.0f - c1 * c1), w2 = std::sqrt(1.0f - c2 * c2), q = w1 * w2;
     const Vec3<float> m1 = Cross(e2, e1), m2 = Cross(e3, e2);
     const float cos_t = Dot(m1, m2) / q, sin_t = Dot(e3, m1) / q;
-    const float t = Trans_Torsion_As_180(std::atan2(sin_t, cos_t) * To_Degrees);
+    // What rounding in single precision may have left in sin_t, to first
+    // order: each point off by Single_Point_Rounding of its size, each
+    // difference by one unit more, each unit vector by three (a square root
+    // and a division), the triple product e3 . (e2 x e1) by five.
+    constexpr double u = 0x1p-24;
+    const auto size = [&](const Vec3<float>& x) {
+        const Vec3<float> a = Times(c, {std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2])}, true);
+        return double(std::max({a[0], a[1], a[2]}));
+    };
+    const double z1 = size(x1), z2 = size(x2), z3 = size(x3), z4 = size(x4);
+    const auto unit_error = [&](double za, double zb, float l) {
+        return std::sqrt(3.0) * (Single_Point_Rounding * (za + zb) + u * l) / l + 3.0 * u;
+    };
+    const double sin_rounding =
+        (unit_error(z1, z2, l1) + unit_error(z2, z3, l2) + unit_error(z3, z4, l3) + 5.0 * u) / q;
+    const float t = Trans_Torsion_As_180(sin_t, cos_t, sin_rounding);
 
     // Isotropic positional standard deviations in angstroms.
     auto iso = [&](const Vec3<float>& s) {

@@ -6,6 +6,7 @@
 #include "formats/structure_files.hpp"
 #include "formats/structure_files_common.hpp"
 #include "symmetry/orbits.hpp"
+#include "math/string_utilities.hpp"
 
 namespace LTCX_Structure_Files {
 
@@ -240,11 +241,11 @@ void Locate_Phases_In_File(std::string_view filename, int& n_phases, std::vector
     block_names.clear();
     line_ranges.clear();
     const std::string_view name = Trimmed(filename);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
+    const std::string own = LTCX_String_Utilities::File_Extension(name);
+    if (own.empty())
         return (void)LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess,
                                            "No extension was found in the name of the file!");
-    std::string ext(name.substr(dot + 1, 3));
+    std::string ext = own.substr(1, 3);
     for (char& c : ext) c = Upper(c);
     if (ext == "CIF") return Locate_CIF_Blocks(name, n_phases, block_names, line_ranges);
     if (ext == "KVC") return Locate_KVC_Phases(name, n_phases, block_names, line_ranges);

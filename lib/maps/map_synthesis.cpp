@@ -199,7 +199,7 @@ bool Fourier_Synthesis(std::span<const Fourier_Coefficient> coefficients, const 
         std::max({LTCX_FFT::Block_Floats(nz), LTCX_FFT::Block_Floats(ny), LTCX_FFT::Block_Floats(M)});
     const std::size_t half_floats = std::size_t(M + 1) * 2 * std::size_t(lanes_x);
     const std::size_t plane_floats = std::size_t(Lx) * std::size_t(ny) * 2;
-    const std::size_t per_thread = block_floats + half_floats + plane_floats;
+    const std::size_t per_thread = LTCX_FFT::Thread_Slice_Floats(block_floats + half_floats + plane_floats);
     const std::size_t grid_floats = std::size_t(Lx) * std::size_t(ny) * std::size_t(nz) * 2;
     Raw_Floats grid = Allocate_Floats(grid_floats);
     Raw_Floats work_space = Allocate_Floats(per_thread * std::size_t(threads));

@@ -111,6 +111,28 @@ inline std::string_view Beyond_Single(std::string_view text) {
     return {};
 }
 
+// The same for a word written as a number that has no finite value of
+// single precision at all: beyond it, or "nan", "inf" and "infinity" (in any
+// case, with a sign). Where a default stands in for a value that does not
+// read, such a word is damage, not an absent value.
+inline std::string_view Unfit_Single(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && Is_List_Separator(text[pos])) ++pos;
+        const std::size_t start = pos;
+        while (pos < text.size() && !Is_List_Separator(text[pos])) ++pos;
+        const std::string_view word = text.substr(start, pos - start);
+        std::string t(word.substr(0, word.find('(')));
+        for (char& c : t)
+            if (c == 'd' || c == 'D') c = 'e';
+        if (t.empty() || t.find_first_of("xX") != std::string::npos) continue;  // no hexadecimal forms
+        char* end = nullptr;
+        const double x = std::strtod(t.c_str(), &end);
+        if (end == t.c_str() + t.size() && !LTCX_Narrow::Fits<float>(x)) return word;
+    }
+    return {};
+}
+
 // The value after `key` in `line` (its first word); `present` tells whether
 // the key is there. False when it is absent or no number follows it.
 template <class T>
@@ -236,15 +258,22 @@ private:
 // each line that is not blank, without its '\r'); the stream is read to its
 // end. Many of the suite's formats end their data at the first line that
 // cannot be read: a later line that reads again makes that line a damaged
-// one, not the end.
-template <class Reads>
-bool Data_Follow(std::istream& in, Reads&& reads) {
+// one, not the end. The search stops at the first line that `ends` the
+// data by the format (the next bank, a closing keyword): what follows it
+// belongs to other data.
+template <class Reads, class Ends>
+bool Data_Follow(std::istream& in, Reads&& reads, Ends&& ends) {
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (ends(static_cast<const std::string&>(line))) return false;
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         if (reads(static_cast<const std::string&>(line))) return true;
     }
     return false;
+}
+template <class Reads>
+bool Data_Follow(std::istream& in, Reads&& reads) {
+    return Data_Follow(in, reads, [](const std::string&) { return false; });
 }
 
 }  // namespace LTCX_Lines

@@ -17,6 +17,13 @@
 #include <numbers>
 #include <utility>
 
+#if defined(__clang__)
+// Clang keeps the twiddled radix-5 loop scalar (its cost model declines the
+// interleaved form) and says so in every build; the arithmetic, and so the
+// result, is the same either way.
+#pragma clang diagnostic ignored "-Wpass-failed"
+#endif
+
 namespace LTCX_FFT {
 
 namespace {
@@ -563,14 +570,15 @@ void Release_Large_Plans() {
 }
 
 // The buffers of every thread of a call, had on the calling thread before
-// the data are touched.
+// the data are touched; each thread's slices apart from the others' by a
+// page (Thread_Slice_Floats).
 struct Work_Slices {
     std::vector<Complex> lines, sums, diffs;
-    std::size_t room = 0, maxf = 0;
+    std::size_t room = 0, maxf = 0, line_stride = 0, odd_stride = 0;
     Lane_Work For(int thread) {
         const std::size_t t = static_cast<std::size_t>(thread);
-        return {lines.data() + 2 * t * room, lines.data() + (2 * t + 1) * room, sums.data() + t * maxf,
-                diffs.data() + t * maxf};
+        Complex* const own = lines.data() + t * line_stride;
+        return {own, own + room, sums.data() + t * odd_stride, diffs.data() + t * odd_stride};
     }
 };
 Work_Slices& Thread_Slices() {
@@ -581,10 +589,14 @@ bool Allocate_Slices(Work_Slices& w, int threads, std::size_t room, int maxf) {
     const std::size_t t = static_cast<std::size_t>(std::max(threads, 1));
     w.room = room;
     w.maxf = static_cast<std::size_t>(std::max(maxf, 1));
-    return Allocate(w.lines, 2 * t * w.room) && Allocate(w.sums, t * w.maxf) && Allocate(w.diffs, t * w.maxf);
+    w.line_stride = Thread_Slice_Floats(4 * w.room) / 2;  // two buffers of room values
+    w.odd_stride = Thread_Slice_Floats(2 * w.maxf) / 2;
+    return Allocate(w.lines, t * w.line_stride) && Allocate(w.sums, t * w.odd_stride) &&
+           Allocate(w.diffs, t * w.odd_stride);
 }
 void Release_If_Large(Work_Slices& w) {
-    if (w.lines.size() > 2 * Kept_Work_Length * Batch) w = Work_Slices{};
+    const std::size_t threads = w.line_stride > 0 ? w.lines.size() / w.line_stride : 0;
+    if (threads * w.room > Kept_Work_Length * Batch) w = Work_Slices{};
 }
 
 // Every value times the norm factor, on the floats so that it vectorises.
@@ -734,8 +746,9 @@ void Run_Planes(Complex* data, const std::array<int, 3>& n, const std::array<con
     {
         const Lane_Work w = work.For(omp_get_thread_num());
         std::array<Complex*, Batch> base{};
+        // Runs of neighbouring planes and blocks (guided), as in Transform_3D.
         if (in_planes) {
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(guided)
             for (std::ptrdiff_t k3 = 0; k3 < n3; ++k3) {
                 Complex* p = data + k3 * plane;
                 if (n1 >= 2)
@@ -753,7 +766,7 @@ void Run_Planes(Complex* data, const std::array<int, 3>& n, const std::array<con
             }
         }
         if (n3 >= 2) {
-#pragma omp for schedule(dynamic, 8)
+#pragma omp for schedule(guided)
             for (std::ptrdiff_t item = 0; item < columns; ++item) {
                 const std::ptrdiff_t c0 = item * Batch;
                 const int batch = static_cast<int>(std::min<std::ptrdiff_t>(Batch, plane - c0));
@@ -833,15 +846,17 @@ int FFT_Multidim(std::span<Complex> array, std::span<const int> dim, std::option
         int m = 0;
         while ((1LL << m) < ntot) ++m;
         const int threads = Threads_Of(static_cast<long>(ntot) * 4 * std::max(m / 2, 1));
-        std::vector<float> blocks;
-        std::array<Line_Plan, 3> plans;
-        if (!Allocate(blocks, Work_Floats_3D(n, threads))) return Report(FFT_Status_No_Memory, status);
+        if (FFT_Fail_Allocation_At > 0 && --FFT_Fail_Allocation_At == 0) return Report(FFT_Status_No_Memory, status);
+        Transform_3D_Work* w = nullptr;
         try {
-            for (int d = 0; d < 3; ++d) Make_Line_Plan(plans[d], n[d], inverse ? 1 : -1);
+            w = &Prepare_3D(n, inverse ? 1 : -1, threads);
         } catch (const std::bad_alloc&) {
             return Report(FFT_Status_No_Memory, status);
+        } catch (const std::length_error&) {
+            return Report(FFT_Status_No_Memory, status);
         }
-        Transform_3D(array.data(), n, plans, scale, threads, blocks.data());
+        Transform_3D(array.data(), n, w->plans, scale, threads, w->blocks.data());
+        Release_Large_3D();
         return Report(FFT_Status_Ok, status);
     }
 

@@ -34,17 +34,16 @@ void HFFT(std::span<Complex> array, const std::array<int, 3>& n, int ifset, int&
 
     const long work = long(total) * 4 * std::max(*std::max_element(m.begin(), m.end()) - 2, 2);
     const int threads = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;
-    std::array<Line_Plan, 3> plans;
-    std::vector<float> blocks;
+    Transform_3D_Work* w = nullptr;
     try {
-        for (int d = 0; d < 3; ++d) Make_Line_Plan(plans[d], n[d], ifset > 0 ? 1 : -1);
-        blocks.resize(Work_Floats_3D(n, threads));
+        w = &Prepare_3D(n, ifset > 0 ? 1 : -1, threads);
     } catch (const std::bad_alloc&) {
         iferr = 3;  // no memory for the tables: the array is untouched
         return;
     }
-    Transform_3D(array.data(), n, plans, ifset > 0 ? 1.0f : 1.0f / static_cast<float>(total), threads,
-                 blocks.data());
+    Transform_3D(array.data(), n, w->plans, ifset > 0 ? 1.0f : 1.0f / static_cast<float>(total), threads,
+                 w->blocks.data());
+    Release_Large_3D();
 }
 
 }  // namespace LTCX_FFT

@@ -292,10 +292,42 @@ LTCX_FFT_LINE_CLONES void Scatter_Lines(const float* block, const Line_Plan& pla
     Lines_Block<true>(dst, line_step, cnt, plan, const_cast<float*>(block), scale);
 }
 
+namespace {
+Transform_3D_Work& Thread_3D_Work() {
+    thread_local Transform_3D_Work w;
+    return w;
+}
+}  // namespace
+
+Transform_3D_Work& Prepare_3D(const std::array<int, 3>& n, int sign, int threads) {
+    Transform_3D_Work& w = Thread_3D_Work();
+    const float s = sign > 0 ? 1.0f : -1.0f;
+    for (int d = 0; d < 3; ++d) {
+        Line_Plan& p = w.plans[std::size_t(d)];
+        if (p.n == n[d] && p.sign == s && p.rev.size() == std::size_t(n[d])) continue;
+        try {
+            Make_Line_Plan(p, n[d], sign);
+        } catch (...) {
+            p = Line_Plan{};
+            throw;
+        }
+    }
+    const std::size_t need = Work_Floats_3D(n, threads);
+    if (w.blocks.size() < need) w.blocks.resize(need);
+    return w;
+}
+
+void Release_Large_3D() {
+    Transform_3D_Work& w = Thread_3D_Work();
+    if (w.blocks.size() > (std::size_t(1) << 20)) w.blocks = std::vector<float>{};
+    for (Line_Plan& p : w.plans)
+        if (p.n > (1 << 16)) p = Line_Plan{};
+}
+
 std::size_t Work_Floats_3D(const std::array<int, 3>& n, int threads) {
     std::size_t per = 0;
     for (int e : n) per = std::max(per, Block_Floats(e));
-    return per * std::size_t(std::max(threads, 1));
+    return Thread_Slice_Floats(per) * std::size_t(std::max(threads, 1));
 }
 
 void Transform_3D(Complex* data, const std::array<int, 3>& n, const std::array<Line_Plan, 3>& plans,
@@ -310,15 +342,18 @@ void Transform_3D(Complex* data, const std::array<int, 3>& n, const std::array<L
     }
     // The last transform carries the scale.
     const float s1 = last == 0 ? scale : 1.0f, s2 = last == 1 ? scale : 1.0f;
-    const std::size_t per_thread = Work_Floats_3D(n, 1);
+    const std::size_t per_thread = Work_Floats_3D(n, 1);  // a slice with its guard
     const int l1 = plans[0].lanes, l2 = plans[1].lanes, l3 = plans[2].lanes;
     const std::ptrdiff_t columns = (plane + l3 - 1) / l3;
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         float* block = work + std::size_t(omp_get_thread_num()) * per_thread;
+        // Planes and columns are taken in runs of neighbours, shorter towards
+        // the end (guided): one at a time, neighbouring planes and columns
+        // went to different threads, whose caches then traded every page.
         // The first two lengths plane by plane, while the plane is in cache.
         if (n1 >= 2 || n2 >= 2) {
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(guided)
             for (std::ptrdiff_t k3 = 0; k3 < n3; ++k3) {
                 Complex* p = data + k3 * plane;
                 if (n1 >= 2)
@@ -340,7 +375,7 @@ void Transform_3D(Complex* data, const std::array<int, 3>& n, const std::array<L
         // The third length by blocks of adjacent columns, copied out so that
         // rows a plane apart do not compete for the same cache sets.
         if (n3 >= 2) {
-#pragma omp for schedule(dynamic, 4)
+#pragma omp for schedule(guided)
             for (std::ptrdiff_t item = 0; item < columns; ++item) {
                 const std::ptrdiff_t c0 = item * l3;
                 const int cnt = int(std::min<std::ptrdiff_t>(l3, plane - c0));

@@ -52,8 +52,30 @@ void Gather_Lines(const std::complex<float>* src, std::ptrdiff_t line_step, int 
 void Scatter_Lines(const float* block, const Line_Plan& plan, std::complex<float>* dst,
                    std::ptrdiff_t line_step, int cnt, float scale);
 
+// The floats from the start of one thread's slice of a shared work array to
+// the next when each holds `floats`: whole cache lines and a 4 kB page
+// between slices. Each thread writes its own slice over and over; with
+// slices side by side the processor's prefetching past the end of one pulls
+// in the lines its neighbour is writing, and the two threads take turns
+// with them (on two threads a 64^3 transform ran no faster than on one).
+inline std::size_t Thread_Slice_Floats(std::size_t floats) { return (floats + 15) / 16 * 16 + 1024; }
+
 // Work floats of Transform_3D on `threads` threads.
 std::size_t Work_Floats_3D(const std::array<int, 3>& n, int threads);
+
+// The plans of the three lengths and the work of Transform_3D on `threads`
+// threads, kept by the calling thread from one transform to the next (a
+// 64^3 transform on eight threads took some 4 % of its time building its
+// tables again). Throws std::bad_alloc when they cannot be had; a plan left
+// half built is then forgotten.
+struct Transform_3D_Work {
+    std::array<Line_Plan, 3> plans;
+    std::vector<float> blocks;
+};
+Transform_3D_Work& Prepare_3D(const std::array<int, 3>& n, int sign, int threads);
+// Gives back what Prepare_3D keeps for long lines or many threads (above
+// 4 MB of blocks, lines above 2^16).
+void Release_Large_3D();
 
 // In-place transform of the contiguous array of power-of-two extents n
 // (first fastest; an extent of 1 is left alone) by the plans of its three

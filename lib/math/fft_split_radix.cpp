@@ -12,6 +12,7 @@
 
 #include "math/fft.hpp"
 #include "math/fixed_text.hpp"
+#include "math/lanes8.hpp"
 
 namespace LTCX_FFT {
 
@@ -115,38 +116,26 @@ const Split_Radix_Tables& Tables(int m) {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Lanes8 = float __attribute__((vector_size(32)));
-using Index8 = int __attribute__((vector_size(32)));
-// Eight lanes picked from the sixteen of (a, b) by constant indices, in the
-// form each compiler takes.
-#if defined(__clang__)
-#define LTCX_SHUFFLE8(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
-#else
-#define LTCX_SHUFFLE8(a, b, ...) __builtin_shuffle(a, b, Index8{__VA_ARGS__})
-#endif
-
-[[gnu::always_inline]] inline Lanes8 Load8(const float* p) {
-    Lanes8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+using LTCX_Lanes::Lanes8;
+using LTCX_Lanes::Load8;
+using LTCX_Lanes::Shuffle;
 
 // Rows r[0..7] become columns, in place.
 [[gnu::always_inline]] inline void Transpose8(Lanes8* r) {
     Lanes8 t[8], u[8];
     for (int q = 0; q < 4; ++q) {
-        t[2 * q] = LTCX_SHUFFLE8(r[2 * q], r[2 * q + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[2 * q + 1] = LTCX_SHUFFLE8(r[2 * q], r[2 * q + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        t[2 * q] = Shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r[2 * q], r[2 * q + 1]);
+        t[2 * q + 1] = Shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r[2 * q], r[2 * q + 1]);
     }
     for (int h = 0; h < 2; ++h) {
-        u[4 * h] = LTCX_SHUFFLE8(t[4 * h], t[4 * h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[4 * h + 1] = LTCX_SHUFFLE8(t[4 * h], t[4 * h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        u[4 * h + 2] = LTCX_SHUFFLE8(t[4 * h + 1], t[4 * h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-        u[4 * h + 3] = LTCX_SHUFFLE8(t[4 * h + 1], t[4 * h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[4 * h] = Shuffle<0, 1, 8, 9, 4, 5, 12, 13>(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 1] = Shuffle<2, 3, 10, 11, 6, 7, 14, 15>(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 2] = Shuffle<0, 1, 8, 9, 4, 5, 12, 13>(t[4 * h + 1], t[4 * h + 3]);
+        u[4 * h + 3] = Shuffle<2, 3, 10, 11, 6, 7, 14, 15>(t[4 * h + 1], t[4 * h + 3]);
     }
     for (int q = 0; q < 4; ++q) {
-        r[q] = LTCX_SHUFFLE8(u[q], u[q + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        r[q + 4] = LTCX_SHUFFLE8(u[q], u[q + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        r[q] = Shuffle<0, 1, 2, 3, 8, 9, 10, 11>(u[q], u[q + 4]);
+        r[q + 4] = Shuffle<4, 5, 6, 7, 12, 13, 14, 15>(u[q], u[q + 4]);
     }
 }
 
@@ -188,8 +177,8 @@ template <bool Inverse>
                             re = re * r;
                             im = -im * r;
                         }
-                        const Lanes8 z0 = LTCX_SHUFFLE8(re, im, 0, 8, 1, 9, 2, 10, 3, 11);
-                        const Lanes8 z1 = LTCX_SHUFFLE8(re, im, 4, 12, 5, 13, 6, 14, 7, 15);
+                        const Lanes8 z0 = Shuffle<0, 8, 1, 9, 2, 10, 3, 11>(re, im);
+                        const Lanes8 z1 = Shuffle<4, 12, 5, 13, 6, 14, 7, 15>(re, im);
                         float* o = out + 2 * ((rq[8 * p + l] << row_shift) + kb + 8 * q);
                         std::memcpy(o, &z0, sizeof z0);
                         std::memcpy(o + 8, &z1, sizeof z1);
@@ -372,8 +361,8 @@ void Block(float* xs, float* ys, const Split_Radix_Tables& tab, int m, int f, in
         Lanes8 a, b;
         std::memcpy(&a, in + 2 * i, sizeof a);
         std::memcpy(&b, in + 2 * i + 8, sizeof b);
-        const Lanes8 re = LTCX_SHUFFLE8(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-        const Lanes8 im = LTCX_SHUFFLE8(a, b, 1, 3, 5, 7, 9, 11, 13, 15) * sign;
+        const Lanes8 re = Shuffle<0, 2, 4, 6, 8, 10, 12, 14>(a, b);
+        const Lanes8 im = Shuffle<1, 3, 5, 7, 9, 11, 13, 15>(a, b) * sign;
         std::memcpy(x + i, &re, sizeof re);
         std::memcpy(y + i, &im, sizeof im);
     }

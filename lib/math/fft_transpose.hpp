@@ -7,6 +7,9 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstring>
+
+#include "math/lanes8.hpp"
 
 // The vectors live only inside always-inlined helpers, so no call passes
 // one whatever the build (the warning would come at the end of the source).
@@ -16,42 +19,46 @@ namespace LTCX_FFT::Transpose {
 
 using F8 = float __attribute__((vector_size(32)));   // four complex values
 using D4 = double __attribute__((vector_size(32)));  // the same, as four 64-bit units
-using I8 = int __attribute__((vector_size(32)));
-using L4 = long long __attribute__((vector_size(32)));
-using F8_Unaligned = float __attribute__((vector_size(32), aligned(4)));
 
-[[gnu::always_inline]] inline F8 Load(const float* p) { return *reinterpret_cast<const F8_Unaligned*>(p); }
-[[gnu::always_inline]] inline void Store(float* p, F8 v) { *reinterpret_cast<F8_Unaligned*>(p) = v; }
+// Unaligned, through memcpy: Clang keeps a vector type's own alignment for
+// the access whatever a typedef says, and complex lines start anywhere.
+[[gnu::always_inline]] inline F8 Load(const float* p) {
+    F8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void Store(float* p, F8 v) { std::memcpy(p, &v, sizeof v); }
 
 // 4 x 4 complex values: the rows a, b, c, d (each four complex values)
 // become the columns.
 [[gnu::always_inline]] inline void Complex_4x4(F8& a, F8& b, F8& c, F8& d) {
-    const D4 t0 = __builtin_shuffle(D4(a), D4(b), L4{0, 4, 2, 6}), t1 = __builtin_shuffle(D4(a), D4(b), L4{1, 5, 3, 7});
-    const D4 t2 = __builtin_shuffle(D4(c), D4(d), L4{0, 4, 2, 6}), t3 = __builtin_shuffle(D4(c), D4(d), L4{1, 5, 3, 7});
-    a = F8(__builtin_shuffle(t0, t2, L4{0, 1, 4, 5}));
-    b = F8(__builtin_shuffle(t1, t3, L4{0, 1, 4, 5}));
-    c = F8(__builtin_shuffle(t0, t2, L4{2, 3, 6, 7}));
-    d = F8(__builtin_shuffle(t1, t3, L4{2, 3, 6, 7}));
+    using LTCX_Lanes::Shuffle;
+    const D4 t0 = Shuffle<0, 4, 2, 6>(D4(a), D4(b)), t1 = Shuffle<1, 5, 3, 7>(D4(a), D4(b));
+    const D4 t2 = Shuffle<0, 4, 2, 6>(D4(c), D4(d)), t3 = Shuffle<1, 5, 3, 7>(D4(c), D4(d));
+    a = F8(Shuffle<0, 1, 4, 5>(t0, t2));
+    b = F8(Shuffle<0, 1, 4, 5>(t1, t3));
+    c = F8(Shuffle<2, 3, 6, 7>(t0, t2));
+    d = F8(Shuffle<2, 3, 6, 7>(t1, t3));
 }
 
 // 8 x 8 floats: the rows r0 .. r7 become the columns.
 [[gnu::always_inline]] inline void Float_8x8(F8& r0, F8& r1, F8& r2, F8& r3, F8& r4, F8& r5, F8& r6, F8& r7) {
-    constexpr I8 lo{0, 8, 1, 9, 4, 12, 5, 13}, hi{2, 10, 3, 11, 6, 14, 7, 15};
-    constexpr I8 even{0, 1, 8, 9, 4, 5, 12, 13}, odd{2, 3, 10, 11, 6, 7, 14, 15};
-    constexpr I8 low{0, 1, 2, 3, 8, 9, 10, 11}, high{4, 5, 6, 7, 12, 13, 14, 15};
-    const F8 t0 = __builtin_shuffle(r0, r1, lo), t1 = __builtin_shuffle(r0, r1, hi);
-    const F8 t2 = __builtin_shuffle(r2, r3, lo), t3 = __builtin_shuffle(r2, r3, hi);
-    const F8 t4 = __builtin_shuffle(r4, r5, lo), t5 = __builtin_shuffle(r4, r5, hi);
-    const F8 t6 = __builtin_shuffle(r6, r7, lo), t7 = __builtin_shuffle(r6, r7, hi);
+    using LTCX_Lanes::Shuffle;
+    // Lanes k and k + 4 of pairs of rows interleaved (lo: 0, 1, 4, 5; hi: 2, 3, 6, 7).
+    const F8 t0 = Shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r0, r1), t1 = Shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r0, r1);
+    const F8 t2 = Shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r2, r3), t3 = Shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r2, r3);
+    const F8 t4 = Shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r4, r5), t5 = Shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r4, r5);
+    const F8 t6 = Shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r6, r7), t7 = Shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r6, r7);
     // Columns k and k + 4 of rows 0-3 in u0 .. u3, of rows 4-7 in u4 .. u7.
-    const F8 u0 = __builtin_shuffle(t0, t2, even), u1 = __builtin_shuffle(t0, t2, odd);
-    const F8 u2 = __builtin_shuffle(t1, t3, even), u3 = __builtin_shuffle(t1, t3, odd);
-    const F8 u4 = __builtin_shuffle(t4, t6, even), u5 = __builtin_shuffle(t4, t6, odd);
-    const F8 u6 = __builtin_shuffle(t5, t7, even), u7 = __builtin_shuffle(t5, t7, odd);
-    r0 = __builtin_shuffle(u0, u4, low), r4 = __builtin_shuffle(u0, u4, high);
-    r1 = __builtin_shuffle(u1, u5, low), r5 = __builtin_shuffle(u1, u5, high);
-    r2 = __builtin_shuffle(u2, u6, low), r6 = __builtin_shuffle(u2, u6, high);
-    r3 = __builtin_shuffle(u3, u7, low), r7 = __builtin_shuffle(u3, u7, high);
+    const F8 u0 = Shuffle<0, 1, 8, 9, 4, 5, 12, 13>(t0, t2), u1 = Shuffle<2, 3, 10, 11, 6, 7, 14, 15>(t0, t2);
+    const F8 u2 = Shuffle<0, 1, 8, 9, 4, 5, 12, 13>(t1, t3), u3 = Shuffle<2, 3, 10, 11, 6, 7, 14, 15>(t1, t3);
+    const F8 u4 = Shuffle<0, 1, 8, 9, 4, 5, 12, 13>(t4, t6), u5 = Shuffle<2, 3, 10, 11, 6, 7, 14, 15>(t4, t6);
+    const F8 u6 = Shuffle<0, 1, 8, 9, 4, 5, 12, 13>(t5, t7), u7 = Shuffle<2, 3, 10, 11, 6, 7, 14, 15>(t5, t7);
+    // The low halves of u_k and u_k+4 make row k, the high halves row k + 4.
+    r0 = Shuffle<0, 1, 2, 3, 8, 9, 10, 11>(u0, u4), r4 = Shuffle<4, 5, 6, 7, 12, 13, 14, 15>(u0, u4);
+    r1 = Shuffle<0, 1, 2, 3, 8, 9, 10, 11>(u1, u5), r5 = Shuffle<4, 5, 6, 7, 12, 13, 14, 15>(u1, u5);
+    r2 = Shuffle<0, 1, 2, 3, 8, 9, 10, 11>(u2, u6), r6 = Shuffle<4, 5, 6, 7, 12, 13, 14, 15>(u2, u6);
+    r3 = Shuffle<0, 1, 2, 3, 8, 9, 10, 11>(u3, u7), r7 = Shuffle<4, 5, 6, 7, 12, 13, 14, 15>(u3, u7);
 }
 
 // Lines of n complex values into a batch and back: element j of line b

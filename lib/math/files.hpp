@@ -58,6 +58,10 @@ std::string Beside_Job(std::string_view job_file, std::string_view name);
 // in the job file's folder or below it) as the job file names it, relative
 // to that folder; any other path as it is.
 std::string As_Named_In_Job(std::string_view job_file, std::string_view path);
+// The whole path of a name (from the current folder, "." and ".." taken
+// out), for the message about a file that is missing: a name as the job
+// wrote it does not say where it was looked for.
+std::string Whole_Path(std::string_view name);
 
 class Output_File {
 public:

@@ -62,6 +62,11 @@ inline std::string Fmt_F_Wide(double x, int w, int d) {
     std::string s = Fmt_F(x, w, d);
     return s.find('*') == std::string::npos ? s : " " + Fmt_F(x, 0, d);
 }
+// Iw, or a blank and the whole integer when it does not fit the width.
+inline std::string Fmt_I_Wide(long long n, int w) {
+    std::string s = Fmt_I(n, w);
+    return s.find('*') == std::string::npos ? s : " " + Fmt_I(n, 0);
+}
 
 // Tab descriptors for a Record.
 struct Fmt_T { int column; };   // Tn: next field starts at column n (from 1)

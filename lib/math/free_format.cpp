@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -120,7 +124,7 @@ struct Format_Buffer {
         return true;
     }
     // One descriptor and its comma; false (code 9) when it does not fit.
-    bool Descriptor(int field_code, int count) {
+    [[gnu::always_inline]] bool Descriptor(int field_code, int count) {
         // The longest descriptor, "tr99,a14,", has 9 characters.
         char* const d = text + length;
         char* p = d;
@@ -523,8 +527,12 @@ struct Built_Layout {
     std::vector<LTCX_Format::Format_Item> items;
     std::vector<LTCX_Format::Format_Step> steps;
     std::vector<Layout_Field> fields;
+    // The kinds and widths of the line being checked a whole line at a
+    // time, kept apart from the last line's until it is accepted.
+    std::vector<Layout_Field> shapes;
     int n_fields = 0;       // fields of the last line held above
     bool accepted = false;  // the last line was accepted: the checked record holds its format
+    bool repeating = true;  // ... with the format of the line before it
     std::string model;      // the model it was checked against
 };
 
@@ -592,6 +600,36 @@ Built_Layout& Last_Layout() {
     return nfields;
 }
 
+// Field n_steps of a layout built anew: its descriptor and comma in `fmt`,
+// its items (a word after blanks is a TR and an A), its step and its
+// layout entry; false (code 9) when the format text has no room for it.
+// The arrays come as raw pointers: the characters written could otherwise
+// be taken to change the arrays' own fields.
+[[gnu::always_inline]] inline bool Append_Field(Format_Buffer& fmt, LTCX_Format::Format_Item* items,
+                                                LTCX_Format::Format_Step* steps, Layout_Field* layout, int code,
+                                                int count, int& n_items, int& n_steps, int& column) {
+    if (!fmt.Descriptor(code, count)) return false;
+    LTCX_Format::Format_Item it;
+    if (code < 0) {
+        it.code = code == Code_Integer ? 'I' : 'F';
+        it.width = count;
+    } else {
+        if (count != 0) {
+            it.code = 'R';
+            it.width = count;
+            items[n_items++] = it;
+            column += count;
+        }
+        it.code = 'A';
+        it.width = code - 48;
+    }
+    steps[n_steps] = {n_items, column};
+    items[n_items++] = it;
+    column += it.width;
+    layout[n_steps++] = {code, count, fmt.length, n_items, column};
+    return true;
+}
+
 // The end of an accepted line: its format text, the compiled format and the
 // record for the reader. The layout's text already holds the format up to
 // its last comma; `same_format` says the format is the last line's.
@@ -616,6 +654,7 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
     checked.valid = true;
     if (!same_model) built.model.assign(fields_model);
     built.accepted = true;
+    built.repeating = same_format;
     return FindFMT_State.code;
 }
 
@@ -629,8 +668,6 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
     Format_Buffer& fmt = built.text;
     // Raw pointers: the characters written along the way could otherwise
     // be taken to change the arrays' own fields.
-    LTCX_Format::Format_Item* const item_at = built.items.data();
-    LTCX_Format::Format_Step* const step_at = built.steps.data();
     Layout_Field* const layout_at = built.fields.data();
     LTCX_Format::Checked_Field* const field_at = checked.fields.data();
     int n_items = 0, n_steps = first_fields, column = 0;
@@ -652,25 +689,9 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
     auto add_new_field = [&](int code, int count) __attribute__((noinline)) {
         take_kept();
         same = false;
-        if (!fmt.Descriptor(code, count)) return false;
-        LTCX_Format::Format_Item it;
-        if (code < 0) {
-            it.code = code == Code_Integer ? 'I' : 'F';
-            it.width = count;
-        } else {
-            if (count != 0) {
-                it.code = 'R';
-                it.width = count;
-                item_at[n_items++] = it;
-                column += count;
-            }
-            it.code = 'A';
-            it.width = code - 48;
-        }
-        step_at[n_steps] = {n_items, column};
-        item_at[n_items++] = it;
-        column += it.width;
-        layout_at[n_steps++] = {code, count, fmt.length, n_items, column};
+        if (!Append_Field(fmt, built.items.data(), built.steps.data(), layout_at, code, count, n_items, n_steps,
+                          column))
+            return false;
         built.n_fields = n_steps;
         return true;
     };
@@ -735,6 +756,262 @@ int Accept_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, const
                        fields_model, false);
 }
 
+// ---- a line of plain fields, checked in one pass ----------------------------
+// Most lines hold only plain fields: numbers of an optional minus, digits
+// and (in a real) one point, and words, between blanks. Such a line is
+// checked from bit masks of its characters, whatever its widths: no loop
+// over blanks or digits, whose lengths change from line to line (the field
+// by field check pays a mispredicted branch for each). A line with
+// anything else (a tab, a sign joining two numbers, an exponent, a plus, a
+// word longer than its field, a number of more than 16 characters) is left
+// to the field by field check, which then decides exactly as it always
+// does.
+
+// Where the words of a line (its runs of characters other than blanks)
+// start and end, one bit a column in blocks of 64 columns; columns past the
+// line are blanks, and a block of blanks follows the last.
+struct Line_Bits {
+    static constexpr int Max_Length = FindFMT_Format_Length;
+    static constexpr int Blocks = Max_Length / 64 + 1;
+    std::uint64_t starts[Blocks];  // the first character of a word
+    std::uint64_t ends[Blocks];    // the blank just after a word
+    int blocks = 0;                // blocks of the line itself
+    // The line and 64 blanks after it, with eight characters of room in
+    // front: a number's characters are read in groups of 8 and 16.
+    char text[8 + Max_Length + 64];
+    const char* Line() const { return text + 8; }
+};
+
+// The bits of the `length` (<= Max_Length) characters at `line`; false
+// when the line holds a tab.
+[[gnu::always_inline]] inline bool Fill_Line_Bits(const char* line, int length, Line_Bits& b) {
+    const int blocks = (length + 63) / 64;
+    char* const t = b.text + 8;
+    std::memset(b.text, '0', 8);
+    std::memcpy(t, line, std::size_t(length));
+    std::memset(t + length, ' ', 64);
+    std::uint64_t tabs = 0;
+    std::uint64_t carry = 1;  // the column before the first counts as a blank
+    for (int j = 0; j < blocks; ++j) {
+        const char* const c = t + 64 * j;
+        std::uint64_t blank = 0;
+#if defined(__SSE2__)
+        for (int h = 0; h < 4; ++h) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 16 * h));
+            blank |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))))) << (16 * h);
+            tabs |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))))) << (16 * h);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            blank |= std::uint64_t(c[i] == ' ') << i;
+            tabs |= std::uint64_t(c[i] == '\t') << i;
+        }
+#endif
+        const std::uint64_t after_blank = blank << 1 | carry;
+        b.starts[j] = ~blank & after_blank;
+        b.ends[j] = blank & ~after_blank;
+        carry = blank >> 63;
+    }
+    // The block of blanks after the line: a word that fills the last
+    // column of the line ends at its first column.
+    b.starts[blocks] = 0;
+    b.ends[blocks] = carry ^ 1;
+    b.blocks = blocks;
+    return tabs == 0;
+}
+
+// The digits and points among the n (<= 16) characters at c, one bit each.
+[[gnu::always_inline]] inline void Digits_And_Points(const char* c, int n, unsigned& digits, unsigned& points) {
+    const unsigned in = (1u << n) - 1;
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    digits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                                      _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))))) &
+             in;
+    points = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & in;
+#else
+    digits = points = 0;
+    for (int i = 0; i < n; ++i) {
+        digits |= unsigned(static_cast<unsigned char>(c[i] - '0') < 10) << i;
+        points |= unsigned(c[i] == '.') << i;
+    }
+    (void)in;
+#endif
+}
+
+constexpr std::uint64_t Powers_Of_Ten[] = {1ULL,
+                                           10ULL,
+                                           100ULL,
+                                           1000ULL,
+                                           10000ULL,
+                                           100000ULL,
+                                           1000000ULL,
+                                           10000000ULL,
+                                           100000000ULL,
+                                           1000000000ULL,
+                                           10000000000ULL,
+                                           100000000000ULL,
+                                           1000000000000ULL,
+                                           10000000000000ULL,
+                                           100000000000000ULL,
+                                           1000000000000000ULL,
+                                           10000000000000000ULL,
+                                           100000000000000000ULL,
+                                           1000000000000000000ULL};
+
+// Eight characters as one word, the first in the lowest byte.
+[[gnu::always_inline]] inline std::uint64_t Load_Eight(const char* c) {
+    std::uint64_t v;
+    std::memcpy(&v, c, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+// The value of the n (1 to 8) digits in the highest bytes of v, eight
+// characters with the first in the lowest byte: the bytes below them taken
+// as zeros, then pairs, fours and eights of digits combined by three
+// multiplications.
+[[gnu::always_inline]] inline std::uint64_t Group_Value(std::uint64_t v, int n) {
+    const std::uint64_t keep = ~std::uint64_t(0) << (8 * (8 - n));
+    v = (v & keep) - (0x3030303030303030ULL & keep);
+    v = v * 10 + (v >> 8);  // each byte: its digit and the next as a pair
+    constexpr std::uint64_t pairs = 0x000000FF000000FFULL;
+    return ((v & pairs) * (100 + (1000000ULL << 32)) + ((v >> 16) & pairs) * (1 + (10000ULL << 32))) >> 32;
+}
+
+// The value of the n (at most 18) digits just before `end`, which has
+// eight readable characters before it.
+[[gnu::noinline]] std::uint64_t Digits_Value(const char* end, int n) {
+    std::uint64_t v = 0, scale = 1;
+    for (; n > 0; n -= 8, end -= 8, scale *= 100000000) {
+        v += Group_Value(Load_Eight(end - 8), n < 8 ? n : 8) * scale;
+    }
+    return v;
+}
+
+// The digits of a plain number as one integer: `digits` of them in its
+// `body` characters (at most 8) just before `end` (eight readable
+// characters before it), `decimals` of them after the point, when there is
+// one. The eight characters are read at once, and the digits before the
+// point moved up over it.
+[[gnu::always_inline]] inline std::uint64_t Short_Mantissa(const char* end, int digits, int decimals, bool point) {
+    std::uint64_t v = Load_Eight(end - 8);
+    if (point) {
+        const int at = 8 * (7 - decimals);  // the point's byte
+        const std::uint64_t below = (std::uint64_t(1) << at) - 1;
+        v = (v & ~(below | std::uint64_t(0xFF) << at)) | (v & below) << 8;
+    }
+    return Group_Value(v, digits);
+}
+
+// A line of plain fields (at most Line_Bits::Max_Length characters),
+// checked against the model: the kind and width of each field in `shapes` (as the field by field check finds them) and
+// each number's record in `fields`. False, with nothing else touched, for a
+// line that is not one of plain fields (the field by field check then
+// decides). Each field is a word of the line, so it starts after a blank.
+[[gnu::noinline]] bool Check_Plain_Line(const std::string& line, int line_length, std::string_view model,
+                                        Layout_Field* shapes, LTCX_Format::Checked_Field* fields) {
+    Line_Bits b;
+    if (!Fill_Line_Bits(line.data(), line_length, b)) return false;
+    const int nfields = int(model.size());
+    const char* const text = b.Line();
+    int block_start = 0, block_end = 0;
+    std::uint64_t starts = b.starts[0], ends = b.ends[0];
+    int p = 0;  // the columns taken so far
+    for (int k = 0; k < nfields; ++k) {
+        int code = Decode_Field(model[std::size_t(k)]);
+        if (code == 0) return false;
+        // The next word; only a line of blanks has none.
+        while (starts == 0) {
+            if (block_start == b.blocks) return false;
+            starts = b.starts[++block_start];
+        }
+        const int start = 64 * block_start + std::countr_zero(starts);
+        starts &= starts - 1;
+        while (ends == 0) ends = b.ends[++block_end];
+        const int end = 64 * block_end + std::countr_zero(ends);
+        ends &= ends - 1;
+        const int len = end - start;
+        if (code < 0) {
+            // An optional minus, then digits with at most one point among
+            // them in a real, in at most 16 characters.
+            if (len > 16) return false;
+            unsigned digit, point;
+            Digits_And_Points(text + start, len, digit, point);
+            const int negative = text[start] == '-' ? 1 : 0;
+            if ((digit | point | unsigned(negative)) != (1u << len) - 1 || (point & (point - 1)) != 0 ||
+                (code == Code_Integer && point != 0))
+                return false;
+            const int body = len - negative;
+            const int digits = body - (point != 0 ? 1 : 0);
+            if (digits == 0) return false;
+            const int decimals = point != 0 ? end - 1 - (start + std::countr_zero(point)) : 0;
+            const std::uint64_t mantissa =
+                body <= 8 ? Short_Mantissa(text + end, digits, decimals, point != 0)
+                          : Digits_Value(text + end - decimals - (point != 0 ? 1 : 0), digits - decimals) *
+                                    Powers_Of_Ten[decimals] +
+                                Digits_Value(text + end, decimals);
+            fields[k] = {start, end, char(code == Code_Integer ? 'I' : point != 0 ? 'F' : 0), negative != 0, digits,
+                         decimals, mantissa};
+            shapes[k] = {code, end - p, 0, 0, 0};
+        } else {
+            // A word of at most its field's length.
+            if (len > code - 48) return false;
+            code = 48 + len;
+            fields[k].plain = 0;
+            shapes[k] = {code, start - p, 0, 0, 0};
+        }
+        p = end;
+        if (p >= line_length) {
+            // The line is used up: the remaining fields are blank ones.
+            for (int j = k + 1; j < nfields; ++j) {
+                const int rest = Decode_Field(model[std::size_t(j)]);
+                if (rest == 0) return false;
+                shapes[j] = {rest, 1, 0, 0, 0};
+                fields[j].plain = 0;
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
+// A line Check_Plain_Line found plain: accepted with the last line's
+// format when every field lies as the last line's did, or with its format
+// built from its fields.
+int Accept_Plain_Line(Built_Layout& built, LTCX_Format::Checked_Record& checked, std::string& line,
+                      int line_length, std::string_view fields_model, std::string& format, bool reusable,
+                      int last_fields) {
+    const int nfields = int(fields_model.size());
+    const Layout_Field* const shapes = built.shapes.data();
+    Layout_Field* const layout = built.fields.data();
+    const bool same_model = built.model == fields_model;
+    if (reusable && nfields == last_fields && same_model) {
+        int k = 0;
+        while (k < nfields && shapes[k].code == layout[k].code && shapes[k].count == layout[k].count) ++k;
+        if (k == nfields) {
+            const Layout_Field& kept = layout[nfields - 1];
+            built.text.length = kept.text_end;
+            built.n_fields = nfields;
+            return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
+        }
+    }
+    int n_items = 0, n_steps = 0, column = 0;
+    LTCX_Format::Format_Item* const items = built.items.data();
+    LTCX_Format::Format_Step* const steps = built.steps.data();
+    for (int k = 0; k < nfields; ++k)
+        if (!Append_Field(built.text, items, steps, layout, shapes[k].code, shapes[k].count, n_items, n_steps,
+                          column)) {
+            // No room in the format text: the field by field check reports
+            // it, starting afresh (the last line's layout is gone).
+            built.text.length = 1;
+            built.n_fields = 0;
+            return Check_Line(built, checked, line, line_length, fields_model, format, false, 0, 0, 0);
+        }
+    built.n_fields = nfields;
+    return Accept_Line(built, checked, line, format, n_items, nfields, false, fields_model, same_model);
+}
+
 }  // namespace
 
 int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::string& format, std::ostream* echo,
@@ -759,6 +1036,7 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
     if (built.items.size() < room) built.items.resize(room);
     if (built.steps.size() < room) built.steps.resize(room);
     if (built.fields.size() < room) built.fields.resize(room);
+    if (built.shapes.size() < room) built.shapes.resize(room);
     if (checked.fields.size() < room) checked.fields.resize(room);
     const int last_fields = built.n_fields;
     built.n_fields = 0;
@@ -806,19 +1084,33 @@ int FindFMT(std::istream* unit, std::string& line, std::string_view model, std::
 
     const int line_length = int(Len_Trim(line));
     const std::string_view fields_model = model.substr(0, std::size_t(nfields));
+    // Two quick checks before the field by field one: a line like the last
+    // (byte by byte, quickest while the lines repeat one layout: the branch
+    // predictor learns it), and a line of plain fields (from bit masks,
+    // whatever its widths). The first is tried first while the lines
+    // repeat their layout.
     int like_last = 0, position = 0;
-    if (reusable && nfields == last_fields && built.model == fields_model) {
+    bool like_last_tried = false;
+    const auto try_like_last = [&] {
+        like_last_tried = true;
         like_last = Check_Like_Last(line, line_length, fields_model, built.fields.data(), checked.fields.data());
         // A field takes as many characters as its columns in the format.
         if (like_last > 0) position = built.fields[std::size_t(like_last - 1)].column_end;
-        if (like_last == nfields) {
-            // Every field as the last line's: its format, items and steps.
-            const Layout_Field& kept = built.fields[std::size_t(nfields - 1)];
-            fmt.length = kept.text_end;
-            built.n_fields = nfields;
-            return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
-        }
-    }
+        return like_last == nfields;
+    };
+    const auto accept_like_last = [&] {
+        // Every field as the last line's: its format, items and steps.
+        const Layout_Field& kept = built.fields[std::size_t(nfields - 1)];
+        fmt.length = kept.text_end;
+        built.n_fields = nfields;
+        return Accept_Line(built, checked, line, format, kept.items_end, nfields, true, fields_model, true);
+    };
+    const bool comparable = reusable && nfields == last_fields && built.model == fields_model;
+    if (comparable && built.repeating && try_like_last()) return accept_like_last();
+    if (line_length <= Line_Bits::Max_Length &&
+        Check_Plain_Line(line, line_length, fields_model, built.shapes.data(), checked.fields.data()))
+        return Accept_Plain_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields);
+    if (comparable && !like_last_tried && try_like_last()) return accept_like_last();
     return Check_Line(built, checked, line, line_length, fields_model, format, reusable, last_fields, like_last,
                       position);
 }

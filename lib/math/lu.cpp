@@ -12,10 +12,10 @@
 // elimination, the same on every machine.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("fp-contract=off")
+#endif
 // The tile lambdas pass vectors by value only inside this file, so the
 // note that their calling convention differs without AVX concerns no caller.
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace LTCX_Math_General {
 

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "math/narrowing.hpp"
+
 namespace LTCX_Math_3D {
 
 namespace {
@@ -334,6 +336,14 @@ float Polyhedron_Volume(int n, const Matrix<float>& v, const Vec3<float>&) {
         Set_Error(ERR_Math3D, ERR_Math3D_Mess, No_Room);
         return 0.0f;
     }
+    // A vertex that is no number has no place: the faces found without it
+    // would give a volume of nothing.
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(v(k, i))) {
+                Set_Error(ERR_Math3D, ERR_Math3D_Mess, "A vertex of the polyhedron is not a finite number");
+                return 0.0f;
+            }
     // Relative to their mean, for small rounding; eps relative to their size.
     std::vector<Vec3<double>> p(static_cast<std::size_t>(n));
     Vec3<double> mean{0.0, 0.0, 0.0};
@@ -347,7 +357,12 @@ float Polyhedron_Volume(int n, const Matrix<float>& v, const Vec3<float>&) {
     Hull_Work w;
     double volume = 0.0;
     for (const double eps : {1.0e-6, 1.0e-5, 1.0e-4})
-        if (Hull_Volume(p, eps * size, w, volume)) return float(volume);
+        if (Hull_Volume(p, eps * size, w, volume)) {
+            float result = 0.0f;
+            if (LTCX_Narrow::Narrow(volume, result)) return result;
+            Set_Error(ERR_Math3D, ERR_Math3D_Mess, "The volume of the polyhedron is beyond single precision");
+            return 0.0f;
+        }
     Set_Error(ERR_Math3D, ERR_Math3D_Mess, "The vertices make no convex polyhedron");
     return 0.0f;
 }

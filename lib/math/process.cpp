@@ -130,7 +130,9 @@ Process_Result Start_Program(const std::vector<std::string>& argv, Wait_Mode wai
     const int rc = ::posix_spawnp(&pid, args[0], with_actions ? &actions : nullptr, nullptr, args.data(), environ);
     if (with_actions) ::posix_spawn_file_actions_destroy(&actions);
     if (redirect) ::close(out_fd);
-    if (rc != 0) return Fail(result, "Cannot start the program " + argv[0] + ": " + std::strerror(rc));
+    if (rc != 0)
+        return Fail(result, "Cannot start the program " + argv[0] + ": " + std::strerror(rc) +
+                                (rc == ENOENT || rc == EACCES ? " (" + Program_Places(argv[0]) + ")" : ""));
     result.started = true;
     result.pid = pid;
 
@@ -188,20 +190,65 @@ bool Check_Ended(long pid, Process_Result& result) {
 
 std::string Program_Folder() { return Running_Program().parent_path().string(); }
 
-std::string Find_Program(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos) return name;
+namespace {
+
+// The folders Find_Program searches before PATH, in its order.
+std::vector<fs::path> Suite_Program_Folders() {
     const fs::path self = Running_Program();
-    if (self.empty()) return name;
+    if (self.empty()) return {};
     const fs::path here = self.parent_path();
-    if (Is_Program(here / name)) return (here / name).string();
+    std::vector<fs::path> folders{here};
     // The build's folder of every program holds links to them; a program
     // that is not linked there (a test program) keeps to its own folder
     // and PATH, so what it starts is only what its caller put there.
     const fs::path every = here.parent_path() / "bin";
     std::error_code ec;
-    if (every != here && fs::equivalent(every / self.filename(), self, ec) && Is_Program(every / name))
-        return (every / name).string();
+    if (every != here && fs::equivalent(every / self.filename(), self, ec)) folders.push_back(every);
+    return folders;
+}
+
+}  // namespace
+
+std::string Find_Program(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return name;
+    for (const fs::path& folder : Suite_Program_Folders())
+        if (Is_Program(folder / name)) return (folder / name).string();
     return name;
+}
+
+std::string Program_Places(const std::string& name) {
+    if (name.find('/') != std::string::npos) return "looked for " + name + " there only";
+    std::string places = "looked for " + name;
+    const std::vector<fs::path> folders = Suite_Program_Folders();
+    for (std::size_t k = 0; k < folders.size(); ++k) places += (k ? ", " : " in ") + folders[k].string();
+    const char* path = std::getenv("PATH");
+    if (path && *path) return places + (folders.empty() ? " on PATH (" : ", then on PATH (") + path + ")";
+    return places + (folders.empty() ? " in " : ", then in ") + "the system's own folders (PATH is not set)";
+}
+
+std::vector<std::string> Setting_Words(std::string_view setting) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    char quote = 0;
+    for (const char c : setting) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            else word += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            in_word = true;
+        } else if (c == ' ' || c == '\t') {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) words.push_back(word);
+    return words;
 }
 
 std::vector<std::string> In_Terminal(const std::vector<std::string>& terminal, std::vector<std::string> command,

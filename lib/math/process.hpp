@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "math/error_state.hpp"
@@ -64,6 +65,16 @@ std::string Program_Folder();
 // otherwise the name as it is, for PATH. A name with a '/' (a path the
 // user's settings give) is returned unchanged.
 std::string Find_Program(const std::string& name);
+// Where Find_Program and then the system looked for `name`, for the message
+// of a start that failed: "looked for NAME in FOLDER, FOLDER, then on PATH
+// (...)"; a name with a '/' is looked for there only.
+std::string Program_Places(const std::string& name);
+
+// The words of a setting that names a program with its options ("xterm -e",
+// "\"/opt/my tools/xterm\" -e"): blanks or tabs separate words, double or
+// single quotes group them, so a program whose path holds blanks is given
+// quoted.
+std::vector<std::string> Setting_Words(std::string_view setting);
 
 // The argument vector that runs `command` inside a terminal: the terminal's
 // words (a setting such as "xterm -geometry 140 -e", its own program first),

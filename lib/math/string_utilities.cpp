@@ -197,15 +197,46 @@ void Get_Dirname(std::string_view filename, std::string& dirname) {
     dirname = std::string(i == std::string_view::npos ? filename : filename.substr(0, i));
 }
 
+namespace {
+// Where the extension of the file name starts (npos when it has none).
+std::size_t Extension_Start(std::string_view name) {
+    const std::size_t sep = Last_Separator(name);
+    const std::size_t first = sep == std::string_view::npos ? 0 : sep + 1;
+    const std::string_view file = name.substr(first);
+    if (file == "." || file == "..") return std::string_view::npos;
+    // A leading point names a hidden file, not an extension.
+    const std::size_t dot = file.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view::npos : first + dot;
+}
+}  // namespace
+
 void Get_Extension(std::string_view filename, std::string& extension, bool with_dot) {
     const std::string_view name = Trimmed(filename);
-    const std::size_t sep = Last_Separator(name);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep)) {
+    const std::size_t dot = Extension_Start(name);
+    if (dot == std::string_view::npos) {
         extension.clear();
         return;
     }
     extension = std::string(name.substr(with_dot ? dot : dot + 1));
+}
+
+std::string File_Extension(std::string_view filename) {
+    const std::size_t dot = Extension_Start(filename);
+    return dot == std::string_view::npos ? std::string() : std::string(filename.substr(dot));
+}
+
+std::string Without_Extension(std::string_view filename) {
+    return std::string(filename.substr(0, Extension_Start(filename)));
+}
+
+std::string File_Name_Of(std::string_view filename) {
+    const std::size_t sep = Last_Separator(filename);
+    return std::string(sep == std::string_view::npos ? filename : filename.substr(sep + 1));
+}
+
+std::string Folder_Of(std::string_view filename) {
+    const std::size_t sep = Last_Separator(filename);
+    return sep == std::string_view::npos ? std::string() : std::string(filename.substr(0, sep + 1));
 }
 
 namespace {

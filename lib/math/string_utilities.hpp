@@ -57,6 +57,17 @@ bool Equal_Sets_Text(std::span<const std::string> list1, int n1, std::span<const
 void Get_Basename(std::string_view filename, std::string_view sep, std::string& basename);
 void Get_Dirname(std::string_view filename, std::string& dirname);
 void Get_Extension(std::string_view filename, std::string& extension, bool with_dot = true);
+// The same parts as values, for the programs that build one file name from
+// another: a dot in a folder's name ("run.2026/tbmno3") is never taken for
+// an extension, and "." and ".." and a hidden file's ".name" have none.
+//   File_Extension("run.2026/tbmno3.sat")    ".sat"   (blank when none)
+//   Without_Extension("run.2026/tbmno3.sat") "run.2026/tbmno3"
+//   File_Name_Of("run.2026/tbmno3.sat")      "tbmno3.sat"
+//   Folder_Of("run.2026/tbmno3.sat")         "run.2026/"  (blank for a bare name)
+std::string File_Extension(std::string_view filename);
+std::string Without_Extension(std::string_view filename);
+std::string File_Name_Of(std::string_view filename);
+std::string Folder_Of(std::string_view filename);
 
 // File units. The suite addresses files by streams; the few places that
 // still hand out a unit number (messages, old interfaces) take it from this

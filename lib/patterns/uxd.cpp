@@ -121,7 +121,19 @@ void Read_Pattern_UXD(std::istream& in, Diffraction_Pattern& pat, std::string_vi
     // Every intensity of the scan is kept, also beyond the announced count.
     do {
         if (LTCX_Text::Len_Trim(raw) == 0) continue;
-        if (!Line_Values(raw, sep, values)) break;
+        if (!Line_Values(raw, sep, values)) {
+            // The next keyword or comment line ends the scan; a line that is
+            // no values followed by values of the scan is a damaged one.
+            const auto ends = [](std::string_view l) {
+                const std::string_view t = Left_Justified(l);
+                return Starts(t, "_") || Starts(t, ";");
+            };
+            std::vector<float> more;
+            if (!ends(raw) &&
+                LTCX_Lines::Data_Follow(in, [&](std::string_view l) { return Line_Values(l, sep, more); }, ends))
+                return Fail(" Error on Socabim UXD Intensity file, unreadable data line", lines);
+            break;
+        }
         y.insert(y.end(), values.begin() + (with_angle && !values.empty() ? 1 : 0), values.end());
         if (int(y.size()) > Max_Pattern_Points) return Fail(Instr, lines);
     } while (lines.Get(raw));

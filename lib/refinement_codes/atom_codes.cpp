@@ -1,6 +1,7 @@
 // Codes of atom parameters: vary, fix and EQUAL relations.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "math/string_numbers.hpp"
@@ -91,6 +92,43 @@ Bounds Numbers_After(const Group_Words& g, std::size_t k) {
         Take_Number(b, int(n), v, iv);
     }
     return b;
+}
+
+std::string_view Unusable_Number(std::string_view text) {
+    std::size_t p = 0;
+    while (p < text.size()) {
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+        const std::size_t start = p;
+        while (p < text.size() && text[p] != ' ' && text[p] != '\t') ++p;
+        const std::string_view word = text.substr(start, p - start);
+        if (word.empty()) continue;
+        const std::string w(word);
+        char* end = nullptr;
+        const double v = std::strtod(w.c_str(), &end);
+        if (end != w.c_str() + w.size()) continue;  // no number: a label, a name
+        if (!(std::fabs(v) < Max_Instruction_Number)) return word;
+    }
+    return {};
+}
+
+void Fail_Unusable_Number(std::string_view word, const LTCX_Structure_Files::File_Lines_Type& lines, int ln,
+                          std::string_view whole) {
+    Set_Error(ERR_Codes, ERR_Codes_Mess,
+              "The number " + std::string(word) + " is no finite value below 1e6 in magnitude: " +
+                  Line_Where(lines, ln) + ": " + std::string(whole));
+}
+
+bool Damaged_Number(std::string_view word) {
+    if (word.empty() || Is_Number(word)) return false;
+    std::size_t k = 0;
+    while (k < word.size() && k < 2 && (word[k] == '+' || word[k] == '-' || word[k] == '.')) ++k;
+    return k < word.size() && word[k] >= '0' && word[k] <= '9';
+}
+
+std::size_t Words_After_Numbers(const Group_Words& g, std::size_t k) {
+    std::size_t j = k + 1;
+    while (j < g.word.size() && g.number[j]) ++j;
+    return j;
 }
 
 bool Numbers_Only(std::string_view text, const Group_Words& g, Bounds& b) {

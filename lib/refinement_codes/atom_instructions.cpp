@@ -99,6 +99,15 @@ void Detail::Parse_Vary_Group(std::string_view text, int count, const std::funct
             Set_Error(ERR_Codes, ERR_Codes_Mess, " Atom label not found for " + all);
             return;
         }
+        // The word after the numbers of a label, written as a number that
+        // does not read, is one of its limits: the label is not varied
+        // with the limits before it alone.
+        if (const std::size_t after = Words_After_Numbers(g, k);
+            after < g.word.size() && Damaged_Number(g.word[after]) && find(g.word[after]) == 0) {
+            Set_Error(ERR_Codes, ERR_Codes_Mess,
+                      "The limit or step " + g.word[after] + " does not read as a number in " + all);
+            return;
+        }
         set(object, index, Numbers_After(g, k));
         if (ERR_Codes) return;
     }
@@ -144,7 +153,18 @@ void Detail::Read_Instructions(const File_Lines_Type& lines, int first, int last
         const std::string key = LTCX_String_Utilities::L_Case(LTCX_Text::Fixed_Text(line.substr(0, 4), 4));
         const std::string whole = line;
         LTCX_String_Utilities::Cutst(line);
-        if (key == "fix " || key == "fixe" || key == "vary") {
+        const bool fix_or_vary = key == "fix " || key == "fixe" || key == "vary";
+        // A number no box, factor or restraint can use refuses its line
+        // before any of it is taken (a box of [-0.1, 1e39] kept as its low
+        // limit alone, or a limit of 9e18 the values wander to).
+        if (const std::string_view bad = Unusable_Number(line); !bad.empty()) {
+            Init_Err_Codes();
+            Fail_Unusable_Number(bad, lines, ln, whole);
+            keep();
+            if (fix_or_vary) break;
+            continue;
+        }
+        if (fix_or_vary) {
             if (!fix_vary(key == "vary" ? "var" : "fix", line, ln, whole)) {
                 keep();
                 break;

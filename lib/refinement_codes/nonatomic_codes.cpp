@@ -228,6 +228,11 @@ void Parse_Vary_Line_NonAtomic(int group, std::string_view mode, std::string_vie
     }
     for (std::size_t k = 0; k < g.word.size(); ++k) {
         if (g.number[k]) continue;
+        if (const std::size_t after = Words_After_Numbers(g, k); after < g.word.size() && Damaged_Number(g.word[after])) {
+            Set_Error(ERR_Codes, ERR_Codes_Mess,
+                      "The limit or step " + g.word[after] + " does not read as a number in " + all);
+            return;
+        }
         const Bounds b = Numbers_After(g, k);
         std::string label = U_Case(g.word[k]);
         if (phase > 0 && label.find(Phase_Text(phase)) == std::string::npos) label += "_" + Phase_Text(phase);
@@ -265,7 +270,10 @@ void Read_RefCodes_NonAtomic(const LTCX_Structure_Files::File_Lines_Type& lines,
         const std::string key = L_Case(LTCX_Text::Fixed_Text(line.substr(0, 5), 5));
         if (key != "gfix " && key != "gvary") continue;
         const std::string mode = key == "gfix " ? "gfix" : "gvar";
+        const std::string whole = line;
         LTCX_String_Utilities::Cutst(line);
+        if (const std::string_view bad = Unusable_Number(line); !bad.empty())
+            return Fail_Unusable_Number(bad, lines, ln, whole);
         int n = 0;
         std::vector<std::string> groups;
         Split_NonAtomic_Groups(line, n, groups);

@@ -47,8 +47,28 @@ struct Bounds {
     float lower = 0.0f, upper = 0.0f, step = 0.0f;
     int condition = 0;
 };
-// The numbers that follow word k up to the next word that is no number.
+// The numbers that follow word k up to the next word that is no number,
+// and the place of that word (the count of words when none).
 Bounds Numbers_After(const Group_Words& g, std::size_t k);
+std::size_t Words_After_Numbers(const Group_Words& g, std::size_t k);
+
+// The largest magnitude a number of an instruction may have: no limit,
+// step, condition, factor, target or sigma of a refinable parameter (a
+// coordinate in cells, a displacement, an occupancy, an angle in degrees, a
+// cell edge or size in Angstroms, a scale factor) comes near it, and beyond
+// it a box lets a value wander where sums of squares overflow.
+inline constexpr double Max_Instruction_Number = 1.0e6;
+// The first word of an instruction text that is written as a number but is
+// no finite one below Max_Instruction_Number in magnitude (1e39, nan, inf,
+// 9e18); empty when there is none.
+std::string_view Unusable_Number(std::string_view text);
+// Sets the error of such a word of line ln of `lines` (its text `whole`).
+void Fail_Unusable_Number(std::string_view word, const LTCX_Structure_Files::File_Lines_Type& lines, int ln,
+                          std::string_view whole);
+// A word of a group that is written as the start of a number (a digit, or a
+// sign or point before one) and is no number: a limit or step that does not
+// read, when no object bears it as its label.
+bool Damaged_Number(std::string_view word);
 // A group of numbers only: false unless it holds one to four.
 bool Numbers_Only(std::string_view text, const Group_Words& g, Bounds& b);
 

@@ -1,6 +1,8 @@
 #include "symmetry/geometric_symbol.hpp"
 
+#include <array>
 #include <cmath>
+#include <numeric>
 
 #include "math/fixed_text.hpp"
 #include "math/integer_systems.hpp"
@@ -33,6 +35,26 @@ std::string Coefficient(float v) {
         if (s.rfind("-1", 0) == 0) return "-" + s.substr(2);
     }
     return Without_Plus(s);
+}
+
+// The factor that makes the coefficients of one free parameter the
+// smallest whole numbers (1/2, 1 gives 2; 2, 2 gives 1/2): each parameter
+// of a location on its own, as the International Tables write x,2x,z and
+// 2x,x,z, never 2x,x,2z. 1 when no denominator up to 12 fits.
+float Whole_Factor(const std::array<float*, 3>& c, std::size_t n) {
+    if (n == 0) return 1.0f;
+    for (int d = 1; d <= 12; ++d) {
+        bool whole = true;
+        int g = 0;
+        for (std::size_t k = 0; k < n && whole; ++k) {
+            const float v = *c[k] * static_cast<float>(d);
+            const float r = std::round(v);
+            whole = std::fabs(v - r) <= Eps * static_cast<float>(d) && r != 0.0f;
+            g = std::gcd(g, static_cast<int>(std::fabs(r)));
+        }
+        if (whole) return static_cast<float>(d) / static_cast<float>(std::max(g, 1));
+    }
+    return 1.0f;
 }
 
 Mat3<int> Minus_Identity(Mat3<int> a) {
@@ -162,11 +184,13 @@ std::string Glide_Letter(const Vec3<float>& g) {
 std::string Get_String_Resolv(const Vec3<float>& sol_const, const Vec3<float>& sol_mult,
                               const Vec3<int>& sol_free) {
     Vec3<float> p = sol_mult;
-    for (int i = 0; i < 3; ++i) {
-        if (Fraction(p[i]).find("1/2") != std::string::npos) {
-            for (float& v : p) v *= 2.0f;
-            break;
-        }
+    for (int j = 1; j <= 3; ++j) {
+        std::array<float*, 3> own{};
+        std::size_t n = 0;
+        for (int i = 0; i < 3; ++i)
+            if (sol_free[i] == j && std::fabs(p[i]) > Eps) own[n++] = &p[i];
+        const float f = Whole_Factor(own, n);
+        for (std::size_t k = 0; k < n; ++k) *own[k] *= f;
     }
     std::string symb;
     for (int i = 0; i < 3; ++i) {
@@ -191,13 +215,14 @@ void Get_String_Resolv(const Vec3<float>& sol_const, const Vec3<float>& sol_mult
 
 std::string Get_String_Resolv(const Vec3<float>& sol_const, const Mat3<float>& full) {
     Mat3<float> m = full;
-    bool doubled = false;
-    for (int i = 0; i < 3 && !doubled; ++i)
-        for (int k = 0; k < 3 && !doubled; ++k)
-            if (Fraction(m[i][k]).find("1/2") != std::string::npos) doubled = true;
-    if (doubled)
-        for (auto& row : m)
-            for (float& v : row) v *= 2.0f;
+    for (int k = 0; k < 3; ++k) {
+        std::array<float*, 3> own{};
+        std::size_t n = 0;
+        for (int i = 0; i < 3; ++i)
+            if (std::fabs(m[i][k]) > Eps) own[n++] = &m[i][k];
+        const float f = Whole_Factor(own, n);
+        for (std::size_t q = 0; q < n; ++q) *own[q] *= f;
+    }
     std::string symb;
     for (int i = 0; i < 3; ++i) {
         std::string part;

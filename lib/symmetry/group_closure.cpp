@@ -1,8 +1,8 @@
 #include "symmetry/group_closure.hpp"
 
 #include <algorithm>
+#include <string>
 
-#include "math/fixed_format.hpp"
 #include "math/math_3d.hpp"
 #include "symmetry/crystal_system.hpp"
 #include "symmetry/lattice.hpp"
@@ -16,7 +16,8 @@ using LTCX_Error::Set_Error;
 using namespace Seitz;
 
 namespace {
-constexpr std::size_t Max_Group = 192;  // 48 rotations times 4 centring vectors
+// The room of the group builder, and of the operator lists of control files.
+constexpr std::size_t Max_Group = 384;
 constexpr std::string_view Lattice_Letters = "PABCIRFZ";
 }  // namespace
 
@@ -70,8 +71,8 @@ void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& nu
     const std::size_t ngen = table.size() - 1;
     if (!Close(table, ngen, std::span<const Tr24>(&origin, 1), Max_Group))
         return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
-                              " Dimension of Table exceeded (II): " +
-                                  LTCX_Format::Fmt_I(static_cast<long long>(Max_Group) + 1, 5)));
+                              " The generators make a group of more than " + std::to_string(Max_Group) +
+                                  " operators: the group is too large"));
     // Generators of finite order may still generate an infinite group: its
     // products grow (the closure wraps rather than overflows). A table whose
     // entries all lie within the bound was closed with exact products, so

@@ -562,7 +562,8 @@ inline bool Close(Table& table, std::size_t num_generators, std::span<const Tr24
     if (Close_Known(table, num_generators, centring, max_size)) return true;
     if (max_size <= Table_Index<128>::Capacity)
         return Close_With<Table_Index<128>>(table, num_generators, centring, max_size);
-    return Close_With<Table_Index<>>(table, num_generators, centring, max_size);
+    if (max_size <= Table_Index<>::Capacity) return Close_With<Table_Index<>>(table, num_generators, centring, max_size);
+    return Close_With<Table_Index<1024>>(table, num_generators, centring, max_size);
 }
 
 // Adds op (translation made canonical) unless present; false when full.

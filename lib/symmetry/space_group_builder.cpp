@@ -520,10 +520,11 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         has_choice = true;
     }
     const bool have_gen = !gen_texts.empty();
-    if (have_gen && num_gen_texts &&
-        (*num_gen_texts < 0 || *num_gen_texts > static_cast<int>(gen_texts.size()) ||
-         *num_gen_texts > Max_Work))
+    if (have_gen && num_gen_texts && (*num_gen_texts < 0 || *num_gen_texts > static_cast<int>(gen_texts.size())))
         return void(Fail(" The number of generator texts exceeds the texts given"));
+    if (have_gen && num_gen_texts && *num_gen_texts > Max_Work)
+        return void(Fail(" The group is too large: " + std::to_string(*num_gen_texts) + " operators given, at most " +
+                         std::to_string(Max_Work)));
 
     // The mode read from build_mode, or one of the literals: a view, so that
     // the many tests on it below compare three characters, not C strings.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/ui.hpp"
+#include "math/string_utilities.hpp"
 
 namespace LTCX_UI {
 
@@ -218,9 +219,9 @@ void Surface_Polygons(const Grid_Values& g, const Surface_View& view, std::span<
 
 namespace {
 std::string Lower_Extension(const std::string& path) {
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos) return {};
-    std::string ext = path.substr(dot + 1);
+    std::string ext = LTCX_String_Utilities::File_Extension(path);
+    if (ext.empty()) return {};
+    ext.erase(0, 1);
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }

@@ -52,7 +52,7 @@ void Recording_Kit::Set_Child_Menu(Window_Id w, const Menu& menu) {
     if (f == child_frames_.end()) return;
     for (auto& [id, on] : f->second.enabled)
         if (!f->second.has_bar || std::none_of(f->second.bar.buttons.begin(), f->second.bar.buttons.end(),
-                                               [id](const Toolbar_Button& b) { return b.id == id; }))
+                                               [id = id](const Toolbar_Button& b) { return b.id == id; }))
             on = true;
 }
 

@@ -181,7 +181,8 @@ Picture_Canvas& Picture_Canvas::Overlay(const Picture_Canvas& other) {
         for (int x = 0; x < other.size_; ++x)
             if (const char c = other.At(x, y); c != '.') Dot(x, y, c);
     for (const auto& [key, rgb] : other.palette_)
-        if (std::none_of(palette_.begin(), palette_.end(), [key](const auto& e) { return e.first == key; }))
+        if (std::none_of(palette_.begin(), palette_.end(),
+                         [key = key](const auto& e) { return e.first == key; }))
             palette_.push_back({key, rgb});
     return *this;
 }

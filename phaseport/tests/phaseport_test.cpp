@@ -73,7 +73,7 @@ void Take_What_The_Reader_Derives(Korvel::Job_State& a, const Korvel::Job_State&
         const Korvel::Phase_Entry& eb = b.phase.phase[std::size_t(ph - 1)];
         if (ph > nph) ea = eb;
         ea.Nsym = eb.Nsym, ea.Cen = eb.Cen, ea.Laue = eb.Laue, ea.F_Mult = eb.F_Mult, ea.Fsq_Mult = eb.Fsq_Mult;
-        ea.Nvk_Sign = eb.Nvk_Sign;
+        ea.Nvk_Sign = eb.Nvk_Sign, ea.Operator_Group = eb.Operator_Group;
         if (ph > nph) a.crystal.phase[std::size_t(ph - 1)].Ext_Model = b.crystal.phase[std::size_t(ph - 1)].Ext_Model;
     }
     a.profile.phase = b.profile.phase;
@@ -159,9 +159,8 @@ TEST_F(Phaseport_Test, CommandFormsEndWithTheirMessagesAndStatus) {
 }
 
 // A CIF in a folder of 200 characters: its control file is written beside
-// it and reads back; the title and the phase name, which name the file, are
-// cut to their fields of the control file (150 and 164 characters), and the
-// console says so.
+// it and reads back; the title and the phase name name the file as from
+// that folder, whole, as a run in the folder itself names it.
 TEST_F(Phaseport_Test, ACifInADeepFolderAndTheFieldsThatNameIt) {
     const LTCX_Testing::Deep_Folder deep("phaseport");
     ASSERT_EQ(deep.Path().size(), 200u);
@@ -169,21 +168,20 @@ TEST_F(Phaseport_Test, ACifInADeepFolderAndTheFieldsThatNameIt) {
     auto r = Phaseport_Run({deep.File("rutile.cif"), "--no-wait"});
     ASSERT_EQ(r->status, 0) << r->console.str();
     ASSERT_TRUE(Exists(deep.File("rutile.kvc")));
-    const std::string title = "COMM  Phases extracted from file: " + deep.File("rutile");
     const std::string text = Read_File(deep.File("rutile.kvc"));
-    EXPECT_EQ(text.substr(0, text.find('\n')), title.substr(0, 150));
-    EXPECT_NE(r->console.str().find(
-                  " => Warning! The title of the control file is cut to 150 characters; the source is " +
-                  deep.File("rutile")),
-              std::string::npos)
-        << r->console.str();
-    EXPECT_EQ(r->st->job.phase.phase[0].Name, deep.File("rutile.cif").substr(0, 164));
-    EXPECT_NE(
-        r->console.str().find(" => Warning! The name of phase # 1 is cut to 164 characters; its file is " +
-                              deep.File("rutile.cif")),
-        std::string::npos)
-        << r->console.str();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "COMM  Phases extracted from file: rutile");
+    EXPECT_EQ(r->st->job.phase.phase[0].Name, "rutile.cif");
+    EXPECT_EQ(r->console.str().find("Warning"), std::string::npos) << r->console.str();
     Expect_Reads_Back(*r->st, deep.File("rutile.kvc"));
+}
+
+TEST(PhaseportNames, AnExtensionIsLookedForInTheFileNameOnly) {
+    struct Case { const char* name; const char* ext; std::size_t at; };
+    for (const Case& c : {Case{"runs.cif.d/x.buf", ".cif", std::string::npos}, Case{"runs.cif.d/x.buf", ".buf", 12},
+                          Case{"a.buf/b.CIF", ".cif", 7}, Case{"a.buf/b", ".buf", std::string::npos}}) {
+        EXPECT_EQ(Phaseport::Find_Extension(c.name, c.ext), c.at) << c.name << " " << c.ext;
+    }
+    EXPECT_EQ(Phaseport::Extension_Dot("run.2026/spinel"), std::string::npos);
 }
 
 TEST_F(Phaseport_Test, CifModeStartingValues) {

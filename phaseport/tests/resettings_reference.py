@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Published structures in other settings, through Phaseport and kv2k, against cctbx.
 
-Each structure (rutile, rock salt, anatase and corundum from their published
-parameters; thpp and cu3182sup1, the published CIFs that come with cctbx) is
-re-set by cctbx (the origin moved, the axes permuted to y,z,x, a centred
-cell on primitive axes, the P 1 expansion) and written with cctbx's own CIF
-writer. Phaseport makes a control file of two calculated patterns from it
-(Cu Kalpha X-rays, 1.5942 A neutrons); kv2k, asked for its reflection list
-with F^2 (Hkl 5) and its symmetry file (Sym 1), calculates them. Then:
+Each structure (rutile, rock salt, anatase, corundum, tetragonal BaTiO3 and
+CsCl from their published parameters, a monoclinic C 2/m test structure;
+thpp and cu3182sup1, the published CIFs that come with cctbx) is re-set by
+cctbx (the origin moved, the axes permuted to y,z,x, a centred cell on
+primitive axes, a tetragonal P cell on its C cell, the reverse setting of a
+rhombohedral group, a supercell, the P 1 expansion) and written with cctbx's
+own CIF writer. Phaseport makes a control file of two calculated patterns
+from it (Cu Kalpha X-rays, 1.5942 A neutrons), in the form the setting asks
+for: an H-M symbol, a Hall symbol where only one names the setting, or the
+operators. kv2k, asked for its reflection list with F^2 (Hkl 5) and its
+symmetry file (Sym 1), calculates them. Then:
 
 - the group kv2k built (every operator of its symmetry file) is cctbx's
   group of the re-set structure, as a set of operators;
@@ -16,14 +20,19 @@ with F^2 (Hkl 5) and its symmetry file (Sym 1), calculates them. Then:
   International Tables form factors and the anomalous terms of Cu Kalpha1
   from cctbx's Sasaki table, neutrons with the bound coherent lengths
   (kv2k's unit, 1e-12 cm, is 10 fm);
-- the reflections listed cover every reflection of cctbx's list above 1 % of
-  the strongest, with their multiplicities: the multiplicities of the listed
-  reflections that cctbx's group makes equivalent add up to cctbx's.
+- the reflections listed are cctbx's list of allowed reflections: none that
+  cctbx's group extinguishes, no two equivalent, and every reflection of
+  cctbx's list to the end of the pattern there once, with cctbx's
+  multiplicity.
 
 Where Phaseport writes the operators, the same is asked of the forms a user
-may give them in instead: generators (GEN lines), generators as if they were
-the whole list (SYMM lines), and every operator of the group listed, those
-that the centring and the inversion of the count line repeat included.
+may give them in instead: generators on GEN lines as the documentation
+writes them (one blank after GEN), generators as if they were the whole list
+(SYMM lines), and every operator of the group listed, those that the
+centring and the inversion of the count line repeat included. A group of
+more than 384 operators (rock salt in a cell of eight times the volume) is
+refused by Phaseport with a message that names the file and line, says the
+group is too large and gives the limit.
 """
 import math
 import os
@@ -90,25 +99,49 @@ def structures():
         # Lewis et al. 1982
         "corundum": structure("corundum", (4.7602, 4.7602, 12.9933, 90, 90, 120), "R -3 c :H",
                               [("Al1", "Al", 0, 0, 0.35216, 0.0030), ("O1", "O", 0.30624, 0, 0.25, 0.0035)]),
+        # Kwei et al. 1993, room temperature
+        "batio3": structure("batio3", (3.9945, 3.9945, 4.0335, 90, 90, 90), "P 4 m m",
+                            [("Ba1", "Ba", 0, 0, 0, 0.0051), ("Ti1", "Ti", 0.5, 0.5, 0.4818, 0.0043),
+                             ("O1", "O", 0.5, 0.5, 0.0160, 0.0063), ("O2", "O", 0.5, 0, 0.5150, 0.0070)]),
+        "cscl": structure("cscl", (4.123, 4.123, 4.123, 90, 90, 90), "P m -3 m",
+                          [("Cs1", "Cs", 0, 0, 0, 0.0230), ("Cl1", "Cl", 0.5, 0.5, 0.5, 0.0240)]),
+        # A test structure of C 2/m with atoms on the mirror, the axis and in
+        # general positions.
+        "c2m": structure("c2m", (9.6, 5.6, 6.3, 90, 107.2, 90), "C 1 2/m 1",
+                         [("Ti1", "Ti", 0, 0.333, 0, 0.006), ("Al1", "Al", 0.057, 0, 0.169, 0.005),
+                          ("S1", "S", 0.75, 0, 0.25, 0.007), ("O1", "O", 0.25, 0.17, 0.25, 0.007)]),
         "thpp": published_cif(os.path.join(smtbx_data, "thpp.cif")),
         "cu3182": published_cif(os.path.join(cctbx_data, "cu3182sup1.cif")),
     }
 
 
 def resettings(xs):
-    """The settings a case names: as given, origin moved, axes y,z,x, primitive, P 1."""
-    return {
+    """The settings a case names: as given, origins moved, axes y,z,x, primitive,
+    a C cell on tetragonal axes, the reverse rhombohedral setting, 2a 2b 2c, P 1."""
+    basis = {"origin": "x-1/4,y-1/6,z-1/12", "origin_c": "x,y,z-1/4", "origin_quarter": "x-1/4,y-1/4,z-1/4",
+             "origin_ab": "x-1/4,y-1/4,z", "yzx": "y,z,x", "c_cell": "a-b,a+b,c", "reverse": "-a,-b,c",
+             "supercell": "2*a,2*b,2*c"}
+    out = {
         "given": lambda: xs,
-        "origin": lambda: xs.change_basis(sgtbx.change_of_basis_op("x-1/4,y-1/6,z-1/12")),
-        "yzx": lambda: xs.change_basis(sgtbx.change_of_basis_op("y,z,x")),
         "primitive": lambda: xs.primitive_setting(),
         "p1": lambda: xs.expand_to_p1(append_number_to_labels=True),
     }
+    for name, op in basis.items():
+        out[name] = lambda op=op: xs.change_basis(sgtbx.change_of_basis_op(op))
+    return out
 
 
-CASES = [("rutile", "origin"), ("rutile", "yzx"), ("nacl", "primitive"), ("anatase", "primitive"),
-         ("anatase", "origin"), ("corundum", "yzx"), ("corundum", "primitive"), ("thpp", "given"),
-         ("thpp", "p1"), ("cu3182", "given")]
+# Structure, setting, and the form of the group Phaseport writes for it: an
+# H-M symbol, a Hall symbol (a setting that only a Hall symbol names) or
+# the operators.
+CASES = [("rutile", "origin", "SYMM"), ("rutile", "yzx", "SYMM"), ("nacl", "primitive", "SYMM"),
+         ("anatase", "primitive", "SYMM"), ("anatase", "origin", "SYMM"), ("corundum", "yzx", "SYMM"),
+         ("corundum", "primitive", "HM"), ("thpp", "given", "HM"), ("thpp", "p1", "HM"), ("cu3182", "given", "HM"),
+         ("rutile", "origin_c", "HALL"), ("nacl", "origin_quarter", "HALL"), ("corundum", "origin_c", "HALL"),
+         ("rutile", "c_cell", "HALL"), ("batio3", "c_cell", "HALL"), ("c2m", "origin_ab", "HALL"),
+         ("anatase", "c_cell", "HALL"), ("corundum", "reverse", "SYMM"), ("cscl", "supercell", "SYMM")]
+# Refused: the group of the setting has more than 384 operators.
+TOO_LARGE = [("nacl", "supercell")]
 
 
 def write_cif(xs, path, name):
@@ -212,22 +245,28 @@ def compare(case, radiation, lam, xs, listed):
         big = max(ours, ref_f2) > FLOOR * strongest
         if big and abs(ours - ref_f2) > RELATIVE * max(ours, ref_f2):
             faults.append("%s %s %s: F2 %.5f, cctbx %.5f" % (case, radiation, hkl, ours, ref_f2))
+    # Only reflections the group allows, each orbit once.
+    seen = {}
+    for hkl, a, absent in zip(indices, ms.map_to_asu().indices(), ms.sys_absent_flags().data()):
+        if absent:
+            faults.append("%s %s %s: listed, and cctbx's group extinguishes it" % (case, radiation, hkl))
+        if a in seen:
+            faults.append("%s %s %s and %s: both listed, equivalent in cctbx's group" % (case, radiation, seen[a], hkl))
+        seen[a] = hkl
     # Every reflection of cctbx's list is there, with its multiplicity.
     d_min = lam / (2 * math.sin(math.radians(TWO_THETA_MAX / 2)))
     full = miller.build_set(ref.crystal_symmetry(), anomalous_flag=False, d_min=d_min * 1.0001)
-    full_f2 = friedel_mean_f2(ref, full.indices())
-    asu = ms.map_to_asu()
-    summed = {}
-    for (h, (m, _)), a in zip(listed.items(), asu.indices()):
-        summed[a] = summed.get(a, 0) + m
-    for hkl, m, value in zip(full.indices(), full.multiplicities().data(), full_f2):
-        if value > FLOOR * strongest and summed.get(hkl) != m:
-            faults.append("%s %s %s: multiplicity %s listed, cctbx %d" % (case, radiation, hkl, summed.get(hkl), m))
+    for hkl, m in zip(full.indices(), full.multiplicities().data()):
+        if hkl not in seen:
+            faults.append("%s %s %s: in cctbx's list, not listed" % (case, radiation, hkl))
+        elif listed[seen[hkl]][0] != m:
+            faults.append("%s %s %s: multiplicity %d listed, cctbx %d" % (case, radiation, hkl, listed[seen[hkl]][0], m))
     return faults
 
 
 # The cases whose operators are also given in the user's other forms.
-FORM_CASES = {("rutile", "origin"), ("anatase", "origin"), ("nacl", "primitive"), ("corundum", "yzx")}
+FORM_CASES = {("rutile", "origin"), ("anatase", "origin"), ("nacl", "primitive"), ("corundum", "yzx"),
+              ("corundum", "reverse")}
 FORMS = ("gen", "symm_generators", "every_operator")
 
 
@@ -251,7 +290,7 @@ def operator_form(text, form, group):
     if form == "every_operator":
         ops, key = list(group.all_ops()), "SYMM"
     else:
-        ops, key, cen = generators(group), "GEN " if form == "gen" else "SYMM", "1"
+        ops, key, cen = generators(group), "GEN" if form == "gen" else "SYMM", "1"
     block = ["%4d%4s%4s   0" % (len(ops), cen, laue), "!"] + ["%s %s" % (key, op) for op in ops]
     return "\n".join(lines[:i + 1] + block + lines[end:]) + "\n"
 
@@ -274,21 +313,34 @@ def kv2k_faults(work, kv2k, case, xs):
     return faults
 
 
-def run_case(work, phaseport, kv2k, name, setting, xs):
-    case = "%s_%s" % (name, setting)
+def group_form(text):
+    """How the control file gives the group of its phase."""
+    if re.search(r"^HALL ", text, re.M):
+        return "HALL"
+    return "SYMM" if re.search(r"^SYMM ", text, re.M) else "HM"
+
+
+def phaseport_run(work, phaseport, case, xs):
     cif = case + ".cif"
     write_cif(xs, os.path.join(work, cif), case)
-    # The reference is the structure the CIF holds, its numbers as written.
-    xs = published_cif(os.path.join(work, cif))
     with open(os.path.join(work, case + ".buf"), "w") as f:
         f.write(BUFFER.format(cif=cif))
-    r = unattended.run([phaseport, "-file", case + ".buf", "--no-wait"], cwd=work, capture_output=True, text=True)
+    return unattended.run([phaseport, "-file", case + ".buf", "--no-wait"], cwd=work, capture_output=True, text=True)
+
+
+def run_case(work, phaseport, kv2k, name, setting, form, xs):
+    case = "%s_%s" % (name, setting)
+    r = phaseport_run(work, phaseport, case, xs)
+    # The reference is the structure the CIF holds, its numbers as written.
+    xs = published_cif(os.path.join(work, case + ".cif"))
     kvc = os.path.join(work, case + ".kvc")
     if r.returncode != 0 or "Unknown" in open(kvc).read():
         return ["%s: phaseport exit %d\n%s" % (case, r.returncode, r.stdout)]
     set_flags(kvc)
     text = open(kvc).read()
     faults = kv2k_faults(work, kv2k, case, xs)
+    if group_form(text) != form:
+        faults.append("%s: Phaseport gave the group as %s, the case is one of %s" % (case, group_form(text), form))
     if (name, setting) in FORM_CASES:
         if "SYMM " not in text:
             return faults + ["%s: Phaseport wrote no operators" % case]
@@ -304,9 +356,17 @@ def main():
     everything = structures()
     faults = []
     with tempfile.TemporaryDirectory() as work:
-        for name, setting in CASES:
+        for name, setting, form in CASES:
             xs = resettings(everything[name])[setting]()
-            faults += run_case(work, phaseport, kv2k, name, setting, xs)
+            faults += run_case(work, phaseport, kv2k, name, setting, form, xs)
+        for name, setting in TOO_LARGE:
+            case = "%s_%s" % (name, setting)
+            xs = resettings(everything[name])[setting]()
+            r = phaseport_run(work, phaseport, case, xs)
+            said = re.search(r"ERROR: .*too large.*384.*\(%s\.cif, line \d+\)" % case, r.stdout)
+            if r.returncode != 1 or not said or os.path.exists(os.path.join(work, case + ".kvc")):
+                faults.append("%s: a group of %d operators: phaseport exit %d\n%s" %
+                              (case, xs.space_group().order_z(), r.returncode, r.stdout[-600:]))
     for f in faults:
         print(f)
     print("%d structures in other settings compared with cctbx" % len(CASES))

@@ -121,7 +121,11 @@ TEST(ControlFile, BadValuesStopNamingFileAndLine) {
     };
     for (auto c : {Case{"HKL_TYPE 2", "line 4"}, Case{"HKL_T 11", "HKL_TYPE must be 0 to 10"},
                    Case{"SCALE 0", "scale factor must be positive"}, Case{"CELL 1 2 x 90 90 90", "line 4"},
-                   Case{"KVEC 0.5 0", " => Error reading the propagation vector"}}) {
+                   Case{"CELL 9e18 5 5 90 90 90", "Error reading the cell in the control file (t.red, line 4)"},
+                   Case{"KVEC 0.5 0", " => Error reading the propagation vector"},
+                   // Components no index can carry (a star arm of 9e18 less an index is no int).
+                   Case{"KVEC 9e18 0 0", "propagation vector needs components below 1000 in magnitude (t.red, line 4)"},
+                   Case{"KVEC 0 0 -1000", "propagation vector needs components below 1000 in magnitude (t.red, line 4)"}}) {
         Quillane_State st;
         std::stringstream con;
         st.Console = &con;
@@ -269,6 +273,26 @@ TEST(Readers, SxdHeadArmsAndOrdering) {
     EXPECT_FLOAT_EQ(st.Table.Obs[1].Hr[0], 2.5f);
     EXPECT_EQ(intf.str(),
               "SXD head line\n(3i4,i3,2f10.2,i4,4f8.4)\nsecond\n 2 ! nk\n1 0.5 0 0\n2 0 0.5 0\n# comment\n");
+}
+
+// The arms of an SXD head and a propagation vector the matrix makes too
+// large are refused like the KVEC line's.
+TEST(Readers, PropagationVectorsBeyondAnyIndexStopTheRun) {
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    st.Job.Hkl_Type = 7;
+    st.Job.Cell_Given = true;
+    LTCX_Crystal_Metrics::Set_Crystal_Cell({5, 5, 5}, {90, 90, 90}, st.Job.Cell);
+    st.Job.Kvec_Given = true;
+    std::istringstream in("SXD head line\n(3i4,i3,2f10.2,i4,4f8.4)\nsecond\n 1 ! nk\n1 0.5 9e18 0\n");
+    EXPECT_THROW(Read_Reflections(st, in, "sxd"), Run_Stop);
+    EXPECT_NE(con.str().find("Error reading a propagation vector (sxd, line 5)"), std::string::npos) << con.str();
+    Run_Result r = Run_Case("kt", Head("KVEC 0.5 0 0\nTRANS 4000 0 0 0 1 0 0 0 1\n", 1), "0 1 0 10 1\n0 0 1 10 1\n0 1 1 10 1\n");
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.console.find("propagation vector transformed by the matrix needs components below 1000"),
+              std::string::npos)
+        << r.console;
 }
 
 TEST(Readers, IndexRulesAndGuards) {
@@ -521,6 +545,37 @@ TEST(Readers, IndicesNoCellCanDiffractStopTheRunAtTheirLine) {
         EXPECT_NE(r.console.find("data.txt, line " + std::to_string(line) + ")"), std::string::npos) << r.console;
         EXPECT_EQ(r.intf, "old contents\n");
     }
+}
+
+// Intensities and sigmas no field of the listing or of the .int file
+// holds, as read or as scaled, stop the run; the old results stay.
+TEST(Readers, IntensitiesBeyondTheOutputFieldsStopTheRun) {
+    const std::string ok = "   1   2   3  100.00    5.00\n   2   1   1   50.00    3.00\n   1   1   2   20.00    2.00\n";
+    struct Case {
+        std::string extra, data, message;
+    };
+    const Case cases[] = {
+        {"", "   1   2   3  9e18    5.00\n" + ok, "Intensity or sigma of 1e7 or beyond (" },
+        {"", ok + "   1   1   1   20.00   2.1e9\n", "Intensity or sigma of 1e7 or beyond ("},
+        {"SCALE 999\n", ok + "   1   1   1  50000.0  2.00\n",
+         "The scale factor makes an intensity or sigma of 1e7 or beyond: at most      10010.0 can be read"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::string name = "big" + std::to_string(k++);
+        const fs::path d = Scratch(name);
+        std::ofstream(d / "out.int") << "old contents\n";
+        const Run_Result r = Run_Case(name, Head(c.extra, 0), c.data);
+        EXPECT_EQ(r.rc, 1) << c.data;
+        EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
+        EXPECT_EQ(r.intf, "old contents\n");
+    }
+    Quillane_State st;
+    std::stringstream con;
+    st.Console = &con;
+    std::istringstream red("INPUT a\nOUTPUT b\nSCALE 1000\n");
+    EXPECT_THROW(Read_Control_File(st, red, "t.red"), Run_Stop);
+    EXPECT_NE(con.str().find("The scale factor must be below 1000 (t.red, line 4)"), std::string::npos) << con.str();
 }
 
 TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {

@@ -20,7 +20,7 @@ void Install_Calc_Routines(Session& s) {
           {"fit_points_dialog_box", fit_points_dialog_box},
           {"change_x_space_from_x1_to_x2", change_x_space_from_x1_to_x2},
           {"change_x_space_from_x1_to_x2_single_pat", change_x_space_from_x1_to_x2_single_pat}})
-        r[name] = [f](Session& ss, std::string_view) { f(ss); };
+        r[name] = [f = f](Session& ss, std::string_view) { f(ss); };
     r["soustraction"] = [](Session& ss, std::string_view mode) { soustraction(ss, mode); };
     r["enter_coef"] = [](Session& ss, std::string_view arg) { enter_coef(ss, Parts::Pattern_Argument(arg)); };
     // The mouse tool hands the two limit indices as "i1 i2".

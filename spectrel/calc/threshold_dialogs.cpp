@@ -113,7 +113,7 @@ void Install_Search_Routines(Session& s) {
           {"data_moins_background", data_moins_background},
           {"dialog_box_background_threshold", dialog_box_background_threshold},
           {"dialog_box_peak_thresholds", dialog_box_peak_thresholds}})
-        r[name] = [f](Session& ss, std::string_view) { f(ss); };
+        r[name] = [f = f](Session& ss, std::string_view) { f(ss); };
 }
 
 }  // namespace Spectrel

@@ -35,7 +35,7 @@ void Install_Dialog_Routines(Session& s) {
                                   {"reflexion_text_dialog_box_2t_d", reflexion_text_dialog_box_2t_d},
                                   {"kvmic_dialog_box", kvmic_dialog_box},
                                   {"new_dialog_box_zoom", new_dialog_box_zoom}})
-        r[name] = [f](Session& ss, std::string_view) { f(ss); };
+        r[name] = [f = f](Session& ss, std::string_view) { f(ss); };
     using By_Pattern = void (*)(Session&, int);
     for (const auto& [name, f] : {std::pair<const char*, By_Pattern>{"dialog_box_select_style", dialog_box_select_style},
                                   {"dialog_box_select_pen_width", dialog_box_select_pen_width},
@@ -43,12 +43,12 @@ void Install_Dialog_Routines(Session& s) {
                                   {"dialog_box_offsets", dialog_box_offsets},
                                   {"select_longueurdonde", select_longueurdonde},
                                   {"coefficient_passage", coefficient_passage}})
-        r[name] = [f](Session& ss, std::string_view arg) { f(ss, Parts::Pattern_Argument(arg)); };
+        r[name] = [f = f](Session& ss, std::string_view arg) { f(ss, Parts::Pattern_Argument(arg)); };
     using By_Word = void (*)(Session&, std::string_view);
     for (const auto& [name, f] : {std::pair<const char*, By_Word>{"select_xy_line_value", select_xy_line_value},
                                   {"dialog_box_enter_integer", dialog_box_enter_integer},
                                   {"dialog_box_same_for_all", dialog_box_same_for_all}})
-        r[name] = [f](Session& ss, std::string_view arg) { f(ss, arg); };
+        r[name] = [f = f](Session& ss, std::string_view arg) { f(ss, arg); };
     r["dialog_box_select_every_or_single"] = [](Session& ss, std::string_view) {
         const bool one = dialog_box_select_every_or_single(ss);
         if (ss.st.dialog_ok) Dialog_Values_Of(ss).multiply_one_file = one;

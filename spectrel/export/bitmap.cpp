@@ -5,6 +5,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/rendering/rendering.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -19,10 +20,9 @@ void create_bmp_file(Session& s, std::string_view origin) {
     if (cmd) {
         // A command file's output is its own: beside its data, no question.
         const std::string name(LTCX_Text::Trimmed(st.file_name));
-        const std::size_t slash = name.find_last_of("/\\"), dot = name.rfind('.');
-        path = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                   ? (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + "spectrel_bmp.BMP"
-                   : name.substr(0, dot) + ".BMP";
+        path = LTCX_String_Utilities::File_Extension(name).empty()
+                   ? LTCX_String_Utilities::Folder_Of(name) + "spectrel_bmp.BMP"
+                   : LTCX_String_Utilities::Without_Extension(name) + ".BMP";
     } else {
         auto& last = st.command_file_names[134];
         path = Ask_Export_Path(s, "Select a file name to save as Bitmap file:", "Bitmap file|*.BMP|", last,

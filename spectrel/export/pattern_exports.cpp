@@ -11,6 +11,7 @@
 #include "spectrel/export/export_parts.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/rendering/plot_services.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -94,10 +95,9 @@ void save_as_xy_file(Session& s, std::string_view mode, std::string_view operati
         path = f1 + l_case(n1 + "-" + n2 + ".xy");
     } else if (cmd) {
         const std::string name = Trim(st.file_name);
-        const std::size_t slash = name.find_last_of("/\\"), dot = name.rfind('.');
-        path = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                   ? name + "_.XY"
-                   : name.substr(0, dot) + "_" + Trim(name.substr(dot + 1)) + ".XY";
+        const std::string ext = LTCX_String_Utilities::File_Extension(name);
+        path = ext.empty() ? name + "_.XY"
+                           : LTCX_String_Utilities::Without_Extension(name) + "_" + Trim(ext.substr(1)) + ".XY";
     } else {
         bool sigmas = o.xy_sigmas;
         dialog_box_2theta_limits_xy(s, header, sigmas);
@@ -187,10 +187,7 @@ void save_as_instrm_0_file(Session& s, std::string_view mode) {
     int header = o.instrm_header;
     if (cmd) {
         header = 1;
-        const std::string name = Trim(st.file_name);
-        const std::size_t slash = name.find_last_of("/\\"), dot = name.rfind('.');
-        path = (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot)) +
-               "_INSTRM0.dat";
+        path = LTCX_String_Utilities::Without_Extension(Trim(st.file_name)) + "_INSTRM0.dat";
         st.export_x1 = X[0], st.export_x2 = X[std::size_t(m - 1)];
         // The step of the m points written.
         st.export_step = (st.export_x2 - st.export_x1) / double(m - 1);

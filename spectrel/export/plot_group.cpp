@@ -801,7 +801,11 @@ void save_as_sgf(Session& s, std::string_view mode) {
     std::string path;
     const bool tpl = mode.substr(0, 12) == "PRF_template";
     if (mode.substr(0, 4) == "last") {
+        // The plotter's folder, where the word "last" reloads it; without one
+        // (SPECTREL not set) there is none, as for spectrel.dir, and no file
+        // is left in whatever folder the program runs in.
         path = std::string(LTCX_Text::Trimmed(st.spectrel_directory));
+        if (path.empty()) return;
         if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
         path += "last.sgf";
     } else if (tpl) {

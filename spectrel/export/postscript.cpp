@@ -12,6 +12,7 @@
 #include "spectrel/export/export.hpp"
 #include "spectrel/export/export_parts.hpp"
 #include "spectrel/rendering/rendering.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -178,10 +179,9 @@ void create_postscript_file(Session& s, std::string_view mode) {
     if (cmd) {
         // A command file's output is its own: beside its data, no question.
         const std::string name(LTCX_Text::Trimmed(st.file_name));
-        const std::size_t slash = name.find_last_of("/\\"), dot = name.rfind('.');
-        path = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                   ? (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + "spectrel_eps.EPS"
-                   : name.substr(0, dot) + ".EPS";
+        path = LTCX_String_Utilities::File_Extension(name).empty()
+                   ? LTCX_String_Utilities::Folder_Of(name) + "spectrel_eps.EPS"
+                   : LTCX_String_Utilities::Without_Extension(name) + ".EPS";
     } else {
         auto& last = st.command_file_names[132];
         path = Ask_Export_Path(s, "Select a file name to save as PostScript file:", "PostScript file|*.PS;*.EPS|", last,

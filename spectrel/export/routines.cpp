@@ -31,7 +31,7 @@ void Install_Export_Routines(Session& s) {
                                   {"save_as_xyy_file", save_as_xyy_file},
                                   {"save_as_single_scans", save_as_single_scans},
                                   {"lecture_fichier_spx", lecture_fichier_spx}})
-        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+        s.routines[name] = [f = f](Session& ss, std::string_view) { f(ss); };
     s.routines["save_as_sup_file"] = [](Session& ss, std::string_view arg) {
         const int k = std::atoi(std::string(arg).c_str());
         save_as_sup_file(ss, k > 0 ? k : ss.st.nb_patterns + (ss.st.calc_curve ? 1 : 0));

@@ -427,7 +427,6 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
     using LTCX_Lanes::Lanes8;
     using LTCX_Lanes::Load8;
     using Lanes4 = float __attribute__((vector_size(16)));
-    using Lanes8_Index = int __attribute__((vector_size(32)));
     float sum = 0.0f, ka2_part = 0.0f, dpx = 0.0f;
     Lanes8 g = {};
     Lanes4 dp = {};
@@ -440,11 +439,7 @@ void Point_Sum(Cw_Diffraction_Pv& m, float x, float& y, std::span<float> der) {
         const Cw_Derivative_Weights& dw = u.second ? u.w->dw2 : u.w->dw1;
         if (u.second) ka2_part += u.w->c1.inten * e.v;
         const Lanes8 pe = Load8(&e.s_l);
-#if defined(__clang__)
-        const Lanes8 spread = __builtin_shufflevector(pe, pe, 0, 1, 2, 2, 2, 2, 3, 3);
-#else
-        const Lanes8 spread = __builtin_shuffle(pe, Lanes8_Index{0, 1, 2, 2, 2, 2, 3, 3});
-#endif
+        const Lanes8 spread = LTCX_Lanes::Shuffle<0, 1, 2, 2, 2, 2, 3, 3>(pe);
         g += spread * Load8(dw.globals.data());
         const Lanes4 q = {e.pos, e.v, e.fwhm, e.eta}, k4 = {dw.peak[0], dw.peak[1], dw.peak[2], dw.peak[3]};
         dp += q * k4;

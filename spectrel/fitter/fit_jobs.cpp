@@ -182,7 +182,7 @@ void Install_Quenta_File_Routines(Session& s) {
           {"tof_profile_fitting_start", tof_profile_fitting_start},
           {"save_as_quenta_cwl_file", save_as_quenta_cwl_file},
           {"save_as_quenta_tof_file", save_as_quenta_tof_file}})
-        r[name] = [f](Session& ss, std::string_view) { f(ss); };
+        r[name] = [f = f](Session& ss, std::string_view) { f(ss); };
 }
 
 }  // namespace Spectrel

@@ -19,6 +19,7 @@
 #include "spectrel/fitter/fitter.hpp"
 #include "spectrel/rendering/rendering.hpp"
 #include "spectrel/text/text.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -433,7 +434,7 @@ void cwl_quenta_procedure(Session& s, std::string_view text) {
         }
         if (Quenta_Jobs_Of(s).failed) return;
         const std::string data = Trim(st.file_name);
-        Show_Result_Profile(s, data.find('.') == std::string::npos
+        Show_Result_Profile(s, LTCX_String_Utilities::File_Extension(data).empty()
                                    ? (LTCX_Files::To_Path(st.working_directory) / "spx_PF.QTF").string()
                                    : Data_Base_Name(data) + "_PF.QTF",
                             Format_Qtf);

@@ -13,6 +13,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/fitter/fitter.hpp"
 #include "spectrel/fitter/quenta_files.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -63,11 +64,7 @@ void Vector_To_Job(const Model& m, Job& j) {
 
 }  // namespace
 
-std::string Data_Base_Name(const std::string& path) {
-    const std::size_t dot = path.find_last_of('.');
-    const std::size_t sep = path.find_last_of("/\\");
-    return dot == std::string::npos || (sep != std::string::npos && dot < sep) ? path : path.substr(0, dot);
-}
+std::string Data_Base_Name(const std::string& path) { return LTCX_String_Utilities::Without_Extension(path); }
 
 std::string Fit_Base_Name(const Session& s, const std::string& stored) {
     return stored.empty() ? Data_Base_Name(Trimmed(s.st.file_name)) : stored;
@@ -95,7 +92,7 @@ bool cwl_output_files(Session& s, std::span<const float> x, std::span<const floa
         if (!Commit(s, out)) return false;
     }
     // The profile: the data file's base, or spx in the working folder.
-    const std::string qtf = data.find('.') == std::string::npos
+    const std::string qtf = LTCX_String_Utilities::File_Extension(data).empty()
                                 ? (LTCX_Files::To_Path(st.working_directory) / "spx_PF.QTF").string()
                                 : Data_Base_Name(data) + "_PF.QTF";
     const std::size_t npts = std::min({x.size(), yobs.size(), ycalc.size()});

@@ -70,7 +70,7 @@ void Install_Built_Routines(Session& s) {
     // dialog of the command routine does.
     for (const auto& [name, f] : {Step{"dialog_box_format", dialog_box_format},
                                   Step{"dialog_box_format_raw_data", dialog_box_format_raw_data}})
-        s.routines[name] = [f](Session& ss, std::string_view) {
+        s.routines[name] = [f = f](Session& ss, std::string_view) {
             f(ss);
             ss.st.dialog_ok = ss.st.format_number != 0;
         };
@@ -83,7 +83,7 @@ void Install_Built_Routines(Session& s) {
     using With = void (*)(Session&, std::string_view);
     for (const auto& [name, f] : {std::pair<const char*, With>{"launch_appli", launch_appli}, {"run_viewer", run_viewer},
                                   {"run_pdf_reader", run_pdf_reader}, {"launch_browser", launch_browser}})
-        s.routines[name] = [f](Session& ss, std::string_view arg) { f(ss, arg); };
+        s.routines[name] = [f = f](Session& ss, std::string_view arg) { f(ss, arg); };
     plain("lecture_seq_file", lecture_seq_file);
     s.routines["create_reading_data_box"] = [](Session& ss, std::string_view kind) { create_reading_data_box(ss, kind); };
     Install_Plot_Services(s);

@@ -164,7 +164,7 @@ void Install_Scan_File_Routines(Session& s) {
           {"select_hkl_reflexion", select_hkl_reflexion},
           {"proc_stop_hklrama", proc_stop_hklrama},
           {"lecture_fichier_xyy", lecture_fichier_xyy}})
-        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+        s.routines[name] = [f = f](Session& ss, std::string_view) { f(ss); };
     s.routines["read_tz1"] = [](Session& ss, std::string_view) {
         int detectors = 50;
         read_tz1(ss, detectors);

@@ -12,6 +12,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/io/io.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -252,9 +253,9 @@ void plot_another_hkl(Session& s, int step, int& end_flag) {
     }
     // Files of one scan each, numbered by their extension.
     const std::string name(Stripped(st.file_name));
-    const std::size_t dot = name.rfind('.');
+    const std::string ext = LTCX_String_Utilities::File_Extension(name);
     double number = 0;
-    if (dot == std::string::npos || !First_Value(name.substr(dot + 1), number) ||
+    if (ext.empty() || !First_Value(ext.substr(1), number) ||
         number != std::floor(number)) {
         end_flag = 1;
         return;
@@ -266,7 +267,7 @@ void plot_another_hkl(Session& s, int step, int& end_flag) {
     }
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03ld", next);
-    const std::string other = name.substr(0, dot + 1) + digits;
+    const std::string other = LTCX_String_Utilities::Without_Extension(name) + "." + digits;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(other), ec)) {
         end_flag = 1;

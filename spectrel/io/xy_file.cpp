@@ -8,6 +8,7 @@
 
 #include "math/fixed_text.hpp"
 #include "spectrel/io/io.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -55,7 +56,7 @@ void lecture_fichier_format1(Session& s) {
     }
     const std::string file = r.file;
     std::string ext;
-    if (const std::size_t dot = file.rfind('.'); dot != std::string::npos) ext = l_case(file.substr(dot));
+    ext = l_case(LTCX_String_Utilities::File_Extension(file));
     const int slot = Current_Slot(st);
     const std::size_t max_points = std::size_t(std::max(st.Max_Points, 0));
     auto& L = r.lines;

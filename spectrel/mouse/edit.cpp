@@ -17,7 +17,7 @@ using namespace Draw;
 namespace {
 
 constexpr float Removed = -2.0e20f;
-constexpr int Green = 128 * 256, Red = 255;
+constexpr int Red = 255;
 
 enum class List { None, Peaks, Selected, Background };
 

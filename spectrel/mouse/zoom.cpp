@@ -149,7 +149,7 @@ void Install_Mouse_Routines(Session& s) {
                                   {"selected_points_proc", selected_points_proc},
                                   {"integration_proc", integration_proc},
                                   {"add_peaks_proc", add_peaks_proc}, {"remove_peaks_proc", remove_peaks_proc}})
-        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+        s.routines[name] = [f = f](Session& ss, std::string_view) { f(ss); };
 }
 
 }  // namespace Spectrel

@@ -14,12 +14,12 @@ void Install_Rendering_Routines(Session& s) {
           {"font_for_dialog_box", font_for_dialog_box}, {"trace_des_points", trace_des_points},
           {"display_legendes", display_legendes}, {"display_file_name", display_file_name},
           {"display_reflexion_text", display_reflexion_text}, {"display_indices", display_indices}})
-        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+        s.routines[name] = [f = f](Session& ss, std::string_view) { f(ss); };
     using With = void (*)(Session&, std::string_view);
     for (const auto& [name, f] : {std::pair<const char*, With>{"linear_y_scale", linear_y_scale},
                                   {"sqrt_y_scale", sqrt_y_scale}, {"log_y_scale", log_y_scale},
                                   {"y_q2_scale", y_q2_scale}, {"plot_3d_options", plot_3d_options}})
-        s.routines[name] = [f](Session& ss, std::string_view arg) { f(ss, arg); };
+        s.routines[name] = [f = f](Session& ss, std::string_view arg) { f(ss, arg); };
     Install_Mouse_Routines(s);
     Install_Text_Routines(s);
 }

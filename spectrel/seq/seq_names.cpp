@@ -7,6 +7,7 @@
 #include "math/fixed_text.hpp"
 #include "spectrel/dialogs/dialogs.hpp"
 #include "spectrel/seq/seq.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -126,12 +127,14 @@ void get_kvseq_arguments(Session& s, Seq_Options& o) {
     st.kvc_file = Trim(d.Find(2)->text);
     if (st.kvc_file.empty()) return Box(s, " ! Please fill the KVC input file !", "Spectrel message: ");
     const std::string code = Strip(d.Find(4)->text);
-    const std::size_t dot = code.find('.');
+    // The first '.' of the file's own name (a folder's is none); the
+    // extension whole.
+    const std::size_t dot = code.find('.', LTCX_String_Utilities::Folder_Of(code).size());
     if (dot == std::string::npos) {
         st.seq_data_code = code, st.seq_extension = ".dat";
     } else {
         st.seq_data_code = code.substr(0, dot);
-        st.seq_extension = code.substr(dot).substr(0, 10);
+        st.seq_extension = code.substr(dot);
     }
     if (Trim(st.seq_data_code).empty()) return Box(s, " ! Please fill the data file code !", "Spectrel message: ");
     Read_Int(d.Find(7)->text, st.seq_first);

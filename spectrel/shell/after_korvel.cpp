@@ -8,6 +8,7 @@
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
 #include "spectrel/shell/shell.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -37,8 +38,7 @@ void Warning(Session& s, const std::string& text) { Box(s, text, "Spectrel warni
 // The profile file of a control file: the refinement program writes its
 // name in lower case; the upper-case form is taken when only that exists.
 std::string Profile_Of(const Session& s, const std::string& kvc) {
-    const std::size_t dot = kvc.rfind('.');
-    const std::string stem = dot == std::string::npos ? kvc : kvc.substr(0, dot);
+    const std::string stem = LTCX_String_Utilities::Without_Extension(kvc);
     const std::string tail = s.run.kvc_nb_patterns >= 2 && s.run.kvc_multi_pattern ? "_1" : "";
     const std::string lower = stem + tail + ".prf", upper = stem + tail + ".PRF";
     return !Exists(lower) && Exists(upper) ? upper : lower;
@@ -115,8 +115,8 @@ void after_korvel(Session& s) {
         } else {
             std::string file = kvc;
             if (r.edit_new_after_run) {
-                const std::size_t dot = kvc.rfind('.');
-                r.new_kvc_file = (dot == std::string::npos ? std::string() : kvc.substr(0, dot)) + ".new";
+                const bool dot = !LTCX_String_Utilities::File_Extension(kvc).empty();
+                r.new_kvc_file = (dot ? LTCX_String_Utilities::Without_Extension(kvc) : std::string()) + ".new";
                 file = r.new_kvc_file;
             } else if (kvc.empty()) {
                 return;
@@ -194,7 +194,7 @@ void Install_Shell_Routines(Session& s) {
                                   {"trace_dernier_fichier_prf", trace_dernier_fichier_prf},
                                   {"save_spectrel_setup", save_spectrel_setup}, {"edit_spectrel_set", edit_spectrel_set},
                                   {"load_setting_file", load_setting_file}})
-        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+        s.routines[name] = [f = f](Session& ss, std::string_view) { f(ss); };
     s.routines["launch_vistaro"] = [](Session& ss, std::string_view mode) { launch_vistaro(ss, mode); };
 }
 

@@ -243,7 +243,7 @@ void Install_Help_Routines(Session& s) {
           {"text_about_spectrel", text_about_spectrel}, {"spectrel_set", spectrel_set}, {"spectrel_hlp", spectrel_hlp},
           {"get_environment_variables", get_environment_variables},
           {"define_system_applications", define_system_applications}})
-        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+        s.routines[name] = [f = f](Session& ss, std::string_view) { f(ss); };
     for (const Document& d : Documents)
         if (d.window != &Menu_Module::korvel_guide_window) {
             static const std::pair<LTCX_UI::Window_Id Menu_Module::*, const char*> names[] = {

@@ -503,7 +503,7 @@ void Install_Indexing_Routines(Session& s) {
                                   {"dialog_box_mcmaille", dialog_box_mcmaille}, {"test_mcmaille_files", test_mcmaille_files},
                                   {"calcul_dicvol", calcul_dicvol}, {"calcul_treor", calcul_treor},
                                   {"calcul_ito", calcul_ito}, {"calcul_supercell", calcul_supercell}})
-        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+        s.routines[name] = [f = f](Session& ss, std::string_view) { f(ss); };
     s.routines["run_progr"] = [](Session& ss, std::string_view n) { run_progr(ss, std::atoi(std::string(n).c_str())); };
 }
 

@@ -10,6 +10,7 @@
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
 #include "spectrel/shell/shell.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel {
 
@@ -30,8 +31,10 @@ std::string Folder_Of(std::string folder) {
     return folder;
 }
 
-// The name up to its first '.' (the job code).
-std::string Code_Of(const std::string& name) { return name.substr(0, name.find('.')); }
+// The name up to the first '.' of the file's own name (the job code).
+std::string Code_Of(const std::string& name) {
+    return name.substr(0, name.find('.', LTCX_String_Utilities::Folder_Of(name).size()));
+}
 
 void Message(Session& s, const std::string& text) { Box(s, text, "Spectrel message:"); }
 void Warning(Session& s, const std::string& text) { Box(s, text, "Spectrel warning :", true); }

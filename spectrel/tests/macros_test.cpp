@@ -51,9 +51,12 @@ TEST(Macros, ValueEsdColoursAndFileNames) {
     EXPECT_EQ(name, "x.dat");
     get_name_directory("x.dat", name, folder);
     EXPECT_EQ(folder, "");
+    // A '.' of a folder's name is no extension.
     std::string f = "c:\\my.dir\\pattern";
     test_extension(f, ".PIC");
-    EXPECT_EQ(f, "c:\\my.dir\\pattern");
+    EXPECT_EQ(f, "c:\\my.dir\\pattern.PIC");
+    test_extension(f, ".PIC");
+    EXPECT_EQ(f, "c:\\my.dir\\pattern.PIC");
     f = "pattern";
     test_extension(f, ".PIC");
     EXPECT_EQ(f, "pattern.PIC");

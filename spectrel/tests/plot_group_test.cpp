@@ -249,6 +249,12 @@ TEST(Plot_Group, SaveAsksForTheNameAndBeforeReplacing) {
     save_as_sgf(f.s, "save");
     save_as_sgf(f.s, "last");
     EXPECT_TRUE(std::filesystem::exists(f.dir / "last.sgf"));
+    // Without the plotter's folder, the current one is left alone.
+    std::filesystem::remove(f.dir / "last.sgf");
+    f.s.st.spectrel_directory.clear();
+    save_as_sgf(f.s, "last");
+    EXPECT_FALSE(std::filesystem::exists("last.sgf"));
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "last.sgf"));
     EXPECT_FALSE(f.kit.script_ran_out);
 }
 

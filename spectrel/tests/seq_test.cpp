@@ -125,7 +125,7 @@ TEST(Seq_Dialog, CodesExtensionsChecksAndBrowse) {
         const char* code;
         const char* ext;
     } codes[] = {{"abc.xy", "abc", ".xy"}, {"abc", "abc", ".dat"}, {"  abc.dat", "abc", ".dat"},
-                 {"x.abcdefghijklmn", "x", ".abcdefghi"}};
+                 {"x.abcdefghijklmn", "x", ".abcdefghijklmn"}, {"run.2026/abc", "run.2026/abc", ".dat"}};
     for (const auto& c : codes) {
         f.kit.form_steps.push_back(Options({{0, 4, c.typed}, {0, 11, "1"}, {0, 17, "1"}}));
         Seq_Options o;

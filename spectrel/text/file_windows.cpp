@@ -6,6 +6,8 @@
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/draw_common.hpp"
 #include "spectrel/text/text.hpp"
+#include "math/string_utilities.hpp"
+#include "math/fixed_text.hpp"
 
 namespace Spectrel {
 
@@ -61,9 +63,10 @@ void display_file_infos(Session& s) {
                                   : s.plot.microstructural_plot ? Label(st.MIC_file, fmt - 200)
                                   : st.raw_data                ? Label(st.spectrel_raw_data_file, fmt - 50)
                                                                : Label(st.spectrel_data_file, fmt);
-        std::string name = f.file_name.substr(f.file_name.find_last_of("/\\") + 1);
+        // The file's name whole: a longer one pushes its row on.
+        const std::string name = LTCX_Text::Padded_Text(LTCX_String_Utilities::File_Name_Of(f.file_name), 12);
         auto at = [&](const std::vector<float>& v) { return std::size_t(i) <= v.size() ? v[std::size_t(i - 1)] : 0.0f; };
-        std::string line = " " + Fmt_I(i, 3) + "  " + Cut(name, 12) + "  " + Cut(label, 22) + "  " + Fmt_I(Points(s, i), 6);
+        std::string line = " " + Fmt_I(i, 3) + "  " + name + "  " + Cut(label, 22) + "  " + Fmt_I(Points(s, i), 6);
         for (float v : {at(st.Ymin_of), at(st.Ymax_of), at(st.Xmin_of), at(st.Xmax_of)}) line += "  " + Fmt_F(v, 15, 5);
         if (plain) {
             const std::vector<float>& y = Ys(s, i);

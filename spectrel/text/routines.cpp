@@ -39,7 +39,7 @@ void Install_Text_Routines(Session& s) {
                                   {"affichage_reflexion_precedente", affichage_reflexion_precedente},
                                   {"display_file_infos", display_file_infos},
                                   {"write_filenames_in_a_window", write_filenames_in_a_window}})
-        s.routines[name] = [f](Session& ss, std::string_view) { f(ss); };
+        s.routines[name] = [f = f](Session& ss, std::string_view) { f(ss); };
 }
 
 }  // namespace Spectrel

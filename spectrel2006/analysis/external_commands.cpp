@@ -6,6 +6,7 @@
 #include "math/files.hpp"
 #include "spectrel2006/analysis/program_runs.hpp"
 #include "ui/message_windows.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel2006 {
 
@@ -18,9 +19,8 @@ namespace {
 // before the last '.' and e), when that file exists; blank otherwise.
 std::string Companion_File(const S_State& s, std::string_view e) {
     const std::string cur = Trim(s.config.Current_File);
-    const auto dot = cur.rfind('.');
-    if (cur.empty() || dot == std::string::npos) return {};
-    const std::string f = cur.substr(0, dot) + std::string(e);
+    if (cur.empty() || LTCX_String_Utilities::File_Extension(cur).empty()) return {};
+    const std::string f = LTCX_String_Utilities::Without_Extension(cur) + std::string(e);
     std::error_code ec;
     return fs::is_regular_file(LTCX_Files::To_Path(f), ec) ? f : std::string();
 }

@@ -10,6 +10,8 @@
 #include "math/string_numbers.hpp"
 #include "patterns/resolution_file.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
+#include "math/files.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel2006 {
 
@@ -43,8 +45,8 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
     Resolution_Record& r = s.fit.Fit_IRF;
     r = Resolution_Record{};
     const std::string name = Trim(file_name);
-    const std::string path = name.find('.') != std::string::npos ? name : name + ".irf";
-    std::ifstream in(path);
+    const std::string path = LTCX_String_Utilities::File_Extension(name).empty() ? name + ".irf" : name;
+    std::ifstream in(LTCX_Files::To_Path(path));
     if (!in) {
         LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "Error when openning the IRF File: " + name + ".irf");
         return 1;

@@ -19,10 +19,14 @@ using LTCX_Message_Windows::Show_Error_Message;
 using LTCX_UI::Form_Message_Kind;
 
 std::vector<std::string> Command_Words(std::string_view setting) {
-    std::vector<std::string> words;
-    std::istringstream in{std::string(setting)};
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
+    // A program chosen in the preferences is stored as its path: one word,
+    // blanks and all, when that file is there.
+    const std::string whole = Trim(setting);
+    std::error_code ec;
+    if (!whole.empty() && whole.find_first_of("\"'") == std::string::npos &&
+        fs::is_regular_file(LTCX_Files::To_Path(whole), ec))
+        return {whole};
+    return LTCX_Process::Setting_Words(setting);
 }
 
 std::string Suite_Program(const S_State& s, std::string_view name) {

@@ -14,7 +14,9 @@
 
 namespace Spectrel2006 {
 
-// A command setting ("xterm -e", "open -a firefox") as its words.
+// A command setting ("xterm -e", "open -a firefox") as its words; quotes
+// group a program's path that holds blanks, and a setting that is the path
+// of an existing file (a program chosen in the preferences) is one word.
 std::vector<std::string> Command_Words(std::string_view setting);
 // A suite program: in the suite folder of the preferences when it lies
 // there, else found as the programs find each other (beside this one, the

@@ -14,6 +14,7 @@
 #include "math/number_text.hpp"
 #include "math/profile_finger.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel2006 {
 
@@ -165,9 +166,8 @@ void Publish_Fitted_Slot(S_State& s, int first, int stride, int np, double& ymin
 }
 
 std::string Fit_Base_Name(std::string_view file_name) {
-    const std::size_t dot = file_name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return Trim_Right(file_name);
-    return std::string(file_name.substr(0, dot));
+    if (LTCX_String_Utilities::File_Extension(file_name).empty()) return Trim_Right(file_name);
+    return LTCX_String_Utilities::Without_Extension(file_name);
 }
 
 std::string Pik_File_Name(std::string_view base, float x_ini, float x_fin) {

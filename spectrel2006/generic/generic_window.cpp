@@ -7,6 +7,7 @@
 #include "spectrel2006/generic/generic.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "ui/page_kit.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel2006 {
 
@@ -53,9 +54,9 @@ LTCX_UI::Toolbar Generic_Toolbar() {
 // The (up to) four characters from the name's last "." on, lower-cased;
 // blank without a ".".
 std::string Extension_Of(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return "    ";
-    std::string e = name.substr(dot, 4);
+    const std::string ext = LTCX_String_Utilities::File_Extension(name);
+    if (ext.empty()) return "    ";
+    std::string e = ext.substr(0, 4);
     for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
     return e;
 }

@@ -9,6 +9,7 @@
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "math/files.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel2006 {
 
@@ -266,8 +267,8 @@ void Open_Data_Files(Kit& kit, S_State& s, const std::vector<std::string>& paths
     const int at_entry = st.nperfiles;
     // The extension of the last name decides the format of the whole list.
     const std::string last_name = fs::path(paths.back()).filename().string();
-    const std::size_t dot = last_name.rfind('.');
-    const int by_ext = dot == std::string::npos ? 0 : Format_By_Extension(last_name.substr(dot));
+    const std::string last_ext = LTCX_String_Utilities::File_Extension(last_name);
+    const int by_ext = last_ext.empty() ? 0 : Format_By_Extension(last_ext);
     if (by_ext > 0)
         s.io.Data_Format = by_ext;
     else if (!Data_Format_Dialog(kit, s))
@@ -419,13 +420,13 @@ void Open_File_By_Extension(Kit& kit, S_State& s, std::string_view name_in) {
         Show_Error_Message(kit, s.messages, "Bad name: len_trim=0");
         return;
     }
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) {
+    const std::string own = LTCX_String_Utilities::File_Extension(name);
+    if (own.empty()) {
         Show_Error_Message(kit, s.messages, "Bad name: without extension");
         return;
     }
     // Without case, as the command line compares.
-    const std::string ext = Upper(name.substr(dot, 10));
+    const std::string ext = Upper(own.substr(0, 10));
     if (ext == ".BUF")
         Open_Buffer_File(kit, s, name);
     else if (ext == ".DAT" || ext == ".XY" || ext == ".XYS" || ext == ".BAC" || ext == ".GSS")

@@ -9,6 +9,7 @@
 #include "math/fixed_format.hpp"
 #include "math/interpolation.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel2006 {
 
@@ -36,7 +37,7 @@ std::string Ask_Save_Name(Kit& kit, const char* filter, const char* extension) {
     if (!c.confirmed) return {};
     std::string name = Trim(c.path);
     if (name.empty()) return {};
-    if (name.find('.') == std::string::npos) name += extension;
+    if (LTCX_String_Utilities::File_Extension(name).empty()) name += extension;
     return name;
 }
 

@@ -10,6 +10,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel2006 {
 
@@ -677,8 +678,7 @@ void Read_Prf_File(const S_State& s, const std::string& file, Diffraction_Patter
         return;
     }
     if (line2.size() > 256) line2.resize(256);
-    const std::size_t dot = info.file_name.rfind('.');
-    const bool qtf_name = dot != std::string::npos && info.file_name.substr(dot) == ".qtf";
+    const bool qtf_name = LTCX_String_Utilities::File_Extension(info.file_name) == ".qtf";
     const std::string head = line2.substr(0, 4);
     bool ok = false;
     if (head == "qtft" || qtf_name) {

@@ -12,6 +12,7 @@
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "spectrel2006/analysis/peak_search.hpp"
 #include "spectrel2006/io/io.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel2006 {
 
@@ -424,9 +425,7 @@ bool Vectrix_Dialog(Kit& kit, Vectrix_Input& in) {
 
 // The profile's file name with the extension of the form.
 std::string With_Extension(const std::string& file_name, const char* ext) {
-    const std::string n = Trim(file_name);
-    const std::size_t dot = n.rfind('.');
-    return (dot == std::string::npos ? n : n.substr(0, dot)) + ext;
+    return LTCX_String_Utilities::Without_Extension(Trim(file_name)) + ext;
 }
 
 std::string Now_Text() {

@@ -16,6 +16,7 @@
 #include "spectrel2006/analysis/dialog_forms.hpp"
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/plot/model3d.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Spectrel2006 {
 
@@ -79,9 +80,7 @@ bool Choose_Colour(Kit& kit, long& colour) {
 // The model file: the name's last extension replaced by w3d.
 std::string W3D_Name(std::string name) {
     name = Trim(name);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos) return name.substr(0, dot + 1) + "w3d";
-    return name + ".w3d";
+    return LTCX_String_Utilities::Without_Extension(name) + ".w3d";
 }
 
 void Save_Model(Kit& kit, S_State& s) {

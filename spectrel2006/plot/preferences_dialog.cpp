@@ -111,8 +111,9 @@ struct Prf_Curve_Ids {
 const Prf_Curve_Ids Prf_Curves[] = {{&Preferences::Ycalc_Style, 1243, 1242, 1244, 1194},
                                     {&Preferences::Ydif_Style, 1249, 1248, 1247, 1245}};
 
-// The environment page's texts: field, the setting, its length, the
-// chooser's button and title (folder chooser for the suite folder).
+// The environment page's texts: field, the setting, its length (0: a
+// folder or program, kept whole), the chooser's button and title (folder
+// chooser for the suite folder).
 struct Program_Field {
     int field, button;
     std::string Config::* value;
@@ -120,15 +121,20 @@ struct Program_Field {
     const char* title;
 };
 const Program_Field Program_Fields[] = {
-    {1232, 1237, &Config::Suite_Folder, 512, "Select Korvel Directory"},
-    {1563, 1564, &Config::Korvel_Exe, 30, "Select Korvel Executable file"},
-    {1233, 1238, &Config::Text_Editor, 200, "Select text editor program"},
-    {1234, 1239, &Config::Web_Browser, 200, "Select web navigator program"},
-    {1387, 1388, &Config::PDF_Reader, 200, "Select PDF reader program"},
-    {1389, 1390, &Config::CIF_Viewer, 200, "Select CIF viewer program"},
-    {1391, 1392, &Config::PS_Viewer, 200, "Select PS viewer program"},
-    {1645, 1646, &Config::Compression_Program, 200, "Select Compression program"},
+    {1232, 1237, &Config::Suite_Folder, 0, "Select Korvel Directory"},
+    {1563, 1564, &Config::Korvel_Exe, 0, "Select Korvel Executable file"},
+    {1233, 1238, &Config::Text_Editor, 0, "Select text editor program"},
+    {1234, 1239, &Config::Web_Browser, 0, "Select web navigator program"},
+    {1387, 1388, &Config::PDF_Reader, 0, "Select PDF reader program"},
+    {1389, 1390, &Config::CIF_Viewer, 0, "Select CIF viewer program"},
+    {1391, 1392, &Config::PS_Viewer, 0, "Select PS viewer program"},
+    {1645, 1646, &Config::Compression_Program, 0, "Select Compression program"},
     {1576, 0, &Config::Console_Prefix, 30, nullptr}};
+
+// A path chosen or typed is kept whole: cut, it would name another program.
+std::string Field_Text(const Program_Field& f, const std::string& text) {
+    return f.length == 0 ? Trim_Right(text) : Fixed_Text(text, f.length);
+}
 
 // "Palette A": the first g custom colours for a number of levels g.
 std::vector<long> Palette_A(int g) {
@@ -674,7 +680,7 @@ struct Dialog_State {
         p.Surface_Colours = work.Surface_Colours;
         p.Surface_Type = work.Surface_Type;
         kit.Form_Select(118);
-        for (const Program_Field& f : Program_Fields) s.config.*f.value = Fixed_Text(kit.Form_Get_Text(f.field), f.length);
+        for (const Program_Field& f : Program_Fields) s.config.*f.value = Field_Text(f, kit.Form_Get_Text(f.field));
         kit.Form_Select(Dialog);
         if (s.plot.Plot_Mode != "graph_2dcontour") Plot_Graph(kit, s);
         kit.Form_Select(Dialog);
@@ -776,7 +782,7 @@ struct Dialog_State {
             c = kit.Select_Open_File(r);
         }
         if (!c.confirmed) return;
-        s.config.*f.value = Fixed_Text(c.path, f.length);
+        s.config.*f.value = Field_Text(f, c.path);
         kit.Form_Select(118);
         kit.Form_Put_Text(f.field, s.config.*f.value);
     }

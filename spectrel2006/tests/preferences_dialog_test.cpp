@@ -29,12 +29,14 @@ class Preferences_Dialog_Test : public Spectrel_Test {
 };
 
 TEST_F(Preferences_Dialog_Test, ApplyThenSaveGlobalComesBackAtTheNextStart) {
+    // A program's path longer than its old field comes back whole.
+    const std::string kv2k = "/opt/a korvel.2026 install of the suite for every user/bin/kv2k";
     kit.colour_choices = {{true, {10, 20, 30}}};
     Open({Press_On(111, 1059),
           Changed(125, 1442, {{125, 1442, "2"}}),
           Press_On(115, 1,
                    {{111, 1301, "My single"}, {111, 1283, "My multi"}, {112, 1284, "Three D"}, {114, 1287, "Surf"},
-                    {118, 1563, "kv2k"}, {118, 1576, "xterm -e"}, {125, 1286, "Contours"}, {125, 1484, "17"}}),
+                    {118, 1563, kv2k}, {118, 1576, "xterm -e"}, {125, 1286, "Contours"}, {125, 1484, "17"}}),
           Press_On(115, 1076)});
     const Preferences& p = s->prefs;
     EXPECT_EQ(Trim(p.Graph2D_Single_Title), "My single");
@@ -54,7 +56,7 @@ TEST_F(Preferences_Dialog_Test, ApplyThenSaveGlobalComesBackAtTheNextStart) {
     EXPECT_EQ(t.prefs.Graph_Back_Colour, Rgb(10, 20, 30));
     EXPECT_EQ(t.prefs.Contour_Levels, 8);
     EXPECT_EQ(t.prefs.Contour_Granularity, 17);
-    EXPECT_EQ(Trim(t.config.Korvel_Exe), "kv2k");
+    EXPECT_EQ(Trim(t.config.Korvel_Exe), kv2k);
     EXPECT_EQ(Trim(t.config.Console_Prefix), "xterm -e");
 }
 

@@ -75,7 +75,8 @@ TEST_F(Program_Runs, EveryProgramCommandStartsItsArgumentListInItsFolder) {
     Write(d / "v.sat", "x\n");
     const std::string start = fs::current_path().string();
     const std::string child = SPECTREL2006_CHILD;
-    s->config.Console_Prefix = child + " -e";
+    // Quoted: the tree may lie in a folder whose name holds blanks.
+    s->config.Console_Prefix = "\"" + child + "\" -e";
     struct Case {
         int command;
         std::string current;     // Current_File
@@ -131,6 +132,22 @@ TEST_F(Program_Runs, CompanionFilesArePassedOnlyWhenTheyExist) {
     EXPECT_EQ(Wait_Record(d).args, std::vector<std::string>{(d / "job1.kvw").string()});
     Command(40134);
     EXPECT_EQ(Wait_Record(d).args, std::vector<std::string>{(d / "job.inp").string()});
+}
+
+TEST_F(Program_Runs, AProgramWhosePathHoldsBlanksIsStartedAsChosenOrQuoted) {
+    const fs::path tools = root_ / "my tools.2026";
+    fs::create_directories(tools);
+    fs::create_symlink(SPECTREL2006_CHILD, tools / "file manager");
+    const fs::path d = Data();
+    for (const std::string& setting : {(tools / "file manager").string(), "\"" + (tools / "file manager").string() + "\" -x"}) {
+        SCOPED_TRACE(setting);
+        s->config.File_Manager = setting;
+        Command(40132);
+        const Record r = Wait_Record(fs::current_path());
+        ASSERT_TRUE(r.found);
+        EXPECT_EQ(r.args, setting[0] == '"' ? std::vector<std::string>{"-x"} : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
 }
 
 TEST_F(Program_Runs, AMissingProgramIsReportedAndACancelledChoiceStartsNothing) {

@@ -155,13 +155,16 @@ TEST_F(Spectrel_Test, RecentFileRuleAndMenuTexts) {
         EXPECT_EQ(s->config.Recent_File, c.expect) << c.file;
     }
     Write_Default_Preferences();
-    Write(root_ / "start" / "spectrel.mlf", "/d/one.prf   \n-\n/d/three.dat\n");
+    // The list is the user's, with the other settings; a path of any length
+    // stays whole.
+    const std::string deep = "/d/" + std::string(230, 'x') + "/three.dat";
+    Write(Settings() / "spectrel.mlf", "/d/one.prf   \n-\n" + deep + "\n");
     Start();
     EXPECT_EQ(kit.Menu_Text(40038), "1. /d/one.prf");
     EXPECT_TRUE(kit.Menu_Enabled(40038));
     EXPECT_EQ(kit.Menu_Text(40067), "2. <Empty>");
     EXPECT_FALSE(kit.Menu_Enabled(40067));
-    EXPECT_EQ(kit.Menu_Text(40068), "3. /d/three.dat");
+    EXPECT_EQ(kit.Menu_Text(40068), "3. " + deep);
     EXPECT_EQ(kit.Menu_Text(40070), "5. <Empty>");
 }
 
@@ -181,7 +184,8 @@ TEST_F(Spectrel_Test, ExitAndCloseRequestWriteTheDirectoryWhereItIsReadAndTheRec
             Send({Message_Type::Close_Request, LTCX_UI::Main_Window});
         EXPECT_TRUE(s->Exit_Requested);
         EXPECT_EQ(Read(Settings() / "spectrel.dir"), (root_ / "data").string() + "\n");
-        EXPECT_EQ(Read(root_ / "start" / "spectrel.mlf"), "/x/y.prf\n-\n-\n-\n-\n");
+        EXPECT_EQ(Read(Settings() / "spectrel.mlf"), "/x/y.prf\n-\n-\n-\n-\n");
+        EXPECT_FALSE(fs::exists(root_ / "start" / "spectrel.mlf"));
         // And the next start goes back there.
         s = std::make_unique<S_State>();
         s->env.home = (root_ / "home").string();

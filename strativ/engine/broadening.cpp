@@ -73,7 +73,9 @@ void PV(Strativ_Job& job, double& cut_off, bool& ok) {
         const float HG = std::sqrt(std::max(R, 0.0f));
         float h = 0.0f, eta = 0.0f;
         if (R >= 0.0f) LTCX_Pseudo_Voigt::TCH_Width(HG, HL, h, eta);
-        if (R < 0.0f || !(h * h > 0.0f)) {
+        // A width beyond single precision (a size of 0, a u the fit drove
+        // out of range) spreads nothing anywhere: no profile to add.
+        if (R < 0.0f || !(h * h > 0.0f) || !std::isfinite(h * h)) {
             out << " ERROR: pseudo-Voigt spread function is complex at theta = " << Fmt_G(theta, 12, 5) << '\n'
                 << "   u, v, w parameters are illegal.\n"
                 << "   pseudo-Voigt instrumental broadening not added\n";
@@ -98,7 +100,9 @@ void PV(Strativ_Job& job, double& cut_off, bool& ok) {
         const std::size_t Q = std::size_t(q);
         const double k1 = std::sqrt(104.0 / 2.7725887 / double(A[Q]));
         const double k2 = two ? (6.125 * double(H[Q]) + std::fabs(double(D[Q]))) / double(step) : 0.0;
-        reach = std::max(reach, int(std::ceil(std::max(k1, k2))) + 2);
+        // The window never reaches beyond the pattern (k1 is huge for a
+        // very wide peak, and no int).
+        reach = std::max(reach, int(std::min(std::ceil(std::max(k1, k2)), double(count))) + 2);
     }
     const long work = long(count) * long(sources) * (two ? 12L : 6L);
     const int threads = work >= LTCX_Threads::Min_Parallel_Work ? LTCX_Threads::Threads_For(work) : 1;

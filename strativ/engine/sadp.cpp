@@ -86,7 +86,7 @@ bool GETSAD(Strativ_Job& job, int& hk_limit, std::string_view input_file) {
             << ", l = " << Fmt_F(l_start, 10, 5) << '\n';
         return false;
     }
-    const std::string_view name = input_file.substr(0, std::size_t(WORD_LENGTH(input_file)));
+    const std::string_view name = LTCX_Text::Trimmed(input_file);  // whole, blanks and all
 
     const int n_rods = hk_limit + 1;
     e.raw_spectrum.assign(std::size_t(std::max(Max_Spectrum, n_rods * rows)), 0.0);

@@ -204,9 +204,12 @@ void Trial_Bounds(Strativ_Job& job) {
     e.n_sym_trials = 25;
     e.max_angle = m.pi / 4.0;
     const double g = 2.0 * std::sin(e.max_angle / 2.0);
+    // Held below 100 before they become integers: only up to 10 are used,
+    // and a short wavelength on a long edge gives any number.
+    const auto bound = [](double x) { return x >= 0.0 ? int(std::min(x, 100.0)) : 0; };
     auto bounds = [&]() {
-        e.h_bound = int(g / (m.lambda * std::sqrt(m.recip_a2)));
-        e.k_bound = int(g / (m.lambda * std::sqrt(m.recip_b2)));
+        e.h_bound = bound(g / (m.lambda * std::sqrt(m.recip_a2)));
+        e.k_bound = bound(g / (m.lambda * std::sqrt(m.recip_b2)));
     };
     bounds();
     // A short wavelength reaches more rods; the trials need two of each.
@@ -216,7 +219,7 @@ void Trial_Bounds(Strativ_Job& job) {
     }
     e.h_bound = std::min(e.h_bound, 10);
     e.k_bound = std::min(e.k_bound, 10);
-    e.l_bound = double(std::min(int(g / (m.lambda * std::sqrt(m.recip_c2))), 10));
+    e.l_bound = double(std::min(bound(g / (m.lambda * std::sqrt(m.recip_c2))), 10));
 }
 
 bool THRESH(Strativ_Job& job) {
@@ -231,7 +234,15 @@ bool THRESH(Strativ_Job& job) {
     int seed = -1;
     double sum = 0.0;
     bool ok = true;
+    // A cell whose points all lie beyond reach (a degenerate metric) gives
+    // no trial point: the draws are counted, as in the symmetry test.
+    long draws = 0;
     for (int accepted = 0; accepted < e.n_sym_trials;) {
+        if (++draws > 1000000) {
+            job.Console() << " ERROR in THRESH: no trial point of the cell lies within reach\n";
+            m.lambda = lambda0;
+            return false;
+        }
         const double r1 = ran.Next(seed), r2 = ran.Next(seed), r3 = ran.Next(seed);
         const int h = int(r1 * (e.h_bound + 1)), k = int(r2 * (e.k_bound + 1));
         const double l = r3 * e.l_bound;

@@ -448,6 +448,22 @@ TEST(ModelSetUp, TheThresholdTrialsRestoreTheWavelength) {
     const double first = m.job->engine.threshold_intensity;
     Strativ::OPTIMZ(*m, "", ok);  // the same points again
     EXPECT_EQ(m.job->engine.threshold_intensity, first);
+    // An edge far below the other: halving the wavelength for it leaves the
+    // other bound beyond any int before it is cut to 10.
+    Model thin(1, One_Atom(), 1.0e-20, 3.0, 5.0, 120.0);
+    thin.job->model.lambda = 1.54056;
+    Strativ::SET_RECIP_METRIC(*thin);
+    Strativ::Trial_Bounds(*thin);
+    EXPECT_EQ(thin.job->engine.k_bound, 10);
+    EXPECT_LE(thin.job->engine.h_bound, 10);
+    // A cell of no area has no trial point within reach: an error, not a
+    // search without end.
+    Model flat(1, One_Atom(), 3.0, 3.0, 5.0, 0.0);
+    flat.Transition(0, 0, 1.0, 0, 0, 1);
+    Strativ::SET_RECIP_METRIC(*flat);
+    EXPECT_FALSE(Strativ::THRESH(*flat));
+    EXPECT_NE(flat.console.str().find("no trial point of the cell lies within reach"), std::string::npos);
+    EXPECT_EQ(flat.job->model.lambda, 1.5406);
 }
 
 // A spectrum of one line at 2theta = at on a 0.02 degree grid from 40 to 130.
@@ -518,6 +534,26 @@ TEST(PowderBroadening, ZeroWidthsGiveTheRawPatternAndIllegalWidthsEndTheJob) {
     Strativ::PV(j, cut, ok);
     EXPECT_FALSE(ok);
     EXPECT_NE(m.console.str().find(" ERROR: pseudo-Voigt spread function is complex at theta = "), std::string::npos);
+    // A width a fit drives far out (its window beyond any int) spreads the
+    // peak thin over the whole pattern; a size of 0 has no width at all.
+    Model wide = Broadening_Job(60.0);
+    (*wide).model.u = 1.0e13;
+    ok = true;
+    Strativ::PV(*wide, cut, ok);
+    EXPECT_TRUE(ok);
+    double area = 0.0;
+    for (int i = 0; i < 4501; ++i) {
+        const double y = (*wide).engine.broad_spectrum[std::size_t(i)];
+        ASSERT_TRUE(std::isfinite(y) && y >= 0.0) << i;
+        area += y;
+    }
+    EXPECT_LT(area, 1.0);
+    Model none = Broadening_Job(60.0);
+    (*none).model.Dl = 0.0f;
+    ok = true;
+    Strativ::PV(*none, cut, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(none.console.str().find("   u, v, w parameters are illegal."), std::string::npos);
 }
 
 TEST(LateralWidth, TheRowThroughTheOriginSumsItsTailInClosedForm) {

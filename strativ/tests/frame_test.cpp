@@ -106,6 +106,21 @@ TEST(RunFrame, ASimulationRunsFromTheModelFileToThePowderPattern) {
     EXPECT_GT(highest(26.4, 26.9), 5.0 * std::max(highest(22.5, 24.5), 1.0));
 }
 
+// Counts beyond an integer would be written as the largest one everywhere;
+// a background level of 1e6 is written whole in the listing.
+TEST(RunFrame, SimulatedCountsBeyondAnIntegerEndTheRun) {
+    Run_Dir r;
+    const std::string input = r.Put("clay.stvx", Edit(Clay(), "POWDER 5.0 80.0 0.02", "POWDER 5.0 80.0 0.02 SCALEF 1e15"));
+    EXPECT_EQ(r.Run({"--no-wait", input}), 1);
+    EXPECT_NE(r.out.str().find(" => ERROR: the simulated counts reach "), std::string::npos) << r.out.str();
+    EXPECT_FALSE(r.Has("clay_1.dat"));
+    Run_Dir s;
+    const std::string bright = s.Put("clay.stvx", Edit(Clay(), "POWDER 5.0 80.0 0.02", "POWDER 5.0 80.0 0.02 BCKG_LEVEL 1e6"));
+    EXPECT_EQ(s.Run({"--no-wait", bright}), 0) << s.out.str();
+    EXPECT_NE(s.Text("clay_1.out").find("   Bckg_Level  1000000.0000\n"), std::string::npos);
+    EXPECT_EQ(s.Text("clay_1.out").find("***"), std::string::npos);
+}
+
 TEST(RunFrame, AModelTheSetUpRefusesEndsBeforeThePattern) {
     Run_Dir r;
     // C12 of 0.5 against C11 = C22 = 0.01: a damping that would grow.
@@ -287,6 +302,7 @@ TEST(RunFrame, CommandLineAndStartFailures) {
 TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     Run_Dir r;
     r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n5.4 50 7\n");
+    r.Put("nothing.bgr", "5.0 1.0\n5.4 1.0\n");
     const std::string input =
         r.Put("fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
                                "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\nFILE " +
@@ -312,6 +328,49 @@ TEST(RunFrame, ARefinementReadsItsObservedPatternFirst) {
     EXPECT_NE(c.lsq_state.pv[0], 2.0f);
     EXPECT_EQ(c.lsq_state.code[0], 1);
     EXPECT_EQ(job->refine.refine_structure, 0);
+}
+
+// A file the refinement names that is missing, or that does not read, ends
+// the run before any fit: its whole path named, exit 1, no profile and no
+// new input file written.
+TEST(RunFrame, AMissingOrDamagedFileOfTheRefinementEndsTheRun) {
+    const std::string obs = "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n5.3 40 6\n5.4 50 7\n";
+    struct Case {
+        std::string experimental;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string message;  // after the run folder's path
+    };
+    const std::vector<Case> cases = {
+        {"FILE obs.dat 2.0 11.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n", {},
+         "obs.dat (fit.stvx, line 49) does not exist"},
+        {"FILE obs.dat 2.0 11.0\nFFORMAT XYSIGMA\nBGRINTER sub/../none.bgr\n", {{"obs.dat", obs}},
+         "none.bgr (fit.stvx, line 51) does not exist"},
+        {"EXPSTREAK 2 1.0 0.0\ns1.dat 1 0\ns2.dat 1 1\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n", {{"s1.dat", obs}},
+         "s2.dat (fit.stvx, line 51) does not exist"},
+        {"FILE obs.dat 2.0 11.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n",
+         {{"obs.dat", "observed pattern\n5.0 10 3\n5.1 twenty 4\n5.2 30 5\n"}}, "obs.dat (fit.stvx, line 49) cannot be read"},
+    };
+    for (const Case& c : cases) {
+        Run_Dir r;
+        for (const auto& [name, text] : c.files) r.Put(name, text);
+        r.Put("fit.stvx", Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                               "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nREPLACE_FILES\nEXPERIMENTAL\n" +
+                                   c.experimental));
+        r.Put("fit.prf", "the user's profile\n");
+        const fs::path here = fs::current_path();
+        fs::current_path(r.dir);
+        const int code = r.Run({"--no-wait", "fit.stvx"});
+        fs::current_path(here);
+        const std::string out = r.out.str();
+        EXPECT_EQ(code, 1) << c.message << out;
+        const std::string whole = c.message.find("cannot be read") != std::string::npos ? std::string() : r.dir.string() + "/";
+        EXPECT_NE(out.find(" => ERROR: the "), std::string::npos) << out;
+        EXPECT_NE(out.find(whole + c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("Iteration"), std::string::npos) << out;
+        EXPECT_NE(out.find(" => STRATIV was terminated abnormally!"), std::string::npos) << out;
+        EXPECT_EQ(r.Text("fit.prf"), "the user's profile\n") << c.message;
+        EXPECT_FALSE(r.Has("fit_new.stvx")) << c.message;
+    }
 }
 
 TEST(RunFrame, NothingRefinedIsAWarningOnly) {
@@ -703,8 +762,17 @@ TEST(RunFrame, HugeValuesEndTheRunAtOnceWithFileAndLine) {
         {"LT 0.7 0 0 1", "LT 0.7 0 1.0e6 1", "stacking vector components must lie within -10 and 10 cell fractions (line 31)"},
         {"ATOM C 2 1/3 2/3 0.0 1.0 1.0", "ATOM C 2 1/3 2/3 1.0e6 1.0 1.0",
          "atom positions must lie within -10 and 10 cell fractions (line 23)"},
-        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46 2.46 6.7e9 120.0", "at most 1000 Angstroms, gamma between 0 and 180 degrees (line 13)"},
-        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46e30 2.46 6.70 120.0", "at most 1000 Angstroms, gamma between 0 and 180 degrees (line 13)"},
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46 2.46 6.7e9 120.0", "and 1000 Angstroms, gamma between 1 and 179 degrees (line 13)"},
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46e30 2.46 6.70 120.0", "and 1000 Angstroms, gamma between 1 and 179 degrees (line 13)"},
+        // A tiny edge gave the symmetry trials bounds beyond an int.
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 1e-45 2.46 6.70 120.0", "between 0.1 and 1000 Angstroms, gamma between 1 and 179 degrees (line 13)"},
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46 2.46 6.70 1e-45", "gamma between 1 and 179 degrees (line 13)"},
+        {"CELL 2.46 2.46 6.70 120.0", "CELL 2.46 2.46 0.05 120.0", "between 0.1 and 1000 Angstroms, gamma between 1 and 179 degrees (line 13)"},
+        // Widths and sizes no peak can have: a window beyond an int, a size that divides by 0.
+        {"PSEUDO-VOIGT 0.1 -0.036", "PSEUDO-VOIGT 9e18 -0.036", "u, v, w and x must lie below 100000 in magnitude (line 10)"},
+        {"0.009 0.0 5000.0 5000.0", "0.009 0.0 5000.0 0", "the crystallite sizes Dg and Dl must lie between 1 and 1e8 (line 10)"},
+        {"0.009 0.0 5000.0 5000.0", "0.009 0.0 1e-45 5000.0", "the crystallite sizes Dg and Dl must lie between 1 and 1e8 (line 10)"},
+        {"NLAYERS 2", "NLAYERS 2\nAVERCELL 2.46 2.46 1e9 90 90 120", "its angles between 0 and 180 degrees (line 17)"},
         {"CELL 2.46 2.46 6.70 120.0", "CELL 670 670 6.70 120.0",
          "rods up to l = 5.59091 below 2theta max; at most 100000 rods up to l = 2000 can be integrated (line 13)"},
         {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.0e-9", "the wavelengths must lie between 0.01 and 100 Angstroms"},

@@ -60,6 +60,12 @@ TEST(InputErrors, InstrumentalSection) {
         {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.5406 1.5444", "ERROR reading ratio (line 7)", false},
         {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH abc", "ERROR reading wavelength instruction (line 7)",
          false},
+        // A second wavelength or ratio beyond single precision is not dropped
+        // for the line of one wavelength.
+        {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.5406 1e39 0.5", "ERROR reading wavelength instruction (line 7)",
+         false},
+        {"WAVELENGTH 1.5406 1.5444 0.5", "WAVELENGTH 1.5406 1.5444 nan", "ERROR reading wavelength instruction (line 7)",
+         false},
         {"ABERRATIONS 0.0 0.0 0.0", "ABERRATIONS 0.0 0.0", "ERROR reading instrumental aberrations (line 8)",
          false},
         {"   0.00 0.00 0.00\nPSEUDO", "   0.00 0.00\nPSEUDO",
@@ -86,6 +92,10 @@ TEST(InputErrors, StructuralSection) {
          "ERROR reading the refinement codes of the cell parameters (line 14)", false},
         {"SYMM 6/MMM 1.0", "SYMM", "ERROR reading the SYMM instruction (line 15)", false},
         {"SYMM 6/MMM 1.0", "SYMM 2/M", "ERROR: unknown diffraction point symmetry 2/M (line 15)", false},
+        {"SYMM 6/MMM 1.0", "SYMM 6/MMM 1e39", "ERROR: the tolerance of the SYMM instruction is no finite number (line 15)",
+         false},
+        {"SYMM 6/MMM 1.0", "SYMM 6/MMM nan", "ERROR: the tolerance of the SYMM instruction is no finite number (line 15)",
+         false},
         {"NLAYERS 2", "NLAYERS 0", "ERROR reading number of layer types. It can not be zero. (line 16)",
          false},
         {"NLAYERS 2", "NLAYERS two", "ERROR reading number of layer types (line 16)", false},
@@ -128,6 +138,13 @@ TEST(InputErrors, LayerSection) {
         {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 1.0 1.2",
          "ERROR reading atomic parameters. Occupation must be between 0 and 1 (line 21)", false},
         {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 B 1.0",
+         "ERROR reading atomic parameters (line 21)", false},
+        // An occupancy or atom number that does not read is not taken as 0.
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 1.0 1e39",
+         "ERROR reading atomic parameters (line 21)", false},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 1.0 one",
+         "ERROR reading atomic parameters (line 21)", false},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 2147483648 0.0 0.0 0.0 1.0 1.0",
          "ERROR reading atomic parameters (line 21)", false},
         {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 x 0.0 0.0 1.0 1.0",
          " Error reading a real number!  (line 21)", true},
@@ -181,9 +198,18 @@ TEST(InputErrors, StackingSection) {
          "ERROR: the number of layers of an explicit sequence must be between 1 and 5000 (line 28)", false},
         {recursive, "EXPLICIT\nSPECIFIC\n1 2 3\n",
          "ERROR: 3 in the explicit sequence is not a layer type (line 29)", false},
+        // A damaged word among the layers drops no layer unseen.
+        {recursive, "EXPLICIT\nSPECIFIC\n1 2\n1 2x 1 2\n",
+         "ERROR: 2x in the explicit sequence is not a layer type (line 30)", false},
+        {recursive, "EXPLICIT\nSPECIFIC\n1 2 1e39 1\n",
+         "ERROR: 1e39 in the explicit sequence is not a layer type (line 29)", false},
         {recursive, "! nothing\n", "ERROR: layer stacking parameters missing! (line 27)", false},
     };
     for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
+    // A comment after the layers, and a line that starts with no number, stay as they were.
+    Read_Job fine(Edit(Clay(), recursive, "EXPLICIT\nSPECIFIC\n1 2 1 ! three\nno layers here\n2 1\n"));
+    ASSERT_TRUE(fine.ok) << fine->error_message;
+    EXPECT_EQ(fine->input.l_cnt, 5.0f);
     // 5001 layers given one by one.
     std::string seq = "EXPLICIT\nSPECIFIC\n";
     for (int k = 0; k < 5001; ++k) seq += k % 2 ? "2\n" : "1\n";
@@ -227,6 +253,12 @@ TEST(InputErrors, CalculationSection) {
         {powder, "POWDER 5 80 0", " => ERROR: Negative (or zero) value for 2theta increment. (line 43)",
          true},
         {powder, "POWDER 5 80", "ERROR reading 2theta ranges (line 43)", false},
+        // A scale or background level that does not fit is refused, not
+        // taken as the default of a word.
+        {powder, "POWDER 5 80 0.02 SCALEF 1e39", "ERROR: 1E39 on the POWDER line is no finite number (line 43)", false},
+        {powder, "POWDER 5 80 0.02 SCALEF nan BCKG_LEVEL 40", "ERROR: NAN on the POWDER line is no finite number (line 43)",
+         false},
+        {powder, "POWDER 5 80 0.02 BCKG_LEVEL -inf", "ERROR: -INF on the POWDER line is no finite number (line 43)", false},
         {powder, "POWDER 0 180 0.0001",
          "ERROR: the powder pattern would have more than 200001 points (line 43)", false},
         {"SIMULATION\nPOWDER 5.0 80.0 0.02", "SIMULATION",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 
 #include "strativ/list_input.hpp"
 #include "strativ_test_support.hpp"
@@ -314,4 +315,26 @@ TEST(InputValues, ExperimentalEdgeCases) {
     EXPECT_EQ(streaks->calc.k_streak[1], 1);
     EXPECT_TRUE(streaks->data.exp_streak);
     EXPECT_EQ(streaks->calc.adapt_quad, 1);
+}
+
+// The Bragg ticks of an average cell that reaches millions of reflections
+// below the profile's end are left out with a line, not searched for.
+TEST(InputValues, AnAverageCellOfTooManyReflectionsWritesNoTicks) {
+    for (const char* cell : {"AVERCELL 2.46 2.46 6.7 90 90 120", "AVERCELL 1000 1000 32000 90 90 120"}) {
+        Read_Job r(Edit(Clay(), "NLAYERS 2", std::string("NLAYERS 2\nSPGR P 1\n") + cell));
+        ASSERT_TRUE(r.ok) << r->error_message;
+        Strativ::TRANSFER_INPUT_TO_MODEL(*r);
+        r->calc.thmax_sp = 80.0f;
+        LTCX_Diffraction_Patterns::Diffraction_Pattern p;
+        LTCX_Diffraction_Patterns::Allocate_Diffraction_Pattern(p, 3);
+        for (int i = 0; i < 3; ++i) p.x[std::size_t(i)] = 10.0f + float(i), p.y[std::size_t(i)] = 1.0f;
+        std::ostringstream prf;
+        const std::clock_t start = std::clock();
+        Strativ::WRITE_STACK_PRF(*r, prf, p);
+        EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 2.0) << cell;
+        const bool huge = std::string(cell).find("32000") != std::string::npos;
+        EXPECT_EQ(r.console.str().find("reflections below 2theta max: no Bragg positions are written") != std::string::npos,
+                  huge)
+            << cell << r.console.str();
+    }
 }

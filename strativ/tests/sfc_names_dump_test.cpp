@@ -116,7 +116,7 @@ TEST(ScatteringFactorFile, FailuresAndTheListOfLegalTypes) {
     auto job = Model({"O", "Xx"}, Strativ::X_Ray, console);
     job->sfc_path = path;
     EXPECT_FALSE(Strativ::READ_SFC_FILE(*job));
-    const std::string shown = path.substr(0, path.find(' '));  // the path up to its first blank
+    const std::string shown = path;  // whole, blanks and all
     const std::string out = console.str();
     EXPECT_NE(out.find("  => ERROR: Data for atom 'XX  ' NOT FOUND IN FILE '" + shown + "'\n"),
               std::string::npos)

@@ -80,7 +80,9 @@ TEST(Names, CommandTextsSelectorPathsAndResultsNames) {
     } cases[] = {{"abc", "abc.sat", "abc.sup"},
                  {"abc.sat", "abc.sat", "abc.sup"},
                  {"abc.pic", "abc.pic.sat", "abc.pic.sup"},
-                 {"ABC.SAT", "ABC.SAT.sat", "ABC.SAT.sup"}};
+                 {"ABC.SAT", "ABC.SAT.sat", "ABC.SAT.sup"},
+                 {"run.sat/abc", "run.sat/abc.sat", "run.sat/abc.sup"},
+                 {"/d/x.sat.d/abc.sat", "/d/x.sat.d/abc.sat", "/d/x.sat.d/abc.sup"}};
     for (const auto& c : cases) {
         std::string in, out;
         Command_Names(c.command, in, out);
@@ -202,9 +204,21 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n0 0.05 3 1 1 0\n", " => Error reading NOBS", "line 2: NOBS 0"},
         {"t\n2 0.05 6001 1 1 0\n", " => Error reading NOBS", "line 2: Nsol 6001"},
         {"t\n2 0.05 3 3 1 0\n", " => Error reading NOBS", "line 2: Idat 3"},
+        {"t\n2 9e18 3 1 1 0\n", " => Error reading NOBS", "line 2: the tolerance \"2 9e18 3 1 1 0\" is not below 180"},
+        {"t\n1 2 3 2 1 0\n4 5 6 90 90 90 1.5406\n", " => Error reading cell parameters",
+         "line 3: the tolerance in d* is not below 2/lambda"},
         {"t\n1 0.05 3 1 1 0\n4 5 6 90 90\n", " => Error reading cell parameters & Wavelength... press",
          "line 3: values missing"},
         {"t\n1 0.05 3 1 1 0\n4 5 6 90 90 90 0\n", " => Error reading cell parameters", "line 3: the wavelength"},
+        // Edges, wavelengths and k ranges no search can use: no field of the
+        // results holds them.
+        {"t\n1 0.05 3 1 1 0\n9e18 5 6 90 90 90 1.5406\n", " => Error reading cell parameters",
+         "line 3: the cell edges in \"9e18 5 6 90 90 90 1.5406\" must lie between 0.1 and 1000 angstroms"},
+        {"t\n1 0.05 3 1 1 0\n4 5 1e-45 90 90 90 1.5406\n", " => Error reading cell parameters", "line 3: the cell edges"},
+        {"t\n1 0.05 3 1 1 0\n4 5 6 90 90 90 2147483648\n", " => Error reading cell parameters",
+         "line 3: the wavelength in \"4 5 6 90 90 90 2147483648\" must lie between 0.01 and 100 angstroms"},
+        {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0 1\n0 9e18 0 1 0 1\n", " => Error reading k-vector ranges",
+         "line 7: the components in \"0 9e18 0 1 0 1\" must lie within -100 and 100"},
         {"t\n2 0.05 3 1 1 0\n" + cell + "30\n", " => Error reading list of input data (2theta/ d*)... press",
          "line 5: end of file"},
         {"t\n2 0.05 3 1 1 0\n" + cell + "30\nabc\n", " => Error reading list of input data", "line 5: values missing"},
@@ -212,8 +226,14 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1\n", " => IaMax, IbMax & IcMax... press", "line 5"},
         {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 100 1\n", " => IaMax, IbMax & IcMax... press", "line 5: each multiple"},
         {"t\n1 0.05 3 1 1 0\n" + cell + "180\n", " => Error reading list of input data", "line 4: 2theta"},
-        {"t\n1 3e38 3 1 1 0\n4 5 6 90 90 90 1e-30\n30\n", " => Error reading list of input data",
-         "line 4: no tolerance window"},
+        {"t\n1 3e38 3 1 1 0\n4 5 6 90 90 90 0.01\n30\n", " => Error reading NOBS",
+         "line 2: the tolerance \"1 3e38 3 1 1 0\" is not below 180 degrees"},
+        // A line at d* = 0 (a 2theta of 1e-45 gave an expected R-factor of
+        // infinity).
+        {"t\n2 0.05 3 1 1 0\n" + cell + "30\n1e-45\n", " => Error reading list of input data",
+         "line 5: the line \"1e-45\" lies at d* = 0"},
+        {"t\n1 0.05 3 2 1 0\n" + cell + "1e-45\n", " => Error reading list of input data",
+         "line 4: the line \"1e-45\" lies at d* = 0"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1\n", " => Error reading lattice and harmonic index... press", "line 5"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0\n", " => Error reading conditions on k-vector search",
          "line 6"},

@@ -482,7 +482,7 @@ class Rigid_Test : public Editor_Test {
         }
         x.st.modified = false;
     }
-    void Setup(const std::vector<std::string>& labels) {
+    void Prepare_Both(const std::vector<std::string>& labels) {
         Prepare(e, labels);
         Prepare(second, labels);
     }
@@ -546,7 +546,7 @@ TEST_F(Rigid_Test, LabelsGroupTheAtomsIntoFreeAtomsAndBlocks) {
 TEST_F(Rigid_Test, OkWritesFreeAtomsFirstWithEveryRecordMovedAndBlocksRelabelled) {
     // A free atom after the blocks; block N's X0 typed, block C renamed "Q":
     // the same atoms keep their order, the block's atoms all get the new X0.
-    Setup({"C1", "C2", "N1", "N2", "O"});
+    Prepare_Both({"C1", "C2", "N1", "N2", "O"});
     kit.form_steps = {Button(167, 1, {{167, 1407, "0.75", 3, 2}, {167, 1407, "Q", 1, 1}})};
     Atoms_Dialog(e, 1);
     EXPECT_FALSE(kit.script_ran_out);
@@ -578,7 +578,7 @@ TEST_F(Rigid_Test, OkWritesFreeAtomsFirstWithEveryRecordMovedAndBlocksRelabelled
 }
 
 TEST_F(Rigid_Test, UndefinedCellsKeepTheDialogOpenAndStoreNothing) {
-    Setup({"O", "C1", "C2", "C3", "N1", "N2"});
+    Prepare_Both({"O", "C1", "C2", "C3", "N1", "N2"});
     kit.box_answers = {LTCX_UI::Answer::Ok, LTCX_UI::Answer::Ok};
     // Block N raised to 3 atoms: the new row of grid 1408 is empty; then an
     // empty free cell; then Cancel.
@@ -608,7 +608,7 @@ TEST_F(Rigid_Test, UndefinedCellsKeepTheDialogOpenAndStoreNothing) {
 TEST_F(Rigid_Test, SavedJobRoundTripUnchanged) {
     // Free atoms after the blocks, a third atom numbered 11: written, read,
     // opened and closed with OK, the model and the saved file stay.
-    Setup({"O", "OW", "C1", "C2", "C11", "N1", "N2", "Fe"});
+    Prepare_Both({"O", "OW", "C1", "C2", "C11", "N1", "N2", "Fe"});
     const std::string path = Here("corundum_neutron.kvc");
     ASSERT_TRUE(Write_Control_File(e, path));
     Expect_Closed_Unchanged(path, 167);
@@ -675,7 +675,7 @@ TEST_F(Rigid_Test, SymmetryModesAmplitudesAddedAndVectorsRefused) {
 }
 
 TEST_F(Rigid_Test, FixAllAndRefineButtons) {
-    Setup({"O", "C1", "C2"});
+    Prepare_Both({"O", "C1", "C2"});
     kit.form_steps = {Button(167, 1269), Button(167, 1509), Button(167, 1)};
     Atoms_Dialog(e, 1);
     const Atom_Tables& A = e.job->atoms;

@@ -174,4 +174,13 @@ TEST(ValdrisCommandLine, Cases) {
         EXPECT_TRUE(c.Wait && c.No_Wait);
     }
     EXPECT_TRUE(Parse_Command_Line(std::vector<std::string>{}).Code.empty());
+    // A folder's name holds no extension of the job.
+    struct Case { const char* arg; const char* code; bool list; };
+    for (const Case& k : {Case{"runs.lcf.d/abc.lcf", "runs.lcf.d/abc", false}, Case{"a.cif/x", "a.cif/x", false},
+                          Case{"old.buffers/x.lcf", "old.buffers/x", false}, Case{"/d/x.buf.d/l.buf", "", true}}) {
+        const auto c = Parse_Command_Line(std::vector<std::string>{k.arg});
+        EXPECT_EQ(c.List_Mode, k.list) << k.arg;
+        if (!k.list) EXPECT_EQ(c.Code, k.code) << k.arg;
+        else EXPECT_EQ(c.Glb_File, "/d/x.buf.d/l_glb.res") << k.arg;
+    }
 }

@@ -278,6 +278,36 @@ TEST(ValdrisRun, CifInputKeepsADifferingLcfFile) {
     EXPECT_NE(Read_File("mgo.bvs").find(" => Data obtained from CIF file: mgo.cif"), std::string::npos);
 }
 
+TEST(ValdrisRun, AJobInAnotherFolderWritesEveryFileBesideIt) {
+    Work_Dir w("elsewhere");
+    const std::string folder = "a beamtime.2026 folder of forty-five letters/runs";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(KORVEL_TEST_DATA) / "mgo.cif", folder + "/mgo.cif");
+    fs::copy_file(fs::path(KORVEL_TEST_DATA) / "li2o.lcf", folder + "/li2o.lcf");
+    std::ofstream(folder + "/jobs.buf") << "li2o.lcf\n";
+    auto r = Run_Valdris_In({folder + "/mgo.cif"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_TRUE(fs::exists(folder + "/LCF_file.lcf"));
+    EXPECT_NE(r.console.find(" => A LCF-file has been generated from CIF -> " + folder + "/LCF_file.lcf\n"),
+              std::string::npos);
+    r = Run_Valdris_In({folder + "/jobs.buf", "NPERCOLATION"});
+    EXPECT_EQ(r.status, 0) << r.console;
+    // The global results name each structure whole, its results after it.
+    const std::string glb = Read_File(folder + "/jobs_glb.res");
+    EXPECT_NE(glb.find("\n   1 " + folder + "/li2o.lcf LI+1 delta(eV): "), std::string::npos) << glb;
+    // The restraints file, by its default name and by the name the job gives.
+    const std::string mgo = Read_File((fs::path(KORVEL_TEST_DATA) / "mgo.lcf").string());
+    for (const std::string& line : {std::string("RESTR\n"), std::string("RESTR_FILE mine.tkvc\n")}) {
+        std::ofstream(folder + "/restr.lcf") << mgo << line;
+        r = Run_Valdris_In({folder + "/restr"});
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_TRUE(fs::exists(folder + (line[5] == '_' ? "/mine.tkvc" : "/LTCX_Restraints.tkvc"))) << line;
+    }
+    std::vector<std::string> here;
+    for (const auto& e : fs::directory_iterator(".")) here.push_back(e.path().filename().string());
+    EXPECT_EQ(here, std::vector<std::string>{"a beamtime.2026 folder of forty-five letters"});
+}
+
 TEST(ValdrisRun, ExitStatusAndWait) {
     Work_Dir w("exit");
     w.Copy("mgo.lcf");

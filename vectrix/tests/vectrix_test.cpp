@@ -159,7 +159,10 @@ TEST(Program, FileNames) {
     };
     const Case cases[] = {{{"vectrix"}, "", "vectrix.sat", "vectrix.kup"},
                           {{"run1.dat"}, "", "run1.dat", "run1.kup"},
-                          {{"../x"}, "", "../x", "..kup"},
+                          {{"../x"}, "", "../x.sat", "../x.kup"},
+                          {{"./x"}, "", "./x.sat", "./x.kup"},
+                          {{"/data/run.2026.01/x"}, "", "/data/run.2026.01/x.sat", "/data/run.2026.01/x.kup"},
+                          {{"/data/run.2026.01/x.sat"}, "", "/data/run.2026.01/x.sat", "/data/run.2026.01/x.kup"},
                           {{}, "\n\n", "vectrix.sat", "vectrix.kup"},
                           {{}, "a.b\nc\n", "a.b", "c"}};
     for (const auto& c : cases) {

@@ -124,7 +124,7 @@ TEST(QtSmoke, AxisTriadInsideTheView) {
         const QImage shot(QString::fromStdString(png));
         fs::remove(png);
         const auto f = Frame_View(p.scene, p.view);
-        auto pixel = [&](const Vec3<double>& c) {
+        auto pixel = [&, h = h](const Vec3<double>& c) {
             const double ex = c[0] - p.scene.box_centre[0], ey = c[1] - p.scene.box_centre[1];
             const double x = f.viewport_x + (ex - f.left) / (f.right - f.left) * f.viewport_width;
             const double y = h - (f.viewport_y + (ey - f.bottom) / (f.top - f.bottom) * f.viewport_height);

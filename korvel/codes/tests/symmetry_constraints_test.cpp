@@ -124,18 +124,21 @@ TEST(SymmetryConstraints, VaryAndFixTargets) {
     }
 }
 
+// The words after the keyword, however it is spaced.
 TEST(SymmetryConstraints, SameSpeciesShareOneBiso) {
-    auto job = Phase_Job("P 1", {{"O1", "O", 0, 0.1f, 0.2f, 0.3f}, {"N1", "N", 0, 0.3f, 0.1f, 0.2f, 0.7f},
-                                 {"O2", "O", 0, 0.6f, 0.7f, 0.8f}});
-    job->globals.code[Pattern_Globals::Index(1, 1)] = 41.0f;   // highest code in use: 4
-    Commands(*job, {"SAME     O -0.8 N 0.5"});
-    Constrain(*job);
-    EXPECT_FLOAT_EQ(Atom_Code(*job, 1, 4), 51.0f);
-    EXPECT_FLOAT_EQ(Atom_Code(*job, 3, 4), 51.0f);
-    EXPECT_FLOAT_EQ(Atom_Code(*job, 2, 4), 61.0f);
-    EXPECT_FLOAT_EQ(Atom_Value(*job, 1, 4), 0.8f);
-    EXPECT_FLOAT_EQ(Atom_Value(*job, 2, 4), 0.7f);
-    EXPECT_EQ(job->phase.phase[0].Command_Lines[0], "SAME     O  0.8 N 0.5");
+    for (const std::string blanks : {"     ", " ", "  "}) {
+        auto job = Phase_Job("P 1", {{"O1", "O", 0, 0.1f, 0.2f, 0.3f}, {"N1", "N", 0, 0.3f, 0.1f, 0.2f, 0.7f},
+                                     {"O2", "O", 0, 0.6f, 0.7f, 0.8f}});
+        job->globals.code[Pattern_Globals::Index(1, 1)] = 41.0f;   // highest code in use: 4
+        Commands(*job, {"SAME" + blanks + "O -0.8 N 0.5"});
+        Constrain(*job);
+        EXPECT_FLOAT_EQ(Atom_Code(*job, 1, 4), 51.0f) << '"' << blanks << '"';
+        EXPECT_FLOAT_EQ(Atom_Code(*job, 3, 4), 51.0f);
+        EXPECT_FLOAT_EQ(Atom_Code(*job, 2, 4), 61.0f);
+        EXPECT_FLOAT_EQ(Atom_Value(*job, 1, 4), 0.8f);
+        EXPECT_FLOAT_EQ(Atom_Value(*job, 2, 4), 0.7f);
+        EXPECT_EQ(job->phase.phase[0].Command_Lines[0], "SAME" + blanks + "O  0.8 N 0.5");
+    }
 }
 
 TEST(SymmetryConstraints, SitesSharedAndConstrained) {
@@ -143,7 +146,7 @@ TEST(SymmetryConstraints, SitesSharedAndConstrained) {
     // none of its own commands apply.
     auto job = Phase_Job("P 4 m m", {{"Fe1", "Fe", 0, 0.2f, 0.2f, 0.3f}, {"Co1", "Co", 0, 0.2004f, 0.2f, 0.3f}});
     job->phase.phase[0].Name = "Phase VARY xyz";
-    Commands(*job, {"FIX x_Co1", "FIX_   Fe"});
+    Commands(*job, {"FIX x_Co1", "FIX_ Fe"});
     Constrain(*job);
     // FIX_ fixes Fe1 completely; Co1 shares its site and copies its codes.
     EXPECT_EQ(Pos_Codes(*job, 1), (std::array<float, 3>{0, 0, 0}));

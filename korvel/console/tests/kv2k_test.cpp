@@ -213,6 +213,12 @@ TEST_F(Series, NumberedFilesAndCopies) {
     EXPECT_FALSE(Contains(console.str(), "Press <Enter> to close"));
     EXPECT_TRUE(Contains(console.str(), std::string(5, ' ') + " ## Korvel processing yy3.dat" + std::string(69 - 34, ' ') + ": Chi2 =     1.50    \n"))
         << console.str();
+    // A data file past column 70 is named whole, the chi2 after it.
+    const std::string folder = "a beamtime.2026 folder of some fifty characters";
+    std::filesystem::create_directories(folder);
+    Write_File(folder + "/yy1.dat", "");
+    EXPECT_EQ(Run({"seq", "job", folder + "/yy", "1", "1"}), 0) << console.str();
+    EXPECT_TRUE(Contains(console.str(), " ## Korvel processing " + folder + "/yy1.dat: Chi2 = ")) << console.str();
 }
 
 TEST_F(Series, NumberingWidthsAndOptions) {

@@ -59,7 +59,9 @@ public:
     }
 };
 
-inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false) {
+// `data` names the data file when the control file does not (the single
+// pattern layout).
+inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false, const std::string& data = "") {
     Run_Result r;
     auto job = std::make_unique<Job_State>();
     std::ostringstream console;
@@ -85,7 +87,9 @@ inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false) {
         for (int ph = 1; ph <= j.kvc.Nph; ++ph) nref += j.int_data.At(1, ph).Nref;
         for (int i = 1; i <= nref; ++i) r.ratios.push_back(j.work.refl.FF(std::size_t(j.dims.MaxREFLX - i), 0));
     };
-    r.exit = KV2K_MAIN(*job, std::vector<std::string>{code}, console, Kv2k_Options{"LIN", true});
+    std::vector<std::string> args{code};
+    if (!data.empty()) args.push_back(data);
+    r.exit = KV2K_MAIN(*job, args, console, Kv2k_Options{"LIN", true});
     r.console = console.str();
     const std::string mark = "Convergence reached at this CYCLE !!!!: CYCLE No.";
     const std::size_t at = r.console.find(mark);

@@ -104,16 +104,16 @@ TEST_F(Written_Files, NegativeWidthsInsideTheRangeAreStillReported) {
     EXPECT_TRUE(Contains(r.console, "negative GAUSSIAN FWHM somewhere in pattern")) << r.console;
 }
 
-TEST_F(Written_Files, NextRunComparesItsChi2WithTheWrittenOne) {
+TEST_F(Written_Files, NextRunComparesItsChi2WithItsOwnFirstCycle) {
     ASSERT_EQ(Testing::Run_Kv2k("corundum_xray").exit, 0);
-    // A second run from the refined file ends at the same Chi2: below 1.2
-    // times the head's, so the control file is written again.
+    // A second run from the refined file ends at the Chi2 it started from:
+    // the control file is written again.
     const Testing::Run_Result same = Testing::Run_Kv2k("corundum_xray");
     ASSERT_EQ(same.exit, 0) << same.console;
     EXPECT_FALSE(Contains(same.console, "final(Chi2) > 1.2*initial(Chi2)")) << same.console;
     EXPECT_FALSE(fs::exists("corundum_xray.new"));
-    // The head's figure lowered to a third: the same final Chi2 is now above
-    // 1.2 times it, so the results go to .new and the control file stays.
+    // The head's figure lowered to a third changes nothing: the run is
+    // judged against its own first cycle, not the figure of the head.
     std::string kvc = Read_File("corundum_xray.kvc");
     const std::string mark = "! Current global Chi2 (Bragg contrib.) =";
     const std::size_t at = kvc.find(mark);
@@ -124,9 +124,9 @@ TEST_F(Written_Files, NextRunComparesItsChi2WithTheWrittenOne) {
     Write_File("corundum_xray.kvc", kvc);
     const Testing::Run_Result second = Testing::Run_Kv2k("corundum_xray");
     ASSERT_EQ(second.exit, 0) << second.console;
-    EXPECT_TRUE(Contains(second.console, "final(Chi2) > 1.2*initial(Chi2)")) << second.console;
-    EXPECT_TRUE(fs::exists("corundum_xray.new"));
-    EXPECT_EQ(Read_File("corundum_xray.kvc"), kvc);
+    EXPECT_FALSE(Contains(second.console, "final(Chi2) > 1.2*initial(Chi2)")) << second.console;
+    EXPECT_FALSE(fs::exists("corundum_xray.new"));
+    EXPECT_EQ(Read_File("corundum_xray.kvc.old"), kvc);
 }
 
 }  // namespace

@@ -22,10 +22,11 @@ enum class Phase_Group_Form { Hermann_Mauguin, Hall, Operators };
 //    moved by c/4), the first that fits its field and builds exactly g;
 //  - otherwise Isy -1 with the operators of g, one for each coset of the
 //    centring of the symbol written (and Cen 2 with the proper half when g
-//    has the inversion at the origin). That symbol only generates the
-//    reflections: the largest Laue group, with the centring of g where it
-//    is conventional, whose rotations are g's or their negatives and whose
-//    centring vectors are g's; "P -1" at the least.
+//    has the inversion at the origin). That symbol gives the Laue class and
+//    the centring (the reader generates the reflections from the group the
+//    operators make): the largest Laue group, with the centring of g where
+//    it is conventional, whose rotations are g's or their negatives and
+//    whose centring vectors are g's; "P -1" at the least.
 Phase_Group_Form Set_Phase_Space_Group(Job_State& job, int p,
                                        const LTCX_Crystallographic_Symmetry::Space_Group_Type& g);
 

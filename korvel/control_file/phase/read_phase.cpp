@@ -12,6 +12,7 @@
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/phase_sections.hpp"
 #include "formats/element_tables.hpp"
+#include "formats/structure_files_common.hpp"
 #include "magnetic/magnetic_symmetry.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -295,10 +296,12 @@ bool After_Key(const std::string& up, std::string_view key, std::span<int> value
 }
 
 bool Phase_Reader::Command_Line(const std::string& line, const std::string& up) {
-    if (up.find("CONTENT") != std::string::npos) {
-        // Pairs of a 2-character symbol and a count from column 8.
+    if (const std::size_t key = up.find("CONTENT"); key != std::string::npos) {
+        // Pairs of a 2-character symbol and a count after the keyword, the
+        // line indented or not (up is the line left-adjusted).
         std::vector<Phase_Flags::Content_Species> content;
-        std::string_view rest = line.size() > 7 ? std::string_view(line).substr(7) : std::string_view();
+        const std::string left = Left(line);
+        const std::string_view rest = std::string_view(left).substr(key + 7);
         bool ok = true;
         for (std::size_t pos = 0; pos < rest.size() && content.size() < 16;) {
             while (pos < rest.size() && rest[pos] == ' ') ++pos;
@@ -399,8 +402,9 @@ bool Phase_Reader::Domain_Line(const std::string& line, const std::string& up) {
 bool Phase_Reader::File_Hkl_Lines() {
     for (int k = 0; k < ph.N_Commands; ++k) {
         const std::string& line = ph.Command_Lines[std::size_t(k)];
-        if (U_Case(Left(line)).rfind("FILE_HKL", 0) != 0) continue;
-        const std::string_view rest = line.size() > 8 ? std::string_view(line).substr(8) : std::string_view();
+        const std::string left = Left(line);
+        if (U_Case(left).rfind("FILE_HKL", 0) != 0) continue;
+        const std::string_view rest = std::string_view(left).substr(8);
         std::array<int, 2> v{};
         int pattern = 1;
         if (Read_Free(rest, v)) {
@@ -618,6 +622,7 @@ bool Phase_Reader::Space_Group_Line() {
         if (k != std::string::npos && k < 8) ph.Shubnikov_Below = 1;
     }
     Space_Group_Type& spg = job.crystal.phase[std::size_t(p - 1)].SpG;
+    ph.Operator_Group = false;
     if (ph.Magnetic_SG_Phase && codes.Isy != 0) {
         ph.SpaceGroup_Symbol = symbol;
         return Magnetic_Group_Lines();
@@ -846,7 +851,11 @@ bool Phase_Reader::Operators() {
                 cr.Mag_Rot.push_back(mr);
                 cr.Mag_Phase.push_back(0.0f);
             } else {
-                Read_Xsym(line, 6, r, t);
+                // The operator follows its keyword ("SYMM", "GEN") after any
+                // number of blanks: "GEN x,y,-z" as well as "SYMM  x,y,z".
+                std::string_view op;
+                LTCX_Structure_Files::Detail::First_Word(line, &op);
+                Read_Xsym(op, 1, r, t);
             }
         }
         if (ERR_Symm)
@@ -963,6 +972,7 @@ bool Phase_Reader::Operators() {
     if (ERR_Symm)
         return Fail({" " + std::string(Trimmed(ERR_Symm_Mess)), " Error in the symmetry operators of phase " + Fmt_I(p, 2)});
     ph.Fixed_Operator_List = !generators;
+    ph.Operator_Group = crystal;
     cr.SpG_Operators = std::move(texts);
     // The multiplicity factors, and the centrings the operator list is
     // reduced by: none when no magnetic matrices are given.

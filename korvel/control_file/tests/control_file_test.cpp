@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -375,10 +376,10 @@ TEST_F(Control_File, NpattFlagsFollowTheCountAndFlagsOrWeightsThatDoNotReadAreRe
     // A flag that is not 1 or 0, a weight that does not read or no weighting
     // takes: refused at its line, never the default of 1.
     struct Refused { const char* npatt; const char* wpat; const char* text; int line; };
-    for (const Refused c : {Refused{"NPATT   2  1  nan", "W_PAT 1 1", " => A flag of the NPATT line does not read", 2},
+    for (const Refused c : {Refused{"NPATT   2  1  nan", "W_PAT 1 1", " The value nan of the NPATT line is no finite number", 2},
                             Refused{"NPATT   2  1x  1", "W_PAT 1 1", " => A flag of the NPATT line does not read", 2},
                             Refused{"NPATT   2  1  2", "W_PAT 1 1", " => A flag of the NPATT line is neither 1", 2},
-                            Refused{"NPATT   2  1  1", "W_PAT 1.0 inf", " => A weight of the W_PAT line does not read", 3},
+                            Refused{"NPATT   2  1  1", "W_PAT 1.0 inf", " The weight inf of the W_PAT line is no finite number", 3},
                             Refused{"NPATT   2  1  1", "W_PAT 1.0 1.x0", " => A weight of the W_PAT line does not read", 3},
                             Refused{"NPATT   2  1  1", "W_PAT 9e18 1.0", " => A weight of the W_PAT line is above 10000", 3}}) {
         Write_File("job.kvc", std::string("Job\n") + c.npatt + "\n" + c.wpat + "\n   1   0   0   0   0   0   0\n");
@@ -447,10 +448,11 @@ TEST_F(Control_File, SinglePatternLayoutAsksForTheDataFile) {
     }
 }
 
+// The extension is kept whole: cut to six characters it would name another file.
 TEST(DataFileName, SplitAtTheLastFullStopOfTheFileName) {
     struct Case { const char* text; const char* name; const char* ext; };
     for (const Case& c : {Case{"C:\\my.data\\run.dat", "C:\\my.data\\run", ".dat"}, Case{"run.x.xy", "run.x", ".xy"},
-                          Case{"/d.1/run", "/d.1/run", ""}, Case{"pat.longext", "pat", ".longe"}}) {
+                          Case{"/d.1/run", "/d.1/run", ""}, Case{"pat.longext", "pat", ".longext"}}) {
         std::string name, ext;
         Split_Data_Name(c.text, name, ext);
         EXPECT_EQ(name, c.name) << c.text;
@@ -540,6 +542,13 @@ TEST_F(Control_File, DebugListingHoldsEveryLineRead) {
     EXPECT_EQ(listing.substr(0, 14), "COMM Print_KVC");
     EXPECT_NE(listing.find("VARY backgd zero\n"), std::string::npos);
     EXPECT_NE(listing.find("!END-PHASE\n"), std::string::npos);
+    // A job of another folder has its debug listing beside it.
+    std::filesystem::remove("debug_KVC.lst");
+    std::filesystem::create_directories("run.2026");
+    Write_File("run.2026/job.kvc", text);
+    Read("run.2026/job");
+    EXPECT_FALSE(std::filesystem::exists("debug_KVC.lst"));
+    EXPECT_EQ(Read_Text("run.2026/debug_KVC.lst").substr(0, 14), "COMM Print_KVC");
 }
 
 // Every error of the reading, with the line it names.
@@ -591,9 +600,23 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
         {"T\n" + job1 + flags1 + wave + "VARY back_400\n" + cycle + " 0\n 0 0 0 0 0 0 1.54 0 0\n 1 0 0 0 0 0\n 0 0 0 0 0 0\n",
          100, " Background coefficients in back_400 of pattern#   1", 10},
         {"T\n   0   7   x\n", 3, " => Please check your input file at line:", 2},
+        // Where a value that does not read takes a default, one beyond single
+        // precision (or no number at all) is refused at its line.
+        {"T\nNPATT      1  1e39\n", 100, " The value 1e39 of the NPATT line is no finite number", 2},
+        {"T\nNPATT      2  1 1\nW_PAT 0.5 nan\n", 100, " The weight nan of the W_PAT line is no finite number", 3},
+        {[] {
+             std::string f = Fixture("xray_neutron_multi.kvc");
+             return f.replace(f.find("WGHT   0.2000   0.1000"), 22, "WGHT   0.2000   -1e39 ");
+         }(),
+         100, " The coefficient -1e39 of the WGHT line is no finite number", 12},
+        {Fixture("xray_neutron_multi.kvc") + "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n 3.0 1e39 2\n", 100,
+         " => Unreadable plot range: two limits and the pattern to plot expected in: 3.0 1e39 2", -1},
+        {Fixture("xray_neutron_multi.kvc") + "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n nan 150.0 2\n", 100,
+         " => Unreadable plot range: two limits and the pattern to plot expected in: nan 150.0 2", -1},
         {"T\n" + job1 + flags1 + wave, -1, " => Non FATAL End of file !,  logical unit:    1", 4},
     };
-    for (const Case& c : cases) {
+    for (Case c : cases) {
+        if (c.line < 0) c.line = int(std::count(c.file.begin(), c.file.end(), '\n'));  // the file's last line
         Write_File("job.kvc", c.file);
         Read_Job a = Read("job");
         const std::string report = Report_Text();

@@ -32,6 +32,11 @@ bool Has_Prefix(const std::vector<std::string>& v, const std::string& s) {
 struct Scripted : Cycle_Job {
     std::vector<std::vector<float>> diag, rhs;
     std::vector<float> S;
+    // Upper off-diagonal entries (i < j) of the scripted matrix, every cycle.
+    struct Entry { int i, j; float v; };
+    std::vector<Entry> off;
+    // Values the update leaves, by cycle: parameter number and value.
+    std::vector<std::pair<int, float>> value_after;
     std::vector<std::vector<float>> shifts;   // VX seen by UPDATE_PARAMETERS per call
     int points = 0;
 
@@ -49,6 +54,7 @@ struct Scripted : Cycle_Job {
                 RJAC(i, i) += diag.empty() ? 1.0f : diag[std::min(c, diag.size() - 1)][std::size_t(i - 1)];
                 VX(i) += rhs.empty() ? 0.0f : rhs[std::min(c, rhs.size() - 1)][std::size_t(i - 1)];
             }
+            for (const Entry& e : off) RJAC(e.i, e.j) += e.v;
         };
         r.CALC_SCOR = [this](Job_State& jj, int, int c, int) {
             points = jj.cycle.pattern[0].N_POINTS_REFL;
@@ -59,6 +65,8 @@ struct Scripted : Cycle_Job {
             std::vector<float> v;
             for (int i = 1; i <= jj.codes.NUM_LSQ_PARAMS; ++i) v.push_back(VX(i));
             shifts.push_back(v);
+            if (std::size_t(c) <= value_after.size() && value_after[std::size_t(c - 1)].first > 0)
+                jj.work.param.VALX(std::size_t(value_after[std::size_t(c - 1)].first)) = value_after[std::size_t(c - 1)].second;
         };
     }
     int Run() {
@@ -96,17 +104,162 @@ TEST(Iter, ChiSquareRuleWithoutShiftTest) {
 }
 
 TEST(Iter, StrongDivergenceEndsAbnormallyOnlyAboveFiveThousandTimesCycleOne) {
+    // Cycle 3 comes back to the start, so only the strong test can end it.
     struct Case { float s2; int abort; };
     for (Case c : {Case{5000.0f, 0}, Case{5001.0f, 1}}) {
         Scripted s(1);
         s.job->cycle.CONV_TEST = false;
-        s.job->kvc.NCY = 2;
-        s.S = {1.0f, c.s2};
+        s.job->kvc.NCY = 3;
+        s.S = {1.0f, c.s2, 1.0f};
         EXPECT_EQ(s.Run(), c.abort) << c.s2;
         EXPECT_EQ(Has(s.hooks->stop_boxes, "Unrecoverable divergence!!"), c.abort == 1);
         EXPECT_EQ(Has(s.hooks->messages, "WARNING: Abnormal end, final calculations and writing..."), c.abort == 1);
-        EXPECT_EQ(s.calls.size(), c.abort == 1 ? 1u : 2u);
+        EXPECT_EQ(Contains(s.hooks->lines, "Strong DIVERGENCE!!, at cycle no.:"), c.abort == 1);
+        EXPECT_EQ(s.calls.size(), c.abort == 1 ? 1u : 3u);
     }
+}
+
+// Parameters 1 and 2 with normal matrix [[1, r], [r, 1]] and the right-hand
+// side that makes their shifts -1 and +1: the first negative shift is
+// halved; beyond a correlation of 0.99 the second is halved with it.
+TEST(Iter, DampingHalvesAStronglyCorrelatedPairTogether) {
+    struct Case { float r; float second; };
+    for (const Case c : {Case{0.995f, 0.5f}, Case{-0.995f, 0.5f}, Case{0.98f, 1.0f}}) {
+        SCOPED_TRACE(c.r);
+        Scripted s(2);
+        s.job->kvc.NCY = 1;
+        s.job->kvc.Eps = 1.0e-6f;
+        s.off = {{1, 2, c.r}};
+        // A x = b for x = (-1, 1).
+        s.rhs = {{c.r - 1.0f, 1.0f - c.r}};
+        EXPECT_EQ(s.Run(), 0);
+        ASSERT_EQ(s.shifts.size(), 1u);
+        EXPECT_NEAR(s.shifts[0][0], -0.5f, 1.0e-4f);
+        EXPECT_NEAR(s.shifts[0][1], c.second, 1.0e-4f);
+    }
+}
+
+// The partner halved with a pair keeps the shift its own rule accepted: in
+// cycle 2 its -0.5 after that +1 is no reversal (0.5 < 0.75), and the
+// parameter on its own is damped as before.
+TEST(Iter, APartnerHalvedWithItsPairKeepsItsOwnAcceptedShift) {
+    Scripted s(3);
+    s.job->kvc.NCY = 2;
+    s.job->kvc.Eps = 1.0e-6f;
+    const float r = 0.995f;
+    s.off = {{1, 2, r}};
+    // Cycle 1: x = (-1, 1, -1); cycle 2: x = (1, -0.5, 1).
+    s.rhs = {{r - 1.0f, 1.0f - r, -1.0f}, {1.0f - 0.5f * r, r - 0.5f, 1.0f}};
+    EXPECT_EQ(s.Run(), 0);
+    ASSERT_EQ(s.shifts.size(), 2u);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.shifts[0][std::size_t(k)], k == 1 ? 0.5f : -0.5f, 1.0e-4f) << k;
+    // Parameter 1: +1 against its accepted 0 (counted positive), parameter
+    // 3 likewise: kept.
+    const std::vector<float> second = {1.0f, -0.5f, 1.0f};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.shifts[1][std::size_t(k)], second[std::size_t(k)], 1.0e-4f) << k;
+}
+
+// A chi2, a derivative or a value that is not a number ends the run as a
+// divergence at that cycle, naming what went wrong, never as a singular
+// matrix blamed on the first parameter.
+TEST(Iter, NonFiniteChi2DerivativeOrValueEndsAsADivergence) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        std::vector<float> S;
+        std::vector<std::vector<float>> diag;
+        int value_of;
+        std::string line;
+        std::size_t updates;
+    };
+    for (const Case& c :
+         {Case{"chi2", {1.0f, nan}, {}, 0, "==> Refinement diverged at cycle no.: 2: Chi2 is not a finite number", 1},
+          Case{"chi2 and a value", {1.0f, nan}, {}, 2,
+               "==> Refinement diverged at cycle no.: 1: the value of Par_2 is not a finite number", 1},
+          Case{"derivative", {1.0f}, {{1.0f, 1.0f}, {1.0f, nan}}, 0,
+               "==> Refinement diverged at cycle no.: 2: the derivatives of Par_2 are not finite numbers", 1}}) {
+        SCOPED_TRACE(c.what);
+        Scripted s(2);
+        s.job->kvc.Eps = 1.0e-6f;
+        s.rhs = {{1.0f, 1.0f}};
+        s.S = c.S;
+        s.diag = c.diag;
+        if (c.value_of > 0) s.value_after = {{c.value_of, nan}};
+        EXPECT_EQ(s.Run(), 1);
+        EXPECT_TRUE(Has(s.hooks->messages, c.line)) << s.hooks->messages.back();
+        EXPECT_FALSE(Contains(s.hooks->messages, "Singular"));
+        EXPECT_TRUE(Has(s.hooks->stop_boxes, "Unrecoverable divergence!!"));
+        EXPECT_EQ(s.calls.size(), c.updates);
+    }
+}
+
+// Chi2 ten times its first value or more: no convergence is reported on it,
+// and a last cycle there is no normal end either. Below that the run ends
+// as it did. (S = 100 makes a Chi2 of about 1.25 over the 81 points.)
+TEST(Iter, ConvergenceOrLastCycleFarBeyondTheFirstChi2IsADivergence) {
+    struct Case { float s2; int ncy; int abort; std::vector<std::string> calls; };
+    for (const Case& c : {Case{2000.0f, 5, 1, {"UPDATE 1 0", "UPDATE 2 0"}},
+                          Case{900.0f, 5, 0, {"UPDATE 1 0", "UPDATE 2 0", "UPDATE 2 123"}},
+                          Case{2000.0f, 2, 1, {"UPDATE 1 0", "UPDATE 2 0"}}}) {
+        SCOPED_TRACE(std::to_string(c.s2) + " " + std::to_string(c.ncy));
+        Scripted s(2);
+        s.job->kvc.NCY = c.ncy;
+        s.off = {{1, 2, 0.5f}};
+        // Cycle 1 moves (no convergence), cycle 2 does not (converged) unless
+        // the last cycle comes first.
+        s.rhs = {{10.0f, 0.0f}, {c.ncy == 2 ? 10.0f : 0.0f, 0.0f}};
+        s.S = {100.0f, c.s2};
+        EXPECT_EQ(s.Run(), c.abort);
+        EXPECT_EQ(s.calls, c.calls);
+        EXPECT_EQ(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 2: Chi2 from "), c.abort == 1);
+        // The pair that moves together most, from the inverted matrix.
+        EXPECT_EQ(Has(s.hooks->messages, "==> Most correlated parameters: Par_1 and Par_2 (correlation -0.50000)"),
+                  c.abort == 1);
+    }
+}
+
+// A chi2 rising for three cycles to beyond ten times the first stops the
+// run there; an overshoot that falls back does not, nor a rise from a
+// start far below 1 that stays below 10.
+TEST(Iter, SustainedClimbFarBeyondTheStartStopsTheRun) {
+    struct Case { std::vector<float> S; int abort; std::size_t updates; };
+    for (const Case& c : {Case{{100, 200, 400, 800, 1600, 3200, 6400, 12800}, 1, 4u},
+                          Case{{100, 5000, 2000, 3000, 4000, 500, 500, 500}, 0, 8u},
+                          Case{{1, 2, 4, 8, 16, 32, 64, 128}, 0, 8u}}) {
+        Scripted s(1);
+        s.job->kvc.NCY = 8;
+        s.job->kvc.Eps = 1.0e-6f;
+        s.rhs = {{1.0f}};
+        s.S = c.S;
+        EXPECT_EQ(s.Run(), c.abort);
+        EXPECT_EQ(s.calls.size(), c.updates);
+        EXPECT_EQ(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 5: Chi2 from "), c.abort == 1);
+    }
+}
+
+// A matrix that turns singular while chi2 is far beyond its start is the
+// divergence, not the parameter that lost its effect on the way.
+TEST(Iter, SingularMatrixFarFromTheStartIsADivergence) {
+    Scripted s(2);
+    s.job->kvc.Eps = 1.0e-6f;
+    s.rhs = {{1.0f, 1.0f}};
+    s.diag = {{1.0f, 1.0f}, {1.0f, 0.0f}};
+    s.S = {100.0f, 2000.0f};
+    EXPECT_EQ(s.Run(), 1);
+    EXPECT_TRUE(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 2: Chi2 from "));
+    EXPECT_TRUE(Contains(s.hooks->messages, "and the matrix became singular at Par_2"));
+    EXPECT_FALSE(Contains(s.hooks->messages, "problem with"));
+}
+
+// Each run compares its end with its own first cycle: a value an earlier
+// run left is replaced.
+TEST(Iter, FirstCycleChi2IsTheRunsOwn) {
+    Scripted s(1);
+    s.job->kvc.NCY = 1;
+    s.job->cycle.CHI2_INITIAL = 7.0f;
+    s.S = {3.0f};
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_FLOAT_EQ(s.job->cycle.CHI2_INITIAL, 3.0f / float(s.points - 1));
 }
 
 TEST(Iter, DumTwoStopsWhenChiSquareDoesNotDecrease) {
@@ -167,9 +320,13 @@ TEST(Iter, TooFewPointsForTheParametersEndsTheRun) {
 }
 
 TEST(Iter, SingularDiagonalAndSingularPivotEndAbnormally) {
+    // A pivot that vanishes names the pair whose derivatives are the same.
     struct Case { std::vector<float> diag; std::vector<float> off; std::string message; };
     for (const Case& c : {Case{{1.0f, 0.0f}, {0.0f}, " ==> Singular matrix!!, problem with Par_2 no.:"},
-                          Case{{1.0f, 1.0f}, {1.0f}, " Singular matrix!!, fix some parameters!"}}) {
+                          Case{{1.0f, 1.0f}, {1.0f}, " Singular matrix!!, fix some parameters!"},
+                          Case{{1.0f, 1.0f}, {1.0f},
+                               "==> Par_1 and Par_2 cannot be refined together: their derivatives are correlated at "
+                               "1.000000"}}) {
         Scripted s(2);
         s.diag = {c.diag};
         auto restraint = s.job->cycle_routines.DISTANCE_CONSTRAINTS;

@@ -50,6 +50,13 @@ TEST(Damaged_Data, ValuesThatAreNoFiniteNumberAreRefusedAtTheirLine) {
         {"INSTR 10, an x without its counts", plain + "10.0 5 1\n10.6\n10.8 5 1\n", 10, ".xy", "no intensity", 8},
         {"INSTR 10, XYDATA, an x without its counts",
          "XYDATA\nt1\nt2\nt3\nt4\nt5\n10.0 5\n10.2 0\n10.4\n10.6 5\n", 10, ".xy", "no intensity", 9},
+        // A temperature that does not read is 0; one that no float holds is refused.
+        {"INSTR 10, TSAMP of 1e39", "c1\nc2 TSAMP 1e39\nc3\nc4\nc5\nc6\n10.0 5 1\n10.6 5 1\n", 10, ".xy",
+         "temperature after TSAMP in p.xy is no finite number", 2},
+        {"INSTR 9, TSAMP nan", "_START=10\n; TSAMP nan\n_STEPSIZE=0.02\n_COUNTS\n1 2 3\n", 9, ".uxd",
+         "temperature after TSAMP in p.uxd is no finite number", 2},
+        {"INSTR 14, TSAMP -inf", "title\nTSAMP -inf\nBANK 1\n1000 5 1\n1010 5 1\n", 14, ".his",
+         "temperature after TSAMP in p.his is no finite number", 2},
     };
     for (const Damaged& c : cases) {
         SCOPED_TRACE(c.what);

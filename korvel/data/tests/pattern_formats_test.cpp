@@ -156,6 +156,13 @@ TEST(Pattern_Formats, MultibankHeadingAndOneBankPerPattern) {
     EXPECT_EQ(out.find(" -> Title: "), out.rfind(" -> Title: "));
     EXPECT_TRUE(Has(out, "Warning! Problem reading variances!"));
     EXPECT_TRUE(Has(out, "    Maximum R-expected: "));
+    // Counts far above their variance: the counter number is held within an int.
+    Data_Job k;
+    Write_File("q.his", "title\nBANK 1\n1000 1e30 1e-4\n1010 2 0.01\n");
+    k.Data_File(1, "q.his", 14);
+    ASSERT_EQ(k.Read(), "");
+    EXPECT_EQ(W(k, 1), 2000000000);
+    EXPECT_EQ(W(k, 2), 20);  // 2000 over 10^2
 }
 
 TEST(Pattern_Formats, MultibankRalfBinningGivesCountsPerMicrosecond) {
@@ -349,7 +356,21 @@ TEST(Pattern_Formats, EarlyEndsKeepThePointsReadWithAWarning) {
              for (int i = 0; i < 5; ++i) l += Fmt_F(10.0 + 0.1 * i, 7, 2) + " " + Fmt_F(100.0, 8, 1) + " " + Fmt_F(2.0, 5, 1) + " ";
              return l + "\n";
          }(), 7, 5, "5 of 6 points read"},
-        {"UXD with a text line", "p.uxd", "_START=10\n_STEPSIZE=0.02\n_COUNTS\n1 2 3\nend of data\n4 5\n", 9, 3, "3 points read"},
+        {"UXD with a text trailer", "p.uxd", "_START=10\n_STEPSIZE=0.02\n_COUNTS\n1 2 3\nend of data\n\n", 9, 3, "3 points read"},
+        // The end each format gives its data: the next bank, a closing
+        // keyword, a trailer with nothing readable after it.
+        {"GSAS bank cut by the next bank", "p.gsa", "BANK 1 25 3 CONST 1000 2 0 0\n" + Pairs(std::vector<std::pair<int, float>>(20, {1, 7.0f})) +
+         "BANK 2 10 1 CONST 1000 2 0 0\n" + Pairs(std::vector<std::pair<int, float>>(10, {1, 7.0f})), 12, 20, "20 of 25 points read"},
+        {"format 7 with a trailer", "p.dat", "   10  295.0 title\n" + [] {
+             std::string l;
+             for (int i = 0; i < 5; ++i) l += Fmt_F(10.0 + 0.1 * i, 7, 2) + " " + Fmt_F(100.0, 8, 1) + " " + Fmt_F(2.0, 5, 1) + " ";
+             return l + "\nend of the scan\n\n";
+         }(), 7, 5, "5 of 10 points read"},
+        {"CSV with a trailer", "p.csv", "No. of points,4\n[Scan points]\nAngle,Intensity\n10.00,100\n10.02,0\n[End]\n", 13, 2,
+         "2 of 4 points read"},
+        {"JCP cut by its closing keyword", "p.jcp",
+         "## NPOINTS=12\n## DELTAX=0.02\n## XYDATA= X++<Y..Y>\n   10.000     100.000     101.000     102.000     103.000     104.000\n"
+         "## END=\n", 13, 5, "5 of 12 points read"},
     };
     for (const Case& c : cases) {
         Data_Job j;
@@ -358,6 +379,42 @@ TEST(Pattern_Formats, EarlyEndsKeepThePointsReadWithAWarning) {
         ASSERT_EQ(j.Read(), "") << c.what << j.Messages();
         EXPECT_EQ(j.S().NPTS, c.npts) << c.what;
         EXPECT_TRUE(Has(j.Messages(), c.warning) && Has(j.Messages(), c.name)) << c.what << ": " << j.Messages();
+    }
+}
+
+// A record that does not read with data after it is damaged, not the end:
+// refused at its line, naming the file, in every layout that reads records
+// to a count or to the end of the file.
+TEST(Pattern_Formats, ADamagedRecordBeforeMoreDataIsRefusedAtItsLine) {
+    struct Case { const char* what; const char* name; std::string text; int instr; int job; int line; };
+    const std::string ten = Pairs(std::vector<std::pair<int, float>>(10, {1, 7.0f}));
+    std::string triplets;
+    for (int i = 0; i < 5; ++i) triplets += Fmt_F(10.0 + 0.1 * i, 7, 2) + " " + Fmt_F(100.0, 8, 1) + " " + Fmt_F(2.0, 5, 1) + " ";
+    const std::string udf = "DataAngleRange,   5.0000,   5.4600,/\nScanStepSize,    0.020,/\nRawScan\n";
+    const std::string eight = "       1,       2,       3,       4,       5,       6,       7,       8,\n";
+    const std::vector<Case> cases = {
+        {"GSAS STD, a word", "p.gsa", "BANK 1 30 3 CONST 1000 2 0 0\n" + ten + " 1  7. xx\n" + ten, 12, 0, 3},
+        {"GSAS STD, beyond single precision", "p.gsa", "BANK 1 30 3 CONST 1000 2 0 0\n" + ten + " 1 1e39\n" + ten, 12, 0, 3},
+        {"GSAS STD time of flight", "p.gsa", "BANK 1 30 3 CONST 1000 2 0 0\n" + Tens({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + "     4.0    five\n" + Tens({4, 5, 6}), 12, -1, 3},
+        {"GSAS ESD", "p.gsa", "BANK 1 10 2 CONST 1000 2 0 0 ESD\n" + Tens({100, 10}) + "   100.0   ten\n" + Tens({100, 10}), 12, 0, 3},
+        {"GSAS ALT", "p.gsa", "BANK 1 8 2 RALF 32000 320 0 0 ALT\n       x 2.0000.1000\n   32000 2.0000.1000\n", 12, -1, 2},
+        {"format 7", "p.dat", "   15  295.0 title\n" + triplets + "\n" + "  10.50     nan   2.0\n" + triplets + "\n", 7, 0, 3},
+        {"UDF", "p.udf", udf + eight + "       1,       2,  three,\n" + eight + eight, 13, 0, 5},
+        {"CSV", "p.csv", "No. of points,4\n[Scan points]\nAngle,Intensity\n10.00,100\n10.02,1O0\n10.04,50\n", 13, 0, 5},
+        {"JCP", "p.jcp",
+         "## NPOINTS=11\n## DELTAX=0.02\n## XYDATA= X++<Y..Y>\n   10.000     100.000     101.000     102.000     103.000     104.000\n"
+         "   10.100     1O5.000\n   10.200     100.000     101.000     102.000     103.000     104.000\n## END=\n", 13, 0, 5},
+        {"UXD", "p.uxd", "_START=10\n_STEPSIZE=0.02\n_COUNTS\n1 2 3\nend of data\n4 5\n", 9, 0, 5},
+        {"UXD separated", "p.uxd", "_START=10\n_STEPSIZE=0.02\n_COUNTS\n1;2;3\n4;x;6\n\n7;8;9\n", 9, 0, 5},
+    };
+    for (const Case& c : cases) {
+        Data_Job j;
+        Write_File(c.name, c.text);
+        j.Data_File(1, c.name, c.instr);
+        j.P().Job = c.job;
+        const std::string stop = j.Read();
+        EXPECT_TRUE(Has(stop, "Unreadable record in line " + std::to_string(c.line) + " of the data file " + c.name))
+            << c.what << ": " << stop << j.Messages();
     }
 }
 

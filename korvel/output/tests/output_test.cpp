@@ -744,24 +744,28 @@ TEST(ProfileFile, PropagationVectorsFollowTheCounts) {
 
 // ---- the control file at the end -------------------------------------------------------
 
-TEST(ControlFileRule, NewFileOnlyForADivergedLeastSquaresRun) {
-    struct Case { float initial, final_chi2; int kvc, cry, seq; bool simulation, expected; };
+// The end of a least-squares run against the Chi2 of its own first cycle;
+// the head's figure counts only for a run without a cycle.
+TEST(ControlFileRule, NewFileOnlyForARunEndingWorseThanItsFirstCycle) {
+    struct Case { float first, head, final_chi2; int kvc, cry, seq; bool simulation, expected; };
     const float nan = std::nanf("");
-    for (const Case c : {Case{10, 12, 1, 0, 0, false, true}, Case{10, 11.9f, 1, 0, 0, false, false},
-                         Case{10, 13, 1, 0, 0, false, true}, Case{1.0e8f, 5, 1, 0, 0, false, false},
-                         Case{10, 13, 1, 0, 1, false, false}, Case{10, 13, 1, 0, 0, true, false},
-                         Case{10, 13, 2, 0, 0, false, false}, Case{10, 13, 1, 3, 0, false, false},
-                         Case{10, 13, 1, -1, 0, false, true}, Case{10, nan, 1, 0, 1, false, true},
-                         Case{10, nan, 0, 0, 0, false, false}, Case{0.0f, 13, 1, 0, 0, false, true}}) {
+    for (const Case c : {Case{1.2f, 1.0e6f, 1240, 1, 0, 0, false, true}, Case{10, 1.0e8f, 12, 1, 0, 0, false, true},
+                         Case{10, 1.0e8f, 11.9f, 1, 0, 0, false, false}, Case{10, 5, 11.9f, 1, 0, 0, false, false},
+                         Case{0, 10, 13, 1, 0, 0, false, true}, Case{0, 1.0e8f, 5, 1, 0, 0, false, false},
+                         Case{10, 1.0e8f, 13, 1, 0, 1, false, false}, Case{10, 1.0e8f, 13, 1, 0, 0, true, false},
+                         Case{10, 1.0e8f, 13, 2, 0, 0, false, false}, Case{10, 1.0e8f, 13, 1, 3, 0, false, false},
+                         Case{10, 1.0e8f, 13, 1, -1, 0, false, true}, Case{10, 1.0e8f, nan, 1, 0, 1, false, true},
+                         Case{10, 1.0e8f, nan, 0, 0, 0, false, false}}) {
         Peak_Job p;
-        p.job.kvc_frame.Chi2_Read = c.initial;
+        p.job.kvc_frame.Chi2_Read = c.head;
+        p.job.cycle.CHI2_INITIAL = c.first;
         p.job.cycle.CHI2 = c.final_chi2;
         p.job.kvc.Kvc = c.kvc;
         p.job.kvc.Cry = c.cry;
         p.job.shell.SEQ_MODE = c.seq;
-        p.job.cycle.CHI2_INITIAL = 10.0f;   // the first cycle's, used when the head's is below 1e-4
         p.job.output.NO_SIMULATION = !c.simulation;
-        EXPECT_EQ(Kvc_To_New(p.job), c.expected) << c.initial << " " << c.final_chi2 << " " << c.kvc << " " << c.cry;
+        EXPECT_EQ(Kvc_To_New(p.job), c.expected) << c.first << " " << c.head << " " << c.final_chi2 << " " << c.kvc
+                                                 << " " << c.cry;
     }
     Peak_Job p;
     p.job.kvc_frame.Chi2_Read = 10;
@@ -778,7 +782,8 @@ TEST(Exput, DivergedRunWritesNewAndLeavesTheControlFileAsItWas) {
         e.job.kvc_sections.WRITE_KVC_PHASE = [](Job_State&, std::ostream&, int) {};
         e.job.kvc_sections.WRITE_KVC_CLOSING = [](Job_State&, std::ostream&) {};
         e.job.kvc.Kvc = 1;
-        e.job.kvc_frame.Chi2_Read = 10.0f;
+        e.job.kvc_frame.Chi2_Read = 1.0e6f;   // a head that would keep any end in place
+        e.job.cycle.CHI2_INITIAL = 10.0f;
         e.job.cycle.CHI2 = final_chi2;
         std::ofstream("job.kvc") << "the user's control file\n";
         e.Listing();

@@ -86,6 +86,17 @@ TEST(Spin_Density, CoefficientsGridOfSixtyFourAndTheDensityAtTheOrigin) {
     EXPECT_TRUE(std::filesystem::exists("do_fft_Korvel.inf"));
 }
 
+TEST(Spin_Density, AJobOfAnotherFolderHasEveryFileBesideIt) {
+    Testing::Temp_Folder tmp("dens_folder");
+    std::filesystem::create_directories("run.2026 data");
+    Density_Job d(20000);
+    d.job.shell.CODEFIL[0] = "run.2026 data/job";
+    GEN_FOURIER_DENSITY(d.job, 1, 1);
+    for (const char* f : {"job_dens.fou", "job_dens.pgrid", "do_fft_Korvel.inf"})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path("run.2026 data") / f)) << f;
+    EXPECT_FALSE(std::filesystem::exists("do_fft_Korvel.inf"));
+}
+
 TEST(Spin_Density, TooManyReflectionsWriteAnEmptyListAndNoGrid) {
     Testing::Temp_Folder tmp("dens_max");
     Density_Job d(50);

@@ -23,7 +23,10 @@ Checked:
     from the printed inverse of the normal matrix); in two phases both are
     equal (W_1 = 1 - W_2); every fraction is the truth within 3 sigma;
   - the 95/5 mixture over ten noise realisations: the spread of the refined
-    fractions is that of the sigmas.
+    fractions is that of the sigmas;
+  - a computed ATZ written back stays computed: a run with Ti full and
+    fixed, then its control file with Ti's occupancy freed, gives the
+    fraction that file gives with ATZ 0, and ATZ follows the occupancy.
 
     weight_fractions_check.py KV2K WORK
 Exit 77 when cctbx or numpy is missing."""
@@ -259,10 +262,35 @@ class Listing:
             raise SystemExit("%s: the inverse matrix of %d parameters was not found" % (self.place, n))
         return m
 
+    def written(self):
+        """The control file the run wrote back."""
+        return open(os.path.join(self.place, self.code + ".kvc")).read()
+
     def kvc_atz(self):
         """ATZ of every phase line of the rewritten control file."""
         text = open(os.path.join(self.place, self.code + ".kvc")).read().splitlines()
         return [float(text[i + 1].split()[11]) for i, ln in enumerate(text) if ln.startswith("!Nat Dis Ang Pr1")]
+
+
+def free_first_occupancy(kvc, label):
+    """The control file with the occupancy of atom `label` refined as a new parameter."""
+    lines = kvc.splitlines()
+    i = next(i for i, ln in enumerate(lines) if ln.endswith("!Number of refined parameters"))
+    n = int(lines[i].split()[0]) + 1
+    lines[i] = "%8d    !Number of refined parameters" % n
+    a = next(i for i, ln in enumerate(lines) if ln.split()[:1] == [label])
+    codes = lines[a + 1].rsplit(None, 1)[0]
+    lines[a + 1] = codes + "%11.2f" % (10.0 * n + 1.0)
+    return "\n".join(lines) + "\n"
+
+
+def set_first_atz(kvc, atz):
+    """The control file with the ATZ of its first phase line replaced."""
+    lines = kvc.splitlines()
+    i = next(i for i, ln in enumerate(lines) if ln.startswith("!Nat Dis Ang Pr1")) + 1
+    values = lines[i].split()
+    lines[i] = lines[i].replace(" " + values[11] + " ", " %*.3f " % (len(values[11]), atz), 1)
+    return "\n".join(lines) + "\n"
 
 
 def atz_first_site_full(phase, occ):
@@ -414,6 +442,36 @@ def main():
     kvc = control_file(mix.name, mix.mixture, mix.scales, [0.0, 0.0, 0.0], "mix", refine_occ=(2,), kvc=0)
     ls = run_job(kv2k, os.path.join(work, "three"), "mix", kvc, mix.data(rng))
     check_fractions_and_sigmas("three phases", ls, mix.mixture, ls.atz, refine_occ=(2,))
+
+    # 4. What a run writes back for the next: rutile with Ti at 0.95 of its
+    # site, 28 % with corundum, refined first with Ti full and fixed and ATZ
+    # 0. Ti's occupancy freed in the control file that run wrote, the next
+    # run computes ATZ from the atoms again (it is the one the first run
+    # computed, not a given one): its fraction is the one the same file gives
+    # with ATZ 0, and so is that of a third run from the file it wrote.
+    mix = Mixture("rutile (Ti 0.95) 28 % and corundum 72 % by weight", [("rutile", 28.0), ("corundum", 72.0)],
+                  occupancy={"rutile": 0.95})
+    full = [(dict(ph, atoms=[a[:7] + (1.0,) for a in ph["atoms"]]), w) for ph, w in mix.mixture]
+    dat = mix.data(rng)
+    first = run_job(kv2k, os.path.join(work, "freed_1"), "mix", control_file(mix.name, full, mix.scales, [0.0, 0.0],
+                                                                              "mix"), dat)
+    freed = free_first_occupancy(first.written(), "Ti")
+    second = run_job(kv2k, os.path.join(work, "freed_2"), "mix", freed, dat)
+    from_zero = run_job(kv2k, os.path.join(work, "freed_from_atz_0"), "mix", set_first_atz(freed, 0.0), dat)
+    third = run_job(kv2k, os.path.join(work, "freed_3"), "mix", second.written(), dat)
+    (w0, s0), (w2, s2), (w3, s3) = from_zero.fractions[0], second.fractions[0], third.fractions[0]
+    print("occupancy freed: rutile %.5f(%.5f) %%, from ATZ 0 %.5f(%.5f) %%, third run %.5f(%.5f) %%" %
+          (w2, s2, w0, s0, w3, s3))
+    for case, ls in (("second run", second), ("third run", third)):
+        check("The given value of ATZ" not in ls.out, "occupancy freed: the %s took a written-back ATZ as given" % case)
+        o1 = ls.params["Occ_Ti_ph1"][1]
+        rutile = mix.mixture[0][0]
+        expect = atz_first_site_full(rutile, [o1] + [a[6] * a[7] / rutile["general"] for a in rutile["atoms"][1:]])
+        check(abs(ls.atz[0] - expect) <= 2e-5 * expect, "occupancy freed: the %s lists ATZ %.3f, its Ti occupancy "
+              "%.6f gives %.3f" % (case, ls.atz[0], o1, expect))
+    check(abs(w2 - w0) <= 1e-4 * w0 and abs(s2 - s0) <= 1e-3 * s0,
+          "occupancy freed: rutile %.5f(%.5f) %%, the same file from ATZ 0 %.5f(%.5f) %%" % (w2, s2, w0, s0))
+    check(abs(w3 - w0) <= 3 * s0, "occupancy freed: the third run's rutile %.5f %%, %.5f(%.5f) before" % (w3, w0, s0))
 
     for f in FAILURES:
         print("FAILED: " + f, file=sys.stderr)

@@ -129,6 +129,27 @@ TEST_F(R_Factors_Test, ZeroDenominatorsGiveZeroAndAreNamed) {
     EXPECT_EQ(rpa.find("NaN"), std::string::npos);
 }
 
+// Sums that are not numbers give indices that are not numbers: never a
+// Chi2 of 0 named as a zero denominator.
+TEST_F(R_Factors_Test, NonFiniteSumsAreNotShownAsZero) {
+    job.codes.NUM_LSQ_PARAMS = 1;
+    job.dims.NumPATT = 1;
+    job.setup.agreement[0].A.N = 100;
+    auto& row = job.profile_agreement.row[0];
+    row.Rwp = std::nanf("");
+    row.SumwYobsSQ = 1.0e4f;
+    row.Deviance = std::nanf("");
+    CALC_R_FACTORS(job, 1);
+    const Agreement_Set& a = job.setup.agreement[0].A;
+    EXPECT_TRUE(std::isnan(a.Chi2));
+    EXPECT_TRUE(std::isnan(a.DevStar));
+    EXPECT_EQ(a.Zeroed.find("Chi2"), std::string::npos) << a.Zeroed;
+    Write(true, false);
+    const std::string out = Out();
+    const std::string first = out.substr(out.find(" => R-Factors:"), 80);
+    EXPECT_NE(first.find("Chi2:       NaN"), std::string::npos) << first;
+}
+
 TEST_F(R_Factors_Test, ListingLinesFollowTheFlags) {
     job.codes.NUM_LSQ_PARAMS = 0;
     job.dims.NumPATT = 1;

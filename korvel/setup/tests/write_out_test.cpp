@@ -252,6 +252,16 @@ TEST_F(Write_Out_Test, DataFileTitleAndRunConditionLines) {
     EXPECT_FALSE(S().BACK_FROM_FILE);
 }
 
+TEST_F(Write_Out_Test, ADataFileNamePastColumn39IsWrittenWhole) {
+    const std::string name = "build/example/a beamtime.2026 folder/corundum_xray";
+    job.shell.CODEFIL[1] = name;
+    job.shell.DATA_EXT[1] = ".dat";
+    WRITE_DATA_FILE_LINES(job);
+    const std::string line = " => DAT file code: " + name + ".dat -> Relative contribution: 1.0000\n";
+    EXPECT_EQ(Out().substr(0, line.size()), line);
+    EXPECT_EQ(Sum().substr(0, line.size()), line);
+}
+
 TEST_F(Write_Out_Test, SampleTemperatureFromTheTemperatureFile) {
     job.shell.TEMP_FROM_FILE = true;
     job.shell.TEMP_FILE[0] = "temps.txt";

@@ -9,6 +9,7 @@
 
 #include "crystal/reflections.hpp"
 #include "math/fast_exp_trig.hpp"
+#include "math/lanes8.hpp"
 #include "data/data.hpp"
 #include "single_crystal/form_factors/form_factors.hpp"
 #include "single_crystal/form_factors/harmonic_lanes.hpp"
@@ -346,8 +347,8 @@ void Atom_Lanes(int n, float* L, int st, const float* xb, const float* bb, float
     }
     // The lanes of a sum added pairwise, halves first, in vector registers.
     const auto total = [](const Lanes8& a) {
-        const Lanes8 h = a + __builtin_shuffle(a, Lanes8i{4, 5, 6, 7, 0, 1, 2, 3});
-        const Lanes8 p = h + __builtin_shuffle(h, Lanes8i{2, 3, 0, 1, 6, 7, 4, 5});
+        const Lanes8 h = a + LTCX_Lanes::Shuffle<4, 5, 6, 7, 0, 1, 2, 3>(a);
+        const Lanes8 p = h + LTCX_Lanes::Shuffle<2, 3, 0, 1, 6, 7, 4, 5>(h);
         return p[0] + p[1];
     };
     // Every sum a caller may read: those not formed are 0.

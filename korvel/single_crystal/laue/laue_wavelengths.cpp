@@ -16,6 +16,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/stfac_contract.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -170,7 +171,7 @@ void LAUE_WAVELENGTH_HISTOGRAM(Job_State& job, int p) {
     if (skipped > 0)
         WRITE_MESSAGE(job, " => WARNING: " + std::to_string(skipped) + " satellite or other-phase observations of Laue pattern " +
                                std::to_string(p) + " have no generated reflection and are not refined");
-    LTCX_Files::Output_File f(LTCX_Files::To_Path(Laue_File_Name("exp_wavelength_histogram.dat", p)));
+    LTCX_Files::Output_File f(LTCX_Files::To_Path(Beside_The_Job(job, Laue_File_Name("exp_wavelength_histogram.dat", p))));
     std::ostream& o = f.Stream();
     o << Fmt_G(pf.Lambda_min, 14, 6) << Fmt_G(step, 14, 6) << Fmt_G(pf.Lambda_max, 14, 6)
       << "  !  Histogram of observed wavelengths\n";

@@ -42,7 +42,7 @@ void Write_Correction_File(Job_State& job, int p) {
     std::vector<int> order(std::size_t(std::max(nobs, 0)));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return L.LAMBDA[std::size_t(a)] < L.LAMBDA[std::size_t(b)]; });
-    LTCX_Files::Output_File f(LTCX_Files::To_Path(Laue_File_Name("correction_file.inf", p)));
+    LTCX_Files::Output_File f(LTCX_Files::To_Path(Beside_The_Job(job, Laue_File_Name("correction_file.inf", p))));
     std::ostream& o = f.Stream();
     o << "   h   k   l      Lambda        Flux   Absorption   Efficiency   Extinction\n";
     for (int i : order) {

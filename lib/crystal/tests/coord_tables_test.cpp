@@ -42,8 +42,9 @@ struct Slot {
 // dist_max, not within 0.01 A of the centre nor of an image of p kept
 // before. Without sigmas the operators are those of one lattice point with
 // the centring vectors; with sigmas every operator and no centring loop.
+// Translations -reach..reach (4 unless the cell is many cutoffs wide).
 std::vector<Slot> Nested_Loops(const Params& p, const Space_Group_Type& g, const Atom_List_Type& atoms, int i,
-                               double dist_max, bool sigma) {
+                               double dist_max, bool sigma, int reach = 4) {
     const auto& x0 = atoms.Atom[std::size_t(i - 1)].X;
     const int n_latt = sigma ? 1 : g.Num_Lattice;
     const int n_ops = sigma ? g.Multiplicity : g.Multiplicity / g.Num_Lattice;
@@ -58,9 +59,9 @@ std::vector<Slot> Nested_Loops(const Params& p, const Space_Group_Type& g, const
                 y[m] = op.Translation[m];
                 for (int k = 0; k < 3; ++k) y[m] += op.Rotation[m][k] * double(xa[k]);
             }
-            for (int t1 = -4; t1 <= 4; ++t1)
-                for (int t2 = -4; t2 <= 4; ++t2)
-                    for (int t3 = -4; t3 <= 4; ++t3)
+            for (int t1 = -reach; t1 <= reach; ++t1)
+                for (int t2 = -reach; t2 <= reach; ++t2)
+                    for (int t3 = -reach; t3 <= reach; ++t3)
                         for (int l = 0; l < n_latt; ++l) {
                             const auto& L = g.Latt_trans[std::size_t(l)];
                             const std::array<double, 3> T{L[0] + t1, L[1] + t2, L[2] + t3};
@@ -95,14 +96,14 @@ Atom_List_Type Random_Atoms(int n, unsigned seed, std::vector<Vec3<float>> fixed
     return atoms;
 }
 
-// Every slot of every atom against the nested loops; false at the first
-// difference, with a message.
+// Every slot of every atom (or of every step-th) against the nested loops;
+// false at the first difference, with a message.
 ::testing::AssertionResult Slots_As_Defined(const Params& p, const Space_Group_Type& g, const Atom_List_Type& atoms,
-                                            double dist_max, bool sigma) {
+                                            double dist_max, bool sigma, int step = 1, int reach = 4) {
     const auto& ct = Coord_Tables;
     std::size_t total = 0;
-    for (int i = 1; i <= atoms.N_Atoms; ++i) {
-        const auto want = Nested_Loops(p, g, atoms, i, dist_max, sigma);
+    for (int i = 1; i <= atoms.N_Atoms; i += step) {
+        const auto want = Nested_Loops(p, g, atoms, i, dist_max, sigma, reach);
         for (const Slot& s : want)
             if (std::fabs(s.dist - dist_max) < 1e-4)
                 return ::testing::AssertionFailure() << "a neighbour at the cutoff: choose another";
@@ -231,6 +232,28 @@ TEST(CoordTables, StorageFollowsTheNeighboursFound) {
     const std::size_t few = found();
     ASSERT_LT(few * 10, many);
     EXPECT_LT(bytes(false), bytes(true) / 4);
+}
+
+// Thousands of atoms, each centre meeting a few dozen of them once: the
+// hits put in the order of the partners through their digits. A first
+// search and a repeated one (rows overwritten in place), every 53rd atom
+// against the nested loops (the cell is eight cutoffs wide: translations
+// of one cell reach every neighbour).
+TEST(CoordTables, ManyPartnersOfThousandsOfAtomsInOrder) {
+    const int n = 4200;
+    const double a = std::cbrt(13.3 * n);
+    const Params p{a, 1.02 * a, 0.98 * a, 90, 93, 90};
+    Cell_Type cell;
+    ASSERT_TRUE(Set_Crystal_Cell({float(p[0]), float(p[1]), float(p[2])}, {90, 93, 90}, cell));
+    Space_Group_Type g;
+    Set_SpaceGroup("P 1", g);
+    const auto atoms = Random_Atoms(n, 11);
+    Deallocate_Coord_Tables();
+    for (int pass = 0; pass < 2; ++pass) {
+        Calc_Distances_Angles(4.5f, 0.0f, cell, g, atoms);
+        ASSERT_FALSE(ERR_Geometry);
+        EXPECT_TRUE(Slots_As_Defined(p, g, atoms, 4.5, false, 53, 1)) << "pass " << pass;
+    }
 }
 
 // The optimiser's partial update after a move that crowds an atom: its row

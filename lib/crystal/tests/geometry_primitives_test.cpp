@@ -123,6 +123,16 @@ TEST(Rotations, AxisAngleOfARightHandedTurn) {
     EXPECT_NEAR(angle, 180.0f, 1e-3);
     const float l2 = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(axis[i] / l2, n[i] / 3.0f, 1e-3);
+    // Just short of a half turn the sense still counts: 179.9995 about -n
+    // is 0.001 degrees away from 179.9995 about n.
+    for (const float a : {179.999f, 179.9995f, 179.9999f})
+        for (const float sense : {1.0f, -1.0f}) {
+            const Vec3<float> u{sense * n[0], sense * n[1], sense * n[2]};
+            Get_Axis_Angle_From_Matrix(LTCX_Crystal_Metrics::Rot_Matrix(u, a), axis, angle);
+            EXPECT_NEAR(angle, a, 2e-4) << a;
+            const float l = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(axis[i] / l, u[i] / 3.0f, 1e-3) << a << " " << sense;
+        }
 }
 
 TEST(Rotations, AligningVectorsIsAProperRotation) {

@@ -12,6 +12,7 @@
 #include "crystal/reciprocal_asu.hpp"
 #include "test_reflections.hpp"
 #include "math/fixed_text.hpp"
+#include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 using namespace LTCX_Reflections_Utilities;
@@ -110,8 +111,48 @@ TEST(ReflectionGeneration, FaceCentredCubicFirstReflections) {
     EXPECT_EQ(r3, r4);
 }
 
+namespace {
+
 // The unique list holds one reflection of every orbit in the shell, with
-// the orbit's size as multiplicity, with and without Friedel's law.
+// the orbit's size as multiplicity; Hkl_Gen lists as many.
+void Expect_One_Per_Orbit(const Space_Group_Type& g, const Cell_Type& c, const std::string& name, bool friedel) {
+    const float smin = 0.05f, smax = 0.42f;
+    std::set<Hkl> seen_orbits;
+    int present = 0;
+    for (int h = -12; h <= 12; ++h)
+        for (int k = -12; k <= 12; ++k)
+            for (int l = -12; l <= 12; ++l) {
+                const Hkl x{h, k, l};
+                const double s = S_Of(x, c);
+                if ((h == 0 && k == 0 && l == 0) || s < smin || s > smax || Absent(x, g)) continue;
+                ++present;
+                seen_orbits.insert(*Orbit(x, g, friedel).begin());
+            }
+    std::vector<Reflect_Type> r(4000);
+    int n = 0;
+    bool ok = false;
+    Hkl_Uni_Reflect(c, g, friedel, smin, smax, 's', n, r, true, &ok);
+    ASSERT_TRUE(ok) << name;
+    EXPECT_EQ(n, int(seen_orbits.size())) << name << " friedel " << friedel;
+    std::set<Hkl> listed;
+    int sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const Hkl x{r[i].H[0], r[i].H[1], r[i].H[2]};
+        const auto orbit = Orbit(x, g, friedel);
+        listed.insert(*orbit.begin());
+        sum += r[i].Mult;
+        EXPECT_EQ(r[i].Mult, int(orbit.size())) << name;
+    }
+    EXPECT_EQ(listed, seen_orbits) << name << " friedel " << friedel;
+    EXPECT_EQ(sum, present) << name << " friedel " << friedel;
+    std::vector<Reflect_Type> rg(4000);
+    int ng = 0;
+    Hkl_Gen(c, g, friedel, smin, smax, ng, rg);
+    EXPECT_EQ(ng, n) << name;
+}
+
+}  // namespace
+
 TEST(ReflectionGeneration, OneReflectionPerOrbitForATableOfGroups) {
     const char* groups[] = {"1",   "2",   "4",     "5",     "10",    "14",    "15",   "P 1 1 2", "P 2 1 1",
                             "P 1 1 21/b", "19", "43", "48:1", "62",  "70",    "75",   "80",      "88",
@@ -119,46 +160,116 @@ TEST(ReflectionGeneration, OneReflectionPerOrbitForATableOfGroups) {
                             "152", "155:R", "160", "161",   "163",   "164",   "166",  "167:R",   "168",
                             "173", "176", "178",   "186",   "191",   "194",   "195",  "198",     "199",
                             "205", "206", "212",   "214",   "220",   "225",   "227",  "227:1",   "230"};
-    const float smin = 0.05f, smax = 0.42f;
     for (const char* symbol : groups)
         for (bool friedel : {true, false}) {
             const Space_Group_Type g = Group(symbol);
             ASSERT_GT(g.Multiplicity, 0) << symbol;
-            const Cell_Type c = Cell_For(g);
-            std::set<Hkl> seen_orbits;
-            int present = 0;
-            for (int h = -12; h <= 12; ++h)
-                for (int k = -12; k <= 12; ++k)
-                    for (int l = -12; l <= 12; ++l) {
-                        const Hkl x{h, k, l};
-                        const double s = S_Of(x, c);
-                        if ((h == 0 && k == 0 && l == 0) || s < smin || s > smax || Absent(x, g)) continue;
-                        ++present;
-                        seen_orbits.insert(*Orbit(x, g, friedel).begin());
-                    }
-            std::vector<Reflect_Type> r(4000);
-            int n = 0;
-            bool ok = false;
-            Hkl_Uni_Reflect(c, g, friedel, smin, smax, 's', n, r, true, &ok);
-            ASSERT_TRUE(ok) << symbol;
-            EXPECT_EQ(n, int(seen_orbits.size())) << symbol << " friedel " << friedel;
-            std::set<Hkl> listed;
-            int sum = 0;
-            for (int i = 0; i < n; ++i) {
-                const Hkl x{r[i].H[0], r[i].H[1], r[i].H[2]};
-                const auto orbit = Orbit(x, g, friedel);
-                listed.insert(*orbit.begin());
-                sum += r[i].Mult;
-                EXPECT_EQ(r[i].Mult, int(orbit.size())) << symbol;
-            }
-            EXPECT_EQ(listed, seen_orbits) << symbol << " friedel " << friedel;
-            EXPECT_EQ(sum, present) << symbol << " friedel " << friedel;
-            // Hkl_Gen agrees
-            std::vector<Reflect_Type> rg(4000);
-            int ng = 0;
-            Hkl_Gen(c, g, friedel, smin, smax, ng, rg);
-            EXPECT_EQ(ng, n) << symbol;
+            EXPECT_TRUE(Asu_Rule_Fits(g)) << symbol;
+            Expect_One_Per_Orbit(g, Cell_For(g), symbol, friedel);
         }
+}
+
+namespace {
+
+// The group of `symbol` in the axes a' = the rows of `axes` in terms of a, b,
+// c (a permutation or a centred cell's primitive axes): every operator
+// (x' = P^-T x, R' = P^-T R P^T), given as a full list.
+using Axes = std::array<std::array<double, 3>, 3>;
+
+Space_Group_Type In_Other_Axes(std::string_view symbol, const Axes& axes,
+                               Vec3<float> origin = {}) {
+    const Space_Group_Type g = Group(symbol);
+    // x' from x: the inverse of the transpose of the axes, by cofactors.
+    const auto& p = axes;
+    const double det = p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                       p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                       p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0]);
+    double q[3][3];  // q = (P^T)^-1: the cofactors of P over its determinant
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            q[i][j] = (p[i1][j1] * p[i2][j2] - p[i1][j2] * p[i2][j1]) / det;
+        }
+    // P^T x' = x, so x' = q (x - origin) with the origin in old fractions.
+    std::vector<std::string> texts;
+    std::set<std::string> seen;
+    for (int sh0 = 0; sh0 < 2; ++sh0)  // the lattice of the new cell: whole-cell translations of the old one
+        for (int sh1 = 0; sh1 < 2; ++sh1)
+            for (int sh2 = 0; sh2 < 2; ++sh2)
+                for (const auto& op : g.SymOp) {
+                    Mat3<int> r{};
+                    double t[3] = {0, 0, 0};
+                    // R' = q R q^-1 with q^-1 = P^T; t' = q (R o + t - o) + shift
+                    const double sh[3] = {double(sh0), double(sh1), double(sh2)};
+                    for (int i = 0; i < 3; ++i) {
+                        for (int j = 0; j < 3; ++j) {
+                            double v = 0;
+                            for (int k = 0; k < 3; ++k)
+                                for (int m = 0; m < 3; ++m) v += q[i][k] * op.Rotation[k][m] * p[j][m];
+                            r[i][j] = int(std::lround(v));
+                        }
+                        for (int k = 0; k < 3; ++k) {
+                            double w = op.Translation[k] + sh[k] - origin[k];
+                            for (int m = 0; m < 3; ++m) w += op.Rotation[k][m] * origin[m];
+                            t[i] += q[i][k] * w;
+                        }
+                    }
+                    Vec3<float> tr{};
+                    for (int i = 0; i < 3; ++i) tr[i] = float(t[i] - std::floor(t[i] + 1e-6));
+                    const std::string text = LTCX_Crystallographic_Symmetry::Get_SymSymbI(r, tr);
+                    if (seen.insert(text).second) texts.push_back(text);
+                }
+    Space_Group_Type out;
+    Set_SpaceGroup("", out, texts, int(texts.size()), "FIX");
+    return out;
+}
+
+}  // namespace
+
+// Groups in axes no table numbers: a Hall symbol of a setting without an
+// H-M symbol, and full operator lists in permuted and primitive axes, whose
+// Laue class alone names a rule made for other axes.
+TEST(ReflectionGeneration, OneReflectionPerOrbitInAxesNoTableNumbers) {
+    const Axes yzx{{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}}, zxy{{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+    struct Case {
+        std::string name;
+        Space_Group_Type g;
+        Cell_Type c;
+        bool fits;  // the Laue class's rule is made for these axes
+    };
+    const auto hall = [](std::string_view h) {
+        Space_Group_Type g;
+        Set_SpaceGroup(h, g, {}, std::nullopt, "HAL");
+        return g;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"-C 4bc 2", hall("-C 4bc 2"), Cell({6.5f, 6.5f, 2.9f}, {90, 90, 90}), true});
+    cases.push_back({"R 3 2\" -1c", hall("R 3 2\" -1c"), Cell({4.76f, 4.76f, 12.99f}, {90, 90, 120}), true});
+    cases.push_back({"F 4c 2 3 -1c", hall("F 4c 2 3 -1c"), Cell({5.6f, 5.6f, 5.6f}, {90, 90, 90}), true});
+    // The threefold along a, the fourfold along b, the twofold of C 2/m along c.
+    cases.push_back({"R -3 c:H, y z x", In_Other_Axes("R -3 c", yzx), Cell({4.76f, 12.99f, 4.76f}, {90, 120, 90}), false});
+    cases.push_back({"P 42/m n m, z x y", In_Other_Axes("P 42/m n m", zxy), Cell({2.96f, 4.59f, 4.59f}, {90, 90, 90}), false});
+    cases.push_back({"C 1 2/m 1, z x y", In_Other_Axes("C 1 2/m 1", zxy), Cell({5.3f, 5.1f, 5.7f}, {90, 90, 101}), false});
+    cases.push_back({"P 4/m, y z x, origin", In_Other_Axes("P 4/m", yzx, {0.25f, 0.0f, 0.5f}), Cell({5.1f, 6.3f, 5.1f}, {90, 90, 90}), false});
+    cases.push_back({"P 6/m, y z x", In_Other_Axes("P 6/m", yzx), Cell({5.1f, 6.3f, 5.1f}, {90, 120, 90}), false});
+    cases.push_back({"P 3 1 m, z x y", In_Other_Axes("P 3 1 m", zxy), Cell({6.3f, 5.1f, 5.1f}, {120, 90, 90}), false});
+    // Face-centred cubic on its primitive axes, and m-3 permuted (which it
+    // keeps: the rule fits).
+    const Axes fcc{{{0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}}};
+    cases.push_back({"F m -3 m, primitive", In_Other_Axes("F m -3 m", fcc), Cell({4.0f, 4.0f, 4.0f}, {60, 60, 60}), false});
+    cases.push_back({"P a -3, y z x", In_Other_Axes("P a -3", yzx), Cell({5.3f, 5.3f, 5.3f}, {90, 90, 90}), true});
+    for (const Case& c : cases) {
+        ASSERT_GT(c.g.Multiplicity, 0) << c.name;
+        EXPECT_EQ(c.g.IT_Number, 0) << c.name;
+        EXPECT_EQ(Asu_Rule_Fits(c.g), c.fits) << c.name;
+        for (bool friedel : {true, false}) Expect_One_Per_Orbit(c.g, c.c, c.name, friedel);
+        // Every equivalent of a reflection has the same equivalent in the unit.
+        for (const Hkl& h : {Hkl{1, 2, 3}, Hkl{2, 0, 1}, Hkl{0, 3, 1}, Hkl{3, 1, 0}}) {
+            const Vec3<int> first = Get_Hequiv_Asu({h[0], h[1], h[2]}, c.g);
+            for (const Hkl& k : Orbit(h, c.g, true))
+                EXPECT_EQ(Get_Hequiv_Asu({k[0], k[1], k[2]}, c.g), first) << c.name << " " << k[0] << k[1] << k[2];
+        }
+    }
 }
 
 TEST(ReflectionGeneration, TriclinicWithoutFriedelListsBothMates) {

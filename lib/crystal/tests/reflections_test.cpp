@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -304,6 +305,11 @@ TEST(ReciprocalAsu, IndicesAtTheLimitsOfAnIntStayInRange) {
     EXPECT_EQ(Hr_I({-hi, lo, 5}, sum), (Vec3<int>{-hi, -hi, -5}));
     EXPECT_TRUE(Hkl_Equivi({lo, 0, 0}, {hi, 0, 0}, Group("P -1"), true));
     EXPECT_EQ(Get_Maxnumref(1.0e30f, 1.0e30f, std::nullopt, std::nullopt), hi);
+    // At the top of the range the count of an orbit is still a count: twice
+    // INT_MAX over a multiplicity of 1 or 2, never a wrapped negative.
+    EXPECT_EQ(Get_Maxnumref(1.0e30f, 1.0e30f, std::nullopt, 1), hi);
+    EXPECT_EQ(Get_Maxnumref(1.0e30f, 1.0e30f, std::nullopt, 2), hi);
+    EXPECT_EQ(Get_Maxnumref(1.0e30f, 1.0e30f, std::nullopt, 96), int(2 * std::int64_t(hi) / 96));
 }
 
 TEST(ReciprocalAsu, UniqueAxesAndGroupsWithoutNumber) {

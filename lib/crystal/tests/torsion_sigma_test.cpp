@@ -90,10 +90,126 @@ TEST(TorsionAndSigma, ChainsThroughAnInversionCentreAreTrans) {
         minus += t < 0.0f;
     }
     EXPECT_EQ(minus, 0);
-    // Only a trans chain is moved: 179.99 and -179.99 stay as they are.
-    EXPECT_EQ(Trans_Torsion_As_180(-179.9995f), 180.0f);
-    EXPECT_EQ(Trans_Torsion_As_180(-179.99f), -179.99f);
-    EXPECT_EQ(Trans_Torsion_As_180(179.99f), 179.99f);
+}
+
+namespace {
+
+using D3 = std::array<double, 3>;
+
+D3 Cartesian(const Cell_Type& cell, const Vec3<float>& x) {
+    D3 r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i] += double(cell.Cr_Orth_cel[i][j]) * x[j];
+    return r;
+}
+// The Cartesian point in single precision, as the programs compute it.
+Vec3<float> Cartesian_Single(const Cell_Type& cell, const Vec3<float>& x) {
+    Vec3<float> r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i] += cell.Cr_Orth_cel[i][j] * x[j];
+    return r;
+}
+// The fractions of a Cartesian point, rounded to single precision.
+Vec3<float> Fractions(const Cell_Type& cell, const D3& p) {
+    Vec3<float> x{};
+    for (int i = 0; i < 3; ++i) {
+        double v = 0;
+        for (int j = 0; j < 3; ++j) v += double(cell.Orth_Cr_cel[i][j]) * p[j];
+        x[i] = float(v);
+    }
+    return x;
+}
+
+}  // namespace
+
+// Chains that are exactly trans in fractional coordinates (four coplanar
+// atoms, the outer two on opposite sides of the middle bond), given in
+// single precision: the rounding of the fractions alone leaves their
+// torsion a hair from 180 on either side. Both routines read 180.
+TEST(TorsionAndSigma, CoplanarChainsAreTransWhateverTheRounding) {
+    std::mt19937 gen(1795);
+    std::uniform_real_distribution<double> u(-0.4, 0.4), pos(0.1, 1.5);
+    std::uniform_real_distribution<float> len(5.0f, 12.0f), ang(75.0f, 115.0f);
+    int minus = 0, chains = 0;
+    for (int k = 0; k < 300; ++k) {
+        Cell_Type cell;
+        ASSERT_TRUE(Set_Crystal_Cell({len(gen), len(gen), len(gen)}, {ang(gen), ang(gen), ang(gen)}, cell));
+        // x1 = x2 + a d + b w, x4 = x3 + c d - e w with d = x3 - x2, b, e > 0.
+        const D3 x2{u(gen), u(gen), u(gen)}, x3{u(gen), u(gen), u(gen)}, w{u(gen), u(gen), u(gen)};
+        const double a = u(gen), b = pos(gen), c = u(gen), e = pos(gen);
+        std::array<Vec3<float>, 4> x;
+        for (int i = 0; i < 3; ++i) {
+            const double d = x3[i] - x2[i];
+            x[0][i] = float(x2[i] + a * d + b * w[i]);
+            x[1][i] = float(x2[i]);
+            x[2][i] = float(x3[i]);
+            x[3][i] = float(x3[i] + c * d - e * w[i]);
+        }
+        float tau = 0, sigma = 0;
+        if (!Torsion_and_Sigma(cell, x[0], x[1], x[2], x[3], Zero, Zero, Zero, Zero, tau, sigma)) continue;
+        ++chains;
+        const double exact = Torsion({Cartesian(cell, x[0]), Cartesian(cell, x[1]), Cartesian(cell, x[2]),
+                                      Cartesian(cell, x[3])});
+        ASSERT_GT(std::abs(exact), 179.99) << k;  // trans but for the rounding
+        minus += exact < 0;
+        EXPECT_EQ(tau, 180.0f) << k << " " << exact;
+        EXPECT_EQ(Dihedral_Angle(Cartesian_Single(cell, x[0]), Cartesian_Single(cell, x[1]),
+                                 Cartesian_Single(cell, x[2]), Cartesian_Single(cell, x[3])),
+                  180.0f)
+            << k << " " << exact;
+    }
+    EXPECT_GT(chains, 250);
+    EXPECT_GT(minus, chains / 5);  // rounding gave both signs
+
+    // The fold itself: only on the trans side, only within the bound; a
+    // value that rounds to -180 in single precision is +180 all the same.
+    struct Case {
+        double s, c, bound;
+        float torsion;
+    };
+    const float short_of_trans = float(std::atan2(-1.745e-5, -1.0) * 180 / 3.141592653589793);
+    for (const Case& t : {Case{-0.0, -1, 0, 180}, Case{-1e-7, -1, 1e-7, 180}, Case{-1e-12, -1, 0, 180},
+                          Case{-1.745e-5, -1, 1e-6, short_of_trans}, Case{-1e-7, 1, 1, -5.729578e-6f}})
+        EXPECT_FLOAT_EQ(Trans_Torsion_As_180(t.s, t.c, t.bound), t.torsion) << t.s << " " << t.c;
+}
+
+// Chains a little short of trans are what they are: -179.999 stays
+// -179.999, not 180, from Cartesian points and from fractions in an oblique
+// cell; a bond angle of 110 degrees, atoms within 2 A of the origin.
+TEST(TorsionAndSigma, ChainsShortOfTransKeepTheirSign) {
+    constexpr double pi = 3.141592653589793, deg = pi / 180;
+    Cell_Type oblique, cubic;
+    ASSERT_TRUE(Set_Crystal_Cell({7.3f, 9.1f, 10.4f}, {82, 104, 97}, oblique));
+    ASSERT_TRUE(Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, cubic));
+    for (const double phi : {-179.999, -179.9995, -179.9992, 179.999, 179.9995, -179.99}) {
+        // Bond 2-3 along z through (0.3, -0.2, -0.6); bond 1-2 in the xz
+        // plane, bond 3-4 turned by phi about z.
+        const double L = 1.5, c = std::cos(110 * deg), s = std::sin(110 * deg);
+        const D3 p2{0.3, -0.2, -0.6}, p3{0.3, -0.2, 0.9};
+        const D3 p1{p2[0] + L * s, p2[1], p2[2] + L * c};
+        const D3 p4{p3[0] + L * s * std::cos(phi * deg), p3[1] + L * s * std::sin(phi * deg), p3[2] - L * c};
+        // The points in single precision as such, then as fractions.
+        const auto f = [](const D3& p) { return Vec3<float>{float(p[0]), float(p[1]), float(p[2])}; };
+        const auto d = [](const Vec3<float>& p) { return D3{p[0], p[1], p[2]}; };
+        const std::array<Vec3<float>, 4> q{f(p1), f(p2), f(p3), f(p4)};
+        const double reference = Torsion({d(q[0]), d(q[1]), d(q[2]), d(q[3])});
+        ASSERT_NEAR(reference, phi, 2e-5) << phi;
+        EXPECT_NEAR(Dihedral_Angle(q[0], q[1], q[2], q[3]), reference, 2e-5) << phi;
+        for (const Cell_Type* cell : {&cubic, &oblique}) {
+            const std::array<Vec3<float>, 4> x{Fractions(*cell, p1), Fractions(*cell, p2),
+                                               Fractions(*cell, p3), Fractions(*cell, p4)};
+            const double exact = Torsion({Cartesian(*cell, x[0]), Cartesian(*cell, x[1]),
+                                          Cartesian(*cell, x[2]), Cartesian(*cell, x[3])});
+            ASSERT_NEAR(exact, phi, 1e-4) << phi;
+            float tau = 0, sigma = 0;
+            ASSERT_TRUE(Torsion_and_Sigma(*cell, x[0], x[1], x[2], x[3], Zero, Zero, Zero, Zero, tau, sigma));
+            EXPECT_NEAR(tau, exact, 1e-4) << phi;
+            EXPECT_NEAR(Dihedral_Angle(Cartesian_Single(*cell, x[0]), Cartesian_Single(*cell, x[1]),
+                                       Cartesian_Single(*cell, x[2]), Cartesian_Single(*cell, x[3])),
+                        exact, 1e-4)
+                << phi;
+        }
+    }
 }
 
 // Against a finite-difference propagation of the torsion in double with

@@ -62,6 +62,16 @@ TEST(ListValue, NumbersOfDataFiles) {
     EXPECT_FALSE(list.At_End());
 }
 
+// The words a default may not stand in for: written as numbers, with no
+// finite value of single precision (the largest float is 3.4028235e38).
+TEST(ListValue, WordsWithoutASinglePrecisionValue) {
+    struct Case { const char* text; const char* word; };
+    for (auto c : {Case{"1 2 1e39", "1e39"}, Case{"-inf 5", "-inf"}, Case{"a NaN", "NaN"}, Case{"1.5d40", "1.5d40"},
+                   Case{"3.5e38,1", "3.5e38"}, Case{"Infinity", "Infinity"}, Case{"9.9(3)e99", ""}, Case{"3.4e38 1e-45", ""},
+                   Case{"refine x1 0x1p200 infinite", ""}, Case{"", ""}})
+        EXPECT_EQ(LTCX_Lines::Unfit_Single(c.text), c.word) << c.text;
+}
+
 // Places are counted from the bytes read: Back after list reads and after
 // lines with carriage returns, in a file opened part way through, and on a
 // last line without its newline; the caller's counter follows every line.

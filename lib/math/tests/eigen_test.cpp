@@ -519,7 +519,7 @@ TEST(DiagonalizeHerm, UnsortedKeepsEveryEigenvalueOnce) {
     for (int j = 0; j < n; ++j) {
         h(j, j) = C(d(gen), 0);
         for (int i = 0; i < j; ++i) {
-            h(i, j) = C(d(gen), d(gen));
+            h(i, j) = C{d(gen), d(gen)};  // braces: left to right on every compiler
             h(j, i) = std::conj(h(i, j));
         }
     }

@@ -18,7 +18,7 @@ std::vector<Complex> Random_Data(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::vector<Complex> v(n);
-    for (auto& z : v) z = Complex(u(gen), u(gen));
+    for (auto& z : v) z = Complex{u(gen), u(gen)};  // braces: left to right on every compiler
     return v;
 }
 

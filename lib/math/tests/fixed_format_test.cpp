@@ -216,6 +216,9 @@ TEST(FixedFormat, WideFallbackKeepsTheNumberReadable) {
     EXPECT_EQ(Fmt_F_Wide(3.5, 6, 3), " 3.500");
     EXPECT_EQ(Fmt_F_Wide(123.25, 6, 3), " 123.250");  // F6.3 would be stars
     EXPECT_EQ(Fmt_F_Wide(-1.0e7, 12, 4), " -10000000.0000");
+    EXPECT_EQ(Fmt_I_Wide(42, 3), " 42");
+    EXPECT_EQ(Fmt_I_Wide(50001, 3), " 50001");  // I3 would be stars
+    EXPECT_EQ(Fmt_I_Wide(-100, 3), " -100");
 }
 
 TEST(FixedFormat, RecordTabsPositionAndOverwrite) {

@@ -428,10 +428,13 @@ TEST(FindFMT, ALineAfterOthersGivesWhatItGivesAlone) {
         return o;
     };
     int accepted = 0, refused = 0;
-    for (const auto& [line, model] : lines) {
+    for (const auto& entry : lines) {
+        // Names, not a structured binding: the lambda below captures them.
+        const std::string& line = entry.first;
+        const std::string& model = entry.second;
         const Outcome warm = check(line, model);
         Outcome cold;
-        std::thread([&] { cold = check(line, model); }).join();
+        std::thread([&, &line = line, &model = model] { cold = check(line, model); }).join();
         ASSERT_TRUE(warm == cold) << "'" << line << "' " << model << ": " << warm.format << " / " << cold.format;
         (warm.code == 0 ? accepted : refused) += 1;
     }
@@ -474,4 +477,97 @@ TEST(FindFMT, LinesReadOnEightThreadsAtOnceReadAsOnOne) {
         });
     for (auto& th : threads) th.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(got[std::size_t(t)], serial) << "thread " << t;
+}
+
+TEST(FindFMT, LinesOfPlainFieldsOfVaryingWidths) {
+    // Lines of plain numbers and words whose widths change from line to
+    // line, read one after the other on one thread: each must give the
+    // code and format text of the field by field check, the values of the
+    // general reader (bit for bit) and what a thread that has seen no line
+    // yet gives. Numbers of 1 to 20 digits (groups of 8 and 16 read at
+    // once), points first and last, runs of blanks across blocks of 64
+    // columns and past the TR of a hundred, words longer than their field,
+    // lines ending on a block's last column, fewer fields than the model.
+    std::mt19937 rng(195);
+    const char* models[] = {"iff", "ifffff", "5iff", "fff3", "iiii", "2ffi", "ffffffffffff"};
+    auto digits = [&](int n) {
+        std::string d;
+        for (int k = 0; k < n; ++k) d += char('0' + rng() % 10);
+        return d;
+    };
+    auto number = [&] {
+        std::string t = rng() % 2 ? "-" : "";
+        const int n = 1 + int(rng() % (rng() % 4 == 0 ? 20 : 9));
+        switch (rng() % 5) {
+            case 0: return t + digits(n);
+            case 1: return t + "." + digits(n);
+            case 2: return t + digits(n) + ".";
+            default: {
+                const int whole = int(rng() % std::uint32_t(n + 1));
+                return t + digits(whole) + "." + digits(n - whole);
+            }
+        }
+    };
+    auto gap = [&] {
+        constexpr std::size_t wide[] = {63, 64, 65, 99, 100, 101};
+        return std::string(rng() % 20 == 0 ? wide[rng() % std::size(wide)] : 1 + rng() % 3, ' ');
+    };
+    struct Outcome {
+        int code;
+        std::string format, read;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto check = [](std::string line, const char* model) {
+        Init_FindFMT();
+        Outcome o;
+        o.code = FindFMT(nullptr, line, model, o.format);
+        const auto& c = LTCX_Format::Last_Checked_Record();
+        if (o.code == 0) o.read = Read_All(LTCX_Format::Formatted_Reader(line, c.format, c.fields.data()), model, true);
+        return o;
+    };
+    int accepted = 0, refused = 0;
+    std::string line;
+    const char* model = models[0];
+    for (int trial = 0; trial < 4000; ++trial) {
+        // Mostly a new line, sometimes the last one again or with one
+        // field's width changed, sometimes another model.
+        if (trial % 50 == 0) model = models[rng() % std::size(models)];
+        const unsigned kind = rng() % 10;
+        if (kind == 0 && !line.empty()) {
+            // The same line again.
+        } else if (kind == 1 && !line.empty()) {
+            line.insert(rng() % line.size(), " ");
+        } else if (kind == 2 && trial % 5 == 0) {
+            line = rng() % 2 ? "" : gap();  // no field at all
+        } else {
+            line = rng() % 4 == 0 ? gap() : "";
+            const int n = int(std::strlen(model)) - int(rng() % 3 == 0 ? rng() % 3 : 0);
+            for (int k = 0; k < n; ++k) {
+                if (k > 0) line += gap();
+                const char m = model[k];
+                line += m == 'i' ? (rng() % 2 ? "-" : "") + digits(1 + int(rng() % 12))
+                        : m == 'f' ? number()
+                                   : std::string("abcdefghij").substr(0, 1 + rng() % 7);
+            }
+            if (rng() % 8 == 0 && line.size() < 128) line.resize(line.size() < 64 ? 64 : 128, 'x');
+        }
+        int general_code = 0;
+        const std::string general = Field_By_Field(line, model, general_code);
+        const Outcome warm = check(line, model);
+        ASSERT_EQ(warm.code, general_code) << "'" << line << "' " << model;
+        if (warm.code == 0) {
+            ASSERT_EQ(warm.format, general) << "'" << line << "' " << model;
+            LTCX_Format::Read_Format compiled;
+            std::string err;
+            ASSERT_TRUE(compiled.Compile(warm.format, err)) << warm.format;
+            ASSERT_EQ(warm.read, Read_All(LTCX_Format::Formatted_Reader(line, compiled), model, true))
+                << "'" << line << "' " << warm.format;
+        }
+        Outcome cold;
+        std::thread([&] { cold = check(line, model); }).join();
+        ASSERT_TRUE(warm == cold) << "'" << line << "' " << model << ": " << warm.format << " / " << cold.format;
+        (warm.code == 0 ? accepted : refused) += 1;
+    }
+    EXPECT_GT(accepted, 2000);
+    EXPECT_GT(refused, 200);
 }

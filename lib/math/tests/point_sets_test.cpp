@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -209,6 +210,22 @@ TEST(PolyhedronVolume, TrueVolumesWhateverTheFaceSizes) {
     EXPECT_EQ(Message(), "The number of vertices for polyhedron volume is less than 4");
     EXPECT_EQ(Polyhedron_Volume(9, Columns(Cube()), {0.5f, 0.5f, 0.5f}), 0.0f);  // more than the array holds
     EXPECT_TRUE(ERR_Math3D);
+    // A vertex that is no number, and a volume beyond single precision (a
+    // cube of edge 1e13: 1e39), are errors, not volumes of 0 or infinity.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float bad : {nan, inf, -inf}) {
+        std::vector<Vec3<float>> c = Cube();
+        c[5][1] = bad;
+        EXPECT_EQ(Polyhedron_Volume(8, Columns(c), {0.5f, 0.5f, 0.5f}), 0.0f) << bad;
+        EXPECT_EQ(Message(), "A vertex of the polyhedron is not a finite number") << bad;
+    }
+    std::vector<Vec3<float>> huge = Cube();
+    for (auto& p : huge) p = {1e13f * p[0], 1e13f * p[1], 1e13f * p[2]};
+    EXPECT_EQ(Polyhedron_Volume(8, Columns(huge), {0, 0, 0}), 0.0f);
+    EXPECT_EQ(Message(), "The volume of the polyhedron is beyond single precision");
+    for (auto& p : huge) p = {1e12f * p[0] / 1e13f, 1e12f * p[1] / 1e13f, 1e12f * p[2] / 1e13f};
+    EXPECT_NEAR(Polyhedron_Volume(8, Columns(huge), {0, 0, 0}), 1e36f, 1e30f);
+    EXPECT_FALSE(ERR_Math3D);
 }
 
 // Coordination polyhedra from the tetrahedron to the cuboctahedron, exact and

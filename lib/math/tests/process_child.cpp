@@ -2,8 +2,9 @@
 // into the file named by the first, each as its length, ':' and its bytes on
 // a line, so the test sees exactly what arrived and how it was split.
 // `process_child <file> --find <name>` writes instead where it would start
-// <name> from, and `process_child <file> --data` its suite data folder, so
-// the tests see the look-ups from a program placed where they choose.
+// <name> from, `process_child <file> --start <name>` the message of its
+// start of <name>, and `process_child <file> --data` its suite data folder,
+// so the tests see the look-ups from a program placed where they choose.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
     if (!out) return 3;
     if (argc == 4 && std::strcmp(argv[2], "--find") == 0) {
         std::fputs(LTCX_Process::Find_Program(argv[3]).c_str(), out);
+    } else if (argc == 4 && std::strcmp(argv[2], "--start") == 0) {
+        const auto r = LTCX_Process::Start_Program({argv[3]}, LTCX_Process::Wait_Mode::Wait);
+        std::fputs(r.started ? "started" : r.message.c_str(), out);
     } else if (argc == 3 && std::strcmp(argv[2], "--data") == 0) {
         std::fputs(LTCX_Process::Suite_Data_Folder().c_str(), out);
     } else {

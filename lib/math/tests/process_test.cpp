@@ -257,6 +257,38 @@ TEST(FindProgram, BesideThenTheFolderOfEveryProgramThenPath) {
               (s.dir / "usr" / "bin" / "other").string());
 }
 
+TEST(FindProgram, AFailedStartNamesEveryFolderItLookedIn) {
+    Scratch s;
+    const fs::path self = s.dir / "build" / "korvel gui" / "tool";
+    Copy_Program(self);
+    fs::create_directories(s.dir / "build" / "bin");
+    fs::create_symlink(self, s.dir / "build" / "bin" / "tool");
+    const fs::path out = s.dir / "message.txt";
+    const std::string here = (s.dir / "build" / "korvel gui").string(), every = (s.dir / "build" / "bin").string();
+    {
+        const Scoped_Variable path("PATH", "/nowhere/one:/nowhere/two");
+        const std::string said = Look_Up(self, {"--start", "wkv2k"}, out);
+        EXPECT_EQ(said, "Cannot start the program wkv2k: No such file or directory (looked for wkv2k in " + here +
+                            ", " + every + ", then on PATH (/nowhere/one:/nowhere/two))");
+    }
+    {
+        const Scoped_Variable path("PATH", nullptr);
+        EXPECT_NE(Look_Up(self, {"--start", "wkv2k"}, out).find(every + ", then in the system's own folders (PATH is not set)"), std::string::npos);
+    }
+    // A path given whole was looked for there only.
+    EXPECT_NE(Look_Up(self, {"--start", "/no such/wkv2k"}, out).find("(looked for /no such/wkv2k there only)"),
+              std::string::npos);
+}
+
+TEST(SettingWords, QuotesGroupAProgramPathWithBlanks) {
+    struct Case { const char* setting; std::vector<std::string> words; };
+    for (const Case& c : {Case{"xterm -geometry 140 -e", {"xterm", "-geometry", "140", "-e"}},
+                          Case{"\"/opt/my tools/xterm\"\t-e", {"/opt/my tools/xterm", "-e"}},
+                          Case{"'/d/Zo\xc3\xab 2026.03/term' -e ''", {"/d/Zo\xc3\xab 2026.03/term", "-e", ""}},
+                          Case{"  ", {}}})
+        EXPECT_EQ(Setting_Words(c.setting), c.words) << c.setting;
+}
+
 TEST(FindProgram, StartsAProgramBesideItWithoutPath) {
     Scratch s;
     const Scoped_Variable no_path("PATH", nullptr);

@@ -443,7 +443,8 @@ TEST(RationalMatrixArithmetic, DeterminantAndInverseExactWheneverTheyFit) {
             std::vector<Wide> scale(n, 1);
             for (std::size_t i = 0; i < n; ++i) {
                 for (std::size_t j = 0; j < n; ++j) {
-                    a(i, j) = Rational_Reduce(R(num(rng), den(rng)));
+                    const auto top = num(rng);  // drawn in this order on every compiler
+                    a(i, j) = Rational_Reduce(R(top, den(rng)));
                     scale[i] = scale[i] / Gcd(scale[i], a(i, j).Denominator) * a(i, j).Denominator;
                 }
                 for (std::size_t j = 0; j < n; ++j)

@@ -123,6 +123,26 @@ TEST(FileNames, BothSeparatorsAndExtensionInTheLastComponent) {
     EXPECT_EQ(base, "job.kvc");
 }
 
+TEST(FileNames, PartsOfANameWhoseFoldersHoldDots) {
+    struct Case { const char* name; const char* ext; const char* stem; const char* file; const char* folder; };
+    for (auto c : {Case{"/data/run.2026.01/tbmno3", "", "/data/run.2026.01/tbmno3", "tbmno3", "/data/run.2026.01/"},
+                   Case{"../job/tbmno3", "", "../job/tbmno3", "tbmno3", "../job/"},
+                   Case{"./tbmno3.sat", ".sat", "./tbmno3", "tbmno3.sat", "./"},
+                   Case{"a.b\\c.d\\x.tar.gz", ".gz", "a.b\\c.d\\x.tar", "x.tar.gz", "a.b\\c.d\\"},
+                   Case{"job.kvc", ".kvc", "job", "job.kvc", ""},
+                   Case{"x.", ".", "x", "x.", ""},
+                   Case{"up/..", "", "up/..", "..", "up/"},
+                   Case{"./.hidden", "", "./.hidden", ".hidden", "./"}, Case{".a.b", ".b", ".a", ".a.b", ""},
+                   Case{"", "", "", "", ""}}) {
+        EXPECT_EQ(File_Extension(c.name), c.ext) << c.name;
+        EXPECT_EQ(Without_Extension(c.name), c.stem) << c.name;
+        EXPECT_EQ(File_Name_Of(c.name), c.file) << c.name;
+        EXPECT_EQ(Folder_Of(c.name), c.folder) << c.name;
+        EXPECT_EQ(Without_Extension(c.name) + File_Extension(c.name), c.name) << c.name;
+        EXPECT_EQ(Folder_Of(c.name) + File_Name_Of(c.name), c.name) << c.name;
+    }
+}
+
 TEST(FileUnits, LowestFreeUnitAndExhaustion) {
     ASSERT_EQ(Get_LogUnit(), 1);
     for (int u = 1; u <= Max_LogUnit; ++u) ASSERT_TRUE(Claim_LogUnit(u));

@@ -294,11 +294,16 @@ TEST(SingleAtomConversions, PlaceAndMeasureBack) {
     ASSERT_TRUE(Zmatrix_Atom_to_Cartesian({1.2f, 100, 250}, p250, a, b, c));
     ASSERT_TRUE(Zmatrix_Atom_to_Cartesian({1.2f, 100, -110}, pm110, a, b, c));
     for (int q = 0; q < 3; ++q) EXPECT_NEAR(p250[q], pm110[q], 1e-5f);
-    // A torsion that measures -179.9995 is returned as 180.
+    // A torsion that measures -179.9995 stays what it is; an exactly trans
+    // one is 180 whichever sign its zero has.
     Vec3<float> z;
-    Vec3<float> flipped{0, -1, std::tan(0.0005f * float(M_PI) / 180.0f)};
-    ASSERT_TRUE(Cartesian_Atom_to_Zmatrix(z, flipped, a, b, c));
-    EXPECT_EQ(z[2], 180.0f);
+    const Vec3<float> short_of_trans{0, -1, std::tan(0.0005f * float(M_PI) / 180.0f)};
+    ASSERT_TRUE(Cartesian_Atom_to_Zmatrix(z, short_of_trans, a, b, c));
+    EXPECT_NEAR(z[2], -179.9995f, 2e-5f);
+    for (const float zero : {0.0f, -0.0f}) {
+        ASSERT_TRUE(Cartesian_Atom_to_Zmatrix(z, {0, -1, zero}, a, b, c));
+        EXPECT_EQ(z[2], 180.0f) << zero;
+    }
     // Reference atoms on one line place nothing; the output stays.
     Vec3<float> keep{7, 7, 7};
     EXPECT_FALSE(Zmatrix_Atom_to_Cartesian({1, 90, 0}, keep, a, b, {2, 0, 0}));

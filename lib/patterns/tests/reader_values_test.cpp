@@ -265,6 +265,18 @@ TEST(ReadPatternUXD, CountRatesAndExtraIntensities) {
     EXPECT_EQ(p.npts, 2);  // room for 2801, as many as read
     read("_2THETA=20\n_COUNTS\n 5 6\n");
     EXPECT_EQ(Message(), " Error in Intensity file, Number of points negative or zero! (t.dat, line 2)");
+    // A line that is no values ends the scan only when no values of the scan
+    // follow it: the next range's keyword ends it as the end of the file does.
+    p = read(head + "_COUNTS\n 8 4\n end\n\n_RANGE 2\n_COUNTS\n 1 2\n");
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.npts, 2);
+    p = read(head + "_COUNTS\n 8 4\n end of the scan\n");
+    ASSERT_FALSE(ERR_Patterns) << Message();
+    EXPECT_EQ(p.npts, 2);
+    for (const char* bad : {" 6 x\n", " 1e39\n", " 6;7\n"}) {
+        read(head + "_COUNTS\n 8 4\n" + bad + "\n 5 5\n");
+        EXPECT_EQ(Message(), " Error on Socabim UXD Intensity file, unreadable data line (t.dat, line 6)") << bad;
+    }
 }
 
 TEST(ReadPatternPanalytical, PointCountsOfTheHeaders) {

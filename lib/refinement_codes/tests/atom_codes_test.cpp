@@ -2,6 +2,7 @@
 // instruction reader, values back, and the code registry across objects.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -280,6 +281,64 @@ TEST(ReadRefCodesAtoms, InstructionLines) {
         EXPECT_EQ(Message(), c.message);
         EXPECT_EQ(a.Atom[1].Occ_Code, 0) << "the reading goes on after " << c.line;
     }
+}
+
+// A limit, step, factor or restraint value that does not read or that no
+// box can hold refuses its line before the line has any effect: the low
+// limit is not kept alone, a box of 9e18 is not handed on.
+TEST(ReadRefCodesAtoms, NumbersNoBoxCanHoldRefuseTheirLine) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"vary X_O1 -0.10 1e39 0.02",
+         "The number 1e39 is no finite value below 1e6 in magnitude: line 2 of test.cfl: vary X_O1 -0.10 1e39 0.02"},
+        {"vary X_O1 -0.10 9e18 0.02", "The number 9e18 is no finite value below 1e6 in magnitude: line 2 of test.cfl: "
+                                      "vary X_O1 -0.10 9e18 0.02"},
+        {"vary xyz O1 0 2147483648", "The number 2147483648 is no finite value below 1e6 in magnitude: line 2 of "
+                                     "test.cfl: vary xyz O1 0 2147483648"},
+        {"vary X_O1 nan 0.1", "The number nan is no finite value below 1e6 in magnitude: line 2 of test.cfl: vary X_O1 "
+                              "nan 0.1"},
+        {"vary biso -inf 5", "The number -inf is no finite value below 1e6 in magnitude: line 2 of test.cfl: vary biso "
+                             "-inf 5"},
+        {"vary X_O1 0 0.4 0.01 1e7", "The number 1e7 is no finite value below 1e6 in magnitude: line 2 of test.cfl: "
+                                     "vary X_O1 0 0.4 0.01 1e7"},
+        {"vary X_O1 -0.10 0.1O 0.02", "The limit or step 0.1O does not read as a number in X_O1 -0.10 0.1O 0.02"},
+        {"vary X_O1 -0.10 0.10 0.O2 Occ_Fe2", "The limit or step 0.O2 does not read as a number in X_O1 -0.10 0.10 "
+                                              "0.O2 Occ_Fe2"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        auto a = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}, {"Fe2", {0.3f, 0.2f, 0.1f}}});
+        Read({"vary occ Fe2", c.line, "vary occ O1"}, a);
+        EXPECT_EQ(Message(), c.message) << c.line;
+        EXPECT_EQ(a.Atom[0].X_Code, (Vec3<int>{0, 0, 0})) << c.line;
+        EXPECT_EQ(a.Atom[0].Biso_Code, 0) << c.line;
+        EXPECT_EQ(a.Atom[0].Occ_Code, 0) << "the reading ends at " << c.line;
+        EXPECT_EQ(Vectors.Num_Refined, 1) << c.line;
+    }
+    // Equal and restraint lines are refused the same way; the reading goes
+    // on and the first error stays.
+    for (const char* line : {"equa X_O1 X_Fe2 9e18", "dfix 1e39 O1 Fe2", "dfix 1.5 9e18 O1 Fe2"}) {
+        Fresh();
+        auto a = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}, {"Fe2", {0.3f, 0.2f, 0.1f}}});
+        Read({"vary X_O1 X_Fe2", line, "vary occ O1"}, a);
+        EXPECT_TRUE(Message().find("is no finite value below 1e6 in magnitude: line 2 of test.cfl: ") !=
+                    std::string::npos)
+            << line << ": " << Message();
+        EXPECT_EQ(a.Atom[1].X_Code[0], 2) << "no follower taken: " << line;
+        EXPECT_EQ(Restraints.Num_DFIX, 0) << line;
+        EXPECT_EQ(a.Atom[0].Occ_Code, 3) << line;
+    }
+    // What the limits may be: small, tiny, negative, a label that starts
+    // with a digit.
+    Fresh();
+    auto a = Atoms({{"O1", {0.1f, 0.2f, 0.3f}}, {"1O", {0.3f, 0.2f, 0.1f}}});
+    Read({"vary X_O1 -999999 1e-45 0.5", "vary occ 1O"}, a);
+    ASSERT_FALSE(ERR_Codes) << Message();
+    EXPECT_EQ(Vectors.Refined_Limits[0], (std::array<float, 3>{-999999.0f, std::numeric_limits<float>::denorm_min(), 0.5f}));
+    EXPECT_EQ(a.Atom[1].Occ_Code, 2);
 }
 
 TEST(ReadRefCodesAtoms, LabelsAreComparedWholeWithoutCase) {

@@ -84,6 +84,9 @@ TEST(NonAtomicCodes, Errors) {
         {"gvary et", " NonAtomic label et names several parameters in et"},
         // A group word followed by more is no group word.
         {"gvary scalefs Qx", " NonAtomic label not found for scalefs Qx"},
+        // Limits that do not read or fit no box.
+        {"gvary Scalef 0.1 9e18", "The number 9e18 is no finite value below 1e6 in magnitude: line 1 of test.cfl: gvary Scalef 0.1 9e18"},
+        {"gvary Scalef 0.1 2.O 0.01", "The limit or step 2.O does not read as a number in Scalef 0.1 2.O 0.01"},
     };
     for (const Case& c : cases) {
         Fresh();

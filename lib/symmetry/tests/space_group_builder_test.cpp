@@ -234,6 +234,36 @@ TEST(SetSpaceGroup, FixGenAndFailures) {
     EXPECT_EQ(f.IT_Number, 14);
 }
 
+// The builder's room is 384 operators, by generators as by a full list: a
+// cubic group in a cell of eight times the volume (384) is built, and a
+// larger group is refused saying that it is too large and what the limit is.
+TEST(SetSpaceGroup, GroupsUpToThe384OperatorsOfTheBuilder) {
+    const std::vector<std::string> pm3m_222 = {"-y,x,z", "z,x,y", "-x,-y,-z", "x+1/2,y,z", "x,y+1/2,z", "x,y,z+1/2"};
+    Space_Group_Type g;
+    Set_SpaceGroup("", g, pm3m_222, int(pm3m_222.size()), "GEN");
+    ASSERT_FALSE(ERR_Symm) << ERR_Symm_Mess;
+    EXPECT_EQ(g.Multiplicity, 384);
+    EXPECT_EQ(g.Num_Lattice, 8);
+    std::vector<std::string> all;
+    for (int k = 0; k < g.Multiplicity; ++k) all.push_back(Get_SymSymb(g.SymOp[std::size_t(k)]));
+    Set_SpaceGroup("", g, all, int(all.size()), "GEN");
+    ASSERT_FALSE(ERR_Symm) << ERR_Symm_Mess;
+    EXPECT_EQ(g.Multiplicity, 384);
+
+    // Twice as many centring vectors: 768 operators.
+    std::vector<std::string> larger = pm3m_222;
+    larger.push_back("x+1/4,y+1/4,z+1/4");
+    Set_SpaceGroup("", g, larger, int(larger.size()), "GEN");
+    EXPECT_TRUE(ERR_Symm);
+    EXPECT_EQ(Trimmed(ERR_Symm_Mess), " The generators make a group of more than 384 operators: the group is too large");
+    all.push_back("x+1/4,y+1/4,z+1/4");
+    for (const char* mode : {"GEN", "FIX"}) {
+        Set_SpaceGroup("", g, all, int(all.size()), mode);
+        EXPECT_TRUE(ERR_Symm) << mode;
+        EXPECT_EQ(Trimmed(ERR_Symm_Mess), " The group is too large: 385 operators given, at most 384") << mode;
+    }
+}
+
 // The standard generators of every number close to the operators of its
 // default row, and the record built from them is identified as that row.
 TEST(SetSpaceGroup, StandardGeneratorsCloseToTheDefaultRow) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/process.hpp"
+#include "math/string_utilities.hpp"
 
 namespace UI_Demo {
 
@@ -109,9 +110,7 @@ void Load(Kit& kit, Demo_State& s) {
             if (c.confirmed) {
                 // The code is the path without its extension; a point in a
                 // folder name is no extension.
-                std::string code = c.path;
-                const auto dot = code.rfind('.'), sep = code.find_last_of("/\\");
-                if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) code.erase(dot);
+                const std::string code = LTCX_String_Utilities::Without_Extension(c.path);
                 kit.Dialog_Put_String(Id_Code, code);
             }
             continue;

@@ -67,6 +67,12 @@ namespace {
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string S(const QString& s) { return s.toStdString(); }
 
+// What a box and a text pane show of a long line, and the lines of a box.
+// A box line holds a message around the longest path a system allows
+// (4096 bytes), so a refusal always names its file whole; a line of
+// megabytes is cut so Qt never lays it out.
+constexpr std::size_t Box_Columns = 4400, Box_Lines = 60, Pane_Columns = 4400;
+
 Raster Raster_Of(QImage& img) {
     return Raster{reinterpret_cast<std::uint32_t*>(img.bits()), img.width(), img.height(),
                   img.bytesPerLine() / 4};
@@ -258,7 +264,10 @@ void Refuse_Without_Display(int argc, char** argv) {
 // While the application starts: a display that does not answer (DISPLAY
 // set over ssh without X forwarding) makes Qt abort the process; the user
 // is told which display could not be opened instead, and the program ends
-// with exit code 1. Qt's own lines about the platform are left out.
+// with exit code 1. Qt's own lines about the platform are left out. The
+// same holds when QT_QPA_PLATFORM names the platform of that display (xcb
+// for DISPLAY, wayland for WAYLAND_DISPLAY) and Qt has its plugin: then it
+// is the display, not the installation, that failed.
 void Display_Failure(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         if (!(context.category && std::string_view(context.category).starts_with("qt.qpa")))
@@ -266,12 +275,30 @@ void Display_Failure(QtMsgType type, const QMessageLogContext& context, const QS
         return;
     }
     const char* name = program_invocation_short_name;
-    const QByteArray display = qgetenv("DISPLAY").isEmpty() ? qgetenv("WAYLAND_DISPLAY") : qgetenv("DISPLAY");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !display.isEmpty())
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0).trimmed();
+    const char* variable = nullptr;
+    if (platform.isEmpty())
+        variable = qEnvironmentVariableIsEmpty("DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY";
+    else if (platform == QLatin1String("xcb"))
+        variable = "DISPLAY";
+    else if (platform.startsWith(QLatin1String("wayland")))
+        variable = "WAYLAND_DISPLAY";
+    // Qt lists the plugins it has after "Available platform plugins are:".
+    const QString listed = text.section(QLatin1String("plugins are:"), 1).section(QLatin1Char('\n'), 0, 0);
+    bool installed = platform.isEmpty();
+    for (const QString& p : listed.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        installed = installed || p.trimmed().section(QLatin1Char('.'), 0, 0) == platform;
+    const QByteArray display = variable ? qgetenv(variable) : QByteArray();
+    if (variable && installed && !display.isEmpty())
         std::fprintf(stderr,
                      "%s: the display %s cannot be opened. Run it on a desktop, or with QT_QPA_PLATFORM=offscreen "
                      "to run without a screen.\n",
                      name, display.constData());
+    else if (variable && installed)
+        std::fprintf(stderr,
+                     "%s: no display to open a window on (%s is not set). Run it on a desktop, or with "
+                     "QT_QPA_PLATFORM=offscreen to run without a screen.\n",
+                     name, variable);
     else
         std::fprintf(stderr, "%s: no window can be opened (%s)\n", name, text.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -538,9 +565,9 @@ void Qt_Kit::Append_Line(Window_Id w, std::string_view line) {
     if (p->line_colour.isValid()) {
         QTextCharFormat f;
         f.setForeground(p->line_colour);
-        c.insertText(Q(line), f);
+        c.insertText(Shown_Lines(line, Pane_Columns, SIZE_MAX), f);
     } else {
-        c.insertText(Q(line));
+        c.insertText(Shown_Lines(line, Pane_Columns, SIZE_MAX));
     }
     e->setTextCursor(c);
     e->ensureCursorVisible();
@@ -564,7 +591,8 @@ std::string Qt_Kit::Pane_Text(Window_Id w) {
 Answer Qt_Kit::Show_Message_Box(const Message_Box& box) {
     QMessageBox mb(d_->main);
     mb.setWindowTitle(Q(box.caption));
-    mb.setText(Q(box.text));
+    // A box is read, not scrolled: a line quoted from a file is cut.
+    mb.setText(Shown_Lines(box.text, Box_Columns, Box_Lines));
     switch (box.icon) {
         case Icon::Stop:
             mb.setIcon(QMessageBox::Critical);

@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
@@ -53,6 +54,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "math/files.hpp"
 #include "ui/qt/qt_kit.hpp"
@@ -1221,21 +1223,71 @@ void Qt_Kit::Set_Menu_Prompt(int id, std::string_view prompt) {
     if (QAction* a = Menu_Action(id)) a->setStatusTip(Q(prompt));
 }
 
+namespace {
+
+// The columns of a text's widest line (a tab to the next multiple of 8) and
+// its number of lines (the empty one after a last line end too). Counting
+// stops at `most_columns`: no screen is wider.
+std::pair<int, int> Listing_Extent(const QString& text, int most_columns) {
+    int widest = 0, column = 0, lines = 1;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            ++lines;
+            column = 0;
+            continue;
+        }
+        if (c == QLatin1Char('\r') || column >= most_columns) continue;
+        column = c == QLatin1Char('\t') ? (column / 8 + 1) * 8 : column + 1;
+        widest = std::max(widest, column);
+    }
+    return {widest, std::max(lines, 1)};
+}
+
+}  // namespace
+
 bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
     QDialog box(Main_Widget());
     box.setWindowTitle(Q(spec.title));
-    if (spec.width > 0 && spec.height > 0) box.resize(spec.width, spec.height);
     auto* layout = new QVBoxLayout(&box);
     auto* edit = new QPlainTextEdit(&box);
     auto* save = new QPushButton(QStringLiteral("Save"), &box);
+    // A listing keeps its columns: one line a line, in a fixed-width font,
+    // as in the kit's other editors.
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(edit);
     layout->addWidget(save);
+    QString text;
     {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        edit->setPlainText(Q(ss.str()));
+        text = Q(ss.str());
     }
+    edit->setPlainText(text);
+    if (spec.width > 0 && spec.height > 0) {
+        box.resize(spec.width, spec.height);
+    } else {
+        // Without a size from the caller: wide enough for the widest line
+        // and high enough for every line, within the screen's free area.
+        const QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 800, 600);
+        const QFontMetricsF fm(edit->font());
+        const double cell = std::max(fm.horizontalAdvance(QLatin1Char('M')), 1.0);
+        const double line = std::max(fm.lineSpacing(), 1.0);
+        const auto [columns, lines] = Listing_Extent(text, int(screen.width() / cell) + 1);
+        const int bar = edit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, edit);
+        const int margins = 2 * (edit->frameWidth() + int(std::ceil(edit->document()->documentMargin())));
+        const QSize wanted(int(std::ceil(std::max(columns, 40) * cell)) + margins + bar + 2,
+                           int(std::ceil(std::min(std::max(lines, 10), int(screen.height() / line) + 1) * line)) +
+                               margins + bar + 2);
+        // The rest of the window (its margins, the Save button) as the layout has it.
+        const QSize around = box.sizeHint() - edit->sizeHint();
+        // The window's frame stays on the screen too, where it is known.
+        const QSize frame = box.frameGeometry().size() - box.geometry().size();
+        box.resize(std::min(wanted.width() + around.width(), screen.width() - frame.width()),
+                   std::min(wanted.height() + around.height(), screen.height() - frame.height()));
+    }
+    if (spec.x >= 0 && spec.y >= 0) box.move(spec.x, spec.y);
     bool ok = true;
     QObject::connect(save, &QPushButton::clicked, [&] {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(path));

@@ -184,6 +184,31 @@ Point Qt_Windows::Mouse_Position(const Pane* p, QPointF at) const {
     return owner->State().Pixel_To_Graphics({at.x(), at.y()}, {p->width(), p->height()});
 }
 
+QString Shown_Lines(std::string_view text, std::size_t columns, std::size_t lines) {
+    std::string shown;
+    std::size_t from = 0, count = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", from);
+        if (end == std::string_view::npos) end = text.size();
+        if (++count > lines) {
+            shown += "...";
+            break;
+        }
+        std::string_view line = text.substr(from, end - from);
+        if (line.size() > columns) {
+            std::size_t cut = columns;
+            while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+            shown.append(line.substr(0, cut)).append(" ...");
+        } else {
+            shown.append(line);
+        }
+        if (end == text.size()) break;
+        shown += text[end];
+        from = end + 1;
+    }
+    return QString::fromUtf8(shown.data(), qsizetype(shown.size()));
+}
+
 std::string Shown_Text(const QWidget* w) {
     std::string text = "[" + w->windowTitle().toStdString() + "]";
     if (const auto* box = qobject_cast<const QMessageBox*>(w)) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/ui.hpp"
@@ -31,6 +32,13 @@ struct Qt_Windows;
 
 // A white image, at least one pixel each way.
 QImage Blank_Image(int w, int h);
+
+// A text as a window can show it: each line (ended by a line feed or a
+// carriage return) cut after `columns` bytes, at a character's start, with
+// " ..." for what was cut, and at most `lines` lines ("..." after them).
+// Qt's text layout takes seconds per megabyte of one line: a line of a
+// file quoted whole in a message must not hold the program for a minute.
+QString Shown_Lines(std::string_view text, std::size_t columns, std::size_t lines);
 
 // What a window shows, for the reports of tests: its title and texts (a
 // box's text, the labels of a dialog); and the same of every window shown.

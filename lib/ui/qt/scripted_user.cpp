@@ -4,18 +4,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
 
+#include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "ui/qt/qt_windows.hpp"
 
@@ -77,6 +84,118 @@ QAbstractButton* Button_In(QWidget* w, const std::string& text) {
     return nullptr;
 }
 
+// The windows a user looks at, the one in front first: the modal window,
+// the other windows, then the main window.
+std::vector<QWidget*> Windows_Shown() {
+    std::vector<QWidget*> shown;
+    QWidget* modal = Modal_Shown();
+    if (modal) shown.push_back(modal);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != modal && !qobject_cast<QMainWindow*>(w)) shown.push_back(w);
+    if (QMainWindow* frame = Shown_Frame(); frame && frame != modal) shown.push_back(frame);
+    return shown;
+}
+
+// A label's words match when they are the label's, or its last words (a
+// trailing ':' aside): "Setting" is the label "(Hall, IT Number)  Setting:".
+bool Label_Matches(const QString& shown, const std::string& wanted) {
+    auto bare = [](std::string t) {
+        t = Trim(t);
+        while (!t.empty() && t.back() == ':') t.pop_back();
+        return Trim(t);
+    };
+    const std::string a = bare(Plain(shown)), b = bare(wanted);
+    if (b.empty()) return false;
+    if (Same(a, b)) return true;
+    return a.size() > b.size() && a[a.size() - b.size() - 1] == ' ' && Same(a.substr(a.size() - b.size()), b);
+}
+
+bool Is_List(QWidget* w) { return qobject_cast<QListWidget*>(w) || qobject_cast<QComboBox*>(w); }
+
+bool Is_Field(QWidget* w) {
+    if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) return true;
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->isEditable();
+    // A line edit of its own, not the one inside a spin or combo box.
+    return qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) &&
+           !qobject_cast<QComboBox*>(w->parentWidget());
+}
+
+QRect Place_In(QWidget* top, QWidget* w) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
+
+// The field a label names, as a user finds it: inside the frame of that
+// title, else the nearest to the label's right on its line, else the
+// nearest below it.
+QWidget* Field_Labelled(const std::string& label, bool (*kind)(QWidget*) = Is_Field) {
+    for (QWidget* top : Windows_Shown()) {
+        std::vector<QWidget*> fields;
+        for (QWidget* w : top->findChildren<QWidget*>())
+            if (w->isVisible() && kind(w)) fields.push_back(w);
+        for (QWidget* l : top->findChildren<QWidget*>()) {
+            if (!l->isVisible()) continue;
+            const auto* text = qobject_cast<QLabel*>(l);
+            const auto* frame = qobject_cast<QGroupBox*>(l);
+            if (!(text && Label_Matches(text->text(), label)) && !(frame && Label_Matches(frame->title(), label)))
+                continue;
+            const QRect at = Place_In(top, l);
+            QWidget* best = nullptr;
+            long best_key = 0;
+            auto consider = [&](QWidget* f, long key) {
+                if (!best || key < best_key) best = f, best_key = key;
+            };
+            for (QWidget* f : fields) {
+                const QRect r = Place_In(top, f);
+                if (frame) {
+                    if (at.contains(r.center())) consider(f, long(r.top()) * 100000 + r.left());
+                } else if (r.left() >= at.right() - 2 && r.top() <= at.center().y() && at.center().y() <= r.bottom()) {
+                    consider(f, r.left() - at.right());
+                }
+            }
+            if (!best && text)
+                for (QWidget* f : fields) {
+                    const QRect r = Place_In(top, f);
+                    if (r.top() >= at.center().y() && r.left() < at.right() && r.right() > at.left())
+                        consider(f, r.top() - at.bottom());
+                }
+            if (best) return best;
+        }
+    }
+    return nullptr;
+}
+
+// Text typed into a field: what was there is replaced, then Tab leaves it,
+// so the program hears of the change as it would from a user.
+void Type_Into(QWidget* field, const std::string& text) {
+    const QString t = QString::fromStdString(text);
+    field->window()->activateWindow();
+    field->setFocus(Qt::TabFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(field)) {
+        e->selectAll();
+        e->insert(t);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(field)) {
+        p->setPlainText(t);
+    } else if (auto* s = qobject_cast<QAbstractSpinBox*>(field)) {
+        if (auto* line = s->findChild<QLineEdit*>()) line->setText(t);
+        s->interpretText();
+    } else if (auto* c = qobject_cast<QComboBox*>(field)) {
+        c->setEditText(t);
+    }
+    for (QWidget* next = field->nextInFocusChain(); next && next != field; next = next->nextInFocusChain())
+        if (next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) &&
+            next->window() == field->window()) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    QCoreApplication::processEvents();
+}
+
+std::string Field_Text(QWidget* field) {
+    if (auto* e = qobject_cast<QLineEdit*>(field)) return e->text().toStdString();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(field)) return p->toPlainText().toStdString();
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(field)) return s->text().toStdString();
+    if (auto* c = qobject_cast<QComboBox*>(field)) return c->currentText().toStdString();
+    return {};
+}
+
 }  // namespace
 
 bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, std::string& error) {
@@ -117,11 +236,29 @@ bool Parse_User_Script(std::string_view script, std::vector<User_Step>& steps, s
             s.kind = User_Step::Kind::Picture, s.what = rest;
         } else if (word == "wait") {
             s.kind = User_Step::Kind::Wait, s.what = rest;
+        } else if (word == "type" || word == "copy" || word == "choose") {
+            // The label, then " = " and the text typed or the item, or " > "
+            // and the file.
+            const std::string mark = word == "copy" ? " > " : " = ";
+            const std::size_t at = word == "copy" ? rest.rfind(mark) : rest.find(mark);
+            s.kind = word == "type"   ? User_Step::Kind::Type
+                     : word == "copy" ? User_Step::Kind::Copy
+                                      : User_Step::Kind::Choose;
+            if (at == std::string::npos) {
+                error = "line " + std::to_string(number) + " of the script has no \"" + Trim(mark) + "\": " + line;
+                return false;
+            }
+            s.what = Trim(rest.substr(0, at));
+            s.text = Trim(rest.substr(at + mark.size()));
+            // No file or no item: the step names nothing.
+            if (s.kind != User_Step::Kind::Type && s.text.empty()) s.what.clear();
+        } else if (word == "enter") {
+            s.kind = User_Step::Kind::Enter, s.what = rest;
         } else {
             error = "line " + std::to_string(number) + " of the script is no step: " + line;
             return false;
         }
-        const bool needs_word = s.kind != User_Step::Kind::Close;
+        const bool needs_word = s.kind != User_Step::Kind::Close && s.kind != User_Step::Kind::Enter;
         if ((needs_word && s.what.empty() && s.path.empty()) ||
             (s.kind == User_Step::Kind::Menu && std::find(s.path.begin(), s.path.end(), "") != s.path.end())) {
             error = "line " + std::to_string(number) + " of the script names nothing: " + line;
@@ -167,8 +304,9 @@ void Scripted_User::Tick() {
     using K = User_Step::Kind;
     const bool expected = modal && ((s.kind == K::File && qobject_cast<QFileDialog*>(modal)) ||
                                     (s.kind == K::Box && qobject_cast<QMessageBox*>(modal)) ||
-                                    (s.kind == K::Close && !qobject_cast<QMessageBox*>(modal) &&
-                                     !qobject_cast<QFileDialog*>(modal)) ||
+                                    ((s.kind == K::Close || s.kind == K::Type || s.kind == K::Copy ||
+                                      s.kind == K::Choose || s.kind == K::Enter) &&
+                                     !qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal)) ||
                                     s.kind == K::Press);
     if (modal && !expected) {
         const std::string text = Shown_Text(modal);
@@ -215,10 +353,11 @@ bool Scripted_User::Take(const User_Step& s) {
             // Typed into the name field in its folder, as a user would; its
             // own accept would wait for the folder's listing.
             fd->setDirectory(QString::fromStdString(path.parent_path().string()));
+            // The name typed replaces a name the program offered: an open
+            // selector would still hold that one as its selection.
+            fd->selectFile(QString::fromStdString(path.string()));
             if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit"))
                 name->setText(QString::fromStdString(path.filename().string()));
-            else
-                fd->selectFile(QString::fromStdString(path.string()));
             static_cast<QDialog*>(fd)->done(QDialog::Accepted);
             return true;
         }
@@ -243,6 +382,16 @@ bool Scripted_User::Take(const User_Step& s) {
         }
         case K::Close: {
             auto* d = qobject_cast<QDialog*>(modal);
+            if (!d && !modal && !s.what.empty()) {
+                // A window of that title, the main window too, closed from
+                // its frame.
+                for (QWidget* w : Windows_Shown())
+                    if (w->windowTitle().toStdString().find(s.what) != std::string::npos) {
+                        w->close();
+                        return true;
+                    }
+                return false;
+            }
             if (!d) return false;
             if (!s.what.empty() && d->windowTitle().toStdString().find(s.what) == std::string::npos) {
                 const std::string text = Shown_Text(d);
@@ -264,6 +413,61 @@ bool Scripted_User::Take(const User_Step& s) {
                     b->click();
                     return true;
                 }
+            return false;
+        }
+        case K::Type: {
+            QWidget* field = Field_Labelled(s.what);
+            if (!field || !field->isEnabled()) return false;
+            Type_Into(field, s.text);
+            return true;
+        }
+        case K::Copy: {
+            QWidget* field = Field_Labelled(s.what);
+            // Else the text of a window of that title (a text window).
+            for (QWidget* w : Windows_Shown())
+                if (!field && w->windowTitle().toStdString().find(s.what) != std::string::npos)
+                    for (QPlainTextEdit* text : w->findChildren<QPlainTextEdit*>())
+                        if (text->isVisible()) {
+                            field = text;
+                            break;
+                        }
+            if (!field) return false;
+            std::filesystem::path path(s.text);
+            if (path.is_relative()) path = std::filesystem::path(base_folder_) / path;
+            LTCX_Files::Output_File out(path);
+            if (out) out.Stream() << Field_Text(field);
+            if (!out || !out.Commit()) Fail("the text of the step `" + s.line + "` cannot be written");
+            return true;
+        }
+        case K::Choose: {
+            QWidget* list = Field_Labelled(s.what, Is_List);
+            if (!list || !list->isEnabled()) return false;
+            if (auto* l = qobject_cast<QListWidget*>(list)) {
+                for (int k = 0; k < l->count(); ++k)
+                    if (Same(Trim(l->item(k)->text().toStdString()), s.text)) {
+                        l->setCurrentRow(k);
+                        emit l->itemClicked(l->item(k));
+                        return true;
+                    }
+            } else if (auto* c = qobject_cast<QComboBox*>(list)) {
+                const int k = c->findText(QString::fromStdString(s.text), Qt::MatchFixedString);
+                if (k >= 0) {
+                    c->setCurrentIndex(k);
+                    emit c->activated(k);
+                    return true;
+                }
+            }
+            Fail("the list of the step `" + s.line + "` has no such item");
+            return false;
+        }
+        case K::Enter: {
+            for (QWidget* top : Windows_Shown())
+                for (QLineEdit* e : top->findChildren<QLineEdit*>("typed line"))
+                    if (e->isVisible() && e->isEnabled()) {
+                        e->setText(QString::fromStdString(s.what));
+                        emit e->returnPressed();
+                        return true;
+                    }
             return false;
         }
         case K::Wait: {

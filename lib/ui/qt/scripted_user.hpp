@@ -16,11 +16,23 @@
 //                               (a relative name from the starting folder)
 //   box OK                      the next box answered with its OK button
 //   box No: holds lines         ... after checking that its text holds that
-//   close Valdris Text Editor   the modal window of that title closed
+//   close Valdris Text Editor   the modal window of that title closed (with
+//                               none shown, the window of that title, the
+//                               main window too, closed from its frame)
 //   press OK                    a button of a dialog or form window pressed
 //   picture plot.png            the main window saved as a PNG picture
 //   wait spinel.kvc             until that file exists (what a program
 //                               started without waiting writes)
+//   type Space Group: = P 6/m m m   text typed into the field of that label
+//                               (a label on its left or above it, or the
+//                               frame around it), then Tab to the next
+//   copy Other Information > report.txt   the text of the field of that
+//                               label (else of the text window of that
+//                               title) written to the file
+//   choose System: = Hexagonal  that item of the list or drop-down list of
+//                               that label chosen
+//   enter 0.25 0.5 0            a line typed into the window's text
+//                               console and Enter pressed (none: Enter)
 #pragma once
 
 #include <QObject>
@@ -33,11 +45,12 @@
 namespace LTCX_UI {
 
 struct User_Step {
-    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait };
+    enum class Kind { Menu, Button, File, Box, Close, Press, Picture, Wait, Type, Copy, Choose, Enter };
     Kind kind = Kind::Menu;
     std::vector<std::string> path;  // Menu: the texts from the bar down
-    std::string what;               // Button: tooltip; File, Picture, Wait: name; Box: button; Close: title; Press: text
-    std::string text;               // Box: what its text must hold
+    std::string what;  // Button: tooltip; File, Picture, Wait, Copy: name; Box: button; Close: title;
+                       // Press: text; Type, Copy: the field's label; Enter: the line
+    std::string text;  // Box: what its text must hold; Type: what is typed; Choose: the item
     std::string line;               // as written, for the reports
 };
 

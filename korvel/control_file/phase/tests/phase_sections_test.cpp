@@ -17,6 +17,7 @@
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
 #include "state/tests/recording.hpp"
+#include "state/tests/temp_folder.hpp"
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -206,30 +207,38 @@ TEST(PhaseRoundTrip, SymbolsCommandsAndLayouts) {
         "   1   0   0   0   1   0   0   0   1  0.000000\n"
         "  -1   0   0  0.000000   0   1   0  0.500000   0   0  -1  0.500000\n"
         "  -1   0   0   0   1   0   0   0  -1  0.500000\n");
-    Phase_Job a = Fresh();
-    ASSERT_TRUE(Read_Phases(*a,
-                            "Hall phase\n"
-                            "COMMANDS\n"
-                            "NN_GRID 24 24 36\n"
-                            "CONTENT Mg 8 Al 16 O 32\n"
-                            "LAYER_C 3\n"
-                            "MAG_MERGE\n"
-                            "END COMMANDS\n"
-                            "   0   0   0 0.0 0.0 1.0   0   0   0   0   0          0.000  -1   0   0\n"
-                            "P  21/c   <comment\n"));
-    const Phase_Entry& ph = a->phase.phase[0];
-    EXPECT_EQ(ph.N_Commands, 4);
-    EXPECT_EQ(ph.NN_Grid, (std::array<int, 3>{24, 24, 36}));
-    EXPECT_EQ(ph.Layer_Axis, 3);
-    EXPECT_EQ(ph.Layer_Order, 3);
-    EXPECT_TRUE(ph.Mag_Merge);
-    ASSERT_EQ(a->phase.Cell_Content.size(), 3u);
-    EXPECT_EQ(a->phase.Cell_Content[1].Z, 13);
-    EXPECT_EQ(a->phase.Cell_Content[2].Count, 32);
-    // Blanks shortened, text from "<" dropped.
-    EXPECT_EQ(ph.SpaceGroup_Symbol, "P 21/c");
-    EXPECT_EQ(ph.Nvk, 1);
-    EXPECT_EQ(ph.Nvk_Sign, "Y");
+    // The command lines as written or indented: each keyword's values are
+    // read after the keyword, wherever it stands.
+    for (const std::string indent : {"", "   "}) {
+        Testing::Temp_Folder folder("file_hkl");
+        Testing::Write_File("other.hkl", " Phase No.:  2\n Space group: P 21/c ;\n");
+        Phase_Job a = Fresh();
+        ASSERT_TRUE(Read_Phases(*a,
+                                "Hall phase\n"
+                                "COMMANDS\n" +
+                                    indent + "NN_GRID 24 24 36\n" + indent + "CONTENT Mg 8 Al 16 O 32\n" + indent +
+                                    "FILE_HKL 1 2 other.hkl\n" + indent + "LAYER_C 3\n" + indent +
+                                    "MAG_MERGE\n"
+                                    "END COMMANDS\n"
+                                    "   0   0   0 0.0 0.0 1.0   3   0   0   0   0          0.000  -1   0   0\n"
+                                    "P  21/c   <comment\n"))
+            << indent << ::testing::PrintToString(Report());
+        const Phase_Entry& ph = a->phase.phase[0];
+        EXPECT_EQ(ph.N_Commands, 5);
+        EXPECT_EQ(ph.NN_Grid, (std::array<int, 3>{24, 24, 36}));
+        EXPECT_EQ(ph.Layer_Axis, 3);
+        EXPECT_EQ(ph.Layer_Order, 3);
+        EXPECT_TRUE(ph.Mag_Merge);
+        ASSERT_EQ(a->phase.Cell_Content.size(), 3u) << "indent \"" << indent << '"';
+        EXPECT_EQ(a->phase.Cell_Content[1].Z, 13);
+        EXPECT_EQ(a->phase.Cell_Content[2].Count, 32);
+        EXPECT_EQ(ph.HKL_Check_Phase, 2) << "indent \"" << indent << '"';
+        EXPECT_EQ(a->phase.In_Pattern(1, 1).HKL_Check_File, "other.hkl");
+        // Blanks shortened, text from "<" dropped.
+        EXPECT_EQ(ph.SpaceGroup_Symbol, "P 21/c");
+        EXPECT_EQ(ph.Nvk, 1);
+        EXPECT_EQ(ph.Nvk_Sign, "Y");
+    }
 }
 
 TEST(PhaseHead, SymmetryModeNameGetsFixXyz) {
@@ -404,14 +413,18 @@ TEST(PhaseSymmetry, OperatorsMakeTheirWholeGroup) {
         bool noted;   // the operators were not a whole group
     };
     const Case cases[] = {
-        {"P 4/m m m", 1, "GEN ", {"x,y,z", "-y,x,z", "-x,y,-z", "-x,-y,-z"}, 16, 16, false},
+        // GEN lines as the documentation writes them (one blank), with two,
+        // and with a leading minus that a fixed column would drop.
+        {"P 4/m m m", 1, "GEN", {"x,y,z", "-y,x,z", "-x,y,-z", "-x,-y,-z"}, 16, 16, false},
         {"P 4/m m m", 2, "GEN ", {"-y,x,z", "-x,y,-z"}, 16, 8, false},
+        {"P 4/m m m", 1, "GEN", {"-y,x,z", "-x,y,-z", "-x,-y,-z"}, 16, 16, false},
+        {"P 4/m m m", 1, "SYMM  ", {"-x,-y,z", "-y,x,z"}, 4, 4, true},
         {"P 4/m m m", 1, "SYMM", {"-y,x,z"}, 4, 4, true},
         {"I 4/m m m", 2, "SYMM", i4mmm, 32, 8, false},
         // An operator given twice (once a whole cell away) is one operator.
         {"P 4/m m m", 1, "SYMM", {"x,y,z", "-y,x,z+1", "-y,x,z", "-x,-y,z", "y,-x,z"}, 4, 4, false},
         // A 4_2 axis away from the origin, in the GEN form.
-        {"P 4/m m m", 1, "GEN ", {"-y+1/2,x,z+1/2", "-x+1/2,-y+1/2,-z"}, 8, 8, false},
+        {"P 4/m m m", 1, "GEN", {"-y+1/2,x,z+1/2", "-x+1/2,-y+1/2,-z"}, 8, 8, false},
     };
     const auto count = [](int n) {
         char b[8];

@@ -499,9 +499,10 @@ TEST(Sp_Hybrid, OverlapAgainstQuadrature) {
         for (float Q : {0.0f, 2.0f, 6.0f}) {
             float j1 = 0, djp = 0, djs = 0;
             SP_OVERLAP(job, np, ns, false, float(Zp), float(Zs), Q, j1, djp, djs);
-            const double ref = Simpson([&](double r) { return Hydrogen_R(ns, 0, Zs, r) * Hydrogen_R(np, 1, Zp, r) *
-                                                              Sph_Bessel(1, Q * r) * r * r; },
-                                       40.0 * std::max(np, ns) * A0 / std::min(Zp, Zs));
+            const auto radial = [np = np, ns = ns, Zp = Zp, Zs = Zs, Q](double r) {
+                return Hydrogen_R(ns, 0, Zs, r) * Hydrogen_R(np, 1, Zp, r) * Sph_Bessel(1, Q * r) * r * r;
+            };
+            const double ref = Simpson(radial, 40.0 * std::max(np, ns) * A0 / std::min(Zp, Zs));
             EXPECT_NEAR(j1, ref, 2e-5 + 1e-4 * std::abs(ref)) << np << " " << ns << " Q " << Q;
             float a, b, c, d, e, g;
             SP_OVERLAP(job, np, ns, false, float(Zp) + 0.01f, float(Zs), Q, a, b, c);

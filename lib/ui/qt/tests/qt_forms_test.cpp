@@ -3,10 +3,19 @@
 // messages, grid cells, and a text file printed to PDF.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QValidator>
@@ -283,6 +292,76 @@ TEST(Qt_Forms, PrintsATextFileToPdf) {
     pdf.read(head.data(), 5);
     EXPECT_EQ(head, "%PDF-");
     EXPECT_FALSE(kit.Print_Text_File((dir / "missing.txt").string(), (dir / "x.pdf").string()));
+    std::filesystem::remove_all(dir);
+}
+
+// The editor window on a file when the caller gives no size, as a listing
+// viewer opens: one line a line in a fixed-width font, wide and high enough
+// for the whole text when the screen has room, and never beyond the screen.
+TEST(Qt_Forms, EditorWindowShowsAListingWhole) {
+    Qt_Kit& kit = Shared_Kit();
+    const auto dir = std::filesystem::temp_directory_path() / ("ui_qt_viewer_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Case {
+        int columns, lines;
+        bool fits;  // on the offscreen platform's 800 x 600 screen
+    };
+    for (const Case c : {Case{72, 20, true}, Case{132, 60, false}, Case{12, 3, true}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(c.lines) + " lines");
+        std::string text;
+        for (int k = 0; k < c.lines; ++k) {
+            std::string line = " => line " + std::to_string(k) + " ";
+            line.resize(std::size_t(c.columns), k % 2 ? '-' : '9');
+            text += line + "\n";
+        }
+        const std::string path = (dir / "job.out").string();
+        { std::ofstream(path) << text; }
+        bool seen = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            look.stop();
+            seen = true;
+            auto* edit = box->findChild<QPlainTextEdit*>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
+            EXPECT_TRUE(QFontInfo(edit->font()).fixedPitch());
+            ASSERT_EQ(edit->document()->blockCount(), c.lines + 1);  // the empty line after the last end
+            for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+                EXPECT_LE(b.layout()->lineCount(), 1) << "a line broken in two";
+            const QRect screen = box->screen()->availableGeometry();
+            EXPECT_LE(box->width(), screen.width());
+            EXPECT_LE(box->height(), screen.height());
+            if (c.fits) {
+                // Every column and every line in view: nothing to scroll.
+                EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0) << box->width();
+                EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0) << box->height();
+                EXPECT_GE(edit->viewport()->width(), 40 * QFontMetrics(edit->font()).horizontalAdvance('M'));
+            } else {
+                // As wide and as high as the screen lets it be.
+                EXPECT_GE(box->width(), screen.width() * 9 / 10);
+                EXPECT_GE(box->height(), screen.height() * 9 / 10);
+            }
+            box->reject();
+        });
+        look.start(10);
+        kit.Edit_File(Child_Window_Spec{"Viewer"}, path);
+        EXPECT_TRUE(seen);
+    }
+    // A size the caller gives is kept.
+    QTimer look;
+    QSize size;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        look.stop();
+        size = box->size();
+        box->reject();
+    });
+    look.start(10);
+    kit.Edit_File(Child_Window_Spec{"Viewer", 500, 300}, (dir / "job.out").string());
+    EXPECT_EQ(size, QSize(500, 300));
     std::filesystem::remove_all(dir);
 }
 

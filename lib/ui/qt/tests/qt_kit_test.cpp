@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
@@ -340,6 +341,48 @@ TEST_F(QtKit, MessageBoxReturnsTheButtonPressed) {
     });
     EXPECT_EQ(kit.Show_Message_Box({"KORVEL INTERRUPTED", "Stop/Warning Box", Buttons::Ok, Icon::Stop, 1}),
               Answer::Ok);
+}
+
+// A line of a file quoted whole (a control file's 10 MB line in a reader's
+// message) is shown cut, at once: Qt's layout of the whole line would hold
+// the program for a minute. Short lines and a few of them stay whole.
+TEST_F(QtKit, LinesOfMegabytesAreShownCutAndAtOnce) {
+    const std::string huge(10'000'000, '1');
+    // The cut falls inside a two-byte character: it goes before it.
+    const std::string accents = std::string(4399, 'a') + "\xc3\xa9" + std::string(10, 'b');
+    // A refusal naming a file at the deepest path a system allows stays whole.
+    const std::string deep = "Bad Cell Parameters (/" + std::string(4090, 'd') + "/TiO2.lcf, line 9)";
+    QElapsedTimer clock;
+    clock.start();
+    std::string shown;
+    When_Modal([&shown](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        shown = box->text().toStdString();
+        box->button(QMessageBox::Ok)->click();
+    });
+    kit.Show_Message_Box(
+        {"job.kvc:\r" + huge + "\r" + accents + "\n" + deep + "\n => line 4", "Error", Buttons::Ok, Icon::Stop, 1});
+    EXPECT_EQ(shown, "job.kvc:\r" + huge.substr(0, 4400) + " ...\r" + accents.substr(0, 4399) + " ...\n" + deep +
+                         "\n => line 4");
+    std::string many;
+    for (int k = 1; k <= 100; ++k) many += "line " + std::to_string(k) + "\n";
+    When_Modal([&shown](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        shown = box->text().toStdString();
+        box->button(QMessageBox::Ok)->click();
+    });
+    kit.Show_Message_Box({many, "Error", Buttons::Ok, Icon::Stop, 1});
+    EXPECT_EQ(shown, many.substr(0, many.find("line 61")) + "...");
+
+    const std::vector<Window_Id> panes = kit.Split_Window(Main_Window, Split_Direction::Stacked, 2);
+    ASSERT_EQ(panes.size(), 2u);
+    ASSERT_TRUE(kit.Open_Text_Pane(panes[1]));
+    kit.Append_Line(panes[1], " => " + huge);
+    kit.Append_Line(panes[1], "next");
+    EXPECT_EQ(kit.Pane_Text(panes[1]), " => " + huge.substr(0, 4396) + " ...\nnext");
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST_F(QtKit, FileSelectorConfirmedAndCancelled) {

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "ui/qt/scripted_user.hpp"
@@ -105,6 +106,7 @@ TEST(QtWindows, ScriptedUserTakesItsStepsThroughTheWidgets) {
     fs::create_directories(dir);
     const fs::path file = dir / "my job.kvc";
     std::ofstream(file) << "title\n";
+    std::ofstream(dir / "other.kvc") << "title\n";
     ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
     std::vector<User_Step> steps;
     std::string error;
@@ -124,7 +126,8 @@ TEST(QtWindows, ScriptedUserTakesItsStepsThroughTheWidgets) {
         if (m.type != Message_Type::Menu_Command) continue;
         commands.push_back(m.command);
         if (m.command == 11) {
-            chosen = kit.Select_Open_File({"Open", "KVC files|*.kvc|", "", ""}).path;
+            // The name the program offers is not the one the script types.
+            chosen = kit.Select_Open_File({"Open", "KVC files|*.kvc|", (dir / "other.kvc").string(), ""}).path;
             answer = kit.Show_Message_Box({"Load " + fs::path(chosen).filename().string() + "?", "Load",
                                            Buttons::Yes_No, Icon::Question, 2});
         }
@@ -171,10 +174,96 @@ TEST(QtWindows, ScriptedUserFailsOnABoxItDoesNotExpectAndOnAStepItCannotTake) {
     kit.Close();
 }
 
+// Fields found by their labels as a user finds them (the label on the left,
+// the last words of a long label above, the frame around), an item chosen
+// in a list, text typed in
+// and copied out, the main window closed from its frame, and a line typed
+// into a text console, whose text is copied by the window's title.
+TEST(QtWindows, ScriptedUserTypesIntoLabelledFieldsAndCopiesTheirText) {
+    Qt_Kit& kit = Shared_Kit();
+    const fs::path dir = fs::temp_directory_path() / ("qt_scripted_fields_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
+    Form_Template t;
+    t.id = 300;
+    t.width = 300;
+    t.height = 200;
+    auto add = [&](int id, Form_Control_Kind k, std::string text, int x, int y, int w, int h) {
+        Form_Control c;
+        c.id = id, c.kind = k, c.text = std::move(text), c.x = x, c.y = y, c.width = w, c.height = h;
+        t.controls.push_back(c);
+    };
+    add(1, Form_Control_Kind::Label, "Space Group:", 10, 10, 50, 10);
+    add(2, Form_Control_Kind::Edit_Field, "", 62, 8, 100, 12);
+    add(3, Form_Control_Kind::Push_Button, "Go!", 170, 8, 40, 14);
+    add(4, Form_Control_Kind::Label, "(Hall, IT Number)   Setting:", 10, 26, 150, 10);
+    add(5, Form_Control_Kind::Edit_Field, "a,b,c", 10, 38, 150, 12);
+    add(8, Form_Control_Kind::Label, "System:", 220, 10, 40, 10);
+    add(9, Form_Control_Kind::List_Box, "", 220, 22, 70, 36);
+    t.controls.back().items = {"Cubic", "Hexagonal"};
+    add(6, Form_Control_Kind::Group_Box, "Other Information", 6, 60, 280, 100);
+    add(7, Form_Control_Kind::Text_Box, "", 10, 72, 270, 80);
+    ASSERT_TRUE(kit.Form_Load(t));
+    kit.Form_Show(Form_Place::In_Main_Window);
+    kit.Form_Report_Changes(true, false);
+    std::vector<User_Step> steps;
+    std::string error;
+    ASSERT_TRUE(Parse_User_Script("type Space Group = P 6/m m m\ntype setting = a-b,a+b,c\nchoose System = hexagonal\npress Go!\n"
+                                  "copy Other Information > " + (dir / "pane.txt").string() + "\n"
+                                  "copy Space Group: > " + (dir / "field.txt").string() + "\nclose Unattended\n",
+                                  steps, error))
+        << error;
+    std::vector<std::string> failures;
+    Scripted_User user(steps, [&](const std::string& f) { failures.push_back(f); });
+    bool left_symbol = false;
+    for (bool done = false; !done && failures.empty();) {
+        const Any_Message m = kit.Wait_Any_Message(-1);
+        if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Field_Changed && m.form.value1 == 2)
+            left_symbol = true;
+        if (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Push_Button && m.form.value1 == 3)
+            kit.Form_Put_Text(7, kit.Form_Get_Text(2) + " in " + kit.Form_Get_Text(5) + ", item " +
+                                     std::to_string(kit.Form_Get_Option(9)));
+        // The main window closed from its frame, as a program without a menu ends.
+        done = (m.source == Any_Source::Window && m.window.type == Message_Type::Close_Request) ||
+               (m.source == Any_Source::Form && m.form.kind == Form_Message_Kind::Close_Request);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_TRUE(left_symbol) << "the program was not told the field was left";
+    std::ifstream pane(dir / "pane.txt"), field(dir / "field.txt");
+    std::string a, b;
+    std::getline(pane, a);
+    std::getline(field, b);
+    EXPECT_EQ(a, "P 6/m m m in a-b,a+b,c, item 2");
+    EXPECT_EQ(b, "P 6/m m m");
+    kit.Close();
+
+    // A line typed into a text console, and Enter alone.
+    ASSERT_TRUE(kit.Open_Main_Window(Window_With_Menu()));
+    ASSERT_TRUE(kit.Open_Text_Pane(Main_Window));
+    ASSERT_TRUE(Parse_User_Script("enter 0.25 0.5 0\nenter\ncopy Unattended > " + (dir / "console.txt").string() + "\n",
+                                  steps, error))
+        << error;
+    failures.clear();
+    Scripted_User typist(steps, [&](const std::string& f) { failures.push_back(f); });
+    const Typed_Line first = kit.Read_Line(Main_Window), second = kit.Read_Line(Main_Window);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(first.text, "0.25 0.5 0");
+    EXPECT_EQ(second.status, Line_Status::Ok);
+    EXPECT_EQ(second.text, "");
+    // The text of the window, by its title.
+    while (!typist.Finished() && failures.empty()) kit.Process_Pending();
+    std::ifstream console(dir / "console.txt");
+    std::string whole((std::istreambuf_iterator<char>(console)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(whole, "0.25 0.5 0\n");
+    kit.Close();
+    fs::remove_all(dir);
+}
+
 TEST(QtWindows, ScriptLinesThatAreNoSteps) {
     std::vector<User_Step> steps;
     std::string error;
-    for (const char* bad : {"menu\n", "menu File >\n", "click OK\n", "box\n", "file\n"}) {
+    for (const char* bad : {"menu\n", "menu File >\n", "click OK\n", "box\n", "file\n", "type Cell\n", "type = 1 2\n",
+                            "copy Cell\n", "copy Cell >\n", "choose System\n", "choose System =\n"}) {
         EXPECT_FALSE(Parse_User_Script(std::string("# first\n\n") + bad, steps, error)) << bad;
         EXPECT_NE(error.find("line 3"), std::string::npos) << error;
     }

@@ -1,0 +1,206 @@
+// Refinements that go wrong, run as a user runs them. The patterns and
+// control files were made by tools/make_divergence_check.py (cctbx and
+// numpy, none of our code), which also found the least-squares minimum of
+// the LaFeO3 jobs by Gauss-Newton in double precision. A run either reaches
+// that minimum (or the simulated values) or ends with its reason and a
+// nonzero exit, the user's files as they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/tests/examples.hpp"
+#include "console/tests/run_kv2k.hpp"
+#include "state/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::Contains;
+using Testing::Parameter;
+using Testing::Read_File;
+using Testing::Run_Result;
+using Testing::Write_File;
+
+// Name, value and (when given) standard deviation per line; # comments.
+std::map<std::string, Parameter> Reference(const std::string& file) {
+    std::ifstream in(fs::path(KORVEL_TEST_DATA) / file);
+    std::map<std::string, Parameter> values;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        std::string name;
+        Parameter p;
+        if (s >> name >> p.value) {
+            s >> p.sigma;
+            values[name] = p;
+        }
+    }
+    return values;
+}
+
+// The Chi2 of every cycle the console shows, in order.
+std::vector<double> Cycle_Chi2(const std::string& console) {
+    const std::string mark = "Global user-weigthed Chi2 (Bragg contrib.):";
+    std::vector<double> chi2;
+    for (std::size_t at = console.find(mark); at != std::string::npos; at = console.find(mark, at + 1)) {
+        const std::string field = console.substr(at + mark.size(), console.find('\n', at) - at - mark.size());
+        chi2.push_back(field.find("NaN") != std::string::npos ? std::nan("") : std::stod(field));
+    }
+    return chi2;
+}
+
+class Diverging_Refinement : public ::testing::Test {
+protected:
+    Testing::Temp_Folder folder{"diverging_refinement"};
+    Testing::Two_Threads threads;
+    void SetUp() override {
+        for (const auto& e : fs::directory_iterator(KORVEL_TEST_DATA)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("lafeo3", 0) == 0 || name.rfind("ti3sic2", 0) == 0) fs::copy_file(e.path(), name);
+        }
+    }
+
+    // A converged run at the Gauss-Newton minimum: every value within a
+    // quarter of its deviation of it, the deviations within 10 %.
+    static void Expect_Minimum(const Run_Result& r) {
+        ASSERT_EQ(r.exit, 0) << r.console;
+        EXPECT_GE(r.converged_at, 1) << "no convergence";
+        const auto minimum = Reference("lafeo3_minimum.txt");
+        EXPECT_EQ(r.params.size(), minimum.size());
+        for (const auto& [name, m] : minimum) {
+            SCOPED_TRACE(name);
+            const auto p = r.params.find(name);
+            ASSERT_NE(p, r.params.end());
+            EXPECT_LE(std::fabs(p->second.value - m.value), 0.25 * m.sigma) << p->second.value << ", minimum " << m.value;
+            EXPECT_NEAR(p->second.sigma, m.sigma, 0.1 * m.sigma);
+        }
+        for (const double c : Cycle_Chi2(r.console)) EXPECT_TRUE(std::isfinite(c));
+    }
+
+    // A failed run: exit 1, its reason on the console, the user's earlier
+    // profile and control files exactly as they were.
+    static Run_Result Expect_Failure(const std::string& code, const std::string& data, const std::string& reason) {
+        Write_File(code + ".prf", "profile of an earlier run\n");
+        const std::string kvc = Read_File(code + ".kvc");
+        Run_Result r = Testing::Run_Kv2k(code, false, data);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_TRUE(Contains(r.console, reason)) << r.console;
+        EXPECT_FALSE(Contains(r.console, "Convergence reached"));
+        EXPECT_EQ(Read_File(code + ".prf"), "profile of an earlier run\n");
+        EXPECT_EQ(Read_File(code + ".kvc"), kvc);
+        EXPECT_FALSE(fs::exists(code + ".kvc.old"));
+        EXPECT_FALSE(fs::exists(code + ".new"));
+        return r;
+    }
+};
+
+// From the floor of the zero-displacement valley (Chi2 1.2, the zero a
+// degree off): halving the zero and not the displacement correlated with
+// it at -0.9999 threw the step out of the valley; the pair halved together
+// reaches the minimum, and the control file is rewritten.
+TEST_F(Diverging_Refinement, ValleyStartReachesTheIndependentMinimum) {
+    const std::string original = Read_File("lafeo3_valley.kvc");
+    const Run_Result r = Testing::Run_Kv2k("lafeo3_valley", false, "lafeo3");
+    Expect_Minimum(r);
+    EXPECT_EQ(Read_File("lafeo3_valley.kvc.old"), original);
+    EXPECT_FALSE(fs::exists("lafeo3_valley.new"));
+}
+
+// Started at the simulated values, a step from the minimum: no cycle's
+// Chi2 climbs above the first one.
+TEST_F(Diverging_Refinement, TruthStartStaysAtTheMinimum) {
+    const Run_Result r = Testing::Run_Kv2k("lafeo3_truth", false, "lafeo3");
+    Expect_Minimum(r);
+    const std::vector<double> chi2 = Cycle_Chi2(r.console);
+    ASSERT_GE(chi2.size(), 2u);
+    for (std::size_t c = 1; c < chi2.size(); ++c) EXPECT_LE(chi2[c], 1.001 * chi2[0]) << "cycle " << c + 1;
+}
+
+// The pair relaxed six times over overshoots further every cycle: the run
+// stops as a divergence once Chi2 has climbed far beyond the first cycle's,
+// naming the pair, not a singular matrix some cycles later.
+TEST_F(Diverging_Refinement, DivergingPairStopsAsADivergenceNamingThePair) {
+    const Run_Result r =
+        Expect_Failure("lafeo3_relaxed", "lafeo3", "==> Refinement diverged at cycle no.:");
+    EXPECT_TRUE(Contains(r.console, "==> Most correlated parameters: Zero_pat1 and SyCos_pat1 (correlation -0.99"));
+    EXPECT_FALSE(Contains(r.console, "Singular"));
+    EXPECT_LE(Cycle_Chi2(r.console).size(), 6u);
+}
+
+// Two cycles of it end worse than they started, though not far: the
+// control file (whose head holds 0.1E+07) stays, the result goes beside it.
+TEST_F(Diverging_Refinement, RunEndingWorseThanItsStartKeepsTheControlFile) {
+    const std::string original = Read_File("lafeo3_worse.kvc");
+    const Run_Result r = Testing::Run_Kv2k("lafeo3_worse", false, "lafeo3");
+    ASSERT_EQ(r.exit, 0) << r.console;
+    const std::vector<double> chi2 = Cycle_Chi2(r.console);
+    ASSERT_EQ(chi2.size(), 2u);
+    ASSERT_GT(chi2[1], 1.2 * chi2[0]);
+    EXPECT_TRUE(Contains(r.console, " Current parameters are saved in a file of extension NEW")) << r.console;
+    EXPECT_EQ(Read_File("lafeo3_worse.kvc"), original);
+    EXPECT_FALSE(fs::exists("lafeo3_worse.kvc.old"));
+    ASSERT_TRUE(fs::exists("lafeo3_worse.new"));
+    EXPECT_NE(Read_File("lafeo3_worse.new"), original);
+}
+
+// The zero refined as the pattern's and as the phase's: the matrix inverts
+// in single precision, but the two have the same derivatives.
+TEST_F(Diverging_Refinement, ParametersWithTheSameDerivativesAreNamed) {
+    Expect_Failure("lafeo3_two_zeros", "lafeo3",
+                   "==> Zero_pat1 and phZero_ph1_pat1 cannot be refined together: their derivatives are correlated at "
+                   "1.000000");
+}
+
+// A B of -300 overflows the calculated profile: a divergence at cycle 1 that
+// says where, not a singular matrix blamed on the first parameter.
+TEST_F(Diverging_Refinement, NonFiniteProfileEndsAsADivergence) {
+    const Run_Result r = Expect_Failure(
+        "lafeo3_overflow", "lafeo3",
+        "==> Refinement diverged at cycle no.: 1: Chi2 is not a finite number; the calculated profile of pattern 1 is "
+        "not finite from x = ");
+    EXPECT_FALSE(Contains(r.console, "Singular"));
+}
+
+// Every cycle finite, and at the end the simulated cell, zero and scale
+// within 4 sigma.
+void Expect_Simulated_Ti3SiC2(const Run_Result& r) {
+    ASSERT_EQ(r.exit, 0) << r.console;
+    EXPECT_GE(r.converged_at, 1) << "no convergence";
+    EXPECT_FALSE(Contains(r.console, "NaN"));
+    const std::vector<double> chi2 = Cycle_Chi2(r.console);
+    ASSERT_FALSE(chi2.empty());
+    for (const double c : chi2) EXPECT_TRUE(std::isfinite(c));
+    EXPECT_LE(chi2.back(), 1.1);
+    for (const auto& [name, t] : Reference("ti3sic2_true.txt")) {
+        SCOPED_TRACE(name);
+        const auto p = r.params.find(name);
+        ASSERT_NE(p, r.params.end());
+        EXPECT_LE(std::fabs(p->second.value - t.value), 4.0 * p->second.sigma) << p->second.value;
+    }
+}
+
+// The two ends of a Ti3SiC2 pattern with a background centred far off the
+// data and Iwg 1: the background polynomial, halved one term at a time,
+// ran to -9000 and the calculated counts through zero, and the run ended
+// with "Chi2: 0.00" and exit 0.
+TEST_F(Diverging_Refinement, RunThatWentToNaNReachesTheSimulatedValues) {
+    Expect_Simulated_Ti3SiC2(Testing::Run_Kv2k("ti3sic2_ends", false, "ti3sic2"));
+}
+
+// A background started at 0 under Iwg 1: the first calculated pattern is 0
+// between the peaks, a variance of 0 that the normal equations skip and
+// the first cycle's Chi2 must skip as well.
+TEST_F(Diverging_Refinement, ZeroBackgroundStartUnderMaximumLikelihoodHasAFiniteChi2) {
+    Expect_Simulated_Ti3SiC2(Testing::Run_Kv2k("ti3sic2_flat", false, "ti3sic2"));
+}
+
+}  // namespace
+}  // namespace Korvel

@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""Every program that takes a job, given its job from every kind of folder.
+
+Each road of the table (a console program on the worked example it names,
+or a window program that opens the example's file from its command line,
+on Qt's offscreen platform with a script as its user) runs once per kind of
+folder, each time in a fresh copy of the example:
+
+  in its folder            the job named bare, from its own folder
+  from the folder above    job.folder/code
+  by absolute path         /.../job/code, from an unrelated empty folder
+  through a symlink        link/code, link naming the job's folder
+  dot, blank, apostrophe,  a relative path deeper than 150 characters
+  non-ASCII                through folders whose names hold that character
+
+Every run must end with exit code 0 (a window program with its script
+played to the end), give the same numbers as the run in
+the job's folder (each text file it wrote, its numbers compared after the
+path of the job and the times of the run are taken out), write every file
+beside the job and nothing in the folder it was started from (nor in the
+folders between), and every text file it wrote, and its screen, must name
+a file of the job whole: each place where the job's folder begins as it was
+given must go on to that whole folder (a name cut by a fixed width anywhere
+after its first six characters fails).
+
+Magsgi takes no job file (only answers) and Numfetch writes in the folder
+it runs in by design (its -dir is the instrument's data archive); neither
+is a road here.
+
+    check_job_roads.py BUILD_FOLDER [ROAD...]
+
+Exit status 0 when every run agrees, 1 otherwise. Programs are started
+through tools/unattended.py, each with a time limit, several at once."""
+import concurrent.futures
+import hashlib
+import os
+import re
+import shutil
+import stat
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+EXAMPLES = os.path.join(ROOT, "examples")
+sys.path.insert(0, HERE)
+import unattended  # noqa: E402
+
+WORKERS = 8  # most runs take well under a second; the slow ones wait, idle
+TIME_LIMIT = 120
+
+# A terminal for the window programs that start a console program in one:
+# the command after -e, run at once without a window.
+XTERM = """#!/bin/sh
+while [ $# -gt 0 ] && [ "$1" != "-e" ]; do shift; done
+[ $# -gt 0 ] && shift
+exec "$@"
+"""
+
+
+class Road:
+    """A program on a job: `args` holds "{job}" for the job's folder as given
+    (blank in the job's own folder, else ending with '/'); `files` are the
+    example's files (paths under examples/, or names of MADE), copied into
+    the job's folder; `results` the files the run must write there; `noisy`
+    the files whose numbers hold counting noise drawn afresh by each run
+    (their names are checked, not their numbers)."""
+
+    def __init__(self, name, program, files, args, results, script=None, noisy=(), slow=False):
+        self.name, self.program, self.files, self.args = name, program, files, args
+        self.results, self.script, self.noisy, self.slow = results, script, noisy, slow
+
+
+def ex(folder, *names):
+    return [os.path.join(folder, n) for n in names]
+
+
+CORUNDUM = ["corundum_xray.kvc", "corundum_xray.dat"]
+# Files a road takes from an earlier run of another program (made once).
+MADE = {"corundum_xray.prf", "corundum_xray1.kvw"}
+
+ROADS = [
+    Road("kv2k", "kv2k", CORUNDUM, ["{job}corundum_xray"],
+         ["corundum_xray.out", "corundum_xray.sum", "corundum_xray.prf", "corundum_xray.kvc.old"]),
+    Road("kv2k.two_patterns", "kv2k", ["corundum_both.kvc", "corundum_xray.dat", "corundum_neutron.dat"],
+         ["{job}corundum_both"], ["corundum_both.out", "corundum_both.sum", "corundum_both.kvc.old"]),
+    Road("kv2k.tof", "kv2k", ex("kv2k_tof", "nickel.kvc", "nickel.dat"), ["{job}nickel"],
+         ["nickel.out", "nickel.sum", "nickel.prf", "TOF_irf_file.irf"]),
+    Road("kv2k.magnetic", "kv2k", ex("kv2k_magnetic", "mnf2.kvc", "mnf2.dat"), ["{job}mnf2"],
+         ["mnf2.out", "mnf2.sum", "mnf2.prf", "mnf22.mcif"]),
+    Road("kv2k.single_crystal", "kv2k", ex("kv2k_single_crystal", "forsterite.kvc", "forsterite.int"),
+         ["{job}forsterite"], ["forsterite.out", "forsterite.sum"]),
+    Road("fourier", "fourier", ex("fourier", "rutile.inp", "rutile.fou"), ["{job}rutile"],
+         ["rutile.fout", "rutile.pks", "rutile.bin"]),
+    Road("pairwell", "pairwell", ex("pairwell", "rutile.lcf", "rutile_gr.dat"), ["{job}rutile", "--no-wait"],
+         ["rutile_pdf.out", "rutile_new.lcf", "rutile.prf"]),
+    Road("thermova", "thermova", ex("thermova", "CaTiO3.lcf", "CaTiO3.hkl"), ["--no-wait", "{job}CaTiO3"],
+         ["CaTiO3.out", "CaTiO3_sol.lcf"]),
+    Road("strativ", "strativ", ex("strativ", "graphite.stvx"), ["--no-wait", "{job}graphite.stvx"],
+         ["graphite.out", "graphite.dat"], noisy=["graphite.dat"]),
+    Road("valdris", "valdris", ex("valdris", "spinel.lcf"), ["{job}spinel", "--no-wait"],
+         ["spinel.bvs", "spinel_sum.bvs", "spinel_gen.cif"]),
+    Road("valdris.cif", "valdris", ex("ionwise", "LiFePO4.cif"), ["{job}LiFePO4.cif", "--no-wait"],
+         ["LiFePO4.bvs", "LCF_file.lcf"]),
+    Road("valdris.list", "valdris", ex("valdris", "spinel.lcf") + ["list.buf"], ["{job}list.buf", "--no-wait"],
+         ["list_glb.res", "spinel.bvs"]),
+    Road("ionwise", "ionwise", ex("ionwise", "LiFePO4.cif"), ["{job}LiFePO4.cif", "--no-wait"],
+         ["LiFePO4.fch", "LiFePO4_fch.lcf"]),
+    Road("ionwise.list", "ionwise", ex("ionwise", "LiFePO4.cif") + ["list.buf"], ["{job}list.buf", "--no-wait"],
+         ["LiFePO4.fch", "LiFePO4_fch.lcf", "lcf_buffer.buf"]),
+    Road("quillane", "quillane", ex("quillane", "spinel.red", "spinel.hkl"), ["{job}spinel", "--no-wait"],
+         ["spinel.int", "spinel.out"]),
+    Road("phaseport", "phaseport", ex("phaseport", "spinel.cif"), ["{job}spinel.cif", "--no-wait"], ["spinel.kvc"]),
+    Road("phaseport.buffer", "phaseport", ex("phaseport", "spinel.cif", "calc.buf"),
+         ["-file", "{job}calc.buf", "--no-wait"], ["spinel.kvc"]),
+    Road("magport", "magport", ex("magport", "mnf2.mcif", "inst_kvc.inf"), ["{job}mnf2", "--no-wait"], ["mnf2.kvc"]),
+    Road("rigidor", "rigidor", ex("rigidor", "benzene.lcf"), ["{job}benzene", "--no-wait"], ["benzene.tkvc"]),
+    Road("vectrix", "vectrix", ex("vectrix", "tbmno3.sat"), ["--no-wait", "{job}tbmno3"], ["tbmno3.kup"]),
+    # The window programs, each opening its file from the command line.
+    Road("wkv2k", "wkv2k", CORUNDUM, ["{job}corundum_xray.kvc"], ["corundum_xray.out", "corundum_xray.prf"],
+         script=["menu Run", "menu Exit"]),
+    Road("gquillane", "gquillane", ex("quillane", "spinel.red", "spinel.hkl"), ["{job}spinel.red"],
+         ["spinel.int", "spinel.out"], script=["menu Run", "close Quillane Text Editor", "menu File > Exit"]),
+    Road("jorren", "jorren", ex("fourier", "rutile.inp", "rutile.fou"), ["{job}rutile.inp"], ["rutile.bin"],
+         script=["menu Plot", "menu File > Exit on Graphics part", "menu Quit"]),
+    Road("tabrell", "tabrell", CORUNDUM, ["{job}corundum_xray.kvc"], ["corundum_xray.kvc"],
+         script=["menu File > Save", "menu File > Exit"]),
+    Road("sievra", "sievra", ex("sievra", "spinel.lcf", "spinel.hkl"), ["{job}spinel.lcf"], ["spinel.spg"],
+         script=["press Run", "press Exit"]),
+    Road("spectrel-2006", "spectrel-2006", ["corundum_xray.prf"], ["{job}corundum_xray.prf"], [],
+         script=["box OK: No preferences file", "menu File > Exit"]),
+    Road("vistaro", "vistaro", ["corundum_xray1.kvw"], ["{job}corundum_xray1.kvw"], [], script=["menu File > Exit"]),
+    Road("tkr", "tkr", CORUNDUM, ["{job}corundum_xray.kvc"], [], script=["menu File > Exit"]),
+    Road("spectrel", "spectrel", ["corundum_xray.prf"], ["{job}corundum_xray.prf"], [],
+         script=["box OK: environment variable", "menu File > Exit", "box Yes: really want to quit"]),
+    Road("gvaldris", "gvaldris", ex("valdris", "spinel.lcf"), ["{job}spinel.lcf"], ["spinel.bvs", "spinel_sum.bvs"],
+         script=["menu Run", "close Valdris Text Editor", "menu File > Exit"]),
+    # Its text window waits for Enter, which no one gives: it ends by itself
+    # after 20 s, its results written.
+    Road("supercell", "supercell", ex("supercell", "mnwo4.sat"), ["{job}mnwo4"], ["mnwo4.sup"], slow=True),
+]
+
+# What the list roads list: a structure of the job's folder.
+LISTS = {"valdris.list": "spinel.lcf\n", "ionwise.list": "LiFePO4.cif\n"}
+
+
+class Form:
+    """A kind of folder: the job's folder, the folder the run starts from,
+    the job's folder as the command gives it, and the accepted ways a
+    written file may name that folder."""
+
+    def __init__(self, tag, top, job, cwd, given):
+        self.tag, self.top, self.job, self.cwd, self.given = tag, top, job, cwd, given
+
+
+# Names that begin unlike any other folder a run names (CI's own copy of
+# the tree lies in "beamtime 2026.03 ..." folders).
+DEEP = {"dot": "scan.0042.d", "blank": "my scans of march", "apostrophe": "O'Hara's scans",
+        "non-ASCII": "mesures de Zoë"}
+
+
+def make_forms(top):
+    """The folders of every kind under top (made, empty)."""
+    forms = []
+
+    def job_in(*parts):
+        p = os.path.join(top, *parts)
+        os.makedirs(p)
+        return p
+
+    here = job_in("here", "job")
+    forms.append(Form("in its folder", top, here, here, ""))
+    forms.append(Form("from the folder above", top, job_in("above", "job.folder"), os.path.join(top, "above"),
+                      "job.folder/"))
+    absolute = job_in("absolute", "job")
+    forms.append(Form("by absolute path", top, absolute, job_in("elsewhere"), absolute + "/"))
+    linked = job_in("linked", "job")
+    frm = job_in("through")
+    os.symlink(linked, os.path.join(frm, "link"))
+    forms.append(Form("through a symlink", top, linked, frm, "link/"))
+    for tag, name in DEEP.items():
+        start = job_in(tag.replace("-", "_"))
+        rel = []
+        while len("/".join(rel)) <= 150:
+            rel.append("%s %d" % (name, len(rel)) if " " in name else "%s.%d" % (name, len(rel)))
+        rel.append("job")
+        forms.append(Form(tag, top, job_in(tag.replace("-", "_"), *rel), start, "/".join(rel) + "/"))
+    return forms
+
+
+def environment(work):
+    stand_ins = os.path.join(work, "stand-ins")
+    env = {k: os.environ[k] for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS") if k in os.environ}
+    env.update({"PATH": stand_ins + ":/usr/bin:/bin", "HOME": os.path.join(work, "home"),
+                "XDG_RUNTIME_DIR": os.path.join(work, "runtime"), "QT_QPA_PLATFORM": "offscreen",
+                "OMP_NUM_THREADS": "1", "OMP_WAIT_POLICY": "passive", "LANG": "C.UTF-8"})
+    return env
+
+
+def snapshot(top, skip=None):
+    """Path -> digest of every entry under top (links as their target
+    text), but the folder skip."""
+    out = {}
+    for folder, dirs, files in os.walk(top):
+        if skip and os.path.abspath(folder) == skip:
+            dirs[:] = []
+            continue
+        for name in dirs + files:
+            p = os.path.join(folder, name)
+            rel = os.path.relpath(p, top)
+            if os.path.islink(p):
+                out[rel] = "link " + os.readlink(p)
+            elif os.path.isfile(p):
+                with open(p, "rb") as f:
+                    out[rel] = hashlib.sha1(f.read()).hexdigest()
+            else:
+                out[rel] = "folder"
+        dirs[:] = [d for d in dirs if not os.path.islink(os.path.join(folder, d))]
+    return out
+
+
+TIMES = re.compile(rb"CPU|[Tt]ime|TIME|[Dd]ate|DATE|[Ss]econds|[Mm]inutes|\d\d:\d\d:\d\d|\d{4}-\d\d-\d\d|"
+                   rb"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun)\b|\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\b")
+NUMBER = re.compile(rb"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?")
+
+
+def is_text(data):
+    return b"\0" not in data[:4096]
+
+
+def numbers(data, names):
+    """The numbers of a text, its lines of times left out and every way it
+    may name the job's folder taken out first."""
+    for n in sorted(names, key=len, reverse=True):
+        data = data.replace(n, b"")
+    return [m.group(0) for line in data.splitlines() if not TIMES.search(line) for m in NUMBER.finditer(line)]
+
+
+def cut_names(data, form):
+    """Where the text begins the job's folder as given and does not go on to
+    all of it (nor to its real or absolute path)."""
+    given = form.given.encode()
+    whole = [given, (os.path.abspath(form.job) + "/").encode(), (os.path.realpath(form.job) + "/").encode()]
+    whole.append(os.path.abspath(form.cwd).encode())  # the folder a run started from
+    covered = set()
+    for w in whole:
+        for m in re.finditer(re.escape(w), data):
+            covered.update(range(m.start(), m.end()))
+    # The first characters of each form: six of a relative name, the scratch
+    # folder and six more of an absolute one (its start is every run's).
+    roots = [os.path.abspath(form.top).encode(), os.path.realpath(form.top).encode()]
+
+    def start_of(w):
+        root = next((r for r in roots if w.startswith(r)), b"")
+        return w[:len(root) + 7] if root else w[:6]
+
+    found = []
+    for anchor in {start_of(w) for w in whole[:3] if w}:
+        for m in re.finditer(re.escape(anchor), data):
+            if m.start() not in covered:
+                line_start = data.rfind(b"\n", 0, m.start()) + 1
+                line_end = data.find(b"\n", m.start())
+                line = data[line_start:line_end if line_end >= 0 else None].decode(errors="replace").strip()
+                if line not in found:
+                    found.append(line)
+    return found
+
+
+def prepare(road, form, made):
+    for f in road.files:
+        base = os.path.basename(f)
+        if road.name in LISTS and base == "list.buf":
+            continue
+        source = made[base] if base in MADE else os.path.join(EXAMPLES, f)
+        shutil.copy(source, os.path.join(form.job, base))
+    if road.name in LISTS:
+        with open(os.path.join(form.job, "list.buf"), "w") as f:
+            f.write(LISTS[road.name])
+
+
+def run_case(build, work, road, form, made):
+    """One road in one kind of folder: (numbers of each written file or
+    None when the run failed, failures)."""
+    failures = []
+
+    def fail(text):
+        failures.append("%s, %s: %s" % (road.name, form.tag, text))
+
+    prepare(road, form, made)
+    inputs = snapshot(form.job)
+    around = os.path.dirname(form.cwd) if form.cwd == form.job else form.cwd
+    before = snapshot(around, skip=os.path.abspath(form.job))
+    env = environment(work)
+    if road.script is not None:
+        script = os.path.join(work, "scripts", "%s.%s.script" % (road.name, form.tag.replace(" ", "_")))
+        with open(script, "w") as f:
+            f.write("\n".join(road.script) + "\n")
+        env["KORVEL_UI_SCRIPT"] = script
+    argv = [os.path.join(build, "bin", road.program)] + [a.replace("{job}", form.given) for a in road.args]
+    screen = os.path.join(work, "screens", "%s.%s" % (road.name, form.tag.replace(" ", "_")))
+    with open(screen, "wb") as out:
+        try:
+            rc = unattended.call(argv, cwd=form.cwd, env=env, stdout=out, stderr=out, time_limit=TIME_LIMIT)
+        except SystemExit as e:
+            fail(str(e))
+            return None, failures
+    with open(screen, "rb") as f:
+        shown = f.read()
+    if rc != 0 or b"KORVEL_UI_SCRIPT:" in shown:
+        tail = b"\n".join(shown.splitlines()[-8:]).decode(errors="replace")
+        fail("exit code %d: %s\n    | %s" % (rc, " ".join(argv), tail.replace("\n", "\n    | ")))
+        return None, failures
+    after = snapshot(around, skip=os.path.abspath(form.job))
+    stray = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
+    if stray:
+        fail("wrote outside the job's folder (in %s): %s" % (around, ", ".join(stray)))
+    written = {p: d for p, d in snapshot(form.job).items() if inputs.get(p) != d}
+    for r in road.results:
+        if r not in written:
+            fail("%s was not written beside the job" % r)
+    names = [form.given.encode(), (os.path.abspath(form.job) + "/").encode(),
+             (os.path.realpath(form.job) + "/").encode()]
+    found = {}
+    for p in sorted(written):
+        with open(os.path.join(form.job, p), "rb") as f:
+            data = f.read()
+        if is_text(data):
+            found[p] = [] if p in road.noisy else numbers(data, [n for n in names if n])
+            if form.given:
+                for line in cut_names(data, form):
+                    fail("%s names the job's folder cut: %s" % (p, line.strip()))
+        else:
+            found[p] = hashlib.sha1(data).hexdigest()
+    if form.given:
+        for line in cut_names(shown, form):
+            fail("the screen names the job's folder cut: %s" % line.strip())
+    return found, failures
+
+
+def make_inputs(build, work):
+    """The files roads take from a kv2k run (its profile and its scene)."""
+    folder = os.path.join(work, "made")
+    os.makedirs(folder)
+    for f in CORUNDUM:
+        shutil.copy(os.path.join(EXAMPLES, f), folder)
+    unattended.run([os.path.join(build, "bin", "kv2k"), "corundum_xray"], cwd=folder, env=environment(work),
+                   capture_output=True, check=True, time_limit=TIME_LIMIT)
+    return {m: os.path.join(folder, m) for m in MADE}
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    build = os.path.abspath(sys.argv[1])
+    wanted = sys.argv[2:]
+    roads = [r for r in ROADS if not wanted or r.name in wanted]
+    roads = [r for r in roads if os.path.exists(os.path.join(build, "bin", r.program))]
+    work = tempfile.mkdtemp(prefix="job_roads_")
+    failures = []
+    try:
+        for d in ("stand-ins", "home", "runtime", "scripts", "screens"):
+            os.makedirs(os.path.join(work, d))
+        os.chmod(os.path.join(work, "runtime"), stat.S_IRWXU)
+        xterm = os.path.join(work, "stand-ins", "xterm")
+        with open(xterm, "w") as f:
+            f.write(XTERM)
+        os.chmod(xterm, stat.S_IRWXU)
+        made = make_inputs(build, work)
+        cases = []
+        # The runs that wait first, so that the others go on beside them.
+        for road in sorted(roads, key=lambda r: not r.slow):
+            for form in make_forms(os.path.join(work, road.name)):
+                cases.append((road, form))
+        with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+            results = list(pool.map(lambda c: run_case(build, work, c[0], c[1], made), cases))
+        baseline = {}
+        for (road, form), (found, fails) in zip(cases, results):
+            failures += fails
+            if form.tag == "in its folder":
+                baseline[road.name] = found
+        for (road, form), (found, _) in zip(cases, results):
+            want = baseline.get(road.name)
+            if form.tag == "in its folder" or found is None or want is None:
+                continue
+            if set(found) != set(want):
+                failures.append("%s, %s: wrote %s, in its folder %s" % (road.name, form.tag, sorted(found), sorted(want)))
+            for p in sorted(set(found) & set(want)):
+                if found[p] != want[p]:
+                    a, b = found[p], want[p]
+                    at = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+                    failures.append("%s, %s: %s differs from the run in its folder (number %d: %s, there %s)" % (
+                        road.name, form.tag, p, at, a[at:at + 3] if isinstance(a, list) else "bytes",
+                        b[at:at + 3] if isinstance(b, list) else "bytes"))
+        print(" => %d roads in %d kinds of folder: %d runs" % (len(roads), len(cases) // max(len(roads), 1),
+                                                               len(cases)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAILED: " + (f if len(f) < 600 else f[:600] + " ..."))
+    print("%d failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
