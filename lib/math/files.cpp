@@ -67,12 +67,6 @@ std::string Beside_Job(std::string_view job_file, std::string_view name) {
     return (folder / file).string();
 }
 
-std::string Whole_Path(std::string_view name) {
-    std::error_code ec;
-    const std::filesystem::path whole = std::filesystem::absolute(To_Path(name), ec);
-    return ec ? std::string(name) : whole.lexically_normal().string();
-}
-
 std::string As_Named_In_Job(std::string_view job_file, std::string_view path) {
     std::string folder = To_Path(job_file).parent_path().string();
     if (folder.empty()) return std::string(path);
