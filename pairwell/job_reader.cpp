@@ -91,10 +91,14 @@ bool Within_Single(const Line_Parts& p, std::string& message, const std::string&
         "PATTERN_", "PDF_RANGE", "SCALE_FACTOR", "DAMP",  "BROAD",  "QMAX",   "MODIF",  "GLOBAL_ITERATIONS",
         "PHASE_",   "SUPCEL",    "DNS",          "RCUT",  "SRATIO", "DELTAS", "SHARPF", "SPSIZE", "SPHSIZE"};
     if (!numeric.contains(p.key)) return true;
-    const std::string_view beyond =
-        LTCX_Lines::Beyond_Single(std::string_view(p.rest_u).substr(0, p.rest_u.find('!')));
-    if (beyond.empty()) return true;
-    message = "The value " + std::string(beyond) + " of " + p.key + " lies beyond single precision" + where;
+    // nan and inf are damage too: a default stands in only for a value
+    // that does not read at all.
+    const std::string_view unfit =
+        LTCX_Lines::Unfit_Single(std::string_view(p.rest_u).substr(0, p.rest_u.find('!')));
+    if (unfit.empty()) return true;
+    message = "The value " + std::string(unfit) + " of " + p.key +
+              (LTCX_Lines::Beyond_Single(unfit).empty() ? " is no finite number" : " lies beyond single precision") +
+              where;
     return false;
 }
 

@@ -108,12 +108,15 @@ void Set_Cost_And_Codes(Thermova_Job& job) {
         a.Aniso_Code.fill(0);
         a.Aniso_Mult.fill(0.0f);
     }
+    // A refused instruction line ends the run: the reading stops at a bad
+    // fix or vary line, and annealing what was read before it (or a box of
+    // nothing) is not the job the file describes.
     RC::Read_RefCodes_Atoms(job.Lcf_Lines, 1, job.Lcf_Lines.nlines, job.Atm, job.SpG);
-    if (RC::ERR_Codes) MC::Print_Text(RC::ERR_Codes_Mess);
+    if (RC::ERR_Codes) Fatal(" => " + std::string(Trimmed(RC::ERR_Codes_Mess)));
     if (job.Restr_File_Given) {
         RC::Init_Err_Codes();
         RC::Read_RefCodes_Atoms(job.Restr_Lines, 1, job.Restr_Lines.nlines, job.Atm, job.SpG);
-        if (RC::ERR_Codes) MC::Print_Text(RC::ERR_Codes_Mess);
+        if (RC::ERR_Codes) Fatal(" => " + std::string(Trimmed(RC::ERR_Codes_Mess)));
     }
     auto& rs = RC::Restraints;
     Refuse_Zero_Sigma(rs.DFIX_Restraints, rs.Num_DFIX, "Distance", job);

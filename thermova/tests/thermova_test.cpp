@@ -2,6 +2,8 @@
 // cost terms, the one-parameter path against the full one, and whole runs.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -455,6 +457,30 @@ TEST(Run, AnEngineThatRefusesItsVectorEndsWithAnError) {
     EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1);
     EXPECT_FALSE(fs::exists("abc_sol.lcf"));
     EXPECT_EQ(w.console.str().find("Normal End"), std::string::npos);
+}
+
+// A refused instruction line ends the run before any annealing, naming its
+// line: the reading stops there, and annealing what came before it is not
+// the job the file describes.
+TEST(Run, ARefusedInstructionLineEndsTheRunNamingItsLine) {
+    struct Case { const char* bad, *text; };
+    for (const Case c : {Case{"vary x_C2 0.1 nan 0.05", "The number nan is no finite value below 1e6 in magnitude"},
+                         Case{"vary x_C2 0.1 0.5x 0.05", "The limit or step 0.5x does not read as a number"},
+                         Case{"vary x_C9 0.1 0.5 0.05", " Atom label not found for x_C9"}}) {
+        Work_Folder w("refused");
+        std::string text = std::string(Two_Atoms) + Annealing;
+        text.replace(text.find("vary x_C2 0.1 0.5 0.05"), std::strlen("vary x_C2 0.1 0.5 0.05"), c.bad);
+        w.Write("abc.lcf", text);
+        int line = 1;
+        for (std::size_t k = 0; k < text.find(c.bad); ++k) line += text[k] == '\n';
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << c.bad;
+        const std::string screen = w.console.str();
+        EXPECT_NE(screen.find(c.text), std::string::npos) << screen;
+        EXPECT_NE(screen.find("line " + std::to_string(line) + " of "), std::string::npos) << screen;
+        EXPECT_FALSE(fs::exists("abc_sol.lcf")) << c.bad;
+        EXPECT_EQ(screen.find("Normal End"), std::string::npos) << c.bad;
+    }
 }
 
 // Without an HKL-OBS line the diffraction terms are switched off; a file
