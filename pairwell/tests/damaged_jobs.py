@@ -42,6 +42,10 @@ CASES = [
     ("huge_fraction", None, "The concentration of a phase must lie within 0 and 99.99: 2147483648 "
                             "(huge_fraction.lcf, line 9)"),
     ("bad_grid", None, "(bad_grid.dat, line 6)"),
+    # nan and inf where a default would stand in for a value that does not
+    # read, and a box no annealing or fit can hold: refused at their line.
+    ("nan_range", "calc", "The value NAN of PDF_RANGE is no finite number (nan_range.lcf, line 2)"),
+    ("infinite_box", None, "The number inf is no finite value below 1e6 in magnitude: line 21 of infinite_box.lcf"),
 ]
 FAILS = []
 with tempfile.TemporaryDirectory() as d:
