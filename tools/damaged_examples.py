@@ -198,9 +198,6 @@ KNOWN = [
     ("kv2k_tof", "nickel.dat", None, None, PATTERN_READERS),
     ("corundum", "corundum_xray.dat", None, None, PATTERN_READERS),
     ("corundum", "corundum_neutron.dat", None, None, PATTERN_READERS),
-    ("kv2k_magnetic", "mnf2.kvc", (33, 62), ("1e-45",), "the ATZ of an occupancy of 1e-45 written as NaN"),
-    ("kv2k_tof", "nickel.kvc", (49,), ("1e-45",), "a fit from beta0 of 1e-45 lists asterisks"),
-    ("kv2k_single_crystal", "forsterite.kvc", (30,), ("1e-45",), "a cycle's shift beyond its listing's field"),
 ]
 
 
