@@ -10,6 +10,7 @@
 #include "crystal/reflection_generation.hpp"
 #include "dunmoor/dunmoor.hpp"
 #include "math/degrees.hpp"
+#include "math/fixed_format.hpp"
 #include "math/math_general.hpp"
 #include "math/pseudo_voigt.hpp"
 #include "math/sorting.hpp"
@@ -60,6 +61,48 @@ void Unique_Reflections(const Cell_Type& cell, const Space_Group_Type& spg, floa
 void Set_Sintl_Max(Powder_Conditions& cond) {
     float theta = std::min((cond.thmax + 10.0f) * 0.5f, 90.0f);
     cond.sintlmax = LTCX_Math_General::Sind(theta) / cond.lambda;
+}
+
+namespace {
+
+// Whether x keeps a value in a field of w columns with d decimals (not
+// asterisks), above 0 there when `positive`.
+bool Writes_As(float x, int w, int d, bool positive) {
+    const std::string t = LTCX_Format::Fmt_F(x, w, d);
+    return t.find('*') == std::string::npos && (!positive || std::stod(t) > 0.0);
+}
+
+}  // namespace
+
+std::string Condition_Fault(const Powder_Conditions& c, std::string_view keyword) {
+    if (keyword == "LAMBDA" && !(Writes_As(c.lambda, 12, 5, true)))
+        return "The wavelength must lie above 0 (at five decimals) and below 1000000 angstroms";
+    if (keyword == "UVWX")
+        for (float v : {c.U, c.V, c.W, c.X})
+            if (!Writes_As(v, 15, 5, false)) return "A value of UVWX lies beyond its field (f15.5)";
+    if (keyword == "PATTERN") {
+        if (!(c.thmin >= 0.0f && c.thmin <= c.thmax && c.thmax <= 180.0f) || !(c.step > 0.0f && c.step <= 180.0f))
+            return "The pattern must lie in 0 to 180 degrees with a step above 0 and at most 180";
+        if (double(c.thmax - c.thmin) / double(c.step) + 1.0 > Max_Profile_Points)
+            return "The pattern would have more than " + std::to_string(int(Max_Profile_Points)) + " points";
+    }
+    if (keyword == "BACKGD" && !Writes_As(c.bkg, 12, 3, false)) return "The background lies beyond its field (f12.3)";
+    if (keyword == "SIZE_LG" && !(Writes_As(c.Ls, 10, 2, true) && Writes_As(c.Gs, 10, 2, true)))
+        return "The Lorentzian and Gaussian sizes must lie above 0 (at two decimals) and below 10000000 angstroms";
+    return {};
+}
+
+std::string Conditions_Fault(const Powder_Conditions& c, double volume) {
+    for (std::string_view key : {"LAMBDA", "UVWX", "PATTERN", "BACKGD", "SIZE_LG"})
+        if (std::string why = Condition_Fault(c, key); !why.empty()) return why;
+    // The reciprocal sphere of sin(theta)/lambda up to s holds
+    // (4 pi / 3) (2 s)^3 V points of the lattice.
+    const double s = double(c.sintlmax);
+    const double n = 4.0 / 3.0 * 3.141592653589793 * 8.0 * s * s * s * volume;
+    if (!(n <= Max_Reflections))
+        return "The wavelength and the range give about " + LTCX_Format::Fmt_G(n, 10, 3) +
+               " reflections, above the limit of " + std::to_string(int(Max_Reflections));
+    return {};
 }
 
 Powder_Conditions Default_Conditions() {
@@ -135,7 +178,11 @@ bool Generate_Supercell_Atoms(Dunmoor_State& st) {
 void Calc_Profile(const Powder_Conditions& cond, const Refl_List_Type& reflections, Diffraction_Pattern& pat) {
     using namespace LTCX_Math_General;
     pat = Diffraction_Pattern{};
-    const int npts = int((cond.thmax - cond.thmin) / cond.step + 1.02f);
+    // In double, and no grid beyond the limit: a step of 1e-45 would give a
+    // count beyond any int.
+    const double count = double(cond.thmax - cond.thmin) / double(cond.step) + 1.02;
+    if (!(count >= 0.0 && count <= Max_Profile_Points)) return;
+    const int npts = int(float(cond.thmax - cond.thmin) / cond.step + 1.02f);
     LTCX_Diffraction_Patterns::Allocate_Diffraction_Pattern(pat, npts);
     char tail[64];
     std::snprintf(tail, sizeof tail, " => lambda,Ls,Gs: %7.4f%7.1f%7.1f", double(cond.lambda), double(cond.Ls),
@@ -240,6 +287,9 @@ void Calc_Powder_Pattern(Dunmoor_State& st) {
     if (!(st.cond.step > 0.0f) || !(st.cond.thmax >= st.cond.thmin) || !(st.cond.lambda > 0.0f) ||
         !(st.cond.sintlmax > 0.0f))
         return fail("The pattern range, step or wavelength is not valid");
+    const double volume = double(st.cell.volume) *
+                          (st.supercell ? double(st.multipliers[0]) * st.multipliers[1] * st.multipliers[2] : 1.0);
+    if (std::string why = Conditions_Fault(st.cond, volume); !why.empty()) return fail(why);
     if (st.supercell && (st.multipliers[0] < 1 || st.multipliers[1] < 1 || st.multipliers[2] < 1 ||
                          !(st.distortion >= 0.0f)))
         return fail("The supercell multipliers must be at least 1 and the distortion not negative");

@@ -43,6 +43,21 @@ struct Powder_Conditions {
 void Set_Sintl_Max(Powder_Conditions& cond);
 Powder_Conditions Default_Conditions();
 
+// The largest profile and reflection list a calculation makes: beyond them
+// a run would not end in any time a user waits for, or not fit the memory.
+inline constexpr double Max_Profile_Points = 1.0e6;
+inline constexpr double Max_Reflections = 1.0e6;
+// Why the values of one keyword of the conditions cannot be calculated
+// with ("LAMBDA", "UVWX", "PATTERN", "BACKGD", "SIZE_LG"), empty when they
+// can: each must keep its value in the field the input file writes it in
+// (the wavelength and the sizes above 0 there), the 2theta range lie in 0
+// to 180 degrees with a step above 0 (and not above 180) and hold at most
+// Max_Profile_Points points.
+std::string Condition_Fault(const Powder_Conditions& cond, std::string_view keyword);
+// The same for every keyword, then the reflections the wavelength, the
+// range and a cell of `volume` (A^3) would give (at most Max_Reflections).
+std::string Conditions_Fault(const Powder_Conditions& cond, double volume);
+
 struct Dunmoor_State {
     std::string file_name, job_code, profile_file, work_folder;
     int command_state = 0;     // 0 ok, 1 failed (message shown), -1 end

@@ -110,6 +110,13 @@ void Read_Input_File(Dunmoor_State& st) {
     if (SF::ERR_Files) return (void)Fail(st, Trimmed(SF::ERR_Files_Mess));
 
     auto& c = st.cond;
+    // A value that does not read, or that the calculation cannot take, is
+    // refused at its line: a default in its place would give another
+    // pattern than the file asks for (Lambda 1e39 as 1.56).
+    int wave_line = 0, range_line = 0;
+    const auto refuse = [&](const std::string& what, int line) {
+        Fail(st, what + " (" + LTCX_Files::Whole_Path(name) + ", line " + std::to_string(line) + ")");
+    };
     for (int n = 0; mode == "LCF" && n < lines.nlines && n < int(lines.line.size()); ++n) {
         const std::string& raw = lines.line[std::size_t(n)];
         const std::string line = Left_Adjusted(Upper(raw));
@@ -133,35 +140,42 @@ void Read_Input_File(Dunmoor_State& st) {
             int n1 = 0, n2 = 0, n3 = 0;
             const std::string& rest = values;
             LTCX_Lines::Text_List list(rest);  // holds a view: rest outlives it
-            if (list.Next(n1) && list.Next(n2) && list.Next(n3)) {
-                // The fourth item's first character.
-                std::size_t items = 0, i = 0;
-                while (i < rest.size() && items < 3) {
-                    while (i < rest.size() && !LTCX_Lines::Is_List_Separator(rest[i])) ++i;
-                    while (i < rest.size() && LTCX_Lines::Is_List_Separator(rest[i])) ++i;
-                    ++items;
-                }
-                if (i < rest.size()) {
-                    st.supercell = true;
-                    st.multipliers = {n1, n2, n3};
-                    if (rest[i] == 'Y') st.atom_list_flag = true;
-                }
+            if (!(list.Next(n1) && list.Next(n2) && list.Next(n3)))
+                return refuse("The three multipliers of the SupCel line cannot be read", n + 1);
+            // The fourth item's first character.
+            std::size_t items = 0, i = 0;
+            while (i < rest.size() && items < 3) {
+                while (i < rest.size() && !LTCX_Lines::Is_List_Separator(rest[i])) ++i;
+                while (i < rest.size() && LTCX_Lines::Is_List_Separator(rest[i])) ++i;
+                ++items;
             }
-        } else if (key == "UVWX") {
-            if (!Read_Values(values, c.U, c.V, c.W, c.X)) c.U = 0.02f, c.V = -0.02f, c.W = 0.12f, c.X = 0.0015f;
-        } else if (key == "LAMBDA") {
-            if (!Read_Values(values, c.lambda)) c.lambda = 1.56f;
-        } else if (key == "BACKGD") {
-            if (!Read_Values(values, c.bkg)) c.bkg = 20.0f;
+            if (i >= rest.size()) return refuse("The SupCel line ends before its Y or N", n + 1);
+            if (std::min({n1, n2, n3}) < 1 || std::max({n1, n2, n3}) > 200)
+                return refuse("The multipliers of the SupCel line must be 1 to 200", n + 1);
+            st.supercell = true;
+            st.multipliers = {n1, n2, n3};
+            if (rest[i] == 'Y') st.atom_list_flag = true;
         } else if (key == "RANDOMB") {
-            if (!Read_Values(values, st.distortion)) st.distortion = 0.5f;
-        } else if (key == "PATTERN") {
-            if (!Read_Values(values, c.thmin, c.step, c.thmax)) c.thmin = 1.0f, c.step = 0.05f, c.thmax = 140.0f;
-        } else if (key == "SIZE_LG") {
-            if (!Read_Values(values, c.Ls, c.Gs)) c.Ls = 4900.0f, c.Gs = 4900.0f;
+            if (!Read_Values(values, st.distortion))
+                return refuse("The distortion of the RandomB line cannot be read", n + 1);
+            if (!(st.distortion >= 0.0f) || LTCX_Format::Fmt_F(st.distortion, 12, 3).find('*') != std::string::npos)
+                return refuse("The distortion of the RandomB line must lie from 0 below 10000000 angstroms", n + 1);
+        } else if (key == "UVWX" || key == "LAMBDA" || key == "BACKGD" || key == "PATTERN" || key == "SIZE_LG") {
+            const bool read = key == "UVWX"      ? Read_Values(values, c.U, c.V, c.W, c.X)
+                              : key == "LAMBDA"  ? Read_Values(values, c.lambda)
+                              : key == "BACKGD"  ? Read_Values(values, c.bkg)
+                              : key == "PATTERN" ? Read_Values(values, c.thmin, c.step, c.thmax)
+                                                 : Read_Values(values, c.Ls, c.Gs);
+            if (!read) return refuse("The values of the " + key + " line cannot be read", n + 1);
+            if (std::string why = Condition_Fault(c, key); !why.empty()) return refuse(why, n + 1);
+            if (key == "LAMBDA") wave_line = n + 1;
+            if (key == "PATTERN") range_line = n + 1;
         }
     }
     Set_Sintl_Max(c);
+    if (mode == "LCF")
+        if (std::string why = Conditions_Fault(c, double(st.cell.volume)); !why.empty())
+            return refuse(why, wave_line > 0 ? wave_line : std::max(range_line, 1));
 }
 
 std::string Whole_Name(const std::string& name) {

@@ -40,6 +40,39 @@ if(TARGET glyptor_core AND TARGET ferrisk_core AND TARGET sievra_core AND TARGET
   latticore_warnings(example_kit_session)
 endif()
 
+# The worked examples damaged one number or one file at a time
+# (tools/damaged_examples.py): example.<name>.damaged runs every case in a
+# fresh copy under build/examples/<name>.damaged, four at a time, and fails
+# on a case that is neither refused at its place nor sound. The cases of one
+# example share the test's processors; under the sanitizers
+# (tools/sanitize_example.sh) a report in any run fails its case.
+function(korvel_damaged_example name)
+  set(programs)
+  foreach(target ${ARGN})
+    if(NOT TARGET ${target})
+      return()
+    endif()
+    list(APPEND programs $<TARGET_FILE:${target}>)
+  endforeach()
+  if(NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  # A sanitized program runs several times slower: its runs and the whole
+  # sweep get more time.
+  set(timeout 1200)
+  set(run_limit 60)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    set(timeout 5400)
+    set(run_limit 600)
+  endif()
+  add_test(NAME example.${name}.damaged
+           COMMAND ${LATTICORE_TEST_LAUNCHER} ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tools/damaged_examples.py"
+                   ${name} "${CMAKE_BINARY_DIR}/examples/${name}.damaged" ${programs})
+  set_tests_properties(example.${name}.damaged PROPERTIES
+                       TIMEOUT ${timeout} PROCESSORS 4
+                       ENVIRONMENT "KORVEL_SWEEP_JOBS=4;KORVEL_SWEEP_TIME_LIMIT=${run_limit};${LATTICORE_TEST_ENVIRONMENT}")
+endfunction()
+
 korvel_example(fourier fourier)
 korvel_example(valdris valdris)
 korvel_example(ionwise ionwise)
@@ -58,3 +91,17 @@ korvel_example(glyptor example_kit_session)
 korvel_example(ferrisk example_kit_session)
 korvel_example(sievra example_kit_session)
 korvel_example(supercell example_kit_session)
+
+foreach(name fourier valdris ionwise strativ pairwell thermova rigidor vectrix quillane magsgi)
+  korvel_damaged_example(${name} ${name})
+endforeach()
+korvel_damaged_example(dunmoor dunmoor_open_and_calculate)
+korvel_damaged_example(phaseport phaseport)
+korvel_damaged_example(magport magport)
+korvel_damaged_example(numfetch numfetch)
+foreach(name glyptor ferrisk sievra supercell)
+  korvel_damaged_example(${name} example_kit_session)
+endforeach()
+foreach(name kv2k_magnetic kv2k_single_crystal kv2k_tof corundum)
+  korvel_damaged_example(${name} kv2k)
+endforeach()

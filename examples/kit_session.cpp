@@ -13,7 +13,8 @@
 // "choose Name" (a radio button, with the change it reports) and
 // "show Name" (after the press before it, the field's text is written
 // out under a line "=== Name"). For supercell every line of LINES is a line
-// typed in its window.
+// typed in its window. A message box the program shows is written out at
+// the end and makes the exit status 1.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -144,6 +145,15 @@ bool Load_Session(const std::string& path, const Names& names, int dialog, Sessi
     return true;
 }
 
+// The program's end: each message box it showed written out ("message
+// box: " and its text), and exit status 1 when there was one, as a refused
+// entry is told to a person; else the program's own status.
+int Ended(const LTCX_UI::Recording_Kit& kit, int code) {
+    const auto boxes = kit.Calls_Named("Show_Message_Box");
+    for (const std::string& box : boxes) std::cout << "message box: " << box << '\n';
+    return boxes.empty() ? code : 1;
+}
+
 int Supercell_Session(const std::string& lines, const std::string& argument) {
     LTCX_UI::Recording_Kit kit;
     std::ifstream in(lines);
@@ -152,7 +162,7 @@ int Supercell_Session(const std::string& lines, const std::string& argument) {
     auto s = std::make_unique<Supercell::Supercell_State>();
     const int code = Supercell::Supercell_Main(kit, {argument}, *s);
     std::cout << kit.Pane_Text(LTCX_UI::Main_Window);
-    return code;
+    return Ended(kit, code);
 }
 
 }  // namespace
@@ -170,19 +180,19 @@ int main(int argc, char** argv) {
         Session_Kit kit(Glyptor::Id::Dialog, std::cout);
         if (!Load_Session(session, Glyptor_Names, Glyptor::Id::Dialog, kit)) return 2;
         auto s = std::make_unique<Glyptor::Glyptor_State>();
-        return Glyptor::Glyptor_Main(kit, *s);
+        return Ended(kit, Glyptor::Glyptor_Main(kit, *s));
     }
     if (program == "ferrisk") {
         Session_Kit kit(Ferrisk::Id::Dialog, std::cout);
         if (!Load_Session(session, Ferrisk_Names, Ferrisk::Id::Dialog, kit)) return 2;
         auto s = std::make_unique<Ferrisk::Ferrisk_State>();
-        return Ferrisk::Ferrisk_Main(kit, *s);
+        return Ended(kit, Ferrisk::Ferrisk_Main(kit, *s));
     }
     if (program == "sievra") {
         Session_Kit kit(Sievra::Id::Dialog, std::cout);
         if (!Load_Session(session, Sievra_Names, Sievra::Id::Dialog, kit)) return 2;
         auto s = std::make_unique<Sievra::Sievra_State>();
-        return Sievra::Sievra_Main(kit, *s, args);
+        return Ended(kit, Sievra::Sievra_Main(kit, *s, args));
     }
     std::cerr << "example_kit_session: no desktop program " << program << '\n';
     return 2;

@@ -1,5 +1,6 @@
 // Ferrisk's window, event loop, log, button handler, the look-up of a group
 // with its general information and the cell metrics.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -267,7 +268,8 @@ void Show_Metrics(Kit& kit, Ferrisk_State& s) {
     const std::string axes = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Cell_Axes), 180);
     if (Blank(axes)) return Error(kit, s, "The unit cell parameters must be given");
     std::array<float, 3> lengths{}, angles{};
-    if (!Read_Reals(axes, lengths)) return Error(kit, s, "Bad unit cell parameters!");
+    if (!Read_Reals(axes, lengths) || !std::all_of(lengths.begin(), lengths.end(), LTCX_Crystal_Metrics::Cell_Length_Of_A_Crystal))
+        return Error(kit, s, "Bad unit cell parameters!");
     const std::string ang = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Cell_Angles), 180);
     if (Blank(ang)) return;
     if (!Read_Reals(ang, angles)) return Error(kit, s, "Bad unit cell angles!");

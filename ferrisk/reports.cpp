@@ -1,4 +1,5 @@
 // Ferrisk's operator list, full description and orbit of an atom.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -94,7 +95,9 @@ void Full_Info(Kit& kit, Ferrisk_State& s) {
 
 void Show_Magnetic_Orbit(Kit& kit, Ferrisk_State& s) {
     std::array<float, 6> v{};
-    if (!Read_Six_Reals(LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Atom), 190), v))
+    // A position and a moment the listing shows (f10.6).
+    if (!Read_Six_Reals(LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Atom), 190), v) ||
+        !std::all_of(v.begin(), v.end(), [](float c) { return std::fabs(c) < 1000.0f; }))
         return Error(kit, s, "The coordinates in (x,y,z)-field are not correct!");
     const LTCX_Math::Vec3<float> x{v[0], v[1], v[2]};
     LTCX_Math::Vec3<float> moment{v[3], v[4], v[5]};

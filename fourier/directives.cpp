@@ -5,6 +5,7 @@
 
 #include "crystal/cell.hpp"
 #include "formats/element_tables.hpp"
+#include "formats/structure_files_common.hpp"
 #include "fourier/fourier_job.hpp"
 #include "fourier/text_input.hpp"
 #include "math/files.hpp"
@@ -65,6 +66,11 @@ struct Directive_Reader {
     bool Cell(std::string_view rest) {
         const auto n = Get_Numbers(rest);
         if (n.n != 6 || !n.all) return Fail("Cell Parameters in Input File");
+        // No crystal has an edge beyond these (the grid would not fit either).
+        namespace SF = LTCX_Structure_Files::Detail;
+        for (int k = 0; k < 3; ++k)
+            if (!(n.v[k] >= SF::Min_Cell_Length && n.v[k] <= SF::Max_Cell_Length))
+                return Fail("Cell Parameters in Input File: the edges must lie between 0.1 and 10000 angstroms");
         if (!LTCX_Crystal_Metrics::Set_Crystal_Cell({n.v[0], n.v[1], n.v[2]}, {n.v[3], n.v[4], n.v[5]}, job.cell))
             return Fail(Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess));
         // A cell that gives no positive finite volume cannot carry a map.
@@ -128,7 +134,7 @@ struct Directive_Reader {
                 job.mem = true;
                 // The name as written: file systems here tell capitals apart.
                 job.mem_name = Beside_Job(job.input_name, First_Word(rest_orig.substr(std::min(at + 3, rest_orig.size()))));
-                if (!File_Exists(job.mem_name)) return Fail("File with Maximum Entropy Density doesn't exist!");
+                if (!File_Exists(job.mem_name)) return Fail("File with Maximum Entropy Density doesn't exist: " + LTCX_Files::Whole_Path(job.mem_name));
             }
         } else if (kind == "fcal") {
             job.kind = 2;
@@ -251,12 +257,12 @@ struct Directive_Reader {
             if (!name.empty()) job.binary_name = Has_Dot_In_File_Name(name) ? name : name + ".bin";
         } else if (what == "fou ") {
             job.refl_name = name;
-            if (!File_Exists(name)) return Fail("Opening the HKL - F's Data File: " + name);
+            if (!File_Exists(name)) return Fail("Opening the HKL - F's Data File: " + LTCX_Files::Whole_Path(name));
             job.file_state = job.file_state == 2 || job.file_state == 3 ? 3 : 1;
         } else if (what == "atom") {
             if (job.got_atoms) return Fail("Atom command incompatible with atoms file");
             job.atom_name = name;
-            if (!File_Exists(name)) return Fail("Opening the ATM Data File: " + name);
+            if (!File_Exists(name)) return Fail("Opening the ATM Data File: " + LTCX_Files::Whole_Path(name));
             job.file_state = job.file_state == 1 || job.file_state == 3 ? 3 : 2;
         } else {
             return Fail("In File command...");
@@ -267,6 +273,9 @@ struct Directive_Reader {
     bool Scan(std::string_view rest) {
         const auto n = Get_Numbers(rest);
         if (n.n != 1 || !n.all) return Fail("You need indicate the number of peaks to found...");
+        // A whole count: 1e-45 would ask for none, 9e18 for a count beyond any int.
+        if (n.v[0] != float(n.i[0]) || n.i[0] < 1 || n.i[0] > Max_Peaks)
+            return Fail("The number of peaks to find must be a whole number from 1 to " + std::to_string(Max_Peaks));
         job.peaks_wanted = n.i[0];
         job.got_scan = 1;
         return true;

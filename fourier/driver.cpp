@@ -128,7 +128,7 @@ void Open_Files(Fourier_Job_Type& job) {
     const std::filesystem::path in_path = LTCX_Files::To_Path(job.input_name);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(in_path, ec)) {
-        con << " => Input Control File does not exist\n";
+        con << " => Input Control File does not exist: " << LTCX_Files::Whole_Path(Trimmed(job.input_name)) << '\n';
         job.error = true;
         return;
     }

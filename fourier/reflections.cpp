@@ -87,8 +87,11 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         const LTCX_Math::Vec3<int> h{integer(c.h), integer(c.k), integer(c.l)};
         float fo = real(c.fo), fc = real(c.fc), sf = real(c.sf), ph = real(c.ph), a = real(c.a), b = real(c.b);
         if (h[0] == 0 && h[1] == 0 && h[2] == 0) break;
+        // A structure factor beyond any F(000) (or a phase beyond any turn
+        // count worth writing) would fill the map's listing with asterisks.
         for (float v : {fo, fc, sf, ph, a, b})
-            if (!std::isfinite(v)) return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
+            if (!(std::fabs(v) <= Max_Structure_Factor))
+                return Input_Error(job, "In the Reflections File", job.refl_name, line_no);
         // Indices beyond any grid the FFT takes are refused here, before
         // they reach the grid arithmetic.
         for (int k = 0; k < 3; ++k)

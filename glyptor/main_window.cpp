@@ -311,7 +311,8 @@ void Show_Metrics(Kit& kit, Glyptor_State& s) {
     const std::string axes = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Cell_Axes), 40);
     if (Blank(axes)) return;
     std::array<float, 3> lengths{}, angles{};
-    if (!Read_Three_Reals(axes, lengths)) return Error(kit, s, "Bad unit cell parameters!");
+    if (!Read_Three_Reals(axes, lengths) || !std::all_of(lengths.begin(), lengths.end(), LTCX_Crystal_Metrics::Cell_Length_Of_A_Crystal))
+        return Error(kit, s, "Bad unit cell parameters!");
     const std::string ang = LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Cell_Angles), 40);
     if (Blank(ang)) return;
     if (!Read_Three_Reals(ang, angles)) return Error(kit, s, "Bad unit cell angles!");

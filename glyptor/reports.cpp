@@ -1,6 +1,8 @@
 // Glyptor's text reports of the current group: operators with their
 // geometric symbols, special Wyckoff positions, reflection conditions and
 // the orbit of a point.
+#include <algorithm>
+#include <cmath>
 #include <array>
 #include <iostream>
 
@@ -97,7 +99,9 @@ void List_Extinctions(Kit& kit, Glyptor_State& s) {
 
 void Show_Space_Group_Orbit(Kit& kit, Glyptor_State& s) {
     std::array<float, 3> x{};
-    if (!Read_Three_Reals(LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Point), 90), x)) {
+    // A position within the cells the listing shows (f10.6).
+    if (!Read_Three_Reals(LTCX_Text::Fixed_Text(kit.Form_Get_Text(Id::Point), 90), x) ||
+        !std::all_of(x.begin(), x.end(), [](float c) { return std::fabs(c) < 1000.0f; })) {
         LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "The coordinates in (x,y,z)-field are not correct!");
         return;
     }

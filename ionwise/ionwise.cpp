@@ -100,12 +100,14 @@ void Treat(Ionwise_State& st) {
         Readn_set_Xtal_Structure(cif_in, st.Cell, st.SpG, st.Atoms, "CIF", 1, nullptr, &st.File_Lines);
         for (const std::string& w : Warn_Files_Mess) out << w << '\n';
         if (ERR_Files) {
-            out << Trimmed(ERR_Files_Mess) << '\n';
+            out << Trimmed(ERR_Files_Mess) << "\n\n => PROGRAM IONWISE finished in error!\n";
             Fail(st);
         }
         Set_Reported_Oxidation_Numbers(st.File_Lines, st.Atoms);
     } else {
-        out << " File: " << st.Name << ".lcf (or .cif) doesn't exist!\n";
+        // The file asked for, whole; without an extension both looked for.
+        out << " File: " << LTCX_Files::Whole_Path(st.Name)
+            << (st.Extension.empty() ? std::string(".lcf (or .cif)") : Trimmed(st.Extension)) << " doesn't exist!\n";
         Fail(st);
     }
     ++st.Treated;
@@ -132,9 +134,10 @@ void Treat(Ionwise_State& st) {
     LTCX_BVS_Energy_Calc::Init_Err_BVS();
     LTCX_BVS_Energy_Calc::SET_IONWISE(st.SpG, st.Cell, st.Atoms, 0.002f, fch.Stream());
     if (LTCX_BVS_Energy_Calc::ERR_BVS || LTCX_BVS_Energy_Calc::ERR_Charges) {
+        // The structure as a whole has no charges: the file is named.
         out << Trimmed(LTCX_BVS_Energy_Calc::ERR_BVS ? LTCX_BVS_Energy_Calc::ERR_BVS_Mess
                                                       : LTCX_BVS_Energy_Calc::ERR_Charges_Mess)
-            << "\n\n => PROGRAM IONWISE finished in error!\n";
+            << " (" << read << ")\n\n => PROGRAM IONWISE finished in error!\n";
         fch.Commit();  // the report up to the failure
         Fail(st);
     }

@@ -21,10 +21,28 @@ using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
 using LTCX_Text::Trimmed;
 
-Instrument_Values Read_Instrument_Lines(std::istream& in) {
-    Instrument_Values v, d;
+namespace {
+
+// Whether x keeps its value in the template's field of w columns with d
+// decimals: not asterisks, and not 0 where it must be above 0.
+bool Writes_As(float x, int w, int d, bool positive) {
+    const std::string t = Fmt_F(x, w, d);
+    if (t.find('*') != std::string::npos) return false;
+    return !positive || std::stod(t) > 0.0;
+}
+
+}  // namespace
+
+bool Read_Instrument_Lines(std::istream& in, std::string_view file, Instrument_Values& v, std::string& why) {
+    v = Instrument_Values{};
     std::string line;
+    int line_no = 0;
+    const auto fail = [&](const std::string& what) {
+        why = what + " (" + std::string(file) + ", line " + std::to_string(line_no) + ")";
+        return false;
+    };
     while (std::getline(in, line)) {
+        ++line_no;
         if (line.size() > 180) line.resize(180);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t s = line.find_first_not_of(' ');
@@ -34,15 +52,28 @@ Instrument_Values Read_Instrument_Lines(std::istream& in) {
         const std::string word = text.substr(0, blank);
         if (word.size() > 15) continue;
         LTCX_Lines::Text_List values(blank == std::string::npos ? std::string_view() : std::string_view(text).substr(blank + 1));
+        // A value that does not read is refused rather than left at its
+        // default, and so is one that the template cannot hold in its field
+        // (the wavelength in f9.6, the range in f12.4, the widths in f11.6).
         if (word == "lambda") {
-            if (!values.Read(v.Lambda)) v.Lambda = d.Lambda;
+            if (!values.Read(v.Lambda)) return fail("The wavelength of the lambda line cannot be read");
+            if (!Writes_As(v.Lambda, 9, 6, true) || v.Lambda >= 100.0f)
+                return fail("The wavelength of the lambda line must lie above 0 and below 100 angstroms");
         } else if (word == "thrange") {
-            if (!values.Read(v.Thmin, v.Step, v.Thmax)) v.Thmin = d.Thmin, v.Step = d.Step, v.Thmax = d.Thmax;
+            if (!values.Read(v.Thmin, v.Step, v.Thmax))
+                return fail("The first 2theta, step and last 2theta of the thrange line cannot be read");
+            if (!(v.Thmin >= 0.0f && v.Thmin < v.Thmax && v.Thmax <= 180.0f) || !Writes_As(v.Step, 12, 4, true) ||
+                !(v.Step <= v.Thmax - v.Thmin))
+                return fail("The thrange line must give 0 <= first < last <= 180 degrees and a step of at least "
+                            "0.0001 within the range");
         } else if (word == "uvwxy") {
-            if (!values.Read(v.U, v.V, v.W, v.X, v.Y)) v.U = d.U, v.V = d.V, v.W = d.W, v.X = d.X, v.Y = d.Y;
+            if (!values.Read(v.U, v.V, v.W, v.X, v.Y)) return fail("The five widths of the uvwxy line cannot be read");
+            for (float x : {v.U, v.V, v.W, v.X, v.Y})
+                if (!Writes_As(x, 11, 6, false))
+                    return fail("A width of the uvwxy line lies beyond the template's field (f11.6)");
         }
     }
-    return v;
+    return true;
 }
 
 bool Read_Instrument_Values(Instrument_Values& values, std::string& why, const std::filesystem::path& file) {
@@ -51,11 +82,10 @@ bool Read_Instrument_Values(Instrument_Values& values, std::string& why, const s
     if (!std::filesystem::exists(file, ec)) return true;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        why = "The instrument file " + file.string() + " cannot be read";
+        why = "The instrument file " + LTCX_Files::Whole_Path(file.string()) + " cannot be read";
         return false;
     }
-    values = Read_Instrument_Lines(in);
-    return true;
+    return Read_Instrument_Lines(in, file.string(), values, why);
 }
 
 bool Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out,

@@ -29,11 +29,14 @@ struct Instrument_Values {
 };
 
 // The values of an instrument file: keys lambda, thrange, uvwxy as the first
-// word of a line, in any case; a key whose values cannot be read keeps (all)
-// its defaults. False, with `why`, only when the file exists but cannot be read.
+// word of a line, in any case; the keys not given keep their defaults, and no
+// file gives the defaults. False, with `why` naming the file and line, when
+// the file cannot be read, or a key's values do not read or do not fit the
+// template (a wavelength above 0 and below 100 A; 0 <= first < last <= 180
+// degrees with a step of at least 0.0001; widths that f11.6 holds).
 bool Read_Instrument_Values(Instrument_Values& values, std::string& why,
                             const std::filesystem::path& file = "inst_kvc.inf");
-Instrument_Values Read_Instrument_Lines(std::istream& in);
+bool Read_Instrument_Lines(std::istream& in, std::string_view file, Instrument_Values& values, std::string& why);
 
 // The whole template of one magnetic structure. The phase's name line holds
 // "Nuclear and Magnetic Structure of: " and the code in 80 characters (the

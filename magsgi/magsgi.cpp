@@ -163,10 +163,17 @@ void Report(Magsgi_State& s, char choice) {
                        : " => Enter a new BNS setting (e.g.: -b,c,a;0,0,1/2) (<cr>=none): ",
                     80);
     if (Trim_Right(s.setting).size() <= 10) return;
-    // A text that does not decode leaves a matrix the determinant test refuses.
     s.trans = {};
     s.origin = {};
+    LTCX_String_Utilities::Init_Err_String();
     LTCX_String_Utilities::Get_Transf(s.setting, s.trans, s.origin);
+    // A piece that does not read would leave its zero in the matrix or the
+    // origin, and the group would be reported in a setting not asked for.
+    if (LTCX_String_Utilities::ERR_String) {
+        *s.out << " => The setting " << Trim_Right(s.setting) << " cannot be read:"
+               << Trim_Right(LTCX_String_Utilities::ERR_String_Mess) << "\n";
+        return;
+    }
     const float det = LTCX_Math_3D::Determ_A_R(s.trans);
     if (!(det >= 0.5f && det < 1.5f)) {
         *s.out << " => The transformation matrix should have a determinant equal to ONE!\n";

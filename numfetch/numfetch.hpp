@@ -80,6 +80,12 @@ struct Numfetch_State {
     std::string Run_Text, Instruction_Line, Instruction_File;
     bool File_Mode = false, First_Run = true;
     int Processed_Lines = 0;
+    // Lines of the instruction file read so far, and the first and last of
+    // the current run's text (for the place of a refused option).
+    int File_Lines_Read = 0, Run_First_Line = 0, Run_Last_Line = 0;
+    // The options of the run were refused for a value: the message names
+    // it, and no help text follows.
+    bool Value_Refused = false;
     double Program_Start = 0, Run_Start = 0;
 
     std::unique_ptr<std::ofstream> Log;

@@ -43,8 +43,23 @@ struct Numbers {
     std::array<float, 100> v{};
     std::array<int, 100> i{};
     int n = 0;
-    explicit Numbers(std::string_view text) { LTCX_String_Utilities::GetNum(text, v, i, n); }
+    bool bad = false;  // a word that is no number (or beyond single precision) stopped the reading
+    explicit Numbers(std::string_view text) {
+        LTCX_String_Utilities::GetNum(text, v, i, n);
+        bad = LTCX_String_Utilities::ERR_String;
+    }
 };
+
+// Options whose text is numbers only: a word among them that does not read
+// would be dropped with the numbers after it.
+bool Numeric_Option(const std::string& key) {
+    for (const char* k : {"-num", "-zer", "-fmt", "-yc", "-dex", "-cex", "-nor", "-tor", "-xmin", "-xmax", "-per", "-det"})
+        if (key == k) return true;
+    return false;
+}
+
+// An angle of the output (zero shift, 2theta limits), degrees.
+bool Angle(float v) { return v >= -180.0f && v <= 180.0f; }
 
 bool Exists_File(const std::string& name) {
     std::error_code ec;
@@ -119,6 +134,7 @@ void Read_UB_File(Numfetch_Options& o, std::string_view text) {
 // One option: false on failure (the message printed).
 bool Option(Numfetch_Options& o, const std::string& key, const std::string& text, std::string_view next_segment) {
     const Numbers num(text);
+    if (num.bad && Numeric_Option(key)) return false;
     auto one = [&](float& v) {
         if (num.n != 1) return false;
         v = num.v[0];
@@ -216,12 +232,14 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
                     Print_Error("The correct format for 'add' is: -add T dT ");
                     return false;
                 }
+                if (v.bad) return false;
                 o.Temp_Range = std::max(v.v[0], 0.01f);
             } else if (c == 'n' || c == 'N') {
                 if (v.n != 1) {
                     Print_Error("The correct format for 'add' is: -add N n ");
                     return false;
                 }
+                if (v.bad || v.v[0] != float(v.i[0])) return false;
                 o.Numors_Per_File = std::max(v.i[0], 1);
             } else {
                 Print_Error("The correct format for 'add' is: -add T dT  or -add N n");
@@ -236,7 +254,7 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
             return false;
         }
     } else if (key == "-zer") {
-        if (!one(o.Zero_Shift)) return false;
+        if (!one(o.Zero_Shift) || !Angle(o.Zero_Shift)) return false;
     } else if (key == "-ang") {
         o.Use_Angles = true;
     } else if (key == "-prm") {
@@ -289,6 +307,7 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
                                       : "A value for Time normalization should be given!");
             return false;
         }
+        if (!(v > 0.0f)) return false;
         o.Norm_Value = v;
         o.Norm_Signed = key == "-nor" ? v : -v;
     } else if (key == "-xmin" || key == "-xmax") {
@@ -299,6 +318,7 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
                            : "A value for maximum two-theta should be given!");
             return false;
         }
+        if (!Angle(v)) return false;
         (lo ? o.X_Min : o.X_Max) = v;
         (lo ? o.X_Min_Given : o.X_Max_Given) = true;
         LTCX_Messages_Console::Print_Text(std::string(lo ? " => Minimum Twotheta output: " : " => Maximum Twotheta output: ") +
@@ -308,6 +328,7 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
             Print_Error("The instruction -per needs a value for percentage of contributing vertical cells for VR3!");
             return false;
         }
+        if (!(o.Cell_Percent > 0.0f && o.Cell_Percent <= 100.0f)) return false;
     } else if (key == "-lab") {
         if (text != "T" && text != "t") {
             Print_Error("At the moment the only option is -label T");
@@ -320,6 +341,7 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
             Print_Error("Need the number of detector!");
             return false;
         }
+        if (num.i[0] < 1 || num.i[0] > Max_Detectors || v != float(num.i[0])) return false;
         o.Detector = num.i[0];
     } else {
         return false;
@@ -340,6 +362,7 @@ bool Known(const std::string& key) {
 bool Parse_Numfetch_Options(Numfetch_State& st, std::string_view run_text) {
     auto& o = st.Options;
     Reset(o);
+    st.Value_Refused = false;
     const std::vector<std::size_t> pos = Dash_Positions(run_text);
     if (pos.empty()) {
         Print_Error("Not valid arguments on the command line");
@@ -362,7 +385,21 @@ bool Parse_Numfetch_Options(Numfetch_State& st, std::string_view run_text) {
             return true;
         }
         const std::string next = k + 1 < pos.size() ? Left(segment(k + 1)) : std::string();
-        if (!Option(o, key, Left(rest), next)) return true;
+        if (!Option(o, key, Left(rest), next)) {
+            // The option and its text, with the lines of the instruction
+            // file that hold them: never the help alone.
+            std::string place = " (the command line)";
+            if (st.File_Mode)
+                place = " (" + st.Instruction_File +
+                        (st.Run_First_Line == st.Run_Last_Line
+                             ? ", line " + std::to_string(st.Run_Last_Line)
+                             : ", lines " + std::to_string(st.Run_First_Line) + "-" + std::to_string(st.Run_Last_Line)) +
+                        ")";
+            const std::string value = Left(rest);
+            Print_Error(" => The option " + key + (value.empty() ? " lacks its value" : " cannot take: " + value) + place);
+            st.Value_Refused = true;
+            return true;
+        }
     }
     if (LTCX_Text::Trimmed(o.Instrument).empty()) {
         Print_Error("Instrument name was not provided!");

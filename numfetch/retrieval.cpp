@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
@@ -173,12 +174,16 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         } else if (Is_File(LTCX_Files::To_Path(path + ".Z"))) {
             scratch.emplace(++st.Scratch_Serial);
             read_path = Unpack(st, LTCX_Files::To_Path(path + ".Z"), text, *scratch);
+            // A numor asked for and not had ends a run that would treat the
+            // others as the whole; a listing goes on without it.
             if (read_path.empty()) {
+                if (!o.Info_Only) Pause_And_Stop(st, 1);
                 --st.Numors_Read;
                 continue;
             }
         } else {
-            Print_Error("The Numor " + path + " doesn't exist");
+            Print_Error("The Numor " + LTCX_Files::Whole_Path(path) + " doesn't exist");
+            if (!o.Info_Only) Pause_And_Stop(st, 1);
             --st.Numors_Read;
             continue;
         }
@@ -187,9 +192,11 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         else Instrm::Read_SXTAL_Numor(read_path, upper, st.SXTAL_Numors[k], o.Info_Only);
         const bool ok = !Instrm::ERR_InstrmData;
         if (o.Info_Only) both(o.Powder ? Powder_Line(st.Powder_Numors[k], ok) : Sxtal_Line(st.SXTAL_Numors[k]));
+        // A damaged numor is refused at its file and line, never dropped.
         if (!ok) {
             Print_Error(Message());
-            --st.Numors_Read;
+            if (info && *info) Print_Error(Message(), &info->Stream());
+            Pause_And_Stop(st, 1);
         }
     }
     if (o.Info_Only) {

@@ -53,7 +53,7 @@ void One_Run(Numfetch_State& st) {
     Log(st, "   " + st.Run_Text);
     st.Run_Start = Cpu_Seconds();
     if (Parse_Numfetch_Options(st, st.Run_Text)) {
-        Write_Numfetch_Help(st);
+        if (!st.Value_Refused) Write_Numfetch_Help(st);
         st.Out() << " => The input cmdline was: " << st.Run_Text << '\n';
         Pause_And_Stop(st, 1);
     }
@@ -124,9 +124,11 @@ void Set_Decompress_Command(Numfetch_State& st, std::optional<std::string_view> 
 // more (Pause_And_Stop when it never had one).
 void Gather_Run_Text(Numfetch_State& st, std::istream& in) {
     st.Run_Text.clear();
+    st.Run_First_Line = st.File_Lines_Read + 1;
     for (;;) {
         ++st.Processed_Lines;
-        if (!std::getline(in, st.Instruction_Line)) {
+        if (std::getline(in, st.Instruction_Line)) st.Run_Last_Line = ++st.File_Lines_Read;
+        else {
             --st.Processed_Lines;
             if (st.First_Run) {
                 Print_Error(" Problems reading the instructions to run the program!");
@@ -217,6 +219,7 @@ int Numfetch_Main(Numfetch_State& st, const std::vector<std::string>& args) {
         Log(st, " => Provided arguments in the command line: ");
         Log(st, "   " + std::string(LTCX_Text::Trimmed(text)));
         st.Instruction_Line.clear();
+        st.File_Lines_Read = st.Run_First_Line = st.Run_Last_Line = 0;
         st.Run_Text = st.File_Mode ? std::string() : text;
         st.First_Run = true;
         st.Processed_Lines = 0;

@@ -115,7 +115,11 @@ void Write_Sum(Numfetch_State& st, const std::string& file_name) {
         case 2: Pat::Write_Pattern_INSTRM5(file_name, pat, {}, o.X_Min, o.X_Max); break;
         default: break;
     }
-    if (Pat::ERR_Patterns) Print_Error(std::string(LTCX_Text::Trimmed(Pat::ERR_Patterns_Mess)));
+    if (Pat::ERR_Patterns) {
+        Print_Error(std::string(LTCX_Text::Trimmed(Pat::ERR_Patterns_Mess)));
+        Log(st, std::string(LTCX_Text::Trimmed(Pat::ERR_Patterns_Mess)));
+        Pause_And_Stop(st, 1);
+    }
 }
 
 // The calibration of VR3 as integers: efficiency x 1000 of the active

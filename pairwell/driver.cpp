@@ -371,7 +371,8 @@ int Pairwell_Main(const std::vector<std::string>& all) {
             return 2;
         }
     }
-    if (!std::filesystem::exists(code + ".lcf")) return Abort_Program(" File: " + code + ".lcf doesn't exist!", nullptr);
+    if (!std::filesystem::exists(code + ".lcf"))
+        return Abort_Program(" File: " + LTCX_Files::Whole_Path(code + ".lcf") + " doesn't exist!", nullptr);
     // Names of the results: the code cut before "_new".
     const std::string out_code = code.substr(0, code.find("_new"));
     LTCX_Files::Output_File listing(out_code + "_pdf.out");

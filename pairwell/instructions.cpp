@@ -135,17 +135,24 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
                                                job.Restraint_First[q][2] + job.N_Torsion_Restraints[q]};
     }
     // The codes: one pattern and phase read the whole file; else block by block.
+    // A refused instruction line ends the job: the reading stops at a bad
+    // fix or vary line, and a fit of what was read before it is not the
+    // fit the file asks for.
+    std::string code_error;
+    auto refused = [&] {
+        if (RC::ERR_Codes && code_error.empty()) code_error = std::string(LTCX_Text::Trimmed(RC::ERR_Codes_Mess));
+    };
     auto read_atoms = [&](int p, int first, int last) {
         RC::Clear_RefCodes_Objects(&job.Asym_Atoms[std::size_t(p)]);
         RC::Read_RefCodes_NonAtomic(L, first, last, job.NA_Params, Crystal_Text(job.SpGs[std::size_t(p)]),
                                     job.N_Patterns == 1 && job.N_Phases == 1 ? 0 : p + 1);
-        if (RC::ERR_Codes && job.Console) *job.Console << " => " << RC::ERR_Codes_Mess << "\n";
+        refused();
         RC::Read_RefCodes_Atoms(L, first, last, job.Asym_Atoms[std::size_t(p)], job.SpGs[std::size_t(p)]);
-        if (RC::ERR_Codes && job.Console) *job.Console << " => " << RC::ERR_Codes_Mess << "\n";
+        refused();
         if (job.Phases[std::size_t(p)].Has_Restraints && std::size_t(p) < job.Restr_Lines.size()) {
             const auto& R = job.Restr_Lines[std::size_t(p)];
             RC::Read_RefCodes_Atoms(R, 1, R.nlines, job.Asym_Atoms[std::size_t(p)], job.SpGs[std::size_t(p)]);
-            if (RC::ERR_Codes && job.Console) *job.Console << " => " << RC::ERR_Codes_Mess << "\n";
+            refused();
         }
     };
     if (job.N_Patterns == 1 && job.N_Phases == 1) {
@@ -157,9 +164,14 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
             const int last = k + 1 < int(ps.size()) ? ps[std::size_t(k + 1)] : (hs.empty() ? L.nlines : hs[0]);
             RC::Read_RefCodes_NonAtomic(L, ps[std::size_t(k)], last, job.NA_Params,
                                         Crystal_Text(job.SpGs.empty() ? Space_Group_Type{} : job.SpGs[0]), k + 1);
+            refused();
         }
         for (int p = 0; p < job.N_Phases && p < int(hs.size()); ++p)
             read_atoms(p, hs[std::size_t(p)], p + 1 < int(hs.size()) ? hs[std::size_t(p + 1)] : L.nlines);
+    }
+    if (!code_error.empty()) {
+        message = code_error;
+        return false;
     }
     // Every symmetry code of a restraint names an operator of its phase's
     // group: another number would be taken silently for some operator.

@@ -91,10 +91,14 @@ bool Within_Single(const Line_Parts& p, std::string& message, const std::string&
         "PATTERN_", "PDF_RANGE", "SCALE_FACTOR", "DAMP",  "BROAD",  "QMAX",   "MODIF",  "GLOBAL_ITERATIONS",
         "PHASE_",   "SUPCEL",    "DNS",          "RCUT",  "SRATIO", "DELTAS", "SHARPF", "SPSIZE", "SPHSIZE"};
     if (!numeric.contains(p.key)) return true;
-    const std::string_view beyond =
-        LTCX_Lines::Beyond_Single(std::string_view(p.rest_u).substr(0, p.rest_u.find('!')));
-    if (beyond.empty()) return true;
-    message = "The value " + std::string(beyond) + " of " + p.key + " lies beyond single precision" + where;
+    // nan and inf are damage too: a default stands in only for a value
+    // that does not read at all.
+    const std::string_view unfit =
+        LTCX_Lines::Unfit_Single(std::string_view(p.rest_u).substr(0, p.rest_u.find('!')));
+    if (unfit.empty()) return true;
+    message = "The value " + std::string(unfit) + " of " + p.key +
+              (LTCX_Lines::Beyond_Single(unfit).empty() ? " is no finite number" : " lies beyond single precision") +
+              where;
     return false;
 }
 
@@ -234,6 +238,12 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 pat.Npts = int(points);
             } else if (p.key == "SCALE_FACTOR") {
                 if (!Std_Values(p, 1, v, s, message, where)) return false;
+                // The scale of a G(r) lies near 1: beyond this range the fit
+                // starts from nothing it can refine (or from asterisks).
+                if (!(v[0] >= Min_Scale_Factor && v[0] <= Max_Scale_Factor)) {
+                    message = "SCALE_FACTOR must lie within 1e-6 and 1000: " + Trim(p.rest_u) + where;
+                    return false;
+                }
                 pat.Scalef = v[0], pat.Scalef_Std = s[0];
             } else if (p.key == "DAMP") {
                 if (!Std_Values(p, 1, v, s, message, where)) return false;
@@ -352,6 +362,12 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             float v[3]{}, s[3]{};
             if (p.key == "PHASE_") {
                 if (!Std_Values(p, 1, v, s, message, where)) return false;
+                // The fractions are normalised to sum 1; a value is listed
+                // as written, in f5.2.
+                if (!(v[0] >= 0.0f && v[0] <= 99.99f)) {
+                    message = "The concentration of a phase must lie within 0 and 99.99: " + Trim(p.rest_u) + where;
+                    return false;
+                }
                 phase.xfract = v[0], phase.xfract_Std = s[0];
             } else if (p.key == "KVW_CMD") {
                 auto& cmd = job.Cmd_Lines[std::size_t(ph)];

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
+#include "math/files.hpp"
 #include "math/narrowing.hpp"
 #include "pairwell/pairwell_job.hpp"
 
@@ -42,7 +44,7 @@ bool Load(const std::string& name, SF::File_Lines_Type& lines, std::string& mess
     SF::Init_Err_Files();
     SF::Get_File_Lines(name, lines);
     if (SF::ERR_Files || lines.nlines == 0) {
-        message = "Error opening the file: " + name;
+        message = "Error opening the file: " + LTCX_Files::Whole_Path(name);
         return false;
     }
     if (lines.name.empty()) lines.name = name;
@@ -50,31 +52,46 @@ bool Load(const std::string& name, SF::File_Lines_Type& lines, std::string& mess
 }
 
 // The summary values, the grid from the points (a uniform step required)
-// and the calculation array.
-bool Finish_Pattern(PDF_Pattern& pat, const std::string& file, std::string& message) {
+// and the calculation array. `at`: the file's line of each point (from 1),
+// for the place of a point that breaks the grid.
+bool Finish_Pattern(PDF_Pattern& pat, const std::string& file, const std::vector<int>& at, std::string& message) {
+    const auto where = [&](int i) { return i < int(at.size()) ? Where(file, at[std::size_t(i)]) : " (" + file + ")"; };
     const int n = pat.Npts;
     if (n < 2) {
         message = "Fewer than two observed points in range in " + file;
         return false;
     }
-    pat.Rmin = pat.R[0];
-    pat.Rmax = pat.R[std::size_t(n - 1)];
-    pat.Dr = (pat.Rmax - pat.Rmin) / float(n - 1);
-    if (!(pat.Dr > 0.0f)) {
+    // The step of the file is the median of its steps: one damaged point
+    // then shows as one or two steps off it, and is named by its line (the
+    // first point, a middle one between two steps off, or the last).
+    std::vector<float> steps(std::size_t(n - 1));
+    for (int i = 1; i < n; ++i) steps[std::size_t(i - 1)] = pat.R[std::size_t(i)] - pat.R[std::size_t(i - 1)];
+    std::vector<float> sorted = steps;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+    const float step = sorted[sorted.size() / 2];
+    if (!(step > 0.0f)) {
         message = "The r values of " + file + " do not increase";
         return false;
     }
+    const auto off = [&](int i) {  // step i (1..n-1), from point i-1 to point i
+        return i >= 1 && i < n && !(std::fabs(steps[std::size_t(i - 1)] - step) <= 1.0e-3f * step + 1.0e-5f);
+    };
     for (int i = 1; i < n; ++i) {
-        const float step = pat.R[std::size_t(i)] - pat.R[std::size_t(i - 1)];
-        if (std::fabs(step - pat.Dr) > 1.0e-3f * pat.Dr + 1.0e-5f) {
-            message = "The r grid of " + file + " is not uniform: step " + std::to_string(step) + " at r = " +
-                      std::to_string(pat.R[std::size_t(i)]) + " against " + std::to_string(pat.Dr);
-            return false;
-        }
+        if (!off(i)) continue;
+        const int point = off(i + 1) || i + 1 == n ? i : i == 1 ? 0 : i;
+        message = "The r grid of " + file + " is not uniform: step " + std::to_string(steps[std::size_t(i - 1)]) +
+                  " at r = " + std::to_string(pat.R[std::size_t(i)]) + " against " + std::to_string(step) + where(point);
+        return false;
     }
+    pat.Rmin = pat.R[0];
+    pat.Rmax = pat.R[std::size_t(n - 1)];
+    pat.Dr = (pat.Rmax - pat.Rmin) / float(n - 1);
     for (int i = 0; i < n; ++i) {
-        if (!(pat.Sigma[std::size_t(i)] > 0.0f)) {
-            message = "A sigma that is not positive at r = " + std::to_string(pat.R[std::size_t(i)]) + " in " + file;
+        // Its weight 1/sigma^2 must be a number in single precision.
+        const float sigma = pat.Sigma[std::size_t(i)];
+        if (!(sigma > 0.0f && double(sigma) * sigma >= double(std::numeric_limits<float>::min()))) {
+            message = "A sigma that is not positive (or too small to weigh) at r = " +
+                      std::to_string(pat.R[std::size_t(i)]) + " in " + file + where(i);
             return false;
         }
     }
@@ -94,15 +111,17 @@ void Default_Sigmas(PDF_Pattern& pat, bool pdfgui) {
         pat.Sigma[i] = pdfgui ? (pat.G_Obs[i] - base) * 0.05f : std::sqrt(pat.G_Obs[i] - base);
 }
 
-// Keeps the points with rmin <= r <= rmax.
-void Keep_Range(PDF_Pattern& pat, float rmin, float rmax) {
+// Keeps the points with rmin <= r <= rmax (and their lines).
+void Keep_Range(PDF_Pattern& pat, float rmin, float rmax, std::vector<int>& at) {
     std::size_t k = 0;
     for (std::size_t i = 0; i < pat.R.size(); ++i) {
         if (pat.R[i] < rmin || pat.R[i] > rmax) continue;
         pat.R[k] = pat.R[i], pat.G_Obs[k] = pat.G_Obs[i], pat.Sigma[k] = pat.Sigma[i];
+        if (i < at.size()) at[k] = at[i];
         ++k;
     }
     pat.R.resize(k), pat.G_Obs.resize(k), pat.Sigma.resize(k);
+    at.resize(std::min(at.size(), k));
     pat.Npts = int(k);
 }
 
@@ -132,6 +151,7 @@ bool Read_GR_PDFGUI_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, fl
     if (start < 0 && console)
         *console << "\n    Warning: There is no end in the header!!!\n    Will try to read 2 columns format from file beginning!!!\n\n";
     pat.R.clear(), pat.G_Obs.clear(), pat.Sigma.clear();
+    std::vector<int> at;
     for (int i = start + 1; i < lines.nlines; ++i) {
         const auto& l = lines.line[std::size_t(i)];
         const auto first = l.find_first_not_of(" \t");
@@ -146,15 +166,17 @@ bool Read_GR_PDFGUI_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, fl
         pat.R.push_back(float(v[0]));
         pat.G_Obs.push_back(float(v[1]));
         pat.Sigma.push_back(four ? float(v[3]) : 0.0f);
+        at.push_back(i + 1);
     }
     pat.Npts = int(pat.R.size());
     if (pat.Npts > 0 && !four) Default_Sigmas(pat, true);
-    Keep_Range(pat, rmin, rmax);
-    return Finish_Pattern(pat, lines.name, message);
+    Keep_Range(pat, rmin, rmax, at);
+    return Finish_Pattern(pat, lines.name, at, message);
 }
 
 bool Read_GR_XYSigma_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, std::string& message) {
     pat.R.clear(), pat.G_Obs.clear(), pat.Sigma.clear();
+    std::vector<int> at;
     int cols = 0, first_data = -1;
     for (int i = 0; i < lines.nlines; ++i) {
         const auto& l = lines.line[std::size_t(i)];
@@ -176,6 +198,7 @@ bool Read_GR_XYSigma_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, s
         pat.R.push_back(float(v[0]));
         pat.G_Obs.push_back(float(v[1]));
         pat.Sigma.push_back(cols == 3 ? float(v[2]) : 0.0f);
+        at.push_back(i + 1);
     }
     if (cols == 0 || lines.nlines - first_data - 1 < 30) {
         message = "Fewer than 31 data lines in " + lines.name;
@@ -183,11 +206,13 @@ bool Read_GR_XYSigma_Lines(PDF_Pattern& pat, const SF::File_Lines_Type& lines, s
     }
     pat.Npts = int(pat.R.size());
     if (cols == 2) Default_Sigmas(pat, false);
-    return Finish_Pattern(pat, lines.name, message);
+    return Finish_Pattern(pat, lines.name, at, message);
 }
 
-bool Read_GR_Columns_Lines(const SF::File_Lines_Type& lines, std::vector<std::vector<float>>& data, std::string& message) {
+bool Read_GR_Columns_Lines(const SF::File_Lines_Type& lines, std::vector<std::vector<float>>& data, std::string& message,
+                           std::vector<int>* at) {
     data.clear();
+    if (at) at->clear();
     std::size_t cols = 0;
     for (int i = 0; i < lines.nlines; ++i) {
         const auto& l = lines.line[std::size_t(i)];
@@ -204,6 +229,7 @@ bool Read_GR_Columns_Lines(const SF::File_Lines_Type& lines, std::vector<std::ve
         }
         if (!cols) cols = std::size_t(got);
         data.emplace_back(v, v + cols);
+        if (at) at->push_back(i + 1);
     }
     if (data.empty()) {
         message = "No data line in " + lines.name;
@@ -215,7 +241,8 @@ bool Read_GR_Columns_Lines(const SF::File_Lines_Type& lines, std::vector<std::ve
 bool Read_GR_Columns_Pattern(PDF_Pattern& pat, const SF::File_Lines_Type& lines, float rmin, float rmax,
                              std::string& message) {
     std::vector<std::vector<float>> data;
-    if (!Read_GR_Columns_Lines(lines, data, message)) return false;
+    std::vector<int> at;
+    if (!Read_GR_Columns_Lines(lines, data, message, &at)) return false;
     pat.R.clear(), pat.G_Obs.clear(), pat.Sigma.clear();
     for (const auto& row : data) {
         pat.R.push_back(row[0]);
@@ -224,12 +251,12 @@ bool Read_GR_Columns_Pattern(PDF_Pattern& pat, const SF::File_Lines_Type& lines,
     }
     pat.Npts = int(pat.R.size());
     if (data[0].size() < 3) {
-        Keep_Range(pat, rmin, rmax);
+        Keep_Range(pat, rmin, rmax, at);
         if (pat.Npts > 0) Default_Sigmas(pat, false);
     } else {
-        Keep_Range(pat, rmin, rmax);
+        Keep_Range(pat, rmin, rmax, at);
     }
-    return Finish_Pattern(pat, lines.name, message);
+    return Finish_Pattern(pat, lines.name, at, message);
 }
 
 bool Read_Observed_Pattern(PDF_Pattern& pat, std::string& message, std::ostream* console) {

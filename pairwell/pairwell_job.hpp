@@ -21,6 +21,9 @@
 
 namespace Pairwell {
 
+// The range of a pattern's scale factor (a G(r) scale lies near 1).
+inline constexpr float Min_Scale_Factor = 1.0e-6f, Max_Scale_Factor = 1000.0f;
+
 using LTCX_Atom_Lists::Atom_List_Type;
 using LTCX_Crystal_Metrics::Cell_Type;
 using LTCX_Crystallographic_Symmetry::Space_Group_Type;
@@ -343,9 +346,10 @@ bool Read_GR_PDFGUI_Lines(PDF_Pattern& pat, const LTCX_Structure_Files::File_Lin
 // XYSIGMA: "!"/"#" comments, then r G [sigma]; at least 31 data lines; no range applied.
 bool Read_GR_XYSigma_Lines(PDF_Pattern& pat, const LTCX_Structure_Files::File_Lines_Type& lines, std::string& message);
 // Numeric columns; blank lines and comment lines (first character _ ; ! # or
-// a letter) skipped wherever they stand.
+// a letter) skipped wherever they stand; `at`, when given, the line (from
+// 1) of each row.
 bool Read_GR_Columns_Lines(const LTCX_Structure_Files::File_Lines_Type& lines, std::vector<std::vector<float>>& data,
-                           std::string& message);
+                           std::string& message, std::vector<int>* at = nullptr);
 // The plain-column pattern: r, G [, sigma], rmin <= r <= rmax kept.
 bool Read_GR_Columns_Pattern(PDF_Pattern& pat, const LTCX_Structure_Files::File_Lines_Type& lines, float rmin,
                              float rmax, std::string& message);

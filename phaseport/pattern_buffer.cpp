@@ -50,7 +50,7 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
     Korvel::Job_State& job = st.job;
     Korvel::Shell_State& sh = job.shell;
     std::ifstream file(LTCX_Files::To_Path(buffer_name), std::ios::binary);
-    if (!file) return Conv_Error(st, " Error opening the file: " + std::string(Trimmed(buffer_name)));
+    if (!file) return Conv_Error(st, " Error opening the file: " + LTCX_Files::Whole_Path(Trimmed(buffer_name)));
     LTCX_Lines::Data_Lines in(file, buffer_name);
     for (int n = 1; n <= Max_Patterns; ++n) sh.CODEFIL[std::size_t(n)].clear(), sh.DATA_EXT[std::size_t(n)].clear();
 
@@ -77,12 +77,14 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
 
     // Line 2: the declared number of patterns.
     if (!in.Get(line) || line.find("NPATT") == std::string::npos) return Conv_Error(st, no_npatt + in.Where());
+    // A count that does not read would skip every record and leave a
+    // calculated pattern in their place: it is refused.
     int declared = 0;
-    if (!LTCX_Lines::Text_List(std::string_view(line).substr(line.find("NPATT") + 5)).Next(declared)) declared = 0;
-    if (declared > Max_Patterns)
-        return Conv_Error(st, "NPATT " + std::to_string(declared) + ": a control file holds at most " +
+    if (!LTCX_Lines::Text_List(std::string_view(line).substr(line.find("NPATT") + 5)).Next(declared))
+        return Conv_Error(st, "The number of patterns of the NPATT line cannot be read" + in.Where());
+    if (declared < 1 || declared > Max_Patterns)
+        return Conv_Error(st, "NPATT " + std::to_string(declared) + ": a control file holds 1 to " +
                                   std::to_string(Max_Patterns) + " patterns" + in.Where());
-    declared = std::max(declared, 0);
 
     // The records: an IRF_FILE: line, then its DAT_FILE: line.
     int p = 0;
@@ -107,7 +109,8 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
             st.IRF_Where.resize(std::size_t(p) + 1);
             st.IRF_Where[std::size_t(p)] = in.Where();
             if (!name.empty() && !File_Exists(name))
-                return Conv_Error(st, "Error: The IRF-file: " + name + " does not exist!" + in.Where());
+                return Conv_Error(st, "Error: The IRF-file: " + LTCX_Files::Whole_Path(name) + " does not exist!" +
+                                          in.Where());
             expect_irf = false;
         } else {
             if (!dat)

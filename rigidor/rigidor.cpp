@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "crystal/distances.hpp"
+#include "formats/structure_files_common.hpp"
 #include "math/command_line.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
@@ -102,7 +104,7 @@ void Get_File_Names(Rigidor_State& st, std::span<const std::string> args) {
 bool Read_Molecule_File(Rigidor_State& st) {
     std::ifstream file(LTCX_Files::To_Path(st.Input_Name), std::ios::binary);
     if (!file) {
-        st.Run_Error_Text = "The input file " + st.Input_Name + " cannot be opened";
+        st.Run_Error_Text = "The input file " + LTCX_Files::Whole_Path(st.Input_Name) + " cannot be opened";
         return false;
     }
     std::vector<std::string> lines;
@@ -139,6 +141,14 @@ bool Read_Molecule_File(Rigidor_State& st) {
                 Frame_Points& f = st.Frame[std::size_t(n - 1)];
                 LTCX_Lines::Text_List values(std::string_view(left).substr(std::min<std::size_t>(9, left.size())));
                 if (values.Read(f.P1[0], f.P1[1], f.P1[2], f.P2[0], f.P2[1], f.P2[2], f.P3[0], f.P3[1], f.P3[2])) {
+                    // Points of the cell's frame: fractions within the cells a structure spans.
+                    for (const auto* p : {&f.P1, &f.P2, &f.P3})
+                        if (!LTCX_Distances_Angles::Is_Fractional_Position(*p)) {
+                            st.Run_Error_Text = "The XYZ_Frame line of " + st.Input_Name + ", line " +
+                                                std::to_string(j) + ", holds a point beyond the cells: " +
+                                                std::string(Trimmed(lines[std::size_t(j - 1)]));
+                            return false;
+                        }
                     f.Given = true;
                     next = j + 1;
                     break;
@@ -170,7 +180,19 @@ bool Read_Molecule_File(Rigidor_State& st) {
             return false;
         }
         LTCX_Crystal_Metrics::Cell_Type cell;
-        if (!LTCX_Crystal_Metrics::Set_Crystal_Cell(abc, ang, cell, 'A') || LTCX_Crystal_Metrics::ERR_Crys) break;
+        // Edges and angles of a crystal, as the structure readers take them:
+        // a cell refused is no cell to leave the molecules without, unseen.
+        namespace SF = LTCX_Structure_Files::Detail;
+        bool in_range = true;
+        for (int i = 0; i < 3; ++i)
+            in_range = in_range && abc[i] >= SF::Min_Cell_Length && abc[i] <= SF::Max_Cell_Length && ang[i] > 0.0f &&
+                       ang[i] < 180.0f;
+        if (!in_range || !LTCX_Crystal_Metrics::Set_Crystal_Cell(abc, ang, cell, 'A') || LTCX_Crystal_Metrics::ERR_Crys) {
+            st.Run_Error_Text = "The cell of " + st.Input_Name + ", line " + std::to_string(k + 1) +
+                                ", is no cell (edges from 0.1 to 10000 angstroms, angles between 0 and 180 degrees): " +
+                                std::string(Trimmed(lines[k]));
+            return false;
+        }
         // Angles that close the cell flat leave no volume: every conversion would divide by it.
         if (!(cell.volume > 0.0f) || !std::isfinite(cell.volume) || !std::isfinite(cell.rvolume)) {
             st.Run_Error_Text = "The cell of " + st.Input_Name + ", line " + std::to_string(k + 1) +

@@ -189,7 +189,7 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
     if (!st.cif_chosen && name.find('.') == std::string::npos) name += ".hkl";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(name, ec))
-        return MW::Show_Error_Message(kit, s.messages, "Sorry, not found the reflection file " + name);
+        return MW::Show_Error_Message(kit, s.messages, "Sorry, not found the reflection file " + LTCX_Files::Whole_Path(name));
     // A blank code would name the report ".spg".
     if (Trim(st.code).empty())
         return MW::Show_Error_Message(kit, s.messages, "The code of the job is blank: give a CodeFile for the report");

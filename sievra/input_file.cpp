@@ -1,6 +1,8 @@
 // Sievra's keyword input file: one keyword a line in columns 1 to 4.
 #include <fstream>
 
+#include "crystal/cell.hpp"
+#include "math/files.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
 
@@ -12,7 +14,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
     const std::string name = Trim(st.input_file);
     std::ifstream in(name);
     if (!in) {
-        MW::Show_Error_Message(kit, s.messages, "Error opening the file: " + name);
+        MW::Show_Error_Message(kit, s.messages, "Error opening the file: " + LTCX_Files::Whole_Path(name));
         st.error_flag = 1;
         return;
     }
@@ -25,9 +27,12 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
                                  "Bad value of " + key + " in " + name + ", line " + std::to_string(number) +
                                      ": the previous value is kept");
     };
-    auto one_real = [&](const std::string& line, const std::string& key, float& target) {
+    // A value out of its range is told as one that does not read: the
+    // dialog could show it only as asterisks, and the run would take it.
+    auto one_real = [&](const std::string& line, const std::string& key, float& target, double lo, double hi) {
         std::vector<double> v;
-        if (Leading_Reals(line.size() > 4 ? std::string_view(line).substr(4) : std::string_view(), 1, v))
+        if (Leading_Reals(line.size() > 4 ? std::string_view(line).substr(4) : std::string_view(), 1, v) &&
+            v[0] >= lo && v[0] <= hi)
             target = float(v[0]);
         else
             bad(key);
@@ -49,9 +54,9 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         } else if (key == "CENT") {
             st.centring = from5.empty() ? ' ' : from5[0];
         } else if (key == "THRE") {
-            one_real(line, key, st.threshold);
+            one_real(line, key, st.threshold, 0.0, 100.0);  // per cent of the strongest
         } else if (key == "NSIG") {
-            one_real(line, key, st.n_sigma);
+            one_real(line, key, st.n_sigma, 0.0, 99.0);
         } else if (key == "HKL_") {
             const auto w = Words(from6);
             int v = 0;
@@ -60,10 +65,17 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
             else
                 bad(key);
         } else if (key == "LAMB" || key == "WAVE") {
-            one_real(line, key, st.wavelength);
+            one_real(line, key, st.wavelength, 1.0e-5, 99.0);
         } else if (key == "CELL") {
             std::vector<double> v;
-            if (Leading_Reals(from5, 6, v)) {
+            const auto crystal = [&] {
+                for (int k = 0; k < 3; ++k)
+                    if (!LTCX_Crystal_Metrics::Cell_Length_Of_A_Crystal(float(v[std::size_t(k)])) ||
+                        !(v[std::size_t(k + 3)] > 0.0 && v[std::size_t(k + 3)] < 180.0))
+                        return false;
+                return true;
+            };
+            if (Leading_Reals(from5, 6, v) && crystal()) {
                 for (int k = 0; k < 3; ++k) st.lengths[std::size_t(k)] = float(v[std::size_t(k)]);
                 for (int k = 0; k < 3; ++k) st.angles[std::size_t(k)] = float(v[std::size_t(k + 3)]);
                 st.cell_missing.clear();
@@ -74,9 +86,9 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         } else if (key == "POWD") {
             st.powder = true;
         } else if (key == "ANGM") {
-            one_real(line, key, st.max_angle);
+            one_real(line, key, st.max_angle, 0.0, 180.0);
         } else if (key == "DFWH") {
-            one_real(line, key, st.fwhm_factor);
+            one_real(line, key, st.fwhm_factor, 0.0, 99.0);
         }
     }
     if (st.crystal_system == ' ') {

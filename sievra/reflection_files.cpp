@@ -8,6 +8,7 @@
 #include "formats/structure_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/narrowing.hpp"
+#include "math/files.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -101,9 +102,15 @@ std::string Get_CIF_Item(const std::vector<std::string>& lines, std::string_view
 bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_Reflections& r, std::string& error) {
     bool ok = false;
     const std::vector<std::string> lines = Read_Lines(path, ok);
-    if (!ok) return error = "Sorry, not found the reflection file " + path, false;
+    if (!ok) return error = "Sorry, not found the reflection file " + LTCX_Files::Whole_Path(path), false;
     r.Reserve(std::max<std::size_t>(100, lines.size() + 1));
     auto keep_largest = [&](float i) { r.largest = std::max(r.largest, i); };
+    // An intensity or sigma that the report's fields (f12.4) cannot hold.
+    const auto beyond = [&](double I, double sigma, std::size_t line) {
+        if (std::fabs(I) < Max_Intensity && std::fabs(sigma) < Max_Intensity) return false;
+        error = "An intensity or sigma beyond 10000000 in the file " + Trim(path) + " (line " + std::to_string(line) + ")";
+        return true;
+    };
     // A line that cannot be read ends the reflections; when a later line
     // reads again it was a damaged one, and ending there would drop the
     // rest of the file unseen.
@@ -135,6 +142,7 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
                     return false;
                 break;
             }
+            if (beyond(v[4], v[5], std::size_t(i + 2))) return false;
             const float I = float(v[4]);
             keep_largest(I);
             if (v[6] > st.max_angle + st.fwhm_factor * v[7]) break;
@@ -159,6 +167,7 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
                     return false;
                 break;
             }
+            if (beyond(I, s, i + 1)) return false;
             r.Add(h, I, s);
             keep_largest(I);
         }
@@ -178,6 +187,7 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
                     return false;
                 break;
             }
+            if (beyond(v[3], v[4], i + 1)) return false;
             r.Add({int(v[0]), int(v[1]), int(v[2])}, float(v[3]), float(v[4]));
             keep_largest(float(v[3]));
         }
@@ -206,6 +216,7 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
                 return error = "Bad number in the reflection loop of " + path + ", line " + std::to_string(vh.line),
                        false;
             if (h == 0 && k == 0 && l == 0) break;
+            if (beyond(I, s, std::size_t(vh.line))) return false;
             r.Add({int(h), int(k), int(l)}, float(I), float(s));
             keep_largest(float(I));
         }

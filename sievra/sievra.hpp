@@ -14,6 +14,10 @@
 
 namespace Sievra {
 
+// The largest intensity or sigma of a reflection (the report lists them in
+// f12.4).
+inline constexpr double Max_Intensity = 1.0e7;
+
 struct Sievra_Settings {
     std::string title, code, input_file, reflection_file;
     char crystal_system = 'M';  // M O T R H C, or blank

@@ -108,12 +108,15 @@ void Set_Cost_And_Codes(Thermova_Job& job) {
         a.Aniso_Code.fill(0);
         a.Aniso_Mult.fill(0.0f);
     }
+    // A refused instruction line ends the run: the reading stops at a bad
+    // fix or vary line, and annealing what was read before it (or a box of
+    // nothing) is not the job the file describes.
     RC::Read_RefCodes_Atoms(job.Lcf_Lines, 1, job.Lcf_Lines.nlines, job.Atm, job.SpG);
-    if (RC::ERR_Codes) MC::Print_Text(RC::ERR_Codes_Mess);
+    if (RC::ERR_Codes) Fatal(" => " + std::string(Trimmed(RC::ERR_Codes_Mess)));
     if (job.Restr_File_Given) {
         RC::Init_Err_Codes();
         RC::Read_RefCodes_Atoms(job.Restr_Lines, 1, job.Restr_Lines.nlines, job.Atm, job.SpG);
-        if (RC::ERR_Codes) MC::Print_Text(RC::ERR_Codes_Mess);
+        if (RC::ERR_Codes) Fatal(" => " + std::string(Trimmed(RC::ERR_Codes_Mess)));
     }
     auto& rs = RC::Restraints;
     Refuse_Zero_Sigma(rs.DFIX_Restraints, rs.Num_DFIX, "Distance", job);
@@ -162,7 +165,7 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
     const std::string lcf = job.Job_Code + ".lcf";
     std::error_code ec;
     if (!std::filesystem::exists(lcf, ec))
-        Fatal(" File: " + job.Job_Code + ".cif (or .lcf) does'nt exist!");
+        Fatal(" File: " + LTCX_Files::Whole_Path(lcf) + " does'nt exist!");
     LTCX_Structure_Files::Init_Err_Files();
     LTCX_Structure_Files::Readn_set_Xtal_Structure(lcf, job.Cell, job.SpG, job.Atm, "LCF", 1, nullptr,
                                                    &job.Lcf_Lines);

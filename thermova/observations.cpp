@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "crystal/reflections.hpp"
+#include "formats/vesta_writer.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -151,6 +152,19 @@ void Set_Program_Keywords(Thermova_Job& job) {
     if (const std::string* l = First_Keyword_Line(job.Lcf_Lines, "KVW_CMD")) {
         job.Kvw_Given = true;
         job.Kvw_Cmd = std::string(LTCX_Text::Trimmed(From_Column(Without_Comment(*l), 9)));
+        // The bond rules go to the viewers as written: one whose distances
+        // do not read is refused here, at its line, not in a file of NaN.
+        for (const std::string& piece : Scene_Commands(job.Kvw_Cmd)) {
+            const std::string u = U_Case(piece);
+            const std::size_t at = u.find("CONN");
+            if (at == std::string::npos) continue;
+            if (const std::string why = LTCX_Structure_Files::Bond_Rule_Fault(piece.substr(at + 4)); !why.empty()) {
+                const int line = int(l - job.Lcf_Lines.line.data()) + 1;
+                *MC::Console().out << " => The KVW_CMD line cannot be used: " << why << " ("
+                                   << LTCX_Files::Whole_Path(job.Job_Code + ".lcf") << ", line " << line << ")\n";
+                MC::Finish_Program(1);
+            }
+        }
     }
     if (First_Keyword_Line(job.Lcf_Lines, "LOCAL_OPT")) job.Local_Opt = true;
 }
@@ -164,8 +178,18 @@ bool Open_Observations(Thermova_Job& job, std::string_view filename, std::ifstre
     in.open(name);
     if (in) return true;
     job.ERR_Obs = true;
-    job.ERR_Obs_Mess = "  Error opening the file: " + name;
+    job.ERR_Obs_Mess = "  Error opening the file: " + LTCX_Files::Whole_Path(name);
     return false;
+}
+
+// The file that the job's `keyword` line names is not there: the run ends.
+void Refuse_Missing(Thermova_Job& job, std::string_view keyword, const std::string& file) {
+    std::ostream& con = *MC::Console().out;
+    con << " => The file named on the " << keyword << " line does not exist: " << LTCX_Files::Whole_Path(file)
+        << '\n';
+    job.Lst() << " => The file named on the " << keyword << " line does not exist: " << LTCX_Files::Whole_Path(file)
+              << '\n';
+    MC::Finish_Program(1);
 }
 
 }  // namespace
@@ -336,7 +360,10 @@ void Set_Observations(Thermova_Job& job) {
     const std::string* l = First_Keyword_Line(job.Lcf_Lines, "HKL-OBS");
     // The files the job names are taken from the job's folder.
     if (l) job.Hkl_File = LTCX_Files::Beside_Job(job.Job_Code, File_Name_From(*l, 9));
-    if (!l || !Exists(job.Hkl_File)) {
+    // A file the job names and cannot have is refused: the run would anneal
+    // a cost of nothing and write its result as if it had compared.
+    if (l && !Exists(job.Hkl_File)) Refuse_Missing(job, "HKL-OBS", job.Hkl_File);
+    if (!l) {
         con << " => No hkl-file (or wrong name!) has been provided! \n";
         for (int k : terms) {
             job.Icost[std::size_t(k)] = 0;
@@ -385,7 +412,8 @@ void Set_Observations(Thermova_Job& job) {
         std::string written = prof ? File_Name_From(*prof, 12) : std::string();
         if (!written.empty() && LTCX_String_Utilities::File_Extension(written).empty()) written += ".spr";
         if (prof) job.Profile_File = LTCX_Files::Beside_Job(job.Job_Code, written);
-        if (!prof || !Exists(job.Profile_File)) {
+        if (prof && !Exists(job.Profile_File)) Refuse_Missing(job, "PROFILE-OBS", job.Profile_File);
+        if (!prof) {
             con << " => No profile-file (or wrong name!) has been provided! \n";
             job.Icost[C_Prof] = job.Icost[C_WProf] = 0;
             job.Wcost[C_Prof] = job.Wcost[C_WProf] = 0.0f;

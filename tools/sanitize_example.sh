@@ -2,9 +2,12 @@
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer:
 # builds build-asan/ (GCC) with everything its tests need, runs every CTest
 # test there (the fuzz_replay_* tests among them feed every seed of
-# fuzz/corpus/ to its reader), then the README's first run, and prints the
-# size of the build.
+# fuzz/corpus/ to its reader, the example.<name>.damaged tests run every
+# worked example with each number damaged and each file removed, a report
+# in any of those runs failing its case), then the README's first run, and
+# prints the size of the build.
 #   tools/sanitize_example.sh [jobs] [ctest -R regex]    (default 4 jobs, every test)
+#   tools/sanitize_example.sh 4 '\.damaged$'              (the damaged examples only)
 #
 # Any report stops the program it is in, so a test with a report fails:
 # undefined behaviour (-fno-sanitize-recover), a memory error, or a leak at

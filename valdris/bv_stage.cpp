@@ -127,6 +127,12 @@ void BVEL_Tables(Valdris_State& st) {
     Morse_Table(st);
 }
 
+// A map that could not be made ends the structure in error: no file is
+// named as written, no end is called normal.
+void Map_Check(Valdris_State& st) {
+    if (ERR_BVS) Stage_Failure(st, " => " + Trimmed(ERR_BVS_Mess) + "\n => No map is calculated");
+}
+
 void Map_Calculation(Valdris_State& st) {
     auto& ins = st.Ins;
     auto& o = st.Lst();
@@ -139,6 +145,7 @@ void Map_Calculation(Valdris_State& st) {
         if (ins.Delta > 0.001f) {
             float v = 0.0f;
             Calc_Map_BVS(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax, ins.Delta, &v);
+            Map_Check(st);
             st.Map.Volume = v;
             o << " => Delta (Output for valence +/- delta):" << Fmt_F(ins.Delta, 10, 4) << " valence units\n"
               << " => Available volume for ion mobility in the unit cell:" << Fmt_F(v, 10, 4) << " angstroms^3\n"
@@ -146,6 +153,7 @@ void Map_Calculation(Valdris_State& st) {
               << Fmt_F(100.0 * v / st.Cell.volume, 10, 2) << " %\n";
         } else {
             Calc_Map_BVS(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax);
+            Map_Check(st);
         }
         return;
     }
@@ -159,7 +167,8 @@ void Map_Calculation(Valdris_State& st) {
         else if (!ins.Percolation) map_file = true;
         Calc_Map_BVEL(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax, &w, map_file,
                       ins.Percolation ? &st.Map.Energy : nullptr);
-        st.Map.Map_File_Written = map_file.has_value() && !ERR_BVS;
+        Map_Check(st);
+        st.Map.Map_File_Written = map_file.has_value();
         st.Map.Volume = w.Volume, st.Map.Emin = w.Emin, st.Map.Npix = w.Npix;
         const double fraction = 100.0 * w.Volume / st.Cell.volume;
         o << "\n => Migrating species: " << ion << '\n'
@@ -173,12 +182,14 @@ void Map_Calculation(Valdris_State& st) {
         if (st.Cmd.List_Mode && st.Cmd.Mode.No_Percolation)
             Global_Line(st, ion + " delta(eV): " + Fmt_F(ins.Delta, 8, 3) + " Vol(A^3): " + Fmt_F(w.Volume, 8, 3) +
                                 " Fraction(%): " + Fmt_F(fraction, 8, 3) + " Emin: " + Fmt_F(w.Emin, 8, 3));
-        if (ins.Percolation && !ERR_BVS) CALC_PERCOLATION(st);
+        if (ins.Percolation) CALC_PERCOLATION(st);
+        Map_Check(st);
     } else {
         std::optional<bool> map_file;
         if (ins.Outmap) map_file = ins.Jorr;
         Calc_Map_BVEL(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax, nullptr, map_file);
-        st.Map.Map_File_Written = map_file.has_value() && !ERR_BVS;
+        Map_Check(st);
+        st.Map.Map_File_Written = map_file.has_value();
     }
 }
 
@@ -252,6 +263,7 @@ void Bond_Valence_Stage(Valdris_State& st) {
     if (!ins.BVPAR_Lines.empty())
         Calc_BVS(st.Conf, st.Lst(), std::span<const std::string>(ins.BVPAR_Lines), st.Code, &gii);
     else Calc_BVS(st.Conf, st.Lst(), std::nullopt, st.Code, &gii);
+    if (ERR_BVS) Table_Failure(st, "    Bond-valence sums: ");
     Global_Line(st, Trimmed(gii));
 }
 

@@ -80,6 +80,24 @@ bool Read_Reals(std::string_view u, std::size_t col, std::span<float> out) {
     return true;
 }
 
+// Whether the words from column `col` hold numbers that do not read: the
+// first `count` words (as many as there are; `need` of them at least, when
+// any word is written) as reals, or as integers where `ints` says so. A line
+// without any word takes its defaults.
+bool Unreadable(std::string_view u, std::size_t col, std::size_t count, std::size_t need = 0,
+                std::string_view kinds = {}) {
+    const auto w = Words(u.size() >= col ? u.substr(col - 1) : std::string_view());
+    if (w.empty()) return false;
+    if (w.size() < need) return true;
+    for (std::size_t k = 0; k < std::min(count, w.size()); ++k) {
+        const char kind = k < kinds.size() ? kinds[k] : 'r';
+        float r = 0.0f;
+        int i = 0;
+        if ((kind == 'r' && !Real_Word(w[k], r)) || (kind == 'i' && !Int_Word(w[k], i))) return true;
+    }
+    return false;
+}
+
 // A digit read in one column: a blank is 0, any other non-digit fails.
 bool Digit_At(std::string_view s, std::size_t pos, int& d) {
     const char c = pos <= s.size() ? s[pos - 1] : ' ';
@@ -145,8 +163,12 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
     ins.BVPAR_Lines.clear();
     ins.BVELPAR_Lines.clear();
     ins.KVW_Lines.clear();
-    ins.Dmax_Line = ins.Map_Line = ins.Beyond_Line = 0;
+    ins.Dmax_Line = ins.Map_Line = ins.Beyond_Line = ins.Unread_Line = 0;
+    ins.Unread_Key.clear();
     int line_no = 0;
+    const auto unread = [&](std::string_view key, bool bad) {
+        if (bad && ins.Unread_Line == 0) ins.Unread_Key = std::string(key), ins.Unread_Line = line_no;
+    };
     for (const std::string& raw : lines) {
         ++line_no;
         const std::string L = Left_Adjusted(raw);
@@ -171,10 +193,12 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
             else if (Read_Reals(U, 5, std::span(v, 1))) ins.Dmax = v[0], ins.Dangl = 0.0f;
             else ins.Dmax = 3.2f, ins.Dangl = 0.0f;
             ins.Dmax_Line = line_no;
+            unread("DMAX", Unreadable(U, 5, 2));
         } else if (Starts(U, "RESTDA")) {
             float v[2];
             if (Read_Reals(U, 7, v)) ins.Rest_Dist = v[0], ins.Rest_Angle = v[1];
             else ins.Rest_Dist = 2.5f, ins.Rest_Angle = 45.0f;
+            unread("RESTDA", Unreadable(U, 7, 2, 2));
         } else {
             if (Starts(U, "RESTR_FILE")) {
                 ins.Restr_File = true;
@@ -187,6 +211,7 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
             if (Starts(U, "TOL")) {
                 float v[1];
                 ins.Tol = Read_Reals(U, 4, v) && v[0] >= 0.001f ? v[0] : 30.0f;
+                unread("TOL", Unreadable(U, 4, 1));
                 continue;
             }
             if (Starts(U, "DISTAN")) ins.Distan = true;
@@ -205,10 +230,13 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
                     float v[1];
                     ins.Percol_Energy = Read_Reals(U, 12, v) ? v[0] : 3.0f;
                     ins.Percolation = true;
+                    unread("PERCOLATION", Unreadable(U, 12, 1));
                 }
                 if (Starts(U, "MAP ") || Starts(U, "BVEL")) {
                     Read_Map_Line(U, ins);
                     ins.Map_Line = line_no;
+                    // Divisions, the species (no number), the cutoff and Delta.
+                    unread(Starts(U, "MAP") ? "MAP" : "BVEL", Unreadable(U, 5, 6, 5, "iiiwrr"));
                     continue;
                 }
             }
@@ -222,6 +250,7 @@ std::string Instruction_Size_Fault(const Valdris_Instructions& ins, std::string_
     const auto limit = [](float v) { return std::to_string(int(v)) + " angstroms"; };
     if (ins.Beyond_Line > 0)
         return " => The value " + ins.Beyond_Value + " lies beyond single precision" + at(ins.Beyond_Line);
+    if (ins.Unread_Line > 0) return " => The numbers of the " + ins.Unread_Key + " line cannot be read" + at(ins.Unread_Line);
     if (!(ins.Dmax > 0.0f && ins.Dmax <= Max_Distance && ins.Dangl >= 0.0f && ins.Dangl <= Max_Distance))
         return " => The distances of DMAX must lie above 0 and up to " + limit(Max_Distance) + at(ins.Dmax_Line);
     if (!ins.Map_BVS && !ins.Map_BVEL) return {};

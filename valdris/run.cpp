@@ -165,7 +165,7 @@ void Treat_Structure(Valdris_State& st) {
         st.CIF_Input = true;
         for (const std::string& w : LTCX_Structure_Files::Warn_Files_Mess) out << w << '\n';
     } else {
-        out << " File: " << st.Code << ".lcf (or .cif) does'nt exist!\n";
+        out << " File: " << LTCX_Files::Whole_Path(st.Code) << ".lcf (or .cif) does'nt exist!\n";
         Stop(st);
     }
     ++st.File_Counter;

@@ -50,6 +50,10 @@ struct Valdris_Instructions {
     // The first value beyond single precision of an instruction, and its line (0: none).
     std::string Beyond_Value;
     int Beyond_Line = 0;
+    // The first instruction line whose numbers are written and do not read
+    // (a mistyped value would take the line's defaults): its keyword and line.
+    std::string Unread_Key;
+    int Unread_Line = 0;
 };
 
 // What one structure's run can hold: distances searched to Max_Distance,

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "math/data_lines.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/narrowing.hpp"
 #include "math/string_utilities.hpp"
@@ -78,7 +79,7 @@ constexpr float Deg = 0.017453292f, Half_Deg = 0.008726646f, Two_Pi = 6.2831855f
 bool Read_Sat_Input(Vectrix_State& s) {
     std::ifstream in(s.input_name);
     if (!in) {
-        *s.console << " => Warning! ... File: " << s.input_name << ", not found! \n";
+        *s.console << " => Warning! ... File: " << LTCX_Files::Whole_Path(s.input_name) << ", not found! \n";
         return true;
     }
     return Read_Sat_Stream(s, in);
@@ -127,9 +128,13 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
             }
         } else if (key == "CELL") {
             float v[6];
-            if (!Values(rest, 6, v) || v[0] <= 0 || v[1] <= 0 || v[2] <= 0 || v[3] <= 0 || v[4] <= 0 || v[5] <= 0 ||
-                v[3] >= 180 || v[4] >= 180 || v[5] >= 180)
+            if (!Values(rest, 6, v) || v[3] <= 0 || v[4] <= 0 || v[5] <= 0 || v[3] >= 180 || v[4] >= 180 ||
+                v[5] >= 180)
                 return rd.Fail(" => Error reading the cell parameters", line_no, rest);
+            // Edges of a crystal (the listing holds them in f10.4).
+            for (int k = 0; k < 3; ++k)
+                if (!(v[k] >= Min_Cell_Edge && v[k] <= Max_Cell_Edge))
+                    return rd.Fail(" => The cell edges must lie between 0.1 and 10000 angstroms", line_no, rest);
             std::copy(v, v + 6, in_.cell);
             Metric g = Reciprocal_Metric(in_.cell);
             if (!(g.g11 > 0 && g.g22 > 0 && g.g33 > 0) || !std::isfinite(g.g11 + g.g22 + g.g33))
@@ -157,6 +162,16 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
                 return rd.Fail(cw ? " => Error reading the wavelength in CWTOL" : " => Error reading dtt1 in TOFTOL",
                                line_no, rest);
             if (f.size() > 1 && !To_Float(f[1], tol)) tol = cw ? 0.3f : 20.0f;
+            // A wavelength (f8.5) or dtt1 (f12.3) the listing holds, and a
+            // tolerance above 0 within the range of a pattern's positions.
+            if (!(cw ? first_value < 100.0f : first_value < 1.0e7f))
+                return rd.Fail(cw ? " => The wavelength of CWTOL must lie above 0 and below 100 angstroms"
+                                  : " => dtt1 of TOFTOL must lie above 0 and below 10000000",
+                               line_no, rest);
+            if (!(tol > 0.0f && tol <= (cw ? 10.0f : 10000.0f)))
+                return rd.Fail(cw ? " => The tolerance of CWTOL must lie above 0 and up to 10 degrees"
+                                  : " => The tolerance of TOFTOL must lie above 0 and up to 10000 micro-seconds",
+                               line_no, rest);
             in_.constant_wavelength = cw, in_.time_of_flight = !cw;
             (cw ? in_.lambda : in_.dtt1) = first_value;
             in_.tolerance = tol;
@@ -182,6 +197,10 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
                 auto vf = Fields(lines[li + 1 + i]);
                 if (vf.empty() || !To_Float(vf[0], v[i]) || v[i] <= 0)
                     return rd.Fail(" => Error reading a value of " + key, line_no + 1 + i, lines[li + 1 + i]);
+                // An angle of a pattern, or a position the listing holds.
+                if (key == "2THETA_LIST" ? !(v[i] < 180.0f) : !(v[i] < 1.0e7f))
+                    return rd.Fail(" => A value of " + key + " beyond any pattern (2theta below 180 degrees)",
+                                   line_no + 1 + i, lines[li + 1 + i]);
             }
             const bool inverse = key == "D_LIST" || key == "TOF_LIST";
             if (inverse ? v[n - 1] > v[0] : v[0] > v[n - 1]) std::reverse(v, v + n);
@@ -217,6 +236,12 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
             li += n;
         } else if (key == "K_RANGE") {
             if (!Values(rest, 6, in_.k_range)) return rd.Fail(" => Error reading the k-vectors range values", line_no, rest);
+            // Components of a propagation vector, each range in order.
+            for (int a = 0; a < 3; ++a)
+                if (!(in_.k_range[2 * a] >= -1.0f && in_.k_range[2 * a] <= in_.k_range[2 * a + 1] &&
+                      in_.k_range[2 * a + 1] <= 1.0f))
+                    return rd.Fail(" => The k-vectors ranges must lie in -1 to 1, each minimum not above its maximum",
+                                   line_no, rest);
         } else if (key == "K_DIV") {
             auto f = Fields(rest);
             int d[3];

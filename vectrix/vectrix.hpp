@@ -9,6 +9,9 @@
 
 namespace Vectrix {
 
+// The edges of a crystal's cell, angstroms.
+inline constexpr float Min_Cell_Edge = 0.1f, Max_Cell_Edge = 10000.0f;
+
 inline constexpr int Max_Observations = 80;
 inline constexpr int Max_Solutions = 6000;
 inline constexpr int Max_Satellites = 50000;

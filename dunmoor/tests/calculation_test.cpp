@@ -204,6 +204,27 @@ TEST(Calculation, UnsoundStateIsRefused) {
     st.cond.step = 0.0f;
     Calc_Powder_Pattern(st);
     EXPECT_EQ(st.command_state, 1);
+    // What a form or a caller may hold: sizes of 0 (a profile of NaN), a
+    // wavelength of 1e-45 (an infinite sin(theta)/lambda), a step of 1e-45
+    // (a count beyond any int).
+    const std::vector<void (*)(Powder_Conditions&)> damage = {
+        [](Powder_Conditions& c) { c.Ls = c.Gs = 0.0f; }, [](Powder_Conditions& c) { c.Gs = 1e-45f; },
+        [](Powder_Conditions& c) { c.lambda = 1e-45f; }, [](Powder_Conditions& c) { c.step = 1e-45f; },
+        [](Powder_Conditions& c) { c.thmax = 9e18f; }};
+    for (std::size_t k = 0; k < damage.size(); ++k) {
+        st = SrTiO3();
+        damage[k](st.cond);
+        Set_Sintl_Max(st.cond);
+        Calc_Powder_Pattern(st);
+        EXPECT_EQ(st.command_state, 1) << k;
+        EXPECT_FALSE(st.calculated) << k;
+        EXPECT_FALSE(st.message.empty()) << k;
+    }
+    Powder_Conditions tiny;
+    tiny.step = 1e-45f;
+    Diffraction_Pattern pat;
+    Calc_Profile(tiny, {}, pat);
+    EXPECT_EQ(pat.npts, 0);
 }
 
 TEST(Supercell, OneByOneUndisplacedEqualsThePlainPattern) {

@@ -89,10 +89,8 @@ TEST(InputFile, KeywordRules) {
         {"JOBTYPE n", [](const Dunmoor_State& s) { return s.cond.radiation == 1; }},
         {"JOBTYPE xray", [](const Dunmoor_State& s) { return s.cond.radiation == 0; }},
         {"Jobtype Electrons", [](const Dunmoor_State& s) { return s.cond.radiation == 0; }},
-        {"SUPCEL 2 2 2", [](const Dunmoor_State& s) { return !s.supercell && s.multipliers[0] == 0; }},
         {"SUPCEL 2 2 2 y", [](const Dunmoor_State& s) { return s.supercell && s.atom_list_flag; }},
         {"SUPCEL 2 2 2 N", [](const Dunmoor_State& s) { return s.supercell && !s.atom_list_flag; }},
-        {"LAMBDA x", [](const Dunmoor_State& s) { return s.cond.lambda == 1.56f; }},
         {"POWFILE", [](const Dunmoor_State& s) { return s.profile_file == "job_dunmoor.dat"; }},
     };
     auto dir = Scratch("keys");
@@ -105,6 +103,48 @@ TEST(InputFile, KeywordRules) {
         Read_Input_File(st);
         ASSERT_EQ(st.command_state, 0) << c.line << st.message;
         EXPECT_TRUE(c.check(st)) << c.line;
+    }
+    // A value that does not read, or that no calculation can take, is
+    // refused at its line, never replaced by a default (Lambda 1e39 as 1.56,
+    // a profile of NaN for sizes of 0, an empty one for a step of 1e-45).
+    struct Bad {
+        const char* line;
+        const char* message;
+    };
+    for (const Bad& c : {
+             Bad{"LAMBDA x", "The values of the LAMBDA line cannot be read"},
+             Bad{"Lambda 1e39", "The values of the LAMBDA line cannot be read"},
+             Bad{"Lambda", "The values of the LAMBDA line cannot be read"},
+             Bad{"Lambda 1e-45", "The wavelength must lie above 0"},
+             Bad{"Lambda -1.5", "The wavelength must lie above 0"},
+             Bad{"Lambda 0.001", "The wavelength and the range give about"},
+             Bad{"Pattern 10 0.02", "The values of the PATTERN line cannot be read"},
+             Bad{"Pattern 10 1e-45 150", "The pattern would have more than 1000000 points"},
+             Bad{"Pattern 10 0 150", "The pattern must lie in 0 to 180 degrees with a step above 0"},
+             Bad{"Pattern 150 0.02 10", "The pattern must lie in 0 to 180 degrees"},
+             Bad{"Pattern 10 0.02 9e18", "The pattern must lie in 0 to 180 degrees"},
+             Bad{"Pattern 10 9e18 150", "The pattern must lie in 0 to 180 degrees with a step above 0 and at most 180"},
+             Bad{"Backgd nan", "The values of the BACKGD line cannot be read"},
+             Bad{"Backgd 9e18", "The background lies beyond its field"},
+             Bad{"Size_LG 0 0", "The Lorentzian and Gaussian sizes must lie above 0"},
+             Bad{"Size_LG 1e-45 99999", "The Lorentzian and Gaussian sizes must lie above 0"},
+             Bad{"Size_LG 99999", "The values of the SIZE_LG line cannot be read"},
+             Bad{"UVWX 0.1 0.1 0.1 x", "The values of the UVWX line cannot be read"},
+             Bad{"UVWX 0.1 0.1 9e18 0", "A value of UVWX lies beyond its field"},
+             Bad{"SUPCEL 2 2 2", "The SupCel line ends before its Y or N"},
+             Bad{"SupCel 2 x 2 Y", "The three multipliers of the SupCel line cannot be read"},
+             Bad{"SupCel 2 2147483648 2 Y", "The three multipliers of the SupCel line cannot be read"},
+             Bad{"SupCel 2 0 2 Y", "The multipliers of the SupCel line must be 1 to 200"},
+             Bad{"RandomB 0.x", "The distortion of the RandomB line cannot be read"},
+             Bad{"RandomB -1", "The distortion of the RandomB line must lie from 0"},
+         }) {
+        Dunmoor_State st;
+        Write(dir / "k.lcf", std::string(Structure) + c.line + "\n" + Atoms);
+        st.file_name = (dir / "k.lcf").string();
+        Read_Input_File(st);
+        EXPECT_EQ(st.command_state, 1) << c.line;
+        EXPECT_EQ(st.message.rfind(c.message, 0), 0u) << c.line << ": " << st.message;
+        EXPECT_NE(st.message.find(" (" + (dir / "k.lcf").string() + ", line 3)"), std::string::npos) << st.message;
     }
     // Below the first atom line a keyword is not read.
     Dunmoor_State st;

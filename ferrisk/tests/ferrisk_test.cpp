@@ -135,6 +135,10 @@ TEST_F(Ferrisk_Test, MetricsData) {
     Press(Id::Metrics);
     EXPECT_TRUE(s.cell_transformed);
     EXPECT_NEAR(s.cell.lengths[0], 10.0, 1e-4);
+    // Edges of no crystal.
+    Type(Id::Cell_Axes, "5 9e18 7");
+    Press(Id::Metrics);
+    EXPECT_EQ(Errors(), 3u);
 }
 
 TEST_F(Ferrisk_Test, OperatorsWithPrimes) {
@@ -183,6 +187,13 @@ TEST_F(Ferrisk_Test, OrbitWithMoments) {
     Type(Id::Atom, "0 0 zero 1 2 3");
     Press(Id::Orbit);
     EXPECT_EQ(Errors(), 1u);
+    // A position or moment beyond what the listing shows (asterisks).
+    Type(Id::Atom, "9e18 0 0 1 2 3");
+    Press(Id::Orbit);
+    EXPECT_EQ(Errors(), 2u);
+    Type(Id::Atom, "0.1 0.2 0.3 1 2 2147483648");
+    Press(Id::Orbit);
+    EXPECT_EQ(Errors(), 3u);
 }
 
 TEST_F(Ferrisk_Test, OrbitOfATypeFourGroup) {

@@ -31,11 +31,18 @@ TEST_F(Directives, ErrorsStopTheReadingWithTheirMessage) {
         {"list dist 2", "In List Dist values"},
         {"list what", "In List command..."},
         {"file what x", "In File command..."},
-        {"file fou missing.fou", "Opening the HKL - F's Data File: missing.fou"},
+        {"file fou missing.fou", "Opening the HKL - F's Data File: " + (std::filesystem::current_path() / "missing.fou").string()},
         {"file fou", "Opening the HKL - F's Data File:"},
         {"tran matr 1 2", "In U transformation matrix"},
         {"tran matr 1 0 0\n0 1", "Invalid format for transformation U matrix"},
-        {"four fobs mem NoSuch.Mem", "File with Maximum Entropy Density doesn't exist!"},
+        {"four fobs mem NoSuch.Mem", "File with Maximum Entropy Density doesn't exist: " + (std::filesystem::current_path() / "NoSuch.Mem").string()},
+        // Values no map can take: an edge beyond any crystal, a count of
+        // peaks that is none or no whole number.
+        {"cell 2147483648 4.6 2.96 90 90 90", "Cell Parameters in Input File: the edges must lie between 0.1 and 10000"},
+        {"cell 4.6 4.6 0.01 90 90 90", "Cell Parameters in Input File: the edges must lie between 0.1 and 10000"},
+        {"scan 1e-45", "The number of peaks to find must be a whole number from 1 to 1000000"},
+        {"scan 9e18", "The number of peaks to find must be a whole number from 1 to 1000000"},
+        {"scan 0", "The number of peaks to find must be a whole number from 1 to 1000000"},
         {"spgr Q 9 9", ""},  // the symmetry module's own message
     };
     for (const Case& c : cases) {
@@ -176,7 +183,10 @@ TEST_F(Reflections, FileRulesAndColumns) {
                          Bad{"1 0 0 1 1 0\n9999999 0 0 1 1 0\n", "In the Reflections File", 2},
                          // a first number beyond single precision is no title either
                          Bad{"1e300 0 2 36.9 36.9 0\n1 0 0 1 1 0\n", "In the Reflections File", 1},
-                         Bad{"1 0 0 1 1 0\n2 0 0 1e39 1 0\n", "In the Reflections File", 2}}) {
+                         Bad{"1 0 0 1 1 0\n2 0 0 1e39 1 0\n", "In the Reflections File", 2},
+                         // beyond any F(000): a map listed as asterisks
+                         Bad{"1 0 0 1 1 0\n2 0 0 9e18 1 0\n", "In the Reflections File", 2},
+                         Bad{"1 0 0 2147483648 1 0\n", "In the Reflections File", 1}}) {
         Write("b.fou", b.text);
         console_.str("");
         auto j = Job_From(Head + "four fobs\nfile fou b.fou\n");

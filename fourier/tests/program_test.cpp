@@ -49,7 +49,10 @@ TEST_F(Program, CommandLineOutcomes) {
     EXPECT_EQ(Main({"x", " "}), 2);
     console_.str("");
     EXPECT_EQ(Main({"nothing_here"}), 1);
-    EXPECT_NE(console_.str().find("Input Control File does not exist"), std::string::npos);
+    EXPECT_NE(console_.str().find("Input Control File does not exist: " +
+                                  (std::filesystem::current_path() / "nothing_here.inp").string()),
+              std::string::npos)
+        << console_.str();
     EXPECT_FALSE(Exists("nothing_here.fout"));
 
     // No arguments: two prompts; a blank answer ends the run in error.

@@ -169,6 +169,15 @@ TEST_F(Glyptor_Test, MetricsOfAMonoclinicCell) {
     Type(Id::Cell_Angles, "90 1OO 90");
     Press(Id::Metrics);
     EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Bad unit cell angles!"), std::string::npos);
+    // Edges of no crystal (a listing of asterisks).
+    Type(Id::Cell_Angles, "90 100 90");
+    for (const char* axes : {"9e18 6 7", "5 2147483648 7", "5 6 0.01"}) {
+        const std::size_t boxes = kit.Calls_Named("Show_Message_Box").size();
+        Type(Id::Cell_Axes, axes);
+        Press(Id::Metrics);
+        ASSERT_EQ(kit.Calls_Named("Show_Message_Box").size(), boxes + 1) << axes;
+        EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Bad unit cell parameters!"), std::string::npos);
+    }
 }
 
 TEST_F(Glyptor_Test, OperatorListFollowsTheRadioGroup) {
@@ -205,10 +214,14 @@ TEST_F(Glyptor_Test, WyckoffOrbitAndExtinctions) {
     Type(Id::Point, "0 0 0");
     Press(Id::Orbit);
     EXPECT_EQ(Pane_Lines().size(), 5u);  // on a centre of symmetry: two positions
-    Type(Id::Point, "Enter coordinates in this field");
-    Press(Id::Orbit);
-    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("The coordinates in (x,y,z)-field are not correct!"),
-              std::string::npos);
+    for (const char* point : {"Enter coordinates in this field", "9e18 0.2624 0.2624", "0.1 0.2 2147483648"}) {
+        const std::size_t boxes = kit.Calls_Named("Show_Message_Box").size();
+        Type(Id::Point, point);
+        Press(Id::Orbit);
+        ASSERT_EQ(kit.Calls_Named("Show_Message_Box").size(), boxes + 1) << point;
+        EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("The coordinates in (x,y,z)-field are not correct!"),
+                  std::string::npos);
+    }
 
     Press(Id::Extinctions);
     EXPECT_NE(Pane().find("(0 k 0)      k=2n : screw axis"), std::string::npos) << Pane();

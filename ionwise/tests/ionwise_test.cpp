@@ -183,7 +183,9 @@ TEST(IonwiseRun, ExitStatusAndCodesThatAreNotCommands) {
     Work_Dir w("exit");
     std::string console;
     EXPECT_EQ(Run_Ionwise_In({"missing.cif", "--no-wait"}, &console), 1);
-    EXPECT_NE(console.find(" File: missing.lcf (or .cif) doesn't exist!"), std::string::npos);
+    EXPECT_NE(console.find(" File: " + (fs::current_path() / "missing.cif").string() + " doesn't exist!"),
+              std::string::npos)
+        << console;
     EXPECT_EQ(Run_Ionwise_In({}, &console, "\n"), 1);
     EXPECT_NE(console.find(" => No file has been provided!"), std::string::npos);
     EXPECT_EQ(Run_Ionwise_In({"a", "--bad"}, &console), 2);
@@ -207,14 +209,15 @@ TEST(IonwiseRun, CellEdgeBeyondTheGridIsRefusedWithItsLine) {
     };
     const std::vector<Case> cases = {
         {"huge.lcf", "TITLE x\nCELL 1e9 5.1 8.33 90 90 90\nSPGR P 4/m m m\nATOM Li1 Li1+ 0.5 0 0 0.5 0.125\n",
-         " => Cell length a beyond 9999.9 A (huge.lcf, line 2)"},
+         // Beyond any crystal: the structure reader's own refusal.
+         " Bad cell parameters: the cell length a must lie between 0.1 and 10000 angstroms (huge.lcf, line 2)"},
         {"wide.lcf", "TITLE x\n\ncell 5.1 5.1 10000.0 90 90 90\nSPGR P 4/m m m\nATOM Li1 Li1+ 0.5 0 0 0.5 0.125\n",
          " => Cell length c beyond 9999.9 A (wide.lcf, line 3)"},
         {"big.cif", "data_x\n_cell_length_a 4.2\n_cell_length_b 123456789(5)\n_cell_length_c 4.2\n"
                      "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
                      "_symmetry_space_group_name_H-M 'F m -3 m'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n"
                      "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nMg1 Mg 0 0 0\nO1 O 0.5 0.5 0.5\n",
-         " => Cell length b beyond 9999.9 A (big.cif, line 3)"},
+         " Bad cell parameters: the cell length _cell_length_b must lie between 0.1 and 10000 angstroms (big.cif, line 3)"},
     };
     for (const Case& c : cases) {
         std::ofstream(c.file) << c.text;

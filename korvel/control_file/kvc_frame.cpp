@@ -88,6 +88,23 @@ bool Kvc_Lines::Fail_Code(int code, std::initializer_list<std::string> lines) {
     return false;
 }
 
+bool Kvc_Lines::Fail_At(int line, std::initializer_list<std::string> lines) {
+    auto& st = FindFMT_State;
+    const int now = st.line_count;
+    st.line_count = line;
+    Fail_Code(100, lines);
+    st.line_count = now;
+    return false;
+}
+
+void Kvc_Lines::Place_At(int line) {
+    auto& st = FindFMT_State;
+    const int now = st.line_count;
+    st.line_count = line;
+    Add_Place_Line();
+    st.line_count = now;
+}
+
 bool Kvc_Lines::Fail_Field(int code, std::string_view line, int position) {
     FindFMT_State.code = code;
     LTCX_String_Utilities::FindFMT_Err(line, position);

@@ -4,6 +4,7 @@
 // reset of the tables are in state/kvc_frame.hpp).
 #pragma once
 
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "math/fixed_format.hpp"
@@ -20,6 +22,9 @@
 #include "state/kvc_frame.hpp"
 
 namespace Korvel {
+
+// The largest magnitude of a real that a control file holds.
+inline constexpr double Max_Kvc_Value = 1.0e9;
 
 // The lines of the control file as the readers take them. Every line taken
 // from the stream is counted once in FindFMT_State.line_count (a line given
@@ -51,15 +56,44 @@ public:
     bool Data(std::string_view model, std::string& line, std::string& format);
     template <class... Args>
     bool Items(std::string_view model, Args&... items) {
+        return Items_Any_Size(model, items...) && In_Range(items...);
+    }
+    // The same without the range of In_Range, for a line whose quantity
+    // takes any size (a limit that a huge value lifts), checked by its reader.
+    template <class... Args>
+    bool Items_Any_Size(std::string_view model, Args&... items) {
         if (!Data(model, line_, format_)) return false;
         std::string error;
-        if (LTCX_Format::Read_Formatted(line_, format_, error, items...)) return true;
-        return Fail({" => Unreadable line: " + error});
+        if (!LTCX_Format::Read_Formatted(line_, format_, error, items...)) return Fail({" => Unreadable line: " + error});
+        return true;
+    }
+
+    // No quantity of a control file reaches Max_Kvc_Value (the largest, a
+    // scale factor or a background level, stay far below it; a code names
+    // at most a few thousand parameters): a real beyond it is damage, which
+    // the run would list as asterisks or refine into a singular matrix. The
+    // line just read is refused, naming the value; true when none is beyond.
+    template <class... Args>
+    bool In_Range(const Args&... items) {
+        bool ok = true;
+        std::string word;
+        const auto check = [&](const auto& x) {
+            if constexpr (std::is_floating_point_v<std::decay_t<decltype(x)>>)
+                if (ok && !(std::fabs(x) <= Max_Kvc_Value)) ok = false, word = LTCX_Format::Fmt_G(x, 14, 6);
+        };
+        (check(items), ...);
+        if (ok) return true;
+        return Fail({" => A value beyond any quantity of a control file (above 1E9):" + word});
     }
 
     // Error record of the reading: code 100, the message lines, then a line
     // naming the file and the line. Always returns false.
     bool Fail(std::initializer_list<std::string> lines) { return Fail_Code(100, lines); }
+    // The same for a line read before (`line`, from 1).
+    bool Fail_At(int line, std::initializer_list<std::string> lines);
+    // Adds the place line of `line` to an error record set elsewhere (a
+    // check made after the line was read).
+    void Place_At(int line);
     bool Fail_Code(int code, std::initializer_list<std::string> lines);
     // A FindFMT error found after the line was taken: FindFMT's own report
     // of `code` for the line at `position`, then the place line.

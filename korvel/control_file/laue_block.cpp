@@ -69,7 +69,7 @@ bool Read_Names(Laue_Reading& r) {
         // Taken from the control file's folder, as its other files.
         const std::string name = LTCX_Files::Beside_Job(r.in.File(), Name_Line(line));
         if (!Is_File(name))
-            return r.in.Fail({" The LAUE reflection file: " + name + " does not exist! -> Pattern#" + Fmt_I(r.n, 3)});
+            return r.in.Fail({" The LAUE reflection file: " + LTCX_Files::Whole_Path(name) + " does not exist! -> Pattern#" + Fmt_I(r.n, 3)});
         r.p.Laue_Files.push_back(name);
     }
     return true;
@@ -89,7 +89,7 @@ bool Read_Histogram_Name(Laue_Reading& r) {
         r.p.Histogram_File =
             LTCX_Files::Beside_Job(r.in.File(), LTCX_Text::Stripped(std::string_view(text).substr(at + Word.size())));
         if (!Is_File(r.p.Histogram_File))
-            return r.in.Fail({" The F(L) histogram file: " + r.p.Histogram_File + " does not exist! -> Pattern#" +
+            return r.in.Fail({" The F(L) histogram file: " + LTCX_Files::Whole_Path(r.p.Histogram_File) + " does not exist! -> Pattern#" +
                               Fmt_I(r.n, 3)});
         return true;
     }

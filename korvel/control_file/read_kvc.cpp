@@ -5,10 +5,12 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "codes/codes.hpp"
 #include "control_file/control_file.hpp"
@@ -98,6 +100,35 @@ bool Read_Head_Comments(Reading& r, std::string& first_data_line) {
     return true;
 }
 
+// The largest weight of a pattern relative to the others; the smallest taken
+// as given is 1E-4.
+constexpr double Max_Pattern_Weight = 1.0e4;
+
+// The numbers at the head of `text`, at most `count`, up to its first word
+// that is no number at all (a comment): false when a word that starts as
+// a number (nan, inf, 1x) is none.
+bool Leading_Numbers(std::string_view text, std::size_t count, std::vector<double>& out) {
+    out.clear();
+    std::size_t pos = 0;
+    const auto sep = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+    while (out.size() < count) {
+        while (pos < text.size() && sep(text[pos])) ++pos;
+        if (pos >= text.size()) break;
+        const std::size_t start = pos;
+        while (pos < text.size() && !sep(text[pos])) ++pos;
+        std::string word(text.substr(start, pos - start));
+        for (char& c : word)
+            if (c == 'd' || c == 'D') c = 'e';
+        const char* b = word.c_str();
+        char* end = nullptr;
+        const double v = std::strtod(b, &end);
+        if (end == b) break;
+        if (*end != '\0' || !std::isfinite(v)) return false;
+        out.push_back(v);
+    }
+    return true;
+}
+
 // The NPATT line and the W_PAT line after it.
 bool Read_Npatt_Lines(Reading& r, const std::string& line) {
     Kvc_Frame& f = r.job.kvc_frame;
@@ -111,13 +142,23 @@ bool Read_Npatt_Lines(Reading& r, const std::string& line) {
         return r.in.Fail({" Number of patterns:" + Fmt_I(count, 6), " Maximum number of patterns:" + Fmt_I(r.job.npatt, 6),
                           " Wrong number of patterns in the NPATT line"});
     r.job.dims.NumPATT = count;
-    // Flags, weights and coefficients that do not read take their defaults;
-    // a number no single precision holds is damage, refused at its line.
     if (const std::string_view bad = LTCX_Lines::Unfit_Single(line); !bad.empty())
         return r.in.Fail({" The value " + std::string(bad) + " of the NPATT line is no finite number"});
-    std::vector<int> flags(std::size_t(count) + 1);
-    if (Read_Free(numbers, std::span(flags)))
-        std::copy(flags.begin() + 1, flags.end(), f.Pattern_Refined.begin());
+    // The flags: 1 or 0 for each pattern; a line that gives fewer (or none)
+    // refines every pattern. A number that is neither refuses the line.
+    // They follow the count, wherever it stands (the written line has it in
+    // columns 8-12, a line by hand as it comes).
+    std::size_t after = line.find_first_not_of(" \t,", 5);
+    after = after == std::string::npos ? line.size() : line.find_first_of(" \t,", after);
+    if (after == std::string::npos) after = line.size();
+    std::vector<double> flags;
+    if (!Leading_Numbers(std::string_view(line).substr(after), std::size_t(count), flags))
+        return r.in.Fail({" => A flag of the NPATT line does not read (1: refined, 0: excluded for each pattern)"});
+    for (double v : flags)
+        if (v != 0.0 && v != 1.0)
+            return r.in.Fail({" => A flag of the NPATT line is neither 1 (refined) nor 0 (excluded)"});
+    if (flags.size() == std::size_t(count))
+        for (std::size_t n = 0; n < flags.size(); ++n) f.Pattern_Refined[n] = int(flags[n]);
     else
         std::fill(f.Pattern_Refined.begin(), f.Pattern_Refined.end(), 1);
 
@@ -132,10 +173,21 @@ bool Read_Npatt_Lines(Reading& r, const std::string& line) {
         std::fill(weights.begin(), weights.end(), 1.0f);
         return true;
     }
+    // A weight below 1E-4 (or one not given) is taken as 1; one that does
+    // not read, or above Max_Pattern_Weight, refuses the line: the patterns'
+    // weights are normalised, and such a weight leaves the others none.
     const std::string text = Left_Adjusted(w);
     if (const std::string_view bad = LTCX_Lines::Unfit_Single(std::string_view(text).substr(5)); !bad.empty())
         return r.in.Fail({" The weight " + std::string(bad) + " of the W_PAT line is no finite number"});
-    if (!Read_Free(std::string_view(text).substr(5), weights)) std::fill(weights.begin(), weights.end(), 1.0f);
+    std::vector<double> given;
+    if (!Leading_Numbers(std::string_view(text).substr(5), std::size_t(count), given))
+        return r.in.Fail({" => A weight of the W_PAT line does not read"});
+    for (double v : given)
+        if (v > Max_Pattern_Weight)
+            return r.in.Fail({" => A weight of the W_PAT line is above 10000"});
+    std::fill(weights.begin(), weights.end(), 1.0f);
+    if (given.size() == weights.size())
+        for (std::size_t n = 0; n < given.size(); ++n) weights[n] = float(given[n]);
     return true;
 }
 
@@ -250,7 +302,7 @@ bool Read_Data_Files(Reading& r) {
         if (needs_file && ext.empty()) ext = File_Exists(name + ".dat") ? ".dat" : ".int";
         const std::string file = std::string(Trimmed(name)) + std::string(Trimmed(ext));
         if (needs_file && !File_Exists(file))
-            return r.in.Fail({" The data file: " + file + " does not exist! -> Pattern#" + Fmt_I(n, 3)});
+            return r.in.Fail({" The data file: " + LTCX_Files::Whole_Path(file) + " does not exist! -> Pattern#" + Fmt_I(n, 3)});
         sh.CODEFIL[std::size_t(n)] = name;
         sh.DATA_EXT[std::size_t(n)] = ext;
     }
@@ -278,7 +330,7 @@ bool Read_Resolution_Names(Reading& r) {
         std::string& name = r.job.shell.IRF_FILE_NAME[std::size_t(n)];
         name = LTCX_Files::Beside_Job(r.in.File(), Trimmed(line));
         if (!File_Exists(name))
-            return r.in.Fail({" The IRF file: " + name + " does not exist! -> Pattern#" + Fmt_I(n, 3)});
+            return r.in.Fail({" The IRF file: " + LTCX_Files::Whole_Path(name) + " does not exist! -> Pattern#" + Fmt_I(n, 3)});
     }
     return true;
 }
@@ -386,7 +438,10 @@ bool Read_Wavelength_Line(Reading& r, int n) {
     Pattern_Entry& p = r.P(n);
     const Irf_Entry& irf = r.job.irf.pattern[std::size_t(n - 1)];
     float l1, l2, ratio, cthm, rpolarz;
-    if (!r.in.Items("ffffffffff", l1, l2, ratio, p.Bkpos, p.Wdt, cthm, p.muR, p.AsyLim, rpolarz, p.muR2)) return false;
+    // AsyLim takes any size: the asymmetry is corrected below that angle, at every angle above 180.
+    if (!r.in.Items_Any_Size("ffffffffff", l1, l2, ratio, p.Bkpos, p.Wdt, cthm, p.muR, p.AsyLim, rpolarz, p.muR2) ||
+        !r.in.In_Range(l1, l2, ratio, p.Bkpos, p.Wdt, cthm, p.muR, rpolarz, p.muR2))
+        return false;
     const bool res = p.Res != 0;
     if (!res || !irf.Has_Wave) {
         p.Lambda1 = l1;

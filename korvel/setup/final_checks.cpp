@@ -161,6 +161,11 @@ void FINAL_SETUP_CHECKS(Job_State& job) {
                 Setup_Listing::Out(job) << " => Hole in the matrix!, element " << Fmt_I(k, 3)
                                         << "in the Normal matrix is missing\n";
             }
+            // Which file the count of refined parameters and the codes come from.
+            if (!holes.missing.empty())
+                WRITE_MESSAGE(job, " => No code of the control file " +
+                                       std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) +
+                                       ".kvc refines them: its number of refined parameters and its codes differ");
             if (!holes.missing.empty()) STOP_WARNING(job, " Hole(s) in the Normal Matrix ", true);
         }
     }

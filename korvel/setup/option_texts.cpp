@@ -1,5 +1,7 @@
 #include "setup/option_texts.hpp"
 
+#include <algorithm>
+
 #include "math/fixed_format.hpp"
 
 namespace Korvel {
@@ -183,7 +185,10 @@ void Wavelength_Block(const Wavelength_Block_Values& v, Text_Lines& out, Text_Li
     if (v.second_uvw) out.push_back(" => Different U,V,W parameters for Lambda(2) will be read");
     both(" => Cos(Monochromator angle)= " + Fmt_F(v.cthm, 8, 4));
     if (v.instr == 4) both(" => Polarization= " + Fmt_F(v.rpolarz, 8, 4));
-    out.push_back(" => Asymmetry correction for angles lower than " + Fmt_F(v.asylim, 8, 3) + " degrees");
+    // A limit beyond 180 degrees (any size is read: 1e38 for every angle)
+    // says the same as 180; below -180 the same as -180.
+    out.push_back(" => Asymmetry correction for angles lower than " + Fmt_F(std::clamp(v.asylim, -180.0f, 180.0f), 8, 3) +
+                  " degrees");
     both(" => Absorption correction (AC), muR-eff = " + Fmt_F(v.mur, 8, 4) + Fmt_F(v.mur2, 8, 4));
     if (v.mur > 1.0e-6f)
         for (const auto& s : Absorption_Kind_Text(v.absorption_kind)) both(s);

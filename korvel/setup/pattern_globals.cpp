@@ -14,6 +14,7 @@
 
 namespace Korvel {
 
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
@@ -84,7 +85,7 @@ void WRITE_BACKGROUND_PARAMETERS(Job_State& job, int n) {
     const int kind = p.Nba, sign = p.Nba_Sign;
     if (kind == 0 || (kind == 3 && sign < 0)) {
         Out(job, " => Background parameters and codes ==>");
-        Out(job, " => Origin of polynomial at 2theta/TOF/E(KeV): " + Fmt_F(p.Bkpos, 8, 3) + "  ");
+        Out(job, " => Origin of polynomial at 2theta/TOF/E(KeV): " + Fmt_F_Wide(p.Bkpos, 8, 3) + "  ");
         Out(job, g.Row(14, 6, false, 12, 5, true));
         Out(job, g.Row(14, 6, true, 12, 2));
         if (kind == 3) {

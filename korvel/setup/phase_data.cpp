@@ -82,6 +82,10 @@ bool First_Two_Share_Site(Job_State& job, int n0, int nat) {
     return d < 0.001f;
 }
 
+// The smallest scale of the occupancies (the first site's occupancy over
+// m/M) that is taken as one.
+constexpr float Min_Occupancy_Scale = 1.0e-6f;
+
 // Occupancy of the first site: both first atoms when they share it.
 float First_Site_Occupancy(Job_State& job, int n0, int nat) {
     return First_Two_Share_Site(job, n0, nat) ? P(job, n0 + 1, 5) + P(job, n0 + 2, 5) : P(job, n0 + 1, 5);
@@ -536,7 +540,9 @@ void WRITE_ATOM_MASSES(Job_State& job, int p, float& cell_mass, float& atz, std:
     }
     const int m1 = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n0 + 1), g);
     sp.OccScale = m1 > 0 ? float(g.Multiplicity) * First_Site_Occupancy(job, n0, nat) / float(m1) : 1.0f;
-    if (sp.OccScale == 0.0f) sp.OccScale = 1.0f;   // an empty first site says nothing of the scale
+    // An empty first site, or one all but empty (1e-45), says nothing of the
+    // scale: dividing by it would fill the content with infinities.
+    if (!(sp.OccScale >= Min_Occupancy_Scale)) sp.OccScale = 1.0f;
     for (int i = 1; i <= nat; ++i) {
         const int n = n0 + i;
         const std::size_t a = std::size_t(n - 1);
@@ -580,7 +586,7 @@ void Atz_Occupancy_Log_Gradient(Job_State& job, int p, std::vector<double>& grad
     const int m1 = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(Position(job, n0 + 1), g);
     const double s = First_Site_Occupancy(job, n0, nat);
     // An OccScale of 1 in place of a missing one does not follow the occupancies.
-    if (m1 <= 0 || s == 0.0) return;
+    if (m1 <= 0 || !(double(g.Multiplicity) * s / double(m1) >= Min_Occupancy_Scale)) return;
     grad[0] += 1.0 / s;
     if (First_Two_Share_Site(job, n0, nat)) grad[1] += 1.0 / s;
 }

@@ -63,6 +63,10 @@ std::string Format_With_Reals(const std::string& format, int n) {
 }
 
 constexpr int Int_Channel = 15;
+// The largest magnitude of an intensity, its sigma or a correction of a
+// record: the listings write them in fields of 12 to 14 with 2 to 4
+// decimals, and the sums of the agreement factors stay in single precision.
+constexpr float Max_Int_Value = 1.0e7f;
 const char* const Ext_Names[5] = {"No correction            ", "Shelx-like Isotropic     ", "Becker-Coppens Gaussian  ",
                                   "Becker-Coppens Lorentzian", "Shelx-like Anisotropic   "};
 
@@ -190,6 +194,10 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         d.iMosaic = n > 6 ? iv[6] : 0;
         job.int_data.iNucSF = n > 7 ? iv[7] : 0;
     }
+    // A wavelength (or the sine of a bank's angle) of 100 or more is no
+    // instrument's, and no field of the listing holds it.
+    if (!(std::fabs(d.Lambda) < 100.0f))
+        stop("A wavelength of 100 angstroms or beyond in the header of the integrated intensity file" + lines.Where());
     if (d.iMosaic < 0 || d.iMosaic > 4) d.iMosaic = 0;
     if (d.Itypdata == 2 && std::abs(kernel.Jbt) != 10)
         stop(" Flipping ratios need a phase of structure type 10 or -10: pattern " + std::to_string(pattern) +
@@ -347,6 +355,13 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
             break;
         }
         if (h == 0 && k == 0 && l == 0 && ivk == 0) break;
+        {
+            bool fits = std::fabs(value) < Max_Int_Value && std::fabs(sigma) < Max_Int_Value;
+            for (int e = 0; e < n_extra; ++e) fits = fits && std::fabs(c[std::size_t(e)]) < Max_Int_Value;
+            if (!fits)
+                stop(" A value of 1E7 or beyond (or no number) in the integrated intensity file" + lines.Where() + ": " +
+                     std::string(Trimmed(line.substr(0, 80))));
+        }
         if (h < -128 || h > 127 || k < -128 || k > 127 || l < -128 || l > 127)
             stop(" Indices outside -128..127 in the integrated intensity file" + lines.Where() + ": " + Fmt_I(h, 5) +
                  Fmt_I(k, 5) + Fmt_I(l, 5));

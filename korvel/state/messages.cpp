@@ -5,6 +5,7 @@
 #include <random>
 
 #include "math/directory_time.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/random_deviates.hpp"
@@ -93,7 +94,8 @@ void ERROR_BOX(Job_State& job, std::string_view text, std::optional<std::string_
 }
 
 void OPEN_ERROR_TEXT(Job_State& job, int channel) {
-    std::string text = " => Error opening file: " + std::string(Trimmed(job.run.RUN_FILE_NAME)) +
+    // The file by its whole path: the user sees which folder it was looked for in.
+    std::string text = " => Error opening file: " + LTCX_Files::Whole_Path(Trimmed(job.run.RUN_FILE_NAME)) +
                        " Unit:" + Fmt_I(channel, 2);
     job.run.RUN_ERROR = true;
     job.run.RUN_ERROR_TEXT = std::string(Trimmed(text));

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -314,7 +315,9 @@ void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index, std::option
                 if (open.Try(pat + e)) return;
             }
             open.Fail(" ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=" +
-                      (pat.empty() ? std::string(" ") : pat) + " Unit:" + Fmt_I(row->channel, 2));
+                      (pat.empty() ? std::string(" ") : pat) + " Unit:" + Fmt_I(row->channel, 2) + " (" +
+                      LTCX_Files::Whole_Path(pat + (ext.empty() ? std::string(".dat") : ext)) +
+                      " and the other extensions)");
             return;
         }
         case 6: {
@@ -326,9 +329,9 @@ void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index, std::option
                 if (i > 0) run.HKL_FALLBACK_USED = 1;
                 if (open.Try(names[i])) return;
             }
-            // Names every file that was tried.
+            // Names every file that was tried, by its whole path.
             std::string text = " => Error opening a (hkl)-file: ";
-            for (std::size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + names[i];
+            for (std::size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + LTCX_Files::Whole_Path(names[i]);
             open.Fail(text + " Unit:" + Fmt_I(row->channel, 2));
             return;
         }

@@ -16,6 +16,7 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 
 namespace {
 
@@ -87,7 +88,7 @@ void UPDATE_ANISOTROPIC(Job_State& job, Update_Cycle& uc, const Update_Phase& ph
                 out << ' ' << label;
                 for (int k = 13; k <= 18; ++k) {
                     if (k == 16) out << '\n' << std::string(7, ' ');
-                    out << Fmt_F(V(k), 10, 6) << Fmt_F(c[k - 9].shift, 10, 6) << Fmt_F(c[k - 9].sigma, 10, 6);
+                    out << Fmt_F_Wide(V(k), 10, 6) << Fmt_F_Wide(c[k - 9].shift, 10, 6) << Fmt_F_Wide(c[k - 9].sigma, 10, 6);
                 }
                 out << '\n';
             }
@@ -114,8 +115,8 @@ void UPDATE_ANISOTROPIC(Job_State& job, Update_Cycle& uc, const Update_Phase& ph
             for (int k = 9; k <= 15; ++k) {
                 if (k == 12 || k == 15) out << '\n' << std::string(7, ' ');
                 const int d = degrees && (k == 10 || k == 11 || k == 15) ? 3 : 6;
-                out << Fmt_F(V(k) * F(k), 10, d) << Fmt_F(c[k - 9].shift * F(k), 10, d)
-                    << Fmt_F(c[k - 9].sigma * F(k), 10, d);
+                out << Fmt_F_Wide(V(k) * F(k), 10, d) << Fmt_F_Wide(c[k - 9].shift * F(k), 10, d)
+                    << Fmt_F_Wide(c[k - 9].sigma * F(k), 10, d);
             }
             out << '\n';
         }

@@ -11,6 +11,7 @@
 
 namespace Korvel {
 
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 
@@ -30,7 +31,7 @@ void Rigid_Body_Lines(std::ostream* out, std::ostream* sum, const Job_State& job
     if (out) {
         *out << ' ' << std::string(8, ' ');
         for (int j = 0; j < 2; ++j)
-            *out << Fmt_F(*v[j] * f, 8, d) << Fmt_F(shift[6 + j] * f, 8, d) << Fmt_F(dev[6 + j] * f, 8, d) << ' ';
+            *out << Fmt_F_Wide(*v[j] * f, 8, d) << Fmt_F_Wide(shift[6 + j] * f, 8, d) << Fmt_F(dev[6 + j] * f, 8, d) << ' ';
         *out << '\n';
     }
     if (sum) {
@@ -91,7 +92,10 @@ void UPDATE_ATOMS(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             out << ' ' << label << "  ";
             for (int k = 1; k <= 5; ++k) {
                 const float d = ph.display[k - 1];
-                out << Fmt_F(V(k) * d, 8, 5) << Fmt_F(shift[k - 1] * d, 8, 5) << Fmt_F(dev[k - 1] * d, 8, 5) << ' ';
+                // A value or shift beyond its field widens it: a cycle that
+                // moves a B by a thousand is shown, not starred out.
+                out << Fmt_F_Wide(V(k) * d, 8, 5) << Fmt_F_Wide(shift[k - 1] * d, 8, 5) << Fmt_F(dev[k - 1] * d, 8, 5)
+                    << ' ';
             }
             out << '\n';
             if (rigid) Rigid_Body_Lines(&out, nullptr, job, a, shift, dev);
@@ -102,7 +106,7 @@ void UPDATE_ATOMS(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 const float d = ph.display[k - 1];
                 sum << Fmt_F(V(k) * d, 8, 5) << Paren(std::trunc(dev[k - 1] * 100000.0f * d), 4);
             }
-            for (int k = 4; k <= 5; ++k) sum << Fmt_F(V(k), 6, 3) << Paren(std::trunc(dev[k - 1] * 1000.0f), 3);
+            for (int k = 4; k <= 5; ++k) sum << Fmt_F_Wide(V(k), 6, 3) << Paren(std::trunc(dev[k - 1] * 1000.0f), 3);
             sum << Fmt_I(at.Mult[std::size_t(a - 1)], 4) << '\n';
             if (rigid) Rigid_Body_Lines(nullptr, &sum, job, a, shift, dev);
         }

@@ -17,6 +17,7 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 
 namespace {
 
@@ -80,7 +81,7 @@ void UPDATE_FURTHER_PARAMETERS(Job_State& job, Update_Cycle& uc, const Profile_S
         }
         const std::string name = LTCX_Text::Fixed_Text(Amplitude_Name(job, p, K), 14);
         if (uc.list_flag)
-            out << "    " << name << Fmt_F(A, 14, 6) << Fmt_F(shift, 14, 6) << Fmt_F(sigma, 14, 6) << '\n';
+            out << "    " << name << Fmt_F_Wide(A, 14, 6) << Fmt_F_Wide(shift, 14, 6) << Fmt_F_Wide(sigma, 14, 6) << '\n';
         if (uc.summary_flag) {
             const char* note = Amplitude_Note_Ratio(A, sigma) > 1.0f ? " => Amplitude candidate to be nullified" : "";
             sum << "     " << name << Fmt_F(A, 14, 6) << Fmt_F(sigma, 14, 6) << note << '\n';

@@ -27,6 +27,7 @@ namespace Korvel {
 
 using LTCX_Format::Fmt_E;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Fixed_Text;
 
@@ -639,7 +640,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                     if (i == 3 && conical) out << "\n" << std::string(9, ' ');
                     if (i == 3 && helix) out << "\n" << std::string(9, ' ');
                     const std::size_t k = std::size_t(cols[i]);
-                    out << Fmt_F(V(int(k)), 10, 6) << Fmt_F(shift[k], 10, 6) << Fmt_F(sigma[k], 10, 6);
+                    out << Fmt_F_Wide(V(int(k)), 10, 6) << Fmt_F_Wide(shift[k], 10, 6) << Fmt_F_Wide(sigma[k], 10, 6);
                 }
                 out << '\n';
             }
@@ -661,7 +662,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 for (int i = 0; i < 10; ++i) {
                     if (i % 3 == 0 && i > 0) out << '\n' << std::string(9, ' ');
                     const std::size_t k = std::size_t(cols[i]);
-                    out << Fmt_F(V(int(k)), 10, 6) << Fmt_F(shift[k], 10, 6) << Fmt_F(sigma[k], 10, 6);
+                    out << Fmt_F_Wide(V(int(k)), 10, 6) << Fmt_F_Wide(shift[k], 10, 6) << Fmt_F_Wide(sigma[k], 10, 6);
                 }
                 out << '\n';
             }
@@ -706,9 +707,9 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             if (uc.list_flag) {
                 out << ' ' << label << "  ";
                 for (int k = 6; k <= 8; ++k)
-                    out << Fmt_F(V(k), 7, 3) << Fmt_F(shift[std::size_t(k)], 7, 3) << Fmt_F(sigma[std::size_t(k)], 7, 3) << ' ';
-                out << Fmt_F(mod, 8, 4) << ' ' << Fmt_F(smod, 8, 4) << ' ' << Fmt_F(V(12), 7, 4) << Fmt_F(shift[12], 7, 4)
-                    << Fmt_F(sigma[12], 7, 4) << '\n';
+                    out << Fmt_F_Wide(V(k), 7, 3) << Fmt_F_Wide(shift[std::size_t(k)], 7, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 7, 3) << ' ';
+                out << Fmt_F_Wide(mod, 8, 4) << ' ' << Fmt_F_Wide(smod, 8, 4) << ' ' << Fmt_F_Wide(V(12), 7, 4) << Fmt_F_Wide(shift[12], 7, 4)
+                    << Fmt_F_Wide(sigma[12], 7, 4) << '\n';
             }
             if (level2 && !k_equivalent(a)) {
                 float mi = 0.0f, smi = 0.0f;
@@ -728,9 +729,9 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 if (uc.list_flag) {
                     out << std::string(9, ' ');
                     for (int k = 9; k <= 11; ++k)
-                        out << Fmt_F(V(k), 7, 3) << Fmt_F(shift[std::size_t(k)], 7, 3) << Fmt_F(sigma[std::size_t(k)], 7, 3) << ' ';
-                    out << Fmt_F(mi, 8, 4) << ' ' << Fmt_F(smi, 8, 4) << ' ' << Fmt_F(V(12), 7, 4) << Fmt_F(shift[12], 7, 4)
-                        << Fmt_F(sigma[12], 7, 4) << "-> Imaginary components\n";
+                        out << Fmt_F_Wide(V(k), 7, 3) << Fmt_F_Wide(shift[std::size_t(k)], 7, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 7, 3) << ' ';
+                    out << Fmt_F_Wide(mi, 8, 4) << ' ' << Fmt_F_Wide(smi, 8, 4) << ' ' << Fmt_F_Wide(V(12), 7, 4) << Fmt_F_Wide(shift[12], 7, 4)
+                        << Fmt_F_Wide(sigma[12], 7, 4) << "-> Imaginary components\n";
                 }
             }
         } else {
@@ -738,8 +739,8 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
             if (uc.list_flag) {
                 out << ' ' << label << "  ";
                 for (int k = 6; k <= 8; ++k)
-                    out << Fmt_F(V(k), 8, 3) << Fmt_F(shift[std::size_t(k)], 8, 3) << Fmt_F(sigma[std::size_t(k)], 8, 3) << ' ';
-                out << Fmt_F(V(12), 7, 4) << Fmt_F(shift[12], 7, 4) << Fmt_F(sigma[12], 7, 4) << '\n';
+                    out << Fmt_F_Wide(V(k), 8, 3) << Fmt_F_Wide(shift[std::size_t(k)], 8, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 8, 3) << ' ';
+                out << Fmt_F_Wide(V(12), 7, 4) << Fmt_F_Wide(shift[12], 7, 4) << Fmt_F_Wide(sigma[12], 7, 4) << '\n';
             }
             if (uc.summary_flag) {
                 sum << ' ' << label << ' ';
@@ -759,7 +760,7 @@ void MAG_WRITE(Job_State& job, Update_Cycle& uc, const Update_Phase& ph) {
                 if (uc.list_flag) {
                     out << std::string(9, ' ');
                     for (int k = 9; k <= 11; ++k)
-                        out << Fmt_F(V(k), 8, 3) << Fmt_F(shift[std::size_t(k)], 8, 3) << Fmt_F(sigma[std::size_t(k)], 8, 3) << ' ';
+                        out << Fmt_F_Wide(V(k), 8, 3) << Fmt_F_Wide(shift[std::size_t(k)], 8, 3) << Fmt_F_Wide(sigma[std::size_t(k)], 8, 3) << ' ';
                     out << "-> Imaginary components\n";
                 }
                 if (uc.summary_flag) {

@@ -16,6 +16,7 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Wave_Lines {
         std::string s;
         for (int j = first; j < first + count; ++j) {
             const int p = Wave_Slot(k, j);
-            s += Fmt_F(V(p), 8, 5) + Fmt_F(shift[p - 1], 8, 5) + Fmt_F(dev[p - 1], 8, 5) + ' ';
+            s += Fmt_F_Wide(V(p), 8, 5) + Fmt_F_Wide(shift[p - 1], 8, 5) + Fmt_F_Wide(dev[p - 1], 8, 5) + ' ';
         }
         return s;
     }

@@ -19,6 +19,7 @@ namespace Korvel {
 
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Put_F;
+using LTCX_Format::Put_F_Wide;
 
 namespace {
 
@@ -33,25 +34,27 @@ struct Block {
     std::string line;  // reused for every row
 
     float V(int k) const { return job.phase_params.value[Phase_Params::Index(p, k, n)]; }
-    // Value, shift, deviation of slot k (the cell: of direct parameter k - 5).
+    // Value, shift, deviation of slot k (the cell: of direct parameter k - 5);
+    // a number wider than its field widens it (a diverging fit's shift or
+    // deviation is shown, not a row of asterisks).
     const std::string& Triple(int k, int w, int d) {
         line.clear();
         if (k >= 6 && k <= 11) {
             const std::size_t i = std::size_t(k - 6);
-            Put_F(line, job.profile.In_Pattern(p, n).Cell[i], w, d);
-            Put_F(line, ps.cell_shift[i], w, d);
-            Put_F(line, ps.cell_sigma[i], w, d);
+            Put_F_Wide(line, job.profile.In_Pattern(p, n).Cell[i], w, d);
+            Put_F_Wide(line, ps.cell_shift[i], w, d);
+            Put_F_Wide(line, ps.cell_sigma[i], w, d);
             return line;
         }
-        Put_F(line, V(k), w, d);
-        Put_F(line, ps.shift[std::size_t(k - 1)], w, d);
-        Put_F(line, ps.sigma[std::size_t(k - 1)], w, d);
+        Put_F_Wide(line, V(k), w, d);
+        Put_F_Wide(line, ps.shift[std::size_t(k - 1)], w, d);
+        Put_F_Wide(line, ps.sigma[std::size_t(k - 1)], w, d);
         return line;
     }
     const std::string& Pair(int k, int w, int d) {
         line.clear();
-        Put_F(line, V(k), w, d);
-        Put_F(line, ps.sigma[std::size_t(k - 1)], w, d);
+        Put_F_Wide(line, V(k), w, d);
+        Put_F_Wide(line, ps.sigma[std::size_t(k - 1)], w, d);
         return line;
     }
     // The last domain fraction closes the sum of the others; its deviation
@@ -109,9 +112,9 @@ void Vector_Listing(const Job_State& job, const Profile_Slots& ps, int p, std::o
         }
         std::string s = " => Propagation Vector" + Fmt_I(j, 3) + " [K]=";
         for (int c = 0; c < 3; ++c) {
-            Put_F(s, kv[std::size_t(j - 1)][std::size_t(c)], 8, 4);
-            Put_F(s, ps.vector_shift[std::size_t(j - 1)][std::size_t(c)], 8, 4);
-            Put_F(s, ps.vector_sigma[std::size_t(j - 1)][std::size_t(c)], 8, 4);
+            Put_F_Wide(s, kv[std::size_t(j - 1)][std::size_t(c)], 8, 4);
+            Put_F_Wide(s, ps.vector_shift[std::size_t(j - 1)][std::size_t(c)], 8, 4);
+            Put_F_Wide(s, ps.vector_sigma[std::size_t(j - 1)][std::size_t(c)], 8, 4);
             s += ' ';
         }
         s += jbt == 5 ? " " : eq ? " -> K equivalent to -K " : " -> K non-equivalent to -K (1/2 * Fourier_C)";

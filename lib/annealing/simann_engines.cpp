@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "annealing/simann_report.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 
 namespace LTCX_Simulated_Annealing {
 
@@ -279,7 +281,9 @@ void Simanneal_Gen(const Cost_Procedure& model_funct, SimAnn_Conditions_Type& c,
         const float mean_cost = sum_cost / float(n_acc);
         const float mean_abs = sum_abs / float(n_acc);
         const float mean_d = sum_d / float(n_acc);
-        const float cp = (sum_d2 / float(n_acc) - mean_d * mean_d) / (t * t);
+        // In double: the square of a small temperature leaves single precision.
+        const double t2 = double(t) * double(t);
+        const double cp = t2 > 0.0 ? (double(sum_d2) / n_acc - double(mean_d) * mean_d) / t2 : 0.0;
         const float pacc = 100.0f * float(n_acc) / n_moves;
         const float mstep = std::accumulate(vs.step.begin(), vs.step.end(), 0.0f) / float(npar);
         for (int i = 0; i < npar; ++i) {
@@ -301,7 +305,7 @@ void Simanneal_Gen(const Cost_Procedure& model_funct, SimAnn_Conditions_Type& c,
         }
         if (log.Active()) {
             log_values[0] = t, log_values[1] = mean_cost, log_values[2] = pacc, log_values[3] = mstep;
-            log_values[4] = cp;
+            log_values[4] = LTCX_Narrow::Fits<float>(cp) ? float(cp) : std::numeric_limits<float>::max();
             std::copy_n(mean.begin(), log_values.size() - 5, log_values.begin() + 5);
             log.Record(nt, log_values);
         }

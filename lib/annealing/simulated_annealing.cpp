@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <limits>
 
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -19,6 +20,8 @@ namespace {
 constexpr std::string_view No_Conditions = " => No Simulated Annealing conditions in input file ";
 constexpr std::string_view Temparm_Error =
     " => Unable to set Simulated Annealing conditions (Error in line: TemParM T_ini anneal num_temps num_therm)";
+constexpr std::string_view Temparm_Range =
+    " => TEMPARM beyond its range: 1.1E-19 <= T_ini <= 9999.999 (or <= 0: the default), anneal <= 1";
 constexpr std::string_view Algor_Error =
     " => Unable to set Simulated Annealing conditions (Error in line: Algor_T  nalgor  num_conf  nm_cycl   "
     "num_therm)";
@@ -222,6 +225,15 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
             float t_ini = 0, anneal = 0;
             int num_temps = 0;
             if (items.Read(t_ini) && items.Read(anneal) && items.Read(num_temps)) {
+                // The temperature is listed in 8 columns with 3 decimals and
+                // its square divides the heat capacity: a start whose square
+                // is below single precision, or a factor that heats, gives
+                // no listing but asterisks and infinities.
+                if ((t_ini > 0.0f && !(double(t_ini) * t_ini >= std::numeric_limits<float>::min())) ||
+                    t_ini > 9999.999f || anneal > 1.0f) {
+                    Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Temparm_Range) + Where(lines, i));
+                    return;
+                }
                 cond.t_ini = t_ini, cond.anneal = anneal, cond.num_temps = num_temps;
                 temparm = true;
             } else {

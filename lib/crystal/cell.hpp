@@ -44,6 +44,12 @@ struct Cell_Type {
 // Size of the binary cell record (no framing).
 inline constexpr int Cell_Record_Size = 297;
 
+// The edges of a crystal's cell that the readers and dialogs take,
+// angstroms: beyond them no crystal exists, and the listings, the searches
+// and the reflection lists of the suite are not made for them.
+inline constexpr float Min_Cell_Length = 0.1f, Max_Cell_Length = 10000.0f;
+inline bool Cell_Length_Of_A_Crystal(float a) { return a >= Min_Cell_Length && a <= Max_Cell_Length; }
+
 // Builds every field of the cell. Angles below 1.0e-5 are stored as 90.
 // Without a frame code the Cartesian frame is z // c and frame_code is 'C'.
 // The standard deviations are taken only when both arrays are given.

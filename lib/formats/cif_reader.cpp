@@ -216,6 +216,10 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
             }
         }
         atom.Aniso_Kind = "u_ij";
+        const int line = c_occ >= 0 && !(std::fabs(atom.Occ) <= Max_Atom_Value) ? loop->At(r, c_occ).line
+                         : c_iso >= 0                                           ? loop->At(r, c_iso).line
+                                                                                : loop->At(r, c_x[0]).line;
+        if (!Atom_Values_In_Range(atom, file_name, line)) return false;
     }
     atoms.N_Atoms = rows;
 
@@ -346,7 +350,18 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     for (int k = 0; k < 6; ++k) {
         const CIF_Value* v = block.Find_Value(Cell_Names[std::size_t(k)]);
         if (k == 0 && v) cell_line = v->line;
-        if (Value_Std(doc, v, par[k], sig[k])) continue;
+        if (Value_Std(doc, v, par[k], sig[k])) {
+            // Each edge at its own line.
+            if (k < 3 && !Cell_Length_In_Range(par[k], std::string(Cell_Names[std::size_t(k)]), file_name, v->line))
+                return;
+            if (k >= 3 && v && !(par[k] > 0.0f && par[k] < 180.0f)) {
+                Report(" Bad cell parameters: the cell angle " + std::string(Cell_Names[std::size_t(k)]) +
+                           " must lie between 0 and 180 degrees",
+                       file_name, v->line);
+                return;
+            }
+            continue;
+        }
         if (k < 3 && !v) {
             Report(" => No " + std::string(Cell_Names[std::size_t(k)]) + " or " +
                        std::string(Dotted_Lengths[std::size_t(k)]) + In_Block(block),

@@ -188,6 +188,7 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         atom.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
         atom.Biso = v[3];
         atom.Occ = v[4];
+        if (!Atom_Values_In_Range(atom, file_name, at)) return;
         atom.Thermal_Kind = "isotr";
         atom.Aniso_Kind = "beta";
         i = Next_Data_Line(lines, at, last);  // the codes line

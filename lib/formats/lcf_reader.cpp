@@ -152,6 +152,7 @@ void Read_LCF_Atom_Line(std::string_view line, Atom_Type& atom, std::string_view
     if (std::fabs(atom.Charge) < 1.0e-5f)
         atom.Charge = Charge_Of(species.substr(0, std::min<std::size_t>(species.size(), 5)));
     if (!info.empty()) atom.Info = std::string(info.substr(0, std::min<std::size_t>(info.size(), 40)));
+    Atom_Values_In_Range(atom, file_name, line_number);
 }
 
 void Read_LCF_Aniso(std::string_view line, Atom_Type& atom, std::string_view kind, std::string_view file_name,

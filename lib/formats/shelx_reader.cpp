@@ -195,6 +195,7 @@ void Read_SHELX_Atoms(Lines lines, int& start, int end, int n_fvar, std::span<co
             atom.Uequiv = -atom.Uequiv * it->Uequiv;
         }
         atom.Biso = Eight_Pi2 * atom.Uequiv;
+        if (!Atom_Values_In_Range(atom, file_name, l.line)) return;
         atoms.Atom.push_back(std::move(atom));
     }
     atoms.N_Atoms = int(atoms.Atom.size());

@@ -35,6 +35,24 @@ bool Fractional_Position(const LTCX_Math::Vec3<float>& x, std::string_view label
                   file_name, line);
 }
 
+bool Cell_Length_In_Range(float length, std::string_view name, std::string_view file_name, int line) {
+    if (length >= Min_Cell_Length && length <= Max_Cell_Length) return true;
+    return Report(" Bad cell parameters: the cell length " + std::string(name) +
+                      " must lie between 0.1 and 10000 angstroms",
+                  file_name, line);
+}
+
+bool Atom_Values_In_Range(const Atom_Type& atom, std::string_view file_name, int line) {
+    const std::string label(Strip(atom.Label));
+    if (!(std::fabs(atom.Biso) <= Max_Biso))
+        return Report(" The Biso of atom " + label + " must lie within +/-1000 A^2", file_name, line);
+    if (!(std::fabs(atom.Occ) <= Max_Atom_Value))
+        return Report(" The occupancy of atom " + label + " must lie within +/-1000", file_name, line);
+    if (!(std::fabs(atom.Moment) <= Max_Atom_Value) || !(std::fabs(atom.Charge) <= Max_Atom_Value))
+        return Report(" The moment and charge of atom " + label + " must lie within +/-1000", file_name, line);
+    return true;
+}
+
 namespace {
 inline bool Blank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
@@ -117,6 +135,7 @@ bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<flo
     for (int i = 0; i < 3; ++i) {
         if (!(lengths[i] > 0.0f) || !std::isfinite(lengths[i]))
             return Report(" Bad cell parameters: cell lengths must be positive", file_name, line);
+        if (!Cell_Length_In_Range(lengths[i], std::string(1, "abc"[i]), file_name, line)) return false;
         if (!(angles[i] >= 0.0f && angles[i] < 180.0f))
             return Report(" Bad cell parameters: cell angles must lie between 0 and 180 degrees", file_name,
                           line);

@@ -47,8 +47,24 @@ bool One_Value_Std(std::string_view word, float& value, float& sigma);
 bool Fractional_Position(const LTCX_Math::Vec3<float>& x, std::string_view label, std::string_view file_name,
                          int line);
 
-// Builds the cell; a cell the crystal module rejects, or one without a
-// positive finite volume, is reported in ERR_Files.
+// Values that no structure of the suite's programs holds: a cell edge
+// outside 0.1 to 10000 A, an isotropic displacement parameter beyond
+// 1000 A^2 either way, an occupancy, moment or charge beyond 1000 either
+// way. A reader refuses them at their line (a Biso of 9e18 would be listed
+// as asterisks, and the sums made of it as infinities).
+inline constexpr float Min_Cell_Length = LTCX_Crystal_Metrics::Min_Cell_Length,
+                       Max_Cell_Length = LTCX_Crystal_Metrics::Max_Cell_Length, Max_Biso = 1000.0f,
+                       Max_Atom_Value = 1000.0f;
+// True for a cell edge within the range; else false, with the error
+// reported naming the edge (`name`) and where it stands.
+bool Cell_Length_In_Range(float length, std::string_view name, std::string_view file_name, int line);
+// True for an atom whose Biso, occupancy, moment and charge lie within
+// their ranges; else false, with the error reported.
+bool Atom_Values_In_Range(const Atom_Type& atom, std::string_view file_name, int line);
+
+// Builds the cell; a cell the crystal module rejects, one with an edge out
+// of range, or one without a positive finite volume, is reported in
+// ERR_Files.
 bool Build_Cell(const LTCX_Math::Vec3<float>& lengths, const LTCX_Math::Vec3<float>& angles,
                 std::optional<char> frame, const LTCX_Math::Vec3<float>* length_sigmas,
                 const LTCX_Math::Vec3<float>* angle_sigmas, Cell_Type& cell, std::string_view file_name,

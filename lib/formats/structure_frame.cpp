@@ -45,7 +45,7 @@ bool Reader_Lines(std::string_view filename, File_Lines_Type* file_list, File_Li
     std::error_code ec;
     const std::filesystem::path path = LTCX_Files::To_Path(name);
     if (!std::filesystem::exists(path, ec))
-        return Set_Error(ERR_Files, ERR_Files_Mess, "The file " + name + " was not found");
+        return Set_Error(ERR_Files, ERR_Files_Mess, "The file " + LTCX_Files::Whole_Path(name) + " was not found");
     if (std::filesystem::is_directory(path, ec))
         return Set_Error(ERR_Files, ERR_Files_Mess, "The file " + name + " is a directory");
     LTCX_String_Utilities::Init_Err_String();

@@ -1,5 +1,6 @@
 #include "formats/vesta_writer.hpp"
 
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -61,7 +62,29 @@ std::vector<std::string> VESTA_Import_Lines(const VESTA_Import& v) {
     return l;
 }
 
+std::string Bond_Rule_Fault(std::string_view rule) {
+    std::vector<std::string_view> words;
+    for (std::size_t i = 0; i < rule.size();) {
+        while (i < rule.size() && (rule[i] == ' ' || rule[i] == '\t')) ++i;
+        const std::size_t j = std::min(rule.find_first_of(" \t", i), rule.size());
+        if (j > i) words.push_back(rule.substr(i, j - i));
+        i = j;
+    }
+    float d[2] = {};
+    if (words.size() < 4 || !LTCX_Lines::List_Value(words[2], d[0]) || !LTCX_Lines::List_Value(words[3], d[1]))
+        return "the bond rule '" + std::string(LTCX_Text::Trimmed(rule)) + "' needs two species and two distances";
+    if (!(d[0] >= 0.0f && d[0] <= d[1] && d[1] <= 100.0f))
+        return "the distances of the bond rule '" + std::string(LTCX_Text::Trimmed(rule)) +
+               "' must lie in 0 to 100 angstroms, the first not above the second";
+    return {};
+}
+
 bool Write_VESTA_Import(std::string_view filename, const VESTA_Import& v, std::string& error) {
+    for (const VESTA_Bond_Rule& b : v.Bonds)
+        if (std::string why = Bond_Rule_Fault(b.Rule); !why.empty()) {
+            error = "The VESTA file " + std::string(LTCX_Text::Trimmed(filename)) + " is not written: " + why;
+            return false;
+        }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(filename));
     if (!out) {
         error = out.Error();

@@ -47,5 +47,10 @@ std::vector<std::string> VESTA_Import_Lines(const VESTA_Import& v);
 // The file, through LTCX_Files::Output_File; false with the reason in
 // error when it cannot be written (an earlier file stays as it was).
 bool Write_VESTA_Import(std::string_view filename, const VESTA_Import& v, std::string& error);
+// Why a bond rule ("Li O 0.0 2.5") cannot be written, empty when it can: it
+// needs two species and two distances that read, 0 <= first <= second <=
+// 100 A (VESTA would take "nan" for a length). The writer refuses such a
+// rule; a program that reads the rule from a job names its line.
+std::string Bond_Rule_Fault(std::string_view rule);
 
 }  // namespace LTCX_Structure_Files

@@ -30,7 +30,9 @@ int Marker_Type(std::string_view line) {
 
 bool Fail(std::string_view text) { return LTCX_Error::Set_Error(ERR_InstrmData, ERR_InstrmData_Mess, text); }
 
-bool Bad_Block(int type) {
+// `line`: the line of the fault, kept for the place of the reader's message.
+bool Bad_Block(int type, int line) {
+    Instrm_Data.Block_Bad_Line = line;
     return Fail(std::string(" A bad Block ") + Marker_Letters[type - 1] + "-Type has been found");
 }
 
@@ -51,12 +53,13 @@ bool Header_Fields(std::string_view line, std::array<int, K>& f, const char* for
 bool Start_Block(std::span<const std::string> lines, int first, int& last, int type) {
     auto& st = Instrm_Data;
     ERR_InstrmData = false;
+    st.Block_Bad_Line = 0;
     st.Block_NText = 0;
     st.Block_Text.clear();
     if (type == Block_F) st.Block_NReal = 0, st.Block_Real.clear();
     if (type == Block_I || type == Block_J) st.Block_NInt = 0, st.Block_Int.clear();
     last = std::min(last, int(lines.size()));
-    if (Marker_Type(Line(lines, first)) != type) return Bad_Block(type);
+    if (Marker_Type(Line(lines, first)) != type) return Bad_Block(type, first);
     return true;
 }
 
@@ -67,7 +70,7 @@ bool Header_And_Text(std::span<const std::string> lines, int first, int last, in
     auto& st = Instrm_Data;
     if (first + 1 > last || !Header_Fields(Line(lines, first + 1), f, format)) {
         f.fill(0);
-        return Bad_Block(type);
+        return Bad_Block(type, first + 1);
     }
     const int L = std::max(f[std::size_t(l_field)], 0);
     // A damaged count allots no more entries than the block has lines.
@@ -75,7 +78,10 @@ bool Header_And_Text(std::span<const std::string> lines, int first, int last, in
     st.Block_NText = there;
     st.Block_Text.assign(std::size_t(there), std::string());
     for (int i = 1; i <= there; ++i) st.Block_Text[std::size_t(i - 1)] = lines[std::size_t(first + i)];
-    if (there < L) return Fail(short_message ? short_message : "");
+    if (there < L) {
+        st.Block_Bad_Line = first + 1;  // the header whose count the block does not hold
+        return Fail(short_message ? short_message : "");
+    }
     return true;
 }
 
@@ -86,7 +92,7 @@ bool Block_Values(std::span<const std::string> lines, int first, int last, int t
     const int k = int(K);
     const int needed = int((static_cast<long long>(n) + k - 1) / k);
     const int start = first + L + 2;
-    if (last - start + 1 < needed) return Bad_Block(type);  // the block ends before its values
+    if (last - start + 1 < needed) return Bad_Block(type, first + 1);  // the block ends before its values
     store.assign(std::size_t(n), T{});
     const int tail = n - k * (needed - 1);
     std::array<T, K> v{};
@@ -96,7 +102,7 @@ bool Block_Values(std::span<const std::string> lines, int first, int last, int t
         v.fill(T{});
         if (!std::apply([&](auto&... x) { return LTCX_Format::Read_Formatted(lines[std::size_t(i - 1)], format, error, x...); },
                         v))
-            return Bad_Block(type);
+            return Bad_Block(type, i);
         const int take = i == last ? tail : k;
         for (int m = 0; m < take && w + m < n; ++m) store[std::size_t(w + m)] = v[std::size_t(m)];
         w += take;
@@ -226,7 +232,8 @@ bool Read_Block_F(std::span<const std::string> lines, int first, int last) {
     auto& st = Instrm_Data;
     if (!Start_Block(lines, first, last, Block_F)) return false;
     std::array<int, 10> f{};
-    if (!Header_And_Text(lines, first, last, Block_F, f, "(10i8)", 1, nullptr)) return f[0] = 0, Bad_Block(Block_F);
+    if (!Header_And_Text(lines, first, last, Block_F, f, "(10i8)", 1, nullptr))
+        return f[0] = 0, Bad_Block(Block_F, std::max(Instrm_Data.Block_Bad_Line, first + 1));
     if (f[0] <= 0) return true;
     if (!Block_Values<float, 5>(lines, first, last, Block_F, f[0], f[1], "(5e16.8)", st.Block_Real))
         return st.Block_Real.clear(), false;
@@ -238,7 +245,8 @@ bool Read_Block_I(std::span<const std::string> lines, int first, int last) {
     auto& st = Instrm_Data;
     if (!Start_Block(lines, first, last, Block_I)) return false;
     std::array<int, 10> f{};
-    if (!Header_And_Text(lines, first, last, Block_I, f, "(10i8)", 1, nullptr)) return Bad_Block(Block_I);
+    if (!Header_And_Text(lines, first, last, Block_I, f, "(10i8)", 1, nullptr))
+        return Bad_Block(Block_I, std::max(Instrm_Data.Block_Bad_Line, first + 1));
     if (f[0] <= 0) return true;
     if (!Block_Values<int, 10>(lines, first, last, Block_I, f[0], f[1], "(10i8)", st.Block_Int))
         return st.Block_Int.clear(), false;
@@ -250,7 +258,8 @@ bool Read_Block_J(std::span<const std::string> lines, int first, int last) {
     auto& st = Instrm_Data;
     if (!Start_Block(lines, first, last, Block_J)) return false;
     std::array<int, 8> f{};
-    if (!Header_And_Text(lines, first, last, Block_J, f, "(8i8)", 1, nullptr)) return Bad_Block(Block_J);
+    if (!Header_And_Text(lines, first, last, Block_J, f, "(8i8)", 1, nullptr))
+        return Bad_Block(Block_J, std::max(Instrm_Data.Block_Bad_Line, first + 1));
     if (f[0] <= 0) return true;
     if (!Block_Values<int, 8>(lines, first, last, Block_J, f[0], f[1], "(8i10)", st.Block_Int))
         return st.Block_Int.clear(), false;

@@ -2,6 +2,8 @@
 // failed, so that a bad block is not hidden by a good later one.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -60,10 +62,12 @@ public:
     }
     int F(int j) {
         Note(Read_Block_F(lines_, First(Block_F, j), Last(Block_F, j)), Block_F, j);
+        Values_At(Block_F, j);
         return Instrm_Data.Block_NReal;
     }
     int I(int j) {
         Note(Read_Block_I(lines_, First(Block_I, j), Last(Block_I, j)), Block_I, j);
+        Values_At(Block_I, j);
         return Instrm_Data.Block_NInt;
     }
     int J(int j) {
@@ -84,6 +88,21 @@ public:
     void Finish() {
         if (!failure_.empty()) Report(failure_);
     }
+    // A failure of the reader itself (counts or values that a block should
+    // have given): `text` with the place of the first block that failed,
+    // or at least the file.
+    bool Fail(std::string_view text) const {
+        return Report(std::string(text) + (failure_.empty() ? " (" + file_ + ")" : ": " + failure_));
+    }
+    // The same at the line of value k (from 1) of block j of type t, read
+    // before (F: 5 values a line, I: 10): the value that the failure
+    // comes from, such as a count of cells that the counts do not match.
+    bool Fail_At_Value(std::string_view text, int t, int j, int k) const {
+        const int per_line = t == Block_F ? 5 : t == Block_J ? 8 : 10;
+        const auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& v) { return v[0] == t && v[1] == j; });
+        if (!failure_.empty() || it == values_.end() || k < 1) return Fail(text);
+        return Report(std::string(text) + " (" + file_ + ", line " + std::to_string((*it)[2] + (k - 1) / per_line) + ")");
+    }
     const std::string& File() const { return file_; }
     // Whether a rows x columns table of values can come from this file: at
     // most ten values stand on a line, so a damaged header asks for no more.
@@ -93,16 +112,27 @@ public:
 
 private:
     static int First(int t, int j) { return Block_Pos(t, j, 1); }
+    // The first value line of the block just read (after its marker, header
+    // and text lines).
+    void Values_At(int t, int j) {
+        const int first = First(t, j);
+        if (first < 1) return;
+        const std::array<int, 3> at{t, j, first + Instrm_Data.Block_NText + 2};
+        const auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& v) { return v[0] == t && v[1] == j; });
+        if (it == values_.end()) values_.push_back(at);
+        else *it = at;
+    }
     static int Last(int t, int j) { return Block_Pos(t, j, 2); }
     void Note(bool ok, int t, int j) {
         if (ok || !failure_.empty()) return;
-        const int at = First(t, j);
+        const int at = Instrm_Data.Block_Bad_Line > 0 ? Instrm_Data.Block_Bad_Line : First(t, j);
         failure_ = std::string(LTCX_Text::Trimmed(ERR_InstrmData_Mess)) + " (" + file_ +
                    (at > 0 ? ", line " + std::to_string(at) : std::string(", block missing")) + ")";
     }
     std::string file_;
     std::vector<std::string> lines_;
     std::string failure_;
+    std::vector<std::array<int, 3>> values_;  // block type, j, first value line
 };
 
 }  // namespace LTCX_Vintor_Instrm_Data::Detail

@@ -71,13 +71,13 @@ void Read_Powder_Numor(std::string_view file, std::string_view instrument_name, 
 void Read_Powder_Numor_VR1(std::string_view file, Powder_Numor& num) {
     Numor_Lines f(file);
     if (!Open_Numor(f, num, "VR1")) return;
-    if (!Signature({1, 2, 1, 1, 2, 0, 0})) return void(Report("This numor does not correspond with VR1 Format"));
+    if (!Signature({1, 2, 1, 1, 2, 0, 0})) return void(f.Fail("This numor does not correspond with VR1 Format"));
     f.Locate();
     f.R(num.Numor);
     std::string text;
     if (f.A(1, text, 80) >= 1) Instrument_And_Header(num, text, false);
     if (!Contains(LTCX_String_Utilities::U_Case(num.Instrument), "VR1"))
-        return void(Report("This numor does not correspond with VR1 Format"));
+        return void(f.Fail("This numor does not correspond with VR1 Format"));
     if (f.A(2, text, 80) >= 1) num.Title = Cut_Trim(text, 32);
     if (f.I(1) >= 1) {
         num.Principal_Angle = f.Iv(4);
@@ -93,14 +93,14 @@ void Read_Powder_Numor_VR1(std::string_view file, Powder_Numor& num) {
     if (Instrm_Data.Numor_Header_Only) return f.Finish();
     const long long rows = num.N_Angles + 2LL;
     if (num.N_Angles < 0 || !f.Table_Fits(num.N_Pixels, num.N_Frames) || !f.Table_Fits(rows, num.N_Frames))
-        return void(Report("Counts problems in Numor format for VR1 Instrument"));
+        return void(f.Fail("Counts problems in Numor format for VR1 Instrument"));
     num.Counts.Allocate(num.N_Pixels, num.N_Frames);
     num.Per_Frame_Values.Allocate(int(rows), num.N_Frames);
     const int n = f.I(2);
     if (n < 1) return f.Finish();
     // A frame is the monitor, the time, the angles and the counts.
     const long long per_frame = 2LL + num.N_Angles + num.N_Pixels;
-    if (n != per_frame * num.N_Frames) return void(Report("Counts problems in Numor format for VR1 Instrument"));
+    if (n != per_frame * num.N_Frames) return void(f.Fail("Counts problems in Numor format for VR1 Instrument"));
     double time = 0, monitor = 0;
     for (int k = 1; k <= num.N_Frames; ++k) {
         const int base = int(per_frame * (k - 1));
@@ -124,7 +124,7 @@ void Read_Powder_Numor_VR2(std::string_view file, Powder_Numor& num) {
     if (Signature({1, 2, 1, 2, 2, 0, 0})) layout = 1;
     else if (Signature({1, 2, 1, 1, 2, 0, 0})) layout = 2;
     else if (Signature({1, 2, 1, 2, 1, 0, 0})) layout = 3;
-    else return void(Report("This numor does not correspond with VR2 Format"));
+    else return void(f.Fail("This numor does not correspond with VR2 Format"));
     f.Locate();
     Init_Powder_Numor(num);
     num.Scan_Type = "2theta";
@@ -162,14 +162,17 @@ void Read_Powder_Numor_VR2(std::string_view file, Powder_Numor& num) {
         }
     }
     if (layout == 1) {
-        if (num.N_Angles < 0 || !f.Table_Fits(num.N_Pixels, 1) || !f.Table_Fits(num.N_Angles + 4LL, 1))
-            return void(Report("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
+        // The counts of cells and angles are values 24 and 5 of I#1.
+        if (!f.Table_Fits(num.N_Pixels, 1))
+            return void(f.Fail_At_Value("Problem reading Counts in Numor:" + Six_Digits(num.Numor), Block_I, 1, 24));
+        if (num.N_Angles < 0 || !f.Table_Fits(num.N_Angles + 4LL, 1))
+            return void(f.Fail_At_Value("Problem reading Counts in Numor:" + Six_Digits(num.Numor), Block_I, 1, 5));
         num.Counts.Allocate(num.N_Pixels, 1);
         num.Per_Frame_Values.Allocate(num.N_Angles + 4, 1);
         num.Monitor = num.Time = 0;
         const int n = f.F(2);
         if (n < 1)
-            return void(Report("Problem reading Time, Monitor, Counts, Angles parameters in Numor:" +
+            return void(f.Fail("Problem reading Time, Monitor, Counts, Angles parameters in Numor:" +
                                Six_Digits(num.Numor)));
         auto& pf = num.Per_Frame_Values;
         pf(1, 1) = 0.001f * f.Fv(1);
@@ -179,7 +182,8 @@ void Read_Powder_Numor_VR2(std::string_view file, Powder_Numor& num) {
         num.Time = pf(1, 1);
         num.Monitor = pf(2, 1);
         if (Instrm_Data.Numor_Header_Only) return f.Finish();
-        if (f.I(2) != num.N_Pixels) return void(Report("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
+        if (f.I(2) != num.N_Pixels)
+            return void(f.Fail_At_Value("Problem reading Counts in Numor:" + Six_Digits(num.Numor), Block_I, 1, 24));
         for (int j = 1; j <= num.N_Pixels; ++j) num.Counts(j, 1) = float(f.Iv(j));
     } else if (layout == 2) {
         num.Counts.Release();
@@ -191,7 +195,7 @@ void Read_Powder_Numor_VR2(std::string_view file, Powder_Numor& num) {
             num.Scans[0] = 0.001f * float(f.Iv(3));
         }
         if (Instrm_Data.Numor_Header_Only) return f.Finish();
-        if (num.N_Pixels < 1) return void(Report("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
+        if (num.N_Pixels < 1) return void(f.Fail("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
         num.Counts.Allocate(num.N_Pixels, 1);
         for (int j = 1; j <= num.N_Pixels; ++j) num.Counts(j, 1) = float(f.Iv(3 + j));
     } else {
@@ -199,7 +203,7 @@ void Read_Powder_Numor_VR2(std::string_view file, Powder_Numor& num) {
         const int n = f.F(2);
         if (n >= 1) num.N_Pixels = n;
         if (Instrm_Data.Numor_Header_Only) return f.Finish();
-        if (num.N_Pixels < 1) return void(Report("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
+        if (num.N_Pixels < 1) return void(f.Fail("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
         num.Counts.Allocate(num.N_Pixels, 1);
         for (int j = 1; j <= num.N_Pixels; ++j) num.Counts(j, 1) = f.Fv(j);
     }
@@ -213,7 +217,7 @@ void Read_Powder_Numor_VR3(std::string_view file, Powder_Numor& num) {
     std::string text;
     f.A(1, text, 80);
     if (!Contains(LTCX_String_Utilities::U_Case(Cols(text, 1, 4)), "VR3"))
-        return void(Report("This numor does not correspond to VR3 Format"));
+        return void(f.Fail("This numor does not correspond to VR3 Format"));
     f.R(num.Numor);
     if (f.A(1, text, 80) >= 1) Instrument_And_Header(num, text, false);
     if (f.A(2, text, 80) >= 1) {
@@ -235,19 +239,19 @@ void Read_Powder_Numor_VR3(std::string_view file, Powder_Numor& num) {
     }
     const long long rows = num.N_Angles + 3LL;
     if (num.N_Angles < 0 || !f.Table_Fits(num.N_Pixels, num.N_Frames) || !f.Table_Fits(rows, num.N_Frames))
-        return void(Report("Problem reading Counts in Frame: 1"));
+        return void(f.Fail("Problem reading Counts in Frame: 1"));
     num.Counts.Allocate(num.N_Pixels, num.N_Frames);
     num.Per_Frame_Values.Allocate(int(rows), num.N_Frames);
     num.Time = 0;
     // No frame, no monitor: 0 rather than a division by zero.
-    if (num.N_Frames < 1) return void(Report("Problem reading Counts in Frame: 1"));
+    if (num.N_Frames < 1) return void(f.Fail("Problem reading Counts in Frame: 1"));
     num.Monitor = 0;
     double time = 0, monitor = 0;
     for (int k = 1; k <= num.N_Frames; ++k) {
         const std::string where = std::to_string(k);
         const int n = f.F(k + 1);
         if (n < 1 || n != rows)
-            return void(Report("Problem reading Time, Monitor, Counts, Angles parameters in Frame: " + where +
+            return void(f.Fail("Problem reading Time, Monitor, Counts, Angles parameters in Frame: " + where +
                                " Numor:" + Six_Digits(num.Numor)));
         auto& pf = num.Per_Frame_Values;
         pf(1, k) = 0.001f * f.Fv(1);
@@ -259,7 +263,7 @@ void Read_Powder_Numor_VR3(std::string_view file, Powder_Numor& num) {
         num.Time = float(time);
         num.Monitor = float(monitor);
         if (Instrm_Data.Numor_Header_Only) return f.Finish();
-        if (f.I(k + 1) != num.N_Pixels) return void(Report("Problem reading Counts in Frame: " + where));
+        if (f.I(k + 1) != num.N_Pixels) return void(f.Fail("Problem reading Counts in Frame: " + where));
         for (int j = 1; j <= num.N_Pixels; ++j) num.Counts(j, k) = float(f.Iv(j));
     }
     num.Monitor = float(monitor / num.N_Frames);
@@ -273,7 +277,7 @@ void Read_Powder_Numor_VR5(std::string_view file, Powder_Numor& num) {
     std::string text;
     f.A(1, text, 80);
     if (!Contains(LTCX_String_Utilities::U_Case(Cols(text, 1, 4)), "VR5"))
-        return void(Report("This numor does not correspond with VR5 Format"));
+        return void(f.Fail("This numor does not correspond with VR5 Format"));
     num.N_Frames = 9;
     num.N_Pixels = 64;
     num.Counts.Allocate(64, 9);
@@ -313,7 +317,7 @@ void Read_Powder_Numor_VR5(std::string_view file, Powder_Numor& num) {
     if (Instrm_Data.Numor_Header_Only) return f.Finish();
     for (int d = 1; d <= num.N_Frames; ++d) {
         if (f.I(d) != num.N_Pixels)
-            return void(Report("Problem reading Counts for Detector " + std::to_string(d) + " for VR5 Instrument"));
+            return void(f.Fail("Problem reading Counts for Detector " + std::to_string(d) + " for VR5 Instrument"));
         for (int p = 1; p <= 64; ++p) num.Counts(p, d) = float(f.Iv(p));
     }
     f.Finish();
@@ -363,7 +367,7 @@ void Read_Powder_Numor_VR0(std::string_view file, Powder_Numor& num) {
     if (Instrm_Data.Numor_Header_Only) return f.Finish();
     num.N_Pixels = f.J(1);
     // The detector spans 160 degrees; no counts, no step.
-    if (num.N_Pixels < 1) return void(Report("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
+    if (num.N_Pixels < 1) return void(f.Fail("Problem reading Counts in Numor:" + Six_Digits(num.Numor)));
     num.Scans[1] = 160.0f / float(num.N_Pixels);
     num.Counts.Allocate(num.N_Pixels, 1);
     for (int p = 1; p <= num.N_Pixels; ++p) num.Counts(p, 1) = float(f.Iv(p));

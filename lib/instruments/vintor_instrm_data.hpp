@@ -203,6 +203,7 @@ struct Instrm_Data_State {
     std::vector<int> Block_Int;
     int Block_NReal = 0;
     std::vector<float> Block_Real;
+    int Block_Bad_Line = 0;  // the line (from 1) of the last bad block's fault, 0 when none
     bool Numor_Header_Only = false;
     // calibration
     bool Calibration_Read = false;

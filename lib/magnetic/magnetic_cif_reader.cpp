@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "crystal/distances.hpp"
 #include "formats/cif_tokenizer.hpp"
 #include "formats/element_tables.hpp"
 #include "formats/structure_files_common.hpp"
@@ -164,6 +165,17 @@ bool Reader::Items() {
     text({"_magnetic_space_group_bns_number", "_space_group_magn_number_bns"}, g_.BNS_Number, 15, false);
     text({"_magnetic_space_group_bns_name", "_space_group_magn_name_bns"}, g_.BNS_Symbol, 34, true);
     text({"_magnetic_space_group_og_number", "_space_group_magn_number_og"}, g_.OG_Number, 15, false);
+    // The numbers of a magnetic group are integers joined by points
+    // (136.499, 136.4.1178): another text is no number of one.
+    for (const char* t : {"_magnetic_space_group_bns_number", "_space_group_magn_number_bns",
+                          "_magnetic_space_group_og_number", "_space_group_magn_number_og"})
+        if (auto it = items_.find(t); it != items_.end() && !Null(*it->second)) {
+            const std::string_view n = LTCX_Text::Stripped(Text(*it->second));
+            if (n.empty() || n.find_first_not_of("0123456789.") != std::string_view::npos || n.front() == '.' ||
+                n.back() == '.')
+                return Fail(" The number of the magnetic group is no such number: " + std::string(n),
+                            it->second->line);
+        }
     text({"_magnetic_space_group_og_name", "_space_group_magn_name_og"}, g_.OG_Symbol, 34, true);
     text({"_magnetic_space_group_point_group", "_space_group_magn_point_group"}, g_.Mag_Point_Group, 34,
          true);
@@ -177,6 +189,7 @@ bool Reader::Items() {
     const char* names[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
     const char* tags[6] = {"length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"};
     float value[6] = {}, sigma[6] = {};
+    int cell_line = 0;
     for (int i = 0; i < 6; ++i)
         for (const std::string& t :
              {std::string("_magnetic_cell_") + tags[i], std::string("_cell_") + tags[i]}) {
@@ -188,6 +201,18 @@ bool Reader::Items() {
                                 std::string(LTCX_Text::Trimmed(LTCX_String_Utilities::ERR_String_Mess)) +
                                 " " + std::string(Text(*it->second)),
                             it->second->line);
+            // An edge or angle no cell has, refused at its item as the
+            // other structure readers refuse it.
+            namespace SF = LTCX_Structure_Files::Detail;
+            if (i < 3 && !(value[i] >= SF::Min_Cell_Length && value[i] <= SF::Max_Cell_Length))
+                return Fail(std::string(" Bad cell parameters: the cell length ") + names[i] +
+                                " must lie between 0.1 and 10000 angstroms",
+                            it->second->line);
+            if (i >= 3 && !(value[i] > 0.0f && value[i] < 180.0f))
+                return Fail(std::string(" Bad cell parameters: the cell angle ") + names[i] +
+                                " must lie between 0 and 180 degrees",
+                            it->second->line);
+            if (cell_line == 0) cell_line = it->second->line;
             g_.Magnetic_Cell = true;
         }
     if (g_.Magnetic_Cell) {
@@ -196,7 +221,7 @@ bool Reader::Items() {
                                                     {value[3], value[4], value[5]}, cell_))
             return Fail(" Error in the magnetic unit cell: " +
                             std::string(LTCX_Text::Trimmed(LTCX_Crystal_Metrics::ERR_Crys_Mess)),
-                        0);
+                        cell_line);
         cell_.length_sigmas = {sigma[0], sigma[1], sigma[2]};
         cell_.angle_sigmas = {sigma[3], sigma[4], sigma[5]};
     }
@@ -488,6 +513,16 @@ bool Reader::Atoms() {
         a.Occ_Sigma = 0.0f;
         if (occ >= 0 && !Cell(*l, r, occ).empty() && !Read_Number(Cell(*l, r, occ), a.Occ, a.Occ_Sigma))
             return bad("occupancy");
+        // Values no structure holds, as the other structure readers refuse them.
+        namespace SF = LTCX_Structure_Files::Detail;
+        if (!LTCX_Distances_Angles::Is_Fractional_Position(a.X))
+            return Fail(" Coordinates of atom " + std::string(LTCX_Text::Trimmed(a.Label)) +
+                            " are no fractions of a cell",
+                        Line(*l, r));
+        if (!(std::fabs(a.Biso) <= SF::Max_Biso) || !(std::fabs(a.Occ) <= SF::Max_Atom_Value))
+            return Fail(" The Biso or occupancy of atom " + std::string(LTCX_Text::Trimmed(a.Label)) +
+                            " lies beyond +/-1000",
+                        Line(*l, r));
         // Multiplicity: the file's, or the size of the orbit under the group.
         int m = 0;
         if (mult < 0 || !Read_Integer(Cell(*l, r, mult), m) || m < 1) {
@@ -516,7 +551,8 @@ bool Reader::Atoms() {
         for (int r = 0; r < ml->loop->Rows(); ++r) {
             Vec3<float> mv{}, ms{};
             for (int i = 0; i < 3; ++i)
-                if (!Read_Number(Cell(*ml, r, mc[i]), mv[i], ms[i]))
+                if (!Read_Number(Cell(*ml, r, mc[i]), mv[i], ms[i]) ||
+                    !(std::fabs(mv[i]) <= LTCX_Structure_Files::Detail::Max_Atom_Value))
                     return Fail(" Error reading magnetic moment #" + LTCX_Format::Fmt_I(r + 1, 4) + " -> " +
                                     Row_Text(*ml, r).substr(0, 150),
                                 Line(*ml, r));

@@ -53,18 +53,18 @@ std::filesystem::path To_Path(std::string_view name) {
     return std::filesystem::path(s);
 }
 
+std::string Whole_Path(std::string_view name) {
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(To_Path(name), ec);
+    return ec ? std::string(name) : whole.lexically_normal().string();
+}
+
 std::string Beside_Job(std::string_view job_file, std::string_view name) {
     const std::filesystem::path file = To_Path(name);
     if (name.find_first_not_of(" \t") == std::string_view::npos || file.is_absolute()) return std::string(name);
     const std::filesystem::path folder = To_Path(job_file).parent_path();
     if (folder.empty()) return std::string(name);
     return (folder / file).string();
-}
-
-std::string Whole_Path(std::string_view name) {
-    std::error_code ec;
-    const std::filesystem::path whole = std::filesystem::absolute(To_Path(name), ec);
-    return ec ? std::string(name) : whole.lexically_normal().string();
 }
 
 std::string As_Named_In_Job(std::string_view job_file, std::string_view path) {

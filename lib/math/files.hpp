@@ -44,6 +44,12 @@ Disk_Calls& System_Disk();
 // Both '/' and '\' separate directories.
 std::filesystem::path To_Path(std::string_view name);
 
+// The file as a message names it: its whole path from the root ("." and
+// ".." taken out; the name as given when the current folder cannot be
+// found), so that a user sees which file of which folder was missing or
+// damaged.
+std::string Whole_Path(std::string_view name);
+
 // A file named inside a job file (its data, reflection or restraint file):
 // a relative name is taken from the job file's folder, so that a job runs
 // the same from any folder. An absolute or blank name, or a job file of the
@@ -53,10 +59,6 @@ std::string Beside_Job(std::string_view job_file, std::string_view name);
 // in the job file's folder or below it) as the job file names it, relative
 // to that folder; any other path as it is.
 std::string As_Named_In_Job(std::string_view job_file, std::string_view path);
-// The whole path of a name (from the current folder, "." and ".." taken
-// out), for the message about a file that is missing: a name as the job
-// wrote it does not say where it was looked for.
-std::string Whole_Path(std::string_view name);
 
 class Output_File {
 public:

@@ -62,6 +62,7 @@ inline std::string Fmt_F_Wide(double x, int w, int d) {
     std::string s = Fmt_F(x, w, d);
     return s.find('*') == std::string::npos ? s : " " + Fmt_F(x, 0, d);
 }
+inline void Put_F_Wide(std::string& s, double x, int w, int d) { s += Fmt_F_Wide(x, w, d); }
 // Iw, or a blank and the whole integer when it does not fit the width.
 inline std::string Fmt_I_Wide(long long n, int w) {
     std::string s = Fmt_I(n, w);

@@ -1,9 +1,12 @@
 // Readers of MOLE/MOLEX molecule blocks and of the free atoms of a
 // molecular crystal.
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <istream>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "math/string_numbers.hpp"
@@ -66,6 +69,16 @@ struct Line_Source {
 // Longest molecule a stream may announce.
 constexpr int Max_Stream_Atoms = 1000000;
 
+// The values a molecule block may hold: positions, angles and lengths
+// within 10000 (fractions, degrees or angstroms), codes within 99999 (the
+// f11.5 of the written file), a Biso or occupancy within 1000. Beyond them
+// the conversions lose every digit and the files fill with asterisks.
+constexpr float Max_Molecule_Value = 10000.0f, Max_Molecule_Code = 99999.0f, Max_Atom_Value = 1000.0f;
+
+bool Within(std::span<const float> v, float limit) {
+    return std::all_of(v.begin(), v.end(), [limit](float x) { return std::fabs(x) <= limit; });
+}
+
 bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
     m = Molecule_Type{};
     Init_Err_Molec();
@@ -122,6 +135,9 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
         const auto centre = Read_Numbers(w[0] + ' ' + w[1] + ' ' + w[2], 4);
         const auto angles = Read_Numbers(w[3] + ' ' + w[4] + ' ' + w[5], 4);
         if (centre.n != 3 || angles.n != 3) return fail(position);
+        if (!Within(std::span(centre.v.data(), 3), Max_Molecule_Value) ||
+            !Within(std::span(angles.v.data(), 3), Max_Molecule_Value))
+            return fail("The position or angles of the molecule lie beyond 10000: ");
         for (int k = 0; k < 3; ++k) {
             m.Centre[k] = centre.v[k];
             m.Orientation[k] = angles.v[k];
@@ -132,6 +148,8 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
         if (!l) return Report(lines_end);
         const auto codes = Read_Numbers(*l, 7);
         if (codes.n != 6) return fail(position);
+        if (!Within(std::span(codes.v.data(), 6), Max_Molecule_Code))
+            return fail("The refinement codes of the molecule lie beyond 99999: ");
         for (int k = 0; k < 3; ++k) {
             m.Centre_Codes[k] = codes.v[k];
             m.Orientation_Codes[k] = codes.v[k + 3];
@@ -148,6 +166,7 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
                 if (!line) return Report(lines_end);
                 const auto r = Read_Numbers(*line, count + 1);
                 if (r.n != count) return fail(message);
+                if (!Within(std::span(r.v.data(), std::size_t(count)), Max_Molecule_Code)) return fail(message);
                 for (int k = 0; k < count; ++k) target[k] = r.v[std::size_t(k)];
             }
             return true;
@@ -207,9 +226,18 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
         Vec3<int> refs{0, 0, 0};
         for (int k = 0; k < 3; ++k)
             if (num.n > 3 + k) refs[k] = num.i[std::size_t(3 + k)];
+        // A connectivity names an atom of the block by its whole number.
+        for (int k = 0; k < 3 && k + 3 < num.n; ++k)
+            if (refs[k] < 0 || refs[k] > n || num.v[std::size_t(3 + k)] != float(refs[k]))
+                return Report("The connectivity of atom " + m.Atom_Label[a] + " names no atom of the molecule: " +
+                              name);
         m.Atom_Connect[a] = refs;
         m.Atom_Biso[a] = num.n >= 7 ? num.v[6] : 0.5f;
         m.Atom_Occ[a] = num.n >= 8 ? num.v[7] : 1.0f;
+        if (!Within(std::span(num.v.data(), std::size_t(std::min(num.n, 3))), Max_Molecule_Value) ||
+            !(std::fabs(m.Atom_Biso[a]) <= Max_Atom_Value) || !(std::fabs(m.Atom_Occ[a]) <= Max_Atom_Value))
+            return Report("A value of the atoms in the molecule lies beyond its range: " + name + ", atom " +
+                          m.Atom_Label[a]);
 
         if (m.Coordinates_Type == "Z" && i == 2 && refs == Vec3<int>{0, 0, 0}) m.Atom_Connect[a] = {1, 0, 0};
         bool wrong = false;
@@ -230,6 +258,7 @@ bool Read_Block(Line_Source& src, Molecule_Type& m, int max_atoms) {
             if (!c) return fail(bad);
             const auto codes = Read_Numbers(*c, 6);
             if (codes.n != 3 && codes.n != 5) return fail(bad);
+            if (!Within(std::span(codes.v.data(), std::size_t(codes.n)), Max_Molecule_Code)) return fail(bad);
             for (int k = 0; k < 3; ++k) m.Atom_Coord_Codes[a][k] = codes.v[std::size_t(k)];
             if (codes.n == 5) {
                 m.Atom_Biso_Code[a] = codes.v[3];

@@ -145,6 +145,13 @@ std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::spa
 }
 
 // Checks common to the writers: a complete record with finite values.
+bool Point_Fits(const std::string& text, std::size_t from, int point, std::string_view filename) {
+    if (text.find('*', from) == std::string::npos) return true;
+    Fail(" Error writing the file: " + std::string(LTCX_Text::Trimmed(filename)) + " (a value of point " +
+         std::to_string(point) + " does not fit its field:" + text.substr(from) + ")");
+    return false;
+}
+
 bool Writable(const Diffraction_Pattern& pat, std::string_view filename) {
     const std::size_t n = std::size_t(std::max(pat.npts, 0));
     if (pat.npts <= 0 || pat.x.size() < n || pat.y.size() < n) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "math/data_lines.hpp"
@@ -134,6 +135,10 @@ void Split_File_Name(std::string_view name, std::string& file_name, std::string&
 // flags: the intensities as they are.
 std::vector<float> Replaced_Intensities(const Diffraction_Pattern& pat, std::span<const bool> excluded,
                                         int i1, int i2);
+// Whether the fields written for one point from position `from` of the
+// text hold their values (no field filled with asterisks); false with the
+// error set, naming the point (from 1) and the file, when one does not.
+bool Point_Fits(const std::string& text, std::size_t from, int point, std::string_view filename);
 // False (with the error set) when the record has no points to write.
 bool Writable(const Diffraction_Pattern& pat, std::string_view filename);
 // First and last written points (from 0) of a range.
@@ -143,7 +148,9 @@ void Written_Range(const Diffraction_Pattern& pat, std::optional<float> xmin, st
 // The frame of every writer: the error state cleared, the record checked,
 // the text made by compose(text, i1, i2, name) for the written range and
 // put in place through an Output_File, so a failed write leaves the old
-// file as it was. False on any failure (the error set).
+// file as it was. A compose that returns a bool refuses the file with
+// false (the error set): a value its fields cannot hold. False on any
+// failure (the error set).
 template <class Compose>
 bool Write_Pattern_File(std::string_view filename, const Diffraction_Pattern& pat, std::optional<float> xmin,
                         std::optional<float> xmax, Compose compose) {
@@ -155,7 +162,11 @@ bool Write_Pattern_File(std::string_view filename, const Diffraction_Pattern& pa
     int i1 = 0, i2 = 0;
     Written_Range(pat, xmin, xmax, i1, i2);
     std::string text;
-    compose(text, i1, i2, name);
+    if constexpr (std::is_same_v<decltype(compose(text, i1, i2, name)), bool>) {
+        if (!compose(text, i1, i2, name)) return false;
+    } else {
+        compose(text, i1, i2, name);
+    }
     out.Stream() << text;
     if (!out.Commit()) return Fail(" Error writing the file: " + name + " " + out.Error()), false;
     return true;

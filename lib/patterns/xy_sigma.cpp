@@ -264,11 +264,14 @@ void Write_Pattern_XYSigma(std::string_view filename, const Diffraction_Pattern&
             for (int i = i1; i <= i2; ++i) {
                 if (is_excluded(i)) continue;
                 const float s = have_sigma ? pat.sigma[i] : 0.0f;
+                const std::size_t at = t.size();
                 Put_F(t, pat.x[i], 14, 5);
                 Put_F(t, pat.y[i], 14, 5);
                 Put_F(t, pat.sigma_is_variance ? std::sqrt(std::fabs(s)) : s, 14, 5);
+                if (!Point_Fits(t, at, i + 1, name)) return false;
                 t += '\n';
             }
+            return true;
         });
 }
 

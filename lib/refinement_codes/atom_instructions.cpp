@@ -144,6 +144,14 @@ void Detail::Read_Instructions(const File_Lines_Type& lines, int first, int last
     // The first error of an equal or restraint line is kept while reading
     // goes on; later lines would otherwise clear or replace it.
     std::string first_error;
+    // Every refusal says where it stands: the routines that judge a group
+    // of the line know its text, not its file and line.
+    auto where = [&](int ln) {
+        if (!ERR_Codes) return;
+        const std::string place = Line_Where(lines, ln);
+        if (ERR_Codes_Mess.find(place) == std::string::npos)
+            Set_Error(ERR_Codes, ERR_Codes_Mess, std::string(Trimmed(ERR_Codes_Mess)) + " (" + place + ")");
+    };
     auto keep = [&] {
         if (ERR_Codes && first_error.empty()) first_error = ERR_Codes_Mess;
     };
@@ -154,10 +162,12 @@ void Detail::Read_Instructions(const File_Lines_Type& lines, int first, int last
         const std::string whole = line;
         LTCX_String_Utilities::Cutst(line);
         const bool fix_or_vary = key == "fix " || key == "fixe" || key == "vary";
+        const bool instruction = fix_or_vary || key == "equa" || key == "afix" || key == "dfix" || key == "tfix";
         // A number no box, factor or restraint can use refuses its line
         // before any of it is taken (a box of [-0.1, 1e39] kept as its low
-        // limit alone, or a limit of 9e18 the values wander to).
-        if (const std::string_view bad = Unusable_Number(line); !bad.empty()) {
+        // limit alone, or a limit of 9e18 the values wander to). The lines
+        // of the program's own keywords are its own reader's to judge.
+        if (const std::string_view bad = instruction ? Unusable_Number(line) : std::string_view{}; !bad.empty()) {
             Init_Err_Codes();
             Fail_Unusable_Number(bad, lines, ln, whole);
             keep();
@@ -166,11 +176,14 @@ void Detail::Read_Instructions(const File_Lines_Type& lines, int first, int last
         }
         if (fix_or_vary) {
             if (!fix_vary(key == "vary" ? "var" : "fix", line, ln, whole)) {
+                where(ln);
                 keep();
                 break;
             }
         } else {
+            Init_Err_Codes();  // the first error is kept in first_error
             other(key, line, ln, whole);
+            where(ln);
             keep();
         }
     }

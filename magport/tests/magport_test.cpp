@@ -240,20 +240,52 @@ TEST_F(Magport_Test, InstrumentValues) {
     auto with = [&](auto f) { Instrument_Values v = d; f(v); return v; };
     for (const Case& c : {Case{"", d},
                           Case{"  LAMBDA  2.4193\n", with([](auto& v) { v.Lambda = 2.4193f; })},
-                          Case{"thrange 5.0 0.05\n", d},
                           Case{"thrange 5.0,0.05,150.0\n", with([](auto& v) { v.Thmin = 5, v.Step = 0.05f, v.Thmax = 150; })},
                           Case{"lambda 1.1\nlambda 2.2\n", with([](auto& v) { v.Lambda = 2.2f; })},
-                          Case{"lambda 1.1\nlambda\n", d},
                           Case{"lambda=1.5\nwavelength lambda 1.9\n", d},
-                          Case{"uvwxy 0.1 -0.2 0.3 0.01 0.02\nuvwxy 1 2 x\n", d},
                           Case{"! comment\nUVWXY 0.1 -0.2 0.3 0.01 0.02 extra\n",
                                with([](auto& v) { v.U = 0.1f, v.V = -0.2f, v.W = 0.3f, v.X = 0.01f, v.Y = 0.02f; })}}) {
         std::istringstream in(c.file);
-        const Instrument_Values v = Read_Instrument_Lines(in);
+        Instrument_Values v;
+        std::string why;
+        ASSERT_TRUE(Read_Instrument_Lines(in, "inst_kvc.inf", v, why)) << c.file << why;
         EXPECT_EQ(std::tuple(v.Lambda, v.Thmin, v.Step, v.Thmax, v.U, v.V, v.W, v.X, v.Y),
                   std::tuple(c.v.Lambda, c.v.Thmin, c.v.Step, c.v.Thmax, c.v.U, c.v.V, c.v.W, c.v.X, c.v.Y))
             << c.file;
     }
+    // A value that does not read, or that the template's field cannot hold,
+    // is refused at its line, never the default 1.56 A or 2-130 degrees.
+    struct Bad { const char* file; const char* message; int line; };
+    for (const Bad& c :
+         {Bad{"! x\nlambda 2.4x93\n", "The wavelength of the lambda line cannot be read", 2},
+          Bad{"lambda\n", "The wavelength of the lambda line cannot be read", 1},
+          Bad{"lambda 1e39\n", "The wavelength of the lambda line cannot be read", 1},
+          Bad{"lambda nan\n", "The wavelength of the lambda line cannot be read", 1},
+          Bad{"lambda 1e-45\n", "The wavelength of the lambda line must lie above 0 and below 100 angstroms", 1},
+          Bad{"lambda -1.5\n", "The wavelength of the lambda line must lie above 0 and below 100 angstroms", 1},
+          Bad{"lambda 9e18\n", "The wavelength of the lambda line must lie above 0 and below 100 angstroms", 1},
+          Bad{"thrange 5.0 0.05\n", "The first 2theta, step and last 2theta of the thrange line cannot be read", 1},
+          Bad{"thrange 5.0 0.05 1x0\n", "The first 2theta, step and last 2theta of the thrange line cannot be read", 1},
+          Bad{"thrange 5.0 1e-45 125\n", "The thrange line must give 0 <= first < last <= 180 degrees", 1},
+          Bad{"thrange 5.0 0.05 9e18\n", "The thrange line must give 0 <= first < last <= 180 degrees", 1},
+          Bad{"thrange 125 0.05 5\n", "The thrange line must give 0 <= first < last <= 180 degrees", 1},
+          Bad{"thrange 5 200 125\n", "The thrange line must give 0 <= first < last <= 180 degrees", 1},
+          Bad{"uvwxy 0.1 -0.2 0.3 0.01 0.02\nuvwxy 1 2 x\n", "The five widths of the uvwxy line cannot be read", 2},
+          Bad{"uvwxy 0.1 -0.2 9e18 0.01 0.02\n", "A width of the uvwxy line lies beyond the template's field", 1}}) {
+        std::istringstream in(c.file);
+        Instrument_Values v;
+        std::string why;
+        EXPECT_FALSE(Read_Instrument_Lines(in, "inst_kvc.inf", v, why)) << c.file;
+        EXPECT_EQ(why.rfind(c.message, 0), 0u) << why;
+        EXPECT_NE(why.find(" (inst_kvc.inf, line " + std::to_string(c.line) + ")"), std::string::npos) << why;
+    }
+    // In a run: refused, and no template written.
+    Write_File("inst_kvc.inf", "lambda 2.4x93\n");
+    const auto r = Magport_Run({"primitive"});
+    EXPECT_EQ(r->status, 1);
+    EXPECT_NE(r->console.str().find("The wavelength of the lambda line cannot be read"), std::string::npos)
+        << r->console.str();
+    EXPECT_FALSE(Exists("primitive.kvc"));
     // The file of the working folder, read for every template.
     Write_File("inst_kvc.inf", "lambda 2.4193\nthrange 5 0.05 150\n");
     ASSERT_EQ(Magport_Run({"primitive"})->status, 0);
@@ -294,14 +326,15 @@ TEST_F(Magport_Test, MissingFileIsNotFoundAtItsLineOfTheList) {
     auto r = Magport_Run({"list.buf"});
     EXPECT_EQ(r->status, 1);
     const std::string& out = r->console.str();
-    EXPECT_NE(out.find(" => The file nothere.mcif was not found (list.buf, line 2)\n"), std::string::npos)
+    const std::string here = std::filesystem::current_path().string() + "/";
+    EXPECT_NE(out.find(" => The file " + here + "nothere.mcif was not found (list.buf, line 2)\n"), std::string::npos)
         << out;
-    EXPECT_NE(out.find(" => The file .mcif was not found (list.buf, line 3)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" => The file " + here + ".mcif was not found (list.buf, line 3)\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("contains nothing"), std::string::npos) << out;
     EXPECT_TRUE(Exists("primitive.kvc"));
     r = Magport_Run({"nothere"});
     EXPECT_EQ(r->status, 1);
-    EXPECT_NE(r->console.str().find(" => The file nothere.mcif was not found\n"), std::string::npos)
+    EXPECT_NE(r->console.str().find(" => The file " + here + "nothere.mcif was not found\n"), std::string::npos)
         << r->console.str();
 }
 

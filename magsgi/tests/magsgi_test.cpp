@@ -130,11 +130,19 @@ TEST_F(MagsgiRun, SettingsAppliedRefusedOrSkipped) {
         "5\n14.75\na,b,c;0,0,1/2\n\n"      // empty direction: direct
         "5\n14.75\na,b,c;0,0,1/2\n d\n"    // leading blank: inverse
         "5\n14.75\na,b,c\n"                // too short: no setting
-        "5\n14.75\n2a,b,c;0,0,0\n");       // determinant 2
+        "5\n14.75\n2a,b,c;0,0,0\n"         // determinant 2
+        // A piece that does not read: refused, never origin (0,0,0).
+        "5\n14.75\nb,c,a;1e39,0,0\n"
+        "5\n14.75\nb,c,a;nan,0,0\n"
+        "5\n14.75\nb,c,a;0,0,1/x\n"
+        "5\n14.75\nb,c,2^a;0,0,0\n");
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.results, Report(g) + Report(g, "a,b,c;0,0,1/2", true) + Report(g) +
-                             Report(g, "a,b,c;0,0,1/2", false) + Report(g) + Report(g));
+                             Report(g, "a,b,c;0,0,1/2", false) + Report(g) + Report(g) + Report(g) + Report(g) +
+                             Report(g) + Report(g));
     EXPECT_EQ(Count(r.out, " => The transformation matrix should have a determinant equal to ONE!"), 1);
+    for (const char* text : {"b,c,a;1e39,0,0", "b,c,a;nan,0,0", "b,c,a;0,0,1/x", "b,c,2^a;0,0,0"})
+        EXPECT_EQ(Count(r.out, std::string(" => The setting ") + text + " cannot be read:"), 1) << text << r.out;
     EXPECT_EQ(Count(r.out, " => Is this a direct transform (d) or the inverse (i)?: "), 2);
 }
 

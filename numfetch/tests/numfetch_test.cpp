@@ -145,12 +145,12 @@ TEST_F(Numfetch_Run, OptionTable) {
         {"-ins vr2 -num 1 2 3 4 5" + d, true, "The number of blocks for Numors are wrong!"},
         {"-ins vr2 -num 0 10" + d, true, "Numors numbers are not valid!"},
         {"-ins vr2 -num 1 1000000" + d, true, "Numor 1000000 is above 999999!"},
-        {"-ins -num 1" + d, true, ""},
+        {"-ins -num 1" + d, true, " => The option -ins lacks its value (the command line)"},
         {"-ins vr2 -num 1" + d + " -add T 0.001", false, ""},
         {"-ins vr2 -num 1" + d + " -add N 0", false, ""},
         {"-ins vr2 -num 1" + d + " -add X 3", true, "The correct format for 'add' is: -add T dT  or -add N n"},
         {"-ins vr2 -num 1" + d + " -yc 2014 7", false, ""},
-        {"-ins vr2 -num 1" + d + " -dex 5", true, ""},
+        {"-ins vr2 -num 1" + d + " -dex 5", true, " => The option -dex cannot take: 5 (the command line)"},
         {"-ins vr2 -num 1" + d + " -dex 5 6", false, ""},
         {"-ins vr2 -num 1" + d + " -dex 5 129", true, "Detector number out of range 1 to 128: 129"},
         {"-ins vr2 -num 1" + d + " -cex 0", true, "Cell number out of range 1 to 6400: 0"},
@@ -161,6 +161,23 @@ TEST_F(Numfetch_Run, OptionTable) {
         {"-ins vr2 -num 1", true, "Directory Data for Numors for Windows System have to be written!"},
         {"-ins vr2" + d, true, "No numors were written!"},
         {"-num 1" + d, true, "Instrument name was not provided!"},
+        // A value that does not read, or that no output can take: the option
+        // and its text named, never the help alone or a value dropped.
+        {"-ins vr2 -num 1" + d + " -zer 1e39", true, " => The option -zer cannot take: 1e39 (the command line)"},
+        {"-ins vr2 -num 1" + d + " -zer nan", true, " => The option -zer cannot take: nan"},
+        {"-ins vr2 -num 1" + d + " -zer x", true, " => The option -zer cannot take: x"},
+        {"-ins vr2 -num 1" + d + " -zer 9e18", true, " => The option -zer cannot take: 9e18"},
+        {"-ins vr2 -num 1" + d + " -xmin 1e39", true, " => The option -xmin cannot take: 1e39"},
+        {"-ins vr2 -num 1" + d + " -xmax inf", true, " => The option -xmax cannot take: inf"},
+        {"-ins vr2 -num 1" + d + " -xmin 2147483648", true, " => The option -xmin cannot take: 2147483648"},
+        {"-ins vr2 -num 100 nan" + d, true, " => The option -num cannot take: 100 nan"},
+        {"-ins vr2 -num 100 1x4" + d, true, " => The option -num cannot take: 100 1x4"},
+        {"-ins vr2 -num 1" + d + " -nor 0", true, " => The option -nor cannot take: 0"},
+        {"-ins vr2 -num 1" + d + " -tor 0", true, " => The option -tor cannot take: 0"},
+        {"-ins vr2 -num 1" + d + " -per 150", true, " => The option -per cannot take: 150"},
+        {"-ins vr2 -num 1" + d + " -det 9e18", true, " => The option -det cannot take: 9e18"},
+        {"-ins vr2 -num 1" + d + " -add N 1.5", true, " => The option -add cannot take: N 1.5"},
+        {"-ins vr2 -num 1" + d + " -zer 2.5 -xmin 10 -nor 1e5", false, ""},
         {"no dashes", true, "Not valid arguments on the command line"},
     };
     auto& console = LTCX_Messages_Console::Console();
@@ -286,6 +303,16 @@ TEST_F(Numfetch_Run, InstructionFiles) {
     EXPECT_EQ(st.Options.Numors_Per_File, 2);
     EXPECT_TRUE(st.Options.Excluded_Detectors[5]);
     EXPECT_NE(log.find(" => Final command line: \n   -ins vr2 -num 100 -dir "), std::string::npos) << log;
+
+    // A value refused in a run of the file: the option, its text and the
+    // file's lines of that run, and not the help.
+    Numfetch_State fresh;
+    std::swap(st, fresh);
+    EXPECT_EQ(Run_Text("-ins vr2 -num 100" + d + "\n-ins vr2 &\n -num 101" + d + " -zer 1e39\n"), 1);
+    EXPECT_NE(screen.find(" => The option -zer cannot take: 1e39 (run.txt, lines 2-3)"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("List of possible arguments"), std::string::npos);
+    EXPECT_EQ(Run_Text("-ins vr2 -num 100" + d + " -xmin x\n"), 1);
+    EXPECT_NE(screen.find(" => The option -xmin cannot take: x (run.txt, line 1)"), std::string::npos) << screen;
 }
 
 TEST_F(Numfetch_Run, FilNotFirstAndRedirection) {
@@ -319,7 +346,10 @@ TEST_F(Numfetch_Run, NumorRanges) {
         EXPECT_EQ(Run(args), 0);
         EXPECT_EQ(Listed(), c.read) << c.num[0];
     }
-    EXPECT_NE(screen.find(" => Message Error: The Numor " + Dir() + "\\000111 doesn't exist"), std::string::npos);
+    // A listing goes on without a numor that is not there, naming it whole.
+    EXPECT_NE(screen.find(" => Message Error: The Numor " + (data / "000111").string() + " doesn't exist"),
+              std::string::npos)
+        << screen;
 }
 
 TEST_F(Numfetch_Run, InformationFile) {
@@ -389,7 +419,7 @@ TEST_F(Numfetch_Run, NumorOnAWindowEdgeStopsTheRun) {
     Copy(100, 100);
     // 100 is missing from the range's start on purpose: each line names its own numor.
     fs::remove(data / "000100");
-    EXPECT_EQ(Run({"-ins", "vr2", "-num", "209", "211", "-dir", Dir(), "-add", "T", "1"}), 1);
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "210", "211", "-dir", Dir(), "-add", "T", "1"}), 1);
     EXPECT_NE(screen.find("Some Numors weren't selected to be added in a particular range"), std::string::npos);
     EXPECT_NE(screen.find("    Numor: 000210  Interval:     1"), std::string::npos) << screen;
     EXPECT_NE(screen.find("    Numor: 000211  Interval:     0"), std::string::npos);
@@ -493,12 +523,38 @@ TEST_F(Numfetch_Run, SumsReadBackByXylib) {
     }
 }
 
-TEST_F(Numfetch_Run, FailedSumWritesNothing) {
-    Copy(100, 101);
-    // -add alone with no numor read: one group, nothing to sum.
-    EXPECT_EQ(Run({"-ins", "vr2", "-num", "150", "151", "-dir", Dir(), "-add"}), 0);
-    EXPECT_NE(screen.find(" => Message Error:  Number of Numors in the List was zero!"), std::string::npos) << screen;
+// A numor of the run that is not there, or that does not read, ends the
+// run in error at its file (and line): the others are never summed as if
+// they were all, and nothing is written.
+TEST_F(Numfetch_Run, AMissingOrDamagedNumorEndsTheRunAndWritesNothing) {
+    Copy(100, 103);
+    fs::remove(data / "000102");
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "103", "-dir", Dir(), "-add"}), 1);
+    EXPECT_NE(screen.find(" => Message Error: The Numor " + (data / "000102").string() + " doesn't exist"),
+              std::string::npos)
+        << screen;
     EXPECT_EQ(screen.find(" => Writing file:"), std::string::npos);
+    Copy(102, 102);
+    // The monitor (first value of the second F block) made unreadable.
+    std::vector<std::string> lines = Lines(Slurp((data / "000102").string()));
+    int f_blocks = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lines.size() && !at; ++i)
+        if (lines[i].rfind("FFFFFFFFFF", 0) == 0 && ++f_blocks == 2) at = i + 2;
+    ASSERT_GT(at, 0u);
+    lines[at].replace(0, 16, "   5.0x000000E+04");
+    std::ofstream(data / "000102") << [&] {
+        std::string t;
+        for (const auto& l : lines) t += l + "\n";
+        return t;
+    }();
+    Numfetch_State fresh;
+    std::swap(st, fresh);
+    EXPECT_EQ(Run({"-ins", "vr2", "-num", "100", "103", "-dir", Dir(), "-add"}), 1);
+    EXPECT_NE(screen.find("in Numor:000102: "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("(" + (data / "000102").string() + ", line " + std::to_string(at + 1) + ")"),
+              std::string::npos)
+        << screen;
     for (const auto& e : fs::directory_iterator(work))
         EXPECT_NE(e.path().extension(), ".xys") << e.path();
 }

@@ -1,6 +1,7 @@
 """Damaged job files: sizes beyond what a run can hold (a long cell, a huge
 Qmax, a grid of too many points or too long a range, too many iterations or
-cycles), a tolerance or box beyond single precision, a restraint's symmetry
+cycles), a tolerance or box beyond single precision, a scale or phase fraction
+no fit starts from, an observed point off its file's grid, a restraint's symmetry
 code that names no operator, and a pattern without its data file (a
 repeated PATTERN_1 line, no PDFGETFILE line). Each run must end within a
 second, with a non-zero exit and a message naming the file, the line and
@@ -17,7 +18,8 @@ import time
 PAIRWELL, DATA = os.path.abspath(sys.argv[1]), sys.argv[2]
 # File, mode, what the message must hold.
 CASES = [
-    ("long_cell", "calc", "reaches 2.80196e+09 lattice translations; at most 1e+07 can be searched (long_cell.lcf, line 8)"),
+    # Beyond any crystal: refused by the structure reader before the search.
+    ("long_cell", "calc", "the cell length c must lie between 0.1 and 10000 angstroms (long_cell.lcf, line 8)"),
     ("huge_qmax", "calc", "QMAX must lie within 0 and 1000 1/Angstrom: 1.0E30 (huge_qmax.lcf, line 3)"),
     ("tiny_step", "calc", "PDF_RANGE must lie within 0 and 1000 Angstroms in at most 200000 points: 0.5 1.0E-9 8.0 "
                           "(tiny_step.lcf, line 2)"),
@@ -34,13 +36,23 @@ CASES = [
     # Operator 655 of a group of 4 (the code "_2.655" was meant).
     ("bad_code", None, "The symmetry code _2_655 of a restraint names none of the 4 operators of phase 1 "
                        "(bad_code.rest, line 9)"),
+    # A scale or a fraction that no fit starts from, and a point off the
+    # grid of its file (r = 1e-45 on line 6).
+    ("huge_scale", None, "SCALE_FACTOR must lie within 1e-6 and 1000: 9E18 (huge_scale.lcf, line 7)"),
+    ("huge_fraction", None, "The concentration of a phase must lie within 0 and 99.99: 2147483648 "
+                            "(huge_fraction.lcf, line 9)"),
+    ("bad_grid", None, "(bad_grid.dat, line 6)"),
+    # nan and inf where a default would stand in for a value that does not
+    # read, and a box no annealing or fit can hold: refused at their line.
+    ("nan_range", "calc", "The value NAN of PDF_RANGE is no finite number (nan_range.lcf, line 2)"),
+    ("infinite_box", None, "The number inf is no finite value below 1e6 in magnitude: line 21 of infinite_box.lcf"),
 ]
 FAILS = []
 with tempfile.TemporaryDirectory() as d:
     for data in ("ni_obs.dat", "amide_obs.dat"):
         shutil.copy(os.path.join(DATA, data), d)
     for name, mode, says in CASES:
-        for ext in (".lcf", ".rest"):
+        for ext in (".lcf", ".rest", ".dat"):
             if os.path.exists(os.path.join(DATA, "damaged", name + ext)):
                 shutil.copy(os.path.join(DATA, "damaged", name + ext), d)
         start = time.monotonic()

@@ -87,12 +87,20 @@ TEST(Observed, BadDataIsAnErrorNamingTheFile) {
         const char* layout;
         std::string text, says;
     } cases[] = {
+        // The point off the grid named by its line: in the middle, first or last.
         {"columns", Points(40, 1.0, 0.05, 3, 1.5), "The r grid of bad.dat is not uniform"},
-        {"xysigma", Points(40, 1.0, 0.05, 3, 1.5), "The r grid of bad.dat is not uniform"},
-        {"pdfgui", "##### start data\n" + Points(40, 1.0, 0.05, 4, 1.5), "The r grid of bad.dat is not uniform"},
+        {"columns", Points(40, 1.0, 0.05, 3, 1.5), "(bad.dat, line 11)"},
+        {"xysigma", Points(40, 1.0, 0.05, 3, 1.5), "(bad.dat, line 11)"},
+        {"pdfgui", "##### start data\n" + Points(40, 1.0, 0.05, 4, 1.5), "(bad.dat, line 12)"},
+        {"columns", Points(40, 1.0, 0.05, 3, 1.0), "(bad.dat, line 1)"},
+        {"columns", Points(40, 1.0, 0.05, 3, 2.95), "(bad.dat, line 40)"},
+        {"columns", "1e-45 0.5 0.01\n" + Points(39, 1.05, 0.05, 3), "(bad.dat, line 1)"},
+        // A sigma whose weight 1/sigma^2 is no number in single precision.
+        {"columns", Points(5, 1.0, 0.05, 3) + "1.25 0.5 1e-45\n", "A sigma that is not positive"},
+        {"columns", Points(5, 1.0, 0.05, 3) + "1.25 0.5 1e-45\n", "(bad.dat, line 6)"},
         {"columns", Points(5, 1.0, 0.05, 3) + "1.25 x 0.01\n", "(bad.dat, line 6)"},
         {"xysigma", Points(35, 1.0, 0.05, 3) + "1.0 nan 0.01\n", "(bad.dat, line 36)"},
-        {"columns", "1.0 0.5 0.0\n1.1 0.5 0.01\n1.2 0.4 0.01\n", "A sigma that is not positive at r = 1.000000 in bad.dat"},
+        {"columns", "1.0 0.5 0.0\n1.1 0.5 0.01\n1.2 0.4 0.01\n", "A sigma that is not positive (or too small to weigh) at r = 1.000000 in bad.dat (bad.dat, line 1)"},
     };
     for (const auto& cs : cases) {
         PDF_Pattern p;

@@ -378,12 +378,6 @@ TEST_F(Phaseport_Test, BufferExampleAndRecords) {
         EXPECT_EQ(std::tuple(b->shell.CODEFIL[1], b->shell.CODEFIL[2], b->dims.NumPATT), std::tuple(std::string("y"), std::string("x_2"), 2));
     }
 
-    // NPATT without a number: one pattern, no record read.
-    Write_File("n.buf", "x.cif\nNPATT\nIRF_FILE: 0 1\nDAT_FILE: y.dat 10 0\n");
-    r = Phaseport_Run({"-file", "n.buf", "--no-wait"});
-    ASSERT_EQ(r->status, 0) << r->console.str();
-    EXPECT_EQ(std::tuple(r->st->job.dims.NumPATT, r->st->job.patt.pattern[0].Job), std::tuple(1, 2));
-
     // Integrated intensities: Irf 4 in every phase, no excluded regions, no extinction.
     Write_File("i.buf", "x.cif\nNPATT 1\nIRF_FILE: 0 1\nDAT_FILE: y.int 0 1\n");
     r = Phaseport_Run({"-file", "i.buf", "--no-wait"});
@@ -395,18 +389,29 @@ TEST_F(Phaseport_Test, BufferExampleAndRecords) {
 
 TEST_F(Phaseport_Test, BufferErrorsNameFileAndLine) {
     std::filesystem::copy_file("rutile.cif", "x.cif");
-    struct Case { const char* text; const char* message; };
+    struct Case { std::string text, message; };
     for (const Case& c :
          {Case{"x.cif\n", "Error in the second line, the keyword NPATT is lacking! (b.buf, line 1)"},
           Case{"x.cif\nPATTERNS 1\n", "Error in the second line, the keyword NPATT is lacking! (b.buf, line 2)"},
           Case{"x.xyz\nNPATT 1\n", "The first line names no structure file or list"},
-          Case{"x.cif\nNPATT 9\n", "NPATT 9: a control file holds at most 7 patterns (b.buf, line 2)"},
+          Case{"x.cif\nNPATT 9\n", "NPATT 9: a control file holds 1 to 7 patterns (b.buf, line 2)"},
+          // A count that does not read (or none) would skip the records and
+          // write a calculated pattern with default wavelengths.
+          Case{"x.cif\nNPATT x\nIRF_FILE: 0 1\nDAT_FILE: y.dat 10 0\n",
+               "The number of patterns of the NPATT line cannot be read (b.buf, line 2)"},
+          Case{"x.cif\nNPATT 1e39\n", "The number of patterns of the NPATT line cannot be read (b.buf, line 2)"},
+          Case{"x.cif\nNPATT 2147483648\n", "The number of patterns of the NPATT line cannot be read (b.buf, line 2)"},
+          Case{"x.cif\nNPATT nan\n", "The number of patterns of the NPATT line cannot be read (b.buf, line 2)"},
+          Case{"x.cif\nNPATT\nIRF_FILE: 0 1\nDAT_FILE: y.dat 10 0\n",
+               "The number of patterns of the NPATT line cannot be read (b.buf, line 2)"},
+          Case{"x.cif\nNPATT 0\n", "NPATT 0: a control file holds 1 to 7 patterns (b.buf, line 2)"},
+          Case{"x.cif\nNPATT -2\n", "NPATT -2: a control file holds 1 to 7 patterns (b.buf, line 2)"},
           Case{"x.cif\nNPATT 2\nIRF_FILE: 0 0\nIRF_FILE: 0 1\nDAT_FILE: 10 0\n",
                "The DAT_FILE: line of pattern #  1 is missing: an IRF_FILE: line stands in its place (b.buf, line 4)"},
           Case{"x.cif\nNPATT 1\nDAT_FILE: 10 0\n", "A DAT_FILE: line before any IRF_FILE: line (b.buf, line 3)"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: 0 0\n", "The DAT_FILE: line of pattern #  1 is missing at the end"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: a.irf b\n", "Error reading Res and Job for pattern #  1 (b.buf, line 3)"},
-          Case{"x.cif\nNPATT 1\nIRF_FILE: none.irf 3 0\n", "Error: The IRF-file: none.irf does not exist! (b.buf, line 3)"},
+          Case{"x.cif\nNPATT 1\nIRF_FILE: none.irf 3 0\n", "Error: The IRF-file: " + (std::filesystem::current_path() / "none.irf").string() + " does not exist! (b.buf, line 3)"},
           Case{"x.cif\nNPATT 1\nIRF_FILE: 0 0\nDAT_FILE: x.dat ten\n", "Error reading Instrm and Int for pattern #  1"}}) {
         Write_File("b.buf", c.text);
         auto r = Phaseport_Run({"-file", "b.buf", "--no-wait"});
@@ -415,7 +420,8 @@ TEST_F(Phaseport_Test, BufferErrorsNameFileAndLine) {
         EXPECT_FALSE(Exists("x.kvc")) << c.text;
     }
     auto r = Phaseport_Run({"-file", "absent.buf", "--no-wait"});
-    EXPECT_NE(r->console.str().find(" => ERROR:  Error opening the file: absent.buf"), std::string::npos);
+    EXPECT_NE(r->console.str().find(" => ERROR:  Error opening the file: " + (std::filesystem::current_path() / "absent.buf").string()),
+              std::string::npos);
 }
 
 TEST_F(Phaseport_Test, AwkwardFileNamesAreOnlyNames) {

@@ -276,7 +276,7 @@ TEST_F(Rigidor_Test, FlatCellIsRefusedWithItsLine) {
     Write_File("flat.tkvc", "kept\n");
     auto r = Rigidor_Run({"flat"});
     EXPECT_EQ(r->status, 1);
-    EXPECT_NE(r->console.str().find(" => The cell of flat.lcf, line 3, has no volume: CELL 7.1 0.40 0.087 0.196 0.25 0.20 0.30"),
+    EXPECT_NE(r->console.str().find(" => The cell of flat.lcf, line 3, is no cell (edges from 0.1 to 10000 angstroms, angles between 0 and 180 degrees): CELL 7.1 0.40 0.087 0.196 0.25 0.20 0.30"),
               std::string::npos)
         << r->console.str();
     EXPECT_EQ(Read_File("flat.tkvc"), "kept\n");

@@ -91,7 +91,7 @@ TEST_F(Sievra_Test, InputFileFailures) {
     s.settings.input_file = "none.lcf";
     Read_Sievra_Input(kit, s);
     EXPECT_EQ(s.settings.error_flag, 1);
-    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Error opening the file: none.lcf"), std::string::npos);
+    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Error opening the file: " + (fs::current_path() / "none.lcf").string()), std::string::npos);
     for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
              {"SYST\n", "Crystallographic system was undefined!"}, {"SYST Q\n", "Illegal crystal system: Q"}}) {
         Sievra_State t;
@@ -285,8 +285,9 @@ TEST_F(Sievra_Test, RunRefusals) {
     s.settings.reflection_file = "missing";
     s.settings.code = "job";
     Check_Space_Groups(kit, s);
-    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Sorry, not found the reflection file missing.hkl"),
-              std::string::npos);
+    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Sorry, not found the reflection file " + (fs::current_path() / "missing.hkl").string()),
+              std::string::npos)
+        << kit.Calls_Named("Show_Message_Box").back();
     EXPECT_FALSE(fs::exists("job.spg"));
     // A blank code: no ".spg" file.
     Write("m.hkl", Single_Crystal("P 21/c"));
@@ -418,6 +419,11 @@ TEST_F(Sievra_Test, DamagedInputsNameTheFileLineOrField) {
         {good + "THRE 1e300\nNSIG 1e39\nLAMB -1e300\n", {}, 0,
          {"Bad value of THRE in job.lcf, line 8: the previous value is kept", "Bad value of NSIG in job.lcf, line 9",
           "Bad value of LAMB in job.lcf, line 10"}},
+        // Values that fit a float and no search, warned at their line (the
+        // dialog would show asterisks): the run goes on with the value before.
+        {good + "THRE 9e18\nNSIG 2147483648\nLAMB 9e18\nCELL 5 6 9e18 90 100 90\n", {}, 0,
+         {"Bad value of THRE in job.lcf, line 8", "Bad value of NSIG in job.lcf, line 9",
+          "Bad value of LAMB in job.lcf, line 10", "Bad value of CELL in job.lcf, line 11"}},
         // Typed in the dialog: the field named.
         {good, {{0, Id::Lambda, "1e300"}}, 1, {"Please, Check your Input Information. Try again! (Lambda: 1e300)"}},
         {good, {{0, Id::N_Sigma, "abc"}}, 1,

@@ -2,6 +2,8 @@
 // cost terms, the one-parameter path against the full one, and whole runs.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -205,7 +207,7 @@ TEST(Observations, BadWavelengthLineAndMissingFileAreErrors) {
     Prepare(other, Two_Atoms);
     Read_Gobs_File(other, "none.hkl", true, other.Obs_Groups, other.Hkl);
     EXPECT_TRUE(other.ERR_Obs);
-    EXPECT_EQ(other.ERR_Obs_Mess, "  Error opening the file: none.hkl");
+    EXPECT_EQ(other.ERR_Obs_Mess, "  Error opening the file: " + (fs::current_path() / "none.hkl").string());
 }
 
 TEST(Observations, GroupsCloseAtAPositiveValueAndShareEquivalentReflections) {
@@ -433,7 +435,9 @@ TEST(Run, MissingFileAndEmptyAnswer) {
     Work_Folder w("missing");
     Thermova_Job job;
     EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "nothing"}, &job), 1);
-    EXPECT_NE(w.console.str().find(" File: nothing.cif (or .lcf) does'nt exist!"), std::string::npos);
+    EXPECT_NE(w.console.str().find(" File: " + (fs::current_path() / "nothing.lcf").string() + " does'nt exist!"),
+              std::string::npos)
+        << w.console.str();
     w.input.str("\n");
     Thermova_Job asked;
     // An empty answer: nothing was optimised, which the exit code says too.
@@ -455,16 +459,63 @@ TEST(Run, AnEngineThatRefusesItsVectorEndsWithAnError) {
     EXPECT_EQ(w.console.str().find("Normal End"), std::string::npos);
 }
 
-TEST(Run, MissingObservationFileSwitchesTheDiffractionTermsOff) {
-    Work_Folder w("nohkl");
-    w.Write("abc.lcf", std::string(Two_Atoms) + "opti fobs-fcal 1 dis-restr 1\nHKL-OBS none.hkl\n"
-                           "dfix 1.5 0.01 C1 C2\n" + Annealing);
-    Thermova_Job job;
-    EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0);
-    EXPECT_NE(w.console.str().find(" => No hkl-file (or wrong name!) has been provided! "), std::string::npos);
-    EXPECT_EQ(job.Icost[C_Fobs], 0);
-    EXPECT_EQ(job.Icost[C_Dis], 1);
-    EXPECT_FLOAT_EQ(job.Wcost[C_Dis], 0.5f);  // not renormalised
+// A refused instruction line ends the run before any annealing, naming its
+// line: the reading stops there, and annealing what came before it is not
+// the job the file describes.
+TEST(Run, ARefusedInstructionLineEndsTheRunNamingItsLine) {
+    struct Case { const char* bad, *text; };
+    for (const Case c : {Case{"vary x_C2 0.1 nan 0.05", "The number nan is no finite value below 1e6 in magnitude"},
+                         Case{"vary x_C2 0.1 0.5x 0.05", "The limit or step 0.5x does not read as a number"},
+                         Case{"vary x_C9 0.1 0.5 0.05", " Atom label not found for x_C9"}}) {
+        Work_Folder w("refused");
+        std::string text = std::string(Two_Atoms) + Annealing;
+        text.replace(text.find("vary x_C2 0.1 0.5 0.05"), std::strlen("vary x_C2 0.1 0.5 0.05"), c.bad);
+        w.Write("abc.lcf", text);
+        int line = 1;
+        for (std::size_t k = 0; k < text.find(c.bad); ++k) line += text[k] == '\n';
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << c.bad;
+        const std::string screen = w.console.str();
+        EXPECT_NE(screen.find(c.text), std::string::npos) << screen;
+        EXPECT_NE(screen.find("line " + std::to_string(line) + " of "), std::string::npos) << screen;
+        EXPECT_FALSE(fs::exists("abc_sol.lcf")) << c.bad;
+        EXPECT_EQ(screen.find("Normal End"), std::string::npos) << c.bad;
+    }
+}
+
+// Without an HKL-OBS line the diffraction terms are switched off; a file
+// that a line names and that is not there ends the run, naming it whole,
+// before any annealing (the run would compare with nothing).
+TEST(Run, NoObservationLineSwitchesTheDiffractionTermsOffAndAMissingNamedFileIsRefused) {
+    {
+        Work_Folder w("nohkl");
+        w.Write("abc.lcf", std::string(Two_Atoms) + "opti fobs-fcal 1 dis-restr 1\ndfix 1.5 0.01 C1 C2\n" + Annealing);
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 0);
+        EXPECT_NE(w.console.str().find(" => No hkl-file (or wrong name!) has been provided! "), std::string::npos);
+        EXPECT_EQ(job.Icost[C_Fobs], 0);
+        EXPECT_EQ(job.Icost[C_Dis], 1);
+        EXPECT_FLOAT_EQ(job.Wcost[C_Dis], 0.5f);  // not renormalised
+    }
+    struct Case {
+        std::string lines, keyword, file;
+    };
+    for (const Case& c : {Case{"opti fobs-fcal 1 dis-restr 1\nHKL-OBS none.hkl\n", "HKL-OBS", "none.hkl"},
+                          Case{"opti fofc-powder 1\nHKL-OBS sub/none.hkl\n", "HKL-OBS", "sub/none.hkl"},
+                          Case{"opti powder_profile 1\nHKL-OBS x.hkl\nPROFILE-OBS none.spr\n", "PROFILE-OBS",
+                               "none.spr"}}) {
+        Work_Folder w("nohkl");
+        w.Write("abc.lcf", std::string(Two_Atoms) + c.lines + "dfix 1.5 0.01 C1 C2\n" + Annealing);
+        w.Write("x.hkl", " 1 0 0 10.0 0.1 1\n");
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << c.file;
+        const std::string whole = (fs::current_path() / c.file).string();
+        EXPECT_NE(w.console.str().find(" => The file named on the " + c.keyword + " line does not exist: " + whole),
+                  std::string::npos)
+            << w.console.str();
+        EXPECT_FALSE(fs::exists("abc_sol.lcf")) << c.file;
+        EXPECT_EQ(w.console.str().find("Normal End"), std::string::npos) << c.file;
+    }
 }
 
 // A damaged observation file ends the run within a second of CPU time, not after an anneal, in error, with
@@ -874,6 +925,24 @@ TEST(Keywords, BvsRestrKvwCmdAndLocalOpt) {
         EXPECT_FLOAT_EQ(job.Bv_Conf_List.Atom[0].Free[4], 0.0f);
         EXPECT_FALSE(job.Kvw_Given);
         EXPECT_TRUE(job.Local_Opt);
+    }
+}
+
+// The viewer commands' bond rules go into the scene and VESTA files as
+// written: distances that do not read are refused at the KVW_CMD line.
+TEST(Keywords, ABondRuleWhoseDistancesDoNotReadIsRefusedAtItsLine) {
+    for (const char* rule : {"CONN TI O 0 nan", "CONN TI O 0 inf;POLY TI", "BOX 0 1 0 1 0 1;CONN TI O 2.3",
+                             "CONN TI O 3 2.3", "CONN TI O 0 1e39"}) {
+        Work_Folder w("kvwcmd");
+        w.Write("abc.lcf", std::string(Two_Atoms) + "dfix 1.5 0.01 C1 C2\nKVW_CMD " + rule + "\n" + Annealing);
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << rule;
+        const std::string place = (fs::current_path() / "abc.lcf").string() + ", line ";
+        const std::size_t at = w.console.str().find(" => The KVW_CMD line cannot be used: ");
+        ASSERT_NE(at, std::string::npos) << rule << w.console.str();
+        EXPECT_NE(w.console.str().find(place, at), std::string::npos) << w.console.str().substr(at);
+        EXPECT_FALSE(fs::exists("abc.kvw")) << rule;
+        EXPECT_FALSE(fs::exists("abc_sol.lcf")) << rule;
     }
 }
 

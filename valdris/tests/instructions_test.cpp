@@ -25,8 +25,6 @@ TEST(ValdrisInstructions, CasesOfTheReader) {
         EXPECT_TRUE(ins.Restr && ins.Restr_File);
         EXPECT_EQ(ins.Restr_File_Name, "my_Restr.tkvc");  // letter case kept
     }
-    // From column 4 TOLERANCE reads "ERANCE 25": not a number, so 30.
-    EXPECT_FLOAT_EQ(Read({"TOLERANCE 25"}).Tol, 30.0f);
     EXPECT_FLOAT_EQ(Read({"TOL 25"}).Tol, 25.0f);
     EXPECT_FLOAT_EQ(Read({"TOL 0.0005"}).Tol, 30.0f);
     {
@@ -36,9 +34,10 @@ TEST(ValdrisInstructions, CasesOfTheReader) {
         EXPECT_FLOAT_EQ(one.Dangl, 0.0f);
         EXPECT_FLOAT_EQ(two.Dmax, 3.5f);
         EXPECT_FLOAT_EQ(two.Dangl, 2.9f);
-        const auto none = Read({"DMAX 3.5 2.9", "DMAX four"});
+        const auto none = Read({"DMAX 3.5 2.9", "DMAX"});
         EXPECT_FLOAT_EQ(none.Dmax, 3.2f);
         EXPECT_FLOAT_EQ(none.Dangl, 0.0f);
+        EXPECT_EQ(none.Unread_Line, 0);
     }
     {
         const auto ins = Read({"RESTDA 2.8 60", "BVPAR Li+1 O-2 1.466 0.37", "KVW_CMD conn Li O 0.0 2.5"});
@@ -78,11 +77,6 @@ TEST(ValdrisInstructions, CasesOfTheReader) {
         EXPECT_EQ(Read({"MAP 10 10 10 K1+ 4.0"}).Test_Ion, "K+1 ");
     }
     {
-        const auto bad = Read({"BVEL a b c"});  // unreadable: the defaults
-        EXPECT_EQ(bad.Na, 32);
-        EXPECT_FLOAT_EQ(bad.Map_Dmax, 4.0f);
-    }
-    {
         Reading_Mode gii{true, false}, nperc{false, true};
         const std::vector<std::string> lines = {"BVEL 40 40 40 Li1+ 8.0", "PERCOLATION 2.5",
                                                 "BVELPAR Li+1 O-2 5.0 1.17 5.5 0.98 1.94 1.95"};
@@ -108,6 +102,33 @@ TEST(ValdrisInstructions, CasesOfTheReader) {
     // No fixed limit of 15 lines of a kind.
     std::vector<std::string> many(40, "KVW_CMD POLY Li");
     EXPECT_EQ(Read(many).KVW_Lines.size(), 40u);
+}
+
+// A number that is written and does not read would give its line the
+// defaults in silence (a mistyped cutoff of a BVEL line, a blank species);
+// it is refused at its line. A line without numbers keeps its defaults.
+TEST(ValdrisInstructions, WrittenNumbersThatDoNotReadAreRefusedAtTheirLine) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string key;
+        int line;
+    };
+    for (const Case& c : {Case{{"TITLE x", "BVEL 103 60 47 Li+1 10x00 3.00"}, "BVEL", 2},
+                          Case{{"BVEL 103 60 47 Li+1 10.00 3.x00"}, "BVEL", 1},
+                          Case{{"BVEL a b c"}, "BVEL", 1}, Case{{"MAP 40 40 40 Li+1"}, "MAP", 1},
+                          Case{{"MAP 40 40 nan Li+1 4.0"}, "MAP", 1}, Case{{"DMAX four"}, "DMAX", 1},
+                          Case{{"DMAX 3.5 2x9"}, "DMAX", 1}, Case{{"RESTDA 2.8"}, "RESTDA", 1},
+                          Case{{"RESTDA 2.8 inf"}, "RESTDA", 1}, Case{{"TOLERANCE 25"}, "TOL", 1},
+                          Case{{"DMAX 3", "TOL 2.5.0"}, "TOL", 2}, Case{{"PERCOLATION 2x"}, "PERCOLATION", 1}}) {
+        const auto ins = Read(c.lines);
+        EXPECT_EQ(ins.Unread_Line, c.line) << c.lines.back();
+        EXPECT_EQ(ins.Unread_Key, c.key) << c.lines.back();
+        EXPECT_EQ(Instruction_Size_Fault(ins, "job.lcf"),
+                  " => The numbers of the " + c.key + " line cannot be read (file job.lcf, line " +
+                      std::to_string(c.line) + ")");
+    }
+    for (const char* line : {"PERCOLATION", "DMAX 3.5", "TOL", "BVEL 40 40 40 Li1+ 8.0", "RESTDA 2.8 60"})
+        EXPECT_EQ(Read({line}).Unread_Line, 0) << line;
 }
 
 TEST(ValdrisInstructions, TestIonCharges) {

@@ -95,6 +95,28 @@ TEST(ValdrisRun, MapsAskForThePairsTheSumsAskFor) {
     EXPECT_NE(r.console.find(" => Continuing with the next file ..."), std::string::npos);
 }
 
+TEST(ValdrisRun, AnEnergyLandscapeThatCannotBeFormedEndsTheRunInError) {
+    // PuO2 (fluorite) with Li+ moving and BVELPAR lines for every pair: the
+    // tables hold no principal quantum number for Pu, so the Coulomb term of
+    // Li+ against Pu4+ has no value and no landscape is made.
+    Work_Dir w("puo2");
+    w.Write("puo2.lcf", "TITLE PuO2\nCELL 5.396 5.396 5.396 90 90 90\nSPGR F m -3 m\n"
+                        "ATOM Pu1 Pu4+ 0 0 0 0.5 0.020833\nATOM O1 O2- 0.25 0.25 0.25 0.5 0.041667\n"
+                        "BVEL 10 10 10 Li+1 4.0\n"
+                        "BVELPAR Li+1 O-2 4.0 1.17 4.0 0.98 1.94 2.00\n"
+                        "BVELPAR Pu+4 O-2 8.0 2.10 8.0 1.10 2.34 1.90\n");
+    const auto r = Run_Valdris_In({"puo2"});
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_NE(r.console.find("No principal quantum number for species PU+4: the Coulomb term cannot be formed"),
+              std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find(" => PROGRAM VALDRIS finished in error!"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("Normal End"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("puo2_bvel.pgrid"), std::string::npos) << r.console;
+    EXPECT_FALSE(fs::exists("puo2_bvel.pgrid"));
+    EXPECT_EQ(Read_File("puo2.bvs").find("Normal End"), std::string::npos);
+}
+
 TEST(ValdrisRun, DmaxWithOneNumberIsTheCutoff) {
     // Cs2AgBiBr6: Cs-Br is 3.98 A, beyond the default 3.2 A. With "DMAX 4.3"
     // every Cs has its twelve Br (the sums against numpy:
@@ -127,7 +149,9 @@ TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
                           // Beyond single precision: refused, never a default or an infinity.
                           Case{"DMAX 1e300, 2.9", "The value 1E300 lies beyond single precision"},
                           Case{"TOL 1e39", "The value 1E39 lies beyond single precision"},
-                          Case{"MAP 40 40 40 Li+1 4.0 -1e300", "The value -1E300 lies beyond single precision"}}) {
+                          Case{"MAP 40 40 40 Li+1 4.0 -1e300", "The value -1E300 lies beyond single precision"},
+                          // Not the defaults with a blank species ("The Atom has not charge").
+                          Case{"BVEL 103 60 47 Li+1 10x00 3.00", "The numbers of the BVEL line cannot be read"}}) {
         w.Write("mgo.lcf", mgo + c.line + "\n");
         const auto r = Run_Valdris_In({"mgo.lcf"});
         EXPECT_EQ(r.status, 1) << c.line;
@@ -290,7 +314,9 @@ TEST(ValdrisRun, ExitStatusAndWait) {
     {
         const auto r = Run_Valdris_In({"missing"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.console.find(" File: missing.lcf (or .cif) does'nt exist!"), std::string::npos);
+        EXPECT_NE(r.console.find(" File: " + (fs::current_path() / "missing").string() + ".lcf (or .cif) does'nt exist!"),
+                  std::string::npos)
+            << r.console;
         EXPECT_EQ(r.console.find("press <cr>"), std::string::npos);  // no DUMMY, no wait
     }
     {

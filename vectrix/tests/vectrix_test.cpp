@@ -120,6 +120,14 @@ TEST(Reader, ErrorsKeepTheOldResultsFile) {
          "above the limit of 100000\n    (file " + std::string("@") + ", line 2: \"100001 2 2\")"},
         {Cell + "K_DIV 2000 2000 2000\nD*_LIST 1\n0.1\n",
          "8012006001 points, above the limit of 1000000000\n    (file @, line 2: K_DIV 2000 2000 2000)"},
+        // Values that fit a float and no search: refused at their line.
+        {"CELL 2147483648 5.86 7.4 90 90 90\nD*_LIST 1\n0.1\n",
+         " => The cell edges must lie between 0.1 and 10000 angstroms\n    (file @, line 1:"},
+        {Cell + "CWTOL 9e18 0.1\nD*_LIST 1\n0.1\n", " => The wavelength of CWTOL must lie above 0 and below 100"},
+        {Cell + "CWTOL 2.4 9e18\nD*_LIST 1\n0.1\n", " => The tolerance of CWTOL must lie above 0 and up to 10"},
+        {Cell + "K_RANGE 0 9e18 0 0.5 0 0.5\nD*_LIST 1\n0.1\n", " => The k-vectors ranges must lie in -1 to 1"},
+        {Cell + "K_RANGE 0.5 0 0 0.5 0 0.5\nD*_LIST 1\n0.1\n", " => The k-vectors ranges must lie in -1 to 1"},
+        {Cell + "CWTOL 2.4 0.1\n2THETA_LIST 2\n6.5\n9e18\n", " => A value of 2THETA_LIST beyond any pattern"},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -120,12 +120,32 @@ INSTANTIATE_TEST_SUITE_P(
                "     91.000    101.000    991.000", {"Error in a code:  991.0"}},
         Damage{"GlobalNumberAboveCount", "corundum_xray.kvc", "  0.00000   71.0  0.00000    0.0",
                "  0.00000  151.0  0.00000    0.0", {"Error in a code:  151.0"}},
-        // Codes beyond the range of an integer number.
+        // Codes beyond the range of an integer number: beyond any value of a
+        // control file, refused at their line.
         Damage{"CodeBeyondInteger", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99999999999.    51.00      0.00",
-               {"Error in a code:", "The maximum number of parameters is:  500"}},
+               {" => A value beyond any quantity of a control file (above 1E9):", " => Control file: corundum_xray.kvc, line 34"}},
         Damage{"CodeOf1e38", "corundum_xray.kvc", Al_Codes, "                   0.00     0.00    1e38    51.00      0.00",
-               {"Error in a code:  1e+38", "The maximum number of parameters is:  500"}},
+               {" => A value beyond any quantity of a control file (above 1E9):  0.100000E+39",
+                " => Control file: corundum_xray.kvc, line 34"}},
+        // The largest code a control file may hold passes the reader and is
+        // refused by the code's own check.
+        Damage{"CodeBelowTheReadersLimit", "corundum_xray.kvc", Al_Codes,
+               "                   0.00     0.00 99999999.    51.00      0.00",
+               {"Error in a code:", "The maximum number of parameters is:  500"}},
+        // A cell that is no crystal's: refused at the cell's line, after its
+        // constraints have completed it (b follows a), by the constraints
+        // themselves or by the range of a crystal's edges.
+        Damage{"CellWithoutVolume", "corundum_xray.kvc", "   4.782795   4.782795  13.055955",
+               "   1e-45      4.782795  13.055955",
+               {" => Impossible cell of phase 1 in pattern 1", " => Control file: corundum_xray.kvc, line 45"}},
+        Damage{"CellEdgeOfNoCrystal", "corundum_xray.kvc", "   4.782795   4.782795  13.055955",
+               "   20000.0    4.782795  13.055955",
+               {" => The cell of phase 1 has edges outside 0.1 to 10000 angstroms", " => Control file: corundum_xray.kvc, line 45"}},
+        // An edge of 9e18: beyond any quantity of a control file.
+        Damage{"ValueBeyondAnyQuantity", "corundum_xray.kvc", "   4.782795   4.782795  13.055955",
+               "   4.782795   4.782795  9e18     ",
+               {" => A value beyond any quantity of a control file (above 1E9):", " => Control file: corundum_xray.kvc, line 45"}},
         // The two lines of a code error survive the rest of the set-up.
         Damage{"CodeErrorLinesKept", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99991.00    51.00      0.00",

@@ -44,6 +44,7 @@ bool Read_First_Line(Kvc_Lines& in, Atom_Tables& at, int i, std::string_view mod
     if (!in.Data(model, line, format)) return false;
     if (!LTCX_Format::Read_Formatted(line, format, error, label, species, items...))
         return in.Fail({" => Unreadable line: " + error});
+    if (!in.In_Range(items...)) return false;
     // A line that ends after the label has no species: one stored blank would be written back where
     // the reader takes the first number for it. Refused as FindFMT refuses a text field with nothing in it.
     if (LTCX_Text::Trimmed(species).empty())

@@ -41,6 +41,7 @@ bool Read_Multipole_Lines(Job_State& job, Kvc_Lines& in, int i) {
     std::string line, format, error;
     const bool angle_axis = in.Data("ffff", line, format) &&
                             Read_Formatted(line, format, error, r.Angle, r.Axis[0], r.Axis[1], r.Axis[2]);
+    if (angle_axis && !in.In_Range(r.Angle, r.Axis[0], r.Axis[1], r.Axis[2])) return false;
     if (!angle_axis) {
         if (FindFMT_State.code == -1) return false;
         // Not four reals: the frame is given by atoms; read the same line again.

@@ -8,6 +8,7 @@
 #include "codes/codes.hpp"
 #include "control_file/kvc_frame.hpp"
 #include "control_file/phase/profile_block.hpp"
+#include "crystal/cell.hpp"
 #include "magnetic/k_vectors.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -29,6 +30,7 @@ struct Block {
     Job_State& job;
     Kvc_Lines& in;
     int ph, k;
+    int cell_line = 0;  // the line of the cell's values, for a cell refused after its constraints
     float& V(int n) { return job.phase_params.value[Phase_Params::Index(ph, n, k)]; }
     float& C(int n) { return job.phase_params.code[Phase_Params::Index(ph, n, k)]; }
     Phase_Entry& Ph() { return job.phase.phase[std::size_t(ph - 1)]; }
@@ -46,8 +48,10 @@ struct Block {
         std::string error;
         if (!f.Compile(format, error)) return in.Fail({" => Unreadable line: " + error});
         LTCX_Format::Formatted_Reader r(line, f);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             if (!r.Read(v[i])) return in.Fail({" => Unreadable line: " + r.Error()});
+            if (!in.In_Range(v[i])) return false;
+        }
         if (text) *text = std::move(line);
         return true;
     }
@@ -191,6 +195,7 @@ bool Block::Cell_Lines() {
     std::string text;
     float cell[6]{};
     if (!Reals(6, cell, &text)) return false;
+    cell_line = in.Line_Number();
     for (int i = 0; i < 6; ++i) V(6 + i) = cell[i];
     const std::size_t hash = text.find('#');
     if (hash != std::string::npos && k == 1)
@@ -324,7 +329,14 @@ bool Block::Complete_Cell() {
     auto& w = job.codes.Working_Cell;
     for (int i = 0; i < 6; ++i) w[std::size_t(i)] = V(6 + i);
     CELL_CONSTRAINTS(job, ph, k);
-    if (in.Failed()) return false;
+    if (in.Failed()) return in.Place_At(cell_line), false;
+    // The cell as its constraints complete it: edges and angles of a
+    // crystal, or the cell's line is refused (an edge of 1e-45 is no cell).
+    for (int i = 0; i < 3; ++i)
+        if (!LTCX_Crystal_Metrics::Cell_Length_Of_A_Crystal(w[std::size_t(i)]) ||
+            !(w[std::size_t(i + 3)] > 0.0f && w[std::size_t(i + 3)] < 180.0f))
+            return in.Fail_At(cell_line, {" => The cell of phase " + std::to_string(ph) +
+                                          " has edges outside 0.1 to 10000 angstroms or angles outside 0 to 180 degrees"});
     std::copy(w.begin(), w.end(), Pp().Cell.begin());
     auto& spg = job.crystal.phase[std::size_t(ph - 1)].SpG;
     const int jbt = Jbt(), laue = Phase_Laue_Class(job, ph);

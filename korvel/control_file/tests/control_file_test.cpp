@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -359,19 +361,33 @@ TEST_F(Control_File, NoPatternRefinedKeepsTheWeightsAsRead) {
     EXPECT_FLOAT_EQ(a->kvc_frame.Pattern_Weight[1], 0.6f);
 }
 
-// The pattern flags follow the count however the line is spaced; a line
-// without them refines every pattern.
-TEST_F(Control_File, NpattLineFlagsHoweverSpaced) {
-    struct Case { const char* line; std::vector<int> refined; };
-    for (const Case& c : {Case{"NPATT      2      1 0", {1, 0}}, Case{"NPATT 2 1 0", {1, 0}},
-                          Case{"NPATT  2  0  1 <- Flags for patterns (1:refined, 0: excluded)", {0, 1}},
-                          Case{"NPATT 2", {1, 1}}}) {
-        Write_File("job.kvc", std::string("Job\n") + c.line + "\nW_PAT 0.3 0.6\n   1   0   0   0   0   0   0\n");
+TEST_F(Control_File, NpattFlagsFollowTheCountAndFlagsOrWeightsThatDoNotReadAreRefused) {
+    // The flags stand after the count wherever it is: the written layout and
+    // one by hand (as the example's "NPATT   2  1  1") read the same.
+    struct Read_Case { const char* npatt; int first, second; };
+    for (const Read_Case c : {Read_Case{"NPATT      2       0 1 <- Flags for patterns (1:refined, 0: excluded)", 0, 1},
+                              Read_Case{"NPATT 2 0 1", 0, 1}, Read_Case{"NPATT   2  1  0", 1, 0},
+                              Read_Case{"NPATT      2", 1, 1}}) {
+        Write_File("job.kvc", std::string("Job\n") + c.npatt + "\nW_PAT 0.3 0.6\n   1   0   0   0   0   0   0\n");
         Read_Job a = Read("job");
-        EXPECT_EQ(a->dims.NumPATT, 2) << c.line;
-        EXPECT_EQ(std::vector<int>(a->kvc_frame.Pattern_Refined.begin(), a->kvc_frame.Pattern_Refined.begin() + 2),
-                  c.refined)
-            << c.line;
+        EXPECT_EQ(std::tuple(a->kvc_frame.Pattern_Refined[0], a->kvc_frame.Pattern_Refined[1]),
+                  std::tuple(c.first, c.second)) << c.npatt;
+    }
+    // A flag that is not 1 or 0, a weight that does not read or no weighting
+    // takes: refused at its line, never the default of 1.
+    struct Refused { const char* npatt; const char* wpat; const char* text; int line; };
+    for (const Refused c : {Refused{"NPATT   2  1  nan", "W_PAT 1 1", " The value nan of the NPATT line is no finite number", 2},
+                            Refused{"NPATT   2  1x  1", "W_PAT 1 1", " => A flag of the NPATT line does not read", 2},
+                            Refused{"NPATT   2  1  2", "W_PAT 1 1", " => A flag of the NPATT line is neither 1", 2},
+                            Refused{"NPATT   2  1  1", "W_PAT 1.0 inf", " The weight inf of the W_PAT line is no finite number", 3},
+                            Refused{"NPATT   2  1  1", "W_PAT 1.0 1.x0", " => A weight of the W_PAT line does not read", 3},
+                            Refused{"NPATT   2  1  1", "W_PAT 9e18 1.0", " => A weight of the W_PAT line is above 10000", 3}}) {
+        Write_File("job.kvc", std::string("Job\n") + c.npatt + "\n" + c.wpat + "\n   1   0   0   0   0   0   0\n");
+        Read_Job a = Read("job");
+        const std::string report = Report_Text();
+        EXPECT_EQ(FindFMT_State.code, 100) << c.npatt << " / " << c.wpat;
+        EXPECT_NE(report.find(c.text), std::string::npos) << report;
+        EXPECT_NE(report.find("job.kvc, line " + std::to_string(c.line)), std::string::npos) << report;
     }
 }
 
@@ -553,7 +569,9 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
     for (int i = 0; i < 60; ++i) pairs += " 0.1 2.0\n";
     const std::string x_scatt = "T\n" + job_with(6, 1) + flags1 + wave + cycle + "Fe   0.1 0.2   0\n";
     const std::string x_table = "T\n" + job_with(6, -1) + flags1 + wave + cycle + "Fe   0.1 0.2   0\n";
-    struct Case { std::string file; int code; const char* text; int line; };
+    struct Case { std::string file; int code; std::string text; int line; };
+    // A missing file is named by its whole path.
+    const auto whole = [](const char* name) { return (std::filesystem::current_path() / name).string(); };
     const Case cases[] = {
         {"", -2, "  Error reading the *.KVC at the first line", 0},
         {"T\n! only comments\n", 100, " The control file ends before its job line", 2},
@@ -561,14 +579,14 @@ TEST_F(Control_File, BrokenFilesEndTheReadingNamingTheLine) {
         {"T\nNPATT     81\n", 100, " Wrong number of patterns in the NPATT line", 2},
         {"T\nNPATT      1\n", 100, " The control file ends after the NPATT line", 2},
         {"T\nNPATT      1\nW_PAT 1\n   1 0 0 0 0 0 0\n   0 7 0 0 0 0 0 0 0 0 0 0 0 0\nnodata.dat\n", 100,
-         " The data file: nodata.dat does not exist! -> Pattern#  1", 6},
+         " The data file: " + whole("nodata.dat") + " does not exist! -> Pattern#  1", 6},
         {"T\nNPATT      2\nW_PAT 1 1\n   1 0 0 0 0 0 0\n   0 7 0 0 0 0 0 0 0 0 0 0 0 0\n"
          "   0 7 0 0 0 0 0 0 0 0 0 0 0 0\nxray.dat\n",
          100, " Error reading the name of data file of pattern   2", 7},
         {"T\nNPATT      1\nW_PAT 1\n   1 0 0 0 0 0 0\n   0 7 0 0 0 0 0 0 0 0 0 0 0 0\nnodata\n", 100,
-         " The data file: nodata.int does not exist! -> Pattern#  1", 6},
+         " The data file: " + whole("nodata.int") + " does not exist! -> Pattern#  1", 6},
         {"T\n" + job_with(12, 1), 100, " Error reading the name of resolution file of pattern   1", 2},
-        {"T\n" + job_with(12, 1) + "none.irf\n", 100, " The IRF file: none.irf does not exist! -> Pattern#  1", 3},
+        {"T\n" + job_with(12, 1) + "none.irf\n", 100, " The IRF file: " + whole("none.irf") + " does not exist! -> Pattern#  1", 3},
         {"T\n" + job_with(4, -378), 100, " Too many background points ", 2},
         {"T\n" + job_with(5, 31), 100, " Too many excluded regions ", 2},
         {"T\n" + job_with(6, 31), 100, " Too many additional scattering factors ", 2},

@@ -3,6 +3,8 @@
 // and the resolution file, each with the read-write-read comparison.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -168,11 +170,13 @@ TEST_F(Pattern_Blocks, ImpossibleCountsAndMissingFilesEndTheReading) {
         {"  1 -1 0 0 0.0 0.5 0.01\nset1.int\n", " Inc_Spect of pattern   1 must be 0, 1, 2 or a number of points up to 360: -1"},
         {"  1 361 0 0 0.0 0.5 0.01\nset1.int\n", " Inc_Spect of pattern   1 must be 0, 1, 2 or a number of points up to 360: 361"},
         {"  2 0 0 0 0.0 0.5 0.01\nset1.int\nnone.int\n",
-         " The LAUE reflection file: none.int does not exist! -> Pattern#  1"},
+         " The LAUE reflection file: " + (std::filesystem::current_path() / "none.int").string() +
+             " does not exist! -> Pattern#  1"},
         {"  2 0 0 0 0.0 0.5 0.01\nset1.int\n|", " Error reading the names of Laue reflections files of pattern   1"},
         {"  1 2 0 0 0.0 0.5 0.01\nset1.int\n! no word\n|", " Error reading the name of Flux vs. wavelength histogram file of pattern   1"},
         {"  1 2 0 0 0.0 0.5 0.01\nset1.int\nW_HISTOGRAM none.his\n",
-         " The F(L) histogram file: none.his does not exist! -> Pattern#  1"},
+         " The F(L) histogram file: " + (std::filesystem::current_path() / "none.his").string() +
+             " does not exist! -> Pattern#  1"},
         {"  1 3 0 0 0.0 0.5 0.01\nset1.int\nFIX flux_0\n1 1 0\n2 2 0\n3 3 0\n",
          " FIX flux_n of pattern   1 needs n from 1 to 360"},
         {"  1 0 1 0 0.0 0.5 0.01\nset1.int\nFIX abs_-2\n1 1 1 1\n0 0 0 0\n1 1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -130,7 +132,7 @@ TEST_F(Run_Job_Test, ModeOneReadsTheNewFileAndLeavesTheControlFileAlone) {
     EXPECT_EQ(Read_File("abc.kvc"), "control file\n");
     std::filesystem::remove("abc.new");
     EXPECT_EQ(RUN_JOB(job, 1), Run_Status::failed);
-    EXPECT_EQ(job.run.stop_text, " => Error opening file: abc.new Unit: 1");
+    EXPECT_EQ(job.run.stop_text, " => Error opening file: " + (std::filesystem::current_path() / "abc.new").string() + " Unit: 1");
 }
 
 TEST_F(Run_Job_Test, EveryStopOfTheRun) {
@@ -221,7 +223,8 @@ TEST_F(Run_Job_Test, TheShellsLogStaysOpenAcrossRuns) {
 TEST_F(Run_Job_Test, AMissingControlFileStopsBeforeTheListing) {
     std::filesystem::remove("abc.kvc");
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
-    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{" => Error opening file: abc.kvc Unit: 1"});
+    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{" => Error opening file: " +
+                                                          (std::filesystem::current_path() / "abc.kvc").string() + " Unit: 1"});
     EXPECT_FALSE(Exists("abc.out"));
     EXPECT_TRUE(calls.empty());
 }
@@ -229,9 +232,10 @@ TEST_F(Run_Job_Test, AMissingControlFileStopsBeforeTheListing) {
 TEST_F(Run_Job_Test, AListingThatCannotBeMadeStopsTheRun) {
     std::filesystem::create_directory("abc.sum");  // a folder where the summary should go
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
-    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{" => Error opening file: abc.sum Unit: 8"});
+    const std::string text = " => Error opening file: " + (std::filesystem::current_path() / "abc.sum").string() + " Unit: 8";
+    EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{text});
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(Read_File("abc.out"), " => Error opening file: abc.sum Unit: 8\n");
+    EXPECT_EQ(Read_File("abc.out"), text + "\n");
     EXPECT_EQ(Read_File("abc.kvc"), "control file\n");
 }
 

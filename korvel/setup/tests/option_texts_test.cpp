@@ -52,5 +52,23 @@ TEST(OptionTexts, WavelengthBlockWritesTheAbsorptionKindOnlyWithMuR) {
     EXPECT_EQ(sum.back(), " => AC : Cylinder Debye-Scherrer (Hewat formula)");
 }
 
+TEST(OptionTexts, AnAsymmetryLimitBeyondEveryAngleIsListedAsTheLargestAngle) {
+    // The limit is read at any size; beyond +-180 degrees it covers every
+    // angle or none, as +-180 does, and the listing's field holds that.
+    const auto listed = [](float asylim) {
+        Wavelength_Block_Values v;
+        v.asylim = asylim;
+        Text_Lines out, sum;
+        Wavelength_Block(v, out, sum);
+        for (const std::string& l : out)
+            if (l.find("Asymmetry") != std::string::npos) return l;
+        return std::string();
+    };
+    EXPECT_EQ(listed(35.0f), " => Asymmetry correction for angles lower than   35.000 degrees");
+    EXPECT_EQ(listed(9e18f), " => Asymmetry correction for angles lower than  180.000 degrees");
+    EXPECT_EQ(listed(1e38f), " => Asymmetry correction for angles lower than  180.000 degrees");
+    EXPECT_EQ(listed(-2147483648.0f), " => Asymmetry correction for angles lower than -180.000 degrees");
+}
+
 }  // namespace
 }  // namespace Korvel

@@ -1,5 +1,7 @@
 // The set-up of a phase in a pattern: reflection source, reflection list,
 // plotting range, anomalous index and REFS(3) times MLT.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +38,10 @@ TEST_F(Phase_Pattern_Test, ReflectionSourceByIrfAndRunMode) {
     // routine: a pending routine by its name; stop: the stop of the reflection
     // file reader on this job, which has no files (the generator runs).
     struct Case { int cry, irf, in_use; const char* routine; const char* stop; const char* console; };
-    const char* no_file = " => Error opening a (hkl)-file: job2.hkl";
+    // The files tried are named by their whole paths.
+    const std::string no_file_text =
+        " => Error opening a (hkl)-file: " + (std::filesystem::current_path() / "job2.hkl").string();
+    const char* no_file = no_file_text.c_str();
     for (const Case c : {Case{0, 0, 1, "", "", "Generating reflections for pattern: "},
                          Case{0, -1, 0, "", "", ""},
                          Case{0, 1, 1, "", no_file, " Reading reflections for pattern: "},

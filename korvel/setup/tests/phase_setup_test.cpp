@@ -213,12 +213,17 @@ TEST(PhaseContent, APhaseWithoutAtomsHasNoMassAndDensityZero) {
 }
 
 TEST(PhaseContent, AnEmptyFirstSiteGivesAFiniteMass) {
-    Phase_Job j;
-    j.Phase(1, "P 1", {3, 4, 5}, {90, 90, 90}, {{"Va1", "FE", 0, 0, 0, 0.0f}, {"Fe2", "FE", 0.5f, 0.5f, 0.5f, 1.0f}});
-    float mass = 0, atz = 0;
-    WRITE_ATOM_MASSES(j.job, 1, mass, atz);
-    EXPECT_TRUE(std::isfinite(mass));
-    EXPECT_NEAR(mass, 55.847f, 0.01f);   // one iron atom, the scale left at 1
+    // Empty, or all but empty (the smallest float, 1e-45): the scale is left
+    // at 1 and the mass and ATZ are the second atom's.
+    for (const float first : {0.0f, 1e-45f, 1e-30f}) {
+        Phase_Job j;
+        j.Phase(1, "P 1", {3, 4, 5}, {90, 90, 90}, {{"Va1", "FE", 0, 0, 0, first}, {"Fe2", "FE", 0.5f, 0.5f, 0.5f, 1.0f}});
+        float mass = 0, atz = 0;
+        WRITE_ATOM_MASSES(j.job, 1, mass, atz);
+        EXPECT_EQ(j.job.setup.phase[0].OccScale, 1.0f) << first;
+        EXPECT_NEAR(mass, 55.847f, 0.01f) << first;   // one iron atom
+        EXPECT_NEAR(atz, 55.847f, 0.01f) << first;
+    }
 }
 
 // A listing that stops half way leaves the library tolerance as it was.

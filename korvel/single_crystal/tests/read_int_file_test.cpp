@@ -178,6 +178,16 @@ TEST_F(Int_Reader, StopsAndWarnings) {
         {"title\n" + fmt + "  lambda is not a number\n", "Error reading the header values of the integrated intensity file"},
         {"title\n" + fmt + "  1.0 0 0\n", " Zero reflections!!"},
         {"title\n" + fmt + "  1.0 0 0\n 200   0   0      10.0000       1.0000  1\n", " Indices outside -128..127"},
+        // No instrument's wavelength, and values the listings' fields cannot
+        // hold (in any column: the intensity, its sigma, a correction).
+        {"title\n" + fmt + "  9e18 0 0\n   1   0   0      10.0000       1.0000  1\n",
+         "A wavelength of 100 angstroms or beyond in the header of the integrated intensity file (data.int, line 3)"},
+        {"title\n" + fmt + "  1.0 0 0\n   1   0   0        -1e39       1.0000  1\n",
+         " A value of 1E7 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
+        {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000         9e18  1\n",
+         " A value of 1E7 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
+        {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1   1.0e9\n",
+         " A value of 1E7 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
         // Flipping ratios compared with a plain F2 of a phase not of type 10.
         {"title\n" + fmt + "  1.0 2 0\n   1   0   0       1.2000       0.0100  1\n",
          " Flipping ratios need a phase of structure type 10 or -10: pattern 1, phase 1 (Jbt =   0)"},

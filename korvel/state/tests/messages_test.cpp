@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <regex>
 #include <sstream>
 
@@ -77,9 +79,11 @@ TEST_F(Messages, OpenErrorTextNamesTheFileAndTheChannel) {
     job.run.RUN_FILE_NAME = "abc.out   ";
     OPEN_ERROR_TEXT(job, 7);
     EXPECT_TRUE(job.run.RUN_ERROR);
-    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening file: abc.out Unit: 7");
+    // The file by its whole path: the folder it was looked for in.
+    const std::string whole = (std::filesystem::current_path() / "abc.out").string();
+    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening file: " + whole + " Unit: 7");
     OPEN_ERROR_TEXT(job, 100);
-    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening file: abc.out Unit:**");
+    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening file: " + whole + " Unit:**");
 }
 
 TEST_F(Messages, StopWarningStopsOnlyWhenAsked) {

@@ -1,5 +1,7 @@
 #include "state/run_files.hpp"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "state/job_state.hpp"
@@ -114,7 +116,8 @@ TEST_F(Run_Files_Test, DataFileExtensionFallbacks) {
     EXPECT_TRUE(job.run.RUN_ERROR);
     EXPECT_EQ(job.shell.DATA_EXT[3], ".xrdml");
     EXPECT_EQ(job.run.RUN_ERROR_TEXT,
-              " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=none Unit: 4");
+              " ==> Error opening file CODEFIL.DAT(UXD,ACQ,CSV,UDF,JCP,XRDML) with CODEFIL=none Unit: 4 (" +
+                  (std::filesystem::current_path() / "none.dat").string() + " and the other extensions)");
     EXPECT_FALSE(job.run.files.Is_Open(4));
 }
 
@@ -139,8 +142,9 @@ TEST_F(Run_Files_Test, ReflectionFileFallbacksAndTheirError) {
     OPEN_RUN_FILE(job, 1000, 0);
     Open(6, 3, 2);
     EXPECT_TRUE(job.run.RUN_ERROR);
-    EXPECT_EQ(job.run.RUN_ERROR_TEXT,
-              " => Error opening a (hkl)-file: job2_3.hkl,data_3.int,hkl2_3.hkl,job2_3.int Unit:15");
+    const auto whole = [](const char* name) { return (std::filesystem::current_path() / name).string(); };
+    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening a (hkl)-file: " + whole("job2_3.hkl") + "," + whole("data_3.int") +
+                                          "," + whole("hkl2_3.hkl") + "," + whole("job2_3.int") + " Unit:15");
 }
 
 TEST_F(Run_Files_Test, BackgroundShapeAndCorrectionFallbacks) {
@@ -163,7 +167,8 @@ TEST_F(Run_Files_Test, BackgroundShapeAndCorrectionFallbacks) {
     job.run.files.Close_All(false);
     Open(21, 3);
     EXPECT_TRUE(job.run.RUN_ERROR);
-    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening file: cor_3.cor Unit:25");
+    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening file: " + (std::filesystem::current_path() / "cor_3.cor").string() +
+                                          " Unit:25");
     // Code 13: the resolution file as named, with its own message.
     job.shell.IRF_FILE_NAME[1] = "missing.irf";
     Open(13, 1);
@@ -185,7 +190,8 @@ TEST_F(Run_Files_Test, AnErrorStaysSetAfterALaterSuccess) {
     OPEN_RUN_FILE(job, 3, 0);
     EXPECT_TRUE(job.run.files.Is_Open(3));
     EXPECT_TRUE(job.run.RUN_ERROR);
-    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening file: job.kvc Unit: 1");
+    EXPECT_EQ(job.run.RUN_ERROR_TEXT,
+              " => Error opening file: " + (std::filesystem::current_path() / "job.kvc").string() + " Unit: 1");
 }
 
 TEST_F(Run_Files_Test, AControlFileIsNeverEmptiedByOpening) {
@@ -240,7 +246,8 @@ TEST_F(Run_Files_Test, TheListingIsWrittenInPlaceAndReportedWhenItCannotBeMade) 
     job.shell.CODEFIL[0] = "no_such_folder/job";
     Open(2, 0);
     EXPECT_TRUE(job.run.RUN_ERROR);
-    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening file: no_such_folder/job.out Unit: 7");
+    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening file: " +
+                                          (std::filesystem::current_path() / "no_such_folder/job.out").string() + " Unit: 7");
     EXPECT_FALSE(job.run.files.Is_Open(7));
 }
 

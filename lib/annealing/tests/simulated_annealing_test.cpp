@@ -131,6 +131,28 @@ TEST(SetSimAnnConditions, FailureTextsNameTheFileAndLine) {
     }
 }
 
+// The temperature is listed as f8.3 and its square divides the heat
+// capacity; a factor above 1 heats without bound. Zero or a negative start
+// takes the default later, as before.
+TEST(SetSimAnnConditions, TemperaturesBeyondTheirRangeAreRefusedAtTheirLine) {
+    const std::string range = " => TEMPARM beyond its range: 1.1E-19 <= T_ini <= 9999.999 (or <= 0: the default), "
+                              "anneal <= 1 (job.lcf, line 2)";
+    for (const char* line : {"TEMPARM 1e-45 0.9 3", "TEMPARM 1e-20 0.9 3", "TEMPARM 1e4 0.9 3", "TEMPARM 9e18 0.9 3",
+                             "TEMPARM 20 1.01 3", "TEMPARM 20 9e18 3"}) {
+        SimAnn_Conditions_Type c;
+        Init_Err_SimAnn();
+        Set_SimAnn_Conditions(Lines({"SIM_ANN", line, "ALGOR_T 0 1 4 0 1"}), c);
+        EXPECT_TRUE(ERR_SimAnn) << line;
+        EXPECT_EQ(Message(), range) << line;
+    }
+    for (const char* line : {"TEMPARM 1.2e-19 0.9 3", "TEMPARM 9999 1 3", "TEMPARM 0 0.9 3", "TEMPARM -4 0 3"}) {
+        SimAnn_Conditions_Type c;
+        Init_Err_SimAnn();
+        Set_SimAnn_Conditions(Lines({"SIM_ANN", line, "ALGOR_T 0 1 4 0 1"}), c);
+        EXPECT_FALSE(ERR_SimAnn) << line << ": " << Message();
+    }
+}
+
 TEST(SetSimAnnConditions, FieldsReadBeforeAFailureKeepTheirValues) {
     SimAnn_Conditions_Type c;
     Set_SimAnn_Conditions(Lines({"SIM_ANN", "SEEDVAL 31", "TEMPARM 7 0.5 3", "ALGOR_T 1 2"}), c);

@@ -188,6 +188,10 @@ TEST(StructureFrame, MissingEmptyAndUnreadableFiles) {
     EXPECT_TRUE(ERR_Files);
     EXPECT_EQ(Message(), "The file " + missing.Name() + " was not found");
     EXPECT_FLOAT_EQ(s.cell.lengths[1], 2.0f);  // the cell is left as it was
+    // A name of the current folder is told by its whole path.
+    Readn_set_Xtal_Structure("frame_test_nowhere.lcf", s.cell, s.spg, s.atoms);
+    EXPECT_EQ(Message(), "The file " + (std::filesystem::current_path() / "frame_test_nowhere.lcf").string() +
+                             " was not found");
 
     const Temp_File empty("empty.lcf", "");
     Readn_set_Xtal_Structure(empty.Name(), s.cell, s.spg, s.atoms);

@@ -215,10 +215,14 @@ TEST(PowderNumors, CutOrDamagedFixturesGiveAMessage) {
                 failed = ERR_InstrmData;
             }
             EXPECT_TRUE(failed) << "damaged line " << at;
-            // The first failing block is named with its place.
-            if (ERR_InstrmData && Message().find("bad Block") != std::string::npos) {
-                EXPECT_NE(Message().find("line"), std::string::npos) << Message();
-            }
+            // The message names the file, and the damaged line whether a
+            // block or the reader after it failed; a damaged marker leaves
+            // blocks that are not the instrument's: the file alone.
+            if (ERR_InstrmData && Message().find("does not correspond") != std::string::npos)
+                EXPECT_NE(Message().find("(" + file), std::string::npos) << Message();
+            else if (ERR_InstrmData)
+                EXPECT_NE(Message().find("(" + file + ", line " + std::to_string(at) + ")"), std::string::npos)
+                    << Message();
         }
     }
 }
@@ -273,9 +277,9 @@ TEST(PowderNumors, Vr1FramesOfAnotherSizeAreRefusedByTheCountsTest) {
             break;
         }
     Powder_Numor n;
-    Read_Powder_Numor(s.Write("000815", Join(lines, lines.size()) + L80(LTCX_Format::Fmt_I(1, 8)) + "\n"), "VR1",
-                      n);
-    EXPECT_EQ(Message(), "Counts problems in Numor format for VR1 Instrument");
+    const std::string file = s.Write("000815", Join(lines, lines.size()) + L80(LTCX_Format::Fmt_I(1, 8)) + "\n");
+    Read_Powder_Numor(file, "VR1", n);
+    EXPECT_EQ(Message(), "Counts problems in Numor format for VR1 Instrument (" + file + ")");
 }
 
 // ---- calibration -----------------------------------------------------------------
@@ -689,8 +693,9 @@ TEST(PowderNumors, NoCountsOrNoFramesGiveZeroAndTheCountsMessage) {
     lines.resize(j + 2);
     lines[j + 1] = Ints({0, 0}, 8);
     Powder_Numor n;
-    Read_Powder_Numor(s.Write("vr0", Join(lines, lines.size())), "VR0", n);
-    EXPECT_EQ(Message(), "Problem reading Counts in Numor:123456");
+    const std::string vr0 = s.Write("vr0", Join(lines, lines.size()));
+    Read_Powder_Numor(vr0, "VR0", n);
+    EXPECT_EQ(Message(), "Problem reading Counts in Numor:123456 (" + vr0 + ")");
     EXPECT_EQ(n.Scans[1], 0.0f);
     // A VR3 numor that declares no frames.
     auto v3 = Lines_Of(Slurp(Fixture("vr3_000321")));

@@ -432,6 +432,32 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
     EXPECT_NE(ERR_MagSym_Mess.find("file.mcif"), std::string::npos);
 }
 
+// Values of MnF2 that no structure holds are refused at their line, as
+// the other structure readers refuse them (never a template of asterisks).
+TEST(MagneticCifReader, ValuesBeyondAnyStructureAreRefusedAtTheirLine) {
+    std::ifstream in(Fixture("mnf2.mcif"));
+    const std::string mnf2((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Case {
+        std::string from, to;
+        int line;
+    };
+    for (const Case& c : {Case{"_cell_length_c 3.2995(1)", "_cell_length_c 2147483648", 14},
+                          Case{"_cell_length_a 4.8734(2)", "_cell_length_a 1e-45", 12},
+                          Case{"_cell_angle_gamma 90.", "_cell_angle_gamma 9e18", 17},
+                          Case{"F1 F 0.3053(3) 0.3053(3) 0 0.62(3)", "F1 F 9e18 0.3053(3) 0 0.62(3)", 32},
+                          Case{"F1 F 0.3053(3) 0.3053(3) 0 0.62(3)", "F1 F 0.3053(3) 0.3053(3) 0 9e18", 32},
+                          Case{"Mn1 0.0 0.0 4.6(1) 0,0,mz", "Mn1 0.0 2147483648 4.6(1) 0,0,mz", 40},
+                          Case{"_space_group_magn.number_BNS 136.499", "_space_group_magn.number_BNS nan", 7}}) {
+        std::string text = mnf2;
+        ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        Read_Text(text, "mnf2.mcif");
+        EXPECT_TRUE(ERR_MagSym) << c.to;
+        EXPECT_NE(ERR_MagSym_Mess.find("(mnf2.mcif, line " + std::to_string(c.line) + ")"), std::string::npos)
+            << c.to << ": " << ERR_MagSym_Mess;
+    }
+}
+
 TEST(MagneticCifReader, CutAndGarbledFilesGiveAnErrorNeverACrash) {
     for (const char* name : {"lamno3_old_tags.mcif", "mnf2.mcif", "cr_type4.mcif"}) {
         std::ifstream in(Fixture(name));

@@ -129,6 +129,21 @@ TEST(MoleculeReader, MessagesOfBothVariants) {
          "The Z-matrix connectivity is wrong: 1.5 109.5 120 3 2 0", ""},
         // A count no block of the source could hold is refused before it sizes anything.
         {"MOLE 2000000000 big C\nA C\n", "Error reading Molecule information!", ""},
+        // Values beyond what a molecule holds, which its conversions and its
+        // written file cannot take.
+        {head + "9e18 0 0 0 0 0 P ISO\n1 1 1 0 0 0\n", "The position or angles of the molecule lie beyond 10000: m1",
+         ""},
+        {head + "0 0 0 0 0 0 P ISO\n1 1 2147483648 0 0 0\n", "The refinement codes of the molecule lie beyond 99999: m1",
+         ""},
+        {"MOLE 1 m8 C\nA C 9e18 2 3\n", "A value of the atoms in the molecule lies beyond its range: m8, atom A", ""},
+        {"MOLE 1 m8 C\nA C 1 2 3 0 0 0 2147483648\n",
+         "A value of the atoms in the molecule lies beyond its range: m8, atom A", ""},
+        {"MOLE 1 m8 C\nA C 1 2 3 VARY\n9e18 0 0\n",
+         "Error reading the refinement codes of atoms in the molecule: m8", ""},
+        {"MOLE 2 m9 F\nA C 0.1 0.2 0.3\nB C 0.1 0.2 0.3 9e18 0 0\n",
+         "The connectivity of atom B names no atom of the molecule: m9", ""},
+        {"MOLE 2 m9 F\nA C 0.1 0.2 0.3\nB C 0.1 0.2 0.3 1.5 0 0\n",
+         "The connectivity of atom B names no atom of the molecule: m9", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

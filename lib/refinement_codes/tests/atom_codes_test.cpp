@@ -279,6 +279,7 @@ TEST(ReadRefCodesAtoms, InstructionLines) {
         Read({c.line, "vary occ"}, a);
         EXPECT_TRUE(ERR_Codes) << c.line;
         EXPECT_EQ(Message(), c.message);
+        EXPECT_NE(Whole_Message().find("line 1 of test.cfl"), std::string::npos) << Whole_Message();
         EXPECT_EQ(a.Atom[1].Occ_Code, 0) << "the reading goes on after " << c.line;
     }
 }
@@ -360,6 +361,8 @@ TEST(ReadRefCodesAtoms, TheFirstErrorOfAnEqualOrRestraintLineStays) {
          atoms);
     EXPECT_TRUE(ERR_Codes);
     EXPECT_EQ(Message(), " Atom label not found for X_O9");
+    // Named with its own line, not with a later one that read.
+    EXPECT_EQ(Whole_Message(), " Atom label not found for X_O9 (line 2 of test.cfl)");
     EXPECT_EQ(atoms.Atom[0].Occ_Code, 4);
     EXPECT_EQ(atoms.Atom[1].X_Code[0], 1);
     EXPECT_EQ(Restraints.Num_DFIX, 1);

@@ -226,6 +226,9 @@ TEST(MagneticAtomCodes, InstructionErrors) {
         Read_RefCodes_Magnetic(lines, 1, lines.nlines, c.atoms, c.domains);
         EXPECT_TRUE(ERR_Codes) << r.lines.back();
         EXPECT_EQ(Message(), LTCX_Text::Trimmed(r.message));
+        // Every refusal names its line: the last one given is the bad one.
+        EXPECT_NE(Whole_Message().find("line " + std::to_string(r.lines.size()) + " of test.cfl"), std::string::npos)
+            << Whole_Message();
     }
     // An atom without Fourier coefficients has no working slot.
     Fresh();

@@ -52,6 +52,17 @@ inline void Fresh(int n = 20) {
     LTCX_Refcodes::Init_Err_Codes();
 }
 
-inline std::string Message() { return std::string(LTCX_Text::Trimmed(LTCX_Refcodes::ERR_Codes_Mess)); }
+// The whole message, with the place the instruction reader adds.
+inline std::string Whole_Message() { return std::string(LTCX_Text::Trimmed(LTCX_Refcodes::ERR_Codes_Mess)); }
+
+// The message as the routine that judged the text wrote it: without the
+// "(line N of test.cfl)" the instruction reader puts after it.
+inline std::string Message() {
+    std::string m = Whole_Message();
+    const std::string tail = " of test.cfl)";
+    if (m.size() > tail.size() && m.compare(m.size() - tail.size(), tail.size(), tail) == 0)
+        if (const std::size_t open = m.rfind(" (line "); open != std::string::npos) m.resize(open);
+    return m;
+}
 
 }  // namespace Refcodes_Fixtures
