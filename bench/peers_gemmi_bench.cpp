@@ -213,17 +213,28 @@ void Plain_Columns(const std::string& line, Reflection_Values& v) {
     Column(line, 28, 4, v.code);
 }
 
-bool Plain_Words(const std::string& line, Reflection_Values& v) {
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    const auto word = [&](auto& x) {
+// The blank-separated words of a line read in turn with from_chars: the
+// peer's way of reading a free-format line.
+struct From_Chars_Words {
+    const char* p;
+    const char* end;
+    explicit From_Chars_Words(const std::string& line) : p(line.data()), end(line.data() + line.size()) {}
+    // The first character of the next word (end when none is left).
+    const char* Skip() {
         while (p < end && *p == ' ') ++p;
-        const char* b = p;
+        return p;
+    }
+    template <class T>
+    void operator()(T& x) {
+        const char* b = Skip();
         while (p < end && *p != ' ') ++p;
         std::from_chars(b, p, x);
-    };
-    while (p < end && *p == ' ') ++p;
-    if (p == end || *p == '!') return false;
+    }
+};
+
+bool Plain_Words(const std::string& line, Reflection_Values& v) {
+    From_Chars_Words word(line);
+    if (const char* first = word.Skip(); first == word.end || *first == '!') return false;
     word(v.h);
     word(v.k);
     word(v.l);
@@ -366,14 +377,7 @@ long Read_Varying(const std::string& text, bool ours, Take&& take) {
         return n;
     }
     while (std::getline(in, line)) {
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        const auto word = [&](auto& x) {
-            while (p < end && *p == ' ') ++p;
-            const char* b = p;
-            while (p < end && *p != ' ') ++p;
-            std::from_chars(b, p, x);
-        };
+        From_Chars_Words word(line);
         word(v.n);
         for (float& x : v.x) word(x);
         take(v), ++n;

@@ -92,32 +92,10 @@ def positions(t2, p):
     return t2 + p["zero"] + p["sycos"] * np.cos(np.radians(t2 / 2))
 
 
-def peaks(lam_pairs, d, mult, f2, p):
-    """Centre, FWHM, mixing and area of every peak (both wavelengths)."""
-    out = []
-    for lam, weight in lam_pairs:
-        s = lam / (2 * d)
-        ok = s < 1.0
-        theta = np.arcsin(s[ok])
-        t2 = np.degrees(2 * theta)
-        tn, cs = np.tan(theta), np.cos(theta)
-        lp = (1 + p["cthm"] * np.cos(2 * theta) ** 2) / (2 * np.sin(theta) ** 2 * cs)
-        h, eta = example.tch_widths(theta, tn, cs, t2, p)
-        out += zip(positions(t2, p), h, eta, weight * p["scale"] * mult[ok] * lp * f2[ok])
-    return out
-
-
 def profile(x, lam_pairs, d, mult, f2, p):
     """Bragg intensity at the points x: the example's TCH pseudo-Voigt
-    peaks within Wdt FWHM of their centres, centred by positions()."""
-    y = np.zeros_like(x)
-    for c, hh, e, a in peaks(lam_pairs, d, mult, f2, p):
-        lo, hi = np.searchsorted(x, [c - WDT * hh, c + WDT * hh])
-        dx = x[lo:hi] - c
-        g = 2 / hh * math.sqrt(math.log(2) / math.pi) * np.exp(-4 * math.log(2) * dx * dx / (hh * hh))
-        lor = 2 / (math.pi * hh) / (1 + 4 * dx * dx / (hh * hh))
-        y[lo:hi] += a * (e * lor + (1 - e) * g)
-    return y
+    peaks, centred by positions()."""
+    return example.profile(x, lam_pairs, d, mult, f2, p, example.tch_widths, positions)
 
 
 class Model:

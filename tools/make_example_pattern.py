@@ -147,10 +147,11 @@ def tch_widths(theta, tn, cs, t2, p):
     return tch(hg, hl)
 
 
-def profile(x, lam_pairs, d, mult, f2, p, widths=tch_widths):
-    """Bragg intensity of the pattern at the points x (no background);
-    widths(theta, tan, cos, 2theta, p) gives each peak's FWHM and mixing."""
-    y = np.zeros_like(x)
+def peaks(lam_pairs, d, mult, f2, p, widths=tch_widths, centres=None):
+    """Centre, FWHM, mixing and area of every peak of both wavelengths;
+    widths(theta, tan, cos, 2theta, p) gives each peak's FWHM and mixing,
+    centres(2theta, p) its centre (2theta + zero when not given)."""
+    out = []
     for lam, weight in lam_pairs:
         s = lam / (2 * d)
         ok = s < 1.0
@@ -160,12 +161,20 @@ def profile(x, lam_pairs, d, mult, f2, p, widths=tch_widths):
         lp = (1 + p["cthm"] * np.cos(2 * theta) ** 2) / (2 * np.sin(theta) ** 2 * cs)
         h, eta = widths(theta, tn, cs, t2, p)
         area = weight * p["scale"] * mult[ok] * lp * f2[ok]
-        for c, hh, e, a in zip(t2 + p["zero"], h, eta, area):
-            lo, hi = np.searchsorted(x, [c - WDT * hh, c + WDT * hh])
-            dx = x[lo:hi] - c
-            g = 2 / hh * math.sqrt(math.log(2) / math.pi) * np.exp(-4 * math.log(2) * dx * dx / (hh * hh))
-            lor = 2 / (math.pi * hh) / (1 + 4 * dx * dx / (hh * hh))
-            y[lo:hi] += a * (e * lor + (1 - e) * g)
+        out += zip(t2 + p["zero"] if centres is None else centres(t2, p), h, eta, area)
+    return out
+
+
+def profile(x, lam_pairs, d, mult, f2, p, widths=tch_widths, centres=None):
+    """Bragg intensity of the pattern at the points x (no background): the
+    pseudo-Voigt peaks of peaks() within Wdt FWHM of their centres."""
+    y = np.zeros_like(x)
+    for c, hh, e, a in peaks(lam_pairs, d, mult, f2, p, widths, centres):
+        lo, hi = np.searchsorted(x, [c - WDT * hh, c + WDT * hh])
+        dx = x[lo:hi] - c
+        g = 2 / hh * math.sqrt(math.log(2) / math.pi) * np.exp(-4 * math.log(2) * dx * dx / (hh * hh))
+        lor = 2 / (math.pi * hh) / (1 + 4 * dx * dx / (hh * hh))
+        y[lo:hi] += a * (e * lor + (1 - e) * g)
     return y
 
 

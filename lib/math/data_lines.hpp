@@ -85,30 +85,40 @@ private:
     std::size_t pos_ = 0;
 };
 
-// The first word of `text` that reads as a number beyond single precision
-// (above the largest float, or written with an exponent beyond double's),
-// empty when there is none; a value(sigma) word is read by its value, 'd'
-// and 'D' are exponent letters. Readers that keep their values in floats
-// and read a word that does not fit as an absent value (a default taken)
-// refuse such a word at its line first.
-inline std::string_view Beyond_Single(std::string_view text) {
+// The first list word of `text` whose number (the value of a value(sigma)
+// word, 'd' and 'D' read as exponent letters) `unfit` refuses; empty when
+// there is none.
+template <class Judge>
+std::string_view First_Unfit_Word(std::string_view text, Judge unfit) {
     std::size_t pos = 0;
+    std::string t;
     while (pos < text.size()) {
         while (pos < text.size() && Is_List_Separator(text[pos])) ++pos;
         const std::size_t start = pos;
         while (pos < text.size() && !Is_List_Separator(text[pos])) ++pos;
         const std::string_view word = text.substr(start, pos - start);
-        std::string t(word.substr(0, word.find('(')));
+        t.assign(word.substr(0, word.find('(')));
         for (char& c : t)
             if (c == 'd' || c == 'D') c = 'e';
-        if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t.back())) || t.back() == '.')) continue;
+        if (!t.empty() && unfit(t)) return word;
+    }
+    return {};
+}
+
+// The first word of `text` that reads as a number beyond single precision
+// (above the largest float, or written with an exponent beyond double's),
+// empty when there is none. Readers that keep their values in floats and
+// read a word that does not fit as an absent value (a default taken)
+// refuse such a word at its line first.
+inline std::string_view Beyond_Single(std::string_view text) {
+    return First_Unfit_Word(text, [](const std::string& t) {
+        if (!(std::isdigit(static_cast<unsigned char>(t.back())) || t.back() == '.')) return false;
         char* end = nullptr;
         errno = 0;
         const double x = std::strtod(t.c_str(), &end);
-        if (end != t.c_str() + t.size()) continue;
-        if (std::isfinite(x) ? !LTCX_Narrow::Fits<float>(x) : errno == ERANGE) return word;
-    }
-    return {};
+        if (end != t.c_str() + t.size()) return false;
+        return std::isfinite(x) ? !LTCX_Narrow::Fits<float>(x) : errno == ERANGE;
+    });
 }
 
 // The same for a word written as a number that has no finite value of
@@ -116,21 +126,12 @@ inline std::string_view Beyond_Single(std::string_view text) {
 // case, with a sign). Where a default stands in for a value that does not
 // read, such a word is damage, not an absent value.
 inline std::string_view Unfit_Single(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && Is_List_Separator(text[pos])) ++pos;
-        const std::size_t start = pos;
-        while (pos < text.size() && !Is_List_Separator(text[pos])) ++pos;
-        const std::string_view word = text.substr(start, pos - start);
-        std::string t(word.substr(0, word.find('(')));
-        for (char& c : t)
-            if (c == 'd' || c == 'D') c = 'e';
-        if (t.empty() || t.find_first_of("xX") != std::string::npos) continue;  // no hexadecimal forms
+    return First_Unfit_Word(text, [](const std::string& t) {
+        if (t.find_first_of("xX") != std::string::npos) return false;  // no hexadecimal forms
         char* end = nullptr;
         const double x = std::strtod(t.c_str(), &end);
-        if (end == t.c_str() + t.size() && !LTCX_Narrow::Fits<float>(x)) return word;
-    }
-    return {};
+        return end == t.c_str() + t.size() && !LTCX_Narrow::Fits<float>(x);
+    });
 }
 
 // The value after `key` in `line` (its first word); `present` tells whether

@@ -47,23 +47,6 @@ int Sci_Digits(double ax, int prec, char* out) {
 
 constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t Pow10_U[] = {1ULL,
-                                     10ULL,
-                                     100ULL,
-                                     1000ULL,
-                                     10000ULL,
-                                     100000ULL,
-                                     1000000ULL,
-                                     10000000ULL,
-                                     100000000ULL,
-                                     1000000000ULL,
-                                     10000000000ULL,
-                                     100000000000ULL,
-                                     1000000000000ULL,
-                                     10000000000000ULL,
-                                     100000000000000ULL,
-                                     1000000000000000ULL,
-                                     10000000000000000ULL};
 
 // Round_Decimal to nd significant digits straight from the double in the
 // common case: the scaled value ax 10^(nd - p) carries one rounding error,
@@ -81,8 +64,8 @@ bool Round_Significant_Fast(double ax, int nd, Decimal& r) {
     if (std::abs(fr - 0.5) <= margin) return false;
     std::uint64_t n = std::uint64_t(fl) + (fr > 0.5 ? 1 : 0);
     r.point = p;
-    if (n == Pow10_U[nd]) {   // 99.96 -> 100.0
-        n = Pow10_U[nd - 1];
+    if (n == Powers_Of_Ten[nd]) {   // 99.96 -> 100.0
+        n = Powers_Of_Ten[nd - 1];
         ++r.point;
     }
     std::to_chars(r.digits, r.digits + nd, n);
@@ -212,7 +195,7 @@ bool Put_Fixed_Fast(std::string& out, double x, int w, int d) {
     const double fr = y - fl;
     if (ax != 0.0 && !(std::abs(fr - 0.5) > 4.8828125e-4)) return false;  // 2^-11
     const std::uint64_t n = std::uint64_t(fl) + (fr > 0.5 ? 1 : 0);
-    const std::uint64_t ipart = n / Pow10_U[d], fpart = n % Pow10_U[d];
+    const std::uint64_t ipart = n / Powers_Of_Ten[d], fpart = n % Powers_Of_Ten[d];
     char buf[64];
     char* p = buf;
     if (x < 0) *p++ = '-';

@@ -19,7 +19,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <ostream>
@@ -29,6 +31,14 @@
 #include <vector>
 
 namespace LTCX_Format {
+
+// 10^n for n = 0 to 19, every power of ten an unsigned 64-bit integer holds.
+inline constexpr std::array<std::uint64_t, 20> Powers_Of_Ten = [] {
+    std::array<std::uint64_t, 20> p{};
+    std::uint64_t v = 1;
+    for (std::uint64_t& x : p) x = v, v *= 10;
+    return p;
+}();
 
 // ---- output ----------------------------------------------------------------
 

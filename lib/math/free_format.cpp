@@ -839,26 +839,6 @@ struct Line_Bits {
 #endif
 }
 
-constexpr std::uint64_t Powers_Of_Ten[] = {1ULL,
-                                           10ULL,
-                                           100ULL,
-                                           1000ULL,
-                                           10000ULL,
-                                           100000ULL,
-                                           1000000ULL,
-                                           10000000ULL,
-                                           100000000ULL,
-                                           1000000000ULL,
-                                           10000000000ULL,
-                                           100000000000ULL,
-                                           1000000000000ULL,
-                                           10000000000000ULL,
-                                           100000000000000ULL,
-                                           1000000000000000ULL,
-                                           10000000000000000ULL,
-                                           100000000000000000ULL,
-                                           1000000000000000000ULL};
-
 // Eight characters as one word, the first in the lowest byte.
 [[gnu::always_inline]] inline std::uint64_t Load_Eight(const char* c) {
     std::uint64_t v;
@@ -949,7 +929,7 @@ constexpr std::uint64_t Powers_Of_Ten[] = {1ULL,
             const std::uint64_t mantissa =
                 body <= 8 ? Short_Mantissa(text + end, digits, decimals, point != 0)
                           : Digits_Value(text + end - decimals - (point != 0 ? 1 : 0), digits - decimals) *
-                                    Powers_Of_Ten[decimals] +
+                                    LTCX_Format::Powers_Of_Ten[std::size_t(decimals)] +
                                 Digits_Value(text + end, decimals);
             fields[k] = {start, end, char(code == Code_Integer ? 'I' : point != 0 ? 'F' : 0), negative != 0, digits,
                          decimals, mantissa};

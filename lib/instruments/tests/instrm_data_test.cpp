@@ -218,11 +218,12 @@ TEST(PowderNumors, CutOrDamagedFixturesGiveAMessage) {
             // The message names the file, and the damaged line whether a
             // block or the reader after it failed; a damaged marker leaves
             // blocks that are not the instrument's: the file alone.
-            if (ERR_InstrmData && Message().find("does not correspond") != std::string::npos)
+            if (ERR_InstrmData && Message().find("does not correspond") != std::string::npos) {
                 EXPECT_NE(Message().find("(" + file), std::string::npos) << Message();
-            else if (ERR_InstrmData)
+            } else if (ERR_InstrmData) {
                 EXPECT_NE(Message().find("(" + file + ", line " + std::to_string(at) + ")"), std::string::npos)
                     << Message();
+            }
         }
     }
 }
