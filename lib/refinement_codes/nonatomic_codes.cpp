@@ -285,7 +285,12 @@ void Read_RefCodes_NonAtomic(const LTCX_Structure_Files::File_Lines_Type& lines,
             if (index != 0) LTCX_String_Utilities::Cutst(g);
             Parse_Vary_Line_NonAtomic(index, mode, g, gname, list, mode == "gvar" ? crystal : std::string_view{},
                                       phase);
-            if (ERR_Codes) return;
+            if (ERR_Codes) {
+                // Named with its place, as the atoms' refusals are.
+                Set_Error(ERR_Codes, ERR_Codes_Mess,
+                          std::string(Trimmed(ERR_Codes_Mess)) + " (" + Line_Where(lines, ln) + ")");
+                return;
+            }
         }
     }
 }

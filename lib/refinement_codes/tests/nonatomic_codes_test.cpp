@@ -94,6 +94,7 @@ TEST(NonAtomicCodes, Errors) {
         Read(c.line, l);
         EXPECT_TRUE(ERR_Codes) << c.line;
         EXPECT_EQ(Message(), c.message);
+        EXPECT_NE(Whole_Message().find("line 1 of test.cfl"), std::string::npos) << Whole_Message();
     }
     Fresh();
     auto l = Profile_List();
