@@ -81,12 +81,26 @@ std::atomic<unsigned> temp_counter{0};
 }
 
 Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk) : disk_(disk), target_(target) {
-    // Unique within the process and across processes writing the same folder.
-    temp_ = target_;
-    temp_ += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++);
-    out_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
-    ok_ = bool(out_);
-    if (!ok_) error_ = "Cannot open a temporary file to write " + target_.string();
+    // Unique within the process and across processes writing the same folder,
+    // and made anew: a file or link already standing under the name (in a
+    // shared folder such as /tmp, planted by another user) is never opened,
+    // so nothing is written through it.
+    for (int attempt = 0; attempt < 100 && !out_.is_open(); ++attempt) {
+        temp_ = target_;
+        temp_ += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++);
+        const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        ::close(fd);
+        out_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
+    }
+    ok_ = bool(out_) && out_.is_open();
+    if (!ok_) {
+        error_ = "Cannot open a temporary file to write " + target_.string();
+        if (!out_.is_open()) temp_.clear();  // not ours: nothing to remove
+    }
 }
 
 Output_File::~Output_File() {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,15 @@ std::string Slurp(const fs::path& p) {
     return s.str();
 }
 
+// A folder of this test process's own: named by mkdtemp, not by the process
+// number, which a later process may get again and find the files of an
+// earlier one there.
 fs::path Scratch(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / ("korvel_files_test_" + std::to_string(::getpid()));
+    static const fs::path dir = [] {
+        std::string t = (fs::temp_directory_path() / "korvel_files_test_XXXXXX").string();
+        if (!::mkdtemp(t.data())) throw std::runtime_error("no scratch folder");
+        return fs::path(t);
+    }();
     fs::create_directories(dir);
     return dir / name;
 }
@@ -49,9 +58,10 @@ TEST(Paths, NamesInAJobAreTakenFromTheJobsFolder) {
     for (const Case& c : cases) {
         EXPECT_EQ(LTCX_Files::Beside_Job(c.job, c.name), c.want) << c.job << " " << c.name;
         // Written back into the job, a relative name reads as it did.
-        if (!fs::path(c.name).is_absolute())
+        if (!fs::path(c.name).is_absolute()) {
             EXPECT_EQ(LTCX_Files::To_Path(LTCX_Files::As_Named_In_Job(c.job, c.want)),
                       LTCX_Files::To_Path(c.name)) << c.job << " " << c.name;
+        }
     }
     EXPECT_EQ(LTCX_Files::As_Named_In_Job("f/job.kvc", "g/x.dat"), "g/x.dat");  // another folder: as it is
     EXPECT_EQ(LTCX_Files::As_Named_In_Job("/job.kvc", "/x.dat"), "x.dat");
@@ -82,6 +92,31 @@ TEST(OutputFile, AnAbandonedWriteLeavesTheOldFileAndNoTemporary) {
     }
     EXPECT_EQ(Slurp(target), "precious\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+    fs::remove_all(target.parent_path());
+}
+
+// In a shared folder another user may plant a link where the temporary
+// file will be: it is passed over, and the file it points to is untouched.
+TEST(OutputFile, ALinkPlantedUnderTheTemporaryNameIsNeverWrittenThrough) {
+    const fs::path target = Scratch("shared.out"), victim = Scratch("victim.txt");
+    { std::ofstream(victim) << "someone else's\n"; }
+    // The next temporaries of this process: the counter runs from here.
+    for (int k = 0; k < 200; ++k) {
+        fs::path planted = target;
+        planted += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(k);
+        std::error_code ec;
+        fs::create_symlink(victim, planted, ec);
+    }
+    {
+        LTCX_Files::Output_File out(target);
+        if (out) {
+            out.Stream() << "mine\n";
+            EXPECT_TRUE(out.Commit()) << out.Error();
+            EXPECT_EQ(Slurp(target), "mine\n");
+        }
+    }
+    EXPECT_EQ(Slurp(victim), "someone else's\n");
+    EXPECT_TRUE(fs::exists(victim));
     fs::remove_all(target.parent_path());
 }
 
