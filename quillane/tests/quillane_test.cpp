@@ -288,7 +288,8 @@ TEST(Readers, PropagationVectorsBeyondAnyIndexStopTheRun) {
     std::istringstream in("SXD head line\n(3i4,i3,2f10.2,i4,4f8.4)\nsecond\n 1 ! nk\n1 0.5 9e18 0\n");
     EXPECT_THROW(Read_Reflections(st, in, "sxd"), Run_Stop);
     EXPECT_NE(con.str().find("Error reading a propagation vector (sxd, line 5)"), std::string::npos) << con.str();
-    Run_Result r = Run_Case("kt", Head("KVEC 0.5 0 0\nTRANS 4000 0 0 0 1 0 0 0 1\n", 1), "0 1 0 10 1\n0 0 1 10 1\n0 1 1 10 1\n");
+    Run_Result r = Run_Case("kt", Head("KVEC 0.9 -0.9 0\nTRANS 1 0 0 0 1 0 999 -999 1\n", 1),
+                            "0 0 1 10 1\n1 1 0 10 1\n1 1 1 10 1\n");
     EXPECT_NE(r.rc, 0);
     EXPECT_NE(r.console.find("propagation vector transformed by the matrix needs components below 1000"),
               std::string::npos)
