@@ -151,9 +151,6 @@ struct Reader {
             if (!(std::fabs(a) <= Max_Angle))
                 Stop(st, " => The angles of a reflection must lie within -360 and 360 degrees" + where);
         if (t == 7) {
-            // 0 stands for a wavelength the record does not give
-            if (!(o.Lambda == 0.0f || Wavelength_Within_Range(o.Lambda)))
-                Stop(st, " => The wavelength of a reflection must lie between 0.01 and 100 angstroms" + where);
             const double v[] = {o.Intensity, o.Sigma, double(o.Cod), o.Lambda, o.Tth, o.Absorption, o.Tbar};
             if (!Fits_Sxd_Record(st.Table.Sxd_Format, v, st.Job.Kvec_Given))
                 Stop(st, " => A value of the reflection does not fit its field of the record format " +
@@ -413,6 +410,10 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                     for (int c = 0; c < 3; ++c)
                         hv[std::size_t(c)] += table.Head_Kvecs[std::size_t(o.Ivk - 1)][std::size_t(c)];
             }
+            // 0 stands for a wavelength the record does not give
+            if (!(o.Lambda == 0.0f || Wavelength_Within_Range(o.Lambda)))
+                Stop(st, " => The wavelength of a reflection must lie between 0.01 and 100 angstroms (" + name +
+                             ", line " + std::to_string(r.line_no) + ")");
             r.Check(hv, o.Lambda);
             o.Hr = job.Trans_Given ? Apply(job.Trans, hv) : hv;
             r.Check(o.Hr, o.Lambda);

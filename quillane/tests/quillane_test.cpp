@@ -614,6 +614,81 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
     }
 }
 
+// Values no instrument, cell or listing field can use stop the run at
+// their file and line, naming what they must be; the old results stay.
+TEST(Run, ValuesBeyondTheirRangeStopTheRunAtTheirLine) {
+    struct Case {
+        std::string extra;
+        int type;
+        std::string data, says;
+    };
+    const std::string ok = "   1   2   3  100.00    5.00\n   2   1   1   50.00    3.00\n   1   1   2   20.00    2.00\n";
+    const std::string rdx = "     1   1   2   3    100.00      5.00   30.00   15.00   10.00    5.00\n";
+    const std::string sxd = "SXD head\n(3i4,2f10.2,i4,4f8.4)\nsecond\n"
+                            "   1   0   0    100.00      5.00   1  1.2000 40.0000  0.5000  0.1000\n";
+    const Case cases[] = {
+        {"WAVE 9e18\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8): WAVE 9e18"},
+        {"WAVE 1e-45\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8)"},
+        {"WAVE 150\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8)"},
+        {"EPSIL 9e18\n", 0, ok, "Epsilon must be at most 0.5 (half an index) (@job.red, line 8): EPSIL 9e18"},
+        {"EPSIL 0.6\n", 0, ok, "Epsilon must be at most 0.5 (half an index) (@job.red, line 8)"},
+        {"TRANS 9e18 0 0 0 1 0 0 0 1\n", 0, ok,
+         "transformation matrix cannot be used, its elements must be below 1000 in magnitude (@job.red, line 8)"},
+        {"TRANS 1 0 0 0 1 0 1 0 0\n", 0, ok, "it is singular (determinant 0): it sends reflections onto a plane "
+                                             "(@job.red, line 8)"},
+        {"", 4, rdx + "     2   2   1   1     50.00      3.00   30.00  9.0E18   10.00    5.00\n" + rdx,
+         "angles of a reflection must lie within -360 and 360 degrees (@data.txt, line 2)"},
+        {"", 4, rdx + "     2   2   1   1     50.00      3.00   30.00   15.00   10.00  -400.0\n" + rdx,
+         "angles of a reflection must lie within -360 and 360 degrees (@data.txt, line 2)"},
+        {"", 3, "title\n(3i4,2f8.2,i5,4f8.2)\n 1000. 0 0\n", "wavelength must lie between 0.01 and 100 angstroms "
+                                                            "(@data.txt, line 3)"},
+        {"", 7, sxd + "   2   0   0    100.00      5.00   1  9.0E18 40.0000  0.5000  0.1000\n",
+         "wavelength of a reflection must lie between 0.01 and 100 angstroms (@data.txt, line 5)"},
+        {"", 7, sxd + "   2   0   0    100.00      5.00   1  1.2000 40.0000  9.0E18  0.1000\n",
+         "does not fit its field of the record format (3i4,2f10.2,i4,4f8.4) (@data.txt, line 5)"},
+    };
+    for (const Case& c : cases) {
+        const std::string tag = "range" + std::to_string(&c - cases);
+        SCOPED_TRACE(c.extra + c.data);
+        const fs::path d = Scratch(tag);
+        std::ofstream(d / "out.int") << "old contents\n";
+        const Run_Result r = Run_Case(tag, Head(c.extra, c.type), c.data);
+        EXPECT_EQ(r.rc, 1);
+        std::string says = c.says;
+        for (std::size_t p; (p = says.find('@')) != std::string::npos;) says.replace(p, 1, d.string() + "/");
+        EXPECT_NE(r.console.find(says), std::string::npos) << r.console;
+        EXPECT_EQ(r.intf, "old contents\n");
+    }
+    // The undamaged values of the same layouts still run.
+    for (const Case& c : {Case{"", 4, rdx + rdx + rdx, ""},
+                          Case{"", 7, sxd + "   2   0   0    100.00      5.00   1  1.2000 40.0000  0.5000  0.1000\n"
+                                            "   0   1   0    100.00      5.00   1  1.2000 40.0000  0.5000  0.1000\n", ""}}) {
+        const Run_Result r = Run_Case("range_ok" + std::to_string(c.type), Head(c.extra, c.type), c.data);
+        EXPECT_EQ(r.rc, 0) << r.console;
+    }
+}
+
+// A file that is missing is named by its whole path, as the user who ran
+// the job from its folder cannot tell which folder the program looked in.
+TEST(Run, MissingFilesAreNamedByTheirWholePath) {
+    const fs::path d = Scratch("missing");
+    const fs::path before = fs::current_path();
+    fs::current_path(d);
+    std::ofstream("job.red") << "Named\nINPUT nothing.hkl\nOUTPUT out\nSPGR P 1\nCELL 5 6 7 90 90 90\nWAVE 1.5\n";
+    const std::string cwd = fs::current_path().string();
+    for (const auto& [code, says] : {std::pair<std::string, std::string>{"none", " => (1)File: " + cwd + "/none.red not found!"},
+                                     {"job", " => (2)File: " + cwd + "/nothing.hkl not found!"}}) {
+        std::stringstream con, input;
+        Quillane_State st;
+        st.Console = &con;
+        st.Input = &input;
+        const std::vector<std::string> args{code, "--no-wait"};
+        EXPECT_EQ(Run_Quillane(st, args), 1);
+        EXPECT_NE(con.str().find(says), std::string::npos) << con.str();
+    }
+    fs::current_path(before);
+}
+
 TEST(Run, DialogueAsksForCellAndWavelength) {
     const fs::path d = Scratch("dialogue");
     std::ofstream(d / "data.txt") << "1 1 1 10 1\n2 0 0 20 1\n0 2 0 30 1\n";
