@@ -169,11 +169,31 @@ bool input_data(Supercell_State& s, std::istream& in) {
         v.NTRIALS = 1;
         int nt = 1, cs = 0;
         float d[6];
+        // Optional lines that do not read leave one trial; numbers that read
+        // and draw no cell are refused at their line.
         if (rd.Next() && rd.Parse("II", &nt, &cs)) {
             v.CSYSTEM = cs;
+            const int trials_line = rd.line_no;
+            const std::string trials_text = rd.Quoted();
             if (rd.Next() && rd.Parse("FFFFFF", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5])) {
+                if (nt < 1 || nt > Max_Trials) {
+                    rd.line_no = trials_line;
+                    return rd.Fail(" => Error reading the number of trials",
+                                   "the number of cells tried in " + trials_text + " must be 1 to " +
+                                       std::to_string(Max_Trials));
+                }
                 v.NTRIALS = nt;
                 for (int p = 0; p < 6; ++p) v.cell_min[p] = v.cell[p] - d[p], v.cell_max[p] = v.cell[p] + d[p];
+                for (int p = 0; p < 3; ++p)
+                    if (!(v.cell_min[p] >= Min_Cell_Edge && v.cell_max[p] <= Max_Cell_Edge))
+                        return rd.Fail(" => Error reading the widths of the cell parameters",
+                                       "the cell edges less and plus the widths in " + rd.Quoted() +
+                                           " must lie between 0.1 and 1000 angstroms");
+                for (int p = 3; p < 6; ++p)
+                    if (!(v.cell_min[p] > 0 && v.cell_max[p] < 180))
+                        return rd.Fail(" => Error reading the widths of the cell parameters",
+                                       "the cell angles less and plus the widths in " + rd.Quoted() +
+                                           " must lie between 0 and 180 degrees");
             }
         }
     }
@@ -217,7 +237,12 @@ bool input_data(Supercell_State& s, std::istream& in) {
           << "    (where NRef is the total number of generated reflections)\n\n";
     } else if (v.Kvt == 1) {
         if (!rd.Line(" => Error reading lattice and harmonic index", "II", &v.Lattice_Type, &v.Harmonics)) return false;
-        o << "\n => Lattice = " << Fmt_I(v.Lattice_Type, 2) << " => Harmonic index = " << Fmt_I(v.Harmonics, 2) << '\n';
+        if (v.Harmonics < 0 || v.Harmonics > Max_Harmonic)
+            return rd.Fail(" => Error reading lattice and harmonic index",
+                           "the harmonic order in " + rd.Quoted() + " must be 0 (none) to " + std::to_string(Max_Harmonic));
+        // Lattice codes of no centring name nothing; the code is written whole.
+        o << "\n => Lattice = " << LTCX_Format::Fmt_I_Wide(v.Lattice_Type, 2)
+          << " => Harmonic index = " << Fmt_I(v.Harmonics, 2) << '\n';
         static const char* names[] = {" => Primitive lattice", " => Rhombohedral lattice on hexagonal indices",
                                       " => F-Centered lattice", " => I-Centered lattice", " => C-Centered lattice"};
         if (v.Lattice_Type >= 1 && v.Lattice_Type <= 5) o << names[v.Lattice_Type - 1] << '\n';

@@ -144,6 +144,18 @@ TEST(Names, WindowAtItsDesktopFractionsAndMissingInput) {
     const std::string w = kit.Pane_Text(LTCX_UI::Main_Window);
     EXPECT_TRUE(Has(w, " => Warning! ... File: " + (dir / "abc.pic.sat").string() + " not found! ... press <enter>"));
     EXPECT_FALSE(fs::exists(dir / "abc.pic.sup"));
+    {
+        // A name given from the folder is reported by its whole path.
+        const fs::path before = fs::current_path();
+        fs::current_path(dir);
+        LTCX_UI::Recording_Kit here;
+        Supercell_State t;
+        EXPECT_EQ(Supercell_Main(here, {"abc"}, t), 1);
+        EXPECT_TRUE(Has(here.Pane_Text(LTCX_UI::Main_Window),
+                        " => Warning! ... File: " + (fs::current_path() / "abc.sat").string() + " not found! "))
+            << here.Pane_Text(LTCX_UI::Main_Window);
+        fs::current_path(before);
+    }
     const auto open = kit.Calls_Named("Open_Main_Window");
     ASSERT_EQ(open.size(), 1u);
     EXPECT_TRUE(Has(open[0], "Vadur Uzod")) << open[0];
@@ -235,6 +247,19 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n1 0.05 3 2 1 0\n" + cell + "1e-45\n", " => Error reading list of input data",
          "line 4: the line \"1e-45\" lies at d* = 0"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1\n", " => Error reading lattice and harmonic index... press", "line 5"},
+        {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 100\n", " => Error reading lattice and harmonic index... press",
+         "line 5: the harmonic order in \"1 100\" must be 0 (none) to 99"},
+        // Trials and widths that read but draw no cell (a count of trials
+        // that runs for days, edges and angles beyond any cell).
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n1000000 3\n0.1 0.1 0.1 0 0 0\n",
+         " => Error reading the number of trials", "line 6: the number of cells tried in \"1000000 3\" must be 1 to 100000"},
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n0 3\n0.1 0.1 0.1 0 0 0\n", " => Error reading the number of trials",
+         "line 6"},
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n5 3\n9e18 0.1 0.1 0 0 0\n",
+         " => Error reading the widths of the cell parameters",
+         "line 7: the cell edges less and plus the widths in \"9e18 0.1 0.1 0 0 0\" must lie between 0.1 and 1000"},
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n5 3\n0.1 0.1 0.1 100 0 0\n",
+         " => Error reading the widths of the cell parameters", "line 7: the cell angles less and plus the widths"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0\n", " => Error reading conditions on k-vector search",
          "line 6"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0 1\n0 1 0 1\n", " => Error reading k-vector ranges",
