@@ -779,6 +779,38 @@ TEST(Twins, KindsOneToThree) {
     EXPECT_EQ(fl[0], -1);
 }
 
+// Domain matrices, transformations and rotations that no crystal has stop
+// the twin law at their line (they were listed as stars, or sent the
+// domains' reflections onto a plane).
+TEST(Twins, MatricesAndRotationsOfNoDomainStopAtTheirLine) {
+    struct Case {
+        std::string block, says;
+    };
+    const std::string mat = "TWIN_typ 3\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 -1 0 0 0 0 1\n";
+    const Case cases[] = {
+        {"TWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 9e18 0 0 0 1 0 0 0 -1\n",
+         "matrix of TWIN_mat cannot be used, its elements must be below 1000 in magnitude (t.red, line 8)"},
+        {"TWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 0 0 0 1 0 0 0 -1\n",
+         "matrix of TWIN_mat cannot be used, it is singular (determinant 0): it sends reflections onto a plane "
+         "(t.red, line 8)"},
+        {"TWIN_typ 4\nTWIN_rot 0 0 1 9e18\n", "its angle must lie within -360 and 360 degrees (t.red, line 7)"},
+        {"TWIN_typ 4\nTWIN_rot 0 0 0 90\n", "its axis is no direction (0 0 0) (t.red, line 7)"},
+        {mat + "TWIN_trf 9e18 0 0 0 1 0 0 0 1\n", "matrix of TWIN_trf cannot be used, its elements must be below 1000 in magnitude (t.red, line 9)"},
+        {mat + "TWIN_ubm 0.2 0 0 0 0.2 0 0 0 0\n", "matrix of TWIN_ubm cannot be used, it is singular (determinant 0): it sends reflections onto a "
+                                             "plane (t.red, line 9)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        Quillane_State st;
+        std::stringstream con;
+        st.Console = &con;
+        std::istringstream red("INPUT a\nOUTPUT b\nCELL 4 4 4 90 90 90\nTWIN\n" + c.block + "TWIN_end\n");
+        Read_Control_File(st, red, "t.red");
+        EXPECT_FALSE(st.Twin.Complete);
+        EXPECT_NE(con.str().find(c.says), std::string::npos) << con.str();
+    }
+}
+
 TEST(Twins, KindFourMatricesFromRotations) {
     // a 90 degree turn about z of a tetragonal cell: domain 2 sees (k, -h, l) or (-k, h, l)
     Quillane_State st = Twin_State("TWIN_typ 4\nTWIN_rot 0 0 1 90\n");
