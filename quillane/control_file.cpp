@@ -160,6 +160,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             // the powder layout takes square roots of the scaled means
             if (v[0] <= 0.0f) Stop(st, " => The scale factor must be positive" + where());
             if (!(v[0] < Max_Scale)) Stop(st, " => The scale factor must be below 1000" + where());
+            if (!(v[0] >= Min_Scale))
+                Stop(st, " => The scale factor must be at least 0.0001" + where() + ": " + Right_Trim(text));
             job.Scale = v[0];
             job.Scale_Given = true;
         } else if (key == "STATI") {

@@ -46,6 +46,9 @@ inline constexpr float Max_Angle = 360.0f;
 // Intensities and sigmas as read and as scaled, and the scale factor: the
 // largest the listing's and the output files' fields hold.
 inline constexpr float Max_Intensity = 1.0e7f, Max_Scale = 1000.0f;
+// The smallest scale factor the listing shows (F8.4); below it the scaled
+// intensities and sigmas of the .int file are zeros.
+inline constexpr float Min_Scale = 1.0e-4f;
 bool Kvec_Within_Range(const Vec3<float>& k);
 bool Wavelength_Within_Range(float lambda);
 // Why a transformation matrix cannot re-index (empty when it can).

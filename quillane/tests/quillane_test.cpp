@@ -630,6 +630,7 @@ TEST(Run, ValuesBeyondTheirRangeStopTheRunAtTheirLine) {
         {"WAVE 9e18\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8): WAVE 9e18"},
         {"WAVE 1e-45\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8)"},
         {"WAVE 150\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8)"},
+        {"SCALE 1e-45\n", 0, ok, "scale factor must be at least 0.0001 (@job.red, line 8): SCALE 1e-45"},
         {"EPSIL 9e18\n", 0, ok, "Epsilon must be at most 0.5 (half an index) (@job.red, line 8): EPSIL 9e18"},
         {"EPSIL 0.6\n", 0, ok, "Epsilon must be at most 0.5 (half an index) (@job.red, line 8)"},
         {"TRANS 9e18 0 0 0 1 0 0 0 1\n", 0, ok,
