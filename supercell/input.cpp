@@ -215,7 +215,7 @@ bool input_data(Supercell_State& s, std::istream& in) {
       << "          alpha=" << Fmt_F(c[3], 10, 4) << " beta=" << Fmt_F(c[4], 10, 4) << "  gamma=" << Fmt_F(c[5], 10, 4)
       << '\n'
       << "     Wavelength=" << Fmt_F(v.lambda, 8, 5) << "\n\n"
-      << "\n => Number of solutions to be retained: " << Fmt_I(v.Nsol, 2) << '\n'
+      << "\n => Number of solutions to be retained: " << LTCX_Format::Fmt_I_Wide(v.Nsol, 2) << '\n'
       << " => Input superstructure reflections:\n\n"
       << "    2*Theta      Dstar      Error\n";
     for (int i = 0; i < v.NOBS; ++i)

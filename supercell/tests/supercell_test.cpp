@@ -606,6 +606,23 @@ TEST(Kgrid, AxisConditionAndFixedRange) {
     EXPECT_EQ(parents(4), 63u);
 }
 
+TEST(Kgrid, VectorsBeyondTenAndManySolutionsAreWrittenWhole) {
+    // k = (10.2, 0, 0) in a 5 x 6 x 7 A cell: |10 0 0 - k| = 0.2 / 5 = 0.04
+    // and |9 0 0 - k| = 0.24; the k ranges go to 100 and Nsol to 6000, and
+    // their fields (F6.4, F7.4, I2) held no such values.
+    const std::string text = Kgrid_File("0.0400\n0.2400\n", 2, 0.0005f, "5 6 7 90 90 90 1.5406",
+                                        "1 0\n0 0 0 0 0 0 0 1\n10.2 10.2 0 0 0 0\n1 1 1\n5\n", 150);
+    auto r = Run_Text("beyondten", text);
+    ASSERT_EQ(r->code, 0) << r->window;
+    EXPECT_GE(r->s->supercell_var.listed, 1);
+    EXPECT_TRUE(Has(r->sup, " => Number of solutions to be retained:  150\n")) << r->sup;
+    EXPECT_TRUE(Has(r->sup, " => List of the best  150 solutions for  2 satellites")) << r->sup;
+    EXPECT_TRUE(Has(r->sup, "       Kx= 10.2000     Ky=0.0000     Kz=0.0000")) << r->sup;
+    std::istringstream lines(r->sup + r->window);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("   *", 0) != 0) EXPECT_FALSE(Has(l, "**")) << l;
+}
+
 TEST(Kgrid, HarmonicLineListedWithOrderTwoAndItsParent) {
     // k = (0.2, 0, 0) in a 5 x 6 x 7 A cell: |0 - k| = 0.04, |-1 0 0 - k| =
     // 0.24, and 0.12 is reached only by (1 0 0) - 2k.
