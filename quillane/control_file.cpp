@@ -143,7 +143,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             std::array<float, 3> v{};
             if (!Values(Rest(text, 5), v)) Stop(st, " => Error reading the propagation vector" + where());
             if (!Kvec_Within_Range({v[0], v[1], v[2]}))
-                Stop(st, " => The propagation vector needs components below 1000 in magnitude" + where());
+                Stop(st, " => The propagation vector needs components below 100 in magnitude" + where());
             job.Kvec = {v[0], v[1], v[2]};
             job.Kvec_Given = true;
         } else if (key == "TRANS") {
@@ -250,7 +250,7 @@ void Ask_Settings(Quillane_State& st) {
         con << " => Give the propagation vector: \n";
         numbers(job.Kvec, "propagation vector");
         if (!Kvec_Within_Range(job.Kvec))
-            Stop(st, " => The propagation vector needs components below 1000 in magnitude");
+            Stop(st, " => The propagation vector needs components below 100 in magnitude");
         job.Kvec_Given = true;
     }
     con << " => Do you want to change the indexation?:\n";

@@ -28,9 +28,9 @@ using LTCX_Math::Vec3;
 inline constexpr int Max_Observations = 400000;
 inline constexpr int Max_Domains = 24;
 // The largest component of a propagation vector, as given or transformed:
-// one in reciprocal-lattice units is at most a few, and beyond this the
-// indices less a star arm are no integers of an index.
-inline constexpr float Max_Kvec_Component = 1000.0f;
+// one in reciprocal-lattice units is at most a few (a vector is the same
+// less any whole one), and the listings hold its components as F8.4.
+inline constexpr float Max_Kvec_Component = 100.0f;
 inline constexpr float Max_Cell_Edge = 10000.0f;  // angstroms
 // Wavelengths of the instruments read (electrons to very cold neutrons),
 // in angstroms; the .int files hold them as F9.5.

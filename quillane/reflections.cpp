@@ -374,7 +374,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 Vec3<float> k{};
                 if (!kl.Read(n, k[0], k[1], k[2]) || !Kvec_Within_Range(k))
                     Stop(st, " => Error reading a propagation vector (" + name + ", line " +
-                                 std::to_string(r.line_no) + "): three numbers below 1000 in magnitude expected");
+                                 std::to_string(r.line_no) + "): three numbers below 100 in magnitude expected");
                 table.Head_Kvecs.push_back(k);
             }
         }

@@ -172,7 +172,7 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
             out << " => Transformed propagation vector: " << Fmt_F(job.Kvec[0], 8, 4)
                 << Fmt_F(job.Kvec[1], 8, 4) << Fmt_F(job.Kvec[2], 8, 4) << '\n';
             if (!Kvec_Within_Range(job.Kvec))
-                Stop(st, " => The propagation vector transformed by the matrix needs components below 1000 in "
+                Stop(st, " => The propagation vector transformed by the matrix needs components below 100 in "
                          "magnitude");
         }
     }

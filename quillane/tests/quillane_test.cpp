@@ -124,8 +124,8 @@ TEST(ControlFile, BadValuesStopNamingFileAndLine) {
                    Case{"CELL 9e18 5 5 90 90 90", "Error reading the cell in the control file (t.red, line 4)"},
                    Case{"KVEC 0.5 0", " => Error reading the propagation vector"},
                    // Components no index can carry (a star arm of 9e18 less an index is no int).
-                   Case{"KVEC 9e18 0 0", "propagation vector needs components below 1000 in magnitude (t.red, line 4)"},
-                   Case{"KVEC 0 0 -1000", "propagation vector needs components below 1000 in magnitude (t.red, line 4)"}}) {
+                   Case{"KVEC 9e18 0 0", "propagation vector needs components below 100 in magnitude (t.red, line 4)"},
+                   Case{"KVEC 0 0 -100", "propagation vector needs components below 100 in magnitude (t.red, line 4)"}}) {
         Quillane_State st;
         std::stringstream con;
         st.Console = &con;
@@ -291,7 +291,7 @@ TEST(Readers, PropagationVectorsBeyondAnyIndexStopTheRun) {
     Run_Result r = Run_Case("kt", Head("KVEC 0.9 -0.9 0\nTRANS 1 0 0 0 1 0 999 -999 1\n", 1),
                             "0 0 1 10 1\n1 1 0 10 1\n1 1 1 10 1\n");
     EXPECT_NE(r.rc, 0);
-    EXPECT_NE(r.console.find("propagation vector transformed by the matrix needs components below 1000"),
+    EXPECT_NE(r.console.find("propagation vector transformed by the matrix needs components below 100"),
               std::string::npos)
         << r.console;
 }
