@@ -54,7 +54,7 @@ int Steps(float star, float t) {
 
 void No_Search(Supercell_State& s, float t) {
     mess(s, " => No search: the grid is too fine for the tolerance");
-    *s.sup << " => No search: the grid is too fine for the tolerance " << Fmt_F(t, 8, 6) << '\n';
+    *s.sup << " => No search: the grid is too fine for the tolerance " << LTCX_Format::Fmt_F_Wide(t, 8, 6) << '\n';
 }
 
 }  // namespace
@@ -87,9 +87,9 @@ void vectrix(Supercell_State& s) {
                 if (v.z_zero == 1) v.nz = 0;
                 if (v.Lattice_Type == 1) v.nx = v.nx / 2 + 1, v.ny = v.ny / 2 + 1, v.nz = v.nz / 2 + 1;
                 v.points = (v.nx + 1LL) * (v.ny + 1LL) * (v.nz + 1LL);
-                mess(s, " => The number of points is " + Fmt_I(v.points, 10) + " for tolerance " + Fmt_F(t, 6, 4));
+                mess(s, " => The number of points is " + Fmt_I(v.points, 10) + " for tolerance " + LTCX_Format::Fmt_F_Wide(t, 6, 4));
             } else {
-                mess(s, " => The grid is too fine for tolerance " + Fmt_F(t, 8, 6) + ": give a larger one");
+                mess(s, " => The grid is too fine for tolerance " + LTCX_Format::Fmt_F_Wide(t, 8, 6) + ": give a larger one");
             }
             mess(s, " => Do you want to chage the tolerance? (y/n): ");
             const LTCX_UI::Typed_Line answer =
