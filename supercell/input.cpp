@@ -91,6 +91,8 @@ bool input_data(Supercell_State& s, std::istream& in) {
     std::ostream& o = *s.sup;
     const char* count_msg = " => Error reading NOBS, Nsol, Idat, Ind & Kvt ";
     if (!rd.Line(count_msg, "IFIIII", &v.NOBS, &v.TOL, &v.Nsol, &v.Idat, &v.Ind, &v.Kvt)) return false;
+    const int count_line = rd.line_no;
+    const std::string count_text = rd.Quoted();
     if (v.NOBS > Max_Obs) {
         std::string buf = " => Too many lines!, the maximum is: " + Fmt_I(Max_Obs, 2);
         buf.resize(128, ' ');
@@ -127,9 +129,16 @@ bool input_data(Supercell_State& s, std::istream& in) {
         if (!(v.lambda > 0)) return rd.Fail(cell_msg, "the wavelength in " + rd.Quoted() + " is not positive");
         if (!(v.lambda >= Min_Wavelength && v.lambda <= Max_Wavelength))
             return rd.Fail(cell_msg, "the wavelength in " + rd.Quoted() + " must lie between 0.01 and 100 angstroms");
-        // No d* lies beyond 2/lambda: a wider window matches any line.
-        if (v.Idat == 2 && !(v.TOL < 2 / v.lambda))
-            return rd.Fail(cell_msg, "the tolerance in d* is not below 2/lambda at the wavelength in " + rd.Quoted());
+        // No d* lies beyond 2/lambda: a wider window matches any line. The
+        // tolerance is the line's fault, the wavelength being one of an
+        // instrument.
+        if (v.Idat == 2 && !(v.TOL < 2 / v.lambda)) {
+            const std::string wave_line = std::to_string(rd.line_no);
+            rd.line_no = count_line;
+            return rd.Fail(count_msg, "the tolerance in d* of " + count_text + " is not below 2/lambda = " +
+                                          LTCX_Format::Fmt_F_Wide(2 / v.lambda, 0, 4) + " at the wavelength of line " +
+                                          wave_line);
+        }
     }
     const char* list_msg = " => Error reading list of input data (2theta/ d*)";
     for (int i = 0; i < v.NOBS; ++i) {
