@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <sstream>
 
 #include "instruments/geometry_support.hpp"
 #include "math/data_lines.hpp"
@@ -68,6 +69,21 @@ bool Kvec_Within_Range(const Vec3<float>& k) {
     return std::all_of(k.begin(), k.end(), [](float x) { return std::fabs(x) < Max_Kvec_Component; });
 }
 
+bool Wavelength_Within_Range(float lambda) { return lambda >= Min_Wavelength && lambda <= Max_Wavelength; }
+
+std::string Trans_Fault(const Mat3<float>& t) {
+    for (const auto& row : t)
+        for (float x : row)
+            if (!(std::fabs(x) < Max_Trans_Element)) return "its elements must be below 1000 in magnitude";
+    const auto d = [&](int i, int j) { return double(t[std::size_t(i)][std::size_t(j)]); };
+    const double det = d(0, 0) * (d(1, 1) * d(2, 2) - d(1, 2) * d(2, 1)) -
+                       d(0, 1) * (d(1, 0) * d(2, 2) - d(1, 2) * d(2, 0)) +
+                       d(0, 2) * (d(1, 0) * d(2, 1) - d(1, 1) * d(2, 0));
+    // A singular matrix sends different reflections onto the same indices.
+    if (!(std::fabs(det) >= 1.0e-6)) return "it is singular (determinant 0): it sends reflections onto a plane";
+    return {};
+}
+
 Vec3<int> Nearest(const Vec3<float>& h) {
     return {int(std::lround(h[0])), int(std::lround(h[1])), int(std::lround(h[2]))};
 }
@@ -127,7 +143,7 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             std::array<float, 3> v{};
             if (!Values(Rest(text, 5), v)) Stop(st, " => Error reading the propagation vector" + where());
             if (!Kvec_Within_Range({v[0], v[1], v[2]}))
-                Stop(st, " => The propagation vector needs components below 1000 in magnitude" + where());
+                Stop(st, " => The propagation vector needs components below 100 in magnitude" + where());
             job.Kvec = {v[0], v[1], v[2]};
             job.Kvec_Given = true;
         } else if (key == "TRANS") {
@@ -135,6 +151,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             if (!Values(Rest(text, 6), v)) bad("transformation matrix");
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) job.Trans[i][j] = v[std::size_t(3 * i + j)];
+            if (const std::string fault = Trans_Fault(job.Trans); !fault.empty())
+                Stop(st, " => The transformation matrix cannot be used, " + fault + where() + ": " + Right_Trim(text));
             job.Trans_Given = true;
         } else if (key == "SCALE") {
             std::array<float, 1> v{};
@@ -142,6 +160,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             // the powder layout takes square roots of the scaled means
             if (v[0] <= 0.0f) Stop(st, " => The scale factor must be positive" + where());
             if (!(v[0] < Max_Scale)) Stop(st, " => The scale factor must be below 1000" + where());
+            if (!(v[0] >= Min_Scale))
+                Stop(st, " => The scale factor must be at least 0.0001" + where() + ": " + Right_Trim(text));
             job.Scale = v[0];
             job.Scale_Given = true;
         } else if (key == "STATI") {
@@ -153,6 +173,8 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
         } else if (key == "EPSIL") {
             std::array<float, 1> v{};
             if (!Values(Rest(text, 5), v) || v[0] <= 0.0f) bad("epsilon");
+            if (!(v[0] <= Max_Epsilon))
+                Stop(st, " => Epsilon must be at most 0.5 (half an index)" + where() + ": " + Right_Trim(text));
             job.Epsilon = v[0];
             job.Epsil_Given = true;
         } else if (key == "NFRDL") {
@@ -167,6 +189,9 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
         } else if (key == "WAVE ") {
             std::array<float, 1> v{};
             if (!Values(Rest(text, 5), v) || v[0] <= 0.0f) bad("wavelength");
+            if (!Wavelength_Within_Range(v[0]))
+                Stop(st, " => The wavelength must lie between 0.01 and 100 angstroms" + where() + ": " +
+                             Right_Trim(text));
             job.Wavelength = v[0];
             job.Wave_Given = true;
         } else if (key == "HKL_T") {
@@ -225,7 +250,7 @@ void Ask_Settings(Quillane_State& st) {
         con << " => Give the propagation vector: \n";
         numbers(job.Kvec, "propagation vector");
         if (!Kvec_Within_Range(job.Kvec))
-            Stop(st, " => The propagation vector needs components below 1000 in magnitude");
+            Stop(st, " => The propagation vector needs components below 100 in magnitude");
         job.Kvec_Given = true;
     }
     con << " => Do you want to change the indexation?:\n";
@@ -236,6 +261,8 @@ void Ask_Settings(Quillane_State& st) {
         numbers(v, "transformation matrix");
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) job.Trans[i][j] = v[std::size_t(3 * i + j)];
+        if (const std::string fault = Trans_Fault(job.Trans); !fault.empty())
+            Stop(st, " => The transformation matrix cannot be used, " + fault);
         job.Trans_Given = true;
     }
     con << " => Raw data (hkl F2 sigma - 1) or angles also given ( hkl F2 sigma twotheta, .. -2): \n";
@@ -259,6 +286,11 @@ void Ask_Settings(Quillane_State& st) {
         std::array<float, 1> w{};
         numbers(w, "wavelength");
         if (w[0] <= 0) Stop(st, " => Error reading the wavelength");
+        if (!Wavelength_Within_Range(w[0])) {
+            std::ostringstream given;
+            given << w[0];
+            Stop(st, " => The wavelength must lie between 0.01 and 100 angstroms, not " + given.str());
+        }
         job.Wavelength = w[0];
         job.Wave_Given = true;
     }

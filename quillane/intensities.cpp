@@ -125,6 +125,15 @@ void Write_Sxd_Line(Quillane_State& st, const Simple_Writer& w, const Vec3<int>&
 
 }  // namespace
 
+bool Fits_Sxd_Record(std::string_view format, std::span<const double> values, bool with_arm) {
+    const Simple_Writer w(Sxd_Format_With_Text(std::string(format)));
+    if (!w.ok) return true;
+    std::vector<double> v{0, 0, 0};
+    if (with_arm) v.push_back(0);
+    v.insert(v.end(), values.begin(), values.end());
+    return w.Write(v, "").find('*') == std::string::npos;
+}
+
 float Q_Squared(float lambda, float gamma, float omega, float nu) {
     Vec3<float> z{};
     LTCX_Diffractometer_Geometry::Get_Z1_From_NB_Angles(lambda, gamma, omega, nu, z);

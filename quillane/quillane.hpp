@@ -28,14 +28,31 @@ using LTCX_Math::Vec3;
 inline constexpr int Max_Observations = 400000;
 inline constexpr int Max_Domains = 24;
 // The largest component of a propagation vector, as given or transformed:
-// one in reciprocal-lattice units is at most a few, and beyond this the
-// indices less a star arm are no integers of an index.
-inline constexpr float Max_Kvec_Component = 1000.0f;
+// one in reciprocal-lattice units is at most a few (a vector is the same
+// less any whole one), and the listings hold its components as F8.4.
+inline constexpr float Max_Kvec_Component = 100.0f;
 inline constexpr float Max_Cell_Edge = 10000.0f;  // angstroms
+// Wavelengths of the instruments read (electrons to very cold neutrons),
+// in angstroms; the .int files hold them as F9.5.
+inline constexpr float Min_Wavelength = 0.01f, Max_Wavelength = 100.0f;
+// Elements of a transformation matrix: a new cell a thousand times an old
+// edge is no re-indexing, and the listing holds them as F7.2.
+inline constexpr float Max_Trans_Element = 1000.0f;
+// Beyond half an index every number passes for an integer.
+inline constexpr float Max_Epsilon = 0.5f;
+// Angles of a reflection record, in degrees: no diffractometer turns a
+// circle more than once either way.
+inline constexpr float Max_Angle = 360.0f;
 // Intensities and sigmas as read and as scaled, and the scale factor: the
 // largest the listing's and the output files' fields hold.
 inline constexpr float Max_Intensity = 1.0e7f, Max_Scale = 1000.0f;
+// The smallest scale factor the listing shows (F8.4); below it the scaled
+// intensities and sigmas of the .int file are zeros.
+inline constexpr float Min_Scale = 1.0e-4f;
 bool Kvec_Within_Range(const Vec3<float>& k);
+bool Wavelength_Within_Range(float lambda);
+// Why a transformation matrix cannot re-index (empty when it can).
+std::string Trans_Fault(const Mat3<float>& t);
 
 // A stop of the run: the message (already printed) and the exit code.
 struct Run_Stop {
@@ -174,6 +191,11 @@ void Write_Merge_Statistics(Quillane_State& st);
 
 // ---- output ----
 void Write_Integrated_Intensities(Quillane_State& st);
+// Whether the values of an SXD record from the intensity on (intensity,
+// sigma, code, lambda, 2theta, absorption, Tbar) fit their fields when the
+// record is written back in its own format (true for a format that cannot
+// be written: that is refused when the file is written).
+bool Fits_Sxd_Record(std::string_view format, std::span<const double> values, bool with_arm);
 void Pass_Through_HKLF5(Quillane_State& st);
 // q^2 = sin^2 of the angle between the scattering vector and the vertical.
 float Q_Squared(float lambda, float gamma, float omega, float nu);

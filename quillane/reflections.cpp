@@ -138,11 +138,24 @@ struct Reader {
         if (!(o.Sigma > 0.0f)) o.Sigma = 0.004f;
     }
     void Keep(Observation& o) {
+        const std::string where = " (" + name + ", line " + std::to_string(line_no) + ")";
         if (!std::isfinite(o.Intensity) || !std::isfinite(o.Sigma))
-            Stop(st, " => Intensity or sigma is not a number (" + name + ", line " + std::to_string(line_no) +
-                         ")");
+            Stop(st, " => Intensity or sigma is not a number" + where);
         if (!(std::fabs(o.Intensity) < Max_Intensity && std::fabs(o.Sigma) < Max_Intensity))
-            Stop(st, " => Intensity or sigma of 1e7 or beyond (" + name + ", line " + std::to_string(line_no) + ")");
+            Stop(st, " => Intensity or sigma of 1e7 or beyond" + where);
+        // The angles go to the .int file as they were read (HKL_TYPE 7 keeps
+        // sin(theta)/lambda in the two-theta slot and its 2theta in Tth).
+        const int t = st.Job.Hkl_Type;
+        const float tth = t == 7 ? o.Tth : o.Two_Theta;
+        for (float a : {tth, o.Angle2, o.Angle3, o.Angle4})
+            if (!(std::fabs(a) <= Max_Angle))
+                Stop(st, " => The angles of a reflection must lie within -360 and 360 degrees" + where);
+        if (t == 7) {
+            const double v[] = {o.Intensity, o.Sigma, double(o.Cod), o.Lambda, o.Tth, o.Absorption, o.Tbar};
+            if (!Fits_Sxd_Record(st.Table.Sxd_Format, v, st.Job.Kvec_Given))
+                Stop(st, " => A value of the reflection does not fit its field of the record format " +
+                             st.Table.Sxd_Format + where);
+        }
         Guards(o);
         if (st.Table.Count() >= Max_Observations)
             Stop(st, " => Too many reflections: at most " + std::to_string(Max_Observations) + " (" + name +
@@ -248,6 +261,8 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
         LTCX_Lines::Text_List list(line);
         float w = 0;
         if (!list.Next(w) || !(w > 0)) Stop(st, " => Error reading the wavelength of " + name + ", line 3");
+        if (!Wavelength_Within_Range(w))
+            Stop(st, " => The wavelength must lie between 0.01 and 100 angstroms (" + name + ", line 3): " + line);
         job.Wavelength = w;
         job.Wave_Given = true;
         const bool again = job.Cell_Given;
@@ -359,7 +374,7 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                 Vec3<float> k{};
                 if (!kl.Read(n, k[0], k[1], k[2]) || !Kvec_Within_Range(k))
                     Stop(st, " => Error reading a propagation vector (" + name + ", line " +
-                                 std::to_string(r.line_no) + "): three numbers below 1000 in magnitude expected");
+                                 std::to_string(r.line_no) + "): three numbers below 100 in magnitude expected");
                 table.Head_Kvecs.push_back(k);
             }
         }
@@ -395,6 +410,10 @@ int Read_Reflections(Quillane_State& st, std::istream& in, const std::string& na
                     for (int c = 0; c < 3; ++c)
                         hv[std::size_t(c)] += table.Head_Kvecs[std::size_t(o.Ivk - 1)][std::size_t(c)];
             }
+            // 0 stands for a wavelength the record does not give
+            if (!(o.Lambda == 0.0f || Wavelength_Within_Range(o.Lambda)))
+                Stop(st, " => The wavelength of a reflection must lie between 0.01 and 100 angstroms (" + name +
+                             ", line " + std::to_string(r.line_no) + ")");
             r.Check(hv, o.Lambda);
             o.Hr = job.Trans_Given ? Apply(job.Trans, hv) : hv;
             r.Check(o.Hr, o.Lambda);

@@ -72,7 +72,9 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
         job.Control_Mode = true;
         job.Control_Name = Control_File_Name(words[0]);
         std::ifstream in(LTCX_Files::To_Path(job.Control_Name));
-        if (!in) Stop(st, " => (1)File: " + job.Control_Name + " not found! (Err:" + Fmt_I(2, 5) + ")");
+        if (!in)
+            Stop(st, " => (1)File: " + LTCX_Files::Whole_Path(job.Control_Name) + " not found! (Err:" + Fmt_I(2, 5) +
+                         ")");
         std::string title;
         if (!std::getline(in, title))
             Stop(st, " => Error reading the control file " + job.Control_Name + ": empty");
@@ -91,7 +93,8 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     LTCX_Math_General::Set_Epsg(job.Epsilon);
     // step 4
     std::ifstream data(LTCX_Files::To_Path(job.Input_Name));
-    if (!data) Stop(st, " => (2)File: " + job.Input_Name + " not found! (err:" + Fmt_I(2, 5) + ")");
+    if (!data)
+        Stop(st, " => (2)File: " + LTCX_Files::Whole_Path(job.Input_Name) + " not found! (err:" + Fmt_I(2, 5) + ")");
     // step 6: the files replace earlier ones only when the run ends normally
     const std::string out_name = job.Output_Code + ".out", int_name = job.Output_Code + ".int",
                       rej_name = job.Output_Code + ".rej";
@@ -169,7 +172,7 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
             out << " => Transformed propagation vector: " << Fmt_F(job.Kvec[0], 8, 4)
                 << Fmt_F(job.Kvec[1], 8, 4) << Fmt_F(job.Kvec[2], 8, 4) << '\n';
             if (!Kvec_Within_Range(job.Kvec))
-                Stop(st, " => The propagation vector transformed by the matrix needs components below 1000 in "
+                Stop(st, " => The propagation vector transformed by the matrix needs components below 100 in "
                          "magnitude");
         }
     }

@@ -44,6 +44,20 @@ bool Nine(std::string_view rest, Mat3<float>& m) {
     return true;
 }
 
+// Why the axis and angle of a TWIN_rot item give no rotation; empty when
+// they do, or when they do not read (the library's reader names that).
+std::string Rotation_Fault(std::string_view rest) {
+    LTCX_Lines::Text_List list(rest);
+    std::array<float, 4> v{};
+    for (float& x : v)
+        if (!list.Next(x) || !std::isfinite(x)) return {};
+    if (!(std::fabs(v[3]) <= Max_Angle)) return "its angle must lie within -360 and 360 degrees";
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!(std::fabs(v[i]) < Max_Trans_Element)) return "its axis needs components below 1000 in magnitude";
+    if (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f) return "its axis is no direction (0 0 0)";
+    return {};
+}
+
 }  // namespace
 
 void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name, int& line_no,
@@ -92,10 +106,14 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
         } else if (key == "TWIN_trf") {
             tw.Has_T = true;
             if (!Nine(rest, tw.T)) return error(" => Error reading the TWIN law file, item: TWIN_trf");
+            if (const std::string fault = Trans_Fault(tw.T); !fault.empty())
+                return error(" => The matrix of TWIN_trf cannot be used, " + fault);
             passed.clear();
         } else if (key == "TWIN_ubm") {
             tw.Has_UB = true;
             if (!Nine(rest, tw.UB_Input)) return error(" => Error reading the TWIN law file, item: TWIN_ubm");
+            if (const std::string fault = Trans_Fault(tw.UB_Input); !fault.empty())
+                return error(" => The matrix of TWIN_ubm cannot be used, " + fault);
             tw.UB = tw.UB_Input;
             passed.clear();
         } else if (key == "TWIN_mac") {
@@ -116,6 +134,16 @@ void Read_Twin_Law(Quillane_State& st, std::istream& in, const std::string& name
             if (++count > Max_Domains)
                 return error(" => Too many domains in the TWIN law (at most " + std::to_string(Max_Domains) +
                              "), item: " + key);
+            // A domain matrix is a change of indices like TRANS; a rotation
+            // needs an axis. The library takes what reads.
+            Mat3<float> m{};
+            if (key == "TWIN_mat" && Nine(rest, m))
+                if (const std::string fault = Trans_Fault(m); !fault.empty())
+                    return error(" => The matrix of TWIN_mat cannot be used, " + fault);
+            if (key == "TWIN_rot")
+                if (const std::string fault = Rotation_Fault(rest); !fault.empty())
+                    return error(" => The rotation of TWIN_rot cannot be used, " + fault);
+
         } else {
             passed.clear();  // TWIN_uma and anything else is no item of this block
         }

@@ -179,7 +179,7 @@ void Ordering(Supercell_State& s, bool by_r) {
     std::vector<int> order(static_cast<std::size_t>(n));
     LTCX_Math_General::Sort_R(key, n, order);
     o << (by_r ? "\n => ORDERING by R_factor\n" : "\n => ORDERING by F.O.M.\n") << "\n => The best "
-      << Fmt_I(v.Nsol, 3) << " solutions are:\n\n";
+      << LTCX_Format::Fmt_I_Wide(v.Nsol, 3) << " solutions are:\n\n";
     const bool trials = v.NTRIALS >= 2;
     o << "   N    Cell indices       R_factor   No.of Reflections   F.O.M." << (trials ? "      Basic Cell" : "")
       << '\n';

@@ -91,6 +91,8 @@ bool input_data(Supercell_State& s, std::istream& in) {
     std::ostream& o = *s.sup;
     const char* count_msg = " => Error reading NOBS, Nsol, Idat, Ind & Kvt ";
     if (!rd.Line(count_msg, "IFIIII", &v.NOBS, &v.TOL, &v.Nsol, &v.Idat, &v.Ind, &v.Kvt)) return false;
+    const int count_line = rd.line_no;
+    const std::string count_text = rd.Quoted();
     if (v.NOBS > Max_Obs) {
         std::string buf = " => Too many lines!, the maximum is: " + Fmt_I(Max_Obs, 2);
         buf.resize(128, ' ');
@@ -127,9 +129,16 @@ bool input_data(Supercell_State& s, std::istream& in) {
         if (!(v.lambda > 0)) return rd.Fail(cell_msg, "the wavelength in " + rd.Quoted() + " is not positive");
         if (!(v.lambda >= Min_Wavelength && v.lambda <= Max_Wavelength))
             return rd.Fail(cell_msg, "the wavelength in " + rd.Quoted() + " must lie between 0.01 and 100 angstroms");
-        // No d* lies beyond 2/lambda: a wider window matches any line.
-        if (v.Idat == 2 && !(v.TOL < 2 / v.lambda))
-            return rd.Fail(cell_msg, "the tolerance in d* is not below 2/lambda at the wavelength in " + rd.Quoted());
+        // No d* lies beyond 2/lambda: a wider window matches any line. The
+        // tolerance is the line's fault, the wavelength being one of an
+        // instrument.
+        if (v.Idat == 2 && !(v.TOL < 2 / v.lambda)) {
+            const std::string wave_line = std::to_string(rd.line_no);
+            rd.line_no = count_line;
+            return rd.Fail(count_msg, "the tolerance in d* of " + count_text + " is not below 2/lambda = " +
+                                          LTCX_Format::Fmt_F_Wide(2 / v.lambda, 0, 4) + " at the wavelength of line " +
+                                          wave_line);
+        }
     }
     const char* list_msg = " => Error reading list of input data (2theta/ d*)";
     for (int i = 0; i < v.NOBS; ++i) {
@@ -169,11 +178,31 @@ bool input_data(Supercell_State& s, std::istream& in) {
         v.NTRIALS = 1;
         int nt = 1, cs = 0;
         float d[6];
+        // Optional lines that do not read leave one trial; numbers that read
+        // and draw no cell are refused at their line.
         if (rd.Next() && rd.Parse("II", &nt, &cs)) {
             v.CSYSTEM = cs;
+            const int trials_line = rd.line_no;
+            const std::string trials_text = rd.Quoted();
             if (rd.Next() && rd.Parse("FFFFFF", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5])) {
+                if (nt < 1 || nt > Max_Trials) {
+                    rd.line_no = trials_line;
+                    return rd.Fail(" => Error reading the number of trials",
+                                   "the number of cells tried in " + trials_text + " must be 1 to " +
+                                       std::to_string(Max_Trials));
+                }
                 v.NTRIALS = nt;
                 for (int p = 0; p < 6; ++p) v.cell_min[p] = v.cell[p] - d[p], v.cell_max[p] = v.cell[p] + d[p];
+                for (int p = 0; p < 3; ++p)
+                    if (!(v.cell_min[p] >= Min_Cell_Edge && v.cell_max[p] <= Max_Cell_Edge))
+                        return rd.Fail(" => Error reading the widths of the cell parameters",
+                                       "the cell edges less and plus the widths in " + rd.Quoted() +
+                                           " must lie between 0.1 and 1000 angstroms");
+                for (int p = 3; p < 6; ++p)
+                    if (!(v.cell_min[p] > 0 && v.cell_max[p] < 180))
+                        return rd.Fail(" => Error reading the widths of the cell parameters",
+                                       "the cell angles less and plus the widths in " + rd.Quoted() +
+                                           " must lie between 0 and 180 degrees");
             }
         }
     }
@@ -195,7 +224,7 @@ bool input_data(Supercell_State& s, std::istream& in) {
       << "          alpha=" << Fmt_F(c[3], 10, 4) << " beta=" << Fmt_F(c[4], 10, 4) << "  gamma=" << Fmt_F(c[5], 10, 4)
       << '\n'
       << "     Wavelength=" << Fmt_F(v.lambda, 8, 5) << "\n\n"
-      << "\n => Number of solutions to be retained: " << Fmt_I(v.Nsol, 2) << '\n'
+      << "\n => Number of solutions to be retained: " << LTCX_Format::Fmt_I_Wide(v.Nsol, 2) << '\n'
       << " => Input superstructure reflections:\n\n"
       << "    2*Theta      Dstar      Error\n";
     for (int i = 0; i < v.NOBS; ++i)
@@ -217,7 +246,12 @@ bool input_data(Supercell_State& s, std::istream& in) {
           << "    (where NRef is the total number of generated reflections)\n\n";
     } else if (v.Kvt == 1) {
         if (!rd.Line(" => Error reading lattice and harmonic index", "II", &v.Lattice_Type, &v.Harmonics)) return false;
-        o << "\n => Lattice = " << Fmt_I(v.Lattice_Type, 2) << " => Harmonic index = " << Fmt_I(v.Harmonics, 2) << '\n';
+        if (v.Harmonics < 0 || v.Harmonics > Max_Harmonic)
+            return rd.Fail(" => Error reading lattice and harmonic index",
+                           "the harmonic order in " + rd.Quoted() + " must be 0 (none) to " + std::to_string(Max_Harmonic));
+        // Lattice codes of no centring name nothing; the code is written whole.
+        o << "\n => Lattice = " << LTCX_Format::Fmt_I_Wide(v.Lattice_Type, 2)
+          << " => Harmonic index = " << Fmt_I(v.Harmonics, 2) << '\n';
         static const char* names[] = {" => Primitive lattice", " => Rhombohedral lattice on hexagonal indices",
                                       " => F-Centered lattice", " => I-Centered lattice", " => C-Centered lattice"};
         if (v.Lattice_Type >= 1 && v.Lattice_Type <= 5) o << names[v.Lattice_Type - 1] << '\n';

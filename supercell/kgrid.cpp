@@ -21,7 +21,12 @@ namespace {
 
 constexpr float Deg = 57.2958f;
 
-std::string K3(const float k[3], int w, int d) { return Fmt_F(k[0], w, d) + Fmt_F(k[1], w, d) + Fmt_F(k[2], w, d); }
+// Components of the k ranges (within 100) and harmonics of them are
+// written whole when they outgrow the field.
+std::string K3(const float k[3], int w, int d) {
+    using LTCX_Format::Fmt_F_Wide;
+    return Fmt_F_Wide(k[0], w, d) + Fmt_F_Wide(k[1], w, d) + Fmt_F_Wide(k[2], w, d);
+}
 
 // The lines that share the kernel with the program Vectrix: parents, metric,
 // observations and windows.
@@ -49,7 +54,7 @@ int Steps(float star, float t) {
 
 void No_Search(Supercell_State& s, float t) {
     mess(s, " => No search: the grid is too fine for the tolerance");
-    *s.sup << " => No search: the grid is too fine for the tolerance " << Fmt_F(t, 8, 6) << '\n';
+    *s.sup << " => No search: the grid is too fine for the tolerance " << LTCX_Format::Fmt_F_Wide(t, 8, 6) << '\n';
 }
 
 }  // namespace
@@ -82,9 +87,9 @@ void vectrix(Supercell_State& s) {
                 if (v.z_zero == 1) v.nz = 0;
                 if (v.Lattice_Type == 1) v.nx = v.nx / 2 + 1, v.ny = v.ny / 2 + 1, v.nz = v.nz / 2 + 1;
                 v.points = (v.nx + 1LL) * (v.ny + 1LL) * (v.nz + 1LL);
-                mess(s, " => The number of points is " + Fmt_I(v.points, 10) + " for tolerance " + Fmt_F(t, 6, 4));
+                mess(s, " => The number of points is " + Fmt_I(v.points, 10) + " for tolerance " + LTCX_Format::Fmt_F_Wide(t, 6, 4));
             } else {
-                mess(s, " => The grid is too fine for tolerance " + Fmt_F(t, 8, 6) + ": give a larger one");
+                mess(s, " => The grid is too fine for tolerance " + LTCX_Format::Fmt_F_Wide(t, 8, 6) + ": give a larger one");
             }
             mess(s, " => Do you want to chage the tolerance? (y/n): ");
             const LTCX_UI::Typed_Line answer =
@@ -221,12 +226,12 @@ void vectrix(Supercell_State& s) {
 
     // The report.
     if (v.listed == 0) {
-        const std::string none = " => No solution found within the given tolerance: Error <" + Fmt_F(v.TOL, 8, 5);
+        const std::string none = " => No solution found within the given tolerance: Error <" + LTCX_Format::Fmt_F_Wide(v.TOL, 8, 5);
         mess(s, none);
         o << none << '\n';
         return;
     }
-    const std::string best = " => List of the best " + Fmt_I(v.Nsol, 2) + " solutions for " + Fmt_I(v.NOBS, 2) +
+    const std::string best = " => List of the best " + LTCX_Format::Fmt_I_Wide(v.Nsol, 2) + " solutions for " + Fmt_I(v.NOBS, 2) +
                              " satellites";
     mess(s, "");
     mess(s, best);
@@ -240,8 +245,9 @@ void vectrix(Supercell_State& s) {
         o << line << '\n';
     }
     o << "\n => List of satellites (hkl)+(Kx,Ky,Kz) for the best solution:\n\n"
-      << "     " << "       Kx=" << Fmt_F(v.best_k[0], 6, 4) << "     " << "Ky=" << Fmt_F(v.best_k[1], 6, 4) << "     "
-      << "Kz=" << Fmt_F(v.best_k[2], 6, 4) << "\n\n"
+      << "     " << "       Kx=" << LTCX_Format::Fmt_F_Wide(v.best_k[0], 6, 4) << "     "
+      << "Ky=" << LTCX_Format::Fmt_F_Wide(v.best_k[1], 6, 4) << "     "
+      << "Kz=" << LTCX_Format::Fmt_F_Wide(v.best_k[2], 6, 4) << "\n\n"
       << "     H  K  L   n     D*(cal)     D*(obs)    2Th(cal)    2Th(obs)  2Th(obs-cal) \n"
       << "     ------------------------------------------------------------------------- \n";
     for (int i = 0; i < v.NOBS; ++i) {

@@ -145,7 +145,7 @@ int Supercell_Main(LTCX_UI::Kit& kit, const std::vector<std::string>& args, Supe
 
     std::ifstream in(LTCX_Files::To_Path(v.input_name));
     if (!in) {
-        Fatal(s, " => Warning! ... File: " + Trim_Right(v.input_name) + " not found! ");
+        Fatal(s, " => Warning! ... File: " + LTCX_Files::Whole_Path(Trim_Right(v.input_name)) + " not found! ");
         return 1;
     }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(v.output_name));

@@ -23,6 +23,11 @@ inline constexpr int Max_Divisions = 100000;   // grid steps along one axis
 inline constexpr float Min_Cell_Edge = 0.1f, Max_Cell_Edge = 1000.0f;     // angstroms
 inline constexpr float Min_Wavelength = 0.01f, Max_Wavelength = 100.0f;   // angstroms
 inline constexpr float Max_K_Component = 100.0f;                          // reciprocal-lattice units
+// Basic cells drawn by one search: each trial is a whole search, and more
+// than this runs for days.
+inline constexpr int Max_Trials = 100000;
+// Orders of the harmonic satellites: the echo holds them as I2.
+inline constexpr int Max_Harmonic = 99;
 
 // The crystal systems that tie the parameters of a drawn basic cell: for
 // each CSYSTEM the parameters drawn, in order (0..5 = a b c alpha beta

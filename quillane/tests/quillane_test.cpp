@@ -124,8 +124,8 @@ TEST(ControlFile, BadValuesStopNamingFileAndLine) {
                    Case{"CELL 9e18 5 5 90 90 90", "Error reading the cell in the control file (t.red, line 4)"},
                    Case{"KVEC 0.5 0", " => Error reading the propagation vector"},
                    // Components no index can carry (a star arm of 9e18 less an index is no int).
-                   Case{"KVEC 9e18 0 0", "propagation vector needs components below 1000 in magnitude (t.red, line 4)"},
-                   Case{"KVEC 0 0 -1000", "propagation vector needs components below 1000 in magnitude (t.red, line 4)"}}) {
+                   Case{"KVEC 9e18 0 0", "propagation vector needs components below 100 in magnitude (t.red, line 4)"},
+                   Case{"KVEC 0 0 -100", "propagation vector needs components below 100 in magnitude (t.red, line 4)"}}) {
         Quillane_State st;
         std::stringstream con;
         st.Console = &con;
@@ -288,9 +288,10 @@ TEST(Readers, PropagationVectorsBeyondAnyIndexStopTheRun) {
     std::istringstream in("SXD head line\n(3i4,i3,2f10.2,i4,4f8.4)\nsecond\n 1 ! nk\n1 0.5 9e18 0\n");
     EXPECT_THROW(Read_Reflections(st, in, "sxd"), Run_Stop);
     EXPECT_NE(con.str().find("Error reading a propagation vector (sxd, line 5)"), std::string::npos) << con.str();
-    Run_Result r = Run_Case("kt", Head("KVEC 0.5 0 0\nTRANS 4000 0 0 0 1 0 0 0 1\n", 1), "0 1 0 10 1\n0 0 1 10 1\n0 1 1 10 1\n");
+    Run_Result r = Run_Case("kt", Head("KVEC 0.9 -0.9 0\nTRANS 1 0 0 0 1 0 999 -999 1\n", 1),
+                            "0 0 1 10 1\n1 1 0 10 1\n1 1 1 10 1\n");
     EXPECT_NE(r.rc, 0);
-    EXPECT_NE(r.console.find("propagation vector transformed by the matrix needs components below 1000"),
+    EXPECT_NE(r.console.find("propagation vector transformed by the matrix needs components below 100"),
               std::string::npos)
         << r.console;
 }
@@ -613,6 +614,82 @@ TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
     }
 }
 
+// Values no instrument, cell or listing field can use stop the run at
+// their file and line, naming what they must be; the old results stay.
+TEST(Run, ValuesBeyondTheirRangeStopTheRunAtTheirLine) {
+    struct Case {
+        std::string extra;
+        int type;
+        std::string data, says;
+    };
+    const std::string ok = "   1   2   3  100.00    5.00\n   2   1   1   50.00    3.00\n   1   1   2   20.00    2.00\n";
+    const std::string rdx = "     1   1   2   3    100.00      5.00   30.00   15.00   10.00    5.00\n";
+    const std::string sxd = "SXD head\n(3i4,2f10.2,i4,4f8.4)\nsecond\n"
+                            "   1   0   0    100.00      5.00   1  1.2000 40.0000  0.5000  0.1000\n";
+    const Case cases[] = {
+        {"WAVE 9e18\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8): WAVE 9e18"},
+        {"WAVE 1e-45\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8)"},
+        {"WAVE 150\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8)"},
+        {"SCALE 1e-45\n", 0, ok, "scale factor must be at least 0.0001 (@job.red, line 8): SCALE 1e-45"},
+        {"EPSIL 9e18\n", 0, ok, "Epsilon must be at most 0.5 (half an index) (@job.red, line 8): EPSIL 9e18"},
+        {"EPSIL 0.6\n", 0, ok, "Epsilon must be at most 0.5 (half an index) (@job.red, line 8)"},
+        {"TRANS 9e18 0 0 0 1 0 0 0 1\n", 0, ok,
+         "transformation matrix cannot be used, its elements must be below 1000 in magnitude (@job.red, line 8)"},
+        {"TRANS 1 0 0 0 1 0 1 0 0\n", 0, ok, "it is singular (determinant 0): it sends reflections onto a plane "
+                                             "(@job.red, line 8)"},
+        {"", 4, rdx + "     2   2   1   1     50.00      3.00   30.00  9.0E18   10.00    5.00\n" + rdx,
+         "angles of a reflection must lie within -360 and 360 degrees (@data.txt, line 2)"},
+        {"", 4, rdx + "     2   2   1   1     50.00      3.00   30.00   15.00   10.00  -400.0\n" + rdx,
+         "angles of a reflection must lie within -360 and 360 degrees (@data.txt, line 2)"},
+        {"", 3, "title\n(3i4,2f8.2,i5,4f8.2)\n 1000. 0 0\n", "wavelength must lie between 0.01 and 100 angstroms "
+                                                            "(@data.txt, line 3)"},
+        {"", 7, sxd + "   2   0   0    100.00      5.00   1  9.0E18 40.0000  0.5000  0.1000\n",
+         "wavelength of a reflection must lie between 0.01 and 100 angstroms (@data.txt, line 5)"},
+        {"", 7, sxd + "   2   0   0    100.00      5.00   1  1.2000 40.0000  9.0E18  0.1000\n",
+         "does not fit its field of the record format (3i4,2f10.2,i4,4f8.4) (@data.txt, line 5)"},
+    };
+    for (const Case& c : cases) {
+        const std::string tag = "range" + std::to_string(&c - cases);
+        SCOPED_TRACE(c.extra + c.data);
+        const fs::path d = Scratch(tag);
+        std::ofstream(d / "out.int") << "old contents\n";
+        const Run_Result r = Run_Case(tag, Head(c.extra, c.type), c.data);
+        EXPECT_EQ(r.rc, 1);
+        std::string says = c.says;
+        for (std::size_t p; (p = says.find('@')) != std::string::npos;) says.replace(p, 1, d.string() + "/");
+        EXPECT_NE(r.console.find(says), std::string::npos) << r.console;
+        EXPECT_EQ(r.intf, "old contents\n");
+    }
+    // The undamaged values of the same layouts still run.
+    for (const Case& c : {Case{"", 4, rdx + rdx + rdx, ""},
+                          Case{"", 7, sxd + "   2   0   0    100.00      5.00   1  1.2000 40.0000  0.5000  0.1000\n"
+                                            "   0   1   0    100.00      5.00   1  1.2000 40.0000  0.5000  0.1000\n", ""}}) {
+        const Run_Result r = Run_Case("range_ok" + std::to_string(c.type), Head(c.extra, c.type), c.data);
+        EXPECT_EQ(r.rc, 0) << r.console;
+    }
+}
+
+// A file that is missing is named by its whole path, as the user who ran
+// the job from its folder cannot tell which folder the program looked in.
+TEST(Run, MissingFilesAreNamedByTheirWholePath) {
+    const fs::path d = Scratch("missing");
+    const fs::path before = fs::current_path();
+    fs::current_path(d);
+    std::ofstream("job.red") << "Named\nINPUT nothing.hkl\nOUTPUT out\nSPGR P 1\nCELL 5 6 7 90 90 90\nWAVE 1.5\n";
+    const std::string cwd = fs::current_path().string();
+    for (const auto& [code, says] : {std::pair<std::string, std::string>{"none", " => (1)File: " + cwd + "/none.red not found!"},
+                                     {"job", " => (2)File: " + cwd + "/nothing.hkl not found!"}}) {
+        std::stringstream con, input;
+        Quillane_State st;
+        st.Console = &con;
+        st.Input = &input;
+        const std::vector<std::string> args{code, "--no-wait"};
+        EXPECT_EQ(Run_Quillane(st, args), 1);
+        EXPECT_NE(con.str().find(says), std::string::npos) << con.str();
+    }
+    fs::current_path(before);
+}
+
 TEST(Run, DialogueAsksForCellAndWavelength) {
     const fs::path d = Scratch("dialogue");
     std::ofstream(d / "data.txt") << "1 1 1 10 1\n2 0 0 20 1\n0 2 0 30 1\n";
@@ -701,6 +778,38 @@ TEST(Twins, KindsOneToThree) {
     LTCX_Crystallographic_Symmetry::Set_SpaceGroup("I m -3 m", g);
     Get_Domain_Indices(c, {1, 2, 2}, hd, fl, nullptr, &g);
     EXPECT_EQ(fl[0], -1);
+}
+
+// Domain matrices, transformations and rotations that no crystal has stop
+// the twin law at their line (they were listed as stars, or sent the
+// domains' reflections onto a plane).
+TEST(Twins, MatricesAndRotationsOfNoDomainStopAtTheirLine) {
+    struct Case {
+        std::string block, says;
+    };
+    const std::string mat = "TWIN_typ 3\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 -1 0 0 0 0 1\n";
+    const Case cases[] = {
+        {"TWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 9e18 0 0 0 1 0 0 0 -1\n",
+         "matrix of TWIN_mat cannot be used, its elements must be below 1000 in magnitude (t.red, line 8)"},
+        {"TWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 0 0 0 1 0 0 0 -1\n",
+         "matrix of TWIN_mat cannot be used, it is singular (determinant 0): it sends reflections onto a plane "
+         "(t.red, line 8)"},
+        {"TWIN_typ 4\nTWIN_rot 0 0 1 9e18\n", "its angle must lie within -360 and 360 degrees (t.red, line 7)"},
+        {"TWIN_typ 4\nTWIN_rot 0 0 0 90\n", "its axis is no direction (0 0 0) (t.red, line 7)"},
+        {mat + "TWIN_trf 9e18 0 0 0 1 0 0 0 1\n", "matrix of TWIN_trf cannot be used, its elements must be below 1000 in magnitude (t.red, line 9)"},
+        {mat + "TWIN_ubm 0.2 0 0 0 0.2 0 0 0 0\n", "matrix of TWIN_ubm cannot be used, it is singular (determinant 0): it sends reflections onto a "
+                                             "plane (t.red, line 9)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        Quillane_State st;
+        std::stringstream con;
+        st.Console = &con;
+        std::istringstream red("INPUT a\nOUTPUT b\nCELL 4 4 4 90 90 90\nTWIN\n" + c.block + "TWIN_end\n");
+        Read_Control_File(st, red, "t.red");
+        EXPECT_FALSE(st.Twin.Complete);
+        EXPECT_NE(con.str().find(c.says), std::string::npos) << con.str();
+    }
 }
 
 TEST(Twins, KindFourMatricesFromRotations) {

@@ -144,6 +144,18 @@ TEST(Names, WindowAtItsDesktopFractionsAndMissingInput) {
     const std::string w = kit.Pane_Text(LTCX_UI::Main_Window);
     EXPECT_TRUE(Has(w, " => Warning! ... File: " + (dir / "abc.pic.sat").string() + " not found! ... press <enter>"));
     EXPECT_FALSE(fs::exists(dir / "abc.pic.sup"));
+    {
+        // A name given from the folder is reported by its whole path.
+        const fs::path before = fs::current_path();
+        fs::current_path(dir);
+        LTCX_UI::Recording_Kit here;
+        Supercell_State t;
+        EXPECT_EQ(Supercell_Main(here, {"abc"}, t), 1);
+        EXPECT_TRUE(Has(here.Pane_Text(LTCX_UI::Main_Window),
+                        " => Warning! ... File: " + (fs::current_path() / "abc.sat").string() + " not found! "))
+            << here.Pane_Text(LTCX_UI::Main_Window);
+        fs::current_path(before);
+    }
     const auto open = kit.Calls_Named("Open_Main_Window");
     ASSERT_EQ(open.size(), 1u);
     EXPECT_TRUE(Has(open[0], "Vadur Uzod")) << open[0];
@@ -205,8 +217,8 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n2 0.05 6001 1 1 0\n", " => Error reading NOBS", "line 2: Nsol 6001"},
         {"t\n2 0.05 3 3 1 0\n", " => Error reading NOBS", "line 2: Idat 3"},
         {"t\n2 9e18 3 1 1 0\n", " => Error reading NOBS", "line 2: the tolerance \"2 9e18 3 1 1 0\" is not below 180"},
-        {"t\n1 2 3 2 1 0\n4 5 6 90 90 90 1.5406\n", " => Error reading cell parameters",
-         "line 3: the tolerance in d* is not below 2/lambda"},
+        {"t\n1 2 3 2 1 0\n4 5 6 90 90 90 1.5406\n", " => Error reading NOBS",
+         "line 2: the tolerance in d* of \"1 2 3 2 1 0\" is not below 2/lambda = 1.2982 at the wavelength of line 3"},
         {"t\n1 0.05 3 1 1 0\n4 5 6 90 90\n", " => Error reading cell parameters & Wavelength... press",
          "line 3: values missing"},
         {"t\n1 0.05 3 1 1 0\n4 5 6 90 90 90 0\n", " => Error reading cell parameters", "line 3: the wavelength"},
@@ -235,6 +247,19 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
         {"t\n1 0.05 3 2 1 0\n" + cell + "1e-45\n", " => Error reading list of input data",
          "line 4: the line \"1e-45\" lies at d* = 0"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1\n", " => Error reading lattice and harmonic index... press", "line 5"},
+        {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 100\n", " => Error reading lattice and harmonic index... press",
+         "line 5: the harmonic order in \"1 100\" must be 0 (none) to 99"},
+        // Trials and widths that read but draw no cell (a count of trials
+        // that runs for days, edges and angles beyond any cell).
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n1000000 3\n0.1 0.1 0.1 0 0 0\n",
+         " => Error reading the number of trials", "line 6: the number of cells tried in \"1000000 3\" must be 1 to 100000"},
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n0 3\n0.1 0.1 0.1 0 0 0\n", " => Error reading the number of trials",
+         "line 6"},
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n5 3\n9e18 0.1 0.1 0 0 0\n",
+         " => Error reading the widths of the cell parameters",
+         "line 7: the cell edges less and plus the widths in \"9e18 0.1 0.1 0 0 0\" must lie between 0.1 and 1000"},
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n5 3\n0.1 0.1 0.1 100 0 0\n",
+         " => Error reading the widths of the cell parameters", "line 7: the cell angles less and plus the widths"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0\n", " => Error reading conditions on k-vector search",
          "line 6"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0 1\n0 1 0 1\n", " => Error reading k-vector ranges",
@@ -579,6 +604,23 @@ TEST(Kgrid, AxisConditionAndFixedRange) {
     EXPECT_EQ(parents(1), 125u);
     EXPECT_EQ(parents(6), 125u);
     EXPECT_EQ(parents(4), 63u);
+}
+
+TEST(Kgrid, VectorsBeyondTenAndManySolutionsAreWrittenWhole) {
+    // k = (10.2, 0, 0) in a 5 x 6 x 7 A cell: |10 0 0 - k| = 0.2 / 5 = 0.04
+    // and |9 0 0 - k| = 0.24; the k ranges go to 100 and Nsol to 6000, and
+    // their fields (F6.4, F7.4, I2) held no such values.
+    const std::string text = Kgrid_File("0.0400\n0.2400\n", 2, 0.0005f, "5 6 7 90 90 90 1.5406",
+                                        "1 0\n0 0 0 0 0 0 0 1\n10.2 10.2 0 0 0 0\n1 1 1\n5\n", 150);
+    auto r = Run_Text("beyondten", text);
+    ASSERT_EQ(r->code, 0) << r->window;
+    EXPECT_GE(r->s->supercell_var.listed, 1);
+    EXPECT_TRUE(Has(r->sup, " => Number of solutions to be retained:  150\n")) << r->sup;
+    EXPECT_TRUE(Has(r->sup, " => List of the best  150 solutions for  2 satellites")) << r->sup;
+    EXPECT_TRUE(Has(r->sup, "       Kx= 10.2000     Ky=0.0000     Kz=0.0000")) << r->sup;
+    std::istringstream lines(r->sup + r->window);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("   *", 0) != 0) EXPECT_FALSE(Has(l, "**")) << l;
 }
 
 TEST(Kgrid, HarmonicLineListedWithOrderTwoAndItsParent) {
