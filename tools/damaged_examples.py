@@ -191,9 +191,6 @@ EXAMPLES = {
 PATTERN_READERS = "the pattern's reader refuses the value naming another line, or none, or lists it as asterisks"
 KNOWN = [
     ("strativ", "graphite.stvx", None, None, "Strativ refuses its values naming no line, lists asterisks, runs past the limit"),
-    ("quillane", "spinel.red", None, None, "Quillane lists a cell edge as asterisks, refuses a wavelength naming no line"),
-    ("quillane", "spinel.hkl", None, None, "Quillane lists intensities and sigmas beyond its fields as asterisks"),
-    ("supercell", "mnwo4.sat", None, None, "Supercell lists cell edges, wavelength, k ranges beyond its fields as asterisks"),
     ("kv2k_magnetic", "mnf2.dat", None, None, PATTERN_READERS),
     ("kv2k_tof", "nickel.dat", None, None, PATTERN_READERS),
     ("corundum", "corundum_xray.dat", None, None, PATTERN_READERS),
