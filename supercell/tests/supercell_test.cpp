@@ -619,8 +619,11 @@ TEST(Kgrid, VectorsBeyondTenAndManySolutionsAreWrittenWhole) {
     EXPECT_TRUE(Has(r->sup, " => List of the best  150 solutions for  2 satellites")) << r->sup;
     EXPECT_TRUE(Has(r->sup, "       Kx= 10.2000     Ky=0.0000     Kz=0.0000")) << r->sup;
     std::istringstream lines(r->sup + r->window);
-    for (std::string l; std::getline(lines, l);)
-        if (l.rfind("   *", 0) != 0) EXPECT_FALSE(Has(l, "**")) << l;
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("   *", 0) != 0) {
+            EXPECT_FALSE(Has(l, "**")) << l;
+        }
+    }
 }
 
 TEST(Kgrid, HarmonicLineListedWithOrderTwoAndItsParent) {
