@@ -89,6 +89,8 @@ void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in) {
                 End_Or_Damaged(job, in, line, [&](std::string_view l) { return point(l, x, y); }, No_End_Mark);
                 break;
             }
+            Check_X(job, in, f.pe.Uni, x);
+            Check_Count(job, in, y, "intensity");
             // Later steps of the run need x increasing.
             if (got > 0 && !(x > pt.X(got)))
                 Stop_At(job, in, " => The positions of the CSV file " + in.File() + " do not increase (point " +
@@ -168,6 +170,8 @@ void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in) {
                     ++got;
                     pt.X(got) = x + float(j) * f.pe.Step;
                     pt.Y(got) = y[j];
+                    Check_X(job, in, f.pe.Uni, pt.X(got));
+                    Check_Count(job, in, y[j], "intensity");
                 }
             }
         }

@@ -117,6 +117,12 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
         }
         if (got == 0) break;  // a blank line ends the bank
         const float x = v3[0], y = v3[1], s = v3[2];
+        // The zero triplet that ends a bank holds no value to refuse.
+        if (!(std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f)) {
+            Check_X(job, in, f.pe.Uni, x);
+            Check_Count(job, in, fac * y, "intensity");
+            Check_Count(job, in, fac * s, "standard deviation");
+        }
         if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
         if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) break;
         if (k == maxp) {
