@@ -57,7 +57,13 @@ inline std::string_view Columns(std::string_view line, std::size_t first, std::s
 // square must stay a variance.
 inline constexpr float Count_Bound = 1.0e9f;
 
-// The x values a pattern's unit (Uni) allows, and their description.
+// The unit of a pattern's x values: Uni (0 2theta, 1 time of flight, 2
+// energy, 3 Q, 4 S); a neutron time-of-flight job (Job below 0) without one
+// has times.
+inline int X_Unit(const Pattern_Entry& p) { return p.Uni == 0 && p.Job < 0 && p.Job != -4 ? 1 : p.Uni; }
+inline constexpr int Time_Of_Flight = 1;
+
+// The x values a unit allows, and their description.
 struct X_Bounds {
     float low, high;
     const char* text;
@@ -208,8 +214,8 @@ inline void Need(Job_State& job, const Data_Lines& in, bool ok) {
 // STEP + 1.5) and the point limit; the data-error stop for a step that
 // gives no count.
 inline void Range_And_Points(Pattern_Parts& f, const Data_Lines& in, const float r[3]) {
-    Check_X(f.job, in, f.pe.Uni, r[0]);
-    Check_X(f.job, in, f.pe.Uni, r[2]);
+    Check_X(f.job, in, X_Unit(f.pe), r[0]);
+    Check_X(f.job, in, X_Unit(f.pe), r[2]);
     f.pe.Thmin = r[0];
     f.pe.Step = r[1];
     f.pe.Thmax = r[2];

@@ -89,7 +89,7 @@ void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in) {
                 End_Or_Damaged(job, in, line, [&](std::string_view l) { return point(l, x, y); }, No_End_Mark);
                 break;
             }
-            Check_X(job, in, f.pe.Uni, x);
+            Check_X(job, in, X_Unit(f.pe), x);
             Check_Count(job, in, y, "intensity");
             // Later steps of the run need x increasing.
             if (got > 0 && !(x > pt.X(got)))
@@ -170,7 +170,7 @@ void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in) {
                     ++got;
                     pt.X(got) = x + float(j) * f.pe.Step;
                     pt.Y(got) = y[j];
-                    Check_X(job, in, f.pe.Uni, pt.X(got));
+                    Check_X(job, in, X_Unit(f.pe), pt.X(got));
                     Check_Count(job, in, y[j], "intensity");
                 }
             }

@@ -60,8 +60,8 @@ void Format2(Pattern_Parts& f, Data_Lines& in) {
         Need(job, in, ok);
         Check_Points(f, in, 10 * l + 1, k - 1);
         if (l == 0) {
-            Check_X(job, in, f.pe.Uni, 2.0f * x1);
-            Check_X(job, in, f.pe.Uni, 2.0f * x1 + 79.8f);
+            Check_X(job, in, X_Unit(f.pe), 2.0f * x1);
+            Check_X(job, in, X_Unit(f.pe), 2.0f * x1 + 79.8f);
         }
     }
     pt.Y(1) = pt.Y(2);
@@ -147,8 +147,8 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
         const float nv = (end - start) / step + 1.5f;
         if (!(step != 0.0f) || !(nv >= 1.0f && nv < 2.0e9f)) Stop_At(job, in, Data_Error);
         int n = int(nv);
-        Check_X(job, in, f.pe.Uni, start);
-        Check_X(job, in, f.pe.Uni, end);
+        Check_X(job, in, X_Unit(f.pe), start);
+        Check_X(job, in, X_Unit(f.pe), end);
         if (k == 1) f.pe.Thmin = start;
         if (k == nseg) f.pe.Thmax = end;
         // A later segment starts with the last point of the one before.
@@ -194,7 +194,7 @@ void Format7(Pattern_Parts& f, Data_Lines& in) {
         const std::size_t c = std::size_t(23 * g);
         return Real_Field(r, c, 7, 2, pt.X(k)) && Real_Field(r, c + 8, 8, 1, pt.Y(k)) && Real_Field(r, c + 17, 5, 1, pt.V(k));
     }, No_End_Mark, [&](int first, int last) {
-        for (int k = first; k <= last; ++k) Check_X(job, in, f.pe.Uni, pt.X(k));
+        for (int k = first; k <= last; ++k) Check_X(job, in, X_Unit(f.pe), pt.X(k));
         Check_Points(f, in, first, last, true);
     });
     if (got < npts) Early_End(job, in, got, npts);

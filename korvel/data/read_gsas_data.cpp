@@ -95,8 +95,8 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
         f.pe.Thmin = coeffs[0] / divisor;
         f.pe.Step = coeffs[1] / divisor;
         // The range the BANK line gives, at its line.
-        Check_X(job, in, f.pe.Uni, f.pe.Thmin);
-        Check_X(job, in, f.pe.Uni, f.pe.Thmin + float(nchan - 1) * f.pe.Step);
+        Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), f.pe.Thmin);
+        Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), f.pe.Thmin + float(nchan - 1) * f.pe.Step);
     }
     const auto counts = [&](int first, int last) { Check_Points(f, in, first, last, esd); };
     if (std_data) {
@@ -153,7 +153,7 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
                    Real_Field(r, c + 15, 5, 4, pt.V(k));
         }, Next_Bank, [&](int first, int last) {
             // The times are 32 times microseconds.
-            for (int k = first; k <= last; ++k) Check_X(job, in, f.pe.Uni, pt.X(k) / 32.0f);
+            for (int k = first; k <= last; ++k) Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), pt.X(k) / 32.0f);
             Check_Points(f, in, first, last, true);
         });
         if (got < nchan) Early_End(job, in, got, nchan);

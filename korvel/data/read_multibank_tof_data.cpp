@@ -119,7 +119,7 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
         const float x = v3[0], y = v3[1], s = v3[2];
         // The zero triplet that ends a bank holds no value to refuse.
         if (!(std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f)) {
-            Check_X(job, in, f.pe.Uni, x);
+            Check_X(job, in, Time_Of_Flight, x);
             Check_Count(job, in, fac * y, "intensity");
             Check_Count(job, in, fac * s, "standard deviation");
         }

@@ -241,7 +241,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(s))
             Stop_At(job, in, " => A value of the data line is not a finite number ");
         if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
-        Check_X(job, in, f.pe.Uni, f.st.FAC_X * x);
+        Check_X(job, in, X_Unit(f.pe), f.st.FAC_X * x);
         Check_Count(job, in, f.st.FAC_Y * y, "intensity");
         Check_Count(job, in, f.st.FAC_Y * s, "standard deviation");
         if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
@@ -326,8 +326,8 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
 // THMIN, STEP and THMAX in free format, from the next line on.
 void Read_Range(Pattern_Parts& f, Data_Lines& in, float r[3]) {
     Need(f.job, in, Read_List(in, std::span<float>(r, 3)));
-    Check_X(f.job, in, f.pe.Uni, r[0]);
-    Check_X(f.job, in, f.pe.Uni, r[2]);
+    Check_X(f.job, in, X_Unit(f.pe), r[0]);
+    Check_X(f.job, in, X_Unit(f.pe), r[2]);
     f.pe.Thmin = r[0];
     f.pe.Step = r[1];
     f.pe.Thmax = r[2];
@@ -361,8 +361,8 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
             f.pe.Thmin = rv[0];
             f.pe.Step = rv[1];
             f.pe.Thmax = f.pe.Thmin + float(f.sp.NPTS - 1) * f.pe.Step;
-            Check_X(job, in, f.pe.Uni, f.pe.Thmin);
-            Check_X(job, in, f.pe.Uni, f.pe.Thmax);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
             break;
         }
         if (mdi) {
@@ -373,8 +373,8 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
             f.pe.Step = a[1];
             f.pe.Thmax = b[0];
             f.sp.NPTS = Count_Of(job, in, b[1]);
-            Check_X(job, in, f.pe.Uni, f.pe.Thmin);
-            Check_X(job, in, f.pe.Uni, f.pe.Thmax);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
             break;
         }
         float v[3];
@@ -383,8 +383,8 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
             f.pe.Step = v[1];
             f.pe.Thmax = v[2];
             if (const auto t = Tsamp_Of(job, in, line)) f.dp.TSAMP = *t;
-            Check_X(job, in, f.pe.Uni, f.pe.Thmin);
-            Check_X(job, in, f.pe.Uni, f.pe.Thmax);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
             f.sp.NPTS = Range_Points(job, in, f.pe.Thmin, f.pe.Step, f.pe.Thmax, 1.5f);
             break;
         }

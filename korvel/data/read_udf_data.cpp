@@ -45,8 +45,8 @@ void READ_UDF_DATA(Pattern_Parts& f, Data_Lines& in) {
             const std::size_t c = t.find(',');
             float a = 0.0f, b = 0.0f;
             if (c != std::string_view::npos && Free_Value(t.substr(0, c), a) && Free_Value(t.substr(c + 1), b)) {
-                Check_X(job, in, f.pe.Uni, a);
-                Check_X(job, in, f.pe.Uni, b);
+                Check_X(job, in, X_Unit(f.pe), a);
+                Check_X(job, in, X_Unit(f.pe), b);
                 f.pe.Thmin = a;
                 f.pe.Thmax = b;
                 f.out << " -> Data angle range: " << Fmt_F(a, 10, 5) << Fmt_F(b, 10, 5) << '\n';

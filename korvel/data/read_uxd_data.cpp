@@ -70,7 +70,7 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
         }
         if ((Begins(line, "2THETA") && line.size() > 6 && line[6] == ' ') || Begins(line, "_START")) {
             value(line, f.pe.Thmin);
-            Check_X(job, in, f.pe.Uni, f.pe.Thmin);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
         } else if (Begins(line, "_STEPSIZE")) {
             value(line, f.pe.Step);
             step_line = in.Line_Number();
@@ -123,7 +123,7 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
     f.sp.NPTS = count;
     f.pe.Thmax = f.pe.Thmin + float(count - 1) * f.pe.Step;
     // The last x the step gives, refused at the step's line.
-    Check_X(job, in, f.pe.Uni, f.pe.Thmax, step_line);
+    Check_X(job, in, X_Unit(f.pe), f.pe.Thmax, step_line);
     for (int i = 1; i <= count; ++i) {
         if (cps) pt.Y(i) *= steptime;
         pt.V(i) = pt.Y(i) <= 1.0e-5f ? 1.0f : pt.Y(i);

@@ -47,10 +47,10 @@ void READ_XRDML_DATA(Pattern_Parts& f, Data_Lines& in) {
     };
     find("<startPosition>", "<startPosition> string not found!");
     value("<startPosition>", "</startPosition>", f.pe.Thmin);
-    Check_X(job, in, f.pe.Uni, f.pe.Thmin);
+    Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
     find("<endPosition>", "<endPosition> string not found!");
     value("<endPosition>", "</endPosition>", f.pe.Thmax);
-    Check_X(job, in, f.pe.Uni, f.pe.Thmax);
+    Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
 
     const std::string no_counts = std::string(Intensities) + " string not found!";
     if (nscan < 1) Interrupted(job, in, head + no_counts);
