@@ -539,11 +539,18 @@ void Read_Format11(Pattern_Parts& f, Data_Lines& in) {
     Point_Check(job, in, f.sp.NPTS);
     // Pairs (time, counts), five to a line, normalised to the mean time.
     std::vector<float> times(std::size_t(f.sp.NPTS)), counts(std::size_t(f.sp.NPTS));
+    const int before_pairs = in.Line_Number();
     Need(job, in, LTCX_Diffraction_Patterns::Read_Time_Count_Pairs(in, f.sp.NPTS, times, counts));
+    // Five pairs a line: point i stands on line before_pairs + 1 + (i - 1) / 5.
+    const auto line_of = [&](std::size_t i) { return before_pairs + 1 + int(i / 5); };
+    for (std::size_t i = 0; i < counts.size(); ++i) Check_Count(job, in, counts[i], "intensity", line_of(i));
     float T = 0.0f;
     int bad = 0;
     if (!LTCX_Diffraction_Patterns::Normalise_To_Mean_Time(times, counts, T, bad))
         Stop_At(job, in, " Zero time in *.DAT ");
+    // A time far below the mean raises its count as much.
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        Check_Count(job, in, counts[i], "intensity (normalised to the mean time)", line_of(i));
     for (int i = 1; i <= f.sp.NPTS; ++i) {
         f.pt.Y(i) = counts[std::size_t(i - 1)];
         f.pt.V(i) = f.pt.Y(i);

@@ -201,6 +201,11 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
         {"XRDML, a count of 9e18", xrdml + "<endPosition>20</endPosition>\n<intensities unit=\"counts\">5 9e18</intensities>\n",
          13, 0, 0, "p.xrdml", "The intensity 9e+18", 4},
         {"format 1, a count of 9e18", "10 1 19\n" + ten_pairs, 1, 0, 0, "p.dat", "The intensity 9e+18", 2},
+        {"format 11, a count of 9e18", "h1\nh2\nh3\nh4\n10 1 11\n     1      9e18     1        10\n", 11, 0, 0, "p.dat",
+         "The intensity 9e+18", 6},
+        // 9E8 counts in a time of 1 against a mean time of 500.5.
+        {"format 11, a count beyond once normalised", "h1\nh2\nh3\nh4\n10 1 11\n     1     9.0e8  1000        10\n", 11,
+         0, 0, "p.dat", "The intensity (normalised to the mean time) 4.5045e+11", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
