@@ -50,12 +50,13 @@ inline std::string_view Columns(std::string_view line, std::size_t first, std::s
 // instrument gives is damage, refused at its line: taken in, it would fill
 // the step, the limits, the reflections and the listings with nonsense.
 //
-// Intensities and standard deviations: no point of a diffractometer holds
-// 1E9 counts (a detector channel saturates near 1E6 counts a second), and
-// the listings write the integrated intensities in fields that hold less.
-// A deviation beyond every count says no more than "no weight" and its
+// Intensities and standard deviations: below 1E7, as the integrated
+// intensities of the single-crystal reader. A detector channel saturates
+// near 1E6 counts a second; data counted or scaled beyond are scaled down
+// (the profile files and listings write counts in fields of seven figures).
+// A deviation beyond every count says no more than "no weight", and its
 // square must stay a variance.
-inline constexpr float Count_Bound = 1.0e9f;
+inline constexpr float Count_Bound = 1.0e7f;
 
 // The unit of a pattern's x values: Uni (0 2theta, 1 time of flight, 2
 // energy, 3 Q, 4 S); a neutron time-of-flight job (Job below 0) without one
@@ -105,7 +106,7 @@ inline void Check_Count(Job_State& job, const Data_Lines& in, float v, std::stri
     if (std::fabs(v) < Count_Bound) return;
     const int at = line > 0 ? line : in.Line_Number();
     Stop_At(job, in, " => The " + std::string(what) + " " + Value_Text(v) + " of the data file " + in.File() +
-                         " (line " + std::to_string(at) + ") is 1E9 or beyond: no count of a point ", at);
+                         " (line " + std::to_string(at) + ") is 1E7 or beyond: no count of a point ", at);
 }
 
 // The pattern's view of the point arrays.

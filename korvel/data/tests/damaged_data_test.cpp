@@ -116,7 +116,7 @@ TEST(Damaged_Data, ConstantStepHeadingMustGiveTwoPoints) {
 }
 
 // Numbers that read but that no instrument gives: x beyond the pattern's
-// unit, counts and deviations of 1E9 or beyond. Each reader refuses the
+// unit, counts and deviations of 1E7 or beyond. Each reader refuses the
 // value at its own line, naming the file, the line and the value.
 TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
     struct Case {
@@ -131,7 +131,7 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
     const std::string head5s = "t1\nt2\nt3\n201 290 291 1 0 0\n10 0.05 20\n";
     const std::string two_theta = "it must be a 2theta from -10 (a zero shift) to 180 degrees";
     const std::string tof = "it must be a time of flight from 0 to 1E6 microseconds (one second)";
-    const std::string beyond = "is 1E9 or beyond: no count of a point";
+    const std::string beyond = "is 1E7 or beyond: no count of a point";
     std::string seven, seven_bad;   // format 7: fifteen triplets, five to a line
     for (int l = 0; l < 3; ++l) {
         for (int i = 0; i < 5; ++i) {
@@ -159,6 +159,8 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
          "it must be an energy from 0 to 1000 keV", 8},
         {"INSTR 10, an intensity of 9e18", plain + "10.0 5 1\n10.2 9e18 1\n", 10, 0, 0, "p.xy",
          "The intensity 9e+18 of the data file p.xy (line 8) " + beyond, 8},
+        {"INSTR 10, an intensity of -1e7", plain + "10.0 5 1\n10.2 -1e7 1\n", 10, 0, 0, "p.xy",
+         "The intensity -1e+07", 8},
         {"INSTR 10, an intensity of -2^31", plain + "10.0 5 1\n10.2 -2147483648 1\n", 10, 0, 0, "p.xy",
          "The intensity -2147483648", 8},
         {"INSTR 10, a sigma of 2^31", plain + "10.0 5 1\n10.2 5 2147483648\n", 10, 0, 0, "p.xy",
@@ -203,9 +205,9 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
         {"format 1, a count of 9e18", "10 1 19\n" + ten_pairs, 1, 0, 0, "p.dat", "The intensity 9e+18", 2},
         {"format 11, a count of 9e18", "h1\nh2\nh3\nh4\n10 1 11\n     1      9e18     1        10\n", 11, 0, 0, "p.dat",
          "The intensity 9e+18", 6},
-        // 9E8 counts in a time of 1 against a mean time of 500.5.
-        {"format 11, a count beyond once normalised", "h1\nh2\nh3\nh4\n10 1 11\n     1     9.0e8  1000        10\n", 11,
-         0, 0, "p.dat", "The intensity (normalised to the mean time) 4.5045e+11", 6},
+        // 9E6 counts in a time of 1 against a mean time of 500.5.
+        {"format 11, a count beyond once normalised", "h1\nh2\nh3\nh4\n10 1 11\n     1     9.0e6  1000        10\n", 11,
+         0, 0, "p.dat", "The intensity (normalised to the mean time) 4504500224", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,7 +232,7 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
 
 // What an instrument can give stays: 2theta from a zero shift below 0 up to
 // 180 degrees, times of flight of a long frame, counts and deviations below
-// 1E9 (a deviation far beyond its count is a point of no weight).
+// 1E7 (a deviation far beyond its count is a point of no weight).
 TEST(Damaged_Data, ValuesAtTheEdgesOfWhatInstrumentsGiveAreRead) {
     struct Case {
         const char* what;
@@ -239,10 +241,10 @@ TEST(Damaged_Data, ValuesAtTheEdgesOfWhatInstrumentsGiveAreRead) {
         float x1, x2, y2, v2;
     };
     const std::vector<Case> cases = {
-        {"2theta from -0.5 to 180", "-0.5 5 1\n180 9.9e8 5e8\n", 0, 0, -0.5f, 180.0f, 9.9e8f, 2.5e17f},
+        {"2theta from -0.5 to 180", "-0.5 5 1\n180 9.9e6 5e6\n", 0, 0, -0.5f, 180.0f, 9.9e6f, 2.5e13f},
         {"times of flight to 1E6", "1000 5 1\n1e6 5 2\n", 1, -1, 1000.0f, 1.0e6f, 5.0f, 4.0f},
         {"energies to 1000 keV", "5 5 1\n1000 5 2\n", 2, 0, 5.0f, 1000.0f, 5.0f, 4.0f},
-        {"negative counts of a subtracted background", "10 -5 1\n10.2 -9.9e8 1\n", 0, 0, 10.0f, 10.2f, 1.0e-5f, 1.0f},
+        {"negative counts of a subtracted background", "10 -5 1\n10.2 -9.9e6 1\n", 0, 0, 10.0f, 10.2f, 1.0e-5f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

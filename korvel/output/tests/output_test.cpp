@@ -359,7 +359,7 @@ TEST(ReflectionListing, EveryLayoutHasTheWidthOfItsEditDescriptors) {
     EXPECT_EQ(b2.str().substr(7, 4), "   3");
 }
 
-// A point's sigma may reach any count below the readers' bound of 1E9, so
+// A point's sigma may reach any count below the readers' bound of 1E7, and
 // the sigma of an integrated intensity may pass the F11.3 field: written in
 // full then, never as asterisks; values that fit keep the field.
 TEST(ReflectionListing, IntensitiesBeyondTheirFieldsAreWrittenInFull) {
