@@ -94,7 +94,7 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
     const Irf_Entry& irf = job.irf.pattern[std::size_t(f.n - 1)];
     const int maxp = job.dims.MaxPOINT;
     double S = 0.0;
-    int k = 0;
+    int k = 0, last_line = 0;
     std::string line;
     while (in.Get(line)) {
         if (Comment_Line(line)) continue;
@@ -134,9 +134,12 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
         }
         ++k;
         pt.X(k) = x;
+        // Either of the two lines may be the wrong one.
         if (k > 1 && !(pt.X(k) > pt.X(k - 1)))
             Stop_At(job, in, " => The times of flight of the data file " + in.File() + " do not increase (point " +
-                                 std::to_string(k) + ") ");
+                                 std::to_string(k) + "): " + Value_Text(pt.X(k - 1)) + " in line " +
+                                 std::to_string(last_line) + ", then " + Value_Text(pt.X(k)) + " ");
+        last_line = in.Line_Number();
         float v = (fac * s) * (fac * s);
         S += v;
         const float yp = fac * y;

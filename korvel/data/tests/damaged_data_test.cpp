@@ -152,6 +152,13 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
          "The x value 2147483648 of the data file p.xy (line 9)", 9},
         {"INSTR 10, a 2theta beyond 180", plain + "179.9 5 1\n180.5 5 1\n", 10, 0, 0, "p.xy", "The x value 180.5", 8},
         {"INSTR 10, a 2theta below -10", plain + "-10.5 5 1\n10.2 5 1\n", 10, 0, 0, "p.xy", "The x value -10.5", 7},
+        // A value that stays in range but breaks the order: both lines named.
+        {"INSTR 10, a first 2theta after the second", plain + "100.0 5 1\n10.2 5 1\n", 10, 0, 0, "p.xy",
+         "The x values of the data file p.xy do not increase (point 2): 100 in line 7, then 10.2", 8},
+        {"INSTR 14, a first time after the second", "t\nBANK 1\n9000 5 1\n1010 5 1\n", 14, 1, -1, "p.his",
+         "do not increase (point 2): 9000 in line 3, then 1010", 4},
+        {"CSV, a first angle after the second", "No. of points,2\n[Scan points]\nAngle,Intensity\n100.00,100\n10.02,100\n",
+         13, 0, 0, "p.csv", "do not increase (point 2): 100 in line 4, then 10.02", 5},
         {"INSTR 10, a time of flight of 2 s", plain + "22500 5 1\n2e6 5 1\n", 10, 1, -1, "p.xy",
          "The x value 2e+06 of the data file p.xy (line 8) is no value of the pattern's instrument: " + tof, 8},
         {"INSTR 10, a time of flight below 0", plain + "-5 5 1\n10 5 1\n", 10, 1, -1, "p.xy", tof, 7},
