@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -31,9 +33,10 @@ inline constexpr const char* Data_Error = " Error on Intensity file, check your 
     throw Run_Stop(std::string(text));  // not reached
 }
 
-// A fatal read error: the place in the file, then the stop box.
-[[noreturn]] inline void Stop_At(Job_State& job, const Data_Lines& in, std::string_view text) {
-    WRITE_MESSAGE(job, " => Data file " + in.File() + ", line " + std::to_string(in.Line_Number()));
+// A fatal read error: the place in the file (`line`, or the line read
+// last), then the stop box.
+[[noreturn]] inline void Stop_At(Job_State& job, const Data_Lines& in, std::string_view text, int line = 0) {
+    WRITE_MESSAGE(job, " => Data file " + in.File() + ", line " + std::to_string(line > 0 ? line : in.Line_Number()));
     Stop(job, text);
 }
 
@@ -41,6 +44,69 @@ inline std::string Starts(std::string_view line, std::size_t n) { return std::st
 inline std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
     if (line.size() < first) return {};
     return line.substr(first - 1, std::min(last, line.size()) - (first - 1));
+}
+
+// What the values of a data file may be. A number that reads but that no
+// instrument gives is damage, refused at its line: taken in, it would fill
+// the step, the limits, the reflections and the listings with nonsense.
+//
+// Intensities and standard deviations: below 1E7, as the integrated
+// intensities of the single-crystal reader. A detector channel saturates
+// near 1E6 counts a second; data counted or scaled beyond are scaled down
+// (the profile files and listings write counts in fields of seven figures).
+// A deviation beyond every count says no more than "no weight", and its
+// square must stay a variance.
+inline constexpr float Count_Bound = 1.0e7f;
+
+// The unit of a pattern's x values: Uni (0 2theta, 1 time of flight, 2
+// energy, 3 Q, 4 S); a neutron time-of-flight job (Job below 0) without one
+// has times.
+inline int X_Unit(const Pattern_Entry& p) { return p.Uni == 0 && p.Job < 0 && p.Job != -4 ? 1 : p.Uni; }
+inline constexpr int Time_Of_Flight = 1;
+
+// The x values a unit allows, and their description.
+struct X_Bounds {
+    float low, high;
+    const char* text;
+};
+inline X_Bounds X_Bounds_Of(int uni) {
+    switch (uni) {
+        // A pulsed source's frame lasts at most some 100 ms; one second is ten.
+        case 1: return {0.0f, 1.0e6f, "a time of flight from 0 to 1E6 microseconds (one second)"};
+        // The hardest gamma rays of an energy-dispersive detector.
+        case 2: return {0.0f, 1000.0f, "an energy from 0 to 1000 keV"};
+        // Down to d = 0.01 angstrom.
+        case 3: return {0.0f, 630.0f, "a Q from 0 to 630 reciprocal angstroms (d of 0.01 angstrom)"};
+        case 4: return {0.0f, 100.0f, "an S from 0 to 100 reciprocal angstroms (d of 0.01 angstrom)"};
+        // 180 degrees is back-scattering; below 0 only a zero shift.
+        default: return {-10.0f, 180.0f, "a 2theta from -10 (a zero shift) to 180 degrees"};
+    }
+}
+
+// The shortest text that reads back as `v`.
+inline std::string Value_Text(float v) {
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
+// Stops at `line` (or the line read last) when x is beyond what the unit
+// allows.
+inline void Check_X(Job_State& job, const Data_Lines& in, int uni, float x, int line = 0) {
+    const X_Bounds b = X_Bounds_Of(uni);
+    if (x >= b.low && x <= b.high) return;
+    const int at = line > 0 ? line : in.Line_Number();
+    Stop_At(job, in, " => The x value " + Value_Text(x) + " of the data file " + in.File() + " (line " +
+                         std::to_string(at) + ") is no value of the pattern's instrument: it must be " + b.text + " ", at);
+}
+
+// Stops at `line` (or the line read last) when an intensity or a standard
+// deviation (`what`) is beyond any count.
+inline void Check_Count(Job_State& job, const Data_Lines& in, float v, std::string_view what, int line = 0) {
+    if (std::fabs(v) < Count_Bound) return;
+    const int at = line > 0 ? line : in.Line_Number();
+    Stop_At(job, in, " => The " + std::string(what) + " " + Value_Text(v) + " of the data file " + in.File() +
+                         " (line " + std::to_string(at) + ") is 1E7 or beyond: no count of a point ", at);
 }
 
 // The pattern's view of the point arrays.
@@ -75,6 +141,15 @@ struct Pattern_Parts {
           pe(j.patt.pattern[std::size_t(p - 1)]), sp(j.setup.pattern[std::size_t(p - 1)]),
           out(j.run.files.Out(Listing)), pt{j, p} {}
 };
+
+// Check_Count on the intensities of points first..last, and on their
+// deviations (held in VAR) with `deviations`, at the line read last.
+inline void Check_Points(Pattern_Parts& f, const Data_Lines& in, int first, int last, bool deviations = false) {
+    for (int i = first; i <= last; ++i) {
+        Check_Count(f.job, in, f.pt.Y(i), "intensity");
+        if (deviations) Check_Count(f.job, in, f.pt.V(i), "standard deviation");
+    }
+}
 
 // The point limit: when `count` exceeds MaxPOINT, the two messages and the
 // stop `stop_text`. The count is cleared first, so a stopped pattern never
@@ -140,6 +215,8 @@ inline void Need(Job_State& job, const Data_Lines& in, bool ok) {
 // STEP + 1.5) and the point limit; the data-error stop for a step that
 // gives no count.
 inline void Range_And_Points(Pattern_Parts& f, const Data_Lines& in, const float r[3]) {
+    Check_X(f.job, in, X_Unit(f.pe), r[0]);
+    Check_X(f.job, in, X_Unit(f.pe), r[2]);
     f.pe.Thmin = r[0];
     f.pe.Step = r[1];
     f.pe.Thmax = r[2];
@@ -208,14 +285,19 @@ void End_Or_Damaged(Job_State& job, Data_Lines& in, std::string_view record, Rea
 }
 inline bool No_End_Mark(std::string_view) { return false; }
 
+inline void No_Check(int, int) {}
+
 // Reads up to `count` groups of fields, `per_record` groups to a record;
 // take(record, g, k) reads group g of the record into point k (from 1).
 // Returns the points read from whole records. The end of the file ends the
 // reading, and so does a record that cannot be read when it is the end of
 // the data (see End_Or_Damaged; a later record is tried into the points the
-// failed one would have filled, which are not counted).
-template <class Take, class Ends = bool (*)(std::string_view)>
-int Read_Groups(Job_State& job, Data_Lines& in, int count, int per_record, Take take, Ends ends = No_End_Mark) {
+// failed one would have filled, which are not counted). check(first, last)
+// sees the points of each record read while the record is the line read
+// last, so a value it refuses is refused at its line.
+template <class Take, class Ends = bool (*)(std::string_view), class Check = void (*)(int, int)>
+int Read_Groups(Job_State& job, Data_Lines& in, int count, int per_record, Take take, Ends ends = No_End_Mark,
+                Check check = No_Check) {
     std::string record;
     int done = 0;
     while (done < count) {
@@ -230,6 +312,7 @@ int Read_Groups(Job_State& job, Data_Lines& in, int count, int per_record, Take 
             End_Or_Damaged(job, in, record, reads, ends);
             return done;
         }
+        check(done + 1, done + here);
         done += here;
     }
     return done;

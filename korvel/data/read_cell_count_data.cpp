@@ -40,7 +40,9 @@ void Pairs(Pattern_Parts& f, Data_Lines& in, int npts, int width) {
     std::string line;
     for (int first = 1; first <= npts; first += 10) {
         Need(f.job, in, in.Get(line));
-        Need(f.job, in, Pair_Line(line, f.pt, first, std::min(10, npts - first + 1), width));
+        const int here = std::min(10, npts - first + 1);
+        Need(f.job, in, Pair_Line(line, f.pt, first, here, width));
+        Check_Points(f, in, first, first + here - 1);
     }
 }
 
@@ -78,6 +80,7 @@ void Format3(Pattern_Parts& f, Data_Lines& in) {
     std::string again = Fmt_F(v[0], 13, 0) + Fmt_F(v[1], 9, 0) + " ";
     for (int j = 2; j < 12; ++j) again += Fmt_F(v[j], 8, 3) + " ";
     f.out << again << '\n';
+    Check_X(job, in, X_Unit(f.pe), v[2]);
     f.pe.Thmin = v[2];
     f.pe.Step = v[8];
     f.dp.TSAMP = v[11];
@@ -99,6 +102,7 @@ void Format3(Pattern_Parts& f, Data_Lines& in) {
     f.out << " => Number of data lines: " << Fmt_I(lines, 5) << "\n\n";
     f.sp.NPTS = npts;
     f.pe.Thmax = f.pe.Thmin + float(npts - 1) * f.pe.Step;
+    Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
     Point_Check(job, in, f.sp.NPTS);
     Pairs(f, in, npts, 10);
     Need(job, in, in.Get(line) && Int_Field(line, 0, 10, f.st.SETNUM));
@@ -115,6 +119,7 @@ void Format6(Pattern_Parts& f, Data_Lines& in) {
     Need(job, in, in.Get(line) && Real_Field(line, 16, 8, 3, f.pe.Step));
     f.out << "   ->    Step: " << Fmt_F(f.pe.Step, 6, 3) << '\n';
     Need(job, in, in.Get(line) && Real_Field(line, 0, 8, 3, f.pe.Thmin));
+    Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
     f.out << "   ->   Thmin: " << Fmt_F(f.pe.Thmin, 8, 3) << '\n';
     float mon[2];
     Need(job, in, in.Get(line) && Real_Field(line, 0, 8, 0, mon[0]) && Real_Field(line, 8, 8, 0, mon[1]));
@@ -138,11 +143,13 @@ void Format6(Pattern_Parts& f, Data_Lines& in) {
         int count = 10 * (lines + 1);
         Point_Check(job, in, count);
         Need(job, in, Pair_Line(line, f.pt, 10 * lines + 1, 10, 8));
+        Check_Points(f, in, 10 * lines + 1, 10 * lines + 10);
         ++lines;
     }
     f.sp.NPTS = 10 * lines;
     if (f.sp.NPTS < 1) Stop_At(job, in, Data_Error);
     f.pe.Thmax = f.pe.Thmin + float(f.sp.NPTS - 1) * f.pe.Step;
+    Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
     Cell_Variances(f, f.dp.VARFAC);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
 }

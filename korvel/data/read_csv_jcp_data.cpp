@@ -76,7 +76,7 @@ void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in) {
     if (npts < 1) Stop_At(job, in, " => The CSV file " + in.File() + " gives no number of points ");
     Point_Check(job, in, npts, Reader_Limit);
     Points& pt = f.pt;
-    int got = 0;
+    int got = 0, last_line = 0;
     const auto point = [](std::string_view l, float& x, float& y) {
         const std::size_t c = l.find(',');
         return c != std::string_view::npos ? Free_Value(l.substr(0, c), x) && Free_Value(l.substr(c + 1), y)
@@ -89,10 +89,15 @@ void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in) {
                 End_Or_Damaged(job, in, line, [&](std::string_view l) { return point(l, x, y); }, No_End_Mark);
                 break;
             }
+            Check_X(job, in, X_Unit(f.pe), x);
+            Check_Count(job, in, y, "intensity");
             // Later steps of the run need x increasing.
+            // Either of the two lines may be the wrong one.
             if (got > 0 && !(x > pt.X(got)))
                 Stop_At(job, in, " => The positions of the CSV file " + in.File() + " do not increase (point " +
-                                     std::to_string(got + 1) + ") ");
+                                     std::to_string(got + 1) + "): " + Value_Text(pt.X(got)) + " in line " +
+                                     std::to_string(last_line) + ", then " + Value_Text(x) + " ");
+            last_line = in.Line_Number();
             ++got;
             pt.X(got) = x;
             pt.Y(got) = y;
@@ -168,6 +173,8 @@ void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in) {
                     ++got;
                     pt.X(got) = x + float(j) * f.pe.Step;
                     pt.Y(got) = y[j];
+                    Check_X(job, in, X_Unit(f.pe), pt.X(got));
+                    Check_Count(job, in, y[j], "intensity");
                 }
             }
         }

@@ -58,6 +58,11 @@ void Format2(Pattern_Parts& f, Data_Lines& in) {
         else ok = Real_Field(line, 0, 7, 3, pt.Y(k++));
         for (int j = 0; j < (l == 0 ? 10 : 9) && ok; ++j) ok = Real_Field(line, std::size_t(7 + 6 * j), 6, 0, pt.Y(k++));
         Need(job, in, ok);
+        Check_Points(f, in, 10 * l + 1, k - 1);
+        if (l == 0) {
+            Check_X(job, in, X_Unit(f.pe), 2.0f * x1);
+            Check_X(job, in, X_Unit(f.pe), 2.0f * x1 + 79.8f);
+        }
     }
     pt.Y(1) = pt.Y(2);
     pt.Y(400) = pt.Y(399);
@@ -89,9 +94,12 @@ void Format4(Pattern_Parts& f, Data_Lines& in) {
         const int here = std::min(10, npts - first + 1);
         bool ok = in.Get(line);
         for (int j = 0; j < here && ok; ++j) ok = Real_Field(line, std::size_t(8 * j), 8, 0, pt.Y(first + j));
-        ok = ok && in.Get(line);
+        Need(job, in, ok);
+        for (int j = 0; j < here; ++j) Check_Count(job, in, pt.Y(first + j), "intensity");
+        ok = in.Get(line);
         for (int j = 0; j < here && ok; ++j) ok = Real_Field(line, std::size_t(8 * j), 8, 1, pt.V(first + j));
         Need(job, in, ok);
+        for (int j = 0; j < here; ++j) Check_Count(job, in, pt.V(first + j), "standard deviation");
     }
     pt.V(1) *= pt.V(1);
     pt.X(1) = f.pe.Thmin;
@@ -139,6 +147,8 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
         const float nv = (end - start) / step + 1.5f;
         if (!(step != 0.0f) || !(nv >= 1.0f && nv < 2.0e9f)) Stop_At(job, in, Data_Error);
         int n = int(nv);
+        Check_X(job, in, X_Unit(f.pe), start);
+        Check_X(job, in, X_Unit(f.pe), end);
         if (k == 1) f.pe.Thmin = start;
         if (k == nseg) f.pe.Thmax = end;
         // A later segment starts with the last point of the one before.
@@ -161,6 +171,7 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
             if (!(t > 0.0f) || !(m0 > 0.0f) || !(fd > 0.0f) || !std::isfinite(a) || a == 0.0f || !std::isfinite(y))
                 Stop_At(job, in, " => Counting time, monitor or dead-time factor of the data file " + in.File() +
                                      " give no intensity ");
+            Check_Count(job, in, y, "intensity");
             pt.V(i) = c / (a * a);
             pt.Y(i) = std::fabs(y) < 0.01f ? 1.0f : y;
             sum += pt.V(i) / pt.Y(i);
@@ -182,6 +193,9 @@ void Format7(Pattern_Parts& f, Data_Lines& in) {
     const int got = Read_Groups(job, in, npts, 5, [&](std::string_view r, int g, int k) {
         const std::size_t c = std::size_t(23 * g);
         return Real_Field(r, c, 7, 2, pt.X(k)) && Real_Field(r, c + 8, 8, 1, pt.Y(k)) && Real_Field(r, c + 17, 5, 1, pt.V(k));
+    }, No_End_Mark, [&](int first, int last) {
+        for (int k = first; k <= last; ++k) Check_X(job, in, X_Unit(f.pe), pt.X(k));
+        Check_Points(f, in, first, last, true);
     });
     if (got < npts) Early_End(job, in, got, npts);
     if (got < 2) Stop_At(job, in, " => The data file " + in.File() + " holds fewer than 2 points ");

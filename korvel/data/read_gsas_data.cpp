@@ -94,17 +94,21 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
         f.sp.CONST_STEP = 1;
         f.pe.Thmin = coeffs[0] / divisor;
         f.pe.Step = coeffs[1] / divisor;
+        // The range the BANK line gives, at its line.
+        Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), f.pe.Thmin);
+        Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), f.pe.Thmin + float(nchan - 1) * f.pe.Step);
     }
+    const auto counts = [&](int first, int last) { Check_Points(f, in, first, last, esd); };
     if (std_data) {
         if (tof) {
             std::fill_n(&job.work.point.IWW(0, pt.col()), std::size_t(job.dims.MaxPOINT), 1);
             got = Read_Groups(job, in, nchan, 10, [&](std::string_view r, int g, int k) {
                 return Real_Field(r, std::size_t(8 * g), 8, 0, pt.Y(k));
-            }, Next_Bank);
+            }, Next_Bank, counts);
         } else {
             got = Read_Groups(job, in, nchan, 10, [&](std::string_view r, int g, int k) {
                 return Int_Field(r, std::size_t(8 * g), 2, pt.W(k)) && Real_Field(r, std::size_t(8 * g + 2), 6, 0, pt.Y(k));
-            }, Next_Bank);
+            }, Next_Bank, counts);
         }
         if (got < nchan) Early_End(job, in, got, nchan);
         // A counter number below 1 would give a variance of no sign.
@@ -124,7 +128,7 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
     if (esd) {
         got = Read_Groups(job, in, nchan, 5, [&](std::string_view r, int g, int k) {
             return Real_Field(r, std::size_t(16 * g), 8, 0, pt.Y(k)) && Real_Field(r, std::size_t(16 * g + 8), 8, 0, pt.V(k));
-        }, Next_Bank);
+        }, Next_Bank, counts);
         if (got < nchan) Early_End(job, in, got, nchan);
         for (int i = 1; i <= got; ++i) {
             pt.V(i) *= pt.V(i);
@@ -147,7 +151,11 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
             const std::size_t c = std::size_t(20 * g);
             return Real_Field(r, c, 8, 0, pt.X(k)) && Real_Field(r, c + 8, 7, 4, pt.Y(k)) &&
                    Real_Field(r, c + 15, 5, 4, pt.V(k));
-        }, Next_Bank);
+        }, Next_Bank, [&](int first, int last) {
+            // The times are 32 times microseconds.
+            for (int k = first; k <= last; ++k) Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), pt.X(k) / 32.0f);
+            Check_Points(f, in, first, last, true);
+        });
         if (got < nchan) Early_End(job, in, got, nchan);
         for (int i = 1; i <= got; ++i) pt.X(i) /= 32.0f;
         // Both position coefficients are 32 times microseconds, as TXV.

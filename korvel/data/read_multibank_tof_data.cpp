@@ -94,7 +94,7 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
     const Irf_Entry& irf = job.irf.pattern[std::size_t(f.n - 1)];
     const int maxp = job.dims.MaxPOINT;
     double S = 0.0;
-    int k = 0;
+    int k = 0, last_line = 0;
     std::string line;
     while (in.Get(line)) {
         if (Comment_Line(line)) continue;
@@ -117,6 +117,12 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
         }
         if (got == 0) break;  // a blank line ends the bank
         const float x = v3[0], y = v3[1], s = v3[2];
+        // The zero triplet that ends a bank holds no value to refuse.
+        if (!(std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f)) {
+            Check_X(job, in, Time_Of_Flight, x);
+            Check_Count(job, in, fac * y, "intensity");
+            Check_Count(job, in, fac * s, "standard deviation");
+        }
         if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
         if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) break;
         if (k == maxp) {
@@ -128,9 +134,12 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
         }
         ++k;
         pt.X(k) = x;
+        // Either of the two lines may be the wrong one.
         if (k > 1 && !(pt.X(k) > pt.X(k - 1)))
             Stop_At(job, in, " => The times of flight of the data file " + in.File() + " do not increase (point " +
-                                 std::to_string(k) + ") ");
+                                 std::to_string(k) + "): " + Value_Text(pt.X(k - 1)) + " in line " +
+                                 std::to_string(last_line) + ", then " + Value_Text(pt.X(k)) + " ");
+        last_line = in.Line_Number();
         float v = (fac * s) * (fac * s);
         S += v;
         const float yp = fac * y;

@@ -95,16 +95,17 @@ int Number_Fields(std::string_view line) {
     }
 }
 
-// Counts of a constant-step layout, from the next line on: a value that is
-// no finite number is refused at its line, a file that ends first is the
-// data-error stop.
-void Read_Counts(Job_State& job, Data_Lines& in, std::span<float> values) {
+// Counts (or their deviations, `what`) of a constant-step layout, from the
+// next line on: a value that is no finite number, or beyond any count, is
+// refused at its line, a file that ends first is the data-error stop.
+void Read_Counts(Job_State& job, Data_Lines& in, std::span<float> values, std::string_view what = "intensity") {
     in.New_Read();
     for (float& v : values) {
         const Data_Lines::Status s = in.Next(v);
         if (s == Data_Lines::Status::bad_number)
             Stop_At(job, in, " => A count of the data file is not a finite number (or no number at all) ");
         Need(job, in, s == Data_Lines::Status::ok);
+        Check_Count(job, in, v, what);
     }
 }
 
@@ -204,7 +205,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     const int maxp = job.dims.MaxPOINT;
     f.dp.VARFAC = 0.0f;
     double S = 0.0, D = 0.0;
-    int kept = 0, data_lines = 0;
+    int kept = 0, data_lines = 0, last_line = 0;
     std::string format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
     while (in.Get(line)) {
         if (Comment_Or_Blank(line)) continue;
@@ -239,8 +240,11 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         // No step, profile or weight can be made of these.
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(s))
             Stop_At(job, in, " => A value of the data line is not a finite number ");
-        if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
         if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
+        Check_X(job, in, X_Unit(f.pe), f.st.FAC_X * x);
+        Check_Count(job, in, f.st.FAC_Y * y, "intensity");
+        Check_Count(job, in, f.st.FAC_Y * s, "standard deviation");
+        if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
         // The deviation may be left out, the intensity may not: a cut line
         // would enter the fit as a point of no counts and full weight.
         if (float a = 0, b = 0; y == 0.0f && s == 0.0f && !LTCX_Lines::Text_List(line).Read(a, b))
@@ -248,10 +252,12 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         const int k = ++kept;
         f.pt.X(k) = f.st.FAC_X * x;
         // Every step of the run (limits, reflections, the spline) needs x
-        // increasing.
+        // increasing; either of the two lines may be the wrong one.
         if (k > 1 && !(f.pt.X(k) > f.pt.X(k - 1)))
             Stop_At(job, in, " => The x values of the data file " + in.File() + " do not increase (point " +
-                                 std::to_string(k) + ") ");
+                                 std::to_string(k) + "): " + Value_Text(f.pt.X(k - 1)) + " in line " +
+                                 std::to_string(last_line) + ", then " + Value_Text(f.pt.X(k)) + " ");
+        last_line = in.Line_Number();
         float v = (f.st.FAC_Y * s) * (f.st.FAC_Y * s);
         S += v;
         float yp = f.st.FAC_Y * y;
@@ -320,6 +326,8 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
 // THMIN, STEP and THMAX in free format, from the next line on.
 void Read_Range(Pattern_Parts& f, Data_Lines& in, float r[3]) {
     Need(f.job, in, Read_List(in, std::span<float>(r, 3)));
+    Check_X(f.job, in, X_Unit(f.pe), r[0]);
+    Check_X(f.job, in, X_Unit(f.pe), r[2]);
     f.pe.Thmin = r[0];
     f.pe.Step = r[1];
     f.pe.Thmax = r[2];
@@ -353,6 +361,8 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
             f.pe.Thmin = rv[0];
             f.pe.Step = rv[1];
             f.pe.Thmax = f.pe.Thmin + float(f.sp.NPTS - 1) * f.pe.Step;
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
             break;
         }
         if (mdi) {
@@ -363,6 +373,8 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
             f.pe.Step = a[1];
             f.pe.Thmax = b[0];
             f.sp.NPTS = Count_Of(job, in, b[1]);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
             break;
         }
         float v[3];
@@ -371,6 +383,8 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
             f.pe.Step = v[1];
             f.pe.Thmax = v[2];
             if (const auto t = Tsamp_Of(job, in, line)) f.dp.TSAMP = *t;
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
             f.sp.NPTS = Range_Points(job, in, f.pe.Thmin, f.pe.Step, f.pe.Thmax, 1.5f);
             break;
         }
@@ -421,7 +435,7 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
     Read_Counts(job, in, f.pt.Column(job.work.point.Y, f.sp.NPTS));
     if (sigma_flag != 0) {
         f.out << "   -> Standard deviations of Yi read from file \n\n";
-        Read_Counts(job, in, f.pt.Column(job.work.point.VAR, f.sp.NPTS));
+        Read_Counts(job, in, f.pt.Column(job.work.point.VAR, f.sp.NPTS), "standard deviation");
         double sum = 0.0;
         for (int i = 1; i <= f.sp.NPTS; ++i) {
             f.pt.V(i) *= f.pt.V(i);
@@ -453,17 +467,20 @@ void Title_Temperature(Job_State& job, const Data_Lines& in, int n, const std::s
 // `count` values of fixed fields (`per_line` fields of `width` columns a
 // line). Returns 0 when all were read, 1 when the file ended before the
 // first value, 2 when it ended part way, 3 on an unreadable field.
-int Read_Fixed_Fields(Data_Lines& in, std::span<float> values, int per_line, int width, int group = 1) {
+// A value beyond any count is refused at its line.
+int Read_Fixed_Fields(Job_State& job, Data_Lines& in, std::span<float> values, int per_line, int width,
+                      std::string_view what) {
     std::string line;
     std::size_t k = 0;
     while (k < values.size()) {
         if (!in.Get(line)) return k == 0 ? 1 : 2;
-        for (int f = 0; f < per_line * group && k < values.size(); ++f) {
+        for (int f = 0; f < per_line && k < values.size(); ++f) {
             const std::size_t w = std::size_t(width);
             const std::size_t start = std::size_t(f) * w;
             const std::string_view field = start < line.size() ? std::string_view(line).substr(start, w) : std::string_view{};
             double v = 0.0;
             if (!LTCX_Format::Read_Real_Field(field, 0, v) || !LTCX_Narrow::Narrow(v, values[k])) return 3;
+            Check_Count(job, in, values[k], what);
             ++k;
         }
     }
@@ -486,10 +503,10 @@ void Read_Format8(Pattern_Parts& f, Data_Lines& in) {
     Point_Check(job, in, f.sp.NPTS);
     // A file that ends before its intensities is an error; one without the
     // block of deviations takes the counts as variances.
-    const int yread = Read_Fixed_Fields(in, f.pt.Column(job.work.point.Y, f.sp.NPTS), 10, 8);
+    const int yread = Read_Fixed_Fields(job, in, f.pt.Column(job.work.point.Y, f.sp.NPTS), 10, 8, "intensity");
     if (yread == 1 || yread == 2) Stop_At(job, in, " => The data file ends before its intensities ");
     Need(job, in, yread == 0);
-    const int vread = Read_Fixed_Fields(in, f.pt.Column(job.work.point.VAR, f.sp.NPTS), 10, 8);
+    const int vread = Read_Fixed_Fields(job, in, f.pt.Column(job.work.point.VAR, f.sp.NPTS), 10, 8, "standard deviation");
     if (vread == 2) Stop_At(job, in, " => The data file ends inside its standard deviations ");
     Need(job, in, vread != 3);
     double sum = 0.0;
@@ -522,11 +539,18 @@ void Read_Format11(Pattern_Parts& f, Data_Lines& in) {
     Point_Check(job, in, f.sp.NPTS);
     // Pairs (time, counts), five to a line, normalised to the mean time.
     std::vector<float> times(std::size_t(f.sp.NPTS)), counts(std::size_t(f.sp.NPTS));
+    const int before_pairs = in.Line_Number();
     Need(job, in, LTCX_Diffraction_Patterns::Read_Time_Count_Pairs(in, f.sp.NPTS, times, counts));
+    // Five pairs a line: point i stands on line before_pairs + 1 + (i - 1) / 5.
+    const auto line_of = [&](std::size_t i) { return before_pairs + 1 + int(i / 5); };
+    for (std::size_t i = 0; i < counts.size(); ++i) Check_Count(job, in, counts[i], "intensity", line_of(i));
     float T = 0.0f;
     int bad = 0;
     if (!LTCX_Diffraction_Patterns::Normalise_To_Mean_Time(times, counts, T, bad))
         Stop_At(job, in, " Zero time in *.DAT ");
+    // A time far below the mean raises its count as much.
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        Check_Count(job, in, counts[i], "intensity (normalised to the mean time)", line_of(i));
     for (int i = 1; i <= f.sp.NPTS; ++i) {
         f.pt.Y(i) = counts[std::size_t(i - 1)];
         f.pt.V(i) = f.pt.Y(i);

@@ -45,6 +45,8 @@ void READ_UDF_DATA(Pattern_Parts& f, Data_Lines& in) {
             const std::size_t c = t.find(',');
             float a = 0.0f, b = 0.0f;
             if (c != std::string_view::npos && Free_Value(t.substr(0, c), a) && Free_Value(t.substr(c + 1), b)) {
+                Check_X(job, in, X_Unit(f.pe), a);
+                Check_X(job, in, X_Unit(f.pe), b);
                 f.pe.Thmin = a;
                 f.pe.Thmax = b;
                 f.out << " -> Data angle range: " << Fmt_F(a, 10, 5) << Fmt_F(b, 10, 5) << '\n';
@@ -66,7 +68,7 @@ void READ_UDF_DATA(Pattern_Parts& f, Data_Lines& in) {
     Points& pt = f.pt;
     const int got = Read_Groups(job, in, npts, 8, [&](std::string_view r, int g, int k) {
         return Real_Field(r, std::size_t(9 * g), 8, 0, pt.Y(k));
-    });
+    }, No_End_Mark, [&](int first, int last) { Check_Points(f, in, first, last); });
     if (got < npts) {
         // The last line, of the remaining counts, must be there.
         if (npts % 8 != 0 && got == 8 * (npts / 8)) Stop_At(job, in, " => Unreadable last line of counts of the UDF file " + in.File() + " ");

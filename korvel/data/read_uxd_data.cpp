@@ -57,6 +57,7 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
     };
     float steptime = 0.0f;
     bool has_steptime = false, angle = false, cps = false;
+    int step_line = 0;
     for (;;) {
         get(line);
         if (const auto t = Tsamp_Of(job, in, line)) f.dp.TSAMP = *t;
@@ -69,8 +70,10 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
         }
         if ((Begins(line, "2THETA") && line.size() > 6 && line[6] == ' ') || Begins(line, "_START")) {
             value(line, f.pe.Thmin);
+            Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
         } else if (Begins(line, "_STEPSIZE")) {
             value(line, f.pe.Step);
+            step_line = in.Line_Number();
         } else if (Begins(line, "_STEPTIME")) {
             value(line, steptime);
             has_steptime = true;
@@ -95,6 +98,7 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
     int count = 0;
     auto store = [&](float v) {
         if (++count > maxp) return true;  // counted for the limit message only
+        Check_Count(job, in, cps ? v * steptime : v, "intensity");
         pt.Y(count) = v;
         return true;
     };
@@ -118,6 +122,8 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
     if (count < 1) Stop_At(job, in, " => The UXD file " + in.File() + " holds no intensity ");
     f.sp.NPTS = count;
     f.pe.Thmax = f.pe.Thmin + float(count - 1) * f.pe.Step;
+    // The last x the step gives, refused at the step's line.
+    Check_X(job, in, X_Unit(f.pe), f.pe.Thmax, step_line);
     for (int i = 1; i <= count; ++i) {
         if (cps) pt.Y(i) *= steptime;
         pt.V(i) = pt.Y(i) <= 1.0e-5f ? 1.0f : pt.Y(i);

@@ -47,18 +47,22 @@ void READ_XRDML_DATA(Pattern_Parts& f, Data_Lines& in) {
     };
     find("<startPosition>", "<startPosition> string not found!");
     value("<startPosition>", "</startPosition>", f.pe.Thmin);
+    Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
     find("<endPosition>", "<endPosition> string not found!");
     value("<endPosition>", "</endPosition>", f.pe.Thmax);
+    Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
 
     const std::string no_counts = std::string(Intensities) + " string not found!";
     if (nscan < 1) Interrupted(job, in, head + no_counts);
     std::vector<std::string> scans;
+    std::vector<int> scan_lines;  // where each scan stands, for its refusals
     scans.reserve(std::size_t(nscan));
     while (int(scans.size()) < nscan) {
         find(Intensities, no_counts);
         std::string_view text;
         if (!Element(line, Intensities, "</intensities>", text)) Interrupted(job, in, head + "error reading the intensities");
         scans.emplace_back(text);
+        scan_lines.push_back(in.Line_Number());
     }
     int npt = COUNT_FIELDS(scans.front());
     Point_Check(job, in, npt, Reader_Limit);
@@ -68,12 +72,14 @@ void READ_XRDML_DATA(Pattern_Parts& f, Data_Lines& in) {
     Points& pt = f.pt;
     auto y = pt.Column(job.work.point.Y, npt);
     std::fill(y.begin(), y.end(), 0.0f);
-    for (const std::string& s : scans) {
-        LTCX_Lines::Text_List list(s);
+    for (std::size_t k = 0; k < scans.size(); ++k) {
+        LTCX_Lines::Text_List list(scans[k]);
         for (int i = 0; i < npt; ++i) {
             float v = 0.0f;
             if (!list.Next(v)) Interrupted(job, in, head + "error reading the intensities");
             y[std::size_t(i)] += v;
+            // The sum of the scans too is a count of the point.
+            Check_Count(job, in, y[std::size_t(i)], "intensity", scan_lines[k]);
         }
     }
     for (int i = 1; i <= npt; ++i) {

@@ -92,11 +92,15 @@ void Write_Listing_Line(std::ostream& out, Listing_Layout layout, int uni, const
                     Fmt_I(v.h, 4) + Fmt_I(v.k, 4) + Fmt_I(v.l, 4);
     auto F = [&](float x, int w, int d) { s += Fmt_F(x, w, d); };
     auto I = [&](int n, int w) { s += Fmt_I(n, w); };
+    // Intensities and their sigma have no upper bound a field could keep
+    // (a point's sigma may reach any count): one beyond its field is
+    // written in full, never as asterisks.
     auto intens = [&](bool imag) {
-        F(v.Icalc, 11, 1);
-        if (imag) F(v.Imag, 11, 1);
-        F(v.Iobs, 11, 1);
-        F(v.sigma, 11, 3);
+        const auto W = [&](float x, int w, int d) { s += LTCX_Format::Fmt_F_Wide(x, w, d); };
+        W(v.Icalc, 11, 1);
+        if (imag) W(v.Imag, 11, 1);
+        W(v.Iobs, 11, 1);
+        W(v.sigma, 11, 3);
     };
     switch (layout) {
     case L::A1:

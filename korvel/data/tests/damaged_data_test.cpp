@@ -1,13 +1,15 @@
-// Damaged pattern files of the x-y-sigma and constant-step layouts: values
-// that are no finite number, too few points, a heading made of counts and
-// data lines lost among the comment lines of a file without its heading.
-// Every refusal names the file and the line; nothing reaches the points.
+// Damaged pattern files: values that are no finite number or that no
+// instrument gives (through every reader), too few points, a heading made
+// of counts and data lines lost among the comment lines of a file without
+// its heading. Every refusal names the file and the line; nothing reaches
+// the points.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "data/tests/data_job.hpp"
+#include "math/fixed_format.hpp"
 
 namespace Korvel {
 namespace {
@@ -93,13 +95,15 @@ TEST(Damaged_Data, ConstantStepHeadingMustGiveTwoPoints) {
         EXPECT_NE(j.Messages().find(" => Data file p.dat, line 1\n"), std::string::npos) << j.Messages();
     }
     // A heading whose points reach 2^31 (in single precision 2147483647 + 1.5
-    // is 2^31 itself) is refused, never converted to an int it overflows.
-    for (const char* heading : {"0.0 1.0 2147483647\n", "0.0 1.0E-30 1.0\n"}) {
+    // is 2^31 itself) is refused, never converted to an int it overflows; a
+    // last 2theta that far is no angle at all.
+    for (const auto& [heading, stop] : {std::pair{"0.0 1.0 2147483647\n", "The x value 2147483648"},
+                                        std::pair{"0.0 1.0E-30 1.0\n", "Error on Intensity file"}}) {
         SCOPED_TRACE(heading);
         Data_Job j;
         Write_File("p.dat", std::string(heading) + "150 160\n");
         j.Data_File(1, "p.dat", 0);
-        EXPECT_NE(j.Read().find("Error on Intensity file"), std::string::npos);
+        EXPECT_NE(j.Read().find(stop), std::string::npos);
         EXPECT_NE(j.Messages().find(" => Data file p.dat, line 1\n"), std::string::npos) << j.Messages();
     }
     // Two points are a pattern.
@@ -109,6 +113,160 @@ TEST(Damaged_Data, ConstantStepHeadingMustGiveTwoPoints) {
     ASSERT_EQ(j.Read(), "");
     EXPECT_EQ(j.S().NPTS, 2);
     EXPECT_FLOAT_EQ(j.Y(2), 160.0f);
+}
+
+// Numbers that read but that no instrument gives: x beyond the pattern's
+// unit, counts and deviations of 1E7 or beyond. Each reader refuses the
+// value at its own line, naming the file, the line and the value.
+TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int instr, uni, job;
+        const char* name;
+        std::string reason;
+        int line;
+    };
+    const std::string plain = "c1\nc2\nc3\nc4\nc5\nc6\n";
+    const std::string head5s = "t1\nt2\nt3\n201 290 291 1 0 0\n10 0.05 20\n";
+    const std::string two_theta = "it must be a 2theta from -10 (a zero shift) to 180 degrees";
+    const std::string tof = "it must be a time of flight from 0 to 1E6 microseconds (one second)";
+    const std::string beyond = "is 1E7 or beyond: no count of a point";
+    std::string seven, seven_bad;   // format 7: fifteen triplets, five to a line
+    for (int l = 0; l < 3; ++l) {
+        for (int i = 0; i < 5; ++i) {
+            const std::string x = (l == 1 && i == 0) ? "   9e18" : LTCX_Format::Fmt_F(10.0 + 0.1 * (5 * l + i), 7, 2);
+            const std::string t = LTCX_Format::Fmt_F(10.0 + 0.1 * (5 * l + i), 7, 2) + " " + "   100.0" + " " + "  2.0";
+            seven += t + " ";
+            seven_bad += x + t.substr(7) + " ";
+        }
+        seven += "\n";
+        seven_bad += "\n";
+    }
+    const std::string xrdml = "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10</startPosition>\n";
+    const std::string ten_pairs = " 1   7.0 1   7.0 1  9e18 1   7.0 1   7.0 1   7.0 1   7.0 1   7.0 1   7.0 1   7.0\n";
+    const std::vector<Case> cases = {
+        {"INSTR 10, a first 2theta of 9e18", plain + "9e18 5 1\n10.2 5 1\n", 10, 0, 0, "p.xy",
+         "The x value 9e+18 of the data file p.xy (line 7) is no value of the pattern's instrument: " + two_theta, 7},
+        {"INSTR 10, a last 2theta of 2^31", plain + "10.0 5 1\n10.2 5 1\n2147483648 5 1\n", 10, 0, 0, "p.xy",
+         "The x value 2147483648 of the data file p.xy (line 9)", 9},
+        {"INSTR 10, a 2theta beyond 180", plain + "179.9 5 1\n180.5 5 1\n", 10, 0, 0, "p.xy", "The x value 180.5", 8},
+        {"INSTR 10, a 2theta below -10", plain + "-10.5 5 1\n10.2 5 1\n", 10, 0, 0, "p.xy", "The x value -10.5", 7},
+        // A value that stays in range but breaks the order: both lines named.
+        {"INSTR 10, a first 2theta after the second", plain + "100.0 5 1\n10.2 5 1\n", 10, 0, 0, "p.xy",
+         "The x values of the data file p.xy do not increase (point 2): 100 in line 7, then 10.2", 8},
+        {"INSTR 14, a first time after the second", "t\nBANK 1\n9000 5 1\n1010 5 1\n", 14, 1, -1, "p.his",
+         "do not increase (point 2): 9000 in line 3, then 1010", 4},
+        {"CSV, a first angle after the second", "No. of points,2\n[Scan points]\nAngle,Intensity\n100.00,100\n10.02,100\n",
+         13, 0, 0, "p.csv", "do not increase (point 2): 100 in line 4, then 10.02", 5},
+        {"INSTR 10, a time of flight of 2 s", plain + "22500 5 1\n2e6 5 1\n", 10, 1, -1, "p.xy",
+         "The x value 2e+06 of the data file p.xy (line 8) is no value of the pattern's instrument: " + tof, 8},
+        {"INSTR 10, a time of flight below 0", plain + "-5 5 1\n10 5 1\n", 10, 1, -1, "p.xy", tof, 7},
+        {"INSTR 10, an energy of 1500 keV", plain + "10 5 1\n1500 5 1\n", 10, 2, 0, "p.xy",
+         "it must be an energy from 0 to 1000 keV", 8},
+        {"INSTR 10, an intensity of 9e18", plain + "10.0 5 1\n10.2 9e18 1\n", 10, 0, 0, "p.xy",
+         "The intensity 9e+18 of the data file p.xy (line 8) " + beyond, 8},
+        {"INSTR 10, an intensity of -1e7", plain + "10.0 5 1\n10.2 -1e7 1\n", 10, 0, 0, "p.xy",
+         "The intensity -1e+07", 8},
+        {"INSTR 10, an intensity of -2^31", plain + "10.0 5 1\n10.2 -2147483648 1\n", 10, 0, 0, "p.xy",
+         "The intensity -2147483648", 8},
+        {"INSTR 10, a sigma of 2^31", plain + "10.0 5 1\n10.2 5 2147483648\n", 10, 0, 0, "p.xy",
+         "The standard deviation 2147483648 of the data file p.xy (line 8) " + beyond, 8},
+        {"INSTR 10, an intensity beyond once multiplied", "XYDATA\nINTER 1.0 1e6 0 0.0\nt\nt\nt\nt\n10.0 5 1\n10.2 2000 1\n",
+         10, 0, 0, "p.xy", "The intensity 2e+09", 8},
+        {"INSTR 0, a count of 2^31", "10.0 0.05 20.0\n" + Counts("2147483648"), 0, 0, 0, "p.dat",
+         "The intensity 2147483648 of the data file p.dat (line 3)", 3},
+        {"INSTR 0, a heading beyond 180", "10.0 0.05 200.0\n" + Counts(), 0, 0, 0, "p.dat", "The x value 200", 1},
+        {"INSTR 5, a sigma of 9e18", head5s + Counts() + Counts("9e18"), 5, 0, 0, "p.dat",
+         "The standard deviation 9e+18 of the data file p.dat (line 28)", 28},
+        {"INSTR 8, a count of 9e18", "t1\nt2\n10.0 0.05 11.0\n     1.0     1.0    9e18\n", 8, 0, 0, "p.dat",
+         "The intensity 9e+18", 4},
+        // The multi-bank file holds times of flight whatever the unit.
+        {"INSTR 14, a time of flight of 9e18", "t\nBANK 1\n1000 5 1\n9e18 5 1\n", 14, 0, 0, "p.his", tof, 4},
+        {"INSTR 14, an intensity of 2^31", "t\nBANK 1\n1000 5 1\n1010 2147483648 1\n", 14, 1, -1, "p.his",
+         "The intensity 2147483648", 4},
+        {"GSAS, a bank line beyond 180 degrees", "BANK 1 30 3 CONST 100000 2 0 0\n", 12, 0, 0, "p.gsa",
+         "The x value 1000 of the data file p.gsa (line 1)", 1},
+        {"GSAS ESD, a sigma of 9e18",
+         "BANK 1 10 2 CONST 1000 2 0 0 ESD\n" + std::string(5, ' ') + "   100.0    10.0   100.0    10.0   100.0    10.0   100.0    10.0   100.0    10.0\n"
+         "   100.0    9e18   100.0    10.0   100.0    10.0   100.0    10.0   100.0    10.0\n", 12, 0, 0, "p.gsa",
+         "The standard deviation 9e+18", 3},
+        // Fixed fields without a point imply their decimals, exponent or not.
+        {"format 7, an x of 9e18", "   15  295.0 title\n" + seven_bad, 7, 0, 0, "p.dat", "The x value 9e+16", 3},
+        {"UDF, a count of 2.15e9", "DataAngleRange,   5.0000,   5.1400,/\nScanStepSize,    0.020,/\nRawScan\n"
+         "       1,  2.15e9,       3,       4,       5,       6,       7,       8,\n", 13, 0, 0, "p.udf",
+         "The intensity 2.15e+09", 4},
+        {"CSV, an angle of 200", "No. of points,2\n[Scan points]\nAngle,Intensity\n10.00,100\n200.00,100\n", 13, 0, 0,
+         "p.csv", "The x value 200", 5},
+        {"JCP, a count of 9e18", "## NPOINTS=5\n## DELTAX=0.02\n## XYDATA= X++<Y..Y>\n   10.000        9e18"
+         "     101.000     102.000     103.000     104.000\n## END=\n", 13, 0, 0, "p.jcp", "The intensity 9e+15", 4},
+        {"UXD, a count of 9e18", "_START=10\n_STEPSIZE=0.02\n_COUNTS\n1 9e18 3\n", 9, 0, 0, "p.uxd",
+         "The intensity 9e+18", 4},
+        // The last x follows from the step: refused at the step's line.
+        {"UXD, a step beyond 180 degrees", "_START=10\n_STEPSIZE=100\n_COUNTS\n1 2 3\n", 9, 0, 0, "p.uxd",
+         "The x value 210", 2},
+        {"XRDML, an end beyond 180", xrdml + "<endPosition>200</endPosition>\n<intensities unit=\"counts\">5 6</intensities>\n",
+         13, 0, 0, "p.xrdml", "The x value 200", 3},
+        {"XRDML, a count of 9e18", xrdml + "<endPosition>20</endPosition>\n<intensities unit=\"counts\">5 9e18</intensities>\n",
+         13, 0, 0, "p.xrdml", "The intensity 9e+18", 4},
+        {"format 1, a count of 9e18", "10 1 19\n" + ten_pairs, 1, 0, 0, "p.dat", "The intensity 9e+18", 2},
+        {"format 11, a count of 9e18", "h1\nh2\nh3\nh4\n10 1 11\n     1      9e18     1        10\n", 11, 0, 0, "p.dat",
+         "The intensity 9e+18", 6},
+        // 9E6 counts in a time of 1 against a mean time of 500.5.
+        {"format 11, a count beyond once normalised", "h1\nh2\nh3\nh4\n10 1 11\n     1     9.0e6  1000        10\n", 11,
+         0, 0, "p.dat", "The intensity (normalised to the mean time) 4504500224", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Data_Job j;
+        Write_File(c.name, c.text);
+        j.Data_File(1, c.name, c.instr);
+        j.P().Uni = c.uni;
+        j.P().Job = c.job;
+        const std::string stop = j.Read();
+        EXPECT_NE(stop.find(c.reason), std::string::npos) << stop << "\n" << j.Messages();
+        EXPECT_NE(j.Messages().find(std::string(" => Data file ") + c.name + ", line " + std::to_string(c.line) + "\n"),
+                  std::string::npos)
+            << j.Messages();
+    }
+    // The undamaged format-7 text reads: the damage alone is refused.
+    Data_Job j;
+    Write_File("p.dat", "   15  295.0 title\n" + seven);
+    j.Data_File(1, "p.dat", 7);
+    ASSERT_EQ(j.Read(), "");
+    EXPECT_EQ(j.S().NPTS, 15);
+}
+
+// What an instrument can give stays: 2theta from a zero shift below 0 up to
+// 180 degrees, times of flight of a long frame, counts and deviations below
+// 1E7 (a deviation far beyond its count is a point of no weight).
+TEST(Damaged_Data, ValuesAtTheEdgesOfWhatInstrumentsGiveAreRead) {
+    struct Case {
+        const char* what;
+        std::string data;
+        int uni, job;
+        float x1, x2, y2, v2;
+    };
+    const std::vector<Case> cases = {
+        {"2theta from -0.5 to 180", "-0.5 5 1\n180 9.9e6 5e6\n", 0, 0, -0.5f, 180.0f, 9.9e6f, 2.5e13f},
+        {"times of flight to 1E6", "1000 5 1\n1e6 5 2\n", 1, -1, 1000.0f, 1.0e6f, 5.0f, 4.0f},
+        {"energies to 1000 keV", "5 5 1\n1000 5 2\n", 2, 0, 5.0f, 1000.0f, 5.0f, 4.0f},
+        {"negative counts of a subtracted background", "10 -5 1\n10.2 -9.9e6 1\n", 0, 0, 10.0f, 10.2f, 1.0e-5f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Data_Job j;
+        Write_File("p.xy", "c1\nc2\nc3\nc4\nc5\nc6\n" + c.data);
+        j.Data_File(1, "p.xy", 10);
+        j.P().Uni = c.uni;
+        j.P().Job = c.job;
+        ASSERT_EQ(j.Read(), "") << j.Messages();
+        EXPECT_EQ(j.S().NPTS, 2);
+        EXPECT_FLOAT_EQ(j.X(1), c.x1);
+        EXPECT_FLOAT_EQ(j.X(2), c.x2);
+        EXPECT_FLOAT_EQ(j.Y(2), c.y2);
+        EXPECT_FLOAT_EQ(j.V(2), c.v2);
+    }
 }
 
 TEST(Damaged_Data, DataLinesTakenAsCommentsAreCounted) {

@@ -156,9 +156,10 @@ TEST(Pattern_Formats, MultibankHeadingAndOneBankPerPattern) {
     EXPECT_EQ(out.find(" -> Title: "), out.rfind(" -> Title: "));
     EXPECT_TRUE(Has(out, "Warning! Problem reading variances!"));
     EXPECT_TRUE(Has(out, "    Maximum R-expected: "));
-    // Counts far above their variance: the counter number is held within an int.
+    // Counts far above their variance (9E6 over 2.5E-5): the counter number
+    // is held within an int.
     Data_Job k;
-    Write_File("q.his", "title\nBANK 1\n1000 1e30 1e-4\n1010 2 0.01\n");
+    Write_File("q.his", "title\nBANK 1\n1000 9e3 5e-6\n1010 2 0.01\n");
     k.Data_File(1, "q.his", 14);
     ASSERT_EQ(k.Read(), "");
     EXPECT_EQ(W(k, 1), 2000000000);

@@ -147,6 +147,7 @@ TEST_F(Reader_Test, TimeOfFlightRangeOfTheResolutionFileFiltersPoints) {
         Data_Job j;
         Write_File("p.xy", text);
         j.Data_File(1, "p.xy", 10);
+        j.P().Uni = 1;  // times of flight
         j.job.irf.pattern[0].TOF_Min_i = lo;
         j.job.irf.pattern[0].TOF_Max_i = hi;
         ASSERT_EQ(j.Read(), "");

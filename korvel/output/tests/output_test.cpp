@@ -359,6 +359,20 @@ TEST(ReflectionListing, EveryLayoutHasTheWidthOfItsEditDescriptors) {
     EXPECT_EQ(b2.str().substr(7, 4), "   3");
 }
 
+// A point's sigma may reach any count below the readers' bound of 1E7, and
+// the sigma of an integrated intensity may pass the F11.3 field: written in
+// full then, never as asterisks; values that fit keep the field.
+TEST(ReflectionListing, IntensitiesBeyondTheirFieldsAreWrittenInFull) {
+    Listing_Values v;
+    v.Icalc = 2.5e9f, v.Iobs = 1200.25f, v.sigma = 5.0e8f;
+    for (const Listing_Layout layout : {Listing_Layout::A1, Listing_Layout::C1}) {
+        std::ostringstream out;
+        Write_Listing_Line(out, layout, 0, v);
+        EXPECT_EQ(out.str().find('*'), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find(" 2500000000.0     1200.3 500000000.000"), std::string::npos) << out.str();
+    }
+}
+
 TEST(ReflectionListing, PhaseHeaderIsWrittenWithItsRules) {
     std::ostringstream out;
     Write_Phase_Header(out, 2, 1, "Silicon standard");
