@@ -188,13 +188,8 @@ EXAMPLES = {
 # every line and the file's removal), values (None: every value), what
 # happens). They are reported as known, and do not fail the sweep; a known
 # case no longer seen is reported too, to be taken off the list.
-PATTERN_READERS = "the pattern's reader refuses the value naming another line, or none, or lists it as asterisks"
 KNOWN = [
     ("strativ", "graphite.stvx", None, None, "Strativ refuses its values naming no line, lists asterisks, runs past the limit"),
-    ("kv2k_magnetic", "mnf2.dat", None, None, PATTERN_READERS),
-    ("kv2k_tof", "nickel.dat", None, None, PATTERN_READERS),
-    ("corundum", "corundum_xray.dat", None, None, PATTERN_READERS),
-    ("corundum", "corundum_neutron.dat", None, None, PATTERN_READERS),
 ]
 
 
