@@ -24,6 +24,7 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Math::Vec3;
 namespace Sym = LTCX_Crystallographic_Symmetry;
@@ -107,8 +108,8 @@ void GENERATE_HKL_DRANGE(Job_State& job, int limit, int k, const std::optional<M
     if (num >= limit) Too_Many(job, k);
     out << " => Reflections generated between S(1/d)min:" << Fmt_F(1.0f / dmax, 8, 4) << " A-1 and S(1/d)max:"
         << Fmt_F(1.0f / dmin, 8, 4) << " A-1\n"
-        << " =>                                    dmax:" << Fmt_F(dmax, 8, 4) << " A   and      dmin:"
-        << Fmt_F(dmin, 8, 4) << " A\n"
+        << " =>                                    dmax:" << Fmt_F_Wide(dmax, 8, 4) << " A   and      dmin:"
+        << Fmt_F_Wide(dmin, 8, 4) << " A\n"
         << " => The number of primary reflections generated is: " << Fmt_I(num, 6) << '\n'
         << " => The maximum sinTheta/Lambda (gen.ref.) is: " << Fmt_F(smax, 10, 4) << '\n'
         << " => The wavelength used for getting limits is: " << Fmt_F(lambda, 10, 4) << '\n';

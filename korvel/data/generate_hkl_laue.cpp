@@ -21,6 +21,7 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Trimmed;
 namespace Sym = LTCX_Crystallographic_Symmetry;
@@ -223,8 +224,8 @@ void GENERATE_HKL_LAUE(Job_State& job, int n, int limit, int k) {
     auto inv = [](float v) { return v != 0.0f ? 1.0f / v : 0.0f; };
     out << " => Reflections generated between S(1/d)min:" << Fmt_F(inv(dmax), 8, 4) << " A-1 and S(1/d)max:"
         << Fmt_F(inv(dmin), 8, 4) << " A-1\n"
-        << " =>                                    dmax:" << Fmt_F(dmax, 8, 4) << " A   and      dmin:"
-        << Fmt_F(dmin, 8, 4) << " A\n"
+        << " =>                                    dmax:" << Fmt_F_Wide(dmax, 8, 4) << " A   and      dmin:"
+        << Fmt_F_Wide(dmin, 8, 4) << " A\n"
         << " => The number of reflections generated is: " << Fmt_I(num, 6) << '\n'
         << " => The max. scatt. variable (gen.ref.) is: " << Fmt_F(xmax, 14, 6) << '\n';
 

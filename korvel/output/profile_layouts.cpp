@@ -16,6 +16,7 @@ namespace Korvel {
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Put_F;
+using LTCX_Format::Put_F_Wide;
 using LTCX_Format::Put_I;
 
 namespace {
@@ -122,10 +123,12 @@ void Write_Profile_Listing(const Job_State& job, std::ostream& out, int n) {
     line.reserve(4 * 32);
     auto group = [&](int i) {
         line += ' ';
-        Put_F(line, P.TXV(std::size_t(i - 1), col), 7, xd);
-        Put_F(line, P.Y(std::size_t(i - 1), col), 8, 0);
-        Put_F(line, P.YC(std::size_t(i - 1), col), 8, 0);
-        Put_F(line, P.VAR(std::size_t(i - 1), col), 8, 0);
+        // A point beyond its field (a time of flight of 1E6, a variance of
+        // 1E8) widens the field rather than starring the value out.
+        Put_F_Wide(line, P.TXV(std::size_t(i - 1), col), 7, xd);
+        Put_F_Wide(line, P.Y(std::size_t(i - 1), col), 8, 0);
+        Put_F_Wide(line, P.YC(std::size_t(i - 1), col), 8, 0);
+        Put_F_Wide(line, P.VAR(std::size_t(i - 1), col), 8, 0);
     };
     const int pages = npts / 240;
     if (pages == 0) out << heading << "\n \n";

@@ -205,6 +205,21 @@ TEST(ProfileListing, LastPageShapes) {
     }
 }
 
+// A time of flight of a million microseconds and a variance of 1E9 (a sigma
+// of 31623) are read; listed, they widen their fields, never stars.
+TEST(ProfileListing, PointsBeyondTheirFieldsWidenThem) {
+    Layout_Job l(3);
+    Listing_Fixture(l, 3);
+    l.job.patt.pattern[0].Uni = 1;
+    l.cj.TXV(2, 1) = 1.0e6f;
+    l.cj.VAR(2, 1) = 1.0e9f;
+    std::ostringstream out;
+    Write_Profile_Listing(l.job, out, 1);
+    EXPECT_EQ(out.str().find('*'), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" 1000000."), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" 1000000000."), std::string::npos) << out.str();
+}
+
 // ---- the calculated-pattern file and the IGOR file ---------------------------------------
 
 TEST(CalcFile, ConstantStepCoversThePlotRangeCutToThePoints) {
