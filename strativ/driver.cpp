@@ -147,7 +147,7 @@ void Run::Read_Observed() {
     // "normally" with a fit of nothing.
     const auto read = [&](const std::string& what, const std::string& name, int line, auto&& reader) {
         const std::string path = beside(name);
-        const std::string where = " (" + job.input_file + ", line " + std::to_string(line) + ")";
+        const std::string where = Input_Where(job, line);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(path), ec)) {
             out << " => ERROR: the " << what << " " << LTCX_Files::Whole_Path(path) << where << " does not exist\n";
@@ -182,7 +182,7 @@ void Run::Read_Observed() {
             if (const std::string fault = Powder_Reach_Fault(job.input.cell_a, job.input.cell_b, job.input.cell_c,
                                                              job.input.lambda, last * job.model.deg2rad);
                 !fault.empty()) {
-                out << " => ERROR in " << job.input_file << ": " << fault << " (line " << ex.cell_line << ")\n";
+                out << " => ERROR: " << fault << Input_Where(job, ex.cell_line) << '\n';
                 job.run_ok = false;
                 End(false);
             }

@@ -325,8 +325,11 @@ enum Section : int {
 };
 
 bool READ_INPUT_FILE(Strativ_Job& job, std::string_view name);
-// Same, on lines already in memory (the fuzz target and tests).
+// Same, on lines already in memory (the fuzz target and tests); the name
+// becomes the job's input_file, the file the messages name.
 bool READ_INPUT_LINES(Strativ_Job& job, std::string_view name, std::vector<std::string> lines);
+// " (FILE, line N)" of a line of the input file, for a message.
+std::string Input_Where(const Strativ_Job& job, int line);
 void INIT_STACK_INPUT(Strativ_Job& job);
 void LOCATE_SECTIONS(Strativ_Job& job);
 // Decodes the codes, numbers the automatic codes, closes the gaps; n_free.

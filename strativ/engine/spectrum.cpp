@@ -319,7 +319,7 @@ bool GETSPC(Strativ_Job& job) {
     }
     const double X = 2.0 * std::sqrt(q2max) * std::sqrt(1.0 / D);
     if (const std::string fault = Powder_Reach_Fault(m.cell_a, m.cell_b, m.cell_c, m.lambda, c.th2_max); !fault.empty()) {
-        out << " => ERROR in " << job.input_file << ": " << fault << " (line " << job.extras.cell_line << ")\n";
+        out << " => ERROR: " << fault << Input_Where(job, job.extras.cell_line) << '\n';
         return false;
     }
     const int h_max = int(std::sqrt(m.recip_b2) * X), k_max = int(std::sqrt(m.recip_a2) * X);
