@@ -149,7 +149,7 @@ TEST(RunFrame, AnInputErrorEndsWithTheBannerOnlyListing) {
     const std::string input = r.Put("bad.stvx", Edit(Clay(), "NLAYERS 2", "NLAYERS 0"));
     EXPECT_EQ(r.Run({"--no-wait", input}), 1);
     EXPECT_NE(r.out.str().find(" => ERROR in " + input +
-                               ": ERROR reading number of layer types. It can not be zero. (line 16)\n"),
+                               ": ERROR reading number of layer types. It can not be zero. (" + input + ", line 16)\n"),
               std::string::npos)
         << r.out.str();
     const std::string listing = r.Text("bad_1.out");
@@ -787,7 +787,11 @@ TEST(RunFrame, HugeValuesEndTheRunAtOnceWithFileAndLine) {
         EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.to;
         const std::string out = r.out.str();
         EXPECT_NE(out.find(" => ERROR in " + input + ": ERROR: "), std::string::npos) << c.to << out;
-        EXPECT_NE(out.find(c.message), std::string::npos) << c.to << out;
+        // The line with the file: "(line 31)" stands for "(huge.stvx's path, line 31)".
+        std::string message = c.message;
+        if (const std::size_t at = message.find("(line "); at != std::string::npos)
+            message.replace(at, 6, "(" + input + ", line ");
+        EXPECT_NE(out.find(message), std::string::npos) << c.to << out;
     }
     // An observed pattern beyond 180 degrees: the file and the limit.
     Run_Dir r;
