@@ -419,6 +419,9 @@ bool Prepare_Model(Strativ_Job& job) {
         out << " => Checking for conflicts in layer stackings . . .\n";
         for (long p = 0; p + 1 < last; ++p) {
             const int a = m.layer_seq[std::size_t(p)], b = m.layer_seq[std::size_t(p + 1)];
+            // 0 is a position a random sequence has still to draw (from
+            // the probabilities, so never a forbidden pair).
+            if (a < 1 || b < 1) continue;
             if (!e.trans_present[std::size_t(a - 1)][std::size_t(b - 1)]) {
                 out << " ERROR: Layer " << Fmt_I(b, 2) << " cannot stack after layer " << Fmt_I(a, 2) << '\n';
                 return false;

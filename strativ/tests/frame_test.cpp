@@ -747,6 +747,30 @@ TEST(SceneFile, ForbiddenTransitionsLeaveTheSequence) {
         << out;
 }
 
+// A random sequence is checked for forbidden pairs before its open
+// positions are drawn: those (0) were once taken for layer types, which read
+// outside the transition table and refused a SEMIRANDOM stretch that ends
+// before the last layer.
+TEST(RunFrame, RandomSequencesRunWithTheirOpenPositions) {
+    // After a layer 1 always a 2: the drawn layers must keep to it.
+    std::string text = Edit(Clay(), "LT 0.7 0 0 1\n", "LT 0.0 0 0 1\n");
+    text = Edit(text, "LT 0.3 1/3 2/3 1\n", "LT 1.0 1/3 2/3 1\n");
+    for (const char* stacking : {"EXPLICIT\nRANDOM 60\n", "EXPLICIT\nSEMIRANDOM 60\nSEQ 10 20 2 1\n"}) {
+        Run_Dir r;
+        Strativ::Strativ_Job job;
+        job.layer_seed = 7;
+        const std::string input = r.Put("random.stvx", Edit(text, "RECURSIVE\n200\n   0.00\n", stacking));
+        ASSERT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, &job), 0) << stacking << r.out.str();
+        const auto& seq = job.model.layer_seq;
+        for (int p = 0; p < 60; ++p) {
+            ASSERT_TRUE(seq[std::size_t(p)] == 1 || seq[std::size_t(p)] == 2) << stacking << p;
+            if (p > 0 && seq[std::size_t(p - 1)] == 1) EXPECT_EQ(seq[std::size_t(p)], 2) << stacking << p;
+        }
+        if (std::string(stacking).find("SEQ") != std::string::npos)
+            for (int p = 10; p <= 20; ++p) EXPECT_EQ(seq[std::size_t(p - 1)], (p - 10) % 2 == 0 ? 2 : 1) << p;
+    }
+}
+
 // Values beyond what a run can integrate end it at once, naming the file,
 // the line and the limit: a huge stacking shift or atom z once ran for
 // minutes, a huge cell length overflowed the rod bounds.
