@@ -216,8 +216,8 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
     f << " CALCULATION  \n";
     if (c.opt_mode == LMA) {
         const auto& q = c.lsq_conditions;
-        f << " LMA\n Corrmax    " << Fmt_I(q.corrmax, 4) << "\n Maxfun     " << Fmt_I(q.maxfun, 4) << "\n Tol     "
-          << Fmt_E(q.tol, 14, 6) << "\n Nprint     " << Fmt_I(q.nprint, 2) << '\n';
+        f << " LMA\n Corrmax    " << LTCX_Format::Fmt_I_Wide(q.corrmax, 4) << "\n Maxfun     " << LTCX_Format::Fmt_I_Wide(q.maxfun, 4) << "\n Tol     "
+          << Fmt_E(q.tol, 14, 6) << "\n Nprint     " << LTCX_Format::Fmt_I_Wide(q.nprint, 2) << '\n';
     } else {
         f << " SIMULATION\n ! Range of powder pattern:th2_min, th2_max, d_theta;   Scale_Factor and Background Level\n"
           << "POWDER" << Fmt_F(c.thmin_sp, 10, 4) << Fmt_F(c.thmax_sp, 10, 4) << Fmt_F(c.step_sp, 10, 4)
@@ -233,13 +233,13 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
         for (int s = 0; s < c.n_streaks; ++s)
             // A blank ends the name, however long: the reader takes words.
             f << LTCX_Text::Padded_Text(d.streak_file[std::size_t(s)], 30) << ' '
-              << Fmt_I(c.h_streak[std::size_t(s)], 4) << Fmt_I(c.k_streak[std::size_t(s)], 3) << '\n';
+              << LTCX_Format::Fmt_I_Wide(c.h_streak[std::size_t(s)], 4) << LTCX_Format::Fmt_I_Wide(c.k_streak[std::size_t(s)], 3) << '\n';
     } else {
         f << " File  " << LTCX_Text::Fixed_Text(d.pattern_file, std::max<std::size_t>(20, d.pattern_file.size()))
           << Fmt_E(in.Scale_Factor, 14, 6) << Fmt_F(g(1), 9, 2) << '\n';
     }
     if (d.n_excluded != 0) {
-        f << " Excluded_Regions  " << Fmt_I(d.n_excluded, 2) << '\n';
+        f << " Excluded_Regions  " << LTCX_Format::Fmt_I_Wide(d.n_excluded, 2) << '\n';
         for (int r = 0; r < d.n_excluded; ++r)
             f << Fmt_F(d.excluded_low[std::size_t(r)], 10, 4) << Fmt_F(d.excluded_high[std::size_t(r)], 10, 4) << '\n';
     }

@@ -97,8 +97,17 @@ const char* Transition_Fault(const STACK_INPUT& in, int i, int j) {
     for (float v : in.R_ij[I][J])
         if (!Detail::Within(v, -Max_Fraction, Max_Fraction))
             return "ERROR: stacking vector components must lie within -10 and 10 cell fractions";
-    for (float v : {in.FW_11[I][J], in.FW_22[I][J], in.FW_33[I][J], in.FW_12[I][J], in.FW_31[I][J], in.FW_23[I][J]})
-        if (!std::isfinite(v)) return "ERROR: the uncertainty factors must be finite numbers";
+    // Variances of the stacking vector (and their covariances): beyond 1000
+    // every rod but (0, 0) is damped to nothing, a negative variance grows
+    // the damping factor without bound.
+    for (float v : {in.FW_11[I][J], in.FW_22[I][J], in.FW_33[I][J]})
+        if (!Detail::Within(v, 0.0, Max_Uncertainty))
+            return "ERROR: the uncertainty factors C11, C22 and C33 must lie between 0 and 1000, C12, C13 and C23 "
+                   "within -1000 and 1000";
+    for (float v : {in.FW_12[I][J], in.FW_31[I][J], in.FW_23[I][J]})
+        if (!Detail::Within(v, -Max_Uncertainty, Max_Uncertainty))
+            return "ERROR: the uncertainty factors C11, C22 and C33 must lie between 0 and 1000, C12, C13 and C23 "
+                   "within -1000 and 1000";
     return nullptr;
 }
 
@@ -173,6 +182,7 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
                     return r.Fail("ERROR: " + list.Refused_Word() + " on the FW line is no finite number");
                 }
             for (int q = 0; q < 6; ++q) tv[fi][tj][std::size_t(4 + q)] = *f[q];
+            job.extras.fw_line[fi][tj] = r.Line();
             if (const char* why = Transition_Fault(in, int(fi), int(tj))) return r.Fail(why);
             auto& c = tc[fi][tj];
             if (!r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[8], &c[9]},
@@ -206,6 +216,8 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
                     if (const char* why = Transition_Fault(in, row, col)) return r.Fail(why);
                 }
                 if (kind == 0) alpha_line[std::size_t(row)] = r.Line();
+                if (kind >= 4)
+                    for (int col = 0; col < n; ++col) job.extras.fw_line[std::size_t(row)][std::size_t(col)] = r.Line();
                 ++row;
             }
             i = 1, j = 0;

@@ -206,7 +206,8 @@ void MODEL_FUNCTION(Strativ_Job& job, int m_points, int n, std::span<const float
                 if (job.calc.lsq_conditions.nprint < 0 && &listing != &out) out << line << '\n';
             }
             const std::string report = " => Iteration " + Fmt_I(rf.n_better, 4) + "   R-Factor = " +
-                                       Fmt_F(rf.r_factor, 12, 5) + "   Chi2 = " + Fmt_F(rf.chi2_current, 12, 5);
+                                       LTCX_Format::Fmt_F_Wide(rf.r_factor, 12, 5) + "   Chi2 = " +
+                                       LTCX_Format::Fmt_F_Wide(rf.chi2_current, 12, 5);
             out << report << '\n';
             if (&listing != &out) listing << report << '\n';
         }
@@ -218,9 +219,9 @@ void MODEL_FUNCTION(Strativ_Job& job, int m_points, int n, std::span<const float
         if (!Recompute_Pattern(job)) return failed();
         CALC_RESIDUALS(job, job.data.observed_pattern, fvec, rf.chi2_current, rf.r_factor);
     } else if (iflag == 0) {
-        out << " => Iteration " << Fmt_I(rf.n_better, 4) << "   Chi2 = " << Fmt_F(rf.chi2_current, 14, 4) << '\n';
+        out << " => Iteration " << Fmt_I(rf.n_better, 4) << "   Chi2 = " << LTCX_Format::Fmt_F_Wide(rf.chi2_current, 14, 4) << '\n';
         for (int k = 0; k < in.n_refined; ++k)
-            out << "  ->  " << name(k) << Fmt_F(rf.trial_value[std::size_t(k)], 14, 5) << '\n';
+            out << "  ->  " << name(k) << LTCX_Format::Fmt_F_Wide(rf.trial_value[std::size_t(k)], 14, 5) << '\n';
     }
 }
 

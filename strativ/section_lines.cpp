@@ -75,6 +75,12 @@ bool Section_Reader::Fail(std::string_view message) {
     return false;
 }
 
+bool Section_Reader::Fail_At(int line, std::string_view message) {
+    job.read_error = true;
+    job.error_message = std::string(message) + Input_Where(job, line);
+    return false;
+}
+
 bool Section_Reader::Unknown(const Keyword_Line& kl) {
     return Fail("ERROR: unknown keyword " + kl.keyword);
 }

@@ -49,6 +49,8 @@ class Section_Reader {
 
     // A failure with `read_error` and the message (the line named after it).
     bool Fail(std::string_view message);
+    // The same, naming an earlier line of the section.
+    bool Fail_At(int line, std::string_view message);
     // A failure written on the console only.
     bool Fail_Screen(std::string_view text);
     // A keyword line that names none of the section's keywords: refused,

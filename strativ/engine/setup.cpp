@@ -387,7 +387,8 @@ bool Prepare_Model(Strativ_Job& job) {
                 if (t.value < 0.0) {
                     out << " ERROR: Non-physical interlayer uncertainty factor " << t.name << '\n'
                         << "        for stacking from layer " << Fmt_I(i + 1, 2) << " to " << Fmt_I(j + 1, 2) << '\n'
-                        << "        It is too large relative to " << t.pair << '\n';
+                        << "        It is too large relative to " << t.pair
+                        << Input_Where(job, job.extras.fw_line[I][J]) << '\n';
                     return false;
                 }
         }

@@ -130,7 +130,7 @@ TEST(RunFrame, AModelTheSetUpRefusesEndsBeforeThePattern) {
     const std::string out = r.out.str();
     EXPECT_NE(out.find(" ERROR: Non-physical interlayer uncertainty factor C12\n"
                        "        for stacking from layer  2 to  1\n"
-                       "        It is too large relative to C11 and C22\n"),
+                       "        It is too large relative to C11 and C22 (" + input + ", line 37)\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find(" => STRATIV was terminated abnormally!"), std::string::npos);
@@ -764,10 +764,13 @@ TEST(RunFrame, RandomSequencesRunWithTheirOpenPositions) {
         const auto& seq = job.model.layer_seq;
         for (int p = 0; p < 60; ++p) {
             ASSERT_TRUE(seq[std::size_t(p)] == 1 || seq[std::size_t(p)] == 2) << stacking << p;
-            if (p > 0 && seq[std::size_t(p - 1)] == 1) EXPECT_EQ(seq[std::size_t(p)], 2) << stacking << p;
+            if (p > 0 && seq[std::size_t(p - 1)] == 1) {
+                EXPECT_EQ(seq[std::size_t(p)], 2) << stacking << p;
+            }
         }
-        if (std::string(stacking).find("SEQ") != std::string::npos)
+        if (std::string(stacking).find("SEQ") != std::string::npos) {
             for (int p = 10; p <= 20; ++p) EXPECT_EQ(seq[std::size_t(p - 1)], (p - 10) % 2 == 0 ? 2 : 1) << p;
+        }
     }
 }
 
