@@ -159,8 +159,11 @@ bool READ_CALCULATION(Strativ_Job& job) {
             if (!Detail::Within(c.l0_streak[0], -Max_L, Max_L) || !Detail::Within(c.l1_streak[0], -Max_L, Max_L))
                 return r.Fail("ERROR: the streak must lie within l = -2000 and 2000");
             const double points = (double(c.l1_streak[0]) - double(c.l0_streak[0])) / c.dl_streak[0] + 1.0;
-            if (!(c.dl_streak[0] > 0) || !(points >= 1.0) || points > double(Max_Spectrum))
-                return r.Fail("ERROR: the streak needs l1 >= l0, a positive step and at most " +
+            // A step beyond the streak's length would sample l outside it.
+            const double length = double(c.l1_streak[0]) - double(c.l0_streak[0]);
+            if (!(c.dl_streak[0] > 0) || !(points >= 1.0) || points > double(Max_Spectrum) ||
+                (length > 0 && c.dl_streak[0] > length))
+                return r.Fail("ERROR: the streak needs l1 >= l0, a positive step no longer than l1 - l0 and at most " +
                               std::to_string(Max_Spectrum) + " points");
             c.n_points = int(std::lround(points));
             c.streak_start[1] = c.n_points;

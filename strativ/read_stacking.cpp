@@ -73,9 +73,12 @@ bool READ_STACKING(Strativ_Job& job) {
             if (Contains(line, "SPECIFIC")) {
                 in.explicit_specific = true;
                 in.infinite_stack = false;
+                // Where the sequence ought to begin, for the message of none.
+                int first_text_line = 0;
                 const int specific_line = r.Line();
                 std::string raw;
                 while (r.Next_Raw(raw)) {
+                    if (first_text_line == 0 && !raw.empty() && raw[0] != '!') first_text_line = r.Line();
                     List_Input list(raw);
                     int pos = int(in.l_cnt);
                     const int before = pos;
@@ -99,7 +102,9 @@ bool READ_STACKING(Strativ_Job& job) {
                     in.l_cnt = float(pos);
                 }
                 // A stack of no layers has no pattern (and no end to its integration).
-                if (in.l_cnt < 1.0f) return r.Fail_At(specific_line, "ERROR: the explicit sequence holds no layer");
+                if (in.l_cnt < 1.0f)
+                    return r.Fail_At(first_text_line > 0 ? first_text_line : specific_line,
+                                     "ERROR: the explicit sequence holds no layer");
             } else if (Contains(line, "SEMIRANDOM")) {
                 in.explicit_semirandom = true;
                 if (!Random_Layer_Count(r, line, in.l_cnt)) return false;

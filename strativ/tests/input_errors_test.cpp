@@ -84,6 +84,11 @@ TEST(InputErrors, InstrumentalSection) {
          "ERROR reading the refinement codes of the Pseudo-Voigt instruction (test.stvx, line 10)", false},
         {"PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM\n   0.00 0.00 0.00 0.00 0.00 0.00\n", "",
          "ERROR: Radiation type, wavelength or UVW parameters missing! (test.stvx, line 9)", false},
+        // Shifts that take every peak off the pattern (chi2 NaN once).
+        {"ABERRATIONS 0.0 0.0 0.0", "ABERRATIONS 9e18 0.0 0.0",
+         "ERROR: the instrumental aberrations must lie within -10 and 10 degrees 2theta (test.stvx, line 8)", false},
+        {"ABERRATIONS 0.0 0.0 0.0", "ABERRATIONS 0.0 0.0 -10.5",
+         "ERROR: the instrumental aberrations must lie within -10 and 10 degrees 2theta (test.stvx, line 8)", false},
     };
     for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
 }
@@ -124,6 +129,19 @@ TEST(InputErrors, StructuralSection) {
          "ERROR reading the transition vectors for calculating the average cell (test.stvx, line 18)", false},
         {"NLAYERS 2", "NLAYERS 2\nCALCAVERCELL 32",
          "ERROR: the number of layers for the average cell must be between 1 and 31 (test.stvx, line 17)", false},
+        // A layer of the cycle that is none was skipped, giving another cell.
+        {"NLAYERS 2", "NLAYERS 2\nCALCAVERCELL 2\n1 3",
+         "ERROR: 3 in the layers for calculating the average cell is not a layer type (test.stvx, line 18)", false},
+        // One part in 1e47 was listed as one part in an overflowed integer.
+        {"SYMM 6/MMM 1.0", "SYMM 6/MMM 1e-45",
+         "ERROR: the tolerance of the SYMM instruction must lie between 0.001 and 100 % (test.stvx, line 15)", false},
+        {"SYMM 6/MMM 1.0", "SYMM UNKNOWN 101",
+         "ERROR: the tolerance of the SYMM instruction must lie between 0.001 and 100 % (test.stvx, line 15)", false},
+        // A width of 1e-45 ran without end, one of 1e12 ran out of the shape table.
+        {"LWIDTH 500.0 500.0", "LWIDTH 1e-45 500.0",
+         "ERROR: the layer widths must lie between 1 and 1e6 Angstroms (else INFINITE) (test.stvx, line 17)", false},
+        {"LWIDTH 500.0 500.0", "LWIDTH 500.0 1e12",
+         "ERROR: the layer widths must lie between 1 and 1e6 Angstroms (else INFINITE) (test.stvx, line 17)", false},
         // A refinement number beyond the tables, at the code line that gives it.
         {"   0.00 0.00 0.00 0.00\nSYMM", "   0.00 0.00 0.00 -30010\nSYMM",
          "ERROR: the refinement code -30010 gives a refinement number above 3000 (test.stvx, line 14)", false},
@@ -155,6 +173,10 @@ TEST(InputErrors, LayerSection) {
          "ERROR reading atomic parameters (test.stvx, line 21)", false},
         {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 2147483648 0.0 0.0 0.0 1.0 1.0",
          "ERROR reading atomic parameters (test.stvx, line 21)", false},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 9e18 1.0",
+         "ERROR: Biso must lie between 0 and 1000 square Angstroms (test.stvx, line 21)", false},
+        {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 0.0 0.0 0.0 -0.5 1.0",
+         "ERROR: Biso must lie between 0 and 1000 square Angstroms (test.stvx, line 21)", false},
         {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 x 0.0 0.0 1.0 1.0",
          " Error reading a real number!  (test.stvx, line 21)", true},
         {"ATOM C 1 0.0 0.0 0.0 1.0 1.0", "ATOM C 1 q/3 0.0 0.0 1.0 1.0",
@@ -214,6 +236,15 @@ TEST(InputErrors, StackingSection) {
          "ERROR: 2x in the explicit sequence is not a layer type (test.stvx, line 30)", false},
         {recursive, "EXPLICIT\nSPECIFIC\n1 2 1e39 1\n",
          "ERROR: 1e39 in the explicit sequence is not a layer type (test.stvx, line 29)", false},
+        // A number first that is no layer dropped its whole line; a
+        // sequence of no layers ran without end.
+        {recursive, "EXPLICIT\nSPECIFIC\n1 2\n1e39 1 2\n",
+         "ERROR: 1e39 in the explicit sequence is not a layer type (test.stvx, line 30)", false},
+        {recursive, "EXPLICIT\nSPECIFIC\n1x 2\n", "ERROR: 1x in the explicit sequence is not a layer type (test.stvx, line 29)",
+         false},
+        {recursive, "EXPLICIT\nSPECIFIC\n! none\nno layers\n", "ERROR: the explicit sequence holds no layer (test.stvx, line 30)",
+         false},
+        {recursive, "EXPLICIT\nSPECIFIC\n", "ERROR: the explicit sequence holds no layer (test.stvx, line 28)", false},
         {recursive, "! nothing\n", "ERROR: layer stacking parameters missing! (test.stvx, line 27)", false},
     };
     for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
@@ -261,6 +292,19 @@ TEST(InputErrors, TransitionsSection) {
          "ERROR: the refinement code 2.14748e+09 gives a refinement number above 3000 (test.stvx, line 38)", false},
         {"TRANSITIONS\n", "TRANSITIONS\nTABLE ALPHA\n0.7 0.3\n0.5 O.5\n",
          "ERROR reading the table ALPHA: Error reading a real number! (test.stvx, line 33)", false},
+        // Variances that no listing holds, or that grow the damping.
+        {"FW 0.01 0.01 0.0", "FW 9e18 0.01 0.0",
+         "ERROR: the uncertainty factors C11, C22 and C33 must lie between 0 and 1000, C12, C13 and C23 within -1000 "
+         "and 1000 (test.stvx, line 37)", false},
+        {"FW 0.01 0.01 0.0", "FW 0.01 -0.01 0.0",
+         "ERROR: the uncertainty factors C11, C22 and C33 must lie between 0 and 1000, C12, C13 and C23 within -1000 "
+         "and 1000 (test.stvx, line 37)", false},
+        {"FW 0.01 0.01 0.0 0.0", "FW 0.01 0.01 0.0 -2147483648",
+         "ERROR: the uncertainty factors C11, C22 and C33 must lie between 0 and 1000, C12, C13 and C23 within -1000 "
+         "and 1000 (test.stvx, line 37)", false},
+        {"TRANSITIONS\n", "TRANSITIONS\nTABLE FW12\n0 0\n1500 0\n",
+         "ERROR: the uncertainty factors C11, C22 and C33 must lie between 0 and 1000, C12, C13 and C23 within -1000 "
+         "and 1000 (test.stvx, line 33)", false},
         {"TRANSITIONS\n", "TRANSITIONS\nTABLE A\n0 1/x\n0 0\n",
          "ERROR reading the table A: Error reading the denominator of a fraction! -> x (test.stvx, line 32)", false},
     };
@@ -297,7 +341,7 @@ TEST(InputErrors, CalculationSection) {
         {powder, "SADP 1 1.0 0", "ERROR reading SADP parameters (test.stvx, line 43)", false},
         {powder, "STREAK 1 1 0 0.0", "ERROR reading STREAK information (test.stvx, line 43)", false},
         {powder, "STREAK 1 1 0 5.0 1.0 0.1",
-         "ERROR: the streak needs l1 >= l0, a positive step and at most 200001 points (test.stvx, line 43)", false},
+         "ERROR: the streak needs l1 >= l0, a positive step no longer than l1 - l0 and at most 200001 points (test.stvx, line 43)", false},
         {"SIMULATION\nPOWDER 5.0 80.0 0.02", "LMA\nNPRINT 1\nCORRMAX 50\nMAXFUN 200\nTOL 0.0001",
          "ERROR:  calculation parameters missing! (test.stvx, line 46)", false},
         {powder, "LOCAL_OPTIMIZER", "ERROR reading optimization method (test.stvx, line 43)", false},
@@ -312,6 +356,14 @@ TEST(InputErrors, CalculationSection) {
         {powder, "MAXFUN x", "ERROR reading maxfun (test.stvx, line 43)", false},
         {powder, "TOL x", "ERROR reading tolerance (test.stvx, line 43)", false},
         {powder, "NPRINT x", "ERROR reading nprint (test.stvx, line 43)", false},
+        {powder, "TOL 9e18", "ERROR: the tolerance must lie between 0 and 1 (test.stvx, line 43)", false},
+        {powder, "TOL -1e-3", "ERROR: the tolerance must lie between 0 and 1 (test.stvx, line 43)", false},
+        // h * h of an int beyond 46340 overflowed.
+        {powder, "STREAK 1 2147483647 0 0.0 1.0 0.1",
+         "ERROR: h and k of the streak must lie within -100000 and 100000 (test.stvx, line 43)", false},
+        // One point sampled far outside the streak.
+        {powder, "STREAK 1 1 0 0.0 5.0 1e39",
+         "ERROR: the streak needs l1 >= l0, a positive step no longer than l1 - l0 and at most 200001 points (test.stvx, line 43)", false},
     };
     for (const Error_Case& c : cases) Expect_Failure(Edit(Clay(), c.from, c.to), c);
 }
@@ -340,6 +392,26 @@ TEST(InputErrors, ExperimentalSection) {
         {"BGRCHEB 25\n", "", "ERROR: at most 24 Chebyshev coefficients (test.stvx, line 48)", false},
         {"BGRNUM x\n", "", "ERROR reading number of background patterns  (test.stvx, line 48)", false},
         {"BGRPATT p.dat\n", "", "ERROR reading background pattern instruction (test.stvx, line 48)", false},
+        // Scales whose counts overflow chi2, codes beyond the tables, regions off the pattern.
+        {"FILE obs.dat 9e18 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n", "",
+         "ERROR: a scale factor must lie between 0 and 1e10 (test.stvx, line 48)", false},
+        {"FILE obs.dat 1.0 2147483648\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n", "",
+         "ERROR: the refinement code 2.14748e+09 gives a refinement number above 3000 (test.stvx, line 48)", false},
+        {"EXPSTREAK 1 -1.0 0.0\ns1.dat 1 0\n", "", "ERROR: a scale factor must lie between 0 and 1e10 (test.stvx, line 48)",
+         false},
+        {"EXPSTREAK 1 1.0 0.0\ns1.dat 1 200000\n", "",
+         "ERROR: h and k of a streak must lie within -100000 and 100000 (test.stvx, line 49)", false},
+        {"EXCLUDED_REGIONS 1\n9e18 42\n", "",
+         "ERROR: an excluded region runs from a low to a high 2theta within 0 and 180 degrees (test.stvx, line 49)", false},
+        {"EXCLUDED_REGIONS 1\n42 40\n", "",
+         "ERROR: an excluded region runs from a low to a high 2theta within 0 and 180 degrees (test.stvx, line 49)", false},
+        {"BGRCHEB 2\n10 9e18\n0 0\n", "",
+         "ERROR: the Chebyshev coefficients of the background must lie within -1e10 and 1e10 (test.stvx, line 49)", false},
+        {"BGRCHEB 2\n10 1\n0 9e18\n", "",
+         "ERROR: the refinement code 9e+18 gives a refinement number above 3000 (test.stvx, line 50)", false},
+        {"BGRPATT p.dat 9e18 0.0\n", "", "ERROR: a scale factor must lie between 0 and 1e10 (test.stvx, line 48)", false},
+        {"BGRPATT p.dat 1.0 -9e18 p.hkl\n", "",
+         "ERROR: the refinement code -9e+18 gives a refinement number above 3000 (test.stvx, line 48)", false},
     };
     for (const Error_Case& c : cases) Expect_Failure(Refinement(c.from), c);
     std::string sixteen;
@@ -352,7 +424,7 @@ TEST(InputErrors, NumbersAboveTheTablesAreRefused) {
         Edit(Clay(), "ATOM C 1 0.0 0.0 0.0 1.0 1.0\n   0.00", "ATOM C 1 0.0 0.0 0.0 1.0 1.0\n   30010.0");
     Read_Job r(code);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r->error_message.rfind("ERROR: the refinement code 30010", 0), 0u) << r->error_message;
+    EXPECT_EQ(r->error_message, "ERROR: the refinement code 30010 gives a refinement number above 3000 (test.stvx, line 22)");
 }
 
 TEST(InputErrors, UnknownKeywordsOfEverySection) {
