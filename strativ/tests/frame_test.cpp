@@ -135,6 +135,17 @@ TEST(RunFrame, AModelTheSetUpRefusesEndsBeforeThePattern) {
         << out;
     EXPECT_NE(out.find(" => STRATIV was terminated abnormally!"), std::string::npos);
     EXPECT_FALSE(r.Has("bad_1.dat"));
+    // u, v, w whose width is complex at high angles: their line, for a
+    // powder pattern and for a streak. (v tan + w < 0 from tan 0.25 on.)
+    for (const char* job : {"POWDER 5.0 80.0 0.02", "STREAK 1 1 0 0.0 5.0 0.01"}) {
+        Run_Dir s;
+        const std::string complex = s.Put(
+            "uvw.stvx", Edit(Edit(Clay(), "PSEUDO-VOIGT 0.1 -0.036 0.009", "PSEUDO-VOIGT 0.0 -0.036 0.009"),
+                             "POWDER 5.0 80.0 0.02", job));
+        EXPECT_EQ(s.Run({"--no-wait", complex}), 1) << job;
+        EXPECT_NE(s.out.str().find("   u, v, w parameters are illegal. (" + complex + ", line 10)\n"), std::string::npos)
+            << job << s.out.str();
+    }
 }
 
 TEST(RunFrame, UnknownSymmetryIsFoundFirst) {
