@@ -241,6 +241,23 @@ void Run::Read_Observed() {
             End(false);
         }
     }
+    // The points the fit compares, outside the excluded regions: fewer than
+    // the refined parameters leave chi2 and R without a value.
+    const DP::Diffraction_Pattern& p = d.observed_pattern;
+    int used = 0;
+    for (int i = 0; i < p.npts && i < int(p.x.size()); ++i) {
+        bool excluded = false;
+        for (int r = 0; r < d.n_excluded && !excluded; ++r)
+            excluded = d.excluded_low[std::size_t(r)] <= p.x[std::size_t(i)] && p.x[std::size_t(i)] <= d.excluded_high[std::size_t(r)];
+        if (!excluded) ++used;
+    }
+    if (used <= job.tables.n_free) {
+        out << " => ERROR: " << used << " observed points outside the excluded regions"
+            << (d.n_excluded > 0 ? Input_Where(job, d.excluded_line) : std::string()) << " for "
+            << job.tables.n_free << " refined parameters\n";
+        job.run_ok = false;
+        End(false);
+    }
 }
 
 void Run::Run_Simulation() {

@@ -384,9 +384,44 @@ TEST(RunFrame, AMissingOrDamagedFileOfTheRefinementEndsTheRun) {
     }
 }
 
+// A fit needs more points than refined parameters outside the excluded
+// regions: with none left R was NaN, with as many chi2 divided by 0.
+TEST(RunFrame, AFitWithoutFreedomIsRefused) {
+    struct Case {
+        const char* excluded;
+        const char* points;
+        const char* codes;  // of the cell line
+        const char* message;
+    };
+    const char* three = "5.0 10 3\n5.1 20 4\n5.2 30 5\n";
+    const Case cases[] = {
+        {"EXCLUDED_REGIONS 1\n1e-45 42\n", three, "0.00 0.00 21.0 0.00",
+         " => ERROR: 0 observed points outside the excluded regions (FIT, line 48) for 1 refined parameters\n"},
+        {"EXCLUDED_REGIONS 1\n5.05 5.25\n", three, "0.00 0.00 21.0 0.00",
+         " => ERROR: 1 observed points outside the excluded regions (FIT, line 48) for 1 refined parameters\n"},
+        {"", "5.0 10 3\n5.1 20 4\n", "0.00 0.00 21.0 31.0",
+         " => ERROR: 2 observed points outside the excluded regions for 2 refined parameters\n"},
+    };
+    for (const Case& c : cases) {
+        Run_Dir r;
+        r.Put("obs.dat", std::string("observed pattern\n") + c.points);
+        const std::string input = r.Put(
+            "fit.stvx", Edit(Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                                  "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\n" +
+                                      std::string(c.excluded) + "FILE " + (r.dir / "obs.dat").string() +
+                                      " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"),
+                             "   0.00 0.00 0.00 0.00\nSYMM", std::string("   ") + c.codes + "\nSYMM"));
+        EXPECT_EQ(r.Run({"--no-wait", input}), 1) << c.excluded;
+        std::string message = c.message;
+        if (const std::size_t at = message.find("FIT"); at != std::string::npos) message.replace(at, 3, input);
+        EXPECT_NE(r.out.str().find(message), std::string::npos) << r.out.str();
+    }
+}
+
 TEST(RunFrame, NothingRefinedIsAWarningOnly) {
     Run_Dir r;
-    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n");
+    // Three points for the two refined parameters: one degree of freedom.
+    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n");
     const std::string input =
         r.Put("fit.stvx",
               Edit(Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
