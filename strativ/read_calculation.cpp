@@ -155,7 +155,7 @@ bool READ_CALCULATION(Strativ_Job& job) {
                            c.dl_streak[0]))
                 return r.Fail("ERROR reading STREAK information");
             if (std::abs(c.h_streak[0]) > Max_Streak_Index || std::abs(c.k_streak[0]) > Max_Streak_Index)
-                return r.Fail("ERROR: h and k of the streak must lie within -100000 and 100000");
+                return r.Fail("ERROR: h and k of the streak must lie within -10000 and 10000");
             if (!Detail::Within(c.l0_streak[0], -Max_L, Max_L) || !Detail::Within(c.l1_streak[0], -Max_L, Max_L))
                 return r.Fail("ERROR: the streak must lie within l = -2000 and 2000");
             const double points = (double(c.l1_streak[0]) - double(c.l0_streak[0])) / c.dl_streak[0] + 1.0;

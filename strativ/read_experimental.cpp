@@ -103,7 +103,7 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
                                    c.k_streak[std::size_t(s)]);
                     if (ok && (std::abs(c.h_streak[std::size_t(s)]) > Max_Streak_Index ||
                                std::abs(c.k_streak[std::size_t(s)]) > Max_Streak_Index))
-                        return r.Fail("ERROR: h and k of a streak must lie within -100000 and 100000");
+                        return r.Fail("ERROR: h and k of a streak must lie within -10000 and 10000");
                     d.streak_file_line[std::size_t(s)] = r.Line();
                     ++s;
                 }

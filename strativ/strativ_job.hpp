@@ -58,7 +58,7 @@ inline constexpr float Min_Symm_Tolerance = 1.0e-3f, Max_Symm_Tolerance = 100.0f
 inline constexpr float Max_Biso = 1000.0f;         // Biso (square angstroms), from 0
 inline constexpr float Max_Uncertainty = 1000.0f;  // |FW factor|; C11, C22, C33 from 0
 inline constexpr float Max_Scale = 1.0e10f;        // observed-pattern scales and background terms, from 0
-inline constexpr int Max_Streak_Index = 100000;    // |h|, |k| of a streak
+inline constexpr int Max_Streak_Index = 10000;     // |h|, |k| of a streak (h * h, h * k stay ints)
 inline constexpr int Max_Bragg_Nodes = 5000000;   // nodes of the average cell searched for the Bragg ticks
 inline constexpr double Max_Rods = 100000.0;      // (h, k) rods below the largest angle of a powder pattern
 

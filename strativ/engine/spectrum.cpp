@@ -155,7 +155,8 @@ void LATERAL_WIDTH_BROADENING(const Strativ_Job& job, Rod_Sink& sink, int h, int
     };
     double sum = 1.0;
     int N = 0;
-    for (int n = 1; int(n * t) < 100; ++n) sum += 2.0 * shape(n), N = n;
+    // Compared as a real: n t of a very narrow row is beyond an int.
+    for (int n = 1; n * t < 100.0; ++n) sum += 2.0 * shape(n), N = n;
     const double xs = x / sum;
     sink.Add(m, xs);
     for (int n = 1; n <= N; ++n) {

@@ -360,7 +360,9 @@ TEST(InputErrors, CalculationSection) {
         {powder, "TOL -1e-3", "ERROR: the tolerance must lie between 0 and 1 (test.stvx, line 43)", false},
         // h * h of an int beyond 46340 overflowed.
         {powder, "STREAK 1 2147483647 0 0.0 1.0 0.1",
-         "ERROR: h and k of the streak must lie within -100000 and 100000 (test.stvx, line 43)", false},
+         "ERROR: h and k of the streak must lie within -10000 and 10000 (test.stvx, line 43)", false},
+        {powder, "STREAK 1 1 -46341 0.0 1.0 0.1",
+         "ERROR: h and k of the streak must lie within -10000 and 10000 (test.stvx, line 43)", false},
         // One point sampled far outside the streak.
         {powder, "STREAK 1 1 0 0.0 5.0 1e39",
          "ERROR: the streak needs l1 >= l0, a positive step no longer than l1 - l0 and at most 200001 points (test.stvx, line 43)", false},
@@ -399,8 +401,8 @@ TEST(InputErrors, ExperimentalSection) {
          "ERROR: the refinement code 2.14748e+09 gives a refinement number above 3000 (test.stvx, line 48)", false},
         {"EXPSTREAK 1 -1.0 0.0\ns1.dat 1 0\n", "", "ERROR: a scale factor must lie between 0 and 1e10 (test.stvx, line 48)",
          false},
-        {"EXPSTREAK 1 1.0 0.0\ns1.dat 1 200000\n", "",
-         "ERROR: h and k of a streak must lie within -100000 and 100000 (test.stvx, line 49)", false},
+        {"EXPSTREAK 1 1.0 0.0\ns1.dat 1 10001\n", "",
+         "ERROR: h and k of a streak must lie within -10000 and 10000 (test.stvx, line 49)", false},
         {"EXCLUDED_REGIONS 1\n9e18 42\n", "",
          "ERROR: an excluded region runs from a low to a high 2theta within 0 and 180 degrees (test.stvx, line 49)", false},
         {"EXCLUDED_REGIONS 1\n42 40\n", "",
