@@ -147,7 +147,7 @@ void Run::Read_Observed() {
     // "normally" with a fit of nothing.
     const auto read = [&](const std::string& what, const std::string& name, int line, auto&& reader) {
         const std::string path = beside(name);
-        const std::string where = " (" + job.input_file + ", line " + std::to_string(line) + ")";
+        const std::string where = Input_Where(job, line);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(LTCX_Files::To_Path(path), ec)) {
             out << " => ERROR: the " << what << " " << LTCX_Files::Whole_Path(path) << where << " does not exist\n";
@@ -182,7 +182,7 @@ void Run::Read_Observed() {
             if (const std::string fault = Powder_Reach_Fault(job.input.cell_a, job.input.cell_b, job.input.cell_c,
                                                              job.input.lambda, last * job.model.deg2rad);
                 !fault.empty()) {
-                out << " => ERROR in " << job.input_file << ": " << fault << " (line " << ex.cell_line << ")\n";
+                out << " => ERROR: " << fault << Input_Where(job, ex.cell_line) << '\n';
                 job.run_ok = false;
                 End(false);
             }
@@ -240,6 +240,23 @@ void Run::Read_Observed() {
             job.run_ok = false;
             End(false);
         }
+    }
+    // The points the fit compares, outside the excluded regions: fewer than
+    // the refined parameters leave chi2 and R without a value.
+    const DP::Diffraction_Pattern& p = d.observed_pattern;
+    int used = 0;
+    for (int i = 0; i < p.npts && i < int(p.x.size()); ++i) {
+        bool excluded = false;
+        for (int r = 0; r < d.n_excluded && !excluded; ++r)
+            excluded = d.excluded_low[std::size_t(r)] <= p.x[std::size_t(i)] && p.x[std::size_t(i)] <= d.excluded_high[std::size_t(r)];
+        if (!excluded) ++used;
+    }
+    if (used <= job.tables.n_free) {
+        out << " => ERROR: " << used << " observed points outside the excluded regions"
+            << (d.n_excluded > 0 ? Input_Where(job, d.excluded_line) : std::string()) << " for "
+            << job.tables.n_free << " refined parameters\n";
+        job.run_ok = false;
+        End(false);
     }
 }
 

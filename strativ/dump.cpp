@@ -235,23 +235,23 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
             } else {
                 out << " !Selected Area Diffraction Pattern:: i_plane, l_upper, loglin, brightness\n";
                 out << "SADP" << Fmt_I(c.i_plane, 7) << Fmt_F(c.l_upper, 11, 4) << Fmt_I(c.loglin, 7)
-                    << Fmt_F(c.brightness, 10, 4) << '\n';
+                    << LTCX_Format::Fmt_F_Wide(c.brightness, 10, 4) << '\n';
             }
             break;
         case Local_Optimizer:
             out << " LOCAL_OPTIMIZER   " << Pad(c.local.method, 20) << '\n';
-            out << " MXFUN  " << Fmt_I(c.local.mxfun, 4) << '\n';
-            out << " EPS  " << Fmt_F(c.local.eps, 10, 4) << '\n';
-            out << " IOUT  " << Fmt_I(c.local.iout, 2) << '\n';
-            out << " ACC  " << Fmt_F(c.local.acc, 10, 7) << '\n';
+            out << " MXFUN  " << LTCX_Format::Fmt_I_Wide(c.local.mxfun, 4) << '\n';
+            out << " EPS  " << LTCX_Format::Fmt_F_Wide(c.local.eps, 10, 4) << '\n';
+            out << " IOUT  " << LTCX_Format::Fmt_I_Wide(c.local.iout, 2) << '\n';
+            out << " ACC  " << LTCX_Format::Fmt_F_Wide(c.local.acc, 10, 7) << '\n';
             break;
         case LMA:
             out << " LMA\n";
             if (lsq.constr) out << " BOXP    " << Fmt_F(lsq.boxp, 5, 2) << '\n';
-            out << " CORRMAX    " << Fmt_I(lsq.corrmax, 4) << '\n';
-            out << " MAXFUN     " << Fmt_I(lsq.maxfun, 4) << '\n';
+            out << " CORRMAX    " << LTCX_Format::Fmt_I_Wide(lsq.corrmax, 4) << '\n';
+            out << " MAXFUN     " << LTCX_Format::Fmt_I_Wide(lsq.maxfun, 4) << '\n';
             out << " TOL     " << Fmt_F(lsq.tol, 10, 4) << '\n';
-            out << " Nprint     " << Fmt_I(lsq.nprint, 2) << '\n';
+            out << " Nprint     " << LTCX_Format::Fmt_I_Wide(lsq.nprint, 2) << '\n';
             break;
         default:
             job.Console() << " ERROR writing *.dmp file: Problem with calculation section\n";
@@ -264,7 +264,7 @@ void DUMP(const Strativ_Job& job, std::string_view file_name, std::ostream& out)
             << " EXPERIMENTAL\n";
         out << " FILE  " << Pad(d.pattern_file, 20) << '\n';
         if (d.n_excluded != 0) {
-            out << " EXCLUDED_REGIONS  " << Fmt_I(d.n_excluded, 2) << '\n';
+            out << " EXCLUDED_REGIONS  " << LTCX_Format::Fmt_I_Wide(d.n_excluded, 2) << '\n';
             for (int r = 0; r < std::min(d.n_excluded, Max_Excluded); ++r)
                 out << Fmt_F(d.excluded_low[std::size_t(r)], 10, 4)
                     << Fmt_F(d.excluded_high[std::size_t(r)], 10, 4) << '\n';

@@ -217,7 +217,7 @@ bool READ_INPUT_FILE(Strativ_Job& job, std::string_view name) {
     if (!in || std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) {
         INIT_STACK_INPUT(job);
         job.read_error = true;
-        job.error_message = "ERROR :  The file " + file + " doesn't exist";
+        job.error_message = "ERROR :  The file " + LTCX_Files::Whole_Path(file) + " doesn't exist";
         return false;
     }
     std::vector<std::string> lines;
@@ -229,7 +229,12 @@ bool READ_INPUT_FILE(Strativ_Job& job, std::string_view name) {
     return READ_INPUT_LINES(job, name, std::move(lines));
 }
 
+std::string Input_Where(const Strativ_Job& job, int line) {
+    return " (" + job.input_file + ", line " + std::to_string(line) + ")";
+}
+
 bool READ_INPUT_LINES(Strativ_Job& job, std::string_view name, std::vector<std::string> lines) {
+    job.input_file = std::string(name);
     INIT_STACK_INPUT(job);
     job.tables = Refinement_Tables{};
     job.read_error = false;
@@ -258,7 +263,7 @@ bool READ_INPUT_LINES(Strativ_Job& job, std::string_view name, std::vector<std::
         const std::string fault = Powder_Reach_Fault(in.cell_a, in.cell_b, in.cell_c, in.lambda, job.calc.th2_max);
         if (!fault.empty()) {
             job.read_error = true;
-            job.error_message = fault + " (line " + std::to_string(job.extras.cell_line) + ")";
+            job.error_message = fault + Input_Where(job, job.extras.cell_line);
             return failed();
         }
     }

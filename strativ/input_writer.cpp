@@ -11,8 +11,8 @@
 namespace Strativ {
 
 using LTCX_Format::Fmt_E;
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_F_Wide;
+using LTCX_Format::Fmt_I_Wide;
 using LTCX_Format::Fmt_X;
 using LTCX_Text::Trimmed;
 
@@ -63,52 +63,52 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
     f << "!type of radiation\n"
       << (in.rad_code == 0 ? " Radiation      X-RAY" : in.rad_code == 1 ? " Radiation      NEUTRON" : " Radiation      ELECTRON")
       << '\n';
-    f << "!               lambda1    lambda2   ratio \n Wavelength  " << Fmt_F(in.lambda, 10, 4)
-      << Fmt_F(in.lambda2, 10, 4) << Fmt_F(in.ratio, 10, 4) << '\n';
+    f << "!               lambda1    lambda2   ratio \n Wavelength  " << Fmt_F_Wide(in.lambda, 10, 4)
+      << Fmt_F_Wide(in.lambda2, 10, 4) << Fmt_F_Wide(in.ratio, 10, 4) << '\n';
     f << "!instrumental aberrations      zero      sycos     sysin\n Aberrations               "
-      << Fmt_F(in.zero_shift, 10, 4) << Fmt_F(in.sycos, 10, 4) << Fmt_F(in.sysin, 10, 4) << '\n'
-      << Fmt_X(25) << Fmt_F(g(2), 10, 2) << Fmt_F(g(3), 10, 2) << Fmt_F(g(4), 10, 2) << '\n';
+      << Fmt_F_Wide(in.zero_shift, 10, 4) << Fmt_F_Wide(in.sycos, 10, 4) << Fmt_F_Wide(in.sysin, 10, 4) << '\n'
+      << Fmt_X(25) << Fmt_F_Wide(g(2), 10, 2) << Fmt_F_Wide(g(3), 10, 2) << Fmt_F_Wide(g(4), 10, 2) << '\n';
     {
         const int b = in.broadening_code;
         const char* comment = b == 4 ? "!instr. broadening       u           v           w           x         Dg"
                               : b == 5 ? "!instr. broadening       u           v           w           x         Dl"
                                        : "!instr. broadening       u           v           w           x         Dg         Dl";
         f << comment << '\n'
-          << (b == 4 ? "    Gaussian    " : b == 5 ? "   Lorentzian   " : " Pseudo-Voigt   ") << Fmt_F(m.u, 12, 6)
-          << Fmt_F(m.v, 12, 6) << Fmt_F(m.w, 12, 6) << Fmt_F(m.x, 12, 6);
-        if (b != 5) f << Fmt_F(m.Dg, 11, 2);
-        if (b != 4) f << Fmt_F(m.Dl, 11, 2);
+          << (b == 4 ? "    Gaussian    " : b == 5 ? "   Lorentzian   " : " Pseudo-Voigt   ") << Fmt_F_Wide(m.u, 12, 6)
+          << Fmt_F_Wide(m.v, 12, 6) << Fmt_F_Wide(m.w, 12, 6) << Fmt_F_Wide(m.x, 12, 6);
+        if (b != 5) f << Fmt_F_Wide(m.Dg, 11, 2);
+        if (b != 4) f << Fmt_F_Wide(m.Dl, 11, 2);
         if (in.trim_origin) f << " TRIM";
         f << '\n' << Fmt_X(16);
-        for (int i = 5; i <= 8; ++i) f << Fmt_F(g(i), 12, 2);
-        if (b != 5) f << Fmt_F(g(9), 11, 2);
-        if (b != 4) f << Fmt_F(g(10), 11, 2);
+        for (int i = 5; i <= 8; ++i) f << Fmt_F_Wide(g(i), 12, 2);
+        if (b != 5) f << Fmt_F_Wide(g(9), 11, 2);
+        if (b != 4) f << Fmt_F_Wide(g(10), 11, 2);
         f << '\n';
     }
 
-    f << "  \n STRUCTURAL  \n!         a            b            c          gamma \n Cell  " << Fmt_F(m.cell_a, 12, 6)
-      << Fmt_F(m.cell_b, 12, 6) << Fmt_F(m.cell_c, 12, 6) << Fmt_F(m.cell_gamma * 180.0 / m.pi, 12, 2) << '\n'
+    f << "  \n STRUCTURAL  \n!         a            b            c          gamma \n Cell  " << Fmt_F_Wide(m.cell_a, 12, 6)
+      << Fmt_F_Wide(m.cell_b, 12, 6) << Fmt_F_Wide(m.cell_c, 12, 6) << Fmt_F_Wide(m.cell_gamma * 180.0 / m.pi, 12, 2) << '\n'
       << Fmt_X(7);
-    for (int i = 11; i <= 14; ++i) f << Fmt_F(g(i), 12, 2);
+    for (int i = 11; i <= 14; ++i) f << Fmt_F_Wide(g(i), 12, 2);
     f << "\n!Laue symmetry\n Symm  " << LTCX_Text::Fixed_Text(m.point_group, 12) << '\n';
-    f << "!number of layer types\n NLAYERS  " << Fmt_I(m.n_layers, 2) << '\n';
+    f << "!number of layer types\n NLAYERS  " << Fmt_I_Wide(m.n_layers, 2) << '\n';
     f << "!layer width\n";
     if (in.finite_width)
-        f << " Lwidth" << Fmt_F(m.diameter_a, 10, 2) << Fmt_F(m.diameter_b, 10, 2) << '\n'
-          << Fmt_F(g(15), 10, 2) << Fmt_F(g(16), 10, 2) << '\n';
+        f << " Lwidth" << Fmt_F_Wide(m.diameter_a, 10, 2) << Fmt_F_Wide(m.diameter_b, 10, 2) << '\n'
+          << Fmt_F_Wide(g(15), 10, 2) << Fmt_F_Wide(g(16), 10, 2) << '\n';
     else
         f << " Lwidth  Infinite\n";
     if (x.calc_aver_cell) {
         f << "!Layers to be stacked to calculate the average cell (for Bragg positions in PRF file)\nCalcAverCell "
-          << Fmt_I(x.n_aver_layers, 2) << '\n';
+          << Fmt_I_Wide(x.n_aver_layers, 2) << '\n';
         for (int i = 0; i < x.n_aver_layers; ++i) {
-            f << Fmt_I(x.aver_layers[std::size_t(i)], 3);
+            f << Fmt_I_Wide(x.aver_layers[std::size_t(i)], 3);
             if (i % 25 == 24 || i + 1 == x.n_aver_layers) f << '\n';
         }
     }
     if (x.aver_cell_given) {
         f << "!Average cell parameters (for Bragg positions in PRF file) \nAverCell ";
-        for (float v : x.aver_cell_par) f << Fmt_F(v, 12, 5);
+        for (float v : x.aver_cell_par) f << Fmt_F_Wide(v, 12, 5);
         f << '\n';
     }
     if (x.aver_spg_given)
@@ -124,22 +124,22 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
         f << "  \n";
         if (in.layer_is_new[std::size_t(i - 1)]) {
             const std::size_t F = std::size_t(fund++);
-            f << " LAYER" << Fmt_I(i, 6) << "\n!Layer symmetry   \n"
+            f << " LAYER" << Fmt_I_Wide(i, 6) << "\n!Layer symmetry   \n"
               << LTCX_Text::Fixed_Text(std::string(" LSYM   ") + (m.layer_symmetry[F] == 1 ? "CentroSymmetric" : "None"), 80)
               << "\n!Atom name   number   x         y         z         Biso      Occ  \n";
             for (int a = 0; a < in.layer_n_atoms[F]; ++a) {
                 const std::size_t A = std::size_t(a);
                 const Vec3d& p = m.atom_pos[F][A];
-                f << " Atom " << LTCX_Text::Fixed_Text(m.atom_name[F][A], 4) << Fmt_I(m.atom_number[F][A], 9)
-                  << Fmt_F(p[0] / two_pi, 10, 5) << Fmt_F(p[1] / two_pi, 10, 5) << Fmt_F(p[2] / two_pi, 10, 5)
-                  << Fmt_F(m.atom_Biso[F][A], 10, 5) << Fmt_F(m.atom_occ[F][A], 10, 5) << '\n'
+                f << " Atom " << LTCX_Text::Fixed_Text(m.atom_name[F][A], 4) << Fmt_I_Wide(m.atom_number[F][A], 9)
+                  << Fmt_F_Wide(p[0] / two_pi, 10, 5) << Fmt_F_Wide(p[1] / two_pi, 10, 5) << Fmt_F_Wide(p[2] / two_pi, 10, 5)
+                  << Fmt_F_Wide(m.atom_Biso[F][A], 10, 5) << Fmt_F_Wide(m.atom_occ[F][A], 10, 5) << '\n'
                   << Fmt_X(19);
-                for (int k = 0; k < 5; ++k) f << Fmt_F(t.atom_par_code[F][A][std::size_t(k)], 10, 2);
+                for (int k = 0; k < 5; ++k) f << Fmt_F_Wide(t.atom_par_code[F][A][std::size_t(k)], 10, 2);
                 f << '\n';
             }
         } else {
             const int w = i <= 9 ? 2 : i <= 99 ? 3 : 6;
-            f << " LAYER" << Fmt_I(i, w) << " =" << Fmt_I(in.layer_same_as[std::size_t(i - 1)], w) << '\n';
+            f << " LAYER" << Fmt_I_Wide(i, w) << " =" << Fmt_I_Wide(in.layer_same_as[std::size_t(i - 1)], w) << '\n';
         }
     }
 
@@ -147,25 +147,25 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
     if (in.explicit_) {
         f << " EXPLICIT \n";
         if (in.explicit_semirandom) {
-            f << "!number of layers\n SEMIRANDOM " << Fmt_F(m.l_cnt, 6, 1) << '\n'
-              << " SEQ" << Fmt_I(in.seq_first, 5) << Fmt_I(in.seq_last, 5) << Fmt_I(in.seq_layer_a, 5)
-              << Fmt_I(in.seq_layer_b, 5) << '\n';
+            f << "!number of layers\n SEMIRANDOM " << Fmt_F_Wide(m.l_cnt, 6, 1) << '\n'
+              << " SEQ" << Fmt_I_Wide(in.seq_first, 5) << Fmt_I_Wide(in.seq_last, 5) << Fmt_I_Wide(in.seq_layer_a, 5)
+              << Fmt_I_Wide(in.seq_layer_b, 5) << '\n';
         } else if (in.explicit_specific) {
             f << " SPECIFIC\n";
             const int n = std::min(int(std::lround(double(in.l_cnt))), Max_Sequence);
             for (int i = 0; i < n; ++i) {
-                f << Fmt_I(in.layer_seq[std::size_t(i)], 2);
+                f << Fmt_I_Wide(in.layer_seq[std::size_t(i)], 2);
                 if (i % 25 == 24 || i + 1 == n) f << '\n';
             }
         } else if (in.explicit_random) {
-            f << "!number of layers\n RANDOM " << Fmt_F(m.l_cnt, 6, 1) << '\n';
+            f << "!number of layers\n RANDOM " << Fmt_F_Wide(m.l_cnt, 6, 1) << '\n';
         }
     } else {
         f << " RECURSIVE\n!number of layers\n";
         if (in.infinite_stack)
             f << " INFINITE\n";
         else
-            f << Fmt_F(m.l_cnt, 6, 1) << '\n' << Fmt_F(g(17), 6, 1) << '\n';
+            f << Fmt_F_Wide(m.l_cnt, 6, 1) << '\n' << Fmt_F_Wide(g(17), 6, 1) << '\n';
     }
 
     f << "  \n TRANSITIONS\n";
@@ -174,15 +174,15 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
         for (int j = 0; j < m.n_layers; ++j) {
             const std::size_t I = std::size_t(i), J = std::size_t(j);
             const auto& code = t.trans_par_code[I][J];
-            f << "!layer " << Fmt_I(i + 1, 2) << " to layer " << Fmt_I(j + 1, 2) << '\n'
-              << "LT " << Fmt_F(m.alpha_ij[I][J], 12, 6) << Fmt_F(m.R_ij[I][J][0], 12, 6)
-              << Fmt_F(m.R_ij[I][J][1], 12, 6) << Fmt_F(m.R_ij[I][J][2], 12, 6) << '\n'
-              << Fmt_F(code[0], 15, 2) << Fmt_F(code[1], 12, 2) << Fmt_F(code[2], 12, 2) << Fmt_F(code[3], 12, 2)
+            f << "!layer " << Fmt_I_Wide(i + 1, 2) << " to layer " << Fmt_I_Wide(j + 1, 2) << '\n'
+              << "LT " << Fmt_F_Wide(m.alpha_ij[I][J], 12, 6) << Fmt_F_Wide(m.R_ij[I][J][0], 12, 6)
+              << Fmt_F_Wide(m.R_ij[I][J][1], 12, 6) << Fmt_F_Wide(m.R_ij[I][J][2], 12, 6) << '\n'
+              << Fmt_F_Wide(code[0], 15, 2) << Fmt_F_Wide(code[1], 12, 2) << Fmt_F_Wide(code[2], 12, 2) << Fmt_F_Wide(code[3], 12, 2)
               << '\n'
-              << "FW " << Fmt_F(m.C11[I][J], 12, 6) << Fmt_F(m.C22[I][J], 12, 6) << Fmt_F(m.C33[I][J], 12, 6)
-              << Fmt_F(m.C12[I][J], 12, 6) << Fmt_F(m.C13[I][J], 12, 6) << Fmt_F(m.C23[I][J], 12, 6) << '\n'
-              << Fmt_F(code[4], 15, 2);
-            for (int k = 5; k < 10; ++k) f << Fmt_F(code[std::size_t(k)], 12, 2);
+              << "FW " << Fmt_F_Wide(m.C11[I][J], 12, 6) << Fmt_F_Wide(m.C22[I][J], 12, 6) << Fmt_F_Wide(m.C33[I][J], 12, 6)
+              << Fmt_F_Wide(m.C12[I][J], 12, 6) << Fmt_F_Wide(m.C13[I][J], 12, 6) << Fmt_F_Wide(m.C23[I][J], 12, 6) << '\n'
+              << Fmt_F_Wide(code[4], 15, 2);
+            for (int k = 5; k < 10; ++k) f << Fmt_F_Wide(code[std::size_t(k)], 12, 2);
             f << '\n';
         }
     }
@@ -193,8 +193,8 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
                                                     " TABLE FW13", " TABLE FW23"};
     for (int k = 0; k < 10; ++k) {
         if (!x.table_given[std::size_t(k)]) continue;
-        f << table_title[k] << "\n! \\TO" << Fmt_I(1, 3);
-        for (int j = 2; j <= m.n_layers; ++j) f << Fmt_I(j, 8);
+        f << table_title[k] << "\n! \\TO" << Fmt_I_Wide(1, 3);
+        for (int j = 2; j <= m.n_layers; ++j) f << Fmt_I_Wide(j, 8);
         f << '\n' << (k < 3 ? "!FROM\\ " : "!FROM\\") << '\n';
         for (int i = 0; i < m.n_layers; ++i) {
             for (int j = 0; j < m.n_layers; ++j) {
@@ -207,7 +207,7 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
                                  : k == 7 ? m.C12[I][J]
                                  : k == 8 ? m.C13[I][J]
                                           : m.C23[I][J];
-                f << Fmt_F(v, 8, 4);
+                f << Fmt_F_Wide(v, 8, 4);
             }
             f << '\n';
         }
@@ -216,12 +216,12 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
     f << " CALCULATION  \n";
     if (c.opt_mode == LMA) {
         const auto& q = c.lsq_conditions;
-        f << " LMA\n Corrmax    " << Fmt_I(q.corrmax, 4) << "\n Maxfun     " << Fmt_I(q.maxfun, 4) << "\n Tol     "
-          << Fmt_E(q.tol, 14, 6) << "\n Nprint     " << Fmt_I(q.nprint, 2) << '\n';
+        f << " LMA\n Corrmax    " << Fmt_I_Wide(q.corrmax, 4) << "\n Maxfun     " << Fmt_I_Wide(q.maxfun, 4) << "\n Tol     "
+          << Fmt_E(q.tol, 14, 6) << "\n Nprint     " << Fmt_I_Wide(q.nprint, 2) << '\n';
     } else {
         f << " SIMULATION\n ! Range of powder pattern:th2_min, th2_max, d_theta;   Scale_Factor and Background Level\n"
-          << "POWDER" << Fmt_F(c.thmin_sp, 10, 4) << Fmt_F(c.thmax_sp, 10, 4) << Fmt_F(c.step_sp, 10, 4)
-          << "    ScaleF " << Fmt_E(in.Scale_Factor, 14, 5) << "   Bckg_Level " << Fmt_F(in.Bckg_Level, 10, 4) << '\n';
+          << "POWDER" << Fmt_F_Wide(c.thmin_sp, 10, 4) << Fmt_F_Wide(c.thmax_sp, 10, 4) << Fmt_F_Wide(c.step_sp, 10, 4)
+          << "    ScaleF " << Fmt_E(in.Scale_Factor, 14, 5) << "   Bckg_Level " << Fmt_F_Wide(in.Bckg_Level, 10, 4) << '\n';
     }
     if (c.replace_files) f << " Replace_Files\n";
     if (c.unbroaden) f << " Unbroaden\n";
@@ -229,33 +229,33 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
 
     f << "  \n EXPERIMENTAL\n!Filename                    Scale factor     code\n";
     if (d.exp_streak) {
-        f << "EXPSTREAK" << Fmt_I(c.n_streaks, 4) << Fmt_F(in.Scale_Factor, 30, 10) << Fmt_F(g(1), 12, 5) << '\n';
+        f << "EXPSTREAK" << Fmt_I_Wide(c.n_streaks, 4) << Fmt_F_Wide(in.Scale_Factor, 30, 10) << Fmt_F_Wide(g(1), 12, 5) << '\n';
         for (int s = 0; s < c.n_streaks; ++s)
             // A blank ends the name, however long: the reader takes words.
             f << LTCX_Text::Padded_Text(d.streak_file[std::size_t(s)], 30) << ' '
-              << Fmt_I(c.h_streak[std::size_t(s)], 4) << Fmt_I(c.k_streak[std::size_t(s)], 3) << '\n';
+              << Fmt_I_Wide(c.h_streak[std::size_t(s)], 4) << Fmt_I_Wide(c.k_streak[std::size_t(s)], 3) << '\n';
     } else {
         f << " File  " << LTCX_Text::Fixed_Text(d.pattern_file, std::max<std::size_t>(20, d.pattern_file.size()))
-          << Fmt_E(in.Scale_Factor, 14, 6) << Fmt_F(g(1), 9, 2) << '\n';
+          << Fmt_E(in.Scale_Factor, 14, 6) << Fmt_F_Wide(g(1), 9, 2) << '\n';
     }
     if (d.n_excluded != 0) {
-        f << " Excluded_Regions  " << Fmt_I(d.n_excluded, 2) << '\n';
+        f << " Excluded_Regions  " << Fmt_I_Wide(d.n_excluded, 2) << '\n';
         for (int r = 0; r < d.n_excluded; ++r)
-            f << Fmt_F(d.excluded_low[std::size_t(r)], 10, 4) << Fmt_F(d.excluded_high[std::size_t(r)], 10, 4) << '\n';
+            f << Fmt_F_Wide(d.excluded_low[std::size_t(r)], 10, 4) << Fmt_F_Wide(d.excluded_high[std::size_t(r)], 10, 4) << '\n';
     }
     f << " Fformat  " << LTCX_Text::Fixed_Text(d.pattern_format, 20) << '\n';
     if (in.bgr_interp)
         f << "!Linear interpolation\n BgrInter    "
           << LTCX_Text::Fixed_Text(d.bgr_file, std::max<std::size_t>(20, d.bgr_file.size())) << '\n';
     if (in.cheb_given) {
-        f << "!Polynomial  Number of coefficients\n BgrCheb          " << Fmt_I(in.n_cheb, 2)
+        f << "!Polynomial  Number of coefficients\n BgrCheb          " << Fmt_I_Wide(in.n_cheb, 2)
           << "\n!Chebychev Polynomial coefficients\n";
-        for (int k = 0; k < in.n_cheb; ++k) f << Fmt_F(in.cheb_coeff[std::size_t(k)], 12, 5);
+        for (int k = 0; k < in.n_cheb; ++k) f << Fmt_F_Wide(in.cheb_coeff[std::size_t(k)], 12, 5);
         f << '\n';
-        for (int k = 0; k < in.n_cheb; ++k) f << Fmt_F(g(18 + k), 12, 2);
+        for (int k = 0; k < in.n_cheb; ++k) f << Fmt_F_Wide(g(18 + k), 12, 2);
         f << '\n';
     }
-    f << "!Number of background patterns\n BgrNum " << Fmt_I(in.n_bgr_patterns, 2) << '\n';
+    f << "!Number of background patterns\n BgrNum " << Fmt_I_Wide(in.n_bgr_patterns, 2) << '\n';
     if (in.bgr_patterns_given) {
         bool hkl = false;
         for (int p = 0; p < in.n_bgr_patterns; ++p) hkl |= !Trimmed(in.bgr_hkl_file[std::size_t(p)]).empty();
@@ -263,7 +263,7 @@ void WRITE_INPUT_FILE(Strativ_Job& job, std::ostream& f) {
                   : "!Pattern file           Filename      Scale factor     code\n");
         for (int p = 0; p < in.n_bgr_patterns; ++p)
             f << " BgrPatt    " << Right_Aligned(in.bgr_pattern_file[std::size_t(p)], 20)
-              << Fmt_E(in.bgr_scale[std::size_t(p)], 18, 5) << Fmt_F(g(18 + in.n_cheb + p), 10, 2) << Fmt_X(4)
+              << Fmt_E(in.bgr_scale[std::size_t(p)], 18, 5) << Fmt_F_Wide(g(18 + in.n_cheb + p), 10, 2) << Fmt_X(4)
               << Trimmed(in.bgr_hkl_file[std::size_t(p)]) << '\n';
     }
 }

@@ -1,6 +1,7 @@
 // The CALCULATION section: run mode, pattern kind and range, least-squares
 // and local-optimizer settings, the file-replacement switch.
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 
 #include "math/data_lines.hpp"
@@ -89,6 +90,8 @@ bool READ_CALCULATION(Strativ_Job& job) {
             maxfun = true;
         } else if (k == "TOL") {
             if (!Read_List(a, lsq.tol)) return r.Fail("ERROR reading tolerance");
+            // A relative change of chi2: beyond 1 every first step converges.
+            if (!Detail::Within(lsq.tol, 0.0, 1.0)) return r.Fail("ERROR: the tolerance must lie between 0 and 1");
             tol = true;
         } else if (k == "NPRINT") {
             if (!Read_List(a, lsq.nprint)) return r.Fail("ERROR reading nprint");
@@ -151,11 +154,16 @@ bool READ_CALCULATION(Strativ_Job& job) {
             if (!Read_List(a, c.adapt_quad, c.h_streak[0], c.k_streak[0], c.l0_streak[0], c.l1_streak[0],
                            c.dl_streak[0]))
                 return r.Fail("ERROR reading STREAK information");
+            if (std::abs(c.h_streak[0]) > Max_Streak_Index || std::abs(c.k_streak[0]) > Max_Streak_Index)
+                return r.Fail("ERROR: h and k of the streak must lie within -10000 and 10000");
             if (!Detail::Within(c.l0_streak[0], -Max_L, Max_L) || !Detail::Within(c.l1_streak[0], -Max_L, Max_L))
                 return r.Fail("ERROR: the streak must lie within l = -2000 and 2000");
             const double points = (double(c.l1_streak[0]) - double(c.l0_streak[0])) / c.dl_streak[0] + 1.0;
-            if (!(c.dl_streak[0] > 0) || !(points >= 1.0) || points > double(Max_Spectrum))
-                return r.Fail("ERROR: the streak needs l1 >= l0, a positive step and at most " +
+            // A step beyond the streak's length would sample l outside it.
+            const double length = double(c.l1_streak[0]) - double(c.l0_streak[0]);
+            if (!(c.dl_streak[0] > 0) || !(points >= 1.0) || points > double(Max_Spectrum) ||
+                (length > 0 && c.dl_streak[0] > length))
+                return r.Fail("ERROR: the streak needs l1 >= l0, a positive step no longer than l1 - l0 and at most " +
                               std::to_string(Max_Spectrum) + " points");
             c.n_points = int(std::lround(points));
             c.streak_start[1] = c.n_points;

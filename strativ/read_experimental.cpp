@@ -1,5 +1,6 @@
 // The EXPERIMENTAL section: the observed pattern or streak files, excluded
 // regions and the background (interpolated file, Chebyshev terms, patterns).
+#include <cstdlib>
 #include <ostream>
 
 #include "math/fixed_format.hpp"
@@ -17,6 +18,12 @@ namespace {
 std::string_view After_Keyword(std::string_view raw, std::string_view keyword) {
     const std::size_t at = Detail::Upper(raw).find(keyword);
     return at == std::string::npos ? std::string_view() : raw.substr(at + keyword.size());
+}
+
+// A scale of an observed pattern or of a background pattern: from 0 up to
+// where the calculated counts and chi2 still fit single precision.
+bool Scale_Fits(Detail::Section_Reader& r, float scale) {
+    return Detail::Within(scale, 0.0, Max_Scale) || r.Fail("ERROR: a scale factor must lie between 0 and 1e10");
 }
 
 // The next line not beginning with "!" (blank lines count as lines).
@@ -46,6 +53,7 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
         if (k == "FILE") {
             if (!Read_List(After_Keyword(kl.raw, "FILE"), d.pattern_file, in.Scale_Factor, gc[0]))
                 return r.Fail("ERROR reading file instruction");
+            if (!Scale_Fits(r, in.Scale_Factor) || !r.Code_Fits(gc[0])) return false;
             g[0] = in.Scale_Factor;
             d.pattern_file_line = kl.line;
             file = true;
@@ -53,6 +61,7 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
             c.replace_files = true;
         } else if (k == "EXCLUDED_REGIONS") {
             if (!Read_List(a, d.n_excluded)) return r.Fail("ERROR reading number of excluded region");
+            d.excluded_line = kl.line;
             if (d.n_excluded < 0 || d.n_excluded > Max_Excluded)
                 return r.Fail("ERROR: at most " + std::to_string(Max_Excluded) + " excluded regions");
             const int n = d.n_excluded;
@@ -64,6 +73,9 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
                 }
                 if (!Read_List(raw, d.excluded_low[std::size_t(q)], d.excluded_high[std::size_t(q)]))
                     return r.Fail("ERROR reading the excluded region number " + Fmt_I(q + 1, 3));
+                const float low = d.excluded_low[std::size_t(q)], high = d.excluded_high[std::size_t(q)];
+                if (!(Detail::Within(low, 0.0, 180.0) && Detail::Within(high, low, 180.0)))
+                    return r.Fail("ERROR: an excluded region runs from a low to a high 2theta within 0 and 180 degrees");
             }
         } else if (k == "FFORMAT") {
             if (!Read_List(a, d.pattern_format)) return r.Fail("ERROR reading file format instruction");
@@ -72,6 +84,7 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
             int n = 0;
             bool ok = Read_List(a, n, in.Scale_Factor, gc[0]);
             g[0] = in.Scale_Factor;
+            if (ok && (!Scale_Fits(r, in.Scale_Factor) || !r.Code_Fits(gc[0]))) return false;
             if (ok && (n < 1 || n > Max_Streaks))
                 return r.Fail("ERROR: the number of streaks must be between 1 and " +
                               std::to_string(Max_Streaks));
@@ -88,6 +101,9 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
                     if (raw.empty() || raw[0] == '!' || raw[0] == '{') continue;
                     ok = Read_List(raw, d.streak_file[std::size_t(s)], c.h_streak[std::size_t(s)],
                                    c.k_streak[std::size_t(s)]);
+                    if (ok && (std::abs(c.h_streak[std::size_t(s)]) > Max_Streak_Index ||
+                               std::abs(c.k_streak[std::size_t(s)]) > Max_Streak_Index))
+                        return r.Fail("ERROR: h and k of a streak must lie within -10000 and 10000");
                     d.streak_file_line[std::size_t(s)] = r.Line();
                     ++s;
                 }
@@ -114,11 +130,16 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
             List_Input values(raw);
             for (int q = 0; ok && q < in.n_cheb; ++q) ok = values.Get(in.cheb_coeff[std::size_t(q)]);
             if (!ok) return r.Fail("ERROR reading background Chebychev instruction");
+            for (int q = 0; q < in.n_cheb; ++q)
+                if (!Detail::Within(in.cheb_coeff[std::size_t(q)], -Max_Scale, Max_Scale))
+                    return r.Fail("ERROR: the Chebyshev coefficients of the background must lie within -1e10 and 1e10");
             for (int q = 0; q < in.n_cheb; ++q) g[std::size_t(17 + q)] = in.cheb_coeff[std::size_t(q)];
             ok = Next_Uncommented(r, raw);
             List_Input codes(raw);
             for (int q = 0; ok && q < in.n_cheb; ++q) ok = codes.Get(gc[std::size_t(17 + q)]);
             if (!ok) return r.Fail("ERROR reading background Chebychev instruction");
+            for (int q = 0; q < in.n_cheb; ++q)
+                if (!r.Code_Fits(gc[std::size_t(17 + q)])) return false;
             cheb = true;
         } else if (k == "BGRNUM") {
             int n = 0;
@@ -146,6 +167,7 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
                 job.Console() << " => The background pattern file has been successfully read: " << name
                               << '\n';
             }
+            if (!Scale_Fits(r, scale) || !r.Code_Fits(code)) return false;
             in.bgr_pattern_file[q] = name;
             in.bgr_hkl_file[q] = hkl;
             in.bgr_scale[q] = scale;

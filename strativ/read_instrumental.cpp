@@ -61,8 +61,11 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
         } else if (kl.keyword == "ABERRATIONS") {
             if (!Read_List(a, in.zero_shift, in.sycos, in.sysin))
                 return r.Fail("ERROR reading instrumental aberrations");
-            if (!std::isfinite(in.zero_shift) || !std::isfinite(in.sycos) || !std::isfinite(in.sysin))
-                return r.Fail("ERROR: the instrumental aberrations must be finite numbers");
+            // Shifts of peaks in degrees 2theta: beyond a few degrees no
+            // pattern is matched, and huge ones take the peaks off the range.
+            for (float v : {in.zero_shift, in.sycos, in.sysin})
+                if (!Detail::Within(v, -Max_Aberration, Max_Aberration))
+                    return r.Fail("ERROR: the instrumental aberrations must lie within -10 and 10 degrees 2theta");
             g[1] = in.zero_shift, g[2] = in.sycos, g[3] = in.sysin;
             if (std::fabs(in.zero_shift) + std::fabs(in.sycos) + std::fabs(in.sysin) > 0.0001f)
                 job.extras.aberrations_on = true;
@@ -98,6 +101,7 @@ bool READ_INSTRUMENTAL(Strativ_Job& job) {
                   Detail::Within(in.Dl, Min_Crystallite_Size, Max_Crystallite_Size)))
                 return r.Fail("ERROR: the crystallite sizes Dg and Dl must lie between 1 and 1e8");
             g[4] = in.u, g[5] = in.v, g[6] = in.w, g[7] = in.x, g[8] = in.Dg, g[9] = in.Dl;
+            job.extras.profile_line = r.Line();
             if (Contains(a, "TRIM")) in.trim_origin = true;
             bool codes = false;
             if (in.broadening_code == Pseudo_Voigt)

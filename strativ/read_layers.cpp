@@ -98,7 +98,10 @@ bool READ_LAYERS(Strativ_Job& job) {
             if (in.atom_occ[l][k] < 0.0f || in.atom_occ[l][k] > 1.0f)
                 return r.Fail("ERROR reading atomic parameters. Occupation must be between 0 and 1");
             if (!biso_read || !number_read || !occ_read) return r.Fail("ERROR reading atomic parameters");
-            if (!std::isfinite(in.atom_Biso[l][k])) return r.Fail("ERROR: Biso must be a finite number");
+            // exp(-B s^2) of a negative B grows beyond any number at short
+            // wavelengths; beyond 1000 square angstroms an atom scatters nothing.
+            if (!Detail::Within(in.atom_Biso[l][k], 0.0, Max_Biso))
+                return r.Fail("ERROR: Biso must lie between 0 and 1000 square Angstroms");
             const float z = in.atom_pos[l][k][2];
             in.layer_z_top[l] = std::max(in.layer_z_top[l], z);
             in.layer_z_bottom[l] = std::min(in.layer_z_bottom[l], z);

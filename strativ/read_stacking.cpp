@@ -73,8 +73,12 @@ bool READ_STACKING(Strativ_Job& job) {
             if (Contains(line, "SPECIFIC")) {
                 in.explicit_specific = true;
                 in.infinite_stack = false;
+                // Where the sequence ought to begin, for the message of none.
+                int first_text_line = 0;
+                const int specific_line = r.Line();
                 std::string raw;
                 while (r.Next_Raw(raw)) {
+                    if (first_text_line == 0 && !raw.empty() && raw[0] != '!') first_text_line = r.Line();
                     List_Input list(raw);
                     int pos = int(in.l_cnt);
                     const int before = pos;
@@ -87,14 +91,20 @@ bool READ_STACKING(Strativ_Job& job) {
                                           " in the explicit sequence is not a layer type");
                         in.layer_seq[std::size_t(pos++)] = layer;
                     }
-                    // A line that starts with no number adds nothing, and a
-                    // comment may follow the layers; a word among them that
-                    // is no layer would drop the rest of the line unseen.
+                    // A line that starts with no number (a text) adds nothing,
+                    // and a comment may follow the layers; a word among them
+                    // that is no layer, or a number first that is none (1e39,
+                    // 1x), would drop the rest of the line unseen.
                     if (const std::string& bad = list.Refused_Word();
-                        pos > before && !bad.empty() && bad[0] != '!')
+                        !bad.empty() && bad[0] != '!' &&
+                        (pos > before || std::string_view("0123456789+-.").find(bad[0]) != std::string_view::npos))
                         return r.Fail("ERROR: " + bad + " in the explicit sequence is not a layer type");
                     in.l_cnt = float(pos);
                 }
+                // A stack of no layers has no pattern (and no end to its integration).
+                if (in.l_cnt < 1.0f)
+                    return r.Fail_At(first_text_line > 0 ? first_text_line : specific_line,
+                                     "ERROR: the explicit sequence holds no layer");
             } else if (Contains(line, "SEMIRANDOM")) {
                 in.explicit_semirandom = true;
                 if (!Random_Layer_Count(r, line, in.l_cnt)) return false;

@@ -48,6 +48,7 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
     ex.n_kvw_cmd = 0;
     in.finite_width = false;
     bool cell = false, symm = false, nlayers = false, width = false;
+    int aver_layers_line = 0;
     Detail::Section_Reader r(job, S_Structural);
     Detail::Keyword_Line kl;
     while (r.Next_Keyword(kl)) {
@@ -79,6 +80,10 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
                 return r.Fail("ERROR: the tolerance of the SYMM instruction is no finite number");
             if (blank == std::string::npos || !Read_List(std::string_view(a).substr(blank), tolerance))
                 tolerance = 1.0f;
+            // One part in 100000 at the finest (as the listing states it);
+            // beyond 100 % nothing is tested.
+            if (!Detail::Within(tolerance, Min_Symm_Tolerance, Max_Symm_Tolerance))
+                return r.Fail("ERROR: the tolerance of the SYMM instruction must lie between 0.001 and 100 %");
             in.symm_tolerance = tolerance * 0.01f;
             bool known = false;
             for (const Symmetry_Code& p : Point_Groups)
@@ -102,6 +107,11 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
                 if (in.diameter_a == 0.0f || in.diameter_b == 0.0f)
                     return r.Fail("ERROR reading layer width parameters: width along a or b cannot be zero");
                 if (!read) return r.Fail("ERROR reading layer width parameters");
+                // Narrower than an angstrom a layer is none; beyond 1e6 angstroms
+                // (0.1 mm) it broadens nothing: INFINITE says so.
+                if (!Detail::Within(in.diameter_a, Min_Layer_Width, Max_Layer_Width) ||
+                    !Detail::Within(in.diameter_b, Min_Layer_Width, Max_Layer_Width))
+                    return r.Fail("ERROR: the layer widths must lie between 1 and 1e6 Angstroms (else INFINITE)");
                 if (!r.Code_Line({&c[14], &c[15]},
                                  "ERROR reading the refinement codes of layer width parameters"))
                     return false;
@@ -148,6 +158,7 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
             bool ok = got;
             for (int i = 0; ok && i < ex.n_aver_layers; ++i) ok = list.Get(ex.aver_layers[std::size_t(i)]);
             if (!ok) return r.Fail("ERROR reading the transition vectors for calculating the average cell");
+            aver_layers_line = r.Line();
             ex.aver_layers[std::size_t(ex.n_aver_layers)] = ex.aver_layers[0];
             ex.calc_aver_cell = true;
         } else if (k == "KVW_CMD") {
@@ -162,6 +173,11 @@ bool READ_STRUCTURAL(Strativ_Job& job) {
     if (!cell || !symm || !nlayers || !width)
         return r.Fail(
             "ERROR: cell parameters, Laue symmetry, number of layer types, or layers width missing!");
+    // The layers of the average cell's cycle, once the number of layer types is known.
+    for (int i = 0; ex.calc_aver_cell && i < ex.n_aver_layers; ++i)
+        if (const int l = ex.aver_layers[std::size_t(i)]; l < 1 || l > in.n_layers)
+            return r.Fail_At(aver_layers_line, "ERROR: " + std::to_string(l) +
+                                                   " in the layers for calculating the average cell is not a layer type");
     return true;
 }
 

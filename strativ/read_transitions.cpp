@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "math/fixed_format.hpp"
+#include "math/fixed_text.hpp"
 #include "math/string_numbers.hpp"
 #include "strativ/list_input.hpp"
 #include "strativ/section_lines.hpp"
@@ -96,8 +97,17 @@ const char* Transition_Fault(const STACK_INPUT& in, int i, int j) {
     for (float v : in.R_ij[I][J])
         if (!Detail::Within(v, -Max_Fraction, Max_Fraction))
             return "ERROR: stacking vector components must lie within -10 and 10 cell fractions";
-    for (float v : {in.FW_11[I][J], in.FW_22[I][J], in.FW_33[I][J], in.FW_12[I][J], in.FW_31[I][J], in.FW_23[I][J]})
-        if (!std::isfinite(v)) return "ERROR: the uncertainty factors must be finite numbers";
+    // Variances of the stacking vector (and their covariances): beyond 1000
+    // every rod but (0, 0) is damped to nothing, a negative variance grows
+    // the damping factor without bound.
+    for (float v : {in.FW_11[I][J], in.FW_22[I][J], in.FW_33[I][J]})
+        if (!Detail::Within(v, 0.0, Max_Uncertainty))
+            return "ERROR: the uncertainty factors C11, C22 and C33 must lie between 0 and 1000, C12, C13 and C23 "
+                   "within -1000 and 1000";
+    for (float v : {in.FW_12[I][J], in.FW_31[I][J], in.FW_23[I][J]})
+        if (!Detail::Within(v, -Max_Uncertainty, Max_Uncertainty))
+            return "ERROR: the uncertainty factors C11, C22 and C33 must lie between 0 and 1000, C12, C13 and C23 "
+                   "within -1000 and 1000";
     return nullptr;
 }
 
@@ -109,6 +119,8 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
     auto& tc = job.tables.trans_par_code;
     const int n = job.model.n_layers;  // LAYER lines read
     int i = 1, j = 0;
+    // The last line that gave a probability out of each layer, for the sum's message.
+    Layer_Table<int> alpha_line{};
     std::array<std::string, 30> words;
     Detail::Section_Reader r(job, S_Transitions);
     Detail::Keyword_Line kl;
@@ -126,34 +138,51 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
             std::string message;
             for (int q = 0; q < 3; ++q) {
                 if (!READ_NUMBER(words[std::size_t(q + 1)], in.R_ij[fi][tj][std::size_t(q)], message)) {
-                    job.Console() << " => ERROR reading transition vectors coordinates (line " << r.Line()
-                                  << ")\n";
+                    job.Console() << " => ERROR reading transition vectors coordinates" << r.Where() << '\n';
                     job.Console() << message << '\n';
                     return false;
                 }
                 tv[fi][tj][std::size_t(q + 1)] = in.R_ij[fi][tj][std::size_t(q)];
             }
             if (!READ_NUMBER(words[0], in.alpha_ij[fi][tj], message)) {
-                job.Console() << " => ERROR reading layer probabilities (line " << r.Line() << ")\n";
+                job.Console() << " => ERROR reading layer probabilities" << r.Where() << '\n';
                 job.Console() << message << '\n';
                 return false;
             }
             tv[fi][tj][0] = in.alpha_ij[fi][tj];
+            alpha_line[fi] = r.Line();
             if (const char* why = Transition_Fault(in, int(fi), int(tj))) return r.Fail(why);
+            // The code line is taken whatever it holds; codes it leaves out
+            // keep their values, but a word that is no code is refused: it
+            // would leave a value fixed that the line means to refine.
             std::string raw;
             if (r.Next_Raw(raw)) {
                 List_Input codes(raw);
-                codes.Read(tc[fi][tj][0], tc[fi][tj][1], tc[fi][tj][2], tc[fi][tj][3]);
+                for (int q = 0; q < 4; ++q) {
+                    float& code = tc[fi][tj][std::size_t(q)];
+                    if (!codes.Get_Written(code)) {
+                        if (codes.Refused_Word().empty() || codes.Refused_Word()[0] == '!') break;
+                        return r.Fail("ERROR: " + codes.Refused_Word() + " on the code line of a transition is no "
+                                      "refinement code");
+                    }
+                    if (!r.Code_Fits(code)) return false;
+                }
             }
         } else if (kl.keyword == "FW") {
             if (j < 1) return r.Fail("ERROR: an FW line must follow the LT line of its transition");
             const std::size_t fi = std::size_t(i - 1), tj = std::size_t(j - 1);
             float* f[6] = {&in.FW_11[fi][tj], &in.FW_22[fi][tj], &in.FW_33[fi][tj],
                            &in.FW_12[fi][tj], &in.FW_31[fi][tj], &in.FW_23[fi][tj]};
+            // Factors left out keep their values; one that is written and
+            // does not read is refused.
             List_Input list(kl.args);
             for (float* p : f)
-                if (!list.Get(*p)) break;
+                if (!list.Get_Written(*p)) {
+                    if (list.Refused_Word().empty() || list.Refused_Word()[0] == '!') break;
+                    return r.Fail("ERROR: " + list.Refused_Word() + " on the FW line is no finite number");
+                }
             for (int q = 0; q < 6; ++q) tv[fi][tj][std::size_t(4 + q)] = *f[q];
+            job.extras.fw_line[fi][tj] = r.Line();
             if (const char* why = Transition_Fault(in, int(fi), int(tj))) return r.Fail(why);
             auto& c = tc[fi][tj];
             if (!r.Code_Line({&c[4], &c[5], &c[6], &c[7], &c[8], &c[9]},
@@ -181,10 +210,14 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
                 for (int col = 0; col < n; ++col) {
                     float& field = Transition_Field(in, row, col, kind);
                     std::string message;
-                    READ_NUMBER(words[std::size_t(col)], field, message);
+                    if (!READ_NUMBER(words[std::size_t(col)], field, message))
+                        return r.Fail("ERROR reading the table " + kl.args + ": " + std::string(LTCX_Text::Stripped(message)));
                     tv[std::size_t(row)][std::size_t(col)][std::size_t(kind)] = field;
                     if (const char* why = Transition_Fault(in, row, col)) return r.Fail(why);
                 }
+                if (kind == 0) alpha_line[std::size_t(row)] = r.Line();
+                if (kind >= 4)
+                    for (int col = 0; col < n; ++col) job.extras.fw_line[std::size_t(row)][std::size_t(col)] = r.Line();
                 ++row;
             }
             i = 1, j = 0;
@@ -198,8 +231,10 @@ bool READ_TRANSITIONS(Strativ_Job& job) {
         for (int to = 0; to < in.n_layers && to < Max_Layers; ++to)
             s += in.alpha_ij[std::size_t(from)][std::size_t(to)];
         if (std::fabs(s - 1.0f) > 0.0001f) {
-            job.Console() << " => Stacking probabilities from LAYER " << Fmt_I(from + 1, 3)
-                          << " do not sum  1.\n";
+            const int line = alpha_line[std::size_t(from)] > 0 ? alpha_line[std::size_t(from)]
+                                                                : job.section_pos[S_Transitions];
+            job.Console() << " => Stacking probabilities from LAYER " << Fmt_I(from + 1, 3) << " do not sum  1."
+                          << (line > 0 ? Input_Where(job, line) : " (" + job.input_file + ")") << '\n';
             job.Console() << " => The sum is " << Fmt_F(s, 10, 5) << '\n';
             ok = false;
         }

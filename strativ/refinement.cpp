@@ -15,6 +15,7 @@ namespace Strativ {
 
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_F_Wide;
 
 void RESAMPLE_ABERRATIONS(Strativ_Job& job) {
     const Calc_Settings& c = job.calc;
@@ -199,14 +200,16 @@ void MODEL_FUNCTION(Strativ_Job& job, int m_points, int n, std::span<const float
             for (int k = 0; k < in.n_refined; ++k) {
                 const int p = in.ref_number[std::size_t(k)] - 1;
                 const std::string line =
-                    " State(" + Fmt_I(k + 1, 3) + "):  " + name(k) + Fmt_F(rf.trial_value[std::size_t(k)], 14, 5) +
-                    Fmt_F(in.ref_value[std::size_t(k)], 14, 5) + Fmt_F(job.model.ref_multiplier[std::size_t(k)], 14, 5) +
-                    Fmt_F(p >= 0 && p < n ? shift[std::size_t(p)] : 0.0f, 14, 5) + Fmt_I(p + 1, 5);
+                    " State(" + Fmt_I(k + 1, 3) + "):  " + name(k) + Fmt_F_Wide(rf.trial_value[std::size_t(k)], 14, 5) +
+                    Fmt_F_Wide(in.ref_value[std::size_t(k)], 14, 5) +
+                    Fmt_F_Wide(job.model.ref_multiplier[std::size_t(k)], 14, 5) +
+                    Fmt_F_Wide(p >= 0 && p < n ? shift[std::size_t(p)] : 0.0f, 14, 5) + Fmt_I(p + 1, 5);
                 listing << line << '\n';
                 if (job.calc.lsq_conditions.nprint < 0 && &listing != &out) out << line << '\n';
             }
             const std::string report = " => Iteration " + Fmt_I(rf.n_better, 4) + "   R-Factor = " +
-                                       Fmt_F(rf.r_factor, 12, 5) + "   Chi2 = " + Fmt_F(rf.chi2_current, 12, 5);
+                                       Fmt_F_Wide(rf.r_factor, 12, 5) + "   Chi2 = " +
+                                       Fmt_F_Wide(rf.chi2_current, 12, 5);
             out << report << '\n';
             if (&listing != &out) listing << report << '\n';
         }
@@ -218,9 +221,9 @@ void MODEL_FUNCTION(Strativ_Job& job, int m_points, int n, std::span<const float
         if (!Recompute_Pattern(job)) return failed();
         CALC_RESIDUALS(job, job.data.observed_pattern, fvec, rf.chi2_current, rf.r_factor);
     } else if (iflag == 0) {
-        out << " => Iteration " << Fmt_I(rf.n_better, 4) << "   Chi2 = " << Fmt_F(rf.chi2_current, 14, 4) << '\n';
+        out << " => Iteration " << Fmt_I(rf.n_better, 4) << "   Chi2 = " << Fmt_F_Wide(rf.chi2_current, 14, 4) << '\n';
         for (int k = 0; k < in.n_refined; ++k)
-            out << "  ->  " << name(k) << Fmt_F(rf.trial_value[std::size_t(k)], 14, 5) << '\n';
+            out << "  ->  " << name(k) << Fmt_F_Wide(rf.trial_value[std::size_t(k)], 14, 5) << '\n';
     }
 }
 

@@ -1,6 +1,8 @@
 #include "strativ/section_lines.hpp"
 
+#include <cmath>
 #include <ostream>
+#include <sstream>
 
 #include "strativ/list_input.hpp"
 
@@ -65,9 +67,17 @@ bool Section_Reader::Next_Keyword(Keyword_Line& kl) {
     return false;
 }
 
+std::string Section_Reader::Where() const { return Input_Where(job, next_); }
+
 bool Section_Reader::Fail(std::string_view message) {
     job.read_error = true;
-    job.error_message = std::string(message) + " (line " + std::to_string(next_) + ")";
+    job.error_message = std::string(message) + Where();
+    return false;
+}
+
+bool Section_Reader::Fail_At(int line, std::string_view message) {
+    job.read_error = true;
+    job.error_message = std::string(message) + Input_Where(job, line);
     return false;
 }
 
@@ -76,7 +86,7 @@ bool Section_Reader::Unknown(const Keyword_Line& kl) {
 }
 
 bool Section_Reader::Fail_Screen(std::string_view text) {
-    job.Console() << text << " (line " << next_ << ")\n";
+    job.Console() << text << Where() << '\n';
     return false;
 }
 
@@ -86,7 +96,16 @@ bool Section_Reader::Code_Line(std::initializer_list<float*> codes, std::string_
     List_Input in(raw);
     for (float* c : codes)
         if (!in.Get(*c)) return Fail(message);
+    for (float* c : codes)
+        if (!Code_Fits(*c)) return false;
     return true;
+}
+
+bool Section_Reader::Code_Fits(float code) {
+    if (std::fabs(code) / 10.0f < float(Max_Free + 1)) return true;
+    std::ostringstream text;
+    text << "ERROR: the refinement code " << code << " gives a refinement number above " << Max_Free;
+    return Fail(text.str());
 }
 
 }  // namespace Strativ::Detail

@@ -44,16 +44,24 @@ class Section_Reader {
     // Takes the line back that Next_Raw gave last.
     void Back() { --next_; }
     int Line() const { return next_; }  // 1-based number of the last line taken
+    // " (FILE, line N)" of the last line taken, for a message.
+    std::string Where() const;
 
     // A failure with `read_error` and the message (the line named after it).
     bool Fail(std::string_view message);
+    // The same, naming an earlier line of the section.
+    bool Fail_At(int line, std::string_view message);
     // A failure written on the console only.
     bool Fail_Screen(std::string_view text);
     // A keyword line that names none of the section's keywords: refused,
     // so that a misspelt keyword never leaves a default in its place.
     bool Unknown(const Keyword_Line& kl);
-    // The code line after a value line: one real per target, in order.
+    // The code line after a value line: one real per target, in order; a
+    // code whose refinement number is beyond the tables is refused at it.
     bool Code_Line(std::initializer_list<float*> codes, std::string_view message);
+    // A code read on the last line taken: false (refused there) when its
+    // refinement number, the integer part of |code| / 10, is beyond Max_Free.
+    bool Code_Fits(float code);
 
     Strativ_Job& job;
 

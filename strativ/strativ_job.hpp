@@ -52,6 +52,13 @@ inline constexpr float Max_Profile_Width = 1.0e5f;      // |u|, |v|, |w| (degree
 inline constexpr float Min_Crystallite_Size = 1.0f, Max_Crystallite_Size = 1.0e8f;  // Dg, Dl (wavelength's unit)
 inline constexpr float Max_Fraction = 10.0f;      // |atom position| and |stacking vector|, cell fractions
 inline constexpr double Max_L = 2000.0;           // |l| of a streak, a selected-area pattern, a rod
+inline constexpr float Max_Aberration = 10.0f;     // |zero shift|, |sycos|, |sysin|, degrees 2theta
+inline constexpr float Min_Layer_Width = 1.0f, Max_Layer_Width = 1.0e6f;  // LWIDTH, angstroms
+inline constexpr float Min_Symm_Tolerance = 1.0e-3f, Max_Symm_Tolerance = 100.0f;  // SYMM, percent
+inline constexpr float Max_Biso = 1000.0f;         // Biso (square angstroms), from 0
+inline constexpr float Max_Uncertainty = 1000.0f;  // |FW factor|; C11, C22, C33 from 0
+inline constexpr float Max_Scale = 1.0e10f;        // observed-pattern scales and background terms, from 0
+inline constexpr int Max_Streak_Index = 10000;     // |h|, |k| of a streak (h * h, h * k stay ints)
 inline constexpr int Max_Bragg_Nodes = 5000000;   // nodes of the average cell searched for the Bragg ticks
 inline constexpr double Max_Rods = 100000.0;      // (h, k) rods below the largest angle of a powder pattern
 
@@ -138,6 +145,8 @@ struct Input_Extras {
     std::array<std::string, Max_Kvw_Cmd> kvw_cmd{};
     bool kvw_seq = false;
     int cell_line = 0;  // the CELL line, for the messages of the engine's limits
+    int profile_line = 0;  // the profile line (PSEUDO-VOIGT ...), for the broadening's messages
+    Pair_Table<int> fw_line{};  // the FW line (or FW table row) of each transition, [from][to]
 };
 
 // ---- calculation settings -----------------------------------------------
@@ -181,7 +190,7 @@ struct Observed_Data {
     std::array<float, Max_Excluded> excluded_low{}, excluded_high{};
     std::string bgr_file, bgr_mode;
     // The lines of the input that name the files, for the messages.
-    int pattern_file_line = 0, bgr_file_line = 0;
+    int pattern_file_line = 0, bgr_file_line = 0, excluded_line = 0;
     std::vector<int> streak_file_line;
     LTCX_Diffraction_Patterns::Diffraction_Pattern observed_pattern;
     std::vector<float> bgr_pattern_intensity;  // [pattern][point], points of observed_pattern
@@ -325,8 +334,11 @@ enum Section : int {
 };
 
 bool READ_INPUT_FILE(Strativ_Job& job, std::string_view name);
-// Same, on lines already in memory (the fuzz target and tests).
+// Same, on lines already in memory (the fuzz target and tests); the name
+// becomes the job's input_file, the file the messages name.
 bool READ_INPUT_LINES(Strativ_Job& job, std::string_view name, std::vector<std::string> lines);
+// " (FILE, line N)" of a line of the input file, for a message.
+std::string Input_Where(const Strativ_Job& job, int line);
 void INIT_STACK_INPUT(Strativ_Job& job);
 void LOCATE_SECTIONS(Strativ_Job& job);
 // Decodes the codes, numbers the automatic codes, closes the gaps; n_free.

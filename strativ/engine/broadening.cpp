@@ -77,7 +77,7 @@ void PV(Strativ_Job& job, double& cut_off, bool& ok) {
         // out of range) spreads nothing anywhere: no profile to add.
         if (R < 0.0f || !(h * h > 0.0f) || !std::isfinite(h * h)) {
             out << " ERROR: pseudo-Voigt spread function is complex at theta = " << Fmt_G(theta, 12, 5) << '\n'
-                << "   u, v, w parameters are illegal.\n"
+                << "   u, v, w parameters are illegal." << Input_Where(job, job.extras.profile_line) << '\n'
                 << "   pseudo-Voigt instrumental broadening not added\n";
             ok = false;
             sources = q;

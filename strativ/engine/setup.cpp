@@ -387,7 +387,8 @@ bool Prepare_Model(Strativ_Job& job) {
                 if (t.value < 0.0) {
                     out << " ERROR: Non-physical interlayer uncertainty factor " << t.name << '\n'
                         << "        for stacking from layer " << Fmt_I(i + 1, 2) << " to " << Fmt_I(j + 1, 2) << '\n'
-                        << "        It is too large relative to " << t.pair << '\n';
+                        << "        It is too large relative to " << t.pair
+                        << Input_Where(job, job.extras.fw_line[I][J]) << '\n';
                     return false;
                 }
         }
@@ -419,6 +420,9 @@ bool Prepare_Model(Strativ_Job& job) {
         out << " => Checking for conflicts in layer stackings . . .\n";
         for (long p = 0; p + 1 < last; ++p) {
             const int a = m.layer_seq[std::size_t(p)], b = m.layer_seq[std::size_t(p + 1)];
+            // 0 is a position a random sequence has still to draw (from
+            // the probabilities, so never a forbidden pair).
+            if (a < 1 || b < 1) continue;
             if (!e.trans_present[std::size_t(a - 1)][std::size_t(b - 1)]) {
                 out << " ERROR: Layer " << Fmt_I(b, 2) << " cannot stack after layer " << Fmt_I(a, 2) << '\n';
                 return false;

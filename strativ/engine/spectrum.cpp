@@ -155,7 +155,8 @@ void LATERAL_WIDTH_BROADENING(const Strativ_Job& job, Rod_Sink& sink, int h, int
     };
     double sum = 1.0;
     int N = 0;
-    for (int n = 1; int(n * t) < 100; ++n) sum += 2.0 * shape(n), N = n;
+    // Compared as a real: n t of a very narrow row is beyond an int.
+    for (int n = 1; n * t < 100.0; ++n) sum += 2.0 * shape(n), N = n;
     const double xs = x / sum;
     sink.Add(m, xs);
     for (int n = 1; n <= N; ++n) {
@@ -319,7 +320,7 @@ bool GETSPC(Strativ_Job& job) {
     }
     const double X = 2.0 * std::sqrt(q2max) * std::sqrt(1.0 / D);
     if (const std::string fault = Powder_Reach_Fault(m.cell_a, m.cell_b, m.cell_c, m.lambda, c.th2_max); !fault.empty()) {
-        out << " => ERROR in " << job.input_file << ": " << fault << " (line " << job.extras.cell_line << ")\n";
+        out << " => ERROR: " << fault << Input_Where(job, job.extras.cell_line) << '\n';
         return false;
     }
     const int h_max = int(std::sqrt(m.recip_b2) * X), k_max = int(std::sqrt(m.recip_a2) * X);

@@ -158,7 +158,7 @@ void CALC_STREAK(Strativ_Job& job, std::string_view, std::string_view, bool& ok)
             if (R >= 0.0f && HG + HL > 0.0f) LTCX_Pseudo_Voigt::TCH_Width(HG, HL, H, E);
             if (!(R >= 0.0f) || !(H > 0.0f) || !std::isfinite(H)) {
                 out << " ERROR: pseudo-Voigt spread function is complex at 2theta = " << Fmt_F(tth[q], 10, 4)
-                    << "\n   u, v, w parameters are illegal.\n";
+                    << "\n   u, v, w parameters are illegal." << Input_Where(job, job.extras.profile_line) << '\n';
                 ok = false;
                 return;
             }

@@ -130,11 +130,22 @@ TEST(RunFrame, AModelTheSetUpRefusesEndsBeforeThePattern) {
     const std::string out = r.out.str();
     EXPECT_NE(out.find(" ERROR: Non-physical interlayer uncertainty factor C12\n"
                        "        for stacking from layer  2 to  1\n"
-                       "        It is too large relative to C11 and C22\n"),
+                       "        It is too large relative to C11 and C22 (" + input + ", line 37)\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find(" => STRATIV was terminated abnormally!"), std::string::npos);
     EXPECT_FALSE(r.Has("bad_1.dat"));
+    // u, v, w whose width is complex at high angles: their line, for a
+    // powder pattern and for a streak. (v tan + w < 0 from tan 0.25 on.)
+    for (const char* job : {"POWDER 5.0 80.0 0.02", "STREAK 1 1 0 0.0 5.0 0.01"}) {
+        Run_Dir s;
+        const std::string complex = s.Put(
+            "uvw.stvx", Edit(Edit(Clay(), "PSEUDO-VOIGT 0.1 -0.036 0.009", "PSEUDO-VOIGT 0.0 -0.036 0.009"),
+                             "POWDER 5.0 80.0 0.02", job));
+        EXPECT_EQ(s.Run({"--no-wait", complex}), 1) << job;
+        EXPECT_NE(s.out.str().find("   u, v, w parameters are illegal. (" + complex + ", line 10)\n"), std::string::npos)
+            << job << s.out.str();
+    }
 }
 
 TEST(RunFrame, UnknownSymmetryIsFoundFirst) {
@@ -149,7 +160,7 @@ TEST(RunFrame, AnInputErrorEndsWithTheBannerOnlyListing) {
     const std::string input = r.Put("bad.stvx", Edit(Clay(), "NLAYERS 2", "NLAYERS 0"));
     EXPECT_EQ(r.Run({"--no-wait", input}), 1);
     EXPECT_NE(r.out.str().find(" => ERROR in " + input +
-                               ": ERROR reading number of layer types. It can not be zero. (line 16)\n"),
+                               ": ERROR reading number of layer types. It can not be zero. (" + input + ", line 16)\n"),
               std::string::npos)
         << r.out.str();
     const std::string listing = r.Text("bad_1.out");
@@ -373,9 +384,44 @@ TEST(RunFrame, AMissingOrDamagedFileOfTheRefinementEndsTheRun) {
     }
 }
 
+// A fit needs more points than refined parameters outside the excluded
+// regions: with none left R was NaN, with as many chi2 divided by 0.
+TEST(RunFrame, AFitWithoutFreedomIsRefused) {
+    struct Case {
+        const char* excluded;
+        const char* points;
+        const char* codes;  // of the cell line
+        const char* message;
+    };
+    const char* three = "5.0 10 3\n5.1 20 4\n5.2 30 5\n";
+    const Case cases[] = {
+        {"EXCLUDED_REGIONS 1\n1e-45 42\n", three, "0.00 0.00 21.0 0.00",
+         " => ERROR: 0 observed points outside the excluded regions (FIT, line 48) for 1 refined parameters\n"},
+        {"EXCLUDED_REGIONS 1\n5.05 5.25\n", three, "0.00 0.00 21.0 0.00",
+         " => ERROR: 1 observed points outside the excluded regions (FIT, line 48) for 1 refined parameters\n"},
+        {"", "5.0 10 3\n5.1 20 4\n", "0.00 0.00 21.0 31.0",
+         " => ERROR: 2 observed points outside the excluded regions for 2 refined parameters\n"},
+    };
+    for (const Case& c : cases) {
+        Run_Dir r;
+        r.Put("obs.dat", std::string("observed pattern\n") + c.points);
+        const std::string input = r.Put(
+            "fit.stvx", Edit(Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
+                                  "LMA\nCORRMAX 50\nMAXFUN 20\nTOL 0.0001\nNPRINT 1\nEXPERIMENTAL\n" +
+                                      std::string(c.excluded) + "FILE " + (r.dir / "obs.dat").string() +
+                                      " 2.0 0.0\nFFORMAT XYSIGMA\nBGRCHEB 1\n10\n0\n"),
+                             "   0.00 0.00 0.00 0.00\nSYMM", std::string("   ") + c.codes + "\nSYMM"));
+        EXPECT_EQ(r.Run({"--no-wait", input}), 1) << c.excluded;
+        std::string message = c.message;
+        if (const std::size_t at = message.find("FIT"); at != std::string::npos) message.replace(at, 3, input);
+        EXPECT_NE(r.out.str().find(message), std::string::npos) << r.out.str();
+    }
+}
+
 TEST(RunFrame, NothingRefinedIsAWarningOnly) {
     Run_Dir r;
-    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n");
+    // Three points for the two refined parameters: one degree of freedom.
+    r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n");
     const std::string input =
         r.Put("fit.stvx",
               Edit(Edit(Clay(), "SIMULATION\nPOWDER 5.0 80.0 0.02\n",
@@ -747,6 +793,33 @@ TEST(SceneFile, ForbiddenTransitionsLeaveTheSequence) {
         << out;
 }
 
+// A random sequence is checked for forbidden pairs before its open
+// positions are drawn: those (0) were once taken for layer types, which read
+// outside the transition table and refused a SEMIRANDOM stretch that ends
+// before the last layer.
+TEST(RunFrame, RandomSequencesRunWithTheirOpenPositions) {
+    // After a layer 1 always a 2: the drawn layers must keep to it.
+    std::string text = Edit(Clay(), "LT 0.7 0 0 1\n", "LT 0.0 0 0 1\n");
+    text = Edit(text, "LT 0.3 1/3 2/3 1\n", "LT 1.0 1/3 2/3 1\n");
+    for (const char* stacking : {"EXPLICIT\nRANDOM 60\n", "EXPLICIT\nSEMIRANDOM 60\nSEQ 10 20 2 1\n"}) {
+        Run_Dir r;
+        Strativ::Strativ_Job job;
+        job.layer_seed = 7;
+        const std::string input = r.Put("random.stvx", Edit(text, "RECURSIVE\n200\n   0.00\n", stacking));
+        ASSERT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, &job), 0) << stacking << r.out.str();
+        const auto& seq = job.model.layer_seq;
+        for (int p = 0; p < 60; ++p) {
+            ASSERT_TRUE(seq[std::size_t(p)] == 1 || seq[std::size_t(p)] == 2) << stacking << p;
+            if (p > 0 && seq[std::size_t(p - 1)] == 1) {
+                EXPECT_EQ(seq[std::size_t(p)], 2) << stacking << p;
+            }
+        }
+        if (std::string(stacking).find("SEQ") != std::string::npos) {
+            for (int p = 10; p <= 20; ++p) EXPECT_EQ(seq[std::size_t(p - 1)], (p - 10) % 2 == 0 ? 2 : 1) << p;
+        }
+    }
+}
+
 // Values beyond what a run can integrate end it at once, naming the file,
 // the line and the limit: a huge stacking shift or atom z once ran for
 // minutes, a huge cell length overflowed the rod bounds.
@@ -787,7 +860,11 @@ TEST(RunFrame, HugeValuesEndTheRunAtOnceWithFileAndLine) {
         EXPECT_LT(double(std::clock() - start) / CLOCKS_PER_SEC, 1.0) << c.to;
         const std::string out = r.out.str();
         EXPECT_NE(out.find(" => ERROR in " + input + ": ERROR: "), std::string::npos) << c.to << out;
-        EXPECT_NE(out.find(c.message), std::string::npos) << c.to << out;
+        // The line with the file: "(line 31)" stands for "(huge.stvx's path, line 31)".
+        std::string message = c.message;
+        if (const std::size_t at = message.find("(line "); at != std::string::npos)
+            message.replace(at, 6, "(" + input + ", line ");
+        EXPECT_NE(out.find(message), std::string::npos) << c.to << out;
     }
     // An observed pattern beyond 180 degrees: the file and the limit.
     Run_Dir r;

@@ -116,7 +116,7 @@ TEST(InputValues, FrameTitleAndHeaders) {
     // The layer section then runs to the end of the file, and its reader
     // refuses the first line that is none of its keywords (this once passed
     // silently and failed later, naming line 0).
-    EXPECT_EQ(s->error_message, "ERROR: unknown keyword STACK (line 26)");
+    EXPECT_EQ(s->error_message, "ERROR: unknown keyword STACK (test.stvx, line 26)");
     // Lines beyond 132 characters are read whole.
     Read_Job t(Edit(Clay(), "Graphite with stacking faults", std::string(140, 'x') + " end"));
     EXPECT_EQ(t->input.title, std::string(140, 'x') + " end");
@@ -233,7 +233,7 @@ TEST(InputValues, TransitionsEdgeCases) {
     EXPECT_FALSE(bad.ok);
     EXPECT_FALSE(bad->read_error);
     EXPECT_NE(bad.console.str().find(
-                  " => Stacking probabilities from LAYER   1 do not sum  1.\n => The sum is    1.10000"),
+                  " => Stacking probabilities from LAYER   1 do not sum  1. (test.stvx, line 33)\n => The sum is    1.10000"),
               std::string::npos)
         << bad.console.str();
     // Tables: a comment row is skipped; FW13 fills C13 (FW_31), A the x components.
@@ -249,6 +249,15 @@ TEST(InputValues, TransitionsEdgeCases) {
     EXPECT_TRUE(table->extras.table_given[3]);
     EXPECT_TRUE(table->extras.table_given[8]);
     EXPECT_EQ(table->tables.trans_par_value[1][0][8], 0.3f);
+    // Codes and factors a line leaves out keep their values; a comment may end the line.
+    Read_Job short_lines(Edit(Edit(Clay(), "LT 0.3 1/3 2/3 1\n   0.00 0.00 0.00 0.00", "LT 0.3 1/3 2/3 1\n   0.00 21.0 ! ty"),
+                              "FW 0.01 0.01 0.0 0.0 0.0 0.0", "FW 0.02 0.03"));
+    ASSERT_TRUE(short_lines.ok) << short_lines->error_message << short_lines.console.str();
+    // 21: number 2, multiplier 1; the only number, 1 once the gap below it is closed.
+    EXPECT_EQ(short_lines->tables.trans_par_code[0][1][1], 1.0f);
+    EXPECT_EQ(short_lines->tables.trans_par_number[0][1][1], 1);
+    EXPECT_EQ(short_lines->input.FW_22[1][0], 0.03f);
+    EXPECT_EQ(short_lines->input.FW_33[1][0], 0.0f);
 }
 
 TEST(InputValues, CalculationEdgeCases) {
