@@ -184,12 +184,11 @@ EXAMPLES = {
                                "corundum_neutron.dat"]),
 }
 
-# Cases that other branches of the suite mend: (example, file, lines (None:
-# every line and the file's removal), values (None: every value), what
-# happens). They are reported as known, and do not fail the sweep; a known
-# case no longer seen is reported too, to be taken off the list.
+# Cases known and not yet mended: (example, file, lines (None: every line
+# and the file's removal), values (None: every value), what happens). They
+# are reported as known, and do not fail the sweep; a known case no longer
+# seen is reported too, to be taken off the list. None is left.
 KNOWN = [
-    ("strativ", "graphite.stvx", None, None, "Strativ refuses its values naming no line, lists asterisks, runs past the limit"),
 ]
 
 
