@@ -1,6 +1,7 @@
 // The diffraction point group: the declared group checked against the cell
 // and against the intensities at random trial points, or the group found
 // from the rotation axes along c* and the mirrors containing c*.
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -34,8 +35,19 @@ bool Hex_Angle(const STACK_MODEL& m) {
 bool Equal_Sides(const STACK_MODEL& m) { return std::fabs(m.cell_a - m.cell_b) <= (m.cell_a + m.cell_b) * 5.0e-7; }
 
 // The trials compute intensities: the set-up the intensity needs, on the
-// model as it stands (the main set-up repeats it afterwards).
+// model as it stands (the main set-up repeats it afterwards). A random
+// sequence is drawn only after the symmetry is known, so its open positions
+// (0) hold no layer yet: no intensity can be computed, and the tests run
+// without trials (a declared group stays, an unknown one is -1).
 bool Prepare_Trials(Strativ_Job& job) {
+    const STACK_MODEL& m = job.model;
+    const long n = std::min<long>(std::lround(m.l_cnt), Max_Sequence);
+    if (m.explicit_ && m.random_stacking)
+        for (long p = 0; p < n; ++p)
+            if (m.layer_seq[std::size_t(p)] < 1) {
+                job.engine.n_sym_trials = 0;
+                return true;
+            }
     if (!GET_G(job)) return false;
     SET_RECIP_METRIC(job);
     INIT_TRANS_FACTORS(job);
@@ -271,7 +283,7 @@ void CHK_SYM(Strativ_Job& job, bool& ok) {
             default: break;
         }
         if (!run) return;
-        fits = !contradicted;
+        if (e.n_sym_trials > 0) fits = !contradicted;  // without trials, no test says anything
     }
     if (fits) {
         out << " => The diffraction data fits the point group symmetry '" << symbol << "'\n";
