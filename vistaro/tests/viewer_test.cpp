@@ -744,8 +744,9 @@ TEST(Viewer_Dialogs, LabelsWholeAndControlsApart) {
         SCOPED_TRACE(t.caption);
         for (std::size_t i = 0; i < t.controls.size(); ++i) {
             const LTCX_UI::Form_Control& c = t.controls[i];
-            if (c.kind == LTCX_UI::Form_Control_Kind::Label && !c.text.empty())
+            if (c.kind == LTCX_UI::Form_Control_Kind::Label && !c.text.empty()) {
                 EXPECT_GE(c.width, 4 * int(c.text.size())) << c.text;
+            }
             EXPECT_LE(c.x + c.width, t.width) << c.id;
             for (std::size_t j = i + 1; j < t.controls.size(); ++j) {
                 const LTCX_UI::Form_Control& d = t.controls[j];

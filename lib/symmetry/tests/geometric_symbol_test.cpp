@@ -297,7 +297,9 @@ TEST(SymmetrySymbol, HexagonalAndTrigonalElementsAgreeWithCctbx) {
             }
         }
         // A centre: cctbx's point itself.
-        if (type == -1) EXPECT_TRUE(Near(loc.c, point));
+        if (type == -1) {
+            EXPECT_TRUE(Near(loc.c, point));
+        }
         if (type <= -3) {
             ASSERT_NE(semi, std::string::npos);
             Location centre;

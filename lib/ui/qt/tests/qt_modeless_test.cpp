@@ -176,7 +176,9 @@ TEST(Qt_Modeless, TypedLineOfTheMainWindowInItsCentralPane) {
     spec.height = 300;
     for (const bool text : {true, false}) {
         ASSERT_TRUE(kit.Open_Main_Window(spec));
-        if (text) ASSERT_TRUE(kit.Open_Text_Pane(Main_Window));
+        if (text) {
+            ASSERT_TRUE(kit.Open_Text_Pane(Main_Window));
+        }
         auto* frame = qobject_cast<QMainWindow*>(kit.Window_Widget(Main_Window));
         ASSERT_NE(frame, nullptr);
         bool in_central_layout = false;
