@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[2], "--find") == 0) {
         std::fputs(LTCX_Process::Find_Program(argv[3]).c_str(), out);
     } else if (argc == 4 && std::strcmp(argv[2], "--start") == 0) {
-        const auto r = LTCX_Process::Start_Program({argv[3]}, LTCX_Process::Wait_Mode::Wait);
+        // Never waits: a program found after all runs on its own, and the
+        // test waits only for this child.
+        const auto r = LTCX_Process::Start_Program({argv[3]}, LTCX_Process::Wait_Mode::No_Wait);
         std::fputs(r.started ? "started" : r.message.c_str(), out);
     } else if (argc == 3 && std::strcmp(argv[2], "--data") == 0) {
         std::fputs(LTCX_Process::Suite_Data_Folder().c_str(), out);

@@ -267,13 +267,13 @@ TEST(FindProgram, AFailedStartNamesEveryFolderItLookedIn) {
     const std::string here = (s.dir / "build" / "korvel gui").string(), every = (s.dir / "build" / "bin").string();
     {
         const Scoped_Variable path("PATH", "/nowhere/one:/nowhere/two");
-        const std::string said = Look_Up(self, {"--start", "wkv2k"}, out);
-        EXPECT_EQ(said, "Cannot start the program wkv2k: No such file or directory (looked for wkv2k in " + here +
+        const std::string said = Look_Up(self, {"--start", "wkv2k-of-no-install"}, out);
+        EXPECT_EQ(said, "Cannot start the program wkv2k-of-no-install: No such file or directory (looked for wkv2k-of-no-install in " + here +
                             ", " + every + ", then on PATH (/nowhere/one:/nowhere/two))");
     }
     {
         const Scoped_Variable path("PATH", nullptr);
-        EXPECT_NE(Look_Up(self, {"--start", "wkv2k"}, out).find(every + ", then in the system's own folders (PATH is not set)"), std::string::npos);
+        EXPECT_NE(Look_Up(self, {"--start", "wkv2k-of-no-install"}, out).find(every + ", then in the system's own folders (PATH is not set)"), std::string::npos);
     }
     // A path given whole was looked for there only.
     EXPECT_NE(Look_Up(self, {"--start", "/no such/wkv2k"}, out).find("(looked for /no such/wkv2k there only)"),
