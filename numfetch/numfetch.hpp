@@ -75,7 +75,6 @@ struct Numfetch_State {
     // words of a program that unpacks the ".Z" file given as its last
     // argument into the folder it is started in.
     std::string Decompress_Command;
-    int Scratch_Serial = 0;  // scratch folders made, for unique names
 
     std::string Run_Text, Instruction_Line, Instruction_File;
     bool File_Mode = false, First_Run = true;

@@ -35,27 +35,17 @@ bool Is_File(const fs::path& p) {
 
 // A folder of this run alone for an unpacked numor, removed with all it
 // holds once the numor is read; the working folder is never touched.
-struct Scratch_Folder {
-    fs::path dir;
-    // The serial keeps the names of one process apart.
-    explicit Scratch_Folder(int serial) {
-        std::error_code ec;
-        dir = fs::temp_directory_path(ec) / ("numfetch_" + std::to_string(long(::getpid())) + "_" +
-                                             std::to_string(serial));
-        fs::remove_all(dir, ec);
-        fs::create_directories(dir, ec);
-    }
-    ~Scratch_Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
+using Scratch_Folder = LTCX_Files::Scratch_Folder;
 
 // The ".Z" numor unpacked into the scratch folder: the path of the plain
 // numor, or "" with the reason printed.
 std::string Unpack(const Numfetch_State& st, const fs::path& compressed, const std::string& numor_text,
                    const Scratch_Folder& scratch) {
-    const fs::path target = scratch.dir / numor_text;
+    if (scratch.Path().empty()) {
+        Print_Error("Cannot uncompress " + compressed.string() + ": no folder of its own in the temporary folder");
+        return {};
+    }
+    const fs::path target = scratch.Path() / numor_text;
     if (st.Decompress_Command.empty()) {
         std::ifstream in(compressed, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -76,7 +66,7 @@ std::string Unpack(const Numfetch_State& st, const fs::path& compressed, const s
     // An outside unpacker works on a copy in the scratch folder, started
     // there, so whatever it writes lands in that folder alone.
     std::error_code ec;
-    const fs::path copy = scratch.dir / (numor_text + ".Z");
+    const fs::path copy = scratch.Path() / (numor_text + ".Z");
     fs::copy_file(compressed, copy, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         Print_Error("Cannot copy " + compressed.string() + " to " + copy.string());
@@ -87,7 +77,7 @@ std::string Unpack(const Numfetch_State& st, const fs::path& compressed, const s
     for (std::string w; words >> w;) argv.push_back(w);
     argv.push_back(copy.filename().string());
     const fs::path here = fs::current_path(ec);
-    fs::current_path(scratch.dir, ec);
+    fs::current_path(scratch.Path(), ec);
     const auto r = LTCX_Process::Start_Program(argv, LTCX_Process::Wait_Mode::Wait);
     fs::current_path(here, ec);
     if (!r.started) Print_Error("Cannot start " + argv.front() + ": " + r.message);
@@ -172,7 +162,7 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
         if (Is_File(file)) {
             read_path = file.string();
         } else if (Is_File(LTCX_Files::To_Path(path + ".Z"))) {
-            scratch.emplace(++st.Scratch_Serial);
+            scratch.emplace("numfetch");
             read_path = Unpack(st, LTCX_Files::To_Path(path + ".Z"), text, *scratch);
             // A numor asked for and not had ends a run that would treat the
             // others as the whole; a listing goes on without it.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include <fcntl.h>
@@ -78,6 +79,19 @@ std::string As_Named_In_Job(std::string_view job_file, std::string_view path) {
 
 namespace {
 std::atomic<unsigned> temp_counter{0};
+}
+
+Scratch_Folder::Scratch_Folder(std::string_view prefix) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) return;
+    std::string name = (base / (std::string(prefix) + "_XXXXXX")).string();
+    if (::mkdtemp(name.data()) != nullptr) path_ = name;
+}
+
+Scratch_Folder::~Scratch_Folder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
 Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk) : disk_(disk), target_(target) {

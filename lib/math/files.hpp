@@ -60,6 +60,22 @@ std::string Beside_Job(std::string_view job_file, std::string_view name);
 // to that folder; any other path as it is.
 std::string As_Named_In_Job(std::string_view job_file, std::string_view path);
 
+// A folder of this run's own under the system's temporary folder, made
+// anew by mkdtemp (never one that stood there, nor a link another user
+// planted under a name that could be guessed), removed with everything in it
+// when the object goes. Path() is empty when none could be made.
+class Scratch_Folder {
+public:
+    explicit Scratch_Folder(std::string_view prefix);
+    ~Scratch_Folder();
+    Scratch_Folder(const Scratch_Folder&) = delete;
+    Scratch_Folder& operator=(const Scratch_Folder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 class Output_File {
 public:
     explicit Output_File(const std::filesystem::path& target, Disk_Calls& disk = System_Disk());

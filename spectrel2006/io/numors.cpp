@@ -41,28 +41,8 @@ std::string Upper(std::string_view t) {
 // A compressed run: ".Z" in its name (a folder's name does not count).
 bool Ends_Z(const std::string& path) { return fs::path(path).filename().string().find(".Z") != std::string::npos; }
 
-// A folder of our own under the system's temporary folder, removed with
-// everything in it when the object goes: never a folder the user owns.
-class Scratch_Folder {
-  public:
-    Scratch_Folder() {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        if (ec) return;
-        std::string name = (base / "spectrel2006_XXXXXX").string();
-        if (::mkdtemp(name.data()) != nullptr) path_ = name;
-    }
-    ~Scratch_Folder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    Scratch_Folder(const Scratch_Folder&) = delete;
-    Scratch_Folder& operator=(const Scratch_Folder&) = delete;
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+// Unpacked numors go to a folder of our own (never one the user owns).
+using Scratch_Folder = LTCX_Files::Scratch_Folder;
 
 // A numor read from `path`, uncompressed first when it is a ".Z" file;
 // false with the reason (shown by the caller) otherwise.
@@ -71,7 +51,7 @@ bool Read_Numor(const S_State& s, const std::string& path, std::string_view inst
     std::string readable = path;
     std::optional<Scratch_Folder> scratch;
     if (compressed) {
-        scratch.emplace();
+        scratch.emplace("spectrel2006");
         if (scratch->Path().empty()) {
             why = "No temporary directory was found in your system";
             return false;
@@ -595,7 +575,7 @@ void View_Numor_Header(Kit& kit, S_State& s) {
     if (!Choose_Numors(kit, s, dir, names, instrument)) return;
     // The listing lives in a folder of our own, so no file of the user's
     // working folder is replaced or deleted.
-    Scratch_Folder listing_dir;
+    Scratch_Folder listing_dir("spectrel2006");
     if (listing_dir.Path().empty()) {
         Show_Info_Message(kit, s.messages, "No temporary directory was found in your system");
         return;
@@ -614,7 +594,7 @@ void View_Numor_Header(Kit& kit, S_State& s) {
         std::string readable = path, why;
         std::optional<Scratch_Folder> scratch;
         if (Ends_Z(path)) {
-            scratch.emplace();
+            scratch.emplace("spectrel2006");
             readable = Uncompress_Numor(s, path, scratch->Path(), why);
             if (readable.empty()) {
                 if (why == "No temporary directory was found in your system") {

@@ -4,6 +4,8 @@
 // saves and prints it.
 #pragma once
 
+#include <filesystem>
+
 #include "spectrel2006/spectrel2006.hpp"
 
 namespace Spectrel2006 {
@@ -29,9 +31,10 @@ void Model3D_Main(Kit& kit, S_State& s);
 LTCX_UI::Render_Method Kit_Render_Method(int method);
 void Redraw_Model3D(Kit& kit, S_State& s);
 // The observer's or the light's position written into dialog 123 or 130
-// and drawn as its diagram: seen from above and from the side.
-void Draw_View_Diagram(Kit& kit, S_State& s);
-void Draw_Light_Diagram(Kit& kit, S_State& s);
+// and drawn as its diagram: seen from above and from the side, its picture
+// handed over through a file in `folder` (none when it is empty).
+void Draw_View_Diagram(Kit& kit, S_State& s, const std::filesystem::path& folder);
+void Draw_Light_Diagram(Kit& kit, S_State& s, const std::filesystem::path& folder);
 // Menu 30002 with the check mark on render method `method` (0 .. 5); the
 // window disables the hidden-line and per-pixel items.
 LTCX_UI::Menu Model3D_Menu(int method);

@@ -188,16 +188,9 @@ void Info_Dialog(Kit& kit, S_State& s) {
     kit.Dialog_Unload();
 }
 
-// Where the diagram picture is handed to the dialog: one file of this run
-// in the temporary folder, removed when the dialog closes.
-std::filesystem::path Diagram_File() {
-    std::error_code ec;
-    return std::filesystem::temp_directory_path(ec) / ("spectrel2006_diagram_" + std::to_string(::getpid()) + ".png");
-}
-
 // The model seen from above (left) and from the side (right), with the
 // observer or the light on its circles; into the dialog's picture control.
-void Draw_Diagram(Kit& kit, S_State& s, bool view) {
+void Draw_Diagram(Kit& kit, S_State& s, bool view, const std::filesystem::path& folder) {
     Model3D_State& m = s.model3d;
     const int form = view ? 123 : 130;
     const int fields[3] = {view ? 1268 : 1271, view ? 1269 : 1272, view ? 1270 : 1293};
@@ -258,9 +251,10 @@ void Draw_Diagram(Kit& kit, S_State& s, bool view) {
     disc(75 + 40 * std::sin(rotation), 50 - 40 * std::cos(rotation));
     disc(225 + 40 * std::cos(elevation), 50 + 40 * std::sin(elevation));
     kit.Set_Fill(LTCX_UI::Fill_Mode::Solid);
-    const std::string file = Diagram_File().string();
+    // Handed to the dialog through a file of the dialog's own folder.
+    const std::string file = (folder / "diagram.png").string();
     kit.Form_Select(form);
-    if (kit.Save_Image(m.Diagram, file)) kit.Form_Picture(view ? 1311 : 1045, file);
+    if (!folder.empty() && kit.Save_Image(m.Diagram, file)) kit.Form_Picture(view ? 1311 : 1045, file);
     kit.Select_Window(m.Model3D_Window);
 }
 
@@ -293,11 +287,15 @@ void Position_Dialog(Kit& kit, S_State& s, bool view) {
         kit.Form_Integer_Range(distance, 2, 30);
         kit.Form_Put_Integer(distance, int(m.View_Distance));
     }
+    // The diagram's picture goes through a folder of the dialog's own in the
+    // temporary folder (a name there that could be guessed, another user
+    // could have linked elsewhere), removed with it when the dialog closes.
+    const LTCX_Files::Scratch_Folder pictures("spectrel2006_diagram");
     auto show = [&] {
         if (view) Set_View_Position(s);
         else Set_Light_Position(s);
-        if (view) Draw_View_Diagram(kit, s);
-        else Draw_Light_Diagram(kit, s);
+        if (view) Draw_View_Diagram(kit, s, pictures.Path());
+        else Draw_Light_Diagram(kit, s, pictures.Path());
     };
     show();
     kit.Form_Report_Changes(true, false);
@@ -321,8 +319,6 @@ void Position_Dialog(Kit& kit, S_State& s, bool view) {
     }
     kit.Form_Select(form);
     kit.Form_Unload();
-    std::error_code ec;
-    std::filesystem::remove(Diagram_File(), ec);
 }
 
 void Restore_Main_Plot(Kit& kit, S_State& s) {
@@ -361,8 +357,10 @@ LTCX_UI::Menu Model3D_Menu(int method) {
                        Command(40066, "About...")})};
 }
 
-void Draw_View_Diagram(Kit& kit, S_State& s) { Draw_Diagram(kit, s, true); }
-void Draw_Light_Diagram(Kit& kit, S_State& s) { Draw_Diagram(kit, s, false); }
+void Draw_View_Diagram(Kit& kit, S_State& s, const std::filesystem::path& folder) { Draw_Diagram(kit, s, true, folder); }
+void Draw_Light_Diagram(Kit& kit, S_State& s, const std::filesystem::path& folder) {
+    Draw_Diagram(kit, s, false, folder);
+}
 
 void Redraw_Model3D(Kit& kit, S_State& s) {
     Model3D_State& m = s.model3d;

@@ -120,6 +120,24 @@ TEST(OutputFile, ALinkPlantedUnderTheTemporaryNameIsNeverWrittenThrough) {
     fs::remove_all(target.parent_path());
 }
 
+// Each scratch folder is made anew, empty and of this run alone, and goes
+// with all it holds.
+TEST(ScratchFolder, FreshEmptyFoldersThatGoWithTheirContents) {
+    fs::path first_path;
+    {
+        const LTCX_Files::Scratch_Folder first("korvel_scratch_test"), second("korvel_scratch_test");
+        ASSERT_FALSE(first.Path().empty());
+        ASSERT_FALSE(second.Path().empty());
+        EXPECT_NE(first.Path(), second.Path());
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(first.Path())));
+        EXPECT_TRUE(fs::is_empty(first.Path()));
+        EXPECT_EQ(first.Path().parent_path(), fs::temp_directory_path());
+        { std::ofstream(first.Path() / "numor.dat") << "1 2 3\n"; }
+        first_path = first.Path();
+    }
+    EXPECT_FALSE(fs::exists(first_path));
+}
+
 TEST(OutputFile, UnwritableFolderIsReported) {
     LTCX_Files::Output_File out("/nonexistent_korvel_dir/x.out");
     EXPECT_FALSE(out);
