@@ -219,7 +219,7 @@ def snapshot(top, skip=None):
     return out
 
 
-TIMES = re.compile(rb"CPU|[Tt]ime|TIME|[Dd]ate|DATE|[Ss]econds|[Mm]inutes|\d\d:\d\d:\d\d|\d{4}-\d\d-\d\d|"
+TIMES = re.compile(rb"CPU|[Tt]ime|TIME|[Dd]ate|DATE|[Ss]econds|[Mm]inutes|\b\d\d:\d\d\b|\d{4}-\d\d-\d\d|\b\d\d[-./]\d\d[-./]\d{4}\b|"
                    rb"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun)\b|\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\b")
 NUMBER = re.compile(rb"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?")
 
