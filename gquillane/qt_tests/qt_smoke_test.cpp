@@ -34,10 +34,17 @@ TEST(GQuillane_Qt, LoadedJobShowsTheDateAndGreyTwinControls) {
     ASSERT_NE(top, nullptr);
     top->resize(900, 860);
     QApplication::processEvents();
+    // The day the window was opened, or the next one when it opened just
+    // before midnight.
     const std::time_t now = std::time(nullptr);
-    char today[16];
-    std::strftime(today, sizeof today, "%d/%m/%Y", std::localtime(&now));
-    EXPECT_EQ(kit.Status_Text(6), today);
+    char today[16], day_before[16];
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(today, sizeof today, "%d/%m/%Y", &tm);
+    const std::time_t before = now - 600;
+    localtime_r(&before, &tm);
+    std::strftime(day_before, sizeof day_before, "%d/%m/%Y", &tm);
+    EXPECT_TRUE(kit.Status_Text(6) == today || kit.Status_Text(6) == day_before) << kit.Status_Text(6);
 
     ASSERT_TRUE(top->grab().toImage().save("gquillane_loaded.png"));
     const QImage shot("gquillane_loaded.png");
