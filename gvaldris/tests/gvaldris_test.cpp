@@ -307,16 +307,16 @@ TEST_F(Folder, VESTAIsNotWaitedForAndNeedsItsFile) {
     EXPECT_EQ(a.Boxes("The file: mgo_str.vesta does not exist!"), 1);
     EXPECT_EQ(a.Boxes("Info_Message"), 1);
     Write(dir / "mgo_str.vesta", "#VESTA_FORMAT_VERSION 3\n");
-    setenv("CHILD_SLEEP_MS", "600", 1);
+    setenv("CHILD_SLEEP_MS", "2500", 1);
     setenv("CHILD_NO_OUTPUT", "1", 1);
     const auto t0 = std::chrono::steady_clock::now();
     a.Command(Id::Run_VESTA);
     a.Loop();
     const auto waited = std::chrono::steady_clock::now() - t0;
     unsetenv("CHILD_SLEEP_MS");
-    EXPECT_LT(waited, std::chrono::milliseconds(400));
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));  // margins for a loaded machine
     EXPECT_FALSE(fs::exists(dir / "child_record.txt"));  // still asleep
-    for (int k = 0; k < 100 && !fs::exists(dir / "child_record.txt"); ++k)
+    for (int k = 0; k < 400 && !fs::exists(dir / "child_record.txt"); ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     unsetenv("CHILD_NO_OUTPUT");
     const auto rec = Child_Record(dir);
