@@ -136,6 +136,8 @@ struct Pattern_Parts {
     Setup_Pattern& sp;
     std::ostream& out;
     Points pt;
+    // Whether this is the last data set of its file (no later pattern reads on).
+    bool last_set = true;
     Pattern_Parts(Job_State& j, int p)
         : job(j), n(p), st(j.data.reader), dp(j.data.pattern[std::size_t(p - 1)]),
           pe(j.patt.pattern[std::size_t(p - 1)]), sp(j.setup.pattern[std::size_t(p - 1)]),
@@ -275,15 +277,74 @@ bool Free_Value(std::string_view text, int& v);
 // record stepped back over, so the next reader reads it again. Followed by a
 // record that reads it is a damaged one, and the run stops at its line:
 // ending there would drop the rest of the data unseen.
+//
+// A blank line is such a record: read by its fixed fields it would be a
+// record of zeros, and every later value would stand one record late.
+inline bool Blank(std::string_view record) { return record.find_first_not_of(" \t\r") == std::string_view::npos; }
 template <class Reads, class Ends>
 void End_Or_Damaged(Job_State& job, Data_Lines& in, std::string_view record, Reads reads, Ends ends) {
     const int line = in.Line_Number();
     if (!ends(record) && LTCX_Lines::Data_Follow(in.Stream(), reads, ends))
-        Stop_At(job, in, " => Unreadable record in line " + std::to_string(line) + " of the data file " + in.File() +
-                             ", with data after it ");
+        Stop_At(job, in, (Blank(record) ? " => Blank line " + std::to_string(line) + " among the data of the data file "
+                                        : " => Unreadable record in line " + std::to_string(line) + " of the data file ") +
+                             in.File() + ", with data after it ");
     in.Back();
 }
 inline bool No_End_Mark(std::string_view) { return false; }
+inline bool Not_Blank(std::string_view l) { return !Blank(l); }
+
+// The next record of a block of fixed records: false at the end of the
+// file, and at a blank line with nothing after it; a blank line with more
+// lines after it is refused at its line (End_Or_Damaged).
+inline bool Get_Record(Job_State& job, Data_Lines& in, std::string& record) {
+    if (!in.Get(record)) return false;
+    if (!Blank(record)) return true;
+    End_Or_Damaged(job, in, record, Not_Blank, No_End_Mark);
+    return false;
+}
+
+// Positions must increase: every later step of the run (limits,
+// reflections, the spline) needs them so. Point k at `line` against the
+// point before it at `before_line`; either of the two lines may be the
+// wrong one. `what` names the values ("x values", "times of flight").
+inline void Check_Increasing(Job_State& job, const Data_Lines& in, int k, float before, int before_line, float x,
+                             std::string_view what = "x values") {
+    if (k < 2 || x > before) return;
+    Stop_At(job, in, " => The " + std::string(what) + " of the data file " + in.File() + " do not increase (point " +
+                         std::to_string(k) + "): " + Value_Text(before) + " in line " + std::to_string(before_line) +
+                         ", then " + Value_Text(x) + " ");
+}
+
+// Whether a line starts with a number: the surplus test of the layouts
+// whose records are numbers in free format.
+inline bool Starts_With_Number(std::string_view line) {
+    float v = 0.0f;
+    return LTCX_Lines::Text_List(line).Next(v);
+}
+
+// After the `declared` points of a heading (`key` names its count) the data
+// end. A later line that reads as data (`reads`) is damage, refused at its
+// line: the pattern would lose it unseen. The search runs to the end of the
+// file, passing over blank lines and the text a format allows after its
+// data, or to a line that `ends` the data (the next bank, a closing
+// keyword), which is stepped back over for the next reader. A set that a
+// later pattern reads on from (`searched` false) is followed by the next
+// set's heading, which reads as numbers: it is not searched.
+template <class Reads, class Ends>
+void No_Surplus(Job_State& job, Data_Lines& in, int declared, std::string_view key, bool searched, Reads reads, Ends ends) {
+    if (!searched) return;
+    std::string line;
+    while (in.Get(line)) {
+        if (ends(std::string_view(line))) {
+            in.Back();
+            return;
+        }
+        if (!Blank(line) && reads(std::string_view(line)))
+            Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                                 " holds data beyond the " + std::to_string(declared) + " points of its " +
+                                 std::string(key) + " ");
+    }
+}
 
 inline void No_Check(int, int) {}
 
@@ -304,6 +365,7 @@ int Read_Groups(Job_State& job, Data_Lines& in, int count, int per_record, Take 
         if (!in.Get(record)) return done;
         const int here = std::min(per_record, count - done);
         const auto reads = [&](std::string_view r) {
+            if (Blank(r)) return false;
             for (int g = 0; g < here; ++g)
                 if (!take(r, g, done + g + 1)) return false;
             return true;

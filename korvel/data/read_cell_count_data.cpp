@@ -39,7 +39,7 @@ void Cell_Variances(Pattern_Parts& f, float factor) {
 void Pairs(Pattern_Parts& f, Data_Lines& in, int npts, int width) {
     std::string line;
     for (int first = 1; first <= npts; first += 10) {
-        Need(f.job, in, in.Get(line));
+        Need(f.job, in, Get_Record(f.job, in, line));
         const int here = std::min(10, npts - first + 1);
         Need(f.job, in, Pair_Line(line, f.pt, first, here, width));
         Check_Points(f, in, first, first + here - 1);
@@ -52,6 +52,7 @@ void Format1(Pattern_Parts& f, Data_Lines& in) {
     Need(job, in, Read_List(in, std::span<float>(r, 3)));
     Range_And_Points(f, in, r);
     Pairs(f, in, f.sp.NPTS, 8);
+    No_Surplus(job, in, f.sp.NPTS, "range", f.last_set, Starts_With_Number, No_End_Mark);
     Cell_Variances(f, 1.0f);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
 }
@@ -136,7 +137,7 @@ void Format6(Pattern_Parts& f, Data_Lines& in) {
     const int max_lines = int(std::lround(most));
     int lines = 0;
     while (lines < max_lines) {
-        Need(job, in, in.Get(line));
+        Need(job, in, Get_Record(job, in, line));
         float first = 0.0f;
         Need(job, in, Real_Field(line, 2, 6, 0, first));
         if (std::fabs(first + 1000.0f) < 0.001f) break;

@@ -91,12 +91,7 @@ void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in) {
             }
             Check_X(job, in, X_Unit(f.pe), x);
             Check_Count(job, in, y, "intensity");
-            // Later steps of the run need x increasing.
-            // Either of the two lines may be the wrong one.
-            if (got > 0 && !(x > pt.X(got)))
-                Stop_At(job, in, " => The positions of the CSV file " + in.File() + " do not increase (point " +
-                                     std::to_string(got + 1) + "): " + Value_Text(pt.X(got)) + " in line " +
-                                     std::to_string(last_line) + ", then " + Value_Text(x) + " ");
+            if (got > 0) Check_Increasing(job, in, got + 1, pt.X(got), last_line, x, "positions");
             last_line = in.Line_Number();
             ++got;
             pt.X(got) = x;
@@ -104,6 +99,11 @@ void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in) {
             pt.V(got) = y <= 1.0e-5f ? 1.0f : y;
         }
     }
+    if (got == npts)
+        No_Surplus(job, in, npts, "\"No. of points\"", f.last_set, [&](std::string_view l) {
+            float x = 0.0f, y = 0.0f;
+            return point(l, x, y);
+        }, No_End_Mark);
     if (got < 1) Stop_At(job, in, " => The CSV file " + in.File() + " holds no scan point ");
     if (got < npts) {
         Early_End(job, in, got, npts);
@@ -118,7 +118,7 @@ void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in) {
     f.sp.CONST_STEP = 0;
     const std::string eof = " Error reading a profile JCP-DATA file: end of file!";
     std::string line;
-    int header_points = 0, got = -1;
+    int header_points = 0, got = -1, last_line = 0;
     Points& pt = f.pt;
     for (;;) {
         if (!in.Get(line)) Interrupted(job, in, eof);
@@ -162,7 +162,7 @@ void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in) {
             while (got < header_points) {
                 if (!in.Get(line)) Interrupted(job, in, eof);
                 float x = 0.0f, y[5];
-                if (!Jcp_Line(line, x, y)) {
+                if (Blank(line) || !Jcp_Line(line, x, y)) {
                     // The header lines after the data are read again.
                     End_Or_Damaged(job, in, line, [&](std::string_view l) { return Jcp_Line(l, x, y); },
                                    [](std::string_view l) { return Begins(l, "##"); });
@@ -174,9 +174,17 @@ void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in) {
                     pt.X(got) = x + float(j) * f.pe.Step;
                     pt.Y(got) = y[j];
                     Check_X(job, in, X_Unit(f.pe), pt.X(got));
+                    if (got > 1)
+                        Check_Increasing(job, in, got, pt.X(got - 1), j == 0 ? last_line : in.Line_Number(), pt.X(got));
                     Check_Count(job, in, y[j], "intensity");
                 }
+                last_line = in.Line_Number();
             }
+            if (got == header_points)
+                No_Surplus(job, in, got, "\"## NPOINTS=\"", true, [&](std::string_view l) {
+                    float x = 0.0f, y[5];
+                    return Jcp_Line(l, x, y);
+                }, [](std::string_view l) { return Begins(l, "##"); });
         }
     }
     if (got < 1) Stop_At(job, in, " => The JCP file " + in.File() + " holds no data ");

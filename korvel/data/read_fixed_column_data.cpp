@@ -49,7 +49,7 @@ void Format2(Pattern_Parts& f, Data_Lines& in) {
     std::string line;
     float x1 = 0.0f;
     for (int l = 0; l < 40; ++l) {
-        Need(job, in, in.Get(line));
+        Need(job, in, Get_Record(job, in, line));
         // Line 1: x1 (F7.3) and ten counts (F6.0); the next lines read
         // through the same layout, so their first count is an F7.3 field.
         bool ok = true;
@@ -92,15 +92,16 @@ void Format4(Pattern_Parts& f, Data_Lines& in) {
     const int npts = f.sp.NPTS;
     for (int first = 1; first <= npts; first += 10) {
         const int here = std::min(10, npts - first + 1);
-        bool ok = in.Get(line);
+        bool ok = Get_Record(job, in, line);
         for (int j = 0; j < here && ok; ++j) ok = Real_Field(line, std::size_t(8 * j), 8, 0, pt.Y(first + j));
         Need(job, in, ok);
         for (int j = 0; j < here; ++j) Check_Count(job, in, pt.Y(first + j), "intensity");
-        ok = in.Get(line);
+        ok = Get_Record(job, in, line);
         for (int j = 0; j < here && ok; ++j) ok = Real_Field(line, std::size_t(8 * j), 8, 1, pt.V(first + j));
         Need(job, in, ok);
         for (int j = 0; j < here; ++j) Check_Count(job, in, pt.V(first + j), "standard deviation");
     }
+    No_Surplus(job, in, npts, "range", f.last_set, Starts_With_Number, No_End_Mark);
     pt.V(1) *= pt.V(1);
     pt.X(1) = f.pe.Thmin;
     double sum = pt.V(1) / pt.Y(1);
@@ -161,7 +162,7 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
         for (int j = 1; j <= n; ++j) {
             const int i = npts + j;
             float c = 0.0f, m = 0.0f;
-            Need(job, in, in.Get(line) && (old ? Real_Field(line, 24, 7, 0, c) && Real_Field(line, 32, 7, 0, m)
+            Need(job, in, Get_Record(job, in, line) && (old ? Real_Field(line, 24, 7, 0, c) && Real_Field(line, 32, 7, 0, m)
                                                : Real_Field(line, 51, 10, 0, m) && Real_Field(line, 62, 10, 0, c)));
             pt.X(i) = f.pe.Thmin + float(i - 1) * f.pe.Step;
             const float r = c / t;
@@ -190,14 +191,26 @@ void Format7(Pattern_Parts& f, Data_Lines& in) {
     Need(job, in, in.Get(line) && Int_Field(line, 0, 5, npts) && Real_Field(line, 6, 5, 0, f.dp.TSAMP));
     Point_Check(job, in, npts);
     Points& pt = f.pt;
+    // A triplet with its x but not its intensity is a record cut short.
+    int cut = 0;
+    int before_line = 0;
     const int got = Read_Groups(job, in, npts, 5, [&](std::string_view r, int g, int k) {
         const std::size_t c = std::size_t(23 * g);
+        if (!Blank(Columns(r, c + 1, c + 7)) && Blank(Columns(r, c + 9, c + 16)) && cut == 0) cut = k;
         return Real_Field(r, c, 7, 2, pt.X(k)) && Real_Field(r, c + 8, 8, 1, pt.Y(k)) && Real_Field(r, c + 17, 5, 1, pt.V(k));
     }, No_End_Mark, [&](int first, int last) {
-        for (int k = first; k <= last; ++k) Check_X(job, in, X_Unit(f.pe), pt.X(k));
+        if (cut > 0)
+            Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                                 " holds the x value of point " + std::to_string(cut) + " but no intensity ");
+        for (int k = first; k <= last; ++k) {
+            Check_X(job, in, X_Unit(f.pe), pt.X(k));
+            if (k > 1) Check_Increasing(job, in, k, pt.X(k - 1), k == first ? before_line : in.Line_Number(), pt.X(k));
+        }
+        before_line = in.Line_Number();
         Check_Points(f, in, first, last, true);
     });
     if (got < npts) Early_End(job, in, got, npts);
+    else No_Surplus(job, in, npts, "count of points (NPTS)", f.last_set, Starts_With_Number, No_End_Mark);
     if (got < 2) Stop_At(job, in, " => The data file " + in.File() + " holds fewer than 2 points ");
     f.sp.NPTS = got;
     f.sp.CONST_STEP = 0;

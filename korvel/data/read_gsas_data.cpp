@@ -102,13 +102,15 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
     if (std_data) {
         if (tof) {
             std::fill_n(&job.work.point.IWW(0, pt.col()), std::size_t(job.dims.MaxPOINT), 1);
-            got = Read_Groups(job, in, nchan, 10, [&](std::string_view r, int g, int k) {
-                return Real_Field(r, std::size_t(8 * g), 8, 0, pt.Y(k));
-            }, Next_Bank, counts);
+            const auto take = [&](std::string_view r, int g, int k) { return Real_Field(r, std::size_t(8 * g), 8, 0, pt.Y(k)); };
+            got = Read_Groups(job, in, nchan, 10, take, Next_Bank, counts);
+            if (got == nchan) No_Surplus(job, in, nchan, "BANK line (NCHAN)", true, Starts_With_Number, Next_Bank);
         } else {
-            got = Read_Groups(job, in, nchan, 10, [&](std::string_view r, int g, int k) {
+            const auto take = [&](std::string_view r, int g, int k) {
                 return Int_Field(r, std::size_t(8 * g), 2, pt.W(k)) && Real_Field(r, std::size_t(8 * g + 2), 6, 0, pt.Y(k));
-            }, Next_Bank, counts);
+            };
+            got = Read_Groups(job, in, nchan, 10, take, Next_Bank, counts);
+            if (got == nchan) No_Surplus(job, in, nchan, "BANK line (NCHAN)", true, Starts_With_Number, Next_Bank);
         }
         if (got < nchan) Early_End(job, in, got, nchan);
         // A counter number below 1 would give a variance of no sign.
@@ -126,9 +128,11 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
     }
     double sum = 0.0;
     if (esd) {
-        got = Read_Groups(job, in, nchan, 5, [&](std::string_view r, int g, int k) {
+        const auto take = [&](std::string_view r, int g, int k) {
             return Real_Field(r, std::size_t(16 * g), 8, 0, pt.Y(k)) && Real_Field(r, std::size_t(16 * g + 8), 8, 0, pt.V(k));
-        }, Next_Bank, counts);
+        };
+        got = Read_Groups(job, in, nchan, 5, take, Next_Bank, counts);
+        if (got == nchan) No_Surplus(job, in, nchan, "BANK line (NCHAN)", true, Starts_With_Number, Next_Bank);
         if (got < nchan) Early_End(job, in, got, nchan);
         for (int i = 1; i <= got; ++i) {
             pt.V(i) *= pt.V(i);
@@ -147,15 +151,23 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
                   << "          Ycorr(i)=1000*Yread(i)/(TOF(i+1)-TOF(i))\n"
                   << "          Scorr(i)=1000*Sread(i)/(TOF(i+1)-TOF(i))\n";
         }
-        got = Read_Groups(job, in, nchan, 4, [&](std::string_view r, int g, int k) {
+        const auto take = [&](std::string_view r, int g, int k) {
             const std::size_t c = std::size_t(20 * g);
             return Real_Field(r, c, 8, 0, pt.X(k)) && Real_Field(r, c + 8, 7, 4, pt.Y(k)) &&
                    Real_Field(r, c + 15, 5, 4, pt.V(k));
-        }, Next_Bank, [&](int first, int last) {
+        };
+        int before_line = 0;
+        got = Read_Groups(job, in, nchan, 4, take, Next_Bank, [&](int first, int last) {
             // The times are 32 times microseconds.
-            for (int k = first; k <= last; ++k) Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), pt.X(k) / 32.0f);
+            for (int k = first; k <= last; ++k) {
+                Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), pt.X(k) / 32.0f);
+                if (k > 1) Check_Increasing(job, in, k, pt.X(k - 1) / 32.0f, k == first ? before_line : in.Line_Number(),
+                                            pt.X(k) / 32.0f, "times of flight");
+            }
+            before_line = in.Line_Number();
             Check_Points(f, in, first, last, true);
         });
+        if (got == nchan) No_Surplus(job, in, nchan, "BANK line (NCHAN)", true, Starts_With_Number, Next_Bank);
         if (got < nchan) Early_End(job, in, got, nchan);
         for (int i = 1; i <= got; ++i) pt.X(i) /= 32.0f;
         // Both position coefficients are 32 times microseconds, as TXV.

@@ -253,10 +253,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         f.pt.X(k) = f.st.FAC_X * x;
         // Every step of the run (limits, reflections, the spline) needs x
         // increasing; either of the two lines may be the wrong one.
-        if (k > 1 && !(f.pt.X(k) > f.pt.X(k - 1)))
-            Stop_At(job, in, " => The x values of the data file " + in.File() + " do not increase (point " +
-                                 std::to_string(k) + "): " + Value_Text(f.pt.X(k - 1)) + " in line " +
-                                 std::to_string(last_line) + ", then " + Value_Text(f.pt.X(k)) + " ");
+        if (k > 1) Check_Increasing(job, in, k, f.pt.X(k - 1), last_line, f.pt.X(k));
         last_line = in.Line_Number();
         float v = (f.st.FAC_Y * s) * (f.st.FAC_Y * s);
         S += v;
@@ -397,6 +394,7 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
                              " point(s): at least two are needed ");
     Point_Check(job, in, f.sp.NPTS);
     Read_Counts(job, in, f.pt.Column(job.work.point.Y, f.sp.NPTS));
+    No_Surplus(job, in, f.sp.NPTS, "heading", f.last_set, Starts_With_Number, No_End_Mark);
     for (int i = 1; i <= f.sp.NPTS; ++i) f.pt.V(i) = f.pt.Y(i);
     Constant_Step_X(job, n);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
@@ -455,6 +453,7 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
         f.dp.VARFAC = cnorm;
         for (int i = 1; i <= f.sp.NPTS; ++i) f.pt.V(i) = cnorm * f.pt.Y(i);
     }
+    No_Surplus(job, in, f.sp.NPTS, "parameter line", f.last_set, Starts_With_Number, No_End_Mark);
     Constant_Step_X(job, n);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
 }
@@ -473,7 +472,7 @@ int Read_Fixed_Fields(Job_State& job, Data_Lines& in, std::span<float> values, i
     std::string line;
     std::size_t k = 0;
     while (k < values.size()) {
-        if (!in.Get(line)) return k == 0 ? 1 : 2;
+        if (!Get_Record(job, in, line)) return k == 0 ? 1 : 2;
         for (int f = 0; f < per_line && k < values.size(); ++f) {
             const std::size_t w = std::size_t(width);
             const std::size_t start = std::size_t(f) * w;
@@ -509,6 +508,7 @@ void Read_Format8(Pattern_Parts& f, Data_Lines& in) {
     const int vread = Read_Fixed_Fields(job, in, f.pt.Column(job.work.point.VAR, f.sp.NPTS), 10, 8, "standard deviation");
     if (vread == 2) Stop_At(job, in, " => The data file ends inside its standard deviations ");
     Need(job, in, vread != 3);
+    if (vread == 0) No_Surplus(job, in, f.sp.NPTS, "range", f.last_set, Starts_With_Number, No_End_Mark);
     double sum = 0.0;
     for (int i = 1; i <= f.sp.NPTS; ++i) {
         if (vread == 0) f.pt.V(i) *= f.pt.V(i);
@@ -540,14 +540,23 @@ void Read_Format11(Pattern_Parts& f, Data_Lines& in) {
     // Pairs (time, counts), five to a line, normalised to the mean time.
     std::vector<float> times(std::size_t(f.sp.NPTS)), counts(std::size_t(f.sp.NPTS));
     const int before_pairs = in.Line_Number();
-    Need(job, in, LTCX_Diffraction_Patterns::Read_Time_Count_Pairs(in, f.sp.NPTS, times, counts));
+    // Pairs 5(F6.0,F10.0); a blank line among them is refused at its line.
+    const int pairs = Read_Groups(job, in, f.sp.NPTS, 5, [&](std::string_view r, int g, int k) {
+        const std::size_t c = std::size_t(16 * g);
+        return Real_Field(r, c, 6, 0, times[std::size_t(k - 1)]) && Real_Field(r, c + 6, 10, 0, counts[std::size_t(k - 1)]);
+    });
+    Need(job, in, pairs == f.sp.NPTS);
+    No_Surplus(job, in, f.sp.NPTS, "range", f.last_set, Starts_With_Number, No_End_Mark);
     // Five pairs a line: point i stands on line before_pairs + 1 + (i - 1) / 5.
     const auto line_of = [&](std::size_t i) { return before_pairs + 1 + int(i / 5); };
     for (std::size_t i = 0; i < counts.size(); ++i) Check_Count(job, in, counts[i], "intensity", line_of(i));
     float T = 0.0f;
     int bad = 0;
-    if (!LTCX_Diffraction_Patterns::Normalise_To_Mean_Time(times, counts, T, bad))
-        Stop_At(job, in, " Zero time in *.DAT ");
+    if (!LTCX_Diffraction_Patterns::Normalise_To_Mean_Time(times, counts, T, bad)) {
+        WRITE_MESSAGE(job, " => The counting time of point " + std::to_string(bad) + " of the data file " + in.File() +
+                               " is zero");
+        Stop_At(job, in, " Zero time in *.DAT ", line_of(std::size_t(bad - 1)));
+    }
     // A time far below the mean raises its count as much.
     for (std::size_t i = 0; i < counts.size(); ++i)
         Check_Count(job, in, counts[i], "intensity (normalised to the mean time)", line_of(i));
@@ -617,6 +626,8 @@ void READ_PATTERN_DATA(Job_State& job, int n) {
         if (job.run.RUN_ERROR) Stop(job, job.run.RUN_ERROR_TEXT);
     }
     Pattern_Parts f(job, n);
+    const int npatt = job.dims.NumPATT;
+    f.last_set = npatt <= 1 || n >= npatt || Data_File_Name(job, n + 1) != Data_File_Name(job, n);
     std::ostream& out = f.out;
     out << "\n => Reading Intensity data  =>>\n\n";
     std::fill_n(&job.work.point.IWW(0, std::size_t(n - 1)), std::size_t(job.dims.MaxPOINT), 1);

@@ -76,6 +76,8 @@ void READ_UDF_DATA(Pattern_Parts& f, Data_Lines& in) {
         Early_End(job, in, got, npts);
         npts = got;
         f.pe.Thmax = f.pe.Thmin + float(npts - 1) * f.pe.Step;
+    } else {
+        No_Surplus(job, in, npts, "angle range and step", f.last_set, Starts_With_Number, No_End_Mark);
     }
     f.sp.NPTS = npts;
     for (int i = 1; i <= npts; ++i) {

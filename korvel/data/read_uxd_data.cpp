@@ -57,7 +57,7 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
     };
     float steptime = 0.0f;
     bool has_steptime = false, angle = false, cps = false;
-    int step_line = 0;
+    int step_line = 0, declared = -1;
     for (;;) {
         get(line);
         if (const auto t = Tsamp_Of(job, in, line)) f.dp.TSAMP = *t;
@@ -74,14 +74,24 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
         } else if (Begins(line, "_STEPSIZE")) {
             value(line, f.pe.Step);
             step_line = in.Line_Number();
+            // No position follows from a step of no size or of no sign.
+            if (!(f.pe.Step > 0.0f))
+                Stop_At(job, in, " => The _STEPSIZE of the UXD file " + in.File() + " (line " + std::to_string(step_line) +
+                                     ") is not positive ");
         } else if (Begins(line, "_STEPTIME")) {
             value(line, steptime);
             has_steptime = true;
         } else if (Begins(line, "_STEPCOUNT")) {
             value(line, f.sp.NPTS);
+            if (f.sp.NPTS < 1)
+                Stop_At(job, in, " => The _STEPCOUNT of the UXD file " + in.File() + " (line " +
+                                     std::to_string(in.Line_Number()) + ") gives no point ");
             Point_Check(job, in, f.sp.NPTS, Reader_Limit);
+            declared = f.sp.NPTS;
         }
     }
+    if (step_line == 0)
+        Stop_At(job, in, " => The UXD file " + in.File() + " gives no _STEPSIZE before its data ");
     if (cps && !has_steptime)
         Stop_At(job, in, " => The _2THETACPS data of the UXD file " + in.File() + " have no _STEPTIME line ");
     if (line.find('=') != std::string::npos) get(line);
@@ -114,6 +124,9 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
             Early_End(job, in, count, -1);
             break;
         }
+        if (declared > 0 && count > declared)
+            Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                                 " holds data beyond the " + std::to_string(declared) + " points of its _STEPCOUNT ");
     }
     if (count > maxp) {
         int n = count;

@@ -617,7 +617,7 @@ TEST(Pattern_Formats, FixedColumnFormats) {
             for (int c = 0; c < std::min(10, n - 10 * b); ++c) text += Fmt_F(10.0, 8, 1);
             text += "\n";
         }
-        Write_File("p.dat", text + "   999.\n");
+        Write_File("p.dat", text + " end of the scan\n");
         j.Data_File(1, "p.dat", 4);
         ASSERT_EQ(j.Read(), "") << n;
         EXPECT_EQ(j.S().NPTS, n);
@@ -664,6 +664,151 @@ TEST(Pattern_Formats, FixedColumnFormats) {
         EXPECT_FLOAT_EQ(j.D().TSAMP, 295.0f);
         EXPECT_NEAR(j.P().Step, 0.1f, 1.0e-5);
         EXPECT_EQ(j.S().CONST_STEP, 0);
+    }
+}
+
+// ---- damage among the data ---------------------------------------------------------
+
+// One pattern of 23 points (x = 10 + 0.02 i, y = 100 + i) in every layout,
+// as lines, with the index of its first data line and of its last one.
+struct Layout { const char* name; const char* file; int instr; bool skips_blank; bool has_x; std::vector<std::string> lines; std::size_t first, last; };
+
+std::vector<Layout> Layouts() {
+    constexpr int N = 23;
+    const auto x = [](int i) { return 10.0 + 0.02 * i; };
+    const auto y = [](int i) { return 100.0 + i; };
+    // Data lines of `per` points each, made by `put`.
+    const auto rows = [&](int per, auto put) {
+        std::vector<std::string> r;
+        for (int i = 0; i < N; i += per) {
+            std::string l;
+            for (int k = i; k < std::min(N, i + per); ++k) l += put(k);
+            r.push_back(l);
+        }
+        return r;
+    };
+    const auto make = [](const char* name, const char* file, int instr, bool skips, bool has_x, std::vector<std::string> head,
+                         const std::vector<std::string>& data, std::vector<std::string> tail = {}) {
+        Layout l{name, file, instr, skips, has_x, std::move(head), 0, 0};
+        l.first = l.lines.size();
+        l.lines.insert(l.lines.end(), data.begin(), data.end());
+        l.last = l.lines.size() - 1;
+        l.lines.insert(l.lines.end(), tail.begin(), tail.end());
+        return l;
+    };
+    const auto counts = [&](int w) { return rows(10, [&](int k) { return Fmt_F(y(k), w, 0); }); };
+    const auto sigmas = rows(10, [&](int k) { return Fmt_F(10.0, 8, 1); });
+    const std::string range = "10.00 0.02 10.44";
+    std::vector<std::string> blocks4;
+    for (std::size_t b = 0; b < counts(8).size(); ++b) {
+        blocks4.push_back(counts(8)[b]);
+        blocks4.push_back(sigmas[b]);
+    }
+    std::vector<std::string> both8 = counts(8);
+    both8.insert(both8.end(), sigmas.begin(), sigmas.end());
+    std::vector<std::string> both5 = counts(8);
+    both5.insert(both5.end(), sigmas.begin(), sigmas.end());
+    return {
+        make("INSTR 0", "p.dat", 0, true, false, {range}, counts(8)),
+        make("INSTR 1", "p.dat", 1, false, false, {range}, rows(10, [&](int k) { return " 1" + Fmt_F(y(k), 6, 0); })),
+        make("INSTR 4", "p.dat", 4, false, false, {"! comment", range}, blocks4),
+        make("INSTR 5", "p.dat", 5, true, false, {"t1", "t2", "t3", "23 295 295 1 0 0", range}, both5),
+        make("INSTR 7", "p.dat", 7, false, true, {"   23  295.0 title"},
+             rows(5, [&](int k) { return Fmt_F(x(k), 7, 2) + " " + Fmt_F(y(k), 8, 1) + " " + Fmt_F(10.0, 5, 1) + " "; })),
+        make("INSTR 8", "p.dat", 8, false, false, {"t1", "t2", range}, both8),
+        make("INSTR 10", "p.dat", 10, true, true, {"XYDATA", "h", "h", "h", "h", "h"},
+             rows(1, [&](int k) { return Fmt_F(x(k), 8, 3) + Fmt_F(y(k), 8, 1) + Fmt_F(10.0, 6, 1); })),
+        make("INSTR 11", "p.dat", 11, false, false, {"t1", "t2", "t3", "t4", range},
+             rows(5, [&](int k) { return Fmt_F(1.0, 6, 0) + Fmt_F(y(k), 10, 0); })),
+        make("GSAS STD", "p.gsa", 12, false, false, {"BANK 1 23 3 CONST 1000 2 0 0"},
+             rows(10, [&](int k) { return " 1" + Fmt_F(y(k), 6, 0); })),
+        make("GSAS ESD", "p.gsa", 12, false, false, {"BANK 1 23 5 CONST 1000 2 0 0 ESD"},
+             rows(5, [&](int k) { return Fmt_F(y(k), 8, 1) + Fmt_F(10.0, 8, 1); })),
+        make("CSV", "p.csv", 13, false, true, {"No. of points,23", "[Scan points]", "Angle,Intensity"},
+             rows(1, [&](int k) { return Fmt_F(x(k), 0, 2) + "," + Fmt_F(y(k), 0, 0); })),
+        make("JCP", "p.jcp", 13, false, true, {"## NPOINTS=23", "## DELTAX=0.02", "## XYDATA= X++<Y..Y>"},
+             rows(5, [&](int k) { return (k % 5 == 0 ? Fmt_F(x(k), 9, 3) + " " : std::string()) + Fmt_F(y(k), 11, 3); }),
+             {"## END="}),
+        make("UDF", "p.udf", 13, false, false, {"DataAngleRange,   10.0000,   10.4400,/", "ScanStepSize,    0.020,/", "RawScan"},
+             rows(8, [&](int k) { return Fmt_I(int(y(k)), 8) + ","; })),
+        make("UXD", "p.uxd", 9, true, false, {"_START=10", "_STEPSIZE=0.02", "_STEPCOUNT=23", "_COUNTS"},
+             rows(8, [&](int k) { return Fmt_F(y(k), 7, 0); })),
+    };
+}
+
+std::string Text(const std::vector<std::string>& lines) {
+    std::string t;
+    for (const std::string& l : lines) t += l + "\n";
+    return t;
+}
+
+// A blank line among the data, a record beyond the count of the heading, x
+// going back: each refused at its line, naming the file, in every layout
+// (a blank line is passed over where the layout reads free format); the
+// same file whole reads its 23 points from 10 to 10.44, and a blank line
+// after the data stays harmless.
+TEST(Pattern_Formats, EveryLayoutRefusesDamageAmongItsDataAtItsLine) {
+    for (const Layout& l : Layouts()) {
+        const auto read = [&](const std::vector<std::string>& lines) {
+            Data_Job j;
+            Write_File(l.file, Text(lines));
+            j.Data_File(1, l.file, l.instr);
+            const std::string stop = j.Read();
+            return std::make_pair(stop, stop.empty() ? j.S().NPTS * 1000 + int(std::lround(100 * (j.X(j.S().NPTS) - j.X(1)))) : -1);
+        };
+        const int whole = 23 * 1000 + 44;
+        {
+            auto lines = l.lines;
+            lines.push_back("");
+            EXPECT_EQ(read(lines), std::make_pair(std::string(), whole)) << l.name;
+        }
+        {   // A blank line after the second data line.
+            auto lines = l.lines;
+            lines.insert(lines.begin() + std::ptrdiff_t(l.first + 2), "");
+            const auto r = read(lines);
+            if (l.skips_blank) EXPECT_EQ(r, std::make_pair(std::string(), whole)) << l.name;
+            else
+                EXPECT_TRUE(Has(r.first, " => Blank line " + std::to_string(l.first + 3) + " among the data of the data file " +
+                                             l.file + ", with data after it")) << l.name << ": " << r.first;
+        }
+        if (l.instr != 10) {  // The last data line once more: beyond the count.
+            auto lines = l.lines;
+            lines.insert(lines.begin() + std::ptrdiff_t(l.last + 1), lines[l.last]);
+            const auto r = read(lines);
+            EXPECT_TRUE(r.first.rfind(" => Line " + std::to_string(l.last + 2) + " of the data file " + l.file +
+                                          " holds data beyond the 23 points of its ", 0) == 0) << l.name << ": " << r.first;
+        }
+        if (l.has_x) {  // The first data line again after the second: x goes back.
+            auto lines = l.lines;
+            lines.insert(lines.begin() + std::ptrdiff_t(l.first + 2), lines[l.first]);
+            const auto r = read(lines);
+            EXPECT_TRUE(Has(r.first, "of the data file " + std::string(l.file) + " do not increase")) << l.name << ": " << r.first;
+        }
+    }
+}
+
+// Refusals that came late or without a place: each at its own line.
+TEST(Pattern_Formats, DamagedHeadingsAndCutRecordsAreRefusedAtTheirLine) {
+    struct Case { const char* what; const char* name; std::string text; int instr; const char* stop; int line; };
+    const std::vector<Case> cases = {
+        {"UXD step of 0", "p.uxd", "_START=10\n_STEPSIZE=0\n_COUNTS\n1 2 3\n", 9, "_STEPSIZE of the UXD file p.uxd (line 2)", 2},
+        {"UXD negative step count", "p.uxd", "_START=10\n_STEPSIZE=0.02\n_STEPCOUNT=-3\n_COUNTS\n1 2 3\n", 9,
+         "_STEPCOUNT of the UXD file p.uxd (line 3) gives no point", 3},
+        {"UXD without a step", "p.uxd", "_START=10\n_COUNTS\n1 2 3\n", 9, "gives no _STEPSIZE", 2},
+        {"INSTR 11 time of 0 in line 7", "p.dat",
+         "t\nt\nt\nt\n10 0.02 10.18\n    1.       10.    1.       10.    1.       10.    1.       10.    1.       10.\n"
+         "    1.       10.    0.       10.    1.       10.    1.       10.    1.       10.\n", 11, " Zero time in *.DAT", 7},
+        {"INSTR 7 cut inside a triplet", "p.dat", "    3  295.0 t\n  10.00    100.0  10.0   10.02    100.0  10.0   10.04  \n", 7,
+         "holds the x value of point 3 but no intensity", 2},
+    };
+    for (const Case& c : cases) {
+        Data_Job j;
+        Write_File(c.name, c.text);
+        j.Data_File(1, c.name, c.instr);
+        const std::string stop = j.Read();
+        EXPECT_TRUE(Has(stop, c.stop)) << c.what << ": " << stop;
+        EXPECT_TRUE(Has(j.Messages(), std::string(" => Data file ") + c.name + ", line " + std::to_string(c.line)))
+            << c.what << ": " << j.Messages();
     }
 }
 
