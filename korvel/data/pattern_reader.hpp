@@ -136,7 +136,8 @@ struct Pattern_Parts {
     Setup_Pattern& sp;
     std::ostream& out;
     Points pt;
-    // Whether this is the last data set of its file (no later pattern reads on).
+    // Whether the pattern's file is read by no other pattern of the run, so
+    // that what follows its data cannot be another data set.
     bool last_set = true;
     Pattern_Parts(Job_State& j, int p)
         : job(j), n(p), st(j.data.reader), dp(j.data.pattern[std::size_t(p - 1)]),

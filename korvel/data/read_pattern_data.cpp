@@ -626,8 +626,10 @@ void READ_PATTERN_DATA(Job_State& job, int n) {
         if (job.run.RUN_ERROR) Stop(job, job.run.RUN_ERROR_TEXT);
     }
     Pattern_Parts f(job, n);
-    const int npatt = job.dims.NumPATT;
-    f.last_set = npatt <= 1 || n >= npatt || Data_File_Name(job, n + 1) != Data_File_Name(job, n);
+    // A file that other patterns read too may hold further sets after this
+    // one, whose headings read as numbers.
+    for (int m = 1; m <= job.dims.NumPATT && f.last_set; ++m)
+        f.last_set = m == n || Data_File_Name(job, m) != Data_File_Name(job, n);
     std::ostream& out = f.out;
     out << "\n => Reading Intensity data  =>>\n\n";
     std::fill_n(&job.work.point.IWW(0, std::size_t(n - 1)), std::size_t(job.dims.MaxPOINT), 1);
