@@ -271,13 +271,21 @@ LINKS = {".vesta": vesta_links, ".inp": word_links("file", "fou"), ".spf": word_
 
 
 def link_faults(folder, name, data):
-    """The files that a file of LINKS names and that its folder lacks."""
+    """The files that a file of LINKS names and that are not found from its
+    folder: neither there nor, for a file a later program writes (the
+    density grid of a Fourier run), named beside it."""
     links = LINKS.get(os.path.splitext(name)[1].lower())
     if links is None:
         return []
     lines = data.decode(errors="replace").splitlines()
-    return ["%s names %s, not found from its folder" % (name, n) for n in links(lines)
-            if not os.path.isfile(os.path.join(folder, os.path.dirname(name), n))]
+    here = os.path.join(folder, os.path.dirname(name))
+    faults = []
+    for n in links(lines):
+        path = os.path.join(here, n)
+        if not os.path.isfile(path) and (n.endswith((".cif", ".mcif", ".fou"))
+                                         or os.path.normpath(os.path.dirname(path)) != os.path.normpath(here)):
+            faults.append("%s names %s, not found from its folder" % (name, n))
+    return faults
 
 
 def is_text(data):
