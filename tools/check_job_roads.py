@@ -23,6 +23,10 @@ a file of the job whole: each place where the job's folder begins as it was
 given must go on to that whole folder (a name cut by a fixed width anywhere
 after its first six characters fails).
 
+A file that names other files for a program reading it from its own folder
+(a VESTA scene, a Fourier or Superflip input) must also be the same text
+from every folder, and every file it names must be found from its folder.
+
 Magsgi takes no job file (only answers) and Numfetch writes in the folder
 it runs in by design (its -dir is the instrument's data archive); neither
 is a road here.
@@ -76,12 +80,20 @@ def ex(folder, *names):
 
 
 CORUNDUM = ["corundum_xray.kvc", "corundum_xray.dat"]
+# The corundum job asking for its CIF and VESTA files (Rpa -1) with a
+# Fourier template (Fou 3), or for Superflip's and EDMA's inputs (Fou 7).
+EXPORTS = {"corundum_cif": (-1, 3), "corundum_flip": (0, 7)}
 # Files a road takes from an earlier run of another program (made once).
-MADE = {"corundum_xray.prf", "corundum_xray1.kvw"}
+MADE = {"corundum_xray.prf", "corundum_xray1.kvw", "LiFePO4_fch.lcf"} | {
+    c + e for c in EXPORTS for e in (".kvc", ".dat")}
 
 ROADS = [
     Road("kv2k", "kv2k", CORUNDUM, ["{job}corundum_xray"],
          ["corundum_xray.out", "corundum_xray.sum", "corundum_xray.prf", "corundum_xray.kvc.old"]),
+    Road("kv2k.cif", "kv2k", ["corundum_cif.kvc", "corundum_cif.dat"], ["{job}corundum_cif"],
+         ["corundum_cif.vesta", "corundum_cif.cif", "corundum_cif.inp", "corundum_cif.fou"]),
+    Road("kv2k.superflip", "kv2k", ["corundum_flip.kvc", "corundum_flip.dat"], ["{job}corundum_flip"],
+         ["corundum_flip.spf", "corundum_flip.fou"]),
     Road("kv2k.two_patterns", "kv2k", ["corundum_both.kvc", "corundum_xray.dat", "corundum_neutron.dat"],
          ["{job}corundum_both"], ["corundum_both.out", "corundum_both.sum", "corundum_both.kvc.old"]),
     Road("kv2k.tof", "kv2k", ex("kv2k_tof", "nickel.kvc", "nickel.dat"), ["{job}nickel"],
@@ -94,6 +106,8 @@ ROADS = [
          ["rutile.fout", "rutile.pks", "rutile.bin"]),
     Road("pairwell", "pairwell", ex("pairwell", "rutile.lcf", "rutile_gr.dat"), ["{job}rutile", "--no-wait"],
          ["rutile_pdf.out", "rutile_new.lcf", "rutile.prf"]),
+    Road("pairwell.new", "pairwell", ex("pairwell", "rutile.lcf", "rutile_gr.dat"),
+         ["{job}rutile", "new", "--no-wait"], ["rutile_pdf.out", "rutile_new.lcf"]),
     Road("thermova", "thermova", ex("thermova", "CaTiO3.lcf", "CaTiO3.hkl"), ["--no-wait", "{job}CaTiO3"],
          ["CaTiO3.out", "CaTiO3_sol.lcf"]),
     Road("strativ", "strativ", ex("strativ", "graphite.stvx"), ["--no-wait", "{job}graphite.stvx"],
@@ -102,6 +116,8 @@ ROADS = [
          ["spinel.bvs", "spinel_sum.bvs", "spinel_gen.cif"]),
     Road("valdris.cif", "valdris", ex("ionwise", "LiFePO4.cif"), ["{job}LiFePO4.cif", "--no-wait"],
          ["LiFePO4.bvs", "LCF_file.lcf"]),
+    Road("valdris.bvel", "valdris", ["LiFePO4_fch.lcf"], ["{job}LiFePO4_fch", "--no-wait"],
+         ["LiFePO4_fch_str.vesta", "LiFePO4_fch_bvel.pgrid", "LiFePO4_fch_gen.cif"]),
     Road("valdris.list", "valdris", ex("valdris", "spinel.lcf") + ["list.buf"], ["{job}list.buf", "--no-wait"],
          ["list_glb.res", "spinel.bvs"]),
     Road("ionwise", "ionwise", ex("ionwise", "LiFePO4.cif"), ["{job}LiFePO4.cif", "--no-wait"],
@@ -224,6 +240,54 @@ TIMES = re.compile(rb"CPU|[Tt]ime|TIME|[Dd]ate|DATE|[Ss]econds|[Mm]inutes|\b\d\d
 NUMBER = re.compile(rb"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?")
 
 
+# Files that name other files for a program that reads them from their own
+# folder: extension -> the names they give, from their lines.
+def vesta_links(lines):
+    out = []
+    for i, line in enumerate(lines):
+        if line.strip() == "IMPORT_STRUCTURE" and i + 1 < len(lines):
+            out.append(lines[i + 1].strip())
+        if line.startswith("IMPORT_DENSITY"):
+            for grid in lines[i + 1:]:
+                if not grid.strip():
+                    break
+                out.append(grid.split(None, 1)[1].strip())
+    return out
+
+
+def word_links(*keys):
+    def links(lines):
+        out = []
+        for line in lines:
+            w = line.split()
+            n = len(keys)
+            if len(w) > n and [k.lower() for k in w[:n]] == list(keys):
+                out.append(line.split(None, n)[n].strip())
+        return out
+    return links
+
+
+LINKS = {".vesta": vesta_links, ".inp": word_links("file", "fou"), ".spf": word_links("fbegin")}
+
+
+def link_faults(folder, name, data):
+    """The files that a file of LINKS names and that are not found from its
+    folder: neither there nor, for a file a later program writes (the
+    density grid of a Fourier run), named beside it."""
+    links = LINKS.get(os.path.splitext(name)[1].lower())
+    if links is None:
+        return []
+    lines = data.decode(errors="replace").splitlines()
+    here = os.path.join(folder, os.path.dirname(name))
+    faults = []
+    for n in links(lines):
+        path = os.path.join(here, n)
+        if not os.path.isfile(path) and (n.endswith((".cif", ".mcif", ".fou"))
+                                         or os.path.normpath(os.path.dirname(path)) != os.path.normpath(here)):
+            faults.append("%s names %s, not found from its folder" % (name, n))
+    return faults
+
+
 def is_text(data):
     return b"\0" not in data[:4096]
 
@@ -324,7 +388,12 @@ def run_case(build, work, road, form, made):
     for p in sorted(written):
         with open(os.path.join(form.job, p), "rb") as f:
             data = f.read()
-        if is_text(data):
+        for fault in link_faults(form.job, p, data):
+            fail(fault)
+        if os.path.splitext(p)[1].lower() in LINKS:
+            # Read from its own folder: the same text from every folder.
+            found[p] = hashlib.sha1(data).hexdigest()
+        elif is_text(data):
             found[p] = [] if p in road.noisy else numbers(data, [n for n in names if n])
             if form.given:
                 for line in cut_names(data, form):
@@ -338,13 +407,27 @@ def run_case(build, work, road, form, made):
 
 
 def make_inputs(build, work):
-    """The files roads take from a kv2k run (its profile and its scene)."""
+    """The files roads take from a kv2k run (its profile and its scene), the
+    corundum jobs of EXPORTS, and Ionwise's job for Valdris on LiFePO4."""
     folder = os.path.join(work, "made")
     os.makedirs(folder)
     for f in CORUNDUM:
         shutil.copy(os.path.join(EXAMPLES, f), folder)
     unattended.run([os.path.join(build, "bin", "kv2k"), "corundum_xray"], cwd=folder, env=environment(work),
                    capture_output=True, check=True, time_limit=TIME_LIMIT)
+    with open(os.path.join(EXAMPLES, "corundum_xray.kvc")) as f:
+        kvc = f.read().splitlines(True)
+    at = next(i for i, line in enumerate(kvc) if line.startswith("!Ipr")) + 1
+    for code, (rpa, fou) in EXPORTS.items():
+        w = kvc[at].split()
+        w[11], w[14] = str(rpa), str(fou)
+        with open(os.path.join(folder, code + ".kvc"), "w") as f:
+            f.write("".join(kvc[:at]) + "".join("%4s" % x for x in w) + "\n" + "".join(kvc[at + 1:]))
+        shutil.copy(os.path.join(EXAMPLES, "corundum_xray.dat"), os.path.join(folder, code + ".dat"))
+    # Ionwise's job for Valdris: the BVEL map of the mobile ion.
+    shutil.copy(os.path.join(EXAMPLES, "ionwise", "LiFePO4.cif"), folder)
+    unattended.run([os.path.join(build, "bin", "ionwise"), "LiFePO4.cif", "--no-wait"], cwd=folder,
+                   env=environment(work), capture_output=True, check=True, time_limit=TIME_LIMIT)
     return {m: os.path.join(folder, m) for m in MADE}
 
 

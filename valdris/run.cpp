@@ -57,11 +57,12 @@ std::string Cpu_Line(std::string_view head, double dt) {
 // LCF_file.lcf, which the user is invited to edit, is not lost to the next
 // CIF input: an earlier file that differs is kept as LCF_file.lcf.old.
 void Write_LCF_From_CIF(Valdris_State& st) {
-    std::ostringstream text;
-    text << "Title  LCF-file generated from CIF file: " << st.Code << ".cif\n";
-    LTCX_Structure_Files::Write_LCF(text, st.Cell, st.SpG, st.Atoms);
-    // Beside the CIF it was made from, as every other file of the run.
+    // Beside the CIF it was made from, as every other file of the run; it
+    // names the CIF as seen from there.
     const std::string name = LTCX_Files::Beside_Job(st.Input_File, "LCF_file.lcf");
+    std::ostringstream text;
+    text << "Title  LCF-file generated from CIF file: " << LTCX_Files::Named_From(name, st.Code + ".cif") << '\n';
+    LTCX_Structure_Files::Write_LCF(text, st.Cell, st.SpG, st.Atoms);
     std::error_code ec;
     if (fs::exists(name, ec)) {
         std::ifstream old(name, std::ios::binary);

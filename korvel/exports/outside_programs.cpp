@@ -9,6 +9,7 @@
 
 #include "crystal/cell.hpp"
 #include "exports/outside_programs.hpp"
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -247,6 +248,8 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
     // One Fourier file holds the phases of all patterns, under the name of
     // the first pattern that asked for it: the template names that file.
     if (const Run_Channel* f = job.run.files.Find(Channel_Fou)) name = f->Name();
+    // Fourier takes the names of its input from the input's own folder.
+    if (const Run_Channel* t = job.run.files.Find(Channel_Ins)) name = LTCX_Files::Named_From(t->Name(), name);
     out << "File  fou " << name << "\n\n";
     out << "  ! Format of the Fourier-reflection file\n";
     if (std::abs(fou) == 3) out << "Form    h k l   A  B  fo \n\n";
@@ -329,6 +332,8 @@ void WRITE_SUPERFLIP_INP(Job_State& job, int n) {
     out << "dataformat amplitude sigma\n";
     std::string fou = std::string(Trimmed(job.shell.CODEFIL[0])) + ".fou";
     if (const Run_Channel* f = job.run.files.Find(Channel_Fou)) fou = f->Name();
+    // Named as beside its own output file: from the folder of the input.
+    if (const Run_Channel* t = job.run.files.Find(Channel_Spf)) fou = LTCX_Files::Named_From(t->Name(), fou);
     out << "fbegin  " << fou << '\n';
     out << "endf\n";
     Close_Or_Stop(job, Channel_Spf);

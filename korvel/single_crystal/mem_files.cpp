@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/cycle_access.hpp"
@@ -181,7 +182,9 @@ int WRITE_MEM_DATA(Job_State& job, int phase, int n) {
 void WRITE_MEM_PREF(Job_State& job, int phase, int n) {
     if (!Open_New(job, Pref_Channel, Mem_Stem(job, phase) + ".prf")) return;
     std::ostream& f = job.run.files.Out(Pref_Channel);
-    const std::string stem = Mem_Stem(job, phase);
+    // The files of the MEM run, named from the folder of this file, where
+    // the MEM program is started.
+    const std::string stem = LTCX_Files::Named_From(Mem_Stem(job, phase) + ".prf", Mem_Stem(job, phase));
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     int type = 0;
     if (pf.Job != 0 && pf.Job != 2) {

@@ -386,7 +386,8 @@ void OPEN_RUN_FILE(Job_State& job, int code, int pattern, int index, std::option
             return;
         case 24: if (!open.Try(c + k + sfx + ".mic")) OPEN_ERROR_TEXT(job, row->channel); return;
         case 25: if (!open.Try(c + ".spf")) OPEN_ERROR_TEXT(job, row->channel); return;
-        case 26: if (!open.Try("edma.input")) OPEN_ERROR_TEXT(job, row->channel); return;
+        // A fixed name, but beside the job as every other file of the run.
+        case 26: if (!open.Try(LTCX_Files::Beside_Job(c, "edma.input"))) OPEN_ERROR_TEXT(job, row->channel); return;
         default: break;
     }
 }

@@ -90,7 +90,11 @@ bool Write_VESTA_Import(std::string_view filename, const VESTA_Import& v, std::s
         error = out.Error();
         return false;
     }
-    for (const std::string& line : VESTA_Import_Lines(v)) out.Stream() << line << '\n';
+    // VESTA opens the files a scene imports from the scene's own folder.
+    VESTA_Import named = v;
+    named.Structure_File = LTCX_Files::Named_From(filename, LTCX_Text::Trimmed(v.Structure_File));
+    if (v.Density_File) named.Density_File = LTCX_Files::Named_From(filename, LTCX_Text::Trimmed(*v.Density_File));
+    for (const std::string& line : VESTA_Import_Lines(named)) out.Stream() << line << '\n';
     if (!out.Commit()) {
         error = out.Error();
         return false;

@@ -31,6 +31,8 @@ struct VESTA_Vector {
 
 struct VESTA_Import {
     std::string Title;                   // written whole, left-adjusted
+    // The files VESTA imports, as this run opens them: the file writer
+    // names them from the scene's folder, where VESTA looks for them.
     std::string Structure_File;          // the CIF file VESTA imports
     std::optional<std::string> Density_File;  // a .pgrid or .ggrid grid
     std::string Bound;                   // xmin xmax ymin ymax zmin zmax; blank: -0.1 to 1.1

@@ -77,6 +77,22 @@ std::string As_Named_In_Job(std::string_view job_file, std::string_view path) {
     return std::string(path);
 }
 
+std::string Named_From(std::string_view naming_file, std::string_view path) {
+    if (path.find_first_not_of(" \t") == std::string_view::npos) return std::string(path);
+    const std::filesystem::path file = To_Path(path);
+    std::filesystem::path folder = To_Path(naming_file).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(file, ec);
+    if (ec) return std::string(path);
+    const std::filesystem::path base = std::filesystem::absolute(folder, ec);
+    if (ec) return whole.string();
+    // Compared without "." and "..", which both names share where they share a start.
+    const std::filesystem::path below = whole.lexically_normal().lexically_relative(base.lexically_normal());
+    if (below.empty() || *below.begin() == "..") return whole.string();
+    return below.string();
+}
+
 namespace {
 std::atomic<unsigned> temp_counter{0};
 }

@@ -59,6 +59,12 @@ std::string Beside_Job(std::string_view job_file, std::string_view name);
 // in the job file's folder or below it) as the job file names it, relative
 // to that folder; any other path as it is.
 std::string As_Named_In_Job(std::string_view job_file, std::string_view path);
+// A file named inside another file that a program reads from that file's
+// own folder (a viewer's scene, an outside program's input), both given as
+// this run opens them: the name alone when the two lie in one folder, the
+// path below that folder when it lies deeper, else its whole path; so the
+// file reads the same whatever folder the run was started from.
+std::string Named_From(std::string_view naming_file, std::string_view path);
 
 // A folder of this run's own under the system's temporary folder, made
 // anew by mkdtemp (never one that stood there, nor a link another user

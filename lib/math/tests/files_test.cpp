@@ -67,6 +67,29 @@ TEST(Paths, NamesInAJobAreTakenFromTheJobsFolder) {
     EXPECT_EQ(LTCX_Files::As_Named_In_Job("/job.kvc", "/x.dat"), "x.dat");
 }
 
+// A scene file read from its own folder names the files of the run beside it
+// by their names alone, whatever folder the run was started from.
+TEST(Paths, NamesInASceneAreTakenFromTheScenesFolder) {
+    const std::string here = fs::current_path().string();
+    struct Case {
+        std::string scene, file, want;
+    } cases[] = {
+        {"job.vesta", "job.cif", "job.cif"},
+        {"./job.vesta", "job.cif", "job.cif"},
+        {"my scans/2026.00/job.x/job.vesta", "my scans/2026.00/job.x/job.cif", "job.cif"},
+        {"a\\b\\job.vesta", "a/b\\job.pgrid", "job.pgrid"},
+        {"/data/job/x.vesta", "/data/job/x.cif", "x.cif"},
+        {here + "/a/x.vesta", "a/x.cif", "x.cif"},           // one named whole, the other not
+        {"a/x.vesta", "a/maps/x.pgrid", "maps/x.pgrid"},      // below the scene's folder
+        {"a/x.vesta", "b/x.cif", here + "/b/x.cif"},          // another folder: whole
+        {"a/x.vesta", "/data/x.cif", "/data/x.cif"},
+        {"a/x.vesta", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LTCX_Files::To_Path(LTCX_Files::Named_From(c.scene, c.file)), LTCX_Files::To_Path(c.want))
+            << c.scene << " " << c.file;
+}
+
 TEST(OutputFile, CommitReplacesTheTargetWhole) {
     const fs::path target = Scratch("replace.out");
     { std::ofstream(target) << "old contents\n"; }
