@@ -5,6 +5,8 @@
 
 #include "formats/structure_files.hpp"
 #include "formats/structure_files_common.hpp"
+#include "symmetry/group_closure.hpp"
+#include "symmetry/operator_text.hpp"
 #include "symmetry/orbits.hpp"
 #include "math/string_utilities.hpp"
 
@@ -33,7 +35,7 @@ std::string_view Before_Hash(std::string_view s) {
 // The title lines (first lines) of the phases, and the number of phases
 // the file declares; false with ERR_Files set when they cannot be found.
 bool Phase_Starts(Lines lines, int nlines, std::vector<int>& starts, int& declared,
-                  std::string_view file_name) {
+                  std::string_view file_name, bool* many_patterns = nullptr) {
     starts.clear();
     declared = 0;
     bool multi = false;
@@ -55,6 +57,7 @@ bool Phase_Starts(Lines lines, int nlines, std::vector<int>& starts, int& declar
             if (Numbers(s, v, iv) >= 4) declared = iv[2] > 0 ? iv[2] : -1;
         }
     }
+    if (many_patterns) *many_patterns = multi;
     if (declared <= 0) {
         declared = 0;
         return Report(" No Phase information was found in this KVC file. Please, check it! ", file_name, 0);
@@ -84,6 +87,108 @@ int Next_Data_Line(Lines lines, int after, int last) {
     return 0;
 }
 
+// The group of the phase in first..last as the refinement program reads
+// it: the symbol line (marked "<--Space", or a HALL line) and, with Isy
+// -1 or 1, the count line and the operators after it (SYMM or GEN texts,
+// or matrices), which make the group with the symbol's centring and, for
+// Cen 2, the inversion. `multi`: the layout of several patterns, whose
+// flag line holds Isy fifth (ninth in the layout of one pattern).
+bool Read_Phase_Group(Lines lines, int first, int last, bool multi, Space_Group_Type& spg,
+                      std::string_view file_name) {
+    namespace Sym = LTCX_Crystallographic_Symmetry;
+    auto line_at = [&](int i) { return std::string_view(lines[std::size_t(i - 1)]); };
+    int isy = 0, jbt = 0, flags = 0;
+    for (int i = first; i <= last && flags == 0; ++i)
+        if (Strip(line_at(i)).starts_with("!Nat")) flags = Next_Data_Line(lines, i, last);
+    if (flags > 0) {
+        float v[30];
+        int iv[30];
+        const int n = Numbers(Before_Hash(Strip(line_at(flags))), v, iv);
+        const int jbt_at = multi ? 3 : 6, isy_at = multi ? 4 : 8;
+        if (n > isy_at) isy = iv[isy_at];
+        if (n > jbt_at) jbt = std::abs(iv[jbt_at]);
+    }
+    // The symbol line, after the flags (the phase's name may start with
+    // "Hall"): its first 20 characters, up to a '<', as the refinement
+    // program takes them.
+    int at = 0;
+    for (int i = flags > 0 ? flags + 1 : first; i <= last && at == 0; ++i) {
+        const std::string_view s = Strip(line_at(i));
+        if (s.empty() || Comment(s)) continue;
+        if (Contains(s, "<--Space") || Equal_No_Case(First_Word(s), "HALL")) at = i;
+    }
+    if (at == 0)
+        return Report(" => No space-group line (a symbol marked \"<--Space group symbol\" or a HALL line) for the"
+                      " phase on KVC file ",
+                      file_name, first);
+    std::string_view field = line_at(at).substr(0, std::min<std::size_t>(20, line_at(at).size()));
+    field = field.substr(0, field.find('<'));
+    std::vector<std::string_view> words;
+    Split_Words(field, words);
+    std::string symbol;
+    for (std::string_view w : words) symbol += (symbol.empty() ? "" : " ") + std::string(w);
+    if (symbol.empty()) return Report(" => Problems reading Space group on KVC file ", file_name, at);
+    if (isy == 0) {
+        if (Equal_No_Case(words[0], "HALL")) {
+            const std::string hall = symbol.substr(std::min<std::size_t>(5, symbol.size()));
+            if (hall.empty()) return Report(" => A HALL line without its Hall symbol on KVC file ", file_name, at);
+            return Build_Group(hall, spg, {}, 0, "HAL", file_name, at);
+        }
+        return Build_Group(symbol, spg, {}, 0, {}, file_name, at);
+    }
+    const bool magnetic = jbt == 1 || jbt == 5 || jbt == 10 || jbt == 15;
+    if (magnetic || (isy != -1 && isy != 1))
+        return Report(" => The group of a phase given by magnetic operators (Isy " + std::to_string(isy) +
+                          ", Jbt " + std::to_string(jbt) + ") is not read as a structure from KVC file ",
+                      file_name, flags);
+    const int count = Next_Data_Line(lines, at, last);
+    float v[30];
+    int iv[30];
+    if (count == 0 || Numbers(Before_Hash(Strip(line_at(count))), v, iv) < 2)
+        return Report(" => The count line of the operators (Nsym Cen Laue MagMat) is missing on KVC file ", file_name,
+                      count ? count : at);
+    const int nsym = iv[0], cen = std::max(iv[1], 1);
+    if (nsym < 1 || nsym > 384)
+        return Report(" => The number of operators must be 1 to 384 on KVC file ", file_name, count);
+    std::vector<std::string> texts;
+    texts.reserve(std::size_t(nsym));
+    int line = count;
+    for (int k = 0; k < nsym; ++k) {
+        line = Next_Data_Line(lines, line, last);
+        if (line == 0)
+            return Report(" => The phase declares " + std::to_string(nsym) + " operators but gives " +
+                              std::to_string(k) + " on KVC file ",
+                          file_name, count);
+        const std::string_view s = Before_Hash(Strip(line_at(line)));
+        LTCX_Math::Mat3<int> r{};
+        LTCX_Math::Vec3<float> t{};
+        Sym::Init_Err_Symm();
+        if (isy == 1) {
+            // Each row of the rotation followed by its translation.
+            if (Numbers(s, v, iv) < 12)
+                return Report(" => An operator matrix needs twelve numbers (three rows and translations) on KVC file ",
+                              file_name, line);
+            for (int row = 0; row < 3; ++row) {
+                for (int j = 0; j < 3; ++j) r[std::size_t(row)][std::size_t(j)] = iv[4 * row + j];
+                t[std::size_t(row)] = v[4 * row + 3];
+            }
+        } else {
+            std::string_view op;
+            First_Word(s, &op);
+            Sym::Read_Xsym(op, 1, r, t);
+        }
+        if (Sym::ERR_Symm)
+            return Report(" " + std::string(Trimmed(Sym::ERR_Symm_Mess)) + " in the symmetry operator of KVC file ",
+                          file_name, line);
+        texts.push_back(Sym::Get_SymSymbI(r, t));
+    }
+    std::vector<std::string> heads, built;
+    bool whole = true;
+    if (!Sym::Operator_Lines_Group(symbol, texts, cen == 2, heads, built, whole))
+        return Report(" => The operators generate a group of more than 384 operators on KVC file ", file_name, count);
+    return Build_Group(symbol, spg, built, int(built.size()), "FIX", file_name, count);
+}
+
 }  // namespace
 
 void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Type& spg,
@@ -95,7 +200,8 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     nlines = std::min<int>(nlines, int(lines.size()));
     std::vector<int> starts;
     int declared = 0;
-    if (!Phase_Starts(lines, nlines, starts, declared, file_name)) return;
+    bool multi = false;
+    if (!Phase_Starts(lines, nlines, starts, declared, file_name, &multi)) return;
     if (iphase < 1 || iphase > declared)
         return (void)Report(" Phase " + std::to_string(iphase) + " asked for, but the file holds " +
                                 std::to_string(declared) + (declared == 1 ? " phase" : " phases"),
@@ -119,17 +225,7 @@ void Read_KVC_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         break;
     }
 
-    for (int i = first; i <= last; ++i) {
-        const std::string_view s = Strip(line_at(i));
-        if (s.empty() || Comment(s)) continue;
-        const std::size_t at = s.find("<--Space");
-        if (at == std::string_view::npos) continue;
-        const std::string_view symbol = Strip(s.substr(0, at));
-        if (symbol.empty())
-            return (void)Report(" => Problems reading Space group on KVC file ", file_name, i);
-        if (!Build_Group(symbol, spg, {}, 0, {}, file_name, i)) return;
-        break;
-    }
+    if (!Read_Phase_Group(lines, first, last, multi, spg, file_name)) return;
 
     int n_atoms = 0, count_line = 0;
     for (int i = first; i <= last && count_line == 0; ++i)

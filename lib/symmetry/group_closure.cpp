@@ -1,13 +1,16 @@
 #include "symmetry/group_closure.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "math/math_3d.hpp"
 #include "symmetry/crystal_system.hpp"
 #include "symmetry/lattice.hpp"
+#include "symmetry/operator_algebra.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/seitz_table.hpp"
+#include "symmetry/space_group_builder.hpp"
 #include "symmetry/user_operators.hpp"
 
 namespace LTCX_Crystallographic_Symmetry {
@@ -133,7 +136,7 @@ void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& nu
     // one in a centrosymmetric group, translations taken modulo the centring.
     std::vector<Op24> reduced;
     for (const Op24& e : table) {
-        const Mat3<int> minus = Negated(e.r);
+        const Mat3<int> minus = Seitz::Negated(e.r);
         auto same = std::find_if(reduced.begin(), reduced.end(), [&](const Op24& k) { return k.r == e.r; });
         if (same != reduced.end()) continue;
         auto partner =
@@ -160,6 +163,129 @@ void Get_SO_from_Gener(int& crystal_code, int& centre_code, int& ibravl, int& nu
     char family = ' ';
     Get_Crystal_System_R_OP(num_ops, rot, crystal_code, family);
     bravais = std::string(1, family) + Lattice_Letters[static_cast<std::size_t>(ibravl - 1)];
+}
+
+namespace {
+
+Operator_Key Key_Of(const Mat3<int>& r, const Vec3<float>& t, Vec3<float>& reduced) {
+    Operator_Key key{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) key[std::size_t(3 * i + j)] = r[std::size_t(i)][std::size_t(j)];
+        const float v = t[std::size_t(i)] - std::floor(t[std::size_t(i)] + 1.0e-4f);
+        reduced[std::size_t(i)] = v;
+        key[std::size_t(9 + i)] = int(std::lround(v * 1000.0f)) % 1000;
+    }
+    return key;
+}
+
+// The operator (r, t) moved by the centring vector l and, when `inverted`,
+// multiplied by the inversion at the origin.
+void Image(const Mat3<int>& r, const Vec3<float>& t, const Vec3<float>& l, bool inverted, Mat3<int>& ri,
+           Vec3<float>& ti) {
+    const int s = inverted ? -1 : 1;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) ri[std::size_t(i)][std::size_t(j)] = s * r[std::size_t(i)][std::size_t(j)];
+        ti[std::size_t(i)] = float(s) * t[std::size_t(i)] + l[std::size_t(i)];
+    }
+}
+
+}  // namespace
+
+bool Operator_Set::Add(const Mat3<int>& r, const Vec3<float>& t, int from) {
+    Vec3<float> reduced{};
+    const Operator_Key key = Key_Of(r, t, reduced);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return false;
+    keys.push_back(key);
+    ops.push_back({r, reduced});
+    given.push_back(from);
+    return true;
+}
+
+bool Operator_Set::Has(const Mat3<int>& r, const Vec3<float>& t) const {
+    Vec3<float> reduced{};
+    return std::find(keys.begin(), keys.end(), Key_Of(r, t, reduced)) != keys.end();
+}
+
+bool Generated_Group(std::span<const Symmetry_Operator_Type> given, std::span<const Vec3<float>> centring,
+                     bool centre, Operator_Set& group, bool& whole) {
+    group = {};
+    for (std::size_t k = 0; k < given.size(); ++k) group.Add(given[k].Rotation, given[k].Translation, int(k));
+    for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
+        for (const Symmetry_Operator_Type& op : given)
+            for (const Vec3<float>& l : centring) {
+                Mat3<int> r{};
+                Vec3<float> t{};
+                Image(op.Rotation, op.Translation, l, inverted, r, t);
+                group.Add(r, t);
+            }
+    const std::size_t images = group.ops.size();
+    // Every element times every generator, until nothing new comes: the
+    // words in the generators, which in a finite group are all of it.
+    std::vector<Symmetry_Operator_Type> generators(given.begin(), given.end());
+    for (std::size_t l = 1; l < centring.size(); ++l)
+        generators.push_back({Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, centring[l]});
+    if (centre) generators.push_back({Mat3<int>{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, Vec3<float>{}});
+    for (std::size_t k = 0; k < group.ops.size(); ++k)
+        for (const Symmetry_Operator_Type& g : generators) {
+            const Symmetry_Operator_Type product = Product_SymOp(group.ops[k], g);
+            if (group.Add(product.Rotation, product.Translation) && group.ops.size() > Max_Group) return false;
+        }
+    whole = group.ops.size() == images;
+    return true;
+}
+
+std::vector<std::size_t> Coset_Heads(const Operator_Set& group, std::span<const Vec3<float>> centring, bool centre) {
+    std::vector<std::size_t> heads;
+    Operator_Set covered;
+    for (std::size_t k = 0; k < group.ops.size(); ++k) {
+        const auto& op = group.ops[k];
+        if (covered.Has(op.Rotation, op.Translation)) continue;
+        heads.push_back(k);
+        for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
+            for (const Vec3<float>& l : centring) {
+                Mat3<int> r{};
+                Vec3<float> t{};
+                Image(op.Rotation, op.Translation, l, inverted, r, t);
+                covered.Add(r, t);
+            }
+    }
+    return heads;
+}
+
+bool Operator_Lines_Group(std::string_view symbol, std::span<const std::string> texts, bool centre,
+                          std::vector<std::string>& heads, std::vector<std::string>& built, bool& whole) {
+    heads.clear();
+    built.clear();
+    whole = true;
+    Init_Err_Symm();
+    std::vector<Symmetry_Operator_Type> given;
+    given.reserve(texts.size());
+    for (const std::string& text : texts) {
+        Symmetry_Operator_Type op;
+        Read_Xsym(text, 1, op.Rotation, op.Translation);
+        if (ERR_Symm) return false;
+        given.push_back(op);
+    }
+    // The centring of the symbol's group ("R -3 m:r" has none).
+    Latsym_Of_Group(symbol);
+    Init_Err_Symm();
+    const std::vector<Vec3<float>> centring(Lat_Tr.begin(), Lat_Tr.begin() + std::max(Nlat, 1));
+    Operator_Set group;
+    if (!Generated_Group(given, centring, centre, group, whole)) return false;
+    const auto text_of = [&](std::size_t k) {
+        const int from = group.given[k];
+        return from >= 0 ? texts[std::size_t(from)] : Get_SymSymbI(group.ops[k].Rotation, group.ops[k].Translation);
+    };
+    const std::vector<std::size_t> first = Coset_Heads(group, centring, centre);
+    std::vector<bool> head(group.ops.size(), false);
+    for (std::size_t k : first) {
+        head[k] = true;
+        heads.push_back(text_of(k));
+        built.push_back(heads.back());
+    }
+    for (std::size_t k = 0; k < group.ops.size(); ++k)
+        if (!head[k]) built.push_back(text_of(k));
+    return true;
 }
 
 }  // namespace LTCX_Crystallographic_Symmetry

@@ -33,6 +33,12 @@ centring and the inversion of the count line repeat included. A group of
 more than 384 operators (rock salt in a cell of eight times the volume) is
 refused by Phaseport with a message that names the file and line, says the
 group is too large and gives the limit.
+
+Every control file so made, in each of those forms, is then a structure
+file itself: Phaseport's list mode reads it (and then the control file that
+made, of one pattern) and kv2k's group of what it wrote is again cctbx's.
+A group line it cannot read (a HALL line without its symbol, an operator
+that does not read, no operators counted) is refused with the file and line.
 """
 import math
 import os
@@ -341,6 +347,7 @@ def run_case(work, phaseport, kv2k, name, setting, form, xs):
     faults = kv2k_faults(work, kv2k, case, xs)
     if group_form(text) != form:
         faults.append("%s: Phaseport gave the group as %s, the case is one of %s" % (case, group_form(text), form))
+    faults += structure_file_faults(work, phaseport, kv2k, case, xs)
     if (name, setting) in FORM_CASES:
         if "SYMM " not in text:
             return faults + ["%s: Phaseport wrote no operators" % case]
@@ -348,6 +355,72 @@ def run_case(work, phaseport, kv2k, name, setting, form, xs):
             with open(os.path.join(work, "%s_%s.kvc" % (case, form)), "w") as f:
                 f.write(operator_form(text, form, xs.space_group()))
             faults += kv2k_faults(work, kv2k, "%s_%s" % (case, form), xs)
+            faults += structure_file_faults(work, phaseport, kv2k, "%s_%s" % (case, form), xs)
+    return faults
+
+
+def list_mode(work, phaseport, source, out):
+    """Phaseport's list mode on the control file `source`, written as out.kvc."""
+    with open(os.path.join(work, out + ".buf"), "w") as f:
+        f.write(source + ".kvc\n")
+    return unattended.run([phaseport, out + ".buf", "--no-wait"], cwd=work, capture_output=True, text=True)
+
+
+def structure_file_faults(work, phaseport, kv2k, case, xs):
+    """case.kvc read as a structure file, twice over: kv2k's group of each file written is cctbx's."""
+    faults, source = [], case
+    for n in (1, 2):
+        out = "%s_as_structure%d" % (case, n)
+        r = list_mode(work, phaseport, source, out)
+        kvc = os.path.join(work, out + ".kvc")
+        if r.returncode != 0 or "finished normally" not in r.stdout or not os.path.exists(kvc):
+            return faults + ["%s read as a structure: phaseport exit %d\n%s" % (source, r.returncode, r.stdout[-800:])]
+        # One calculated X-ray pattern, and the symmetry file.
+        lines = open(kvc).read().splitlines()
+        for header, name, value in (("!Job Npr", "Job", "2"), ("!Ipr Ppl", "Sym", "1")):
+            i = next(i for i, line in enumerate(lines) if line.startswith(header))
+            set_value(lines, i + 1, lines[i], name, value)
+        open(kvc, "w").write("\n".join(lines) + "\n")
+        run = unattended.run([kv2k, out], cwd=work, capture_output=True, text=True)
+        if run.returncode != 0 or "Normal end" not in run.stdout:
+            return faults + ["%s: kv2k exit %d\n%s" % (out, run.returncode, run.stdout[-2000:])]
+        group, count = kv2k_group(os.path.join(work, out + ".sym"))
+        theirs = xs.space_group()
+        if count != theirs.order_z() or group != theirs:
+            faults.append("%s: kv2k's group (%d operators) of the structure read from %s.kvc is not cctbx's %s (%d)" %
+                          (out, count, source, xs.space_group_info(), theirs.order_z()))
+        source = out
+    return faults
+
+
+# Group lines of a control file that the structure reader refuses: the
+# change to the text Phaseport wrote for a case, and what the message says.
+UNREADABLE = [
+    ("rutile_origin_c", r"^HALL .*$", "HALL", r"HALL line without its Hall symbol"),
+    ("rutile_origin", r"^SYMM .*$", "SYMM x,y,q", r"symmetry operator"),
+    ("rutile_origin", r"^(\s*)\d+(\s+\d+\s+\d+\s+\d+\s*)$", r"\g<1>0\2", r"number of operators must be 1 to 384"),
+    ("rutile_yzx", r"^\s*\d+(\s+\d+\s+\d+\s+\d+\s*)$", r" 900\1", r"number of operators must be 1 to 384"),
+    ("thpp_given", r"<--Space group symbol", "", r"No space-group line"),
+]
+
+
+def unreadable_faults(work, phaseport):
+    faults = []
+    for k, (case, pattern, replacement, said) in enumerate(UNREADABLE):
+        text = open(os.path.join(work, case + ".kvc")).read()
+        broken, n = re.subn(pattern, replacement, text, count=1, flags=re.M)
+        if n != 1:
+            faults.append("%s: nothing to break for %r" % (case, said))
+            continue
+        source = "broken%d" % k
+        open(os.path.join(work, source + ".kvc"), "w").write(broken)
+        r = list_mode(work, phaseport, source, source + "_out")
+        line = next(i for i, (a, b) in enumerate(zip(text.splitlines(), broken.splitlines())) if a != b) + 1
+        where = re.search(r"ERROR: .*%s.*\(%s\.kvc, line (\d+)\)" % (said, source), r.stdout)
+        if r.returncode != 1 or not where or os.path.exists(os.path.join(work, source + "_out.kvc")):
+            faults.append("%s: %r: phaseport exit %d\n%s" % (source, said, r.returncode, r.stdout[-600:]))
+        elif said != "No space-group line" and int(where.group(1)) != line:
+            faults.append("%s: %r named line %s, the line changed is %d" % (source, said, where.group(1), line))
     return faults
 
 
@@ -367,6 +440,7 @@ def main():
             if r.returncode != 1 or not said or os.path.exists(os.path.join(work, case + ".kvc")):
                 faults.append("%s: a group of %d operators: phaseport exit %d\n%s" %
                               (case, xs.space_group().order_z(), r.returncode, r.stdout[-600:]))
+        faults += unreadable_faults(work, phaseport)
     for f in faults:
         print(f)
     print("%d structures in other settings compared with cctbx" % len(CASES))

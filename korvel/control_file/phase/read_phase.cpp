@@ -24,6 +24,7 @@
 #include "state/messages.hpp"
 #include "symmetry/lattice.hpp"
 #include "symmetry/laue_point_group.hpp"
+#include "symmetry/group_closure.hpp"
 #include "symmetry/operator_algebra.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
@@ -129,110 +130,6 @@ void Operator_Table(Job_State& job, int p, const std::vector<LTCX_Crystallograph
         cr.Op_Trans.resize(kept);
     }
     Init_Err_Symm();
-}
-
-// An operator by its rotation and its translation modulo whole cells (in
-// thousandths), with that translation in [0, 1).
-using Operator_Key = std::array<int, 12>;
-Operator_Key Key_Of(const Mat3<int>& r, const Vec3<float>& t, Vec3<float>& reduced) {
-    Operator_Key key{};
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) key[std::size_t(3 * i + j)] = r[std::size_t(i)][std::size_t(j)];
-        const float v = t[std::size_t(i)] - std::floor(t[std::size_t(i)] + 1.0e-4f);
-        reduced[std::size_t(i)] = v;
-        key[std::size_t(9 + i)] = int(std::lround(v * 1000.0f)) % 1000;
-    }
-    return key;
-}
-
-// A group of operators kept once each modulo whole cells, in the order met,
-// each with the number of the operator given that it is (-1 for one made).
-struct Operator_Set {
-    std::vector<LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type> ops;
-    std::vector<Operator_Key> keys;
-    std::vector<int> given;
-    // False when (r, t) was there already.
-    bool Add(const Mat3<int>& r, const Vec3<float>& t, int from = -1) {
-        Vec3<float> reduced{};
-        const Operator_Key key = Key_Of(r, t, reduced);
-        if (std::find(keys.begin(), keys.end(), key) != keys.end()) return false;
-        keys.push_back(key);
-        ops.push_back({r, reduced});
-        given.push_back(from);
-        return true;
-    }
-    bool Has(const Mat3<int>& r, const Vec3<float>& t) const {
-        Vec3<float> reduced{};
-        return std::find(keys.begin(), keys.end(), Key_Of(r, t, reduced)) != keys.end();
-    }
-};
-
-// The operator (r, t) moved by the centring vector l and, when `inverted`,
-// multiplied by the inversion at the origin.
-void Image(const Mat3<int>& r, const Vec3<float>& t, const Vec3<float>& l, bool inverted, Mat3<int>& ri,
-           Vec3<float>& ti) {
-    const int s = inverted ? -1 : 1;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) ri[std::size_t(i)][std::size_t(j)] = s * r[std::size_t(i)][std::size_t(j)];
-        ti[std::size_t(i)] = float(s) * t[std::size_t(i)] + l[std::size_t(i)];
-    }
-}
-
-// The group that the operators `given`, the centring vectors and, when
-// `centre`, the inversion at the origin generate: the operators given first,
-// in their order, then their images by the centrings and the inversion,
-// then the products still lacking. `whole` tells whether those images made
-// the group already. False when the group exceeds what a record holds.
-bool Generated_Group(std::span<const LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type> given,
-                     std::span<const Vec3<float>> centring, bool centre, Operator_Set& group, bool& whole) {
-    using LTCX_Crystallographic_Symmetry::Symmetry_Operator_Type;
-    constexpr std::size_t Most = 384;
-    group = {};
-    for (std::size_t k = 0; k < given.size(); ++k) group.Add(given[k].Rotation, given[k].Translation, int(k));
-    for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
-        for (const Symmetry_Operator_Type& op : given)
-            for (const Vec3<float>& l : centring) {
-                Mat3<int> r{};
-                Vec3<float> t{};
-                Image(op.Rotation, op.Translation, l, inverted, r, t);
-                group.Add(r, t);
-            }
-    const std::size_t images = group.ops.size();
-    // Every element times every generator, until nothing new comes: the
-    // words in the generators, which in a finite group are all of it.
-    std::vector<Symmetry_Operator_Type> generators(given.begin(), given.end());
-    for (std::size_t l = 1; l < centring.size(); ++l)
-        generators.push_back({Mat3<int>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, centring[l]});
-    if (centre) generators.push_back({Mat3<int>{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, Vec3<float>{}});
-    for (std::size_t k = 0; k < group.ops.size(); ++k)
-        for (const Symmetry_Operator_Type& g : generators) {
-            const Symmetry_Operator_Type product = LTCX_Crystallographic_Symmetry::Product_SymOp(group.ops[k], g);
-            if (group.Add(product.Rotation, product.Translation) && group.ops.size() > Most) return false;
-        }
-    whole = group.ops.size() == images;
-    return true;
-}
-
-// The first operator of each coset of `group` by the centring vectors and,
-// when `centre`, by the inversion at the origin, in the group's order: the
-// operators the structure factors sum, the centrings and the centre being
-// their multipliers.
-std::vector<std::size_t> Coset_Heads(const Operator_Set& group, std::span<const Vec3<float>> centring, bool centre) {
-    std::vector<std::size_t> heads;
-    Operator_Set covered;
-    for (std::size_t k = 0; k < group.ops.size(); ++k) {
-        const auto& op = group.ops[k];
-        if (covered.Has(op.Rotation, op.Translation)) continue;
-        heads.push_back(k);
-        for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
-            for (const Vec3<float>& l : centring) {
-                Mat3<int> r{};
-                Vec3<float> t{};
-                Image(op.Rotation, op.Translation, l, inverted, r, t);
-                covered.Add(r, t);
-            }
-    }
-    return heads;
 }
 
 struct Phase_Reader {
@@ -935,36 +832,17 @@ bool Phase_Reader::Operators() {
                      " give every operator. Phase: " + P3()});
     std::vector<std::string> built = texts;
     if (crystal) {
-        std::vector<Symmetry_Operator_Type> given;
-        for (const std::string& text : texts) {
-            Symmetry_Operator_Type op;
-            Read_Xsym(text, 1, op.Rotation, op.Translation);
-            given.push_back(op);
-        }
-        const std::span<const Vec3<float>> centring(Lat_Tr.data(), std::size_t(n));
-        Operator_Set group;
+        // The coset heads lead the record, as they lead a group built from
+        // its symbol; an operator given keeps its text.
+        std::vector<std::string> heads;
         bool whole = true;
-        if (!Generated_Group(given, centring, ph.Cen == 2, group, whole))
+        if (!Operator_Lines_Group(ph.SpaceGroup_Symbol, texts, ph.Cen == 2, heads, built, whole))
             return Fail({" The operators of phase " + Fmt_I(p, 2) + " generate a group of more than 384 operators",
                          " Error in the symmetry operators of phase " + Fmt_I(p, 2)});
         if (!whole && !generators)
             WRITE_MESSAGE(job, " The operators of phase" + Fmt_I(p, 3) + " are not a whole group: the" +
-                                   Fmt_I(int(group.ops.size()), 4) + " operators they generate are taken");
-        // The coset heads lead the record, as they lead a group built from
-        // its symbol; an operator given keeps its text.
-        const std::vector<std::size_t> heads = Coset_Heads(group, centring, ph.Cen == 2);
-        std::vector<bool> head(group.ops.size(), false);
-        for (std::size_t k : heads) head[k] = true;
-        const auto text_of = [&](std::size_t k) {
-            const int from = group.given[k];
-            return from >= 0 ? texts[std::size_t(from)] : Get_SymSymbI(group.ops[k].Rotation, group.ops[k].Translation);
-        };
-        std::vector<std::string> heads_text;
-        built.clear();
-        for (std::size_t k : heads) heads_text.push_back(text_of(k)), built.push_back(text_of(k));
-        for (std::size_t k = 0; k < group.ops.size(); ++k)
-            if (!head[k]) built.push_back(text_of(k));
-        texts = std::move(heads_text);
+                                   Fmt_I(int(built.size()), 4) + " operators they generate are taken");
+        texts = std::move(heads);
         ph.Nsym = int(texts.size());
     }
     Init_Err_Symm();
