@@ -110,6 +110,7 @@ void Treat(Ionwise_State& st) {
             << (st.Extension.empty() ? std::string(".lcf (or .cif)") : Trimmed(st.Extension)) << " doesn't exist!\n";
         Fail(st);
     }
+    if (!ERR_Files) Structure_Has_Atoms(st.Atoms, read);
     ++st.Treated;
     LTCX_Files::Output_File fch(st.Code + ".fch");
     if (!fch) {

@@ -236,6 +236,14 @@ void Bond_Valence_Stage(Valdris_State& st) {
         st.Lst() << "\n => Bond-Valence calculations imposible: ionic charges must be provided!\n";
         return;
     }
+    // Sums, GII and maps are made of cation-anion bonds: a structure
+    // without anions or without cations (the test ion of a map aside) has
+    // none, and every figure would be zero.
+    bool cation = false, anion = false;
+    for (const auto& a : st.Atoms.Atom) (a.Charge > 0.0f ? cation : anion) = true;
+    if (!cation || !anion)
+        Stage_Failure(st, " => The structure of " + Trimmed(st.Input_File) + " holds no " +
+                              (anion ? "cation" : "anion") + ": there are no bonds for bond valences");
     if (!ins.Map_BVEL) {
         if (ins.BVPAR) Set_BVS_Table(st.Conf, std::span<const std::string>(ins.BVPAR_Lines), ins.SoftBVS);
         else Set_BVS_Table(st.Conf, std::nullopt, ins.SoftBVS);

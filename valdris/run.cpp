@@ -169,6 +169,7 @@ void Treat_Structure(Valdris_State& st) {
         out << " File: " << LTCX_Files::Whole_Path(st.Code) << ".lcf (or .cif) does'nt exist!\n";
         Stop(st);
     }
+    if (!LTCX_Structure_Files::ERR_Files) LTCX_Structure_Files::Structure_Has_Atoms(st.Atoms, st.Input_File);
     ++st.File_Counter;
     out << " => Treating file #:" << Fmt_I(st.File_Counter, 5) << "  -> " << Trimmed(st.Input_File) << '\n';
     if (LTCX_Structure_Files::ERR_Files) {

@@ -208,6 +208,12 @@ TEST_F(Window, AFileRefusedFromADeepFolderIsNamedWholeInOneBox) {
     for (const std::string& b : kit.Calls_Named("Show_Message_Box"))
         EXPECT_EQ(b.find("IBRAVL"), std::string::npos) << b;
     EXPECT_EQ(Boxes("Nothing was calculated:  Bad Cell Parameters... (" + lcf + ", line 2)"), 1);
+    // A file cut before its Cell line: the file is named whole, no line that is not at fault.
+    const std::string cut = deep.Write("cut.lcf", "Title  Rutile\n! cut here\n");
+    kit.file_choices.push_back({true, cut});
+    Command(Id::Open);
+    EXPECT_FALSE(Loop());
+    EXPECT_EQ(Boxes("Bad Cell Parameters... no CELL line (" + cut + ")"), 1);
     // A blank group typed in a new form says so.
     Command(Id::New);
     Command(Id::Calculate, {{0, Id::Title, "typed"}});

@@ -236,3 +236,31 @@ TEST(IonwiseRun, CellEdgeBeyondTheGridIsRefusedWithItsLine) {
     EXPECT_EQ(Run_Ionwise_In({"nan.lcf", "--no-wait"}), 1);
     EXPECT_FALSE(fs::exists("nan_fch.lcf"));
 }
+
+// A structure without a single atom (an LCF without ATOM lines, a CIF cut
+// after its atom loop's names) has no charges to find: the run ends in
+// error naming the file, alone or in a list, and writes nothing.
+TEST(IonwiseRun, AStructureWithoutAtomsIsRefused) {
+    Work_Dir w("no_atoms");
+    const std::string head = "data_x\n_cell_length_a 4.2\n_cell_length_b 4.2\n_cell_length_c 4.2\n"
+                             "_symmetry_space_group_name_H-M 'F m -3 m'\nloop_\n_atom_site_label\n"
+                             "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    std::ofstream("cut.cif") << head;
+    std::ofstream("empty.lcf") << "TITLE x\nCELL 4.2 4.2 4.2 90 90 90\nSPGR F m -3 m\n";
+    std::ofstream("mgo.cif") << head << "Mg1 Mg 0 0 0\nO1 O 0.5 0.5 0.5\n";
+    std::ofstream("list.buf") << "mgo.cif\nempty.lcf\n";
+    struct Case {
+        std::string file, message, code;
+    };
+    for (const Case& c :
+         {Case{"cut.cif", " Error reading atoms: the atom loop holds no atom (cut.cif, line 6)", "cut"},
+          Case{"empty.lcf", " => The structure holds no atom: nothing can be calculated (empty.lcf)", "empty"},
+          Case{"list.buf", " => The structure holds no atom: nothing can be calculated (empty.lcf)", "empty"}}) {
+        std::string console;
+        EXPECT_EQ(Run_Ionwise_In({c.file, "--no-wait"}, &console), 1) << c.file;
+        EXPECT_NE(console.find(c.message + "\n\n => PROGRAM IONWISE finished in error!\n"), std::string::npos)
+            << console;
+        EXPECT_FALSE(fs::exists(c.code + ".fch")) << c.file;
+        EXPECT_FALSE(fs::exists(c.code + "_fch.lcf")) << c.file;
+    }
+}

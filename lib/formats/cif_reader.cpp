@@ -176,6 +176,8 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
         return Report(" Error reading atoms: the atom loop lacks _atom_site_fract_x, _y or _z", file_name,
                       loop->line);
     const int rows = loop->Rows();
+    // A loop cut after its names is a file cut short, not a structure.
+    if (rows == 0) return Report(" Error reading atoms: the atom loop holds no atom", file_name, loop->line);
     atoms.Atom.resize(std::size_t(rows));
     for (int r = 0; r < rows; ++r) {
         Atom_Type& atom = atoms.Atom[std::size_t(r)];
@@ -462,7 +464,9 @@ void Read_CIF_Atoms(Lines lines, int& start, int end, int& n_atoms, Atom_List_Ty
             break;
         }
     if (!found) {
-        Report(" Error reading atoms: no _atom_site_label loop (or _atom_site.label)", file_name, start);
+        Report(" Error reading atoms: no _atom_site_label loop (or _atom_site.label)" +
+                   (start > 1 ? " from line " + std::to_string(start) + " on" : std::string()),
+               file_name, 0);
         return;
     }
     int loop_line = 0;

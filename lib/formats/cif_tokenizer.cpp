@@ -1,6 +1,7 @@
 #include "formats/cif_tokenizer.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "formats/text_case.hpp"
 
@@ -45,6 +46,15 @@ class Parser {
     }
     bool Value(std::string_view text, CIF_Value_Kind kind, int line);
     bool Close_Loop();
+    // A data name stands once in a data block (or save frame), as an item
+    // or a loop column: the readers take the first, so a second one would
+    // go unseen.
+    bool Name_Once(std::string_view name, int line) {
+        const auto [at, fresh] = names_.try_emplace(Data_Name_Key(name), line);
+        if (fresh) return true;
+        return Fail(line, "data name " + std::string(name) + " given twice in one data block (first at line " +
+                              std::to_string(at->second) + ")");
+    }
     bool Pending_Name_Check(int line) {
         if (!pending_name_.empty())
             return Fail(pending_line_, "data name " + pending_name_ + " has no value");
@@ -57,6 +67,7 @@ class Parser {
     int first_line_ = 0;
     std::string pending_name_;  // a data name waiting for its value
     int pending_line_ = 0;
+    std::unordered_map<std::string, int> names_;  // names of the block so far, with their lines
     CIF_Loop* loop_ = nullptr;  // the open loop
     bool loop_names_ = false;   // still reading its names
 };
@@ -109,7 +120,7 @@ bool Parser::Value(std::string_view text, CIF_Value_Kind kind, int line) {
 bool Parser::Token(std::string_view token, bool quoted, int line) {
     if (quoted) return Value(token, CIF_Value_Kind::Quoted, line);
     if (token[0] == '_') {
-        if (!Pending_Name_Check(line)) return false;
+        if (!Pending_Name_Check(line) || !Name_Once(token, line)) return false;
         if (loop_ && loop_names_) {
             loop_->names.push_back(Lowered(token));
             return true;
@@ -122,6 +133,7 @@ bool Parser::Token(std::string_view token, bool quoted, int line) {
     if (Starts_No_Case(token, "data_")) {
         if (!Pending_Name_Check(line) || !Close_Loop()) return false;
         if (!doc_.blocks.empty()) doc_.blocks.back().last_line = line - 1;
+        names_.clear();
         CIF_Block block;
         block.name = std::string(token.substr(5));
         block.first_line = line;
@@ -139,6 +151,7 @@ bool Parser::Token(std::string_view token, bool quoted, int line) {
     }
     if (Starts_No_Case(token, "save_")) {  // frames of dictionaries: their items join the block
         if (!Pending_Name_Check(line)) return false;
+        names_.clear();  // each frame has names of its own
         return Close_Loop();
     }
     if (Equal_No_Case(token, "global_") || Equal_No_Case(token, "stop_"))

@@ -47,6 +47,12 @@ std::string_view Before_Comment(std::string_view text) {
     return at == std::string_view::npos ? text : text.substr(0, at);
 }
 
+// Where a keyword that is not there was looked for: the whole file, or
+// the phase starting at `first`. No line is named, since none is at fault.
+std::string Missing_In(int first) {
+    return first > 1 ? " in the phase starting at line " + std::to_string(first) : std::string();
+}
+
 std::string Padded_Label(std::string_view label) { return LTCX_Text::Fixed_Text(label, 20); }
 
 // Charge of a species such as Fe3+, O2-, Fe+3 or Na+: the digits next to the
@@ -181,8 +187,12 @@ void Set_LCF_Cell(Lines lines, int first, int last, Cell_Type& cell, std::option
     const int at = Find_Keyword(lines, first, last, "CELL", rest);
     float v[7], s[7];
     const int n = at > 0 ? Numbers_Std(Before_Comment(rest), v, s) : 0;
+    if (at == 0) {
+        Report(" Bad Cell Parameters... no CELL line" + Missing_In(first), file_name, 0);
+        return;
+    }
     if (n != 6) {
-        Report(" Bad Cell Parameters...", file_name, at > 0 ? at : first);
+        Report(" Bad Cell Parameters...", file_name, at);
         return;
     }
     const LTCX_Math::Vec3<float> lengths{v[0], v[1], v[2]}, angles{v[3], v[4], v[5]};
@@ -209,7 +219,9 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
 
     std::string_view rest;
     int at = Find_Keyword(lines, first, last, "SPGR", rest);
+    const int spgr_line = at;
     if (at == 0 || rest.empty()) at = Find_Keyword(lines, first, last, "SPACEG", rest);
+    if (at == 0) at = spgr_line;
     if (at > 0 && !rest.empty()) {
         if (!Build_Group(rest, spg, {}, 0, {}, file_name, at)) return;
     } else {
@@ -233,8 +245,13 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
             if (!Build_Group(" ", spg, gens, int(gens.size()), "gen", file_name, gen_line)) return;
         } else if (!ops.empty()) {
             if (!Build_Group(" ", spg, ops, int(ops.size()), "fix", file_name, sym_line)) return;
+        } else if (at > 0) {  // a SPGR line without its symbol
+            Report(" Problems reading the Space Group symbol/number", file_name, at);
+            return;
         } else {
-            Report(" Problems reading the Space Group symbol/number", file_name, first);
+            Report(" Problems reading the Space Group symbol/number: no SPGR, SPACEG, GEN or SYMM line" +
+                       Missing_In(first),
+                   file_name, 0);
             return;
         }
     }

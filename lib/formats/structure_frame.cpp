@@ -99,4 +99,9 @@ void Read_Structure_Lines(const File_Lines_Type& lines, Structure_Reader reader,
     }
 }
 
+bool Structure_Has_Atoms(const Atom_List_Type& atoms, std::string_view file_name) {
+    if (atoms.N_Atoms > 0) return true;
+    return Report(" => The structure holds no atom: nothing can be calculated", file_name, 0);
+}
+
 }  // namespace LTCX_Structure_Files

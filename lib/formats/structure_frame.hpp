@@ -58,4 +58,10 @@ void Readn_set_Xtal_Structure(std::string_view filename, Cell_Type& cell, Space_
                               Job_Description_Type* job_info = nullptr, File_Lines_Type* file_list = nullptr,
                               std::optional<char> cartesian_frame = std::nullopt);
 
+// For a program that computes on the atoms: a structure read without one
+// (an LCF without ATOM lines) is refused, false with ERR_Files set to a
+// message naming the file. The readers themselves accept it (a cell and a
+// group alone are a structure to a viewer).
+bool Structure_Has_Atoms(const Atom_List_Type& atoms, std::string_view file_name);
+
 }  // namespace LTCX_Structure_Files

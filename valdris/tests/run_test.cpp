@@ -357,3 +357,39 @@ TEST(ValdrisRun, CodesAreNeverCommands) {
     EXPECT_EQ(Run_Valdris_In({"odd.buf"}).status, 1);  // the first entry does not exist
     for (const char* f : {"pwned1", "pwned2", "pwned3", "pwned4"}) EXPECT_FALSE(fs::exists(f)) << f;
 }
+
+// Bond valences are made of cation-anion bonds. A structure without atoms,
+// without anions (an LCF cut in its first atom line) or without cations
+// has none: the sums, the GII and the maps are refused naming the file.
+TEST(ValdrisRun, AStructureWithoutBondsIsRefused) {
+    Work_Dir w("no_bonds");
+    const std::string head = "TITLE MgO cut\nCELL 4.2112 4.2112 4.2112 90 90 90\nSPGR F m -3 m\n";
+    const std::string mg = "ATOM Mg1 Mg2+ 0 0 0 0.30 0.020833\n", o = "ATOM O1 O2- 0.5 0.5 0.5 0.30 0.020833\n";
+    struct Case {
+        std::string text, message;
+    };
+    for (const Case& c :
+         {Case{head, " => The structure holds no atom: nothing can be calculated (mgo.lcf)"},
+          Case{head + mg, " => The structure of mgo.lcf holds no anion: there are no bonds for bond valences"},
+          Case{head + o, " => The structure of mgo.lcf holds no cation: there are no bonds for bond valences"},
+          Case{head + mg + "BVEL 40 40 40 Li+1 10.0 3.0\n",
+               " => The structure of mgo.lcf holds no anion: there are no bonds for bond valences"},
+          Case{head + mg + "MAP  20 20 20 Li+1 3.0\n",
+               " => The structure of mgo.lcf holds no anion: there are no bonds for bond valences"}}) {
+        w.Write("mgo.lcf", c.text);
+        const auto r = Run_Valdris_In({"mgo.lcf"});
+        EXPECT_EQ(r.status, 1) << c.text;
+        EXPECT_NE(r.console.find(c.message + "\n"), std::string::npos) << r.console;
+        EXPECT_FALSE(fs::exists("mgo_sum.bvs")) << c.text;
+        EXPECT_FALSE(fs::exists("mgo.map") || fs::exists("mgo_bvel.pgrid")) << c.text;
+    }
+    // A CIF cut after its atom loop's names is refused by the reader, with its line.
+    w.Write("cut.cif", "data_x\n_cell_length_a 4.2\n_cell_length_b 4.2\n_cell_length_c 4.2\n"
+                       "_symmetry_space_group_name_H-M 'F m -3 m'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+                       "_atom_site_fract_y\n_atom_site_fract_z\n");
+    const auto r = Run_Valdris_In({"cut.cif"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find(" Error reading atoms: the atom loop holds no atom (cut.cif, line 6)"), std::string::npos)
+        << r.console;
+    EXPECT_FALSE(fs::exists("LCF_file.lcf"));
+}

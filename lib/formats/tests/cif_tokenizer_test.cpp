@@ -120,11 +120,29 @@ TEST(CifTokenizer, SyntaxErrorsNameTheirLine) {
                           Case{{"data_a", "loop_ _x _y", "1 2 3"}, 2, "loop of 2 data names holds 3 values"},
                           Case{{"data_a", "_a", ";", "open"}, 3, "text field opened by ';' is never closed"},
                           Case{{"data_a", "_a 'open"}, 2, "quoted value opened by ' is not closed"},
-                          Case{{"data_a", "global_"}, 2, "reserved word global_"}}) {
+                          Case{{"data_a", "global_"}, 2, "reserved word global_"},
+                          // A data name stands once in a block, in either spelling, as
+                          // an item or a loop column.
+                          Case{{"data_a", "_cell_length_a 3.0", "_cell_length_a 10.3"}, 3,
+                               "data name _cell_length_a given twice in one data block (first at line 2)"},
+                          Case{{"data_a", "_cell.length_a 3", "_CELL_LENGTH_A 4"}, 3, "data name _CELL_LENGTH_A given twice"},
+                          Case{{"data_a", "_x 1", "loop_ _x _y", "1 2"}, 3, "data name _x given twice"},
+                          Case{{"data_a", "loop_ _x", "1", "loop_", "_x", "2"}, 5, "data name _x given twice"},
+                          Case{{"data_a", "loop_ _x _y _x", "1 2 3"}, 2, "data name _x given twice"}}) {
         CIF_Document doc;
         CIF_Syntax_Error error;
         EXPECT_FALSE(Parse_CIF(c.lines, 1, int(c.lines.size()), doc, error)) << c.start;
         EXPECT_EQ(error.line, c.line) << c.start;
         EXPECT_EQ(error.message.rfind(c.start, 0), 0u) << error.message;
     }
+}
+
+TEST(CifTokenizer, ANameMayStandOnceInEachBlock) {
+    const auto lines = Lines({"data_a", "_cell_length_a 3", "loop_ _x", "1", "data_b", "_cell_length_a 4",
+                              "loop_ _x", "2", "save_frame", "_x 5", "save_"});
+    CIF_Document doc;
+    CIF_Syntax_Error error;
+    ASSERT_TRUE(Parse_CIF(lines, 1, int(lines.size()), doc, error)) << error.message;
+    ASSERT_EQ(doc.blocks.size(), 2u);
+    EXPECT_EQ(Text(doc, doc.blocks[1].Find_Value("_cell_length_a")), "4");
 }

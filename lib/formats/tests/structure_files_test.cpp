@@ -257,16 +257,23 @@ TEST(LcfReader, KeywordIsTheFirstWordAndBadLinesAreReported) {
     EXPECT_FALSE(ERR_Files) << Message();
     EXPECT_EQ(s.spg.Multiplicity, 2);
     EXPECT_EQ(s.atoms.N_Atoms, 0);
+    // A keyword that is not there names the file (or the phase), not a line that is not at fault.
     lines = Split("CELL 5 6 7 90 100 90\nATOM A1 C 0 0 0\n");
     Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "c.lcf");
-    EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number (c.lcf, line 1)");
+    EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number: no SPGR, SPACEG, GEN or SYMM line (c.lcf)");
+    lines = Split("CELL 5 6 7 90 100 90\nSPGR\nATOM A1 C 0 0 0\n");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "c.lcf");
+    EXPECT_EQ(Message(), " Problems reading the Space Group symbol/number (c.lcf, line 2)");
+    lines = Split("TITLE cut\nPhase_1\nCELL 5 5 5 90 90 90\nSPGR P 1\nPhase_2\nTITLE two\nSPGR P 1\n");
+    Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 2, nullptr, "p.lcf");
+    EXPECT_EQ(Message(), " Bad Cell Parameters... no CELL line in the phase starting at line 5 (p.lcf)");
     lines = Split("CELL 5 6 7 90 100 90\nSPGR Q 9 9\n");
     Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "d.lcf");
     EXPECT_TRUE(ERR_Files);
     EXPECT_NE(Message().find("[Q 9 9] (d.lcf, line 2)"), std::string::npos) << Message();
     lines = Split("TITLE no cell\nSPGR P 1\n");
     Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms);
-    EXPECT_EQ(Message(), " Bad Cell Parameters... (line 1)");
+    EXPECT_EQ(Message(), " Bad Cell Parameters... no CELL line");
     lines = Split("CELL 5 6 -7 90 100 90\nSPGR P 1\n");
     Read_LCF_Structure(lines, int(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, 1, nullptr, "e.lcf");
     EXPECT_TRUE(ERR_Files);
@@ -489,6 +496,20 @@ TEST(CifReader, BadBlocksAreReported) {
           Case{"data_a\n_cell_length_a\n_cell_length_b 5\n", 1,
                " CIF syntax error: data name _cell_length_a has no value (f.cif, line 2)"},
           Case{"data_a\n_cell_length_a 5\n", 2, " => Data block 2 asked for, but the file holds 1 (f.cif)"},
+          // A file cut after the atom loop's names, a name given twice, a second atom loop.
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_symmetry_space_group_name_H-M 'P 1'\n" +
+                   atoms,
+               1, " Error reading atoms: the atom loop holds no atom (f.cif, line 6)"},
+          Case{"data_a\n_cell_length_a 3.0\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms +
+                   "A 0 0 0\n",
+               1,
+               " CIF syntax error: data name _cell_length_a given twice in one data block (first at line 2) (f.cif, "
+               "line 3)"},
+          Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + atoms + "A 0 0 0\n" + atoms +
+                   "B 0 0 0\n",
+               1,
+               " CIF syntax error: data name _atom_site_label given twice in one data block (first at line 6) (f.cif, "
+               "line 12)"},
           Case{"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_beta 90 91\n", 1,
                " => Unreadable cell angle _cell_angle_beta (f.cif, line 5)"}}) {
         const auto lines = Split(c.text);
@@ -615,6 +636,18 @@ TEST(CifReader, DottedNamesReadAsTheirUnderscoreSpellings) {
     start = 1;
     Read_CIF_Formula(d, start, n, n_elements, elements);
     EXPECT_EQ(elements, (std::vector<std::string>{"Cl", "Na"}));
+
+    // Atoms looked for in a range without an atom loop: the range is named, not its first line.
+    const auto lines = Split("data_a\n_cell_length_a 5\n_cell_length_b 5\n");
+    int n_atoms;
+    Atom_List_Type atoms;
+    for (const auto& [from, message] :
+         {std::pair{1, " Error reading atoms: no _atom_site_label loop (or _atom_site.label) (g.cif)"},
+          std::pair{2, " Error reading atoms: no _atom_site_label loop (or _atom_site.label) from line 2 on (g.cif)"}}) {
+        start = from;
+        Read_CIF_Atoms(lines, start, 3, n_atoms, atoms, "g.cif");
+        EXPECT_EQ(Message(), message);
+    }
 }
 
 TEST(CifItemReaders, ValuesAndDefaults) {

@@ -399,8 +399,10 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
              Case{"data_t\nloop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation."
                   "xyz\n1 -x,y,z,+1\n",
                   "The identity operator is not provided in the mCIF file (test.mcif, line 2)"},
+             // A second loop of operators: its names stand twice in the block.
              Case{ops + ops.substr(7),
-                  " A second loop of symmetry operators in the MCIF file (test.mcif, line 2)"},
+                  " CIF syntax error: data name _space_group_symop_magn_operation.id given twice in one data block "
+                  "(first at line 3) (test.mcif, line 8)"},
              Case{ops + atom_head + "Fe1 0.1 abc 0.3\n",
                   " Error reading the coordinates of the atom Fe1: Fe1 0.1 abc 0.3 (test.mcif, line 12)"},
              Case{ops + "loop_\n_atom_site_label\n_atom_site_fract_x\nFe1 0.1\n",
@@ -420,7 +422,8 @@ TEST(MagneticCifReader, BadFilesAreReportedWithFileAndLine) {
                   " Error reading the number of the parent space group (test.mcif, line 7)"},
              Case{ops + "loop_\n_space_group_symop_magn_centering.xyz\nx,y,z,+1\n"
                         "loop_\n_space_group_symop.magn_centering_xyz\nx+1/2,y,z,+1\n",
-                  " A second loop of centring operators in the MCIF file"},
+                  " CIF syntax error: data name _space_group_symop.magn_centering_xyz given twice in one data "
+                  "block (first at line 8) (test.mcif, line 11)"},
          }) {
         const Read_Result r = Read_Text(c.text);
         EXPECT_TRUE(ERR_MagSym) << c.text;
