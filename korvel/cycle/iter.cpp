@@ -45,6 +45,11 @@ struct Correlated_Pair {
 // measure) is a fit gone far worse than its start: the run never ends on
 // it as converged.
 constexpr float Far_Factor = 10.0f;
+// A fit whose chi2 has climbed beyond this many times the best of its
+// cycles since (and beyond 1), or whose peaks have left more than half the
+// points they covered in cycle 1, has run away: a singular matrix or too
+// few points with reflections are then its consequence, not its cause.
+constexpr float Run_Away_Factor = 5.0f;
 // Halving one of two parameters correlated beyond this and not the other
 // turns the step off the valley the pair lies in.
 constexpr float Damp_Together = 0.99f;
@@ -80,6 +85,7 @@ private:
     bool width_warning_ = false;     // some pattern had a negative width
     float chi2_ref_ = 0.0f, chi2_prev_ = 1.0e38f;
     std::vector<float> chi2_of_cycle_;
+    std::vector<int> points_of_cycle_1_;   // the points with reflections of each pattern in cycle 1
     Correlated_Pair most_correlated_;   // of the last inverted matrix
     int singular_at_ = 0;   // the parameter of a singular diagonal, -1 a vanished pivot
     std::vector<float> normal_;   // the normal matrix of the cycle before its inversion (n x n)
@@ -112,6 +118,7 @@ private:
     int First_Non_Finite_Value();
     bool Climbing_Far(int c) const;
     bool Far_Beyond_Start(float chi2) const { return chi2 > Far_Factor * std::max(chi2_ref_, 1.0f); }
+    std::string Ran_Away(float chi2) const;
     void Singular(int i);
     void After_Cycles();
 };
@@ -146,6 +153,36 @@ bool Cycles::Climbing_Far(int c) const {
     for (std::size_t k = m - rising; k < m; ++k)
         if (!(chi2_of_cycle_[k] > chi2_of_cycle_[k - 1])) return false;
     return true;
+}
+
+// How the fit ran away, for the message of the divergence ("" when it has
+// not): chi2 (that of the cycle now, or of a finished one) far beyond the
+// start or far beyond the best cycle before it, or the peaks gone from the
+// points they covered in cycle 1.
+std::string Cycles::Ran_Away(float chi2) const {
+    if (chi2_of_cycle_.empty()) return "";
+    const auto text = [&](float x, std::size_t k) { return Chi2_Text(x) + " (cycle " + std::to_string(k + 1) + ")"; };
+    const std::string start = "Chi2 from " + text(chi2_of_cycle_[0], 0);
+    // The finished cycles, then this one's chi2 when it is given.
+    std::vector<float> seen = chi2_of_cycle_;
+    if (std::isfinite(chi2) && chi2 != seen.back()) seen.push_back(chi2);
+    std::size_t worst = 0, best = 0, rise = 0, rise_best = 0;
+    float ratio = Run_Away_Factor;
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        if (seen[k] > seen[worst]) worst = k;
+        const float r = seen[k] / std::max(seen[best], 1.0f);
+        if (r > ratio) ratio = r, rise = k, rise_best = best;
+        if (seen[k] < seen[best]) best = k;
+    }
+    if (Far_Beyond_Start(seen[worst])) return start + " to " + text(seen[worst], worst);
+    if (rise > 0) return start + " to " + text(seen[rise], rise) + " after " + text(seen[rise_best], rise_best);
+    for (int n = 1; n <= npatt_ && std::size_t(n) <= points_of_cycle_1_.size(); ++n) {
+        const int first = points_of_cycle_1_[std::size_t(n - 1)], left = job_.cycle.pattern[std::size_t(n - 1)].N_POINTS_REFL;
+        if (Refined(job_, n) && !Intint(job_, n) && first > 0 && 2 * left < first)
+            return start + "; the peaks of pattern " + std::to_string(n) + " left the pattern: points with reflections from " +
+                   std::to_string(first) + " (cycle 1) to " + std::to_string(left);
+    }
+    return "";
 }
 
 // The rise and decay constants of the back-to-back exponentials must stay
@@ -263,6 +300,14 @@ float Cycles::Chi2(int c, int final_mark) {
         job_.cycle.CHI2 = chi2;
         const float s = r_.CALC_SCOR(job_, n, c, final_mark);
         const int free = Cycle(job_, n).N_POINTS_REFL - nparam_ / npatt_;
+        if (free <= 0 && final_mark != 123) {
+            // Too few points left by a fit that ran away: the divergence
+            // (judged on the finished cycles; this one's sum is partial).
+            if (const std::string why = Ran_Away(std::nanf("")); !why.empty()) {
+                Diverged(c, why + ", and too few points with reflections are left in pattern " + std::to_string(n));
+                STOP_WARNING(job_, " => The least-squares cycles ended abnormally: no results written", true);
+            }
+        }
         if (free <= 0) {
             Listing() << " => Pattern" << Fmt_I(n, 3) << ": " << Cycle(job_, n).N_POINTS_REFL
                       << " points with reflections leave no degree of freedom for " << nparam_
@@ -590,6 +635,8 @@ int Cycles::Run() {
         }
         chi2_of_cycle_.push_back(chi2);
         if (c == 1) {
+            points_of_cycle_1_.assign(std::size_t(npatt_), 0);
+            for (int p = 1; p <= npatt_; ++p) points_of_cycle_1_[std::size_t(p - 1)] = job_.cycle.pattern[std::size_t(p - 1)].N_POINTS_REFL;
             // The run's own start: the keep-or-write decision of the
             // control file compares the end with it.
             job_.cycle.CHI2_INITIAL = chi2;
@@ -616,9 +663,8 @@ int Cycles::Run() {
             // A fit gone far from its start makes its matrix singular on
             // the way (a parameter whose peaks left the pattern): that is
             // the divergence, not the parameter.
-            if (Far_Beyond_Start(chi2)) {
-                Diverged(c, "Chi2 from " + Chi2_Text(chi2_ref_) + " (cycle 1) to " + Chi2_Text(chi2) +
-                                ", and the matrix became singular" +
+            if (const std::string why = Ran_Away(chi2); !why.empty()) {
+                Diverged(c, why + ", and the matrix became singular" +
                                 (singular_at_ > 0 ? " at " + Name_Of(job_, singular_at_) : std::string()));
                 return 1;
             }

@@ -159,6 +159,13 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
         const std::span<const float> lists[1] = {xc};
         Parameter_Blocks(job, lists);
     }
+    // No move can be judged against a cost that is not a number (every
+    // one is refused), and nothing searched from it is a result.
+    if (!std::isfinite(cost))
+        STOP_WARNING(job,
+                     " => The cost of the start configuration of phase " + std::to_string(t) +
+                         " is not a finite number: check its parameters (a negative Biso, a zero scale ...)",
+                     true);
 
     const int nth = s.Nconfg - s.NumThCyc;
     // The control-file reader refuses these; a job built otherwise is stopped too.

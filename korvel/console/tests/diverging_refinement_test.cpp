@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -200,6 +201,90 @@ TEST_F(Diverging_Refinement, RunThatWentToNaNReachesTheSimulatedValues) {
 // the first cycle's Chi2 must skip as well.
 TEST_F(Diverging_Refinement, ZeroBackgroundStartUnderMaximumLikelihoodHasAFiniteChi2) {
     Expect_Simulated_Ti3SiC2(Testing::Run_Kv2k("ti3sic2_flat", false, "ti3sic2"));
+}
+
+// The corundum pattern of the examples under the control files of this
+// folder (the profile-matching ones as .txt: the control-file editor's round
+// trip of every .kvc does not yet keep the codes of a Jbt 2 phase without a
+// resolution file).
+void Copy_Corundum(const std::string& kvc) {
+    fs::copy_file(Testing::Examples() / "corundum_xray.dat", "corundum_xray.dat");
+    fs::copy_file(fs::path(KORVEL_TEST_DATA) / kvc, "corundum_xray.kvc");
+}
+
+// Zero 0.5 and SyCos refined, relaxed six times: a first cycle already far
+// off, chi2 swinging between 1285 and 10550, then a singular matrix at
+// cycle 8 with every pair of parameters at correlation 1. That is the fit
+// run away (Zero at -172 degrees), not fifteen pairs to fix.
+TEST_F(Diverging_Refinement, SingularMatrixOfAFitRunAwayIsADivergence) {
+    Copy_Corundum("corundum_relaxed.kvc");
+    const Run_Result r = Expect_Failure("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.:");
+    EXPECT_TRUE(Contains(r.console, "Chi2 from 4432. (cycle 1) to ")) << r.console;
+    EXPECT_TRUE(Contains(r.console, "and the matrix became singular"));
+    EXPECT_FALSE(Contains(r.console, "cannot be refined together"));
+}
+
+// Profile matching of the same start: chi2 484, 7108, 102300; the peaks
+// leave the pattern and too few points with reflections are left at cycle 4.
+TEST_F(Diverging_Refinement, TooFewPointsOfAFitRunAwayIsADivergence) {
+    Copy_Corundum("corundum_pm_relaxed_kvc.txt");
+    const Run_Result r = Expect_Failure("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.: 4");
+    EXPECT_TRUE(Contains(r.console, "Chi2 from 484.0 (cycle 1) to 0.1023E+06 (cycle 3)")) << r.console;
+    EXPECT_TRUE(Contains(r.console, "too few points with reflections are left in pattern 1"));
+}
+
+// One value of the tables made not finite just before the control file is
+// written back, after a run of each mode that itself went well: the file is
+// never rewritten (nor a .new written), the run fails and says why.
+TEST_F(Diverging_Refinement, ValueNotFiniteIsNeverWrittenBack) {
+    struct Case {
+        const char* name;
+        std::function<void()> files;
+        std::string code, data;
+        std::function<void(Job_State&)> poison;
+    };
+    const auto from_examples = [](const char* folder, std::vector<std::string> names) {
+        return [folder, names] {
+            for (const std::string& n : names) fs::copy_file(Testing::Examples() / folder / n, n);
+        };
+    };
+    const float nan = std::nanf(""), inf = INFINITY;
+    const Case cases[] = {
+        {"least squares, a fixed value", [] {}, "lafeo3_truth", "lafeo3",
+         [=](Job_State& j) { j.patt.pattern[0].Ratio = nan; }},
+        {"least squares, an atom", [] {}, "lafeo3_truth", "lafeo3",
+         [=](Job_State& j) { j.atoms.value[Atom_Tables::Index(1, 4)] = -inf; }},
+        {"profile matching", [] { Copy_Corundum("corundum_pm_kvc.txt"); }, "corundum_xray", "corundum_xray",
+         [=](Job_State& j) { j.patt.pattern[0].Lambda2 = inf; }},
+        {"single crystal", from_examples("kv2k_single_crystal", {"forsterite.kvc", "forsterite.int"}), "forsterite", "",
+         [=](Job_State& j) { j.atoms.value[Atom_Tables::Index(2, 4)] = nan; }},
+        {"magnetic", from_examples("kv2k_magnetic", {"mnf2.kvc", "mnf2.dat"}), "mnf2", "",
+         [=](Job_State& j) { j.atoms.value[Atom_Tables::Index(1, 1)] = nan; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.files();
+        const std::string kvc = Read_File(c.code + ".kvc");
+        Run_Result r;
+        auto job = std::make_unique<Job_State>();
+        std::ostringstream console;
+        std::istringstream closed_input;
+        job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
+        Bind_Default_Routines(*job);
+        job->entry_points.EXPUT = [exput = job->entry_points.EXPUT, &c](Job_State& j, int nphases) {
+            c.poison(j);
+            exput(j, nphases);
+        };
+        std::vector<std::string> args{c.code};
+        if (!c.data.empty()) args.push_back(c.data);
+        const int exit = KV2K_MAIN(*job, args, console, Kv2k_Options{"LIN", true});
+        EXPECT_EQ(exit, 1) << console.str();
+        EXPECT_TRUE(Contains(console.str(), " of the control file is not a finite number")) << console.str();
+        EXPECT_TRUE(Contains(console.str(), "the control file " + c.code + ".kvc is kept"));
+        EXPECT_EQ(Read_File(c.code + ".kvc"), kvc);
+        EXPECT_FALSE(fs::exists(c.code + ".kvc.old"));
+        EXPECT_FALSE(fs::exists(c.code + ".new"));
+    }
 }
 
 }  // namespace

@@ -67,5 +67,31 @@ TEST(SearchRun, Kv2kAnnealsTheKnownStructureAndWritesItsFiles) {
     if (!HasFailure()) fs::remove_all(dir);
 }
 
+// A Biso of -900 makes every cost of the search a NaN: the run fails at its
+// start configuration, and the control file is not rewritten with NaN.
+TEST(SearchRun, Kv2kRefusesAnAnnealingStartOfACostThatIsNotANumber) {
+    const fs::path dir = fs::temp_directory_path() / ("korvel_search_nan_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string kvc = Read(fs::path(KORVEL_TEST_DATA) / "known_search.kvc");
+    const std::string fe = "Fe1    FE      0.50000  0.50000  0.50000  0.50000";
+    ASSERT_NE(kvc.find(fe), std::string::npos);
+    kvc.replace(kvc.find(fe), fe.size(), "Fe1    FE      0.50000  0.50000  0.50000 -900.000");
+    std::ofstream(dir / "ks.kvc") << kvc;
+    fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "korvel/search/tests/data/known_structure.int", dir / "ks.int");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    const auto r = LTCX_Process::Start_Program({KV2K_PROGRAM, "ks", "--no-wait"}, LTCX_Process::Wait_Mode::Wait);
+    fs::current_path(old);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(Read(dir / "ks.kvc"), kvc);
+    EXPECT_FALSE(fs::exists(dir / "ks.kvc.old"));
+    EXPECT_FALSE(fs::exists(dir / "ks.so1"));
+    EXPECT_NE(Read(dir / "ks.out").find("The cost of the start configuration of phase 1 is not a finite number"),
+              std::string::npos)
+        << Read(dir / "ks.out");
+    if (!HasFailure()) fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace Korvel
