@@ -13,6 +13,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/job_state.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -532,7 +533,7 @@ void WRITE_KVC(Job_State& job) {
         if (!LTCX_Files::Copy_Safely(path, old, why))
             return Write_Error("Error keeping the previous file as: " + old.string());
     }
-    if (!file.Commit()) return Write_Error("Error writing file: " + target + " " + file.Error());
+    if (!Commit_Run_Output(job, file)) return Write_Error("Error writing file: " + target + " " + file.Error());
 }
 
 }  // namespace Korvel

@@ -121,7 +121,16 @@ bool Parse_Sequential_Parameters(std::string_view text, Sequential_Parameters& p
     const auto temp = rest.find("-temp");
     if (temp != std::string_view::npos) {
         flags = rest.substr(0, temp);
-        p.temp_file = std::string(Stripped(rest.substr(temp + 5)));
+        // A name with blanks comes in double quotes (Command_Text), else
+        // the whole rest is the name.
+        std::string_view name = Stripped(rest.substr(temp + 5));
+        std::string word;
+        if (!name.empty() && name[0] == '"' && name.find('"', 1) != std::string_view::npos) {
+            Take_Word(name, word);
+            p.temp_file = word;
+        } else {
+            p.temp_file = std::string(name);
+        }
         p.use_temp = true;
     }
     p.save_prf = Yes(Take_Char(flags));
