@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -81,6 +82,16 @@ bool Copy_File(const std::string& from, const std::string& to) {
     if (!out) return false;
     out.Stream() << in.rdbuf();
     return out.Commit();
+}
+
+// The lines of a file from an offset on (the log from a job's start).
+std::vector<std::string> Log_Since(const std::string& name, std::streamoff from) {
+    std::vector<std::string> lines;
+    if (from < 0) return lines;
+    std::ifstream in(LTCX_Files::To_Path(name), std::ios::binary);
+    in.seekg(from);
+    for (std::string line; in && std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 std::string Normal(const std::string& name) { return LTCX_Files::To_Path(name).lexically_normal().string(); }
@@ -315,7 +326,14 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
         sh.CODEFIL[1] = Numbered_Name(p.data_base, n, width);
         sh.DATA_EXT[1] = p.extension;
         if (!p.multi_pattern && !Exists(sh.CODEFIL[1] + p.extension)) continue;
+        out.flush();
+        const std::streamoff job_start = out.tellp();
         if (RUN_JOB(job, 0) != Run_Status::finished) {
+            // The messages of the failed job went to the log; the screen
+            // shows them too, as a single run does: the refusal with its
+            // file and line.
+            out.flush();
+            for (const std::string& line : Log_Since(code + ".log", job_start)) shell.console_line(line);
             out << " => The job of " << sh.CODEFIL[1] << p.extension << " failed: " << Trimmed(job.run.stop_text) << '\n';
             shell.console_line(" => The job of " + sh.CODEFIL[1] + p.extension + " failed: " +
                                std::string(Trimmed(job.run.stop_text)));
