@@ -68,11 +68,13 @@ class Road:
     example's files (paths under examples/, or names of MADE), copied into
     the job's folder; `results` the files the run must write there; `noisy`
     the files whose numbers hold counting noise drawn afresh by each run
-    (their names are checked, not their numbers)."""
+    (their names are checked, not their numbers); `same` the files that must
+    be the same, byte for byte, but for their lines of times, as the run in
+    the job's folder wrote them (a file that names no folder)."""
 
-    def __init__(self, name, program, files, args, results, script=None, noisy=(), slow=False):
+    def __init__(self, name, program, files, args, results, script=None, noisy=(), slow=False, same=()):
         self.name, self.program, self.files, self.args = name, program, files, args
-        self.results, self.script, self.noisy, self.slow = results, script, noisy, slow
+        self.results, self.script, self.noisy, self.slow, self.same = results, script, noisy, slow, same
 
 
 def ex(folder, *names):
@@ -83,13 +85,23 @@ CORUNDUM = ["corundum_xray.kvc", "corundum_xray.dat"]
 # The corundum job asking for its CIF and VESTA files (Rpa -1) with a
 # Fourier template (Fou 3), or for Superflip's and EDMA's inputs (Fou 7).
 EXPORTS = {"corundum_cif": (-1, 3), "corundum_flip": (0, 7)}
-# Files a road takes from an earlier run of another program (made once).
-MADE = {"corundum_xray.prf", "corundum_xray1.kvw", "LiFePO4_fch.lcf"} | {
-    c + e for c in EXPORTS for e in (".kvc", ".dat")}
+# Files a road takes from an earlier run of another program, or made from an
+# example (made once).
+MADE = {"corundum_xray.prf", "corundum_xray1.kvw", "LiFePO4_fch.lcf", "ref.kvc", "abc1.dat", "abc2.dat",
+        "temps.txt"} | {c + e for c in EXPORTS for e in (".kvc", ".dat")}
+# A series on two copies of the X-ray pattern, its temperatures in a file;
+# the control file asks for the distances with restraints (Jdi 3) and the
+# powder CIF (Rpa -1).
+SERIES = ["ref.kvc", "abc1.dat", "abc2.dat", "temps.txt"]
+SERIES_RESULTS = ["abc1_1.dis", "abc2_1.dis", "abc1.prf", "abc2.prf", "abc1_prof.cif", "abc2_prof.cif",
+                  "LTCX_Restraints_1.tkvc", "ref_1.dis", "ref.log", "ref.kvc"]
 
 ROADS = [
     Road("kv2k", "kv2k", CORUNDUM, ["{job}corundum_xray"],
-         ["corundum_xray.out", "corundum_xray.sum", "corundum_xray.prf", "corundum_xray.kvc.old"]),
+         ["corundum_xray.out", "corundum_xray.sum", "corundum_xray.prf", "corundum_xray.kvc.old"],
+         same=["corundum_xray.kvc"]),
+    Road("kv2k.series", "kv2k", SERIES, ["seq", "{job}ref", "{job}abc", "1", "2", "ynnyn", "-temp", "{job}temps.txt"],
+         SERIES_RESULTS, same=["ref.kvc"]),
     Road("kv2k.cif", "kv2k", ["corundum_cif.kvc", "corundum_cif.dat"], ["{job}corundum_cif"],
          ["corundum_cif.vesta", "corundum_cif.cif", "corundum_cif.inp", "corundum_cif.fou"]),
     Road("kv2k.superflip", "kv2k", ["corundum_flip.kvc", "corundum_flip.dat"], ["{job}corundum_flip"],
@@ -133,6 +145,8 @@ ROADS = [
     Road("rigidor", "rigidor", ex("rigidor", "benzene.lcf"), ["{job}benzene", "--no-wait"], ["benzene.tkvc"]),
     Road("vectrix", "vectrix", ex("vectrix", "tbmno3.sat"), ["--no-wait", "{job}tbmno3"], ["tbmno3.kup"]),
     # The window programs, each opening its file from the command line.
+    Road("wkv2k.series", "wkv2k", SERIES, ["seq", "{job}ref", "{job}abc", "1", "2", "ynnyn", "-temp", "{job}temps.txt"],
+         SERIES_RESULTS, script=["menu Exit"], same=["ref.kvc"]),
     Road("wkv2k", "wkv2k", CORUNDUM, ["{job}corundum_xray.kvc"], ["corundum_xray.out", "corundum_xray.prf"],
          script=["menu Run", "menu Exit"]),
     Road("gquillane", "gquillane", ex("quillane", "spinel.red", "spinel.hkl"), ["{job}spinel.red"],
@@ -390,7 +404,9 @@ def run_case(build, work, road, form, made):
             data = f.read()
         for fault in link_faults(form.job, p, data):
             fail(fault)
-        if os.path.splitext(p)[1].lower() in LINKS:
+        if p in road.same:
+            found[p] = hashlib.sha1(b"\n".join(l for l in data.splitlines() if not TIMES.search(l))).hexdigest()
+        elif os.path.splitext(p)[1].lower() in LINKS:
             # Read from its own folder: the same text from every folder.
             found[p] = hashlib.sha1(data).hexdigest()
         elif is_text(data):
@@ -428,6 +444,18 @@ def make_inputs(build, work):
     shutil.copy(os.path.join(EXAMPLES, "ionwise", "LiFePO4.cif"), folder)
     unattended.run([os.path.join(build, "bin", "ionwise"), "LiFePO4.cif", "--no-wait"], cwd=folder,
                    env=environment(work), capture_output=True, check=True, time_limit=TIME_LIMIT)
+    with open(os.path.join(EXAMPLES, "corundum_xray.kvc")) as f:
+        kvc = f.read().splitlines()
+    kvc[6] = kvc[6][:44] + "  -1" + kvc[6][48:]  # Rpa
+    at = next(i for i, l in enumerate(kvc) if l.startswith("!Jvi Jdi"))
+    kvc[at + 1] = kvc[at + 1][:4] + "   3" + kvc[at + 1][8:]  # Jdi
+    kvc[at + 2:at + 2] = ["! Max_dst(dist) (angles)  Bond-Valence Calc.", "      3.0000      2.5000", "!"]
+    with open(os.path.join(folder, "ref.kvc"), "w") as f:
+        f.write("\n".join(kvc) + "\n")
+    for n in (1, 2):
+        shutil.copy(os.path.join(EXAMPLES, "corundum_xray.dat"), os.path.join(folder, "abc%d.dat" % n))
+    with open(os.path.join(folder, "temps.txt"), "w") as f:
+        f.write("abc1.dat TSAMP 300.5\nabc2.dat TSAMP 310.5\n")
     return {m: os.path.join(folder, m) for m in MADE}
 
 

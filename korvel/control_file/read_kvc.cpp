@@ -25,6 +25,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "symmetry/symmetry_tables.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -704,11 +705,12 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
     // The debug listing is kept whether or not the reading succeeds: it is
     // there to find the line in error.
     struct Debug_Closer {
+        Job_State& job;
         std::unique_ptr<LTCX_Files::Output_File>& file;
         ~Debug_Closer() {
-            if (file && *file) file->Commit();
+            if (file && *file) Commit_Run_Output(job, *file);
         }
-    } closer{debug};
+    } closer{job, debug};
 
     // 3, 4. Head comments and layout.
     std::string line;

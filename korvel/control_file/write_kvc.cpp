@@ -12,7 +12,9 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "state/job_state.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -111,8 +113,11 @@ void Write_Head(Writer& w) {
                        : job.kvc_frame.Chi2_Read < 1.0e8f ? job.kvc_frame.Chi2_Read
                                                           : 0.0f;
     if (chi2 > 0.0f) w.Line("! Current global Chi2 (Bragg contrib.) = " + Fmt_G(chi2, 14, 4));
+    // The files by their names beside the job: the same control file from
+    // any folder the job was started in.
     if (w.single)
-        w.Line("! Files => DAT-file: " + T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1]) + ",  KVC-file: " + T(sh.CODEFIL[0]));
+        w.Line("! Files => DAT-file: " + LTCX_Files::As_Named_In_Job(T(sh.CODEFIL[0]), T(sh.CODEFIL[1]) + T(sh.DATA_EXT[1])) +
+               ",  KVC-file: " + LTCX_String_Utilities::File_Name_Of(T(sh.CODEFIL[0])));
 }
 
 void Write_Job_Lines(Writer& w) {
@@ -532,7 +537,7 @@ void WRITE_KVC(Job_State& job) {
         if (!LTCX_Files::Copy_Safely(path, old, why))
             return Write_Error("Error keeping the previous file as: " + old.string());
     }
-    if (!file.Commit()) return Write_Error("Error writing file: " + target + " " + file.Error());
+    if (!Commit_Run_Output(job, file)) return Write_Error("Error writing file: " + target + " " + file.Error());
 }
 
 }  // namespace Korvel

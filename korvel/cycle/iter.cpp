@@ -13,6 +13,7 @@
 #include "math/fixed_text.hpp"
 #include "state/cycle_access.hpp"
 #include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -503,7 +504,7 @@ void Cycles::Scene_Files() {
         offset += job_.phase.phase[std::size_t(k - 1)].Nat;
     }
     for (auto& f : files)
-        if (f) f->Commit();
+        if (f) Commit_Run_Output(job_, *f);
 }
 
 void Cycles::Strong_Divergence(int c, float chi2) {

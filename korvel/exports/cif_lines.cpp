@@ -11,6 +11,7 @@
 #include "formats/structure_writers.hpp"
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
+#include "math/string_utilities.hpp"
 #include "state/messages.hpp"
 
 namespace Korvel::Cif {
@@ -268,8 +269,14 @@ void Symmetry_Lines(Lines& L, const Job_State& job, int p) {
     const auto& g = job.crystal.phase[std::size_t(p - 1)].SpG;
     auto text = [](const std::string& s) { return s.empty() ? std::string("?") : s; };
     L(Pad("_symmetry_cell_setting", 38) + text(Trim(g.Crystal_System)));
-    L("_symmetry_space_group_name_H-M       " + Quoted(g.HM_Symbol));
-    L("_symmetry_space_group_name_Hall      " + Quoted(g.Hall_Symbol));
+    // A group given by its operators has no symbol: CIF's mark of a value
+    // not known, not a name "unknown".
+    auto symbol = [](const std::string& s) {
+        const std::string t = Trim(s);
+        return t.empty() || t == "?" || LTCX_String_Utilities::L_Case(t) == "unknown" ? std::string("?") : Quoted(t);
+    };
+    L("_symmetry_space_group_name_H-M       " + symbol(g.HM_Symbol));
+    L("_symmetry_space_group_name_Hall      " + symbol(g.Hall_Symbol));
     std::vector<std::string> rows;
     for (int i = 0; i < g.Multiplicity && std::size_t(i) < g.SymopSymb.size(); ++i)
         rows.push_back(Quoted(g.SymopSymb[std::size_t(i)]));

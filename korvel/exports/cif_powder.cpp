@@ -8,6 +8,7 @@
 
 #include "exports/cif_lines.hpp"
 #include "math/files.hpp"
+#include "math/string_utilities.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "output/pending_writers.hpp"
@@ -119,12 +120,19 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
     Cif::Lines L;
     const std::string rule47 = "#" + std::string(46, '=');
     L.Blank()(rule47)("# Powder diffraction pattern number " + Fmt_I(n, 3))(rule47).Blank();
-    std::string data = nn + 1 < job.shell.CODEFIL.size() ? std::string(Trimmed(job.shell.CODEFIL[nn + 1])) : "";
+    // The data file by its own name: the same file from any folder the job
+    // was started in. A block code is one word, so a blank in the name
+    // becomes '_'.
+    std::string data = nn + 1 < job.shell.CODEFIL.size()
+                           ? LTCX_String_Utilities::File_Name_Of(Trimmed(job.shell.CODEFIL[nn + 1]))
+                           : "";
     data.erase(0, data.find_first_not_of(' '));
     std::string block = "profile";
     if (!data.empty()) {
+        std::string word = data;
+        std::replace(word.begin(), word.end(), ' ', '_');
         std::set<std::string> none;
-        block = Cif::Block_Name(data, n, none);
+        block = Cif::Block_Name(word, n, none);
     }
     // A second block in one file gets the pattern number, so that block
     // names stay unique.

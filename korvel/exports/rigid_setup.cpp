@@ -21,6 +21,7 @@
 #include "state/messages.hpp"
 #include "structure_factors/stfac_crystal.hpp"
 #include "structure_factors/stfac_rigid.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -535,7 +536,7 @@ void Write_Ort_File(Job_State& job, int phase, const Stfac_Phase_Cache& c) {
         std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + std::to_string(phase) + ".ort";
     LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
     if (file) file.Stream() << text;
-    if (!file || !file.Commit())
+    if (!file || !Commit_Run_Output(job, file))
         WRITE_MESSAGE(job, " => Error writing the file " + name + (file.Error().empty() ? "" : ": " + file.Error()));
 }
 

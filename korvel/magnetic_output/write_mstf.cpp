@@ -142,7 +142,7 @@ void WRITE_MSTF(Job_State& job, int n, int ph) {
         // A file that cannot be written is reported; the rest goes on.
         LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
         if (file) file.Stream() << f.str();
-        if (!file || !file.Commit()) {
+        if (!file || !Commit_Run_Output(job, file)) {
             const std::string text = " => The file " + name + " cannot be written: " + file.Error();
             job.run.files.Out(7) << text << '\n';
             WRITE_MESSAGE(job, text);

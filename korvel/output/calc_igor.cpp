@@ -13,6 +13,7 @@
 #include "output/profile_layouts.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -23,7 +24,7 @@ using LTCX_Format::Put_F;
 bool Write_Text_File(Job_State& job, const std::string& name, const std::string& text) {
     LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
     if (file) file.Stream() << text;
-    if (!file || !file.Commit()) {
+    if (!file || !Commit_Run_Output(job, file)) {
         WRITE_MESSAGE(job, " => Error writing the file " + name + (file.Error().empty() ? "" : ": " + file.Error()));
         return false;
     }

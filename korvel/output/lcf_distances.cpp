@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -32,6 +31,7 @@
 #include "state/job_state.hpp"
 #include "structure_factors/stfac_contract.hpp"
 #include "state/messages.hpp"
+#include "state/run_files.hpp"
 #include "symmetry/space_group_report.hpp"
 
 namespace Korvel {
@@ -55,7 +55,7 @@ float Sigma_Of(const Job_State& job, int i, int q) {
 void Save_Or_Stop(Job_State& job, const std::string& name, const std::string& content) {
     LTCX_Files::Output_File f(LTCX_Files::To_Path(name));
     if (f) f.Stream() << content;
-    if (!f || !f.Commit()) STOP_WARNING(job, " => Error opening file: " + name + " " + f.Error(), true);
+    if (!f || !Commit_Run_Output(job, f)) STOP_WARNING(job, " => Error opening file: " + name + " " + f.Error(), true);
 }
 
 std::string Lcf_Tail(const Phase_Entry& pe) {
@@ -138,7 +138,7 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
     const auto& pe = job.phase.phase[std::size_t(phase - 1)];
     const int jbt = job.stfac.phase[std::size_t(phase - 1)].Jbt;
     const std::string root = Lcf_Name_Root(job, phase);
-    const std::string restraints = "LTCX_Restraints_" + std::to_string(phase) + ".tkvc";
+    const std::string restraints = Beside_The_Job(job, "LTCX_Restraints_" + std::to_string(phase) + ".tkvc");
     std::ostream& out = job.run.files.Out(7);
 
     // A mode phase reads the file the mode writer left.
@@ -148,9 +148,7 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
     LTCX_Crystallographic_Symmetry::Space_Group_Type spg;
     LTCX_Atom_Lists::Atom_List_Type atoms;
     LTCX_Structure_Files::File_Lines_Type lines;
-    std::cout << " Calling Readn_set_Xtal_Structure\n";
     LTCX_Structure_Files::Readn_set_Xtal_Structure(root + ".lcf", cell, spg, atoms, "LCF", 1, nullptr, &lines);
-    std::cout << " Finishing Readn_set_Xtal_Structure\n";
     if (LTCX_Structure_Files::ERR_Files) {
         const std::string mess = Trim(LTCX_Structure_Files::ERR_Files_Mess);
         WRITE_MESSAGE(job, mess);
@@ -232,8 +230,8 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
             if (BV::ERR_BVS) r << '\n' << Trim(BV::ERR_BVS_Mess) << '\n';
         }
     }
-    if (!dis.Commit()) STOP_WARNING(job, " => Error writing file: " + root + ".dis " + dis.Error(), true);
-    if (cif && !cif->Commit()) STOP_WARNING(job, " => Error writing file: " + root + "_dis.cif " + cif->Error(), true);
+    if (!Commit_Run_Output(job, dis)) STOP_WARNING(job, " => Error writing file: " + root + ".dis " + dis.Error(), true);
+    if (cif && !Commit_Run_Output(job, *cif)) STOP_WARNING(job, " => Error writing file: " + root + "_dis.cif " + cif->Error(), true);
 }
 
 }  // namespace Korvel

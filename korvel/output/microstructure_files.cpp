@@ -146,7 +146,7 @@ Mic_Breadths Mic_Breadths_Of(const Mic_Widths& w) {
 bool Save_Output_File(Job_State& job, std::string_view name, std::string_view content) {
     LTCX_Files::Output_File f(LTCX_Files::To_Path(name));
     if (f) f.Stream().write(content.data(), std::streamsize(content.size()));
-    if (f && f.Commit()) return true;
+    if (f && Commit_Run_Output(job, f)) return true;
     STOP_WARNING(job, " => Error writing file: " + std::string(name) + " " + f.Error(), false);
     return false;
 }

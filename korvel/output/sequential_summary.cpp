@@ -15,6 +15,7 @@
 #include "output/result_files.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -88,7 +89,7 @@ void WRITE_SEQUENTIAL_SUMMARY(Job_State& job) {
     LTCX_Files::Output_File file(path);
     if (file) {
         file.Stream() << old << Sequential_Block(job);
-        if (file.Commit()) {
+        if (Commit_Run_Output(job, file)) {
             if (fresh) job.kvc.Rpa = -2;
             return;
         }

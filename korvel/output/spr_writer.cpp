@@ -21,6 +21,7 @@
 #include "output/result_files.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -207,7 +208,7 @@ void WRITE_SPR(Job_State& job, int n) {
     LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
     if (file) {
         Write_Spr(job, n, file.Stream());
-        if (file.Commit()) return;
+        if (Commit_Run_Output(job, file)) return;
     }
     STOP_WARNING(job, " => Error writing the profile-points file: " + name, true);
 }

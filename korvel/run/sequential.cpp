@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -83,6 +84,16 @@ bool Copy_File(const std::string& from, const std::string& to) {
     return out.Commit();
 }
 
+// The lines of a file from an offset on (the log from a job's start).
+std::vector<std::string> Log_Since(const std::string& name, std::streamoff from) {
+    std::vector<std::string> lines;
+    if (from < 0) return lines;
+    std::ifstream in(LTCX_Files::To_Path(name), std::ios::binary);
+    in.seekg(from);
+    for (std::string line; in && std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 std::string Normal(const std::string& name) { return LTCX_Files::To_Path(name).lexically_normal().string(); }
 
 Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const Series_Shell& shell);
@@ -121,7 +132,16 @@ bool Parse_Sequential_Parameters(std::string_view text, Sequential_Parameters& p
     const auto temp = rest.find("-temp");
     if (temp != std::string_view::npos) {
         flags = rest.substr(0, temp);
-        p.temp_file = std::string(Stripped(rest.substr(temp + 5)));
+        // A name with blanks comes in double quotes (Command_Text), else
+        // the whole rest is the name.
+        std::string_view name = Stripped(rest.substr(temp + 5));
+        std::string word;
+        if (!name.empty() && name[0] == '"' && name.find('"', 1) != std::string_view::npos) {
+            Take_Word(name, word);
+            p.temp_file = word;
+        } else {
+            p.temp_file = std::string(name);
+        }
         p.use_temp = true;
     }
     p.save_prf = Yes(Take_Char(flags));
@@ -306,7 +326,14 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
         sh.CODEFIL[1] = Numbered_Name(p.data_base, n, width);
         sh.DATA_EXT[1] = p.extension;
         if (!p.multi_pattern && !Exists(sh.CODEFIL[1] + p.extension)) continue;
+        out.flush();
+        const std::streamoff job_start = out.tellp();
         if (RUN_JOB(job, 0) != Run_Status::finished) {
+            // The messages of the failed job went to the log; the screen
+            // shows them too, as a single run does: the refusal with its
+            // file and line.
+            out.flush();
+            for (const std::string& line : Log_Since(code + ".log", job_start)) shell.console_line(line);
             out << " => The job of " << sh.CODEFIL[1] << p.extension << " failed: " << Trimmed(job.run.stop_text) << '\n';
             shell.console_line(" => The job of " + sh.CODEFIL[1] + p.extension + " failed: " +
                                std::string(Trimmed(job.run.stop_text)));

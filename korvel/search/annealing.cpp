@@ -230,7 +230,7 @@ void Annealing::Phase(int t, Search_Log& anl, Search_Log& cfg) {
                         WRITE_SIMANN_SCENE(job, t, scene.Stream());
                     else
                         GEN_KVW_FILE(job, t, off, scene.Stream(), abs_jbt == 0 || abs_jbt == 4 ? 0 : abs_jbt == 10 ? -10 : -1);
-                    scene.Commit();
+                    Commit_Run_Output(job, scene);
                 }
             }
             if (counted)

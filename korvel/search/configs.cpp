@@ -15,6 +15,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/stfac_contract.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -85,7 +86,7 @@ void WRITE_CONFIGS(Job_State& job, int pattern) {
             WRITE_KVC_PHASE_HEAD(job, out, t);
             r_bragg = kept;
         }
-        if (!file.Commit()) WRITE_MESSAGE(job, " => Error writing file: " + file.Error());
+        if (!Commit_Run_Output(job, file)) WRITE_MESSAGE(job, " => Error writing file: " + file.Error());
     }
     if (split) {
         // Values stay at configuration 1; the codes return as they were.

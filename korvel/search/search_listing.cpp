@@ -8,6 +8,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_state.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -55,7 +56,7 @@ Search_Log::Search_Log(Job_State& job, const std::string& name)
 std::ostream& Search_Log::Out() { return file_->Stream(); }
 
 void Search_Log::Commit(Job_State& job) {
-    if (!file_->Commit()) STOP_WARNING(job, " => Error writing file: " + file_->Error(), true);
+    if (!Commit_Run_Output(job, *file_)) STOP_WARNING(job, " => Error writing file: " + file_->Error(), true);
 }
 
 std::string Log_Record(int n, std::span<const float> values) {

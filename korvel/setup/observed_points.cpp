@@ -153,7 +153,9 @@ void CHECK_FOURIER_SIZE(Job_State& job, int n) {
 void READ_SAMPLE_TEMPERATURE(Job_State& job, int n) {
     const std::string file(Trimmed(job.shell.TEMP_FILE[0]));
     Out(job) << " => Trying to read temperature in the external file: " << file << '\n';
-    const std::string key = LTCX_String_Utilities::L_Case(Data_Name(job, n) +
+    // The file names its data files by their own names (no folder), the
+    // same wherever the job was started.
+    const std::string key = LTCX_String_Utilities::L_Case(LTCX_String_Utilities::File_Name_Of(Data_Name(job, n)) +
                                                           std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)])));
     std::ifstream in(LTCX_Files::To_Path(file));
     std::string line;
@@ -210,7 +212,7 @@ void CORRECT_VARIANCES(Job_State& job, int n, int npts) {
     std::string name = Data_Name(job, n) + ".wgt";
     std::error_code ec;
     if (!fs::exists(LTCX_Files::To_Path(name), ec)) {
-        name = "corr_var.wgt";
+        name = Beside_The_Job(job, "corr_var.wgt");
         if (!fs::exists(LTCX_Files::To_Path(name), ec)) {
             Warn_Not_Used(job, " => WARNING: File corr_var.wgt, for correcting variances, not found!");
             return;
@@ -298,8 +300,8 @@ void CORRECT_VARIANCES(Job_State& job, int n, int npts) {
             ++kept;
         f1.Stream() << Fmt_F(x[i], 20, 5) << Fmt_F(old, 20, 5) << Fmt_F(w[i], 20, 5) << Fmt_F(var[i], 20, 5) << '\n';
     }
-    f2.Commit();
-    f1.Commit();
+    Commit_Run_Output(job, f2);
+    Commit_Run_Output(job, f1);
     if (kept > 0)
         Out(job) << " => WARNING:" << Fmt_I(kept, 7)
                  << " points would get a variance <= 0 from the correction: their variances are kept\n";

@@ -167,7 +167,7 @@ void WRITE_EXTRACTED_INT(Job_State& job, int ph, int n) {
         Open_Or_Stop(job, std::make_unique<Run_Channel>(code + ".pow", Run_Channel::Kind::write_committed));
         LTCX_Files::Output_File cdr(LTCX_Files::To_Path(code + ".cdr"));
         if (cdr) Write_Cdr(job, ph, n, cdr.Stream());
-        if (!cdr || !cdr.Commit()) STOP_WARNING(job, " => Error writing file: " + code + ".cdr", true);
+        if (!cdr || !Commit_Run_Output(job, cdr)) STOP_WARNING(job, " => Error writing file: " + code + ".cdr", true);
     } else {
         OPEN_RUN_FILE(job, 22, n, ph);
         if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);

@@ -10,6 +10,7 @@
 #include "single_crystal/mem_files.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -75,7 +76,7 @@ void WRITE_SIM_INT_FILE(Job_State& job, int k, int n) {
     const std::string name = std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + ".int";
     LTCX_Files::Output_File f(LTCX_Files::To_Path(name));
     if (f) f.Stream() << t;
-    if (!f || !f.Commit()) STOP_WARNING(job, " => Error writing file: " + name + " " + f.Error(), false);
+    if (!f || !Commit_Run_Output(job, f)) STOP_WARNING(job, " => Error writing file: " + name + " " + f.Error(), false);
 }
 
 }  // namespace Korvel

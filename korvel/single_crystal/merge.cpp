@@ -17,6 +17,7 @@
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "symmetry/space_group_report.hpp"
+#include "state/run_files.hpp"
 
 namespace Korvel {
 
@@ -144,14 +145,14 @@ std::string Merge_Report(const Merge_Result& m, bool magnetic, int nvk, const st
 
 namespace {
 
-bool Write_Whole(const std::string& name, const std::string& text, std::string& error) {
+bool Write_Whole(Job_State& job, const std::string& name, const std::string& text, std::string& error) {
     LTCX_Files::Output_File f(LTCX_Files::To_Path(name));
     if (!f) {
         error = f.Error();
         return false;
     }
     f.Stream() << text;
-    if (!f.Commit()) {
+    if (!Commit_Run_Output(job, f)) {
         error = f.Error();
         return false;
     }
@@ -202,14 +203,14 @@ bool MERGE_FOURIER_REFLECTIONS(Job_State& job, const std::string& fourier, int p
     std::ostringstream head;
     LTCX_Crystallographic_Symmetry::Write_SpaceGroup(g, head, true);
     LTCX_Crystal_Metrics::Write_Crystal_Cell(job.crystal.phase[std::size_t(phase - 1)].Cell, head);
-    if (!Write_Whole(Code(job) + ".mrg", Merge_Report(m, false, 0, head.str(), {}, 0.0), error)) return false;
+    if (!Write_Whole(job, Code(job) + ".mrg", Merge_Report(m, false, 0, head.str(), {}, 0.0), error)) return false;
     std::string unique;
     for (const Merge_Group& gr : m.groups) {
         const Merge_Item& f = m.sorted[std::size_t(gr.ini - 1)];
         unique += Fmt_I(f.hkl[0], 4) + Fmt_I(f.hkl[1], 4) + Fmt_I(f.hkl[2], 4) + Fmt_F(gr.mean, 14, 8) +
                   Fmt_F(f.a, 14, 8) + Fmt_F(f.b, 12, 4) + "\n";
     }
-    return Write_Whole(fourier, unique, error);
+    return Write_Whole(job, fourier, unique, error);
 }
 
 void MERGE_MAG_REFLECTIONS(Job_State& job, int n, int k, float& rf) {
@@ -248,7 +249,7 @@ void MERGE_MAG_REFLECTIONS(Job_State& job, int n, int k, float& rf) {
     for (const auto& v : job.crystal.phase[std::size_t(k - 1)].Kvec) kv.push_back({v[0], v[1], v[2]});
     const std::string stem = Code(job) + "_" + std::to_string(k) + "_" + std::to_string(n);
     std::string error;
-    if (!Write_Whole(stem + ".mrg", Merge_Report(m, true, nvk, "", kv, rf), error)) {
+    if (!Write_Whole(job, stem + ".mrg", Merge_Report(m, true, nvk, "", kv, rf), error)) {
         STOP_WARNING(job, error, false);
         return;
     }
@@ -268,7 +269,7 @@ void MERGE_MAG_REFLECTIONS(Job_State& job, int n, int k, float& rf) {
         }
         t += "\n";
     }
-    if (!Write_Whole(stem + "_merged.int", t, error)) STOP_WARNING(job, error, false);
+    if (!Write_Whole(job, stem + "_merged.int", t, error)) STOP_WARNING(job, error, false);
 }
 
 }  // namespace Korvel

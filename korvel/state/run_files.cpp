@@ -212,6 +212,12 @@ std::string Beside_The_Job(const Job_State& job, std::string_view name) {
     return LTCX_Files::Beside_Job(Trimmed(job.shell.CODEFIL[0]), name);
 }
 
+bool Commit_Run_Output(Job_State& job, LTCX_Files::Output_File& file) {
+    if (!file.Commit()) return false;
+    job.run.files.Note_Written(file.Target().string());
+    return true;
+}
+
 std::string Pattern_Suffix(bool suffix_on, int pattern) {
     if (!suffix_on) return "";
     return pattern >= 1 ? "_" + std::to_string(pattern) : "_";

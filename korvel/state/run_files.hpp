@@ -89,6 +89,8 @@ public:
     // never takes an older run's file for this one's.
     const std::vector<std::string>& Written() const { return written_; }
     void Clear_Written() { written_.clear(); }
+    // A file the run wrote outside the channels (Commit_Run_Output).
+    void Note_Written(std::string name) { written_.push_back(std::move(name)); }
     ~Run_Files() { Close_All(false); }
 
 private:
@@ -139,5 +141,11 @@ std::string Pattern_Suffix(bool suffix_on, int pattern);
 // A file of fixed name that the run writes (do_fft_Korvel.inf, simann.kvw,
 // ...): beside the job, as every file named by the job code.
 std::string Beside_The_Job(const Job_State& job, std::string_view name);
+
+// Commits a file the run wrote without a channel and lists it among the
+// run's written files, as a channel's file is at its close: a shell keeping
+// a series' results finds it there. False (the target untouched) when the
+// commit failed.
+bool Commit_Run_Output(Job_State& job, LTCX_Files::Output_File& file);
 
 }  // namespace Korvel

@@ -49,16 +49,24 @@ std::string Block_Name(std::string_view name) {
     return out.empty() ? "?" : out;
 }
 
+// A group given by its operators has no symbol: CIF's mark of a value not
+// known, not a name "unknown".
+std::string Symbol_Value(std::string_view symbol) {
+    const std::string t(Trimmed(symbol));
+    if (t.empty() || t == "?" || t == "unknown" || t == "Unknown" || t == "UNKNOWN") return "?";
+    return "'" + t + "'";
+}
+
 void Symmetry_And_Cell(std::vector<std::string>& l, const Cell_Type& cell, const Space_Group_Type& g) {
     l.push_back(" ");
     l.push_back(Pad("_symmetry_cell_setting", 37) + "?");
-    l.push_back(Pad("_symmetry_space_group_name_H-M", 37) + "'" + std::string(Trimmed(g.HM_Symbol)) + "'");
+    l.push_back(Pad("_symmetry_space_group_name_H-M", 37) + Symbol_Value(g.HM_Symbol));
     // The bare symbol of a group with two origins or of hexagonal axes
     // reads as the other setting in some programs: the symbol with its
     // setting (":2", ":H") goes in the modern item as well.
     if (const std::string hm = LTCX_Crystallographic_Symmetry::HM_With_Setting(g); !hm.empty())
         l.push_back(Pad("_space_group_name_H-M_alt", 37) + "'" + hm + "'");
-    l.push_back(Pad("_symmetry_space_group_name_Hall", 37) + "'" + std::string(Trimmed(g.Hall_Symbol)) + "'");
+    l.push_back(Pad("_symmetry_space_group_name_Hall", 37) + Symbol_Value(g.Hall_Symbol));
     l.push_back(" ");
     l.push_back("loop_");
     l.push_back("    _symmetry_equiv_pos_as_xyz");

@@ -632,8 +632,10 @@ TEST_F(Job_Dialogs, ScriptAddsAPatternWithItsFileAndResolutionAndKv2kReadsIt) {
     EXPECT_EQ(r.job->shell.IRF_FILE_NAME[1], Here("cw.irf"));
     EXPECT_EQ(r.job->patt.pattern[0].Res, 1);
     EXPECT_EQ(r.job->patt.pattern[0].Npr, 5);
-    // One pattern keeps the single-pattern layout, whose head names the data file.
-    EXPECT_NE(Read_All(Here("made.kvc")).find("DAT-file: " + Here("corundum_xray.dat")), std::string::npos);
+    // One pattern keeps the single-pattern layout, whose head names the data
+    // file as it stands beside the control file.
+    EXPECT_NE(Read_All(Here("made.kvc")).find("DAT-file: corundum_xray.dat,"), std::string::npos)
+        << Read_All(Here("made.kvc"));
     EXPECT_EQ(r.job->phase.phase[0].Name, "Silicon");
 }
 

@@ -4,6 +4,7 @@
 // patterns, one after the other, leave: byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -118,6 +119,27 @@ TEST(SeriesAndChainedRuns, WriteTheSameControlFile) {
         }
         EXPECT_EQ(series_file, chained_file);
     }
+}
+
+// A series whose control file is refused shows on the screen, as a single
+// run does, which file and which line (the place is not only in the log).
+TEST(SeriesAndChainedRuns, ShowTheRefusalOfTheControlFile) {
+    std::string kvc = Read_File((Examples() / "corundum_xray.kvc").string());
+    kvc = Replaced(kvc, " 15  0.10  1.00  1.00  1.00  1.00", " x5  0.10  1.00  1.00  1.00  1.00");
+    const std::size_t line = std::size_t(std::count(kvc.begin(), kvc.begin() + std::ptrdiff_t(kvc.find(" x5  0.10")), '\n')) + 1;
+    Testing::Two_Threads threads;
+    Testing::Temp_Folder folder("refused series");
+    fs::create_directories("jobs");
+    Write_File("jobs/job.kvc", kvc);
+    Write_Numbered_Pattern(1);
+    fs::rename("pat001.dat", "jobs/pat001.dat");
+    std::string series;
+    EXPECT_EQ(Kv2k({"seq", "jobs/job", "jobs/pat", "1", "1"}, series), 1) << series;
+    EXPECT_TRUE(Contains(series, " => Control file: jobs/job.kvc, line " + std::to_string(line) + "\n")) << series;
+    EXPECT_TRUE(Contains(series, " => The job of jobs/pat001.dat failed:")) << series;
+    std::string single;
+    EXPECT_EQ(Kv2k({"jobs/job", "jobs/pat001.dat"}, single), 1) << single;
+    EXPECT_TRUE(Contains(single, " => Control file: jobs/job.kvc, line " + std::to_string(line) + "\n")) << single;
 }
 
 }  // namespace

@@ -364,6 +364,40 @@ TEST(Cif_Powder, ASecondBlockForTheSameFileIsAppended) {
     EXPECT_EQ(Count(Read_File("same_prof.cif"), "\ndata_"), 1);
 }
 
+// The block of a powder CIF is named by the data file's own name, the same
+// from any folder the job was started in; a blank becomes '_' (a block code
+// is one word).
+TEST(Cif_Powder, BlockNamedByTheDataFileOwnName) {
+    Testing::Temp_Folder dir("cif_powder3");
+    const std::pair<std::string, std::string> cases[] = {
+        {"abc1", "abc1"}, {"beam.2026.00 scans/beam.2026.01 scans/abc1", "abc1"}, {"my scans/scan 7.5", "scan_7.5"}};
+    for (const auto& [data, block] : cases) {
+        Three_Phase j;
+        Powder_Pattern(j, 1, 0);
+        j.job.shell.CODEFIL[1] = data;
+        WRITE_POWDER_CIF(j.job, "p_prof.cif", 1);
+        const std::string t = Read_File("p_prof.cif");
+        EXPECT_NE(t.find("\ndata_" + block + "\n"), std::string::npos) << data << "\n" << t.substr(0, 300);
+        EXPECT_EQ(t.find("scans"), std::string::npos) << data;
+    }
+}
+
+// A group known by its operators only has no symbol: CIF's mark '?' (not a
+// quoted name "unknown").
+TEST(Cif_Simple, GroupOfOperatorsHasUnknownSymbols) {
+    Testing::Temp_Folder dir("cif_operators");
+    Three_Phase j;
+    for (int p = 1; p <= 3; ++p) {
+        j.job.crystal.phase[std::size_t(p - 1)].SpG.HM_Symbol = "unknown";
+        j.job.crystal.phase[std::size_t(p - 1)].SpG.Hall_Symbol = "unknown";
+    }
+    WRITE_SIMPLE_CIF(j.job, "ops.cif", 1);
+    const std::string t = Read_File("ops.cif");
+    EXPECT_EQ(t.find("unknown"), std::string::npos) << t;
+    EXPECT_EQ(Count(t, "_symmetry_space_group_name_H-M       ?\n"), 3) << t;
+    EXPECT_EQ(Count(t, "_symmetry_space_group_name_Hall      ?\n"), 3) << t;
+}
+
 // A magnetic phase of each of three groups of the database, its moments
 // from the moment list, read back by the library's magnetic CIF reader.
 TEST(Cif_Magnetic, OperatorsAndMomentsReadBack) {
