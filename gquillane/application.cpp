@@ -41,15 +41,16 @@ void Take_Path(GQuillane_State& st, const std::string& path) {
 }
 
 void Open_File(LTCX_UI::Kit& kit, GQuillane_State& st) {
-    const GQuillane_State before = st;
-    Clear_Settings(st);
-    st.code.clear();
     LTCX_UI::File_Request r;
     r.title = "Open Quillane Files";
     r.filter = Control_Filter;
     r.folder = st.working_directory;
     const LTCX_UI::File_Choice c = kit.Select_Open_File(r);
+    // A cancelled selector leaves the job as it was.
     if (!c.confirmed) return;
+    const GQuillane_State before = st;
+    Clear_Settings(st);
+    st.code.clear();
     Take_Path(st, c.path);
     if (!Load_Control_File(kit, st)) {
         // A file that cannot be read leaves the job as it was.

@@ -159,6 +159,14 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
         const std::string line = Left(lines[k]);
         if (line.empty() || line[0] == '!') continue;
         const std::string key = LTCX_String_Utilities::U_Case(Columns(line + "     ", 1, 5));
+        // The first line is the title whole, whatever it starts with (a
+        // title "Cell of ..." is no CELL line); only GQuillane's own "TITLE "
+        // head is cut from it.
+        if (k == 0 && !(line.starts_with("TITLE") && (line.size() == 5 || line[5] == ' '))) {
+            Note_Unread(unread, k, line);
+            skipped[k] = true;
+            continue;
+        }
         const std::string where = " (line " + std::to_string(k + 1) + ")";
         auto after_blank = [&] {
             const std::size_t b = line.find(' ');

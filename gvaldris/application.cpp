@@ -141,21 +141,20 @@ void Run_Command(LTCX_UI::Kit& kit, GValdris_Data& d, int command, bool& done) {
     switch (command) {
     case Id::New: New_Data(kit, d); break;
     case Id::Open: {
-        Clear_Data(d);
         LTCX_UI::File_Request r;
         r.title = Title;
         r.filter = Lcf_Filter;
         const LTCX_UI::File_Choice c = kit.Select_Open_File(r);
+        // A cancelled selector leaves the job as it was.
         if (c.confirmed) {
+            Clear_Data(d);
             Take_Name(d, c.path, false);
             if (!LTCX_Text::Trimmed(d.code).empty() && Load_Input(kit, d)) Fill_Form(kit, d);
         }
         break;
     }
     case Id::Import_CIF:
-        Clear_Data(d);
-        Import_CIF(kit, d);
-        if (!LTCX_Text::Trimmed(d.code).empty() && Load_Input(kit, d)) Fill_Form(kit, d);
+        if (Import_CIF(kit, d) && !LTCX_Text::Trimmed(d.code).empty() && Load_Input(kit, d)) Fill_Form(kit, d);
         break;
     case Id::Save:
         Read_And_Check(kit, d);

@@ -97,7 +97,7 @@ void Take_File_Lines(LTCX_UI::Kit& kit, GValdris_Data& d);
 bool Load_Input(LTCX_UI::Kit& kit, GValdris_Data& d);
 std::string Input_File_Text(const GValdris_Data& d);
 bool Write_Input(LTCX_UI::Kit& kit, GValdris_Data& d);
-void Import_CIF(LTCX_UI::Kit& kit, GValdris_Data& d);
+bool Import_CIF(LTCX_UI::Kit& kit, GValdris_Data& d);  // false: cancelled or refused, nothing changed
 
 // ---- the application ----
 // Path and code of a file name: the path is the text before the first

@@ -232,24 +232,25 @@ bool Write_Input(LTCX_UI::Kit& kit, GValdris_Data& d) {
     return true;
 }
 
-void Import_CIF(LTCX_UI::Kit& kit, GValdris_Data& d) {
+bool Import_CIF(LTCX_UI::Kit& kit, GValdris_Data& d) {
     LTCX_UI::File_Request r;
     r.title = "Valdris GU-Interface";
     r.filter = "Valdris Input File|*.cif|";
     r.folder = d.working_directory;
     const LTCX_UI::File_Choice c = kit.Select_Open_File(r);
-    if (!c.confirmed) {
-        d.code.clear();
-        return;
-    }
+    // A cancelled selector, or a CIF that cannot be taken, leaves the job as
+    // it was.
+    if (!c.confirmed) return false;
+    const GValdris_Data before = d;
+    Clear_Data(d);
     Take_Name(d, c.path, false);
     const std::string cif = Path_In_Work(d, d.code + ".cif");
     LTCX_Structure_Files::Init_Err_Files();
     LTCX_Structure_Files::Readn_set_Xtal_Structure(cif, d.cell_read, d.group_read, d.atoms_read, "CIF");
     if (LTCX_Structure_Files::ERR_Files || d.atoms_read.N_Atoms <= 0) {
         Error_Box(kit, d, Module_Message());
-        d.code.clear();
-        return;
+        d = before;
+        return false;
     }
     d.n_atoms = d.atoms_read.N_Atoms;
     std::ostringstream text;
@@ -260,11 +261,12 @@ void Import_CIF(LTCX_UI::Kit& kit, GValdris_Data& d) {
     if (out) out.Stream() << text.str();
     if (!out || !out.Commit()) {
         Error_Box(kit, d, "The file " + d.code + "_lcf.lcf cannot be written: " + out.Error());
-        d.code.clear();
-        return;
+        d = before;
+        return false;
     }
     d.code += "_lcf";
     d.path += "_lcf";
+    return true;
 }
 
 }  // namespace GValdris

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "jorren/jorren.hpp"
 #include "math/files.hpp"
@@ -26,6 +28,31 @@ bool Exists(const std::string& name) {
     return !name.empty() && std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec);
 }
 
+// Why a failed run refused its input, as its listing (written by this run,
+// not left by an older one) tells it: the last lines of " => " messages,
+// followed by the listing's name. Empty when there is no such listing.
+std::string Refusal_Of(const std::string& listing, std::filesystem::file_time_type started) {
+    std::error_code ec;
+    const auto path = LTCX_Files::To_Path(listing);
+    if (!Exists(listing) || std::filesystem::last_write_time(path, ec) < started || ec) return {};
+    std::ifstream in(path);
+    std::vector<std::string> block, last;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t p = line.find_first_not_of(' ');
+        if (p != std::string::npos && line.compare(p, 2, "=>") == 0) {
+            block.push_back(line.substr(p));
+        } else if (!block.empty()) {
+            last = std::move(block);
+            block.clear();
+        }
+    }
+    if (!block.empty()) last = std::move(block);
+    std::string text;
+    for (std::size_t k = last.size() > 4 ? last.size() - 4 : 0; k < last.size(); ++k) text += "\n" + last[k];
+    return text + "\n(listing: " + listing + ")";
+}
+
 }  // namespace
 
 void Run_Fourier(Jorren_State& s) {
@@ -37,6 +64,8 @@ void Run_Fourier(Jorren_State& s) {
     k.Set_Cursor(LTCX_UI::Cursor_Shape::Busy);
     k.Set_Status_Text(1, "Fourier Program is running...");
     const LTCX_UI::Window_Id box = k.Modeless_Load(Running_Box(), -1, -1);
+    // A second's margin: the clock of the file system may be coarse.
+    const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
     LTCX_Process::Process_Result r =
         LTCX_Process::Start_Program({s.fourier_program, s.map.input_name}, LTCX_Process::Wait_Mode::Poll, {},
                                     s.map.work_dir);
@@ -52,7 +81,10 @@ void Run_Fourier(Jorren_State& s) {
     k.Set_Cursor(LTCX_UI::Cursor_Shape::Arrow);
     if (!r.started || !r.exited || r.exit_code != 0) {
         const std::string why = !r.started ? r.message : "exit code " + std::to_string(r.exit_code);
-        Show_Error_Message(s, "Error executing Fourier Calculations (" + why + ")");
+        // The box says why fourier refused, not only that it did.
+        Show_Error_Message(s, "Error executing Fourier Calculations (" + why + ")" +
+                                  (r.started ? Refusal_Of(Replace_Extension(s.map.input_name, "fout", false), started)
+                                             : std::string()));
     } else {
         ss.calculations_done = true;
         k.Set_Menu_Enabled(Cmd_Plot, true);

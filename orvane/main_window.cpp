@@ -481,7 +481,7 @@ void Calculate_Cell_Button(Visualiser& v) {
 }
 
 void Open_Command(Visualiser& v) {
-    Select_Input_File(v);
+    if (!Select_Input_File(v)) return;
     Read_Input_File(v);
     if (v.view.Input_Error) return;
     View_State& s = v.view;

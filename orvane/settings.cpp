@@ -124,25 +124,24 @@ void Read_Command_Line(Visualiser& v) {
     if (!LTCX_Text::Trimmed(folder).empty()) Change_Folder(folder);
 }
 
-void Select_Input_File(Visualiser& v) {
+bool Select_Input_File(Visualiser& v) {
     LTCX_UI::File_Request r;
     r.title = "Orvane Files";
     r.filter = "Reciprocal Space Visualizer File|*.lcf|";
     r.folder = Current_Folder();
     r.initial_name = r.folder + v.settings.Separator + "*.lcf";
     const LTCX_UI::File_Choice c = v.kit.Select_Open_File(r);
+    // A cancelled selector leaves the open file (and its picture) as it was.
+    if (!c.confirmed) return false;
     v.files.Input_File.clear();
-    if (!c.confirmed) {
-        v.files.Job_Code.clear();
-        return;
-    }
     std::string folder, name;
     Split_Path(c.path, folder, name);
     if (!folder.empty()) Change_Folder(folder);  // the chosen file's folder becomes the current one
     v.files.Input_File = name;
-    if (LTCX_Text::Trimmed(name).empty()) return;
+    if (LTCX_Text::Trimmed(name).empty()) return true;
     const std::size_t dot = name.find_last_of('.');
     v.files.Job_Code = dot == std::string::npos ? name : name.substr(0, dot);
+    return true;
 }
 
 void Edit_Input_File(Visualiser& v) {

@@ -281,7 +281,7 @@ std::string Settings_Path(const Visualiser& v, bool writing);
 void Read_Settings(Visualiser& v);
 void Write_Settings(Visualiser& v);
 void Read_Command_Line(Visualiser& v);
-void Select_Input_File(Visualiser& v);
+bool Select_Input_File(Visualiser& v);  // false: the user cancelled
 void Edit_Input_File(Visualiser& v);
 void Edit_Any_File(Visualiser& v);
 

@@ -28,6 +28,10 @@ std::vector<std::string> Lines_Of(const std::string& text) {
     return v;
 }
 
+// The first three lines are the title, the reflection file and the code:
+// fragments of keyword lines follow them.
+const std::string Head = "TITLE t\nINPFIL t.hkl\nOUTFIL t\n";
+
 Job_Settings Parsed(const std::string& text) {
     Job_Settings j;
     std::string error;
@@ -116,15 +120,15 @@ TEST(GQuillane_File, LineCases) {
     };
     for (const Case& c : {Case{"INPFIL data.hkl\n", "data.hkl"}, Case{"INPFI   data.hkl\n", "data.hkl"},
                           Case{"INPFIL\n", ""}, Case{"   INPFIL data.hkl\n", "data.hkl"}})
-        EXPECT_EQ(Parsed(c.text).input_file, c.input) << c.text;
+        EXPECT_EQ(Parsed("TITLE t\n" + std::string(c.text)).input_file, c.input) << c.text;
     // No TWIN_end: the block runs to the end; twin is set.
-    const Job_Settings open = Parsed("TWIN\nTWIN_typ 2\nTWIN_mat 1 0 0 0 1 0 0 0 1\n");
+    const Job_Settings open = Parsed(Head + "TWIN\nTWIN_typ 2\nTWIN_mat 1 0 0 0 1 0 0 0 1\n");
     EXPECT_TRUE(open.twin);
     EXPECT_EQ(open.twin_kind, 2);
     EXPECT_EQ(open.domain_count, 1);
     // A block of rotations is kept and written back as read.
     const std::string rot = "TWIN\nTWIN_typ 4\nTWIN_rot 0 0 1 180\nTWIN_rot 1 0 0 90\nTWIN_end\n";
-    const Job_Settings k4 = Parsed(rot);
+    const Job_Settings k4 = Parsed(Head + rot);
     EXPECT_TRUE(k4.twin);
     const std::string back = Control_File_Text(k4);
     EXPECT_NE(back.find("TWIN_typ    4\nTWIN_rot 0 0 1 180\nTWIN_rot 1 0 0 90\n"), std::string::npos) << back;
@@ -149,7 +153,7 @@ TEST(GQuillane_File, LineCases) {
                          Bad{"CELL 1 2\n", "cell parameters"}, Bad{"HKL_T 11\n", "HKL_T"}}) {
         Job_Settings j;
         std::string error;
-        const auto lines = Lines_Of(b.text);
+        const auto lines = Lines_Of(Head + b.text);
         EXPECT_FALSE(Parse_Control_File(lines, j, error)) << b.text;
         EXPECT_NE(error.find(b.message), std::string::npos) << error;
         EXPECT_NE(error.find("(line "), std::string::npos) << error;
@@ -177,6 +181,8 @@ struct App {
         return n;
     }
 };
+
+std::vector<std::string> Child_Record(const fs::path& folder) { return Lines_Of(Slurp(folder / "child_record.txt")); }
 
 TEST_F(Folder, StartUpReadsTheFileAndShowsFolderCodeAndDate) {
     Write(dir / "job.a.red", Twin_Red);
@@ -225,13 +231,20 @@ TEST_F(Folder, AFileThatCannotBeReadKeepsTheProgramAndItsSettings) {
     EXPECT_EQ(a.st.code, "good");
     EXPECT_EQ(a.st.settings.title, "Twinned test crystal");
     EXPECT_EQ(a.kit.Calls_Named("Edit_File").size(), 1u);  // the program went on
-    // Open cancelled: the job is cleared, the dialog keeps showing it.
+    // Open cancelled: the job stays as the form and status bar show it,
+    // and Run runs it.
     a.kit.file_choices.push_back({false, ""});
+    a.st.program = {GQUILLANE_CHILD};
     a.Command(Id::Open);
+    a.Command(Id::Run);
     a.Loop();
-    EXPECT_TRUE(a.st.code.empty());
-    EXPECT_TRUE(a.st.settings.title.empty());
+    EXPECT_EQ(a.st.code, "good");
+    EXPECT_EQ(a.st.control_name, "good.red");
+    EXPECT_EQ(a.st.settings.title, "Twinned test crystal");
     EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Title), "Twinned test crystal");
+    EXPECT_EQ(a.Boxes("was empty"), 0);
+    ASSERT_EQ(Child_Record(dir).size(), 2u);
+    EXPECT_EQ(Child_Record(dir)[1], "4:good");
     // A missing file on the command line: the message, and an empty job.
     App b;
     b.Start({(dir / "none.red").string()});
@@ -307,7 +320,6 @@ TEST(GQuillane_Dialog, ReadChecksAndTwinBlock) {
 }
 
 // The stand-in's record: its folder, then its arguments.
-std::vector<std::string> Child_Record(const fs::path& folder) { return Lines_Of(Slurp(folder / "child_record.txt")); }
 
 TEST_F(Folder, RunSavesEditsStartsQuillaneInTheJobFolderAndShowsTheOutput) {
     const std::string odd = "my job; $(touch x) 'q\"";
@@ -370,6 +382,19 @@ TEST_F(Folder, AFileReadInPartIsWrittenOverOnlyOnTheUsersWord) {
     EXPECT_EQ(unread, (std::vector<std::string>{"line 6: #note", "line 10: TWIN_zzz 1"}));
     EXPECT_EQ(std::tuple(j.title, j.input_file, j.output_code, j.code),
               std::tuple("Spinel, the title line", "spinel.hkl", "spinel", "spinel"));
+    // The title line is the title whole, whatever keyword it starts with;
+    // only GQuillane's own "TITLE " head is cut.
+    for (const char* title : {"Cell of MgAl2O4 spinel, own layout", "Twin of spinel", "Scale 1", "Wave 0.71",
+                              "Spgr F d -3 m", "KVEC 1 2", "Title of spinel", "TITLEs"}) {
+        Job_Settings t;
+        unread.clear();
+        const std::string text = std::string(title) + "\nINPUT  spinel.hkl\nOUTPUT monopos\nSPGR F d -3 m\n" +
+                                 "CELL 8.083 8.083 8.083 90 90 90\nWAVE 0.71073\nHKL_T 0\n";
+        ASSERT_TRUE(Parse_Control_File(Lines_Of(text), t, error, &unread)) << error;
+        EXPECT_EQ(std::tuple(t.title, t.input_file, t.code, t.twin || t.has_scale || t.has_k), std::tuple(title, "spinel.hkl", "monopos", false));
+        EXPECT_FLOAT_EQ(t.cell[0], 8.083f);
+        EXPECT_TRUE(unread.empty()) << unread.front();
+    }
     unread.clear();
     ASSERT_TRUE(Parse_Control_File(Lines_Of(Twin_Red), j, error, &unread));
     EXPECT_TRUE(unread.empty()) << unread.front();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <sstream>
 #include <thread>
 
@@ -338,6 +339,19 @@ TEST_F(Folder, SaveAsCancelledWritesNothingAndImportMakesTheLcfFile) {
     a.Loop();
     EXPECT_EQ(Slurp(dir / "other.lcf").substr(0, 14), "Title Changed\n");
     EXPECT_EQ(a.d.code, "other");
+    // Open and Import CIF cancelled, and a CIF that cannot be read: the job
+    // stays as the form shows it.
+    Write(dir / "bad.cif", "data_bad\n_cell_length_a 4\n");
+    a.kit.file_choices.push_back({false, ""});
+    a.kit.file_choices.push_back({false, ""});
+    a.kit.file_choices.push_back({true, (dir / "bad.cif").string()});
+    a.Command(Id::Open);
+    a.Command(Id::Import_CIF);
+    a.Command(Id::Import_CIF);
+    a.Loop();
+    EXPECT_EQ(std::tuple(a.d.code, a.d.title, a.d.n_atoms, a.d.working_directory),
+              std::tuple("other", "Changed", 2, (dir / "").string()));
+    EXPECT_EQ(a.kit.Form_Text(Id::Form, Id::Code), "other");
     // abc.cif to abc_lcf.lcf, loaded, with the code abc_lcf.
     fs::copy_file(Data / "mgo.cif", dir / "abc.cif");
     a.kit.file_choices.push_back({true, (dir / "abc.cif").string()});

@@ -270,6 +270,14 @@ TEST_F(InputFiles, AFailedRunLoadsNothingAndASuccessfulOneLoadsItsMap) {
     EXPECT_FALSE(kit.Menu_Enabled(Cmd_Plot));
     EXPECT_FALSE(kit.Menu_Enabled(Cmd_Output_Fourier));
     EXPECT_EQ(kit.Cursor(), LTCX_UI::Cursor_Shape::Arrow);
+    // A listing left by an earlier run is not this run's reason.
+    Write(dir / "job.fout", " => Message Error: an old refusal\n");
+    std::filesystem::last_write_time(dir / "job.fout",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    Dispatch_Command(s, Cmd_Fourier_Program);
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Errors()[1].find("old refusal"), std::string::npos) << Errors()[1];
+    std::filesystem::remove(dir / "job.fout");
 
     kit.calls.clear();
     s.fourier_program = (dir / "works.sh").string();
@@ -321,6 +329,24 @@ TEST_F(InputFiles, TheFourierProgramRunsOnASavedDocument) {
     EXPECT_TRUE(kit.Menu_Enabled(Cmd_Output_Fourier));
     View_Output(s);
     EXPECT_NE(kit.Pane_Text(s.session.output_window).find("Fourier Program finished OK"), std::string::npos);
+}
+
+// fourier refusing its input: the box tells its reason and the listing
+// that holds it, as fourier wrote them.
+TEST_F(InputFiles, AFourierRefusalIsToldInTheBox) {
+    Write(dir / "bad.fou", "1 0 0 10.0 10.0 0.0\n");
+    Write(dir / "bad.inp", "TITLE Bad line three\nCELL 4 4 4 90 90 90\nQQQQ 1\nSPGR P 1\n");
+    Start_Main_Window(s);
+    s.map.input_name = "bad.inp";
+    s.session.file_kind = Kind_Input;
+    s.fourier_program = JORREN_FOURIER;
+    Dispatch_Command(s, Cmd_Fourier_Program);
+    ASSERT_EQ(Errors().size(), 1u);
+    const std::string box = Errors()[0];
+    EXPECT_NE(box.find("Error executing Fourier Calculations (exit code 1)"), std::string::npos) << box;
+    EXPECT_NE(box.find("=> Message Error: Unknown command name"), std::string::npos) << box;
+    EXPECT_NE(box.find("bad.inp, line 3"), std::string::npos) << box;
+    EXPECT_NE(box.find("(listing: bad.fout)"), std::string::npos) << box;
 }
 
 }  // namespace

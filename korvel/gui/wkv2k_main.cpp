@@ -315,11 +315,12 @@ void Gui_Shell::Command_Line(std::span<const std::string> args) {
 
 bool Gui_Shell::LOAD_KVC() {
     Shell_State& s = sh();
-    s.SEQ_MODE = 0;
-    s.CODEFIL[1].clear();
     const File_Choice c = kit.Select_Open_File(
         {"Select input KVC file", "KVC files|*.kvc;*.new|", "", std::string(Trimmed(s.WORK_DIR))});
+    // A cancelled selector leaves the job as it was.
     if (!c.confirmed) return false;
+    s.SEQ_MODE = 0;
+    s.CODEFIL[1].clear();
     std::string name, dir;
     SPLIT_PATH(c.path, name, dir, options.dir_sep);
     s.WORK_DIR = dir;

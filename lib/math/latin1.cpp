@@ -72,4 +72,34 @@ std::string Utf8_To_Latin1(std::string_view text) {
     return out;
 }
 
+Editor_Text Text_For_Editor(std::string_view bytes) {
+    Editor_Text t;
+    t.latin1 = !Is_Utf8(bytes);
+    const std::string text = t.latin1 ? Latin1_To_Utf8(bytes) : std::string(bytes);
+    const std::size_t first = text.find('\n');
+    t.crlf = first != std::string::npos && first > 0 && text[first - 1] == '\r';
+    if (!t.crlf) {
+        t.utf8 = text;
+        return t;
+    }
+    t.utf8.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) t.utf8.push_back(text[i]);
+    return t;
+}
+
+std::string Bytes_For_File(std::string_view edited, std::string_view shown, const Editor_Text& form,
+                           std::string_view original) {
+    if (edited == shown) return std::string(original);
+    std::string text = form.latin1 ? Utf8_To_Latin1(edited) : std::string(edited);
+    if (!form.crlf) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
 }  // namespace LTCX_Latin1

@@ -5,9 +5,11 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "math/files.hpp"
+#include "math/latin1.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace LTCX_UI {
@@ -610,9 +612,17 @@ bool Recording_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& 
     if (edited_texts.empty()) return true;
     const std::string text = edited_texts.front();
     edited_texts.pop_front();
+    // As the window does: the text the user saves goes back in the file's
+    // encoding and line ends, and an unchanged text as the file's bytes.
+    std::string original;
+    if (exists) {
+        std::ifstream in(LTCX_Files::To_Path(path), std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const LTCX_Latin1::Editor_Text form = LTCX_Latin1::Text_For_Editor(original);
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (!out) return false;
-    out.Stream() << text;
+    out.Stream() << LTCX_Latin1::Bytes_For_File(text, form.utf8, form, original);
     return out.Commit();
 }
 

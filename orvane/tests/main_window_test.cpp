@@ -137,12 +137,13 @@ TEST(MainWindow, SettingsCommandLineAndSelector) {
         fs::current_path(dir.Dir());
     }
     {
-        // A cancelled selection blanks both names; two dots keep all but the last part.
+        // A cancelled selection keeps both names (the open file stays open);
+        // two dots keep all but the last part.
         Session s;
         s.v.files.Input_File = s.v.files.Job_Code = "old";
-        Orvane::Select_Input_File(s.v);
-        EXPECT_EQ(s.v.files.Input_File, "");
-        EXPECT_EQ(s.v.files.Job_Code, "");
+        EXPECT_FALSE(Orvane::Select_Input_File(s.v));
+        EXPECT_EQ(s.v.files.Input_File, "old");
+        EXPECT_EQ(s.v.files.Job_Code, "old");
         s.kit.file_choices = {{true, (dir.Dir() / "my.run.lcf").string()}};
         Orvane::Select_Input_File(s.v);
         EXPECT_EQ(s.v.files.Input_File, "my.run.lcf");

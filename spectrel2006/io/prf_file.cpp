@@ -36,7 +36,10 @@ struct Prf_Reading {
     std::array<int, Max_Phases> ic{}, nvk{};
     int max_nvk = 0;
 
+    // Every refusal names the file and the line the reading stopped at
+    // (the texts that name their line already keep it).
     bool Fail(std::string text) {
+        if (text.find("line") == std::string::npos) text += lines.Where();
         message = std::move(text);
         return false;
     }

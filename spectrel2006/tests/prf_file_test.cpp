@@ -234,6 +234,16 @@ TEST_F(Prf_Test, NinePhasesTwoCountRecordsAndVectorLabels) {
     EXPECT_EQ(info.refl_label[5], " (  0  0  3) ph: 1 -> Nuc.+Mag.");
 }
 
+// A refusal: its text, then the file and the line where the text does not
+// name its line itself (a file of another kind is refused by its kind).
+void Expect_Refusal(const std::string& msg, const std::string& text, const std::string& file) {
+    EXPECT_EQ(msg.substr(0, text.size()), text) << msg;
+    if (text.find("line") == std::string::npos && text.rfind("ERROR: file type", 0) != 0)
+        EXPECT_NE(msg.find(" (" + file), std::string::npos) << msg;
+    else
+        EXPECT_EQ(msg, text);
+}
+
 TEST_F(Prf_Test, EachFileCutAtItsLineGivesItsMessage) {
     const auto full = Two_Phases(false).Lines();  // 1 title, 2 numbers, 3 counts, 4 excl, 5 headings
     const std::pair<std::size_t, const char*> cuts[] = {
@@ -249,7 +259,7 @@ TEST_F(Prf_Test, EachFileCutAtItsLineGivesItsMessage) {
         for (std::size_t i = 0; i < n; ++i) t += full[i] + "\n";
         std::string msg;
         EXPECT_EQ(Read(File("cut.prf", t), msg), -1) << n;
-        EXPECT_EQ(msg, message) << n;
+        Expect_Refusal(msg, message, File("cut.prf", t));
     }
     auto with = [&](std::size_t line, const std::string& text) {
         auto l = full;
@@ -269,12 +279,22 @@ TEST_F(Prf_Test, EachFileCutAtItsLineGivesItsMessage) {
         {with(5, "     20.0000\t  abc"), "Error reading profile for Prf=+3"}};
     for (const auto& [text, message] : bad) {
         std::string msg;
-        EXPECT_EQ(Read(File("bad.prf", text), msg), -1) << message;
-        EXPECT_EQ(msg, message);
+        const std::string path = File("bad.prf", text);
+        EXPECT_EQ(Read(path, msg), -1) << message;
+        Expect_Refusal(msg, message, path);
+    }
+    {
+        // The bad Yobs of line 6: the system's text, then the file and that line.
+        std::string msg;
+        const std::string path = File("abc.prf", with(5, "     20.0000\t  abc"));
+        EXPECT_EQ(Read(path, msg), -1);
+        EXPECT_EQ(msg, "Error reading profile for Prf=+3 (" + path + ", line 6)");
     }
     std::string msg;
-    EXPECT_EQ(Read(File("h.prf", with(4, " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK")), msg), -1);
-    EXPECT_EQ(msg, "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read: 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK");
+    const std::string h = File("h.prf", with(4, " 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK"));
+    EXPECT_EQ(Read(h, msg), -1);
+    EXPECT_EQ(msg, "Error! Prf is not => Prf=+3 or Prf=-3!\rLine read: 2Theta\tYobs\tYcal\tYobs-Ycal\tBackg\tPosr\t(hkl)\tKK (" +
+                       h + ", line 5)");
     EXPECT_EQ(Read((root_ / "data" / "none.prf").string(), msg), -1);
     EXPECT_EQ(msg, "ERROR 00: File not found");
 }
@@ -330,8 +350,9 @@ TEST_F(Prf_Test, PeakFitFile) {
         {"t\nx\nl3\nn: 2\np: z\n", "ERROR: Reading npeaks in QTF file"},
         {"t\nx\nl3\nn: 3\np: 0\nh\n1 2 3 4 5\n2 3 4 5 6\n", "ERROR: Reading numeric line #     3 in QTF file"}};
     for (const auto& [text, message] : bad) {
-        EXPECT_EQ(Read(File("bad.qtf", text), msg), -1) << message;
-        EXPECT_EQ(msg, message);
+        const std::string path = File("bad.qtf", text);
+        EXPECT_EQ(Read(path, msg), -1) << message;
+        Expect_Refusal(msg, message, path);
     }
 }
 
@@ -489,8 +510,9 @@ TEST_F(Prf_Test, FixedColumnLayout) {
         std::size_t at = 0;
         for (int k = 0; k < lines; ++k) at = full.find('\n', at) + 1;
         t = full.substr(0, at);
-        EXPECT_EQ(Read(File("cut.prf", t), msg), -1) << lines;
-        EXPECT_EQ(msg, message) << lines;
+        const std::string path = File("cut.prf", t);
+        EXPECT_EQ(Read(path, msg), -1) << lines;
+        Expect_Refusal(msg, message, path);
     }
 }
 

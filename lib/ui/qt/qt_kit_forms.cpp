@@ -57,6 +57,7 @@
 #include <utility>
 
 #include "math/files.hpp"
+#include "math/latin1.hpp"
 #include "ui/qt/qt_kit.hpp"
 #include "ui/qt/qt_windows.hpp"
 
@@ -1257,14 +1258,19 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
     edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(edit);
     layout->addWidget(save);
-    QString text;
+    // The file's bytes are what a save gives back where the user edited
+    // nothing: a Latin-1 file stays Latin-1, CR LF line ends stay.
+    std::string original;
     {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        text = Q(ss.str());
+        original = ss.str();
     }
+    const LTCX_Latin1::Editor_Text form = LTCX_Latin1::Text_For_Editor(original);
+    const QString text = Q(form.utf8);
     edit->setPlainText(text);
+    const std::string shown = S(edit->toPlainText());
     if (spec.width > 0 && spec.height > 0) {
         box.resize(spec.width, spec.height);
     } else {
@@ -1291,7 +1297,7 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
     bool ok = true;
     QObject::connect(save, &QPushButton::clicked, [&] {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
-        if (out) out.Stream() << S(edit->toPlainText());
+        if (out) out.Stream() << LTCX_Latin1::Bytes_For_File(S(edit->toPlainText()), shown, form, original);
         ok = out && out.Commit();
         edit->document()->setModified(false);
     });

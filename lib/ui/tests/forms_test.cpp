@@ -3,9 +3,14 @@
 // the scripted user's edits before a message.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "ui/recording_kit.hpp"
 
@@ -277,6 +282,26 @@ TEST(Recording_Forms, NestedTabPages) {
     ASSERT_TRUE(kit.Form_Load(Parent(), {page, inner_a, inner_b}));
     EXPECT_EQ(kit.Form_Text(201, 7), "");
     kit.Form_Unload();
+}
+
+// The scripted editor keeps the window's contract: a Latin-1, CR LF file
+// saved with the text it showed stays byte for byte; an edited text goes
+// back in the file's encoding and line ends.
+TEST(Recording_Forms, EditorSaveKeepsTheFilesBytes) {
+    const auto path = std::filesystem::temp_directory_path() / ("ui_rec_edit_" + std::to_string(::getpid()));
+    const std::string latin = "Title Mg\xc5 20\xb0\r\nCELL 8\r\n";
+    const auto slurp = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    { std::ofstream(path, std::ios::binary) << latin; }
+    Recording_Kit kit;
+    kit.edited_texts = {"Title Mg\xc3\x85 20\xc2\xb0\nCELL 8\n", "Title \xc3\x85\nCELL 9\n"};
+    EXPECT_TRUE(kit.Edit_File(Child_Window_Spec{"Editor"}, path.string()));
+    EXPECT_EQ(slurp(), latin);
+    EXPECT_TRUE(kit.Edit_File(Child_Window_Spec{"Editor"}, path.string()));
+    EXPECT_EQ(slurp(), "Title \xc5\r\nCELL 9\r\n");
+    std::filesystem::remove(path);
 }
 
 }  // namespace

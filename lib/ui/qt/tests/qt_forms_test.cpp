@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QTimer>
 #include <QSpinBox>
@@ -24,6 +25,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "ui/qt/shared_kit.hpp"
@@ -362,6 +364,60 @@ TEST(Qt_Forms, EditorWindowShowsAListingWhole) {
     look.start(10);
     kit.Edit_File(Child_Window_Spec{"Viewer", 500, 300}, (dir / "job.out").string());
     EXPECT_EQ(size, QSize(500, 300));
+    std::filesystem::remove_all(dir);
+}
+
+// Save in the editor window gives back the bytes the user did not edit:
+// a Latin-1 title and CR LF line ends stay as they were, with no edit byte
+// for byte, and around an edit too.
+TEST(Qt_Forms, EditorSaveKeepsTheFilesEncodingAndLineEnds) {
+    Qt_Kit& kit = Shared_Kit();
+    const auto dir = std::filesystem::temp_directory_path() / ("ui_qt_save_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto slurp = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;     // the file as it stands
+        std::string appended;  // typed at its end (UTF-8), empty: no edit
+        std::string saved;     // the file after Save
+    };
+    const std::string latin = "Title Mg\xc5 spinel 20\xb0\r\nCELL 8.083\r\n";
+    const std::string utf8 = "Title \xc3\x85 \xc2\xb0\nCELL 8.083\n";
+    const std::string mixed = "a\r\nb\nc\r\n";
+    for (const Case& c : {Case{"latin-1, CR LF, no edit", latin, "", latin},
+                          Case{"latin-1, CR LF, edited", latin, "WAVE 0.71 \xc3\x85", latin + "WAVE 0.71 \xc5"},
+                          Case{"UTF-8, LF, no edit", utf8, "", utf8},
+                          Case{"UTF-8, LF, edited", utf8, "x", utf8 + "x"},
+                          Case{"mixed line ends, no edit", mixed, "", mixed}}) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "job.red";
+        { std::ofstream(path, std::ios::binary) << c.bytes; }
+        bool seen = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            look.stop();
+            seen = true;
+            auto* edit = box->findChild<QPlainTextEdit*>();
+            auto* save = box->findChild<QPushButton*>();
+            ASSERT_TRUE(edit && save);
+            if (!c.appended.empty()) {
+                QTextCursor end(edit->document());
+                end.movePosition(QTextCursor::End);
+                end.insertText(QString::fromUtf8(c.appended));
+            }
+            save->click();
+            box->reject();
+        });
+        look.start(10);
+        EXPECT_TRUE(kit.Edit_File(Child_Window_Spec{"Viewer"}, path.string()));
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(slurp(path), c.saved);
+    }
     std::filesystem::remove_all(dir);
 }
 
