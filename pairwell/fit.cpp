@@ -80,6 +80,7 @@ void Apply_Cell_Constraints(Job& job, const std::string& mode) {
         if (rec(NA_Sharpf).Code) ph.Sharpf = rec(NA_Sharpf).Value, ph.Sharpf_Std = rec(NA_Sharpf).Sigma;
         RC::Vector_To_Atom_Params(job.Asym_Atoms[std::size_t(p)], m);
         Expand_Supercell(job, p);
+        if (Occupancy_Refined(job, p)) Follow_Occupancies(job, p);
     }
 }
 

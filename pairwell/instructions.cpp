@@ -208,6 +208,7 @@ bool Read_Refinement_Instructions(Job& job, LTCX_Optimization_LSQ::LSQ_Condition
             return false;
         }
     }
+    Set_Occupancy_Parameters(job);
     c.nfree = RC::Vectors.Num_Refined;
     c.maxfun = std::max(maxcyc, 5);
     Count_Refined(job);

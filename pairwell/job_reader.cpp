@@ -508,6 +508,7 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
         // Without one, the formula of the cell contents is shown and the
         // concentrations come from the exact amounts.
         const bool given = !phase.Chem_Form.empty();
+        phase.Formula_Given = given;
         if (given) {
             if (con) *con << " => The formula you've entered is: " << phase.Chem_Form << "\n";
         } else {

@@ -2,6 +2,7 @@
 // object, the job reader, the pair model of G(r) and the result files.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iosfwd>
@@ -73,6 +74,7 @@ struct PDF_Phase {
     bool Write_Pairs = false, NoRest_Angl = false, NoRest_Dist = false, Debug_On = false;
     bool Has_Restraints = false;  // a restraint file was named and read
     std::vector<float> Avg_Scatt;  // mean scattering power per pattern
+    bool Formula_Given = false;    // CHEM_FORM set the concentrations
     int N_Pair_Kinds = 0;
 };
 
@@ -202,6 +204,21 @@ bool Read_LCF_Lines(Job& job, const LTCX_Structure_Files::File_Lines_Type& lines
 
 // Every image of the asymmetric unit in the supercell, in supercell fractions.
 void Expand_Supercell(Job& job, int iph);
+// The multiplier of a refined occupancy: the refined value is the site
+// fraction, the atom's occupancy that fraction times Mult / (general multiplicity).
+inline float Occupancy_Multiplier(const LTCX_Atom_Lists::Atom_Type& a, const Space_Group_Type& g) {
+    return float(a.Mult) / float(std::max(g.Multiplicity, 1));
+}
+// Every refined occupancy of every phase given that multiplier, and its
+// refined value set to the atom's site fraction to match.
+void Set_Occupancy_Parameters(Job& job);
+// After the occupancies of phase p moved: the number density (unless DNS
+// gave it) and, unless CHEM_FORM gave the concentrations, the mean
+// scattering power and the pair amplitudes, as the reader derives them from
+// the atoms; so the written job read again is the model refined.
+void Follow_Occupancies(Job& job, int p);
+// The phase holds a refined occupancy.
+bool Occupancy_Refined(const Job& job, int p);
 
 // Builds the pair-kind tables of every pattern and phase; false with a message
 // when a mean scattering power is zero or a radiation is neither 0 nor 1.

@@ -62,6 +62,22 @@ void Count_Refined(Job& job) {
     job.N_Refined = n;
 }
 
+void Set_Occupancy_Parameters(Job& job) {
+    auto& V = LTCX_Refcodes::Vectors;
+    std::vector<char> done(std::size_t(std::max(V.Num_Refined, 0)), 0);
+    for (int p = 0; p < job.N_Phases; ++p)
+        for (auto& a : job.Asym_Atoms[std::size_t(p)].Atom) {
+            if (a.Occ_Code <= 0) continue;
+            a.Occ_Mult = Occupancy_Multiplier(a, job.SpGs[std::size_t(p)]);
+            const std::size_t e = std::size_t(a.Occ_Code - 1);
+            // The first atom of a shared code gives the value, as it is the free one.
+            if (e >= done.size() || done[e]) continue;
+            done[e] = 1;
+            V.Refined_Value[e] = a.Occ / a.Occ_Mult;
+            for (float& l : V.Refined_Limits[e]) l /= a.Occ_Mult;
+        }
+}
+
 void Set_Phase_Cell(Job& job, int p, const std::array<float, 3>& lengths, const std::array<float, 3>& angles) {
     Cell_Type& cell = job.Cells[std::size_t(p)];
     const double v0 = cell.volume;

@@ -420,7 +420,7 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     const bool exponent = ph.Sharp_Model == "EXPONENT";
     for (int i = 0; i < nA; ++i) {
         auto& a = job.Asym_Atoms[std::size_t(iph)].Atom[std::size_t(i)];
-        a.Occ_Mult = float(a.Mult) / multip;
+        a.Occ_Mult = Occupancy_Multiplier(a, job.SpGs[std::size_t(iph)]);
     }
     const double Dr = pat.Dr, Rmin = pat.Rmin, inv_Dr = 1.0 / Dr;
     const double qb2 = double(pat.Qbroad) * double(pat.Qbroad), d1 = ph.delta1, d2 = ph.delta2;

@@ -121,7 +121,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
         const auto& spg = job.SpGs[std::size_t(p)];
         const int nA = Aatoms.N_Atoms, nB = job.Supercell_Atoms[std::size_t(p)].N_Atoms;
         const float multip = float(std::max(spg.Multiplicity, 1));
-        for (auto& a : Aatoms.Atom) a.Occ_Mult = float(a.Mult) / multip;
+        for (auto& a : Aatoms.Atom) a.Occ_Mult = Occupancy_Multiplier(a, spg);
         const int size_code = na_code(NA_Phase_Entry(job, p, NA_Size));
         for (int k = 0; k < NP; ++k) {
             const PDF_Pattern& pat = job.Patterns[std::size_t(k)];
@@ -508,6 +508,31 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
                             float(Four_Pi * double(ph.Rho0) * Rr * dl * Dmp[o + std::size_t(i)] * fr * Env[po + std::size_t(i)] * sc);
                     }
                 }
+            // A refined occupancy also moves what follows the cell contents: the
+            // number density (-4 pi Rho0 R) and the mean scattering power <b>,
+            // by which every pair amplitude b_i b_j / <b>^2 is divided.
+            if (nc && Occupancy_Refined(job, p)) {
+                double count = 0.0;
+                for (const auto& a : A) count += double(multip) * double(a.Occ);
+                const double avg = std::size_t(k) < ph.Avg_Scatt.size() ? double(ph.Avg_Scatt[std::size_t(k)]) : 0.0;
+                const bool follow_b = !ph.Formula_Given && count > 0.0 && avg != 0.0;
+                for (const auto& a : A) {
+                    if (a.Occ_Code <= 0 || a.Occ_Code > nc) continue;
+                    const double dcount = double(multip) * double(a.Occ_Mult);  // cell sites by the parameter
+                    const double drho = ph.Dns < 0.0f ? dcount / double(cell.volume) : 0.0;
+                    double dlnamp = 0.0;
+                    if (follow_b) {
+                        const double b = Scattering_Power(pat.Radiation, a.Chem_Symbol.empty() ? a.Label : a.Chem_Symbol);
+                        dlnamp = -2.0 * dcount * (b - avg) / count / avg;
+                    }
+                    for (int i = 0; i < npts; ++i) {
+                        const double Rr = pat.R[std::size_t(i)];
+                        const double pairs = PG[po + std::size_t(i)] + Four_Pi * double(ph.Rho0) * Rr;
+                        (*J)(o + std::size_t(i), std::size_t(a.Occ_Code - 1)) +=
+                            float((dlnamp * pairs - Four_Pi * drho * Rr) * Dmp[o + std::size_t(i)] * fr * Env[po + std::size_t(i)] * sc);
+                    }
+                }
+            }
         }
     }
     // Per pattern: the scale, the pattern and fraction columns, the termination.

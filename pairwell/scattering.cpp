@@ -1,5 +1,6 @@
 // Scattering powers by radiation, the pair-kind tables, and the formula
 // and densities of an atom list.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -53,6 +54,32 @@ bool Set_Scattering_Factors(Job& job, std::string& message) {
                 }
         }
     return true;
+}
+
+bool Occupancy_Refined(const Job& job, int p) {
+    const auto& atoms = job.Asym_Atoms[std::size_t(p)].Atom;
+    return std::any_of(atoms.begin(), atoms.end(), [](const LTCX_Atom_Lists::Atom_Type& a) { return a.Occ_Code > 0; });
+}
+
+void Follow_Occupancies(Job& job, int p) {
+    PDF_Phase& ph = job.Phases[std::size_t(p)];
+    const Atom_List_Type& atoms = job.Asym_Atoms[std::size_t(p)];
+    const int multip = job.SpGs[std::size_t(p)].Multiplicity;
+    if (ph.Dns < 0.0f) Phase_Densities(atoms, multip, job.Cells[std::size_t(p)].volume, ph.Rho0, ph.Mass_Density);
+    if (ph.Formula_Given) return;
+    double sites = 0.0;
+    for (const auto& a : atoms.Atom) sites += double(multip) * double(a.Occ);
+    if (!(sites > 0.0)) return;
+    for (int k = 0; k < job.N_Patterns && std::size_t(k) < ph.Avg_Scatt.size(); ++k) {
+        const int rad = job.Patterns[std::size_t(k)].Radiation;
+        double avg = 0.0;
+        for (const auto& a : atoms.Atom)
+            avg += double(multip) * double(a.Occ) / sites * double(Scattering_Power(rad, a.Chem_Symbol.empty() ? a.Label : a.Chem_Symbol));
+        if (!(std::fabs(avg) > 0.0)) continue;
+        ph.Avg_Scatt[std::size_t(k)] = float(avg);
+        if (std::size_t(k) >= job.Scatts.size() || std::size_t(p) >= job.Scatts[std::size_t(k)].size()) continue;
+        for (auto& s : job.Scatts[std::size_t(k)][std::size_t(p)].Kinds) s.Amp = s.bi * s.bj / (float(avg) * float(avg));
+    }
 }
 
 void Formula_From_Atoms(const Atom_List_Type& atoms, int mult, std::string& formula) {

@@ -152,6 +152,16 @@ struct Outcome_Texts {
     const char* tail_7;
 };
 
+// The kernel's stop on the step bound (info 2) once the bound has shrunk
+// around a starting point that no trial step improved: the predicted
+// reduction stayed above the tolerance (else info 1 or 3), so the gradient
+// is not small and nothing converged; the derivatives disagree with the model.
+constexpr int Stalled_At_Start = 9;
+int stalled(int info, std::span<const float> x0, std::span<const float> x, float chi2_start, float chi2_end) {
+    if (info != 2 || !(chi2_end >= chi2_start) || !std::equal(x0.begin(), x0.end(), x.begin())) return info;
+    return Stalled_At_Start;
+}
+
 void set_outcome(int info, float tol, int maxfev, const Outcome_Texts& t, LSQ_Conditions& c, std::string& text) {
     const std::string etol = Fmt_E(tol, 12, 5);
     switch (info) {
@@ -172,6 +182,10 @@ void set_outcome(int info, float tol, int maxfev, const Outcome_Texts& t, LSQ_Co
         text = t.lead + t.gap_34 +
                "Convergence reached: Residuals vector is orthogonal to the columns of the Jacobian to machine "
                "precision";
+        break;
+    case Stalled_At_Start:
+        text = "Convergence NOT reached: No step from the starting point lowered the sum of squares that the "
+               "derivatives predicted to fall (are the derivatives right?)";
         break;
     case 5:
         text = "Convergence NOT reached: Number of calls to model function with iflag=1 has reached " +
@@ -246,11 +260,13 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
     int iflag = 1;
     fcn(m, n, w.fp.x, w.fvec, w.fjac, iflag);
     const float chi2i = chi2_of(m, n, w.fvec);
+    const std::vector<float> start = w.fp.x;
 
     int info = 0, nfev = 0, njev = 0;
     Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f,
                  c.nprint, info, nfev, njev, w.ipvt);
     chi2 = chi2_of(m, n, w.fvec);
+    info = stalled(info, start, w.fp.x, chi2i, chi2);
 
     build_curvature(st, w.fjac, w.ipvt, n);
     const std::vector<float> d = normalise_curvature(st, n, 1.00001f);
@@ -286,11 +302,14 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
     int iflag = 1;
     fcn(m, n, x, fvec, fjac, iflag);
     if (c.maxfun < 5 * n) c.maxfun = 100 * (n + 1);
+    const float chi2i = chi2_of(m, n, fvec);
+    const std::vector<float> start(x.begin(), x.end());
 
     int info = 0, nfev = 0, njev = 0;
     Lmder<float>(fcn, m, n, x, fvec, fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f, c.nprint,
                  info, nfev, njev, ipvt);
     chi2 = chi2_of(m, n, fvec);
+    info = stalled(info, start, x, chi2i, chi2);
     std::fill(sv.begin(), sv.end(), 0.0f);
 
     build_curvature(st, fjac, ipvt, n);
@@ -358,12 +377,14 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
     int iflag = 1;
     fcn(m, n, w.fp.x, w.fvec, iflag);
     const float chi0 = chi2_of(m, n, w.fvec);
+    const std::vector<float> start = w.fp.x;
     if (c.maxfun < 5 * n) c.maxfun = 200 * (n + 1);
 
     int info = 0, nfev = 0;
     Lmdif<float>(fcn, m, n, w.fp.x, w.fvec, c.tol, c.tol, 0.0f, c.maxfun, 0.0f, LM_Mode_Internal_Scaling, 100.0f,
                  c.nprint, info, nfev, w.fjac, w.ipvt);
     chi2 = chi2_of(m, n, w.fvec);
+    info = stalled(info, start, w.fp.x, chi0, chi2);
 
     build_curvature(st, w.fjac, w.ipvt, n);
     const std::vector<float> d = normalise_curvature(st, n, 1.0001f);

@@ -77,6 +77,7 @@ void Shift(Job& job, int c, double h) {
             if (a.Biso_Code == c) a.Biso += float(a.Biso_Mult * h);
         }
         Expand_Supercell(job, p);
+        if (Occupancy_Refined(job, p)) Follow_Occupancies(job, p);
     }
 }
 
@@ -225,6 +226,30 @@ TEST(Derivatives, ColumnsMatchCentralDifferences) {
     for (std::size_t c = 0; c < cols.size(); ++c) {
         EXPECT_LT(err[c], 1e-3) << cols[c].what;
         EXPECT_GT(scale[c], 1e-3) << cols[c].what << ": the column must not be empty";
+    }
+}
+
+TEST(Derivatives, OccupancyColumnsOnSpecialPositions) {
+    // Rutile: Ti on 2a and O on 4f, a site multiplicity below the group's
+    // 16, for X-rays and neutrons; the number density and the mean
+    // scattering power follow the occupancies, unless DNS or CHEM_FORM fix them.
+    const std::string rutile =
+        "PATTERN_1\nRADIATION X\nPDF_RANGE 1.0 0.02 8.0\nPATTERN_2\nRADIATION N\nPDF_RANGE 1.0 0.03 7.0\n"
+        "PHASE_1 1.0\nCell 4.612 4.612 2.97 90 90 90\nSpgr P 42/m n m\n";
+    const std::string atoms = "Atom Ti Ti 0 0 0 0.4 1.0\nAtom O O 0.30478 0.30478 0 0.6 2.0\nEND\n";
+    for (const std::string extra : {"", "DNS 4.2\n", "CHEM_FORM Ti1O2\n"}) {
+        Job job = Read(rutile + extra + atoms);
+        job.Asym_Atoms[0].Atom[0].Occ_Code = 1;
+        job.Asym_Atoms[0].Atom[1].Occ_Code = 2;
+        Compute_PDF_Derivatives(job);  // the occupancy multipliers
+        EXPECT_FLOAT_EQ(job.Asym_Atoms[0].Atom[0].Occ_Mult, 2.0f / 16.0f);
+        std::vector<double> scale;
+        const auto err = Column_Errors(job, {1e-3, 1e-3}, &scale);
+        ASSERT_EQ(err.size(), 2u);
+        for (std::size_t c = 0; c < 2; ++c) {
+            EXPECT_LT(err[c], 1e-3) << "occupancy " << c + 1 << " with '" << extra << "'";
+            EXPECT_GT(scale[c], 1e-2) << "occupancy " << c + 1;
+        }
     }
 }
 

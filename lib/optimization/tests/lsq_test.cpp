@@ -127,6 +127,42 @@ TEST(LsqFits, LmDervSigmasGiveTheCertifiedStandardDeviations) {
     }
 }
 
+TEST(LsqFits, AStartNoStepImprovesIsNotConvergence) {
+    // A Jacobian of the wrong sign sends every trial step uphill: the step
+    // bound shrinks around the start, which is no solution.
+    Line_Model model;
+    const auto right = model.lmder();
+    const Lmder_Function<float> wrong = [&](int m, int n, std::span<const float> x, std::span<float> f,
+                                            Matrix<float>& j, int& iflag) {
+        right(m, n, x, f, j, iflag);
+        if (iflag == 2)
+            for (int i = 0; i < m; ++i)
+                for (int k = 0; k < n; ++k) j(i, k) = -j(i, k);
+    };
+    for (int driver : {0, 1}) {
+        for (const bool bad : {true, false}) {
+            LSQ_Module_State st;
+            LSQ_Conditions c = conditions(2);
+            LSQ_State_Vector vs = plain_vector({1.0, 1.0});
+            std::vector<float> v = {1.0f, 1.0f}, sv = {0.0f, 0.0f};
+            float chi2 = 0;
+            std::string text;
+            const auto& f = bad ? wrong : right;
+            if (driver == 0) LM_Der(st, f, 4, c, vs, chi2, text);
+            else LM_DERV(st, f, 4, c, v, sv, chi2, text);
+            const std::string tag = std::string(Driver_Names[driver]) + (bad ? " wrong" : " right") + ": " + text;
+            EXPECT_EQ(c.reached, !bad) << tag;
+            if (bad) {
+                EXPECT_NE(text.find("Convergence NOT reached: No step from the starting point lowered"), std::string::npos) << tag;
+            } else {
+                EXPECT_NE(text.find("Convergence reached"), std::string::npos) << tag;
+                const float b = driver == 0 ? vs.pv[1] : v[1];
+                EXPECT_NEAR(b, 1.94f, 1e-3f) << tag;  // least-squares slope of the four points
+            }
+        }
+    }
+}
+
 TEST(LsqFits, ImproperInputGivesTheTextAndChangesNothing) {
     Line_Model model;
     struct Case {
