@@ -716,10 +716,11 @@ TEST(SceneFile, TheStackedCrystalInATallP1Cell) {
     EXPECT_EQ(r.out.str().find("sequence has been modified"), std::string::npos);  // every transition allowed
     EXPECT_TRUE(r.Has("scene_1_stvx.cif"));
     EXPECT_NE(Read_Text((r.dir / "scene_1_stvx.cif").string()).find("C1_2_3c"), std::string::npos);
-    // The VESTA project imports it, with the box, the bond rule and its
-    // polyhedra.
+    // The VESTA project imports it by its name beside the project (VESTA
+    // reads it from the project's folder), with the box, the bond rule and
+    // its polyhedra.
     const std::string vesta = Read_Text((r.dir / "scene_1_stvx.vesta").string());
-    EXPECT_NE(vesta.find("IMPORT_STRUCTURE\n" + (r.dir / "scene_1").string() + "_stvx.cif\n"), std::string::npos) << vesta;
+    EXPECT_NE(vesta.find("IMPORT_STRUCTURE\nscene_1_stvx.cif\n"), std::string::npos) << vesta;
     EXPECT_NE(vesta.find("BOUND\n 0 1 0 1 0 1\n"), std::string::npos) << vesta;
     EXPECT_NE(vesta.find("SBOND\n  1  C   C   0.0 1.6  0  1  1  0  1\n"), std::string::npos) << vesta;
     EXPECT_NE(vesta.find("POLYS  1"), std::string::npos);
