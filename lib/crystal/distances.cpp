@@ -844,7 +844,8 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
     const auto Report = [&](int i, int p, int j, const std::string& li, const std::string& lp, float d, float sd,
                             const Vec3<float>& x1, const Vec3<float>& T) __attribute__((noinline)) {
         // The distance text is shared by the listing and the CIF bond line.
-        if (With_Sigma) LTCX_String_Utilities::SetNum_Std(d, sd, text);
+        // Each text whole: the in-place form would cut it at the last one's length.
+        if (With_Sigma) text = LTCX_String_Utilities::SetNum_Std(d, sd);
         if (listing) {
             Record r;
             r << " " << Fmt_I(i, 4) << Fmt_I(p, 4) << Fmt_I(j, 4) << "  (" << li << ")-(" << lp << "):";
@@ -1045,7 +1046,7 @@ bool Search(float dist_max, float angle_dist_max, const Cell_Type& cell, const S
                     Angle_Sigma(cell, deriv, x0, Pu, Ps, ai.X_Sigma, Su, Ss, ang, s2);
                     Angle_Sigma(cell, deriv, x0, Ps, Pu, ai.X_Sigma, Ss, Su, ang, s3);
                     Init_Err_Geometry();  // the search has no failure pending here
-                    SetNum_Std(a1, s1, text);
+                    text = SetNum_Std(a1, s1);
                     if (rw)
                         rw->Pair(i, {s, ps, ns.op, ns.trans}, {u, pu, nu.op, nu.trans}, a1, s1, a2, s2, a3, s3,
                                  text);

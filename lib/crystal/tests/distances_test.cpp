@@ -222,6 +222,23 @@ TEST(Distances, SigmaListingUsesPaddedLabelsAndValueSigmaTexts) {
     EXPECT_NE(t.find("  (  O   )-(Sitetr): 1.40000 "), std::string::npos) << t;
 }
 
+// A value(sigma) text longer than the one before it is listed whole: the
+// distance 1.23456 A with a sigma of 0.00012 A after one of sigma 0.
+TEST(Distances, EachValueSigmaTextIsWholeWhateverTheOneBeforeIt) {
+    Cell_Type cell;
+    const Vec3<float> sl{0, 0, 0}, sa{0, 0, 0};
+    ASSERT_TRUE(Set_Crystal_Cell({10, 10, 10}, {90, 90, 90}, cell, 'C', &sl, &sa));
+    Space_Group_Type g;
+    Set_SpaceGroup("P 1", g);
+    auto atoms = Atoms({{"O", {0, 0, 0}}, {"A", {0.1f, 0, 0}}, {"B", {0, 0.123456f, 0}}});
+    atoms.Atom[2].X_Sigma = {0, 0.000012f, 0};
+    std::ostringstream out;
+    Calc_Distances_Angles_Sigma(1.5f, 1.5f, cell, g, atoms, &out);
+    const std::string t = out.str();
+    EXPECT_NE(t.find("(  O   )-(  A   ): 1.00000 "), std::string::npos) << t;
+    EXPECT_NE(t.find("(  O   )-(  B   ): 1.23456(12)"), std::string::npos) << t;
+}
+
 TEST(Distances, CentringLoopAndFullOperatorListFindTheSameNeighbours) {
     Cell_Type cell;
     ASSERT_TRUE(Set_Crystal_Cell({8.1f, 8.1f, 8.1f}, {90, 90, 90}, cell));
