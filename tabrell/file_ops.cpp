@@ -182,7 +182,7 @@ void Write_Control_Lines(Editor& e, std::ostream& out) {
     int work = 0;
     Korvel::SYMMETRY_CONSTRAINTS(job, work);
     Korvel::SET_PARAMETER_CODES(job);
-    Korvel::Write_Kvc_Lines(job, out);
+    Korvel::Write_Kvc_Lines(job, out, Korvel::Kvc_Writer::Editor);
     if (job.codes.Codes_Split) Korvel::RESTORE_CODES(job);
 }
 

@@ -25,8 +25,14 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
 // code + ".new". Written under a temporary name and renamed only when
 // complete; a failure sets code 100 and leaves the target as it was.
 void WRITE_KVC(Job_State& job);
+// Who writes: the end of a run, or an editor saving the file as it stands.
+// At the end of a run a profile-matching phase (Jbt 2) still without its
+// reflection list (Irf 0) in some pattern gets the file written without
+// numbering (Aut 0, no count). An editor's save keeps Aut and the count:
+// there the rule would leave a file that refines nothing.
+enum class Kvc_Writer { Run_End, Editor };
 // Everything WRITE_KVC writes, to a stream.
-void Write_Kvc_Lines(Job_State& job, std::ostream& out);
+void Write_Kvc_Lines(Job_State& job, std::ostream& out, Kvc_Writer who = Kvc_Writer::Run_End);
 
 // The pattern's optional VARY and FIX lines, kept as text.
 void READ_VARY_FIX(Job_State& job, Kvc_Lines& lines, int pattern);

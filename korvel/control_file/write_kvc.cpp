@@ -480,16 +480,17 @@ void Write_Error(const std::string& text) {
 
 }  // namespace
 
-void Write_Kvc_Lines(Job_State& job, std::ostream& out) {
+void Write_Kvc_Lines(Job_State& job, std::ostream& out, Kvc_Writer who) {
     // With one pattern the single-pattern layout is kept only under a title "COMM...".
     Kvc_Frame& f = job.kvc_frame;
     if (job.dims.NumPATT == 1 && job.kvc.Title.rfind("COMM", 0) != 0) f.Single_Pattern_Layout = false;
     if (job.dims.NumPATT > 1) f.Single_Pattern_Layout = false;
     if (job.codes.Codes_Split) RESTORE_CODES(job);
-    // A phase of Jbt 2 without the resolution file in some pattern: no
-    // automatic numbering and no count in the file written.
+    // At the end of a run, a phase of Jbt 2 still without its reflection
+    // list in some pattern: no automatic numbering and no count in the file
+    // written.
     bool no_numbering = false;
-    for (int ph = 1; ph <= job.kvc.Nph && ph <= NPHT; ++ph)
+    for (int ph = 1; ph <= job.kvc.Nph && ph <= NPHT && who == Kvc_Writer::Run_End; ++ph)
         for (int n = 1; n <= job.dims.NumPATT; ++n)
             no_numbering = no_numbering || (job.stfac.phase[std::size_t(ph - 1)].Jbt == 2 && job.phase.In_Pattern(ph, n).Irf == 0);
     if (no_numbering) job.kvc.Num_Refined = 0;

@@ -12,8 +12,11 @@
 #include <thread>
 
 #include "control_file/compare_states.hpp"
+#include "codes/codes.hpp"
+#include "control_file/control_file.hpp"
 #include "control_file/init_values.hpp"
 #include "control_file/kvc_frame.hpp"
+#include "setup/param_names.hpp"
 #include "state/messages.hpp"
 #include "tabrell/tests/fixture.hpp"
 #include "ui/toolbar_pictures.hpp"
@@ -301,6 +304,70 @@ TEST_F(Editor_Test, RoundTripOfEveryControlFile) {
         ++round_trips;
     }
     EXPECT_GE(round_trips, 8);
+}
+
+// The parameters kv2k refines for a control file: its reader, then the
+// numbering of the run's set-up; the name of each parameter number in turn.
+std::vector<std::string> Refined_As_Kv2k_Reads(const std::string& path, const std::string& data) {
+    auto job = std::make_unique<Korvel::Job_State>();
+    Korvel::INIT_ALL_VALUES(*job);
+    job->shell.CODEFIL[0] = path.substr(0, path.size() - 4);  // as "kv2k <code> <data>" names them
+    job->shell.CODEFIL[1] = data;
+    LTCX_String_Utilities::FindFMT_State.code = 0;
+    std::ifstream in(path, std::ios::binary);
+    const fs::path old = fs::current_path();
+    fs::current_path(fs::path(path).parent_path());
+    Korvel::Read_Kvc_Stream(*job, in, path);
+    fs::current_path(old);
+    EXPECT_EQ(LTCX_String_Utilities::FindFMT_State.code, 0) << path;
+    EXPECT_FALSE(job->run.RUN_ERROR) << job->run.RUN_ERROR_TEXT;
+    Korvel::SET_PARAMETER_CODES(*job);
+    const int n = job->codes.NUM_LSQ_PARAMS;
+    std::vector<std::string> names;
+    if (n > 0) Korvel::PARAM_NAME(*job, n);
+    for (int k = 1; k <= n; ++k)
+        names.emplace_back(LTCX_Text::Trimmed(job->work.param.NAMPAR(std::size_t(k - 1))));
+    return names;
+}
+
+// Profile matching and a phase without atoms, in every kind of reflection
+// list, through the editor's open and save: kv2k refines the same
+// parameters, by the same numbers, from the saved file as from the first.
+// Corundum's nine codes: zero, background 1 to 3, U V W, a and c.
+TEST_F(Editor_Test, OpenAndSaveKeepWhatKv2kRefinesForEveryKindOfPhaseWithoutAtoms) {
+    const std::string base = Read_All(fs::path(KORVEL_SOURCE_ROOT) / "korvel/console/tests/data/corundum_pm.kvc");
+    const std::string phase_line = "   0   0   0 0.0 0.0 1.0   2   0   0   0   0        611.768   0   7   1";
+    ASSERT_NE(base.find(phase_line), std::string::npos);
+    struct Case {
+        const char* name;
+        int jbt, irf, aut;
+    };
+    const Case cases[] = {
+        {"Jbt 2, Irf 0", 2, 0, 0},  {"Jbt 2, Irf 0, Aut 1", 2, 0, 1}, {"Jbt 2, Irf 1", 2, 1, 0},
+        {"Jbt 2, Irf 2", 2, 2, 0},  {"Jbt 2, Irf 4", 2, 4, 0},        {"Jbt -2, Irf 0", -2, 0, 0},
+        {"Jbt -2, Irf 0, Aut 1", -2, 0, 1}, {"magnetic Jbt 1, Nat 0", 1, 0, 0}, {"Jbt 0, Nat 0", 0, 0, 0},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = base;
+        char line[96];
+        std::snprintf(line, sizeof line, "   0   0   0 0.0 0.0 1.0%4d%4d   0   0   0        611.768   0   7   1", c.jbt, c.irf);
+        text.replace(text.find(phase_line), phase_line.size(), line);
+        if (c.aut == 1) text[text.find('\n', text.find("!Job Npr") + 10) + 76] = '1';  // the last field
+        const fs::path dir = folder.Path() / ("c" + std::to_string(k++));
+        fs::create_directories(dir);
+        fs::copy_file(fs::path(KORVEL_SOURCE_ROOT) / "examples/corundum_xray.dat", dir / "corundum_xray.dat");
+        const std::string first = (dir / "first.kvc").string(), saved = (dir / "saved.kvc").string();
+        Write_All(first, text);
+        const std::vector<std::string> before = Refined_As_Kv2k_Reads(first, "corundum_xray");
+        Editor a(kit);
+        ASSERT_TRUE(Read_Control_File(a, first)) << kit.Calls_Named("Show_Message_Box").back();
+        ASSERT_TRUE(Write_Control_File(a, saved));
+        const std::vector<std::string> after = Refined_As_Kv2k_Reads(saved, "corundum_xray");
+        EXPECT_EQ(before.size(), 9u);
+        EXPECT_EQ(after, before) << Read_All(saved);
+    }
 }
 
 TEST_F(Editor_Test, SettingsKeepEveryLineAndSplitToolsIntoWords) {

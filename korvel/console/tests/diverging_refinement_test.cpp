@@ -203,10 +203,7 @@ TEST_F(Diverging_Refinement, ZeroBackgroundStartUnderMaximumLikelihoodHasAFinite
     Expect_Simulated_Ti3SiC2(Testing::Run_Kv2k("ti3sic2_flat", false, "ti3sic2"));
 }
 
-// The corundum pattern of the examples under the control files of this
-// folder (the profile-matching ones as .txt: the control-file editor's round
-// trip of every .kvc does not yet keep the codes of a Jbt 2 phase without a
-// resolution file).
+// The corundum pattern of the examples under the control files of this folder.
 void Copy_Corundum(const std::string& kvc) {
     fs::copy_file(Testing::Examples() / "corundum_xray.dat", "corundum_xray.dat");
     fs::copy_file(fs::path(KORVEL_TEST_DATA) / kvc, "corundum_xray.kvc");
@@ -227,7 +224,7 @@ TEST_F(Diverging_Refinement, SingularMatrixOfAFitRunAwayIsADivergence) {
 // Profile matching of the same start: chi2 484, 7108, 102300; the peaks
 // leave the pattern and too few points with reflections are left at cycle 4.
 TEST_F(Diverging_Refinement, TooFewPointsOfAFitRunAwayIsADivergence) {
-    Copy_Corundum("corundum_pm_relaxed_kvc.txt");
+    Copy_Corundum("corundum_pm_relaxed.kvc");
     const Run_Result r = Expect_Failure("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.: 4");
     EXPECT_TRUE(Contains(r.console, "Chi2 from 484.0 (cycle 1) to 0.1023E+06 (cycle 3)")) << r.console;
     EXPECT_TRUE(Contains(r.console, "too few points with reflections are left in pattern 1"));
@@ -254,7 +251,7 @@ TEST_F(Diverging_Refinement, ValueNotFiniteIsNeverWrittenBack) {
          [=](Job_State& j) { j.patt.pattern[0].Ratio = nan; }},
         {"least squares, an atom", [] {}, "lafeo3_truth", "lafeo3",
          [=](Job_State& j) { j.atoms.value[Atom_Tables::Index(1, 4)] = -inf; }},
-        {"profile matching", [] { Copy_Corundum("corundum_pm_kvc.txt"); }, "corundum_xray", "corundum_xray",
+        {"profile matching", [] { Copy_Corundum("corundum_pm.kvc"); }, "corundum_xray", "corundum_xray",
          [=](Job_State& j) { j.patt.pattern[0].Lambda2 = inf; }},
         {"single crystal", from_examples("kv2k_single_crystal", {"forsterite.kvc", "forsterite.int"}), "forsterite", "",
          [=](Job_State& j) { j.atoms.value[Atom_Tables::Index(2, 4)] = nan; }},
