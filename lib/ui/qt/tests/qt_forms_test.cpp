@@ -2,6 +2,7 @@
 // messages with the form's number, radio groups, clamped spins, tab page
 // messages, grid cells, and a text file printed to PDF.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,27 +12,44 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTimer>
-#include <QSpinBox>
-#include <QTableWidget>
-#include <QValidator>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTreeWidget>
+#include <QValidator>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "ui/qt/shared_kit.hpp"
 
 namespace LTCX_UI {
 namespace {
+
+// Runs `open` (which shows a modal dialog and waits for it) and `act` on
+// that dialog once it is in view; false when no dialog was seen.
+template <class Open, class Act>
+bool With_Modal_Dialog(Open&& open, Act&& act) {
+    bool seen = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        look.stop();
+        seen = true;
+        act(box);
+    });
+    look.start(10);
+    open();
+    return seen;
+}
 
 Form_Control Ctl(int id, Form_Control_Kind k, std::string text = {}) {
     Form_Control c;
@@ -49,10 +67,14 @@ TEST(Qt_Forms, MessagesFieldsAndPages) {
     t.id = 210;
     t.width = 200;
     t.height = 150;
-    t.controls = {Ctl(1, Form_Control_Kind::Push_Button, "OK"), Ctl(5, Form_Control_Kind::Check_Box, "c"),
-                  Ctl(21, Form_Control_Kind::Radio_Button, "a"), Ctl(22, Form_Control_Kind::Radio_Button, "b"),
-                  Ctl(40, Form_Control_Kind::Integer_Spin),       Ctl(60, Form_Control_Kind::Tab_Control),
-                  Ctl(70, Form_Control_Kind::Grid),               Ctl(41, Form_Control_Kind::Edit_Field)};
+    t.controls = {Ctl(1, Form_Control_Kind::Push_Button, "OK"),
+                  Ctl(5, Form_Control_Kind::Check_Box, "c"),
+                  Ctl(21, Form_Control_Kind::Radio_Button, "a"),
+                  Ctl(22, Form_Control_Kind::Radio_Button, "b"),
+                  Ctl(40, Form_Control_Kind::Integer_Spin),
+                  Ctl(60, Form_Control_Kind::Tab_Control),
+                  Ctl(70, Form_Control_Kind::Grid),
+                  Ctl(41, Form_Control_Kind::Edit_Field)};
     t.controls[5].pages = {211, 212};
     Grid_Column real, box;
     real.kind = Grid_Column_Kind::Real;
@@ -244,7 +266,8 @@ TEST(Qt_Forms, GridCellsEditedByTheirColumnsKind) {
     QCoreApplication::processEvents();
     EXPECT_EQ(kit.Grid_Get_Text(1355, 1, 1), "Cubic");
     const Form_Message m = kit.Wait_Form_Message();
-    EXPECT_EQ(std::tuple(m.kind, m.value1, m.control), std::tuple(Form_Message_Kind::Field_Changed, Pack_Cell(1, 1), 1355));
+    EXPECT_EQ(std::tuple(m.kind, m.value1, m.control),
+              std::tuple(Form_Message_Kind::Field_Changed, Pack_Cell(1, 1), 1355));
     kit.Grid_Put_Integer(1355, 2, 1, 4);
     table->editItem(table->item(0, 1));
     auto* line = table->viewport()->findChild<QLineEdit*>();
@@ -318,51 +341,44 @@ TEST(Qt_Forms, EditorWindowShowsAListingWhole) {
         }
         const std::string path = (dir / "job.out").string();
         { std::ofstream(path) << text; }
-        bool seen = false;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            look.stop();
-            seen = true;
-            auto* edit = box->findChild<QPlainTextEdit*>();
-            ASSERT_NE(edit, nullptr);
-            EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
-            EXPECT_TRUE(QFontInfo(edit->font()).fixedPitch());
-            ASSERT_EQ(edit->document()->blockCount(), c.lines + 1);  // the empty line after the last end
-            for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
-                EXPECT_LE(b.layout()->lineCount(), 1) << "a line broken in two";
-            const QRect screen = box->screen()->availableGeometry();
-            EXPECT_LE(box->width(), screen.width());
-            EXPECT_LE(box->height(), screen.height());
-            if (c.fits) {
-                // Every column and every line in view: nothing to scroll.
-                EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0) << box->width();
-                EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0) << box->height();
-                EXPECT_GE(edit->viewport()->width(), 40 * QFontMetrics(edit->font()).horizontalAdvance('M'));
-            } else {
-                // As wide and as high as the screen lets it be.
-                EXPECT_GE(box->width(), screen.width() * 9 / 10);
-                EXPECT_GE(box->height(), screen.height() * 9 / 10);
-            }
-            box->reject();
-        });
-        look.start(10);
-        kit.Edit_File(Child_Window_Spec{"Viewer"}, path);
+        const bool seen = With_Modal_Dialog(
+            [&] { kit.Edit_File(Child_Window_Spec{"Viewer"}, path); },
+            [&](QDialog* box) {
+                auto* edit = box->findChild<QPlainTextEdit*>();
+                ASSERT_NE(edit, nullptr);
+                EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
+                EXPECT_TRUE(QFontInfo(edit->font()).fixedPitch());
+                ASSERT_EQ(edit->document()->blockCount(), c.lines + 1);  // the empty line after the last end
+                for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+                    EXPECT_LE(b.layout()->lineCount(), 1) << "a line broken in two";
+                const QRect screen = box->screen()->availableGeometry();
+                EXPECT_LE(box->width(), screen.width());
+                EXPECT_LE(box->height(), screen.height());
+                if (c.fits) {
+                    // Every column and every line in view: nothing to scroll.
+                    EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0) << box->width();
+                    EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0) << box->height();
+                    EXPECT_GE(edit->viewport()->width(),
+                              40 * QFontMetrics(edit->font()).horizontalAdvance('M'));
+                } else {
+                    // As wide and as high as the screen lets it be.
+                    EXPECT_GE(box->width(), screen.width() * 9 / 10);
+                    EXPECT_GE(box->height(), screen.height() * 9 / 10);
+                }
+                box->reject();
+            });
         EXPECT_TRUE(seen);
     }
     // A size the caller gives is kept.
-    QTimer look;
     QSize size;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        look.stop();
-        size = box->size();
-        box->reject();
-    });
-    look.start(10);
-    kit.Edit_File(Child_Window_Spec{"Viewer", 500, 300}, (dir / "job.out").string());
+    With_Modal_Dialog(
+        [&] {
+            kit.Edit_File(Child_Window_Spec{"Viewer", 500, 300}, (dir / "job.out").string());
+        },
+        [&](QDialog* box) {
+            size = box->size();
+            box->reject();
+        });
     EXPECT_EQ(size, QSize(500, 300));
     std::filesystem::remove_all(dir);
 }
@@ -387,34 +403,30 @@ TEST(Qt_Forms, EditorSaveKeepsTheFilesEncodingAndLineEnds) {
     const std::string latin = "Title Mg\xc5 spinel 20\xb0\r\nCELL 8.083\r\n";
     const std::string utf8 = "Title \xc3\x85 \xc2\xb0\nCELL 8.083\n";
     const std::string mixed = "a\r\nb\nc\r\n";
-    for (const Case& c : {Case{"latin-1, CR LF, no edit", latin, "", latin},
-                          Case{"latin-1, CR LF, edited", latin, "WAVE 0.71 \xc3\x85", latin + "WAVE 0.71 \xc5"},
-                          Case{"UTF-8, LF, no edit", utf8, "", utf8},
-                          Case{"UTF-8, LF, edited", utf8, "x", utf8 + "x"},
-                          Case{"mixed line ends, no edit", mixed, "", mixed}}) {
+    for (const Case& c :
+         {Case{"latin-1, CR LF, no edit", latin, "", latin},
+          Case{"latin-1, CR LF, edited", latin, "WAVE 0.71 \xc3\x85", latin + "WAVE 0.71 \xc5"},
+          Case{"UTF-8, LF, no edit", utf8, "", utf8}, Case{"UTF-8, LF, edited", utf8, "x", utf8 + "x"},
+          Case{"mixed line ends, no edit", mixed, "", mixed}}) {
         SCOPED_TRACE(c.name);
         const auto path = dir / "job.red";
         { std::ofstream(path, std::ios::binary) << c.bytes; }
-        bool seen = false;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            look.stop();
-            seen = true;
-            auto* edit = box->findChild<QPlainTextEdit*>();
-            auto* save = box->findChild<QPushButton*>();
-            ASSERT_TRUE(edit && save);
-            if (!c.appended.empty()) {
-                QTextCursor end(edit->document());
-                end.movePosition(QTextCursor::End);
-                end.insertText(QString::fromUtf8(c.appended));
-            }
-            save->click();
-            box->reject();
-        });
-        look.start(10);
-        EXPECT_TRUE(kit.Edit_File(Child_Window_Spec{"Viewer"}, path.string()));
+        bool saved_ok = false;
+        const bool seen =
+            With_Modal_Dialog([&] { saved_ok = kit.Edit_File(Child_Window_Spec{"Viewer"}, path.string()); },
+                              [&](QDialog* box) {
+                                  auto* edit = box->findChild<QPlainTextEdit*>();
+                                  auto* save = box->findChild<QPushButton*>();
+                                  ASSERT_TRUE(edit && save);
+                                  if (!c.appended.empty()) {
+                                      QTextCursor end(edit->document());
+                                      end.movePosition(QTextCursor::End);
+                                      end.insertText(QString::fromUtf8(c.appended));
+                                  }
+                                  save->click();
+                                  box->reject();
+                              });
+        EXPECT_TRUE(saved_ok);
         EXPECT_TRUE(seen);
         EXPECT_EQ(slurp(path), c.saved);
     }
