@@ -200,7 +200,11 @@ int Run_Phaseport(Phaseport_State& st, std::span<const std::string> args) {
     sh.CODEFIL[0] = st.Output_Name.substr(0, st.Output_Name.size() - 4);
     job.kvc.Kvc = 1;
     job.run.GLOBAL_CHI2 = 999999.0f;
-    Korvel::WRITE_KVC(job);
+    if (const int line = Korvel::WRITE_KVC(job)) {
+        out << " => ERROR: the value to be written at line " << line << " of " << st.Output_Name
+            << " is not a finite number: nothing is written\n => Program finished in error ...\n";
+        return WAIT_AND_STOP(st, 1);
+    }
     auto& fmt = LTCX_String_Utilities::FindFMT_State;
     if (fmt.code != 0 || !job.run.pending.empty()) {
         out << " => ERROR: "

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace Korvel {
 
@@ -23,8 +24,14 @@ void Read_Kvc_Stream(Job_State& job, std::istream& file, const std::string& file
 // Writes the control file back with the current values: over the control
 // file when Kvc is 1 (the previous one kept as <name>.old), else to the job
 // code + ".new". Written under a temporary name and renamed only when
-// complete; a failure sets code 100 and leaves the target as it was.
-void WRITE_KVC(Job_State& job);
+// complete; a failure sets code 100 and leaves the target as it was. A
+// value that is not a finite number writes nothing: the line (from 1) that
+// would hold it is returned, else 0.
+int WRITE_KVC(Job_State& job);
+// The first line (from 1) of a control file's text, its title apart, that
+// holds a number not finite ("NaN", "Inf", "-Infinity") or one too wide for
+// its field (all asterisks); 0 when there is none.
+int Non_Finite_Line(std::string_view text);
 // Who writes: the end of a run, or an editor saving the file as it stands.
 // At the end of a run a profile-matching phase (Jbt 2) still without its
 // reflection list (Irf 0) in some pattern gets the file written without

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "codes/codes.hpp"
 #include "control_file/control_file.hpp"
@@ -514,21 +516,56 @@ void Write_Kvc_Lines(Job_State& job, std::ostream& out, Kvc_Writer who) {
     Write_Plot_Range(w);
 }
 
-void WRITE_KVC(Job_State& job) {
+int Non_Finite_Line(std::string_view text) {
+    int line = 1;
+    std::size_t i = 0;
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == ','; };
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            ++line, ++i;
+            continue;
+        }
+        if (blank(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t e = i;
+        while (e < text.size() && text[e] != '\n' && !blank(text[e])) ++e;
+        std::string_view w = text.substr(i, e - i);
+        i = e;
+        // The title is the user's own text.
+        if (line == 1) continue;
+        if (w.find_first_not_of('*') == std::string_view::npos) return line;
+        if (w.front() == '-' || w.front() == '+') w.remove_prefix(1);
+        if (w.size() > 8) continue;
+        const std::string low = LTCX_String_Utilities::L_Case(w);
+        if (low == "nan" || low == "inf" || low == "infinity") return line;
+    }
+    return 0;
+}
+
+int WRITE_KVC(Job_State& job) {
     FindFMT_State.code = 0;
     const Run_Channel* channel = job.run.files.Find(1);
     const std::string code = T(job.shell.CODEFIL[0]);
     const std::string target =
         job.kvc.Kvc == 1 ? (channel ? channel->Name() : code + ".kvc") : code + ".new";
+    // The whole text first: a section not built yet, or a value that is not
+    // a number, leaves the file incomplete or unreadable, and it replaces
+    // nothing.
+    std::ostringstream text;
+    const std::size_t pending = job.run.pending.size();
+    Write_Kvc_Lines(job, text);
+    if (job.run.pending.size() != pending) return 0;
+    if (!text) return Write_Error("Error writing file: " + target), 0;
+    const std::string whole = std::move(text).str();
+    if (const int line = Non_Finite_Line(whole); line > 0) return line;
     const std::filesystem::path path = LTCX_Files::To_Path(target);
     LTCX_Files::Output_File file(path);
-    if (!file) return Write_Error("Error opening file: " + target);
-    const std::size_t pending = job.run.pending.size();
-    Write_Kvc_Lines(job, file.Stream());
-    // A section not built yet leaves the file incomplete: it replaces nothing.
-    if (job.run.pending.size() != pending) return;
+    if (!file) return Write_Error("Error opening file: " + target), 0;
+    file.Stream() << whole;
     file.Stream().flush();
-    if (!file.Stream()) return Write_Error("Error writing file: " + target);
+    if (!file.Stream()) return Write_Error("Error writing file: " + target), 0;
     // The previous file is kept beside the new one.
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
@@ -536,9 +573,10 @@ void WRITE_KVC(Job_State& job) {
         old += ".old";
         std::string why;
         if (!LTCX_Files::Copy_Safely(path, old, why))
-            return Write_Error("Error keeping the previous file as: " + old.string());
+            return Write_Error("Error keeping the previous file as: " + old.string()), 0;
     }
-    if (!Commit_Run_Output(job, file)) return Write_Error("Error writing file: " + target + " " + file.Error());
+    if (!Commit_Run_Output(job, file)) return Write_Error("Error writing file: " + target + " " + file.Error()), 0;
+    return 0;
 }
 
 }  // namespace Korvel

@@ -73,15 +73,17 @@ void Kvc_Written_Or_Stop(Job_State& job) {
     STOP_WARNING(job, " => The refined values were not written to the control file", true);
 }
 
-// The text of the control file as it would be written: a value not finite
-// (or too wide for its field) there would be read back as garbage or
-// refused, whatever mode put it in the tables.
-int Non_Finite_Kvc_Line(Job_State& job) {
-    std::ostringstream text;
-    const std::size_t pending = job.run.pending.size();
-    Write_Kvc_Lines(job, text);
-    job.run.pending.resize(pending);   // noted again by the write itself
-    return Non_Finite_Line(text.str());
+// A value that is not a number (or too wide for its field) in the control
+// file would be read back as garbage or refused, whatever mode put it in the
+// tables: such a run has no results, and like a diverged fit it leaves the
+// user's file as it was and fails.
+void Not_Finite_Stop(Job_State& job, int line) {
+    WRITE_MESSAGE(job, " => The value to be written at line " + std::to_string(line) +
+                           " of the control file is not a finite number");
+    const Run_Channel* channel = job.run.files.Find(1);
+    const std::string name = channel ? channel->Name() : Trim(job.shell.CODEFIL[0]) + ".kvc";
+    STOP_WARNING(job, " => The values of the run are not finite numbers: the control file " + name +
+                          " is kept and no results are written", true);
 }
 
 // Step 5: the control file written back, or to .new.
@@ -97,25 +99,15 @@ void Write_Control_File(Job_State& job) {
     }
     if (job.kvc.Kvc == 0) return;
     LTCX_String_Utilities::FindFMT_State.code = 0;
-    // A run whose values are not all numbers has no results: like a
-    // diverged fit, it leaves the user's file as it was and fails.
-    if (const int line = Non_Finite_Kvc_Line(job); line > 0) {
-        WRITE_MESSAGE(job, " => The value to be written at line " + std::to_string(line) +
-                               " of the control file is not a finite number");
-        const Run_Channel* channel = job.run.files.Find(1);
-        const std::string name = channel ? channel->Name() : Trim(job.shell.CODEFIL[0]) + ".kvc";
-        STOP_WARNING(job, " => The values of the run are not finite numbers: the control file " + name +
-                              " is kept and no results are written", true);
-    }
     if (Kvc_To_New(job)) {
         job.kvc.Kvc = 2;
-        WRITE_KVC(job);
+        if (const int line = WRITE_KVC(job)) return Not_Finite_Stop(job, line);
         Kvc_Written_Or_Stop(job);
         WRITE_MESSAGE(job, " W A R N I N G! ");
         WRITE_MESSAGE(job, " Current parameters not saved to the current KVC file: final(Chi2) > 1.2*initial(Chi2) ");
         WRITE_MESSAGE(job, " Current parameters are saved in a file of extension NEW ");
     } else {
-        WRITE_KVC(job);
+        if (const int line = WRITE_KVC(job)) return Not_Finite_Stop(job, line);
         Kvc_Written_Or_Stop(job);
     }
 }
@@ -336,34 +328,6 @@ void PHASE_REFLECTIONS_FINAL(Job_State& job, int n, int ph, const std::vector<fl
         if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) WRITE_EXTRACTED_INT(job, ph, n);
     }
     if (pf.Res != 0) WRITE_MIC_SUMMARY(job, ph, n);
-}
-
-int Non_Finite_Line(std::string_view text) {
-    int line = 1;
-    std::size_t i = 0;
-    const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == ','; };
-    while (i < text.size()) {
-        if (text[i] == '\n') {
-            ++line, ++i;
-            continue;
-        }
-        if (blank(text[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t e = i;
-        while (e < text.size() && text[e] != '\n' && !blank(text[e])) ++e;
-        std::string_view w = text.substr(i, e - i);
-        i = e;
-        // The title is the user's own text.
-        if (line == 1) continue;
-        if (w.find_first_not_of('*') == std::string_view::npos) return line;
-        if (w.front() == '-' || w.front() == '+') w.remove_prefix(1);
-        std::string low(w);
-        for (char& ch : low) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        if (low == "nan" || low == "inf" || low == "infinity") return line;
-    }
-    return 0;
 }
 
 bool Kvc_To_New(const Job_State& job) {

@@ -132,10 +132,6 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
 // message naming the file and line, when it cannot be read or the mean is 0
 // (nothing is changed then).
 bool RESCALE_BY_MONITOR(Job_State& job, int pattern);
-// The first line (from 1) of a control file's text, its title apart, that
-// holds a number not finite ("NaN", "Inf", "-Infinity") or one too wide for
-// its field (all asterisks); 0 when there is none.
-int Non_Finite_Line(std::string_view text);
 // True when the control file goes to .new instead of being rewritten.
 bool Kvc_To_New(const Job_State& job);
 // The three supercell multipliers after "MULTCELL" in a cell-information
