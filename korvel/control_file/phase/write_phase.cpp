@@ -148,7 +148,7 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
     for (int n = 1; n <= npatt; ++n)
         if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] != 0 && job.phase.In_Pattern(p, n).Contribution != 0)
             out << "!  Data for PHASE number: " << Fmt_I(p, 3) << "  ==> Current R_Bragg for Pattern#" << Fmt_I(n, 3)
-                << ": " << Fmt_F(job.kvc_frame.Bragg_R(p, n), 8, 2) << '\n';
+                << ": " << Kvc_F(job.kvc_frame.Bragg_R(p, n), 8, 2) << '\n';
     out << sep << '\n' << Trimmed(ph.Name) << "\n!\n";
     if (ph.N_Commands > 0) Write_Commands(job, out, p);
     const int nvk = ph.Nvk_Sign == "Y" ? -(ph.Nvk / 2) : ph.Nvk;
