@@ -5,12 +5,13 @@ cctbx structure factors and numpy profiles, none of our code, and control
 files that start kv2k where it must converge to the simulated values or
 say what failed.
 
-  ceo2.dat  CeO2 (F m -3 m), Cu Kalpha1+2; ten parameters refined (zero,
+  ceo2.dat  CeO2 (F m -3 m), Cu Kalpha1+2, Gaussian peaks (whose tails end
+      well inside the 8 FWHM both models cut them at); ten parameters refined (zero,
       scale, cell, U V W, the two B, two background terms):
     ceo2_truth.kvc       started at the simulated values
     ceo2_scale_up.kvc    the scale 100 times too large
     ceo2_scale_down.kvc  the scale 100 times too small
-    ceo2_zero_off.kvc    the zero 0.3 degrees off
+    ceo2_zero_off.kvc    the zero 0.3 degrees off (the widths fixed)
     ceo2_wide.kvc        peaks three times too wide (U, V, W nine times)
     ceo2_b_off.kvc       the two B (correlated with the scale) far off
     ceo2_hopeless.kvc    the scale and B(O1) from a B of -90: exp(90 s^2)
@@ -47,7 +48,7 @@ CEO2 = dict(
     atoms=[("Ce", "Ce", 0.0, 0.0, 0.0, 0.35, 4), ("O1", "O", 0.25, 0.25, 0.25, 0.60, 8)],
     pattern=dict(job=0, lam1=example.CU_KA1, lam2=example.CU_KA2, ratio=example.KA2_RATIO, cthm=example.CTHM,
                  thmin=20.0, step=0.04, thmax=130.0, bkpos=70.0, zero=0.020, sycos=0.0, counts=15000.0,
-                 U=0.1500, V=-0.0500, W=0.0500, X=0.0, Y=0.0300, bkg=(250.0, -40.0, 20.0, 0.0, 0.0, 0.0)))
+                 U=0.1500, V=-0.0500, W=0.0500, X=0.0, Y=0.0, bkg=(250.0, -40.0, 20.0, 0.0, 0.0, 0.0)))
 
 MGNIO = dict(
     name="(Mg,Ni)O rock salt", cell=(4.1900, 4.1900, 4.1900), gamma=90.0, symbol="F m -3 m", general=192,
@@ -64,8 +65,16 @@ CEO2_ATOMS = {"Ce": (91.0, 0.0), "O1": (101.0, 0.0)}
 MGNIO_CODES = dict(zero=11.0, scale=21.0, a=31.0, b=31.0, c=31.0, U=41.0, V=51.0, W=61.0, b0=71.0, b1=81.0)
 
 
+def simulate(phase, rng):
+    """The pattern with the deviations of the simulated (expected) counts:
+    weights from the noisy counts would bias every least-squares fit (the
+    background by about one count), and the truth could not be its test."""
+    p, model, y, _ = divergence.simulate(phase, rng)
+    return p, model, y, np.sqrt(np.maximum(model({}), 1.0))
+
+
 def ceo2_files(rng):
-    p, model, y, s = divergence.simulate(CEO2, rng)
+    p, model, y, s = simulate(CEO2, rng)
     data = "ceo2.dat"
     truth = dict(scale=p["scale"])
     job = lambda name, title, start, **kw: (  # noqa: E731
@@ -76,7 +85,9 @@ def ceo2_files(rng):
         job("ceo2_truth.kvc", "started at the simulated values", {}),
         job("ceo2_scale_up.kvc", "the scale 100 times too large", dict(scale=100.0 * p["scale"])),
         job("ceo2_scale_down.kvc", "the scale 100 times too small", dict(scale=0.01 * p["scale"])),
-        job("ceo2_zero_off.kvc", "the zero 0.3 degrees off", dict(zero=p["zero"] + 0.3)),
+        job("ceo2_zero_off.kvc", "the zero 0.3 degrees off", dict(zero=p["zero"] + 0.3),
+            codes=dict(zero=11.0, scale=21.0, a=31.0, b=31.0, c=31.0, b0=41.0, b1=51.0),
+            atom_codes={"Ce": (61.0, 0.0), "O1": (71.0, 0.0)}),
         job("ceo2_wide.kvc", "peaks three times too wide", dict(U=9 * p["U"], V=9 * p["V"], W=9 * p["W"])),
         job("ceo2_b_off.kvc", "both B far off", {}, biso={"Ce": 1.5, "O1": 2.0}),
         job("ceo2_hopeless.kvc", "the scale and B(O1) from a B of -90", {}, codes=dict(scale=11.0),
@@ -96,7 +107,7 @@ def ceo2_files(rng):
 
 
 def mgnio_files(rng):
-    p, model, y, s = divergence.simulate(MGNIO, rng)
+    p, model, y, s = simulate(MGNIO, rng)
     data = "mgnio.dat"
     start = dict(scale=p["scale"])
     files = {
