@@ -166,19 +166,19 @@ TEST(LsqFits, AStartNoStepImprovesIsNotConvergence) {
 TEST(LsqFits, AStartAtTheMinimumOfARoughSumIsConvergence) {
     // The least-squares line of the four points (textbook: slope
     // Sxy / Sxx = 9.7 / 5, intercept 6 - 2.5 slope), its sum of squares
-    // roughened by 1e-5 steps on a 1e-6 grid of the parameters (as a sum of
-    // Gaussians cut on a grid is): no trial step lowers it, yet the start is
-    // the minimum and the derivatives are right.
+    // roughened so that every step away from it rises (as a sum of
+    // Gaussians cut on a grid can): no trial step lowers it, yet the start
+    // is the minimum and the derivatives are right, as in a re-run of a
+    // converged job.
     Line_Model model;
     const auto smooth = model.lmder();
+    const float a = 6.0f - 2.5f * 1.94f, b = 1.94f;
     const Lmder_Function<float> rough = [&](int m, int n, std::span<const float> x, std::span<float> f,
                                             Matrix<float>& j, int& iflag) {
         smooth(m, n, x, f, j, iflag);
-        if (iflag != 1) return;
-        const long cell = long(std::floor(double(x[0]) * 1e6)) + long(std::floor(double(x[1]) * 1e6));
-        for (int i = 0; i < m; ++i) f[i] += (cell % 2 == 0 ? 1.0e-5f : -1.0e-5f) * (i % 2 == 0 ? 1.0f : -1.0f);
+        if (iflag == 1 && (x[0] != a || x[1] != b))
+            for (int i = 0; i < m; ++i) f[i] += std::copysign(1.0e-3f, f[i]);
     };
-    const float a = 6.0f - 2.5f * 1.94f, b = 1.94f;
     for (int driver : {0, 1}) {
         LSQ_Module_State st;
         LSQ_Conditions c = conditions(2);
@@ -191,7 +191,7 @@ TEST(LsqFits, AStartAtTheMinimumOfARoughSumIsConvergence) {
         const std::string tag = std::string(Driver_Names[driver]) + ": " + text;
         EXPECT_TRUE(c.reached) << tag;
         EXPECT_NE(text.find("Convergence reached"), std::string::npos) << tag;
-        EXPECT_NEAR(driver == 0 ? vs.pv[1] : v[1], b, 1e-4f) << tag;
+        EXPECT_EQ(driver == 0 ? vs.pv[1] : v[1], b) << tag;
     }
 }
 
