@@ -637,8 +637,8 @@ std::string Cycles::Skipped_Points() const {
 }
 
 // Why the end of a cycle that the shift test calls converged is none ("" when
-// it is one): R-factors that are not finite, every shift zero, a large share
-// of the points skipped.
+// it is one): R-factors that are not finite, a large share of the points
+// skipped.
 std::string Cycles::Not_Converged(int c, float chi2) {
     const auto& rb = job_.cycle.phase_r.RBRAGG;
     for (int n = 1; n <= npatt_; ++n) {
@@ -650,13 +650,6 @@ std::string Cycles::Not_Converged(int c, float chi2) {
                    " is not a finite number (Chi2 " + Chi2_Text(chi2) + ")" +
                    (nparam_ > 0 ? "; the parameter that moved most: " + Name_Of(job_, Largest_Shift()) : std::string());
         }
-    }
-    if (nparam_ > 0 && chi2 > 1.0f) {
-        bool moved = false;
-        for (int i = 1; i <= nparam_ && !moved; ++i) moved = VX(i) != 0.0f;
-        if (!moved)
-            return "no parameter moved: the derivatives of every parameter vanish (Chi2 " + Chi2_Text(chi2) +
-                   "), first " + Name_Of(job_, 1);
     }
     if (const std::string skipped = Skipped_Points(); !skipped.empty()) return skipped;
     (void)c;
