@@ -122,6 +122,37 @@ def check(name, got, R, G):
     print("%-28s max|dG|/max|G| = %.2e" % (name, err))
 
 
+def refinement(folder, code, job, names, model, obs, sigma, start, truth, **scipy_options):
+    """Pairwell's refinement of the job against scipy's least_squares on the
+    numpy model from the same start: the values within 1e-3, the deviations
+    within 5 %, the values within 3 sigma of the truth."""
+    with open(os.path.join(folder, code + ".lcf"), "w") as f:
+        f.write(job)
+    res = unattended.run([PAIRWELL, code], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    got = {}
+    if res.returncode == 0:
+        for line in open(os.path.join(folder, code + "_pdf.out")):
+            w = line.split()
+            if len(w) == 4 and w[0] in names:
+                got[w[0]] = (float(w[2]), float(w[3]))
+    if len(got) != len(names):
+        FAILS.append(code + ": the run gave no final values: " + res.stdout[-2000:])
+        return
+    fit = optimize.least_squares(lambda p: (obs - model(p)) / sigma, start, xtol=1e-12, ftol=1e-12, gtol=1e-12,
+                                 **scipy_options)
+    chi2 = np.sum(fit.fun ** 2) / (len(obs) - len(names))
+    sd = np.sqrt(np.diag(np.linalg.inv(fit.jac.T @ fit.jac)) * max(chi2, 1.0))
+    for k, name in enumerate(names):
+        v, s_ = got[name]
+        print("%-10s pairwell %.6f +- %.6f  scipy %.6f +- %.6f  truth %.6f" % (name, v, s_, fit.x[k], sd[k], truth[k]))
+        if abs(v - fit.x[k]) > 1e-3 * abs(fit.x[k]):
+            FAILS.append("%s %s: %g against scipy %g" % (code, name, v, fit.x[k]))
+        if abs(s_ - sd[k]) > 0.05 * sd[k] + 5e-6:
+            FAILS.append("%s %s: sigma %g against scipy %g" % (code, name, s_, sd[k]))
+        if abs(v - truth[k]) > 3 * s_ + 1e-6:
+            FAILS.append("%s %s: %g more than 3 sigma from the truth %g" % (code, name, v, truth[k]))
+
+
 def iso(B, A):
     return np.eye(3) * B / (8 * np.pi ** 2)
 
@@ -205,31 +236,8 @@ with tempfile.TemporaryDirectory() as tmp:
            "SCALE_FACTOR 0.9\nDAMP 0.05\nPHASE_1 1.0\nSUPCEL 2 2 2 N\nDELTAS 0.0 0.3\n"
            "Cell 3.54 3.54 3.54 90 90 90\nSpgr F m -3 m\nAtom Ni Ni 0 0 0 0.5 1.0\n"
            "LSQ_CONDITIONS\nMAXCYC 100\nTOL 1.0E-6\nEND\nGVARY Scalef Cell-a_01 delta2\nVARY biso Ni\n")
-    with open(os.path.join(tmp, "nifit.lcf"), "w") as f:
-        f.write(job)
-    res = unattended.run([PAIRWELL, "nifit"], cwd=tmp, stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    got = {}
-    if res.returncode == 0:
-        for line in open(os.path.join(tmp, "nifit_pdf.out")):
-            w = line.split()
-            if len(w) == 4 and w[0] in ("Scalef_01", "Cell-a_01", "B_Ni", "delta2_01"):
-                got[w[0]] = (float(w[2]), float(w[3]))
-    if len(got) != 4:
-        FAILS.append("refinement: the run gave no final values: " + res.stdout[-2000:])
-    else:
-        fit = optimize.least_squares(lambda p: (obs - model(p)[1]) / sigma, [0.9, 3.54, 0.5, 0.3], x_scale=[0.1, 0.01, 0.1, 0.1],
-                                     xtol=1e-12, ftol=1e-12, gtol=1e-12)
-        chi2 = np.sum(fit.fun ** 2) / (len(obs) - 4)
-        sd = np.sqrt(np.diag(np.linalg.inv(fit.jac.T @ fit.jac)) * max(chi2, 1.0))
-        for k, name in enumerate(["Scalef_01", "Cell-a_01", "B_Ni", "delta2_01"]):
-            v, s_ = got[name]
-            print("%-10s pairwell %.6f +- %.6f  scipy %.6f +- %.6f  truth %.6f" % (name, v, s_, fit.x[k], sd[k], truth[k]))
-            if abs(v - fit.x[k]) > 1e-3 * abs(fit.x[k]):
-                FAILS.append("refinement %s: %g against scipy %g" % (name, v, fit.x[k]))
-            if abs(s_ - sd[k]) > 0.05 * sd[k] + 5e-6:
-                FAILS.append("refinement %s: sigma %g against scipy %g" % (name, s_, sd[k]))
-            if abs(v - truth[k]) > 3 * s_ + 1e-6:
-                FAILS.append("refinement %s: %g more than 3 sigma from the truth %g" % (name, v, truth[k]))
+    refinement(tmp, "nifit", job, ["Scalef_01", "Cell-a_01", "B_Ni", "delta2_01"], lambda p: model(p)[1], obs, sigma,
+               [0.9, 3.54, 0.5, 0.3], truth, x_scale=[0.1, 0.01, 0.1, 0.1])
 
     # A partly empty site: NaCl with Cl at 0.85 of its site, made by the
     # formula above with noise of sigma 0.01; Pairwell refines the scale and
@@ -256,30 +264,8 @@ with tempfile.TemporaryDirectory() as tmp:
            "SCALE_FACTOR 0.9\nPHASE_1 1.0\nCell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\n"
            "Atom Na Na 0 0 0 1.0 1.0\nAtom Cl Cl 0.5 0.5 0.5 0.8 1.0\n"
            "LSQ_CONDITIONS\nMAXCYC 100\nTOL 1.0E-6\nEND\nGVARY Scalef\nVARY occ Cl\n")
-    with open(os.path.join(tmp, "vac.lcf"), "w") as f:
-        f.write(job)
-    res = unattended.run([PAIRWELL, "vac"], cwd=tmp, stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    got = {}
-    if res.returncode == 0:
-        for line in open(os.path.join(tmp, "vac_pdf.out")):
-            w = line.split()
-            if len(w) == 4 and w[0] in ("Scalef_01", "Occ_Cl"):
-                got[w[0]] = (float(w[2]), float(w[3]))
-    if len(got) != 2:
-        FAILS.append("vacancy refinement: the run gave no final values: " + res.stdout[-2000:])
-    else:
-        fit = optimize.least_squares(lambda p: (obs - vacancy_model(p)[1]) / sigma, [0.9, 1.0], xtol=1e-12,
-                                     ftol=1e-12, gtol=1e-12)
-        chi2 = np.sum(fit.fun ** 2) / (len(obs) - 2)
-        sd = np.sqrt(np.diag(np.linalg.inv(fit.jac.T @ fit.jac)) * max(chi2, 1.0))
-        for k, name in enumerate(["Scalef_01", "Occ_Cl"]):
-            v, s_ = got[name]
-            print("%-10s pairwell %.6f +- %.6f  scipy %.6f +- %.6f  truth %.6f" % (name, v, s_, fit.x[k], sd[k],
-                                                                                    vtruth[k]))
-            if abs(v - fit.x[k]) > 0.2 * sd[k]:
-                FAILS.append("vacancy refinement %s: %g against scipy %g" % (name, v, fit.x[k]))
-            if abs(v - vtruth[k]) > 3 * s_ + 1e-6:
-                FAILS.append("vacancy refinement %s: %g more than 3 sigma from the truth %g" % (name, v, vtruth[k]))
+    refinement(tmp, "vac", job, ["Scalef_01", "Occ_Cl"], lambda p: vacancy_model(p)[1], obs, sigma, [0.9, 1.0],
+               vtruth)
 
 if FAILS:
     print("\n".join(FAILS))

@@ -56,32 +56,8 @@ protected:
     static void Expect_Truth(const Run_Result& r, const std::string& prefix) {
         ASSERT_EQ(r.exit, 0) << r.console;
         EXPECT_GE(r.converged_at, 1) << "no convergence";
-        const auto truth = Truth(prefix);
         EXPECT_GE(r.params.size(), 7u);
-        for (const auto& [name, p] : r.params) {
-            SCOPED_TRACE(name);
-            const auto t = truth.find(name);
-            ASSERT_NE(t, truth.end()) << "a refined parameter the simulation does not know";
-            EXPECT_GT(p.sigma, 0.0);
-            EXPECT_LE(std::fabs(p.value - t->second), 3.0 * p.sigma)
-                << p.value << " +- " << p.sigma << ", simulated " << t->second;
-        }
-    }
-
-    // Failed: exit 1, the reason on the console, no convergence claimed,
-    // the control file and an earlier profile exactly as they were.
-    static Run_Result Expect_Failure(const std::string& code, const std::string& data, const std::string& reason) {
-        Write_File(code + ".prf", "profile of an earlier run\n");
-        const std::string kvc = Read_File(code + ".kvc");
-        Run_Result r = Testing::Run_Kv2k(code, false, data);
-        EXPECT_EQ(r.exit, 1);
-        EXPECT_TRUE(Contains(r.console, reason)) << r.console;
-        EXPECT_FALSE(Contains(r.console, "Convergence reached"));
-        EXPECT_EQ(Read_File(code + ".prf"), "profile of an earlier run\n");
-        EXPECT_EQ(Read_File(code + ".kvc"), kvc);
-        EXPECT_FALSE(fs::exists(code + ".kvc.old"));
-        EXPECT_FALSE(fs::exists(code + ".new"));
-        return r;
+        Testing::Expect_Near_Truth(r, Truth(prefix));
     }
 };
 
@@ -149,7 +125,7 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        const Run_Result r = Expect_Failure(c.code, c.data, c.reason);
+        const Run_Result r = Testing::Expect_Failed_Run(c.code, c.data, c.reason);
         EXPECT_FALSE(Contains(r.console, "value to be written at line")) << "a misleading refusal of the writer";
     }
 }
