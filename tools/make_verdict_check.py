@@ -18,6 +18,8 @@ say what failed.
         overflows the calculated profile
     ceo2_hopeless_finite.kvc  the same from -45: Chi2 1E+24 and finite, the
         deviations so inflated by it that every shift looks small
+    ceo2_hopeless_at_once.kvc  the same from -51: Chi2 3E+27, a first step
+        that looks small against those deviations
     ceo2_negative_bkg.kvc  the scale refined over a fixed background of
         -2000, below every count, with the weights of maximum likelihood
         (Iwg 1): most points have no positive weight
@@ -94,6 +96,8 @@ def ceo2_files(rng):
             atom_codes={"O1": (21.0, 0.0)}, biso={"O1": -90.0}),
         job("ceo2_hopeless_finite.kvc", "the scale and B(O1) from a B of -45", {}, codes=dict(scale=11.0),
             atom_codes={"O1": (21.0, 0.0)}, biso={"O1": -45.0}),
+        job("ceo2_hopeless_at_once.kvc", "the scale and B(O1) from a B of -51", {}, codes=dict(scale=11.0),
+            atom_codes={"O1": (21.0, 0.0)}, biso={"O1": -51.0}),
         job("ceo2_negative_bkg.kvc", "the scale over a fixed background of -2000, Iwg 1", dict(b0=-2000.0),
             codes=dict(scale=11.0), atom_codes={}, iwg=1),
     ])

@@ -101,6 +101,8 @@ private:
     Correlated_Pair most_correlated_;   // of the last inverted matrix
     int singular_at_ = 0;   // the parameter of a singular diagonal, -1 a vanished pivot
     std::vector<float> normal_;   // the normal matrix of the cycle before its inversion (n x n)
+    std::vector<float> full_shift_;   // the cycle's shifts before their damping
+    float Predicted_Drop() const;
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
     int Ld() const { return int(job_.work.lsq.RJAC.extent[0]); }
@@ -375,6 +377,7 @@ bool Cycles::Solve() {
             return false;
         }
     if (n == 1) {
+        normal_.assign(1, A(1, 1));
         const float inv = 1.0f / A(1, 1);
         if (!std::isfinite(inv) || !std::isfinite(VX(1) * inv)) {
             singular_at_ = 1;
@@ -399,7 +402,27 @@ bool Cycles::Solve() {
         }
     }
     most_correlated_ = Most_Correlated();
+    full_shift_.assign(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
     return true;
+}
+
+// The share of the profile patterns' weighted sum of squares that the cycle's
+// full Gauss-Newton step predicts to remove, s' N s / S (0 without the
+// figures): near 0 at a minimum, near 1 far from it, whatever inflates the
+// deviations.
+float Cycles::Predicted_Drop() const {
+    const int n = nparam_;
+    const double S = job_.cycle.CHI2_WSUM;
+    if (n < 1 || !(S > 0.0) || full_shift_.size() != std::size_t(n) || normal_.size() != std::size_t(n) * std::size_t(n))
+        return 0.0f;
+    double q = 0.0;
+    for (int j = 0; j < n; ++j) {
+        double row = 0.0;
+        for (int i = 0; i < n; ++i) row += double(normal_[std::size_t(j) * std::size_t(n) + std::size_t(i)]) * full_shift_[std::size_t(i)];
+        q += row * full_shift_[std::size_t(j)];
+    }
+    const double drop = q / S;
+    return std::isfinite(drop) ? float(drop) : 0.0f;
 }
 
 // Two parameters whose derivatives are the same to single precision leave
@@ -817,11 +840,17 @@ int Cycles::Run() {
             Diverged(c, "Chi2 from " + Chi2_Text(chi2_ref_) + " (cycle 1) to " + Chi2_Text(chi2));
             return 1;
         }
-        // Nor is a cycle whose chi2 just fell to less than half: its
-        // deviations are inflated by a chi2 still on its way down.
+        // Nor is a cycle whose chi2 just fell to less than half, or whose
+        // own step predicts it to fall by more than half: its deviations
+        // are inflated by a chi2 still on its way down.
         if (converged && c > 1 && chi2 > 1.0f && chi2 < Still_Falling * chi2_of_cycle_[chi2_of_cycle_.size() - 2]) {
             WRITE_MESSAGE(job_, " Conv. not yet reached -> Chi2 still falling: from " +
                                     Chi2_Text(chi2_of_cycle_[chi2_of_cycle_.size() - 2]) + " to " + Chi2_Text(chi2));
+            converged = false;
+        } else if (const float drop = Predicted_Drop(); converged && chi2 > 1.0f && drop > 1.0f - Still_Falling) {
+            WRITE_MESSAGE(job_, " Conv. not yet reached -> the step of cycle " + std::to_string(c) +
+                                    " predicts Chi2 to fall by " + std::to_string(int(std::min(drop, 1.0f) * 100.0f)) +
+                                    " %");
             converged = false;
         }
         // The last cycle of a fit still falling that fast is no result.

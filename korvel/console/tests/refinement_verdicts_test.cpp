@@ -117,6 +117,10 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
         // B(O1) of -45: a Chi2 of 1E+24 inflates every deviation, so that
         // the shifts look small while Chi2 falls by three quarters a cycle.
         {"ceo2_hopeless_finite", "ceo2", "the cycles ran out with Chi2 still falling"},
+        // B(O1) of -51: Chi2 3E+27, and a first halved step that looks small
+        // against the deviations it inflates, though it predicts Chi2 to
+        // fall by 99 %; called converged at cycle 1 before.
+        {"ceo2_hopeless_at_once", "ceo2", "predicts Chi2 to fall by"},
         // A fixed background of -2000 under Iwg 1: most points have no weight.
         {"ceo2_negative_bkg", "ceo2", "of the 2751 points of pattern 1 have no positive weight denominator and were skipped"},
         // Two B on one site: derivatives in the ratio of the scattering lengths.
