@@ -130,6 +130,11 @@ TEST_F(Diverging_Refinement, RunEndingWorseThanItsStartKeepsTheControlFile) {
     ASSERT_EQ(chi2.size(), 2u);
     ASSERT_GT(chi2[1], 1.2 * chi2[0]);
     EXPECT_TRUE(Contains(r.console, " Current parameters are saved in a file of extension NEW")) << r.console;
+    // Said on the screen and in the listing, with the pair that moves together most.
+    for (const std::string& text : {r.console, Read_File("lafeo3_worse.out")}) {
+        EXPECT_TRUE(Contains(text, "==> W A R N I N G: the refinement ended worse than it started: Chi2 from "));
+        EXPECT_TRUE(Contains(text, "==> Most correlated parameters: Zero_pat1 and SyCos_pat1"));
+    }
     EXPECT_EQ(Read_File("lafeo3_worse.kvc"), original);
     EXPECT_FALSE(fs::exists("lafeo3_worse.kvc.old"));
     ASSERT_TRUE(fs::exists("lafeo3_worse.new"));
