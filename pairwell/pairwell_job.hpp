@@ -219,6 +219,10 @@ void Set_Occupancy_Parameters(Job& job);
 void Follow_Occupancies(Job& job, int p);
 // The phase holds a refined occupancy.
 bool Occupancy_Refined(const Job& job, int p);
+// The atoms present in one cell of a supercell of `cells` cells, the sum of
+// the occupancies (the count of sites itself when every site is full): the
+// pair sum and the number density are both per atom present.
+double Occupied_Per_Cell(const Atom_List_Type& atoms, int cells);
 
 // Builds the pair-kind tables of every pattern and phase; false with a message
 // when a mean scattering power is zero or a radiation is neither 0 nor 1.

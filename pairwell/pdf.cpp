@@ -518,8 +518,9 @@ bool Calc_Pairs_PDF(Job& job, int ipat, int iph, PDF_Pattern& pat, std::string& 
     job.Histogram_Seconds = double(std::clock() - hist) / CLOCKS_PER_SEC;
     std::vector<float> env(std::size_t(npts), 1.0f);
     if (ph.Size > 0.001f) Size_Envelope(pat.R.data(), npts, ph.Size, ph.Size_Order, env.data());
-    // Per unit cell: the supercell repeats the unit cell ncells times.
-    const double sites = double(nB) / double(ncells);
+    // Per atom present in the unit cell (the supercell repeats it ncells
+    // times), as the number density counts them.
+    const double sites = Occupied_Per_Cell(B, ncells);
     pat.G_Calc.assign(std::size_t(npts), 0.0f);
     for (int k = 0; k < npts; ++k) {
         const double R = pat.R[std::size_t(k)];

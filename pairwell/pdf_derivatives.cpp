@@ -261,7 +261,7 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
         const int d2_code = nc ? na_code(NA_Phase_Entry(job, p, NA_delta2)) : 0;
         const int sh_code = nc ? na_code(NA_Phase_Entry(job, p, NA_Sharpf)) : 0;
         const int ncells = sup[0] * sup[1] * sup[2];
-        const double sites = double(nB) / double(ncells);
+        const double sites = Occupied_Per_Cell(job.Supercell_Atoms[std::size_t(p)], ncells);
         const int nJB = std::clamp(nB / 8, 1, 8), ntask = nA * nJB;
         for (int k = 0; k < NP; ++k) {
             const PDF_Pattern& pat = job.Patterns[std::size_t(k)];
@@ -520,10 +520,11 @@ void Compute_PDF_Derivatives(Job& job, LTCX_Math::Matrix<float>* J, int threads,
                     if (a.Occ_Code <= 0 || a.Occ_Code > nc) continue;
                     const double dcount = double(multip) * double(a.Occ_Mult);  // cell sites by the parameter
                     const double drho = ph.Dns < 0.0f ? dcount / double(cell.volume) : 0.0;
-                    double dlnamp = 0.0;
+                    // The pair sum is per atom present: 1 / count moves too.
+                    double dlnamp = count > 0.0 ? -dcount / count : 0.0;
                     if (follow_b) {
                         const double b = Scattering_Power(pat.Radiation, a.Chem_Symbol.empty() ? a.Label : a.Chem_Symbol);
-                        dlnamp = -2.0 * dcount * (b - avg) / count / avg;
+                        dlnamp += -2.0 * dcount * (b - avg) / count / avg;
                     }
                     for (int i = 0; i < npts; ++i) {
                         const double Rr = pat.R[std::size_t(i)];

@@ -64,7 +64,9 @@ void Update_PDF(PDF_Work_State& work, const Pairs_PDF& pairs, const std::vector<
             }
         }
     }
-    const float N = float(work.Supercell_Atoms.N_Atoms);
+    // Per atom present, as the number density counts them (the whole
+    // supercell's sum).
+    const float N = float(Occupied_Per_Cell(work.Supercell_Atoms, 1));
     for (int p = 0; p < npts; ++p) {
         const float R = pat.R[std::size_t(p)];
         const float q = pat.G_Calc[std::size_t(p)] / N / R;

@@ -61,6 +61,17 @@ bool Occupancy_Refined(const Job& job, int p) {
     return std::any_of(atoms.begin(), atoms.end(), [](const LTCX_Atom_Lists::Atom_Type& a) { return a.Occ_Code > 0; });
 }
 
+double Occupied_Per_Cell(const Atom_List_Type& atoms, int cells) {
+    const int n = atoms.N_Atoms;
+    const double c = double(std::max(cells, 1)), sites = double(n) / c;
+    double present = 0.0;
+    for (int j = 0; j < n; ++j) present += double(atoms.Atom[std::size_t(j)].Occ);
+    present /= c;
+    // Full sites keep the count of sites exactly (occupancies written to a
+    // few digits).
+    return present > 0.0 && std::fabs(present - sites) > 1.0e-5 * sites ? present : sites;
+}
+
 void Follow_Occupancies(Job& job, int p) {
     PDF_Phase& ph = job.Phases[std::size_t(p)];
     const Atom_List_Type& atoms = job.Asym_Atoms[std::size_t(p)];

@@ -20,3 +20,6 @@ latticore_add_python_test(make_npr5_check_check
 # compared with the committed ones.
 latticore_add_python_test(make_divergence_check_check
                           "${CMAKE_CURRENT_LIST_DIR}/make_divergence_check.py" ARGS --check)
+# The fits of the verdict checks (korvel/console/tests/data/ceo2*, mgnio*).
+latticore_add_python_test(make_verdict_check_check
+                          "${CMAKE_CURRENT_LIST_DIR}/make_verdict_check.py" ARGS --check)

@@ -101,10 +101,11 @@ def gsas(rng, rows):
     text.append("BANK 3 %d %d CONST 1000.0 5.0 0 0 STD" % (n, (n + 9) // 10))
     fields = ["%2d%6d" % p for p in zip(c, y.astype(int))]
     text += ["".join(fields[i:i + 10]) for i in range(0, n, 10)]
-    yy = np.where(y <= 1e-5, 1.0, y)
+    # A zero count keeps its value and has the variance of one count.
+    var = np.where(y <= 1e-5, 1.0, y) / c
     rows.append("pattern banks.gsa 3 %d %.6f %.6f %.6f %.8g" % (n, 10.0, 0.05, x[-1], 1.0))
     for i in range(n):
-        rows.append("point banks.gsa 3 %d %.6f %.8g %.8g" % (i + 1, x[i], yy[i], yy[i] / c[i]))
+        rows.append("point banks.gsa 3 %d %.6f %.8g %.8g" % (i + 1, x[i], y[i], var[i]))
     return "\n".join(text) + "\n"
 
 

@@ -109,7 +109,7 @@ class Model:
         self.lam_pairs = [(p["lam1"], 1.0)] + ([(p["lam2"], p["ratio"])] if p["ratio"] > 0 else [])
         # Reflections a little beyond the last point, whose tails reach it.
         self.hkl, _, self.mult, self.f2 = example.structure_factors(
-            max(p["lam1"], p["lam2"]), p["thmax"] + 5.0, "xray", atoms=phase["atoms"],
+            max(p["lam1"], p["lam2"]), p["thmax"] + 5.0, "xray" if p["job"] == 0 else "neutron", atoms=phase["atoms"],
             unit_cell=tuple(phase["cell"]) + (90, 90, phase["gamma"]), symbol=phase["symbol"],
             scat=example.suite_scattering(sorted({a[1] for a in phase["atoms"]})))
         self.h, self.k, self.l = (np.array([v[i] for v in self.hkl], dtype=float) for i in range(3))
@@ -205,15 +205,20 @@ def valley_start(model, y, s, minimum, M, target):
 
 
 def control_file(phase, p, start, title, data, codes=CODES, ncy=20, r_gl=1.0, bkpos=None, iwg=0, regions=(),
-                 biso=None):
+                 biso=None, atom_codes=None, occ=None):
     """A single-pattern control file refining `codes` from `start` (the
     other values at the simulated ones); a code "phzero" refines the phase's
-    own zero as well, `biso` replaces the B of atoms by label."""
-    c = dict.fromkeys(["zero", "sycos", "a", "b", "c", "scale", "phzero"] + ["b%d" % j for j in range(6)], 0.0)
+    own zero as well, "U", "V", "W" the widths, `biso` and `occ` replace the
+    B and the occupancy of atoms by label, `atom_codes` gives an atom's codes
+    of B and occupancy by label ((B, occ))."""
+    c = dict.fromkeys(["zero", "sycos", "a", "b", "c", "scale", "phzero", "U", "V", "W"] +
+                      ["b%d" % j for j in range(6)], 0.0)
     c.update(codes)
     v = dict(zero=p["zero"], sycos=p["sycos"], a=phase["cell"][0], b=phase["cell"][1], c=phase["cell"][2],
-             scale=p["scale"], **{"b%d" % j: p["bkg"][j] for j in range(6)})
+             scale=p["scale"], U=p["U"], V=p["V"], W=p["W"], **{"b%d" % j: p["bkg"][j] for j in range(6)})
     v.update(start)
+    atom_codes = atom_codes or {}
+    numbers = {int(abs(k)) // 10 for k in list(c.values()) + [k for a in atom_codes.values() for k in a] if k}
     name = data[:-4]
     lines = ["COMM " + title,
              "! Current global Chi2 (Bragg contrib.) =  0.1000E+07",
@@ -233,7 +238,7 @@ def control_file(phase, p, start, title, data, codes=CODES, ncy=20, r_gl=1.0, bk
              (ncy, r_gl, p["thmin"], p["step"], p["thmax"])]
     if regions:
         lines += ["!  Excluded regions (LowT  HighT) for Pattern#  1"] + ["%10.2f%10.2f" % r for r in regions]
-    lines += ["!", "%8d    !Number of refined parameters" % len({int(k) // 10 for k in c.values() if k}),
+    lines += ["!", "%8d    !Number of refined parameters" % len(numbers),
               "!",
               "!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE ->Patt# 1",
               "%9.5f%7.1f%9.5f%7.1f%9.5f%7.1f%9.6f%8.2f%4d" %
@@ -253,17 +258,20 @@ def control_file(phase, p, start, title, data, codes=CODES, ncy=20, r_gl=1.0, bk
               "   0   0   0   0   0   0  1.0000  0.0000  0.0000  0.0000    0      0 %6d      0" % (1 if c["phzero"] else 0),
               "%-21s<--Space group symbol" % phase["symbol"],
               "!Atom   Typ       X        Y        Z     Biso       Occ     In Fin N_t Spc /Codes"]
-    for label, element, x, y, z, b, mult in phase["atoms"]:
+    for atom in phase["atoms"]:
+        label, element, x, y, z, b, mult = atom[:7]
+        site = (occ or {}).get(label, atom[7] if len(atom) > 7 else 1.0)
+        bc, oc = atom_codes.get(label, (0, 0))
         lines += ["%-6s %-6s %8.5f %8.5f %8.5f %8.5f  %8.5f   0   0   0    0" %
-                  (label, element.upper(), x, y, z, (biso or {}).get(label, b), mult / phase["general"]),
-                  "               %8.2f %8.2f %8.2f %8.2f  %8.2f" % (0, 0, 0, 0, 0)]
+                  (label, element.upper(), x, y, z, (biso or {}).get(label, b), site * mult / phase["general"]),
+                  "               %8.2f %8.2f %8.2f %8.2f  %8.2f" % (0, 0, 0, bc, oc)]
     lines += ["!-------> Profile Parameters for Pattern #  1",
               "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model",
               "  %10.4E  0.00000   0.00000   0.00000   0.00000   0.00000       0" % v["scale"],
               "  %10.5f     0.000     0.000     0.000     0.000     0.000" % c["scale"],
               "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model",
-              " %10.6f %10.6f %10.6f %10.6f %10.6f   0.000000   0.000000    0" % (p["U"], p["V"], p["W"], p["X"], p["Y"]),
-              "      0.000      0.000      0.000      0.000      0.000      0.000      0.000",
+              " %10.6f %10.6f %10.6f %10.6f %10.6f   0.000000   0.000000    0" % (v["U"], v["V"], v["W"], p["X"], p["Y"]),
+              " %10.3f %10.3f %10.3f      0.000      0.000      0.000      0.000" % (c["U"], c["V"], c["W"]),
               "!     a          b         c        alpha      beta       gamma      #Cell Info",
               " %10.6f %10.6f %10.6f  90.000000  90.000000 %10.6f" % (v["a"], v["b"], v["c"], phase["gamma"]),
               " %10.5f %10.5f %10.5f    0.00000    0.00000    0.00000" % (c["a"], c["b"], c["c"]),

@@ -56,6 +56,17 @@ constexpr float Run_Away_Factor = 5.0f;
 constexpr float Damp_Together = 0.99f;
 // Beyond this the derivatives of a pair are the same to single precision.
 constexpr float Singular_Pair = 0.999f;
+// At this the derivatives of a pair are proportional as far as single
+// precision tells (two B of one site, two scales of one pattern): the
+// matrix is singular whatever its inversion gave.
+constexpr float Proportional_Pair = 0.999999f;
+// A pattern whose points without a positive weight denominator are more
+// than this share of its points is not described by the fit.
+constexpr float Skipped_Share = 0.25f;
+// A cycle whose chi2 fell below this share of the cycle before is still on
+// its way: shifts small against deviations that its chi2 inflates are no
+// convergence yet.
+constexpr float Still_Falling = 0.5f;
 
 // Of a normal matrix m (leading dimension ld), the correlation of the two
 // parameters' derivatives; of its inverse, the correlation of their values.
@@ -90,6 +101,8 @@ private:
     Correlated_Pair most_correlated_;   // of the last inverted matrix
     int singular_at_ = 0;   // the parameter of a singular diagonal, -1 a vanished pivot
     std::vector<float> normal_;   // the normal matrix of the cycle before its inversion (n x n)
+    std::vector<float> full_shift_;   // the cycle's shifts before their damping
+    float Predicted_Drop() const;
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
     int Ld() const { return int(job_.work.lsq.RJAC.extent[0]); }
@@ -113,10 +126,15 @@ private:
     void Scene_Files();
     void Strong_Divergence(int c, float chi2);
     void Diverged(int c, const std::string& why);
+    void Failed(int c, const std::string& why);
     void Most_Correlated_Line();
     int Non_Finite_Row();
     std::string Non_Finite_Point();
     int First_Non_Finite_Value();
+    std::string Not_Converged(int c, float chi2);
+    int Largest_Shift();
+    std::string Skipped_Points() const;
+    void Ended_Worse();
     bool Climbing_Far(int c) const;
     bool Far_Beyond_Start(float chi2) const { return chi2 > Far_Factor * std::max(chi2_ref_, 1.0f); }
     std::string Ran_Away(float chi2) const;
@@ -359,6 +377,7 @@ bool Cycles::Solve() {
             return false;
         }
     if (n == 1) {
+        normal_.assign(1, A(1, 1));
         const float inv = 1.0f / A(1, 1);
         if (!std::isfinite(inv) || !std::isfinite(VX(1) * inv)) {
             singular_at_ = 1;
@@ -383,7 +402,27 @@ bool Cycles::Solve() {
         }
     }
     most_correlated_ = Most_Correlated();
+    full_shift_.assign(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
     return true;
+}
+
+// The share of the profile patterns' weighted sum of squares that the cycle's
+// full Gauss-Newton step predicts to remove, s' N s / S (0 without the
+// figures): near 0 at a minimum, near 1 far from it, whatever inflates the
+// deviations.
+float Cycles::Predicted_Drop() const {
+    const int n = nparam_;
+    const double S = job_.cycle.CHI2_WSUM;
+    if (n < 1 || !(S > 0.0) || full_shift_.size() != std::size_t(n) || normal_.size() != std::size_t(n) * std::size_t(n))
+        return 0.0f;
+    double q = 0.0;
+    for (int j = 0; j < n; ++j) {
+        double row = 0.0;
+        for (int i = 0; i < n; ++i) row += double(normal_[std::size_t(j) * std::size_t(n) + std::size_t(i)]) * full_shift_[std::size_t(i)];
+        q += row * full_shift_[std::size_t(j)];
+    }
+    const double drop = q / S;
+    return std::isfinite(drop) ? float(drop) : 0.0f;
 }
 
 // Two parameters whose derivatives are the same to single precision leave
@@ -399,9 +438,10 @@ bool Cycles::Same_Derivatives() {
         return !(inflation >= 0.5) || !std::isfinite(inflation);
     };
     for (int j = 2; j <= n; ++j)
-        for (int i = 1; i < j; ++i)
-            if (std::fabs(Korvel::Correlation(normal_.data(), n, i, j)) > Singular_Pair && (garbled(i) || garbled(j)))
-                return true;
+        for (int i = 1; i < j; ++i) {
+            const float r = std::fabs(Korvel::Correlation(normal_.data(), n, i, j));
+            if (r >= Proportional_Pair || (r > Singular_Pair && (garbled(i) || garbled(j)))) return true;
+        }
     return false;
 }
 
@@ -543,6 +583,19 @@ void Cycles::Diverged(int c, const std::string& why) {
     WRITE_MESSAGE(job_, "WARNING: Abnormal end, final calculations and writing...");
 }
 
+// A fit that cannot be called converged: why, the parameters that move
+// together most, and no results.
+void Cycles::Failed(int c, const std::string& why) {
+    const std::string head = "==> Refinement failed at cycle no.: " + std::to_string(c) + ": " + why;
+    Listing() << ' ' << head << '\n'
+              << "  -> Convergence NOT reached: no results are written\n";
+    WRITE_MESSAGE(job_, head);
+    WRITE_MESSAGE(job_, "==> Convergence NOT reached: no results are written");
+    Most_Correlated_Line();
+    STOP_WARNING(job_, "Refinement failed!! ", false);
+    WRITE_MESSAGE(job_, "WARNING: Abnormal end, final calculations and writing...");
+}
+
 // The normal equations of a finite chi2 that are not finite: 0 when they
 // are; else the first parameter whose own derivatives (its diagonal) are not
 // finite, or -1 when only the cross terms or the right-hand side are not.
@@ -573,11 +626,70 @@ std::string Cycles::Non_Finite_Point() {
     return "";
 }
 
+// The parameter whose shift is largest against its deviation.
+int Cycles::Largest_Shift() {
+    int at = 1;
+    float big = -1.0f;
+    for (int i = 1; i <= nparam_; ++i) {
+        const float r = std::fabs(VX(i)) / std::max(std::sqrt(std::fabs(A(i, i))), 1.0e-30f);
+        if (std::isfinite(r) && r > big) big = r, at = i;
+    }
+    return at;
+}
+
 int Cycles::First_Non_Finite_Value() {
     const auto& v = job_.work.param.VALX;
     for (int i = 1; i <= nparam_ && std::size_t(i) < v.size(); ++i)
         if (!std::isfinite(v(std::size_t(i)))) return i;
     return 0;
+}
+
+// The points each refined profile pattern skipped in the last cycle, when
+// they are a large share of it, as text ("" when none is).
+std::string Cycles::Skipped_Points() const {
+    for (int n = 1; n <= npatt_; ++n) {
+        if (!Refined(job_, n) || Intint(job_, n)) continue;
+        const int bad = job_.cycle.pattern[std::size_t(n - 1)].Bad_Weights;
+        const int npts = job_.setup.pattern[std::size_t(n - 1)].NPTS;
+        if (bad > 0 && npts > 0 && float(bad) > Skipped_Share * float(npts))
+            return std::to_string(bad) + " of the " + std::to_string(npts) + " points of pattern " + std::to_string(n) +
+                   " have no positive weight denominator and were skipped: the model does not describe the pattern "
+                   "(check the background and the weighting scheme)";
+    }
+    return "";
+}
+
+// Why the end of a cycle that the shift test calls converged is none ("" when
+// it is one): R-factors that are not finite, a large share of the points
+// skipped.
+std::string Cycles::Not_Converged(int c, float chi2) {
+    const auto& rb = job_.cycle.phase_r.RBRAGG;
+    for (int n = 1; n <= npatt_; ++n) {
+        if (!Refined(job_, n)) continue;
+        for (int k = 1; k <= std::min(job_.kvc.Nph, NPHT); ++k) {
+            const std::size_t ix = Phase_R_Table::Index(k, n);
+            if (job_.phase.In_Pattern(k, n).Contribution == 0 || ix >= rb.size() || std::isfinite(rb[ix])) continue;
+            return "the Bragg R-factor of phase " + std::to_string(k) + " in pattern " + std::to_string(n) +
+                   " is not a finite number (Chi2 " + Chi2_Text(chi2) + ")" +
+                   (nparam_ > 0 ? "; the parameter that moved most: " + Name_Of(job_, Largest_Shift()) : std::string());
+        }
+    }
+    if (const std::string skipped = Skipped_Points(); !skipped.empty()) return skipped;
+    (void)c;
+    return "";
+}
+
+// A run that ends worse than it started, though not far enough to be a
+// divergence: said on the screen and in the listing, with the pair that
+// moves together most.
+void Cycles::Ended_Worse() {
+    const float start = job_.cycle.CHI2_INITIAL, end = job_.cycle.CHI2;
+    if (chi2_of_cycle_.empty() || !(start > 0.0f) || !(end > 1.2f * start)) return;
+    const std::string text = "==> W A R N I N G: the refinement ended worse than it started: Chi2 from " +
+                             Chi2_Text(start) + " (cycle 1) to " + Chi2_Text(end);
+    Listing() << ' ' << text << '\n';
+    WRITE_MESSAGE(job_, text);
+    Most_Correlated_Line();
 }
 
 void Cycles::After_Cycles() {
@@ -594,6 +706,7 @@ void Cycles::After_Cycles() {
         WRITE_MESSAGE(job_, "Check the FWHM in the list of reflections given in the OUT file ...");
         WRITE_MESSAGE(job_, "Restart, eventually, with new values of half-width parameters ...");
     }
+    Ended_Worse();
     WRITE_MESSAGE(job_, "Normal end, final calculations and writing...");
 }
 
@@ -726,6 +839,34 @@ int Cycles::Run() {
         if ((converged || c == ncy) && Far_Beyond_Start(chi2)) {
             Diverged(c, "Chi2 from " + Chi2_Text(chi2_ref_) + " (cycle 1) to " + Chi2_Text(chi2));
             return 1;
+        }
+        // Nor is a cycle whose chi2 just fell to less than half, or whose
+        // own step predicts it to fall by more than half: its deviations
+        // are inflated by a chi2 still on its way down.
+        if (converged && c > 1 && chi2 > 1.0f && chi2 < Still_Falling * chi2_of_cycle_[chi2_of_cycle_.size() - 2]) {
+            WRITE_MESSAGE(job_, " Conv. not yet reached -> Chi2 still falling: from " +
+                                    Chi2_Text(chi2_of_cycle_[chi2_of_cycle_.size() - 2]) + " to " + Chi2_Text(chi2));
+            converged = false;
+        } else if (const float drop = Predicted_Drop(); converged && chi2 > 1.0f && drop > 1.0f - Still_Falling) {
+            WRITE_MESSAGE(job_, " Conv. not yet reached -> the step of cycle " + std::to_string(c) +
+                                    " predicts Chi2 to fall by " + std::to_string(int(std::min(drop, 1.0f) * 100.0f)) +
+                                    " %");
+            converged = false;
+        }
+        // The last cycle of a fit still falling that fast is no result.
+        if (!converged && c == ncy && c > 1 && chi2 > 1.0f &&
+            chi2 < Still_Falling * chi2_of_cycle_[chi2_of_cycle_.size() - 2]) {
+            Failed(c, "the cycles ran out with Chi2 still falling, from " +
+                          Chi2_Text(chi2_of_cycle_[chi2_of_cycle_.size() - 2]) + " to " + Chi2_Text(chi2) +
+                          " (cycle 1: " + Chi2_Text(chi2_ref_) + "); the parameter that moved most: " +
+                          Name_Of(job_, Largest_Shift()));
+            return 1;
+        }
+        if (converged || c == ncy) {
+            if (const std::string why = Not_Converged(c, chi2); !why.empty()) {
+                Failed(c, why);
+                return 1;
+            }
         }
         if (converged) {
             if (n > 0) std::fill_n(job_.work.param.VX.data.begin(), n, 0.0f);

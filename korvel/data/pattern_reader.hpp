@@ -61,6 +61,14 @@ inline constexpr float Count_Bound = 1.0e7f;
 // The unit of a pattern's x values: Uni (0 2theta, 1 time of flight, 2
 // energy, 3 Q, 4 S); a neutron time-of-flight job (Job below 0) without one
 // has times.
+// A count given without its deviation has the variance of a Poisson count;
+// a count of zero or below (a measured zero, a background-subtracted dip)
+// counts as 1, as a zero count does: never a weight of no size or a weight
+// beyond that of every other point.
+inline float Count_Variance(float y) { return y > 1.0e-5f ? y : 1.0f; }
+// A count of zero or below tells nothing of the ratio of variance to counts.
+inline bool Counts_For_Varfac(float y) { return y > 1.0e-5f; }
+
 inline int X_Unit(const Pattern_Entry& p) { return p.Uni == 0 && p.Job < 0 && p.Job != -4 ? 1 : p.Uni; }
 inline constexpr int Time_Of_Flight = 1;
 

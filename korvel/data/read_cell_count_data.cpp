@@ -25,12 +25,12 @@ bool Pair_Line(std::string_view line, Points& pt, int first, int count, int widt
     return true;
 }
 
-// Cells below 1 count as one; an intensity at or below 1e-5 becomes 1.
+// Cells below 1 count as one; a count of zero keeps its value and the
+// variance of one count.
 void Cell_Variances(Pattern_Parts& f, float factor) {
     for (int i = 1; i <= f.sp.NPTS; ++i) {
         if (f.pt.W(i) < 1) f.pt.W(i) = 1;
-        if (f.pt.Y(i) <= 1.0e-5f) f.pt.Y(i) = 1.0f;
-        f.pt.V(i) = factor * f.pt.Y(i) / float(f.pt.W(i));
+        f.pt.V(i) = factor * Count_Variance(f.pt.Y(i)) / float(f.pt.W(i));
     }
     Constant_Step_X(f.job, f.n);
 }

@@ -104,15 +104,18 @@ void Format4(Pattern_Parts& f, Data_Lines& in) {
     No_Surplus(job, in, npts, "range", f.last_set, Starts_With_Number, No_End_Mark);
     pt.V(1) *= pt.V(1);
     pt.X(1) = f.pe.Thmin;
-    double sum = pt.V(1) / pt.Y(1);
+    // A count of zero or below is a measurement: it keeps its value and
+    // the weight its deviation gives, and no share of the variance factor.
+    if (pt.V(1) < 1.0e-5f) pt.V(1) = 1.0f;
+    double sum = Counts_For_Varfac(pt.Y(1)) ? pt.V(1) / pt.Y(1) : 0.0;
+    int counted = Counts_For_Varfac(pt.Y(1)) ? 1 : 0;
     for (int i = 2; i <= npts; ++i) {
         if (pt.V(i) < 1.0e-5f) pt.V(i) = 1.0f;
-        if (pt.Y(i) < 1.0e-5f) pt.Y(i) = pt.Y(i - 1);
         pt.V(i) *= pt.V(i);
         pt.X(i) = f.pe.Thmin + float(i - 1) * f.pe.Step;
-        sum += pt.V(i) / pt.Y(i);
+        if (Counts_For_Varfac(pt.Y(i))) sum += pt.V(i) / pt.Y(i), ++counted;
     }
-    f.dp.VARFAC = Sound_Factor(sum, npts);
+    f.dp.VARFAC = Sound_Factor(sum, counted);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
 }
 
@@ -137,6 +140,7 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
     Points& pt = f.pt;
     int npts = 0;
     double sum = 0.0;
+    int counted = 0;
     for (int k = 1; k <= nseg; ++k) {
         float h[6];
         Need(job, in, in.Get(line));
@@ -173,14 +177,15 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
                 Stop_At(job, in, " => Counting time, monitor or dead-time factor of the data file " + in.File() +
                                      " give no intensity ");
             Check_Count(job, in, y, "intensity");
-            pt.V(i) = c / (a * a);
-            pt.Y(i) = std::fabs(y) < 0.01f ? 1.0f : y;
-            sum += pt.V(i) / pt.Y(i);
+            // A zero count has the variance of one count, and keeps its value.
+            pt.V(i) = Count_Variance(c) / (a * a);
+            pt.Y(i) = y;
+            if (Counts_For_Varfac(y)) sum += pt.V(i) / pt.Y(i), ++counted;
         }
         npts += n;
     }
     f.sp.NPTS = npts;
-    f.dp.VARFAC = Sound_Factor(sum, npts);
+    f.dp.VARFAC = Sound_Factor(sum, counted);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
 }
 
@@ -218,11 +223,12 @@ void Format7(Pattern_Parts& f, Data_Lines& in) {
     f.pe.Step = pt.X(2) - pt.X(1);
     f.pe.Thmax = pt.X(got);
     double sum = 0.0;
+    int counted = 0;
     for (int i = 1; i <= got; ++i) {
         pt.V(i) = 0.5f * pt.V(i) * pt.V(i);
-        sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+        if (Counts_For_Varfac(pt.Y(i))) sum += pt.V(i) / std::max(pt.Y(i), 0.001f), ++counted;
     }
-    f.dp.VARFAC = float(sum / got);
+    f.dp.VARFAC = Sound_Factor(sum, counted);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
 }
 

@@ -116,8 +116,7 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
         // A counter number below 1 would give a variance of no sign.
         for (int i = 1; i <= got; ++i) {
             if (pt.W(i) < 1) pt.W(i) = 1;
-            if (pt.Y(i) <= 1.0e-5f) pt.Y(i) = 1.0f;
-            pt.V(i) = pt.Y(i) / float(pt.W(i));
+            pt.V(i) = Count_Variance(pt.Y(i)) / float(pt.W(i));
             pt.X(i) = f.pe.Thmin + float(i - 1) * f.pe.Step;
         }
         f.sp.NPTS = got;
@@ -127,6 +126,7 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
         return;
     }
     double sum = 0.0;
+    int skipped = 0;   // counts of zero or below, no share of the variance factor
     if (esd) {
         const auto take = [&](std::string_view r, int g, int k) {
             return Real_Field(r, std::size_t(16 * g), 8, 0, pt.Y(k)) && Real_Field(r, std::size_t(16 * g + 8), 8, 0, pt.V(k));
@@ -137,7 +137,8 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
         for (int i = 1; i <= got; ++i) {
             pt.V(i) *= pt.V(i);
             pt.X(i) = f.pe.Thmin + float(i - 1) * f.pe.Step;
-            sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+            if (Counts_For_Varfac(pt.Y(i))) sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+                else ++skipped;
         }
         f.sp.NPTS = got;
         f.pe.Thmax = f.pe.Thmin + float(got - 1) * f.pe.Step;
@@ -184,7 +185,8 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
                 pt.Y(i) = 1000.0f * pt.Y(i) / d;
                 const float s = 1000.0f * pt.V(i) / d;
                 pt.V(i) = s * s;
-                sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+                if (Counts_For_Varfac(pt.Y(i))) sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+                else ++skipped;
             }
             f.sp.NPTS = got - 1;
             f.pe.Thmax = pt.X(got - 1);
@@ -192,14 +194,15 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
             f.sp.CONST_STEP = 1;
             for (int i = 1; i <= got; ++i) {
                 pt.V(i) *= pt.V(i);
-                sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+                if (Counts_For_Varfac(pt.Y(i))) sum += pt.V(i) / std::max(pt.Y(i), 0.001f);
+                else ++skipped;
             }
             f.sp.NPTS = got;
             f.pe.Thmax = got >= 1 ? pt.X(got) : f.pe.Thmin;
         }
     }
     if (got < 1) Stop_At(job, in, " => The bank of the GSAS file " + in.File() + " holds no point ");
-    f.dp.VARFAC = float(sum / got);
+    f.dp.VARFAC = got > skipped ? float(sum / (got - skipped)) : 1.0f;
 
     const Irf_Entry& irf = job.irf.pattern[std::size_t(f.n - 1)];
     if (irf.TOF_Min_i > 1.0f && irf.TOF_Max_i > 1.0f) {

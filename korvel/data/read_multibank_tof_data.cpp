@@ -144,14 +144,9 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
         S += v;
         const float yp = fac * y;
         if (v < 1.0e-5f) v = fac;
-        if (yp < 1.0e-5f) {
-            pt.Y(k) = 1.0e-5f;
-            pt.V(k) = fac;
-            v = fac;
-        } else {
-            pt.Y(k) = yp;
-            pt.V(k) = v;
-        }
+        // A count of zero or below keeps the weight its deviation gives.
+        pt.Y(k) = Counts_For_Varfac(yp) ? yp : 1.0e-5f;
+        pt.V(k) = v;
         if (!f.st.RALF_MODE) pt.W(k) = Counter_Number(pt.Y(k) / v);
     }
     int npts = k;

@@ -205,7 +205,7 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     const int maxp = job.dims.MaxPOINT;
     f.dp.VARFAC = 0.0f;
     double S = 0.0, D = 0.0;
-    int kept = 0, data_lines = 0, last_line = 0;
+    int kept = 0, data_lines = 0, last_line = 0, counted = 0;
     std::string format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
     while (in.Get(line)) {
         if (Comment_Or_Blank(line)) continue;
@@ -259,13 +259,13 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         S += v;
         float yp = f.st.FAC_Y * y;
         if (v < 1.0e-5f) v = 1.0f;
-        if (yp < 1.0e-5f) {
-            yp = 1.0e-5f;
-            v = 1.0f;
-        }
+        // A count of zero or below keeps the weight its deviation gives (a
+        // weight of 1 would make it the strongest point of the pattern); it
+        // tells nothing of the ratio of variance to counts.
+        if (!Counts_For_Varfac(yp)) yp = 1.0e-5f;
+        else f.dp.VARFAC += v / std::max(yp, 0.001f), ++counted;
         f.pt.Y(k) = yp;
         f.pt.V(k) = v;
-        f.dp.VARFAC += v / std::max(yp, 0.001f);
         if (k > 1) D += f.pt.X(k) - f.pt.X(k - 1);
     }
     // A step needs two points.
@@ -276,10 +276,10 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     f.pe.Thmin = f.pt.X(1);
     f.pe.Thmax = f.pt.X(np);
     if (S < 1.0e-5) {
-        for (int i = 1; i <= np; ++i) f.pt.V(i) = f.pt.Y(i);
+        for (int i = 1; i <= np; ++i) f.pt.V(i) = Count_Variance(f.pt.Y(i));
         f.dp.VARFAC = 1.0f;
     } else {
-        f.dp.VARFAC /= float(np);
+        f.dp.VARFAC = counted > 0 ? f.dp.VARFAC / float(counted) : 1.0f;
     }
     if (mode != 1 && mode != 2) {
         f.sp.NPTS = np;
@@ -435,13 +435,14 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
         f.out << "   -> Standard deviations of Yi read from file \n\n";
         Read_Counts(job, in, f.pt.Column(job.work.point.VAR, f.sp.NPTS), "standard deviation");
         double sum = 0.0;
+        int counted = 0;
         for (int i = 1; i <= f.sp.NPTS; ++i) {
             f.pt.V(i) *= f.pt.V(i);
             f.pt.Y(i) = std::max(f.pt.Y(i), 1.0e-4f);
             if (f.pt.V(i) < 1.0e-6f) f.pt.V(i) = 1.0f;
-            sum += f.pt.V(i) / f.pt.Y(i);
+            if (Counts_For_Varfac(f.pt.Y(i))) sum += f.pt.V(i) / f.pt.Y(i), ++counted;
         }
-        f.dp.VARFAC = float(sum / f.sp.NPTS);
+        f.dp.VARFAC = counted > 0 ? float(sum / counted) : 1.0f;
     } else {
         float cnorm = 1.0f;
         if (mon1 > 1.0f && mon2 > 1.0f) {
@@ -451,7 +452,7 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
             f.out << "   -> Standard deviations of Yi assumed SQRT(Yi) \n\n";
         }
         f.dp.VARFAC = cnorm;
-        for (int i = 1; i <= f.sp.NPTS; ++i) f.pt.V(i) = cnorm * f.pt.Y(i);
+        for (int i = 1; i <= f.sp.NPTS; ++i) f.pt.V(i) = cnorm * Count_Variance(f.pt.Y(i));
     }
     No_Surplus(job, in, f.sp.NPTS, "parameter line", f.last_set, Starts_With_Number, No_End_Mark);
     Constant_Step_X(job, n);
@@ -510,13 +511,15 @@ void Read_Format8(Pattern_Parts& f, Data_Lines& in) {
     Need(job, in, vread != 3);
     if (vread == 0) No_Surplus(job, in, f.sp.NPTS, "range", f.last_set, Starts_With_Number, No_End_Mark);
     double sum = 0.0;
+    int counted = 0;
     for (int i = 1; i <= f.sp.NPTS; ++i) {
         if (vread == 0) f.pt.V(i) *= f.pt.V(i);
-        else f.pt.V(i) = f.pt.Y(i);
+        else f.pt.V(i) = Count_Variance(f.pt.Y(i));
+        if (!(f.pt.V(i) > 0.0f)) f.pt.V(i) = 1.0f;
         f.pt.W(i) = 1;
-        sum += f.pt.V(i) / std::max(f.pt.Y(i), 0.001f);
+        if (Counts_For_Varfac(f.pt.Y(i))) sum += f.pt.V(i) / std::max(f.pt.Y(i), 0.001f), ++counted;
     }
-    f.dp.VARFAC = float(sum / f.sp.NPTS);
+    f.dp.VARFAC = counted > 0 ? float(sum / counted) : 1.0f;
     Constant_Step_X(job, n);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
 }

@@ -27,10 +27,13 @@ struct Owner {
 };
 
 // One pass over the tables in the naming order; each number is claimed by
-// the first quantity refined under it, and the pass ends once all are.
+// the first quantity refined under it with a positive multiplier (the one
+// whose value the parameter's value is), and the pass ends once all are. A
+// number refined only with negative multipliers is named after the first
+// of them.
 class Claims {
   public:
-    Claims(const Job_State& job, int n) : job(job), n(n), owner(std::size_t(n) + 1) {}
+    Claims(const Job_State& job, int n) : job(job), n(n), owner(std::size_t(n) + 1), fallback(std::size_t(n) + 1) {}
 
     void Walk() {
         const int nph = Job_Phase_Count(job), npatt = Job_Pattern_Count(job);
@@ -68,6 +71,8 @@ class Claims {
                 Claim(job.globals.code[k], float(job.globals.number[k]), {Owner_Kind::global, s, pat, 0, 0});
             }
         }
+        for (int p = 1; p <= n; ++p)
+            if (owner[std::size_t(p)].kind == Owner_Kind::none) owner[std::size_t(p)] = fallback[std::size_t(p)];
     }
 
     const Owner& Of(int p) const { return owner[std::size_t(p)]; }
@@ -88,6 +93,10 @@ class Claims {
                 const std::size_t k = k0 + std::size_t(ph - 1);
                 const int p = split ? number[k] : Refined_Number(job, code[k], 0.0f);
                 if (p < 1 || p > n || owner[std::size_t(p)].kind != Owner_Kind::none) continue;
+                if (code[k] < 0.0f) {
+                    Hold_Back(p, {Owner_Kind::phase, ph, s, pat, 0});
+                    continue;
+                }
                 const int r = (ph - 1) * MPAR + (s - 1);
                 int& best = rank[std::size_t(p)];
                 if (best < 0) touched.push_back(p);
@@ -106,13 +115,18 @@ class Claims {
     void Claim(float code, float number, const Owner& who) {
         const int p = Refined_Number(job, code, number);
         if (p < 1 || p > n || owner[std::size_t(p)].kind != Owner_Kind::none) return;
+        if (code < 0.0f) return Hold_Back(p, who);
         owner[std::size_t(p)] = who;
         ++claimed;
+    }
+    // The name of a number while no positive multiplier has claimed it.
+    void Hold_Back(int p, const Owner& who) {
+        if (fallback[std::size_t(p)].kind == Owner_Kind::none) fallback[std::size_t(p)] = who;
     }
 
     const Job_State& job;
     int n, claimed = 0;
-    std::vector<Owner> owner;
+    std::vector<Owner> owner, fallback;
     std::vector<int> rank, touched;  // the pattern being walked
 };
 

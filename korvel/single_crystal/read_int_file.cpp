@@ -386,6 +386,19 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
         // A flipping ratio scales by one of Scale1..Scale6.
         if (flipping && cod > 6)
             stop(" Data-set code larger than 6 in the flipping-ratio file" + lines.Where() + ": " + Fmt_I(cod, 3));
+        // A reflection coded to a scale factor (or a domain) the phase does
+        // not have would be scaled by a value no refined line holds.
+        if (!flipping && !powder && cod > 0) {
+            const int ndom = job.phase.phase[std::size_t(phase - 1)].N_Domains;
+            const int nsf = job.profile.In_Pattern(phase, pattern).Num_ScaleFact;
+            const int count = ndom > 0 ? ndom : nsf;
+            if (count > 0 && cod > count)
+                stop(" Reflection coded to " + std::string(ndom > 0 ? "domain " : "scale factor ") +
+                     std::to_string(cod) + " in the integrated intensity file" + lines.Where() + ", but phase " +
+                     std::to_string(phase) + " has " + std::to_string(count) +
+                     (ndom > 0 ? " domain(s) (N_Domains)" : " scale factor(s) (N_scale)") + ": " +
+                     std::string(Trimmed(line.substr(0, 80))));
+        }
         refl.IREFS(slot, col) = Pack_Int_Reflection(h, k, l, phase_code);
         refl.FOBS(slot, col) = value;
         refl.extraSXinfo(slot, col) = record.size() > extra_column ? record.substr(extra_column, 60) : std::string();

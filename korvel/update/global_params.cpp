@@ -186,6 +186,11 @@ void UPDATE_GLOBAL_PARAMETERS(Job_State& job, Update_Cycle& uc, int pattern) {
     else
         Peak_Shift_Lines(job, uc, pattern, v);
 
+    // A pattern of integrated intensities has no profile points: its
+    // agreement is that of its reflections, listed by their own routines
+    // (a line of powder R-factors would show a Chi2 of 0.00).
+    const auto& intint = job.shell.INTEGRATED_DATA;
+    if (std::size_t(pattern) < intint.size() && intint[std::size_t(pattern)]) return;
     WRITE_R_FACTORS(job, pattern, uc.list_flag, uc.summary_flag, uc.cycle, uc.method_label);
 }
 

@@ -2,6 +2,7 @@
 // LM_DERV on a plain vector with regularised covariance.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "math/fixed_format.hpp"
@@ -157,9 +158,64 @@ struct Outcome_Texts {
 // reduction stayed above the tolerance (else info 1 or 3), so the gradient
 // is not small and nothing converged; the derivatives disagree with the model.
 constexpr int Stalled_At_Start = 9;
-int stalled(int info, std::span<const float> x0, std::span<const float> x, float chi2_start, float chi2_end) {
+// A start that is the minimum (a re-run of a converged job) stalls the same
+// way: told apart by the Gauss-Newton step from it, which would lower the
+// sum of squares by less than a hundredth of chi2 (a step within a tenth of
+// the standard deviations). The step is solved in double precision from
+// the Jacobian at the start, which `jacobian` fills (false when it cannot).
+constexpr double At_Minimum = 0.01;
+bool start_is_minimum(int m, int n, std::span<const float> fvec, const std::function<bool(Matrix<float>&)>& jacobian) {
+    Matrix<float> J(static_cast<std::size_t>(m), static_cast<std::size_t>(n));
+    if (n < 1 || m <= n || !jacobian(J)) return false;
+    std::vector<double> H(std::size_t(n) * std::size_t(n), 0.0), g(std::size_t(n), 0.0);
+    double S = 0.0;
+    for (int i = 0; i < m; ++i) S += double(fvec[std::size_t(i)]) * fvec[std::size_t(i)];
+    for (int a = 0; a < n; ++a) {
+        for (int i = 0; i < m; ++i) g[std::size_t(a)] += double(J(std::size_t(i), std::size_t(a))) * fvec[std::size_t(i)];
+        for (int b = 0; b <= a; ++b) {
+            double h = 0.0;
+            for (int i = 0; i < m; ++i) h += double(J(std::size_t(i), std::size_t(a))) * J(std::size_t(i), std::size_t(b));
+            H[std::size_t(a) * std::size_t(n) + std::size_t(b)] = h;
+        }
+    }
+    // Cholesky H = L L^T in place (lower triangle), then L y = g: dS = |y|^2.
+    for (int a = 0; a < n; ++a) {
+        for (int b = 0; b <= a; ++b) {
+            double v = H[std::size_t(a) * std::size_t(n) + std::size_t(b)];
+            for (int k = 0; k < b; ++k)
+                v -= H[std::size_t(a) * std::size_t(n) + std::size_t(k)] * H[std::size_t(b) * std::size_t(n) + std::size_t(k)];
+            if (a == b) {
+                if (!(v > 0.0)) return false;
+                H[std::size_t(a) * std::size_t(n) + std::size_t(a)] = std::sqrt(v);
+            } else {
+                H[std::size_t(a) * std::size_t(n) + std::size_t(b)] = v / H[std::size_t(b) * std::size_t(n) + std::size_t(b)];
+            }
+        }
+    }
+    double dS = 0.0;
+    for (int a = 0; a < n; ++a) {
+        double v = g[std::size_t(a)];
+        for (int k = 0; k < a; ++k) v -= H[std::size_t(a) * std::size_t(n) + std::size_t(k)] * g[std::size_t(k)];
+        g[std::size_t(a)] = v / H[std::size_t(a) * std::size_t(n) + std::size_t(a)];
+        dS += g[std::size_t(a)] * g[std::size_t(a)];
+    }
+    const double chi2 = S / double(m - n);
+    return std::isfinite(dS) && dS <= At_Minimum * chi2;
+}
+int stalled(int info, std::span<const float> x0, std::span<const float> x, float chi2_start, float chi2_end, int m,
+            std::span<const float> fvec, const std::function<bool(Matrix<float>&)>& jacobian) {
     if (info != 2 || !(chi2_end >= chi2_start) || !std::equal(x0.begin(), x0.end(), x.begin())) return info;
-    return Stalled_At_Start;
+    return start_is_minimum(m, int(x.size()), fvec, jacobian) ? info : Stalled_At_Start;
+}
+// The Jacobian at x of a model with derivatives.
+std::function<bool(Matrix<float>&)> derivatives_at(const Lmder_Function<float>& fcn, int m, int n,
+                                                   std::span<const float> x) {
+    return [&fcn, m, n, x](Matrix<float>& J) {
+        std::vector<float> f(static_cast<std::size_t>(m));
+        int iflag = 2;
+        fcn(m, n, x, f, J, iflag);
+        return iflag >= 0;
+    };
 }
 
 void set_outcome(int info, float tol, int maxfev, const Outcome_Texts& t, LSQ_Conditions& c, std::string& text) {
@@ -266,7 +322,7 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
     Lmder<float>(fcn, m, n, w.fp.x, w.fvec, w.fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f,
                  c.nprint, info, nfev, njev, w.ipvt);
     chi2 = chi2_of(m, n, w.fvec);
-    info = stalled(info, start, w.fp.x, chi2i, chi2);
+    info = stalled(info, start, w.fp.x, chi2i, chi2, m, w.fvec, derivatives_at(fcn, m, n, w.fp.x));
 
     build_curvature(st, w.fjac, w.ipvt, n);
     const std::vector<float> d = normalise_curvature(st, n, 1.00001f);
@@ -309,7 +365,7 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
     Lmder<float>(fcn, m, n, x, fvec, fjac, c.tol, c.tol, 0.0f, c.maxfun, LM_Mode_Internal_Scaling, 100.0f, c.nprint,
                  info, nfev, njev, ipvt);
     chi2 = chi2_of(m, n, fvec);
-    info = stalled(info, start, x, chi2i, chi2);
+    info = stalled(info, start, x, chi2i, chi2, m, fvec, derivatives_at(fcn, m, n, x));
     std::fill(sv.begin(), sv.end(), 0.0f);
 
     build_curvature(st, fjac, ipvt, n);
@@ -384,7 +440,12 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
     Lmdif<float>(fcn, m, n, w.fp.x, w.fvec, c.tol, c.tol, 0.0f, c.maxfun, 0.0f, LM_Mode_Internal_Scaling, 100.0f,
                  c.nprint, info, nfev, w.fjac, w.ipvt);
     chi2 = chi2_of(m, n, w.fvec);
-    info = stalled(info, start, w.fp.x, chi0, chi2);
+    info = stalled(info, start, w.fp.x, chi0, chi2, m, w.fvec, [&](Matrix<float>& J) {
+        std::vector<float> x(w.fp.x.begin(), w.fp.x.end());
+        int iflag = 2;
+        Fdjac2<float>(fcn, m, n, x, w.fvec, J, iflag, 0.0f);
+        return iflag >= 0;
+    });
 
     build_curvature(st, w.fjac, w.ipvt, n);
     const std::vector<float> d = normalise_curvature(st, n, 1.0001f);

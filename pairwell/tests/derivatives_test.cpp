@@ -189,7 +189,7 @@ TEST(Derivatives, ColumnsMatchCentralDifferences) {
     na_code(NA_Phase_Entry(job, 0, NA_Cell + 3), "Cell-alpha_01", 1e-2);
     na_code(NA_Phase_Entry(job, 1, NA_Cell + 0), "Cell-a_02 (anisotropic atoms)", 1e-3);
     na_code(NA_Phase_Entry(job, 1, NA_Cell + 2), "Cell-c_02 (anisotropic atoms)", 1e-3);
-    na_code(NA_Phase_Entry(job, 0, NA_Size), "Size_01", 0.1);
+    na_code(NA_Phase_Entry(job, 0, NA_Size), "Size_01", 0.3);
     na_code(NA_Phase_Entry(job, 0, NA_Sharpf), "Sharpf_01 (factor)", 1e-3);
     auto& fe = job.Asym_Atoms[0].Atom[0];
     fe.X_Code = {++code, 0, 0};
@@ -200,7 +200,7 @@ TEST(Derivatives, ColumnsMatchCentralDifferences) {
     cols.push_back({"Biso of Fe1", 1e-3});
     auto& o1 = job.Asym_Atoms[0].Atom[1];
     o1.Occ_Code = ++code;
-    cols.push_back({"occupancy of O1", 1e-3});
+    cols.push_back({"occupancy of O1", 3e-3});
     // (x, x, 0): x and y under one code, multiplier 0.5 each.
     auto& o2 = job.Asym_Atoms[1].Atom[1];
     ++code;

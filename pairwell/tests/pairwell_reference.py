@@ -58,21 +58,27 @@ def sphere_envelope(r, D, n):
 
 def reference_G(A, atoms, b, rmin, dr, rmax, qdamp=0.0, qbroad=0.0, d1=0.0, d2=0.0, rcut=0.0, sratio=1.0,
                 size=None, qmax=None):
-    """atoms: (frac xyz, species, Ucart 3x3) of the whole unit cell."""
+    """atoms: (frac xyz, species, Ucart 3x3[, occupancy]) of the whole unit
+    cell. A partly empty site (the average structure) weights each pair by
+    both occupancies, and the pair sum and the number density count the
+    atoms present: G(r) = sum_ij c_i c_j b_i b_j / <b>^2 g_ij(r) / (N r) -
+    4 pi rho0 r, N = sum c_i, rho0 = N / V."""
     npts = int(round((rmax - rmin) / dr)) + 1
     R = rmin + dr * np.arange(npts)
     acc = np.zeros(npts)
+    atoms = [a if len(a) == 4 else tuple(a) + (1.0,) for a in atoms]
+    present = sum(a[3] for a in atoms)
     conc = {}
-    for _, s, _ in atoms:
-        conc[s] = conc.get(s, 0) + 1.0 / len(atoms)
+    for _, s, _, c in atoms:
+        conc[s] = conc.get(s, 0) + c / present
     bavg = sum(conc[s] * b[s] for s in conc)
     assert abs(sum(conc[s] * conc[t] * b[s] * b[t] for s in conc for t in conc) / bavg ** 2 - 1) < 1e-12
     lim = int(np.ceil((rmax + 4) / min(np.linalg.norm(A, axis=0)))) + 1
     rng = np.arange(-lim, lim + 1)
     T = np.array(np.meshgrid(rng, rng, rng, indexing="ij")).reshape(3, -1).T
     Tc = T @ A.T
-    for xi, si, Ui in atoms:
-        for xj, sj, Uj in atoms:
+    for xi, si, Ui, ci in atoms:
+        for xj, sj, Uj, cj in atoms:
             d = Tc + (np.array(xj) - np.array(xi)) @ A.T
             r = np.linalg.norm(d, axis=1)
             keep = (r >= 0.1) & (r <= rmax + 4)
@@ -84,14 +90,14 @@ def reference_G(A, atoms, b, rmin, dr, rmax, qdamp=0.0, qbroad=0.0, d1=0.0, d2=0
             r, s2, f = r[ok], s2[ok], f[ok]
             W = 2.35482 * np.sqrt(s2 * f)
             W = np.where(r < rcut, W * sratio, W)
-            w = b[si] * b[sj] / bavg ** 2
+            w = ci * cj * b[si] * b[sj] / bavg ** 2
             for rr, WW in zip(r, W):
                 i1 = int(np.clip(np.floor((rr - 2.15 * WW - rmin) / dr + 0.5), 0, npts - 1))
                 i2 = int(np.clip(np.floor((rr + 2.15 * WW - rmin) / dr + 0.5), 0, npts - 1))
                 x = R[i1:i2 + 1] - rr
                 acc[i1:i2 + 1] += w * 0.93943727 / WW * np.exp(-2.7725887 * x ** 2 / WW ** 2)
-    rho0 = len(atoms) / abs(np.linalg.det(A))
-    G = acc / len(atoms) / R - 4 * np.pi * rho0 * R
+    rho0 = present / abs(np.linalg.det(A))
+    G = acc / present / R - 4 * np.pi * rho0 * R
     if qdamp:
         G *= np.exp(-0.5 * (qdamp * R) ** 2)
     if size:
@@ -114,6 +120,37 @@ def check(name, got, R, G):
     if len(got) != len(R) or np.max(np.abs(got[:, 0] - R)) > 1e-5 or err > 1e-5:
         FAILS.append("%s: relative error %.3g" % (name, err))
     print("%-28s max|dG|/max|G| = %.2e" % (name, err))
+
+
+def refinement(folder, code, job, names, model, obs, sigma, start, truth, **scipy_options):
+    """Pairwell's refinement of the job against scipy's least_squares on the
+    numpy model from the same start: the values within 1e-3, the deviations
+    within 5 %, the values within 3 sigma of the truth."""
+    with open(os.path.join(folder, code + ".lcf"), "w") as f:
+        f.write(job)
+    res = unattended.run([PAIRWELL, code], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    got = {}
+    if res.returncode == 0:
+        for line in open(os.path.join(folder, code + "_pdf.out")):
+            w = line.split()
+            if len(w) == 4 and w[0] in names:
+                got[w[0]] = (float(w[2]), float(w[3]))
+    if len(got) != len(names):
+        FAILS.append(code + ": the run gave no final values: " + res.stdout[-2000:])
+        return
+    fit = optimize.least_squares(lambda p: (obs - model(p)) / sigma, start, xtol=1e-12, ftol=1e-12, gtol=1e-12,
+                                 **scipy_options)
+    chi2 = np.sum(fit.fun ** 2) / (len(obs) - len(names))
+    sd = np.sqrt(np.diag(np.linalg.inv(fit.jac.T @ fit.jac)) * max(chi2, 1.0))
+    for k, name in enumerate(names):
+        v, s_ = got[name]
+        print("%-10s pairwell %.6f +- %.6f  scipy %.6f +- %.6f  truth %.6f" % (name, v, s_, fit.x[k], sd[k], truth[k]))
+        if abs(v - fit.x[k]) > 1e-3 * abs(fit.x[k]):
+            FAILS.append("%s %s: %g against scipy %g" % (code, name, v, fit.x[k]))
+        if abs(s_ - sd[k]) > 0.05 * sd[k] + 5e-6:
+            FAILS.append("%s %s: sigma %g against scipy %g" % (code, name, s_, sd[k]))
+        if abs(v - truth[k]) > 3 * s_ + 1e-6:
+            FAILS.append("%s %s: %g more than 3 sigma from the truth %g" % (code, name, v, truth[k]))
 
 
 def iso(B, A):
@@ -199,31 +236,36 @@ with tempfile.TemporaryDirectory() as tmp:
            "SCALE_FACTOR 0.9\nDAMP 0.05\nPHASE_1 1.0\nSUPCEL 2 2 2 N\nDELTAS 0.0 0.3\n"
            "Cell 3.54 3.54 3.54 90 90 90\nSpgr F m -3 m\nAtom Ni Ni 0 0 0 0.5 1.0\n"
            "LSQ_CONDITIONS\nMAXCYC 100\nTOL 1.0E-6\nEND\nGVARY Scalef Cell-a_01 delta2\nVARY biso Ni\n")
-    with open(os.path.join(tmp, "nifit.lcf"), "w") as f:
-        f.write(job)
-    res = unattended.run([PAIRWELL, "nifit"], cwd=tmp, stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    got = {}
-    if res.returncode == 0:
-        for line in open(os.path.join(tmp, "nifit_pdf.out")):
-            w = line.split()
-            if len(w) == 4 and w[0] in ("Scalef_01", "Cell-a_01", "B_Ni", "delta2_01"):
-                got[w[0]] = (float(w[2]), float(w[3]))
-    if len(got) != 4:
-        FAILS.append("refinement: the run gave no final values: " + res.stdout[-2000:])
-    else:
-        fit = optimize.least_squares(lambda p: (obs - model(p)[1]) / sigma, [0.9, 3.54, 0.5, 0.3], x_scale=[0.1, 0.01, 0.1, 0.1],
-                                     xtol=1e-12, ftol=1e-12, gtol=1e-12)
-        chi2 = np.sum(fit.fun ** 2) / (len(obs) - 4)
-        sd = np.sqrt(np.diag(np.linalg.inv(fit.jac.T @ fit.jac)) * max(chi2, 1.0))
-        for k, name in enumerate(["Scalef_01", "Cell-a_01", "B_Ni", "delta2_01"]):
-            v, s_ = got[name]
-            print("%-10s pairwell %.6f +- %.6f  scipy %.6f +- %.6f  truth %.6f" % (name, v, s_, fit.x[k], sd[k], truth[k]))
-            if abs(v - fit.x[k]) > 1e-3 * abs(fit.x[k]):
-                FAILS.append("refinement %s: %g against scipy %g" % (name, v, fit.x[k]))
-            if abs(s_ - sd[k]) > 0.05 * sd[k] + 5e-6:
-                FAILS.append("refinement %s: sigma %g against scipy %g" % (name, s_, sd[k]))
-            if abs(v - truth[k]) > 3 * s_ + 1e-6:
-                FAILS.append("refinement %s: %g more than 3 sigma from the truth %g" % (name, v, truth[k]))
+    refinement(tmp, "nifit", job, ["Scalef_01", "Cell-a_01", "B_Ni", "delta2_01"], lambda p: model(p)[1], obs, sigma,
+               [0.9, 3.54, 0.5, 0.3], truth, x_scale=[0.1, 0.01, 0.1, 0.1])
+
+    # A partly empty site: NaCl with Cl at 0.85 of its site, made by the
+    # formula above with noise of sigma 0.01; Pairwell refines the scale and
+    # the Cl occupancy from 0.9 and 1.0, against scipy on the same model and
+    # the simulated occupancy.
+    a = 5.64
+    A = orth(a, a, a, 90, 90, 90)
+
+    def vacancy_model(p):
+        atoms = [(x, "Na", iso(1.0, A), 1.0) for x in FCC] + \
+                [(tuple(np.add(x, .5) % 1), "Cl", iso(0.8, A), p[1]) for x in FCC]
+        R, G = reference_G(A, atoms, {"Na": 11, "Cl": 17}, 1.0, 0.02, 12.0)
+        return R, p[0] * G
+
+    vtruth = np.array([1.0, 0.85])
+    R, G = vacancy_model(vtruth)
+    sigma = 0.01
+    obs = G + np.random.default_rng(20261231).normal(0.0, sigma, len(G))
+    with open(os.path.join(tmp, "vac_obs.dat"), "w") as f:
+        f.write("! NaCl, Cl at 0.85 of its site, synthetic\n")
+        for r, g in zip(R, obs):
+            f.write("%10.5f %14.8f %10.5f\n" % (r, g, sigma))
+    job = ("PATTERN_1\nRADIATION X\nPDFGETFILE vac_obs.dat\nPDFFORMAT XYSIGMA\nPDF_RANGE 1.0 0.02 12.0\n"
+           "SCALE_FACTOR 0.9\nPHASE_1 1.0\nCell 5.64 5.64 5.64 90 90 90\nSpgr F m -3 m\n"
+           "Atom Na Na 0 0 0 1.0 1.0\nAtom Cl Cl 0.5 0.5 0.5 0.8 1.0\n"
+           "LSQ_CONDITIONS\nMAXCYC 100\nTOL 1.0E-6\nEND\nGVARY Scalef\nVARY occ Cl\n")
+    refinement(tmp, "vac", job, ["Scalef_01", "Occ_Cl"], lambda p: vacancy_model(p)[1], obs, sigma, [0.9, 1.0],
+               vtruth)
 
 if FAILS:
     print("\n".join(FAILS))

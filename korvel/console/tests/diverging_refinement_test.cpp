@@ -85,22 +85,6 @@ protected:
         }
         for (const double c : Cycle_Chi2(r.console)) EXPECT_TRUE(std::isfinite(c));
     }
-
-    // A failed run: exit 1, its reason on the console, the user's earlier
-    // profile and control files exactly as they were.
-    static Run_Result Expect_Failure(const std::string& code, const std::string& data, const std::string& reason) {
-        Write_File(code + ".prf", "profile of an earlier run\n");
-        const std::string kvc = Read_File(code + ".kvc");
-        Run_Result r = Testing::Run_Kv2k(code, false, data);
-        EXPECT_EQ(r.exit, 1);
-        EXPECT_TRUE(Contains(r.console, reason)) << r.console;
-        EXPECT_FALSE(Contains(r.console, "Convergence reached"));
-        EXPECT_EQ(Read_File(code + ".prf"), "profile of an earlier run\n");
-        EXPECT_EQ(Read_File(code + ".kvc"), kvc);
-        EXPECT_FALSE(fs::exists(code + ".kvc.old"));
-        EXPECT_FALSE(fs::exists(code + ".new"));
-        return r;
-    }
 };
 
 // From the floor of the zero-displacement valley (Chi2 1.2, the zero a
@@ -130,7 +114,7 @@ TEST_F(Diverging_Refinement, TruthStartStaysAtTheMinimum) {
 // naming the pair, not a singular matrix some cycles later.
 TEST_F(Diverging_Refinement, DivergingPairStopsAsADivergenceNamingThePair) {
     const Run_Result r =
-        Expect_Failure("lafeo3_relaxed", "lafeo3", "==> Refinement diverged at cycle no.:");
+        Testing::Expect_Failed_Run("lafeo3_relaxed", "lafeo3", "==> Refinement diverged at cycle no.:");
     EXPECT_TRUE(Contains(r.console, "==> Most correlated parameters: Zero_pat1 and SyCos_pat1 (correlation -0.99"));
     EXPECT_FALSE(Contains(r.console, "Singular"));
     EXPECT_LE(Cycle_Chi2(r.console).size(), 6u);
@@ -146,6 +130,11 @@ TEST_F(Diverging_Refinement, RunEndingWorseThanItsStartKeepsTheControlFile) {
     ASSERT_EQ(chi2.size(), 2u);
     ASSERT_GT(chi2[1], 1.2 * chi2[0]);
     EXPECT_TRUE(Contains(r.console, " Current parameters are saved in a file of extension NEW")) << r.console;
+    // Said on the screen and in the listing, with the pair that moves together most.
+    for (const std::string& text : {r.console, Read_File("lafeo3_worse.out")}) {
+        EXPECT_TRUE(Contains(text, "==> W A R N I N G: the refinement ended worse than it started: Chi2 from "));
+        EXPECT_TRUE(Contains(text, "==> Most correlated parameters: Zero_pat1 and SyCos_pat1"));
+    }
     EXPECT_EQ(Read_File("lafeo3_worse.kvc"), original);
     EXPECT_FALSE(fs::exists("lafeo3_worse.kvc.old"));
     ASSERT_TRUE(fs::exists("lafeo3_worse.new"));
@@ -155,7 +144,7 @@ TEST_F(Diverging_Refinement, RunEndingWorseThanItsStartKeepsTheControlFile) {
 // The zero refined as the pattern's and as the phase's: the matrix inverts
 // in single precision, but the two have the same derivatives.
 TEST_F(Diverging_Refinement, ParametersWithTheSameDerivativesAreNamed) {
-    Expect_Failure("lafeo3_two_zeros", "lafeo3",
+    Testing::Expect_Failed_Run("lafeo3_two_zeros", "lafeo3",
                    "==> Zero_pat1 and phZero_ph1_pat1 cannot be refined together: their derivatives are correlated at "
                    "1.000000");
 }
@@ -163,7 +152,7 @@ TEST_F(Diverging_Refinement, ParametersWithTheSameDerivativesAreNamed) {
 // A B of -300 overflows the calculated profile: a divergence at cycle 1 that
 // says where, not a singular matrix blamed on the first parameter.
 TEST_F(Diverging_Refinement, NonFiniteProfileEndsAsADivergence) {
-    const Run_Result r = Expect_Failure(
+    const Run_Result r = Testing::Expect_Failed_Run(
         "lafeo3_overflow", "lafeo3",
         "==> Refinement diverged at cycle no.: 1: Chi2 is not a finite number; the calculated profile of pattern 1 is "
         "not finite from x = ");
@@ -215,7 +204,7 @@ void Copy_Corundum(const std::string& kvc) {
 // run away (Zero at -172 degrees), not fifteen pairs to fix.
 TEST_F(Diverging_Refinement, SingularMatrixOfAFitRunAwayIsADivergence) {
     Copy_Corundum("corundum_relaxed.kvc");
-    const Run_Result r = Expect_Failure("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.:");
+    const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.:");
     EXPECT_TRUE(Contains(r.console, "Chi2 from 4432. (cycle 1) to ")) << r.console;
     EXPECT_TRUE(Contains(r.console, "and the matrix became singular"));
     EXPECT_FALSE(Contains(r.console, "cannot be refined together"));
@@ -225,7 +214,7 @@ TEST_F(Diverging_Refinement, SingularMatrixOfAFitRunAwayIsADivergence) {
 // leave the pattern and too few points with reflections are left at cycle 4.
 TEST_F(Diverging_Refinement, TooFewPointsOfAFitRunAwayIsADivergence) {
     Copy_Corundum("corundum_pm_relaxed.kvc");
-    const Run_Result r = Expect_Failure("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.: 4");
+    const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.: 4");
     EXPECT_TRUE(Contains(r.console, "Chi2 from 484.0 (cycle 1) to 0.1023E+06 (cycle 3)")) << r.console;
     EXPECT_TRUE(Contains(r.console, "too few points with reflections are left in pattern 1"));
 }

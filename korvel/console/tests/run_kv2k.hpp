@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -14,11 +15,13 @@
 #include <omp.h>
 
 #include "console/kv2k_main.hpp"
+#include "console/tests/examples.hpp"
 #include "math/fixed_text.hpp"
 #include "run/run_job.hpp"
 #include "state/console_hooks.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
+#include "state/tests/temp_folder.hpp"
 
 namespace Korvel::Testing {
 
@@ -97,11 +100,24 @@ inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false, c
     return r;
 }
 
-// Every refined value within 3 sigma of the value the patterns were
-// simulated with, and the last global Chi2 of the console in [low, high].
-inline void Expect_Simulated_Values(const Run_Result& r, const std::map<std::string, double>& truth, double low,
-                                    double high) {
-    EXPECT_EQ(r.params.size(), truth.size());
+// A failed run: exit 1, its reason on the console, no convergence claimed,
+// the user's earlier profile and control files exactly as they were.
+inline Run_Result Expect_Failed_Run(const std::string& code, const std::string& data, const std::string& reason) {
+    Write_File(code + ".prf", "profile of an earlier run\n");
+    const std::string kvc = Read_File(code + ".kvc");
+    Run_Result r = Run_Kv2k(code, false, data);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(Contains(r.console, reason)) << r.console;
+    EXPECT_FALSE(Contains(r.console, "Convergence reached"));
+    EXPECT_EQ(Read_File(code + ".prf"), "profile of an earlier run\n");
+    EXPECT_EQ(Read_File(code + ".kvc"), kvc);
+    EXPECT_FALSE(std::filesystem::exists(code + ".kvc.old"));
+    EXPECT_FALSE(std::filesystem::exists(code + ".new"));
+    return r;
+}
+
+// Every refined value known to the simulation and within 3 sigma of it.
+inline void Expect_Near_Truth(const Run_Result& r, const std::map<std::string, double>& truth) {
     for (const auto& [name, p] : r.params) {
         SCOPED_TRACE(name);
         const auto t = truth.find(name);
@@ -110,6 +126,14 @@ inline void Expect_Simulated_Values(const Run_Result& r, const std::map<std::str
         EXPECT_LE(std::fabs(p.value - t->second), 3.0 * p.sigma)
             << p.value << " +- " << p.sigma << ", simulated " << t->second;
     }
+}
+
+// Every refined value within 3 sigma of the value the patterns were
+// simulated with, and the last global Chi2 of the console in [low, high].
+inline void Expect_Simulated_Values(const Run_Result& r, const std::map<std::string, double>& truth, double low,
+                                    double high) {
+    EXPECT_EQ(r.params.size(), truth.size());
+    Expect_Near_Truth(r, truth);
     const std::string chi_mark = "Global user-weigthed Chi2 (Bragg contrib.):";
     const std::size_t at = r.console.rfind(chi_mark);
     ASSERT_NE(at, std::string::npos);

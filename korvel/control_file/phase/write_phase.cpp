@@ -139,6 +139,13 @@ void Write_Commands(Job_State& job, std::ostream& out, int p) {
     out << "END COMMANDS\n";
 }
 
+// The R_Bragg of a comment line in F8.2, or wider where that would give
+// asterisks (an R-factor of a fit gone far off), so it reads back.
+std::string Bragg_R_Text(float r) {
+    const std::string text = Fmt_F(r, 8, 2);
+    return text.find('*') == std::string::npos ? text : Kvc_F(r, 8, 2);
+}
+
 void Write_Head(Job_State& job, std::ostream& out, int p) {
     const Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
     const Stfac_Codes& codes = job.stfac.phase[std::size_t(p - 1)];
@@ -148,7 +155,7 @@ void Write_Head(Job_State& job, std::ostream& out, int p) {
     for (int n = 1; n <= npatt; ++n)
         if (job.kvc_frame.Pattern_Refined[std::size_t(n - 1)] != 0 && job.phase.In_Pattern(p, n).Contribution != 0)
             out << "!  Data for PHASE number: " << Fmt_I(p, 3) << "  ==> Current R_Bragg for Pattern#" << Fmt_I(n, 3)
-                << ": " << Fmt_F(job.kvc_frame.Bragg_R(p, n), 8, 2) << '\n';
+                << ": " << Bragg_R_Text(job.kvc_frame.Bragg_R(p, n)) << '\n';
     out << sep << '\n' << Trimmed(ph.Name) << "\n!\n";
     if (ph.N_Commands > 0) Write_Commands(job, out, p);
     const int nvk = ph.Nvk_Sign == "Y" ? -(ph.Nvk / 2) : ph.Nvk;

@@ -195,7 +195,7 @@ TEST(Iter, NonFiniteChi2DerivativeOrValueEndsAsADivergence) {
 
 // Chi2 ten times its first value or more: no convergence is reported on it,
 // and a last cycle there is no normal end either. Below that the run ends
-// as it did. (S = 100 makes a Chi2 of about 1.25 over the 81 points.)
+// as it did, saying that it ended worse. (S = 100 makes a Chi2 of about 1.25 over the 81 points.)
 TEST(Iter, ConvergenceOrLastCycleFarBeyondTheFirstChi2IsADivergence) {
     struct Case { float s2; int ncy; int abort; std::vector<std::string> calls; };
     for (const Case& c : {Case{2000.0f, 5, 1, {"UPDATE 1 0", "UPDATE 2 0"}},
@@ -212,9 +212,13 @@ TEST(Iter, ConvergenceOrLastCycleFarBeyondTheFirstChi2IsADivergence) {
         EXPECT_EQ(s.Run(), c.abort);
         EXPECT_EQ(s.calls, c.calls);
         EXPECT_EQ(Has_Prefix(s.hooks->messages, "==> Refinement diverged at cycle no.: 2: Chi2 from "), c.abort == 1);
-        // The pair that moves together most, from the inverted matrix.
-        EXPECT_EQ(Has(s.hooks->messages, "==> Most correlated parameters: Par_1 and Par_2 (correlation -0.50000)"),
-                  c.abort == 1);
+        // The pair that moves together most, from the inverted matrix: with
+        // the divergence, or beside the end of a run that ended worse than
+        // it started (a Chi2 nine times the first).
+        EXPECT_TRUE(Has(s.hooks->messages, "==> Most correlated parameters: Par_1 and Par_2 (correlation -0.50000)"));
+        EXPECT_EQ(Has_Prefix(s.hooks->messages,
+                             "==> W A R N I N G: the refinement ended worse than it started: Chi2 from "),
+                  c.abort == 0);
     }
 }
 

@@ -213,7 +213,8 @@ TEST(Pattern_Formats, GsasStandardEsdAndAltBanks) {
         EXPECT_FLOAT_EQ(j.P().Thmin, 10.0f);
         EXPECT_FLOAT_EQ(j.P().Step, 0.02f);
         EXPECT_FLOAT_EQ(j.V(1), 50.0f);
-        EXPECT_FLOAT_EQ(j.Y(2), 1.0f);
+        // A zero count stays 0, with the variance of one count.
+        EXPECT_FLOAT_EQ(j.Y(2), 0.0f);
         EXPECT_FLOAT_EQ(j.V(2), 0.5f);
         EXPECT_EQ(W(j, 3), 1);
         EXPECT_FLOAT_EQ(j.V(3), 50.0f);
@@ -544,7 +545,8 @@ TEST(Pattern_Formats, CellCountFormats) {
         EXPECT_EQ(W(j, 1), 1);
         EXPECT_FLOAT_EQ(j.V(1), 120.0f);
         EXPECT_FLOAT_EQ(j.V(2), 50.0f);
-        EXPECT_FLOAT_EQ(j.Y(3), 1.0f);
+        EXPECT_FLOAT_EQ(j.Y(3), 0.0f);   // a zero count stays, with the variance of one count
+        EXPECT_FLOAT_EQ(j.V(3), 1.0f);
     }
     {  // Format 3 of 1234 points: 124 data lines, then the set number.
         Data_Job j;
@@ -621,7 +623,8 @@ TEST(Pattern_Formats, FixedColumnFormats) {
         j.Data_File(1, "p.dat", 4);
         ASSERT_EQ(j.Read(), "") << n;
         EXPECT_EQ(j.S().NPTS, n);
-        EXPECT_FLOAT_EQ(j.Y(2), 100.0f) << "a zero intensity takes the one before";
+        EXPECT_FLOAT_EQ(j.Y(2), 0.0f) << "a zero intensity stays";
+        EXPECT_FLOAT_EQ(j.V(2), 100.0f) << "with the weight of its deviation";
         EXPECT_FLOAT_EQ(j.V(n), 100.0f);
         EXPECT_FLOAT_EQ(j.D().VARFAC, 1.0f);
     }
@@ -642,12 +645,14 @@ TEST(Pattern_Formats, FixedColumnFormats) {
             EXPECT_NEAR(j.V(1), 10.0049f, 1.0e-3) << date;
         }
     }
-    {  // A first count of 0 makes the mean ratio no number: 1.0.
+    {  // A first count of 0 takes no share of the mean ratio: (100/100 + 100/50) / 2.
         Data_Job j;
         Write_File("p.dat", "10.0 0.1 10.2\n      0.    100.     50.\n     0.0    10.0    10.0\n");
         j.Data_File(1, "p.dat", 4);
         ASSERT_EQ(j.Read(), "");
-        EXPECT_FLOAT_EQ(j.D().VARFAC, 1.0f);
+        EXPECT_FLOAT_EQ(j.D().VARFAC, 1.5f);
+        EXPECT_FLOAT_EQ(j.Y(1), 0.0f);
+        EXPECT_FLOAT_EQ(j.V(1), 1.0f);
         // A segmented scan without a segment holds no point.
         Write_File("p.dat", "OCT85 no segment\n       0   1000.        0.\n");
         j.Data_File(1, "p.dat", -4);

@@ -112,9 +112,13 @@ TEST_F(Reader_Test, XySigmaEdgeCases) {
          {10.0f, 11.0f}, {5.0f, 6.0f}, {4.0f, 4.0f}},
         {"TSAMP in line 3", "c1\nc2\nTSAMP 295.5\nc4\nc5\nc6\n10 5 1\n11 6 1\n", 2, {10, 11}, {}, {}, 295.5f},
         {"TSAMP in line 1 is a comment", "TSAMP 295.5\nc2\nc3\nc4\nc5\nc6\n10 5 1\n11 6 1\n", 2, {10, 11}, {}, {}, 7.0f},
-        {"all zero skipped, 0 0 5 kept", plain + "0 0 0\n0 0 5\n1 3 2\n", 2, {0, 1}, {1.0e-5f, 3.0f}, {1.0f, 4.0f}},
+        {"all zero skipped, 0 0 5 kept with its deviation", plain + "0 0 0\n0 0 5\n1 3 2\n", 2, {0, 1}, {1.0e-5f, 3.0f},
+         {25.0f, 4.0f}},
         {"no sigmas: VAR = Y", plain + "10 5\n11 7\n", 2, {10, 11}, {5, 7}, {5, 7}},
-        {"intensity 0 with sigma 3", plain + "10 0 3\n11 4 2\n", 2, {10, 11}, {1.0e-5f, 4}, {1, 4}},
+        {"intensity 0 with sigma 3 keeps its weight", plain + "10 0 3\n11 4 2\n", 2, {10, 11}, {1.0e-5f, 4}, {9, 4}},
+        {"intensity -2 with sigma 3 keeps its weight", plain + "10 -2 3\n11 4 2\n", 2, {10, 11}, {1.0e-5f, 4}, {9, 4}},
+        {"no sigmas: a zero count has the variance of one count", plain + "10 0\n11 7\n", 2, {10, 11}, {1.0e-5f, 7},
+         {1, 7}},
         {"mean step", plain + "10.0 5 1\n10.1 5 1\n10.3 5 1\n", 3, {10.0f, 10.1f, 10.3f}, {}, {}},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -307,6 +308,28 @@ TEST_F(Dispatch, NamesFromCodesBeforeTheNumbering) {
     EXPECT_EQ(Name(1), "Scale_ph1_pat1");
     EXPECT_EQ(Name(2), "Zero_pat1");
     EXPECT_EQ(Name(3), "");
+}
+
+// A shared occupancy (41 on the second atom, -41 on the first) is named
+// after the atom whose value the parameter carries, the positive one; a
+// number refined only with negative multipliers keeps the first of them.
+TEST_F(Dispatch, PositiveMultiplierNamesASharedNumber) {
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "split codes" : "codes");
+        job.codes.Codes_Split = split;
+        auto code = [&](int atom, int slot, int number, float m) {
+            const std::size_t k = Atom_Tables::Index(atom, slot);
+            job.atoms.code[k] = split ? m : std::copysign(10.0f * float(number) + std::fabs(m), m);
+            job.atoms.number[k] = split ? number : 0;
+        };
+        code(1, 5, 1, -1.0f);
+        code(2, 5, 1, 1.0f);
+        code(1, 4, 2, -1.0f);
+        code(2, 4, 2, -1.0f);
+        PARAM_NAME(job, 2);
+        EXPECT_EQ(Name(1), "Occ_O2_ph1");
+        EXPECT_EQ(Name(2), "Biso_Fe1_ph1");
+    }
 }
 
 TEST_F(Dispatch, FirstQuantityOfANumberNamesIt) {

@@ -163,6 +163,38 @@ TEST(LsqFits, AStartNoStepImprovesIsNotConvergence) {
     }
 }
 
+TEST(LsqFits, AStartAtTheMinimumOfARoughSumIsConvergence) {
+    // The least-squares line of the four points (textbook: slope
+    // Sxy / Sxx = 9.7 / 5, intercept 6 - 2.5 slope), its sum of squares
+    // roughened so that every step away from it rises (as a sum of
+    // Gaussians cut on a grid can): no trial step lowers it, yet the start
+    // is the minimum and the derivatives are right, as in a re-run of a
+    // converged job.
+    Line_Model model;
+    const auto smooth = model.lmder();
+    const float a = 6.0f - 2.5f * 1.94f, b = 1.94f;
+    const Lmder_Function<float> rough = [&](int m, int n, std::span<const float> x, std::span<float> f,
+                                            Matrix<float>& j, int& iflag) {
+        smooth(m, n, x, f, j, iflag);
+        if (iflag == 1 && (x[0] != a || x[1] != b))
+            for (int i = 0; i < m; ++i) f[i] += std::copysign(1.0e-3f, f[i]);
+    };
+    for (int driver : {0, 1}) {
+        LSQ_Module_State st;
+        LSQ_Conditions c = conditions(2);
+        LSQ_State_Vector vs = plain_vector({a, b});
+        std::vector<float> v = {a, b}, sv = {0.0f, 0.0f};
+        float chi2 = 0;
+        std::string text;
+        if (driver == 0) LM_Der(st, rough, 4, c, vs, chi2, text);
+        else LM_DERV(st, rough, 4, c, v, sv, chi2, text);
+        const std::string tag = std::string(Driver_Names[driver]) + ": " + text;
+        EXPECT_TRUE(c.reached) << tag;
+        EXPECT_NE(text.find("Convergence reached"), std::string::npos) << tag;
+        EXPECT_EQ(driver == 0 ? vs.pv[1] : v[1], b) << tag;
+    }
+}
+
 TEST(LsqFits, ImproperInputGivesTheTextAndChangesNothing) {
     Line_Model model;
     struct Case {

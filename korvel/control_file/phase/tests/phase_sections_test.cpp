@@ -166,6 +166,25 @@ TEST(PhaseRoundTrip, PlainAtomsOfEveryKindReadBack) {
     EXPECT_FLOAT_EQ(ph.Cell_Origin[0], 0.25f);
 }
 
+// The R_Bragg of the head's comment line in F8.2, wider when that would
+// give asterisks (a fit far off): its value always reads back.
+TEST(PhaseHead, RBraggCommentKeepsItsValueReadable) {
+    for (const float r : {7.25f, 99999.99f, 1.0e5f, 6.0e10f}) {
+        Phase_Job a = Fresh();
+        ASSERT_TRUE(Read_Phases(*a, Plain_Atoms)) << ::testing::PrintToString(Report());
+        a->kvc_frame.Pattern_Refined.assign(1, 1);
+        a->kvc_frame.Bragg_R(1, 1) = r;
+        const std::string written = Write_Phases(*a);
+        const std::string mark = "==> Current R_Bragg for Pattern#  1: ";
+        const std::size_t at = written.find(mark);
+        ASSERT_NE(at, std::string::npos) << written;
+        const std::string field = written.substr(at + mark.size(), written.find('\n', at) - at - mark.size());
+        EXPECT_EQ(field.find('*'), std::string::npos) << field;
+        EXPECT_NEAR(std::stod(field), r, 1e-6 * r + 0.005) << field;
+        if (r < 1.0e5f) EXPECT_EQ(field.size(), 8u) << field;
+    }
+}
+
 TEST(PhaseRoundTrip, SymbolsCommandsAndLayouts) {
     // Hall symbol, COMMANDS block, second flag line with distance lines.
     Round_Trip(

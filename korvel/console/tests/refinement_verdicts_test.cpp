@@ -1,0 +1,203 @@
+// Each refinement ends with the verdict it earned, run as a user runs it.
+// The patterns and control files were made by tools/make_verdict_check.py
+// (cctbx and numpy, none of our code), verdict_true.txt holds the values
+// they were simulated with. A hard but good start converges to them within
+// 3 sigma, and so does a second run of the file it wrote; a start that
+// cannot be fitted ends with what failed, exit 1 and the user's files as
+// they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/tests/examples.hpp"
+#include "console/tests/run_kv2k.hpp"
+#include "state/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::Contains;
+using Testing::Read_File;
+using Testing::Run_Result;
+using Testing::Write_File;
+
+// The simulated values of one pattern's jobs ("ceo2", "mgnio") by name.
+std::map<std::string, double> Truth(const std::string& prefix) {
+    std::ifstream in(fs::path(KORVEL_TEST_DATA) / "verdict_true.txt");
+    std::map<std::string, double> values;
+    std::string line, job, name;
+    double v = 0.0;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        if (line[0] != '#' && s >> job >> name >> v && job == prefix) values[name] = v;
+    }
+    return values;
+}
+
+class Refinement_Verdicts : public ::testing::Test {
+protected:
+    Testing::Temp_Folder folder{"refinement_verdicts"};
+    Testing::Two_Threads threads;
+    void SetUp() override {
+        for (const auto& e : fs::directory_iterator(KORVEL_TEST_DATA)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("ceo2", 0) == 0 || name.rfind("mgnio", 0) == 0) fs::copy_file(e.path(), name);
+        }
+    }
+
+    // Converged, every refined value within 3 sigma of the simulation.
+    static void Expect_Truth(const Run_Result& r, const std::string& prefix) {
+        ASSERT_EQ(r.exit, 0) << r.console;
+        EXPECT_GE(r.converged_at, 1) << "no convergence";
+        EXPECT_GE(r.params.size(), 7u);
+        Testing::Expect_Near_Truth(r, Truth(prefix));
+    }
+};
+
+// Hard starts that least squares must still bring home, and the file each
+// wrote, run again: it converges at once to the same values.
+TEST_F(Refinement_Verdicts, HardGoodStartsConvergeToTheSimulatedValues) {
+    struct Case {
+        const char* code;
+        const char* data;
+        const char* prefix;
+    };
+    for (const Case c : {Case{"ceo2_truth", "ceo2", "ceo2"}, Case{"ceo2_scale_up", "ceo2", "ceo2"},
+                         Case{"ceo2_scale_down", "ceo2", "ceo2"}, Case{"ceo2_zero_off", "ceo2", "ceo2"},
+                         Case{"ceo2_wide", "ceo2", "ceo2"}, Case{"ceo2_b_off", "ceo2", "ceo2"},
+                         Case{"mgnio_shared_occ", "mgnio", "mgnio"}}) {
+        SCOPED_TRACE(c.code);
+        const Run_Result first = Testing::Run_Kv2k(c.code, false, c.data);
+        Expect_Truth(first, c.prefix);
+        EXPECT_FALSE(Contains(first.console, "ended worse than it started"));
+        ASSERT_TRUE(fs::exists(std::string(c.code) + ".kvc.old"));
+        const Run_Result again = Testing::Run_Kv2k(c.code, false, c.data);
+        Expect_Truth(again, c.prefix);
+        EXPECT_LE(again.converged_at, 3) << "a re-run of the written file starts at its minimum";
+    }
+}
+
+// A site shared by Mg and Ni whose occupancies are one parameter (41 on
+// Ni1, -41 on Mg1): named after Ni1, whose value it carries.
+TEST_F(Refinement_Verdicts, SharedOccupancyIsNamedAfterTheAtomItsValueIs) {
+    const Run_Result r = Testing::Run_Kv2k("mgnio_shared_occ", false, "mgnio");
+    ASSERT_EQ(r.exit, 0) << r.console;
+    EXPECT_EQ(r.params.count("Occ_Mg1_ph1"), 0u);
+    ASSERT_EQ(r.params.count("Occ_Ni1_ph1"), 1u);
+    const std::string kvc = Read_File("mgnio_shared_occ.kvc");
+    // The two occupancies still fill the site (0.0125 + 0.00833 at the start).
+    const auto occ = [&](const std::string& label) {
+        std::istringstream s(kvc.substr(kvc.find("\n" + label + " ") + 1));
+        std::string l, t;
+        double x, y, z, b, o;
+        s >> l >> t >> x >> y >> z >> b >> o;
+        return o;
+    };
+    EXPECT_NEAR(occ("Ni1"), r.params.at("Occ_Ni1_ph1").value, 1e-5);
+    EXPECT_NEAR(occ("Mg1") + occ("Ni1"), 4.0 / 192.0, 2e-5);
+}
+
+// Starts that cannot be fitted end with the reason.
+TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
+    struct Case {
+        const char* code;
+        const char* data;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // B(O1) of -90: exp(90 s^2) overflows the calculated profile.
+        {"ceo2_hopeless", "ceo2", "==> Refinement diverged at cycle no.: 1: Chi2 is not a finite number"},
+        // B(O1) of -45: a Chi2 of 1E+24 inflates every deviation, so that
+        // the shifts look small while Chi2 falls by three quarters a cycle.
+        {"ceo2_hopeless_finite", "ceo2", "the cycles ran out with Chi2 still falling"},
+        // B(O1) of -51: Chi2 3E+27, and a first halved step that looks small
+        // against the deviations it inflates, though it predicts Chi2 to
+        // fall by 99 %; called converged at cycle 1 before.
+        {"ceo2_hopeless_at_once", "ceo2", "predicts Chi2 to fall by"},
+        // A fixed background of -2000 under Iwg 1: most points have no weight.
+        {"ceo2_negative_bkg", "ceo2", "of the 2751 points of pattern 1 have no positive weight denominator and were skipped"},
+        // Two B on one site: derivatives in the ratio of the scattering lengths.
+        {"mgnio_two_b", "mgnio",
+         "==> Biso_Mg1_ph1 and Biso_Ni1_ph1 cannot be refined together: their derivatives are correlated at 1.000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const Run_Result r = Testing::Expect_Failed_Run(c.code, c.data, c.reason);
+        EXPECT_FALSE(Contains(r.console, "value to be written at line")) << "a misleading refusal of the writer";
+    }
+}
+
+// The example's corundum pattern with one count set to 0, -1 or 1E-30 (its
+// deviation kept): the point keeps the weight of its deviation and the run
+// converges to the values of the unchanged pattern's run, within half
+// their deviations (one point in 5501, 15 deviations off its curve).
+TEST_F(Refinement_Verdicts, ZeroCountsKeepTheWeightOfTheirDeviation) {
+    const std::string data = Read_File((Testing::Examples() / "corundum_xray.dat").string());
+    const std::string kvc = Read_File((Testing::Examples() / "corundum_xray.kvc").string());
+    const auto run = [&](const std::string& line_start, const std::string& count) {
+        std::string changed = data;
+        if (!line_start.empty()) {
+            const std::size_t at = changed.find("\n" + line_start);
+            EXPECT_NE(at, std::string::npos);
+            std::istringstream s(changed.substr(at + 1, changed.find('\n', at + 1) - at - 1));
+            std::string x, y, sigma;
+            s >> x >> y >> sigma;
+            changed.replace(at + 1, changed.find('\n', at + 1) - at - 1, x + " " + count + " " + sigma);
+        }
+        Write_File("corundum_xray.dat", changed);
+        Write_File("corundum_xray.kvc", kvc);
+        return Testing::Run_Kv2k("corundum_xray");
+    };
+    const Run_Result base = run("", "");
+    ASSERT_EQ(base.exit, 0) << base.console;
+    for (const char* at : {"    11.860", "    18.000"})
+        for (const char* count : {"0", "-1", "1E-30"}) {
+            SCOPED_TRACE(std::string(at) + " " + count);
+            const Run_Result r = run(at, count);
+            ASSERT_EQ(r.exit, 0) << r.console;
+            EXPECT_GE(r.converged_at, 1);
+            EXPECT_FALSE(Contains(r.console, "Singular"));
+            for (const auto& [name, p] : base.params) {
+                ASSERT_EQ(r.params.count(name), 1u) << name;
+                EXPECT_LE(std::fabs(r.params.at(name).value - p.value), 0.5 * p.sigma) << name;
+            }
+        }
+}
+
+// An integrated-intensity file whose every second reflection is coded to
+// scale 2 while the control file gives one scale factor: refused at the
+// first such record; the intact file has no powder R-factor line.
+TEST_F(Refinement_Verdicts, IntensityRecordOfAScaleTheJobLacksIsRefused) {
+    for (const char* n : {"forsterite.kvc", "forsterite.int"})
+        fs::copy_file(Testing::Examples() / "kv2k_single_crystal" / n, n);
+    const Run_Result good = Testing::Run_Kv2k("forsterite");
+    ASSERT_EQ(good.exit, 0) << good.console;
+    EXPECT_FALSE(Contains(good.console, "Chi2:  0.00")) << good.console;
+    EXPECT_FALSE(Contains(good.console, "=> R-Factors:"));
+    fs::copy_file(Testing::Examples() / "kv2k_single_crystal" / "forsterite.kvc", "forsterite.kvc",
+                  fs::copy_options::overwrite_existing);
+    std::istringstream in(Read_File("forsterite.int"));
+    std::string text, line;
+    for (int i = 1; std::getline(in, line); ++i) {
+        if (i > 4 && i % 2 == 0 && line.size() == 44 && line.back() == '1') line.back() = '2';
+        text += line + "\n";
+    }
+    Write_File("forsterite.int", text);
+    const std::string kvc = Read_File("forsterite.kvc");
+    const Run_Result r = Testing::Run_Kv2k("forsterite");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(Contains(r.console, "Reflection coded to scale factor 2 in the integrated intensity file "
+                                    "(forsterite.int, line 6), but phase 1 has 1 scale factor(s) (N_scale)"))
+        << r.console;
+    EXPECT_EQ(Read_File("forsterite.kvc"), kvc);
+}
+
+}  // namespace
+}  // namespace Korvel
