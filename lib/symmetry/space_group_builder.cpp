@@ -519,7 +519,8 @@ void Hall_In_New_Basis(const Hall_Change_Of_Basis& cb, std::string_view given, S
         }
     const auto in_24ths = [](double x, int& n) {
         const double y = x * 24.0;
-        if (!(std::fabs(y) < 1.0e6) || std::fabs(y - std::round(y)) > 1.0e-6) return false;
+        // Float translations (2/3 stored as 0.6666667) carry their rounding: 24ths lie 1 apart.
+        if (!(std::fabs(y) < 1.0e6) || std::fabs(y - std::round(y)) > 1.0e-3) return false;
         n = int(((std::lround(y) % 24) + 24) % 24);
         return true;
     };
@@ -547,7 +548,7 @@ void Hall_In_New_Basis(const Hall_Change_Of_Basis& cb, std::string_view given, S
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
                 ri[i][j] = int(std::lround(r[i][j]));
-                if (std::fabs(r[i][j] - ri[i][j]) > 1.0e-6) return false;
+                if (std::fabs(r[i][j] - ri[i][j]) > 1.0e-4) return false;
             }
             int n = 0;
             if (!in_24ths(t[std::size_t(i)], n)) return false;
