@@ -599,6 +599,12 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
             const int item = combo->fontMetrics().height() + 2;
             if (list - line >= 2 * item) combo->setMaxVisibleItems((list - line) / item);
         }
+        // A label as tall as two lines or more breaks its text into them,
+        // as the templates' static texts do, rather than cutting it at its
+        // right edge.
+        if (auto* label = qobject_cast<QLabel*>(x); label && c.kind == Form_Control_Kind::Label &&
+                                                     x->height() >= 2 * label->fontMetrics().lineSpacing())
+            label->setWordWrap(true);
         if (c.kind == Form_Control_Kind::Group_Box) x->lower();
         form.controls[c.id] = x;
     }
