@@ -62,7 +62,8 @@ try:
     import smtbx
     from cctbx import adptbx, crystal, miller, sgtbx, xray
     from cctbx.array_family import flex
-    from cctbx.eltbx import neutron, sasaki
+    from cctbx.eltbx import sasaki
+    import cctbx_neutron
 except ImportError:
     sys.exit(77)
 
@@ -284,10 +285,7 @@ def reference(xs, radiation):
                 t = sasaki.table(sc.scattering_type).at_angstrom(CU_KA1)
                 sc.fp, sc.fdp = round(t.fp(), 3), round(t.fdp(), 3)
     else:
-        reg = xs.scattering_type_registry(table="neutron")
-        for element in reg.type_index_pairs_as_dict():
-            b = neutron.neutron_news_1992_table(element).bound_coh_scatt_length().real / 10.0
-            reg.assign(element, xray.eltbx.xray_scattering.gaussian(b))
+        cctbx_neutron.kv2k_neutron_lengths(xs)
     return xs
 
 

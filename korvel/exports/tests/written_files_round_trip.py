@@ -47,7 +47,7 @@ try:
     import iotbx.cif
     from cctbx import adptbx, crystal, miller, xray
     from cctbx.array_family import flex
-    from cctbx.eltbx import neutron
+    import cctbx_neutron
 except ImportError as e:
     print("skipped:", e)
     sys.exit(77)
@@ -216,16 +216,6 @@ def check_shelx(path):
                 lambda a: adptbx.u_star_as_u_cif(xs.unit_cell(), sc[a].u_star))
 
 
-def neutron_reference(xs):
-    """cctbx's structure with the bound coherent lengths in kv2k's unit (1e-12 cm)."""
-    xs = xs.deep_copy_scatterers()
-    reg = xs.scattering_type_registry(table="neutron")
-    for element in reg.type_index_pairs_as_dict():
-        b = neutron.neutron_news_1992_table(element).bound_coh_scatt_length().real / 10.0
-        reg.assign(element, xray.eltbx.xray_scattering.gaussian(b))
-    return xs
-
-
 def check_f2_list(path, xs):
     listed = {}
     for line in open(path):
@@ -235,7 +225,7 @@ def check_f2_list(path, xs):
             if len(w) == 9:
                 listed[tuple(int(v) for v in w[:3])] = float(w[8])
     check(len(listed) >= 15, "%s: %d reflections" % (path, len(listed)))
-    ref = neutron_reference(xs)
+    ref = cctbx_neutron.kv2k_neutron_lengths(xs.deep_copy_scatterers())
     indices = flex.miller_index(list(listed))
     f2 = flex.norm(miller.set(ref.crystal_symmetry(), indices, anomalous_flag=False)
                    .structure_factors_from_scatterers(ref, algorithm="direct").f_calc().data())
