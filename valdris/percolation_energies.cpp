@@ -44,7 +44,7 @@ void CALC_PERCOLATION(Valdris_State& st) {
         for (int pass = 0; pass < 2; ++pass) {
             const float start = emig[k] - below[pass], end = emig[k] + 0.01f;
             const std::string search =
-                "      Searching percolation between " + Fmt_F_Wide(start, 5, 2) + " and " + Fmt_F_Wide(end, 5, 2) + " eV";
+                "      Searching percolation between" + Fmt_F_Wide(start, 6, 2) + " and " + Fmt_F_Wide(end, 5, 2) + " eV";
             o << search << '\n';
             con << search << '\n';
             // A refinement that finds nothing keeps this structure's coarser value.
