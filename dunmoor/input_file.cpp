@@ -193,8 +193,8 @@ bool Write_Input_File(Dunmoor_State& st, const std::string& path) {
     auto& out = file.Stream();
     const auto& c = st.cond;
     out << "Title  " << Trimmed(c.title) << '\n' << "Cell ";
-    for (int i = 0; i < 3; ++i) out << Fmt_F(st.cell.lengths[i], 10, 4);
-    for (int i = 0; i < 3; ++i) out << Fmt_F(st.cell.angles[i], 10, 2);
+    for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(st.cell.lengths[i], 10, 4);
+    for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(st.cell.angles[i], 10, 2);
     out << '\n' << "Spgr " << Trimmed(st.spg.HM_Symbol.substr(0, 20)) << '\n'
         << (c.radiation == 1 ? "Jobtype   Neutrons" : "Jobtype   X-rays") << '\n';
     Condition_Lines(out, c);

@@ -79,13 +79,16 @@ void FFT_Section(const Fourier_Job_Type& job, std::ostream& out) {
             << " min = " << Fmt_I(ranges[a][1], 4) << Fmt_X(5) << '\n';
     out << '\n';
     Record f;
-    f << Fmt_T{8} << "F000 = " << Fmt_F(job.f000, 10, 3) << Fmt_T{38} << "Scale = " << Fmt_F(job.scale, 10, 3);
+    // The values as given, however large: widened, never stars, and the
+    // second column moved on rather than written over them.
+    f << Fmt_T{8} << "F000 = " << Fmt_F_Wide(job.f000, 10, 3) << Fmt_T_Free{38} << "Scale = "
+      << Fmt_F_Wide(job.scale, 10, 3);
     out << f << "\n\n";
     Record d1, d2;
-    d1 << Fmt_T{8} << "Density Max: " << Fmt_F(job.rho_max, 12, 3) << Fmt_T{38} << "Density Min: "
-       << Fmt_F(job.rho_min, 12, 3);
-    d2 << Fmt_T{8} << "Average Den: " << Fmt_F(job.rho_mean, 12, 3) << Fmt_T{38} << "  Sigma Den: "
-       << Fmt_F(job.rho_sigma, 12, 3);
+    d1 << Fmt_T{8} << "Density Max: " << Fmt_F_Wide(job.rho_max, 12, 3) << Fmt_T_Free{38} << "Density Min: "
+       << Fmt_F_Wide(job.rho_min, 12, 3);
+    d2 << Fmt_T{8} << "Average Den: " << Fmt_F_Wide(job.rho_mean, 12, 3) << Fmt_T_Free{38} << "  Sigma Den: "
+       << Fmt_F_Wide(job.rho_sigma, 12, 3);
     out << d1 << '\n' << d2 << "\n\n";
 }
 
@@ -95,8 +98,8 @@ void Reflections_Section(const Fourier_Job_Type& job, std::ostream& out) {
     out << "        H   K   L     Obs-SFactor   Calc-SFactor      Phase    2sinTheta/Lambda\n";
     for (const auto& r : job.refl)
         out << Fmt_X(5) << Fmt_I(r.H[0], 4) << Fmt_I(r.H[1], 4) << Fmt_I(r.H[2], 4) << Fmt_X(3)
-            << Fmt_F(r.Fobs, 14, 5) << Fmt_F(r.Fc, 14, 5) << Fmt_F(r.Phase, 14, 3)
-            << Fmt_F(2.0 * double(r.SinTh_Lda), 16, 5) << '\n';
+            << Fmt_F_Wide(r.Fobs, 14, 5) << Fmt_F_Wide(r.Fc, 14, 5) << Fmt_F_Wide(r.Phase, 14, 3)
+            << Fmt_F_Wide(2.0 * double(r.SinTh_Lda), 16, 5) << '\n';
     out << "\n\n\n";
 }
 

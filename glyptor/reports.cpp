@@ -23,11 +23,15 @@ namespace {
 
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
 
-// A tab to column `col` (from 1) and the text written from there on,
-// over what the line held.
+// A tab to column `col` (from 1) and the text written from there on, over
+// the blanks the line held; where the text before reaches the column (a
+// triplet of 20 characters in a field of 20) one blank after it instead,
+// so that two fields never run together.
 void Put_At(std::string& line, std::size_t col, std::string_view text) {
-    if (line.size() < col - 1 + text.size()) line.resize(col - 1 + text.size(), ' ');
-    line.replace(col - 1, text.size(), text);
+    const std::size_t used = LTCX_Text::Len_Trim(line);
+    const std::size_t at = std::max(col - 1, used == 0 ? 0 : used + 1);
+    if (line.size() < at + text.size()) line.resize(at + text.size(), ' ');
+    line.replace(at, text.size(), text);
 }
 
 }  // namespace

@@ -308,8 +308,8 @@ bool Write_Ascii_Section(Jorren_State& s) {
     using LTCX_Format::Fmt_F;
     std::ostream& o = out.Stream();
     o << m.title << '\n' << "CELL ";
-    for (int a = 0; a < 3; ++a) o << Fmt_F(m.cell.lengths[a], 12, 5);
-    for (int a = 0; a < 3; ++a) o << Fmt_F(m.cell.angles[a], 12, 5);
+    for (int a = 0; a < 3; ++a) o << LTCX_Format::Fmt_F_Wide(m.cell.lengths[a], 12, 5);
+    for (int a = 0; a < 3; ++a) o << LTCX_Format::Fmt_F_Wide(m.cell.angles[a], 12, 5);
     o << '\n';
     const int mx = m.nx + 1, my = m.ny + 1, mz = m.nz + 1;
     auto at = [&](int i, int j, int k) { return m.plot_map[std::size_t(i - 1 + mx * (j - 1 + my * (k - 1)))]; };

@@ -565,8 +565,8 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             phase.Mass_Density = phase.Dns;
         }
         if (con) {
-            *con << " => The Number Density of the compound is " << LTCX_Format::Fmt_F(phase.Rho0, 9, 6) << "\n";
-            *con << " => The Mass Density of the compound is " << LTCX_Format::Fmt_F(phase.Mass_Density, 9, 6)
+            *con << " => The Number Density of the compound is " << LTCX_Format::Fmt_F_Wide(phase.Rho0, 9, 6) << "\n";
+            *con << " => The Mass Density of the compound is " << LTCX_Format::Fmt_F_Wide(phase.Mass_Density, 9, 6)
                  << " g/cm^3\n";
         }
         phase.Avg_Scatt.assign(std::size_t(job.N_Patterns), 0.0f);

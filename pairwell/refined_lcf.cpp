@@ -20,8 +20,10 @@ namespace Pairwell {
 namespace {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_I_Wide;
 
 std::string Upper_Line(const std::string& line) {
     const auto f = line.find_first_not_of(" \t");
@@ -98,7 +100,7 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
     const int first_phase = hs[0] > 0 || Upper_Line(nl > 0 ? L.line[0] : "").rfind("PHASE_", 0) == 0 ? hs[0] : nl;
     for (int i = 0; i < job.N_Patterns; ++i) {
         const auto& p = job.Patterns[std::size_t(i)];
-        o << "PATTERN_" << Two(i + 1) << "  " << Fmt_F(p.Weight, 6, 2) << "\n";
+        o << "PATTERN_" << Two(i + 1) << "  " << Fmt_F_Wide(p.Weight, 6, 2) << "\n";
         // A NO_WRITE_SIGMA of any pattern block is the job's: it goes with pattern 1.
         if (i == 0 && ns) o << "NO_WRITE_SIGMA\n";
         const int end = i + 1 < int(ps.size()) ? ps[std::size_t(i + 1)] : first_phase;
@@ -110,16 +112,16 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
                 o << Trim(line) << "\n";
                 continue;
             }
-            auto value = [&](float x, float s) { o << k << (ns ? " " + Fmt_F(x, 12, 5) : "   " + V(x, s)) << "\n"; };
+            auto value = [&](float x, float s) { o << k << (ns ? " " + Fmt_F_Wide(x, 12, 5) : "   " + V(x, s)) << "\n"; };
             if (k == "TITLE") o << k << "  " << Trim(p.Title) << "\n";
             else if (k == "JUST_CALC" && i == 0) o << k << "\n";
             else if (k == "GLOBAL_ITERATIONS" && i == 0) o << k << "  " << Fmt_I(job.Global_Iterations, 3) << "\n";
             else if (k == "SCALE_FACTOR") value(p.Scalef, p.Scalef_Std);
             else if (k == "DAMP") value(p.Qdamp, p.Qdamp_Std);
             else if (k == "BROAD") value(p.Qbroad, p.Qbroad_Std);
-            else if (k == "QMAX") o << k << Fmt_F(p.Qmax, 12, 6) << "\n";
+            else if (k == "QMAX") o << k << Fmt_F_Wide(p.Qmax, 12, 6) << "\n";
             // Four decimals: a step of 0.005 must read back as itself.
-            else if (k == "PDF_RANGE") o << k << "  " << Fmt_F(p.Rmin, 10, 4) << Fmt_F(p.Dr, 10, 4) << Fmt_F(p.Rmax, 10, 4) << "\n";
+            else if (k == "PDF_RANGE") o << k << "  " << Fmt_F_Wide(p.Rmin, 10, 4) << Fmt_F_Wide(p.Dr, 10, 4) << Fmt_F_Wide(p.Rmax, 10, 4) << "\n";
             else if (In(k, {"JOBTYPE", "RADIATION", "PDFGETFILE", "PDFFORMAT", "PATT_NOACTIVE", "MODIF"})) o << Trim(line) << "\n";
             else if (k == "GVARY" || k == "GFIX")
                 Filter_Words(u, {"xfract", "delta1", "delta2", "cell", "size", "model_sharpf", "sharpf"}, o);
@@ -137,7 +139,7 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
     o << "! Phases info block\n\n";
     for (int p = 0; p < job.N_Phases; ++p) {
         const auto& ph = job.Phases[std::size_t(p)];
-        if (ns) o << "PHASE_" << Two(p + 1) << "  " << Fmt_F(ph.xfract, 12, 5) << "\n";
+        if (ns) o << "PHASE_" << Two(p + 1) << "  " << Fmt_F_Wide(ph.xfract, 12, 5) << "\n";
         else o << "PHASE_" << Two(p + 1) << "  " << V(ph.xfract, ph.xfract_Std) << "\n";
         // Without sigmas in the file only: the model keeps its own.
         Cell_Type cell = job.Cells[std::size_t(p)];
@@ -158,17 +160,17 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
                 continue;
             }
             if (k == "DELTAS") {
-                if (ns) o << k << " " << Fmt_F(ph.delta1, 12, 5) << Fmt_F(ph.delta2, 12, 5) << "\n";
+                if (ns) o << k << " " << Fmt_F_Wide(ph.delta1, 12, 5) << Fmt_F_Wide(ph.delta2, 12, 5) << "\n";
                 else o << k << "  " << V(ph.delta1, ph.delta1_Std) << "  " << V(ph.delta2, ph.delta2_Std) << "\n";
             } else if (k == "SPSIZE" || k == "SPHSIZE") {
-                if (ns) o << k << " " << Fmt_I(ph.Size_Order, 5) << Fmt_F(ph.Size, 12, 5) << "\n";
-                else o << k << Fmt_I(ph.Size_Order, 5) << "  " << V(ph.Size, ph.Size_Std) << "\n";
+                if (ns) o << k << " " << Fmt_I_Wide(ph.Size_Order, 5) << Fmt_F_Wide(ph.Size, 12, 5) << "\n";
+                else o << k << Fmt_I_Wide(ph.Size_Order, 5) << "  " << V(ph.Size, ph.Size_Std) << "\n";
             } else if (k == "SHARPF") {
-                o << k << " " << (ns ? Fmt_F(ph.Sharpf, 12, 5) : V(ph.Sharpf, ph.Sharpf_Std)) << "\n";
+                o << k << " " << (ns ? Fmt_F_Wide(ph.Sharpf, 12, 5) : V(ph.Sharpf, ph.Sharpf_Std)) << "\n";
             } else if (k == "CHEM_FORM") {
                 o << k << "  " << Trim(ph.Chem_Form) << "\n";
             } else if (k == "DNS") {
-                o << k << "  " << Fmt_F(ph.Dns, 12, 6) << "\n";
+                o << k << "  " << Fmt_F_Wide(ph.Dns, 12, 6) << "\n";
             } else if (In(k, {"MODEL_SHARPF", "SUPCEL", "PAIRFILE", "SRATIO", "RCUT", "RESTR_FILE", "NOREST_ANGL",
                               "NOREST_DIST", "VARY", "FIX", "EQUAL", "KVW_CMD"})) {
                 o << Trim(line) << "\n";

@@ -223,7 +223,7 @@ void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& f) {
         s.x[2] /= h;
     }
     f << "CELL ";
-    for (double v : cell) f << Fmt_F(v, 12, 5);
+    for (double v : cell) f << LTCX_Format::Fmt_F_Wide(v, 12, 5);
     f << '\n' << (box.empty() ? std::string("box -1.30 1.30  -1.30 1.30 -0.1 1.1") : std::string(LTCX_Text::Trimmed(box)))
       << '\n';
     for (const Site& s : sites)

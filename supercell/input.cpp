@@ -136,7 +136,7 @@ bool input_data(Supercell_State& s, std::istream& in) {
             const std::string wave_line = std::to_string(rd.line_no);
             rd.line_no = count_line;
             return rd.Fail(count_msg, "the tolerance in d* of " + count_text + " is not below 2/lambda = " +
-                                          LTCX_Format::Fmt_F_Wide(2 / v.lambda, 0, 4) + " at the wavelength of line " +
+                                          LTCX_Format::Fmt_F(2 / v.lambda, 0, 4) + " at the wavelength of line " +
                                           wave_line);
         }
     }

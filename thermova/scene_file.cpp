@@ -49,8 +49,8 @@ void Write_KVW(Thermova_Job& job, std::string_view scene, std::span<const float>
     out << "TITLE  KVW-file generated with Write_KVW\n";
     out << "SPACEG " << LTCX_Text::Trimmed(Fixed_Text(job.SpG.HM_Symbol, 20)) << '\n';
     out << "CELL ";
-    for (int i = 0; i < 3; ++i) out << Fmt_F(job.Cell.lengths[i], 12, 5);
-    for (int i = 0; i < 3; ++i) out << Fmt_F(job.Cell.angles[i], 8, 3);
+    for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(job.Cell.lengths[i], 12, 5);
+    for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(job.Cell.angles[i], 8, 3);
     out << "\nBOX   -0.20  1.20   -0.20  1.20    -0.20  1.20 \n";
     for (int i = 0; i < job.Atm.N_Atoms; ++i) {
         const auto& a = job.Atm.Atom[std::size_t(i)];

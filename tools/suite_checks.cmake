@@ -31,3 +31,8 @@ add_test(NAME suite_console_habits
                  "${CMAKE_SOURCE_DIR}/examples")
 set_tests_properties(suite_install_stands_alone suite_jobs_in_another_folder suite_programs_keep_their_names
                      suite_console_habits PROPERTIES TIMEOUT 300 ENVIRONMENT "OMP_NUM_THREADS=2")
+# Values a job may give that fill their listing's field (Fourier's F000,
+# Valdris' map Delta, Pairwell's density): shown whole, never asterisks.
+latticore_add_python_test(suite_wide_listing_fields "${suite_checks}/check_wide_listing_fields.py"
+                          ARGS "${CMAKE_BINARY_DIR}/wide_listing_fields" $<TARGET_FILE:fourier>
+                               $<TARGET_FILE:valdris> $<TARGET_FILE:pairwell>)

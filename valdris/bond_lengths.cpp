@@ -11,13 +11,14 @@
 namespace Valdris {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 void CALC_PDB(const LTCX_Atom_Lists::Atom_List_Type& atoms, float dmax, std::ostream& o) {
     const auto& t = LTCX_Distances_Angles::Coord_Tables;
     if (atoms.N_Atoms <= 0) return;
     o << "\n  ---------------------------------------------\n"
-      << "  {--- BONDS DISTRIBUTIONS (UP TO " << Fmt_F(dmax, 6, 3) << " ) ---}\n"
+      << "  {--- BONDS DISTRIBUTIONS (UP TO " << Fmt_F_Wide(dmax, 6, 3) << " ) ---}\n"
       << "  ---------------------------------------------\n";
     // Species in order of first appearance, symbols compared in upper case;
     // no limit on their number or on the distances of a pair.
@@ -58,7 +59,7 @@ void CALC_PDB(const LTCX_Atom_Lists::Atom_List_Type& atoms, float dmax, std::ost
             for (std::size_t g = 0; g < d.size();) {
                 std::size_t e = g + 1;
                 while (e < d.size() && d[e] - d[g] <= 0.001f) ++e;
-                o << "   " << Fmt_I(long(e - g), 3) << std::string(12, ' ') << Fmt_F(d[g], 12, 4) << '\n';
+                o << "   " << Fmt_I(long(e - g), 3) << std::string(12, ' ') << Fmt_F_Wide(d[g], 12, 4) << '\n';
                 g = e;
             }
         }

@@ -11,6 +11,7 @@ namespace Valdris {
 
 using namespace LTCX_BVS_Energy_Calc;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 namespace {
@@ -75,13 +76,13 @@ void Morse_Table(Valdris_State& st) {
             const std::size_t i = std::size_t(m - 1), j = std::size_t(k - 1);
             o << "   Type" << Fmt_I(m, 3) << ": " << LTCX_Text::Fixed_Text(c.Species[i], 4) << " with type" << Fmt_I(k, 3) << ": "
               << LTCX_Text::Fixed_Text(c.Species[j], 4) << '\n'
-              << "    D0  =" << Fmt_F(BVEL_D0(i, j), 9, 5) << "       Rmin =" << Fmt_F(BVEL_Rmin(i, j), 9, 5)
+              << "    D0  =" << Fmt_F_Wide(BVEL_D0(i, j), 9, 5) << "       Rmin =" << Fmt_F_Wide(BVEL_Rmin(i, j), 9, 5)
               << "  Alpha =" << Fmt_F(BVEL_Alpha(i, j), 9, 5) << '\n'
-              << "  Av. Coord.=" << Fmt_F(BVEL_Nc(i, j), 9, 5) << "    R0  =" << Fmt_F(BVEL_R0(i, j), 9, 5)
-              << "   R-cutoff =" << Fmt_F(BVEL_Cutoff(i, j), 9, 5) << "   => Reference: "
+              << "  Av. Coord.=" << Fmt_F_Wide(BVEL_Nc(i, j), 9, 5) << "    R0  =" << Fmt_F_Wide(BVEL_R0(i, j), 9, 5)
+              << "   R-cutoff =" << Fmt_F_Wide(BVEL_Cutoff(i, j), 9, 5) << "   => Reference: "
               << Trimmed(BV_References[std::size_t(Pair_Ref(i, j))]) << '\n'
-              << "   Cation (Eff. radius): " << c.Species[i] << "(" << Fmt_F(c.Radius[i], 6, 3) << ")   "
-              << "   Anion  (Eff. radius): " << c.Species[j] << "(" << Fmt_F(c.Radius[j], 6, 3) << ")\n\n";
+              << "   Cation (Eff. radius): " << c.Species[i] << "(" << Fmt_F_Wide(c.Radius[i], 6, 3) << ")   "
+              << "   Anion  (Eff. radius): " << c.Species[j] << "(" << Fmt_F_Wide(c.Radius[j], 6, 3) << ")\n\n";
         }
 }
 
@@ -141,16 +142,16 @@ void Map_Calculation(Valdris_State& st) {
         o << "\n    ----------------------------------------------------------\n"
           << "       Calculation of Bond-Valence Map with softBVS parameters\n"
           << "    ----------------------------------------------------------\n\n";
-        o << "\n => Global distance cutoff:" << Fmt_F(ins.Map_Dmax, 10, 4) << " angstroms\n";
+        o << "\n => Global distance cutoff:" << Fmt_F_Wide(ins.Map_Dmax, 10, 4) << " angstroms\n";
         if (ins.Delta > 0.001f) {
             float v = 0.0f;
             Calc_Map_BVS(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax, ins.Delta, &v);
             Map_Check(st);
             st.Map.Volume = v;
-            o << " => Delta (Output for valence +/- delta):" << Fmt_F(ins.Delta, 10, 4) << " valence units\n"
-              << " => Available volume for ion mobility in the unit cell:" << Fmt_F(v, 10, 4) << " angstroms^3\n"
+            o << " => Delta (Output for valence +/- delta):" << Fmt_F_Wide(ins.Delta, 10, 4) << " valence units\n"
+              << " => Available volume for ion mobility in the unit cell:" << Fmt_F_Wide(v, 10, 4) << " angstroms^3\n"
               << " => Volume  fraction for ion mobility in the unit cell:"
-              << Fmt_F(100.0 * v / st.Cell.volume, 10, 2) << " %\n";
+              << Fmt_F_Wide(100.0 * v / st.Cell.volume, 10, 2) << " %\n";
         } else {
             Calc_Map_BVS(st.Conf, st.SpG, st.Cell, st.Code, ins.Na, ins.Nb, ins.Nc, ion, ins.Map_Dmax);
             Map_Check(st);
@@ -158,7 +159,7 @@ void Map_Calculation(Valdris_State& st) {
         return;
     }
     st.Out() << "\n => Calculation of Bond-Valence Energy Landscape Map (it can take few minutes) ....\n";
-    o << "\n => Global distance cutoff:" << Fmt_F(ins.Map_Dmax, 10, 4) << " angstroms\n";
+    o << "\n => Global distance cutoff:" << Fmt_F_Wide(ins.Map_Dmax, 10, 4) << " angstroms\n";
     if (ins.Delta > 0.01f) {
         BVEL_Window w;
         w.Delta = ins.Delta;
@@ -172,16 +173,16 @@ void Map_Calculation(Valdris_State& st) {
         st.Map.Volume = w.Volume, st.Map.Emin = w.Emin, st.Map.Npix = w.Npix;
         const double fraction = 100.0 * w.Volume / st.Cell.volume;
         o << "\n => Migrating species: " << ion << '\n'
-          << " => Value of Delta (for volume calculation) :" << Fmt_F(ins.Delta, 10, 4) << " eV\n"
-          << " => Available volume for ion mobility in the unit cell:" << Fmt_F(w.Volume, 10, 4) << " angstroms^3\n";
-        const std::string frac = " => Volume  fraction for ion mobility in the unit cell:" + Fmt_F(fraction, 10, 2) + " %";
-        const std::string emin = " => Minimum Energy (in eV):" + Fmt_F(w.Emin, 10, 4);
+          << " => Value of Delta (for volume calculation) :" << Fmt_F_Wide(ins.Delta, 10, 4) << " eV\n"
+          << " => Available volume for ion mobility in the unit cell:" << Fmt_F_Wide(w.Volume, 10, 4) << " angstroms^3\n";
+        const std::string frac = " => Volume  fraction for ion mobility in the unit cell:" + Fmt_F_Wide(fraction, 10, 2) + " %";
+        const std::string emin = " => Minimum Energy (in eV):" + Fmt_F_Wide(w.Emin, 10, 4);
         o << frac << '\n' << emin << '\n'
           << " => Number of pixels with Emin < Energy < Emin+Delta: " << Fmt_I(w.Npix, 8) << '\n';
         st.Out() << frac << '\n' << emin << '\n';
         if (st.Cmd.List_Mode && st.Cmd.Mode.No_Percolation)
-            Global_Line(st, ion + " delta(eV): " + Fmt_F(ins.Delta, 8, 3) + " Vol(A^3): " + Fmt_F(w.Volume, 8, 3) +
-                                " Fraction(%): " + Fmt_F(fraction, 8, 3) + " Emin: " + Fmt_F(w.Emin, 8, 3));
+            Global_Line(st, ion + " delta(eV): " + Fmt_F_Wide(ins.Delta, 8, 3) + " Vol(A^3): " + Fmt_F_Wide(w.Volume, 8, 3) +
+                                " Fraction(%): " + Fmt_F_Wide(fraction, 8, 3) + " Emin: " + Fmt_F_Wide(w.Emin, 8, 3));
         if (ins.Percolation) CALC_PERCOLATION(st);
         Map_Check(st);
     } else {

@@ -13,6 +13,7 @@
 namespace LTCX_Percolation {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 namespace {
@@ -321,7 +322,7 @@ void Analyse_Level(Percolation_State& st, int npts, float level, float e_min, st
         static constexpr const char* Axis = "abc";
         for (std::size_t k = 0; k < 3; ++k) {
             std::string line = std::string("Percolation along ") + Axis[k];
-            line += st.found[k] ? ": Yes, Percolation energy: " + Fmt_F(energies[k], 6, 2) + " eV" : ": No";
+            line += st.found[k] ? ": Yes, Percolation energy: " + Fmt_F_Wide(energies[k], 6, 2) + " eV" : ": No";
             Line(r, 12, line);
         }
         *r << '\n';
@@ -359,7 +360,7 @@ bool PERCOL_ANALYSIS(Percolation_State& st, std::span<const float> map, const st
     float level = e_start;
     for (;;) {
         if (r) {
-            Line(r, 4, "Energy above the minimum = " + Fmt_F(level - e_min, 6, 2) + " eV");
+            Line(r, 4, "Energy above the minimum = " + Fmt_F_Wide(level - e_min, 6, 2) + " eV");
             *r << '\n';
             Line(r, 8, "Computing Isosurface....");
             *r << '\n';

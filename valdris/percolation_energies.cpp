@@ -8,6 +8,7 @@
 namespace Valdris {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Record;
 
 void CALC_PERCOLATION(Valdris_State& st) {
@@ -21,7 +22,7 @@ void CALC_PERCOLATION(Valdris_State& st) {
     auto& con = st.Out();
     con << "\n => Computing a first rough estimation of percolation energies (it can take several minutes) ....\n";
     o << "\n => Computing a first rough estimation of percolation energies ....\n"
-      << "    Maximum energy above the ground state for estimation of percolation:" << Fmt_F(e_max, 6, 2) << " eV\n";
+      << "    Maximum energy above the ground state for estimation of percolation:" << Fmt_F_Wide(e_max, 6, 2) << " eV\n";
     LTCX_Percolation::PERCOL_ANALYSIS(st.Percolation, map, dims, 0.0f, 0.0f, e_max, 0.5f, emig);
     // An axis open already at the minimum (level 0) percolates too.
     std::array<bool, 3> found{};
@@ -29,7 +30,7 @@ void CALC_PERCOLATION(Valdris_State& st) {
     static constexpr const char* Axis = "abc";
     for (std::size_t k = 0; k < 3; ++k)
         o << "    Percolation along " << Axis[k]
-          << (found[k] ? ": Yes, Percolation energy: " + Fmt_F(emig[k], 6, 2) + " eV" : std::string(": No")) << '\n';
+          << (found[k] ? ": Yes, Percolation energy: " + Fmt_F_Wide(emig[k], 6, 2) + " eV" : std::string(": No")) << '\n';
     o << "\n => Refining energies....\n";
     for (std::size_t k = 0; k < 3; ++k) {
         if (!found[k]) {
@@ -43,7 +44,7 @@ void CALC_PERCOLATION(Valdris_State& st) {
         for (int pass = 0; pass < 2; ++pass) {
             const float start = emig[k] - below[pass], end = emig[k] + 0.01f;
             const std::string search =
-                "      Searching percolation between " + Fmt_F(start, 5, 2) + " and " + Fmt_F(end, 5, 2) + " eV";
+                "      Searching percolation between" + Fmt_F_Wide(start, 6, 2) + " and " + Fmt_F_Wide(end, 5, 2) + " eV";
             o << search << '\n';
             con << search << '\n';
             // A refinement that finds nothing keeps this structure's coarser value.
@@ -52,10 +53,10 @@ void CALC_PERCOLATION(Valdris_State& st) {
                                               int(k) + 1);
             emig[k] = st.Refined[k];
             if (pass == 0) {
-                o << "        Percolation energy above Emin: " << Fmt_F(emig[k], 6, 2) << " eV\n";
+                o << "        Percolation energy above Emin: " << Fmt_F_Wide(emig[k], 6, 2) << " eV\n";
             } else {
-                const std::string line = "        Percolation energy above Emin: " + Fmt_F(emig[k], 6, 2) +
-                                         " eV,   Isosurface for VESTA: " + Fmt_F(emig[k] + emin, 6, 2) + " eV";
+                const std::string line = "        Percolation energy above Emin: " + Fmt_F_Wide(emig[k], 6, 2) +
+                                         " eV,   Isosurface for VESTA: " + Fmt_F_Wide(emig[k] + emin, 6, 2) + " eV";
                 o << line << "\n\n";
                 con << line << "\n\n";
             }
@@ -63,13 +64,13 @@ void CALC_PERCOLATION(Valdris_State& st) {
     }
     if (st.Cmd.List_Mode && st.Glb) {
         Record r;
-        r << LTCX_Text::Fixed_Text(st.Ins.Test_Ion, 4) << " delta(eV):" + Fmt_F(st.Ins.Delta, 8, 3)
-          << "   Vol(A^3):" + Fmt_F(st.Map.Volume, 8, 3)
-          << "   Fraction(%):" + Fmt_F(100.0 * st.Map.Volume / st.Cell.volume, 8, 3)
-          << "    Emin:" + Fmt_F(emin, 8, 3) << "   Emig(a): " + Fmt_F(emig[0], 8, 3)
-          << "   Emig(b): " + Fmt_F(emig[1], 8, 3) << "   Emig(c):" + Fmt_F(emig[2], 8, 3)
+        r << LTCX_Text::Fixed_Text(st.Ins.Test_Ion, 4) << " delta(eV):" + Fmt_F_Wide(st.Ins.Delta, 8, 3)
+          << "   Vol(A^3):" + Fmt_F_Wide(st.Map.Volume, 8, 3)
+          << "   Fraction(%):" + Fmt_F_Wide(100.0 * st.Map.Volume / st.Cell.volume, 8, 3)
+          << "    Emin:" + Fmt_F_Wide(emin, 8, 3) << "   Emig(a): " + Fmt_F_Wide(emig[0], 8, 3)
+          << "   Emig(b): " + Fmt_F_Wide(emig[1], 8, 3) << "   Emig(c):" + Fmt_F_Wide(emig[2], 8, 3)
           << "   Energy(percol,a,b,c):";
-        for (std::size_t k = 0; k < 3; ++k) r << Fmt_F(found[k] ? emig[k] + emin : emig[k], 8, 3);
+        for (std::size_t k = 0; k < 3; ++k) r << Fmt_F_Wide(found[k] ? emig[k] + emin : emig[k], 8, 3);
         Global_Line(st, r.str());
     }
 }

@@ -2,6 +2,7 @@
 // setting applied once, the grid by the radio group, and the reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -230,6 +231,42 @@ TEST_F(Glyptor_Test, WyckoffOrbitAndExtinctions) {
     Press(Id::Go);
     Press(Id::Wyckoff);
     EXPECT_EQ(Pane(), "");
+}
+
+// Every group's Wyckoff list and operator list: each triplet a word of its
+// own, however long (I a -3 d, 32e: "-x+3/4,-x+3/4,-x+3/4" fills its 20
+// columns), every representative position of the table listed.
+TEST_F(Glyptor_Test, EveryTripletOfEveryGroupStandsApart) {
+    int longest = 0;
+    for (int n = 1; n <= 230; ++n) {
+        SCOPED_TRACE(n);
+        Type(Id::Symbol, std::to_string(n));
+        Press(Id::Go);
+        int points = 0;
+        for (int j = 0; j < s.current.Wyckoff.Num_Orbits; ++j)
+            points += s.current.Wyckoff.Orbits[std::size_t(j)].Num_Points;
+        Press(Id::Wyckoff);
+        int triplets = 0;
+        for (const std::string& line : Pane_Lines()) {
+            std::stringstream words(line);
+            for (std::string w; words >> w;) {
+                if (w.find(',') == std::string::npos) continue;
+                ++triplets;
+                longest = std::max(longest, int(w.size()));
+                EXPECT_EQ(std::count(w.begin(), w.end(), ','), 2) << line;
+            }
+        }
+        EXPECT_EQ(triplets, points);
+        Press(Id::Symbol_Operators);
+        for (const std::string& line : Pane_Lines()) {
+            std::stringstream words(line);
+            std::string head, number, op, symbol;
+            words >> head >> number >> op >> symbol;
+            EXPECT_EQ(std::count(op.begin(), op.end(), ','), 2) << line;
+            EXPECT_EQ(symbol, "Symbol:") << line;
+        }
+    }
+    EXPECT_GE(longest, 20);  // the widths that filled their fields were met
 }
 
 TEST_F(Glyptor_Test, MainRunsTheScriptAndEndsOnClose) {

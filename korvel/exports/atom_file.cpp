@@ -97,8 +97,8 @@ void WRITE_ATM_FILE(Job_State& job, int phase) {
     std::ostream& out = job.run.files.Out(Channel_Atm);
     out << "TITLE  Atom coordinates of phase no:" << Fmt_I(p, 3) << '\n';
     out << "CELL ";
-    for (int i = 0; i < 3; ++i) out << Fmt_F(cr.Cell.lengths[i], 11, 6);
-    for (int i = 0; i < 3; ++i) out << Fmt_F(cr.Cell.angles[i], 11, 6);
+    for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(cr.Cell.lengths[i], 11, 6);
+    for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(cr.Cell.angles[i], 11, 6);
     out << '\n' << "SPGR " << Fixed_Text(pe.SpaceGroup_Symbol, 20) << '\n';
 
     const int irf1 = job.phase.In_Pattern(p, 1).Irf;

@@ -162,6 +162,27 @@ void U_Equivalent(const LTCX_Crystal_Metrics::Cell_Type& cell, const std::array<
     sueq = float(std::sqrt(v));
 }
 
+Atom_U Anisotropic_U(const Job_State& job, int p, int a) {
+    const auto& cell = job.crystal.phase[std::size_t(p - 1)].Cell;
+    std::array<float, 6> b = job.atoms.Betas(a), sb{};
+    const std::array<int, 6> numbers = job.atoms.Beta_Numbers(a);
+    for (std::size_t k = 0; k < 6; ++k) sb[k] = Sigma_Of(job, numbers[k]);
+    const int nb = Atom_Number(job, a, Atom_Slot::Biso);
+    const float biso = nb > 0 ? Value_Of(job, nb, Atom_Value(job, a, Atom_Slot::Biso)) : Atom_Value(job, a, Atom_Slot::Biso);
+    const float sbiso = Sigma_Of(job, nb);
+    // Biso as betas: B/4 times the reciprocal metric.
+    const auto per_b = LTCX_Crystal_Metrics::Get_Betas_From_Biso(1.0f, cell);
+    for (std::size_t k = 0; k < 6; ++k) b[k] += biso * per_b[k];
+    Atom_U r;
+    U_Equivalent(cell, b, sb, r.ueq, r.sueq);
+    r.sueq = std::hypot(r.sueq, sbiso / Eight_Pi2);
+    r.u = LTCX_Crystal_Metrics::Convert_Betas_U(b, cell);
+    const auto su = LTCX_Crystal_Metrics::Convert_Betas_U(sb, cell);
+    const auto u_per_b = LTCX_Crystal_Metrics::Convert_Betas_U(per_b, cell);
+    for (std::size_t k = 0; k < 6; ++k) r.su[k] = std::hypot(su[k], sbiso * u_per_b[k]);
+    return r;
+}
+
 Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
     Site_Texts s;
     const auto& cr = job.crystal.phase[std::size_t(p - 1)];
@@ -199,17 +220,9 @@ Site_Texts Site_Of(const Job_State& job, int p, int a, Site_File file) {
                     : Su(Atom_Value(job, a, 4) / Eight_Pi2, 0.0f);
     } else if (nt == 2 || nt == 3 || nt == 5) {
         s.adp = "Uani";
-        std::array<float, 6> b{}, sb{};
-        for (int k = 0; k < 6; ++k) {
-            b[std::size_t(k)] = Atom_Value(job, a, 6 + k);
-            sb[std::size_t(k)] = Sigma_Of(job, Atom_Number(job, a, 6 + k));
-        }
-        float ueq = 0.0f, sueq = 0.0f;
-        U_Equivalent(cr.Cell, b, sb, ueq, sueq);
-        s.u = Su(ueq, sueq);
-        const auto u = LTCX_Crystal_Metrics::Convert_Betas_U(b, cr.Cell);
-        const auto su = LTCX_Crystal_Metrics::Convert_Betas_U(sb, cr.Cell);
-        for (std::size_t k = 0; k < 6; ++k) s.uij[k] = Su(u[k], su[k]);
+        const Atom_U U = Anisotropic_U(job, p, a);
+        s.u = Su(U.ueq, U.sueq);
+        for (std::size_t k = 0; k < 6; ++k) s.uij[k] = Su(U.u[k], U.su[k]);
         s.aniso_row = nt == 2 || nt == 3;
     } else {
         s.adp = ".";

@@ -73,6 +73,16 @@ Site_Texts Site_Of(const Job_State& job, int phase, int atom, Site_File file);
 // Some atom of the phase has N_type 2 to 5.
 bool Anisotropy_Level(const Job_State& job, int phase);
 
+// The displacement of an anisotropic atom as the files give it: U_ij
+// (11 22 33 12 13 23) and Ueq with their deviations, from its betas and
+// its Biso, which the structure factors apply on top of the betas, so that
+// a program reading the file computes the run's F^2.
+struct Atom_U {
+    std::array<float, 6> u{}, su{};
+    float ueq = 0.0f, sueq = 0.0f;
+};
+Atom_U Anisotropic_U(const Job_State& job, int phase, int atom);
+
 // Ueq = trace(U_cart)/3 from the betas and its deviation from theirs
 // (correlations ignored): Ueq = sum_ij G_ij beta_ij / (6 pi^2).
 void U_Equivalent(const LTCX_Crystal_Metrics::Cell_Type& cell, const std::array<float, 6>& betas,

@@ -15,8 +15,8 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_F_Wide;
+using LTCX_Format::Fmt_I_Wide;
 using LTCX_Text::Trimmed;
 
 namespace {
@@ -119,7 +119,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
     const float zero = job.globals.value[Pattern_Globals::Index(1, n)];
     Cif::Lines L;
     const std::string rule47 = "#" + std::string(46, '=');
-    L.Blank()(rule47)("# Powder diffraction pattern number " + Fmt_I(n, 3))(rule47).Blank();
+    L.Blank()(rule47)("# Powder diffraction pattern number " + Fmt_I_Wide(n, 3))(rule47).Blank();
     // The data file by its own name: the same file from any folder the job
     // was started in. A block code is one word, so a blank in the name
     // becomes '_'.
@@ -145,23 +145,23 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
     if (jb == 0 || jb == 2) L("_diffrn_radiation_probe                x-rays ");
     if (jb == 1 || jb == 3 || jb == -1 || jb == -3) L("_diffrn_radiation_probe                neutrons ");
     if (jb == 4 || jb == -4) L("_diffrn_radiation_probe                electrons ");
-    if (pf.Uni == 0) L(Cif::Pad("_diffrn_radiation_wavelength", 36) + Fmt_F(pf.Lambda1, 10, 4));
+    if (pf.Uni == 0) L(Cif::Pad("_diffrn_radiation_wavelength", 36) + Fmt_F_Wide(pf.Lambda1, 10, 4));
     const Profile_Agreement& r = job.profile_agreement.row[nn];
     const Pattern_Agreement& a = job.setup.agreement[nn];
     L(std::string(5, ' '))("#  The following profile R-factors are NOT CORRECTED for background");
     L("#  The sum is extended to all non-excluded points.")("#  These are the current CIF standard").Blank();
-    L(Cif::Pad("_pd_proc_ls_prof_R_factor", 35) + Fmt_F(r.Rp, 12, 4));
-    L(Cif::Pad("_pd_proc_ls_prof_wR_factor", 35) + Fmt_F(r.Rwp, 12, 4));
-    L(Cif::Pad("_pd_proc_ls_prof_wR_expected", 35) + Fmt_F(a.A.Rexp, 12, 4)).Blank();
+    L(Cif::Pad("_pd_proc_ls_prof_R_factor", 35) + Fmt_F_Wide(r.Rp, 12, 4));
+    L(Cif::Pad("_pd_proc_ls_prof_wR_factor", 35) + Fmt_F_Wide(r.Rwp, 12, 4));
+    L(Cif::Pad("_pd_proc_ls_prof_wR_expected", 35) + Fmt_F_Wide(a.A.Rexp, 12, 4)).Blank();
     L("#  The following profile R-factors are CORRECTED for background");
     L("#  The sum is extended to all non-excluded points.");
     L("#  These items are not in the current CIF standard, but are defined above").Blank();
-    L(Cif::Pad("_pd_proc_ls_prof_cR_factor", 36) + Fmt_F(r.Rp_conv, 12, 4));
-    L(Cif::Pad("_pd_proc_ls_prof_cwR_factor", 36) + Fmt_F(r.Rwp_conv, 12, 4));
-    L(Cif::Pad("_pd_proc_ls_prof_cwR_expected", 36) + Fmt_F(a.A.Re_net, 12, 4)).Blank();
+    L(Cif::Pad("_pd_proc_ls_prof_cR_factor", 36) + Fmt_F_Wide(r.Rp_conv, 12, 4));
+    L(Cif::Pad("_pd_proc_ls_prof_cwR_factor", 36) + Fmt_F_Wide(r.Rwp_conv, 12, 4));
+    L(Cif::Pad("_pd_proc_ls_prof_cwR_expected", 36) + Fmt_F_Wide(a.A.Re_net, 12, 4)).Blank();
     L("#  The following items are not in the CIF standard, but are defined above").Blank();
-    L(Cif::Pad("_pd_proc_ls_prof_chi2", 32) + Fmt_F(a.A.Chi2, 12, 4));
-    L(Cif::Pad("_pd_proc_ls_prof_echi2", 32) + Fmt_F(a.B.Chi2, 12, 4));
+    L(Cif::Pad("_pd_proc_ls_prof_chi2", 32) + Fmt_F_Wide(a.A.Chi2, 12, 4));
+    L(Cif::Pad("_pd_proc_ls_prof_echi2", 32) + Fmt_F_Wide(a.B.Chi2, 12, 4));
     L("  ")(Cif::Pad("_pd_proc_ls_background_function", 34))(Cif::Pad(";   Korvel Background function number  ", 79));
     L(";").Blank()("_exptl_absorpt_process_details");
     L(Cif::Pad(";   Korvel Absorption/surface roughness correction    ", 79))(" No correction is applied ?.")(";");
@@ -179,7 +179,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
         if (pf.Uni == 2) return (x - zero) * 1000.0f;
         return x - zero;
     };
-    auto f14 = [](float v) { return Fmt_F(v, 14, 6); };
+    auto f14 = [](float v) { return Fmt_F_Wide(v, 14, 6); };
     if (pf.Uni == 0) {
         L("_pd_meas_2theta_range_min " + f14(pf.Thmin))("_pd_meas_2theta_range_max " + f14(pf.Thmax));
         L("_pd_meas_2theta_range_inc " + f14(pf.Step))("_pd_proc_2theta_range_min " + f14(pf.Thmin - zero));
@@ -195,7 +195,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
             any = true;
         }
         L("# The points' " + std::string(pf.Uni == 1 ? "d spacings (A)" : "energies (eV)") + " lie between " +
-          Fmt_F(lo, 14, 4) + " and " + Fmt_F(hi, 14, 4) + " (column " + item + ")");
+          Fmt_F_Wide(lo, 14, 4) + " and " + Fmt_F_Wide(hi, 14, 4) + " (column " + item + ")");
     }
     std::vector<std::string> rows;
     for (int i = 1; i <= npts; ++i) {
@@ -203,9 +203,9 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
         const float x = P.TXV(ii, nn);
         if (Excluded(pf, x)) continue;
         const float var = P.VAR(ii, nn);
-        std::string row = Fmt_I(i, 6) + " " + Fmt_F(abscissa(x), pf.Uni == 2 ? 15 : 10, 4) + " " +
-                          Cif::Su(P.Y(ii, nn), var > 0.0f ? std::sqrt(var) : 0.0f) + " " + Fmt_F(P.YC(ii, nn), 18, 4) +
-                          " " + Fmt_F(P.BK(ii, nn), 18, 4);
+        std::string row = Fmt_I_Wide(i, 6) + " " + Fmt_F_Wide(abscissa(x), pf.Uni == 2 ? 15 : 10, 4) + " " +
+                          Cif::Su(P.Y(ii, nn), var > 0.0f ? std::sqrt(var) : 0.0f) + " " + Fmt_F_Wide(P.YC(ii, nn), 18, 4) +
+                          " " + Fmt_F_Wide(P.BK(ii, nn), 18, 4);
         rows.push_back(row);
     }
     const char* abscissa_item = pf.Uni == 1   ? "_pd_proc_d_spacing"
@@ -215,7 +215,7 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
     L.Loop({"_pd_proc_point_id", abscissa_item, "_pd_proc_intensity_total", "_pd_calc_intensity_total",
             "_pd_proc_intensity_bkg_calc"},
            rows);
-    L("_pd_proc_number_of_points" + Fmt_I(int(rows.size()), 7));
+    L("_pd_proc_number_of_points" + Fmt_I_Wide(int(rows.size()), 7));
 
     // The reflections of the first wavelength within the refined range.
     int nref = 0;
@@ -237,21 +237,21 @@ void WRITE_POWDER_CIF(Job_State& job, std::string_view file_name, int pattern) {
         const int ivk = R.IHKL(rr, nn);
         if (job.phase.phase[std::size_t(ph - 1)].Nvk != 0 && ivk > 0 && std::size_t(ivk) <= kv.size()) {
             const auto& k3 = kv[std::size_t(ivk - 1)];
-            row = Fmt_F(float(id.h) + k3[0], 7, 2) + Fmt_F(float(id.k) + k3[1], 7, 2) + Fmt_F(float(id.l) + k3[2], 7, 2);
+            row = Fmt_F_Wide(float(id.h) + k3[0], 7, 2) + Fmt_F_Wide(float(id.k) + k3[1], 7, 2) + Fmt_F_Wide(float(id.l) + k3[2], 7, 2);
         } else {
-            row = Fmt_I(id.h, 4) + Fmt_I(id.k, 4) + Fmt_I(id.l, 4);
+            row = Fmt_I_Wide(id.h, 4) + Fmt_I_Wide(id.k, 4) + Fmt_I_Wide(id.l, 4);
         }
-        row += Fmt_I(R.MLT(rr, nn), 3) + Fmt_I(ph, 3) + "  o  ";
+        row += Fmt_I_Wide(R.MLT(rr, nn), 3) + Fmt_I_Wide(ph, 3) + "  o  ";
         const float fobs = R.FOBS(rr, nn);
         // The listing stores the measured F2 only for the reflections it shows.
         if (pf.Ioc != 0 && std::isfinite(fobs) && fobs >= 0.0f)
-            row += Fmt_F(fobs, 14, 4);
+            row += Fmt_F_Wide(fobs, 14, 4);
         else
             row += Cif::Pad("", 13) + "?";
-        row += Fmt_F(R.FF(rr, nn), 14, 4) + Fmt_F(R.FHASEN(rr, nn) * 57.29578f, 8, 2);
+        row += Fmt_F_Wide(R.FF(rr, nn), 14, 4) + Fmt_F_Wide(R.FHASEN(rr, nn) * 57.29578f, 8, 2);
         float d = R.REFS(rr, 3, nn);
         if (pf.Uni == 0) d = d > 0.0f ? pf.Lambda1 / (2.0f * std::sqrt(d)) : 0.0f;
-        row += " " + Fmt_F(d, 10, 5);
+        row += " " + Fmt_F_Wide(d, 10, 5);
         refl.push_back(row);
     }
     std::vector<std::string> items;

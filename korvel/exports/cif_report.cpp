@@ -14,8 +14,8 @@
 
 namespace Korvel {
 
-using LTCX_Format::Fmt_F;
-using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_F_Wide;
+using LTCX_Format::Fmt_I_Wide;
 using LTCX_Structure_Files::Detail::Append_CIF_Block;
 using LTCX_Structure_Files::Detail::CIF_Block;
 using LTCX_Text::Trimmed;
@@ -115,12 +115,12 @@ void Chemical_Section(Cif::Lines& L, const Job_State& job, int p, int n, std::ar
         const std::string name = LTCX_Text::Fixed_Text(s.SYMB.empty() ? std::string("?") : s.SYMB, 4);
         if (xray) {
             std::string r1 = name, r2 = "    ";
-            for (int i = 0; i < 6; ++i) r1 += Fmt_F(s.FFV[std::size_t(i)], 10, 5);
-            for (int i = 6; i < 9; ++i) r2 += Fmt_F(s.FFV[std::size_t(i)], 10, 5);
-            r2 += Fmt_F(s.Dfp, 10, 5) + Fmt_F(s.Dfpp, 10, 5);
+            for (int i = 0; i < 6; ++i) r1 += Fmt_F_Wide(s.FFV[std::size_t(i)], 10, 5);
+            for (int i = 6; i < 9; ++i) r2 += Fmt_F_Wide(s.FFV[std::size_t(i)], 10, 5);
+            r2 += Fmt_F_Wide(s.Dfp, 10, 5) + Fmt_F_Wide(s.Dfpp, 10, 5);
             rows.push_back(r1 + "\n" + r2 + "\n International_Tables_for_Crystallography_Vol.C(1991)_Tables_6.1.1.4_and_6.1.1.5");
         } else {
-            rows.push_back(name + Fmt_F(s.Dfp, 10, 5) + " Sears_Neutron_News_Vol.3_p.26_1992");
+            rows.push_back(name + Fmt_F_Wide(s.Dfp, 10, 5) + " Sears_Neutron_News_Vol.3_p.26_1992");
         }
     }
     std::vector<std::string> items = {"    _atom_type_symbol               "};
@@ -156,7 +156,7 @@ void Experiment_Refinement(Cif::Lines& L, const Job_State& job, int p, int n, bo
     if (powder) Append_CIF_Block(CIF_Block::Powder_Instrument, L.All());
     L.Blank().Holder("_diffrn_ambient_temperature");
     const int code = job.phase.In_Pattern(p, n).Jtyp;
-    const std::string wl = Fmt_F(pf.Lambda1, 12, 5);
+    const std::string wl = Fmt_F_Wide(pf.Lambda1, 12, 5);
     if (code == 4) {
         L("_diffrn_source                   'Electron Microscope' ")("_diffrn_radiation_type           'Electrons' ");
         L("_diffrn_radiation_wavelength      " + wl);
@@ -185,14 +185,14 @@ void Experiment_Refinement(Cif::Lines& L, const Job_State& job, int p, int n, bo
         L("                              # 'disp' (= dispersive)")("_pd_meas_special_details")(";  ?")(";").Blank();
         L("#  The following four items give details of the measured (not processed)");
         L("#  powder pattern.  Angles are in degrees.").Blank();
-        L(Cif::Pad("_pd_meas_number_of_points", 34) + Cif::Left_Field(Fmt_I(npts, 6)));
-        L(Cif::Pad("_pd_meas_2theta_range_min", 34) + Cif::Left_Field(Fmt_F(pf.Thmin, 12, 5)));
-        L(Cif::Pad("_pd_meas_2theta_range_max", 34) + Cif::Left_Field(Fmt_F(pf.Thmax, 12, 5)));
-        L(Cif::Pad("_pd_meas_2theta_range_inc", 34) + Cif::Left_Field(Fmt_F(pf.Step, 12, 6)));
+        L(Cif::Pad("_pd_meas_number_of_points", 34) + Cif::Left_Field(Fmt_I_Wide(npts, 6)));
+        L(Cif::Pad("_pd_meas_2theta_range_min", 34) + Cif::Left_Field(Fmt_F_Wide(pf.Thmin, 12, 5)));
+        L(Cif::Pad("_pd_meas_2theta_range_max", 34) + Cif::Left_Field(Fmt_F_Wide(pf.Thmax, 12, 5)));
+        L(Cif::Pad("_pd_meas_2theta_range_inc", 34) + Cif::Left_Field(Fmt_F_Wide(pf.Step, 12, 6)));
         if (pf.Uni == 1) {
             L.Blank()("# The following three items are used for time-of-flight measurements only.").Blank();
             L.Holders({"_pd_instr_dist_src/spec", "_pd_instr_dist_spec/detc"}, 34);
-            L(Cif::Pad("_pd_meas_2theta_fixed", 34) + Cif::Left_Field(Fmt_F(pf.Bank_2Theta, 10, 4)));
+            L(Cif::Pad("_pd_meas_2theta_fixed", 34) + Cif::Left_Field(Fmt_F_Wide(pf.Bank_2Theta, 10, 4)));
         }
     } else {
         Append_CIF_Block(CIF_Block::Reflections_Standards, L.All());
@@ -208,33 +208,33 @@ void Experiment_Refinement(Cif::Lines& L, const Job_State& job, int p, int n, bo
         L.Text_Field("_pd_proc_ls_pref_orient_corr").Blank();
         L("#  The following profile R-factors are NOT CORRECTED for background");
         L("#  The sum is extended to all non-excluded points.")("#  These are the current CIF standard").Blank();
-        L(Field("_pd_proc_ls_prof_R_factor          ", Fmt_F(r.Rp, 12, 4)));
-        L(Field("_pd_proc_ls_prof_wR_factor         ", Fmt_F(r.Rwp, 12, 4)));
-        L(Field("_pd_proc_ls_prof_wR_expected       ", Fmt_F(a.A.Rexp, 12, 4))).Blank();
+        L(Field("_pd_proc_ls_prof_R_factor          ", Fmt_F_Wide(r.Rp, 12, 4)));
+        L(Field("_pd_proc_ls_prof_wR_factor         ", Fmt_F_Wide(r.Rwp, 12, 4)));
+        L(Field("_pd_proc_ls_prof_wR_expected       ", Fmt_F_Wide(a.A.Rexp, 12, 4))).Blank();
         L("#  The following profile R-factors are CORRECTED for background");
         L("#  The sum is extended to all non-excluded points.");
         L("#  These items are not in the current CIF standard, but are defined above").Blank();
-        L(Field("_pd_proc_ls_prof_cR_factor          ", Fmt_F(r.Rp_conv, 12, 4)));
-        L(Field("_pd_proc_ls_prof_cwR_factor         ", Fmt_F(r.Rwp_conv, 12, 4)));
-        L(Field("_pd_proc_ls_prof_cwR_expected       ", Fmt_F(a.A.Re_net, 12, 4))).Blank();
+        L(Field("_pd_proc_ls_prof_cR_factor          ", Fmt_F_Wide(r.Rp_conv, 12, 4)));
+        L(Field("_pd_proc_ls_prof_cwR_factor         ", Fmt_F_Wide(r.Rwp_conv, 12, 4)));
+        L(Field("_pd_proc_ls_prof_cwR_expected       ", Fmt_F_Wide(a.A.Re_net, 12, 4))).Blank();
         L("#  The following items are not in the CIF standard, but are defined above").Blank();
-        L(Field("_pd_proc_ls_prof_chi2           ", Fmt_F(a.A.Chi2, 12, 4)));
-        L(Field("_pd_proc_ls_prof_echi2          ", Fmt_F(a.B.Chi2, 12, 4))).Blank();
+        L(Field("_pd_proc_ls_prof_chi2           ", Fmt_F_Wide(a.A.Chi2, 12, 4)));
+        L(Field("_pd_proc_ls_prof_echi2          ", Fmt_F_Wide(a.B.Chi2, 12, 4))).Blank();
         L("#  Items related to LS refinement").Blank();
         const float rb = t < job.output.BRAGG_R.size() ? job.output.BRAGG_R[t] : 0.0f;
         const auto& soft = job.closing.soft_calc[std::size_t(p - 1)];
-        L(Field("_refine_ls_R_I_factor           ", Fmt_F(rb, 12, 4)));
-        L(Field("_refine_ls_number_reflns          ", Fmt_I(job.data.NREF(p, n), 12)));
-        L(Field("_refine_ls_number_parameters      ", Fmt_I(job.codes.NUM_LSQ_PARAMS, 12)));
-        L(Field("_refine_ls_number_restraints      ", Fmt_I(soft.Dist.Count + soft.Ang.Count, 12)));
+        L(Field("_refine_ls_R_I_factor           ", Fmt_F_Wide(rb, 12, 4)));
+        L(Field("_refine_ls_number_reflns          ", Fmt_I_Wide(job.data.NREF(p, n), 12)));
+        L(Field("_refine_ls_number_parameters      ", Fmt_I_Wide(job.codes.NUM_LSQ_PARAMS, 12)));
+        L(Field("_refine_ls_number_restraints      ", Fmt_I_Wide(soft.Dist.Count + soft.Ang.Count, 12)));
         if (pf.Uni == 0) {
             L.Blank()("# The following four items apply to angular dispersive measurements.");
             L("# 2theta minimum, maximum and increment (in degrees) are for the ");
             L("# intensities used in the refinement.").Blank();
-            L(Field("_pd_proc_2theta_range_min          ", Fmt_F(pf.Thmin - zero, 12, 4)));
-            L(Field("_pd_proc_2theta_range_max          ", Fmt_F(pf.Thmax - zero, 12, 4)));
-            L(Field("_pd_proc_2theta_range_inc          ", Fmt_F(pf.Step, 12, 6)));
-            L(Field("_pd_proc_wavelength                ", Fmt_F(pf.Lambda1, 12, 6)));
+            L(Field("_pd_proc_2theta_range_min          ", Fmt_F_Wide(pf.Thmin - zero, 12, 4)));
+            L(Field("_pd_proc_2theta_range_max          ", Fmt_F_Wide(pf.Thmax - zero, 12, 4)));
+            L(Field("_pd_proc_2theta_range_inc          ", Fmt_F_Wide(pf.Step, 12, 6)));
+            L(Field("_pd_proc_wavelength                ", Fmt_F_Wide(pf.Lambda1, 12, 6)));
         }
         L.Blank()("_pd_block_diffractogram_id        ?  # The id used for the block containing");
         L("                                     # the powder pattern profile (section 11)").Blank();

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "control_file/phase/phase_group.hpp"
 #include "crystal/cell.hpp"
+#include "exports/cif_lines.hpp"
 #include "exports/outside_programs.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -22,7 +24,9 @@
 namespace Korvel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
+using LTCX_Format::Fmt_I_Wide;
 using LTCX_Text::Fixed_Text;
 using LTCX_Text::Trimmed;
 
@@ -45,10 +49,13 @@ void Close_Or_Stop(Job_State& job, int channel) {
     if (job.run.RUN_ERROR) STOP_WARNING(job, job.run.RUN_ERROR_TEXT, true);
 }
 
+// The programs these files are for read them as free format: a value that
+// fills its field (a cell edge of 10000 A, a UNIT count of 1000) widens
+// with a blank before it rather than running into the one before.
 std::string Cell_Fields(const LTCX_Crystal_Metrics::Cell_Type& c, int w, int d) {
     std::string s;
-    for (int i = 0; i < 3; ++i) s += Fmt_F(c.lengths[i], w, d);
-    for (int i = 0; i < 3; ++i) s += Fmt_F(c.angles[i], w, d);
+    for (int i = 0; i < 3; ++i) s += Fmt_F_Wide(c.lengths[i], w, d);
+    for (int i = 0; i < 3; ++i) s += Fmt_F_Wide(c.angles[i], w, d);
     return s;
 }
 
@@ -134,7 +141,7 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     out << "TITL " << Export_Title(job.kvc.Title) << '\n';
     const bool int_lambda = std::abs(job.phase.In_Pattern(1, n).Irf) == 4 || job.kvc.Cry == 4;
     const float lambda = int_lambda ? job.int_data.At(n, 1).Lambda : job.patt.pattern[std::size_t(n - 1)].Lambda1;
-    out << "CELL " << Fmt_F(lambda, 8, 4) << Cell_Fields(cr.Cell, 10, 4) << '\n';
+    out << "CELL " << Fmt_F_Wide(lambda, 8, 4) << Cell_Fields(cr.Cell, 10, 4) << '\n';
     out << "ZERR " << Fmt_I(1, 4) << Fmt_F(0.001, 10, 4) << Fmt_F(0.001, 10, 4) << Fmt_F(0.001, 10, 4)
         << Fmt_F(0.0, 10, 4) << Fmt_F(0.0, 10, 4) << Fmt_F(0.0, 10, 4) << '\n';
     int latt = 1;
@@ -155,7 +162,7 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
     for (const std::string& s : content.Name) sfac += "  " + s;
     out << Trimmed(sfac) << '\n';
     std::string unit = "UNIT ";
-    for (float c : content.Count) unit += Fmt_I(Rounded_Count(c), 4);
+    for (float c : content.Count) unit += Fmt_I_Wide(Rounded_Count(c), 4);
     out << unit << '\n';
     // HKLF ends the instructions a SHELX program reads, so it stands after
     // the atoms, just before END.
@@ -176,17 +183,17 @@ void WRITE_SHELX_INS(Job_State& job, int n) {
                   (float(g.Multiplicity) * Atom_Value(job, ref, 5));
         const int sfac_no = std::abs(job.formf.ISPC(a, 1, n));
         std::string line = Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) + " " + Fmt_I(sfac_no, 2) + " ";
-        for (int k = 1; k <= 3; ++k) line += Fmt_F(Atom_Value(job, a, k), 12, 5);
-        line += Fmt_F(10.0f + sof, 12, 5);
-        if (job.atoms.N_t[std::size_t(a - 1)] == 2 && jbt != 4) {
-            LTCX_Crystal_Metrics::Six b{};
-            for (int k = 0; k < 6; ++k) b[std::size_t(k)] = Atom_Value(job, a, 6 + k);
-            const auto u = LTCX_Crystal_Metrics::Convert_Betas_U(b, cr.Cell);
-            out << line << Fmt_F(u[0], 12, 5) << Fmt_F(u[1], 12, 5) << " = " << '\n';
-            out << std::string(10, ' ') << Fmt_F(u[2], 12, 5) << Fmt_F(u[5], 12, 5) << Fmt_F(u[4], 12, 5)
-                << Fmt_F(u[3], 12, 5) << '\n';
+        for (int k = 1; k <= 3; ++k) line += Fmt_F_Wide(Atom_Value(job, a, k), 12, 5);
+        line += Fmt_F_Wide(10.0f + sof, 12, 5);
+        // Every atom with betas, a magnetic one's too, keeps them.
+        const int nt = job.atoms.N_t[std::size_t(a - 1)];
+        if ((nt == 2 || nt == 3 || nt == 5) && jbt != 4) {
+            const auto u = Cif::Anisotropic_U(job, 1, a).u;
+            out << line << Fmt_F_Wide(u[0], 12, 5) << Fmt_F_Wide(u[1], 12, 5) << " = " << '\n';
+            out << std::string(10, ' ') << Fmt_F_Wide(u[2], 12, 5) << Fmt_F_Wide(u[5], 12, 5) << Fmt_F_Wide(u[4], 12, 5)
+                << Fmt_F_Wide(u[3], 12, 5) << '\n';
         } else {
-            out << line << Fmt_F(Atom_Value(job, a, 4) / 78.95683f, 12, 5) << '\n';
+            out << line << Fmt_F_Wide(Atom_Value(job, a, Atom_Slot::Biso) / 78.95683f, 12, 5) << '\n';
         }
     }
     out << "HKLF 3" << '\n';
@@ -226,13 +233,23 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
         }
         for (int a = 1; a <= pe.Nat; ++a) {
             const float v = r != 0.0f ? q[std::size_t(a - 1)] / r : 0.0f;
-            out << "Atom  " << Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) << Fmt_F(Atom_Value(job, a, 1), 10, 5)
-                << Fmt_F(Atom_Value(job, a, 2), 10, 5) << Fmt_F(Atom_Value(job, a, 3), 10, 5) << Fmt_F(v, 10, 5)
+            out << "Atom  " << Fixed_Text(job.atoms.Label[std::size_t(a - 1)], 6) << Fmt_F_Wide(Atom_Value(job, a, 1), 10, 5)
+                << Fmt_F_Wide(Atom_Value(job, a, 2), 10, 5) << Fmt_F_Wide(Atom_Value(job, a, 3), 10, 5) << Fmt_F_Wide(v, 10, 5)
                 << '\n';
         }
     }
     out << "\n  ! Space group symbol\n";
-    out << "Spgr " << Fixed_Text(pe.SpaceGroup_Symbol, 20) << "\n\n";
+    // Fourier builds the group from the first 12 characters of a symbol: a
+    // symbol that gives the phase's own group there (a magnetic phase's
+    // line names its magnetic group, a phase given by operators only the
+    // Laue class), the phase's line where none does.
+    std::string symbol = Rebuilding_Symbol(cr.SpG, 12);
+    if (symbol.empty()) {
+        symbol = std::string(Trimmed(pe.SpaceGroup_Symbol));
+        WRITE_MESSAGE(job, " => Warning: no symbol of 12 characters gives the group of phase 1 to FOURIER: the template names " +
+                               symbol);
+    }
+    out << "Spgr " << Fixed_Text(symbol, 20) << "\n\n";
     out << "  ! Type of Fourier synthesis \n";
     const int jbt = std::abs(job.stfac.phase[0].Jbt);
     if (jbt == 2 || jbt == 3) out << "Fourier Patt FOSQ";

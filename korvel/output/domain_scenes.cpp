@@ -65,7 +65,7 @@ std::string Domain_Scene_Text(const Job_State& job, int ph, int d) {
         cell = {cr.Cell.lengths[0], cr.Cell.lengths[1], cr.Cell.lengths[2],
                 cr.Cell.angles[0],  cr.Cell.angles[1],  cr.Cell.angles[2]};
     out << "CELL ";
-    for (int k = 0; k < 6; ++k) out << Fmt_F(cell[std::size_t(k)], k < 3 ? 12 : 9, k < 3 ? 6 : 4);
+    for (int k = 0; k < 6; ++k) out << LTCX_Format::Fmt_F_Wide(cell[std::size_t(k)], k < 3 ? 12 : 9, k < 3 ? 6 : 4);
     out << "  " << tail << '\n' << box << '\n';
     out << " \n{\nLATTICE " << (pe.SpaceGroup_Symbol.empty() ? ' ' : pe.SpaceGroup_Symbol[0]) << '\n';
     const int nk = std::min<int>(Used_Propagation_Vectors(pe), int(cr.Kvec.size()));

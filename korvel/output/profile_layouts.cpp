@@ -122,10 +122,10 @@ void Write_Profile_Listing(const Job_State& job, std::ostream& out, int n) {
     std::string line;
     line.reserve(4 * 32);
     auto group = [&](int i) {
-        line += ' ';
         // A point beyond its field (a time of flight of 1E6, a variance of
-        // 1E8) widens the field rather than starring the value out.
-        Put_F_Wide(line, P.TXV(std::size_t(i - 1), col), 7, xd);
+        // 1E8) widens the field rather than starring the value out; the
+        // blank that opens each group is the abscissa field's own.
+        Put_F_Wide(line, P.TXV(std::size_t(i - 1), col), 8, xd);
         Put_F_Wide(line, P.Y(std::size_t(i - 1), col), 8, 0);
         Put_F_Wide(line, P.YC(std::size_t(i - 1), col), 8, 0);
         Put_F_Wide(line, P.VAR(std::size_t(i - 1), col), 8, 0);

@@ -29,6 +29,16 @@ namespace {
 std::string Trim(std::string_view s) { return std::string(LTCX_Text::Trimmed(s)); }
 
 bool Hkl_File(int hkl) { return hkl != 0 && hkl != 10; }
+
+// The fields of the lists that free-format readers take (the suite's
+// Fourier program, kv2k's reflection reader, a user's tools): a field keeps
+// its width where the value leaves a blank before it, else it is a blank
+// and the whole value, so that a large intensity never runs into the
+// column before it. The lists read by their columns keep Fmt_F: the SHELX
+// reflection file (Fou 2), the integrated intensities (Hkl 4), whose
+// format line kv2k reads them with, and the maximum-entropy data.
+std::string F(double x, int w, int d) { return LTCX_Format::Fmt_F_Wide(x, w, d); }
+std::string I(long long n, int w) { return LTCX_Format::Fmt_I_Wide(n, w); }
 // The observed-data layout of the reflection file in format 1; a pattern of
 // observed data read in for a calculation (Job 4) keeps it for its lines too.
 bool Observed_Layout(int job) { return std::abs(job) < 2 || job == 4; }
@@ -128,28 +138,29 @@ void Fourier_Line(Job_State& job, int ph, int n, int r, const Reflection_Result&
     const std::size_t rr = std::size_t(r - 1), nn = std::size_t(n - 1);
     const Fourier_Values v = Fourier_Of(job, ph, n, r, res);
     const float phi = refl.FHASEN(rr, nn);
-    std::string line = Fmt_I(id.h, fou == 1 || fou == -1 ? 5 : 4) + Fmt_I(id.k, fou == 1 || fou == -1 ? 5 : 4) +
-                       Fmt_I(id.l, fou == 1 || fou == -1 ? 5 : 4);
+    const bool shelx = std::abs(fou) == 2;  // SHELX reads its HKLF file by columns
+    const int wi = fou == 1 || fou == -1 ? 5 : 4;
+    std::string line = shelx ? Fmt_I(id.h, wi) + Fmt_I(id.k, wi) + Fmt_I(id.l, wi) : I(id.h, wi) + I(id.k, wi) + I(id.l, wi);
     switch (fou) {
-    case 1: line += Fmt_F(res.Fcalc, 10, 4) + Fmt_F(phi, 10, 4) + Fmt_F(res.Fobs, 10, 4) + Fmt_F(res.sFobs, 10, 4); break;
-    case -1: line += Fmt_F(v.Fc, 10, 4) + Fmt_F(phi, 10, 4) + Fmt_F(v.F, 10, 4) + Fmt_F(v.sigma, 10, 4); break;
-    case 2:
-    case 7: line += Fmt_F(res.Fobs, 8, 2) + Fmt_F(res.sFobs, 8, 2); break;
+    case 1: line += F(res.Fcalc, 10, 4) + F(phi, 10, 4) + F(res.Fobs, 10, 4) + F(res.sFobs, 10, 4); break;
+    case -1: line += F(v.Fc, 10, 4) + F(phi, 10, 4) + F(v.F, 10, 4) + F(v.sigma, 10, 4); break;
+    case 2: line += Fmt_F(res.Fobs, 8, 2) + Fmt_F(res.sFobs, 8, 2); break;
+    case 7: line += F(res.Fobs, 8, 2) + F(res.sFobs, 8, 2); break;  // Superflip reads free format
     case -2: line += Fmt_F(v.F, 8, 2) + Fmt_F(v.sigma, 8, 2); break;
     case 3:
     case -3: {
         const float d = refl.REFS(rr, 3, nn);
-        line += Fmt_F(v.A, 12, 4) + Fmt_F(v.B, 12, 4) + Fmt_F(v.F, 12, 4) + Fmt_F(d > 0.0f ? 0.5f / d : 0.0f, 8, 5);
+        line += F(v.A, 12, 4) + F(v.B, 12, 4) + F(v.F, 12, 4) + F(d > 0.0f ? 0.5f / d : 0.0f, 8, 5);
         break;
     }
     case 4:
     case -4:
-    case -6: line += Fmt_F(v.F, 12, 4) + Fmt_F(v.Fc, 12, 4) + Fmt_F(phi * 57.29578f, 12, 4); break;
+    case -6: line += F(v.F, 12, 4) + F(v.Fc, 12, 4) + F(phi * 57.29578f, 12, 4); break;
     case 6: {
         float c = v.F * std::cos(phi), s = v.F * std::sin(phi);
         if (std::fabs(c) < 1.0e-4f) c = 0.0f;
         if (std::fabs(s) < 1.0e-4f) s = 0.0f;
-        line += Fmt_F(c, 12, 4) + Fmt_F(s, 12, 4) + Fmt_F(v.sigma, 12, 4);
+        line += F(c, 12, 4) + F(s, 12, 4) + F(v.sigma, 12, 4);
         // The same values go to the maximum-entropy data set of the phase.
         if (job.run.files.Is_Open(Mem_Data_Channel(ph)))
             job.run.files.Out(Mem_Data_Channel(ph)) << Fmt_I(id.h, 4) << Fmt_I(id.k, 4) << Fmt_I(id.l, 4)
@@ -192,7 +203,7 @@ Line_Values Values_Of(const Job_State& job, int ph, int n, int r, const Reflecti
     return v;
 }
 
-std::string HKL(const Reflection_Identity& id, int w) { return Fmt_I(id.h, w) + Fmt_I(id.k, w) + Fmt_I(id.l, w); }
+std::string HKL(const Reflection_Identity& id, int w) { return I(id.h, w) + I(id.k, w) + I(id.l, w); }
 
 void Reflection_Line(Job_State& job, int ph, int n, int r, const Reflection_Result& res, const Reflection_Identity& id,
                      const Line_Values& v) {
@@ -207,41 +218,42 @@ void Reflection_Line(Job_State& job, int ph, int n, int r, const Reflection_Resu
         // Every code: the observed-data layout.
         const bool tof = pf.Uni == 1;
         if (!vectors) {
-            line = Fmt_I(id.code, 3) + HKL(id, 4) + Fmt_I(v.mult, 6) + Fmt_F(v.d, 10, 6) + Fmt_F(v.x0, 10, 3);
-            line += tof ? Fmt_F(v.H, 10, 3) + Fmt_F(res.Iobs, 9, 1) + Fmt_F(res.Icalc, 9, 1) + Fmt_F(res.Iobs - res.Icalc, 9, 1)
-                        : Fmt_F(v.H, 10, 6) + Fmt_F(res.Iobs, 12, 1) + Fmt_F(res.Icalc, 12, 1) +
-                              Fmt_F(res.Iobs - res.Icalc, 12, 1);
+            line = I(id.code, 3) + HKL(id, 4) + I(v.mult, 6) + F(v.d, 10, 6) + F(v.x0, 10, 3);
+            line += tof ? F(v.H, 10, 3) + F(res.Iobs, 9, 1) + F(res.Icalc, 9, 1) + F(res.Iobs - res.Icalc, 9, 1)
+                        : F(v.H, 10, 6) + F(res.Iobs, 12, 1) + F(res.Icalc, 12, 1) +
+                              F(res.Iobs - res.Icalc, 12, 1);
         } else {
-            line = Fmt_I(v.ivk, 3);
-            for (float h : v.HH) line += Fmt_F(h, 8, 4);
-            line += Fmt_I(v.mult, 8) + Fmt_F(v.d, 9, 5) + Fmt_F(v.x0, 10, 3);
-            line += (tof ? Fmt_F(v.H, 10, 3) : Fmt_F(v.H, 10, 6)) + Fmt_F(res.Iobs, 9, 2) + Fmt_F(res.Icalc, 9, 2);
+            line = I(v.ivk, 3);
+            for (float h : v.HH) line += F(h, 8, 4);
+            line += I(v.mult, 8) + F(v.d, 9, 5) + F(v.x0, 10, 3);
+            line += (tof ? F(v.H, 10, 3) : F(v.H, 10, 6)) + F(res.Iobs, 9, 2) + F(res.Icalc, 9, 2);
         }
     } else {
         if (id.code != 1) return;
         switch (hkl) {
         case 1:
-            line = HKL(id, 4) + Fmt_I(v.mult, 5) + Fmt_F(res.Icalc, 13, 2) + Fmt_F(v.Fs, 12, 4) + Fmt_F(v.x0, 12, 4) +
-                   Fmt_F(v.d, 10, 6) + Fmt_F(v.Q, 10, 6);
+            line = HKL(id, 4) + I(v.mult, 5) + F(res.Icalc, 13, 2) + F(v.Fs, 12, 4) + F(v.x0, 12, 4) +
+                   F(v.d, 10, 6) + F(v.Q, 10, 6);
             break;
         case 2:
-            line = HKL(id, 4) + Fmt_I(v.mult, 8) + Fmt_F(v.d > 0.0f ? 0.5f / v.d : 0.0f, 10, 5) + Fmt_F(v.x0, 10, 4) +
-                   Fmt_F(v.H, 10, 5) + Fmt_F(v.F2, 12, 3) + Fmt_F(v.sF2, 12, 3);
+            line = HKL(id, 4) + I(v.mult, 8) + F(v.d > 0.0f ? 0.5f / v.d : 0.0f, 10, 5) + F(v.x0, 10, 4) +
+                   F(v.H, 10, 5) + F(v.F2, 12, 3) + F(v.sF2, 12, 3);
             break;
-        case -2: line = HKL(id, 4) + Fmt_F(v.H, 15, 6) + Fmt_F(v.F2, 15, 4); break;
+        case -2: line = HKL(id, 4) + F(v.H, 15, 6) + F(v.F2, 15, 4); break;
         case 3:
         case -3:
-            line = HKL(id, 4) + Fmt_I(v.mult, 8) + Fmt_F(refl.ASFA(rr, nn), 12, 4) + Fmt_F(refl.BSFA(rr, nn), 12, 4) +
-                   Fmt_F(v.x0, 12, 4) + Fmt_F(res.Icalc, 16, 4) + Fmt_I(refl.ICOD(rr, nn), 5);
+            line = HKL(id, 4) + I(v.mult, 8) + F(refl.ASFA(rr, nn), 12, 4) + F(refl.BSFA(rr, nn), 12, 4) +
+                   F(v.x0, 12, 4) + F(res.Icalc, 16, 4) + I(refl.ICOD(rr, nn), 5);
             break;
         case 4:
-            line = HKL(id, 4) + (vectors ? Fmt_I(v.ivk, 4) : std::string()) + Fmt_F(v.F2, 14, 4) + Fmt_F(v.sF2, 14, 4) +
-                   "   1";
+            // Read back by its format line: the columns stay.
+            line = Fmt_I(id.h, 4) + Fmt_I(id.k, 4) + Fmt_I(id.l, 4) + (vectors ? Fmt_I(v.ivk, 4) : std::string()) +
+                   Fmt_F(v.F2, 14, 4) + Fmt_F(v.sF2, 14, 4) + "   1";
             break;
         case 5:
-            line = HKL(id, 4) + (vectors ? Fmt_I(v.ivk, 4) : std::string()) + Fmt_I(v.mult, 5) + Fmt_F(v.Fs, 14, 5) +
-                   Fmt_F(v.x0, 14, 4) + Fmt_F(v.d, 14, vectors ? 5 : 6) + Fmt_F(v.Q, 14, vectors ? 5 : 6) +
-                   Fmt_F(v.F2, 14, 5);
+            line = HKL(id, 4) + (vectors ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) + F(v.Fs, 14, 5) +
+                   F(v.x0, 14, 4) + F(v.d, 14, vectors ? 5 : 6) + F(v.Q, 14, vectors ? 5 : 6) +
+                   F(v.F2, 14, 5);
             break;
         default: return;
         }
@@ -275,14 +287,14 @@ void Profile_Matching_Lines(Job_State& job, int ph, int n, int r, const Reflecti
                             const Reflection_Identity& id, const Line_Values& v) {
     const auto& phase = job.phase.phase[std::size_t(ph - 1)];
     if (std::abs(phase.Jvi) == 11 || std::abs(phase.Jvi) == 12) Add_Extracted_Entry(job, ph, n, r, res, v);
-    std::string line = HKL(id, 4) + (phase.Nvk != 0 ? Fmt_I(v.ivk, 4) : std::string()) + Fmt_I(v.mult, 5) +
-                       Fmt_F(res.V <= 0.001f ? 0.001f : res.V, 15, 3) + Fmt_F(res.sV <= 0.002f ? 0.002f : res.sV, 15, 3) +
-                       " " + Fmt_F(v.x0, 12, 4) + " " + Fmt_F(v.H, 12, 4);
+    std::string line = HKL(id, 4) + (phase.Nvk != 0 ? I(v.ivk, 4) : std::string()) + I(v.mult, 5) +
+                       F(res.V <= 0.001f ? 0.001f : res.V, 15, 3) + F(res.sV <= 0.002f ? 0.002f : res.sV, 15, 3) +
+                       " " + F(v.x0, 12, 4) + " " + F(v.H, 12, 4);
     job.run.files.Out(16) << line << '\n';
     const Pattern_Entry& pf = job.patt.pattern[std::size_t(n - 1)];
     if (job.kvc.Rpa == 2 && v.x0 >= pf.Plot_Low && v.x0 <= pf.Plot_High)
-        job.run.files.Out(11) << HKL(id, 4) << Fmt_I(v.mult, 4) << Fmt_F(std::max(res.Iobs, 0.001f), 14, 3)
-                              << Fmt_F(v.x0, 12, 4) << Fmt_F(v.d, 12, 6) << '\n';
+        job.run.files.Out(11) << HKL(id, 4) << I(v.mult, 4) << F(std::max(res.Iobs, 0.001f), 14, 3)
+                              << F(v.x0, 12, 4) << F(v.d, 12, 6) << '\n';
 }
 
 }  // namespace

@@ -199,7 +199,8 @@ void Cell_And_View(const Job_State& job, int n, const std::string& view, const s
         cell = {c.lengths[0], c.lengths[1], c.lengths[2], c.angles[0], c.angles[1], c.angles[2]};
     }
     std::string line = "CELL ";
-    for (int k = 0; k < 6; ++k) line += Fmt_F(cell[std::size_t(k)], k < 3 ? 12 : 9, k < 3 ? 6 : 4);
+    // Vistaro reads the line as free format: an edge that fills its field keeps a blank before it.
+    for (int k = 0; k < 6; ++k) line += LTCX_Format::Fmt_F_Wide(cell[std::size_t(k)], k < 3 ? 12 : 9, k < 3 ? 6 : 4);
     out << line << "  " << tail << '\n' << box << '\n';
     if (!Trim(view).empty()) out << Trim(view) << '\n';
     if (!Trim(background).empty()) out << "BKG " << Trim(background) << '\n';

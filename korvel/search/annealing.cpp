@@ -354,8 +354,8 @@ void Annealing::Snl_Header(int t) {
     std::ostream& out = snl->Out();
     out << "   Korvel Simulated Annealing for: " << title << '\n'
         << "NFRAMES " << Fmt_I(std::min<long>(long(s.NumTemps) * s.Nconfg, Max_Frames), 4) << '\n' << "CELL ";
-    for (int q = 0; q < 3; ++q) out << Fmt_F(cr.Cell.lengths[std::size_t(q)], 12, 7);
-    for (int q = 0; q < 3; ++q) out << Fmt_F(cr.Cell.angles[std::size_t(q)], 12, 7);
+    for (int q = 0; q < 3; ++q) out << LTCX_Format::Fmt_F_Wide(cr.Cell.lengths[std::size_t(q)], 12, 7);
+    for (int q = 0; q < 3; ++q) out << LTCX_Format::Fmt_F_Wide(cr.Cell.angles[std::size_t(q)], 12, 7);
     out << "\nLATT " << (cr.SpG.Lattice_Type.empty() ? std::string("P") : cr.SpG.Lattice_Type.substr(0, 1)) << '\n';
     if (abs_jbt == 0 || abs_jbt == 4) {
         out << "Crystal Structure \n";

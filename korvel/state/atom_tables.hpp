@@ -12,6 +12,18 @@
 
 namespace Korvel {
 
+// The parameter slots of an atom (1 to NAT_P) by what they hold, so that no
+// reader or writer counts them again. Slots 6 to 12 hold the moment and its
+// phase in a magnetic phase (the rigid-body parameters in a rigid-body
+// phase); the betas stand at 13 to 18 in every phase that has them.
+namespace Atom_Slot {
+inline constexpr int X = 1, Y = 2, Z = 3, Biso = 4, Occ = 5;
+inline constexpr int Moment = 6;                 // 6 to 11
+inline constexpr int MagPh = 12;
+inline constexpr int Beta = 13, Beta_Last = 18;  // beta11 beta22 beta33 beta12 beta13 beta23
+inline constexpr int Form_Factor = 19;           // 19 to NAT_P
+}  // namespace Atom_Slot
+
 struct Atom_Tables {
     std::vector<std::string> Label = std::vector<std::string>(NATS);         // 6 characters
     std::vector<std::string> Species = std::vector<std::string>(NATS);       // 4 characters
@@ -37,6 +49,18 @@ struct Atom_Tables {
     std::vector<float> Radius = std::vector<float>(NATS);
     // Storage index of parameter k (1 to NAT_P) of atom i (1 to NATS).
     static std::size_t Index(int i, int k) { return std::size_t(i - 1) + std::size_t(NATS) * (k - 1); }
+    float Value(int i, int k) const { return value[Index(i, k)]; }
+    // The six betas of atom i (11 22 33 12 13 23) and their parameter numbers.
+    std::array<float, 6> Betas(int i) const {
+        std::array<float, 6> b{};
+        for (int q = 0; q < 6; ++q) b[std::size_t(q)] = value[Index(i, Atom_Slot::Beta + q)];
+        return b;
+    }
+    std::array<int, 6> Beta_Numbers(int i) const {
+        std::array<int, 6> n{};
+        for (int q = 0; q < 6; ++q) n[std::size_t(q)] = number[Index(i, Atom_Slot::Beta + q)];
+        return n;
+    }
     // Component j (1 to MAX_NKI) of atom i.
     static std::size_t Component_Index(int i, int j) { return std::size_t(i - 1) + std::size_t(NATS) * (j - 1); }
     bool operator==(const Atom_Tables&) const = default;

@@ -223,9 +223,9 @@ void Write_Head(std::ostream& out, std::string_view title, std::string_view what
                 const Cell_Type& cell, const Space_Group_Type& spg, float cutoff) {
     out << title << '\n' << what << Trimmed(f.P) << '\n';
     out << "CELL ";
-    for (int i = 0; i < 3; ++i) out << Fmt_F(cell.lengths[i], 12, 4);
+    for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(cell.lengths[i], 12, 4);
     out << Fmt_X(3);
-    for (int i = 0; i < 3; ++i) out << Fmt_F(cell.angles[i], 8, 3);
+    for (int i = 0; i < 3; ++i) out << LTCX_Format::Fmt_F_Wide(cell.angles[i], 8, 3);
     out << '\n' << "SPGR  " << Trimmed(spg.HM_Symbol) << '\n';
     out << " => Global distance cutoff:" << Fmt_F(cutoff, 10, 4) << " angstroms\n";
 }
@@ -420,12 +420,12 @@ void Calc_Map_BVEL(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, con
                 out << r << '\n';
             }
             if (Window) {
-                out << "\nValue of delta for volumen calculation:" << Fmt_F(Window->Delta, 10, 4) << " eV\n"
-                    << "Available volume for ion mobility in the unit cell:" << Fmt_F(Window->Volume, 10, 4)
+                out << "\nValue of delta for volumen calculation:" << LTCX_Format::Fmt_F_Wide(Window->Delta, 10, 4) << " eV\n"
+                    << "Available volume for ion mobility in the unit cell:" << LTCX_Format::Fmt_F_Wide(Window->Volume, 10, 4)
                     << " angstroms^3\n"
                     << "Volume  fraction for ion mobility in the unit cell:"
-                    << Fmt_F(Window->Volume / Cell.volume * 100.0f, 10, 4) << "%\n"
-                    << "Minum Energy (in eV):" << Fmt_F(Window->Emin, 10, 4)
+                    << LTCX_Format::Fmt_F_Wide(Window->Volume / Cell.volume * 100.0f, 10, 4) << "%\n"
+                    << "Minum Energy (in eV):" << LTCX_Format::Fmt_F_Wide(Window->Emin, 10, 4)
                     << "  Number of pixels with Emin < Energy < Emin+Delta: " << Fmt_I(Window->Npix, 8)
                     << '\n';
             }
@@ -565,11 +565,11 @@ void Calc_Map_BVS(const Atoms_Conf_List& Conf, const Space_Group_Type& SpG, cons
             out << r << '\n';
         }
         if (Delta && Volume) {
-            out << "\nValue of delta for volumen calculation:" << Fmt_F(*Delta, 10, 4) << " valence units\n"
-                << "Available volume for ion mobility in the unit cell:" << Fmt_F(*Volume, 10, 4)
+            out << "\nValue of delta for volumen calculation:" << LTCX_Format::Fmt_F_Wide(*Delta, 10, 4) << " valence units\n"
+                << "Available volume for ion mobility in the unit cell:" << LTCX_Format::Fmt_F_Wide(*Volume, 10, 4)
                 << " angstroms^3\n"
                 << "Volume  fraction for ion mobility in the unit cell:"
-                << Fmt_F(*Volume / Cell.volume * 100.0f, 10, 4) << "%\n";
+                << LTCX_Format::Fmt_F_Wide(*Volume / Cell.volume * 100.0f, 10, 4) << "%\n";
         }
         if (!Delta) {
             out << "! List ot favourable positions for inserting the species " << sym << '\n';

@@ -402,6 +402,14 @@ Record& Record::operator<<(Fmt_TR t) {
     return *this;
 }
 
+Record& Record::operator<<(Fmt_T_Free t) {
+    const std::size_t used = text_.find_last_not_of(' ') == std::string::npos ? 0 : text_.find_last_not_of(' ') + 1;
+    const std::size_t col = t.column > 1 ? std::size_t(t.column - 1) : 0;
+    pos_ = used < col ? col : used + 1;
+    if (text_.size() < pos_) text_.resize(pos_, ' ');
+    return *this;
+}
+
 Record& Record::operator<<(Fmt_TL t) {
     const std::size_t n = std::size_t(t.n > 0 ? t.n : 0);
     pos_ = n > pos_ ? 0 : pos_ - n;

@@ -66,23 +66,28 @@ inline std::string Fmt_G(double x, int w, int d, int e = 0) { std::string s; Put
 inline std::string Fmt_A(std::string_view s, int w = -1) { std::string t; Put_A(t, s, w); return t; }
 inline std::string Fmt_L(bool b, int w) { std::string s; Put_L(s, b, w); return s; }
 inline std::string Fmt_X(int n) { return std::string(n > 0 ? std::size_t(n) : 0, ' '); }
-// Fw.d, or a blank and F0.d when the value does not fit the width, so a
-// number written in a free-format file always reads back.
+// Fw.d when the value leaves a blank before it in the field, else a blank
+// and F0.d: a value that fills the width or would overflow it never runs
+// into the field before it, so a number written in a free-format file
+// always reads back.
 inline std::string Fmt_F_Wide(double x, int w, int d) {
     std::string s = Fmt_F(x, w, d);
-    return s.find('*') == std::string::npos ? s : " " + Fmt_F(x, 0, d);
+    return !s.empty() && s[0] == ' ' && s.find('*') == std::string::npos ? s : " " + Fmt_F(x, 0, d);
 }
 inline void Put_F_Wide(std::string& s, double x, int w, int d) { s += Fmt_F_Wide(x, w, d); }
-// Iw, or a blank and the whole integer when it does not fit the width.
+// Iw when the integer leaves a blank before it, else a blank and the whole integer.
 inline std::string Fmt_I_Wide(long long n, int w) {
     std::string s = Fmt_I(n, w);
-    return s.find('*') == std::string::npos ? s : " " + Fmt_I(n, 0);
+    return !s.empty() && s[0] == ' ' && s.find('*') == std::string::npos ? s : " " + Fmt_I(n, 0);
 }
 
 // Tab descriptors for a Record.
 struct Fmt_T { int column; };   // Tn: next field starts at column n (from 1)
 struct Fmt_TR { int n; };       // TRn: n columns right
 struct Fmt_TL { int n; };       // TLn: n columns left
+// Tn where the line's text ends before column n, else one blank after the
+// text: a field widened past the next column is never written over.
+struct Fmt_T_Free { int column; };
 
 // One output line with a column position: text written at the position
 // overwrites what stands there; columns never written are blanks.
@@ -92,6 +97,7 @@ public:
     Record& operator<<(Fmt_T t);
     Record& operator<<(Fmt_TR t);
     Record& operator<<(Fmt_TL t);
+    Record& operator<<(Fmt_T_Free t);
     const std::string& str() const { return text_; }
     std::size_t column() const { return pos_ + 1; }
 private:

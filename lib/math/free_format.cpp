@@ -193,7 +193,13 @@ void FindFMT_Err(std::string_view line, int position) {
         if (short_form && position == 1)
             caret = "  ^----";
         else
-            caret += std::string(std::size_t(short_form ? position : position - 1), '-') + "^";
+            // The caret line ends where the shown line is cut: a place
+            // beyond it is marked at the cut, never by a line as long as the
+            // line read.
+            caret += std::string(std::min<std::size_t>(std::size_t(short_form ? position : position - 1),
+                                                        FindFMT_Report_Length - 1),
+                                 '-') +
+                     "^";
         Add_Report_Line(caret);
     }
 }

@@ -1,5 +1,9 @@
 #include "math/latin1.hpp"
 
+#include <algorithm>
+#include <span>
+#include <utility>
+
 namespace LTCX_Latin1 {
 
 namespace {
@@ -72,32 +76,155 @@ std::string Utf8_To_Latin1(std::string_view text) {
     return out;
 }
 
+namespace {
+
+constexpr std::string_view Byte_Order_Mark = "\xEF\xBB\xBF";
+
+// The pieces of a text between '\n', the last after the final one.
+std::vector<std::string_view> Pieces(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) break;
+        out.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
+// The pairs (i, j) with a[i] == b[j] of a longest common subsequence, in
+// order, by Myers' O(ND) method; empty and false when it needs more than
+// max_d insertions and deletions.
+bool Common_Lines(std::span<const std::string_view> a, std::span<const std::string_view> b, int max_d,
+                  std::vector<std::pair<std::size_t, std::size_t>>& matches) {
+    matches.clear();
+    const int n = int(a.size()), m = int(b.size());
+    const int dmax = std::min(n + m, max_d);
+    const int off = dmax + 1;
+    std::vector<int> v(std::size_t(2 * dmax + 3), 0);
+    std::vector<std::vector<int>> trace;
+    int found = -1;
+    for (int d = 0; d <= dmax && found < 0; ++d) {
+        for (int k = -d; k <= d; k += 2) {
+            int x = (k == -d || (k != d && v[std::size_t(off + k - 1)] < v[std::size_t(off + k + 1)]))
+                        ? v[std::size_t(off + k + 1)]
+                        : v[std::size_t(off + k - 1)] + 1;
+            int y = x - k;
+            while (x < n && y < m && a[std::size_t(x)] == b[std::size_t(y)]) ++x, ++y;
+            v[std::size_t(off + k)] = x;
+            if (x >= n && y >= m) {
+                found = d;
+                break;
+            }
+        }
+        trace.push_back(v);
+    }
+    if (found < 0) return false;
+    int x = n, y = m;
+    for (int d = found; d > 0; --d) {
+        const std::vector<int>& pv = trace[std::size_t(d - 1)];
+        const int k = x - y;
+        const bool down = k == -d || (k != d && pv[std::size_t(off + k - 1)] < pv[std::size_t(off + k + 1)]);
+        const int pk = down ? k + 1 : k - 1;
+        const int px = pv[std::size_t(off + pk)], py = px - pk;
+        const int sx = down ? px : px + 1, sy = sx - k;
+        while (x > sx && y > sy) matches.emplace_back(std::size_t(--x), std::size_t(--y));
+        x = px, y = py;
+    }
+    while (x > 0 && y > 0) matches.emplace_back(std::size_t(--x), std::size_t(--y));
+    std::reverse(matches.begin(), matches.end());
+    return true;
+}
+
+// Beyond this many changed lines between the first and the last change the
+// lines are paired by place instead (the equal ones still kept as they were).
+constexpr int Max_Changes = 500;
+
+}  // namespace
+
 Editor_Text Text_For_Editor(std::string_view bytes) {
     Editor_Text t;
-    t.latin1 = !Is_Utf8(bytes);
-    const std::string text = t.latin1 ? Latin1_To_Utf8(bytes) : std::string(bytes);
-    const std::size_t first = text.find('\n');
-    t.crlf = first != std::string::npos && first > 0 && text[first - 1] == '\r';
-    if (!t.crlf) {
-        t.utf8 = text;
-        return t;
+    if (bytes.starts_with(Byte_Order_Mark)) {
+        t.bom = std::string(Byte_Order_Mark);
+        bytes.remove_prefix(Byte_Order_Mark.size());
     }
-    t.utf8.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) t.utf8.push_back(text[i]);
+    t.latin1 = !Is_Utf8(bytes);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = bytes.find_first_of("\r\n", start);
+        if (at == std::string_view::npos) break;
+        const std::size_t len = bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+        t.lines.emplace_back(bytes.substr(start, at - start));
+        t.ends.emplace_back(bytes.substr(at, len));
+        start = at + len;
+    }
+    t.lines.emplace_back(bytes.substr(start));
+    t.ends.emplace_back();
+    t.utf8.reserve(bytes.size() + (t.latin1 ? bytes.size() / 8 : 0));
+    for (std::size_t k = 0; k < t.lines.size(); ++k) {
+        if (k > 0) t.utf8.push_back('\n');
+        t.utf8 += t.latin1 ? Latin1_To_Utf8(t.lines[k]) : t.lines[k];
+    }
     return t;
 }
 
 std::string Bytes_For_File(std::string_view edited, std::string_view shown, const Editor_Text& form,
                            std::string_view original) {
     if (edited == shown) return std::string(original);
-    std::string text = form.latin1 ? Utf8_To_Latin1(edited) : std::string(edited);
-    if (!form.crlf) return text;
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
-        out.push_back(text[i]);
+    const std::vector<std::string_view> e = Pieces(edited), o = Pieces(form.utf8);
+    auto encoded = [&](std::string_view s) { return form.latin1 ? Utf8_To_Latin1(s) : std::string(s); };
+    std::string first_end = "\n";
+    for (const std::string& end : form.ends)
+        if (!end.empty()) {
+            first_end = end;
+            break;
+        }
+    // Each edited line: the file's line it is (matched) or the one whose
+    // place it takes (for its end), -1 for none.
+    std::vector<long> same(e.size(), -1), place(e.size(), -1);
+    if (o.size() == form.lines.size()) {
+        std::size_t head = 0, tail = 0;
+        while (head < e.size() && head < o.size() && e[head] == o[head]) same[head] = long(head), ++head;
+        while (tail < e.size() - head && tail < o.size() - head && e[e.size() - 1 - tail] == o[o.size() - 1 - tail]) {
+            same[e.size() - 1 - tail] = long(o.size() - 1 - tail);
+            ++tail;
+        }
+        const std::span<const std::string_view> em(e.data() + head, e.size() - head - tail),
+            om(o.data() + head, o.size() - head - tail);
+        std::vector<std::pair<std::size_t, std::size_t>> matches;
+        if (!Common_Lines(om, em, Max_Changes, matches)) {
+            matches.clear();
+            for (std::size_t k = 0; k < std::min(em.size(), om.size()); ++k)
+                if (em[k] == om[k]) matches.emplace_back(k, k);
+        }
+        // Between two matches the edited lines take the places of the file's in order.
+        std::size_t oi = 0, ei = 0;
+        matches.emplace_back(om.size(), em.size());
+        for (const auto& [mo, me] : matches) {
+            for (std::size_t k = 0; ei + k < me; ++k)
+                if (oi + k < mo) place[head + ei + k] = long(head + oi + k);
+            if (me < em.size()) same[head + me] = long(head + mo);
+            oi = mo + 1, ei = me + 1;
+        }
+    }
+    std::string out = form.bom;
+    out.reserve(edited.size() + edited.size() / 16 + form.bom.size());
+    std::string end_before = first_end;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        std::string_view end;
+        if (same[i] >= 0) {
+            out += form.lines[std::size_t(same[i])];
+            end = form.ends[std::size_t(same[i])];
+        } else {
+            out += encoded(e[i]);
+            if (place[i] >= 0) end = form.ends[std::size_t(place[i])];
+        }
+        if (i + 1 == e.size()) break;
+        if (end.empty()) end = end_before;
+        out += end;
+        end_before = std::string(end);
     }
     return out;
 }

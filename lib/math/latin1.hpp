@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace LTCX_Latin1 {
 
@@ -19,17 +20,25 @@ std::string File_Text_To_Utf8(std::string_view text);
 // beyond ASCII (and any malformed byte) becomes '?'.
 std::string Utf8_To_Latin1(std::string_view text);
 
-// A text file in an editor: its bytes as UTF-8 with one '\n' a line end,
-// and the encoding and line ends it had, for a save to give them back.
+// A text file in an editor: its text as UTF-8 with one '\n' a line end, and
+// the file's own bytes line by line, for a save to give back every line
+// the user did not edit as it stood: its encoding, its line end (LF, CR LF
+// or CR, each line its own), a byte-order mark, a last line without one.
 struct Editor_Text {
     std::string utf8;
     bool latin1 = false;  // the file was not UTF-8
-    bool crlf = false;    // its first line ended in CR LF
+    std::string bom;      // the UTF-8 byte-order mark it began with, or empty
+    // Line k of the file (k from 0) without its end, and the end: "\n",
+    // "\r\n", "\r", or empty for the last (after a final line end, an
+    // empty last line).
+    std::vector<std::string> lines, ends;
 };
 Editor_Text Text_For_Editor(std::string_view bytes);
 // The bytes a save writes: the file's own bytes when the text is what the
-// editor first held (`shown`), else the text in the file's encoding and
-// with its line ends.
+// editor first held (`shown`); else each line of the edited text that is a
+// line of the file, matched in order (a longest common run of lines), as
+// the file had it, and every other line in the file's encoding, with the
+// end of the line it replaces or of the line before it.
 std::string Bytes_For_File(std::string_view edited, std::string_view shown, const Editor_Text& form,
                            std::string_view original);
 

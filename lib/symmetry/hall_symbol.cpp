@@ -1,6 +1,9 @@
 #include "symmetry/hall_symbol.hpp"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -205,7 +208,119 @@ bool Read_Word(std::string_view w, int index, int first_order, int principal, Wo
     return true;
 }
 
+// A number of a change of basis: "3", "1/4", "0.25".
+bool Read_Number(std::string_view s, double& v) {
+    auto one = [](std::string_view t, double& x) {
+        if (t.empty()) return false;
+        const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
+        return ec == std::errc{} && p == t.data() + t.size() && std::isfinite(x);
+    };
+    const auto slash = s.find('/');
+    if (slash == std::string_view::npos) return one(s, v);
+    double d = 0.0;
+    if (!one(s.substr(0, slash), v) || !one(s.substr(slash + 1), d) || d == 0.0) return false;
+    v /= d;
+    return true;
+}
+
+int Letter_Axis(char c) {
+    switch (c) {
+        case 'x': case 'X': return 0;
+        case 'y': case 'Y': return 1;
+        case 'z': case 'Z': return 2;
+        default: return -1;
+    }
+}
+
+// One component of a change of basis, terms "1/2*x", "-y", "x/2", "+1/4".
+bool Read_Component(std::string_view c, std::array<double, 3>& row, double& t) {
+    row = {0.0, 0.0, 0.0};
+    t = 0.0;
+    std::array<bool, 3> seen{};
+    std::size_t i = 0;
+    if (c.empty()) return false;
+    while (i < c.size()) {
+        double sign = 1.0;
+        if (c[i] == '+' || c[i] == '-') sign = c[i++] == '-' ? -1.0 : 1.0;
+        std::size_t j = i;
+        while (j < c.size() && c[j] != '+' && c[j] != '-') ++j;
+        const std::string_view term = c.substr(i, j - i);
+        if (term.empty()) return false;
+        std::size_t at = std::string_view::npos;
+        for (std::size_t k = 0; k < term.size() && at == std::string_view::npos; ++k)
+            if (Letter_Axis(term[k]) >= 0) at = k;
+        if (at == std::string_view::npos) {
+            double v = 0.0;
+            if (!Read_Number(term, v)) return false;
+            t += sign * v;
+        } else {
+            const int axis = Letter_Axis(term[at]);
+            std::string_view before = term.substr(0, at), after = term.substr(at + 1);
+            if (!before.empty() && before.back() == '*') before.remove_suffix(1);
+            double coef = 1.0, div = 1.0;
+            if (!before.empty() && !Read_Number(before, coef)) return false;
+            if (!after.empty() && (after[0] != '/' || !Read_Number(after.substr(1), div) || div == 0.0)) return false;
+            if (seen[std::size_t(axis)]) return false;
+            seen[std::size_t(axis)] = true;
+            row[std::size_t(axis)] = sign * coef / div;
+        }
+        i = j;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool Hall_Change_Of_Basis::Origin_Shift_Only() const {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (m[std::size_t(i)][std::size_t(j)] != (i == j ? 1.0 : 0.0)) return false;
+    return true;
+}
+
+std::optional<std::array<int, 3>> Hall_Change_Of_Basis::Shift_24ths() const {
+    std::array<int, 3> v{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double x = t[i] * Den;
+        if (!(std::fabs(x) < 1.0e6) || std::fabs(x - std::round(x)) > 1.0e-9) return std::nullopt;
+        v[i] = Mod(static_cast<int>(std::lround(x)) % Den);
+    }
+    return v;
+}
+
+std::optional<Hall_Change_Of_Basis> Split_Hall_Change_Of_Basis(std::string_view text, std::string& error) {
+    error.clear();
+    const auto open = text.find('(');
+    if (open == std::string_view::npos) return std::nullopt;
+    const auto close = text.find(')', open);
+    const std::string_view inner =
+        text.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+    if (std::none_of(inner.begin(), inner.end(), [](char c) { return Letter_Axis(c) >= 0; })) return std::nullopt;
+    const auto wrong = [&] {
+        error = " Wrong change of basis in the Hall symbol (x,y,z or twelfths): " + std::string(LTCX_Text::Stripped(text));
+        return std::nullopt;
+    };
+    if (close == std::string_view::npos || LTCX_Text::Len_Trim(text.substr(close + 1)) != 0) return wrong();
+    std::string packed;
+    for (char c : inner)
+        if (c != ' ') packed += c;
+    Hall_Change_Of_Basis cb;
+    std::size_t start = 0;
+    for (std::size_t r = 0; r < 3; ++r) {
+        const std::size_t comma = packed.find(',', start);
+        if ((r < 2) == (comma == std::string::npos)) return wrong();
+        const std::string_view part = std::string_view(packed).substr(start, r < 2 ? comma - start : std::string::npos);
+        if (!Read_Component(part, cb.m[r], cb.t[r])) return wrong();
+        start = comma + 1;
+    }
+    const auto& m = cb.m;
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (!(std::fabs(det) > 1.0e-9)) return wrong();
+    cb.hall = std::string(LTCX_Text::Stripped(text.substr(0, open)));
+    return cb;
+}
 
 void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num_ops,
                       std::span<Mat3<int>> rot, std::span<Vec3<float>> tr, std::string& bravais,
@@ -226,9 +341,21 @@ void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     auto quoted = [&] { return " in the Hall symbol: " + text; };
 
-    // The origin shift, in twelfths, between parentheses at the end.
+    // The origin shift between parentheses at the end, in twelfths or as
+    // x,y,z with constants alone; any other change of basis is the group
+    // builder's.
     Tr24 shift{0, 0, 0};
-    if (const auto open = text.find('('); open != std::string::npos) {
+    std::string cb_error;
+    if (const auto cb = Split_Hall_Change_Of_Basis(text, cb_error)) {
+        const auto v = cb->Origin_Shift_Only() ? cb->Shift_24ths() : std::nullopt;
+        if (!v)
+            return void(Set_Error(ERR_Symm, ERR_Symm_Mess,
+                                  " A change of basis other than an origin shift in 24ths" + quoted()));
+        shift = *v;
+        text.erase(text.find('('));
+    } else if (!cb_error.empty()) {
+        return void(Set_Error(ERR_Symm, ERR_Symm_Mess, cb_error));
+    } else if (const auto open = text.find('('); open != std::string::npos) {
         const auto close = text.find(')', open);
         if (close == std::string::npos || LTCX_Text::Len_Trim(text.substr(close + 1)) != 0)
             return void(Set_Error(ERR_Symm, ERR_Symm_Mess, " Wrong origin shift" + quoted()));

@@ -1,6 +1,8 @@
 // Operators from a Hall symbol ("-P 2ac 2n", "P 31 2c (0 0 1)").
 #pragma once
 
+#include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +22,25 @@ namespace LTCX_Crystallographic_Symmetry {
 void Get_SO_from_Hall(int& crystal_code, int& centre_code, int& ibravl, int& num_ops,
                       std::span<Mat3<int>> rot, std::span<Vec3<float>> tr, std::string& bravais,
                       Vec3<float>& centre_coord, int& num_gen, std::string_view hall);
+
+// A change of basis written after a Hall symbol in the x,y,z form that
+// cctbx writes and gemmi reads, "-P 2ybc (x,y+1/4,z)",
+// "-P 4 2 (1/2*x+1/2*y,-1/2*x+1/2*y,z)": the new coordinates as functions
+// of the old, x' = m x + t. The numeric form "(0 0 1)" is an origin shift
+// in twelfths, the same as "(x,y,z+1/12)".
+struct Hall_Change_Of_Basis {
+    std::string hall;  // the symbol before the parentheses, trimmed
+    std::array<std::array<double, 3>, 3> m{};
+    std::array<double, 3> t{};
+    bool Origin_Shift_Only() const;
+    // The shift in 24ths when it is a whole number of them.
+    std::optional<std::array<int, 3>> Shift_24ths() const;
+};
+// Splits such a symbol. nullopt with `error` empty when the text has no
+// parenthesised part or has the numeric form; nullopt with `error` set when
+// the part is not three components of x, y and z with rational coefficients
+// and constants, or its matrix is singular.
+std::optional<Hall_Change_Of_Basis> Split_Hall_Change_Of_Basis(std::string_view text, std::string& error);
 
 // The same into a list of operators.
 struct Hall_Result {

@@ -492,6 +492,131 @@ int Wyckoff_Row_Of_Setting(int r) {
     return r >= 1 && r < static_cast<int>(rows.size()) ? rows[r] : 0;
 }
 
+namespace {
+
+// A Hall symbol with a change of basis that is more than an origin shift in
+// 24ths: the group of the symbol carried into the new basis (each operator
+// S becomes C S C^-1, C the map x' = m x + t), with the centring the new
+// cell gains from the old cell's translations, built from those operators.
+// A new cell that is not a cell of the group's lattice, or operators whose
+// rotations are not integral or whose translations are not in 24ths there,
+// are refused.
+void Hall_In_New_Basis(const Hall_Change_Of_Basis& cb, std::string_view given, Space_Group_Type& g) {
+    Space_Group_Type g0;
+    Set_SpaceGroup(cb.hall, g0, {}, std::nullopt, "HAL");
+    if (ERR_Symm) return;
+    const std::string quoted = " of the Hall symbol " + std::string(Trimmed(given));
+    using M3 = std::array<std::array<double, 3>, 3>;
+    const M3& m = cb.m;
+    M3 inv{};
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int r1 = (j + 1) % 3, r2 = (j + 2) % 3, c1 = (i + 1) % 3, c2 = (i + 2) % 3;
+            inv[i][j] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+        }
+    const auto in_24ths = [](double x, int& n) {
+        const double y = x * 24.0;
+        // Float translations (2/3 stored as 0.6666667) carry their rounding: 24ths lie 1 apart.
+        if (!(std::fabs(y) < 1.0e6) || std::fabs(y - std::round(y)) > 1.0e-3) return false;
+        n = int(((std::lround(y) % 24) + 24) % 24);
+        return true;
+    };
+    // Every translation of the new cell is one of the group's lattice.
+    const std::size_t nl = std::min(g0.Latt_trans.size(), std::size_t(std::max(g0.Num_Lattice, 1)));
+    for (int i = 0; i < 3; ++i) {
+        bool lattice = false;
+        std::array<int, 3> v{};
+        bool whole = true;
+        for (int r = 0; r < 3; ++r) whole = in_24ths(inv[r][i], v[std::size_t(r)]) && whole;
+        if (whole && v == std::array<int, 3>{0, 0, 0}) lattice = true;
+        for (std::size_t l = 0; whole && !lattice && l < nl; ++l) {
+            std::array<int, 3> c{};
+            bool exact = true;
+            for (int r = 0; r < 3; ++r) exact = in_24ths(g0.Latt_trans[l][std::size_t(r)], c[std::size_t(r)]) && exact;
+            lattice = exact && c == v;
+        }
+        if (!lattice)
+            return void(Fail(" The cell of the change of basis" + quoted + " is not a cell of its lattice"));
+    }
+    std::vector<std::string> texts;
+    const auto add = [&](const M3& r, const std::array<double, 3>& t) {
+        Mat3<int> ri{};
+        Vec3<float> tr{};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                ri[i][j] = int(std::lround(r[i][j]));
+                if (std::fabs(r[i][j] - ri[i][j]) > 1.0e-4) return false;
+            }
+            int n = 0;
+            if (!in_24ths(t[std::size_t(i)], n)) return false;
+            tr[i] = float(n) / 24.0f;
+        }
+        texts.push_back(Get_SymSymbI(ri, tr));
+        return true;
+    };
+    // The generators: the reduced set, the inversion and the centring
+    // operators, in the order the record keeps them.
+    const int reduced = g0.Num_Ops, block = (g0.Centre_Code == 1 ? 1 : 2) * reduced;
+    std::vector<int> picks;
+    for (int k = 0; k < reduced; ++k) picks.push_back(k);
+    if (g0.Centre_Code != 1) picks.push_back(reduced);
+    for (int l = 1; l < g0.Num_Lattice; ++l) picks.push_back(l * block);
+    for (const int k : picks) {
+        if (k >= int(g0.SymOp.size())) break;
+        const auto& op = g0.SymOp[std::size_t(k)];
+        M3 mr{}, r{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int q = 0; q < 3; ++q) mr[i][j] += m[i][q] * op.Rotation[q][j];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int q = 0; q < 3; ++q) r[i][j] += mr[i][q] * inv[q][j];
+        std::array<double, 3> t{};
+        for (int i = 0; i < 3; ++i) {
+            t[std::size_t(i)] = cb.t[std::size_t(i)];
+            for (int q = 0; q < 3; ++q)
+                t[std::size_t(i)] += m[i][q] * op.Translation[q] - std::round(r[i][q]) * cb.t[std::size_t(q)];
+        }
+        if (!add(r, t))
+            return void(Fail(" The operator " + Get_SymSymb(op) + " in the new basis" + quoted +
+                             " has no integral rotation or no translation in 24ths"));
+    }
+    // The centring the new cell gains: the images of the old cell's
+    // translations, periodic in the least common denominator of m.
+    int period = 0;
+    for (int d = 1; d <= 24 && period == 0; ++d) {
+        bool whole = true;
+        for (const auto& row : m)
+            for (double x : row) whole = whole && std::fabs(x * d - std::round(x * d)) < 1.0e-9;
+        if (whole) period = d;
+    }
+    if (period == 0) return void(Fail(" The change of basis" + quoted + " has a denominator beyond 24"));
+    const M3 identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    std::vector<std::array<int, 3>> seen{{0, 0, 0}};
+    for (int a = 0; a < period; ++a)
+        for (int b = 0; b < period; ++b)
+            for (int c = 0; c < period; ++c) {
+                std::array<double, 3> v{};
+                std::array<int, 3> key{};
+                for (int i = 0; i < 3; ++i) {
+                    v[std::size_t(i)] = m[i][0] * a + m[i][1] * b + m[i][2] * c;
+                    in_24ths(v[std::size_t(i)], key[std::size_t(i)]);
+                }
+                if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+                seen.push_back(key);
+                add(identity, v);
+            }
+    if (int(texts.size()) > Max_Work)
+        return void(Fail(" The group" + quoted + " has more than " + std::to_string(Max_Work) + " operators"));
+    Set_SpaceGroup(" ", g, texts, int(texts.size()), "GEN");
+    if (!ERR_Symm && Trimmed(g.Setting_Text).empty()) g.Setting_Text = "Generated from Hall symbol";
+}
+
+}  // namespace
+
 void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span<const std::string> gen_texts,
                     std::optional<int> num_gen_texts, std::string_view build_mode, bool force_hall) {
     Reset_Record(g);
@@ -502,10 +627,29 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
 
     std::string symbol(symbol_text);
     LTCX_Text::Adjust_Left(symbol);
+    // A Hall symbol with a change of basis: an origin shift is the Hall
+    // reader's, any other change the group carried into the new basis.
+    std::string cb_error;
+    const auto cb = Split_Hall_Change_Of_Basis(symbol, cb_error);
+    if (!cb_error.empty()) return void(Fail(cb_error));
+    if (cb && !(cb->Origin_Shift_Only() && cb->Shift_24ths())) return Hall_In_New_Basis(*cb, symbol, g);
+    if (cb) {
+        // A shift in twelfths takes Hall's own form, which the record keeps
+        // and the files write: "-P 2ybc (x,y+1/4,z)" is "-P 2ybc (0 3 0)".
+        const auto v = *cb->Shift_24ths();
+        if (v[0] % 2 == 0 && v[1] % 2 == 0 && v[2] % 2 == 0)
+            symbol = cb->hall + " (" + std::to_string(v[0] / 2) + " " + std::to_string(v[1] / 2) + " " +
+                     std::to_string(v[2] / 2) + ")";
+    }
     // A symbol is read whole or refused: cutting it at 20 (or matching the
     // table on its first 12) characters would take "P 1 21/c 1 ... 1" for
-    // P 1 21/c 1 and quietly drop what follows.
-    if (LTCX_Text::Len_Trim(symbol) > 20)
+    // P 1 21/c 1 and quietly drop what follows. A Hall symbol with its
+    // origin shift is read whole by the Hall reader, however long.
+    const auto open = symbol.find('(');
+    const bool hall_shift =
+        cb || (open != std::string::npos &&
+               symbol.find_first_not_of("0123456789+- ", open + 1) == symbol.find(')', open));
+    if (!hall_shift && LTCX_Text::Len_Trim(symbol) > 20)
         return void(Fail(" The space-group symbol is longer than 20 characters: " + std::string(Trimmed(symbol))));
     symbol = Upper(Trimmed(symbol));
     const auto table_key = [](const std::string& s) { return s.size() <= 12 ? s : std::string(); };
@@ -654,8 +798,10 @@ void Set_SpaceGroup(std::string_view symbol_text, Space_Group_Type& g, std::span
         }
         if (row > 0)
             Fill_Row_Fields(g, row);
-        else
+        else if (LTCX_Text::Len_Trim(work) <= Widths::Hall_Symbol)
             g.Hall_Symbol = Field_Text(work, Widths::Hall_Symbol);
+        else
+            g.Hall_Symbol = "unknown";  // cut, it would name another group
         g.Crystal_System.assign(System_Name(w.crystal_code));
         g.Setting_Text = "Generated from Hall symbol";
         Fill_Lattice_Fields(g, w);

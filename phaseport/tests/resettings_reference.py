@@ -37,6 +37,12 @@ group is too large and gives the limit.
 Every control file so made, in each of those forms, is then a structure
 file itself: Phaseport's list mode reads it (and then the control file that
 made, of one pattern) and kv2k's group of what it wrote is again cctbx's.
+The settings a Hall symbol names with its change of basis are also given
+to Phaseport by a CIF whose only symmetry item is that symbol, in cctbx's
+x,y,z form ("-P 4n 2n (1/2*x+1/2*y,-1/2*x+1/2*y,z)") and, for an origin
+shift in twelfths, in Hall's numeric form ("-P 4n 2n (0 0 -3)"); kv2k's
+group and F^2 of what it wrote are again cctbx's.
+
 A group line it cannot read (a HALL line without its symbol, an operator
 that does not read, no operators counted) is refused with the file and line.
 """
@@ -46,6 +52,7 @@ import re
 import shutil
 import sys
 import tempfile
+from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import unattended  # noqa: E402
@@ -55,7 +62,8 @@ try:
     import smtbx
     from cctbx import adptbx, crystal, miller, sgtbx, xray
     from cctbx.array_family import flex
-    from cctbx.eltbx import neutron, sasaki
+    from cctbx.eltbx import sasaki
+    import cctbx_neutron
 except ImportError:
     sys.exit(77)
 
@@ -146,6 +154,12 @@ CASES = [("rutile", "origin", "SYMM"), ("rutile", "yzx", "SYMM"), ("nacl", "prim
          ("rutile", "origin_c", "HALL"), ("nacl", "origin_quarter", "HALL"), ("corundum", "origin_c", "HALL"),
          ("rutile", "c_cell", "HALL"), ("batio3", "c_cell", "HALL"), ("c2m", "origin_ab", "HALL"),
          ("anatase", "c_cell", "HALL"), ("corundum", "reverse", "SYMM"), ("cscl", "supercell", "SYMM")]
+# Settings that a Hall symbol names with its change of basis, given to
+# Phaseport by that symbol alone: in cctbx's x,y,z form and, for an origin
+# shift in twelfths, in Hall's numeric form too.
+HALL_ONLY = [("rutile", "origin_c"), ("rutile", "origin"), ("rutile", "yzx"), ("rutile", "c_cell"),
+             ("nacl", "origin_quarter"), ("corundum", "origin_c"), ("corundum", "yzx"), ("anatase", "c_cell"),
+             ("batio3", "c_cell"), ("c2m", "origin_ab"), ("c2m", "yzx")]
 # Refused: the group of the setting has more than 384 operators.
 TOO_LARGE = [("nacl", "supercell")]
 
@@ -155,6 +169,56 @@ def write_cif(xs, path, name):
     model[name] = xs.as_cif_block()
     with open(path, "w") as f:
         f.write(str(model))
+
+
+def hall_only_cif(xs, path, name, hall):
+    """A CIF of xs whose only symmetry item is the Hall symbol `hall`."""
+    block = xs.as_cif_block()
+    for loop in list(block.loops.keys()):
+        if loop.startswith("_space_group_symop") or loop.startswith("_symmetry_equiv"):
+            del block[loop]
+    for key in list(block.keys()):
+        if key.startswith("_space_group") or key.startswith("_symmetry"):
+            del block[key]
+    block["_space_group.name_Hall"] = "'%s'" % hall
+    model = iotbx.cif.model.cif()
+    model[name] = block
+    with open(path, "w") as f:
+        f.write(str(model))
+
+
+def numeric_hall(hall):
+    """Hall's numeric form of an origin shift in twelfths, or None."""
+    m = re.fullmatch(r"(.*) \(x([+-]\d+/\d+)?,y([+-]\d+/\d+)?,z([+-]\d+/\d+)?\)", hall)
+    if not m:
+        return None
+    twelfths = [Fraction(v or "0") * 12 for v in m.groups()[1:]]
+    if any(t.denominator != 1 for t in twelfths):
+        return None
+    return "%s (%s)" % (m.group(1), " ".join(str(int(t)) for t in twelfths))
+
+
+def hall_only_faults(work, phaseport, kv2k, name, setting, xs):
+    """Phaseport on a CIF that gives the group by its Hall symbol alone; kv2k's group and F^2 of what it wrote."""
+    hall = xs.space_group_info().type().hall_symbol()
+    faults, forms = [], [("xyz", hall)]
+    if "(" not in hall:
+        return ["%s %s: cctbx's Hall symbol %s has no change of basis" % (name, setting, hall)]
+    if numeric_hall(hall):
+        forms.append(("twelfths", numeric_hall(hall)))
+    for form, symbol in forms:
+        case = "%s_%s_hall_%s" % (name, setting, form)
+        hall_only_cif(xs, os.path.join(work, case + ".cif"), case, symbol)
+        with open(os.path.join(work, case + ".buf"), "w") as f:
+            f.write(BUFFER.format(cif=case + ".cif"))
+        r = unattended.run([phaseport, "-file", case + ".buf", "--no-wait"], cwd=work, capture_output=True, text=True)
+        kvc = os.path.join(work, case + ".kvc")
+        if r.returncode != 0 or not os.path.exists(kvc):
+            faults.append("%s (%s): phaseport exit %d\n%s" % (case, symbol, r.returncode, r.stdout[-800:]))
+            continue
+        set_flags(kvc)
+        faults += kv2k_faults(work, kv2k, case, published_cif(os.path.join(work, case + ".cif")))
+    return faults
 
 
 def set_value(lines, i, header, name, value):
@@ -221,10 +285,7 @@ def reference(xs, radiation):
                 t = sasaki.table(sc.scattering_type).at_angstrom(CU_KA1)
                 sc.fp, sc.fdp = round(t.fp(), 3), round(t.fdp(), 3)
     else:
-        reg = xs.scattering_type_registry(table="neutron")
-        for element in reg.type_index_pairs_as_dict():
-            b = neutron.neutron_news_1992_table(element).bound_coh_scatt_length().real / 10.0
-            reg.assign(element, xray.eltbx.xray_scattering.gaussian(b))
+        cctbx_neutron.kv2k_neutron_lengths(xs)
     return xs
 
 
@@ -441,9 +502,13 @@ def main():
                 faults.append("%s: a group of %d operators: phaseport exit %d\n%s" %
                               (case, xs.space_group().order_z(), r.returncode, r.stdout[-600:]))
         faults += unreadable_faults(work, phaseport)
+        for name, setting in HALL_ONLY:
+            xs = resettings(everything[name])[setting]()
+            faults += hall_only_faults(work, phaseport, kv2k, name, setting, xs)
     for f in faults:
         print(f)
-    print("%d structures in other settings compared with cctbx" % len(CASES))
+    print("%d structures in other settings and %d given by a Hall symbol alone compared with cctbx" %
+          (len(CASES), len(HALL_ONLY)))
     return 1 if faults else 0
 
 

@@ -4,6 +4,7 @@
 // scattering variable, title and wavelengths, then its x y points.
 // Usage: spectrel2006_data_dump FILE [FORMAT_BUTTON]
 //        spectrel2006_data_dump --export FILE DAT XYS A B
+//        spectrel2006_data_dump --profile FILE.prf
 // The second form also exports the loaded profile as DAT and, less the
 // background A x + B, as XYS (both commands answered as the user would),
 // and prints the variance of each point after x and y.
@@ -22,6 +23,21 @@ int main(int argc, char** argv) {
     LTCX_UI::Recording_Kit kit;
     S_State s;
     s.config.Sep.assign(1, '/');
+    if (std::string(argv[1]) == "--profile" && argc > 2) {
+        // A profile file as the main window opens one: its points.
+        Diffraction_Pattern d;
+        Profile_Info info;
+        int status = -1;
+        std::string message;
+        Read_Prf_File(s, argv[2], d, info, status, message);
+        if (status != 0) {
+            std::printf("not read %s\n", message.c_str());
+            return 1;
+        }
+        std::printf("npts %d\n", d.npts);
+        for (int i = 0; i < d.npts; ++i) std::printf("%.9g %.9g\n", double(d.x[std::size_t(i)]), double(d.y[std::size_t(i)]));
+        return 0;
+    }
     const bool exporting = std::string(argv[1]) == "--export";
     if (exporting && argc < 7) return 2;
     kit.files_choices.push_back({true, {argv[exporting ? 2 : 1]}});

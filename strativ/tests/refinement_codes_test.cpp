@@ -337,7 +337,7 @@ TEST(NewInputFile, EighteenLayerTypesReadBack) {
     Read_Job first(text);
     ASSERT_TRUE(first.ok) << first.console.str() << first->error_message;
     std::ostringstream file(Written_Back(first));
-    EXPECT_NE(file.str().find(" NLAYERS  18\n"), std::string::npos);
+    EXPECT_NE(file.str().find(" NLAYERS   18\n"), std::string::npos);
     EXPECT_NE(file.str().find(" LAYER 18 =  1\n"), std::string::npos);  // I3 fields above 9
     EXPECT_NE(file.str().find(" LAYER 2 = 1\n"), std::string::npos);    // I2 fields up to 9
     Read_Job again(file.str());

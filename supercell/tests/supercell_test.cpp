@@ -182,7 +182,7 @@ TEST(Reader, ConversionEchoAndComments) {
     // A comment line in first place is the title.
     auto t = Run_Text("title", "! first\n1 0.001 3 2 1 2\n4 5 6 90 90 90 1.5406\n0.3\n");
     EXPECT_EQ(t->s->supercell_var.title, "! first");
-    EXPECT_TRUE(Has(t->sup, " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):0.001000\n"));
+    EXPECT_TRUE(Has(t->sup, " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms): 0.001000\n"));
 }
 
 TEST(Reader, FortyLinesAndTheOptionalTrialLines) {
@@ -568,7 +568,7 @@ TEST(Kgrid, PrimitiveGridSizesAndTheToleranceDialogue) {
     EXPECT_EQ(ended->s->supercell_var.nx, 14);
     EXPECT_TRUE(Has(ended->sup, " => Brillouin Zone divided in       26 steps along a*\n"));
     EXPECT_TRUE(Has(ended->sup, "     I from    0 to   14  for (Kxmin, Kxmax) = (  0.0000  1.0000)\n"));
-    EXPECT_TRUE(Has(ended->window, " => The number of points is       3375 for tolerance 0.0100"));
+    EXPECT_TRUE(Has(ended->window, " => The number of points is       3375 for tolerance  0.0100"));
     // y, a larger tolerance, n: 0.25 / 0.025 + 1 = 11 steps, nx = 6.
     auto asked = Run_Text("dialogue", text, {"y", "0.025", "n"});
     ASSERT_EQ(asked->code, 0);
@@ -576,7 +576,7 @@ TEST(Kgrid, PrimitiveGridSizesAndTheToleranceDialogue) {
     EXPECT_EQ(asked->s->supercell_var.nx, 6);
     EXPECT_FLOAT_EQ(asked->s->supercell_var.TOL, 0.025f);
     EXPECT_TRUE(Has(asked->window, " => New tolerance in (1/Angstroms):"));
-    EXPECT_TRUE(Has(asked->window, " => The number of points is        343 for tolerance 0.0250"));
+    EXPECT_TRUE(Has(asked->window, " => The number of points is        343 for tolerance  0.0250"));
     // A value that is no number asks again.
     auto bad = Run_Text("dialogue_bad", text, {"Y", "abc", "n"});
     EXPECT_TRUE(Has(bad->window, " => Not a positive tolerance: \"abc\""));
@@ -617,7 +617,7 @@ TEST(Kgrid, VectorsBeyondTenAndManySolutionsAreWrittenWhole) {
     EXPECT_GE(r->s->supercell_var.listed, 1);
     EXPECT_TRUE(Has(r->sup, " => Number of solutions to be retained:  150\n")) << r->sup;
     EXPECT_TRUE(Has(r->sup, " => List of the best  150 solutions for  2 satellites")) << r->sup;
-    EXPECT_TRUE(Has(r->sup, "       Kx= 10.2000     Ky=0.0000     Kz=0.0000")) << r->sup;
+    EXPECT_TRUE(Has(r->sup, "       Kx= 10.2000     Ky= 0.0000     Kz= 0.0000")) << r->sup;
     std::istringstream lines(r->sup + r->window);
     for (std::string l; std::getline(lines, l);) {
         if (l.rfind("   *", 0) != 0) {

@@ -88,6 +88,17 @@ TEST(QtSmoke, MainFormPreviewRefinementDialogAndACodeCell) {
                                   [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
     EXPECT_GT(reds, (inside.width() - 8) * (inside.height() - 8) * 9 / 10);
 
+    // Every text of the main form is shown whole: the descriptions of the
+    // buttons break into their lines rather than being cut at the edge.
+    for (const QLabel* l : form->findChildren<QLabel*>()) {
+        if (l->text().isEmpty()) continue;
+        const QRect room = l->contentsRect();
+        const QRect need = l->fontMetrics().boundingRect(
+            QRect(0, 0, room.width(), 100000), int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), l->text());
+        EXPECT_LE(need.width(), room.width()) << l->text().toStdString();
+        EXPECT_LE(need.height(), room.height()) << l->text().toStdString();
+    }
+
     // The refinement dialog, open with one page per pattern and phase slot.
     ASSERT_TRUE(Open_Refinement_Dialog(e));
     QWidget* dialog = kit.Form_Widget(104);

@@ -2,7 +2,7 @@
 // input line is one command, results go to standard output.
 //   quat pw px py pz qw qx qy qz angle ax ay az
 //   cell a b c alpha beta gamma | group SYMBOL... | atom LABEL SYMBOL x y z
-//   bond FROM TO dmin dmax | conn FROM TO dmin dmax | orbits | bonds
+//   bond FROM TO dmin dmax | conn FROM TO dmin dmax | orbits | bonds | scene FILE
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -100,6 +100,22 @@ int main() {
                 if (p.op == LTCX_UI::Model_Op::Sphere)
                     std::printf("sphere %.6f %.6f %.6f %.6f\n", p.origin[0], p.origin[1], p.origin[2],
                                 p.a * std::cbrt(p.transform[0] * p.transform[5] * p.transform[10]));
+        } else if (cmd == "scene") {
+            // scene FILE: the scene file read as the viewer opens it: its
+            // cell, then each atom and magnetic atom with its position.
+            std::string file;
+            in >> file;
+            if (!Read_Scene_File(s, file)) {
+                std::printf("scene not read\n");
+                continue;
+            }
+            if (s.cell)
+                std::printf("cell %.6f %.6f %.6f %.6f %.6f %.6f\n", s.cell->a, s.cell->b, s.cell->c, s.cell->alpha,
+                            s.cell->beta, s.cell->gamma);
+            for (const auto& a : s.atoms)
+                std::printf("atom %s %.6f %.6f %.6f\n", Trim(a.label).c_str(), a.xyz[0], a.xyz[1], a.xyz[2]);
+            for (const auto& a : s.mag_atoms)
+                std::printf("magatom %s %.6f %.6f %.6f\n", Trim(a.label).c_str(), a.xyz[0], a.xyz[1], a.xyz[2]);
         } else if (cmd == "orbits") {
             for (const auto& a : s.atoms)
                 for (const auto& p : a.orbit) std::printf("orbit %s %.6f %.6f %.6f\n", Trim(a.label).c_str(), p[0], p[1], p[2]);

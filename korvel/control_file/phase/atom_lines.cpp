@@ -60,7 +60,7 @@ void Position_Warnings(Job_State& job, int i, bool coordinates, std::string_view
 }
 
 void Beta_Warnings(Job_State& job, int i) {
-    for (int k = 13; k <= 18; ++k)
+    for (int k = Atom_Slot::Beta; k <= Atom_Slot::Beta_Last; ++k)
         if (std::abs(V(job.atoms, i, k)) > 0.5f)
             Warn(job, " Warning!!, Some anisotropic Beta of atom ", job.atoms.Label[std::size_t(i - 1)], " exceeds 0.5!");
 }
@@ -145,9 +145,10 @@ bool Read_Beta_Lines(Job_State& job, Kvc_Lines& in, int i) {
     Atom_Tables& at = job.atoms;
     auto v = [&](int k) -> float& { return V(at, i, k); };
     auto c = [&](int k) -> float& { return C(at, i, k); };
-    if (!in.Items("ffffff", v(13), v(14), v(15), v(16), v(17), v(18))) return false;
+    constexpr int b = Atom_Slot::Beta;
+    if (!in.Items("ffffff", v(b), v(b + 1), v(b + 2), v(b + 3), v(b + 4), v(b + 5))) return false;
     Beta_Warnings(job, i);
-    return in.Items("ffffff", c(13), c(14), c(15), c(16), c(17), c(18));
+    return in.Items("ffffff", c(b), c(b + 1), c(b + 2), c(b + 3), c(b + 4), c(b + 5));
 }
 
 bool Check_Vector(Kvc_Lines& in, const Job_State& job, int p, int i, int vector, std::string_view what) {

@@ -46,8 +46,8 @@ std::span<const Vec3<float>> Centring(const S::Space_Group_Type& g) {
 }
 
 // What the reader builds from a symbol line (or the Hall symbol after "HALL").
-bool Rebuilds(const std::string& text, bool hall, const S::Space_Group_Type& g) {
-    if (text.empty() || text.size() > (hall ? Hall_Width : Symbol_Width)) return false;
+bool Rebuilds(const std::string& text, bool hall, const S::Space_Group_Type& g, std::size_t width = 0) {
+    if (text.empty() || text.size() > (width ? width : hall ? Hall_Width : Symbol_Width)) return false;
     S::Space_Group_Type h;
     if (hall)
         S::Set_SpaceGroup(text, h, {}, std::nullopt, "HAL");
@@ -109,19 +109,15 @@ std::string Reflection_Symbol(const S::Space_Group_Type& g, S::Space_Group_Type&
     return best;
 }
 
-}  // namespace
+struct Candidate {
+    std::string text;
+    bool hall;
+};
 
-Phase_Group_Form Set_Phase_Space_Group(Job_State& job, int p, const S::Space_Group_Type& g) {
-    Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
-    Stfac_Codes& codes = job.stfac.phase[std::size_t(p - 1)];
-    ph.Magnetic_SG_Lines.clear();
-    ph.Fixed_Operator_List = false;
-
+// The symbols that may name g: its H-M symbol with and without its
+// setting, its Hall symbol and the one its operators spell.
+std::vector<Candidate> Symbol_Candidates(const S::Space_Group_Type& g) {
     const std::string hm(Trimmed(g.HM_Symbol)), code(Trimmed(g.Setting_Code));
-    struct Candidate {
-        std::string text;
-        bool hall;
-    };
     std::vector<Candidate> candidates;
     if (const std::string s = S::HM_With_Setting(g); !s.empty()) candidates.push_back({s, false});
     candidates.push_back({hm, false});
@@ -138,7 +134,23 @@ Phase_Group_Form Set_Phase_Space_Group(Job_State& job, int p, const S::Space_Gro
         if (!err) S::Init_Err_Symm();
         candidates.push_back({std::string(LTCX_Text::Stripped(spelled)), true});
     }
-    for (const Candidate& c : candidates)
+    return candidates;
+}
+
+}  // namespace
+
+std::string Rebuilding_Symbol(const S::Space_Group_Type& g, std::size_t width) {
+    for (const Candidate& c : Symbol_Candidates(g))
+        if (Rebuilds(c.text, false, g, width)) return c.text;
+    return {};
+}
+
+Phase_Group_Form Set_Phase_Space_Group(Job_State& job, int p, const S::Space_Group_Type& g) {
+    Phase_Entry& ph = job.phase.phase[std::size_t(p - 1)];
+    Stfac_Codes& codes = job.stfac.phase[std::size_t(p - 1)];
+    ph.Magnetic_SG_Lines.clear();
+    ph.Fixed_Operator_List = false;
+    for (const Candidate& c : Symbol_Candidates(g))
         if (Rebuilds(c.text, c.hall, g)) {
             ph.SpaceGroup_Symbol = c.text;
             ph.Symbol_Kind = c.hall ? 1 : 0;

@@ -27,6 +27,12 @@ enum class Phase_Group_Form { Hermann_Mauguin, Hall, Operators };
 //    operators make): the largest Laue group, with the centring of g where
 //    it is conventional, whose rotations are g's or their negatives and
 //    whose centring vectors are g's; "P -1" at the least.
+// Of the same symbols, the first that Set_SpaceGroup builds into exactly g
+// when given as it stands (a reader that takes a symbol, H-M or Hall,
+// without being told which), in at most `width` characters; empty when
+// none does.
+std::string Rebuilding_Symbol(const LTCX_Crystallographic_Symmetry::Space_Group_Type& g, std::size_t width);
+
 Phase_Group_Form Set_Phase_Space_Group(Job_State& job, int p,
                                        const LTCX_Crystallographic_Symmetry::Space_Group_Type& g);
 

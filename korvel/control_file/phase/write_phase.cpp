@@ -260,10 +260,11 @@ void Write_Plain_Further_Lines(Job_State& job, std::ostream& out, int i, bool ri
         // The free atoms of a rigid-body phase write betas alone in six equal columns.
         const int last = rigid && n_t == 2 ? 9 : 10;
         out << Fmt_X(4);
-        for (int k = 13; k <= 17; ++k) out << Atom_Lines::F(v(k), 9, 5);
-        out << Atom_Lines::F(v(18), last, 5) << (std::abs(n_t) == 5 ? " <- Betas 11,22,33,12,13,21" : "") << '\n' << Fmt_X(4);
-        for (int k = 13; k <= 17; ++k) out << Atom_Lines::F(c(k), 9, 2);
-        out << Atom_Lines::F(c(18), last, 2) << '\n';
+        for (int k = Atom_Slot::Beta; k < Atom_Slot::Beta_Last; ++k) out << Atom_Lines::F(v(k), 9, 5);
+        out << Atom_Lines::F(v(Atom_Slot::Beta_Last), last, 5) << (std::abs(n_t) == 5 ? " <- Betas 11,22,33,12,13,21" : "")
+            << '\n' << Fmt_X(4);
+        for (int k = Atom_Slot::Beta; k < Atom_Slot::Beta_Last; ++k) out << Atom_Lines::F(c(k), 9, 2);
+        out << Atom_Lines::F(c(Atom_Slot::Beta_Last), last, 2) << '\n';
     }
 }
 

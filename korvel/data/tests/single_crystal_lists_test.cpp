@@ -150,7 +150,7 @@ TEST(Drange, RangeLimitsUbFactorAndPatternOne) {
     Metric3 ub{};
     for (int a = 0; a < 3; ++a) ub[std::size_t(a)][std::size_t(a)] = 1.0f;
     GENERATE_HKL_DRANGE(j.job, j.job.dims.MaxREFLX, 1, ub);
-    EXPECT_NE(j.Out().find("dmax:500.0000 A"), std::string::npos) << j.Out();
+    EXPECT_NE(j.Out().find("dmax: 500.0000 A"), std::string::npos) << j.Out();
     EXPECT_EQ(j.job.data.NREF(1, 2), 0);
     for (const Sx& x : Bottom(j.job)) {
         const float v2 = x.H[0] * x.H[0] + x.H[1] * x.H[1] + x.H[2] * x.H[2];

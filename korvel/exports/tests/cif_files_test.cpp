@@ -88,7 +88,7 @@ struct Cif_Job {
             job.atoms.Mult[std::size_t(a - 1)] = r.mult;
             const float v[5] = {r.x, r.y, r.z, r.biso, r.occ};
             for (int k = 1; k <= 5; ++k) job.atoms.value[Atom_Tables::Index(a, k)] = v[k - 1];
-            for (int k = 0; k < 6; ++k) job.atoms.value[Atom_Tables::Index(a, 6 + k)] = r.beta[std::size_t(k)];
+            for (int k = 0; k < 6; ++k) job.atoms.value[Atom_Tables::Index(a, Atom_Slot::Beta + k)] = r.beta[std::size_t(k)];
         }
     }
     void Refine_Atom(int a, int slot, float s) {
@@ -197,7 +197,7 @@ struct Three_Phase : Cif_Job {
         Phase(3, "NaCl second", "P 63/m m c", {3.0f, 3.0f, 5.0f, 90, 90, 120}, 12,
               {{"Na2", "NA", 5, 0.3333f, 0.6667f, 0.25f, 0.0f, 2.0f / 24.0f, 2}});
         Refine_Atom(3, 1, 0.002f);       // Fe1 x
-        Refine_Atom(3, 6, 0.0001f);      // Fe1 beta11
+        Refine_Atom(3, Atom_Slot::Beta, 0.0001f);  // Fe1 beta11
         Refine_Atom(4, 4, 0.05f);        // O1 B
         Refine_Atom(1, 5, 0.001f);       // Na1 occupancy
         Refine_Cell(1, 1, 0, 0.0003f);   // a of NaCl

@@ -69,7 +69,7 @@ struct Export_Job {
             const float occ = r.site_fraction * float(m) / float(cr.SpG.Multiplicity);
             const float v[5] = {r.x, r.y, r.z, r.biso, occ};
             for (int k = 1; k <= 5; ++k) job.atoms.value[Atom_Tables::Index(a, k)] = v[k - 1];
-            for (int k = 0; k < 6; ++k) job.atoms.value[Atom_Tables::Index(a, 6 + k)] = r.beta[std::size_t(k)];
+            for (int k = 0; k < 6; ++k) job.atoms.value[Atom_Tables::Index(a, Atom_Slot::Beta + k)] = r.beta[std::size_t(k)];
             for (int n = 1; n <= job.npatt; ++n) job.formf.ISPC(a, 1, n) = Species_Number(n, r.species);
         }
         return true;

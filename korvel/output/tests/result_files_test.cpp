@@ -152,6 +152,72 @@ TEST(ReflectionFiles, EveryFourierAndReflectionLayoutMatchesItsGoldenFile) {
     Testing::Expect_Golden(Golden("reflection_files.golden"), all);
 }
 
+// Intensities, structure factors and F^2 of any size stay apart in every
+// list a free-format reader takes: each line has the words of the same line
+// with small values (an F^2 of 1.1E7 once ran into the Q before it), and
+// no field of asterisks. The SHELX file (Fou 2 and -2) and the format-4
+// list keep their columns: their readers read by column.
+TEST(ReflectionFiles, LargeValuesNeverRunTogether) {
+    const auto words = [](const std::string& text) {
+        std::vector<std::size_t> n;
+        for (const std::string& l : Lines(text)) {
+            std::stringstream in(l);
+            std::size_t k = 0;
+            for (std::string w; in >> w;) ++k;
+            n.push_back(k);
+        }
+        return n;
+    };
+    const auto scaled = [](Files_Job& f, float by) {
+        auto& refl = f.job.work.refl;
+        for (std::size_t r = 0; r < 3; ++r) {
+            refl.FF(r, 0) *= by * by;
+            refl.ASFA(r, 0) *= by;
+            refl.BSFA(r, 0) *= by;
+        }
+        for (Reflection_Result& x : f.res) {
+            for (float* v : {&x.Icalc0, &x.Icalc, &x.Iobs, &x.sIobs, &x.V, &x.sV}) *v *= by * by;
+            for (float* v : {&x.Fcalc, &x.Fobs, &x.sFobs}) *v *= by;
+        }
+    };
+    struct Layout {
+        const char* name;
+        int fou, hkl, jbt, job;
+        const char* file;
+    };
+    for (const Layout c : {Layout{"Fou 1", 1, 0, 0, 0, "job.fou"}, Layout{"Fou -1", -1, 0, 0, 0, "job.fou"},
+                           Layout{"Fou 3", 3, 0, 0, 0, "job.fou"}, Layout{"Fou 4", 4, 0, 0, 0, "job.fou"},
+                           Layout{"Fou -6", -6, 0, 0, 0, "job.fou"}, Layout{"Fou 7", 7, 0, 0, 0, "job.fou"},
+                           Layout{"Hkl 1", 0, 1, 0, 0, "job.hkl"}, Layout{"Hkl 1 Job 2", 0, 1, 0, 2, "job.hkl"},
+                           Layout{"Hkl 2", 0, 2, 0, 0, "job.hkl"}, Layout{"Hkl -2", 0, -2, 0, 0, "job.hkl"},
+                           Layout{"Hkl 3", 0, 3, 0, 0, "job.hkl"}, Layout{"Hkl 5", 0, 5, 0, 0, "job.hkl"},
+                           Layout{"profile matching", 0, 0, 2, 0, "job1.hkl"}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> small;
+        // 340: an F^2 of 1.156E7 that fills its field of Hkl 5; 34000: beyond it.
+        for (const float by : {1.0f, 340.0f, 34000.0f}) {
+            Files_Job f;
+            f.job.stfac.phase[0].Jbt = c.jbt;
+            f.job.patt.pattern[0].Job = c.job;
+            scaled(f, by);
+            f.job.patt.pattern[0].Fou = c.fou;
+            f.job.patt.pattern[0].Hkl = c.hkl;
+            f.Pass();
+            const std::string text = Testing::Read_File(c.file);
+            if (by == 1.0f) small = words(text);
+            EXPECT_EQ(words(text), small) << by << "\n" << text;
+            EXPECT_EQ(text.find('*'), std::string::npos) << text;
+            if (c.hkl == 5) {
+                // The F^2 of 1 0 4, 100 by^2, is the last word of its line.
+                std::stringstream in(Lines(text)[3]);
+                std::string w, last;
+                while (in >> w) last = w;
+                EXPECT_NEAR(std::stod(last) / (100.0 * by * by), 1.0, 1.0e-6) << text;
+            }
+        }
+    }
+}
+
 TEST(ReflectionFiles, HandValuesOfTheFourierLines) {
     // Fou 1: Fcalc phi Fobs sigma; Fou -1: |A + iB| / Pn, phi, F' = Fc / rf,
     // sigma' = a Fc: 5, 0.5, 5, 0.1 for 3 - 4i.

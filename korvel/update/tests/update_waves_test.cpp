@@ -81,7 +81,7 @@ TEST_F(Update_Waves_Test, DisplacementWavesAndAnAtomWithout) {
                        "dDPhas sDPhas\n"
                        " C1       0.01200 0.00200 0.00012 " + zero3 + zero3 + "\n" +
                        "       " + zero3 + zero3 + zero3 + " 0.50000 0.00000 1.00000   <-- imaginary component+phase\n" +
-                       std::string(9, ' ') + " 0.02000-0.01000 0.00000 " + zero3 + zero3 + "\n"),
+                       std::string(9, ' ') + " 0.02000 -0.01000 0.00000 " + zero3 + zero3 + "\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find(" O2       0.07000 0.00000 0.00000 "), std::string::npos) << out;

@@ -212,6 +212,17 @@ TEST(FixedFormat, InfinityAndNan) {
     EXPECT_EQ(Fmt_F(inf, 2, 1), "**");
 }
 
+// A free tab goes to its column unless a widened field reaches it.
+TEST(FixedFormat, FreeTabNeverWritesOverAWideField) {
+    Record small, large, exact;
+    small << Fmt_T{8} << "F000 = " << Fmt_F_Wide(812.5, 10, 3) << Fmt_T_Free{30} << "Scale";
+    EXPECT_EQ(small.str(), "       F000 =    812.500     Scale");
+    large << Fmt_T{8} << "F000 = " << Fmt_F_Wide(2147483648.0, 10, 3) << Fmt_T_Free{30} << "Scale";
+    EXPECT_EQ(large.str(), "       F000 =  2147483648.000 Scale");
+    exact << "abcd" << Fmt_T_Free{5} << "e";  // text up to the column: one blank
+    EXPECT_EQ(exact.str(), "abcd e");
+}
+
 TEST(FixedFormat, WideFallbackKeepsTheNumberReadable) {
     EXPECT_EQ(Fmt_F_Wide(3.5, 6, 3), " 3.500");
     EXPECT_EQ(Fmt_F_Wide(123.25, 6, 3), " 123.250");  // F6.3 would be stars
@@ -219,6 +230,12 @@ TEST(FixedFormat, WideFallbackKeepsTheNumberReadable) {
     EXPECT_EQ(Fmt_I_Wide(42, 3), " 42");
     EXPECT_EQ(Fmt_I_Wide(50001, 3), " 50001");  // I3 would be stars
     EXPECT_EQ(Fmt_I_Wide(-100, 3), " -100");
+    // A value that fills its field exactly gets its blank too: two such
+    // fields side by side stay two numbers.
+    EXPECT_EQ(Fmt_F_Wide(1.7664811, 8, 6) + Fmt_F_Wide(11256554.0, 14, 5), " 1.766481 11256554.00000");
+    EXPECT_EQ(Fmt_F_Wide(-12.5, 5, 1), " -12.5");
+    EXPECT_EQ(Fmt_F_Wide(0.5, 3, 2), " 0.50");  // not ".50", the leading zero dropped to fit
+    EXPECT_EQ(Fmt_I_Wide(123, 3) + Fmt_I_Wide(-45, 3), " 123 -45");
 }
 
 TEST(FixedFormat, RecordTabsPositionAndOverwrite) {

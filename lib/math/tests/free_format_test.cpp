@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <random>
@@ -91,6 +92,15 @@ TEST(FindFMT, LongLinesAreShownInTheLongForm) {
     EXPECT_EQ(Find(line, "i", fmt), 7);
     EXPECT_EQ(Report_Line(1), " " + line.substr(0, 131));
     EXPECT_EQ(Report_Line(2), " " + std::string(99, '-') + "^");
+    // A fault beyond the part shown: the caret line ends at the cut, whatever
+    // the length of the line (10 MB here), not a line of 10 million dashes.
+    for (const std::size_t at : {std::size_t(131), std::size_t(132), std::size_t(10u << 20)}) {
+        std::string big(at + 10, '1');
+        big[at - 1] = 'x';
+        EXPECT_EQ(Find(big, "i", fmt), 7) << at;
+        EXPECT_EQ(Report_Line(1), " " + big.substr(0, 131)) << at;
+        EXPECT_EQ(Report_Line(2), " " + std::string(std::min<std::size_t>(at - 1, 131), '-') + "^") << at;
+    }
 }
 
 TEST(FindFMT, SkipsCommentsAndBlankLinesCountingThem) {

@@ -4,7 +4,10 @@
 
 #include "symmetry/space_group_builder.hpp"
 
+#include <cmath>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "math/fixed_text.hpp"
 #include "symmetry/lattice.hpp"
@@ -166,4 +169,80 @@ TEST(GetSOFromHall, OriginShiftsOfAnySize) {
     Set_SpaceGroup("P 2 (2147483647 0 0)", g);
     EXPECT_FALSE(ERR_Symm) << Trimmed(ERR_Symm_Mess);
     EXPECT_EQ(g.Multiplicity, 2);
+}
+
+// Hall symbols with a change of basis, in twelfths and in the x,y,z form:
+// every operator, centring translations included, as cctbx reads the
+// symbol (tools/gen_hall_basis_change_reference.py).
+TEST(HallChangeOfBasis, OperatorsAsCctbxReadsThem) {
+    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/hall_basis_change_reference.txt");
+    ASSERT_TRUE(in) << "hall_basis_change_reference.txt";
+    std::string line;
+    int symbols = 0;
+    while (std::getline(in, line)) {
+        const auto bar1 = line.find(" | "), bar2 = line.find(" | ", bar1 + 3);
+        ASSERT_NE(bar2, std::string::npos) << line;
+        const std::string symbol = line.substr(0, bar1);
+        const int count = std::stoi(line.substr(bar1 + 3, bar2 - bar1 - 3));
+        std::set<std::string> want;
+        std::stringstream ops(line.substr(bar2 + 3));
+        for (std::string op; std::getline(ops, op, ';');) want.insert(op);
+        ++symbols;
+        SCOPED_TRACE(symbol);
+        Space_Group_Type g;
+        Set_SpaceGroup(symbol, g);
+        ASSERT_FALSE(ERR_Symm) << Trimmed(ERR_Symm_Mess);
+        ASSERT_EQ(g.Multiplicity, count);
+        std::set<std::string> got;
+        for (int k = 0; k < g.Multiplicity; ++k) {
+            const auto& op = g.SymOp[std::size_t(k)];
+            std::string text;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) text += std::to_string(op.Rotation[i][j]) + " ";
+            for (int i = 0; i < 3; ++i) {
+                const long n = std::lround(op.Translation[i] * 24.0f);
+                text += std::to_string(((n % 24) + 24) % 24) + (i < 2 ? " " : "");
+            }
+            got.insert(text);
+        }
+        EXPECT_EQ(got, want);
+        // A Hall symbol the record keeps reads back as the same group.
+        const std::string kept(Trimmed(g.Hall_Symbol));
+        if (!kept.empty() && kept != "unknown" && kept != "Unknown") {
+            Space_Group_Type again;
+            Set_SpaceGroup(kept, again, {}, std::nullopt, "HAL");
+            EXPECT_FALSE(ERR_Symm) << kept;
+            EXPECT_TRUE(Same_Group_Operators(g, again)) << kept;
+        }
+    }
+    EXPECT_EQ(symbols, 26);
+}
+
+// A change of basis that does not read, or that gives no group in the new
+// cell, is refused naming the symbol.
+TEST(HallChangeOfBasis, RefusesWhatGivesNoGroup) {
+    struct Case {
+        const char* symbol;
+        const char* message;  // the start of the message
+    };
+    for (const Case c : {Case{"-P 2ybc (x,y+1/4)", " Wrong change of basis"}, Case{"P 2 (x,y,z", " Wrong change of basis"},
+                         Case{"P 2 (x,y,x)", " Wrong change of basis"}, Case{"P 2 (x,y,q)", " Wrong change of basis"},
+                         Case{"P 2 (x+x,y,z)", " Wrong change of basis"}, Case{"P 2 (x,y,z) 1", " Wrong change of basis"},
+                         Case{"P 2 (x,y,z/0)", " Wrong change of basis"},
+                         // A smaller cell than the lattice's: (1/2,0,0) is no translation of P 4 2 3.
+                         Case{"-P 4 2 3 (2*x,2*y,2*z)", " The cell of the change of basis"},
+                         Case{"-I 4 2 (x+y,-x+y,z)", " The cell of the change of basis"},
+                         // The cubic three-fold axis in a tetragonal cell of F.
+                         Case{"-F 4 2 3 (x+y,-x+y,z)", " The operator"},
+                         Case{"P 4 (x+1/48,y,z)", " The operator"}}) {
+        Space_Group_Type g;
+        Set_SpaceGroup(c.symbol, g);
+        EXPECT_TRUE(ERR_Symm) << c.symbol;
+        EXPECT_EQ(std::string(Trimmed(ERR_Symm_Mess)).rfind(c.message, 0), 0u) << c.symbol << ": " << Trimmed(ERR_Symm_Mess);
+        EXPECT_NE(std::string(ERR_Symm_Mess).find(c.symbol), std::string::npos) << Trimmed(ERR_Symm_Mess);
+    }
+    // An origin shift in 24ths that twelfths cannot write is read by the Hall reader.
+    const Hall_Result r = Get_SO_from_Hall("P 4 (x+1/8,y,z)");
+    EXPECT_FALSE(ERR_Symm) << Trimmed(ERR_Symm_Mess);
+    EXPECT_EQ(Texts(r), (std::set<std::string>{"x,y,z", "-y+1/8,x+7/8,z", "-x+1/4,-y,z", "y+1/8,-x+1/8,z"}));
 }

@@ -599,6 +599,12 @@ void Fill_Form(Qt_Kit::Forms& fs, Qt_Kit::Forms::Form& form, const Form_Template
             const int item = combo->fontMetrics().height() + 2;
             if (list - line >= 2 * item) combo->setMaxVisibleItems((list - line) / item);
         }
+        // A label as tall as two lines or more breaks its text into them,
+        // as the templates' static texts do, rather than cutting it at its
+        // right edge.
+        if (auto* label = qobject_cast<QLabel*>(x); label && c.kind == Form_Control_Kind::Label &&
+                                                     x->height() >= 2 * label->fontMetrics().lineSpacing())
+            label->setWordWrap(true);
         if (c.kind == Form_Control_Kind::Group_Box) x->lower();
         form.controls[c.id] = x;
     }
@@ -1270,7 +1276,14 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
     const LTCX_Latin1::Editor_Text form = LTCX_Latin1::Text_For_Editor(original);
     const QString text = Q(form.utf8);
     edit->setPlainText(text);
-    const std::string shown = S(edit->toPlainText());
+    // The document's own characters: toPlainText() would give a no-break
+    // space as a blank.
+    const auto document_text = [edit] {
+        QString raw = edit->document()->toRawText();
+        raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return S(raw);
+    };
+    const std::string shown = document_text();
     if (spec.width > 0 && spec.height > 0) {
         box.resize(spec.width, spec.height);
     } else {
@@ -1297,7 +1310,7 @@ bool Qt_Kit::Edit_File(const Child_Window_Spec& spec, const std::string& path) {
     bool ok = true;
     QObject::connect(save, &QPushButton::clicked, [&] {
         LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
-        if (out) out.Stream() << LTCX_Latin1::Bytes_For_File(S(edit->toPlainText()), shown, form, original);
+        if (out) out.Stream() << LTCX_Latin1::Bytes_For_File(document_text(), shown, form, original);
         ok = out && out.Commit();
         edit->document()->setModified(false);
     });

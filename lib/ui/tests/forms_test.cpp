@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "math/latin1.hpp"
+#include "math/tests/editor_files.hpp"
 #include "ui/recording_kit.hpp"
 
 namespace LTCX_UI {
@@ -301,6 +303,27 @@ TEST(Recording_Forms, EditorSaveKeepsTheFilesBytes) {
     EXPECT_EQ(slurp(), latin);
     EXPECT_TRUE(kit.Edit_File(Child_Window_Spec{"Editor"}, path.string()));
     EXPECT_EQ(slurp(), "Title \xc5\r\nCELL 9\r\n");
+    std::filesystem::remove(path);
+}
+
+// The scripted user's text with one line edited saves the other bytes of
+// each kind of file as the window does.
+TEST(Recording_Forms, EditorSaveOfOneEditedLineKeepsEveryOtherByte) {
+    const auto path = std::filesystem::temp_directory_path() / ("ui_rec_line_" + std::to_string(::getpid()));
+    for (const LTCX_Latin1::Editor_File& f : LTCX_Latin1::Editor_Files()) {
+        SCOPED_TRACE(f.name);
+        { std::ofstream(path, std::ios::binary) << f.bytes; }
+        std::string text = LTCX_Latin1::Text_For_Editor(f.bytes).utf8;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < f.line; ++k) at = text.find('\n', at) + 1;
+        text.replace(at, text.find('\n', at) - at, LTCX_Latin1::Edited_Line);
+        Recording_Kit kit;
+        kit.edited_texts = {text};
+        EXPECT_TRUE(kit.Edit_File(Child_Window_Spec{"Editor"}, path.string()));
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  LTCX_Latin1::With_Edited_Line(f));
+    }
     std::filesystem::remove(path);
 }
 

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "math/tests/editor_files.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace LTCX_UI {
@@ -429,6 +430,45 @@ TEST(Qt_Forms, EditorSaveKeepsTheFilesEncodingAndLineEnds) {
         EXPECT_TRUE(saved_ok);
         EXPECT_TRUE(seen);
         EXPECT_EQ(slurp(path), c.saved);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// One line edited in the window, then Save: every other byte of the file
+// as it stood, whatever its encoding (Latin-1 micro, angstrom and no-break
+// spaces), byte-order mark, line ends (LF, CR LF, CR, mixed) and last line.
+TEST(Qt_Forms, EditorSaveOfOneEditedLineKeepsEveryOtherByte) {
+    Qt_Kit& kit = Shared_Kit();
+    const auto dir = std::filesystem::temp_directory_path() / ("ui_qt_line_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto slurp = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const LTCX_Latin1::Editor_File& f : LTCX_Latin1::Editor_Files()) {
+        SCOPED_TRACE(f.name);
+        const auto path = dir / "job.lcf";
+        for (const bool edit_line : {false, true}) {
+            { std::ofstream(path, std::ios::binary) << f.bytes; }
+            const bool seen =
+                With_Modal_Dialog([&] { EXPECT_TRUE(kit.Edit_File(Child_Window_Spec{"Editor"}, path.string())); },
+                                  [&](QDialog* box) {
+                                      auto* edit = box->findChild<QPlainTextEdit*>();
+                                      auto* save = box->findChild<QPushButton*>();
+                                      ASSERT_TRUE(edit && save);
+                                      if (edit_line) {
+                                          // The user selects the line and types over it.
+                                          QTextCursor c(edit->document()->findBlockByNumber(int(f.line)));
+                                          c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                                          c.insertText(QString::fromUtf8(LTCX_Latin1::Edited_Line.data(),
+                                                                         qsizetype(LTCX_Latin1::Edited_Line.size())));
+                                      }
+                                      save->click();
+                                      box->reject();
+                                  });
+            EXPECT_TRUE(seen);
+            EXPECT_EQ(slurp(path), edit_line ? LTCX_Latin1::With_Edited_Line(f) : f.bytes) << edit_line;
+        }
     }
     std::filesystem::remove_all(dir);
 }
