@@ -185,8 +185,10 @@ void SETUP_SCATTERING_DATA(Job_State& job) {
         const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
         const int iwave = job.setup.pattern[std::size_t(n - 1)].Anomalous_Index;
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
+            // Profile matching has no structure factor, but for the start
+            // of a phase that lists its atoms.
             const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
-            if (aj == 2 || aj == 3) continue;
+            if (aj == 3 || (aj == 2 && job.phase.phase[std::size_t(ph - 1)].Nat <= 0)) continue;
             SET_SCATT_FACTORS(job, n, ph, job.phase.phase[std::size_t(ph - 1)].Nat, std::abs(p.Nsc), iwave,
                               std::abs(job.phase.In_Pattern(ph, n).Jtyp));
         }
