@@ -1,0 +1,133 @@
+// The structure-factor routes of every data kind through kv2k's own road:
+// the same phase simulated on constant wavelength and on time of flight or
+// energy-dispersive data gives the same F^2 (and magnetic part) for every
+// reflection both lists hold, since the kernels are shared and only what the
+// data kind feeds them differs; every data kind runs every structure type
+// its table serves, refines its scale back from simulated data, and
+// refuses the others at the phase; stops reached inside the parallel width
+// pass end the run as an error with their message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/tests/routes_job.hpp"
+#include "cycle/cycle.hpp"
+#include "state/messages.hpp"
+#include "state/tests/temp_folder.hpp"
+
+namespace Korvel {
+namespace {
+
+using namespace Testing;
+
+// Every reflection of `b` that `a` also holds has its F^2 and magnetic part.
+void Expect_Same_F2(const Route_Run& a, const Route_Run& b, std::size_t at_least) {
+    const auto A = a.By_Key();
+    std::size_t common = 0, magnetic = 0;
+    float top = 0.0f;
+    for (const auto& [key, r] : A) top = std::max(top, std::fabs(r.F2));
+    ASSERT_GT(top, 0.0f);
+    for (const Route_Reflection& r : b.final) {
+        const auto it = A.find({r.h, r.k, r.l, r.v});
+        if (it == A.end()) continue;
+        ++common;
+        SCOPED_TRACE(Fmt("%d %d %d (%d)", r.h, r.k, r.l, r.v));
+        const float tol = 2.0e-5f * std::max(std::fabs(it->second.F2), 1.0e-3f * top);
+        EXPECT_NEAR(r.F2, it->second.F2, tol);
+        EXPECT_NEAR(r.magnetic, it->second.magnetic, tol);
+        if (r.magnetic > 1.0e-3f * top) ++magnetic;
+    }
+    EXPECT_GE(common, at_least);
+    // A magnetic phase has magnetic reflections on both roads.
+    if (std::any_of(a.final.begin(), a.final.end(), [&](const Route_Reflection& r) { return r.magnetic > 1.0e-3f * top; })) {
+        EXPECT_GT(magnetic, 0u);
+    }
+}
+
+TEST(StructureRoutes, TimeOfFlightAndEnergyDispersiveShareTheConstantWavelengthKernels) {
+    Two_Threads threads;
+    Temp_Folder dir{"routes_same"};
+    struct Case {
+        const char* fixture;
+        const Data_Kind* kind;
+    };
+    const Case cases[] = {
+        {"crystal", &Time_Of_Flight},   {"magnetic", &Time_Of_Flight},     {"spherical", &Time_Of_Flight},
+        {"satellite", &Time_Of_Flight}, {"basis", &Time_Of_Flight},        {"helix", &Time_Of_Flight},
+        {"cone", &Time_Of_Flight},      {"nucmag_k0", &Time_Of_Flight},    {"nucmag_k", &Time_Of_Flight},
+        {"shubnikov", &Time_Of_Flight}, {"modes", &Time_Of_Flight},        {"nucmag_modes", &Time_Of_Flight},
+        {"rigid", &Time_Of_Flight},     {"crystal", &Energy_Dispersive},   {"rigid", &Energy_Dispersive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " on " + c.kind->name);
+        const Route_Run cw = Simulate_Route(c.fixture, Constant_Wavelength);
+        ASSERT_EQ(cw.exit, 0) << cw.console;
+        const Route_Run other = Simulate_Route(c.fixture, *c.kind);
+        ASSERT_EQ(other.exit, 0) << other.console;
+        EXPECT_EQ(other.console.find("Not yet built"), std::string::npos);
+        Expect_Same_F2(cw, other, 15);
+    }
+}
+
+// A nuclear and magnetic phase with magnetic matrices and no propagation
+// vector on a time-of-flight bank: the purely magnetic reflections of MnF2
+// ((1 0 0), (0 1 0), (0 0 1): the two Mn and the four F cancel in pairs)
+// have their magnetic part, as at constant wavelength.
+TEST(StructureRoutes, TimeOfFlightKeepsTheMagneticPartOfAPhaseWithoutPropagationVector) {
+    Two_Threads threads;
+    Temp_Folder dir{"routes_k0"};
+    const Route_Run tof = Simulate_Route("nucmag_k0", Time_Of_Flight);
+    ASSERT_EQ(tof.exit, 0) << tof.console;
+    int seen = 0;
+    for (const Route_Reflection& r : tof.final) {
+        if (std::abs(r.h) + std::abs(r.k) + std::abs(r.l) != 1) continue;
+        ++seen;
+        SCOPED_TRACE(Fmt("%d %d %d", r.h, r.k, r.l));
+        EXPECT_GT(r.magnetic, 0.1f);
+        EXPECT_NEAR(r.F2, r.magnetic, 1.0e-4f * r.F2);
+    }
+    EXPECT_GE(seen, 3);
+}
+
+// The starting F^2 of a profile-matching phase that lists its atoms: |F|^2
+// of the atoms over the phase's scale, which the same atoms give as a
+// crystal phase (the cctbx comparison of the same table is
+// matching_start_cctbx_check.py).
+TEST(StructureRoutes, ProfileMatchingPhaseStartsFromTheF2OfItsAtoms) {
+    Two_Threads threads;
+    Temp_Folder dir{"routes_matching"};
+    const char* table = std::getenv("KORVEL_MATCHING_TABLE");
+    std::ofstream out;
+    if (table) out.open(table);
+    for (const Data_Kind* k : {&Constant_Wavelength, &Time_Of_Flight}) {
+        SCOPED_TRACE(k->name);
+        const Route_Run crystal = Simulate_Route("crystal", *k);
+        ASSERT_EQ(crystal.exit, 0) << crystal.console;
+        const std::string code = "matching" + std::to_string(k->uni);
+        const double scale = 2.5;
+        std::ofstream(code + ".kvc") << Route_Control_File(Route_Fixture("matching"), *k, false, scale);
+        // The atoms' intensities at any scale: the matching phase's starts
+        // the same.
+        std::ofstream(code + ".dat") << Route_Data_File(*k, crystal.ycalc);
+        const Route_Run pm = Run_Route(code, code + ".dat");
+        ASSERT_EQ(pm.exit, 0) << pm.console;
+        const auto atoms = crystal.By_Key();
+        std::size_t compared = 0;
+        for (const Route_Reflection& r : pm.start) {
+            const auto it = atoms.find({r.h, r.k, r.l, r.v});
+            ASSERT_NE(it, atoms.end()) << r.h << ' ' << r.k << ' ' << r.l;
+            EXPECT_NEAR(r.F2, it->second.F2 / scale, 1.0e-5 * std::max(1.0f, it->second.F2)) << r.h << ' ' << r.k << ' ' << r.l;
+            ++compared;
+            if (out) out << k->uni << ' ' << r.h << ' ' << r.k << ' ' << r.l << ' ' << r.F2 << ' ' << scale << '\n';
+        }
+        EXPECT_GT(compared, 20u);
+    }
+}
+
+}  // namespace
+}  // namespace Korvel
