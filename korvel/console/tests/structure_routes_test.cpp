@@ -18,12 +18,17 @@
 #include "console/tests/routes_job.hpp"
 #include "cycle/cycle.hpp"
 #include "state/messages.hpp"
+#include "math/fixed_text.hpp"
+#include "state/cycle_tables.hpp"
 #include "state/tests/temp_folder.hpp"
+
+#include <omp.h>
 
 namespace Korvel {
 namespace {
 
 using namespace Testing;
+using LTCX_Text::Trimmed;
 
 // Every reflection of `b` that `a` also holds has its F^2 and magnetic part.
 void Expect_Same_F2(const Route_Run& a, const Route_Run& b, std::size_t at_least) {
@@ -127,6 +132,52 @@ TEST(StructureRoutes, ProfileMatchingPhaseStartsFromTheF2OfItsAtoms) {
         }
         EXPECT_GT(compared, 20u);
     }
+}
+
+// A stop reached while the reflections' widths are made, on whichever
+// thread of the pass: the run ends as an error (exit 1) with the message,
+// shown once, and writes no results. A symmetry-mode record naming an
+// amplitude the phase does not have is refused before the first reflection.
+TEST(StructureRoutes, StopsInTheWidthPassEndTheRunAsAnErrorWithTheirMessage) {
+    Temp_Folder dir{"routes_stops"};
+    std::string modes = Route_Fixture("modes");
+    const std::string record = "   2  O1      GM4-";
+    ASSERT_NE(modes.find(record), std::string::npos);
+    modes.replace(modes.find(record), record.size(), "   3  O1      GM4-");
+    const int before = omp_get_max_threads();
+    for (int threads : {1, 2}) {
+        omp_set_num_threads(threads);
+        for (const Data_Kind* k : {&Constant_Wavelength, &Time_Of_Flight}) {
+            SCOPED_TRACE(std::string(k->name) + ", threads " + std::to_string(threads));
+            const std::string code = "badmode" + std::to_string(k->uni);
+            std::ofstream(code + ".kvc") << Route_Control_File(modes, *k, true);
+            const Route_Run r = Run_Route(code);
+            EXPECT_EQ(r.exit, 1) << r.console;
+            EXPECT_NE(r.console.find("mode record 2 (atom O1) names amplitude 3 of 2"), std::string::npos) << r.console;
+            EXPECT_NE(r.console.find("Symmetry-mode limits exceeded"), std::string::npos);
+            EXPECT_FALSE(Exists(code + ".prf"));
+
+            // A routine of the pass that stops at one reflection.
+            const std::string stop = " => Reflection 7 refused";
+            const std::string ok = "crystal" + std::to_string(k->uni);
+            std::ofstream(ok + ".kvc") << Route_Control_File(Route_Fixture("crystal"), *k, true);
+            const Route_Run s = Run_Route(ok, "", [&](Job_State& job) {
+                for (Profile_Pair* pair : {&job.cycle_routines.cw_general, &job.cycle_routines.tof}) {
+                    Width_Routine width = pair->width;
+                    pair->width = [width, stop](Job_State& j, int refl, int n, Width_Result& w) {
+                        if (refl == 7) STOP_WARNING(j, stop, true);
+                        width(j, refl, n, w);
+                    };
+                }
+            });
+            EXPECT_EQ(s.exit, 1) << s.console;
+            const std::size_t at = s.console.find(Trimmed(stop));
+            EXPECT_NE(at, std::string::npos) << s.console;
+            EXPECT_EQ(s.console.find(Trimmed(stop), at + 1), std::string::npos) << "shown twice:\n" << s.console;
+            EXPECT_FALSE(Exists(ok + ".prf"));
+        }
+    }
+    omp_set_num_threads(before);
 }
 
 }  // namespace
