@@ -242,6 +242,7 @@ void SETUP_SEARCH_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, 
     }
     if (!Stfac_Served(Stfac_Caller::Global_Search, codes)) {
         WRITE_MESSAGE(job, name + " cannot be calculated in the global search");
+        if (const std::string& at = job.run.Phase_Codes_Place[std::size_t(phase - 1)]; !at.empty()) WRITE_MESSAGE(job, at);
         STOP_WARNING(job, " Structure type not available for the global search", true);
         return;
     }

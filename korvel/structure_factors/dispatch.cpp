@@ -154,6 +154,10 @@ bool Pseudo_Voigt_Pattern(const Job_State& job, int pattern) {
 
 void CHECK_STFAC_SERVICE(Job_State& job) {
     bool refused = false;
+    const auto place = [&](int ph) {
+        const std::string& at = job.run.Phase_Codes_Place[std::size_t(ph - 1)];
+        if (!at.empty()) WRITE_MESSAGE(job, at);
+    };
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
         const Stfac_Caller caller = Pattern_Caller(job, n);
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
@@ -164,12 +168,14 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
                 WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Npr =" + LTCX_Format::Fmt_I(npr, 4) +
                                        ") has no time-of-flight profile in pattern#" + LTCX_Format::Fmt_I(n, 3) +
                                        " (Npr 7, 9, 10 or 13)");
+                place(ph);
                 refused = true;
             }
             if (Stfac_Served(caller, c)) continue;
             WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Jbt =" + LTCX_Format::Fmt_I(c.Jbt, 4) +
                                    ") cannot be calculated in pattern#" + LTCX_Format::Fmt_I(n, 3) + " (" +
                                    std::string(Caller_Name(caller)) + ")");
+            place(ph);
             refused = true;
         }
     }

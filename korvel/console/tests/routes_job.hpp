@@ -1,13 +1,11 @@
-// Small kv2k jobs of one phase for every data kind: a phase block of
-// tests/data/routes (its cell on a first CELL line, the profile code of the
-// data kind in place of NPR, the lines after the profile block, such as the
-// propagation vectors, after a line TAIL) put into the control file of the
-// data kind, run in the process with a tap on the set-up and on the output
-// step that keeps each reflection's F^2.
+// The jobs of route_files.hpp run in the process with a tap on the set-up
+// and on the output step that keeps each reflection's F^2.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "console/kv2k_main.hpp"
+#include "console/tests/route_files.hpp"
 #include "console/tests/run_kv2k.hpp"
 #include "data/data.hpp"
 #include "math/fixed_text.hpp"
@@ -29,130 +28,6 @@
 
 namespace Korvel::Testing {
 
-// A data kind: its job line, profile code, abscissae and instrument lines.
-struct Data_Kind {
-    const char* name;
-    int job, npr, uni, opt;
-    double lo, step, hi;
-};
-inline const Data_Kind Constant_Wavelength{"constant wavelength", 1, 7, 0, 0, 10.0, 0.05, 120.0};
-inline const Data_Kind Pseudo_Voigt{"constant wavelength, pseudo-Voigt", 1, 7, 0, 1, 10.0, 0.05, 120.0};
-inline const Data_Kind Time_Of_Flight{"time of flight", -1, 9, 1, 0, 8000.0, 4.0, 52000.0};
-inline const Data_Kind Energy_Dispersive{"energy dispersive", 1, 7, 2, 0, 8.0, 0.01, 28.0};
-
-inline std::string Route_Fixture(const std::string& name) {
-    std::ifstream in(std::string(KORVEL_TEST_DATA) + "/routes/" + name + ".txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline std::string Fmt(const char* fmt, auto... v) {
-    char b[256];
-    std::snprintf(b, sizeof b, fmt, v...);
-    return b;
-}
-
-// The control file of phase block `fixture` (its text) on data kind k:
-// `simulate` a calculated pattern (no data file); otherwise `scale` is the
-// starting scale, refined when `refine`.
-inline std::string Route_Control_File(const std::string& fixture, const Data_Kind& k, bool simulate, double scale = 1.0,
-                                      bool refine = false) {
-    std::istringstream in(fixture);
-    std::string cell, line, body, tail;
-    std::getline(in, cell);
-    std::istringstream cs(cell.substr(4));
-    double c[6]{};
-    for (double& v : c) cs >> v;
-    bool in_tail = false;
-    while (std::getline(in, line)) {
-        if (line == "TAIL") {
-            in_tail = true;
-            continue;
-        }
-        if (const auto at = line.find("NPR"); at != std::string::npos) line.replace(at, 3, Fmt("%3d", k.npr));
-        (in_tail ? tail : body) += line + "\n";
-    }
-    const bool tof = k.uni == 1, edx = k.uni == 2;
-    const int job = simulate ? (k.job < 0 ? -3 : 3) : k.job;
-    std::string t = "COMM one phase on " + std::string(k.name) + "\n";
-    t += "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n";
-    t += Fmt("%4d%4d   1   0   0   0   0   0   0   0   0   0   0   0   0%4d   0%4d   0\n!\n", job, k.npr, k.uni, k.opt);
-    t += "!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n";
-    t += "   0   0   1   0   1   0   0   0   0   3  10   0   0   0   0   0   0\n!\n";
-    if (k.uni == 0) {
-        t += "! Lambda1  Lambda2    Ratio    Bkpos    Wdt    Cthm     muR   AsyLim   Rpolarz  2nd-muR\n";
-        t += " 1.500000 1.500000  0.00000   70.000  8.0000  0.0000  0.0000    0.00    0.0000  0.0000\n!\n";
-        t += "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n";
-        t += Fmt(" 10  0.01  1.00  1.00  1.00  1.00  %10.4f %10.6f %10.4f   0.000   0.000\n", k.lo, k.step, k.hi);
-    } else {
-        t += "!  Bkpos        Wdt    Iabscor\n   12000.000   10.00     0\n!\n";
-        t += "!NCY  Eps  R_at  R_an  R_pr  R_gl        min      <Step>         max\n";
-        t += Fmt(" 10  0.01  1.00  1.00  1.00  1.00  %10.4f %10.4f %10.4f\n", k.lo, k.step, k.hi);
-    }
-    t += Fmt("!\n%8d    !Number of refined parameters\n!\n", refine ? 1 : 0);
-    if (k.uni == 0)
-        t += "!  Zero    Code    SyCos    Code   SySin    Code  Lambda     Code MORE\n"
-             "  0.00000    0.0  0.00000    0.0  0.00000    0.0 1.500000    0.00   0\n";
-    else if (tof)
-        t += "!    Zero    Code      Dtt1    Code      Dtt2    Code   2ThetaBank    Code MORE\n"
-             "     0.000    0.00 10000.000    0.00     0.000    0.00   150.000    0.00   0\n";
-    else
-        t += "!    Zero    Code      StE1    Code      StE2    Code   2ThetaBank    Code MORE\n"
-             "     0.000    0.00    23.950    0.00     0.000    0.00    30.000    0.00   0\n";
-    t += "!   Background\n     100.000       0.000       0.000       0.000       0.000       0.000\n"
-         "        0.00        0.00        0.00        0.00        0.00        0.00\n"
-         "!-------------------------------------------------------------------------------\n"
-         "!  Data for PHASE number:   1\n"
-         "!-------------------------------------------------------------------------------\n";
-    t += body;
-    t += "!-------> Profile Parameters for Pattern #  1\n";
-    t += "!  Scale        Shape1      Bov      Str1      Str2      Str3   Strain-Model\n";
-    t += Fmt("  %10.4E  0.00000   0.00000   0.00000   0.00000   0.00000       0\n", scale);
-    t += Fmt("    %s      0.000     0.000     0.000     0.000     0.000\n", refine ? "11.00" : " 0.00");
-    const std::string cell_line = Fmt("  %10.6f %10.6f %10.6f %10.6f %10.6f %10.6f\n", c[0], c[1], c[2], c[3], c[4], c[5]) +
-                                  "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000\n";
-    if (tof) {
-        t += "!     Sig-2      Sig-1      Sig-0        Xt         Yt         Z1      Z0      Size-Model\n"
-             "       0.000    210.000      0.000      0.000      0.000      0.000      0.000   0\n"
-             "        0.00       0.00       0.00       0.00       0.00       0.00       0.00\n"
-             "!    Gam-2     Gam-1     Gam-0     LStr       LSiz\n"
-             "     0.000     0.000     0.000     0.000     0.000\n"
-             "      0.00      0.00      0.00      0.00      0.00\n"
-             "!     a          b         c        alpha      beta       gamma\n" +
-             cell_line +
-             "!      Pref1      Pref2        alph0       beta0       alph1       beta1\n"
-             "    0.000000    0.000000    0.000000    0.030000    0.200000    0.005000\n"
-             "        0.00        0.00        0.00        0.00        0.00        0.00\n"
-             "!Absorption correction parameters\n"
-             "   0.00000    0.00   0.00000    0.00            ABS: ABSCOR1  ABSCOR2\n";
-    } else {
-        t += "!       U         V          W           X          Y        GauSiz   LorSiz Size-Model\n";
-        t += edx ? "   0.000000   0.000000   0.002500   0.000000   0.020000   0.000000   0.000000    0\n"
-                 : "   0.050000  -0.050000   0.050000   0.000000   0.020000   0.000000   0.000000    0\n";
-        t += "      0.000      0.000      0.000      0.000      0.000      0.000      0.000\n"
-             "!     a          b         c        alpha      beta       gamma\n" +
-             cell_line +
-             "!  Pref1    Pref2      Asy1     Asy2     Asy3     Asy4      S_L      D_L\n"
-             "  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000  0.00000\n"
-             "     0.00     0.00     0.00     0.00     0.00     0.00     0.00     0.00\n";
-    }
-    t += tail;
-    t += "!  2Th1/TOF1    2Th2/TOF2  Pattern to plot\n" + Fmt("  %10.3f  %10.3f       1\n", k.lo, k.hi);
-    return t;
-}
-
-// The data file of kind k: y at every point (the background of the control
-// file added), Poisson-like sigmas.
-inline std::string Route_Data_File(const Data_Kind& k, const std::vector<float>& y) {
-    std::string t = "XYDATA\nroute test\n\n\n!\n!\n";
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        const double v = double(y[i]) + 100.0;
-        t += Fmt("%14.5f %14.4f %10.4f\n", k.lo + double(i) * k.step, v, std::sqrt(std::max(v, 1.0)));
-    }
-    return t;
-}
-
 // One reflection as the run left it: phase, indices, vector number (or
 // the magnetic flag of a Shubnikov phase), F^2 and its magnetic part.
 struct Route_Reflection {
@@ -161,12 +36,34 @@ struct Route_Reflection {
 };
 using Reflection_Key = std::array<int, 4>;
 
+// The integrated intensities of reflections `refl` (their F^2, sigma 1 %),
+// with the propagation vectors kvec of the phase.
+inline std::string Intensity_File(const std::vector<Route_Reflection>& refl,
+                                  const std::vector<std::array<double, 3>>& kvec) {
+    const bool k = !kvec.empty();
+    std::string t = "F2 of the phase at constant wavelength\n";
+    t += k ? "(4i4,2f14.4,i4,3f8.4)\n" : "(3i4,2f14.4,i4,3f8.4)\n";
+    t += "!  Lambda  Itypdata  iPow\n  1.5000  0  0\n";
+    if (k) {
+        t += Fmt("%4d\n", int(kvec.size()));
+        for (std::size_t i = 0; i < kvec.size(); ++i)
+            t += Fmt("%4d%10.5f%10.5f%10.5f\n", int(i + 1), kvec[i][0], kvec[i][1], kvec[i][2]);
+    }
+    for (const Route_Reflection& r : refl) {
+        const double f2 = r.F2, sigma = 0.01 * f2 + 1.0e-3;
+        t += k ? Fmt("%4d%4d%4d%4d%14.4f%14.4f%4d\n", r.h, r.k, r.l, r.v, f2, sigma, 1)
+               : Fmt("%4d%4d%4d%14.4f%14.4f%4d\n", r.h, r.k, r.l, f2, sigma, 1);
+    }
+    return t;
+}
+
 struct Route_Run {
     int exit = -1;
     std::string console;
     std::vector<Route_Reflection> start;   // after the set-up
     std::vector<Route_Reflection> final;   // at the output step
     std::vector<float> ycalc;
+    std::vector<float> intensities;   // F^2 of the integrated reflections, as the intensity file lists them
     std::map<std::string, Parameter> params;
     std::map<Reflection_Key, Route_Reflection> By_Key() const {
         std::map<Reflection_Key, Route_Reflection> m;
@@ -210,6 +107,9 @@ inline Route_Run Run_Route(const std::string& code, const std::string& data = ""
         const int npts = j.setup.pattern[0].NPTS;
         const float* p = j.work.point.YC.data.data();
         r.ycalc.assign(p, p + npts);
+        int nint = 0;
+        for (int ph = 1; ph <= j.kvc.Nph; ++ph) nint += j.int_data.At(1, ph).Nref;
+        for (int i = 1; i <= nint; ++i) r.intensities.push_back(j.work.refl.FF(std::size_t(j.dims.MaxREFLX - i), 0));
         exput(j, nphases);
         const auto& pa = j.work.param;
         for (int n = 1; n <= j.codes.NUM_LSQ_PARAMS; ++n)

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,119 @@ TEST(StructureRoutes, StopsInTheWidthPassEndTheRunAsAnErrorWithTheirMessage) {
         }
     }
     omp_set_num_threads(before);
+}
+
+// The line of the phase's structure type in a control file text (the line
+// after the column heading of the phase's codes).
+int Codes_Line(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+        if (line.rfind("!Nat Dis Ang", 0) == 0) return n + 1;
+    return 0;
+}
+
+std::string Line_Of(const std::string& text, int n) {
+    std::istringstream in(text);
+    std::string line;
+    for (int i = 1; std::getline(in, line); ++i)
+        if (i == n) return line;
+    return {};
+}
+
+bool All_Finite(const std::vector<Route_Reflection>& r) {
+    return std::all_of(r.begin(), r.end(), [](const Route_Reflection& x) { return std::isfinite(x.F2) && std::isfinite(x.magnetic); });
+}
+
+// The scale refined back to 1 from 0.8 on data simulated with it.
+void Expect_Scale_Refined(const Route_Run& r, const std::string& name) {
+    ASSERT_EQ(r.exit, 0) << r.console;
+    // The names as listed, right-aligned.
+    const auto p = std::find_if(r.params.begin(), r.params.end(), [&](const auto& q) {
+        return q.first.substr(std::min(q.first.find_first_not_of(' '), q.first.size())) == name;
+    });
+    ASSERT_NE(p, r.params.end()) << r.console;
+    EXPECT_NEAR(p->second.value, 1.0, 2.0e-3);
+    EXPECT_TRUE(std::isfinite(p->second.sigma) && p->second.sigma > 0.0);
+}
+
+// Every data kind with every structure type of the suite's phases: the
+// types its table serves run to the end and refine their scale back from
+// data simulated with them (integrated intensities from the F^2 the same
+// phase has at constant wavelength); the others are refused at the phase's
+// line, naming the data kind and the structure type.
+TEST(StructureRoutes, EveryDataKindRunsTheTypesItServesAndRefusesTheOthersAtThePhase) {
+    Two_Threads threads;
+    Temp_Folder dir{"routes_table"};
+    struct Type {
+        const char* fixture;
+        int jbt;
+        bool tof, edx;   // the time-of-flight and energy-dispersive tables serve it
+    };
+    // Constant wavelength (both calculation modes) and integrated
+    // intensities serve all of them.
+    const Type types[] = {{"crystal", 0, true, true},      {"magnetic", 1, true, false},  {"spherical", -1, true, false},
+                          {"satellite", 1, true, false},   {"basis", 1, true, false},     {"helix", -1, true, false},
+                          {"cone", 5, true, false},        {"nucmag_k0", 10, true, false}, {"nucmag_k", 10, true, false},
+                          {"shubnikov", 10, true, false},  {"modes", 6, true, false},     {"nucmag_modes", -6, true, false},
+                          {"rigid", 4, true, true},        {"matching", 2, true, true},   {"modulated", 15, false, false}};
+    const Data_Kind* kinds[] = {&Constant_Wavelength, &Pseudo_Voigt, &Time_Of_Flight, &Energy_Dispersive};
+    for (const Type& t : types) {
+        const bool matching = t.jbt == 2;
+        // The simulation of the crystal phase stands for the data of a
+        // profile-matching phase.
+        const std::string source = matching ? "crystal" : t.fixture;
+        for (const Data_Kind* k : kinds) {
+            SCOPED_TRACE(std::string(t.fixture) + " on " + k->name);
+            const bool served = k->uni == 1 ? t.tof : k->uni == 2 ? t.edx : true;
+            const Route_Run sim = Simulate_Route(source, *k);
+            if (!served) {
+                const std::string text = Route_Control_File(Route_Fixture(t.fixture), *k, true);
+                EXPECT_EQ(sim.exit, 1);
+                EXPECT_NE(sim.console.find(Fmt(" => Phase#  1 (Jbt =%4d) cannot be calculated in pattern#  1 (%s)", t.jbt,
+                                               k->uni == 1 ? "time-of-flight pattern" : "energy-dispersive pattern")),
+                          std::string::npos)
+                    << sim.console;
+                const std::string code = std::string(t.fixture) + "_sim" + std::to_string(k->uni) + std::to_string(k->opt);
+                EXPECT_NE(sim.console.find(" => Control file: " + code + ".kvc, line " + std::to_string(Codes_Line(text))),
+                          std::string::npos)
+                    << sim.console;
+                continue;
+            }
+            ASSERT_EQ(sim.exit, 0) << sim.console;
+            EXPECT_TRUE(All_Finite(sim.final));
+            const std::string code = std::string(t.fixture) + "_fit" + std::to_string(k->uni) + std::to_string(k->opt);
+            std::ofstream(code + ".kvc") << Route_Control_File(Route_Fixture(t.fixture), *k, false, matching ? 1.0 : 0.8,
+                                                               !matching);
+            std::ofstream(code + ".dat") << Route_Data_File(*k, sim.ycalc);
+            const Route_Run fit = Run_Route(code, code + ".dat");
+            ASSERT_EQ(fit.exit, 0) << fit.console;
+            EXPECT_TRUE(All_Finite(fit.final));
+            if (!matching) Expect_Scale_Refined(fit, "Scale_ph1_pat1");
+        }
+        if (matching) continue;
+        SCOPED_TRACE(std::string(t.fixture) + " on integrated intensities");
+        const Route_Run cw = Simulate_Route(t.fixture, Constant_Wavelength);
+        std::vector<std::array<double, 3>> kvec;
+        const std::string fixture = Route_Fixture(t.fixture);
+        if (const auto at = fixture.find("Propagation Vector  1"); at != std::string::npos) {
+            std::istringstream v(fixture.substr(fixture.rfind('\n', at) + 1));
+            std::array<double, 3> x{};
+            v >> x[0] >> x[1] >> x[2];
+            kvec.push_back(x);
+            // Nvk given negative: the vector and its opposite.
+            std::istringstream codes(Line_Of(fixture, Codes_Line(fixture)));
+            std::vector<std::string> w{std::istream_iterator<std::string>(codes), {}};
+            if (w.size() > 12 && std::stoi(w[12]) < 0) kvec.push_back({-x[0], -x[1], -x[2]});
+        }
+        const std::string code = std::string(t.fixture) + "_int";
+        std::ofstream(code + ".kvc") << Intensity_Control_File(fixture, 0.8);
+        std::ofstream(code + ".int") << Intensity_File(cw.final, kvec);
+        const Route_Run fit = Run_Route(code);
+        Expect_Scale_Refined(fit, "Scale1");
+        EXPECT_TRUE(std::all_of(fit.intensities.begin(), fit.intensities.end(), [](float f) { return std::isfinite(f); }));
+        EXPECT_EQ(fit.intensities.size(), cw.final.size());
+    }
 }
 
 }  // namespace
