@@ -66,12 +66,16 @@ inline Route_Phase Split_Fixture(const std::string& fixture, int npr) {
 }
 
 // The control file of integrated neutron intensities (read from code.int)
-// of phase block `fixture`, the scale started at `scale` and refined.
-inline std::string Intensity_Control_File(const std::string& fixture, double scale) {
+// of phase block `fixture`, the scale started at `scale` and refined; with
+// `search`, the scale found by the simulated annealing of the global search
+// between 0.5 and 1.5 instead.
+inline std::string Intensity_Control_File(const std::string& fixture, double scale, bool search = false) {
     const Route_Phase ph = Split_Fixture(fixture, 7);
     std::string t = "COMM one phase on integrated intensities\n"
-                    "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
-                    "   1   7   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0\n!\n"
+                    "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n";
+    t += search ? "   1   7   1   0   0   0   0   0   0   0   0   0   0   1   3   0   0   0   0\n!\n"
+                : "   1   7   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0\n!\n";
+    t += 
                     "!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
                     "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n!\n"
                     "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n"
@@ -96,6 +100,15 @@ inline std::string Intensity_Control_File(const std::string& fixture, double sca
          "   0.00000    0.00000    0.00000    0.00000    0.00000\n"
          "      0.00       0.00       0.00       0.00       0.00\n";
     t += ph.tail;
+    if (search)
+        t += "! Limits for selected parameters (+ steps & BoundCond for SA):\n"
+             "   1      0.5000      1.5000      0.0500   1  Scale1\n"
+             "!  T_ini    Anneal   Accept  NumTemps NumThCyc InitConf  Seed_Random\n"
+             " 10.00000   0.9000  0.01000        5        1        0            3\n"
+             "! NCyclM   Nsolu Num_Ref Nscalef  NAlgor\n"
+             "      10       1       0       1       0\n"
+             "! ISwap     Var-Real/Imag\n"
+             "       0       0\n";
     return t;
 }
 

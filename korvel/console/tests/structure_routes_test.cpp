@@ -292,6 +292,33 @@ TEST(StructureRoutes, EveryDataKindRunsTheTypesItServesAndRefusesTheOthersAtTheP
         Expect_Scale_Refined(fit, "Scale1");
         EXPECT_TRUE(std::all_of(fit.intensities.begin(), fit.intensities.end(), [](float f) { return std::isfinite(f); }));
         EXPECT_EQ(fit.intensities.size(), cw.final.size());
+
+        // The global search on the same intensities, its one parameter the
+        // scale; the search serves no modulated phase.
+        SCOPED_TRACE(std::string(t.fixture) + " in the global search");
+        const std::string search = std::string(t.fixture) + "_sa";
+        const std::string text = Intensity_Control_File(fixture, 0.8, true);
+        std::ofstream(search + ".kvc") << text;
+        std::ofstream(search + ".int") << Intensity_File(cw.final, kvec);
+        const Route_Run sa = Run_Route(search);
+        if (t.jbt == 15) {
+            EXPECT_EQ(sa.exit, 1);
+            EXPECT_NE(sa.console.find(" => Phase#  1 (Jbt =  15) cannot be calculated in the global search"),
+                      std::string::npos)
+                << sa.console;
+            EXPECT_NE(sa.console.find(" => Control file: " + search + ".kvc, line " + std::to_string(Codes_Line(text))),
+                      std::string::npos)
+                << sa.console;
+            continue;
+        }
+        ASSERT_EQ(sa.exit, 0) << sa.console;
+        // The best configuration's agreement: a finite number, the scale
+        // within its limits leaving it below 1/2.
+        const std::string mark = "Sol#: 1 <R-factor(F2)>:";
+        const std::size_t at = sa.console.rfind(mark);
+        ASSERT_NE(at, std::string::npos) << sa.console;
+        const double r = std::stod(sa.console.substr(at + mark.size(), 12));
+        EXPECT_TRUE(std::isfinite(r) && r >= 0.0 && r < 0.5) << r;
     }
 }
 
