@@ -57,6 +57,25 @@ inline std::string Intensity_File(const std::vector<Route_Reflection>& refl,
     return t;
 }
 
+// The Laue reflections of `refl` (their F^2, sigma 1 %) of a phase of
+// orthogonal axes a, b, c (d from the indices with their propagation vector
+// kvec), all at 1.2 A.
+inline std::string Laue_File(const std::vector<Route_Reflection>& refl, const std::vector<std::array<double, 3>>& kvec,
+                             const double* cell) {
+    std::string t = "F2 of the phase at constant wavelength\n";
+    for (const Route_Reflection& r : refl) {
+        std::array<double, 3> g{double(r.h), double(r.k), double(r.l)};
+        if (r.v > 0 && std::size_t(r.v) <= kvec.size())
+            for (int i = 0; i < 3; ++i) g[std::size_t(i)] += kvec[std::size_t(r.v - 1)][std::size_t(i)];
+        const double q = std::pow(g[0] / cell[0], 2) + std::pow(g[1] / cell[1], 2) + std::pow(g[2] / cell[2], 2);
+        if (!(q > 0.0)) continue;
+        const double f2 = r.F2, sigma = 0.01 * f2 + 1.0e-3, d = 1.0 / std::sqrt(q);
+        t += kvec.empty() ? Fmt("%4d%4d%4d %14.4f %12.4f 0 %10.6f 0 0 %9.6f 0 0\n", r.h, r.k, r.l, f2, sigma, d, 1.2)
+                          : Fmt("%4d%4d%4d%4d %14.4f %12.4f 0 %10.6f 0 0 %9.6f 0 0\n", r.h, r.k, r.l, r.v, f2, sigma, d, 1.2);
+    }
+    return t;
+}
+
 struct Route_Run {
     int exit = -1;
     std::string console;

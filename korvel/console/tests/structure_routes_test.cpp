@@ -217,10 +217,13 @@ void Expect_Scale_Refined(const Route_Run& r, const std::string& name) {
 }
 
 // Every data kind with every structure type of the suite's phases: the
-// types its table serves run to the end and refine their scale back from
-// data simulated with them (integrated intensities from the F^2 the same
-// phase has at constant wavelength); the others are refused at the phase's
-// line, naming the data kind and the structure type.
+// types its table serves run to the end with finite results and refine
+// their scale back from data simulated with them (constant wavelength in
+// the general and the pseudo-Voigt modes, time of flight, energy-dispersive
+// data; integrated intensities from the F^2 the same phase has at constant
+// wavelength), a Laue pattern and the global search of the same
+// intensities run to their end; the others are refused at the phase's line,
+// naming the data kind and the structure type.
 TEST(StructureRoutes, EveryDataKindRunsTheTypesItServesAndRefusesTheOthersAtThePhase) {
     Two_Threads threads;
     Temp_Folder dir{"routes_table"};
@@ -292,6 +295,18 @@ TEST(StructureRoutes, EveryDataKindRunsTheTypesItServesAndRefusesTheOthersAtTheP
         Expect_Scale_Refined(fit, "Scale1");
         EXPECT_TRUE(std::all_of(fit.intensities.begin(), fit.intensities.end(), [](float f) { return std::isfinite(f); }));
         EXPECT_EQ(fit.intensities.size(), cw.final.size());
+
+        // A Laue pattern of the same intensities, nothing refined.
+        {
+            SCOPED_TRACE(std::string(t.fixture) + " on a Laue pattern");
+            const std::string laue = std::string(t.fixture) + "_lau";
+            std::ofstream(laue + ".kvc") << Laue_Control_File(fixture, laue);
+            std::ofstream(laue + "_laue.dat") << Laue_File(cw.final, kvec, Split_Fixture(fixture, 7).cell);
+            const Route_Run lr = Run_Route(laue);
+            EXPECT_EQ(lr.exit, 0) << lr.console;
+            EXPECT_TRUE(std::all_of(lr.intensities.begin(), lr.intensities.end(), [](float f) { return std::isfinite(f); }));
+            EXPECT_FALSE(lr.intensities.empty());
+        }
 
         // The global search on the same intensities, its one parameter the
         // scale; the search serves no modulated phase.
