@@ -65,31 +65,19 @@ inline Route_Phase Split_Fixture(const std::string& fixture, int npr) {
     return r;
 }
 
-// The control file of a Laue pattern of one data set (read from
-// code_laue.dat), white neutrons of a flat spectrum, of phase block
-// `fixture`; nothing refined.
-inline std::string Laue_Control_File(const std::string& fixture, const std::string& code) {
-    const Route_Phase ph = Split_Fixture(fixture, 7);
-    std::string t = "COMM one phase on a Laue pattern\n"
-                    "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
-                    "   1   7   1   0   0   0   0   0   0   0   0   0   0   0   1  10   0   0   0\n!\n"
-                    "!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
-                    "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n!\n"
-                    "! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
-                    "         1         0         0         0          0.05000          0.65000          0.00200\n"
-                    "!   List of Intensity files:\n     " + code + "_laue.dat\n!\n"
-                    "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n"
-                    "  1  0.01  1.00  1.00  1.00  1.00      2.0000   0.020000    90.0000   0.000   0.000\n!\n"
-                    "       0    !Number of refined parameters\n"
-                    "!-------------------------------------------------------------------------------\n"
+// The phase of an intensity job: its block, then its profile block (one
+// scale, started at `scale` and refined when `refine`, no extinction, the
+// cell) and the lines after it.
+inline std::string Intensity_Phase(const Route_Phase& ph, double scale, bool refine) {
+    std::string t = "!-------------------------------------------------------------------------------\n"
                     "!  Data for PHASE number:   1\n"
                     "!-------------------------------------------------------------------------------\n";
     t += ph.body;
     t += "!-------> Profile Parameters for Pattern #  1\n"
-         "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_scale\n"
-         "   1.00000    0.00000    0.00000    0.00000    0.00000    0.00000    1\n"
-         "      0.00       0.00       0.00       0.00       0.00       0.00\n"
-         "!  Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model\n"
+         "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_scale\n";
+    t += Fmt("  %10.5f    0.00000    0.00000    0.00000    0.00000    0.00000    1\n", scale);
+    t += Fmt("     %s       0.00       0.00       0.00       0.00       0.00\n", refine ? "11.00" : " 0.00");
+    t += "!  Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model\n"
          "   0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0\n"
          "      0.00       0.00       0.00       0.00       0.00       0.00       0.00\n"
          "!     a          b         c        alpha      beta       gamma\n";
@@ -99,8 +87,25 @@ inline std::string Laue_Control_File(const std::string& fixture, const std::stri
          "!  x-Lamb1_2  Dum1   Dum2   Dum3   Chir_frac\n"
          "   0.00000    0.00000    0.00000    0.00000    0.00000\n"
          "      0.00       0.00       0.00       0.00       0.00\n";
-    t += ph.tail;
-    return t;
+    return t + ph.tail;
+}
+
+// The control file of a Laue pattern of one data set (read from
+// code_laue.dat), white neutrons of a flat spectrum, of phase block
+// `fixture`; nothing refined.
+inline std::string Laue_Control_File(const std::string& fixture, const std::string& code) {
+    return "COMM one phase on a Laue pattern\n"
+           "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n"
+           "   1   7   1   0   0   0   0   0   0   0   0   0   0   0   1  10   0   0   0\n!\n"
+           "!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
+           "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n!\n"
+           "! Laue_Sets   Inc_Spect. Abs_Model  Det_Eff  SinTheta/L(min)   SinTheta/L(max)    Delta(SinT/Lamb)\n"
+           "         1         0         0         0          0.05000          0.65000          0.00200\n"
+           "!   List of Intensity files:\n     " + code + "_laue.dat\n!\n"
+           "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n"
+           "  1  0.01  1.00  1.00  1.00  1.00      2.0000   0.020000    90.0000   0.000   0.000\n!\n"
+           "       0    !Number of refined parameters\n" +
+           Intensity_Phase(Split_Fixture(fixture, 7), 1.0, false);
 }
 
 // The control file of integrated neutron intensities (read from code.int)
@@ -108,36 +113,16 @@ inline std::string Laue_Control_File(const std::string& fixture, const std::stri
 // `search`, the scale found by the simulated annealing of the global search
 // between 0.5 and 1.5 instead.
 inline std::string Intensity_Control_File(const std::string& fixture, double scale, bool search = false) {
-    const Route_Phase ph = Split_Fixture(fixture, 7);
     std::string t = "COMM one phase on integrated intensities\n"
                     "!Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor Opt Aut\n";
     t += search ? "   1   7   1   0   0   0   0   0   0   0   0   0   0   1   3   0   0   0   0\n!\n"
                 : "   1   7   1   0   0   0   0   0   0   0   0   0   0   0   1   0   0   0   0\n!\n";
-    t += 
-                    "!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
-                    "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n!\n"
-                    "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n"
-                    " 10  0.01  1.00  1.00  1.00  1.00      2.0000   0.020000    90.0000   0.000   0.000\n!\n"
-                    "       1    !Number of refined parameters\n"
-                    "!-------------------------------------------------------------------------------\n"
-                    "!  Data for PHASE number:   1\n"
-                    "!-------------------------------------------------------------------------------\n";
-    t += ph.body;
-    t += "!-------> Profile Parameters for Pattern #  1\n"
-         "!  Scale1     Scale2     Scale3     Scale4     Scale5     Scale6   N_scale\n";
-    t += Fmt("  %10.5f    0.00000    0.00000    0.00000    0.00000    0.00000    1\n", scale);
-    t += "     11.00       0.00       0.00       0.00       0.00       0.00\n"
-         "!  Ext1       Ext2       Ext3       Ext4       Ext5       Ext6       Ext7   Ext-Model\n"
-         "   0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000    0\n"
-         "      0.00       0.00       0.00       0.00       0.00       0.00       0.00\n"
-         "!     a          b         c        alpha      beta       gamma\n";
-    t += Fmt("  %10.6f %10.6f %10.6f %10.6f %10.6f %10.6f\n", ph.cell[0], ph.cell[1], ph.cell[2], ph.cell[3], ph.cell[4],
-             ph.cell[5]);
-    t += "    0.00000    0.00000    0.00000    0.00000    0.00000    0.00000\n"
-         "!  x-Lamb1_2  Dum1   Dum2   Dum3   Chir_frac\n"
-         "   0.00000    0.00000    0.00000    0.00000    0.00000\n"
-         "      0.00       0.00       0.00       0.00       0.00\n";
-    t += ph.tail;
+    t += "!Ipr Ppl Ioc Mat Kvc Ls1 Ls2 Ls3 NLI Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
+         "   0   0   1   0   1   0   0   0   0   0   0   0   0   0   0   0   0\n!\n"
+         "!NCY  Eps  R_at  R_an  R_pr  R_gl     Thmin       Step       Thmax    PSD    Sent0\n"
+         " 10  0.01  1.00  1.00  1.00  1.00      2.0000   0.020000    90.0000   0.000   0.000\n!\n"
+         "       1    !Number of refined parameters\n";
+    t += Intensity_Phase(Split_Fixture(fixture, 7), scale, true);
     if (search)
         t += "! Limits for selected parameters (+ steps & BoundCond for SA):\n"
              "   1      0.5000      1.5000      0.0500   1  Scale1\n"
