@@ -109,11 +109,9 @@ inline std::vector<Route_Reflection> Pattern_Reflections(const Job_State& j) {
 inline Route_Run Run_Route(const std::string& code, const std::string& data = "",
                            const std::function<void(Job_State&)>& bind = {}) {
     Route_Run r;
-    auto job = std::make_unique<Job_State>();
     std::ostringstream console;
     std::istringstream closed_input;
-    job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
-    Bind_Default_Routines(*job);
+    auto job = Console_Job(console, closed_input);
     if (bind) bind(*job);
     auto write_out = job->entry_points.WRITE_OUT;
     job->entry_points.WRITE_OUT = [&r, write_out](Job_State& j) {
