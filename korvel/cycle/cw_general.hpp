@@ -24,6 +24,7 @@ struct Dense_Rows;
 struct Point_Context;
 struct Microstructure_Model;
 struct Decoded_Reflection;
+enum class Stfac_Caller;
 
 // Clears the result of reflection k (pattern n) and decodes it: its phase,
 // or 0 when the phase takes no part in the pattern.
@@ -105,6 +106,16 @@ float Profile_Cw_Variant(const Job_State& job, int i, int n, float x, int first,
 // workspace (the mode 1 and 5 kernel when `reduced`).
 float Crystal_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
                  std::vector<float>& deriv, bool derivatives, bool reduced);
+// F^2 of reflection k (pattern n) of phase ph by its structure type, through
+// the kernel the data kind's table gives (caller): the same kernels for every
+// data kind, fed the indices (with the propagation vector) hkl, the integer
+// indices ihkl and s^2 = ss; derivatives into deriv. The magnetic part of a
+// magnetic phase is kept in FMAG2. Profile matching and a type the data kind
+// does not serve (refused before the first cycle) keep FF. `reduced`: the
+// crystal kernel of modes 1 and 5.
+float Reflection_F2(Job_State& job, Stfac_Caller caller, int k, int n, int ph, const std::array<float, 3>& hkl,
+                    const std::array<int, 3>& ihkl, float ss, std::vector<float>& deriv, bool derivatives,
+                    bool reduced = false);
 // F^2 of a magnetic reflection from STFAC_MAG, derivatives as Crystal_F2.
 float Magnetic_F2(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
                   std::vector<float>& deriv, bool derivatives);

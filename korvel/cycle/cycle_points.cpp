@@ -23,8 +23,10 @@
 #include "cycle/normal_matrix.hpp"
 #include "math/threads.hpp"
 #include "state/cycle_access.hpp"
+#include "state/fatal.hpp"
 #include "state/messages.hpp"
 #include "state/pending.hpp"
+#include "structure_factors/stfac_crystal.hpp"
 
 namespace Korvel {
 
@@ -163,6 +165,14 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
         return r.phase == 0 || (r.position >= x_min && r.position <= x_max);
     };
     if (max_last > 0 && !pair.width) Note_Pending(job, pair.width_name);
+    // The structures of the pattern's phases are prepared on this thread:
+    // a preparation that refuses a phase stops the run here, before the
+    // reflections' parallel region.
+    if (max_last > 0 && pair.width)
+        for (int ph = 1; ph <= std::min(job.kvc.Nph, NPHT); ++ph) {
+            const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
+            if (aj != 2 && aj != 3 && job.phase.In_Pattern(ph, n).Contribution != 0) PREPARE_STFAC_PHASE(job, ph);
+        }
     if ((max_last > 0 || cp.BKG_ANALYTIC) && !pair.profile) Note_Pending(job, pair.profile_name);
 
     // Widths of reflections 1..max_last, reported in reflection order; a
@@ -350,7 +360,11 @@ void Point_Pass(Job_State& job, int n, const Profile_Pair& pair, bool& neg_gauss
                 for (int j = rb * Reach_Block + 1; j <= std::min(max_last, (rb + 1) * Reach_Block); ++j) {
                     Width_Result& r = results[std::size_t(j - 1)];
                     r.Reset();
-                    pair.width(job, j, n, r);
+                    // A stop reached inside is the reflection's refusal,
+                    // reported in reflection order after the region.
+                    Region_Stop thread_stop;
+                    thread_stop.Run([&] { pair.width(job, j, n, r); });
+                    if (thread_stop.Stopped() && r.stop.empty()) r.stop = thread_stop.Text();
                     if (cut) {
                         float& low = room.low[std::size_t(j - 1)];
                         float& high = room.high[std::size_t(j - 1)];

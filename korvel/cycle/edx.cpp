@@ -13,7 +13,6 @@
 #include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
-#include "state/pending.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
@@ -124,15 +123,8 @@ void REFL_WIDTHS_EDX(Job_State& job, int k, int n, Width_Result& r) {
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
     thread_local std::vector<float> kernel;
     kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
-    float F2 = refl.FF(row, col);
-    const Stfac_Route route =
-        Select_Stfac_Kernel(Stfac_Caller::Energy_Dispersive, job.stfac.phase[std::size_t(ph - 1)]);
-    if (route.nuclear == Stfac_Kernel::Crystal) {
-        F2 = Crystal_F2(job, k, n, ph, h, Q / 4.0f, kernel, nparam > 0, false);
-    } else if (route.nuclear != Stfac_Kernel::Profile_Matching) {
-#pragma omp critical(korvel_tof_pending_kernel)
-        Note_Pending(job, std::string(Kernel_Name(route.nuclear)));
-    }
+    const float F2 = Reflection_F2(job, Stfac_Caller::Energy_Dispersive, k, n, ph, h, {id.h, id.k, id.l}, Q / 4.0f,
+                                   kernel, nparam > 0);
     refl.FF(row, col) = F2;
     const Hkl3 g{H1, H2, H3};
     float I = F2;

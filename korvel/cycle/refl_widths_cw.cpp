@@ -16,7 +16,6 @@
 #include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
-#include "state/pending.hpp"
 #include "structure_factors/formf_objects.hpp"
 #include "structure_factors/stfac_kernels.hpp"
 #include "structure_factors/stfac_mag.hpp"
@@ -87,36 +86,25 @@ float Lp_At(const Job_State& job, int ph, int n, int w, float T) {
     return LP_FACTOR(job, ph, n, s * s, s, c, T, w);
 }
 
-// The structure-factor kernels of the later issues: only their names are
-// recorded, on one thread at a time.
-void Pending_Kernel(Job_State& job, const char* name) {
-#pragma omp critical(korvel_cw_pending_kernel)
-    Note_Pending(job, name);
-}
-
 Stfac_Args Kernel_Args(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl, float ss,
                        std::vector<float>& deriv, bool derivatives);
 
-// F^2 of the reflection by the structure type, its kernel derivatives
-// added to deriv.
-float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<float, 3>& hkl,
-                       const std::array<int, 3>& ihkl, float ss, std::vector<float>& deriv, bool derivatives,
-                       Cw_Variant variant) {
+bool Magnetic_Entry(Stfac_Kernel k) {
+    return k != Stfac_Kernel::None && k != Stfac_Kernel::Not_Served && k != Stfac_Kernel::Profile_Matching &&
+           k != Stfac_Kernel::Crystal && k != Stfac_Kernel::Rigid && k != Stfac_Kernel::Modes &&
+           k != Stfac_Kernel::Mod_Stfac;
+}
+
+}  // namespace
+
+float Reflection_F2(Job_State& job, Stfac_Caller caller, int k, int n, int ph, const std::array<float, 3>& hkl,
+                    const std::array<int, 3>& ihkl, float ss, std::vector<float>& deriv, bool derivatives,
+                    bool reduced) {
     const std::size_t row = std::size_t(k - 1), col = std::size_t(n - 1);
-    float F2 = job.work.refl.FF(row, col);
-    const int jbt = job.stfac.phase[std::size_t(ph - 1)].Jbt;
+    const float kept = job.work.refl.FF(row, col);
+    const Stfac_Codes& codes = job.stfac.phase[std::size_t(ph - 1)];
     // Modes 1 and 5 have crystal and profile-matching phases only.
-    if (variant == Cw_Variant::Reduced && jbt != 0) return F2;
-    switch (jbt) {
-        case 0: return Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, variant == Cw_Variant::Reduced);
-        case 2: case 3: case -2: case -3: return F2;   // profile matching keeps FF
-        case 4: return Rigid_F2(job, k, n, ph, hkl, ss, deriv, derivatives);
-        case 6: return Modes_F2(job, k, n, ph, hkl, ss, deriv, derivatives);
-        case 1: case -1: case 5: case -5: case 10: case -10: case -6: case 15: case -15: break;
-        default: return F2;
-    }
-    // Magnetic phases go by the kernel choice; the magnetic part is kept
-    // beside the profile points, where the final listing reads it.
+    if (reduced) return codes.Jbt == 0 ? Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, true) : kept;
     const Phase_Entry& pe = job.phase.phase[std::size_t(ph - 1)];
     Stfac_Reflection_Kind kind;
     kind.satellite = job.work.refl.IHKL(row, col) != 0;
@@ -125,39 +113,36 @@ float Structure_Factor(Job_State& job, int k, int n, int ph, const std::array<fl
     const int kv = std::abs(job.work.refl.IHKL(row, col));
     const auto& used = job.setup.phase[std::size_t(ph - 1)].UsedKvec;
     kind.magnetic_vector = kv >= 1 && std::size_t(kv) <= used.size() && used[std::size_t(kv - 1)] != 0;
-    const Stfac_Route route = Select_Stfac_Kernel(Stfac_Caller::Constant_Wavelength, job.stfac.phase[std::size_t(ph - 1)], kind);
-    // The magnetic part of what each entry gives (all of it but for the
-    // crystal kernel; the Shubnikov kernel gives both parts).
-    float mag_of_nuclear = 0.0f;
-    auto run = [&](Stfac_Kernel kk, float* mag_part) -> float {
-        if (kk == Stfac_Kernel::None) return 0.0f;
-        if (kk == Stfac_Kernel::Crystal) return Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, false);
-        if (kk == Stfac_Kernel::Mod_Stfac) {
-            float f2 = 0.0f;
-            MOD_STFAC(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), f2);
-            return f2;
-        }
+    const Stfac_Route route = Select_Stfac_Kernel(caller, codes, kind);
+    // Profile matching keeps FF; a structure type the data kind does not
+    // serve was refused before the first cycle.
+    if (route.nuclear == Stfac_Kernel::Not_Served || route.nuclear == Stfac_Kernel::Profile_Matching) return kept;
+    auto run = [&](Stfac_Kernel kk) {
         Stfac_Parts parts;
-        if (!Run_Magnetic_Kernel(job, kk, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), ihkl, parts)) {
-            Pending_Kernel(job, std::string(Kernel_Name(kk)).c_str());
-            return 0.0f;
+        switch (kk) {
+            case Stfac_Kernel::None: break;
+            case Stfac_Kernel::Crystal: parts.nuclear = Crystal_F2(job, k, n, ph, hkl, ss, deriv, derivatives, false); break;
+            case Stfac_Kernel::Rigid: parts.nuclear = Rigid_F2(job, k, n, ph, hkl, ss, deriv, derivatives); break;
+            case Stfac_Kernel::Modes: parts.nuclear = Modes_F2(job, k, n, ph, hkl, ss, deriv, derivatives); break;
+            case Stfac_Kernel::Mod_Stfac:
+                MOD_STFAC(job, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), parts.nuclear);
+                break;
+            default:
+                Run_Magnetic_Kernel(job, kk, Kernel_Args(job, k, n, ph, hkl, ss, deriv, derivatives), ihkl, parts);
+                break;
         }
-        if (mag_part) *mag_part = parts.magnetic;
-        return parts.nuclear + parts.magnetic;
+        return parts;
     };
-    const float nuclear = run(route.nuclear, &mag_of_nuclear);
-    const bool magnetic_part = route.magnetic != Stfac_Kernel::None ||
-                               (route.nuclear != Stfac_Kernel::Crystal && route.nuclear != Stfac_Kernel::Mod_Stfac &&
-                                route.nuclear != Stfac_Kernel::None);
-    const float magnetic = route.magnetic != Stfac_Kernel::None ? run(route.magnetic, nullptr) : 0.0f;
-    const float mag_total = route.magnetic != Stfac_Kernel::None ? magnetic : mag_of_nuclear;
-    const int bk_row = job.dims.MaxPOINT - job.dims.MaxREFLX + k;
-    if (magnetic_part && bk_row >= 1 && std::size_t(bk_row) <= job.work.point.BK.extent[0])
-        job.work.point.BK(std::size_t(bk_row - 1), col) = mag_total;
-    return nuclear + magnetic;
+    const Stfac_Parts first = run(route.nuclear), second = run(route.magnetic);
+    // The magnetic part is kept beside the profile points (FMAG2), where
+    // the listings and the magnetic R-factor read it.
+    if (Magnetic_Entry(route.nuclear) || route.magnetic != Stfac_Kernel::None) {
+        const int bk_row = job.dims.MaxPOINT - job.dims.MaxREFLX + k;
+        if (bk_row >= 1 && std::size_t(bk_row) <= job.work.point.BK.extent[0])
+            job.work.point.BK(std::size_t(bk_row - 1), col) = first.magnetic + second.nuclear + second.magnetic;
+    }
+    return first.nuclear + first.magnetic + second.nuclear + second.magnetic;
 }
-
-}  // namespace
 
 namespace {
 
@@ -475,7 +460,9 @@ void Refl_Widths_Cw_Variant(Job_State& job, int k, int n, Width_Result& r, Cw_Va
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
     thread_local std::vector<float> kernel;
     kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
-    float F2 = Structure_Factor(job, k, n, ph, h, {id.h, id.k, id.l}, Q / 4.0f, kernel, nparam > 0, variant);
+    const Stfac_Caller caller = variant == Cw_Variant::Pseudo_Voigt ? Stfac_Caller::Pseudo_Voigt
+                                                                    : Stfac_Caller::Constant_Wavelength;
+    float F2 = Reflection_F2(job, caller, k, n, ph, h, {id.h, id.k, id.l}, Q / 4.0f, kernel, nparam > 0, reduced);
     refl.FF(row, col) = F2;
     const Hkl3 g{H1, H2, H3};
     float I = F2;

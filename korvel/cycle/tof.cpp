@@ -16,7 +16,6 @@
 #include "state/cycle_access.hpp"
 #include "state/cycle_tables.hpp"
 #include "state/job_state.hpp"
-#include "state/pending.hpp"
 #include "structure_factors/stfac_contract.hpp"
 
 namespace Korvel {
@@ -199,17 +198,8 @@ void REFL_WIDTHS_TOF(Job_State& job, int k, int n, Width_Result& r) {
     const int nparam = std::max(0, job.codes.NUM_LSQ_PARAMS);
     thread_local std::vector<float> kernel;
     kernel.assign(std::size_t(std::max(nparam, 1)), 0.0f);
-    float F2 = refl.FF(row, col);
-    const Stfac_Route route = Select_Stfac_Kernel(Stfac_Caller::Time_Of_Flight, job.stfac.phase[std::size_t(ph - 1)],
-                                                  {sv.v != 0, false, false});
-    if (route.nuclear == Stfac_Kernel::Crystal && route.magnetic == Stfac_Kernel::None) {
-        F2 = Crystal_F2(job, k, n, ph, h, Q / 4.0f, kernel, nparam > 0, false);
-    } else if (route.nuclear != Stfac_Kernel::Profile_Matching) {
-        const Stfac_Kernel pending = route.nuclear == Stfac_Kernel::None || route.nuclear == Stfac_Kernel::Crystal
-                                         ? route.magnetic : route.nuclear;
-#pragma omp critical(korvel_tof_pending_kernel)
-        Note_Pending(job, std::string(Kernel_Name(pending)));
-    }
+    const float F2 = Reflection_F2(job, Stfac_Caller::Time_Of_Flight, k, n, ph, h, {id.h, id.k, id.l}, Q / 4.0f,
+                                   kernel, nparam > 0);
     refl.FF(row, col) = F2;
     const Hkl3 g{H1, H2, H3};
     float I = F2;

@@ -16,7 +16,9 @@
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
-#include "state/pending.hpp"
+#include "structure_factors/formf_objects.hpp"
+#include "structure_factors/stfac_crystal.hpp"
+#include "structure_factors/stfac_mag.hpp"
 
 namespace Korvel {
 
@@ -384,10 +386,9 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
         };
         if (lim.generator) {
             if (std::abs(jbt) == 2) {
-                if (ph.Nat > 0) {
-                    // The structure factors of the atoms come with their own routine.
-                    Note_Pending(job, "STFAC_CRYSTAL");
-                } else {
+                // With atoms, |F|^2 of the atoms once their scattering
+                // factors are set (START_MATCHING_F2).
+                if (ph.Nat == 0) {
                     correction();
                     r.FF(row, col) = from_pattern();
                 }
@@ -412,6 +413,56 @@ int Setup_Reflection(Job_State& job, int k, int n, const Reflection_Limits& lim,
         if (ph.Sol == 1 && irfv == 1) r.FHASEN(row, col) = c.value[0];
     }
     return stored;
+}
+
+void START_MATCHING_F2(Job_State& job) {
+    if (job.kvc.Cry == 4) return;
+    Stfac_Workspace ws;
+    for (int n = 1; n <= job.dims.NumPATT; ++n) {
+        const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
+        if (p.Uni < 0 || p.Uni > 4) continue;
+        int nref = 0;
+        for (int q = 1; q <= NPHT; ++q) nref += job.data.NREF(q, n);
+        const std::size_t col = std::size_t(n - 1);
+        auto& r = job.work.refl;
+        for (int i = 1; i <= std::min(nref, job.dims.MaxREFLX); ++i) {
+            const std::size_t row = std::size_t(i - 1);
+            const Decoded_Reflection id = Decode_Reflection(r.IREFS(row, col));
+            const int k = id.phase;
+            if (k < 1 || k > std::min(job.kvc.Nph, NPHT) || std::abs(job.stfac.phase[std::size_t(k - 1)].Jbt) != 2)
+                continue;
+            const Phase_Entry& ph = job.phase.phase[std::size_t(k - 1)];
+            const Phase_Pattern_Entry& pp = job.phase.In_Pattern(k, n);
+            if (ph.Nat <= 0 || pp.Contribution == 0 || (pp.Irf != 0 && pp.Irf != -1)) continue;
+            // The scattering vector: the indices with the reflection's
+            // propagation vector, s^2 from the stored sin^2(theta) or d.
+            std::array<float, 3> g{float(id.h), float(id.k), float(id.l)};
+            const auto& kvec = job.crystal.phase[std::size_t(k - 1)].Kvec;
+            const int v = r.IHKL(row, col);
+            if (v > 0 && std::size_t(v) <= kvec.size())
+                for (int j = 0; j < 3; ++j) g[std::size_t(j)] += kvec[std::size_t(v - 1)][std::size_t(j)];
+            const float q = r.REFS(row, 3, col);
+            float ss = 0.0f;
+            if (p.Uni == 0) {
+                const float lam = id.wavelength == 2 ? p.Lambda2 : p.Lambda1;
+                ss = lam > 0.0f ? q / (lam * lam) : 0.0f;
+            } else if (q > 0.0f) {
+                ss = 0.25f / (q * q);
+            }
+            if (ws.max_atoms < ph.Nat) Size_Stfac_Workspace(ws, ph.Nat, MAX_MAG_OPERATORS);
+            const Object_Form_Factors objects(job);
+            Stfac_Args a = Phase_Args(job, n, k);
+            a.IREF = i;
+            a.HKL = g;
+            a.SS = ss;
+            a.work = &ws;
+            a.special = &objects;
+            float F2 = 0.0f;
+            STFAC_CRYSTAL(job, a, F2);
+            const float scale = job.phase_params.value[Phase_Params::Index(k, 1, n)];
+            r.FF(row, col) = scale != 0.0f ? F2 / scale : F2;
+        }
+    }
 }
 
 }  // namespace Korvel

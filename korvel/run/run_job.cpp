@@ -177,7 +177,7 @@ Run_Status RUN_JOB(Job_State& job, int mode, std::optional<int> flag) {
     } catch (const std::exception& e) {
         // A failure no routine reported (memory refused outside the work
         // arrays, a library exception): shown like a stop, same clean-up.
-        const std::string text = std::string(" => Run stopped by an unexpected error: ") + e.what();
+        const std::string text = std::string(Unexpected_Error_Text) + e.what();
         job.run.hooks->Stop_Warning(job, text);
         return Fail(job, text, shell_channels);
     }

@@ -15,6 +15,7 @@
 #include "math/fixed_format.hpp"
 #include "math/threads.hpp"
 #include "single_crystal/intint_context.hpp"
+#include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/formf_objects.hpp"
@@ -241,6 +242,7 @@ void SETUP_SEARCH_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, 
     }
     if (!Stfac_Served(Stfac_Caller::Global_Search, codes)) {
         WRITE_MESSAGE(job, name + " cannot be calculated in the global search");
+        if (const std::string& at = job.run.Phase_Codes_Place[std::size_t(phase - 1)]; !at.empty()) WRITE_MESSAGE(job, at);
         STOP_WARNING(job, " Structure type not available for the global search", true);
         return;
     }
@@ -328,8 +330,13 @@ void CALC_COST(Job_State& job, Search_Cost& sc, int pattern, int phase, int atom
     const Object_Form_Factors objects(job);
     Stfac_Args args = Phase_Args(job, n, P);
     args.special = &objects;
+    // A kernel's set-up that stops (a rigid group it refuses) is reported
+    // after the region.
+    Region_Stop stop;
 #pragma omp parallel for schedule(static) if (parallel) num_threads(threads)
-    for (int i = 0; i < rows; ++i) Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i, args);
+    for (int i = 0; i < rows; ++i)
+        stop.Run([&] { Evaluate_Row(job, sc, sc.work[std::size_t(omp_get_thread_num())], h_hi - i, args); });
+    if (stop.Stopped()) STOP_WARNING(job, stop.Text(), true);
     sc.sums_valid = sc.kept_sums;
     for (int i = 0; i < rows; ++i)
         if (sc.beyond[std::size_t(i)]) {

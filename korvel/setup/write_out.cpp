@@ -394,6 +394,7 @@ void WRITE_OUT(Job_State& job) {
         }
     }
     SETUP_SCATTERING_DATA(job);
+    START_MATCHING_F2(job);
     for (const Pattern_Entry& p : job.patt.pattern)
         if (p.Uni == 10) {
             SET_LAUE_WAVELENGTHS(job);

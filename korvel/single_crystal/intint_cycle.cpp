@@ -18,6 +18,7 @@
 #include "single_crystal/intint.hpp"
 #include "single_crystal/intint_context.hpp"
 #include "single_crystal/single_crystal.hpp"
+#include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "structure_factors/stfac_crystal.hpp"
@@ -353,6 +354,7 @@ void Intint_Cycle(Job_State& job, int n, int nparam, bool domains) {
         const bool parallel = Parallel_Phase(job, c) && work_total >= LTCX_Threads::Min_Parallel_Work;
         const int nthreads = parallel ? std::min(threads, LTCX_Threads::Threads_For(work_total)) : 1;
         const int iwg = pf.Iwg;
+        Region_Stop stop;
 #pragma omp parallel num_threads(nthreads) if (nthreads > 1)
         {
             const int t = omp_get_thread_num();
@@ -367,14 +369,20 @@ void Intint_Cycle(Job_State& job, int n, int nparam, bool domains) {
                     float* const local = nparam > 0 ? rows.D(u) : nullptr;
                     if (local) std::fill(local, local + nparam, 0.0f);
                     float C = 0.0f;
-                    for (int i = first; i <= last; ++i) {
-                        const Reflection_Result res =
-                            Reflection_Intensity(job, c, c.top - i, hm[std::size_t(i)], w, dv, local, nparam,
-                                                 listing ? &mdom[std::size_t(i)] : nullptr);
-                        C += res.ical;
-                        if (res.beyond) beyond[std::size_t(i)] = 1;
-                    }
                     state[std::size_t(u)] = 0;
+                    // A stop on this thread is reported after the region
+                    // (the region's barriers are met all the same).
+                    if (stop.Stopped()) continue;
+                    stop.Run([&] {
+                        for (int i = first; i <= last; ++i) {
+                            const Reflection_Result res =
+                                Reflection_Intensity(job, c, c.top - i, hm[std::size_t(i)], w, dv, local, nparam,
+                                                     listing ? &mdom[std::size_t(i)] : nullptr);
+                            C += res.ical;
+                            if (res.beyond) beyond[std::size_t(i)] = 1;
+                        }
+                    });
+                    if (stop.Stopped()) continue;
                     const std::size_t row = std::size_t(c.top - last - 1);
                     const float fobs = R.FOBS(row, col), sigma = R.SIGM(row, col);
                     if (!Int_Observed(d, fobs, sigma, pp.RMub) || nparam == 0) continue;
@@ -394,6 +402,7 @@ void Intint_Cycle(Job_State& job, int n, int nparam, bool domains) {
                 if (nparam > 0) Add_Point_Rows(rows, rjac, ld, vx);   // ends with a barrier
             }
         }
+        if (stop.Stopped()) STOP_WARNING(job, stop.Text(), true);
         // Trailing members of a group left open at the phase's end: their
         // values are stored, nothing is fitted.
         const int tail = nunits > 0 ? unit_end.back() + 1 : 0;

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <random>
 
+#include <omp.h>
+
 #include "math/directory_time.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -81,6 +83,9 @@ void WRITE_MESSAGE_VALUES(Job_State& job, std::string_view text, int ivalue, flo
 void CONSOLE_LINE(Job_State& job, std::string_view text) { job.run.hooks->Line(Trimmed(text)); }
 
 void STOP_WARNING(Job_State& job, std::string_view text, bool stop) {
+    // Inside a parallel region (one thread or many) the stop only unwinds to the
+    // region's Region_Stop; the thread that started the region shows it.
+    if (stop && omp_get_level() > 0) throw Run_Stop(std::string(Trimmed(text)));
     job.run.hooks->Stop_Warning(job, Trimmed(text));
     if (!stop) return;
     job.run.stop_text = std::string(Trimmed(text));

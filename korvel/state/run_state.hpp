@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "state/bounds.hpp"
 #include "state/message_hooks.hpp"
 #include "state/run_files.hpp"
 
@@ -105,6 +106,11 @@ struct Run_State {
     std::unique_ptr<Message_Hooks> hooks;
     // Routines reached that are not built yet, in the order first reached.
     std::vector<std::string> pending;
+    // The control-file place of each phase's line of structure type and
+    // profile code (" => Control file: <name>, line <n>"), which the
+    // refusals of a structure type name; empty for a phase not read from a
+    // file.
+    std::array<std::string, NPHT> Phase_Codes_Place{};
     // The text of the stop that ended the last run, if it failed.
     std::string stop_text;
     // The job's final global Chi2, set by the final output; the shells

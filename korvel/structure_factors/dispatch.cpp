@@ -154,6 +154,10 @@ bool Pseudo_Voigt_Pattern(const Job_State& job, int pattern) {
 
 void CHECK_STFAC_SERVICE(Job_State& job) {
     bool refused = false;
+    const auto place = [&](int ph) {
+        const std::string& at = job.run.Phase_Codes_Place[std::size_t(ph - 1)];
+        if (!at.empty()) WRITE_MESSAGE(job, at);
+    };
     for (int n = 1; n <= job.dims.NumPATT; ++n) {
         const Stfac_Caller caller = Pattern_Caller(job, n);
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
@@ -164,12 +168,14 @@ void CHECK_STFAC_SERVICE(Job_State& job) {
                 WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Npr =" + LTCX_Format::Fmt_I(npr, 4) +
                                        ") has no time-of-flight profile in pattern#" + LTCX_Format::Fmt_I(n, 3) +
                                        " (Npr 7, 9, 10 or 13)");
+                place(ph);
                 refused = true;
             }
             if (Stfac_Served(caller, c)) continue;
             WRITE_MESSAGE(job, " => Phase#" + LTCX_Format::Fmt_I(ph, 3) + " (Jbt =" + LTCX_Format::Fmt_I(c.Jbt, 4) +
                                    ") cannot be calculated in pattern#" + LTCX_Format::Fmt_I(n, 3) + " (" +
                                    std::string(Caller_Name(caller)) + ")");
+            place(ph);
             refused = true;
         }
     }
@@ -185,8 +191,10 @@ void SETUP_SCATTERING_DATA(Job_State& job) {
         const Pattern_Entry& p = job.patt.pattern[std::size_t(n - 1)];
         const int iwave = job.setup.pattern[std::size_t(n - 1)].Anomalous_Index;
         for (int ph = 1; ph <= job.kvc.Nph; ++ph) {
+            // Profile matching has no structure factor, but for the start
+            // of a phase that lists its atoms.
             const int aj = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
-            if (aj == 2 || aj == 3) continue;
+            if (aj == 3 || (aj == 2 && job.phase.phase[std::size_t(ph - 1)].Nat <= 0)) continue;
             SET_SCATT_FACTORS(job, n, ph, job.phase.phase[std::size_t(ph - 1)].Nat, std::abs(p.Nsc), iwave,
                               std::abs(job.phase.In_Pattern(ph, n).Jtyp));
         }

@@ -2,6 +2,7 @@
 // and anisotropic displacements, occupancies, anomalous terms and special
 // form factors, with the derivatives of the squared modulus.
 #include <algorithm>
+#include <exception>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -897,8 +898,18 @@ const Stfac_Phase_Cache& Prepared_Phase_Cache(Job_State& job, int phase, bool mo
         return Ready_Flag(job.stfac.Structure_Ready[k]) && (!moments || Ready_Flag(job.stfac.Moments_Converted[k]));
     };
     if (!ready()) {
+        // A refusal of the preparation leaves the critical section before
+        // it unwinds further (to the region's Region_Stop).
+        std::exception_ptr failed;
 #pragma omp critical(korvel_stfac_prepare)
-        if (!ready()) PREPARE_STFAC_PHASE(job, phase);
+        {
+            try {
+                if (!ready()) PREPARE_STFAC_PHASE(job, phase);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        }
+        if (failed) std::rethrow_exception(failed);
     }
     return job.stfac.cache[k];
 }

@@ -5,6 +5,7 @@
 #include "structure_factors/stfac_rigid.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 #include <cstdlib>
 
@@ -177,8 +178,18 @@ const Stfac_Phase_Cache& Rigid_Cache(Job_State& job, const Stfac_Args& a, bool f
         if (!omp_in_parallel()) {
             set_up();
         } else {
+            // A refusal of the set-up leaves the critical section before it
+            // unwinds further (to the region's Region_Stop).
+            std::exception_ptr failed;
 #pragma omp critical(korvel_stfac_prepare)
-            if (!ready() || !Ready_Flag(job.stfac.Structure_Ready[k])) set_up();
+            {
+                try {
+                    if (!ready() || !Ready_Flag(job.stfac.Structure_Ready[k])) set_up();
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            }
+            if (failed) std::rethrow_exception(failed);
         }
     }
     return st.cache[k];

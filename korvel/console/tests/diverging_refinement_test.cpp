@@ -252,11 +252,9 @@ TEST_F(Diverging_Refinement, ValueNotFiniteIsNeverWrittenBack) {
         c.files();
         const std::string kvc = Read_File(c.code + ".kvc");
         Run_Result r;
-        auto job = std::make_unique<Job_State>();
         std::ostringstream console;
         std::istringstream closed_input;
-        job->run.hooks = std::make_unique<Console_Hooks>(console, closed_input);
-        Bind_Default_Routines(*job);
+        auto job = Testing::Console_Job(console, closed_input);
         job->entry_points.EXPUT = [exput = job->entry_points.EXPUT, &c](Job_State& j, int nphases) {
             c.poison(j);
             exput(j, nphases);

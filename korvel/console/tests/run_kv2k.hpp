@@ -62,6 +62,16 @@ public:
     }
 };
 
+// A fresh job as kv2k's main makes it, its console `console`, its replies
+// from `input` (an empty stream: standard input closed), the default
+// routines bound (a test may rebind some before the run).
+inline std::unique_ptr<Job_State> Console_Job(std::ostream& console, std::istream& input) {
+    auto job = std::make_unique<Job_State>();
+    job->run.hooks = std::make_unique<Console_Hooks>(console, input);
+    Bind_Default_Routines(*job);
+    return job;
+}
+
 // `data` names the data file when the control file does not (the single
 // pattern layout).
 inline Run_Result Run_Kv2k(const std::string& code, bool stop_request = false, const std::string& data = "") {

@@ -153,6 +153,12 @@ struct Phase_Reader {
     bool Time_Reversal_Line();
     bool Fail(std::initializer_list<std::string> l) { return in.Fail(l); }
     std::string P3() const { return Fmt_I(p, 3); }
+    // The line just read holds the phase's structure type: the place the
+    // refusals of the type name.
+    void Note_Codes_Place() {
+        job.run.Phase_Codes_Place[std::size_t(p - 1)] =
+            " => Control file: " + in.File() + ", line " + std::to_string(in.Line_Number());
+    }
 };
 
 bool Phase_Reader::Commands() {
@@ -329,6 +335,7 @@ bool Phase_Reader::Flag_Lines() {
         if (!in.Items("iiifffiiiiifiii", ph.Nat, ph.Dis, ph.Ang, e.Pr[0], e.Pr[1], e.Pr[2], codes.Jbt, e.Irf, codes.Isy,
                       ph.Str, ph.Furth, ph.ATZ, ph.Nvk, e.Npr, ph.More))
             return false;
+        Note_Codes_Place();
         const int job1 = job.patt.pattern[0].Job;
         e.Jtyp = job1;
         if (std::abs(codes.Jbt) == 2 && e.Irf == 0 && job1 >= 2)
@@ -347,6 +354,7 @@ bool Phase_Reader::Flag_Lines() {
         if (!in.Items("iiiiiiifii", ph.Nat, ph.Dis, ph.Ang, codes.Jbt, codes.Isy, ph.Str, ph.Furth, ph.ATZ, ph.Nvk,
                       ph.More))
             return false;
+        Note_Codes_Place();
         if (ph.More != 0 && !in.Items("iiiiiii", ph.Jvi, ph.Jdi, codes.Hel, ph.Sol, ph.Mom, ph.Ter, ph.N_Domains))
             return false;
         std::string line, format;

@@ -18,6 +18,7 @@
 #include "math/threads.hpp"
 #include "single_crystal/intint_context.hpp"
 #include "single_crystal/laue/laue.hpp"
+#include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
 #include "state/run_files.hpp"
@@ -76,6 +77,7 @@ void Generated_F2(Job_State& job, int n, int ph, Laue_Generated& g, int nparam, 
     const bool listing = job.patt.pattern[std::size_t(n - 1)].Hkl == 10 && job.cycle.ICYCLE == 1 &&
                          job.phase.phase[std::size_t(ph - 1)].Domain_Set > 0 && job.run.files.Is_Open(30);
     std::vector<std::string> mdom(listing ? std::size_t(ngen) : 0);
+    Region_Stop stop;
 #pragma omp parallel num_threads(nthreads) if (nthreads > 1)
     {
         F2_Refl_Work w;
@@ -93,10 +95,15 @@ void Generated_F2(Job_State& job, int n, int ph, Laue_Generated& g, int nparam, 
             a.HKL = {float(h[0]), float(h[1]), float(h[2])};
             const float s = g.stl[std::size_t(r)];
             a.SS = s * s;
-            g.f2[std::size_t(r)] = CALC_F2_REFL_LAUE(job, a, h, g.f2[std::size_t(r)], w, listing ? &mdom[std::size_t(r)] : nullptr);
+            if (stop.Stopped()) continue;
+            stop.Run([&] {
+                g.f2[std::size_t(r)] =
+                    CALC_F2_REFL_LAUE(job, a, h, g.f2[std::size_t(r)], w, listing ? &mdom[std::size_t(r)] : nullptr);
+            });
             std::copy_n(deriv.begin(), nparam, dersto.begin() + std::ptrdiff_t(r) * nparam);
         }
     }
+    if (stop.Stopped()) STOP_WARNING(job, stop.Text(), true);
     if (listing) {
         std::ostream& out = job.run.files.Out(30);
         for (const std::string& l : mdom) out << l;

@@ -40,9 +40,11 @@ void CHECK_LAUE_PATTERN(Job_State& job, int p) {
         const Stfac_Codes& c = job.stfac.phase[std::size_t(ph - 1)];
         const int aj = std::abs(c.Jbt);
         if (aj == 2 || aj == 3) continue;   // profile matching: no structure factors
-        if (!Stfac_Served(Stfac_Caller::Laue, c))
+        if (!Stfac_Served(Stfac_Caller::Laue, c)) {
+            if (const std::string& at = job.run.Phase_Codes_Place[std::size_t(ph - 1)]; !at.empty()) WRITE_MESSAGE(job, at);
             STOP_WARNING(job, " No structure-factor routine serves the structure type Jbt =" + Fmt_I(c.Jbt, 4) +
                                   " of phase " + std::to_string(ph) + where, true);
+        }
     }
     if (pf.Abs_Model != 0 && !job.int_data.laue.Abs_Warned) {
         job.int_data.laue.Abs_Warned = true;

@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""The starting F^2 of a profile-matching phase that lists its atoms against
+cctbx.
+
+The console test program runs kv2k on MnF2 (P 42/m n m) as a profile-matching
+phase (Jbt 2) with its two atoms and a scale of 2.5, on a constant-wavelength
+and on a time-of-flight pattern (test
+StructureRoutes.ProfileMatchingPhaseStartsFromTheF2OfItsAtoms), and writes
+each generated reflection's F^2 as the set-up left it. cctbx computes |F|^2 of
+the same atoms by direct summation with the suite's neutron lengths; the
+start must be |F|^2 over the scale.
+
+    matching_start_cctbx_check.py <korvel_console_tests>
+"""
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "structure_factors", "tests"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools"))
+from reference_table import table_rows  # noqa: E402
+
+try:
+    from cctbx import crystal, miller, xray
+    from cctbx.array_family import flex
+    from cctbx.eltbx import xray_scattering
+except ImportError:
+    print("python3-cctbx is not installed")
+    sys.exit(77)
+
+import make_example_pattern  # noqa: E402  (the suite's neutron lengths)
+
+# The atoms of korvel/console/tests/data/routes/matching.txt.
+CELL = (4.873, 4.873, 3.310, 90, 90, 90)
+ATOMS = [("Mn", "Mn", (0.0, 0.0, 0.0), 0.60), ("F", "F", (0.305, 0.305, 0.0), 0.75)]
+
+
+def main(program):
+    rows = table_rows(program, "StructureRoutes.ProfileMatchingPhaseStartsFromTheF2OfItsAtoms",
+                      "KORVEL_MATCHING_TABLE")
+    if rows is None:
+        return 1
+    scat = make_example_pattern.suite_scattering(("Mn", "F"))
+    cs = crystal.symmetry(unit_cell=CELL, space_group_symbol="P 42/m n m")
+    scatterers = flex.xray_scatterer()
+    for label, element, site, biso in ATOMS:
+        scatterers.append(xray.scatterer(label=label, site=site, u=biso / (8 * math.pi ** 2), occupancy=1.0,
+                                         scattering_type=element))
+    xs = xray.structure(special_position_settings=cs.special_position_settings(), scatterers=scatterers)
+    xs.scattering_type_registry(custom_dict={e: xray_scattering.gaussian(scat[e]["fermi"]) for e in scat})
+    indices = flex.miller_index([(int(r[1]), int(r[2]), int(r[3])) for r in rows])
+    f2 = miller.set(cs, indices, anomalous_flag=False).structure_factors_from_scatterers(
+        xs, algorithm="direct").f_calc().intensities().data()
+    top = max(f2)
+    bad = 0
+    for r, ref in zip(rows, f2):
+        ours = float(r[4]) * float(r[5])
+        if abs(ours - ref) > 1e-4 * max(ref, 1e-3 * top):
+            print("data kind %s, %s %s %s: start %s x scale %s = %s, cctbx |F|^2 %s" % (r[0], r[1], r[2], r[3], r[4],
+                                                                                        r[5], ours, ref))
+            bad += 1
+    print("%d starting F^2 compared, %d differ" % (len(rows), bad))
+    return 1 if bad or not rows else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
