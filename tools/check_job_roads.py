@@ -399,12 +399,17 @@ def cut_names(data, form):
     for anchor in {start_of(w) for w in whole[:3] if w}:
         for m in re.finditer(re.escape(anchor), data):
             if m.start() not in covered:
-                line_start = data.rfind(b"\n", 0, m.start()) + 1
-                line_end = data.find(b"\n", m.start())
-                line = data[line_start:line_end if line_end >= 0 else None].decode(errors="replace").strip()
+                line = line_at(data, m.start())
                 if line not in found:
                     found.append(line)
     return found
+
+
+def line_at(data, at):
+    """The line of a text that holds the place `at`, stripped."""
+    line_start = data.rfind(b"\n", 0, at) + 1
+    line_end = data.find(b"\n", at)
+    return data[line_start:line_end if line_end >= 0 else None].decode(errors="replace").strip()
 
 
 def prepare(road, form, made):
@@ -586,9 +591,7 @@ def cut_job_names(data, code):
     out = []
     for m in re.finditer(re.escape(word), data):
         if not data.startswith(code.encode(), m.end()):
-            line_start = data.rfind(b"\n", 0, m.start()) + 1
-            line_end = data.find(b"\n", m.start())
-            line = data[line_start:line_end if line_end >= 0 else None].decode(errors="replace").strip()
+            line = line_at(data, m.start())
             if line not in out:
                 out.append(line)
     return out
