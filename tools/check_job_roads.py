@@ -662,6 +662,13 @@ def main():
             f.write(XTERM)
         os.chmod(xterm, stat.S_IRWXU)
         made = make_inputs(build, work)
+        if os.geteuid() == 0:
+            # The read-only folders of root need a mount namespace of their own.
+            probe = unattended.run(["unshare", "--mount", "--propagation", "private", "true"], capture_output=True,
+                                   time_limit=30)
+            if probe.returncode != 0:
+                failures.append("no read-only folder can be made for root here (unshare --mount: %s)"
+                                % probe.stderr.decode(errors="replace").strip())
         cases = []
         # The runs that wait first, so that the others go on beside them.
         for road in sorted(roads, key=lambda r: not r.slow):
