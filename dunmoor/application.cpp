@@ -7,6 +7,7 @@
 #include "dunmoor/gui.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
+#include "math/string_utilities.hpp"
 
 namespace Dunmoor {
 
@@ -33,11 +34,9 @@ std::string Name_Of(const Dunmoor_State& st, const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The job code: the file name up to its last ".".
-std::string Code_Of(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
+// The job code: the name less the extension of its file part (a point in a
+// folder is none).
+std::string Code_Of(const std::string& name) { return LTCX_String_Utilities::Without_Extension(name); }
 
 // The selectors leave the chosen file's folder current, so every file of
 // the state is named without a folder.

@@ -224,7 +224,7 @@ bool Write_Template(Dunmoor_State& st, const std::string& path) {
     LTCX_Files::Output_File file(path);
     if (!file) return Fail(st, "Cannot create the file " + Whole_Name(path) + ": " + file.Error());
     auto& out = file.Stream();
-    const std::string code = dot == std::string::npos ? std::string() : name.substr(0, dot);
+    const std::string code = dot == std::string::npos ? std::string() : LTCX_String_Utilities::Without_Extension(name);
     const std::string profile = code + "_dunmoor.dat";
     out << "Title  Powder diffraction pattern calculation for SrTiO3\n"
         << "Cell     3.900   3.900  3.900   90.0  90.0  90.0\n"

@@ -213,7 +213,7 @@ void Write_Binary_Map(Fourier_Job_Type& job) {
         if (Write_Binary_Map_Stream(file.Stream(), Binary_Map_Header_Of(job), job.rho, &merged) && file.Commit())
             return;
     }
-    Step_Error(job, "Opening the Binary File: " + job.binary_name);
+    Step_Error(job, "Opening the Binary File: " + file.Path_And_Reason());
 }
 
 }  // namespace Fourier

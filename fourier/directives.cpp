@@ -251,7 +251,15 @@ struct Directive_Reader {
         First_Word(rest_orig, &name_orig);
         const std::string what = Key4(First_Word(rest_low));
         // A name in the directive file is taken from the directive file's folder.
-        const std::string name = Beside_Job(job.input_name, First_Word(name_orig));
+        bool quoted = false;
+        std::string name = Beside_Job(job.input_name, LTCX_String_Utilities::Name_Word(name_orig, &quoted));
+        // A name with blanks written without quotes (an older template):
+        // the whole rest of the line when that is the file and its first
+        // word is none.
+        if (!quoted && what != "bin " && !File_Exists(name)) {
+            const std::string whole = Beside_Job(job.input_name, LTCX_Text::Stripped(name_orig));
+            if (File_Exists(whole)) name = whole;
+        }
         if (what == "bin ") {
             job.got_bin = 1;
             if (!name.empty()) job.binary_name = Has_Dot_In_File_Name(name) ? name : name + ".bin";

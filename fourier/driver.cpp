@@ -8,7 +8,10 @@
 #include "formats/grid_export.hpp"
 #include "fourier/fourier_job.hpp"
 #include "math/command_line.hpp"
+#include "math/files.hpp"
+#include "math/job_files.hpp"
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
 
 namespace Fourier {
@@ -54,32 +57,23 @@ double Cpu_Seconds() { return double(std::clock()) / double(CLOCKS_PER_SEC); }
 
 namespace {
 
-// Position of the first "." of the file-name part (after the last folder
-// separator), npos when it has none.
-std::size_t First_Dot_Of_File_Name(std::string_view name) {
-    const std::size_t sep = name.find_last_of("/\\");
-    const std::size_t start = sep == std::string_view::npos ? 0 : sep + 1;
-    return name.find('.', start);
-}
-
 bool Blank(std::string_view s) { return Trimmed(LTCX_Text::Stripped(s)).empty(); }
 
 }  // namespace
 
 void Set_Derived_Names(Fourier_Job_Type& job, std::string_view input, std::string_view output) {
+    using LTCX_String_Utilities::File_Extension;
     const std::string in(LTCX_Text::Stripped(input));
-    const std::size_t dot = First_Dot_Of_File_Name(in);
-    if (dot == std::string::npos) {
-        job.input_name = in + ".inp";
-        job.job_code = in;
-    } else {
-        job.input_name = in;
-        job.job_code = in.substr(0, dot);
-    }
+    // The code is the name less its own extension, as kv2k takes it: a point
+    // in a folder or inside the code ("x.300K") stays, so x.300K.inp and
+    // x.10K.inp keep their outputs apart. A name whose ".inp" was left off
+    // is that file where it exists.
+    job.input_name = LTCX_Files::Job_File_Named(in, ".inp");
+    job.job_code = LTCX_String_Utilities::Without_Extension(job.input_name);
     const std::string out(LTCX_Text::Stripped(output));
     if (out.empty())
         job.output_name = job.job_code + ".fout";
-    else if (First_Dot_Of_File_Name(out) == std::string::npos)
+    else if (File_Extension(out).empty())
         job.output_name = out + ".fout";
     else
         job.output_name = out;
@@ -144,8 +138,8 @@ void Open_Files(Fourier_Job_Type& job) {
     }
     job.listing = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(job.output_name));
     if (!*job.listing) {
+        con << " => Opening the Output File: " << job.listing->Path_And_Reason() << '\n';
         job.listing.reset();
-        con << " => Opening the Output File\n";
         job.error = true;
         return;
     }

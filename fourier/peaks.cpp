@@ -57,8 +57,8 @@ void Search_Map_Peaks(Fourier_Job_Type& job) {
     }
     // On the console as the program always said it, and in the listing too,
     // so the listing tells why the run ended.
-    LTCX_Messages_Console::Print_Error("Opening the Peaks Information File: " + job.peaks_name);
-    Step_Error(job, "Opening the Peaks Information File: " + job.peaks_name);
+    LTCX_Messages_Console::Print_Error("Opening the Peaks Information File: " + file.Path_And_Reason());
+    Step_Error(job, "Opening the Peaks Information File: " + file.Path_And_Reason());
 }
 
 }  // namespace Fourier

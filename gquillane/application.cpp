@@ -6,6 +6,7 @@
 #include "gquillane/gquillane.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
+#include "math/string_utilities.hpp"
 
 namespace GQuillane {
 
@@ -37,7 +38,7 @@ void Take_Path(GQuillane_State& st, const std::string& path) {
     } else {
         st.control_name = path;
     }
-    st.code = st.control_name.substr(0, st.control_name.find('.'));
+    st.code = LTCX_String_Utilities::Without_Extension(st.control_name);  // x.300K.red: x.300K
 }
 
 void Open_File(LTCX_UI::Kit& kit, GQuillane_State& st) {

@@ -246,7 +246,9 @@ bool Start_Up(LTCX_UI::Kit& kit, GValdris_Data& d, std::span<const std::string> 
     if (d.program_command.empty())
         d.program_command = LTCX_Process::In_Terminal({"xterm", "-geometry", "140", "-fg", "green", "-e"}, {"valdris"});
 #endif
-    if (!args.empty() && Name_Point(d, args[0], true) != std::string::npos) Take_Name(d, args[0], true);
+    // The code is the name less its last extension, as for a chosen file:
+    // x.300K.lcf and x.10K.lcf keep their results apart.
+    if (!args.empty() && Name_Point(d, args[0], false) != std::string::npos) Take_Name(d, args[0], false);
     LTCX_UI::Main_Window_Spec w;
     w.title = "Valdris GUI-Interface";
     w.width = 1100;

@@ -62,15 +62,21 @@ bool Classify_Name(Jorren_State& s) {
         if (folder.empty()) folder = "/";
         name = name.substr(sep + 1);
     }
-    const std::size_t dot = name.find('.');
-    if (dot != std::string::npos) {
-        m.input_name = name;
-        m.code_file = name.substr(0, dot);
+    // The code is the name less its own extension, as fourier takes it; a
+    // name whose ".inp" was left off is that file where it exists.
+    const auto in_folder = [&](const std::string& n) {
+        return folder.empty() ? n : folder + s.settings.path_separator + n;
+    };
+    name = std::string(Trimmed(name));
+    if (LTCX_String_Utilities::File_Extension(name).empty() ||
+        (!Exists(in_folder(name)) && Exists(in_folder(name + ".inp")))) {
+        m.input_name = name + ".inp";
+        m.code_file = name;
     } else {
-        m.input_name = std::string(Trimmed(name)) + ".inp";
-        m.code_file = std::string(Trimmed(name));
+        m.input_name = name;
+        m.code_file = LTCX_String_Utilities::Without_Extension(name);
     }
-    const std::string tested = folder.empty() ? m.input_name : folder + s.settings.path_separator + m.input_name;
+    const std::string tested = in_folder(m.input_name);
     if (!Exists(tested)) {
         m.input_name.clear();
         m.code_file.clear();
@@ -81,8 +87,7 @@ bool Classify_Name(Jorren_State& s) {
     // The folder of the file becomes the working folder, so that fourier
     // (which gets the name without folder) runs where the file is.
     m.work_dir = folder.empty() ? Current_Folder() : folder;
-    const std::size_t d = m.input_name.find('.');
-    const std::string ext = LTCX_String_Utilities::L_Case(m.input_name.substr(d + 1, 3));
+    const std::string ext = LTCX_String_Utilities::L_Case(LTCX_String_Utilities::File_Extension(m.input_name).substr(1, 3));
     if (ext == "inp") {
         ss.file_kind = Kind_Input;
         return true;
@@ -186,7 +191,7 @@ bool Write_Input_Lines(Jorren_State& s, const std::string& path) {
     const Fourier_Map& m = s.map;
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (!out) {
-        Show_Error_Message(s, "Cannot open the input file");
+        Show_Error_Message(s, "Cannot open the input file: " + out.Path_And_Reason());
         return false;
     }
     std::ostream& o = out.Stream();
@@ -206,7 +211,7 @@ bool Write_Input_Lines(Jorren_State& s, const std::string& path) {
         o << " \n";
     }
     if (!m.atoms_file.empty()) {
-        o << " !---- Atoms file ----!\n File atom " << m.atoms_file << "\n \n";
+        o << " !---- Atoms file ----!\n File atom " << LTCX_String_Utilities::Quoted_Name(m.atoms_file) << "\n \n";
     } else if (m.atoms.N_Atoms > 0) {
         o << " !---- Atoms list ----!\n";
         for (int i = 0; i < m.atoms.N_Atoms && i < int(m.atoms.Atom.size()); ++i)
@@ -225,7 +230,7 @@ bool Write_Input_Lines(Jorren_State& s, const std::string& path) {
         o << " Reflec Srange " << Fmt_F(m.s_min, 10, 4) << Fmt_F(m.s_max, 10, 4) << '\n';
     if (std::fabs(m.sigma_cut) > 0.0001f) o << " Reflec Sigma " << Fmt_F(m.sigma_cut, 10, 4) << '\n';
     o << " \n";
-    o << " !---- Files Information ----!\n File fou " << m.reflections_file << "\n File bin \n Form "
+    o << " !---- Files Information ----!\n File fou " << LTCX_String_Utilities::Quoted_Name(m.reflections_file) << "\n File bin \n Form "
       << Column_Text(m.columns) << "\n \n";
     if (m.list_mode != 0) {
         o << " !---- Additional List ----!\n";
@@ -238,7 +243,7 @@ bool Write_Input_Lines(Jorren_State& s, const std::string& path) {
     if (m.n_peaks != 0) o << " !---- Search Peaks ----!\n Scan " << Fmt_I(m.n_peaks, 6) << "\n \n";
     o << " !---- End of Directives ----!\n End \n";
     if (!out.Commit()) {
-        Show_Error_Message(s, "Cannot open the input file");
+        Show_Error_Message(s, "Cannot open the input file: " + out.Path_And_Reason());
         return false;
     }
     return true;
@@ -250,7 +255,7 @@ void Write_Input_File(Jorren_State& s) {
     LTCX_UI::Kit& k = s.kit;
     ss.cancel_flag = false;
     const std::string offered = ss.file_kind == Kind_Input    ? m.input_name
-                                : ss.file_kind == Kind_Binary ? Replace_Extension(m.bin_name, "inp", true)
+                                : ss.file_kind == Kind_Binary ? Replace_Extension(m.bin_name, "inp")
                                                               : std::string();
     const LTCX_UI::File_Choice c = k.Select_Save_File({"Save Input Data", "Fourier Input File|*.inp|", offered, m.work_dir});
     if (!c.confirmed) {
@@ -293,9 +298,9 @@ void New_Input(Jorren_State& s) {
     Draw_Title_Screen(s);
     if (ss.cancel_flag) return;
     Change_Folder(m.work_dir);
-    m.input_name = m.code_file.find('.') == std::string::npos
-                       ? std::string(Trimmed(m.code_file)) + ".inp"
-                       : m.code_file.substr(0, m.code_file.find('.') + 1) + "inp";
+    // The code names the job: its points stay ("rutile.300K").
+    const std::string code(Trimmed(m.code_file));
+    m.input_name = LTCX_String_Utilities::L_Case(LTCX_String_Utilities::File_Extension(code)) == ".inp" ? code : code + ".inp";
     ss.file_kind = Kind_Input;
     ss.error_flag = false;
     Write_Input_File(s);
@@ -339,7 +344,7 @@ void Open_Input(Jorren_State& s) {
                                                                     : "Error opening the MAP file");
                 return;
             }
-            m.bin_name = Replace_Extension(m.map_file_name, "bin", true);
+            m.bin_name = Replace_Extension(m.map_file_name, "bin");
             if (ss.file_kind == Kind_Text_Map) {
                 // The text map itself is the map: never another file's.
                 if (!Read_Ascii_Map(s)) return;
@@ -356,8 +361,8 @@ void Open_Input(Jorren_State& s) {
         k.Set_Menu_Enabled(Cmd_Plot, true);
     }
     Enable_Edit_And_Calculations(s, true);
-    const bool listing = ss.file_kind == Kind_Input && (Exists(Replace_Extension(m.input_name, "fout", false)) ||
-                                                        Exists(Replace_Extension(m.input_name, "out", false)));
+    const bool listing = ss.file_kind == Kind_Input && (Exists(Replace_Extension(m.input_name, "fout")) ||
+                                                        Exists(Replace_Extension(m.input_name, "out")));
     k.Set_Menu_Enabled(Cmd_Output_Fourier, listing);
 }
 

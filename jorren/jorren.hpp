@@ -272,8 +272,9 @@ bool Read_Density_Map(Jorren_State& s);
 bool Write_Ascii_Section(Jorren_State& s);
 // A text map in the layout Write_Ascii_Section writes, as a one-layer map.
 bool Read_Ascii_Map(Jorren_State& s);
-// name up to and including its first (or last) "." of the file part, + ext.
-std::string Replace_Extension(std::string_view name, std::string_view ext, bool at_first_dot);
+// The name less its own extension (that of the file part), "." and ext: the
+// outputs of x.300K.inp are x.300K.bin, x.300K.fout.
+std::string Replace_Extension(std::string_view name, std::string_view ext);
 
 // ---- settings and directory files (settings.cpp) --------------------------
 std::string Settings_Path(const Jorren_State& s);

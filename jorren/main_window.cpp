@@ -182,7 +182,7 @@ void Print_Text_File(Jorren_State& s) {
         k.Select_Open_File({"Print Fourier Files", "Fourier files|*.inp;*.out;*.fout|", "", s.map.work_dir});
     if (!c.confirmed) return;
     const LTCX_UI::File_Choice pdf =
-        k.Select_Save_File({"Print to PDF", "PDF files|*.pdf|", Replace_Extension(c.path, "pdf", false), s.map.work_dir});
+        k.Select_Save_File({"Print to PDF", "PDF files|*.pdf|", Replace_Extension(c.path, "pdf"), s.map.work_dir});
     if (!pdf.confirmed) return;
     if (!k.Print_Text_File(c.path, pdf.path)) Show_Error_Message(s, "Cannot print the file " + c.path);
 }

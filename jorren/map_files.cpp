@@ -25,12 +25,8 @@ namespace Jorren {
 using LTCX_Text::Stripped;
 using LTCX_Text::Trimmed;
 
-std::string Replace_Extension(std::string_view name, std::string_view ext, bool at_first_dot) {
-    const std::size_t sep = name.find_last_of("/\\");
-    const std::size_t from = sep == std::string_view::npos ? 0 : sep + 1;
-    const std::size_t dot = at_first_dot ? name.find('.', from) : name.rfind('.');
-    if (dot == std::string_view::npos || dot < from) return std::string(name) + "." + std::string(ext);
-    return std::string(name.substr(0, dot + 1)) + std::string(ext);
+std::string Replace_Extension(std::string_view name, std::string_view ext) {
+    return LTCX_String_Utilities::Without_Extension(name) + "." + std::string(ext);
 }
 
 bool Allocate_Map_Arrays(Jorren_State& s) {
@@ -302,7 +298,7 @@ bool Write_Ascii_Section(Jorren_State& s) {
     if (m.plot_map.empty()) return false;
     LTCX_Files::Output_File out(LTCX_Files::To_Path(m.map_file_name));
     if (!out) {
-        Show_Error_Message(s, "Opening the Ascii File");
+        Show_Error_Message(s, "Opening the Ascii File: " + out.Path_And_Reason());
         return false;
     }
     using LTCX_Format::Fmt_F;
@@ -326,7 +322,7 @@ bool Write_Ascii_Section(Jorren_State& s) {
               << Fmt_F(v, 15, 3) << '\n';
         }
     if (!out.Commit()) {
-        Show_Error_Message(s, "Opening the Ascii File");
+        Show_Error_Message(s, "Opening the Ascii File: " + out.Path_And_Reason());
         return false;
     }
     return true;
@@ -419,7 +415,7 @@ void Load_Map_Results(Jorren_State& s) {
         case Kind_Input:
             Run_Fourier(s);
             if (ss.error_flag || !ss.calculations_done) return;
-            m.bin_name = Replace_Extension(m.input_name, "bin", false);
+            m.bin_name = Replace_Extension(m.input_name, "bin");
             break;
         case Kind_Binary:
             break;
@@ -428,7 +424,7 @@ void Load_Map_Results(Jorren_State& s) {
             if (!Read_Ascii_Map(s)) return;
             break;
         case Kind_LCF_Map:
-            m.bin_name = Replace_Extension(m.map_file_name, "bin", true);
+            m.bin_name = Replace_Extension(m.map_file_name, "bin");
             if (!Read_Density_Map(s)) return;
             break;
         default:

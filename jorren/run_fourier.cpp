@@ -28,13 +28,8 @@ bool Exists(const std::string& name) {
     return !name.empty() && std::filesystem::is_regular_file(LTCX_Files::To_Path(name), ec);
 }
 
-// Why a failed run refused its input, as its listing (written by this run,
-// not left by an older one) tells it: the last lines of " => " messages,
-// followed by the listing's name. Empty when there is no such listing.
-std::string Refusal_Of(const std::string& listing, std::filesystem::file_time_type started) {
-    std::error_code ec;
-    const auto path = LTCX_Files::To_Path(listing);
-    if (!Exists(listing) || std::filesystem::last_write_time(path, ec) < started || ec) return {};
+// The last lines of " => " messages of a text file.
+std::string Last_Messages(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::vector<std::string> block, last;
     for (std::string line; std::getline(in, line);) {
@@ -50,7 +45,20 @@ std::string Refusal_Of(const std::string& listing, std::filesystem::file_time_ty
     if (!block.empty()) last = std::move(block);
     std::string text;
     for (std::size_t k = last.size() > 4 ? last.size() - 4 : 0; k < last.size(); ++k) text += "\n" + last[k];
-    return text + "\n(listing: " + listing + ")";
+    return text;
+}
+
+// Why a failed run refused its input, as its listing (written by this run,
+// not left by an older one) tells it, followed by the listing's name; else
+// as fourier said it on its console (a listing it could not write: a
+// read-only folder). Empty when neither tells.
+std::string Refusal_Of(const std::string& listing, std::filesystem::file_time_type started,
+                       const std::filesystem::path& console) {
+    std::error_code ec;
+    const auto path = LTCX_Files::To_Path(listing);
+    if (Exists(listing) && std::filesystem::last_write_time(path, ec) >= started && !ec)
+        return Last_Messages(path) + "\n(listing: " + listing + ")";
+    return console.empty() ? std::string() : Last_Messages(console);
 }
 
 }  // namespace
@@ -66,9 +74,13 @@ void Run_Fourier(Jorren_State& s) {
     const LTCX_UI::Window_Id box = k.Modeless_Load(Running_Box(), -1, -1);
     // A second's margin: the clock of the file system may be coarse.
     const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
+    // Its console kept aside: what it says there is the reason when it could
+    // write no listing.
+    const LTCX_Files::Scratch_Folder scratch("jorren_fourier");
+    const std::filesystem::path console = scratch.Path().empty() ? std::filesystem::path() : scratch.Path() / "console.txt";
     LTCX_Process::Process_Result r =
-        LTCX_Process::Start_Program({s.fourier_program, s.map.input_name}, LTCX_Process::Wait_Mode::Poll, {},
-                                    s.map.work_dir);
+        LTCX_Process::Start_Program({s.fourier_program, s.map.input_name}, LTCX_Process::Wait_Mode::Poll,
+                                    console.string(), s.map.work_dir);
     if (r.started) {
         // The window keeps repainting while fourier runs.
         while (!LTCX_Process::Check_Ended(r.pid, r)) {
@@ -83,7 +95,7 @@ void Run_Fourier(Jorren_State& s) {
         const std::string why = !r.started ? r.message : "exit code " + std::to_string(r.exit_code);
         // The box says why fourier refused, not only that it did.
         Show_Error_Message(s, "Error executing Fourier Calculations (" + why + ")" +
-                                  (r.started ? Refusal_Of(Replace_Extension(s.map.input_name, "fout", false), started)
+                                  (r.started ? Refusal_Of(Replace_Extension(s.map.input_name, "fout"), started, console)
                                              : std::string()));
     } else {
         ss.calculations_done = true;
@@ -92,8 +104,8 @@ void Run_Fourier(Jorren_State& s) {
         ss.cancel_flag = false;
     }
     // A listing of the current input may exist now, whatever the outcome.
-    k.Set_Menu_Enabled(Cmd_Output_Fourier, Exists(Replace_Extension(s.map.input_name, "fout", false)) ||
-                                               Exists(Replace_Extension(s.map.input_name, "out", false)));
+    k.Set_Menu_Enabled(Cmd_Output_Fourier, Exists(Replace_Extension(s.map.input_name, "fout")) ||
+                                               Exists(Replace_Extension(s.map.input_name, "out")));
     k.Set_Status_Text(2, "File: " + s.map.input_name);
 }
 
@@ -105,7 +117,7 @@ void View_Output(Jorren_State& s) {
     m.output_name.clear();
     if (!m.input_name.empty()) {
         for (const char* ext : {"fout", "out"}) {
-            const std::string name = Replace_Extension(m.input_name, ext, false);
+            const std::string name = Replace_Extension(m.input_name, ext);
             if (Exists(name)) {
                 m.output_name = name;
                 break;

@@ -59,7 +59,7 @@ bool Write_Settings(Jorren_State& s, std::string_view /*variable*/) {
     }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (!out) {
-        Show_Error_Message(s, "Cannot write the settings file: " + path);
+        Show_Error_Message(s, "Cannot write the settings file: " + out.Path_And_Reason());
         return false;
     }
     using LTCX_Format::Fmt_I;
@@ -80,7 +80,7 @@ bool Write_Settings(Jorren_State& s, std::string_view /*variable*/) {
           << "  Browser = " << Trimmed(s.settings.browser_command) << '\n'
           << " \n";
     if (!out.Commit()) {
-        Show_Error_Message(s, "Cannot write the settings file: " + path);
+        Show_Error_Message(s, "Cannot write the settings file: " + out.Path_And_Reason());
         return false;
     }
     return true;

@@ -117,7 +117,7 @@ void Retrieve_Numors(Numfetch_State& st, int lowest, int highest) {
     };
     if (o.Info_Only) {
         info = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(info_name));
-        if (!*info) Print_Error(" Error opening the file: " + info_name + " for writing!");
+        if (!*info) Print_Error(" Error opening the file: " + info->Path_And_Reason() + " for writing!");
         if (st.Log) *st.Log << " => Information file: " << info_name << '\n';
         auto& f = info->Stream();
         if (!o.Year_Cycle_Given) {

@@ -10,6 +10,7 @@
 #include "formats/structure_writers.hpp"
 #include "math/command_line.hpp"
 #include "math/files.hpp"
+#include "math/job_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/number_text.hpp"
@@ -131,9 +132,11 @@ bool Write_GR_Prf(const Job& job, const PDF_Pattern& pat, const std::string& nam
     if (!Opened(file, name, message)) return false;
     auto& out = file.Stream();
     char buf[128];
-    out << "Title: Observed-Calculated PDF(r) for " << pat.Data_File << "\n"
+    // Files named as seen from the profile's own folder.
+    out << "Title: Observed-Calculated PDF(r) for " << LTCX_Files::Named_From(name, pat.Data_File) << "\n"
         << "# R           Gobs(R)       Sigma(Gobs)    Gcalc(R)\n";
-    for (const auto& ph : job.Phases) out << "Pairs file for phase '" << ph.Title << "' : " << ph.Pair_File << "\n";
+    for (const auto& ph : job.Phases)
+        out << "Pairs file for phase '" << ph.Title << "' : " << LTCX_Files::Named_From(name, ph.Pair_File) << "\n";
     std::snprintf(buf, sizeof buf, "NPOINTS: %6d\n", pat.Npts);
     out << buf << "Legend_X    Distance(Angstroms)\nLegend_Y      G(R)\n";
     for (int k = 0; k < pat.Npts; ++k) {
@@ -360,7 +363,8 @@ int Pairwell_Main(const std::vector<std::string>& all) {
             return 1;
         }
     } else {
-        code = Without_Extension(args[0]);
+        // A point inside the code stays: rutile.300K names rutile.300K.lcf.
+        code = Without_Extension(LTCX_Files::Job_File_Named(args[0], ".lcf"));
     }
     bool refine = true;
     if (args.size() == 2) {
@@ -377,7 +381,7 @@ int Pairwell_Main(const std::vector<std::string>& all) {
     const std::string out_code = code.substr(0, code.find("_new"));
     LTCX_Files::Output_File listing(out_code + "_pdf.out");
     if (!listing)
-        return Stop_Program("Error opening the file: " + out_code + "! Check if the file is opened in another process!",
+        return Stop_Program("Error opening the file: " + listing.Path_And_Reason(),
                             nullptr);
     std::ostream& lst = listing.Stream();
     Write_Banner(lst);

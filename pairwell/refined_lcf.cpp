@@ -76,7 +76,7 @@ void Filter_Words(const std::string& upper, std::initializer_list<const char*> w
 bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi2, std::string& message) {
     LTCX_Files::Output_File file(name);
     if (!file) {
-        message = "Error opening the file: " + name;
+        message = "Error opening the file: " + file.Path_And_Reason();
         return false;
     }
     std::ostream& o = file.Stream();
@@ -196,7 +196,7 @@ bool Write_Refined_LCF(const Job& job, const std::string& name, const float* chi
         o << Trim(line) << "\n";
     }
     if (!file.Commit()) {
-        message = "Error writing the file: " + name;
+        message = "Error writing the file: " + file.Path_And_Reason();
         return false;
     }
     return true;

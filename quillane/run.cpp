@@ -99,11 +99,11 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     const std::string out_name = job.Output_Code + ".out", int_name = job.Output_Code + ".int",
                       rej_name = job.Output_Code + ".rej";
     LTCX_Files::Output_File out_file(LTCX_Files::To_Path(out_name));
-    if (!out_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (3)File (replace): " + out_name);
+    if (!out_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (3)File (replace): " + out_file.Path_And_Reason());
     LTCX_Files::Output_File int_file(LTCX_Files::To_Path(int_name));
-    if (!int_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (4)File (replace): " + int_name);
+    if (!int_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (4)File (replace): " + int_file.Path_And_Reason());
     LTCX_Files::Output_File rej_file(LTCX_Files::To_Path(rej_name));
-    if (!rej_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (5)File (replace): " + rej_name);
+    if (!rej_file) Stop(st, " ==> Error:" + Fmt_I(1, 5) + " (5)File (replace): " + rej_file.Path_And_Reason());
     st.Out = &out_file.Stream();
     st.Int = &int_file.Stream();
     st.Rej = &rej_file.Stream();

@@ -12,6 +12,7 @@
 #include "math/command_line.hpp"
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/job_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/string_utilities.hpp"
@@ -93,7 +94,7 @@ void Get_File_Names(Rigidor_State& st, std::span<const std::string> args) {
         st.Run_Error_Text = "No input file name";
         return;
     }
-    if (Extension_Dot(st.Input_Name) == std::string::npos) st.Input_Name += ".lcf";
+    st.Input_Name = LTCX_Files::Job_File_Named(Trimmed(st.Input_Name), ".lcf");  // benzene.300K: its .lcf
     st.Output_Name = Output_Name_Of(st.Output_Name.empty() ? st.Input_Name : st.Output_Name);
     if (Same_File(st.Input_Name, st.Output_Name)) {
         st.Run_Error = st.Misuse = true;

@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/sorting.hpp"
+#include "math/string_utilities.hpp"
 #include "sievra/sievra.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/symmetry_tables.hpp"
@@ -186,7 +187,7 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
     Sievra_Settings& st = s.settings;
     namespace MW = LTCX_Message_Windows;
     std::string name = Trim(st.reflection_file);
-    if (!st.cif_chosen && name.find('.') == std::string::npos) name += ".hkl";
+    if (!st.cif_chosen && LTCX_String_Utilities::File_Extension(name).empty()) name += ".hkl";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(name, ec))
         return MW::Show_Error_Message(kit, s.messages, "Sorry, not found the reflection file " + LTCX_Files::Whole_Path(name));
@@ -194,7 +195,7 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
     if (Trim(st.code).empty())
         return MW::Show_Error_Message(kit, s.messages, "The code of the job is blank: give a CodeFile for the report");
     LTCX_Files::Output_File report(Trim(st.code) + ".spg");
-    if (!report) return MW::Show_Error_Message(kit, s.messages, "Cannot write the report " + Trim(st.code) + ".spg");
+    if (!report) return MW::Show_Error_Message(kit, s.messages, report.Error());
     Run_Output out{kit, s, report.Stream()};
     auto finish = [&] {
         if (!report.Commit()) MW::Show_Error_Message(kit, s.messages, report.Error());

@@ -82,11 +82,13 @@ void Take_Argument(Sievra_State& s, const std::string& arg) {
         std::filesystem::current_path(name.substr(0, p + 1), ec);
         name = name.substr(p + 1);
     }
-    if (name.find('.') == std::string::npos) {
+    // The code is the name less its own extension, so that x.300K.lcf and
+    // x.10K.lcf keep their reports apart.
+    if (LTCX_String_Utilities::File_Extension(name).empty()) {
         s.settings.code = name;
         s.settings.input_file = name + ".lcf";
     } else {
-        s.settings.code = name.substr(0, name.find('.'));
+        s.settings.code = LTCX_String_Utilities::Without_Extension(name);
         s.settings.input_file = name;
     }
 }
@@ -202,7 +204,7 @@ void Browse(Kit& kit, Sievra_State& s) {
     for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     st.cif_chosen = lower == ".cif";
     if (Trim(kit.Form_Get_Text(Id::Code)).empty()) {
-        st.code = st.reflection_file.substr(0, st.reflection_file.find('.'));
+        st.code = LTCX_String_Utilities::Without_Extension(st.reflection_file);
         kit.Form_Put_Text(Id::Code, st.code);
     }
     Probe_Reflection_File(kit, s, st.reflection_file);

@@ -11,6 +11,7 @@
 
 #include "math/command_line.hpp"
 #include "math/files.hpp"
+#include "math/string_utilities.hpp"
 #include "math/fixed_format.hpp"
 #include "math/process.hpp"
 #include "math/random_deviates.hpp"
@@ -33,13 +34,6 @@ constexpr std::string_view Usage =
 std::string Trim(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return std::string(s);
-}
-
-// The path up to the first point of its file name.
-std::string Up_To_First_Point(std::string_view path) {
-    const std::size_t start = File_Name_Start(path);
-    const std::size_t point = path.find('.', start);
-    return std::string(point == std::string_view::npos ? path : path.substr(0, point));
 }
 
 std::string Sfc_Path() {
@@ -125,7 +119,7 @@ void Run::End(bool completed) {
 std::string Run::Output_Name(std::string_view extension, bool& ok) {
     std::string name;
     if (job.calc.replace_files) {
-        ok = GET_OUT_FILENAME(job.job_code, name, extension, true);
+        ok = GET_OUT_FILENAME(Output_Base(job), name, extension, true);
         job.run_ok = ok;
     } else {
         name = Trim(job.out_stem) + std::string(extension);
@@ -426,7 +420,7 @@ int Run::Steps(std::span<const std::string> args) {
     WRITE_BANNER(out);
 
     // A CIF file becomes a template input file; nothing is calculated.
-    const std::string ext = job.input_file.substr(Up_To_First_Point(job.input_file).size());
+    const std::string ext = LTCX_String_Utilities::File_Extension(job.input_file);
     if (given && ext == ".cif") {
         int n_layers = 0;
         float thickness = 0.0f;
@@ -437,7 +431,7 @@ int Run::Steps(std::span<const std::string> args) {
         if (!CIF_TO_INPUT_TEMPLATE(job, job.input_file, n_layers, thickness)) return 1;
         out << " => Structure input file is read: " << job.input_file << '\n';
         TRANSFER_INPUT_TO_MODEL(job);
-        const std::string name = Up_To_First_Point(job.input_file) + ".stvx";
+        const std::string name = LTCX_String_Utilities::Without_Extension(job.input_file) + ".stvx";
         if (Write_File(name, [&](std::ostream& f) { WRITE_INPUT_FILE(job, f); }))
             out << " => Strativ input file is written: " << name << '\n';
         Stop(0);
@@ -463,7 +457,9 @@ int Run::Steps(std::span<const std::string> args) {
         out << " (KORVEL names the folder that holds it)\n";
         Stop(1);
     }
-    job.job_code = Up_To_First_Point(job.input_file);
+    // The code is the name less its own extension, so that x.300K.stvx and
+    // x.10K.stvx keep their outputs apart.
+    job.job_code = LTCX_String_Utilities::Without_Extension(job.input_file);
     // "_new" of a file this program wrote; a folder named so is no such mark.
     if (const std::size_t at = job.input_file.find("_new", File_Name_Start(job.input_file));
         at != std::string::npos && at < job.job_code.size())
@@ -473,8 +469,8 @@ int Run::Steps(std::span<const std::string> args) {
 
     std::string message;
     const bool named = job.calc.replace_files
-                           ? GET_OUT_FILENAME(job.job_code, job.out_file, ".out", true)
-                           : GET_OUT_FILENAME(job.job_code, job.out_file, ".out", false, &message);
+                           ? GET_OUT_FILENAME(Output_Base(job), job.out_file, ".out", true)
+                           : GET_OUT_FILENAME(Output_Base(job), job.out_file, ".out", false, &message);
     if (!named) {
         out << " => " << message << '\n';
         Stop(1);

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "math/files.hpp"
+#include "math/string_utilities.hpp"
 #include "strativ/strativ_job.hpp"
 
 namespace Strativ {
@@ -47,6 +48,10 @@ bool GET_OUT_FILENAME(std::string_view base, std::string& name, std::string_view
         *message = "ERROR: the output names " + stem + "_1" + std::string(extension) + " to " + stem +
                    "_999" + std::string(extension) + " are all taken";
     return false;
+}
+
+std::string Output_Base(const Strativ_Job& job) {
+    return job.job_code + LTCX_String_Utilities::File_Extension(job.input_file);
 }
 
 void WRITE_BANNER(std::ostream& out) {

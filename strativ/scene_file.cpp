@@ -67,7 +67,7 @@ void WRITE_STACK_VESTA(Strativ_Job& job) {
     v.Structure_File = stem + "_stvx.cif";
     std::string name;
     if (job.calc.replace_files)
-        GET_OUT_FILENAME(job.job_code, name, "_stvx.vesta", true);
+        GET_OUT_FILENAME(Output_Base(job), name, "_stvx.vesta", true);
     else
         name = stem + "_stvx.vesta";
     // The first BOX command gives the bound, as the user wrote it.
@@ -251,7 +251,7 @@ void WRITE_STACK_KVW(Strativ_Job& job, std::ostream& f) {
         }
         std::string name;
         if (job.calc.replace_files)
-            GET_OUT_FILENAME(job.job_code, name, "_stvx.cif", true);
+            GET_OUT_FILENAME(Output_Base(job), name, "_stvx.cif", true);
         else
             name = std::string(LTCX_Text::Trimmed(job.out_stem)) + "_stvx.cif";
         LTCX_Structure_Files::Write_CIF_Template(

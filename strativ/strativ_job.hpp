@@ -373,6 +373,10 @@ void ATOMS(Strativ_Job& job);
 // the message) when all of them exist.
 bool GET_OUT_FILENAME(std::string_view base, std::string& name, std::string_view extension,
                       std::optional<bool> replace = std::nullopt, std::string* message = nullptr);
+// The base every output name of the job is made from: its code with the
+// input file's own extension, which GET_OUT_FILENAME takes off again, so
+// that a point inside the code ("x.300K") stays in the names.
+std::string Output_Base(const Strativ_Job& job);
 void WRITE_BANNER(std::ostream& out);
 // Where the file name of a path begins (after its last / or \\).
 std::size_t File_Name_Start(std::string_view path);

@@ -99,7 +99,10 @@ void Command_Names(const std::string& command, std::string& input, std::string& 
     }
 }
 
-std::string Results_Name_Of(const std::string& bare_name) { return bare_name.substr(0, bare_name.find('.')) + ".sup"; }
+// Less its last extension: x.300K.sat and x.10K.sat keep their results apart.
+std::string Results_Name_Of(const std::string& bare_name) {
+    return LTCX_String_Utilities::Without_Extension(bare_name) + ".sup";
+}
 
 int Supercell_Main(LTCX_UI::Kit& kit, const std::vector<std::string>& args, Supercell_State& s) {
     Supercell_Var& v = s.supercell_var;

@@ -116,7 +116,7 @@ void Write_Settings(Editor& e) {
     if (!ec) s.last_folder = here.string();
     LTCX_Files::Output_File out{LTCX_Files::To_Path(s.settings_path)};
     if (!out) {
-        MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the settings file " + s.settings_path);
+        MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the settings file " + out.Path_And_Reason());
         return;
     }
     std::ostream& o = out.Stream();
@@ -132,7 +132,7 @@ void Write_Settings(Editor& e) {
         o << "  Tools Defined = " << command << " Text= " << t.text << '\n';
     }
     o << " \n";
-    if (!out.Commit()) MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the settings file " + s.settings_path);
+    if (!out.Commit()) MW::Show_Error_Message(e.kit, e.boxes, "Cannot write the settings file " + out.Path_And_Reason());
 }
 
 void Install_User_Tools(Editor& e) {

@@ -17,6 +17,7 @@
 #include "math/command_line.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
 #include "refinement_codes/refinement_codes.hpp"
 #include "symmetry/space_group_report.hpp"
@@ -45,8 +46,10 @@ const char* const Banner[8] = {
     "    ****************************************************************************************",
     "                      (Created in December-2008, Updated in February 2015)"};
 
+// The job's code is the name less its own extension: a folder named
+// "job.lcf/" keeps its name.
 void Cut_Lcf(std::string& code) {
-    if (const std::size_t at = code.find(".lcf"); at != std::string::npos) code.resize(at);
+    if (LTCX_String_Utilities::File_Extension(code) == ".lcf") code = LTCX_String_Utilities::Without_Extension(code);
 }
 
 double Cpu_Seconds() { return double(std::clock()) / double(CLOCKS_PER_SEC); }
@@ -154,7 +157,7 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
     }
     // 4: the listing.
     job.listing = std::make_unique<LTCX_Files::Output_File>(job.Job_Code + ".out");
-    if (!*job.listing) Fatal(" => Error opening the file: " + job.Job_Code + ".out");
+    if (!*job.listing) Fatal(" => Error opening the file: " + job.listing->Path_And_Reason());
     std::ostream& lst = job.Lst();
     lst << "\n\n";
     for (int i = 0; i < 8; ++i) {

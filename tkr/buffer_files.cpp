@@ -48,9 +48,11 @@ int Write_Buffer_File(LTCX_UI::Kit& kit, TOOLBAR_STATE& st, const Buffer_Dialog_
 }
 
 std::string C2kvc_Name(std::string_view buffer_file) {
+    // The buffer's name less its own extension: a point in a folder is none,
+    // and set.300K.buf and set.10K.buf keep their files apart.
     const std::string b = Trim(buffer_file);
-    const std::size_t p = b.find('.');
-    return (p == std::string::npos ? std::string() : b.substr(0, p + 1)) + "c2kvc";
+    if (LTCX_String_Utilities::File_Extension(b).empty()) return LTCX_String_Utilities::Folder_Of(b) + "c2kvc";
+    return LTCX_String_Utilities::Without_Extension(b) + ".c2kvc";
 }
 
 std::vector<Pattern_Entry> Patterns_Given(const Phaseport_Dialog_State& p) {

@@ -12,6 +12,14 @@ folder, each time in a fresh copy of the example:
   through a symlink        link/code, link naming the job's folder
   dot, blank, apostrophe,  a relative path deeper than 150 characters
   non-ASCII                through folders whose names hold that character
+  in a linked folder       the job named bare, from its folder reached
+                           through a symlink (the program sees the real path)
+  named like a job file    job.kvc/code, a folder named as the job file is
+  named with a blank       "my code", the job's files renamed so, bare
+  named a.b                "code.b", the job's files renamed so, bare
+  read-only folder         the job named bare in its folder, which no one
+                           may write (as root: a read-only bind mount in a
+                           mount namespace of the run's own)
 
 Every run must end with exit code 0 (a window program with its script
 played to the end), give the same numbers as the run in
@@ -27,6 +35,14 @@ A file that names other files for a program reading it from its own folder
 (a VESTA scene, a Fourier or Superflip input) must also be the same text
 from every folder, and every file it names must be found from its folder.
 
+A renamed job must write every result under its new name (the file the
+road names with its code renamed), name itself whole ("my code" never cut
+at its blank) and give the same numbers. In a read-only folder a program
+that writes must fail (or show a box), naming a file of the folder by its
+whole path and the system's reason; one that only reads runs as anywhere.
+Every CIF written is read by gemmi, and every Fourier input written (a
+template of kv2k) is run by fourier in its folder.
+
 Magsgi takes no job file (only answers) and Numfetch writes in the folder
 it runs in by design (its -dir is the instrument's data archive); neither
 is a road here.
@@ -41,6 +57,7 @@ import os
 import re
 import shutil
 import stat
+import subprocess
 import sys
 import tempfile
 
@@ -72,9 +89,26 @@ class Road:
     be the same, byte for byte, but for their lines of times, as the run in
     the job's folder wrote them (a file that names no folder)."""
 
-    def __init__(self, name, program, files, args, results, script=None, noisy=(), slow=False, same=()):
+    def __init__(self, name, program, files, args, results, script=None, noisy=(), slow=False, same=(), job=None,
+                 named_inside=False):
         self.name, self.program, self.files, self.args = name, program, files, args
         self.results, self.script, self.noisy, self.slow, self.same = results, script, noisy, slow, same
+        # The job's own file, renamed in the forms that rename the job; its
+        # code (the name less its extension) begins the names of its results.
+        self.job = job or os.path.basename(files[0])
+        # The results are named inside the job file (quillane's OUTFIL), not by its name.
+        self.named_inside = named_inside
+        self.code = os.path.splitext(self.job)[0]
+        # kv2k finds the data file by the job's code: renamed with it.
+        self.renamed = {self.job} | {os.path.basename(f) for f in files
+                                     if program in ("kv2k", "wkv2k") and os.path.splitext(os.path.basename(f))[0] ==
+                                     self.code and os.path.splitext(f)[1] in (".dat", ".int")}
+
+    def new_name(self, name, rename):
+        """A name beginning with the job's code, the code renamed."""
+        if rename is None or not name.startswith(self.code):
+            return name
+        return rename(self.code) + name[len(self.code):]
 
 
 def ex(folder, *names):
@@ -131,16 +165,16 @@ ROADS = [
     Road("valdris.bvel", "valdris", ["LiFePO4_fch.lcf"], ["{job}LiFePO4_fch", "--no-wait"],
          ["LiFePO4_fch_str.vesta", "LiFePO4_fch_bvel.pgrid", "LiFePO4_fch_gen.cif"]),
     Road("valdris.list", "valdris", ex("valdris", "spinel.lcf") + ["list.buf"], ["{job}list.buf", "--no-wait"],
-         ["list_glb.res", "spinel.bvs"]),
+         ["list_glb.res", "spinel.bvs"], job="list.buf"),
     Road("ionwise", "ionwise", ex("ionwise", "LiFePO4.cif"), ["{job}LiFePO4.cif", "--no-wait"],
          ["LiFePO4.fch", "LiFePO4_fch.lcf"]),
     Road("ionwise.list", "ionwise", ex("ionwise", "LiFePO4.cif") + ["list.buf"], ["{job}list.buf", "--no-wait"],
-         ["LiFePO4.fch", "LiFePO4_fch.lcf", "lcf_buffer.buf"]),
+         ["LiFePO4.fch", "LiFePO4_fch.lcf", "lcf_buffer.buf"], job="list.buf"),
     Road("quillane", "quillane", ex("quillane", "spinel.red", "spinel.hkl"), ["{job}spinel", "--no-wait"],
-         ["spinel.int", "spinel.out"]),
+         ["spinel.int", "spinel.out"], named_inside=True),
     Road("phaseport", "phaseport", ex("phaseport", "spinel.cif"), ["{job}spinel.cif", "--no-wait"], ["spinel.kvc"]),
     Road("phaseport.buffer", "phaseport", ex("phaseport", "spinel.cif", "calc.buf"),
-         ["-file", "{job}calc.buf", "--no-wait"], ["spinel.kvc"]),
+         ["-file", "{job}calc.buf", "--no-wait"], ["spinel.kvc"], job="calc.buf"),
     Road("magport", "magport", ex("magport", "mnf2.mcif", "inst_kvc.inf"), ["{job}mnf2", "--no-wait"], ["mnf2.kvc"]),
     Road("rigidor", "rigidor", ex("rigidor", "benzene.lcf"), ["{job}benzene", "--no-wait"], ["benzene.tkvc"]),
     Road("vectrix", "vectrix", ex("vectrix", "tbmno3.sat"), ["--no-wait", "{job}tbmno3"], ["tbmno3.kup"]),
@@ -150,7 +184,8 @@ ROADS = [
     Road("wkv2k", "wkv2k", CORUNDUM, ["{job}corundum_xray.kvc"], ["corundum_xray.out", "corundum_xray.prf"],
          script=["menu Run", "menu Exit"]),
     Road("gquillane", "gquillane", ex("quillane", "spinel.red", "spinel.hkl"), ["{job}spinel.red"],
-         ["spinel.int", "spinel.out"], script=["menu Run", "close Quillane Text Editor", "menu File > Exit"]),
+         ["spinel.int", "spinel.out"], script=["menu Run", "close Quillane Text Editor", "menu File > Exit"],
+         named_inside=True),
     Road("jorren", "jorren", ex("fourier", "rutile.inp", "rutile.fou"), ["{job}rutile.inp"], ["rutile.bin"],
          script=["menu Plot", "menu File > Exit on Graphics part", "menu Quit"]),
     Road("tabrell", "tabrell", CORUNDUM, ["{job}corundum_xray.kvc"], ["corundum_xray.kvc"],
@@ -179,8 +214,19 @@ class Form:
     the job's folder as the command gives it, and the accepted ways a
     written file may name that folder."""
 
-    def __init__(self, tag, top, job, cwd, given):
+    def __init__(self, tag, top, job, cwd, given, rename=None, read_only=False, cuts=True):
         self.tag, self.top, self.job, self.cwd, self.given = tag, top, job, cwd, given
+        # cuts: whether a name beginning as the given folder does must go on
+        # to all of it (not where the folder is named like the job's files).
+        self.cuts = cuts
+        # rename: the job's code -> the code it has in this form.
+        self.rename, self.read_only = rename, read_only
+
+
+# The renamed jobs: a blank after a word of its own (so a name cut at its
+# blank shows as that word alone), and a point that is no extension.
+BLANK_WORD = "Mira"
+RENAMES = {"named with a blank": lambda code: BLANK_WORD + " " + code, "named a.b": lambda code: code + ".low"}
 
 
 # Names that begin unlike any other folder a run names (CI's own copy of
@@ -189,8 +235,8 @@ DEEP = {"dot": "scan.0042.d", "blank": "my scans of march", "apostrophe": "O'Har
         "non-ASCII": "mesures de Zoë"}
 
 
-def make_forms(top):
-    """The folders of every kind under top (made, empty)."""
+def make_forms(top, road):
+    """The folders of every kind under top (made, empty), for the road's job."""
     forms = []
 
     def job_in(*parts):
@@ -215,6 +261,19 @@ def make_forms(top):
             rel.append("%s %d" % (name, len(rel)) if " " in name else "%s.%d" % (name, len(rel)))
         rel.append("job")
         forms.append(Form(tag, top, job_in(tag.replace("-", "_"), *rel), start, "/".join(rel) + "/"))
+    # The job's folder reached through a link and the run started there: the
+    # program finds the real path as its folder, the user typed the linked one.
+    job_in("linked_here", "job")
+    os.symlink(os.path.join(top, "linked_here", "job"), os.path.join(job_in("through_here"), "link"))
+    in_link = os.path.join(top, "through_here", "link")
+    forms.append(Form("in a linked folder", top, in_link, in_link, ""))
+    forms.append(Form("named like a job file", top, job_in("named", road.job), os.path.join(top, "named"),
+                      road.job + "/", cuts=False))
+    for tag, rename in RENAMES.items():
+        p = job_in(tag.replace(" ", "_").replace(".", "_"), "job")
+        forms.append(Form(tag, top, p, p, "", rename=rename))
+    p = job_in("read_only", "job")
+    forms.append(Form("read-only folder", top, p, p, "", read_only=True))
     return forms
 
 
@@ -276,7 +335,11 @@ def word_links(*keys):
             w = line.split()
             n = len(keys)
             if len(w) > n and [k.lower() for k in w[:n]] == list(keys):
-                out.append(line.split(None, n)[n].strip())
+                name = line.split(None, n)[n].strip()
+                # A name with blanks is written in quotes, and read so.
+                if name[:1] in "\"'" and name.find(name[0], 1) > 0:
+                    name = name[1:name.find(name[0], 1)]
+                out.append(name)
         return out
     return links
 
@@ -336,29 +399,78 @@ def cut_names(data, form):
     for anchor in {start_of(w) for w in whole[:3] if w}:
         for m in re.finditer(re.escape(anchor), data):
             if m.start() not in covered:
-                line_start = data.rfind(b"\n", 0, m.start()) + 1
-                line_end = data.find(b"\n", m.start())
-                line = data[line_start:line_end if line_end >= 0 else None].decode(errors="replace").strip()
+                line = line_at(data, m.start())
                 if line not in found:
                     found.append(line)
     return found
 
 
+def line_at(data, at):
+    """The line of a text that holds the place `at`, stripped."""
+    line_start = data.rfind(b"\n", 0, at) + 1
+    line_end = data.find(b"\n", at)
+    return data[line_start:line_end if line_end >= 0 else None].decode(errors="replace").strip()
+
+
 def prepare(road, form, made):
+    def named(base):
+        return road.new_name(base, form.rename) if base in road.renamed else base
     for f in road.files:
         base = os.path.basename(f)
         if road.name in LISTS and base == "list.buf":
             continue
         source = made[base] if base in MADE else os.path.join(EXAMPLES, f)
-        shutil.copy(source, os.path.join(form.job, base))
+        shutil.copy(source, os.path.join(form.job, named(base)))
     if road.name in LISTS:
-        with open(os.path.join(form.job, "list.buf"), "w") as f:
+        with open(os.path.join(form.job, named("list.buf")), "w") as f:
             f.write(LISTS[road.name])
 
 
+def road_args(road, form):
+    """The road's arguments in this form: the job's folder as given, the
+    job's name renamed."""
+    out = []
+    for a in road.args:
+        if a.startswith("{job}"):
+            a = "{job}" + road.new_name(a[len("{job}"):], form.rename)
+        out.append(a.replace("{job}", form.given))
+    return out
+
+
+def read_only_launcher(folder):
+    """The words before a program's own that run it with `folder` read-only,
+    or None when this user cannot make one: chmod does it for a user, but
+    root writes anywhere, so as root a read-only bind mount of the folder in
+    a mount namespace of the run's own."""
+    if os.geteuid() != 0:
+        os.chmod(folder, 0o555)
+        return []
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            # The folder entered again after the mount: the run's folder held
+            # before it is the writable one beneath.
+            'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && cd "$(pwd)" && exec "$@"', folder]
+
+
+REFUSED = re.compile(rb"Permission denied|Read-only file system")
+
+
+def refusal_faults(shown, form):
+    """Why a refusal to write in the read-only folder is no good refusal:
+    it must name a file of the folder by its whole path, and the reason."""
+    faults = []
+    text = shown.decode(errors="replace")
+    folders = {os.path.abspath(form.job), os.path.realpath(form.job)}
+    if not any(f + "/" in text for f in folders):
+        faults.append("the refusal names no file of the folder by its whole path")
+    if not REFUSED.search(shown):
+        faults.append("the refusal gives no reason")
+    return faults
+
+
 def run_case(build, work, road, form, made):
-    """One road in one kind of folder: (numbers of each written file or
-    None when the run failed, failures)."""
+    """One road in one kind of folder: (numbers of each written file, by
+    its name in the job's own folder, or None when the run failed or was
+    to fail, failures)."""
     failures = []
 
     def fail(text):
@@ -369,24 +481,42 @@ def run_case(build, work, road, form, made):
     around = os.path.dirname(form.cwd) if form.cwd == form.job else form.cwd
     before = snapshot(around, skip=os.path.abspath(form.job))
     env = environment(work)
+    env["PWD"] = form.cwd  # as a shell that went there sets it
+    tag = form.tag.replace(" ", "_")
     if road.script is not None:
-        script = os.path.join(work, "scripts", "%s.%s.script" % (road.name, form.tag.replace(" ", "_")))
+        script = os.path.join(work, "scripts", "%s.%s.script" % (road.name, tag))
         with open(script, "w") as f:
             f.write("\n".join(road.script) + "\n")
         env["KORVEL_UI_SCRIPT"] = script
-    argv = [os.path.join(build, "bin", road.program)] + [a.replace("{job}", form.given) for a in road.args]
-    screen = os.path.join(work, "screens", "%s.%s" % (road.name, form.tag.replace(" ", "_")))
+    argv = [os.path.join(build, "bin", road.program)] + road_args(road, form)
+    launcher = read_only_launcher(form.job) if form.read_only else []
+    screen = os.path.join(work, "screens", "%s.%s" % (road.name, tag))
     with open(screen, "wb") as out:
         try:
-            rc = unattended.call(argv, cwd=form.cwd, env=env, stdout=out, stderr=out, time_limit=TIME_LIMIT)
+            rc = unattended.call(launcher + argv, cwd=form.cwd, env=env, stdout=out, stderr=out,
+                                 time_limit=TIME_LIMIT)
         except SystemExit as e:
             fail(str(e))
             return None, failures
+        finally:
+            if form.read_only and not launcher:
+                os.chmod(form.job, 0o755)
     with open(screen, "rb") as f:
         shown = f.read()
-    if rc != 0 or b"KORVEL_UI_SCRIPT:" in shown:
-        tail = b"\n".join(shown.splitlines()[-8:]).decode(errors="replace")
-        fail("exit code %d: %s\n    | %s" % (rc, " ".join(argv), tail.replace("\n", "\n    | ")))
+    refused = rc != 0 or b"KORVEL_UI_SCRIPT:" in shown
+    tail = b"\n".join(shown.splitlines()[-8:]).decode(errors="replace").replace("\n", "\n    | ")
+    if form.read_only and road.results:
+        # A run that writes: refused, whole path and reason, nothing written.
+        changed = sorted(p for p, d in snapshot(form.job).items() if inputs.get(p) != d)
+        if changed:
+            fail("wrote in the read-only folder: %s" % ", ".join(changed))
+        if not refused:
+            fail("ended as if it had written its results (exit code 0): %s\n    | %s" % (" ".join(argv), tail))
+        for fault in refusal_faults(shown, form):
+            fail("%s:\n    | %s" % (fault, tail))
+        return None, failures
+    if refused:
+        fail("exit code %d: %s\n    | %s" % (rc, " ".join(argv), tail))
         return None, failures
     after = snapshot(around, skip=os.path.abspath(form.job))
     stray = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
@@ -394,32 +524,87 @@ def run_case(build, work, road, form, made):
         fail("wrote outside the job's folder (in %s): %s" % (around, ", ".join(stray)))
     written = {p: d for p, d in snapshot(form.job).items() if inputs.get(p) != d}
     for r in road.results:
+        r = r if road.named_inside else road.new_name(r, form.rename)
         if r not in written:
             fail("%s was not written beside the job" % r)
     names = [form.given.encode(), (os.path.abspath(form.job) + "/").encode(),
              (os.path.realpath(form.job) + "/").encode()]
+    new_code = form.rename(road.code) if form.rename else road.code
+
+    def as_in_its_folder(p):
+        """A written file's name as the job of the road's own name has it."""
+        d, n = os.path.split(p)
+        return os.path.join(d, road.code + n[len(new_code):]) if n.startswith(new_code) else p
     found = {}
     for p in sorted(written):
-        with open(os.path.join(form.job, p), "rb") as f:
+        path = os.path.join(form.job, p)
+        with open(path, "rb") as f:
             data = f.read()
         for fault in link_faults(form.job, p, data):
             fail(fault)
-        if p in road.same:
-            found[p] = hashlib.sha1(b"\n".join(l for l in data.splitlines() if not TIMES.search(l))).hexdigest()
+        if os.path.splitext(p)[1].lower() in (".cif", ".mcif"):
+            fault = gemmi_refusal(path)
+            if fault:
+                fail("%s is refused by gemmi: %s" % (p, fault))
+        if form.rename:
+            for line in cut_job_names(data, road.code):
+                fail("%s names the job cut at its blank: %s" % (p, line))
+            data = data.replace(new_code.encode(), road.code.encode())
+        key = as_in_its_folder(p)
+        if key in road.same:
+            found[key] = hashlib.sha1(b"\n".join(l for l in data.splitlines() if not TIMES.search(l))).hexdigest()
         elif os.path.splitext(p)[1].lower() in LINKS:
-            # Read from its own folder: the same text from every folder.
-            found[p] = hashlib.sha1(data).hexdigest()
+            # Read from its own folder: the same text from every folder (a
+            # renamed job's names may be quoted: its numbers then).
+            found[key] = ("links", hashlib.sha1(data).hexdigest(), numbers(data, [n for n in names if n]))
         elif is_text(data):
-            found[p] = [] if p in road.noisy else numbers(data, [n for n in names if n])
-            if form.given:
+            found[key] = [] if key in road.noisy else numbers(data, [n for n in names if n])
+            if form.given and form.cuts:
                 for line in cut_names(data, form):
                     fail("%s names the job's folder cut: %s" % (p, line.strip()))
         else:
-            found[p] = hashlib.sha1(data).hexdigest()
-    if form.given:
+            # A binary file holds the job's name in fields of its own: a
+            # renamed job's is not compared.
+            found[key] = None if form.rename else hashlib.sha1(data).hexdigest()
+    if form.given and form.cuts:
         for line in cut_names(shown, form):
             fail("the screen names the job's folder cut: %s" % line.strip())
+    if form.rename:
+        for line in cut_job_names(shown, road.code):
+            fail("the screen names the job cut at its blank: %s" % line)
+    # A Fourier input that kv2k wrote runs in fourier, from its folder.
+    if road.program in ("kv2k", "wkv2k"):
+        for p in sorted(written):
+            if p.endswith(".inp"):
+                r = unattended.call([os.path.join(build, "bin", "fourier"), "--no-wait", os.path.basename(p)],
+                                    cwd=os.path.join(form.job, os.path.dirname(p)), env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, time_limit=TIME_LIMIT)
+                if r != 0:
+                    fail("fourier refused %s (exit code %d)" % (p, r))
     return found, failures
+
+
+def cut_job_names(data, code):
+    """The lines where the job named with a blank is named by its first
+    word alone (or by its first word and not its whole code)."""
+    word = (BLANK_WORD + " ").encode()
+    out = []
+    for m in re.finditer(re.escape(word), data):
+        if not data.startswith(code.encode(), m.end()):
+            line = line_at(data, m.start())
+            if line not in out:
+                out.append(line)
+    return out
+
+
+def gemmi_refusal(path):
+    """Why gemmi refuses a CIF, or None."""
+    import gemmi
+    try:
+        gemmi.cif.read(path)
+    except Exception as e:  # gemmi says why in its message
+        return str(e).splitlines()[0][:200] if str(e) else type(e).__name__
+    return None
 
 
 def make_inputs(build, work):
@@ -477,10 +662,17 @@ def main():
             f.write(XTERM)
         os.chmod(xterm, stat.S_IRWXU)
         made = make_inputs(build, work)
+        if os.geteuid() == 0:
+            # The read-only folders of root need a mount namespace of their own.
+            probe = unattended.run(["unshare", "--mount", "--propagation", "private", "true"], capture_output=True,
+                                   time_limit=30)
+            if probe.returncode != 0:
+                failures.append("no read-only folder can be made for root here (unshare --mount: %s)"
+                                % probe.stderr.decode(errors="replace").strip())
         cases = []
         # The runs that wait first, so that the others go on beside them.
         for road in sorted(roads, key=lambda r: not r.slow):
-            for form in make_forms(os.path.join(work, road.name)):
+            for form in make_forms(os.path.join(work, road.name), road):
                 cases.append((road, form))
         with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
             results = list(pool.map(lambda c: run_case(build, work, c[0], c[1], made), cases))
@@ -496,8 +688,13 @@ def main():
             if set(found) != set(want):
                 failures.append("%s, %s: wrote %s, in its folder %s" % (road.name, form.tag, sorted(found), sorted(want)))
             for p in sorted(set(found) & set(want)):
-                if found[p] != want[p]:
-                    a, b = found[p], want[p]
+                a, b = found[p], want[p]
+                if a is None or b is None:
+                    continue
+                if isinstance(a, tuple) and isinstance(b, tuple):
+                    # A renamed job's names may be written quoted: its numbers.
+                    a, b = (a[2], b[2]) if form.rename else (a[1], b[1])
+                if a != b:
                     at = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
                     failures.append("%s, %s: %s differs from the run in its folder (number %d: %s, there %s)" % (
                         road.name, form.tag, p, at, a[at:at + 3] if isinstance(a, list) else "bytes",

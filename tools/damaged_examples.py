@@ -450,7 +450,7 @@ class Sweep:
                     return "not finite: " + bad[0] if bad else None
                 return "success without the file"
             path = os.path.join(os.path.abspath(case.folder), case.file)
-            return None if mentions(texts, path) else "refused without naming %s" % path
+            return None if any(ex.names_path(t, path) for _, t in texts) else "refused without naming %s" % path
         if code == 0:
             bad = unsound_lines(texts, self.baseline, case.echo, case.job.marks)
             return "exit 0 with what is not finite: " + "; ".join(bad[:3]) if bad else None

@@ -40,6 +40,34 @@ def reference_modules(*names):
         sys.exit(77)
 
 
+def same_file(a, b):
+    """Whether two spellings of a path (through a link, by the real path)
+    name the same file or folder."""
+    try:
+        return os.path.samefile(a, b)
+    except OSError:
+        return False
+
+
+def names_path(text, path):
+    """Whether the text names the file `path` by its whole path, however it
+    is spelt: through a link or by the real path (a program names the folder
+    it is in as the system gives it). The file itself may be missing (a run
+    refused for its want): its folder is compared, and its name."""
+    folder, name = os.path.split(os.path.abspath(path))
+    for line in text.splitlines():
+        at = line.find("/" + name)
+        while at >= 0:
+            end = at + 1 + len(name)
+            if end == len(line) or not (line[end].isalnum() or line[end] in "_."):
+                # Every "/" before the name may begin the path (folders may hold blanks).
+                for start in [i for i in range(at + 1) if line[i] == "/"]:
+                    if same_file(line[start:at] or "/", folder):
+                        return True
+            at = line.find("/" + name, at + 1)
+    return False
+
+
 def example_folder(name):
     return os.path.join(ROOT, "examples", name)
 

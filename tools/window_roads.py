@@ -106,9 +106,18 @@ class Road:
         build's own `program`."""
         log = os.path.join(self.stand_ins, "xterm.log")
         lines = open(log).read().splitlines() if os.path.exists(log) else []
-        want = "env " + self.program(program) + " "
-        self.checks.check(lines and all(l.startswith(want) for l in lines),
-                          "the terminal ran %s, not %s..." % (lines, want))
+        want = self.program(program)
+
+        def runs_it(line):
+            # The program as a file: a folder reached through a link is
+            # named by its real path too.
+            if not line.startswith("env /"):
+                return False
+            rest = line[len("env "):]
+            ends = [i for i in range(len(rest) + 1) if i == len(rest) or rest[i] == " "]
+            return any(ex.same_file(rest[:i], want) for i in ends)
+        self.checks.check(lines and all(runs_it(l) for l in lines),
+                          "the terminal ran %s, not env %s ..." % (lines, want))
 
 
 def same_file(path, original, checks):

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/job_files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/string_utilities.hpp"
 #include "vectrix/vectrix.hpp"
@@ -19,10 +20,9 @@ namespace {
 void Take_Names(const std::vector<std::string>& args, Vectrix_State& s) {
     std::string arg = args.empty() ? std::string() : args[0];
     if (arg.find_first_not_of(' ') != std::string::npos) {
-        if (!LTCX_String_Utilities::File_Extension(arg).empty())
-            s.input_name = arg, s.output_name = LTCX_String_Utilities::Without_Extension(arg) + ".kup";
-        else
-            s.input_name = arg + ".sat", s.output_name = arg + ".kup";
+        // tbmno3.300K names tbmno3.300K.sat where that is there.
+        s.input_name = LTCX_Files::Job_File_Named(arg, ".sat");
+        s.output_name = LTCX_String_Utilities::Without_Extension(s.input_name) + ".kup";
         return;
     }
     std::ostream& con = *s.console;

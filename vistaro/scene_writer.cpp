@@ -213,12 +213,12 @@ bool Write_Scene_File(const Viewer_State& s, const std::string& name, const Quat
     }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
     if (!out) {
-        message = " Error opening the file " + Trim(name);
+        message = " Error opening the file " + out.Path_And_Reason();
         return false;
     }
     out.Stream() << Scene_File_Text(s, view);
     if (!out.Commit()) {
-        message = " Error opening the file " + Trim(name);
+        message = " Error opening the file " + out.Path_And_Reason();
         return false;
     }
     return true;

@@ -101,6 +101,28 @@ TEST_F(Directives, KeywordsTakeTheirValues) {
     EXPECT_EQ(Job_From("form h k l fo sf ph", false).columns, (Fourier::Column_Layout{1, 2, 3, 4, 0, 5, 6, 0, 0}));
 }
 
+// A reflection file whose name holds blanks is reached: quoted as kv2k's
+// template writes it, or bare as an older template did; a name in quotes
+// may be followed by more words.
+TEST_F(Directives, FileNamesWithBlanksReachTheFile) {
+    Write("cor xray.fou", "1 0 0 1.0 1.0\n");
+    Write("b c.bin", "");
+    struct Case { std::string line, refl, bin; };
+    for (const Case& c : {Case{"file fou \"cor xray.fou\"", "cor xray.fou", ""},
+                          Case{"file fou 'cor xray.fou'  ! phases of kv2k", "cor xray.fou", ""},
+                          Case{"file fou cor xray.fou", "cor xray.fou", ""},
+                          Case{"file fou cor xray.fou\nfile bin \"b c.bin\"", "cor xray.fou", "b c.bin"}}) {
+        console_.str("");
+        auto job = Job_From(c.line, false);
+        EXPECT_FALSE(job.error) << c.line << "\n" << console_.str();
+        EXPECT_EQ(job.refl_name, c.refl) << c.line;
+        EXPECT_EQ(job.binary_name, c.bin) << c.line;
+    }
+    // The first word alone is no file: the refusal names the quoted name whole.
+    EXPECT_TRUE(Job_From("file fou \"no such.fou\"", false).error);
+    EXPECT_NE(console_.str().find((std::filesystem::current_path() / "no such.fou").string()), std::string::npos);
+}
+
 TEST_F(Directives, MemFileNameKeepsItsCase) {
     Write("Dens.MEM", "x\n");
     auto job = Job_From("four fobs mem Dens.MEM", false);

@@ -16,10 +16,16 @@ const std::string P1_Input = "titl P1 golden\ncell 10 10 1 90 90 90\nspgr P 1\nf
 
 class Program : public Scratch {};
 
-TEST_F(Program, DerivedNamesCutAtTheFileNamesFirstDot) {
+// The code is the name less its last extension: x.300K.inp and x.10K.inp
+// write outputs of their own.
+TEST_F(Program, DerivedNamesTakeTheCodeLessItsLastExtension) {
+    Write("x.300K.inp", P1_Input);
     struct Case { std::string in, out, input, code, listing; };
     for (const Case& c : {Case{"x", "", "x.inp", "x", "x.fout"}, Case{"x.inp", "out", "x.inp", "x", "out.fout"},
-                          Case{"x.v2.inp", "out.lst", "x.v2.inp", "x", "out.lst"},
+                          Case{"x.v2.inp", "out.lst", "x.v2.inp", "x.v2", "out.lst"},
+                          Case{"x.300K", "", "x.300K.inp", "x.300K", "x.300K.fout"},
+                          Case{"x.10K.inp", "l.10K", "x.10K.inp", "x.10K", "l.10K"},
+                          Case{"job.inp/x", "", "job.inp/x.inp", "job.inp/x", "job.inp/x.fout"},
                           Case{"../d.1/x.inp", "", "../d.1/x.inp", "../d.1/x", "../d.1/x.fout"},
                           Case{"..\\d.1\\x", "", "..\\d.1\\x.inp", "..\\d.1\\x", "..\\d.1\\x.fout"}}) {
         Fourier::Fourier_Job_Type job;

@@ -188,9 +188,10 @@ TEST_F(Folder, StartUpReadsTheFileAndShowsFolderCodeAndDate) {
     Write(dir / "job.a.red", Twin_Red);
     App a;
     a.Start({(dir / "job.a.red").string()});
-    EXPECT_EQ(a.st.code, "job");
+    // The code is the name less its extension: quillane, given it, opens job.a.red.
+    EXPECT_EQ(a.st.code, "job.a");
     EXPECT_EQ(a.kit.Status_Text(2), (dir / "").string());
-    EXPECT_EQ(a.kit.Status_Text(4), "job");
+    EXPECT_EQ(a.kit.Status_Text(4), "job.a");
     EXPECT_EQ(a.kit.Status_Text(6), "20/12/2026");
     EXPECT_TRUE(a.kit.Menu_Enabled(Id::Run));
     EXPECT_EQ(a.kit.Form_Text(Id::Dialog, Id::Title), "Twinned test crystal");

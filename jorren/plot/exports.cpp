@@ -4,6 +4,7 @@
 // text. Every file goes through Output_File (the kit's and
 // Write_Ascii_Section's).
 #include "jorren/jorren.hpp"
+#include "math/string_utilities.hpp"
 #include "math/fixed_text.hpp"
 #include "ui/page_kit.hpp"
 
@@ -18,7 +19,12 @@ std::string Export_Name(Jorren_State& s, std::string& last, std::string_view ext
     const LTCX_UI::File_Choice c = s.kit.Select_Save_File(
         {std::move(title), "Fourier Graphic File|*." + std::string(ext) + "|", proposal, s.map.work_dir});
     if (!c.confirmed) return {};
-    last = Replace_Extension(LTCX_Text::Trimmed(c.path), ext, true);
+    // The name chosen up to the first point of its file part ("pic.x.y" gives
+    // pic.svg), as the selector's filter shows the extension.
+    const std::string chosen(LTCX_Text::Trimmed(c.path));
+    const std::string folder = LTCX_String_Utilities::Folder_Of(chosen);
+    const std::string file = LTCX_String_Utilities::File_Name_Of(chosen);
+    last = folder + file.substr(0, file.find('.')) + "." + std::string(ext);
     return last;
 }
 

@@ -219,16 +219,21 @@ TEST_F(InputFiles, SaveAsksForTheReflectionsAndACancelKeepsTheOldName) {
     EXPECT_NE(Read(dir / "job.inp").find(" File fou Keep.fou\n"), std::string::npos);
 }
 
+// The code is the name less its last extension (as fourier takes it): a
+// point inside the code stays, x.300K and x.10K are two jobs.
 TEST_F(InputFiles, NamesOnTheCommandLineAreClassified) {
     Write(dir / "a.inp", "END\n");
+    Write(dir / "x.300K.inp", "END\n");
     Write(dir / "m.xyz", "x");
     const struct {
         std::string name;
         bool ok;
         int kind;
-        std::string message;
-    } cases[] = {{"a", true, Kind_Input, ""},
-                 {(dir / "a.inp").string(), true, Kind_Input, ""},
+        std::string message, input, code;
+    } cases[] = {{"a", true, Kind_Input, "", "a.inp", "a"},
+                 {(dir / "a.inp").string(), true, Kind_Input, "", "a.inp", "a"},
+                 {"x.300K.inp", true, Kind_Input, "", "x.300K.inp", "x.300K"},
+                 {"x.300K", true, Kind_Input, "", "x.300K.inp", "x.300K"},
                  {"m.xyz", false, 0, "Input file type is unknown"},
                  {"missing.inp", false, 0, "Input Control File Not Found"}};
     for (const auto& c : cases) {
@@ -240,8 +245,8 @@ TEST_F(InputFiles, NamesOnTheCommandLineAreClassified) {
         EXPECT_EQ(!s.session.error_flag, c.ok);
         if (c.ok) {
             EXPECT_EQ(s.session.file_kind, c.kind);
-            EXPECT_EQ(s.map.input_name, "a.inp");
-            EXPECT_EQ(s.map.code_file, "a");
+            EXPECT_EQ(s.map.input_name, c.input);
+            EXPECT_EQ(s.map.code_file, c.code);
             EXPECT_EQ(s.map.work_dir, dir.string());
         } else {
             ASSERT_EQ(Errors().size(), 1u);

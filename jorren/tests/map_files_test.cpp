@@ -51,7 +51,7 @@ class MapFiles : public Scratch {
 TEST_F(MapFiles, DensityMapBecomesABinaryMapInFileOrder) {
     Write(dir / "mgo.map", Lcf("GRID 3 2 2 0 0 0 0 0 0"));
     s.map.map_file_name = "mgo.map";
-    s.map.bin_name = Replace_Extension("mgo.map", "bin", true);
+    s.map.bin_name = Replace_Extension("mgo.map", "bin");
     EXPECT_EQ(s.map.bin_name, "mgo.bin");
     ASSERT_TRUE(Read_Density_Map(s)) << ::testing::PrintToString(Errors());
     std::ifstream in(dir / "mgo.bin", std::ios::binary);

@@ -562,10 +562,10 @@ int WRITE_KVC(Job_State& job) {
     if (const int line = Non_Finite_Line(whole); line > 0) return line;
     const std::filesystem::path path = LTCX_Files::To_Path(target);
     LTCX_Files::Output_File file(path);
-    if (!file) return Write_Error("Error opening file: " + target), 0;
+    if (!file) return Write_Error("Error opening file: " + file.Path_And_Reason()), 0;
     file.Stream() << whole;
     file.Stream().flush();
-    if (!file.Stream()) return Write_Error("Error writing file: " + target), 0;
+    if (!file.Stream()) return Write_Error("Error writing file: " + LTCX_Files::Whole_Path(target)), 0;
     // The previous file is kept beside the new one.
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
@@ -573,7 +573,7 @@ int WRITE_KVC(Job_State& job) {
         old += ".old";
         std::string why;
         if (!LTCX_Files::Copy_Safely(path, old, why))
-            return Write_Error("Error keeping the previous file as: " + old.string()), 0;
+            return Write_Error("Error keeping the previous file as: " + old.string() + ": " + why), 0;
     }
     if (!Commit_Run_Output(job, file)) return Write_Error("Error writing file: " + target + " " + file.Error()), 0;
     return 0;

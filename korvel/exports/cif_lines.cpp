@@ -123,6 +123,7 @@ std::string Block_Name(std::string_view phase_name, int phase, std::set<std::str
         if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("_-.+()/,:").find(c) != std::string_view::npos)
             kept += c;
     if (kept.empty()) kept = "phase_" + std::to_string(phase);
+    kept = LTCX_Structure_Files::CIF_Block_Code(kept);  // no longer than a CIF reader takes
     auto lower = [](std::string s) {
         for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
         return s;

@@ -267,7 +267,8 @@ void WRITE_FOURIER_TEMPLATE(Job_State& job, int n) {
     if (const Run_Channel* f = job.run.files.Find(Channel_Fou)) name = f->Name();
     // Fourier takes the names of its input from the input's own folder.
     if (const Run_Channel* t = job.run.files.Find(Channel_Ins)) name = LTCX_Files::Named_From(t->Name(), name);
-    out << "File  fou " << name << "\n\n";
+    // Quoted when it holds a blank, so that Fourier takes the name whole.
+    out << "File  fou " << LTCX_String_Utilities::Quoted_Name(name) << "\n\n";
     out << "  ! Format of the Fourier-reflection file\n";
     if (std::abs(fou) == 3) out << "Form    h k l   A  B  fo \n\n";
     else if (std::abs(fou) == 4 || fou == -6) out << "Form    h k l fo fc phase\n\n";

@@ -369,9 +369,13 @@ bool Gui_Shell::LOAD_KVC() {
 
 void Gui_Shell::Run_Sequential(const std::string& text) {
     Series_Shell series;
-    series.console_line = [this](std::string_view line) {
+    // The series' last message, for the box of a series that failed: the
+    // pane alone is easily missed (a single job shows its box too).
+    std::string said;
+    series.console_line = [this, &said](std::string_view line) {
         kit.Append_Line(console, line);
         kit.Process_Pending();
+        if (line.find("=>") != std::string_view::npos) said = std::string(Trimmed(line));
     };
     series.ask = [](std::string_view, bool) { return std::optional<std::string>(); };
     series.pause = [](std::string_view) {};
@@ -382,13 +386,16 @@ void Gui_Shell::Run_Sequential(const std::string& text) {
         Sequential_Parameters p;
         if (!SEQUENTIAL_DIALOG(kit, p)) {
             WRITE_MESSAGE(job, "  Sequential run of Korvel cancelled! ");
-        } else {
-            RUN_SEQUENTIAL(job, p, series);
+        } else if (RUN_SEQUENTIAL(job, p, series) == Series_Status::failed && !said.empty()) {
+            Error_Box(said);
         }
     } else {
         // A command text that cannot be read runs nothing; the program stays.
-        if (RUN_SEQUENTIAL(job, std::string_view(text), series) == Series_Status::misuse)
+        const Series_Status status = RUN_SEQUENTIAL(job, std::string_view(text), series);
+        if (status == Series_Status::misuse)
             STOP_WARNING(job, "Korvel stopped!", false);
+        else if (status == Series_Status::failed && !said.empty())
+            Error_Box(said);
         sh().SEQ_COMMAND.clear();  // consumed: a later Run asks through the dialog
     }
     job.run.files.Close(Log_Channel);

@@ -21,6 +21,7 @@
 #include "crystal/restraints_help.hpp"
 #include "formats/structure_files.hpp"
 #include "formats/structure_frame.hpp"
+#include "formats/structure_writers.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
@@ -158,8 +159,7 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
 
     LTCX_Files::Output_File dis(LTCX_Files::To_Path(root + ".dis"));
     if (!dis) {
-        out << " => Error opening the file: " << root << ".dis,"
-            << " probably there are two instances of the program running simultaneuously\n"
+        out << " => Error opening the file: " << dis.Path_And_Reason() << '\n'
             << " => No calculation of distances/angles/BVS have been performed \n";
         return;
     }
@@ -171,8 +171,9 @@ void WRITE_LCF_DISTANCES(Job_State& job, int phase) {
         if (!*cif) STOP_WARNING(job, " => Error opening file: " + root + "_dis.cif " + cif->Error(), true);
         // The geometry loops need a block to belong to, or no CIF reader
         // takes the file.
-        const auto slash = root.find_last_of("/\\");
-        cif->Stream() << "data_" << (slash == std::string::npos ? root : root.substr(slash + 1)) << "_dis\n";
+        cif->Stream() << "data_"
+                      << LTCX_Structure_Files::CIF_Block_Code(LTCX_String_Utilities::File_Name_Of(root) + "_dis")
+                      << '\n';
     }
     std::ostream& r = dis.Stream();
     r << "\n\n"

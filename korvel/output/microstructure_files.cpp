@@ -38,7 +38,10 @@ std::string Mic_Header(const Job_State& job, int phase, int pattern) {
     L("!  " + std::string(66, '='));
     L("!  Pattern No:" + Fmt_I(pattern, 3) + " Phase No.: " + Fmt_I(phase, 3) + " " +
       Fixed_Text(job.phase.phase[std::size_t(phase - 1)].Name, 30));
-    L("!  Code of KVC-file: " + LTCX_Text::Padded_Text(job.shell.CODEFIL[0], 512));
+    // The code as seen from the listing's own folder, the same from any start folder.
+    std::string code(LTCX_Text::Trimmed(job.shell.CODEFIL[0]));
+    if (const Run_Channel* mic = job.run.files.Find(Mic_Channel)) code = LTCX_Files::Named_From(mic->Name(), code);
+    L("!  Code of KVC-file: " + LTCX_Text::Padded_Text(code, 512));
     L("!  Date and Time   : " + Fixed_Text(job.run.RUN_DATE_TEXT, 70));
     L("!  Micro-structural analysis based in the parameters used in the input control file KVC");
     L("!  The values are given for each individual reflection in order to take into account"

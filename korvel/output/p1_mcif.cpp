@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "formats/structure_writers.hpp"
 #include "math/degrees.hpp"
 #include "math/directory_time.hpp"
 #include "math/fixed_format.hpp"
@@ -322,9 +323,9 @@ void GENERATE_P1_MCIF(Job_State& job, int ph, const int* multcell) {
     f << Trim(stamp) << "\n \n";
     // A block name of its own: "data_" alone is refused by CIF readers.
     // (the job code without its folder).
-    std::string block = "data_" + LTCX_String_Utilities::File_Name_Of(code) + std::to_string(ph);
+    std::string block = LTCX_String_Utilities::File_Name_Of(code) + std::to_string(ph);
     block.erase(std::remove(block.begin(), block.end(), ' '), block.end());
-    f << block << '\n'
+    f << "data_" << LTCX_Structure_Files::CIF_Block_Code(block) << '\n'
       << "_citation_journal_abbrev ?\n_citation_journal_volume ?\n_citation_page_first     ?\n"
       << "_citation_page_last      ?\n_citation_article_id     ?\n_citation_year           ?\n"
       << "loop_\n_citation_author_name\n?\n\n"

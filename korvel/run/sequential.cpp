@@ -74,16 +74,6 @@ char Take_Char(std::string_view& text) {
 
 bool Yes(char c) { return c == 'y' || c == 'Y'; }
 
-// A copy that replaces its target only when complete.
-bool Copy_File(const std::string& from, const std::string& to) {
-    std::ifstream in(LTCX_Files::To_Path(from), std::ios::binary);
-    if (!in) return false;
-    LTCX_Files::Output_File out(LTCX_Files::To_Path(to));
-    if (!out) return false;
-    out.Stream() << in.rdbuf();
-    return out.Commit();
-}
-
 // The lines of a file from an offset on (the log from a job's start).
 std::vector<std::string> Log_Since(const std::string& name, std::streamoff from) {
     std::vector<std::string> lines;
@@ -272,15 +262,18 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
     const std::string code = sh.CODEFIL[0];
 
     // Every job of the series rewrites the control file: the starting one is kept.
-    if (Exists(code + ".kvc") && !Copy_File(code + ".kvc", code + "_init_save.kvc")) {
-        shell.console_line(" => The starting control file could not be kept as " + code + "_init_save.kvc");
+    std::string error;
+    if (Exists(code + ".kvc") && !LTCX_Files::Copy_Safely(LTCX_Files::To_Path(code + ".kvc"),
+                                                         LTCX_Files::To_Path(code + "_init_save.kvc"), error)) {
+        shell.console_line(" => The starting control file could not be kept as " + code + "_init_save.kvc: " + error);
         return Series_Status::failed;
     }
 
     // The log replaces any older log of the same code.
     auto log = std::make_unique<Run_Channel>(code + ".log", Run_Channel::Kind::write_in_place);
     if (!log->Open()) {
-        shell.console_line(" => Error opening the log file: " + code + ".log");
+        shell.console_line(" => Error opening the log file: " + LTCX_Files::Whole_Path(code + ".log") +
+                           (log->Reason().empty() ? std::string() : " (" + log->Reason() + ")"));
         return Series_Status::failed;
     }
     job.run.files.Attach(Log_Channel, std::move(log));
@@ -363,7 +356,9 @@ Series_Status Run_Series(Job_State& job, const Sequential_Parameters& p, const S
         for (const auto& name : job.run.files.Written()) written.insert(Normal(name));
         const auto keep = [&](const std::string& from, const std::string& to) {
             if (!written.count(Normal(from))) return;
-            if (!Copy_File(from, to)) out << " => Error copying " << from << " to " << to << '\n';
+            std::string why;
+            if (!LTCX_Files::Copy_Safely(LTCX_Files::To_Path(from), LTCX_Files::To_Path(to), why))
+                out << " => Error copying " << from << " to " << to << ": " << why << '\n';
         };
         const std::string& f = sh.CODEFIL[1];
         const int phases = std::max(job.kvc.Nph, 0);

@@ -66,7 +66,7 @@ void WRITE_CONFIGS(Job_State& job, int pattern) {
         const std::string name = code + ".so" + std::to_string(d);
         LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
         if (!file) {
-            WRITE_MESSAGE(job, " => Error opening file: " + name);
+            WRITE_MESSAGE(job, " => Error opening file: " + file.Path_And_Reason());
             continue;
         }
         std::ostream& out = file.Stream();

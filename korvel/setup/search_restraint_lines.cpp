@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "setup/listing.hpp"
@@ -84,8 +85,11 @@ void WRITE_IO_OPTIONS_HEADER(Job_State& job) {
     std::ostream& r = job.run.files.Out(Results_Channel);
     const int npatt = job.dims.NumPATT;
     const auto& pat = job.patt.pattern;
+    // The files as seen from the .rpa's own folder, the same from any start folder.
+    const Run_Channel* rpa = job.run.files.Find(Results_Channel);
+    const auto named = [rpa](const std::string& path) { return rpa ? LTCX_Files::Named_From(rpa->Name(), path) : path; };
     r << "TITL " << title << '\n';
-    r << "FILES => KVC-file : " << Trimmed(job.shell.CODEFIL[0]) << '\n';
+    r << "FILES => KVC-file : " << named(std::string(Trimmed(job.shell.CODEFIL[0]))) << '\n';
     // Twenty names on the first line, twenty-one on each further one.
     r << "FILES => DAT-files: ";
     for (int n = 1, on_line = 0; n <= npatt; ++n) {
@@ -95,7 +99,7 @@ void WRITE_IO_OPTIONS_HEADER(Job_State& job) {
         }
         const std::string name = std::string(Trimmed(job.shell.CODEFIL[std::size_t(n)])) +
                                  std::string(Trimmed(job.shell.DATA_EXT[std::size_t(n)]));
-        r << LTCX_Text::Padded_Text(name, 512);
+        r << LTCX_Text::Padded_Text(named(name), 512);
         ++on_line;
     }
     r << '\n';

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <ostream>
 
+#include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "single_crystal/int_file_writer.hpp"
@@ -60,7 +61,7 @@ std::ostream& Open_Bad_List(Job_State& job) {
         job.run.files.Attach(Bad_Channel, std::move(file));
         job.run.files.Out(Bad_Channel) << "  LIST OF REFLECTIONS WITH DELTA/SIGMA > 0.60*max(DELTA/SIGMA)\n"
                                           "  ------------------------------------------------------------\n"
-                                       << "  => KVC-file:" << code << ".kvc\n";
+                                       << "  => KVC-file:" << LTCX_Files::Named_From(name, code + ".kvc") << '\n';
     }
     return job.run.files.Out(Bad_Channel);
 }

@@ -102,6 +102,8 @@ void OPEN_ERROR_TEXT(Job_State& job, int channel) {
     // The file by its whole path: the user sees which folder it was looked for in.
     std::string text = " => Error opening file: " + LTCX_Files::Whole_Path(Trimmed(job.run.RUN_FILE_NAME)) +
                        " Unit:" + Fmt_I(channel, 2);
+    // Why, where the system said it: a read-only folder, a full disk.
+    if (!job.run.RUN_FILE_REASON.empty()) text += " (" + job.run.RUN_FILE_REASON + ")";
     job.run.RUN_ERROR = true;
     job.run.RUN_ERROR_TEXT = std::string(Trimmed(text));
 }

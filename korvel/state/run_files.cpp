@@ -1,6 +1,7 @@
 #include "state/run_files.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <istream>
@@ -35,22 +36,29 @@ Run_Channel::Run_Channel(std::string name, Kind kind) : name_(std::move(name)), 
 
 bool Run_Channel::Open() {
     const auto path = LTCX_Files::To_Path(name_);
+    reason_.clear();
+    // The system's reason when a stream would not open.
+    const auto opened = [this](bool ok) {
+        if (!ok && errno != 0) reason_ = std::generic_category().message(errno);
+        return ok;
+    };
+    errno = 0;
     switch (kind_) {
         case Kind::read:
         case Kind::update:
             if (!File_Exists(name_)) return false;
             in_.open(path, std::ios::in | std::ios::binary);
-            return bool(in_);
+            return opened(bool(in_));
         case Kind::read_write:
             // The old content is read; anything written replaces it at close.
             if (File_Exists(name_)) {
                 in_.open(path, std::ios::in | std::ios::binary);
-                return bool(in_);
+                return opened(bool(in_));
             }
             return Start_Output();
         case Kind::write_in_place:
             direct_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-            return bool(direct_);
+            return opened(bool(direct_));
         case Kind::write_committed:
             return Start_Output();
     }
@@ -60,6 +68,7 @@ bool Run_Channel::Open() {
 bool Run_Channel::Start_Output() {
     out_ = std::make_unique<LTCX_Files::Output_File>(LTCX_Files::To_Path(name_));
     if (!*out_) {
+        reason_ = out_->Reason();
         out_.reset();
         return false;
     }
@@ -84,12 +93,17 @@ bool Run_Channel::Close(bool commit) {
     wrote_ = direct_.is_open() || out_ != nullptr;
     bool ok = true;
     if (direct_.is_open()) {
+        errno = 0;
         direct_.flush();
         ok = bool(direct_);
         direct_.close();
+        if (!ok && errno != 0) reason_ = std::generic_category().message(errno);
     }
     if (out_) {
-        if (commit) ok = out_->Commit() && ok;
+        if (commit && !out_->Commit()) {
+            ok = false;
+            reason_ = out_->Reason();
+        }
         out_.reset();  // an uncommitted file removes its temporary
     }
     return ok;
@@ -98,6 +112,11 @@ bool Run_Channel::Close(bool commit) {
 // ---- Run_Files ---------------------------------------------------------------------
 
 Run_Channel* Run_Files::Find(int channel) {
+    auto it = channels_.find(channel);
+    return it == channels_.end() ? nullptr : it->second.get();
+}
+
+const Run_Channel* Run_Files::Find(int channel) const {
     auto it = channels_.find(channel);
     return it == channels_.end() ? nullptr : it->second.get();
 }
@@ -127,6 +146,7 @@ bool Run_Files::Close(int channel, bool commit) {
 
 bool Run_Files::Close_Channel(Run_Channel& file, bool commit) {
     const bool ok = file.Close(commit);
+    close_reason_ = ok ? std::string() : file.Reason();
     if (commit && ok && file.Wrote()) written_.push_back(file.Name());
     return ok;
 }
@@ -249,7 +269,11 @@ public:
         job_.run.files.Close(channel, true);
         auto file = std::make_unique<Run_Channel>(name, Channel_Kind(row_));
         if (row_.status == File_Status::append_or_replace) file->Keep_Old_Content();
-        if (!file->Open()) return false;
+        job_.run.RUN_FILE_REASON.clear();
+        if (!file->Open()) {
+            job_.run.RUN_FILE_REASON = file->Reason();
+            return false;
+        }
         job_.run.files.Attach(channel, std::move(file));
         return true;
     }
@@ -403,7 +427,9 @@ void CLOSE_RUN_FILE(Job_State& job, int channel) {
     if (file == nullptr) return;
     const std::string name = file->Name();
     if (!job.run.files.Close(channel, true)) {
-        std::string text = " => Error writing file: " + name + " Unit:" + Fmt_I(channel, 2);
+        std::string text = " => Error writing file: " + LTCX_Files::Whole_Path(name) + " Unit:" + Fmt_I(channel, 2);
+        const std::string& reason = job.run.files.Close_Reason();
+        if (!reason.empty()) text += " (" + reason + ")";
         job.run.RUN_ERROR = true;
         job.run.RUN_ERROR_TEXT = text;
     }

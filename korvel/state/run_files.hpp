@@ -53,12 +53,16 @@ public:
     Kind Mode() const { return kind_; }
     void Keep_Old_Content() { keep_old_ = true; }  // append: start from the old content
     bool Wrote() const { return wrote_; }          // after Close: it had something to write
+    // Why the last Open or Close failed, as the system said it ("Permission
+    // denied"); blank when it gave no reason.
+    const std::string& Reason() const { return reason_; }
 
 private:
     std::string name_;
     Kind kind_;
     bool keep_old_ = false;
     bool wrote_ = false;
+    std::string reason_;
     std::ifstream in_;
     std::ofstream direct_;
     std::unique_ptr<LTCX_Files::Output_File> out_;
@@ -72,12 +76,15 @@ class Run_Files {
 public:
     bool Is_Open(int channel) const { return channels_.count(channel) != 0; }
     Run_Channel* Find(int channel);
+    const Run_Channel* Find(int channel) const;
     std::istream& In(int channel);     // an unopened channel reads nothing
     std::ostream& Out(int channel);    // an unopened channel writes nowhere
     // Attaches an opened file to a channel; an earlier file there is closed
     // normally first.
     void Attach(int channel, std::unique_ptr<Run_Channel> file);
     bool Close(int channel, bool commit = true);
+    // Why the last Close that failed failed (Run_Channel::Reason).
+    const std::string& Close_Reason() const { return close_reason_; }
     // Closes every channel: committed (a normal end) or discarded (a stop).
     void Close_All(bool commit);
     // The channels open now, and the closing of all others (a run closes
@@ -96,6 +103,7 @@ public:
 private:
     bool Close_Channel(Run_Channel& file, bool commit);
     std::vector<std::string> written_;
+    std::string close_reason_;
     std::map<int, std::unique_ptr<Run_Channel>> channels_;
     std::istream null_in_{nullptr};
     std::ostream null_out_{nullptr};

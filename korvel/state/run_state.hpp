@@ -76,8 +76,9 @@ struct Run_State {
     // The run's error flag and text (512 characters at most).
     bool RUN_ERROR = false;
     std::string RUN_ERROR_TEXT;
-    // The file that OPEN_RUN_FILE last tried, and its channel.
-    std::string RUN_FILE_NAME;
+    // The file that OPEN_RUN_FILE last tried, and its channel; why it could
+    // not be opened, as the system said it (blank when it gave no reason).
+    std::string RUN_FILE_NAME, RUN_FILE_REASON;
     int RUN_FILE_CHANNEL = 0;
     // Per-pattern name suffixes (file code 1000) and the suffix of the last call.
     bool PATTERN_SUFFIX_ON = false;

@@ -32,23 +32,6 @@ std::string Pad(std::string_view s, std::size_t n) {
 
 std::string Num(float v, float s) { return std::string(Trimmed(SetNum_Std(v, s))); }
 
-// A data block name is one word: leading and trailing blanks go, the words
-// inside are joined by "_".
-std::string Block_Name(std::string_view name) {
-    std::string out;
-    bool gap = false;
-    for (char c : Stripped(name)) {
-        if (c == ' ' || c == '\t') {
-            gap = true;
-            continue;
-        }
-        if (gap) out += '_';
-        gap = false;
-        out += c;
-    }
-    return out.empty() ? "?" : out;
-}
-
 // A group given by its operators has no symbol: CIF's mark of a value not
 // known, not a name "unknown".
 std::string Symbol_Value(std::string_view symbol) {
@@ -181,15 +164,40 @@ namespace Detail {
 bool Write_Lines_File(std::string_view filename, const std::vector<std::string>& lines) {
     const std::string name(Trimmed(filename));
     LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
-    if (!out) return LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "Error opening the file: " + name), false;
+    if (!out) return LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "Error opening the file: " + out.Path_And_Reason()), false;
     auto& s = out.Stream();
     for (const auto& l : lines) s << l << '\n';
     if (!out.Commit())
-        return LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "Error writing the file: " + name), false;
+        return LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, "Error writing the file: " + out.Path_And_Reason()), false;
     return true;
 }
 
 }  // namespace Detail
+
+std::string CIF_Block_Code(std::string_view name) {
+    // CIF 1.1 takes block codes of at most 75 characters.
+    constexpr std::size_t longest = 75;
+    std::string out;
+    bool gap = false;
+    for (std::size_t i = 0; i < name.size() && out.size() < longest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c <= ' ' || c == 127) {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out += '_';
+        gap = false;
+        if (c < 128) {
+            out += char(c);
+            continue;
+        }
+        // One mark for a whole UTF-8 character, so a name keeps its shape.
+        out += '_';
+        while (i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) ++i;
+    }
+    if (out.size() > longest) out.resize(longest);
+    return out.empty() ? "?" : out;
+}
 
 std::vector<std::string> CIF_Template_Lines(int kind, std::string_view block_name, const Cell_Type& cell,
                                             const Space_Group_Type& spg, const Atom_List_Type& atoms) {
@@ -208,7 +216,7 @@ std::vector<std::string> CIF_Template_Lines(int kind, std::string_view block_nam
     }
     if (tpl || k2) {
         l.push_back(" ");
-        l.push_back("data_" + Block_Name(block_name));
+        l.push_back("data_" + CIF_Block_Code(block_name));
         l.push_back(" ");
     }
     block(CIF_Block::Chemical_Data, tpl);

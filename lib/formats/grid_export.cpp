@@ -57,12 +57,14 @@ std::string Right(std::string_view t, std::size_t w) {
 // Opens through a temporary; false (error set) when it cannot be opened.
 bool Open(LTCX_Files::Output_File& out, const std::string& name) {
     if (out) return true;
-    return LTCX_Error::Set_Error(ERR_Grid_Export, ERR_Grid_Export_Mess, "Error opening the file: " + name);
+    (void)name;
+    return LTCX_Error::Set_Error(ERR_Grid_Export, ERR_Grid_Export_Mess, "Error opening the file: " + out.Path_And_Reason());
 }
 
 bool Commit(LTCX_Files::Output_File& out, const std::string& name) {
     if (out.Commit()) return true;
-    return LTCX_Error::Set_Error(ERR_Grid_Export, ERR_Grid_Export_Mess, "Error writing the file: " + name);
+    (void)name;
+    return LTCX_Error::Set_Error(ERR_Grid_Export, ERR_Grid_Export_Mess, "Error writing the file: " + out.Path_And_Reason());
 }
 
 // Blocks of this many bytes go to the stream at once.

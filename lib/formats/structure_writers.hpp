@@ -15,6 +15,13 @@
 
 namespace LTCX_Structure_Files {
 
+// A data block's code made from any name (a job, a file, a title): one CIF
+// word of the printable ASCII characters, at most 75 of them. Blanks,
+// tabs and other control characters between words become one "_", each
+// character beyond ASCII one "_"; a blank name gives "?".
+//   CIF_Block_Code(" cor xray_1_dis ")  "cor_xray_1_dis"
+std::string CIF_Block_Code(std::string_view name);
+
 // kind 0: single-crystal submission template; 1: powder submission
 // template; 2: the structure alone. The block name is trimmed and its words
 // joined by "_" (blank: "data_?"). Occupancies are written as site

@@ -143,9 +143,9 @@ void Update_Current_Instrm_File(std::string_view file, const Matrix3& ub, float 
     Update_Current_Instrm_UB(wave, ub, &st.Current_Instrm.Setting);
 
     LTCX_Files::Output_File out(name);
-    if (!out) return void(Report("Error updating the file: " + name));
+    if (!out) return void(Report("Error updating the file: " + out.Path_And_Reason()));
     for (const std::string& l : lines) out.Stream() << l << '\n';
-    if (!out.Commit()) Report("Error updating the file: " + name);
+    if (!out.Commit()) Report("Error updating the file: " + out.Path_And_Reason());
 }
 
 void Write_Current_Instrm_Data(std::ostream* unit, std::optional<bool> keyword_form) {

@@ -1,4 +1,5 @@
 #include "math/files.hpp"
+#include "math/job_files.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -7,6 +8,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "math/string_utilities.hpp"
 
 namespace LTCX_Files {
 
@@ -17,6 +20,11 @@ bool Flush_Descriptor(int fd) {
     if (::fsync(fd) == 0) return true;
     return errno == EINVAL || errno == ENOTSUP || errno == EROFS;
 }
+
+std::string Reason_Of(int error) { return error == 0 ? std::string() : std::generic_category().message(error); }
+
+// " (the system's reason)", or nothing when the system gave none.
+std::string Reason_Text(int error) { return error == 0 ? std::string() : " (" + Reason_Of(error) + ")"; }
 
 }  // namespace
 
@@ -58,6 +66,18 @@ std::string Whole_Path(std::string_view name) {
     std::error_code ec;
     const std::filesystem::path whole = std::filesystem::absolute(To_Path(name), ec);
     return ec ? std::string(name) : whole.lexically_normal().string();
+}
+
+std::string Job_File_Named(std::string_view given, std::string_view extension) {
+    const std::string name(given);
+    const std::string with = name + std::string(extension);
+    const auto is_file = [](const std::string& n) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(To_Path(n), ec);
+    };
+    if (name.empty()) return name;
+    if (LTCX_String_Utilities::File_Extension(name).empty() || (!is_file(name) && is_file(with))) return with;
+    return name;
 }
 
 std::string Beside_Job(std::string_view job_file, std::string_view name) {
@@ -115,20 +135,26 @@ Output_File::Output_File(const std::filesystem::path& target, Disk_Calls& disk) 
     // and made anew: a file or link already standing under the name (in a
     // shared folder such as /tmp, planted by another user) is never opened,
     // so nothing is written through it.
+    int reason = 0;
     for (int attempt = 0; attempt < 100 && !out_.is_open(); ++attempt) {
         temp_ = target_;
         temp_ += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(temp_counter++);
         const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
+            reason = errno;
             if (errno == EEXIST) continue;
             break;
         }
         ::close(fd);
         out_.open(temp_, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!out_.is_open()) reason = errno;
     }
     ok_ = bool(out_) && out_.is_open();
     if (!ok_) {
-        error_ = "Cannot open a temporary file to write " + target_.string();
+        // The whole path and the system's reason: a read-only or missing
+        // folder, a full disk or a name too long each need another remedy.
+        error_ = "Cannot write " + Whole_Path(target_.string()) + Reason_Text(reason);
+        reason_ = Reason_Of(reason);
         if (!out_.is_open()) temp_.clear();  // not ours: nothing to remove
     }
 }
@@ -139,6 +165,10 @@ Output_File::~Output_File() {
     if (out_.is_open()) out_.close();
     std::error_code ec;
     std::filesystem::remove(temp_, ec);
+}
+
+std::string Output_File::Path_And_Reason() const {
+    return Whole_Path(target_.string()) + (reason_.empty() ? std::string() : " (" + reason_ + ")");
 }
 
 void Output_File::Start_Write_Out() {
@@ -152,19 +182,23 @@ void Output_File::Start_Write_Out() {
 bool Output_File::Commit() {
     if (committed_) return true;
     if (!ok_) return false;
+    errno = 0;
     out_.flush();
     const bool written = bool(out_);
     out_.close();
+    const int reason = errno;
     if (write_out_fd_ >= 0) ::close(write_out_fd_), write_out_fd_ = -1;
     if (!written || out_.fail()) {
-        error_ = "Error writing " + target_.string() + ": the file was left unchanged";
+        error_ = "Error writing " + Whole_Path(target_.string()) + Reason_Text(reason) + ": the file was left unchanged";
+        reason_ = Reason_Of(reason);
         ok_ = false;
         return false;
     }
     // The data reach the disk before the new name does: a crash of the
     // system between the two then leaves the old file, never an empty one.
     if (!disk_.Flush_File(temp_)) {
-        error_ = "Error writing " + target_.string() + " to the disk (" + std::generic_category().message(errno) +
+        reason_ = Reason_Of(errno);
+        error_ = "Error writing " + Whole_Path(target_.string()) + " to the disk (" + reason_ +
                  "): the file was left unchanged";
         ok_ = false;
         return false;
@@ -172,7 +206,8 @@ bool Output_File::Commit() {
     std::error_code ec;
     disk_.Rename(temp_, target_, ec);
     if (ec) {
-        error_ = "Cannot replace " + target_.string() + ": " + ec.message();
+        reason_ = ec.message();
+        error_ = "Cannot replace " + Whole_Path(target_.string()) + ": " + reason_;
         ok_ = false;
         return false;
     }
@@ -185,7 +220,7 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
                  Disk_Calls& disk) {
     std::ifstream in(from, std::ios::binary);
     if (!in) {
-        error = "Cannot read " + from.string();
+        error = "Cannot read " + Whole_Path(from.string()) + Reason_Text(errno);
         return false;
     }
     Output_File out(to, disk);
@@ -196,7 +231,7 @@ bool Copy_Safely(const std::filesystem::path& from, const std::filesystem::path&
     // Streaming an empty buffer sets failbit on the output.
     if (in.peek() != std::ifstream::traits_type::eof()) out.Stream() << in.rdbuf();
     if (in.bad()) {
-        error = "Cannot read " + from.string();
+        error = "Cannot read " + Whole_Path(from.string()) + Reason_Text(errno);
         return false;
     }
     if (!out.Commit()) {

@@ -100,6 +100,13 @@ public:
     // before it lets a rename replace the old file).
     void Start_Write_Out();
     const std::string& Error() const { return error_; }
+    // The system's reason alone ("Permission denied"), for a caller that
+    // words its own message; blank when the system gave none.
+    const std::string& Reason() const { return reason_; }
+    // The target by its whole path, and the reason in parentheses when there
+    // is one: "/data/run 3/x.out (Permission denied)", for a message that
+    // keeps its own wording.
+    std::string Path_And_Reason() const;
     const std::filesystem::path& Target() const { return target_; }
 
 private:
@@ -107,7 +114,7 @@ private:
     std::filesystem::path target_, temp_;
     std::ofstream out_;
     bool ok_ = false, committed_ = false;
-    std::string error_;
+    std::string error_, reason_;
     int write_out_fd_ = -1;  // the temporary file, for Start_Write_Out
 };
 

@@ -220,6 +220,29 @@ void Get_Extension(std::string_view filename, std::string& extension, bool with_
     extension = std::string(name.substr(with_dot ? dot : dot + 1));
 }
 
+std::string Quoted_Name(std::string_view name) {
+    const bool plain = name.find_first_of(" \t") == std::string_view::npos &&
+                       (name.empty() || (name[0] != '"' && name[0] != '\''));
+    if (plain) return std::string(name);
+    const char q = name.find('"') == std::string_view::npos ? '"' : '\'';
+    return q + std::string(name) + q;
+}
+
+std::string Name_Word(std::string_view text, bool* quoted) {
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (quoted) *quoted = false;
+    if (start == std::string_view::npos) return {};
+    const std::string_view s = text.substr(start);
+    if (s[0] == '"' || s[0] == '\'') {
+        const std::size_t close = s.find(s[0], 1);
+        if (close != std::string_view::npos) {
+            if (quoted) *quoted = true;
+            return std::string(s.substr(1, close - 1));
+        }
+    }
+    return std::string(s.substr(0, s.find_first_of(" \t")));
+}
+
 std::string File_Extension(std::string_view filename) {
     const std::size_t dot = Extension_Start(filename);
     return dot == std::string_view::npos ? std::string() : std::string(filename.substr(dot));

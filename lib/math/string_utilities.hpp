@@ -64,6 +64,15 @@ void Get_Extension(std::string_view filename, std::string& extension, bool with_
 //   Without_Extension("run.2026/tbmno3.sat") "run.2026/tbmno3"
 //   File_Name_Of("run.2026/tbmno3.sat")      "tbmno3.sat"
 //   Folder_Of("run.2026/tbmno3.sat")         "run.2026/"  (blank for a bare name)
+// A file name inside a line of words (a directive "File fou NAME"): written
+// in quotes when it holds a blank or a tab (or begins with a quote), so that
+// Name_Word reads it back whole; Name_Word takes a stretch in double or
+// single quotes whole, else the first word, and says which it was.
+//   Quoted_Name("cor xray.fou")        "\"cor xray.fou\""
+//   Name_Word("\"cor xray.fou\" x")    "cor xray.fou"   (quoted)
+//   Name_Word("rutile.fou x")          "rutile.fou"
+std::string Quoted_Name(std::string_view name);
+std::string Name_Word(std::string_view text, bool* quoted = nullptr);
 std::string File_Extension(std::string_view filename);
 std::string Without_Extension(std::string_view filename);
 std::string File_Name_Of(std::string_view filename);

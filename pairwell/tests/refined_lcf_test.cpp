@@ -81,6 +81,30 @@ TEST(Refined_LCF, TheFileReadsBackIntoTheSameJob) {
     EXPECT_NE(s.find("LSQ_CONDITIONS"), std::string::npos);
 }
 
+// The profile names its data and pairs files as seen from its own folder,
+// the same whatever folder the run was started from.
+TEST(Refined_LCF, ProfileNamesItsFilesFromItsOwnFolder) {
+    Temp_Dir d;
+    fs::create_directories(d.path / "runs" / "-x");
+    const fs::path here = fs::current_path();
+    fs::current_path(d.path);
+    Job job;
+    job.Phases.resize(1);
+    job.Phases[0].Title = "rutile";
+    job.Phases[0].Pair_File = "runs/-x/rutile_pairs.lst";
+    PDF_Pattern pat;
+    pat.Data_File = "runs/-x/rutile_gr.dat";
+    std::string message;
+    const bool written = Write_GR_Prf(job, pat, "runs/-x/rutile", message);
+    fs::current_path(here);
+    ASSERT_TRUE(written) << message;
+    std::ifstream in(d.path / "runs" / "-x" / "rutile.prf");
+    std::string title, columns, pairs;
+    std::getline(in, title), std::getline(in, columns), std::getline(in, pairs);
+    EXPECT_EQ(title, "Title: Observed-Calculated PDF(r) for rutile_gr.dat");
+    EXPECT_EQ(pairs, "Pairs file for phase 'rutile' : rutile_pairs.lst");
+}
+
 TEST(Refined_LCF, NoNumberedCopyBeyond999) {
     Temp_Dir d;
     const std::string code = (d.path / "job").string();

@@ -372,6 +372,18 @@ TEST_F(Sievra_Test, PowderListOfPnmaRanksItsGroupsFirst) {
     EXPECT_EQ(best_line.substr(0, 10), "        62") << rep.substr(head);
 }
 
+// The job's code is the name less its own extension: two temperatures of
+// one sample write two reports.
+TEST_F(Sievra_Test, TheCodeKeepsThePointsOfItsName) {
+    struct Case { const char* arg; const char* code; const char* input; };
+    for (const Case& c : {Case{"x.300K.lcf", "x.300K", "x.300K.lcf"}, Case{"x.10K.lcf", "x.10K", "x.10K.lcf"},
+                          Case{"job", "job", "job.lcf"}}) {
+        Take_Argument(s, c.arg);
+        EXPECT_EQ(s.settings.code, c.code) << c.arg;
+        EXPECT_EQ(s.settings.input_file, c.input) << c.arg;
+    }
+}
+
 TEST_F(Sievra_Test, DialogScript) {
     Write("m.hkl", Single_Crystal("P 21/c"));
     Write("job.lcf", "TITL test\nFILE m.hkl\nSYST M\nCENT Y\nHKL_ 1\nCELL 5 6 7 90 100 90\n");

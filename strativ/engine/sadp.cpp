@@ -225,7 +225,7 @@ void CALC_SADP(Strativ_Job& job, std::string_view input_file, std::string_view, 
     std::ostream& out = job.Console();
     std::string name;
     if (job.calc.replace_files)
-        ok = GET_OUT_FILENAME(job.job_code, name, ".sadp", true);
+        ok = GET_OUT_FILENAME(Output_Base(job), name, ".sadp", true);
     else
         name = std::string(LTCX_Text::Trimmed(job.out_stem)) + ".sadp";
     if (!ok) return;
@@ -238,12 +238,12 @@ void CALC_SADP(Strativ_Job& job, std::string_view input_file, std::string_view, 
     LTCX_Files::Output_File file(LTCX_Files::To_Path(name));
     if (file) WRTSAD(job, file.Stream(), name, hk_limit);
     if (!file) {
-        out << " ERROR: problems writing to binary SADP file.\n";
+        out << " ERROR: problems writing to binary SADP file " << file.Path_And_Reason() << ".\n";
         ok = false;
         return;
     }
     if (!file.Commit()) {
-        out << " ERROR: problems closing binary SADP file.\n";
+        out << " ERROR: problems closing binary SADP file " << file.Path_And_Reason() << ".\n";
         ok = false;
         return;
     }

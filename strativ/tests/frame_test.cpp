@@ -252,9 +252,10 @@ TEST(RunFrame, NamesOfTheOutputs) {
     }
     {
         Run_Dir r;
+        // The code keeps the points of its name: a.b.stvx and a.c.stvx are two jobs.
         const std::string input = r.Put("a.b.stvx", Clay());
         EXPECT_EQ(r.Run({"--no-wait", input}), 0);
-        EXPECT_TRUE(r.Has("a_1.out"));
+        EXPECT_TRUE(r.Has("a.b_1.out"));
     }
 }
 

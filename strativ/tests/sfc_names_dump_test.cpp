@@ -2,6 +2,8 @@
 // listing echo.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -187,6 +189,13 @@ TEST(OutputNames, PlainNumberedAndExhausted) {
     EXPECT_EQ(name, "clay.b.out");
     EXPECT_TRUE(Strativ::GET_OUT_FILENAME("run.1/clay", name, ".out", true));
     EXPECT_EQ(name, "run.1/clay.out");  // a point in a folder name is no extension
+    // A job's outputs keep the points of its code: x.300K.stvx and
+    // x.10K.stvx write outputs of their own.
+    const auto job = std::make_unique<Strativ::Strativ_Job>();
+    job->input_file = "run.1/x.300K.stvx";
+    job->job_code = "run.1/x.300K";
+    EXPECT_TRUE(Strativ::GET_OUT_FILENAME(Strativ::Output_Base(*job), name, ".out", true));
+    EXPECT_EQ(name, "run.1/x.300K.out");
     EXPECT_TRUE(Strativ::GET_OUT_FILENAME(base, name, ".out"));
     EXPECT_EQ(name, base + "_1.out");
     EXPECT_TRUE(Strativ::GET_OUT_FILENAME(base, name, "_stvx.cif", false));

@@ -93,7 +93,7 @@ TEST(Names, CommandTextsSelectorPathsAndResultsNames) {
     get_name_directory("C:\\data\\x.y.sat", name, dir);
     EXPECT_EQ(dir, "C:\\data\\");
     EXPECT_EQ(name, "x.y.sat");
-    EXPECT_EQ(Results_Name_Of(name), "x.sup");
+    EXPECT_EQ(Results_Name_Of(name), "x.y.sup");
     get_name_directory("plain.sat  ", name, dir);
     EXPECT_EQ(dir, "");
     EXPECT_EQ(name, "plain.sat");
@@ -650,8 +650,8 @@ TEST(Names, ChosenFileOpensInTheLastDirectoryAndNamesTheResults) {
     const auto open = kit.Calls_Named("Select_Open_File");
     ASSERT_EQ(open.size(), 1u);
     EXPECT_TRUE(Has(open[0], dir.string() + "/")) << open[0];
-    EXPECT_TRUE(fs::exists(dir / "x.sup"));
+    EXPECT_TRUE(fs::exists(dir / "x.y.sup"));  // x.y.sat and x.z.sat keep their results apart
     EXPECT_EQ(s.last_directory, dir.string() + "/");
     EXPECT_TRUE(Has(kit.Pane_Text(LTCX_UI::Main_Window),
-                    " ==> Results stored in the " + (dir / "x.sup").string() + " file ... press <enter> to close"));
+                    " ==> Results stored in the " + (dir / "x.y.sup").string() + " file ... press <enter> to close"));
 }

@@ -59,7 +59,8 @@ TEST(BufferFile, DialogCreatesAndReports) {
 }
 
 TEST(C2kvc, NamesCountsAndLayout) {
-    EXPECT_EQ(TKR::C2kvc_Name("my.set.buf"), "my.c2kvc");
+    EXPECT_EQ(TKR::C2kvc_Name("my.set.buf"), "my.set.c2kvc");
+    EXPECT_EQ(TKR::C2kvc_Name("run.2026/set.buf"), "run.2026/set.c2kvc");
     EXPECT_EQ(TKR::C2kvc_Name("plain"), "c2kvc");
 
     Toolbar_Fixture f("c2kvc");

@@ -280,7 +280,7 @@ TEST_F(Scene_File, FailedSavesLeaveTheFileAsItWas) {
     EXPECT_EQ(message, " The file is being edited! Please close the file before saving!");
     const std::string missing = (dir / "no_folder" / "x.kvw").string();
     EXPECT_FALSE(Write_Scene_File(s, missing, view, message));
-    EXPECT_EQ(message, " Error opening the file " + missing);
+    EXPECT_EQ(message, " Error opening the file " + missing + " (No such file or directory)");
     std::ifstream in(name);
     std::stringstream kept;
     kept << in.rdbuf();

@@ -511,7 +511,9 @@ TEST_F(Control_File, FailedWriteLeavesTheControlFileAsItWas) {
     a->shell.CODEFIL[0] = "no_folder/job";
     WRITE_KVC(*a);
     EXPECT_EQ(FindFMT_State.code, 100);
-    EXPECT_EQ(Report_Text(), "Error opening file: no_folder/job.new\n");
+    // By its whole path, and why.
+    EXPECT_EQ(Report_Text(), "Error opening file: " + (std::filesystem::current_path() / "no_folder/job.new").string() +
+                                 " (No such file or directory)\n");
 }
 
 TEST_F(Control_File, VaryFixLinesOfOneJobDoNotReachTheNext) {

@@ -149,7 +149,8 @@ TEST(Cif_Texts, BlockNamesAreUniqueFirstWords) {
     EXPECT_EQ(Cif::Block_Name("fe2o3 again", 3, used), "fe2o3_3");   // names ignore case
     EXPECT_EQ(Cif::Block_Name("GLOBAL", 4, used), "GLOBAL_4");
     EXPECT_EQ(Cif::Block_Name("'#;", 5, used), "phase_5");
-    EXPECT_EQ(Cif::Block_Name(std::string(164, 'A'), 6, used), std::string(164, 'A'));
+    // CIF 1.1 takes block codes of 75 characters at most (PyCifRW refuses longer ones).
+    EXPECT_EQ(Cif::Block_Name(std::string(164, 'A'), 6, used), std::string(75, 'A'));
 }
 
 // Ueq = trace(U_cart)/3 in an oblique cell is not the mean of U11, U22, U33

@@ -268,6 +268,13 @@ TEST(Outside_Inputs, FourierTemplatesOfTwoPatterns) {
     EXPECT_NE(e.find("Scan   5\n"), std::string::npos);
     EXPECT_EQ(e.find("Form "), std::string::npos);
     EXPECT_NE(e.find("File  fou job.fou\n"), std::string::npos);
+    // A job named with a blank: the name in quotes, for Fourier to take it whole.
+    Export_Job blank;
+    blank.Phase(1, "P 1", {4, 4, 4, 90, 90, 90}, {});
+    blank.job.shell.CODEFIL[0] = "cor xray";
+    blank.job.patt.pattern[0].Fou = 5;
+    WRITE_OUTSIDE_PROGRAM_INPUTS(blank.job, 1);
+    EXPECT_NE(Read_File("cor xray.inp").find("\nFile  fou \"cor xray.fou\"\n"), std::string::npos);
 }
 
 TEST(Outside_Inputs, SuperflipAndEdmaOfTwoPatterns) {

@@ -232,7 +232,9 @@ TEST_F(Run_Job_Test, AMissingControlFileStopsBeforeTheListing) {
 TEST_F(Run_Job_Test, AListingThatCannotBeMadeStopsTheRun) {
     std::filesystem::create_directory("abc.sum");  // a folder where the summary should go
     EXPECT_EQ(RUN_JOB(job, 0), Run_Status::failed);
-    const std::string text = " => Error opening file: " + (std::filesystem::current_path() / "abc.sum").string() + " Unit: 8";
+    // The file by its whole path, and the system's reason.
+    const std::string text =
+        " => Error opening file: " + (std::filesystem::current_path() / "abc.sum").string() + " Unit: 8 (Is a directory)";
     EXPECT_EQ(hooks->stop_boxes, std::vector<std::string>{text});
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(Read_File("abc.out"), text + "\n");

@@ -346,6 +346,16 @@ TEST_F(Sx_Files, BadReflectionsOfBothPhasesAndSortedLists) {
     EXPECT_LT(p2.find("\n     0.05000"), p2.find("\n     0.25000"));
 }
 
+// The list names its control file as seen from its own folder, the same
+// whatever folder the run was started from.
+TEST_F(Sx_Files, BadReflectionListNamesTheControlFileFromItsOwnFolder) {
+    std::filesystem::create_directories("runs/-x");
+    job.shell.CODEFIL[0] = "runs/-x/forst";
+    Open_Bad_List(job);
+    job.run.files.Close_All(true);
+    EXPECT_NE(Read_File("runs/-x/forst_bad_refl.hkl").find("\n  => KVC-file:forst.kvc\n"), std::string::npos);
+}
+
 TEST(Listing_Vectors, InteractionVectorIsMsLessItsPartAlongH) {
     LTCX_Crystal_Metrics::Cell_Type cell;
     ASSERT_TRUE(LTCX_Crystal_Metrics::Set_Crystal_Cell({5.2f, 7.1f, 8.3f}, {90.0f, 104.0f, 90.0f}, cell));

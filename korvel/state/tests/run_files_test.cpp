@@ -247,8 +247,22 @@ TEST_F(Run_Files_Test, TheListingIsWrittenInPlaceAndReportedWhenItCannotBeMade) 
     Open(2, 0);
     EXPECT_TRUE(job.run.RUN_ERROR);
     EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error opening file: " +
-                                          (std::filesystem::current_path() / "no_such_folder/job.out").string() + " Unit: 7");
+                                          (std::filesystem::current_path() / "no_such_folder/job.out").string() +
+                                          " Unit: 7 (No such file or directory)");
     EXPECT_FALSE(job.run.files.Is_Open(7));
+}
+
+// A file that cannot replace its target at the close: the whole path and
+// the system's reason, the target left as it was.
+TEST_F(Run_Files_Test, AWriteThatFailsAtItsCloseNamesThePathAndTheReason) {
+    Open(4, 0);
+    job.run.files.Out(2) << "rpa\n";
+    std::filesystem::create_directory("job.rpa");  // something in the way of the new file
+    CLOSE_RUN_FILE(job, 2);
+    EXPECT_TRUE(job.run.RUN_ERROR);
+    EXPECT_EQ(job.run.RUN_ERROR_TEXT, " => Error writing file: " + (std::filesystem::current_path() / "job.rpa").string() +
+                                          " Unit: 2 (Is a directory)");
+    EXPECT_TRUE(std::filesystem::is_directory("job.rpa"));
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ TEST(GridExport, OpenFailureReportedAndClearedBySuccess) {
     const std::vector<float> v{1};
     Write_Grid_File({v, 1, 1, 1}, cell, "t", "/nonexistent_ltcx/g", "P");
     ASSERT_TRUE(ERR_Grid_Export);
-    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_Grid_Export_Mess)), "Error opening the file: /nonexistent_ltcx/g.pgrid");
+    EXPECT_EQ(std::string(LTCX_Text::Trimmed(ERR_Grid_Export_Mess)),
+              "Error opening the file: /nonexistent_ltcx/g.pgrid (No such file or directory)");
     EXPECT_EQ(ERR_Grid_Export_Mess.size(), 132u);
     Write_Grid_File({v, 1, 1, 1}, cell, "t", tmp / "g", "P");
     EXPECT_FALSE(ERR_Grid_Export);

@@ -80,6 +80,24 @@ TEST(CIFWriter, BlockNamesAndKindTwoEnd) {
     }
 }
 
+// Any name becomes one word that CIF 1.1 readers take: printable ASCII
+// without blanks, 75 characters at most.
+TEST(CIFWriter, BlockCodeFromAnyName) {
+    struct Case {
+        std::string name, code;
+    };
+    const std::string long_name(200, 'x');
+    for (const Case& c : {Case{"cor xray_1_dis", "cor_xray_1_dis"}, Case{" \t a \t\r b \n", "a_b"},
+                          Case{"mesures de Zo\xc3\xab", "mesures_de_Zo_"}, Case{"O'Hara's", "O'Hara's"},
+                          Case{"", "?"}, Case{"\t", "?"}, Case{long_name, long_name.substr(0, 75)},
+                          Case{std::string(74, 'y') + " z", std::string(74, 'y') + "_"}}) {
+        const std::string code = CIF_Block_Code(c.name);
+        EXPECT_EQ(code, c.code) << c.name;
+        EXPECT_LE(code.size(), 75u);
+        for (char ch : code) EXPECT_TRUE(ch > ' ' && ch < 127) << c.name;
+    }
+}
+
 // Kind 2 read back by our CIF reader: cell, positions, occupancies (in the
 // stored form) and displacement parameters within the printed digits.
 TEST(CIFWriter, KindTwoRoundTripThroughTheReader) {

@@ -1,4 +1,5 @@
 #include "math/files.hpp"
+#include "math/job_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -161,11 +162,40 @@ TEST(ScratchFolder, FreshEmptyFoldersThatGoWithTheirContents) {
     EXPECT_FALSE(fs::exists(first_path));
 }
 
-TEST(OutputFile, UnwritableFolderIsReported) {
-    LTCX_Files::Output_File out("/nonexistent_korvel_dir/x.out");
-    EXPECT_FALSE(out);
-    EXPECT_FALSE(out.Commit());
-    EXPECT_NE(out.Error().find("x.out"), std::string::npos);
+// A name given for a job: the extension added where it has none, or where
+// the points were the code's own (x.300K for x.300K.lcf).
+TEST(JobFileNamed, PointsInsideTheCodeStay) {
+    const LTCX_Files::Scratch_Folder scratch("korvel_job_names_test");
+    const fs::path here = fs::current_path();
+    fs::current_path(scratch.Path());
+    fs::create_directories("run.2026");
+    for (const char* f : {"x.300K.lcf", "y.lcf", "y.cif", "run.2026/z.lcf"}) std::ofstream(f) << "x\n";
+    struct Case { const char* given; const char* file; };
+    for (const Case& c : {Case{"x.300K", "x.300K.lcf"}, Case{"x.300K.lcf", "x.300K.lcf"}, Case{"y", "y.lcf"},
+                          Case{"y.cif", "y.cif"}, Case{"x.10K", "x.10K"}, Case{"new", "new.lcf"},
+                          Case{"run.2026/z", "run.2026/z.lcf"}, Case{"", ""}})
+        EXPECT_EQ(LTCX_Files::Job_File_Named(c.given, ".lcf"), c.file) << c.given;
+    fs::current_path(here);
+}
+
+// A refusal names the file by its whole path and gives the system's reason
+// (a relative name alone does not tell which folder refused).
+TEST(OutputFile, UnwritableFolderIsReportedWithPathAndReason) {
+    const LTCX_Files::Scratch_Folder scratch("korvel_refusals_test");
+    const fs::path folder = scratch.Path();
+    { std::ofstream(folder / "plain.txt") << "x\n"; }
+    const fs::path here = fs::current_path();
+    fs::current_path(folder);
+    struct Case { std::string target, whole, reason; };
+    for (const Case& c : {Case{"/nonexistent_korvel_dir/x.out", "/nonexistent_korvel_dir/x.out", "No such file or directory"},
+                          Case{"no folder here/x.out", (folder / "no folder here" / "x.out").string(), "No such file or directory"},
+                          Case{"plain.txt/x.out", (folder / "plain.txt" / "x.out").string(), "Not a directory"}}) {
+        LTCX_Files::Output_File out(c.target);
+        EXPECT_FALSE(out) << c.target;
+        EXPECT_FALSE(out.Commit());
+        EXPECT_EQ(out.Error(), "Cannot write " + c.whole + " (" + c.reason + ")");
+    }
+    fs::current_path(here);
 }
 
 // Handing the written part to the disk early changes neither the file nor

@@ -143,6 +143,20 @@ TEST(FileNames, PartsOfANameWhoseFoldersHoldDots) {
     }
 }
 
+// A name written among words reads back whole, whatever it holds.
+TEST(FileNames, QuotedNameReadsBackWhole) {
+    for (const char* name : {"rutile.fou", "cor xray.fou", "my scans/cor\txray.fou", "O'Hara's scans/x.fou",
+                             "\"quoted\" x.fou", "'x.fou", "/a/b c/d.fou"}) {
+        bool quoted = false;
+        EXPECT_EQ(Name_Word(Quoted_Name(name) + "  rest of line", &quoted), name) << name;
+        EXPECT_EQ(quoted, std::string_view(name).find_first_of(" \t'\"") != std::string_view::npos) << name;
+    }
+    struct Case { const char* text; const char* word; };
+    for (auto c : {Case{"  rutile.fou  x", "rutile.fou"}, Case{"\"a b\" c", "a b"}, Case{"'a b' c", "a b"},
+                   Case{"\"open quote", "\"open"}, Case{"", ""}, Case{" \t ", ""}})
+        EXPECT_EQ(Name_Word(c.text), c.word) << c.text;
+}
+
 TEST(FileUnits, LowestFreeUnitAndExhaustion) {
     ASSERT_EQ(Get_LogUnit(), 1);
     for (int u = 1; u <= Max_LogUnit; ++u) ASSERT_TRUE(Claim_LogUnit(u));

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QPainter>
 #include <QPen>
+#include <QPlainTextEdit>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -219,6 +221,15 @@ std::string Shown_Text(const QWidget* w) {
     if (qobject_cast<const QFileDialog*>(w)) return text + " (a file selector)";
     for (const QLabel* l : w->findChildren<QLabel*>())
         if (l->isVisible() && !l->text().isEmpty()) text += " " + l->text().toStdString();
+    // The last lines a text pane shows: what a console-like window said just
+    // before it waited (a refusal, a question).
+    for (const QPlainTextEdit* e : w->findChildren<QPlainTextEdit*>()) {
+        if (!e->isVisible()) continue;
+        QStringList lines = e->toPlainText().split('\n');
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+        const qsizetype from = std::max<qsizetype>(0, lines.size() - 3);
+        for (qsizetype k = from; k < lines.size(); ++k) text += " | " + lines[k].trimmed().toStdString();
+    }
     return text;
 }
 

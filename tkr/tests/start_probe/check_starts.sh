@@ -11,9 +11,17 @@ for case in "tkr wkv2k" "spectrel tabrell"; do
     set -- $case
     out=$(cd "$home" && env -i HOME="$home" QT_QPA_PLATFORM=offscreen "$build/bin/suite_start_probe" "$1" </dev/null 2>&1)
     echo "$out"
-    if ! printf '%s\n' "$out" | grep -q "^started $2 $build/"; then
-        echo "FAILED: $1 did not start the build's $2"
-        status=1
-    fi
+    # The started program as a file under the build: a build reached
+    # through a link is named by its real path too.
+    started=$(printf '%s\n' "$out" | sed -n "s/^started $2 //p" | head -n 1)
+    real_build=$(cd "$build" && pwd -P)
+    real_started=$([ -n "$started" ] && cd "$(dirname "$started")" 2>/dev/null && pwd -P)
+    case "${real_started:-none}/" in
+        "$real_build"/*) ;;
+        *)
+            echo "FAILED: $1 did not start the build's $2"
+            status=1
+            ;;
+    esac
 done
 exit $status
