@@ -172,7 +172,7 @@ TEST_F(Wizard_Test, EmptyFieldsAreReportedBeforeWriting) {
     EXPECT_FALSE(fs::exists(Here("inst.irf")));
 }
 
-TEST(IRF_Lines, OverfullTablesAreRefusedWithFileAndLine) {
+TEST(IRF_Lines, OverfullTablesAndUnknownProfilesAreRefusedWithFileAndLine) {
     std::string points = "t ireso 4\n  61\n";
     for (int k = 0; k < 61; ++k) points += "10 0.1 0.01\n";
     std::string rows = "t ireso 1\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n";
@@ -181,7 +181,11 @@ TEST(IRF_Lines, OverfullTablesAreRefusedWithFileAndLine) {
         int ireso;
         const char* said;
     } cases[] = {{points, 4, "x.irf, line 2"}, {"t ireso 4\n  60\n" + points.substr(16), 4, "x.irf, line 63"},
-                 {rows, 1, "x.irf, line 4"},  {"", 1, "Error reading IRF File!"}};
+                 {rows, 1, "x.irf, line 4"},  {"", 1, "Error reading IRF File!"},
+                 // A profile number no profile has, nor any int.
+                 {"t ireso 1\nPROF 5E29 0 0 0\n", 1, "The profile of x.irf, line 2 is 5E29"},
+                 {"t ireso 1\nPROF 2.5 0 0 0\n", 1, "x.irf, line 2"},
+                 {"t ireso 1\nPROF 13 0 0 0\n", 1, "x.irf, line 2"}};
     for (const auto& c : cases) {
         std::istringstream in(c.text);
         IRF_Template_Values v;
