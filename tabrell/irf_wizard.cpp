@@ -91,7 +91,13 @@ std::string Trim(std::string s) {
     return s.substr(b);
 }
 
-std::string F(float x, int w, int d) { return Fmt_F(double(x), w, d); }
+// Fw.d with a blank before it always: a value that fills its field (or
+// overflows it) would otherwise join the field before it, and the line
+// would read back as other numbers (a row of six as a table's count).
+std::string F(float x, int w, int d) {
+    const std::string s = LTCX_Format::Fmt_F_Wide(double(x), w, d);
+    return s.empty() || s[0] == ' ' ? s : " " + s;
+}
 
 // The numbers of a text (blanks or commas between them).
 int Numbers_Of(std::string text, std::array<float, 12>& v, std::array<int, 12>& iv) {

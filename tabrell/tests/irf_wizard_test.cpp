@@ -215,6 +215,18 @@ TEST(IRF_Lines, TitleAndSpecialLines) {
     const std::vector<std::string> uvw = Write_IRF_Lines(v);
     ASSERT_EQ(uvw.size(), 4u);
     EXPECT_EQ(uvw[3], "     1.00000     2.00000     0.00000     0.00000     0.00000     0.00000");
+    // Values that fill or overflow their field keep a blank before them, so
+    // the row reads back as its six numbers (glued, "1.00000123456.12305"
+    // read as one number made 61 a table count beyond the room).
+    v.uvw[1] = {61, 1, 123456.125f, 0, 0, -1.0e9f};
+    std::string text;
+    for (const std::string& l : Write_IRF_Lines(v)) text += l + "\n";
+    std::istringstream in(text);
+    IRF_Template_Values w;
+    std::string error;
+    ASSERT_TRUE(Load_IRF_Lines(in, "t.irf", v.ireso, w, error)) << error << "\n" << text;
+    EXPECT_EQ(w.rows, 2) << text;
+    EXPECT_EQ(w.uvw[1], v.uvw[1]) << text;
 }
 
 }  // namespace
