@@ -23,10 +23,11 @@ WORK/<reader>/<number>/ with the mutated file, case.txt saying what was done
 and the screen, and listed at the end.
 
     mutate_readers.py [--count N] [--jobs N] [--seed S] [--time-limit T]
-                      [--findings DIR] [--only READER...] WORK PROGRAM...
+                      [--findings DIR] [--severe-only] [--only READER...] WORK PROGRAM...
     mutate_readers.py --list
 
---findings keeps one reproducer of each kind of fault (the fault and the
+--severe-only counts only crashes, sanitizer reports and hangs as faults
+(the quick CTest run, mutate_readers.short). --findings keeps one reproducer of each kind of fault (the fault and the
 program's last message) under DIR/<reader>/<number>/. PROGRAM... are the
 Release programs (kv2k, fourier, example_kit_session ...);
 readers whose program is not given are left out. A reader is named
@@ -202,8 +203,8 @@ class Fault:
 
 
 class Loop:
-    def __init__(self, work, programs, count, jobs, seed, time_limit, findings=None):
-        self.findings = findings
+    def __init__(self, work, programs, count, jobs, seed, time_limit, findings=None, severe_only=False):
+        self.findings, self.severe_only = findings, severe_only
         self.work, self.count, self.jobs, self.seed, self.time_limit = work, count, jobs, seed, time_limit
         self.programs = programs
         self.lock = threading.Lock()
@@ -227,6 +228,8 @@ class Loop:
             return "sanitizer report: " + screen[report.start():].splitlines()[0][:200]
         if code < 0:
             return "killed by signal %d" % -code
+        if self.severe_only:
+            return None
         if code == 0:
             text = data.decode("latin-1")
             bad = [l for l in de.unsound_lines(written, sweep.baseline, None, reader.job.marks)
@@ -299,6 +302,8 @@ def main():
         return 0
     options = {"--count": 2000, "--jobs": 4, "--seed": 1, "--time-limit": 10.0, "--findings": ""}
     only = []
+    severe_only = "--severe-only" in args
+    args = [a for a in args if a != "--severe-only"]
     while args and args[0].startswith("--"):
         if args[0] == "--":
             args.pop(0)
@@ -321,7 +326,7 @@ def main():
     if not chosen:
         sys.exit("mutate_readers: no reader has its program among " + " ".join(sorted(given)))
     loop = Loop(work, programs, options["--count"], options["--jobs"], options["--seed"], options["--time-limit"],
-                os.path.abspath(options["--findings"]) if options["--findings"] else None)
+                os.path.abspath(options["--findings"]) if options["--findings"] else None, severe_only)
     return loop.loop(chosen)
 
 
