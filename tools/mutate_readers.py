@@ -232,8 +232,9 @@ class Loop:
             return None
         if code == 0:
             text = data.decode("latin-1")
+            frames = {re.sub(r"[^*!]+", " ", b).strip() for b in sweep.baseline}
             bad = [l for l in de.unsound_lines(written, sweep.baseline, None, reader.job.marks)
-                   if not echoed(l, text)]
+                   if not echoed(l, text, frames)]
             return "exit 0 with what is not finite: " + "; ".join(bad[:3]) if bad else None
         if reader.file == reader.job.stdin:
             return None  # the answers typed: a refusal names the answer, not a file
@@ -287,11 +288,21 @@ class Loop:
         return 1 if faults else 0
 
 
-def echoed(line, text):
-    """Whether the not-finite word of a written line stands in the mutated input
-    (a title or a label that the program repeats)."""
+def ascii(text):
+    return re.sub(r"[^\x20-\x7e]", "", text)
+
+
+def echoed(line, text, baseline):
+    """Whether a written line's not-finite word stands in the mutated input (a
+    title or an answer that the program repeats, compared without the bytes
+    that are no printable ASCII), or its asterisks frame a text as in the
+    unmutated run ("!****  title  ****!")."""
     body = line.split(": ", 1)[-1]
-    return any(m.group() in text for m in re.finditer(r"\S*(?i:nan|inf)\S*", body))
+    plain = ascii(text)
+    if any(ascii(m.group()) in plain for m in re.finditer(r"\S*(?i:nan|inf)\S*", body)):
+        return True
+    frame = re.sub(r"[^*!]+", " ", body).strip()
+    return "**" in frame and not de.NOT_FINITE.search(body) and frame in baseline
 
 
 def main():
