@@ -168,9 +168,10 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
             continue;
         }
         const std::string where = " (line " + std::to_string(k + 1) + ")";
+        // Trailing blanks are no part of a name (the writer drops them).
         auto after_blank = [&] {
             const std::size_t b = line.find(' ');
-            return b == std::string::npos ? std::string() : Left(line.substr(b + 1));
+            return b == std::string::npos ? std::string() : std::string(LTCX_Text::Trimmed(Left(line.substr(b + 1))));
         };
         auto bad = [&](const std::string& what) {
             error = "Error reading the " + what + "!" + where;
