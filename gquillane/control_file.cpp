@@ -149,7 +149,9 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
     std::vector<std::string> lines;
     lines.reserve(raw.size());
     for (std::string s : raw) {
-        if (!s.empty() && s.back() == '\r') s.pop_back();
+        // Every carriage return that ends a line is its line end (a file
+        // moved between systems more than once), none is part of a name.
+        while (!s.empty() && s.back() == '\r') s.pop_back();
         lines.push_back(std::move(s));
     }
     bool titled = false, input_named = false, output_named = false;

@@ -209,8 +209,8 @@ bool Operator_Set::Has(const Mat3<int>& r, const Vec3<float>& t) const {
 bool Generated_Group(std::span<const Symmetry_Operator_Type> given, std::span<const Vec3<float>> centring,
                      bool centre, Operator_Set& group, bool& whole) {
     group = {};
-    // Operators beyond the bound generate no finite group, and their
-    // products would leave the range of int.
+    // Operators beyond the bound no reader takes; their products could
+    // leave the range of int.
     for (const Symmetry_Operator_Type& op : given)
         if (!Within_Rotation_Bound(op.Rotation)) return false;
     for (std::size_t k = 0; k < given.size(); ++k) group.Add(given[k].Rotation, given[k].Translation, int(k));
