@@ -29,9 +29,13 @@ std::string Left(std::string_view s) {
     return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
 }
 
+// Cut to n and trimmed; a carriage return the cut leaves at the end goes
+// too, as the line end it would become when the text is written again.
 std::string Cut(std::string s, std::size_t n) {
     if (s.size() > n) s.resize(n);
-    return std::string(LTCX_Text::Trimmed(s));
+    s = std::string(LTCX_Text::Trimmed(s));
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s;
 }
 
 std::string Columns(std::string_view line, std::size_t from, std::size_t to) {
