@@ -317,7 +317,10 @@ void Calc_Powder_Pattern(Dunmoor_State& st) {
         SF::Set_Scattering_Tables(st.work_atoms, "NUC");
     else
         SF::Set_Scattering_Tables(st.work_atoms, "XRA", st.cond.lambda);
-    if (SF::ERR_StrFac) return fail(SF::ERR_StrFac_Mess);
+    // A species without its table is one of the atoms the file gave.
+    if (SF::ERR_StrFac)
+        return fail(Trimmed(SF::ERR_StrFac_Mess) +
+                    (st.file_name.empty() ? std::string() : " (an atom of " + Whole_Name(st.file_name) + ")"));
 
     const char* rad = st.cond.radiation == 1 ? "N" : "X";
     const int nref = st.reflections.NRef;

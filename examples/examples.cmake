@@ -113,3 +113,21 @@ endforeach()
 foreach(name kv2k_magnetic kv2k_single_crystal kv2k_tof corundum)
   korvel_damaged_example(${name} kv2k)
 endforeach()
+
+# A few mutated files per reader of the examples' jobs (tools/mutate_readers.py):
+# no crash, no sanitizer report and no run past its time limit. The long
+# loop (2,000 files a reader, every fault of the oracle) is run by hand.
+korvel_example_programs(mutated_programs fourier valdris ionwise dunmoor_open_and_calculate strativ pairwell thermova
+                        phaseport magport rigidor vectrix quillane numfetch magsgi example_kit_session kv2k)
+if(mutated_programs AND Python3_Interpreter_FOUND)
+  set(run_limit 30)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    set(run_limit 600)
+  endif()
+  add_test(NAME mutate_readers.short
+           COMMAND ${LATTICORE_TEST_LAUNCHER} ${Python3_EXECUTABLE} "${CMAKE_SOURCE_DIR}/tools/mutate_readers.py"
+                   --count 4 --jobs 4 --severe-only --time-limit ${run_limit}
+                   "${CMAKE_BINARY_DIR}/examples/mutated" ${mutated_programs})
+  set_tests_properties(mutate_readers.short PROPERTIES TIMEOUT 900 PROCESSORS 4
+                       ENVIRONMENT "${LATTICORE_TEST_ENVIRONMENT}")
+endif()

@@ -226,7 +226,9 @@ struct Directive_Reader {
         std::array<std::string, 15> words;
         int count = 0;
         LTCX_String_Utilities::GetWord(rest, words, count);
-        if (count == 0) return Fail("You are using an incorrect format for reading data...");
+        // A count past the room says the line has more words than columns can be named.
+        if (count == 0 || count > int(words.size()))
+            return Fail("You are using an incorrect format for reading data...");
         job.columns = Column_Layout{};
         for (int w = 1; w <= count; ++w) {
             const std::string key = LTCX_Text::Fixed_Text(LTCX_Text::Fixed_Text(words[std::size_t(w - 1)], 5), 2);

@@ -30,7 +30,10 @@ bool Read(Job_State& job, const std::string& text) {
     phase_lines.clear();
     job.run.pending.clear();
     std::istringstream in(text);
-    Read_Kvc_Stream(job, in, "fuzz.kvc");
+    // Named in the scratch folder, beside the job's data file: the reader
+    // looks for the data files the control file lists in its own folder.
+    static const std::string name = (Korvel_Fuzz::Scratch() / "fuzz.kvc").string();
+    Read_Kvc_Stream(job, in, name);
     return LTCX_String_Utilities::FindFMT_State.code == 0;
 }
 

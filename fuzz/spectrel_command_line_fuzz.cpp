@@ -1,6 +1,7 @@
 // Spectrel's command line: any words (one a line) are served or refused
 // with a message, and every extension gets a format number.
 #include <cstdint>
+#include <string_view>
 
 #include "fuzz_input.hpp"
 #include "spectrel/spectrel.hpp"
@@ -16,7 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& w : words) {
         int format = -12345;
         Spectrel::get_numero_format(s, w, format);
-        const bool dot = w.find('.') != std::string::npos;
+        // An extension is a point in the file's own name past its first
+        // character: a folder's point, a hidden file's ".name" and ".." hold none.
+        std::string_view name = w;
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        if (const std::size_t sep = name.find_last_of("/\\"); sep != std::string_view::npos) name.remove_prefix(sep + 1);
+        const std::size_t point = name.rfind('.');
+        const bool dot = name != ".." && point != std::string_view::npos && point > 0;
         Korvel_Fuzz::Check(dot ? format != -12345 : format == -12345, "format number of a name");
     }
     // Command files named on the line are not run here (they could name

@@ -29,9 +29,18 @@ std::string Left(std::string_view s) {
     return p == std::string_view::npos ? std::string() : std::string(s.substr(p));
 }
 
+// A text value of a line: no leading blanks, and no blanks or carriage
+// returns at its end, which the writer would drop or the reader take for
+// the line end.
+std::string Text_Value(std::string_view s) {
+    std::string t = Left(s);
+    while (!t.empty() && (t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    return t;
+}
+
 std::string Cut(std::string s, std::size_t n) {
     if (s.size() > n) s.resize(n);
-    return std::string(LTCX_Text::Trimmed(s));
+    return Text_Value(s);
 }
 
 std::string Columns(std::string_view line, std::size_t from, std::size_t to) {
@@ -149,7 +158,9 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
     std::vector<std::string> lines;
     lines.reserve(raw.size());
     for (std::string s : raw) {
-        if (!s.empty() && s.back() == '\r') s.pop_back();
+        // Every carriage return that ends a line is its line end (a file
+        // moved between systems more than once), none is part of a name.
+        while (!s.empty() && s.back() == '\r') s.pop_back();
         lines.push_back(std::move(s));
     }
     bool titled = false, input_named = false, output_named = false;
@@ -170,7 +181,7 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
         const std::string where = " (line " + std::to_string(k + 1) + ")";
         auto after_blank = [&] {
             const std::size_t b = line.find(' ');
-            return b == std::string::npos ? std::string() : Left(line.substr(b + 1));
+            return b == std::string::npos ? std::string() : Text_Value(line.substr(b + 1));
         };
         auto bad = [&](const std::string& what) {
             error = "Error reading the " + what + "!" + where;
@@ -248,7 +259,7 @@ bool Parse_Control_File(std::span<const std::string> raw, Job_Settings& job, std
     // quillane reads them, and those lines are read.
     auto by_place = [&](std::size_t k, std::size_t skip) {
         if (k >= lines.size() || !skipped[k]) return std::string();
-        std::string value(LTCX_Text::Trimmed(Left(lines[k].size() > skip ? lines[k].substr(skip) : std::string())));
+        std::string value = Text_Value(lines[k].size() > skip ? lines[k].substr(skip) : std::string());
         if (!value.empty() && unread) {
             const std::string head = "line " + std::to_string(k + 1) + ": ";
             std::erase_if(*unread, [&](const std::string& u) { return u.rfind(head, 0) == 0; });

@@ -67,6 +67,9 @@ bool READ_PATTERN_BUFFER(Phaseport_State& st, const std::string& buffer_name) {
     if (type == "buf" || type == "buff") {
         if (!READ_PHASE_LIST(st, st.SOURCE_NAME)) return false;
     } else if (type == "kvc" || type == "lcf" || type == "cif" || type == "res") {
+        // Told here, where the buffer's line names it, as a list's missing file is.
+        if (!File_Exists(st.SOURCE_NAME))
+            return Conv_Error(st, " The file: " + LTCX_Files::Whole_Path(st.SOURCE_NAME) + "  does not exist!" + in.Where());
         st.PHASE_FILES[1] = st.SOURCE_NAME;
         st.N_Phases = 1;
         if (type == "kvc") st.SOURCE_NAME = st.SOURCE_NAME.substr(0, dot) + "_new.kvc";

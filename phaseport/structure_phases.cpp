@@ -123,7 +123,9 @@ bool READ_STRUCTURE_PHASE(Phaseport_State& st, int phase, const std::string& fil
     // The type is the extension of the file's own name, not of a folder.
     const std::size_t dot = Extension_Dot(file);
     if (dot == std::string::npos) return Conv_Error(st, "Impossible to detect the type of atoms data");
-    const std::string type = LTCX_String_Utilities::L_Case(file.substr(dot + 1, 3));
+    // A SHELX file (.res, .ins) is read in the structure reader's "shx" mode.
+    std::string type = LTCX_String_Utilities::L_Case(file.substr(dot + 1, 3));
+    if (type == "res" || type == "ins") type = "shx";
 
     LTCX_Crystal_Metrics::Cell_Type cell;
     LTCX_Crystallographic_Symmetry::Space_Group_Type spg;

@@ -132,7 +132,9 @@ bool Read_Molecule_File(Rigidor_State& st) {
                                 std::to_string(std::clamp(first, 1, std::max(last, 1))) + ")";
             return false;
         }
-        ++n;
+        // Counted as soon as read: a later refusal leaves the count and the
+        // frames of the molecules read in step.
+        st.N_Molecules = ++n;
         // The frame of this molecule: an XYZ_Frame line before the next MOLE line.
         next = last + 1;
         for (int j = first + 1; j <= last; ++j) {

@@ -118,6 +118,7 @@ bool READ_SFC_FILE(Strativ_Job& job) {
                     s.n_atom_types = count;
                     return false;
                 }
+                s.atom_type_layer[std::size_t(count)] = l + 1;
                 s.atom_type_name[std::size_t(count++)] = name;
                 t = count;
             }
@@ -193,6 +194,10 @@ bool READ_SFC_RECORDS(Strativ_Job& job, std::istream& in) {
         if (found[std::size_t(q)]) continue;
         out << "  => ERROR: Data for atom '" << s.atom_type_name[std::size_t(q)] << "' NOT FOUND IN FILE '"
             << path << "'\n";
+        // The type is the user's: the file and layer where it was written.
+        if (!job.input_file.empty())
+            out << "  => The atom of layer " << Fmt_I(s.atom_type_layer[std::size_t(q)], 2) << " in "
+                << job.input_file << '\n';
         ATOMS(job);
         all = false;
     }

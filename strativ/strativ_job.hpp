@@ -263,6 +263,7 @@ struct STACK_MODEL {
 struct Scattering_Tables {
     int n_atom_types = 0;
     std::array<std::string, Max_Atom_Types> atom_type_name{};
+    std::array<int, Max_Atom_Types> atom_type_layer{};  // the first layer (from 1) whose atom has the type
     Atom_Table<int> atom_type_index{};
     std::array<std::array<double, 9>, Max_Atom_Types> xray_sf_coeff{};  // a1 b1 a2 b2 a3 b3 a4 b4 c
     std::array<double, Max_Atom_Types> neutron_sf{};

@@ -91,7 +91,13 @@ std::string Trim(std::string s) {
     return s.substr(b);
 }
 
-std::string F(float x, int w, int d) { return Fmt_F(double(x), w, d); }
+// Fw.d with a blank before it always: a value that fills its field (or
+// overflows it) would otherwise join the field before it, and the line
+// would read back as other numbers (a row of six as a table's count).
+std::string F(float x, int w, int d) {
+    const std::string s = LTCX_Format::Fmt_F_Wide(double(x), w, d);
+    return s.empty() || s[0] == ' ' ? s : " " + s;
+}
 
 // The numbers of a text (blanks or commas between them).
 int Numbers_Of(std::string text, std::array<float, 12>& v, std::array<int, 12>& iv) {
@@ -233,6 +239,13 @@ bool Load_IRF_Lines(std::istream& in, const std::string& path, int ireso, IRF_Te
         } else if (key == "PROF") {
             float p[4];
             if (reals(5, p, 4) || (Numbers_Of(rest(5), x, ix) == 1 && (p[0] = x[0], p[1] = p[2] = p[3] = 0, true))) {
+                // A profile is one of the numbers the wizard offers; any other
+                // (5E29, 2.5, NaN) names none and has no int to become.
+                if (std::find(Profile_Numbers.begin(), Profile_Numbers.end(), p[0]) == Profile_Numbers.end()) {
+                    error = "The profile of " + path + ", line " + std::to_string(number) + " is " +
+                            word(5) + ": the profiles are numbered 0 to 12";
+                    return false;
+                }
                 v.profile = int(p[0]);
                 std::copy(p + 1, p + 4, v.shape.begin());
                 v.seen.insert("PROF");

@@ -220,6 +220,18 @@ TEST(Calculation, UnsoundStateIsRefused) {
         EXPECT_FALSE(st.calculated) << k;
         EXPECT_FALSE(st.message.empty()) << k;
     }
+    // A species without a scattering length is one of the file's atoms: the
+    // message says which file.
+    {
+        const int radiation = 1;
+        st = SrTiO3(radiation);
+        st.atoms.Atom[1].Chem_Symbol = "T";
+        st.file_name = "srtio3.lcf";
+        Calc_Powder_Pattern(st);
+        EXPECT_EQ(st.command_state, 1) << radiation;
+        EXPECT_NE(st.message.find("Species T"), std::string::npos) << st.message;
+        EXPECT_NE(st.message.find("(an atom of " + Whole_Name("srtio3.lcf") + ")"), std::string::npos) << st.message;
+    }
     Powder_Conditions tiny;
     tiny.step = 1e-45f;
     Diffraction_Pattern pat;

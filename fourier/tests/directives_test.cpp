@@ -18,6 +18,8 @@ TEST_F(Directives, ErrorsStopTheReadingWithTheirMessage) {
         {"four xyzw", "Fourier Synthesis Type Wrong"},
         {"form h k l fobs sigma ph", "In the format instructions"},
         {"form", "You are using an incorrect format for reading data..."},
+        // Sixteen words: one more than the columns a layout can name.
+        {"form h k l fo fc sf ph a b h k l fo fc sf ph", "You are using an incorrect format for reading data..."},
         {"grid 64 64", "In Grid values"},
         {"cell 1 2 3", "Cell Parameters in Input File"},
         {"f000 1 2 3", "F000 Parameters in Input File"},

@@ -119,7 +119,7 @@ TEST(GQuillane_File, LineCases) {
         std::string input;
     };
     for (const Case& c : {Case{"INPFIL data.hkl\n", "data.hkl"}, Case{"INPFI   data.hkl\n", "data.hkl"},
-                          Case{"INPFIL\n", ""}, Case{"   INPFIL data.hkl\n", "data.hkl"}})
+                          Case{"INPFIL\n", ""}, Case{"   INPFIL data.hkl\n", "data.hkl"}, Case{"INPFIL data.hkl  \n", "data.hkl"}})
         EXPECT_EQ(Parsed("TITLE t\n" + std::string(c.text)).input_file, c.input) << c.text;
     // No TWIN_end: the block runs to the end; twin is set.
     const Job_Settings open = Parsed(Head + "TWIN\nTWIN_typ 2\nTWIN_mat 1 0 0 0 1 0 0 0 1\n");

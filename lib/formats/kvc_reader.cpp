@@ -8,6 +8,7 @@
 #include "symmetry/group_closure.hpp"
 #include "symmetry/operator_text.hpp"
 #include "symmetry/orbits.hpp"
+#include "symmetry/user_operators.hpp"
 #include "math/string_utilities.hpp"
 
 namespace LTCX_Structure_Files {
@@ -172,6 +173,10 @@ bool Read_Phase_Group(Lines lines, int first, int last, bool multi, Space_Group_
                 for (int j = 0; j < 3; ++j) r[std::size_t(row)][std::size_t(j)] = iv[4 * row + j];
                 t[std::size_t(row)] = v[4 * row + 3];
             }
+            if (!Sym::Unit_Entry_Rotation(r))
+                return Report(" => An operator matrix is no crystallographic rotation (entries -1, 0 and 1,"
+                              " determinant 1 or -1, finite order) on KVC file ",
+                              file_name, line);
         } else {
             std::string_view op;
             First_Word(s, &op);

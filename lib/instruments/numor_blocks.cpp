@@ -91,8 +91,12 @@ bool Block_Values(std::span<const std::string> lines, int first, int last, int t
                   const char* format, std::vector<T>& store) {
     const int k = int(K);
     const int needed = int((static_cast<long long>(n) + k - 1) / k);
-    const int start = first + L + 2;
-    if (last - start + 1 < needed) return Bad_Block(type, first + 1);  // the block ends before its values
+    // The text lines' count is the file's: a negative one holds no lines
+    // (as the header reader takes it), a huge one lies past the block.
+    const long long text_lines = std::max(L, 0);
+    if (static_cast<long long>(last) - first - 1 - text_lines < needed)
+        return Bad_Block(type, first + 1);  // the block ends before its values
+    const int start = first + int(text_lines) + 2;
     store.assign(std::size_t(n), T{});
     const int tail = n - k * (needed - 1);
     std::array<T, K> v{};

@@ -209,6 +209,10 @@ bool Operator_Set::Has(const Mat3<int>& r, const Vec3<float>& t) const {
 bool Generated_Group(std::span<const Symmetry_Operator_Type> given, std::span<const Vec3<float>> centring,
                      bool centre, Operator_Set& group, bool& whole) {
     group = {};
+    // Operators beyond the bound no reader takes; their products could
+    // leave the range of int.
+    for (const Symmetry_Operator_Type& op : given)
+        if (!Within_Rotation_Bound(op.Rotation)) return false;
     for (std::size_t k = 0; k < given.size(); ++k) group.Add(given[k].Rotation, given[k].Translation, int(k));
     for (int inverted = 0; inverted <= (centre ? 1 : 0); ++inverted)
         for (const Symmetry_Operator_Type& op : given)
@@ -228,6 +232,10 @@ bool Generated_Group(std::span<const Symmetry_Operator_Type> given, std::span<co
     for (std::size_t k = 0; k < group.ops.size(); ++k)
         for (const Symmetry_Operator_Type& g : generators) {
             const Symmetry_Operator_Type product = Product_SymOp(group.ops[k], g);
+            // Entries beyond the bound come only from an infinite group
+            // (a shear such as x+y,y,z); stopping there keeps every product
+            // of members within int.
+            if (!Within_Rotation_Bound(product.Rotation)) return false;
             if (group.Add(product.Rotation, product.Translation) && group.ops.size() > Max_Group) return false;
         }
     whole = group.ops.size() == images;

@@ -47,7 +47,9 @@ struct Operator_Set {
 // `centre`, the inversion at the origin generate: the operators given first,
 // in their order, then their images by the centrings and the inversion,
 // then the products still lacking. `whole` tells whether those images made
-// the group already. False when the group exceeds 384 operators.
+// the group already. False when the group exceeds 384 operators or is
+// infinite (an operator or a product with an entry beyond
+// Max_Rotation_Entry).
 bool Generated_Group(std::span<const Symmetry_Operator_Type> given, std::span<const Vec3<float>> centring,
                      bool centre, Operator_Set& group, bool& whole);
 

@@ -148,6 +148,13 @@ int Rotation_Order(const Mat3<int>& r) {
     return n;
 }
 
+bool Unit_Entry_Rotation(const Mat3<int>& r) {
+    for (const auto& row : r)
+        for (int v : row)
+            if (v < -1 || v > 1) return false;
+    return Rotation_Order(r) != 0;
+}
+
 void Check_Generator(std::string_view generator, bool& ok, std::string* gen_symbol) {
     Init_Err_Symm();
     ok = false;

@@ -28,6 +28,12 @@ void Get_SO_from_FIX(int& crystal_code, int& centre_code, int& ibravl, int num_o
 // the trace and determinant of -3 but never repeats).
 int Rotation_Order(const Mat3<int>& r);
 
+// The rotation an operator given as a matrix (nine integers of a control
+// file) may hold: entries -1, 0 or 1, determinant +1 or -1 and a finite
+// order. Any other is no symmetry operation of the cell its file
+// describes, and its powers grow without end in a group closure.
+bool Unit_Entry_Rotation(const Mat3<int>& r);
+
 // Checks a generator text ("-x+1/2,y,-z"): its rotation must be an integer
 // matrix of determinant +1 or -1 and of finite order. gen_symbol, when
 // given, receives the kind of rotation ("2 or 21  [undet. loc.]").

@@ -103,6 +103,58 @@ def compare_with_gemmi(cif, ph):
     return failures
 
 
+# Spinel, MgAl2O4 in F d -3 m (origin at the centre), a = 8.0833 A.
+SPINEL_CIF = """data_spinel
+_cell_length_a 8.0833
+_cell_length_b 8.0833
+_cell_length_c 8.0833
+_cell_angle_alpha 90
+_cell_angle_beta 90
+_cell_angle_gamma 90
+_symmetry_space_group_name_H-M 'F d -3 m:2'
+loop_
+_atom_site_label
+_atom_site_type_symbol
+_atom_site_fract_x
+_atom_site_fract_y
+_atom_site_fract_z
+_atom_site_occupancy
+_atom_site_U_iso_or_equiv
+Mg1 Mg 0.125 0.125 0.125 1.0 0.0061
+Al1 Al 0.5 0.5 0.5 1.0 0.0048
+O1 O 0.2624 0.2624 0.2624 1.0 0.0072
+"""
+
+
+def write_res(cif, res):
+    """A SHELX .res of the structure gemmi reads from cif: gemmi's cell, its
+    group's centring and operators (one of each pair related by the centre,
+    LATT positive), its sites with their site fractions."""
+    st = gemmi.read_small_structure(cif)
+    st.setup_cell_images()
+    c = st.cell
+    ops = gemmi.find_spacegroup_by_name(st.spacegroup_hm).operations()
+    centring = {"P": 1, "I": 2, "R": 3, "F": 4, "A": 5, "B": 6, "C": 7}[st.spacegroup_hm[0]]
+    latt = centring if ops.is_centrosymmetric() else -centring
+    symm = []
+    for op in ops.sym_ops:
+        rot = np.array(op.rot) // op.DEN
+        if op == gemmi.Op("x,y,z") or (ops.is_centrosymmetric() and round(np.linalg.det(rot)) < 0):
+            continue
+        symm.append("SYMM " + op.triplet().upper())
+    types = sorted({site.type_symbol for site in st.sites})
+    lines = [f"TITL {os.path.basename(cif)} written from gemmi's reading",
+             f"CELL 0.71073 {c.a} {c.b} {c.c} {c.alpha} {c.beta} {c.gamma}", f"LATT {latt}", *symm,
+             "SFAC " + " ".join(types), "UNIT " + " ".join("1" for _ in types)]
+    for site in st.sites:
+        order = c.is_special_position(site.fract, 0.01) + 1
+        lines.append(f"{site.label} {types.index(site.type_symbol) + 1} {site.fract.x:.6f} {site.fract.y:.6f} "
+                     f"{site.fract.z:.6f} {10 + site.occ / order:.6f} {site.u_iso:.5f}")
+    lines.append("HKLF 4")
+    with open(res, "w") as f:
+        f.write("\n".join(lines) + "\nEND\n")
+
+
 def main():
     program, data = sys.argv[1], sys.argv[2]
     failures = []
@@ -117,9 +169,22 @@ def main():
             failures.append(f"{len(phases)} phases written for {len(FILES)} files")
         for f, ph in zip(FILES, phases):
             failures += compare_with_gemmi(os.path.join(data, f), ph)
+        # A SHELX .res is read as one: the phase is the structure gemmi wrote.
+        cif = os.path.join(work, "spinel.cif")
+        with open(cif, "w") as f:
+            f.write(SPINEL_CIF)
+        write_res(cif, os.path.join(work, "spinel.res"))
+        with open(os.path.join(work, "spinel.buf"), "w") as buf:
+            buf.write("spinel.res\n")
+        run = unattended.run([program, "spinel.buf", "--no-wait"], cwd=work, capture_output=True, text=True)
+        if run.returncode != 0:
+            failures.append(f"spinel.res refused: {run.stdout}{run.stderr}")
+        else:
+            phases = read_phases(os.path.join(work, "spinel.kvc"))
+            failures += compare_with_gemmi(cif, phases[0]) if len(phases) == 1 else [f"{len(phases)} phases of spinel.res"]
     for m in failures:
         print(m)
-    print(f"{len(FILES)} phases compared with gemmi")
+    print(f"{len(FILES) + 1} phases compared with gemmi")
     return 1 if failures else 0
 
 

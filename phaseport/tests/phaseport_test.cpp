@@ -394,6 +394,7 @@ TEST_F(Phaseport_Test, BufferErrorsNameFileAndLine) {
          {Case{"x.cif\n", "Error in the second line, the keyword NPATT is lacking! (b.buf, line 1)"},
           Case{"x.cif\nPATTERNS 1\n", "Error in the second line, the keyword NPATT is lacking! (b.buf, line 2)"},
           Case{"x.xyz\nNPATT 1\n", "The first line names no structure file or list"},
+          Case{"y.cif\nNPATT 1\n", " The file: " + (std::filesystem::current_path() / "y.cif").string() + "  does not exist! (b.buf, line 1)"},
           Case{"x.cif\nNPATT 9\n", "NPATT 9: a control file holds 1 to 7 patterns (b.buf, line 2)"},
           // A count that does not read (or none) would skip the records and
           // write a calculated pattern with default wavelengths.

@@ -167,7 +167,9 @@ void lecture_fichier_jana2000_2006_prf(Session& s) {
         if (i >= L.size()) return (void)r.Error("Error reading \"Excluded region\" line !", i);
         const std::string t = Left_Adjusted(L[i]);
         if (t.starts_with("999.")) break;
-        if (!Free_Values(t, v) || v.size() < 5) return (void)r.Error("Error reading \"X Yobs Ycalc\" line !", i);
+        // A use code beyond any int (1E30, NaN) is no code the line can mean.
+        if (!Free_Values(t, v) || v.size() < 5 || (v.size() >= 6 && !LTCX_Narrow::Fits<int>(v[5])))
+            return (void)r.Error("Error reading \"X Yobs Ycalc\" line !", i);
         const float x = float(st.jana_prf_xcorr ? v[4] : v[0]);
         int use = v.size() >= 6 ? int(v[5]) : 1;
         if (v.size() < 6 && v[3] < st.eps) use = 0;

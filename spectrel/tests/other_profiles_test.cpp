@@ -77,6 +77,14 @@ TEST(OtherProfiles, JanaReflectionsPointsAndExcludedRegions) {
     seen = false;
     for (const std::string& b : f.Boxes()) seen |= b.find("Error reading h, k, l indices! (line 2)") != std::string::npos;
     EXPECT_TRUE(seen);
+    // A point's use code beyond any int: refused at its line.
+    std::string code = Jana(false);
+    const std::size_t point = code.find(" 999\n") + 5;
+    code.insert(code.find('\n', point), " 1E30");
+    EXPECT_FALSE(Load(f, f.Write("e.prf", code), 102));
+    seen = false;
+    for (const std::string& b : f.Boxes()) seen |= b.find("Error reading \"X Yobs Ycalc\" line ! (line 6)") != std::string::npos;
+    EXPECT_TRUE(seen);
 }
 
 TEST(OtherProfiles, RietanBlocks) {

@@ -5,8 +5,10 @@
 // numbers by how many they hold.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 
+#include "math/narrowing.hpp"
 #include "math/string_numbers.hpp"
 #include "patterns/resolution_file.hpp"
 #include "spectrel2006/analysis/peak_fit.hpp"
@@ -81,6 +83,13 @@ int Read_IRF_File(Kit& kit, S_State& s, std::string_view file_name) {
             case Keyword::PROF: {
                 std::array<float, 4> v{};
                 if (l.Values(v)) {
+                    // A profile is numbered: 5E29 or 2.5 names none (and has no int).
+                    if (!LTCX_Narrow::Fits<int>(v[0]) || v[0] != std::trunc(v[0])) {
+                        LTCX_Message_Windows::Show_Error_Message(
+                            kit, s.messages, "The profile of " + path + ", line " + std::to_string(l.number) +
+                                                 " is no whole number");
+                        return 1;
+                    }
                     r.prof_kind = int(v[0]);
                     std::copy_n(v.begin() + 1, 3, r.prof_par.begin());
                     r.given[PROF] = true;

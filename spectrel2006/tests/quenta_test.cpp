@@ -508,6 +508,12 @@ TEST_F(Quenta_Test, ResolutionFileKeywords) {
     Write("six.irf", "t\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n");
     EXPECT_EQ(Read_IRF_File(kit, *s, "six.irf"), 1);
     EXPECT_TRUE(Box_Shown("More than 2 lines of six numbers (six.irf, line 4)"));
+    // A profile number that no int holds, or no whole number.
+    for (const char* value : {"5E29", "2.5"}) {
+        Write("prof.irf", std::string("t\nPROF ") + value + " 0 0 0\n");
+        EXPECT_EQ(Read_IRF_File(kit, *s, "prof.irf"), 1) << value;
+        EXPECT_TRUE(Box_Shown("The profile of prof.irf, line 2 is no whole number")) << value;
+    }
 }
 
 // The suite's shared resolution fixtures give the values every reader of

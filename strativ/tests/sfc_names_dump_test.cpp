@@ -117,10 +117,13 @@ TEST(ScatteringFactorFile, FailuresAndTheListOfLegalTypes) {
     std::ostringstream console;
     auto job = Model({"O", "Xx"}, Strativ::X_Ray, console);
     job->sfc_path = path;
+    job->input_file = "faulted.stvx";
     EXPECT_FALSE(Strativ::READ_SFC_FILE(*job));
     const std::string shown = path;  // whole, blanks and all
     const std::string out = console.str();
-    EXPECT_NE(out.find("  => ERROR: Data for atom 'XX  ' NOT FOUND IN FILE '" + shown + "'\n"),
+    // The table's file, then the input file that names the type.
+    EXPECT_NE(out.find("  => ERROR: Data for atom 'XX  ' NOT FOUND IN FILE '" + shown + "'\n"
+                       "  => The atom of layer  1 in faulted.stvx\n"),
               std::string::npos)
         << out;
     const std::string listing = out.substr(out.find(" Legal atom types are: \n") + 24);

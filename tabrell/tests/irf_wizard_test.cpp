@@ -172,7 +172,7 @@ TEST_F(Wizard_Test, EmptyFieldsAreReportedBeforeWriting) {
     EXPECT_FALSE(fs::exists(Here("inst.irf")));
 }
 
-TEST(IRF_Lines, OverfullTablesAreRefusedWithFileAndLine) {
+TEST(IRF_Lines, OverfullTablesAndUnknownProfilesAreRefusedWithFileAndLine) {
     std::string points = "t ireso 4\n  61\n";
     for (int k = 0; k < 61; ++k) points += "10 0.1 0.01\n";
     std::string rows = "t ireso 1\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n";
@@ -181,7 +181,11 @@ TEST(IRF_Lines, OverfullTablesAreRefusedWithFileAndLine) {
         int ireso;
         const char* said;
     } cases[] = {{points, 4, "x.irf, line 2"}, {"t ireso 4\n  60\n" + points.substr(16), 4, "x.irf, line 63"},
-                 {rows, 1, "x.irf, line 4"},  {"", 1, "Error reading IRF File!"}};
+                 {rows, 1, "x.irf, line 4"},  {"", 1, "Error reading IRF File!"},
+                 // A profile number no profile has, nor any int.
+                 {"t ireso 1\nPROF 5E29 0 0 0\n", 1, "The profile of x.irf, line 2 is 5E29"},
+                 {"t ireso 1\nPROF 2.5 0 0 0\n", 1, "x.irf, line 2"},
+                 {"t ireso 1\nPROF 13 0 0 0\n", 1, "x.irf, line 2"}};
     for (const auto& c : cases) {
         std::istringstream in(c.text);
         IRF_Template_Values v;
@@ -211,6 +215,18 @@ TEST(IRF_Lines, TitleAndSpecialLines) {
     const std::vector<std::string> uvw = Write_IRF_Lines(v);
     ASSERT_EQ(uvw.size(), 4u);
     EXPECT_EQ(uvw[3], "     1.00000     2.00000     0.00000     0.00000     0.00000     0.00000");
+    // Values that fill or overflow their field keep a blank before them, so
+    // the row reads back as its six numbers (glued, "1.00000123456.12305"
+    // read as one number made 61 a table count beyond the room).
+    v.uvw[1] = {61, 1, 123456.125f, 0, 0, -1.0e9f};
+    std::string text;
+    for (const std::string& l : Write_IRF_Lines(v)) text += l + "\n";
+    std::istringstream in(text);
+    IRF_Template_Values w;
+    std::string error;
+    ASSERT_TRUE(Load_IRF_Lines(in, "t.irf", v.ireso, w, error)) << error << "\n" << text;
+    EXPECT_EQ(w.rows, 2) << text;
+    EXPECT_EQ(w.uvw[1], v.uvw[1]) << text;
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "symmetry/operator_text.hpp"
 #include "symmetry/space_group_builder.hpp"
 #include "symmetry/tabulated_rotations.hpp"
+#include "symmetry/user_operators.hpp"
 
 namespace Korvel {
 
@@ -667,6 +668,10 @@ bool Phase_Reader::Operators() {
     std::vector<Mat3<int>> dep_rot;
     ph.Magnetic_SG_Lines.clear();
     bool generators = false, integer_form = false;
+    // A matrix given as nine integers is a rotation of the cell only with
+    // entries -1, 0 and 1, determinant +-1 and a finite order; refused at its line.
+    const std::string No_Rotation =
+        " The matrix is no crystallographic rotation (entries -1, 0 and 1, determinant 1 or -1, finite order)";
     // The next data line, kept as a group line.
     const auto next = [&](std::string& line) {
         if (!in.Raw_Data(line)) return Fail({"  Error reading the symmetry operators of phase " + Fmt_I(p, 2)});
@@ -678,9 +683,14 @@ bool Phase_Reader::Operators() {
     // One matrix line of an operator: nine integers and the phase (Isy 1), or
     // a text after its keyword.
     const auto matrix_line = [&](const char* key, const char* what, Mat3<int>& m, float& phase) {
-        if (codes.Isy == 1)
-            return in.Items("iiiiiiiiif", m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2],
-                            phase);
+        if (codes.Isy == 1) {
+            if (!in.Items("iiiiiiiiif", m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2],
+                          phase))
+                return false;
+            if (!Unit_Entry_Rotation(m))
+                return Fail({No_Rotation, " Error in the " + std::string(what) + " of phase " + Fmt_I(p, 2)});
+            return true;
+        }
         std::string line;
         if (!next(line)) return false;
         Init_Err_Symm();
@@ -698,6 +708,8 @@ bool Phase_Reader::Operators() {
             if (!in.Items("iiifiiifiiif", r[0][0], r[0][1], r[0][2], t[0], r[1][0], r[1][1], r[1][2], t[1], r[2][0],
                           r[2][1], r[2][2], t[2]))
                 return false;
+            if (!Unit_Entry_Rotation(r))
+                return Fail({No_Rotation, " Error in the symmetry operators of phase " + Fmt_I(p, 2)});
         } else {
             std::string line;
             if (!next(line)) return false;

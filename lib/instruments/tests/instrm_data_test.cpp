@@ -142,6 +142,18 @@ TEST(NumorBlocks, IntegerDataLinesCarryTheRemainderOnTheLastLine) {
     EXPECT_FALSE(Read_Block_I(l, 1, int(l.size())));
 }
 
+TEST(NumorBlocks, TextLineCountsFromTheFileStayInsideTheBlock) {
+    // The header's second field counts the text lines before the values: a
+    // negative count holds none, a huge one more than the block has.
+    struct Case { int text_lines; bool read; };
+    for (const Case c : {Case{0, true}, Case{-3, true}, Case{-9999999, true}, Case{1, false}, Case{99999999, false}}) {
+        const std::vector<std::string> l = {L80("IIIIIIIIII"), Ints({2, c.text_lines}), Ints({7, 9})};
+        EXPECT_EQ(Read_Block_I(l, 1, int(l.size())), c.read) << c.text_lines;
+        if (c.read) EXPECT_EQ(Instrm_Data.Block_Int, (std::vector<int>{7, 9})) << c.text_lines;
+        else EXPECT_EQ(Message(), "A bad Block I-Type has been found") << c.text_lines;
+    }
+}
+
 TEST(NumorBlocks, CharacterLinesJoinWithoutTrailingBlanksAndLineFeeds) {
     std::vector<std::string> l = {L80("AAAAAAAAAA"), Ints({100, 0}), L80("first line"), L80("second")};
     int nc = 0;

@@ -481,6 +481,9 @@ TEST(PhaseSymmetry, OperatorsMakeTheirWholeGroup) {
     }
 }
 
+const std::string Not_A_Rotation =
+    " The matrix is no crystallographic rotation (entries -1, 0 and 1, determinant 1 or -1, finite order)";
+
 TEST(PhaseErrors, EachMessageNamesItsLine) {
     struct Case {
         std::string text;
@@ -533,6 +536,22 @@ TEST(PhaseErrors, EachMessageNamesItsLine) {
          {" Too many magnetic rotation matrices in phase  1", " => Control file: test.kvc, line 4"}},
         {"Name\n" + Flags(0, 0, 1) + "P 1\n 385   1   1   0\n",
          {" The number of operators must be 1 to 384. Phase:   1", " => Control file: test.kvc, line 4"}},
+        // Matrices that are no rotation of the cell, refused at their line:
+        // an entry of 2, a determinant 0, a shear (of no finite order), and
+        // a magnetic matrix; an operator text whose powers grow without end.
+        {"Name\n" + Flags(0, 0, 1) + "P 1\n   2   1   1   0\n 1 0 0 0.0 0 1 0 0.0 0 0 1 0.0\n"
+                                       " 2 0 0 0.0 0 1 0 0.0 0 0 1 0.0\n",
+         {Not_A_Rotation, " Error in the symmetry operators of phase  1", " => Control file: test.kvc, line 6"}},
+        {"Name\n" + Flags(0, 0, 1) + "P 1\n   1   1   1   0\n 1 1 1 0.0 1 1 1 0.0 1 1 1 0.0\n",
+         {Not_A_Rotation, " Error in the symmetry operators of phase  1", " => Control file: test.kvc, line 5"}},
+        {"Name\n" + Flags(0, 0, 1) + "P 1\n   1   1   1   0\n 1 1 0 0.0 0 1 0 0.0 0 0 1 0.0\n",
+         {Not_A_Rotation, " Error in the symmetry operators of phase  1", " => Control file: test.kvc, line 5"}},
+        {"Name\n" + Flags(0, 1, 1) + "P 1\n   1   1   1   1\n 1 0 0 0.0 0 1 0 0.0 0 0 1 0.0\n"
+                                       " 21 0 0 0 1 0 0 0 1 0.0\n",
+         {Not_A_Rotation, " Error in the magnetic matrices of phase  1", " => Control file: test.kvc, line 6"}},
+        {"Name\n" + Flags(0, 0, -1) + "P 1\n   1   1   1   0\nSYMM 2x,y,z\n",
+         {" The operators of phase  1 generate a group of more than 384 operators",
+          " Error in the symmetry operators of phase  1", " => Control file: test.kvc, line 5"}},
         {"Name\n" + Flags(1, 0) + "P 1\n" + sash_head + "xyz   1\n",
          {" Error in the type of SASH! allowed types: ylmp or klj !", " => Control file: test.kvc, line 10"}},
         {"Name\n" + Flags(1, 0) + "P 1\n" + sash_head + "ylmp 13\n",
