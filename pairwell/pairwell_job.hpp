@@ -41,6 +41,14 @@ inline constexpr float Max_Qmax = 1000.0f;             // 1/angstrom
 inline constexpr int Max_Global_Iterations = 1000;
 inline constexpr int Max_LSQ_Cycles = 100000;          // MAXCYC, MAXFUN
 inline constexpr double Max_Translation_Cells = 1.0e7;
+// The phase values a job can mean: supercell multipliers, a mass density
+// (the densest element holds 22.6 g/cm^3), the ratio of the widths below
+// RCUT and a particle diameter.
+inline constexpr int Max_Supercell_Multiplier = 100;
+inline constexpr float Max_Mass_Density = 100.0f;   // g/cm^3
+inline constexpr float Max_Width_Ratio = 100.0f;
+inline constexpr float Max_Particle_Size = 1.0e6f;  // angstroms
+inline constexpr float Max_G_Value = 1.0e6f;        // an observed G(r) or its sigma
 
 struct PDF_Pattern {
     std::string Title, Data_File, Data_Format = "pdfgui";
