@@ -14,6 +14,8 @@ inline constexpr float Min_Cell_Edge = 0.1f, Max_Cell_Edge = 10000.0f;
 
 inline constexpr int Max_Observations = 80;
 inline constexpr int Max_Solutions = 6000;
+// The largest order of the HARMONIC satellites H - n k a pattern can show.
+inline constexpr int Max_Harmonic = 100;
 inline constexpr int Max_Satellites = 50000;
 inline constexpr int Max_Matches = 24;
 inline constexpr int Number_Special_Vectors = 90;
