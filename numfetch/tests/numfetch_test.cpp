@@ -305,12 +305,23 @@ TEST_F(Numfetch_Run, InstructionFiles) {
     EXPECT_NE(log.find(" => Final command line: \n   -ins vr2 -num 100 -dir "), std::string::npos) << log;
 
     // A value refused in a run of the file: the option, its text and the
-    // file's lines of that run, and not the help.
+    // file's line where the value stands (a run of several lines joined by
+    // "&" was named by all of them), and not the help.
     Numfetch_State fresh;
     std::swap(st, fresh);
     EXPECT_EQ(Run_Text("-ins vr2 -num 100" + d + "\n-ins vr2 &\n -num 101" + d + " -zer 1e39\n"), 1);
-    EXPECT_NE(screen.find(" => The option -zer cannot take: 1e39 (run.txt, lines 2-3)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" => The option -zer cannot take: 1e39 (run.txt, line 3)"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("List of possible arguments"), std::string::npos);
+    for (const auto& [text, message] :
+         {std::pair<std::string, std::string>{"-ins vr2 -num 100" + d + " -zer &\n 1e39\n",
+                                              " => The option -zer cannot take: 1e39 (run.txt, line 2)"},
+          {"-ins vr2 -xmin 5x &\n -num 100" + d + "\n", " => The option -xmin cannot take: 5x (run.txt, line 1)"},
+          {"-ins vr2 &\n -num 100 &\n" + d + " -xmin x\n", " => The option -xmin cannot take: x (run.txt, line 3)"}}) {
+        Numfetch_State again;
+        std::swap(st, again);
+        EXPECT_EQ(Run_Text(text), 1) << text;
+        EXPECT_NE(screen.find(message), std::string::npos) << text << screen;
+    }
     EXPECT_EQ(Run_Text("-ins vr2 -num 100" + d + " -xmin x\n"), 1);
     EXPECT_NE(screen.find(" => The option -xmin cannot take: x (run.txt, line 1)"), std::string::npos) << screen;
 }
