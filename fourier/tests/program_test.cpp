@@ -169,6 +169,15 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
          "No reflections in the Reflections File", "File: x.fou, line 3"},
         {"reflection file that starts with the end mark", NaCl_Input, "0 0 0 0 0 0\n1 1 1 10 10 0\n", "",
          "No reflections in the Reflections File", "File: x.fou, line 1"},
+        // Values no map means: F000 and its scale, distances no search reaches.
+        {"F000 beyond any cell", NaCl_Input + "f000 2147483648\n", NaCl_Reflections, "",
+         "F000 Parameters in Input File: F000 must lie within 1E7 electrons", "File: x.inp, line 7"},
+        {"a scale of nothing", NaCl_Input + "f000 100 0\n", NaCl_Reflections, "",
+         "F000 Parameters in Input File: the scale must lie above 0 and up to 1E6", "File: x.inp, line 7"},
+        {"distances beyond any search", "titl NaCl\ncell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nfour fobs\n"
+                                        "file fou x.fou\nlist dist 1.0 9e18\n",
+         NaCl_Reflections, "", "In List Dist values: the distances must lie from 0 to 30 angstroms",
+         "File: x.inp, line 6"},
     };
     for (const Case& c : cases) {
         Write("x.inp", c.directives);
@@ -183,6 +192,23 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
             << c.what << "\n" << lst;
         EXPECT_NE(lst.find("Fourier Program finished in Error"), std::string::npos) << c.what;
         EXPECT_FALSE(Exists("x.vts")) << c.what;
+    }
+    // A directive file without a directive the run needs names itself: an
+    // empty one said only "You must provide cell parameters".
+    const std::string whole = (std::filesystem::current_path() / "x.inp").string();
+    for (const auto& [directives, message] :
+         {std::pair<std::string, std::string>{"", "You must provide cell parameters: CELL"},
+          {"! nothing but a comment\n", "You must provide cell parameters: CELL"},
+          {"cell 5.64 5.64 5.64 90 90 90\nfour fobs\n", "You must provide the symbol of the Space Group: SPGR"},
+          {"cell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nfile fou x.fou\n",
+           "You need give the type of Fourier synthesis: FOUR"},
+          {"cell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nfour fobs\n",
+           "You must provide a Reflections File: FILE FOU"}}) {
+        Write("x.inp", directives);
+        Write("x.fou", NaCl_Reflections);
+        EXPECT_EQ(Main({"x"}), 1) << message;
+        EXPECT_NE(Read("x.fout").find(message + " (no such line in " + whole + ")"), std::string::npos)
+            << message << "\n" << Read("x.fout");
     }
     // Coordinates outside the cell but within reach stay a position: the
     // same crystal with Na one cell over and Cl one cell back runs.
