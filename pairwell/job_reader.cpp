@@ -512,6 +512,17 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             return false;
         }
         job.Super_Cells[std::size_t(ph)] = super;
+        // Every pair within the range widened by the supercell's longest
+        // diagonal is calculated: a cell edge of 1000 A (a mutated 2.97)
+        // made millions of pairs a cycle and a fit of minutes. No crystal
+        // whose G(r) can be measured has such a cell.
+        if (const float d = Longest_Cell_Diagonal(super); !(d <= Max_Cell_Diagonal)) {
+            std::ostringstream m;
+            m << "The supercell of phase " << ph + 1 << " has a diagonal of " << d << " Angstroms; at most "
+              << Max_Cell_Diagonal << " can be held" << cell_where;
+            message = m.str();
+            return false;
+        }
         // The pair search looks through the translations of the supercell up
         // to the largest r plus its diagonal: counted before any is made.
         if (const double cells = Lattice_Translation_Cells(super, job.Rmax_Job); !(cells <= Max_Translation_Cells)) {
