@@ -85,13 +85,32 @@ class Job:
     asterisks are a mark the program writes by design (`marks`)."""
 
     def __init__(self, argv, inputs, named=None, optional=(), stdin=None, sessions=(), text=None,
-                 argv_fields=False, prepare=None, env=None, marks=()):
+                 argv_fields=False, prepare=None, env=None, marks=(), keywords=()):
+        self.keywords = list(keywords)
         self.marks = [re.compile(m) for m in marks]
         self.argv, self.inputs = argv, list(inputs)
         self.named = list(self.inputs if named is None else named)
         self.optional, self.stdin, self.sessions = set(optional), stdin, set(sessions)
         self.text = text or {}
         self.argv_fields, self.prepare, self.env = argv_fields, prepare or {}, env or {}
+
+
+class Keyword:
+    """A line of the program's page that the worked example does not write:
+    `text` (one line, or several joined by newlines when a keyword needs
+    the lines around it) put into `file` in place of the text `replace`, or
+    after the first line that matches `after`, or at the end of the file;
+    with `file` None, words put into the job's command line before its
+    "--no-wait" (or at its end). The job with the line must run as the
+    example does; then each number of the line is damaged like the
+    example's own, a sample of VALUES each (all of them for a line of one
+    number), so that every keyword meets every damage."""
+
+    def __init__(self, file, text, after=None, replace=None):
+        self.file, self.text, self.after, self.replace = file, text, after, replace
+
+    def describe(self):
+        return " ".join(self.text.split())[:60] if self.file else " ".join(self.text)
 
 
 class Example:
@@ -116,6 +135,23 @@ def kv2k_text(job_files):
     return out
 
 
+# The keywords of the programs' pages that their worked examples do not
+# write, each put into the example's job (with the lines it needs around
+# it) and its numbers damaged.
+VALDRIS_KEYWORDS = [Keyword("spinel.lcf", text) for text in (
+    "DMAX 3.0 2.5",
+    "TOL 25",
+    "BVPAR MG+2 O-2 1.693 0.37",
+    "SOFTBVS\nBVPAR MG+2 O-2 1.70 0.37 6",
+    "RESTRAINTS\nRESTDA 2.5 100",
+    "MAP 8 8 8 LI+1 4.0 0.1",
+    "MAP 8 8 8 LI+1 4.0\nKVW_CMD CONN MG O 0 2.5",
+    "BVEL 8 8 8 LI+1 8.0 1.0\nPERCOLATION 3.0",
+    "BVEL 8 8 8 LI+1 8.0\nOUTMAP JORR",
+    "BVEL 8 8 8 LI+1 8.0\nBVELPAR MG+2 O-2 6.0 1.693 6.0 0.8 2.0 1.9",
+    "VDIST",
+)]
+
 NUMORS = ["123401", "123402", "123403", "123404"]
 # The text lines of the numors' A blocks (run, instrument and date, title).
 NUMOR_TEXT = {"123401": [r"^run line", r"^VR2 ", r"^MgAl2O4"]}
@@ -123,8 +159,8 @@ EXAMPLES = {
     # A peak on no atom is listed with the species "**".
     "fourier": Example([Job(["{fourier}", "rutile"], ["rutile.inp", "rutile.fou"],
                            text={"rutile.inp": [r"^TITLE"]}, marks=[r"^\s*Pk_\d+\s+\*\*\s"])], folder="fourier"),
-    "valdris": Example([Job(["{valdris}", "spinel"], ["spinel.lcf"], text={"spinel.lcf": [r"^TITLE"]})],
-                       folder="valdris"),
+    "valdris": Example([Job(["{valdris}", "spinel"], ["spinel.lcf"], text={"spinel.lcf": [r"^TITLE"]},
+                            keywords=VALDRIS_KEYWORDS)], folder="valdris"),
     "ionwise": Example([Job(["{ionwise}", "LiFePO4.cif", "--no-wait"], ["LiFePO4.cif"])], folder="ionwise"),
     "dunmoor": Example([Job(["{dunmoor_open_and_calculate}", "TiO2.lcf", "true"], ["TiO2.lcf"],
                             text={"TiO2.lcf": [r"^Title"]})], folder="dunmoor"),
@@ -211,18 +247,22 @@ def lines_to_damage(lines, all_lines):
 
 
 class Case:
-    def __init__(self, job, kind, file=None, line=None, start=None, end=None, value=None, arg=None):
+    def __init__(self, job, kind, file=None, line=None, start=None, end=None, value=None, arg=None, variant=None):
         self.job, self.kind, self.file, self.line = job, kind, file, line
         self.start, self.end, self.value, self.arg = start, end, value, arg
+        self.variant = variant  # the Variant of a keyword's case, None for the example's own
         self.echo = None
         self.block_start = None
 
     def describe(self, original):
+        if self.variant is not None and self.kind == "undamaged":
+            return "the keyword %s, undamaged" % self.variant.keyword.describe()
         if self.kind == "remove":
             return "%s removed" % self.file
+        keyword = " (the keyword %s)" % self.variant.keyword.describe() if self.variant else ""
         if self.kind == "argv":
-            return "argument %d (%s) replaced by %s" % (self.arg, original, self.value)
-        return "%s line %d: %s replaced by %s" % (self.file, self.line, original, self.value)
+            return "argument %d (%s) replaced by %s%s" % (self.arg, original, self.value, keyword)
+        return "%s line %d: %s replaced by %s%s" % (self.file, self.line, original, self.value, keyword)
 
 
 def example_files(example):
@@ -249,8 +289,77 @@ def prepared_texts(example):
     return texts
 
 
+class Variant:
+    """The example's files and a job's command line with one keyword put in:
+    `texts` as prepared_texts gives them, `argv` the job's words, `lines`
+    the lines (from 1) of `file` the keyword's text stands on, `words` the
+    indices of argv it put in."""
+
+    def __init__(self, job, keyword, texts):
+        self.job, self.keyword = job, keyword
+        self.texts, self.argv, self.lines, self.words = dict(texts), list(job.argv), [], []
+        if keyword.file is None:
+            at = job.argv.index("--no-wait") if "--no-wait" in job.argv else len(job.argv)
+            self.argv[at:at] = list(keyword.text)
+            self.words = list(range(at, at + len(keyword.text)))
+            return
+        lines = texts[keyword.file].decode(errors="replace").split("\n")
+        new = keyword.text.split("\n")
+        if keyword.replace is not None:
+            at = next((i for i, l in enumerate(lines) if keyword.replace in l), None)
+            if at is None:
+                raise SystemExit("damaged_examples: %r is not in %s" % (keyword.replace, keyword.file))
+            head, tail = lines[at].split(keyword.replace, 1)
+            new = (head + keyword.text + tail).split("\n")
+            lines[at:at + 1] = new
+        elif keyword.after is not None:
+            at = next((i for i, l in enumerate(lines) if re.search(keyword.after, l)), None)
+            if at is None:
+                raise SystemExit("damaged_examples: no line of %s matches %r" % (keyword.file, keyword.after))
+            at += 1
+            lines[at:at] = new
+        else:
+            at = len(lines) - 1 if lines and lines[-1] == "" else len(lines)
+            lines[at:at] = new
+        self.lines = list(range(at + 1, at + 1 + len(new)))
+        self.texts[keyword.file] = "\n".join(lines).encode()
+
+
+def sampled_values(count, j):
+    """The damages of number j (from 0) of a keyword's `count` numbers."""
+    if count == 1:
+        return VALUES
+    return [VALUES[(4 * j + s) % len(VALUES)] for s in range(4)]
+
+
+def keyword_cases(job, variant):
+    cases = [Case(job, "undamaged", variant.keyword.file, variant=variant)]
+    if variant.keyword.file is None:
+        numbers = [k for k in variant.words if NUMBER.fullmatch(variant.argv[k])]
+        for j, k in enumerate(numbers):
+            for v in sampled_values(len(numbers), j):
+                cases.append(Case(job, "argv", arg=k, value=v or word_of(variant.argv[k]), variant=variant))
+        return cases
+    lines = variant.texts[variant.keyword.file].decode(errors="replace").split("\n")
+    found = []
+    for n in variant.lines:
+        comment = lines[n - 1].find("!")
+        for m in NUMBER.finditer(lines[n - 1]):
+            if 0 <= comment < m.start():
+                break
+            found.append((n, m))
+    for j, (n, m) in enumerate(found):
+        for v in sampled_values(len(found), j):
+            cases.append(Case(job, "field", variant.keyword.file, n, m.start(), m.end(), v or word_of(m.group()),
+                              variant=variant))
+    return cases
+
+
 def cases_of(example, texts, all_lines):
     cases = []
+    for job in example.jobs:
+        for keyword in job.keywords:
+            cases.extend(keyword_cases(job, Variant(job, keyword, texts)))
     for job in example.jobs:
         for name in job.inputs:
             lines = texts[name].decode(errors="replace").split("\n")
@@ -370,7 +479,8 @@ def mentions(texts, *words):
 
 
 class Sweep:
-    def __init__(self, name, work, programs, all_lines, jobs, time_limit):
+    def __init__(self, name, work, programs, all_lines, jobs, time_limit, keywords_only=False):
+        self.keywords_only = keywords_only
         self.name, self.example = name, EXAMPLES[name]
         self.work, self.all_lines, self.jobs, self.time_limit = work, all_lines, jobs, time_limit
         self.programs = {os.path.basename(p): os.path.abspath(p) for p in programs}
@@ -379,9 +489,9 @@ class Sweep:
         self.lock = threading.Lock()
         self.done = 0
 
-    def argv_of(self, job):
+    def argv_of(self, job, words=None):
         out = []
-        for a in job.argv:
+        for a in (job.argv if words is None else words):
             m = re.fullmatch(r"\{(\w+)\}", a)
             if m:
                 if m.group(1) not in self.programs:
@@ -443,19 +553,28 @@ class Sweep:
             return "sanitizer report: " + screen[report.start():].splitlines()[0][:200]
         if code < 0:
             return "killed by signal %d" % -code
+        baseline = self.baseline
+        if case.kind == "undamaged":
+            # The job with a keyword as its page writes it runs as the
+            # example does, as soundly.
+            if code != 0:
+                return "the job with this keyword, undamaged, ended with %s" % code
+            bad = unsound_lines(texts, baseline, None, case.job.marks)
+            return "exit 0 with what is not finite: " + "; ".join(bad[:3]) if bad else None
         if case.kind == "remove":
             if code == 0:
                 if case.file in case.job.optional:
-                    bad = unsound_lines(texts, self.baseline, None, case.job.marks)
+                    bad = unsound_lines(texts, baseline, None, case.job.marks)
                     return "not finite: " + bad[0] if bad else None
                 return "success without the file"
             path = os.path.join(os.path.abspath(case.folder), case.file)
             return None if mentions(texts, path) else "refused without naming %s" % path
         if code == 0:
-            bad = unsound_lines(texts, self.baseline, case.echo, case.job.marks)
+            bad = unsound_lines(texts, baseline, case.echo, case.job.marks)
             return "exit 0 with what is not finite: " + "; ".join(bad[:3]) if bad else None
         if case.kind == "argv":
-            option = next((a for a in reversed(case.job.argv[:case.arg]) if a.startswith("-")), "")
+            words = case.variant.argv if case.variant else case.job.argv
+            option = next((a for a in reversed(words[:case.arg]) if a.startswith("-")), "")
             return None if mentions(texts, option, case.value) else "refused without naming %s %s" % (option,
                                                                                                     case.value)
         if case.file in case.job.sessions:
@@ -481,8 +600,8 @@ class Sweep:
     def run_case(self, index, case):
         folder = os.path.join(self.work, "%05d" % index)
         case.folder = folder
-        texts = dict(self.texts)
-        argv = self.argv_of(case.job)
+        texts = dict(case.variant.texts if case.variant else self.texts)
+        argv = self.argv_of(case.job, case.variant.argv if case.variant else None)
         original = None
         if case.kind == "field":
             t = texts[case.file].decode(errors="replace").split("\n")
@@ -495,7 +614,7 @@ class Sweep:
         elif case.kind == "argv":
             original = argv[case.arg]
             argv[case.arg] = case.value
-        else:
+        elif case.kind == "remove":
             del texts[case.file]
         self.copy(folder, texts)
         before = snapshot(folder)
@@ -519,6 +638,8 @@ class Sweep:
         os.makedirs(self.work)
         self.baseline_run()
         cases = cases_of(self.example, self.texts, self.all_lines)
+        if self.keywords_only:
+            cases = [c for c in cases if c.variant is not None]
         faults, known_seen = [], set()
         with concurrent.futures.ThreadPoolExecutor(self.jobs) as pool:
             futures = [pool.submit(self.run_case, k, c) for k, c in enumerate(cases)]
@@ -569,7 +690,8 @@ def limited(argv):
 def main():
     args = sys.argv[1:]
     all_lines = "--all-lines" in args
-    args = [a for a in args if a != "--all-lines"]
+    keywords_only = "--keywords" in args
+    args = [a for a in args if a not in ("--all-lines", "--keywords")]
     jobs = int(os.environ.get("KORVEL_SWEEP_JOBS", min(8, os.cpu_count() or 1)))
     if "--jobs" in args:
         at = args.index("--jobs")
@@ -578,15 +700,17 @@ def main():
     if args == ["--list"]:
         total = 0
         for name, example in EXAMPLES.items():
-            n = len(cases_of(example, prepared_texts(example), all_lines))
+            cases = cases_of(example, prepared_texts(example), all_lines)
+            n = len(cases)
             total += n
-            print("%-22s %6d" % (name, n))
+            print("%-22s %6d  (%d of the keywords no worked example writes)" %
+                  (name, n, sum(1 for c in cases if c.variant is not None)))
         print("%-22s %6d" % ("all", total))
         return 0
     if len(args) < 3 or args[0] not in EXAMPLES:
         sys.exit(__doc__)
     time_limit = float(os.environ.get("KORVEL_SWEEP_TIME_LIMIT", "60"))
-    return Sweep(args[0], os.path.abspath(args[1]), args[2:], all_lines, jobs, time_limit).sweep()
+    return Sweep(args[0], os.path.abspath(args[1]), args[2:], all_lines, jobs, time_limit, keywords_only).sweep()
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "formats/element_tables.hpp"
+#include "formats/vesta_writer.hpp"
 #include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
@@ -251,6 +252,16 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
             parameters("BVPAR", ins.BVPAR_Lines.back(), 4, bv_ranges);
         } else if (Starts(U, "KVW_CMD")) {
             ins.KVW_Lines.push_back(After_First_Word(L, 80));
+            // The bond rules and the box go to the VESTA file as written: one
+            // whose numbers do not read is refused here, at its line.
+            const std::string command = Upper(ins.KVW_Lines.back());
+            if (const auto at = command.find("CONN"); at != std::string::npos) {
+                if (const std::string why = LTCX_Structure_Files::Bond_Rule_Fault(command.substr(at + 4)); !why.empty())
+                    out_of_range("The KVW_CMD line cannot be used: " + why);
+            } else if (const auto box = command.find("BOX"); box != std::string::npos) {
+                if (!LTCX_Lines::Unfit_Single(command.substr(box + 3)).empty())
+                    out_of_range("The KVW_CMD line cannot be used: the box holds a number that is no finite value");
+            }
         } else if (Starts(U, "DMAX")) {
             // DMAX d [angle]: one number is the distance, with no angle cut-off.
             float v[2];
@@ -309,6 +320,13 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
                 if (Starts(U, "MAP ") || Starts(U, "BVEL")) {
                     Read_Map_Line(U, ins);
                     ins.Map_Line = line_no;
+                    // The species is cut to 4 characters: a longer word
+                    // ("LI+9E18") would be another ion, read in silence.
+                    if (const auto w = Words(U.substr(std::min<std::size_t>(U.size(), 4))); w.size() >= 4)
+                        if (w[3].size() > 4 || ins.Test_Charge == 0.0f)
+                            out_of_range("The test ion " + w[3] + " of the " +
+                                         std::string(Starts(U, "MAP") ? "MAP" : "BVEL") +
+                                         " line is no species with its charge, such as LI+1");
                     // Divisions, the species (no number), the cutoff and Delta.
                     unread(Starts(U, "MAP") ? "MAP" : "BVEL", Unreadable(U, 5, 6, 5, "iiiwrr"));
                     if (!(ins.Delta >= 0.0f && ins.Delta <= Max_Window))

@@ -166,7 +166,13 @@ TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
                           // Windows no landscape has: stars in the listing, a climb of 4e9 steps.
                           Case{"PERCOLATION 2147483648", "The energy of PERCOLATION must lie above 0"},
                           Case{"MAP 20 20 20 Li+1 4.0 2147483648", "The Delta of MAP must lie from 0 to 100"},
-                          Case{"TOL 9e18", "The tolerance of TOL must lie from 0 to 100 percent"}}) {
+                          Case{"TOL 9e18", "The tolerance of TOL must lie from 0 to 100 percent"},
+                          // The species was cut to four characters: LI+9 in silence.
+                          Case{"MAP 20 20 20 LI+9e18 4.0", "The test ion LI+9E18 of the MAP line is no species"},
+                          Case{"BVEL 20 20 20 LI 4.0", "The test ion LI of the BVEL line is no species"},
+                          // A bond rule for the VESTA file that does not read.
+                          Case{"KVW_CMD CONN MG O 0 nan", "The KVW_CMD line cannot be used: "},
+                          Case{"KVW_CMD BOX -0.1 1.1 -0.1 inf -0.1 1.1", "The KVW_CMD line cannot be used: the box"}}) {
         w.Write("mgo.lcf", mgo + c.line + "\n");
         const auto r = Run_Valdris_In({"mgo.lcf"});
         EXPECT_EQ(r.status, 1) << c.line;
