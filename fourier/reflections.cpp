@@ -85,6 +85,12 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         }
         auto real = [&](int col) { return col > 0 && col <= n.n ? n.v[std::size_t(col - 1)] : 0.0f; };
         auto integer = [&](int col) { return col > 0 && col <= n.n ? n.i[std::size_t(col - 1)] : 0; };
+        // Indices are whole numbers: a real taken as one (1e-30 as 0) is
+        // another reflection, or the "0 0 0" that ends the list.
+        for (int col : {c.h, c.k, c.l})
+            if (col > 0 && col <= n.n && real(col) != float(integer(col)))
+                return Input_Error(job, "In the Reflections File: an index that is no whole number", job.refl_name,
+                                   line_no);
         const LTCX_Math::Vec3<int> h{integer(c.h), integer(c.k), integer(c.l)};
         float fo = real(c.fo), fc = real(c.fc), sf = real(c.sf), ph = real(c.ph), a = real(c.a), b = real(c.b);
         if (h[0] == 0 && h[1] == 0 && h[2] == 0) break;

@@ -130,7 +130,10 @@ void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
         if (const std::size_t bang = line.find('!'); bang != std::string::npos) line.resize(bang);
         const std::string_view key = std::string_view(line).substr(0, std::min<std::size_t>(4, line.size()));
         if (key == "coor") {
-            Text_List list(From_Column(line, 13));
+            // The numbers follow the keyword, wherever they start ("coor 8 6"
+            // lost its first numbers to a fixed column 13).
+            const std::size_t blank = line.find_first_of(" \t,");
+            Text_List list(blank == std::string::npos ? std::string_view{} : std::string_view(line).substr(blank));
             std::vector<float> values(std::size_t(std::max(natoms, 0)));
             bool ok = true;
             for (float& x : values) ok = ok && list.Next(x) && x >= 0.0f && x <= Max_Coordination;

@@ -16,6 +16,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "math/sorting.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
@@ -90,11 +91,18 @@ template <class... T>
 bool Read_Reflection(Thermova_Job& job, Data_Lines& lines, LTCX_Math::Vec3<int>& h, T&... values) {
     using S = Data_Lines::Status;
     lines.New_Read();
-    S s = lines.Next(h[0]);
+    // Indices are whole numbers: a real read as one (1e-30 or 0.0001 as 0)
+    // would be another reflection than the file's.
+    double x[3] = {};
+    S s = lines.Next(x[0]);
     if (s == S::end_of_file) return false;
     const int line = lines.Line_Number();
-    if (s == S::ok) s = lines.Next(h[1]);
-    if (s == S::ok) s = lines.Next(h[2]);
+    if (s == S::ok) s = lines.Next(x[1]);
+    if (s == S::ok) s = lines.Next(x[2]);
+    for (int k = 0; k < 3 && s == S::ok; ++k) {
+        if (x[k] != std::floor(x[k]) || !LTCX_Narrow::Fits<int>(x[k])) s = S::bad_number;
+        else h[std::size_t(k)] = int(x[k]);
+    }
     ((s == S::ok ? (s = lines.Next(values), 0) : 0), ...);
     if (s != S::ok) {
         job.ERR_Obs = true;

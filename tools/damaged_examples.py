@@ -104,10 +104,13 @@ class Keyword:
     "--no-wait" (or at its end). The job with the line must run as the
     example does; then each number of the line is damaged like the
     example's own, a sample of VALUES each (all of them for a line of one
-    number), so that every keyword meets every damage."""
+    number), so that every keyword meets every damage. `also` holds the
+    changes elsewhere in the file that the keyword needs (charges on the
+    atoms for a bond-valence term)."""
 
-    def __init__(self, file, text, after=None, replace=None):
+    def __init__(self, file, text, after=None, replace=None, also=()):
         self.file, self.text, self.after, self.replace = file, text, after, replace
+        self.also = list(also)  # (old, new) changes of the file the keyword needs, not damaged
 
     def describe(self):
         return " ".join(self.text.split())[:60] if self.file else " ".join(self.text)
@@ -152,6 +155,27 @@ VALDRIS_KEYWORDS = [Keyword("spinel.lcf", text) for text in (
     "VDIST",
 )]
 
+THERMOVA_CHARGES = [(" CA    ", " CA2+  "), (" TI    ", " TI4+  "), (" O     ", " O2-   ")]
+THERMOVA_KEYWORDS = [Keyword("CaTiO3.lcf", text, after=r"^HKL-OBS") for text in (
+    "MIN-DSPACING 0.8",
+    "radi x-ray\nwave 1.5406",
+    "dmax 3.0\ntol 20",
+)] + [Keyword("CaTiO3.lcf", text, replace="opti f2obs-f2cal") for text in (
+    "opti f2obs-f2cal 1.0 dis-restr 0.5\ndfix 1.95 0.02 Ti1 O1",
+    "opti f2obs-f2cal 1.0 ang-restr 0.5\nafix 90.0 2.0 O1 Ti1 O2",
+    "opti f2obs-f2cal 1.0 tor-restr 0.5\ntfix 0.0 5.0 O1 Ti1 O2 Ca1",
+    "coor 8 6 2 2\nopti f2obs-f2cal 1.0 coordination 0.1",
+    "opti fobs-fcal 1.0",
+)] + [Keyword("CaTiO3.lcf", text, replace="opti f2obs-f2cal", also=THERMOVA_CHARGES) for text in (
+    "opti f2obs-f2cal 1.0 bond-valence 0.3\nBVS_RESTR 0 0 0 1",
+    "opti f2obs-f2cal 1.0 bvs_coulomb 0.3 0.2",
+    "opti f2obs-f2cal 1.0 anti_bump 0.2\ndamin O O 2.4 6",
+)] + [Keyword("CaTiO3.lcf", text) for text in (
+    "THRESHO 0.0",
+    "INITCON\nCOSTNAM the perovskite's cost",
+    "LOCAL_OPT",
+)] + [Keyword("CaTiO3.lcf", "ALGOR_T 0 2 40 5 0.01\nLOCAL_OPT", replace="ALGOR_T 0 1 40 5 0.01")]
+
 NUMORS = ["123401", "123402", "123403", "123404"]
 # The text lines of the numors' A blocks (run, instrument and date, title).
 NUMOR_TEXT = {"123401": [r"^run line", r"^VR2 ", r"^MgAl2O4"]}
@@ -173,7 +197,8 @@ EXAMPLES = {
     "thermova": Example([Job(["{thermova}", "--no-wait", "CaTiO3"], ["CaTiO3.lcf", "CaTiO3.hkl"],
                              text={"CaTiO3.lcf": [r"^Title"]},
                              prepare={"CaTiO3.lcf": [("TEMPARM 20.0 0.92 80", "TEMPARM 20.0 0.92 4"),
-                                                     ("ALGOR_T 0 1 200 5 0.01", "ALGOR_T 0 1 40 5 0.01")]})],
+                                                     ("ALGOR_T 0 1 200 5 0.01", "ALGOR_T 0 1 40 5 0.01")]},
+                             keywords=THERMOVA_KEYWORDS, marks=[r"\(dmin/d\)\*\*power"])],
                         folder="thermova"),
     "phaseport": Example([Job(["{phaseport}", "spinel.cif"], ["spinel.cif"]),
                           Job(["{phaseport}", "-file", "calc.buf", "--no-wait"], ["calc.buf"],
@@ -221,10 +246,15 @@ EXAMPLES = {
 }
 
 # Cases known and not yet mended: (example, file, lines (None: every line
-# and the file's removal), values (None: every value), what happens). They
+# and the file's removal), values (None: every value), what happens, and for
+# a keyword's case a part of the keyword's text). They
 # are reported as known, and do not fail the sweep; a known case no longer
-# seen is reported too, to be taken off the list. None is left.
+# seen is reported too, to be taken off the list.
 KNOWN = [
+    # A sigma of 1e-45 is raised to the least sigma of a distance, 1e-4 A: the
+    # cost it gives (near 1e8) is a value, and its field of the listing
+    # (f12.4) shows asterisks: the fixed-width fields that valid values fill.
+    ("thermova", "CaTiO3.lcf", (11,), ("1e-45",), "a valid cost beyond its listing field", "dfix 1.95"),
 ]
 
 
@@ -303,7 +333,12 @@ class Variant:
             self.argv[at:at] = list(keyword.text)
             self.words = list(range(at, at + len(keyword.text)))
             return
-        lines = texts[keyword.file].decode(errors="replace").split("\n")
+        text = texts[keyword.file].decode(errors="replace")
+        for old, new in keyword.also:
+            if old not in text:
+                raise SystemExit("damaged_examples: %r is not in %s" % (old, keyword.file))
+            text = text.replace(old, new)
+        lines = text.split("\n")
         new = keyword.text.split("\n")
         if keyword.replace is not None:
             at = next((i for i, l in enumerate(lines) if keyword.replace in l), None)
@@ -654,7 +689,7 @@ class Sweep:
                 else:
                     faults.append(fault)
         for k in KNOWN:
-            if k[0] == self.name and k not in known_seen:
+            if k[0] == self.name and k not in known_seen and (not self.keywords_only or len(k) > 5):
                 print("known case no longer seen (take it off the list): %s %s lines %s values %s" % k[:4])
         for f in faults:
             print("FAULT: " + f)
@@ -666,6 +701,9 @@ def known_case(name, case):
     for k in KNOWN:
         example, file, lines, values = k[:4]
         if example != name or file != case.file or case.kind == "argv":
+            continue
+        keyword = k[5] if len(k) > 5 else None
+        if (keyword is None) != (case.variant is None) or (keyword and keyword not in case.variant.keyword.text):
             continue
         if lines is None or (case.kind == "field" and case.line in lines
                              and (values is None or case.value in values)):

@@ -169,6 +169,10 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
          "No reflections in the Reflections File", "File: x.fou, line 3"},
         {"reflection file that starts with the end mark", NaCl_Input, "0 0 0 0 0 0\n1 1 1 10 10 0\n", "",
          "No reflections in the Reflections File", "File: x.fou, line 1"},
+        // An index that is no whole number: 1e-30 read as 0 ended the list at
+        // a "0 0 0" that the file does not hold.
+        {"an index of 1e-30", NaCl_Input, "1 1 1 10.0 10.0 0.0\n1e-30 0 0 20.0 20.0 0.0\n2 2 0 15.0 15.0 0.0\n", "",
+         "In the Reflections File: an index that is no whole number", "File: x.fou, line 2"},
         // Values no map means: F000 and its scale, distances no search reaches.
         {"F000 beyond any cell", NaCl_Input + "f000 2147483648\n", NaCl_Reflections, "",
          "F000 Parameters in Input File: F000 must lie within 1E7 electrons", "File: x.inp, line 7"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 #include "math/fixed_format.hpp"
@@ -26,7 +27,9 @@ constexpr std::string_view Algor_Error =
     " => Unable to set Simulated Annealing conditions (Error in line: Algor_T  nalgor  num_conf  nm_cycl   "
     "num_therm)";
 
-constexpr std::string_view Threshold_Error = " => THRESHO needs the cost threshold as a number";
+// A cost threshold is listed in 8 columns with 2 decimals; none beyond is a cost.
+constexpr float Max_Threshold = 1.0e5f;
+constexpr std::string_view Threshold_Error = " => THRESHO needs the cost threshold as a number below 1E5 in magnitude";
 constexpr std::string_view Seed_Error =
     " => SEEDVAL needs the seed as a whole number of at most 2147483647 (0: from the clock)";
 
@@ -234,7 +237,7 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
             Items items(blank == std::string_view::npos ? std::string_view{} : text.substr(blank));
             if (!Written_Value(items)) {
                 cond.threshold = 25.0f;
-            } else if (!items.Read(cond.threshold)) {
+            } else if (!items.Read(cond.threshold) || !(std::fabs(cond.threshold) < Max_Threshold)) {
                 Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Threshold_Error) + Where(lines, i));
                 return;
             }

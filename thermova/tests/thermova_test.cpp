@@ -582,6 +582,10 @@ TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
         {"fofc-powder", " 1 0 0 10.0 0.1 1\n-2147483648 0 0 4.0 0.1 1\n",
          "Reflection indices beyond sin(theta)/lambda = 6.0 (x.hkl, line 2)"},
         {"fofc-powder", " 1 0 0 0.0 0.0 1\n", "No observations in the file (x.hkl, line 1)"},
+        // An index that is no whole number was truncated to another reflection.
+        {"fobs-fcal", " 1 0 0 10.0 0.1\n 2 0 1e-30 4.0 0.1\n", "Error reading a reflection (x.hkl, line 2)"},
+        {"fobs-fcal", " 1 0.0001 0 10.0 0.1\n", "Error reading a reflection (x.hkl, line 1)"},
+        {"fofc-powder", " 1 0 0 10.0 0.1 1\n 2 0 0.5 4.0 0.1 1\n", "Error reading a reflection (x.hkl, line 2)"},
     };
     for (const Case& c : cases) {
         Work_Folder w("damaged_hkl");
