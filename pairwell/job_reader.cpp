@@ -14,6 +14,7 @@
 #include "formats/element_tables.hpp"
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
+#include "formats/vesta_writer.hpp"
 #include "symmetry/space_group_report.hpp"
 #include "math/files.hpp"
 #include "math/data_lines.hpp"
@@ -251,12 +252,16 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                     return false;
                 }
                 pat.Scalef = v[0], pat.Scalef_Std = s[0];
-            } else if (p.key == "DAMP") {
+            } else if (p.key == "DAMP" || p.key == "BROAD") {
                 if (!Std_Values(p, 1, v, s, message, where)) return false;
-                pat.Qdamp = v[0], pat.Qdamp_Std = s[0];
-            } else if (p.key == "BROAD") {
-                if (!Std_Values(p, 1, v, s, message, where)) return false;
-                pat.Qbroad = v[0], pat.Qbroad_Std = s[0];
+                // Both act as exp(-(q r)^2 / 2) on G(r) or its widths: beyond
+                // 1 per Angstrom no G(r) is left to fit.
+                if (!(v[0] >= 0.0f && v[0] <= Max_Q_Damping)) {
+                    message = p.key + " must lie within 0 and 1 1/Angstrom: " + Trim(p.rest_u) + where;
+                    return false;
+                }
+                (p.key == "DAMP" ? pat.Qdamp : pat.Qbroad) = v[0];
+                (p.key == "DAMP" ? pat.Qdamp_Std : pat.Qbroad_Std) = s[0];
             } else if (p.key == "QMAX") {
                 pat.Qmax = 0.0f;
                 if (Written_Values(p.rest_u, pat.Qmax) < 0 || !(pat.Qmax >= 0.0f && pat.Qmax <= Max_Qmax)) {
@@ -381,6 +386,12 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 }
                 phase.xfract = v[0], phase.xfract_Std = s[0];
             } else if (p.key == "KVW_CMD") {
+                // Written to the VESTA file as it stands: a command whose
+                // numbers do not read is refused here, at its line.
+                if (const std::string why = LTCX_Structure_Files::Viewer_Command_Fault(p.text); !why.empty()) {
+                    message = "The KVW_CMD line cannot be used: " + why + where;
+                    return false;
+                }
                 auto& cmd = job.Cmd_Lines[std::size_t(ph)];
                 std::string t = p.text.substr(0, 80);
                 if (cmd.size() < 15) cmd.push_back(t);
@@ -439,6 +450,10 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 }
             } else if (p.key == "DELTAS") {
                 if (!Std_Values(p, 2, v, s, message, where)) return false;
+                if (!(std::fabs(v[0]) <= Max_Delta_Correction && std::fabs(v[1]) <= Max_Delta_Correction)) {
+                    message = "DELTAS must lie within -100 and 100: " + Trim(p.rest_u) + where;
+                    return false;
+                }
                 phase.delta1 = v[0], phase.delta2 = v[1], phase.delta1_Std = s[0], phase.delta2_Std = s[1];
             } else if (p.key == "SHARPF") {
                 if (!Std_Values(p, 1, v, s, message, where)) return false;
@@ -512,17 +527,6 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             return false;
         }
         job.Super_Cells[std::size_t(ph)] = super;
-        // Every pair within the range widened by the supercell's longest
-        // diagonal is calculated: a cell edge of 1000 A (a mutated 2.97)
-        // made millions of pairs a cycle and a fit of minutes. No crystal
-        // whose G(r) can be measured has such a cell.
-        if (const float d = Longest_Cell_Diagonal(super); !(d <= Max_Cell_Diagonal)) {
-            std::ostringstream m;
-            m << "The supercell of phase " << ph + 1 << " has a diagonal of " << d << " Angstroms; at most "
-              << Max_Cell_Diagonal << " can be held" << cell_where;
-            message = m.str();
-            return false;
-        }
         // The pair search looks through the translations of the supercell up
         // to the largest r plus its diagonal: counted before any is made.
         if (const double cells = Lattice_Translation_Cells(super, job.Rmax_Job); !(cells <= Max_Translation_Cells)) {
@@ -536,6 +540,17 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
         if (generated > double(Max_Supercell_Atoms)) {
             message = "The supercell of phase " + std::to_string(ph + 1) + " would hold more than " +
                       std::to_string(Max_Supercell_Atoms) + " atoms (" + lines.name + ")";
+            return false;
+        }
+        // Every pair within the range widened by the supercell's longest
+        // diagonal is calculated: a cell edge of 1000 A (a mutated 2.97)
+        // made millions of pairs a cycle and a fit of minutes. No crystal
+        // whose G(r) can be measured has such a cell.
+        if (const float d = Longest_Cell_Diagonal(super); !(d <= Max_Cell_Diagonal)) {
+            std::ostringstream m;
+            m << "The supercell of phase " << ph + 1 << " has a diagonal of " << d << " Angstroms; at most "
+              << Max_Cell_Diagonal << " can be held" << cell_where;
+            message = m.str();
             return false;
         }
         Expand_Supercell(job, ph);

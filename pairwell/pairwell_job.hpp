@@ -50,6 +50,8 @@ inline constexpr float Max_Width_Ratio = 100.0f;
 inline constexpr float Max_Particle_Size = 1.0e6f;  // angstroms
 inline constexpr float Max_G_Value = 1.0e6f;        // an observed G(r) or its sigma
 inline constexpr float Max_Cell_Diagonal = 500.0f;   // angstroms, of a phase's supercell
+inline constexpr float Max_Q_Damping = 1.0f;         // DAMP and BROAD, 1/angstrom
+inline constexpr float Max_Delta_Correction = 100.0f;  // the DELTAS d1 (angstroms) and d2 (angstroms^2)
 
 struct PDF_Pattern {
     std::string Title, Data_File, Data_Format = "pdfgui";

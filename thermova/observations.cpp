@@ -182,10 +182,7 @@ void Set_Program_Keywords(Thermova_Job& job) {
         // The bond rules go to the viewers as written: one whose distances
         // do not read is refused here, at its line, not in a file of NaN.
         for (const std::string& piece : Scene_Commands(job.Kvw_Cmd)) {
-            const std::string u = U_Case(piece);
-            const std::size_t at = u.find("CONN");
-            if (at == std::string::npos) continue;
-            if (const std::string why = LTCX_Structure_Files::Bond_Rule_Fault(piece.substr(at + 4)); !why.empty()) {
+            if (const std::string why = LTCX_Structure_Files::Viewer_Command_Fault(piece); !why.empty()) {
                 const int line = int(l - job.Lcf_Lines.line.data()) + 1;
                 *MC::Console().out << " => The KVW_CMD line cannot be used: " << why << " ("
                                    << LTCX_Files::Whole_Path(job.Job_Code + ".lcf") << ", line " << line << ")\n";

@@ -176,6 +176,32 @@ THERMOVA_KEYWORDS = [Keyword("CaTiO3.lcf", text, after=r"^HKL-OBS") for text in 
     "LOCAL_OPT",
 )] + [Keyword("CaTiO3.lcf", "ALGOR_T 0 2 40 5 0.01\nLOCAL_OPT", replace="ALGOR_T 0 1 40 5 0.01")]
 
+PAIRWELL_KEYWORDS = [Keyword("rutile.lcf", text, after=r"^SCALE_FACTOR") for text in (
+    "DAMP 0.02",
+    "BROAD 0.01",
+    "QMAX 25.0",
+    "GLOBAL_ITERATIONS 2",
+    "NO_WRITE_SIGMA",
+    "JUST_CALC",
+)] + [Keyword("rutile.lcf", text, after=r"^TITLE rutile TiO2$") for text in (
+    "SUPCEL 2 2 2 N",
+    "CHEM_FORM TiO2",
+    "DNS 4.25",
+    "DELTAS 0.5 0.1",
+    "RCUT 3.0\nSRATIO 0.9",
+    "SPHSIZE 5 100.0",
+    "SHARPF 0.9\nMODEL_SHARPF FACTOR ALL_DIST",
+    "KVW_CMD CONN TI O 0 2.2",
+    "PAIRFILE rutile_pairs.dat",
+    "NOREST_DIST\nNOREST_ANGL",
+)] + [Keyword("rutile.lcf", text, after=r"^TOL 1.0E-6") for text in (
+    "CORRMAX 80",
+    "BOXP 10",
+)] + [Keyword("rutile.lcf", "PATTERN_1 1.0", replace="PATTERN_1"),
+      Keyword("rutile.lcf", "RADIATION N", replace="RADIATION X"),
+      Keyword("rutile.lcf", "MAXFUN 30", replace="MAXCYC 30"),
+      Keyword("rutile.lcf", "VARY biso Ti", after=r"^GVARY")]
+
 NUMORS = ["123401", "123402", "123403", "123404"]
 # The text lines of the numors' A blocks (run, instrument and date, title).
 NUMOR_TEXT = {"123401": [r"^run line", r"^VR2 ", r"^MgAl2O4"]}
@@ -191,7 +217,7 @@ EXAMPLES = {
     "strativ": Example([Job(["{strativ}", "--no-wait", "graphite.stvx"], ["graphite.stvx"],
                             env={"KORVEL": DATA})], folder="strativ"),
     "pairwell": Example([Job(["{pairwell}", "rutile"], ["rutile.lcf", "rutile_gr.dat"],
-                             text={"rutile.lcf": [r"^TITLE"]})], folder="pairwell"),
+                             text={"rutile.lcf": [r"^TITLE"]}, keywords=PAIRWELL_KEYWORDS)], folder="pairwell"),
     # Fewer temperatures and cycles than the example's: the annealing runs
     # its whole road in a tenth of the time.
     "thermova": Example([Job(["{thermova}", "--no-wait", "CaTiO3"], ["CaTiO3.lcf", "CaTiO3.hkl"],

@@ -254,14 +254,8 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
             ins.KVW_Lines.push_back(After_First_Word(L, 80));
             // The bond rules and the box go to the VESTA file as written: one
             // whose numbers do not read is refused here, at its line.
-            const std::string command = Upper(ins.KVW_Lines.back());
-            if (const auto at = command.find("CONN"); at != std::string::npos) {
-                if (const std::string why = LTCX_Structure_Files::Bond_Rule_Fault(command.substr(at + 4)); !why.empty())
-                    out_of_range("The KVW_CMD line cannot be used: " + why);
-            } else if (const auto box = command.find("BOX"); box != std::string::npos) {
-                if (!LTCX_Lines::Unfit_Single(command.substr(box + 3)).empty())
-                    out_of_range("The KVW_CMD line cannot be used: the box holds a number that is no finite value");
-            }
+            if (const std::string why = LTCX_Structure_Files::Viewer_Command_Fault(ins.KVW_Lines.back()); !why.empty())
+                out_of_range("The KVW_CMD line cannot be used: " + why);
         } else if (Starts(U, "DMAX")) {
             // DMAX d [angle]: one number is the distance, with no angle cut-off.
             float v[2];

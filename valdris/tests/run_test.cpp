@@ -172,7 +172,7 @@ TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
                           Case{"BVEL 20 20 20 LI 4.0", "The test ion LI of the BVEL line is no species"},
                           // A bond rule for the VESTA file that does not read.
                           Case{"KVW_CMD CONN MG O 0 nan", "The KVW_CMD line cannot be used: "},
-                          Case{"KVW_CMD BOX -0.1 1.1 -0.1 inf -0.1 1.1", "The KVW_CMD line cannot be used: the box"}}) {
+                          Case{"KVW_CMD BOX -0.1 1.1 -0.1 inf -0.1 1.1", "The KVW_CMD line cannot be used: the box '-0.1 1.1"}}) {
         w.Write("mgo.lcf", mgo + c.line + "\n");
         const auto r = Run_Valdris_In({"mgo.lcf"});
         EXPECT_EQ(r.status, 1) << c.line;
