@@ -202,6 +202,17 @@ PAIRWELL_KEYWORDS = [Keyword("rutile.lcf", text, after=r"^SCALE_FACTOR") for tex
       Keyword("rutile.lcf", "MAXFUN 30", replace="MAXCYC 30"),
       Keyword("rutile.lcf", "VARY biso Ti", after=r"^GVARY")]
 
+VECTRIX_KEYWORDS = [Keyword("tbmno3.sat", "HARMONIC 2", after=r"^K_DIV"),
+                    Keyword("tbmno3.sat", "LONG-OUTPUT", replace="SHORT-OUTPUT"),
+                    Keyword("tbmno3.sat", "NO-OUTPUT", replace="SHORT-OUTPUT"),
+                    Keyword("tbmno3.sat", "K_COMMENSURATE", after=r"^K_DIV")] + [
+    Keyword("tbmno3.sat", text) for text in (
+        "TOFTOL 5000 20\nTOF_LIST 2\n20000\n10000",
+        "D_LIST 2\n3.0\n1.5",
+        "D*_LIST 2\n0.33\n0.66",
+        "Q_LIST 2\n2.1\n4.2",
+    )]
+
 NUMORS = ["123401", "123402", "123403", "123404"]
 # The text lines of the numors' A blocks (run, instrument and date, title).
 NUMOR_TEXT = {"123401": [r"^run line", r"^VR2 ", r"^MgAl2O4"]}
@@ -232,7 +243,7 @@ EXAMPLES = {
     "magport": Example([Job(["{magport}", "mnf2"], ["mnf2.mcif", "inst_kvc.inf"],
                             optional=["inst_kvc.inf"])], folder="magport"),
     "rigidor": Example([Job(["{rigidor}", "benzene"], ["benzene.lcf"])], folder="rigidor"),
-    "vectrix": Example([Job(["{vectrix}", "tbmno3"], ["tbmno3.sat"])], folder="vectrix"),
+    "vectrix": Example([Job(["{vectrix}", "tbmno3"], ["tbmno3.sat"], keywords=VECTRIX_KEYWORDS)], folder="vectrix"),
     "quillane": Example([Job(["{quillane}", "spinel"], ["spinel.red", "spinel.hkl"],
                              text={"spinel.red": [r"^TITLE"]})], folder="quillane"),
     # The four numors have one layout: the first is damaged, each removed.

@@ -238,6 +238,11 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
                 }
                 if (!(d > 0) || !std::isfinite(d) || !std::isfinite(e))
                     return rd.Fail(" => Error reading a value of " + key, line_no + 1 + i, lines[li + 1 + i]);
+                // A line at d beyond 10000 A is no satellite of a pattern: its
+                // window over its d* gave an R-factor of infinity.
+                if (!(d >= Min_Dstar && d <= Max_Dstar))
+                    return rd.Fail(" => A value of " + key + " beyond any pattern (d from 1E-4 to 1E4 angstroms)",
+                                   line_no + 1 + i, lines[li + 1 + i]);
                 in_.dstar[i] = d, in_.position[i] = p, in_.window[i] = e;
             }
             in_.n_obs = n;
