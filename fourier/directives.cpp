@@ -8,6 +8,7 @@
 #include "formats/structure_files_common.hpp"
 #include "fourier/fourier_job.hpp"
 #include "fourier/text_input.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
@@ -167,6 +168,9 @@ struct Directive_Reader {
         std::string_view nums_text;
         if (Key4(First_Word(rest, &nums_text)) != "matr") return true;
         const auto n = Get_Numbers(nums_text);
+        // A word of the line that does not read is this line's fault, not
+        // the first row of a matrix on the lines after it.
+        if (!n.all || !LTCX_Lines::Unfit_Single(nums_text).empty()) return Fail("In U transformation matrix");
         int rows_done = 0;
         if (n.n == 9) {
             for (int r = 0; r < 3; ++r)

@@ -213,13 +213,29 @@ VECTRIX_KEYWORDS = [Keyword("tbmno3.sat", "HARMONIC 2", after=r"^K_DIV"),
         "Q_LIST 2\n2.1\n4.2",
     )]
 
+FOURIER_KEYWORDS = [Keyword("rutile.inp", text, after=r"^SCAN") for text in (
+    "F000 76 1.0",
+    "REFL SMAX 0.8",
+    "REFL SMIN 0.05",
+    "REFL SRAN 0.05 0.8",
+    "REFL SIGM 1.0",
+    "GRID 32 32 16",
+    "LIST ATOM",
+    "LIST DIST 1.0 3.0 120",
+    "TRAN MATR 1 0 0 0 1 0 0 0 1",
+    "FORM h k l fo fc ph",
+)] + [Keyword("rutile.inp", text, replace="FOUR FOBS") for text in (
+    "FOUR FCAL", "FOUR DIFF", "FOUR PATT FOSQ", "FOUR PATT FCSQ", "FOUR FOBS SFLIST",
+)]
+
 NUMORS = ["123401", "123402", "123403", "123404"]
 # The text lines of the numors' A blocks (run, instrument and date, title).
 NUMOR_TEXT = {"123401": [r"^run line", r"^VR2 ", r"^MgAl2O4"]}
 EXAMPLES = {
     # A peak on no atom is listed with the species "**".
     "fourier": Example([Job(["{fourier}", "rutile"], ["rutile.inp", "rutile.fou"],
-                           text={"rutile.inp": [r"^TITLE"]}, marks=[r"^\s*Pk_\d+\s+\*\*\s"])], folder="fourier"),
+                           text={"rutile.inp": [r"^TITLE"]}, marks=[r"^\s*Pk_\d+\s+\*\*\s"],
+                           keywords=FOURIER_KEYWORDS)], folder="fourier"),
     "valdris": Example([Job(["{valdris}", "spinel"], ["spinel.lcf"], text={"spinel.lcf": [r"^TITLE"]},
                             keywords=VALDRIS_KEYWORDS)], folder="valdris"),
     "ionwise": Example([Job(["{ionwise}", "LiFePO4.cif", "--no-wait"], ["LiFePO4.cif"])], folder="ionwise"),

@@ -178,6 +178,8 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
          "F000 Parameters in Input File: F000 must lie within 1E7 electrons", "File: x.inp, line 7"},
         {"a scale of nothing", NaCl_Input + "f000 100 0\n", NaCl_Reflections, "",
          "F000 Parameters in Input File: the scale must lie above 0 and up to 1E6", "File: x.inp, line 7"},
+        {"a matrix entry that does not read", NaCl_Input + "tran matr 1 0 0 0 nan 0 0 0 1\n", NaCl_Reflections, "",
+         "In U transformation matrix", "File: x.inp, line 7"},
         {"distances beyond any search", "titl NaCl\ncell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nfour fobs\n"
                                         "file fou x.fou\nlist dist 1.0 9e18\n",
          NaCl_Reflections, "", "In List Dist values: the distances must lie from 0 to 30 angstroms",
