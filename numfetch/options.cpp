@@ -239,7 +239,12 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
                     Print_Error("The correct format for 'add' is: -add N n ");
                     return false;
                 }
-                if (v.bad || v.v[0] != float(v.i[0])) return false;
+                // A block holds at most every numor there can be (a count of
+                // 2147483648 was taken as one of 2147483647).
+                if (v.bad || v.v[0] != float(v.i[0]) || v.v[0] > float(Max_Numor)) {
+                    Print_Error("The numors of a block of -add N must be a whole number up to 999999");
+                    return false;
+                }
                 o.Numors_Per_File = std::max(v.i[0], 1);
             } else {
                 Print_Error("The correct format for 'add' is: -add T dT  or -add N n");

@@ -228,6 +228,57 @@ FOURIER_KEYWORDS = [Keyword("rutile.inp", text, after=r"^SCAN") for text in (
     "FOUR FCAL", "FOUR DIFF", "FOUR PATT FOSQ", "FOUR PATT FCSQ", "FOUR FOBS SFLIST",
 )]
 
+PV_LINES = "PSEUDO-VOIGT 0.01 -0.005 0.004 0.0 100000.0 100000.0\n   0.00 0.00 0.00 0.00 0.00 0.00"
+LT_12 = "LT 1.0 1/3 2/3 1\n   0.00 0.00 0.00 0.00"
+STRATIV_KEYWORDS = [
+    Keyword("graphite.stvx", "WAVELENGTH 1.5406 1.5444 0.5", replace="WAVELENGTH 1.5406"),
+    Keyword("graphite.stvx", PV_LINES + "\nABERRATIONS 0.01 0.002 0.001\n   0.00 0.00 0.00", replace=PV_LINES),
+    Keyword("graphite.stvx", "GAUSSIAN 0.01 -0.005 0.004 0.0 100000.0\n   0.00 0.00 0.00 0.00 0.00", replace=PV_LINES),
+    Keyword("graphite.stvx", "LORENTZIAN 0.01 -0.005 0.004 0.01 100000.0\n   0.00 0.00 0.00 0.00 0.00",
+            replace=PV_LINES),
+    Keyword("graphite.stvx", "PSEUDO-VOIGT 0.01 -0.005 0.004 0.0 100000.0 100000.0 TRIM",
+            replace="PSEUDO-VOIGT 0.01 -0.005 0.004 0.0 100000.0 100000.0"),
+    Keyword("graphite.stvx", "LWIDTH 500 500\n   0.00 0.00", replace="LWIDTH INFINITE"),
+    Keyword("graphite.stvx", "SYMM UNKNOWN", replace="SYMM 6/MMM 1.0"),
+    Keyword("graphite.stvx", "SPGR P 63/m m c\nAVERCELL 2.464 2.464 6.711 90 90 120", after=r"^LWIDTH"),
+    Keyword("graphite.stvx", "CALCAVERCELL 2\n1 2", after=r"^LWIDTH"),
+    Keyword("graphite.stvx", "RECURSIVE\n 100\n   0.00", replace="RECURSIVE\nINFINITE"),
+    Keyword("graphite.stvx", "EXPLICIT\nRANDOM 60", replace="RECURSIVE\nINFINITE"),
+    Keyword("graphite.stvx", LT_12 + "\nFW 0.1 0.1 0.1 0 0 0\n   0.00 0.00 0.00 0.00 0.00 0.00", replace=LT_12),
+    Keyword("graphite.stvx", "STREAK 1 1 0 0.05 2.95 0.01", replace="POWDER 10.0 100.0 0.02 SCALEF 200.0 BCKG_LEVEL 10.0"),
+    Keyword("graphite.stvx", "STREAK 1 1 0 0.05 2.95 0.01\nUNBROADEN",
+            replace="POWDER 10.0 100.0 0.02 SCALEF 200.0 BCKG_LEVEL 10.0"),
+    Keyword("graphite.stvx", "SADP 1 1.0 0 10", replace="POWDER 10.0 100.0 0.02 SCALEF 200.0 BCKG_LEVEL 10.0"),
+]
+
+DUNMOOR_KEYWORDS = [Keyword("TiO2.lcf", text, after=r"^Size_LG") for text in (
+    "SupCel  2 2 2 N",
+    "SupCel  2 2 1 Y\nRandomB  0.1",
+    "Powfile  rutile_pattern.dat",
+)]
+
+SIEVRA_KEYWORDS = [Keyword("spinel.lcf", "WAVE 0.71073", replace="LAMB 0.71073"),
+                   Keyword("spinel.lcf", "ANGM 100.0\nDFWH 2.0", after=r"^LAMB")]
+MAGPORT_KEYWORDS = [Keyword("inst_kvc.inf", "uvwxy 0.176002 -0.197806 0.091452 0.0 0.030076")]
+NUMFETCH_KEYWORDS = [Keyword(None, words) for words in (
+    ["-zer", "0.05"], ["-xmin", "10", "-xmax", "100"], ["-tor", "60"], ["-dex", "3", "5"], ["-cex", "5"],
+    ["-fmt", "0"], ["-fmt", "2"], ["-det", "2"], ["-lab", "T"], ["-add", "N", "2"],
+)]
+
+QUILLANE_KEYWORDS = [Keyword("spinel.red", text, after=r"^HKL_T") for text in (
+    "TRANS 1 0 0 0 1 0 0 0 1",
+    "KVEC 0.5 0.5 0.5",
+    "KVEC 0.5 0.5 0.5\nDOMAI",
+    "SCALE 2.0",
+    "STATI",
+    "WARN 0.3",
+    "EPSIL 0.02",
+    "NFRDL",
+    "POWDE",
+    "TWIN\nTWIN_nam twins\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_end",
+    "TWIN\nTWIN_nam twins\nTWIN_typ 4\nTWIN_rot 1 1 1 60\nTWIN_end",
+)]
+
 NUMORS = ["123401", "123402", "123403", "123404"]
 # The text lines of the numors' A blocks (run, instrument and date, title).
 NUMOR_TEXT = {"123401": [r"^run line", r"^VR2 ", r"^MgAl2O4"]}
@@ -240,9 +291,9 @@ EXAMPLES = {
                             keywords=VALDRIS_KEYWORDS)], folder="valdris"),
     "ionwise": Example([Job(["{ionwise}", "LiFePO4.cif", "--no-wait"], ["LiFePO4.cif"])], folder="ionwise"),
     "dunmoor": Example([Job(["{dunmoor_open_and_calculate}", "TiO2.lcf", "true"], ["TiO2.lcf"],
-                            text={"TiO2.lcf": [r"^Title"]})], folder="dunmoor"),
+                            text={"TiO2.lcf": [r"^Title"]}, keywords=DUNMOOR_KEYWORDS)], folder="dunmoor"),
     "strativ": Example([Job(["{strativ}", "--no-wait", "graphite.stvx"], ["graphite.stvx"],
-                            env={"KORVEL": DATA})], folder="strativ"),
+                            env={"KORVEL": DATA}, keywords=STRATIV_KEYWORDS)], folder="strativ"),
     "pairwell": Example([Job(["{pairwell}", "rutile"], ["rutile.lcf", "rutile_gr.dat"],
                              text={"rutile.lcf": [r"^TITLE"]}, keywords=PAIRWELL_KEYWORDS)], folder="pairwell"),
     # Fewer temperatures and cycles than the example's: the annealing runs
@@ -257,15 +308,15 @@ EXAMPLES = {
                           Job(["{phaseport}", "-file", "calc.buf", "--no-wait"], ["calc.buf"],
                               named=["calc.buf", "spinel.cif"])], folder="phaseport"),
     "magport": Example([Job(["{magport}", "mnf2"], ["mnf2.mcif", "inst_kvc.inf"],
-                            optional=["inst_kvc.inf"])], folder="magport"),
+                            optional=["inst_kvc.inf"], keywords=MAGPORT_KEYWORDS)], folder="magport"),
     "rigidor": Example([Job(["{rigidor}", "benzene"], ["benzene.lcf"])], folder="rigidor"),
     "vectrix": Example([Job(["{vectrix}", "tbmno3"], ["tbmno3.sat"], keywords=VECTRIX_KEYWORDS)], folder="vectrix"),
     "quillane": Example([Job(["{quillane}", "spinel"], ["spinel.red", "spinel.hkl"],
-                             text={"spinel.red": [r"^TITLE"]})], folder="quillane"),
+                             text={"spinel.red": [r"^TITLE"]}, keywords=QUILLANE_KEYWORDS)], folder="quillane"),
     # The four numors have one layout: the first is damaged, each removed.
     "numfetch": Example([Job(["{numfetch}", "-ins", "vr2", "-dir", ".", "-num", "123401", "123404", "-add", "-nor",
                               "100000", "-cod", "spinel", "--no-wait"], NUMORS[:1], named=NUMORS, argv_fields=True,
-                             text=NUMOR_TEXT),
+                             text=NUMOR_TEXT, keywords=NUMFETCH_KEYWORDS),
                          Job(["{numfetch}", "-ins", "vr2", "-dir", ".", "-num", "123401", "123404", "-inf",
                               "--no-wait"], NUMORS[:1], named=[], text=NUMOR_TEXT)], folder="numfetch"),
     "magsgi": Example([Job(["{magsgi}", "--no-wait"], ["answers.txt"], named=[], stdin="answers.txt",
@@ -275,7 +326,7 @@ EXAMPLES = {
     "ferrisk": Example([Job(["{example_kit_session}", "ferrisk", "session.txt"], ["session.txt"], named=[],
                             sessions=["session.txt"], env={"KORVEL": None})], folder="ferrisk"),
     "sievra": Example([Job(["{example_kit_session}", "sievra", "session.txt", "spinel.lcf"],
-                           ["spinel.lcf", "spinel.hkl"])], folder="sievra"),
+                           ["spinel.lcf", "spinel.hkl"], keywords=SIEVRA_KEYWORDS)], folder="sievra"),
     "supercell": Example([Job(["{example_kit_session}", "supercell", "answers.txt", "mnwo4.sat"], ["mnwo4.sat"],
                               text={"mnwo4.sat": [r"^MnWO4"]})], folder="supercell"),
     "kv2k_magnetic": Example([Job(["{kv2k}", "mnf2"], ["mnf2.kvc", "mnf2.dat"],
@@ -393,7 +444,14 @@ class Variant:
             text = text.replace(old, new)
         lines = text.split("\n")
         new = keyword.text.split("\n")
-        if keyword.replace is not None:
+        if keyword.replace is not None and "\n" in keyword.replace:
+            # A text of several lines, replaced where it starts a line.
+            at_char = text.find(keyword.replace)
+            if at_char < 0 or (at_char > 0 and text[at_char - 1] != "\n"):
+                raise SystemExit("damaged_examples: %r is not in %s" % (keyword.replace, keyword.file))
+            at = text.count("\n", 0, at_char)
+            lines = (text[:at_char] + keyword.text + text[at_char + len(keyword.replace):]).split("\n")
+        elif keyword.replace is not None:
             at = next((i for i, l in enumerate(lines) if keyword.replace in l), None)
             if at is None:
                 raise SystemExit("damaged_examples: %r is not in %s" % (keyword.replace, keyword.file))

@@ -148,6 +148,7 @@ TEST_F(Numfetch_Run, OptionTable) {
         {"-ins -num 1" + d, true, " => The option -ins lacks its value (the command line)"},
         {"-ins vr2 -num 1" + d + " -add T 0.001", false, ""},
         {"-ins vr2 -num 1" + d + " -add N 0", false, ""},
+        {"-ins vr2 -num 1" + d + " -add N 2147483648", true, "The numors of a block of -add N must be a whole number up to"},
         {"-ins vr2 -num 1" + d + " -add X 3", true, "The correct format for 'add' is: -add T dT  or -add N n"},
         {"-ins vr2 -num 1" + d + " -yc 2014 7", false, ""},
         {"-ins vr2 -num 1" + d + " -dex 5", true, " => The option -dex cannot take: 5 (the command line)"},
