@@ -24,13 +24,20 @@ A crash, a run beyond the time limit, a refusal that does not say where, a
 result that is not finite and the run of a job whose named file is missing
 reported as a success are faults, listed at the end.
 
+The keywords of a program's page that its worked example does not write
+(KEYWORDS lists of the jobs) are put into the example's job one at a time:
+the job with the line as the page writes it must run as the example does,
+and each number of the line is damaged like the example's own, a sample
+of VALUES each (every value for a line of one number). --keywords runs
+these cases alone.
+
 Long runs of lines of the same layout (the points of a pattern, the
 reflections of a list, the operators of a CIF loop) are damaged at their
 first, middle and last line; --all-lines damages every line (the whole cross
 product, for a run by hand). Comment lines, what follows a "!" on a line,
 and free texts (titles) hold no numbers that a reader takes.
 
-    damaged_examples.py [--all-lines] [--jobs N] EXAMPLE WORK PROGRAM...
+    damaged_examples.py [--all-lines] [--keywords] [--jobs N] EXAMPLE WORK PROGRAM...
     damaged_examples.py --list [--all-lines]
 
 PROGRAM... are the programs the example's jobs run (by file name: kv2k,
@@ -265,6 +272,14 @@ NUMFETCH_KEYWORDS = [Keyword(None, words) for words in (
     ["-fmt", "0"], ["-fmt", "2"], ["-det", "2"], ["-lab", "T"], ["-add", "N", "2"],
 )]
 
+RIGIDOR_MOLEX = ("MOLEX 12 benzene F\n! centre x y z, angles phi theta chi, Euler kind (P), no TLS tensors (NON)\n"
+                 "  0.0 0.0 0.0  0.0 0.0 0.0  P  NON\n! their refinement codes\n  0 0 0 0 0 0")
+RIGIDOR_KEYWORDS = [
+    Keyword("benzene.lcf", "MOLE 12 benzene F", replace=RIGIDOR_MOLEX),
+    Keyword("benzene.lcf", "  0.0 0.0 0.0  10.0 20.0 30.0  E  NON", replace="  0.0 0.0 0.0  0.0 0.0 0.0  P  NON"),
+    Keyword("benzene.lcf", "MOLEX 12 benzene C", replace="MOLEX 12 benzene F"),
+]
+
 QUILLANE_KEYWORDS = [Keyword("spinel.red", text, after=r"^HKL_T") for text in (
     "TRANS 1 0 0 0 1 0 0 0 1",
     "KVEC 0.5 0.5 0.5",
@@ -289,7 +304,8 @@ EXAMPLES = {
                            keywords=FOURIER_KEYWORDS)], folder="fourier"),
     "valdris": Example([Job(["{valdris}", "spinel"], ["spinel.lcf"], text={"spinel.lcf": [r"^TITLE"]},
                             keywords=VALDRIS_KEYWORDS)], folder="valdris"),
-    "ionwise": Example([Job(["{ionwise}", "LiFePO4.cif", "--no-wait"], ["LiFePO4.cif"])], folder="ionwise"),
+    "ionwise": Example([Job(["{ionwise}", "LiFePO4.cif", "--no-wait"], ["LiFePO4.cif"],
+                            keywords=[Keyword(None, ["softbvs"])])], folder="ionwise"),
     "dunmoor": Example([Job(["{dunmoor_open_and_calculate}", "TiO2.lcf", "true"], ["TiO2.lcf"],
                             text={"TiO2.lcf": [r"^Title"]}, keywords=DUNMOOR_KEYWORDS)], folder="dunmoor"),
     "strativ": Example([Job(["{strativ}", "--no-wait", "graphite.stvx"], ["graphite.stvx"],
@@ -309,7 +325,7 @@ EXAMPLES = {
                               named=["calc.buf", "spinel.cif"])], folder="phaseport"),
     "magport": Example([Job(["{magport}", "mnf2"], ["mnf2.mcif", "inst_kvc.inf"],
                             optional=["inst_kvc.inf"], keywords=MAGPORT_KEYWORDS)], folder="magport"),
-    "rigidor": Example([Job(["{rigidor}", "benzene"], ["benzene.lcf"])], folder="rigidor"),
+    "rigidor": Example([Job(["{rigidor}", "benzene"], ["benzene.lcf"], keywords=RIGIDOR_KEYWORDS)], folder="rigidor"),
     "vectrix": Example([Job(["{vectrix}", "tbmno3"], ["tbmno3.sat"], keywords=VECTRIX_KEYWORDS)], folder="vectrix"),
     "quillane": Example([Job(["{quillane}", "spinel"], ["spinel.red", "spinel.hkl"],
                              text={"spinel.red": [r"^TITLE"]}, keywords=QUILLANE_KEYWORDS)], folder="quillane"),
