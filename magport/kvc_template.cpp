@@ -45,6 +45,8 @@ bool Read_Instrument_Lines(std::istream& in, std::string_view file, Instrument_V
         ++line_no;
         if (line.size() > 180) line.resize(180);
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Unknown words are passed over; bytes that no text holds are damage.
+        if (LTCX_Lines::Holds_No_Text(line)) return fail("The file holds bytes that are no text");
         const std::size_t s = line.find_first_not_of(' ');
         if (s == std::string::npos) continue;
         const std::string text = LTCX_String_Utilities::L_Case(std::string_view(line).substr(s));

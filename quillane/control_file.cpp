@@ -152,6 +152,9 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             ++line_no;
         }
         st.Last_Line = line;
+        // Lines of no keyword are passed over; bytes that no text holds are damage.
+        if (LTCX_Lines::Holds_No_Text(line))
+            Stop(st, " => Error reading the control file: the line holds bytes that are no text" + where());
         const std::string text = Left_Trim(line);
         if (text.empty() || text[0] == '!') continue;
         const std::string key = Key_Of(text);

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "crystal/cell.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
@@ -40,6 +41,13 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Lines of no keyword are passed over; bytes that no text holds are damage.
+        if (LTCX_Lines::Holds_No_Text(line)) {
+            MW::Show_Error_Message(kit, s.messages,
+                                   "The file holds bytes that are no text: " + name + ", line " + std::to_string(number));
+            st.error_flag = 1;
+            return;
+        }
         if (line.size() < 4) continue;
         std::string key = line.substr(0, 4);
         for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));

@@ -91,6 +91,13 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
+        // A line of bytes no text holds is damage: the keyword reader
+        // would pass over it as a line of no keyword.
+        if (LTCX_Lines::Holds_No_Text(l)) {
+            con << " => The file holds bytes that are no text\n    (file " << s.input_name << ", line "
+                << lines.size() + 1 << ")\n";
+            return true;
+        }
         if (l.size() > 132) l.resize(132);
         lines.push_back(l);
     }

@@ -272,7 +272,8 @@ TEST_F(Magport_Test, InstrumentValues) {
           Bad{"thrange 125 0.05 5\n", "The thrange line must give 0 <= first < last <= 180 degrees", 1},
           Bad{"thrange 5 200 125\n", "The thrange line must give 0 <= first < last <= 180 degrees", 1},
           Bad{"uvwxy 0.1 -0.2 0.3 0.01 0.02\nuvwxy 1 2 x\n", "The five widths of the uvwxy line cannot be read", 2},
-          Bad{"uvwxy 0.1 -0.2 9e18 0.01 0.02\n", "A width of the uvwxy line lies beyond the template's field", 1}}) {
+          Bad{"uvwxy 0.1 -0.2 9e18 0.01 0.02\n", "A width of the uvwxy line lies beyond the template's field", 1},
+          Bad{"lambda 2.4\n\x07\x1b\xff junk\n", "The file holds bytes that are no text", 2}}) {
         std::istringstream in(c.file);
         Instrument_Values v;
         std::string why;

@@ -688,7 +688,10 @@ TEST(Run, ALostLineOfTheFirstThreeIsNamed) {
                "line 3 holds the keyword SPGR where the OUTFIL line stands: a line before it is missing (@job.red, "
                "line 3)"},
           Case{"! a comment first\nTITLE x\nINPFIL @data.txt\nOUTFIL @out\n" + rest,
-               "line 2 holds TITLE where the INPFIL line stands"}}) {
+               "line 2 holds TITLE where the INPFIL line stands"},
+          // A line of bytes no text holds was passed over as no keyword.
+          Case{"TITLE x\nINPFIL @data.txt\nOUTFIL @out\n\x07\x1b\xff junk\n" + rest,
+               "the line holds bytes that are no text (@job.red, line 4)"}}) {
         const std::string tag = "lost" + std::to_string(n++);
         const fs::path d = Scratch(tag);
         const Run_Result r = Run_Case(tag, c.red, ok);

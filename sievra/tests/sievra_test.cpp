@@ -94,7 +94,8 @@ TEST_F(Sievra_Test, InputFileFailures) {
     EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Error opening the file: " + (fs::current_path() / "none.lcf").string()), std::string::npos);
     for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
              {"TITL x\nSYST\n", "Crystallographic system was undefined! (bad.lcf, line 2)"},
-             {"SYST Q\n", "Illegal crystal system: Q (bad.lcf, line 1)"}}) {
+             {"SYST Q\n", "Illegal crystal system: Q (bad.lcf, line 1)"},
+             {std::string("SYST C\n\x07\x1b\xff junk\n"), "The file holds bytes that are no text: bad.lcf, line 2"}}) {
         Sievra_State t;
         Write("bad.lcf", text);
         t.settings.input_file = "bad.lcf";

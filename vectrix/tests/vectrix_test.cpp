@@ -138,6 +138,9 @@ TEST(Reader, ErrorsKeepTheOldResultsFile) {
         {Cell + "HARMONIC 1000000\nD*_LIST 1\n0.1\n", " => The HARMONIC order must lie within -100 and 100"},
         {Cell + "K_DIV -1 2 2\nD*_LIST 1\n0.1\n", "must be positive on a range\n    (file @, line 2, K_DIV -1)"},
         {"D*_LIST 1\n0.1\n", "(file @: no CELL line)"},
+        // A line of bytes no text holds was passed over as no keyword.
+        {Cell + std::string("\x07\x1b\xff\x01 \x02\n", 7) + "D*_LIST 1\n0.1\n",
+         " => The file holds bytes that are no text\n    (file @, line 2)"},
         {Cell + "D*_LIST 2\n1e-45\n0.1\n", " => A value of D*_LIST beyond any pattern (d from 1E-4 to 1E4 angstroms)\n"
                                            "    (file @, line 3:"},
         {Cell + "D_LIST 2\n3.0\n9e18\n", " => A value of D_LIST beyond any pattern"},
