@@ -64,9 +64,9 @@ void Code_Error(Job_State& job, float code, int max_param) {
         LTCX_Text::Padded_Text("    The maximum number of parameters is:  " + std::to_string(max_param),
                                LTCX_String_Utilities::FindFMT_Report_Length);
     const Run_Channel* channel = job.run.files.Find(1);
-    const std::string file =
-        channel ? channel->Name() : std::string(LTCX_Text::Trimmed(job.shell.CODEFIL[0])) + ".kvc";
-    if (st.report_count < int(st.report.size())) {
+    const std::string job_code(LTCX_Text::Trimmed(job.shell.CODEFIL[0]));
+    const std::string file = channel ? channel->Name() : job_code.empty() ? std::string() : job_code + ".kvc";
+    if (!file.empty() && st.report_count < int(st.report.size())) {
         const int line = Line_Of_Code(file, code);
         st.report[std::size_t(st.report_count++)] = LTCX_Text::Padded_Text(
             " => Control file: " + file + (line > 0 ? ", line " + std::to_string(line) : std::string()),

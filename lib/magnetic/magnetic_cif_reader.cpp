@@ -209,7 +209,8 @@ bool Reader::Items() {
                           "_parent_space_group_child_transform_pp_abc", "_parent_space_group_transform_pp_abc",
                           "_magnetic_space_group_transform_to_standard_pp_abc",
                           "_space_group_magn_transform_bns_pp_abc"})
-        if (auto it = items_.find(t); it != items_.end() && !Null(*it->second))
+        if (auto it = items_.find(t); it != items_.end() && !Null(*it->second) &&
+                                      !LTCX_Text::Stripped(Text(*it->second)).empty())
             if (!Setting_Change(Text(*it->second)))
                 return Fail(" The transformation " + std::string(LTCX_Text::Stripped(Text(*it->second))) +
                                 " is no change of setting (new axes;origin)",
@@ -264,7 +265,7 @@ bool Reader::Items() {
             return Fail(" Error reading _space_group_magn_transforms in loop", l->loop->line);
         for (int r = 0; r < l->loop->Rows(); ++r)
             if (Cell(*l, r, what).substr(0, 3) == "BNS") {
-                if (!Setting_Change(Cell(*l, r, abc)))
+                if (!LTCX_Text::Stripped(Cell(*l, r, abc)).empty() && !Setting_Change(Cell(*l, r, abc)))
                     return Fail(" The transformation " + std::string(LTCX_Text::Stripped(Cell(*l, r, abc))) +
                                     " is no change of setting (new axes;origin)",
                                 Line(*l, r));
