@@ -651,6 +651,24 @@ TEST(Run, KeywordValuesThatNoJobMeansStopTheRunAtTheirLine) {
     }
 }
 
+// A job whose opti lines leave no term to compute annealed a cost of
+// nothing ("Unnamed Cost Function", "<Step>: -Infinity") and ended 0.
+TEST(Run, AJobWithoutACostTermIsRefused) {
+    std::string no_opti = Two_Atoms;
+    no_opti.replace(no_opti.find("opti dis-restr\n"), 15, "");
+    for (const std::string& job : {no_opti, no_opti + "opti fobs-fcal\n", no_opti + "opxi dis-restr\n"}) {
+        Work_Folder w("no_cost");
+        w.Write("abc.lcf", job + Annealing);
+        Thermova_Job t;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &t), 1) << job;
+        EXPECT_NE(w.console.str().find(" => No cost term to optimise: no opti line of " +
+                                       (fs::current_path() / "abc.lcf").string() + " names a term the job can compute"),
+                  std::string::npos)
+            << w.console.str();
+        EXPECT_FALSE(fs::exists("abc_sol.lcf"));
+    }
+}
+
 // A 2theta of the .int layout beyond 0 to 180 degrees is no reflection: it
 // was kept, with a sin(theta)/lambda below 0.
 TEST(Observations, IntLayoutRefusesATwoThetaBeyondItsRange) {
