@@ -8,6 +8,7 @@
 #include "formats/structure_files_common.hpp"
 #include "fourier/fourier_job.hpp"
 #include "fourier/text_input.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "math/string_numbers.hpp"
 #include "math/string_utilities.hpp"
@@ -83,6 +84,12 @@ struct Directive_Reader {
     bool F000(std::string_view rest) {
         const auto n = Get_Numbers(rest);
         if (n.n > 2 || !n.all) return Fail("F000 Parameters in Input File");
+        // F000 counts the electrons of a cell, as no |F| goes beyond it; a
+        // scale of 0 or below would turn the map into nothing or its negative.
+        if (n.n >= 1 && !(std::fabs(n.v[0]) <= Max_Structure_Factor))
+            return Fail("F000 Parameters in Input File: F000 must lie within 1E7 electrons");
+        if (n.n == 2 && !(n.v[1] > 0.0f && n.v[1] <= Max_Map_Scale))
+            return Fail("F000 Parameters in Input File: the scale must lie above 0 and up to 1E6");
         job.f000 = n.n >= 1 ? n.v[0] : 0.0f;
         if (n.n == 2) job.scale = n.v[1];
         return true;
@@ -161,6 +168,9 @@ struct Directive_Reader {
         std::string_view nums_text;
         if (Key4(First_Word(rest, &nums_text)) != "matr") return true;
         const auto n = Get_Numbers(nums_text);
+        // A word of the line that does not read is this line's fault, not
+        // the first row of a matrix on the lines after it.
+        if (!n.all || !LTCX_Lines::Unfit_Single(nums_text).empty()) return Fail("In U transformation matrix");
         int rows_done = 0;
         if (n.n == 9) {
             for (int r = 0; r < 3; ++r)
@@ -217,6 +227,12 @@ struct Directive_Reader {
     bool Grid(std::string_view rest) {
         const auto n = Get_Numbers(rest);
         if (n.n != 3 || !n.all) return Fail("In Grid values");
+        // Whole sides the FFT can take: one that is not would give way to
+        // the automatic grid with a line in the listing only.
+        for (int a = 0; a < 3; ++a)
+            if (n.v[std::size_t(a)] != float(n.i[std::size_t(a)]) || n.i[std::size_t(a)] < 1 ||
+                n.i[std::size_t(a)] > Max_Grid_Side)
+                return Fail("In Grid values: each side must be a whole number from 1 to " + std::to_string(Max_Grid_Side));
         job.grid_given = {n.i[0], n.i[1], n.i[2]};
         job.got_grid = 1;
         return true;
@@ -301,7 +317,10 @@ struct Directive_Reader {
             const auto n = Get_Numbers(nums_text);
             if (n.n == 1 || !n.all) return Fail("In List Dist values");
             if (n.n >= 2) {
-                if (!std::isfinite(n.v[0]) || !std::isfinite(n.v[1])) return Fail("In List Dist values");
+                // Distances a neighbour search can reach.
+                if (!(n.v[0] >= 0.0f && n.v[0] <= Max_List_Distance && n.v[1] >= 0.0f && n.v[1] <= Max_List_Distance) ||
+                    (n.n == 3 && !std::isfinite(n.v[2])))
+                    return Fail("In List Dist values: the distances must lie from 0 to 30 angstroms");
                 job.dmin = std::min(n.v[0], n.v[1]);
                 job.dmax = std::max(n.v[0], n.v[1]);
             }

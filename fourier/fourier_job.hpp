@@ -34,6 +34,10 @@ inline constexpr int Max_Grid_Side = 1 << 20;
 // degrees) a reflection may carry: no F(000) comes near it.
 inline constexpr int Max_Peaks = 1000000;
 inline constexpr float Max_Structure_Factor = 1.0e7f;
+// The map's scale (F000's second value) and the atom-peak distances listed
+// (angstroms) that a job can mean.
+inline constexpr float Max_Map_Scale = 1.0e6f;
+inline constexpr float Max_List_Distance = 30.0f;
 // Rho and the complex work array together cost 12 bytes a point; beyond this
 // many points a map cannot be had on any machine the program runs on.
 inline constexpr long long Max_Grid_Points = 1LL << 30;

@@ -9,6 +9,7 @@
 #include "fourier/fourier_job.hpp"
 #include "fourier/text_input.hpp"
 #include "math/data_lines.hpp"
+#include "math/files.hpp"
 #include "math/degrees.hpp"
 #include "symmetry/orbits.hpp"
 
@@ -84,6 +85,12 @@ void Read_Reflection_Lines(Fourier_Job_Type& job, std::istream& in) {
         }
         auto real = [&](int col) { return col > 0 && col <= n.n ? n.v[std::size_t(col - 1)] : 0.0f; };
         auto integer = [&](int col) { return col > 0 && col <= n.n ? n.i[std::size_t(col - 1)] : 0; };
+        // Indices are whole numbers: a real taken as one (1e-30 as 0) is
+        // another reflection, or the "0 0 0" that ends the list.
+        for (int col : {c.h, c.k, c.l})
+            if (col > 0 && col <= n.n && real(col) != float(integer(col)))
+                return Input_Error(job, "In the Reflections File: an index that is no whole number", job.refl_name,
+                                   line_no);
         const LTCX_Math::Vec3<int> h{integer(c.h), integer(c.k), integer(c.l)};
         float fo = real(c.fo), fc = real(c.fc), sf = real(c.sf), ph = real(c.ph), a = real(c.a), b = real(c.b);
         if (h[0] == 0 && h[1] == 0 && h[2] == 0) break;
@@ -189,8 +196,10 @@ void Choose_Grid(Fourier_Job_Type& job) {
 }
 
 void Read_Reflections_Atoms(Fourier_Job_Type& job) {
-    if (!job.got_cell) return Step_Error(job, "You must provide cell parameters");
-    if (!job.got_spgr) return Step_Error(job, "You must provide the symbol of the Space Group");
+    // A directive the job lacks is named with the file that lacks it.
+    const std::string in_file = " (no such line in " + LTCX_Files::Whole_Path(job.input_name) + ")";
+    if (!job.got_cell) return Step_Error(job, "You must provide cell parameters: CELL" + in_file);
+    if (!job.got_spgr) return Step_Error(job, "You must provide the symbol of the Space Group: SPGR" + in_file);
     if (job.file_state == 2 || job.file_state == 3) {
         Read_Atom_File(job);
         if (job.error) return;
@@ -199,9 +208,10 @@ void Read_Reflections_Atoms(Fourier_Job_Type& job) {
         a.Occ = LTCX_Crystallographic_Symmetry::Get_Occ_Site(a.X, job.spg);
         a.Mult = LTCX_Crystallographic_Symmetry::Get_Multip_Pos(a.X, job.spg);
     }
-    if (!job.got_four) return Step_Error(job, "You need give the type of Fourier synthesis");
+    if (!job.got_four) return Step_Error(job, "You need give the type of Fourier synthesis: FOUR" + in_file);
     if (job.mem) return;
-    if (job.file_state == 0 || job.file_state == 2) return Step_Error(job, "You must provide a Reflections File");
+    if (job.file_state == 0 || job.file_state == 2)
+        return Step_Error(job, "You must provide a Reflections File: FILE FOU" + in_file);
     if (!job.got_form) job.columns = Column_Layout{1, 2, 3, 4, 5, 0, 6, 0, 0};
     if (job.columns.h == 0 || job.columns.k == 0 || job.columns.l == 0)
         return Step_Error(job, "No defined HKL-index");

@@ -45,6 +45,8 @@ bool Read_Instrument_Lines(std::istream& in, std::string_view file, Instrument_V
         ++line_no;
         if (line.size() > 180) line.resize(180);
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Unknown words are passed over; bytes that no text holds are damage.
+        if (LTCX_Lines::Holds_No_Text(line)) return fail("The file holds bytes that are no text");
         const std::size_t s = line.find_first_not_of(' ');
         if (s == std::string::npos) continue;
         const std::string text = LTCX_String_Utilities::L_Case(std::string_view(line).substr(s));
@@ -55,6 +57,7 @@ bool Read_Instrument_Lines(std::istream& in, std::string_view file, Instrument_V
         // A value that does not read is refused rather than left at its
         // default, and so is one that the template cannot hold in its field
         // (the wavelength in f9.6, the range in f12.4, the widths in f11.6).
+        if (word == "lambda" || word == "thrange" || word == "uvwxy") v.Any_Line = true;
         if (word == "lambda") {
             if (!values.Read(v.Lambda)) return fail("The wavelength of the lambda line cannot be read");
             if (!Writes_As(v.Lambda, 9, 6, true) || v.Lambda >= 100.0f)
@@ -79,13 +82,30 @@ bool Read_Instrument_Lines(std::istream& in, std::string_view file, Instrument_V
 bool Read_Instrument_Values(Instrument_Values& values, std::string& why, const std::filesystem::path& file) {
     values = Instrument_Values{};
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return true;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        why = "The instrument file " + LTCX_Files::Whole_Path(file.string()) + " cannot be read";
+    const auto status = std::filesystem::symlink_status(file, ec);
+    if (!std::filesystem::exists(status)) return true;  // no file: the defaults
+    // A file that is there and gives nothing is not taken for the
+    // defaults: the user put it there for its values.
+    const std::string whole = LTCX_Files::Whole_Path(file.string());
+    if (std::filesystem::is_symlink(status) && !std::filesystem::exists(file, ec)) {
+        why = "The instrument file " + whole + " is a link to a file that is not there";
         return false;
     }
-    return Read_Instrument_Lines(in, file.string(), values, why);
+    if (std::filesystem::is_directory(file, ec)) {
+        why = "The instrument file " + whole + " is a folder";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        why = "The instrument file " + whole + " cannot be read";
+        return false;
+    }
+    if (!Read_Instrument_Lines(in, file.string(), values, why)) return false;
+    if (!values.Any_Line) {
+        why = "The instrument file " + whole + " holds no lambda, thrange or uvwxy line";
+        return false;
+    }
+    return true;
 }
 
 bool Write_Magnetic_KVC_Template(std::string_view code, std::ostream& out,

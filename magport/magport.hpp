@@ -26,12 +26,14 @@ struct Instrument_Values {
     float Lambda = 1.56f;
     float Thmin = 2.0f, Step = 0.02f, Thmax = 130.0f;
     float U = 0.176002f, V = -0.197806f, W = 0.091452f, X = 0.0f, Y = 0.030076f;
+    bool Any_Line = false;  // the file gave one of its keys
 };
 
 // The values of an instrument file: keys lambda, thrange, uvwxy as the first
 // word of a line, in any case; the keys not given keep their defaults, and no
-// file gives the defaults. False, with `why` naming the file and line, when
-// the file cannot be read, or a key's values do not read or do not fit the
+// file gives the defaults. False, with `why` naming the file (and line), when
+// the file cannot be read, is a folder or a link to nothing, holds none of
+// the keys (an empty file), or a key's values do not read or do not fit the
 // template (a wavelength above 0 and below 100 A; 0 <= first < last <= 180
 // degrees with a step of at least 0.0001; widths that f11.6 holds).
 bool Read_Instrument_Values(Instrument_Values& values, std::string& why,

@@ -82,6 +82,9 @@ struct Numfetch_State {
     // Lines of the instruction file read so far, and the first and last of
     // the current run's text (for the place of a refused option).
     int File_Lines_Read = 0, Run_First_Line = 0, Run_Last_Line = 0;
+    // Where each line's text starts in Run_Text, and its line: a refused
+    // value is named by the line it stands on.
+    std::vector<std::pair<std::size_t, int>> Run_Line_Starts;
     // The options of the run were refused for a value: the message names
     // it, and no help text follows.
     bool Value_Refused = false;

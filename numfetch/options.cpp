@@ -239,7 +239,12 @@ bool Option(Numfetch_Options& o, const std::string& key, const std::string& text
                     Print_Error("The correct format for 'add' is: -add N n ");
                     return false;
                 }
-                if (v.bad || v.v[0] != float(v.i[0])) return false;
+                // A block holds at most every numor there can be (a count of
+                // 2147483648 was taken as one of 2147483647).
+                if (v.bad || v.v[0] != float(v.i[0]) || v.v[0] > float(Max_Numor)) {
+                    Print_Error("The numors of a block of -add N must be a whole number up to 999999");
+                    return false;
+                }
                 o.Numors_Per_File = std::max(v.i[0], 1);
             } else {
                 Print_Error("The correct format for 'add' is: -add T dT  or -add N n");
@@ -388,14 +393,23 @@ bool Parse_Numfetch_Options(Numfetch_State& st, std::string_view run_text) {
         if (!Option(o, key, Left(rest), next)) {
             // The option and its text, with the lines of the instruction
             // file that hold them: never the help alone.
-            std::string place = " (the command line)";
-            if (st.File_Mode)
-                place = " (" + st.Instruction_File +
-                        (st.Run_First_Line == st.Run_Last_Line
-                             ? ", line " + std::to_string(st.Run_Last_Line)
-                             : ", lines " + std::to_string(st.Run_First_Line) + "-" + std::to_string(st.Run_Last_Line)) +
-                        ")";
             const std::string value = Left(rest);
+            std::string place = " (the command line)";
+            if (st.File_Mode) {
+                // The line the value stands on (the option's, without one),
+                // when the run's text spans lines joined by "&".
+                const std::string_view seg = segment(k);
+                const std::size_t at_value = value.empty() ? 0 : seg.find(value, word.size());
+                const std::size_t offset = pos[k] + (at_value == std::string_view::npos ? 0 : at_value);
+                int line = st.Run_Last_Line;
+                for (const auto& [start, number] : st.Run_Line_Starts)
+                    if (start <= offset) line = number;
+                if (st.Run_Line_Starts.empty() && st.Run_First_Line != st.Run_Last_Line)
+                    place = " (" + st.Instruction_File + ", lines " + std::to_string(st.Run_First_Line) + "-" +
+                            std::to_string(st.Run_Last_Line) + ")";
+                else
+                    place = " (" + st.Instruction_File + ", line " + std::to_string(line) + ")";
+            }
             Print_Error(" => The option " + key + (value.empty() ? " lacks its value" : " cannot take: " + value) + place);
             st.Value_Refused = true;
             return true;

@@ -124,7 +124,13 @@ void Set_Decompress_Command(Numfetch_State& st, std::optional<std::string_view> 
 // more (Pause_And_Stop when it never had one).
 void Gather_Run_Text(Numfetch_State& st, std::istream& in) {
     st.Run_Text.clear();
+    st.Run_Line_Starts.clear();
     st.Run_First_Line = st.File_Lines_Read + 1;
+    const auto append = [&](const std::string& piece) {
+        st.Run_Text = Left_Trimmed(st.Run_Text + " " + piece);
+        st.Run_Line_Starts.emplace_back(st.Run_Text.size() - std::min(st.Run_Text.size(), piece.size()),
+                                        st.File_Lines_Read);
+    };
     for (;;) {
         ++st.Processed_Lines;
         if (std::getline(in, st.Instruction_Line)) st.Run_Last_Line = ++st.File_Lines_Read;
@@ -147,11 +153,10 @@ void Gather_Run_Text(Numfetch_State& st, std::istream& in) {
         const std::size_t amp = line.find('&');
         if (amp != std::string::npos) {
             --st.Processed_Lines;
-            st.Run_Text =
-                Left_Trimmed(st.Run_Text + " " + std::string(LTCX_Text::Trimmed(line.substr(0, amp))));
+            append(std::string(LTCX_Text::Trimmed(line.substr(0, amp))));
             continue;
         }
-        st.Run_Text = Left_Trimmed(st.Run_Text + " " + line);
+        append(line);
         return;
     }
 }

@@ -14,6 +14,7 @@
 #include "formats/element_tables.hpp"
 #include "formats/lcf_writer.hpp"
 #include "formats/structure_frame.hpp"
+#include "formats/vesta_writer.hpp"
 #include "symmetry/space_group_report.hpp"
 #include "math/files.hpp"
 #include "math/data_lines.hpp"
@@ -51,17 +52,13 @@ std::string Cut_Comment(std::string s) {
     return Trim(s);
 }
 
-// Free-format reading of n numbers; false when they cannot all be read.
-bool List_Values(const std::string& rest, int n, float* v) {
-    std::istringstream in(rest);
-    for (int k = 0; k < n; ++k) {
-        std::string w;
-        if (!(in >> w)) return false;
-        char* end = nullptr;
-        const double x = std::strtod(w.c_str(), &end);
-        if (end == w.c_str() || *end != '\0' || !LTCX_Narrow::Narrow(x, v[k])) return false;
-    }
-    return true;
+// The values a keyword line writes, in order, from the text after the
+// keyword up to its comment: -1 when a written word does not read (it
+// would fall back to a default), else how many were read; the values not
+// written keep theirs.
+template <class... T>
+int Written_Values(const std::string& rest, T&... v) {
+    return LTCX_Lines::Leading_Values(std::string_view(rest).substr(0, rest.find('!')), v...);
 }
 
 struct Line_Parts {
@@ -198,7 +195,13 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             if (!Within_Single(p, message, where)) return false;
             float v[3]{}, s[3]{};
             if (p.key == "PATTERN_") {
-                pat.Weight = List_Values(p.rest_u, 1, v) ? v[0] : 1.0f;
+                // The word after PATTERN_n: its block number is part of the keyword.
+                const std::string after = p.rest_u;
+                pat.Weight = 1.0f;
+                if (Written_Values(after, pat.Weight) < 0 || !(pat.Weight >= 0.0f)) {
+                    message = "The weight of a pattern must be a number from 0 up: " + Trim(p.rest_u) + where;
+                    return false;
+                }
             } else if (p.key == "TITLE") {
                 pat.Title = p.text;
             } else if (p.key == "JOBTYPE" || p.key == "RADIATION") {
@@ -223,11 +226,15 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 pat.Data_Format = p.text.empty() ? "pdfgui" : Cut_Comment(p.text);
                 if (lst) *lst << " => PDF pattern format is '" << pat.Data_Format << "'\n";
             } else if (p.key == "PDF_RANGE") {
-                if (List_Values(p.rest_u, 3, v) && v[1] > 0.0f && v[2] > v[0]) {
-                    pat.Rmin = v[0], pat.Dr = v[1], pat.Rmax = v[2];
-                } else {
-                    pat.Rmin = 0.1f, pat.Dr = 0.01f, pat.Rmax = 20.0f;
+                // A range that does not read, or runs backwards, is no
+                // grid of the file's: refused, never the default grid.
+                v[0] = 0.1f, v[1] = 0.01f, v[2] = 20.0f;
+                const int n = Written_Values(p.rest_u, v[0], v[1], v[2]);
+                if ((n != 0 && n != 3) || !(v[1] > 0.0f && v[2] > v[0])) {
+                    message = "PDF_RANGE needs rmin, a step above 0 and rmax above rmin: " + Trim(p.rest_u) + where;
+                    return false;
                 }
+                pat.Rmin = v[0], pat.Dr = v[1], pat.Rmax = v[2];
                 const double points = (double(pat.Rmax) - double(pat.Rmin)) / double(pat.Dr) + 1.02;
                 if (!(pat.Rmin >= 0.0f && pat.Rmax <= Max_PDF_R && points <= double(Max_PDF_Points))) {
                     message = "PDF_RANGE must lie within 0 and " + std::to_string(int(Max_PDF_R)) +
@@ -245,15 +252,19 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                     return false;
                 }
                 pat.Scalef = v[0], pat.Scalef_Std = s[0];
-            } else if (p.key == "DAMP") {
+            } else if (p.key == "DAMP" || p.key == "BROAD") {
                 if (!Std_Values(p, 1, v, s, message, where)) return false;
-                pat.Qdamp = v[0], pat.Qdamp_Std = s[0];
-            } else if (p.key == "BROAD") {
-                if (!Std_Values(p, 1, v, s, message, where)) return false;
-                pat.Qbroad = v[0], pat.Qbroad_Std = s[0];
+                // Both act as exp(-(q r)^2 / 2) on G(r) or its widths: beyond
+                // 1 per Angstrom no G(r) is left to fit.
+                if (!(v[0] >= 0.0f && v[0] <= Max_Q_Damping)) {
+                    message = p.key + " must lie within 0 and 1 1/Angstrom: " + Trim(p.rest_u) + where;
+                    return false;
+                }
+                (p.key == "DAMP" ? pat.Qdamp : pat.Qbroad) = v[0];
+                (p.key == "DAMP" ? pat.Qdamp_Std : pat.Qbroad_Std) = s[0];
             } else if (p.key == "QMAX") {
-                pat.Qmax = List_Values(p.rest_u, 1, v) ? v[0] : 0.0f;
-                if (!(pat.Qmax >= 0.0f && pat.Qmax <= Max_Qmax)) {
+                pat.Qmax = 0.0f;
+                if (Written_Values(p.rest_u, pat.Qmax) < 0 || !(pat.Qmax >= 0.0f && pat.Qmax <= Max_Qmax)) {
                     message = "QMAX must lie within 0 and " + std::to_string(int(Max_Qmax)) + " 1/Angstrom: " +
                               Trim(p.rest_u) + where;
                     return false;
@@ -261,13 +272,18 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 pat.Qmax_On = pat.Qmax > 3.0f;
             } else if (p.key == "MODIF") {
                 pat.Modif_On = true;
-                if (List_Values(p.rest_u, 3, v)) pat.Modif = {v[0], v[1], v[2]};
-                else pat.Modif = {0.95f, 10.0f, 0.0f};
+                v[0] = 0.95f, v[1] = 10.0f, v[2] = 0.0f;
+                if (const int n = Written_Values(p.rest_u, v[0], v[1], v[2]); n != 0 && n != 3) {
+                    message = "MODIF needs its three values: " + Trim(p.rest_u) + where;
+                    return false;
+                }
+                pat.Modif = {v[0], v[1], v[2]};
             } else if (p.key == "PATT_NOACTIVE") {
                 job.Pattern_Active[std::size_t(k)] = false;
             } else if (p.key == "GLOBAL_ITERATIONS") {
-                const float n = List_Values(p.rest_u, 1, v) ? v[0] : 1.0f;
-                if (!(n >= 1.0f && n <= float(Max_Global_Iterations))) {
+                float n = 1.0f;
+                if (Written_Values(p.rest_u, n) < 0 || !(n >= 1.0f && n <= float(Max_Global_Iterations)) ||
+                    n != std::floor(n)) {
                     message = "GLOBAL_ITERATIONS must lie within 1 and " + std::to_string(Max_Global_Iterations) +
                               ": " + Trim(p.rest_u) + where;
                     return false;
@@ -370,6 +386,12 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                 }
                 phase.xfract = v[0], phase.xfract_Std = s[0];
             } else if (p.key == "KVW_CMD") {
+                // Written to the VESTA file as it stands: a command whose
+                // numbers do not read is refused here, at its line.
+                if (const std::string why = LTCX_Structure_Files::Viewer_Command_Fault(p.text); !why.empty()) {
+                    message = "The KVW_CMD line cannot be used: " + why + where;
+                    return false;
+                }
                 auto& cmd = job.Cmd_Lines[std::size_t(ph)];
                 std::string t = p.text.substr(0, 80);
                 if (cmd.size() < 15) cmd.push_back(t);
@@ -377,26 +399,61 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
             } else if (p.key == "TITLE") {
                 phase.Title = p.text;
             } else if (p.key == "SUPCEL") {
+                // Ignored, a multiplier outside 1..100 would leave the
+                // unit cell calculated as if it were the job's supercell.
                 std::istringstream in(p.rest_u);
-                int na = 0, nb = 0, nc = 0;
-                std::string w;
-                if (in >> na >> nb >> nc >> w && na > 0 && nb > 0 && nc > 0 && na <= 100 && nb <= 100 && nc <= 100) {
-                    phase.Supcel = {na, nb, nc};
-                    if (w[0] == 'Y') {
-                        job.Write_Supercell_Atoms = true;
-                        if (con) *con << " => The generated atoms will be written in output file\n";
-                    }
+                std::string words[4];
+                in >> words[0] >> words[1] >> words[2] >> words[3];
+                int n[3]{};
+                bool ok = true;
+                for (int k = 0; k < 3; ++k) {
+                    float x = 0.0f;
+                    ok = ok && LTCX_Lines::List_Value(words[k], x) && x == std::floor(x) && x >= 1.0f &&
+                         x <= float(Max_Supercell_Multiplier);
+                    n[k] = ok ? int(x) : 0;
+                }
+                if (!ok) {
+                    message = "SUPCEL needs three whole multipliers from 1 to " +
+                              std::to_string(Max_Supercell_Multiplier) + ": " + Trim(p.rest_u) + where;
+                    return false;
+                }
+                phase.Supcel = {n[0], n[1], n[2]};
+                if (!words[3].empty() && words[3][0] == 'Y') {
+                    job.Write_Supercell_Atoms = true;
+                    if (con) *con << " => The generated atoms will be written in output file\n";
                 }
             } else if (p.key == "CHEM_FORM") {
                 phase.Chem_Form = Cut_Comment(p.text);
             } else if (p.key == "DNS") {
-                phase.Dns = List_Values(p.rest_u, 1, v) ? v[0] : -1.0f;
+                // No value: the density of the cell contents.
+                phase.Dns = -1.0f;
+                const int n = Written_Values(p.rest_u, phase.Dns);
+                if (n < 0 || (n == 1 && !(phase.Dns > 0.0f && phase.Dns <= Max_Mass_Density))) {
+                    message = "DNS must be a mass density above 0 and up to " + std::to_string(int(Max_Mass_Density)) +
+                              " g/cm^3: " + Trim(p.rest_u) + where;
+                    return false;
+                }
             } else if (p.key == "RCUT") {
-                phase.Rcut = List_Values(p.rest_u, 1, v) ? v[0] : 0.0f;
+                phase.Rcut = 0.0f;
+                if (Written_Values(p.rest_u, phase.Rcut) < 0 || !(phase.Rcut >= 0.0f && phase.Rcut <= Max_PDF_R)) {
+                    message = "RCUT must lie within 0 and " + std::to_string(int(Max_PDF_R)) +
+                              " Angstroms: " + Trim(p.rest_u) + where;
+                    return false;
+                }
             } else if (p.key == "SRATIO") {
-                phase.Sratio = List_Values(p.rest_u, 1, v) ? v[0] : 1.0f;
+                phase.Sratio = 1.0f;
+                if (Written_Values(p.rest_u, phase.Sratio) < 0 ||
+                    !(phase.Sratio > 0.0f && phase.Sratio <= Max_Width_Ratio)) {
+                    message = "SRATIO must lie above 0 and up to " + std::to_string(int(Max_Width_Ratio)) + ": " +
+                              Trim(p.rest_u) + where;
+                    return false;
+                }
             } else if (p.key == "DELTAS") {
                 if (!Std_Values(p, 2, v, s, message, where)) return false;
+                if (!(std::fabs(v[0]) <= Max_Delta_Correction && std::fabs(v[1]) <= Max_Delta_Correction)) {
+                    message = "DELTAS must lie within -100 and 100: " + Trim(p.rest_u) + where;
+                    return false;
+                }
                 phase.delta1 = v[0], phase.delta2 = v[1], phase.delta1_Std = s[0], phase.delta2_Std = s[1];
             } else if (p.key == "SHARPF") {
                 if (!Std_Values(p, 1, v, s, message, where)) return false;
@@ -418,9 +475,16 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
                               where;
                     return false;
                 }
+                // An order outside 3..50 would be taken as 5: another
+                // envelope than the file's.
+                if (!(val[0] >= 3.0f && val[0] <= 50.0f && val[0] == std::floor(val[0])) ||
+                    !(val[1] >= 0.0f && val[1] <= Max_Particle_Size)) {
+                    message = "SPHSIZE needs an order from 3 to 50 and a diameter from 0 to 1e6 Angstroms: " +
+                              Trim(p.rest_u) + where;
+                    return false;
+                }
                 phase.Size = val[1], phase.Size_Std = sig[1];
-                const long order = std::lround(val[0]);
-                phase.Size_Order = order >= 3 && order <= 50 ? int(order) : 5;
+                phase.Size_Order = int(val[0]);
             } else if (p.key == "PAIRFILE") {
                 phase.Write_Pairs = true;
                 phase.Pair_File = LTCX_Files::Beside_Job(lines.name, p.text.empty() ? "pdf_pairs.dat" : p.text);
@@ -476,6 +540,17 @@ bool Read_LCF_Lines(Job& job, const SF::File_Lines_Type& lines, std::string& mes
         if (generated > double(Max_Supercell_Atoms)) {
             message = "The supercell of phase " + std::to_string(ph + 1) + " would hold more than " +
                       std::to_string(Max_Supercell_Atoms) + " atoms (" + lines.name + ")";
+            return false;
+        }
+        // Every pair within the range widened by the supercell's longest
+        // diagonal is calculated: a cell edge of 1000 A (a mutated 2.97)
+        // made millions of pairs a cycle and a fit of minutes. No crystal
+        // whose G(r) can be measured has such a cell.
+        if (const float d = Longest_Cell_Diagonal(super); !(d <= Max_Cell_Diagonal)) {
+            std::ostringstream m;
+            m << "The supercell of phase " << ph + 1 << " has a diagonal of " << d << " Angstroms; at most "
+              << Max_Cell_Diagonal << " can be held" << cell_where;
+            message = m.str();
             return false;
         }
         Expand_Supercell(job, ph);

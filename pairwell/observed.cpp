@@ -44,7 +44,9 @@ bool Load(const std::string& name, SF::File_Lines_Type& lines, std::string& mess
     SF::Init_Err_Files();
     SF::Get_File_Lines(name, lines);
     if (SF::ERR_Files || lines.nlines == 0) {
-        message = "Error opening the file: " + LTCX_Files::Whole_Path(name);
+        // A file that opens and does not read says where.
+        const std::string why(LTCX_Text::Trimmed(SF::ERR_Files_Mess));
+        message = why.find(", line ") != std::string::npos ? why : "Error opening the file: " + LTCX_Files::Whole_Path(name);
         return false;
     }
     if (lines.name.empty()) lines.name = name;
@@ -87,6 +89,13 @@ bool Finish_Pattern(PDF_Pattern& pat, const std::string& file, const std::vector
     pat.Rmax = pat.R[std::size_t(n - 1)];
     pat.Dr = (pat.Rmax - pat.Rmin) / float(n - 1);
     for (int i = 0; i < n; ++i) {
+        // A G(r) is of the order of 1 to 100: a value beyond 1e6 would
+        // square beyond single precision in the sums of the fit.
+        if (!(std::fabs(pat.G_Obs[std::size_t(i)]) <= Max_G_Value && pat.Sigma[std::size_t(i)] <= Max_G_Value)) {
+            message = "A G(r) value or sigma beyond 1e6 in magnitude at r = " + std::to_string(pat.R[std::size_t(i)]) +
+                      " in " + file + where(i);
+            return false;
+        }
         // Its weight 1/sigma^2 must be a number in single precision.
         const float sigma = pat.Sigma[std::size_t(i)];
         if (!(sigma > 0.0f && double(sigma) * sigma >= double(std::numeric_limits<float>::min()))) {

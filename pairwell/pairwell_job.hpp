@@ -41,6 +41,17 @@ inline constexpr float Max_Qmax = 1000.0f;             // 1/angstrom
 inline constexpr int Max_Global_Iterations = 1000;
 inline constexpr int Max_LSQ_Cycles = 100000;          // MAXCYC, MAXFUN
 inline constexpr double Max_Translation_Cells = 1.0e7;
+// The phase values a job can mean: supercell multipliers, a mass density
+// (the densest element holds 22.6 g/cm^3), the ratio of the widths below
+// RCUT and a particle diameter.
+inline constexpr int Max_Supercell_Multiplier = 100;
+inline constexpr float Max_Mass_Density = 100.0f;   // g/cm^3
+inline constexpr float Max_Width_Ratio = 100.0f;
+inline constexpr float Max_Particle_Size = 1.0e6f;  // angstroms
+inline constexpr float Max_G_Value = 1.0e6f;        // an observed G(r) or its sigma
+inline constexpr float Max_Cell_Diagonal = 500.0f;   // angstroms, of a phase's supercell
+inline constexpr float Max_Q_Damping = 1.0f;         // DAMP and BROAD, 1/angstrom
+inline constexpr float Max_Delta_Correction = 100.0f;  // the DELTAS d1 (angstroms) and d2 (angstroms^2)
 
 struct PDF_Pattern {
     std::string Title, Data_File, Data_Format = "pdfgui";
@@ -240,6 +251,10 @@ void Phase_Densities(const Atom_List_Type& atoms, int mult, float volume, float&
 // The cells of the box that Get_Lattice_Translations looks through for a
 // supercell up to rmax (in double precision: it may be far beyond an int).
 double Lattice_Translation_Cells(const Cell_Type& cell, float rmax);
+// The longest body diagonal of the cell: atoms of two cells of a
+// translation may lie that much nearer or farther than the translation
+// itself, and the pair range is widened by it.
+float Longest_Cell_Diagonal(const Cell_Type& cell);
 void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list,
                               float* D = nullptr);
 

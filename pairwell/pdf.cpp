@@ -249,11 +249,7 @@ int Replicate_Supercell_Atoms(Job& job, int p, const std::vector<std::string>& l
     return c;
 }
 
-namespace {
-
-// The longest diagonal of the cell: atoms of two cells of a translation may
-// lie that much nearer or farther than the translation itself.
-float Longest_Diagonal(const Cell_Type& cell) {
+float Longest_Cell_Diagonal(const Cell_Type& cell) {
     static constexpr int diag[4][3] = {{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}, {1, 1, -1}};
     float D = 0.0f;
     for (const auto& d : diag) {
@@ -263,17 +259,15 @@ float Longest_Diagonal(const Cell_Type& cell) {
     return D;
 }
 
-}  // namespace
-
 double Lattice_Translation_Cells(const Cell_Type& cell, float rmax) {
-    const double rhi = double(rmax) + double(Longest_Diagonal(cell));
+    const double rhi = double(rmax) + double(Longest_Cell_Diagonal(cell));
     double cells = 1.0;
     for (int a = 0; a < 3; ++a) cells *= 2.0 * (std::round(rhi / double(cell.lengths[std::size_t(a)])) + 2.0) + 1.0;
     return std::isfinite(cells) ? cells : HUGE_VAL;
 }
 
 void Get_Lattice_Translations(const Cell_Type& cell, float rmin, float rmax, std::vector<Vec3f>& list, float* Dout) {
-    const float D = Longest_Diagonal(cell);
+    const float D = Longest_Cell_Diagonal(cell);
     if (Dout) *Dout = D;
     list.clear();
     // The readers refuse a job beyond the limit; a cell refined beyond it

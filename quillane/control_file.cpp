@@ -92,6 +92,15 @@ Vec3<float> Apply(const Mat3<float>& m, const Vec3<float>& v) {
     return LTCX_Diffractometer_Geometry::Detail::MV(m, v);
 }
 
+std::string Place_Label(std::string_view raw) {
+    const std::string line = Left_Trim(raw);
+    std::string word = line.substr(0, line.find_first_of(" \t"));
+    for (char& c : word) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* label : {"TITLE", "INPFIL", "OUTFIL"})
+        if (word == label) return word;
+    return {};
+}
+
 bool Is_Keyword_Line(std::string_view raw) {
     const std::string line = Left_Trim(raw);
     if (line.empty() || line[0] == '!') return false;
@@ -112,6 +121,17 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
         }
         ++line_no;
         st.Last_Line = line;
+        // Lines 2 and 3 are taken by their place: one that carries another
+        // line's label or a keyword means a line before it is lost, and
+        // its text would be read as a file name.
+        const char* own = k == 0 ? "INPFIL" : "OUTFIL";
+        if (const std::string label = Place_Label(line); !label.empty() && label != own)
+            Stop(st, " => Error reading the control file: line " + std::to_string(line_no) + " holds " + label +
+                         " where the " + own + " line stands: a line before it is missing" + where());
+        if (Is_Keyword_Line(line))
+            Stop(st, " => Error reading the control file: line " + std::to_string(line_no) + " holds the keyword " +
+                         Right_Trim(Key_Of(Left_Trim(line))) + " where the " + own +
+                         " line stands: a line before it is missing" + where());
         const std::string value = Right_Trim(Left_Trim(Rest(line, 6)));
         if (value.empty())
             Stop(st, std::string(" => Error reading the control file: no ") +
@@ -132,6 +152,9 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             ++line_no;
         }
         st.Last_Line = line;
+        // Lines of no keyword are passed over; bytes that no text holds are damage.
+        if (LTCX_Lines::Holds_No_Text(line))
+            Stop(st, " => Error reading the control file: the line holds bytes that are no text" + where());
         const std::string text = Left_Trim(line);
         if (text.empty() || text[0] == '!') continue;
         const std::string key = Key_Of(text);

@@ -227,5 +227,8 @@ int Run_Quillane(Quillane_State& st, std::span<const std::string> args);
 Vec3<int> Nearest(const Vec3<float>& h);
 Vec3<float> Apply(const Mat3<float>& m, const Vec3<float>& v);
 bool Is_Keyword_Line(std::string_view line);
+// The label of one of the three lines taken by their place (TITLE, INPFIL,
+// OUTFIL, any case) that starts the line; empty for any other line.
+std::string Place_Label(std::string_view line);
 
 }  // namespace Quillane

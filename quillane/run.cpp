@@ -79,6 +79,12 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
         if (!std::getline(in, title))
             Stop(st, " => Error reading the control file " + job.Control_Name + ": empty");
         if (!title.empty() && title.back() == '\r') title.pop_back();
+        // Line 1 is the title whatever it holds, but for the labels of the
+        // lines after it: then the title line is lost, and every line would
+        // be read one place too early (the input file as the title).
+        if (const std::string label = Place_Label(title); label == "INPFIL" || label == "OUTFIL")
+            Stop(st, " => Error reading the control file: line 1 holds " + label +
+                         " where the title stands: the title line is missing (" + job.Control_Name + ", line 1)");
         job.Title = title.substr(0, 256);
         Read_Control_File(st, in, job.Control_Name);
     } else {

@@ -103,6 +103,12 @@ void Get_File_Names(Rigidor_State& st, std::span<const std::string> args) {
 }
 
 bool Read_Molecule_File(Rigidor_State& st) {
+    std::error_code ec;
+    // A folder opens as a stream of nothing: it is named as what it is.
+    if (std::filesystem::is_directory(LTCX_Files::To_Path(st.Input_Name), ec)) {
+        st.Run_Error_Text = "The input file " + LTCX_Files::Whole_Path(st.Input_Name) + " is a folder";
+        return false;
+    }
     std::ifstream file(LTCX_Files::To_Path(st.Input_Name), std::ios::binary);
     if (!file) {
         st.Run_Error_Text = "The input file " + LTCX_Files::Whole_Path(st.Input_Name) + " cannot be opened";
@@ -111,7 +117,16 @@ bool Read_Molecule_File(Rigidor_State& st) {
     std::vector<std::string> lines;
     for (std::string l; std::getline(file, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (LTCX_Lines::Holds_No_Text(l)) {
+            st.Run_Error_Text = "The file holds bytes that are no text (" + st.Input_Name + ", line " +
+                                std::to_string(lines.size() + 1) + ")";
+            return false;
+        }
         lines.push_back(std::move(l));
+    }
+    if (lines.empty()) {
+        st.Run_Error_Text = "The input file " + st.Input_Name + " is empty: no MOLE or MOLEX block";
+        return false;
     }
     const int last = int(lines.size());
     int next = 1;   // the line the next molecule is looked for from
@@ -124,8 +139,9 @@ bool Read_Molecule_File(Rigidor_State& st) {
             const std::string why(Trimmed(LTCX_Molecules::ERR_Molec_Mess));
             LTCX_Molecules::Init_Molecule(mol);
             if (why == "Not found Molecule") {  // no further block: the end of the molecules
-                if (n == 0) *st.Console << "  Error in read_molecule: " << why << '\n';
-                break;
+                if (n > 0) break;
+                st.Run_Error_Text = "Error in read_molecule: " + why + ": no MOLE or MOLEX block in " + st.Input_Name;
+                return false;
             }
             // A damaged block, the first or a later one, is never dropped unseen.
             st.Run_Error_Text = "Error in read_molecule: " + why + " (" + st.Input_Name + ", line " +

@@ -207,6 +207,12 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
         MW::Show_Error_Message(kit, s.messages, error);
         return finish();
     }
+    // An empty list is a file that gave nothing, not a crystal to re-measure.
+    if (r.count == 0) {
+        MW::Show_Error_Message(kit, s.messages, "The reflection file " + LTCX_Files::Whole_Path(name) +
+                                                    " holds no reflection that reads in its format");
+        return finish();
+    }
     std::string system;
     int first = 0, last = 0;
     System_Range(char(std::toupper(static_cast<unsigned char>(st.crystal_system))), system, first, last);
@@ -242,7 +248,9 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
         // Back to the dialog with the report so far.
         const std::string why = st.powder ? "... diminish de value of DFW, now DFW= " + Fmt_F(st.fwhm_factor, 8, 4)
                                           : std::string("Humm..., re-measure your crystal! ");
-        MW::Ask_Yes_No_Stop(kit, s.messages, Trim("Too few GOOD reflections! \r\n" + why));
+        MW::Ask_Yes_No_Stop(kit, s.messages,
+                            Trim("Too few GOOD reflections in " + name + ": " + std::to_string(good) + " of " +
+                                 std::to_string(r.count) + "! \r\n" + why));
         return finish();
     }
     const float T = st.threshold * 0.01f * r.largest;

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "crystal/cell.hpp"
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 #include "sievra/sievra.hpp"
 #include "sievra/text.hpp"
@@ -18,7 +19,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         st.error_flag = 1;
         return;
     }
-    int number = 0;
+    int number = 0, system_line = 0;
     st.cell_missing = "no CELL line in " + name;
     // A value that does not read is reported with its line; the value
     // before it is kept.
@@ -40,6 +41,13 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Lines of no keyword are passed over; bytes that no text holds are damage.
+        if (LTCX_Lines::Holds_No_Text(line)) {
+            MW::Show_Error_Message(kit, s.messages,
+                                   "The file holds bytes that are no text: " + name + ", line " + std::to_string(number));
+            st.error_flag = 1;
+            return;
+        }
         if (line.size() < 4) continue;
         std::string key = line.substr(0, 4);
         for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -51,6 +59,7 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
             st.reflection_file = Trim(from6);
         } else if (key == "SYST") {
             st.crystal_system = from5.empty() ? ' ' : from5[0];
+            system_line = number;
         } else if (key == "CENT") {
             st.centring = from5.empty() ? ' ' : from5[0];
         } else if (key == "THRE") {
@@ -92,13 +101,15 @@ void Read_Sievra_Input(LTCX_UI::Kit& kit, Sievra_State& s) {
         }
     }
     if (st.crystal_system == ' ') {
-        MW::Ask_Yes_No_Stop(kit, s.messages, "Crystallographic system was undefined!");
+        MW::Ask_Yes_No_Stop(kit, s.messages, "Crystallographic system was undefined! (" + name + ", line " +
+                                                 std::to_string(system_line) + ")");
         st.error_flag = 1;
         return;
     }
     st.crystal_system = char(std::toupper(static_cast<unsigned char>(st.crystal_system)));
     if (std::string_view("MOTRHC").find(st.crystal_system) == std::string_view::npos) {
-        MW::Ask_Yes_No_Stop(kit, s.messages, std::string("Illegal crystal system: ") + st.crystal_system);
+        MW::Ask_Yes_No_Stop(kit, s.messages, std::string("Illegal crystal system: ") + st.crystal_system + " (" + name +
+                                                 ", line " + std::to_string(system_line) + ")");
         st.error_flag = 1;
         return;
     }

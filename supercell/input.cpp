@@ -178,13 +178,20 @@ bool input_data(Supercell_State& s, std::istream& in) {
         v.NTRIALS = 1;
         int nt = 1, cs = 0;
         float d[6];
-        // Optional lines that do not read leave one trial; numbers that read
-        // and draw no cell are refused at their line.
-        if (rd.Next() && rd.Parse("II", &nt, &cs)) {
+        // The lines are optional: without them one trial. One that is there
+        // and does not read is damage, refused at its line (it left one
+        // trial in silence), as are numbers that draw no cell.
+        if (rd.Next()) {
+            if (!rd.Parse("II", &nt, &cs))
+                return rd.Fail(" => Error reading the number of trials",
+                               "NTRIALS and CSYSTEM are two whole numbers, not " + rd.Quoted());
             v.CSYSTEM = cs;
             const int trials_line = rd.line_no;
             const std::string trials_text = rd.Quoted();
-            if (rd.Next() && rd.Parse("FFFFFF", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5])) {
+            if (rd.Next()) {
+                if (!rd.Parse("FFFFFF", &d[0], &d[1], &d[2], &d[3], &d[4], &d[5]))
+                    return rd.Fail(" => Error reading the widths of the cell parameters",
+                                   "six numbers are the half-widths of a b c alpha beta gamma, not " + rd.Quoted());
                 if (nt < 1 || nt > Max_Trials) {
                     rd.line_no = trials_line;
                     return rd.Fail(" => Error reading the number of trials",

@@ -44,6 +44,50 @@ bool Read_Anti_Bump(std::string_view text, Anti_Bump_Type& r) {
     return true;
 }
 
+// What a cost line must hold: the distances and exponents of a structure.
+constexpr float Max_Cost_Distance = 30.0f, Max_Coordination = 100.0f;
+constexpr int Max_Bump_Power = 100;
+
+std::string Where(const File_Lines_Type& lines, std::size_t i) {
+    return " (" + lines.name + ", line " + std::to_string(i + 1) + ")";
+}
+
+bool Is_Cost_Name(std::string_view word) {
+    return std::find(Cost_Names.begin(), Cost_Names.end(), word) != Cost_Names.end();
+}
+
+// The words of an opti line after the keyword: each a term's name or, after
+// a name, its weights (two after bvs_coulomb, one after the others); a
+// weight is a number from 0 up. Empty when they are, else why not.
+std::string Opti_Fault(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t pos = 0;;) {
+        std::string w;
+        if (!Next_Word(text, pos, w, text.size())) break;
+        words.push_back(std::string(LTCX_Text::Trimmed(w)));
+    }
+    int weights_left = 0;
+    bool named = false;
+    for (const std::string& w : words) {
+        if (Is_Cost_Name(w)) {
+            weights_left = w == Cost_Names[C_Coulomb] ? 2 : 1;
+            named = true;
+            continue;
+        }
+        float x = 0.0f;
+        if (weights_left > 0 && LTCX_Lines::List_Value(w, x)) {
+            if (!(x >= 0.0f)) return "the weight " + w + " is negative";
+            --weights_left;
+            continue;
+        }
+        return weights_left > 0 && !LTCX_Lines::Unfit_Single(w).empty()
+                   ? "the weight " + w + " is no finite number"
+                   : "the word " + w + " is no cost term (nor a weight after one)";
+    }
+    if (!named) return "it names no cost term";
+    return {};
+}
+
 }  // namespace
 
 void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
@@ -53,38 +97,59 @@ void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
     job.Wcost.fill(0.0f);
     job.Dmax = 3.2f;
 
-    // Anti-bump relations: lines "damin sp1 sp2 dmin power".
-    int counted = 0;
-    for (const std::string& raw : lines.line)
-        if (L_Case(raw.substr(0, std::min<std::size_t>(raw.size(), 132))).starts_with("damin ")) ++counted;
-    job.Anti_Bump_Relation.assign(std::size_t(counted), Anti_Bump_Type{});
-    int good = 0;
-    for (const std::string& raw : lines.line) {
+    const auto refuse = [&](std::size_t i, const std::string& why) {
+        job.Err_Cost = true;
+        job.Err_Cost_Mess = " => " + why + Where(lines, i);
+    };
+
+    // Anti-bump relations: lines "damin sp1 sp2 dmin power". A relation
+    // that does not read is refused at its line: dropped, the run would
+    // anneal without a repulsion the file asks for.
+    job.Anti_Bump_Relation.clear();
+    for (std::size_t i = 0; i < lines.line.size(); ++i) {
+        const std::string& raw = lines.line[i];
         const std::string line = raw.substr(0, std::min<std::size_t>(raw.size(), 132));
         if (!L_Case(line).starts_with("damin ")) continue;
-        if (Read_Anti_Bump(From_Column(line, 7), job.Anti_Bump_Relation[std::size_t(good)])) ++good;
-    }
-    if (good < counted) {
-        LTCX_Messages_Console::Print_Text(" => Warning: some anti-bump relations are badly written! ");
-        job.Anti_Bump_Relation.resize(std::size_t(good));
+        Anti_Bump_Type r;
+        std::string_view text = From_Column(line, 7);
+        text = text.substr(0, text.find('!'));
+        if (!Read_Anti_Bump(text, r))
+            return refuse(i, "The damin line needs two species, the distance dmin and the power");
+        if (!(r.Dmin > 0.0f && r.Dmin <= Max_Cost_Distance) || r.Power < 1 || r.Power > Max_Bump_Power)
+            return refuse(i, "The damin distance must lie above 0 and up to 30 angstroms, the power from 1 to 100");
+        job.Anti_Bump_Relation.push_back(r);
     }
 
     bool coor_read = false;
     const int natoms = job.Atm.N_Atoms;
-    for (const std::string& raw : lines.line) {
+    for (std::size_t i = 0; i < lines.line.size(); ++i) {
+        const std::string& raw = lines.line[i];
         std::string line = L_Case(raw.substr(0, std::min<std::size_t>(raw.size(), 132)));
         const std::string_view stripped = LTCX_Text::Stripped(line);
         if (stripped.empty() || stripped[0] == '!' || stripped[0] == '#') continue;
         if (const std::size_t bang = line.find('!'); bang != std::string::npos) line.resize(bang);
         const std::string_view key = std::string_view(line).substr(0, std::min<std::size_t>(4, line.size()));
         if (key == "coor") {
-            Text_List list(From_Column(line, 13));
+            // The numbers follow the keyword, wherever they start ("coor 8 6"
+            // lost its first numbers to a fixed column 13).
+            const std::size_t blank = line.find_first_of(" \t,");
+            Text_List list(blank == std::string::npos ? std::string_view{} : std::string_view(line).substr(blank));
             std::vector<float> values(std::size_t(std::max(natoms, 0)));
             bool ok = true;
-            for (float& x : values) ok = ok && list.Next(x);
-            for (int i = 0; i < natoms; ++i) job.Atm.Atom[std::size_t(i)].Free[3] = ok ? values[std::size_t(i)] : 0.0f;
-            if (ok) coor_read = true;
+            for (float& x : values) ok = ok && list.Next(x) && x >= 0.0f && x <= Max_Coordination;
+            if (!ok)
+                return refuse(i, "The coor line needs one coordination number from 0 to 100 for each of the " +
+                                     std::to_string(natoms) + " atoms");
+            for (int k = 0; k < natoms; ++k) job.Atm.Atom[std::size_t(k)].Free[3] = values[std::size_t(k)];
+            coor_read = true;
         } else if (key == "opti") {
+            // A word that is neither a term nor its weight is a term lost:
+            // the run would anneal another cost than the file's, or none.
+            const std::size_t blank = line.find_first_of(" \t,");
+            const std::string_view words =
+                blank == std::string::npos ? std::string_view{} : std::string_view(line).substr(blank);
+            if (const std::string why = Opti_Fault(words); !why.empty())
+                return refuse(i, "The opti line cannot be used: " + why);
             // The names in index order, except that fofc-powder follows fobs-fcal.
             static constexpr std::array<int, N_Cost> order = {0, 1, 7, 2, 3, 4, 5, 6, 8, 9, 10, 11};
             for (int k : order) {
@@ -119,17 +184,26 @@ void Readn_Set_CostFunctPars(Thermova_Job& job, const File_Lines_Type& lines) {
                 }
             }
         } else if (key == "dmax") {
-            float x;
-            if (Text_List(From_Column(line, 5)).Next(x)) job.Dmax = x;
+            float x = job.Dmax;
+            const int n = LTCX_Lines::Leading_Values(From_Column(line, 5), x);
+            if (n < 0 || !(x > 0.0f && x <= Max_Cost_Distance))
+                return refuse(i, "The dmax distance must lie above 0 and up to 30 angstroms");
+            job.Dmax = x;
         } else if (key == "tol ") {
-            float x;
-            if (Text_List(From_Column(line, 5)).Next(x)) job.Bvs_Tol = x;
+            float x = 0.0f;
+            const int n = LTCX_Lines::Leading_Values(From_Column(line, 5), x);
+            if (n < 0 || (n == 1 && !(x >= 0.0f && x <= 100.0f)))
+                return refuse(i, "The tol tolerance must lie from 0 to 100 percent");
+            if (n == 1) job.Bvs_Tol = x;
         } else if (key == "radi") {
             if (line.find("xra") != std::string::npos || line.find("x-ra") != std::string::npos) job.Radiation = "XRA";
             if (line.find("elect") != std::string::npos) job.Radiation = "ELE";
         } else if (key == "wave") {
-            float x;
-            if (Text_List(From_Column(line, 5)).Next(x)) job.Lambda = x;
+            float x = 0.0f;
+            const int n = LTCX_Lines::Leading_Values(From_Column(line, 5), x);
+            if (n < 0 || (n == 1 && !(x >= 0.01f && x <= 100.0f)))
+                return refuse(i, "The wave length must lie from 0.01 to 100 angstroms");
+            if (n == 1) job.Lambda = x;
         }
     }
 

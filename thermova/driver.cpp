@@ -182,6 +182,11 @@ int Run(Thermova_Job& job, const std::vector<std::string>& words) {
     // 14: keywords, observations, first structure factors.
     Set_Program_Keywords(job);
     Set_Observations(job);
+    // Annealing a cost of nothing moves every parameter at random and
+    // writes the result as a solution.
+    if (std::none_of(job.Icost.begin(), job.Icost.end(), [](int on) { return on == 1; }))
+        Fatal(" => No cost term to optimise: no opti line of " + LTCX_Files::Whole_Path(lcf) +
+              " names a term the job can compute");
     // 15: annealing conditions.
     SA::Init_Err_SimAnn();
     SA::Set_SimAnn_Conditions(job.Lcf_Lines, job.Conditions);

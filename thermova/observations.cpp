@@ -16,6 +16,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/narrowing.hpp"
 #include "math/sorting.hpp"
 #include "math/string_utilities.hpp"
 #include "messages_console/messages_console.hpp"
@@ -47,6 +48,20 @@ const std::string* First_Keyword_Line(const File_Lines_Type& lines, std::string_
     return nullptr;
 }
 
+// " (the job file, line N)" of a line of the job's lines.
+std::string Where_In_Job(const Thermova_Job& job, const std::string* line) {
+    return " (" + LTCX_Files::Whole_Path(job.Job_Code + ".lcf") + ", line " +
+           std::to_string(int(line - job.Lcf_Lines.line.data()) + 1) + ")";
+}
+
+// A keyword line whose values no run can take ends the run at its line.
+[[noreturn]] void Refuse_Keyword_Line(Thermova_Job& job, const std::string* line, std::string_view why) {
+    const std::string text = " => " + std::string(why) + Where_In_Job(job, line);
+    *MC::Console().out << text << '\n';
+    job.Lst() << text << '\n';
+    MC::Finish_Program(1);
+}
+
 std::string File_Name_From(const std::string& line, std::size_t column) {
     return std::string(LTCX_Text::Stripped(From_Column(Without_Comment(line), column)));
 }
@@ -76,11 +91,18 @@ template <class... T>
 bool Read_Reflection(Thermova_Job& job, Data_Lines& lines, LTCX_Math::Vec3<int>& h, T&... values) {
     using S = Data_Lines::Status;
     lines.New_Read();
-    S s = lines.Next(h[0]);
+    // Indices are whole numbers: a real read as one (1e-30 or 0.0001 as 0)
+    // would be another reflection than the file's.
+    double x[3] = {};
+    S s = lines.Next(x[0]);
     if (s == S::end_of_file) return false;
     const int line = lines.Line_Number();
-    if (s == S::ok) s = lines.Next(h[1]);
-    if (s == S::ok) s = lines.Next(h[2]);
+    if (s == S::ok) s = lines.Next(x[1]);
+    if (s == S::ok) s = lines.Next(x[2]);
+    for (int k = 0; k < 3 && s == S::ok; ++k) {
+        if (x[k] != std::floor(x[k]) || !LTCX_Narrow::Fits<int>(x[k])) s = S::bad_number;
+        else h[std::size_t(k)] = int(x[k]);
+    }
     ((s == S::ok ? (s = lines.Next(values), 0) : 0), ...);
     if (s != S::ok) {
         job.ERR_Obs = true;
@@ -138,6 +160,11 @@ void Set_Restraints_And_BVS_Flags(Thermova_Job& job) {
             std::vector<int> values(std::size_t(job.Atm.N_Atoms));
             bool ok = true;
             for (int& x : values) ok = ok && list.Next(x);
+            // Dropped, the line would leave every atom in the sum unseen.
+            if (!ok)
+                Refuse_Keyword_Line(job, l,
+                                    "The BVS_RESTR line needs one whole number for each of the " +
+                                        std::to_string(job.Atm.N_Atoms) + " atoms");
             if (ok)
                 for (int i = 0; i < job.Atm.N_Atoms; ++i) {
                     job.Atm.Atom[std::size_t(i)].Free[4] = float(values[std::size_t(i)]);
@@ -155,10 +182,7 @@ void Set_Program_Keywords(Thermova_Job& job) {
         // The bond rules go to the viewers as written: one whose distances
         // do not read is refused here, at its line, not in a file of NaN.
         for (const std::string& piece : Scene_Commands(job.Kvw_Cmd)) {
-            const std::string u = U_Case(piece);
-            const std::size_t at = u.find("CONN");
-            if (at == std::string::npos) continue;
-            if (const std::string why = LTCX_Structure_Files::Bond_Rule_Fault(piece.substr(at + 4)); !why.empty()) {
+            if (const std::string why = LTCX_Structure_Files::Viewer_Command_Fault(piece); !why.empty()) {
                 const int line = int(l - job.Lcf_Lines.line.data()) + 1;
                 *MC::Console().out << " => The KVW_CMD line cannot be used: " << why << " ("
                                    << LTCX_Files::Whole_Path(job.Job_Code + ".lcf") << ", line " << line << ")\n";
@@ -182,14 +206,12 @@ bool Open_Observations(Thermova_Job& job, std::string_view filename, std::ifstre
     return false;
 }
 
-// The file that the job's `keyword` line names is not there: the run ends.
-void Refuse_Missing(Thermova_Job& job, std::string_view keyword, const std::string& file) {
-    std::ostream& con = *MC::Console().out;
-    con << " => The file named on the " << keyword << " line does not exist: " << LTCX_Files::Whole_Path(file)
-        << '\n';
-    job.Lst() << " => The file named on the " << keyword << " line does not exist: " << LTCX_Files::Whole_Path(file)
-              << '\n';
-    MC::Finish_Program(1);
+// The file that the job's `keyword` line names is not there: the run ends,
+// naming the file and the line (a name cut short is the line's fault).
+void Refuse_Missing(Thermova_Job& job, std::string_view keyword, const std::string& file, const std::string* line) {
+    Refuse_Keyword_Line(job, line,
+                        "The file named on the " + std::string(keyword) +
+                            " line does not exist: " + LTCX_Files::Whole_Path(file));
 }
 
 }  // namespace
@@ -218,6 +240,13 @@ void Read_Fobs_Lines(Thermova_Job& job, std::istream& in, const std::string& nam
         if (int_layout) {
             float i1, i2, i3, tth;
             if (!Read_Reflection(job, lines, hk, fo, sig, i1, i2, i3, tth)) break;
+            // sin(theta)/lambda comes from 2theta: one beyond 0 to 180
+            // degrees is no measured reflection.
+            if (!(tth > 0.0f && tth < 180.0f)) {
+                job.ERR_Obs = true;
+                job.ERR_Obs_Mess = "  The 2theta of a reflection must lie between 0 and 180 degrees" + lines.Where();
+                break;
+            }
             if (fo < 0.0f) fo = 1.0e-5f;
             job.Refl_Two_Theta.push_back(tth);
             stl.push_back(job.Lambda_Obs > 0.0f ? float(std::sin(tth * 0.5 * M_PI / 180.0) / job.Lambda_Obs) : 0.0f);
@@ -362,7 +391,7 @@ void Set_Observations(Thermova_Job& job) {
     if (l) job.Hkl_File = LTCX_Files::Beside_Job(job.Job_Code, File_Name_From(*l, 9));
     // A file the job names and cannot have is refused: the run would anneal
     // a cost of nothing and write its result as if it had compared.
-    if (l && !Exists(job.Hkl_File)) Refuse_Missing(job, "HKL-OBS", job.Hkl_File);
+    if (l && !Exists(job.Hkl_File)) Refuse_Missing(job, "HKL-OBS", job.Hkl_File, l);
     if (!l) {
         con << " => No hkl-file (or wrong name!) has been provided! \n";
         for (int k : terms) {
@@ -373,8 +402,12 @@ void Set_Observations(Thermova_Job& job) {
     }
     job.Nref_Cut = 0;
     float dmin = 0.0f;
-    if (const std::string* m = First_Keyword_Line(job.Lcf_Lines, "MIN-DSPACING"))
-        if (!Text_List(From_Column(Without_Comment(*m), 14)).Next(dmin)) dmin = 0.0f;
+    const std::string* m = First_Keyword_Line(job.Lcf_Lines, "MIN-DSPACING");
+    if (m) {
+        const std::string text = Without_Comment(*m);
+        if (LTCX_Lines::Leading_Values(From_Column(text, 14), dmin) < 0 || !(dmin >= 0.0f && dmin <= Max_Dmin))
+            Refuse_Keyword_Line(job, m, "The MIN-DSPACING value must lie from 0 to 100 angstroms");
+    }
     if (job.Icost[C_FoFc])
         Read_Gobs_File(job, job.Hkl_File, true, job.Obs_Groups, job.Hkl);
     else
@@ -387,6 +420,10 @@ void Set_Observations(Thermova_Job& job) {
     if (dmin > 0.001f) {
         const int before = job.Hkl.NRef;
         const int n = Resolution_Cut(job, dmin);
+        // A limit that keeps nothing leaves the terms nothing to compare.
+        if (n == 0 || (job.Icost[C_FoFc] && job.Obs_Groups.Nobs == 0))
+            Refuse_Keyword_Line(job, m, "The MIN-DSPACING value keeps no observation of " +
+                                            LTCX_Files::Whole_Path(job.Hkl_File));
         if (n < before) {
             for (std::ostream* o : {&con, &job.Lst()}) {
                 *o << "\n => Number of reflections to consider: " << Fmt_I(n, 5) << "\n    Resolution: "
@@ -406,13 +443,15 @@ void Set_Observations(Thermova_Job& job) {
             }
             if (u.starts_with("WEIGHT")) {
                 job.Weight_Given = true;
-                if (!Text_List(From_Column(Without_Comment(line), 7)).Next(job.Weight_Scheme)) job.Weight_Scheme = 0;
+                job.Weight_Scheme = 0;
+                if (LTCX_Lines::Leading_Values(From_Column(Without_Comment(line), 7), job.Weight_Scheme) < 0)
+                    Refuse_Keyword_Line(job, &line, "The WEIGHT line needs the scheme as a whole number");
             }
         }
         std::string written = prof ? File_Name_From(*prof, 12) : std::string();
         if (!written.empty() && LTCX_String_Utilities::File_Extension(written).empty()) written += ".spr";
         if (prof) job.Profile_File = LTCX_Files::Beside_Job(job.Job_Code, written);
-        if (prof && !Exists(job.Profile_File)) Refuse_Missing(job, "PROFILE-OBS", job.Profile_File);
+        if (prof && !Exists(job.Profile_File)) Refuse_Missing(job, "PROFILE-OBS", job.Profile_File, prof);
         if (!prof) {
             con << " => No profile-file (or wrong name!) has been provided! \n";
             job.Icost[C_Prof] = job.Icost[C_WProf] = 0;

@@ -37,6 +37,8 @@ inline constexpr int N_Cost = 12;
 // measured reflection lies beyond it, so an index that puts one there is
 // damage (its arithmetic would also overflow the symmetry loops).
 inline constexpr float Max_Sin_Theta_Lambda = 6.0f;
+// The largest MIN-DSPACING (angstroms): no crystal has a reflection beyond.
+inline constexpr float Max_Dmin = 100.0f;
 // The names of the terms in an "opti" line, by index.
 inline constexpr std::array<std::string_view, N_Cost> Cost_Names = {
     "f2obs-f2cal", "fobs-fcal",   "dis-restr",    "ang-restr", "tor-restr",      "bond-valence",

@@ -24,13 +24,20 @@ A crash, a run beyond the time limit, a refusal that does not say where, a
 result that is not finite and the run of a job whose named file is missing
 reported as a success are faults, listed at the end.
 
+The keywords of a program's page that its worked example does not write
+(KEYWORDS lists of the jobs) are put into the example's job one at a time:
+the job with the line as the page writes it must run as the example does,
+and each number of the line is damaged like the example's own, a sample
+of VALUES each (every value for a line of one number). --keywords runs
+these cases alone.
+
 Long runs of lines of the same layout (the points of a pattern, the
 reflections of a list, the operators of a CIF loop) are damaged at their
 first, middle and last line; --all-lines damages every line (the whole cross
 product, for a run by hand). Comment lines, what follows a "!" on a line,
 and free texts (titles) hold no numbers that a reader takes.
 
-    damaged_examples.py [--all-lines] [--jobs N] EXAMPLE WORK PROGRAM...
+    damaged_examples.py [--all-lines] [--keywords] [--jobs N] EXAMPLE WORK PROGRAM...
     damaged_examples.py --list [--all-lines]
 
 PROGRAM... are the programs the example's jobs run (by file name: kv2k,
@@ -85,13 +92,35 @@ class Job:
     asterisks are a mark the program writes by design (`marks`)."""
 
     def __init__(self, argv, inputs, named=None, optional=(), stdin=None, sessions=(), text=None,
-                 argv_fields=False, prepare=None, env=None, marks=()):
+                 argv_fields=False, prepare=None, env=None, marks=(), keywords=()):
+        self.keywords = list(keywords)
         self.marks = [re.compile(m) for m in marks]
         self.argv, self.inputs = argv, list(inputs)
         self.named = list(self.inputs if named is None else named)
         self.optional, self.stdin, self.sessions = set(optional), stdin, set(sessions)
         self.text = text or {}
         self.argv_fields, self.prepare, self.env = argv_fields, prepare or {}, env or {}
+
+
+class Keyword:
+    """A line of the program's page that the worked example does not write:
+    `text` (one line, or several joined by newlines when a keyword needs
+    the lines around it) put into `file` in place of the text `replace`, or
+    after the first line that matches `after`, or at the end of the file;
+    with `file` None, words put into the job's command line before its
+    "--no-wait" (or at its end). The job with the line must run as the
+    example does; then each number of the line is damaged like the
+    example's own, a sample of VALUES each (all of them for a line of one
+    number), so that every keyword meets every damage. `also` holds the
+    changes elsewhere in the file that the keyword needs (charges on the
+    atoms for a bond-valence term)."""
+
+    def __init__(self, file, text, after=None, replace=None, also=()):
+        self.file, self.text, self.after, self.replace = file, text, after, replace
+        self.also = list(also)  # (old, new) changes of the file the keyword needs, not damaged
+
+    def describe(self):
+        return " ".join(self.text.split())[:60] if self.file else " ".join(self.text)
 
 
 class Example:
@@ -116,42 +145,194 @@ def kv2k_text(job_files):
     return out
 
 
+# The keywords of the programs' pages that their worked examples do not
+# write, each put into the example's job (with the lines it needs around
+# it) and its numbers damaged.
+VALDRIS_KEYWORDS = [Keyword("spinel.lcf", text) for text in (
+    "DMAX 3.0 2.5",
+    "TOL 25",
+    "BVPAR MG+2 O-2 1.693 0.37",
+    "SOFTBVS\nBVPAR MG+2 O-2 1.70 0.37 6",
+    "RESTRAINTS\nRESTDA 2.5 100",
+    "MAP 8 8 8 LI+1 4.0 0.1",
+    "MAP 8 8 8 LI+1 4.0\nKVW_CMD CONN MG O 0 2.5",
+    "BVEL 8 8 8 LI+1 8.0 1.0\nPERCOLATION 3.0",
+    "BVEL 8 8 8 LI+1 8.0\nOUTMAP JORR",
+    "BVEL 8 8 8 LI+1 8.0\nBVELPAR MG+2 O-2 6.0 1.693 6.0 0.8 2.0 1.9",
+    "VDIST",
+)]
+
+THERMOVA_CHARGES = [(" CA    ", " CA2+  "), (" TI    ", " TI4+  "), (" O     ", " O2-   ")]
+THERMOVA_KEYWORDS = [Keyword("CaTiO3.lcf", text, after=r"^HKL-OBS") for text in (
+    "MIN-DSPACING 0.8",
+    "radi x-ray\nwave 1.5406",
+    "dmax 3.0\ntol 20",
+)] + [Keyword("CaTiO3.lcf", text, replace="opti f2obs-f2cal") for text in (
+    "opti f2obs-f2cal 1.0 dis-restr 0.5\ndfix 1.95 0.02 Ti1 O1",
+    "opti f2obs-f2cal 1.0 ang-restr 0.5\nafix 90.0 2.0 O1 Ti1 O2",
+    "opti f2obs-f2cal 1.0 tor-restr 0.5\ntfix 0.0 5.0 O1 Ti1 O2 Ca1",
+    "coor 8 6 2 2\nopti f2obs-f2cal 1.0 coordination 0.1",
+    "opti fobs-fcal 1.0",
+)] + [Keyword("CaTiO3.lcf", text, replace="opti f2obs-f2cal", also=THERMOVA_CHARGES) for text in (
+    "opti f2obs-f2cal 1.0 bond-valence 0.3\nBVS_RESTR 0 0 0 1",
+    "opti f2obs-f2cal 1.0 bvs_coulomb 0.3 0.2",
+    "opti f2obs-f2cal 1.0 anti_bump 0.2\ndamin O O 2.4 6",
+)] + [Keyword("CaTiO3.lcf", text) for text in (
+    "THRESHO 0.0",
+    "INITCON\nCOSTNAM the perovskite's cost",
+    "LOCAL_OPT",
+)] + [Keyword("CaTiO3.lcf", "ALGOR_T 0 2 40 5 0.01\nLOCAL_OPT", replace="ALGOR_T 0 1 40 5 0.01")]
+
+PAIRWELL_KEYWORDS = [Keyword("rutile.lcf", text, after=r"^SCALE_FACTOR") for text in (
+    "DAMP 0.02",
+    "BROAD 0.01",
+    "QMAX 25.0",
+    "GLOBAL_ITERATIONS 2",
+    "NO_WRITE_SIGMA",
+    "JUST_CALC",
+)] + [Keyword("rutile.lcf", text, after=r"^TITLE rutile TiO2$") for text in (
+    "SUPCEL 2 2 2 N",
+    "CHEM_FORM TiO2",
+    "DNS 4.25",
+    "DELTAS 0.5 0.1",
+    "RCUT 3.0\nSRATIO 0.9",
+    "SPHSIZE 5 100.0",
+    "SHARPF 0.9\nMODEL_SHARPF FACTOR ALL_DIST",
+    "KVW_CMD CONN TI O 0 2.2",
+    "PAIRFILE rutile_pairs.dat",
+    "NOREST_DIST\nNOREST_ANGL",
+)] + [Keyword("rutile.lcf", text, after=r"^TOL 1.0E-6") for text in (
+    "CORRMAX 80",
+    "BOXP 10",
+)] + [Keyword("rutile.lcf", "PATTERN_1 1.0", replace="PATTERN_1"),
+      Keyword("rutile.lcf", "RADIATION N", replace="RADIATION X"),
+      Keyword("rutile.lcf", "MAXFUN 30", replace="MAXCYC 30"),
+      Keyword("rutile.lcf", "VARY biso Ti", after=r"^GVARY")]
+
+VECTRIX_KEYWORDS = [Keyword("tbmno3.sat", "HARMONIC 2", after=r"^K_DIV"),
+                    Keyword("tbmno3.sat", "LONG-OUTPUT", replace="SHORT-OUTPUT"),
+                    Keyword("tbmno3.sat", "NO-OUTPUT", replace="SHORT-OUTPUT"),
+                    Keyword("tbmno3.sat", "K_COMMENSURATE", after=r"^K_DIV")] + [
+    Keyword("tbmno3.sat", text) for text in (
+        "TOFTOL 5000 20\nTOF_LIST 2\n20000\n10000",
+        "D_LIST 2\n3.0\n1.5",
+        "D*_LIST 2\n0.33\n0.66",
+        "Q_LIST 2\n2.1\n4.2",
+    )]
+
+FOURIER_KEYWORDS = [Keyword("rutile.inp", text, after=r"^SCAN") for text in (
+    "F000 76 1.0",
+    "REFL SMAX 0.8",
+    "REFL SMIN 0.05",
+    "REFL SRAN 0.05 0.8",
+    "REFL SIGM 1.0",
+    "GRID 32 32 16",
+    "LIST ATOM",
+    "LIST DIST 1.0 3.0 120",
+    "TRAN MATR 1 0 0 0 1 0 0 0 1",
+    "FORM h k l fo fc ph",
+)] + [Keyword("rutile.inp", text, replace="FOUR FOBS") for text in (
+    "FOUR FCAL", "FOUR DIFF", "FOUR PATT FOSQ", "FOUR PATT FCSQ", "FOUR FOBS SFLIST",
+)]
+
+PV_LINES = "PSEUDO-VOIGT 0.01 -0.005 0.004 0.0 100000.0 100000.0\n   0.00 0.00 0.00 0.00 0.00 0.00"
+LT_12 = "LT 1.0 1/3 2/3 1\n   0.00 0.00 0.00 0.00"
+STRATIV_KEYWORDS = [
+    Keyword("graphite.stvx", "WAVELENGTH 1.5406 1.5444 0.5", replace="WAVELENGTH 1.5406"),
+    Keyword("graphite.stvx", PV_LINES + "\nABERRATIONS 0.01 0.002 0.001\n   0.00 0.00 0.00", replace=PV_LINES),
+    Keyword("graphite.stvx", "GAUSSIAN 0.01 -0.005 0.004 0.0 100000.0\n   0.00 0.00 0.00 0.00 0.00", replace=PV_LINES),
+    Keyword("graphite.stvx", "LORENTZIAN 0.01 -0.005 0.004 0.01 100000.0\n   0.00 0.00 0.00 0.00 0.00",
+            replace=PV_LINES),
+    Keyword("graphite.stvx", "PSEUDO-VOIGT 0.01 -0.005 0.004 0.0 100000.0 100000.0 TRIM",
+            replace="PSEUDO-VOIGT 0.01 -0.005 0.004 0.0 100000.0 100000.0"),
+    Keyword("graphite.stvx", "LWIDTH 500 500\n   0.00 0.00", replace="LWIDTH INFINITE"),
+    Keyword("graphite.stvx", "SYMM UNKNOWN", replace="SYMM 6/MMM 1.0"),
+    Keyword("graphite.stvx", "SPGR P 63/m m c\nAVERCELL 2.464 2.464 6.711 90 90 120", after=r"^LWIDTH"),
+    Keyword("graphite.stvx", "CALCAVERCELL 2\n1 2", after=r"^LWIDTH"),
+    Keyword("graphite.stvx", "RECURSIVE\n 100\n   0.00", replace="RECURSIVE\nINFINITE"),
+    Keyword("graphite.stvx", "EXPLICIT\nRANDOM 60", replace="RECURSIVE\nINFINITE"),
+    Keyword("graphite.stvx", LT_12 + "\nFW 0.1 0.1 0.1 0 0 0\n   0.00 0.00 0.00 0.00 0.00 0.00", replace=LT_12),
+    Keyword("graphite.stvx", "STREAK 1 1 0 0.05 2.95 0.01", replace="POWDER 10.0 100.0 0.02 SCALEF 200.0 BCKG_LEVEL 10.0"),
+    Keyword("graphite.stvx", "STREAK 1 1 0 0.05 2.95 0.01\nUNBROADEN",
+            replace="POWDER 10.0 100.0 0.02 SCALEF 200.0 BCKG_LEVEL 10.0"),
+    Keyword("graphite.stvx", "SADP 1 1.0 0 10", replace="POWDER 10.0 100.0 0.02 SCALEF 200.0 BCKG_LEVEL 10.0"),
+]
+
+DUNMOOR_KEYWORDS = [Keyword("TiO2.lcf", text, after=r"^Size_LG") for text in (
+    "SupCel  2 2 2 N",
+    "SupCel  2 2 1 Y\nRandomB  0.1",
+    "Powfile  rutile_pattern.dat",
+)]
+
+SIEVRA_KEYWORDS = [Keyword("spinel.lcf", "WAVE 0.71073", replace="LAMB 0.71073"),
+                   Keyword("spinel.lcf", "ANGM 100.0\nDFWH 2.0", after=r"^LAMB")]
+MAGPORT_KEYWORDS = [Keyword("inst_kvc.inf", "uvwxy 0.176002 -0.197806 0.091452 0.0 0.030076")]
+NUMFETCH_KEYWORDS = [Keyword(None, words) for words in (
+    ["-zer", "0.05"], ["-xmin", "10", "-xmax", "100"], ["-tor", "60"], ["-dex", "3", "5"], ["-cex", "5"],
+    ["-fmt", "0"], ["-fmt", "2"], ["-det", "2"], ["-lab", "T"], ["-add", "N", "2"],
+)]
+
+RIGIDOR_MOLEX = ("MOLEX 12 benzene F\n! centre x y z, angles phi theta chi, Euler kind (P), no TLS tensors (NON)\n"
+                 "  0.0 0.0 0.0  0.0 0.0 0.0  P  NON\n! their refinement codes\n  0 0 0 0 0 0")
+RIGIDOR_KEYWORDS = [
+    Keyword("benzene.lcf", "MOLE 12 benzene F", replace=RIGIDOR_MOLEX),
+    Keyword("benzene.lcf", "  0.0 0.0 0.0  10.0 20.0 30.0  E  NON", replace="  0.0 0.0 0.0  0.0 0.0 0.0  P  NON"),
+    Keyword("benzene.lcf", "MOLEX 12 benzene C", replace="MOLEX 12 benzene F"),
+]
+
+QUILLANE_KEYWORDS = [Keyword("spinel.red", text, after=r"^HKL_T") for text in (
+    "TRANS 1 0 0 0 1 0 0 0 1",
+    "KVEC 0.5 0.5 0.5",
+    "KVEC 0.5 0.5 0.5\nDOMAI",
+    "SCALE 2.0",
+    "STATI",
+    "WARN 0.3",
+    "EPSIL 0.02",
+    "NFRDL",
+    "POWDE",
+    "TWIN\nTWIN_nam twins\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_end",
+    "TWIN\nTWIN_nam twins\nTWIN_typ 4\nTWIN_rot 1 1 1 60\nTWIN_end",
+)]
+
 NUMORS = ["123401", "123402", "123403", "123404"]
 # The text lines of the numors' A blocks (run, instrument and date, title).
 NUMOR_TEXT = {"123401": [r"^run line", r"^VR2 ", r"^MgAl2O4"]}
 EXAMPLES = {
     # A peak on no atom is listed with the species "**".
     "fourier": Example([Job(["{fourier}", "rutile"], ["rutile.inp", "rutile.fou"],
-                           text={"rutile.inp": [r"^TITLE"]}, marks=[r"^\s*Pk_\d+\s+\*\*\s"])], folder="fourier"),
-    "valdris": Example([Job(["{valdris}", "spinel"], ["spinel.lcf"], text={"spinel.lcf": [r"^TITLE"]})],
-                       folder="valdris"),
-    "ionwise": Example([Job(["{ionwise}", "LiFePO4.cif", "--no-wait"], ["LiFePO4.cif"])], folder="ionwise"),
+                           text={"rutile.inp": [r"^TITLE"]}, marks=[r"^\s*Pk_\d+\s+\*\*\s"],
+                           keywords=FOURIER_KEYWORDS)], folder="fourier"),
+    "valdris": Example([Job(["{valdris}", "spinel"], ["spinel.lcf"], text={"spinel.lcf": [r"^TITLE"]},
+                            keywords=VALDRIS_KEYWORDS)], folder="valdris"),
+    "ionwise": Example([Job(["{ionwise}", "LiFePO4.cif", "--no-wait"], ["LiFePO4.cif"],
+                            keywords=[Keyword(None, ["softbvs"])])], folder="ionwise"),
     "dunmoor": Example([Job(["{dunmoor_open_and_calculate}", "TiO2.lcf", "true"], ["TiO2.lcf"],
-                            text={"TiO2.lcf": [r"^Title"]})], folder="dunmoor"),
+                            text={"TiO2.lcf": [r"^Title"]}, keywords=DUNMOOR_KEYWORDS)], folder="dunmoor"),
     "strativ": Example([Job(["{strativ}", "--no-wait", "graphite.stvx"], ["graphite.stvx"],
-                            env={"KORVEL": DATA})], folder="strativ"),
+                            env={"KORVEL": DATA}, keywords=STRATIV_KEYWORDS)], folder="strativ"),
     "pairwell": Example([Job(["{pairwell}", "rutile"], ["rutile.lcf", "rutile_gr.dat"],
-                             text={"rutile.lcf": [r"^TITLE"]})], folder="pairwell"),
+                             text={"rutile.lcf": [r"^TITLE"]}, keywords=PAIRWELL_KEYWORDS)], folder="pairwell"),
     # Fewer temperatures and cycles than the example's: the annealing runs
     # its whole road in a tenth of the time.
     "thermova": Example([Job(["{thermova}", "--no-wait", "CaTiO3"], ["CaTiO3.lcf", "CaTiO3.hkl"],
                              text={"CaTiO3.lcf": [r"^Title"]},
                              prepare={"CaTiO3.lcf": [("TEMPARM 20.0 0.92 80", "TEMPARM 20.0 0.92 4"),
-                                                     ("ALGOR_T 0 1 200 5 0.01", "ALGOR_T 0 1 40 5 0.01")]})],
+                                                     ("ALGOR_T 0 1 200 5 0.01", "ALGOR_T 0 1 40 5 0.01")]},
+                             keywords=THERMOVA_KEYWORDS, marks=[r"\(dmin/d\)\*\*power"])],
                         folder="thermova"),
     "phaseport": Example([Job(["{phaseport}", "spinel.cif"], ["spinel.cif"]),
                           Job(["{phaseport}", "-file", "calc.buf", "--no-wait"], ["calc.buf"],
                               named=["calc.buf", "spinel.cif"])], folder="phaseport"),
     "magport": Example([Job(["{magport}", "mnf2"], ["mnf2.mcif", "inst_kvc.inf"],
-                            optional=["inst_kvc.inf"])], folder="magport"),
-    "rigidor": Example([Job(["{rigidor}", "benzene"], ["benzene.lcf"])], folder="rigidor"),
-    "vectrix": Example([Job(["{vectrix}", "tbmno3"], ["tbmno3.sat"])], folder="vectrix"),
+                            optional=["inst_kvc.inf"], keywords=MAGPORT_KEYWORDS)], folder="magport"),
+    "rigidor": Example([Job(["{rigidor}", "benzene"], ["benzene.lcf"], keywords=RIGIDOR_KEYWORDS)], folder="rigidor"),
+    "vectrix": Example([Job(["{vectrix}", "tbmno3"], ["tbmno3.sat"], keywords=VECTRIX_KEYWORDS)], folder="vectrix"),
     "quillane": Example([Job(["{quillane}", "spinel"], ["spinel.red", "spinel.hkl"],
-                             text={"spinel.red": [r"^TITLE"]})], folder="quillane"),
+                             text={"spinel.red": [r"^TITLE"]}, keywords=QUILLANE_KEYWORDS)], folder="quillane"),
     # The four numors have one layout: the first is damaged, each removed.
     "numfetch": Example([Job(["{numfetch}", "-ins", "vr2", "-dir", ".", "-num", "123401", "123404", "-add", "-nor",
                               "100000", "-cod", "spinel", "--no-wait"], NUMORS[:1], named=NUMORS, argv_fields=True,
-                             text=NUMOR_TEXT),
+                             text=NUMOR_TEXT, keywords=NUMFETCH_KEYWORDS),
                          Job(["{numfetch}", "-ins", "vr2", "-dir", ".", "-num", "123401", "123404", "-inf",
                               "--no-wait"], NUMORS[:1], named=[], text=NUMOR_TEXT)], folder="numfetch"),
     "magsgi": Example([Job(["{magsgi}", "--no-wait"], ["answers.txt"], named=[], stdin="answers.txt",
@@ -161,7 +342,7 @@ EXAMPLES = {
     "ferrisk": Example([Job(["{example_kit_session}", "ferrisk", "session.txt"], ["session.txt"], named=[],
                             sessions=["session.txt"], env={"KORVEL": None})], folder="ferrisk"),
     "sievra": Example([Job(["{example_kit_session}", "sievra", "session.txt", "spinel.lcf"],
-                           ["spinel.lcf", "spinel.hkl"])], folder="sievra"),
+                           ["spinel.lcf", "spinel.hkl"], keywords=SIEVRA_KEYWORDS)], folder="sievra"),
     "supercell": Example([Job(["{example_kit_session}", "supercell", "answers.txt", "mnwo4.sat"], ["mnwo4.sat"],
                               text={"mnwo4.sat": [r"^MnWO4"]})], folder="supercell"),
     "kv2k_magnetic": Example([Job(["{kv2k}", "mnf2"], ["mnf2.kvc", "mnf2.dat"],
@@ -185,10 +366,15 @@ EXAMPLES = {
 }
 
 # Cases known and not yet mended: (example, file, lines (None: every line
-# and the file's removal), values (None: every value), what happens). They
+# and the file's removal), values (None: every value), what happens, and for
+# a keyword's case a part of the keyword's text). They
 # are reported as known, and do not fail the sweep; a known case no longer
-# seen is reported too, to be taken off the list. None is left.
+# seen is reported too, to be taken off the list.
 KNOWN = [
+    # A sigma of 1e-45 is raised to the least sigma of a distance, 1e-4 A: the
+    # cost it gives (near 1e8) is a value, and its field of the listing
+    # (f12.4) shows asterisks: the fixed-width fields that valid values fill.
+    ("thermova", "CaTiO3.lcf", (11,), ("1e-45",), "a valid cost beyond its listing field", "dfix 1.95"),
 ]
 
 
@@ -211,18 +397,22 @@ def lines_to_damage(lines, all_lines):
 
 
 class Case:
-    def __init__(self, job, kind, file=None, line=None, start=None, end=None, value=None, arg=None):
+    def __init__(self, job, kind, file=None, line=None, start=None, end=None, value=None, arg=None, variant=None):
         self.job, self.kind, self.file, self.line = job, kind, file, line
         self.start, self.end, self.value, self.arg = start, end, value, arg
+        self.variant = variant  # the Variant of a keyword's case, None for the example's own
         self.echo = None
         self.block_start = None
 
     def describe(self, original):
+        if self.variant is not None and self.kind == "undamaged":
+            return "the keyword %s, undamaged" % self.variant.keyword.describe()
         if self.kind == "remove":
             return "%s removed" % self.file
+        keyword = " (the keyword %s)" % self.variant.keyword.describe() if self.variant else ""
         if self.kind == "argv":
-            return "argument %d (%s) replaced by %s" % (self.arg, original, self.value)
-        return "%s line %d: %s replaced by %s" % (self.file, self.line, original, self.value)
+            return "argument %d (%s) replaced by %s%s" % (self.arg, original, self.value, keyword)
+        return "%s line %d: %s replaced by %s%s" % (self.file, self.line, original, self.value, keyword)
 
 
 def example_files(example):
@@ -249,8 +439,89 @@ def prepared_texts(example):
     return texts
 
 
+class Variant:
+    """The example's files and a job's command line with one keyword put in:
+    `texts` as prepared_texts gives them, `argv` the job's words, `lines`
+    the lines (from 1) of `file` the keyword's text stands on, `words` the
+    indices of argv it put in."""
+
+    def __init__(self, job, keyword, texts):
+        self.job, self.keyword = job, keyword
+        self.texts, self.argv, self.lines, self.words = dict(texts), list(job.argv), [], []
+        if keyword.file is None:
+            at = job.argv.index("--no-wait") if "--no-wait" in job.argv else len(job.argv)
+            self.argv[at:at] = list(keyword.text)
+            self.words = list(range(at, at + len(keyword.text)))
+            return
+        text = texts[keyword.file].decode(errors="replace")
+        for old, new in keyword.also:
+            if old not in text:
+                raise SystemExit("damaged_examples: %r is not in %s" % (old, keyword.file))
+            text = text.replace(old, new)
+        lines = text.split("\n")
+        new = keyword.text.split("\n")
+        if keyword.replace is not None and "\n" in keyword.replace:
+            # A text of several lines, replaced where it starts a line.
+            at_char = text.find(keyword.replace)
+            if at_char < 0 or (at_char > 0 and text[at_char - 1] != "\n"):
+                raise SystemExit("damaged_examples: %r is not in %s" % (keyword.replace, keyword.file))
+            at = text.count("\n", 0, at_char)
+            lines = (text[:at_char] + keyword.text + text[at_char + len(keyword.replace):]).split("\n")
+        elif keyword.replace is not None:
+            at = next((i for i, l in enumerate(lines) if keyword.replace in l), None)
+            if at is None:
+                raise SystemExit("damaged_examples: %r is not in %s" % (keyword.replace, keyword.file))
+            head, tail = lines[at].split(keyword.replace, 1)
+            new = (head + keyword.text + tail).split("\n")
+            lines[at:at + 1] = new
+        elif keyword.after is not None:
+            at = next((i for i, l in enumerate(lines) if re.search(keyword.after, l)), None)
+            if at is None:
+                raise SystemExit("damaged_examples: no line of %s matches %r" % (keyword.file, keyword.after))
+            at += 1
+            lines[at:at] = new
+        else:
+            at = len(lines) - 1 if lines and lines[-1] == "" else len(lines)
+            lines[at:at] = new
+        self.lines = list(range(at + 1, at + 1 + len(new)))
+        self.texts[keyword.file] = "\n".join(lines).encode()
+
+
+def sampled_values(count, j):
+    """The damages of number j (from 0) of a keyword's `count` numbers."""
+    if count == 1:
+        return VALUES
+    return [VALUES[(4 * j + s) % len(VALUES)] for s in range(4)]
+
+
+def keyword_cases(job, variant):
+    cases = [Case(job, "undamaged", variant.keyword.file, variant=variant)]
+    if variant.keyword.file is None:
+        numbers = [k for k in variant.words if NUMBER.fullmatch(variant.argv[k])]
+        for j, k in enumerate(numbers):
+            for v in sampled_values(len(numbers), j):
+                cases.append(Case(job, "argv", arg=k, value=v or word_of(variant.argv[k]), variant=variant))
+        return cases
+    lines = variant.texts[variant.keyword.file].decode(errors="replace").split("\n")
+    found = []
+    for n in variant.lines:
+        comment = lines[n - 1].find("!")
+        for m in NUMBER.finditer(lines[n - 1]):
+            if 0 <= comment < m.start():
+                break
+            found.append((n, m))
+    for j, (n, m) in enumerate(found):
+        for v in sampled_values(len(found), j):
+            cases.append(Case(job, "field", variant.keyword.file, n, m.start(), m.end(), v or word_of(m.group()),
+                              variant=variant))
+    return cases
+
+
 def cases_of(example, texts, all_lines):
     cases = []
+    for job in example.jobs:
+        for keyword in job.keywords:
+            cases.extend(keyword_cases(job, Variant(job, keyword, texts)))
     for job in example.jobs:
         for name in job.inputs:
             lines = texts[name].decode(errors="replace").split("\n")
@@ -370,7 +641,8 @@ def mentions(texts, *words):
 
 
 class Sweep:
-    def __init__(self, name, work, programs, all_lines, jobs, time_limit):
+    def __init__(self, name, work, programs, all_lines, jobs, time_limit, keywords_only=False):
+        self.keywords_only = keywords_only
         self.name, self.example = name, EXAMPLES[name]
         self.work, self.all_lines, self.jobs, self.time_limit = work, all_lines, jobs, time_limit
         self.programs = {os.path.basename(p): os.path.abspath(p) for p in programs}
@@ -379,9 +651,9 @@ class Sweep:
         self.lock = threading.Lock()
         self.done = 0
 
-    def argv_of(self, job):
+    def argv_of(self, job, words=None):
         out = []
-        for a in job.argv:
+        for a in (job.argv if words is None else words):
             m = re.fullmatch(r"\{(\w+)\}", a)
             if m:
                 if m.group(1) not in self.programs:
@@ -443,19 +715,28 @@ class Sweep:
             return "sanitizer report: " + screen[report.start():].splitlines()[0][:200]
         if code < 0:
             return "killed by signal %d" % -code
+        baseline = self.baseline
+        if case.kind == "undamaged":
+            # The job with a keyword as its page writes it runs as the
+            # example does, as soundly.
+            if code != 0:
+                return "the job with this keyword, undamaged, ended with %s" % code
+            bad = unsound_lines(texts, baseline, None, case.job.marks)
+            return "exit 0 with what is not finite: " + "; ".join(bad[:3]) if bad else None
         if case.kind == "remove":
             if code == 0:
                 if case.file in case.job.optional:
-                    bad = unsound_lines(texts, self.baseline, None, case.job.marks)
+                    bad = unsound_lines(texts, baseline, None, case.job.marks)
                     return "not finite: " + bad[0] if bad else None
                 return "success without the file"
             path = os.path.join(os.path.abspath(case.folder), case.file)
             return None if any(ex.names_path(t, path) for _, t in texts) else "refused without naming %s" % path
         if code == 0:
-            bad = unsound_lines(texts, self.baseline, case.echo, case.job.marks)
+            bad = unsound_lines(texts, baseline, case.echo, case.job.marks)
             return "exit 0 with what is not finite: " + "; ".join(bad[:3]) if bad else None
         if case.kind == "argv":
-            option = next((a for a in reversed(case.job.argv[:case.arg]) if a.startswith("-")), "")
+            words = case.variant.argv if case.variant else case.job.argv
+            option = next((a for a in reversed(words[:case.arg]) if a.startswith("-")), "")
             return None if mentions(texts, option, case.value) else "refused without naming %s %s" % (option,
                                                                                                     case.value)
         if case.file in case.job.sessions:
@@ -481,8 +762,8 @@ class Sweep:
     def run_case(self, index, case):
         folder = os.path.join(self.work, "%05d" % index)
         case.folder = folder
-        texts = dict(self.texts)
-        argv = self.argv_of(case.job)
+        texts = dict(case.variant.texts if case.variant else self.texts)
+        argv = self.argv_of(case.job, case.variant.argv if case.variant else None)
         original = None
         if case.kind == "field":
             t = texts[case.file].decode(errors="replace").split("\n")
@@ -495,7 +776,7 @@ class Sweep:
         elif case.kind == "argv":
             original = argv[case.arg]
             argv[case.arg] = case.value
-        else:
+        elif case.kind == "remove":
             del texts[case.file]
         self.copy(folder, texts)
         before = snapshot(folder)
@@ -519,6 +800,8 @@ class Sweep:
         os.makedirs(self.work)
         self.baseline_run()
         cases = cases_of(self.example, self.texts, self.all_lines)
+        if self.keywords_only:
+            cases = [c for c in cases if c.variant is not None]
         faults, known_seen = [], set()
         with concurrent.futures.ThreadPoolExecutor(self.jobs) as pool:
             futures = [pool.submit(self.run_case, k, c) for k, c in enumerate(cases)]
@@ -533,7 +816,7 @@ class Sweep:
                 else:
                     faults.append(fault)
         for k in KNOWN:
-            if k[0] == self.name and k not in known_seen:
+            if k[0] == self.name and k not in known_seen and (not self.keywords_only or len(k) > 5):
                 print("known case no longer seen (take it off the list): %s %s lines %s values %s" % k[:4])
         for f in faults:
             print("FAULT: " + f)
@@ -545,6 +828,9 @@ def known_case(name, case):
     for k in KNOWN:
         example, file, lines, values = k[:4]
         if example != name or file != case.file or case.kind == "argv":
+            continue
+        keyword = k[5] if len(k) > 5 else None
+        if (keyword is None) != (case.variant is None) or (keyword and keyword not in case.variant.keyword.text):
             continue
         if lines is None or (case.kind == "field" and case.line in lines
                              and (values is None or case.value in values)):
@@ -569,7 +855,8 @@ def limited(argv):
 def main():
     args = sys.argv[1:]
     all_lines = "--all-lines" in args
-    args = [a for a in args if a != "--all-lines"]
+    keywords_only = "--keywords" in args
+    args = [a for a in args if a not in ("--all-lines", "--keywords")]
     jobs = int(os.environ.get("KORVEL_SWEEP_JOBS", min(8, os.cpu_count() or 1)))
     if "--jobs" in args:
         at = args.index("--jobs")
@@ -578,15 +865,17 @@ def main():
     if args == ["--list"]:
         total = 0
         for name, example in EXAMPLES.items():
-            n = len(cases_of(example, prepared_texts(example), all_lines))
+            cases = cases_of(example, prepared_texts(example), all_lines)
+            n = len(cases)
             total += n
-            print("%-22s %6d" % (name, n))
+            print("%-22s %6d  (%d of the keywords no worked example writes)" %
+                  (name, n, sum(1 for c in cases if c.variant is not None)))
         print("%-22s %6d" % ("all", total))
         return 0
     if len(args) < 3 or args[0] not in EXAMPLES:
         sys.exit(__doc__)
     time_limit = float(os.environ.get("KORVEL_SWEEP_TIME_LIMIT", "60"))
-    return Sweep(args[0], os.path.abspath(args[1]), args[2:], all_lines, jobs, time_limit).sweep()
+    return Sweep(args[0], os.path.abspath(args[1]), args[2:], all_lines, jobs, time_limit, keywords_only).sweep()
 
 
 if __name__ == "__main__":

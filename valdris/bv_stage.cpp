@@ -1,6 +1,8 @@
 // The bond-valence stage of one structure: the atoms configuration with the
 // test ion, the species and parameter tables, and one of the calculations
 // (bond-valence-sum map, energy landscape or the sums with the GII).
+#include <sstream>
+
 #include "bond_valence/bvs_energy_calc.hpp"
 #include "bond_valence/bvs_maps.hpp"
 #include "math/fixed_format.hpp"
@@ -53,6 +55,29 @@ std::string Missing_Pairs(const Atoms_Conf_List& c, Has_Pair has) {
                                   const char* lost) {
     Stage_Failure(st, " => No bond-valence parameters for the pairs: " + missing +
                           "\n    (none in the internal tables nor on " + lines + " lines): " + lost);
+}
+
+// Each user's line names a cation and an anion of the structure; one that
+// does not is refused at its line, before the tables, which could name
+// neither the line nor the file.
+void Check_User_Species(Valdris_State& st, std::string_view key, const std::vector<std::string>& lines,
+                        const std::vector<int>& numbers) {
+    const auto& c = st.Conf;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::istringstream words(lines[k]);
+        std::string first, second;
+        words >> first >> second;
+        const int p = Species_Number(c, first), q = Species_Number(c, second);
+        std::string why;
+        if (p == 0 || q == 0)
+            why = "The species " + (p == 0 ? first : second) + " of the " + std::string(key) +
+                  " line is not one of the structure's";
+        else if (std::min(p, q) > c.N_Cations || std::max(p, q) <= c.N_Cations)
+            why = "The " + std::string(key) + " line must name a cation and an anion: " + first + " " + second;
+        if (why.empty()) continue;
+        const int line = k < numbers.size() ? numbers[k] : 0;
+        Stage_Failure(st, " => " + why + " (file " + Trimmed(st.Input_File) + ", line " + std::to_string(line) + ")");
+    }
 }
 
 void Morse_Table(Valdris_State& st) {
@@ -245,6 +270,8 @@ void Bond_Valence_Stage(Valdris_State& st) {
     if (!cation || !anion)
         Stage_Failure(st, " => The structure of " + Trimmed(st.Input_File) + " holds no " +
                               (anion ? "cation" : "anion") + ": there are no bonds for bond valences");
+    if (ins.BVPAR) Check_User_Species(st, "BVPAR", ins.BVPAR_Lines, ins.BVPAR_Line_Numbers);
+    if (ins.Map_BVEL && ins.BVELPAR) Check_User_Species(st, "BVELPAR", ins.BVELPAR_Lines, ins.BVELPAR_Line_Numbers);
     if (!ins.Map_BVEL) {
         if (ins.BVPAR) Set_BVS_Table(st.Conf, std::span<const std::string>(ins.BVPAR_Lines), ins.SoftBVS);
         else Set_BVS_Table(st.Conf, std::nullopt, ins.SoftBVS);

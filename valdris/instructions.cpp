@@ -2,8 +2,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 #include "formats/element_tables.hpp"
+#include "formats/vesta_writer.hpp"
 #include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
@@ -106,6 +108,46 @@ bool Digit_At(std::string_view s, std::size_t pos, int& d) {
     return false;
 }
 
+// A limit as written in a message: 5, 0.1, 30.
+std::string Plain(float v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// One value of a user's parameter line and its range: above `low` (or
+// from it, when `from_low`), up to `high`.
+struct Parameter_Range {
+    const char* name;
+    float low;
+    bool from_low;
+    float high;
+};
+
+// The values of a user's parameter line "cation anion v1 v2 ...", `need`
+// words at least: "" when they read and lie within their ranges; "unread"
+// when a written value is no number; else why the values cannot be taken.
+std::string Parameter_Fault(std::string_view key, std::string_view rest, std::size_t need,
+                            std::span<const Parameter_Range> ranges) {
+    const auto w = Words(rest);
+    if (w.size() < need) {
+        std::string names;
+        for (std::size_t k = 0; k + 2 < need && k < ranges.size(); ++k) names += std::string(", ") + ranges[k].name;
+        return "The " + std::string(key) + " line needs its cation, anion" + names;
+    }
+    std::string why;
+    for (std::size_t k = 0; k < ranges.size() && k + 2 < w.size(); ++k) {
+        float v = 0.0f;
+        if (!Real_Word(w[k + 2], v)) return "unread";
+        const Parameter_Range& r = ranges[k];
+        if (why.empty() && !((r.from_low ? v >= r.low : v > r.low) && v <= r.high))
+            why = "The " + std::string(r.name) + " of the " + std::string(key) + " line must lie " +
+                  (r.from_low ? "from " + Plain(r.low) + " to " : "above " + Plain(r.low) + " and up to ") +
+                  Plain(r.high) + ": " + w[k + 2];
+    }
+    return why;
+}
+
 void Read_Map_Line(std::string_view u, Valdris_Instructions& ins) {
     const auto w = Words(u.size() >= 5 ? u.substr(4) : std::string_view());
     int n[3]{};
@@ -162,20 +204,42 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
     ins.Tol = 30.0f;
     ins.BVPAR_Lines.clear();
     ins.BVELPAR_Lines.clear();
+    ins.BVPAR_Line_Numbers.clear();
+    ins.BVELPAR_Line_Numbers.clear();
     ins.KVW_Lines.clear();
     ins.Dmax_Line = ins.Map_Line = ins.Beyond_Line = ins.Unread_Line = 0;
     ins.Unread_Key.clear();
+    ins.Range_Fault.clear();
+    ins.Range_Line = 0;
     int line_no = 0;
     const auto unread = [&](std::string_view key, bool bad) {
         if (bad && ins.Unread_Line == 0) ins.Unread_Key = std::string(key), ins.Unread_Line = line_no;
     };
+    const auto out_of_range = [&](std::string why) {
+        if (!why.empty() && ins.Range_Line == 0) ins.Range_Fault = std::move(why), ins.Range_Line = line_no;
+    };
+    // A user's parameters are refused at their own line: the tables take
+    // them only for the pairs they lack, and a value that does not read
+    // or that no bond has would otherwise pass unseen or as infinities.
+    const auto parameters = [&](std::string_view key, std::string_view rest, std::size_t need,
+                                std::span<const Parameter_Range> ranges) {
+        std::string why = Parameter_Fault(key, rest, need, ranges);
+        if (why == "unread") unread(key, true);
+        else out_of_range(std::move(why));
+    };
+    static constexpr Parameter_Range bv_ranges[] = {
+        {"d0", 0.0f, false, Max_BV_d0}, {"B0", Min_BV_b, true, Max_BV_b}, {"Nc", 0.0f, false, Max_Coordination}};
+    static constexpr Parameter_Range bvel_ranges[] = {
+        {"Nc", 0.0f, false, Max_Coordination}, {"R0", 0.0f, false, Max_BV_d0},
+        {"cutoff", 0.0f, false, Max_Distance},  {"D0", 0.0f, false, Max_Morse_D0},
+        {"Rmin", 0.0f, false, Max_BV_d0},       {"alpha", 0.0f, false, Max_Morse_Alpha}};
     for (const std::string& raw : lines) {
         ++line_no;
         const std::string L = Left_Adjusted(raw);
         const std::string U = Upper(L);
         // A value beyond single precision reads as no value (and the default
         // would be taken): it is refused with its line instead.
-        for (const char* key : {"DMAX", "RESTDA", "TOL", "PERCOLATION", "MAP ", "BVEL "})
+        for (const char* key : {"DMAX", "RESTDA", "TOL", "PERCOLATION", "MAP ", "BVEL ", "BVPAR", "BVELPAR"})
             if (Starts(U, key) && ins.Beyond_Line == 0)
                 if (const std::string_view w = LTCX_Lines::Beyond_Single(U); !w.empty())
                     ins.Beyond_Value = std::string(w), ins.Beyond_Line = line_no;
@@ -183,9 +247,15 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
             ins.Title = Trim_Right(U.size() > 5 ? U.substr(5) : std::string());
         } else if (Starts(U, "BVPAR")) {
             ins.BVPAR_Lines.push_back(After_First_Word(U, 80));
+            ins.BVPAR_Line_Numbers.push_back(line_no);
             ins.BVPAR = true;
+            parameters("BVPAR", ins.BVPAR_Lines.back(), 4, bv_ranges);
         } else if (Starts(U, "KVW_CMD")) {
             ins.KVW_Lines.push_back(After_First_Word(L, 80));
+            // The bond rules and the box go to the VESTA file as written: one
+            // whose numbers do not read is refused here, at its line.
+            if (const std::string why = LTCX_Structure_Files::Viewer_Command_Fault(ins.KVW_Lines.back()); !why.empty())
+                out_of_range("The KVW_CMD line cannot be used: " + why);
         } else if (Starts(U, "DMAX")) {
             // DMAX d [angle]: one number is the distance, with no angle cut-off.
             float v[2];
@@ -212,6 +282,9 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
                 float v[1];
                 ins.Tol = Read_Reals(U, 4, v) && v[0] >= 0.001f ? v[0] : 30.0f;
                 unread("TOL", Unreadable(U, 4, 1));
+                if (Read_Reals(U, 4, v) && !(v[0] >= 0.0f && v[0] <= Max_Tolerance))
+                    out_of_range("The tolerance of TOL must lie from 0 to " + std::to_string(int(Max_Tolerance)) +
+                                 " percent");
                 continue;
             }
             if (Starts(U, "DISTAN")) ins.Distan = true;
@@ -223,7 +296,9 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
             if (!mode.GII_Only) {
                 if (Starts(U, "BVELPAR")) {
                     ins.BVELPAR_Lines.push_back(After_First_Word(U, 80));
+                    ins.BVELPAR_Line_Numbers.push_back(line_no);
                     ins.BVELPAR = true;
+                    parameters("BVELPAR", ins.BVELPAR_Lines.back(), 8, bvel_ranges);
                     continue;
                 }
                 if (!mode.No_Percolation && Starts(U, "PERCOLATION")) {
@@ -231,12 +306,27 @@ void Read_Instructions(std::span<const std::string> lines, const Reading_Mode& m
                     ins.Percol_Energy = Read_Reals(U, 12, v) ? v[0] : 3.0f;
                     ins.Percolation = true;
                     unread("PERCOLATION", Unreadable(U, 12, 1));
+                    // The search climbs in steps of 0.5 eV up to Emax.
+                    if (!(ins.Percol_Energy > 0.0f && ins.Percol_Energy <= Max_Window))
+                        out_of_range("The energy of PERCOLATION must lie above 0 and up to " +
+                                     std::to_string(int(Max_Window)) + " eV");
                 }
                 if (Starts(U, "MAP ") || Starts(U, "BVEL")) {
                     Read_Map_Line(U, ins);
                     ins.Map_Line = line_no;
+                    // The species is cut to 4 characters: a longer word
+                    // ("LI+9E18") would be another ion, read in silence.
+                    if (const auto w = Words(U.substr(std::min<std::size_t>(U.size(), 4))); w.size() >= 4)
+                        if (w[3].size() > 4 || ins.Test_Charge == 0.0f)
+                            out_of_range("The test ion " + w[3] + " of the " +
+                                         std::string(Starts(U, "MAP") ? "MAP" : "BVEL") +
+                                         " line is no species with its charge, such as LI+1");
                     // Divisions, the species (no number), the cutoff and Delta.
                     unread(Starts(U, "MAP") ? "MAP" : "BVEL", Unreadable(U, 5, 6, 5, "iiiwrr"));
+                    if (!(ins.Delta >= 0.0f && ins.Delta <= Max_Window))
+                        out_of_range("The Delta of " + std::string(Starts(U, "MAP") ? "MAP" : "BVEL") +
+                                     " must lie from 0 to " + std::to_string(int(Max_Window)) +
+                                     (Starts(U, "MAP") ? " valence units" : " eV"));
                     continue;
                 }
             }
@@ -251,6 +341,7 @@ std::string Instruction_Size_Fault(const Valdris_Instructions& ins, std::string_
     if (ins.Beyond_Line > 0)
         return " => The value " + ins.Beyond_Value + " lies beyond single precision" + at(ins.Beyond_Line);
     if (ins.Unread_Line > 0) return " => The numbers of the " + ins.Unread_Key + " line cannot be read" + at(ins.Unread_Line);
+    if (ins.Range_Line > 0) return " => " + ins.Range_Fault + at(ins.Range_Line);
     if (!(ins.Dmax > 0.0f && ins.Dmax <= Max_Distance && ins.Dangl >= 0.0f && ins.Dangl <= Max_Distance))
         return " => The distances of DMAX must lie above 0 and up to " + limit(Max_Distance) + at(ins.Dmax_Line);
     if (!ins.Map_BVS && !ins.Map_BVEL) return {};

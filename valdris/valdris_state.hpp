@@ -33,6 +33,7 @@ struct Valdris_Instructions {
     float Rest_Dist = 2.5f, Rest_Angle = 45.0f;
     float Tol = 30.0f;
     std::vector<std::string> BVPAR_Lines, BVELPAR_Lines, KVW_Lines;  // 80 characters each
+    std::vector<int> BVPAR_Line_Numbers, BVELPAR_Line_Numbers;       // their lines in the file
     bool BVPAR = false, BVELPAR = false;
     std::string Restr_File_Name;
     bool Distan = false, Restr = false, Restr_File = false, Outmap = false, Jorr = false, SoftBVS = false,
@@ -54,11 +55,23 @@ struct Valdris_Instructions {
     // (a mistyped value would take the line's defaults): its keyword and line.
     std::string Unread_Key;
     int Unread_Line = 0;
+    // The first instruction whose values read but lie beyond what any
+    // structure means (a d0 of 1e30, an energy window of 2^31 eV): why, and
+    // its line.
+    std::string Range_Fault;
+    int Range_Line = 0;
 };
 
 // What one structure's run can hold: distances searched to Max_Distance,
 // and maps of Max_Map_Points grid points (each side 1 to Max_Map_Side).
 inline constexpr float Max_Distance = 30.0f;
+// The ranges of the user's parameters and windows, wide around every value
+// of the tables (d0 0.57 to 3.18 A, b 0.30 to 0.94 A, Nc 1 to 11.6): within
+// them every bond valence and Morse term stays finite in single precision.
+inline constexpr float Max_BV_d0 = 5.0f, Min_BV_b = 0.1f, Max_BV_b = 5.0f, Max_Coordination = 30.0f;
+inline constexpr float Max_Morse_D0 = 100.0f, Max_Morse_Alpha = 10.0f;
+inline constexpr float Max_Window = 100.0f;  // Delta (valence units or eV) and the percolation energy (eV)
+inline constexpr float Max_Tolerance = 100.0f;  // TOL, percent
 inline constexpr int Max_Map_Side = 1000;
 inline constexpr long long Max_Map_Points = 100000000LL;
 

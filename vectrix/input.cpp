@@ -91,6 +91,13 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
+        // A line of bytes no text holds is damage: the keyword reader
+        // would pass over it as a line of no keyword.
+        if (LTCX_Lines::Holds_No_Text(l)) {
+            con << " => The file holds bytes that are no text\n    (file " << s.input_name << ", line "
+                << lines.size() + 1 << ")\n";
+            return true;
+        }
         if (l.size() > 132) l.resize(132);
         lines.push_back(l);
     }
@@ -149,7 +156,9 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
         } else if (key == "NSOL") {
             auto f = Fields(rest);
             int n = 10;
-            if (f.empty() || !To_Int(f[0], n) || n < 1) n = 10;
+            // A count that does not read would keep 10 solutions in silence.
+            if (!f.empty() && (!To_Int(f[0], n) || n < 1))
+                return rd.Fail(" => NSOL must be a whole number from 1 to 6000", line_no, rest);
             if (n > Max_Solutions) return rd.Fail(" => NSOL above 6000", line_no, rest);
             in_.nsol = n;
         } else if (key == "K_COMMENSURATE") {
@@ -161,7 +170,10 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
             if (f.empty() || !To_Float(f[0], first_value) || first_value <= 0)
                 return rd.Fail(cw ? " => Error reading the wavelength in CWTOL" : " => Error reading dtt1 in TOFTOL",
                                line_no, rest);
-            if (f.size() > 1 && !To_Float(f[1], tol)) tol = cw ? 0.3f : 20.0f;
+            // A tolerance written and unreadable is no default's to replace.
+            if (f.size() > 1 && !To_Float(f[1], tol))
+                return rd.Fail(cw ? " => Error reading the tolerance in CWTOL" : " => Error reading the tolerance in TOFTOL",
+                               line_no, rest);
             // A wavelength (f8.5) or dtt1 (f12.3) the listing holds, and a
             // tolerance above 0 within the range of a pattern's positions.
             if (!(cw ? first_value < 100.0f : first_value < 1.0e7f))
@@ -179,6 +191,10 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
             auto f = Fields(rest);
             int n = 0;
             if (f.empty() || !To_Int(f[0], n)) return rd.Fail(" => Error reading the HARMONIC value", line_no, rest);
+            if (std::abs(n) > Max_Harmonic)
+                return rd.Fail(" => The HARMONIC order must lie within -" + std::to_string(Max_Harmonic) + " and " +
+                                   std::to_string(Max_Harmonic),
+                               line_no, rest);
             in_.harmonic = n;
             s.input_line_of_harmonic = line_no;
         } else if (key == "2THETA_LIST" || key == "D*_LIST" || key == "Q_LIST" || key == "D_LIST" ||
@@ -229,6 +245,11 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
                 }
                 if (!(d > 0) || !std::isfinite(d) || !std::isfinite(e))
                     return rd.Fail(" => Error reading a value of " + key, line_no + 1 + i, lines[li + 1 + i]);
+                // A line at d beyond 10000 A is no satellite of a pattern: its
+                // window over its d* gave an R-factor of infinity.
+                if (!(d >= Min_Dstar && d <= Max_Dstar))
+                    return rd.Fail(" => A value of " + key + " beyond any pattern (d from 1E-4 to 1E4 angstroms)",
+                                   line_no + 1 + i, lines[li + 1 + i]);
                 in_.dstar[i] = d, in_.position[i] = p, in_.window[i] = e;
             }
             in_.n_obs = n;
@@ -256,18 +277,21 @@ bool Read_Sat_Stream(Vectrix_State& s, std::istream& in) {
         }
     }
     if (!have_cell) {
-        con << " => No unit cell parameters have been provided!\n";
+        con << " => No unit cell parameters have been provided!\n    (file " << s.input_name << ": no CELL line)\n";
         return true;
     }
     if (!have_list) {
-        con << " => No list of satellite peak positions has been provided!\n";
+        con << " => No list of satellite peak positions has been provided!\n    (file " << s.input_name
+            << ": no 2THETA_LIST, TOF_LIST, D_LIST, D*_LIST or Q_LIST line)\n";
         return true;
     }
     if (!in_.commensurate_only)
         for (int a = 0; a < 3; ++a)
             if (in_.k_range[2 * a + 1] - in_.k_range[2 * a] >= 1e-6f && in_.k_div[a] <= 0) {
                 con << " => The number of divisions of a k-vector range must be positive on a range\n"
-                    << "    (file " << s.input_name << ", K_DIV " << in_.k_div[a] << ")\n";
+                    << "    (file " << s.input_name;
+                if (in_.k_div_line > 0) con << ", line " << in_.k_div_line;
+                con << ", K_DIV " << in_.k_div[a] << ")\n";
                 return true;
             }
     if (!in_.commensurate_only) {

@@ -14,6 +14,10 @@ inline constexpr float Min_Cell_Edge = 0.1f, Max_Cell_Edge = 10000.0f;
 
 inline constexpr int Max_Observations = 80;
 inline constexpr int Max_Solutions = 6000;
+// The largest order of the HARMONIC satellites H - n k a pattern can show.
+inline constexpr int Max_Harmonic = 100;
+// The d* of a satellite (1/angstrom): a d from 1E-4 to 1E4 angstroms.
+inline constexpr float Min_Dstar = 1.0e-4f, Max_Dstar = 1.0e4f;
 inline constexpr int Max_Satellites = 50000;
 inline constexpr int Max_Matches = 24;
 inline constexpr int Number_Special_Vectors = 90;

@@ -242,12 +242,18 @@ TEST_F(Reflections, GridRules) {
         EXPECT_EQ(job.ngrid[2], c.nx);
         EXPECT_EQ(console_.str().find("Modifying your Grid dimensions: Grid > 2 H max") != std::string::npos, c.warning);
     }
-    // A side beyond the FFT's 2^20 ends the run in error.
+    // A side beyond the FFT's 2^20, or one no grid has (it gave way to the
+    // automatic grid with a warning), ends the run at its line.
     Write("h.fou", "1 0 0 1 1 0\n");
-    console_.str("");
-    auto big = Job_From("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs\nfile fou h.fou\ngrid 2000000 8 8\n");
-    EXPECT_TRUE(big.error);
-    EXPECT_NE(console_.str().find("Grid dimensions above 1048576"), std::string::npos) << console_.str();
+    for (const char* grid : {"grid 2000000 8 8", "grid -8 8 8", "grid 8 8 8.5", "grid 0 8 8"}) {
+        console_.str("");
+        auto big = Job_From(std::string("cell 5 5 5 90 90 90\nspgr P 1\nfour fobs\nfile fou h.fou\n") + grid + "\n");
+        EXPECT_TRUE(big.error) << grid;
+        EXPECT_NE(console_.str().find("In Grid values: each side must be a whole number from 1 to 1048576\n"
+                                      " => File: t.inp, line 5"),
+                  std::string::npos)
+            << console_.str();
+    }
 }
 
 TEST_F(Reflections, SinThetaLimits) {

@@ -175,6 +175,21 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
          "No reflections in the Reflections File", "File: x.fou, line 3"},
         {"reflection file that starts with the end mark", NaCl_Input, "0 0 0 0 0 0\n1 1 1 10 10 0\n", "",
          "No reflections in the Reflections File", "File: x.fou, line 1"},
+        // An index that is no whole number: 1e-30 read as 0 ended the list at
+        // a "0 0 0" that the file does not hold.
+        {"an index of 1e-30", NaCl_Input, "1 1 1 10.0 10.0 0.0\n1e-30 0 0 20.0 20.0 0.0\n2 2 0 15.0 15.0 0.0\n", "",
+         "In the Reflections File: an index that is no whole number", "File: x.fou, line 2"},
+        // Values no map means: F000 and its scale, distances no search reaches.
+        {"F000 beyond any cell", NaCl_Input + "f000 2147483648\n", NaCl_Reflections, "",
+         "F000 Parameters in Input File: F000 must lie within 1E7 electrons", "File: x.inp, line 7"},
+        {"a scale of nothing", NaCl_Input + "f000 100 0\n", NaCl_Reflections, "",
+         "F000 Parameters in Input File: the scale must lie above 0 and up to 1E6", "File: x.inp, line 7"},
+        {"a matrix entry that does not read", NaCl_Input + "tran matr 1 0 0 0 nan 0 0 0 1\n", NaCl_Reflections, "",
+         "In U transformation matrix", "File: x.inp, line 7"},
+        {"distances beyond any search", "titl NaCl\ncell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nfour fobs\n"
+                                        "file fou x.fou\nlist dist 1.0 9e18\n",
+         NaCl_Reflections, "", "In List Dist values: the distances must lie from 0 to 30 angstroms",
+         "File: x.inp, line 6"},
     };
     for (const Case& c : cases) {
         Write("x.inp", c.directives);
@@ -189,6 +204,23 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
             << c.what << "\n" << lst;
         EXPECT_NE(lst.find("Fourier Program finished in Error"), std::string::npos) << c.what;
         EXPECT_FALSE(Exists("x.vts")) << c.what;
+    }
+    // A directive file without a directive the run needs names itself: an
+    // empty one said only "You must provide cell parameters".
+    const std::string whole = (std::filesystem::current_path() / "x.inp").string();
+    for (const auto& [directives, message] :
+         {std::pair<std::string, std::string>{"", "You must provide cell parameters: CELL"},
+          {"! nothing but a comment\n", "You must provide cell parameters: CELL"},
+          {"cell 5.64 5.64 5.64 90 90 90\nfour fobs\n", "You must provide the symbol of the Space Group: SPGR"},
+          {"cell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nfile fou x.fou\n",
+           "You need give the type of Fourier synthesis: FOUR"},
+          {"cell 5.64 5.64 5.64 90 90 90\nspgr F m -3 m\nfour fobs\n",
+           "You must provide a Reflections File: FILE FOU"}}) {
+        Write("x.inp", directives);
+        Write("x.fou", NaCl_Reflections);
+        EXPECT_EQ(Main({"x"}), 1) << message;
+        EXPECT_NE(Read("x.fout").find(message + " (no such line in " + whole + ")"), std::string::npos)
+            << message << "\n" << Read("x.fout");
     }
     // Coordinates outside the cell but within reach stay a position: the
     // same crystal with Na one cell over and Cl one cell back runs.

@@ -2,11 +2,14 @@
 // number and a multiplier, number the bare codes, close the holes.
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "codes/codes.hpp"
 #include "codes/slot_walk.hpp"
+#include "math/data_lines.hpp"
+#include "math/files.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
 #include "state/job_state.hpp"
@@ -28,8 +31,30 @@ std::string List_Real(float v) {
     return " " + s;
 }
 
-// The error record of the run: code 100 and the two lines naming the code.
-void Code_Error(float code, int max_param) {
+// The line of the control file that holds `code`, when one line alone
+// holds a number of that value; 0 otherwise (the codes are set after the
+// reading, which knows no line of any one of them).
+int Line_Of_Code(const std::string& file, float code) {
+    std::ifstream in(LTCX_Files::To_Path(file));
+    int line_no = 0, found = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++line_no;
+        const std::string_view text = std::string_view(line).substr(0, line.find('!'));
+        LTCX_Lines::Text_List list(text);
+        for (float v; !list.At_End();) {
+            if (!list.Next(v)) break;
+            if (std::fabs(v - code) <= 1.0e-3f * std::max(1.0f, std::fabs(code))) {
+                if (found != 0 && found != line_no) return 0;
+                found = line_no;
+            }
+        }
+    }
+    return found;
+}
+
+// The error record of the run: code 100, the two lines naming the code and
+// the control file, at the line that holds the code when one line alone does.
+void Code_Error(Job_State& job, float code, int max_param) {
     auto& st = LTCX_String_Utilities::FindFMT_State;
     st.code = 100;
     st.report_count = 2;
@@ -38,6 +63,15 @@ void Code_Error(float code, int max_param) {
     st.report[1] =
         LTCX_Text::Padded_Text("    The maximum number of parameters is:  " + std::to_string(max_param),
                                LTCX_String_Utilities::FindFMT_Report_Length);
+    const Run_Channel* channel = job.run.files.Find(1);
+    const std::string job_code(LTCX_Text::Trimmed(job.shell.CODEFIL[0]));
+    const std::string file = channel ? channel->Name() : job_code.empty() ? std::string() : job_code + ".kvc";
+    if (!file.empty() && st.report_count < int(st.report.size())) {
+        const int line = Line_Of_Code(file, code);
+        st.report[std::size_t(st.report_count++)] = LTCX_Text::Padded_Text(
+            " => Control file: " + file + (line > 0 ? ", line " + std::to_string(line) : std::string()),
+            LTCX_String_Utilities::FindFMT_Report_Length);
+    }
 }
 
 // One slot: number and multiplier apart; the first slot with a positive
@@ -61,7 +95,7 @@ struct Splitter {
                               ? std::min(job.kvc.Num_Refined, job.dims.MaxPARAM)
                               : job.dims.MaxPARAM;
         if (c.n > limit || c.n < 0) {
-            Code_Error(s.code, c.n > job.dims.MaxPARAM ? job.dims.MaxPARAM : limit);
+            Code_Error(job, s.code, c.n > job.dims.MaxPARAM ? job.dims.MaxPARAM : limit);
             failed = true;
             return false;
         }

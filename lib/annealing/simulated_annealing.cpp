@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 #include "math/fixed_format.hpp"
@@ -25,6 +26,12 @@ constexpr std::string_view Temparm_Range =
 constexpr std::string_view Algor_Error =
     " => Unable to set Simulated Annealing conditions (Error in line: Algor_T  nalgor  num_conf  nm_cycl   "
     "num_therm)";
+
+// A cost threshold is listed in 8 columns with 2 decimals; none beyond is a cost.
+constexpr float Max_Threshold = 1.0e5f;
+constexpr std::string_view Threshold_Error = " => THRESHO needs the cost threshold as a number below 1E5 in magnitude";
+constexpr std::string_view Seed_Error =
+    " => SEEDVAL needs the seed as a whole number of at most 2147483647 (0: from the clock)";
 
 // Columns from..to (from 1) of a line, as far as it reaches.
 std::string_view Columns(std::string_view line, std::size_t from, std::size_t to) {
@@ -72,6 +79,12 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
+
+// Whether a value is written before the end of the line or its comment.
+bool Written_Value(Items items) {
+    const std::string_view word = items.Next();
+    return !word.empty() && word[0] != '!';
+}
 
 std::string Where(const LTCX_Structure_Files::File_Lines_Type& lines, int line_number) {
     std::string w = " (" + (lines.name.empty() ? std::string("input") : lines.name);
@@ -218,8 +231,16 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
             name = LTCX_Text::Stripped(name);
             cond.cost_function_name = std::string(Trimmed(Fixed_Text(name, 60)));
         } else if (key == "THRESHO") {
-            Items items(Columns(line, 10, 80));
-            if (!items.Read(cond.threshold)) cond.threshold = 25.0f;
+            // THRESHO c or THRESHOLD c: the value is the word after the keyword.
+            const std::string_view text = Columns(line, 1, 80);
+            const std::size_t blank = text.find(' ');
+            Items items(blank == std::string_view::npos ? std::string_view{} : text.substr(blank));
+            if (!Written_Value(items)) {
+                cond.threshold = 25.0f;
+            } else if (!items.Read(cond.threshold) || !(std::fabs(cond.threshold) < Max_Threshold)) {
+                Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Threshold_Error) + Where(lines, i));
+                return;
+            }
         } else if (key == "TEMPARM") {
             Items items(Columns(line, 8, 80));
             float t_ini = 0, anneal = 0;
@@ -252,8 +273,15 @@ void Set_SimAnn_Conditions(const LTCX_Structure_Files::File_Lines_Type& lines, S
                 bad_line = i, bad_temparm = false;
             }
         } else if (key == "SEEDVAL") {
+            // A seed that does not read would be the clock's: another run
+            // than the one the file asks for.
             Items items(Columns(line, 8, 80));
-            if (!items.Read(cond.seed)) cond.seed = 0;
+            if (!Written_Value(items)) {
+                cond.seed = 0;
+            } else if (!items.Read(cond.seed)) {
+                Set_Error(ERR_SimAnn, ERR_SimAnn_Mess, std::string(Seed_Error) + Where(lines, i));
+                return;
+            }
         } else if (key == "INITCON") {
             const std::string_view value = LTCX_Text::Stripped(Columns(line, 8, 80));
             if (value.substr(0, 3) != "RAN") cond.initconfig = 1;

@@ -35,13 +35,6 @@ bool Word_Real(std::string_view word, float& value) {
     return ec == std::errc() && end == last && first != last && std::isfinite(value);
 }
 
-int Species_Number(const Atoms_Conf_List& conf, std::string_view word) {
-    const std::string key(Trimmed(LTCX_String_Utilities::U_Case(Trimmed(word).substr(0, 4))));
-    for (int k = 0; k < conf.N_Species && k < int(conf.Species.size()); ++k)
-        if (Trimmed(conf.Species[std::size_t(k)]) == key) return k + 1;
-    return 0;
-}
-
 void Store(int i, int j, const Energy_Pair& p) {
     for (auto [a, b] : {std::pair{i - 1, j - 1}, std::pair{j - 1, i - 1}}) {
         const std::size_t r = std::size_t(a), c = std::size_t(b);

@@ -85,6 +85,11 @@ void Deallocate_Atoms_Conf_List(Atoms_Conf_List& Atoms_Conf);
 void Set_BVS_Table(const Atoms_Conf_List& Conf,
                    std::optional<std::span<const std::string>> Lines = std::nullopt, bool Soft = false);
 
+// The species number (from 1) of a word of a user's line, compared by its
+// first 4 characters in any case ("Mg+2" is MG+2); 0 when the list has no
+// such species.
+int Species_Number(const Atoms_Conf_List& Conf, std::string_view Word);
+
 // Applies the user's lines "species species d0 B0" (either order, any case,
 // a species compared by its first 4 characters) to the pair matrices with
 // source 0. Blank lines are skipped; a later line for a pair wins.

@@ -24,13 +24,6 @@ bool Read_Real(std::string_view word, float& value) {
     return ec == std::errc() && end == last && first != last;
 }
 
-int Species_Number(const Atoms_Conf_List& conf, std::string_view word) {
-    const std::string key(Trimmed(LTCX_String_Utilities::U_Case(word.substr(0, 4))));
-    for (int k = 0; k < conf.N_Species && k < int(conf.Species.size()); ++k)
-        if (Trimmed(conf.Species[std::size_t(k)]) == key) return k + 1;
-    return 0;
-}
-
 void Set_Pair(int i, int j, float d0, float b0, int ref) {
     const std::size_t a = std::size_t(i - 1), b = std::size_t(j - 1);
     BVS_d0(a, b) = BVS_d0(b, a) = d0;
@@ -39,6 +32,13 @@ void Set_Pair(int i, int j, float d0, float b0, int ref) {
 }
 
 }  // namespace
+
+int Species_Number(const Atoms_Conf_List& conf, std::string_view word) {
+    const std::string key(Trimmed(LTCX_String_Utilities::U_Case(Trimmed(word).substr(0, 4))));
+    for (int k = 0; k < conf.N_Species && k < int(conf.Species.size()); ++k)
+        if (Trimmed(conf.Species[std::size_t(k)]) == key) return k + 1;
+    return 0;
+}
 
 void Set_BV_User_Pairs(const Atoms_Conf_List& Conf, std::span<const std::string> Lines) {
     constexpr int max_words = 5;

@@ -157,7 +157,7 @@ bool Bad_Atom_Value(std::string_view what, std::string_view label, const CIF_Doc
 
 // The _atom_site_ loop and the _atom_site_aniso_ loop of a block.
 bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_Type& atoms,
-                    std::string_view file_name, int& loop_line) {
+                    std::string_view file_name, int& loop_line, std::vector<int>* row_lines = nullptr) {
     atoms = Atom_List_Type{};
     int c_label;
     const CIF_Loop* loop = block.Find_Loop("_atom_site_label", c_label);
@@ -197,6 +197,7 @@ bool Atoms_Of_Block(const CIF_Document& doc, const CIF_Block& block, Atom_List_T
                 return Bad_Atom_Value("coordinate", atom.Label, doc, v, file_name);
         }
         if (!Fractional_Position(atom.X, atom.Label, file_name, loop->At(r, c_x[0]).line)) return false;
+        if (row_lines) row_lines->push_back(loop->At(r, c_label).line);
         atom.Occ = 1.0f;
         if (c_occ >= 0 && !doc.Is_Null(loop->At(r, c_occ)) &&
             !Value_Std(doc, &loop->At(r, c_occ), atom.Occ, atom.Occ_Sigma))
@@ -383,7 +384,8 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         return;
 
     int loop_line = 0;
-    if (!Atoms_Of_Block(doc, block, atoms, file_name, loop_line)) {
+    std::vector<int> row_lines;
+    if (!Atoms_Of_Block(doc, block, atoms, file_name, loop_line, &row_lines)) {
         atoms = Atom_List_Type{};
         return;
     }
@@ -443,6 +445,7 @@ void Read_CIF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
             atom.Thermal_Kind = "isotr";
         }
     }
+    Atoms_On_Distinct_Places(atoms.Atom, row_lines, cell, spg, file_name);
 }
 
 void Read_CIF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,

@@ -93,7 +93,7 @@ std::string_view Aniso_Kind_Of(std::string_view line) {
 // ATOM lines of first..last (with their anisotropic lines) appended to
 // `out`; stops at the first bad line, which is reported.
 bool Read_Atom_Range(Lines lines, int first, int last, std::vector<Atom_Type>& out,
-                     std::string_view file_name, bool with_aniso) {
+                     std::string_view file_name, bool with_aniso, std::vector<int>* atom_lines = nullptr) {
     last = std::min<int>(last, int(lines.size()));
     Atom_Type atom;
     for (int i = std::max(first, 1); i <= last; ++i) {
@@ -109,6 +109,7 @@ bool Read_Atom_Range(Lines lines, int first, int last, std::vector<Atom_Type>& o
             }
         }
         out.push_back(atom);
+        if (atom_lines) atom_lines->push_back(i);
     }
     return true;
 }
@@ -257,7 +258,8 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
     }
 
     std::vector<Atom_Type> read;
-    const bool ok = Read_Atom_Range(lines, first, last, read, file_name, true);
+    std::vector<int> atom_lines;
+    const bool ok = Read_Atom_Range(lines, first, last, read, file_name, true, &atom_lines);
     atoms.N_Atoms = int(read.size());
     atoms.Atom = std::move(read);
     if (!ok || atoms.Atom.empty()) return;
@@ -267,6 +269,7 @@ void Read_LCF_Structure(Lines lines, int nlines, Cell_Type& cell, Space_Group_Ty
         if (atom.Occ < 1.0e-5f) atom.Occ = float(atom.Mult) / multip;
         if (atom.Thermal_Kind == "aniso") Aniso_To_Betas(atom, cell);
     }
+    Atoms_On_Distinct_Places(atoms.Atom, atom_lines, cell, spg, file_name);
 }
 
 void Read_LCF_Structure(const File_Lines_Type& file, Cell_Type& cell, Space_Group_Type& spg,

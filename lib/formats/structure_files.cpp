@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "formats/structure_files_common.hpp"
+#include "math/data_lines.hpp"
 #include "math/degrees.hpp"
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
@@ -33,6 +34,15 @@ void Get_File_Lines(std::string_view filename, File_Lines_Type& file_lines) {
         LTCX_Error::Set_Error(ERR_Files, ERR_Files_Mess, Trimmed(LTCX_String_Utilities::ERR_String_Mess));
         return;
     }
+    // A line of bytes that no text holds (a damaged or binary file) is
+    // refused at its place: the readers pass over lines that are none of
+    // theirs, and would lose it unseen.
+    for (std::size_t i = 0; i < file_lines.line.size(); ++i)
+        if (LTCX_Lines::Holds_No_Text(file_lines.line[i])) {
+            file_lines = File_Lines_Type{};
+            Report(" The file holds bytes that are no text", name, int(i) + 1);
+            return;
+        }
     file_lines.nlines = count;
     file_lines.name = name;
 }

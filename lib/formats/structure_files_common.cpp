@@ -1,9 +1,14 @@
 #include "formats/structure_files_common.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "crystal/distances.hpp"
 #include "math/string_numbers.hpp"
+#include "symmetry/operator_algebra.hpp"
+#include "symmetry/orbits.hpp"
 #include "symmetry/space_group_builder.hpp"
 
 namespace LTCX_Structure_Files::Detail {
@@ -33,6 +38,79 @@ bool Fractional_Position(const LTCX_Math::Vec3<float>& x, std::string_view label
     return Report(" Coordinates of atom " + std::string(Strip(label)) + " are no fractions of a cell (beyond " +
                       std::to_string(int(LTCX_Distances_Angles::Max_Fractional_Coordinate)) + " cells)",
                   file_name, line);
+}
+
+bool Atoms_On_Distinct_Places(std::span<const Atom_Type> atoms, std::span<const int> lines, const Cell_Type& cell,
+                              const Space_Group_Type& spg, std::string_view file_name) {
+    using LTCX_Math::Vec3;
+    const std::size_t n = atoms.size();
+    if (n < 2) return true;
+    const int nops = std::min<int>(std::max(spg.Multiplicity, 1), int(spg.SymOp.size()));
+    const float multip = float(std::max(spg.Multiplicity, 1));
+    // Every image of every atom in a grid of boxes of at least 1 A across
+    // each family of planes, so that an atom is compared with the images
+    // in its box and the 26 around it only: large structures stay linear.
+    int side[3];
+    for (int m = 0; m < 3; ++m)
+        side[m] = std::clamp(int(1.0f / std::max(cell.rlengths[m], 1.0e-6f)), 1, 256);
+    const auto reduced = [](float c) { return c - std::floor(c); };
+    const auto box_of = [&](const Vec3<float>& x, int m) {
+        return std::min(int(reduced(x[m]) * float(side[m])), side[m] - 1);
+    };
+    const auto key = [&](int i, int j, int k) {
+        const auto wrap = [](int v, int s) { return ((v % s) + s) % s; };
+        return (std::int64_t(wrap(i, side[0])) * side[1] + wrap(j, side[1])) * side[2] + wrap(k, side[2]);
+    };
+    struct Entry {
+        std::int64_t box;
+        int atom;
+        Vec3<float> x;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(n * std::size_t(nops));
+    for (std::size_t j = 0; j < n; ++j)
+        for (int m = 0; m < nops; ++m) {
+            const Vec3<float> y =
+                m == 0 ? atoms[j].X : LTCX_Crystallographic_Symmetry::ApplySO(spg.SymOp[std::size_t(m)], atoms[j].X);
+            entries.push_back({key(box_of(y, 0), box_of(y, 1), box_of(y, 2)), int(j), y});
+        }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.box != b.box ? a.box < b.box : a.atom < b.atom;
+    });
+    std::vector<int> near;
+    for (std::size_t k = 1; k < n; ++k) {
+        const Atom_Type& atom = atoms[k];
+        near.clear();
+        const int b0 = box_of(atom.X, 0), b1 = box_of(atom.X, 1), b2 = box_of(atom.X, 2);
+        for (int di = -1; di <= 1; ++di)
+            for (int dj = -1; dj <= 1; ++dj)
+                for (int dk = -1; dk <= 1; ++dk) {
+                    const std::int64_t box = key(b0 + di, b1 + dj, b2 + dk);
+                    auto it = std::lower_bound(entries.begin(), entries.end(), box,
+                                               [](const Entry& e, std::int64_t b) { return e.box < b; });
+                    for (; it != entries.end() && it->box == box && it->atom < int(k); ++it)
+                        if (Equal_No_Case(Strip(atoms[std::size_t(it->atom)].Scatt_Symbol), Strip(atom.Scatt_Symbol)) &&
+                            LTCX_Crystal_Metrics::Same_Image(cell, it->x, atom.X))
+                            near.push_back(it->atom);
+                }
+        if (near.empty()) continue;
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        // Occupancies in units of the general position: the whole site is
+        // its multiplicity over the general one.
+        const int mult = atom.Mult > 0 ? atom.Mult : LTCX_Crystallographic_Symmetry::Get_Multip_Pos(atom.X, spg);
+        double filled = atom.Occ;
+        for (int j : near) filled += atoms[std::size_t(j)].Occ;
+        if (filled <= double(mult) / multip * 1.01) continue;
+        const std::size_t first = std::size_t(near.front());
+        const int first_line = first < lines.size() ? lines[first] : 0;
+        return Report(" The atom " + std::string(Strip(atom.Label)) + " stands on the place of atom " +
+                          std::string(Strip(atoms[first].Label)) + " of the same species" +
+                          (first_line > 0 ? " (line " + std::to_string(first_line) + ")" : std::string()) +
+                          " and fills it beyond the whole site: an atom written twice is no structure",
+                      file_name, k < lines.size() ? lines[k] : 0);
+    }
+    return true;
 }
 
 bool Cell_Length_In_Range(float length, std::string_view name, std::string_view file_name, int line) {

@@ -62,6 +62,18 @@ bool Cell_Length_In_Range(float length, std::string_view name, std::string_view 
 // their ranges; else false, with the error reported.
 bool Atom_Values_In_Range(const Atom_Type& atom, std::string_view file_name, int line);
 
+// True when no atom stands on the place of earlier atoms of its species
+// (the same scattering symbol, any case, on one of their symmetry images
+// within Image_Merge_Tolerance) that together fill more than the whole site
+// (occupancies in units of the general position, as the readers leave
+// them; 1 % of slack for rounded values): an atom written twice describes
+// no structure, and every sum over its neighbours would count it as often
+// as it is written. A site shared by atoms of other species or split
+// between partial atoms passes. Else false, with the second atom's line
+// reported and the first's named; lines[k] is the line of atoms[k].
+bool Atoms_On_Distinct_Places(std::span<const Atom_Type> atoms, std::span<const int> lines, const Cell_Type& cell,
+                              const Space_Group_Type& spg, std::string_view file_name);
+
 // Builds the cell; a cell the crystal module rejects, one with an edge out
 // of range, or one without a positive finite volume, is reported in
 // ERR_Files.

@@ -2,6 +2,7 @@
 
 #include "math/data_lines.hpp"
 #include "math/files.hpp"
+#include "math/string_utilities.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 
@@ -76,6 +77,16 @@ std::string Bond_Rule_Fault(std::string_view rule) {
     if (!(d[0] >= 0.0f && d[0] <= d[1] && d[1] <= 100.0f))
         return "the distances of the bond rule '" + std::string(LTCX_Text::Trimmed(rule)) +
                "' must lie in 0 to 100 angstroms, the first not above the second";
+    return {};
+}
+
+std::string Viewer_Command_Fault(std::string_view command) {
+    const std::string upper = LTCX_String_Utilities::U_Case(command);
+    if (const auto at = upper.find("CONN"); at != std::string::npos) return Bond_Rule_Fault(command.substr(at + 4));
+    if (const auto at = upper.find("BOX"); at != std::string::npos)
+        if (!LTCX_Lines::Unfit_Single(command.substr(at + 3)).empty())
+            return "the box '" + std::string(LTCX_Text::Stripped(command.substr(at + 3))) +
+                   "' holds a number that is no finite value";
     return {};
 }
 

@@ -54,5 +54,10 @@ bool Write_VESTA_Import(std::string_view filename, const VESTA_Import& v, std::s
 // 100 A (VESTA would take "nan" for a length). The writer refuses such a
 // rule; a program that reads the rule from a job names its line.
 std::string Bond_Rule_Fault(std::string_view rule);
+// Why one viewer command of a job ("CONN Li O 0 2.5", "BOX -0.1 1.1 ...")
+// cannot be written, empty when it can (or when it is neither): a bond
+// rule as Bond_Rule_Fault judges it, a box with a number that is no finite
+// value. The programs refuse such a command at its line.
+std::string Viewer_Command_Fault(std::string_view command);
 
 }  // namespace LTCX_Structure_Files

@@ -21,7 +21,7 @@ void Read_Numor_Info_VR0(std::string_view file, Numor_Info& info) {
     if (!f.Read())
         return void(Report(" Problems trying to read the numor for VR0 Instrument in file " + f.File()));
     if (Instrm_Data.Block_Counts != std::array<int, 7>{1, 2, 1, 6, 0, 1, 0})
-        return void(Report("This numor: " + f.File() + " does not correspond with VR0 Format"));
+        return void(f.Fail_Blocks("VR0", {{1, 2, 1, 6, 0, 1, 0}}));
     f.Locate();
     f.R(info.Numor);
     std::string text;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,49 @@ public:
         const auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& v) { return v[0] == t && v[1] == j; });
         if (!failure_.empty() || it == values_.end() || k < 1) return Fail(text);
         return Report(std::string(text) + " (" + file_ + ", line " + std::to_string((*it)[2] + (k - 1) / per_line) + ")");
+    }
+    // The numor's blocks are not those of its format: the first kind of
+    // block whose count differs from the nearest of the format's layouts,
+    // with the lines where the numor's blocks of that kind start (the file
+    // alone when it has none).
+    bool Fail_Blocks(std::string_view format, std::initializer_list<std::array<int, 7>> layouts) {
+        constexpr char letters[7] = {'R', 'A', 'S', 'F', 'I', 'J', 'V'};
+        const auto& have = Instrm_Data.Block_Counts;
+        const auto distance = [&](const std::array<int, 7>& w) {
+            int d = 0;
+            for (std::size_t t = 0; t < 7; ++t) d += std::abs(have[t] - w[t]);
+            return d;
+        };
+        const std::array<int, 7> want = *std::min_element(
+            layouts.begin(), layouts.end(), [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
+        const std::string text = "This numor does not correspond with " + std::string(format) + " Format";
+        Locate();
+        for (int t = 1; t <= 7; ++t) {
+            const int n = have[std::size_t(t - 1)], w = want[std::size_t(t - 1)];
+            if (n == w) continue;
+            // A block lost is most likely a marker line damaged: a line
+            // whose first ten characters are mostly the marker's letter.
+            std::string lines;
+            if (n < w)
+                for (std::size_t i = 0; i < lines_.size(); ++i) {
+                    const std::string_view head = std::string_view(lines_[i]).substr(0, 10);
+                    const auto same = std::count(head.begin(), head.end(), letters[t - 1]);
+                    if (same >= 6 && same < 10) lines += ", line " + std::to_string(i + 1);
+                }
+            if (lines.empty())
+                for (int j = 1; j <= n; ++j)
+                    if (const int at = Block_Pos(t, j, 1); at > 0) lines += ", line " + std::to_string(at);
+            return Report(text + ": " + std::to_string(n) + " block(s) of type " + letters[t - 1] + " where it has " +
+                          std::to_string(w) + " (" + file_ + lines + ")");
+        }
+        return Fail(text);
+    }
+    // `text` at the first line of block j of type t (where the value it
+    // is about stands), or at the file.
+    bool Fail_In_Block(std::string_view text, int t, int j) const {
+        const int at = Block_Pos(t, j, 1);
+        if (at <= 0) return Fail(text);
+        return Report(std::string(text) + " (" + file_ + ", line " + std::to_string(at) + ")");
     }
     const std::string& File() const { return file_; }
     // Whether a rows x columns table of values can come from this file: at

@@ -71,13 +71,13 @@ void Read_Powder_Numor(std::string_view file, std::string_view instrument_name, 
 void Read_Powder_Numor_VR1(std::string_view file, Powder_Numor& num) {
     Numor_Lines f(file);
     if (!Open_Numor(f, num, "VR1")) return;
-    if (!Signature({1, 2, 1, 1, 2, 0, 0})) return void(f.Fail("This numor does not correspond with VR1 Format"));
+    if (!Signature({1, 2, 1, 1, 2, 0, 0})) return void(f.Fail_Blocks("VR1", {{1, 2, 1, 1, 2, 0, 0}}));
     f.Locate();
     f.R(num.Numor);
     std::string text;
     if (f.A(1, text, 80) >= 1) Instrument_And_Header(num, text, false);
     if (!Contains(LTCX_String_Utilities::U_Case(num.Instrument), "VR1"))
-        return void(f.Fail("This numor does not correspond with VR1 Format"));
+        return void(f.Fail_In_Block("This numor does not correspond with VR1 Format", Block_A, 1));
     if (f.A(2, text, 80) >= 1) num.Title = Cut_Trim(text, 32);
     if (f.I(1) >= 1) {
         num.Principal_Angle = f.Iv(4);
@@ -124,7 +124,7 @@ void Read_Powder_Numor_VR2(std::string_view file, Powder_Numor& num) {
     if (Signature({1, 2, 1, 2, 2, 0, 0})) layout = 1;
     else if (Signature({1, 2, 1, 1, 2, 0, 0})) layout = 2;
     else if (Signature({1, 2, 1, 2, 1, 0, 0})) layout = 3;
-    else return void(f.Fail("This numor does not correspond with VR2 Format"));
+    else return void(f.Fail_Blocks("VR2", {{1, 2, 1, 2, 2, 0, 0}, {1, 2, 1, 1, 2, 0, 0}, {1, 2, 1, 2, 1, 0, 0}}));
     f.Locate();
     Init_Powder_Numor(num);
     num.Scan_Type = "2theta";
@@ -217,7 +217,7 @@ void Read_Powder_Numor_VR3(std::string_view file, Powder_Numor& num) {
     std::string text;
     f.A(1, text, 80);
     if (!Contains(LTCX_String_Utilities::U_Case(Cols(text, 1, 4)), "VR3"))
-        return void(f.Fail("This numor does not correspond to VR3 Format"));
+        return void(f.Fail_In_Block("This numor does not correspond to VR3 Format", Block_A, 1));
     f.R(num.Numor);
     if (f.A(1, text, 80) >= 1) Instrument_And_Header(num, text, false);
     if (f.A(2, text, 80) >= 1) {
@@ -277,7 +277,7 @@ void Read_Powder_Numor_VR5(std::string_view file, Powder_Numor& num) {
     std::string text;
     f.A(1, text, 80);
     if (!Contains(LTCX_String_Utilities::U_Case(Cols(text, 1, 4)), "VR5"))
-        return void(f.Fail("This numor does not correspond with VR5 Format"));
+        return void(f.Fail_In_Block("This numor does not correspond with VR5 Format", Block_A, 1));
     num.N_Frames = 9;
     num.N_Pixels = 64;
     num.Counts.Allocate(64, 9);
@@ -326,8 +326,7 @@ void Read_Powder_Numor_VR5(std::string_view file, Powder_Numor& num) {
 void Read_Powder_Numor_VR0(std::string_view file, Powder_Numor& num) {
     Numor_Lines f(file);
     if (!Open_Numor(f, num, "VR0", true)) return;
-    if (!Signature({1, 2, 1, 6, 0, 1, 0}))
-        return void(Report("This numor: " + f.File() + " does not correspond with VR0 Format"));
+    if (!Signature({1, 2, 1, 6, 0, 1, 0})) return void(f.Fail_Blocks("VR0", {{1, 2, 1, 6, 0, 1, 0}}));
     f.Locate();
     Init_Powder_Numor(num);
     num.Scan_Type = "2theta";

@@ -61,8 +61,9 @@ bool Read_Header(Numor_Lines& f, SXTAL_Numor& num, std::string_view ins, bool vr
     std::string text;
     f.A(1, text, 80);
     if (Cols(text, 1, 4).find(ins) == std::string::npos)
-        return Report(vr9 ? std::string("This numor does not match with VR9 Format")
-                          : "This numor does not correspond with " + std::string(ins) + " Format");
+        return f.Fail_In_Block(vr9 ? std::string("This numor does not match with VR9 Format")
+                                   : "This numor does not correspond with " + std::string(ins) + " Format",
+                               Block_A, 1);
     f.R(num.Numor);
     if (f.A(1, text, 80) >= 1) {
         num.Instrument = Cut_Trim(Cols(text, 1, 4), 12);

@@ -146,6 +146,25 @@ class Reader {
     std::vector<Loop_View> loops_;
 };
 
+// Whether a Pp_abc text ("a-b,a+b,c;1/2,0,0") is a change of setting:
+// it reads, its numbers are finite and its new axes span a cell.
+bool Setting_Change(std::string_view text) {
+    Mat3<float> m{};
+    Vec3<float> origin{};
+    LTCX_String_Utilities::Init_Err_String();
+    LTCX_String_Utilities::Get_Transf(text, m, origin);
+    const bool read = !LTCX_String_Utilities::ERR_String;
+    LTCX_String_Utilities::Init_Err_String();
+    if (!read) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(origin[std::size_t(i)])) return false;
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(m[std::size_t(i)][std::size_t(j)])) return false;
+    }
+    const float det = LTCX_Math_3D::Determ_A_R(m);
+    return std::isfinite(det) && std::fabs(det) > 1.0e-6f;
+}
+
 bool Reader::Items() {
     auto text = [&](std::initializer_list<const char*> tags, std::string& out, std::size_t width, bool pack) {
         for (const char* t : tags)
@@ -184,6 +203,18 @@ bool Reader::Items() {
     text({"_parent_space_group_transform_pp_abc"}, g_.Trans_To_Parent, 80, true);
     text({"_magnetic_space_group_transform_to_standard_pp_abc", "_space_group_magn_transform_bns_pp_abc"},
          g_.Trans_To_Standard, 80, true);
+    // A transformation is copied into the control files: one that is no
+    // change of setting ("a,b,c;NaN,0,0") is refused at its item.
+    for (const char* t : {"_magnetic_space_group_transform_from_parent_pp_abc",
+                          "_parent_space_group_child_transform_pp_abc", "_parent_space_group_transform_pp_abc",
+                          "_magnetic_space_group_transform_to_standard_pp_abc",
+                          "_space_group_magn_transform_bns_pp_abc"})
+        if (auto it = items_.find(t); it != items_.end() && !Null(*it->second) &&
+                                      !LTCX_Text::Stripped(Text(*it->second)).empty())
+            if (!Setting_Change(Text(*it->second)))
+                return Fail(" The transformation " + std::string(LTCX_Text::Stripped(Text(*it->second))) +
+                                " is no change of setting (new axes;origin)",
+                            it->second->line);
 
     // The cell.
     const char* names[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
@@ -233,7 +264,13 @@ bool Reader::Items() {
         if (abc < 0 || what < 0)
             return Fail(" Error reading _space_group_magn_transforms in loop", l->loop->line);
         for (int r = 0; r < l->loop->Rows(); ++r)
-            if (Cell(*l, r, what).substr(0, 3) == "BNS") g_.Trans_To_Standard = Packed(Cell(*l, r, abc), 80);
+            if (Cell(*l, r, what).substr(0, 3) == "BNS") {
+                if (!LTCX_Text::Stripped(Cell(*l, r, abc)).empty() && !Setting_Change(Cell(*l, r, abc)))
+                    return Fail(" The transformation " + std::string(LTCX_Text::Stripped(Cell(*l, r, abc))) +
+                                    " is no change of setting (new axes;origin)",
+                                Line(*l, r));
+                g_.Trans_To_Standard = Packed(Cell(*l, r, abc), 80);
+            }
     }
     return true;
 }

@@ -134,6 +134,48 @@ inline std::string_view Unfit_Single(std::string_view text) {
     });
 }
 
+// The values of a keyword's line, in order, from `text` (what follows the
+// keyword, its comment cut). A value the line leaves out keeps what it
+// holds (its default); a word that stands where a value goes must read, as
+// a default standing in for it would be a value the file does not mean.
+// The count of values read, or -1 when a written word does not read (nan,
+// inf and a number beyond the value's type do not). Words after the last
+// value are the caller's.
+template <class... T>
+int Leading_Values(std::string_view text, T&... values) {
+    Text_List list(text);
+    int count = 0;
+    bool bad = false, ended = false;
+    const auto one = [&](auto& value) {
+        if (bad || ended) return;
+        if (list.At_End()) {
+            ended = true;
+            return;
+        }
+        auto read = value;
+        if (!list.Next(read)) {
+            bad = true;
+            return;
+        }
+        value = read;
+        ++count;
+    };
+    (one(values), ...);
+    return bad ? -1 : count;
+}
+
+// Whether a line of a text file holds a byte that no text holds (a control
+// character other than tab, form feed, carriage return and the old DOS
+// end-of-file mark, or DEL): a line of such bytes is damage, never a line
+// that a reader may pass over as one of no interest to it.
+inline bool Holds_No_Text(std::string_view line) {
+    for (const char ch : line) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\f' && c != '\r' && c != '\v' && c != 0x1A) || c == 0x7F) return true;
+    }
+    return false;
+}
+
 // The value after `key` in `line` (its first word); `present` tells whether
 // the key is there. False when it is absent or no number follows it.
 template <class T>

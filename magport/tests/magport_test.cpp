@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "control_file/control_file.hpp"
@@ -271,7 +272,8 @@ TEST_F(Magport_Test, InstrumentValues) {
           Bad{"thrange 125 0.05 5\n", "The thrange line must give 0 <= first < last <= 180 degrees", 1},
           Bad{"thrange 5 200 125\n", "The thrange line must give 0 <= first < last <= 180 degrees", 1},
           Bad{"uvwxy 0.1 -0.2 0.3 0.01 0.02\nuvwxy 1 2 x\n", "The five widths of the uvwxy line cannot be read", 2},
-          Bad{"uvwxy 0.1 -0.2 9e18 0.01 0.02\n", "A width of the uvwxy line lies beyond the template's field", 1}}) {
+          Bad{"uvwxy 0.1 -0.2 9e18 0.01 0.02\n", "A width of the uvwxy line lies beyond the template's field", 1},
+          Bad{"lambda 2.4\n\x07\x1b\xff junk\n", "The file holds bytes that are no text", 2}}) {
         std::istringstream in(c.file);
         Instrument_Values v;
         std::string why;
@@ -286,12 +288,54 @@ TEST_F(Magport_Test, InstrumentValues) {
     EXPECT_NE(r->console.str().find("The wavelength of the lambda line cannot be read"), std::string::npos)
         << r->console.str();
     EXPECT_FALSE(Exists("primitive.kvc"));
+    // A file of the name that gives nothing (empty, or none of its keys), a
+    // folder and a link to nothing are refused by name: they were taken
+    // for the defaults in silence.
+    const std::string whole = (std::filesystem::current_path() / "inst_kvc.inf").string();
+    struct Instrument_Case {
+        std::function<void()> make;
+        std::string message;
+    };
+    for (const Instrument_Case& c :
+         {Instrument_Case{[] { Write_File("inst_kvc.inf", ""); }, " holds no lambda, thrange or uvwxy line"},
+          Instrument_Case{[] { Write_File("inst_kvc.inf", "! the instrument\nlamda 2.4\n"); },
+                          " holds no lambda, thrange or uvwxy line"},
+          Instrument_Case{[] { std::filesystem::create_directory("inst_kvc.inf"); }, " is a folder"},
+          Instrument_Case{[] { std::filesystem::create_symlink("gone.inf", "inst_kvc.inf"); },
+                          " is a link to a file that is not there"}}) {
+        std::filesystem::remove_all("inst_kvc.inf");
+        c.make();
+        const auto run = Magport_Run({"primitive"});
+        EXPECT_EQ(run->status, 1) << c.message;
+        EXPECT_NE(run->console.str().find(" => The instrument file " + whole + c.message), std::string::npos)
+            << run->console.str();
+        EXPECT_FALSE(Exists("primitive.kvc")) << c.message;
+    }
+    std::filesystem::remove_all("inst_kvc.inf");
     // The file of the working folder, read for every template.
     Write_File("inst_kvc.inf", "lambda 2.4193\nthrange 5 0.05 150\n");
     ASSERT_EQ(Magport_Run({"primitive"})->status, 0);
     const auto L = Lines(Read_File("primitive.kvc"));
     EXPECT_EQ(L[10].substr(0, 18), " 2.419300 2.419300");
     EXPECT_EQ(L[13], "  1  0.02  1.00  1.00  1.00  1.00      5.0000      0.0500    150.0000    0.000  0.000");
+}
+
+// A transformation is copied into the template as written: one that is no
+// change of setting is refused at its line of the magnetic CIF.
+TEST_F(Magport_Test, ATransformationThatIsNoChangeOfSettingIsRefusedAtItsLine) {
+    const std::string good = Read_File("primitive.mcif");
+    for (const char* bad : {"a,b,c;NaN,0,0", "a,b,c;inf,0,0", "a,b,0;0,0,0", "a,b;0,0,0", "a,x,c;0,0,0"}) {
+        std::string text = good;
+        text.replace(text.find("'a,b,c;0,0,0'"), 13, std::string("'") + bad + "'");
+        Write_File("bad.mcif", text);
+        const auto r = Magport_Run({"bad"});
+        EXPECT_EQ(r->status, 1) << bad;
+        EXPECT_NE(r->console.str().find(std::string(" The transformation ") + bad +
+                                        " is no change of setting (new axes;origin) (bad.mcif, line 8)"),
+                  std::string::npos)
+            << r->console.str();
+        EXPECT_FALSE(Exists("bad.kvc")) << bad;
+    }
 }
 
 TEST_F(Magport_Test, FailedFileWritesNothingAndJoinsTheBadList) {

@@ -148,6 +148,7 @@ TEST_F(Numfetch_Run, OptionTable) {
         {"-ins -num 1" + d, true, " => The option -ins lacks its value (the command line)"},
         {"-ins vr2 -num 1" + d + " -add T 0.001", false, ""},
         {"-ins vr2 -num 1" + d + " -add N 0", false, ""},
+        {"-ins vr2 -num 1" + d + " -add N 2147483648", true, "The numors of a block of -add N must be a whole number up to"},
         {"-ins vr2 -num 1" + d + " -add X 3", true, "The correct format for 'add' is: -add T dT  or -add N n"},
         {"-ins vr2 -num 1" + d + " -yc 2014 7", false, ""},
         {"-ins vr2 -num 1" + d + " -dex 5", true, " => The option -dex cannot take: 5 (the command line)"},
@@ -305,12 +306,23 @@ TEST_F(Numfetch_Run, InstructionFiles) {
     EXPECT_NE(log.find(" => Final command line: \n   -ins vr2 -num 100 -dir "), std::string::npos) << log;
 
     // A value refused in a run of the file: the option, its text and the
-    // file's lines of that run, and not the help.
+    // file's line where the value stands (a run of several lines joined by
+    // "&" was named by all of them), and not the help.
     Numfetch_State fresh;
     std::swap(st, fresh);
     EXPECT_EQ(Run_Text("-ins vr2 -num 100" + d + "\n-ins vr2 &\n -num 101" + d + " -zer 1e39\n"), 1);
-    EXPECT_NE(screen.find(" => The option -zer cannot take: 1e39 (run.txt, lines 2-3)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" => The option -zer cannot take: 1e39 (run.txt, line 3)"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("List of possible arguments"), std::string::npos);
+    for (const auto& [text, message] :
+         {std::pair<std::string, std::string>{"-ins vr2 -num 100" + d + " -zer &\n 1e39\n",
+                                              " => The option -zer cannot take: 1e39 (run.txt, line 2)"},
+          {"-ins vr2 -xmin 5x &\n -num 100" + d + "\n", " => The option -xmin cannot take: 5x (run.txt, line 1)"},
+          {"-ins vr2 &\n -num 100 &\n" + d + " -xmin x\n", " => The option -xmin cannot take: x (run.txt, line 3)"}}) {
+        Numfetch_State again;
+        std::swap(st, again);
+        EXPECT_EQ(Run_Text(text), 1) << text;
+        EXPECT_NE(screen.find(message), std::string::npos) << text << screen;
+    }
     EXPECT_EQ(Run_Text("-ins vr2 -num 100" + d + " -xmin x\n"), 1);
     EXPECT_NE(screen.find(" => The option -xmin cannot take: x (run.txt, line 1)"), std::string::npos) << screen;
 }

@@ -47,8 +47,59 @@ CASES = [
     ("nan_range", "calc", "The value NAN of PDF_RANGE is no finite number (nan_range.lcf, line 2)"),
     ("infinite_box", None, "The number inf is no finite value below 1e6 in magnitude: line 21 of infinite_box.lcf"),
 ]
+# The nickel job of huge_scale.lcf with its scale mended and one line
+# changed: (name, mode, (old, new) of the job or of ni_obs.dat, message).
+# Each keyword value that does not read was a default in silence (a
+# supercell ignored, a density from the cell), an atom written twice made
+# a run of minutes, a G(r) of 1E38 a chi2 of Infinity ended as a success,
+# and a cell edge of 1000 A a fit of millions of pairs a cycle.
+BASE = "huge_scale"
+EDITS = [
+    ("supcel_zero", None, ("SUPCEL 2 2 2 N", "SUPCEL 0 2 2 N"),
+     "SUPCEL needs three whole multipliers from 1 to 100: 0 2 2 N (supcel_zero.lcf, line 11)"),
+    ("supcel_large", None, ("SUPCEL 2 2 2 N", "SUPCEL 200 2 2 N"),
+     "SUPCEL needs three whole multipliers from 1 to 100: 200 2 2 N (supcel_large.lcf, line 11)"),
+    ("supcel_word", None, ("SUPCEL 2 2 2 N", "SUPCEL 2 2x 2 N"),
+     "SUPCEL needs three whole multipliers from 1 to 100: 2 2X 2 N (supcel_word.lcf, line 11)"),
+    ("dns_word", None, ("DELTAS 1.0 0.5", "DELTAS 1.0 0.5\nDNS 8.x9"),
+     "DNS must be a mass density above 0 and up to 100 g/cm^3: 8.X9 (dns_word.lcf, line 13)"),
+    ("dns_huge", None, ("DELTAS 1.0 0.5", "DELTAS 1.0 0.5\nDNS 2147483648"),
+     "DNS must be a mass density above 0 and up to 100 g/cm^3: 2147483648 (dns_huge.lcf, line 13)"),
+    ("rcut_word", None, ("DELTAS 1.0 0.5", "DELTAS 1.0 0.5\nRCUT 3.x"),
+     "RCUT must lie within 0 and 1000 Angstroms: 3.X (rcut_word.lcf, line 13)"),
+    ("qmax_word", None, ("DAMP 0.05", "DAMP 0.05\nQMAX 2x5"),
+     "QMAX must lie within 0 and 1000 1/Angstrom: 2X5 (qmax_word.lcf, line 9)"),
+    ("range_word", None, ("PDF_RANGE 1.0 0.02 10.0", "PDF_RANGE 1.0 0.0x2 10.0"),
+     "PDF_RANGE needs rmin, a step above 0 and rmax above rmin: 1.0 0.0X2 10.0 (range_word.lcf, line 6)"),
+    ("atom_twice", None, ("Atom Ni Ni 0 0 0 0.5 1.0", "Atom Ni Ni 0 0 0 0.5 1.0\n" * 1000),
+     "The atom Ni stands on the place of atom Ni of the same species (line 15) and fills it beyond the whole "
+     "site: an atom written twice is no structure (atom_twice.lcf, line 16)"),
+    ("gr_huge", None, ("   1.06000    -1.194804", "   1.06000      1E38   "),
+     "A G(r) value or sigma beyond 1e6 in magnitude at r = 1.060000 in "),
+    ("long_cell_edge", None, ("Cell 3.54 3.54 3.54", "Cell 3.54 3.54 1000"),
+     "Angstroms; at most 500 can be held (long_cell_edge.lcf, line 13)"),
+]
 FAILS = []
 with tempfile.TemporaryDirectory() as d:
+    for name, mode, (old, new), says in EDITS:
+        with open(os.path.join(DATA, "damaged", BASE + ".lcf")) as f:
+            job = f.read().replace("SCALE_FACTOR 9e18", "SCALE_FACTOR 1.0")
+        with open(os.path.join(DATA, "ni_obs.dat")) as f:
+            obs = f.read()
+        if old in job:
+            job = job.replace(old, new, 1)
+        elif old in obs:
+            obs = obs.replace(old, new, 1)
+            job = job.replace("ni_obs.dat", name + ".dat")
+        else:
+            FAILS.append("%s: %r is in neither file" % (name, old))
+            continue
+        with open(os.path.join(d, name + ".lcf"), "w") as f:
+            f.write(job)
+        with open(os.path.join(d, name + ".dat"), "w") as f:
+            f.write(obs)
+        CASES.append((name, mode, says))
+
     for data in ("ni_obs.dat", "amide_obs.dat"):
         shutil.copy(os.path.join(DATA, data), d)
     for name, mode, says in CASES:

@@ -312,7 +312,9 @@ TEST_F(Phaseport_Test, ListFailuresAndLimits) {
     // More atoms than the tables hold is refused.
     std::string big = Read_File("perovskite.cif");
     big = big.substr(0, big.find("Sr1"));
-    for (int i = 0; i < 420; ++i) big += "C" + std::to_string(i) + " C 0.01 0.02 0.03 1.0 0.01\n";
+    // One site split 420 ways (a whole atom written 420 times would be no
+    // structure).
+    for (int i = 0; i < 420; ++i) big += "C" + std::to_string(i) + " C 0.01 0.02 0.03 0.002 0.01\n";
     Write_File("big.cif", big);
     Write_File("big.buf", "big.cif\nbig.cif\n");
     r = Phaseport_Run({"big.buf", "--no-wait"});

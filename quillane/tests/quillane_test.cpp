@@ -669,6 +669,41 @@ TEST(Run, ValuesBeyondTheirRangeStopTheRunAtTheirLine) {
     }
 }
 
+// Lines 1 to 3 are taken by their place: a control file that lost one of
+// them is refused at the line that stands in its place, never read with
+// "INPFIL ..." as the title and the output code as the input file.
+TEST(Run, ALostLineOfTheFirstThreeIsNamed) {
+    const std::string ok = "   1   2   3  100.00    5.00\n   2   1   1   50.00    3.00\n   1   1   2   20.00    2.00\n";
+    const std::string rest = "SPGR P 21 21 21\nCELL 5 6 7 90 90 90\nWAVE 1.5\nHKL_T 0\n";
+    struct Case {
+        std::string red, says;
+    };
+    int n = 0;
+    for (const Case& c :
+         {Case{"INPFIL @data.txt\nOUTFIL @out\n" + rest,
+               "line 1 holds INPFIL where the title stands: the title line is missing (@job.red, line 1)"},
+          Case{"Title\nOUTFIL @out\n" + rest,
+               "line 2 holds OUTFIL where the INPFIL line stands: a line before it is missing (@job.red, line 2)"},
+          Case{"Title\nINPFIL @data.txt\n" + rest,
+               "line 3 holds the keyword SPGR where the OUTFIL line stands: a line before it is missing (@job.red, "
+               "line 3)"},
+          Case{"! a comment first\nTITLE x\nINPFIL @data.txt\nOUTFIL @out\n" + rest,
+               "line 2 holds TITLE where the INPFIL line stands"},
+          // A line of bytes no text holds was passed over as no keyword.
+          Case{"TITLE x\nINPFIL @data.txt\nOUTFIL @out\n\x07\x1b\xff junk\n" + rest,
+               "the line holds bytes that are no text (@job.red, line 4)"}}) {
+        const std::string tag = "lost" + std::to_string(n++);
+        const fs::path d = Scratch(tag);
+        const Run_Result r = Run_Case(tag, c.red, ok);
+        EXPECT_EQ(r.rc, 1) << c.red;
+        std::string says = c.says;
+        for (std::size_t p; (p = says.find('@')) != std::string::npos;) says.replace(p, 1, d.string() + "/");
+        EXPECT_NE(r.console.find(says), std::string::npos) << r.console;
+    }
+    // The labels in their places run, as GQuillane writes them.
+    EXPECT_EQ(Run_Case("labels", "TITLE x\nINPFIL @data.txt\nOUTFIL @out\n" + rest, ok).rc, 0);
+}
+
 // A file that is missing is named by its whole path, as the user who ran
 // the job from its folder cannot tell which folder the program looked in.
 TEST(Run, MissingFilesAreNamedByTheirWholePath) {

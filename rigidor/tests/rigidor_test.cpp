@@ -108,11 +108,32 @@ TEST_F(Rigidor_Test, MisuseCreatesNothing) {
     Write_File("empty.tkvc", "kept\n");
     r = Rigidor_Run({"empty"});
     EXPECT_EQ(r->status, 1);
-    EXPECT_NE(r->console.str().find("  Error in read_molecule: "), std::string::npos) << r->console.str();
+    EXPECT_NE(r->console.str().find(" => Error in read_molecule: Not found Molecule: no MOLE or MOLEX block in "
+                                    "empty.lcf\n"),
+              std::string::npos)
+        << r->console.str();
     EXPECT_EQ(Read_File("empty.tkvc"), "kept\n");
     r = Rigidor_Run({"absent.lcf"});
     EXPECT_EQ(r->status, 1);
     EXPECT_NE(r->console.str().find("absent.lcf cannot be opened"), std::string::npos);
+    // An empty file, a folder and a file of bytes that are no text are
+    // named, never "Not found Molecule" alone.
+    Write_File("nothing.lcf", "");
+    std::filesystem::create_directory("folder.lcf");
+    Write_File("bytes.lcf", Read_File("molecules.lcf") + std::string("\x01\x02\xff\x1b\n", 5));
+    const std::size_t bytes_line = Count(Read_File("molecules.lcf"), "\n") + 1;
+    struct Case {
+        std::string name, message;
+    };
+    for (const Case& c : {Case{"nothing", "The input file nothing.lcf is empty: no MOLE or MOLEX block"},
+                          Case{"folder", "folder.lcf is a folder"},
+                          Case{"bytes", "The file holds bytes that are no text (bytes.lcf, line " +
+                                            std::to_string(bytes_line) + ")"}}) {
+        r = Rigidor_Run({c.name});
+        EXPECT_EQ(r->status, 1) << c.name;
+        EXPECT_NE(r->console.str().find(c.message), std::string::npos) << c.name << r->console.str();
+        EXPECT_FALSE(Exists(c.name + ".tkvc")) << c.name;
+    }
 }
 
 TEST_F(Rigidor_Test, FramedMoleculesGiveReportsAndThreeBlocks) {

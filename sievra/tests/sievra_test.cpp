@@ -93,7 +93,9 @@ TEST_F(Sievra_Test, InputFileFailures) {
     EXPECT_EQ(s.settings.error_flag, 1);
     EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Error opening the file: " + (fs::current_path() / "none.lcf").string()), std::string::npos);
     for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
-             {"SYST\n", "Crystallographic system was undefined!"}, {"SYST Q\n", "Illegal crystal system: Q"}}) {
+             {"TITL x\nSYST\n", "Crystallographic system was undefined! (bad.lcf, line 2)"},
+             {"SYST Q\n", "Illegal crystal system: Q (bad.lcf, line 1)"},
+             {std::string("SYST C\n\x07\x1b\xff junk\n"), "The file holds bytes that are no text: bad.lcf, line 2"}}) {
         Sievra_State t;
         Write("bad.lcf", text);
         t.settings.input_file = "bad.lcf";
@@ -301,9 +303,26 @@ TEST_F(Sievra_Test, RunRefusals) {
     s.settings.reflection_file = "few.hkl";
     s.settings.code = "few";
     Check_Space_Groups(kit, s);
-    EXPECT_NE(kit.Calls_Named("Show_Message_Box").back().find("Too few GOOD reflections! \r\nHumm..., re-measure your crystal!"),
-              std::string::npos);
+    EXPECT_NE(kit.Calls_Named("Show_Message_Box")
+                  .back()
+                  .find("Too few GOOD reflections in few.hkl: 4 of 5! \r\nHumm..., re-measure your crystal!"),
+              std::string::npos)
+        << kit.Calls_Named("Show_Message_Box").back();
     EXPECT_NE(Read("few.spg").find(" => List of read reflections:"), std::string::npos);
+    // An empty file, or one of no line its format reads, is named as such,
+    // not as a crystal to re-measure.
+    for (const char* text : {"", "\n\n", "h k l I sigma\n"}) {
+        Write("empty.hkl", text);
+        s.settings.reflection_file = "empty.hkl";
+        s.settings.code = "empty";
+        Check_Space_Groups(kit, s);
+        EXPECT_NE(kit.Calls_Named("Show_Message_Box")
+                      .back()
+                      .find("The reflection file " + (fs::current_path() / "empty.hkl").string() +
+                            " holds no reflection that reads in its format"),
+                  std::string::npos)
+            << kit.Calls_Named("Show_Message_Box").back();
+    }
     // A powder run without a wavelength is refused before the ranking.
     std::ostringstream p;
     p << "Pattern\n 8\n";

@@ -260,6 +260,11 @@ TEST(Reader, EveryErrorNamesFileLineAndValueAndKeepsTheOldResults) {
          "line 7: the cell edges less and plus the widths in \"9e18 0.1 0.1 0 0 0\" must lie between 0.1 and 1000"},
         {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n5 3\n0.1 0.1 0.1 100 0 0\n",
          " => Error reading the widths of the cell parameters", "line 7: the cell angles less and plus the widths"},
+        // The optional lines there and unreadable: they left one trial in silence.
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n5x 3\n0.1 0.1 0.1 0 0 0\n", " => Error reading the number of trials",
+         "line 6: NTRIALS and CSYSTEM are two whole numbers, not \"5x 3\""},
+        {"t\n1 0.05 3 1 1 0\n" + cell + "30\n1 1 1\n5 3\n0.1 nan 0.1 0 0 0\n",
+         " => Error reading the widths of the cell parameters", "line 7: six numbers are the half-widths"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0\n", " => Error reading conditions on k-vector search",
          "line 6"},
         {"t\n1 0.05 3 1 1 1\n" + cell + "30\n1 0\n0 0 0 0 0 0 0 1\n0 1 0 1\n", " => Error reading k-vector ranges",

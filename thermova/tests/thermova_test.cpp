@@ -111,11 +111,46 @@ TEST(CostDescription, SelectsTermsAndNormalisesWeights) {
     }
 }
 
+TEST(CostDescription, ValuesThatDoNotReadOrNoStructureHasAreRefusedAtTheirLine) {
+    // Each would have been a default (or a relation dropped, a term lost)
+    // in silence.
+    struct Case {
+        std::string line, message;
+    };
+    for (const Case& c : {Case{"damin O O", "The damin line needs two species, the distance dmin and the power"},
+                          Case{"damin O O 1.9x 6", "The damin line needs two species"},
+                          Case{"damin O O 1.9 2147483648", "The damin line needs two species"},
+                          Case{"damin O O 1e39 6", "The damin line needs two species"},
+                          Case{"damin O O 9e18 6", "The damin distance must lie above 0 and up to 30 angstroms"},
+                          Case{"dmax 2.x8", "The dmax distance must lie above 0 and up to 30 angstroms"},
+                          Case{"dmax nan", "The dmax distance"},
+                          Case{"tol inf", "The tol tolerance must lie from 0 to 100 percent"},
+                          Case{"wave 1.5x406", "The wave length must lie from 0.01 to 100 angstroms"},
+                          Case{"wave 1e-45", "The wave length"},
+                          Case{"coor 4 2x", "The coor line needs one coordination number from 0 to 100 for each of the 2"},
+                          Case{"coor 4", "The coor line needs one coordination number"},
+                          Case{"opti f2obs-f2xal", "The opti line cannot be used: the word f2obs-f2xal is no cost term"},
+                          Case{"opti f2obs-f2cal 0.5 dis-rextr", "the word dis-rextr is no cost term"},
+                          Case{"opti f2obs-f2cal nan", "the weight nan is no finite number"},
+                          Case{"opti f2obs-f2cal -1e30", "the weight -1e30 is negative"},
+                          Case{"opti", "it names no cost term"}}) {
+        Work_Folder w("refused");
+        Thermova_Job job;
+        job.Atm.N_Atoms = 2;
+        job.Atm.Atom.resize(2);
+        Readn_Set_CostFunctPars(job, Lines("radi x-ray\n" + c.line + "\n"));
+        EXPECT_TRUE(job.Err_Cost) << c.line;
+        EXPECT_NE(job.Err_Cost_Mess.find(c.message), std::string::npos) << c.line << ": " << job.Err_Cost_Mess;
+        EXPECT_NE(job.Err_Cost_Mess.find(", line 2)"), std::string::npos) << c.line << ": " << job.Err_Cost_Mess;
+    }
+}
+
 TEST(CostDescription, SettingsAndAntiBumpRelations) {
     Work_Folder w("settings");
     Thermova_Job job;
     Readn_Set_CostFunctPars(job, Lines("radi x-ray\nwave 1.5406\ndmax 2.8\ntol 12\ndamin Fe O 1.9 6\n"
-                                       "damin O O\ndamin O  Fe 2.0 8\n"));
+                                       "damin O  Fe 2.0 8\n"));
+    EXPECT_FALSE(job.Err_Cost) << job.Err_Cost_Mess;
     EXPECT_EQ(job.Radiation, "XRA");
     EXPECT_FLOAT_EQ(job.Lambda, 1.5406f);
     EXPECT_FLOAT_EQ(job.Dmax, 2.8f);
@@ -125,7 +160,6 @@ TEST(CostDescription, SettingsAndAntiBumpRelations) {
     EXPECT_EQ(job.Anti_Bump_Relation[0].Spec2, "O ");
     EXPECT_EQ(job.Anti_Bump_Relation[1].Spec2, "Fe");
     EXPECT_EQ(job.Anti_Bump_Relation[1].Power, 8);
-    EXPECT_NE(w.console.str().find("some anti-bump relations are badly written"), std::string::npos);
     Thermova_Job electrons;
     Readn_Set_CostFunctPars(electrons, Lines("radiation x-ray electrons\n"));
     EXPECT_EQ(electrons.Radiation, "ELE");
@@ -548,6 +582,10 @@ TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
         {"fofc-powder", " 1 0 0 10.0 0.1 1\n-2147483648 0 0 4.0 0.1 1\n",
          "Reflection indices beyond sin(theta)/lambda = 6.0 (x.hkl, line 2)"},
         {"fofc-powder", " 1 0 0 0.0 0.0 1\n", "No observations in the file (x.hkl, line 1)"},
+        // An index that is no whole number was truncated to another reflection.
+        {"fobs-fcal", " 1 0 0 10.0 0.1\n 2 0 1e-30 4.0 0.1\n", "Error reading a reflection (x.hkl, line 2)"},
+        {"fobs-fcal", " 1 0.0001 0 10.0 0.1\n", "Error reading a reflection (x.hkl, line 1)"},
+        {"fofc-powder", " 1 0 0 10.0 0.1 1\n 2 0 0.5 4.0 0.1 1\n", "Error reading a reflection (x.hkl, line 2)"},
     };
     for (const Case& c : cases) {
         Work_Folder w("damaged_hkl");
@@ -570,6 +608,82 @@ TEST(Run, DamagedObservationFilesStopTheRunNamingTheFileAndLine) {
     EXPECT_FALSE(edge.ERR_Obs) << edge.ERR_Obs_Mess;
     ASSERT_EQ(edge.Hkl.NRef, 1);
     EXPECT_NEAR(edge.Hkl.Ref[0].SinTh_Lda, 5.95f, 1e-5f);
+}
+
+// Keyword values that do not read, or that no run can take, and a named
+// file lost to a cut name: each stops the run at its line of the job file,
+// before any annealing (they were a default, the clock's seed, or a file
+// named without its line).
+TEST(Run, KeywordValuesThatNoJobMeansStopTheRunAtTheirLine) {
+    struct Case {
+        std::string lines, hkl, message;
+        int line;  // of abc.lcf
+    };
+    const std::string hkl = " 1 0 0 10.0 0.1\n 2 0 0 4.0 0.1\n 3 0 0 2.0 0.1\n";
+    const std::vector<Case> cases = {
+        {"HKL-OBS x\n", hkl, "The file named on the HKL-OBS line does not exist: ", 9},
+        {"HKL-OBS x.hkl\nMIN-DSPACING 1.x5\n", hkl, "The MIN-DSPACING value must lie from 0 to 100 angstroms", 10},
+        {"HKL-OBS x.hkl\nMIN-DSPACING 2147483648\n", hkl, "The MIN-DSPACING value must lie from 0 to 100", 10},
+        {"HKL-OBS x.hkl\nMIN-DSPACING nan\n", hkl, "The MIN-DSPACING value must lie from 0 to 100", 10},
+        // In the 10 A cell d(100) is 10 A: a limit of 50 A keeps nothing.
+        {"HKL-OBS x.hkl\nMIN-DSPACING 50\n", hkl, "The MIN-DSPACING value keeps no observation of ", 10},
+        {"HKL-OBS x.hkl\nSEEDVAL 9e18\n", hkl, "SEEDVAL needs the seed as a whole number", 14},
+        {"HKL-OBS x.hkl\nSEEDVAL 2147483648\n", hkl, "SEEDVAL needs the seed as a whole number", 14},
+        {"HKL-OBS x.hkl\nTHRESHO 2x5\n", hkl, "THRESHO needs the cost threshold as a number", 14},
+        {"HKL-OBS x.hkl\nTHRESHOLD inf\n", hkl, "THRESHO needs the cost threshold as a number", 14},
+    };
+    for (const Case& c : cases) {
+        Work_Folder w("keywords_refused");
+        // SEEDVAL and THRESHO lines stand after the annealing block's own.
+        const bool after = c.lines.find("SEEDVAL") != std::string::npos || c.lines.find("THRESHO") != std::string::npos;
+        const std::string head = c.lines.substr(0, c.lines.find('\n') + 1), rest = c.lines.substr(head.size());
+        w.Write("abc.lcf", std::string(Two_Atoms) + "opti fobs-fcal 1\n" + head + (after ? "" : rest) + Annealing +
+                               (after ? rest : ""));
+        w.Write("x.hkl", c.hkl);
+        Thermova_Job job;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &job), 1) << c.lines;
+        const std::string place = "abc.lcf, line " + std::to_string(c.line) + ")";
+        const std::string& out = w.console.str();
+        const std::size_t at = out.find(c.message);
+        ASSERT_NE(at, std::string::npos) << c.lines << out;
+        EXPECT_NE(out.find(place, at), std::string::npos) << c.lines << out.substr(at);
+        EXPECT_FALSE(fs::exists("abc_sol.lcf")) << c.lines;
+    }
+}
+
+// A job whose opti lines leave no term to compute annealed a cost of
+// nothing ("Unnamed Cost Function", "<Step>: -Infinity") and ended 0.
+TEST(Run, AJobWithoutACostTermIsRefused) {
+    std::string no_opti = Two_Atoms;
+    no_opti.replace(no_opti.find("opti dis-restr\n"), 15, "");
+    for (const std::string& job : {no_opti, no_opti + "opti fobs-fcal\n", no_opti + "opxi dis-restr\n"}) {
+        Work_Folder w("no_cost");
+        w.Write("abc.lcf", job + Annealing);
+        Thermova_Job t;
+        EXPECT_EQ(THERMOVA_MAIN(std::vector<std::string>{"--no-wait", "abc"}, &t), 1) << job;
+        EXPECT_NE(w.console.str().find(" => No cost term to optimise: no opti line of " +
+                                       (fs::current_path() / "abc.lcf").string() + " names a term the job can compute"),
+                  std::string::npos)
+            << w.console.str();
+        EXPECT_FALSE(fs::exists("abc_sol.lcf"));
+    }
+}
+
+// A 2theta of the .int layout beyond 0 to 180 degrees is no reflection: it
+// was kept, with a sin(theta)/lambda below 0.
+TEST(Observations, IntLayoutRefusesATwoThetaBeyondItsRange) {
+    Work_Folder w("int_tth");
+    for (const char* tth : {"561.0", "-20.0", "180.0"}) {
+        Thermova_Job job;
+        Prepare(job, Two_Atoms);
+        std::istringstream file("title\n(3i4,2f14.4,i5,4f8.2)\n 1.5406 0 0\n   1   0   0  10.0 0.1 1 0 0 " +
+                                std::string(tth) + "\n");
+        Read_Fobs_Lines(job, file, "x.int", true, job.Hkl);
+        EXPECT_TRUE(job.ERR_Obs) << tth;
+        EXPECT_NE(job.ERR_Obs_Mess.find("The 2theta of a reflection must lie between 0 and 180 degrees (x.int, line 4)"),
+                  std::string::npos)
+            << job.ERR_Obs_Mess;
+    }
 }
 
 // ---- the scene file ------------------------------------------------------------------------
@@ -919,12 +1033,22 @@ TEST(Keywords, BvsRestrKvwCmdAndLocalOpt) {
     }
     {
         Thermova_Job job;
-        Prepare(job, rutile + "BVS_RESTR 1\nlocal_opt please\n");  // one integer for two atoms
+        Prepare(job, rutile + "BVS_RESTR 0 0\nlocal_opt please\n");
         Set_Restraints_And_BVS_Flags(job);
         Set_Program_Keywords(job);
         EXPECT_FLOAT_EQ(job.Bv_Conf_List.Atom[0].Free[4], 0.0f);
         EXPECT_FALSE(job.Kvw_Given);
         EXPECT_TRUE(job.Local_Opt);
+    }
+    // One integer for two atoms, or one that does not read, is refused at
+    // its line: dropped, it would leave every atom in the sum.
+    for (const char* line : {"BVS_RESTR 1\n", "BVS_RESTR 0 1x\n"}) {
+        Thermova_Job job;
+        EXPECT_THROW(Prepare(job, rutile + line), LTCX_Messages_Console::Program_Finished) << line;
+        EXPECT_NE(w.console.str().find("The BVS_RESTR line needs one whole number for each of the 2 atoms"),
+                  std::string::npos)
+            << w.console.str();
+        EXPECT_NE(w.console.str().find(", line 7)"), std::string::npos) << w.console.str();
     }
 }
 

@@ -151,13 +151,69 @@ TEST(ValdrisRun, SizesBeyondWhatARunHoldsAreRefusedAtTheirLine) {
                           Case{"TOL 1e39", "The value 1E39 lies beyond single precision"},
                           Case{"MAP 40 40 40 Li+1 4.0 -1e300", "The value -1E300 lies beyond single precision"},
                           // Not the defaults with a blank species ("The Atom has not charge").
-                          Case{"BVEL 103 60 47 Li+1 10x00 3.00", "The numbers of the BVEL line cannot be read"}}) {
+                          Case{"BVEL 103 60 47 Li+1 10x00 3.00", "The numbers of the BVEL line cannot be read"},
+                          // A user's parameters: read at their line, whatever table they would complete.
+                          Case{"BVPAR Mg+2 O-2 inf 0.37", "The numbers of the BVPAR line cannot be read"},
+                          Case{"BVPAR Mg+2 O-2 1.693 0.3x7", "The numbers of the BVPAR line cannot be read"},
+                          Case{"BVPAR Mg+2 O-2 2147483648 0.37", "The d0 of the BVPAR line must lie above 0"},
+                          Case{"BVPAR Mg+2 O-2 1.693 1e-45", "The B0 of the BVPAR line must lie from 0.1 to 5"},
+                          Case{"BVPAR Mg+2 O-2 1.693", "The BVPAR line needs its cation, anion, d0, B0"},
+                          Case{"BVPAR Mg+2 F-1 1.693 0.37", "The species F-1 of the BVPAR line is not one"},
+                          Case{"BVPAR Mg+2 Mg+2 1.693 0.37", "The BVPAR line must name a cation and an anion"},
+                          Case{"BVELPAR Mg+2 O-2 6 1.693 5.0 0.5 2.0 nan", "numbers of the BVELPAR line cannot be"},
+                          Case{"BVELPAR Mg+2 O-2 6 1.693 5.0 1e39 2.0 2.0", "The value 1E39 lies beyond single"},
+                          Case{"BVELPAR Mg+2 O-2 6 1.693 5.0 0.5 2.0 9e18", "The alpha of the BVELPAR line"},
+                          // Windows no landscape has: stars in the listing, a climb of 4e9 steps.
+                          Case{"PERCOLATION 2147483648", "The energy of PERCOLATION must lie above 0"},
+                          Case{"MAP 20 20 20 Li+1 4.0 2147483648", "The Delta of MAP must lie from 0 to 100"},
+                          Case{"TOL 9e18", "The tolerance of TOL must lie from 0 to 100 percent"},
+                          // The species was cut to four characters: LI+9 in silence.
+                          Case{"MAP 20 20 20 LI+9e18 4.0", "The test ion LI+9E18 of the MAP line is no species"},
+                          Case{"BVEL 20 20 20 LI 4.0", "The test ion LI of the BVEL line is no species"},
+                          // A bond rule for the VESTA file that does not read.
+                          Case{"KVW_CMD CONN MG O 0 nan", "The KVW_CMD line cannot be used: "},
+                          Case{"KVW_CMD BOX -0.1 1.1 -0.1 inf -0.1 1.1", "The KVW_CMD line cannot be used: the box '-0.1 1.1"}}) {
         w.Write("mgo.lcf", mgo + c.line + "\n");
         const auto r = Run_Valdris_In({"mgo.lcf"});
         EXPECT_EQ(r.status, 1) << c.line;
         const std::size_t at = r.console.find(c.message);
         EXPECT_NE(at, std::string::npos) << c.line << "\n" << r.console;
         EXPECT_NE(r.console.find(" (file mgo.lcf, line 6)\n", at), std::string::npos) << c.line;
+    }
+}
+
+TEST(ValdrisRun, DamagedAtomLinesAreRefusedAtTheirLine) {
+    // A line of bytes that no text holds where O1 stood, and O1 written
+    // twice (a thousand copies took 11 s and a listing of millions of
+    // lines), or again on a lattice image of its place; a site shared by
+    // two species, or split between two partial atoms, is a structure.
+    Work_Dir w("atoms");
+    const std::string mgo = Read_File(std::string(KORVEL_TEST_DATA) + "/mgo.lcf");
+    const std::string o1 = "ATOM O1 O2- 0.5 0.5 0.5 0.40 0.020833";
+    struct Case {
+        std::string replacement, message;  // no message: the run ends well
+    };
+    std::string copies = o1;
+    for (int k = 0; k < 1000; ++k) copies += "\n" + o1;
+    const std::string again =
+        "of the same species (line 5) and fills it beyond the whole site: an atom written twice is no structure "
+        "(mgo.lcf, line 6)";
+    for (const Case& c :
+         {Case{std::string("\x07\x1b\xff\x01 O1 \x02", 10), "The file holds bytes that are no text (mgo.lcf, line 5)"},
+          Case{copies, "The atom O1 stands on the place of atom O1 " + again},
+          Case{o1 + "\nATOM O2 O2- -0.5 0.5 1.5 0.40 0.020833", "The atom O2 stands on the place of atom O1 " + again},
+          Case{"ATOM O1 O2- 0.5 0.5 0.5 0.40 0.010417\nATOM O2 O2- 0.5 0.5 0.5 0.40 0.010417", ""},
+          Case{o1 + "\nATOM F1 F1- 0.5 0.5 0.5 0.40 0.020833", ""}}) {
+        std::string text = mgo;
+        text.replace(text.find(o1), o1.size(), c.replacement);
+        w.Write("mgo.lcf", text);
+        const auto r = Run_Valdris_In({"mgo.lcf"});
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << r.console;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.console.find(c.message), std::string::npos) << c.message << "\n" << r.console;
     }
 }
 

@@ -128,6 +128,22 @@ TEST(Reader, ErrorsKeepTheOldResultsFile) {
         {Cell + "K_RANGE 0 9e18 0 0.5 0 0.5\nD*_LIST 1\n0.1\n", " => The k-vectors ranges must lie in -1 to 1"},
         {Cell + "K_RANGE 0.5 0 0 0.5 0 0.5\nD*_LIST 1\n0.1\n", " => The k-vectors ranges must lie in -1 to 1"},
         {Cell + "CWTOL 2.4 0.1\n2THETA_LIST 2\n6.5\n9e18\n", " => A value of 2THETA_LIST beyond any pattern"},
+        // Written and unreadable: refused at the line, never the default.
+        {Cell + "CWTOL 2.4 nan\nD*_LIST 1\n0.1\n", " => Error reading the tolerance in CWTOL\n    (file @, line 2:"},
+        {Cell + "CWTOL 2.4 inf\nD*_LIST 1\n0.1\n", " => Error reading the tolerance in CWTOL\n    (file @, line 2:"},
+        {Cell + "CWTOL 2.4 0.x1\nD*_LIST 1\n0.1\n", " => Error reading the tolerance in CWTOL"},
+        {Cell + "TOFTOL 5000 2x0\nD*_LIST 1\n0.1\n", " => Error reading the tolerance in TOFTOL"},
+        {Cell + "NSOL 1x0\nD*_LIST 1\n0.1\n", " => NSOL must be a whole number from 1 to 6000\n    (file @, line 2:"},
+        {Cell + "NSOL 0\nD*_LIST 1\n0.1\n", " => NSOL must be a whole number from 1 to 6000"},
+        {Cell + "HARMONIC 1000000\nD*_LIST 1\n0.1\n", " => The HARMONIC order must lie within -100 and 100"},
+        {Cell + "K_DIV -1 2 2\nD*_LIST 1\n0.1\n", "must be positive on a range\n    (file @, line 2, K_DIV -1)"},
+        {"D*_LIST 1\n0.1\n", "(file @: no CELL line)"},
+        // A line of bytes no text holds was passed over as no keyword.
+        {Cell + std::string("\x07\x1b\xff\x01 \x02\n", 7) + "D*_LIST 1\n0.1\n",
+         " => The file holds bytes that are no text\n    (file @, line 2)"},
+        {Cell + "D*_LIST 2\n1e-45\n0.1\n", " => A value of D*_LIST beyond any pattern (d from 1E-4 to 1E4 angstroms)\n"
+                                           "    (file @, line 3:"},
+        {Cell + "D_LIST 2\n3.0\n9e18\n", " => A value of D_LIST beyond any pattern"},
     };
     int n = 0;
     for (const auto& c : cases) {

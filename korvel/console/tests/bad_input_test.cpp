@@ -112,14 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A parameter number above the declared count (14) in each kind of code.
         Damage{"BackgroundNumberAboveCount", "corundum_xray.kvc", Background_Codes,
                "      121.00      131.00      141.00        0.00        0.00      991.00",
-               {"Error in a code:  991.0", "The maximum number of parameters is:  14"}},
+               {"Error in a code:  991.0", "The maximum number of parameters is:  14",
+                " => Control file: corundum_xray.kvc, line 21"}},
         Damage{"AtomNumberAboveCount", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00   151.00    51.00      0.00",
-               {"Error in a code:  151.0", "The maximum number of parameters is:  14"}},
+               {"Error in a code:  151.0", "The maximum number of parameters is:  14",
+                " => Control file: corundum_xray.kvc, line 34"}},
         Damage{"ProfileNumberAboveCount", "corundum_xray.kvc", "     91.000    101.000    111.000",
-               "     91.000    101.000    991.000", {"Error in a code:  991.0"}},
+               "     91.000    101.000    991.000",
+               {"Error in a code:  991.0", " => Control file: corundum_xray.kvc, line 43"}},
         Damage{"GlobalNumberAboveCount", "corundum_xray.kvc", "  0.00000   71.0  0.00000    0.0",
-               "  0.00000  151.0  0.00000    0.0", {"Error in a code:  151.0"}},
+               "  0.00000  151.0  0.00000    0.0",
+               {"Error in a code:  151.0", " => Control file: corundum_xray.kvc, line 18"}},
         // Codes beyond the range of an integer number: beyond any value of a
         // control file, refused at their line.
         Damage{"CodeBeyondInteger", "corundum_xray.kvc", Al_Codes,
@@ -150,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"CodeErrorLinesKept", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99991.00    51.00      0.00",
                {" Error during treating the content of the KVC file:", "Error in a code:  99991.0",
-                "The maximum number of parameters is:  500"}},
+                "The maximum number of parameters is:  500", " => Control file: corundum_xray.kvc, line 34"}},
         // A count of refined parameters beyond the tables, refused where it is read.
         Damage{"CountOverflowsInt", "corundum_xray.kvc", "      14    !Number", "2147483647    !Number",
                {" => Too many refined parameters: 2147483647 (at most 500)",

@@ -78,9 +78,9 @@ TEST(SetSimAnnConditions, ValueRules) {
         std::string name;
     };
     const std::string name = " Unnamed Cost Function";
-    for (const Case& k : {Case{"THRESHO  oops", 25.0f, 0, 0, name}, Case{"THRESHO  nan", 25.0f, 0, 0, name},
-                          Case{"THRESHO  2D-1", 0.2f, 0, 0, name}, Case{"SEEDVAL  1.5", 0.0f, 0, 0, name},
-                          Case{"SEEDVAL  99999999999", 0.0f, 0, 0, name}, Case{"INITCON  random", 0.0f, 0, 0, name},
+    for (const Case& k : {Case{"THRESHO", 25.0f, 0, 0, name}, Case{"THRESHO  2D-1", 0.2f, 0, 0, name},
+                          Case{"THRESHO 3.5 ! the cost", 3.5f, 0, 0, name}, Case{"SEEDVAL", 0.0f, 0, 0, name},
+                          Case{"SEEDVAL -7", 0.0f, -7, 0, name}, Case{"INITCON  random", 0.0f, 0, 0, name},
                           Case{"INITCON    Ran", 0.0f, 0, 0, name}, Case{"INITCON", 0.0f, 0, 1, name},
                           Case{"COSTNAM", 0.0f, 0, 0, ""}, Case{"COSTNAM  !only a comment", 0.0f, 0, 0, ""},
                           Case{"CostNam   R-factor of " + std::string(60, 'x'), 0.0f, 0, 0,
@@ -93,6 +93,23 @@ TEST(SetSimAnnConditions, ValueRules) {
         EXPECT_EQ(c.seed, k.seed) << k.line;
         EXPECT_EQ(c.initconfig, k.initconfig) << k.line;
         EXPECT_EQ(c.cost_function_name, k.name) << k.line;
+    }
+}
+
+// A threshold or seed that is written and does not read is refused at its
+// line: it was the default 25, or the clock's seed, in silence.
+TEST(SetSimAnnConditions, AThresholdOrSeedThatDoesNotReadIsRefusedAtItsLine) {
+    for (const char* line : {"THRESHO  oops", "THRESHO  nan", "THRESHOLD 1e39", "THRESHO 2147483648", "SEEDVAL  1.5",
+                             "SEEDVAL  99999999999", "SEEDVAL 9e18", "SEEDVAL inf"}) {
+        SimAnn_Conditions_Type c;
+        Init_Err_SimAnn();
+        Set_SimAnn_Conditions(Lines({"SIM_ANN", "TEMPARM 1 0.9 2", line, "ALGOR_T 0 1 4 0 1"}), c);
+        EXPECT_TRUE(ERR_SimAnn) << line;
+        EXPECT_NE(ERR_SimAnn_Mess.find(std::string(line).starts_with("SEED") ? "SEEDVAL needs the seed as a whole number"
+                                                                                : "THRESHO needs the cost threshold"),
+                  std::string::npos)
+            << ERR_SimAnn_Mess;
+        EXPECT_NE(ERR_SimAnn_Mess.find(", line 3)"), std::string::npos) << ERR_SimAnn_Mess;
     }
 }
 

@@ -228,16 +228,41 @@ TEST(PowderNumors, CutOrDamagedFixturesGiveAMessage) {
             }
             EXPECT_TRUE(failed) << "damaged line " << at;
             // The message names the file, and the damaged line whether a
-            // block or the reader after it failed; a damaged marker leaves
-            // blocks that are not the instrument's: the file alone.
+            // block or the reader after it failed; blocks that are not the
+            // instrument's are named by the lines of the kind that differs.
             if (ERR_InstrmData && Message().find("does not correspond") != std::string::npos) {
-                EXPECT_NE(Message().find("(" + file), std::string::npos) << Message();
+                EXPECT_NE(Message().find("(" + file + ", line "), std::string::npos) << Message();
             } else if (ERR_InstrmData) {
                 EXPECT_NE(Message().find("(" + file + ", line " + std::to_string(at) + ")"), std::string::npos)
                     << Message();
             }
         }
     }
+}
+
+// A marker line damaged loses its block: the numor is refused at that
+// line, a block too many at the marker that makes it; they were refused
+// naming the file alone.
+TEST(PowderNumors, BlocksNotThoseOfTheFormatAreNamedByTheirLines) {
+    const Scratch s;
+    const auto lines = Lines_Of(Slurp(Fixture("vr2_l2_102577")));
+    std::vector<std::size_t> markers;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("FFFFFFFFFF", 0) == 0) markers.push_back(i);
+    ASSERT_FALSE(markers.empty());
+    Powder_Numor n;
+    auto damaged = lines;
+    damaged[markers[0]].replace(0, 10, "FFFFxFFFFF");
+    std::string file = s.Write("lost", Join(damaged, damaged.size()));
+    Read_Powder_Numor(file, "VR2", n);
+    EXPECT_EQ(Message(), "This numor does not correspond with VR2 Format: 0 block(s) of type F where it has 1 (" +
+                             file + ", line " + std::to_string(markers[0] + 1) + ")");
+    damaged = lines;
+    damaged.insert(damaged.begin() + std::ptrdiff_t(markers[0]), "SSSSSSSSSS");
+    file = s.Write("extra", Join(damaged, damaged.size()));
+    Read_Powder_Numor(file, "VR2", n);
+    EXPECT_NE(Message().find("2 block(s) of type S where it has 1 ("), std::string::npos) << Message();
+    EXPECT_NE(Message().find(", line " + std::to_string(markers[0] + 1) + ")"), std::string::npos) << Message();
 }
 
 TEST(PowderNumors, DispatchByNameAndCompressedNames) {

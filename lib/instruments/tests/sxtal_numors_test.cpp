@@ -92,11 +92,13 @@ TEST(SxtalNumors, FrameRulesOfTheInstruments) {
     // The VR8 numor read as a VR6 one: the name test refuses it.
     SXTAL_Numor n;
     Read_SXTAL_Numor(Fixture("vr8_000803"), "VR6", n);
-    EXPECT_EQ(Message(), "This numor does not correspond with VR6 Format");
+    // Named at the A block that holds the name (line 4, after the R block).
+    const std::string place = " (" + std::string(Fixture("vr8_000803")) + ", line 4)";
+    EXPECT_EQ(Message(), "This numor does not correspond with VR6 Format" + place);
     // So is it as a VR9 one, also when asked again on the same record.
     for (int call = 0; call < 2; ++call) {
         Read_SXTAL_Numor(Fixture("vr8_000803"), "VR9", n);
-        EXPECT_EQ(Message(), "This numor does not match with VR9 Format");
+        EXPECT_EQ(Message(), "This numor does not match with VR9 Format" + place);
     }
     // A point-detector VR7 numor (second integer not 2).
     auto vr7 = Lines_Of(Slurp(Fixture("vr7_000702")));
