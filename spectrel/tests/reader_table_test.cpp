@@ -111,5 +111,38 @@ TEST(Reader_Table, EveryLayoutReadsExactlyOrRefusesAtTheDamagedLine) {
     EXPECT_GT(checked, 120);
 }
 
+// Counts of any size read as written in the layouts of free values: to
+// 1E12, as summed detector images and data on a monitor's scale give.
+TEST(Reader_Table, CountsTo1E12ReadWhole) {
+    for (const Layout_Row& row : Rows_Of_Layouts) {
+        if (row.format != 1 && row.format != 2 && row.format != 9 && row.format != 14) continue;
+        SCOPED_TRACE(row.name);
+        Points p = Grid_Points(row.points, 10.0, 0.25, 1.0e12);
+        const Written w = row.write(p);
+        if (row.format == 14)
+            for (std::size_t i = 0; i < p.x.size(); ++i) p.x[i] = 2000 + 4 * double(i);
+        const Outcome o = Load(row.file, Joined(w.lines), row.format);
+        ASSERT_TRUE(o.read) << o.box;
+        ASSERT_EQ(o.y.size(), p.y.size());
+        for (std::size_t i = 0; i < o.y.size(); ++i) EXPECT_EQ(o.y[i], float(p.y[i])) << i;
+    }
+}
+
+// A scan whose step is 0 places every count at one angle: refused at the
+// line of the step, in the UXD layout as in the step-scan ones.
+TEST(Reader_Table, AStepOfZeroIsRefusedAtItsLine) {
+    const Points p = Grid_Points(25);
+    Written w = Uxd(p);
+    w.lines[4] = "_STEPSIZE = 0.000000";
+    Outcome o = Load("zero.uxd", Joined(w.lines), 9);
+    EXPECT_FALSE(o.read);
+    EXPECT_NE(o.box.find("_STEPSIZE is not above 0 ! (line 5)"), std::string::npos) << o.box;
+    w = Free_Format(p);
+    w.lines[0] = "  10.0000    0.0000   16.0000";
+    o = Load("zero.dat", Joined(w.lines), 2);
+    EXPECT_FALSE(o.read);
+    EXPECT_NE(o.box.find("The step of the scan is not above 0 ! (line 1)"), std::string::npos) << o.box;
+}
+
 }  // namespace
 }  // namespace Spectrel

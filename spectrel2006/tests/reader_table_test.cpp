@@ -112,5 +112,38 @@ TEST_F(Reader_Table, EveryLayoutReadsExactlyOrRefusesAtTheDamagedLine) {
     EXPECT_GT(checked, 120);
 }
 
+// Counts of any size read as written in the layouts of free values: to
+// 1E12, as summed detector images and data on a monitor's scale give.
+TEST_F(Reader_Table, CountsTo1E12ReadWhole) {
+    for (const Layout_Row& row : Rows_Of_Layouts) {
+        if (row.button != 0 && row.button != 1002 && row.button != 1602) continue;
+        SCOPED_TRACE(row.name);
+        const Environment env = s->env;
+        s = std::make_unique<S_State>();
+        s->env = env;
+        Start();
+        Points p = Grid_Points(row.points, 10.0, 0.25, 1.0e12);
+        const Written w = row.write(p);
+        if (row.button == 1602)
+            for (std::size_t i = 0; i < p.x.size(); ++i) p.x[i] = 2000 + 4 * double(i);
+        std::string box;
+        const Diffraction_Pattern* pd = Open(row, Joined(w.lines), box);
+        ASSERT_NE(pd, nullptr) << box;
+        ASSERT_EQ(std::size_t(pd->npts), p.y.size());
+        for (std::size_t i = 0; i < p.y.size(); ++i) EXPECT_EQ(pd->y[i], float(p.y[i])) << i;
+    }
+}
+
+// A UXD scan whose step is 0 is refused naming the line of the step (it
+// was refused as "xmin value >= xmax value", without the line).
+TEST_F(Reader_Table, AStepOfZeroIsRefusedAtItsLine) {
+    Written w = Uxd(Grid_Points(25));
+    w.lines[4] = "_STEPSIZE = 0.000000";
+    std::string box;
+    EXPECT_EQ(Open(Rows_Of_Layouts[8], Joined(w.lines), box), nullptr);
+    EXPECT_NE(box.find("_STEPSIZE is not above 0 ("), std::string::npos) << box;
+    EXPECT_NE(box.find("scan.uxd, line 5)"), std::string::npos) << box;
+}
+
 }  // namespace
 }  // namespace Spectrel2006::Testing

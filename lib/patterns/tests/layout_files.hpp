@@ -280,11 +280,11 @@ inline Written Xy_Columns(const Points& p) {
     w.lines.push_back("! synthetic pattern");
     w.first_data = 1;
     for (std::size_t i = 0; i < p.x.size(); ++i)
-        w.lines.push_back(F("%10.5f", p.x[i]) + F("%12.4f", p.y[i]) + F("%10.4f", p.s[i]));
+        w.lines.push_back(F("%10.5f", p.x[i]) + F(" %11.4f", p.y[i]) + F(" %9.4f", p.s[i]));
     w.last_data = w.lines.size() - 1;
     w.point_lines = true;
     const double dx = p.x[1] - p.x[0];
-    w.surplus_line = F("%10.5f", p.x.back() + dx) + F("%12.4f", p.y.back()) + F("%10.4f", p.s.back());
+    w.surplus_line = F("%10.5f", p.x.back() + dx) + F(" %11.4f", p.y.back()) + F(" %9.4f", p.s.back());
     return w;
 }
 
@@ -294,7 +294,7 @@ inline Written Free_Format(const Points& p) {
         p, [](double a, double s, double b, std::size_t) {
             return std::vector<std::string>{F("%10.4f", a) + F("%10.4f", s) + F("%10.4f", b) + "  synthetic"};
         },
-        [&p](std::size_t n) { return Rows(n, 10, [&p](std::size_t k) { return F("%8.1f", p.y[k]); }); }, true, {0},
+        [&p](std::size_t n) { return Rows(n, 10, [&p](std::size_t k) { return F(" %7.1f", p.y[k]); }); }, true, {0},
         0);
 }
 
@@ -429,7 +429,7 @@ inline Written Uxd(const Points& p) {
                                             "_STEPTIME = 1.000000", "_STEPCOUNT = " + I("%ld", long(count)),
                                             "_COUNTS"};
         },
-        [&p](std::size_t n) { return Rows(n, 8, [&p](std::size_t k) { return F("%9.1f", p.y[k]); }); }, true, {6},
+        [&p](std::size_t n) { return Rows(n, 8, [&p](std::size_t k) { return F(" %8.1f", p.y[k]); }); }, true, {6},
         4);
 }
 
@@ -449,22 +449,22 @@ inline Written Gsas_Esd(const Points& p) {
         false, {1}, 1);
 }
 
-// The ISIS multi-bank layout: a title, fac_y 1, then banks of (x, y,
-// sigma) lines, each after its BANK line.
+// The ISIS multi-bank layout: a title, the heading (a temperature, fac_y
+// 1), then banks of (x, y, sigma) lines, each after its BANK line.
 inline Written Isis_Banks(const std::vector<Points>& banks) {
     Written w;
-    w.lines = {"ISIS synthetic", "fac_y 1.0"};
+    w.lines = {"ISIS synthetic", "TSAMP 295.0", "fac_y 1.0"};
     for (std::size_t b = 0; b < banks.size(); ++b) {
         w.lines.push_back("BANK " + I("%ld", long(b + 1)));
         if (b + 1 == banks.size()) w.first_data = w.lines.size();
         const Points& p = banks[b];
         for (std::size_t i = 0; i < p.x.size(); ++i)
-            w.lines.push_back(F("%12.3f", p.x[i]) + F("%12.4f", p.y[i]) + F("%10.4f", p.s[i]));
+            w.lines.push_back(F("%12.3f", p.x[i]) + F(" %11.4f", p.y[i]) + F(" %9.4f", p.s[i]));
     }
     w.last_data = w.lines.size() - 1;
     w.point_lines = true;
     const Points& p = banks.back();
-    w.surplus_line = F("%12.3f", p.x.back() + (p.x[1] - p.x[0])) + F("%12.4f", p.y.back()) + F("%10.4f", p.s.back());
+    w.surplus_line = F("%12.3f", p.x.back() + (p.x[1] - p.x[0])) + F(" %11.4f", p.y.back()) + F(" %9.4f", p.s.back());
     return w;
 }
 
