@@ -45,6 +45,8 @@ const Layout_Row Rows_Of_Layouts[] = {
     {"INSTRM 11", 10, "time.dat", 25, Variable_Time},
     {"GSAS ESD", 11, "bank.gss", 23, Gsas_Esd},
     {"ISIS banks", 14, "banks.dat", 25, Two_Banks},
+    {"PANalytical CSV", 13, "scan.csv", 25, Panalytical_Csv},
+    {"PANalytical UDF", 13, "scan.udf", 25, Panalytical_Udf},
 };
 
 struct Outcome {
@@ -115,7 +117,9 @@ TEST(Reader_Table, EveryLayoutReadsExactlyOrRefusesAtTheDamagedLine) {
 // 1E12, as summed detector images and data on a monitor's scale give.
 TEST(Reader_Table, CountsTo1E12ReadWhole) {
     for (const Layout_Row& row : Rows_Of_Layouts) {
-        if (row.format != 1 && row.format != 2 && row.format != 9 && row.format != 14) continue;
+        const std::string file = row.file;
+        if (file != "xy.xy" && file != "free.dat" && file != "scan.uxd" && file != "banks.dat" && file != "scan.csv")
+            continue;
         SCOPED_TRACE(row.name);
         Points p = Grid_Points(row.points, 10.0, 0.25, 1.0e12);
         const Written w = row.write(p);

@@ -42,6 +42,8 @@ const Layout_Row Rows_Of_Layouts[] = {
     {"TIMEVARIABLE", 1600, "time.dat", 25, Variable_Time},
     {"GSAS", 1011, "bank.gss", 23, Gsas_Esd},
     {"ISIS", 1602, "banks.dat", 25, Two_Banks},
+    {"PANALYTICAL CSV", 0, "scan.csv", 25, Panalytical_Csv},
+    {"PANALYTICAL UDF", 0, "scan.udf", 25, Panalytical_Udf},
 };
 
 int Line_Named(const std::string& box) {
@@ -116,7 +118,9 @@ TEST_F(Reader_Table, EveryLayoutReadsExactlyOrRefusesAtTheDamagedLine) {
 // 1E12, as summed detector images and data on a monitor's scale give.
 TEST_F(Reader_Table, CountsTo1E12ReadWhole) {
     for (const Layout_Row& row : Rows_Of_Layouts) {
-        if (row.button != 0 && row.button != 1002 && row.button != 1602) continue;
+        const std::string file = row.file;
+        if (file != "xy.xy" && file != "free.dat" && file != "scan.uxd" && file != "banks.dat" && file != "scan.csv")
+            continue;
         SCOPED_TRACE(row.name);
         const Environment env = s->env;
         s = std::make_unique<S_State>();

@@ -56,6 +56,7 @@ struct Written {
     std::size_t first_data = 0, last_data = 0;  // indices into lines
     bool free = true;      // values apart by blanks: a blank line, tabs read
     bool point_lines = false;  // one point a line with its x: a line more is a point more
+    bool swap_x = false;       // x on every line: two of them swapped make x go back
     std::vector<std::size_t> count_lines;  // the lines that tell the count (none: not counted)
     // A surplus line, and the writers of the damages the layout writes its
     // own way (an empty text: the layout has no such damage).
@@ -171,12 +172,12 @@ inline Case Damaged(const Written& w, const Points& points, Damage d) {
             break;
         }
         case Damage::Decreasing_X:
-            if (w.point_lines) {
+            if (w.point_lines || w.swap_x) {
                 // The x of the middle point and the one after it swapped.
                 std::string& a = L[mid];
                 std::string& b = L[mid + 1];
                 const std::size_t ea = a.find_first_not_of(' '), eb = b.find_first_not_of(' ');
-                const std::size_t ka = a.find(' ', ea), kb = b.find(' ', eb);
+                const std::size_t ka = a.find_first_of(" ,", ea), kb = b.find_first_of(" ,", eb);
                 const std::string xa = a.substr(0, ka), xb = b.substr(0, kb);
                 a = xb + a.substr(ka), b = xa + b.substr(kb);
                 refuse({int(mid) + 2});
@@ -447,6 +448,47 @@ inline Written Gsas_Esd(const Points& p) {
             return Rows(n, 5, [&p](std::size_t k) { return F("%8.1f", p.y[k]) + F("%8.2f", p.s[k]); });
         },
         false, {1}, 1);
+}
+
+// PANalytical CSV: keyword lines, [Scan points], a heading, "angle,count".
+inline Written Panalytical_Csv(const Points& p) {
+    Written w;
+    w.free = false, w.swap_x = true;
+    auto head = [](double a, double b, std::size_t n) {
+        return std::vector<std::string>{"[Measurement conditions]", "Title 1,synthetic", "K-Alpha1 wavelength,1.540598",
+                                        "Data angle range," + F("%.4f", a) + "," + F("%.4f", b),
+                                        "Scan step size,0.2500", "No. of points," + I("%ld", long(n)),
+                                        "[Scan points]", "Angle,Intensity"};
+    };
+    auto body = [&p](std::vector<std::string>& L) {
+        for (std::size_t i = 0; i < p.x.size(); ++i) L.push_back(F("%.4f", p.x[i]) + "," + F("%.1f", p.y[i]));
+    };
+    w.lines = head(p.x.front(), p.x.back(), p.x.size());
+    w.first_data = w.lines.size();
+    body(w.lines);
+    w.last_data = w.lines.size() - 1;
+    w.count_lines = {5};
+    w.one_less = head(p.x.front(), p.x.back(), p.x.size() - 1);
+    body(w.one_less);
+    w.surplus_line = F("%.4f", p.x.back() + (p.x[1] - p.x[0])) + "," + F("%.1f", p.y.back());
+    return w;
+}
+
+// PANalytical UDF: keyword lines ending ",/", RawScan, eight counts a line
+// in fields of 8 columns, each closed by a comma (the last by "/").
+inline Written Panalytical_Udf(const Points& p) {
+    return Step_Scan(
+        p, [](double a, double s, double b, std::size_t) {
+            return std::vector<std::string>{"SampleIdent,synthetic ,/", "DataAngleRange," + F("%8.4f", a) + "," +
+                                                                            F("%8.4f", b) + ",/",
+                                            "ScanStepSize," + F("%7.4f", s) + ",/", "RawScan"};
+        },
+        [&p](std::size_t n) {
+            auto rows = Rows(n, 8, [&p](std::size_t k) { return F("%8.1f", p.y[k]) + ","; });
+            rows.back().back() = '/';
+            return rows;
+        },
+        false, {1, 2}, 2);
 }
 
 // The ISIS multi-bank layout: a title, the heading (a temperature, fac_y

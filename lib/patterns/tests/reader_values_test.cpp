@@ -311,7 +311,7 @@ TEST(ReadPatternPanalytical, PointCountsOfTheHeaders) {
     Read_With(Read_Pattern_CSV, "No. of points,3\n[Scan points]\nAngle,Counts\n10,5\n10.02,6x\n10.04,7\n");
     EXPECT_EQ(Message(), " Error in (Csv)Intensity file, unreadable point (t.dat, line 5)");
     // JCAMP without its end line fails.
-    Read_With(Read_Pattern_JCAMP, "t\n## DELTAX= 0.1\n## NPOINTS= 2\n## XYDATA= X++<Y..Y>\n   10.000     5.000     6.000\n");
+    Read_With(Read_Pattern_JCAMP, "t\n## DELTAX= 0.1\n## NPOINTS= 2\n## XYDATA= X++<Y..Y>\n   10.000       5.000      6.000\n");
     EXPECT_EQ(Message(), " Error reading a profile JCP-DATA file: end of file (t.dat, line 5)");
     // XRDML: the scans are summed.
     Diffraction_Pattern x;
