@@ -58,14 +58,16 @@ inline bool Is_List_Separator(char c) { return c == ' ' || c == '\t' || c == ','
 
 // Whether `line` writes a decimal comma: a comma with a digit on each side
 // on a line whose values are otherwise apart by blanks or tabs ("10.05
-// 225,2 16.01"). Read as a separator it would split one value in two; a
-// line of values apart by commas alone, or by a comma and a blank, has none.
+// 225,2 16.01"), or by a comma and a blank ("100,5, 107.5"). Read as a
+// separator it would split one value in two; a line of values apart by
+// commas alone has none.
 inline bool Decimal_Comma(std::string_view line) {
     bool joined = false, blank_apart = false;
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (c == ',' && i > 0 && i + 1 < line.size() && digit(line[i - 1]) && digit(line[i + 1])) joined = true;
+        if (c == ',' && i + 1 < line.size() && (line[i + 1] == ' ' || line[i + 1] == '\t')) blank_apart = true;
         // A run of blanks or tabs between two characters of values.
         if ((c == ' ' || c == '\t') && i > 0 && line[i - 1] != ' ' && line[i - 1] != '\t' && line[i - 1] != ',') {
             std::size_t j = i;

@@ -1,6 +1,5 @@
 // The PANalytical exports: CSV, UDF, JCAMP-DX and XRDML (the scans of an
 // XRDML file summed).
-#include <algorithm>
 #include <cmath>
 
 #include "patterns/pattern_support.hpp"
@@ -95,7 +94,8 @@ void Read_Pattern_CSV(std::istream& in, Diffraction_Pattern& pat, std::string_vi
             break;
         }
         // Every point has the columns of the first.
-        const std::size_t here = std::size_t(std::count(l.begin(), l.end(), ',')) + 1;
+        std::size_t here = 0;
+        for (LTCX_Lines::Text_List words(l); words.Next(first);) ++here;
         if (columns == 0) columns = here;
         if (here != columns) return Fail(" Error in (Csv)Intensity file, unreadable point", lines);
         if (!x.empty() && !(a > x.back())) return Fail(" Error in (Csv)Intensity file, the angles do not increase", lines);
@@ -223,7 +223,15 @@ void Read_Pattern_JCAMP(std::istream& in, Diffraction_Pattern& pat, std::string_
                     pat.x[done] = x + float(g) * pat.step;
                     pat.y[done] = v;
                 }
-                if (!Reaches(l, 10 + 11 * g) || (done == npts && !Ends_At(l, 10 + 11 * g)))
+                // A line cut before its last intensity; after the last point
+                // the five fields are filled with zeros (or blank), and any
+                // other value there is one NPOINTS does not hold.
+                bool padded = true;
+                for (int q = g; done == npts && q < 5; ++q) {
+                    float pad = 0;
+                    padded = padded && Fixed_Real(l, 11 + 11 * q, 11, 3, pad) && pad == 0;
+                }
+                if (!Reaches(l, 10 + 11 * g) || !padded || (done == npts && !Ends_At(l, 10 + 11 * 5)))
                     return Fail(" Error reading a profile JCP-DATA file: a line of intensities cut or too long", lines);
             }
             have_data = true;

@@ -42,14 +42,15 @@ void data_cpi(Session& s) {
         if ((k >= 1 && k <= 3) || k == 5) {
             if (!First_Value(L[k], v[k])) return (void)u.Error(s, what[k], k);
         }
+        const std::string at = " (line " + std::to_string(u.first_line + int(k)) + ")";
         if (k == 2 && !(v[1] < v[2])) {
-            Problem_Box(s, "! THmin <= THmax !", "Spectrel message: " + file);
+            Problem_Box(s, "! THmin <= THmax !" + at, "Spectrel message: " + file);
             return;
         }
         if (k == 3) {
             const double n = std::floor((v[2] - v[1]) / v[3] + 1.5);
             if (!(v[3] > 0) || !(n >= 2)) {
-                Problem_Box(s, "! Problem with THmin, step & THmax !", "Spectrel message:" + file);
+                Problem_Box(s, "! Problem with THmin, step & THmax !" + at, "Spectrel message:" + file);
                 return;
             }
             if (n > double(st.Max_Points)) {
@@ -67,14 +68,16 @@ void data_cpi(Session& s) {
     if (i >= L.size()) return (void)u.Error(s, " ! No SCANDATA line before the end of the file !", L.size());
     std::vector<float> x, y(n);
     std::vector<double> c;
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t at = i + 1 + k;
+    std::size_t at = i + 1;
+    for (std::size_t k = 0; k < n; ++at) {
         if (at >= L.size()) return (void)u.Error(s, " ! The file ends before its " + std::to_string(n) + " counts !", at);
-        // One count a line: a second value on it is no count of the scan.
-        if (!Free_Values(L[at], c) || c.size() != 1) return (void)u.Error(s, " Error reading a count", at);
-        y[k] = float(c[0]);
+        // One count a line (blank lines passed over): a second value on it
+        // is no count of the scan.
+        if (!Free_Values(L[at], c) || c.size() > 1) return (void)u.Error(s, " Error reading a count", at);
+        if (c.empty()) continue;
+        y[k++] = float(c[0]);
     }
-    if (!Nothing_After(s, u, i + 1 + n, n, "counts")) return;
+    if (!Nothing_After(s, u, at, n, "counts")) return;
     Grid(float(v[1]), float(v[3]), n, x);
     Set_Counted_Slot(s, slot, std::move(x), std::move(y));
     st.read_ok = true;
@@ -156,6 +159,7 @@ void data_rigaku_asc(Session& s) {
     const int slot = Current_Slot(st);
     std::size_t i = 0;
     bool counted = false, start_given = false, step_given = false;
+    std::size_t step_line = 0;
     for (; i < L.size() && !counted; ++i) {
         const std::string t = Left_Adjusted(L[i]);
         const std::size_t tab = t.find('\t');
@@ -183,7 +187,7 @@ void data_rigaku_asc(Session& s) {
             if (!number(st.x_end)) return;
         } else if (key == "*STEP") {
             if (!number(st.x_step)) return;
-            step_given = true;
+            step_given = true, step_line = i;
         } else if (key == "*COUNT") {
             double c = 0;
             if (!number(c)) return;
@@ -198,8 +202,7 @@ void data_rigaku_asc(Session& s) {
     // The scan's grid is its own, never an earlier file's.
     if (!start_given || !step_given)
         return (void)u.Error(s, " ! No *START or *STEP before *COUNT !", std::min(i, L.size()) - 1);
-    if (!(st.x_step > 0))
-        return (void)u.Error(s, " ! The *STEP of the scan is not above 0 !", std::min(i, L.size()) - 1);
+    if (!(st.x_step > 0)) return (void)u.Error(s, " ! The *STEP of the scan is not above 0 !", step_line);
     std::vector<float> y;
     y.reserve(n);
     std::vector<double> v;

@@ -195,10 +195,18 @@ void data_panalytical_jcp(Session& s) {
                 x[k] = float(x0 + double(m) * st.x_step);
                 y[k] = float(c);
             }
-            // A line cut before its last intensity, or one more after it.
-            const std::size_t end = 10 + 11 * m;
-            if (Trimmed(L[line]).size() < end || (k == npoints && Trimmed(L[line]).size() > end))
-                return (void)u.Error(s, " Error reading an intensity", line);
+            // A line cut before its last intensity is refused. After the last
+            // point the line's five fields are filled with zeros (or left
+            // blank): any other value there is one NPOINTS does not hold.
+            if (Trimmed(L[line]).size() < 10 + 11 * m) return (void)u.Error(s, " Error reading an intensity", line);
+            if (k == npoints) {
+                for (std::size_t q = m; q < 5; ++q) {
+                    double pad = 0;
+                    if (!Fixed_Field(L[line], 10 + 11 * q, 11, 3, pad) || pad != 0)
+                        return (void)u.Error(s, " Error reading an intensity", line);
+                }
+                if (Trimmed(L[line]).size() > 10 + 11 * 5) return (void)u.Error(s, " Error reading an intensity", line);
+            }
         }
         // Up to the next keyword line, nothing but blank lines.
         while (line < L.size() && Trimmed(L[line]).empty()) ++line;

@@ -47,6 +47,9 @@ const Layout_Row Rows_Of_Layouts[] = {
     {"ISIS banks", 14, "banks.dat", 25, Two_Banks},
     {"PANalytical CSV", 13, "scan.csv", 25, Panalytical_Csv},
     {"PANalytical UDF", 13, "scan.udf", 25, Panalytical_Udf},
+    {"XYDATA", 1, "xy.xys", 25, Xydata},
+    {"CPI", 12, "scan.cpi", 25, Cpi},
+    {"Rigaku ASC", 15, "scan.asc", 25, Rigaku_Asc},
 };
 
 struct Outcome {

@@ -44,6 +44,8 @@ const Layout_Row Rows_Of_Layouts[] = {
     {"ISIS", 1602, "banks.dat", 25, Two_Banks},
     {"PANALYTICAL CSV", 0, "scan.csv", 25, Panalytical_Csv},
     {"PANALYTICAL UDF", 0, "scan.udf", 25, Panalytical_Udf},
+    {"XYSIGMA XYDATA", 0, "xy.xys", 25, Xydata},
+    {"CIF", 0, "profile.cif", 25, Powder_Cif},
 };
 
 int Line_Named(const std::string& box) {

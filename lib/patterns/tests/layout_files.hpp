@@ -166,7 +166,7 @@ inline Case Damaged(const Written& w, const Points& points, Damage d) {
             l.resize(at);
             std::vector<int> lines{int(mid) + 1};
             // A reader of free values meets the cut at the end of the file.
-            if (!w.point_lines) lines.push_back(eof - 1), lines.push_back(eof);
+            if (!w.point_lines) lines.push_back(int(w.last_data) + 1), lines.push_back(eof - 1), lines.push_back(eof);
             for (std::size_t k : w.count_lines) lines.push_back(int(k) + 1);
             refuse(lines);
             break;
@@ -489,6 +489,71 @@ inline Written Panalytical_Udf(const Points& p) {
             return rows;
         },
         false, {1, 2}, 2);
+}
+
+// XY columns after the XYDATA head of the library's writer (five lines of
+// title, conditions, file, temperatures and INTER, then comments).
+inline Written Xydata(const Points& p) {
+    Written w = Xy_Columns(p);
+    const std::vector<std::string> head = {"XYDATA", "TITLE synthetic", "COND: xrays-2theta-xy", "FILE: xy.xys",
+                                           "TEMP   295.000   295.000",
+                                           "INTER   1.0000  1.0000  0 0.00000 <- internal multipliers"};
+    w.lines.insert(w.lines.begin(), head.begin(), head.end());
+    w.first_data += head.size(), w.last_data += head.size();
+    return w;
+}
+
+// CPI: a comment, 2theta first, last and step, the target, the wavelength,
+// SCANDATA, then one count a line.
+inline Written Cpi(const Points& p) {
+    Written w = Step_Scan(
+        p, [](double a, double s, double b, std::size_t) {
+            return std::vector<std::string>{"SIETRONICS XRD SCAN", F("%.4f", a), F("%.4f", b), F("%.4f", s), "Cu",
+                                            "1.540600", "SCANDATA"};
+        },
+        [&p](std::size_t n) { return Rows(n, 1, [&p](std::size_t k) { return F("%8.1f", p.y[k]); }); }, true,
+        {1, 2, 3}, 2);
+    return w;
+}
+
+// Rigaku ASC: "*KEY<tab>= value" lines, rows of four counts apart by a
+// comma and a blank, *END.
+inline Written Rigaku_Asc(const Points& p) {
+    return Step_Scan(
+        p, [](double a, double s, double b, std::size_t count) {
+            return std::vector<std::string>{"*TYPE\t=  Raw", "*SAMPLE\t=  synthetic", "*WAVE_LENGTH1\t=  1.54056",
+                                            "*START\t=  " + F("%.4f", a), "*STOP\t=  " + F("%.4f", b),
+                                            "*STEP\t=  " + F("%.4f", s), "*COUNT\t=  " + I("%ld", long(count))};
+        },
+        [&p](std::size_t n) {
+            return Rows(n, 4, [&p, n](std::size_t k) { return F("%8.1f", p.y[k]) + (k + 1 < n && k % 4 != 3 ? "," : ""); });
+        },
+        true, {6}, 5, {"*END"});
+}
+
+// A powder CIF profile: the block's items, then the loop of 2theta,
+// observed (with its deviation), calculated and background intensities.
+inline Written Powder_Cif(const Points& p) {
+    Written w;
+    w.free = true, w.swap_x = true;
+    auto head = [](std::size_t n) {
+        return std::vector<std::string>{"data_synthetic", "_pd_block_id synthetic", "_diffrn_radiation_probe x-ray",
+                                        "_pd_proc_number_of_points " + I("%ld", long(n)),
+                                        "_pd_meas_units_of_intensity counts", "_pd_proc_ls_prof_R_factor 0.1",
+                                        "_pd_proc_ls_prof_wR_factor 0.1", "loop_", "_pd_proc_2theta_corrected",
+                                        "_pd_proc_intensity_total", "_pd_calc_intensity_total",
+                                        "_pd_proc_intensity_bkg_calc"};
+    };
+    auto row = [](double x, double y) { return F("%10.4f", x) + F("%10.1f", y) + "(3)" + F("%10.1f", y) + F("%8.1f", 50.0); };
+    w.lines = head(p.x.size());
+    w.first_data = w.lines.size();
+    for (std::size_t i = 0; i < p.x.size(); ++i) w.lines.push_back(row(p.x[i], p.y[i]));
+    w.last_data = w.lines.size() - 1;
+    w.count_lines = {3};
+    w.one_less = head(p.x.size() - 1);
+    for (std::size_t i = 0; i < p.x.size(); ++i) w.one_less.push_back(row(p.x[i], p.y[i]));
+    w.surplus_line = row(p.x.back() + (p.x[1] - p.x[0]), p.y.back());
+    return w;
 }
 
 // The ISIS multi-bank layout: a title, the heading (a temperature, fac_y
