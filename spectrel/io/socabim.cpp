@@ -48,9 +48,9 @@ void data_socabim(Session& s, std::string_view mode) {
     double time = 0;
     std::size_t i = 0;
     std::vector<double> v;
-    // The lines of the grid's keywords in this file (none: not given), so
-    // that a range never takes a start or step of an earlier file.
-    std::size_t step_line = 0, start_line = 0;
+    // Whether this file gave the grid's keywords (and the line of the step),
+    // so that a range never takes a start or step of an earlier file.
+    std::size_t step_line = 0;
     bool step_given = false, start_given = false;
     for (;;) {
         std::size_t count_line = 0;
@@ -119,7 +119,12 @@ void data_socabim(Session& s, std::string_view mode) {
                 if (!value.empty()) step_count = long(std::max(d, 0.0)), count_line = i;
             } else if (t.starts_with("_START")) {
                 if (!number(st.x_start)) return;
-                start_given = !value.empty(), start_line = i;
+                start_given = start_given || !value.empty();
+            } else if (t.starts_with("_2THETA=") || t.starts_with("_2THETA ")) {
+                // The start of a coupled scan when no _START gives it.
+                double a = 0;
+                if (!number(a)) return;
+                if (!start_given && !value.empty()) st.x_start = a, start_given = true;
             } else if (t.starts_with("_WL1")) {
                 d = 0;
                 if (!number(d)) return;
@@ -181,7 +186,6 @@ void data_socabim(Session& s, std::string_view mode) {
                 if (!(st.x_step > 0)) return (void)u.Error(s, " ! _STEPSIZE is not above 0 !", step_line);
             }
             if (!theta && !start_given) return (void)u.Error(s, " ! No _START before the counts !", i);
-            (void)start_line;
             if (theta && !x.empty() && !(float(v[0]) > x.back()))
                 return (void)u.Error(s, " ! The angles of the range do not increase !", i);
             if (y.size() + c > max_points) {

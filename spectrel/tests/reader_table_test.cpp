@@ -151,5 +151,22 @@ TEST(Reader_Table, AStepOfZeroIsRefusedAtItsLine) {
     EXPECT_NE(o.box.find("The step of the scan is not above 0 ! (line 1)"), std::string::npos) << o.box;
 }
 
+// A UXD range gives its start as _2THETA when it has no _START (as the
+// library's reader takes it); a range with neither is refused, never given
+// the start of an earlier file.
+TEST(Reader_Table, UxdStartFromTwoThetaOrRefused) {
+    const Points p = Grid_Points(25);
+    Written w = Uxd(p);
+    w.lines[3] = "_2THETA = 10.000000";
+    Outcome o = Load("theta.uxd", Joined(w.lines), 9);
+    ASSERT_TRUE(o.read) << o.box;
+    EXPECT_EQ(o.x.front(), 10.0f);
+    EXPECT_EQ(o.x.back(), 16.0f);
+    w.lines[3] = "_DRIVE = 'COUPLED'";
+    o = Load("nostart.uxd", Joined(w.lines), 9);
+    EXPECT_FALSE(o.read);
+    EXPECT_NE(o.box.find("No _START before the counts ! (line 9)"), std::string::npos) << o.box;
+}
+
 }  // namespace
 }  // namespace Spectrel
