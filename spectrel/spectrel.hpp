@@ -487,6 +487,8 @@ struct Session {
     std::map<std::string, std::shared_ptr<void>, std::less<>> dialog_tables;
     // The data file being loaded, open for its reader.
     std::ifstream unit1;
+    // Where the text of unit 1 begins: after a UTF-8 byte-order mark, if any.
+    std::streamoff unit1_start = 0;
     // The powder CIF profile, kept open between its data blocks.
     std::ifstream cif_unit;
     bool quit = false;       // set by the exit: the message loop ends

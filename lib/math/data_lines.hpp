@@ -56,6 +56,28 @@ bool List_Value(std::string_view word, T& value) {
 
 inline bool Is_List_Separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
 
+// Whether `line` writes a decimal comma: a comma with a digit on each side
+// on a line whose values are otherwise apart by blanks or tabs ("10.05
+// 225,2 16.01"), or by a comma and a blank ("100,5, 107.5"). Read as a
+// separator it would split one value in two; a line of values apart by
+// commas alone has none.
+inline bool Decimal_Comma(std::string_view line) {
+    bool joined = false, blank_apart = false;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ',' && i > 0 && i + 1 < line.size() && digit(line[i - 1]) && digit(line[i + 1])) joined = true;
+        if (c == ',' && i + 1 < line.size() && (line[i + 1] == ' ' || line[i + 1] == '\t')) blank_apart = true;
+        // A run of blanks or tabs between two characters of values.
+        if ((c == ' ' || c == '\t') && i > 0 && line[i - 1] != ' ' && line[i - 1] != '\t' && line[i - 1] != ',') {
+            std::size_t j = i;
+            while (j < line.size() && (line[j] == ' ' || line[j] == '\t')) ++j;
+            if (j < line.size() && line[j] != ',' && line[j] != '\r') blank_apart = true;
+        }
+    }
+    return joined && blank_apart;
+}
+
 // List-directed reading of the values of one text (an internal read): the
 // words of `text` in order; Ok only when every value was read.
 class Text_List {
@@ -252,12 +274,23 @@ public:
             }
             ++*line_;
             pos_ = 0;
+            if (refuse_commas_ && Decimal_Comma(pending_)) return Status::bad_number;
         }
         const std::size_t start = pos_;
         while (pos_ < pending_.size() && !Is_List_Separator(pending_[pos_])) ++pos_;
         return List_Value(std::string_view(pending_).substr(start, pos_ - start), value) ? Status::ok
                                                                                          : Status::bad_number;
     }
+    // Whether the current read has used the whole of its line: nothing but
+    // separators is left on it (a value there is one the read did not take).
+    bool Line_Done() const {
+        for (std::size_t i = pos_; i < pending_.size(); ++i)
+            if (!Is_List_Separator(pending_[i])) return false;
+        return true;
+    }
+    // While on, Next refuses a line that writes a decimal comma
+    // (Decimal_Comma) as a value that is no number.
+    void Refuse_Decimal_Commas(bool on) { refuse_commas_ = on; }
     // One list-directed read of all the values, starting on a new line.
     template <class... T>
     Status Read_List(T&... values) {
@@ -295,6 +328,7 @@ private:
     std::streamoff offset_ = 0, last_ = 0;
     std::string pending_;
     std::size_t pos_ = 0;
+    bool refuse_commas_ = false;
 };
 
 // Whether a line still to come in `in` reads as data by `reads` (given

@@ -16,6 +16,8 @@ void Read_Pattern_CIF(std::istream& in, Diffraction_Pattern& pat, std::string_vi
     Data_Lines lines(in, std::string(file));
     std::vector<std::string> text;
     for (std::string line; lines.Get(line);) {
+        // Tabs part CIF values as blanks do.
+        std::replace(line.begin(), line.end(), '\t', ' ');
         if (line.size() > 120) line.resize(120);
         text.push_back(std::move(line));
     }
@@ -89,19 +91,31 @@ void Read_Pattern_CIF(std::istream& in, Diffraction_Pattern& pat, std::string_vi
     if (cx == 0 || cy == 0 || cx > 6 || cy > 6)
         return fail_at(" Error: experimental data are lacking, check your CIF file!", loop + 1);
 
+    // The columns the loop names (its tags up to the data).
+    int named = 0;
+    for (int t = loop + 1; t < data; ++t) named += Starts(Left_Justified(text[std::size_t(t)]), "_");
     double chi2 = 0;
     int k = 0, i = data;
     for (; i < int(text.size()) && k < npts; ++i) {
         float value[6], sd[6];
         int n = 0;
+        // Blank lines part values in a CIF loop as blanks do.
+        if (LTCX_Text::Len_Trim(text[std::size_t(i)]) == 0) continue;
         LTCX_String_Utilities::GetNum_Std(text[std::size_t(i)], value, sd, n);
         if (n < 2) break;
+        if (LTCX_Lines::Decimal_Comma(text[std::size_t(i)]))
+            return fail_at(" Error reading a point of the profile (a decimal comma), check your CIF file!", i + 1);
         if (LTCX_String_Utilities::ERR_String && n < 6)
             return fail_at(" Error reading a point of the profile, check your CIF file!", i + 1);
         // Every column named must be on the line: a short line would give
         // zeros for the missing ones.
         if (n < std::max({cx, cy, cc, cb}))
             return fail_at(" Error: a point of the profile has fewer values than its loop names", i + 1);
+        // And no more than it names.
+        if (named <= 6 && n > named)
+            return fail_at(" Error: a point of the profile has more values than its loop names", i + 1);
+        if (k > 0 && !(value[cx - 1] > pat.x[k - 1]))
+            return fail_at(" Error: the x values of the profile do not increase", i + 1);
         pat.x[k] = value[cx - 1];
         pat.y[k] = value[cy - 1];
         pat.sigma[k] = sd[cy - 1];
@@ -119,6 +133,18 @@ void Read_Pattern_CIF(std::istream& in, Diffraction_Pattern& pat, std::string_vi
         return fail_at(" Error: the profile holds " + std::to_string(k) + " of the " + std::to_string(npts) +
                            " points of _pd_proc_number_of_points, check your CIF file!",
                        std::min(i + 1, int(text.size())));
+    // Nothing more of the loop: a point after the npts is one the count does
+    // not hold.
+    while (i < int(text.size()) && LTCX_Text::Len_Trim(text[std::size_t(i)]) == 0) ++i;
+    if (i < int(text.size())) {
+        float value[6], sd[6];
+        int n = 0;
+        LTCX_String_Utilities::GetNum_Std(text[std::size_t(i)], value, sd, n);
+        if (n >= 2)
+            return fail_at(" Error: more points than the " + std::to_string(npts) +
+                               " of _pd_proc_number_of_points, check your CIF file!",
+                           i + 1);
+    }
     // Standard deviations, as the file gives them.
     pat.sigma_is_variance = false;
     pat.title = Cut(pat.title + " " + "  Chi2(free) = " + LTCX_Format::Fmt_G(chi2 / npts, 12, 4),

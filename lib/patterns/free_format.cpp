@@ -142,6 +142,7 @@ void Read_Pattern_FreeFormat(std::istream& in, Diffraction_Pattern& pat, std::st
     std::vector<float> y;
     y.reserve(std::size_t(std::min(pat.npts, 1 << 20)));
     lines.New_Read();
+    lines.Refuse_Decimal_Commas(true);
     for (int i = 0; i < pat.npts; ++i) {
         float v = 0;
         if (lines.Next(v) != Status::ok) {
@@ -151,6 +152,12 @@ void Read_Pattern_FreeFormat(std::istream& in, Diffraction_Pattern& pat, std::st
         }
         y.push_back(v);
     }
+    // The range gives the count: a value after it is one the range does not hold.
+    if (!lines.Line_Done())
+        return Fail(" Error in Intensity file, more intensities than the " + std::to_string(pat.npts) +
+                        " points of the range",
+                    lines);
+    if (!Nothing_More(lines, pat.npts)) return;
     Allocate_Diffraction_Pattern(pat);
     for (int i = 0; i < pat.npts; ++i) {
         pat.y[i] = y[i];

@@ -74,27 +74,53 @@ void Read_Pattern_GSAS(std::istream& in, Diffraction_Pattern& pat, std::optional
         return Fail(" Error in Intensity file, check your instr parameter!", lines);
     const int nchan = bank.nchan;
     const std::string where_bank = ", bank " + std::to_string(bank.bank);
+    // The grid runs up (BCOEF2, the step, above 0) where it places the points.
+    if (bank.bintyp == "CONST" && bank.type != "ALT" && !(bank.bcoef[1] > 0))
+        return Fail(" Error in Intensity file, the step of the BANK line is not above 0", lines);
 
     // The records of the bank: `per_line` groups of fields each. A record
     // that is no data (text, the next BANK line) or a bank shorter than
     // NCHAN is an error: zeros in its place would pass for data.
     std::vector<float> a, b, c;
-    auto read_records = [&](int per_line, auto take) {
+    auto at_line = [&] {
+        return " (" + lines.File() + where_bank + ", line " + std::to_string(lines.Line_Number()) + ")";
+    };
+    auto read_records = [&](int per_line, int width, auto take) {
         std::string l;
         while (int(a.size()) < nchan) {
             if (!lines.Get(l) || Starts(l, "BANK")) {
-                Fail(" Error in Intensity file, the bank ends before its " + std::to_string(nchan) +
-                     " points (" + lines.File() + where_bank + ", line " +
-                     std::to_string(lines.Line_Number()) + ")");
+                Fail(" Error in Intensity file, the bank ends before its " + std::to_string(nchan) + " points" +
+                     at_line());
                 return false;
             }
             if (l.size() > 80) l.resize(80);
-            for (int g = 0; g < per_line && int(a.size()) < nchan; ++g) {
+            int g = 0;
+            for (; g < per_line && int(a.size()) < nchan; ++g) {
                 if (!take(std::string_view(l), g)) {
-                    Fail(" Error in Intensity file, unreadable data record (" + lines.File() + where_bank +
-                         ", line " + std::to_string(lines.Line_Number()) + ")");
+                    Fail(" Error in Intensity file, unreadable data record" + at_line());
                     return false;
                 }
+            }
+            // A record cut short (a blank line too) would give zeros; one
+            // with more after its last point, a point NCHAN does not hold.
+            if (!Reaches(l, g * width)) {
+                Fail(" Error in Intensity file, a data record stops before its " + std::to_string(g) + " points" +
+                     at_line());
+                return false;
+            }
+            if (int(a.size()) == nchan && !Ends_At(l, g * width)) {
+                Fail(" Error in Intensity file, more data after the " + std::to_string(nchan) + " points of the bank" +
+                     at_line());
+                return false;
+            }
+        }
+        // Up to the next bank, nothing more that reads as data.
+        while (lines.Get(l) && !Starts(l, "BANK")) {
+            float first = 0;
+            if (LTCX_Lines::Text_List(l).Next(first)) {
+                Fail(" Error in Intensity file, more data after the " + std::to_string(nchan) + " points of the bank" +
+                     at_line());
+                return false;
             }
         }
         return true;
@@ -103,14 +129,14 @@ void Read_Pattern_GSAS(std::istream& in, Diffraction_Pattern& pat, std::optional
 
     if (bank.type == "STD") {
         if (bank.bintyp != "CONST") return Fail(" => Only BINTYP=CONST is allowed for STD data", lines);
-        const bool ok = tof ? read_records(10,
+        const bool ok = tof ? read_records(10, 8,
                                            [&](std::string_view l, int g) {
                                                float v = 0;
                                                if (!Fixed_Real(l, 1 + 8 * g, 8, 0, v)) return false;
                                                push(v, 1, 0);
                                                return true;
                                            })
-                            : read_records(10, [&](std::string_view l, int g) {
+                            : read_records(10, 8, [&](std::string_view l, int g) {
                                   int n = 0;
                                   float v = 0;
                                   if (!Fixed_Int(l, 1 + 8 * g, 2, n) || !Fixed_Real(l, 3 + 8 * g, 6, 0, v))
@@ -130,7 +156,7 @@ void Read_Pattern_GSAS(std::istream& in, Diffraction_Pattern& pat, std::optional
         Constant_Grid(pat);
     } else if (bank.type == "ESD") {
         if (bank.bintyp != "CONST") return Fail(" => Only BINTYP=CONST is allowed for ESD data", lines);
-        if (!read_records(5, [&](std::string_view l, int g) {
+        if (!read_records(5, 16, [&](std::string_view l, int g) {
                 float v = 0, s = 0;
                 if (!Fixed_Real(l, 1 + 16 * g, 8, 0, v) || !Fixed_Real(l, 9 + 16 * g, 8, 0, s)) return false;
                 push(v, s, 0);
@@ -146,7 +172,7 @@ void Read_Pattern_GSAS(std::istream& in, Diffraction_Pattern& pat, std::optional
     } else if (bank.type == "ALT") {
         if (bank.bintyp != "RALF" && bank.bintyp != "CONST")
             return Fail(" =>  Only BINTYP=RALF or CONST is allowed for ALT data", lines);
-        if (!read_records(4, [&](std::string_view l, int g) {
+        if (!read_records(4, 20, [&](std::string_view l, int g) {
                 float x = 0, v = 0, s = 0;
                 if (!Fixed_Real(l, 1 + 20 * g, 8, 0, x) || !Fixed_Real(l, 9 + 20 * g, 7, 0, v) ||
                     !Fixed_Real(l, 16 + 20 * g, 5, 0, s))

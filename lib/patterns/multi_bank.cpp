@@ -82,8 +82,10 @@ void Read_ISIS_Banks(std::istream& in, std::span<Diffraction_Pattern> pats, int&
     }
     const int banks = int(counts.size());
     if (banks == 0) return Fail(" Error in Intensity file, no line begins with BANK (" + std::string(file) + ")");
-    if (n < 1 || n < banks || std::size_t(banks) > pats.size())
-        return Fail(" Error in Intensity file, wrong number of patterns !");
+    const int room = std::min<int>(n, int(pats.size()));
+    if (banks > room)
+        return Fail(" Error in Intensity file, the file holds " + std::to_string(banks) + " banks, room for " +
+                    std::to_string(std::max(room, 0)) + " is left (" + std::string(file) + ")");
     n = banks;
     for (int k = 0; k < banks; ++k) Allocate_Diffraction_Pattern(pats[std::size_t(k)], counts[std::size_t(k)]);
 
@@ -93,7 +95,7 @@ void Read_ISIS_Banks(std::istream& in, std::span<Diffraction_Pattern> pats, int&
     std::string title;
     bool first = true, ralf = false;
     while (lines.Get(line)) {
-        if (first) title = Cut(line, Header_Line_Length), first = false;
+        if (first) title = Cut(line, Header_Line_Length);
         if (Is_Bank_Line(line)) {
             ralf = line.find("RALF") != std::string::npos;
             break;
@@ -102,6 +104,11 @@ void Read_ISIS_Banks(std::istream& in, std::span<Diffraction_Pattern> pats, int&
         if (!LTCX_Lines::Keyword_Value(std::string_view(line).substr(0, Header_Line_Length), "fac_y", f, present) &&
             present)
             return Fail(" Error in Intensity file, no number after fac_y", lines);
+        // A heading line of numbers is a point before the first bank.
+        float a = 0, b = 0;
+        if (!first && !present && !Is_Comment(line) && LTCX_Lines::Text_List(line).Read(a, b))
+            return Fail(" Error in Intensity file, data before the first BANK line", lines);
+        first = false;
     }
 
     // Each bank reads to its own end: the next "BANK" line, the line of
@@ -110,26 +117,35 @@ void Read_ISIS_Banks(std::istream& in, std::span<Diffraction_Pattern> pats, int&
         Diffraction_Pattern& pat = pats[std::size_t(k)];
         pat.title = Cut(title, Pattern_Title_Length);
         const int room = counts[std::size_t(k)];
+        const std::string bank = " of bank " + std::to_string(k + 1);
         int read = 0;
         bool ended = false;
         while (lines.Get(line)) {
             if (Is_Bank_Line(line)) break;
-            if (ended || Is_Comment(line)) continue;
+            if (Is_Comment(line)) continue;
             if (Is_Blank(line)) {
-                ended = ralf;
+                ended = ended || ralf;  // elsewhere passed over
                 continue;
             }
             float x = 0, y = 0, s = 0;
-            LTCX_Lines::Text_List values(std::string_view(line).substr(0, Data_Line_Length));
-            if (!values.Read(x, y, s)) {
+            const std::string_view text = std::string_view(line).substr(0, Data_Line_Length);
+            LTCX_Lines::Text_List values(text);
+            if (LTCX_Lines::Decimal_Comma(text) || !values.Read(x, y, s) || !values.At_End()) {
                 pat.npts = read;
                 Shrink_To_Points(pat);
-                return Fail(" Error reading an ISIS profile DATA file", lines);
+                return Fail(" Error reading an ISIS profile DATA file (a point is three numbers)", lines);
             }
-            if (std::fabs(x) < 0.1f && y < 0.1f && s < 0.1f) {
+            const bool zeros = std::fabs(x) < 0.1f && y < 0.1f && s < 0.1f;
+            if (ended) {
+                if (zeros) continue;
+                return Fail(" Error in Intensity file, a point after the end" + bank, lines);
+            }
+            if (zeros) {
                 ended = true;
                 continue;
             }
+            if (read > 0 && !(x > pat.x[std::size_t(read - 1)]))
+                return Fail(" Error in Intensity file, the times of flight" + bank + " do not increase", lines);
             if (read < room) {  // always: every data line was counted
                 pat.x[std::size_t(read)] = x;
                 pat.y[std::size_t(read)] = y;

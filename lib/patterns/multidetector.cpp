@@ -44,23 +44,34 @@ void Read_Pattern_Multidetector(std::istream& in, Diffraction_Pattern& pat, std:
         return Fail(Instr, lines);
     pat.step = step, pat.x_min = x_min, pat.monitor = m;
     const float factor = n >= 1 ? m / n : 1.0f;
+    if (!(step > 0)) {
+        Fail(" Error in Intensity file, the step is not above 0 (" + lines.File() + ", line 2)");
+        return;
+    }
     const int data_lines = Nint_Count(18 / step);
     if (data_lines <= 0 || data_lines > Max_Pattern_Points / 10) return Fail(No_Points, lines);
 
     std::vector<float> y;
     std::vector<int> cells;
+    bool ended = false;
     for (int k = 0; k < data_lines; ++k) {
         if (!lines.Get(line)) return Fail(Instr, lines);
         float first = 0;
         int c = 0;
         if (!Count_And_Intensity(line, 0, c, first)) return Fail(Instr, lines);
-        if (std::fabs(first + 1000) < 0.001f) break;  // the end line
+        if (std::fabs(first + 1000) < 0.001f) {  // the end line
+            ended = true;
+            break;
+        }
         for (int g = 0; g < 10; ++g) {
             float v = 0;
             if (!Count_And_Intensity(line, g, c, v)) return Fail(Instr, lines);
             y.push_back(v), cells.push_back(c);
         }
+        // A line cut short would give zero counts, one longer a point not kept.
+        if (!Reaches(line, 80) || !Ends_At(line, 80)) return Fail(Instr, lines);
     }
+    if (ended && !Nothing_More(lines, int(y.size()) - 10)) return;
     // The ten points of the last line before the end are not part of the
     // pattern; an end line among the first two leaves none.
     const int npts = int(y.size()) - 10;
@@ -85,6 +96,7 @@ void Read_Pattern_OldMultidetector(std::istream& in, Diffraction_Pattern& pat, s
     std::vector<int> cells;
     const bool ok = Read_Count_Groups(lines, npts, 8, y, cells);
     if (!ok) return Fail(Instr, lines);
+    if (!Nothing_More(lines, npts)) return;
     Store_Points(pat, y);
     Finish_Cell_Counts(pat, cells, 1.0f);
 }
@@ -109,6 +121,7 @@ void Read_Pattern_SigmaLines(std::istream& in, Diffraction_Pattern& pat, std::st
     std::vector<float> y, s;
     y.reserve(std::size_t(std::min(npts, 1 << 20))), s.reserve(y.capacity());
     // Every pair of lines the points need, the last one partial.
+    // A line cut before its last value, or with more after the last point.
     auto read_line = [&](int in_line, std::vector<float>& into) {
         if (!lines.Get(line)) return false;
         for (int g = 0; g < in_line; ++g) {
@@ -116,7 +129,7 @@ void Read_Pattern_SigmaLines(std::istream& in, Diffraction_Pattern& pat, std::st
             if (!Fixed_Real(line, 1 + 8 * g, 8, 0, v)) return false;
             into.push_back(v);
         }
-        return true;
+        return Reaches(line, 8 * in_line) && (in_line == 10 || Ends_At(line, 8 * in_line));
     };
     for (int done = 0; done < npts; done += 10) {
         const int in_line = std::min(10, npts - done);
@@ -125,6 +138,7 @@ void Read_Pattern_SigmaLines(std::istream& in, Diffraction_Pattern& pat, std::st
         if (!read_line(in_line, s))
             return Fail(" Error in (NLS) Intensity file, check your instr parameter!2", lines);
     }
+    if (!Nothing_More(lines, npts)) return;
     Store_Points(pat, y);
     for (int i = 0; i < npts; ++i) {
         float d = s[std::size_t(i)];

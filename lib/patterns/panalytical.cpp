@@ -63,22 +63,46 @@ void Read_Pattern_CSV(std::istream& in, Diffraction_Pattern& pat, std::string_vi
     // stopped early), and so does a line that is no point after the last
     // one. A line that is no point followed by points again is a damaged
     // one: ending there would cut the pattern short without a word.
-    const auto point = [](std::string_view t, float& a, float& b) {
-        const std::size_t comma = t.find(',');
-        return comma == std::string::npos ? LTCX_Lines::Text_List(t).Read(a, b)
-                                          : LTCX_Lines::Text_List(t.substr(0, comma)).Read(a) &&
-                                                LTCX_Lines::Text_List(t.substr(comma + 1)).Read(b);
+    // One angle and one intensity (a deviation may follow them): a field of
+    // two numbers is a decimal comma or a value its column does not hold.
+    const auto one = [](std::string_view t, float& v) {
+        LTCX_Lines::Text_List values(t);
+        return values.Read(v) && values.At_End();
     };
+    const auto point = [&one](std::string_view t, float& a, float& b) {
+        const std::size_t comma = t.find(',');
+        if (comma == std::string::npos) {
+            LTCX_Lines::Text_List values(t);
+            float s = 0;
+            return !LTCX_Lines::Decimal_Comma(t) && values.Read(a, b) && (values.At_End() || (values.Read(s) && values.At_End()));
+        }
+        const std::string_view rest = t.substr(comma + 1);
+        const std::size_t second = rest.find(',');
+        float s = 0;
+        return one(t.substr(0, comma), a) &&
+               (second == std::string::npos ? one(rest, b) : one(rest.substr(0, second), b) && one(rest.substr(second + 1), s));
+    };
+    std::size_t columns = 0;
     for (int i = 0; i < npts && lines.Get(l); ++i) {
         float a = 0, b = 0;
+        // A line that begins with a number and is no point is a damaged one.
+        float first = 0;
         if (!point(l, a, b)) {
-            if (LTCX_Lines::Data_Follow(in, [&](const std::string& t) { return point(t, a, b); }))
+            if (LTCX_Lines::Text_List(l).Next(first) ||
+                LTCX_Lines::Data_Follow(in, [&](const std::string& t) { return point(t, a, b); }))
                 return Fail(" Error in (Csv)Intensity file, unreadable point", lines);
             break;
         }
+        // Every point has the columns of the first.
+        std::size_t here = 0;
+        for (LTCX_Lines::Text_List words(l); words.Next(first);) ++here;
+        if (columns == 0) columns = here;
+        if (here != columns) return Fail(" Error in (Csv)Intensity file, unreadable point", lines);
+        if (!x.empty() && !(a > x.back())) return Fail(" Error in (Csv)Intensity file, the angles do not increase", lines);
         x.push_back(a), y.push_back(b);
     }
     if (y.empty()) return Fail(" Error in (Csv)Intensity file, Number of points negative or zero!", lines);
+    if (int(y.size()) == npts && !Nothing_More(lines, npts)) return;
     Store_Points(pat, y);
     std::copy(x.begin(), x.end(), pat.x.begin());
     Absolute_Variances(pat);
@@ -128,12 +152,20 @@ void Read_Pattern_UDF(std::istream& in, Diffraction_Pattern& pat, std::string_vi
     // Eight fields of 8 columns a line, each followed by its comma.
     while (int(y.size()) < npts) {
         if (!lines.Get(l)) return Fail(Eof, lines);
-        for (int g = 0; g < 8 && int(y.size()) < npts; ++g) {
+        int g = 0;
+        for (; g < 8 && int(y.size()) < npts; ++g) {
             float v = 0;
             if (!Fixed_Real(l, 1 + 9 * g, 8, 0, v)) return Fail(Eof, lines);
             y.push_back(v);
         }
+        // A line cut before its last count; a count after the last one (the
+        // closing comma and slash aside).
+        const std::size_t end = std::size_t(9 * g - 1);
+        if (!Reaches(l, int(end)) ||
+            (int(y.size()) == npts && end < l.size() && l.substr(end).find_first_not_of(" ,/") != std::string::npos))
+            return Fail(" Error reading a profile UDF-DATA file: a line of counts cut or too long", lines);
     }
+    if (!Nothing_More(lines, npts)) return;
     Store_Points(pat, y);
     Constant_Grid(pat);
     Absolute_Variances(pat);
@@ -184,12 +216,23 @@ void Read_Pattern_JCAMP(std::istream& in, Diffraction_Pattern& pat, std::string_
             for (int done = 0; done < npts;) {
                 float x = 0;
                 if (!lines.Get(l) || !Fixed_Real(l, 1, 9, 3, x)) return Fail(Eof, lines);
-                for (int g = 0; g < 5 && done < npts; ++g, ++done) {
+                int g = 0;
+                for (; g < 5 && done < npts; ++g, ++done) {
                     float v = 0;
                     if (!Fixed_Real(l, 11 + 11 * g, 11, 3, v)) return Fail(Eof, lines);
                     pat.x[done] = x + float(g) * pat.step;
                     pat.y[done] = v;
                 }
+                // A line cut before its last intensity; after the last point
+                // the five fields are filled with zeros (or blank), and any
+                // other value there is one NPOINTS does not hold.
+                bool padded = true;
+                for (int q = g; done == npts && q < 5; ++q) {
+                    float pad = 0;
+                    padded = padded && Fixed_Real(l, 11 + 11 * q, 11, 3, pad) && pad == 0;
+                }
+                if (!Reaches(l, 10 + 11 * g) || !padded || (done == npts && !Ends_At(l, 10 + 11 * 5)))
+                    return Fail(" Error reading a profile JCP-DATA file: a line of intensities cut or too long", lines);
             }
             have_data = true;
         }

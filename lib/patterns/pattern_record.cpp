@@ -107,7 +107,10 @@ File_Text Read_File_Text(const std::string& name, std::string& text) {
         file.read(text.data(), size);
     }
     const bool failed = size < 0 || file.gcount() != std::streamsize(std::max<std::streamoff>(size, 0));
-    return failed ? File_Text::unreadable : File_Text::ok;
+    if (failed) return File_Text::unreadable;
+    // A UTF-8 byte-order mark is no part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    return File_Text::ok;
 }
 
 void Split_File_Name(std::string_view name, std::string& file_name, std::string& file_path) {

@@ -61,6 +61,7 @@ inline void Y_Range(Diffraction_Pattern& pat) {
 // The point count of a range, trunc((x_max - x_min) / step + add); 0 when
 // it is not a finite positive count that fits.
 inline int Range_Count(float x_min, float step, float x_max, float add) {
+    if (!(step > 0)) return 0;  // a scan runs up from its first x
     const float nf = (x_max - x_min) / step + add;
     if (!std::isfinite(nf) || nf < 1 || nf > float(Max_Pattern_Points)) return 0;
     return int(nf);
@@ -77,16 +78,39 @@ bool Fixed_Real(std::string_view line, int column, int width, int decimals, floa
 // A fixed-column integer field; blank reads 0.
 bool Fixed_Int(std::string_view line, int column, int width, int& v);
 
+// Whether a fixed-field line holds its fields up to column `end` (from 1):
+// a line cut before it would read its missing fields as zeros.
+inline bool Reaches(std::string_view line, int end) { return int(LTCX_Text::Len_Trim(line)) >= end; }
+// Whether nothing but blanks follows column `end`: text there on a record's
+// last line is a value its count does not hold.
+inline bool Ends_At(std::string_view line, int end) { return int(LTCX_Text::Len_Trim(line)) <= end; }
+
 // The reader of fixed-field groups over consecutive lines: `per_line`
-// groups a line, each taking `take` as it pleases. Reads `count` groups.
+// groups of `width` columns a line, each taking `take` as it pleases. Reads
+// `count` groups; a line cut before its last group, or a last line with
+// more after its last group, does not read.
 template <class Take>
-bool Read_Groups(Data_Lines& lines, int count, int per_line, Take take) {
+bool Read_Groups(Data_Lines& lines, int count, int per_line, int width, Take take) {
     std::string line;
     for (int done = 0; done < count;) {
         if (!lines.Get(line)) return false;
-        for (int g = 0; g < per_line && done < count; ++g, ++done)
+        int g = 0;
+        for (; g < per_line && done < count; ++g, ++done)
             if (!take(std::string_view(line), g, done)) return false;
+        if (!Reaches(line, g * width) || (done == count && !Ends_At(line, g * width))) return false;
     }
+    return true;
+}
+
+// The lines after a pattern's points: blank ones only, else (error set) the
+// first other one is refused at its line.
+inline bool Nothing_More(Data_Lines& lines, int npts) {
+    std::string l;
+    while (lines.Get(l))
+        if (l.find_first_not_of(" \t") != std::string::npos) {
+            Fail(" Error in Intensity file, more data after its " + std::to_string(npts) + " points", lines);
+            return false;
+        }
     return true;
 }
 
@@ -102,7 +126,7 @@ void Shrink_To_Points(Diffraction_Pattern& pat);
 // `n` groups of a cell count (2 columns) and an intensity (the rest of a
 // group `width` columns wide), ten groups a line.
 inline bool Read_Count_Groups(Data_Lines& lines, int n, int width, std::vector<float>& y, std::vector<int>& counts) {
-    return Read_Groups(lines, n, 10, [&](std::string_view l, int g, int) {
+    return Read_Groups(lines, n, 10, width, [&](std::string_view l, int g, int) {
         int c = 0;
         float v = 0;
         if (!Fixed_Int(l, 1 + width * g, 2, c) || !Fixed_Real(l, 3 + width * g, width - 2, 0, v)) return false;
@@ -112,7 +136,8 @@ inline bool Read_Count_Groups(Data_Lines& lines, int n, int width, std::vector<f
 }
 
 // The whole of a file, read at once: the readers walk it in memory, where
-// stepping back a line costs no system call.
+// stepping back a line costs no system call. A UTF-8 byte-order mark is
+// left out.
 enum class File_Text { ok, missing, unreadable };
 File_Text Read_File_Text(const std::string& name, std::string& text);
 // The same with the messages of the readers: false (error set) when the file

@@ -13,17 +13,22 @@ namespace {
 
 constexpr std::string_view Instr = Instr_Mess, Instr2 = Instr2_Mess, No_Points = No_Points_Mess;
 
-// `n` values of one free list, read before the record is made.
+// `n` values of one free list, read before the record is made; its last
+// line holds no more (a value there is one the count does not hold), and a
+// line with a decimal comma does not read.
 bool Read_Values(Data_Lines& lines, int n, std::vector<float>& v) {
     v.clear();
     v.reserve(std::size_t(std::min(n, 1 << 20)));
     lines.New_Read();
-    for (int i = 0; i < n; ++i) {
+    lines.Refuse_Decimal_Commas(true);
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i) {
         float value = 0;
-        if (lines.Next(value) != Status::ok) return false;
+        ok = lines.Next(value) == Status::ok;
         v.push_back(value);
     }
-    return true;
+    lines.Refuse_Decimal_Commas(false);
+    return ok && lines.Line_Done();
 }
 
 }  // namespace
@@ -48,9 +53,11 @@ void Read_Pattern_INSTRM5(std::istream& in, Diffraction_Pattern& pat, std::strin
     float x_min = 0, step = 0, x_max = 0;
     if (lines.Read_List(x_min, step, x_max) != Status::ok) return Fail(Bad, lines);
     pat.x_min = x_min, pat.step = step, pat.x_max = x_max;
+    if (!(step > 0)) return Fail(" Error in Intensity file, the step is not above 0", lines);
     std::vector<float> y, s;
     if (!Read_Values(lines, npts, y)) return Fail(Bad, lines);
     if (flag != 0 && !Read_Values(lines, npts, s)) return Fail(Bad, lines);
+    if (!Nothing_More(lines, npts)) return;
     Store_Points(pat, y);
     const float factor = m > 1 && n > 1 ? m / n : 1.0f;
     for (int i = 0; i < npts; ++i) {
@@ -82,12 +89,17 @@ void Read_Pattern_CellCounts(std::istream& in, Diffraction_Pattern& pat, std::st
     if (!lines.Get(line) || !Fixed_Int(line, 1, 4, npts)) return Fail(Instr, lines);
     pat.monitor = monitor, pat.x_min = x_min, pat.step = step;
     pat.temp_setpoint = t_set, pat.temp_sample = t_sample;
+    if (!(step > 0)) {
+        lines.Back();
+        return Fail(" Error in Intensity file, the step is not above 0", lines);
+    }
     if (npts <= 0) return Fail(No_Points, lines);
     std::vector<float> y;
     std::vector<int> cells;
     const bool ok = Read_Count_Groups(lines, npts, 10, y, cells);
     if (!ok) return Fail(Instr2, lines);
-    if (!lines.Skip()) return Fail(Instr, lines);
+    if (!lines.Skip()) return Fail(Instr, lines);  // the set number
+    if (!Nothing_More(lines, npts)) return;
     Store_Points(pat, y);
     pat.x_max = pat.x_min + float(npts - 1) * pat.step;
     for (int i = 0; i < npts; ++i)
@@ -114,26 +126,25 @@ void Read_Pattern_ThreeLineHeader(std::istream& in, Diffraction_Pattern& pat, st
     const int npts = Range_Count(x_min, step, x_max, 1.005f);
     if (npts < 20) return Fail(" Number of points too low! check your instr parameter!", lines);
 
-    // Ten fields of 8 columns a line; the end of the file before all the
-    // intensities leaves the rest 0.
-    auto read_block = [&](std::vector<float>& v, bool eof_ends) {
+    // Ten fields of 8 columns a line. The file ending before all the
+    // intensities, or a line cut before its last field, is refused: zeros
+    // in their place would pass for counts.
+    auto read_block = [&](std::vector<float>& v) {
         v.assign(0, 0.0f);
         while (int(v.size()) < npts) {
-            if (!lines.Get(line)) {
-                if (!eof_ends) return false;
-                v.resize(std::size_t(npts), 0.0f);
-                return true;
-            }
-            for (int g = 0; g < 10 && int(v.size()) < npts; ++g) {
+            if (!lines.Get(line)) return false;
+            int g = 0;
+            for (; g < 10 && int(v.size()) < npts; ++g) {
                 float value = 0;
                 if (!Fixed_Real(line, 1 + 8 * g, 8, 0, value)) return false;
                 v.push_back(value);
             }
+            if (!Reaches(line, 8 * g) || (int(v.size()) == npts && !Ends_At(line, 8 * g))) return false;
         }
         return true;
     };
     std::vector<float> y, s;
-    if (!read_block(y, true))
+    if (!read_block(y))
         return Fail(" Error in Intensity file (intensities), check your instr parameter!", lines);
     // Standard deviations follow when the next line reads as ten of them
     // (a blank line does not count as one).
@@ -146,8 +157,9 @@ void Read_Pattern_ThreeLineHeader(std::istream& in, Diffraction_Pattern& pat, st
         }
         lines.Back();
     }
-    if (have_sigmas && !read_block(s, false))
+    if (have_sigmas && !read_block(s))
         return Fail(" Error in Intensity file (sigmas), check your instr parameter!", lines);
+    if (!Nothing_More(lines, npts)) return;
     Store_Points(pat, y);
     for (int i = 0; i < npts; ++i)
         pat.sigma[i] = have_sigmas ? s[std::size_t(i)] * s[std::size_t(i)] : std::fabs(pat.y[i]);

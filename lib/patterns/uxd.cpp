@@ -1,6 +1,8 @@
 // The first scan of a Socabim UXD file: underscore keyword lines, then the
 // values in one of four layouts, rebuilt on the scan's constant step.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "math/string_numbers.hpp"
 #include "patterns/pattern_support.hpp"
@@ -21,10 +23,13 @@ Layout Data_Keyword(std::string_view l) {
     return Layout::none;
 }
 
-// The number after the '=' of a keyword line; false when there is none.
+// The one number after the '=' of a keyword line; false when there is none
+// (or more than one: "0,02" is no step of 0).
 bool Value_After_Equals(std::string_view l, float& v) {
     const std::size_t k = l.find('=');
-    return k != std::string_view::npos && LTCX_Lines::Text_List(l.substr(k + 1)).Read(v);
+    if (k == std::string_view::npos) return false;
+    LTCX_Lines::Text_List values(l.substr(k + 1));
+    return values.Read(v) && values.At_End();
 }
 
 // The numbers of a data line split at `sep` (blank: any run of blanks and
@@ -60,7 +65,7 @@ void Read_Pattern_UXD(std::istream& in, Diffraction_Pattern& pat, std::string_vi
     std::string raw;
     Layout layout = Layout::none;
     float step_time = 0, x_min = 0, step = 0;
-    int announced = 0;
+    int announced = 0, step_line = 0, count_line = 0;
     bool keyword_has_equals = false;
     while (layout == Layout::none) {
         if (!lines.Get(raw)) return Fail(Mode, lines);
@@ -71,15 +76,25 @@ void Read_Pattern_UXD(std::istream& in, Diffraction_Pattern& pat, std::string_vi
             break;
         }
         float v = 0;
-        if (!Value_After_Equals(l, v)) continue;  // other lines, and keywords without a number
+        static constexpr std::string_view Numeric[] = {"_2THETA", "_START", "_STEPSIZE", "_STEPTIME", "_STEPCOUNT",
+                                                       "_WL1", "_WL2", "_WLRATIO"};
+        if (!Value_After_Equals(l, v)) {
+            // A keyword whose number does not read would keep a default.
+            const std::size_t k = l.find('=');
+            const bool numeric =
+                std::any_of(std::begin(Numeric), std::end(Numeric), [&](std::string_view w) { return Starts(l, w); });
+            if (numeric && k != std::string_view::npos && LTCX_Text::Len_Trim(l.substr(k + 1)) > 0)
+                return Fail(" Error on Socabim UXD Intensity file, the value of a keyword does not read", lines);
+            continue;  // other lines, and keywords without a number
+        }
         if (Starts(l, "_2THETA") || Starts(l, "_START"))
             x_min = v;
         else if (Starts(l, "_STEPSIZE"))
-            step = v;
+            step = v, step_line = lines.Line_Number();
         else if (Starts(l, "_STEPTIME"))
             step_time = v;
         else if (Starts(l, "_STEPCOUNT"))
-            announced = Nint_Count(v);
+            announced = Nint_Count(v), count_line = lines.Line_Number();
         else if (Starts(l, "_WL1"))
             pat.conversion[0] = v;
         else if (Starts(l, "_WL2"))
@@ -88,6 +103,11 @@ void Read_Pattern_UXD(std::istream& in, Diffraction_Pattern& pat, std::string_vi
             pat.conversion[2] = v;
     }
     pat.x_min = x_min, pat.step = step;
+    // The counts are placed by the step: one of 0 or below places none.
+    if (step_line == 0) return Fail(" Error on Socabim UXD Intensity file, no _STEPSIZE before the data", lines);
+    if (!(step > 0))
+        return Fail(" Error on Socabim UXD Intensity file, _STEPSIZE is not above 0 (" + lines.File() + ", line " +
+                    std::to_string(step_line) + ")");
     int npts = announced;
     if (npts <= 0) {
         npts = step > 1.0e-6f ? Nint_Count((160 - x_min) / step + 1) : 0;
@@ -138,6 +158,10 @@ void Read_Pattern_UXD(std::istream& in, Diffraction_Pattern& pat, std::string_vi
         if (int(y.size()) > Max_Pattern_Points) return Fail(Instr, lines);
     } while (lines.Get(raw));
     if (y.empty()) return Fail(" Error in Intensity file, Number of points negative or zero!", lines);
+    if (announced > 0 && int(y.size()) != announced)
+        return Fail(" Error on Socabim UXD Intensity file, _STEPCOUNT is " + std::to_string(announced) +
+                    " but the scan holds " + std::to_string(y.size()) + " counts (" + lines.File() + ", line " +
+                    std::to_string(count_line) + ")");
     Store_Points(pat, y);
     pat.x_max = pat.x_min + float(pat.npts - 1) * pat.step;
     Constant_Grid(pat);

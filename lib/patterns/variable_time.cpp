@@ -8,7 +8,7 @@ using namespace Detail;
 
 bool Read_Time_Count_Pairs(LTCX_Lines::Data_Lines& lines, int npts, std::span<float> times,
                            std::span<float> counts) {
-    return Read_Groups(lines, npts, 5, [&](std::string_view l, int g, int i) {
+    return Read_Groups(lines, npts, 5, 16, [&](std::string_view l, int g, int i) {
         return Fixed_Real(l, 1 + 16 * g, 6, 0, times[std::size_t(i)]) &&
                Fixed_Real(l, 7 + 16 * g, 10, 0, counts[std::size_t(i)]);
     });
@@ -45,6 +45,7 @@ void Read_Pattern_VariableTime(std::istream& in, Diffraction_Pattern& pat, std::
     if (npts <= 0) return Fail(Instr2, lines);
     std::vector<float> t(static_cast<std::size_t>(npts)), y(static_cast<std::size_t>(npts));
     if (!Read_Time_Count_Pairs(lines, npts, t, y)) return Fail(Instr2, lines);
+    if (!Nothing_More(lines, npts)) return;
     float mean = 0;
     int bad = 0;
     if (!Normalise_To_Mean_Time(t, y, mean, bad))

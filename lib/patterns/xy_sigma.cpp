@@ -138,6 +138,7 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
     int n = 0;
     SU::Init_FindFMT(lines.Line_Number());
     std::string format, error;
+    int first_columns = 0;
     for (int k = 0; k < nl; ++k) {
         const int code = SU::FindFMT(&in, line, "ffff", format);
         if (code == -1) break;
@@ -150,11 +151,34 @@ void Read_Pattern_XYSigma(std::istream& in, Diffraction_Pattern& pat, bool gr, s
             !std::isfinite(y) || !std::isfinite(s))
             return Fail(" Error in Intensity file, check your instr parameter!" + where());
         if (gr) s = unused;  // r, G, a column not used, the deviation of G
-        if (n >= 10 && std::fabs(x) < 1.0e-6f && y < 1.0e-6f && s < 1.0e-6f) break;
+        // Every point holds the columns of the first: one more would be a
+        // value no column takes (one fewer, a cut line, is refused below).
+        int columns = 0;
+        LTCX_Lines::Text_List words(line);
+        for (float word = 0; words.Next(word);) ++columns;
+        if (n == 0) first_columns = columns;
+        if (columns > first_columns)
+            return Fail(" Error in Intensity file, a point holds more columns than the first one" + where());
+        // A decimal comma would have split one value in two.
+        if (LTCX_Lines::Decimal_Comma(line))
+            return Fail(" Error reading X,Y, Sigma Ycalc in profile DATA file (a decimal comma)" + where());
+        if (n >= 10 && std::fabs(x) < 1.0e-6f && y < 1.0e-6f && s < 1.0e-6f) {
+            // The line of zeros ends the points: nothing may follow it.
+            std::string rest;
+            while (std::getline(in, rest))
+                if (rest.find_first_not_of(" \t\r") != std::string::npos)
+                    return Fail(" Error in Intensity file, data after the line of zeros that ends the points (" +
+                                std::string(file) + ")");
+            break;
+        }
         // The deviation may be left out, the intensity may not: a cut line
         // would enter the pattern as a point of no counts.
         if (float a = 0, b = 0; y == 0.0f && s == 0.0f && !LTCX_Lines::Text_List(line).Read(a, b))
             return Fail(" Error in Intensity file, a point without its intensity" + where());
+        // A scan never goes back (the x of a G(r) file too).
+        if (n > 0 && !(x_mult * x > pat.x[n - 1]))
+            return Fail(" Error in Intensity/Profile file, x does not increase at point " + std::to_string(n + 1) +
+                        where());
         pat.x[n] = x_mult * x;
         pat.y[n] = y * ys_mult;
         const float v = (ys_mult * s) * (ys_mult * s);

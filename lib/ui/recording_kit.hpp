@@ -565,6 +565,19 @@ class Recording_Kit : public Kit {
     // form fills, 0 for none, for tests.
     bool Form_Show_In_Pane(Window_Id w) override;
     Window_Id Form_Pane(int form) const;
+    // ---- printing (recording_kit_print.cpp): the script's answers to the
+    // print dialog, true to print (none left: cancelled, as a user who closes
+    // everything would); the page is `print_page` pixels. Each page printed
+    // keeps the record of the drawing sent to it, in order.
+    std::deque<bool> print_answers;
+    Pixel_Size print_page{1650, 1170};
+    std::vector<std::vector<std::string>> printed_pages;
+    Print_Job Start_Print(std::string_view title) override;
+    bool End_Print() override;
+
+  private:
+    Image_Id print_image_ = 0;
+    std::size_t print_from_ = 0;  // the first record line of the page
 };
 
 // A number in the record: shortest round-trip form of a few digits.

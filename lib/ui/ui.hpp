@@ -808,6 +808,23 @@ class Kit {
     // or w is no pane.
     virtual bool Form_Show_In_Pane(Window_Id w) = 0;
 
+    // ------------------------------------------------ printing
+    // A print job of one page. Start_Print offers the desktop's print dialog
+    // (a printer, or a PDF file in its place) titled with the job's name;
+    // when the user confirms, the job's page becomes the drawing target, a
+    // picture of `page` pixels in the paper's shape drawn like an off-screen
+    // image. A cancelled dialog, or a job that cannot start, leaves the
+    // target as it was and `started` false.
+    struct Print_Job {
+        bool started = false;
+        Pixel_Size page;
+    };
+    virtual Print_Job Start_Print(std::string_view title) = 0;
+    // The page sent to the printer (or written whole to the chosen file
+    // through Output_File) and the main window the drawing target again;
+    // false (and ERR_UI) when it could not be, or no job was started.
+    virtual bool End_Print() = 0;
+
   protected:
     // Where the next continued text begins, in graphics units: each
     // backend's Text sets it at the end of the text it wrote.

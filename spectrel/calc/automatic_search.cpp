@@ -93,6 +93,12 @@ Search_Values& Search_Of(Session& s) {
     return *static_cast<Search_Values*>(slot.get());
 }
 
+void fitter_put_peak(Session& s, int j, float x, float y) {
+    Search_Values& sv = Search_Of(s);
+    Put_Job_Peak(sv.job, j, x, y);
+    sv.fit_nb_peaks = int(sv.job.peaks.size());
+}
+
 void automatic_search(Session& s) {
     Spectrel_Params& st = s.st;
     Plot_State& g = s.plot;

@@ -68,6 +68,13 @@ struct Prepared_Cw_Job {
     int inte = 0, cont = 0;
 };
 
+// Peak j (from 0) of the fitting job the peak list feeds: position x,
+// intensity y, the intensity refined. The list's mouse edits write their
+// peaks in order, from the first one they change, so the job then holds the
+// peaks up to j; a peak beyond its end is added.
+void Put_Job_Peak(Prepared_Cw_Job& job, int j, float x, float y);
+void fitter_put_peak(Session& s, int j, float x, float y);
+
 // What the searches keep between commands.
 struct Search_Values {
     int search_kind = 1;

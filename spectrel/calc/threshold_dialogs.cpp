@@ -3,6 +3,7 @@
 // the kind of peaks searched. Both keep what their last OK left in them.
 #include <algorithm>
 
+#include "math/data_lines.hpp"
 #include "spectrel/calc/peak_search.hpp"
 #include "spectrel/dialogs/dialog_parts.hpp"
 #include "spectrel/rendering/plot_state.hpp"
@@ -114,6 +115,12 @@ void Install_Search_Routines(Session& s) {
           {"dialog_box_background_threshold", dialog_box_background_threshold},
           {"dialog_box_peak_thresholds", dialog_box_peak_thresholds}})
         r[name] = [f = f](Session& ss, std::string_view) { f(ss); };
+    // "j x y": the peak's number from 0, its position and intensity.
+    r["fitter_put_peak"] = [](Session& ss, std::string_view arg) {
+        int j = 0;
+        float x = 0, y = 0;
+        if (LTCX_Lines::Text_List(arg).Read(j, x, y)) fitter_put_peak(ss, j, x, y);
+    };
 }
 
 }  // namespace Spectrel

@@ -420,6 +420,12 @@ void cwl_quenta_procedure(Session& s, std::string_view text) {
     Search_Values& sv = Search_Of(s);
     if (st.peaks_shown || st.fit_from_file) {
         if (st.peaks_shown && sv.job.ready && sv.fit_nb_peaks >= 3) {
+            // Peaks added by mouse may pass what the model holds: none is
+            // left out in silence.
+            if (sv.job.peaks.size() > std::size_t(Cw_Max_Peaks))
+                return Box(s, "! Number of peaks is greater than " + std::to_string(Cw_Max_Peaks) +
+                                  ": automatic fit will not be allowed !",
+                           "Spectrel Warning !");
             if (fs.irf.instrument_choice == 0) Call(s, "dialog_box_diffractometer");
             if (fs.irf.instrument_choice == 0) return;
             Load_Cw_Job(fs.cw, Cw_Job_Of(sv.job));

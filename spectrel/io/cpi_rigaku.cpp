@@ -42,14 +42,15 @@ void data_cpi(Session& s) {
         if ((k >= 1 && k <= 3) || k == 5) {
             if (!First_Value(L[k], v[k])) return (void)u.Error(s, what[k], k);
         }
+        const std::string at = " (line " + std::to_string(u.first_line + int(k)) + ")";
         if (k == 2 && !(v[1] < v[2])) {
-            Problem_Box(s, "! THmin <= THmax !", "Spectrel message: " + file);
+            Problem_Box(s, "! THmin <= THmax !" + at, "Spectrel message: " + file);
             return;
         }
         if (k == 3) {
             const double n = std::floor((v[2] - v[1]) / v[3] + 1.5);
             if (!(v[3] > 0) || !(n >= 2)) {
-                Problem_Box(s, "! Problem with THmin, step & THmax !", "Spectrel message:" + file);
+                Problem_Box(s, "! Problem with THmin, step & THmax !" + at, "Spectrel message:" + file);
                 return;
             }
             if (n > double(st.Max_Points)) {
@@ -66,13 +67,17 @@ void data_cpi(Session& s) {
     while (i < L.size() && !L[i].starts_with("SCANDATA")) ++i;
     if (i >= L.size()) return (void)u.Error(s, " ! No SCANDATA line before the end of the file !", L.size());
     std::vector<float> x, y(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t at = i + 1 + k;
-        double c = 0;
+    std::vector<double> c;
+    std::size_t at = i + 1;
+    for (std::size_t k = 0; k < n; ++at) {
         if (at >= L.size()) return (void)u.Error(s, " ! The file ends before its " + std::to_string(n) + " counts !", at);
-        if (!First_Value(L[at], c)) return (void)u.Error(s, " Error reading a count", at);
-        y[k] = float(c);
+        // One count a line (blank lines passed over): a second value on it
+        // is no count of the scan.
+        if (!Free_Values(L[at], c) || c.size() > 1) return (void)u.Error(s, " Error reading a count", at);
+        if (c.empty()) continue;
+        y[k++] = float(c[0]);
     }
+    if (!Nothing_After(s, u, at, n, "counts")) return;
     Grid(float(v[1]), float(v[3]), n, x);
     Set_Counted_Slot(s, slot, std::move(x), std::move(y));
     st.read_ok = true;
@@ -105,30 +110,40 @@ void data_rigaku_txt(Session& s) {
     const std::size_t max_points = std::size_t(std::max(st.Max_Points, 0));
     std::vector<double> v;
     bool full = false;
+    std::size_t text_line = 0;  // a line of text after the points began
     for (std::size_t i = d; i < L.size(); ++i) {
         const std::string t = Left_Adjusted(L[i]);
-        if (t.empty() || t[0] == '!' || t[0] == '#' || std::isalpha(static_cast<unsigned char>(t[0]))) continue;
+        if (t.empty() || t[0] == '!' || t[0] == '#') continue;
+        if (std::isalpha(static_cast<unsigned char>(t[0]))) {
+            if (!x.empty() && text_line == 0) text_line = i;
+            continue;
+        }
+        // Points after a line of text: that line was one of them, damaged.
+        if (text_line) return (void)u.Error(s, "Error reading X and Y data", text_line);
         std::size_t sep = t.find('\t');
         if (sep == std::string::npos) sep = t.find(',');
         double xv = 0, yv = 0;
         if (sep != std::string::npos && sep >= 1) {
             std::vector<double> a, b;
-            if (!Free_Values(t.substr(0, sep), a)) return (void)u.Error(s, "Error reading X data", i);
-            if (!Free_Values(t.substr(sep + 1), b)) return (void)u.Error(s, "Error reading Y data", i);
-            if (a.empty() || b.empty()) break;
+            if (!Free_Values(t.substr(0, sep), a) || a.size() != 1) return (void)u.Error(s, "Error reading X data", i);
+            if (!Free_Values(t.substr(sep + 1), b) || b.size() != 1) return (void)u.Error(s, "Error reading Y data", i);
             xv = a[0], yv = b[0];
         } else {
-            if (!Free_Values(t, v)) return (void)u.Error(s, "Error reading X and Y data", i);
-            if (v.size() < 2) break;
+            if (!Free_Values(t, v) || v.size() != 2) return (void)u.Error(s, "Error reading X and Y data", i);
             xv = v[0], yv = v[1];
         }
+        if (!x.empty() && !(float(xv) > x.back())) return (void)u.Error(s, " ! X does not increase !", i);
         if (x.size() >= max_points) {
             full = true;
             break;
         }
         x.push_back(float(xv)), y.push_back(float(yv));
     }
-    if (full) increase_maxpoints(s, st.Max_Points + 1);
+    if (full) {
+        std::size_t lines = 0;
+        for (std::size_t i = d; i < L.size(); ++i) lines += !Left_Adjusted(L[i]).empty();
+        return increase_maxpoints(s, int(std::min<std::size_t>(lines, 2000000000)));
+    }
     if (x.empty()) return (void)u.Error(s, "Error reading X and Y data", L.size());
     const std::size_t m = x.size();
     st.x_start = x.front(), st.x_end = x.back();
@@ -143,7 +158,8 @@ void data_rigaku_asc(Session& s) {
     const auto& L = u.lines;
     const int slot = Current_Slot(st);
     std::size_t i = 0;
-    bool counted = false;
+    bool counted = false, start_given = false, step_given = false;
+    std::size_t step_line = 0;
     for (; i < L.size() && !counted; ++i) {
         const std::string t = Left_Adjusted(L[i]);
         const std::size_t tab = t.find('\t');
@@ -166,10 +182,12 @@ void data_rigaku_asc(Session& s) {
             if (!number(st.default_wavelength2)) return;
         } else if (key == "*START") {
             if (!number(st.x_start)) return;
+            start_given = true;
         } else if (key == "*STOP") {
             if (!number(st.x_end)) return;
         } else if (key == "*STEP") {
             if (!number(st.x_step)) return;
+            step_given = true, step_line = i;
         } else if (key == "*COUNT") {
             double c = 0;
             if (!number(c)) return;
@@ -181,6 +199,10 @@ void data_rigaku_asc(Session& s) {
     }
     if (!counted) return (void)u.Error(s, " ! No *COUNT line in the header !", std::min(i, L.size()));
     const std::size_t n = std::size_t(st.npts_read);
+    // The scan's grid is its own, never an earlier file's.
+    if (!start_given || !step_given)
+        return (void)u.Error(s, " ! No *START or *STEP before *COUNT !", std::min(i, L.size()) - 1);
+    if (!(st.x_step > 0)) return (void)u.Error(s, " ! The *STEP of the scan is not above 0 !", step_line);
     std::vector<float> y;
     y.reserve(n);
     std::vector<double> v;
@@ -190,9 +212,10 @@ void data_rigaku_asc(Session& s) {
         if (t.starts_with("*END")) break;
         if (t.empty() || t[0] == '!' || t[0] == '#' || t[0] == '*') continue;
         if (!Free_Values(t, v)) return (void)u.Error(s, "Error reading Y data", i);
-        // Counts beyond *COUNT are not part of the scan.
-        for (const double c : v)
-            if (y.size() < n) y.push_back(float(c));
+        // A count beyond *COUNT is one the header does not hold.
+        if (y.size() + v.size() > n)
+            return (void)u.Error(s, " ! More counts than *COUNT = " + std::to_string(n) + " !", i);
+        for (const double c : v) y.push_back(float(c));
         last = i;
     }
     if (y.size() < n)

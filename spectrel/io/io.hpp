@@ -223,9 +223,17 @@ std::vector<std::string> Line_Words(std::string_view line);
 struct Field_Spec {
     int width, decimals;
 };
-bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t count, std::vector<double>& out);
+// A line that writes a decimal comma does not read, and a fixed line that
+// stops before the end of a field it holds (its missing fields would read as
+// zeros); with `to_line_end` a value left on the record's last line does
+// not read either (the count does not hold it).
+bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t count, std::vector<double>& out,
+                 bool to_line_end = false);
 bool Fixed_Items(const std::vector<std::string>& L, std::size_t& at, std::size_t count,
-                 const std::vector<Field_Spec>& line_layout, std::vector<double>& out);
+                 const std::vector<Field_Spec>& line_layout, std::vector<double>& out, bool to_line_end = false);
+// Only blank lines from line `at` to the end of the unit; else the first
+// other one is refused (the data count `n` of `what` said less).
+bool Nothing_After(Session& s, const Unit_Lines& u, std::size_t at, std::size_t n, const char* what);
 std::vector<Field_Spec> Repeated(const std::vector<Field_Spec>& group, int times);
 // The point count of a step scan (single precision, -1 when the three
 // values give none).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "math/data_lines.hpp"
 #include "math/files.hpp"
 
 #include "math/fixed_format.hpp"
@@ -21,12 +22,13 @@ Unit_Lines Rest_Of_Unit(Session& s) {
     Unit_Lines r;
     r.file = std::string(LTCX_Text::Stripped(s.st.file_name));
     const std::streampos at = s.unit1.tellg();
+    const std::streampos start = s.unit1_start;
     s.unit1.clear();
-    s.unit1.seekg(0);
+    s.unit1.seekg(start);
     std::string line;
-    while (at > 0 && s.unit1.tellg() < at && std::getline(s.unit1, line)) ++r.first_line;
+    while (at > start && s.unit1.tellg() < at && std::getline(s.unit1, line)) ++r.first_line;
     s.unit1.clear();
-    s.unit1.seekg(at < 0 ? std::streampos(0) : at);
+    s.unit1.seekg(at < start ? start : at);
     while (std::getline(s.unit1, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         r.lines.push_back(std::move(line));
@@ -39,7 +41,15 @@ bool Open_Unit1(Session& s, const std::string& file) {
     s.unit1.clear();
     s.unit1.open(LTCX_Files::To_Path(file), std::ios::binary);
     std::error_code ec;
-    if (s.unit1.is_open() && !std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) return true;
+    if (s.unit1.is_open() && !std::filesystem::is_directory(LTCX_Files::To_Path(file), ec)) {
+        // A UTF-8 byte-order mark is no part of the first line.
+        char mark[3] = {};
+        s.unit1.read(mark, 3);
+        s.unit1_start = s.unit1.gcount() == 3 && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF' ? 3 : 0;
+        s.unit1.clear();
+        s.unit1.seekg(s.unit1_start);
+        return true;
+    }
     Box(s, "! ERROR OPENING THE " + file + " FILE !", "Spectrel message: ");
     s.st.read_ok = false;
     return false;
@@ -47,6 +57,7 @@ bool Open_Unit1(Session& s, const std::string& file) {
 
 bool Free_Values(std::string_view line, std::vector<double>& out) {
     out.clear();
+    if (LTCX_Lines::Decimal_Comma(line)) return false;
     std::size_t i = 0;
     std::string word;
     while (i < line.size()) {

@@ -98,7 +98,7 @@ void read_reflections_file(Session& s) {
     {
         const std::streampos at = s.unit1.tellg();
         s.unit1.clear();
-        s.unit1.seekg(0);
+        s.unit1.seekg(s.unit1_start);
         while (s.unit1.tellg() < at && Get(s.unit1, line)) ++number;
         s.unit1.clear();
         s.unit1.seekg(at);

@@ -68,7 +68,8 @@ void lecture_fichier_kvmic(Session& s) {
         bool ok = true;
         for (int k = 1; k < 9 && ok; ++k) ok = Fixed_Field(l, std::size_t(10 * k), 10, 4, v[k]);
         for (int k = 0; k < 3 && ok; ++k) ok = Fixed_Field(l, std::size_t(110 + 6 * k), 6, 0, hkl[k]);
-        if (!ok) return (void)u.Error(s, "!! Erroneous KVMIC format !!", i);
+        // A line cut before its indices would read its missing fields as zeros.
+        if (!ok || LTCX_Text::Len_Trim(l) < 128) return (void)u.Error(s, "!! Erroneous KVMIC format !!", i);
         if (m.x.size() >= max_points) return increase_maxpoints(s, st.Max_Points + 1);
         float x = float(v[0]), y = float(v[7]);
         if (st.ass_plot) To_Ass(x, y);

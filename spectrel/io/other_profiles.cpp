@@ -70,7 +70,7 @@ struct Reader {
 Unit_Lines Whole_Unit(Session& s) {
     s.st.debvin_gra_loaded = s.st.xnd_prf_loaded = false;
     s.unit1.clear();
-    s.unit1.seekg(0);
+    s.unit1.seekg(s.unit1_start);
     return Rest_Of_Unit(s);
 }
 

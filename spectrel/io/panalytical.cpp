@@ -19,13 +19,20 @@ struct Keyword {
     const char* message;
 };
 
-// A header point count beyond the slot: cut to the slot, reported.
-std::size_t Bounded_Count(Session& s, double n) {
+// A header point count; one beyond the slot refuses the file, naming the
+// count (false): a pattern cut to the slot would pass for the whole.
+bool Bounded_Count(Session& s, double n, std::size_t& count) {
     if (n > double(s.st.Max_Points)) {
         increase_maxpoints(s, int(std::min(n, 2e9)));
-        return std::size_t(std::max(s.st.Max_Points, 0));
+        return false;
     }
-    return std::size_t(std::max(n, 0.0));
+    count = std::size_t(std::max(n, 0.0));
+    return true;
+}
+
+// Only blanks, commas and the closing '/' after column `end` of a line.
+bool Only_Closing_After(std::string_view line, std::size_t end) {
+    return end >= line.size() || line.substr(end).find_first_not_of(" ,/") == std::string_view::npos;
 }
 
 void Wavelength_Read(Session& s, int slot, double v) {
@@ -85,9 +92,11 @@ void data_panalytical_udf(Session& s) {
         } else if (t.starts_with("ScanStepSize,")) {
             if (!number(13, "Error reading the \"ScanStepSize\" value", st.x_step)) return;
             const double c = std::trunc((st.x_end - st.x_start) / st.x_step + 1.5);
-            if (!std::isfinite(c) || c < 1) return (void)u.Error(s, "Error reading the \"ScanStepSize\" value", i);
+            // A scan runs up from its first angle.
+            if (!std::isfinite(c) || c < 1 || !(st.x_step > 0))
+                return (void)u.Error(s, "Error reading the \"ScanStepSize\" value", i);
             have_step = true;
-            n = Bounded_Count(s, c);
+            if (!Bounded_Count(s, c, n)) return;
         } else if (t.starts_with("RawScan")) {
             if (!have_range || !have_step) return (void)u.Error(s, " ! RawScan before DataAngleRange and ScanStepSize !", i);
             // Eight fields of 8 columns a line, one column between them.
@@ -97,12 +106,17 @@ void data_panalytical_udf(Session& s) {
                 if (line >= L.size())
                     return (void)u.Error(s, " ! The data end after " + std::to_string(k) + " of " + std::to_string(n) +
                                                 " values !", line);
-                for (std::size_t f = 0; f < 8 && k < n; ++f, ++k) {
+                std::size_t f = 0;
+                for (; f < 8 && k < n; ++f, ++k) {
                     double c = 0;
                     if (!Fixed_Field(L[line], 9 * f, 8, 0, c)) return (void)u.Error(s, " Error reading a count", line);
                     y[k] = float(c);
                 }
+                // A line cut before its last count; a count after the last one.
+                if (Trimmed(L[line]).size() < 9 * f - 1 || (k == n && !Only_Closing_After(L[line], 9 * f - 1)))
+                    return (void)u.Error(s, " Error reading a count", line);
             }
+            if (!Nothing_After(s, u, line, n, "counts")) return;
             for (std::size_t j = 0; j < n; ++j) x[j] = float(st.x_start) + float(j) * float(st.x_step);
             Set_Counted_Slot(s, slot, std::move(x), std::move(y));
             st.read_ok = true;
@@ -157,7 +171,7 @@ void data_panalytical_jcp(Session& s) {
             else if (target[k]) *target[k] = v;
             else {
                 if (v != std::floor(v) || v < 1) return (void)u.Error(s, numbers[k].message, i);
-                npoints = Bounded_Count(s, v);
+                if (!Bounded_Count(s, v, npoints)) return;
                 have_npoints = true;
             }
             st.read_ok = true;
@@ -174,13 +188,30 @@ void data_panalytical_jcp(Session& s) {
                                             std::to_string(npoints) + " points !", line);
             double x0 = 0;
             if (!Fixed_Field(L[line], 0, 9, 3, x0)) return (void)u.Error(s, " Error reading an X value", line);
-            for (std::size_t m = 0; m < 5 && k < npoints; ++m, ++k) {
+            std::size_t m = 0;
+            for (; m < 5 && k < npoints; ++m, ++k) {
                 double c = 0;
                 if (!Fixed_Field(L[line], 10 + 11 * m, 11, 3, c)) return (void)u.Error(s, " Error reading an intensity", line);
                 x[k] = float(x0 + double(m) * st.x_step);
                 y[k] = float(c);
             }
+            // A line cut before its last intensity is refused. After the last
+            // point the line's five fields are filled with zeros (or left
+            // blank): any other value there is one NPOINTS does not hold.
+            if (Trimmed(L[line]).size() < 10 + 11 * m) return (void)u.Error(s, " Error reading an intensity", line);
+            if (k == npoints) {
+                for (std::size_t q = m; q < 5; ++q) {
+                    double pad = 0;
+                    if (!Fixed_Field(L[line], 10 + 11 * q, 11, 3, pad) || pad != 0)
+                        return (void)u.Error(s, " Error reading an intensity", line);
+                }
+                if (Trimmed(L[line]).size() > 10 + 11 * 5) return (void)u.Error(s, " Error reading an intensity", line);
+            }
         }
+        // Up to the next keyword line, nothing but blank lines.
+        while (line < L.size() && Trimmed(L[line]).empty()) ++line;
+        if (line < L.size() && !Left_Adjusted(L[line]).starts_with("##"))
+            return (void)u.Error(s, " ! More data after the NPOINTS = " + std::to_string(npoints) + " points !", line);
         have_data = true;
         i = line - 1;
     }
@@ -225,22 +256,29 @@ void data_panalytical_csv(Session& s) {
             double c = 0;
             if (!number(13, "Error reading the \"No. of points\" line", c)) return;
             if (c != std::floor(c) || c < 1) return (void)u.Error(s, "Error reading the \"No. of points\" line", i);
-            n = Bounded_Count(s, c);
+            if (!Bounded_Count(s, c, n)) return;
             have_n = true;
         } else if (t.starts_with("[Scan points]")) {
             if (i + 1 >= L.size()) break;  // no heading line
             if (!have_n) return (void)u.Error(s, " ! [Scan points] before \"No. of points\" !", i);
             std::vector<float> x(n), y(n);
             std::vector<double> vs;
+            std::size_t columns = 0;
             for (std::size_t k = 0; k < n; ++k) {
                 const std::size_t line = i + 2 + k;
                 if (line >= L.size())
                     return (void)u.Error(s, " ! The file ends after " + std::to_string(k) + " of " + std::to_string(n) +
                                                 " points !", line);
-                if (!Free_Values(L[line], vs) || vs.size() < 2)
+                // Angle and intensity (a third column, when the first line has
+                // one, on every line); a line cut or with more refused.
+                if (!Free_Values(L[line], vs) || vs.size() < 2 || (k == 0 && vs.size() > 3))
                     return (void)u.Error(s, " Error reading X and Y data", line);
+                if (k == 0) columns = vs.size();
+                if (vs.size() != columns) return (void)u.Error(s, " Error reading X and Y data", line);
                 x[k] = float(vs[0]), y[k] = float(vs[1]);
+                if (k > 0 && !(x[k] > x[k - 1])) return (void)u.Error(s, " ! The angles do not increase !", line);
             }
+            if (!Nothing_After(s, u, i + 2 + n, n, "points")) return;
             Set_Counted_Slot(s, slot, std::move(x), std::move(y));
             st.read_ok = true;
             return;
@@ -259,7 +297,10 @@ void data_old_philips(Session& s) {
     auto next = [&](double& v) {
         while (i < L.size() && Trimmed(L[i]).empty()) ++i;
         if (i >= L.size()) return u.Error(s, " ! The scan ends early !", i);
-        if (!First_Value(L[i], v)) return u.Error(s, " Error reading a value", i);
+        // One value a line.
+        std::vector<double> one;
+        if (!Free_Values(L[i], one) || one.size() != 1) return u.Error(s, " Error reading a value", i);
+        v = one[0];
         ++i;
         return true;
     };

@@ -157,7 +157,7 @@ bool Install_Profile(Session& s, LTCX_Diffraction_Patterns::Prf_Profile& prf, co
 bool lecture_fichier_prf_3(Session& s) {
     const std::string file(Stripped(s.st.file_name));
     s.unit1.clear();
-    s.unit1.seekg(0);
+    s.unit1.seekg(s.unit1_start);
     LTCX_Diffraction_Patterns::Prf_Profile prf;
     std::string message;
     if (!LTCX_Diffraction_Patterns::Read_Prf_Profile(s.unit1, file, prf, message)) return Read_Error(s, file, message);
@@ -167,7 +167,7 @@ bool lecture_fichier_prf_3(Session& s) {
 bool lecture_fichier_prf_1(Session& s) {
     const std::string file(Stripped(s.st.file_name));
     s.unit1.clear();
-    s.unit1.seekg(0);
+    s.unit1.seekg(s.unit1_start);
     LTCX_Diffraction_Patterns::Prf_Profile prf;
     std::string message;
     if (!LTCX_Diffraction_Patterns::Read_Prf_Old_Layout(s.unit1, file, prf, message)) return Read_Error(s, file, message);

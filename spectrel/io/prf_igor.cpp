@@ -38,7 +38,7 @@ void lecture_fichier_prf2(Session& s) {
     Spectrel_Params& st = s.st;
     const std::string file(LTCX_Text::Stripped(st.file_name));
     s.unit1.clear();
-    s.unit1.seekg(0);
+    s.unit1.seekg(s.unit1_start);
     std::string line;
     int number = 0;
     auto next = [&]() {

@@ -49,7 +49,7 @@ void lecture_fichier_qtf(Session& s) {
     Spectrel_Params& st = s.st;
     const std::string file(LTCX_Text::Stripped(st.file_name));
     s.unit1.clear();
-    s.unit1.seekg(0);
+    s.unit1.seekg(s.unit1_start);
     std::string line[7];
     static const char* errors[7] = {"Error reading line 1", "Error reading line 2: filename",
                                     "Error reading line 3: format", "Error reading line 4: wavelength",

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "math/data_lines.hpp"
 #include "math/fixed_text.hpp"
 #include "math/narrowing.hpp"
 #include "spectrel/io/io.hpp"
@@ -31,7 +32,7 @@ std::vector<std::string> Line_Words(std::string_view line) {
 }
 
 bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t count,
-                 std::vector<double>& out) {
+                 std::vector<double>& out, bool to_line_end) {
     out.clear();
     std::string word;
     while (out.size() < count) {
@@ -40,6 +41,8 @@ bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t
             return false;
         }
         const std::string& line = L[at];
+        // A decimal comma read as a separator would split a value in two.
+        if (LTCX_Lines::Decimal_Comma(line)) return false;
         std::size_t i = 0;
         while (out.size() < count) {
             while (i < line.size() && Separator(line[i])) ++i;
@@ -53,13 +56,18 @@ bool Free_Record(const std::vector<std::string>& L, std::size_t& at, std::size_t
             out.push_back(v);
             i = j;
         }
+        // A value left on the record's last line is one the count does not hold.
+        if (to_line_end && out.size() == count) {
+            while (i < line.size() && Separator(line[i])) ++i;
+            if (i < line.size()) return false;
+        }
         ++at;
     }
     return true;
 }
 
 bool Fixed_Items(const std::vector<std::string>& L, std::size_t& at, std::size_t count,
-                 const std::vector<Field_Spec>& line_layout, std::vector<double>& out) {
+                 const std::vector<Field_Spec>& line_layout, std::vector<double>& out, bool to_line_end) {
     out.clear();
     if (line_layout.empty()) return count == 0;
     while (out.size() < count) {
@@ -68,6 +76,7 @@ bool Fixed_Items(const std::vector<std::string>& L, std::size_t& at, std::size_t
             return false;
         }
         const std::string& line = L[at];
+        const std::size_t length = LTCX_Text::Len_Trim(line);
         std::size_t col = 0;
         for (const Field_Spec& f : line_layout) {
             if (out.size() >= count) break;
@@ -76,8 +85,19 @@ bool Fixed_Items(const std::vector<std::string>& L, std::size_t& at, std::size_t
             out.push_back(v);
             col += std::size_t(f.width);
         }
+        // A line that stops before the end of its last field was cut: its
+        // missing fields would read as zeros. Text after the record's last
+        // field is a value the count does not hold.
+        if (length < col || (to_line_end && out.size() == count && length > col)) return false;
         ++at;
     }
+    return true;
+}
+
+bool Nothing_After(Session& s, const Unit_Lines& u, std::size_t at, std::size_t n, const char* what) {
+    for (std::size_t i = at; i < u.lines.size(); ++i)
+        if (u.lines[i].find_first_not_of(" \t") != std::string::npos)
+            return u.Error(s, " ! More data after the " + std::to_string(n) + " " + what + " !", i);
     return true;
 }
 

@@ -48,7 +48,13 @@ void data_socabim(Session& s, std::string_view mode) {
     double time = 0;
     std::size_t i = 0;
     std::vector<double> v;
+    // Whether this file gave the grid's keywords (and the line of the step),
+    // so that a range never takes a start or step of an earlier file.
+    std::size_t step_line = 0;
+    bool step_given = false, start_given = false;
     for (;;) {
+        std::size_t count_line = 0;
+        long step_count = -1;
         if (multi) {
             while (i < L.size() && Trimmed(L[i]).empty()) ++i;
             if (i >= L.size()) break;
@@ -100,6 +106,7 @@ void data_socabim(Session& s, std::string_view mode) {
                 st.main_title = value;
             } else if (t.starts_with("_STEPSIZE")) {
                 if (!number(st.x_step)) return;
+                step_given = !value.empty(), step_line = i;
                 Slot_Entry(st.step_size, slot) = float(st.x_step);
             } else if (t.starts_with("_STEPTIME")) {
                 if (!number(time)) return;
@@ -109,8 +116,15 @@ void data_socabim(Session& s, std::string_view mode) {
                 if (!number(d)) return;
                 if (d > double(max_points)) return increase_maxpoints(s, int(std::min(d, 2e9)));
                 Slot_Entry(st.nombre_de_points, slot) = int(std::max(d, 0.0));
+                if (!value.empty()) step_count = long(std::max(d, 0.0)), count_line = i;
             } else if (t.starts_with("_START")) {
                 if (!number(st.x_start)) return;
+                start_given = start_given || !value.empty();
+            } else if (t.starts_with("_2THETA=") || t.starts_with("_2THETA ")) {
+                // The start of a coupled scan when no _START gives it.
+                double a = 0;
+                if (!number(a)) return;
+                if (!start_given && !value.empty()) st.x_start = a, start_given = true;
             } else if (t.starts_with("_WL1")) {
                 d = 0;
                 if (!number(d)) return;
@@ -165,6 +179,15 @@ void data_socabim(Session& s, std::string_view mode) {
             if (!Split(t, sep, v) || v.empty() || (theta && v.size() < 2))
                 return (void)u.Error(s, " Error at line #: " + std::to_string(i + 1 - key_line), i);
             const std::size_t c = theta ? v.size() - 1 : v.size();
+            // The counts placed by the step: a step given, above 0, and a
+            // start for a range without angles.
+            if (!theta || c > 1) {
+                if (!step_given) return (void)u.Error(s, " ! No _STEPSIZE before the counts !", i);
+                if (!(st.x_step > 0)) return (void)u.Error(s, " ! _STEPSIZE is not above 0 !", step_line);
+            }
+            if (!theta && !start_given) return (void)u.Error(s, " ! No _START before the counts !", i);
+            if (theta && !x.empty() && !(float(v[0]) > x.back()))
+                return (void)u.Error(s, " ! The angles of the range do not increase !", i);
             if (y.size() + c > max_points) {
                 cut = y.size() + c;
                 break;
@@ -177,6 +200,10 @@ void data_socabim(Session& s, std::string_view mode) {
         }
         if (cut) return increase_maxpoints(s, int(cut));
         if (y.empty()) return (void)u.Error(s, " ! No data after the data keyword !", i);
+        if (step_count >= 0 && std::size_t(step_count) != y.size())
+            return (void)u.Error(s, " ! _STEPCOUNT = " + std::to_string(step_count) + ", the range holds " +
+                                        std::to_string(y.size()) + " counts !",
+                                 count_line);
         const bool counts = kind == Kind::Counts || kind == Kind::Theta_Counts;
         const float tt = float(time);
         if (st.sigY.empty()) st.sigY.resize(1);

@@ -23,9 +23,33 @@ struct Xy_Reading {
     bool Error(const std::string& text, std::size_t index) {
         return Read_Error(s, file, text + " (line " + std::to_string(first_line + int(index)) + ")");
     }
-    bool Too_Many() {
-        increase_maxpoints(s, s.st.Max_Points + 1);
+    // More points than Max_Points: the message gives the file's own count
+    // (its data lines from line `first`, or its values for a list).
+    bool Too_Many(std::size_t first, bool values = false) {
+        std::size_t n = 0;
+        std::vector<double> v;
+        for (std::size_t i = first; i < lines.size(); ++i)
+            if (values ? Free_Values(lines[i], v) : lines[i].find_first_not_of(" \t,") != std::string::npos)
+                n += values ? v.size() : 1;
+        increase_maxpoints(s, int(std::min<std::size_t>(n, 2000000000)));
         return false;
+    }
+    // The values of data line i, which must hold every column of the first
+    // one and no more; a blank line holds none (`v` empty) and is passed over.
+    bool Whole_Line(std::vector<double>& v, std::size_t fields, std::size_t i, const char* what) {
+        if (v.empty()) return true;
+        if (v.size() < fields) return Error(std::string(what) + ": the line holds " + std::to_string(v.size()) +
+                                                " of the " + std::to_string(fields) + " columns", i);
+        if (v.size() > fields) return Error(std::string(what) + ": the line holds more than the " +
+                                                std::to_string(fields) + " columns of the first one", i);
+        return true;
+    }
+    // The X of line i after the points read: a scan never goes back.
+    bool Increasing(const std::vector<float>& x, float xv, std::size_t i) {
+        if (x.empty() || !(xv < x.back())) return true;
+        char t[96];
+        std::snprintf(t, sizeof t, " ! X decreases: %g after %g !", double(xv), double(x.back()));
+        return Error(t, i);
     }
     void Duplicate(float x) {
         if (!s.st.debug_mode) return;
@@ -42,17 +66,9 @@ void lecture_fichier_format1(Session& s) {
     Xy_Reading r{s, {}, 1, std::string(LTCX_Text::Stripped(st.file_name))};
     {
         // The lines from where the frame left the unit (after the comments).
-        const std::streampos at = s.unit1.tellg();
-        s.unit1.clear();
-        s.unit1.seekg(0);
-        std::string line;
-        while (s.unit1.tellg() < at && std::getline(s.unit1, line)) ++r.first_line;
-        s.unit1.clear();
-        s.unit1.seekg(at);
-        while (std::getline(s.unit1, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            r.lines.push_back(std::move(line));
-        }
+        Unit_Lines u = Rest_Of_Unit(s);
+        r.lines = std::move(u.lines);
+        r.first_line = u.first_line;
     }
     const std::string file = r.file;
     std::string ext;
@@ -105,7 +121,7 @@ void lecture_fichier_format1(Session& s) {
     if (igor) {
         for (std::size_t i = d; i < L.size() && !L[i].starts_with("END"); ++i) {
             if (!Free_Values(L[i], v) || v.size() < 2) return (void)r.Error("Error reading X and Y data", i);
-            if (!add(float(v[0]), float(v[1]), Counting_Sigma(float(v[1])), true)) return (void)r.Too_Many();
+            if (!add(float(v[0]), float(v[1]), Counting_Sigma(float(v[1])), true)) return (void)r.Too_Many(d);
         }
         return finish(-1);
     }
@@ -124,7 +140,7 @@ void lecture_fichier_format1(Session& s) {
             return (void)r.Error(" ! Error reading the number of points (line 4) !", d + 3);
         const long n = long(v[0]);
         if (n > long(max_points)) {
-            increase_maxpoints(s, st.Max_Points);
+            increase_maxpoints(s, int(std::min(n, 2000000000L)));
             return;
         }
         std::size_t i = d + 4;
@@ -137,12 +153,15 @@ void lecture_fichier_format1(Session& s) {
             }
             add(float(v[0]), float(v[1]), Counting_Sigma(float(v[1])), false);
         }
+        for (; i < L.size(); ++i)
+            if (L[i].find_first_not_of(" \t") != std::string::npos)
+                return (void)r.Error(" ! More data after the " + std::to_string(n) + " points of line 4 !", i);
     } else if (fields == 1) {
         // Y only, read as one list over the lines: the k-th value at X = k.
         for (std::size_t i = d; i < L.size(); ++i) {
             if (!Free_Values(L[i], v)) return (void)r.Error(i == d ? "Error reading X and Y data" : "Error reading Y data", i);
             for (const double yv : v)
-                if (!add(float(x.size() + 1), float(yv), Counting_Sigma(float(yv)), false)) return (void)r.Too_Many();
+                if (!add(float(x.size() + 1), float(yv), Counting_Sigma(float(yv)), false)) return (void)r.Too_Many(d, true);
         }
     } else if (fields == 2 || fields == 3) {
         const bool spc = fields == 3 && st.format_number == 16;
@@ -151,12 +170,14 @@ void lecture_fichier_format1(Session& s) {
         for (std::size_t i = d; i < L.size(); ++i) {
             if (!Free_Values(L[i], v))
                 return (void)r.Error(spc && i == d ? "Error reading .spc DIFFAX data" : what, i);
-            if (v.size() < std::size_t(fields)) break;  // a blank or short line ends the data
+            if (!r.Whole_Line(v, std::size_t(fields), i, what)) return;
+            if (v.empty()) continue;
+            if (!r.Increasing(x, float(v[0]), i)) return;
             const float yv = float(spc ? v[2] : v[1]);
             float sv = Counting_Sigma(yv);
             if (fields == 3 && !spc) sv = float(v[2]) <= 1e-5f ? 1.0f : float(v[2]);
             const bool drop = fields == 3 || !st.keep_repeated_x;
-            if (!add(float(v[0]), yv, sv, drop)) return (void)r.Too_Many();
+            if (!add(float(v[0]), yv, sv, drop)) return (void)r.Too_Many(d);
         }
         kv = spc ? -1 : 10;
         if (fields == 3 && !spc) {
@@ -175,12 +196,14 @@ void lecture_fichier_format1(Session& s) {
         std::vector<std::vector<float>> ys(static_cast<std::size_t>(m));
         for (std::size_t i = d; i < L.size(); ++i) {
             if (!Free_Values(L[i], v)) return (void)r.Error("Error reading X and Y data", i);
-            if (v.size() < std::size_t(fields)) break;
+            if (!r.Whole_Line(v, std::size_t(fields), i, "Error reading X and Y data")) return;
+            if (v.empty()) continue;
+            if (!r.Increasing(x, float(v[0]), i)) return;
             if (!x.empty() && std::fabs(float(v[0]) - x.back()) < 1e-6f) {
                 r.Duplicate(float(v[0]));
                 continue;
             }
-            if (x.size() >= max_points) return (void)r.Too_Many();
+            if (x.size() >= max_points) return (void)r.Too_Many(d);
             x.push_back(float(v[0]));
             for (int j = 0; j < m; ++j) ys[std::size_t(j)].push_back(float(v[std::size_t(j + 1)]));
         }

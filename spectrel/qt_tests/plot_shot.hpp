@@ -1,16 +1,36 @@
-// What the Qt plot tests share: the loaded slots drawn in colours of their
-// own into an offscreen picture saved as PNG, the plot's pixel of a point,
-// and the search for a colour near a pixel.
+// What the Qt plot tests share: the program started in a folder of its
+// own, the loaded slots drawn in colours of their own into an offscreen
+// picture saved as PNG, the plot's pixel of a point, and the search for a
+// colour near a pixel.
 #pragma once
+
+#include <unistd.h>
 
 #include <QImage>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "spectrel/rendering/rendering.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace Spectrel::Testing {
+
+// A fresh folder standing for SPECTREL (the name and the process number),
+// and the program's first steps on it up to its main window.
+inline std::filesystem::path Start_In_Folder(Session& s, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };
+    read_dimensions(s);
+    allocate_arrays(s);
+    allocate_tmp_arrays(s);
+    init_param(s);
+    rw_main(s, false);
+    return dir;
+}
 
 // Slots 1 to colours.size() drawn as lines, slot k in colours[k - 1], on a
 // main window of width x height; the PNG read back (null when not saved).

@@ -9,6 +9,7 @@
 
 #include "spectrel/export/export.hpp"
 #include "spectrel/rendering/rendering.hpp"
+#include "spectrel/qt_tests/plot_shot.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -18,15 +19,7 @@ namespace fs = std::filesystem;
 TEST(SpectrelQt, BitmapExportAsBmpAndPngHoldTheSamePixels) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Spectrel::Session s(kit);
-    const fs::path dir = fs::temp_directory_path() / "spectrel_qt_bitmap";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };
-    Spectrel::read_dimensions(s);
-    Spectrel::allocate_arrays(s);
-    Spectrel::allocate_tmp_arrays(s);
-    Spectrel::init_param(s);
-    Spectrel::rw_main(s, false);
+    const fs::path dir = Spectrel::Testing::Start_In_Folder(s, "spectrel_qt_bitmap");
     Spectrel::Spectrel_Params& st = s.st;
     std::vector<float> x, y;
     for (int i = 0; i <= 200; ++i) x.push_back(10 + 0.1f * i), y.push_back(100 + float((i * 7) % 50));

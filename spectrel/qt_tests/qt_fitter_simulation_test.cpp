@@ -14,6 +14,7 @@
 #include "spectrel/fitter/fitter.hpp"
 #include "spectrel/rendering/draw_common.hpp"
 #include "spectrel/rendering/rendering.hpp"
+#include "spectrel/qt_tests/plot_shot.hpp"
 #include "ui/qt/shared_kit.hpp"
 
 namespace {
@@ -33,15 +34,7 @@ bool Red_Near(const QImage& img, int x, int y, int r) {
 TEST(SpectrelQt, SimulatedDoubletsDrawnWithTheirTops) {
     LTCX_UI::Qt_Kit& kit = LTCX_UI::Shared_Kit();
     Spectrel::Session s(kit);
-    const fs::path dir = fs::temp_directory_path() / ("spectrel_qt_simulation_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    s.environment = [d = dir.string()](const std::string& n) { return n == "SPECTREL" ? d : std::string(); };
-    Spectrel::read_dimensions(s);
-    Spectrel::allocate_arrays(s);
-    Spectrel::allocate_tmp_arrays(s);
-    Spectrel::init_param(s);
-    Spectrel::rw_main(s, false);
+    const fs::path dir = Spectrel::Testing::Start_In_Folder(s, "spectrel_qt_simulation");
     Spectrel::Spectrel_Params& st = s.st;
     st.working_directory = dir.string();
     // Three peaks at 25, 30 and 35 degrees over a flat background, doublets.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/fixed_text.hpp"
 #include "spectrel/rendering/draw_common.hpp"
 
 namespace Spectrel {
@@ -230,6 +231,21 @@ void Draw_Plot_Image(Session& s, LTCX_UI::Image_Id image, LTCX_UI::Pixel_Size si
     s.kit.Clear_To_Colour(s.st.background_brush);
     Whole_Plot(s);
     if (!s.plot.kept_polygons.counts.empty()) s.kit.Plot_Polygons(s.plot.kept_polygons);
+}
+
+void start_print(Session& s) {
+    const LTCX_UI::Kit::Print_Job job = s.kit.Start_Print("");
+    s.st.dialog_ok = job.started;
+    if (job.started) Begin_Plot_Units(s, job.page);
+}
+
+void end_print(Session& s) {
+    const bool sent = s.kit.End_Print();
+    // The pens follow the window's size again.
+    Begin_Plot_Units(s, s.kit.Window_Size(LTCX_UI::Main_Window));
+    if (!sent)
+        Box(s, "! Unable to print the plot: " + std::string(LTCX_Text::Trimmed(LTCX_UI::ERR_UI_Mess)) + " !",
+            "Spectrel message: ");
 }
 
 void plot_patterns(Session& s) {

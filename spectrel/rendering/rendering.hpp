@@ -26,6 +26,10 @@ void plot_patterns(Session& s);
 // The plot the last redraw laid out, drawn again into an off-screen image
 // of that pixel size (as a bitmap export takes it).
 void Draw_Plot_Image(Session& s, LTCX_UI::Image_Id image, LTCX_UI::Pixel_Size size);
+// A print job of the plot: the kit's print dialog (dialog_ok tells whether
+// a job started; its page is then the drawing target), and the page sent.
+void start_print(Session& s);
+void end_print(Session& s);
 void calcul_extrema(Session& s);
 void calcul_yextrema_range(Session& s);
 // 1 when X(i, p) (from 1) lies in an excluded region, bounds included.

@@ -9,6 +9,7 @@ void Install_Rendering_Routines(Session& s) {
     using Plain = void (*)(Session&);
     for (const auto& [name, f] :
          {std::pair<const char*, Plain>{"dessin", dessin}, {"plot_patterns", plot_patterns},
+          {"start_print", start_print}, {"end_print", end_print},
           {"calcul_extrema", calcul_extrema}, {"calcul_yextrema_range", calcul_yextrema_range},
           {"new_graduations", new_graduations}, {"get_ymin_ymax", get_ymin_ymax}, {"init_grad", init_grad},
           {"font_for_dialog_box", font_for_dialog_box}, {"trace_des_points", trace_des_points},

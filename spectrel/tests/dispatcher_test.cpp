@@ -3,6 +3,9 @@
 // and the open rules of the File menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <set>
 
 #include "fixture.hpp"
@@ -116,6 +119,112 @@ TEST(Dispatcher, EveryRoutineTheTablesNameIsBuilt) {
         }
     }
     EXPECT_GT(names, 140);
+    EXPECT_TRUE(missing.empty()) << missing;
+}
+
+// Print: the kit's dialog, the plot drawn on the page, the page sent; a
+// cancelled dialog prints nothing and says nothing.
+TEST(Dispatcher, PrintDrawsThePlottedPatternsOnThePage) {
+    Fixture f("print");
+    f.kit.Open_Main_Window({"Spectrel", 0.7, true, {}, 1600, 1000});
+    Spectrel_Params& st = f.s.st;
+    st.nb_patterns = st.nb_plotted = 1;
+    st.current_pattern = 1;
+    st.trace_pattern.assign(4, false);
+    st.trace_pattern[0] = true;
+    st.X_Of(1) = {10, 20, 30}, st.Y_Of(1) = {5, 50, 5};
+    st.file_read_ok = true;
+    Call(f.s, "dessin");
+    f.kit.print_answers = {false, true};
+    rw_control(f.s, 130);
+    EXPECT_TRUE(f.kit.printed_pages.empty());
+    EXPECT_TRUE(f.Boxes().empty());
+    rw_control(f.s, 130);
+    ASSERT_EQ(f.kit.printed_pages.size(), 1u);
+    EXPECT_TRUE(f.Boxes().empty());
+    EXPECT_FALSE(st.printing);
+    // The page holds the frame and the curve through the three points,
+    // drawn in the page's own portions.
+    const std::vector<std::string>& page = f.kit.printed_pages[0];
+    int curves = 0;
+    for (const std::string& c : page) curves += c.rfind("Plot_Data(", 0) == 0 || c.rfind("Line(", 0) == 0;
+    EXPECT_GT(curves, 2);
+    EXPECT_NE(std::find(page.begin(), page.end(), "Set_Plot_Units(0, 1, 1, 0)"), page.end());
+    // The window is the target again afterwards.
+    const auto end = std::find(f.kit.calls.begin(), f.kit.calls.end(), "End_Print() -> true");
+    ASSERT_NE(end, f.kit.calls.end());
+    EXPECT_NE(std::find(f.kit.calls.begin(), end, "Select_Window(0)"), end);
+}
+
+// Every command the menus and the toolbars give reaches what it runs: none
+// meets the unknown-command path or a routine the program lacks. Every
+// routine of the table stands in as a fake; a call of a name the table does
+// not hold shows " => Not yet built".
+TEST(Dispatcher, EveryCommandOfTheMenusAndToolbarsIsBuilt) {
+    std::set<int> ids;
+    for (const Menu_Row& r : Menu_Rows())
+        if (r.command != 0) ids.insert(r.command);
+    Spectrel_Params defaults;
+    for (const Spectrel_Toolbar& t : {powder_toolbar_definition(defaults), single_crystal_toolbar_definition(defaults)})
+        for (const LTCX_UI::Toolbar_Button& b : t.bar.buttons)
+            if (b.id != 0) ids.insert(b.id);
+    ASSERT_GT(ids.size(), 200u);
+    std::string missing;
+    for (const bool data : {false, true}) {
+        Fixture f(data ? "every_data" : "every");
+        std::vector<std::string> names;
+        for (const auto& [name, routine] : f.s.routines) names.push_back(name);
+        for (const std::string& n : names)
+            f.Fake(n, [](Session& ss, std::string_view) { ss.st.dialog_ok = ss.st.read_ok = true; });
+        for (const int id : ids) {
+            f.kit.calls.clear();
+            f.s.st.nb_patterns = f.s.st.nb_plotted = data ? 1 : 0;
+            f.s.quit = false;
+            rw_control(f.s, id);
+            for (const std::string& b : f.Boxes())
+                if (b.find("Not yet built") != std::string::npos || b.find("Command not yet implemented") != std::string::npos)
+                    missing += " " + std::to_string(id) + ": " + b + "\n";
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << missing;
+}
+
+// Every routine the program's sources call by name is in its table, on any
+// road: the names in Call(...) of every source file.
+TEST(Dispatcher, EveryRoutineCalledByNameIsBuilt) {
+    Fixture f("called_names");
+    std::string missing;
+    int names = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(SPECTREL_SOURCE_DIR)) {
+        const std::string path = e.path().string();
+        if (e.path().extension() != ".cpp" || path.find("/tests/") != std::string::npos) continue;
+        const std::string text = Testing::Slurp(e.path());
+        for (std::size_t at = text.find("Call("); at != std::string::npos; at = text.find("Call(", at + 5)) {
+            if (at > 0 && (std::isalnum((unsigned char)text[at - 1]) || text[at - 1] == '_')) continue;
+            // The name argument: up to the first comma or parenthesis at its level.
+            std::size_t from = text.find(',', at);
+            if (from == std::string::npos) continue;
+            int depth = 0;
+            std::size_t end = from + 1;
+            for (; end < text.size(); ++end) {
+                const char c = text[end];
+                if (c == '(') ++depth;
+                if ((c == ')' && depth-- == 0) || (c == ',' && depth == 0)) break;
+            }
+            const std::string arg = text.substr(from + 1, end - from - 1);
+            for (std::size_t q = arg.find('"'); q != std::string::npos; q = arg.find('"', q + 1)) {
+                const std::size_t close = arg.find('"', q + 1);
+                if (close == std::string::npos) break;
+                const std::string name = arg.substr(q + 1, close - q - 1);
+                q = close;
+                if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+                    continue;
+                ++names;
+                if (!f.s.routines.count(name)) missing += " " + e.path().filename().string() + ":" + name;
+            }
+        }
+    }
+    EXPECT_GT(names, 150);
     EXPECT_TRUE(missing.empty()) << missing;
 }
 

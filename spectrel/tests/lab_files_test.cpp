@@ -108,7 +108,8 @@ TEST(LabFiles, UdfJcpCsvAndOldPhilips) {
     EXPECT_DOUBLE_EQ(f.s.st.default_wavelength2, 1.5406);
     EXPECT_DOUBLE_EQ(f.s.st.default_intensity_ratio, 1.0);
 
-    // JCP: NPOINTS kept (11 from three lines); a shortfall is reported.
+    // JCP: NPOINTS points, five a line; values past NPOINTS on the last line
+    // and a shortfall are refused at their line.
     auto jcp = [](int npoints, int lines, const char* lastx) {
         std::string t = "## TITLE=j\n## FIRSTX=10.000\n" + std::string(lastx) + "\n## DELTAX=0.100\n## NPOINTS=" +
                         std::to_string(npoints) + "\n## XYDATA= X++<Y..Y>\n";
@@ -121,8 +122,10 @@ TEST(LabFiles, UdfJcpCsvAndOldPhilips) {
         return t + "## END=\n";
     };
     f.s.st.x_end = -1;
-    ASSERT_TRUE(Load(f, f.Write("b.jcp", jcp(11, 3, "## LASTX=11.000")), 13));
-    EXPECT_EQ(f.s.st.nombre_de_points[1], 11);
+    EXPECT_FALSE(Load(f, f.Write("b11.jcp", jcp(11, 3, "## LASTX=11.000")), 13));
+    EXPECT_TRUE(Box_Holds(f, "Error reading an intensity (line 9)"));
+    ASSERT_TRUE(Load(f, f.Write("b.jcp", jcp(15, 3, "## LASTX=11.000")), 13));
+    EXPECT_EQ(f.s.st.nombre_de_points[1], 15);
     EXPECT_DOUBLE_EQ(f.s.st.x_end, -1);  // no blank after "=": not read
     EXPECT_FLOAT_EQ(f.s.st.X_Of(2)[10], 11.0f);
     EXPECT_FLOAT_EQ(f.s.st.Y_Of(2)[4], 5.0f);

@@ -66,8 +66,15 @@ TEST(Microstructure, MicColumnsFormsAndTheWhpFileReadBack) {
     st.Max_Points = 2;
     EXPECT_FALSE(Load(f, f.Write("c.mic", mic), 201));
     EXPECT_EQ(st.nb_patterns, 2);
-    // Three values a line is no .ass layout.
+    // A reflection line cut before its indices: refused at its line.
     st.Max_Points = 10;
+    const std::string cut = "! refinement\n" + Mic_Line(0.25, 1.5, 1, 0, 0) + Mic_Line(0.5, 2.0, 1, 1, 0).substr(0, 60) +
+                            "\n" + Mic_Line(0.75, 3.0, 2, 0, 0);
+    EXPECT_FALSE(Load(f, f.Write("cut.mic", cut), 201));
+    bool told = false;
+    for (const std::string& b : f.Boxes()) told |= b.find("!! Erroneous KVMIC format !! (line 3)") != std::string::npos;
+    EXPECT_TRUE(told);
+    // Three values a line is no .ass layout.
     EXPECT_FALSE(Load(f, f.Write("d.ass", "! x\n1 2 3\n"), 203));
     bool seen = false;
     for (const std::string& b : f.Boxes()) seen |= b.find("!! Erroneous format !!") != std::string::npos;

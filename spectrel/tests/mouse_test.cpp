@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <numbers>
 
+#include "spectrel/calc/peak_search.hpp"
 #include "spectrel/export/plot_group.hpp"
+#include "spectrel/fitter/fitter.hpp"
 #include "spectrel/io/io.hpp"
 #include "spectrel/mouse/mouse.hpp"
 #include "spectrel/rendering/rendering.hpp"
@@ -504,6 +506,94 @@ TEST(Mouse, RemovedPointsMarkedThenCompacted) {
     EXPECT_EQ(f.s.st.nb_patterns, 1);
     EXPECT_TRUE(f.s.plot.mouse.select_point_X.empty());
     EXPECT_FALSE(f.kit.Menu_Enabled(417));
+}
+
+// The peak list feeds the fitter: a peak removed by mouse leaves the
+// fitting job, one added joins it, and the fit from the list refines the
+// added peak's intensity to the area it was made with.
+TEST(Mouse, PeakListEditsReachTheFitFromTheList) {
+    Fixture f("mouse_peak_fit");
+    // Three pseudo-Voigt peaks of the widths the list's job starts with
+    // (Caglioti U 0.2, V -0.1, W 0.2 and mixing 0.1) on a flat background.
+    const double at[3] = {30, 45, 60}, area[3] = {300, 200, 250};
+    std::vector<float> x, y;
+    for (int i = 0; i <= 3000; ++i) {
+        const double t = 20.0 + 0.02 * i;
+        double v = 50.0;
+        for (int k = 0; k < 3; ++k) {
+            const double tn = std::tan(at[k] * std::numbers::pi / 360.0);
+            const double h = std::sqrt(0.2 * tn * tn - 0.1 * tn + 0.2), d = (t - at[k]) / h;
+            const double g = 2.0 * std::sqrt(std::log(2.0) / std::numbers::pi) / h * std::exp(-4.0 * std::log(2.0) * d * d);
+            const double l = 2.0 / (std::numbers::pi * h) / (1.0 + 4.0 * d * d);
+            v += area[k] * (0.1 * l + 0.9 * g);
+        }
+        x.push_back(float(t)), y.push_back(float(v));
+    }
+    One_Pattern(f, x, y);
+    Spectrel_Params& st = f.s.st;
+    st.data_file.resize(1);
+    st.data_file[0].file_name = "three.xy";
+    st.pattern_file_names = {(f.dir / "three.xy").string()};
+    st.working_directory = f.dir.string();
+    st.cw_data = true;
+    st.peaks_shown = st.peaks_from_search = true;
+    automatic_search(f.s);
+    dessin(f.s);
+    const Search_Values& sv = Search_Of(f.s);
+    ASSERT_EQ(sv.job.peaks.size(), 3u);
+    const auto positions = [&sv] {
+        std::vector<float> p;
+        for (const auto& q : sv.job.peaks) p.push_back(q.position);
+        return p;
+    };
+    // Out goes the peak at 45 ...
+    Command(f, 418);
+    Press(f, Mouse_Button::Left, Portion_X(f.s, sv.job.peaks[1].position), 0.5);
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    ASSERT_EQ(sv.job.peaks.size(), 2u);
+    EXPECT_NEAR(positions()[0], 30, 0.02);
+    EXPECT_NEAR(positions()[1], 60, 0.02);
+    // ... and back it comes at its true place, at about its height.
+    Command(f, 417);
+    Press(f, Mouse_Button::Left, Portion_X(f.s, 45), Portion_Y(f.s, 500));
+    Press(f, Mouse_Button::Right, 0.5, 0.5);
+    Play(f);
+    ASSERT_EQ(sv.job.peaks.size(), 3u);
+    EXPECT_NEAR(sv.job.peaks[2].position, 45, 1e-4);
+    EXPECT_NEAR(sv.job.peaks[2].intensity, 500, 0.5);
+    EXPECT_EQ(sv.job.peaks[2].intensity_code, 1);
+    EXPECT_EQ(sv.fit_nb_peaks, 3);
+    // The fit from the list (no question: the instrument is known).
+    f.s.fitter.irf.instrument_choice = 1;
+    st.command_file_mode = true;
+    f.kit.box_answers = {LTCX_UI::Answer::No};
+    Call(f.s, "cwl_quenta_procedure");
+    const Cw_Diffraction_Pv& m = f.s.fitter.cw;
+    ASSERT_EQ(m.nb_peaks, 3);
+    const std::size_t added = std::size_t(Cw_Globals + m.nb_bg + 4 * 2);
+    EXPECT_NEAR(m.vs.pv[added], 45, 1e-4);
+    EXPECT_NEAR(m.vs.pv[added + 1], 200, 2);
+}
+
+// Beyond the hundred peaks the model holds, the fit from the list is
+// refused, never cut in silence.
+TEST(Mouse, FitFromAListOfTooManyPeaksIsRefused) {
+    Fixture f("mouse_peak_many");
+    Search_Values& sv = Search_Of(f.s);
+    Prepared_Cw_Job job;
+    job.ready = true;
+    for (int j = 0; j <= Cw_Max_Peaks; ++j) Put_Job_Peak(job, j, 20.0f + 0.5f * float(j), 100);
+    sv.job = job;
+    sv.fit_nb_peaks = int(job.peaks.size());
+    f.s.st.peaks_shown = true;
+    f.s.fitter.irf.instrument_choice = 1;
+    f.s.fitter.cw.nb_peaks = 0;
+    Call(f.s, "cwl_quenta_procedure");
+    EXPECT_EQ(f.s.fitter.cw.nb_peaks, 0);
+    bool said = false;
+    for (const std::string& b : f.Boxes()) said = said || b.find("greater than 100") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 TEST(Mouse, SingleCrystalPicks) {

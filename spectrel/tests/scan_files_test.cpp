@@ -570,11 +570,12 @@ TEST(Scan_Files, CutFilesAreRefusedNamingTheFile) {
     };
     std::string i1 = "10 1 14\n";
     for (int k = 0; k < 5; ++k) i1 += Fmt("%2.0f%6.0f", 1, 10 + k);
+    // Twelve STD points: ten (I2,F6) pairs on the first record, two on the second.
     std::string gsas = "g\nBANK 1 12 2 CONST 1000 2 0 0 STD\n";
-    for (int l = 0; l < 2; ++l)
-        gsas += Lines(1, [](int) {
+    for (const int groups : {10, 2})
+        gsas += Lines(1, [groups](int) {
             std::string s;
-            for (int k = 0; k < 6; ++k) s += Fmt("%2.0f%6.0f", 1, 9);
+            for (int k = 0; k < groups; ++k) s += Fmt("%2.0f%6.0f", 1, 9);
             return s;
         });
     const std::vector<Layout> layouts = {

@@ -44,7 +44,7 @@ constexpr std::array<Format_Row, Data_Format_Count> Formats{{
     {1602, "ISIS (Inst. 14)", "ISIS"},
     {1603, "CIF - File", "CIF"},
 }};
-constexpr int Multi_Bank_Format = 14, Cif_Format = 15, Max_Banks = 7;
+constexpr int Multi_Bank_Format = 14, Cif_Format = 15;
 
 std::string Upper(std::string_view t) {
     std::string u(t);
@@ -131,17 +131,18 @@ void Read_One(Kit& kit, S_State& s, const std::string& dir, const std::string& n
     Admit_Data_Profile(kit, s, n, dir, name, kind, keyword);
 }
 
-// The banks of one multi-bank file, each a profile.
+// The banks of one multi-bank file, each a profile: as many as the store
+// has room for (a file with more is refused, naming both numbers).
 void Read_Banks(Kit& kit, S_State& s, const std::string& dir, const std::string& name) {
     Profile_Store& st = s.store;
-    std::array<Diffraction_Pattern, Max_Banks> banks;
-    int nb = Max_Banks;
+    int nb = Max_Profiles - st.nperfiles;
+    std::vector<Diffraction_Pattern> banks(std::size_t(std::max(nb, 0)));
     LTCX_Diffraction_Patterns::Read_Multiple_Patterns((fs::path(dir) / name).string(), banks, nb, "ISIS");
     if (ERR_Patterns) {
         Show_Error_Message(kit, s.messages, "ERROR in file: " + name + "\r" + Trim(ERR_Patterns_Mess));
         return;
     }
-    for (int b = 0; b < std::min(nb, Max_Banks); ++b) {
+    for (int b = 0; b < std::min(nb, int(banks.size())); ++b) {
         const int n = st.nperfiles + 1;
         st.nperfiles = n;
         Diffraction_Pattern& pd = st.Data(n);
@@ -281,8 +282,7 @@ void Open_Data_Files(Kit& kit, S_State& s, const std::vector<std::string>& paths
             p = fs::current_path(ec) / p;
         }
         const std::string dir = p.parent_path().string(), name = p.filename().string();
-        const int need = s.io.Data_Format == Multi_Bank_Format ? Max_Banks : 1;
-        if (st.nperfiles + need > Max_Profiles) {
+        if (st.nperfiles + 1 > Max_Profiles) {
             Show_Error_Message(kit, s.messages, "The maximum number of profiles has been attained!");
             break;
         }

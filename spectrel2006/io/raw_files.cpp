@@ -87,10 +87,24 @@ void Read_Raw_TwoAxis(S_State& s, std::string_view file_in, int ndet, int& count
         if (!l.Next(lambda)) lambda = 0;
     }
     std::vector<float> eff(std::size_t(ndet), 1.0f), shift(std::size_t(ndet), 0.0f), counts(std::size_t(ndet) + 2);
-    if (Take_Numbers(header[3], eff, ndet) != ndet) std::fill(eff.begin(), eff.end(), 1.0f);
+    // A line of no numbers leaves the efficiencies 1 and the shifts 0; one
+    // with some of them but not all is a damaged line, not a default.
+    const int effs = Take_Numbers(header[3], eff, ndet);
+    if (effs > 0 && effs != ndet) {
+        message = "ERROR: Reading line #4: " + std::to_string(effs) + " of the " + std::to_string(ndet) +
+                  " detector efficiencies of " + name;
+        return;
+    }
+    if (effs != ndet) std::fill(eff.begin(), eff.end(), 1.0f);
     for (float& e : eff)
         if (!(e > 0) || !s.io.Efficiency_On) e = 1;
-    if (Take_Numbers(header[4], shift, ndet) != ndet) std::fill(shift.begin(), shift.end(), 0.0f);
+    const int shifts = Take_Numbers(header[4], shift, ndet);
+    if (shifts > 0 && shifts != ndet) {
+        message = "ERROR: Reading line #5: " + std::to_string(shifts) + " of the " + std::to_string(ndet) +
+                  " detector shifts of " + name;
+        return;
+    }
+    if (shifts != ndet) std::fill(shift.begin(), shift.end(), 0.0f);
 
     // The data: angle, one count per detector, temperature; blank lines skipped.
     std::vector<float> angle;
@@ -107,8 +121,9 @@ void Read_Raw_TwoAxis(S_State& s, std::string_view file_in, int ndet, int& count
             message = "ERROR: Reading line #" + std::to_string(line_no) + ": scan angle of " + name;
             return;
         }
-        // A line short of numbers still counts as a point; the missing
-        // counts are 0. A word that is no number refuses the file.
+        // Every detector's count on the line (the temperature may follow):
+        // a line short of them is a cut one, never counts of 0. A word that
+        // is no number refuses the file too.
         const std::size_t base = table.size();
         table.resize(base + std::size_t(ndet), 0.0f);
         float v = 0;
@@ -116,7 +131,7 @@ void Read_Raw_TwoAxis(S_State& s, std::string_view file_in, int ndet, int& count
         for (; k < ndet && l.Next(v); ++k) table[base + std::size_t(k)] = v;
         float temperature = 0;
         if (k == ndet) l.Next(temperature);
-        if (!l.At_End()) {
+        if (k < ndet || !l.At_End()) {
             message = "ERROR: Reading line #" + std::to_string(line_no) + ": counts of " + name;
             return;
         }

@@ -87,13 +87,38 @@ TEST_F(Data_Files, OneBrokenFileOfFiveIsReportedAndTheOthersLoad) {
     EXPECT_EQ(s->store.Data(5).npts, 0);
 }
 
-TEST_F(Data_Files, MultiBankFileNeedsSevenFreeSlots) {
-    Write(root_ / "data" / "bank.dat", "not read\n");
-    s->store.nperfiles = Max_Profiles - 6;
-    Choose({"bank.dat"});
+// A multi-bank file takes a slot a bank, as many as the store has room
+// for: twelve banks load whole; a file of more banks than the free slots is
+// refused naming both numbers, and nothing of it is loaded.
+TEST_F(Data_Files, MultiBankFileTakesASlotForEachOfItsBanks) {
+    std::string banks = "twelve banks\nfac_y 1\n";
+    for (int b = 1; b <= 12; ++b) {
+        banks += "BANK " + std::to_string(b) + "\n";
+        for (int i = 0; i < 40; ++i)
+            banks += std::to_string(1000 * b + 5 * i) + " " + std::to_string(100 * b + i) + ".5 3.5\n";
+    }
+    Write(root_ / "data" / "twelve.dat", banks);
+    Choose({"twelve.dat"});
     kit.form_steps.push_back(Step{{{104, 1602, "1"}}, Press(104, 1)});
     Command(40014);
-    EXPECT_EQ(s->store.nperfiles, Max_Profiles - 6);
+    ASSERT_EQ(s->store.nperfiles, 12) << testing::PrintToString(Boxes());
+    for (int b = 1; b <= 12; ++b) {
+        const Diffraction_Pattern& d = s->store.Data(b);
+        ASSERT_EQ(d.npts, 40) << b;
+        EXPECT_EQ(d.x[39], float(1000 * b + 195)) << b;
+        EXPECT_EQ(d.y[39], float(100 * b + 39) + 0.5f) << b;
+    }
+    s->store.nperfiles = Max_Profiles - 11;
+    kit.calls.clear();
+    Choose({"twelve.dat"});
+    kit.form_steps.push_back(Step{{{104, 1602, "1"}}, Press(104, 1)});
+    Command(40014);
+    EXPECT_EQ(s->store.nperfiles, Max_Profiles - 11);
+    EXPECT_TRUE(Box_Shown("the file holds 12 banks, room for 11 is left")) << testing::PrintToString(Boxes());
+    s->store.nperfiles = Max_Profiles;
+    Choose({"twelve.dat"});
+    kit.form_steps.push_back(Step{{{104, 1602, "1"}}, Press(104, 1)});
+    Command(40014);
     EXPECT_TRUE(Box_Shown("The maximum number of profiles has been attained!"));
 }
 

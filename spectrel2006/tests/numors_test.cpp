@@ -267,7 +267,7 @@ TEST_F(Numors, RawFileGivesOneProfilePerDetector) {
 }
 
 TEST_F(Numors, RawHeaderErrorsNameTheirLine) {
-    const std::string full = Raw_File(20, 2, " 1", " 0");
+    const std::string full = Raw_File(20, 2, "efficiencies", "shifts");
     std::vector<std::string> lines;
     std::istringstream in(full);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -304,6 +304,18 @@ TEST_F(Numors, RawHeaderErrorsNameTheirLine) {
     Read_Raw_TwoAxis(*s, file.string(), 20, count, error, message);
     EXPECT_TRUE(error);
     EXPECT_NE(message.find("line #15"), std::string::npos) << message;
+    // One cut short of its twenty counts too: no count of 0 stands for them.
+    Write(file, full + "12 1 2\n");
+    Read_Raw_TwoAxis(*s, file.string(), 20, count, error, message);
+    EXPECT_TRUE(error);
+    EXPECT_NE(message.find("line #15: counts"), std::string::npos) << message;
+    // Line 4 with some of the twenty efficiencies, not all: refused.
+    std::string part = full;
+    part.replace(part.find(lines[3]), lines[3].size(), "1.0 1.1 0.9");
+    Write(file, part);
+    Read_Raw_TwoAxis(*s, file.string(), 20, count, error, message);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(message, "ERROR: Reading line #4: 3 of the 20 detector efficiencies of cut.tz1o");
     Read_Raw_TwoAxis(*s, (root_ / "none").string(), 20, count, error, message);
     EXPECT_EQ(message, "ERROR 00: File not found");
     EXPECT_EQ(Raw_Detector_Count("a.tz1o.tz2"), 20);

@@ -69,11 +69,15 @@ TEST(MultiBank, RalfModeDividesByBinWidthsForThisFileOnly) {
     Expect_Values(p[0].sigma, {0.01f, 0.04f}, 1e-6f);
     EXPECT_FLOAT_EQ(p[0].x_max, 1010);
     EXPECT_FLOAT_EQ(p[0].step, 10);  // the spacing of the points kept
-    // A blank line ends a RALF bank.
+    // A blank line ends a RALF bank: a point after it is refused at its line.
     n = 4;
-    p = Read_Banks("ralf_blank.dat", "t\nfac_y 1\nBANK 1 RALF\n1000 10 1\n1010 20 2\n\n1020 30 3\n", n);
+    p = Read_Banks("ralf_blank.dat", "t\nfac_y 1\nBANK 1 RALF\n1000 10 1\n1010 20 2\n\n\n", n);
     ASSERT_FALSE(ERR_Patterns) << Message();
     EXPECT_EQ(p[0].npts, 1);
+    n = 4;
+    Read_Banks("ralf_more.dat", "t\nfac_y 1\nBANK 1 RALF\n1000 10 1\n1010 20 2\n\n1020 30 3\n", n);
+    EXPECT_EQ(Message().find(" Error in Intensity file, a point after the end of bank 1 ("), 0u);
+    EXPECT_NE(Message().find("ralf_more.dat, line 7)"), std::string::npos);
     // The next file without RALF is read without division.
     n = 4;
     p = Read_Banks("plain.dat", "title line\nfac_y 1.0\nBANK 1\n" + Three_Points, n);
@@ -83,13 +87,18 @@ TEST(MultiBank, RalfModeDividesByBinWidthsForThisFileOnly) {
 }
 
 TEST(MultiBank, BankEndsAndCounts) {
-    // A line of small values ends the bank; what follows up to the next
-    // BANK line is not read.
+    // A line of small values ends the bank (more such lines may follow);
+    // a point after it, up to the next BANK line, is refused at its line.
     int n = 4;
-    auto p = Read_Banks("zero.dat", "t\nfac_y 1\nBANK 1\n1000 10 1\n1010 20 2\n0 0 0\n1020 30 3\n", n);
+    auto p = Read_Banks("zero.dat", "t\nfac_y 1\nBANK 1\n1000 10 1\n1010 20 2\n0 0 0\n0 0 0\nBANK 2\n5 6 7\n", n);
     ASSERT_FALSE(ERR_Patterns) << Message();
     EXPECT_EQ(p[0].npts, 2);
     Expect_Values(p[0].y, {10, 20}, 1e-6f);
+    EXPECT_EQ(p[1].npts, 1);
+    n = 4;
+    Read_Banks("zero_more.dat", "t\nfac_y 1\nBANK 1\n1000 10 1\n1010 20 2\n0 0 0\n1020 30 3\n", n);
+    EXPECT_EQ(Message().find(" Error in Intensity file, a point after the end of bank 1 ("), 0u);
+    EXPECT_NE(Message().find("zero_more.dat, line 7)"), std::string::npos);
 
     // Three plain banks, each read in full; comments skipped; a record's
     // old step does not leak into the new one.
@@ -109,12 +118,14 @@ TEST(MultiBank, BankEndsAndCounts) {
     EXPECT_FLOAT_EQ(q[2].step, 5);
     EXPECT_EQ(q[2].title, "t");
 
-    // Two banks accepted for a file of three: refused, nothing read.
+    // Two banks accepted for a file of three: refused naming both numbers,
+    // nothing read.
     n = 2;
     std::vector<Diffraction_Pattern> r(3);
-    Read_Multiple_Patterns(Write_File("three.dat", three), r, n, "ISIS");
+    const std::string path = Write_File("three.dat", three);
+    Read_Multiple_Patterns(path, r, n, "ISIS");
     EXPECT_TRUE(ERR_Patterns);
-    EXPECT_EQ(Message(), " Error in Intensity file, wrong number of patterns !");
+    EXPECT_EQ(Message(), " Error in Intensity file, the file holds 3 banks, room for 2 is left (" + path + ")");
     EXPECT_EQ(r[0].npts, 0);
     EXPECT_EQ(r[0].kind, "neutrons_tof");
 
@@ -166,6 +177,6 @@ TEST(MultiBank, CutFilesGiveMessagesNotCrashes) {
     int n = 1;
     std::istringstream in("t\nBANK 1\n1000 10 1\n1010 abc 2\n");
     Read_ISIS_Banks(in, p, n, "bad.dat");
-    EXPECT_EQ(Message(), " Error reading an ISIS profile DATA file (bad.dat, line 4)");
+    EXPECT_EQ(Message(), " Error reading an ISIS profile DATA file (a point is three numbers) (bad.dat, line 4)");
     EXPECT_EQ(p[0].npts, 1);
 }

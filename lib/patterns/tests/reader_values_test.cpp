@@ -252,25 +252,37 @@ TEST(ReadPatternCIF, ADamagedOrShortProfileIsRefusedAtItsLine) {
 TEST(ReadPatternUXD, CountRatesAndExtraIntensities) {
     const std::string head = "_2THETA=10.0\n_STEPSIZE=0.02\n_STEPCOUNT=3\n";
     auto read = [](const std::string& t) { return Read_With(Read_Pattern_UXD, t); };
-    auto p = read(head + "_CPS\n 8 4 6\n 10\n");  // no step time: t = 1; four values kept
+    auto p = read(head + "_CPS\n 8 4 6\n");  // no step time: t = 1
     ASSERT_FALSE(ERR_Patterns) << Message();
-    EXPECT_EQ(p.npts, 4);
-    EXPECT_EQ(p.sigma[3], 10.0f);
-    EXPECT_FLOAT_EQ(p.x_max, 10.06f);
-    p = read("_STEPTIME=2\n" + head + "_2THETACPS\n10.00;8\n10.02;4\n");
+    EXPECT_EQ(p.npts, 3);
+    EXPECT_EQ(p.sigma[2], 6.0f);
+    EXPECT_FLOAT_EQ(p.x_max, 10.04f);
+    // A scan that holds more or fewer counts than _STEPCOUNT says.
+    for (const char* counts : {" 8 4 6\n 10\n", " 8 4\n"}) {
+        read(head + "_CPS\n" + counts);
+        EXPECT_NE(Message().find("_STEPCOUNT is 3 but the scan holds"), std::string::npos) << Message();
+        EXPECT_NE(Message().find("(t.dat, line 3)"), std::string::npos) << Message();
+    }
+    // A step of 0 places no counts; a keyword whose number does not read.
+    read("_2THETA=10.0\n_STEPSIZE=0\n_COUNTS\n 8 4\n");
+    EXPECT_EQ(Message(), " Error on Socabim UXD Intensity file, _STEPSIZE is not above 0 (t.dat, line 2)");
+    read("_2THETA=10.0\n_STEPSIZE=0,02\n_COUNTS\n 8 4\n");
+    EXPECT_EQ(Message(), " Error on Socabim UXD Intensity file, the value of a keyword does not read (t.dat, line 2)");
+    const std::string free_head = "_2THETA=10.0\n_STEPSIZE=0.02\n";
+    p = read("_STEPTIME=2\n" + free_head + "_2THETACPS\n10.00;8\n10.02;4\n");
     EXPECT_EQ(p.npts, 2);
     EXPECT_EQ(p.y[1], 4.0f);
     EXPECT_EQ(p.sigma[0], 4.0f);
     p = read("_2THETA=20\n_STEPSIZE=0.05\n_COUNTS\n 5 6\n");
     EXPECT_EQ(p.npts, 2);  // room for 2801, as many as read
     read("_2THETA=20\n_COUNTS\n 5 6\n");
-    EXPECT_EQ(Message(), " Error in Intensity file, Number of points negative or zero! (t.dat, line 2)");
+    EXPECT_EQ(Message(), " Error on Socabim UXD Intensity file, no _STEPSIZE before the data (t.dat, line 2)");
     // A line that is no values ends the scan only when no values of the scan
     // follow it: the next range's keyword ends it as the end of the file does.
-    p = read(head + "_COUNTS\n 8 4\n end\n\n_RANGE 2\n_COUNTS\n 1 2\n");
+    p = read(free_head + "_COUNTS\n 8 4\n end\n\n_RANGE 2\n_COUNTS\n 1 2\n");
     ASSERT_FALSE(ERR_Patterns) << Message();
     EXPECT_EQ(p.npts, 2);
-    p = read(head + "_COUNTS\n 8 4\n end of the scan\n");
+    p = read(free_head + "_COUNTS\n 8 4\n end of the scan\n");
     ASSERT_FALSE(ERR_Patterns) << Message();
     EXPECT_EQ(p.npts, 2);
     for (const char* bad : {" 6 x\n", " 1e39\n", " 6;7\n"}) {
@@ -299,7 +311,7 @@ TEST(ReadPatternPanalytical, PointCountsOfTheHeaders) {
     Read_With(Read_Pattern_CSV, "No. of points,3\n[Scan points]\nAngle,Counts\n10,5\n10.02,6x\n10.04,7\n");
     EXPECT_EQ(Message(), " Error in (Csv)Intensity file, unreadable point (t.dat, line 5)");
     // JCAMP without its end line fails.
-    Read_With(Read_Pattern_JCAMP, "t\n## DELTAX= 0.1\n## NPOINTS= 2\n## XYDATA= X++<Y..Y>\n   10.000     5.000     6.000\n");
+    Read_With(Read_Pattern_JCAMP, "t\n## DELTAX= 0.1\n## NPOINTS= 2\n## XYDATA= X++<Y..Y>\n   10.000       5.000      6.000\n");
     EXPECT_EQ(Message(), " Error reading a profile JCP-DATA file: end of file (t.dat, line 5)");
     // XRDML: the scans are summed.
     Diffraction_Pattern x;

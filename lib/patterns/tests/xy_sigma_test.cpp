@@ -49,10 +49,13 @@ TEST(ReadPatternXYSigma, PlainColumnsWithHeader) {
 }
 
 TEST(ReadPatternXYSigma, ZeroLineEndsTheDataOnlyAfterTenPoints) {
-    auto p = Read("t\n0 0 0\n" + Columns(12, 1, 1, true) + "0 0 0\n5 5 5\n");
+    auto p = Read("t\n0 0 0\n" + Columns(12, 1, 1, true) + "0 0 0\n\n");
     ASSERT_FALSE(ERR_Patterns) << Message();
     EXPECT_EQ(p.npts, 13);
     EXPECT_EQ(p.x[0], 0.0f);
+    // Nothing may follow that line.
+    Read("t\n0 0 0\n" + Columns(12, 1, 1, true) + "0 0 0\n5 5 5\n");
+    EXPECT_EQ(Message(), " Error in Intensity file, data after the line of zeros that ends the points (t.xy)");
 }
 
 TEST(ReadPatternXYSigma, XydataInterRegridsOntoTheStep) {
@@ -76,7 +79,7 @@ TEST(ReadPatternXYSigma, XydataInterRegridsOntoTheStep) {
     EXPECT_TRUE(p.constant_step);
     // Re-gridding needs increasing x.
     p = Read(head + "INTER 1 1 1 0.05\n" + data.str() + "0.95 1 1\n");
-    EXPECT_EQ(Message(), " Error in Intensity/Profile file, x does not increase at point 12, no interpolation (t.xy)");
+    EXPECT_EQ(Message(), " Error in Intensity/Profile file, x does not increase at point 12 (t.xy, line 18)");
     p = Read(head + "INTER x 1 2 0.1\n" + data.str());
     EXPECT_EQ(Message(), " Error reading (t.xy, line 6)");
 }

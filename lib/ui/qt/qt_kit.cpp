@@ -372,6 +372,7 @@ void Qt_Kit::Guard_Modals(int limit_ms, std::function<void(const std::string&)> 
 
 void Delete_Run_Time(Qt_Kit::Run_Time* r);
 void Clear_Run_Time(Qt_Kit::Run_Time* r);
+void Delete_Printing(Qt_Kit::Printing* p);
 
 Qt_Kit::~Qt_Kit() {
     script_.reset();
@@ -379,6 +380,7 @@ Qt_Kit::~Qt_Kit() {
     Close();
     d_->Free_Blocks();
     Delete_Run_Time(r_);
+    Delete_Printing(p_);
     r_ = nullptr;
 }
 

@@ -270,6 +270,9 @@ class Qt_Kit : public Kit {
     std::string Marked_Lines(Window_Id w) override;
     void Clear_Marked_Lines(Window_Id w) override;
     void Set_Rubber_Band(Window_Id w, bool on) override;
+    // Printing (qt_kit_print.cpp).
+    Print_Job Start_Print(std::string_view title) override;
+    bool End_Print() override;
     // The pop-up list shown now (null when none), for tests.
     QWidget* Popup_List() const { return popup_.get(); }
     struct Popup_Deleter {
@@ -311,6 +314,9 @@ class Qt_Kit : public Kit {
     std::vector<QAction*> Toolbar_Actions(int id) const;
     Run_Time* r_ = nullptr;  // owned; deleted in qt_kit_run_time.cpp
     friend void Delete_Run_Time(Run_Time*);
+    struct Printing;
+    Printing* p_ = nullptr;  // the open print job; owned, deleted in qt_kit_print.cpp
+    friend void Delete_Printing(Printing*);
     void Apply_Button_States();
     void Redraw_For(const Message& m);
     void Resolve_Text_End();  // text_next_ of the last text written

@@ -310,3 +310,35 @@ TEST(RecordingKit, BrowseCutsTheExtensionOnlyAndCancelReadsNothing) {
     EXPECT_NE(kit.Pane_Text(s.console).find(" => Sequential run cancelled"), std::string::npos);
     EXPECT_FALSE(kit.script_ran_out);
 }
+
+namespace {
+
+// A print job: the script's answer to the dialog, the page selected while it
+// is drawn and its drawing kept when it is sent; a job is never ended twice
+// nor started inside another.
+TEST(RecordingKitPrint, PagesKeepTheirDrawingAndJobsDoNotNest) {
+    LTCX_UI::Recording_Kit kit;
+    kit.Open_Main_Window({"t", 0.5, false, {}, 400, 300});
+    kit.print_page = {300, 200};
+    EXPECT_FALSE(kit.Start_Print("plot").started);  // no answer left: cancelled
+    EXPECT_TRUE(kit.script_ran_out);
+    kit.print_answers = {false, true};
+    EXPECT_FALSE(kit.Start_Print("plot").started);
+    const LTCX_UI::Kit::Print_Job job = kit.Start_Print("plot");
+    ASSERT_TRUE(job.started);
+    EXPECT_EQ(job.page.width, 300);
+    EXPECT_EQ(job.page.height, 200);
+    EXPECT_FALSE(kit.Start_Print("again").started);
+    EXPECT_TRUE(LTCX_UI::ERR_UI);
+    kit.Line(0.1, 0.1, 0.9, 0.9);
+    EXPECT_TRUE(kit.End_Print());
+    ASSERT_EQ(kit.printed_pages.size(), 1u);
+    EXPECT_NE(std::find(kit.printed_pages[0].begin(), kit.printed_pages[0].end(), "Line(0.1, 0.1, 0.9, 0.9)"),
+              kit.printed_pages[0].end());
+    LTCX_UI::ERR_UI = false;
+    EXPECT_FALSE(kit.End_Print());
+    EXPECT_TRUE(LTCX_UI::ERR_UI);
+    EXPECT_EQ(kit.printed_pages.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Every data layout of the plotter on one table: files written from a list
+// of points, clean and with each damage, read through the loading frame.
+// Each is read exactly as written, or refused in a box that names the file
+// and the damaged line; the valid ones (CR LF, a byte-order mark, no final
+// newline) are read whole.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "patterns/tests/layout_files.hpp"
+#include "spectrel/io/io.hpp"
+#include "spectrel/tests/fixture.hpp"
+
+namespace Spectrel {
+namespace {
+
+using namespace Layout_Files;
+using Testing::Fixture;
+
+struct Layout_Row {
+    const char* name;
+    int format;
+    const char* file;
+    int points;
+    Written (*write)(const Points&);
+};
+
+Written Two_Banks(const Points& p) {
+    Points tof = p, first = p;
+    for (std::size_t i = 0; i < p.x.size(); ++i) tof.x[i] = 2000 + 4 * double(i), first.x[i] = tof.x[i];
+    for (double& y : first.y) y += 1000;
+    return Isis_Banks({first, tof});
+}
+
+const Layout_Row Rows_Of_Layouts[] = {
+    {"X Y sigma", 1, "xy.xy", 25, Xy_Columns},
+    {"INSTRM 0", 2, "free.dat", 25, Free_Format},
+    {"INSTRM 1", 3, "vr1.dat", 25, Old_Vr1},
+    {"INSTRM 3", 4, "vr2.dat", 25, Vr2},
+    {"INSTRM 4", 5, "nls.dat", 25, Nls},
+    {"INSTRM 5", 6, "tz5.dat", 25, Tz5},
+    {"INSTRM 6", 7, "vr3.dat", 20, Vr3},
+    {"INSTRM 8", 8, "dmc.dat", 25, Dmc},
+    {"UXD", 9, "scan.uxd", 25, Uxd},
+    {"INSTRM 11", 10, "time.dat", 25, Variable_Time},
+    {"GSAS ESD", 11, "bank.gss", 23, Gsas_Esd},
+    {"ISIS banks", 14, "banks.dat", 25, Two_Banks},
+    {"PANalytical CSV", 13, "scan.csv", 25, Panalytical_Csv},
+    {"PANalytical UDF", 13, "scan.udf", 25, Panalytical_Udf},
+    {"XYDATA", 1, "xy.xys", 25, Xydata},
+    {"CPI", 12, "scan.cpi", 25, Cpi},
+    {"Rigaku ASC", 15, "scan.asc", 25, Rigaku_Asc},
+};
+
+struct Outcome {
+    bool read = false;
+    std::vector<float> x, y;
+    std::string box;
+};
+
+Outcome Load(const std::string& name, const std::string& text, int format) {
+    Fixture f("table_" + name);
+    Spectrel_Params& st = f.s.st;
+    st.command_line_mode = true;  // no reading box, no question of counts or rates
+    // The GSAS question (angles or times of flight) answered: angles.
+    f.Fake("dialog_box_2theta_tof", [](Session& ss, std::string_view) { ss.st.gsas_data_type = 1; });
+    const std::string path = f.Write(name, text);
+    st.file_name = path;
+    st.format_number = format;
+    lecture_fichier(f.s);
+    Outcome o;
+    o.read = st.read_ok;
+    if (o.read) o.x = st.X_Of(st.nb_patterns), o.y = st.Y_Of(st.nb_patterns);
+    const auto boxes = f.Boxes();
+    if (!boxes.empty()) o.box = boxes.back();
+    return o;
+}
+
+// The line a box names: "(line N)".
+int Line_Named(const std::string& box) {
+    std::smatch m;
+    static const std::regex at(R"(\(line (\d+)\))");
+    return std::regex_search(box, m, at) ? std::stoi(m[1]) : 0;
+}
+
+TEST(Reader_Table, EveryLayoutReadsExactlyOrRefusesAtTheDamagedLine) {
+    int checked = 0;
+    for (const Layout_Row& row : Rows_Of_Layouts) {
+        const Points p = Grid_Points(row.points);
+        Points kept = p;
+        if (row.format == 14)
+            for (std::size_t i = 0; i < kept.x.size(); ++i) kept.x[i] = 2000 + 4 * double(i);
+        const Written w = row.write(p);
+        for (const Damage d : All_Damages) {
+            const Case c = Damaged(w, kept, d);
+            if (!c.applies) continue;
+            SCOPED_TRACE(std::string(row.name) + ", " + Name(d));
+            const Outcome o = Load(row.file, c.text, row.format);
+            ++checked;
+            if (c.expect == Expect::Refuse || (c.expect == Expect::Either && !o.read)) {
+                EXPECT_FALSE(o.read);
+                EXPECT_NE(o.box.find(row.file), std::string::npos) << o.box;
+                const int line = Line_Named(o.box);
+                EXPECT_NE(std::find(c.lines.begin(), c.lines.end(), line), c.lines.end())
+                    << "line " << line << " in " << o.box;
+                continue;
+            }
+            ASSERT_TRUE(o.read) << o.box;
+            ASSERT_EQ(o.x.size(), c.points.x.size());
+            for (std::size_t i = 0; i < o.x.size(); ++i) {
+                EXPECT_EQ(o.x[i], float(c.points.x[i])) << i;
+                EXPECT_EQ(o.y[i], float(c.points.y[i])) << i;
+            }
+        }
+    }
+    EXPECT_GT(checked, 120);
+}
+
+// Counts of any size read as written in the layouts of free values: to
+// 1E12, as summed detector images and data on a monitor's scale give.
+TEST(Reader_Table, CountsTo1E12ReadWhole) {
+    for (const Layout_Row& row : Rows_Of_Layouts) {
+        const std::string file = row.file;
+        if (file != "xy.xy" && file != "free.dat" && file != "scan.uxd" && file != "banks.dat" && file != "scan.csv")
+            continue;
+        SCOPED_TRACE(row.name);
+        Points p = Grid_Points(row.points, 10.0, 0.25, 1.0e12);
+        const Written w = row.write(p);
+        if (row.format == 14)
+            for (std::size_t i = 0; i < p.x.size(); ++i) p.x[i] = 2000 + 4 * double(i);
+        const Outcome o = Load(row.file, Joined(w.lines), row.format);
+        ASSERT_TRUE(o.read) << o.box;
+        ASSERT_EQ(o.y.size(), p.y.size());
+        for (std::size_t i = 0; i < o.y.size(); ++i) EXPECT_EQ(o.y[i], float(p.y[i])) << i;
+    }
+}
+
+// A scan whose step is 0 places every count at one angle: refused at the
+// line of the step, in the UXD layout as in the step-scan ones.
+TEST(Reader_Table, AStepOfZeroIsRefusedAtItsLine) {
+    const Points p = Grid_Points(25);
+    Written w = Uxd(p);
+    w.lines[4] = "_STEPSIZE = 0.000000";
+    Outcome o = Load("zero.uxd", Joined(w.lines), 9);
+    EXPECT_FALSE(o.read);
+    EXPECT_NE(o.box.find("_STEPSIZE is not above 0 ! (line 5)"), std::string::npos) << o.box;
+    w = Free_Format(p);
+    w.lines[0] = "  10.0000    0.0000   16.0000";
+    o = Load("zero.dat", Joined(w.lines), 2);
+    EXPECT_FALSE(o.read);
+    EXPECT_NE(o.box.find("The step of the scan is not above 0 ! (line 1)"), std::string::npos) << o.box;
+}
+
+// A UXD range gives its start as _2THETA when it has no _START (as the
+// library's reader takes it); a range with neither is refused, never given
+// the start of an earlier file.
+TEST(Reader_Table, UxdStartFromTwoThetaOrRefused) {
+    const Points p = Grid_Points(25);
+    Written w = Uxd(p);
+    w.lines[3] = "_2THETA = 10.000000";
+    Outcome o = Load("theta.uxd", Joined(w.lines), 9);
+    ASSERT_TRUE(o.read) << o.box;
+    EXPECT_EQ(o.x.front(), 10.0f);
+    EXPECT_EQ(o.x.back(), 16.0f);
+    w.lines[3] = "_DRIVE = 'COUPLED'";
+    o = Load("nostart.uxd", Joined(w.lines), 9);
+    EXPECT_FALSE(o.read);
+    EXPECT_NE(o.box.find("No _START before the counts ! (line 9)"), std::string::npos) << o.box;
+}
+
+}  // namespace
+}  // namespace Spectrel
