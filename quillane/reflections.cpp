@@ -142,7 +142,7 @@ struct Reader {
         if (!std::isfinite(o.Intensity) || !std::isfinite(o.Sigma))
             Stop(st, " => Intensity or sigma is not a number" + where);
         if (!(std::fabs(o.Intensity) < Max_Intensity && std::fabs(o.Sigma) < Max_Intensity))
-            Stop(st, " => Intensity or sigma of 1e7 or beyond" + where);
+            Stop(st, " => Intensity or sigma of 1e18 or beyond" + where);
         // The angles go to the .int file as they were read (HKL_TYPE 7 keeps
         // sin(theta)/lambda in the two-theta slot and its 2theta in Tth).
         const int t = st.Job.Hkl_Type;

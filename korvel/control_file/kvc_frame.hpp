@@ -18,13 +18,17 @@
 
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
+#include "math/narrowing.hpp"
 #include "state/free_numbers.hpp"
 #include "state/kvc_frame.hpp"
 
 namespace Korvel {
 
-// The largest magnitude of a real that a control file holds.
-inline constexpr double Max_Kvc_Value = 1.0e9;
+// The largest magnitude of a real that a control file holds: a scale
+// factor or a background level follows the counts of its pattern, whatever
+// their unit, and only a value whose square has no single-precision value
+// is no quantity.
+inline constexpr double Max_Kvc_Value = LTCX_Narrow::Squarable_Single;
 
 // The lines of the control file as the readers take them. Every line taken
 // from the stream is counted once in FindFMT_State.line_count (a line given
@@ -68,11 +72,11 @@ public:
         return true;
     }
 
-    // No quantity of a control file reaches Max_Kvc_Value (the largest, a
-    // scale factor or a background level, stay far below it; a code names
-    // at most a few thousand parameters): a real beyond it is damage, which
-    // the run would list as asterisks or refine into a singular matrix. The
-    // line just read is refused, naming the value; true when none is beyond.
+    // No quantity of a control file reaches Max_Kvc_Value (a scale factor or
+    // a background level on the scale of counts up to the data readers'
+    // bound, a code naming a few thousand parameters): a real beyond it is
+    // damage, whose square the refinement could not form. The line just
+    // read is refused, naming the value; true when none is beyond.
     template <class... Args>
     bool In_Range(const Args&... items) {
         bool ok = true;
@@ -83,7 +87,7 @@ public:
         };
         (check(items), ...);
         if (ok) return true;
-        return Fail({" => A value beyond any quantity of a control file (above 1E9):" + word});
+        return Fail({" => A value beyond any quantity of a control file (above 1E18):" + word});
     }
 
     // Error record of the reading: code 100, the message lines, then a line

@@ -24,6 +24,32 @@
 
 namespace LTCX_Lines {
 
+// The UTF-8 byte-order mark.
+inline constexpr std::string_view Utf8_Mark = "\xEF\xBB\xBF";
+
+// Whether a line of blank-separated values writes a decimal comma: a word
+// with a comma between two digits ("225,2") beside other words. List
+// reading takes such a comma for a separator and shifts every later value
+// of the line by one. A line of comma-separated values without blanks
+// ("10.05,225.2,16.01") is no such line.
+inline bool Decimal_Comma(std::string_view line) {
+    std::size_t words = 0;
+    bool joined = false;
+    std::size_t p = 0;
+    while (p < line.size()) {
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == '\r')) ++p;
+        if (p >= line.size()) break;
+        const std::size_t start = p;
+        while (p < line.size() && line[p] != ' ' && line[p] != '\t' && line[p] != '\r') ++p;
+        ++words;
+        for (std::size_t c = start + 1; c + 1 < p; ++c)
+            if (line[c] == ',' && std::isdigit(static_cast<unsigned char>(line[c - 1])) &&
+                std::isdigit(static_cast<unsigned char>(line[c + 1])))
+                joined = true;
+    }
+    return joined && words > 1;
+}
+
 // The value of one list item (a word without separators); integers may be
 // written as reals and reals with a plus sign. False when it is no number.
 template <class T>
@@ -166,7 +192,6 @@ public:
         last_ = offset_;
         last_line_ = *line_;
         if (!Read_Line(text)) return false;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
         ++*line_;
         pending_.clear();
         pos_ = 0;
@@ -225,6 +250,15 @@ public:
         return s;
     }
 
+    // The rest of the line the current read stands in, after its last
+    // value (empty when the read has not taken a line): what a read that
+    // ends part way through a line leaves unread.
+    std::string_view Rest_Of_Line() const {
+        return pos_ < pending_.size() ? std::string_view(pending_).substr(pos_) : std::string_view{};
+    }
+    // The whole line the current read stands in.
+    const std::string& Read_Line_Text() const { return pending_; }
+
     std::istream& Stream() { return in_; }
     const std::string& File() const { return file_; }
     int& Line() { return *line_; }
@@ -238,10 +272,14 @@ private:
         offset_ = p < 0 ? 0 : std::streamoff(p);
     }
     // One line with its bytes counted: the text and the newline, when the
-    // stream had one before its end.
+    // stream had one before its end. The UTF-8 byte-order mark that some
+    // editors put at the start of a file is no part of its first line.
     bool Read_Line(std::string& text) {
+        const bool first = offset_ == 0;
         if (!std::getline(in_, text)) return false;
         offset_ += std::streamoff(text.size()) + (in_.eof() ? 0 : 1);
+        if (first && text.compare(0, 3, Utf8_Mark) == 0) text.erase(0, 3);
+        if (!text.empty() && text.back() == '\r') text.pop_back();
         return true;
     }
 
