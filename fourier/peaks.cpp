@@ -22,7 +22,12 @@ void Write_Peaks_List(const Fourier_Job_Type& job, std::ostream* unit) {
     for (int i = 1; i <= job.npeaks; ++i) {
         const auto& p = job.pks[std::size_t(i - 1)];
         std::string line = Fmt_A("Pk_" + std::to_string(i), 11);
-        for (float v : p) line += Fmt_F(v, 10, 4);
+        // A density of a map on a large scale widens its field, never stars,
+        // and stays apart from the value before it.
+        for (float v : p) {
+            const std::string f = LTCX_Format::Fmt_F_Wide(v, 10, 4);
+            line += f.front() == ' ' ? f : " " + f;
+        }
         out << line << '\n';
     }
 }

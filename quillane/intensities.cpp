@@ -149,9 +149,10 @@ float Q_Squared(float lambda, float gamma, float omega, float nu) {
 namespace {
 Value_Field Field_Of(double largest, double smallest) {
     Value_Field f;
-    // Four figures of the smallest value, and room for the largest with a
-    // sign, the point and a separating blank.
-    if (smallest > 0.0 && smallest < 0.1) f.d = std::min(15, int(std::ceil(-std::log10(smallest))) + 3);
+    // Five figures of the smallest value (F14.4 keeps four of values down
+    // to 0.1), and room for the largest with a sign, the point and a
+    // separating blank.
+    if (smallest > 0.0 && smallest < 0.1) f.d = std::min(16, int(std::ceil(-std::log10(smallest))) + 4);
     const int before = largest >= 1.0 ? int(std::floor(std::log10(largest))) + 1 : 1;
     f.w = std::max(14, before + f.d + 3);
     return f;

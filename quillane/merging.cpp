@@ -232,8 +232,10 @@ void Merge_Equivalents(Quillane_State& st) {
     }
     Merge_Statistics& S = st.Stats;
     S.N_Groups = int(st.Groups.size());
-    S.R_Internal = float(100.0 * sum_delta / std::max(sum_i, 1.0));
-    S.R_Weighted = float(100.0 * std::sqrt(sum_num / std::max(sum_den, 1.0)));
+    // Sums of F² in any unit; only sums of nothing divide by 1.
+    const auto of = [](double sum) { return sum > 0.0 ? sum : 1.0; };
+    S.R_Internal = float(100.0 * sum_delta / of(sum_i));
+    S.R_Weighted = float(100.0 * std::sqrt(sum_num / of(sum_den)));
     S.Average_Intensity = S.N_Groups > 0 ? float(sum_i / S.N_Groups) : 0.0f;
     S.Average_Sigma = S.N_Groups > 0 ? float(sum_group_sigma / S.N_Groups) : 0.0f;
 }

@@ -142,7 +142,7 @@ struct Merged_Reflection {
 
 // The columns of F² and sigma in the .int file: F14.4 for intensities of
 // counts; wider for a larger unit, more decimals for a smaller one, so that
-// every value reads back whole with four figures at least (the file's own
+// every value reads back whole with five figures at least (the file's own
 // format line says which).
 struct Value_Field {
     int w = 14, d = 4;

@@ -268,8 +268,8 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
     out.Window("   ");
     out.File("");
     for (const std::string& l :
-         {" => Number of good reflections  : " + Fmt_I(good, 5), "    Maximum intensity           : " + Fmt_F(r.largest, 12, 4),
-          "    Minimum (for observed)      : " + Fmt_F(T, 12, 4),
+         {" => Number of good reflections  : " + Fmt_I(good, 5), "    Maximum intensity           : " + LTCX_Format::Fmt_F_Wide(r.largest, 12, 4),
+          "    Minimum (for observed)      : " + LTCX_Format::Fmt_F_Wide(T, 12, 4),
           "    Number of Space Group tested: " + Fmt_I(std::max(last - first + 1, 0), 3)})
         out.Both(l);
     out.Window("   ");

@@ -36,6 +36,13 @@ Prf_Scaling Prf_Scale(float ymax, float bmin) {
         s.b *= 0.1;
         a *= 0.1;
     }
+    // Intensities on a small scale (normalised, or in a small unit) are
+    // raised by powers of ten as large ones are lowered, so that the
+    // columns hold their figures.
+    while (a > 0.0 && a < 10.0) {
+        s.b *= 10.0;
+        a *= 10.0;
+    }
     s.a = a;
     s.decimals = a < 100.0 ? 4 : a < 1000.0 ? 3 : a < 10000.0 ? 2 : a < 100000.0 ? 1 : 0;
     s.tick = int(a / 16.0);

@@ -580,7 +580,7 @@ TEST(Readers, IntensitiesBeyondTheOutputFieldsStopTheRun) {
     EXPECT_FLOAT_EQ(st.Job.Scale, 1000.0f);
     // F² in a large unit and in a small one: the .int file's format line
     // gives the columns that hold them, each value read back whole.
-    for (const auto& [scale, field] : {std::pair{"SCALE 1e8\n", "2F18.4"}, std::pair{"SCALE 1e-6\n", "2F14.10"}}) {
+    for (const auto& [scale, field] : {std::pair{"SCALE 1e8\n", "2F18.4"}, std::pair{"SCALE 1e-6\n", "2F15.11"}}) {
         const Run_Result r = Run_Case("scaled", Head(scale, 1), "1 2 3 123.45 5.25\n2 1 1 50.5 3.75\n1 1 2 0.625 2.5\n");
         ASSERT_EQ(r.rc, 0) << r.console;
         ASSERT_NE(r.intf.find("(3i4," + std::string(field) + ",i5,4f8.2)"), std::string::npos) << r.intf;
@@ -593,6 +593,17 @@ TEST(Readers, IntensitiesBeyondTheOutputFieldsStopTheRun) {
         const std::array<double, 3> want{0.625 * factor, 50.5 * factor, 123.45 * factor};
         for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-5 * want[k]) << r.intf;
     }
+    // The same intensities read on that small scale (below 1E-4, sigmas
+    // below 1E-5) are kept as read, not raised to floors of another unit.
+    const Run_Result small = Run_Case("small", Head("", 1), "1 2 3 1.2345e-4 5.25e-6\n2 1 1 5.05e-5 3.75e-6\n1 1 2 6.25e-7 2.5e-6\n");
+    ASSERT_EQ(small.rc, 0) << small.console;
+    std::vector<std::array<double, 2>> read;
+    for (const std::string& l : Int_Lines(small.intf)) read.push_back({std::stod(l.substr(12, 15)), std::stod(l.substr(27, 15))});
+    std::sort(read.begin(), read.end());
+    ASSERT_EQ(read.size(), 3u) << small.intf;
+    const std::array<std::array<double, 2>, 3> given{{{6.25e-7, 2.5e-6}, {5.05e-5, 3.75e-6}, {1.2345e-4, 5.25e-6}}};
+    for (std::size_t k = 0; k < 3; ++k)
+        for (int c = 0; c < 2; ++c) EXPECT_NEAR(read[k][std::size_t(c)], given[k][std::size_t(c)], 1e-4 * given[k][std::size_t(c)]) << small.intf;
 }
 
 TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
