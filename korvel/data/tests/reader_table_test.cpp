@@ -128,11 +128,12 @@ void Fixed_Records(Written& w, const std::vector<Point>& p, int per, const std::
     }
 }
 
-double Last_X(const Layout& l, const Options& o) { return l.x0 + (o.declared - 1) * l.dx; }
-
-std::string Range_Line(const Layout& l, const Options& o) {
-    if (o.step_sign < 0) return F(Last_X(l, o), 10, 4) + F(-l.dx, 10, 5) + F(l.x0, 10, 4);
-    return F(l.x0, 10, 4) + F(l.dx, 10, 5) + F(Last_X(l, o), 10, 4);
+// The free-format range line THMIN STEP THMAX of the declared points from
+// 10 degrees in steps of 0.05 (from the last point down for a negative step).
+std::string Range_Line(const Options& o) {
+    const double last = 10.0 + (o.declared - 1) * 0.05;
+    if (o.step_sign < 0) return F(last, 10, 4) + F(-0.05, 10, 5) + F(10.0, 10, 4);
+    return F(10.0, 10, 4) + F(0.05, 10, 5) + F(last, 10, 4);
 }
 
 std::vector<Layout> Layouts() {
@@ -140,10 +141,8 @@ std::vector<Layout> Layouts() {
     const auto sigma2 = [](const Point& p) { return std::array<double, 2>{p.y, p.s * p.s}; };
     v.push_back({"INSTR 0", 0, "p.dat", 0, 0, [](const std::vector<Point>& p, const Options& o) {
                      Written w;
-                     Layout l{};
-                     l.x0 = 10.0, l.dx = 0.05;
                      w.header = 0;
-                     w.lines.push_back(Range_Line(l, o));
+                     w.lines.push_back(Range_Line(o));
                      Free_Counts(w, p, 10);
                      return w;
                  }});
@@ -161,10 +160,8 @@ std::vector<Layout> Layouts() {
                  }});
     v.push_back({"INSTR 1", 1, "p.dat", 0, 0, [](const std::vector<Point>& p, const Options& o) {
                      Written w;
-                     Layout l{};
-                     l.x0 = 10.0, l.dx = 0.05;
                      w.header = 0;
-                     w.lines.push_back(Range_Line(l, o));
+                     w.lines.push_back(Range_Line(o));
                      Fixed_Records(w, p, 10, [](const Point& q) { return " 1" + Fit(q.y, 6, 0); });
                      return w;
                  }});
@@ -195,11 +192,9 @@ std::vector<Layout> Layouts() {
                  }});
     v.push_back({"INSTR 4", 4, "p.dat", 0, 0, [](const std::vector<Point>& p, const Options& o) {
                      Written w;
-                     Layout l{};
-                     l.x0 = 10.0, l.dx = 0.05;
                      w.lines.push_back("! counts and their deviations");
                      w.header = 1;
-                     w.lines.push_back(Range_Line(l, o));
+                     w.lines.push_back(Range_Line(o));
                      for (std::size_t i = 0; i < p.size(); i += 10) {
                          std::string c, s;
                          for (std::size_t j = i; j < std::min(p.size(), i + 10); ++j) {
@@ -215,14 +210,12 @@ std::vector<Layout> Layouts() {
                  }, sigma2});
     v.push_back({"INSTR 5", 5, "p.dat", 0, 0, [](const std::vector<Point>& p, const Options& o) {
                      Written w;
-                     Layout l{};
-                     l.x0 = 10.0, l.dx = 0.05;
                      w.lines = {"title 1", "title 2", "title 3"};
                      w.header = 3;
                      w.lines.push_back(Fmt_I(o.declared, 6) + "  300.0  300.0  1  0  0");
                      Options r = o;
                      r.declared = int(p.size());
-                     w.lines.push_back(Range_Line(l, r));
+                     w.lines.push_back(Range_Line(r));
                      Free_Counts(w, p, 10);
                      Free_Counts(w, p, 10, true);
                      // A point's last value is its deviation.
@@ -246,11 +239,9 @@ std::vector<Layout> Layouts() {
                  }, [](const Point& q) { return std::array<double, 2>{q.y, 0.5 * q.s * q.s}; }, true});
     v.push_back({"INSTR 8", 8, "p.dat", 0, 0, [](const std::vector<Point>& p, const Options& o) {
                      Written w;
-                     Layout l{};
-                     l.x0 = 10.0, l.dx = 0.05;
                      w.lines = {"title 1", "title 2"};
                      w.header = 2;
-                     w.lines.push_back(Range_Line(l, o));
+                     w.lines.push_back(Range_Line(o));
                      Fixed_Records(w, p, 10, [](const Point& q) { return Fit(q.y, 8, 0); });
                      std::swap(w.point_line, w.count_line);
                      Fixed_Records(w, p, 10, [](const Point& q) { return Fit(q.s, 8, 1); });
@@ -276,11 +267,9 @@ std::vector<Layout> Layouts() {
                      }, sigma2, true, true, false});
     v.push_back({"INSTR 11", 11, "p.dat", 0, 0, [](const std::vector<Point>& p, const Options& o) {
                      Written w;
-                     Layout l{};
-                     l.x0 = 10.0, l.dx = 0.05;
                      w.lines = {"h1", "h2", "h3", "h4"};
                      w.header = 4;
-                     w.lines.push_back(Range_Line(l, o));
+                     w.lines.push_back(Range_Line(o));
                      Fixed_Records(w, p, 5, [](const Point& q) { return F(1.0, 6, 0) + Fit(q.y, 10, 0); });
                      return w;
                  }});
