@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The worked examples on every scale: each intensity, sigma and structure
-factor of their data multiplied by 1E-6, 1E-3, 1E3 and 1E6 (with the
-starting scale factors and background levels of the control files, so that
-the job is the same job in another unit).
+factor of their data multiplied by 1E-6, 1E-3, 1E3 and 1E6 (kv2k's patterns
+also by 1E9, to counts beyond 1E12), with the starting scale factors and
+background levels of the control files, so that the job is the same job in
+another unit.
 
 Every run must end as the run of the data as they are (factor 1): the same
 structure (coordinates, displacement parameters, cells, profile widths,
@@ -40,6 +41,9 @@ import unattended  # noqa: E402
 ROOT = os.path.dirname(HERE)
 EXAMPLES = os.path.join(ROOT, "examples")
 FACTORS = (1e-6, 1e-3, 1e3, 1e6)
+# kv2k's patterns also to counts beyond 1E12 (a background level of 1E11):
+# no reader nor control-file line refuses a count of any unit.
+KV2K_FACTORS = FACTORS + (1e9,)
 TIME_LIMIT = 120
 
 failures = []
@@ -242,9 +246,9 @@ def scaled_int(text, factor):
     """The intensity file with every F2 and sigma multiplied, in columns wide
     enough for every scale (its own format line says so)."""
     head, rows = int_records(text)
-    out = [head[0], "(3i4,2f24.12,i4)"] + head[2:]
+    out = [head[0], "(3i4,2f30.12,i4)"] + head[2:]
     for h, k, l, f2, s, code in rows:
-        out.append("%4s%4s%4s%24.12f%24.12f%4s" % (h, k, l, float(f2) * factor, float(s) * factor, code))
+        out.append("%4s%4s%4s%30.12f%30.12f%4s" % (h, k, l, float(f2) * factor, float(s) * factor, code))
     return "\n".join(out) + "\n"
 
 
@@ -469,7 +473,7 @@ def main():
     for name, folder, job, data, columns, count in KV2K_JOBS:
         reference = kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, 1.0, None)
         if reference is not None:
-            for factor in FACTORS:
+            for factor in KV2K_FACTORS:
                 kv2k_job(kv2k, dump, work, name, folder, job, data, columns, count, factor, reference)
     reference = quillane_job(quillane, kv2k, work, 1.0, None)
     if reference is not None:

@@ -120,13 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                "     91.000    101.000    991.000", {"Error in a code:  991.0"}},
         Damage{"GlobalNumberAboveCount", "corundum_xray.kvc", "  0.00000   71.0  0.00000    0.0",
                "  0.00000  151.0  0.00000    0.0", {"Error in a code:  151.0"}},
-        // A code beyond the range of an integer number is refused by the
-        // code's own check; one beyond any value of a control file at its line.
+        // Codes beyond the range of an integer number: beyond any value of a
+        // control file, refused at their line.
         Damage{"CodeBeyondInteger", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99999999999.    51.00      0.00",
-               {"Error in a code:", "The maximum number of parameters is:  500"}},
+               {" => A value beyond any quantity of a control file (above 1E9):", " => Control file: corundum_xray.kvc, line 34"}},
         Damage{"CodeOf1e38", "corundum_xray.kvc", Al_Codes, "                   0.00     0.00    1e38    51.00      0.00",
-               {" => A value beyond any quantity of a control file (above 1E18):  0.100000E+39",
+               {" => A value beyond any quantity of a control file (above 1E9):  0.100000E+39",
                 " => Control file: corundum_xray.kvc, line 34"}},
         // The largest code a control file may hold passes the reader and is
         // refused by the code's own check.
@@ -145,7 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         // An edge of 9e18: beyond any quantity of a control file.
         Damage{"ValueBeyondAnyQuantity", "corundum_xray.kvc", "   4.782795   4.782795  13.055955",
                "   4.782795   4.782795  9e18     ",
-               {" => A value beyond any quantity of a control file (above 1E18):", " => Control file: corundum_xray.kvc, line 45"}},
+               {" => A value beyond any quantity of a control file (above 1E9):", " => Control file: corundum_xray.kvc, line 45"}},
+        // A scale factor and a background level follow the counts, of any
+        // unit: only one whose square has no single-precision value is none.
+        Damage{"ScaleBeyondAnyCount", "corundum_xray.kvc", "  1.5191E-02  0.00000", "  9.0E+18     0.00000",
+               {" => A value beyond any count of a control file (above 1E18):", " => Control file: corundum_xray.kvc, line 39"}},
+        Damage{"BackgroundBeyondAnyCount", "corundum_xray.kvc", "     198.000       0.000", "     198.000      -2e19 ",
+               {" => A value beyond any count of a control file (above 1E18):", " => Control file: corundum_xray.kvc, line 20"}},
         // The two lines of a code error survive the rest of the set-up.
         Damage{"CodeErrorLinesKept", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99991.00    51.00      0.00",

@@ -275,6 +275,22 @@ TEST(Damaged_Data, ValuesAtTheEdgesOfWhatInstrumentsGiveAreRead) {
     }
 }
 
+// Intensities below 1E-5 (a background subtracted past zero) are stored as
+// 1E-5 with the variance 1, as the layout has it, and the listing says how
+// many.
+TEST(Damaged_Data, CountsBelowTheFloorAreListed) {
+    Data_Job j;
+    Write_File("p.xy", "c1\nc2\nc3\nc4\nc5\nc6\n10.0 -5 1\n10.2 3 1\n10.4 0 2\n10.6 4 1\n");
+    j.Data_File(1, "p.xy", 10);
+    ASSERT_EQ(j.Read(), "");
+    EXPECT_FLOAT_EQ(j.Y(1), 1.0e-5f);
+    EXPECT_FLOAT_EQ(j.V(3), 1.0f);
+    EXPECT_FLOAT_EQ(j.V(4), 1.0f);
+    EXPECT_NE(j.Out().find(" => 2 intensities below 1E-5 are stored as 1E-5 with variance 1 (points of almost no weight)\n"),
+              std::string::npos)
+        << j.Out();
+}
+
 TEST(Damaged_Data, DataLinesTakenAsCommentsAreCounted) {
     // Without XYDATA the first six lines are comments: here five of them are
     // data lines of three columns (x y sigma), and line 1 is a title.
