@@ -24,10 +24,7 @@ void Write_Peaks_List(const Fourier_Job_Type& job, std::ostream* unit) {
         std::string line = Fmt_A("Pk_" + std::to_string(i), 11);
         // A density of a map on a large scale widens its field, never stars,
         // and stays apart from the value before it.
-        for (float v : p) {
-            const std::string f = LTCX_Format::Fmt_F_Wide(v, 10, 4);
-            line += f.front() == ' ' ? f : " " + f;
-        }
+        for (float v : p) line += LTCX_Format::Fmt_F_Apart(v, 10, 4);
         out << line << '\n';
     }
 }

@@ -148,15 +148,17 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
         double d = b * (double(y[i - 1]) - yc[i - 1]);
         for (int e = 0; e < nex; ++e)
             if (pf.Exc_Low[std::size_t(e)] <= x && x <= pf.Exc_High[std::size_t(e)]) d = 0.0;
+        // Tab-separated columns: a calculated profile far beyond the
+        // observed one (a fit gone wrong) widens its column, never stars.
         line += Fmt_F(x, 12, 4);
         line += '\t';
-        line += Fmt_F(b * y[i - 1], 8, dec);
+        line += LTCX_Format::Fmt_F_Wide(b * y[i - 1], 8, dec);
         line += '\t';
-        line += Fmt_F(b * yc[i - 1], 8, dec);
+        line += LTCX_Format::Fmt_F_Wide(b * yc[i - 1], 8, dec);
         line += '\t';
-        line += Fmt_F(d - od, 8, dec);
+        line += LTCX_Format::Fmt_F_Wide(d - od, 8, dec);
         line += '\t';
-        line += Fmt_F(b * BACKGROUND_AT_POINT(job, i, n) - ob, 8, dec);
+        line += LTCX_Format::Fmt_F_Wide(b * BACKGROUND_AT_POINT(job, i, n) - ob, 8, dec);
     };
     auto reflection = [&](int j, bool tail) {
         const std::int64_t c = job.work.refl.IREFS(std::size_t(j - 1), std::size_t(n - 1));

@@ -73,6 +73,12 @@ inline std::string Fmt_F_Wide(double x, int w, int d) {
     return s.find('*') == std::string::npos ? s : " " + Fmt_F(x, 0, d);
 }
 inline void Put_F_Wide(std::string& s, double x, int w, int d) { s += Fmt_F_Wide(x, w, d); }
+// The same with a blank before a value that fills its field, for the
+// columns of a file read by blanks: no value runs into the one before it.
+inline std::string Fmt_F_Apart(double x, int w, int d) {
+    const std::string s = Fmt_F_Wide(x, w, d);
+    return s.empty() || s.front() == ' ' ? s : " " + s;
+}
 // Iw, or a blank and the whole integer when it does not fit the width.
 inline std::string Fmt_I_Wide(long long n, int w) {
     std::string s = Fmt_I(n, w);
