@@ -131,3 +131,19 @@ if(mutated_programs AND Python3_Interpreter_FOUND)
   set_tests_properties(mutate_readers.short PROPERTIES TIMEOUT 900 PROCESSORS 4
                        ENVIRONMENT "${LATTICORE_TEST_ENVIRONMENT}")
 endif()
+
+# The worked examples on every scale (tools/scale_examples.py): the data of
+# kv2k's refinements, Quillane, Sievra and Fourier multiplied by 1E-6,
+# 1E-3, 1E3 and 1E6 give the same structures and agreement factors (scales,
+# backgrounds and densities times the factor), and the files the runs
+# write read back in the programs they are for: kv2k's control files in
+# kv2k, its profile files in Spectrel, Quillane's .int in kv2k.
+korvel_example_programs(scale_programs kv2k quillane fourier example_kit_session spectrel_xy_dump)
+if(scale_programs)
+  latticore_add_python_test(examples.AnyScaleRefinesAlike "${CMAKE_SOURCE_DIR}/tools/scale_examples.py"
+                            ARGS "${CMAKE_BINARY_DIR}/examples/scale" ${scale_programs})
+  if(TEST examples.AnyScaleRefinesAlike)
+    set_tests_properties(examples.AnyScaleRefinesAlike PROPERTIES
+                         TIMEOUT 600 ENVIRONMENT "OMP_NUM_THREADS=2;${LATTICORE_TEST_ENVIRONMENT}")
+  endif()
+endif()

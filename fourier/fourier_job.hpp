@@ -22,6 +22,7 @@
 #include "crystal/reflections.hpp"
 #include "math/files.hpp"
 #include "math/matrix.hpp"
+#include "math/narrowing.hpp"
 #include "symmetry/symmetry_records.hpp"
 
 namespace Fourier {
@@ -31,9 +32,10 @@ inline constexpr int Max_Reflections = 100000;
 // The FFT takes power-of-two sides from 2^3 to 2^20.
 inline constexpr int Max_Grid_Side = 1 << 20;
 // The peaks a search may ask for, and the largest |F| (and phase, in
-// degrees) a reflection may carry: no F(000) comes near it.
+// degrees) a reflection may carry: structure factors come on any scale, and
+// only one whose square has no single-precision value is no measurement.
 inline constexpr int Max_Peaks = 1000000;
-inline constexpr float Max_Structure_Factor = 1.0e7f;
+inline constexpr float Max_Structure_Factor = LTCX_Narrow::Squarable_Single;
 // The map's scale (F000's second value) and the atom-peak distances listed
 // (angstroms) that a job can mean.
 inline constexpr float Max_Map_Scale = 1.0e6f;

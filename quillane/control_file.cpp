@@ -181,12 +181,14 @@ void Read_Control_File(Quillane_State& st, std::istream& in, const std::string& 
             std::array<float, 1> v{};
             if (!Values(Rest(text, 5), v)) bad("scale factor");
             // the powder layout takes square roots of the scaled means
-            if (v[0] <= 0.0f) Stop(st, " => The scale factor must be positive" + where());
-            if (!(v[0] < Max_Scale)) Stop(st, " => The scale factor must be below 1000" + where());
-            if (!(v[0] >= Min_Scale))
-                Stop(st, " => The scale factor must be at least 0.0001" + where() + ": " + Right_Trim(text));
+            // Any unit: the scaled intensities are refused when no square of
+            // them has a single-precision value, and the .int file holds
+            // them whatever their size.
+            if (!(v[0] > 0.0f) || !std::isnormal(v[0]))
+                Stop(st, " => The scale factor must be positive (and at least 1.2E-38)" + where() + ": " + Right_Trim(text));
             job.Scale = v[0];
             job.Scale_Given = true;
+            job.Scale_Line = line_no;
         } else if (key == "STATI") {
             job.Statistics = true;
         } else if (key == "SPGR ") {

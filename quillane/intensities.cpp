@@ -23,6 +23,11 @@ std::string Angles(const Observation& o) {
     return Fmt_F(o.Two_Theta, 8, 2) + Fmt_F(o.Angle2, 8, 2) + Fmt_F(o.Angle3, 8, 2) + Fmt_F(o.Angle4, 8, 2);
 }
 
+// The record format with its F² and sigma columns.
+std::string Record_Format(std::string_view before, const Value_Field& f) {
+    return "(" + std::string(before) + "2" + f.Descriptor() + ",i5,4f8.2)";
+}
+
 void Head(Quillane_State& st, std::string_view format, std::string_view flags) {
     if (st.Job.Hkl_Type == 7) return;
     *st.Int << st.Job.Title << '\n' << format << '\n' << Fmt_F(st.Job.Wavelength, 9, 5) << flags << '\n';
@@ -141,6 +146,43 @@ float Q_Squared(float lambda, float gamma, float omega, float nu) {
     return n2 > 0 ? 1.0f - z[2] * z[2] / n2 : 0.0f;
 }
 
+namespace {
+Value_Field Field_Of(double largest, double smallest) {
+    Value_Field f;
+    // Five figures of the smallest value (F14.4 keeps four of values down
+    // to 0.1), and room for the largest with a sign, the point and a
+    // separating blank.
+    if (smallest > 0.0 && smallest < 0.1) f.d = std::min(16, int(std::ceil(-std::log10(smallest))) + 4);
+    const int before = largest >= 1.0 ? int(std::floor(std::log10(largest))) + 1 : 1;
+    f.w = std::max(14, before + f.d + 3);
+    return f;
+}
+template <class Values>
+Value_Field Field_Over(const Values& values, float factor) {
+    double largest = 0.0, smallest = 0.0;
+    for (const auto& [a, b] : values)
+        for (const double v : {double(a) * factor, double(b) * factor}) {
+            const double m = std::fabs(v);
+            largest = std::max(largest, m);
+            if (m > 0.0 && (smallest == 0.0 || m < smallest)) smallest = m;
+        }
+    return Field_Of(largest, smallest);
+}
+}  // namespace
+
+Value_Field Value_Field_Of(std::span<const Merged_Reflection> groups, float factor) {
+    std::vector<std::pair<float, float>> v;
+    v.reserve(groups.size());
+    for (const Merged_Reflection& g : groups) v.emplace_back(g.Mean, g.Sigma);
+    return Field_Over(v, factor);
+}
+Value_Field Value_Field_Of(std::span<const Observation> obs) {
+    std::vector<std::pair<float, float>> v;
+    v.reserve(obs.size());
+    for (const Observation& o : obs) v.emplace_back(o.Intensity, o.Sigma);
+    return Field_Over(v, 1.0f);
+}
+
 void Write_Integrated_Intensities(Quillane_State& st) {
     const Reduction_Job& job = st.Job;
     std::ostream& out = *st.Int;
@@ -160,13 +202,15 @@ void Write_Integrated_Intensities(Quillane_State& st) {
             const int mult = LTCX_Reflections_Utilities::Hkl_Multi(h, st.Spg, job.Friedel);
             const float f = std::sqrt(std::max(g.Mean, 0.0f));
             const float sf = f > 0 ? g.Sigma / (2.0f * f) : 0.0f;
-            out << I3(h) << Fmt_I(mult, 6) << Fmt_F(f, 14, 4) << Fmt_F(sf, 14, 4) << '\n';
+            out << I3(h) << Fmt_I(mult, 6) << LTCX_Format::Fmt_F_Wide(f, 14, 4) << LTCX_Format::Fmt_F_Wide(sf, 14, 4) << '\n';
         }
         return;
     }
     if (job.Kvec_Given) {
         const bool t8 = job.Hkl_Type == 8;
-        Head(st, "(3i4,i5,2F14.4,i5,4f8.2)", t8 ? "   2   0" : "   0   0");
+        // A domain average multiplies the means by the arms of the star.
+        const Value_Field vf = Value_Field_Of(st.Groups, float(std::max(1, st.Gk.Num_Arms)));
+        Head(st, Record_Format("3i4,i5,", vf), t8 ? "   2   0" : "   0   0");
         const auto& gk = st.Gk;
         const int nk = gk.Num_Arms;
         auto arm = [&](int m) { return gk.Star_Arms[std::size_t(m - 1)]; };
@@ -179,7 +223,7 @@ void Write_Integrated_Intensities(Quillane_State& st) {
             if (sxd)
                 Write_Sxd_Line(st, sxdw, g.H_Int, dom, true, mean, sigma, e, tail);
             else
-                out << I3(g.H_Int) << Fmt_I(dom, 5) << Fmt_F(mean, 14, 4) << Fmt_F(sigma, 14, 4)
+                out << I3(g.H_Int) << Fmt_I(dom, 5) << Fmt_F(mean, vf.w, vf.d) << Fmt_F(sigma, vf.w, vf.d)
                     << Fmt_I(1, 5) << Angles(e) << tail << '\n';
         };
         if (!job.Domain_Average) {
@@ -257,7 +301,8 @@ void Write_Integrated_Intensities(Quillane_State& st) {
         }
         return;
     }
-    Head(st, "(3i4,2F14.4,i5,4f8.2)", "   0   0");
+    const Value_Field vf = Value_Field_Of(st.Groups);
+    Head(st, Record_Format("3i4,", vf), "   0   0");
     for (const Merged_Reflection& g : st.Groups) {
         const Observation& e = first(g);
         if (sxd) {
@@ -265,13 +310,14 @@ void Write_Integrated_Intensities(Quillane_State& st) {
             continue;
         }
         const Vec3<int> h = LTCX_Reflections_Utilities::Get_Hequiv_Asu(Nearest(e.Hr), st.Spg);
-        out << I3(h) << Fmt_F(g.Mean, 14, 4) << Fmt_F(g.Sigma, 14, 4) << Fmt_I(1, 5) << Angles(e)
+        out << I3(h) << Fmt_F(g.Mean, vf.w, vf.d) << Fmt_F(g.Sigma, vf.w, vf.d) << Fmt_I(1, 5) << Angles(e)
             << Mark_Text(g) << '\n';
     }
 }
 
 void Pass_Through_HKLF5(Quillane_State& st) {
-    Head(st, "(3i4,2F14.4,i5,4f8.2)", "   0   1");
+    const Value_Field vf = Value_Field_Of(st.Table.Obs);
+    Head(st, Record_Format("3i4,", vf), "   0   1");
     int rejected = 0;
     for (Observation o : st.Table.Obs) {
         if (o.Domain_Code < 0) {
@@ -282,10 +328,10 @@ void Pass_Through_HKLF5(Quillane_State& st) {
         if (LTCX_Reflections_Utilities::Hkl_Absenti(o.H_Int, st.Spg)) {
             ++rejected;
             mark = std::string("  <-  Forbidden reflection").substr(0, 20);
-            *st.Rej << I3(o.H_Int) << Fmt_F(o.Intensity, 12, 3) << Fmt_F(o.Sigma, 12, 3)
+            *st.Rej << I3(o.H_Int) << LTCX_Format::Fmt_F_Wide(o.Intensity, 12, 3) << LTCX_Format::Fmt_F_Wide(o.Sigma, 12, 3)
                     << Fmt_I(std::abs(o.Domain_Code), 5) << Fmt_F(o.Two_Theta, 8, 2) << mark << '\n';
         }
-        *st.Int << I3(o.H_Int) << Fmt_F(o.Intensity, 14, 4) << Fmt_F(o.Sigma, 14, 4)
+        *st.Int << I3(o.H_Int) << Fmt_F(o.Intensity, vf.w, vf.d) << Fmt_F(o.Sigma, vf.w, vf.d)
                 << Fmt_I(std::abs(o.Domain_Code), 5) << Fmt_F(o.Two_Theta, 8, 2) << Fmt_F(0, 8, 2)
                 << Fmt_F(0, 8, 2) << Fmt_F(0, 8, 2) << mark << '\n';
     }

@@ -13,6 +13,7 @@ namespace Quillane {
 using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Put_F_Float;
+using LTCX_Format::Put_F_Float_Wide;
 using LTCX_Format::Put_I;
 using LTCX_Format::Put_X;
 
@@ -98,8 +99,8 @@ void Merge_Equivalents(Quillane_State& st) {
             for (int c = 0; c < 3; ++c) Put_I(line, r[std::size_t(c)], 4);
         }
         Put_X(line, 18);
-        Put_F_Float(line, o.Intensity, 12, 3);
-        Put_F_Float(line, o.Sigma, 12, 3);
+        Put_F_Float_Wide(line, o.Intensity, 12, 3);
+        Put_F_Float_Wide(line, o.Sigma, 12, 3);
         if (kmode) {
             Put_X(line, 3);
             for (int c = 0; c < 3; ++c) Put_I(line, hi[std::size_t(c)], 4);
@@ -129,8 +130,8 @@ void Merge_Equivalents(Quillane_State& st) {
             ++st.Stats.N_Rejected;
             line.clear();
             for (int c = 0; c < 3; ++c) Put_I(line, href[std::size_t(c)], 4);
-            Put_F_Float(line, ob.Intensity, 12, 3);
-            Put_F_Float(line, ob.Sigma, 12, 3);
+            Put_F_Float_Wide(line, ob.Intensity, 12, 3);
+            Put_F_Float_Wide(line, ob.Sigma, 12, 3);
             Put_F_Float(line, ob.Two_Theta, 8, 2);
             Put_F_Float(line, ob.Angle2, 8, 2);
             Put_F_Float(line, ob.Angle3, 8, 2);
@@ -223,8 +224,8 @@ void Merge_Equivalents(Quillane_State& st) {
         }
         Put_I(line, g.First, 7);
         Put_I(line, g.Last, 7);
-        Put_F_Float(line, g.Mean, 12, 3);
-        Put_F_Float(line, g.Sigma, 12, 3);
+        Put_F_Float_Wide(line, g.Mean, 12, 3);
+        Put_F_Float_Wide(line, g.Sigma, 12, 3);
         if (g.Mark) line += Dubious_Mark;
         line += "\n\n";
         out << line;
@@ -232,8 +233,10 @@ void Merge_Equivalents(Quillane_State& st) {
     }
     Merge_Statistics& S = st.Stats;
     S.N_Groups = int(st.Groups.size());
-    S.R_Internal = float(100.0 * sum_delta / std::max(sum_i, 1.0));
-    S.R_Weighted = float(100.0 * std::sqrt(sum_num / std::max(sum_den, 1.0)));
+    // Sums of F² in any unit; only sums of nothing divide by 1.
+    const auto of = [](double sum) { return sum > 0.0 ? sum : 1.0; };
+    S.R_Internal = float(100.0 * sum_delta / of(sum_i));
+    S.R_Weighted = float(100.0 * std::sqrt(sum_num / of(sum_den)));
     S.Average_Intensity = S.N_Groups > 0 ? float(sum_i / S.N_Groups) : 0.0f;
     S.Average_Sigma = S.N_Groups > 0 ? float(sum_group_sigma / S.N_Groups) : 0.0f;
 }
@@ -247,15 +250,15 @@ void Write_Merge_Statistics(Quillane_State& st) {
         "\n => Number of rejected (absences) reflections: " + Fmt_I(S.N_Rejected, 10) +
         "\n => R-internal for equivalent reflections (%): " + Fmt_F(S.R_Internal, 10, 2) +
         "\n => R-weighted for equivalent reflections (%): " + Fmt_F(S.R_Weighted, 10, 2) +
-        "\n => Average Intensity of reflections         : " + Fmt_F(S.Average_Intensity, 10, 2) +
-        "\n => Average sigma for equivalent reflections : " + Fmt_F(S.Average_Sigma, 10, 2) + "\n";
+        "\n => Average Intensity of reflections         : " + LTCX_Format::Fmt_F_Wide(S.Average_Intensity, 10, 2) +
+        "\n => Average sigma for equivalent reflections : " + LTCX_Format::Fmt_F_Wide(S.Average_Sigma, 10, 2) + "\n";
     *st.Out << text;
     *st.Console << text;
     if (st.Job.Twin_Given) {
         const float avg = S.N_Domain_Rejected > 0 ? S.Domain_Rejected_Sum / float(S.N_Domain_Rejected) : 0.0f;
         const std::string a =
             " => Number of domain rejected reflections    : " + Fmt_I(S.N_Domain_Rejected, 10) + "\n";
-        const std::string b = " => Average intensity of domain rejected ref.: " + Fmt_F(avg, 10, 2) + "\n";
+        const std::string b = " => Average intensity of domain rejected ref.: " + LTCX_Format::Fmt_F_Wide(avg, 10, 2) + "\n";
         *st.Out << a;
         *st.Console << a;
         *st.Out << b;

@@ -18,6 +18,7 @@
 #include "instruments/diffractometer_geometry.hpp"
 #include "magnetic/k_vectors.hpp"
 #include "math/matrix.hpp"
+#include "math/narrowing.hpp"
 #include "symmetry/symmetry_records.hpp"
 
 namespace Quillane {
@@ -43,12 +44,10 @@ inline constexpr float Max_Epsilon = 0.5f;
 // Angles of a reflection record, in degrees: no diffractometer turns a
 // circle more than once either way.
 inline constexpr float Max_Angle = 360.0f;
-// Intensities and sigmas as read and as scaled, and the scale factor: the
-// largest the listing's and the output files' fields hold.
-inline constexpr float Max_Intensity = 1.0e7f, Max_Scale = 1000.0f;
-// The smallest scale factor the listing shows (F8.4); below it the scaled
-// intensities and sigmas of the .int file are zeros.
-inline constexpr float Min_Scale = 1.0e-4f;
+// Intensities and sigmas as read and as scaled: any unit of F², up to the
+// magnitude whose square (a weight, a variance) has no single-precision
+// value.
+inline constexpr float Max_Intensity = LTCX_Narrow::Squarable_Single;
 bool Kvec_Within_Range(const Vec3<float>& k);
 bool Wavelength_Within_Range(float lambda);
 // Why a transformation matrix cannot re-index (empty when it can).
@@ -94,6 +93,7 @@ struct Reduction_Job {
     Mat3<float> Trans{};
     bool Scale_Given = false;
     float Scale = 1.0f;
+    int Scale_Line = 0;  // the SCALE line of the control file, for its refusals
     bool Statistics = false;
     bool Spgr_Given = false;
     std::string Spg_Symbol;
@@ -141,6 +141,16 @@ struct Merged_Reflection {
     int Mark = 0;
 };
 
+// The columns of F² and sigma in the .int file: F14.4 for intensities of
+// counts; wider for a larger unit, more decimals for a smaller one, so that
+// every value reads back whole with five figures at least (the file's own
+// format line says which).
+struct Value_Field {
+    int w = 14, d = 4;
+    std::string Descriptor() const { return "F" + std::to_string(w) + "." + std::to_string(d); }
+};
+Value_Field Value_Field_Of(std::span<const Merged_Reflection> groups, float factor = 1.0f);
+Value_Field Value_Field_Of(std::span<const Observation> obs);
 struct Merge_Statistics {
     int N_Read = 0, N_Groups = 0, N_Obs_Equiv = 0, N_Rejected = 0;
     float R_Internal = 0, R_Weighted = 0, Average_Intensity = 0, Average_Sigma = 0;

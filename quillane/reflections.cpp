@@ -130,9 +130,11 @@ struct Reader {
     }
     void Guards(Observation& o) const {
         const int t = st.Job.Hkl_Type;
+        // An intensity or sigma of no size (or below zero) is replaced; one
+        // of any size is kept: F² on a small scale keeps its values.
         if (t == 0 || t == 1 || t == 7 || t == 10) {
-            if (o.Intensity < 1.0e-4f) o.Intensity = 1.0e-4f;
-            if (o.Sigma < 1.0e-5f) o.Sigma = std::sqrt(o.Intensity);
+            if (!(o.Intensity > 0.0f)) o.Intensity = 1.0e-4f;
+            if (!(o.Sigma > 0.0f)) o.Sigma = std::sqrt(o.Intensity);
         }
         if (!(o.Intensity > 0.0f)) o.Intensity = 0.001f;
         if (!(o.Sigma > 0.0f)) o.Sigma = 0.004f;
@@ -142,7 +144,7 @@ struct Reader {
         if (!std::isfinite(o.Intensity) || !std::isfinite(o.Sigma))
             Stop(st, " => Intensity or sigma is not a number" + where);
         if (!(std::fabs(o.Intensity) < Max_Intensity && std::fabs(o.Sigma) < Max_Intensity))
-            Stop(st, " => Intensity or sigma of 1e7 or beyond" + where);
+            Stop(st, " => Intensity or sigma of 1e18 or beyond" + where);
         // The angles go to the .int file as they were read (HKL_TYPE 7 keeps
         // sin(theta)/lambda in the two-theta slot and its 2theta in Tth).
         const int t = st.Job.Hkl_Type;

@@ -17,6 +17,7 @@
 namespace Quillane {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 
 namespace {
@@ -137,14 +138,19 @@ void Run(Quillane_State& st, const std::vector<std::string>& words) {
     Write_Layout_Description(st, out);
     out << " => Number of reflections read: " << Fmt_I(n, 6) << '\n';
     if (job.Scale_Given) {
-        out << " => A scale factor " << Fmt_F(job.Scale, 8, 4)
+        // F8.4 shows the scale factors of one unit to another; a factor
+        // beyond, or below its last place, is shown with its exponent.
+        out << " => A scale factor "
+            << (job.Scale >= 1.0e-3f && job.Scale < 1000.0f ? Fmt_F(job.Scale, 8, 4) : Fmt_G(job.Scale, 12, 5))
             << " has been applied to intensities and sigmas \n";
         for (Observation& o : st.Table.Obs) {
             o.Intensity *= job.Scale;
             o.Sigma *= job.Scale;
             if (!(std::fabs(o.Intensity) < Max_Intensity && std::fabs(o.Sigma) < Max_Intensity))
-                Stop(st, " => The scale factor makes an intensity or sigma of 1e7 or beyond: at most " +
-                             Fmt_F(Max_Intensity / job.Scale, 12, 1) + " can be read");
+                Stop(st, " => The scale factor makes an intensity or sigma of 1e18 or beyond: at most " +
+                             Fmt_G(Max_Intensity / job.Scale, 12, 5) + " can be read" +
+                             (job.Scale_Line > 0 ? " (" + job.Control_Name + ", line " + std::to_string(job.Scale_Line) + ")"
+                                                 : std::string()));
         }
     }
     if (job.Real_Indices) {

@@ -281,8 +281,9 @@ void Get_Domain_Indices(const Quillane_State& st, const Vec3<float>& h, std::spa
 
 void Expand_Twin_Domains(Quillane_State& st) {
     std::ostream& out = *st.Int;
+    const Value_Field vf = Value_Field_Of(st.Groups);
     if (st.Job.Hkl_Type != 7)
-        out << st.Job.Title << "\n(3i4,2F14.4,i5,4f8.2)\n" << Fmt_F(st.Job.Wavelength, 9, 5) << "   0   1\n";
+        out << st.Job.Title << "\n(3i4,2" << vf.Descriptor() << ",i5,4f8.2)\n" << Fmt_F(st.Job.Wavelength, 9, 5) << "   0   1\n";
     const std::string note = "\n => Indices have been transformed according to TWIN commands \n";
     *st.Console << note;
     *st.Out << note;
@@ -301,8 +302,8 @@ void Expand_Twin_Domains(Quillane_State& st) {
         for (int j = n; j > f && f > 0; --j)
             if (flags[std::size_t(j - 1)] == 1) {
                 const Vec3<int> h = Nearest(hd[std::size_t(j - 1)]);
-                out << Fmt_I(h[0], 4) << Fmt_I(h[1], 4) << Fmt_I(h[2], 4) << Fmt_F(-1.0, 14, 4)
-                    << Fmt_F(0.0, 14, 4) << Fmt_I(j, 5) << '\n';
+                out << Fmt_I(h[0], 4) << Fmt_I(h[1], 4) << Fmt_I(h[2], 4) << Fmt_F(-1.0, vf.w, vf.d)
+                    << Fmt_F(0.0, vf.w, vf.d) << Fmt_I(j, 5) << '\n';
             }
         if (f == 0) {
             std::ostream& rej = *st.Rej;
@@ -311,7 +312,7 @@ void Expand_Twin_Domains(Quillane_State& st) {
             ++st.Stats.N_Domain_Rejected;
             st.Stats.Domain_Rejected_Sum += g.Mean;
             rej << "\n => Reflection:" << Fmt_F(e.Hr[0], 6, 2) << Fmt_F(e.Hr[1], 6, 2) << Fmt_F(e.Hr[2], 6, 2)
-                << Fmt_F(g.Mean, 10, 2) << Fmt_F(g.Sigma, 10, 2)
+                << LTCX_Format::Fmt_F_Wide(g.Mean, 10, 2) << LTCX_Format::Fmt_F_Wide(g.Sigma, 10, 2)
                 << " has been rejected for the present TWIN LAW\n";
             for (int j = 1; j <= n; ++j) {
                 const Vec3<float>& x = hd[std::size_t(j - 1)];
@@ -323,8 +324,8 @@ void Expand_Twin_Domains(Quillane_State& st) {
             continue;
         }
         const Vec3<int> h = Nearest(hd[std::size_t(f - 1)]);
-        out << Fmt_I(h[0], 4) << Fmt_I(h[1], 4) << Fmt_I(h[2], 4) << Fmt_F(g.Mean, 14, 4)
-            << Fmt_F(g.Sigma, 14, 4) << Fmt_I(f, 5) << Fmt_F(e.Two_Theta, 8, 2) << Fmt_F(e.Angle2, 8, 2)
+        out << Fmt_I(h[0], 4) << Fmt_I(h[1], 4) << Fmt_I(h[2], 4) << Fmt_F(g.Mean, vf.w, vf.d)
+            << Fmt_F(g.Sigma, vf.w, vf.d) << Fmt_I(f, 5) << Fmt_F(e.Two_Theta, 8, 2) << Fmt_F(e.Angle2, 8, 2)
             << Fmt_F(e.Angle3, 8, 2) << Fmt_F(e.Angle4, 8, 2) << (g.Mark ? " <- Dubious reflection" : "")
             << '\n';
     }

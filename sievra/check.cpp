@@ -60,7 +60,7 @@ const char* const Banner[7] = {
 
 std::string Reflection_Line(const Sievra_Reflections& r, std::size_t i, bool powder) {
     std::string l = "    " + Fmt_I(r.hkl[i][0], 4) + Fmt_I(r.hkl[i][1], 4) + Fmt_I(r.hkl[i][2], 4) +
-                    Fmt_F(r.intensity[i], 12, 4) + Fmt_F(r.sigma[i], 12, 4);
+                    LTCX_Format::Fmt_F_Wide(r.intensity[i], 12, 4) + LTCX_Format::Fmt_F_Wide(r.sigma[i], 12, 4);
     if (powder) l += Fmt_F(r.two_theta[i], 12, 4) + Fmt_F(r.fwhm[i], 12, 4);
     return l + Fmt_I(r.good[i], 4);
 }
@@ -277,8 +277,8 @@ void Check_Space_Groups(Kit& kit, Sievra_State& s) {
     out.Window("   ");
     out.File("");
     for (const std::string& l :
-         {" => Number of good reflections  : " + Fmt_I(good, 5), "    Maximum intensity           : " + Fmt_F(r.largest, 12, 4),
-          "    Minimum (for observed)      : " + Fmt_F(T, 12, 4),
+         {" => Number of good reflections  : " + Fmt_I(good, 5), "    Maximum intensity           : " + LTCX_Format::Fmt_F_Wide(r.largest, 12, 4),
+          "    Minimum (for observed)      : " + LTCX_Format::Fmt_F_Wide(T, 12, 4),
           "    Number of Space Group tested: " + Fmt_I(std::max(last - first + 1, 0), 3)})
         out.Both(l);
     out.Window("   ");

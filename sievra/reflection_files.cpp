@@ -108,7 +108,7 @@ bool Read_Reflection_File(const std::string& path, Sievra_Settings& st, Sievra_R
     // An intensity or sigma that the report's fields (f12.4) cannot hold.
     const auto beyond = [&](double I, double sigma, std::size_t line) {
         if (std::fabs(I) < Max_Intensity && std::fabs(sigma) < Max_Intensity) return false;
-        error = "An intensity or sigma beyond 10000000 in the file " + Trim(path) + " (line " + std::to_string(line) + ")";
+        error = "An intensity or sigma of 1E18 or beyond in the file " + Trim(path) + " (line " + std::to_string(line) + ")";
         return true;
     };
     // A line that cannot be read ends the reflections; when a later line

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "math/narrowing.hpp"
 #include "ui/message_windows.hpp"
 #include "ui/ui.hpp"
 
 namespace Sievra {
 
-// The largest intensity or sigma of a reflection (the report lists them in
-// f12.4).
-inline constexpr double Max_Intensity = 1.0e7;
+// The largest intensity or sigma of a reflection: F² in any unit, up to the
+// magnitude whose square has no single-precision value.
+inline constexpr double Max_Intensity = LTCX_Narrow::Squarable_Single;
 
 struct Sievra_Settings {
     std::string title, code, input_file, reflection_file;

@@ -21,9 +21,10 @@ std::string_view After_Keyword(std::string_view raw, std::string_view keyword) {
 }
 
 // A scale of an observed pattern or of a background pattern: from 0 up to
-// where the calculated counts and chi2 still fit single precision.
+// where the squares of the calculated counts still fit single precision
+// (counts of any unit stay below).
 bool Scale_Fits(Detail::Section_Reader& r, float scale) {
-    return Detail::Within(scale, 0.0, Max_Scale) || r.Fail("ERROR: a scale factor must lie between 0 and 1e10");
+    return Detail::Within(scale, 0.0, Max_Scale) || r.Fail("ERROR: a scale factor must lie between 0 and 1e18");
 }
 
 // The next line not beginning with "!" (blank lines count as lines).
@@ -132,7 +133,7 @@ bool READ_EXPERIMENTAL(Strativ_Job& job) {
             if (!ok) return r.Fail("ERROR reading background Chebychev instruction");
             for (int q = 0; q < in.n_cheb; ++q)
                 if (!Detail::Within(in.cheb_coeff[std::size_t(q)], -Max_Scale, Max_Scale))
-                    return r.Fail("ERROR: the Chebyshev coefficients of the background must lie within -1e10 and 1e10");
+                    return r.Fail("ERROR: the Chebyshev coefficients of the background must lie within -1e18 and 1e18");
             for (int q = 0; q < in.n_cheb; ++q) g[std::size_t(17 + q)] = in.cheb_coeff[std::size_t(q)];
             ok = Next_Uncommented(r, raw);
             List_Input codes(raw);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "crystal/cell.hpp"
+#include "math/narrowing.hpp"
 #include "optimization/lsq.hpp"
 #include "patterns/diffraction_patterns.hpp"
 #include "symmetry/symmetry_records.hpp"
@@ -57,7 +58,7 @@ inline constexpr float Min_Layer_Width = 1.0f, Max_Layer_Width = 1.0e6f;  // LWI
 inline constexpr float Min_Symm_Tolerance = 1.0e-3f, Max_Symm_Tolerance = 100.0f;  // SYMM, percent
 inline constexpr float Max_Biso = 1000.0f;         // Biso (square angstroms), from 0
 inline constexpr float Max_Uncertainty = 1000.0f;  // |FW factor|; C11, C22, C33 from 0
-inline constexpr float Max_Scale = 1.0e10f;        // observed-pattern scales and background terms, from 0
+inline constexpr float Max_Scale = LTCX_Narrow::Squarable_Single;  // observed-pattern scales and background terms, from 0: counts of any unit
 inline constexpr int Max_Streak_Index = 10000;     // |h|, |k| of a streak (h * h, h * k stay ints)
 inline constexpr int Max_Bragg_Nodes = 5000000;   // nodes of the average cell searched for the Bragg ticks
 inline constexpr double Max_Rods = 100000.0;      // (h, k) rods below the largest angle of a powder pattern

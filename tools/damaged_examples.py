@@ -13,7 +13,8 @@ one of two ways:
             its option; a window's field: a message box; 1e-45, which any
             field may hold, the file alone, as what it makes of the whole
             is no fault of its line; a block refused as a whole, such as a
-            CIF loop of operators that form no group, its first line), or
+            CIF loop of operators that form no group, its first line; 2^31,
+            a count or scale of some unit, a fit that fails saying so), or
             the removed file by its whole path;
   sound     exit 0 and no NaN, infinity or field of asterisks in anything it
             wrote (screen and files; a copy of an input, such as the control
@@ -64,6 +65,14 @@ import unattended  # noqa: E402
 # number itself (an 'x' in its middle: 2.4x93).
 VALUES = ("1e39", "-1e39", "nan", "inf", "1e-45", "9e18", "2147483648", None)
 TINY = "1e-45"
+# 2^31 (and 9e18 read through a field of implied decimals, 9e14 to 9e16) is
+# a count, a scale factor or a background term of some unit, or a spike:
+# valid data. What a fit makes of it (a divergence, a singular matrix, a
+# cell or values that leave the numbers) is no fault of its line, and a fit
+# that fails saying so, writing no results, is enough.
+COUNT_VALUES = ("2147483648", "9e18")
+FIT_FAILED = re.compile(r"no results (?:are )?written|Singular [Mm]atrix|Refinement diverged|Strong DIVERGENCE|"
+                        r"is impossible: the reciprocal metric")
 
 NUMBER = re.compile(r"(?<![\w.])[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?(?![\w.])")
 WHOLE_NUMBER = re.compile(r"^[-+]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][-+]?\d+)?(?:\(\d+\))?$")
@@ -750,6 +759,8 @@ class Sweep:
         # the structure or the fit (no neighbours, a singular matrix) is no
         # fault of its line, and a refusal that names the file is enough.
         if case.value == TINY and mentions_file(texts, case.file):
+            return None
+        if case.value in COUNT_VALUES and FIT_FAILED.search(screen):
             return None
         # A block refused as a whole (a CIF loop whose operators form no
         # group) is named by its first line.

@@ -199,6 +199,14 @@ TEST_F(Reflections, FileRulesAndColumns) {
     EXPECT_NEAR(ab.refl[0].Phase, 53.130102f, 1e-3f);
     EXPECT_FLOAT_EQ(ab.refl[1].Phase, 0.0f);  // A = 0 keeps phase 0
 
+    // Structure factors on any scale: 1E7 and far beyond are read.
+    Write("big.fou", "1 0 0 2.5e9 2.5e9 0\n2 0 0 1.5e17 1.5e17 180\n");
+    auto big = Job_From(Head + "four fobs\nfile fou big.fou\n");
+    ASSERT_FALSE(big.error) << console_.str();
+    ASSERT_EQ(big.nref, 2);
+    EXPECT_FLOAT_EQ(big.refl[0].Fobs, 2.5e9f);
+    EXPECT_FLOAT_EQ(big.refl[1].Fobs, 1.5e17f);
+
     struct Bad { std::string text, message; int line; };
     for (const Bad& b : {Bad{"a\nb\nc\nd\n1 0 0 1 1 0\n", "In the Reflections File...", 4},
                          Bad{"1 0 0 1 1 0\n1 0 1 abc 1 0\n", "In the Reflections File", 2},
@@ -208,9 +216,9 @@ TEST_F(Reflections, FileRulesAndColumns) {
                          // a first number beyond single precision is no title either
                          Bad{"1e300 0 2 36.9 36.9 0\n1 0 0 1 1 0\n", "In the Reflections File", 1},
                          Bad{"1 0 0 1 1 0\n2 0 0 1e39 1 0\n", "In the Reflections File", 2},
-                         // beyond any F(000): a map listed as asterisks
+                         // a structure factor whose square has no single-precision value
                          Bad{"1 0 0 1 1 0\n2 0 0 9e18 1 0\n", "In the Reflections File", 2},
-                         Bad{"1 0 0 2147483648 1 0\n", "In the Reflections File", 1}}) {
+                         Bad{"1 0 0 -2e18 1 0\n", "In the Reflections File", 1}}) {
         Write("b.fou", b.text);
         console_.str("");
         auto j = Job_From(Head + "four fobs\nfile fou b.fou\n");

@@ -180,8 +180,9 @@ TEST_F(Damaged_Input, StopsTheRunNamingTheFileAndLine) {
         {"an index of 1e-30", NaCl_Input, "1 1 1 10.0 10.0 0.0\n1e-30 0 0 20.0 20.0 0.0\n2 2 0 15.0 15.0 0.0\n", "",
          "In the Reflections File: an index that is no whole number", "File: x.fou, line 2"},
         // Values no map means: F000 and its scale, distances no search reaches.
-        {"F000 beyond any cell", NaCl_Input + "f000 2147483648\n", NaCl_Reflections, "",
-         "F000 Parameters in Input File: F000 must lie within 1E7 electrons", "File: x.inp, line 7"},
+        {"F000 whose square leaves single precision", NaCl_Input + "f000 1e19\n", NaCl_Reflections, "",
+         "F000 Parameters in Input File: F000 must lie below 1E18 (its square has no single-precision value)",
+         "File: x.inp, line 7"},
         {"a scale of nothing", NaCl_Input + "f000 100 0\n", NaCl_Reflections, "",
          "F000 Parameters in Input File: the scale must lie above 0 and up to 1E6", "File: x.inp, line 7"},
         {"a matrix entry that does not read", NaCl_Input + "tran matr 1 0 0 0 nan 0 0 0 1\n", NaCl_Reflections, "",

@@ -18,13 +18,19 @@
 
 #include "math/fixed_format.hpp"
 #include "math/free_format.hpp"
+#include "math/narrowing.hpp"
 #include "state/free_numbers.hpp"
 #include "state/kvc_frame.hpp"
 
 namespace Korvel {
 
-// The largest magnitude of a real that a control file holds.
+// The largest magnitude of a real that a control file holds (a code names
+// a few thousand parameters; no cell, position, width or angle comes near).
 inline constexpr double Max_Kvc_Value = 1.0e9;
+// The largest of a value on the scale of the counts (a scale factor, a
+// background level): it follows the counts of its pattern, whatever their
+// unit, and only a value whose square has no single-precision value is none.
+inline constexpr double Max_Count_Value = LTCX_Narrow::Squarable_Single;
 
 // The lines of the control file as the readers take them. Every line taken
 // from the stream is counted once in FindFMT_State.line_count (a line given
@@ -58,6 +64,11 @@ public:
     bool Items(std::string_view model, Args&... items) {
         return Items_Any_Size(model, items...) && In_Range(items...);
     }
+    // The same for a line of values on the scale of the counts.
+    template <class... Args>
+    bool Count_Items(std::string_view model, Args&... items) {
+        return Items_Any_Size(model, items...) && In_Count_Range(items...);
+    }
     // The same without the range of In_Range, for a line whose quantity
     // takes any size (a limit that a huge value lifts), checked by its reader.
     template <class... Args>
@@ -69,21 +80,29 @@ public:
     }
 
     // No quantity of a control file reaches Max_Kvc_Value (the largest, a
-    // scale factor or a background level, stay far below it; a code names
-    // at most a few thousand parameters): a real beyond it is damage, which
-    // the run would list as asterisks or refine into a singular matrix. The
-    // line just read is refused, naming the value; true when none is beyond.
+    // code, names at most a few thousand parameters), and no value on the
+    // scale of the counts Max_Count_Value: a real beyond is damage, which the
+    // run would list as asterisks or refine into a singular matrix. The line
+    // just read is refused, naming the value; true when none is beyond.
     template <class... Args>
     bool In_Range(const Args&... items) {
+        return Within(Max_Kvc_Value, " => A value beyond any quantity of a control file (above 1E9):", items...);
+    }
+    template <class... Args>
+    bool In_Count_Range(const Args&... items) {
+        return Within(Max_Count_Value, " => A value beyond any count of a control file (above 1E18):", items...);
+    }
+    template <class... Args>
+    bool Within(double bound, std::string_view beyond, const Args&... items) {
         bool ok = true;
         std::string word;
         const auto check = [&](const auto& x) {
             if constexpr (std::is_floating_point_v<std::decay_t<decltype(x)>>)
-                if (ok && !(std::fabs(x) <= Max_Kvc_Value)) ok = false, word = LTCX_Format::Fmt_G(x, 14, 6);
+                if (ok && !(std::fabs(x) <= bound)) ok = false, word = LTCX_Format::Fmt_G(x, 14, 6);
         };
         (check(items), ...);
         if (ok) return true;
-        return Fail({" => A value beyond any quantity of a control file (above 1E9):" + word});
+        return Fail({std::string(beyond) + word});
     }
 
     // Error record of the reading: code 100, the message lines, then a line

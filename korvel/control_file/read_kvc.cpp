@@ -546,7 +546,10 @@ bool Read_Background_Points(Reading& r) {
         const bool points = nba >= 2 || nba <= -6;
         if (points)
             for (int i = 1; i <= p.Nba; ++i) {
-                if (!r.in.Items("fff", p.Bkg_Pos[std::size_t(i - 1)], r.Value(13 + i, n), r.Code(13 + i, n))) return false;
+                // The height of a point follows the counts of the pattern.
+                if (!r.in.Items_Any_Size("fff", p.Bkg_Pos[std::size_t(i - 1)], r.Value(13 + i, n), r.Code(13 + i, n)) ||
+                    !r.in.In_Range(p.Bkg_Pos[std::size_t(i - 1)], r.Code(13 + i, n)) || !r.in.In_Count_Range(r.Value(13 + i, n)))
+                    return false;
                 if (std::fabs(r.Code(13 + i, n)) > 0.5f) p.Bkg_Refined = true;
             }
         for (int i = 0; i < p.Nex; ++i)

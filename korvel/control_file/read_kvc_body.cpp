@@ -138,11 +138,12 @@ bool Read_Added_Background(Block& b) {
 bool Read_Group(Block& b, int first, int count) {
     std::array<float, 6> v{}, c{};
     const char* model = count == 6 ? "ffffff" : "ffff";
+    // Background coefficients follow the counts of the pattern.
     if (count == 6) {
-        if (!b.in.Items(model, v[0], v[1], v[2], v[3], v[4], v[5])) return false;
+        if (!b.in.Count_Items(model, v[0], v[1], v[2], v[3], v[4], v[5])) return false;
         if (!b.in.Items(model, c[0], c[1], c[2], c[3], c[4], c[5])) return false;
     } else {
-        if (!b.in.Items(model, v[0], v[1], v[2], v[3])) return false;
+        if (!b.in.Count_Items(model, v[0], v[1], v[2], v[3])) return false;
         if (!b.in.Items(model, c[0], c[1], c[2], c[3])) return false;
     }
     for (int i = 0; i < count; ++i) {

@@ -822,7 +822,10 @@ int Cycles::Run() {
             float big = 0.0f, kept = 0.0f;
             int at = 0;
             for (int i = 1; i <= n; ++i) {
-                const float ri = VX(i) / std::max(job_.kvc.Eps * std::sqrt(std::fabs(A(i, i))), 1.0e-7f);
+                // A deviation of any size (parameters of intensities on a small
+                // scale have small ones); only one of no size takes 1E-7.
+                const float d = job_.kvc.Eps * std::sqrt(std::fabs(A(i, i)));
+                const float ri = VX(i) / (d > 0.0f ? d : 1.0e-7f);
                 if (std::fabs(ri) > big) {
                     big = std::fabs(ri);
                     kept = ri;

@@ -72,7 +72,9 @@ void Fill_Point_Terms(const Job_State& job, int n, float tiny, Point_Terms& t, i
         const float x = TXV[i - 1];
         t.dx[std::size_t(i - 1)] = i < npts ? TXV[i] - x : (npts > 1 ? x - TXV[i - 2] : 0.0f);
         const double o = Y[i - 1] - double(column ? BK[i - 1] : BACKGROUND_AT_POINT(job, i, n));
-        t.q[std::size_t(i - 1)] = std::fabs(YC[i - 1]) <= tiny ? o : o / YC[i - 1];
+        // A point where nothing is calculated has no share to give out:
+        // its counts, not a ratio, would enter the sums in another unit.
+        t.q[std::size_t(i - 1)] = std::fabs(YC[i - 1]) <= tiny ? 0.0 : o / YC[i - 1];
     }
 }
 
@@ -291,7 +293,9 @@ void Phase_Of_Pattern(Job_State& job, int n, int ph, int nref, float tiny, bool 
             So += w * Q[i - 1];
         }
         double Ic = Sw * Icalc;
-        double Io = Icalc > 1.0e-4f ? So * Icalc : So;
+        // The share of a reflection of any size; only one of no intensity
+        // at all (a profile-matching start) takes the ratios alone.
+        double Io = Icalc > 0.0f ? So * Icalc : So;
         Io = std::max(Io, 1.0e-8);
         double ratio = 1.0;
         if (Ic > 1.0e-8) ratio = Io / Ic;
@@ -425,13 +429,15 @@ void PHASE_R_FACTORS(Job_State& job, bool to_listing, int extra) {
                 terms_filled = true;
             }
             const std::size_t ix = Phase_R_Table::Index(ph, n);
-            t.RBRAGG[ix] = float(100.0 * s.SdI / std::max(1.0, s.SIo));
-            t.RF[ix] = float(100.0 * s.SdF / std::max(1.0, s.SFo));
+            // Sums of any unit; only a phase with none observed divides by 1.
+            const auto of = [](double sum) { return sum > 0.0 ? sum : 1.0; };
+            t.RBRAGG[ix] = float(100.0 * s.SdI / of(s.SIo));
+            t.RF[ix] = float(100.0 * s.SdF / of(s.SFo));
             const bool shub = job.phase.phase[std::size_t(ph - 1)].Magnetic_SG_Phase;
             if (shub) {
-                t.RMAG[ix] = float(100.0 * s.SdM / std::max(1.0, s.SMc));
-                t.RNUC[ix] = float(100.0 * s.SdN / std::max(1.0, s.SNo));
-                t.RPMAG[ix] = float(100.0 * s.SdP / std::max(1.0, s.SPc));
+                t.RMAG[ix] = float(100.0 * s.SdM / of(s.SMc));
+                t.RNUC[ix] = float(100.0 * s.SdN / of(s.SNo));
+                t.RPMAG[ix] = float(100.0 * s.SdP / of(s.SPc));
             }
             const int jbt = std::abs(job.stfac.phase[std::size_t(ph - 1)].Jbt);
             if (jbt == 1 || jbt == 5) {

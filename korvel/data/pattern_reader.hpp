@@ -16,6 +16,7 @@
 
 #include "math/data_lines.hpp"
 #include "math/fixed_format.hpp"
+#include "math/narrowing.hpp"
 #include "state/fatal.hpp"
 #include "state/job_state.hpp"
 #include "state/messages.hpp"
@@ -50,13 +51,11 @@ inline std::string_view Columns(std::string_view line, std::size_t first, std::s
 // instrument gives is damage, refused at its line: taken in, it would fill
 // the step, the limits, the reflections and the listings with nonsense.
 //
-// Intensities and standard deviations: below 1E7, as the integrated
-// intensities of the single-crystal reader. A detector channel saturates
-// near 1E6 counts a second; data counted or scaled beyond are scaled down
-// (the profile files and listings write counts in fields of seven figures).
-// A deviation beyond every count says no more than "no weight", and its
-// square must stay a variance.
-inline constexpr float Count_Bound = 1.0e7f;
+// Intensities and standard deviations: any size a detector, a sum of
+// images or a normalisation to a monitor gives, in any unit. Only a value
+// whose square (the variance, the weighted residuals) has no single-precision
+// value is refused.
+inline constexpr float Count_Bound = LTCX_Narrow::Squarable_Single;
 
 // The unit of a pattern's x values: Uni (0 2theta, 1 time of flight, 2
 // energy, 3 Q, 4 S); a neutron time-of-flight job (Job below 0) without one
@@ -98,11 +97,16 @@ inline std::string Value_Text(float v) {
     return std::string(b, r.ptr);
 }
 
+inline bool X_Fits(int uni, float x) {
+    const X_Bounds b = X_Bounds_Of(uni);
+    return x >= b.low && x <= b.high;
+}
+
 // Stops at `line` (or the line read last) when x is beyond what the unit
 // allows.
 inline void Check_X(Job_State& job, const Data_Lines& in, int uni, float x, int line = 0) {
+    if (X_Fits(uni, x)) return;
     const X_Bounds b = X_Bounds_Of(uni);
-    if (x >= b.low && x <= b.high) return;
     const int at = line > 0 ? line : in.Line_Number();
     Stop_At(job, in, " => The x value " + Value_Text(x) + " of the data file " + in.File() + " (line " +
                          std::to_string(at) + ") is no value of the pattern's instrument: it must be " + b.text + " ", at);
@@ -114,7 +118,34 @@ inline void Check_Count(Job_State& job, const Data_Lines& in, float v, std::stri
     if (std::fabs(v) < Count_Bound) return;
     const int at = line > 0 ? line : in.Line_Number();
     Stop_At(job, in, " => The " + std::string(what) + " " + Value_Text(v) + " of the data file " + in.File() +
-                         " (line " + std::to_string(at) + ") is 1E7 or beyond: no count of a point ", at);
+                         " (line " + std::to_string(at) + ") is 1E18 or beyond: its square has no single-precision value ", at);
+}
+
+// The listing's note of the points whose intensity, below 1E-5 (nothing,
+// or a background subtracted past zero), the layout stores as 1E-5; each
+// keeps the variance its deviation gives.
+inline void Floored_Counts(std::ostream& out, int count) {
+    if (count < 1) return;
+    out << " => " << count << " intensities of zero or below (or below 1E-5) are stored as 1E-5, each keeping"
+        << " the variance its deviation gives\n";
+}
+
+// A line of blank-separated values with a decimal comma ("225,2"): read as
+// a list it would give two values, and every later value of the file would
+// stand one place late. Refused at the line read last.
+[[noreturn]] inline void Decimal_Comma_Stop(Job_State& job, const Data_Lines& in) {
+    Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                         " writes a decimal comma: the values of a data file are written with a point ");
+}
+
+// A step that gives x values increasing from the first: a scan written
+// from high to low x (or a step of no size) is refused at the line that
+// gives it, which `line` names (or the line read last).
+inline void Check_Step(Job_State& job, const Data_Lines& in, float step, int line = 0) {
+    if (step > 0.0f && std::isfinite(step)) return;
+    const int at = line > 0 ? line : in.Line_Number();
+    Stop_At(job, in, " => The step " + Value_Text(step) + " of the data file " + in.File() + " (line " +
+                         std::to_string(at) + ") is not positive: the x values of a pattern must increase ", at);
 }
 
 // The pattern's view of the point arrays.
@@ -226,6 +257,7 @@ inline void Need(Job_State& job, const Data_Lines& in, bool ok) {
 // STEP + 1.5) and the point limit; the data-error stop for a step that
 // gives no count.
 inline void Range_And_Points(Pattern_Parts& f, const Data_Lines& in, const float r[3]) {
+    Check_Step(f.job, in, r[1]);
     Check_X(f.job, in, X_Unit(f.pe), r[0]);
     Check_X(f.job, in, X_Unit(f.pe), r[2]);
     f.pe.Thmin = r[0];
@@ -357,22 +389,94 @@ void No_Surplus(Job_State& job, Data_Lines& in, int declared, std::string_view k
 
 inline void No_Check(int, int) {}
 
-// Reads up to `count` groups of fields, `per_record` groups to a record;
-// take(record, g, k) reads group g of the record into point k (from 1).
-// Returns the points read from whole records. The end of the file ends the
-// reading, and so does a record that cannot be read when it is the end of
-// the data (see End_Or_Damaged; a later record is tried into the points the
-// failed one would have filled, which are not counted). check(first, last)
-// sees the points of each record read while the record is the line read
-// last, so a value it refuses is refused at its line.
+// The columns of a fixed-column record of groups (a point's fields):
+// `width` columns a group, `per_record` groups a record, and the last field
+// of a group, which every group holds, starting `last_field` columns into
+// it. `count_key` names what declares the number of points.
+struct Record_Layout {
+    int width, per_record, last_field;
+    std::string_view count_key;
+};
+
+// A tab in a record of fixed columns: a tab stands for a number of
+// columns no reader can know, and every later field of the record would be
+// read from the wrong columns. Refused at the line read last.
+inline void No_Tab(Job_State& job, const Data_Lines& in, std::string_view record) {
+    if (record.find('\t') == std::string_view::npos) return;
+    Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                         " holds a tab: its values stand in fixed columns ");
+}
+
+// Whether a record ends (its last character that is not blank, nor the
+// closing "," or "/" of a last record) before `column` (from 0): the field
+// there is missing.
+inline bool Ends_Before(std::string_view record, std::size_t column) {
+    const std::size_t last = record.find_last_not_of(" \t\r,/");
+    return last == std::string_view::npos || last < column;
+}
+
+// Whether a record ends before the last field of its `groups`-th group: a
+// record cut short, whose missing fields would read as blanks, zeros.
+inline bool Cut_Short(std::string_view record, const Record_Layout& l, int groups) {
+    return Ends_Before(record, std::size_t((groups - 1) * l.width + l.last_field));
+}
+
+// The stop of a record that ends before the field of point `point`.
+[[noreturn]] inline void Record_Cut_Short(Job_State& job, const Data_Lines& in, int point) {
+    Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                         " is cut short: it ends before the value of point " + std::to_string(point) + " ");
+}
+
+// Whether the room of the groups after the first `groups` of a record holds
+// a number other than 0: data beyond the declared count. Zeros pad a last
+// record; other words (a closing "/") are no values.
+inline bool Holds_Surplus(std::string_view record, const Record_Layout& l, int groups) {
+    const std::size_t from = std::size_t(groups * l.width), to = std::size_t(l.per_record * l.width);
+    if (from >= record.size()) return false;
+    const std::string_view room = record.substr(from, std::min(to, record.size()) - from);
+    std::size_t p = 0;
+    while (p < room.size()) {
+        while (p < room.size() && (LTCX_Lines::Is_List_Separator(room[p]) || room[p] == '/')) ++p;
+        const std::size_t start = p;
+        while (p < room.size() && !LTCX_Lines::Is_List_Separator(room[p]) && room[p] != '/') ++p;
+        float v = 0.0f;
+        if (p > start && LTCX_Lines::List_Value(room.substr(start, p - start), v) && v != 0.0f) return true;
+    }
+    return false;
+}
+
+// The stops of a fixed record that holds its first `groups` groups (the
+// points first..first+groups-1) when it is cut short, and, when it is the
+// last of the `count` declared points, when it holds data beyond them. At
+// the line read last.
+inline void Check_Record(Job_State& job, const Data_Lines& in, std::string_view record, const Record_Layout& l,
+                         int first, int groups, int count) {
+    if (Cut_Short(record, l, groups)) Record_Cut_Short(job, in, first + groups - 1);
+    if (first + groups - 1 == count && groups < l.per_record && Holds_Surplus(record, l, groups))
+        Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                             " holds data beyond the " + std::to_string(count) + " points of its " +
+                             std::string(l.count_key) + " ");
+}
+
+// Reads up to `count` groups of fields, `layout.per_record` groups to a
+// record; take(record, g, k) reads group g of the record into point k (from
+// 1). Returns the points read from whole records. The end of the file ends
+// the reading, and so does a record that cannot be read when it is the end
+// of the data (see End_Or_Damaged; a later record is tried into the points
+// the failed one would have filled, which are not counted). A record cut
+// short, and a last record with data beyond the count, are refused at their
+// line (Check_Record). check(first, last) sees the points of each record
+// read while the record is the line read last, so a value it refuses is
+// refused at its line.
 template <class Take, class Ends = bool (*)(std::string_view), class Check = void (*)(int, int)>
-int Read_Groups(Job_State& job, Data_Lines& in, int count, int per_record, Take take, Ends ends = No_End_Mark,
-                Check check = No_Check) {
+int Read_Groups(Job_State& job, Data_Lines& in, int count, const Record_Layout& layout, Take take,
+                Ends ends = No_End_Mark, Check check = No_Check) {
     std::string record;
     int done = 0;
     while (done < count) {
         if (!in.Get(record)) return done;
-        const int here = std::min(per_record, count - done);
+        No_Tab(job, in, record);
+        const int here = std::min(layout.per_record, count - done);
         const auto reads = [&](std::string_view r) {
             if (Blank(r)) return false;
             for (int g = 0; g < here; ++g)
@@ -383,6 +487,7 @@ int Read_Groups(Job_State& job, Data_Lines& in, int count, int per_record, Take 
             End_Or_Damaged(job, in, record, reads, ends);
             return done;
         }
+        Check_Record(job, in, record, layout, done + 1, here, count);
         check(done + 1, done + here);
         done += here;
     }

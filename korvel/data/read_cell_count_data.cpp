@@ -36,12 +36,15 @@ void Cell_Variances(Pattern_Parts& f, float factor) {
 }
 
 // `npts` pairs, ten to a line; the data-error stop when one cannot be read.
-void Pairs(Pattern_Parts& f, Data_Lines& in, int npts, int width) {
+// `key` names what declares the count.
+void Pairs(Pattern_Parts& f, Data_Lines& in, int npts, int width, std::string_view key) {
     std::string line;
     for (int first = 1; first <= npts; first += 10) {
         Need(f.job, in, Get_Record(f.job, in, line));
+        No_Tab(f.job, in, line);
         const int here = std::min(10, npts - first + 1);
         Need(f.job, in, Pair_Line(line, f.pt, first, here, width));
+        Check_Record(f.job, in, line, Record_Layout{width, 10, 2, key}, first, here, npts);
         Check_Points(f, in, first, first + here - 1);
     }
 }
@@ -51,7 +54,7 @@ void Format1(Pattern_Parts& f, Data_Lines& in) {
     float r[3];
     Need(job, in, Read_List(in, std::span<float>(r, 3)));
     Range_And_Points(f, in, r);
-    Pairs(f, in, f.sp.NPTS, 8);
+    Pairs(f, in, f.sp.NPTS, 8, "range");
     No_Surplus(job, in, f.sp.NPTS, "range", f.last_set, Starts_With_Number, No_End_Mark);
     Cell_Variances(f, 1.0f);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
@@ -84,6 +87,7 @@ void Format3(Pattern_Parts& f, Data_Lines& in) {
     Check_X(job, in, X_Unit(f.pe), v[2]);
     f.pe.Thmin = v[2];
     f.pe.Step = v[8];
+    Check_Step(job, in, f.pe.Step);
     f.dp.TSAMP = v[11];
     Need(job, in, in.Get(line));
     int npts = 0;
@@ -105,7 +109,7 @@ void Format3(Pattern_Parts& f, Data_Lines& in) {
     f.pe.Thmax = f.pe.Thmin + float(npts - 1) * f.pe.Step;
     Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
     Point_Check(job, in, f.sp.NPTS);
-    Pairs(f, in, npts, 10);
+    Pairs(f, in, npts, 10, "count of points (NPTS)");
     Need(job, in, in.Get(line) && Int_Field(line, 0, 10, f.st.SETNUM));
     Cell_Variances(f, 1.0f);
 }
@@ -138,12 +142,14 @@ void Format6(Pattern_Parts& f, Data_Lines& in) {
     int lines = 0;
     while (lines < max_lines) {
         Need(job, in, Get_Record(job, in, line));
+        No_Tab(job, in, line);
         float first = 0.0f;
         Need(job, in, Real_Field(line, 2, 6, 0, first));
         if (std::fabs(first + 1000.0f) < 0.001f) break;
         int count = 10 * (lines + 1);
         Point_Check(job, in, count);
         Need(job, in, Pair_Line(line, f.pt, 10 * lines + 1, 10, 8));
+        if (Cut_Short(line, Record_Layout{8, 10, 2, {}}, 10)) Record_Cut_Short(job, in, 10 * lines + 10);
         Check_Points(f, in, 10 * lines + 1, 10 * lines + 10);
         ++lines;
     }

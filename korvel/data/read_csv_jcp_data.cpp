@@ -85,6 +85,7 @@ void READ_CSV_DATA(Pattern_Parts& f, Data_Lines& in) {
     if (in.Get(line)) {
         while (got < npts && in.Get(line)) {
             float x = 0.0f, y = 0.0f;
+            if (LTCX_Lines::Decimal_Comma(line)) Decimal_Comma_Stop(job, in);
             if (!point(line, x, y)) {
                 End_Or_Damaged(job, in, line, [&](std::string_view l) { return point(l, x, y); }, No_End_Mark);
                 break;
@@ -161,6 +162,7 @@ void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in) {
             // is the one that holds the last point.
             while (got < header_points) {
                 if (!in.Get(line)) Interrupted(job, in, eof);
+                No_Tab(job, in, line);
                 float x = 0.0f, y[5];
                 if (Blank(line) || !Jcp_Line(line, x, y)) {
                     // The header lines after the data are read again.
@@ -169,6 +171,10 @@ void READ_JCP_DATA(Pattern_Parts& f, Data_Lines& in) {
                     Early_End(job, in, got, header_points);
                     break;
                 }
+                // The intensities start in column 11, eleven columns each.
+                const int here = std::min(5, header_points - got);
+                Check_Record(job, in, std::string_view(line).substr(std::min<std::size_t>(10, line.size())),
+                             Record_Layout{11, 5, 0, "\"## NPOINTS=\""}, got + 1, here, header_points);
                 for (int j = 0; j < 5 && got < header_points; ++j) {
                     ++got;
                     pt.X(got) = x + float(j) * f.pe.Step;

@@ -50,6 +50,7 @@ void Format2(Pattern_Parts& f, Data_Lines& in) {
     float x1 = 0.0f;
     for (int l = 0; l < 40; ++l) {
         Need(job, in, Get_Record(job, in, line));
+        No_Tab(job, in, line);
         // Line 1: x1 (F7.3) and ten counts (F6.0); the next lines read
         // through the same layout, so their first count is an F7.3 field.
         bool ok = true;
@@ -58,12 +59,15 @@ void Format2(Pattern_Parts& f, Data_Lines& in) {
         else ok = Real_Field(line, 0, 7, 3, pt.Y(k++));
         for (int j = 0; j < (l == 0 ? 10 : 9) && ok; ++j) ok = Real_Field(line, std::size_t(7 + 6 * j), 6, 0, pt.Y(k++));
         Need(job, in, ok);
+        // The last count of a line starts in column 62 (line 1) or 56.
+        if (Ends_Before(line, l == 0 ? 61 : 55)) Record_Cut_Short(job, in, k - 1);
         Check_Points(f, in, 10 * l + 1, k - 1);
         if (l == 0) {
             Check_X(job, in, X_Unit(f.pe), 2.0f * x1);
             Check_X(job, in, X_Unit(f.pe), 2.0f * x1 + 79.8f);
         }
     }
+    No_Surplus(job, in, 400, "400 cells", f.last_set, Starts_With_Number, No_End_Mark);
     pt.Y(1) = pt.Y(2);
     pt.Y(400) = pt.Y(399);
     f.pe.Thmin = 2.0f * x1;
@@ -90,15 +94,20 @@ void Format4(Pattern_Parts& f, Data_Lines& in) {
     Range_And_Points(f, in, r);
     Points& pt = f.pt;
     const int npts = f.sp.NPTS;
+    const Record_Layout ten{8, 10, 0, "range"};
     for (int first = 1; first <= npts; first += 10) {
         const int here = std::min(10, npts - first + 1);
         bool ok = Get_Record(job, in, line);
+        if (ok) No_Tab(job, in, line);
         for (int j = 0; j < here && ok; ++j) ok = Real_Field(line, std::size_t(8 * j), 8, 0, pt.Y(first + j));
         Need(job, in, ok);
+        Check_Record(job, in, line, ten, first, here, npts);
         for (int j = 0; j < here; ++j) Check_Count(job, in, pt.Y(first + j), "intensity");
         ok = Get_Record(job, in, line);
+        if (ok) No_Tab(job, in, line);
         for (int j = 0; j < here && ok; ++j) ok = Real_Field(line, std::size_t(8 * j), 8, 1, pt.V(first + j));
         Need(job, in, ok);
+        Check_Record(job, in, line, ten, first, here, npts);
         for (int j = 0; j < here; ++j) Check_Count(job, in, pt.V(first + j), "standard deviation");
     }
     No_Surplus(job, in, npts, "range", f.last_set, Starts_With_Number, No_End_Mark);
@@ -149,6 +158,7 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
         Need(job, in, ok);
         const float start = h[0], step = h[1], end = h[2], t = h[3], mb = h[4], cb = h[5];
         f.pe.Step = step;
+        Check_Step(job, in, step);
         const float nv = (end - start) / step + 1.5f;
         if (!(step != 0.0f) || !(nv >= 1.0f && nv < 2.0e9f)) Stop_At(job, in, Data_Error);
         int n = int(nv);
@@ -166,8 +176,11 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
         for (int j = 1; j <= n; ++j) {
             const int i = npts + j;
             float c = 0.0f, m = 0.0f;
-            Need(job, in, Get_Record(job, in, line) && (old ? Real_Field(line, 24, 7, 0, c) && Real_Field(line, 32, 7, 0, m)
+            Need(job, in, Get_Record(job, in, line));
+            No_Tab(job, in, line);
+            Need(job, in, (old ? Real_Field(line, 24, 7, 0, c) && Real_Field(line, 32, 7, 0, m)
                                                : Real_Field(line, 51, 10, 0, m) && Real_Field(line, 62, 10, 0, c)));
+            if (Ends_Before(line, old ? 32 : 62)) Record_Cut_Short(job, in, i);
             pt.X(i) = f.pe.Thmin + float(i - 1) * f.pe.Step;
             const float r = c / t;
             const float fd = 1.0f - 2.4621e-6f * r;
@@ -184,6 +197,7 @@ void Format_Minus4(Pattern_Parts& f, Data_Lines& in) {
         }
         npts += n;
     }
+    No_Surplus(job, in, npts, "segments", f.last_set, Starts_With_Number, No_End_Mark);
     f.sp.NPTS = npts;
     f.dp.VARFAC = Sound_Factor(sum, counted);
     Datt_Line(job, f.dp.NUMOR, f.st.SETNUM, f.dp.TSAMP);
@@ -199,7 +213,7 @@ void Format7(Pattern_Parts& f, Data_Lines& in) {
     // A triplet with its x but not its intensity is a record cut short.
     int cut = 0;
     int before_line = 0;
-    const int got = Read_Groups(job, in, npts, 5, [&](std::string_view r, int g, int k) {
+    const int got = Read_Groups(job, in, npts, Record_Layout{23, 5, 17, "count of points (NPTS)"}, [&](std::string_view r, int g, int k) {
         const std::size_t c = std::size_t(23 * g);
         if (!Blank(Columns(r, c + 1, c + 7)) && Blank(Columns(r, c + 9, c + 16)) && cut == 0) cut = k;
         return Real_Field(r, c, 7, 2, pt.X(k)) && Real_Field(r, c + 8, 8, 1, pt.Y(k)) && Real_Field(r, c + 17, 5, 1, pt.V(k));

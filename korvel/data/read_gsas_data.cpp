@@ -28,6 +28,8 @@ std::vector<std::string_view> Bank_Items(std::string_view line) {
     return items;
 }
 
+constexpr std::string_view Nchan_Key = "BANK line (NCHAN)";
+
 // The next bank's line ends the records of a bank.
 bool Next_Bank(std::string_view line) { return line.substr(0, 4) == "BANK"; }
 
@@ -94,6 +96,7 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
         f.sp.CONST_STEP = 1;
         f.pe.Thmin = coeffs[0] / divisor;
         f.pe.Step = coeffs[1] / divisor;
+        Check_Step(job, in, f.pe.Step);
         // The range the BANK line gives, at its line.
         Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), f.pe.Thmin);
         Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), f.pe.Thmin + float(nchan - 1) * f.pe.Step);
@@ -103,14 +106,14 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
         if (tof) {
             std::fill_n(&job.work.point.IWW(0, pt.col()), std::size_t(job.dims.MaxPOINT), 1);
             const auto take = [&](std::string_view r, int g, int k) { return Real_Field(r, std::size_t(8 * g), 8, 0, pt.Y(k)); };
-            got = Read_Groups(job, in, nchan, 10, take, Next_Bank, counts);
-            if (got == nchan) No_Surplus(job, in, nchan, "BANK line (NCHAN)", true, Starts_With_Number, Next_Bank);
+            got = Read_Groups(job, in, nchan, Record_Layout{8, 10, 0, Nchan_Key}, take, Next_Bank, counts);
+            if (got == nchan) No_Surplus(job, in, nchan, Nchan_Key, true, Starts_With_Number, Next_Bank);
         } else {
             const auto take = [&](std::string_view r, int g, int k) {
                 return Int_Field(r, std::size_t(8 * g), 2, pt.W(k)) && Real_Field(r, std::size_t(8 * g + 2), 6, 0, pt.Y(k));
             };
-            got = Read_Groups(job, in, nchan, 10, take, Next_Bank, counts);
-            if (got == nchan) No_Surplus(job, in, nchan, "BANK line (NCHAN)", true, Starts_With_Number, Next_Bank);
+            got = Read_Groups(job, in, nchan, Record_Layout{8, 10, 2, Nchan_Key}, take, Next_Bank, counts);
+            if (got == nchan) No_Surplus(job, in, nchan, Nchan_Key, true, Starts_With_Number, Next_Bank);
         }
         if (got < nchan) Early_End(job, in, got, nchan);
         // A counter number below 1 would give a variance of no sign.
@@ -131,8 +134,8 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
         const auto take = [&](std::string_view r, int g, int k) {
             return Real_Field(r, std::size_t(16 * g), 8, 0, pt.Y(k)) && Real_Field(r, std::size_t(16 * g + 8), 8, 0, pt.V(k));
         };
-        got = Read_Groups(job, in, nchan, 5, take, Next_Bank, counts);
-        if (got == nchan) No_Surplus(job, in, nchan, "BANK line (NCHAN)", true, Starts_With_Number, Next_Bank);
+        got = Read_Groups(job, in, nchan, Record_Layout{16, 5, 8, Nchan_Key}, take, Next_Bank, counts);
+        if (got == nchan) No_Surplus(job, in, nchan, Nchan_Key, true, Starts_With_Number, Next_Bank);
         if (got < nchan) Early_End(job, in, got, nchan);
         for (int i = 1; i <= got; ++i) {
             pt.V(i) *= pt.V(i);
@@ -158,7 +161,7 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
                    Real_Field(r, c + 15, 5, 4, pt.V(k));
         };
         int before_line = 0;
-        got = Read_Groups(job, in, nchan, 4, take, Next_Bank, [&](int first, int last) {
+        got = Read_Groups(job, in, nchan, Record_Layout{20, 4, 15, Nchan_Key}, take, Next_Bank, [&](int first, int last) {
             // The times are 32 times microseconds.
             for (int k = first; k <= last; ++k) {
                 Check_X(job, in, tof ? Time_Of_Flight : X_Unit(f.pe), pt.X(k) / 32.0f);
@@ -168,7 +171,7 @@ void READ_GSAS_DATA(Pattern_Parts& f, Data_Lines& in) {
             before_line = in.Line_Number();
             Check_Points(f, in, first, last, true);
         });
-        if (got == nchan) No_Surplus(job, in, nchan, "BANK line (NCHAN)", true, Starts_With_Number, Next_Bank);
+        if (got == nchan) No_Surplus(job, in, nchan, Nchan_Key, true, Starts_With_Number, Next_Bank);
         if (got < nchan) Early_End(job, in, got, nchan);
         for (int i = 1; i <= got; ++i) pt.X(i) /= 32.0f;
         // Both position coefficients are 32 times microseconds, as TXV.

@@ -94,7 +94,7 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
     const Irf_Entry& irf = job.irf.pattern[std::size_t(f.n - 1)];
     const int maxp = job.dims.MaxPOINT;
     double S = 0.0;
-    int k = 0, last_line = 0;
+    int k = 0, last_line = 0, floored = 0, columns = 0;
     std::string line;
     while (in.Get(line)) {
         if (Comment_Line(line)) continue;
@@ -105,7 +105,11 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
             }
             break;
         }
+        // A blank line is passed over, as the line reader passes over it:
+        // the bank goes on to its end mark.
+        if (Blank(line)) continue;
         at_bank_line = true;
+        if (LTCX_Lines::Decimal_Comma(line)) Decimal_Comma_Stop(job, in);
         float v3[3] = {0.0f, 0.0f, 0.0f};
         LTCX_Lines::Text_List list(line);
         int got = 0;
@@ -115,8 +119,21 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
             WRITE_MESSAGE(job, " => A field of the line is no number: " + line.substr(0, std::min<std::size_t>(line.size(), 80)));
             Stop_At(job, in, " Program interrupted");
         }
-        if (got == 0) break;  // a blank line ends the bank
         const float x = v3[0], y = v3[1], s = v3[2];
+        // The deviation may be left out of every line, the intensity of
+        // none: a line cut short would be a point of no counts, or of no
+        // deviation, at full weight.
+        const bool end_mark = std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f;
+        if (!end_mark) {
+            if (got < 2)
+                Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                                     " holds a time of flight but no intensity ");
+            if (columns == 0) columns = got;
+            if (got < columns)
+                Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                                     " holds " + std::to_string(got) + " values where its data lines hold " +
+                                     std::to_string(columns) + " (time of flight, y, sigma): a line cut short ");
+        }
         // The zero triplet that ends a bank holds no value to refuse.
         if (!(std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f)) {
             Check_X(job, in, Time_Of_Flight, x);
@@ -143,8 +160,12 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
         float v = (fac * s) * (fac * s);
         S += v;
         const float yp = fac * y;
-        if (v < 1.0e-5f) v = fac;
-        // A count of zero or below keeps the weight its deviation gives.
+        // A line without its deviation gets the variance fac_y; a deviation
+        // of any size keeps its own. A count of zero or below is stored as
+        // 1E-5 and keeps the weight its deviation gives (a weight of 1/fac_y
+        // would make it the strongest point of a pattern on a large scale).
+        if (!(v > 0.0f)) v = fac;
+        if (!Counts_For_Varfac(yp)) ++floored;
         pt.Y(k) = Counts_For_Varfac(yp) ? yp : 1.0e-5f;
         pt.V(k) = v;
         if (!f.st.RALF_MODE) pt.W(k) = Counter_Number(pt.Y(k) / v);
@@ -169,7 +190,9 @@ void READ_MULTIBANK_TOF_DATA(Pattern_Parts& f, Data_Lines& in) {
     f.pe.Thmax = pt.X(npts);
     f.pe.Step = (f.pe.Thmax - f.pe.Thmin) / float(npts - 1);
     f.out << "    Sum of variances: " << LTCX_Format::Fmt_G(S, 14, 6) << '\n';
-    if (S < 1.0e-5) {
+    Floored_Counts(f.out, floored);
+    // No deviation at all in the bank: the counts are their variances.
+    if (S == 0.0) {
         for (int i = 1; i <= npts; ++i) pt.V(i) = pt.Y(i);
         f.dp.VARFAC = 1.0f;
         f.out << "    Warning! Problem reading variances! => Variance assumed to be equal to Intensity \n";

@@ -40,14 +40,17 @@ namespace {
 
 using namespace Pattern_Reader;
 
-// Three numbers of a data line (x, y, sigma; missing ones 0). False when the
-// line holds a field that is no number.
-bool Fast_Triplet(std::string_view line, float& x, float& y, float& s) {
+// Three numbers of a data line (x, y, sigma; missing ones 0) and how many
+// of the three the line holds. False when the line holds a field that is no
+// number.
+bool Fast_Triplet(std::string_view line, float& x, float& y, float& s, int& fields) {
     float v[3] = {0.0f, 0.0f, 0.0f};
     std::size_t p = 0;
+    fields = 0;
     for (int f = 0; f < 3; ++f) {
         while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == ',')) ++p;
         if (p >= line.size()) break;
+        ++fields;
         std::size_t e = p;
         while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ',') ++e;
         const char* first = line.data() + p + (line[p] == '+' ? 1 : 0);
@@ -97,16 +100,28 @@ int Number_Fields(std::string_view line) {
 
 // Counts (or their deviations, `what`) of a constant-step layout, from the
 // next line on: a value that is no finite number, or beyond any count, is
-// refused at its line, a file that ends first is the data-error stop.
-void Read_Counts(Job_State& job, Data_Lines& in, std::span<float> values, std::string_view what = "intensity") {
+// refused at its line, a file that ends first is the data-error stop. A
+// line with a decimal comma, and a last line with values beyond the count
+// (`key` names what declares it), are refused at their line.
+void Read_Counts(Job_State& job, Data_Lines& in, std::span<float> values, std::string_view key,
+                 std::string_view what = "intensity") {
     in.New_Read();
+    int line = in.Line_Number();
     for (float& v : values) {
         const Data_Lines::Status s = in.Next(v);
+        if (in.Line_Number() != line) {
+            line = in.Line_Number();
+            if (LTCX_Lines::Decimal_Comma(in.Read_Line_Text())) Decimal_Comma_Stop(job, in);
+        }
         if (s == Data_Lines::Status::bad_number)
             Stop_At(job, in, " => A count of the data file is not a finite number (or no number at all) ");
         Need(job, in, s == Data_Lines::Status::ok);
         Check_Count(job, in, v, what);
     }
+    if (Starts_With_Number(in.Rest_Of_Line()))
+        Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() +
+                             " holds data beyond the " + std::to_string(values.size()) + " points of its " +
+                             std::string(key) + " ");
 }
 
 bool Comment_Or_Blank(std::string_view line) {
@@ -126,11 +141,29 @@ bool Comment_Or_Blank(std::string_view line) {
 
 // ---- INSTR 10: x, y, sigma ----------------------------------------------------------
 
+// The values of an XYDATA INTER line that no pattern can have, refused at
+// the line: factors that are no finite number or beyond any count, a mode
+// of no interpolation the layout knows, and for interpolation a step of no
+// size or wider than every range of the unit's x values.
+void Check_Inter_Line(Job_State& job, const Data_Lines& in, int unit, float fac_x, float fac_y, int mode, float step) {
+    const auto refuse = [&](const std::string& what) {
+        Stop_At(job, in, " => The INTER line of the data file " + in.File() + " (line " +
+                             std::to_string(in.Line_Number()) + ") " + what + " ");
+    };
+    for (const float fac : {fac_x, fac_y})
+        if (!(fac < Count_Bound)) refuse("gives the factor " + Value_Text(fac) + ": no factor of a pattern's values");
+    if (mode < 0 || mode > 2) refuse("gives the interpolation mode " + std::to_string(mode) + ": it must be 0, 1 or 2");
+    if (mode == 0) return;
+    const X_Bounds b = X_Bounds_Of(unit);
+    if (!(step > 0.0f && step < b.high - b.low))
+        refuse("gives the interpolation step " + Value_Text(step) + ": it must be positive and within " + b.text);
+}
+
 void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     Job_State& job = f.job;
     const int n = f.n;
     f.st.FAC_X = f.st.FAC_Y = 1.0f;
-    int mode = 0;
+    int mode = 0, inter_line = 0;
     float stepint = 0.0f;
     std::string line;
     auto get = [&](std::string& l) {
@@ -172,6 +205,8 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
                 f.st.FAC_X = fx <= 0.0f ? 1.0f : fx;
                 f.st.FAC_Y = fy <= 0.0f ? 1.0f : fy;
                 mode = iinter;
+                inter_line = in.Line_Number();
+                Check_Inter_Line(job, in, X_Unit(f.pe), f.st.FAC_X, f.st.FAC_Y, mode, stepint);
                 f.out << " -> Input X-values multiplied internally by " << Fmt_F(f.st.FAC_X, 10, 5) << '\n'
                     << " -> Input Y & Sigma-values multiplied internally by " << Fmt_F(f.st.FAC_Y, 10, 5) << '\n';
             } else if (Starts(line, 4) == "TEMP") {
@@ -198,14 +233,30 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
     else if (mode == 2)
         f.out << " -> XY-DATA are supplied with constant STEP =" << Fmt_F(stepint, 9, 5) << '\n';
     if (mode == 1 || mode == 2) f.sp.CONST_STEP = 1;
-    if ((mode == 1 || mode == 2) && !(stepint > 0.0f))
-        Stop_At(job, in, " => The interpolation step of the INTER line must be positive ");
 
     const Irf_Entry& irf = job.irf.pattern[std::size_t(n - 1)];
     const int maxp = job.dims.MaxPOINT;
     f.dp.VARFAC = 0.0f;
     double S = 0.0, D = 0.0;
-    int kept = 0, data_lines = 0, last_line = 0, counted = 0;
+    int kept = 0, data_lines = 0, last_line = 0, floored = 0, columns = 0, counted = 0;
+    // A value of a data line that is one of the instrument's only before the
+    // INTER line's factor multiplies it: the factor is refused at its line.
+    const auto Scaled_Check = [&](float v, int unit, std::string_view what, float factor) {
+        const float scaled = factor * v;
+        const bool fits_raw = unit >= 0 ? X_Fits(unit, v) : std::fabs(v) < Count_Bound;
+        const bool fits = unit >= 0 ? X_Fits(unit, scaled) : std::fabs(scaled) < Count_Bound;
+        if (fits || !fits_raw || inter_line == 0) {
+            if (unit >= 0) Check_X(job, in, unit, scaled);
+            else Check_Count(job, in, scaled, what);
+            return;
+        }
+        Stop_At(job, in, " => The " + std::string(what) + " " + Value_Text(v) + " of line " +
+                             std::to_string(in.Line_Number()) + " of the data file " + in.File() + " times the factor " +
+                             Value_Text(factor) + " of its INTER line (line " + std::to_string(inter_line) + ") is " +
+                             Value_Text(scaled) + ": " +
+                             (unit >= 0 ? "no value of the pattern's instrument" : "beyond any count (1E18)") + " ",
+                inter_line);
+    };
     std::string format(LTCX_String_Utilities::FindFMT_Format_Length, ' ');
     while (in.Get(line)) {
         if (Comment_Or_Blank(line)) continue;
@@ -228,27 +279,35 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
                 if (!Comment_Or_Blank(line)) ++total;
             Point_Check(job, in, total);
         }
+        if (LTCX_Lines::Decimal_Comma(line)) Decimal_Comma_Stop(job, in);
         float x, y, s;
-        if (!Fast_Triplet(line, x, y, s)) {
+        int fields = 0;
+        if (!Fast_Triplet(line, x, y, s, fields)) {
             if (Beyond_The_Reals(line)) Stop_At(job, in, " => A value of the data line is not a finite number ");
             LTCX_String_Utilities::Init_FindFMT(in.Line() - 1);
             std::string text = line, error;
             if (LTCX_String_Utilities::FindFMT(nullptr, text, "fff", format) != 0 ||
                 !LTCX_Format::Read_Formatted(text, Trimmed(format), error, x, y, s))
                 Line_Reader_Stop(job, in);
+            fields = std::min(Number_Fields(line), 3);
         }
         // No step, profile or weight can be made of these.
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(s))
             Stop_At(job, in, " => A value of the data line is not a finite number ");
         if (std::fabs(x) < 1.0e-5f && y < 1.0e-5f && s < 1.0e-5f) continue;
-        Check_X(job, in, X_Unit(f.pe), f.st.FAC_X * x);
-        Check_Count(job, in, f.st.FAC_Y * y, "intensity");
-        Check_Count(job, in, f.st.FAC_Y * s, "standard deviation");
+        // The deviation may be left out of every line, the intensity of
+        // none: a line cut short would enter the fit as a point of no counts,
+        // or of no deviation, at full weight.
+        if (fields < 2) Stop_At(job, in, " => A data line holds an x value but no intensity ");
+        if (columns == 0) columns = fields;
+        if (fields < columns)
+            Stop_At(job, in, " => Line " + std::to_string(in.Line_Number()) + " of the data file " + in.File() + " holds " +
+                                 std::to_string(fields) + " values where its data lines hold " + std::to_string(columns) +
+                                 " (x, y, sigma): a line cut short ");
+        Scaled_Check(x, X_Unit(f.pe), "x value", f.st.FAC_X);
+        Scaled_Check(y, -1, "intensity", f.st.FAC_Y);
+        Scaled_Check(s, -1, "standard deviation", f.st.FAC_Y);
         if ((irf.TOF_Min_i > 1.0f && x < irf.TOF_Min_i) || (irf.TOF_Max_i > 1.0f && x > irf.TOF_Max_i)) continue;
-        // The deviation may be left out, the intensity may not: a cut line
-        // would enter the fit as a point of no counts and full weight.
-        if (float a = 0, b = 0; y == 0.0f && s == 0.0f && !LTCX_Lines::Text_List(line).Read(a, b))
-            Stop_At(job, in, " => A data line holds an x value but no intensity ");
         const int k = ++kept;
         f.pt.X(k) = f.st.FAC_X * x;
         // Every step of the run (limits, reflections, the spline) needs x
@@ -258,11 +317,13 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         float v = (f.st.FAC_Y * s) * (f.st.FAC_Y * s);
         S += v;
         float yp = f.st.FAC_Y * y;
-        if (v < 1.0e-5f) v = 1.0f;
-        // A count of zero or below keeps the weight its deviation gives (a
-        // weight of 1 would make it the strongest point of the pattern); it
-        // tells nothing of the ratio of variance to counts.
-        if (!Counts_For_Varfac(yp)) yp = 1.0e-5f;
+        // A line without its deviation gets variance 1; a deviation of any
+        // size keeps its own, so data on any scale keep their weights. A count
+        // of zero or below keeps the weight its deviation gives (a weight of 1
+        // would make it the strongest point of the pattern); it tells nothing
+        // of the ratio of variance to counts.
+        if (!(v > 0.0f)) v = 1.0f;
+        if (!Counts_For_Varfac(yp)) yp = 1.0e-5f, ++floored;
         else f.dp.VARFAC += v / std::max(yp, 0.001f), ++counted;
         f.pt.Y(k) = yp;
         f.pt.V(k) = v;
@@ -273,9 +334,11 @@ void Read_XY_Sigma(Pattern_Parts& f, Data_Lines& in) {
         Stop(job, " => The data file " + in.File() + " holds " + std::to_string(kept) +
                       " usable point(s): at least two are needed ");
     const int np = kept;
+    Floored_Counts(f.out, floored);
     f.pe.Thmin = f.pt.X(1);
     f.pe.Thmax = f.pt.X(np);
-    if (S < 1.0e-5) {
+    // No deviation at all in the file: the counts are their variances.
+    if (S == 0.0) {
         for (int i = 1; i <= np; ++i) f.pt.V(i) = Count_Variance(f.pt.Y(i));
         f.dp.VARFAC = 1.0f;
     } else {
@@ -332,7 +395,7 @@ void Read_Range(Pattern_Parts& f, Data_Lines& in, float r[3]) {
 
 // NPTS from the range, refusing a step that cannot give one.
 int Range_Points(Job_State& job, const Data_Lines& in, float thmin, float step, float thmax, float add) {
-    if (step == 0.0f || !std::isfinite(step)) Stop_At(job, in, " => The step of the data file is zero ");
+    Check_Step(job, in, step);
     const float v = (thmax - thmin) / step + add;
     if (!(v >= 1.0f) || !LTCX_Narrow::Fits<int>(v)) Stop_At(job, in, Data_Error);
     return int(v);
@@ -357,6 +420,7 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
             f.sp.NPTS = iv[1];
             f.pe.Thmin = rv[0];
             f.pe.Step = rv[1];
+            Check_Step(job, in, f.pe.Step);
             f.pe.Thmax = f.pe.Thmin + float(f.sp.NPTS - 1) * f.pe.Step;
             Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
             Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
@@ -368,6 +432,7 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
             Need(job, in, Read_Free(line, std::span<float>(a, 2)) && Read_Free(Columns(line, 33, 132), std::span<float>(b, 2)));
             f.pe.Thmin = a[0];
             f.pe.Step = a[1];
+            Check_Step(job, in, f.pe.Step);
             f.pe.Thmax = b[0];
             f.sp.NPTS = Count_Of(job, in, b[1]);
             Check_X(job, in, X_Unit(f.pe), f.pe.Thmin);
@@ -393,7 +458,7 @@ void Read_Format0(Pattern_Parts& f, Data_Lines& in) {
         Stop_At(job, in, " => The heading THMIN, STEP, THMAX of the data file gives " + std::to_string(f.sp.NPTS) +
                              " point(s): at least two are needed ");
     Point_Check(job, in, f.sp.NPTS);
-    Read_Counts(job, in, f.pt.Column(job.work.point.Y, f.sp.NPTS));
+    Read_Counts(job, in, f.pt.Column(job.work.point.Y, f.sp.NPTS), "heading");
     No_Surplus(job, in, f.sp.NPTS, "heading", f.last_set, Starts_With_Number, No_End_Mark);
     for (int i = 1; i <= f.sp.NPTS; ++i) f.pt.V(i) = f.pt.Y(i);
     Constant_Step_X(job, n);
@@ -426,14 +491,15 @@ void Read_Format5(Pattern_Parts& f, Data_Lines& in) {
         << Fmt_F(v[2], 8, 2) << '\n';
     float r[3];
     Read_Range(f, in, r);
+    Check_Step(job, in, r[1]);
     f.out << "   -> THMIN,STEP,THMAX,MONITs: " << Fmt_F(r[0], 12, 5) << Fmt_F(r[1], 12, 5) << Fmt_F(r[2], 12, 5)
         << Fmt_F(mon1, 12, 1) << Fmt_F(mon2, 12, 1) << '\n';
     if (f.sp.NPTS < 1) Stop_At(job, in, Data_Error);
     Point_Check(job, in, f.sp.NPTS);
-    Read_Counts(job, in, f.pt.Column(job.work.point.Y, f.sp.NPTS));
+    Read_Counts(job, in, f.pt.Column(job.work.point.Y, f.sp.NPTS), "parameter line");
     if (sigma_flag != 0) {
         f.out << "   -> Standard deviations of Yi read from file \n\n";
-        Read_Counts(job, in, f.pt.Column(job.work.point.VAR, f.sp.NPTS), "standard deviation");
+        Read_Counts(job, in, f.pt.Column(job.work.point.VAR, f.sp.NPTS), "parameter line", "standard deviation");
         double sum = 0.0;
         int counted = 0;
         for (int i = 1; i <= f.sp.NPTS; ++i) {
@@ -467,13 +533,18 @@ void Title_Temperature(Job_State& job, const Data_Lines& in, int n, const std::s
 // `count` values of fixed fields (`per_line` fields of `width` columns a
 // line). Returns 0 when all were read, 1 when the file ended before the
 // first value, 2 when it ended part way, 3 on an unreadable field.
-// A value beyond any count is refused at its line.
+// A value beyond any count, a line cut short and one with values beyond
+// the count are refused at their line.
 int Read_Fixed_Fields(Job_State& job, Data_Lines& in, std::span<float> values, int per_line, int width,
                       std::string_view what) {
     std::string line;
     std::size_t k = 0;
+    const Record_Layout layout{width, per_line, 0, "range"};
     while (k < values.size()) {
         if (!Get_Record(job, in, line)) return k == 0 ? 1 : 2;
+        No_Tab(job, in, line);
+        const int here = int(std::min<std::size_t>(std::size_t(per_line), values.size() - k));
+        Check_Record(job, in, line, layout, int(k) + 1, here, int(values.size()));
         for (int f = 0; f < per_line && k < values.size(); ++f) {
             const std::size_t w = std::size_t(width);
             const std::size_t start = std::size_t(f) * w;
@@ -544,7 +615,7 @@ void Read_Format11(Pattern_Parts& f, Data_Lines& in) {
     std::vector<float> times(std::size_t(f.sp.NPTS)), counts(std::size_t(f.sp.NPTS));
     const int before_pairs = in.Line_Number();
     // Pairs 5(F6.0,F10.0); a blank line among them is refused at its line.
-    const int pairs = Read_Groups(job, in, f.sp.NPTS, 5, [&](std::string_view r, int g, int k) {
+    const int pairs = Read_Groups(job, in, f.sp.NPTS, Record_Layout{16, 5, 6, "range"}, [&](std::string_view r, int g, int k) {
         const std::size_t c = std::size_t(16 * g);
         return Real_Field(r, c, 6, 0, times[std::size_t(k - 1)]) && Real_Field(r, c + 6, 10, 0, counts[std::size_t(k - 1)]);
     });

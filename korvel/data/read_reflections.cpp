@@ -156,7 +156,20 @@ void READ_REFLECTIONS(Job_State& job, int n, int max_reflections, int k) {
     while (in.Get(line)) {
         const Tokens t = Split(line);
         float probe = 0.0f;
-        if (t.items.empty() || !Real_Token(t.items[0], probe)) break;   // text ends the block
+        const auto reflection = [&](std::string_view l) {
+            const Tokens u = Split(l);
+            return !u.items.empty() && Real_Token(u.items[0], probe);
+        };
+        // A blank line with reflections after it, before any text that ends
+        // the block, would drop them unseen: it is refused at its line.
+        if (t.items.empty()) {
+            if (LTCX_Lines::Data_Follow(in.Stream(), reflection, [&](std::string_view l) {
+                    return !Split(l).items.empty() && !reflection(l);
+                }))
+                Stop(job, " => Blank line among the reflections" + in.Where() + ", with reflections after it");
+            break;
+        }
+        if (!Real_Token(t.items[0], probe)) break;   // text ends the block
         bool ok = t.items.size() >= fields;
         int ints[5] = {0, 0, 0, 0, 1};
         const std::size_t nints = nvk > 0 ? 5 : 4;

@@ -66,8 +66,11 @@ void READ_UDF_DATA(Pattern_Parts& f, Data_Lines& in) {
         Stop_At(job, in, " => The UDF file " + in.File() + " gives no angle range and step before its counts ");
     Point_Check(job, in, npts, Reader_Limit);
     Points& pt = f.pt;
-    const int got = Read_Groups(job, in, npts, 8, [&](std::string_view r, int g, int k) {
-        return Real_Field(r, std::size_t(9 * g), 8, 0, pt.Y(k));
+    const int got = Read_Groups(job, in, npts, Record_Layout{9, 8, 0, "angle range and step"}, [&](std::string_view r, int g, int k) {
+        // The "/" that closes the last record ends its counts.
+        const std::size_t c = std::size_t(9 * g);
+        if (c < r.size() && Trim(r.substr(c, std::min<std::size_t>(8, r.size() - c))) == "/") return true;
+        return Real_Field(r, c, 8, 0, pt.Y(k));
     }, No_End_Mark, [&](int first, int last) { Check_Points(f, in, first, last); });
     if (got < npts) {
         // The last line, of the remaining counts, must be there.

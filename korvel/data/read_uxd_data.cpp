@@ -57,7 +57,7 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
     };
     float steptime = 0.0f;
     bool has_steptime = false, angle = false, cps = false;
-    int step_line = 0, declared = -1;
+    int step_line = 0, declared = -1, count_line = 0;
     for (;;) {
         get(line);
         if (const auto t = Tsamp_Of(job, in, line)) f.dp.TSAMP = *t;
@@ -88,6 +88,7 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
                                      std::to_string(in.Line_Number()) + ") gives no point ");
             Point_Check(job, in, f.sp.NPTS, Reader_Limit);
             declared = f.sp.NPTS;
+            count_line = in.Line_Number();
         }
     }
     if (step_line == 0)
@@ -114,6 +115,7 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
     };
     while (in.Get(line)) {
         if (Trim(line).empty()) continue;
+        if (sep == 0 && LTCX_Lines::Decimal_Comma(line)) Decimal_Comma_Stop(job, in);
         const int before = count;
         if (!Line_Values(line, sep, nsep, angle, store)) {
             // The values of the line before the one that failed stay out.
@@ -121,7 +123,8 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
             End_Or_Damaged(
                 job, in, line, [&](std::string_view l) { return Line_Values(l, sep, nsep, angle, [](float) { return true; }); },
                 No_End_Mark);
-            Early_End(job, in, count, -1);
+            Early_End(job, in, count, declared);
+            declared = -1;
             break;
         }
         if (declared > 0 && count > declared)
@@ -133,6 +136,11 @@ void READ_UXD_DATA(Pattern_Parts& f, Data_Lines& in) {
         Point_Check(job, in, n, Reader_Limit);
     }
     if (count < 1) Stop_At(job, in, " => The UXD file " + in.File() + " holds no intensity ");
+    // Fewer counts than the _STEPCOUNT: a line cut short or a lost end,
+    // and the step would put every later count at another angle.
+    if (count < declared)
+        Stop_At(job, in, " => The UXD file " + in.File() + " holds " + std::to_string(count) + " counts, its _STEPCOUNT (line " +
+                             std::to_string(count_line) + ") declares " + std::to_string(declared) + " ");
     f.sp.NPTS = count;
     f.pe.Thmax = f.pe.Thmin + float(count - 1) * f.pe.Step;
     // The last x the step gives, refused at the step's line.

@@ -51,6 +51,7 @@ void READ_XRDML_DATA(Pattern_Parts& f, Data_Lines& in) {
     find("<endPosition>", "<endPosition> string not found!");
     value("<endPosition>", "</endPosition>", f.pe.Thmax);
     Check_X(job, in, X_Unit(f.pe), f.pe.Thmax);
+    const int end_line = in.Line_Number();
 
     const std::string no_counts = std::string(Intensities) + " string not found!";
     if (nscan < 1) Interrupted(job, in, head + no_counts);
@@ -69,6 +70,7 @@ void READ_XRDML_DATA(Pattern_Parts& f, Data_Lines& in) {
     if (npt < 2) Stop_At(job, in, " => The scan of the XRDML file " + in.File() + " holds one point: it has no step ");
     f.sp.NPTS = npt;
     f.pe.Step = (f.pe.Thmax - f.pe.Thmin) / float(npt - 1);
+    Check_Step(job, in, f.pe.Step, end_line);
     Points& pt = f.pt;
     auto y = pt.Column(job.work.point.Y, npt);
     std::fill(y.begin(), y.end(), 0.0f);

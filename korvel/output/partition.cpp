@@ -188,7 +188,9 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
         N += w;
         const double dc = double(c.yc[i - 1]) - b[i - 1];
         const double dobs = double(c.y[i - 1]) - b[i - 1];
-        double wp = w, op = dobs;
+        // A point where nothing is calculated has no share to give out: its
+        // counts, not a ratio, would enter the sums in another unit.
+        double wp = 0.0, op = 0.0;
         if (std::fabs(dc) >= small && dc != 0.0) {
             wp = w / dc;
             op = dobs / dc;
@@ -207,7 +209,9 @@ void PARTITION_REFLECTION(const Job_State& job, const Partition_Context& c, cons
         R = 1.0e-8;
     }
     const double sI = std::sqrt(R * R * c.vS + s2 * icalc * icalc);
-    const double iobs = out.Icalc0 > 1.0e-4f ? R * out.Icalc0 : R;
+    // The share of a reflection of any size; only one of no intensity at all
+    // (a profile-matching start) takes the ratios alone.
+    const double iobs = out.Icalc0 > 0.0f ? R * out.Icalc0 : R;
     const double ls = std::fabs(double(L) * c.scale);
     const double pn = c.pn != 0.0f ? c.pn : 1.0;
     const double fobs = ls > 0.0 ? std::sqrt(iobs / ls) / pn : 0.0;
@@ -239,7 +243,7 @@ void Add_To_Phase_Sums(const Partition_Context& c, const Reflection_Result& res,
     }
     sums.Iobs += res.Iobs;
     sums.dI += std::fabs(double(res.Iobs) - res.Icalc);
-    if (res.sIobs > 1.0e-6f) {
+    if (res.sIobs > 0.0f) {
         const double q = (double(res.Iobs) - res.Icalc) / res.sIobs;
         sums.chi2 += q * q;
     }
@@ -248,13 +252,13 @@ void Add_To_Phase_Sums(const Partition_Context& c, const Reflection_Result& res,
 }
 
 void PHASE_R_FACTORS_FINAL(Job_State& job, int phase, int pattern, Phase_Sums sums) {
-    if (std::fabs(sums.Iobs) < 1.0e-6) {
+    if (sums.Iobs == 0.0) {
         WRITE_MESSAGE_VALUES(job, "Sum(Iobs)=0 for one of the phases: have you really reflections?", 0, 0.0f, 0);
         sums.Iobs = 1.0;
     }
     // The sums themselves, not max(1, sum): R-factors of data on a small
     // intensity scale keep their size.
-    const double fobs = std::fabs(sums.Fobs) < 1.0e-6 ? 1.0 : sums.Fobs;
+    const double fobs = sums.Fobs == 0.0 ? 1.0 : sums.Fobs;
     const std::size_t k = Output_Tables::Index(phase, pattern);
     auto& o = job.output;
     o.RB[k] = float(100.0 * sums.dI / sums.Iobs);

@@ -36,6 +36,13 @@ Prf_Scaling Prf_Scale(float ymax, float bmin) {
         s.b *= 0.1;
         a *= 0.1;
     }
+    // Intensities on a small scale (normalised, or in a small unit) are
+    // raised by powers of ten as large ones are lowered, so that the
+    // columns hold their figures.
+    while (a > 0.0 && a < 10.0) {
+        s.b *= 10.0;
+        a *= 10.0;
+    }
     s.a = a;
     s.decimals = a < 100.0 ? 4 : a < 1000.0 ? 3 : a < 10000.0 ? 2 : a < 100000.0 ? 1 : 0;
     s.tick = int(a / 16.0);
@@ -141,15 +148,17 @@ void WRITE_PRF(Job_State& job, std::ostream& out, int n, int nr, int nvk_total, 
         double d = b * (double(y[i - 1]) - yc[i - 1]);
         for (int e = 0; e < nex; ++e)
             if (pf.Exc_Low[std::size_t(e)] <= x && x <= pf.Exc_High[std::size_t(e)]) d = 0.0;
+        // Tab-separated columns: a calculated profile far beyond the
+        // observed one (a fit gone wrong) widens its column, never stars.
         line += Fmt_F(x, 12, 4);
         line += '\t';
-        line += Fmt_F(b * y[i - 1], 8, dec);
+        line += LTCX_Format::Fmt_F_Tabbed(b * y[i - 1], 8, dec);
         line += '\t';
-        line += Fmt_F(b * yc[i - 1], 8, dec);
+        line += LTCX_Format::Fmt_F_Tabbed(b * yc[i - 1], 8, dec);
         line += '\t';
-        line += Fmt_F(d - od, 8, dec);
+        line += LTCX_Format::Fmt_F_Tabbed(d - od, 8, dec);
         line += '\t';
-        line += Fmt_F(b * BACKGROUND_AT_POINT(job, i, n) - ob, 8, dec);
+        line += LTCX_Format::Fmt_F_Tabbed(b * BACKGROUND_AT_POINT(job, i, n) - ob, 8, dec);
     };
     auto reflection = [&](int j, bool tail) {
         const std::int64_t c = job.work.refl.IREFS(std::size_t(j - 1), std::size_t(n - 1));

@@ -100,7 +100,9 @@ void REPAIR_ZERO_VARIANCES(Job_State& job, int n) {
     std::ostream& out = Setup_Listing::Out(job);
     const std::size_t m = std::min({y.size(), var.size(), x.size()});
     for (std::size_t i = 0; i < m; ++i) {
-        if (!(var[i] > 1.0e-6f)) {   // a NaN variance is repaired too
+        // A variance of no size: zero counts (a NaN is repaired too). A
+        // small one is the variance of counts on a small scale, kept.
+        if (!(var[i] > 0.0f)) {
             out << " => Zero counts at step no." << Fmt_I(static_cast<long long>(i + 1), 7) << " at 2theta/TOF/E(KeV): "
                 << Fmt_F(x[i], 14, 4) << "  Intensity fixed to 1.0 and variance to 1E6\n";
             y[i] = 1.0f;

@@ -250,7 +250,21 @@ void CORRECT_VARIANCES(Job_State& job, int n, int npts) {
         ++counted;
         float v[2];
         if (line.size() > 120) line.resize(120);
-        if (!Read_Free(line, std::span<float>(v, 2))) break;
+        if (!Read_Free(line, std::span<float>(v, 2))) {
+            // A line that does not read ends the table; followed by values it
+            // is a damaged one (a blank line among them), and the table would
+            // lose them unseen.
+            const int at = r.Line_Number();
+            if (LTCX_Lines::Data_Follow(r.Stream(), [](std::string_view l) {
+                    float w[2];
+                    return Read_Free(l, std::span<float>(w, 2));
+                })) {
+                Warn_Not_Used(job, " => WARNING: line " + std::to_string(at) + " of file => " + name +
+                                       " does not read, with values after it");
+                return;
+            }
+            break;
+        }
         xn.push_back(v[0]);
         cn.push_back(v[1] * v[1]);
     }

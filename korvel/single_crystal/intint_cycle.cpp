@@ -49,7 +49,9 @@ Int_Weight Intint_Weight(int iwg, const std::array<float, 6>& wght, const Int_Ph
     // As the reader does: a Chi2 not yet formed (or near 0) leaves the
     // variances alone rather than flooring them all.
     if (rmuc > 0.9f && d.Chi2 > 0.1f) w.v *= d.Chi2;
-    if (!(w.v >= 1.0e-10f)) w.v = 1.0e-10f;
+    // Only a variance of no size (or none at all) is raised: intensities on
+    // a small scale keep the variances of their sigmas.
+    if (!(w.v > 0.0f)) w.v = 1.0e-10f;
     return w;
 }
 

@@ -332,9 +332,12 @@ void INTINT_LISTINGS(Job_State& job, int n, int k, int mode, const std::vector<I
                              [](const Sorted_Entry& a, const Sorted_Entry& b) { return a.s < b.s; });
             std::ostream& prf = job.run.files.Out(Profile);
             const int dec = flipping ? 6 : 2;
+            // Columns read by blanks: an intensity of a large unit widens its
+            // field, never stars.
+            using LTCX_Format::Fmt_F_Wide;
             for (const Sorted_Entry& e : sorted)
-                prf << Fmt_F(e.s, 12, 5) << Fmt_F(e.obs, 12, dec) << Fmt_F(e.calc, 12, dec) << Fmt_F(e.sigma, 12, dec)
-                    << Fmt_F(e.ds, 12, dec) << Fmt_I(e.hkli[0], 4) << Fmt_I(e.hkli[1], 4) << Fmt_I(e.hkli[2], 4)
+                prf << Fmt_F(e.s, 12, 5) << Fmt_F_Wide(e.obs, 12, dec) << Fmt_F_Wide(e.calc, 12, dec)
+                    << Fmt_F_Wide(e.sigma, 12, dec) << Fmt_F_Wide(e.ds, 12, dec) << Fmt_I(e.hkli[0], 4) << Fmt_I(e.hkli[1], 4) << Fmt_I(e.hkli[2], 4)
                     << Fmt_I(e.hkli[3], 5) << e.text << '\n';
         }
 

@@ -11,6 +11,7 @@
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "math/free_format.hpp"
+#include "math/narrowing.hpp"
 #include "math/string_numbers.hpp"
 #include "single_crystal/int_data.hpp"
 #include "single_crystal/single_crystal.hpp"
@@ -64,9 +65,10 @@ std::string Format_With_Reals(const std::string& format, int n) {
 
 constexpr int Int_Channel = 15;
 // The largest magnitude of an intensity, its sigma or a correction of a
-// record: the listings write them in fields of 12 to 14 with 2 to 4
-// decimals, and the sums of the agreement factors stay in single precision.
-constexpr float Max_Int_Value = 1.0e7f;
+// record: F² comes in any unit (a SHELX field holds up to 99,999,999.99,
+// absolute cross-sections are tiny), and only a value whose square has no
+// single-precision value is no measurement.
+constexpr float Max_Int_Value = LTCX_Narrow::Squarable_Single;
 const char* const Ext_Names[5] = {"No correction            ", "Shelx-like Isotropic     ", "Becker-Coppens Gaussian  ",
                                   "Becker-Coppens Lorentzian", "Shelx-like Anisotropic   "};
 
@@ -343,6 +345,18 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
             return ok;
         };
         const std::string record = line.substr(0, 200);
+        // A blank line reads as the end record 0 0 0: the end of the
+        // reflections when nothing follows it, a damaged line when
+        // reflections do (ending there would drop them unseen).
+        if (s.empty()) {
+            const auto reflection = [&](std::string_view t) {
+                return read_record(t) && (h != 0 || k != 0 || l != 0 || ivk != 0);
+            };
+            if (LTCX_Lines::Data_Follow(lines.in, reflection))
+                stop(" Blank line among the reflections of the integrated intensity file" + lines.Where() +
+                     ", with reflections after it");
+            break;
+        }
         if (!read_record(record)) {
             // The format relies on an unreadable record ending the data: keep
             // that for a trailer, and say so. Followed by a record that reads
@@ -359,7 +373,7 @@ void READ_INT_FILE(Job_State& job, int pattern, int phase) {
             bool fits = std::fabs(value) < Max_Int_Value && std::fabs(sigma) < Max_Int_Value;
             for (int e = 0; e < n_extra; ++e) fits = fits && std::fabs(c[std::size_t(e)]) < Max_Int_Value;
             if (!fits)
-                stop(" A value of 1E7 or beyond (or no number) in the integrated intensity file" + lines.Where() + ": " +
+                stop(" A value of 1E18 or beyond (or no number) in the integrated intensity file" + lines.Where() + ": " +
                      std::string(Trimmed(line.substr(0, 80))));
         }
         if (h < -128 || h > 127 || k < -128 || k > 127 || l < -128 || l > 127)

@@ -24,6 +24,9 @@
 
 namespace LTCX_Lines {
 
+// The UTF-8 byte-order mark.
+inline constexpr std::string_view Utf8_Mark = "\xEF\xBB\xBF";
+
 // The value of one list item (a word without separators); integers may be
 // written as reals and reals with a plus sign. False when it is no number.
 template <class T>
@@ -230,7 +233,6 @@ public:
         last_ = offset_;
         last_line_ = *line_;
         if (!Read_Line(text)) return false;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
         ++*line_;
         pending_.clear();
         pos_ = 0;
@@ -300,6 +302,15 @@ public:
         return s;
     }
 
+    // The rest of the line the current read stands in, after its last
+    // value (empty when the read has not taken a line): what a read that
+    // ends part way through a line leaves unread.
+    std::string_view Rest_Of_Line() const {
+        return pos_ < pending_.size() ? std::string_view(pending_).substr(pos_) : std::string_view{};
+    }
+    // The whole line the current read stands in.
+    const std::string& Read_Line_Text() const { return pending_; }
+
     std::istream& Stream() { return in_; }
     const std::string& File() const { return file_; }
     int& Line() { return *line_; }
@@ -313,10 +324,14 @@ private:
         offset_ = p < 0 ? 0 : std::streamoff(p);
     }
     // One line with its bytes counted: the text and the newline, when the
-    // stream had one before its end.
+    // stream had one before its end. The UTF-8 byte-order mark that some
+    // editors put at the start of a file is no part of its first line.
     bool Read_Line(std::string& text) {
+        const bool first = offset_ == 0;
         if (!std::getline(in_, text)) return false;
         offset_ += std::streamoff(text.size()) + (in_.eof() ? 0 : 1);
+        if (first && text.compare(0, 3, Utf8_Mark) == 0) text.erase(0, 3);
+        if (!text.empty() && text.back() == '\r') text.pop_back();
         return true;
     }
 

@@ -337,6 +337,15 @@ void Put_F_Float(std::string& out, float x, int w, int d) {
     Put_F_Float(out.data() + at, x, w, d);
 }
 
+void Put_F_Float_Wide(std::string& out, float x, int w, int d) {
+    const std::size_t at = out.size();
+    Put_F_Float(out, x, w, d);
+    if (out.size() > at && out[at] == ' ' && out.find('*', at) == std::string::npos) return;
+    out.resize(at);
+    out += ' ';
+    Put_F(out, x, 0, d);
+}
+
 void Put_E(std::string& out, double x, int w, int d, int e) { Put_Exp(out, x, w, d, e, false); }
 void Put_ES(std::string& out, double x, int w, int d, int e) { Put_Exp(out, x, w, d, e, true); }
 

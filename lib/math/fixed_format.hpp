@@ -51,6 +51,9 @@ void Put_F(std::string& out, double x, int w, int d);             // Fw.d
 // over the w characters at `at`.
 void Put_F_Float(std::string& out, float x, int w, int d);
 inline void Put_F_Float(char* at, float x, int w, int d);
+// Put_F_Float, or a blank and F0.d when the value fills or overflows the
+// width (as Fmt_F_Wide): for listings of floats that a free-format reader takes.
+void Put_F_Float_Wide(std::string& out, float x, int w, int d);
 void Put_E(std::string& out, double x, int w, int d, int e = 0);  // Ew.d, Ew.dEe
 void Put_ES(std::string& out, double x, int w, int d, int e = 0); // ESw.d
 void Put_G(std::string& out, double x, int w, int d, int e = 0);  // Gw.d
@@ -75,6 +78,13 @@ inline std::string Fmt_F_Wide(double x, int w, int d) {
     return !s.empty() && s[0] == ' ' && s.find('*') == std::string::npos ? s : " " + Fmt_F(x, 0, d);
 }
 inline void Put_F_Wide(std::string& s, double x, int w, int d) { s += Fmt_F_Wide(x, w, d); }
+// Fw.d, or F0.d when the value does not fit: for columns with a separator
+// of their own (tabs), where a value that fills its field already stands
+// apart and a blank would shift the columns a fixed-field reader takes.
+inline std::string Fmt_F_Tabbed(double x, int w, int d) {
+    std::string s = Fmt_F(x, w, d);
+    return s.find('*') == std::string::npos ? s : Fmt_F(x, 0, d);
+}
 // Iw when the integer leaves a blank before it, else a blank and the whole integer.
 inline std::string Fmt_I_Wide(long long n, int w) {
     std::string s = Fmt_I(n, w);

@@ -66,6 +66,13 @@ bool Fits(From x) {
     }
 }
 
+// The largest magnitude of a measured value (a count, an intensity, a
+// structure factor, a standard deviation) whose square the programs form in
+// single precision: 1E18 squared (a variance, a weighted square) stays 300
+// times below the largest float (3.4E38). Counts of any detector, summed or
+// normalised in any unit, stay far below it; a value beyond is damage.
+inline constexpr float Squarable_Single = 1.0e18f;
+
 // Stores x into out when it fits T (see Fits); false, out unchanged, when not.
 template <class T, class From>
 bool Narrow(From x, T& out) {

@@ -548,18 +548,19 @@ TEST(Readers, IndicesNoCellCanDiffractStopTheRunAtTheirLine) {
     }
 }
 
-// Intensities and sigmas no field of the listing or of the .int file
-// holds, as read or as scaled, stop the run; the old results stay.
+// Intensities and sigmas whose square has no single-precision value, as
+// read or as scaled, stop the run; the old results stay. Any other size is
+// a unit of F², which the .int file holds whole.
 TEST(Readers, IntensitiesBeyondTheOutputFieldsStopTheRun) {
     const std::string ok = "   1   2   3  100.00    5.00\n   2   1   1   50.00    3.00\n   1   1   2   20.00    2.00\n";
     struct Case {
         std::string extra, data, message;
     };
     const Case cases[] = {
-        {"", "   1   2   3  9e18    5.00\n" + ok, "Intensity or sigma of 1e7 or beyond (" },
-        {"", ok + "   1   1   1   20.00   2.1e9\n", "Intensity or sigma of 1e7 or beyond ("},
-        {"SCALE 999\n", ok + "   1   1   1  50000.0  2.00\n",
-         "The scale factor makes an intensity or sigma of 1e7 or beyond: at most      10010.0 can be read"},
+        {"", "   1   2   3  9.0e18    5.00\n" + ok, "Intensity or sigma of 1e18 or beyond (" },
+        {"", ok + "   1   1   1   20.00  2.1e19\n", "Intensity or sigma of 1e18 or beyond ("},
+        {"SCALE 1e15\n", ok + "   1   1   1  50000.0  2.00\n",
+         "The scale factor makes an intensity or sigma of 1e18 or beyond: at most"},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -575,8 +576,34 @@ TEST(Readers, IntensitiesBeyondTheOutputFieldsStopTheRun) {
     std::stringstream con;
     st.Console = &con;
     std::istringstream red("INPUT a\nOUTPUT b\nSCALE 1000\n");
-    EXPECT_THROW(Read_Control_File(st, red, "t.red"), Run_Stop);
-    EXPECT_NE(con.str().find("The scale factor must be below 1000 (t.red, line 4)"), std::string::npos) << con.str();
+    Read_Control_File(st, red, "t.red");
+    EXPECT_FLOAT_EQ(st.Job.Scale, 1000.0f);
+    // F² in a large unit and in a small one: the .int file's format line
+    // gives the columns that hold them, each value read back whole.
+    for (const auto& [scale, field] : {std::pair{"SCALE 1e8\n", "2F18.4"}, std::pair{"SCALE 1e-6\n", "2F15.11"}}) {
+        const Run_Result r = Run_Case("scaled", Head(scale, 1), "1 2 3 123.45 5.25\n2 1 1 50.5 3.75\n1 1 2 0.625 2.5\n");
+        ASSERT_EQ(r.rc, 0) << r.console;
+        ASSERT_NE(r.intf.find("(3i4," + std::string(field) + ",i5,4f8.2)"), std::string::npos) << r.intf;
+        const int w = std::stoi(std::string(field).substr(2));
+        const double factor = std::string(scale) == "SCALE 1e8\n" ? 1.0e8 : 1.0e-6;
+        std::vector<double> got;
+        for (const std::string& l : Int_Lines(r.intf)) got.push_back(std::stod(l.substr(12, std::size_t(w))));
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got.size(), 3u) << r.intf;
+        const std::array<double, 3> want{0.625 * factor, 50.5 * factor, 123.45 * factor};
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-5 * want[k]) << r.intf;
+    }
+    // The same intensities read on that small scale (below 1E-4, sigmas
+    // below 1E-5) are kept as read, not raised to floors of another unit.
+    const Run_Result small = Run_Case("small", Head("", 1), "1 2 3 1.2345e-4 5.25e-6\n2 1 1 5.05e-5 3.75e-6\n1 1 2 6.25e-7 2.5e-6\n");
+    ASSERT_EQ(small.rc, 0) << small.console;
+    std::vector<std::array<double, 2>> read;
+    for (const std::string& l : Int_Lines(small.intf)) read.push_back({std::stod(l.substr(12, 15)), std::stod(l.substr(27, 15))});
+    std::sort(read.begin(), read.end());
+    ASSERT_EQ(read.size(), 3u) << small.intf;
+    const std::array<std::array<double, 2>, 3> given{{{6.25e-7, 2.5e-6}, {5.05e-5, 3.75e-6}, {1.2345e-4, 5.25e-6}}};
+    for (std::size_t k = 0; k < 3; ++k)
+        for (int c = 0; c < 2; ++c) EXPECT_NEAR(read[k][std::size_t(c)], given[k][std::size_t(c)], 1e-4 * given[k][std::size_t(c)]) << small.intf;
 }
 
 TEST(Readers, ADamagedLineAmongTheReflectionsStopsTheRunAtItsLine) {
@@ -630,7 +657,7 @@ TEST(Run, ValuesBeyondTheirRangeStopTheRunAtTheirLine) {
         {"WAVE 9e18\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8): WAVE 9e18"},
         {"WAVE 1e-45\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8)"},
         {"WAVE 150\n", 0, ok, "wavelength must lie between 0.01 and 100 angstroms (@job.red, line 8)"},
-        {"SCALE 1e-45\n", 0, ok, "scale factor must be at least 0.0001 (@job.red, line 8): SCALE 1e-45"},
+        {"SCALE 1e-45\n", 0, ok, "scale factor must be positive (and at least 1.2E-38) (@job.red, line 8): SCALE 1e-45"},
         {"EPSIL 9e18\n", 0, ok, "Epsilon must be at most 0.5 (half an index) (@job.red, line 8): EPSIL 9e18"},
         {"EPSIL 0.6\n", 0, ok, "Epsilon must be at most 0.5 (half an index) (@job.red, line 8)"},
         {"TRANS 9e18 0 0 0 1 0 0 0 1\n", 0, ok,

@@ -150,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ValueBeyondAnyQuantity", "corundum_xray.kvc", "   4.782795   4.782795  13.055955",
                "   4.782795   4.782795  9e18     ",
                {" => A value beyond any quantity of a control file (above 1E9):", " => Control file: corundum_xray.kvc, line 45"}},
+        // A scale factor and a background level follow the counts, of any
+        // unit: only one whose square has no single-precision value is none.
+        Damage{"ScaleBeyondAnyCount", "corundum_xray.kvc", "  1.5191E-02  0.00000", "  9.0E+18     0.00000",
+               {" => A value beyond any count of a control file (above 1E18):", " => Control file: corundum_xray.kvc, line 39"}},
+        Damage{"BackgroundBeyondAnyCount", "corundum_xray.kvc", "     198.000       0.000", "     198.000      -2e19 ",
+               {" => A value beyond any count of a control file (above 1E18):", " => Control file: corundum_xray.kvc, line 20"}},
         // The two lines of a code error survive the rest of the set-up.
         Damage{"CodeErrorLinesKept", "corundum_xray.kvc", Al_Codes,
                "                   0.00     0.00 99991.00    51.00      0.00",

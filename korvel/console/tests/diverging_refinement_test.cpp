@@ -210,12 +210,12 @@ TEST_F(Diverging_Refinement, SingularMatrixOfAFitRunAwayIsADivergence) {
     EXPECT_FALSE(Contains(r.console, "cannot be refined together"));
 }
 
-// Profile matching of the same start: chi2 484, 7108, 102300; the peaks
+// Profile matching of the same start: chi2 484, 7108, 92070; the peaks
 // leave the pattern and too few points with reflections are left at cycle 4.
 TEST_F(Diverging_Refinement, TooFewPointsOfAFitRunAwayIsADivergence) {
     Copy_Corundum("corundum_pm_relaxed.kvc");
     const Run_Result r = Testing::Expect_Failed_Run("corundum_xray", "corundum_xray", "==> Refinement diverged at cycle no.: 4");
-    EXPECT_TRUE(Contains(r.console, "Chi2 from 484.0 (cycle 1) to 0.1023E+06 (cycle 3)")) << r.console;
+    EXPECT_TRUE(Contains(r.console, "Chi2 from 484.0 (cycle 1) to 0.9207E+05 (cycle 3)")) << r.console;
     EXPECT_TRUE(Contains(r.console, "too few points with reflections are left in pattern 1"));
 }
 

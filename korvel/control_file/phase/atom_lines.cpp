@@ -102,7 +102,7 @@ bool Read_Sash_Lines(Job_State& job, Kvc_Lines& in, int p, int i) {
     for (float x : m) sum += std::abs(x);
     for (int col = 0; col < 3; ++col)
         for (int row = 0; row < 3; ++row) d.Matrix[std::size_t(row)][std::size_t(col)] = m[std::size_t(3 * col + row)];
-    if (int(sum) == 0)
+    if (sum < 1.0f)
         for (int k = 0; k < 3; ++k) d.Matrix[std::size_t(k)][std::size_t(k)] = 1.0f;
     d.Kind = std::string(Trimmed(LTCX_String_Utilities::L_Case(d.Kind)));
     if (d.Kind != "ylmp" && d.Kind != "klj") return in.Fail({" Error in the type of SASH! allowed types: ylmp or klj ! "});

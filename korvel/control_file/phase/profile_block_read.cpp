@@ -95,7 +95,10 @@ struct Block {
 
 bool Block::Profile_Lines() {
     const int npr = E().Npr, uni = P().Uni;
-    if (!in.Items("ffffffi", V(1), V(17), V(2), V(18), V(19), V(20), Pe().Strain_Model)) return false;
+    // The scale factor follows the counts of the pattern.
+    if (!in.Items_Any_Size("ffffffi", V(1), V(17), V(2), V(18), V(19), V(20), Pe().Strain_Model) ||
+        !in.In_Count_Range(V(1)) || !in.In_Range(V(17), V(2), V(18), V(19), V(20)))
+        return false;
     if (npr < 4 || npr == 7) V(17) = 0.0f;
     else if (npr == 5) V(17) = std::max(V(17), 1.0e-5f);
     if (!Slots({1, 17, 2, 18, 19, 20}, true)) return false;
@@ -117,7 +120,7 @@ bool Block::Scale_Lines() {
     Pe().Strain_Model = 0;
     const int nd = Ph().N_Domains;
     if (nd == 0) {
-        if (!in.Items("ffffffi", V(1), V(2), V(3), V(4), V(5), V(12), Pp().Num_ScaleFact)) return false;
+        if (!in.Count_Items("ffffffi", V(1), V(2), V(3), V(4), V(5), V(12), Pp().Num_ScaleFact)) return false;
     } else if (!Slots({1, 2, 3, 4, 5, 12}, false)) {
         return false;
     }

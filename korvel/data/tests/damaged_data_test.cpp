@@ -116,8 +116,9 @@ TEST(Damaged_Data, ConstantStepHeadingMustGiveTwoPoints) {
 }
 
 // Numbers that read but that no instrument gives: x beyond the pattern's
-// unit, counts and deviations of 1E7 or beyond. Each reader refuses the
-// value at its own line, naming the file, the line and the value.
+// unit, counts and deviations whose square has no single-precision value
+// (1E18 or beyond). Each reader refuses the value at its own line, naming
+// the file, the line and the value.
 TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
     struct Case {
         const char* what;
@@ -131,7 +132,7 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
     const std::string head5s = "t1\nt2\nt3\n201 290 291 1 0 0\n10 0.05 20\n";
     const std::string two_theta = "it must be a 2theta from -10 (a zero shift) to 180 degrees";
     const std::string tof = "it must be a time of flight from 0 to 1E6 microseconds (one second)";
-    const std::string beyond = "is 1E7 or beyond: no count of a point";
+    const std::string beyond = "is 1E18 or beyond: its square has no single-precision value";
     std::string seven, seven_bad;   // format 7: fifteen triplets, five to a line
     for (int l = 0; l < 3; ++l) {
         for (int i = 0; i < 5; ++i) {
@@ -145,6 +146,7 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
     }
     const std::string xrdml = "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>10</startPosition>\n";
     const std::string ten_pairs = " 1   7.0 1   7.0 1  9e18 1   7.0 1   7.0 1   7.0 1   7.0 1   7.0 1   7.0 1   7.0\n";
+    const std::string ten_counts = "     1.0     1.0    9e18     1.0     1.0     1.0     1.0     1.0     1.0     1.0\n";
     const std::vector<Case> cases = {
         {"INSTR 10, a first 2theta of 9e18", plain + "9e18 5 1\n10.2 5 1\n", 10, 0, 0, "p.xy",
          "The x value 9e+18 of the data file p.xy (line 7) is no value of the pattern's instrument: " + two_theta, 7},
@@ -166,25 +168,26 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
          "it must be an energy from 0 to 1000 keV", 8},
         {"INSTR 10, an intensity of 9e18", plain + "10.0 5 1\n10.2 9e18 1\n", 10, 0, 0, "p.xy",
          "The intensity 9e+18 of the data file p.xy (line 8) " + beyond, 8},
-        {"INSTR 10, an intensity of -1e7", plain + "10.0 5 1\n10.2 -1e7 1\n", 10, 0, 0, "p.xy",
-         "The intensity -1e+07", 8},
-        {"INSTR 10, an intensity of -2^31", plain + "10.0 5 1\n10.2 -2147483648 1\n", 10, 0, 0, "p.xy",
-         "The intensity -2147483648", 8},
-        {"INSTR 10, a sigma of 2^31", plain + "10.0 5 1\n10.2 5 2147483648\n", 10, 0, 0, "p.xy",
-         "The standard deviation 2147483648 of the data file p.xy (line 8) " + beyond, 8},
-        {"INSTR 10, an intensity beyond once multiplied", "XYDATA\nINTER 1.0 1e6 0 0.0\nt\nt\nt\nt\n10.0 5 1\n10.2 2000 1\n",
-         10, 0, 0, "p.xy", "The intensity 2e+09", 8},
-        {"INSTR 0, a count of 2^31", "10.0 0.05 20.0\n" + Counts("2147483648"), 0, 0, 0, "p.dat",
-         "The intensity 2147483648 of the data file p.dat (line 3)", 3},
+        {"INSTR 10, an intensity of -1e18", plain + "10.0 5 1\n10.2 -1e18 1\n", 10, 0, 0, "p.xy",
+         "The intensity -1e+18", 8},
+        {"INSTR 10, an intensity of -2^63", plain + "10.0 5 1\n10.2 -9223372036854775808 1\n", 10, 0, 0, "p.xy",
+         "The intensity -9.223372e+18", 8},
+        {"INSTR 10, a sigma of 2^63", plain + "10.0 5 1\n10.2 5 9223372036854775808\n", 10, 0, 0, "p.xy",
+         "The standard deviation 9.223372e+18 of the data file p.xy (line 8) " + beyond, 8},
+        // A value of the instrument that the factor of the INTER line takes
+        // beyond: the factor is refused, at its line.
+        {"INSTR 10, an intensity beyond once multiplied", "XYDATA\nINTER 1.0 1e6 0 0.0\nt\nt\nt\nt\n10.0 5 1\n10.2 2e13 1\n",
+         10, 0, 0, "p.xy", "The intensity 2e+13 of line 8 of the data file p.xy times the factor 1e+06 of its INTER line (line 2)", 2},
+        {"INSTR 0, a count of 2^63", "10.0 0.05 20.0\n" + Counts("9223372036854775808"), 0, 0, 0, "p.dat",
+         "The intensity 9.223372e+18 of the data file p.dat (line 3)", 3},
         {"INSTR 0, a heading beyond 180", "10.0 0.05 200.0\n" + Counts(), 0, 0, 0, "p.dat", "The x value 200", 1},
         {"INSTR 5, a sigma of 9e18", head5s + Counts() + Counts("9e18"), 5, 0, 0, "p.dat",
          "The standard deviation 9e+18 of the data file p.dat (line 28)", 28},
-        {"INSTR 8, a count of 9e18", "t1\nt2\n10.0 0.05 11.0\n     1.0     1.0    9e18\n", 8, 0, 0, "p.dat",
-         "The intensity 9e+18", 4},
+        {"INSTR 8, a count of 9e18", "t1\nt2\n10.0 0.05 11.0\n" + ten_counts, 8, 0, 0, "p.dat", "The intensity 9e+18", 4},
         // The multi-bank file holds times of flight whatever the unit.
         {"INSTR 14, a time of flight of 9e18", "t\nBANK 1\n1000 5 1\n9e18 5 1\n", 14, 0, 0, "p.his", tof, 4},
-        {"INSTR 14, an intensity of 2^31", "t\nBANK 1\n1000 5 1\n1010 2147483648 1\n", 14, 1, -1, "p.his",
-         "The intensity 2147483648", 4},
+        {"INSTR 14, an intensity of 2^63 (fac_y 1000)", "t\nBANK 1\n1000 5 1\n1010 9223372036854775808 1\n", 14, 1, -1, "p.his",
+         "The intensity 9.223372e+21", 4},
         {"GSAS, a bank line beyond 180 degrees", "BANK 1 30 3 CONST 100000 2 0 0\n", 12, 0, 0, "p.gsa",
          "The x value 1000 of the data file p.gsa (line 1)", 1},
         {"GSAS ESD, a sigma of 9e18",
@@ -193,13 +196,13 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
          "The standard deviation 9e+18", 3},
         // Fixed fields without a point imply their decimals, exponent or not.
         {"format 7, an x of 9e18", "   15  295.0 title\n" + seven_bad, 7, 0, 0, "p.dat", "The x value 9e+16", 3},
-        {"UDF, a count of 2.15e9", "DataAngleRange,   5.0000,   5.1400,/\nScanStepSize,    0.020,/\nRawScan\n"
-         "       1,  2.15e9,       3,       4,       5,       6,       7,       8,\n", 13, 0, 0, "p.udf",
-         "The intensity 2.15e+09", 4},
+        {"UDF, a count of 2.15e19", "DataAngleRange,   5.0000,   5.1400,/\nScanStepSize,    0.020,/\nRawScan\n"
+         "       1, 2.15e19,       3,       4,       5,       6,       7,       8,\n", 13, 0, 0, "p.udf",
+         "The intensity 2.15e+19", 4},
         {"CSV, an angle of 200", "No. of points,2\n[Scan points]\nAngle,Intensity\n10.00,100\n200.00,100\n", 13, 0, 0,
          "p.csv", "The x value 200", 5},
-        {"JCP, a count of 9e18", "## NPOINTS=5\n## DELTAX=0.02\n## XYDATA= X++<Y..Y>\n   10.000        9e18"
-         "     101.000     102.000     103.000     104.000\n## END=\n", 13, 0, 0, "p.jcp", "The intensity 9e+15", 4},
+        {"JCP, a count of 9e24", "## NPOINTS=5\n## DELTAX=0.02\n## XYDATA= X++<Y..Y>\n   10.000        9e24"
+         "     101.000     102.000     103.000     104.000\n## END=\n", 13, 0, 0, "p.jcp", "The intensity 9e+21", 4},
         {"UXD, a count of 9e18", "_START=10\n_STEPSIZE=0.02\n_COUNTS\n1 9e18 3\n", 9, 0, 0, "p.uxd",
          "The intensity 9e+18", 4},
         // The last x follows from the step: refused at the step's line.
@@ -212,9 +215,9 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
         {"format 1, a count of 9e18", "10 1 19\n" + ten_pairs, 1, 0, 0, "p.dat", "The intensity 9e+18", 2},
         {"format 11, a count of 9e18", "h1\nh2\nh3\nh4\n10 1 11\n     1      9e18     1        10\n", 11, 0, 0, "p.dat",
          "The intensity 9e+18", 6},
-        // 9E6 counts in a time of 1 against a mean time of 500.5.
-        {"format 11, a count beyond once normalised", "h1\nh2\nh3\nh4\n10 1 11\n     1     9.0e6  1000        10\n", 11,
-         0, 0, "p.dat", "The intensity (normalised to the mean time) 4504500224", 6},
+        // 9E15 counts in a time of 1 against a mean time of 500.5.
+        {"format 11, a count beyond once normalised", "h1\nh2\nh3\nh4\n10 1 11\n     1    9.0e15  1000        10\n", 11,
+         0, 0, "p.dat", "The intensity (normalised to the mean time) 4.5044999e+18", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,8 +241,8 @@ TEST(Damaged_Data, ValuesNoInstrumentGivesAreRefusedAtTheirLine) {
 }
 
 // What an instrument can give stays: 2theta from a zero shift below 0 up to
-// 180 degrees, times of flight of a long frame, counts and deviations below
-// 1E7 (a deviation far beyond its count is a point of no weight).
+// 180 degrees, times of flight of a long frame, counts and deviations of any
+// size below 1E18 (a deviation far beyond its count is a point of no weight).
 TEST(Damaged_Data, ValuesAtTheEdgesOfWhatInstrumentsGiveAreRead) {
     struct Case {
         const char* what;
@@ -252,6 +255,9 @@ TEST(Damaged_Data, ValuesAtTheEdgesOfWhatInstrumentsGiveAreRead) {
         {"times of flight to 1E6", "1000 5 1\n1e6 5 2\n", 1, -1, 1000.0f, 1.0e6f, 5.0f, 4.0f},
         {"energies to 1000 keV", "5 5 1\n1000 5 2\n", 2, 0, 5.0f, 1000.0f, 5.0f, 4.0f},
         {"negative counts of a subtracted background", "10 -5 1\n10.2 -9.9e6 1\n", 0, 0, 10.0f, 10.2f, 1.0e-5f, 1.0f},
+        {"a sum of images just below 1E18", "10 5 1\n10.2 9.9e17 9e8\n", 0, 0, 10.0f, 10.2f, 9.9e17f, 8.1e17f},
+        // Counts on a scale of 1E-6 keep the squares of their deviations.
+        {"counts normalised to 1E-6", "10 1.2e-4 1.1e-5\n10.2 1.3e-4 1.15e-5\n", 0, 0, 10.0f, 10.2f, 1.3e-4f, 1.3225e-10f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +273,26 @@ TEST(Damaged_Data, ValuesAtTheEdgesOfWhatInstrumentsGiveAreRead) {
         EXPECT_FLOAT_EQ(j.Y(2), c.y2);
         EXPECT_FLOAT_EQ(j.V(2), c.v2);
     }
+}
+
+// Intensities below 1E-5 (a background subtracted past zero) are stored as
+// 1E-5, as the layout has it, each keeping the variance its deviation gives
+// (a variance of 1 would weigh a zero count of a pattern of thousands of
+// counts above every other point), and the listing says how many.
+TEST(Damaged_Data, CountsBelowTheFloorAreListed) {
+    Data_Job j;
+    Write_File("p.xy", "c1\nc2\nc3\nc4\nc5\nc6\n10.0 -5 1\n10.2 3 1\n10.4 0 2\n10.6 4 1\n");
+    j.Data_File(1, "p.xy", 10);
+    ASSERT_EQ(j.Read(), "");
+    EXPECT_FLOAT_EQ(j.Y(1), 1.0e-5f);
+    EXPECT_FLOAT_EQ(j.V(1), 1.0f);
+    EXPECT_FLOAT_EQ(j.Y(3), 1.0e-5f);
+    EXPECT_FLOAT_EQ(j.V(3), 4.0f);
+    EXPECT_FLOAT_EQ(j.V(4), 1.0f);
+    EXPECT_NE(j.Out().find(" => 2 intensities of zero or below (or below 1E-5) are stored as 1E-5, each keeping the"
+                           " variance its deviation gives\n"),
+              std::string::npos)
+        << j.Out();
 }
 
 TEST(Damaged_Data, DataLinesTakenAsCommentsAreCounted) {

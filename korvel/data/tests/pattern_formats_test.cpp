@@ -398,7 +398,8 @@ TEST(Pattern_Formats, ADamagedRecordBeforeMoreDataIsRefusedAtItsLine) {
         {"GSAS STD, a word", "p.gsa", "BANK 1 30 3 CONST 1000 2 0 0\n" + ten + " 1  7. xx\n" + ten, 12, 0, 3},
         {"GSAS STD, beyond single precision", "p.gsa", "BANK 1 30 3 CONST 1000 2 0 0\n" + ten + " 1 1e39\n" + ten, 12, 0, 3},
         {"GSAS STD time of flight", "p.gsa", "BANK 1 30 3 CONST 1000 2 0 0\n" + Tens({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + "     4.0    five\n" + Tens({4, 5, 6}), 12, -1, 3},
-        {"GSAS ESD", "p.gsa", "BANK 1 10 2 CONST 1000 2 0 0 ESD\n" + Tens({100, 10}) + "   100.0   ten\n" + Tens({100, 10}), 12, 0, 3},
+        {"GSAS ESD", "p.gsa", "BANK 1 15 3 CONST 1000 2 0 0 ESD\n" + Tens({100, 10, 100, 10, 100, 10, 100, 10, 100, 10}) +
+         "   100.0   ten\n" + Tens({100, 10, 100, 10, 100, 10, 100, 10, 100, 10}), 12, 0, 3},
         {"GSAS ALT", "p.gsa", "BANK 1 8 2 RALF 32000 320 0 0 ALT\n       x 2.0000.1000\n   32000 2.0000.1000\n", 12, -1, 2},
         {"format 7", "p.dat", "   15  295.0 title\n" + triplets + "\n" + "  10.50     nan   2.0\n" + triplets + "\n", 7, 0, 3},
         {"UDF", "p.udf", udf + eight + "       1,       2,  three,\n" + eight + eight, 13, 0, 5},
@@ -804,6 +805,9 @@ TEST(Pattern_Formats, DamagedHeadingsAndCutRecordsAreRefusedAtTheirLine) {
          "t\nt\nt\nt\n10 0.02 10.18\n    1.       10.    1.       10.    1.       10.    1.       10.    1.       10.\n"
          "    1.       10.    0.       10.    1.       10.    1.       10.    1.       10.\n", 11, " Zero time in *.DAT", 7},
         {"INSTR 7 cut inside a triplet", "p.dat", "    3  295.0 t\n  10.00    100.0  10.0   10.02    100.0  10.0   10.04  \n", 7,
+         "Line 2 of the data file p.dat is cut short: it ends before the value of point 3", 2},
+        {"INSTR 7 without the intensity of a triplet", "p.dat",
+         "    3  295.0 t\n  10.00    100.0  10.0   10.02    100.0  10.0   10.04            10.0\n", 7,
          "holds the x value of point 3 but no intensity", 2},
     };
     for (const Case& c : cases) {

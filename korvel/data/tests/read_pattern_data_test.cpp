@@ -180,7 +180,8 @@ TEST_F(Reader_Test, ErrorsNameTheFile) {
         {"unknown INSTR 13 extension", "x\n", 13, ".cSvx", 100, "Unknown extension"},
         {"INSTR -9", "x\n", -9, ".dat", 100, " Invalid INSTR parameter"},
         {"format 8 of 19 points", "t1\nt2\n10 0.5 19\n", 8, ".dat", 100, " Error on Intensity file"},
-        {"format 8 ending before its intensities", "t1\nt2\n10 0.5 20\n      1.      2.\n", 8, ".dat", 100,
+        {"format 8 ending before its intensities", "t1\nt2\n10 0.5 20\n      1.      2.      3.      4.      5."
+         "      6.      7.      8.      9.     10.\n", 8, ".dat", 100,
          "ends before its intensities"},
         {"format 11 zero time", "h1\nh2\nh3\nh4\n10 1 11\n     0        10     2        10\n", 11, ".dat", 100,
          " Zero time in *.DAT"},

@@ -129,6 +129,31 @@ TEST(Partition, ScaledIsolatedPeakGivesScaledIobsAndItsBraggR) {
     EXPECT_NEAR(p.job.output.RB[0], expected, 1e-3 * expected);
 }
 
+// Counts in any unit (1E-8 to 1E8 times the counts above, background and
+// peaks alike) share out alike: Iobs and Icalc follow the unit, the Bragg R
+// stays.
+TEST(Partition, CountsOnAnyScaleGiveTheSameSharesAndBraggR) {
+    std::vector<std::array<double, 3>> seen;
+    for (const float f : {1.0f, 1.0e-8f, 1.0e8f}) {
+        SCOPED_TRACE(f);
+        Peak_Job p;
+        p.job.phase_params.value[Phase_Params::Index(1, 17, 1)] = 0.0f;
+        p.Observed_Background();
+        for (int i = 1; i <= 400; ++i) p.cj.BK(i, 1) *= f, p.cj.YC(i, 1) *= f, p.cj.Y(i, 1) *= f;
+        p.job.data.pattern[0].YMAX *= f;
+        const int r1 = p.Add(20.0f, 0.4f, 100.0f * f, 1.3f), r2 = p.Add(40.0f, 0.4f, 50.0f * f);
+        const Reflection_Result a = p.Run(r1), b = p.Run(r2);
+        Phase_Sums sums;
+        const Partition_Context c = Make_Partition_Context(p.job, 1, 1, 0.0f);
+        Add_To_Phase_Sums(c, a, sums);
+        Add_To_Phase_Sums(c, b, sums);
+        PHASE_R_FACTORS_FINAL(p.job, 1, 1, sums);
+        seen.push_back({a.Iobs / f, b.Iobs / f, p.job.output.RB[0]});
+    }
+    for (std::size_t k = 1; k < seen.size(); ++k)
+        for (int q = 0; q < 3; ++q) EXPECT_NEAR(seen[k][q], seen[0][q], 1e-3 * seen[0][q]) << k << " " << q;
+}
+
 TEST(Partition, IsolatedPeakIobsIsTheIntegralOfYMinusBackgroundOverItsWindow) {
     Peak_Job p;
     p.Observed_Background();
@@ -211,15 +236,17 @@ TEST(Partition, ThmaxIsKeptAndAnExcludedLimitSkipped) {
     EXPECT_FALSE(Reflection_Position(p.job, c, at_limit, x));
 }
 
-TEST(Partition, PointsWithoutCalculatedIntensityAddTheirWeightUndivided) {
+TEST(Partition, PointsWithoutCalculatedIntensityGiveNoShare) {
     Peak_Job p;
     const int r = p.Add(30.0f, 0.5f, 80.0f);
-    // No calculated peak at all: YC = b, so every point falls below 1e-6 Ymax.
+    // No calculated peak at all: YC = b, so every point falls below 1e-6 Ymax
+    // and none has a share of its counts to give (counts, not ratios, would
+    // enter R in another unit): R stays at its floor.
     for (int i = 1; i <= 400; ++i) p.cj.YC(i, 1) = p.cj.BK(i, 1);
     for (int i = 1; i <= 400; ++i) p.cj.Y(i, 1) = p.cj.BK(i, 1) + 2.0f;
     const Reflection_Result res = p.Run(r);
-    // R = sum w (Y - b) = 2 N.
-    EXPECT_NEAR(res.R, 2.0f * res.N, 1e-4 * res.N);
+    EXPECT_FLOAT_EQ(res.R, 1.0e-8f);
+    EXPECT_GT(res.N, 0.0f);
 }
 
 TEST(Partition, LastPointTakesTheStepBeforeIt) {

@@ -792,3 +792,16 @@ TEST(LayoutReference, VariableStepCalcFiles) {
 
 }  // namespace
 }  // namespace Korvel
+
+// The plot file's columns hold the counts of any scale: large ones lowered,
+// small ones raised, by powers of ten, to a largest value from 10 to 1E6.
+TEST(PrfScaling, CountsOfAnyScaleKeepTheirFigures) {
+    struct Case { float ymax; double b; };
+    for (const Case c : {Case{25089.0f, 1.0}, Case{2.5089e10f, 1.0e-5}, Case{0.025089f, 1.0e3}, Case{5.0f, 10.0},
+                         Case{10.0f, 1.0}}) {
+        const Korvel::Prf_Scaling s = Korvel::Prf_Scale(c.ymax, 0.0f);
+        EXPECT_NEAR(s.b, c.b, 1e-9 * c.b) << c.ymax;
+        EXPECT_GE(s.a, 10.0) << c.ymax;
+        EXPECT_LT(s.a, 1.0e6) << c.ymax;
+    }
+}

@@ -134,7 +134,9 @@ TEST_F(Final_Checks_Test, ZeroVariancesAreRepaired) {
     S().NPTS = 4;
     auto y = Point_Column(job.work.point.Y, 1, 4), var = Point_Column(job.work.point.VAR, 1, 4);
     auto x = Point_Column(job.work.point.TXV, 1, 4);
-    const float ys[] = {12, 0, 7, 5}, vs[] = {0, 1, -2, 1e-6f};
+    // A variance of no size is zero counts; a small one is the variance of
+    // counts on a small scale (a sigma of 1E-5 for counts of 1E-4).
+    const float ys[] = {12, 0, 7, 1.0e-4f}, vs[] = {0, 1, -2, 1e-10f};
     for (int i = 0; i < 4; ++i) y[i] = ys[i], var[i] = vs[i], x[i] = 10.0f + float(i);
     FINAL_SETUP_CHECKS(job);
     EXPECT_EQ(y[0], 1.0f);
@@ -143,7 +145,8 @@ TEST_F(Final_Checks_Test, ZeroVariancesAreRepaired) {
     EXPECT_EQ(var[1], 1.0f);
     EXPECT_EQ(y[2], 1.0f);
     EXPECT_EQ(var[2], 1.0e6f);
-    EXPECT_EQ(var[3], 1.0e6f);   // 1.0E-6 itself is not above the limit
+    EXPECT_EQ(y[3], 1.0e-4f);
+    EXPECT_EQ(var[3], 1.0e-10f);
     EXPECT_NE(Out().find(" => Zero counts at step no.      1 at 2theta/TOF/E(KeV):        10.0000"
                          "  Intensity fixed to 1.0 and variance to 1E6\n"),
               std::string::npos) << Out();

@@ -92,6 +92,10 @@ TEST_F(Observed_Test, NodeCountsAndFallbackFile) {
         {"tof.wgt", std::string("h\n2 0.5\n") + "0.3 1\n0.5 2\n0.8 -3\n1.2 1.5\n1.7 0.5\n", false},
         {"corr_var.wgt", std::string("h\n2 0.5\n") + Nodes + "9 9\n", true},
         {"tof.wgt", "h\nnot numbers\n", false},
+        // A blank line among the nodes would end the table unseen: refused
+        // (the warning names its line); one after them ends it.
+        {"tof.wgt", std::string("h\n2 0.5\n0.3 1\n0.5 2\n\n0.8 3\n1.2 1.5\n1.7 0.5\n2.5 1\n3 1\n"), false},
+        {"tof.wgt", std::string("h\n2 0.5\n") + Nodes + "9 9\n\n", true},
     };
     for (const Case& c : cases) {
         std::filesystem::remove("tof.wgt");
@@ -101,6 +105,8 @@ TEST_F(Observed_Test, NodeCountsAndFallbackFile) {
         CORRECT_VARIANCES(job, 1, 10);
         EXPECT_EQ(var[0] != 1000.0f, c.used) << c.content;
     }
+    EXPECT_NE(Out().find(" => WARNING: line 5 of file => tof.wgt does not read, with values after it"), std::string::npos)
+        << Out();
     // Nothing at all: the warning and the variances as read.
     std::filesystem::remove("tof.wgt");
     std::filesystem::remove("corr_var.wgt");

@@ -183,11 +183,11 @@ TEST_F(Int_Reader, StopsAndWarnings) {
         {"title\n" + fmt + "  9e18 0 0\n   1   0   0      10.0000       1.0000  1\n",
          "A wavelength of 100 angstroms or beyond in the header of the integrated intensity file (data.int, line 3)"},
         {"title\n" + fmt + "  1.0 0 0\n   1   0   0        -1e39       1.0000  1\n",
-         " A value of 1E7 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
-        {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000         9e18  1\n",
-         " A value of 1E7 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
-        {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1   1.0e9\n",
-         " A value of 1E7 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
+         " A value of 1E18 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
+        {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       9.0e18  1\n",
+         " A value of 1E18 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
+        {"title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1  2.0e19\n",
+         " A value of 1E18 or beyond (or no number) in the integrated intensity file (data.int, line 4)"},
         // Flipping ratios compared with a plain F2 of a phase not of type 10.
         {"title\n" + fmt + "  1.0 2 0\n   1   0   0       1.2000       0.0100  1\n",
          " Flipping ratios need a phase of structure type 10 or -10: pattern 1, phase 1 (Jbt =   0)"},
@@ -236,6 +236,35 @@ TEST_F(Int_Reader, StopsAndWarnings) {
         EXPECT_EQ(std::string(e.what()).rfind(" Unreadable reflection in the integrated intensity file (data.int, line 5)", 0), 0u)
             << e.what();
     }
+    // A blank line reads as the end record 0 0 0: with reflections after
+    // it, it would drop them unseen, and as the first record it would leave
+    // none; both are refused at its line. At the end it ends the data.
+    for (const auto& [text, line] :
+         {std::pair<std::string, int>{"   1   0   0      10.0000       1.0000  1\n\n   2   0   0       5.0000       1.0000  1\n", 5},
+          std::pair<std::string, int>{"  \n   2   0   0       5.0000       1.0000  1\n", 4}}) {
+        Write_File("data.int", "title\n" + fmt + "  1.0 0 0\n" + text);
+        try {
+            READ_INT_FILE(job, 1, 1);
+            ADD_FAILURE() << "no stop for a blank line among the reflections";
+        } catch (const Run_Stop& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(" Blank line among the reflections of the integrated intensity file (data.int, line " +
+                                                      std::to_string(line) + "), with reflections after it",
+                                                  0),
+                      0u)
+                << e.what();
+        }
+    }
+    Write_File("data.int", "title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1\n\n\n");
+    READ_INT_FILE(job, 1, 1);
+    EXPECT_EQ(D().Nref, 1);
+    // F² in any unit: 1E7 and beyond (a SHELX field holds 99,999,999.99) are read.
+    Write_File("data.int", "title\n" + fmt + "  1.0 0 0\n   1   0   012345678.0000    3456.0000  1\n"
+                           "   2   0   0       2.5e12        1.0e6  1\n");
+    READ_INT_FILE(job, 1, 1);
+    ASSERT_EQ(D().Nref, 2);
+    EXPECT_FLOAT_EQ(job.work.refl.FOBS(Slot(1), 0), 12345678.0f);
+    EXPECT_FLOAT_EQ(job.work.refl.FOBS(Slot(2), 0), 2.5e12f);
+    EXPECT_FLOAT_EQ(job.work.refl.SIGM(Slot(2), 0), 1.0e6f);
     // No observed reflection: the mean variance is 0, not 0/0.
     job.phase.In_Pattern(1, 1).RMub = 100.0f;
     Write_File("data.int", "title\n" + fmt + "  1.0 0 0\n   1   0   0      10.0000       1.0000  1\n");

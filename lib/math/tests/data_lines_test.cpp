@@ -121,3 +121,25 @@ TEST(KeywordValue, TheNumberAfterTheKey) {
         }
     }
 }
+
+TEST(DataLines, AByteOrderMarkIsNoPartOfTheFirstLine) {
+    std::istringstream in("\xEF\xBB\xBF" "10 0.5 11\r\n1 2 3\n");
+    Data_Lines lines(in, "f");
+    float a = 0, b = 0, c = 0;
+    ASSERT_EQ(lines.Read_List(a, b, c), Status::ok);
+    EXPECT_EQ(a, 10.0f);
+    lines.Rewind();
+    std::string t;
+    ASSERT_TRUE(lines.Get(t));
+    EXPECT_EQ(t, "10 0.5 11");
+    ASSERT_EQ(lines.Read_List(a, b), Status::ok);
+    EXPECT_EQ(lines.Rest_Of_Line(), " 3");
+}
+
+TEST(DecimalComma, BlankSeparatedValuesWithACommaBetweenDigits) {
+    struct Case { const char* line; bool comma; };
+    for (auto c : {Case{"10.05 225,2 16.01", true}, Case{"10,05 100", true}, Case{"10.05,225.2,16.01", false},
+                   Case{"10.05, 225.2, 16.01", false}, Case{"225,2", false}, Case{"a,b c", false},
+                   Case{"\t10.05\t225,2", true}})
+        EXPECT_EQ(LTCX_Lines::Decimal_Comma(c.line), c.comma) << c.line;
+}

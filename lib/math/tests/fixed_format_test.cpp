@@ -236,6 +236,19 @@ TEST(FixedFormat, WideFallbackKeepsTheNumberReadable) {
     EXPECT_EQ(Fmt_F_Wide(-12.5, 5, 1), " -12.5");
     EXPECT_EQ(Fmt_F_Wide(0.5, 3, 2), " 0.50");  // not ".50", the leading zero dropped to fit
     EXPECT_EQ(Fmt_I_Wide(123, 3) + Fmt_I_Wide(-45, 3), " 123 -45");
+    // The float form takes the same rule; its fitting values keep the text
+    // of Put_F_Float.
+    std::string line;
+    Put_F_Float_Wide(line, 505.22f, 12, 3);
+    Put_F_Float_Wide(line, 1099511627776.0f, 12, 3);  // 2^40
+    Put_F_Float_Wide(line, -12345678.0f, 12, 3);
+    EXPECT_EQ(line, "     505.220 1099511627776.000 -12345678.000");
+    // Tab-separated columns keep their width when a value fills it (a
+    // blank would move the columns of a fixed-field reader) and grow only
+    // past it.
+    EXPECT_EQ(Fmt_F_Tabbed(-170.584, 8, 3), "-170.584");
+    EXPECT_EQ(Fmt_F_Tabbed(3.5, 8, 3), "   3.500");
+    EXPECT_EQ(Fmt_F_Tabbed(123456.5, 8, 3), "123456.500");
 }
 
 TEST(FixedFormat, RecordTabsPositionAndOverwrite) {
