@@ -135,9 +135,9 @@ def _plotter_readers():
     spectrel_xy_dump (a format number; -x: a refusal ends with status 1) and
     Spectrel-2006's spectrel2006_data_dump (the extension decides, or the
     button of the format dialog)."""
-    spectrel = [(1, "columns.xy"), (2, "free.dat"), (3, "multidet.vr1"), (4, "cells.vr2"), (6, "monitor.tz5"),
-                (8, "threeline.dmc"), (9, "scan.uxd"), (10, "timevar.dat"), (11, "bank.gsa"), (13, "scan.xrdml"),
-                (13, "scan.udf"), (13, "scan.jcp"), (13, "scan.csv")]
+    spectrel = [(1, "xydata.xys"), (2, "free.dat"), (6, "monitor.tz5"), (7, "multidet.vr1"), (9, "scan.uxd"),
+                (10, "timevar.dat"), (11, "bank.gsa"), (13, "scan.xrdml"), (13, "scan.udf"), (13, "scan.jcp"),
+                (13, "scan.csv")]
     out = {}
     for fmt, name in spectrel:
         out["spectrel_%d_%s" % (fmt, name.replace(".", "_"))] = (

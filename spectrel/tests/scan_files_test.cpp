@@ -650,9 +650,7 @@ TEST(Scan_Files, CutFilesAreRefusedNamingTheFile) {
             if (!ok) {
                 bool named = false;
                 for (const std::string& b : f.Boxes())
-                    named = named || b.find(path) != std::string::npos ||
-                            b.find("GSAS data") != std::string::npos ||
-                            b.find("TZ0 data") != std::string::npos;
+                    named = named || b.find(path) != std::string::npos;
                 EXPECT_TRUE(named) << l.format << " cut after line " << c + 1;
             }
             // (The detectors of a multi-detector file that reads fill slot 1 on.)

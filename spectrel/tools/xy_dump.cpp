@@ -6,8 +6,8 @@
 // -i adds a line "info SLOT WAVELENGTH WAVELENGTH2 RATIO MONITOR" a slot;
 // -s adds a line "flags SLOT KV_FORMAT RAW_SIGMA SIGMA" a slot and the
 // sigma of each point as a third column; format -2 is an XYY file;
-// -x ends with status 1 when a file was refused, for the runs that judge
-// a refusal by it).
+// -x shows the message boxes and ends with status 1 when a file was
+// refused, for the runs that judge a refusal by its message).
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -45,7 +45,14 @@ int main(int argc, char** argv) {
         else if (format > 200) Spectrel::lecture_mic_file(s);
         else if (format >= 100) Spectrel::lecture_rietveld_file(s);
         else Spectrel::lecture_fichier(s);
-        std::printf("file %s %s\n", argv[a], s.st.read_ok ? "read" : "refused");
+        // With -x the boxes are shown and the status line leaves the name
+        // out: a refusal must name its file itself.
+        if (status) {
+            for (const std::string& b : kit.Calls_Named("Show_Message_Box")) std::printf("box %s\n", b.c_str());
+            std::printf("file %s\n", s.st.read_ok ? "read" : "refused");
+        } else {
+            std::printf("file %s %s\n", argv[a], s.st.read_ok ? "read" : "refused");
+        }
         refused = refused || !s.st.read_ok;
     }
     std::printf("tof %d\n", s.st.tof_data ? 1 : 0);
