@@ -6,6 +6,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/export/export_parts.hpp"
@@ -26,10 +27,6 @@ Column_Names& Names_Of(Session& s) {
     auto& slot = s.dialog_tables["column export names"];
     if (!slot) slot = std::make_shared<Column_Names>();
     return *static_cast<Column_Names*>(slot.get());
-}
-std::string Cut_Extension(const std::string& name) {
-    const std::size_t d = name.rfind('.');
-    return d == std::string::npos ? name : name.substr(0, d);
 }
 const std::string Zero_Fill = " " + std::string(15, '0');
 
@@ -67,7 +64,7 @@ std::string Proposed(const Spectrel_Params& st, const std::string& last, const c
     if (!Trim(last).empty()) return last;
     std::string name, folder;
     Split_Name(File_Of(st, First_Plotted(st)).file_name, name, folder);
-    return folder + Cut_Extension(name) + extension;
+    return folder + LTCX_String_Utilities::Without_Extension(name) + extension;
 }
 
 }  // namespace
@@ -198,7 +195,7 @@ void save_as_single_scans(Session& s) {
     Spectrel_Params& st = s.st;
     std::string name, folder;
     Split_Name(File_Of(st, 1).file_name, name, folder);
-    const std::string stem = folder + Cut_Extension(name);
+    const std::string stem = folder + LTCX_String_Utilities::Without_Extension(name);
     const std::string list = stem + "_scans.buf";
     if (!Replace_Allowed(s, list)) return;
     const int digits = int(std::to_string(std::max(1, st.nb_patterns)).size());

@@ -203,8 +203,7 @@ void save_as_instrm_0_file(Session& s, std::string_view mode) {
         } else {
             std::string name, stem, ext;
             Split_Name(f.file_name, name, folder);
-            const std::size_t d = name.rfind('.');
-            initial = (d == std::string::npos ? name : name.substr(0, d)) + "_INSTRM0.dat";
+            initial = LTCX_String_Utilities::Without_Extension(name) + "_INSTRM0.dat";
             st.working_directory = folder;
         }
         path = Ask_Export_Path(s, "Save data as INSTRM 0 file:", "INSTRM 0 file (*.dat)|*.dat|", folder + initial, folder,
