@@ -167,6 +167,8 @@ void data_panalytical_jcp(Session& s) {
             matched = true;
             double v = 0;
             if (!First_Value(t.substr(key.size()), v)) return (void)u.Error(s, numbers[k].message, i);
+            // A scan runs up from FIRSTX.
+            if (target[k] == &st.x_step && !(v > 0)) return (void)u.Error(s, " ! The step of the scan is not above 0 !", i);
             if (k == 0) Wavelength_Read(s, slot, v);
             else if (target[k]) *target[k] = v;
             else {

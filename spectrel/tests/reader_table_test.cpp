@@ -63,6 +63,7 @@ const Layout_Row Rows_Of_Layouts[] = {
     {"XYDATA", 1, "xy.xys", 25, Xydata},
     {"CPI", 12, "scan.cpi", 25, Cpi},
     {"Rigaku ASC", 15, "scan.asc", 25, Rigaku_Asc},
+    {"PANalytical JCP", 13, "scan.jcp", 25, Jcamp},
 };
 
 struct Outcome {
