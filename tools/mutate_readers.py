@@ -147,7 +147,8 @@ def _plotter_readers():
                     ("sim.xye", None), ("sim.xys", None)]
     spectrel2006 = [(n, b, "spectrel2006/tests/data/patterns/") for n, b in spectrel2006] + [
         (n, b, "lib/patterns/tests/data/") for n, b in (("bank.gsa", "1011"), ("free.dat", "1002"),
-                                                        ("monitor.tz5", "1005"), ("timevar.dat", "1600"))]
+                                                        ("monitor.tz5", "1005"), ("timevar.dat", "1600"),
+                                                        ("scan.jcp", None), ("scan.udf", None), ("scan.csv", None))]
     for name, button, folder in spectrel2006:
         out["spectrel2006_" + name.replace(".", "_")] = (
             de.Example([de.Job(["{spectrel2006_data_dump}", name] + ([button] if button else []), [name])]),
