@@ -119,6 +119,12 @@ endforeach()
 # loop (2,000 files a reader, every fault of the oracle) is run by hand.
 korvel_example_programs(mutated_programs fourier valdris ionwise dunmoor_open_and_calculate strativ pairwell thermova
                         phaseport magport rigidor vectrix quillane numfetch magsgi example_kit_session kv2k)
+# The plotters' pattern readers through their console drivers (test builds).
+foreach(driver spectrel_xy_dump spectrel2006_data_dump)
+  if(mutated_programs AND TARGET ${driver})
+    list(APPEND mutated_programs $<TARGET_FILE:${driver}>)
+  endif()
+endforeach()
 if(mutated_programs AND Python3_Interpreter_FOUND)
   set(run_limit 30)
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")

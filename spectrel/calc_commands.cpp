@@ -73,8 +73,11 @@ void Integration(Session& s) {
     st.mouse_mode = 5;  // integration
     const int p = std::max(1, st.current_pattern);
     const std::string bare = p <= int(st.pattern_short_names.size()) ? st.pattern_short_names[std::size_t(p - 1)] : "";
-    const std::size_t dot = bare.find('.');
-    st.integration_file = dot != std::string::npos ? bare.substr(0, dot + 1) + "_INT" : "spx_integration.int";
+    // The name up to the last '.' of the pattern's own name.
+    const std::size_t dot = bare.rfind('.');
+    st.integration_file = dot != std::string::npos && bare.find_first_of("/\\", dot) == std::string::npos
+                              ? bare.substr(0, dot + 1) + "_INT"
+                              : "spx_integration.int";
     std::ofstream out(std::filesystem::path(st.working_directory) / st.integration_file, std::ios::app);
     if (out) {
         const char* header = "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part"

@@ -388,7 +388,7 @@ bool shutdown_check(Session& s, LTCX_UI::Window_Id window) {
                 dir.Stream() << folder << '\n' << p.filename().string() << '\n' << line3 << '\n';
             }
             if (!dir.Commit())
-                s.kit.Show_Message_Box({" Spectrel.dir can not be updated: please check the file properties !!",
+                s.kit.Show_Message_Box({" Spectrel.dir can not be updated: please check the file properties !! " + dir.Error(),
                                         "Spectrel message:", LTCX_UI::Buttons::Ok, LTCX_UI::Icon::Information, 1});
         }
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "math/files.hpp"
+#include "math/string_utilities.hpp"
 #include "spectrel/spectrel.hpp"
 
 namespace Spectrel {
@@ -366,11 +367,13 @@ void Search_Input(Session& s, int cmd) {
         const std::string data = st.current_pattern >= 1 && st.current_pattern <= int(st.pattern_file_names.size())
                                      ? st.pattern_file_names[std::size_t(st.current_pattern - 1)]
                                      : std::string();
-        const std::size_t dot = std::filesystem::path(data).filename().string().find('.');
-        if (dot != std::string::npos && std::filesystem::exists(std::filesystem::path(st.working_directory) / "background.xy")) {
+        const std::string own = std::filesystem::path(data).filename().string();
+        if (!LTCX_String_Utilities::File_Extension(own).empty() &&
+            std::filesystem::exists(std::filesystem::path(st.working_directory) / "background.xy")) {
+            // The data file's name less its own extension: "ni.10K.dat" gives ni.10K_background.xy.
             const std::filesystem::path p(data);
             const std::filesystem::path target =
-                p.parent_path() / (p.filename().string().substr(0, dot) + "_background.xy");
+                p.parent_path() / (LTCX_String_Utilities::Without_Extension(own) + "_background.xy");
             bool copy = true;
             if (std::filesystem::exists(target))
                 copy = s.kit.Show_Message_Box({"The file " + target.string() + " exists: replace it ?",

@@ -89,7 +89,7 @@ void Write_Preferences(S_State& s, int& ierr, std::string& message, std::string_
     LTCX_Files::Output_File file(LTCX_Files::To_Path(path));
     if (!file) {
         ierr = -1;
-        message = "Unable to write setting file";
+        message = "Unable to write setting file: " + file.Path_And_Reason();
         return;
     }
     std::ostream& o = file.Stream();
@@ -153,7 +153,7 @@ void Write_Preferences(S_State& s, int& ierr, std::string& message, std::string_
     o << Fmt_L(p.QV_Show_Excl, 3) << '\n' << Fmt_I(p.QV_Excl_Colour, 10) << '\n';
     if (!file.Commit()) {
         ierr = -1;
-        message = "Unable to write setting file";
+        message = "Unable to write setting file: " + file.Path_And_Reason();
         return;
     }
     ierr = 0;

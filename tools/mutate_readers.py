@@ -128,6 +128,35 @@ EXTRA = {
                                            named=["glycine.buf", "glycine.res"])]),
                         {"glycine.res": "lib/formats/tests/data/glycine.res", "glycine.buf": b"glycine.res\n"}),
 }
+
+
+def _plotter_readers():
+    """The plotters' pattern readers through their console drivers: Spectrel's
+    spectrel_xy_dump (a format number; -x: a refusal ends with status 1) and
+    Spectrel-2006's spectrel2006_data_dump (the extension decides, or the
+    button of the format dialog)."""
+    spectrel = [(1, "xydata.xys"), (2, "free.dat"), (6, "monitor.tz5"), (7, "multidet.vr1"), (9, "scan.uxd"),
+                (10, "timevar.dat"), (11, "bank.gsa"), (13, "scan.xrdml"), (13, "scan.udf"), (13, "scan.jcp"),
+                (13, "scan.csv")]
+    out = {}
+    for fmt, name in spectrel:
+        out["spectrel_%d_%s" % (fmt, name.replace(".", "_"))] = (
+            de.Example([de.Job(["{spectrel_xy_dump}", "-x", "-f", str(fmt), name], [name])]),
+            {name: "lib/patterns/tests/data/" + name})
+    spectrel2006 = [("sim.cif", None), ("sim.dmc", "1008"), ("sim.uxd", None), ("sim.xrdml", None), ("sim.xy", None),
+                    ("sim.xye", None), ("sim.xys", None)]
+    spectrel2006 = [(n, b, "spectrel2006/tests/data/patterns/") for n, b in spectrel2006] + [
+        (n, b, "lib/patterns/tests/data/") for n, b in (("bank.gsa", "1011"), ("free.dat", "1002"),
+                                                        ("monitor.tz5", "1005"), ("timevar.dat", "1600"),
+                                                        ("scan.jcp", None), ("scan.udf", None), ("scan.csv", None))]
+    for name, button, folder in spectrel2006:
+        out["spectrel2006_" + name.replace(".", "_")] = (
+            de.Example([de.Job(["{spectrel2006_data_dump}", name] + ([button] if button else []), [name])]),
+            {name: folder + name})
+    return out
+
+
+EXTRA.update(_plotter_readers())
 EXTRA_FILES = {}
 for _name, (_example, _files) in EXTRA.items():
     de.EXAMPLES[_name] = _example
@@ -293,13 +322,13 @@ def ascii(text):
 
 
 def echoed(line, text, baseline):
-    """Whether a written line's not-finite word stands in the mutated input (a
-    title or an answer that the program repeats, compared without the bytes
-    that are no printable ASCII), or its asterisks frame a text as in the
+    """Whether a written line's not-finite word (or one with asterisks) stands
+    in the mutated input (a title or an answer that the program repeats,
+    compared without the bytes that are no printable ASCII), or its asterisks frame a text as in the
     unmutated run ("!****  title  ****!")."""
     body = line.split(": ", 1)[-1]
     plain = ascii(text)
-    if any(ascii(m.group()) in plain for m in re.finditer(r"\S*(?i:nan|inf)\S*", body)):
+    if any(ascii(m.group()) in plain for m in re.finditer(r"\S*(?:(?i:nan|inf)|\*\*)\S*", body)):
         return True
     frame = re.sub(r"[^*!]+", " ", body).strip()
     return "**" in frame and not de.NOT_FINITE.search(body) and frame in baseline

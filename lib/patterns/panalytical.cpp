@@ -203,9 +203,11 @@ void Read_Pattern_JCAMP(std::istream& in, Diffraction_Pattern& pat, std::string_
             pat.x_min = a;
         else if (value("## LASTX= ", a, bad))
             pat.x_max = a;
-        else if (value("## DELTAX=", a, bad))
+        else if (value("## DELTAX=", a, bad)) {
+            // A scan runs up from FIRSTX.
+            if (!bad && !(a > 0)) return Fail(" Error reading a profile JCP-DATA file: DELTAX is not above 0", lines);
             pat.step = a;
-        else if (value("## NPOINTS=", a, bad)) {
+        } else if (value("## NPOINTS=", a, bad)) {
             npts = Nint_Count(a);
             bad = bad || npts <= 0;
         } else if (Starts(l, "## XYDATA= X++<Y..Y>")) {
@@ -235,6 +237,10 @@ void Read_Pattern_JCAMP(std::istream& in, Diffraction_Pattern& pat, std::string_
                     return Fail(" Error reading a profile JCP-DATA file: a line of intensities cut or too long", lines);
             }
             have_data = true;
+        } else if (have_data && !LTCX_Text::Trimmed(l).empty() && !Starts(l, "##")) {
+            // Intensities after the NPOINTS ones are points the count
+            // does not hold.
+            return Fail(" Error reading a profile JCP-DATA file: more intensities than NPOINTS", lines);
         }
         if (bad) return Fail(Eof, lines);
     }

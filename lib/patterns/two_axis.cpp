@@ -171,8 +171,7 @@ void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern&
                            std::span<const bool> excluded, std::optional<float> xmin,
                            std::optional<float> xmax, bool variances) {
     using namespace LTCX_Format;
-    const bool too_high = pat.y_max > 1.0e9f;
-    const bool written = Write_Pattern_File(
+    Write_Pattern_File(
         filename, pat, xmin, xmax, [&](std::string& t, int i1, int i2, const std::string&) {
             const std::vector<float> y = Replaced_Intensities(pat, excluded, i1, i2);
             const int n = i2 - i1 + 1;
@@ -184,11 +183,6 @@ void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern&
             t += ", Wavelength (angstroms): ";
             Put_F(t, pat.conversion[0], 10, 5);
             t += "\n! Npoints TSample  TSetting Variance    Norm-Monitor           Monitor\n";
-            if (too_high) {
-                t += "!  Warning! Maximum number of counts above the allowed format ";
-                Put_F(t, pat.y_max, 16, 1);
-                t += '\n';
-            }
             Put_I(t, n, 6);
             t += ' ';
             Put_F(t, pat.temp_sample, 10, 3);
@@ -203,7 +197,8 @@ void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern&
             t += '\n';
             auto block = [&](auto value) {
                 for (int i = i1, k = 0; i <= i2; ++i) {
-                    Put_F(t, value(i), 14, 2);
+                    // Counts of any size keep a blank before them.
+                    Put_F_Wide(t, value(i), 14, 2);
                     if (++k == 8 || i == i2) t += '\n', k = 0;
                 }
             };
@@ -216,9 +211,6 @@ void Write_Pattern_INSTRM5(std::string_view filename, const Diffraction_Pattern&
                 });
             }
         });
-    if (written && too_high)
-        Fail(" Too high counts ... format error in the file: " + std::string(LTCX_Text::Trimmed(filename)) +
-             " at writing!");
 }
 
 }  // namespace LTCX_Diffraction_Patterns

@@ -289,9 +289,11 @@ void Write_Pattern_XYSigma(std::string_view filename, const Diffraction_Pattern&
                 if (is_excluded(i)) continue;
                 const float s = have_sigma ? pat.sigma[i] : 0.0f;
                 const std::size_t at = t.size();
-                Put_F(t, pat.x[i], 14, 5);
-                Put_F(t, pat.y[i], 14, 5);
-                Put_F(t, pat.sigma_is_variance ? std::sqrt(std::fabs(s)) : s, 14, 5);
+                // A value that fills its field gets a blank before it, so
+                // counts of any size read back as written.
+                Put_F_Wide(t, pat.x[i], 14, 5);
+                Put_F_Wide(t, pat.y[i], 14, 5);
+                Put_F_Wide(t, pat.sigma_is_variance ? std::sqrt(std::fabs(s)) : s, 14, 5);
                 if (!Point_Fits(t, at, i + 1, name)) return false;
                 t += '\n';
             }

@@ -138,7 +138,7 @@ void change_wave_length(Session& s) {
     }
     if (!out || !out.Commit()) {
         st.dialog_ok = false;
-        return Box(s, "! The file " + target.string() + " cannot be written !", "Spectrel message: ");
+        return Box(s, "! The file " + target.string() + " cannot be written: " + out.Error() + " !", "Spectrel message: ");
     }
     st.nb_patterns = m;
     Calc_Slot(s);  // the records of slot m

@@ -21,6 +21,7 @@
 namespace Spectrel {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 namespace {
@@ -58,31 +59,40 @@ std::string Trimmed(std::string t) {
 
 void Stop(Session& s) { s.st.peaks_shown = s.plot.peak_list_mode = s.st.backgr_shown = false; }
 
-// background.xy: 0 written, 1 not opened, 2 not written whole.
-int Write_Background(const Session& s, int ps, const std::vector<float>& bx, const std::vector<float>& by, float offset) {
+// background.xy: 0 written, 1 not opened, 2 not written whole (`where`:
+// the file's whole path and the system's reason).
+int Write_Background(const Session& s, int ps, const std::vector<float>& bx, const std::vector<float>& by, float offset,
+                     std::string& where) {
     const Spectrel_Params& st = s.st;
     LTCX_Files::Output_File out(In_Working_Folder(st, "background.xy"));
+    where = out.Path_And_Reason();
     if (!out) return 1;
     const Data_File_Features& d = st.data_file[std::size_t(ps - 1)];
     std::ostream& o = out.Stream();
     o << "! Data file: " << Trimmed(d.path_name.empty() ? d.file_name : d.path_name) << '\n';
     o << "! Format:    " << Fmt_I(d.format, 4) << '\n';
     o << "! position      background_value\n";
-    for (std::size_t k = 0; k < bx.size(); ++k) o << Fmt_F(bx[k], 15, 5) << Fmt_F(by[k] - offset, 15, 5) << '\n';
-    return out.Commit() ? 0 : 2;
+    for (std::size_t k = 0; k < bx.size(); ++k)
+        o << Fmt_F_Wide(bx[k], 15, 5) << Fmt_F_Wide(by[k] - offset, 15, 5) << '\n';
+    const bool written = out.Commit();
+    where = out.Path_And_Reason();
+    return written ? 0 : 2;
 }
 
-int Write_Peaks(const Session& s, int ps, const Search_Found& f, float offset) {
+int Write_Peaks(const Session& s, int ps, const Search_Found& f, float offset, std::string& where) {
     const Spectrel_Params& st = s.st;
     LTCX_Files::Output_File out(In_Working_Folder(st, "peak.aps"));
+    where = out.Path_And_Reason();
     if (!out) return 1;
     std::ostream& o = out.Stream();
     o << "! " << Trimmed(st.data_file[std::size_t(ps - 1)].file_name) << '\n';
     o << "! peak_position   peak_intensity   background\n";
     for (std::size_t k = 0; k < f.position.size(); ++k)
-        o << Fmt_F(f.position[k], 15, 5) << Fmt_F(f.intensity[k] - offset, 15, 5)
-          << Fmt_F(f.background[k] - offset, 15, 5) << '\n';
-    return out.Commit() ? 0 : 2;
+        o << Fmt_F_Wide(f.position[k], 15, 5) << Fmt_F_Wide(f.intensity[k] - offset, 15, 5)
+          << Fmt_F_Wide(f.background[k] - offset, 15, 5) << '\n';
+    const bool written = out.Commit();
+    where = out.Path_And_Reason();
+    return written ? 0 : 2;
 }
 
 }  // namespace
@@ -157,9 +167,11 @@ void automatic_search(Session& s) {
     }
 
     // 8. background.xy and the point window.
-    if (const int w = Write_Background(s, ps, f.bg_x, f.bg_y, offset); w != 0) {
-        Box(s, w == 1 ? " Problem opening the 'background.xy' file: please check file properties."
-                      : " Problem writing in the 'background.xy' file: please check file properties !",
+    std::string where;
+    if (const int w = Write_Background(s, ps, f.bg_x, f.bg_y, offset, where); w != 0) {
+        Box(s, (w == 1 ? " Problem opening the 'background.xy' file: please check file properties."
+                       : " Problem writing in the 'background.xy' file: please check file properties !") +
+                   std::string(" ") + where,
             Search_Title);
         Stop(s);
         return;
@@ -191,9 +203,10 @@ void automatic_search(Session& s) {
     }
     const int npeaks = int(f.position.size());
     if (npeaks > 0) {
-        if (const int w = Write_Peaks(s, ps, f, offset); w != 0) {
-            Box(s, w == 1 ? " Problem opening the 'peak.aps' file: please check the file properties."
-                          : " Problem writing in the 'peak.aps' file. Please check the file properties !",
+        if (const int w = Write_Peaks(s, ps, f, offset, where); w != 0) {
+            Box(s, (w == 1 ? " Problem opening the 'peak.aps' file: please check the file properties."
+                           : " Problem writing in the 'peak.aps' file. Please check the file properties !") +
+                       std::string(" ") + where,
                 Search_Title);
             Stop(s);
             return;

@@ -146,11 +146,16 @@ bool get_hkl_generation_parameters(Session& s) {
 
 namespace {
 
+// False with `where` (the list's whole path and the system's reason) when a
+// list could not be written.
 bool Write_Lists(Session& s, const std::vector<LTCX_Reflections_Utilities::Reflect_Type>& refl,
-                 const std::vector<int>& order) {
+                 const std::vector<int>& order, std::string& where) {
     Hkl_Gen_Module& h = Hkl_Gen_Of(s);
     LTCX_Files::Output_File out(h.out_file), txt(h.txt_file);
-    if (!out || !txt) return false;
+    if (!out || !txt) {
+        where = (!out ? out : txt).Path_And_Reason();
+        return false;
+    }
     std::ofstream &o = out.Stream(), &t = txt.Stream();
     const std::string title = Parts::Padded(h.title, 32), symbol = Parts::Padded(h.space_group.HM_Symbol, 20);
     std::string cell, angles;
@@ -180,7 +185,9 @@ bool Write_Lists(Session& s, const std::vector<LTCX_Reflections_Utilities::Refle
           << Fmt_F(0.5f / stl, 8, 5) << Fmt_X(8) << Fmt_F(tt, 7, 3) << '\n';
         t << Fmt_F(tt, 7, 3) << Fmt_X(3) << '(' << hkl << ")\n";
     }
-    return out.Commit() && txt.Commit();
+    if (!out.Commit()) return where = out.Path_And_Reason(), false;
+    if (!txt.Commit()) return where = txt.Path_And_Reason(), false;
+    return true;
 }
 
 }  // namespace
@@ -206,8 +213,9 @@ bool Generate_Hkl_Lists(Session& s) {
     const std::filesystem::path folder(st.working_directory.empty() ? std::filesystem::current_path().string()
                                                                      : st.working_directory);
     h.out_file = (folder / "gen_hkl.out").string(), h.txt_file = (folder / "gen_hkl_out.txt").string();
-    if (Write_Lists(s, refl, order)) return true;
-    Box(s, "! The hkl lists cannot be written in " + folder.string() + " !", "Spectrel message:");
+    std::string where;
+    if (Write_Lists(s, refl, order, where)) return true;
+    Box(s, "! The hkl lists cannot be written in " + folder.string() + ": " + where + " !", "Spectrel message:");
     return false;
 }
 

@@ -19,12 +19,18 @@ std::filesystem::path Report_File(const Session& s) {
     return std::filesystem::path(folder.empty() ? std::filesystem::current_path().string() : folder) / "sg.out";
 }
 
-bool Write_Report(Session& s, const LTCX_Crystallographic_Symmetry::Space_Group_Type& g) {
+// False with `where` (the report's whole path and the system's reason)
+// when it could not be written.
+bool Write_Report(Session& s, const LTCX_Crystallographic_Symmetry::Space_Group_Type& g, std::string& where) {
     LTCX_Files::Output_File out(Report_File(s));
-    if (!out) return false;
-    LTCX_Crystallographic_Symmetry::Write_SpaceGroup(g, out.Stream(), true);
-    LTCX_Reflections_Utilities::Search_Extinctions_Iunit(g, out.Stream());
-    return out.Commit();
+    bool written = bool(out);
+    if (written) {
+        LTCX_Crystallographic_Symmetry::Write_SpaceGroup(g, out.Stream(), true);
+        LTCX_Reflections_Utilities::Search_Extinctions_Iunit(g, out.Stream());
+        written = out.Commit();
+    }
+    where = out.Path_And_Reason();
+    return written;
 }
 
 void Show_Report(Session& s, const std::string& title, double y) {
@@ -41,8 +47,8 @@ void get_spg_info(Session& s, std::string_view code) {
     Hkl_Gen_Module& h = Hkl_Gen_Of(s);
     if (code == "KVC") {
         if (h.space_group.IT_Number == 0) return;
-        if (!Write_Report(s, h.space_group))
-            return Box(s, "! " + Report_File(s).string() + " cannot be written !", "Spectrel message:");
+        std::string where;
+        if (!Write_Report(s, h.space_group, where)) return Box(s, "! " + where + " cannot be written !", "Spectrel message:");
         return Show_Report(s, "KVC space group infos: ", 0.05);
     }
     LTCX_UI::Kit& k = s.kit;
@@ -72,8 +78,9 @@ void get_spg_info(Session& s, std::string_view code) {
         }
         h.space_group = g;
         h.spg_number = g.IT_Number;
-        if (!Write_Report(s, h.space_group)) {
-            k.Append_Line(h.input_window, "   !!! " + Report_File(s).string() + " cannot be written");
+        std::string where;
+        if (!Write_Report(s, h.space_group, where)) {
+            k.Append_Line(h.input_window, "   !!! " + where + " cannot be written");
             continue;
         }
         wrote = true;

@@ -6,6 +6,7 @@
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "spectrel/dialogs/plot_dialogs.hpp"
 #include "spectrel/export/export.hpp"
 #include "spectrel/export/export_parts.hpp"
@@ -16,6 +17,7 @@ namespace {
 
 using namespace Export_Parts;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 struct Column_Names {
@@ -25,10 +27,6 @@ Column_Names& Names_Of(Session& s) {
     auto& slot = s.dialog_tables["column export names"];
     if (!slot) slot = std::make_shared<Column_Names>();
     return *static_cast<Column_Names*>(slot.get());
-}
-std::string Cut_Extension(const std::string& name) {
-    const std::size_t d = name.rfind('.');
-    return d == std::string::npos ? name : name.substr(0, d);
 }
 const std::string Zero_Fill = " " + std::string(15, '0');
 
@@ -66,7 +64,7 @@ std::string Proposed(const Spectrel_Params& st, const std::string& last, const c
     if (!Trim(last).empty()) return last;
     std::string name, folder;
     Split_Name(File_Of(st, First_Plotted(st)).file_name, name, folder);
-    return folder + Cut_Extension(name) + extension;
+    return folder + LTCX_String_Utilities::Without_Extension(name) + extension;
 }
 
 }  // namespace
@@ -116,13 +114,13 @@ void save_as_multi_file(Session& s) {
             const std::vector<float>& S = Column(st.sigY, st.sigma_arrays ? k : 1);
             const bool has = r < X.size() && r < Y.size();
             if (selected(sx, k)) {
-                row += has ? " " + Fmt_F(X[r], 15, 5) : Zero_Fill;
+                row += has ? " " + Fmt_F_Wide(X[r], 15, 5) : Zero_Fill;
                 any = any || has;
             }
             if (selected(sy, k)) {
                 if (has && X[r] > st.Xmin && X[r] < st.Xmax) {
-                    row += " " + Fmt_F(Y[r], 15, 5);
-                    if (st.error_bars) row += " " + Fmt_F(r < S.size() ? S[r] : 0.0f, 15, 5);
+                    row += " " + Fmt_F_Wide(Y[r], 15, 5);
+                    if (st.error_bars) row += " " + Fmt_F_Wide(r < S.size() ? S[r] : 0.0f, 15, 5);
                     any = true;
                 } else {
                     row += st.error_bars ? Zero_Fill + Zero_Fill : Zero_Fill;
@@ -177,11 +175,11 @@ void save_as_xyy_file(Session& s) {
         const std::vector<float>& S = Column(st.sigY, st.sigma_arrays ? k : 1);
         for (std::size_t p = 0; p < std::min(X.size(), Y.size()); ++p) {
             if (X[p] < st.Xmin || X[p] > st.Xmax) continue;
-            std::string line = " " + Fmt_F(X[p], 15, 5);
+            std::string line = " " + Fmt_F_Wide(X[p], 15, 5);
             for (std::size_t t = 0; t < c; ++t) {
                 if (t == si) {
-                    line += "\t" + Fmt_F(Y[p], 15, 5);
-                    if (st.error_bars) line += "\t" + Fmt_F(p < S.size() ? S[p] : 0.0f, 15, 5);
+                    line += "\t" + Fmt_F_Wide(Y[p], 15, 5);
+                    if (st.error_bars) line += "\t" + Fmt_F_Wide(p < S.size() ? S[p] : 0.0f, 15, 5);
                 } else {
                     line += st.error_bars ? blank + blank : blank;
                 }
@@ -197,7 +195,7 @@ void save_as_single_scans(Session& s) {
     Spectrel_Params& st = s.st;
     std::string name, folder;
     Split_Name(File_Of(st, 1).file_name, name, folder);
-    const std::string stem = folder + Cut_Extension(name);
+    const std::string stem = folder + LTCX_String_Utilities::Without_Extension(name);
     const std::string list = stem + "_scans.buf";
     if (!Replace_Allowed(s, list)) return;
     const int digits = int(std::to_string(std::max(1, st.nb_patterns)).size());
@@ -219,7 +217,7 @@ void save_as_single_scans(Session& s) {
         const std::size_t m = std::min(X.size(), Y.size());
         w << "! NUMBER OF DATA:    " << Fmt_I(long(m), 6) << "\n! \n";
         for (std::size_t i = 0; i < m; ++i)
-            w << ' ' << Fmt_F(X[i], 15, 5) << Fmt_F(Y[i], 15, 5) << Fmt_F(std::sqrt(std::max(0.0f, Y[i])), 15, 5) << '\n';
+            w << ' ' << Fmt_F_Wide(X[i], 15, 5) << Fmt_F_Wide(Y[i], 15, 5) << Fmt_F_Wide(std::sqrt(std::max(0.0f, Y[i])), 15, 5) << '\n';
         if (!Commit(s, out)) return;
         std::string scan_name, scan_folder;
         Split_Name(scan, scan_name, scan_folder);

@@ -283,9 +283,9 @@ void create_hpgl_file(Session& s) {
     last = path;
     Split_Name(path, st.selected_file, st.working_directory);
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
-    if (!out) return Box(s, "! Error opening the " + path + " file !", "Spectrel message:");
+    if (!out) return Box(s, "! Error opening the " + path + " file: " + out.Error() + " !", "Spectrel message:");
     Write_Hpgl(s, out.Stream());
-    if (!out.Commit()) return Box(s, "! Error opening the " + path + " file !", "Spectrel message:");
+    if (!out.Commit()) return Box(s, "! Error writing the " + path + " file: " + out.Error() + " !", "Spectrel message:");
     Box(s, "HPGL " + st.selected_file + " file has been created", "Spectrel message:");
     if (st.log_file_on) write_log_file(s, " > Save current plot as a HPGL file: " + st.selected_file);
     Call(s, "launch_appli", "HGL");

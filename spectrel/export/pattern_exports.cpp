@@ -19,6 +19,7 @@ namespace {
 
 using namespace Export_Parts;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 // The options the X Y and INSTRM 0 dialogs leave for the next export.
@@ -153,12 +154,12 @@ void save_as_xy_file(Session& s, std::string_view mode, std::string_view operati
         if (X[i] < st.export_x1 || X[i] > st.export_x2) continue;
         ++st.npts_read;
         if (sig1 && sig2 && st.tof_data && i < S1.size() && i < S2.size()) {
-            w << ' ' << Fmt_F(X[i], 15, 5) << Fmt_F(factor * Y[i], yw, yd)
-              << Fmt_F(factor * std::sqrt(double(S1[i]) * S1[i] + double(S2[i]) * S2[i]), yw, yd) << '\n';
+            w << ' ' << Fmt_F_Wide(X[i], 15, 5) << Fmt_F_Wide(factor * Y[i], yw, yd)
+              << Fmt_F_Wide(factor * std::sqrt(double(S1[i]) * S1[i] + double(S2[i]) * S2[i]), yw, yd) << '\n';
         } else if (sig_p && sigmas && i < S.size()) {
-            w << ' ' << Fmt_F(X[i], 10, 4) << Fmt_F(factor * Y[i], 15, 5) << Fmt_F(factor * S[i], 15, 5) << '\n';
+            w << ' ' << Fmt_F_Wide(X[i], 10, 4) << Fmt_F_Wide(factor * Y[i], 15, 5) << Fmt_F_Wide(factor * S[i], 15, 5) << '\n';
         } else {
-            w << ' ' << Fmt_F(X[i], 10, 4) << Fmt_F(factor * Y[i], 15, 5) << '\n';
+            w << ' ' << Fmt_F_Wide(X[i], 10, 4) << Fmt_F_Wide(factor * Y[i], 15, 5) << '\n';
         }
     }
     if (!Commit(s, out) || cmd) return;
@@ -202,8 +203,7 @@ void save_as_instrm_0_file(Session& s, std::string_view mode) {
         } else {
             std::string name, stem, ext;
             Split_Name(f.file_name, name, folder);
-            const std::size_t d = name.rfind('.');
-            initial = (d == std::string::npos ? name : name.substr(0, d)) + "_INSTRM0.dat";
+            initial = LTCX_String_Utilities::Without_Extension(name) + "_INSTRM0.dat";
             st.working_directory = folder;
         }
         path = Ask_Export_Path(s, "Save data as INSTRM 0 file:", "INSTRM 0 file (*.dat)|*.dat|", folder + initial, folder,

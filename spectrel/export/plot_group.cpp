@@ -48,6 +48,7 @@ namespace Plot_Text {
 
 using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
 
@@ -113,6 +114,7 @@ namespace {
 using namespace Plot_Text;
 using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 using LTCX_Format::Fmt_X;
 
@@ -262,7 +264,8 @@ struct Reader {
             double v[3] = {};
             bool ok = true;
             for (std::size_t k = 0; k < per; ++k) ok = ok && Real(got[k], v[k]);
-            if (!ok) continue;  // the point keeps its old values
+            // A damaged number is no point: nothing is put in its place.
+            if (!ok) return Stop("! Unreadable data line !");
             X[std::size_t(i)] = float(v[0]), Y[std::size_t(i)] = float(v[1]);
             if (sigmas) S[std::size_t(i)] = float(v[2]);
         }
@@ -309,6 +312,11 @@ struct Reader {
     }
 
     void End() {
+        // A section that announced its points but never gave them would be
+        // written again without its section, so the file would read back
+        // with fewer patterns.
+        for (int p = 1; !tpl && p <= n; ++p)
+            if (At(st.X, p).empty()) return Stop("! Pattern " + std::to_string(p) + " has no data lines !");
         double lo = DBL_MAX, hi = -DBL_MAX;
         const bool x_kept = !(st.Xmin > st.Xmax), y_kept = !(st.Ymin > st.Ymax);
         if (!x_kept) {
@@ -539,7 +547,7 @@ namespace {
 std::string Rgb(long c) { return std::string(LTCX_Text::Trimmed(get_rgb_color(c))); }
 std::string Limits_Line(const char* label, double lo, double hi, double first, double last, bool a1, bool a2, bool a3) {
     std::string t = label;
-    for (double v : {lo, hi, first, last}) t += "  " + Fmt_F(v, 15, 5);
+    for (double v : {lo, hi, first, last}) t += "  " + Fmt_F_Wide(v, 15, 5);
     for (bool b : {a1, a2, a3}) t += "  " + Fmt_I(b ? 1 : 0, 2);
     return t;
 }
@@ -616,7 +624,8 @@ struct Block_Context {
     }
     void Block(int p, bool is_extra, std::vector<std::string>& out) const {
         using Draw::Column;
-        auto xy = [](float x, float y) { return Fmt_F(x, 15, 7) + Fmt_F(y, 15, 7); };
+        // Counts of any size keep a blank before them and read back.
+        auto xy = [](float x, float y) { return Fmt_F_Wide(x, 15, 7) + Fmt_F_Wide(y, 15, 7); };
         auto labelled = [&](const char* title, int q_x, int q_y, int n, auto label) {
             const std::vector<float>&X = Column(st.X, q_x), &Y = Column(st.Y, q_y);
             out.push_back(title);
@@ -655,7 +664,7 @@ struct Block_Context {
             const int m = st.nb_plotted + 1;
             const std::vector<float>&X = Column(st.X, m), &Y = Column(st.Y, m);
             out.push_back("#   DATA: X Y TEXT");
-            for (std::size_t i = 0; i < std::min(X.size(), Y.size()); ++i) out.push_back(xy(X[i], Y[i]) + Fmt_F(X[i], 15, 7));
+            for (std::size_t i = 0; i < std::min(X.size(), Y.size()); ++i) out.push_back(xy(X[i], Y[i]) + Fmt_F_Wide(X[i], 15, 7));
             return;
         }
         const std::vector<float>&X = Column(st.X, p), &Y = Column(st.Y, p);
@@ -667,7 +676,7 @@ struct Block_Context {
                             ((st.nb_patterns == 1 && st.error_bars) || (sigma == 1 && (st.sigma_arrays || p == 1)));
         out.push_back(sigmas ? "#   DATA: X Y SIGY" : "#   DATA: X Y ");
         for (int i = 0; i < n; ++i)
-            out.push_back(xy(X[std::size_t(i)], Y[std::size_t(i)]) + (sigmas ? Fmt_F((*own)[std::size_t(i)], 15, 7) : ""));
+            out.push_back(xy(X[std::size_t(i)], Y[std::size_t(i)]) + (sigmas ? Fmt_F_Wide((*own)[std::size_t(i)], 15, 7) : ""));
     }
 };
 
@@ -712,8 +721,8 @@ bool Write_Plot_Group(Session& s, const std::string& path, bool template_mode) {
     if (regions > 0) {
         put("# NUMBER OF EXCLUDED REGIONS: " + Fmt_I(regions, 3));
         for (int k = 0; k < regions; ++k)
-            put("#        EXCLUDED REGION " + Fmt_I(k + 1, 2) + ": " + Fmt_F(st.excluded[std::size_t(k)].first, 15, 5) +
-                Fmt_F(st.excluded[std::size_t(k)].second, 15, 5));
+            put("#        EXCLUDED REGION " + Fmt_I(k + 1, 2) + ": " + Fmt_F_Wide(st.excluded[std::size_t(k)].first, 15, 5) +
+                Fmt_F_Wide(st.excluded[std::size_t(k)].second, 15, 5));
     }
     put("# X AND Y GRADUATIONS: " + Fmt_I(plot.x_grad_auto ? 0 : plot.nb_x_grad, 3) +
         Fmt_I(plot.y_grad_auto ? 0 : plot.nb_y_grad, 3) + Fmt_I(plot.nb_x_minor, 3) + Fmt_I(plot.nb_y_minor, 3));

@@ -20,6 +20,7 @@ namespace {
 using namespace Plot_Text;
 using LTCX_Format::Fmt_A;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 constexpr const char* Column_Header =
@@ -40,7 +41,7 @@ T& At(std::vector<T>& v, int n) {
 }
 std::string Limits(double lo, double hi, double first, double last, bool a1, bool a2, bool a3) {
     std::string t;
-    for (double v : {lo, hi, first, last}) t += "  " + Fmt_F(v, 15, 5);
+    for (double v : {lo, hi, first, last}) t += "  " + Fmt_F_Wide(v, 15, 5);
     for (bool b : {a1, a2, a3}) t += "  " + Fmt_I(b ? 1 : 0, 2);
     return t;
 }
@@ -99,7 +100,7 @@ void save_as_spx(Session& s) {
     w << "[Ymin Ymax]:         "
       << Limits(st.Ymin, st.Ymax, plot.y_first_grad, plot.y_last_grad, plot.y_grad_min_auto, plot.y_grad_max_auto,
                 plot.y_extra_minor_tics) << '\n';
-    w << "[X_shift Y_shift]:   " << "  " << Fmt_F(st.x_shift, 15, 5) << "  " << Fmt_F(st.y_shift, 15, 5) << '\n';
+    w << "[X_shift Y_shift]:   " << "  " << Fmt_F_Wide(st.x_shift, 15, 5) << "  " << Fmt_F_Wide(st.y_shift, 15, 5) << '\n';
     w << "[X and Y graduations]: " << Fmt_I(plot.x_grad_auto ? 0 : plot.nb_x_grad, 3)
       << Fmt_I(plot.y_grad_auto ? 0 : plot.nb_y_grad, 3) << Fmt_I(plot.nb_x_minor, 3) << Fmt_I(plot.nb_y_minor, 3) << '\n';
     w << "[Write text](X grad., Y grad. , Yneg. grad. , file_name): " << Fmt_I(st.write_X_graduations, 3)
@@ -128,9 +129,9 @@ void save_as_spx(Session& s) {
           << "  " << Fmt_I(plot.current_marker_type, 6) << "        " << Fmt_F(plot.current_marker_size, 5, 2)
           << "        " << Fmt_I(plot.current_style, 3) << "        " << Fmt_I(plot.current_pen_width, 3)
           << "        " << Quoted(Value(st.data_file, i).label) << "     "
-          << Fmt_F(Value(st.total_coef_mult_X, i, 1.0), 15, 5)
-          << Fmt_F(Value(st.total_coef_mult_Y, i, 1.0), 15, 5)
-          << Fmt_F(Value(st.total_offset_X, i, 0.0), 15, 5) << Fmt_F(Value(st.total_offset_Y, i, 0.0), 15, 5)
+          << Fmt_F_Wide(Value(st.total_coef_mult_X, i, 1.0), 15, 5)
+          << Fmt_F_Wide(Value(st.total_coef_mult_Y, i, 1.0), 15, 5)
+          << Fmt_F_Wide(Value(st.total_offset_X, i, 0.0), 15, 5) << Fmt_F_Wide(Value(st.total_offset_Y, i, 0.0), 15, 5)
           << '\n';
     }
     w << std::string(180, '-') << '\n' << "[COLORS]:\n";

@@ -17,6 +17,7 @@ namespace {
 
 using namespace Export_Parts;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Format::Fmt_I;
 
 struct List_Names {
@@ -86,7 +87,7 @@ void save_background_points(Session& s) {
     std::string t = "! Data file : " + Trim(f.file_name) + "\n! Format:    " + Fmt_I(f.format, 4) +
                     "\n! Number of background points: " + Fmt_I(npt, 6) + "\n! background:  positions   intensity: \n!" +
                     std::string(38, '-') + "\n";
-    for (int i = 0; i < npt; ++i) t += "  " + Fmt_F(X[std::size_t(i)], 15, 5) + "  " + Fmt_F(Y[std::size_t(i)], 15, 5) + "\n";
+    for (int i = 0; i < npt; ++i) t += "  " + Fmt_F_Wide(X[std::size_t(i)], 15, 5) + "  " + Fmt_F_Wide(Y[std::size_t(i)], 15, 5) + "\n";
     if (!Append(s, n.background, t)) return;
     st.message_text = " The " + Trim(st.selected_file) + " has been created: it contains " + Fmt_I(npt, 5) + " background points";
     Box(s, st.message_text, "Spectrel message:");
@@ -108,8 +109,8 @@ void save_peak_search_results(Session& s) {
             std::string(76, '-') + "\n";
     }
     for (const auto& p : st.peak_list)
-        t += std::string(10, ' ') + "  " + Fmt_F(p.position, 15, 5) + "  " + Fmt_F(p.intensity, 15, 5) + "  " +
-             Fmt_F(p.background, 15, 5) + "\n";
+        t += std::string(10, ' ') + "  " + Fmt_F_Wide(p.position, 15, 5) + "  " + Fmt_F_Wide(p.intensity, 15, 5) + "  " +
+             Fmt_F_Wide(p.background, 15, 5) + "\n";
     Append(s, n.peaks, t);
 }
 
@@ -198,7 +199,7 @@ void save_selected_points(Session& s) {
             v.push_back(y);
         }
         std::string l = " " + Fmt_I(i + 1, 3);
-        for (float e : v) l += " " + Fmt_F(e, 15, 5);
+        for (float e : v) l += " " + Fmt_F_Wide(e, 15, 5);
         t += Line(l);
     }
     if (Append(s, n.pic, t)) drop();
@@ -219,8 +220,8 @@ void save_as_sup_file(Session& s, int k) {
     const std::vector<float>& S = Column(st.sigY, k);
     const bool sig = k <= int(st.sigma.size()) && st.sigma[std::size_t(k - 1)] == 1 && st.sigma_arrays;
     for (std::size_t i = 0; i < std::min(X.size(), Y.size()); ++i) {
-        w << std::string(10, ' ') << "  " << Fmt_F(X[i], 15, 5) << "  " << Fmt_F(Y[i], 15, 5);
-        if (sig && i < S.size()) w << "  " << Fmt_F(S[i], 15, 5);
+        w << std::string(10, ' ') << "  " << Fmt_F_Wide(X[i], 15, 5) << "  " << Fmt_F_Wide(Y[i], 15, 5);
+        if (sig && i < S.size()) w << "  " << Fmt_F_Wide(S[i], 15, 5);
         w << '\n';
     }
     if (!out.Commit()) return Box(s, "! Cannot write " + n.xy_data + " : " + out.Error() + " !", "! Problem !", true);

@@ -191,9 +191,9 @@ void create_postscript_file(Session& s, std::string_view mode) {
         Split_Name(path, st.selected_file, st.working_directory);
     }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
-    if (!out) return Box(s, "! Error opening the " + path + " file !", "Spectrel message:");
+    if (!out) return Box(s, "! Error opening the " + path + " file: " + out.Error() + " !", "Spectrel message:");
     Write_Postscript(s, out.Stream());
-    if (!out.Commit()) return Box(s, "! Error opening the " + path + " file !", "Spectrel message:");
+    if (!out.Commit()) return Box(s, "! Error writing the " + path + " file: " + out.Error() + " !", "Spectrel message:");
     if (cmd) return;
     Box(s, "PostScript " + path + " file has been created", "Spectrel message:");
     if (st.log_file_on) write_log_file(s, " > Save current plot as a PostScript file: " + path);

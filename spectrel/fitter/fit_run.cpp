@@ -159,6 +159,12 @@ float Fit_Loop(Session& s, Job& m, const LSQ::Curfit_Model_V1& model, Fit_Points
     }
 }
 
+// The fit's listing put in place; a failure is told with the file's whole
+// path and the system's reason.
+void Close_Listing(Session& s, LTCX_Files::Output_File& out) {
+    if (!out.Commit()) Box(s, "! " + out.Error() + " !", "Spectrel message: ");
+}
+
 // A result file that accumulates rows over fits starts with its header; an
 // existing one is left to the rows that follow.
 bool Start_File(Session& s, const std::string& name, const std::vector<std::string>& header) {
@@ -372,19 +378,19 @@ bool cwl_profile_fitting(Session& s) {
     List_Cw_Job(o, m);
     o << "\n => Total number of refined parameters: " << Fmt_I(m.cond.nfree, 4) << "\n\n";
     if (m.fit_mode == 3 || m.fit_mode == 4) {
-        out.Commit();
+        Close_Listing(s, out);
         cwl_profile_simulation(s);
         return true;
     }
     if (!Cw_Fit_Source(s, m.base_name)) {
-        out.Commit();
+        Close_Listing(s, out);
         return false;
     }
     Read_Fit_Data(s, data);
     Fit_Points f;
     const bool have_points = Select_Points(st, m.Ang_init, m.Ang_fin, f);
     if (!have_points || m.cond.nfree < 1) {
-        out.Commit();
+        Close_Listing(s, out);
         Box(s, !have_points ? " No data point in the fitted range !" : " No parameter to refine !",
             "Spectrel message: profile fitting ");
         return false;
@@ -400,7 +406,7 @@ bool cwl_profile_fitting(Session& s) {
         cwl_sub_profile(m, f.xx, m.nb_peaks, sub);
     });
     const bool batch = st.command_file_mode;
-    out.Commit();
+    Close_Listing(s, out);
     // A fit whose sum is not a number has nothing to show; a perfect fit
     // (chi2 = 0) is a fit like any other.
     if (!std::isfinite(chi2)) return false;
@@ -539,7 +545,7 @@ bool tof_profile_fitting(Session& s) {
     for (int k = 0; k < m.vs.np; ++k) m.cond.nfree += m.vs.code[std::size_t(k)] != 0;
     o << "\n => Total number of refined parameters: " << Fmt_I(m.cond.nfree, 4) << "\n\n";
     if (!have_points || m.cond.nfree < 1) {
-        out.Commit();
+        Close_Listing(s, out);
         Box(s, !have_points ? " No data point in the fitted range !" : " No parameter to refine !",
             "Spectrel message: Profile fitting ");
         return false;
@@ -553,7 +559,7 @@ bool tof_profile_fitting(Session& s) {
         sub.assign(std::size_t(f.nobs) * std::size_t(m.nb_peaks), 0.0f);
         tof_sub_profile_jorgensen_vondreele(m, f.xx, m.nb_peaks, sub);
     });
-    out.Commit();
+    Close_Listing(s, out);
     if (!std::isfinite(chi2)) return false;
     tof_output_files(s, f.xx, f.fobs, f.fcalc);
     tof_qtf_output_window(s, chi2, f.fobs, f.fcalc, f.wf, m.cond.nfree);

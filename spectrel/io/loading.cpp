@@ -170,8 +170,9 @@ void get_header_info(Session& s, std::string_view line) {
 }
 
 void increase_maxpoints(Session& s, int npts) {
+    // The file that holds more points is named in the title.
     Box(s, "! NPTS = " + std::to_string(npts) + ". Please increase MaxPoints in \"Spectrel.set\" file !",
-        "Spectrel message: ");
+        "Spectrel message: " + std::string(Stripped(s.st.file_name)));
     if (s.st.log_file_on) {
         write_log_file(s, " => ! Increase MaxPoints in \"Spectrel.set\" file to plot all data points !");
         write_log_file(s, " ");

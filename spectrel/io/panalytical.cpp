@@ -84,7 +84,7 @@ void data_panalytical_udf(Session& s) {
         } else if (t.starts_with("DataAngleRange,")) {
             const std::string r = value(15);
             const std::size_t comma = r.find(',');
-            if (comma == std::string::npos) return (void)(st.read_ok = false);
+            if (comma == std::string::npos) return (void)u.Error(s, "Error reading the \"2Thmax\" value", i);
             double a = 0, b = 0;
             if (!First_Value(r.substr(0, comma), a)) return (void)u.Error(s, "Error reading the \"2Thmin\" value", i);
             if (!First_Value(r.substr(comma + 1), b)) return (void)u.Error(s, "Error reading the \"2Thmax\" value", i);
@@ -167,6 +167,8 @@ void data_panalytical_jcp(Session& s) {
             matched = true;
             double v = 0;
             if (!First_Value(t.substr(key.size()), v)) return (void)u.Error(s, numbers[k].message, i);
+            // A scan runs up from FIRSTX.
+            if (target[k] == &st.x_step && !(v > 0)) return (void)u.Error(s, " ! The step of the scan is not above 0 !", i);
             if (k == 0) Wavelength_Read(s, slot, v);
             else if (target[k]) *target[k] = v;
             else {

@@ -124,7 +124,9 @@ std::vector<float> Step_Grid(double start, double step, std::size_t n) {
 
 void Reader_Problem(Session& s, const std::string& text, const std::string& title, const std::string& log) {
     s.st.read_ok = false;
-    Box(s, text, title);
+    // A refusal names the file it read, whatever its title says.
+    const std::string file(LTCX_Text::Stripped(s.st.file_name));
+    Box(s, text, file.empty() || title.find(file) != std::string::npos ? title : title + ": " + file);
     if (s.st.log_file_on) write_log_file(s, log), write_log_file(s, " ");
 }
 

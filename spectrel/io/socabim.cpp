@@ -256,7 +256,7 @@ void data_baxs_dql(Session& s) {
         }
     }
     i += 2;  // the [Data] line and the column heading
-    if (i > L.size()) return (void)(st.read_ok = false);
+    if (i > L.size()) return (void)u.Error(s, " ! No data after the [Data] heading !", L.size());
     std::vector<float> x, y;
     const std::size_t max_points = std::size_t(std::max(st.Max_Points, 0));
     std::vector<double> a, b;
@@ -264,7 +264,8 @@ void data_baxs_dql(Session& s) {
         const std::string_view t = Trimmed(L[i]);
         if (t.empty()) continue;
         const std::size_t c1 = t.find(','), c2 = t.rfind(',');
-        if (c1 == std::string_view::npos || c2 == std::string_view::npos) return (void)(st.read_ok = false);
+        if (c1 == std::string_view::npos || c2 == std::string_view::npos)
+            return (void)u.Error(s, " Error reading X and Y data", i);
         const std::string_view ys = c2 > c1 ? t.substr(c1 + 1, c2 - c1 - 1) : t.substr(c1 + 1);
         if (!Free_Values(t.substr(0, c1), a) || !Free_Values(ys, b) || a.size() != 1 || b.size() != 1)
             return (void)u.Error(s, " Error reading X and Y data", i);

@@ -147,7 +147,8 @@ void create_vectrix_file(Session& s) {
         if (!Vectrix_Lines(st, Now_Stamp(), text, error)) return Box(s, error, "Spectrel message: ", true);
         LTCX_Files::Output_File out(LTCX_Files::To_Path(v.file_name));
         if (out) out.Stream() << text;
-        if (!out || !out.Commit()) return Box(s, "! Cannot write " + v.file_name + " !", "Spectrel message: ", true);
+        if (!out || !out.Commit())
+            return Box(s, "! Cannot write " + v.file_name + ": " + out.Error() + " !", "Spectrel message: ", true);
         written = true;
         Box(s, Trim(st.short_name) + " has been created ", "Spectrel message: ");
     }

@@ -127,14 +127,14 @@ void get_kvseq_arguments(Session& s, Seq_Options& o) {
     st.kvc_file = Trim(d.Find(2)->text);
     if (st.kvc_file.empty()) return Box(s, " ! Please fill the KVC input file !", "Spectrel message: ");
     const std::string code = Strip(d.Find(4)->text);
-    // The first '.' of the file's own name (a folder's is none); the
-    // extension whole.
-    const std::size_t dot = code.find('.', LTCX_String_Utilities::Folder_Of(code).size());
-    if (dot == std::string::npos) {
+    // The extension after the last '.' of the file's own name (a folder's
+    // is none), so a code may hold points ("ni.10K_").
+    const std::string extension = LTCX_String_Utilities::File_Extension(code);
+    if (extension.empty()) {
         st.seq_data_code = code, st.seq_extension = ".dat";
     } else {
-        st.seq_data_code = code.substr(0, dot);
-        st.seq_extension = code.substr(dot);
+        st.seq_data_code = LTCX_String_Utilities::Without_Extension(code);
+        st.seq_extension = extension;
     }
     if (Trim(st.seq_data_code).empty()) return Box(s, " ! Please fill the data file code !", "Spectrel message: ");
     Read_Int(d.Find(7)->text, st.seq_first);

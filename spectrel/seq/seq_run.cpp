@@ -62,7 +62,7 @@ bool Write_Combined(Session& s, const Result_Kind& k, const std::string& combine
     Spectrel_Params& st = s.st;
     LTCX_Files::Output_File out(LTCX_Files::To_Path(In_Folder(st, combined)));
     if (!out) {
-        Box(s, "! Cannot write " + combined + " !", Seq_Title);
+        Box(s, "! Cannot write " + combined + ": " + out.Error() + " !", Seq_Title);
         return false;
     }
     std::ostream& o = out.Stream();
@@ -189,7 +189,7 @@ void run_kv_seq(Session& s) {
         if (dir) dir.Stream() << Trim(st.working_directory) << '\n' << K << '\n';
         if (!dir || !dir.Commit()) {
             st.io_status = 1;
-            gestion_des_erreurs(s, st.korvel_dir_file);
+            gestion_des_erreurs(s, st.korvel_dir_file, &dir.Error());
             st.io_status = 0;
             return;
         }
@@ -199,7 +199,7 @@ void run_kv_seq(Session& s) {
         const std::string name = "SEQ_" + K + ".bat";
         LTCX_Files::Output_File script(LTCX_Files::To_Path(In_Folder(st, name)));
         if (script) script.Stream() << Seq_Script_Line(Seq_Arguments(st, o, true)) << '\n';
-        if (!script || !script.Commit()) return Box(s, "! Cannot write " + name + " !", Seq_Title);
+        if (!script || !script.Commit()) return Box(s, "! Cannot write " + name + ": " + script.Error() + " !", Seq_Title);
         st.seq_script_name = name;
         Box(s, name + " script file has been created.", Seq_Title);
     }

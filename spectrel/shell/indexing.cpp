@@ -2,6 +2,7 @@
 // file it comes from, is replaced only after a question, is written whole
 // or not at all, and a program starts only on Yes.
 #include "math/narrowing.hpp"
+#include "math/string_utilities.hpp"
 #include "spectrel/shell/indexing.hpp"
 
 #include <cstdlib>
@@ -184,8 +185,8 @@ Peak_Entries Current_Peaks(const Spectrel_Params& st) {
 
 std::string Input_File_Of(const Session& s, const std::string& extension) {
     const fs::path data = LTCX_Files::To_Path(Data_Path(s));
-    std::string stem = data.filename().string();
-    stem = stem.substr(0, stem.find('.'));
+    // The data file's name less its own extension: "ni.10K.dat" gives ni.10K.
+    const std::string stem = LTCX_String_Utilities::Without_Extension(data.filename().string());
     const fs::path folder = data.has_parent_path() ? data.parent_path() : LTCX_Files::To_Path(Trim(s.st.working_directory));
     return (folder / (stem + extension)).string();
 }

@@ -31,10 +31,9 @@ std::string Folder_Of(std::string folder) {
     return folder;
 }
 
-// The name up to the first '.' of the file's own name (the job code).
-std::string Code_Of(const std::string& name) {
-    return name.substr(0, name.find('.', LTCX_String_Utilities::Folder_Of(name).size()));
-}
+// The job's code: the name less the extension of its own name, as the
+// refinement program takes it ("ni.10K.kvc" is the job ni.10K).
+std::string Code_Of(const std::string& name) { return LTCX_String_Utilities::Without_Extension(name); }
 
 void Message(Session& s, const std::string& text) { Box(s, text, "Spectrel message:"); }
 void Warning(Session& s, const std::string& text) { Box(s, text, "Spectrel warning :", true); }
@@ -45,7 +44,7 @@ bool Write_Korvel_Dir(Session& s, const std::string& folder, const std::string& 
     LTCX_Files::Output_File out(LTCX_Files::To_Path(s.st.korvel_dir_file));
     if (out) out.Stream() << Trim(folder) << '\n' << code << '\n';
     if (!out || !out.Commit()) {
-        Box(s, "\"OPEN file\" error", "Spectrel message: ERROR in file " + s.st.korvel_dir_file, true);
+        Box(s, "\"OPEN file\" error: " + out.Error(), "Spectrel message: ERROR in file " + s.st.korvel_dir_file, true);
         return false;
     }
     return true;

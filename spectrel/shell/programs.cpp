@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "math/fixed_text.hpp"
+#include "math/string_utilities.hpp"
 #include "math/process.hpp"
 #include "spectrel/shell/shell.hpp"
 
@@ -65,7 +66,7 @@ bool get_dos_arguments(Session& s, int k, std::vector<std::string>& argv) {
         std::string name = s.st.short_name;
         const std::size_t u = std::size_t(k - 11);
         const std::string label = k > 10 && u < s.st.user_progr_name.size() ? s.st.user_progr_name[u] : std::string();
-        if (label.starts_with("INEL") || label.starts_with("MCMAILLE")) name = name.substr(0, name.find('.'));
+        if (label.starts_with("INEL") || label.starts_with("MCMAILLE")) name = LTCX_String_Utilities::Without_Extension(name);
         files.push_back(name);
     }
     argv.insert(argv.end(), files.begin(), files.end());

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "math/files.hpp"
+#include "math/string_utilities.hpp"
 #include "math/fixed_text.hpp"
 #include "math/process.hpp"
 #include "spectrel/seq/seq_curves.hpp"
@@ -137,7 +138,7 @@ void run_progr(Session& s, int n) {
         if (out && st.multi_detector_loaded) out.Stream() << Trim(st.file_name) << '\n';
         if (!out || !out.Commit()) {
             st.io_status = 1;
-            gestion_des_erreurs(s, tmp);
+            gestion_des_erreurs(s, tmp, &out.Error());
             st.io_status = 0;
             return;
         }
@@ -172,7 +173,8 @@ void run_progr(Session& s, int n) {
         if (kind == 'D') {
             const std::string first = Argument(argv);
             if (first.empty()) return;
-            st.file_name = In_Folder(folder, first.substr(0, first.find('.')) + ".PRF");
+            // The job's code is the control file's name less its extension.
+            st.file_name = In_Folder(folder, LTCX_String_Utilities::Without_Extension(first) + ".PRF");
         } else {
             get_dernier_fichier_kvc(s);
         }
@@ -205,9 +207,7 @@ void run_progr(Session& s, int n) {
     if (N.starts_with("peakoc")) {
         Start(s, argv, true, folder);
         const std::string first = Argument(argv);
-        const std::size_t dot = first.find('.');
-        return Load_Result(s, In_Folder(folder, (dot == std::string::npos ? std::string() : first.substr(0, dot + 1)) + "txt"),
-                           2, false);
+        return Load_Result(s, In_Folder(folder, LTCX_String_Utilities::Without_Extension(first) + ".txt"), 2, false);
     }
     Remember(s, Quoted_Line(argv), argv);
     Start(s, argv, false, folder);

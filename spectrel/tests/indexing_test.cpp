@@ -70,12 +70,12 @@ TEST(Indexing, DicvolInputBesideTheDataFileAndRunOnYesOnly) {
     f.kit.form_steps.push_back(Testing::Answer(4110, {{2, "Sample 25 peaks"}, {4, "30"}}, 51));
     f.kit.box_answers = {Answer::Ok, Answer::No, Answer::Yes};
     dialog_box_dicvol06(f.s);
-    const std::string text = f.Written("sample.dic");
+    const std::string text = f.Written("sample.run2.dic");
     EXPECT_EQ(Without_Stamp(text), Golden("sample.dic"));
-    EXPECT_TRUE(Boxed(f, "sample.dic file has been created"));
-    EXPECT_EQ(f.s.run.dicvol_input_file, (f.data_dir / "sample.dic").string());
+    EXPECT_TRUE(Boxed(f, "sample.run2.dic file has been created"));
+    EXPECT_EQ(f.s.run.dicvol_input_file, (f.data_dir / "sample.run2.dic").string());
     // The input file is one argument, blank and all.
-    const std::string path = (f.data_dir / "sample.dic").string();
+    const std::string path = (f.data_dir / "sample.run2.dic").string();
     EXPECT_NE(Child_Record(f.dir).find(std::to_string(path.size()) + ":" + path + "\n"), std::string::npos);
     EXPECT_NEAR(f.s.st.wavelength[0], 1.5406, 1e-6);
 
@@ -85,11 +85,11 @@ TEST(Indexing, DicvolInputBesideTheDataFileAndRunOnYesOnly) {
     f.kit.box_answers = {Answer::No};
     f.kit.form_steps.push_back(Testing::Answer(4110, {{2, "other title"}}, 51));
     dialog_box_dicvol06(f.s);
-    EXPECT_EQ(f.Written("sample.dic"), text);
+    EXPECT_EQ(f.Written("sample.run2.dic"), text);
     f.kit.box_answers = {Answer::Yes, Answer::Ok, Answer::No, Answer::No};
     f.kit.form_steps.push_back(Testing::Answer(4110, {{2, "other title"}}, 51));
     dialog_box_dicvol06(f.s);
-    EXPECT_NE(f.Written("sample.dic").find(" other title\n"), std::string::npos);
+    EXPECT_NE(f.Written("sample.run2.dic").find(" other title\n"), std::string::npos);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(f.dir / "child_record.txt"));
 }
@@ -100,11 +100,11 @@ TEST(Indexing, DicvolRefusesAsManyImpurityLinesAsPeaksAndDropsTheWaveLine) {
     f.kit.form_steps.push_back(Testing::Answer(4110, {{4, "3"}, {47, "-3"}}, 51));
     dialog_box_dicvol06(f.s);
     EXPECT_TRUE(Boxed(f, "! Number of impurity lines = Number of peaks !"));
-    EXPECT_FALSE(fs::exists(f.data_dir / "sample.dic"));
+    EXPECT_FALSE(fs::exists(f.data_dir / "sample.run2.dic"));
     f.kit.box_answers = {Answer::Ok, Answer::No, Answer::No};
     f.kit.form_steps.push_back(Testing::Answer(4110, {{2, ""}, {4, "4"}, {47, "-3"}, {12, "1"}}, 51));
     dialog_box_dicvol06(f.s);
-    const std::string t = f.Written("sample.dic");
+    const std::string t = f.Written("sample.run2.dic");
     // No wave line: the title is line 5; with tetragonal alone, JC is 0.
     EXPECT_NE(t.find("! INSTRM:  1\n  DICVOL input parameters:\n   4   2   0   1   0   0   0   0"), std::string::npos);
 }
@@ -115,14 +115,14 @@ TEST(Indexing, TreorItoAndMcmailleInputFiles) {
     f.kit.form_steps.push_back(Testing::Answer(4120, {{2, "Sample 25 peaks"}}, 22));
     f.kit.box_answers = {Answer::Ok, Answer::No, Answer::Yes};
     dialog_box_treor(f.s);
-    EXPECT_EQ(f.Written("sample.inp"), Golden("sample.inp"));
-    const std::string inp = (f.data_dir / "sample.inp").string();
+    EXPECT_EQ(f.Written("sample.run2.inp"), Golden("sample.inp"));
+    const std::string inp = (f.data_dir / "sample.run2.inp").string();
     EXPECT_NE(Child_Record(f.dir).find(std::to_string(inp.size()) + ":" + inp + "\n"), std::string::npos);
     // BETAmax 0 and MERIT 0 leave their lines out; a wavelength 0 is 1.5406.
     f.kit.form_steps.push_back(Testing::Answer(4120, {{11, "0"}, {21, "0"}, {16, "0"}}, 22));
     f.kit.box_answers = {Answer::Yes, Answer::Ok, Answer::No, Answer::No};
     dialog_box_treor(f.s);
-    const std::string t = f.Written("sample.inp");
+    const std::string t = f.Written("sample.run2.inp");
     EXPECT_EQ(t.find("MONO="), std::string::npos);
     EXPECT_EQ(t.find("MERIT="), std::string::npos);
     EXPECT_NE(t.find("  WAVE= 1.54060,"), std::string::npos);
@@ -130,15 +130,15 @@ TEST(Indexing, TreorItoAndMcmailleInputFiles) {
     Index_Fixture g("index_ito", false);
     g.kit.form_steps.push_back(Testing::Answer(4130, {{2, "Sample 25 peaks"}}, 8));
     dialog_box_ito(g.s);
-    EXPECT_EQ(g.Written("sample.ito"), Golden("sample.ito"));
+    EXPECT_EQ(g.Written("sample.run2.ito"), Golden("sample.ito"));
     g.kit.form_steps.push_back(Testing::Answer(4140, {{2, "Sample 25 peaks"}}, 8));
     dialog_box_mcmaille(g.s);
-    EXPECT_EQ(g.Written("sample_mcmy.dat"), Golden("sample_mcmy.dat"));
+    EXPECT_EQ(g.Written("sample.run2_mcmy.dat"), Golden("sample_mcmy.dat"));
     // A wavelength 0 becomes Cu K-alpha1 in the file and in the pattern.
     g.kit.box_answers = {Answer::Yes};
     g.kit.form_steps.push_back(Testing::Answer(4140, {{5, "0"}}, 8));
     dialog_box_mcmaille(g.s);
-    EXPECT_NE(g.Written("sample_mcmy.dat").find("\n  1.540598   0.000  3\n"), std::string::npos);
+    EXPECT_NE(g.Written("sample.run2_mcmy.dat").find("\n  1.540598   0.000  3\n"), std::string::npos);
     EXPECT_DOUBLE_EQ(g.s.st.wavelength[0], 1.540598);
 }
 

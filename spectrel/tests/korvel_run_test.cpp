@@ -107,21 +107,27 @@ struct Child_Run {
 };
 
 TEST(Korvel_Run, ANewFileIsCopiedOverTheControlFileKeepingTheOldOne) {
-    Child_Run c("korvel_new");
-    Write(c.j.job / "Job.kvc", "title\n 0 1\n");
-    Write(c.j.job / "Job.new", "title refined\n 0 1\n");
-    Write(c.j.job / "Job.dat", "1 2\n");
-    const auto rec = c.Run("Job.new");
-    ASSERT_EQ(rec.size(), 3u);
-    EXPECT_EQ(rec[0], "cwd:" + c.j.job.string());
-    EXPECT_EQ(rec[1], "3:Job");  // the name keeps its case
-    EXPECT_EQ(rec[2], "7:Job.dat");
-    EXPECT_EQ(Slurp(c.j.job / "Job.kvc.old"), "title\n 0 1\n");
-    EXPECT_EQ(Slurp(c.j.job / "Job.kvc"), "title refined\n 0 1\n");
-    EXPECT_TRUE(c.f.s.st.redo_copy);
-    const auto boxes = c.f.kit.Calls_Named("Show_Message_Box");
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_NE(boxes[0].find("Korvel input file .NEW is copied to .KVC file before launching Korvel"), std::string::npos);
+    // The job's code is the name less its last extension: a point inside
+    // it ("Job.300K") belongs to the code.
+    for (const std::string code : {"Job", "Job.300K"}) {
+        SCOPED_TRACE(code);
+        Child_Run c("korvel_new_" + code);
+        Write(c.j.job / (code + ".kvc"), "title\n 0 1\n");
+        Write(c.j.job / (code + ".new"), "title refined\n 0 1\n");
+        Write(c.j.job / (code + ".dat"), "1 2\n");
+        const auto rec = c.Run(code + ".new");
+        ASSERT_EQ(rec.size(), 3u);
+        EXPECT_EQ(rec[0], "cwd:" + c.j.job.string());
+        EXPECT_EQ(rec[1], std::to_string(code.size()) + ":" + code);  // the name keeps its case
+        EXPECT_EQ(rec[2], std::to_string(code.size() + 4) + ":" + code + ".dat");
+        EXPECT_EQ(Slurp(c.j.job / (code + ".kvc.old")), "title\n 0 1\n");
+        EXPECT_EQ(Slurp(c.j.job / (code + ".kvc")), "title refined\n 0 1\n");
+        EXPECT_TRUE(c.f.s.st.redo_copy);
+        const auto boxes = c.f.kit.Calls_Named("Show_Message_Box");
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes[0].find("Korvel input file .NEW is copied to .KVC file before launching Korvel"),
+                  std::string::npos);
+    }
 }
 
 TEST(Korvel_Run, TheDataFileByTheJobKindAndTheExtensionOrder) {

@@ -111,6 +111,7 @@ TEST(Loading, BadLinesPointLimitAndTimeOfFlight) {
     EXPECT_TRUE(Load(f, f.Write("three.xy", "1 1\n2 1\n3 1\n")));  // exactly the limit fits
     EXPECT_FALSE(Load(f, f.Write("four.xy", "1 1\n2 1\n3 1\n4 1\n")));
     EXPECT_NE(f.Boxes().back().find("! NPTS = 4. Please increase MaxPoints"), std::string::npos);
+    EXPECT_NE(f.Boxes().back().find((f.dir / "four.xy").string()), std::string::npos) << f.Boxes().back();
     EXPECT_EQ(st.nb_patterns, 1);
     // A first X above 180 over 2theta data is refused; alone it is time of flight.
     EXPECT_FALSE(Load(f, f.Write("tof.xy", "1000 1\n1010 2\n")));

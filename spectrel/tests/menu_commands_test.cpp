@@ -74,8 +74,9 @@ TEST(Menu_Commands, IndexingInputAsksBeforeReplacingTheBackgroundCopy) {
     f.Fake("dialog_box_dicvol06");
     f.s.st.working_directory = f.dir.string() + "/";
     f.Write("background.xy", "new background\n");
-    const std::string old = f.Write("run_background.xy", "kept\n");
-    f.s.st.pattern_file_names = {(f.dir / "run.dat").string()};
+    // The copy is named from the data file less its own extension only.
+    const std::string old = f.Write("run.10K_background.xy", "kept\n");
+    f.s.st.pattern_file_names = {(f.dir / "run.10K.dat").string()};
     f.s.st.current_pattern = 1;
     f.s.st.nb_selected = 0;
     rw_control(f.s, 411);

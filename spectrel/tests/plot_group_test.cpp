@@ -196,7 +196,19 @@ TEST(Plot_Group, RefusedFiles) {
                           Case{"# PATTERN\n# NUMBER OF POINTS: 0\n# END OF FILE\n", "! NUMBER OF POINTS = 0 !"},
                           Case{"# PATTERN\n# DATA: X Y\n# END OF FILE\n", "NUMBER OF POINTS NOT DEFINED !"},
                           Case{"# FRAME FEATURES: 0.5 1 2\n# END OF FILE\n", "FRAME FEATURES"},
-                          Case{"# X SPACE: 1\n# END OF FILE\n", ""}}) {  // no pattern: an empty plot
+                          Case{"# X SPACE: 1\n# END OF FILE\n", ""},  // no pattern: an empty plot
+                          // A section whose data block never came (it would
+                          // be written again without its section).
+                          Case{"# PATTERN\n# NUMBER OF POINTS: 2\n# DATA: X \n1 2\n3 4\n# END OF FILE\n",
+                               "! Pattern 1 has no data lines ! (" + (f.dir / "bad.sgf").string() + ", line 6)"},
+                          Case{"# PATTERN\n# NUMBER OF POINTS: 2\n# DATA: X Y\n1 2\n3 4\n# PATTERN\n"
+                               "# NUMBER OF POINTS: 1\n# END OF FILE\n",
+                               "! Pattern 2 has no data lines !"},
+                          // A damaged number is refused, not left as a point of zeros.
+                          Case{"# PATTERN\n# NUMBER OF POINTS: 3\n# DATA: X Y\n1 2\n3 4x\n5 6\n# END OF FILE\n",
+                               "! Unreadable data line ! (" + (f.dir / "bad.sgf").string() + ", line 5)"},
+                          Case{"# PATTERN\n# NUMBER OF POINTS: 2\n# DATA: X Y SIGY\n1 2 0.5\n3 nan 1\n# END OF FILE\n",
+                               "! Unreadable data line ! ("}}) {
         const auto p = f.dir / "bad.sgf";
         Write(p, c.text);
         f.kit.calls.clear();
@@ -215,6 +227,35 @@ TEST(Plot_Group, RefusedFiles) {
     f.kit.calls.clear();
     lecture_fichier_sgf(f.s, "SGF");
     EXPECT_NE(f.Boxes().back().find("bad.sgf, line 16"), std::string::npos) << f.Boxes().back();
+}
+
+// Counts of any size and sign (summed detector images, background
+// subtracted data) are written so that they read back as they were.
+TEST(Plot_Group, CountsOfAnySizeReadBack) {
+    Fixture a("sgf_big"), b("sgf_big_read");
+    Spectrel_Params& st = a.s.st;
+    const std::vector<float> x = {10.0f, 10.5f, 11.0f, 11.5f, 12.0f};
+    const std::vector<float> y = {1.0e9f, 99999999.0f, -2.5e8f, 1.5e12f, -0.0625f};
+    const std::vector<float> e = {31622.78f, 1.0e8f, 15811.39f, 1.2247e6f, 0.25f};
+    st.nb_patterns = st.nb_plotted = 1;
+    st.trace_pattern = {true};
+    st.X = {x}, st.Y = {y}, st.sigY = {e};
+    st.sigma = {1};
+    st.error_bars = true;
+    st.nombre_de_points = {5};
+    st.data_file.resize(1);
+    st.pattern.resize(1);
+    st.Xmin = 10, st.Xmax = 12, st.Ymin = -2.5e8, st.Ymax = 1.5e12;
+    const auto file = a.dir / "big.sgf";
+    ASSERT_TRUE(Write_Plot_Group(a.s, file.string(), false));
+    EXPECT_EQ(Slurp(file).find('*'), std::string::npos);
+    b.s.st.file_name = file.string();
+    lecture_fichier_sgf(b.s, "SGF");
+    ASSERT_TRUE(b.s.st.read_ok) << (b.Boxes().empty() ? "" : b.Boxes().back());
+    EXPECT_EQ(b.s.st.X[0], x);
+    EXPECT_EQ(b.s.st.Y[0], y);
+    EXPECT_EQ(b.s.st.sigY[0], e);
+    EXPECT_EQ(b.s.st.Ymax, 1.5e12);
 }
 
 TEST(Plot_Group, SaveAsksForTheNameAndBeforeReplacing) {

@@ -94,7 +94,7 @@ TEST(Point_Lists, CancelledNameKeepsThePointsRefusedSaveDropsThem) {
     EXPECT_FALSE(f.kit.script_ran_out);
 }
 
-TEST(Point_Lists, PeakListsAreAppendedAndOverflowPrintsAsterisks) {
+TEST(Point_Lists, PeakListsAreAppendedAndLargeValuesReadBack) {
     Fixture f("aps");
     f.s.st.peak_list = {{12.5f, 300.0f, 10.0f}, {1.0e10f, 1.0f, 0.0f}};
     const auto aps = f.dir / "peaks.aps";
@@ -106,7 +106,9 @@ TEST(Point_Lists, PeakListsAreAppendedAndOverflowPrintsAsterisks) {
     const std::string block = t.substr(0, t.size() / 2);
     EXPECT_EQ(t, block + block);
     EXPECT_NE(block.find("            12.50000        300.00000         10.00000\n"), std::string::npos) << block;
-    EXPECT_NE(block.find(std::string(15, '*')), std::string::npos);
+    // A value wider than its field keeps a blank before it and reads back.
+    EXPECT_EQ(block.find('*'), std::string::npos) << block;
+    EXPECT_NE(block.find(" 10000000000.00000          1.00000          0.00000\n"), std::string::npos) << block;
 }
 
 }  // namespace

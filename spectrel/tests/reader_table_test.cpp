@@ -32,7 +32,20 @@ Written Two_Banks(const Points& p) {
     return Isis_Banks({first, tof});
 }
 
+// DIFFAX .spc: x, the sharp intensity, the broadened one that is plotted.
+Written Diffax_Spc(const Points& p) {
+    Written w;
+    w.first_data = 0;
+    auto row = [](double x, double sharp, double y) { return F("%10.4f", x) + F(" %12.4f", sharp) + F(" %12.4f", y); };
+    for (std::size_t i = 0; i < p.x.size(); ++i) w.lines.push_back(row(p.x[i], 2 * p.y[i] + 1, p.y[i]));
+    w.last_data = w.lines.size() - 1;
+    w.point_lines = true;
+    w.surplus_line = row(p.x.back() + (p.x[1] - p.x[0]), 1, p.y.back());
+    return w;
+}
+
 const Layout_Row Rows_Of_Layouts[] = {
+    {"DIFFAX spc", 16, "pattern.spc", 25, Diffax_Spc},
     {"X Y sigma", 1, "xy.xy", 25, Xy_Columns},
     {"INSTRM 0", 2, "free.dat", 25, Free_Format},
     {"INSTRM 1", 3, "vr1.dat", 25, Old_Vr1},
@@ -50,6 +63,7 @@ const Layout_Row Rows_Of_Layouts[] = {
     {"XYDATA", 1, "xy.xys", 25, Xydata},
     {"CPI", 12, "scan.cpi", 25, Cpi},
     {"Rigaku ASC", 15, "scan.asc", 25, Rigaku_Asc},
+    {"PANalytical JCP", 13, "scan.jcp", 25, Jcamp},
 };
 
 struct Outcome {

@@ -189,12 +189,13 @@ TEST(Scan_Files, Instrm11CountingTimes) {
     f.kit.form_steps.push_back(raw);
     ASSERT_TRUE(Load(f, f.Write("b.dat", t), 10));
     EXPECT_EQ(f.s.st.Y_Of(2), (std::vector<float>{100, 100, 400}));
-    // A zero time at point 12: the titleless box, nothing loaded.
+    // A zero time at point 12: refused at its line, naming the file; nothing loaded.
     std::string z = "l1\nl2\nl3\nl4\n10 0.1 11.4\n";
     for (int i = 1; i <= 15; ++i) z += Fmt("%6.1f%10.0f", i == 12 ? 0 : 1, 50) + (i % 5 == 0 ? "\n" : "");
     f.s.st.command_line_mode = true;
     EXPECT_FALSE(Load(f, f.Write("c.dat", z), 10));
-    EXPECT_TRUE(Box_Holds(f, "\" ! Zero time at    12point !\""));
+    EXPECT_TRUE(Box_Holds(f, "\" ! Zero time at    12point ! (line 8)\""));
+    EXPECT_TRUE(Box_Holds(f, "c.dat"));
     EXPECT_EQ(f.s.st.nb_patterns, 2);
 }
 
@@ -650,9 +651,7 @@ TEST(Scan_Files, CutFilesAreRefusedNamingTheFile) {
             if (!ok) {
                 bool named = false;
                 for (const std::string& b : f.Boxes())
-                    named = named || b.find(path) != std::string::npos ||
-                            b.find("GSAS data") != std::string::npos ||
-                            b.find("TZ0 data") != std::string::npos;
+                    named = named || b.find(path) != std::string::npos;
                 EXPECT_TRUE(named) << l.format << " cut after line " << c + 1;
             }
             // (The detectors of a multi-detector file that reads fill slot 1 on.)
@@ -669,6 +668,32 @@ TEST(Scan_Files, CutFilesAreRefusedNamingTheFile) {
         Fixture f("whole_" + std::to_string(l.format));
         f.s.st.command_line_mode = true;
         EXPECT_TRUE(Load(f, f.Write("whole.dat", l.text), l.format)) << l.format;
+    }
+}
+
+// Refusals that once said nothing: each names the file and its line.
+TEST(Scan_Files, RefusalsNameTheFileAndTheLine) {
+    struct Row {
+        int format;
+        const char* name;
+        const char* text;
+        const char* box;
+    };
+    const Row rows[] = {
+        {13, "range.udf", "SampleIdent,x ,/\nDataAngleRange,10.0000\nScanStepSize,0.020,/\nRawScan\n",
+         "Error reading the \"2Thmax\" value (line 2)"},
+        {9, "heading.dql", "Alpha1=1.5406\n[Data]\n", "No data after the [Data] heading ! (line 3)"},
+        {9, "comma.dql", "[Data]\nangle,count\n10.0,5\n10.5 6\n", "Error reading X and Y data (line 4)"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Fixture f(std::string("named_") + r.name);
+        f.s.st.command_line_mode = true;
+        const std::string path = f.Write(r.name, r.text);
+        EXPECT_FALSE(Load(f, path, r.format));
+        ASSERT_FALSE(f.Boxes().empty());
+        EXPECT_NE(f.Boxes().back().find(r.box), std::string::npos) << f.Boxes().back();
+        EXPECT_NE(f.Boxes().back().find(path), std::string::npos) << f.Boxes().back();
     }
 }
 

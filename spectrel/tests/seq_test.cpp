@@ -125,7 +125,8 @@ TEST(Seq_Dialog, CodesExtensionsChecksAndBrowse) {
         const char* code;
         const char* ext;
     } codes[] = {{"abc.xy", "abc", ".xy"}, {"abc", "abc", ".dat"}, {"  abc.dat", "abc", ".dat"},
-                 {"x.abcdefghijklmn", "x", ".abcdefghijklmn"}, {"run.2026/abc", "run.2026/abc", ".dat"}};
+                 {"x.abcdefghijklmn", "x", ".abcdefghijklmn"}, {"run.2026/abc", "run.2026/abc", ".dat"},
+                 {"ni.10K_.xye", "ni.10K_", ".xye"}};
     for (const auto& c : codes) {
         f.kit.form_steps.push_back(Options({{0, 4, c.typed}, {0, 11, "1"}, {0, 17, "1"}}));
         Seq_Options o;

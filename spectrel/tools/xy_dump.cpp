@@ -5,7 +5,9 @@
 // profile formats from 100, microstructure from 201;
 // -i adds a line "info SLOT WAVELENGTH WAVELENGTH2 RATIO MONITOR" a slot;
 // -s adds a line "flags SLOT KV_FORMAT RAW_SIGMA SIGMA" a slot and the
-// sigma of each point as a third column; format -2 is an XYY file).
+// sigma of each point as a third column; format -2 is an XYY file;
+// -x shows the message boxes and ends with status 1 when a file was
+// refused, for the runs that judge a refusal by its message).
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -18,7 +20,7 @@ int main(int argc, char** argv) {
     Spectrel::Session s(kit);
     s.st.command_line_mode = true;
     int format = 1;
-    bool info = false, sigmas = false;
+    bool info = false, sigmas = false, status = false, refused = false;
     for (int a = 1; a < argc; ++a) {
         const std::string_view arg = argv[a];
         if (arg == "-i") {
@@ -27,6 +29,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "-s") {
             sigmas = true;
+            continue;
+        }
+        if (arg == "-x") {
+            status = true;
             continue;
         }
         if (arg == "-f" && a + 1 < argc) {
@@ -39,7 +45,15 @@ int main(int argc, char** argv) {
         else if (format > 200) Spectrel::lecture_mic_file(s);
         else if (format >= 100) Spectrel::lecture_rietveld_file(s);
         else Spectrel::lecture_fichier(s);
-        std::printf("file %s %s\n", argv[a], s.st.read_ok ? "read" : "refused");
+        // With -x the boxes are shown and the status line leaves the name
+        // out: a refusal must name its file itself.
+        if (status) {
+            for (const std::string& b : kit.Calls_Named("Show_Message_Box")) std::printf("box %s\n", b.c_str());
+            std::printf("file %s\n", s.st.read_ok ? "read" : "refused");
+        } else {
+            std::printf("file %s %s\n", argv[a], s.st.read_ok ? "read" : "refused");
+        }
+        refused = refused || !s.st.read_ok;
     }
     std::printf("tof %d\n", s.st.tof_data ? 1 : 0);
     for (int p = 1; p <= s.st.nb_patterns; ++p) {
@@ -65,5 +79,5 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < x.size(); ++i)
             std::printf("%.6f %.6f %.6f\n", double(x[i]), double(y[i]), i < e.size() ? double(e[i]) : 0.0);
     }
-    return 0;
+    return status && refused ? 1 : 0;
 }

@@ -223,7 +223,8 @@ void Multiply_Y_Shift_X(Kit& kit, S_State& s, bool& err, std::string& msg) {
                     }
                 }
                 if (!out || !out.Commit())
-                    LTCX_Message_Windows::Show_Error_Message(kit, s.messages, "The file spectrel-2006.eff cannot be written");
+                    LTCX_Message_Windows::Show_Error_Message(
+                        kit, s.messages, "The file spectrel-2006.eff cannot be written: " + out.Path_And_Reason());
                 kit.Form_Select(159);
                 break;
             }

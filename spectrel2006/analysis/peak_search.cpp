@@ -61,21 +61,26 @@ inline float Spline_At(const std::vector<float>& xa, const std::vector<float>& y
     return a * ya[lo] + b * ya[hi] + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) / 6.0f;
 }
 
-// 0 written, 1 not opened, 2 not written whole (the old file kept).
+// 0 written, 1 not opened, 2 not written whole; `where`: the file's whole
+// path and the system's reason.
 int Write_Three_Header_List(const Search_Files& files, const char* name, const char* column_line,
-                            const float* x, const float* y, const float* z, int n) {
+                            const float* x, const float* y, const float* z, int n, std::string& where) {
     LTCX_Files::Output_File out(files.folder / name);
+    where = out.Path_And_Reason();
     if (!out) return 1;
     std::ostream& o = out.Stream();
     o << "! Data file: " << Trim_Right(files.data_file) << '\n';
     o << "! Format:    " << Trim_Right(files.format) << '\n';
     o << column_line << '\n';
     for (int i = 0; i < n; ++i) {
-        o << Fmt_F(x[i], 15, 5) << Fmt_F(y[i], 15, 5);
-        if (z) o << Fmt_F(z[i], 15, 5);
+        // Counts of any size keep a blank before them and read back.
+        o << LTCX_Format::Fmt_F_Wide(x[i], 15, 5) << LTCX_Format::Fmt_F_Wide(y[i], 15, 5);
+        if (z) o << LTCX_Format::Fmt_F_Wide(z[i], 15, 5);
         o << '\n';
     }
-    return out.Commit() ? 0 : 2;
+    const bool written = out.Commit();
+    where = out.Path_And_Reason();
+    return written ? 0 : 2;
 }
 
 }  // namespace
@@ -215,11 +220,12 @@ void Search_Background_Peaks(Peak_Search_Work& w, const Search_Conditions& c, co
 
     // 7. The background search ends with its list.
     if (background) {
+        std::string where;
         const int st = Write_Three_Header_List(files, "background.xy", "! position      background_value",
-                                               w.bx.data() + 1, w.by.data() + 1, nullptr, nbk);
+                                               w.bx.data() + 1, w.by.data() + 1, nullptr, nbk, where);
         if (st != 0) {
-            Fail(w, st == 2 ? " Problem writing in the 'background.xy' file: please check file properties ! "
-                            : " Problem opening the 'background.xy' file");
+            Fail(w, (st == 2 ? " Problem writing in the 'background.xy' file: please check file properties ! "
+                             : " Problem opening the 'background.xy' file ") + where);
             return;
         }
         r.np = nbk;
@@ -379,11 +385,12 @@ void Search_Background_Peaks(Peak_Search_Work& w, const Search_Conditions& c, co
 
     // 18. The peak list.
     if (ns == 0) return;
+    std::string where;
     const int st = Write_Three_Header_List(files, "peak.aps", "! peak_position   peak_intensity   background",
-                                           w.cx.data() + 1, w.cy.data() + 1, w.cb.data() + 1, ns);
+                                           w.cx.data() + 1, w.cy.data() + 1, w.cb.data() + 1, ns, where);
     if (st != 0) {
-        Fail(w, st == 2 ? " Problem writing in the 'peak.aps' file: please check file properties ! "
-                        : " Problem opening the 'peak.aps' file: please check the file properties. ");
+        Fail(w, (st == 2 ? " Problem writing in the 'peak.aps' file: please check file properties ! "
+                         : " Problem opening the 'peak.aps' file: please check the file properties. ") + where);
         return;
     }
     r.np = ns;

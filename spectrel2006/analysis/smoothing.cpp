@@ -93,7 +93,7 @@ void Write_Efficiency_File(Kit& kit, S_State& s, int smoothed) {
         return;
     LTCX_Files::Output_File f(LTCX_Files::To_Path(path));
     if (!f) {
-        Show_Error_Message(kit, s.messages, "The file spectrel-2006.eff cannot be written");
+        Show_Error_Message(kit, s.messages, "The file spectrel-2006.eff cannot be written: " + f.Path_And_Reason());
         return;
     }
     const Diffraction_Pattern &raw = s.store.Data(1), &sm = s.store.Data(smoothed);
@@ -102,7 +102,8 @@ void Write_Efficiency_File(Kit& kit, S_State& s, int smoothed) {
         f.Stream() << LTCX_Format::Fmt_I(i + 1, 5) << LTCX_Format::Fmt_F(0.0, 14, 5) << LTCX_Format::Fmt_F(r, 14, 5)
                    << '\n';
     }
-    if (!f.Commit()) Show_Error_Message(kit, s.messages, "The file spectrel-2006.eff cannot be written");
+    if (!f.Commit())
+        Show_Error_Message(kit, s.messages, "The file spectrel-2006.eff cannot be written: " + f.Path_And_Reason());
 }
 
 void Smoothing_Command(Kit& kit, S_State& s, bool fourier) {

@@ -411,7 +411,8 @@ void Save_Buffer_File(Kit& kit, S_State& s) {
             out.Stream() << Trim_Right(pi.file_dir) << s.config.Sep << Trim_Right(pi.file_name) << '\n';
         }
     }
-    if (!out || !out.Commit()) Show_Error_Message(kit, s.messages, "Unable to write buffer file!");
+    if (!out || !out.Commit())
+        Show_Error_Message(kit, s.messages, "Unable to write buffer file! " + out.Path_And_Reason());
 }
 
 void Open_File_By_Extension(Kit& kit, S_State& s, std::string_view name_in) {

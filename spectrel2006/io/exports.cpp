@@ -15,6 +15,7 @@ namespace Spectrel2006 {
 
 namespace fs = std::filesystem;
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 using LTCX_Message_Windows::Show_Error_Message;
 using LTCX_UI::Form_Message;
 using LTCX_UI::Form_Message_Kind;
@@ -100,7 +101,8 @@ void Export_Dat_File(Kit& kit, S_State& s) {
     }
     LTCX_Files::Output_File out(LTCX_Files::To_Path(name));
     if (out) out.Stream() << text;
-    if (!out || !out.Commit()) Show_Error_Message(kit, s.messages, "Unable to write Free Format Pattern File!");
+    if (!out || !out.Commit())
+        Show_Error_Message(kit, s.messages, "Unable to write Free Format Pattern File! " + out.Path_And_Reason());
 }
 
 void Export_Xys_File(Kit& kit, S_State& s) {
@@ -175,11 +177,12 @@ void Export_Xys_File(Kit& kit, S_State& s) {
             // counting statistics then.
             double var = i < pd.sigma.size() ? pd.sigma[i] : std::fabs(pd.y[i]);
             double sig = pd.sigma_is_variance || i >= pd.sigma.size() ? std::sqrt(std::max(var, 0.0)) : var;
-            text += Fmt_F(x, 14, 4) + "  " + Fmt_F(pd.y[i] - (a * x + b), 16, 4) + Fmt_F(sig, 16, 4) + '\n';
+            // Counts of any size keep a blank before them and read back.
+            text += Fmt_F_Wide(x, 14, 4) + "  " + Fmt_F_Wide(pd.y[i] - (a * x + b), 16, 4) + Fmt_F_Wide(sig, 16, 4) + '\n';
         }
         out.Stream() << text;
     }
-    if (!out || !out.Commit()) Show_Error_Message(kit, s.messages, "Unable to write XY Pattern File!");
+    if (!out || !out.Commit()) Show_Error_Message(kit, s.messages, "Unable to write XY Pattern File! " + out.Path_And_Reason());
 }
 
 }  // namespace Spectrel2006

@@ -119,7 +119,7 @@ std::string Uncompress_Numor(const S_State& s, const std::string& path, const fs
         LTCX_Files::Output_File out(target);
         if (out) out.Stream().write(text.data(), std::streamsize(text.size()));
         if (!out || !out.Commit()) {
-            reason = " Cannot write the uncompressed numor " + target.string();
+            reason = " Cannot write the uncompressed numor " + out.Path_And_Reason();
             return {};
         }
         return target.string();
@@ -353,7 +353,7 @@ void Numor_Range_Dialog(Kit& kit, S_State& s, Numor_Range& r) {
                     LTCX_Files::Output_File out(target);
                     if (out) out.Stream() << line << '\n';
                     if (!out || !out.Commit()) {
-                        Show_Error_Message(kit, s.messages, "Unable to write " + target.string());
+                        Show_Error_Message(kit, s.messages, "Unable to write " + out.Path_And_Reason());
                     } else {
                         std::string text = "Input File for Numfetch: " + file + " has been created ";
                         if (!save.empty()) text += "\rThe directory to store data files is: \r" + save;
@@ -623,7 +623,7 @@ void View_Numor_Header(Kit& kit, S_State& s) {
         LTCX_Files::Output_File out(listing);
         if (out) out.Stream() << text.str();
         if (!out || !out.Commit()) {
-            Show_Error_Message(kit, s.messages, "Unable to write " + listing.string());
+            Show_Error_Message(kit, s.messages, "Unable to write " + out.Path_And_Reason());
             return;
         }
     }

@@ -10,6 +10,7 @@
 namespace Spectrel2006 {
 
 using LTCX_Format::Fmt_F;
+using LTCX_Format::Fmt_F_Wide;
 
 namespace {
 
@@ -43,7 +44,7 @@ void Write_List(const S_State& s, const std::string& name, const char* unable, B
         body(out.Stream());
     }
     if (!out || !out.Commit()) {
-        message = unable;
+        message = std::string(unable) + " " + out.Path_And_Reason();
         return;
     }
     error = false;
@@ -82,7 +83,7 @@ void Save_Peaks_File(Kit& kit, S_State& s, std::string_view format, bool& error,
             o << "! peak_position   peak_intensity    peak_background" << '\n';
             for (int i = 0; i < f.Picked_Peak_Count; ++i) {
                 const Picked_Peak& p = f.Picked_Peaks[std::size_t(i)];
-                o << Fmt_F(p.position, 15, 5) << Fmt_F(p.intensity, 15, 5) << Fmt_F(p.background, 15, 5)
+                o << Fmt_F_Wide(p.position, 15, 5) << Fmt_F_Wide(p.intensity, 15, 5) << Fmt_F_Wide(p.background, 15, 5)
                   << '\n';
             }
         },
@@ -108,7 +109,7 @@ void Save_Background_File(Kit& kit, S_State& s, bool& error, std::string& messag
             o << "! Position      Background_value" << '\n';
             for (int i = 0; i < f.Picked_Background_Count; ++i) {
                 const XY_Point& b = f.Fit_Background[std::size_t(i)];
-                o << Fmt_F(b.x, 15, 5) << Fmt_F(b.y, 15, 5) << '\n';
+                o << Fmt_F_Wide(b.x, 15, 5) << Fmt_F_Wide(b.y, 15, 5) << '\n';
             }
         },
         error, message);

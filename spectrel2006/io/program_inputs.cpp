@@ -496,7 +496,8 @@ void Save_Program_Input(Kit& kit, S_State& s, const std::string& form, bool& err
             Write_Vectrix_Input(o, src, vec, Now_Text());
     }
     if (!out || !out.Commit()) {
-        message = form == "vectrixFormat" ? "Unable to write Satellites data file!" : "Unable to write peaks data file!";
+        message = (form == "vectrixFormat" ? "Unable to write Satellites data file! " : "Unable to write peaks data file! ") +
+                  out.Path_And_Reason();
         return;
     }
     if (written_name) *written_name = name;

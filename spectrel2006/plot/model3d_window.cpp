@@ -106,7 +106,7 @@ void Save_Model(Kit& kit, S_State& s) {
     LTCX_Files::Output_File out(LTCX_Files::To_Path(path));
     if (out) out.Stream() << text.str();
     if (!out || !out.Commit())
-        LTCX_Message_Windows::Show_Error_Message(kit, s.messages, " => The model cannot be written to " + path);
+        LTCX_Message_Windows::Show_Error_Message(kit, s.messages, " => The model cannot be written to " + out.Path_And_Reason());
 }
 
 // The model with the program's footer into a PostScript or PDF page.

@@ -1,6 +1,10 @@
 // The picked peaks and background points saved as plain lists: the
 // refusals, the layout, the overwrite question and the commands that run
 // them.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "spectrel2006/io/io.hpp"
 #include "spectrel2006/tests/fixture.hpp"
 
@@ -89,7 +93,9 @@ TEST_F(Peak_Lists_Test, PeakListLayoutAndTheOverwriteQuestion) {
     kit.save_choices = {File_Choice{true, "no_such_folder/p.aps"}};
     Save_Peaks_File(kit, *s, "FreeFormat", error, message);
     EXPECT_TRUE(error);
-    EXPECT_EQ(message, "Unable to write peaks data file!");
+    // The refusal names the whole path and the system's reason.
+    EXPECT_EQ(message, "Unable to write peaks data file! " + std::filesystem::absolute("no_such_folder/p.aps").string() +
+                           " (" + std::strerror(ENOENT) + ")");
 }
 
 TEST_F(Peak_Lists_Test, BackgroundList) {

@@ -2,7 +2,10 @@
 // Cu Kalpha doublets, background points, its failures and its lists; the
 // detection commands with their dialogs on the recording kit.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "math/fixed_format.hpp"
@@ -198,9 +201,15 @@ TEST_F(Search_Test, FailuresAndTheirMessages) {
     // A folder that cannot take the list.
     files.folder = "no such folder";
     Run(line, "background");
-    EXPECT_EQ(w.Err_Search_Mess, " Problem opening the 'background.xy' file");
+    // Each refusal names the whole path and the system's reason.
+    const auto where = [](const char* name) {
+        return std::filesystem::absolute(std::filesystem::path("no such folder") / name).string() + " (" +
+               std::strerror(ENOENT) + ")";
+    };
+    EXPECT_EQ(w.Err_Search_Mess, " Problem opening the 'background.xy' file " + where("background.xy"));
     Run(d, " ");
-    EXPECT_EQ(w.Err_Search_Mess, " Problem opening the 'peak.aps' file: please check the file properties. ");
+    EXPECT_EQ(w.Err_Search_Mess,
+              " Problem opening the 'peak.aps' file: please check the file properties. " + where("peak.aps"));
 }
 
 TEST_F(Search_Test, WeakCandidatesGiveNothingWithoutAnError) {

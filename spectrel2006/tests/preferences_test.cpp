@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "spectrel2006/tests/fixture.hpp"
@@ -283,7 +285,9 @@ TEST_F(Spectrel_Test, UnwritableFileIsReported) {
     std::string msg;
     Write_Preferences(*s, ierr, msg, "global");
     EXPECT_EQ(ierr, -1);
-    EXPECT_EQ(msg, "Unable to write setting file");
+    // The whole path and the system's reason.
+    EXPECT_EQ(msg, "Unable to write setting file: " + (root_ / "file_not_folder" / ".kvs" / "sprl050.set").string() + " (" +
+                       std::strerror(ENOTDIR) + ")");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The input files of DICVOL06, ITO15, TREOR90 and Vectrix: each layout and
 // peak type against a golden file written independently, the edge cases of
 // the layouts and the commands with their dialogs.
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 #include "spectrel2006/io/io.hpp"
@@ -206,7 +208,8 @@ TEST_F(Program_Input_Command_Test, DialogsFileNamesAndTheOverwriteQuestion) {
     kit.save_choices = {LTCX_UI::File_Choice{true, (root_ / "none" / "v.sat").string()}};
     Save_Peaks_File(kit, *s, "vectrixFormat", error, message, &written);
     EXPECT_TRUE(error);
-    EXPECT_EQ(message, "Unable to write Satellites data file!");
+    EXPECT_EQ(message, "Unable to write Satellites data file! " + (root_ / "none" / "v.sat").string() + " (" +
+                           std::strerror(ENOENT) + ")");
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ const Layout_Row Rows_Of_Layouts[] = {
     {"PANALYTICAL UDF", 0, "scan.udf", 25, Panalytical_Udf},
     {"XYSIGMA XYDATA", 0, "xy.xys", 25, Xydata},
     {"CIF", 0, "profile.cif", 25, Powder_Cif},
+    {"PANALYTICAL JCP", 0, "scan.jcp", 25, Jcamp},
 };
 
 int Line_Named(const std::string& box) {

@@ -450,6 +450,29 @@ inline Written Gsas_Esd(const Points& p) {
         false, {1}, 1);
 }
 
+// PANalytical JCAMP: "##" keyword lines, then rows of five counts in
+// fields of 11 after the angle of the first one in 10, and "## END=".
+inline Written Jcamp(const Points& p) {
+    const double x0 = p.x.front(), dx = p.x[1] - p.x[0];
+    return Step_Scan(
+        p, [](double a, double s, double b, std::size_t count) {
+            return std::vector<std::string>{"JCAMP synthetic", "##$WAVELENGTH ALPHA1= 1.54060",
+                                            "## FIRSTX= " + F("%.4f", a), "## LASTX= " + F("%.4f", b),
+                                            "## DELTAX= " + F("%.4f", s), "## NPOINTS= " + I("%ld", long(count)),
+                                            "## XYDATA= X++<Y..Y>"};
+        },
+        [&p, x0, dx](std::size_t n) {
+            std::vector<std::string> rows;
+            for (std::size_t i = 0; i < n; i += 5) {
+                std::string l = F("%10.4f", x0 + dx * double(i));
+                for (std::size_t k = i; k < std::min(n, i + 5); ++k) l += F("%11.3f", p.y[k]);
+                rows.push_back(l);
+            }
+            return rows;
+        },
+        false, {5}, 4, {"## END="});
+}
+
 // PANalytical CSV: keyword lines, [Scan points], a heading, "angle,count".
 inline Written Panalytical_Csv(const Points& p) {
     Written w;
