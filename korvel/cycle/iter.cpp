@@ -7,6 +7,7 @@
 
 #include "cycle/cycle.hpp"
 #include "cycle/cycle_listing.hpp"
+#include "codes/refinement_code.hpp"
 #include "cycle/normal_matrix.hpp"
 #include "math/files.hpp"
 #include "math/fixed_format.hpp"
@@ -60,6 +61,9 @@ constexpr float Singular_Pair = 0.999f;
 // precision tells (two B of one site, two scales of one pattern): the
 // matrix is singular whatever its inversion gave.
 constexpr float Proportional_Pair = 0.999999f;
+// A diagonal of the normal matrix below this is a sum of squared
+// derivatives that are all zero: the parameter acts on nothing.
+constexpr float Dead_Diagonal = 1.0e-30f;
 // A pattern whose points without a positive weight denominator are more
 // than this share of its points is not described by the fit.
 constexpr float Skipped_Share = 0.25f;
@@ -68,6 +72,10 @@ constexpr float Skipped_Share = 0.25f;
 // convergence yet.
 constexpr float Still_Falling = 0.5f;
 
+// A cycle whose step would take a scale factor beyond this factor of its
+// value, or below its inverse, starts from a scale that does not describe
+// the data.
+constexpr double Scale_Far = 2.0;
 // Of a normal matrix m (leading dimension ld), the correlation of the two
 // parameters' derivatives; of its inverse, the correlation of their values.
 float Correlation(const float* m, int ld, int i, int j) {
@@ -117,6 +125,9 @@ private:
     float Chi2(int c, int final_mark);
     void Dumps(int c, int which);
     bool Solve();
+    // How a cycle's step is taken when a scale factor is far off.
+    enum class Scale_Step { Whole, Scales_Alone, Cut };
+    Scale_Step Scale_Guard(int c);
     // Of the matrix RJAC holds (the normal matrix or, once solved, its inverse).
     float Correlation(int i, int j) { return Korvel::Correlation(Rjac(), Ld(), i, j); }
     Correlated_Pair Most_Correlated();
@@ -362,6 +373,26 @@ void Cycles::Singular(int i) {
     Listing() << " ==> Singular matrix!!, problem with parameter no.:" << Fmt_I(i, 5) << " ->" << Name_Of(job_, i)
               << '\n';
     WRITE_MESSAGE_VALUES(job_, " ==> Singular matrix!!, problem with " + Name_Of(job_, i) + " no.:", i, 0.0f, 1);
+    // A diagonal of zero is a parameter that moves nothing the fit sees (the
+    // B of an empty site, anything of a phase whose scale is 0): named with
+    // every other such parameter, since the first may not be the cause.
+    std::vector<int> dead;
+    for (int k = 1; k <= nparam_; ++k)
+        if (A(k, k) < Dead_Diagonal) dead.push_back(k);
+    if (!dead.empty()) {
+        constexpr std::size_t shown = 6;
+        std::vector<std::string> names;
+        for (std::size_t k = 0; k < std::min(dead.size(), shown); ++k) names.push_back(Name_Of(job_, dead[k]));
+        if (dead.size() > shown) names.push_back(std::to_string(dead.size() - shown) + " more");
+        std::string list = names[0];
+        for (std::size_t k = 1; k < names.size(); ++k) list += (k + 1 == names.size() ? " and " : ", ") + names[k];
+        const bool one = dead.size() == 1;
+        const std::string text = "==> " + list + (one ? " has" : " have") + " no effect on the calculated pattern: " +
+                                 (one ? "its" : "their") + " derivatives are all zero (fix " + (one ? "it" : "them") +
+                                 ")";
+        Listing() << ' ' << text << '\n';
+        WRITE_MESSAGE(job_, text);
+    }
     STOP_WARNING(job_, " Singular Matrix!! ", false);
 }
 
@@ -372,7 +403,7 @@ bool Cycles::Solve() {
         for (int i = j + 1; i <= n; ++i) A(i, j) = A(j, i);
     // The matrix is finite here (a NaN ended the run as a divergence).
     for (int i = 1; i <= n; ++i)
-        if (A(i, i) < 1.0e-30f) {
+        if (A(i, i) < Dead_Diagonal) {
             singular_at_ = i;
             return false;
         }
@@ -404,6 +435,105 @@ bool Cycles::Solve() {
     most_correlated_ = Most_Correlated();
     full_shift_.assign(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
     return true;
+}
+
+// A scale factor far off (a start 100 times too small or too large) makes
+// every other derivative of its phase that many times too small or too
+// large, and the Gauss-Newton step sends the cell, the widths and the
+// positions far beyond their linear range, often to a divergence or a
+// singular matrix in the next cycle. When the step would move a refined
+// scale factor by more than a factor of two, the scales are solved alone
+// from their own rows of the normal equations (exact for the others as they
+// stand, the scale being linear): if that moves one of them by more than a
+// factor of two too, the cycle moves the scale factors alone, and the rest
+// follow from the next cycle's derivatives; if not, the scale is right for
+// the rest as it stands and the whole step is cut until no scale moves by
+// more than that factor. The step kept whole (Scale_Step::Whole) when no
+// scale is that far off or the scales are all that is refined.
+Cycles::Scale_Step Cycles::Scale_Guard(int c) {
+    const int n = nparam_;
+    if (n < 2 || normal_.size() != std::size_t(n) * std::size_t(n) || full_shift_.size() != std::size_t(n))
+        return Scale_Step::Whole;
+    // Each refined scale of a phase in a pattern: its parameter number, and
+    // its value change per unit of the parameter's shift relative to it.
+    struct Scale {
+        int num;
+        double per_unit;
+    };
+    std::vector<Scale> scales;
+    std::vector<int> numbers;
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p)) continue;
+        for (int k = 1; k <= std::min(job_.kvc.Nph, NPHT); ++k) {
+            if (job_.phase.In_Pattern(k, p).Contribution == 0) continue;
+            const int num = Phase_Param_Number(job_, k, Phase_Params::Scale, p);
+            const double v = Phase_Param(job_, k, Phase_Params::Scale, p);
+            if (num < 1 || num > n || v == 0.0) continue;
+            const double m = Code_Multiplier(job_.phase_params.code[Phase_Params::Index(k, Phase_Params::Scale, p)],
+                                             job_.codes.Codes_Split);
+            scales.push_back({num, m / v});
+            if (std::find(numbers.begin(), numbers.end(), num) == numbers.end()) numbers.push_back(num);
+        }
+    }
+    const auto far = [&](const float* step) {
+        for (const Scale& q : scales) {
+            const double ratio = 1.0 + double(step[q.num - 1]) * q.per_unit;
+            if (!(ratio >= 1.0 / Scale_Far && ratio <= Scale_Far)) return true;
+        }
+        return false;
+    };
+    const int ns = int(numbers.size());
+    if (ns == 0 || ns == n || !far(full_shift_.data())) return Scale_Step::Whole;
+    // The right-hand side is the normal matrix times the full step; the
+    // scales' block solved by Gauss-Jordan elimination in double.
+    const auto N = [&](int i, int j) { return double(normal_[std::size_t(j - 1) * std::size_t(n) + std::size_t(i - 1)]); };
+    std::vector<double> M(std::size_t(ns) * std::size_t(ns + 1));
+    const auto at = [&](int r, int q) -> double& { return M[std::size_t(r) * std::size_t(ns + 1) + std::size_t(q)]; };
+    for (int r = 0; r < ns; ++r) {
+        double g = 0.0;
+        for (int j = 1; j <= n; ++j) g += N(numbers[std::size_t(r)], j) * double(full_shift_[std::size_t(j - 1)]);
+        for (int q = 0; q < ns; ++q) at(r, q) = N(numbers[std::size_t(r)], numbers[std::size_t(q)]);
+        at(r, ns) = g;
+    }
+    bool solved = true;
+    for (int q = 0; q < ns && solved; ++q) {
+        int pivot = q;
+        for (int r = q + 1; r < ns; ++r)
+            if (std::fabs(at(r, q)) > std::fabs(at(pivot, q))) pivot = r;
+        solved = std::fabs(at(pivot, q)) > 0.0;
+        if (!solved) break;
+        for (int k = 0; k <= ns; ++k) std::swap(at(q, k), at(pivot, k));
+        for (int r = 0; r < ns; ++r) {
+            if (r == q) continue;
+            const double f = at(r, q) / at(q, q);
+            for (int k = q; k <= ns; ++k) at(r, k) -= f * at(q, k);
+        }
+    }
+    std::vector<float> alone(std::size_t(n), 0.0f);
+    for (int r = 0; r < ns && solved; ++r) {
+        const double d = at(r, ns) / at(r, r);
+        solved = std::isfinite(d);
+        alone[std::size_t(numbers[std::size_t(r)] - 1)] = float(d);
+    }
+    float* const vx = job_.work.param.VX.data.data();
+    if (solved && far(alone.data())) {
+        std::copy(alone.begin(), alone.end(), vx);
+        WRITE_MESSAGE(job_, " Scale factor far from the data: cycle " + std::to_string(c) +
+                                " moves the scale factors only");
+        return Scale_Step::Scales_Alone;
+    }
+    // The largest share t of the whole step that keeps every scale within
+    // the factor: 1 + t d in [1/F, F] for each relative change d.
+    double t = 1.0;
+    for (const Scale& q : scales) {
+        const double d = double(full_shift_[std::size_t(q.num - 1)]) * q.per_unit;
+        if (d > Scale_Far - 1.0) t = std::min(t, (Scale_Far - 1.0) / d);
+        if (d < 1.0 / Scale_Far - 1.0) t = std::min(t, (1.0 / Scale_Far - 1.0) / d);
+    }
+    for (int i = 0; i < n; ++i) vx[i] = float(t * double(vx[i]));
+    WRITE_MESSAGE(job_, " Scale factor far from its best value for the rest: the step of cycle " + std::to_string(c) +
+                            " is cut to " + std::to_string(std::max(1, int(t * 100.0))) + " %");
+    return Scale_Step::Cut;
 }
 
 // The share of the profile patterns' weighted sum of squares that the cycle's
@@ -790,7 +920,13 @@ int Cycles::Run() {
         const float scale = std::max(1.0f, chi2);
         for (int j = 1; j <= n; ++j)
             for (int i = 1; i <= n; ++i) A(i, j) *= scale;
-        Damp();
+        // A cycle whose step a far scale changed has not tried the whole
+        // step. The scales' own step is exact for these linear parameters:
+        // no halving, and it counts as their last accepted shift.
+        const Scale_Step scale_step = Scale_Guard(c);
+        if (scale_step == Scale_Step::Scales_Alone) std::copy_n(job_.work.param.VX.data.begin(), n, previous_.begin());
+        else Damp();
+        const bool scales_only = scale_step != Scale_Step::Whole;
         WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
         r_.UPDATE_PARAMETERS(job_, c, 0);
         if (const int bad = First_Non_Finite_Value(); bad > 0) {
@@ -834,6 +970,7 @@ int Cycles::Run() {
                                         ")/(eps*Sigma)=" + Fmt_F(kept, 8, 2) + " abs> 1");
             else converged = true;
         }
+        converged = converged && !scales_only;
         // Shifts small against deviations that a grown chi2 has inflated
         // are no convergence; neither is a last cycle far worse than the first.
         if ((converged || c == ncy) && Far_Beyond_Start(chi2)) {
