@@ -357,7 +357,7 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
     } else {
         for (int j = 0; j < n; ++j) {
             if (st.Correl(j, j) > 0.0f) continue;
-            info_text = "Final Singular Matrix!, problem with parameter #" + Fmt_I(j + 1, 3);
+            info_text = "Final Singular Matrix!, problem with parameter #" + Fmt_I(j + 1, 3) + ": " + free_name(st, j + 1);
             info = 0;
             break;
         }

@@ -394,7 +394,7 @@ TEST(LsqFits, LmDerWithAnUnusableCurvatureMatrix) {
     float chi2 = 0;
     std::string text;
     LM_Der(st, broken, 4, c, vs, chi2, text);
-    EXPECT_EQ(text, "Final Singular Matrix!, problem with parameter #  2");
+    EXPECT_EQ(text, "Final Singular Matrix!, problem with parameter #  2: b2");
     EXPECT_TRUE(ERR_Lsq);
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Lsq_Mess),
               " Singular Matrix at the end of LM_Der for calculating std deviations ...");
@@ -446,7 +446,8 @@ TEST(LsqFits, MessagesByTermination) {
 
 TEST(LsqFits, ErrorStateIsClearedByTheNextFit) {
     // A parameter the model ignores makes J^T J singular: LM_DERV
-    // regularises it, the error state stays set with the OK message.
+    // regularises it, the error state stays set with the OK message, and
+    // the fit says it did not converge.
     Line_Model model;
     LSQ_Module_State st;
     LSQ_Conditions c = conditions(3);
@@ -457,7 +458,7 @@ TEST(LsqFits, ErrorStateIsClearedByTheNextFit) {
     EXPECT_TRUE(ERR_Lsq);
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Lsq_Mess),
               "Regularization (SVD,Tikhonov) of the final Curvature Matrix OK! ... bigger Standard Deviations");
-    EXPECT_TRUE(text.starts_with("Tikhonov regularization:")) << text;
+    EXPECT_TRUE(text.starts_with("Convergence NOT reached: parameter #3 has no effect")) << text;
     EXPECT_GT(sv[2], 1.0f);
     EXPECT_LT(sv[2], 99999.0f);
 
