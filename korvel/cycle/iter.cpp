@@ -32,7 +32,9 @@ float W_Pat(const Job_State& job, int n) { return job.kvc_frame.Pattern_Weight[s
 std::string Chi2_Text(float chi2) { return std::string(LTCX_Text::Stripped(Fmt_G(chi2, 12, 4))); }
 std::string Name_Of(const Job_State& job, int i) {
     const auto& names = job.work.param.NAMPAR;
-    return i >= 1 && std::size_t(i) <= names.size() ? std::string(Trimmed(names(std::size_t(i - 1)))) : std::string();
+    // Stripped both ways: a single-crystal name is right-justified.
+    return i >= 1 && std::size_t(i) <= names.size() ? std::string(LTCX_Text::Stripped(names(std::size_t(i - 1))))
+                                                    : std::string();
 }
 
 // Two refined parameters and the correlation between them (0 when either
@@ -110,6 +112,9 @@ private:
     int singular_at_ = 0;   // the parameter of a singular diagonal, -1 a vanished pivot
     std::vector<float> normal_;   // the normal matrix of the cycle before its inversion (n x n)
     std::vector<float> full_shift_;   // the cycle's shifts before their damping
+    int scales_left_at_ = 0;   // a whole step took the scales far from the data (its cycle)
+    bool last_step_whole_ = false;
+    std::vector<unsigned char> acting_at_start_;   // parameters with derivatives in cycle 1
     float Predicted_Drop() const;
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
@@ -579,8 +584,10 @@ Correlated_Pair Cycles::Most_Correlated() {
     Correlated_Pair best;
     for (int j = 2; j <= nparam_; ++j)
         for (int i = 1; i < j; ++i) {
+            // Beyond 1 the inverse is garbled (a matrix singular in all but
+            // name), and such a figure names no pair.
             const float r = Correlation(i, j);
-            if (std::fabs(r) > std::fabs(best.r)) best = {i, j, r};
+            if (std::fabs(r) > std::fabs(best.r) && std::fabs(r) <= 1.0001f) best = {i, j, r};
         }
     return best;
 }
@@ -903,11 +910,27 @@ int Cycles::Run() {
                                 : std::string("the normal equations are not finite numbers"));
             return 1;
         }
+        // Which parameters act on the pattern at the start of the run.
+        if (c == 1) {
+            acting_at_start_.assign(std::size_t(n), 0);
+            for (int i = 1; i <= n; ++i) acting_at_start_[std::size_t(i - 1)] = !(A(i, i) < Dead_Diagonal);
+        }
         if (!Solve()) {
             // A fit gone far from its start makes its matrix singular on
-            // the way (a parameter whose peaks left the pattern): that is
-            // the divergence, not the parameter.
-            if (const std::string why = Ran_Away(chi2); !why.empty()) {
+            // the way (a parameter whose peaks left the pattern, one whose
+            // derivatives the first cycle had and the fit has taken away, a
+            // scale run to 0): that is the divergence, not the parameter.
+            std::string why = Ran_Away(chi2);
+            if (why.empty() && singular_at_ > 0 && std::size_t(singular_at_) <= acting_at_start_.size() &&
+                acting_at_start_[std::size_t(singular_at_ - 1)])
+                why = "Chi2 from " + Chi2_Text(chi2_of_cycle_.front()) + " (cycle 1) to " + Chi2_Text(chi2) +
+                      " (cycle " + std::to_string(c) + "); the derivatives of " + Name_Of(job_, singular_at_) +
+                      " have vanished since cycle 1";
+            else if (why.empty() && scales_left_at_ > 0)
+                why = "Chi2 from " + Chi2_Text(chi2_of_cycle_.front()) + " (cycle 1) to " + Chi2_Text(chi2) +
+                      " (cycle " + std::to_string(c) + "); the step of cycle " + std::to_string(scales_left_at_) +
+                      " took the scale factors far from the data";
+            if (!why.empty()) {
                 Diverged(c, why + ", and the matrix became singular" +
                                 (singular_at_ > 0 ? " at " + Name_Of(job_, singular_at_) : std::string()));
                 return 1;
@@ -924,6 +947,10 @@ int Cycles::Run() {
         // step. The scales' own step is exact for these linear parameters:
         // no halving, and it counts as their last accepted shift.
         const Scale_Step scale_step = Scale_Guard(c);
+        // Scales far from the data right after a whole step: that step sent
+        // them there, a run away.
+        if (scale_step == Scale_Step::Scales_Alone && last_step_whole_ && scales_left_at_ == 0) scales_left_at_ = c - 1;
+        last_step_whole_ = scale_step == Scale_Step::Whole;
         if (scale_step == Scale_Step::Scales_Alone) std::copy_n(job_.work.param.VX.data.begin(), n, previous_.begin());
         else Damp();
         const bool scales_only = scale_step != Scale_Step::Whole;
