@@ -10,6 +10,7 @@
 #include "codes/refinement_code.hpp"
 #include "cycle/normal_matrix.hpp"
 #include "math/files.hpp"
+#include "math/lu.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/cycle_access.hpp"
@@ -490,35 +491,25 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
     const int ns = int(numbers.size());
     if (ns == 0 || ns == n || !far(full_shift_.data())) return Scale_Step::Whole;
     // The right-hand side is the normal matrix times the full step; the
-    // scales' block solved by Gauss-Jordan elimination in double.
+    // scales' block solved in double.
     const auto N = [&](int i, int j) { return double(normal_[std::size_t(j - 1) * std::size_t(n) + std::size_t(i - 1)]); };
-    std::vector<double> M(std::size_t(ns) * std::size_t(ns + 1));
-    const auto at = [&](int r, int q) -> double& { return M[std::size_t(r) * std::size_t(ns + 1) + std::size_t(q)]; };
+    LTCX_Math::Matrix<double> M{static_cast<std::size_t>(ns), static_cast<std::size_t>(ns)};
+    std::vector<double> g(std::size_t(ns), 0.0);
     for (int r = 0; r < ns; ++r) {
-        double g = 0.0;
-        for (int j = 1; j <= n; ++j) g += N(numbers[std::size_t(r)], j) * double(full_shift_[std::size_t(j - 1)]);
-        for (int q = 0; q < ns; ++q) at(r, q) = N(numbers[std::size_t(r)], numbers[std::size_t(q)]);
-        at(r, ns) = g;
+        for (int j = 1; j <= n; ++j)
+            g[std::size_t(r)] += N(numbers[std::size_t(r)], j) * double(full_shift_[std::size_t(j - 1)]);
+        for (int q = 0; q < ns; ++q) M(std::size_t(r), std::size_t(q)) = N(numbers[std::size_t(r)], numbers[std::size_t(q)]);
     }
-    bool solved = true;
-    for (int q = 0; q < ns && solved; ++q) {
-        int pivot = q;
-        for (int r = q + 1; r < ns; ++r)
-            if (std::fabs(at(r, q)) > std::fabs(at(pivot, q))) pivot = r;
-        solved = std::fabs(at(pivot, q)) > 0.0;
-        if (!solved) break;
-        for (int k = 0; k <= ns; ++k) std::swap(at(q, k), at(pivot, k));
-        for (int r = 0; r < ns; ++r) {
-            if (r == q) continue;
-            const double f = at(r, q) / at(q, q);
-            for (int k = q; k <= ns; ++k) at(r, k) -= f * at(q, k);
-        }
-    }
+    std::vector<int> pivot(static_cast<std::size_t>(ns));
+    double parity = 1.0;
+    bool singular = false;
+    LTCX_Math_General::LU_Decomp(M, parity, singular, pivot);
+    if (!singular) LTCX_Math_General::LU_Backsub(M, pivot, g);
+    bool solved = !singular;
     std::vector<float> alone(std::size_t(n), 0.0f);
     for (int r = 0; r < ns && solved; ++r) {
-        const double d = at(r, ns) / at(r, r);
-        solved = std::isfinite(d);
-        alone[std::size_t(numbers[std::size_t(r)] - 1)] = float(d);
+        solved = std::isfinite(g[std::size_t(r)]);
+        alone[std::size_t(numbers[std::size_t(r)] - 1)] = float(g[std::size_t(r)]);
     }
     float* const vx = job_.work.param.VX.data.data();
     if (solved && far(alone.data())) {
