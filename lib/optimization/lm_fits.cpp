@@ -240,7 +240,7 @@ void set_outcome(int info, float tol, int maxfev, const Outcome_Texts& t, LSQ_Co
     const std::string etol = Fmt_E(tol, 12, 5);
     switch (info) {
     case Dead_Parameter:
-        text = "Convergence NOT reached: " + dead +
+        text = t.lead + "     Convergence NOT reached: " + dead +
                " has no effect on the fitted values: its derivatives are all zero (fix it)";
         break;
     case 1:

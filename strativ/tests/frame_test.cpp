@@ -582,10 +582,11 @@ TEST(Refinement, AParameterWithoutEffectFailsTheFitNamingIt) {
     auto job = std::make_unique<Strativ::Strativ_Job>();
     EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
     const std::string out = f.r.out.str();
-    EXPECT_NE(out.find(" => The refinement failed: Convergence NOT reached: Biso0301 has no effect on the fitted "
-                       "values: its derivatives are all zero"),
+    EXPECT_NE(out.find("Convergence NOT reached: Biso0301 has no effect on the fitted values: its derivatives are "
+                       "all zero"),
               std::string::npos)
         << out;
+    EXPECT_NE(out.find(" => The refinement failed: "), std::string::npos);
     EXPECT_EQ(out.find("Convergence reached"), std::string::npos);
     EXPECT_FALSE(f.r.Has("dead_new.stvx"));
 }

@@ -366,8 +366,8 @@ TEST(LsqFits, AParameterWithoutEffectIsNoConvergence) {
             const std::string tag = std::string(Driver_Names[driver]) + " " + k.name + ": " + text;
             EXPECT_FALSE(c.reached) << tag;
             EXPECT_TRUE(c.failed) << tag;
-            EXPECT_EQ(text, "Convergence NOT reached: " + std::string(k.name) +
-                                " has no effect on the fitted values: its derivatives are all zero (fix it)")
+            EXPECT_TRUE(text.ends_with("     Convergence NOT reached: " + std::string(k.name) +
+                                       " has no effect on the fitted values: its derivatives are all zero (fix it)"))
                 << tag;
             if (n == 3) {
                 const float b = driver == 1 ? v[1] : vs.pv[1];
@@ -458,7 +458,8 @@ TEST(LsqFits, ErrorStateIsClearedByTheNextFit) {
     EXPECT_TRUE(ERR_Lsq);
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Lsq_Mess),
               "Regularization (SVD,Tikhonov) of the final Curvature Matrix OK! ... bigger Standard Deviations");
-    EXPECT_TRUE(text.starts_with("Convergence NOT reached: parameter #3 has no effect")) << text;
+    EXPECT_TRUE(text.starts_with("Tikhonov regularization:")) << text;
+    EXPECT_NE(text.find("Convergence NOT reached: parameter #3 has no effect"), std::string::npos) << text;
     EXPECT_GT(sv[2], 1.0f);
     EXPECT_LT(sv[2], 99999.0f);
 
