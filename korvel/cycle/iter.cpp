@@ -513,6 +513,10 @@ Cycles::Scale_Step Cycles::Scale_Guard(int c) {
     }
     float* const vx = job_.work.param.VX.data.data();
     if (solved && far(alone.data())) {
+        // Exact for the linear scales: the update's relaxation would only
+        // leave them far off for another cycle.
+        const float relax = job_.kvc.R_pr > 0.0f ? job_.kvc.R_pr : 1.0f;
+        for (float& d : alone) d /= relax;
         std::copy(alone.begin(), alone.end(), vx);
         WRITE_MESSAGE(job_, " Scale factor far from the data: cycle " + std::to_string(c) +
                                 " moves the scale factors only");
