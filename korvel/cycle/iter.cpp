@@ -386,18 +386,32 @@ void Cycles::Singular(int i) {
     for (int k = 1; k <= nparam_; ++k)
         if (A(k, k) < Dead_Diagonal) dead.push_back(k);
     if (!dead.empty()) {
-        constexpr std::size_t shown = 6;
-        std::vector<std::string> names;
-        for (std::size_t k = 0; k < std::min(dead.size(), shown); ++k) names.push_back(Name_Of(job_, dead[k]));
-        if (dead.size() > shown) names.push_back(std::to_string(dead.size() - shown) + " more");
-        std::string list = names[0];
-        for (std::size_t k = 1; k < names.size(); ++k) list += (k + 1 == names.size() ? " and " : ", ") + names[k];
-        const bool one = dead.size() == 1;
-        const std::string text = "==> " + list + (one ? " has" : " have") + " no effect on the calculated pattern: " +
-                                 (one ? "its" : "their") + " derivatives are all zero (fix " + (one ? "it" : "them") +
-                                 ")";
-        Listing() << ' ' << text << '\n';
-        WRITE_MESSAGE(job_, text);
+        // The console shows the first few; the listing names them all.
+        const auto text_of = [&](std::size_t shown) {
+            std::vector<std::string> names;
+            for (std::size_t k = 0; k < std::min(dead.size(), shown); ++k) names.push_back(Name_Of(job_, dead[k]));
+            if (dead.size() > shown) names.push_back(std::to_string(dead.size() - shown) + " more");
+            std::string list = names[0];
+            for (std::size_t k = 1; k < names.size(); ++k) list += (k + 1 == names.size() ? " and " : ", ") + names[k];
+            const bool one = dead.size() == 1;
+            return "==> " + list + (one ? " has" : " have") + " no effect on the calculated pattern: " +
+                   (one ? "its" : "their") + " derivatives are all zero (fix " + (one ? "it" : "them") + ")";
+        };
+        // A refined scale of 0 is the cause for the rest of its phase: its own
+        // derivative is taken as I / scale, so it cannot start from there.
+        for (int p = 1; p <= npatt_; ++p)
+            for (int k = 1; k <= std::min(job_.kvc.Nph, NPHT); ++k) {
+                if (job_.phase.In_Pattern(k, p).Contribution == 0) continue;
+                const int num = Phase_Param_Number(job_, k, Phase_Params::Scale, p);
+                if (num < 1 || num > nparam_ || Phase_Param(job_, k, Phase_Params::Scale, p) != 0.0) continue;
+                const std::string cause = "==> " + Name_Of(job_, num) + " is 0: phase " + std::to_string(k) +
+                                          " adds nothing to pattern " + std::to_string(p) +
+                                          " (start its scale factor near the data's)";
+                Listing() << ' ' << cause << '\n';
+                WRITE_MESSAGE(job_, cause);
+            }
+        Listing() << ' ' << text_of(dead.size()) << '\n';
+        WRITE_MESSAGE(job_, text_of(6));
     }
     STOP_WARNING(job_, " Singular Matrix!! ", false);
 }

@@ -236,6 +236,12 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
         const Run_Result r = Testing::Expect_Failed_Run(c.code, c.data, c.reason);
         EXPECT_FALSE(Contains(r.console, "value to be written at line")) << "a misleading refusal of the writer";
     }
+    // The scale of 0 is named as the cause, and the listing names every
+    // parameter the console's line leaves out.
+    const std::string console = Testing::Run_Kv2k("ceo2_no_scale", false, "ceo2").console;
+    EXPECT_TRUE(Contains(console, "==> Scale_ph1_pat1 is 0: phase 1 adds nothing to pattern 1")) << console;
+    EXPECT_TRUE(Contains(Read_File("ceo2_no_scale.out"),
+                         "W-Cagl_ph1_pat1, Biso_Ce_ph1 and Biso_O1_ph1 have no effect on the calculated pattern"));
 }
 
 // The example's corundum pattern with one count set to 0, -1 or 1E-30 (its
