@@ -265,6 +265,7 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
         std::vector<float> v(V.Refined_Value.begin(), V.Refined_Value.begin() + n), sv(std::size_t(n), 0.0f);
         std::vector<std::string> names(V.Refined_Name.begin(), V.Refined_Name.begin() + n);
         LTCX_Optimization_LSQ::LSQ_Module_State st;
+        st.Free_Names = names;   // the fit's messages name its parameters
         job.Fit = Job::Fit_State{};
         job.N_Refined = n;
         float best = 1.0e9f;
@@ -282,7 +283,14 @@ int Refinement_Run(Job& job, const std::string& code, const std::string& out_cod
                 },
                 m, c, v, sv, chi2, info);
             if (LTCX_Optimization_LSQ::ERR_Lsq) {
+                if (c.failed) say(" => " + info);
                 say(" => " + LTCX_Optimization_LSQ::ERR_Lsq_Mess);
+                return Stop_Program("The least-squares fit failed", &lst);
+            }
+            // A fit that failed (a parameter without effect, a start no step
+            // improved) has no result to write.
+            if (c.failed) {
+                say(" => " + info);
                 return Stop_Program("The least-squares fit failed", &lst);
             }
             for (int i = 0; i < n; ++i) V.Refined_Value[std::size_t(i)] = v[std::size_t(i)], V.Refined_Sigma[std::size_t(i)] = sv[std::size_t(i)];

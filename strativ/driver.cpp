@@ -355,6 +355,12 @@ void Run::Run_Refinement() {
         End(false);
     }
     out << " => " << Trim(info) << '\n';
+    // A fit that failed (a parameter without effect, a start no step
+    // improved) writes no refined file.
+    if (c.lsq_conditions.failed) {
+        Both(" => The refinement failed: " + Trim(info));
+        End(false);
+    }
     for (int k = 0; k < in.n_refined; ++k) {
         const int p = in.ref_number[std::size_t(k)] - 1;
         const float shift = c.lsq_state.pv[std::size_t(p)] - in.free_value[std::size_t(p)];

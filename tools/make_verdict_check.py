@@ -23,6 +23,12 @@ say what failed.
     ceo2_negative_bkg.kvc  the scale refined over a fixed background of
         -2000, below every count, with the weights of maximum likelihood
         (Iwg 1): most points have no positive weight
+    ceo2_empty_site.kvc  the good job with an O2 on the empty octahedral
+        hole (4b, occupancy 0) whose B is refined too: it has no effect on
+        the pattern, its derivatives are all zero
+    ceo2_no_scale.kvc  the good job started with a scale of 0: the phase is
+        absent from the pattern, and all but its scale and the background
+        act on nothing
   mgnio.dat  (Mg,Ni)O (F m -3 m), neutrons, Mg and Ni sharing their site
       half and half:
     mgnio_shared_occ.kvc  the site's occupancies refined as one parameter
@@ -98,9 +104,14 @@ def ceo2_files(rng):
             atom_codes={"O1": (21.0, 0.0)}, biso={"O1": -45.0}),
         job("ceo2_hopeless_at_once.kvc", "the scale and B(O1) from a B of -51", {}, codes=dict(scale=11.0),
             atom_codes={"O1": (21.0, 0.0)}, biso={"O1": -51.0}),
+        job("ceo2_no_scale.kvc", "started with a scale of 0", dict(scale=0.0)),
         job("ceo2_negative_bkg.kvc", "the scale over a fixed background of -2000, Iwg 1", dict(b0=-2000.0),
             codes=dict(scale=11.0), atom_codes={}, iwg=1),
     ])
+    empty = dict(CEO2, atoms=CEO2["atoms"] + [("O2", "O", 0.5, 0.5, 0.5, 1.0, 4)])
+    files["ceo2_empty_site.kvc"] = divergence.control_file(
+        empty, p, truth, "CeO2, the B of an empty site refined", data, codes=CEO2_CODES,
+        atom_codes=dict(CEO2_ATOMS, O2=(111.0, 0.0)), occ={"O2": 0.0})
     files[data] = example.data_file("ceo2", p, model.x, y, s, CEO2["name"], MADE_BY, SEED)
     truth = ["Zero_pat1 %.6g" % p["zero"], "Scale_ph1_pat1 %.6g" % p["scale"],
              "Cell_A_ph1_pat1 %.6g" % CEO2["cell"][0], "U-Cagl_ph1_pat1 %.6g" % p["U"],

@@ -7,8 +7,10 @@
 
 #include "cycle/cycle.hpp"
 #include "cycle/cycle_listing.hpp"
+#include "codes/refinement_code.hpp"
 #include "cycle/normal_matrix.hpp"
 #include "math/files.hpp"
+#include "math/lu.hpp"
 #include "math/fixed_format.hpp"
 #include "math/fixed_text.hpp"
 #include "state/cycle_access.hpp"
@@ -31,7 +33,9 @@ float W_Pat(const Job_State& job, int n) { return job.kvc_frame.Pattern_Weight[s
 std::string Chi2_Text(float chi2) { return std::string(LTCX_Text::Stripped(Fmt_G(chi2, 12, 4))); }
 std::string Name_Of(const Job_State& job, int i) {
     const auto& names = job.work.param.NAMPAR;
-    return i >= 1 && std::size_t(i) <= names.size() ? std::string(Trimmed(names(std::size_t(i - 1)))) : std::string();
+    // Stripped both ways: a single-crystal name is right-justified.
+    return i >= 1 && std::size_t(i) <= names.size() ? std::string(LTCX_Text::Stripped(names(std::size_t(i - 1))))
+                                                    : std::string();
 }
 
 // Two refined parameters and the correlation between them (0 when either
@@ -60,6 +64,9 @@ constexpr float Singular_Pair = 0.999f;
 // precision tells (two B of one site, two scales of one pattern): the
 // matrix is singular whatever its inversion gave.
 constexpr float Proportional_Pair = 0.999999f;
+// A diagonal of the normal matrix below this is a sum of squared
+// derivatives that are all zero: the parameter acts on nothing.
+constexpr float Dead_Diagonal = 1.0e-30f;
 // A pattern whose points without a positive weight denominator are more
 // than this share of its points is not described by the fit.
 constexpr float Skipped_Share = 0.25f;
@@ -68,6 +75,10 @@ constexpr float Skipped_Share = 0.25f;
 // convergence yet.
 constexpr float Still_Falling = 0.5f;
 
+// A cycle whose step would take a scale factor beyond this factor of its
+// value, or below its inverse, starts from a scale that does not describe
+// the data.
+constexpr double Scale_Far = 2.0;
 // Of a normal matrix m (leading dimension ld), the correlation of the two
 // parameters' derivatives; of its inverse, the correlation of their values.
 float Correlation(const float* m, int ld, int i, int j) {
@@ -102,6 +113,9 @@ private:
     int singular_at_ = 0;   // the parameter of a singular diagonal, -1 a vanished pivot
     std::vector<float> normal_;   // the normal matrix of the cycle before its inversion (n x n)
     std::vector<float> full_shift_;   // the cycle's shifts before their damping
+    int scales_left_at_ = 0;   // a whole step took the scales far from the data (its cycle)
+    bool last_step_whole_ = false;
+    std::vector<unsigned char> acting_at_start_;   // parameters with derivatives in cycle 1
     float Predicted_Drop() const;
 
     float* Rjac() { return job_.work.lsq.RJAC.data.data(); }
@@ -117,6 +131,9 @@ private:
     float Chi2(int c, int final_mark);
     void Dumps(int c, int which);
     bool Solve();
+    // How a cycle's step is taken when a scale factor is far off.
+    enum class Scale_Step { Whole, Scales_Alone, Cut };
+    Scale_Step Scale_Guard(int c);
     // Of the matrix RJAC holds (the normal matrix or, once solved, its inverse).
     float Correlation(int i, int j) { return Korvel::Correlation(Rjac(), Ld(), i, j); }
     Correlated_Pair Most_Correlated();
@@ -362,6 +379,40 @@ void Cycles::Singular(int i) {
     Listing() << " ==> Singular matrix!!, problem with parameter no.:" << Fmt_I(i, 5) << " ->" << Name_Of(job_, i)
               << '\n';
     WRITE_MESSAGE_VALUES(job_, " ==> Singular matrix!!, problem with " + Name_Of(job_, i) + " no.:", i, 0.0f, 1);
+    // A diagonal of zero is a parameter that moves nothing the fit sees (the
+    // B of an empty site, anything of a phase whose scale is 0): named with
+    // every other such parameter, since the first may not be the cause.
+    std::vector<int> dead;
+    for (int k = 1; k <= nparam_; ++k)
+        if (A(k, k) < Dead_Diagonal) dead.push_back(k);
+    if (!dead.empty()) {
+        // The console shows the first few; the listing names them all.
+        const auto text_of = [&](std::size_t shown) {
+            std::vector<std::string> names;
+            for (std::size_t k = 0; k < std::min(dead.size(), shown); ++k) names.push_back(Name_Of(job_, dead[k]));
+            if (dead.size() > shown) names.push_back(std::to_string(dead.size() - shown) + " more");
+            std::string list = names[0];
+            for (std::size_t k = 1; k < names.size(); ++k) list += (k + 1 == names.size() ? " and " : ", ") + names[k];
+            const bool one = dead.size() == 1;
+            return "==> " + list + (one ? " has" : " have") + " no effect on the calculated pattern: " +
+                   (one ? "its" : "their") + " derivatives are all zero (fix " + (one ? "it" : "them") + ")";
+        };
+        // A refined scale of 0 is the cause for the rest of its phase: its own
+        // derivative is taken as I / scale, so it cannot start from there.
+        for (int p = 1; p <= npatt_; ++p)
+            for (int k = 1; k <= std::min(job_.kvc.Nph, NPHT); ++k) {
+                if (job_.phase.In_Pattern(k, p).Contribution == 0) continue;
+                const int num = Phase_Param_Number(job_, k, Phase_Params::Scale, p);
+                if (num < 1 || num > nparam_ || Phase_Param(job_, k, Phase_Params::Scale, p) != 0.0) continue;
+                const std::string cause = "==> " + Name_Of(job_, num) + " is 0: phase " + std::to_string(k) +
+                                          " adds nothing to pattern " + std::to_string(p) +
+                                          " (start its scale factor near the data's)";
+                Listing() << ' ' << cause << '\n';
+                WRITE_MESSAGE(job_, cause);
+            }
+        Listing() << ' ' << text_of(dead.size()) << '\n';
+        WRITE_MESSAGE(job_, text_of(6));
+    }
     STOP_WARNING(job_, " Singular Matrix!! ", false);
 }
 
@@ -372,7 +423,7 @@ bool Cycles::Solve() {
         for (int i = j + 1; i <= n; ++i) A(i, j) = A(j, i);
     // The matrix is finite here (a NaN ended the run as a divergence).
     for (int i = 1; i <= n; ++i)
-        if (A(i, i) < 1.0e-30f) {
+        if (A(i, i) < Dead_Diagonal) {
             singular_at_ = i;
             return false;
         }
@@ -404,6 +455,99 @@ bool Cycles::Solve() {
     most_correlated_ = Most_Correlated();
     full_shift_.assign(job_.work.param.VX.data.begin(), job_.work.param.VX.data.begin() + n);
     return true;
+}
+
+// A scale factor far off (a start 100 times too small or too large) makes
+// every other derivative of its phase that many times too small or too
+// large, and the Gauss-Newton step sends the cell, the widths and the
+// positions far beyond their linear range, often to a divergence or a
+// singular matrix in the next cycle. When the step would move a refined
+// scale factor by more than a factor of two, the scales are solved alone
+// from their own rows of the normal equations (exact for the others as they
+// stand, the scale being linear): if that moves one of them by more than a
+// factor of two too, the cycle moves the scale factors alone, and the rest
+// follow from the next cycle's derivatives; if not, the scale is right for
+// the rest as it stands and the whole step is cut until no scale moves by
+// more than that factor. The step kept whole (Scale_Step::Whole) when no
+// scale is that far off or the scales are all that is refined.
+Cycles::Scale_Step Cycles::Scale_Guard(int c) {
+    const int n = nparam_;
+    if (n < 2 || normal_.size() != std::size_t(n) * std::size_t(n) || full_shift_.size() != std::size_t(n))
+        return Scale_Step::Whole;
+    // Each refined scale of a phase in a pattern: its parameter number, and
+    // its value change per unit of the parameter's shift relative to it.
+    struct Scale {
+        int num;
+        double per_unit;
+    };
+    std::vector<Scale> scales;
+    std::vector<int> numbers;
+    for (int p = 1; p <= npatt_; ++p) {
+        if (!Refined(job_, p)) continue;
+        for (int k = 1; k <= std::min(job_.kvc.Nph, NPHT); ++k) {
+            if (job_.phase.In_Pattern(k, p).Contribution == 0) continue;
+            const int num = Phase_Param_Number(job_, k, Phase_Params::Scale, p);
+            const double v = Phase_Param(job_, k, Phase_Params::Scale, p);
+            if (num < 1 || num > n || v == 0.0) continue;
+            const double m = Code_Multiplier(job_.phase_params.code[Phase_Params::Index(k, Phase_Params::Scale, p)],
+                                             job_.codes.Codes_Split);
+            scales.push_back({num, m / v});
+            if (std::find(numbers.begin(), numbers.end(), num) == numbers.end()) numbers.push_back(num);
+        }
+    }
+    const auto far = [&](const float* step) {
+        for (const Scale& q : scales) {
+            const double ratio = 1.0 + double(step[q.num - 1]) * q.per_unit;
+            if (!(ratio >= 1.0 / Scale_Far && ratio <= Scale_Far)) return true;
+        }
+        return false;
+    };
+    const int ns = int(numbers.size());
+    if (ns == 0 || ns == n || !far(full_shift_.data())) return Scale_Step::Whole;
+    // The right-hand side is the normal matrix times the full step; the
+    // scales' block solved in double.
+    const auto N = [&](int i, int j) { return double(normal_[std::size_t(j - 1) * std::size_t(n) + std::size_t(i - 1)]); };
+    LTCX_Math::Matrix<double> M{static_cast<std::size_t>(ns), static_cast<std::size_t>(ns)};
+    std::vector<double> g(std::size_t(ns), 0.0);
+    for (int r = 0; r < ns; ++r) {
+        for (int j = 1; j <= n; ++j)
+            g[std::size_t(r)] += N(numbers[std::size_t(r)], j) * double(full_shift_[std::size_t(j - 1)]);
+        for (int q = 0; q < ns; ++q) M(std::size_t(r), std::size_t(q)) = N(numbers[std::size_t(r)], numbers[std::size_t(q)]);
+    }
+    std::vector<int> pivot(static_cast<std::size_t>(ns));
+    double parity = 1.0;
+    bool singular = false;
+    LTCX_Math_General::LU_Decomp(M, parity, singular, pivot);
+    if (!singular) LTCX_Math_General::LU_Backsub(M, pivot, g);
+    bool solved = !singular;
+    std::vector<float> alone(std::size_t(n), 0.0f);
+    for (int r = 0; r < ns && solved; ++r) {
+        solved = std::isfinite(g[std::size_t(r)]);
+        alone[std::size_t(numbers[std::size_t(r)] - 1)] = float(g[std::size_t(r)]);
+    }
+    float* const vx = job_.work.param.VX.data.data();
+    if (solved && far(alone.data())) {
+        // Exact for the linear scales: the update's relaxation would only
+        // leave them far off for another cycle.
+        const float relax = job_.kvc.R_pr > 0.0f ? job_.kvc.R_pr : 1.0f;
+        for (float& d : alone) d /= relax;
+        std::copy(alone.begin(), alone.end(), vx);
+        WRITE_MESSAGE(job_, " Scale factor far from the data: cycle " + std::to_string(c) +
+                                " moves the scale factors only");
+        return Scale_Step::Scales_Alone;
+    }
+    // The largest share t of the whole step that keeps every scale within
+    // the factor: 1 + t d in [1/F, F] for each relative change d.
+    double t = 1.0;
+    for (const Scale& q : scales) {
+        const double d = double(full_shift_[std::size_t(q.num - 1)]) * q.per_unit;
+        if (d > Scale_Far - 1.0) t = std::min(t, (Scale_Far - 1.0) / d);
+        if (d < 1.0 / Scale_Far - 1.0) t = std::min(t, (1.0 / Scale_Far - 1.0) / d);
+    }
+    for (int i = 0; i < n; ++i) vx[i] = float(t * double(vx[i]));
+    WRITE_MESSAGE(job_, " Scale factor far from its best value for the rest: the step of cycle " + std::to_string(c) +
+                            " is cut to " + std::to_string(std::max(1, int(t * 100.0))) + " %");
+    return Scale_Step::Cut;
 }
 
 // The share of the profile patterns' weighted sum of squares that the cycle's
@@ -449,8 +593,10 @@ Correlated_Pair Cycles::Most_Correlated() {
     Correlated_Pair best;
     for (int j = 2; j <= nparam_; ++j)
         for (int i = 1; i < j; ++i) {
+            // Beyond 1 the inverse is garbled (a matrix singular in all but
+            // name), and such a figure names no pair.
             const float r = Correlation(i, j);
-            if (std::fabs(r) > std::fabs(best.r)) best = {i, j, r};
+            if (std::fabs(r) > std::fabs(best.r) && std::fabs(r) <= 1.0001f) best = {i, j, r};
         }
     return best;
 }
@@ -773,11 +919,27 @@ int Cycles::Run() {
                                 : std::string("the normal equations are not finite numbers"));
             return 1;
         }
+        // Which parameters act on the pattern at the start of the run.
+        if (c == 1) {
+            acting_at_start_.assign(std::size_t(n), 0);
+            for (int i = 1; i <= n; ++i) acting_at_start_[std::size_t(i - 1)] = !(A(i, i) < Dead_Diagonal);
+        }
         if (!Solve()) {
             // A fit gone far from its start makes its matrix singular on
-            // the way (a parameter whose peaks left the pattern): that is
-            // the divergence, not the parameter.
-            if (const std::string why = Ran_Away(chi2); !why.empty()) {
+            // the way (a parameter whose peaks left the pattern, one whose
+            // derivatives the first cycle had and the fit has taken away, a
+            // scale run to 0): that is the divergence, not the parameter.
+            std::string why = Ran_Away(chi2);
+            if (why.empty() && singular_at_ > 0 && std::size_t(singular_at_) <= acting_at_start_.size() &&
+                acting_at_start_[std::size_t(singular_at_ - 1)])
+                why = "Chi2 from " + Chi2_Text(chi2_of_cycle_.front()) + " (cycle 1) to " + Chi2_Text(chi2) +
+                      " (cycle " + std::to_string(c) + "); the derivatives of " + Name_Of(job_, singular_at_) +
+                      " have vanished since cycle 1";
+            else if (why.empty() && scales_left_at_ > 0)
+                why = "Chi2 from " + Chi2_Text(chi2_of_cycle_.front()) + " (cycle 1) to " + Chi2_Text(chi2) +
+                      " (cycle " + std::to_string(c) + "); the step of cycle " + std::to_string(scales_left_at_) +
+                      " took the scale factors far from the data";
+            if (!why.empty()) {
                 Diverged(c, why + ", and the matrix became singular" +
                                 (singular_at_ > 0 ? " at " + Name_Of(job_, singular_at_) : std::string()));
                 return 1;
@@ -790,7 +952,17 @@ int Cycles::Run() {
         const float scale = std::max(1.0f, chi2);
         for (int j = 1; j <= n; ++j)
             for (int i = 1; i <= n; ++i) A(i, j) *= scale;
-        Damp();
+        // A cycle whose step a far scale changed has not tried the whole
+        // step. The scales' own step is exact for these linear parameters:
+        // no halving, and it counts as their last accepted shift.
+        const Scale_Step scale_step = Scale_Guard(c);
+        // Scales far from the data right after a whole step: that step sent
+        // them there, a run away.
+        if (scale_step == Scale_Step::Scales_Alone && last_step_whole_ && scales_left_at_ == 0) scales_left_at_ = c - 1;
+        last_step_whole_ = scale_step == Scale_Step::Whole;
+        if (scale_step == Scale_Step::Scales_Alone) std::copy_n(job_.work.param.VX.data.begin(), n, previous_.begin());
+        else Damp();
+        const bool scales_only = scale_step != Scale_Step::Whole;
         WRITE_MESSAGE_VALUES(job_, " Writing results for cycle", c, 0.0f, 1);
         r_.UPDATE_PARAMETERS(job_, c, 0);
         if (const int bad = First_Non_Finite_Value(); bad > 0) {
@@ -837,6 +1009,7 @@ int Cycles::Run() {
                                         ")/(eps*Sigma)=" + Fmt_F(kept, 8, 2) + " abs> 1");
             else converged = true;
         }
+        converged = converged && !scales_only;
         // Shifts small against deviations that a grown chi2 has inflated
         // are no convergence; neither is a last cycle far worse than the first.
         if ((converged || c == ncy) && Far_Beyond_Start(chi2)) {

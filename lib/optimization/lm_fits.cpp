@@ -23,6 +23,7 @@ using LTCX_Format::Fmt_F;
 using LTCX_Format::Fmt_G;
 using LTCX_Format::Fmt_I;
 using LTCX_Text::Fixed_Text;
+using LTCX_Text::Trimmed;
 
 constexpr float Chi2_Unset = 1.0e35f;
 constexpr float No_Sigma = 99999.9f;
@@ -207,6 +208,22 @@ int stalled(int info, std::span<const float> x0, std::span<const float> x, float
     if (info != 2 || !(chi2_end >= chi2_start) || !std::equal(x0.begin(), x0.end(), x.begin())) return info;
     return start_is_minimum(m, int(x.size()), fvec, jacobian) ? info : Stalled_At_Start;
 }
+// A free parameter whose derivatives are all zero at the end (a curvature
+// diagonal of 0: the B of an empty site, a parameter of a phase absent from
+// the data) moves nothing the fit sees, so its zero shift is no convergence,
+// whatever the kernel's tests said. Its number from 1, 0 when there is none.
+int dead_parameter(const LSQ_Module_State& st, int n) {
+    for (int k = 0; k < n; ++k)
+        if (st.Curvature(k, k) == 0.0f) return k + 1;
+    return 0;
+}
+constexpr int Dead_Parameter = 10;
+std::string free_name(const LSQ_Module_State& st, int k) {
+    const std::size_t at = std::size_t(k - 1);
+    if (at < st.Free_Names.size() && !Trimmed(st.Free_Names[at]).empty()) return std::string(Trimmed(st.Free_Names[at]));
+    return "parameter #" + std::to_string(k);
+}
+
 // The Jacobian at x of a model with derivatives.
 std::function<bool(Matrix<float>&)> derivatives_at(const Lmder_Function<float>& fcn, int m, int n,
                                                    std::span<const float> x) {
@@ -218,9 +235,14 @@ std::function<bool(Matrix<float>&)> derivatives_at(const Lmder_Function<float>& 
     };
 }
 
-void set_outcome(int info, float tol, int maxfev, const Outcome_Texts& t, LSQ_Conditions& c, std::string& text) {
+void set_outcome(int info, float tol, int maxfev, const Outcome_Texts& t, LSQ_Conditions& c, std::string& text,
+                 const std::string& dead = "") {
     const std::string etol = Fmt_E(tol, 12, 5);
     switch (info) {
+    case Dead_Parameter:
+        text = t.lead + "     Convergence NOT reached: " + dead +
+               " has no effect on the fitted values: its derivatives are all zero (fix it)";
+        break;
     case 1:
         text = t.lead + "     Convergence reached: The relative error in the sum of squares is at most " + etol;
         break;
@@ -258,6 +280,7 @@ void set_outcome(int info, float tol, int maxfev, const Outcome_Texts& t, LSQ_Co
         return;
     }
     c.reached = (info >= 1 && info <= 4) || info == 8;
+    c.failed = info == Stalled_At_Start || info == Dead_Parameter;
 }
 
 void copy_residuals(std::span<float> residuals, std::span<const float> fvec, int m) {
@@ -283,6 +306,7 @@ template <class Value> void write_row(std::ostream& out, int n, Value&& value) {
 // improper-input text, when the fit cannot run.
 bool start_fit(LSQ_Conditions& c, int m, bool vectors_fit, float& chi2, std::string& info_text) {
     c.reached = false;
+    c.failed = false;
     chi2 = Chi2_Unset;
     info_text.clear();
     Init_Err_Lsq();
@@ -333,16 +357,18 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
     } else {
         for (int j = 0; j < n; ++j) {
             if (st.Correl(j, j) > 0.0f) continue;
-            info_text = "Final Singular Matrix!, problem with parameter #" + Fmt_I(j + 1, 3);
+            info_text = "Final Singular Matrix!, problem with parameter #" + Fmt_I(j + 1, 3) + ": " + free_name(st, j + 1);
             info = 0;
             break;
         }
         Set_Error(ERR_Lsq, ERR_Lsq_Mess, " Singular Matrix at the end of LM_Der for calculating std deviations ...");
     }
     write_back(vs, w.fp, w.fp.x, w.sx);
+    const int dead = dead_parameter(st, n);
+    if (dead > 0) info = Dead_Parameter;
     set_outcome(info, c.tol, c.maxfun, {"Initial Chi2:" + Fmt_G(chi2i, 12, 5), "     ",
                                         " is too small! No further improvement in the approximate solution x is possible"},
-                c, info_text);
+                c, info_text, dead > 0 ? free_name(st, dead) : "");
     copy_residuals(residuals, w.fvec, m);
 }
 
@@ -369,6 +395,8 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
     std::fill(sv.begin(), sv.end(), 0.0f);
 
     build_curvature(st, fjac, ipvt, n);
+    const int dead = dead_parameter(st, n);
+    if (dead > 0) info = Dead_Parameter;
     st.Correl.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
     st.Correl_In_Percent = false;
     float lambda = 0.0f;
@@ -421,7 +449,7 @@ void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_
     set_outcome(info, c.tol, c.maxfun,
                 {"Tikhonov regularization:" + Fmt_G(lambda, 12, 5), "     ",
                  " is too small! No further improvement in the approximate solution x seems to be possible"},
-                c, info_text);
+                c, info_text, dead > 0 ? free_name(st, dead) : "");
     copy_residuals(residuals, fvec, m);
 }
 
@@ -478,10 +506,12 @@ void LM_DIF(LSQ_Module_State& st, const Lmdif_Function<float>& fcn, int m, LSQ_C
                   "dubious!");
     }
     write_back(vs, w.fp, w.fp.x, w.sx);
+    const int dead = dead_parameter(st, n);
+    if (dead > 0) info = Dead_Parameter;
     set_outcome(info, c.tol, c.maxfun,
                 {"Initial Chi2:" + Fmt_G(chi0, 12, 5), "    ",
                  " is too small! No further improvement in the approximate solution x is possible"},
-                c, info_text);
+                c, info_text, dead > 0 ? free_name(st, dead) : "");
     copy_residuals(residuals, w.fvec, m);
 }
 

@@ -37,6 +37,9 @@ LTCX_MODULE_ERR_STATE(ERR_Lsq, ERR_Lsq_Mess, Init_Err_Lsq)
 struct LSQ_Conditions {
     bool constr = false;    // box constraints in the Marquardt fits
     bool reached = false;   // out: convergence reached
+    // out: the fit failed, its values no result (a start no step improved,
+    // a free parameter without effect); a fit that only ran out of calls has not
+    bool failed = false;
     int corrmax = 50;       // listing threshold of correlations, percent
     int iter_count = 0;     // counters for the caller's model function;
     int jac_count = 0;      //   no routine here reads or writes them
@@ -138,6 +141,10 @@ void LM_Der(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_C
 // The same on a plain vector v of n free parameters; a singular curvature
 // matrix is regularised (SVD, Tikhonov) up to four times. sv(i) =
 // sqrt(|C^-1(i,i)| max(chi2, 1)); Correl is left holding correlations.
+// Messages name parameter i by st.Free_Names[i] when the caller filled it.
+//
+// Every fit: a free parameter whose derivatives are all zero at the end is
+// no convergence ("Convergence NOT reached: NAME has no effect ...").
 void LM_DERV(LSQ_Module_State& st, const Lmder_Function<float>& fcn, int m, LSQ_Conditions& c, std::span<float> v,
              std::span<float> sv, float& chi2, std::string& info_text, std::span<float> residuals = {});
 

@@ -122,10 +122,12 @@ def check(name, got, R, G):
     print("%-28s max|dG|/max|G| = %.2e" % (name, err))
 
 
-def refinement(folder, code, job, names, model, obs, sigma, start, truth, **scipy_options):
+def refinement(folder, code, job, names, model, obs, sigma, start, truth, job_at=None, **scipy_options):
     """Pairwell's refinement of the job against scipy's least_squares on the
     numpy model from the same start: the values within 1e-3, the deviations
-    within 5 %, the values within 3 sigma of the truth."""
+    within 5 %, the values within 3 sigma of the truth. job_at(values), when
+    given, is the job started at scipy's minimum: that run reports
+    convergence and stays there."""
     with open(os.path.join(folder, code + ".lcf"), "w") as f:
         f.write(job)
     res = unattended.run([PAIRWELL, code], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, text=True)
@@ -151,6 +153,22 @@ def refinement(folder, code, job, names, model, obs, sigma, start, truth, **scip
             FAILS.append("%s %s: sigma %g against scipy %g" % (code, name, s_, sd[k]))
         if abs(v - truth[k]) > 3 * s_ + 1e-6:
             FAILS.append("%s %s: %g more than 3 sigma from the truth %g" % (code, name, v, truth[k]))
+    if job_at is None:
+        return fit.x
+    with open(os.path.join(folder, code + "_min.lcf"), "w") as f:
+        f.write(job_at(fit.x))
+    res = unattended.run([PAIRWELL, code + "_min"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                         text=True)
+    if res.returncode != 0 or "Convergence reached" not in res.stdout or "Convergence NOT reached" in res.stdout:
+        FAILS.append(code + ": the run from scipy's minimum did not report convergence: " + res.stdout[-1500:])
+        return
+    for line in open(os.path.join(folder, code + "_min_pdf.out")):
+        w = line.split()
+        if len(w) == 4 and w[0] in names:
+            k = names.index(w[0])
+            if abs(float(w[2]) - fit.x[k]) > 1e-3 * abs(fit.x[k]):
+                FAILS.append("%s from scipy's minimum: %s moved to %s from %g" % (code, w[0], w[2], fit.x[k]))
+    return fit.x
 
 
 def iso(B, A):
@@ -232,12 +250,33 @@ with tempfile.TemporaryDirectory() as tmp:
         f.write("! fcc Ni, synthetic\n")
         for r, g in zip(R, obs):
             f.write("%10.5f %14.8f %10.5f\n" % (r, g, sigma))
-    job = ("PATTERN_1\nRADIATION X\nPDFGETFILE ni_obs.dat\nPDFFORMAT XYSIGMA\nPDF_RANGE 1.0 0.02 10.0\n"
-           "SCALE_FACTOR 0.9\nDAMP 0.05\nPHASE_1 1.0\nSUPCEL 2 2 2 N\nDELTAS 0.0 0.3\n"
-           "Cell 3.54 3.54 3.54 90 90 90\nSpgr F m -3 m\nAtom Ni Ni 0 0 0 0.5 1.0\n"
-           "LSQ_CONDITIONS\nMAXCYC 100\nTOL 1.0E-6\nEND\nGVARY Scalef Cell-a_01 delta2\nVARY biso Ni\n")
-    refinement(tmp, "nifit", job, ["Scalef_01", "Cell-a_01", "B_Ni", "delta2_01"], lambda p: model(p)[1], obs, sigma,
-               [0.9, 3.54, 0.5, 0.3], truth, x_scale=[0.1, 0.01, 0.1, 0.1])
+    ni_fit = ("PATTERN_1\nRADIATION X\nPDFGETFILE ni_obs.dat\nPDFFORMAT XYSIGMA\nPDF_RANGE 1.0 0.02 10.0\n"
+              "SCALE_FACTOR %.8f\nDAMP 0.05\nPHASE_1 1.0\nSUPCEL 2 2 2 N\nDELTAS 0.0 %.8f\n"
+              "Cell %.8f %.8f %.8f 90 90 90\nSpgr F m -3 m\nAtom Ni Ni 0 0 0 %.8f 1.0\n"
+              "LSQ_CONDITIONS\nMAXCYC 100\nTOL 1.0E-6\nEND\nGVARY Scalef Cell-a_01 delta2\nVARY biso Ni\n")
+    best = refinement(tmp, "nifit", ni_fit % (0.9, 0.3, 3.54, 3.54, 3.54, 0.5),
+                      ["Scalef_01", "Cell-a_01", "B_Ni", "delta2_01"], lambda p: model(p)[1], obs, sigma,
+                      [0.9, 3.54, 0.5, 0.3], truth, job_at=lambda p: ni_fit % (p[0], p[3], p[1], p[1], p[1], p[2]),
+                      x_scale=[0.1, 0.01, 0.1, 0.1])
+
+    # Chi2 as B moves over three deviations either side of the minimum: the
+    # rise of pairwell's sum (its Gaussians cut on the grid) follows that of
+    # the uncut numpy model to 2 % of the rise at one deviation, smooth (a
+    # rough sum makes a start at the minimum look like a failure to move).
+    if best is not None:
+        sd_b = 0.00016
+        chi = []
+        for t in np.linspace(-3.0, 3.0, 9):
+            p = np.array(best, dtype=float)
+            p[2] += t * sd_b
+            g = run_job(tmp, "niscan", ni_fit.split("LSQ_CONDITIONS")[0] % (p[0], p[3], p[1], p[1], p[1], p[2]))
+            chi.append([np.sum(((obs - g[:, 1]) / sigma) ** 2), np.sum(((obs - model(p)[1]) / sigma) ** 2)])
+        chi = np.array(chi) - np.array(chi)[4]
+        worst = np.max(np.abs(chi[:, 0] - chi[:, 1]))
+        print("chi2(B) of pairwell against numpy over +-3 sigma: largest difference of the rise %.3g of %.3g"
+              % (worst, chi[0, 1]))
+        if not worst <= 0.02 * chi[0, 1] / 9.0:
+            FAILS.append("chi2(B) of pairwell departs from numpy's by %g near the minimum" % worst)
 
     # A partly empty site: NaCl with Cl at 0.85 of its site, made by the
     # formula above with noise of sigma 0.01; Pairwell refines the scale and

@@ -309,7 +309,9 @@ std::string Fit_With_Continuation(Kit& kit, S_State& s, int m, Fit_Residuals res
     std::string text;
     LTCX_Optimization_LSQ::LM_Der(w.lsq, fcn, m, c, v, w.Fit_Chi2, text);
     float prev = 1.0e8f;
-    while (!c.reached && !w.Nonfinite) {
+    // A failed fit (a parameter without effect) would fail again: its
+    // message is the answer, not a question.
+    while (!c.reached && !c.failed && !w.Nonfinite) {
         if (std::fabs(prev - w.Fit_Chi2) <= c.tol) break;
         prev = w.Fit_Chi2;
         if (Ask_Yes_No(kit, s.messages, "Convergence not reached!. Do you want continue?") != LTCX_UI::Answer::Yes)

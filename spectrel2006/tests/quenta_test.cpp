@@ -188,6 +188,25 @@ TEST_F(Quenta_Test, NoToTheConvergenceQuestionStillWritesTheResult) {
     EXPECT_TRUE(s->store.Fit_Shown);
 }
 
+// The width of a peak of intensity 0 refined: a parameter without effect
+// fails the fit, named, and there is nothing to continue.
+TEST_F(Quenta_Test, TheWidthOfAnEmptyPeakFailsTheFitNamingIt) {
+    Load_A(4);
+    Fit_Peak& p = s->fit.Fit_Peaks[3];
+    p.position = 45.0f;
+    p.intensity = 0.0f;
+    p.refine = {0, 0, 1, 0, 0, 0};
+    kit.box_answers = {LTCX_UI::Answer::Yes, LTCX_UI::Answer::Yes, LTCX_UI::Answer::Yes};
+    Fit();
+    EXPECT_FALSE(s->fit.Fit_Conditions.reached);
+    EXPECT_TRUE(s->fit.Fit_Conditions.failed);
+    bool named = false;
+    for (const auto& b : Boxes()) named |= b.find("Convergence NOT reached: ") != std::string::npos &&
+                                           b.find(" has no effect on the fitted values") != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(Boxes());
+    EXPECT_FALSE(Box_Shown("Convergence not reached!. Do you want continue?"));
+}
+
 TEST_F(Quenta_Test, NonFiniteModelStopsBeforeAnythingIsWritten) {
     Load_A();
     s->fit.Fit_Shape[2] = -0.09f;  // W < 0: the width is not a number

@@ -567,6 +567,31 @@ TEST(Refinement, AModelThatFailsMidFitEndsAbnormallyWithoutANewInputFile) {
     EXPECT_FALSE(f.r.Has("edge_1.prf"));
 }
 
+TEST(Refinement, AParameterWithoutEffectFailsTheFitNamingIt) {
+    // The B of an atom of occupancy 0, refined with the scale: it moves
+    // nothing, so its shift stays 0 and the kernel's tests pass; that is no
+    // convergence (it was called one, and a new input file was written).
+    Simulated_Fit f;
+    const std::string input = f.r.Put(
+        "dead.stvx",
+        Edit(f.Input("LT 0.7 0 0 1\n   0.00 0.00 0.00 0.00\nLT 0.3 1/3 2/3 1\n   0.00 0.00 0.00 0.00\n",
+                     "PSEUDO-VOIGT 0.1 -0.036 0.009 0.0 5000.0 5000.0 TRIM\n   0.00 0.00 0.00 0.00 0.00 0.00\n",
+                     f.scale * 1.15f, f.background),
+             "ATOM C 2 1/3 2/3 0.0 1.0 1.0\n   0.00 0.00 0.00 0.00 0.00\n",
+             "ATOM C 2 1/3 2/3 0.0 1.0 1.0\n   0.00 0.00 0.00 0.00 0.00\nATOM C 3 0.0 0.0 0.5 1.0 0.0\n"
+             "   0.00 0.00 0.00 21.00 0.00\n"));
+    auto job = std::make_unique<Strativ::Strativ_Job>();
+    EXPECT_EQ(Strativ::STRATIV_MAIN(std::vector<std::string>{"--no-wait", input}, job.get()), 1);
+    const std::string out = f.r.out.str();
+    EXPECT_NE(out.find("Convergence NOT reached: Biso0301 has no effect on the fitted values: its derivatives are "
+                       "all zero"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" => The refinement failed: "), std::string::npos);
+    EXPECT_EQ(out.find("Convergence reached"), std::string::npos);
+    EXPECT_FALSE(f.r.Has("dead_new.stvx"));
+}
+
 TEST(Refinement, AnInputNamedAsTheNewFileIsKeptAsOld) {
     Run_Dir r;
     r.Put("obs.dat", "observed pattern\n5.0 10 3\n5.1 20 4\n5.2 30 5\n");

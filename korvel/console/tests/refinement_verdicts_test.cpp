@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "console/tests/examples.hpp"
+#include "math/fixed_text.hpp"
 #include "console/tests/run_kv2k.hpp"
 #include "state/tests/temp_folder.hpp"
 
@@ -84,6 +86,101 @@ TEST_F(Refinement_Verdicts, HardGoodStartsConvergeToTheSimulatedValues) {
     }
 }
 
+// The simulated values of a bundled example: `file` holds "name value"
+// lines, or sections headed "job <code>" when `job` is given.
+std::map<std::string, double> Example_Truth(const fs::path& file, const std::string& job = "") {
+    std::ifstream in(file);
+    std::map<std::string, double> values;
+    std::string line, name, current;
+    double v = 0.0;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        if (line.empty() || line[0] == '#' || !(s >> name)) continue;
+        if (name == "job") s >> current;
+        else if ((job.empty() || current == job) && s >> v) values[name] = v;
+    }
+    return values;
+}
+
+// A control file with every scale factor (the first number of the line
+// after a "Scale" heading and its comments) times `factor`.
+std::string Scales_Times(const std::string& kvc, double factor) {
+    std::istringstream in(kvc);
+    std::string text, line;
+    bool scale_next = false;
+    while (std::getline(in, line)) {
+        if (scale_next && line.rfind("!", 0) != 0) {
+            std::istringstream w(line);
+            std::string first, rest;
+            w >> first;
+            std::getline(w, rest);
+            char value[32];
+            std::snprintf(value, sizeof value, "%12.4E", std::stod(first) * factor);
+            line = std::string(value) + rest;
+            scale_next = false;
+        }
+        if (line.rfind("!", 0) == 0 && line.find("Scale") < 6) scale_next = true;
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The bundled time-of-flight, magnetic, single-crystal and two-pattern jobs
+// with every scale factor 100 times too large or too small, from the file
+// the example's own run wrote (its minimum) and, but for the two patterns
+// (whose start is far off in the cell and widths too), from the example's
+// start. A scale that far off makes the other derivatives that many times
+// off: a whole first step sent the cell and the widths away (a divergence
+// from the start at 0.01, the cycles running out from the minimum at 100).
+// Each converges to the minimum of the example's run (within a fifth of a
+// deviation), near the simulated values, and so does its re-run.
+TEST_F(Refinement_Verdicts, ScalesFarOffConvergeInEveryKindOfJob) {
+    struct Case {
+        const char* folder;   // under examples/, "" for the corundum files
+        const char* code;
+        const char* truth;
+        const char* job;
+        bool from_start;
+    };
+    const Case cases[] = {{"kv2k_tof", "nickel", "true.txt", "", true},
+                          {"kv2k_magnetic", "mnf2", "true.txt", "", true},
+                          {"kv2k_single_crystal", "forsterite", "true.txt", "", true},
+                          {"", "corundum_both", "corundum_true.txt", "corundum_both", false}};
+    for (const Case& c : cases) {
+        const fs::path from = Testing::Examples() / c.folder;
+        for (const auto& e : fs::directory_iterator(from))
+            if (e.is_regular_file()) fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+        const std::string code = c.code, start = Read_File(code + ".kvc");
+        const std::map<std::string, double> truth = Example_Truth(from / c.truth, c.job);
+        const Run_Result base = Testing::Run_Kv2k(code);
+        ASSERT_EQ(base.exit, 0) << code << base.console;
+        const std::string minimum = Read_File(code + ".kvc");
+        for (const bool at_minimum : {true, false}) {
+            if (!at_minimum && !c.from_start) continue;
+            for (const double factor : {100.0, 0.01}) {
+                SCOPED_TRACE(code + (at_minimum ? " from its minimum" : " from its start") + ", scales x" +
+                             std::to_string(factor));
+                Write_File(code + ".kvc", Scales_Times(at_minimum ? minimum : start, factor));
+                for (const int run : {1, 2}) {
+                    SCOPED_TRACE(run == 1 ? "first run" : "re-run of the written file");
+                    const Run_Result r = Testing::Run_Kv2k(code);
+                    ASSERT_EQ(r.exit, 0) << r.console;
+                    EXPECT_GE(r.converged_at, 1) << "no convergence";
+                    ASSERT_EQ(r.params.size(), base.params.size());
+                    for (const auto& [name, p] : base.params) {
+                        ASSERT_EQ(r.params.count(name), 1u) << name;
+                        EXPECT_LE(std::fabs(r.params.at(name).value - p.value), 0.2 * p.sigma) << name;
+                        // Single-crystal names are right-justified in 8 columns.
+                        const std::string key(LTCX_Text::Stripped(name));
+                        ASSERT_EQ(truth.count(key), 1u) << key;
+                        EXPECT_LE(std::fabs(p.value - truth.at(key)), 4.0 * p.sigma) << key;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A site shared by Mg and Ni whose occupancies are one parameter (41 on
 // Ni1, -41 on Mg1): named after Ni1, whose value it carries.
 TEST_F(Refinement_Verdicts, SharedOccupancyIsNamedAfterTheAtomItsValueIs) {
@@ -126,12 +223,25 @@ TEST_F(Refinement_Verdicts, HopelessStartsSayWhatFailed) {
         // Two B on one site: derivatives in the ratio of the scattering lengths.
         {"mgnio_two_b", "mgnio",
          "==> Biso_Mg1_ph1 and Biso_Ni1_ph1 cannot be refined together: their derivatives are correlated at 1.000000"},
+        // The B of an empty site, and a phase whose scale is 0: parameters
+        // that act on nothing, named (every one of them).
+        {"ceo2_empty_site", "ceo2",
+         "==> Biso_O2_ph1 has no effect on the calculated pattern: its derivatives are all zero"},
+        {"ceo2_no_scale", "ceo2",
+         "U-Cagl_ph1_pat1, V-Cagl_ph1_pat1, W-Cagl_ph1_pat1 and 2 more have no effect on the calculated pattern: "
+         "their derivatives are all zero"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const Run_Result r = Testing::Expect_Failed_Run(c.code, c.data, c.reason);
         EXPECT_FALSE(Contains(r.console, "value to be written at line")) << "a misleading refusal of the writer";
     }
+    // The scale of 0 is named as the cause, and the listing names every
+    // parameter the console's line leaves out.
+    const std::string console = Testing::Run_Kv2k("ceo2_no_scale", false, "ceo2").console;
+    EXPECT_TRUE(Contains(console, "==> Scale_ph1_pat1 is 0: phase 1 adds nothing to pattern 1")) << console;
+    EXPECT_TRUE(Contains(Read_File("ceo2_no_scale.out"),
+                         "W-Cagl_ph1_pat1, Biso_Ce_ph1 and Biso_O1_ph1 have no effect on the calculated pattern"));
 }
 
 // The example's corundum pattern with one count set to 0, -1 or 1E-30 (its

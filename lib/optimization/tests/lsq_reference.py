@@ -262,6 +262,8 @@ def rankdef():
     check(err <= 1e-3, "LM_DERV rank-deficient: sigmas %s, numpy %s" % (sig, ref))
     text = " ".join(vals["text"])
     check(text.startswith("Tikhonov regularization:"), "LM_DERV rank-deficient: message %r" % text)
+    check("Convergence NOT reached: parameter #3 has no effect" in text,
+          "LM_DERV rank-deficient: the third column (all zero) not named as without effect: %r" % text)
     got_lam = float(text.split(":")[1].split()[0])
     check(abs(got_lam - lam) <= 1e-3 * lam, "LM_DERV rank-deficient: lambda %g, numpy %g" % (got_lam, lam))
 

@@ -152,6 +152,7 @@ TEST(LsqFits, AStartNoStepImprovesIsNotConvergence) {
             else LM_DERV(st, f, 4, c, v, sv, chi2, text);
             const std::string tag = std::string(Driver_Names[driver]) + (bad ? " wrong" : " right") + ": " + text;
             EXPECT_EQ(c.reached, !bad) << tag;
+            EXPECT_EQ(c.failed, bad) << tag;
             if (bad) {
                 EXPECT_NE(text.find("Convergence NOT reached: No step from the starting point lowered"), std::string::npos) << tag;
             } else {
@@ -324,6 +325,58 @@ TEST(LsqFits, LmDerOnAZeroColumnAndTheChi2Rules) {
     }
 }
 
+TEST(LsqFits, AParameterWithoutEffectIsNoConvergence) {
+    // The line with a third parameter the model ignores (its derivatives
+    // are zero: the B of an empty site), and a model whose only parameter
+    // acts on nothing, whose every shift is zero: the kernel's tests pass,
+    // but nothing converged. The fit says which parameter it is; the line
+    // still comes out as its least-squares solution.
+    Line_Model model;
+    const Lmder_Function<float> none = [](int m, int, std::span<const float>, std::span<float> f, Matrix<float>& j,
+                                          int& iflag) {
+        for (int i = 0; i < m; ++i) {
+            if (iflag == 1) f[i] = float(i) - 1.5f;
+            if (iflag == 2) j(i, 0) = 0.0f;
+        }
+    };
+    const Lmdif_Function<float> none_dif = [](int m, int, std::span<const float>, std::span<float> f, int&) {
+        for (int i = 0; i < m; ++i) f[i] = float(i) - 1.5f;
+    };
+    struct Case {
+        std::vector<double> start;
+        bool named;   // LM_DERV: names given in Free_Names
+        const char* name;
+    };
+    for (int driver = 0; driver < 3; ++driver)
+        for (const Case& k : {Case{{1.0, 1.0, 0.5}, true, "b3"}, Case{{1.0, 1.0, 0.5}, false, "parameter #3"},
+                             Case{{0.5}, true, "b1"}}) {
+            if (driver != 1 && !k.named) continue;
+            const int n = int(k.start.size());
+            LSQ_Module_State st;
+            LSQ_Conditions c = conditions(n);
+            LSQ_State_Vector vs = plain_vector(k.start);
+            std::vector<float> v(k.start.begin(), k.start.end()), sv(k.start.size(), 0.0f);
+            if (k.named)
+                for (int i = 0; i < n; ++i) st.Free_Names.push_back(LTCX_Text::Fixed_Text("b" + std::to_string(i + 1), 40));
+            float chi2 = 0;
+            std::string text;
+            if (driver == 0) LM_Der(st, n == 3 ? model.lmder() : none, 4, c, vs, chi2, text);
+            else if (driver == 1) LM_DERV(st, n == 3 ? model.lmder() : none, 4, c, v, sv, chi2, text);
+            else LM_DIF(st, n == 3 ? model.lmdif() : none_dif, 4, c, vs, chi2, text);
+            const std::string tag = std::string(Driver_Names[driver]) + " " + k.name + ": " + text;
+            EXPECT_FALSE(c.reached) << tag;
+            EXPECT_TRUE(c.failed) << tag;
+            EXPECT_TRUE(text.ends_with("     Convergence NOT reached: " + std::string(k.name) +
+                                       " has no effect on the fitted values: its derivatives are all zero (fix it)"))
+                << tag;
+            if (n == 3) {
+                const float b = driver == 1 ? v[1] : vs.pv[1];
+                EXPECT_NEAR(b, 1.94f, 1e-3f) << tag;  // Sxy / Sxx = 9.7 / 5
+            }
+            Init_Err_Lsq();
+        }
+}
+
 TEST(LsqFits, LmDerWithAnUnusableCurvatureMatrix) {
     // A Jacobian column of NaN: no step is ever accepted and the scaled
     // matrix cannot be inverted; the values stay, every sigma is 0.
@@ -341,7 +394,7 @@ TEST(LsqFits, LmDerWithAnUnusableCurvatureMatrix) {
     float chi2 = 0;
     std::string text;
     LM_Der(st, broken, 4, c, vs, chi2, text);
-    EXPECT_EQ(text, "Final Singular Matrix!, problem with parameter #  2");
+    EXPECT_EQ(text, "Final Singular Matrix!, problem with parameter #  2: b2");
     EXPECT_TRUE(ERR_Lsq);
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Lsq_Mess),
               " Singular Matrix at the end of LM_Der for calculating std deviations ...");
@@ -393,7 +446,8 @@ TEST(LsqFits, MessagesByTermination) {
 
 TEST(LsqFits, ErrorStateIsClearedByTheNextFit) {
     // A parameter the model ignores makes J^T J singular: LM_DERV
-    // regularises it, the error state stays set with the OK message.
+    // regularises it, the error state stays set with the OK message, and
+    // the fit says it did not converge.
     Line_Model model;
     LSQ_Module_State st;
     LSQ_Conditions c = conditions(3);
@@ -405,6 +459,7 @@ TEST(LsqFits, ErrorStateIsClearedByTheNextFit) {
     EXPECT_EQ(LTCX_Text::Trimmed(ERR_Lsq_Mess),
               "Regularization (SVD,Tikhonov) of the final Curvature Matrix OK! ... bigger Standard Deviations");
     EXPECT_TRUE(text.starts_with("Tikhonov regularization:")) << text;
+    EXPECT_NE(text.find("Convergence NOT reached: parameter #3 has no effect"), std::string::npos) << text;
     EXPECT_GT(sv[2], 1.0f);
     EXPECT_LT(sv[2], 99999.0f);
 
