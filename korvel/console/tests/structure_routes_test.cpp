@@ -32,6 +32,10 @@ namespace {
 using namespace Testing;
 using LTCX_Text::Trimmed;
 
+bool All_Finite(const std::vector<Route_Reflection>& r) {
+    return std::all_of(r.begin(), r.end(), [](const Route_Reflection& x) { return std::isfinite(x.F2) && std::isfinite(x.magnetic); });
+}
+
 // Every reflection of `b` that `a` also holds has its F^2 and magnetic part.
 void Expect_Same_F2(const Route_Run& a, const Route_Run& b, std::size_t at_least) {
     const auto A = a.By_Key();
@@ -136,6 +140,58 @@ TEST(StructureRoutes, ProfileMatchingPhaseStartsFromTheF2OfItsAtoms) {
     }
 }
 
+// A profile-matching phase that keeps atoms whose type has no scattering
+// data (a magnetic phase switched to Jbt -2, its Mn atoms still MMN2): the
+// atoms cannot start its intensities, the pattern does, as for the same
+// phase without atoms; the run says so and goes to its end.
+TEST(StructureRoutes, ProfileMatchingPhaseWithAtomsWithoutScatteringDataStartsFromThePattern) {
+    Two_Threads threads;
+    Temp_Folder dir{"routes_matching_magnetic"};
+    std::string kept = Route_Fixture("matching");
+    const auto swap = [](std::string& t, const std::string& from, const std::string& to) {
+        const std::size_t at = t.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        t.replace(at, from.size(), to);
+    };
+    swap(kept, "1.0   2   0   0", "1.0  -2   0   0");
+    swap(kept, "Mn     MN ", "Mn1    MMN2");
+    // The same phase without its atoms.
+    std::string bare = kept;
+    swap(bare, "   2   0   0 0.0 0.0 1.0  -2", "   0   0   0 0.0 0.0 1.0  -2");
+    bare.erase(bare.find("Mn1    MMN2"));
+    for (const Data_Kind* k : {&Constant_Wavelength, &Time_Of_Flight}) {
+        SCOPED_TRACE(k->name);
+        const Route_Run crystal = Simulate_Route("crystal", *k);
+        ASSERT_EQ(crystal.exit, 0) << crystal.console;
+        Route_Run runs[2];
+        for (int which = 0; which < 2; ++which) {
+            const std::string code = std::string(which == 0 ? "kept" : "bare") + std::to_string(k->uni);
+            std::ofstream(code + ".kvc") << Route_Control_File(which == 0 ? kept : bare, *k, false, 2.5);
+            std::ofstream(code + ".dat") << Route_Data_File(*k, crystal.ycalc);
+            runs[which] = Run_Route(code, code + ".dat");
+            ASSERT_EQ(runs[which].exit, 0) << runs[which].console;
+            EXPECT_TRUE(All_Finite(runs[which].final));
+        }
+        EXPECT_NE(runs[0].console.find(" => Phase#  1 (profile matching): no scattering data for the atom type MMN2 in "
+                                       "pattern#  1, its intensities start from the pattern"),
+                  std::string::npos)
+            << runs[0].console;
+        // The phase with atoms reaches a little further (its generation
+        // range has the margin of a phase with a structure).
+        std::map<Reflection_Key, float> bare_start;
+        for (const Route_Reflection& b : runs[1].start) bare_start[{b.h, b.k, b.l, b.v}] = b.F2;
+        std::size_t common = 0;
+        for (const Route_Reflection& a : runs[0].start) {
+            const auto it = bare_start.find({a.h, a.k, a.l, a.v});
+            if (it == bare_start.end()) continue;
+            ++common;
+            EXPECT_FLOAT_EQ(a.F2, it->second) << a.h << ' ' << a.k << ' ' << a.l;
+        }
+        EXPECT_EQ(common, bare_start.size());
+        EXPECT_GT(common, 20u);
+    }
+}
+
 // A stop reached while the reflections' widths are made, on whichever
 // thread of the pass: the run ends as an error (exit 1) with the message,
 // shown once, and writes no results. A symmetry-mode record naming an
@@ -198,10 +254,6 @@ std::string Line_Of(const std::string& text, int n) {
     for (int i = 1; std::getline(in, line); ++i)
         if (i == n) return line;
     return {};
-}
-
-bool All_Finite(const std::vector<Route_Reflection>& r) {
-    return std::all_of(r.begin(), r.end(), [](const Route_Reflection& x) { return std::isfinite(x.F2) && std::isfinite(x.magnetic); });
 }
 
 // The scale refined back to 1 from 0.8 on data simulated with it.
