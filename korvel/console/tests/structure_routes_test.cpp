@@ -85,6 +85,88 @@ TEST(StructureRoutes, TimeOfFlightAndEnergyDispersiveShareTheConstantWavelengthK
     }
 }
 
+// The ticks of a profile file: position by indices and vector number.
+std::map<Reflection_Key, double> Profile_Ticks(const std::string& path) {
+    std::map<Reflection_Key, double> ticks;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t open = line.find('('), close = line.find(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        std::istringstream x(line.substr(0, open)), hkl(line.substr(open + 1, close - open - 1)),
+            tail(line.substr(close + 1));
+        double at = 0.0;
+        Reflection_Key key{};
+        if (x >> at && hkl >> key[0] >> key[1] >> key[2] && tail >> key[3]) ticks[key] = at;
+    }
+    return ticks;
+}
+
+// The reflections of time-of-flight and energy-dispersive patterns stand
+// where the cell and the instrument put them: d from the cell and the
+// indices with their propagation vector, the profile file's tick at
+// Zero + Dtt1 d + Dtt2 d^2 (time of flight) or Zero + StE1/d + StE2/d^2
+// (energy). Their F^2 go to the independent references of
+// routes_reference_check.py: cctbx |F|^2 by direct summation for the
+// nuclear and rigid phases, a numpy model of the magnetic interaction
+// vector for the magnetic ones.
+TEST(StructureRoutes, TimeOfFlightAndEnergyDispersiveReflectionsStandWhereCellAndInstrumentPutThem) {
+    Two_Threads threads;
+    Temp_Folder dir{"routes_places"};
+    const char* table = std::getenv("KORVEL_ROUTES_TABLE");
+    std::ofstream out;
+    if (table) out.open(table);
+    struct Case {
+        const char* fixture;
+        const Data_Kind* kind;
+    };
+    const Case cases[] = {{"crystal", &Time_Of_Flight},   {"rigid", &Time_Of_Flight},    {"magnetic", &Time_Of_Flight},
+                          {"satellite", &Time_Of_Flight}, {"nucmag_k0", &Time_Of_Flight}, {"nucmag_k", &Time_Of_Flight},
+                          {"crystal", &Energy_Dispersive}, {"rigid", &Energy_Dispersive}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " on " + c.kind->name);
+        const bool tof = c.kind->uni == 1;
+        const double zero = tof ? 5.0 : 0.05, dtt1 = tof ? 10000.0 : 23.95, dtt2 = tof ? -3.0 : 0.4;
+        const std::string fixture = Route_Fixture(c.fixture);
+        std::string text = Route_Control_File(fixture, *c.kind, true);
+        const std::string plain = tof ? "     0.000    0.00 10000.000    0.00     0.000    0.00   150.000"
+                                      : "     0.000    0.00    23.950    0.00     0.000    0.00    30.000";
+        ASSERT_NE(text.find(plain), std::string::npos);
+        text.replace(text.find(plain), plain.size(),
+                     tof ? Fmt("%10.3f    0.00 10000.000    0.00 %9.3f    0.00   150.000", zero, dtt2)
+                         : Fmt("%10.3f    0.00    23.950    0.00 %9.3f    0.00    30.000", zero, dtt2));
+        const std::string code = std::string(c.fixture) + "_at" + std::to_string(c.kind->uni);
+        std::ofstream(code + ".kvc") << text;
+        const Route_Run r = Run_Route(code);
+        ASSERT_EQ(r.exit, 0) << r.console;
+        const Route_Phase ph = Split_Fixture(fixture, c.kind->npr);
+        std::array<double, 3> kv{};
+        if (const auto at = fixture.find("Propagation Vector  1"); at != std::string::npos) {
+            std::istringstream v(fixture.substr(fixture.rfind('\n', at) + 1));
+            v >> kv[0] >> kv[1] >> kv[2];
+        }
+        const auto ticks = Profile_Ticks(code + ".prf");
+        std::size_t placed = 0;
+        for (const Route_Reflection& x : r.final) {
+            const int hkl[3] = {x.h, x.k, x.l};
+            double q = 0.0;
+            for (int i = 0; i < 3; ++i) q += std::pow((hkl[i] + x.v * kv[std::size_t(i)]) / ph.cell[i], 2);
+            const double d = 1.0 / std::sqrt(q);
+            SCOPED_TRACE(Fmt("%d %d %d (%d)", x.h, x.k, x.l, x.v));
+            EXPECT_NEAR(x.d, d, 2.0e-6 * d);
+            if (const auto t = ticks.find({x.h, x.k, x.l, x.v}); t != ticks.end()) {
+                const double at = tof ? zero + dtt1 * d + dtt2 * d * d : zero + dtt1 / d + dtt2 / (d * d);
+                EXPECT_NEAR(t->second, at, 2.0e-6 * at + 1.0e-4);
+                ++placed;
+            }
+            if (out)
+                out << c.fixture << ' ' << c.kind->uni << ' ' << x.h << ' ' << x.k << ' ' << x.l << ' ' << x.v << ' '
+                    << Fmt("%.8g %.8g %.8g", x.F2, x.magnetic, x.d) << '\n';
+        }
+        EXPECT_GT(placed, 20u);
+    }
+}
+
 // A nuclear and magnetic phase with magnetic matrices and no propagation
 // vector on a time-of-flight bank: the purely magnetic reflections of MnF2
 // ((1 0 0), (0 1 0), (0 0 1): the two Mn and the four F cancel in pairs)
