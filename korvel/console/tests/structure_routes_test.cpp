@@ -36,6 +36,14 @@ bool All_Finite(const std::vector<Route_Reflection>& r) {
     return std::all_of(r.begin(), r.end(), [](const Route_Reflection& x) { return std::isfinite(x.F2) && std::isfinite(x.magnetic); });
 }
 
+// The table a reference script asks for by the environment variable
+// `name`; without it nothing is written.
+std::ofstream Reference_Table(const char* name) {
+    std::ofstream out;
+    if (const char* path = std::getenv(name)) out.open(path);
+    return out;
+}
+
 // Every reflection of `b` that `a` also holds has its F^2 and magnetic part.
 void Expect_Same_F2(const Route_Run& a, const Route_Run& b, std::size_t at_least) {
     const auto A = a.By_Key();
@@ -113,9 +121,7 @@ std::map<Reflection_Key, double> Profile_Ticks(const std::string& path) {
 TEST(StructureRoutes, TimeOfFlightAndEnergyDispersiveReflectionsStandWhereCellAndInstrumentPutThem) {
     Two_Threads threads;
     Temp_Folder dir{"routes_places"};
-    const char* table = std::getenv("KORVEL_ROUTES_TABLE");
-    std::ofstream out;
-    if (table) out.open(table);
+    std::ofstream out = Reference_Table("KORVEL_ROUTES_TABLE");
     struct Case {
         const char* fixture;
         const Data_Kind* kind;
@@ -194,9 +200,7 @@ TEST(StructureRoutes, TimeOfFlightKeepsTheMagneticPartOfAPhaseWithoutPropagation
 TEST(StructureRoutes, ProfileMatchingPhaseStartsFromTheF2OfItsAtoms) {
     Two_Threads threads;
     Temp_Folder dir{"routes_matching"};
-    const char* table = std::getenv("KORVEL_MATCHING_TABLE");
-    std::ofstream out;
-    if (table) out.open(table);
+    std::ofstream out = Reference_Table("KORVEL_MATCHING_TABLE");
     for (const Data_Kind* k : {&Constant_Wavelength, &Time_Of_Flight}) {
         SCOPED_TRACE(k->name);
         const Route_Run crystal = Simulate_Route("crystal", *k);
