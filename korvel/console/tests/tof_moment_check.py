@@ -24,17 +24,13 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "cycle", "tests"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools"))
+# Each exits 77 (skipped) without cctbx, numpy or scipy; the first puts
+# tools/ on the path.
+import routes_reference_check as ref  # noqa: E402
+import make_example_kv2k  # noqa: E402
+import numpy as np  # noqa: E402
 import unattended  # noqa: E402
-
-try:
-    import numpy as np
-    import make_example_kv2k
-    import routes_reference_check as ref
-    from tof_reference import back_to_back
-except ImportError:
-    print("python3-cctbx, numpy and scipy are needed")
-    sys.exit(77)
+from tof_reference import back_to_back  # noqa: E402
 
 CELL = (4.873, 4.873, 3.310, 90.0, 90.0, 90.0)
 MOMENT = (1.5, 0.5, 4.0)
