@@ -185,13 +185,13 @@ TEST(Flipping_Ratio_Program, SphericalFormFactorAgainstNumpyAndRefinedBack) {
     EXPECT_EQ(k, 2);
 }
 
-
-// A stop reached while the ratios are computed, inside the parallel pass
-// over the reflections: the Ni2 p orbital's Zeff driven to -0.5 between the
+// A stop reached while the ratios are computed, inside the parallel region
+// of the reflection pass: the Ni2 p orbital's Zeff driven to -0.5 between the
 // first and second cycles (where a shift can leave it; the reader refuses it
 // in a file) stops the hydrogen-like radial function at every reflection.
-// The run ends as an error (exit 1) with that message shown once, on one
-// thread as on two, and leaves the control file as it was and no new one.
+// The run ends as an error (exit 1) with that message shown once, whatever
+// the thread count (the ratios' pass keeps to one thread of its region),
+// and leaves the control file as it was and no new one.
 TEST(Flipping_Ratio_Program, StopInTheReflectionPassEndsTheRunAsAnError) {
     Testing::Temp_Folder dir{"flipr_stop"};
     const Flip_Reference f = Read_Reference();
@@ -235,6 +235,8 @@ TEST(Flipping_Ratio_Program, StopInTheReflectionPassEndsTheRunAsAnError) {
         ASSERT_NE(at, std::string::npos) << text;
         EXPECT_EQ(text.find(stop, at + 1), std::string::npos) << "shown twice:\n" << text;
         EXPECT_EQ(text.find("Convergence reached"), std::string::npos);
+        // The listing, closed by the run driver, ends with the reason.
+        EXPECT_NE(Testing::Read_File("flip.out").find(stop), std::string::npos);
         EXPECT_EQ(Testing::Read_File("flip.kvc"), kvc);
         EXPECT_FALSE(std::filesystem::exists("flip.new"));
     }
